@@ -1,0 +1,122 @@
+# Build rules shared by every unit of the project.
+
+include_guard(GLOBAL)
+
+# Assertions stay on in every configuration: the engine's own checks never
+# depend on NDEBUG, and third-party asserts are wanted in RelWithDebInfo too.
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g" CACHE STRING "" FORCE)
+
+include_directories("${CMAKE_SOURCE_DIR}")
+
+add_compile_options(
+  -Wall -Wextra
+  -fno-omit-frame-pointer
+  # Source paths in assertion reports are relative to the repository.
+  "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/="
+)
+# Executables export their symbols so that call stacks can name their frames.
+set(CMAKE_ENABLE_EXPORTS ON)
+
+if(ZUN_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(ZUN_SANITIZER=1)
+elseif(ZUN_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread)
+  add_link_options(-fsanitize=thread)
+  add_compile_definitions(ZUN_SANITIZER=1 ZUN_TSAN=1)
+elseif(NOT ZUN_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "Unknown ZUN_SANITIZE value '${ZUN_SANITIZE}'")
+endif()
+
+if(ZUN_BUILD_FUZZ)
+  # Everything a fuzzer links is instrumented for coverage and checked.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(ZUN_SANITIZER=1 ZUN_FUZZING=1)
+  add_custom_target(zun_fuzzers)
+endif()
+
+if(ZUN_INTERPOSE_PTHREAD_CREATE)
+  add_compile_definitions(ZUN_INTERPOSE_PTHREAD_CREATE=1)
+endif()
+
+find_package(Threads REQUIRED)
+if(ZUN_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(ZUN_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# The objects that must be in every program: the heap front end installs
+# itself from a static initialiser, which a static archive would drop.
+function(zun_link_core target)
+  target_link_libraries(${target} PRIVATE zun_heap zun_core)
+endfunction()
+
+# zun_executable(name SOURCES ... [LIBS ...])
+function(zun_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  zun_link_core(${name})
+endfunction()
+
+# zun_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds] [ENVIRONMENT ...])
+# One GoogleTest binary; every case becomes a ctest test with a timeout.
+function(zun_test name)
+  if(NOT ZUN_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 60)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zun_test_main GTest::gtest GTest::gmock)
+  zun_link_core(${name})
+  set(_props TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_ENVIRONMENT)
+    list(APPEND _props ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
+    PROPERTIES ${_props})
+endfunction()
+
+# zun_benchmark(name SOURCES ... [LIBS ...])
+function(zun_benchmark name)
+  if(NOT ZUN_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  zun_link_core(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks")
+endfunction()
+
+# zun_fuzzer(name SOURCES ... [LIBS ...]): a libFuzzer target (clang only).
+function(zun_fuzzer name)
+  if(NOT ZUN_BUILD_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  zun_link_core(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzzers")
+  add_dependencies(zun_fuzzers ${name})
+endfunction()
+
+# The engine core every program links: assertions, containers, text, threads,
+# call stacks and the system allocator.
+add_library(zun_core INTERFACE)
+target_link_libraries(zun_core INTERFACE vmk zun_hal_thread zun_hal_callstack zun_systemheap)

@@ -1,0 +1,33 @@
+#include "libs/constants/ModeGame.h"
+
+#include "libs/vmk/Assert.h"
+
+namespace zun {
+
+namespace {
+constexpr ModeGame TABLE[ModeGame::ENUM_SIZE] = {
+    {0, "Stoneveil", "stoneveil"},
+    {1, "Emberwake", "emberwake"},
+    {2, "Hollow Verge", "hollowverge"},
+    {3, "Ironclad Relay", "ironcladrelay"},
+    {4, "Scratch", "scratch"},
+    {5, "Elder Tide Stoneveil", "tidemark"},
+};
+} // namespace
+
+const ModeGame* const ModeGame::STONEVEIL = &TABLE[0];
+const ModeGame* const ModeGame::SCRATCH = &TABLE[4];
+const ModeGame* const ModeGame::TIDEMARK = &TABLE[5];
+
+const ModeGame* ModeGame::TryFromId(int32_t id)
+{
+    return static_cast<uint32_t>(id) < static_cast<uint32_t>(ENUM_SIZE) ? &TABLE[id] : nullptr;
+}
+
+const ModeGame* ModeGame::FromId(int32_t id)
+{
+    ZUN_ASSERT_MSG(id >= 0 && id < ModeGame::ENUM_SIZE, "ModeGame: Invalid ModeGame ID requested");
+    return &TABLE[id];
+}
+
+} // namespace zun

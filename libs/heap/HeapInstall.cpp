@@ -1,0 +1,23 @@
+// The first static initialiser of the process: everything constructed after
+// it, static objects included, allocates through the engine heap.
+
+#include "libs/hal/system/callstack/Callstack.h"
+#include "libs/heap/HeapInterface.h"
+
+namespace zun {
+namespace {
+
+struct FirstStaticInitialiser {
+    FirstStaticInitialiser()
+    {
+        InstallDefaultHeapInterface();
+        // The unwinder sets up its caches on first use; do that now so that a
+        // capture from inside an allocator or a signal handler allocates nothing.
+        Callstack::WarmUp();
+    }
+};
+
+__attribute__((init_priority(101))) FirstStaticInitialiser g_firstStaticInitialiser;
+
+} // namespace
+} // namespace zun

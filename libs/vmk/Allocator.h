@@ -1,0 +1,45 @@
+#pragma once
+// The allocator that standard and Boost containers use: every block comes from
+// the engine heap, aligned to at least 16 bytes like everything else it hands out.
+
+#include "libs/heap/HeapAllocate.h"
+#include "libs/vmk/Assert.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+namespace vmk {
+
+template <class T>
+class allocator {
+public:
+    using value_type = T;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using propagate_on_container_move_assignment = std::true_type;
+    using is_always_equal = std::true_type;
+
+    constexpr allocator() noexcept = default;
+    template <class U>
+    constexpr allocator(const allocator<U>&) noexcept {}
+
+    [[nodiscard]] T* allocate(std::size_t count)
+    {
+        ZUN_ASSERT_MSG(count <= std::numeric_limits<std::size_t>::max() / sizeof(T),
+                       "Container allocation of %zu elements of %zu bytes overflows", count, sizeof(T));
+        constexpr std::size_t alignment = alignof(T) > 16 ? alignof(T) : 16;
+        return static_cast<T*>(zun::HeapAllocateAligned(count * sizeof(T), alignment));
+    }
+
+    void deallocate(T* pointer, std::size_t) noexcept { zun::HeapFreeAligned(pointer); }
+
+    template <class U>
+    friend constexpr bool operator==(const allocator&, const allocator<U>&) noexcept
+    {
+        return true;
+    }
+};
+
+} // namespace vmk

@@ -1,0 +1,156 @@
+#include "libs/vmk/managed_ptr/make_unique.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Tracked {
+    explicit Tracked(int* pLive, int value = 0) : m_pLive(pLive), m_value(value) { ++*m_pLive; }
+    virtual ~Tracked() { --*m_pLive; }
+    int* m_pLive;
+    int m_value;
+};
+
+struct Derived : Tracked {
+    using Tracked::Tracked;
+    int m_extra = 5;
+};
+
+TEST(SharedPtr, CountsAndDestroysOnce)
+{
+    int live = 0;
+    {
+        auto a = vmk::make_shared<Tracked>(&live, 4);
+        EXPECT_EQ(live, 1);
+        EXPECT_EQ(a.use_count(), 1);
+        vmk::shared_ptr<Tracked> b = a;
+        EXPECT_EQ(a.use_count(), 2);
+        vmk::weak_ptr<Tracked> weak = b;
+        a.reset();
+        EXPECT_EQ(live, 1);
+        EXPECT_EQ(weak.lock()->m_value, 4);
+        b.reset();
+        EXPECT_EQ(live, 0);
+        EXPECT_TRUE(weak.expired());
+        EXPECT_FALSE(weak.lock());
+    }
+    EXPECT_EQ(live, 0);
+}
+
+TEST(SharedPtr, ConvertsCastsAndAliases)
+{
+    int live = 0;
+    vmk::shared_ptr<Tracked> base = vmk::make_shared<Derived>(&live, 1);
+    auto derived = vmk::dynamic_pointer_cast<Derived>(base);
+    ASSERT_TRUE(derived);
+    EXPECT_EQ(derived->m_extra, 5);
+    vmk::shared_ptr<int> member(derived, &derived->m_extra);
+    base.reset();
+    derived.reset();
+    EXPECT_EQ(live, 1); // the alias keeps the object
+    EXPECT_EQ(*member, 5);
+    member.reset();
+    EXPECT_EQ(live, 0);
+}
+
+TEST(SharedPtr, OwnsRawPointerWithDeleter)
+{
+    int deleted = 0;
+    {
+        vmk::shared_ptr<int> p(new int(3), [&deleted](int* q) {
+            ++deleted;
+            delete q;
+        });
+        EXPECT_EQ(*p, 3);
+    }
+    EXPECT_EQ(deleted, 1);
+}
+
+TEST(SharedPtr, CountsAreSafeAcrossThreads)
+{
+    int live = 0;
+    auto shared = vmk::make_shared<Tracked>(&live);
+    vmk::weak_ptr<Tracked> weak = shared;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([shared, weak] {
+            for (int i = 0; i < 10000; ++i) {
+                vmk::shared_ptr<Tracked> copy = shared;
+                vmk::shared_ptr<Tracked> locked = weak.lock();
+                ASSERT_TRUE(locked);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(shared.use_count(), 1);
+    shared.reset();
+    EXPECT_EQ(live, 0);
+}
+
+struct Node : vmk::enable_shared_from_this<Node> {
+    int m_value = 9;
+};
+
+TEST(EnableSharedFromThis, BindsToTheFirstOwner)
+{
+    auto node = vmk::make_shared<Node>();
+    vmk::shared_ptr<Node> again = node->shared_from_this();
+    EXPECT_EQ(again.get(), node.get());
+    EXPECT_EQ(node.use_count(), 2);
+    vmk::weak_ptr<Node> weak = node->weak_from_this();
+    node.reset();
+    again.reset();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(ManagedPtrDeathTest, NullAccessAndDoubleBinding)
+{
+    vmk::shared_ptr<int> empty;
+    EXPECT_DEATH(*empty, "m_data != nullptr");
+    vmk::unique_ptr<int> none;
+    EXPECT_DEATH(*none, "ptr != nullptr");
+    EXPECT_DEATH(
+        {
+            auto node = vmk::make_shared<Node>();
+            vmk::shared_ptr<Node> second(node.get(), [](Node*) {});
+        },
+        "m_internal_weak_ptr.expired\\(\\)");
+}
+
+int g_pooledReleases = 0;
+void CountRelease(void* pObject)
+{
+    ++g_pooledReleases;
+    static_cast<Tracked*>(pObject)->~Tracked();
+}
+
+TEST(UniquePtr, HeapAndRegisteredReleaseCodes)
+{
+    int live = 0;
+    {
+        auto heap = vmk::make_unique<Tracked>(&live, 1);
+        EXPECT_EQ(heap.GetReleaseCode(), vmk::HEAP_RELEASE_CODE);
+        vmk::unique_ptr<Tracked> moved = std::move(heap);
+        EXPECT_FALSE(heap);
+        EXPECT_EQ(moved->m_value, 1);
+    }
+    EXPECT_EQ(live, 0);
+
+    const uint16_t code = vmk::RegisterUniqueReleaseFunction(&CountRelease);
+    EXPECT_NE(code, vmk::HEAP_RELEASE_CODE);
+    alignas(Tracked) unsigned char storage[sizeof(Tracked)];
+    {
+        vmk::unique_ptr<Tracked> pooled(new (storage) Tracked(&live, 2), code);
+        EXPECT_EQ(live, 1);
+    }
+    EXPECT_EQ(g_pooledReleases, 1);
+    EXPECT_EQ(live, 0);
+}
+
+} // namespace
