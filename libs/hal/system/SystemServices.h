@@ -38,6 +38,8 @@ public:
     static int32_t ShowText(Handle* pHandle, const char* text, bool firstFlag, bool secondFlag);
     static int32_t Query();
 
+    uint64_t GetState() const { return m_state; }
+
 private:
     uint64_t m_state = 0;
     vmk::unique_ptr<CallbackHolder> m_pCallbackHolder;
