@@ -2,7 +2,10 @@
 // it, static objects included, allocates through the engine heap.
 
 #include "libs/hal/system/callstack/Callstack.h"
+#include "libs/hal/system/callstack/CrashHandler.h"
 #include "libs/heap/HeapInterface.h"
+
+#include <cstdlib>
 
 namespace zun {
 namespace {
@@ -14,6 +17,12 @@ struct FirstStaticInitialiser {
         // The unwinder sets up its caches on first use; do that now so that a
         // capture from inside an allocator or a signal handler allocates nothing.
         Callstack::WarmUp();
+#if !defined(ZUN_FUZZING)
+        // Fatal signals are reported from here on; libFuzzer keeps its own
+        // handlers in fuzz builds, which save the crashing input.
+        CrashHandler::Install();
+        atexit(&CrashHandler::Uninstall);
+#endif
     }
 };
 
