@@ -9,10 +9,12 @@
 
 namespace zun {
 
-class SecureRandom : public vmk::Singleton<SecureRandom> {
+// Not polymorphic: the singleton base registers the instance while the
+// derived part is still unbuilt, which a class with a vtable must not see.
+class SecureRandom final : public vmk::Singleton<SecureRandom> {
 public:
     SecureRandom() = default;
-    virtual ~SecureRandom();
+    ~SecureRandom();
 
     // Seeding a thread's generator needs the instance; a failed read of the
     // system source stops the program.
