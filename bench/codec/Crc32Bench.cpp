@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -41,7 +42,14 @@ void Zlib(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Ours)->Name("Crc32/ours")->RangeMultiplier(16)->Range(16, 1 << 20);
-BENCHMARK(Zlib)->Name("Crc32/base:zlib")->RangeMultiplier(16)->Range(16, 1 << 20);
+// Each size runs ours and the baseline back to back, so that a change in the
+// machine's load between them skews the ratio as little as possible.
+[[maybe_unused]] static const int REGISTERED = [] {
+    for (const int64_t size : {16, 256, 4096, 65536, 1 << 20}) {
+        benchmark::RegisterBenchmark("Crc32/ours", Ours)->Arg(size);
+        benchmark::RegisterBenchmark("Crc32/base:zlib", Zlib)->Arg(size);
+    }
+    return 0;
+}();
 
 BENCHMARK_MAIN();

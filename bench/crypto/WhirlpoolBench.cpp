@@ -7,6 +7,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/whrlpool.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -47,5 +48,12 @@ void OpenSsl(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Ours)->Name("Whirlpool/ours")->RangeMultiplier(16)->Range(64, 1 << 20);
-BENCHMARK(OpenSsl)->Name("Whirlpool/base:openssl")->RangeMultiplier(16)->Range(64, 1 << 20);
+// Each size runs ours and the baseline back to back, so that a change in the
+// machine's load between them skews the ratio as little as possible.
+[[maybe_unused]] static const int REGISTERED = [] {
+    for (const int64_t size : {64, 256, 4096, 65536, 1 << 20}) {
+        benchmark::RegisterBenchmark("Whirlpool/ours", Ours)->Arg(size);
+        benchmark::RegisterBenchmark("Whirlpool/base:openssl", OpenSsl)->Arg(size);
+    }
+    return 0;
+}();
