@@ -234,7 +234,7 @@ void Whirlpool::Add(const uint8_t* source, uint64_t sourceBits)
     }
 }
 
-void Whirlpool::Finalize(uint8_t (&digest)[DIGEST_BYTES])
+void Whirlpool::Finalize(uint8_t* digest)
 {
     // The 1 bit after the data, then zeros up to the length field, using an
     // extra block when the length no longer fits.

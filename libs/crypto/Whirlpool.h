@@ -20,9 +20,9 @@ public:
     // 8, the first byte holds the odd bits in its low positions (the bit
     // string is right-aligned in the bytes), as in the reference interface.
     void Add(const uint8_t* source, uint64_t sourceBits);
-    // Pads, appends the 256-bit length and writes the digest (big-endian
+    // Pads, appends the 256-bit length and writes the 64-byte digest (big-endian
     // words). The state must be initialised again before further use.
-    void Finalize(uint8_t (&digest)[DIGEST_BYTES]);
+    void Finalize(uint8_t* digest);
     // The block transform over the buffered 64 bytes.
     void ProcessBuffer();
 
