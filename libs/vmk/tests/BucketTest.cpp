@@ -361,29 +361,33 @@ TEST(BucketCrossThread, OverflowBlocksFreedElsewhere)
     const SimpleAllocator* pBucket = nullptr;
     std::mutex mutex;
     std::condition_variable changed;
+    bool published = false;
     bool freed = false;
     std::thread owner([&] {
         Bucket::Init(2, 0);
+        std::vector<void*> made;
         for (int i = 0; i < 5; ++i) {
-            blocks.push_back(Bucket::Allocate(200, 16, 0).m_address);
+            made.push_back(Bucket::Allocate(200, 16, 0).m_address);
         }
-        pBucket = Bucket::GetBucketAllocator(0);
-        EXPECT_EQ(pBucket->GetLiveOverflowCount(), 3u);
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.notify_all();
-            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return freed; }));
-        }
-        EXPECT_EQ(pBucket->GetLiveOverflowCount(), 0u);
-        EXPECT_EQ(pBucket->GetOverflowCount(), 3u);
+        const SimpleAllocator* pRoot = Bucket::GetBucketAllocator(0);
+        EXPECT_EQ(pRoot->GetLiveOverflowCount(), 3u);
+        std::unique_lock<std::mutex> lock(mutex);
+        blocks = made;
+        pBucket = pRoot;
+        published = true;
+        changed.notify_all();
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return freed; }));
+        EXPECT_EQ(pRoot->GetLiveOverflowCount(), 0u);
+        EXPECT_EQ(pRoot->GetOverflowCount(), 3u);
     });
     {
         std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return blocks.size() == 5 && pBucket; }));
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return published; }));
         for (void* block : blocks) {
             EXPECT_EQ(Bucket::GetAllocationSize(block), 256u);
             Bucket::Free(block);
         }
+        EXPECT_FALSE(pBucket->IsOverflowBlock(blocks.back()));
         freed = true;
         changed.notify_all();
     }
