@@ -322,9 +322,10 @@ TEST(FastPool, SetUpEmptiesThePoolAndKeepsStorageOfTheSameCapacity)
     EXPECT_EQ(g_live.load(), 0); // the objects still in it were destroyed
     EXPECT_EQ(pool.GetNumAllocated(), 0);
     EXPECT_EQ(pool.GetEntity(0), first);
-    EXPECT_EQ(pool.allocate(), first);
+    EXPECT_EQ(new (pool.allocate()) Widget(3), first);
     pool.SetUp(0, 16);
     EXPECT_EQ(pool.GetCapacity(), 3);
+    EXPECT_EQ(g_live.load(), 0);
 }
 
 } // namespace
