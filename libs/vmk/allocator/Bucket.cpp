@@ -98,6 +98,17 @@ Bucket::Bucket()
             entry = NO_BUCKET;
         }
     }
+    for (auto& table : m_tableAllocators) {
+        for (SimpleAllocator*& entry : table) {
+            entry = nullptr;
+        }
+    }
+}
+
+void Bucket::SetTableEntry(uint32_t alignmentClass, uint64_t size, uint16_t bucketIndex)
+{
+    m_sizeTable[alignmentClass][size - 1] = bucketIndex;
+    m_tableAllocators[alignmentClass][size - 1] = m_buckets[bucketIndex].m_pAllocator;
 }
 
 void Bucket::Init(uint64_t rootSlotCount, uint64_t sharedSlotCount)
@@ -118,8 +129,8 @@ void Bucket::Init(uint64_t rootSlotCount, uint64_t sharedSlotCount)
     // The root serves every size of the table that its alignment allows.
     for (uint32_t alignmentClass = 0; alignmentClass < ALIGNMENT_CLASSES; ++alignmentClass) {
         if ((uint64_t(1) << alignmentClass) <= DEFAULT_ALIGNMENT) {
-            for (uint16_t& entry : pBucket->m_sizeTable[alignmentClass]) {
-                entry = 0;
+            for (uint64_t size = 1; size <= MAX_TABLE_SIZE; ++size) {
+                pBucket->SetTableEntry(alignmentClass, size, 0);
             }
         }
     }
@@ -151,7 +162,7 @@ uint32_t Bucket::CreateBucket(uint64_t slotSize, uint64_t slotCount, uint64_t al
                 if (current != NO_BUCKET && pBucket->m_buckets[current].m_slotSize < slotSize) {
                     break;
                 }
-                pTable[size - 1] = static_cast<uint16_t>(index);
+                pBucket->SetTableEntry(alignmentClass, size, static_cast<uint16_t>(index));
             }
         }
     }
@@ -187,6 +198,11 @@ inline int Bucket::Route(uint64_t size, uint64_t alignment) const
         const uint16_t entry = m_sizeTable[alignmentClass][size - 1];
         return entry != NO_BUCKET ? entry : -1;
     }
+    return Search(size, wanted);
+}
+
+int Bucket::Search(uint64_t size, uint64_t wanted) const
+{
     if (size > m_maxSlotSize) {
         return -1;
     }
@@ -226,9 +242,16 @@ AllocationRecord Bucket::Allocate(uint64_t size, uint64_t alignment, uint32_t fl
 void* Bucket::AllocateBlock(uint64_t size, uint64_t alignment)
 {
     if (const Bucket* pBucket = t_pBucket) {
-        const int bucketIndex = pBucket->Route(size, alignment);
-        if (bucketIndex >= 0) {
-            void* address = pBucket->m_buckets[bucketIndex].m_pAllocator->AllocateOwned().m_address;
+        const uint64_t wanted = alignment != 0 ? alignment : DEFAULT_ALIGNMENT;
+        const auto alignmentClass = static_cast<uint32_t>(__builtin_ctzll(wanted));
+        SimpleAllocator* pAllocator = nullptr;
+        if (size - 1 < MAX_TABLE_SIZE && alignmentClass < ALIGNMENT_CLASSES) [[likely]] {
+            pAllocator = pBucket->m_tableAllocators[alignmentClass][size - 1];
+        } else if (const int bucketIndex = pBucket->Search(size, wanted); bucketIndex >= 0) {
+            pAllocator = pBucket->m_buckets[bucketIndex].m_pAllocator;
+        }
+        if (pAllocator != nullptr) {
+            void* address = pAllocator->AllocateOwned().m_address;
             ZUN_ASSERT(address);
             return address;
         }

@@ -77,6 +77,8 @@ private:
 
     Bucket();
     int Route(uint64_t size, uint64_t alignment) const;
+    int Search(uint64_t size, uint64_t wanted) const;
+    void SetTableEntry(uint32_t alignmentClass, uint64_t size, uint16_t bucketIndex);
     uint32_t AddBucket(uint64_t slotSize, uint64_t slotCount, uint64_t alignment);
     static void ReleaseThreadBuckets();
 
@@ -84,6 +86,8 @@ private:
     uint64_t m_bucketCount = 0;
     uint64_t m_maxSlotSize = 0;
     uint16_t m_sizeTable[ALIGNMENT_CLASSES][MAX_TABLE_SIZE];
+    // The same table as allocators, one load shorter for AllocateBlock.
+    SimpleAllocator* m_tableAllocators[ALIGNMENT_CLASSES][MAX_TABLE_SIZE];
 };
 
 } // namespace vmk

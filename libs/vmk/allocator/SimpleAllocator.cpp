@@ -73,12 +73,12 @@ uint64_t RoundUp(uint64_t value, uint64_t multiple)
 } // namespace
 
 SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t flags, uint64_t alignment)
-    : m_storeSize(slotCount)
+    : m_storeBytes(slotCount * slotSize)
     , m_slotSize(slotSize)
-    , m_wordCount(slotCount / 32 + (slotCount % 32 != 0 ? 1 : 0))
     , m_flags(flags)
+    , m_storeSize(slotCount)
+    , m_wordCount(slotCount / 32 + (slotCount % 32 != 0 ? 1 : 0))
     , m_alignment(alignment)
-    , m_storeBytes(slotCount * slotSize)
 {
     ZUN_ASSERT(slotSize > 0);
     ZUN_ASSERT(alignment == 0 || (alignment & (alignment - 1)) == 0);
@@ -156,6 +156,9 @@ void SimpleAllocator::BindToCurrentThread()
 {
     m_thread = detail::CurrentAllocatorThread();
     m_bound = true;
+    if (!(m_flags & LOCKED)) {
+        m_ownerToken.store(m_thread, std::memory_order_relaxed);
+    }
 }
 
 AllocationRecord SimpleAllocator::Allocate()
@@ -166,8 +169,7 @@ AllocationRecord SimpleAllocator::Allocate()
     }
     const uint64_t currentThread = detail::CurrentAllocatorThread();
     if (!m_bound) {
-        m_thread = currentThread;
-        m_bound = true;
+        BindToCurrentThread();
     }
     ZUN_ASSERT_MSG(m_thread == currentThread, "Unsafe allocator: %p accessed from multiple threads: BlockSize:%zu !",
                    static_cast<void*>(this), static_cast<size_t>(m_slotSize));
@@ -240,6 +242,21 @@ void SimpleAllocator::ReleaseOverflowBlock(void* address)
     }
 }
 
+void SimpleAllocator::FreeSlow(void* address)
+{
+    if (m_flags & LOCKED) {
+        FreeLocked(address);
+        return;
+    }
+    const uint64_t slot = SlotOf(address);
+    if (slot == NOT_A_SLOT) {
+        FreeNonSlot(address);
+        return;
+    }
+    // Not the owner's fast path: another thread, or the owner after retiring.
+    FreeRemote(address, slot);
+}
+
 void SimpleAllocator::FreeLocked(void* address)
 {
     std::lock_guard<std::mutex> lock(*m_pMutex);
@@ -249,7 +266,7 @@ void SimpleAllocator::FreeLocked(void* address)
         return;
     }
     ReleaseSlot(slot, address);
-    memset(address, FREED_FILL, m_slotSize);
+    FillFreed(address);
 }
 
 void SimpleAllocator::FreeNonSlot(void* address)
@@ -275,7 +292,7 @@ void SimpleAllocator::FreeRemote(void* address, uint64_t slot)
     // address starts a slot of an allocator that has handed slots out.
     ZUN_ASSERT_MSG(m_bound && static_cast<uint8_t*>(address) == m_aligned + slot * m_slotSize,
                    "Attempting to free up an invalid slot");
-    memset(address, FREED_FILL, m_slotSize);
+    FillFreed(address);
     uint64_t head = m_remoteHead.load(std::memory_order_relaxed);
     for (;;) {
         if (head & REMOTE_ORPHANED) {
@@ -326,6 +343,7 @@ void SimpleAllocator::Retire(SimpleAllocator* pAllocator)
 {
     ZUN_ASSERT(pAllocator != nullptr && !(pAllocator->m_flags & LOCKED));
     pAllocator->m_retired = true;
+    pAllocator->m_ownerToken.store(0, std::memory_order_relaxed);
     bool destroy = false;
     {
         std::lock_guard<std::mutex> lock(g_orphanMutex);

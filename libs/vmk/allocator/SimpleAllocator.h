@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <mutex>
 
 namespace vmk {
@@ -141,6 +142,26 @@ private:
             m_peak = live;
         }
     }
+    void FillFreed(void* address) const
+    {
+        // Small slots with plain vector stores: a call to memset, or the
+        // string instruction a compiler turns a fill loop into, costs more
+        // than the whole release.
+        const uint64_t size = m_slotSize;
+        auto* pBytes = static_cast<uint8_t*>(address);
+        if (size % 16 == 0 && size <= 256) {
+            const __m128i pattern = _mm_set1_epi8(static_cast<char>(FREED_FILL));
+            for (uint64_t offset = 0; offset < size; offset += 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pBytes + offset), pattern);
+                asm("" : "+r"(offset)); // keeps the loop a loop
+            }
+        } else if (size == 8) {
+            constexpr uint64_t WORD = 0x0101010101010101ull * FREED_FILL;
+            memcpy(pBytes, &WORD, 8);
+        } else {
+            memset(address, FREED_FILL, size);
+        }
+    }
     // Clears the slot's bit and caches it; the slot must be in use.
     void ReleaseSlot(uint64_t slot, const void* address)
     {
@@ -154,6 +175,7 @@ private:
 
     AllocationRecord AllocateUncached();
     AllocationRecord AllocateOverflow();
+    void FreeSlow(void* address);
     void FreeLocked(void* address);
     void FreeNonSlot(void* address);
     void FreeRemote(void* address, uint64_t slot);
@@ -161,31 +183,38 @@ private:
     void DrainRemote(uint64_t head);
     void ReleaseOverflowBlock(void* address);
 
-    uint64_t m_inUse = 0;
-    uint64_t m_storeSize;
+    // What every allocation and release touches comes first, in one cache line.
+    uint8_t* m_aligned = nullptr;
+    uint64_t m_storeBytes;
+    uint64_t m_divisorMagic;
     uint64_t m_slotSize;
+    // Free slots, handed out last freed first. The counts sit apart: the
+    // compiler merges updates of neighbouring words into one wide access,
+    // which then waits for the two narrow stores of the other path.
+    uint64_t m_freeSlotCount = 0;
+    uint32_t* m_allocationFlags = nullptr;
+    uint64_t m_inUse = 0;
+    uint32_t* m_pFreeSlots = nullptr;
+
+    // The owner's id while it may release on the fast path; 0 before binding,
+    // for LOCKED allocators and once retired.
+    std::atomic<uint64_t> m_ownerToken{0};
     uint64_t m_peak = 0;
+    std::atomic<uint64_t> m_liveOverflow{0};
+    uint32_t m_flags;
+    uint64_t m_storeSize;
     uint64_t m_overflowCount = 0;
     uint64_t m_searchPos = 0;
-    uint8_t* m_aligned = nullptr;
     uint64_t m_wordCount;
-    uint32_t* m_allocationFlags = nullptr;
     void* m_store = nullptr;
-    // Free slots, handed out last freed first.
-    uint32_t* m_pFreeSlots = nullptr;
-    uint64_t m_freeSlotCount = 0;
     // Guarded by the process-wide overflow mutex; created on first overflow.
     OverflowSet* m_pOverflowSet = nullptr;
-    std::atomic<uint64_t> m_liveOverflow{0};
     uint64_t m_thread = 0;
     bool m_bound = false;
     bool m_retired = false;
     std::mutex* m_pMutex = nullptr;
-    uint32_t m_flags;
     uint64_t m_alignment;
 
-    uint64_t m_storeBytes;
-    uint64_t m_divisorMagic;
     // Valid bits of the last bitmap word: the slot count less 32 per earlier word.
     uint32_t m_lastWordMask;
     // Slots freed on other threads: the newest slot index in the low 32 bits
@@ -207,21 +236,15 @@ inline AllocationRecord SimpleAllocator::AllocateOwned()
 
 inline void SimpleAllocator::Free(void* address)
 {
-    if (m_flags & LOCKED) [[unlikely]] {
-        FreeLocked(address);
-        return;
+    if (m_ownerToken.load(std::memory_order_relaxed) == detail::CurrentAllocatorThread()) [[likely]] {
+        const uint64_t slot = SlotOf(address);
+        if (slot != NOT_A_SLOT) [[likely]] {
+            ReleaseSlot(slot, address);
+            FillFreed(address);
+            return;
+        }
     }
-    const uint64_t slot = SlotOf(address);
-    if (slot == NOT_A_SLOT) [[unlikely]] {
-        FreeNonSlot(address);
-        return;
-    }
-    if (m_thread == detail::CurrentAllocatorThread() && !m_retired) [[likely]] {
-        ReleaseSlot(slot, address);
-        memset(address, FREED_FILL, m_slotSize);
-        return;
-    }
-    FreeRemote(address, slot);
+    FreeSlow(address);
 }
 
 } // namespace vmk
