@@ -13,6 +13,9 @@
 
 namespace vmk {
 
+Bucket::SharedRecord Bucket::m_safeBuckets[Bucket::NUMBER_OF_BUCKETS];
+std::atomic<uint64_t> Bucket::m_safeBucketCount{0};
+
 namespace {
 
 thread_local Bucket* t_pBucket = nullptr;
@@ -23,15 +26,6 @@ constexpr uint32_t BUCKET_FLAGS = SimpleAllocator::SINGLE_THREAD | SimpleAllocat
 constexpr uint32_t SHARED_BUCKET_FLAGS =
     SimpleAllocator::SINGLE_THREAD | SimpleAllocator::LOCKED | SimpleAllocator::REGISTERED;
 
-// The shared buckets: made once, on the main thread, and kept for the life of
-// the process (their blocks may be freed by exit handlers on any thread).
-struct SharedBucket {
-    SimpleAllocator* m_pAllocator;
-    uint64_t m_slotSize;
-    uint64_t m_alignment;
-};
-SharedBucket g_safeBuckets[Bucket::NUMBER_OF_BUCKETS];
-std::atomic<uint64_t> g_safeBucketCount{0};
 std::mutex g_bucketMutex;
 
 uint64_t SlotAlignment(uint64_t slotSize, uint64_t alignment)
@@ -51,14 +45,16 @@ AllocationRecord HeapBlock(uint64_t size, uint64_t alignment)
     return record;
 }
 
-AllocationRecord AllocateShared(uint64_t size, uint64_t alignment, uint64_t sharedCount)
+} // namespace
+
+AllocationRecord Bucket::AllocateShared(uint64_t size, uint64_t alignment, uint64_t sharedCount)
 {
     const uint64_t wanted = alignment != 0 ? alignment : DEFAULT_ALIGNMENT;
     int64_t best = -1;
     for (uint64_t i = 0; i < sharedCount; ++i) {
-        const SharedBucket& bucket = g_safeBuckets[i];
+        const SharedRecord& bucket = m_safeBuckets[i];
         if (bucket.m_slotSize >= size && bucket.m_alignment >= wanted &&
-            (best < 0 || bucket.m_slotSize < g_safeBuckets[best].m_slotSize)) {
+            (best < 0 || bucket.m_slotSize < m_safeBuckets[best].m_slotSize)) {
             best = static_cast<int64_t>(i);
         }
     }
@@ -66,15 +62,13 @@ AllocationRecord AllocateShared(uint64_t size, uint64_t alignment, uint64_t shar
         return HeapBlock(size, alignment);
     }
     const uint64_t bucketIndex = static_cast<uint64_t>(best);
-    ZUN_ASSERT_MSG(g_safeBuckets[bucketIndex].m_pAllocator->GetSlotSize() >= size,
+    ZUN_ASSERT_MSG(m_safeBuckets[bucketIndex].m_pAllocator->GetSlotSize() >= size,
                    "Selected bucket too small for allocation, ensure Bucket::Init() is called before creating buckets");
-    AllocationRecord block = g_safeBuckets[bucketIndex].m_pAllocator->Allocate();
+    AllocationRecord block = m_safeBuckets[bucketIndex].m_pAllocator->Allocate();
     ZUN_ASSERT(block.m_address);
     block.m_bucket = AllocationRecord::SHARED_BUCKET + static_cast<int32_t>(bucketIndex);
     return block;
 }
-
-} // namespace
 
 // Retires the thread's slabs when the thread ends.
 struct BucketThreadGuard {
@@ -116,11 +110,11 @@ void Bucket::Init(uint64_t rootSlotCount, uint64_t sharedSlotCount)
     Bucket* pBucket = t_pBucket;
     ZUN_ASSERT(pBucket == nullptr || pBucket->m_bucketCount == 0);
     if (zun::this_thread::IsMainThread()) {
-        ZUN_ASSERT(g_safeBucketCount.load(std::memory_order_acquire) == 0);
+        ZUN_ASSERT(m_safeBucketCount.load(std::memory_order_acquire) == 0);
         std::lock_guard<std::mutex> lock(g_bucketMutex);
         auto* pShared = new SimpleAllocator(sharedSlotCount, ROOT_SLOT_SIZE, SHARED_BUCKET_FLAGS, DEFAULT_ALIGNMENT);
-        g_safeBuckets[0] = SharedBucket{pShared, ROOT_SLOT_SIZE, DEFAULT_ALIGNMENT};
-        g_safeBucketCount.store(1, std::memory_order_release);
+        m_safeBuckets[0] = SharedRecord{pShared, ROOT_SLOT_SIZE, DEFAULT_ALIGNMENT};
+        m_safeBucketCount.store(1, std::memory_order_release);
     }
     pBucket = new (zun::HeapAllocateAligned(sizeof(Bucket), alignof(Bucket) > 16 ? alignof(Bucket) : 16)) Bucket();
     t_pBucket = pBucket;
@@ -233,7 +227,7 @@ AllocationRecord Bucket::Allocate(uint64_t size, uint64_t alignment, uint32_t fl
                 return block;
             }
         }
-    } else if (const uint64_t sharedCount = g_safeBucketCount.load(std::memory_order_acquire); sharedCount > 0) {
+    } else if (const uint64_t sharedCount = m_safeBucketCount.load(std::memory_order_acquire); sharedCount > 0) {
         return AllocateShared(size, alignment, sharedCount);
     }
     return HeapBlock(size, alignment);

@@ -24,6 +24,7 @@
 
 #include "libs/vmk/allocator/AllocationRecord.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vmk {
@@ -81,6 +82,18 @@ private:
     void SetTableEntry(uint32_t alignmentClass, uint64_t size, uint16_t bucketIndex);
     uint32_t AddBucket(uint64_t slotSize, uint64_t slotCount, uint64_t alignment);
     static void ReleaseThreadBuckets();
+    static AllocationRecord AllocateShared(uint64_t size, uint64_t alignment, uint64_t sharedCount);
+
+    // The shared buckets: made once, on the main thread, and kept for the
+    // life of the process (their blocks may be freed by exit handlers on any
+    // thread). Each is a LOCKED allocator.
+    struct SharedRecord {
+        SimpleAllocator* m_pAllocator;
+        uint64_t m_slotSize;
+        uint64_t m_alignment;
+    };
+    static SharedRecord m_safeBuckets[NUMBER_OF_BUCKETS];
+    static std::atomic<uint64_t> m_safeBucketCount;
 
     Record m_buckets[NUMBER_OF_BUCKETS];
     uint64_t m_bucketCount = 0;
