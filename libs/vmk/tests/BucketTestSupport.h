@@ -9,14 +9,14 @@
 
 namespace buckettest {
 
-struct BucketSpec {
+struct BucketShape {
     uint64_t m_slotSize;
     uint64_t m_slotCount;
     uint64_t m_alignment;
 };
 
 // What a thread-pool worker sets up.
-inline constexpr BucketSpec WORKER_BUCKETS[] = {
+inline constexpr BucketShape WORKER_BUCKETS[] = {
     {4, 16, 4}, {8, 32, 8}, {16, 32, 16}, {32, 32, 32}, {48, 8, 16}, {64, 8, 64}, {96, 24, 32}, {128, 64, 64},
 };
 inline constexpr uint64_t WORKER_ROOT_SLOTS = 512;
@@ -24,8 +24,8 @@ inline constexpr uint64_t WORKER_ROOT_SLOTS = 512;
 inline void SetUpWorkerBuckets()
 {
     vmk::Bucket::Init(WORKER_ROOT_SLOTS, 0);
-    for (const BucketSpec& spec : WORKER_BUCKETS) {
-        vmk::Bucket::CreateBucket(spec.m_slotSize, spec.m_slotCount, spec.m_alignment);
+    for (const BucketShape& shape : WORKER_BUCKETS) {
+        vmk::Bucket::CreateBucket(shape.m_slotSize, shape.m_slotCount, shape.m_alignment);
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using zun::SqliteMemoryGlue;
 
-struct BucketSpec {
+struct BucketShape {
     uint64_t m_slotSize;
     uint64_t m_slotCount;
     uint64_t m_alignment;
@@ -23,7 +23,7 @@ struct BucketSpec {
 
 // What the archive disk-cache thread sets up: among others a 4-byte bucket
 // aligned 4, which SQLite must never be served from.
-constexpr BucketSpec DISK_CACHE_BUCKETS[] = {
+constexpr BucketShape DISK_CACHE_BUCKETS[] = {
     {4, 256, 4},     {8, 1024, 8},   {16, 768, 16},  {32, 512, 32},   {48, 256, 16},
     {64, 128, 64},   {96, 128, 32},  {128, 512, 64}, {352, 128, 16},  {512, 16, 64},
     {1024, 64, 64},  {2048, 32, 64}, {4096, 32, 64}, {4608, 2048, 64}, {8192, 8, 64},
@@ -33,8 +33,8 @@ void SetUpDiskCacheBuckets()
 {
     zun::this_thread::SetName("SQLCache-0");
     vmk::Bucket::Init(128, 0);
-    for (const BucketSpec& spec : DISK_CACHE_BUCKETS) {
-        vmk::Bucket::CreateBucket(spec.m_slotSize, spec.m_slotCount, spec.m_alignment);
+    for (const BucketShape& shape : DISK_CACHE_BUCKETS) {
+        vmk::Bucket::CreateBucket(shape.m_slotSize, shape.m_slotCount, shape.m_alignment);
     }
 }
 
