@@ -84,17 +84,23 @@ void TinyTasksOurs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * TINY_TASKS);
 }
 
+// A thread per task: the system refuses 10^5 live threads, so they run in
+// waves of a thousand.
 void TinyTasksAsync(benchmark::State& state)
 {
+    constexpr int WAVE = 1000;
     for (auto _ : state) {
         std::atomic<int> done{0};
         std::vector<std::future<void>> futures;
-        futures.reserve(TINY_TASKS);
-        for (int i = 0; i < TINY_TASKS; ++i) {
-            futures.push_back(std::async(std::launch::async, [&done] { done.fetch_add(1); }));
-        }
-        for (auto& future : futures) {
-            future.get();
+        futures.reserve(WAVE);
+        for (int wave = 0; wave < TINY_TASKS / WAVE; ++wave) {
+            for (int i = 0; i < WAVE; ++i) {
+                futures.push_back(std::async(std::launch::async, [&done] { done.fetch_add(1); }));
+            }
+            for (auto& future : futures) {
+                future.get();
+            }
+            futures.clear();
         }
     }
     state.SetItemsProcessed(state.iterations() * TINY_TASKS);

@@ -81,12 +81,16 @@ void ThreadPool::Enqueue(ThreadPoolTask&& task)
             ZUN_FAIL("Cannot add tasks to the threadpool after stopping it");
         }
         m_queues[queue].push_back(std::move(task));
-        m_queued[queue].fetch_add(1, std::memory_order_release);
-        m_stealable.fetch_add(1, std::memory_order_release);
+        m_queued[queue].fetch_add(1, std::memory_order_seq_cst);
+        m_stealable.fetch_add(1, std::memory_order_seq_cst);
         m_pending.fetch_add(1, std::memory_order_release);
     }
-    std::lock_guard<std::mutex> lock(m_wakeMutex);
-    m_wake.notify_one();
+    // A worker counts itself asleep before it last looks for work, so either
+    // it sees this task or this sees it asleep.
+    if (m_sleeping.load(std::memory_order_seq_cst) > 0) {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_wake.notify_one();
+    }
 }
 
 void ThreadPool::EnqueuePinned(vmk::vector<ThreadPoolTask>& tasks)
@@ -97,11 +101,13 @@ void ThreadPool::EnqueuePinned(vmk::vector<ThreadPoolTask>& tasks)
             ZUN_FAIL("Cannot add tasks to the threadpool after stopping it");
         }
         m_queues[i].push_back(std::move(tasks[i]));
-        m_queued[i].fetch_add(1, std::memory_order_release);
+        m_queued[i].fetch_add(1, std::memory_order_seq_cst);
         m_pending.fetch_add(1, std::memory_order_release);
     }
-    std::lock_guard<std::mutex> lock(m_wakeMutex);
-    m_wake.notify_all();
+    if (m_sleeping.load(std::memory_order_seq_cst) > 0) {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_wake.notify_all();
+    }
 }
 
 void* ThreadPool::WorkerEntry(void* pStart)
@@ -155,11 +161,9 @@ void ThreadPool::WorkerMain(uint32_t index)
             // Sleep until there is something this worker can take: a worker
             // that cannot run a task pinned to another must not spin on it.
             std::unique_lock<std::mutex> lock(m_wakeMutex);
-            if (!m_stop.load(std::memory_order_acquire) && !CanTake(index)) {
-                m_sleeping.fetch_add(1, std::memory_order_acq_rel);
-                m_wake.wait(lock, [&] { return m_stop.load(std::memory_order_acquire) || CanTake(index); });
-                m_sleeping.fetch_sub(1, std::memory_order_acq_rel);
-            }
+            m_sleeping.fetch_add(1, std::memory_order_seq_cst);
+            m_wake.wait(lock, [&] { return m_stop.load(std::memory_order_seq_cst) || CanTake(index); });
+            m_sleeping.fetch_sub(1, std::memory_order_seq_cst);
         }
 
         ThreadPoolTask task;

@@ -126,8 +126,8 @@ private:
     // Something this worker may take: its own queue, or a stealable task.
     bool CanTake(uint32_t index) const
     {
-        return m_queued[index].load(std::memory_order_acquire) > 0 ||
-               m_stealable.load(std::memory_order_acquire) > 0;
+        return m_queued[index].load(std::memory_order_seq_cst) > 0 ||
+               m_stealable.load(std::memory_order_seq_cst) > 0;
     }
     bool TrySteal(uint32_t victim, ThreadPoolTask& task);
     // Under the queue's mutex.

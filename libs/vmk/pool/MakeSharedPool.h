@@ -29,7 +29,7 @@ public:
     {
         static_cast<void>(s_registered);
         Statics& statics = GetPoolStatics<Statics>();
-        std::unique_lock<std::mutex> lock(statics.m_mutex);
+        std::unique_lock<PoolMutex> lock(statics.m_mutex);
         statics.EnsureCreated(CAPACITY, POOL_ALIGNMENT, &DestroyAtExit);
         if (statics.m_pool.GetNumAllocated() == statics.m_pool.GetCapacity()) {
             statics.NoteOverflow();
@@ -54,7 +54,7 @@ public:
     {
         Statics& statics = GetPoolStatics<Statics>();
         {
-            std::lock_guard<std::mutex> lock(statics.m_mutex);
+            std::lock_guard<PoolMutex> lock(statics.m_mutex);
             statics.m_pName = __PRETTY_FUNCTION__;
             statics.EnsureCreated(CAPACITY, POOL_ALIGNMENT, &DestroyAtExit);
         }
@@ -65,7 +65,7 @@ public:
     static void GetSharedPoolInfo(shareduniquedebug::SharedPoolInfo& info, bool details)
     {
         Statics& statics = GetPoolStatics<Statics>();
-        std::lock_guard<std::mutex> lock(statics.m_mutex);
+        std::lock_guard<PoolMutex> lock(statics.m_mutex);
         statics.FillInfo(info, details);
         for (int32_t i = 0; i < statics.m_pool.GetNumAllocated(); ++i) {
             const int32_t slot = statics.m_pool.GetAllocatedSlot(i);
@@ -119,7 +119,7 @@ private:
             HeapFreeAligned(m_pObject);
             Statics& statics = GetPoolStatics<Statics>();
             {
-                std::lock_guard<std::mutex> lock(statics.m_mutex);
+                std::lock_guard<PoolMutex> lock(statics.m_mutex);
                 --statics.m_liveOverflow;
             }
             SharedUniquePool::AddOverflowBytes(true, -int64_t(sizeof(T) + sizeof(OverflowBlock)));
@@ -141,7 +141,7 @@ private:
         } catch (...) {
             HeapFreeAligned(pMemory);
             Statics& statics = GetPoolStatics<Statics>();
-            std::lock_guard<std::mutex> lock(statics.m_mutex);
+            std::lock_guard<PoolMutex> lock(statics.m_mutex);
             --statics.m_liveOverflow;
             throw;
         }
@@ -154,14 +154,14 @@ private:
     {
         FillPoolMemory(pEntry, FREED_FILL, sizeof(Entry));
         Statics& statics = GetPoolStatics<Statics>();
-        std::lock_guard<std::mutex> lock(statics.m_mutex);
+        std::lock_guard<PoolMutex> lock(statics.m_mutex);
         statics.m_pool.deallocate(pEntry);
     }
 
     static void DestroyAtExit()
     {
         Statics& statics = GetPoolStatics<Statics>();
-        std::lock_guard<std::mutex> lock(statics.m_mutex);
+        std::lock_guard<PoolMutex> lock(statics.m_mutex);
         statics.m_pool.Release();
     }
 

@@ -28,7 +28,7 @@ public:
     {
         static_cast<void>(s_registered);
         Statics& statics = GetPoolStatics<Statics>();
-        std::unique_lock<std::mutex> lock(statics.m_mutex);
+        std::unique_lock<PoolMutex> lock(statics.m_mutex);
         EnsureCreated(statics);
         const uint16_t releaseCode = statics.m_releaseCode;
         const bool full = statics.m_pool.GetNumAllocated() == statics.m_pool.GetCapacity();
@@ -60,7 +60,7 @@ public:
     {
         Statics& statics = GetPoolStatics<Statics>();
         {
-            std::lock_guard<std::mutex> lock(statics.m_mutex);
+            std::lock_guard<PoolMutex> lock(statics.m_mutex);
             statics.m_pName = __PRETTY_FUNCTION__;
             EnsureCreated(statics);
         }
@@ -71,7 +71,7 @@ public:
     static void GetUniquePoolInfo(shareduniquedebug::SharedPoolInfo& info, bool details)
     {
         Statics& statics = GetPoolStatics<Statics>();
-        std::lock_guard<std::mutex> lock(statics.m_mutex);
+        std::lock_guard<PoolMutex> lock(statics.m_mutex);
         statics.FillInfo(info, details);
     }
 
@@ -90,7 +90,7 @@ private:
         Statics& statics = GetPoolStatics<Statics>();
         bool pooled;
         {
-            std::lock_guard<std::mutex> lock(statics.m_mutex);
+            std::lock_guard<PoolMutex> lock(statics.m_mutex);
             pooled = statics.m_pool.is_owner(pObject);
         }
         static_cast<T*>(pObject)->~T();
@@ -104,19 +104,19 @@ private:
         if (fromHeap) {
             HeapFreeAligned(pMemory);
             SharedUniquePool::AddOverflowBytes(false, -int64_t(sizeof(T)));
-            std::lock_guard<std::mutex> lock(statics.m_mutex);
+            std::lock_guard<PoolMutex> lock(statics.m_mutex);
             --statics.m_liveOverflow;
             return;
         }
         FillPoolMemory(pMemory, FREED_FILL, sizeof(T));
-        std::lock_guard<std::mutex> lock(statics.m_mutex);
+        std::lock_guard<PoolMutex> lock(statics.m_mutex);
         statics.m_pool.deallocate(pMemory);
     }
 
     static void DestroyAtExit()
     {
         Statics& statics = GetPoolStatics<Statics>();
-        std::lock_guard<std::mutex> lock(statics.m_mutex);
+        std::lock_guard<PoolMutex> lock(statics.m_mutex);
         statics.m_pool.Release();
     }
 

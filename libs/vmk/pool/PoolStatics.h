@@ -3,6 +3,7 @@
 // operation, and the overflow statistics.
 
 #include "libs/vmk/pool/FastPool.h"
+#include "libs/vmk/pool/PoolMutex.h"
 #include "libs/vmk/pool/SharedUniquePool.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ inline void FillPoolMemory(void* pMemory, uint8_t value, size_t size)
 
 template <class ENTITY>
 struct PoolStatics {
-    std::mutex m_mutex;
+    PoolMutex m_mutex;
     FastPool<ENTITY> m_pool;
     // Objects served from the heap because the pool was full, still alive.
     int32_t m_liveOverflow = 0;
