@@ -174,7 +174,7 @@ BENCHMARK(LatencyOurs)->Name("TaskLatency/ours")->UseRealTime();
 BENCHMARK(LatencyAsync)->Name("TaskLatency/base:std_async")->UseRealTime();
 BENCHMARK(LatencyAsio)->Name("TaskLatency/base:asio_thread_pool")->UseRealTime();
 BENCHMARK(TinyTasksOurs)->Name("TinyTasks100k/ours")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(TinyTasksAsync)->Name("TinyTasks100k/base:std_async")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(TinyTasksAsync)->Name("TinyTasks100k/base:std_async")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TinyTasksAsio)->Name("TinyTasks100k/base:asio_thread_pool")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(IdleCpuWhilePinnedTaskWaits)->Name("IdleCpuWhilePinnedTaskWaits/ours")->Iterations(3)->UseRealTime();
 
