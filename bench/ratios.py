@@ -16,7 +16,10 @@ def main(paths):
             if len(parts) < 2:
                 continue
             case, impl, args = parts[0], parts[1], "/".join(parts[2:])
-            times[(case, args, impl)] = bench["cpu_time"]
+            # Cases timed by the wall clock (work on other threads) compare
+            # real time; the rest the calling thread's CPU time.
+            key = "real_time" if bench["name"].endswith("/real_time") else "cpu_time"
+            times[(case, args, impl)] = bench[key]
         for (case, args, impl), ours in sorted(times.items()):
             if impl != "ours":
                 continue
