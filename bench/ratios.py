@@ -7,7 +7,10 @@ def main(paths):
     rows = []
     for path in paths:
         with open(path) as handle:
-            report = json.load(handle)
+            text = handle.read()
+        if not text.strip():
+            continue  # the filter matched nothing in this program
+        report = json.loads(text)
         times = {}
         for bench in report.get("benchmarks", []):
             if bench.get("run_type") == "aggregate":
