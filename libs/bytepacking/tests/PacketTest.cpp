@@ -189,12 +189,11 @@ TEST_P(PacketFixed, WorksAtAnOffset)
     }
 }
 
-TEST_P(PacketFixed, CheckedReadOneByteShortFailsCleanly)
+class PacketFixedRead : public PacketFixed {};
+
+TEST_P(PacketFixedRead, CheckedReadOneByteShortFailsCleanly)
 {
     const FixedCase& c = GetParam();
-    if (!c.get) {
-        GTEST_SKIP() << "write-only form";
-    }
     const uint64_t size = c.bytes.size() - 1;
     CheckedPacket p(c.bytes.data(), size);
     EXPECT_EQ(c.get.checked(p), 0);
@@ -202,24 +201,19 @@ TEST_P(PacketFixed, CheckedReadOneByteShortFailsCleanly)
     EXPECT_EQ(p.GetPos(), size);
 }
 
-using PacketFixedDeathTest = PacketFixed;
+class PacketFixedReadDeathTest : public PacketFixed {};
+class PacketFixedWriteDeathTest : public PacketFixed {};
 
-TEST_P(PacketFixedDeathTest, ReadOneByteShortIsFatalWithItsText)
+TEST_P(PacketFixedReadDeathTest, ReadOneByteShortIsFatalWithItsText)
 {
     const FixedCase& c = GetParam();
-    if (!c.get) {
-        GTEST_SKIP() << "write-only form";
-    }
     Packet p(c.bytes.data(), c.bytes.size() - 1);
     EXPECT_DEATH(c.get.fatal(p), ShortReadMessage(c));
 }
 
-TEST_P(PacketFixedDeathTest, WriteOneByteShortIsFatalWithItsText)
+TEST_P(PacketFixedWriteDeathTest, WriteOneByteShortIsFatalWithItsText)
 {
     const FixedCase& c = GetParam();
-    if (!c.put) {
-        GTEST_SKIP() << "read-only form";
-    }
     Packet p(c.bytes.size() - 1);
     EXPECT_DEATH(c.put(p), c.putCheck);
     // Nothing is written before the check.
@@ -235,8 +229,24 @@ std::string CaseName(const testing::TestParamInfo<FixedCase>& info)
     return name;
 }
 
+std::vector<FixedCase> Select(bool (*keep)(const FixedCase&))
+{
+    std::vector<FixedCase> selected;
+    for (const FixedCase& c : FIXED_CASES) {
+        if (keep(c)) {
+            selected.push_back(c);
+        }
+    }
+    return selected;
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, PacketFixed, testing::ValuesIn(FIXED_CASES), CaseName);
-INSTANTIATE_TEST_SUITE_P(Forms, PacketFixedDeathTest, testing::ValuesIn(FIXED_CASES), CaseName);
+INSTANTIATE_TEST_SUITE_P(Reads, PacketFixedRead, testing::ValuesIn(Select([](const FixedCase& c) { return bool(c.get); })),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Reads, PacketFixedReadDeathTest,
+                         testing::ValuesIn(Select([](const FixedCase& c) { return bool(c.get); })), CaseName);
+INSTANTIATE_TEST_SUITE_P(Writes, PacketFixedWriteDeathTest,
+                         testing::ValuesIn(Select([](const FixedCase& c) { return bool(c.put); })), CaseName);
 
 // ---------------------------------------------------------------------------
 
