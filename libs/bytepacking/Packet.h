@@ -214,6 +214,7 @@ protected:
     bool FailPos(uint64_t checkedPos, const char* expression, int line);
     const uint8_t* FailByteAccess(uint64_t first);
     bool FailCheck(const char* expression, int line);
+    [[noreturn]] void FailWrite(const char* expression);
     void MarkFailed()
     {
         if constexpr (CHECKED) {
@@ -249,6 +250,18 @@ protected:
             return m_data.data() + m_pos;
         }
         return FailByteAccess(m_pos);
+    }
+    // Checks room for a write of `width` bytes, advances, and gives where the
+    // bytes go. The position is final before the bytes are stored, so the
+    // stores (which may alias anything) do not force it to be read again.
+    uint8_t* TakeWrite(uint64_t width, const char* expression)
+    {
+        const uint64_t pos = m_pos;
+        if (m_data.size() - pos < width) [[unlikely]] {
+            FailWrite(expression);
+        }
+        m_pos = pos + width;
+        return m_data.data() + pos;
     }
     // Room for a read of `length` bytes, without overflow.
     bool HasRoom(uint64_t length) const { return length <= m_data.size() - m_pos; }

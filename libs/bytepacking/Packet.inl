@@ -64,6 +64,13 @@ __attribute__((noinline, cold)) bool PacketT<READS>::FailCheck(const char* expre
     }
 }
 
+template <PacketReads READS>
+__attribute__((noinline, cold)) void PacketT<READS>::FailWrite(const char* expression)
+{
+    ::zun::AssertFailedNoMessage(expression, __FILE__, __LINE__);
+    ZUN_TRAP();
+}
+
 // ---------------------------------------------------------------------------
 // Position.
 
@@ -126,25 +133,20 @@ template <PacketReads READS>
 template <PacketValue T>
 inline void PacketT<READS>::Put(T val)
 {
-    ZUN_ASSERT(m_pos + sizeof(T) <= m_data.size());
-    Store(m_data.data() + m_pos, FromBig(val));
-    m_pos += sizeof(T);
+    Store(TakeWrite(sizeof(T), "m_pos + sizeof(T) <= m_data.size()"), FromBig(val));
 }
 
 template <PacketReads READS>
 template <PacketValue T>
 inline void PacketT<READS>::PutLE(T val)
 {
-    ZUN_ASSERT(m_pos + sizeof(T) <= m_data.size());
-    Store(m_data.data() + m_pos, FromLittle(val));
-    m_pos += sizeof(T);
+    Store(TakeWrite(sizeof(T), "m_pos + sizeof(T) <= m_data.size()"), FromLittle(val));
 }
 
 template <PacketReads READS>
 inline void PacketT<READS>::PutByte(uint8_t val)
 {
-    ZUN_ASSERT(m_pos + sizeof(val) <= m_data.size());
-    m_data.data()[m_pos++] = val;
+    *TakeWrite(1, "m_pos + sizeof(val) <= m_data.size()") = val;
 }
 
 // ---------------------------------------------------------------------------
@@ -153,22 +155,19 @@ inline void PacketT<READS>::PutByte(uint8_t val)
 template <PacketReads READS>
 inline void PacketT<READS>::PutUInt8Add(uint32_t v)
 {
-    ZUN_ASSERT(m_pos + 1 <= m_data.size());
-    m_data.data()[m_pos++] = static_cast<uint8_t>(v + 128);
+    *TakeWrite(1, "m_pos + 1 <= m_data.size()") = static_cast<uint8_t>(v + 128);
 }
 
 template <PacketReads READS>
 inline void PacketT<READS>::PutUInt8Neg(uint32_t v)
 {
-    ZUN_ASSERT(m_pos + 1 <= m_data.size());
-    m_data.data()[m_pos++] = static_cast<uint8_t>(0u - v);
+    *TakeWrite(1, "m_pos + 1 <= m_data.size()") = static_cast<uint8_t>(0u - v);
 }
 
 template <PacketReads READS>
 inline void PacketT<READS>::PutUInt8Sub(uint32_t v)
 {
-    ZUN_ASSERT(m_pos + 1 <= m_data.size());
-    m_data.data()[m_pos++] = static_cast<uint8_t>(128u - v);
+    *TakeWrite(1, "m_pos + 1 <= m_data.size()") = static_cast<uint8_t>(128u - v);
 }
 
 template <PacketReads READS>
@@ -204,31 +203,23 @@ inline uint8_t PacketT<READS>::GetUInt8Sub()
 template <PacketReads READS>
 inline void PacketT<READS>::PutUInt16LE(uint32_t v)
 {
-    ZUN_ASSERT(m_pos + 2 <= m_data.size());
-    uint8_t* p = m_data.data() + m_pos;
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    m_pos += 2;
+    Store(TakeWrite(2, "m_pos + 2 <= m_data.size()"), FromLittle(static_cast<uint16_t>(v)));
 }
 
 template <PacketReads READS>
 inline void PacketT<READS>::PutUInt16Add(uint32_t v)
 {
-    ZUN_ASSERT(m_pos + 2 <= m_data.size());
-    uint8_t* p = m_data.data() + m_pos;
+    uint8_t* p = TakeWrite(2, "m_pos + 2 <= m_data.size()");
     p[0] = static_cast<uint8_t>(v >> 8);
     p[1] = static_cast<uint8_t>(v + 128);
-    m_pos += 2;
 }
 
 template <PacketReads READS>
 inline void PacketT<READS>::PutUInt16LEAdd(uint32_t v)
 {
-    ZUN_ASSERT(m_pos + 2 <= m_data.size());
-    uint8_t* p = m_data.data() + m_pos;
+    uint8_t* p = TakeWrite(2, "m_pos + 2 <= m_data.size()");
     p[0] = static_cast<uint8_t>(v + 128);
     p[1] = static_cast<uint8_t>(v >> 8);
-    m_pos += 2;
 }
 
 template <PacketReads READS>
@@ -260,23 +251,19 @@ inline uint32_t PacketT<READS>::GetUInt16LEAdd()
 template <PacketReads READS>
 inline void PacketT<READS>::PutUInt24(uint32_t v)
 {
-    ZUN_ASSERT(m_pos + 3 <= m_data.size());
-    uint8_t* p = m_data.data() + m_pos;
+    uint8_t* p = TakeWrite(3, "m_pos + 3 <= m_data.size()");
     p[0] = static_cast<uint8_t>(v >> 16);
     p[1] = static_cast<uint8_t>(v >> 8);
     p[2] = static_cast<uint8_t>(v);
-    m_pos += 3;
 }
 
 template <PacketReads READS>
 inline void PacketT<READS>::PutUInt24LE(uint32_t v)
 {
-    ZUN_ASSERT(m_pos + 3 <= m_data.size());
-    uint8_t* p = m_data.data() + m_pos;
+    uint8_t* p = TakeWrite(3, "m_pos + 3 <= m_data.size()");
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
     p[2] = static_cast<uint8_t>(v >> 16);
-    m_pos += 3;
 }
 
 template <PacketReads READS>
@@ -322,40 +309,21 @@ inline int32_t PacketT<READS>::GetUInt24IME()
 template <PacketReads READS>
 inline void PacketT<READS>::PutInt32LE(int32_t v)
 {
-    ZUN_ASSERT(m_pos + 4 <= m_data.size());
-    const uint32_t u = static_cast<uint32_t>(v);
-    uint8_t* p = m_data.data() + m_pos;
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-    m_pos += 4;
+    Store(TakeWrite(4, "m_pos + 4 <= m_data.size()"), FromLittle(static_cast<uint32_t>(v)));
 }
 
 template <PacketReads READS>
 inline void PacketT<READS>::PutInt32ME(int32_t v)
 {
-    ZUN_ASSERT(m_pos + 4 <= m_data.size());
-    const uint32_t u = static_cast<uint32_t>(v);
-    uint8_t* p = m_data.data() + m_pos;
-    p[0] = static_cast<uint8_t>(u >> 16);
-    p[1] = static_cast<uint8_t>(u >> 24);
-    p[2] = static_cast<uint8_t>(u);
-    p[3] = static_cast<uint8_t>(u >> 8);
-    m_pos += 4;
+    // The little-endian bytes of the value with its halves exchanged.
+    Store(TakeWrite(4, "m_pos + 4 <= m_data.size()"), FromLittle(std::rotr(static_cast<uint32_t>(v), 16)));
 }
 
 template <PacketReads READS>
 inline void PacketT<READS>::PutInt32IME(int32_t v)
 {
-    ZUN_ASSERT(m_pos + 4 <= m_data.size());
-    const uint32_t u = static_cast<uint32_t>(v);
-    uint8_t* p = m_data.data() + m_pos;
-    p[0] = static_cast<uint8_t>(u >> 8);
-    p[1] = static_cast<uint8_t>(u);
-    p[2] = static_cast<uint8_t>(u >> 24);
-    p[3] = static_cast<uint8_t>(u >> 16);
-    m_pos += 4;
+    // The big-endian bytes of the value with its halves exchanged.
+    Store(TakeWrite(4, "m_pos + 4 <= m_data.size()"), FromBig(std::rotr(static_cast<uint32_t>(v), 16)));
 }
 
 template <PacketReads READS>
@@ -365,7 +333,7 @@ inline int32_t PacketT<READS>::GetInt32LE()
     if (CHECKED && p == nullptr) {
         return 0;
     }
-    return static_cast<int32_t>((uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]);
+    return static_cast<int32_t>(FromLittle(Load<uint32_t>(p)));
 }
 
 template <PacketReads READS>
@@ -375,7 +343,7 @@ inline int32_t PacketT<READS>::GetInt32ME()
     if (CHECKED && p == nullptr) {
         return 0;
     }
-    return static_cast<int32_t>((uint32_t(p[1]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[3]) << 8) | p[2]);
+    return static_cast<int32_t>(std::rotr(FromLittle(Load<uint32_t>(p)), 16));
 }
 
 template <PacketReads READS>
@@ -385,18 +353,16 @@ inline int32_t PacketT<READS>::GetInt32IME()
     if (CHECKED && p == nullptr) {
         return 0;
     }
-    return static_cast<int32_t>((uint32_t(p[2]) << 24) | (uint32_t(p[3]) << 16) | (uint32_t(p[0]) << 8) | p[1]);
+    return static_cast<int32_t>(std::rotr(FromBig(Load<uint32_t>(p)), 16));
 }
 
 template <PacketReads READS>
 inline void PacketT<READS>::PutUInt48(uint64_t v)
 {
-    ZUN_ASSERT(m_pos + 6 <= m_data.size());
-    uint8_t* p = m_data.data() + m_pos;
+    uint8_t* p = TakeWrite(6, "m_pos + 6 <= m_data.size()");
     for (int i = 0; i < 6; ++i) {
         p[i] = static_cast<uint8_t>(v >> (8 * (5 - i)));
     }
-    m_pos += 6;
 }
 
 // ---------------------------------------------------------------------------

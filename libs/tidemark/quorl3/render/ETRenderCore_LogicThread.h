@@ -2,6 +2,8 @@
 // The process-wide record of the logic thread's id, through which the parts
 // that belong to the logic thread check their caller.
 
+#include "libs/hal/thread/ThisThread.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -9,17 +11,24 @@ namespace zun::tidemark {
 
 class ETRenderCore_LogicThread {
 public:
-    static ETRenderCore_LogicThread& Instance();
+    static ETRenderCore_LogicThread& Instance() { return s_instance; }
 
     // Records the calling thread as the logic thread.
-    void RegisterLogicThread();
+    void RegisterLogicThread() { m_threadId.store(this_thread::GetId(), std::memory_order_release); }
     // True on the recorded thread; false everywhere before one is recorded.
-    bool IsLogicThread() const;
+    bool IsLogicThread() const
+    {
+        const uint64_t recorded = m_threadId.load(std::memory_order_acquire);
+        return recorded != 0 && recorded == this_thread::GetId();
+    }
 
 private:
-    ETRenderCore_LogicThread() = default;
+    constexpr ETRenderCore_LogicThread() = default;
 
     std::atomic<uint64_t> m_threadId{0};
+
+    // Constant-initialised: usable from any static initialiser.
+    static ETRenderCore_LogicThread s_instance;
 };
 
 } // namespace zun::tidemark

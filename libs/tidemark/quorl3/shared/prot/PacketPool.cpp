@@ -21,14 +21,14 @@ struct ClassPool {
     int32_t m_count = 0;
 };
 
+// Made during static initialisation. Nothing can reach them earlier: the
+// pool serves only the logic thread, which is registered at run time.
+ClassPool g_pools[2] = {ClassPool(PacketPool::SIZES[0]), ClassPool(PacketPool::SIZES[1])};
+
 ClassPool& GetClassPool(int32_t sizeClass)
 {
-    static ClassPool s_pools[2] = {ClassPool(PacketPool::SIZES[0]), ClassPool(PacketPool::SIZES[1])};
-    return s_pools[sizeClass];
+    return g_pools[sizeClass];
 }
-
-// The buffers are made during static initialisation, not by the first message.
-[[maybe_unused]] const bool g_poolsMade = (GetClassPool(0), true);
 
 } // namespace
 
