@@ -273,6 +273,8 @@ TEST(PacketDeathTest, PositionBeyondTheDataIsFatal)
 TEST(CheckedPacket, BadPositionOrLengthFailsAndEndsTheReads)
 {
     const uint8_t data[6] = {1, 2, 3, 4, 5, 6};
+    // As if read from the data: the compiler must not see the value.
+    volatile uint64_t wrapping = UINT64_MAX - 1;
     for (int variant = 0; variant < 5; ++variant) {
         CheckedPacket p(data, sizeof(data));
         p.SetPos(2);
@@ -281,8 +283,8 @@ TEST(CheckedPacket, BadPositionOrLengthFailsAndEndsTheReads)
         case 0: p.SetPos(7); break;
         case 1: p.Skip(5); break;
         // Lengths that wrap around when added to the position.
-        case 2: p.Skip(UINT64_MAX - 1); break;
-        case 3: p.GetBytes(buffer, UINT64_MAX - 1); break;
+        case 2: p.Skip(wrapping); break;
+        case 3: p.GetBytes(buffer, wrapping); break;
         case 4: p.GetBytes(buffer, 5); break;
         }
         EXPECT_TRUE(p.HasFailed()) << variant;
