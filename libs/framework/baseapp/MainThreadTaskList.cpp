@@ -37,7 +37,6 @@ MainThreadTaskList::Node* MainThreadTaskList::TakeNode()
 void MainThreadTaskList::ReturnNode(Node* pNode)
 {
     if (pNode->m_inObject) {
-        pNode->m_task = nullptr;
         pNode->m_pWaiter = nullptr;
         pNode->m_pNext = m_pFree;
         m_pFree = pNode;
@@ -50,7 +49,7 @@ void MainThreadTaskList::ReturnNode(Node* pNode)
 void MainThreadTaskList::PushBack(MainThreadTask&& task, MainThreadTaskWaiter* pWaiter)
 {
     Node* pNode = TakeNode();
-    pNode->m_task = std::move(task);
+    new (pNode->m_taskStorage) MainThreadTask(std::move(task));
     pNode->m_pWaiter = pWaiter;
     if (m_pTail != nullptr) {
         m_pTail->m_pNext = pNode;
@@ -72,7 +71,9 @@ bool MainThreadTaskList::PopFront(MainThreadTask& task, MainThreadTaskWaiter*& p
         m_pTail = nullptr;
     }
     --m_count;
-    task = std::move(pNode->m_task);
+    MainThreadTask& queued = pNode->Task();
+    task.swap(queued);
+    queued.~MainThreadTask();
     pWaiter = pNode->m_pWaiter;
     ReturnNode(pNode);
     return true;

@@ -7,6 +7,7 @@
 #include "libs/framework/baseapp/MainThreadTask.h"
 
 #include <cstdint>
+#include <new>
 
 namespace zun {
 
@@ -30,8 +31,12 @@ public:
     uint32_t GetHeapNodeCount() const { return m_heapNodes; }
 
 private:
+    // The task is built in place when the node is queued and moved out when
+    // it is taken, so a free node holds no callable.
     struct Node {
-        MainThreadTask m_task;
+        MainThreadTask& Task() { return *std::launder(reinterpret_cast<MainThreadTask*>(m_taskStorage)); }
+
+        alignas(MainThreadTask) unsigned char m_taskStorage[sizeof(MainThreadTask)];
         MainThreadTaskWaiter* m_pWaiter = nullptr;
         Node* m_pNext = nullptr;
         bool m_inObject = false;

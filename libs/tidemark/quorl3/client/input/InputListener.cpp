@@ -51,6 +51,21 @@ int32_t FindDroppable(const InputEvent* pQueue, int32_t count)
 
 void InputListener::Post(int32_t type, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int64_t timeMs)
 {
+    std::lock_guard lock(m_mutex);
+    InputEvent* pQueue = m_queues[m_writeIndex];
+    int32_t& count = m_counts[m_writeIndex];
+    if (count < QUEUE_CAPACITY) [[likely]] {
+        // Written in place: a copy of a record built field by field on the
+        // stack stalls on store forwarding.
+        InputEvent& slot = pQueue[count++];
+        slot.m_type = type;
+        slot.m_a1 = a1;
+        slot.m_a2 = a2;
+        slot.m_a3 = a3;
+        slot.m_a4 = a4;
+        slot.m_time = timeMs;
+        return;
+    }
     InputEvent event;
     event.m_type = type;
     event.m_a1 = a1;
@@ -58,14 +73,6 @@ void InputListener::Post(int32_t type, int32_t a1, int32_t a2, int32_t a3, int32
     event.m_a3 = a3;
     event.m_a4 = a4;
     event.m_time = timeMs;
-
-    std::lock_guard lock(m_mutex);
-    InputEvent* pQueue = m_queues[m_writeIndex];
-    int32_t& count = m_counts[m_writeIndex];
-    if (count < QUEUE_CAPACITY) {
-        pQueue[count++] = event;
-        return;
-    }
     PostWhenFull(pQueue, count, event);
 }
 
