@@ -7,7 +7,10 @@ def main(paths):
     rows = []
     for path in paths:
         with open(path) as handle:
-            report = json.load(handle)
+            text = handle.read()
+        if not text.strip():
+            continue  # the filter matched nothing in this program
+        report = json.loads(text)
         times = {}
         for bench in report.get("benchmarks", []):
             if bench.get("run_type") == "aggregate":
@@ -16,7 +19,10 @@ def main(paths):
             if len(parts) < 2:
                 continue
             case, impl, args = parts[0], parts[1], "/".join(parts[2:])
-            times[(case, args, impl)] = bench["cpu_time"]
+            # Cases timed by the wall clock (work on other threads) compare
+            # real time; the rest the calling thread's CPU time.
+            key = "real_time" if bench["name"].endswith("/real_time") else "cpu_time"
+            times[(case, args, impl)] = bench[key]
         for (case, args, impl), ours in sorted(times.items()):
             if impl != "ours":
                 continue

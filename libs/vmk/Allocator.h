@@ -1,9 +1,18 @@
 #pragma once
-// The allocator that standard and Boost containers use: every block comes from
-// the engine heap, aligned to at least 16 bytes like everything else it hands out.
+// The allocator that standard and Boost containers use. Blocks come from the
+// calling thread's buckets when it has a fitting one, else from the engine
+// heap, aligned to at least 16 bytes like everything else it hands out.
+//
+// Container memory often changes threads (a result built on a worker and
+// dropped on the main thread, a queue drained by another thread), so it may
+// only use buckets because a bucket block can be freed on any thread and may
+// outlive the thread that allocated it: Bucket::Free finds the owning slab
+// from any thread and gives the slot back through the owner's remote list,
+// and slabs of an ended thread stay until their last slot is back (see
+// libs/vmk/allocator/Bucket.h).
 
-#include "libs/heap/HeapAllocate.h"
 #include "libs/vmk/Assert.h"
+#include "libs/vmk/allocator/Bucket.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,10 +39,10 @@ public:
         ZUN_ASSERT_MSG(count <= std::numeric_limits<std::size_t>::max() / sizeof(T),
                        "Container allocation of %zu elements of %zu bytes overflows", count, sizeof(T));
         constexpr std::size_t alignment = alignof(T) > 16 ? alignof(T) : 16;
-        return static_cast<T*>(zun::HeapAllocateAligned(count * sizeof(T), alignment));
+        return static_cast<T*>(Bucket::AllocateBlock(count * sizeof(T), alignment));
     }
 
-    void deallocate(T* pointer, std::size_t) noexcept { zun::HeapFreeAligned(pointer); }
+    void deallocate(T* pointer, std::size_t) noexcept { Bucket::Free(pointer); }
 
     template <class U>
     friend constexpr bool operator==(const allocator&, const allocator<U>&) noexcept

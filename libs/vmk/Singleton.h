@@ -13,11 +13,11 @@ class Singleton {
 public:
     static T& Instance()
     {
-        T* pInstance = m_pSingleton.load(std::memory_order_acquire);
+        Singleton* pInstance = m_pSingleton.load(std::memory_order_acquire);
         ZUN_ASSERT_MSG(pInstance != nullptr, "No singleton at %p\n", static_cast<void*>(&m_pSingleton));
-        return *pInstance;
+        return *static_cast<T*>(pInstance);
     }
-    static T* InstancePtr() { return m_pSingleton.load(std::memory_order_acquire); }
+    static T* InstancePtr() { return static_cast<T*>(m_pSingleton.load(std::memory_order_acquire)); }
     static bool Exists() { return InstancePtr() != nullptr; }
 
     Singleton(const Singleton&) = delete;
@@ -26,14 +26,16 @@ public:
 protected:
     Singleton()
     {
-        T* pExisting = m_pSingleton.load(std::memory_order_acquire);
+        Singleton* pExisting = m_pSingleton.load(std::memory_order_acquire);
         ZUN_ASSERT_MSG(!pExisting, "Trying to create singleton twice");
-        m_pSingleton.store(static_cast<T*>(this), std::memory_order_release);
+        // Kept as the base: the derived object does not exist yet, so the
+        // cast to T waits until someone asks for the instance.
+        m_pSingleton.store(this, std::memory_order_release);
     }
     ~Singleton() { m_pSingleton.store(nullptr, std::memory_order_release); }
 
 private:
-    static inline std::atomic<T*> m_pSingleton{nullptr};
+    static inline std::atomic<Singleton*> m_pSingleton{nullptr};
 };
 
 } // namespace vmk

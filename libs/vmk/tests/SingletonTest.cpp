@@ -51,3 +51,22 @@ TEST(AutoSingleton, CreatesOnceAndDestroysOnRequest)
 }
 
 } // namespace
+
+namespace {
+
+// A polymorphic singleton: the base must not treat the half-built object as
+// the derived type (UBSan's vptr check catches that).
+class PolymorphicService : public vmk::Singleton<PolymorphicService> {
+public:
+    virtual ~PolymorphicService() = default;
+    virtual int Value() const { return 3; }
+};
+
+TEST(Singleton, PolymorphicInstance)
+{
+    PolymorphicService service;
+    EXPECT_EQ(PolymorphicService::Instance().Value(), 3);
+    EXPECT_EQ(PolymorphicService::InstancePtr(), &service);
+}
+
+} // namespace

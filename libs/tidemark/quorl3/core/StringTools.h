@@ -1,0 +1,38 @@
+#pragma once
+// Name codes and text matching of the game client: base-37 player names, the
+// case-folded name hash of the archive indexes and the wildcard matcher of
+// the name lists.
+
+#include "libs/vmk/Containers.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace zun::tidemark {
+
+// Base-37 digits of a name: '_' is 0, the letters 1 to 26, the digits 27 to 36.
+inline constexpr char BASE37_ALPHABET[] = "_abcdefghijklmnopqrstuvwxyz0123456789";
+// 37^12: a valid code is below it (at most twelve characters).
+inline constexpr int64_t BASE37_LIMIT = 6582952005840035281LL;
+
+// Letters (either case) and digits count; any other character is a '_'.
+// At most twelve significant characters count, and trailing '_' are dropped.
+int64_t NameToBase37(std::string_view name);
+// Lower-case name of a code; empty for an invalid code (0 or less, 37^12 or
+// more, or ending in a '_' digit).
+vmk::string Base37ToName(int64_t code);
+// As Base37ToName, with each '_' a non-breaking space (UTF-8) and the first
+// letter and each letter after a '_' upper-cased.
+vmk::string Base37ToDisplayName(int64_t code);
+vmk::string NormaliseName(std::string_view name);
+vmk::string NormaliseDisplayName(std::string_view name);
+
+// hash = hash x 31 + byte over the Windows-1252 bytes of the UTF-8 text with
+// upper-case letters folded to lower case, in wrapping 32-bit arithmetic.
+int32_t HashStringLowercase(std::string_view text);
+
+// Whole-text match: '*' matches any run (also empty), '%' any one character,
+// '#' one digit; everything else matches itself, case-sensitively.
+bool WildcardMatch(std::string_view pattern, std::string_view text);
+
+} // namespace zun::tidemark

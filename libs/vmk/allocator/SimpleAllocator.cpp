@@ -1,0 +1,411 @@
+#include "libs/vmk/allocator/SimpleAllocator.h"
+
+#include "libs/heap/HeapInterface.h"
+#include "libs/vmk/allocator/HeapDirectAllocator.h"
+#include "libs/vmk/allocator/SlabRegistry.h"
+
+#include <functional>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vmk {
+
+namespace detail {
+
+std::atomic<uint64_t> g_liveOverflowBlocks{0};
+
+namespace {
+std::atomic<uint64_t> g_nextAllocatorThreadId{1};
+} // namespace
+
+uint64_t AssignAllocatorThreadId()
+{
+    t_allocatorThreadId = g_nextAllocatorThreadId.fetch_add(1, std::memory_order_relaxed);
+    return t_allocatorThreadId;
+}
+
+} // namespace detail
+
+struct SimpleAllocator::OverflowSet {
+    std::unordered_set<void*, std::hash<void*>, std::equal_to<void*>, HeapDirectAllocator<void*>> m_addresses;
+};
+
+namespace {
+
+using OverflowIndex = std::unordered_map<void*, SimpleAllocator*, std::hash<void*>, std::equal_to<void*>,
+                                         HeapDirectAllocator<std::pair<void* const, SimpleAllocator*>>>;
+
+// Guards every allocator's overflow set, the index and the live counts.
+// Overflow is the slow path (it is a heap call already), so one lock for the
+// process is enough.
+std::mutex g_overflowMutex;
+
+// Never destroyed: blocks may be freed by exit handlers that run after every
+// static destructor.
+OverflowIndex& GetOverflowIndex()
+{
+    alignas(OverflowIndex) static unsigned char s_storage[sizeof(OverflowIndex)];
+    static OverflowIndex* s_pIndex = new (s_storage) OverflowIndex();
+    return *s_pIndex;
+}
+
+// Retired allocators with live slots. The list keeps them reachable from
+// static data (the slab lookup lives outside the heap), and its mutex
+// serialises their frees, since they no longer have an owner.
+std::mutex g_orphanMutex;
+SimpleAllocator* g_pRetiredHead = nullptr;
+uint64_t g_retiredCount = 0;
+
+template <class T>
+T* AllocateArray(uint64_t count)
+{
+    auto* pArray = static_cast<T*>(zun::HeapAllocateAligned(count > 0 ? count * sizeof(T) : sizeof(T), 16));
+    memset(pArray, 0, count * sizeof(T));
+    return pArray;
+}
+
+uint64_t RoundUp(uint64_t value, uint64_t multiple)
+{
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+} // namespace
+
+SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t flags, uint64_t alignment)
+    : m_storeBytes(slotCount * slotSize)
+    , m_slotSize(slotSize)
+    , m_flags(flags)
+    , m_storeSize(slotCount)
+    , m_wordCount(slotCount / 32 + (slotCount % 32 != 0 ? 1 : 0))
+    , m_alignment(alignment)
+{
+    ZUN_ASSERT(slotSize > 0);
+    ZUN_ASSERT(alignment == 0 || (alignment & (alignment - 1)) == 0);
+    ZUN_ASSERT_MSG(slotCount == 0 || (m_storeBytes / slotCount == slotSize && m_storeBytes <= 0xFFFFFFFFu),
+                   "Slab of %llu slots of %llu bytes is too large", static_cast<unsigned long long>(slotCount),
+                   static_cast<unsigned long long>(slotSize));
+    m_divisorMagic = ~uint64_t(0) / slotSize + 1;
+    const uint64_t lastWordBits = m_wordCount > 0 ? slotCount - 32 * (m_wordCount - 1) : 0;
+    m_lastWordMask = lastWordBits >= 32 ? ~0u : (1u << lastWordBits) - 1u;
+
+    if (flags & REGISTERED) {
+        // Whole pages of its own, so the page lookup can name this allocator.
+        const uint64_t bytes = RoundUp(m_storeBytes, slabregistry::PAGE_SIZE);
+        const uint64_t storeAlignment = alignment > slabregistry::PAGE_SIZE ? alignment : slabregistry::PAGE_SIZE;
+        m_store = zun::HeapAllocateAligned(bytes > 0 ? bytes : slabregistry::PAGE_SIZE, storeAlignment);
+        m_aligned = static_cast<uint8_t*>(m_store);
+    } else if (alignment != 0) {
+        m_store = zun::HeapAllocateAligned(m_storeBytes + alignment, 16);
+        const auto raw = reinterpret_cast<uintptr_t>(m_store);
+        m_aligned = reinterpret_cast<uint8_t*>((raw / alignment + 1) * alignment);
+        ZUN_ASSERT(reinterpret_cast<uintptr_t>(m_aligned) % alignment == 0);
+    } else {
+        m_store = zun::HeapAllocateAligned(m_storeBytes > 0 ? m_storeBytes : 1, 16);
+        m_aligned = static_cast<uint8_t*>(m_store);
+    }
+
+    m_allocationFlags = AllocateArray<uint32_t>(m_wordCount);
+    m_pFreeSlots = AllocateArray<uint32_t>(slotCount);
+    if (flags & LOCKED) {
+        m_pMutex = new (zun::HeapAllocateAligned(sizeof(std::mutex), alignof(std::mutex) > 16 ? alignof(std::mutex) : 16))
+            std::mutex();
+    } else {
+        m_pRemoteNext = AllocateArray<uint32_t>(slotCount);
+    }
+    if ((flags & REGISTERED) && m_storeBytes > 0) {
+        slabregistry::Register(m_aligned, RoundUp(m_storeBytes, slabregistry::PAGE_SIZE), this);
+    }
+}
+
+SimpleAllocator::~SimpleAllocator()
+{
+    if ((m_flags & REGISTERED) && m_storeBytes > 0) {
+        slabregistry::Unregister(m_aligned, RoundUp(m_storeBytes, slabregistry::PAGE_SIZE));
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_overflowMutex);
+        if (m_pOverflowSet != nullptr) {
+            OverflowIndex& index = GetOverflowIndex();
+            for (void* address : m_pOverflowSet->m_addresses) {
+                ZUN_ASSERT(address);
+                index.erase(address);
+                detail::g_liveOverflowBlocks.fetch_sub(1, std::memory_order_relaxed);
+                // A retired allocator's overflow blocks belong to whoever
+                // still holds them; they go back to the heap as plain blocks.
+                if (!m_retired) {
+                    ReleaseOverflowBlock(address);
+                }
+            }
+            m_pOverflowSet->~OverflowSet();
+            zun::HeapFreeAligned(m_pOverflowSet);
+            m_pOverflowSet = nullptr;
+        }
+    }
+    zun::HeapFreeAligned(m_store);
+    zun::HeapFreeAligned(m_allocationFlags);
+    zun::HeapFreeAligned(m_pFreeSlots);
+    zun::HeapFreeAligned(m_pRemoteNext);
+    if (m_pMutex != nullptr) {
+        m_pMutex->~mutex();
+        zun::HeapFreeAligned(m_pMutex);
+    }
+}
+
+void SimpleAllocator::BindToCurrentThread()
+{
+    m_thread = detail::CurrentAllocatorThread();
+    m_bound = true;
+    if (!(m_flags & LOCKED)) {
+        m_ownerToken.store(m_thread, std::memory_order_relaxed);
+    }
+}
+
+AllocationRecord SimpleAllocator::Allocate()
+{
+    if (m_flags & LOCKED) {
+        std::lock_guard<std::mutex> lock(*m_pMutex);
+        return AllocateOwned();
+    }
+    const uint64_t currentThread = detail::CurrentAllocatorThread();
+    if (!m_bound) {
+        BindToCurrentThread();
+    }
+    ZUN_ASSERT_MSG(m_thread == currentThread, "Unsafe allocator: %p accessed from multiple threads: BlockSize:%zu !",
+                   static_cast<void*>(this), static_cast<size_t>(m_slotSize));
+    return AllocateOwned();
+}
+
+AllocationRecord SimpleAllocator::AllocateUncached()
+{
+    if (m_pRemoteNext != nullptr) {
+        const uint64_t head = m_remoteHead.load(std::memory_order_relaxed);
+        if ((head & REMOTE_EMPTY) != REMOTE_EMPTY) {
+            DrainRemote(m_remoteHead.exchange(REMOTE_EMPTY, std::memory_order_acquire));
+            if (m_freeSlotCount != 0) {
+                return TakeSlot(m_pFreeSlots[--m_freeSlotCount]);
+            }
+        }
+    }
+    if (m_inUse < m_storeSize) {
+        // A slot is free somewhere (the cache is empty, so every free slot is
+        // a clear bit): scan from the last word that had one, wrapping.
+        uint64_t word = m_searchPos;
+        for (;;) {
+            const uint32_t valid = word + 1 == m_wordCount ? m_lastWordMask : ~0u;
+            const uint32_t freeBits = ~m_allocationFlags[word] & valid;
+            if (freeBits != 0) {
+                m_searchPos = word;
+                return TakeSlot(word * 32 + static_cast<uint64_t>(__builtin_ctz(freeBits)));
+            }
+            if (++word == m_wordCount) {
+                word = 0;
+            }
+        }
+    }
+    return AllocateOverflow();
+}
+
+AllocationRecord SimpleAllocator::AllocateOverflow()
+{
+    ZUN_ASSERT(!(m_flags & NO_OVERFLOW));
+    zun::HeapInterface* pHeap = zun::GetHeapInterface();
+    void* newSlotAddress = (m_alignment == 0 || (m_flags & UNALIGNED_OVERFLOW)) ? pHeap->Allocate(m_slotSize)
+                                                                                 : pHeap->AllocateAligned(m_slotSize, m_alignment);
+    ZUN_ASSERT_MSG(newSlotAddress, "Cannot allocate %i bytes from heap for overflow", static_cast<int>(m_slotSize));
+    uint64_t liveBefore;
+    {
+        std::lock_guard<std::mutex> lock(g_overflowMutex);
+        if (m_pOverflowSet == nullptr) {
+            m_pOverflowSet = new (zun::HeapAllocateAligned(sizeof(OverflowSet), 16)) OverflowSet();
+        }
+        m_pOverflowSet->m_addresses.insert(newSlotAddress);
+        GetOverflowIndex()[newSlotAddress] = this;
+        liveBefore = m_liveOverflow.fetch_add(1, std::memory_order_relaxed);
+        detail::g_liveOverflowBlocks.fetch_add(1, std::memory_order_relaxed);
+        ++m_overflowCount;
+    }
+    NotePeak();
+    AllocationRecord record;
+    record.m_kind = AllocationRecord::HEAP;
+    record.m_address = newSlotAddress;
+    record.m_slot = m_storeSize + liveBefore;
+    return record;
+}
+
+void SimpleAllocator::ReleaseOverflowBlock(void* address)
+{
+    if (m_alignment == 0 || (m_flags & UNALIGNED_OVERFLOW)) {
+        zun::GetHeapInterface()->Free(address);
+    } else {
+        zun::GetHeapInterface()->FreeAligned(address);
+    }
+}
+
+void SimpleAllocator::FreeSlow(void* address)
+{
+    if (m_flags & LOCKED) {
+        FreeLocked(address);
+        return;
+    }
+    const uint64_t slot = SlotOf(address);
+    if (slot == NOT_A_SLOT) {
+        FreeNonSlot(address);
+        return;
+    }
+    // Not the owner's fast path: another thread, or the owner after retiring.
+    FreeRemote(address, slot);
+}
+
+void SimpleAllocator::FreeLocked(void* address)
+{
+    std::lock_guard<std::mutex> lock(*m_pMutex);
+    const uint64_t slot = SlotOf(address);
+    if (slot == NOT_A_SLOT) {
+        FreeNonSlot(address);
+        return;
+    }
+    ReleaseSlot(slot, address);
+    FillFreed(address);
+}
+
+void SimpleAllocator::FreeNonSlot(void* address)
+{
+    if (address != nullptr && m_liveOverflow.load(std::memory_order_relaxed) != 0) {
+        std::unique_lock<std::mutex> lock(g_overflowMutex);
+        if (m_pOverflowSet != nullptr && m_pOverflowSet->m_addresses.erase(address) != 0) {
+            GetOverflowIndex().erase(address);
+            m_liveOverflow.fetch_sub(1, std::memory_order_relaxed);
+            detail::g_liveOverflowBlocks.fetch_sub(1, std::memory_order_relaxed);
+            lock.unlock();
+            ReleaseOverflowBlock(address);
+            return;
+        }
+    }
+    // Neither a slot nor one of our overflow blocks: the empty record.
+    ZUN_FAIL("Attempting to free up an invalid slot");
+}
+
+void SimpleAllocator::FreeRemote(void* address, uint64_t slot)
+{
+    // The bitmap belongs to the owner; what can be checked here is that the
+    // address starts a slot of an allocator that has handed slots out.
+    ZUN_ASSERT_MSG(m_bound && static_cast<uint8_t*>(address) == m_aligned + slot * m_slotSize,
+                   "Attempting to free up an invalid slot");
+    FillFreed(address);
+    uint64_t head = m_remoteHead.load(std::memory_order_relaxed);
+    for (;;) {
+        if (head & REMOTE_ORPHANED) {
+            FreeOrphaned(address, slot);
+            return;
+        }
+        m_pRemoteNext[slot] = static_cast<uint32_t>(head);
+        if (m_remoteHead.compare_exchange_weak(head, slot, std::memory_order_release, std::memory_order_relaxed)) {
+            return;
+        }
+    }
+}
+
+void SimpleAllocator::DrainRemote(uint64_t head)
+{
+    // A slot freed twice shows up as a slot already clear (the list may then
+    // loop back on itself, but the check stops it first).
+    for (uint64_t slot = head & REMOTE_EMPTY; slot != REMOTE_EMPTY; slot = m_pRemoteNext[slot]) {
+        ReleaseSlot(slot, m_aligned + slot * m_slotSize);
+    }
+}
+
+void SimpleAllocator::FreeOrphaned(void* address, uint64_t slot)
+{
+    bool destroy = false;
+    {
+        std::lock_guard<std::mutex> lock(g_orphanMutex);
+        ReleaseSlot(slot, address);
+        if (m_inUse == 0) {
+            destroy = true;
+            if (m_pRetiredPrev != nullptr) {
+                m_pRetiredPrev->m_pRetiredNext = m_pRetiredNext;
+            } else {
+                g_pRetiredHead = m_pRetiredNext;
+            }
+            if (m_pRetiredNext != nullptr) {
+                m_pRetiredNext->m_pRetiredPrev = m_pRetiredPrev;
+            }
+            --g_retiredCount;
+        }
+    }
+    if (destroy) {
+        delete this;
+    }
+}
+
+void SimpleAllocator::Retire(SimpleAllocator* pAllocator)
+{
+    ZUN_ASSERT(pAllocator != nullptr && !(pAllocator->m_flags & LOCKED));
+    pAllocator->m_retired = true;
+    pAllocator->m_ownerToken.store(0, std::memory_order_relaxed);
+    bool destroy = false;
+    {
+        std::lock_guard<std::mutex> lock(g_orphanMutex);
+        // From here on, frees from other threads take the orphan path (under
+        // the lock); those that made it onto the list before are taken now.
+        pAllocator->DrainRemote(pAllocator->m_remoteHead.exchange(REMOTE_ORPHANED | REMOTE_EMPTY, std::memory_order_acq_rel));
+        if (pAllocator->m_inUse == 0) {
+            destroy = true;
+        } else {
+            pAllocator->m_pRetiredNext = g_pRetiredHead;
+            if (g_pRetiredHead != nullptr) {
+                g_pRetiredHead->m_pRetiredPrev = pAllocator;
+            }
+            g_pRetiredHead = pAllocator;
+            ++g_retiredCount;
+        }
+    }
+    if (destroy) {
+        delete pAllocator;
+    }
+}
+
+bool SimpleAllocator::IsOverflowBlock(const void* address) const
+{
+    std::lock_guard<std::mutex> lock(g_overflowMutex);
+    return m_pOverflowSet != nullptr && m_pOverflowSet->m_addresses.count(const_cast<void*>(address)) != 0;
+}
+
+bool SimpleAllocator::FreeOverflowBlock(void* address)
+{
+    SimpleAllocator* pOwner = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_overflowMutex);
+        OverflowIndex& index = GetOverflowIndex();
+        auto found = index.find(address);
+        if (found == index.end()) {
+            return false;
+        }
+        pOwner = found->second;
+        index.erase(found);
+        pOwner->m_pOverflowSet->m_addresses.erase(address);
+        pOwner->m_liveOverflow.fetch_sub(1, std::memory_order_relaxed);
+        detail::g_liveOverflowBlocks.fetch_sub(1, std::memory_order_relaxed);
+        // The owner may be destroyed as soon as the lock is released; release
+        // by its rule while it still exists.
+        pOwner->ReleaseOverflowBlock(address);
+    }
+    return true;
+}
+
+uint64_t SimpleAllocator::GetOverflowSlotSize(const void* address)
+{
+    std::lock_guard<std::mutex> lock(g_overflowMutex);
+    OverflowIndex& index = GetOverflowIndex();
+    auto found = index.find(const_cast<void*>(address));
+    return found != index.end() ? found->second->m_slotSize : 0;
+}
+
+uint64_t SimpleAllocator::GetRetiredCount()
+{
+    std::lock_guard<std::mutex> lock(g_orphanMutex);
+    return g_retiredCount;
+}
+
+} // namespace vmk
