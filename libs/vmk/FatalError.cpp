@@ -3,6 +3,7 @@
 #include "libs/vmk/SmallString.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -43,6 +44,10 @@ void FatalError(const char* /*file*/, int /*line*/, const char* format, ...)
         std::lock_guard lock(CallbackMutex());
         callback = Callback();
     }
+    // Always said where it can be seen; the callback (the client's error
+    // reporter) may be absent or may itself fail.
+    fprintf(stderr, "Fatal error: %s\n", message.c_str());
+    fflush(stderr);
     if (callback) {
         callback(message.c_str());
     }

@@ -4,10 +4,10 @@ namespace zun {
 
 void ThreadEvent::Set()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_signalled = true;
-    }
+    // Notified under the mutex: a waiter that sees the flag may return and
+    // destroy the event at once, so nothing may touch it after the unlock.
+    std::lock_guard lock(m_mutex);
+    m_signalled = true;
     m_condition.notify_all();
 }
 

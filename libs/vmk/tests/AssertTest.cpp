@@ -99,9 +99,9 @@ TEST(FatalErrorDeathTest, CallbackReceivesTheMessageThenAborts)
         "callback<disk cache is 100% full>");
 }
 
-TEST(FatalErrorDeathTest, AbortsWithoutCallback)
+TEST(FatalErrorDeathTest, AbortsWithoutCallbackAndStillSaysWhy)
 {
-    EXPECT_EXIT(ZUN_FATAL_ERROR("plain"), testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EXIT(ZUN_FATAL_ERROR("plain %d", 7), testing::KilledBySignal(SIGABRT), "Fatal error: plain 7\n");
 }
 
 TEST(FatalErrorDeathTest, LongMessagesAreNotCut)
