@@ -14,10 +14,11 @@ namespace zun {
     } while (0)
 
 template <PacketReads READS>
-PacketT<READS>::PacketT(const void* pBytes, uint64_t size) : m_data(size)
+PacketT<READS>::PacketT(const void* pBytes, uint64_t size)
 {
     if (size > 0) {
         ZUN_ASSERT(pBytes != nullptr);
+        m_data.Resize(size, vmk::Array<uint8_t>::UNINITIALISED);
         memcpy(m_data.data(), pBytes, size);
     }
 }
