@@ -102,11 +102,11 @@ void Run(P& p, int op, uint8_t arg, Results& r)
         break;
     case 32: {
         p.XteaDecrypt(key, arg & 15, (arg & 15) + (arg >> 4) * 4);
-        int64_t sum = 0;
+        uint64_t sum = 0;
         for (uint64_t i = 0; i < p.GetSize(); ++i) {
             sum = sum * 31 + p.GetData()[i];
         }
-        Record(r, p, sum);
+        Record(r, p, static_cast<int64_t>(sum));
         break;
     }
     case 33: {
