@@ -3,9 +3,34 @@
 #include "libs/hal/system/callstack/Callstack.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/heap/HeapInterface.h"
+#include "libs/tidemark/quorl3/statics/LoginKey.h"
 #include "shell/BuildInfo.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The login key is a setting; the environment may replace the built-in
+// public key (for a server with a key of its own). A bad value ends start-up.
+bool ApplyLoginKeySetting()
+{
+    zun::tidemark::LoginKeySettings settings;
+    if (const char* pModulus = getenv("QUORL_LOGIN_KEY_MODULUS")) {
+        settings.m_modulusHex = pModulus;
+    }
+    if (const char* pExponent = getenv("QUORL_LOGIN_KEY_EXPONENT")) {
+        settings.m_exponentHex = pExponent;
+    }
+    vmk::string error;
+    if (!zun::tidemark::LoginKey::Apply(settings, error)) {
+        fprintf(stderr, "quorl: start-up error: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -14,6 +39,10 @@ int main(int argc, char** argv)
 
     // The heap front end installed itself before any static constructor ran.
     zun::HeapInterface* pHeap = zun::GetHeapInterface();
+
+    if (!ApplyLoginKeySetting()) {
+        return 1;
+    }
 
     printf("quorl %s (revision %s)\n", QUORL_VERSION, QUORL_REVISION);
     printf("  build:       %s, %s%s%s\n", QUORL_BUILD_TYPE, QUORL_COMPILER,

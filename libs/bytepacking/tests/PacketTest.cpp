@@ -1,0 +1,457 @@
+#include "libs/bytepacking/Packet.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zun::CheckedPacket;
+using zun::Packet;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Contents(const Packet& p)
+{
+    return Bytes(p.GetData(), p.GetData() + p.GetSize());
+}
+
+// One read, callable on both forms of the packet.
+struct Reader {
+    std::function<int64_t(Packet&)> fatal;
+    std::function<int64_t(CheckedPacket&)> checked;
+    explicit operator bool() const { return static_cast<bool>(fatal); }
+};
+
+template <class F>
+Reader Read(F f)
+{
+    return {[f](Packet& p) { return static_cast<int64_t>(f(p)); },
+            [f](CheckedPacket& p) { return static_cast<int64_t>(f(p)); }};
+}
+
+// Text of the failure a read one byte short reports.
+enum class ReadRule { R1, ByteAccess };
+
+struct FixedCase {
+    const char* name;
+    std::function<void(Packet&)> put; // null: the form exists only as a read
+    const char* putCheck;             // the write check's expression, as a regex
+    Bytes bytes;
+    Reader get; // empty: the form exists only as a write
+    int64_t value;
+    ReadRule rule;
+};
+
+std::string ShortReadMessage(const FixedCase& c)
+{
+    const int size = static_cast<int>(c.bytes.size()) - 1;
+    if (c.rule == ReadRule::R1) {
+        return "Expected pos\\(" + std::to_string(size + 1) + "\\) to be <= size\\(" + std::to_string(size) + "\\)";
+    }
+    if (size == 0) {
+        // An empty array has no data to index.
+        return "m_pData";
+    }
+    return "Index of " + std::to_string(size) + " outside range 0 to " + std::to_string(size - 1);
+}
+
+constexpr const char* TEMPLATE_CHECK = "m_pos \\+ sizeof\\(T\\) <= m_data.size\\(\\)";
+
+// A = 0x11, B = 0x22, C = 0x33, D = 0x44 for the 32-bit orders.
+const FixedCase FIXED_CASES[] = {
+    {"UInt8", [](Packet& p) { p.PutUInt8(0xF1); }, TEMPLATE_CHECK, {0xF1}, Read([](auto& p) { return p.GetUInt8(); }),
+     0xF1, ReadRule::R1},
+    {"Int8", [](Packet& p) { p.template Put<int8_t>(-3); }, TEMPLATE_CHECK, {0xFD},
+     Read([](auto& p) { return p.GetInt8(); }), -3, ReadRule::R1},
+    {"UInt16", [](Packet& p) { p.PutUInt16(0xABCD); }, TEMPLATE_CHECK, {0xAB, 0xCD},
+     Read([](auto& p) { return p.GetUInt16(); }), 0xABCD, ReadRule::R1},
+    {"Int16", [](Packet& p) { p.template Put<int16_t>(-2); }, TEMPLATE_CHECK, {0xFF, 0xFE},
+     Read([](auto& p) { return p.GetInt16(); }), -2, ReadRule::R1},
+    {"Int32", [](Packet& p) { p.PutInt32(0x11223344); }, TEMPLATE_CHECK, {0x11, 0x22, 0x33, 0x44},
+     Read([](auto& p) { return p.GetInt32(); }), 0x11223344, ReadRule::R1},
+    {"UInt32", [](Packet& p) { p.template Put<uint32_t>(0xF1223344u); }, TEMPLATE_CHECK, {0xF1, 0x22, 0x33, 0x44},
+     Read([](auto& p) { return p.GetUInt32(); }), 0xF1223344u, ReadRule::R1},
+    {"Int64", [](Packet& p) { p.PutInt64(0x0102030405060708); }, TEMPLATE_CHECK,
+     {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}, Read([](auto& p) { return p.GetInt64(); }),
+     0x0102030405060708, ReadRule::R1},
+    {"Float", [](Packet& p) { p.PutFloat(-2.5f); }, TEMPLATE_CHECK, {0xC0, 0x20, 0x00, 0x00},
+     Read([](auto& p) { return std::bit_cast<uint32_t>(p.GetFloat()); }), 0xC0200000, ReadRule::R1},
+    {"UInt16LE template", [](Packet& p) { p.template PutLE<uint16_t>(0xABCD); }, TEMPLATE_CHECK, {0xCD, 0xAB},
+     Read([](auto& p) { return p.template GetLE<uint16_t>(); }), 0xABCD, ReadRule::R1},
+    {"Int32LE template", [](Packet& p) { p.template PutLE<int32_t>(0x11223344); }, TEMPLATE_CHECK,
+     {0x44, 0x33, 0x22, 0x11}, Read([](auto& p) { return p.template GetLE<int32_t>(); }), 0x11223344, ReadRule::R1},
+    {"Int64LE template", [](Packet& p) { p.template PutLE<int64_t>(-2); }, TEMPLATE_CHECK,
+     {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, Read([](auto& p) { return p.template GetLE<int64_t>(); }), -2,
+     ReadRule::R1},
+    {"FloatLE template", [](Packet& p) { p.template PutLE<float>(1.0f); }, TEMPLATE_CHECK, {0x00, 0x00, 0x80, 0x3F},
+     Read([](auto& p) { return std::bit_cast<uint32_t>(p.template GetLE<float>()); }), 0x3F800000, ReadRule::R1},
+    {"Byte", [](Packet& p) { p.PutByte(0x9C); }, "m_pos \\+ sizeof\\(val\\) <= m_data.size\\(\\)", {0x9C}, {}, 0,
+     ReadRule::R1},
+
+    {"UInt8Add 0", [](Packet& p) { p.PutUInt8Add(0); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0x80},
+     Read([](auto& p) { return p.GetUInt8Add(); }), 0, ReadRule::ByteAccess},
+    {"UInt8Add 0x85", [](Packet& p) { p.PutUInt8Add(0x85); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0x05},
+     Read([](auto& p) { return p.GetUInt8Add(); }), 0x85, ReadRule::ByteAccess},
+    {"Int8Add", [](Packet& p) { p.PutUInt8Add(0xFF); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0x7F},
+     Read([](auto& p) { return p.GetInt8Add(); }), -1, ReadRule::ByteAccess},
+    {"UInt8Neg 1", [](Packet& p) { p.PutUInt8Neg(1); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0xFF},
+     Read([](auto& p) { return p.GetUInt8Neg(); }), 1, ReadRule::ByteAccess},
+    {"Int8Neg", [](Packet& p) { p.PutUInt8Neg(0x81); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0x7F},
+     Read([](auto& p) { return p.GetInt8Neg(); }), -127, ReadRule::ByteAccess},
+    {"UInt8Sub 0", [](Packet& p) { p.PutUInt8Sub(0); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0x80},
+     Read([](auto& p) { return p.GetUInt8Sub(); }), 0, ReadRule::ByteAccess},
+    {"UInt8Sub 200", [](Packet& p) { p.PutUInt8Sub(200); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0xB8},
+     Read([](auto& p) { return p.GetUInt8Sub(); }), 200, ReadRule::ByteAccess},
+    {"Int8Sub", [](Packet& p) { p.PutUInt8Sub(0x90); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0xF0},
+     Read([](auto& p) { return p.GetInt8Sub(); }), -112, ReadRule::ByteAccess},
+
+    {"UInt16LE", [](Packet& p) { p.PutUInt16LE(0xABCD); }, "m_pos \\+ 2 <= m_data.size\\(\\)", {0xCD, 0xAB},
+     Read([](auto& p) { return p.template GetLE<uint16_t>(); }), 0xABCD, ReadRule::R1},
+    {"UInt16Add", [](Packet& p) { p.PutUInt16Add(0xABCD); }, "m_pos \\+ 2 <= m_data.size\\(\\)", {0xAB, 0x4D},
+     Read([](auto& p) { return p.GetUInt16Add(); }), 0xABCD, ReadRule::ByteAccess},
+    {"Int16Add", [](Packet& p) { p.PutUInt16Add(0xFFFF); }, "m_pos \\+ 2 <= m_data.size\\(\\)", {0xFF, 0x7F},
+     Read([](auto& p) { return p.GetInt16Add(); }), -1, ReadRule::ByteAccess},
+    {"UInt16Add zero-extends", nullptr, nullptr, {0xFF, 0x7F}, Read([](auto& p) { return p.GetUInt16Add(); }),
+     0xFFFF, ReadRule::ByteAccess},
+    {"UInt16LEAdd", [](Packet& p) { p.PutUInt16LEAdd(0xABCD); }, "m_pos \\+ 2 <= m_data.size\\(\\)", {0x4D, 0xAB},
+     Read([](auto& p) { return p.GetUInt16LEAdd(); }), 0xABCD, ReadRule::ByteAccess},
+
+    {"UInt24", [](Packet& p) { p.PutUInt24(0x123456); }, "m_pos \\+ 3 <= m_data.size\\(\\)", {0x12, 0x34, 0x56},
+     Read([](auto& p) { return p.GetUInt24(); }), 0x123456, ReadRule::ByteAccess},
+    {"UInt24 not sign-extended", nullptr, nullptr, {0xFF, 0xFF, 0xFE}, Read([](auto& p) { return p.GetUInt24(); }),
+     0xFFFFFE, ReadRule::ByteAccess},
+    {"UInt24LE", [](Packet& p) { p.PutUInt24LE(0x123456); }, "m_pos \\+ 3 <= m_data.size\\(\\)", {0x56, 0x34, 0x12},
+     Read([](auto& p) { return p.GetUInt24LE(); }), 0x123456, ReadRule::ByteAccess},
+    {"UInt24ME", nullptr, nullptr, {0x34, 0x12, 0x56}, Read([](auto& p) { return p.GetUInt24ME(); }), 0x123456,
+     ReadRule::ByteAccess},
+    {"UInt24IME", nullptr, nullptr, {0x12, 0x56, 0x34}, Read([](auto& p) { return p.GetUInt24IME(); }), 0x123456,
+     ReadRule::ByteAccess},
+
+    {"Int32LE", [](Packet& p) { p.PutInt32LE(0x11223344); }, "m_pos \\+ 4 <= m_data.size\\(\\)",
+     {0x44, 0x33, 0x22, 0x11}, Read([](auto& p) { return p.GetInt32LE(); }), 0x11223344, ReadRule::ByteAccess},
+    {"Int32LE negative", [](Packet& p) { p.PutInt32LE(-2); }, "m_pos \\+ 4 <= m_data.size\\(\\)",
+     {0xFE, 0xFF, 0xFF, 0xFF}, Read([](auto& p) { return p.GetInt32LE(); }), -2, ReadRule::ByteAccess},
+    {"Int32ME", [](Packet& p) { p.PutInt32ME(0x11223344); }, "m_pos \\+ 4 <= m_data.size\\(\\)",
+     {0x22, 0x11, 0x44, 0x33}, Read([](auto& p) { return p.GetInt32ME(); }), 0x11223344, ReadRule::ByteAccess},
+    {"Int32IME", [](Packet& p) { p.PutInt32IME(0x11223344); }, "m_pos \\+ 4 <= m_data.size\\(\\)",
+     {0x33, 0x44, 0x11, 0x22}, Read([](auto& p) { return p.GetInt32IME(); }), 0x11223344, ReadRule::ByteAccess},
+    {"Int32ME negative", [](Packet& p) { p.PutInt32ME(-0x10203); }, "m_pos \\+ 4 <= m_data.size\\(\\)",
+     {0xFE, 0xFF, 0xFD, 0xFD}, Read([](auto& p) { return p.GetInt32ME(); }), -0x10203, ReadRule::ByteAccess},
+    {"UInt48", [](Packet& p) { p.PutUInt48(0x7788A1B2C3D4E5F6); }, "m_pos \\+ 6 <= m_data.size\\(\\)",
+     {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}, {}, 0, ReadRule::R1},
+};
+
+class PacketFixed : public testing::TestWithParam<FixedCase> {};
+
+TEST_P(PacketFixed, WritesTheBytesAndReadsTheValueInBothForms)
+{
+    const FixedCase& c = GetParam();
+    const uint64_t size = c.bytes.size();
+    if (c.put) {
+        Packet p(size);
+        c.put(p);
+        EXPECT_EQ(Contents(p), c.bytes);
+        EXPECT_EQ(p.GetPos(), size);
+    }
+    if (c.get) {
+        Packet fatal(c.bytes.data(), size);
+        EXPECT_EQ(c.get.fatal(fatal), c.value);
+        EXPECT_EQ(fatal.GetPos(), size);
+
+        CheckedPacket checked(c.bytes.data(), size);
+        EXPECT_EQ(c.get.checked(checked), c.value);
+        EXPECT_EQ(checked.GetPos(), size);
+        EXPECT_FALSE(checked.HasFailed());
+    }
+}
+
+// The same field behind two bytes already read: the reads start at the
+// position, not at 0.
+TEST_P(PacketFixed, WorksAtAnOffset)
+{
+    const FixedCase& c = GetParam();
+    Bytes prefixed = {0xEE, 0xEE};
+    prefixed.insert(prefixed.end(), c.bytes.begin(), c.bytes.end());
+    if (c.put) {
+        Packet p(prefixed.size());
+        p.PutUInt16(0xEEEE);
+        c.put(p);
+        EXPECT_EQ(Contents(p), prefixed);
+    }
+    if (c.get) {
+        Packet p(prefixed.data(), prefixed.size());
+        p.Skip(2);
+        EXPECT_EQ(c.get.fatal(p), c.value);
+    }
+}
+
+class PacketFixedRead : public PacketFixed {};
+
+TEST_P(PacketFixedRead, CheckedReadOneByteShortFailsCleanly)
+{
+    const FixedCase& c = GetParam();
+    const uint64_t size = c.bytes.size() - 1;
+    CheckedPacket p(c.bytes.data(), size);
+    EXPECT_EQ(c.get.checked(p), 0);
+    EXPECT_TRUE(p.HasFailed());
+    EXPECT_EQ(p.GetPos(), size);
+}
+
+class PacketFixedReadDeathTest : public PacketFixed {};
+class PacketFixedWriteDeathTest : public PacketFixed {};
+
+TEST_P(PacketFixedReadDeathTest, ReadOneByteShortIsFatalWithItsText)
+{
+    const FixedCase& c = GetParam();
+    Packet p(c.bytes.data(), c.bytes.size() - 1);
+    EXPECT_DEATH(c.get.fatal(p), ShortReadMessage(c));
+}
+
+TEST_P(PacketFixedWriteDeathTest, WriteOneByteShortIsFatalWithItsText)
+{
+    const FixedCase& c = GetParam();
+    Packet p(c.bytes.size() - 1);
+    EXPECT_DEATH(c.put(p), c.putCheck);
+    // Nothing is written before the check.
+    EXPECT_EQ(Contents(p), Bytes(c.bytes.size() - 1, 0));
+}
+
+std::string CaseName(const testing::TestParamInfo<FixedCase>& info)
+{
+    std::string name;
+    for (const char* p = info.param.name; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
+}
+
+std::vector<FixedCase> Select(bool (*keep)(const FixedCase&))
+{
+    std::vector<FixedCase> selected;
+    for (const FixedCase& c : FIXED_CASES) {
+        if (keep(c)) {
+            selected.push_back(c);
+        }
+    }
+    return selected;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PacketFixed, testing::ValuesIn(FIXED_CASES), CaseName);
+INSTANTIATE_TEST_SUITE_P(Reads, PacketFixedRead, testing::ValuesIn(Select([](const FixedCase& c) { return bool(c.get); })),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Reads, PacketFixedReadDeathTest,
+                         testing::ValuesIn(Select([](const FixedCase& c) { return bool(c.get); })), CaseName);
+INSTANTIATE_TEST_SUITE_P(Writes, PacketFixedWriteDeathTest,
+                         testing::ValuesIn(Select([](const FixedCase& c) { return bool(c.put); })), CaseName);
+
+// ---------------------------------------------------------------------------
+
+TEST(Packet, PositionMovesWithinTheData)
+{
+    Packet p(6);
+    p.SetPos(6);
+    EXPECT_EQ(p.GetPos(), 6u);
+    p.SetPos(2);
+    p.Skip(4);
+    EXPECT_EQ(p.GetPos(), 6u);
+    EXPECT_EQ(p.GetRemaining(), 0u);
+}
+
+TEST(PacketDeathTest, PositionBeyondTheDataIsFatal)
+{
+    Packet p(6);
+    EXPECT_DEATH(p.SetPos(7), "Packet: Invalid pos");
+    p.SetPos(2);
+    EXPECT_DEATH(p.Skip(5), "Packet: Invalid pos");
+    EXPECT_DEATH(p.Skip(5), "m_pos \\+ _size <= m_data.size\\(\\)");
+}
+
+TEST(CheckedPacket, BadPositionOrLengthFailsAndEndsTheReads)
+{
+    const uint8_t data[6] = {1, 2, 3, 4, 5, 6};
+    // As if read from the data: the compiler must not see the value.
+    volatile uint64_t wrapping = UINT64_MAX - 1;
+    for (int variant = 0; variant < 5; ++variant) {
+        CheckedPacket p(data, sizeof(data));
+        p.SetPos(2);
+        uint8_t buffer[8] = {};
+        switch (variant) {
+        case 0: p.SetPos(7); break;
+        case 1: p.Skip(5); break;
+        // Lengths that wrap around when added to the position.
+        case 2: p.Skip(wrapping); break;
+        case 3: p.GetBytes(buffer, wrapping); break;
+        case 4: p.GetBytes(buffer, 5); break;
+        }
+        EXPECT_TRUE(p.HasFailed()) << variant;
+        EXPECT_EQ(p.GetPos(), 6u) << variant;
+        EXPECT_EQ(buffer[0], 0) << variant;
+    }
+}
+
+TEST(CheckedPacket, FailureIsStickySoOneTestCoversARecord)
+{
+    const uint8_t data[5] = {0, 1, 0, 0, 0};
+    CheckedPacket p(data, sizeof(data));
+    EXPECT_EQ(p.GetUInt16(), 1);
+    EXPECT_EQ(p.GetInt32(), 0); // three bytes left
+    EXPECT_TRUE(p.HasFailed());
+    // Later reads of any width fail too instead of reading stale bytes.
+    EXPECT_EQ(p.GetUInt8(), 0);
+    EXPECT_EQ(p.GetSmart(), 0u);
+    vmk::string text = "old";
+    EXPECT_EQ(p.GetString(text), 0u);
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(p.HasFailed());
+    EXPECT_EQ(p.GetPos(), p.GetSize());
+}
+
+TEST(Packet, FatalFormStaysTwoWordsAndCheckedCarriesItsFlag)
+{
+    EXPECT_EQ(sizeof(Packet), 24u);
+    EXPECT_FALSE(Packet(4).HasFailed());
+}
+
+TEST(Packet, PutBytesCopiesAndAdvances)
+{
+    const uint8_t source[] = {1, 2, 3, 4, 5};
+    Packet p(6);
+    p.PutUInt8(9);
+    p.PutBytes(std::span<const uint8_t>(source), 1, 3);
+    p.PutBytes(source, 2);
+    EXPECT_EQ(Contents(p), (Bytes{9, 2, 3, 4, 1, 2}));
+    EXPECT_EQ(p.GetPos(), 6u);
+
+    // An empty array on a full packet writes nothing and is not checked,
+    // not even for its data pointer.
+    p.PutBytes(std::span<const uint8_t>());
+    p.PutBytes(nullptr, 0);
+    EXPECT_EQ(p.GetPos(), 6u);
+}
+
+TEST(PacketDeathTest, PutBytesChecksRoomThenSource)
+{
+    const uint8_t source[] = {1, 2, 3};
+    Packet p(4);
+    p.PutUInt16(0);
+    EXPECT_DEATH(p.PutBytes(source, 3), "m_pos \\+ size <= m_data.size\\(\\)");
+    EXPECT_DEATH(p.PutBytes(nullptr, 2), "val != nullptr");
+    EXPECT_DEATH(p.PutBytes(std::span<const uint8_t>(source), 2, 2), "offset \\+ length <= bytes.size\\(\\)");
+}
+
+TEST(Packet, BulkReadsCopyOutAndAdvance)
+{
+    const uint8_t data[] = {0x01, 0x02, 0x81, 0x7F, 0xAB, 0xCD, 0x12, 0x34, 0xFF, 0xFE};
+    Packet p(data, sizeof(data));
+
+    uint8_t two[2];
+    p.GetBytes(two, 2);
+    EXPECT_EQ(two[0], 0x01);
+    EXPECT_EQ(two[1], 0x02);
+
+    uint8_t added[2] = {};
+    p.GetBytesAdd(added, 2);
+    EXPECT_EQ(added[0], 0x01);
+    EXPECT_EQ(added[1], 0xFF);
+
+    uint16_t big[2];
+    p.GetArray(big, 2);
+    EXPECT_EQ(big[0], 0xABCD);
+    EXPECT_EQ(big[1], 0x1234);
+
+    int16_t signedBig[1];
+    p.GetArray(signedBig, 1);
+    EXPECT_EQ(signedBig[0], -2);
+    EXPECT_EQ(p.GetPos(), sizeof(data));
+
+    p.SetPos(4);
+    uint16_t little[2];
+    p.GetArrayLE(little, 2);
+    EXPECT_EQ(little[0], 0xCDAB);
+    EXPECT_EQ(little[1], 0x3412);
+
+    p.SetPos(2);
+    int8_t signedBytes[2];
+    p.GetArray(signedBytes, 2);
+    EXPECT_EQ(signedBytes[0], -127);
+    EXPECT_EQ(signedBytes[1], 127);
+}
+
+TEST(Packet, GetBytesToPacketAdvancesBoth)
+{
+    const uint8_t data[] = {1, 2, 3, 4, 5};
+    Packet source(data, sizeof(data));
+    source.Skip(1);
+    Packet target(4);
+    target.PutUInt8(9);
+    source.GetBytesToPacket(target, 3);
+    EXPECT_EQ(source.GetPos(), 4u);
+    EXPECT_EQ(target.GetPos(), 4u);
+    EXPECT_EQ(Contents(target), (Bytes{9, 2, 3, 4}));
+}
+
+TEST(PacketDeathTest, BulkReadsCheckTheirLengths)
+{
+    const uint8_t data[] = {1, 2, 3, 4, 5};
+    Packet p(data, sizeof(data));
+    p.Skip(2);
+    uint8_t buffer[8];
+    uint16_t words[4];
+    EXPECT_DEATH(p.GetBytes(buffer, 4), "m_pos \\+ length <= m_data.size\\(\\)");
+    EXPECT_DEATH(p.GetArray(words, 2), "m_pos \\+ sizeof\\(uint16\\) \\* count <= m_data.size\\(\\)");
+    EXPECT_DEATH(p.GetBytesAdd(buffer, 4), "m_pos \\+ length <= m_data.size\\(\\)");
+    Packet small(2);
+    EXPECT_DEATH(p.GetBytesToPacket(small, 3), "p.GetPos\\(\\) \\+ length <= p.GetSize\\(\\)");
+}
+
+TEST(CheckedPacket, BulkReadsFailCleanly)
+{
+    const uint8_t data[] = {1, 2, 3, 4, 5};
+    uint16_t words[4] = {};
+    CheckedPacket p(data, sizeof(data));
+    p.Skip(2);
+    p.GetArray(words, 2);
+    EXPECT_TRUE(p.HasFailed());
+    EXPECT_EQ(words[0], 0);
+
+    CheckedPacket q(data, sizeof(data));
+    Packet small(2);
+    q.GetBytesToPacket(small, 3);
+    EXPECT_TRUE(q.HasFailed());
+    EXPECT_EQ(small.GetPos(), 0u);
+}
+
+struct ToStringCase {
+    Bytes bytes;
+    uint64_t pos;
+    uint64_t first;
+    uint64_t end;
+    const char* expected;
+};
+
+TEST(Packet, ToStringShowsHexRunsOfTextAndThePosition)
+{
+    const ToStringCase cases[] = {
+        {{}, 0, 0, 0, "{ Packet : empty }"},
+        {{'A', 'B', 'C', 0}, 1, 0, 4, "{ Packet: pos=1/4: A^BC 00 }"},
+        {{'A', 'B', 'C', 0}, 4, 0, 4, "{ Packet: pos=4/4: ABC 00^}"},
+        {{'A', 'B', 'C', 0}, 0, 0, 4, "{ Packet: pos=0/4:^ABC 00 }"},
+        // A letter needs two printable bytes after it within the range.
+        {{'A', 'B', 0x01, 'x'}, 0, 0, 4, "{ Packet: pos=0/4:^41 42 01 78 }"},
+        {{'A', 'B', 'C'}, 3, 0, 2, "{ Packet: pos=3/3: 41 42 }"},
+        // Digits and symbols join a run but do not start one.
+        {{'1', 'a', '/', '9', ' '}, 2, 0, 5, "{ Packet: pos=2/5: 31 a^/9 20 }"},
+        {{0xFF, '/', 'p', 'q'}, 0, 1, 4, "{ Packet: pos=0/4: /pq }"},
+    };
+    for (const ToStringCase& c : cases) {
+        Packet p(c.bytes.data(), c.bytes.size());
+        p.SetPos(c.pos);
+        EXPECT_EQ(std::string(p.ToString(c.first, c.end)), c.expected);
+    }
+}
+
+} // namespace
