@@ -33,6 +33,12 @@ void InitialiseCurlOnce()
     std::call_once(s_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The library (and the TLS library under it) is set up before main: before
+// any other thread exists, and before the thread pool, so that its exit
+// handlers run only after the pool's workers have ended and released their
+// per-thread TLS state.
+[[maybe_unused]] const bool g_curlInitialised = (InitialiseCurlOnce(), true);
+
 void WipeText(vmk::string& text)
 {
     // volatile keeps the stores from being dropped as dead.
