@@ -87,12 +87,12 @@ void SetErrorReportUser(std::string_view name)
 {
     // UrlEncode maps each code point to its Windows-1252 byte ('?' where
     // there is none) before encoding it: the name is sent in that code page.
-    GetErrorReportInfo().user = UrlEncode(name);
+    GetErrorReportInfo().m_user = UrlEncode(name);
 }
 
 void SetErrorReportClientType(int32_t type)
 {
-    GetErrorReportInfo().clientType = type;
+    GetErrorReportInfo().m_clientType = type;
 }
 
 void SetErrorReportCodebase(std::string_view url)
@@ -104,11 +104,11 @@ void SetErrorReportCodebase(std::string_view url)
     if (url.find(".ws") != std::string_view::npos) {
         // The folder of the page: its path's last '/', not one in the query.
         const size_t slash = url.substr(0, url.find('?')).rfind('/');
-        info.codebase = slash == std::string_view::npos ? vmk::string() : vmk::string(url.substr(0, slash + 1));
+        info.m_codebase = slash == std::string_view::npos ? vmk::string() : vmk::string(url.substr(0, slash + 1));
     } else {
-        info.codebase = url;
-        if (info.codebase.back() != '/') {
-            info.codebase += '/';
+        info.m_codebase = url;
+        if (info.m_codebase.back() != '/') {
+            info.m_codebase += '/';
         }
     }
     SetFatalErrorCallbackIfUnset(&ReportFatalError);
@@ -143,7 +143,7 @@ vmk::string FormatReportCallstack(const Callstack& callstack)
 
 void ReportClientError(const ErrorReportInfo& info, const char* message, const Callstack* pCallstack)
 {
-    if (info.codebase.empty() || !IsErrorReportCodebaseAllowed(info.codebase) || t_reporting) {
+    if (info.m_codebase.empty() || !IsErrorReportCodebaseAllowed(info.m_codebase) || t_reporting) {
         return;
     }
     t_reporting = true;
@@ -158,8 +158,8 @@ void ReportClientError(const ErrorReportInfo& info, const char* message, const C
     const vmk::string encoded = UrlEncode(text);
 
     vmk::SmallString<2048> url;
-    url.AppendFormat("%sclienterror.ws?cv=%d&cs=%d&u=%s&v1=Quorl&v2=1.0&ct=%d&e=", info.codebase.c_str(),
-                     REPORT_CLIENT_VERSION, REPORT_CLIENT_SUBVERSION, info.user.c_str(), info.clientType);
+    url.AppendFormat("%sclienterror.ws?cv=%d&cs=%d&u=%s&v1=Quorl&v2=1.0&ct=%d&e=", info.m_codebase.c_str(),
+                     REPORT_CLIENT_VERSION, REPORT_CLIENT_SUBVERSION, info.m_user.c_str(), info.m_clientType);
     url += encoded;
     {
         HTTPRequest request;

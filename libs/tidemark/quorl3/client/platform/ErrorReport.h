@@ -19,12 +19,12 @@ namespace zun::tidemark {
 
 struct ErrorReportInfo {
     // The player's login name, already URL-encoded; empty until set.
-    vmk::string user;
+    vmk::string m_user;
     // The web service's address prefix, ending in '/'; empty means no
     // report is sent.
-    vmk::string codebase;
+    vmk::string m_codebase;
     // Sent with every report (the game client sets 8).
-    int32_t clientType = 0;
+    int32_t m_clientType = 0;
 };
 
 struct ErrorReportSettings {

@@ -125,9 +125,9 @@ TEST_F(ErrorReportTest, ReportAddressComposition)
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.m_name);
         ErrorReportInfo info;
-        info.codebase = Codebase("/base/").c_str();
-        info.user = testCase.m_user.c_str();
-        info.clientType = testCase.m_clientType;
+        info.m_codebase = Codebase("/base/").c_str();
+        info.m_user = testCase.m_user.c_str();
+        info.m_clientType = testCase.m_clientType;
         const size_t before = s_pServer->GetRequestCount();
         ReportClientError(info, testCase.m_message, testCase.m_pCallstack);
         ASSERT_EQ(s_pServer->GetRequestCount(), before + 1);
@@ -141,9 +141,9 @@ TEST_F(ErrorReportTest, ReportAddressComposition)
 TEST_F(ErrorReportTest, UserNameIsSentInTheCodePage)
 {
     SetErrorReportUser("Jos\xc3\xa9 \xe2\x98\x83");
-    EXPECT_EQ(GetErrorReportInfo().user, "Jos%E9+%3F");
+    EXPECT_EQ(GetErrorReportInfo().m_user, "Jos%E9+%3F");
     SetErrorReportClientType(8);
-    EXPECT_EQ(GetErrorReportInfo().clientType, 8);
+    EXPECT_EQ(GetErrorReportInfo().m_clientType, 8);
     EXPECT_TRUE(zun::tidemark::g_errorReportEnabled.load());
     SetErrorReportUser("");
 }
@@ -154,11 +154,11 @@ TEST_F(ErrorReportTest, NothingIsSentToAnEmptyOrRefusedCodebase)
     ErrorReportInfo info;
     ReportClientError(info, "x", nullptr);
 
-    info.codebase = ("ftp://127.0.0.1:" + std::to_string(s_pServer->GetPort()) + "/base/").c_str();
+    info.m_codebase = ("ftp://127.0.0.1:" + std::to_string(s_pServer->GetPort()) + "/base/").c_str();
     ReportClientError(info, "x", nullptr);
 
     AllowLoopbackHttp(false);
-    info.codebase = Codebase("/base/").c_str();
+    info.m_codebase = Codebase("/base/").c_str();
     ReportClientError(info, "x", nullptr);
     EXPECT_EQ(s_pServer->GetRequestCount(), before);
 
@@ -206,12 +206,12 @@ TEST_F(ErrorReportTest, CodebaseFromTheConfigurationAddress)
     };
     for (const auto& [url, codebase] : cases) {
         SetErrorReportCodebase(url);
-        EXPECT_EQ(GetErrorReportInfo().codebase, codebase) << url;
+        EXPECT_EQ(GetErrorReportInfo().m_codebase, codebase) << url;
     }
     SetErrorReportCodebase("https://kept.invalid/");
     SetErrorReportCodebase("");
-    EXPECT_EQ(GetErrorReportInfo().codebase, "https://kept.invalid/");
-    GetErrorReportInfo().codebase.clear();
+    EXPECT_EQ(GetErrorReportInfo().m_codebase, "https://kept.invalid/");
+    GetErrorReportInfo().m_codebase.clear();
 }
 
 TEST_F(ErrorReportTest, FatalErrorsAreReportedWithTheirStack)
@@ -262,7 +262,7 @@ TEST_F(ErrorReportTest, HttpsCodebaseReceivesReports)
     zun::HTTPRequest::ApplySettings(settings);
 
     ErrorReportInfo info;
-    info.codebase = (server.GetBaseUrl() + "/").c_str();
+    info.m_codebase = (server.GetBaseUrl() + "/").c_str();
     ReportClientError(info, "over tls", nullptr);
     zun::HTTPRequest::ApplySettings({});
     ASSERT_EQ(server.GetRequestCount(), 1u);
