@@ -49,7 +49,7 @@ vmk::shared_ptr<OpenGLViewBacking> OpenGLViewBacking::Create(const platform::Rec
 
 OpenGLViewBacking::OpenGLViewBacking(const platform::Rect& frame, OpenGLView* pView)
     : platform::View(frame)
-    , m_pOpenGLView(pView)
+    , m_ZunOpenGLView(pView)
 {
 }
 
@@ -81,7 +81,7 @@ platform::Point OpenGLViewBacking::GetTouchInBackingCoords(platform::Point point
 
 void OpenGLViewBacking::TouchesBegan(const platform::TouchSet& touches)
 {
-    InputHAL* pInput = m_pOpenGLView != nullptr ? m_pOpenGLView->GetInput() : nullptr;
+    InputHAL* pInput = m_ZunOpenGLView != nullptr ? m_ZunOpenGLView->GetInput() : nullptr;
     if (pInput == nullptr) {
         return;
     }
@@ -105,7 +105,7 @@ void OpenGLViewBacking::TouchesBegan(const platform::TouchSet& touches)
 
 void OpenGLViewBacking::TouchesMoved(const platform::TouchSet& touches)
 {
-    InputHAL* pInput = m_pOpenGLView != nullptr ? m_pOpenGLView->GetInput() : nullptr;
+    InputHAL* pInput = m_ZunOpenGLView != nullptr ? m_ZunOpenGLView->GetInput() : nullptr;
     if (pInput == nullptr) {
         return;
     }
@@ -121,7 +121,7 @@ void OpenGLViewBacking::TouchesMoved(const platform::TouchSet& touches)
 
 void OpenGLViewBacking::TouchesEnded(const platform::TouchSet& touches)
 {
-    InputHAL* pInput = m_pOpenGLView != nullptr ? m_pOpenGLView->GetInput() : nullptr;
+    InputHAL* pInput = m_ZunOpenGLView != nullptr ? m_ZunOpenGLView->GetInput() : nullptr;
     if (pInput == nullptr) {
         return;
     }
@@ -138,7 +138,7 @@ void OpenGLViewBacking::TouchesEnded(const platform::TouchSet& touches)
 
 void OpenGLViewBacking::TouchesCancelled(const platform::TouchSet& touches)
 {
-    InputHAL* pInput = m_pOpenGLView != nullptr ? m_pOpenGLView->GetInput() : nullptr;
+    InputHAL* pInput = m_ZunOpenGLView != nullptr ? m_ZunOpenGLView->GetInput() : nullptr;
     if (pInput == nullptr) {
         return;
     }
@@ -156,7 +156,7 @@ void OpenGLViewBacking::TouchesCancelled(const platform::TouchSet& touches)
 
 void OpenGLViewBacking::PressesBegan(const platform::PressSet& presses)
 {
-    InputHAL* pInput = m_pOpenGLView != nullptr ? m_pOpenGLView->GetInput() : nullptr;
+    InputHAL* pInput = m_ZunOpenGLView != nullptr ? m_ZunOpenGLView->GetInput() : nullptr;
     if (pInput == nullptr) {
         return;
     }
@@ -187,7 +187,7 @@ void OpenGLViewBacking::PressesBegan(const platform::PressSet& presses)
 
 void OpenGLViewBacking::PressesEnded(const platform::PressSet& presses)
 {
-    InputHAL* pInput = m_pOpenGLView != nullptr ? m_pOpenGLView->GetInput() : nullptr;
+    InputHAL* pInput = m_ZunOpenGLView != nullptr ? m_ZunOpenGLView->GetInput() : nullptr;
     if (pInput == nullptr) {
         return;
     }

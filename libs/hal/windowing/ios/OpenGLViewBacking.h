@@ -39,8 +39,8 @@ public:
     platform::GLLayer& GetEaglLayer();
     // Points to drawable pixels.
     platform::Point GetTouchInBackingCoords(platform::Point point) const;
-    OpenGLView* GetOpenGLView() const { return m_pOpenGLView; }
-    void DetachOpenGLView() { m_pOpenGLView = nullptr; }
+    OpenGLView* GetOpenGLView() const { return m_ZunOpenGLView; }
+    void DetachOpenGLView() { m_ZunOpenGLView = nullptr; }
 
     void TouchesBegan(const platform::TouchSet& touches) override;
     void TouchesMoved(const platform::TouchSet& touches) override;
@@ -61,7 +61,7 @@ protected:
 
 private:
     platform::GLLayer* m_pEaglLayer = nullptr;
-    OpenGLView* m_pOpenGLView;
+    OpenGLView* m_ZunOpenGLView;
 };
 
 } // namespace zun
