@@ -27,8 +27,8 @@ KeyboardSettings SettingsOf(int32_t inputType)
     using platform::TextContentType;
     switch (inputType) {
     case 1:
-        return {KeyboardType::NUMBERS_AND_PUNCTUATION, TextAutocorrectionType::NO, TextAutocapitalizationType::SENTENCES,
-                TextContentType::NONE};
+        return {KeyboardType::NUMBERS_AND_PUNCTUATION, TextAutocorrectionType::NO,
+                TextAutocapitalizationType::SENTENCES, TextContentType::NONE};
     case 2:
         return {KeyboardType::ASCII_CAPABLE, TextAutocorrectionType::NO, TextAutocapitalizationType::NONE,
                 TextContentType::NONE};

@@ -105,7 +105,8 @@ void TextField::DeleteBackward()
     if (point == 0) {
         return;
     }
-    const uint32_t length = point >= 2 && IsLowSurrogate(m_text[point - 1]) && IsHighSurrogate(m_text[point - 2]) ? 2 : 1;
+    const bool pair = point >= 2 && IsLowSurrogate(m_text[point - 1]) && IsHighSurrogate(m_text[point - 2]);
+    const uint32_t length = pair ? 2 : 1;
     Replace(TextRange{point - length, length}, U16String());
 }
 

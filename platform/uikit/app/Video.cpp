@@ -55,6 +55,9 @@ bool StartVideo()
     // the mouse into a touch itself.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // A closed window asks the application (its quit event) instead of
+    // ending the run at once.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "video: cannot start the window system: %s\n", SDL_GetError());
         return false;

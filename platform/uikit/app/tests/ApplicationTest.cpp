@@ -154,7 +154,8 @@ TEST(AlertTest, AHeadlessAlertStaysUpUntilAnActionIsChosen)
 {
     ViewController controller;
     Lines lines;
-    auto alert = vmk::make_shared<AlertController>("Device Token", "Device token copied to clipboard", AlertStyle::ALERT);
+    auto alert =
+        vmk::make_shared<AlertController>("Device Token", "Device token copied to clipboard", AlertStyle::ALERT);
     alert->AddAction("OK", AlertActionStyle::DEFAULT, [&lines] { lines.push_back("ok"); });
     alert->AddAction("Cancel", AlertActionStyle::CANCEL, nullptr);
     controller.PresentViewController(alert, true);

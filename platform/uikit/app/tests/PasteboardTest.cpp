@@ -70,7 +70,7 @@ TEST_F(PasteboardTest, AWriterAlwaysReadsItsLatestWriteWhileTheMainThreadSyncs)
     std::atomic<bool> done{false};
     std::atomic<int> mismatches{0};
     std::thread logic([&] {
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 5000; ++i) {
             const std::string written = "w" + std::to_string(i);
             m_pasteboard.SetString(written);
             vmk::string text;
@@ -81,6 +81,9 @@ TEST_F(PasteboardTest, AWriterAlwaysReadsItsLatestWriteWhileTheMainThreadSyncs)
         done = true;
     });
     while (!done) {
+        // As if the system reported a change every turn: the read-backs
+        // race the writer.
+        m_pasteboard.NoteSystemChanged();
         Turn();
     }
     logic.join();
@@ -89,8 +92,8 @@ TEST_F(PasteboardTest, AWriterAlwaysReadsItsLatestWriteWhileTheMainThreadSyncs)
     Turn();
     vmk::string text;
     ASSERT_TRUE(m_pasteboard.GetString(text));
-    EXPECT_EQ(text, "w1999");
-    EXPECT_EQ(synthetic::SystemClipboardText(), "w1999");
+    EXPECT_EQ(text, "w4999");
+    EXPECT_EQ(synthetic::SystemClipboardText(), "w4999");
 }
 
 } // namespace

@@ -37,7 +37,8 @@ protected:
     TextFieldTest()
     {
         m_field->SetDelegate(&m_delegate);
-        m_field->SetEditingChangedAction([this](TextField& field) { m_changed.push_back(std::string(field.GetText())); });
+        m_field->SetEditingChangedAction(
+            [this](TextField& field) { m_changed.push_back(std::string(field.GetText())); });
     }
 
     vmk::shared_ptr<TextField> m_field = vmk::make_shared<TextField>(Rect{{}, {2.0, 2.0}});

@@ -60,7 +60,8 @@ TEST(OpenGLViewTest, ClearsTheDrawableToAColourAndReadsItBack)
     EXPECT_EQ(desc.m_Width, 192u);
     EXPECT_EQ(desc.m_Height, 96u);
 
-    const vmk::shared_ptr<platform::GLContext> context = platform::GLContext::Create(platform::GLContext::Api::OPENGLES2);
+    const vmk::shared_ptr<platform::GLContext> context =
+        platform::GLContext::Create(platform::GLContext::Api::OPENGLES2);
     ASSERT_TRUE(context);
     ASSERT_TRUE(platform::GLContext::SetCurrent(context.get()));
     ASSERT_TRUE(context->RenderbufferStorageFromDrawable(fixture.m_view->GetLayer()));
