@@ -31,6 +31,16 @@ void SetFatalErrorCallback(FatalErrorCallback callback)
     Callback() = std::move(callback);
 }
 
+bool SetFatalErrorCallbackIfUnset(FatalErrorCallback callback)
+{
+    std::lock_guard lock(CallbackMutex());
+    if (Callback()) {
+        return false;
+    }
+    Callback() = std::move(callback);
+    return true;
+}
+
 void FatalError(const char* /*file*/, int /*line*/, const char* format, ...)
 {
     va_list args;

@@ -10,6 +10,8 @@ using FatalErrorCallback = std::function<void(const char* message)>;
 
 // Installs (or, with an empty callable, removes) the process-wide callback.
 void SetFatalErrorCallback(FatalErrorCallback callback);
+// Installs the callback only when none is installed; true when it was.
+bool SetFatalErrorCallbackIfUnset(FatalErrorCallback callback);
 
 [[noreturn]] void FatalError(const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -114,4 +114,19 @@ TEST(FatalErrorDeathTest, LongMessagesAreNotCut)
         "len=5000");
 }
 
+TEST(FatalErrorDeathTest, InstallIfUnsetNeverReplacesACallback)
+{
+    EXPECT_DEATH(
+        {
+            zun::SetFatalErrorCallback({});
+            const bool first = zun::SetFatalErrorCallbackIfUnset(
+                [](const char*) { fprintf(stderr, "first callback\n"); });
+            const bool second = zun::SetFatalErrorCallbackIfUnset(
+                [](const char*) { fprintf(stderr, "second callback\n"); });
+            fprintf(stderr, "installed %d %d\n", first, second);
+            ZUN_FATAL_ERROR("stop");
+        },
+        "installed 1 0\n(.|\n)*first callback");
+}
+
 } // namespace

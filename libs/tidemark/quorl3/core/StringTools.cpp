@@ -165,4 +165,52 @@ bool WildcardMatch(std::string_view pattern, std::string_view text)
     return p == pattern.size();
 }
 
+vmk::string UrlEncode(std::string_view text)
+{
+    static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+    vmk::string result;
+    result.reserve(text.size());
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    uint32_t position = 0;
+    while (position < length) {
+        const uint32_t before = position;
+        const uint32_t codePoint = Utf8DecodeNextBounded(text.data(), position, length);
+        if (position == before) {
+            break;
+        }
+        if ((codePoint >= 'a' && codePoint <= 'z') || (codePoint >= 'A' && codePoint <= 'Z') ||
+            (codePoint >= '0' && codePoint <= '9') || codePoint == '*' || codePoint == '-' || codePoint == '.' ||
+            codePoint == '_') {
+            result += static_cast<char>(codePoint);
+        } else if (codePoint == ' ') {
+            result += '+';
+        } else {
+            const uint8_t byte = UnicodeToCp1252(codePoint);
+            result += '%';
+            result += HEX_DIGITS[byte >> 4];
+            result += HEX_DIGITS[byte & 15];
+        }
+    }
+    return result;
+}
+
+std::string_view TrimString(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+void TrimString(vmk::string& text)
+{
+    const std::string_view trimmed = TrimString(std::string_view(text));
+    const size_t start = static_cast<size_t>(trimmed.data() - text.data());
+    text.erase(start + trimmed.size());
+    text.erase(0, start);
+}
+
 } // namespace zun::tidemark

@@ -1,7 +1,8 @@
 #pragma once
 // Name codes and text matching of the game client: base-37 player names, the
-// case-folded name hash of the archive indexes and the wildcard matcher of
-// the name lists.
+// case-folded name hash of the archive indexes, the wildcard matcher of the
+// name lists, and the URL encoding and trimming of its web requests and
+// configuration text.
 
 #include "libs/vmk/Containers.h"
 
@@ -34,5 +35,15 @@ int32_t HashStringLowercase(std::string_view text);
 // Whole-text match: '*' matches any run (also empty), '%' any one character,
 // '#' one digit; everything else matches itself, case-sensitively.
 bool WildcardMatch(std::string_view pattern, std::string_view text);
+
+// The text's UTF-8 code points for a query value: ASCII letters, digits and
+// '*', '-', '.', '_' as they are, a space as '+', everything else as '%' and
+// two upper-case hexadecimal digits of its Windows-1252 byte (a code point
+// without one becomes the question mark's, %3F).
+vmk::string UrlEncode(std::string_view text);
+
+// Removes leading and trailing spaces and tabs, in place.
+void TrimString(vmk::string& text);
+std::string_view TrimString(std::string_view text);
 
 } // namespace zun::tidemark

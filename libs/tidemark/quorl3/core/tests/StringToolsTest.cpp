@@ -165,4 +165,34 @@ TEST(WildcardMatch, ManyStarsStayCheap)
     EXPECT_TRUE(WildcardMatch(pattern, std::string(5000, 'a') + "b"));
 }
 
+TEST(UrlEncode, KeepsTheSafeSetAndEncodesCodePageBytes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"aZ09*-._", "aZ09*-._"},
+        {"a b", "a+b"},
+        {"a&b=c/d?%+~", "a%26b%3Dc%2Fd%3F%25%2B%7E"},
+        {"\n\t", "%0A%09"},
+        {"Jos\xc3\xa9", "Jos%E9"},           // U+00E9, one Windows-1252 byte
+        {"\xe2\x82\xac" "5", "%805"},         // the euro sign is 0x80 there
+        {"\xe2\x98\x83!", "%3F%21"},        // no byte for U+2603: a question mark
+    };
+    for (const auto& [text, encoded] : cases) {
+        EXPECT_EQ(std::string(UrlEncode(text)), encoded) << text;
+    }
+}
+
+TEST(TrimString, RemovesSpacesAndTabsAtBothEnds)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {" \t ", ""}, {"\t a b \t", "a b"}, {"x", "x"}, {"\nx ", "\nx"},
+    };
+    for (const auto& [text, trimmed] : cases) {
+        vmk::string value(text.c_str(), text.size());
+        TrimString(value);
+        EXPECT_EQ(std::string(value), trimmed);
+        EXPECT_EQ(std::string(TrimString(std::string_view(text))), trimmed);
+    }
+}
+
 } // namespace
