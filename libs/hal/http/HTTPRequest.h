@@ -31,6 +31,9 @@ struct HTTPSettings {
     // PEM file of the certificate authorities that peers are checked
     // against; empty means the system store. Tests name their own CA here.
     vmk::string m_caFile;
+    // Larger responses fail: what a peer sends is capped before it is kept.
+    uint64_t m_maxResponseBytes = 64ull << 20;
+    uint64_t m_maxHeaderBytes = 1ull << 20;
 };
 
 class HTTPRequest {
@@ -113,6 +116,8 @@ private:
     uint32_t m_stallLimitSeconds = 0;
     uint32_t m_timeLimitSeconds = DEFAULT_TIME_LIMIT_SECONDS;
     bool m_timedOut = false;
+    uint64_t m_maxResponseBytes = 0;
+    uint64_t m_maxHeaderBytes = 0;
     bool m_followRedirects = true;
     // When data last arrived; a steady clock, so that neither processor load
     // nor a wall-clock change decides a stall.

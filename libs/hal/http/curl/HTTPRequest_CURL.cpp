@@ -58,16 +58,26 @@ void AppendBytes(vmk::vector<uint8_t>& target, const char* pData, size_t count)
 } // namespace
 
 struct HTTPRequestCallbacks {
+    // Returning less than was offered makes the transfer fail with a
+    // write error, which is how an oversized response ends.
     static size_t WriteBody(char* pData, size_t size, size_t count, void* userdata)
     {
         ZUN_ASSERT(userdata != nullptr);
-        AppendBytes(static_cast<HTTPRequest*>(userdata)->m_responseBody, pData, size * count);
+        auto* pRequest = static_cast<HTTPRequest*>(userdata);
+        if (pRequest->m_responseBody.size() + size * count > pRequest->m_maxResponseBytes) {
+            return 0;
+        }
+        AppendBytes(pRequest->m_responseBody, pData, size * count);
         return size * count;
     }
     static size_t WriteHeader(char* pData, size_t size, size_t count, void* userdata)
     {
         ZUN_ASSERT(userdata != nullptr);
-        AppendBytes(static_cast<HTTPRequest*>(userdata)->m_responseHeaders, pData, size * count);
+        auto* pRequest = static_cast<HTTPRequest*>(userdata);
+        if (pRequest->m_responseHeaders.size() + size * count > pRequest->m_maxHeaderBytes) {
+            return 0;
+        }
+        AppendBytes(pRequest->m_responseHeaders, pData, size * count);
         return size * count;
     }
     static int Progress(void* requestData, curl_off_t expected, curl_off_t downloaded, curl_off_t, curl_off_t)
@@ -187,6 +197,9 @@ void HTTPRequest::Execute()
     if (!settings.m_caFile.empty()) {
         curl_easy_setopt(pCurl, CURLOPT_CAINFO, settings.m_caFile.c_str());
     }
+    m_maxResponseBytes = settings.m_maxResponseBytes;
+    m_maxHeaderBytes = settings.m_maxHeaderBytes;
+    curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.m_maxResponseBytes));
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &HTTPRequestCallbacks::WriteBody);
     curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(pCurl, CURLOPT_HEADERFUNCTION, &HTTPRequestCallbacks::WriteHeader);

@@ -194,6 +194,30 @@ TEST_F(HTTPRequestTest, PostSendsTheWholeBinaryBodyAndTheHeaders)
     EXPECT_EQ(s_pServer->GetRequests().back().m_method, "GET");
 }
 
+TEST_F(HTTPRequestTest, OversizedResponsesFailInsteadOfGrowingWithoutBound)
+{
+    s_pServer->SetHandler("/large", [](const HttpTestRequest&) {
+        HttpTestResponse response;
+        response.m_headers = {{"Content-Type", "application/octet-stream"}};
+        response.m_body.assign(300000, 'x');
+        return response;
+    });
+    const zun::HTTPSettings saved = HTTPRequest::GetSettings();
+    zun::HTTPSettings small = saved;
+    small.m_maxResponseBytes = 100000;
+    HTTPRequest::ApplySettings(small);
+    HTTPRequest refused;
+    refused.Perform(Url("/large"));
+    HTTPRequest::ApplySettings(saved);
+    EXPECT_EQ(refused.GetState(), HTTPRequestState::FAILED);
+    EXPECT_LE(refused.GetResponseBody().size(), 100000u);
+
+    HTTPRequest accepted;
+    accepted.Perform(Url("/large"));
+    EXPECT_EQ(accepted.GetState(), HTTPRequestState::COMPLETE);
+    EXPECT_EQ(accepted.GetResponseBody().size(), 300000u);
+}
+
 TEST_F(HTTPRequestTest, ResponseHeadersAreKeptRaw)
 {
     HTTPRequest request;
