@@ -76,6 +76,9 @@ void TaskRunner::SetUpdateInterval(int32_t milliseconds)
 {
     ZUN_ASSERT(milliseconds >= 0);
     m_updateInterval.store(milliseconds, std::memory_order_relaxed);
+    // A thread asleep without updates would not see the new interval until
+    // a packet came.
+    Wake();
 }
 
 void TaskRunner::PostTask(vmk::shared_ptr<Packet> packet)

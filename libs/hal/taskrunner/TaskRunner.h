@@ -47,6 +47,7 @@ public:
     virtual void OnMessage(const vmk::shared_ptr<Packet>& message);
 
     // 0: an update on every pass; n > 0: every n ms. Negative is fatal.
+    // Wakes the thread, so that the interval applies at once.
     void SetUpdateInterval(int32_t milliseconds);
     // Queues the packet and wakes the thread.
     void PostTask(vmk::shared_ptr<Packet> packet);

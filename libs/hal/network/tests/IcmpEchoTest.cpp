@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -66,10 +67,11 @@ TEST(IcmpEcho, RequestLayout)
 
 std::vector<uint8_t> Reply(uint8_t type, uint16_t identifier, uint16_t sequence, size_t size = 64)
 {
-    std::vector<uint8_t> bytes(size, 0);
+    std::vector<uint8_t> bytes(std::max<size_t>(size, icmp::HEADER_SIZE), 0);
     bytes[0] = type;
     memcpy(bytes.data() + 4, &identifier, 2);
     memcpy(bytes.data() + 6, &sequence, 2);
+    bytes.resize(size);
     return bytes;
 }
 

@@ -145,20 +145,23 @@ TEST_F(TaskRunnerTest, UnregisteredNameStartsNoThread)
 TEST_F(TaskRunnerTest, RegistrationKeepsOneSortedEntryPerName)
 {
     TaskRunnerManager& manager = TaskRunnerManager::Instance();
+    // Names of their own on every run of the test in this process.
+    static int s_run = 0;
+    const std::string prefix = "Sorted" + std::to_string(s_run++) + ":";
     const uint32_t before = manager.GetRegisteredCount();
     int made = 0;
     for (const char* name : {"m", "b", "mz", "a", "ma", "b", "\xC3\xA9t\xC3\xA9", "m"}) {
-        EXPECT_TRUE(manager.RegisterTaskRunner(name, "", [&made] {
+        EXPECT_TRUE(manager.RegisterTaskRunner((prefix + name).c_str(), "", [&made] {
             ++made;
             return vmk::shared_ptr<TaskRunner>();
         }));
     }
     EXPECT_EQ(manager.GetRegisteredCount(), before + 6);
     for (const char* name : {"a", "b", "m", "ma", "mz", "\xC3\xA9t\xC3\xA9"}) {
-        EXPECT_TRUE(manager.IsRegistered(name)) << name;
+        EXPECT_TRUE(manager.IsRegistered((prefix + name).c_str())) << name;
     }
     for (const char* name : {"", "c", "mb", "\xC3\xA9"}) {
-        EXPECT_FALSE(manager.IsRegistered(name)) << name;
+        EXPECT_FALSE(manager.IsRegistered((prefix + name).c_str())) << name;
     }
     EXPECT_EQ(made, 0);
 }
@@ -228,9 +231,11 @@ TEST_F(TaskRunnerTest, PacketsFromManyThreadsArriveInOrderPerThread)
     }
 }
 
+// Set while the thread sleeps without updates: it must wake to apply it.
 TEST_F(TaskRunnerTest, IntervalZeroUpdatesEveryPass)
 {
     auto runner = Start();
+    std::this_thread::sleep_for(2ms);
     runner->SetUpdateInterval(0);
     ASSERT_TRUE(runner->WaitFor([](RecordingRunner& r) { return r.m_updates.size() >= 50; }));
     runner->Stop();
@@ -246,8 +251,9 @@ TEST_F(TaskRunnerTest, IntervalZeroUpdatesEveryPass)
 
 TEST_F(TaskRunnerTest, IntervalFiveUpdatesAtMostEveryFiveMilliseconds)
 {
-    auto runner = Start();
+    auto runner = vmk::make_shared<RecordingRunner>();
     runner->SetUpdateInterval(5);
+    ASSERT_TRUE(TaskRunnerManager::Instance().StartTaskRunner(m_name.c_str(), runner));
     // Packets in between make passes that are not due for an update.
     for (uint32_t i = 0; i < 20; ++i) {
         runner->PostTask(MakePacket(i));
