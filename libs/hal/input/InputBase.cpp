@@ -102,6 +102,27 @@ void InputBase::ResetTouches()
     std::fill(m_touchState.m_records.begin(), m_touchState.m_records.end(), TouchRecord());
 }
 
+void InputBase::SetTextListener(const vmk::weak_ptr<TextInputListener>& listener)
+{
+    std::lock_guard lock(m_textListenerMutex);
+    m_textListener = listener;
+}
+
+bool InputBase::DeliverText(const vmk::string& text, int32_t cursor)
+{
+    vmk::shared_ptr<TextInputListener> listener;
+    {
+        std::lock_guard lock(m_textListenerMutex);
+        listener = m_textListener.lock();
+    }
+    if (!listener) {
+        return false;
+    }
+    const vmk::string copy = text;
+    listener->OnTextChanged(copy, cursor);
+    return true;
+}
+
 void InputBase::AddTouchProcessor(TouchProcessor* pProcessor)
 {
     ZUN_ASSERT(pProcessor != nullptr);

@@ -6,11 +6,14 @@
 
 #include "libs/hal/input/Event.h"
 #include "libs/hal/input/InputTime.h"
+#include "libs/hal/input/TextInputListener.h"
 #include "libs/hal/input/TouchProcessor.h"
 #include "libs/hal/input/TouchState.h"
 #include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
 
 #include <cstdint>
+#include <mutex>
 
 namespace zun {
 
@@ -49,6 +52,12 @@ public:
     InputHAL* GetOwner() const { return m_pOwner; }
     void SetOwner(InputHAL* pOwner) { m_pOwner = pOwner; }
 
+    // The receiver of whole-text updates, held weakly; any thread.
+    void SetTextListener(const vmk::weak_ptr<TextInputListener>& listener);
+    // Gives a copy of the text and the cursor to the text listener when it
+    // is still alive; false otherwise.
+    bool DeliverText(const vmk::string& text, int32_t cursor);
+
     PointerEvent lMouseDown;
     PointerEvent lMouseUp;
     PointerEvent mMouseDown;
@@ -81,6 +90,10 @@ private:
     bool ReleaseTouch(uint64_t id, float x, float y, TouchEvent& event);
 
     InputHAL* m_pOwner = nullptr;
+    // The listener is installed by the game's keyboard code on its own
+    // thread while the main thread delivers.
+    std::mutex m_textListenerMutex;
+    vmk::weak_ptr<TextInputListener> m_textListener;
     TouchState m_touchState;
     vmk::vector<TouchProcessor*> m_touchProcessors;
     InputTimeSource m_timeSource;

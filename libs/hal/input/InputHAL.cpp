@@ -1,7 +1,9 @@
 #include "libs/hal/input/InputHAL.h"
 
 #include "libs/hal/input/InputBase.h"
+#include "libs/hal/input/InputDelegate.h"
 #include "libs/vmk/SmallContainers.h"
+#include "platform/uikit/app/View.h"
 
 #include <boost/container/flat_map.hpp>
 

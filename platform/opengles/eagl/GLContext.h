@@ -1,0 +1,68 @@
+#pragma once
+// Stand-in for the platform's GL context object over SDL and EGL: an OpenGL
+// ES 3.0 context from the system's driver (Mesa here), whatever API is asked
+// for, since ES 3 runs every ES 2 program.
+//
+// The drawable: where the phone gives a renderbuffer the storage of a layer,
+// here the layer's storage is its window's default framebuffer (GL name 0).
+// RenderbufferStorageFromDrawable attaches the context to that window, so
+// that while the context is current, framebuffer 0 is the window, and
+// PresentRenderbuffer swaps the window's buffers. Without a drawable a
+// context is made current on a hidden helper window of the process, which
+// one thread at a time may use: contexts of other threads need a drawable of
+// their own (this window system offers no surfaceless contexts everywhere).
+//
+// Contexts are created on the main thread (the window system's rule);
+// SetCurrent works on any thread for a context not current elsewhere.
+
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <cstdint>
+
+namespace zun::platform {
+
+class GLLayer;
+class View;
+
+class GLContext {
+public:
+    enum class Api : int32_t { OPENGLES2 = 2, OPENGLES3 = 3 };
+
+    // Null when the driver refuses (no video layer, no ES 3 context). With
+    // `pShareWith` the two contexts share their objects.
+    static vmk::shared_ptr<GLContext> Create(Api api, GLContext* pShareWith = nullptr);
+    ~GLContext();
+
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
+    Api GetApi() const { return m_api; }
+
+    // Makes the context current on the calling thread, on its drawable when
+    // it has one. Null leaves the thread without a context.
+    static bool SetCurrent(GLContext* pContext);
+    static GLContext* GetCurrent();
+
+    // Attaches the layer's window as the drawable and, when this context is
+    // current on the calling thread, draws there from now on. False when
+    // the layer's view is in no window.
+    bool RenderbufferStorageFromDrawable(GLLayer& layer);
+    // Swaps the drawable's buffers; the context must be current. False
+    // without a drawable.
+    bool PresentRenderbuffer();
+    // The drawable's pixel size; false without one.
+    bool GetDrawableSize(int32_t& width, int32_t& height) const;
+    bool HasDrawable() const;
+
+private:
+    GLContext(Api api, void* pNative) : m_api(api), m_pNative(pNative) {}
+
+    GLLayer* GetDrawableLayer() const;
+
+    Api m_api;
+    void* m_pNative;
+    // The drawable's view, kept weakly: the view owns the layer.
+    vmk::weak_ptr<View> m_drawableView;
+};
+
+} // namespace zun::platform

@@ -1,0 +1,179 @@
+#include "libs/hal/thread/ThisThread.h"
+#include "platform/uikit/app/AlertController.h"
+#include "platform/uikit/app/Application.h"
+#include "platform/uikit/app/ApplicationDelegate.h"
+#include "platform/uikit/app/DisplayLink.h"
+#include "platform/uikit/app/NativeWindow.h"
+#include "platform/uikit/app/SyntheticEvents.h"
+#include "platform/uikit/app/View.h"
+#include "platform/uikit/app/ViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zun::platform;
+using Lines = std::vector<std::string>;
+class RecordingDelegate final : public ApplicationDelegate {
+public:
+    bool ApplicationDidFinishLaunching() override
+    {
+        m_lines.push_back("launch");
+        if (m_launchResult) {
+            m_window = vmk::make_shared<NativeWindow>(Rect{{}, {64.0, 48.0}});
+            m_window->MakeKeyAndVisible();
+            m_link = std::make_unique<DisplayLink>([this](DisplayLink& link) {
+                m_lines.push_back("frame");
+                if (++m_frames == 3) {
+                    link.Invalidate();
+                    Application::Shared().TerminateWithSuccess();
+                }
+            });
+            m_link->AddToRunLoop();
+        }
+        return m_launchResult;
+    }
+    void ApplicationWillResignActive() override { m_lines.push_back("resign"); }
+    void ApplicationDidBecomeActive() override { m_lines.push_back("active"); }
+    void ApplicationDidEnterBackground() override { m_lines.push_back("background"); }
+    void ApplicationWillEnterForeground() override { m_lines.push_back("foreground"); }
+    void ApplicationWillTerminate() override { m_lines.push_back("terminate"); }
+
+    bool m_launchResult = true;
+    Lines m_lines;
+    int m_frames = 0;
+    vmk::shared_ptr<NativeWindow> m_window;
+    std::unique_ptr<DisplayLink> m_link;
+};
+
+TEST(ApplicationTest, RunLaunchesFiresTheDisplayLinkAndTerminates)
+{
+    RecordingDelegate delegate;
+    EXPECT_EQ(Application::Shared().Run(delegate), 0);
+    EXPECT_EQ(delegate.m_lines, (Lines{"launch", "frame", "frame", "frame", "terminate"}));
+    EXPECT_GT(delegate.m_link->GetDuration(), 0.0);
+    Application::Shared().SetDelegate(nullptr);
+}
+
+TEST(ApplicationTest, AFailedLaunchEndsTheRun)
+{
+    RecordingDelegate delegate;
+    delegate.m_launchResult = false;
+    EXPECT_EQ(Application::Shared().Run(delegate), 1);
+    EXPECT_EQ(delegate.m_lines, (Lines{"launch", "terminate"}));
+    Application::Shared().SetDelegate(nullptr);
+}
+
+TEST(ApplicationTest, FocusAndMinimisingDriveTheActiveState)
+{
+    RecordingDelegate delegate;
+    Application& application = Application::Shared();
+    application.SetDelegate(&delegate);
+    NativeWindow window(Rect{{}, {32.0, 32.0}});
+    ASSERT_TRUE(window.IsValid());
+    synthetic::WindowEvent(window, synthetic::WindowEventKind::FOCUS_LOST);
+    synthetic::WindowEvent(window, synthetic::WindowEventKind::MINIMIZED);
+    synthetic::WindowEvent(window, synthetic::WindowEventKind::RESTORED);
+    synthetic::WindowEvent(window, synthetic::WindowEventKind::FOCUS_GAINED);
+    synthetic::WindowEvent(window, synthetic::WindowEventKind::FOCUS_LOST);
+    application.RunOnce(0);
+    EXPECT_EQ(delegate.m_lines, (Lines{"resign", "background", "foreground", "active", "resign"}));
+    EXPECT_FALSE(application.IsActive());
+    synthetic::WindowEvent(window, synthetic::WindowEventKind::FOCUS_GAINED);
+    application.RunOnce(0);
+    EXPECT_TRUE(application.IsActive());
+    application.SetDelegate(nullptr);
+}
+
+TEST(ApplicationTest, WorkDeferredFromATurnRunsOnTheNext)
+{
+    Application& application = Application::Shared();
+    Lines lines;
+    application.PerformOnNextTurn([&] {
+        lines.push_back("first");
+        application.PerformOnNextTurn([&] { lines.push_back("second"); });
+    });
+    application.RunOnce(0);
+    EXPECT_EQ(lines, (Lines{"first"}));
+    application.RunOnce(0);
+    EXPECT_EQ(lines, (Lines{"first", "second"}));
+}
+
+TEST(DisplayLinkTest, FiresOncePerDueTurnAndNeverCatchesUp)
+{
+    Application& application = Application::Shared();
+    int fires = 0;
+    DisplayLink link([&fires](DisplayLink&) { ++fires; });
+    link.AddToRunLoop();
+    application.RunOnce(0);
+    EXPECT_EQ(fires, 1) << "due on the first turn";
+
+    // Several periods late: one call, and the next a whole period after it.
+    zun::this_thread::SleepMs(static_cast<int>(link.GetDuration() * 1000.0 * 4.0));
+    application.RunOnce(0);
+    EXPECT_EQ(fires, 2);
+    EXPECT_NEAR(static_cast<double>(link.GetNextFireNs()) - link.GetTimestamp() * 1e9, link.GetDuration() * 1e9, 1e4);
+
+    link.Invalidate();
+    zun::this_thread::SleepMs(static_cast<int>(link.GetDuration() * 1000.0 * 2.0));
+    application.RunOnce(0);
+    EXPECT_EQ(fires, 2);
+}
+
+TEST(NativeWindowTest, AUserResizeMovesTheFrameAndTheRootView)
+{
+    NativeWindow window(Rect{{}, {100.0, 50.0}});
+    window.SetContentScaleFactor(2.0);
+    auto controller = vmk::make_shared<ViewController>();
+    auto root = vmk::make_shared<View>(Rect{{}, {1.0, 1.0}});
+    window.SetRootViewController(controller);
+    controller->SetView(root);
+    EXPECT_EQ(root->GetFrame().size.width, 100.0) << "the root view takes the window's bounds";
+    EXPECT_EQ(root->GetWindow(), &window);
+
+    synthetic::Resize(window, 300, 120);
+    Application::Shared().RunOnce(0);
+    EXPECT_EQ(window.GetFrame().size.width, 150.0);
+    EXPECT_EQ(window.GetFrame().size.height, 60.0);
+    EXPECT_EQ(root->GetFrame().size.width, 150.0);
+    int32_t width = 0;
+    int32_t height = 0;
+    window.GetPixelSize(width, height);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 120);
+
+    controller->SetView(nullptr);
+    EXPECT_EQ(root->GetWindow(), nullptr);
+}
+
+TEST(AlertTest, AHeadlessAlertStaysUpUntilAnActionIsChosen)
+{
+    ViewController controller;
+    Lines lines;
+    auto alert =
+        vmk::make_shared<AlertController>("Device Token", "Device token copied to clipboard", AlertStyle::ALERT);
+    alert->AddAction("OK", AlertActionStyle::DEFAULT, [&lines] { lines.push_back("ok"); });
+    alert->AddAction("Cancel", AlertActionStyle::CANCEL, nullptr);
+    controller.PresentViewController(alert, true);
+    EXPECT_EQ(controller.GetPresentedViewController(), alert);
+
+    auto second = vmk::make_shared<AlertController>("Second", "", AlertStyle::ALERT);
+    controller.PresentViewController(second, true);
+    EXPECT_EQ(controller.GetPresentedViewController(), alert) << "one alert at a time";
+    EXPECT_FALSE(second->IsPresented());
+
+    alert->ChooseAction(5);
+    EXPECT_TRUE(alert->IsPresented());
+    alert->ChooseAction(0);
+    EXPECT_EQ(lines, (Lines{"ok"}));
+    EXPECT_FALSE(alert->IsPresented());
+    EXPECT_EQ(controller.GetPresentedViewController(), nullptr);
+    alert->ChooseAction(0);
+    EXPECT_EQ(lines.size(), 1u) << "a closed alert does nothing";
+}
+
+} // namespace
