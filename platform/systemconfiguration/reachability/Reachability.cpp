@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
 #include <ifaddrs.h>
 #include <mutex>
@@ -26,6 +27,7 @@ namespace {
 
 std::mutex g_mutex;
 vmk::vector<ReachabilityTarget*> g_scheduled;
+std::chrono::steady_clock::time_point g_lastRead;
 
 bool IsUsableAddress(const sockaddr* pAddress)
 {
@@ -142,6 +144,21 @@ bool GetReachabilityFlags(const ReachabilityTarget* pTarget, uint32_t* pFlags)
 
 void RunReachabilitySource()
 {
+    {
+        // Cheap on most turns: the interfaces are read for a target that has
+        // not heard yet, else at most once per REACHABILITY_RECHECK_INTERVAL.
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_scheduled.empty()) {
+            return;
+        }
+        const bool firstDelivery = std::any_of(g_scheduled.begin(), g_scheduled.end(),
+                                               [](const ReachabilityTarget* pTarget) { return !pTarget->m_delivered; });
+        const auto now = std::chrono::steady_clock::now();
+        if (!firstDelivery && now - g_lastRead < REACHABILITY_RECHECK_INTERVAL) {
+            return;
+        }
+        g_lastRead = now;
+    }
     const uint32_t flags = ReadFlags();
     vmk::vector<ReachabilityTarget*> due;
     {

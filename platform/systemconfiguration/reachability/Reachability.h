@@ -10,6 +10,7 @@
 // running with an address beyond link-local. REACHABILITY_IS_WWAN is never
 // set here.
 
+#include <chrono>
 #include <cstdint>
 
 struct ifaddrs;
@@ -35,10 +36,15 @@ bool UnscheduleReachability(ReachabilityTarget* pTarget);
 // The flags now, without waiting for the run loop. False for a null target.
 bool GetReachabilityFlags(const ReachabilityTarget* pTarget, uint32_t* pFlags);
 
+// How often a run-loop turn looks at the interfaces again.
+constexpr std::chrono::milliseconds REACHABILITY_RECHECK_INTERVAL{1000};
+
 // One turn of the main run loop's reachability source, on the main thread:
 // reads the interfaces once and calls the callback of every scheduled target
 // whose flags differ from the last ones it was given (every target on its
-// first turn). The application's main loop calls it once per pass.
+// first turn). The application's run loop calls it on every turn; it reads
+// the interfaces only when a target has not heard yet or the recheck
+// interval has passed.
 void RunReachabilitySource();
 
 // The flags that an interface list gives.

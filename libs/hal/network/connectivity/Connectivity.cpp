@@ -58,8 +58,12 @@ int32_t Connectivity::StateFromFlags(uint32_t flags)
 
 void Connectivity::SetWebDomain(const char* domain)
 {
+    // An empty name could not be watched; the one in place stays.
+    if (domain == nullptr || domain[0] == '\0') {
+        return;
+    }
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_webDomain = domain != nullptr ? domain : "";
+    g_webDomain = domain;
 }
 
 vmk::SmallString<63> Connectivity::GetWebDomain()

@@ -27,7 +27,8 @@ public:
     static int32_t StateFromFlags(uint32_t flags);
 
     // The domain watched by the first IsWifiReachable; a setting of the
-    // client's configuration. Later changes do not move a running watcher.
+    // client's configuration. Later changes do not move a running watcher;
+    // a null or empty name is ignored.
     static void SetWebDomain(const char* domain);
     static vmk::SmallString<63> GetWebDomain();
 };

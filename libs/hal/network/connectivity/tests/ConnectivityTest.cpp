@@ -32,6 +32,9 @@ TEST(Connectivity, StateFromFlags)
 TEST(Connectivity, FirstAnswerIsFalseThenTheRunLoopDecides)
 {
     EXPECT_EQ(Connectivity::GetWebDomain().view(), Connectivity::DEFAULT_WEB_DOMAIN);
+    Connectivity::SetWebDomain("");
+    Connectivity::SetWebDomain(nullptr);
+    EXPECT_EQ(Connectivity::GetWebDomain().view(), Connectivity::DEFAULT_WEB_DOMAIN);
     EXPECT_FALSE(Connectivity::IsWifiReachable());
     EXPECT_EQ(Connectivity::GetState(), Connectivity::NOT_REACHABLE);
 
