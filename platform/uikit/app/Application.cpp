@@ -2,6 +2,7 @@
 
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/vmk/Assert.h"
+#include "platform/systemconfiguration/reachability/Reachability.h"
 #include "platform/uikit/app/ApplicationDelegate.h"
 #include "platform/uikit/app/DisplayLink.h"
 #include "platform/uikit/app/NativeWindow.h"
@@ -89,6 +90,7 @@ void Application::RunOnce(int32_t maxWaitMs)
     // Rounded up, so a link is never polled for just before it is due.
     DispatchEvents(static_cast<int32_t>((waitNs + 999999) / 1000000));
     RunDeferred();
+    RunReachabilitySource();
     Pasteboard::General().SyncWithSystem();
     FireDisplayLinks();
 }

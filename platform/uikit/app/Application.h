@@ -4,8 +4,8 @@
 // lets the delegate launch, and turns the run loop until something asks to
 // terminate. Each turn waits for system events (no longer than until the
 // next display link is due), delivers them, runs the work deferred to this
-// turn, reconciles the pasteboard with the system clipboard and fires the
-// display links that are due.
+// turn, delivers network reachability changes, reconciles the pasteboard
+// with the system clipboard and fires the display links that are due.
 //
 // Delivery: fingers (normalised window coordinates times the window's
 // frame) and the mouse with its left button held become touches of the

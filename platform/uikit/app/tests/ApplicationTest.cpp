@@ -1,4 +1,5 @@
 #include "libs/hal/thread/ThisThread.h"
+#include "platform/systemconfiguration/reachability/Reachability.h"
 #include "platform/uikit/app/AlertController.h"
 #include "platform/uikit/app/Application.h"
 #include "platform/uikit/app/ApplicationDelegate.h"
@@ -101,6 +102,24 @@ TEST(ApplicationTest, WorkDeferredFromATurnRunsOnTheNext)
     EXPECT_EQ(lines, (Lines{"first"}));
     application.RunOnce(0);
     EXPECT_EQ(lines, (Lines{"first", "second"}));
+}
+
+TEST(ApplicationTest, RunLoopTurnsDeliverReachability)
+{
+    ReachabilityTarget* pTarget = CreateReachabilityWithName("www.example.org");
+    std::vector<uint32_t> delivered;
+    SetReachabilityCallback(
+        pTarget, [](ReachabilityTarget*, uint32_t flags, void* pInfo) {
+            static_cast<std::vector<uint32_t>*>(pInfo)->push_back(flags);
+        },
+        &delivered);
+    ScheduleReachabilityWithMainRunLoop(pTarget);
+    EXPECT_TRUE(delivered.empty());
+    uint32_t flags = 0;
+    GetReachabilityFlags(pTarget, &flags);
+    Application::Shared().RunOnce(0);
+    EXPECT_EQ(delivered, std::vector<uint32_t>{flags});
+    ReleaseReachability(pTarget);
 }
 
 TEST(DisplayLinkTest, FiresOncePerDueTurnAndNeverCatchesUp)
