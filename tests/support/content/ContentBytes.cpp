@@ -77,19 +77,28 @@ Bytes SampleContent(uint64_t size, uint32_t seed)
     static constexpr char WORDS[] = "archive group file index chunk sprite model config ";
     Bytes out;
     out.reserve(size);
-    uint32_t x = seed * 2654435761u + 12345u;
+    // splitmix64: a period far beyond any content size, so large samples
+    // do not repeat themselves (which LZMA would turn into long matches).
+    uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    auto next = [&state] {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
     while (out.size() < size) {
-        x = x * 1103515245u + 12345u;
-        const uint32_t kind = (x >> 16) % 4;
-        const uint32_t length = 1 + ((x >> 8) % 48);
+        const uint64_t x = next();
+        const uint32_t kind = uint32_t(x % 4);
+        const uint32_t length = 1 + uint32_t((x >> 8) % 48);
+        const uint8_t runByte = uint8_t(x >> 24);
+        const uint64_t wordStart = x >> 32;
         for (uint32_t i = 0; i < length && out.size() < size; ++i) {
             if (kind == 0) {
-                out.push_back(uint8_t(x >> 24)); // a run
+                out.push_back(runByte); // a run
             } else if (kind == 1) {
-                out.push_back(uint8_t(WORDS[(x / 7 + i) % (sizeof(WORDS) - 1)]));
+                out.push_back(uint8_t(WORDS[(wordStart + i) % (sizeof(WORDS) - 1)]));
             } else {
-                x = x * 1664525u + 1013904223u;
-                out.push_back(uint8_t(x >> 24)); // noise
+                out.push_back(uint8_t(next() >> 56)); // noise
             }
         }
     }
