@@ -41,7 +41,8 @@ Bytes MippedInput(const std::vector<std::vector<Level>>& images)
     for (const std::vector<Level>& levels : images) {
         out.push_back(uint8_t(levels.size()));
         for (const Level& level : levels) {
-            const Bytes png = WriteRgbaPng(level.width, level.height, PatternPixels(level.width, level.height, level.seed));
+            const Bytes pixels = PatternPixels(level.width, level.height, level.seed);
+            const Bytes png = WriteRgbaPng(level.width, level.height, pixels);
             AppendBig32(out, uint32_t(png.size()));
             AppendBytes(out, png);
         }
@@ -147,8 +148,8 @@ TEST_F(MippedPNG, BadContentReportsFailureAndEmptiesThePacket)
 {
     Bytes badLevel = MippedInput({{{2, 2, 1}, {1, 1, 2}}});
     badLevel[badLevel.size() - 20] ^= 0xFF; // inside the second PNG
-    Bytes cut = MippedInput({{{2, 2, 1}}});
-    cut.resize(cut.size() - 3);
+    const Bytes whole = MippedInput({{{2, 2, 1}}});
+    const Bytes cut(whole.begin(), whole.end() - 3);
     const Bytes noLengths{1, 2};
     const struct {
         const char* name;

@@ -70,7 +70,8 @@ std::vector<ContainerCase> ContainerCases()
     // Headers cut short.
     const Bytes stored = WriteContainer(Compression::STORED, plain);
     for (size_t length = 0; length < 5; ++length) {
-        bad("stored header of " + std::to_string(length) + " bytes", Bytes(stored.begin(), stored.begin() + long(length)));
+        bad("stored header of " + std::to_string(length) + " bytes",
+            Bytes(stored.begin(), stored.begin() + long(length)));
     }
     for (uint8_t type = 1; type <= 3; ++type) {
         for (size_t length = 5; length < 9; ++length) {

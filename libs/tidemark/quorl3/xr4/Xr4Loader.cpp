@@ -259,7 +259,8 @@ void Xr4Loader::StoreGroup(int32_t archive, int32_t group, vmk::shared_ptr<Check
 {
     Xr4* pArchive = GetArchive(archive);
     Xr4GroupEntry* pEntry = pArchive != nullptr ? pArchive->FindGroup(group) : nullptr;
-    if (pEntry == nullptr || !container) {
+    // A group given up on keeps nothing.
+    if (pEntry == nullptr || !container || pEntry->m_unpackFailures >= Xr4::UNPACK_ATTEMPTS) {
         return;
     }
     pEntry->m_startPos = container->GetPos();

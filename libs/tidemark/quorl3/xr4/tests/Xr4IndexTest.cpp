@@ -185,7 +185,8 @@ std::vector<BadIndexCase> BadIndexCases()
     repeatedFile.groups[0].files[2].id = 1;
     cases.push_back({"repeated file id", WriteIndexContainer(repeatedFile), Xr4::INDEX_STATE_MALFORMED});
 
-    cases.push_back({"count of 65535 without the groups", WriteIndexContainer(WithGroupCount(DenseIndex(6, {1}), 65535)),
+    cases.push_back({"count of 65535 without the groups",
+                     WriteIndexContainer(WithGroupCount(DenseIndex(6, {1}), 65535)),
                      Xr4::INDEX_STATE_MALFORMED});
     cases.push_back({"count of 2^31 - 1", WriteIndexContainer(WithGroupCount(DenseIndex(7, {1}), 0x7FFFFFFF)),
                      Xr4::INDEX_STATE_MALFORMED});

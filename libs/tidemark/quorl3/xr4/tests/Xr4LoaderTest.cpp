@@ -32,7 +32,10 @@ public:
         return m_fetchNowAnswer;
     }
 
-    void MarkInProgress(const Xr4RequestKey& key) { m_requests.Find(key)->m_record.m_priority |= Xr4FetchPriority::IN_PROGRESS; }
+    void MarkInProgress(const Xr4RequestKey& key)
+    {
+        m_requests.Find(key)->m_record.m_priority |= Xr4FetchPriority::IN_PROGRESS;
+    }
 
     std::vector<Xr4Request> Order() const { return std::vector<Xr4Request>(m_requests.begin(), m_requests.end()); }
     std::vector<int32_t> Groups() const

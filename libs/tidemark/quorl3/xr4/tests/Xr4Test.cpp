@@ -120,7 +120,8 @@ TEST_F(Xr4Archive, EveryCompressionSplitsGroupsIntoTheirFiles)
                 ASSERT_EQ(pArchive->GetFile(bytes, group, file), DataStatus::READY);
                 EXPECT_EQ(bytes->GetPos(), 0u);
                 // No chunks: every file is empty.
-                EXPECT_EQ(Text(bytes), chunks == 0 ? "" : Text(builder.Group(group).files[file == 0 ? 0 : file == 2 ? 1 : 2].bytes));
+                const size_t position = file == 0 ? 0 : file == 2 ? 1 : 2;
+                EXPECT_EQ(Text(bytes), chunks == 0 ? "" : Text(builder.Group(group).files[position].bytes));
             }
             PacketPtr none;
             EXPECT_EQ(pArchive->GetFile(none, group, 1), DataStatus::MISSING);
