@@ -12,8 +12,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct PngSpec {
-    PngSpec(uint32_t w, uint32_t h, int depth, int type) : width(w), height(h), bitDepth(depth), colourType(type) {}
+struct PngFormat {
+    PngFormat(uint32_t w, uint32_t h, int depth, int type) : width(w), height(h), bitDepth(depth), colourType(type) {}
 
     uint32_t width;
     uint32_t height;
@@ -34,7 +34,7 @@ void AppendToVector(png_structp png, png_bytep pData, size_t length)
 void FlushNothing(png_structp) {}
 
 // Rows are given packed as libpng expects them for the bit depth.
-bool WritePng(Bytes& out, const PngSpec& spec, std::vector<Bytes>& rows)
+bool WritePng(Bytes& out, const PngFormat& format, std::vector<Bytes>& rows)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -47,17 +47,17 @@ bool WritePng(Bytes& out, const PngSpec& spec, std::vector<Bytes>& rows)
         return false;
     }
     png_set_write_fn(png, &out, &AppendToVector, &FlushNothing);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, format.width, format.height, format.bitDepth, format.colourType,
+                 format.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) {
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!format.palette.empty()) {
+        png_set_PLTE(png, info, format.palette.data(), static_cast<int>(format.palette.size()));
     }
-    if (!spec.paletteAlpha.empty()) {
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
+    if (!format.paletteAlpha.empty()) {
+        png_set_tRNS(png, info, format.paletteAlpha.data(), static_cast<int>(format.paletteAlpha.size()), nullptr);
     }
-    if (spec.pColourKey != nullptr) {
-        png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16*>(spec.pColourKey));
+    if (format.pColourKey != nullptr) {
+        png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16*>(format.pColourKey));
     }
     png_write_info(png, info);
     png_write_image(png, pointers.data());
@@ -73,7 +73,7 @@ Bytes Pixels(const zun::RGBAImage& image)
 
 struct DecodeCase {
     const char* name;
-    PngSpec spec;
+    PngFormat format;
     std::vector<Bytes> rows;
     Bytes expected; // RGBA, rows top-down
 };
@@ -84,14 +84,14 @@ std::vector<DecodeCase> DecodeCases()
 {
     std::vector<DecodeCase> cases;
     cases.push_back({"rgb8 gets opaque alpha",
-                     PngSpec(2, 1, 8, PNG_COLOR_TYPE_RGB),
+                     PngFormat(2, 1, 8, PNG_COLOR_TYPE_RGB),
                      {{1, 2, 3, 4, 5, 6}},
                      {1, 2, 3, 255, 4, 5, 6, 255}});
     cases.push_back({"rgba8 kept",
-                     PngSpec(1, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA),
+                     PngFormat(1, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA),
                      {{9, 8, 7, 6}, {5, 4, 3, 2}},
                      {9, 8, 7, 6, 5, 4, 3, 2}});
-    PngSpec palette(3, 1, 4, PNG_COLOR_TYPE_PALETTE);
+    PngFormat palette(3, 1, 4, PNG_COLOR_TYPE_PALETTE);
     palette.palette = {{10, 20, 30}, {40, 50, 60}};
     palette.paletteAlpha = {0x80};
     cases.push_back({"palette 4-bit with alpha table",
@@ -99,28 +99,28 @@ std::vector<DecodeCase> DecodeCases()
                      {{0x01, 0x00}}, // indices 0, 1, 0
                      {10, 20, 30, 0x80, 40, 50, 60, 255, 10, 20, 30, 0x80}});
     cases.push_back({"grey 1-bit expanded",
-                     PngSpec(3, 1, 1, PNG_COLOR_TYPE_GRAY),
+                     PngFormat(3, 1, 1, PNG_COLOR_TYPE_GRAY),
                      {{0xA0}}, // 1, 0, 1
                      {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}});
     cases.push_back({"grey 16-bit keeps the high byte",
-                     PngSpec(2, 1, 16, PNG_COLOR_TYPE_GRAY),
+                     PngFormat(2, 1, 16, PNG_COLOR_TYPE_GRAY),
                      {{0x12, 0xFF, 0xAB, 0x01}},
                      {0x12, 0x12, 0x12, 255, 0xAB, 0xAB, 0xAB, 255}});
     cases.push_back({"grey with alpha",
-                     PngSpec(1, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA),
+                     PngFormat(1, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA),
                      {{0x33, 0x44}},
                      {0x33, 0x33, 0x33, 0x44}});
     cases.push_back({"rgba 16-bit",
-                     PngSpec(1, 1, 16, PNG_COLOR_TYPE_RGB_ALPHA),
+                     PngFormat(1, 1, 16, PNG_COLOR_TYPE_RGB_ALPHA),
                      {{1, 2, 3, 4, 5, 6, 7, 8}},
                      {1, 3, 5, 7}});
-    PngSpec keyed(2, 1, 8, PNG_COLOR_TYPE_GRAY);
+    PngFormat keyed(2, 1, 8, PNG_COLOR_TYPE_GRAY);
     keyed.pColourKey = &GREY_KEY;
     cases.push_back({"grey colour key becomes transparent",
                      keyed,
                      {{0x20, 0x21}},
                      {0x20, 0x20, 0x20, 0, 0x21, 0x21, 0x21, 255}});
-    PngSpec interlacedSpec(5, 5, 8, PNG_COLOR_TYPE_RGB);
+    PngFormat interlacedSpec(5, 5, 8, PNG_COLOR_TYPE_RGB);
     interlacedSpec.interlaced = true;
     DecodeCase interlaced{"interlaced rgb", interlacedSpec, {}, {}};
     for (uint8_t y = 0; y < 5; ++y) {
@@ -142,21 +142,21 @@ TEST(DecodePNG, ConvertsEveryColourTypeToRgba)
     for (DecodeCase& c : DecodeCases()) {
         SCOPED_TRACE(c.name);
         Bytes png;
-        ASSERT_TRUE(WritePng(png, c.spec, c.rows));
+        ASSERT_TRUE(WritePng(png, c.format, c.rows));
         zun::RGBAImage image;
         ASSERT_TRUE(zun::DecodePNG(image, png));
-        EXPECT_EQ(image.GetWidth(), c.spec.width);
-        EXPECT_EQ(image.GetHeight(), c.spec.height);
+        EXPECT_EQ(image.GetWidth(), c.format.width);
+        EXPECT_EQ(image.GetHeight(), c.format.height);
         EXPECT_EQ(Pixels(image), c.expected);
     }
 }
 
 TEST(DecodePNG, PacketFormReadsTheWholePacket)
 {
-    PngSpec spec(1, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA);
+    PngFormat format(1, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA);
     std::vector<Bytes> rows{{1, 2, 3, 4}};
     Bytes png;
-    ASSERT_TRUE(WritePng(png, spec, rows));
+    ASSERT_TRUE(WritePng(png, format, rows));
     zun::CheckedPacket packet(png.data(), png.size());
     packet.SetPos(5);
     zun::RGBAImage image;
@@ -189,10 +189,10 @@ Bytes WithSize(Bytes png, uint32_t width, uint32_t height)
 
 TEST(DecodePNG, BadInputFailsAndLeavesTheImageEmpty)
 {
-    PngSpec spec(4, 4, 8, PNG_COLOR_TYPE_RGB);
+    PngFormat format(4, 4, 8, PNG_COLOR_TYPE_RGB);
     std::vector<Bytes> rows(4, Bytes(12, 0x5A));
     Bytes good;
-    ASSERT_TRUE(WritePng(good, spec, rows));
+    ASSERT_TRUE(WritePng(good, format, rows));
 
     Bytes badCrc = good;
     badCrc[good.size() / 2] ^= 0xFF;
