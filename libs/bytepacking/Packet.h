@@ -79,6 +79,14 @@ public:
         m_data.Resize(size, 0);
         m_pos = 0;
     }
+    // New storage of `size` bytes left as the allocator gave them; position
+    // 0. For writers that fill every byte before anything reads them (the
+    // decompressors), which would otherwise pay for a pass of zeroes.
+    void ResizeUninitialised(uint64_t size)
+    {
+        m_data.Resize(size, vmk::Array<uint8_t>::UNINITIALISED);
+        m_pos = 0;
+    }
     // Exchanges the bytes, size, position and failure state.
     void Swap(PacketT& other) noexcept
     {
