@@ -78,16 +78,12 @@ bool ProbeETC2(RenderDeviceCapsProbe& probe, bool& srgbTextures, bool& subImageD
 void RenderDeviceCaps::Init(int32_t vendorCode, std::string_view renderer, int32_t apiMajor, int32_t apiMinor,
                             RenderDeviceCapsProbe& probe)
 {
-    const bool es3 = apiMajor > 2;
-    const bool es31 = es3 && apiMinor > 0;
-    const bool es32 = es3 && apiMinor > 1;
     const char* extensions = probe.GetString(GL_EXTENSIONS);
-    const auto ext = [extensions](std::string_view name) { return HasGLExtension(extensions, name); };
 
     // Limits.
     m_MaxRenderbufferSize = GetInteger(probe, GL_MAX_RENDERBUFFER_SIZE);
     // Asking without the extension would be a GL error; the default stays.
-    if (ext("GL_EXT_texture_filter_anisotropic")) {
+    if (HasGLExtension(extensions, "GL_EXT_texture_filter_anisotropic")) {
         m_MaxAnisotropy = probe.GetFloat(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT);
     }
     m_MaxVertexAttribs = GetInteger(probe, GL_MAX_VERTEX_ATTRIBS);
@@ -98,7 +94,53 @@ void RenderDeviceCaps::Init(int32_t vendorCode, std::string_view renderer, int32
     probe.GetIntegers(GL_MAX_VIEWPORT_DIMS, m_MaxViewportDims.data(), 2);
     m_MaxVaryingVectors = GetInteger(probe, GL_MAX_VARYING_VECTORS);
 
-    // Extensions and API version.
+    InitExtensions(vendorCode, renderer, apiMajor, apiMinor, probe);
+
+    // Version rules: the contexts are used as OpenGL ES 2.0 with GLSL 1.10
+    // whatever the driver offers.
+    m_GLVerMajor = 2;
+    m_GLVerMinor = 0;
+    const char* glslVersion = probe.GetString(GL_SHADING_LANGUAGE_VERSION);
+    ZUN_ASSERT_MSG(glslVersion != nullptr, "The driver has no shading language version");
+    m_GLSLVersionString = glslVersion;
+    m_GLSLVerMajor = 1;
+    m_GLSLVerMinor = 10;
+    if (vendorCode == VENDOR_I) {
+        m_3DTextures = false;
+        m_ShaderTextureLODPixel = false;
+    }
+    if (m_GLSLVerMajor * 100 + m_GLSLVerMinor < 130) {
+        m_2DArrayTextures = false;
+        m_MultisampleTextureArrays = false;
+    }
+    m_FeatureLevel = 3;
+    if (m_DisableMultiContext) {
+        m_ShaderBinary = false;
+        m_MultiContext = false;
+        m_AsyncShaderPrograms = false;
+    }
+    m_MultiContextResourceCreation = m_MultiContextResourceCreation && m_MultiContext;
+    m_MultiContextShaderCompile = m_MultiContextShaderCompile && m_MultiContext;
+    m_AsyncShaderPrograms =
+        m_AsyncShaderPrograms && m_MultiContext && m_SyncFenceObjectsSync && m_MultiContextResourceCreation;
+    ZUN_ASSERT(!m_SyncFenceObjectsAsync || m_SyncFenceObjectsSync);
+    m_CapsInitialised = true;
+
+    TestRenderTargetFormats(vendorCode, renderer, probe);
+
+    // The device's log has no line writer.
+    Dump(LineWriter());
+}
+
+void RenderDeviceCaps::InitExtensions(int32_t vendorCode, std::string_view renderer, int32_t apiMajor,
+                                      int32_t apiMinor, RenderDeviceCapsProbe& probe)
+{
+    const bool es3 = apiMajor > 2;
+    const bool es31 = es3 && apiMinor > 0;
+    const bool es32 = es3 && apiMinor > 1;
+    const char* extensions = probe.GetString(GL_EXTENSIONS);
+    const auto ext = [extensions](std::string_view name) { return HasGLExtension(extensions, name); };
+
     m_MaxColourTargets = 1;
     m_MaxVertexUniformVectors = GetInteger(probe, GL_MAX_VERTEX_UNIFORM_VECTORS);
     m_MaxPixelUniformVectors = GetInteger(probe, GL_MAX_FRAGMENT_UNIFORM_VECTORS);
@@ -202,45 +244,17 @@ void RenderDeviceCaps::Init(int32_t vendorCode, std::string_view renderer, int32
     m_GLHardwareTimeQueries = false;
     m_GLContextAboveES1 = apiMajor > 1;
 
-    // Version rules: the contexts are used as OpenGL ES 2.0 with GLSL 1.10
-    // whatever the driver offers.
-    m_GLVerMajor = 2;
-    m_GLVerMinor = 0;
-    const char* glslVersion = probe.GetString(GL_SHADING_LANGUAGE_VERSION);
-    ZUN_ASSERT_MSG(glslVersion != nullptr, "The driver has no shading language version");
-    m_GLSLVersionString = glslVersion;
-    m_GLSLVerMajor = 1;
-    m_GLSLVerMinor = 10;
-    if (vendorCode == VENDOR_I) {
-        m_3DTextures = false;
-        m_ShaderTextureLODPixel = false;
-    }
-    if (m_GLSLVerMajor * 100 + m_GLSLVerMinor < 130) {
-        m_2DArrayTextures = false;
-        m_MultisampleTextureArrays = false;
-    }
-    m_FeatureLevel = 3;
-    if (m_DisableMultiContext) {
-        m_ShaderBinary = false;
-        m_MultiContext = false;
-        m_AsyncShaderPrograms = false;
-    }
-    m_MultiContextResourceCreation = m_MultiContextResourceCreation && m_MultiContext;
-    m_MultiContextShaderCompile = m_MultiContextShaderCompile && m_MultiContext;
-    m_AsyncShaderPrograms =
-        m_AsyncShaderPrograms && m_MultiContext && m_SyncFenceObjectsSync && m_MultiContextResourceCreation;
-    ZUN_ASSERT(!m_SyncFenceObjectsAsync || m_SyncFenceObjectsSync);
-    m_CapsInitialised = true;
+}
 
-    // Render-target format tests.
+void RenderDeviceCaps::TestRenderTargetFormats(int32_t vendorCode, std::string_view renderer,
+                                               RenderDeviceCapsProbe& probe)
+{
     m_FloatRenderTargets = m_FloatTextures && probe.RenderTarget(render::FORMAT_RGBA32F);
     m_HalfFloatRenderTargets = m_HalfFloatTextures && probe.RenderTarget(render::FORMAT_RGBA16F);
     const bool hd4 = vendorCode == VENDOR_A && renderer.size() >= 4 && Contains(renderer, "HD 4");
     m_PackedFloatRenderTargets = m_PackedFloatTextures && !hd4 && probe.RenderTarget(render::FORMAT_R11G11B10F);
     m_SingleChannelRenderTargets = probe.RenderTarget(render::FORMAT_A8);
 
-    // The device's log has no line writer.
-    Dump(LineWriter());
 }
 
 void RenderDeviceCaps::Dump(const LineWriter& writer) const

@@ -153,6 +153,14 @@ struct RenderDeviceCaps {
     bool m_GLHardwareQueries = false;
     bool m_GLHardwareTimeQueries = false;
     bool m_GLContextAboveES1 = false;
+
+private:
+    // The flags of the API version and the extension string, with the
+    // compressed-format probes.
+    void InitExtensions(int32_t vendorCode, std::string_view renderer, int32_t apiMajor, int32_t apiMinor,
+                        RenderDeviceCapsProbe& probe);
+    // Which float and single-channel formats make complete render targets.
+    void TestRenderTargetFormats(int32_t vendorCode, std::string_view renderer, RenderDeviceCapsProbe& probe);
 };
 
 // Whether `name` is one of the blank-separated words of an extension

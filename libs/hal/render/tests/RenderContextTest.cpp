@@ -258,13 +258,18 @@ TEST(RenderContextTest, ResetRebuildsTheGLContextAndTheDeviceObjectsAndDrawsAgai
     RenderContext& context = fixture.Context();
     std::vector<std::string> events;
     RecordingCallback listener(events);
-    const platform::GLContext* pOldGLContext = context.GetImmediateContext().GetGLContext();
+    // An object of the old GL context, made behind the device's back.
+    GLuint oldTexture = 0;
+    glGenTextures(1, &oldTexture);
+    glBindTexture(GL_TEXTURE_2D, oldTexture);
+    ASSERT_TRUE(glIsTexture(oldTexture));
+    context.RestoreTextureBinding();
     const uint64_t oldResetId = context.GetContextResetId();
 
     ASSERT_TRUE(context.Reset(context.GetDesc()));
     EXPECT_EQ(events, (std::vector<std::string>{"before in reset", "after in reset"}));
     EXPECT_FALSE(context.IsDeviceResetInProgress());
-    EXPECT_NE(context.GetImmediateContext().GetGLContext(), pOldGLContext);
+    EXPECT_FALSE(glIsTexture(oldTexture)) << "a new GL context";
     EXPECT_EQ(context.GetContextResetId(), oldResetId + 1);
     EXPECT_EQ(context.GetReadyState(), RenderContextReadyState::STATE_READY);
     const ImmediateRenderContext& immediate = context.GetImmediateContext();
