@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace zun {
 
@@ -51,6 +52,13 @@ int32_t DeviceInfo::SampleUsage(uint64_t, uint64_t* pFirst, uint64_t* pSecond) c
         *pSecond = 0;
     }
     return 0;
+}
+
+uint64_t DeviceInfo::GetPhysicalMemory() const
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
 }
 
 } // namespace zun

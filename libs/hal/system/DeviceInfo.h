@@ -1,7 +1,8 @@
 #pragma once
 // The process's one object for questions about the device: battery level,
-// charging, and the per-frame usage sample. Created and destroyed by the
-// graphics application; an exit handler removes one still there at exit.
+// charging, installed memory, and the per-frame usage sample. Created and
+// destroyed by the graphics application; an exit handler removes one still
+// there at exit.
 
 #include "libs/vmk/Singleton.h"
 
@@ -24,6 +25,9 @@ public:
     bool IsCharging() const;
     // Nothing to sample on this platform: both outputs 0, result 0.
     int32_t SampleUsage(uint64_t nowMs, uint64_t* pFirst, uint64_t* pSecond) const;
+    // The installed memory in bytes (the render device sizes its memory
+    // classes from it).
+    uint64_t GetPhysicalMemory() const;
 };
 
 } // namespace zun

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -94,6 +95,19 @@ TEST_F(DeviceInfoTest, UsageSampleIsEmpty)
     EXPECT_EQ(DeviceInfo::Instance().SampleUsage(123456, &first, &second), 0);
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(second, 0u);
+}
+
+TEST_F(DeviceInfoTest, PhysicalMemoryIsTheKernelsTotal)
+{
+    // MemTotal is the same count of usable pages, in KiB.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    uint64_t kib = 0;
+    while (meminfo >> key >> kib && key != "MemTotal:") {
+        meminfo.ignore(256, '\n');
+    }
+    ASSERT_EQ(key, "MemTotal:");
+    EXPECT_EQ(DeviceInfo::Instance().GetPhysicalMemory(), kib * 1024);
 }
 
 TEST_F(DeviceInfoTest, OneInstanceAtATime)

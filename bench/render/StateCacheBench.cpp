@@ -1,0 +1,178 @@
+// The state a frame sets before each draw (depth-stencil, raster and blend
+// states, viewport, scissor) through the context's state cache, against
+// sending the same GL calls every time as a renderer without a cache would.
+// "Unchanged" sets the state the previous draw had; "Alternating" switches
+// between two depth-stencil states on every draw, so the cache applies them.
+// Runs on Mesa, headless.
+
+#include "libs/framework/baseapp/BaseApp.h"
+#include "libs/framework/sysinitparams/AppInitParams.h"
+#include "libs/hal/render/CommonRenderStates.h"
+#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
+#include "libs/hal/render/RenderContext.h"
+#include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/system/DeviceInfo.h"
+#include "libs/hal/windowing/ios/OpenGLView.h"
+#include "libs/hal/windowing/ios/Window.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace zun;
+
+class IdleApp final : public BaseApp {
+public:
+    void Update() override {}
+};
+
+// A device drawing into a small offscreen window, inside a frame.
+class Frame {
+public:
+    Frame()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        if (!DeviceInfo::Exists()) {
+            DeviceInfo::Create();
+        }
+        m_states = vmk::make_unique<CommonRenderStates>();
+        WindowDesc windowDesc;
+        windowDesc.m_Width = 64;
+        windowDesc.m_Height = 64;
+        m_window = vmk::make_unique<Window>(m_app, AppInitParams(), windowDesc);
+        m_view = vmk::make_shared<OpenGLView>(m_window.get(), nullptr, 0.0f, 0.0f, 64.0f, 64.0f);
+        m_window->SetView(m_view);
+        m_device = vmk::make_unique<RenderDevice>();
+        RenderContextDesc desc;
+        desc.m_DeferredContext = false;
+        m_view->UpdateDrawableSize(desc);
+        m_ready = m_device->CreateRenderContexts(desc);
+        if (m_ready) {
+            Context().Lock();
+            m_ready = Context().BeginFrame();
+        }
+    }
+    ~Frame()
+    {
+        if (m_ready) {
+            Context().EndFrame();
+            Context().Unlock();
+        }
+        m_device = nullptr;
+        m_window = nullptr;
+        m_view = nullptr;
+        m_states = nullptr;
+    }
+
+    RenderContext& Context() { return *m_device->GetRenderThreadRenderContext(); }
+    bool IsReady() const { return m_ready; }
+
+private:
+    IdleApp m_app;
+    vmk::unique_ptr<CommonRenderStates> m_states;
+    vmk::unique_ptr<Window> m_window;
+    vmk::shared_ptr<OpenGLView> m_view;
+    vmk::unique_ptr<RenderDevice> m_device;
+    bool m_ready = false;
+};
+
+const Viewport VIEWPORT{0, 0, 64, 64, 0.0f, 1.0f};
+
+void SetThroughCache(ImmediateRenderContext& context, const DepthStencilState& depthStencil)
+{
+    const CommonRenderStates& states = CommonRenderStates::Instance();
+    context.SetDepthStencilState(&depthStencil);
+    context.SetRasterState(&states.GetDefaultRasterState());
+    context.SetBlendState(&states.GetDefaultBlendState());
+    context.SetViewports(&VIEWPORT, 1);
+    context.SetScissor(false, 0, 0, 0, 0);
+}
+
+// The calls of applying the states without a cache.
+void SetDirectly(bool depthWrites)
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(depthWrites ? GL_TRUE : GL_FALSE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glLineWidth(1.0f);
+    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    glDisable(GL_BLEND);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(VIEWPORT.m_X, VIEWPORT.m_Y, VIEWPORT.m_Width, VIEWPORT.m_Height);
+    glDepthRangef(VIEWPORT.m_MinDepth, VIEWPORT.m_MaxDepth);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void Unchanged_Ours(benchmark::State& state)
+{
+    Frame frame;
+    if (!frame.IsReady()) {
+        state.SkipWithError("no render context");
+        return;
+    }
+    ImmediateRenderContext& context = frame.Context().GetImmediateContext();
+    const DepthStencilState& depthStencil = CommonRenderStates::Instance().GetDefaultDepthStencilState();
+    for (auto _ : state) {
+        SetThroughCache(context, depthStencil);
+    }
+}
+
+void Unchanged_GL(benchmark::State& state)
+{
+    Frame frame;
+    if (!frame.IsReady()) {
+        state.SkipWithError("no render context");
+        return;
+    }
+    for (auto _ : state) {
+        SetDirectly(true);
+    }
+}
+
+void Alternating_Ours(benchmark::State& state)
+{
+    Frame frame;
+    if (!frame.IsReady()) {
+        state.SkipWithError("no render context");
+        return;
+    }
+    ImmediateRenderContext& context = frame.Context().GetImmediateContext();
+    const CommonRenderStates& states = CommonRenderStates::Instance();
+    const DepthStencilState& writing = states.GetDefaultDepthStencilState();
+    const DepthStencilState& reading = states.GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_LESS_NO_WRITE);
+    bool write = false;
+    for (auto _ : state) {
+        write = !write;
+        SetThroughCache(context, write ? writing : reading);
+    }
+}
+
+void Alternating_GL(benchmark::State& state)
+{
+    Frame frame;
+    if (!frame.IsReady()) {
+        state.SkipWithError("no render context");
+        return;
+    }
+    bool write = false;
+    for (auto _ : state) {
+        write = !write;
+        SetDirectly(write);
+    }
+}
+
+BENCHMARK(Unchanged_Ours)->Name("SetDrawStates/ours/unchanged");
+BENCHMARK(Unchanged_GL)->Name("SetDrawStates/base:gles/unchanged");
+BENCHMARK(Alternating_Ours)->Name("SetDrawStates/ours/alternating");
+BENCHMARK(Alternating_GL)->Name("SetDrawStates/base:gles/alternating");
+
+} // namespace
+
+BENCHMARK_MAIN();

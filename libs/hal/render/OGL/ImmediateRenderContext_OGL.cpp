@@ -1,0 +1,579 @@
+#include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
+
+#include "libs/hal/render/CommonRenderStates.h"
+#include "libs/hal/render/OGL/GLUtils.h"
+#include "libs/hal/render/OGL/RenderTargetResolver_OGL.h"
+#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
+#include "libs/hal/render/OutputMergerState.h"
+#include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/thread/ThisThread.h"
+#include "libs/vmk/Assert.h"
+
+#include <algorithm>
+
+namespace zun {
+
+namespace {
+
+// Texture units the state cache addresses: the device's, at most the
+// cache's.
+uint32_t TextureUnitCount()
+{
+    const int32_t units = RenderDevice::Instance().GetDeviceCaps().m_MaxTextureImageUnits;
+    return static_cast<uint32_t>(std::clamp<int32_t>(units, 0, GLStateCache::MAX_TEXTURE_UNITS));
+}
+
+void EnableOrDisable(GLenum capability, bool enable)
+{
+    if (enable) {
+        ZUN_GL(glEnable(capability));
+    } else {
+        ZUN_GL(glDisable(capability));
+    }
+}
+
+} // namespace
+
+ImmediateRenderContext::ImmediateRenderContext() : m_invalidTexture("Texture2D") {}
+
+ImmediateRenderContext::~ImmediateRenderContext()
+{
+    ZUN_ASSERT(m_ReadyState == RenderContextReadyState::STATE_LOST);
+    ReleaseGLContext();
+    m_pResolver = nullptr;
+    m_Desc.m_OpenGLView = nullptr;
+}
+
+bool ImmediateRenderContext::IsContextThread() const
+{
+    return m_ownerThread != 0 && this_thread::GetId() == m_ownerThread;
+}
+
+void ImmediateRenderContext::AssertContextThread() const
+{
+    ZUN_ASSERT(IsContextThread());
+}
+
+bool ImmediateRenderContext::Init(const RenderContextDesc& desc)
+{
+    if (desc.m_SecondaryContext) {
+        ZUN_ASSERT(RenderDevice::Instance().GetDeviceCaps().m_MultiContext);
+    }
+    m_ownerThread = this_thread::GetId();
+    SetReadyState(RenderContextReadyState::STATE_READY);
+    // The drawable is made from the description's view.
+    m_Desc = desc;
+    if (!CreateGLContext()) {
+        m_StateCache.Reset(true);
+        ReleaseGLContext();
+        SetReadyState(RenderContextReadyState::STATE_LOST);
+        return false;
+    }
+
+    Lock();
+    if (m_apiMajor == 0) {
+        m_apiMajor = 2;
+        m_apiMinor = 0;
+    }
+    const bool mainContext = !m_Desc.m_SecondaryContext;
+    if (mainContext) {
+        vmk::string ignored;
+        GetGLString(GL_VERSION, ignored);
+        GetGLString(GL_VENDOR, ignored);
+        GetGLString(GL_RENDERER, ignored);
+        GetGLString(GL_EXTENSIONS, ignored);
+        RenderDevice& device = RenderDevice::Instance();
+        if (!device.IsRenderContextInit()) {
+            device.InitDeviceInfo(*this);
+        }
+        const RenderDeviceCaps& caps = device.GetDeviceCaps();
+        if (!caps.m_GLFramebufferObject && !caps.m_GLFramebufferObjectExt) {
+            ZUN_FAIL("Framebuffer object extension is missing!");
+        }
+        CreateDeviceObjects();
+    }
+    // Seamless cube-map filtering is never reported on OpenGL ES, whose cube
+    // maps are seamless where supported; there is nothing to switch on.
+    ApplyDefaultState(false);
+    if (mainContext) {
+        ClearDrawable();
+        ApplyDefaultState(true);
+    }
+    Unlock();
+    return true;
+}
+
+void ImmediateRenderContext::ClearDrawable()
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        if (BeginFrame()) {
+            if (m_StateCache.m_RenderTargetsFBO != m_frameBuffer) {
+                ZUN_GL(glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer));
+                CheckGLCall("glBindFramebuffer");
+                m_StateCache.m_RenderTargetsFBO = m_frameBuffer;
+            }
+            m_StateCache.m_pRenderTargets = nullptr;
+            const Vector4 black(0.0f, 0.0f, 0.0f, 0.0f);
+            ClearColour(&black, 1);
+            EndFrame();
+        }
+        Present();
+    }
+}
+
+void ImmediateRenderContext::CreateDeviceObjects()
+{
+    ZUN_ASSERT(!m_Desc.m_SecondaryContext);
+    AssertContextThread();
+    ++m_ContextResetId;
+    if (RenderDevice::Instance().GetDeviceCaps().m_GLVertexArrayObjects) {
+        ZUN_ASSERT(!m_defaultVAO.IsValid());
+        m_defaultVAO.Create(*this);
+        ZUN_ASSERT_MSG(m_defaultVAO.GetNativeVAO() == 1, "Default VAO should == 1, not all VAOs have been destroyed yet");
+    }
+
+    // Magenta: whatever samples a missing texture shows up.
+    static const uint8_t MAGENTA[3] = {255, 0, 255};
+    const void* pTexel = MAGENTA;
+    render::TextureDesc desc;
+    desc.m_Width = 1;
+    desc.m_Height = 1;
+    desc.m_Format = render::FORMAT_RGB8;
+    desc.m_DataMipLevels = 1;
+    desc.m_CreationFlags = 3;
+    m_invalidTexture.Create(desc, &pTexel, sizeof(MAGENTA));
+    BindTexture(0, m_invalidTexture);
+
+    if (!m_pResolver) {
+        m_pResolver = vmk::make_unique<RenderTargetResolver>();
+    }
+    m_pResolver->CreatePrograms();
+    m_deviceObjectsCreated = true;
+}
+
+void ImmediateRenderContext::DestroyDeviceObjects()
+{
+    ZUN_ASSERT(!m_Desc.m_SecondaryContext);
+    AssertContextThread();
+    if (m_pResolver) {
+        m_pResolver->ReleasePrograms();
+    }
+    m_invalidTexture.Destroy("");
+    m_defaultVAO.Destroy();
+    // The vertex-array objects of the input assemblers and the temporary
+    // textures of asynchronous uploads join this teardown when they exist.
+    m_deviceObjectsCreated = false;
+}
+
+void ImmediateRenderContext::OnDeviceReset(int32_t phase)
+{
+    AssertContextThread();
+    if (phase == 0) {
+        DestroyDeviceObjects();
+    } else if (phase == 1) {
+        CreateDeviceObjects();
+        ZUN_ASSERT(m_ReadyState == RenderContextReadyState::STATE_READY);
+        ClearDrawable();
+        ApplyDefaultState(true);
+    }
+}
+
+bool ImmediateRenderContext::BeginFrame()
+{
+    ZUN_ASSERT(!m_InsideBeginEnd);
+    ZUN_ASSERT(!m_Desc.m_SecondaryContext);
+    AssertContextThread();
+    m_Stats.RollOver();
+    const bool ready = GetReadyState() == RenderContextReadyState::STATE_READY;
+    if (ready) {
+        ApplyDefaultState(false);
+        const CommonRenderStates& states = CommonRenderStates::Instance();
+        SetDepthStencilState(&states.GetDefaultDepthStencilState());
+        SetRasterState(&states.GetDefaultRasterState());
+        SetBlendState(&states.GetDefaultBlendState());
+    }
+    m_InsideBeginEnd = ready;
+    return ready;
+}
+
+void ImmediateRenderContext::EndFrame()
+{
+    ZUN_ASSERT(!m_Desc.m_SecondaryContext);
+    AssertContextThread();
+    if (GetReadyState() == RenderContextReadyState::STATE_LOST) {
+        m_InsideBeginEnd = false;
+        return;
+    }
+    ZUN_ASSERT(m_InsideBeginEnd);
+    // Render-target sets bound in the frame are discarded here once the
+    // backend makes framebuffer objects; the drawable needs nothing.
+    ZUN_ASSERT(RenderDevice::Instance().IsRenderThread());
+    m_InsideBeginEnd = false;
+}
+
+void ImmediateRenderContext::ChangeDesc(RenderContextDesc desc)
+{
+    AssertContextThread();
+    const RenderContextDesc oldDesc = m_Desc;
+    m_Desc = std::move(desc);
+    ZUN_ASSERT(!m_Desc.m_SecondaryContext);
+    ZUN_ASSERT(m_Desc.m_DeferredContext == oldDesc.m_DeferredContext);
+    SetReadyState(RenderContextReadyState::STATE_LOST);
+}
+
+bool ImmediateRenderContext::Lock()
+{
+    AssertContextThread();
+    ++m_lockCounter;
+    return true;
+}
+
+void ImmediateRenderContext::Unlock()
+{
+    AssertContextThread();
+    --m_lockCounter;
+    ZUN_ASSERT(m_lockCounter >= 0);
+}
+
+void ImmediateRenderContext::SetDepthStencilState(const DepthStencilState* pDepthStencilState)
+{
+    ZUN_ASSERT(pDepthStencilState);
+    AssertContextThread();
+    if (!(pDepthStencilState->GetDesc() == m_StateCache.m_DepthStencilStateDesc)) {
+        ApplyDepthStencilDesc(pDepthStencilState->GetDesc());
+    }
+}
+
+void ImmediateRenderContext::SetRasterState(const RasterState* pRasterState)
+{
+    ZUN_ASSERT(pRasterState);
+    AssertContextThread();
+    if (!(pRasterState->GetDesc() == m_StateCache.m_RasterStateDesc)) {
+        ApplyRasterDesc(pRasterState->GetDesc());
+    }
+}
+
+void ImmediateRenderContext::SetBlendState(const BlendState* pBlendState)
+{
+    ZUN_ASSERT(pBlendState);
+    AssertContextThread();
+    if (!(pBlendState->GetDesc() == m_StateCache.m_BlendStateDesc)) {
+        ApplyBlendDesc(pBlendState->GetDesc());
+    }
+}
+
+void ImmediateRenderContext::ApplyDepthStencilDesc(const DepthStencilStateDesc& desc)
+{
+    EnableOrDisable(GL_DEPTH_TEST, desc.m_DepthEnable);
+    CheckGLCall("glEnable/glDisable GL_DEPTH_TEST");
+    if (RenderDevice::Instance().GetDeviceCaps().m_DepthClamp) {
+        EnableOrDisable(GL_DEPTH_CLAMP_EXT, !desc.m_DepthClipEnable);
+        CheckGLCall("glEnable/glDisable GL_ARB_depth_clamp");
+    }
+    ZUN_GL(glDepthMask(desc.m_DepthWriteEnable ? GL_TRUE : GL_FALSE));
+    CheckGLCall("glDepthMask");
+    ZUN_GL(glDepthFunc(desc.m_DepthFunc));
+    CheckGLCall("glDepthFunc");
+    if (desc.m_StencilEnable) {
+        ZUN_GL(glEnable(GL_STENCIL_TEST));
+        CheckGLCall("glEnable GL_STENCIL_TEST");
+        ZUN_GL(glStencilMask(desc.m_StencilWriteMask));
+        CheckGLCall("glStencilMask");
+        // Both faces take the front-face values.
+        const StencilFaceDesc& face = desc.m_FrontFace;
+        for (const GLenum glFace : {GL_FRONT, GL_BACK}) {
+            ZUN_GL(glStencilFuncSeparate(glFace, face.m_StencilFunc, desc.m_StencilRef, desc.m_StencilReadMask));
+            CheckGLCall("glStencilFuncSeparate");
+            ZUN_GL(glStencilOpSeparate(glFace, face.m_StencilFailOp, face.m_StencilDepthFailOp, face.m_StencilPassOp));
+            CheckGLCall("glStencilOpSeparate");
+        }
+    } else {
+        ZUN_GL(glDisable(GL_STENCIL_TEST));
+        CheckGLCall("glDisable GL_STENCIL_TEST");
+    }
+    m_StateCache.m_DepthStencilStateDesc = desc;
+}
+
+void ImmediateRenderContext::ApplyRasterDesc(const RasterStateDesc& desc)
+{
+    if (desc.m_CullMode != 0) {
+        ZUN_GL(glEnable(GL_CULL_FACE));
+        CheckGLCall("glEnable GL_CULL_FACE");
+        ZUN_GL(glCullFace(desc.m_CullMode));
+        CheckGLCall("glEnable GL_CULL_FACE");
+    } else {
+        ZUN_GL(glDisable(GL_CULL_FACE));
+        CheckGLCall("glEnable GL_CULL_FACE");
+    }
+    if (desc.m_PolygonOffsetFactor != 0.0f || desc.m_PolygonOffsetUnits != 0.0f) {
+        ZUN_GL(glEnable(GL_POLYGON_OFFSET_FILL));
+        CheckGLCall("glEnable GL_POLYGON_OFFSET_FILL");
+        ZUN_GL(glPolygonOffset(desc.m_PolygonOffsetFactor, desc.m_PolygonOffsetUnits));
+        CheckGLCall("glPolygonOffset");
+    } else {
+        ZUN_GL(glDisable(GL_POLYGON_OFFSET_FILL));
+        CheckGLCall("glDisable GL_POLYGON_OFFSET_FILL");
+    }
+    ZUN_GL(glLineWidth(desc.m_LineWidth));
+    CheckGLCall("glLineWidth");
+    m_StateCache.m_RasterStateDesc = desc;
+}
+
+void ImmediateRenderContext::ApplyBlendDesc(const BlendStateDesc& desc)
+{
+    EnableOrDisable(GL_SAMPLE_ALPHA_TO_COVERAGE, desc.m_AlphaToCoverageEnable);
+    CheckGLCall(desc.m_AlphaToCoverageEnable ? "glEnable" : "glDisable");
+    const RenderTargetBlendDesc& target = desc.m_RenderTargetBlend[0];
+    if (target.m_BlendEnable) {
+        ZUN_GL(glEnable(GL_BLEND));
+        CheckGLCall("glEnable GL_BLEND");
+        ZUN_GL(glBlendFuncSeparate(target.m_SrcBlend, target.m_DestBlend, target.m_SrcBlendAlpha,
+                                   target.m_DestBlendAlpha));
+        CheckGLCall("glBlendFuncSeparate");
+        ZUN_GL(glBlendEquationSeparate(target.m_BlendOp, target.m_BlendOpAlpha));
+        CheckGLCall("glBlendEquationSeparate");
+    } else {
+        ZUN_GL(glDisable(GL_BLEND));
+        CheckGLCall("glDisable GL_BLEND");
+    }
+    const uint8_t mask = target.m_RenderTargetWriteMask;
+    ZUN_GL(glColorMask((mask & COLOUR_WRITE_RED) != 0, (mask & COLOUR_WRITE_GREEN) != 0, (mask & COLOUR_WRITE_BLUE) != 0,
+                       (mask & COLOUR_WRITE_ALPHA) != 0));
+    CheckGLCall("glColorMask");
+    m_StateCache.m_BlendStateDesc = desc;
+}
+
+void ImmediateRenderContext::SetViewports(const Viewport* pViewports, uint32_t numViewports)
+{
+    ZUN_ASSERT(m_InsideBeginEnd && pViewports && (numViewports > 0) && (numViewports <= MAX_RENDER_TARGET_TEXTURES));
+    AssertContextThread();
+    const Viewport& viewport = pViewports[0];
+    const std::array<int32_t, 4> rect{viewport.m_X, viewport.m_Y, viewport.m_Width, viewport.m_Height};
+    if (rect != m_StateCache.m_Viewport) {
+        ZUN_GL(glViewport(rect[0], rect[1], rect[2], rect[3]));
+        CheckGLCall("glViewport");
+        m_StateCache.m_Viewport = rect;
+    }
+    const std::array<float, 2> range{viewport.m_MinDepth, viewport.m_MaxDepth};
+    if (range != m_StateCache.m_DepthRange) {
+        ZUN_GL(glDepthRangef(range[0], range[1]));
+        CheckGLCall("glDepthRangef");
+        m_StateCache.m_DepthRange = range;
+    }
+}
+
+void ImmediateRenderContext::SetScissor(bool enabled, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    ZUN_ASSERT(m_InsideBeginEnd);
+    ZUN_ASSERT(!enabled || (x >= 0 && y >= 0 && width >= 0 && height >= 0));
+    AssertContextThread();
+    if (!enabled) {
+        if (m_StateCache.m_ScissorEnable) {
+            ZUN_GL(glDisable(GL_SCISSOR_TEST));
+            CheckGLCall("glDisable GL_SCISSOR_TEST");
+            m_StateCache.m_ScissorEnable = false;
+        }
+        return;
+    }
+    if (!m_StateCache.m_ScissorEnable) {
+        ZUN_GL(glEnable(GL_SCISSOR_TEST));
+        CheckGLCall("glEnable GL_SCISSOR_TEST");
+        m_StateCache.m_ScissorEnable = true;
+    }
+    const std::array<int32_t, 4> rect{x, y, width, height};
+    if (rect != m_StateCache.m_ScissorRect) {
+        ZUN_GL(glScissor(x, y, width, height));
+        CheckGLCall("glScissor");
+        m_StateCache.m_ScissorRect = rect;
+    }
+}
+
+void ImmediateRenderContext::SetRenderTargets(RenderTargets* pRenderTargets)
+{
+    AssertContextThread();
+    if (pRenderTargets != nullptr) {
+        ZUN_FAIL("Render-target sets need framebuffer objects, which this backend does not make yet");
+    }
+    if (m_StateCache.m_RenderTargetsFBO != m_frameBuffer) {
+        ZUN_GL(glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer));
+        CheckGLCall("glBindFramebuffer");
+        m_StateCache.m_RenderTargetsFBO = m_frameBuffer;
+    }
+    m_StateCache.m_pRenderTargets = pRenderTargets;
+}
+
+void ImmediateRenderContext::ClearColour(const Vector4* pClearColours, uint32_t numColours)
+{
+    (void)numColours;
+    ZUN_ASSERT(m_InsideBeginEnd && pClearColours);
+    AssertContextThread();
+    ZUN_ASSERT_MSG(m_StateCache.m_BlendStateDesc.m_RenderTargetBlend[0].m_RenderTargetWriteMask != 0,
+                   "Colour writes must be enabled for colour clears to work");
+    // Only the drawable can be bound (SetRenderTargets), which has a colour
+    // buffer.
+    const Vector4& colour = pClearColours[0];
+    ZUN_GL(glClearColor(colour.x, colour.y, colour.z, colour.w));
+    CheckGLCall("glClearColor");
+    ZUN_GL(glClear(GL_COLOR_BUFFER_BIT));
+    CheckGLCall("glClear");
+}
+
+void ImmediateRenderContext::ClearDepthStencil(uint32_t stencil, uint32_t flags, float depth)
+{
+    ZUN_ASSERT(m_InsideBeginEnd);
+    AssertContextThread();
+    GLbitfield bits = 0;
+    if ((flags & CLEAR_DEPTH) != 0) {
+        ZUN_ASSERT_MSG(m_StateCache.m_DepthStencilStateDesc.m_DepthWriteEnable,
+                       "Depth writes must be enabled for depth clears to work");
+        ZUN_GL(glClearDepthf(depth));
+        CheckGLCall("glClearDepthf");
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if ((flags & CLEAR_STENCIL) != 0) {
+        ZUN_GL(glClearStencil(static_cast<GLint>(stencil)));
+        CheckGLCall("glClearStencil");
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    ZUN_GL(glClear(bits));
+    CheckGLCall("glClear");
+}
+
+void ImmediateRenderContext::SetOutputMergerState(const OutputMergerState* pOutputMergerState)
+{
+    if (pOutputMergerState == nullptr) {
+        return;
+    }
+    if (!pOutputMergerState->m_Viewports.empty()) {
+        SetViewports(pOutputMergerState->m_Viewports.data(),
+                     static_cast<uint32_t>(pOutputMergerState->m_Viewports.size()));
+    }
+    if (pOutputMergerState->m_ScissorRects.empty()) {
+        SetScissor(false, 0, 0, 0, 0);
+    } else {
+        const ScissorRect& rect = pOutputMergerState->m_ScissorRects[0];
+        SetScissor(true, rect.m_X, rect.m_Y, rect.m_Width, rect.m_Height);
+    }
+    SetRenderTargets(pOutputMergerState->GetRenderTargets());
+}
+
+void ImmediateRenderContext::BindTexture(uint32_t textureSlot, const render::Texture& texture)
+{
+    AssertContextThread();
+    ZUN_ASSERT_MSG(textureSlot < GLStateCache::MAX_TEXTURE_UNITS, "Index of %d outside range 0 to %d",
+                   static_cast<int>(textureSlot), static_cast<int>(GLStateCache::MAX_TEXTURE_UNITS) - 1);
+    const uint32_t name = texture.GetNativeTextureId();
+    if (name != m_StateCache.m_GLTextures[textureSlot]) {
+        const uint32_t target = static_cast<uint32_t>(texture.GetType());
+        m_StateCache.m_ActiveTextureSlot = textureSlot;
+        m_StateCache.m_GLTextures[textureSlot] = name;
+        m_StateCache.m_GLTextureTargets[textureSlot] = target;
+        ZUN_GL(glActiveTexture(GL_TEXTURE0 + textureSlot));
+        CheckGLCall("glActiveTexture");
+        ZUN_GL(glBindTexture(target, name));
+        CheckGLCall("glBindTexture");
+    }
+    ZUN_ASSERT(textureSlot > 0 || m_StateCache.m_GLTextures[textureSlot] == m_invalidTexture.GetNativeTextureId());
+}
+
+void ImmediateRenderContext::UnbindTexture(uint32_t glTextureId)
+{
+    ZUN_ASSERT(glTextureId);
+    AssertContextThread();
+    const uint32_t units = TextureUnitCount();
+    for (uint32_t unit = 1; unit < units; ++unit) {
+        if (m_StateCache.m_GLTextures[unit] != glTextureId) {
+            continue;
+        }
+        ZUN_GL(glActiveTexture(GL_TEXTURE0 + unit));
+        CheckGLCall("glActiveTexture");
+        m_StateCache.m_ActiveTextureSlot = unit;
+        ZUN_GL(glBindTexture(GL_TEXTURE_2D, 0));
+        CheckGLCall("glBindTexture");
+        m_StateCache.m_GLTextures[unit] = 0;
+        m_StateCache.m_GLTextureTargets[unit] = GL_TEXTURE_2D;
+    }
+}
+
+void ImmediateRenderContext::RestoreTextureBinding()
+{
+    AssertContextThread();
+    const uint32_t unit = m_StateCache.m_ActiveTextureSlot;
+    ZUN_GL(glBindTexture(m_StateCache.m_GLTextureTargets[unit], m_StateCache.m_GLTextures[unit]));
+    CheckGLCall("glBindTexture");
+}
+
+void ImmediateRenderContext::ResetTextureUnits()
+{
+    AssertContextThread();
+    m_StateCache.ResetTextures();
+    const uint32_t units = TextureUnitCount();
+    for (uint32_t unit = 0; unit < units; ++unit) {
+        ZUN_GL(glActiveTexture(GL_TEXTURE0 + unit));
+        CheckGLCall("glActiveTexture");
+        ZUN_GL(glBindTexture(GL_TEXTURE_2D, 0));
+        CheckGLCall("glBindTexture");
+    }
+    ZUN_GL(glActiveTexture(GL_TEXTURE0));
+    CheckGLCall("glActiveTexture");
+}
+
+void ImmediateRenderContext::BindVertexArray(uint32_t name)
+{
+    AssertContextThread();
+    if (name == m_StateCache.m_VAO) {
+        return;
+    }
+    if (name != 0) {
+        ZUN_ASSERT(glIsVertexArray(name) == GL_TRUE);
+    }
+    ZUN_GL(glBindVertexArray(name));
+    CheckGLCall("glBindVertexArray");
+    m_StateCache.m_VAO = name;
+}
+
+void ImmediateRenderContext::ApplyDefaultState(bool full)
+{
+    AssertContextThread();
+    m_StateCache.Reset(full);
+    const CommonRenderStates& states = CommonRenderStates::Instance();
+    ApplyDepthStencilDesc(states.GetDefaultDepthStencilState().GetDesc());
+    ApplyRasterDesc(states.GetDefaultRasterState().GetDesc());
+    ApplyBlendDesc(states.GetDefaultBlendState().GetDesc());
+
+    ZUN_GL(glLineWidth(1.0f));
+    CheckGLCall("glLineWidth");
+    ZUN_GL(glDisable(GL_SCISSOR_TEST));
+    CheckGLCall("glDisable GL_SCISSOR_TEST");
+    ZUN_GL(glDisable(GL_DITHER));
+    CheckGLCall("glDisable GL_DITHER");
+    // Not recorded: the next SetViewports always reaches GL.
+    ZUN_GL(glViewport(0, 0, static_cast<GLsizei>(m_Desc.m_Width), static_cast<GLsizei>(m_Desc.m_Height)));
+    CheckGLCall("glViewport");
+    ZUN_GL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
+    CheckGLCall("glPixelStorei GL_PACK_ALIGNMENT");
+    ZUN_GL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
+    CheckGLCall("glPixelStorei GL_UNPACK_ALIGNMENT");
+
+    if (!full) {
+        return;
+    }
+    ResetTextureUnits();
+    ZUN_GL(glActiveTexture(GL_TEXTURE0));
+    CheckGLCall("glActiveTexture");
+    BindTexture(0, m_invalidTexture);
+    if (m_defaultVAO.IsValid()) {
+        m_defaultVAO.Bind(*this);
+    }
+    // Uniform-buffer bindings stay: OpenGL ES 2 contexts have none.
+    ZUN_GL(glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer));
+    CheckGLCall("glBindFramebuffer");
+    ZUN_GL(glBindBuffer(GL_ARRAY_BUFFER, 0));
+    CheckGLCall("glBindBuffer");
+    ZUN_GL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+    CheckGLCall("glBindBuffer");
+    ZUN_GL(glUseProgram(0));
+    CheckGLCall("glUseProgram");
+}
+
+} // namespace zun

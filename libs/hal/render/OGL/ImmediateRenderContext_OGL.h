@@ -1,0 +1,167 @@
+#pragma once
+// The OpenGL ES half of a render context: the GL context and its drawable,
+// the GL state cache, the frame bracket and present, the ready state, the
+// frame statistics and the per-context device objects (default vertex-array
+// object, the 1 x 1 invalid texture that always sits in texture unit 0, the
+// render-target resolver).
+//
+// The context draws on the thread that initialised it; every operation but
+// construction, destruction, Init and the ready state asserts that thread.
+// On this platform the drawable is the window's default framebuffer (GL name
+// 0), made by the GL view's layer; main contexts are created on the main
+// thread, which is where the platform makes GL contexts.
+
+#include "libs/hal/render/OGL/GLStateCache_OGL.h"
+#include "libs/hal/render/OGL/Texture2D_OGL.h"
+#include "libs/hal/render/OGL/VertexArrayObject_OGL.h"
+#include "libs/hal/render/RenderContextDesc.h"
+#include "libs/hal/render/RenderFrameStatistics.h"
+#include "libs/hal/render/RenderTypes.h"
+#include "libs/math/Vector.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace zun {
+
+namespace platform {
+class GLContext;
+}
+
+class BlendState;
+class DepthStencilState;
+class OutputMergerState;
+class RasterState;
+class RenderTargetResolver;
+class RenderTargets;
+class ShaderProgram;
+
+class ImmediateRenderContext {
+public:
+    ImmediateRenderContext();
+    // The context must be lost (Shutdown) by now.
+    ~ImmediateRenderContext();
+
+    ImmediateRenderContext(const ImmediateRenderContext&) = delete;
+    ImmediateRenderContext& operator=(const ImmediateRenderContext&) = delete;
+
+    // First use on the calling thread: GL context, drawable, device
+    // information (first context of the device), device objects, default
+    // state, and the drawable cleared and presented twice. False when the GL
+    // context or the drawable cannot be made; the context is then lost.
+    bool Init(const RenderContextDesc& desc);
+    bool IsContextThread() const;
+
+    void SetReadyState(RenderContextReadyState state) { m_ReadyState.store(state, std::memory_order_seq_cst); }
+    RenderContextReadyState GetReadyState() const { return m_ReadyState.load(std::memory_order_seq_cst); }
+
+    // Marks the context lost and releases its GL context.
+    void Shutdown();
+    void CreateDeviceObjects();
+    void DestroyDeviceObjects();
+    bool AreDeviceObjectsCreated() const { return m_deviceObjectsCreated; }
+    // Phase 0 before a reset, 1 after it.
+    void OnDeviceReset(int32_t phase);
+
+    // False while the context is lost: nothing of the frame reaches GL.
+    bool BeginFrame();
+    void EndFrame();
+    // Requires the lock. A failed present resets the context.
+    void Present();
+    bool IsInsideBeginEnd() const { return m_InsideBeginEnd; }
+
+    // Takes a new description (same deferred flag) and marks the context
+    // lost; Reset rebuilds it.
+    void ChangeDesc(RenderContextDesc desc);
+    // A new GL context and drawable from the description; false (ready
+    // state unchanged) when they cannot be made. Device objects are made
+    // again separately (OnDeviceReset).
+    bool Reset();
+    // Not supported on this backend: fatal.
+    void ReplaceView(const vmk::shared_ptr<OpenGLView>& view);
+
+    bool Lock();
+    void Unlock();
+    bool IsLocked() const { return m_lockCounter != 0; }
+
+    // State setters: they compare with the state cache and reach GL only
+    // for a change. All of them run inside a frame.
+    void SetDepthStencilState(const DepthStencilState* pDepthStencilState);
+    void SetRasterState(const RasterState* pRasterState);
+    void SetBlendState(const BlendState* pBlendState);
+    // Exactly one viewport.
+    void SetViewports(const Viewport* pViewports, uint32_t numViewports);
+    void SetScissor(bool enabled, int32_t x, int32_t y, int32_t width, int32_t height);
+    // Null binds the drawable. Render-target sets come with framebuffer
+    // objects, which this backend does not make yet: a set is fatal.
+    void SetRenderTargets(RenderTargets* pRenderTargets);
+    // Clears the bound target to the first colour.
+    void ClearColour(const Vector4* pClearColours, uint32_t numColours);
+    // CLEAR_DEPTH and CLEAR_STENCIL.
+    void ClearDepthStencil(uint32_t stencil, uint32_t flags, float depth);
+    void SetOutputMergerState(const OutputMergerState* pOutputMergerState);
+    // Binds the texture to the GL unit when the unit holds another one.
+    void BindTexture(uint32_t textureSlot, const render::Texture& texture);
+    // Forgets a texture name on every unit but 0.
+    void UnbindTexture(uint32_t glTextureId);
+    // Binds the active unit's cached texture again after an upload bound
+    // another.
+    void RestoreTextureBinding();
+    void ResetTextureUnits();
+    // The validating bind of a vertex-array object name.
+    void BindVertexArray(uint32_t name);
+    // Depth-stencil, raster and blend defaults, fixed-function state and the
+    // default viewport; the full form also textures, VAO, buffers, program
+    // and framebuffer.
+    void ApplyDefaultState(bool full);
+    // Forwarded description option; no effect on this backend.
+    void SetOption(int32_t option) { (void)option; }
+
+    const RenderContextDesc& GetDesc() const { return m_Desc; }
+    RenderContextDesc& GetDescForResize() { return m_Desc; }
+    const GLStateCache& GetStateCache() const { return m_StateCache; }
+    RenderFrameStatistics& GetFrameStatistics() { return m_Stats; }
+    const RenderFrameStatistics& GetFrameStatistics() const { return m_Stats; }
+    uint64_t GetContextResetId() const { return m_ContextResetId; }
+    int32_t GetAPIMajorVersion() const { return m_apiMajor; }
+    int32_t GetAPIMinorVersion() const { return m_apiMinor; }
+    uint32_t GetFrameBuffer() const { return m_frameBuffer; }
+    const render::VertexArrayObject& GetDefaultVAO() const { return m_defaultVAO; }
+    const render::Texture2D& GetInvalidTexture() const { return m_invalidTexture; }
+    RenderTargetResolver* GetResolver() const { return m_pResolver.get(); }
+    platform::GLContext* GetGLContext() const { return m_glContext.get(); }
+
+private:
+    bool CreateGLContext();
+    bool CreateDrawable();
+    void ReleaseGLContext();
+    void ClearDrawable();
+    void ApplyDepthStencilDesc(const DepthStencilStateDesc& desc);
+    void ApplyRasterDesc(const RasterStateDesc& desc);
+    void ApplyBlendDesc(const BlendStateDesc& desc);
+    void AssertContextThread() const;
+
+    bool m_InsideBeginEnd = false;
+    RenderContextDesc m_Desc;
+    GLStateCache m_StateCache;
+    std::atomic<RenderContextReadyState> m_ReadyState{RenderContextReadyState::STATE_LOST};
+    RenderFrameStatistics m_Stats;
+    // Bound program; programs arrive with the shader layer.
+    const ShaderProgram* m_pShaderProgram = nullptr;
+    vmk::unique_ptr<RenderTargetResolver> m_pResolver;
+    uint64_t m_ownerThread = 0;
+    uint64_t m_ContextResetId = 1;
+    int32_t m_lockCounter = 0;
+    int32_t m_apiMajor = 0;
+    int32_t m_apiMinor = 0;
+    render::VertexArrayObject m_defaultVAO;
+    uint32_t m_frameBuffer = 0;
+    render::Texture2D m_invalidTexture;
+    vmk::shared_ptr<platform::GLContext> m_glContext;
+    uint32_t m_colourRenderbuffer = 0;
+    bool m_deviceObjectsCreated = false;
+};
+
+} // namespace zun

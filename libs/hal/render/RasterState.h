@@ -1,0 +1,47 @@
+#pragma once
+// Immutable rasteriser state: a description, compared field by field by the
+// context's state cache, wrapped in a render resource.
+
+#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
+#include "libs/hal/render/RenderResource.h"
+
+#include <array>
+#include <cstdint>
+
+namespace zun {
+
+struct RasterStateDesc {
+    // 2 solid, 1 wireframe; OpenGL ES has no fill mode, so it is compared
+    // but not applied.
+    uint32_t m_FillMode = 2;
+    // GL_FRONT, GL_BACK, or 0 for no culling.
+    uint32_t m_CullMode = GL_FRONT;
+    float m_PolygonOffsetFactor = 0.0f;
+    float m_PolygonOffsetUnits = 0.0f;
+    float m_LineWidth = 1.0f;
+    // Rasteriser switches without an OpenGL ES counterpart (front-face
+    // winding, multisampling, antialiased lines, scissor, conservative
+    // rasterisation): compared, not applied.
+    std::array<uint8_t, 5> m_RasterFlags{1, 0, 1, 0, 0};
+
+    bool operator==(const RasterStateDesc&) const = default;
+};
+
+class RasterState : public RenderResource {
+public:
+    RasterState() : RenderResource(true) {}
+    explicit RasterState(const RasterStateDesc& desc) : RenderResource(true), m_Desc(desc) {}
+    ~RasterState() override { MarkAsDead(); }
+
+    bool SetDesc(const RasterStateDesc& desc)
+    {
+        m_Desc = desc;
+        return true;
+    }
+    const RasterStateDesc& GetDesc() const { return m_Desc; }
+
+private:
+    RasterStateDesc m_Desc;
+};
+
+} // namespace zun

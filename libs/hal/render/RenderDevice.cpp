@@ -1,0 +1,324 @@
+#include "libs/hal/render/RenderDevice.h"
+
+#include "libs/hal/render/DeviceCallback.h"
+#include "libs/hal/render/DeviceOnEndFrame.h"
+#include "libs/hal/render/RenderContext.h"
+#include "libs/hal/thread/ThisThread.h"
+#include "libs/hal/thread/ThreadLocalMap.h"
+#include "libs/hal/thread/ThreadPool.h"
+#include "libs/vmk/Assert.h"
+#include "libs/vmk/AutoSingleton.h"
+
+#include <algorithm>
+
+namespace zun {
+
+static_assert(DeviceCallback::NUM_PRIORITIES == 4);
+
+namespace {
+
+constexpr size_t CALLBACK_RESERVE = 512;
+constexpr size_t END_FRAME_RESERVE = 128;
+
+} // namespace
+
+RenderDevice::RenderDevice()
+{
+    SetCurrentThreadRenderContext(nullptr);
+    // See the header: no secondary contexts on this platform.
+    m_DeviceCaps.m_DisableMultiContext = true;
+    for (CallbackList& list : m_callbackLists) {
+        list.m_order.reserve(CALLBACK_RESERVE);
+    }
+    m_endFrameCallbacks.reserve(END_FRAME_RESERVE);
+}
+
+RenderDevice::~RenderDevice()
+{
+    DestroySecondaryRenderContexts();
+    ZUN_ASSERT(!m_mainThreadRenderContext);
+    if (m_renderThreadRenderContext) {
+        DestroyRenderContexts();
+    }
+    // Workers forget the device's contexts. No pool means no worker ever
+    // had one.
+    if (ThreadPool* pPool = vmk::AutoSingleton<ThreadPool>::InstancePtr()) {
+        const void* slot = &m_currentContextSlot;
+        for (auto& done : pPool->AddTaskToAllWorkers([slot]() { ThreadLocalMap::Set(slot, nullptr, nullptr); },
+                                                     "~RenderDevice")) {
+            done.wait();
+        }
+    }
+    SetCurrentThreadRenderContext(nullptr);
+    // Listeners outliving the device find it gone.
+    for (CallbackList& list : m_callbackLists) {
+        for (DeviceCallback* pCallback : list.m_order) {
+            pCallback->m_registered = false;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    for (DeviceOnEndFrame* pCallback : m_endFrameCallbacks) {
+        pCallback->m_registered = false;
+    }
+}
+
+bool RenderDevice::CreateRenderContexts(const RenderContextDesc& desc)
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    const RenderContextDesc& deferredDesc = desc;
+    ZUN_ASSERT(!deferredDesc.m_SecondaryContext);
+    ZUN_ASSERT_MSG(!m_contextsCreated, "The render contexts were already created");
+    ZUN_ASSERT_MSG(!desc.m_DeferredContext,
+                   "Deferred render contexts are not built: clear m_DeferredContext before creating the contexts");
+    m_contextsCreated = true;
+    m_renderThreadRenderContext = vmk::make_unique<RenderContext>();
+    SetCurrentThreadRenderContext(m_renderThreadRenderContext.get());
+    const bool initialised = m_renderThreadRenderContext->Init(desc);
+    if (initialised && m_DeviceCaps.m_MultiContext) {
+        CreateSecondaryRenderContexts(desc);
+    }
+    return initialised;
+}
+
+void RenderDevice::DestroyRenderContexts()
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    DestroySecondaryRenderContexts();
+    if (m_renderThreadRenderContext) {
+        if (m_renderThreadRenderContext->IsContextThread()) {
+            m_renderThreadRenderContext->Shutdown();
+        }
+        m_renderThreadRenderContext = nullptr;
+    }
+    SetCurrentThreadRenderContext(nullptr);
+}
+
+void RenderDevice::CreateSecondaryRenderContexts(const RenderContextDesc& mainDesc)
+{
+    (void)mainDesc;
+    if (!m_DeviceCaps.m_MultiContext) {
+        return;
+    }
+    ZUN_FAIL("Secondary render contexts are not available on this platform");
+}
+
+void RenderDevice::DestroySecondaryRenderContexts() {}
+
+void RenderDevice::ResetSecondaryRenderContexts() {}
+
+void RenderDevice::RunWithThreadPoolRenderContexts(const std::function<void(RenderContext&)>& function)
+{
+    (void)function;
+    ZUN_FAIL("No secondary render contexts: the device runs without several contexts (m_MultiContext is off)");
+}
+
+RenderContext* RenderDevice::GetCurrentThreadRenderContext() const
+{
+    return static_cast<RenderContext*>(ThreadLocalMap::Get(&m_currentContextSlot));
+}
+
+void RenderDevice::SetCurrentThreadRenderContext(RenderContext* pContext)
+{
+    ThreadLocalMap::Set(&m_currentContextSlot, pContext, nullptr);
+}
+
+bool RenderDevice::IsRenderThread() const
+{
+    const RenderContext* pContext = m_renderThreadRenderContext.get();
+    return pContext != nullptr && pContext->IsContextThread();
+}
+
+RenderContextReadyState RenderDevice::GetReadyState() const
+{
+    const RenderContext* pContext = m_renderThreadRenderContext.get();
+    return pContext != nullptr ? pContext->GetReadyState() : RenderContextReadyState::STATE_LOST;
+}
+
+int32_t RenderDevice::GetGPUVendorCode(std::string_view vendor)
+{
+    const auto contains = [vendor](std::string_view name) { return vendor.find(name) != std::string_view::npos; };
+    if (contains("Qualcomm")) {
+        return 4;
+    }
+    if (contains("ARM")) {
+        return 5;
+    }
+    if (contains("Broadcom")) {
+        return 6;
+    }
+    if (contains("Vivante")) {
+        return 7;
+    }
+    if (contains("Imagination")) {
+        return 3;
+    }
+    if (vendor.empty()) {
+        return VENDOR_UNKNOWN;
+    }
+    switch (vendor.front()) {
+    case 'A':
+        return 0;
+    case 'N':
+        return 2;
+    case 'I':
+        return 1;
+    default:
+        return VENDOR_UNKNOWN;
+    }
+}
+
+bool RenderDevice::IsMobileGPUVendorCode(int32_t vendorCode)
+{
+    return vendorCode >= 3 && vendorCode <= 6;
+}
+
+RenderMemoryClasses RenderDevice::ComputeMemoryClasses(uint64_t physicalMemoryBytes, bool compressedTextures,
+                                                       int32_t vendorCode, int32_t renderContextApiMajor,
+                                                       int32_t featureLevel)
+{
+    RenderMemoryClasses classes;
+    const uint32_t physical = static_cast<uint32_t>(physicalMemoryBytes >> 20);
+    classes.m_PhysicalMemoryMB = physical;
+    classes.m_GPUMemoryMB = 0;
+    uint32_t gpuBudget = static_cast<uint32_t>(static_cast<float>(physical) * 0.33f);
+    classes.m_SystemMemoryBudgetMB = physical - gpuBudget;
+    // Uncompressed textures take four to eight times the memory.
+    if (!compressedTextures) {
+        gpuBudget = static_cast<uint32_t>(static_cast<float>(gpuBudget) * 0.4f);
+    }
+    classes.m_GPUMemoryBudgetMB = gpuBudget;
+
+    // Class bounds 1024, 1536, 2048, 2048, 3072: classes 2 and 3 share
+    // theirs, so class 2 never results.
+    const uint32_t system = classes.m_SystemMemoryBudgetMB;
+    classes.m_SystemMemoryClass = system < 1536 ? 0 : system < 2048 ? 1 : system < 3072 ? 3 : 4;
+    classes.m_GPUMemoryClass = gpuBudget < 512 ? 0 : gpuBudget < 1024 ? 1 : gpuBudget < 1536 ? 2 : gpuBudget < 2048 ? 3 : 4;
+
+    if (vendorCode == 1 && renderContextApiMajor >= 0 && renderContextApiMajor <= 3) {
+        classes.m_GPUMemoryClass = 0;
+        classes.m_LowMemoryDevice = true;
+    }
+    if (featureLevel <= 2) {
+        classes.m_GPUMemoryClass = 0;
+        classes.m_LowMemoryDevice = true;
+    }
+    return classes;
+}
+
+void RenderDevice::RegisterDeviceCallback(DeviceCallback& callback)
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    ZUN_ASSERT_MSG(!m_deviceResetInProgress, "Attempting to change device reset callback list while iterating over it");
+    CallbackList& list = m_callbackLists[callback.m_priority];
+    if (list.m_members.insert(&callback).second) {
+        list.m_order.push_back(&callback);
+    }
+    callback.m_registered = true;
+}
+
+void RenderDevice::UnregisterDeviceCallback(DeviceCallback& callback)
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    if (m_deviceResetInProgress) {
+        // The walk skips it; it leaves the lists when the walk ends.
+        m_removedCallbacks.insert(&callback);
+        return;
+    }
+    CallbackList& list = m_callbackLists[callback.m_priority];
+    if (list.m_members.erase(&callback) != 0) {
+        list.m_order.erase(std::find(list.m_order.begin(), list.m_order.end(), &callback));
+    }
+}
+
+template <class Visit>
+void RenderDevice::WalkDeviceCallbacks(const Visit& visit)
+{
+    ZUN_ASSERT(!m_deviceResetInProgress);
+    m_deviceResetInProgress = true;
+    for (CallbackList& list : m_callbackLists) {
+        // Registration is refused during the walk, so the list keeps its
+        // size.
+        for (size_t i = 0; i < list.m_order.size(); ++i) {
+            DeviceCallback* pCallback = list.m_order[i];
+            if (m_removedCallbacks.count(pCallback) == 0) {
+                visit(*pCallback);
+            }
+        }
+    }
+    m_deviceResetInProgress = false;
+    for (DeviceCallback* pRemoved : m_removedCallbacks) {
+        for (CallbackList& list : m_callbackLists) {
+            if (list.m_members.erase(pRemoved) != 0) {
+                list.m_order.erase(std::find(list.m_order.begin(), list.m_order.end(), pRemoved));
+            }
+        }
+    }
+    m_removedCallbacks.clear();
+}
+
+void RenderDevice::OnDeviceReset(bool afterReset)
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    WalkDeviceCallbacks([afterReset](DeviceCallback& callback) { callback.OnDeviceReset(afterReset); });
+}
+
+void RenderDevice::CallViewResizeCallbacks(uint32_t width, uint32_t height)
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    ZUN_ASSERT(GetReadyState() == RenderContextReadyState::STATE_READY);
+    const ViewResizeInfo info{width, height};
+    WalkDeviceCallbacks([&info](DeviceCallback& callback) { callback.OnViewResize(info); });
+}
+
+void RenderDevice::RegisterEndFrameCallback(DeviceOnEndFrame& callback)
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    if (std::find(m_endFrameCallbacks.begin(), m_endFrameCallbacks.end(), &callback) == m_endFrameCallbacks.end()) {
+        m_endFrameCallbacks.push_back(&callback);
+    }
+    callback.m_registered = true;
+}
+
+void RenderDevice::UnregisterEndFrameCallback(DeviceOnEndFrame& callback)
+{
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    auto found = std::find(m_endFrameCallbacks.begin(), m_endFrameCallbacks.end(), &callback);
+    if (found != m_endFrameCallbacks.end()) {
+        *found = m_endFrameCallbacks.back();
+        m_endFrameCallbacks.pop_back();
+    }
+}
+
+void RenderDevice::CallEndFrameCallbacks()
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    if (GetReadyState() != RenderContextReadyState::STATE_READY) {
+        return;
+    }
+    vmk::small_vector<DeviceOnEndFrame*, 32> callbacks;
+    {
+        std::lock_guard<std::mutex> lock(m_callbackMutex);
+        callbacks.assign(m_endFrameCallbacks.begin(), m_endFrameCallbacks.end());
+    }
+    for (DeviceOnEndFrame* pCallback : callbacks) {
+        pCallback->OnEndFrame();
+    }
+}
+
+void RenderDevice::AddGPUMemoryAllocation(const void* allocator, const char* objectName, uint64_t size)
+{
+    m_zoneMonitor.AddAllocation(allocator, objectName, size);
+}
+
+void RenderDevice::RemoveGPUMemoryAllocation(const void* allocator, const char* objectName)
+{
+    m_zoneMonitor.RemoveAllocation(allocator, objectName);
+}
+
+void RenderDevice::MoveGPUMemoryAllocation(const void* from, const void* to)
+{
+    m_zoneMonitor.MoveAllocation(from, to);
+}
+
+} // namespace zun

@@ -1,0 +1,37 @@
+#pragma once
+// Size rules of texture formats, texture images, vertex elements and
+// indices. Formats outside the table and images the device cannot hold are
+// broken invariants of the caller.
+
+#include "libs/hal/render/TextureFormat.h"
+
+#include <cstdint>
+
+namespace zun::render {
+
+// Bits per texel. FORMAT_RGB565 counts 24 in every size rule.
+uint32_t GetFormatBitCount(int32_t format);
+// Bits / 8; fatal for the 4-bit formats.
+uint32_t GetFormatByteCount(int32_t format);
+uint32_t GetFormatDepthBits(int32_t format);
+// The sRGB twin, or FORMAT_UNKNOWN.
+TextureFormat GetSRGBFormat(int32_t format);
+bool IsCompressedFormat(int32_t format);
+bool IsETC2Format(int32_t format);
+
+// Bytes of one width x height image of the format. Block-compressed images
+// are whole 4 x 4 blocks no larger than the device's texture size at the mip.
+uint32_t GetTextureDataSize(uint32_t width, uint32_t height, int32_t format, uint32_t mip);
+// Bytes of a texture of the GL type with `mipCount` levels: 2D, 3D and
+// array depth, or the six faces of a cube; 0 for other types.
+uint64_t GetTextureSize(uint32_t type, uint32_t width, uint32_t height, uint32_t depth, int32_t format,
+                        uint32_t mipCount);
+// GL target of cube face 0 to 5 (+X, -X, +Y, -Y, +Z, -Z).
+uint32_t GetCubeFaceTarget(uint32_t face);
+
+// Bytes of a vertex element of a shader input format code (0 to 33).
+uint32_t GetShaderInputFormatSize(uint32_t format);
+// Bytes of an index of a GL index type; -1 (no index buffer) has 0.
+uint32_t GetIndexTypeSize(int32_t indexType);
+
+} // namespace zun::render

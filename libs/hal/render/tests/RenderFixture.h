@@ -1,0 +1,112 @@
+#pragma once
+// A render device with its main context on a window of the headless video
+// driver, every GL error failing the test, and a recorder of the GL calls
+// the backend makes.
+
+#include "libs/framework/baseapp/BaseApp.h"
+#include "libs/framework/sysinitparams/AppInitParams.h"
+#include "libs/hal/render/CommonRenderStates.h"
+#include "libs/hal/render/OGL/GLUtils.h"
+#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
+#include "libs/hal/render/RenderContext.h"
+#include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/system/DeviceInfo.h"
+#include "libs/hal/windowing/ios/OpenGLView.h"
+#include "libs/hal/windowing/ios/Window.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace zun::render_testing {
+
+class TestApp final : public BaseApp {
+public:
+    void Update() override {}
+};
+
+// The names of the GL calls made while it is installed.
+class GLCallRecorder final : public GLCallObserver {
+public:
+    GLCallRecorder() { SetGLCallObserver(this); }
+    ~GLCallRecorder() { SetGLCallObserver(nullptr); }
+    GLCallRecorder(const GLCallRecorder&) = delete;
+    GLCallRecorder& operator=(const GLCallRecorder&) = delete;
+
+    void OnGLCall(const char* callText) override
+    {
+        const std::string text(callText);
+        m_calls.push_back(text.substr(0, text.find('(')));
+    }
+
+    // The calls since the last Take, and forget them.
+    std::vector<std::string> Take() { return std::exchange(m_calls, {}); }
+
+private:
+    std::vector<std::string> m_calls;
+};
+
+inline void FailOnGLError(const char* message)
+{
+    ADD_FAILURE() << "GL error: " << message;
+}
+
+// A 64 x 32 unit window at `scale` pixels per unit showing a GL view, and
+// the render device drawing into it.
+class RenderFixture {
+public:
+    explicit RenderFixture(float scale = 1.0f, bool createContexts = true)
+    {
+        if (!DeviceInfo::Exists()) {
+            DeviceInfo::Create();
+        }
+        SetGLDebugMessageHandler(&FailOnGLError);
+        m_states = vmk::make_unique<CommonRenderStates>();
+        AppInitParams params;
+        params.m_Scale = 1.0f / scale;
+        WindowDesc windowDesc;
+        windowDesc.m_Width = static_cast<uint32_t>(64.0f * scale);
+        windowDesc.m_Height = static_cast<uint32_t>(32.0f * scale);
+        m_window = vmk::make_unique<Window>(m_app, params, windowDesc);
+        m_view = vmk::make_shared<OpenGLView>(m_window.get(), nullptr, 0.0f, 0.0f, m_window->GetWidth(),
+                                              m_window->GetHeight());
+        m_window->SetView(m_view);
+        m_device = vmk::make_unique<RenderDevice>();
+        m_desc.m_DeferredContext = false;
+        m_view->UpdateDrawableSize(m_desc);
+        if (createContexts) {
+            m_initialised = m_device->CreateRenderContexts(m_desc);
+        }
+    }
+    ~RenderFixture()
+    {
+        m_device = nullptr;
+        m_window = nullptr;
+        m_view = nullptr;
+        m_states = nullptr;
+        SetGLDebugMessageHandler(nullptr);
+    }
+
+    RenderContext& Context() { return *m_device->GetRenderThreadRenderContext(); }
+    ImmediateRenderContext& Immediate() { return Context().GetImmediateContext(); }
+
+    TestApp m_app;
+    vmk::unique_ptr<CommonRenderStates> m_states;
+    vmk::unique_ptr<Window> m_window;
+    vmk::shared_ptr<OpenGLView> m_view;
+    vmk::unique_ptr<RenderDevice> m_device;
+    RenderContextDesc m_desc;
+    bool m_initialised = false;
+};
+
+inline std::array<uint8_t, 4> ReadPixel(int32_t x, int32_t y)
+{
+    std::array<uint8_t, 4> pixel{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel;
+}
+
+} // namespace zun::render_testing
