@@ -16,9 +16,10 @@ namespace bucketbench {
 
 constexpr int BATCH = 256;
 
+// What the container allocator does.
 struct BucketPolicy {
     static void* Allocate(size_t size) { return vmk::Bucket::AllocateBlock(size, 16); }
-    static void Free(void* pointer) { vmk::Bucket::Free(pointer); }
+    static void Free(void* pointer, size_t size) { vmk::Bucket::Free(pointer, size, 16); }
 };
 
 // The benchmark thread gets buckets of every small size with room for a
@@ -43,7 +44,7 @@ void Pair(benchmark::State& state)
     for (auto _ : state) {
         void* p = POLICY::Allocate(size);
         benchmark::DoNotOptimize(p);
-        POLICY::Free(p);
+        POLICY::Free(p, size);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -70,7 +71,7 @@ void Batch(benchmark::State& state)
         }
         benchmark::DoNotOptimize(blocks.data());
         for (const int index : order) {
-            POLICY::Free(blocks[index]);
+            POLICY::Free(blocks[index], size);
         }
     }
     state.SetItemsProcessed(state.iterations() * BATCH);

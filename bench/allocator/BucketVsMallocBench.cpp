@@ -7,7 +7,7 @@
 namespace {
 struct MallocPolicy {
     static void* Allocate(size_t size) { return malloc(size); }
-    static void Free(void* pointer) { free(pointer); }
+    static void Free(void* pointer, size_t) { free(pointer); }
 };
 } // namespace
 

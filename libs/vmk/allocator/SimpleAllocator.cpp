@@ -5,6 +5,7 @@
 #include "libs/vmk/allocator/SlabRegistry.h"
 
 #include <functional>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +27,10 @@ uint64_t AssignAllocatorThreadId()
 }
 
 } // namespace detail
+
+struct SimpleAllocator::Lock {
+    std::mutex m_mutex;
+};
 
 struct SimpleAllocator::OverflowSet {
     std::unordered_set<void*, std::hash<void*>, std::equal_to<void*>, HeapDirectAllocator<void*>> m_addresses;
@@ -86,8 +91,6 @@ SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t
                    "Slab of %llu slots of %llu bytes is too large", static_cast<unsigned long long>(slotCount),
                    static_cast<unsigned long long>(slotSize));
     m_divisorMagic = ~uint64_t(0) / slotSize + 1;
-    const uint64_t lastWordBits = m_wordCount > 0 ? slotCount - 32 * (m_wordCount - 1) : 0;
-    m_lastWordMask = lastWordBits >= 32 ? ~0u : (1u << lastWordBits) - 1u;
 
     if (flags & REGISTERED) {
         // Whole pages of its own, so the page lookup can name this allocator.
@@ -107,9 +110,9 @@ SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t
 
     m_allocationFlags = AllocateArray<uint32_t>(m_wordCount);
     m_pFreeSlots = AllocateArray<uint32_t>(slotCount);
+    m_pFreeAddresses = AllocateArray<uint8_t*>(slotCount);
     if (flags & LOCKED) {
-        m_pMutex = new (zun::HeapAllocateAligned(sizeof(std::mutex), alignof(std::mutex) > 16 ? alignof(std::mutex) : 16))
-            std::mutex();
+        m_pLock = new (zun::HeapAllocateAligned(sizeof(Lock), alignof(Lock) > 16 ? alignof(Lock) : 16)) Lock();
     } else {
         m_pRemoteNext = AllocateArray<uint32_t>(slotCount);
     }
@@ -145,10 +148,11 @@ SimpleAllocator::~SimpleAllocator()
     zun::HeapFreeAligned(m_store);
     zun::HeapFreeAligned(m_allocationFlags);
     zun::HeapFreeAligned(m_pFreeSlots);
+    zun::HeapFreeAligned(m_pFreeAddresses);
     zun::HeapFreeAligned(m_pRemoteNext);
-    if (m_pMutex != nullptr) {
-        m_pMutex->~mutex();
-        zun::HeapFreeAligned(m_pMutex);
+    if (m_pLock != nullptr) {
+        m_pLock->~Lock();
+        zun::HeapFreeAligned(m_pLock);
     }
 }
 
@@ -164,7 +168,7 @@ void SimpleAllocator::BindToCurrentThread()
 AllocationRecord SimpleAllocator::Allocate()
 {
     if (m_flags & LOCKED) {
-        std::lock_guard<std::mutex> lock(*m_pMutex);
+        std::lock_guard<std::mutex> lock(m_pLock->m_mutex);
         return AllocateOwned();
     }
     const uint64_t currentThread = detail::CurrentAllocatorThread();
@@ -183,25 +187,21 @@ AllocationRecord SimpleAllocator::AllocateUncached()
         if ((head & REMOTE_EMPTY) != REMOTE_EMPTY) {
             DrainRemote(m_remoteHead.exchange(REMOTE_EMPTY, std::memory_order_acquire));
             if (m_freeSlotCount != 0) {
-                return TakeSlot(m_pFreeSlots[--m_freeSlotCount]);
+                return AllocateOwned();
             }
         }
     }
-    if (m_inUse < m_storeSize) {
-        // A slot is free somewhere (the cache is empty, so every free slot is
-        // a clear bit): scan from the last word that had one, wrapping.
-        uint64_t word = m_searchPos;
-        for (;;) {
-            const uint32_t valid = word + 1 == m_wordCount ? m_lastWordMask : ~0u;
-            const uint32_t freeBits = ~m_allocationFlags[word] & valid;
-            if (freeBits != 0) {
-                m_searchPos = word;
-                return TakeSlot(word * 32 + static_cast<uint64_t>(__builtin_ctz(freeBits)));
-            }
-            if (++word == m_wordCount) {
-                word = 0;
-            }
-        }
+    if (m_fresh < m_storeSize) {
+        // The cache is empty, so every slot below m_fresh is in use: m_fresh
+        // is the lowest clear bit of the bitmap.
+        const uint64_t slot = m_fresh++;
+        m_allocationFlags[slot >> FLAG_UINT] |= 1u << (slot & FLAG_MASK);
+        NotePeak();
+        AllocationRecord record;
+        record.m_kind = AllocationRecord::SLOT;
+        record.m_address = SlotAddress(slot);
+        record.m_slot = slot;
+        return record;
     }
     return AllocateOverflow();
 }
@@ -242,6 +242,17 @@ void SimpleAllocator::ReleaseOverflowBlock(void* address)
     }
 }
 
+void SimpleAllocator::ReleaseSlot(uint64_t slot, const void* address)
+{
+    ZUN_ASSERT_MSG(m_store && slot < m_storeSize && m_allocationFlags[slot >> FLAG_UINT] & (1u << (slot & FLAG_MASK)) &&
+                       static_cast<const uint8_t*>(address) == SlotAddress(slot),
+                   "Attempting to free up an invalid slot");
+    m_allocationFlags[slot >> FLAG_UINT] &= ~(1u << (slot & FLAG_MASK));
+    m_pFreeAddresses[m_freeSlotCount] = SlotAddress(slot);
+    m_pFreeSlots[m_freeSlotCount] = static_cast<uint32_t>(slot);
+    ++m_freeSlotCount;
+}
+
 void SimpleAllocator::FreeSlow(void* address)
 {
     if (m_flags & LOCKED) {
@@ -253,13 +264,21 @@ void SimpleAllocator::FreeSlow(void* address)
         FreeNonSlot(address);
         return;
     }
-    // Not the owner's fast path: another thread, or the owner after retiring.
+    if (IsOwnedBy(detail::CurrentAllocatorThread())) {
+        // The owner, with an address the fast path refused: a slot that is
+        // not in use, or not the start of a slot (fatal), or a slot of a
+        // one-byte allocator.
+        ReleaseSlot(slot, address);
+        FillFreed(address);
+        return;
+    }
+    // Another thread, or the owner after retiring.
     FreeRemote(address, slot);
 }
 
 void SimpleAllocator::FreeLocked(void* address)
 {
-    std::lock_guard<std::mutex> lock(*m_pMutex);
+    std::lock_guard<std::mutex> lock(m_pLock->m_mutex);
     const uint64_t slot = SlotOf(address);
     if (slot == NOT_A_SLOT) {
         FreeNonSlot(address);
@@ -290,7 +309,7 @@ void SimpleAllocator::FreeRemote(void* address, uint64_t slot)
 {
     // The bitmap belongs to the owner; what can be checked here is that the
     // address starts a slot of an allocator that has handed slots out.
-    ZUN_ASSERT_MSG(m_bound && static_cast<uint8_t*>(address) == m_aligned + slot * m_slotSize,
+    ZUN_ASSERT_MSG(m_bound && static_cast<uint8_t*>(address) == SlotAddress(slot),
                    "Attempting to free up an invalid slot");
     FillFreed(address);
     uint64_t head = m_remoteHead.load(std::memory_order_relaxed);
@@ -311,7 +330,7 @@ void SimpleAllocator::DrainRemote(uint64_t head)
     // A slot freed twice shows up as a slot already clear (the list may then
     // loop back on itself, but the check stops it first).
     for (uint64_t slot = head & REMOTE_EMPTY; slot != REMOTE_EMPTY; slot = m_pRemoteNext[slot]) {
-        ReleaseSlot(slot, m_aligned + slot * m_slotSize);
+        ReleaseSlot(slot, SlotAddress(slot));
     }
 }
 
@@ -321,7 +340,7 @@ void SimpleAllocator::FreeOrphaned(void* address, uint64_t slot)
     {
         std::lock_guard<std::mutex> lock(g_orphanMutex);
         ReleaseSlot(slot, address);
-        if (m_inUse == 0) {
+        if (GetSlotsInUse() == 0) {
             destroy = true;
             if (m_pRetiredPrev != nullptr) {
                 m_pRetiredPrev->m_pRetiredNext = m_pRetiredNext;
@@ -350,7 +369,7 @@ void SimpleAllocator::Retire(SimpleAllocator* pAllocator)
         // From here on, frees from other threads take the orphan path (under
         // the lock); those that made it onto the list before are taken now.
         pAllocator->DrainRemote(pAllocator->m_remoteHead.exchange(REMOTE_ORPHANED | REMOTE_EMPTY, std::memory_order_acq_rel));
-        if (pAllocator->m_inUse == 0) {
+        if (pAllocator->GetSlotsInUse() == 0) {
             destroy = true;
         } else {
             pAllocator->m_pRetiredNext = g_pRetiredHead;

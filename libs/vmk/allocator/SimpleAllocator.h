@@ -13,6 +13,13 @@
 // thread that allocated them. Overflow blocks are ordinary heap blocks; a
 // process-wide index maps each live one to its allocator for the frees that
 // do not know the owner.
+//
+// Allocation: every released slot goes onto the free-slot cache, a stack, so
+// the slot freed last is the next one handed out. Slots are otherwise handed
+// out in address order, so when the cache is empty every slot below
+// m_fresh is in use (or on the remote list, taken back first) and the lowest
+// clear bit of the bitmap is m_fresh itself: no scan is needed. The bitmap
+// records which slots are in use and catches bad and repeated releases.
 
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/allocator/AllocationRecord.h"
@@ -20,8 +27,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
-#include <mutex>
 
 namespace vmk {
 
@@ -40,6 +45,58 @@ inline uint64_t CurrentAllocatorThread()
         id = AssignAllocatorThreadId();
     }
     return id;
+}
+
+// Fills a released slot with the freed pattern in a few overlapping vector
+// stores (a call to memset, or a byte loop, costs more than the whole
+// release for the slot sizes the buckets use).
+inline void FillBytes(void* address, uint64_t size, uint8_t value)
+{
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    auto* pBytes = static_cast<uint8_t*>(address);
+    if (size >= 16) [[likely]] {
+        Bytes16 pattern;
+        for (int i = 0; i < 16; ++i) {
+            pattern[i] = value;
+        }
+        uint8_t* pEnd = pBytes + size;
+        if (size <= 32) {
+            memcpy(pBytes, &pattern, 16);
+            memcpy(pEnd - 16, &pattern, 16);
+        } else if (size <= 64) {
+            memcpy(pBytes, &pattern, 16);
+            memcpy(pBytes + 16, &pattern, 16);
+            memcpy(pEnd - 32, &pattern, 16);
+            memcpy(pEnd - 16, &pattern, 16);
+        } else if (size <= 512) {
+            for (uint8_t* p = pBytes; p < pEnd - 64; p += 64) {
+                memcpy(p, &pattern, 16);
+                memcpy(p + 16, &pattern, 16);
+                memcpy(p + 32, &pattern, 16);
+                memcpy(p + 48, &pattern, 16);
+            }
+            memcpy(pEnd - 64, &pattern, 16);
+            memcpy(pEnd - 48, &pattern, 16);
+            memcpy(pEnd - 32, &pattern, 16);
+            memcpy(pEnd - 16, &pattern, 16);
+        } else {
+            memset(pBytes, value, size);
+        }
+        return;
+    }
+    if (size >= 8) {
+        const uint64_t word = 0x0101010101010101ull * value;
+        memcpy(pBytes, &word, 8);
+        memcpy(pBytes + size - 8, &word, 8);
+    } else if (size >= 4) {
+        const uint32_t word = 0x01010101u * value;
+        memcpy(pBytes, &word, 4);
+        memcpy(pBytes + size - 4, &word, 4);
+    } else {
+        for (uint64_t i = 0; i < size; ++i) {
+            pBytes[i] = value;
+        }
+    }
 }
 } // namespace detail
 
@@ -76,6 +133,53 @@ public:
     // allocator in thread-local state.
     void BindToCurrentThread();
     AllocationRecord AllocateOwned();
+    // The owner's path for callers that only want the address.
+    void* AllocateOwnedAddress()
+    {
+        if (m_freeSlotCount != 0) [[likely]] {
+            return PopCached();
+        }
+        return AllocateUncached().m_address;
+    }
+    // The last freed slot; the cache must not be empty. Owner only.
+    void* PopCached()
+    {
+        const uint64_t count = m_freeSlotCount - 1;
+        m_freeSlotCount = count;
+        const uint32_t slot = m_pFreeSlots[count];
+        m_allocationFlags[slot >> FLAG_UINT] |= 1u << (slot & FLAG_MASK);
+        return m_pFreeAddresses[count];
+    }
+    // Whether `ownerId` (a CurrentAllocatorThread() value) may release on the
+    // owner's path.
+    bool IsOwnedBy(uint64_t ownerId) const { return m_ownerToken.load(std::memory_order_relaxed) == ownerId; }
+    // The owner's release of a slot in use; false (and nothing done) for
+    // anything else, which the full release then sorts out or reports.
+    bool TryReleaseOwned(void* address)
+    {
+        const uint64_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(m_aligned);
+        // offset / slot size by multiplication, exact for offsets below 2^32;
+        // the low half of the product is below the multiplier exactly when the
+        // offset is a multiple of the slot size.
+        const auto product = static_cast<unsigned __int128>(m_divisorMagic) * offset;
+        const auto slot = static_cast<uint64_t>(product >> 64);
+        if (offset >= m_storeBytes || static_cast<uint64_t>(product) >= m_divisorMagic) [[unlikely]] {
+            return false;
+        }
+        uint32_t* pWord = m_allocationFlags + (slot >> FLAG_UINT);
+        const uint32_t bit = 1u << (slot & FLAG_MASK);
+        const uint32_t word = *pWord;
+        if (!(word & bit)) [[unlikely]] {
+            return false;
+        }
+        *pWord = word & ~bit;
+        const uint64_t count = m_freeSlotCount;
+        m_pFreeAddresses[count] = static_cast<uint8_t*>(address);
+        m_pFreeSlots[count] = static_cast<uint32_t>(slot);
+        m_freeSlotCount = count + 1;
+        FillFreed(address);
+        return true;
+    }
 
     // Hands an allocator made with new over to its live slots (see above).
     // Called by the owning thread, which must not allocate from it again.
@@ -93,7 +197,7 @@ public:
     void* GetFirstSlot() const { return m_aligned; }
     // Owner's view: slots freed on other threads count until the owner takes
     // them back.
-    uint64_t GetSlotsInUse() const { return m_inUse; }
+    uint64_t GetSlotsInUse() const { return m_fresh - m_freeSlotCount; }
     uint64_t GetPeak() const { return m_peak; }
     uint64_t GetOverflowCount() const { return m_overflowCount; }
     uint64_t GetLiveOverflowCount() const { return m_liveOverflow.load(std::memory_order_relaxed); }
@@ -114,64 +218,26 @@ private:
     static constexpr uint64_t REMOTE_ORPHANED = uint64_t(1) << 32;
 
     struct OverflowSet;
+    struct Lock;
 
+    // The slot that starts at or holds `address`, or NOT_A_SLOT.
     uint64_t SlotOf(const void* address) const
     {
         const uint64_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(m_aligned);
-        if (offset >= m_storeBytes) {
-            return NOT_A_SLOT;
-        }
-        // offset / slot size by multiplication; exact for offsets below 2^32.
-        return static_cast<uint64_t>((static_cast<unsigned __int128>(m_divisorMagic) * offset) >> 64);
+        return offset < m_storeBytes ? offset / m_slotSize : NOT_A_SLOT;
     }
-    AllocationRecord TakeSlot(uint64_t slot)
-    {
-        m_allocationFlags[slot >> FLAG_UINT] |= 1u << (slot & FLAG_MASK);
-        ++m_inUse;
-        NotePeak();
-        AllocationRecord record;
-        record.m_kind = AllocationRecord::SLOT;
-        record.m_address = m_aligned + slot * m_slotSize;
-        record.m_slot = slot;
-        return record;
-    }
+    uint8_t* SlotAddress(uint64_t slot) const { return m_aligned + slot * m_slotSize; }
+    bool IsInUse(uint64_t slot) const { return (m_allocationFlags[slot >> FLAG_UINT] & (1u << (slot & FLAG_MASK))) != 0; }
     void NotePeak()
     {
-        const uint64_t live = m_inUse + m_liveOverflow.load(std::memory_order_relaxed);
+        const uint64_t live = GetSlotsInUse() + m_liveOverflow.load(std::memory_order_relaxed);
         if (live > m_peak) {
             m_peak = live;
         }
     }
-    void FillFreed(void* address) const
-    {
-        // Small slots with plain vector stores: a call to memset, or the
-        // string instruction a compiler turns a fill loop into, costs more
-        // than the whole release.
-        const uint64_t size = m_slotSize;
-        auto* pBytes = static_cast<uint8_t*>(address);
-        if (size % 16 == 0 && size <= 256) {
-            const __m128i pattern = _mm_set1_epi8(static_cast<char>(FREED_FILL));
-            for (uint64_t offset = 0; offset < size; offset += 16) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(pBytes + offset), pattern);
-                asm("" : "+r"(offset)); // keeps the loop a loop
-            }
-        } else if (size == 8) {
-            constexpr uint64_t WORD = 0x0101010101010101ull * FREED_FILL;
-            memcpy(pBytes, &WORD, 8);
-        } else {
-            memset(address, FREED_FILL, size);
-        }
-    }
+    void FillFreed(void* address) const { detail::FillBytes(address, m_slotSize, FREED_FILL); }
     // Clears the slot's bit and caches it; the slot must be in use.
-    void ReleaseSlot(uint64_t slot, const void* address)
-    {
-        ZUN_ASSERT_MSG(m_store && slot < m_storeSize && m_allocationFlags[slot >> FLAG_UINT] & (1u << (slot & FLAG_MASK)) &&
-                           static_cast<const uint8_t*>(address) == m_aligned + slot * m_slotSize,
-                       "Attempting to free up an invalid slot");
-        m_allocationFlags[slot >> FLAG_UINT] &= ~(1u << (slot & FLAG_MASK));
-        --m_inUse;
-        m_pFreeSlots[m_freeSlotCount++] = static_cast<uint32_t>(slot);
-    }
+    void ReleaseSlot(uint64_t slot, const void* address);
 
     AllocationRecord AllocateUncached();
     AllocationRecord AllocateOverflow();
@@ -183,28 +249,31 @@ private:
     void DrainRemote(uint64_t head);
     void ReleaseOverflowBlock(void* address);
 
-    // What every allocation and release touches comes first, in one cache line.
+    // What the owner's allocation and release touch comes first, in one
+    // cache line. The cache keeps each slot's address next to its index, so
+    // that handing a slot out needs no multiplication.
+    uint64_t m_freeSlotCount = 0;
+    uint8_t** m_pFreeAddresses = nullptr;
+    uint32_t* m_pFreeSlots = nullptr;
+    uint32_t* m_allocationFlags = nullptr;
     uint8_t* m_aligned = nullptr;
     uint64_t m_storeBytes;
+    // ceil(2^64 / slot size): offset / slot size is the high half of the
+    // product with an offset below 2^32. 0 for one-byte slots, which then
+    // take the full release.
     uint64_t m_divisorMagic;
     uint64_t m_slotSize;
-    // Free slots, handed out last freed first. The counts sit apart: the
-    // compiler merges updates of neighbouring words into one wide access,
-    // which then waits for the two narrow stores of the other path.
-    uint64_t m_freeSlotCount = 0;
-    uint32_t* m_allocationFlags = nullptr;
-    uint64_t m_inUse = 0;
-    uint32_t* m_pFreeSlots = nullptr;
 
     // The owner's id while it may release on the fast path; 0 before binding,
     // for LOCKED allocators and once retired.
     std::atomic<uint64_t> m_ownerToken{0};
+    // Slots below this one have been handed out at least once.
+    uint64_t m_fresh = 0;
     uint64_t m_peak = 0;
     std::atomic<uint64_t> m_liveOverflow{0};
     uint32_t m_flags;
     uint64_t m_storeSize;
     uint64_t m_overflowCount = 0;
-    uint64_t m_searchPos = 0;
     uint64_t m_wordCount;
     void* m_store = nullptr;
     // Guarded by the process-wide overflow mutex; created on first overflow.
@@ -212,11 +281,9 @@ private:
     uint64_t m_thread = 0;
     bool m_bound = false;
     bool m_retired = false;
-    std::mutex* m_pMutex = nullptr;
+    Lock* m_pLock = nullptr;
     uint64_t m_alignment;
 
-    // Valid bits of the last bitmap word: the slot count less 32 per earlier word.
-    uint32_t m_lastWordMask;
     // Slots freed on other threads: the newest slot index in the low 32 bits
     // (REMOTE_EMPTY for none), REMOTE_ORPHANED once retired; each slot's
     // successor in m_pRemoteNext.
@@ -229,20 +296,19 @@ private:
 inline AllocationRecord SimpleAllocator::AllocateOwned()
 {
     if (m_freeSlotCount != 0) [[likely]] {
-        return TakeSlot(m_pFreeSlots[--m_freeSlotCount]);
+        AllocationRecord record;
+        record.m_kind = AllocationRecord::SLOT;
+        record.m_slot = m_pFreeSlots[m_freeSlotCount - 1];
+        record.m_address = PopCached();
+        return record;
     }
     return AllocateUncached();
 }
 
 inline void SimpleAllocator::Free(void* address)
 {
-    if (m_ownerToken.load(std::memory_order_relaxed) == detail::CurrentAllocatorThread()) [[likely]] {
-        const uint64_t slot = SlotOf(address);
-        if (slot != NOT_A_SLOT) [[likely]] {
-            ReleaseSlot(slot, address);
-            FillFreed(address);
-            return;
-        }
+    if (IsOwnedBy(detail::CurrentAllocatorThread()) && TryReleaseOwned(address)) [[likely]] {
+        return;
     }
     FreeSlow(address);
 }
