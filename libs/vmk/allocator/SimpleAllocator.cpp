@@ -78,11 +78,12 @@ uint64_t RoundUp(uint64_t value, uint64_t multiple)
 } // namespace
 
 SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t flags, uint64_t alignment)
-    : m_storeBytes(slotCount * slotSize)
+    : m_granuleShift(slotSize != 0 ? static_cast<uint64_t>(__builtin_ctzll(slotSize)) : 0)
+    , m_granuleCount((slotCount * slotSize) >> m_granuleShift)
     , m_slotSize(slotSize)
     , m_flags(flags)
     , m_storeSize(slotCount)
-    , m_wordCount(slotCount / 32 + (slotCount % 32 != 0 ? 1 : 0))
+    , m_storeBytes(slotCount * slotSize)
     , m_alignment(alignment)
 {
     ZUN_ASSERT(slotSize > 0);
@@ -90,6 +91,7 @@ SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t
     ZUN_ASSERT_MSG(slotCount == 0 || (m_storeBytes / slotCount == slotSize && m_storeBytes <= 0xFFFFFFFFu),
                    "Slab of %llu slots of %llu bytes is too large", static_cast<unsigned long long>(slotCount),
                    static_cast<unsigned long long>(slotSize));
+    // Wraps to 0 for one-byte slots, which SlotIndex treats apart.
     m_divisorMagic = ~uint64_t(0) / slotSize + 1;
 
     if (flags & REGISTERED) {
@@ -108,8 +110,7 @@ SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t
         m_aligned = static_cast<uint8_t*>(m_store);
     }
 
-    m_allocationFlags = AllocateArray<uint32_t>(m_wordCount);
-    m_pFreeSlots = AllocateArray<uint32_t>(slotCount);
+    m_allocationFlags = AllocateArray<uint8_t>(m_granuleCount);
     m_pFreeAddresses = AllocateArray<uint8_t*>(slotCount);
     if (flags & LOCKED) {
         m_pLock = new (zun::HeapAllocateAligned(sizeof(Lock), alignof(Lock) > 16 ? alignof(Lock) : 16)) Lock();
@@ -147,7 +148,6 @@ SimpleAllocator::~SimpleAllocator()
     }
     zun::HeapFreeAligned(m_store);
     zun::HeapFreeAligned(m_allocationFlags);
-    zun::HeapFreeAligned(m_pFreeSlots);
     zun::HeapFreeAligned(m_pFreeAddresses);
     zun::HeapFreeAligned(m_pRemoteNext);
     if (m_pLock != nullptr) {
@@ -192,10 +192,9 @@ AllocationRecord SimpleAllocator::AllocateUncached()
         }
     }
     if (m_fresh < m_storeSize) {
-        // The cache is empty, so every slot below m_fresh is in use: m_fresh
-        // is the lowest clear bit of the bitmap.
+        // The cache is empty, so every slot below m_fresh is in use.
         const uint64_t slot = m_fresh++;
-        m_allocationFlags[slot >> FLAG_UINT] |= 1u << (slot & FLAG_MASK);
+        SlotFlag(slot) = IN_USE;
         NotePeak();
         AllocationRecord record;
         record.m_kind = AllocationRecord::SLOT;
@@ -244,13 +243,11 @@ void SimpleAllocator::ReleaseOverflowBlock(void* address)
 
 void SimpleAllocator::ReleaseSlot(uint64_t slot, const void* address)
 {
-    ZUN_ASSERT_MSG(m_store && slot < m_storeSize && m_allocationFlags[slot >> FLAG_UINT] & (1u << (slot & FLAG_MASK)) &&
+    ZUN_ASSERT_MSG(m_store && slot < m_storeSize && SlotFlag(slot) == IN_USE &&
                        static_cast<const uint8_t*>(address) == SlotAddress(slot),
                    "Attempting to free up an invalid slot");
-    m_allocationFlags[slot >> FLAG_UINT] &= ~(1u << (slot & FLAG_MASK));
-    m_pFreeAddresses[m_freeSlotCount] = SlotAddress(slot);
-    m_pFreeSlots[m_freeSlotCount] = static_cast<uint32_t>(slot);
-    ++m_freeSlotCount;
+    SlotFlag(slot) = 0;
+    m_pFreeAddresses[m_freeSlotCount++] = SlotAddress(slot);
 }
 
 void SimpleAllocator::FreeSlow(void* address)
@@ -266,8 +263,7 @@ void SimpleAllocator::FreeSlow(void* address)
     }
     if (IsOwnedBy(detail::CurrentAllocatorThread())) {
         // The owner, with an address the fast path refused: a slot that is
-        // not in use, or not the start of a slot (fatal), or a slot of a
-        // one-byte allocator.
+        // not in use or not the start of a slot.
         ReleaseSlot(slot, address);
         FillFreed(address);
         return;

@@ -14,17 +14,26 @@
 // process-wide index maps each live one to its allocator for the frees that
 // do not know the owner.
 //
-// Allocation: every released slot goes onto the free-slot cache, a stack, so
-// the slot freed last is the next one handed out. Slots are otherwise handed
-// out in address order, so when the cache is empty every slot below
-// m_fresh is in use (or on the remote list, taken back first) and the lowest
-// clear bit of the bitmap is m_fresh itself: no scan is needed. The bitmap
-// records which slots are in use and catches bad and repeated releases.
+// Allocation: every released slot goes onto the free-slot cache, a stack of
+// slot addresses, so the slot freed last is the next one handed out. Slots
+// are otherwise handed out in address order, so when the cache is empty every
+// slot below m_fresh is in use (or on the remote list, taken back first) and
+// m_fresh is the lowest free slot: no search is needed.
+//
+// Which slots are in use is recorded in one flag byte per granule of the slab
+// (the largest power of two that divides the slot size, so one granule per
+// slot for the usual power-of-two sizes; a slot's flag is that of its first
+// granule). It catches bad and repeated releases. Bytes rather than bits:
+// setting and clearing bits of a shared word is a read-modify-write that
+// chains each allocation and release to the previous one, which cost a third
+// of the owner's path; and the granule index of an address is a shift where
+// a slot index needs a division.
 
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/allocator/AllocationRecord.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -116,8 +125,6 @@ public:
         REGISTERED = 0x100,
     };
 
-    static constexpr uint32_t FLAG_UINT = 5;
-    static constexpr uint32_t FLAG_MASK = 31;
     static constexpr uint8_t FREED_FILL = 0xDD;
 
     SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t flags, uint64_t alignment);
@@ -146,9 +153,9 @@ public:
     {
         const uint64_t count = m_freeSlotCount - 1;
         m_freeSlotCount = count;
-        const uint32_t slot = m_pFreeSlots[count];
-        m_allocationFlags[slot >> FLAG_UINT] |= 1u << (slot & FLAG_MASK);
-        return m_pFreeAddresses[count];
+        uint8_t* pSlot = m_pFreeAddresses[count];
+        m_allocationFlags[static_cast<uint64_t>(pSlot - m_aligned) >> m_granuleShift] = IN_USE;
+        return pSlot;
     }
     // Whether `ownerId` (a CurrentAllocatorThread() value) may release on the
     // owner's path.
@@ -158,24 +165,22 @@ public:
     bool TryReleaseOwned(void* address)
     {
         const uint64_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(m_aligned);
-        // offset / slot size by multiplication, exact for offsets below 2^32;
-        // the low half of the product is below the multiplier exactly when the
-        // offset is a multiple of the slot size.
-        const auto product = static_cast<unsigned __int128>(m_divisorMagic) * offset;
-        const auto slot = static_cast<uint64_t>(product >> 64);
-        if (offset >= m_storeBytes || static_cast<uint64_t>(product) >= m_divisorMagic) [[unlikely]] {
+        // The granule index; an offset inside a granule rotates its low bits
+        // to the top, so one comparison rejects it along with offsets outside
+        // the slab.
+        const uint64_t granule = std::rotr(offset, static_cast<int>(m_granuleShift));
+        if (granule >= m_granuleCount) [[unlikely]] {
             return false;
         }
-        uint32_t* pWord = m_allocationFlags + (slot >> FLAG_UINT);
-        const uint32_t bit = 1u << (slot & FLAG_MASK);
-        const uint32_t word = *pWord;
-        if (!(word & bit)) [[unlikely]] {
+        // A granule inside a slot never carries the flag, so this also
+        // rejects addresses that do not start a slot.
+        uint8_t& flag = m_allocationFlags[granule];
+        if (flag != IN_USE) [[unlikely]] {
             return false;
         }
-        *pWord = word & ~bit;
+        flag = 0;
         const uint64_t count = m_freeSlotCount;
         m_pFreeAddresses[count] = static_cast<uint8_t*>(address);
-        m_pFreeSlots[count] = static_cast<uint32_t>(slot);
         m_freeSlotCount = count + 1;
         FillFreed(address);
         return true;
@@ -220,14 +225,25 @@ private:
     struct OverflowSet;
     struct Lock;
 
+    static constexpr uint8_t IN_USE = 1;
+
     // The slot that starts at or holds `address`, or NOT_A_SLOT.
     uint64_t SlotOf(const void* address) const
     {
         const uint64_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(m_aligned);
-        return offset < m_storeBytes ? offset / m_slotSize : NOT_A_SLOT;
+        return offset < m_storeBytes ? SlotIndex(offset) : NOT_A_SLOT;
+    }
+    // offset / slot size by multiplication, exact for offsets below 2^32
+    // (slabs are smaller); one-byte slots have no multiplier.
+    uint64_t SlotIndex(uint64_t offset) const
+    {
+        if (m_divisorMagic == 0) {
+            return offset;
+        }
+        return static_cast<uint64_t>((static_cast<unsigned __int128>(m_divisorMagic) * offset) >> 64);
     }
     uint8_t* SlotAddress(uint64_t slot) const { return m_aligned + slot * m_slotSize; }
-    bool IsInUse(uint64_t slot) const { return (m_allocationFlags[slot >> FLAG_UINT] & (1u << (slot & FLAG_MASK))) != 0; }
+    uint8_t& SlotFlag(uint64_t slot) const { return m_allocationFlags[(slot * m_slotSize) >> m_granuleShift]; }
     void NotePeak()
     {
         const uint64_t live = GetSlotsInUse() + m_liveOverflow.load(std::memory_order_relaxed);
@@ -236,7 +252,7 @@ private:
         }
     }
     void FillFreed(void* address) const { detail::FillBytes(address, m_slotSize, FREED_FILL); }
-    // Clears the slot's bit and caches it; the slot must be in use.
+    // Clears the slot's flag and caches it; the slot must be in use.
     void ReleaseSlot(uint64_t slot, const void* address);
 
     AllocationRecord AllocateUncached();
@@ -250,18 +266,14 @@ private:
     void ReleaseOverflowBlock(void* address);
 
     // What the owner's allocation and release touch comes first, in one
-    // cache line. The cache keeps each slot's address next to its index, so
-    // that handing a slot out needs no multiplication.
+    // cache line.
     uint64_t m_freeSlotCount = 0;
     uint8_t** m_pFreeAddresses = nullptr;
-    uint32_t* m_pFreeSlots = nullptr;
-    uint32_t* m_allocationFlags = nullptr;
+    uint8_t* m_allocationFlags = nullptr;
     uint8_t* m_aligned = nullptr;
-    uint64_t m_storeBytes;
-    // ceil(2^64 / slot size): offset / slot size is the high half of the
-    // product with an offset below 2^32. 0 for one-byte slots, which then
-    // take the full release.
-    uint64_t m_divisorMagic;
+    uint64_t m_granuleShift;
+    // Slab bytes >> m_granuleShift.
+    uint64_t m_granuleCount;
     uint64_t m_slotSize;
 
     // The owner's id while it may release on the fast path; 0 before binding,
@@ -274,7 +286,9 @@ private:
     uint32_t m_flags;
     uint64_t m_storeSize;
     uint64_t m_overflowCount = 0;
-    uint64_t m_wordCount;
+    uint64_t m_storeBytes;
+    // ceil(2^64 / slot size), 0 for one-byte slots.
+    uint64_t m_divisorMagic;
     void* m_store = nullptr;
     // Guarded by the process-wide overflow mutex; created on first overflow.
     OverflowSet* m_pOverflowSet = nullptr;
@@ -298,8 +312,8 @@ inline AllocationRecord SimpleAllocator::AllocateOwned()
     if (m_freeSlotCount != 0) [[likely]] {
         AllocationRecord record;
         record.m_kind = AllocationRecord::SLOT;
-        record.m_slot = m_pFreeSlots[m_freeSlotCount - 1];
         record.m_address = PopCached();
+        record.m_slot = SlotIndex(static_cast<uint64_t>(static_cast<uint8_t*>(record.m_address) - m_aligned));
         return record;
     }
     return AllocateUncached();
