@@ -62,12 +62,20 @@ std::mutex g_orphanMutex;
 SimpleAllocator* g_pRetiredHead = nullptr;
 uint64_t g_retiredCount = 0;
 
-template <class T>
-T* AllocateArray(uint64_t count)
+// Where the flags and the free-slot cache start in a page, relative to the
+// first slot. A load that shares the low 12 address bits with an older store
+// still in flight waits for it; lined up with each other (as page-aligned
+// heap blocks would be), the loads of taking a slot wait on the release that
+// has just filled the slot, cleared its flag and pushed it, which is the
+// pattern of a block allocated and released over and over.
+constexpr uint64_t FLAGS_PAGE_OFFSET = 0x440;
+constexpr uint64_t CACHE_PAGE_OFFSET = 0x840;
+
+// The first address from `from` on whose offset in its page is that of
+// `anchor` plus `offset`.
+uintptr_t AtPageOffset(uintptr_t from, const void* anchor, uint64_t offset)
 {
-    auto* pArray = static_cast<T*>(zun::HeapAllocateAligned(count > 0 ? count * sizeof(T) : sizeof(T), 16));
-    memset(pArray, 0, count * sizeof(T));
-    return pArray;
+    return from + ((reinterpret_cast<uintptr_t>(anchor) + offset - from) & (slabregistry::PAGE_SIZE - 1));
 }
 
 uint64_t RoundUp(uint64_t value, uint64_t multiple)
@@ -110,12 +118,22 @@ SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t
         m_aligned = static_cast<uint8_t*>(m_store);
     }
 
-    m_allocationFlags = AllocateArray<uint8_t>(m_granuleCount);
-    m_pFreeAddresses = AllocateArray<uint8_t*>(slotCount);
+    // The flags, the cache and the remote links in one block, placed off
+    // the slab's page offsets and off each other's (see CACHE_PAGE_OFFSET).
+    const uint64_t flagBytes = RoundUp(m_granuleCount, sizeof(uint8_t*));
+    const uint64_t cacheBytes = slotCount * sizeof(uint8_t*);
+    const uint64_t remoteBytes = (flags & LOCKED) ? 0 : slotCount * sizeof(uint32_t);
+    const uint64_t blockBytes = 2 * slabregistry::PAGE_SIZE + flagBytes + cacheBytes + remoteBytes;
+    m_pBookkeeping = zun::HeapAllocateAligned(blockBytes, 16);
+    memset(m_pBookkeeping, 0, blockBytes);
+    const uintptr_t flagArray = AtPageOffset(reinterpret_cast<uintptr_t>(m_pBookkeeping), m_aligned, FLAGS_PAGE_OFFSET);
+    const uintptr_t cache = AtPageOffset(flagArray + flagBytes, m_aligned, CACHE_PAGE_OFFSET);
+    m_allocationFlags = reinterpret_cast<uint8_t*>(flagArray);
+    m_pFreeAddresses = reinterpret_cast<uint8_t**>(cache);
     if (flags & LOCKED) {
         m_pLock = new (zun::HeapAllocateAligned(sizeof(Lock), alignof(Lock) > 16 ? alignof(Lock) : 16)) Lock();
     } else {
-        m_pRemoteNext = AllocateArray<uint32_t>(slotCount);
+        m_pRemoteNext = reinterpret_cast<uint32_t*>(cache + cacheBytes);
     }
     if ((flags & REGISTERED) && m_storeBytes > 0) {
         slabregistry::Register(m_aligned, RoundUp(m_storeBytes, slabregistry::PAGE_SIZE), this);
@@ -147,9 +165,7 @@ SimpleAllocator::~SimpleAllocator()
         }
     }
     zun::HeapFreeAligned(m_store);
-    zun::HeapFreeAligned(m_allocationFlags);
-    zun::HeapFreeAligned(m_pFreeAddresses);
-    zun::HeapFreeAligned(m_pRemoteNext);
+    zun::HeapFreeAligned(m_pBookkeeping);
     if (m_pLock != nullptr) {
         m_pLock->~Lock();
         zun::HeapFreeAligned(m_pLock);

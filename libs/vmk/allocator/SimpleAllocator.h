@@ -290,6 +290,8 @@ private:
     // ceil(2^64 / slot size), 0 for one-byte slots.
     uint64_t m_divisorMagic;
     void* m_store = nullptr;
+    // Holds m_pFreeAddresses, m_allocationFlags and m_pRemoteNext.
+    void* m_pBookkeeping = nullptr;
     // Guarded by the process-wide overflow mutex; created on first overflow.
     OverflowSet* m_pOverflowSet = nullptr;
     uint64_t m_thread = 0;
