@@ -61,50 +61,39 @@ inline uint64_t CurrentAllocatorThread()
 // release for the slot sizes the buckets use).
 inline void FillBytes(void* address, uint64_t size, uint8_t value)
 {
-    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    using Bytes16 = uint8_t __attribute__((vector_size(16), aligned(1), may_alias));
     auto* pBytes = static_cast<uint8_t*>(address);
-    if (size >= 16) [[likely]] {
-        Bytes16 pattern;
-        for (int i = 0; i < 16; ++i) {
-            pattern[i] = value;
+    uint8_t* pEnd = pBytes + size;
+    auto store16 = [value](uint8_t* p) { *reinterpret_cast<Bytes16*>(p) = Bytes16{} + value; };
+    if (size - 16 <= 16) [[likely]] {
+        store16(pBytes);
+        store16(pEnd - 16);
+    } else if (size - 33 < 32) {
+        store16(pBytes);
+        store16(pBytes + 16);
+        store16(pEnd - 32);
+        store16(pEnd - 16);
+    } else if (size - 65 < 512 - 64) {
+        for (uint8_t* p = pBytes; p < pEnd - 64; p += 64) {
+            store16(p);
+            store16(p + 16);
+            store16(p + 32);
+            store16(p + 48);
         }
-        uint8_t* pEnd = pBytes + size;
-        if (size <= 32) {
-            memcpy(pBytes, &pattern, 16);
-            memcpy(pEnd - 16, &pattern, 16);
-        } else if (size <= 64) {
-            memcpy(pBytes, &pattern, 16);
-            memcpy(pBytes + 16, &pattern, 16);
-            memcpy(pEnd - 32, &pattern, 16);
-            memcpy(pEnd - 16, &pattern, 16);
-        } else if (size <= 512) {
-            for (uint8_t* p = pBytes; p < pEnd - 64; p += 64) {
-                memcpy(p, &pattern, 16);
-                memcpy(p + 16, &pattern, 16);
-                memcpy(p + 32, &pattern, 16);
-                memcpy(p + 48, &pattern, 16);
-            }
-            memcpy(pEnd - 64, &pattern, 16);
-            memcpy(pEnd - 48, &pattern, 16);
-            memcpy(pEnd - 32, &pattern, 16);
-            memcpy(pEnd - 16, &pattern, 16);
-        } else {
-            memset(pBytes, value, size);
-        }
-        return;
-    }
-    if (size >= 8) {
+        store16(pEnd - 64);
+        store16(pEnd - 48);
+        store16(pEnd - 32);
+        store16(pEnd - 16);
+    } else if (size >= 8 && size < 16) {
         const uint64_t word = 0x0101010101010101ull * value;
         memcpy(pBytes, &word, 8);
-        memcpy(pBytes + size - 8, &word, 8);
-    } else if (size >= 4) {
+        memcpy(pEnd - 8, &word, 8);
+    } else if (size >= 4 && size < 8) {
         const uint32_t word = 0x01010101u * value;
         memcpy(pBytes, &word, 4);
-        memcpy(pBytes + size - 4, &word, 4);
+        memcpy(pEnd - 4, &word, 4);
     } else {
-        for (uint64_t i = 0; i < size; ++i) {
-            pBytes[i] = value;
-        }
+        memset(pBytes, value, size);
     }
 }
 } // namespace detail
