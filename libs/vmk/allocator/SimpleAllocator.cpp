@@ -121,7 +121,7 @@ SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t
     // The flags, the cache and the remote links in one block, placed off
     // the slab's page offsets and off each other's (see CACHE_PAGE_OFFSET).
     const uint64_t flagBytes = RoundUp(m_granuleCount, sizeof(uint8_t*));
-    const uint64_t cacheBytes = slotCount * sizeof(uint8_t*);
+    const uint64_t cacheBytes = slotCount * sizeof(FreeSlot);
     const uint64_t remoteBytes = (flags & LOCKED) ? 0 : slotCount * sizeof(uint32_t);
     const uint64_t blockBytes = 2 * slabregistry::PAGE_SIZE + flagBytes + cacheBytes + remoteBytes;
     m_pBookkeeping = zun::HeapAllocateAligned(blockBytes, 16);
@@ -129,7 +129,7 @@ SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t
     const uintptr_t flagArray = AtPageOffset(reinterpret_cast<uintptr_t>(m_pBookkeeping), m_aligned, FLAGS_PAGE_OFFSET);
     const uintptr_t cache = AtPageOffset(flagArray + flagBytes, m_aligned, CACHE_PAGE_OFFSET);
     m_allocationFlags = reinterpret_cast<uint8_t*>(flagArray);
-    m_pFreeAddresses = reinterpret_cast<uint8_t**>(cache);
+    m_pFreeSlots = reinterpret_cast<FreeSlot*>(cache);
     if (flags & LOCKED) {
         m_pLock = new (zun::HeapAllocateAligned(sizeof(Lock), alignof(Lock) > 16 ? alignof(Lock) : 16)) Lock();
     } else {
@@ -263,7 +263,7 @@ void SimpleAllocator::ReleaseSlot(uint64_t slot, const void* address)
                        static_cast<const uint8_t*>(address) == SlotAddress(slot),
                    "Attempting to free up an invalid slot");
     SlotFlag(slot) = 0;
-    m_pFreeAddresses[m_freeSlotCount++] = SlotAddress(slot);
+    m_pFreeSlots[m_freeSlotCount++] = FreeSlot{SlotAddress(slot), &SlotFlag(slot)};
 }
 
 void SimpleAllocator::FreeSlow(void* address)

@@ -142,9 +142,9 @@ public:
     {
         const uint64_t count = m_freeSlotCount - 1;
         m_freeSlotCount = count;
-        uint8_t* pSlot = m_pFreeAddresses[count];
-        m_allocationFlags[static_cast<uint64_t>(pSlot - m_aligned) >> m_granuleShift] = IN_USE;
-        return pSlot;
+        const FreeSlot& entry = m_pFreeSlots[count];
+        *entry.m_pFlag = IN_USE;
+        return entry.m_pSlot;
     }
     // Whether `ownerId` (a CurrentAllocatorThread() value) may release on the
     // owner's path.
@@ -169,7 +169,7 @@ public:
         }
         flag = 0;
         const uint64_t count = m_freeSlotCount;
-        m_pFreeAddresses[count] = static_cast<uint8_t*>(address);
+        m_pFreeSlots[count] = FreeSlot{static_cast<uint8_t*>(address), &flag};
         m_freeSlotCount = count + 1;
         FillFreed(address);
         return true;
@@ -213,6 +213,10 @@ private:
 
     struct OverflowSet;
     struct Lock;
+    struct FreeSlot {
+        uint8_t* m_pSlot;
+        uint8_t* m_pFlag;
+    };
 
     static constexpr uint8_t IN_USE = 1;
 
@@ -257,7 +261,7 @@ private:
     // What the owner's allocation and release touch comes first, in one
     // cache line.
     uint64_t m_freeSlotCount = 0;
-    uint8_t** m_pFreeAddresses = nullptr;
+    FreeSlot* m_pFreeSlots = nullptr;
     uint8_t* m_allocationFlags = nullptr;
     uint8_t* m_aligned = nullptr;
     uint64_t m_granuleShift;
@@ -279,7 +283,7 @@ private:
     // ceil(2^64 / slot size), 0 for one-byte slots.
     uint64_t m_divisorMagic;
     void* m_store = nullptr;
-    // Holds m_pFreeAddresses, m_allocationFlags and m_pRemoteNext.
+    // Holds m_pFreeSlots, m_allocationFlags and m_pRemoteNext.
     void* m_pBookkeeping = nullptr;
     // Guarded by the process-wide overflow mutex; created on first overflow.
     OverflowSet* m_pOverflowSet = nullptr;
