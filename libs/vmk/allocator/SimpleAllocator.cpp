@@ -130,6 +130,7 @@ SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t
     const uintptr_t cache = AtPageOffset(flagArray + flagBytes, m_aligned, CACHE_PAGE_OFFSET);
     m_allocationFlags = reinterpret_cast<uint8_t*>(flagArray);
     m_pFreeSlots = reinterpret_cast<FreeSlot*>(cache);
+    m_pFreeTop = m_pFreeSlots;
     if (flags & LOCKED) {
         m_pLock = new (zun::HeapAllocateAligned(sizeof(Lock), alignof(Lock) > 16 ? alignof(Lock) : 16)) Lock();
     } else {
@@ -202,7 +203,7 @@ AllocationRecord SimpleAllocator::AllocateUncached()
         const uint64_t head = m_remoteHead.load(std::memory_order_relaxed);
         if ((head & REMOTE_EMPTY) != REMOTE_EMPTY) {
             DrainRemote(m_remoteHead.exchange(REMOTE_EMPTY, std::memory_order_acquire));
-            if (m_freeSlotCount != 0) {
+            if (m_pFreeTop != m_pFreeSlots) {
                 return AllocateOwned();
             }
         }
@@ -263,7 +264,7 @@ void SimpleAllocator::ReleaseSlot(uint64_t slot, const void* address)
                        static_cast<const uint8_t*>(address) == SlotAddress(slot),
                    "Attempting to free up an invalid slot");
     SlotFlag(slot) = 0;
-    m_pFreeSlots[m_freeSlotCount++] = FreeSlot{SlotAddress(slot), &SlotFlag(slot)};
+    *m_pFreeTop++ = FreeSlot{SlotAddress(slot), &SlotFlag(slot)};
 }
 
 void SimpleAllocator::FreeSlow(void* address)

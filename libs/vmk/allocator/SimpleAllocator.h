@@ -132,7 +132,7 @@ public:
     // The owner's path for callers that only want the address.
     void* AllocateOwnedAddress()
     {
-        if (m_freeSlotCount != 0) [[likely]] {
+        if (m_pFreeTop != m_pFreeSlots) [[likely]] {
             return PopCached();
         }
         return AllocateUncached().m_address;
@@ -140,9 +140,9 @@ public:
     // The last freed slot; the cache must not be empty. Owner only.
     void* PopCached()
     {
-        const uint64_t count = m_freeSlotCount - 1;
-        m_freeSlotCount = count;
-        const FreeSlot& entry = m_pFreeSlots[count];
+        FreeSlot* pEntry = m_pFreeTop - 1;
+        m_pFreeTop = pEntry;
+        const FreeSlot& entry = *pEntry;
         *entry.m_pFlag = IN_USE;
         return entry.m_pSlot;
     }
@@ -168,9 +168,9 @@ public:
             return false;
         }
         flag = 0;
-        const uint64_t count = m_freeSlotCount;
-        m_pFreeSlots[count] = FreeSlot{static_cast<uint8_t*>(address), &flag};
-        m_freeSlotCount = count + 1;
+        FreeSlot* pEntry = m_pFreeTop;
+        *pEntry = FreeSlot{static_cast<uint8_t*>(address), &flag};
+        m_pFreeTop = pEntry + 1;
         FillFreed(address);
         return true;
     }
@@ -191,7 +191,7 @@ public:
     void* GetFirstSlot() const { return m_aligned; }
     // Owner's view: slots freed on other threads count until the owner takes
     // them back.
-    uint64_t GetSlotsInUse() const { return m_fresh - m_freeSlotCount; }
+    uint64_t GetSlotsInUse() const { return m_fresh - static_cast<uint64_t>(m_pFreeTop - m_pFreeSlots); }
     uint64_t GetPeak() const { return m_peak; }
     uint64_t GetOverflowCount() const { return m_overflowCount; }
     uint64_t GetLiveOverflowCount() const { return m_liveOverflow.load(std::memory_order_relaxed); }
@@ -260,7 +260,8 @@ private:
 
     // What the owner's allocation and release touch comes first, in one
     // cache line.
-    uint64_t m_freeSlotCount = 0;
+    // The free-slot cache, a stack from m_pFreeSlots up to m_pFreeTop.
+    FreeSlot* m_pFreeTop = nullptr;
     FreeSlot* m_pFreeSlots = nullptr;
     uint8_t* m_allocationFlags = nullptr;
     uint8_t* m_aligned = nullptr;
@@ -304,7 +305,7 @@ private:
 
 inline AllocationRecord SimpleAllocator::AllocateOwned()
 {
-    if (m_freeSlotCount != 0) [[likely]] {
+    if (m_pFreeTop != m_pFreeSlots) [[likely]] {
         AllocationRecord record;
         record.m_kind = AllocationRecord::SLOT;
         record.m_address = PopCached();
