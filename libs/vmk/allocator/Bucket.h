@@ -169,11 +169,17 @@ inline void Bucket::Free(void* address, uint64_t size, uint64_t alignment)
 inline void Bucket::Free(void* address)
 {
     // A slot of one of the calling thread's own buckets goes straight back
-    // to its cache; everything else (null, heap and overflow blocks, other
-    // threads' slots, double releases) takes the full path.
+    // to its cache, a heap block straight to the heap; everything else
+    // (overflow blocks, other threads' slots, double releases) takes the
+    // full path.
     SimpleAllocator* pOwner = slabregistry::Find(address);
-    if (pOwner != nullptr && pOwner->IsOwnedBy(detail::t_bucketThread.m_ownerId) && pOwner->TryReleaseOwned(address))
-        [[likely]] {
+    if (pOwner != nullptr) {
+        if (pOwner->IsOwnedBy(detail::t_bucketThread.m_ownerId) && pOwner->TryReleaseOwned(address)) [[likely]] {
+            return;
+        }
+    } else if (!SimpleAllocator::AnyOverflowLive()) {
+        // A heap block (or null), the whole story on a thread without buckets.
+        zun::HeapFreeAligned(address);
         return;
     }
     FreeSlow(address, pOwner);
