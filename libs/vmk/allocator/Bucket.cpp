@@ -23,7 +23,6 @@ namespace {
 thread_local Bucket* t_pBucket = nullptr;
 
 constexpr uint64_t ROOT_SLOT_SIZE = 256;
-constexpr uint64_t ROOT_ALIGNMENT = 16;
 constexpr uint32_t BUCKET_FLAGS = SimpleAllocator::SINGLE_THREAD | SimpleAllocator::REGISTERED;
 constexpr uint32_t SHARED_BUCKET_FLAGS =
     SimpleAllocator::SINGLE_THREAD | SimpleAllocator::LOCKED | SimpleAllocator::REGISTERED;
@@ -36,14 +35,15 @@ uint64_t SlotAlignment(uint64_t slotSize, uint64_t alignment)
         return alignment;
     }
     const uint64_t lowest = slotSize & (~slotSize + 1);
-    return lowest < ROOT_ALIGNMENT ? lowest : ROOT_ALIGNMENT;
+    return lowest < Bucket::DEFAULT_ALIGNMENT ? lowest : Bucket::DEFAULT_ALIGNMENT;
 }
 
 AllocationRecord HeapBlock(uint64_t size, uint64_t alignment)
 {
     AllocationRecord record;
     record.m_kind = AllocationRecord::HEAP;
-    record.m_address = zun::HeapAllocateAligned(size, alignment > ROOT_ALIGNMENT ? alignment : ROOT_ALIGNMENT);
+    record.m_address =
+        zun::HeapAllocateAligned(size, alignment > Bucket::DEFAULT_ALIGNMENT ? alignment : Bucket::DEFAULT_ALIGNMENT);
     return record;
 }
 

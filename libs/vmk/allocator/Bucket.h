@@ -19,8 +19,16 @@
 // - when a thread ends, its slabs are retired instead of destroyed: each one
 //   lives until its last slot has come back, from whichever thread;
 // - overflow blocks are heap blocks, found through a process-wide index.
-// The allocator's own bookkeeping (slabs, bitmaps, caches, the overflow sets
+// The allocator's own bookkeeping (slabs, flags, caches, the overflow sets
 // and index) comes from the heap directly and never re-enters the buckets.
+//
+// The common case (a container's block of up to 256 bytes on a thread with
+// buckets) is inline here: the size table is reached through plain
+// thread-local data, allocation pops the bucket's free-slot cache, and a
+// release that knows the block's size and alignment (as containers do) tries
+// the bucket that size maps to by its slot range, which is the owner check,
+// before any page lookup. No lock and no atomic read-modify-write on the
+// owner's path.
 
 #include "libs/heap/HeapAllocate.h"
 #include "libs/vmk/allocator/AllocationRecord.h"
@@ -53,6 +61,8 @@ public:
     static constexpr uint64_t MAX_TABLE_SIZE = 256;
     // Allocate flag: use the process-wide shared buckets.
     static constexpr uint32_t SHARED = 4;
+    // What alignment 0 asks for, and the least any block gets.
+    static constexpr uint64_t DEFAULT_ALIGNMENT = 16;
 
     // The calling thread's first bucket call: bucket 0 holds `rootSlotCount`
     // slots of 256 bytes. On the main thread it also makes the shared bucket.
@@ -81,7 +91,6 @@ public:
 private:
     friend struct BucketThreadGuard;
 
-    static constexpr uint64_t DEFAULT_ALIGNMENT = 16;
     static constexpr uint32_t ALIGNMENT_CLASSES = 7; // 1 to 64 bytes
     static constexpr uint16_t NO_BUCKET = 0xFFFF;
 

@@ -320,7 +320,7 @@ void SimpleAllocator::FreeNonSlot(void* address)
 
 void SimpleAllocator::FreeRemote(void* address, uint64_t slot)
 {
-    // The bitmap belongs to the owner; what can be checked here is that the
+    // The flags belong to the owner; what can be checked here is that the
     // address starts a slot of an allocator that has handed slots out.
     ZUN_ASSERT_MSG(m_bound && static_cast<uint8_t*>(address) == SlotAddress(slot),
                    "Attempting to free up an invalid slot");

@@ -1,9 +1,9 @@
 #pragma once
-// One slab of equal slots with a usage bitmap; when every slot is taken, the
+// One slab of equal slots with in-use flags; when every slot is taken, the
 // next requests overflow to the heap (unless NO_OVERFLOW).
 //
 // Threads: an allocator without LOCKED belongs to the first thread that
-// allocates from it, and only that thread touches its bitmap, counts and
+// allocates from it, and only that thread touches its flags, counts and
 // free-slot cache. Any thread may free a slot: a slot freed on another thread
 // is filled, then pushed on the allocator's remote list (lock-free, linked
 // through a side array of slot indexes) and taken back by the owner the next
@@ -23,11 +23,11 @@
 // Which slots are in use is recorded in one flag byte per granule of the slab
 // (the largest power of two that divides the slot size, so one granule per
 // slot for the usual power-of-two sizes; a slot's flag is that of its first
-// granule). It catches bad and repeated releases. Bytes rather than bits:
+// granule). It catches bad and repeated releases. Bytes rather than a bitmap:
 // setting and clearing bits of a shared word is a read-modify-write that
-// chains each allocation and release to the previous one, which cost a third
-// of the owner's path; and the granule index of an address is a shift where
-// a slot index needs a division.
+// chains each allocation and release to the one before (it made the owner's
+// allocate/release pair a third slower), and the granule index of an address
+// is a shift where a slot index needs a division.
 
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/allocator/AllocationRecord.h"
