@@ -251,6 +251,11 @@ void* Bucket::AllocateBlockSlow(uint64_t size, uint64_t alignment)
     return zun::HeapAllocateAligned(size, alignment > DEFAULT_ALIGNMENT ? alignment : DEFAULT_ALIGNMENT);
 }
 
+void Bucket::FreeOutOfLine(void* address)
+{
+    Free(address);
+}
+
 void Bucket::FreeSlow(void* address, SimpleAllocator* pOwner)
 {
     if (pOwner != nullptr) {

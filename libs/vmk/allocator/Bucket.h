@@ -122,6 +122,8 @@ private:
     static AllocationRecord AllocateShared(uint64_t size, uint64_t alignment, uint64_t sharedCount);
     static void* AllocateBlockSlow(uint64_t size, uint64_t alignment);
     static void FreeSlow(void* address, SimpleAllocator* pOwner);
+    // Free(address), kept out of the sized release's inline code.
+    static void FreeOutOfLine(void* address);
 
     // The shared buckets: made once, on the main thread, and kept for the
     // life of the process (their blocks may be freed by exit handlers on any
@@ -172,7 +174,7 @@ inline void Bucket::Free(void* address, uint64_t size, uint64_t alignment)
             }
         }
     }
-    Free(address);
+    FreeOutOfLine(address);
 }
 
 inline void Bucket::Free(void* address)

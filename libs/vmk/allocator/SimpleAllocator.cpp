@@ -26,6 +26,23 @@ uint64_t AssignAllocatorThreadId()
     return t_allocatorThreadId;
 }
 
+void FillBytesOutOfLine(uint8_t* pBytes, uint64_t size, uint8_t value)
+{
+    // Below 16 bytes, two overlapping words; the rest is memset's.
+    uint8_t* pEnd = pBytes + size;
+    if (size - 8 < 8) {
+        const uint64_t word = 0x0101010101010101ull * value;
+        memcpy(pBytes, &word, 8);
+        memcpy(pEnd - 8, &word, 8);
+    } else if (size - 4 < 4) {
+        const uint32_t word = 0x01010101u * value;
+        memcpy(pBytes, &word, 4);
+        memcpy(pEnd - 4, &word, 4);
+    } else {
+        memset(pBytes, value, size);
+    }
+}
+
 } // namespace detail
 
 struct SimpleAllocator::Lock {

@@ -56,44 +56,39 @@ inline uint64_t CurrentAllocatorThread()
     return id;
 }
 
-// Fills a released slot with the freed pattern in a few overlapping vector
-// stores (a call to memset, or a byte loop, costs more than the whole
-// release for the slot sizes the buckets use).
+// Fills a released slot with the freed pattern. Slots of 16 to 512 bytes
+// (every container block: their slots are multiples of 16) take a few
+// overlapping vector stores inline, where a call to memset would cost more
+// than the rest of the release; other sizes go out of line.
+void FillBytesOutOfLine(uint8_t* pBytes, uint64_t size, uint8_t value);
 inline void FillBytes(void* address, uint64_t size, uint8_t value)
 {
     using Bytes16 = uint8_t __attribute__((vector_size(16), aligned(1), may_alias));
     auto* pBytes = static_cast<uint8_t*>(address);
     uint8_t* pEnd = pBytes + size;
-    auto store16 = [value](uint8_t* p) { *reinterpret_cast<Bytes16*>(p) = Bytes16{} + value; };
+    const Bytes16 pattern = Bytes16{} + value;
     if (size - 16 <= 16) [[likely]] {
-        store16(pBytes);
-        store16(pEnd - 16);
+        *reinterpret_cast<Bytes16*>(pBytes) = pattern;
+        *reinterpret_cast<Bytes16*>(pEnd - 16) = pattern;
     } else if (size - 33 < 32) {
-        store16(pBytes);
-        store16(pBytes + 16);
-        store16(pEnd - 32);
-        store16(pEnd - 16);
+        *reinterpret_cast<Bytes16*>(pBytes) = pattern;
+        *reinterpret_cast<Bytes16*>(pBytes + 16) = pattern;
+        *reinterpret_cast<Bytes16*>(pEnd - 32) = pattern;
+        *reinterpret_cast<Bytes16*>(pEnd - 16) = pattern;
     } else if (size - 65 < 512 - 64) {
+        // 64 bytes a round, the last round overlapping the one before.
         for (uint8_t* p = pBytes; p < pEnd - 64; p += 64) {
-            store16(p);
-            store16(p + 16);
-            store16(p + 32);
-            store16(p + 48);
+            *reinterpret_cast<Bytes16*>(p) = pattern;
+            *reinterpret_cast<Bytes16*>(p + 16) = pattern;
+            *reinterpret_cast<Bytes16*>(p + 32) = pattern;
+            *reinterpret_cast<Bytes16*>(p + 48) = pattern;
         }
-        store16(pEnd - 64);
-        store16(pEnd - 48);
-        store16(pEnd - 32);
-        store16(pEnd - 16);
-    } else if (size >= 8 && size < 16) {
-        const uint64_t word = 0x0101010101010101ull * value;
-        memcpy(pBytes, &word, 8);
-        memcpy(pEnd - 8, &word, 8);
-    } else if (size >= 4 && size < 8) {
-        const uint32_t word = 0x01010101u * value;
-        memcpy(pBytes, &word, 4);
-        memcpy(pEnd - 4, &word, 4);
+        *reinterpret_cast<Bytes16*>(pEnd - 64) = pattern;
+        *reinterpret_cast<Bytes16*>(pEnd - 48) = pattern;
+        *reinterpret_cast<Bytes16*>(pEnd - 32) = pattern;
+        *reinterpret_cast<Bytes16*>(pEnd - 16) = pattern;
     } else {
-        memset(pBytes, value, size);
+        FillBytesOutOfLine(pBytes, size, value);
     }
 }
 } // namespace detail
