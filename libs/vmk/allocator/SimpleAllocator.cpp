@@ -142,10 +142,11 @@ SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t
     const uint64_t remoteBytes = (flags & LOCKED) ? 0 : slotCount * sizeof(uint32_t);
     const uint64_t blockBytes = 2 * slabregistry::PAGE_SIZE + flagBytes + cacheBytes + remoteBytes;
     m_pBookkeeping = zun::HeapAllocateAligned(blockBytes, 16);
-    memset(m_pBookkeeping, 0, blockBytes);
     const uintptr_t flagArray = AtPageOffset(reinterpret_cast<uintptr_t>(m_pBookkeeping), m_aligned, FLAGS_PAGE_OFFSET);
     const uintptr_t cache = AtPageOffset(flagArray + flagBytes, m_aligned, CACHE_PAGE_OFFSET);
+    // Only the flags need a start value; the padding is never touched.
     m_allocationFlags = reinterpret_cast<uint8_t*>(flagArray);
+    memset(m_allocationFlags, 0, flagBytes);
     m_pFreeSlots = reinterpret_cast<FreeSlot*>(cache);
     m_pFreeTop = m_pFreeSlots;
     if (flags & LOCKED) {
