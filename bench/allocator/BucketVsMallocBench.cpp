@@ -8,6 +8,7 @@ namespace {
 struct MallocPolicy {
     static void* Allocate(size_t size) { return malloc(size); }
     static void Free(void* pointer, size_t) { free(pointer); }
+    static void FreeUnsized(void* pointer) { free(pointer); }
 };
 } // namespace
 

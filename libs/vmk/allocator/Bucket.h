@@ -15,7 +15,7 @@
 //   back to its allocator, so Free finds the owner of any slot from any thread
 //   (and never hands a pointer inside a slab to the heap);
 // - a slot freed on another thread goes onto its owner's lock-free remote list
-//   and the owner takes it back; the owner alone touches its bitmap;
+//   and the owner takes it back; the owner alone touches its slot flags;
 // - when a thread ends, its slabs are retired instead of destroyed: each one
 //   lives until its last slot has come back, from whichever thread;
 // - overflow blocks are heap blocks, found through a process-wide index.
@@ -163,8 +163,10 @@ inline void* Bucket::AllocateBlock(uint64_t size, uint64_t alignment)
 inline void Bucket::Free(void* address, uint64_t size, uint64_t alignment)
 {
     // The block most likely sits in the bucket that served its size; the
-    // range check of that allocator is the owner check, and everything it
-    // needs is known before the address is.
+    // range check of that allocator is the owner check. Unlike the page
+    // lookup, it finds the allocator without reading anything at an address
+    // worked out from the block's, so the cache updates (and the next
+    // allocation, which reads them) do not wait for such reads.
     if (SimpleAllocator* const* pTable = detail::t_bucketThread.m_pTable) {
         const uint32_t alignmentClass = AlignmentClass(alignment);
         if (size - 1 < MAX_TABLE_SIZE && alignmentClass < ALIGNMENT_CLASSES) [[likely]] {
