@@ -255,7 +255,10 @@ private:
 
     // What the owner's allocation and release touch comes first, in one
     // cache line.
-    // The free-slot cache, a stack from m_pFreeSlots up to m_pFreeTop.
+    //
+    // The free-slot cache, a stack from m_pFreeSlots up to m_pFreeTop. Each
+    // entry carries the slot's flag too, so that taking a slot back works
+    // nothing out from its address.
     FreeSlot* m_pFreeTop = nullptr;
     FreeSlot* m_pFreeSlots = nullptr;
     uint8_t* m_allocationFlags = nullptr;
