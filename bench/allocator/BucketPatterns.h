@@ -1,7 +1,11 @@
 #pragma once
 // Small-block allocate/free patterns, run against the buckets and against a
-// baseline allocator given as a policy with Allocate(size) and Free(pointer).
-// One thread; blocks of 8 to 256 bytes.
+// baseline allocator given as a policy with Allocate(size) and
+// Free(pointer, size) and FreeUnsized(pointer). One thread; blocks of 8 to
+// 256 bytes. The buckets are called as the container allocator calls them,
+// which gives a block back with its size (the baselines ignore it);
+// PairUnsized measures the release that finds the block's owner from the
+// address alone (SQLite's, and any other caller's without the size).
 
 #include "libs/vmk/allocator/Bucket.h"
 
@@ -16,9 +20,11 @@ namespace bucketbench {
 
 constexpr int BATCH = 256;
 
+// What the container allocator (vmk::allocator) does.
 struct BucketPolicy {
     static void* Allocate(size_t size) { return vmk::Bucket::AllocateBlock(size, 16); }
-    static void Free(void* pointer) { vmk::Bucket::Free(pointer); }
+    static void Free(void* pointer, size_t size) { vmk::Bucket::Free(pointer, size, 16); }
+    static void FreeUnsized(void* pointer) { vmk::Bucket::Free(pointer); }
 };
 
 // The benchmark thread gets buckets of every small size with room for a
@@ -43,7 +49,20 @@ void Pair(benchmark::State& state)
     for (auto _ : state) {
         void* p = POLICY::Allocate(size);
         benchmark::DoNotOptimize(p);
-        POLICY::Free(p);
+        POLICY::Free(p, size);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <class POLICY>
+void PairUnsized(benchmark::State& state)
+{
+    SetUpBuckets();
+    const auto size = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        void* p = POLICY::Allocate(size);
+        benchmark::DoNotOptimize(p);
+        POLICY::FreeUnsized(p);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -70,7 +89,7 @@ void Batch(benchmark::State& state)
         }
         benchmark::DoNotOptimize(blocks.data());
         for (const int index : order) {
-            POLICY::Free(blocks[index]);
+            POLICY::Free(blocks[index], size);
         }
     }
     state.SetItemsProcessed(state.iterations() * BATCH);
@@ -80,6 +99,7 @@ void Batch(benchmark::State& state)
 
 #define BUCKET_BENCHMARKS(POLICY, NAME)                                                                                \
     BENCHMARK(bucketbench::Pair<POLICY>)->Name("Pair/" NAME)->RangeMultiplier(2)->Range(8, 256);                       \
+    BENCHMARK(bucketbench::PairUnsized<POLICY>)->Name("PairUnsized/" NAME)->RangeMultiplier(2)->Range(8, 256);         \
     BENCHMARK(bucketbench::Batch<POLICY, bucketbench::Order::LIFO>)                                                    \
         ->Name("BatchLifo/" NAME)                                                                                      \
         ->RangeMultiplier(2)                                                                                           \

@@ -7,7 +7,8 @@
 namespace {
 struct MallocPolicy {
     static void* Allocate(size_t size) { return malloc(size); }
-    static void Free(void* pointer) { free(pointer); }
+    static void Free(void* pointer, size_t) { free(pointer); }
+    static void FreeUnsized(void* pointer) { free(pointer); }
 };
 } // namespace
 

@@ -7,7 +7,8 @@
 namespace {
 struct MimallocPolicy {
     static void* Allocate(size_t size) { return mi_malloc(size); }
-    static void Free(void* pointer) { mi_free(pointer); }
+    static void Free(void* pointer, size_t) { mi_free(pointer); }
+    static void FreeUnsized(void* pointer) { mi_free(pointer); }
 };
 } // namespace
 

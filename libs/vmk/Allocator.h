@@ -9,7 +9,8 @@
 // outlive the thread that allocated it: Bucket::Free finds the owning slab
 // from any thread and gives the slot back through the owner's remote list,
 // and slabs of an ended thread stay until their last slot is back (see
-// libs/vmk/allocator/Bucket.h).
+// libs/vmk/allocator/Bucket.h). A block comes back with the size it was
+// asked with, which names the bucket to try first.
 
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/allocator/Bucket.h"
@@ -42,7 +43,11 @@ public:
         return static_cast<T*>(Bucket::AllocateBlock(count * sizeof(T), alignment));
     }
 
-    void deallocate(T* pointer, std::size_t) noexcept { Bucket::Free(pointer); }
+    void deallocate(T* pointer, std::size_t count) noexcept
+    {
+        constexpr std::size_t alignment = alignof(T) > 16 ? alignof(T) : 16;
+        Bucket::Free(pointer, count * sizeof(T), alignment);
+    }
 
     template <class U>
     friend constexpr bool operator==(const allocator&, const allocator<U>&) noexcept

@@ -18,9 +18,10 @@ std::atomic<uint64_t> Bucket::m_safeBucketCount{0};
 
 namespace {
 
+// The thread's bucket set; its size table is published to the fast paths
+// through detail::t_bucketThread.
 thread_local Bucket* t_pBucket = nullptr;
 
-constexpr uint64_t DEFAULT_ALIGNMENT = 16;
 constexpr uint64_t ROOT_SLOT_SIZE = 256;
 constexpr uint32_t BUCKET_FLAGS = SimpleAllocator::SINGLE_THREAD | SimpleAllocator::REGISTERED;
 constexpr uint32_t SHARED_BUCKET_FLAGS =
@@ -34,14 +35,15 @@ uint64_t SlotAlignment(uint64_t slotSize, uint64_t alignment)
         return alignment;
     }
     const uint64_t lowest = slotSize & (~slotSize + 1);
-    return lowest < DEFAULT_ALIGNMENT ? lowest : DEFAULT_ALIGNMENT;
+    return lowest < Bucket::DEFAULT_ALIGNMENT ? lowest : Bucket::DEFAULT_ALIGNMENT;
 }
 
 AllocationRecord HeapBlock(uint64_t size, uint64_t alignment)
 {
     AllocationRecord record;
     record.m_kind = AllocationRecord::HEAP;
-    record.m_address = zun::HeapAllocateAligned(size, alignment > DEFAULT_ALIGNMENT ? alignment : DEFAULT_ALIGNMENT);
+    record.m_address =
+        zun::HeapAllocateAligned(size, alignment > Bucket::DEFAULT_ALIGNMENT ? alignment : Bucket::DEFAULT_ALIGNMENT);
     return record;
 }
 
@@ -119,6 +121,8 @@ void Bucket::Init(uint64_t rootSlotCount, uint64_t sharedSlotCount)
     pBucket = new (zun::HeapAllocateAligned(sizeof(Bucket), alignof(Bucket) > 16 ? alignof(Bucket) : 16)) Bucket();
     t_pBucket = pBucket;
     t_bucketGuard.m_armed = true;
+    detail::t_bucketThread.m_ownerId = detail::CurrentAllocatorThread();
+    detail::t_bucketThread.m_pTable = &pBucket->m_tableAllocators[0][0];
     pBucket->AddBucket(ROOT_SLOT_SIZE, rootSlotCount, DEFAULT_ALIGNMENT);
     // The root serves every size of the table that its alignment allows.
     for (uint32_t alignmentClass = 0; alignmentClass < ALIGNMENT_CLASSES; ++alignmentClass) {
@@ -233,19 +237,13 @@ AllocationRecord Bucket::Allocate(uint64_t size, uint64_t alignment, uint32_t fl
     return HeapBlock(size, alignment);
 }
 
-void* Bucket::AllocateBlock(uint64_t size, uint64_t alignment)
+void* Bucket::AllocateBlockSlow(uint64_t size, uint64_t alignment)
 {
+    // Sizes outside the table, alignment classes outside it, and table
+    // entries without a bucket.
     if (const Bucket* pBucket = t_pBucket) {
-        const uint64_t wanted = alignment != 0 ? alignment : DEFAULT_ALIGNMENT;
-        const auto alignmentClass = static_cast<uint32_t>(__builtin_ctzll(wanted));
-        SimpleAllocator* pAllocator = nullptr;
-        if (size - 1 < MAX_TABLE_SIZE && alignmentClass < ALIGNMENT_CLASSES) [[likely]] {
-            pAllocator = pBucket->m_tableAllocators[alignmentClass][size - 1];
-        } else if (const int bucketIndex = pBucket->Search(size, wanted); bucketIndex >= 0) {
-            pAllocator = pBucket->m_buckets[bucketIndex].m_pAllocator;
-        }
-        if (pAllocator != nullptr) {
-            void* address = pAllocator->AllocateOwned().m_address;
+        if (const int bucketIndex = pBucket->Route(size, alignment); bucketIndex >= 0) {
+            void* address = pBucket->m_buckets[bucketIndex].m_pAllocator->AllocateOwnedAddress();
             ZUN_ASSERT(address);
             return address;
         }
@@ -253,13 +251,18 @@ void* Bucket::AllocateBlock(uint64_t size, uint64_t alignment)
     return zun::HeapAllocateAligned(size, alignment > DEFAULT_ALIGNMENT ? alignment : DEFAULT_ALIGNMENT);
 }
 
-void Bucket::Free(void* address)
+void Bucket::FreeOutOfLine(void* address)
 {
-    if (address == nullptr) {
+    Free(address);
+}
+
+void Bucket::FreeSlow(void* address, SimpleAllocator* pOwner)
+{
+    if (pOwner != nullptr) {
+        pOwner->Free(address);
         return;
     }
-    if (SimpleAllocator* pOwner = slabregistry::Find(address)) {
-        pOwner->Free(address);
+    if (address == nullptr) {
         return;
     }
     if (SimpleAllocator::AnyOverflowLive() && SimpleAllocator::FreeOverflowBlock(address)) {
@@ -311,6 +314,7 @@ void Bucket::ReleaseThreadBuckets()
     // Later frees on this thread find the slabs through the page map, like
     // any other thread's; later allocations go to the heap.
     t_pBucket = nullptr;
+    detail::t_bucketThread.m_pTable = nullptr;
     for (uint64_t i = 0; i < pBucket->m_bucketCount; ++i) {
         SimpleAllocator::Retire(pBucket->m_buckets[i].m_pAllocator);
     }

@@ -15,21 +15,45 @@
 //   back to its allocator, so Free finds the owner of any slot from any thread
 //   (and never hands a pointer inside a slab to the heap);
 // - a slot freed on another thread goes onto its owner's lock-free remote list
-//   and the owner takes it back; the owner alone touches its bitmap;
+//   and the owner takes it back; the owner alone touches its slot flags;
 // - when a thread ends, its slabs are retired instead of destroyed: each one
 //   lives until its last slot has come back, from whichever thread;
 // - overflow blocks are heap blocks, found through a process-wide index.
-// The allocator's own bookkeeping (slabs, bitmaps, caches, the overflow sets
+// The allocator's own bookkeeping (slabs, flags, caches, the overflow sets
 // and index) comes from the heap directly and never re-enters the buckets.
+//
+// The common case (a container's block of up to 256 bytes on a thread with
+// buckets) is inline here: the size table is reached through plain
+// thread-local data, allocation pops the bucket's free-slot cache, and a
+// release that knows the block's size and alignment (as containers do) tries
+// the bucket that size maps to by its slot range, which is the owner check,
+// before any page lookup. No lock and no atomic read-modify-write on the
+// owner's path.
 
+#include "libs/heap/HeapAllocate.h"
 #include "libs/vmk/allocator/AllocationRecord.h"
+#include "libs/vmk/allocator/SimpleAllocator.h"
+#include "libs/vmk/allocator/SlabRegistry.h"
 
 #include <atomic>
 #include <cstdint>
 
 namespace vmk {
 
-class SimpleAllocator;
+namespace detail {
+// What the allocation and release fast paths need of the calling thread,
+// plain thread-local data reached without an initialisation guard.
+struct BucketThreadState {
+    // The allocator serving each (alignment class, size) of the size table,
+    // null for a size no bucket serves; null as a whole on a thread without
+    // buckets.
+    SimpleAllocator* const* m_pTable = nullptr;
+    // The owner token of this thread's allocators; no allocator carries the
+    // value of a thread without buckets.
+    uint64_t m_ownerId = ~uint64_t(0);
+};
+inline constinit thread_local BucketThreadState t_bucketThread;
+} // namespace detail
 
 class Bucket {
 public:
@@ -37,6 +61,8 @@ public:
     static constexpr uint64_t MAX_TABLE_SIZE = 256;
     // Allocate flag: use the process-wide shared buckets.
     static constexpr uint32_t SHARED = 4;
+    // What alignment 0 asks for, and the least any block gets.
+    static constexpr uint64_t DEFAULT_ALIGNMENT = 16;
 
     // The calling thread's first bucket call: bucket 0 holds `rootSlotCount`
     // slots of 256 bytes. On the main thread it also makes the shared bucket.
@@ -50,6 +76,10 @@ public:
     static void* AllocateBlock(uint64_t size, uint64_t alignment);
     // Any block of Allocate or of the heap, from any thread; null is ignored.
     static void Free(void* address);
+    // Free for a block of AllocateBlock(size, alignment) with the same
+    // arguments (what a container knows when it gives a block back): the
+    // bucket that the size table names for them is tried first.
+    static void Free(void* address, uint64_t size, uint64_t alignment);
     // The slot size of a bucket block, else the heap block's usable size.
     static uint64_t GetAllocationSize(const void* address);
     static void ReportUsage();
@@ -76,6 +106,13 @@ private:
         uint32_t m_kind = 0; // 0 thread bucket, 4 shared
     };
 
+    // Size tables are kept per alignment class: log2 of the alignment asked
+    // (0 asks for 16).
+    static uint32_t AlignmentClass(uint64_t alignment)
+    {
+        return static_cast<uint32_t>(__builtin_ctzll(alignment != 0 ? alignment : DEFAULT_ALIGNMENT));
+    }
+
     Bucket();
     int Route(uint64_t size, uint64_t alignment) const;
     int Search(uint64_t size, uint64_t wanted) const;
@@ -83,6 +120,10 @@ private:
     uint32_t AddBucket(uint64_t slotSize, uint64_t slotCount, uint64_t alignment);
     static void ReleaseThreadBuckets();
     static AllocationRecord AllocateShared(uint64_t size, uint64_t alignment, uint64_t sharedCount);
+    static void* AllocateBlockSlow(uint64_t size, uint64_t alignment);
+    static void FreeSlow(void* address, SimpleAllocator* pOwner);
+    // Free(address), kept out of the sized release's inline code.
+    static void FreeOutOfLine(void* address);
 
     // The shared buckets: made once, on the main thread, and kept for the
     // life of the process (their blocks may be freed by exit handlers on any
@@ -99,8 +140,62 @@ private:
     uint64_t m_bucketCount = 0;
     uint64_t m_maxSlotSize = 0;
     uint16_t m_sizeTable[ALIGNMENT_CLASSES][MAX_TABLE_SIZE];
-    // The same table as allocators, one load shorter for AllocateBlock.
+    // The same table as allocators, for the fast paths (through
+    // t_bucketThread).
     SimpleAllocator* m_tableAllocators[ALIGNMENT_CLASSES][MAX_TABLE_SIZE];
 };
+
+inline void* Bucket::AllocateBlock(uint64_t size, uint64_t alignment)
+{
+    SimpleAllocator* const* pTable = detail::t_bucketThread.m_pTable;
+    if (pTable != nullptr) {
+        const uint32_t alignmentClass = AlignmentClass(alignment);
+        if (size - 1 < MAX_TABLE_SIZE && alignmentClass < ALIGNMENT_CLASSES) [[likely]] {
+            if (SimpleAllocator* pAllocator = pTable[alignmentClass * MAX_TABLE_SIZE + size - 1]) [[likely]] {
+                return pAllocator->AllocateOwnedAddress();
+            }
+        }
+        return AllocateBlockSlow(size, alignment);
+    }
+    return zun::HeapAllocateAligned(size, alignment > DEFAULT_ALIGNMENT ? alignment : DEFAULT_ALIGNMENT);
+}
+
+inline void Bucket::Free(void* address, uint64_t size, uint64_t alignment)
+{
+    // The block most likely sits in the bucket that served its size; the
+    // range check of that allocator is the owner check. Unlike the page
+    // lookup, it finds the allocator without reading anything at an address
+    // worked out from the block's, so the cache updates (and the next
+    // allocation, which reads them) do not wait for such reads.
+    if (SimpleAllocator* const* pTable = detail::t_bucketThread.m_pTable) {
+        const uint32_t alignmentClass = AlignmentClass(alignment);
+        if (size - 1 < MAX_TABLE_SIZE && alignmentClass < ALIGNMENT_CLASSES) [[likely]] {
+            SimpleAllocator* pAllocator = pTable[alignmentClass * MAX_TABLE_SIZE + size - 1];
+            if (pAllocator != nullptr && pAllocator->TryReleaseOwned(address)) [[likely]] {
+                return;
+            }
+        }
+    }
+    FreeOutOfLine(address);
+}
+
+inline void Bucket::Free(void* address)
+{
+    // A slot of one of the calling thread's own buckets goes straight back
+    // to its cache, a heap block straight to the heap; everything else
+    // (overflow blocks, other threads' slots, double releases) takes the
+    // full path.
+    SimpleAllocator* pOwner = slabregistry::Find(address);
+    if (pOwner != nullptr) {
+        if (pOwner->IsOwnedBy(detail::t_bucketThread.m_ownerId) && pOwner->TryReleaseOwned(address)) [[likely]] {
+            return;
+        }
+    } else if (!SimpleAllocator::AnyOverflowLive()) {
+        // A heap block (or null), the whole story on a thread without buckets.
+        zun::HeapFreeAligned(address);
+        return;
+    }
+    FreeSlow(address, pOwner);
+}
 
 } // namespace vmk

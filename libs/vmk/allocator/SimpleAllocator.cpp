@@ -5,6 +5,7 @@
 #include "libs/vmk/allocator/SlabRegistry.h"
 
 #include <functional>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,7 +26,28 @@ uint64_t AssignAllocatorThreadId()
     return t_allocatorThreadId;
 }
 
+void FillBytesOutOfLine(uint8_t* pBytes, uint64_t size, uint8_t value)
+{
+    // Below 16 bytes, two overlapping words; the rest is memset's.
+    uint8_t* pEnd = pBytes + size;
+    if (size - 8 < 8) {
+        const uint64_t word = 0x0101010101010101ull * value;
+        memcpy(pBytes, &word, 8);
+        memcpy(pEnd - 8, &word, 8);
+    } else if (size - 4 < 4) {
+        const uint32_t word = 0x01010101u * value;
+        memcpy(pBytes, &word, 4);
+        memcpy(pEnd - 4, &word, 4);
+    } else {
+        memset(pBytes, value, size);
+    }
+}
+
 } // namespace detail
+
+struct SimpleAllocator::Lock {
+    std::mutex m_mutex;
+};
 
 struct SimpleAllocator::OverflowSet {
     std::unordered_set<void*, std::hash<void*>, std::equal_to<void*>, HeapDirectAllocator<void*>> m_addresses;
@@ -57,12 +79,20 @@ std::mutex g_orphanMutex;
 SimpleAllocator* g_pRetiredHead = nullptr;
 uint64_t g_retiredCount = 0;
 
-template <class T>
-T* AllocateArray(uint64_t count)
+// Where the flags and the free-slot cache start in a page, relative to the
+// first slot. A load that shares the low 12 address bits with an older store
+// still in flight waits for it; lined up with each other (as page-aligned
+// heap blocks would be), the loads of taking a slot wait on the release that
+// has just filled the slot, cleared its flag and pushed it, which is the
+// pattern of a block allocated and released over and over.
+constexpr uint64_t FLAGS_PAGE_OFFSET = 0x440;
+constexpr uint64_t CACHE_PAGE_OFFSET = 0x840;
+
+// The first address from `from` on whose offset in its page is that of
+// `anchor` plus `offset`.
+uintptr_t AtPageOffset(uintptr_t from, const void* anchor, uint64_t offset)
 {
-    auto* pArray = static_cast<T*>(zun::HeapAllocateAligned(count > 0 ? count * sizeof(T) : sizeof(T), 16));
-    memset(pArray, 0, count * sizeof(T));
-    return pArray;
+    return from + ((reinterpret_cast<uintptr_t>(anchor) + offset - from) & (slabregistry::PAGE_SIZE - 1));
 }
 
 uint64_t RoundUp(uint64_t value, uint64_t multiple)
@@ -73,11 +103,12 @@ uint64_t RoundUp(uint64_t value, uint64_t multiple)
 } // namespace
 
 SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t flags, uint64_t alignment)
-    : m_storeBytes(slotCount * slotSize)
+    : m_granuleShift(slotSize != 0 ? static_cast<uint64_t>(__builtin_ctzll(slotSize)) : 0)
+    , m_granuleCount((slotCount * slotSize) >> m_granuleShift)
     , m_slotSize(slotSize)
     , m_flags(flags)
     , m_storeSize(slotCount)
-    , m_wordCount(slotCount / 32 + (slotCount % 32 != 0 ? 1 : 0))
+    , m_storeBytes(slotCount * slotSize)
     , m_alignment(alignment)
 {
     ZUN_ASSERT(slotSize > 0);
@@ -85,9 +116,8 @@ SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t
     ZUN_ASSERT_MSG(slotCount == 0 || (m_storeBytes / slotCount == slotSize && m_storeBytes <= 0xFFFFFFFFu),
                    "Slab of %llu slots of %llu bytes is too large", static_cast<unsigned long long>(slotCount),
                    static_cast<unsigned long long>(slotSize));
+    // Wraps to 0 for one-byte slots, which SlotIndex treats apart.
     m_divisorMagic = ~uint64_t(0) / slotSize + 1;
-    const uint64_t lastWordBits = m_wordCount > 0 ? slotCount - 32 * (m_wordCount - 1) : 0;
-    m_lastWordMask = lastWordBits >= 32 ? ~0u : (1u << lastWordBits) - 1u;
 
     if (flags & REGISTERED) {
         // Whole pages of its own, so the page lookup can name this allocator.
@@ -105,13 +135,24 @@ SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t
         m_aligned = static_cast<uint8_t*>(m_store);
     }
 
-    m_allocationFlags = AllocateArray<uint32_t>(m_wordCount);
-    m_pFreeSlots = AllocateArray<uint32_t>(slotCount);
+    // The flags, the cache and the remote links in one block, placed off
+    // the slab's page offsets and off each other's (see CACHE_PAGE_OFFSET).
+    const uint64_t flagBytes = RoundUp(m_granuleCount, sizeof(uint8_t*));
+    const uint64_t cacheBytes = slotCount * sizeof(FreeSlot);
+    const uint64_t remoteBytes = (flags & LOCKED) ? 0 : slotCount * sizeof(uint32_t);
+    const uint64_t blockBytes = 2 * slabregistry::PAGE_SIZE + flagBytes + cacheBytes + remoteBytes;
+    m_pBookkeeping = zun::HeapAllocateAligned(blockBytes, 16);
+    const uintptr_t flagArray = AtPageOffset(reinterpret_cast<uintptr_t>(m_pBookkeeping), m_aligned, FLAGS_PAGE_OFFSET);
+    const uintptr_t cache = AtPageOffset(flagArray + flagBytes, m_aligned, CACHE_PAGE_OFFSET);
+    // Only the flags need a start value; the padding is never touched.
+    m_allocationFlags = reinterpret_cast<uint8_t*>(flagArray);
+    memset(m_allocationFlags, 0, flagBytes);
+    m_pFreeSlots = reinterpret_cast<FreeSlot*>(cache);
+    m_pFreeTop = m_pFreeSlots;
     if (flags & LOCKED) {
-        m_pMutex = new (zun::HeapAllocateAligned(sizeof(std::mutex), alignof(std::mutex) > 16 ? alignof(std::mutex) : 16))
-            std::mutex();
+        m_pLock = new (zun::HeapAllocateAligned(sizeof(Lock), alignof(Lock) > 16 ? alignof(Lock) : 16)) Lock();
     } else {
-        m_pRemoteNext = AllocateArray<uint32_t>(slotCount);
+        m_pRemoteNext = reinterpret_cast<uint32_t*>(cache + cacheBytes);
     }
     if ((flags & REGISTERED) && m_storeBytes > 0) {
         slabregistry::Register(m_aligned, RoundUp(m_storeBytes, slabregistry::PAGE_SIZE), this);
@@ -143,12 +184,10 @@ SimpleAllocator::~SimpleAllocator()
         }
     }
     zun::HeapFreeAligned(m_store);
-    zun::HeapFreeAligned(m_allocationFlags);
-    zun::HeapFreeAligned(m_pFreeSlots);
-    zun::HeapFreeAligned(m_pRemoteNext);
-    if (m_pMutex != nullptr) {
-        m_pMutex->~mutex();
-        zun::HeapFreeAligned(m_pMutex);
+    zun::HeapFreeAligned(m_pBookkeeping);
+    if (m_pLock != nullptr) {
+        m_pLock->~Lock();
+        zun::HeapFreeAligned(m_pLock);
     }
 }
 
@@ -164,7 +203,7 @@ void SimpleAllocator::BindToCurrentThread()
 AllocationRecord SimpleAllocator::Allocate()
 {
     if (m_flags & LOCKED) {
-        std::lock_guard<std::mutex> lock(*m_pMutex);
+        std::lock_guard<std::mutex> lock(m_pLock->m_mutex);
         return AllocateOwned();
     }
     const uint64_t currentThread = detail::CurrentAllocatorThread();
@@ -182,26 +221,21 @@ AllocationRecord SimpleAllocator::AllocateUncached()
         const uint64_t head = m_remoteHead.load(std::memory_order_relaxed);
         if ((head & REMOTE_EMPTY) != REMOTE_EMPTY) {
             DrainRemote(m_remoteHead.exchange(REMOTE_EMPTY, std::memory_order_acquire));
-            if (m_freeSlotCount != 0) {
-                return TakeSlot(m_pFreeSlots[--m_freeSlotCount]);
+            if (m_pFreeTop != m_pFreeSlots) {
+                return AllocateOwned();
             }
         }
     }
-    if (m_inUse < m_storeSize) {
-        // A slot is free somewhere (the cache is empty, so every free slot is
-        // a clear bit): scan from the last word that had one, wrapping.
-        uint64_t word = m_searchPos;
-        for (;;) {
-            const uint32_t valid = word + 1 == m_wordCount ? m_lastWordMask : ~0u;
-            const uint32_t freeBits = ~m_allocationFlags[word] & valid;
-            if (freeBits != 0) {
-                m_searchPos = word;
-                return TakeSlot(word * 32 + static_cast<uint64_t>(__builtin_ctz(freeBits)));
-            }
-            if (++word == m_wordCount) {
-                word = 0;
-            }
-        }
+    if (m_fresh < m_storeSize) {
+        // The cache is empty, so every slot below m_fresh is in use.
+        const uint64_t slot = m_fresh++;
+        SlotFlag(slot) = IN_USE;
+        NotePeak();
+        AllocationRecord record;
+        record.m_kind = AllocationRecord::SLOT;
+        record.m_address = SlotAddress(slot);
+        record.m_slot = slot;
+        return record;
     }
     return AllocateOverflow();
 }
@@ -242,6 +276,15 @@ void SimpleAllocator::ReleaseOverflowBlock(void* address)
     }
 }
 
+void SimpleAllocator::ReleaseSlot(uint64_t slot, const void* address)
+{
+    ZUN_ASSERT_MSG(m_store && slot < m_storeSize && SlotFlag(slot) == IN_USE &&
+                       static_cast<const uint8_t*>(address) == SlotAddress(slot),
+                   "Attempting to free up an invalid slot");
+    SlotFlag(slot) = 0;
+    *m_pFreeTop++ = FreeSlot{SlotAddress(slot), &SlotFlag(slot)};
+}
+
 void SimpleAllocator::FreeSlow(void* address)
 {
     if (m_flags & LOCKED) {
@@ -253,13 +296,20 @@ void SimpleAllocator::FreeSlow(void* address)
         FreeNonSlot(address);
         return;
     }
-    // Not the owner's fast path: another thread, or the owner after retiring.
+    if (IsOwnedBy(detail::CurrentAllocatorThread())) {
+        // The owner, with an address the fast path refused: a slot that is
+        // not in use or not the start of a slot.
+        ReleaseSlot(slot, address);
+        FillFreed(address);
+        return;
+    }
+    // Another thread, or the owner after retiring.
     FreeRemote(address, slot);
 }
 
 void SimpleAllocator::FreeLocked(void* address)
 {
-    std::lock_guard<std::mutex> lock(*m_pMutex);
+    std::lock_guard<std::mutex> lock(m_pLock->m_mutex);
     const uint64_t slot = SlotOf(address);
     if (slot == NOT_A_SLOT) {
         FreeNonSlot(address);
@@ -288,9 +338,9 @@ void SimpleAllocator::FreeNonSlot(void* address)
 
 void SimpleAllocator::FreeRemote(void* address, uint64_t slot)
 {
-    // The bitmap belongs to the owner; what can be checked here is that the
+    // The flags belong to the owner; what can be checked here is that the
     // address starts a slot of an allocator that has handed slots out.
-    ZUN_ASSERT_MSG(m_bound && static_cast<uint8_t*>(address) == m_aligned + slot * m_slotSize,
+    ZUN_ASSERT_MSG(m_bound && static_cast<uint8_t*>(address) == SlotAddress(slot),
                    "Attempting to free up an invalid slot");
     FillFreed(address);
     uint64_t head = m_remoteHead.load(std::memory_order_relaxed);
@@ -311,7 +361,7 @@ void SimpleAllocator::DrainRemote(uint64_t head)
     // A slot freed twice shows up as a slot already clear (the list may then
     // loop back on itself, but the check stops it first).
     for (uint64_t slot = head & REMOTE_EMPTY; slot != REMOTE_EMPTY; slot = m_pRemoteNext[slot]) {
-        ReleaseSlot(slot, m_aligned + slot * m_slotSize);
+        ReleaseSlot(slot, SlotAddress(slot));
     }
 }
 
@@ -321,7 +371,7 @@ void SimpleAllocator::FreeOrphaned(void* address, uint64_t slot)
     {
         std::lock_guard<std::mutex> lock(g_orphanMutex);
         ReleaseSlot(slot, address);
-        if (m_inUse == 0) {
+        if (GetSlotsInUse() == 0) {
             destroy = true;
             if (m_pRetiredPrev != nullptr) {
                 m_pRetiredPrev->m_pRetiredNext = m_pRetiredNext;
@@ -350,7 +400,7 @@ void SimpleAllocator::Retire(SimpleAllocator* pAllocator)
         // From here on, frees from other threads take the orphan path (under
         // the lock); those that made it onto the list before are taken now.
         pAllocator->DrainRemote(pAllocator->m_remoteHead.exchange(REMOTE_ORPHANED | REMOTE_EMPTY, std::memory_order_acq_rel));
-        if (pAllocator->m_inUse == 0) {
+        if (pAllocator->GetSlotsInUse() == 0) {
             destroy = true;
         } else {
             pAllocator->m_pRetiredNext = g_pRetiredHead;

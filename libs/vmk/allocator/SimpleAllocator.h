@@ -1,9 +1,9 @@
 #pragma once
-// One slab of equal slots with a usage bitmap; when every slot is taken, the
+// One slab of equal slots with in-use flags; when every slot is taken, the
 // next requests overflow to the heap (unless NO_OVERFLOW).
 //
 // Threads: an allocator without LOCKED belongs to the first thread that
-// allocates from it, and only that thread touches its bitmap, counts and
+// allocates from it, and only that thread touches its flags, counts and
 // free-slot cache. Any thread may free a slot: a slot freed on another thread
 // is filled, then pushed on the allocator's remote list (lock-free, linked
 // through a side array of slot indexes) and taken back by the owner the next
@@ -13,15 +13,29 @@
 // thread that allocated them. Overflow blocks are ordinary heap blocks; a
 // process-wide index maps each live one to its allocator for the frees that
 // do not know the owner.
+//
+// Allocation: every released slot goes onto the free-slot cache, a stack of
+// slot addresses, so the slot freed last is the next one handed out. Slots
+// are otherwise handed out in address order, so when the cache is empty every
+// slot below m_fresh is in use (or on the remote list, taken back first) and
+// m_fresh is the lowest free slot: no search is needed.
+//
+// Which slots are in use is recorded in one flag byte per granule of the slab
+// (the largest power of two that divides the slot size, so one granule per
+// slot for the usual power-of-two sizes; a slot's flag is that of its first
+// granule). It catches bad and repeated releases. Bytes rather than a bitmap:
+// setting and clearing bits of a shared word is a read-modify-write that
+// chains each allocation and release to the one before (it made the owner's
+// allocate/release pair a third slower), and the granule index of an address
+// is a shift where a slot index needs a division.
 
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/allocator/AllocationRecord.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
-#include <mutex>
 
 namespace vmk {
 
@@ -41,6 +55,42 @@ inline uint64_t CurrentAllocatorThread()
     }
     return id;
 }
+
+// Fills a released slot with the freed pattern. Slots of 16 to 512 bytes
+// (every container block: their slots are multiples of 16) take a few
+// overlapping vector stores inline, where a call to memset would cost more
+// than the rest of the release; other sizes go out of line.
+void FillBytesOutOfLine(uint8_t* pBytes, uint64_t size, uint8_t value);
+inline void FillBytes(void* address, uint64_t size, uint8_t value)
+{
+    using Bytes16 = uint8_t __attribute__((vector_size(16), aligned(1), may_alias));
+    auto* pBytes = static_cast<uint8_t*>(address);
+    uint8_t* pEnd = pBytes + size;
+    const Bytes16 pattern = Bytes16{} + value;
+    if (size - 16 <= 16) [[likely]] {
+        *reinterpret_cast<Bytes16*>(pBytes) = pattern;
+        *reinterpret_cast<Bytes16*>(pEnd - 16) = pattern;
+    } else if (size - 33 < 32) {
+        *reinterpret_cast<Bytes16*>(pBytes) = pattern;
+        *reinterpret_cast<Bytes16*>(pBytes + 16) = pattern;
+        *reinterpret_cast<Bytes16*>(pEnd - 32) = pattern;
+        *reinterpret_cast<Bytes16*>(pEnd - 16) = pattern;
+    } else if (size - 65 < 512 - 64) {
+        // 64 bytes a round, the last round overlapping the one before.
+        for (uint8_t* p = pBytes; p < pEnd - 64; p += 64) {
+            *reinterpret_cast<Bytes16*>(p) = pattern;
+            *reinterpret_cast<Bytes16*>(p + 16) = pattern;
+            *reinterpret_cast<Bytes16*>(p + 32) = pattern;
+            *reinterpret_cast<Bytes16*>(p + 48) = pattern;
+        }
+        *reinterpret_cast<Bytes16*>(pEnd - 64) = pattern;
+        *reinterpret_cast<Bytes16*>(pEnd - 48) = pattern;
+        *reinterpret_cast<Bytes16*>(pEnd - 32) = pattern;
+        *reinterpret_cast<Bytes16*>(pEnd - 16) = pattern;
+    } else {
+        FillBytesOutOfLine(pBytes, size, value);
+    }
+}
 } // namespace detail
 
 class SimpleAllocator {
@@ -59,8 +109,6 @@ public:
         REGISTERED = 0x100,
     };
 
-    static constexpr uint32_t FLAG_UINT = 5;
-    static constexpr uint32_t FLAG_MASK = 31;
     static constexpr uint8_t FREED_FILL = 0xDD;
 
     SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t flags, uint64_t alignment);
@@ -76,6 +124,51 @@ public:
     // allocator in thread-local state.
     void BindToCurrentThread();
     AllocationRecord AllocateOwned();
+    // The owner's path for callers that only want the address.
+    void* AllocateOwnedAddress()
+    {
+        if (m_pFreeTop != m_pFreeSlots) [[likely]] {
+            return PopCached();
+        }
+        return AllocateUncached().m_address;
+    }
+    // The last freed slot; the cache must not be empty. Owner only.
+    void* PopCached()
+    {
+        FreeSlot* pEntry = m_pFreeTop - 1;
+        m_pFreeTop = pEntry;
+        const FreeSlot& entry = *pEntry;
+        *entry.m_pFlag = IN_USE;
+        return entry.m_pSlot;
+    }
+    // Whether `ownerId` (a CurrentAllocatorThread() value) may release on the
+    // owner's path.
+    bool IsOwnedBy(uint64_t ownerId) const { return m_ownerToken.load(std::memory_order_relaxed) == ownerId; }
+    // The owner's release of a slot in use; false (and nothing done) for
+    // anything else, which the full release then sorts out or reports.
+    bool TryReleaseOwned(void* address)
+    {
+        const uint64_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(m_aligned);
+        // The granule index; an offset inside a granule rotates its low bits
+        // to the top, so one comparison rejects it along with offsets outside
+        // the slab.
+        const uint64_t granule = std::rotr(offset, static_cast<int>(m_granuleShift));
+        if (granule >= m_granuleCount) [[unlikely]] {
+            return false;
+        }
+        // A granule inside a slot never carries the flag, so this also
+        // rejects addresses that do not start a slot.
+        uint8_t& flag = m_allocationFlags[granule];
+        if (flag != IN_USE) [[unlikely]] {
+            return false;
+        }
+        flag = 0;
+        FreeSlot* pEntry = m_pFreeTop;
+        *pEntry = FreeSlot{static_cast<uint8_t*>(address), &flag};
+        m_pFreeTop = pEntry + 1;
+        FillFreed(address);
+        return true;
+    }
 
     // Hands an allocator made with new over to its live slots (see above).
     // Called by the owning thread, which must not allocate from it again.
@@ -93,7 +186,7 @@ public:
     void* GetFirstSlot() const { return m_aligned; }
     // Owner's view: slots freed on other threads count until the owner takes
     // them back.
-    uint64_t GetSlotsInUse() const { return m_inUse; }
+    uint64_t GetSlotsInUse() const { return m_fresh - static_cast<uint64_t>(m_pFreeTop - m_pFreeSlots); }
     uint64_t GetPeak() const { return m_peak; }
     uint64_t GetOverflowCount() const { return m_overflowCount; }
     uint64_t GetLiveOverflowCount() const { return m_liveOverflow.load(std::memory_order_relaxed); }
@@ -114,64 +207,41 @@ private:
     static constexpr uint64_t REMOTE_ORPHANED = uint64_t(1) << 32;
 
     struct OverflowSet;
+    struct Lock;
+    struct FreeSlot {
+        uint8_t* m_pSlot;
+        uint8_t* m_pFlag;
+    };
 
+    static constexpr uint8_t IN_USE = 1;
+
+    // The slot that starts at or holds `address`, or NOT_A_SLOT.
     uint64_t SlotOf(const void* address) const
     {
         const uint64_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(m_aligned);
-        if (offset >= m_storeBytes) {
-            return NOT_A_SLOT;
+        return offset < m_storeBytes ? SlotIndex(offset) : NOT_A_SLOT;
+    }
+    // offset / slot size by multiplication, exact for offsets below 2^32
+    // (slabs are smaller); one-byte slots have no multiplier.
+    uint64_t SlotIndex(uint64_t offset) const
+    {
+        if (m_divisorMagic == 0) {
+            return offset;
         }
-        // offset / slot size by multiplication; exact for offsets below 2^32.
         return static_cast<uint64_t>((static_cast<unsigned __int128>(m_divisorMagic) * offset) >> 64);
     }
-    AllocationRecord TakeSlot(uint64_t slot)
-    {
-        m_allocationFlags[slot >> FLAG_UINT] |= 1u << (slot & FLAG_MASK);
-        ++m_inUse;
-        NotePeak();
-        AllocationRecord record;
-        record.m_kind = AllocationRecord::SLOT;
-        record.m_address = m_aligned + slot * m_slotSize;
-        record.m_slot = slot;
-        return record;
-    }
+    uint8_t* SlotAddress(uint64_t slot) const { return m_aligned + slot * m_slotSize; }
+    uint8_t& SlotFlag(uint64_t slot) const { return m_allocationFlags[(slot * m_slotSize) >> m_granuleShift]; }
     void NotePeak()
     {
-        const uint64_t live = m_inUse + m_liveOverflow.load(std::memory_order_relaxed);
+        const uint64_t live = GetSlotsInUse() + m_liveOverflow.load(std::memory_order_relaxed);
         if (live > m_peak) {
             m_peak = live;
         }
     }
-    void FillFreed(void* address) const
-    {
-        // Small slots with plain vector stores: a call to memset, or the
-        // string instruction a compiler turns a fill loop into, costs more
-        // than the whole release.
-        const uint64_t size = m_slotSize;
-        auto* pBytes = static_cast<uint8_t*>(address);
-        if (size % 16 == 0 && size <= 256) {
-            const __m128i pattern = _mm_set1_epi8(static_cast<char>(FREED_FILL));
-            for (uint64_t offset = 0; offset < size; offset += 16) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(pBytes + offset), pattern);
-                asm("" : "+r"(offset)); // keeps the loop a loop
-            }
-        } else if (size == 8) {
-            constexpr uint64_t WORD = 0x0101010101010101ull * FREED_FILL;
-            memcpy(pBytes, &WORD, 8);
-        } else {
-            memset(address, FREED_FILL, size);
-        }
-    }
-    // Clears the slot's bit and caches it; the slot must be in use.
-    void ReleaseSlot(uint64_t slot, const void* address)
-    {
-        ZUN_ASSERT_MSG(m_store && slot < m_storeSize && m_allocationFlags[slot >> FLAG_UINT] & (1u << (slot & FLAG_MASK)) &&
-                           static_cast<const uint8_t*>(address) == m_aligned + slot * m_slotSize,
-                       "Attempting to free up an invalid slot");
-        m_allocationFlags[slot >> FLAG_UINT] &= ~(1u << (slot & FLAG_MASK));
-        --m_inUse;
-        m_pFreeSlots[m_freeSlotCount++] = static_cast<uint32_t>(slot);
-    }
+    void FillFreed(void* address) const { detail::FillBytes(address, m_slotSize, FREED_FILL); }
+    // Clears the slot's flag and caches it; the slot must be in use.
+    void ReleaseSlot(uint64_t slot, const void* address);
 
     AllocationRecord AllocateUncached();
     AllocationRecord AllocateOverflow();
@@ -183,40 +253,45 @@ private:
     void DrainRemote(uint64_t head);
     void ReleaseOverflowBlock(void* address);
 
-    // What every allocation and release touches comes first, in one cache line.
+    // What the owner's allocation and release touch comes first, in one
+    // cache line.
+    //
+    // The free-slot cache, a stack from m_pFreeSlots up to m_pFreeTop. Each
+    // entry carries the slot's flag too, so that taking a slot back works
+    // nothing out from its address.
+    FreeSlot* m_pFreeTop = nullptr;
+    FreeSlot* m_pFreeSlots = nullptr;
+    uint8_t* m_allocationFlags = nullptr;
     uint8_t* m_aligned = nullptr;
-    uint64_t m_storeBytes;
-    uint64_t m_divisorMagic;
+    uint64_t m_granuleShift;
+    // Slab bytes >> m_granuleShift.
+    uint64_t m_granuleCount;
     uint64_t m_slotSize;
-    // Free slots, handed out last freed first. The counts sit apart: the
-    // compiler merges updates of neighbouring words into one wide access,
-    // which then waits for the two narrow stores of the other path.
-    uint64_t m_freeSlotCount = 0;
-    uint32_t* m_allocationFlags = nullptr;
-    uint64_t m_inUse = 0;
-    uint32_t* m_pFreeSlots = nullptr;
 
     // The owner's id while it may release on the fast path; 0 before binding,
     // for LOCKED allocators and once retired.
     std::atomic<uint64_t> m_ownerToken{0};
+    // Slots below this one have been handed out at least once.
+    uint64_t m_fresh = 0;
     uint64_t m_peak = 0;
     std::atomic<uint64_t> m_liveOverflow{0};
     uint32_t m_flags;
     uint64_t m_storeSize;
     uint64_t m_overflowCount = 0;
-    uint64_t m_searchPos = 0;
-    uint64_t m_wordCount;
+    uint64_t m_storeBytes;
+    // ceil(2^64 / slot size), 0 for one-byte slots.
+    uint64_t m_divisorMagic;
     void* m_store = nullptr;
+    // Holds m_pFreeSlots, m_allocationFlags and m_pRemoteNext.
+    void* m_pBookkeeping = nullptr;
     // Guarded by the process-wide overflow mutex; created on first overflow.
     OverflowSet* m_pOverflowSet = nullptr;
     uint64_t m_thread = 0;
     bool m_bound = false;
     bool m_retired = false;
-    std::mutex* m_pMutex = nullptr;
+    Lock* m_pLock = nullptr;
     uint64_t m_alignment;
 
-    // Valid bits of the last bitmap word: the slot count less 32 per earlier word.
-    uint32_t m_lastWordMask;
     // Slots freed on other threads: the newest slot index in the low 32 bits
     // (REMOTE_EMPTY for none), REMOTE_ORPHANED once retired; each slot's
     // successor in m_pRemoteNext.
@@ -228,21 +303,20 @@ private:
 
 inline AllocationRecord SimpleAllocator::AllocateOwned()
 {
-    if (m_freeSlotCount != 0) [[likely]] {
-        return TakeSlot(m_pFreeSlots[--m_freeSlotCount]);
+    if (m_pFreeTop != m_pFreeSlots) [[likely]] {
+        AllocationRecord record;
+        record.m_kind = AllocationRecord::SLOT;
+        record.m_address = PopCached();
+        record.m_slot = SlotIndex(static_cast<uint64_t>(static_cast<uint8_t*>(record.m_address) - m_aligned));
+        return record;
     }
     return AllocateUncached();
 }
 
 inline void SimpleAllocator::Free(void* address)
 {
-    if (m_ownerToken.load(std::memory_order_relaxed) == detail::CurrentAllocatorThread()) [[likely]] {
-        const uint64_t slot = SlotOf(address);
-        if (slot != NOT_A_SLOT) [[likely]] {
-            ReleaseSlot(slot, address);
-            FillFreed(address);
-            return;
-        }
+    if (IsOwnedBy(detail::CurrentAllocatorThread()) && TryReleaseOwned(address)) [[likely]] {
+        return;
     }
     FreeSlow(address);
 }

@@ -175,6 +175,33 @@ TEST(Bucket, EqualSlotSizesLaterBucketServesTheTable)
         });
 }
 
+// The sized release tries the bucket the size maps to now; a block that
+// sits elsewhere (served before a later bucket took its size over, or a heap
+// block) still goes back where it came from.
+TEST(Bucket, SizedReleaseOfABlockOutsideTheBucketItsSizeNames)
+{
+    RunOnThread([] { Bucket::Init(4, 0); },
+                [] {
+                    void* early = Bucket::AllocateBlock(16, 16); // the root serves every size so far
+                    void* large = Bucket::AllocateBlock(300, 16);
+                    Bucket::CreateBucket(16, 4, 16);
+                    const SimpleAllocator* pRoot = Bucket::GetBucketAllocator(0);
+                    const SimpleAllocator* pBucket16 = Bucket::GetBucketAllocator(1);
+                    EXPECT_EQ(Bucket::GetAllocationSize(early), 256u);
+                    EXPECT_EQ(pRoot->GetSlotsInUse(), 1u);
+
+                    Bucket::Free(early, 16, 16);
+                    Bucket::Free(large, 300, 16);
+                    EXPECT_EQ(pRoot->GetSlotsInUse(), 0u);
+                    EXPECT_EQ(pBucket16->GetSlotsInUse(), 0u);
+                    EXPECT_EQ(Bucket::AllocateBlock(200, 16), early);
+                    void* small = Bucket::AllocateBlock(16, 16);
+                    EXPECT_EQ(Bucket::GetAllocationSize(small), 16u);
+                    Bucket::Free(small, 16, 16);
+                    Bucket::Free(early, 200, 16);
+                });
+}
+
 TEST(BucketDeath, RefusesMisuse)
 {
     EXPECT_DEATH(std::thread([] { Bucket::CreateBucket(16, 4, 16); }).join(),
@@ -213,6 +240,25 @@ TEST(BucketDeath, RefusesMisuse)
                      Bucket::Init(4, 0);
                      auto* block = static_cast<uint8_t*>(Bucket::Allocate(16, 16, 0).m_address);
                      Bucket::Free(block + 8);
+                 }).join(),
+                 "Attempting to free up an invalid slot");
+}
+
+TEST(BucketDeath, SizedReleaseRefusesBadBlocks)
+{
+    EXPECT_DEATH(std::thread([] {
+                     Bucket::Init(4, 0);
+                     Bucket::CreateBucket(48, 4, 16);
+                     void* block = Bucket::AllocateBlock(48, 16);
+                     Bucket::Free(block, 48, 16);
+                     Bucket::Free(block, 48, 16);
+                 }).join(),
+                 "Attempting to free up an invalid slot");
+    EXPECT_DEATH(std::thread([] {
+                     Bucket::Init(4, 0);
+                     Bucket::CreateBucket(48, 4, 16);
+                     auto* block = static_cast<uint8_t*>(Bucket::AllocateBlock(48, 16));
+                     Bucket::Free(block + 16, 32, 16);
                  }).join(),
                  "Attempting to free up an invalid slot");
 }
@@ -351,6 +397,60 @@ TEST(BucketCrossThread, BlocksOutliveTheirThread)
     for (int i = 0; i < 10; ++i) {
         EXPECT_TRUE(PayloadIntact(copies[i], i));
     }
+}
+
+// A thread with a bucket of the same size must not take another thread's
+// slot into its own cache when it releases it with the sized path: the slot
+// goes back to its owner, and heap blocks to the heap.
+TEST(BucketCrossThread, SizedReleaseOnAThreadWithTheSameBuckets)
+{
+    const auto setUp = [] {
+        Bucket::Init(2, 0);
+        Bucket::CreateBucket(16, 2, 16);
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    void* handedOver = nullptr;
+    void* kept = nullptr;
+    bool released = false;
+    // Made on this thread, which has no buckets: a heap block.
+    void* fromTheHeap = vmk::allocator<uint8_t>().allocate(16);
+
+    std::thread owner([&] {
+        setUp();
+        void* first = Bucket::AllocateBlock(16, 16);
+        kept = Bucket::AllocateBlock(16, 16);
+        std::unique_lock<std::mutex> lock(mutex);
+        handedOver = first;
+        changed.notify_all();
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; }));
+        // The bucket is full but for the slot that came back.
+        const AllocationRecord again = Bucket::Allocate(16, 16, 0);
+        EXPECT_EQ(again.m_kind, AllocationRecord::SLOT);
+        EXPECT_EQ(again.m_address, first);
+        Bucket::Free(again.m_address, 16, 16);
+        Bucket::Free(kept, 16, 16);
+    });
+    std::thread other([&] {
+        setUp();
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return handedOver != nullptr; }));
+        vmk::allocator<uint8_t>().deallocate(static_cast<uint8_t*>(handedOver), 16);
+        vmk::allocator<uint8_t>().deallocate(static_cast<uint8_t*>(fromTheHeap), 16);
+        const SimpleAllocator* pBucket16 = Bucket::GetBucketAllocator(1);
+        EXPECT_EQ(pBucket16->GetSlotsInUse(), 0u);
+        void* a = Bucket::AllocateBlock(16, 16);
+        void* b = Bucket::AllocateBlock(16, 16);
+        EXPECT_NE(a, handedOver);
+        EXPECT_NE(b, handedOver);
+        EXPECT_EQ(pBucket16->GetOverflowCount(), 0u);
+        Bucket::Free(a, 16, 16);
+        Bucket::Free(b, 16, 16);
+        released = true;
+        changed.notify_all();
+    });
+    other.join();
+    owner.join();
 }
 
 // Overflow blocks of one thread freed by another leave no trace in the

@@ -105,6 +105,59 @@ TEST(SimpleAllocator, OverflowRecordsCountLiveBlocksAndRespectTheAlignment)
     // The destructor gives the remaining overflow block back.
 }
 
+// A released slot is filled exactly: every byte of it, none of its
+// neighbours', for slot sizes on each side of the fill's store widths.
+class ReleaseFill : public testing::TestWithParam<uint64_t> {};
+
+TEST_P(ReleaseFill, CoversTheSlotAndNothingElse)
+{
+    const uint64_t slotSize = GetParam();
+    SimpleAllocator allocator(3, slotSize, 0, 0);
+    auto* first = static_cast<uint8_t*>(allocator.Allocate().m_address);
+    auto* middle = static_cast<uint8_t*>(allocator.Allocate().m_address);
+    auto* last = static_cast<uint8_t*>(allocator.Allocate().m_address);
+    ASSERT_EQ(middle, first + slotSize);
+    ASSERT_EQ(last, middle + slotSize);
+    memset(first, 0x42, 3 * slotSize);
+    allocator.Free(middle);
+    EXPECT_TRUE(IsFilledWith(first, slotSize, 0x42));
+    EXPECT_TRUE(IsFilledWith(middle, slotSize, SimpleAllocator::FREED_FILL));
+    EXPECT_TRUE(IsFilledWith(last, slotSize, 0x42));
+    allocator.Free(first);
+    allocator.Free(last);
+}
+
+INSTANTIATE_TEST_SUITE_P(SlotSizes, ReleaseFill,
+                         testing::Values(1, 3, 4, 5, 7, 8, 12, 15, 16, 17, 24, 31, 32, 33, 48, 63, 64, 65, 96, 100, 128,
+                                         200, 256, 352, 511, 512, 513, 1024));
+
+// One-byte slots have no division multiplier; every slot must still come
+// back, on the owner's thread and on another.
+TEST(SimpleAllocator, OneByteSlotsReleaseAnySlot)
+{
+    SimpleAllocator allocator(8, 1, 0, 0);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8; ++i) {
+        blocks.push_back(allocator.Allocate().m_address);
+    }
+    allocator.Free(blocks[5]);
+    allocator.Free(blocks[2]);
+    EXPECT_EQ(allocator.Allocate().m_address, blocks[2]);
+    EXPECT_EQ(allocator.Allocate().m_address, blocks[5]);
+    std::thread([&] {
+        allocator.Free(blocks[7]);
+        allocator.Free(blocks[1]);
+    }).join();
+    std::set<void*> again;
+    again.insert(allocator.Allocate().m_address);
+    again.insert(allocator.Allocate().m_address);
+    EXPECT_EQ(again, (std::set<void*>{blocks[1], blocks[7]}));
+    for (void* block : blocks) {
+        allocator.Free(block);
+    }
+    EXPECT_EQ(allocator.GetSlotsInUse(), 0u);
+}
+
 // Which heap entry an overflow block takes and gives back. Only blocks of
 // the slot size count: the allocator's bookkeeping allocates too.
 class EntryCountingAllocator final : public zun::HeapAllocator {
@@ -218,6 +271,44 @@ TEST(SimpleAllocatorDeath, RefusesBadReleasesAndMisuse)
         },
         "Unsafe allocator: .* accessed from multiple threads: BlockSize:16 !");
 }
+
+// An address inside a slot is refused, also where it starts one of the
+// smaller units the in-use record is kept in (slot sizes that are not powers
+// of two), and a slot released twice is refused the second time.
+struct BadReleaseCase {
+    uint64_t m_slotSize;
+    uint64_t m_offset; // into the second slot
+};
+
+class BadRelease : public testing::TestWithParam<BadReleaseCase> {};
+
+TEST_P(BadRelease, IsFatal)
+{
+    const BadReleaseCase& release = GetParam();
+    EXPECT_DEATH(
+        {
+            SimpleAllocator allocator(4, release.m_slotSize, 0, 16);
+            allocator.Allocate();
+            auto* block = static_cast<uint8_t*>(allocator.Allocate().m_address);
+            allocator.Free(block + release.m_offset);
+        },
+        "Attempting to free up an invalid slot");
+    EXPECT_DEATH(
+        {
+            SimpleAllocator allocator(4, release.m_slotSize, 0, 16);
+            allocator.Allocate();
+            void* block = allocator.Allocate().m_address;
+            allocator.Allocate();
+            allocator.Free(block);
+            allocator.Free(block);
+        },
+        "Attempting to free up an invalid slot");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadRelease,
+                         testing::Values(BadReleaseCase{16, 8}, BadReleaseCase{24, 8}, BadReleaseCase{24, 16},
+                                         BadReleaseCase{48, 16}, BadReleaseCase{48, 32}, BadReleaseCase{96, 64},
+                                         BadReleaseCase{352, 32}, BadReleaseCase{3, 1}));
 
 TEST(SimpleAllocator, LockedAllocatorServesManyThreads)
 {
