@@ -59,17 +59,21 @@ bool SensitiveCommandTable::MaskSensitiveArguments(vmk::string& out, std::string
             return false;
         }
     }
-    // The hidden part never enters `out`: one '*' per character (the
-    // continuation bytes of a UTF-8 sequence add none).
+    // The hidden part never enters `out`: one '*' per character. The
+    // continuation bytes of a UTF-8 sequence add none; a stray one counts
+    // as a character of its own.
     out.assign(line.substr(0, position));
     bool masked = false;
+    bool inSequence = false;
     for (size_t i = position; i < line.size(); ++i) {
         const char c = line[i];
         if (IsSeparator(c)) {
             out.push_back(c);
-        } else if (!IsUtf8Continuation(c)) {
+            inSequence = false;
+        } else if (!(inSequence && IsUtf8Continuation(c))) {
             out.push_back('*');
             masked = true;
+            inSequence = static_cast<uint8_t>(c) >= 0xC0;
         }
     }
     return masked;

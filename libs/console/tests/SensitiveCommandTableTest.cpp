@@ -42,6 +42,7 @@ TEST(SensitiveCommandTable, MasksTheArgumentsAfterTheVisibleOnes)
         {"two separators make an empty argument", "login  hunter2", "login  *******", true},
         {"tabs separate", "login\talice\thunter2 x", "login\talice\t******* *", true},
         {"one star per character", "setpin h\xC3\xA9llo\xE2\x82\xAC", "setpin ******", true},
+        {"a stray continuation byte is a character", "setpin \xAB\xAB a\xA9", "setpin ** **", true},
         {"empty line", "", "", false},
     };
     const SensitiveCommandTable table = SampleTable();
