@@ -1,33 +1,24 @@
 #include "libs/xr4/Xr4Log.h"
 
-#include <atomic>
-#include <cstdarg>
-#include <cstdio>
+#include "libs/vmk/WarningChannel.h"
 
 namespace zun {
 
 namespace {
-std::atomic<Xr4LogSink> g_xr4LogSink{nullptr};
+constinit WarningChannel g_xr4Warnings{"xr4"};
 } // namespace
 
 Xr4LogSink SetXr4LogSink(Xr4LogSink sink)
 {
-    return g_xr4LogSink.exchange(sink);
+    return g_xr4Warnings.SetSink(sink);
 }
 
 void Xr4LogWarning(const char* format, ...)
 {
-    char message[512];
     va_list args;
     va_start(args, format);
-    vsnprintf(message, sizeof(message), format, args);
+    g_xr4Warnings.WarnV(format, args);
     va_end(args);
-    const Xr4LogSink sink = g_xr4LogSink.load();
-    if (sink != nullptr) {
-        sink(message);
-    } else {
-        fprintf(stderr, "xr4: %s\n", message);
-    }
 }
 
 } // namespace zun
