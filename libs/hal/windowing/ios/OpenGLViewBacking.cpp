@@ -121,22 +121,15 @@ void OpenGLViewBacking::TouchesMoved(const platform::TouchSet& touches)
 
 void OpenGLViewBacking::TouchesEnded(const platform::TouchSet& touches)
 {
-    InputHAL* pInput = m_ZunOpenGLView != nullptr ? m_ZunOpenGLView->GetInput() : nullptr;
-    if (pInput == nullptr) {
-        return;
-    }
-    for (const vmk::shared_ptr<platform::Touch>& touch : touches) {
-        const int64_t id = FindTouch(touch.get());
-        if (id < 0) {
-            continue;
-        }
-        g_touchTable[static_cast<size_t>(id)].reset();
-        const platform::Point position = GetTouchInBackingCoords(touch->LocationInView(*this));
-        pInput->OnTouchUp(static_cast<uint64_t>(id), static_cast<float>(position.x), static_cast<float>(position.y));
-    }
+    ReleaseTouches(touches, false);
 }
 
 void OpenGLViewBacking::TouchesCancelled(const platform::TouchSet& touches)
+{
+    ReleaseTouches(touches, true);
+}
+
+void OpenGLViewBacking::ReleaseTouches(const platform::TouchSet& touches, bool cancelled)
 {
     InputHAL* pInput = m_ZunOpenGLView != nullptr ? m_ZunOpenGLView->GetInput() : nullptr;
     if (pInput == nullptr) {
@@ -149,8 +142,13 @@ void OpenGLViewBacking::TouchesCancelled(const platform::TouchSet& touches)
         }
         g_touchTable[static_cast<size_t>(id)].reset();
         const platform::Point position = GetTouchInBackingCoords(touch->LocationInView(*this));
-        pInput->OnTouchCancel(static_cast<uint64_t>(id), static_cast<float>(position.x),
-                              static_cast<float>(position.y));
+        const auto x = static_cast<float>(position.x);
+        const auto y = static_cast<float>(position.y);
+        if (cancelled) {
+            pInput->OnTouchCancel(static_cast<uint64_t>(id), x, y);
+        } else {
+            pInput->OnTouchUp(static_cast<uint64_t>(id), x, y);
+        }
     }
 }
 

@@ -60,6 +60,9 @@ protected:
     vmk::unique_ptr<platform::Layer> CreateLayer() override;
 
 private:
+    // Frees the touches' entries and raises up (or cancel) for each.
+    void ReleaseTouches(const platform::TouchSet& touches, bool cancelled);
+
     platform::GLLayer* m_pEaglLayer = nullptr;
     OpenGLView* m_ZunOpenGLView;
 };
