@@ -63,6 +63,8 @@ struct Xr4RequestData {
     int32_t m_event = EVENT_CONNECTED;
     // The connection a request was sent on (net thread's numbering).
     uint32_t m_connection = 0;
+    // Loader's own: handed to the cache or net thread and not back yet.
+    bool m_busy = false;
 
     // Clears what a new round trip fills in.
     void ResetForIssue(uint32_t archive, int32_t group, const Xr4RequestRecord& params)
