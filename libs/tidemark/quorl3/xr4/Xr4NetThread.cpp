@@ -154,7 +154,8 @@ void Xr4NetThread::ThreadMain()
             continue;
         }
         const int32_t code = ReadReply(1);
-        if (code != 0) {
+        // A stop closes the socket under the reader: not a lost connection.
+        if (code != 0 && !IsStopping()) {
             Drop(code);
         }
     }
@@ -268,6 +269,16 @@ void Xr4NetThread::Fail(Xr4RequestData* pRecord, int32_t result)
     m_pDone->Push(pRecord);
 }
 
+void Xr4NetThread::FailRead(Xr4RequestData* pRecord)
+{
+    if (IsStopping()) {
+        // Cancelled with the others.
+        m_pending[WireKey(pRecord->m_archive, uint32_t(pRecord->m_group))] = pRecord;
+        return;
+    }
+    Fail(pRecord, Xr4RequestData::RESULT_IO_ERROR);
+}
+
 void Xr4NetThread::FailAll(int32_t result)
 {
     for (const auto& entry : m_pending) {
@@ -339,7 +350,7 @@ int32_t Xr4NetThread::ReadReply(int32_t depth)
     uint32_t piece = std::min(FIRST_BLOCK_PAYLOAD, total - at);
     for (;;) {
         if (!m_socket.Read(pOut + at, piece, &error)) {
-            Fail(pRecord, Xr4RequestData::RESULT_IO_ERROR);
+            FailRead(pRecord);
             return error != 0 ? error : ERROR_HEADER;
         }
         crc = Crc32(pOut + at, piece, ~crc);
@@ -350,7 +361,7 @@ int32_t Xr4NetThread::ReadReply(int32_t depth)
         pRecord->m_receivedBytes.store(at, std::memory_order_relaxed);
         uint8_t marker = 0;
         if (!m_socket.PeekByte(&marker, &error)) {
-            Fail(pRecord, Xr4RequestData::RESULT_IO_ERROR);
+            FailRead(pRecord);
             return error != 0 ? error : ERROR_HEADER;
         }
         if (marker != CONTINUATION) {

@@ -101,6 +101,8 @@ private:
     void FailAll(int32_t result);
     void PushEvent(int32_t event, int32_t code);
     void Fail(Xr4RequestData* pRecord, int32_t result);
+    // A reply that broke off: its request failed, unless the thread stops.
+    void FailRead(Xr4RequestData* pRecord);
     void WaitForWake();
     bool IsStopping() const { return m_stop.load(std::memory_order_acquire); }
     static uint32_t WireKey(uint32_t archive, uint32_t group) { return ((archive & 0xFF) << 16) | (group & 0xFFFF); }
