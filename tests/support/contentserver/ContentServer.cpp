@@ -22,7 +22,7 @@ constexpr size_t BLOCK = 512;
 constexpr size_t FIRST_BLOCK_HEADER = 3; // archive, group
 constexpr uint8_t CONTINUATION = 0xFF;
 // Blocks sent between two looks at the incoming requests.
-constexpr int BLOCKS_PER_TURN = 128;
+constexpr int BLOCKS_PER_TURN = 512;
 constexpr int POLL_SLICE_MS = 20;
 
 void SetNonBlocking(int descriptor)
@@ -73,12 +73,14 @@ void ContentServer::SetContainer(int32_t archive, int32_t group, Bytes container
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_containers[{archive, group}] = std::move(container);
+    m_wireForms.erase({archive, group});
 }
 
 void ContentServer::RemoveContainer(int32_t archive, int32_t group)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_containers.erase({archive, group});
+    m_wireForms.erase({archive, group});
 }
 
 void ContentServer::AddArchive(int32_t id, const ArchiveBuilder& builder, uint8_t protocol)
@@ -258,10 +260,16 @@ std::optional<ContentServer::Reply> ContentServer::MakeReply(const Key& key, boo
     Reply reply;
     reply.key = key;
     reply.urgent = urgent;
-    reply.wire = WireForm(key.first, key.second, found->second);
+    std::shared_ptr<const Bytes>& pWire = m_wireForms[key];
+    if (!pWire) {
+        pWire = std::make_shared<const Bytes>(WireForm(key.first, key.second, found->second));
+    }
+    reply.wire = pWire;
     auto corrupt = m_corruptions.find(key);
     if (corrupt != m_corruptions.end() && corrupt->second > 0 && found->second.size() > 5) {
-        reply.wire.back() ^= 0x5A;
+        auto pCorrupt = std::make_shared<Bytes>(*pWire);
+        pCorrupt->back() ^= 0x5A;
+        reply.wire = pCorrupt;
         if (--corrupt->second == 0) {
             m_corruptions.erase(corrupt);
         }
@@ -474,7 +482,7 @@ void ContentServer::Serve(int connection)
 
         // At a block boundary inside the reply: may it be interrupted?
         std::optional<int> preemptAt;
-        if (active->sent < active->wire.size()) {
+        if (active->sent < active->wire->size()) {
             std::optional<Preemption> script;
             bool preemptForUrgent;
             {
@@ -529,7 +537,7 @@ void ContentServer::Serve(int connection)
         if (preemptAt) {
             blocks = std::max(1, *preemptAt - active->blocksSent);
         }
-        const size_t end = std::min(active->wire.size(), (size_t(active->blocksSent) + size_t(blocks)) * BLOCK);
+        const size_t end = std::min(active->wire->size(), (size_t(active->blocksSent) + size_t(blocks)) * BLOCK);
         size_t sendTo = end;
         bool closeAfter = false;
         {
@@ -541,12 +549,12 @@ void ContentServer::Serve(int connection)
                 m_closeMidReply.erase(found);
             }
         }
-        if (!SendAll(connection, active->wire.data() + active->sent, sendTo - active->sent) || closeAfter) {
+        if (!SendAll(connection, active->wire->data() + active->sent, sendTo - active->sent) || closeAfter) {
             return;
         }
         active->blocksSent += int((end - active->sent + BLOCK - 1) / BLOCK);
         active->sent = end;
-        if (active->sent == active->wire.size()) {
+        if (active->sent == active->wire->size()) {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 ++m_replyCounts[active->key];

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -114,7 +115,7 @@ private:
     struct Reply {
         Key key;
         bool urgent = false;
-        Bytes wire;
+        std::shared_ptr<const Bytes> wire;
         size_t sent = 0; // always at a block boundary or the end
         int blocksSent = 0;
     };
@@ -140,6 +141,8 @@ private:
     mutable std::condition_variable m_changed;
     bool m_stop = false;
     std::map<Key, Bytes> m_containers;
+    // Wire forms made so far, dropped when a container changes.
+    std::map<Key, std::shared_ptr<const Bytes>> m_wireForms;
     int m_refusals = 0;
     uint8_t m_refusalAnswer = 1;
     std::map<Key, Preemption> m_preemptions;

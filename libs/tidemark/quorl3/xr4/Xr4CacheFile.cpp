@@ -345,53 +345,44 @@ bool Xr4CacheFile::WriteWindowed(const uint8_t* pIn, uint64_t length, uint64_t o
     return true;
 }
 
-uint64_t Xr4CacheFile::ReadVectored(const iovec* pBuffers, int count, uint64_t offset)
+const uint8_t* Xr4CacheFile::Peek(uint64_t offset, uint64_t length, uint64_t& available)
 {
-    if (!m_file.IsOpen()) {
-        return 0;
+    available = 0;
+    if (!m_file.IsOpen() || length == 0) {
+        return nullptr;
     }
-    const uint64_t total = TotalLength(pBuffers, count);
-    const bool inWindow = offset >= m_bufferOffset && offset + total <= m_bufferOffset + m_bufferValid;
-    if (IsWholeFile() || inWindow) {
-        // Served from memory: as much as the buffer holds from `offset`.
-        const uint64_t windowEnd = m_bufferOffset + m_bufferValid;
-        uint64_t available = offset >= m_bufferOffset && offset < windowEnd ? windowEnd - offset : 0;
-        if (available == 0) {
-            return 0;
+    const uint64_t windowEnd = m_bufferOffset + m_bufferValid;
+    if (IsWholeFile()) {
+        if (offset >= windowEnd) {
+            return nullptr;
         }
-        const uint8_t* pFrom = m_buffer.data() + (offset - m_bufferOffset);
-        uint64_t copied = 0;
-        for (int i = 0; i < count && available > 0; ++i) {
-            const uint64_t take = std::min<uint64_t>(pBuffers[i].iov_len, available);
-            memcpy(pBuffers[i].iov_base, pFrom + copied, take);
-            copied += take;
-            available -= take;
-        }
-        return copied;
+        available = std::min(length, windowEnd - offset);
+        return m_buffer.data() + offset;
     }
-    if (!WriteBack()) {
-        return 0;
-    }
-    uint64_t done = 0;
-    while (done < total) {
-        iovec first{};
-        const int index = SkipBytes(pBuffers, count, done, first);
-        iovec batch[MAX_BUFFERS_PER_CALL];
-        int used = 0;
-        batch[used++] = first;
-        for (int i = index + 1; i < count && used < MAX_BUFFERS_PER_CALL; ++i) {
-            batch[used++] = pBuffers[i];
-        }
-        const ssize_t got = preadv(m_file.GetFileHandle(), batch, used, off_t(offset + done));
-        if (got > 0) {
-            done += uint64_t(got);
-        } else if (got == -1 && errno == EINTR) {
-            continue;
-        } else {
-            break;
+    const bool starts = offset >= m_bufferOffset && offset < windowEnd;
+    if (!starts || offset + length > windowEnd) {
+        if (starts && m_bufferValid < Capacity()) {
+            // Grow the window over the run, in whole pages.
+            const uint64_t wanted = std::min(RoundUp(offset + length - m_bufferOffset, m_pageSize), Capacity());
+            uint64_t got = 0;
+            ReadFile(m_buffer.data() + m_bufferValid, wanted - m_bufferValid, windowEnd, &got);
+            m_bufferValid += got;
+        } else if (!starts || m_bufferValid == Capacity()) {
+            if (!WriteBack()) {
+                return nullptr;
+            }
+            m_bufferOffset = offset;
+            m_bufferValid = 0;
+            const uint64_t wanted = std::min(RoundUp(length, m_pageSize), Capacity());
+            ReadFile(m_buffer.data(), wanted, offset, &m_bufferValid);
         }
     }
-    return done;
+    const uint64_t end = m_bufferOffset + m_bufferValid;
+    if (offset < m_bufferOffset || offset >= end) {
+        return nullptr;
+    }
+    available = std::min(length, end - offset);
+    return m_buffer.data() + (offset - m_bufferOffset);
 }
 
 bool Xr4CacheFile::WriteVectored(const iovec* pBuffers, int count, uint64_t offset)

@@ -7,9 +7,11 @@
 //   in the buffer; reads that continue the window extend it, short reads
 //   elsewhere move it, long ones go straight to the file; writes land in the
 //   window while they touch or continue it. For the data file.
-// The vectored forms move a contiguous run of the file from or into
-// scattered memory in one system call, keeping the window coherent; the
-// sector reader and writer use them for chains of consecutive sectors.
+// Peek hands out a run of the file straight from the window (filling it with
+// one read when the run is not there), so that a chain of consecutive
+// sectors is parsed where it lies; the vectored write moves a run of
+// scattered memory into the file in one system call. Both keep the window
+// coherent with everything written through this object.
 //
 // One thread per object; two objects over the same file see each other's
 // changes once written back (InvalidateWindow drops what a window holds).
@@ -42,9 +44,10 @@ public:
     // Exactly `length` bytes at `offset`; false on a short read.
     bool Read(void* pDestination, uint64_t length, uint64_t offset);
     bool Write(const void* pSource, uint64_t length, uint64_t offset);
-    // Reads the file range starting at `offset` into the buffers; returns
-    // the number of bytes read (short at the end of the file or on error).
-    uint64_t ReadVectored(const iovec* pBuffers, int count, uint64_t offset);
+    // The bytes at `offset`, valid until the next call on this object;
+    // `available` of them, at most `length` (fewer at the end of the file
+    // or beyond what the window holds), 0 on failure.
+    const uint8_t* Peek(uint64_t offset, uint64_t length, uint64_t& available);
     // Writes the buffers as one file range starting at `offset`.
     bool WriteVectored(const iovec* pBuffers, int count, uint64_t offset);
 

@@ -383,14 +383,13 @@ bool Xr4LocalCache::ReadSectors(Xr4CacheFile& handle, Xr4RequestData& record)
     return true;
 }
 
-// Reads the chain assuming its sectors follow each other (the usual case
-// for a group written by appending), with headers and data in one vectored
-// read per batch; where the chain turns elsewhere, it is followed sector by
-// sector. Every header is checked either way.
+// Reads the chain where it lies in the handle's window: a run of consecutive
+// sectors (the usual chain of a group written by appending) comes in with
+// one file read, and every header is checked before its data is taken.
 bool Xr4LocalCache::ReadSectorsFrom(Xr4CacheFile& handle, Xr4RequestData& record)
 {
-    // A chain that turns away this often is read sector by sector from then
-    // on: batches would mostly read sectors of other groups.
+    // A chain that turns away this often is read one sector at a time from
+    // then on: reading ahead would mostly bring in other groups' sectors.
     constexpr uint32_t MAX_JUMPS_READ_AHEAD = 4;
     uint8_t* pData = record.m_pData->GetData();
     const uint32_t length = record.m_length;
@@ -398,51 +397,31 @@ bool Xr4LocalCache::ReadSectorsFrom(Xr4CacheFile& handle, Xr4RequestData& record
     uint32_t part = 0;
     uint32_t sector = record.m_block;
     uint32_t jumps = 0;
-    bool readAhead = true;
-    uint8_t headers[SECTORS_PER_BATCH * SECTOR_HEADER_SIZE];
-    iovec buffers[SECTORS_PER_BATCH * 2];
-
     while (part < parts) {
         if (sector == 0 || sector >= MAX_SECTORS) {
             record.m_wasInIndex = false;
             return false;
         }
-        uint32_t read = 0; // sectors whose header and data arrived
-        if (readAhead) {
-            const uint32_t batch = std::min(parts - part, std::min(SECTORS_PER_BATCH, MAX_SECTORS - sector));
-            int count = 0;
-            uint64_t wanted = 0;
-            for (uint32_t i = 0; i < batch; ++i) {
-                const uint32_t dataLength = std::min(SECTOR_DATA_SIZE, length - (part + i) * SECTOR_DATA_SIZE);
-                buffers[count++] = iovec{headers + i * SECTOR_HEADER_SIZE, SECTOR_HEADER_SIZE};
-                if (dataLength > 0) {
-                    buffers[count++] = iovec{pData + uint64_t(part + i) * SECTOR_DATA_SIZE, dataLength};
-                }
-                // Only the group's last sector is read short, and it ends the
-                // batch: the sectors before it are whole.
-                wanted += SECTOR_HEADER_SIZE + dataLength;
-            }
-            const uint64_t got = handle.ReadVectored(buffers, count, SectorOffset(sector));
-            read = got == wanted ? batch : uint32_t(got / SECTOR_SIZE);
-            if (read == 0) {
-                readAhead = false;
-                continue;
-            }
-        } else {
-            const uint32_t dataLength = std::min(SECTOR_DATA_SIZE, length - part * SECTOR_DATA_SIZE);
-            if (!handle.Read(headers, SECTOR_HEADER_SIZE, SectorOffset(sector)) ||
-                !handle.Read(pData + uint64_t(part) * SECTOR_DATA_SIZE, dataLength,
-                             SectorOffset(sector) + SECTOR_HEADER_SIZE)) {
-                return false;
-            }
-            read = 1;
+        // As if the rest of the chain followed on: only the group's last
+        // sector may end short.
+        const uint32_t run = jumps > MAX_JUMPS_READ_AHEAD ? 1 : std::min(parts - part, MAX_SECTORS - sector);
+        const uint64_t wanted =
+            uint64_t(run - 1) * SECTOR_SIZE + SECTOR_HEADER_SIZE + (length - (part + run - 1) * SECTOR_DATA_SIZE);
+        uint64_t available = 0;
+        const uint8_t* pRun = handle.Peek(SectorOffset(sector), wanted, available);
+        const uint32_t whole = available == wanted ? run : uint32_t(available / SECTOR_SIZE);
+        if (whole == 0) {
+            return false;
         }
-        for (uint32_t i = 0; i < read; ++i) {
-            const SectorHeader header = DecodeHeader(headers + i * SECTOR_HEADER_SIZE);
+        for (uint32_t i = 0; i < whole; ++i) {
+            const uint8_t* pSector = pRun + uint64_t(i) * SECTOR_SIZE;
+            const SectorHeader header = DecodeHeader(pSector);
             if (!HeaderMatches(header, record, part)) {
                 record.m_wasInIndex = false;
                 return false;
             }
+            const uint32_t dataLength = std::min(SECTOR_DATA_SIZE, length - part * SECTOR_DATA_SIZE);
+            memcpy(pData + uint64_t(part) * SECTOR_DATA_SIZE, pSector + SECTOR_HEADER_SIZE, dataLength);
             if (part + 1 == parts) {
                 return header.m_next == 0;
             }
@@ -455,9 +434,7 @@ bool Xr4LocalCache::ReadSectorsFrom(Xr4CacheFile& handle, Xr4RequestData& record
             const bool turns = header.m_next != sector + 1;
             sector = header.m_next;
             if (turns) {
-                // What a batch read past here belongs to other sectors.
                 ++jumps;
-                readAhead = jumps <= MAX_JUMPS_READ_AHEAD;
                 break;
             }
         }

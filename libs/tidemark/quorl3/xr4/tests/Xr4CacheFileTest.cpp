@@ -22,7 +22,7 @@ std::vector<uint8_t> FileBytes(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Random reads and writes (plain and vectored) through the buffered file
+// Random reads, writes, peeks and vectored writes through the buffered file
 // must behave exactly like a byte vector, and what reaches the disk after a
 // write-back must be that vector. Small pages and windows make every branch
 // (inside, extending, moving, bypassing the window) happen often.
@@ -71,16 +71,20 @@ TEST_P(Xr4CacheFileModel, BehavesLikeAByteVector)
                 ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), model.begin() + int64_t(offset)));
             }
         } else if (kind == 4) {
-            // Three pieces, as a sector reader would scatter them.
-            std::vector<uint8_t> a(length / 3), b(length / 3), c(length - 2 * (length / 3));
-            iovec buffers[] = {{a.data(), a.size()}, {b.data(), b.size()}, {c.data(), c.size()}};
-            const uint64_t got = file.ReadVectored(buffers, 3, offset);
-            const uint64_t available = offset < model.size() ? std::min<uint64_t>(length, model.size() - offset) : 0;
-            ASSERT_EQ(got, available);
-            std::vector<uint8_t> joined(a);
-            joined.insert(joined.end(), b.begin(), b.end());
-            joined.insert(joined.end(), c.begin(), c.end());
-            ASSERT_TRUE(std::equal(joined.begin(), joined.begin() + int64_t(got), model.begin() + int64_t(offset)));
+            uint64_t available = 0;
+            const uint8_t* pBytes = file.Peek(offset, length, available);
+            const uint64_t there = offset < model.size() ? std::min<uint64_t>(length, model.size() - offset) : 0;
+            if (there == 0) {
+                ASSERT_EQ(available, 0u);
+            } else {
+                // At least what a page brings in; all of it when it fits.
+                ASSERT_GT(available, 0u);
+                ASSERT_LE(available, there);
+                if (file.IsWholeFile() || there <= param.pageSize) {
+                    ASSERT_EQ(available, there);
+                }
+                ASSERT_TRUE(std::equal(pBytes, pBytes + available, model.begin() + int64_t(offset)));
+            }
         } else {
             std::vector<uint8_t> a(length / 2), b(length - length / 2);
             for (uint8_t& x : a) {
