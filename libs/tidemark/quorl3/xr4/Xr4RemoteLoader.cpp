@@ -177,8 +177,12 @@ void Xr4RemoteLoader::ProcessFinished()
 
 void Xr4RemoteLoader::Finish(Xr4RequestData* pRecord)
 {
+    // The record stays busy, and so in the map, until the end: what runs
+    // below may drop its request.
     const Xr4RequestKey key{int32_t(pRecord->m_archive), pRecord->m_group};
-    pRecord->m_busy = false;
+    if (pRecord->m_result == Xr4RequestData::RESULT_OK && pRecord->m_origin == Xr4RequestData::ORIGIN_NETWORK) {
+        m_downloadedSinceFlush = true;
+    }
     if (Xr4Request* pRequest = m_requests.Find(key)) {
         pRequest->m_record.m_priority &= ~Xr4FetchPriority::IN_PROGRESS;
         pRecord->m_params.m_priority = pRequest->m_record.m_priority;
@@ -192,9 +196,6 @@ void Xr4RemoteLoader::Finish(Xr4RequestData* pRecord)
         } else {
             NoteFailure(key, pRecord->m_result);
         }
-    }
-    if (pRecord->m_result == Xr4RequestData::RESULT_OK && pRecord->m_origin == Xr4RequestData::ORIGIN_NETWORK) {
-        m_downloadedSinceFlush = true;
     }
     RemoveInFlight(key);
 }
@@ -218,7 +219,7 @@ void Xr4RemoteLoader::Deliver(Xr4RequestData& record, bool fromList)
             for (int32_t id = 0; id < ARCHIVE_SLOTS; ++id) {
                 const Xr4* pArchive = GetArchive(id);
                 if (pArchive != nullptr && pArchive->HasIndex()) {
-                    m_requests.Remove(Xr4RequestKey{INDEX_ARCHIVE, id});
+                    DropRequest(Xr4RequestKey{INDEX_ARCHIVE, id});
                 }
             }
         } else if (Xr4* pArchive = GetArchive(key.m_group)) {
@@ -244,6 +245,18 @@ Xr4RequestData& Xr4RemoteLoader::InFlightRecord(const Xr4RequestKey& key)
 void Xr4RemoteLoader::RemoveInFlight(const Xr4RequestKey& key)
 {
     m_inFlight.erase(KeyOf(key));
+}
+
+void Xr4RemoteLoader::DropRequest(const Xr4RequestKey& key)
+{
+    m_requests.Remove(key);
+    m_retries.erase(KeyOf(key));
+    // A record kept while no connection was there goes too; one still with
+    // a worker is removed when it comes back.
+    const auto found = m_inFlight.find(KeyOf(key));
+    if (found != m_inFlight.end() && !found->second->m_busy) {
+        m_inFlight.erase(found);
+    }
 }
 
 void Xr4RemoteLoader::NoteFailure(const Xr4RequestKey& key, int32_t result)
@@ -273,8 +286,7 @@ void Xr4RemoteLoader::GiveUp(const Xr4RequestKey& key)
 {
     Xr4LogWarning("Group %d of archive %d could not be fetched; it is treated as missing.", key.m_group,
                   key.m_archive);
-    m_requests.Remove(key);
-    m_retries.erase(KeyOf(key));
+    DropRequest(key);
     ++m_givenUp;
     if (key.m_archive == INDEX_ARCHIVE) {
         MarkIndexMissing(key.m_group);
@@ -296,12 +308,9 @@ void Xr4RemoteLoader::RefetchMasterIndex()
         m_pCache->MarkBad(INDEX_ARCHIVE, MASTER_INDEX_GROUP);
     }
     for (int32_t id = 0; id < ARCHIVE_SLOTS; ++id) {
-        const Xr4RequestKey indexKey{INDEX_ARCHIVE, id};
-        m_requests.Remove(indexKey);
-        m_retries.erase(KeyOf(indexKey));
+        DropRequest(Xr4RequestKey{INDEX_ARCHIVE, id});
     }
-    m_retries.erase(KeyOf(MASTER_INDEX_KEY));
-    m_requests.Remove(MASTER_INDEX_KEY);
+    DropRequest(MASTER_INDEX_KEY);
     QueueMasterIndex();
     m_masterCacheTried = true;
 }
@@ -319,7 +328,7 @@ bool Xr4RemoteLoader::TryMasterIndexFromCache()
     }
     // A request still on its way to the server is left to come back: its
     // copy then reaches the cache for the next run.
-    m_requests.Remove(MASTER_INDEX_KEY);
+    DropRequest(MASTER_INDEX_KEY);
     Deliver(temporary, false);
     return true;
 }

@@ -94,6 +94,8 @@ private:
     void Finish(Xr4RequestData* pRecord);
     Xr4RequestData& InFlightRecord(const Xr4RequestKey& key);
     void RemoveInFlight(const Xr4RequestKey& key);
+    // Takes the request off the list for good.
+    void DropRequest(const Xr4RequestKey& key);
     // A fetch that failed for the group's own sake: wait before the next
     // attempt, and give up after the last.
     void NoteFailure(const Xr4RequestKey& key, int32_t result);
