@@ -71,8 +71,9 @@ Bytes WriteContainer(Compression compression, std::span<const uint8_t> payload)
         return AssembleContainer(2, GzipMember(payload), plainLength);
     case Compression::LZMA: {
         const Bytes stream = LzmaStream(payload);
-        // The length field counts the stream after the five properties.
-        Bytes out = ContainerHeader(3, uint32_t(stream.size() - 5), plainLength);
+        // The length field counts the properties with the stream: the
+        // content protocol frames a container as its length plus 9 bytes.
+        Bytes out = ContainerHeader(3, uint32_t(stream.size()), plainLength);
         AppendBytes(out, stream);
         return out;
     }

@@ -11,7 +11,8 @@
 // bzip2 payloads are streams of block size 1 without their 4-byte "BZh1"
 // header; gzip payloads are one member with the plain 10-byte header; LZMA
 // payloads are the five property bytes and the stream without a size field,
-// and the compressed length counts the stream after the properties.
+// and WriteContainer's compressed length counts both, as the content protocol
+// needs (it frames a compressed container as its length plus 9 bytes).
 
 #include "tests/support/content/ContentBytes.h"
 

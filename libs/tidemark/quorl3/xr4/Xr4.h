@@ -42,6 +42,7 @@ public:
     static constexpr int32_t INDEX_STATE_BAD_FLAGS = 8;
     static constexpr int32_t INDEX_STATE_MALFORMED = -1;  // cut short, or ids that do not add up
     static constexpr int32_t INDEX_STATE_NOT_LISTED = -2; // no entry in the master index
+    static constexpr int32_t INDEX_STATE_UNAVAILABLE = -3; // could not be fetched
     // A group that fails to unpack is fetched again once; the second failure
     // makes it missing.
     static constexpr uint8_t UNPACK_ATTEMPTS = 2;

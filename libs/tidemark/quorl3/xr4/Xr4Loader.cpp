@@ -268,6 +268,24 @@ void Xr4Loader::StoreGroup(int32_t archive, int32_t group, vmk::shared_ptr<Check
     pEntry->m_needsDeciphering = true;
 }
 
+void Xr4Loader::MarkGroupMissing(int32_t archive, int32_t group)
+{
+    Xr4* pArchive = GetArchive(archive);
+    Xr4GroupEntry* pEntry = pArchive != nullptr ? pArchive->FindGroup(group) : nullptr;
+    if (pEntry != nullptr) {
+        pEntry->m_unpackFailures = Xr4::UNPACK_ATTEMPTS;
+        pEntry->m_pPacked.reset();
+    }
+}
+
+void Xr4Loader::MarkIndexMissing(int32_t archive)
+{
+    Xr4* pArchive = GetArchive(archive);
+    if (pArchive != nullptr && !pArchive->HasIndex()) {
+        pArchive->m_indexState = Xr4::INDEX_STATE_UNAVAILABLE;
+    }
+}
+
 bool Xr4Loader::DecodeIndex(Xr4& archive, CheckedPacket& container)
 {
     archive.m_indexCrc = Crc32(container.GetData(), container.GetSize(), CRC32_INITIAL);

@@ -85,6 +85,10 @@ protected:
     // The request-list half of RequestGroup, for any key (also the index
     // archive's, which has no slot).
     const DataStatus* QueueRequest(const Xr4RequestKey& key, const Xr4RequestRecord& record);
+    // For loaders that give up on fetching: the group answers MISSING for
+    // the rest of the run, respectively the archive has no index.
+    void MarkGroupMissing(int32_t archive, int32_t group);
+    void MarkIndexMissing(int32_t archive);
 
     vmk::shared_ptr<Xr4> m_archives[ARCHIVE_SLOTS];
     Xr4RequestList m_requests;

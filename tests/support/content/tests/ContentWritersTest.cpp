@@ -112,8 +112,8 @@ TEST(ContentWriters, ContainerHeadersAreBigEndian)
     EXPECT_EQ(Bytes(gzip.begin() + 5, gzip.begin() + 9), (Bytes{0, 0, 0, 10}));
     const Bytes lzma = WriteContainer(Compression::LZMA, plain);
     EXPECT_EQ(lzma[0], 3);
-    // The LZMA length counts the stream after the five properties.
-    EXPECT_EQ(lzma[4], lzma.size() - 14);
+    // The LZMA length counts the five properties and the stream.
+    EXPECT_EQ(lzma[4], lzma.size() - 9);
     EXPECT_EQ(ContainerHeader(7, 0x01020304, 0x05060708), (Bytes{7, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 

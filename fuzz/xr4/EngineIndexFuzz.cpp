@@ -1,0 +1,40 @@
+// Decodes the input as an engine-side archive index payload and walks what
+// it produced. The decoder may refuse the input but never read outside it,
+// never stop, and never size its tables beyond what the payload describes.
+
+#include "libs/xr4/index/Xr4Index.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
+{
+    zun::CheckedPacket payload(pData, size);
+    const zun::Xr4Index index(0, {}, payload);
+    const uint64_t budget = size * zun::Xr4Index::SLOTS_PER_BYTE + zun::Xr4Index::SLOT_ALLOWANCE;
+    if (uint64_t(int64_t(index.GetMaxGroupId()) + 1) > budget) {
+        abort();
+    }
+    vmk::vector<uint32_t> ids;
+    uint64_t walked = 0;
+    for (const uint32_t group : index.GetGroupIds()) {
+        if (++walked > 64) {
+            break;
+        }
+        const uint32_t slots = index.GetGroupFileCount(group);
+        if (!index.IsFileListContiguous(group) && index.GetGroupVersion(group) != -1) {
+            index.GetFileIds(group, ids);
+            for (const uint32_t id : ids) {
+                if (!index.HasFile(group, id) || index.GetFileIndex(group, id) >= slots) {
+                    abort();
+                }
+            }
+        }
+        index.GetGroupCrc(group);
+        index.GetGroupDigest(group);
+    }
+    int32_t found = 0;
+    index.FindGroupByNameHash(zun::Xr4Index::CACHED_GROUP_NAME_HASH, found);
+    index.FindGroupByNameHash(12345, found);
+    return 0;
+}

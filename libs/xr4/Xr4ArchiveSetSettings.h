@@ -1,0 +1,38 @@
+#pragma once
+// The engine archives a resource provider serves: one descriptor per
+// archive id (null where there is none). The descriptors belong to the
+// settings; providers only read them.
+
+#include "libs/vmk/Containers.h"
+
+#include <cstdint>
+
+namespace zun {
+
+class EncodeType;
+class Priority;
+
+// One engine archive. The provider reads its id and the fields below.
+struct Xr4Archive {
+    int32_t m_archiveId = 0;
+    const EncodeType* m_pEncodeType = nullptr;
+    // Groups are fetched over HTTP; such an archive's groups are asked for
+    // only while its HTTP master index agrees with the TCP one.
+    bool m_overHttp = false;
+    bool m_httpCurrent = false;
+    // How the disk cache stores the archive's groups.
+    uint8_t m_diskFormat = 0;
+    // From the archive's master-index entry.
+    int32_t m_groupCount = 0;
+    int32_t m_secondMasterValue = 0;
+    // Preload priority; Priority::NONE applies while it is not set.
+    const Priority* m_pPreloadPriority = nullptr;
+    bool m_preloadPrioritySet = false;
+};
+
+struct Xr4ArchiveSetSettings {
+    int32_t m_value = 0;
+    vmk::vector<Xr4Archive*> m_archiveIDArray;
+};
+
+} // namespace zun

@@ -1,0 +1,396 @@
+#include "libs/xr4/index/Xr4Index.h"
+
+#include "libs/codec/Crc32.h"
+#include "libs/crypto/Whirlpool.h"
+#include "libs/vmk/Assert.h"
+#include "libs/xr4/Xr4Compression.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zun {
+
+namespace {
+
+constexpr int64_t MAX_ID = std::numeric_limits<int32_t>::max();
+constexpr uint32_t MAX_FILE_COUNT = std::numeric_limits<uint16_t>::max();
+
+const Xr4Index::Digest NO_DIGEST;
+
+} // namespace
+
+Xr4Index::Xr4Index(uint32_t expectedCrc, uint32_t actualCrc, const Digest& expectedDigest, const Digest& actualDigest,
+                   int32_t version, CheckedPacket& payload)
+    : m_crc(actualCrc), m_digest(actualDigest), m_version(version), m_maxGroupId(-1)
+{
+    if (expectedCrc != actualCrc || (!actualDigest.empty() && actualDigest != expectedDigest)) {
+        return;
+    }
+    Decode(payload, true);
+}
+
+Xr4Index::Xr4Index(uint32_t crc, const Digest& digest, CheckedPacket& payload)
+    : m_crc(crc), m_digest(digest), m_maxGroupId(-1)
+{
+    Decode(payload, false);
+}
+
+Xr4Index::Xr4Index(Tables&& tables)
+    : m_version(tables.m_version)
+    , m_groupCount(uint32_t(tables.m_groupIds.size()))
+    , m_groupIds(std::move(tables.m_groupIds))
+    , m_groupNameHashes(std::move(tables.m_groupNameHashes))
+    , m_groupCrcs(std::move(tables.m_groupCrcs))
+    , m_groupVersions(std::move(tables.m_groupVersions))
+    , m_groupFileCounts(std::move(tables.m_groupFileCounts))
+    , m_missingFiles(std::move(tables.m_missingFiles))
+{
+    m_maxGroupId = m_groupIds.empty() ? -1 : int32_t(m_groupIds.back());
+    for (uint32_t i = 0; i < m_groupIds.size() && i < m_groupNameHashes.size(); ++i) {
+        if (m_groupNameHashes[i] == CACHED_GROUP_NAME_HASH) {
+            m_namedGroupId = int32_t(m_groupIds[i]);
+        }
+    }
+}
+
+Xr4Index Xr4Index::FromContainer(uint32_t expectedCrc, const Digest& expectedDigest, int32_t version,
+                                 std::span<const uint8_t> container)
+{
+    const uint32_t actualCrc = Crc32(container.data(), container.size(), CRC32_INITIAL);
+    Digest actualDigest;
+    if (!expectedDigest.empty()) {
+        actualDigest.resize(DIGEST_SIZE);
+        Whirlpool whirlpool;
+        whirlpool.Init();
+        whirlpool.Add(container.data(), uint64_t(container.size()) * 8);
+        whirlpool.Finalize(actualDigest.data());
+    }
+    CheckedPacket payload;
+    if (actualCrc == expectedCrc && (actualDigest.empty() || actualDigest == expectedDigest)) {
+        int32_t failed = 0;
+        payload = Xr4Compression::Decompress(container, failed);
+        if (failed != 0) {
+            // Nothing to decode: the index stays empty.
+            payload = CheckedPacket();
+        }
+    }
+    return Xr4Index(expectedCrc, actualCrc, expectedDigest, actualDigest, version, payload);
+}
+
+Xr4Index Xr4Index::SingleEntry(uint32_t crc, int32_t version)
+{
+    Xr4Index index;
+    index.m_singleEntry = true;
+    index.m_crc = crc;
+    index.m_version = version;
+    index.m_groupCount = 1;
+    return index;
+}
+
+void Xr4Index::ClearTables()
+{
+    m_groupCount = 0;
+    m_groupIds.clear();
+    m_groupNameHashes.clear();
+    m_nameHashToGroup.clear();
+    m_namedGroupId = -1;
+    m_maxGroupId = -1;
+    m_groupCrcs.clear();
+    m_groupDigests.clear();
+    m_groupVersions.clear();
+    m_groupFileCounts.clear();
+    m_missingFiles.clear();
+}
+
+bool Xr4Index::Decode(CheckedPacket& payload, bool checkMode)
+{
+    const int32_t version = m_version;
+    if (!DecodeTables(payload, checkMode)) {
+        ClearTables();
+        m_version = version;
+        return false;
+    }
+    return true;
+}
+
+bool Xr4Index::DecodeTables(CheckedPacket& payload, bool checkMode)
+{
+    payload.SetPos(0);
+    const uint8_t protocol = payload.GetUInt8();
+    if (payload.HasFailed() || protocol != PROTOCOL) {
+        return false;
+    }
+    const int32_t version = payload.GetInt32();
+    if (checkMode && version != m_version) {
+        return false;
+    }
+    m_version = version;
+    const uint8_t flags = payload.GetUInt8();
+    const uint32_t count = uint32_t(payload.GetSmart2Or4());
+    if (payload.HasFailed()) {
+        return false;
+    }
+    // Every listed group takes at least an id, a CRC, a version and a file
+    // count, and the sections its flags switch on: a count the payload
+    // cannot hold is refused before anything is sized by it.
+    uint64_t leastPerGroup = 2 + 4 + 4 + 2;
+    leastPerGroup += (flags & FLAG_NAMES) != 0 ? 4 : 0;
+    leastPerGroup += (flags & FLAG_EXTRA) != 0 ? 4 : 0;
+    leastPerGroup += (flags & FLAG_DIGESTS) != 0 ? DIGEST_SIZE : 0;
+    leastPerGroup += (flags & FLAG_PAIRS) != 0 ? 8 : 0;
+    if (uint64_t(count) * leastPerGroup > payload.GetRemaining()) {
+        return false;
+    }
+    uint64_t slotBudget = payload.GetSize() * SLOTS_PER_BYTE + SLOT_ALLOWANCE;
+
+    m_groupCount = count;
+    m_groupIds.resize(count);
+    int64_t sum = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        sum += payload.GetSmart2Or4();
+        if (sum > MAX_ID) {
+            return false;
+        }
+        m_groupIds[i] = uint32_t(sum);
+        m_maxGroupId = std::max(m_maxGroupId, int32_t(sum));
+    }
+    const uint64_t tableSize = uint64_t(int64_t(m_maxGroupId) + 1);
+    if (payload.HasFailed() || tableSize > slotBudget) {
+        return false;
+    }
+    slotBudget -= tableSize;
+    m_groupCrcs.resize(tableSize);
+    m_groupVersions.resize(tableSize);
+    m_groupFileCounts.resize(tableSize);
+    if ((flags & FLAG_DIGESTS) != 0) {
+        m_groupDigests.resize(tableSize);
+    }
+
+    if ((flags & FLAG_NAMES) != 0) {
+        // By list position; repeated ids make the list longer than the table.
+        m_groupNameHashes.resize(std::max<uint64_t>(tableSize, count));
+        for (uint32_t i = 0; i < count; ++i) {
+            m_groupNameHashes[i] = payload.GetInt32();
+            if (m_groupNameHashes[i] == CACHED_GROUP_NAME_HASH) {
+                m_namedGroupId = int32_t(m_groupIds[i]);
+            }
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        m_groupCrcs[m_groupIds[i]] = payload.GetUInt32();
+    }
+    if ((flags & FLAG_EXTRA) != 0) {
+        payload.Skip(uint64_t(count) * 4);
+    }
+    if ((flags & FLAG_DIGESTS) != 0) {
+        for (uint32_t i = 0; i < count && !payload.HasFailed(); ++i) {
+            Digest digest(DIGEST_SIZE);
+            payload.GetBytes(digest.data(), DIGEST_SIZE);
+            m_groupDigests[m_groupIds[i]] = std::move(digest);
+        }
+    }
+    if ((flags & FLAG_PAIRS) != 0) {
+        payload.Skip(uint64_t(count) * 8);
+    }
+    if (payload.HasFailed()) {
+        return false;
+    }
+    if (count == 0) {
+        return true;
+    }
+    std::fill(m_groupVersions.begin(), m_groupVersions.end(), -1);
+    for (uint32_t i = 0; i < count; ++i) {
+        m_groupVersions[m_groupIds[i]] = payload.GetInt32();
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t files = uint32_t(payload.GetSmart2Or4());
+        if (files > MAX_FILE_COUNT) {
+            return false;
+        }
+        m_groupFileCounts[m_groupIds[i]] = uint16_t(files);
+    }
+    if (payload.HasFailed()) {
+        return false;
+    }
+
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t group = m_groupIds[i];
+        const uint32_t files = m_groupFileCounts[group];
+        const uint64_t start = payload.GetPos();
+        int64_t running = 0;
+        int64_t largest = -1;
+        for (uint32_t f = 0; f < files; ++f) {
+            running += payload.GetSmart2Or4();
+            if (running > MAX_ID) {
+                return false;
+            }
+            largest = std::max(largest, running);
+        }
+        if (payload.HasFailed()) {
+            return false;
+        }
+        if (largest + 1 == int64_t(files)) {
+            continue;
+        }
+        // Holes: the slots below the last id that are not files.
+        if (uint64_t(largest + 1) > slotBudget) {
+            return false;
+        }
+        slotBudget -= uint64_t(largest + 1);
+        if (m_missingFiles.size() != tableSize) {
+            m_missingFiles.resize(tableSize);
+        }
+        MissingFiles& missing = m_missingFiles[group];
+        payload.SetPos(start);
+        int64_t last = 0;
+        uint32_t ordinal = 0;
+        for (uint32_t f = 0; f < files; ++f) {
+            const int64_t id = last + payload.GetSmart2Or4();
+            for (int64_t hole = f == 0 ? 0 : last + 1; hole < id; ++hole) {
+                if (ordinal > MAX_FILE_COUNT) {
+                    return false;
+                }
+                missing.emplace(uint32_t(hole), uint16_t(ordinal));
+                ++ordinal;
+            }
+            last = id;
+        }
+    }
+    return !payload.HasFailed();
+}
+
+bool Xr4Index::IsPresent(uint32_t group) const
+{
+    return group < m_groupVersions.size() && m_groupVersions[group] != -1;
+}
+
+// Compared as unsigned numbers: with no group listed (-1) every group passes
+// and the version table answers.
+bool Xr4Index::PassesGroupChecks(uint32_t group) const
+{
+    return group <= uint32_t(m_maxGroupId) && !m_groupVersions.empty() && IsPresent(group);
+}
+
+uint32_t Xr4Index::GetGroupFileCount(uint32_t group) const
+{
+    if (group >= m_groupFileCounts.size()) {
+        return 0;
+    }
+    uint32_t slots = m_groupFileCounts[group];
+    if (!m_missingFiles.empty()) {
+        slots += uint32_t(m_missingFiles[group].size());
+    }
+    return slots;
+}
+
+bool Xr4Index::IsFileListContiguous(uint32_t group) const
+{
+    if (!PassesGroupChecks(group)) {
+        return false;
+    }
+    return m_missingFiles.empty() || m_missingFiles[group].empty();
+}
+
+void Xr4Index::GetFileIds(uint32_t group, vmk::vector<uint32_t>& ids) const
+{
+    ids.clear();
+    if (!PassesGroupChecks(group)) {
+        return;
+    }
+    if (m_missingFiles.empty() || m_missingFiles[group].empty()) {
+        ZUN_FAIL("Xr4Index: Fix caller to first check IsFileListContiguous() before trying to get a file list that "
+                 "is just a sequential list.");
+    }
+    const MissingFiles& missing = m_missingFiles[group];
+    const uint32_t slots = GetGroupFileCount(group);
+    ids.reserve(m_groupFileCounts[group]);
+    for (uint32_t id = 0; id < slots; ++id) {
+        if (missing.find(id) == missing.end()) {
+            ids.push_back(id);
+        }
+    }
+}
+
+uint32_t Xr4Index::GetFileIndex(uint32_t group, uint32_t fileId) const
+{
+    if (!PassesGroupChecks(group)) {
+        ZUN_FAIL_NO_MESSAGE();
+    }
+    if (m_missingFiles.empty() || m_missingFiles[group].empty()) {
+        return fileId;
+    }
+    const MissingFiles& missingFiles = m_missingFiles[group];
+    ZUN_ASSERT(missingFiles.find(fileId) == missingFiles.end());
+    const auto above = missingFiles.upper_bound(fileId);
+    const uint32_t below = above != missingFiles.end() ? above->second : uint32_t(missingFiles.rbegin()->second) + 1;
+    return fileId - below;
+}
+
+bool Xr4Index::HasFile(uint32_t group, uint32_t fileId) const
+{
+    if (!PassesGroupChecks(group) || fileId >= GetGroupFileCount(group)) {
+        return false;
+    }
+    if (m_missingFiles.empty() || m_missingFiles[group].empty()) {
+        return true;
+    }
+    return m_missingFiles[group].find(fileId) == m_missingFiles[group].end();
+}
+
+void Xr4Index::BuildNameMap() const
+{
+    if (!m_nameHashToGroup.empty() || m_groupNameHashes.empty()) {
+        return;
+    }
+    m_nameHashToGroup.reserve(uint64_t(int64_t(m_maxGroupId) + 1));
+    for (uint32_t i = 0; i < m_groupCount && i < m_groupIds.size() && i < m_groupNameHashes.size(); ++i) {
+        // The last group in list order wins.
+        m_nameHashToGroup[m_groupNameHashes[i]] = int32_t(m_groupIds[i]);
+    }
+}
+
+const DataStatus* Xr4Index::FindGroupByNameHash(int32_t nameHash, int32_t& group) const
+{
+    if (m_namedGroupId >= 0 && nameHash == CACHED_GROUP_NAME_HASH) {
+        group = m_namedGroupId;
+        return DataStatus::READY;
+    }
+    BuildNameMap();
+    const auto found = m_nameHashToGroup.find(nameHash);
+    if (found == m_nameHashToGroup.end()) {
+        return DataStatus::MISSING;
+    }
+    group = found->second;
+    return DataStatus::READY;
+}
+
+uint32_t Xr4Index::GetGroupCrc(uint32_t group) const
+{
+    if (m_singleEntry) {
+        return m_crc;
+    }
+    return group < m_groupCrcs.size() ? m_groupCrcs[group] : uint32_t(-1);
+}
+
+int32_t Xr4Index::GetGroupVersion(uint32_t group) const
+{
+    if (m_singleEntry) {
+        return m_version;
+    }
+    return group < m_groupVersions.size() ? m_groupVersions[group] : -1;
+}
+
+uint32_t Xr4Index::GetFileCount(uint32_t group) const
+{
+    if (m_singleEntry) {
+        return m_groupCount;
+    }
+    return group < m_groupFileCounts.size() ? m_groupFileCounts[group] : 0;
+}
+
+const Xr4Index::Digest& Xr4Index::GetGroupDigest(uint32_t group) const
+{
+    return group < m_groupDigests.size() ? m_groupDigests[group] : NO_DIGEST;
+}
+
+} // namespace zun
