@@ -273,12 +273,15 @@ bool ClientSocket::Close(int* pError)
 {
     SetError(pError, 0);
     m_Connected.store(false, std::memory_order_release);
-    m_addressText.clear();
-    m_port = 0;
     const int descriptor = m_descriptor.exchange(-1);
     if (descriptor == -1) {
         return false;
     }
+    // Only the call that took the descriptor forgets the peer: Close may run
+    // on two threads at once, and the peer was written before the descriptor
+    // was published.
+    m_addressText.clear();
+    m_port = 0;
     // Wakes a thread blocked on the socket (its call fails at once); the
     // number stays ours until every call that may use it has left.
     shutdown(descriptor, SHUT_RDWR);

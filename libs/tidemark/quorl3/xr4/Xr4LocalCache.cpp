@@ -421,7 +421,10 @@ bool Xr4LocalCache::ReadSectorsFrom(Xr4CacheFile& handle, Xr4RequestData& record
                 return false;
             }
             const uint32_t dataLength = std::min(SECTOR_DATA_SIZE, length - part * SECTOR_DATA_SIZE);
-            memcpy(pData + uint64_t(part) * SECTOR_DATA_SIZE, pSector + SECTOR_HEADER_SIZE, dataLength);
+            if (dataLength != 0) {
+                // An empty group has no buffer to copy into.
+                memcpy(pData + uint64_t(part) * SECTOR_DATA_SIZE, pSector + SECTOR_HEADER_SIZE, dataLength);
+            }
             if (part + 1 == parts) {
                 return header.m_next == 0;
             }
