@@ -194,4 +194,20 @@ uint32_t BaseApp::GetQueuedMainThreadTaskCount() const
     return m_tasks.GetCount();
 }
 
+namespace {
+
+std::atomic<BaseApp*> s_pApplication{nullptr};
+
+} // namespace
+
+BaseApp* GetApplication()
+{
+    return s_pApplication.load(std::memory_order_acquire);
+}
+
+void SetApplication(BaseApp* pApplication)
+{
+    s_pApplication.store(pApplication, std::memory_order_release);
+}
+
 } // namespace zun

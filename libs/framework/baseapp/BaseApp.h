@@ -108,4 +108,10 @@ private:
     bool m_tasksStopped = false;
 };
 
+// The process-wide application object: set by whoever creates it (the
+// application delegate) and cleared before it is destroyed; null while there
+// is none. Any thread may read it.
+BaseApp* GetApplication();
+void SetApplication(BaseApp* pApplication);
+
 } // namespace zun
