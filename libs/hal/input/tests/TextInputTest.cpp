@@ -9,6 +9,7 @@
 #include "platform/uikit/app/TextField.h"
 #include "platform/uikit/app/View.h"
 #include "platform/uikit/app/ViewController.h"
+#include "tests/support/KeyboardHostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -38,13 +39,7 @@ class TextInputTest : public ::testing::Test {
 protected:
     TextInputTest()
     {
-        m_window = vmk::make_shared<platform::NativeWindow>(platform::Rect{{}, {320.0, 240.0}});
-        m_controller = vmk::make_shared<platform::ViewController>();
-        m_window->SetRootViewController(m_controller);
-        m_host = vmk::make_shared<platform::View>(platform::Rect{{}, {320.0, 240.0}});
-        m_controller->SetView(m_host);
-        m_window->MakeKeyAndVisible();
-        m_hal.SetParentView(m_host);
+        m_hal.SetParentView(m_screen.m_host);
         m_hal.AddInputBase(m_primary);
         m_primary.SetTextListener(m_listener);
     }
@@ -59,9 +54,7 @@ protected:
     std::string Text() { return std::string(Field().GetText()); }
     static void Turn() { platform::Application::Shared().RunOnce(0); }
 
-    vmk::shared_ptr<platform::NativeWindow> m_window;
-    vmk::shared_ptr<platform::ViewController> m_controller;
-    vmk::shared_ptr<platform::View> m_host;
+    testing_support::KeyboardHostWindow m_screen;
     InputHAL m_hal;
     InputBase m_primary;
     InputRecorder m_recorder{m_primary};
@@ -73,7 +66,7 @@ TEST_F(TextInputTest, KeyModeTypesEachUnitAsKeysBehindTheSentinel)
     m_hal.StartTextInput(0, "", 0, false);
     EXPECT_EQ(Text(), ". ");
     EXPECT_TRUE(Field().IsFirstResponder());
-    EXPECT_EQ(Field().GetSuperview(), m_host.get());
+    EXPECT_EQ(Field().GetSuperview(), m_screen.m_host.get());
 
     Field().InsertText("A");
     EXPECT_EQ(m_recorder.Take(), (Lines{"keyDown 97", "keyUp 97", "keyChar 65"}));
@@ -147,7 +140,7 @@ TEST_F(TextInputTest, AHardwareKeyboardTakesTheKeyboardFromTheField)
     EXPECT_FALSE(Field().IsFirstResponder()) << "a keyboard 0 points high is a hardware keyboard";
     EXPECT_TRUE(m_hal.IsTextInputActive());
 
-    synthetic::TypeKey(*m_window, 4, "a");
+    synthetic::TypeKey(*m_screen.m_window, 4, "a");
     Turn();
     EXPECT_TRUE(m_recorder.Take().empty()) << "typing goes to the root view's presses, not the field";
     EXPECT_EQ(Text(), ". ");
@@ -162,17 +155,17 @@ TEST_F(TextInputTest, AnOnScreenKeyboardFeedsTheFieldFromTextEvents)
     Turn();
     ASSERT_TRUE(Field().IsFirstResponder());
 
-    synthetic::TypeKey(*m_window, 4, "a");
-    synthetic::TypeKey(*m_window, 42, "");
-    synthetic::TypeKey(*m_window, 42, "");
-    synthetic::Text(*m_window, "\xC3\xA9");
+    synthetic::TypeKey(*m_screen.m_window, 4, "a");
+    synthetic::TypeKey(*m_screen.m_window, 42, "");
+    synthetic::TypeKey(*m_screen.m_window, 42, "");
+    synthetic::Text(*m_screen.m_window, "\xC3\xA9");
     Turn();
     EXPECT_EQ(m_recorder.Take(), (Lines{"keyDown 97", "keyUp 97", "keyChar 97", "keyDown 42", "keyUp 42", "keyChar 8",
                                        "keyDown 42", "keyUp 42", "keyChar 8", "keyDown 233", "keyUp 233",
                                        "keyChar 233"}));
     EXPECT_EQ(Text(), ". \xC3\xA9");
 
-    synthetic::TypeKey(*m_window, 40, "");
+    synthetic::TypeKey(*m_screen.m_window, 40, "");
     Turn();
     EXPECT_EQ(m_recorder.Take(), (Lines{"keyDown 40", "keyUp 40"})) << "Return through the field";
     EXPECT_FALSE(Field().IsFirstResponder());
@@ -224,7 +217,7 @@ TEST_F(TextInputTest, StartingAgainReplacesTheFieldAndStoppingRemovesIt)
     m_hal.StartTextInput(2, "\x80", 0, true);
     EXPECT_EQ(first->GetSuperview(), nullptr) << "the old field left its host";
     EXPECT_FALSE(first->IsFirstResponder());
-    EXPECT_EQ(m_host->GetSubviews().size(), 1u);
+    EXPECT_EQ(m_screen.m_host->GetSubviews().size(), 1u);
     EXPECT_EQ(Text(), "\xE2\x82\xAC") << "the initial text is in the game's code page";
     EXPECT_TRUE(m_hal.IsTextInputActive());
 
@@ -234,7 +227,7 @@ TEST_F(TextInputTest, StartingAgainReplacesTheFieldAndStoppingRemovesIt)
     m_hal.StopTextInput();
     EXPECT_FALSE(m_hal.IsTextInputActive());
     EXPECT_EQ(m_hal.GetInputDelegate(), nullptr);
-    EXPECT_TRUE(m_host->GetSubviews().empty());
+    EXPECT_TRUE(m_screen.m_host->GetSubviews().empty());
     m_hal.StopTextInput();
 }
 

@@ -2,9 +2,7 @@
 
 #include "libs/framework/baseapp/BaseApp.h"
 #include "libs/hal/input/InputHAL.h"
-#include "platform/uikit/app/NativeWindow.h"
-#include "platform/uikit/app/View.h"
-#include "platform/uikit/app/ViewController.h"
+#include "tests/support/KeyboardHostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +19,7 @@ class KeyboardApp final : public BaseApp {
 public:
     KeyboardApp()
     {
-        m_window = vmk::make_shared<platform::NativeWindow>(platform::Rect{{}, {320.0, 240.0}});
-        m_controller = vmk::make_shared<platform::ViewController>();
-        m_window->SetRootViewController(m_controller);
-        m_host = vmk::make_shared<platform::View>(platform::Rect{{}, {320.0, 240.0}});
-        m_controller->SetView(m_host);
-        m_window->MakeKeyAndVisible();
-        m_input.SetParentView(m_host);
+        m_input.SetParentView(m_screen.m_host);
         SetApplication(this);
     }
     ~KeyboardApp() override
@@ -40,9 +32,7 @@ public:
     void Update() override {}
     InputHAL* GetInput() override { return &m_input; }
 
-    vmk::shared_ptr<platform::NativeWindow> m_window;
-    vmk::shared_ptr<platform::ViewController> m_controller;
-    vmk::shared_ptr<platform::View> m_host;
+    testing_support::KeyboardHostWindow m_screen;
     InputHAL m_input;
 };
 
