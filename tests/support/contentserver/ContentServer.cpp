@@ -162,6 +162,12 @@ void ContentServer::StallEverything(bool stall)
     m_stallEverything = stall;
 }
 
+void ContentServer::HoldRepliesUntilRequests(size_t count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdRepliesUntil = count;
+}
+
 void ContentServer::ReleaseStall()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -420,7 +426,8 @@ void ContentServer::Serve(int connection)
         bool stalled;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            stalled = m_stalled;
+            // Held replies wait, like stalled ones, while reading goes on.
+            stalled = m_stalled || m_requests.size() < m_holdRepliesUntil;
         }
         const bool idle = !active && m_interrupted.empty() && m_urgentQueue.empty() && m_prefetchQueue.empty();
         if (!TakeRequests(connection, pending, idle || stalled || waitForRequest)) {

@@ -92,6 +92,9 @@ public:
     void StallReply(int32_t archive, int32_t group);
     void StallEverything(bool stall);
     void ReleaseStall();
+    // No reply goes out before this many requests (over all connections)
+    // have come in, so that a test knows they all went out first.
+    void HoldRepliesUntilRequests(size_t count);
     // Interrupts prefetch replies for urgent requests (on by default).
     void SetPreemptForUrgent(bool preempt);
 
@@ -152,6 +155,7 @@ private:
     std::map<Key, bool> m_stallKeys;
     bool m_stallEverything = false;
     bool m_stalled = false;
+    size_t m_holdRepliesUntil = 0;
     bool m_preemptForUrgent = true;
 
     std::vector<Request> m_requests;

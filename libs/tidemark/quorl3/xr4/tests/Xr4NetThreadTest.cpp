@@ -288,6 +288,8 @@ TEST_P(Xr4NetThreadFault, FailsTheRequestAndRecoversTheOthers)
     server.SetContainer(4, 1, first);
     server.SetContainer(4, 2, second);
     GetParam().script(server);
+    // Both requests are out before the fault, whatever the scheduling.
+    server.HoldRepliesUntilRequests(2);
     Xr4NetThread::Settings settings;
     settings.m_ioTimeoutMs = 500;
     NetHarness harness(settings);
