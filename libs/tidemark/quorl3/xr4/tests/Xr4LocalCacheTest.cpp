@@ -426,9 +426,9 @@ const LongChainCase LONG_CHAINS[] = {
     {"PayloadInsideARun", [](Bytes& data) { data[int64_t(LongChainSector(180)) * 520 + 100] ^= 1; }, false},
 };
 
-class LongChain : public CacheFixture, public ::testing::WithParamInterface<LongChainCase> {};
+class CachedLongChain : public CacheFixture, public ::testing::WithParamInterface<LongChainCase> {};
 
-TEST_P(LongChain, EveryHeaderOfEveryPieceCounts)
+TEST_P(CachedLongChain, EveryHeaderOfEveryPieceCounts)
 {
     const Bytes group = SampleContent(LONG_LENGTH, 12);
     const uint32_t crc = Crc32Of(group);
@@ -450,7 +450,7 @@ TEST_P(LongChain, EveryHeaderOfEveryPieceCounts)
     EXPECT_EQ(ReadQueued(3, 7, crc), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LongChain, ::testing::ValuesIn(LONG_CHAINS),
+INSTANTIATE_TEST_SUITE_P(Cases, CachedLongChain, ::testing::ValuesIn(LONG_CHAINS),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CacheFixture, BadGroupsMissUntilWrittenAgain)
