@@ -16,6 +16,8 @@ namespace {
 // loaded (the cache's index files stay far below it).
 constexpr uint64_t MAX_WHOLE_FILE = uint64_t(16) << 20;
 constexpr int MAX_BUFFERS_PER_CALL = IOV_MAX;
+// Peeks of this many bytes or more move the window to the run.
+constexpr uint64_t LONG_PEEK = uint64_t(32) << 10;
 
 uint64_t RoundUp(uint64_t value, uint64_t step)
 {
@@ -361,13 +363,16 @@ const uint8_t* Xr4CacheFile::Peek(uint64_t offset, uint64_t length, uint64_t& av
     }
     const bool starts = offset >= m_bufferOffset && offset < windowEnd;
     if (!starts || offset + length > windowEnd) {
-        if (starts && m_bufferValid < Capacity()) {
+        // A long run moves the window rather than extending it: the file is
+        // read into the start of the buffer, memory that the last run left
+        // in the processor's caches, and not further on into cold memory.
+        if (starts && m_bufferValid < Capacity() && length < LONG_PEEK) {
             // Grow the window over the run, in whole pages.
             const uint64_t wanted = std::min(RoundUp(offset + length - m_bufferOffset, m_pageSize), Capacity());
             uint64_t got = 0;
             ReadFile(m_buffer.data() + m_bufferValid, wanted - m_bufferValid, windowEnd, &got);
             m_bufferValid += got;
-        } else if (!starts || m_bufferValid == Capacity()) {
+        } else {
             if (!WriteBack()) {
                 return nullptr;
             }

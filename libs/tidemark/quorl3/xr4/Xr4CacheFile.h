@@ -8,10 +8,11 @@
 //   elsewhere move it, long ones go straight to the file; writes land in the
 //   window while they touch or continue it. For the data file.
 // Peek hands out a run of the file straight from the window (filling it with
-// one read when the run is not there), so that a chain of consecutive
-// sectors is parsed where it lies; the vectored write moves a run of
-// scattered memory into the file in one system call. Both keep the window
-// coherent with everything written through this object.
+// one read when the run is not there; a long run moves the window instead of
+// extending it), so that a chain of consecutive sectors is parsed where it
+// lies; the vectored write moves a run of scattered memory into the file in
+// one system call. Both keep the window coherent with everything written
+// through this object.
 //
 // One thread per object; two objects over the same file see each other's
 // changes once written back (InvalidateWindow drops what a window holds).

@@ -391,6 +391,10 @@ bool Xr4LocalCache::ReadSectorsFrom(Xr4CacheFile& handle, Xr4RequestData& record
     // A chain that turns away this often is read one sector at a time from
     // then on: reading ahead would mostly bring in other groups' sectors.
     constexpr uint32_t MAX_JUMPS_READ_AHEAD = 4;
+    // Long chains are taken in pieces of this many sectors, each one read
+    // into the same stretch of the window, which stays in the processor's
+    // caches while its data is copied out.
+    constexpr uint32_t MAX_RUN_PER_PEEK = 128;
     uint8_t* pData = record.m_pData->GetData();
     const uint32_t length = record.m_length;
     const uint32_t parts = SectorsFor(length);
@@ -404,9 +408,11 @@ bool Xr4LocalCache::ReadSectorsFrom(Xr4CacheFile& handle, Xr4RequestData& record
         }
         // As if the rest of the chain followed on: only the group's last
         // sector may end short.
-        const uint32_t run = jumps > MAX_JUMPS_READ_AHEAD ? 1 : std::min(parts - part, MAX_SECTORS - sector);
-        const uint64_t wanted =
-            uint64_t(run - 1) * SECTOR_SIZE + SECTOR_HEADER_SIZE + (length - (part + run - 1) * SECTOR_DATA_SIZE);
+        const uint32_t run =
+            jumps > MAX_JUMPS_READ_AHEAD ? 1 : std::min({parts - part, MAX_SECTORS - sector, MAX_RUN_PER_PEEK});
+        const uint32_t lastPart = part + run - 1;
+        const uint64_t wanted = uint64_t(run - 1) * SECTOR_SIZE + SECTOR_HEADER_SIZE +
+                                std::min(SECTOR_DATA_SIZE, length - lastPart * SECTOR_DATA_SIZE);
         uint64_t available = 0;
         const uint8_t* pRun = handle.Peek(SectorOffset(sector), wanted, available);
         const uint32_t whole = available == wanted ? run : uint32_t(available / SECTOR_SIZE);

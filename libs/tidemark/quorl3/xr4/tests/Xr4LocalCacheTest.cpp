@@ -372,6 +372,87 @@ TEST_P(DamagedCache, IsAMissAndARewriteRepairsIt)
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedCache, ::testing::ValuesIn(DAMAGES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A long group laid out by hand: parts 0 to 139 in sectors 1 to 140, part
+// 140 away in sector 302, parts 141 to 299 back in sectors 142 to 300;
+// sectors 141 and 301 belong to another group. The reader takes long runs in
+// pieces and moves its window for them; every piece's headers must still
+// count, wherever in the run the damage sits.
+struct LongChainCase {
+    const char* name;
+    void (*apply)(Bytes& data);
+    bool readable;
+};
+
+constexpr uint32_t LONG_PARTS = 300;
+constexpr uint32_t LONG_LENGTH = LONG_PARTS * 512 - 100;
+
+uint32_t LongChainSector(uint32_t part)
+{
+    return part == 140 ? 302 : part + 1;
+}
+
+Bytes LongChainFile(const Bytes& group)
+{
+    Bytes file((LongChainSector(140) + 1) * 520, 0);
+    const auto put = [&file](uint32_t sector, const Bytes& bytes) {
+        std::copy(bytes.begin(), bytes.end(), file.begin() + int64_t(sector) * 520);
+    };
+    for (uint32_t part = 0; part < LONG_PARTS; ++part) {
+        const uint32_t next = part + 1 == LONG_PARTS ? 0 : LongChainSector(part + 1);
+        const auto first = group.begin() + int64_t(part) * 512;
+        const auto last = group.begin() + std::min<int64_t>(int64_t(part + 1) * 512, int64_t(group.size()));
+        put(LongChainSector(part), Sector(7, part, next, 3, Bytes(first, last)));
+    }
+    put(141, Sector(8, 0, 0, 3, SampleContent(512, 40)));
+    put(301, Sector(8, 1, 0, 3, SampleContent(512, 41)));
+    return file;
+}
+
+// Where the header of a part sits in the file.
+uint8_t* HeaderOf(Bytes& data, uint32_t part)
+{
+    return data.data() + int64_t(LongChainSector(part)) * 520;
+}
+
+const LongChainCase LONG_CHAINS[] = {
+    {"Whole", [](Bytes&) {}, true},
+    {"PartNumberInTheFirstRunsSecondPiece", [](Bytes& data) { HeaderOf(data, 135)[3] ^= 1; }, false},
+    {"GroupIdInTheLastRun", [](Bytes& data) { HeaderOf(data, 250)[1] ^= 1; }, false},
+    {"ArchiveOfTheLastPart", [](Bytes& data) { HeaderOf(data, LONG_PARTS - 1)[7] = 4; }, false},
+    {"ChainEndsInsideARun", [](Bytes& data) { HeaderOf(data, 200)[6] = 0; }, false},
+    {"LastPartClaimsANext", [](Bytes& data) { HeaderOf(data, LONG_PARTS - 1)[6] = 5; }, false},
+    {"RunSkipsIntoTheOtherGroup", [](Bytes& data) { HeaderOf(data, 139)[6] = 141; }, false},
+    {"TruncatedInsideTheLastRun", [](Bytes& data) { data.resize(250 * 520 + 300); }, false},
+    {"PayloadInsideARun", [](Bytes& data) { data[int64_t(LongChainSector(180)) * 520 + 100] ^= 1; }, false},
+};
+
+class CachedLongChain : public CacheFixture, public ::testing::WithParamInterface<LongChainCase> {};
+
+TEST_P(CachedLongChain, EveryHeaderOfEveryPieceCounts)
+{
+    const Bytes group = SampleContent(LONG_LENGTH, 12);
+    const uint32_t crc = Crc32Of(group);
+    Close();
+    Bytes data = LongChainFile(group);
+    GetParam().apply(data);
+    PutFileBytes(DataPath(), data);
+    Bytes index(7 * 6, 0);
+    const Bytes entry = IndexEntry(LONG_LENGTH, 1);
+    index.insert(index.end(), entry.begin(), entry.end());
+    PutFileBytes(IndexPath(3), index);
+    Open();
+
+    const std::optional<Bytes> expected = GetParam().readable ? std::optional<Bytes>(group) : std::nullopt;
+    EXPECT_EQ(ReadNow(3, 7, crc), expected);
+    EXPECT_EQ(ReadQueued(3, 7, crc), expected);
+    // Again, with the window left wherever the first reads put it.
+    EXPECT_EQ(ReadNow(3, 7, crc), expected);
+    EXPECT_EQ(ReadQueued(3, 7, crc), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CachedLongChain, ::testing::ValuesIn(LONG_CHAINS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CacheFixture, BadGroupsMissUntilWrittenAgain)
 {
     const Bytes bytes = SampleContent(300, 1);
