@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,5 +35,10 @@ Bytes BytesOf(std::string_view text);
 // `size` bytes of a repeatable mixture: runs, text-like bytes and noise, so
 // that every compressor has something to do and nothing is trivially short.
 Bytes SampleContent(uint64_t size, uint32_t seed = 1);
+
+// A whole file's bytes (empty when it cannot be read), and a file made of
+// these bytes.
+Bytes FileBytes(const std::string& path);
+void PutFileBytes(const std::string& path, const Bytes& bytes);
 
 } // namespace zun::testcontent

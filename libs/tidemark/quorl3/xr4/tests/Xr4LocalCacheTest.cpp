@@ -22,21 +22,11 @@ using namespace zun::tidemark;
 using zun::CheckedPacket;
 using zun::DataStatus;
 using zun::testcontent::Bytes;
+using zun::testcontent::FileBytes;
+using zun::testcontent::PutFileBytes;
 using zun::testcontent::Crc32Of;
 using zun::testcontent::SampleContent;
 using zun::testing_support::TemporaryDirectory;
-
-Bytes FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void PutFileBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // A sector as the cache files hold it, written here from the layout.
 Bytes Sector(uint32_t group, uint32_t part, uint32_t next, uint32_t archive, const Bytes& data)

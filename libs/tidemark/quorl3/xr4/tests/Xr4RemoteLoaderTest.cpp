@@ -25,22 +25,12 @@ using zun::CheckedPacket;
 using zun::DataStatus;
 using zun::testcontent::ArchiveBuilder;
 using zun::testcontent::Bytes;
+using zun::testcontent::FileBytes;
+using zun::testcontent::PutFileBytes;
 using zun::testcontent::Compression;
 using zun::testcontent::ContentServer;
 using zun::testcontent::SampleContent;
 using zun::testing_support::TemporaryDirectory;
-
-Bytes FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void PutFileBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // Groups of one or three files, every container longer than one sector.
 ArchiveBuilder MakeArchive(int32_t groups, uint32_t seed, int32_t version = 1)
