@@ -265,7 +265,11 @@ protected:
     uint8_t* TakeWrite(uint64_t width, const char* expression)
     {
         const uint64_t pos = m_pos;
-        if (m_data.size() - pos < width) [[unlikely]] {
+        // Signed end offset: no buffer comes near 2^63 bytes, so the sum
+        // cannot wrap, and a position beyond the end (which the setters never
+        // leave) fails rather than wrapping into a pass.
+        const int64_t end = static_cast<int64_t>(pos) + static_cast<int64_t>(width);
+        if (end > static_cast<int64_t>(m_data.size())) [[unlikely]] {
             FailWrite(expression);
         }
         m_pos = pos + width;

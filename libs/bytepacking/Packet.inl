@@ -360,10 +360,10 @@ inline int32_t PacketT<READS>::GetInt32IME()
 template <PacketReads READS>
 inline void PacketT<READS>::PutUInt48(uint64_t v)
 {
+    // Bytes 5..2 as one big-endian word, then bytes 1..0.
     uint8_t* p = TakeWrite(6, "m_pos + 6 <= m_data.size()");
-    for (int i = 0; i < 6; ++i) {
-        p[i] = static_cast<uint8_t>(v >> (8 * (5 - i)));
-    }
+    Store(p, FromBig(static_cast<uint32_t>(v >> 16)));
+    Store(p + 4, FromBig(static_cast<uint16_t>(v)));
 }
 
 // ---------------------------------------------------------------------------
@@ -452,19 +452,14 @@ inline uint32_t PacketT<READS>::GetVarInt()
 template <PacketReads READS>
 inline void PacketT<READS>::PutVarInt(uint32_t v)
 {
-    if (v > 0x0FFFFFFF) {
-        Put<uint8_t>(static_cast<uint8_t>((v >> 28) | 0x80));
+    // One room check for the whole number, then the groups most significant
+    // first; every group but the last carries the continuation bit.
+    const uint32_t count = v > 0x0FFFFFFF ? 5 : v > 0x1FFFFF ? 4 : v > 0x3FFF ? 3 : v >= 0x80 ? 2 : 1;
+    uint8_t* p = TakeWrite(count, "m_pos + sizeof(T) <= m_data.size()");
+    for (uint32_t i = count - 1; i > 0; --i) {
+        *p++ = static_cast<uint8_t>((v >> (7 * i)) | 0x80);
     }
-    if (v > 0x1FFFFF) {
-        Put<uint8_t>(static_cast<uint8_t>((v >> 21) | 0x80));
-    }
-    if (v > 0x3FFF) {
-        Put<uint8_t>(static_cast<uint8_t>((v >> 14) | 0x80));
-    }
-    if (v >= 0x80) {
-        Put<uint8_t>(static_cast<uint8_t>((v >> 7) | 0x80));
-    }
-    Put<uint8_t>(static_cast<uint8_t>(v & 0x7F));
+    *p = static_cast<uint8_t>(v & 0x7F);
 }
 
 // ---------------------------------------------------------------------------

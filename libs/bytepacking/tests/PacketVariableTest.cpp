@@ -146,6 +146,30 @@ TEST(PacketVarIntDeathTest, UnendedNumberAndFullPacketAreFatal)
     EXPECT_DEATH(out.PutVarInt(128), "m_pos \\+ sizeof\\(T\\) <= m_data.size\\(\\)");
 }
 
+TEST(PacketVarIntDeathTest, RoomIsCheckedForTheWholeNumberFromThePosition)
+{
+    // The smallest value of each length, after one byte already written.
+    const VarIntCase cases[] = {
+        {0x7F, {0x7F}},
+        {0x80, {0x81, 0x00}},
+        {0x4000, {0x81, 0x80, 0x00}},
+        {0x200000, {0x81, 0x80, 0x80, 0x00}},
+        {0x10000000, {0x81, 0x80, 0x80, 0x80, 0x00}},
+    };
+    for (const VarIntCase& c : cases) {
+        Bytes expected{0x55};
+        expected.insert(expected.end(), c.bytes.begin(), c.bytes.end());
+        Packet fits(expected.size());
+        fits.PutUInt8(0x55);
+        fits.PutVarInt(c.value);
+        EXPECT_EQ(Written(fits), expected) << c.value;
+
+        Packet shortByOne(expected.size() - 1);
+        shortByOne.PutUInt8(0x55);
+        EXPECT_DEATH(shortByOne.PutVarInt(c.value), "m_pos \\+ sizeof\\(T\\) <= m_data.size\\(\\)") << c.value;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Strings.
 
