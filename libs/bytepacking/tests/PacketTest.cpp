@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -211,13 +214,42 @@ TEST_P(PacketFixedReadDeathTest, ReadOneByteShortIsFatalWithItsText)
     EXPECT_DEATH(c.get.fatal(p), ShortReadMessage(c));
 }
 
-TEST_P(PacketFixedWriteDeathTest, WriteOneByteShortIsFatalWithItsText)
+// In the dying process: when a check fails, says after the failure text
+// whether the packet still holds nothing but its zeros.
+class ContentsAtFailure final : public zun::AssertHandler {
+public:
+    explicit ContentsAtFailure(const Packet& packet) : m_packet(packet) { zun::PushAssertHandler(m_scope, this); }
+    ~ContentsAtFailure() { zun::PopAssertHandler(m_scope); }
+
+    int Handle(const char* expression, const char* file, int line, const char* format, va_list args) override
+    {
+        m_scope.m_pPrevious->Handle(expression, file, line, format, args);
+        const Bytes bytes = Contents(m_packet);
+        const bool untouched = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+        fprintf(stderr, "%s\n", untouched ? "packet untouched" : "packet written");
+        return 0;
+    }
+    int HandleUnchecked(const char* expression, const char* file, int line, const char* format,
+                        va_list args) override
+    {
+        return Handle(expression, file, line, format, args);
+    }
+
+private:
+    const Packet& m_packet;
+    zun::AssertHandlerScope m_scope;
+};
+
+TEST_P(PacketFixedWriteDeathTest, WriteOneByteShortIsFatalWithItsTextBeforeWritingAnything)
 {
     const FixedCase& c = GetParam();
     Packet p(c.bytes.size() - 1);
-    EXPECT_DEATH(c.put(p), c.putCheck);
-    // Nothing is written before the check.
-    EXPECT_EQ(Contents(p), Bytes(c.bytes.size() - 1, 0));
+    EXPECT_DEATH(
+        {
+            ContentsAtFailure watch(p);
+            c.put(p);
+        },
+        std::string(c.putCheck) + ".*packet untouched");
 }
 
 std::string CaseName(const testing::TestParamInfo<FixedCase>& info)
