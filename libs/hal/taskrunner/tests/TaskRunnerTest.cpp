@@ -259,13 +259,15 @@ TEST_F(TaskRunnerTest, IntervalFiveUpdatesAtMostEveryFiveMilliseconds)
         runner->PostTask(MakePacket(i));
         std::this_thread::sleep_for(1ms);
     }
-    ASSERT_TRUE(runner->WaitFor([](RecordingRunner& r) { return r.m_updates.size() >= 6; }));
+    // Every packet is handled whatever the updates' pace (a slow machine may
+    // reach six updates before the last packets).
+    ASSERT_TRUE(
+        runner->WaitFor([](RecordingRunner& r) { return r.m_updates.size() >= 6 && r.m_values.size() == 20; }));
     runner->Stop();
     std::lock_guard<std::mutex> lock(runner->m_mutex);
     for (size_t i = 1; i < runner->m_updates.size(); ++i) {
         EXPECT_GE(runner->m_updates[i].m_now - runner->m_updates[i - 1].m_now, 5000000u);
     }
-    EXPECT_EQ(runner->m_values.size(), 20u);
 }
 
 TEST_F(TaskRunnerTest, NegativeIntervalIsFatal)
