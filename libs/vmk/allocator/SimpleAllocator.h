@@ -65,12 +65,17 @@ inline void FillBytes(void* address, uint64_t size, uint8_t value)
 {
     using Bytes16 = uint8_t __attribute__((vector_size(16), aligned(1), may_alias));
     auto* pBytes = static_cast<uint8_t*>(address);
-    uint8_t* pEnd = pBytes + size;
     const Bytes16 pattern = Bytes16{} + value;
-    if (size - 16 <= 16) [[likely]] {
+    // Where the last 16 bytes start: addressed from pBytes, the common case
+    // needs no end pointer.
+    const uint64_t tail = size - 16;
+    if (tail <= 16) [[likely]] {
         *reinterpret_cast<Bytes16*>(pBytes) = pattern;
-        *reinterpret_cast<Bytes16*>(pEnd - 16) = pattern;
-    } else if (size - 33 < 32) {
+        *reinterpret_cast<Bytes16*>(pBytes + tail) = pattern;
+        return;
+    }
+    uint8_t* pEnd = pBytes + size;
+    if (size - 33 < 32) {
         *reinterpret_cast<Bytes16*>(pBytes) = pattern;
         *reinterpret_cast<Bytes16*>(pBytes + 16) = pattern;
         *reinterpret_cast<Bytes16*>(pEnd - 32) = pattern;
