@@ -71,7 +71,10 @@ inline void FillBytes(void* address, uint64_t size, uint8_t value)
     const uint64_t tail = size - 16;
     if (tail <= 16) [[likely]] {
         *reinterpret_cast<Bytes16*>(pBytes) = pattern;
-        *reinterpret_cast<Bytes16*>(pBytes + tail) = pattern;
+        // A second store to the same 16 bytes would cost more than the test.
+        if (tail != 0) {
+            *reinterpret_cast<Bytes16*>(pBytes + tail) = pattern;
+        }
         return;
     }
     uint8_t* pEnd = pBytes + size;
