@@ -96,7 +96,7 @@ Bucket::Bucket()
     }
     for (auto& table : m_tableAllocators) {
         for (SimpleAllocator*& entry : table) {
-            entry = nullptr;
+            entry = &detail::g_noBucketAllocator.m_allocator;
         }
     }
 }
@@ -239,8 +239,8 @@ AllocationRecord Bucket::Allocate(uint64_t size, uint64_t alignment, uint32_t fl
 
 void* Bucket::AllocateBlockSlow(uint64_t size, uint64_t alignment)
 {
-    // Sizes outside the table, alignment classes outside it, and table
-    // entries without a bucket.
+    // A bucket whose cache is empty, sizes and alignment classes outside the
+    // table, table entries without a bucket, threads without buckets.
     if (const Bucket* pBucket = t_pBucket) {
         if (const int bucketIndex = pBucket->Route(size, alignment); bucketIndex >= 0) {
             void* address = pBucket->m_buckets[bucketIndex].m_pAllocator->AllocateOwnedAddress();
@@ -314,7 +314,7 @@ void Bucket::ReleaseThreadBuckets()
     // Later frees on this thread find the slabs through the page map, like
     // any other thread's; later allocations go to the heap.
     t_pBucket = nullptr;
-    detail::t_bucketThread.m_pTable = nullptr;
+    detail::t_bucketThread.m_pTable = detail::g_noBucketTable.m_entries;
     for (uint64_t i = 0; i < pBucket->m_bucketCount; ++i) {
         SimpleAllocator::Retire(pBucket->m_buckets[i].m_pAllocator);
     }

@@ -41,18 +41,8 @@
 namespace vmk {
 
 namespace detail {
-// What the allocation and release fast paths need of the calling thread,
-// plain thread-local data reached without an initialisation guard.
-struct BucketThreadState {
-    // The allocator serving each (alignment class, size) of the size table,
-    // null for a size no bucket serves; null as a whole on a thread without
-    // buckets.
-    SimpleAllocator* const* m_pTable = nullptr;
-    // The owner token of this thread's allocators; no allocator carries the
-    // value of a thread without buckets.
-    uint64_t m_ownerId = ~uint64_t(0);
-};
-inline constinit thread_local BucketThreadState t_bucketThread;
+// Entries of a size table: 7 alignment classes of 256 sizes.
+inline constexpr uint64_t BUCKET_TABLE_ENTRIES = 7 * 256;
 } // namespace detail
 
 class Bucket {
@@ -92,6 +82,7 @@ private:
     friend struct BucketThreadGuard;
 
     static constexpr uint32_t ALIGNMENT_CLASSES = 7; // 1 to 64 bytes
+    static_assert(ALIGNMENT_CLASSES * MAX_TABLE_SIZE == detail::BUCKET_TABLE_ENTRIES);
     static constexpr uint16_t NO_BUCKET = 0xFFFF;
 
     struct Record {
@@ -145,19 +136,57 @@ private:
     SimpleAllocator* m_tableAllocators[ALIGNMENT_CLASSES][MAX_TABLE_SIZE];
 };
 
+namespace detail {
+// The size table of a thread without buckets: every entry names an allocator
+// that never serves, so both fast paths fall through to their slow paths.
+union NoBucketAllocator {
+    SimpleAllocator m_allocator;
+    constexpr NoBucketAllocator()
+        : m_allocator(SimpleAllocator::EmptyTag{})
+    {
+    }
+    // Never destroyed: other threads' tables point at it until the end.
+    ~NoBucketAllocator() {}
+};
+inline constinit NoBucketAllocator g_noBucketAllocator;
+struct NoBucketTable {
+    SimpleAllocator* m_entries[BUCKET_TABLE_ENTRIES];
+    constexpr NoBucketTable()
+        : m_entries{}
+    {
+        for (SimpleAllocator*& entry : m_entries) {
+            entry = &g_noBucketAllocator.m_allocator;
+        }
+    }
+};
+inline constinit const NoBucketTable g_noBucketTable;
+
+// What the allocation and release fast paths need of the calling thread,
+// plain thread-local data reached without an initialisation guard.
+struct BucketThreadState {
+    // The allocator serving each (alignment class, size) of the size table;
+    // an entry no bucket serves, or every entry on a thread without buckets,
+    // names g_noBucketAllocator.
+    SimpleAllocator* const* m_pTable = g_noBucketTable.m_entries;
+    // The owner token of this thread's allocators; no allocator carries the
+    // value of a thread without buckets.
+    uint64_t m_ownerId = ~uint64_t(0);
+};
+inline constinit thread_local BucketThreadState t_bucketThread;
+} // namespace detail
+
 inline void* Bucket::AllocateBlock(uint64_t size, uint64_t alignment)
 {
-    SimpleAllocator* const* pTable = detail::t_bucketThread.m_pTable;
-    if (pTable != nullptr) {
-        const uint32_t alignmentClass = AlignmentClass(alignment);
-        if (size - 1 < MAX_TABLE_SIZE && alignmentClass < ALIGNMENT_CLASSES) [[likely]] {
-            if (SimpleAllocator* pAllocator = pTable[alignmentClass * MAX_TABLE_SIZE + size - 1]) [[likely]] {
-                return pAllocator->AllocateOwnedAddress();
-            }
+    const uint32_t alignmentClass = AlignmentClass(alignment);
+    if (size - 1 < MAX_TABLE_SIZE && alignmentClass < ALIGNMENT_CLASSES) [[likely]] {
+        SimpleAllocator* pAllocator = detail::t_bucketThread.m_pTable[alignmentClass * MAX_TABLE_SIZE + size - 1];
+        if (pAllocator->HasCachedSlot()) [[likely]] {
+            return pAllocator->PopCached();
         }
-        return AllocateBlockSlow(size, alignment);
     }
-    return zun::HeapAllocateAligned(size, alignment > DEFAULT_ALIGNMENT ? alignment : DEFAULT_ALIGNMENT);
+    // An empty cache, sizes and alignments outside the table, threads
+    // without buckets.
+    return AllocateBlockSlow(size, alignment);
 }
 
 inline void Bucket::Free(void* address, uint64_t size, uint64_t alignment)
@@ -167,13 +196,11 @@ inline void Bucket::Free(void* address, uint64_t size, uint64_t alignment)
     // lookup, it finds the allocator without reading anything at an address
     // worked out from the block's, so the cache updates (and the next
     // allocation, which reads them) do not wait for such reads.
-    if (SimpleAllocator* const* pTable = detail::t_bucketThread.m_pTable) {
-        const uint32_t alignmentClass = AlignmentClass(alignment);
-        if (size - 1 < MAX_TABLE_SIZE && alignmentClass < ALIGNMENT_CLASSES) [[likely]] {
-            SimpleAllocator* pAllocator = pTable[alignmentClass * MAX_TABLE_SIZE + size - 1];
-            if (pAllocator != nullptr && pAllocator->TryReleaseOwned(address)) [[likely]] {
-                return;
-            }
+    const uint32_t alignmentClass = AlignmentClass(alignment);
+    if (size - 1 < MAX_TABLE_SIZE && alignmentClass < ALIGNMENT_CLASSES) [[likely]] {
+        SimpleAllocator* pAllocator = detail::t_bucketThread.m_pTable[alignmentClass * MAX_TABLE_SIZE + size - 1];
+        if (pAllocator->TryReleaseOwned(address)) [[likely]] {
+            return;
         }
     }
     FreeOutOfLine(address);

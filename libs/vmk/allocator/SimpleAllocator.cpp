@@ -145,7 +145,7 @@ SimpleAllocator::SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t
     const uintptr_t flagArray = AtPageOffset(reinterpret_cast<uintptr_t>(m_pBookkeeping), m_aligned, FLAGS_PAGE_OFFSET);
     const uintptr_t cache = AtPageOffset(flagArray + flagBytes, m_aligned, CACHE_PAGE_OFFSET);
     // Only the flags need a start value; the padding is never touched.
-    m_allocationFlags = reinterpret_cast<uint8_t*>(flagArray);
+    m_allocationFlags = reinterpret_cast<SlotState*>(flagArray);
     memset(m_allocationFlags, 0, flagBytes);
     m_pFreeSlots = reinterpret_cast<FreeSlot*>(cache);
     m_pFreeTop = m_pFreeSlots;
@@ -229,7 +229,7 @@ AllocationRecord SimpleAllocator::AllocateUncached()
     if (m_fresh < m_storeSize) {
         // The cache is empty, so every slot below m_fresh is in use.
         const uint64_t slot = m_fresh++;
-        SlotFlag(slot) = IN_USE;
+        SlotFlag(slot) = SlotState::IN_USE;
         NotePeak();
         AllocationRecord record;
         record.m_kind = AllocationRecord::SLOT;
@@ -278,10 +278,10 @@ void SimpleAllocator::ReleaseOverflowBlock(void* address)
 
 void SimpleAllocator::ReleaseSlot(uint64_t slot, const void* address)
 {
-    ZUN_ASSERT_MSG(m_store && slot < m_storeSize && SlotFlag(slot) == IN_USE &&
+    ZUN_ASSERT_MSG(m_store && slot < m_storeSize && SlotFlag(slot) == SlotState::IN_USE &&
                        static_cast<const uint8_t*>(address) == SlotAddress(slot),
                    "Attempting to free up an invalid slot");
-    SlotFlag(slot) = 0;
+    SlotFlag(slot) = SlotState::FREE;
     *m_pFreeTop++ = FreeSlot{SlotAddress(slot), &SlotFlag(slot)};
 }
 

@@ -65,12 +65,20 @@ inline void FillBytes(void* address, uint64_t size, uint8_t value)
 {
     using Bytes16 = uint8_t __attribute__((vector_size(16), aligned(1), may_alias));
     auto* pBytes = static_cast<uint8_t*>(address);
-    uint8_t* pEnd = pBytes + size;
     const Bytes16 pattern = Bytes16{} + value;
-    if (size - 16 <= 16) [[likely]] {
+    // Where the last 16 bytes start: addressed from pBytes, the common case
+    // needs no end pointer.
+    const uint64_t tail = size - 16;
+    if (tail <= 16) [[likely]] {
         *reinterpret_cast<Bytes16*>(pBytes) = pattern;
-        *reinterpret_cast<Bytes16*>(pEnd - 16) = pattern;
-    } else if (size - 33 < 32) {
+        // A second store to the same 16 bytes would cost more than the test.
+        if (tail != 0) {
+            *reinterpret_cast<Bytes16*>(pBytes + tail) = pattern;
+        }
+        return;
+    }
+    uint8_t* pEnd = pBytes + size;
+    if (size - 33 < 32) {
         *reinterpret_cast<Bytes16*>(pBytes) = pattern;
         *reinterpret_cast<Bytes16*>(pBytes + 16) = pattern;
         *reinterpret_cast<Bytes16*>(pEnd - 32) = pattern;
@@ -112,6 +120,21 @@ public:
     static constexpr uint8_t FREED_FILL = 0xDD;
 
     SimpleAllocator(uint64_t slotCount, uint64_t slotSize, uint32_t flags, uint64_t alignment);
+    // An allocator without slots, whose owner's paths always refuse: it
+    // stands for "no bucket" in the bucket size tables, so that their fast
+    // paths need no null test.
+    struct EmptyTag {};
+    constexpr explicit SimpleAllocator(EmptyTag)
+        : m_granuleShift(0)
+        , m_granuleCount(0)
+        , m_slotSize(0)
+        , m_flags(0)
+        , m_storeSize(0)
+        , m_storeBytes(0)
+        , m_divisorMagic(0)
+        , m_alignment(0)
+    {
+    }
     ~SimpleAllocator();
     SimpleAllocator(const SimpleAllocator&) = delete;
     SimpleAllocator& operator=(const SimpleAllocator&) = delete;
@@ -127,18 +150,19 @@ public:
     // The owner's path for callers that only want the address.
     void* AllocateOwnedAddress()
     {
-        if (m_pFreeTop != m_pFreeSlots) [[likely]] {
+        if (HasCachedSlot()) [[likely]] {
             return PopCached();
         }
         return AllocateUncached().m_address;
     }
+    bool HasCachedSlot() const { return m_pFreeTop != m_pFreeSlots; }
     // The last freed slot; the cache must not be empty. Owner only.
     void* PopCached()
     {
         FreeSlot* pEntry = m_pFreeTop - 1;
         m_pFreeTop = pEntry;
         const FreeSlot& entry = *pEntry;
-        *entry.m_pFlag = IN_USE;
+        *entry.m_pFlag = SlotState::IN_USE;
         return entry.m_pSlot;
     }
     // Whether `ownerId` (a CurrentAllocatorThread() value) may release on the
@@ -158,11 +182,11 @@ public:
         }
         // A granule inside a slot never carries the flag, so this also
         // rejects addresses that do not start a slot.
-        uint8_t& flag = m_allocationFlags[granule];
-        if (flag != IN_USE) [[unlikely]] {
+        SlotState& flag = m_allocationFlags[granule];
+        if (flag != SlotState::IN_USE) [[unlikely]] {
             return false;
         }
-        flag = 0;
+        flag = SlotState::FREE;
         FreeSlot* pEntry = m_pFreeTop;
         *pEntry = FreeSlot{static_cast<uint8_t*>(address), &flag};
         m_pFreeTop = pEntry + 1;
@@ -208,12 +232,14 @@ private:
 
     struct OverflowSet;
     struct Lock;
+    // A type of its own rather than a byte: stores through a byte pointer
+    // may alias anything, and every flag store would then make the compiler
+    // reload the cache top, the table and the allocator's fields.
+    enum class SlotState : uint8_t { FREE = 0, IN_USE = 1 };
     struct FreeSlot {
         uint8_t* m_pSlot;
-        uint8_t* m_pFlag;
+        SlotState* m_pFlag;
     };
-
-    static constexpr uint8_t IN_USE = 1;
 
     // The slot that starts at or holds `address`, or NOT_A_SLOT.
     uint64_t SlotOf(const void* address) const
@@ -231,7 +257,7 @@ private:
         return static_cast<uint64_t>((static_cast<unsigned __int128>(m_divisorMagic) * offset) >> 64);
     }
     uint8_t* SlotAddress(uint64_t slot) const { return m_aligned + slot * m_slotSize; }
-    uint8_t& SlotFlag(uint64_t slot) const { return m_allocationFlags[(slot * m_slotSize) >> m_granuleShift]; }
+    SlotState& SlotFlag(uint64_t slot) const { return m_allocationFlags[(slot * m_slotSize) >> m_granuleShift]; }
     void NotePeak()
     {
         const uint64_t live = GetSlotsInUse() + m_liveOverflow.load(std::memory_order_relaxed);
@@ -261,7 +287,7 @@ private:
     // nothing out from its address.
     FreeSlot* m_pFreeTop = nullptr;
     FreeSlot* m_pFreeSlots = nullptr;
-    uint8_t* m_allocationFlags = nullptr;
+    SlotState* m_allocationFlags = nullptr;
     uint8_t* m_aligned = nullptr;
     uint64_t m_granuleShift;
     // Slab bytes >> m_granuleShift.

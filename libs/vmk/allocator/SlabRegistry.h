@@ -35,10 +35,12 @@ void Unregister(const void* pBegin, uint64_t bytes);
 inline SimpleAllocator* Find(const void* pointer)
 {
     const auto address = reinterpret_cast<uintptr_t>(pointer);
-    if ((address >> ADDRESS_BITS) != 0) [[unlikely]] {
+    // Addresses at or above 2^ADDRESS_BITS give a leaf index out of range.
+    const uintptr_t leafIndex = address >> LEAF_SHIFT;
+    if (leafIndex >= LEAF_COUNT) [[unlikely]] {
         return nullptr;
     }
-    Leaf* pLeaf = g_leaves[address >> LEAF_SHIFT].load(std::memory_order_acquire);
+    Leaf* pLeaf = g_leaves[leafIndex].load(std::memory_order_acquire);
     if (pLeaf == nullptr) {
         return nullptr;
     }

@@ -60,6 +60,24 @@ TEST_P(WorkerRouting, PicksTheSmallestAlignedSlotOrTheHeap)
             EXPECT_EQ(Bucket::GetAllocationSize(record.m_address), route.m_slotSize);
         }
         Bucket::Free(record.m_address);
+
+        // The containers' entry points take the same route: the inline table
+        // path, and the slow path for entries no bucket serves.
+        void* block = Bucket::AllocateBlock(route.m_size, route.m_alignment);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % wanted, 0u);
+        if (route.m_slotSize == HEAP) {
+            EXPECT_GE(Bucket::GetAllocationSize(block), route.m_size);
+        } else {
+            EXPECT_EQ(Bucket::GetAllocationSize(block), route.m_slotSize);
+        }
+        Bucket::Free(block, route.m_size, route.m_alignment);
+        if (route.m_slotSize != HEAP) {
+            // Back in its bucket, so it is the next block of that size.
+            void* again = Bucket::AllocateBlock(route.m_size, route.m_alignment);
+            EXPECT_EQ(again, block);
+            Bucket::Free(again, route.m_size, route.m_alignment);
+        }
     });
 }
 
@@ -89,6 +107,17 @@ TEST(Bucket, ThreadWithoutBucketsUsesTheHeap)
         Bucket::Free(shared.m_address);
         Bucket::Free(nullptr);
         EXPECT_EQ(Bucket::GetAllocationSize(nullptr), 0u);
+        // The containers' entry points, inside and outside the size table.
+        for (const uint64_t size : {1, 16, 256, 4096}) {
+            for (const uint64_t alignment : {0, 16, 64, 128}) {
+                void* block = Bucket::AllocateBlock(size, alignment);
+                ASSERT_NE(block, nullptr);
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (alignment > 16 ? alignment : 16), 0u);
+                EXPECT_GE(Bucket::GetAllocationSize(block), size);
+                memset(block, 0x42, size);
+                Bucket::Free(block, size, alignment);
+            }
+        }
     });
 }
 
