@@ -24,6 +24,23 @@ uint64_t RoundUp(uint64_t value, uint64_t step)
     return (value + step - 1) / step * step;
 }
 
+// Calls `transfer` with the bytes done so far until `length` are done, an
+// error other than EINTR, or nothing moved (end of file); the bytes done.
+template <class Transfer>
+uint64_t TransferAll(uint64_t length, Transfer transfer)
+{
+    uint64_t done = 0;
+    while (done < length) {
+        const ssize_t moved = transfer(done);
+        if (moved > 0) {
+            done += uint64_t(moved);
+        } else if (moved != -1 || errno != EINTR) {
+            break;
+        }
+    }
+    return done;
+}
+
 uint64_t TotalLength(const iovec* pBuffers, int count)
 {
     uint64_t total = 0;
@@ -131,17 +148,9 @@ int64_t Xr4CacheFile::GetSize()
 bool Xr4CacheFile::ReadFile(void* pDestination, uint64_t length, uint64_t offset, uint64_t* pRead)
 {
     auto* pOut = static_cast<uint8_t*>(pDestination);
-    uint64_t done = 0;
-    while (done < length) {
-        const ssize_t got = pread(m_file.GetFileHandle(), pOut + done, length - done, off_t(offset + done));
-        if (got > 0) {
-            done += uint64_t(got);
-        } else if (got == -1 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
+    const uint64_t done = TransferAll(length, [&](uint64_t at) {
+        return pread(m_file.GetFileHandle(), pOut + at, length - at, off_t(offset + at));
+    });
     if (pRead != nullptr) {
         *pRead = done;
     }
@@ -151,18 +160,9 @@ bool Xr4CacheFile::ReadFile(void* pDestination, uint64_t length, uint64_t offset
 bool Xr4CacheFile::WriteFile(const void* pSource, uint64_t length, uint64_t offset)
 {
     const auto* pIn = static_cast<const uint8_t*>(pSource);
-    uint64_t done = 0;
-    while (done < length) {
-        const ssize_t put = pwrite(m_file.GetFileHandle(), pIn + done, length - done, off_t(offset + done));
-        if (put > 0) {
-            done += uint64_t(put);
-        } else if (put == -1 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return TransferAll(length, [&](uint64_t at) {
+               return pwrite(m_file.GetFileHandle(), pIn + at, length - at, off_t(offset + at));
+           }) == length;
 }
 
 void Xr4CacheFile::MarkDirty(uint64_t first, uint64_t end)
@@ -411,26 +411,17 @@ bool Xr4CacheFile::WriteVectored(const iovec* pBuffers, int count, uint64_t offs
         }
         m_bufferValid = 0;
     }
-    uint64_t done = 0;
-    while (done < total) {
-        iovec first{};
-        const int index = SkipBytes(pBuffers, count, done, first);
-        iovec batch[MAX_BUFFERS_PER_CALL];
-        int used = 0;
-        batch[used++] = first;
-        for (int i = index + 1; i < count && used < MAX_BUFFERS_PER_CALL; ++i) {
-            batch[used++] = pBuffers[i];
-        }
-        const ssize_t put = pwritev(m_file.GetFileHandle(), batch, used, off_t(offset + done));
-        if (put > 0) {
-            done += uint64_t(put);
-        } else if (put == -1 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return TransferAll(total, [&](uint64_t at) {
+               iovec first{};
+               const int index = SkipBytes(pBuffers, count, at, first);
+               iovec batch[MAX_BUFFERS_PER_CALL];
+               int used = 0;
+               batch[used++] = first;
+               for (int i = index + 1; i < count && used < MAX_BUFFERS_PER_CALL; ++i) {
+                   batch[used++] = pBuffers[i];
+               }
+               return pwritev(m_file.GetFileHandle(), batch, used, off_t(offset + at));
+           }) == total;
 }
 
 } // namespace zun::tidemark
