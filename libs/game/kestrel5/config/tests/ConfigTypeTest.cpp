@@ -1,6 +1,7 @@
 #include "libs/game/kestrel5/config/ConfigType.h"
 
 #include "libs/game/kestrel5/config/ConfigLog.h"
+#include "libs/game/kestrel5/config/tests/ConfigWarningsTest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@ using zun::game::ConfigType;
 using zun::game::ConfigTypeList;
 
 using Bytes = std::vector<uint8_t>;
-
-std::vector<std::string> g_warnings;
 
 // Opcodes with fixed answers:
 //   0x10 b      READY, stores b
@@ -67,17 +66,7 @@ public:
     int m_postDecodes = 0;
 };
 
-class ConfigTypeTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        g_warnings.clear();
-        m_previous = zun::game::SetConfigLogSink([](const char* message) { g_warnings.emplace_back(message); });
-    }
-    void TearDown() override { zun::game::SetConfigLogSink(m_previous); }
-
-    zun::game::ConfigLogSink m_previous = nullptr;
-};
+class ConfigTypeTest : public zun::game::testing_config::ConfigWarningsTest {};
 
 // The decode loop's status rules, through the calling order of a loader
 // (Decode, then PostDecode unless NOTLOADED).
@@ -106,7 +95,7 @@ TEST_F(ConfigTypeTest, DecodeLoopStatusRules)
         {"operand cut short right after the opcode", {0x40}, DataStatus::MISSING, 1, {0x40}, 0, 1, 1},
     };
     for (const Case& c : cases) {
-        g_warnings.clear();
+        Warnings().clear();
         ProbeRecord record(nullptr, 12);
         CheckedPacket packet(c.file.data(), c.file.size());
         EXPECT_EQ(record.DecodeRecord(packet), c.status) << c.name;
@@ -114,9 +103,9 @@ TEST_F(ConfigTypeTest, DecodeLoopStatusRules)
         EXPECT_EQ(record.m_seen, c.seen) << c.name;
         EXPECT_EQ(record.m_value, c.value) << c.name;
         EXPECT_EQ(record.m_postDecodes, c.postDecodes) << c.name;
-        ASSERT_EQ(g_warnings.size(), c.warnings) << c.name;
+        ASSERT_EQ(Warnings().size(), c.warnings) << c.name;
         if (c.warnings > 0) {
-            EXPECT_NE(g_warnings[0].find("record 12"), std::string::npos) << g_warnings[0];
+            EXPECT_NE(Warnings()[0].find("record 12"), std::string::npos) << Warnings()[0];
         }
     }
 }

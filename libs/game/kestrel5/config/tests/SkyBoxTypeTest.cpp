@@ -1,6 +1,7 @@
 #include "libs/game/kestrel5/config/SkyBoxType.h"
 
 #include "libs/game/kestrel5/config/ConfigLog.h"
+#include "libs/game/kestrel5/config/tests/ConfigWarningsTest.h"
 #include "libs/vmk/pool/SharedUniquePool.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,7 @@ using zun::game::SkyBoxType;
 
 using Bytes = std::vector<uint8_t>;
 
-int g_warningCount = 0;
-
-class SkyBoxTypeTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        g_warningCount = 0;
-        m_previous = zun::game::SetConfigLogSink([](const char*) { ++g_warningCount; });
-    }
-    void TearDown() override { zun::game::SetConfigLogSink(m_previous); }
-
-    zun::game::ConfigLogSink m_previous = nullptr;
-};
+class SkyBoxTypeTest : public zun::game::testing_config::ConfigWarningsTest {};
 
 std::vector<uint16_t> ListOf(const SkyBoxType& record)
 {
@@ -65,7 +54,7 @@ TEST_F(SkyBoxTypeTest, OpcodeStreams)
         {"no terminator", {4, 1}, DataStatus::MISSING, 2, 0, 0, 1, -1, -1, {}},
     };
     for (const Case& c : cases) {
-        g_warningCount = 0;
+        Warnings().clear();
         SkyBoxType record(nullptr, 4);
         CheckedPacket packet(c.file.data(), c.file.size());
         EXPECT_EQ(record.DecodeRecord(packet), c.status) << c.name;
@@ -76,7 +65,7 @@ TEST_F(SkyBoxTypeTest, OpcodeStreams)
         EXPECT_EQ(record.value4, c.value4) << c.name;
         EXPECT_EQ(record.value5, c.value5) << c.name;
         EXPECT_EQ(record.value6, c.value6) << c.name;
-        EXPECT_EQ(g_warningCount, c.status == DataStatus::READY ? 0 : 1) << c.name;
+        EXPECT_EQ(Warnings().size(), c.status == DataStatus::READY ? 0u : 1u) << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "libs/game/kestrel5/config/vartype/VarType.h"
 
 #include "libs/game/kestrel5/config/ConfigLog.h"
+#include "libs/game/kestrel5/config/tests/ConfigWarningsTest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,7 @@ using zun::game::VarValue;
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<std::string> g_warnings;
-
-class VarTypeTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        g_warnings.clear();
-        m_previous = zun::game::SetConfigLogSink([](const char* message) { g_warnings.emplace_back(message); });
-    }
-    void TearDown() override { zun::game::SetConfigLogSink(m_previous); }
-
-    zun::game::ConfigLogSink m_previous = nullptr;
-};
+class VarTypeTest : public zun::game::testing_config::ConfigWarningsTest {};
 
 TEST_F(VarTypeTest, OpcodeTable)
 {
@@ -70,7 +59,7 @@ TEST_F(VarTypeTest, OpcodeTable)
         {"no terminator", {4, 2, 5, 1}, DataStatus::MISSING, 4, -1, 2, 1, 0, true, 1},
     };
     for (const Case& c : cases) {
-        g_warnings.clear();
+        Warnings().clear();
         VarType record(nullptr, 9, nullptr);
         CheckedPacket packet(c.file.data(), c.file.size());
         EXPECT_EQ(record.DecodeRecord(packet), c.status) << c.name;
@@ -84,7 +73,7 @@ TEST_F(VarTypeTest, OpcodeTable)
         EXPECT_EQ(record.GetTransmitLevel(), VarTransmitLevel::FromId(c.transmitLevel)) << c.name;
         EXPECT_EQ(record.GetOpcode110Value(), c.opcode110Value) << c.name;
         EXPECT_EQ(record.GetFlag(), c.flag) << c.name;
-        EXPECT_EQ(g_warnings.size(), c.warnings) << c.name;
+        EXPECT_EQ(Warnings().size(), c.warnings) << c.name;
     }
 }
 
@@ -94,9 +83,9 @@ TEST_F(VarTypeTest, UnknownScriptTypeIsReportedWithTheRecordAndId)
     const Bytes file = {3, 200, 0};
     CheckedPacket packet(file.data(), file.size());
     EXPECT_EQ(record.Decode(packet), DataStatus::READY);
-    ASSERT_EQ(g_warnings.size(), 1u);
-    EXPECT_NE(g_warnings[0].find("VarType 41"), std::string::npos) << g_warnings[0];
-    EXPECT_NE(g_warnings[0].find("200"), std::string::npos) << g_warnings[0];
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_NE(Warnings()[0].find("VarType 41"), std::string::npos) << Warnings()[0];
+    EXPECT_NE(Warnings()[0].find("200"), std::string::npos) << Warnings()[0];
 }
 
 // The list's default-value source answers for the variable it is asked about.
