@@ -157,26 +157,51 @@ void LoopbackTcpPeer::CloseConnection()
     }
 }
 
+bool LoopbackTcpPeer::SendAll(const uint8_t* pBytes, size_t length)
+{
+    size_t sent = 0;
+    while (sent < length) {
+        if (!WaitFor(m_connection, POLLOUT)) {
+            return false;
+        }
+        const ssize_t result = send(m_connection, pBytes + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (result > 0) {
+            sent += static_cast<size_t>(result);
+        } else if (result != -1 || (errno != EAGAIN && errno != EINTR)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ssize_t LoopbackTcpPeer::ReceiveSome(uint8_t* pBuffer, size_t size)
+{
+    for (;;) {
+        if (!WaitFor(m_connection, POLLIN)) {
+            return -1;
+        }
+        const ssize_t result = recv(m_connection, pBuffer, size, MSG_DONTWAIT);
+        if (result >= 0) {
+            return result;
+        }
+        if (errno != EAGAIN && errno != EINTR) {
+            return 0;
+        }
+    }
+}
+
+void LoopbackTcpPeer::Record(const uint8_t* pBytes, size_t length)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_received.insert(m_received.end(), pBytes, pBytes + length);
+    m_changed.notify_all();
+}
+
 void LoopbackTcpPeer::Send(std::vector<uint8_t> bytes)
 {
     Add([this, bytes = std::move(bytes)] {
-        if (!EnsureConnection()) {
-            return;
-        }
-        size_t sent = 0;
-        while (sent < bytes.size()) {
-            if (!WaitFor(m_connection, POLLOUT)) {
-                return;
-            }
-            const ssize_t result = send(m_connection, bytes.data() + sent, bytes.size() - sent,
-                                        MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (result > 0) {
-                sent += static_cast<size_t>(result);
-            } else if (result == -1 && (errno == EAGAIN || errno == EINTR)) {
-                continue;
-            } else {
-                return;
-            }
+        if (EnsureConnection()) {
+            SendAll(bytes.data(), bytes.size());
         }
     });
 }
@@ -190,20 +215,12 @@ void LoopbackTcpPeer::Receive(size_t count)
         uint8_t buffer[65536];
         size_t left = count;
         while (left > 0) {
-            if (!WaitFor(m_connection, POLLIN)) {
+            const ssize_t result = ReceiveSome(buffer, std::min(left, sizeof(buffer)));
+            if (result <= 0) {
                 return;
             }
-            const ssize_t result = recv(m_connection, buffer, std::min(left, sizeof(buffer)), MSG_DONTWAIT);
-            if (result > 0) {
-                left -= static_cast<size_t>(result);
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_received.insert(m_received.end(), buffer, buffer + result);
-                m_changed.notify_all();
-            } else if (result == -1 && (errno == EAGAIN || errno == EINTR)) {
-                continue;
-            } else {
-                return;
-            }
+            left -= static_cast<size_t>(result);
+            Record(buffer, static_cast<size_t>(result));
         }
     });
 }
@@ -215,22 +232,13 @@ void LoopbackTcpPeer::ReceiveUntilClosed()
             return;
         }
         uint8_t buffer[65536];
-        for (;;) {
-            if (!WaitFor(m_connection, POLLIN)) {
-                return;
-            }
-            const ssize_t result = recv(m_connection, buffer, sizeof(buffer), MSG_DONTWAIT);
-            if (result > 0) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_received.insert(m_received.end(), buffer, buffer + result);
-                m_changed.notify_all();
-            } else if (result == -1 && (errno == EAGAIN || errno == EINTR)) {
-                continue;
-            } else {
-                break;
-            }
+        ssize_t result;
+        while ((result = ReceiveSome(buffer, sizeof(buffer))) > 0) {
+            Record(buffer, static_cast<size_t>(result));
         }
-        CloseConnection();
+        if (result == 0) {
+            CloseConnection();
+        }
     });
 }
 
@@ -241,34 +249,15 @@ void LoopbackTcpPeer::Echo()
             return;
         }
         uint8_t buffer[65536];
-        for (;;) {
-            if (!WaitFor(m_connection, POLLIN)) {
+        ssize_t result;
+        while ((result = ReceiveSome(buffer, sizeof(buffer))) > 0) {
+            if (!SendAll(buffer, static_cast<size_t>(result))) {
                 return;
             }
-            const ssize_t result = recv(m_connection, buffer, sizeof(buffer), MSG_DONTWAIT);
-            if (result == -1 && (errno == EAGAIN || errno == EINTR)) {
-                continue;
-            }
-            if (result <= 0) {
-                break;
-            }
-            ssize_t sent = 0;
-            while (sent < result) {
-                if (!WaitFor(m_connection, POLLOUT)) {
-                    return;
-                }
-                const ssize_t part = send(m_connection, buffer + sent, static_cast<size_t>(result - sent),
-                                          MSG_NOSIGNAL | MSG_DONTWAIT);
-                if (part > 0) {
-                    sent += part;
-                } else if (part == -1 && (errno == EAGAIN || errno == EINTR)) {
-                    continue;
-                } else {
-                    return;
-                }
-            }
         }
-        CloseConnection();
+        if (result == 0) {
+            CloseConnection();
+        }
     });
 }
 

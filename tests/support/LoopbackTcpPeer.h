@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -71,6 +72,12 @@ private:
     // Waits for `events` on the connection in short slices; false once the
     // peer is stopping.
     bool WaitFor(int descriptor, short events);
+    // Connection-thread helpers. SendAll: false when the peer went or the
+    // wait failed. ReceiveSome: the bytes received, 0 when the peer closed
+    // or the receive failed, -1 when the wait failed.
+    bool SendAll(const uint8_t* pBytes, size_t length);
+    ssize_t ReceiveSome(uint8_t* pBuffer, size_t size);
+    void Record(const uint8_t* pBytes, size_t length);
     void CloseConnection();
     bool IsStopping() const;
 
