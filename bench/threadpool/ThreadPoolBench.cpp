@@ -118,6 +118,24 @@ void TinyTasksAsio(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * tasks);
 }
 
+// As the pool's AddTask, each task completes a std::future that nobody
+// reads: completing one costs a system call (the standard library's
+// call_once wakes its futex unconditionally), which the plain post above
+// does not pay.
+void TinyTasksAsioFuture(benchmark::State& state)
+{
+    const auto tasks = static_cast<int>(state.range(0));
+    boost::asio::thread_pool& pool = AsioPool();
+    for (auto _ : state) {
+        std::atomic<int> done{0};
+        for (int i = 0; i < tasks; ++i) {
+            boost::asio::post(pool, boost::asio::use_future([&done] { done.fetch_add(1, std::memory_order_release); }));
+        }
+        WaitFor(done, tasks);
+    }
+    state.SetItemsProcessed(state.iterations() * tasks);
+}
+
 double ProcessCpuSeconds()
 {
     timespec now{};
@@ -181,6 +199,12 @@ BENCHMARK(TinyTasksOurs)
 BENCHMARK(TinyTasksAsync)->Name("TinyTasks/base:std_async")->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TinyTasksAsio)
     ->Name("TinyTasks/base:asio_thread_pool")
+    ->Arg(1000)
+    ->Arg(TINY_TASKS)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TinyTasksAsioFuture)
+    ->Name("TinyTasks/base:asio_use_future")
     ->Arg(1000)
     ->Arg(TINY_TASKS)
     ->UseRealTime()

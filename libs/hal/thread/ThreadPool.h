@@ -1,8 +1,14 @@
 #pragma once
 // A fixed set of worker threads that run short jobs. Each worker has its own
-// task queue under its own mutex; a job goes to one worker chosen round-robin
+// task queue under its own lock; a job goes to one worker chosen round-robin
 // and may be stolen by an idle one, or is pinned to every worker at once.
 // Results come back through futures. The process pool is "TPSingleton".
+//
+// A worker takes the oldest task of its own queue; an idle worker steals the
+// newest stealable task of another queue (one try per pass, the victims in
+// turn) and sleeps only when there is nothing it may take. Each worker sleeps
+// on its own condition variable, so that a submission wakes the worker whose
+// queue it went to, or, when that one is busy, one sleeper that may steal it.
 
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/SmallString.h"
@@ -118,35 +124,33 @@ private:
         return task;
     }
 
+    // One worker's queue and wake-up (defined where the pool is).
+    struct Worker;
+
     void Start(uint32_t numWorkers, const char* name);
     void Enqueue(ThreadPoolTask&& task);
     void EnqueuePinned(vmk::vector<ThreadPoolTask>& tasks);
     static void* WorkerEntry(void* pStart);
     void WorkerMain(uint32_t index);
     // Something this worker may take: its own queue, or a stealable task.
-    bool CanTake(uint32_t index) const
-    {
-        return m_queued[index].load(std::memory_order_seq_cst) > 0 ||
-               m_stealable.load(std::memory_order_seq_cst) > 0;
-    }
+    bool CanTake(uint32_t index) const;
+    bool AnyStealable() const;
+    bool TakeOwn(Worker& worker, ThreadPoolTask& task, bool& stop);
     bool TrySteal(uint32_t victim, ThreadPoolTask& task);
-    // Under the queue's mutex.
-    void NoteTaken(uint32_t queue, bool stealable);
+    // Looks for work a little longer before sleeping; true when found.
+    bool AwaitWork(uint32_t index) const;
+    void Sleep(uint32_t index);
+    // After a task was queued on `queue`: wakes its worker when asleep, else
+    // one sleeping worker that may steal it.
+    void WakeFor(uint32_t queue);
+    bool WakeIfAsleep(uint32_t index);
 
-    // Read without the wake mutex by submitters and workers.
+    // Read without locks by submitters and workers.
     std::atomic<bool> m_stop{false};
     vmk::vector<pthread_t> m_workers;
-    std::unique_ptr<std::mutex[]> m_queueMutexes;
-    std::condition_variable m_wake;
-    std::unique_ptr<vmk::deque<ThreadPoolTask>[]> m_queues;
-    std::mutex m_wakeMutex;
-    // Tasks queued in all queues and not yet taken.
-    std::atomic<int32_t> m_pending{0};
+    std::unique_ptr<Worker[]> m_pWorkerState;
     std::atomic<uint32_t> m_nextQueue{0};
-    // Per queue: tasks waiting in it; and stealable tasks in all queues.
-    // Workers sleep until one of these says there is work they can take.
-    std::unique_ptr<std::atomic<int32_t>[]> m_queued;
-    std::atomic<int32_t> m_stealable{0};
+    // Workers asleep; submitters look for one to wake only when it is not 0.
     std::atomic<int32_t> m_sleeping{0};
     vmk::vector<WorkerStart> m_starts;
     vmk::string m_name;

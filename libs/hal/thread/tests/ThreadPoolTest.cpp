@@ -95,26 +95,58 @@ TEST(ThreadPool, TasksGoToTheWorkersInTurn)
     }
 }
 
+// Two rounds, so that the second wraps round the queue's storage and makes it
+// grow while its front is not at the start.
 TEST(ThreadPool, WorkerTakesItsOwnTasksOldestFirst)
 {
     ThreadPool pool(1, "Order");
-    Gate gate;
     std::mutex mutex;
     std::vector<int> order;
-    auto held = pool.AddTask([&gate] { gate.Enter(); });
-    ASSERT_TRUE(gate.WaitForInside(1));
     std::vector<std::future<void>> futures;
-    for (int i = 0; i < 5; ++i) {
-        futures.push_back(pool.AddTask([&, i] {
-            std::lock_guard<std::mutex> lock(mutex);
-            order.push_back(i);
-        }));
+    int next = 0;
+    for (int count : {10, 40}) {
+        Gate gate;
+        auto held = pool.AddTask([&gate] { gate.Enter(); });
+        ASSERT_TRUE(gate.WaitForInside(1));
+        for (int i = 0; i < count; ++i) {
+            futures.push_back(pool.AddTask([&, value = next++] {
+                std::lock_guard<std::mutex> lock(mutex);
+                order.push_back(value);
+            }));
+        }
+        EXPECT_EQ(pool.GetQueuedCount(0), count);
+        gate.Open();
+        for (auto& future : futures) {
+            ASSERT_EQ(future.wait_for(DEADLINE), std::future_status::ready);
+        }
     }
+    std::vector<int> expected(50);
+    for (int i = 0; i < 50; ++i) {
+        expected[i] = i;
+    }
+    EXPECT_EQ(order, expected);
+}
+
+// Worker 0 is busy and its queue gets a task while worker 1 sleeps: worker 1
+// is woken to steal it rather than leaving it to wait for worker 0.
+TEST(ThreadPool, TaskForABusyWorkerWakesASleeperThatStealsIt)
+{
+    ThreadPool pool(2, "Wake");
+    Gate gate;
+    auto held = pool.AddTaskToAllWorkers([&gate] {
+        if (WorkerName() == "Wake-0") {
+            gate.Enter();
+        }
+    });
+    ASSERT_TRUE(gate.WaitForInside(1));
+    ASSERT_TRUE(WaitUntil([&] { return pool.GetSleepingWorkerCount() == 1; }));
+    auto stolen = pool.AddTask([] { return WorkerName(); }); // queue 0
+    ASSERT_EQ(stolen.wait_for(DEADLINE), std::future_status::ready);
+    EXPECT_EQ(stolen.get(), "Wake-1");
     gate.Open();
-    for (auto& future : futures) {
+    for (auto& future : held) {
         ASSERT_EQ(future.wait_for(DEADLINE), std::future_status::ready);
     }
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 // Worker 1 runs its own tasks, then steals worker 0's newest stealable tasks
