@@ -90,7 +90,7 @@ public:
     // Exchanges the bytes, size, position and failure state.
     void Swap(PacketT& other) noexcept
     {
-        std::swap(m_data, other.m_data);
+        m_data.Swap(other.m_data);
         std::swap(m_pos, other.m_pos);
         std::swap(m_failed, other.m_failed);
     }

@@ -72,6 +72,13 @@ public:
     }
     ~Array() { Release(); }
 
+    // Exchanges the storage: two pointer-sized swaps, no release.
+    void Swap(Array& other) noexcept
+    {
+        std::swap(m_Size, other.m_Size);
+        std::swap(m_pData, other.m_pData);
+    }
+
     template <std::integral Index>
     T& operator[](Index index)
     {

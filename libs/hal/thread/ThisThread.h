@@ -24,8 +24,20 @@ constexpr int MAX_THREAD_NAME_LENGTH = 15;
 
 namespace this_thread {
 
-// The system id of the calling thread, read once per thread.
-uint64_t GetId();
+namespace detail {
+// The calling thread's id once read, 0 before. Constant-initialised, so that
+// reading it is one load, without the call that guards dynamic
+// initialisation of thread-local variables.
+extern constinit thread_local uint64_t t_threadId;
+uint64_t ReadId();
+} // namespace detail
+
+// The system id of the calling thread (never 0), read once per thread.
+inline uint64_t GetId()
+{
+    const uint64_t id = detail::t_threadId;
+    return id != 0 ? id : detail::ReadId();
+}
 // True on the thread recorded as the main thread (the loading thread until
 // RegisterMainThread says otherwise).
 bool IsMainThread();

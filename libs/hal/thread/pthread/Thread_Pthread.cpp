@@ -24,7 +24,6 @@ std::atomic<bool> g_mainThreadRegistered{false};
 std::atomic<PthreadCreateFn> g_pSystemCreate{nullptr};
 std::atomic<uintptr_t> g_mainAlternateStack{0};
 
-thread_local uint64_t t_threadId = 0;
 thread_local uintptr_t t_alternateStack = 0;
 thread_local char t_name[MAX_THREAD_NAME_LENGTH + 1] = {};
 
@@ -135,13 +134,17 @@ bool IsThreadCreationInterposed()
 
 namespace this_thread {
 
-uint64_t GetId()
+namespace detail {
+
+constinit thread_local uint64_t t_threadId = 0;
+
+uint64_t ReadId()
 {
-    if (t_threadId == 0) {
-        t_threadId = static_cast<uint64_t>(syscall(SYS_gettid));
-    }
+    t_threadId = static_cast<uint64_t>(syscall(SYS_gettid));
     return t_threadId;
 }
+
+} // namespace detail
 
 bool IsMainThread()
 {

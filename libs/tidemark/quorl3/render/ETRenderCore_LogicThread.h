@@ -15,12 +15,10 @@ public:
 
     // Records the calling thread as the logic thread.
     void RegisterLogicThread() { m_threadId.store(this_thread::GetId(), std::memory_order_release); }
-    // True on the recorded thread; false everywhere before one is recorded.
-    bool IsLogicThread() const
-    {
-        const uint64_t recorded = m_threadId.load(std::memory_order_acquire);
-        return recorded != 0 && recorded == this_thread::GetId();
-    }
+    // True on the recorded thread; false everywhere before one is recorded
+    // (no thread has id 0). One comparison with the caller's cached id: the
+    // logic thread's pools check it on every message.
+    bool IsLogicThread() const { return m_threadId.load(std::memory_order_acquire) == this_thread::GetId(); }
 
 private:
     constexpr ETRenderCore_LogicThread() = default;
