@@ -79,8 +79,8 @@ TEST(MainThreadTaskList, FourNodesInsideTheObjectThenHeapNodesInOrder)
     }
     task = nullptr;
     const int freed = counting.m_frees;
-    // Refilling to four after the drain uses the returned in-object nodes.
-    for (int i = 0; i < 4; ++i) {
+    // The next burst of six takes the nodes the first one released.
+    for (int i = 0; i < 6; ++i) {
         list.PushBack(Recorder{&order, 10 + i});
     }
     const int afterRefill = counting.m_allocations;
@@ -89,11 +89,48 @@ TEST(MainThreadTaskList, FourNodesInsideTheObjectThenHeapNodesInOrder)
     EXPECT_EQ(afterFour, 0);
     EXPECT_EQ(afterSix, 2);
     EXPECT_EQ(heapNodes, 2u);
-    EXPECT_EQ(freed, 2) << "overflow nodes go back to the heap";
+    EXPECT_EQ(freed, 0) << "released overflow nodes are kept";
     EXPECT_EQ(afterRefill, 2);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(list.GetCount(), 4u);
-    EXPECT_EQ(list.GetHeapNodeCount(), 0u);
+    EXPECT_EQ(list.GetCount(), 6u);
+    EXPECT_EQ(list.GetHeapNodeCount(), 2u);
+    EXPECT_EQ(list.GetSpareHeapNodeCount(), 0u);
+}
+
+// A burst past the spare limit gives the extra nodes back at once; the rest
+// go when the list dies.
+TEST(MainThreadTaskList, KeepsSpareHeapNodesUpToItsLimit)
+{
+    constexpr uint32_t EXTRA = 5;
+    constexpr uint32_t TASKS = MainThreadTaskList::IN_OBJECT_NODES + MainThreadTaskList::MAX_SPARE_HEAP_NODES + EXTRA;
+    IdleApp app;
+    std::vector<int> order;
+    order.reserve(TASKS);
+    CountingAllocator counting;
+    int freedAtDrain = 0;
+    uint32_t spare = 0;
+    GetHeapInterface()->PushAllocator(&counting);
+    {
+        MainThreadTaskList list;
+        for (uint32_t i = 0; i < TASKS; ++i) {
+            list.PushBack(Recorder{&order, int(i)});
+        }
+        MainThreadTask task;
+        MainThreadTaskWaiter* pWaiter = nullptr;
+        while (list.PopFront(task, pWaiter)) {
+            task(app);
+        }
+        task = nullptr;
+        freedAtDrain = counting.m_frees;
+        spare = list.GetSpareHeapNodeCount();
+    }
+    GetHeapInterface()->PopAllocator();
+
+    EXPECT_EQ(order.size(), size_t(TASKS));
+    EXPECT_EQ(counting.m_allocations, int(TASKS - MainThreadTaskList::IN_OBJECT_NODES));
+    EXPECT_EQ(freedAtDrain, int(EXTRA));
+    EXPECT_EQ(spare, MainThreadTaskList::MAX_SPARE_HEAP_NODES);
+    EXPECT_EQ(counting.m_frees, counting.m_allocations);
 }
 
 TEST(MainThreadTaskList, KeepsTheWaiterWithItsTask)
