@@ -2,8 +2,11 @@
 // of the same group bytes in one piece. Ours appends each group as a chain
 // of 520-byte sectors (headers written beside the data, the last sector
 // padded) and reads it back checking every header; the CRC-32 check of a
-// read is left out on both sides. Groups of 512 B, 64 KiB and 4 MiB; the
-// reads go round 16 MiB of groups, more than the reader's window holds.
+// read is left out on all sides. Reads have two baselines over the same
+// file: one pread of the group's sectors with their data copied out (what
+// any reader of the format must do), and one pread of the group's byte count
+// (the floor). Groups of 512 B, 64 KiB and 4 MiB; the reads go round 16 MiB
+// of groups, more than the reader's window holds.
 
 #include "libs/bytepacking/SharedPacket.h"
 #include "libs/tidemark/quorl3/xr4/Xr4LocalCache.h"
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -114,64 +118,105 @@ uint64_t GroupsToRead(uint64_t size)
     return std::max<uint64_t>(4, READ_SPAN / size);
 }
 
+// Groups of one size written by the cache's own writer; every reader below
+// reads this file, so that all meet the same file layout and the same state
+// of the system's file cache (which depends on how the file was written).
+class CachedGroups {
+public:
+    explicit CachedGroups(uint64_t size) : m_size(size)
+    {
+        const auto bytes = zun::testcontent::SampleContent(size, 6);
+        m_bench.Open();
+        Xr4RequestData record;
+        record.ResetForIssue(3, 1, Xr4RequestRecord{Xr4FetchPriority::URGENT, 0, 0});
+        record.m_pData = zun::MakeSharedPacket(CheckedPacket(bytes.data(), bytes.size()));
+        for (uint64_t i = 0; i < GroupsToRead(size); ++i) {
+            if (!m_bench.Cache().WriteSectors(record)) {
+                fprintf(stderr, "write failed\n");
+                abort();
+            }
+            m_firstSectors.push_back(record.m_block);
+        }
+        m_descriptor = open(m_bench.DataPath().c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ~CachedGroups() { close(m_descriptor); }
+
+    Xr4LocalCache& Cache() { return m_bench.Cache(); }
+    int Descriptor() const { return m_descriptor; }
+    // The next group's first sector, going round them all.
+    uint32_t NextGroup()
+    {
+        const uint32_t sector = m_firstSectors[m_next];
+        m_next = m_next + 1 == m_firstSectors.size() ? 0 : m_next + 1;
+        return sector;
+    }
+    uint64_t Size() const { return m_size; }
+    uint32_t Sectors() const { return uint32_t(std::max<uint64_t>(1, (m_size + 511) / 512)); }
+
+private:
+    CacheBench m_bench;
+    uint64_t m_size;
+    std::vector<uint32_t> m_firstSectors;
+    size_t m_next = 0;
+    int m_descriptor = -1;
+};
+
 void ReadOurs(benchmark::State& state)
 {
-    const uint64_t size = uint64_t(state.range(0));
-    const auto bytes = zun::testcontent::SampleContent(size, 6);
-    CacheBench bench;
-    bench.Open();
+    CachedGroups groups(uint64_t(state.range(0)));
     Xr4RequestData record;
     record.ResetForIssue(3, 1, Xr4RequestRecord{Xr4FetchPriority::URGENT, 0, 0});
-    record.m_pData = zun::MakeSharedPacket(CheckedPacket(bytes.data(), bytes.size()));
-    std::vector<uint32_t> firstSectors;
-    for (uint64_t i = 0; i < GroupsToRead(size); ++i) {
-        if (!bench.Cache().WriteSectors(record)) {
-            state.SkipWithError("write failed");
-            return;
-        }
-        firstSectors.push_back(record.m_block);
-    }
-    record.m_pData = zun::MakeSharedPacket(size);
-    size_t next = 0;
+    record.m_pData = zun::MakeSharedPacket(groups.Size());
     for (auto _ : state) {
-        record.m_block = firstSectors[next];
-        next = next + 1 == firstSectors.size() ? 0 : next + 1;
-        record.m_length = uint32_t(size);
+        record.m_block = groups.NextGroup();
+        record.m_length = uint32_t(groups.Size());
         record.m_wasInIndex = true;
-        if (!bench.Cache().ReadSectors(bench.Cache().GetReadOnlyHandle(), record)) {
+        if (!groups.Cache().ReadSectors(groups.Cache().GetReadOnlyHandle(), record)) {
             state.SkipWithError("read failed");
             break;
         }
         benchmark::DoNotOptimize(record.m_pData->GetData());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(groups.Size()));
 }
 
-void ReadPread(benchmark::State& state)
+// What any reader of the format does at the least: read the group's sectors
+// with one call and copy each one's data out, checking nothing.
+void ReadPreadCopy(benchmark::State& state)
 {
-    const uint64_t size = uint64_t(state.range(0));
-    const auto bytes = zun::testcontent::SampleContent(size, 6);
-    TemporaryDirectory directory;
-    const int descriptor = open((directory / "raw").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const uint64_t groups = GroupsToRead(size);
-    for (uint64_t i = 0; i < groups; ++i) {
-        if (pwrite(descriptor, bytes.data(), size, off_t(i * size)) != ssize_t(size)) {
-            state.SkipWithError("pwrite failed");
-            return;
-        }
-    }
-    std::vector<uint8_t> out(size);
-    uint64_t next = 0;
+    CachedGroups groups(uint64_t(state.range(0)));
+    const uint64_t sectorBytes = uint64_t(groups.Sectors()) * Xr4LocalCache::SECTOR_SIZE;
+    std::vector<uint8_t> sectors(sectorBytes);
+    std::vector<uint8_t> out(groups.Size());
     for (auto _ : state) {
-        if (pread(descriptor, out.data(), size, off_t(next * size)) != ssize_t(size)) {
+        const uint64_t offset = uint64_t(groups.NextGroup()) * Xr4LocalCache::SECTOR_SIZE;
+        if (pread(groups.Descriptor(), sectors.data(), sectorBytes, off_t(offset)) != ssize_t(sectorBytes)) {
             state.SkipWithError("pread failed");
             break;
         }
-        next = next + 1 == groups ? 0 : next + 1;
+        for (uint64_t done = 0, at = 0; done < groups.Size(); done += 512, at += Xr4LocalCache::SECTOR_SIZE) {
+            memcpy(out.data() + done, sectors.data() + at + Xr4LocalCache::SECTOR_HEADER_SIZE,
+                   std::min<uint64_t>(512, groups.Size() - done));
+        }
         benchmark::DoNotOptimize(out.data());
     }
-    close(descriptor);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(groups.Size()));
+}
+
+// The group's byte count read from where the group starts, in one call.
+void ReadPread(benchmark::State& state)
+{
+    CachedGroups groups(uint64_t(state.range(0)));
+    std::vector<uint8_t> out(groups.Size());
+    for (auto _ : state) {
+        const uint64_t offset = uint64_t(groups.NextGroup()) * Xr4LocalCache::SECTOR_SIZE;
+        if (pread(groups.Descriptor(), out.data(), out.size(), off_t(offset)) != ssize_t(out.size())) {
+            state.SkipWithError("pread failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(groups.Size()));
 }
 
 } // namespace
@@ -179,6 +224,7 @@ void ReadPread(benchmark::State& state)
 BENCHMARK(WriteOurs)->Name("SectorWrite/ours")->Arg(512)->Arg(64 << 10)->Arg(4 << 20);
 BENCHMARK(WritePwrite)->Name("SectorWrite/base:pwrite")->Arg(512)->Arg(64 << 10)->Arg(4 << 20);
 BENCHMARK(ReadOurs)->Name("SectorRead/ours")->Arg(512)->Arg(64 << 10)->Arg(4 << 20);
+BENCHMARK(ReadPreadCopy)->Name("SectorRead/base:pread_copy")->Arg(512)->Arg(64 << 10)->Arg(4 << 20);
 BENCHMARK(ReadPread)->Name("SectorRead/base:pread")->Arg(512)->Arg(64 << 10)->Arg(4 << 20);
 
 BENCHMARK_MAIN();

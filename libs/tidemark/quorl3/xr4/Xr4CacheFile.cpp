@@ -390,6 +390,38 @@ const uint8_t* Xr4CacheFile::Peek(uint64_t offset, uint64_t length, uint64_t& av
     return m_buffer.data() + (offset - m_bufferOffset);
 }
 
+uint64_t Xr4CacheFile::ReadVectored(const iovec* pBuffers, int count, uint64_t offset)
+{
+    if (!m_file.IsOpen()) {
+        return 0;
+    }
+    const uint64_t total = TotalLength(pBuffers, count);
+    if (IsWholeFile()) {
+        uint64_t done = 0;
+        for (int i = 0; i < count && offset + done < m_bufferValid; ++i) {
+            const uint64_t take = std::min<uint64_t>(pBuffers[i].iov_len, m_bufferValid - (offset + done));
+            memcpy(pBuffers[i].iov_base, m_buffer.data() + offset + done, take);
+            done += take;
+        }
+        return done;
+    }
+    // The file must hold what was written through the window.
+    if (m_bufferDirty && OverlapsWindow(offset, total) && !WriteBack()) {
+        return 0;
+    }
+    return TransferAll(total, [&](uint64_t at) {
+        iovec first{};
+        const int index = SkipBytes(pBuffers, count, at, first);
+        iovec batch[MAX_BUFFERS_PER_CALL];
+        int used = 0;
+        batch[used++] = first;
+        for (int i = index + 1; i < count && used < MAX_BUFFERS_PER_CALL; ++i) {
+            batch[used++] = pBuffers[i];
+        }
+        return preadv(m_file.GetFileHandle(), batch, used, off_t(offset + at));
+    });
+}
+
 bool Xr4CacheFile::WriteVectored(const iovec* pBuffers, int count, uint64_t offset)
 {
     if (!m_file.IsOpen()) {

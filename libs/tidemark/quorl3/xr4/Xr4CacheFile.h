@@ -10,9 +10,9 @@
 // Peek hands out a run of the file straight from the window (filling it with
 // one read when the run is not there; a long run moves the window instead of
 // extending it), so that a chain of consecutive sectors is parsed where it
-// lies; the vectored write moves a run of scattered memory into the file in
-// one system call. Both keep the window coherent with everything written
-// through this object.
+// lies; the vectored read and write move a run of the file into or out of
+// scattered memory in one system call, past the window. All keep the window
+// coherent with everything written through this object.
 //
 // One thread per object; two objects over the same file see each other's
 // changes once written back (InvalidateWindow drops what a window holds).
@@ -51,6 +51,11 @@ public:
     const uint8_t* Peek(uint64_t offset, uint64_t length, uint64_t& available);
     // Writes the buffers as one file range starting at `offset`.
     bool WriteVectored(const iovec* pBuffers, int count, uint64_t offset);
+    // Reads one file range starting at `offset` straight into the buffers,
+    // not through the window (what the window holds unwritten in the range
+    // is stored first). The bytes read: fewer at the end of the file, 0 on
+    // failure.
+    uint64_t ReadVectored(const iovec* pBuffers, int count, uint64_t offset);
 
     // Stores what changed in the buffer; true when nothing failed.
     bool WriteBack();

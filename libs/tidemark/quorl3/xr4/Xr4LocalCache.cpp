@@ -383,69 +383,160 @@ bool Xr4LocalCache::ReadSectors(Xr4CacheFile& handle, Xr4RequestData& record)
     return true;
 }
 
-// Reads the chain where it lies in the handle's window: a run of consecutive
-// sectors (the usual chain of a group written by appending) comes in with
-// one file read, and every header is checked before its data is taken.
+namespace {
+
+// The raw bytes of a run of sectors as one read left them: the first
+// m_frontLength at m_pFront, the rest at m_pBack.
+struct RawRun {
+    const uint8_t* m_pFront = nullptr;
+    uint64_t m_frontLength = 0;
+    const uint8_t* m_pBack = nullptr;
+
+    void Copy(uint8_t* pOut, uint64_t offset, uint64_t length) const
+    {
+        if (offset < m_frontLength) {
+            const uint64_t front = std::min(length, m_frontLength - offset);
+            // The front may be the destination itself, the bytes a little
+            // further on.
+            memmove(pOut, m_pFront + offset, front);
+            pOut += front;
+            offset += front;
+            length -= front;
+        }
+        if (length > 0) {
+            memcpy(pOut, m_pBack + (offset - m_frontLength), length);
+        }
+    }
+};
+
+// Where a chain is while it is read.
+struct ChainPosition {
+    uint32_t m_part = 0;
+    uint32_t m_sector = 0;
+    // Times the chain went elsewhere than the next sector.
+    uint32_t m_jumps = 0;
+};
+
+enum class RunEnd { GROUP_READ, FAILED, CHAIN_GOES_ON };
+
+// Checks and takes the `whole` sectors of a run that starts at the chain's
+// position. Sector i's header is read before the data of sector i - 1 is
+// moved, and that data ends before it: a run read into the group's own
+// buffer is taken apart in place.
+RunEnd TakeRun(const RawRun& run, uint32_t whole, Xr4RequestData& record, ChainPosition& at)
+{
+    uint8_t* pData = record.m_pData->GetData();
+    const uint32_t length = record.m_length;
+    const uint32_t parts = SectorsFor(length);
+    for (uint32_t i = 0; i < whole; ++i) {
+        const uint64_t sectorStart = uint64_t(i) * Xr4LocalCache::SECTOR_SIZE;
+        uint8_t raw[Xr4LocalCache::SECTOR_HEADER_SIZE];
+        run.Copy(raw, sectorStart, sizeof(raw));
+        const SectorHeader header = DecodeHeader(raw);
+        if (!HeaderMatches(header, record, at.m_part)) {
+            record.m_wasInIndex = false;
+            return RunEnd::FAILED;
+        }
+        const uint32_t dataLength =
+            std::min(Xr4LocalCache::SECTOR_DATA_SIZE, length - at.m_part * Xr4LocalCache::SECTOR_DATA_SIZE);
+        if (dataLength != 0) {
+            // An empty group has no buffer to copy into.
+            run.Copy(pData + uint64_t(at.m_part) * Xr4LocalCache::SECTOR_DATA_SIZE,
+                     sectorStart + Xr4LocalCache::SECTOR_HEADER_SIZE, dataLength);
+        }
+        if (at.m_part + 1 == parts) {
+            return header.m_next == 0 ? RunEnd::GROUP_READ : RunEnd::FAILED;
+        }
+        if (header.m_next == 0) {
+            // The chain ends before the group does.
+            record.m_wasInIndex = false;
+            return RunEnd::FAILED;
+        }
+        ++at.m_part;
+        const bool turns = header.m_next != at.m_sector + 1;
+        at.m_sector = header.m_next;
+        if (turns) {
+            ++at.m_jumps;
+            return RunEnd::CHAIN_GOES_ON;
+        }
+    }
+    return RunEnd::CHAIN_GOES_ON;
+}
+
+// The raw bytes of `run` sectors from the chain's position when the chain
+// follows on, up to the data the group's last part holds.
+uint64_t RunBytes(const Xr4RequestData& record, const ChainPosition& at, uint32_t run)
+{
+    const uint32_t lastPart = at.m_part + run - 1;
+    return uint64_t(run - 1) * Xr4LocalCache::SECTOR_SIZE + Xr4LocalCache::SECTOR_HEADER_SIZE +
+           std::min(Xr4LocalCache::SECTOR_DATA_SIZE, record.m_length - lastPart * Xr4LocalCache::SECTOR_DATA_SIZE);
+}
+
+} // namespace
+
+// Reads the chain a run of consecutive sectors (the usual chain of a group
+// written by appending) at a time, checking every header before its data is
+// taken. Long runs are read straight into the group's buffer and taken apart
+// there, in pieces that stay in the processor's caches meanwhile; short ones
+// come through the handle's window, which brings in the neighbouring small
+// groups with them.
 bool Xr4LocalCache::ReadSectorsFrom(Xr4CacheFile& handle, Xr4RequestData& record)
 {
     // A chain that turns away this often is read one sector at a time from
     // then on: reading ahead would mostly bring in other groups' sectors.
     constexpr uint32_t MAX_JUMPS_READ_AHEAD = 4;
-    // Long chains are taken in pieces of this many sectors, each one read
-    // into the same stretch of the window, which stays in the processor's
-    // caches while its data is copied out.
+    // Runs at least this long are read into the group's buffer.
+    constexpr uint32_t MIN_DIRECT_RUN = 16;
+    // Sectors per read into the group's buffer. Each read holds 8 bytes per
+    // sector more than the group has room for after it; those few land in
+    // `tail`.
+    constexpr uint32_t MAX_DIRECT_RUN = 512;
+    // Sectors per read through the window.
     constexpr uint32_t MAX_RUN_PER_PEEK = 128;
+    uint8_t tail[MAX_DIRECT_RUN * SECTOR_HEADER_SIZE];
+
     uint8_t* pData = record.m_pData->GetData();
-    const uint32_t length = record.m_length;
-    const uint32_t parts = SectorsFor(length);
-    uint32_t part = 0;
-    uint32_t sector = record.m_block;
-    uint32_t jumps = 0;
-    while (part < parts) {
-        if (sector == 0 || sector >= MAX_SECTORS) {
+    const uint32_t parts = SectorsFor(record.m_length);
+    ChainPosition at;
+    at.m_sector = record.m_block;
+    while (at.m_part < parts) {
+        if (at.m_sector == 0 || at.m_sector >= MAX_SECTORS) {
             record.m_wasInIndex = false;
             return false;
         }
         // As if the rest of the chain followed on: only the group's last
         // sector may end short.
-        const uint32_t run =
-            jumps > MAX_JUMPS_READ_AHEAD ? 1 : std::min({parts - part, MAX_SECTORS - sector, MAX_RUN_PER_PEEK});
-        const uint32_t lastPart = part + run - 1;
-        const uint64_t wanted = uint64_t(run - 1) * SECTOR_SIZE + SECTOR_HEADER_SIZE +
-                                std::min(SECTOR_DATA_SIZE, length - lastPart * SECTOR_DATA_SIZE);
-        uint64_t available = 0;
-        const uint8_t* pRun = handle.Peek(SectorOffset(sector), wanted, available);
-        const uint32_t whole = available == wanted ? run : uint32_t(available / SECTOR_SIZE);
+        const uint32_t left = std::min(parts - at.m_part, MAX_SECTORS - at.m_sector);
+        const bool readAhead = at.m_jumps <= MAX_JUMPS_READ_AHEAD;
+        RawRun raw;
+        uint32_t run;
+        uint64_t got;
+        uint64_t wanted;
+        if (readAhead && left >= MIN_DIRECT_RUN) {
+            run = std::min(left, MAX_DIRECT_RUN);
+            wanted = RunBytes(record, at, run);
+            const uint64_t start = uint64_t(at.m_part) * SECTOR_DATA_SIZE;
+            const uint64_t room = std::min<uint64_t>(wanted, record.m_length - start);
+            const iovec buffers[2] = {{pData + start, room}, {tail, wanted - room}};
+            got = handle.ReadVectored(buffers, wanted > room ? 2 : 1, SectorOffset(at.m_sector));
+            raw = RawRun{pData + start, room, tail};
+        } else {
+            run = readAhead ? std::min(left, MAX_RUN_PER_PEEK) : 1;
+            wanted = RunBytes(record, at, run);
+            raw.m_pFront = handle.Peek(SectorOffset(at.m_sector), wanted, got);
+            raw.m_frontLength = got;
+        }
+        const uint32_t whole = got == wanted ? run : uint32_t(got / SECTOR_SIZE);
         if (whole == 0) {
             return false;
         }
-        for (uint32_t i = 0; i < whole; ++i) {
-            const uint8_t* pSector = pRun + uint64_t(i) * SECTOR_SIZE;
-            const SectorHeader header = DecodeHeader(pSector);
-            if (!HeaderMatches(header, record, part)) {
-                record.m_wasInIndex = false;
-                return false;
-            }
-            const uint32_t dataLength = std::min(SECTOR_DATA_SIZE, length - part * SECTOR_DATA_SIZE);
-            if (dataLength != 0) {
-                // An empty group has no buffer to copy into.
-                memcpy(pData + uint64_t(part) * SECTOR_DATA_SIZE, pSector + SECTOR_HEADER_SIZE, dataLength);
-            }
-            if (part + 1 == parts) {
-                return header.m_next == 0;
-            }
-            if (header.m_next == 0) {
-                // The chain ends before the group does.
-                record.m_wasInIndex = false;
-                return false;
-            }
-            ++part;
-            const bool turns = header.m_next != sector + 1;
-            sector = header.m_next;
-            if (turns) {
-                ++jumps;
-                break;
-            }
+        switch (TakeRun(raw, whole, record, at)) {
+        case RunEnd::GROUP_READ:
+            return true;
+        case RunEnd::FAILED:
+            return false;
+        case RunEnd::CHAIN_GOES_ON:
+            break;
         }
     }
     return false;

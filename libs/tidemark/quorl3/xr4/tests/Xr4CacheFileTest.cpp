@@ -22,9 +22,9 @@ std::vector<uint8_t> FileBytes(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Random reads, writes, peeks and vectored writes through the buffered file
-// must behave exactly like a byte vector, and what reaches the disk after a
-// write-back must be that vector. Small pages and windows make every branch
+// Random reads, writes, peeks and vectored reads and writes through the
+// buffered file must behave exactly like a byte vector, and what reaches the
+// disk after a write-back must be that vector. Small pages and windows make every branch
 // (inside, extending, moving, bypassing the window) happen often.
 struct ModelCase {
     const char* name;
@@ -49,7 +49,7 @@ TEST_P(Xr4CacheFileModel, BehavesLikeAByteVector)
     ASSERT_EQ(file.Open(path.c_str(), O_RDWR, param.pageSize, param.pageCount), 0);
     std::mt19937 random(7);
     for (int step = 0; step < 4000; ++step) {
-        const uint32_t kind = random() % 6;
+        const uint32_t kind = random() % 7;
         const uint64_t offset = random() % 700;
         const uint64_t length = 1 + random() % (kind >= 4 ? 200 : 60);
         SCOPED_TRACE(testing::Message() << "step " << step << " kind " << kind << " at " << offset << "+" << length);
@@ -85,6 +85,14 @@ TEST_P(Xr4CacheFileModel, BehavesLikeAByteVector)
                 }
                 ASSERT_TRUE(std::equal(pBytes, pBytes + available, model.begin() + int64_t(offset)));
             }
+        } else if (kind == 6) {
+            // Past the window, but never past what was written through it.
+            std::vector<uint8_t> a(length / 2, 0xEE), b(length - length / 2, 0xEE);
+            iovec buffers[] = {{a.data(), a.size()}, {b.data(), b.size()}};
+            const uint64_t there = offset < model.size() ? std::min<uint64_t>(length, model.size() - offset) : 0;
+            ASSERT_EQ(file.ReadVectored(buffers, 2, offset), there);
+            a.insert(a.end(), b.begin(), b.end());
+            ASSERT_TRUE(std::equal(a.begin(), a.begin() + int64_t(there), model.begin() + int64_t(offset)));
         } else {
             std::vector<uint8_t> a(length / 2), b(length - length / 2);
             for (uint8_t& x : a) {

@@ -202,8 +202,19 @@ TEST_F(CacheFixture, FilesHoldGroupsOfZeroAnd512And513BytesExactly)
 
 TEST_F(CacheFixture, GroupsReadBackAtOnceAndOnTheThreadCheckedByCrc)
 {
-    const std::vector<Bytes> groups = {{}, SampleContent(1, 1), SampleContent(511, 2), SampleContent(512, 3),
-                                       SampleContent(70000, 4), SampleContent(3 << 20, 5)};
+    // Lengths around the sizes the reader reads at once; the last part short
+    // or full.
+    const std::vector<Bytes> groups = {{},
+                                       SampleContent(1, 1),
+                                       SampleContent(511, 2),
+                                       SampleContent(512, 3),
+                                       SampleContent(8 * 512 + 1, 6),
+                                       SampleContent(15 * 512 + 1, 7),
+                                       SampleContent(16 * 512, 8),
+                                       SampleContent(70000, 4),
+                                       SampleContent(520 * 512, 9),
+                                       SampleContent(1030 * 512 + 28, 10),
+                                       SampleContent(3 << 20, 5)};
     for (size_t i = 0; i < groups.size(); ++i) {
         ASSERT_TRUE(Write(3, int32_t(i), groups[i]));
     }
@@ -362,28 +373,29 @@ TEST_P(DamagedCache, IsAMissAndARewriteRepairsIt)
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedCache, ::testing::ValuesIn(DAMAGES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A long group laid out by hand: parts 0 to 139 in sectors 1 to 140, part
-// 140 away in sector 302, parts 141 to 299 back in sectors 142 to 300;
-// sectors 141 and 301 belong to another group. The reader takes long runs in
-// pieces and moves its window for them; every piece's headers must still
-// count, wherever in the run the damage sits.
+// A long group laid out by hand: parts 0 to 1199 in sectors 1 to 1200, part
+// 1200 away in sector 1402, parts 1201 to 1399 back in sectors 1202 to 1400;
+// sectors 1201 and 1401 belong to another group. The first run is longer than
+// the reader takes at once, so it comes in pieces; every piece's headers must
+// still count, wherever in the run the damage sits.
 struct LongChainCase {
     const char* name;
     void (*apply)(Bytes& data);
     bool readable;
 };
 
-constexpr uint32_t LONG_PARTS = 300;
+constexpr uint32_t LONG_PARTS = 1400;
 constexpr uint32_t LONG_LENGTH = LONG_PARTS * 512 - 100;
+constexpr uint32_t JUMP_PART = 1200;
 
 uint32_t LongChainSector(uint32_t part)
 {
-    return part == 140 ? 302 : part + 1;
+    return part == JUMP_PART ? LONG_PARTS + 2 : part + 1;
 }
 
 Bytes LongChainFile(const Bytes& group)
 {
-    Bytes file((LongChainSector(140) + 1) * 520, 0);
+    Bytes file((LongChainSector(JUMP_PART) + 1) * 520, 0);
     const auto put = [&file](uint32_t sector, const Bytes& bytes) {
         std::copy(bytes.begin(), bytes.end(), file.begin() + int64_t(sector) * 520);
     };
@@ -393,8 +405,8 @@ Bytes LongChainFile(const Bytes& group)
         const auto last = group.begin() + std::min<int64_t>(int64_t(part + 1) * 512, int64_t(group.size()));
         put(LongChainSector(part), Sector(7, part, next, 3, Bytes(first, last)));
     }
-    put(141, Sector(8, 0, 0, 3, SampleContent(512, 40)));
-    put(301, Sector(8, 1, 0, 3, SampleContent(512, 41)));
+    put(JUMP_PART + 1, Sector(8, 0, 0, 3, SampleContent(512, 40)));
+    put(LONG_PARTS + 1, Sector(8, 1, 0, 3, SampleContent(512, 41)));
     return file;
 }
 
@@ -404,16 +416,23 @@ uint8_t* HeaderOf(Bytes& data, uint32_t part)
     return data.data() + int64_t(LongChainSector(part)) * 520;
 }
 
+void SetNext(uint8_t* pHeader, uint32_t next)
+{
+    pHeader[4] = uint8_t(next >> 16);
+    pHeader[5] = uint8_t(next >> 8);
+    pHeader[6] = uint8_t(next);
+}
+
 const LongChainCase LONG_CHAINS[] = {
     {"Whole", [](Bytes&) {}, true},
-    {"PartNumberInTheFirstRunsSecondPiece", [](Bytes& data) { HeaderOf(data, 135)[3] ^= 1; }, false},
-    {"GroupIdInTheLastRun", [](Bytes& data) { HeaderOf(data, 250)[1] ^= 1; }, false},
+    {"PartNumberInsideTheLongRun", [](Bytes& data) { HeaderOf(data, 700)[3] ^= 1; }, false},
+    {"GroupIdInTheLastRun", [](Bytes& data) { HeaderOf(data, 1300)[1] ^= 1; }, false},
     {"ArchiveOfTheLastPart", [](Bytes& data) { HeaderOf(data, LONG_PARTS - 1)[7] = 4; }, false},
-    {"ChainEndsInsideARun", [](Bytes& data) { HeaderOf(data, 200)[6] = 0; }, false},
+    {"ChainEndsInsideARun", [](Bytes& data) { SetNext(HeaderOf(data, 900), 0); }, false},
     {"LastPartClaimsANext", [](Bytes& data) { HeaderOf(data, LONG_PARTS - 1)[6] = 5; }, false},
-    {"RunSkipsIntoTheOtherGroup", [](Bytes& data) { HeaderOf(data, 139)[6] = 141; }, false},
-    {"TruncatedInsideTheLastRun", [](Bytes& data) { data.resize(250 * 520 + 300); }, false},
-    {"PayloadInsideARun", [](Bytes& data) { data[int64_t(LongChainSector(180)) * 520 + 100] ^= 1; }, false},
+    {"RunSkipsIntoTheOtherGroup", [](Bytes& data) { SetNext(HeaderOf(data, JUMP_PART - 1), JUMP_PART + 1); }, false},
+    {"TruncatedInsideTheLastRun", [](Bytes& data) { data.resize(1300 * 520 + 300); }, false},
+    {"PayloadInsideARun", [](Bytes& data) { data[int64_t(LongChainSector(1000)) * 520 + 100] ^= 1; }, false},
 };
 
 class CachedLongChain : public CacheFixture, public ::testing::WithParamInterface<LongChainCase> {};
