@@ -47,14 +47,15 @@ const char* Console::GetArgumentDelimiters()
     return " \t";
 }
 
+// Console texts are UTF-8, like the clipboard and the keyboard's text.
 const char* Console::GetOutputString(int32_t id)
 {
     switch (id) {
     case 0:
-        return "This is the developer console. To close, press the ALT-`, ALT-\xB2 or ALT-\xA7 keys on your "
-               "keyboard.";
+        return "This is the developer console. To close, press the ALT-`, ALT-\xC2\xB2 or ALT-\xC2\xA7 keys on "
+               "your keyboard.";
     case 1:
-        return "The developer console can be accessed with ALT-`, ALT-\xB2 or ALT-\xA7.";
+        return "The developer console can be accessed with ALT-`, ALT-\xC2\xB2 or ALT-\xC2\xA7.";
     case 2:
         return "There was an error executing the command.";
     case 3:

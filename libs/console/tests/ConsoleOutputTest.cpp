@@ -237,8 +237,10 @@ TEST(ConsoleOutput, FixedTexts)
     TestConsole console;
     EXPECT_STREQ(console.GetOutputString(2), "There was an error executing the command.");
     EXPECT_STREQ(console.GetOutputString(3), "Unknown developer command : ");
-    EXPECT_NE(std::string(console.GetOutputString(0)).find("To close, press the ALT-`"), std::string::npos);
-    EXPECT_NE(std::string(console.GetOutputString(1)).find("can be accessed with ALT-`"), std::string::npos);
+    EXPECT_STREQ(console.GetOutputString(0), "This is the developer console. To close, press the ALT-`, ALT-\xC2\xB2 "
+                                             "or ALT-\xC2\xA7 keys on your keyboard.");
+    EXPECT_STREQ(console.GetOutputString(1),
+                 "The developer console can be accessed with ALT-`, ALT-\xC2\xB2 or ALT-\xC2\xA7.");
     EXPECT_DEATH(console.GetOutputString(4), "Unimplemented OutputString ID 4");
 }
 
