@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -14,6 +12,7 @@ namespace {
 
 using namespace zun;
 using zun::console_test::SetFrameTimeMs;
+using zun::console_test::ReadWholeFile;
 using zun::console_test::TestConsole;
 using zun::testing_support::TemporaryDirectory;
 using zun::testing_support::WriteTextFile;
@@ -24,14 +23,6 @@ using Output = std::vector<std::pair<int32_t, std::string>>;
 Strings ToStrings(const vmk::vector<vmk::string>& list)
 {
     return {list.begin(), list.end()};
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A console that records the calls of its commands as "name arg|arg|...".

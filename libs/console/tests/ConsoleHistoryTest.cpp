@@ -4,25 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace zun;
+using zun::console_test::ReadWholeFile;
 using zun::console_test::TestConsole;
 using zun::testing_support::TemporaryDirectory;
 using zun::testing_support::WriteTextFile;
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> Entries(const ConsoleHistory& history)
 {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,14 @@ namespace zun::console_test {
 inline void SetFrameTimeMs(int64_t ms)
 {
     FrameClock::Get().TickAt(ms * 1000000);
+}
+
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // A text that the test console measures as `rows` rows.
