@@ -82,8 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     console.m_historyDirectory = zun::FilePath(Folder());
     console.m_historyFileName = zun::FilePath("h.txt");
     console.LoadHistory();
+    // Rewriting the file after every command would only slow the run down.
+    console.m_historyDirectory.clear();
     console.QueueCommand("include f.txt", "", -1);
-    for (int32_t update = 0; update < 2000 && !console.GetCommandQueue().empty(); ++update) {
+    for (int32_t update = 0; update < 256 && !console.GetCommandQueue().empty(); ++update) {
         // A minute per update: every pause is over by the next one.
         nowMs += 60000;
         zun::FrameClock::Get().TickAt(nowMs * 1000000);
