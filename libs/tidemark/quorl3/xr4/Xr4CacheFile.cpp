@@ -400,7 +400,9 @@ uint64_t Xr4CacheFile::ReadVectored(const iovec* pBuffers, int count, uint64_t o
         uint64_t done = 0;
         for (int i = 0; i < count && offset + done < m_bufferValid; ++i) {
             const uint64_t take = std::min<uint64_t>(pBuffers[i].iov_len, m_bufferValid - (offset + done));
-            memcpy(pBuffers[i].iov_base, m_buffer.data() + offset + done, take);
+            if (take > 0) {
+                memcpy(pBuffers[i].iov_base, m_buffer.data() + offset + done, take);
+            }
             done += take;
         }
         return done;
