@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
-cmake --preset default
-cmake --build --preset default
-ctest --preset default -j "$(nproc)"
+step=scripts/timed   # records each step's time when ZUN_CI_TIMES is set
+$step deps scripts/deps.sh
+$step default:configure cmake --preset default
+$step default:build cmake --build --preset default
+$step default:test ctest --preset default -j "$(nproc)"
