@@ -48,6 +48,12 @@ if(ZUN_BUILD_FUZZ)
   add_custom_target(zun_fuzzers)
 endif()
 
+if(ZUN_BUILD_BENCH)
+  # Every benchmark program, for bench/run and for CI, which builds them apart
+  # from its test build.
+  add_custom_target(zun_benchmarks)
+endif()
+
 if(ZUN_INTERPOSE_PTHREAD_CREATE)
   add_compile_definitions(ZUN_INTERPOSE_PTHREAD_CREATE=1)
 endif()
@@ -60,8 +66,6 @@ if(ZUN_BUILD_TESTS)
 endif()
 if(ZUN_BUILD_BENCH)
   find_package(benchmark REQUIRED)
-  # Every benchmark program; CI builds it apart from the test build.
-  add_custom_target(zun_benchmarks)
 endif()
 
 # The objects that must be in every program: the heap front end installs
