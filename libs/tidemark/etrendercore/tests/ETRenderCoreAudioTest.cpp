@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,41 @@ TEST_F(ETRenderCoreAudioTest, AFullMasterBusDropsWholeBlocks)
         m_core.SubmitAudioBuffer(*Block({0.1f}, uint32_t(room)));
         EXPECT_EQ(m_core.GetQueuedAudioFrames(), queued + room);
     }
+}
+
+// The legacy player's pump reads the holder under the global audio mutex
+// on its own thread while the mixer is started and stopped, and the mixing
+// thread and the device run: under the thread sanitizer, any change of the
+// holder or the renderer's state outside that mutex shows.
+TEST_F(ETRenderCoreAudioTest, ThePumpMayRunWhileTheMixerStartsAndStops)
+{
+    std::atomic<bool> stop{false};
+    std::thread pump([&] {
+        auto block = Block({0.1f, 0.2f});
+        while (!stop.load()) {
+            {
+                std::lock_guard<std::mutex> lock(zun::GetGlobalAudioMutex());
+                const AudioRenderer* pRenderer = m_core.GetAudioRendererHolder().get();
+                if (pRenderer != nullptr && pRenderer->GetState() == AudioRenderer::RUNNING &&
+                    m_core.GetQueuedAudioFrames() < m_core.GetAudioFillTarget()) {
+                    m_core.SubmitAudioBuffer(*block);
+                }
+            }
+            std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        EXPECT_EQ(m_core.StartMixer(), 1);
+        for (int i = 0; i < 4; ++i) {
+            m_sink.Play(4096);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        m_core.StopMixer();
+    }
+    stop.store(true);
+    pump.join();
+    EXPECT_EQ(m_core.GetAudioRendererHolder(), nullptr);
+    EXPECT_EQ(m_core.GetDroppedAudioBlockCount(), 0u);
 }
 
 } // namespace
