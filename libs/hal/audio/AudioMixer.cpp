@@ -127,8 +127,13 @@ void AudioMixer::RankVoices()
 void AudioMixer::Update(float dt)
 {
     // The decoders' messages are delivered here, on the mixing step, so
-    // that a voice sees its decoded data between two of its updates.
-    TaskRunnerManager::Instance().DispatchPostedMessages();
+    // that a voice sees its decoded data between two of its updates. Asked
+    // first: a delivery sets up a queue, and most steps have nothing to
+    // deliver.
+    TaskRunnerManager& manager = TaskRunnerManager::Instance();
+    if (manager.GetPostedCount() > 0) {
+        manager.DispatchPostedMessages();
+    }
 
     m_rankingTimer -= dt;
     ZUN_ASSERT(m_masterBuss != nullptr);

@@ -82,7 +82,8 @@ public:
     static VorbisDecoder* AcquireDecoderLocked(const vmk::shared_ptr<AudioRenderer>& holder);
     static void ReleaseDecoderLocked(const vmk::shared_ptr<AudioRenderer>& holder, VorbisDecoder* pDecoder);
     // The effective gain of the first bus of the kind; 0 without renderer,
-    // mixer or such a bus.
+    // mixer or such a bus. Takes the global audio mutex, so a bus's gain
+    // callback (called under it) must not ask.
     static float GetBussGain(const vmk::shared_ptr<AudioRenderer>& holder, int32_t kind);
 
     // The fifteen busses below the master bus; false without a mixer.
