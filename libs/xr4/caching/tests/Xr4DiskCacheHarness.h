@@ -105,7 +105,7 @@ inline Bytes BytesOfPacket(const CheckedPacket& packet)
 }
 
 // One archive's settings.
-struct ArchiveSpec {
+struct ArchiveSetup {
     int32_t id = 0;
     int32_t groupCount = 8;
     Xr4DiskCacheFormat format = Xr4DiskCacheFormat::ZLIB_COMPRESSED;
@@ -117,23 +117,23 @@ class Harness {
 public:
     static constexpr const char* FOLDER = "enginecache";
 
-    explicit Harness(std::vector<ArchiveSpec> archives = {ArchiveSpec{}}) : m_specs(std::move(archives))
+    explicit Harness(std::vector<ArchiveSetup> archives = {ArchiveSetup{}}) : m_setups(std::move(archives))
     {
         g_frameMs = 1000;
         g_steadyMs = 1000000;
         int32_t highest = 0;
-        for (const ArchiveSpec& spec : m_specs) {
-            highest = std::max(highest, spec.id);
+        for (const ArchiveSetup& setup : m_setups) {
+            highest = std::max(highest, setup.id);
         }
         m_settings.m_archiveIDArray.assign(uint64_t(highest) + 1, nullptr);
-        for (const ArchiveSpec& spec : m_specs) {
+        for (const ArchiveSetup& setup : m_setups) {
             auto archive = std::make_unique<zun::Xr4Archive>();
-            archive->m_archiveId = spec.id;
-            archive->m_groupCount = spec.groupCount;
-            archive->m_diskFormat = spec.format;
-            archive->m_openPriority = spec.openPriority;
-            archive->m_translated = spec.translated;
-            m_settings.m_archiveIDArray[uint64_t(spec.id)] = archive.get();
+            archive->m_archiveId = setup.id;
+            archive->m_groupCount = setup.groupCount;
+            archive->m_diskFormat = setup.format;
+            archive->m_openPriority = setup.openPriority;
+            archive->m_translated = setup.translated;
+            m_settings.m_archiveIDArray[uint64_t(setup.id)] = archive.get();
             m_archives.push_back(std::move(archive));
         }
     }
@@ -206,9 +206,9 @@ public:
 
     Xr4DiskCacheFormat FormatOf(int32_t archive) const
     {
-        for (const ArchiveSpec& spec : m_specs) {
-            if (spec.id == archive) {
-                return spec.format;
+        for (const ArchiveSetup& setup : m_setups) {
+            if (setup.id == archive) {
+                return setup.format;
             }
         }
         return Xr4DiskCacheFormat::ZLIB_COMPRESSED;
@@ -217,7 +217,7 @@ public:
     zun::testing_support::TemporaryDirectory m_directory;
     TestOwner m_owner;
     zun::Xr4ArchiveSetSettings m_settings;
-    std::vector<ArchiveSpec> m_specs;
+    std::vector<ArchiveSetup> m_setups;
     std::vector<std::unique_ptr<zun::Xr4Archive>> m_archives;
     std::unique_ptr<Xr4DiskCache> m_pCache;
 };

@@ -101,7 +101,7 @@ class Xr4DiskCacheSort : public Xr4DiskCacheQueueTest, public ::testing::WithPar
 
 TEST_P(Xr4DiskCacheSort, ProcessingQueueIsInExecutionOrder)
 {
-    Harness harness({ArchiveSpec{1, 8}, ArchiveSpec{2, 8}});
+    Harness harness({ArchiveSetup{1, 8}, ArchiveSetup{2, 8}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(8));
     harness.m_owner.SetIndex(2, IndexDescriptionOf(8));
     harness.Start();
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Xr4DiskCacheSort, ::testing::ValuesIn(SORTS),
 
 TEST_F(Xr4DiskCacheQueueTest, FullInsertQueueIsMovedOverByTheNextRequest)
 {
-    Harness harness({ArchiveSpec{1, 16}});
+    Harness harness({ArchiveSetup{1, 16}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(16));
     harness.Start();
     const Xr4Index& index = *harness.m_owner.GetReadyIndex(1);
@@ -144,7 +144,7 @@ TEST_F(Xr4DiskCacheQueueTest, FullInsertQueueIsMovedOverByTheNextRequest)
 
 TEST_F(Xr4DiskCacheQueueTest, WaitingUrgentReadOvertakesAQueuedPrefetch)
 {
-    Harness harness({ArchiveSpec{1, 8}});
+    Harness harness({ArchiveSetup{1, 8}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(8));
     harness.Start();
     QueueAll(harness, {{'r', 1, 1, 2}, {'r', 1, 2, 2}, {'r', 1, 3, 2}});
@@ -163,7 +163,7 @@ TEST_F(Xr4DiskCacheQueueTest, WaitingUrgentReadOvertakesAQueuedPrefetch)
 
 TEST_F(Xr4DiskCacheQueueTest, WriteBatchTakesTheArchivesLaterWritesAndDeletes)
 {
-    Harness harness({ArchiveSpec{1, 8}, ArchiveSpec{2, 8}});
+    Harness harness({ArchiveSetup{1, 8}, ArchiveSetup{2, 8}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(8));
     harness.m_owner.SetIndex(2, IndexDescriptionOf(8));
     harness.Start();
@@ -187,7 +187,7 @@ TEST_F(Xr4DiskCacheQueueTest, WriteBatchTakesTheArchivesLaterWritesAndDeletes)
 // and everything lands once the reader is gone.
 TEST_F(Xr4DiskCacheQueueTest, BusyCommitHoldsItsArchiveOnly)
 {
-    Harness harness({ArchiveSpec{1, 8}, ArchiveSpec{2, 8}});
+    Harness harness({ArchiveSetup{1, 8}, ArchiveSetup{2, 8}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(8));
     harness.m_owner.SetIndex(2, IndexDescriptionOf(8));
     harness.Start();

@@ -64,8 +64,8 @@ bool IsOpenInThisProcess(const std::string& path)
 
 TEST_F(Xr4DiskCacheTest, RowsOfBothFormatsSurviveARestart)
 {
-    Harness harness({ArchiveSpec{3, 8, Xr4DiskCacheFormat::ZLIB_COMPRESSED},
-                     ArchiveSpec{5, 8, Xr4DiskCacheFormat::SERVER_COMPRESSED}});
+    Harness harness({ArchiveSetup{3, 8, Xr4DiskCacheFormat::ZLIB_COMPRESSED},
+                     ArchiveSetup{5, 8, Xr4DiskCacheFormat::SERVER_COMPRESSED}});
     const Bytes plain = SampleContent(5000);
     const Bytes container = WriteContainer(Compression::BZIP2, plain);
     harness.m_owner.SetIndex(3, IndexDescriptionOf(4));
@@ -99,8 +99,8 @@ TEST_F(Xr4DiskCacheTest, RowsOfBothFormatsSurviveARestart)
 // The file as another program finds it: names, tables, pragmas, columns.
 TEST_F(Xr4DiskCacheTest, DatabaseFileHasItsLayout)
 {
-    Harness harness({ArchiveSpec{3, 8, Xr4DiskCacheFormat::ZLIB_COMPRESSED},
-                     ArchiveSpec{5, 8, Xr4DiskCacheFormat::SERVER_COMPRESSED}});
+    Harness harness({ArchiveSetup{3, 8, Xr4DiskCacheFormat::ZLIB_COMPRESSED},
+                     ArchiveSetup{5, 8, Xr4DiskCacheFormat::SERVER_COMPRESSED}});
     const Bytes container = WriteContainer(Compression::GZIP, BytesOf("payload"));
     harness.m_owner.SetIndex(3, IndexDescriptionOf(4, {0xFFFFFFFF}));
     harness.m_owner.SetIndex(5, IndexDescriptionOf(4, {0, Crc32Of(container)}));
@@ -189,7 +189,7 @@ class Xr4DiskCacheBadRow : public Xr4DiskCacheTest, public ::testing::WithParamI
 TEST_P(Xr4DiskCacheBadRow, IsNotServedAndIsDeleted)
 {
     const BadRowCase& param = GetParam();
-    Harness harness({ArchiveSpec{2, 8, param.format}});
+    Harness harness({ArchiveSetup{2, 8, param.format}});
     harness.m_owner.SetIndex(2, IndexDescriptionOf(4, {Crc32Of(GOOD_CONTAINER), Crc32Of(GOOD_CONTAINER)}));
     harness.Start();
     harness.Write(2, 0, GOOD_CONTAINER);
@@ -220,7 +220,7 @@ TEST_F(Xr4DiskCacheTest, ServerRowsOfSeveralFilesReadAsTheDiskLayout)
 {
     const std::vector<Bytes> files = {BytesOf("alpha"), SampleContent(300), BytesOf("gamma")};
     const Bytes container = WriteContainer(Compression::LZMA, zun::testcontent::WriteGroupPayload(files, 2));
-    Harness harness({ArchiveSpec{1, 4, Xr4DiskCacheFormat::SERVER_COMPRESSED}});
+    Harness harness({ArchiveSetup{1, 4, Xr4DiskCacheFormat::SERVER_COMPRESSED}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(2, {0x100, Crc32Of(container)}, {1, 3}));
     harness.Start();
     harness.Write(1, 1, container);
@@ -269,7 +269,7 @@ class Xr4DiskCacheDamage : public Xr4DiskCacheTest, public ::testing::WithParamI
 
 TEST_P(Xr4DiskCacheDamage, DatabaseIsResetAndWorksAgain)
 {
-    Harness harness({ArchiveSpec{4, 64}});
+    Harness harness({ArchiveSetup{4, 64}});
     harness.m_owner.SetIndex(4, IndexDescriptionOf(64));
     harness.Start();
     for (int32_t group = 0; group < 64; ++group) {
@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Xr4DiskCacheDamage, ::testing::ValuesIn(DAMAGES)
 // The core database is read, never written, not even to drop a stale row.
 TEST_F(Xr4DiskCacheTest, CoreDatabaseIsOnlyRead)
 {
-    Harness harness({ArchiveSpec{6, 8}});
+    Harness harness({ArchiveSetup{6, 8}});
     harness.m_owner.SetIndex(6, IndexDescriptionOf(4));
     ASSERT_EQ(mkdir(harness.Folder().c_str(), 0755), 0);
     {
@@ -335,7 +335,7 @@ TEST_F(Xr4DiskCacheTest, CoreDatabaseIsOnlyRead)
 
 TEST_F(Xr4DiskCacheTest, ResetMarkerAndResetPriorityStartTheDatabaseAfresh)
 {
-    Harness harness({ArchiveSpec{1, 4}, ArchiveSpec{2, 4, Xr4DiskCacheFormat::ZLIB_COMPRESSED, -1}});
+    Harness harness({ArchiveSetup{1, 4}, ArchiveSetup{2, 4, Xr4DiskCacheFormat::ZLIB_COMPRESSED, -1}});
     for (int32_t archive : {1, 2}) {
         harness.m_owner.SetIndex(archive, IndexDescriptionOf(2));
     }
@@ -358,7 +358,7 @@ TEST_F(Xr4DiskCacheTest, ResetMarkerAndResetPriorityStartTheDatabaseAfresh)
 
 TEST_F(Xr4DiskCacheTest, DatabasesOfArchivesWithoutSettingsAreDeleted)
 {
-    Harness harness({ArchiveSpec{0, 4}, ArchiveSpec{3, 4}});
+    Harness harness({ArchiveSetup{0, 4}, ArchiveSetup{3, 4}});
     ASSERT_EQ(mkdir(harness.Folder().c_str(), 0755), 0);
     PutFileBytes(harness.DatabasePath(1), BytesOf("stale"));
     PutFileBytes(harness.DatabasePath(1, true), BytesOf("core"));
@@ -371,7 +371,7 @@ TEST_F(Xr4DiskCacheTest, DatabasesOfArchivesWithoutSettingsAreDeleted)
 
 TEST_F(Xr4DiskCacheTest, TranslatedArchiveLivesInItsLanguageFolder)
 {
-    Harness harness({ArchiveSpec{1, 4, Xr4DiskCacheFormat::ZLIB_COMPRESSED, 0, true}, ArchiveSpec{2, 4}});
+    Harness harness({ArchiveSetup{1, 4, Xr4DiskCacheFormat::ZLIB_COMPRESSED, 0, true}, ArchiveSetup{2, 4}});
     const zun::Language* pLanguage = zun::Language::PORTUGUESE;
     harness.Start(false, 0, pLanguage);
     const std::string translated = harness.Folder() + "/translate/" + pLanguage->code + "/xr4-1.zcache";
@@ -384,7 +384,7 @@ TEST_F(Xr4DiskCacheTest, TranslatedArchiveLivesInItsLanguageFolder)
 
 TEST_F(Xr4DiskCacheTest, RequestsOutsideTheStateTableAreRefused)
 {
-    Harness harness({ArchiveSpec{1, 2}});
+    Harness harness({ArchiveSetup{1, 2}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(5));
     zun::Xr4DiskCache& cache = harness.Start();
     const Xr4Index& index = *harness.m_owner.GetReadyIndex(1);
@@ -405,7 +405,7 @@ TEST_F(Xr4DiskCacheTest, RequestsOutsideTheStateTableAreRefused)
 TEST_F(Xr4DiskCacheTest, LongPathsAreUsedWholeOrRefused)
 {
     for (const size_t length : {300u, 600u}) {
-        Harness harness({ArchiveSpec{1, 4}});
+        Harness harness({ArchiveSetup{1, 4}});
         std::string folder = harness.m_directory.Path();
         while (folder.size() < length) {
             folder += "/" + std::string(100, 'd');
@@ -437,7 +437,7 @@ TEST_F(Xr4DiskCacheTest, LongPathsAreUsedWholeOrRefused)
 
 TEST_F(Xr4DiskCacheTest, UnopenableDatabaseIsLeftOutAfterRetries)
 {
-    Harness harness({ArchiveSpec{1, 4}, ArchiveSpec{2, 4}});
+    Harness harness({ArchiveSetup{1, 4}, ArchiveSetup{2, 4}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(2));
     harness.m_owner.SetIndex(2, IndexDescriptionOf(2));
     // A folder where the database file should be.
@@ -453,7 +453,7 @@ TEST_F(Xr4DiskCacheTest, UnopenableDatabaseIsLeftOutAfterRetries)
 
 TEST_F(Xr4DiskCacheTest, ValidationDecidesUnknownGroupsOnce)
 {
-    Harness harness({ArchiveSpec{1, 6}});
+    Harness harness({ArchiveSetup{1, 6}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(5));
     harness.Start();
     harness.Write(1, 0, BytesOf("zero"));
@@ -488,7 +488,7 @@ TEST_F(Xr4DiskCacheTest, ValidationDecidesUnknownGroupsOnce)
 
 TEST_F(Xr4DiskCacheTest, SecondInstanceNeitherValidatesNorCompacts)
 {
-    Harness harness({ArchiveSpec{1, 4}});
+    Harness harness({ArchiveSetup{1, 4}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(2));
     zun::Xr4DiskCache& cache = harness.Start(false, 1);
     harness.Write(1, 0, BytesOf("zero"));
@@ -501,7 +501,7 @@ TEST_F(Xr4DiskCacheTest, SecondInstanceNeitherValidatesNorCompacts)
 
 TEST_F(Xr4DiskCacheTest, WholeArchiveReadDeliversCurrentRowsAndDropsOldGroups)
 {
-    Harness harness({ArchiveSpec{1, 12}});
+    Harness harness({ArchiveSetup{1, 12}});
     // Groups 0 .. 5; group 5 has CRC 0: the index no longer holds it.
     harness.m_owner.SetIndex(1, IndexDescriptionOf(6, {0x100, 0x101, 0x102, 0x103, 0x104, 0}));
     harness.Start();
@@ -542,7 +542,7 @@ TEST_F(Xr4DiskCacheTest, WholeArchiveReadDeliversCurrentRowsAndDropsOldGroups)
 
 TEST_F(Xr4DiskCacheTest, CheckOfANewDatabaseMarksEveryGroupMissing)
 {
-    Harness harness({ArchiveSpec{1, 4}});
+    Harness harness({ArchiveSetup{1, 4}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(3));
     zun::Xr4DiskCache& cache = harness.Start();
     // Opening a database that did not exist asks for a check.
@@ -556,7 +556,7 @@ TEST_F(Xr4DiskCacheTest, CheckOfANewDatabaseMarksEveryGroupMissing)
 
 TEST_F(Xr4DiskCacheTest, CompactionShrinksADatabaseOncePerRun)
 {
-    Harness harness({ArchiveSpec{1, 200}});
+    Harness harness({ArchiveSetup{1, 200}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(200));
     harness.Start();
     for (int32_t group = 0; group < 200; ++group) {
@@ -599,7 +599,7 @@ TEST_F(Xr4DiskCacheTest, CompactionCandidatesHaveMoreThanFourPerCentFree)
 
 TEST_F(Xr4DiskCacheTest, IdleDatabasesAreClosed)
 {
-    Harness harness({ArchiveSpec{1, 4}});
+    Harness harness({ArchiveSetup{1, 4}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(2));
     harness.Start();
     harness.Write(1, 0, BytesOf("zero"));
@@ -615,7 +615,7 @@ TEST_F(Xr4DiskCacheTest, IdleDatabasesAreClosed)
 // ends with the cache.
 TEST_F(Xr4DiskCacheTest, ThreadAnswersQueuedRequests)
 {
-    Harness harness({ArchiveSpec{1, 40}, ArchiveSpec{2, 40, Xr4DiskCacheFormat::SERVER_COMPRESSED}});
+    Harness harness({ArchiveSetup{1, 40}, ArchiveSetup{2, 40, Xr4DiskCacheFormat::SERVER_COMPRESSED}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(40));
     const Bytes container = WriteContainer(Compression::STORED, BytesOf("stored"));
     std::vector<uint32_t> crcs(40, Crc32Of(container));
@@ -673,7 +673,7 @@ TEST_F(Xr4DiskCacheTest, ThreadAnswersQueuedRequests)
 TEST_F(Xr4DiskCacheTest, KilledWriterLeavesNothingWrongToServe)
 {
     constexpr int32_t GROUPS = 4000;
-    Harness harness({ArchiveSpec{1, GROUPS}});
+    Harness harness({ArchiveSetup{1, GROUPS}});
     harness.m_owner.SetIndex(1, IndexDescriptionOf(GROUPS));
     int reports[2];
     ASSERT_EQ(pipe(reports), 0);
