@@ -119,8 +119,9 @@ const DataStatus* TidemarkXr4ResourceProvider::RequestFile(const Xr4Archive& arc
     return pLegacy->RequestGroup(group);
 }
 
-// The legacy loader keeps what it fetches in its cache files: a group held
-// by the archive is cached; otherwise it is queued as a prefetch.
+// The legacy loader writes what it fetches to its cache files but keeps no
+// record of a prefetch there: a group counts as cached once the archive
+// holds it, and is asked for (which also caches it) until then.
 const DataStatus* TidemarkXr4ResourceProvider::CacheGroup(const Xr4Archive& archive, int32_t group,
                                                           bool& fetchStarted)
 {
@@ -132,18 +133,9 @@ const DataStatus* TidemarkXr4ResourceProvider::CacheGroup(const Xr4Archive& arch
     if (!pLegacy->HasIndex()) {
         return pLegacy->GetIndexStatus();
     }
-    const tidemark::Xr4GroupEntry* pEntry = pLegacy->FindGroup(group);
-    if (pEntry == nullptr || pEntry->m_unpackFailures >= tidemark::Xr4::UNPACK_ATTEMPTS) {
-        return DataStatus::MISSING;
-    }
-    if (pLegacy->IsGroupHeld(group)) {
-        return DataStatus::READY;
-    }
-    m_pLoader->RequestGroup(archive.m_archiveId, group,
-                            tidemark::Xr4RequestRecord{tidemark::Xr4FetchPriority::PREFETCH, pEntry->m_crc,
-                                                       pEntry->m_version});
-    fetchStarted = true;
-    return DataStatus::NOTLOADED;
+    const DataStatus* pStatus = pLegacy->RequestGroup(group);
+    fetchStarted = pStatus == DataStatus::NOTLOADED;
+    return pStatus;
 }
 
 const DataStatus* TidemarkXr4ResourceProvider::GetFile(vmk::shared_ptr<CheckedPacket>& bytes, const Xr4Archive& archive,

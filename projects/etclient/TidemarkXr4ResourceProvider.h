@@ -41,7 +41,7 @@ public:
     const DataStatus* RequestFile(const Xr4Archive& archive, int32_t group, int32_t file, const Priority* pPriority,
                                   bool urgent) override;
     // READY when the group is held; MISSING when the index lacks it;
-    // otherwise queues it as a prefetch, sets fetchStarted, NOTLOADED.
+    // otherwise asks for it, sets fetchStarted, NOTLOADED.
     const DataStatus* CacheGroup(const Xr4Archive& archive, int32_t group, bool& fetchStarted) override;
     // The legacy archive's file; MISSING when no archive has the id. The
     // priority and flags do not matter: it never blocks.
