@@ -1,6 +1,5 @@
 #include "libs/game/kestrel5/config/ConfigTypeListLoader.h"
 
-#include "libs/constants/Priority.h"
 #include "libs/game/kestrel5/config/ConfigLog.h"
 #include "libs/xr4/Xr4ArchiveSetSettings.h"
 #include "libs/xr4/Xr4ResourceProvider.h"
@@ -11,9 +10,6 @@ namespace zun::game {
 namespace {
 
 using Flags = ConfigTypeLoadedFlags;
-
-// Fetches of an archive that names no preload priority go at the lowest.
-constexpr int32_t DEFAULT_FETCH_PRIORITY_ID = 3;
 
 } // namespace
 
@@ -62,9 +58,7 @@ const DataStatus* ConfigTypeListLoaderBase::Pass()
     if (status != DataStatus::READY) {
         return status;
     }
-    const Priority* pPriority = m_pArchive->m_preloadPrioritySet && m_pArchive->m_pPreloadPriority != nullptr
-                                    ? m_pArchive->m_pPreloadPriority
-                                    : Priority::FromId(DEFAULT_FETCH_PRIORITY_ID);
+    const Priority* pPriority = m_pArchive->GetPrefetchPriority();
     const uint8_t retryCountdown = uint8_t(m_pFlags->m_retryInterval) & Flags::COUNTDOWN_MASK;
     uint8_t* pEntries = m_pFlags->m_entries.data();
     vmk::shared_ptr<CheckedPacket> file;
