@@ -1,31 +1,26 @@
 #include "libs/tidemark/quorl3/xr4/Xr4CacheFile.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/content/ContentBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <vector>
 
 namespace {
 
 using zun::tidemark::Xr4CacheFile;
+using zun::testcontent::FileBytes;
 using zun::testing_support::TemporaryDirectory;
-
-std::vector<uint8_t> FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Random reads, writes, peeks and vectored reads and writes through the
 // buffered file must behave exactly like a byte vector, and what reaches the
-// disk after a write-back must be that vector. Small pages and windows make every branch
-// (inside, extending, moving, bypassing the window) happen often.
+// disk after a write-back must be that vector. Small pages and windows make
+// every branch (inside, extending, moving, bypassing the window) happen
+// often.
 struct ModelCase {
     const char* name;
     uint32_t pageSize;
