@@ -38,6 +38,11 @@ if(ZUN_BUILD_FUZZ)
   add_custom_target(zun_fuzzers)
 endif()
 
+if(ZUN_BUILD_BENCH)
+  # Every benchmark program, for bench/run.
+  add_custom_target(zun_benchmarks)
+endif()
+
 if(ZUN_INTERPOSE_PTHREAD_CREATE)
   add_compile_definitions(ZUN_INTERPOSE_PTHREAD_CREATE=1)
 endif()
@@ -100,6 +105,7 @@ function(zun_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   zun_link_core(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks")
+  add_dependencies(zun_benchmarks ${name})
 endfunction()
 
 # zun_fuzzer(name SOURCES ... [LIBS ...]): a libFuzzer target (clang only).

@@ -1,6 +1,6 @@
 // The thread pool against std::async and Boost.Asio's thread_pool: the
-// latency of one task and its result, and 10^5 tiny tasks. Also the CPU time
-// that idle workers burn while a task pinned to a busy worker waits.
+// latency of one task and its result, and 10^3 and 10^5 tiny tasks. Also the
+// CPU time that idle workers burn while a task pinned to a busy worker waits.
 
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/hal/thread/ThreadPool.h"
@@ -73,50 +73,49 @@ void LatencyAsio(benchmark::State& state)
 
 void TinyTasksOurs(benchmark::State& state)
 {
+    const auto tasks = static_cast<int>(state.range(0));
     zun::ThreadPool& pool = OurPool();
     for (auto _ : state) {
         std::atomic<int> done{0};
-        for (int i = 0; i < TINY_TASKS; ++i) {
+        for (int i = 0; i < tasks; ++i) {
             pool.AddTask([&done] { done.fetch_add(1, std::memory_order_release); });
         }
-        WaitFor(done, TINY_TASKS);
+        WaitFor(done, tasks);
     }
-    state.SetItemsProcessed(state.iterations() * TINY_TASKS);
+    state.SetItemsProcessed(state.iterations() * tasks);
 }
 
-// A thread per task: the system refuses 10^5 live threads, so they run in
-// waves of a thousand.
+// A thread per task, for a thousand tasks: the same for 10^5 would take
+// minutes of every run.
 void TinyTasksAsync(benchmark::State& state)
 {
-    constexpr int WAVE = 1000;
+    const auto tasks = static_cast<int>(state.range(0));
     for (auto _ : state) {
         std::atomic<int> done{0};
         std::vector<std::future<void>> futures;
-        futures.reserve(WAVE);
-        for (int wave = 0; wave < TINY_TASKS / WAVE; ++wave) {
-            for (int i = 0; i < WAVE; ++i) {
-                futures.push_back(std::async(std::launch::async, [&done] { done.fetch_add(1); }));
-            }
-            for (auto& future : futures) {
-                future.get();
-            }
-            futures.clear();
+        futures.reserve(size_t(tasks));
+        for (int i = 0; i < tasks; ++i) {
+            futures.push_back(std::async(std::launch::async, [&done] { done.fetch_add(1); }));
+        }
+        for (auto& future : futures) {
+            future.get();
         }
     }
-    state.SetItemsProcessed(state.iterations() * TINY_TASKS);
+    state.SetItemsProcessed(state.iterations() * tasks);
 }
 
 void TinyTasksAsio(benchmark::State& state)
 {
+    const auto tasks = static_cast<int>(state.range(0));
     boost::asio::thread_pool& pool = AsioPool();
     for (auto _ : state) {
         std::atomic<int> done{0};
-        for (int i = 0; i < TINY_TASKS; ++i) {
+        for (int i = 0; i < tasks; ++i) {
             boost::asio::post(pool, [&done] { done.fetch_add(1, std::memory_order_release); });
         }
-        WaitFor(done, TINY_TASKS);
+        WaitFor(done, tasks);
     }
-    state.SetItemsProcessed(state.iterations() * TINY_TASKS);
+    state.SetItemsProcessed(state.iterations() * tasks);
 }
 
 double ProcessCpuSeconds()
@@ -173,9 +172,19 @@ void IdleCpuWhilePinnedTaskWaits(benchmark::State& state)
 BENCHMARK(LatencyOurs)->Name("TaskLatency/ours")->UseRealTime();
 BENCHMARK(LatencyAsync)->Name("TaskLatency/base:std_async")->UseRealTime();
 BENCHMARK(LatencyAsio)->Name("TaskLatency/base:asio_thread_pool")->UseRealTime();
-BENCHMARK(TinyTasksOurs)->Name("TinyTasks100k/ours")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(TinyTasksAsync)->Name("TinyTasks100k/base:std_async")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(TinyTasksAsio)->Name("TinyTasks100k/base:asio_thread_pool")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TinyTasksOurs)
+    ->Name("TinyTasks/ours")
+    ->Arg(1000)
+    ->Arg(TINY_TASKS)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TinyTasksAsync)->Name("TinyTasks/base:std_async")->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TinyTasksAsio)
+    ->Name("TinyTasks/base:asio_thread_pool")
+    ->Arg(1000)
+    ->Arg(TINY_TASKS)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(IdleCpuWhilePinnedTaskWaits)->Name("IdleCpuWhilePinnedTaskWaits/ours")->Iterations(3)->UseRealTime();
 
 BENCHMARK_MAIN();
