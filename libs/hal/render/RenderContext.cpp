@@ -7,10 +7,30 @@
 
 namespace zun {
 
+bool RenderContext::BeginFrame()
+{
+    if (!m_immediate.BeginFrame()) {
+        return false;
+    }
+    // The frame's own work sees what other threads asked for before it.
+    ExecutePendingCommands();
+    return true;
+}
+
+uint32_t RenderContext::ExecutePendingCommands()
+{
+    ZUN_ASSERT(IsContextThread());
+    Lock();
+    const uint32_t ran = m_commands.Drain();
+    Unlock();
+    return ran;
+}
+
 void RenderContext::Finish()
 {
     ZUN_ASSERT(this_thread::IsMainThread());
     ZUN_ASSERT(IsContextThread());
+    ExecutePendingCommands();
     // glFinish is the fence and the wait at once.
     ZUN_GL(glFinish());
     CheckGLCall("glFinish");
@@ -27,6 +47,9 @@ void RenderContext::Shutdown()
         }
     }
     Unlock();
+    // Without a GL context nothing can run: what is still queued, and what
+    // arrives later, is dropped and its waiters released.
+    m_commands.Close();
     m_immediate.Shutdown();
 }
 
@@ -36,6 +59,8 @@ bool RenderContext::Reset(const RenderContextDesc& desc)
     ZUN_ASSERT(IsContextThread());
     RenderDevice& device = RenderDevice::Instance();
     m_deviceResetInProgress.store(true, std::memory_order_release);
+    // Queued work belongs to the GL context that is about to go.
+    ExecutePendingCommands();
     Lock();
     device.OnDeviceReset(false);
     if (m_immediate.AreDeviceObjectsCreated()) {

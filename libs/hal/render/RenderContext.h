@@ -2,25 +2,29 @@
 // A render context: one immediate context (the OpenGL ES half) driven on
 // the thread that initialised it, which on this client is the main thread.
 //
-// Deferred contexts, which record the work of other threads for a render
-// thread to replay, are not built: every context is immediate, commands run
-// at once on the context's thread (ExecuteOrRecord, RunOnContextThread), and
-// other threads hand work to the main thread through the application's
-// main-thread task queue.
+// Other threads never touch the GL context. They hand the context commands
+// (ExecuteOrRecord, RunOnContextThread), which its thread runs in arrival
+// order at its drain points: the start of each frame it begins, Finish,
+// Reset and Shutdown. Commands name resources by RenderResourceRef and ask
+// IsResourceAlive before they use them. docs/render-device.md has the whole
+// model. On the context's own thread every command runs at once.
 
 #include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
+#include "libs/hal/render/RenderCommandQueue.h"
 #include "libs/hal/render/RenderContextDesc.h"
+#include "libs/hal/render/RenderResource.h"
 #include "libs/hal/render/RenderTypes.h"
 #include "libs/math/Vector.h"
 #include "libs/vmk/Assert.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 namespace zun {
 
 class OpenGLView;
-class RenderResource;
 class RenderTargets;
 
 namespace render {
@@ -57,8 +61,9 @@ public:
     void Unlock() { m_immediate.Unlock(); }
     bool IsLocked() const { return m_immediate.IsLocked(); }
 
-    // False while the context is lost.
-    bool BeginFrame() { return m_immediate.BeginFrame(); }
+    // False while the context is lost. A frame that begins first runs the
+    // commands other threads queued.
+    bool BeginFrame();
     void EndFrame() { m_immediate.EndFrame(); }
     void Present() { m_immediate.Present(); }
 
@@ -79,38 +84,61 @@ public:
     }
     void RestoreTextureBinding() { m_immediate.RestoreTextureBinding(); }
 
-    // Runs the task, which takes this context, with the context locked; the
-    // caller must be on the context's thread. With `fenced` the GPU has
-    // finished the task's work on return.
+    // Runs the task, which takes this context, with the context locked, on
+    // the context's thread; with `fenced` the GPU has finished the task's
+    // work on return. On the context's thread it runs at once; another
+    // thread queues it and waits until it ran (true) or the context shut
+    // down without running it (false). A thread the context's thread waits
+    // for must not call this.
     template <class Task>
-    void RunOnContextThread(Task&& task, bool fenced = false)
+    bool RunOnContextThread(Task&& task, bool fenced = false)
     {
-        Lock();
-        task(*this);
-        if (fenced) {
-            Finish();
+        if (IsContextThread()) {
+            RunLocked(task, fenced);
+            return true;
         }
-        Unlock();
+        return m_commands.PushAndWait(ThreadPoolFunction(
+            [this, task = std::forward<Task>(task), fenced]() mutable { RunLocked(task, fenced); }));
     }
-    // Runs the command at once; there is no frame recording to append to,
-    // so the caller must be on the context's thread.
+    // Runs the command, which takes this context, at once on the context's
+    // thread; another thread queues it for the next drain point. A command
+    // owns copies of its data; the resources it names it checks with
+    // IsResourceAlive.
     template <class Command>
     void ExecuteOrRecord(Command&& command)
     {
-        ZUN_ASSERT(IsContextThread());
-        command(*this);
+        if (IsContextThread()) {
+            command(*this);
+            return;
+        }
+        m_commands.Push(
+            ThreadPoolFunction([this, command = std::forward<Command>(command)]() mutable { command(*this); }));
     }
-    // Without recorded frames every resource is alive.
-    bool IsResourceAlive(const RenderResource& resource) const
+    // Keeps `reference` until the context's thread has run the work queued
+    // before it; nothing to keep on the context's thread itself.
+    template <class T>
+    void AddFrameReference(vmk::shared_ptr<T> reference)
     {
-        (void)resource;
-        return true;
+        if (!IsContextThread()) {
+            m_commands.Push(ThreadPoolFunction([reference = std::move(reference)]() {}));
+        }
     }
+    // Whether the resource a queued command names still lives (constructed,
+    // not destroyed, not marked dead). A resource given by reference must
+    // exist, so only its dead mark decides.
+    bool IsResourceAlive(RenderResourceRef resource) const { return RenderResource::IsAlive(resource); }
+    bool IsResourceAlive(const RenderResource& resource) const { return RenderResource::IsAlive(resource.GetRef()); }
+    // The context's thread: runs the commands queued so far. Also a drain
+    // point of BeginFrame, Finish, Reset and Shutdown.
+    uint32_t ExecutePendingCommands();
+    uint32_t GetPendingCommandCount() const { return m_commands.GetPendingCount(); }
 
-    // Main thread: waits until the GPU has executed all submitted work.
+    // Main thread: runs the queued commands and waits until the GPU has
+    // executed all submitted work.
     void Finish();
-    // Finishes the work, releases the device objects and loses the GL
-    // context; the context can then be destroyed.
+    // Runs the queued commands, finishes the work, releases the device
+    // objects and loses the GL context; the context can then be destroyed.
+    // Commands queued later are dropped unrun.
     void Shutdown();
     // Rebuilds the GL context and drawable from the description, telling
     // every device listener before and after. False when the new context or
@@ -127,7 +155,19 @@ public:
     void BindImageTexture(uint32_t unit, render::Texture* pTexture, uint32_t mipLevel, uint32_t access);
 
 private:
+    template <class Task>
+    void RunLocked(Task& task, bool fenced)
+    {
+        Lock();
+        task(*this);
+        if (fenced) {
+            Finish();
+        }
+        Unlock();
+    }
+
     ImmediateRenderContext m_immediate;
+    RenderCommandQueue m_commands;
     const bool m_DeferredContext = false;
     std::atomic<bool> m_deviceResetInProgress{false};
 };

@@ -5,26 +5,79 @@
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/vmk/Assert.h"
 
+#include <atomic>
+#include <mutex>
+#include <new>
+
 namespace zun {
 
-RenderResource::RenderResource(bool enableMarkAsDead) : m_enableMarkAsDead(enableMarkAsDead) {}
+namespace {
+
+// The serials of the live resources. Resources are made and dropped by the
+// hundred, not per draw, so one mutex over a hash set is cheap enough. The
+// set is made on first use and never destroyed: static resources are made
+// before main and destroyed after it.
+struct LiveResources {
+    std::mutex m_mutex;
+    vmk::unordered_set<uint64_t> m_serials;
+};
+
+LiveResources& GetLiveResources()
+{
+    static LiveResources* s_pLive = new LiveResources();
+    return *s_pLive;
+}
+
+std::atomic<uint64_t> g_nextResourceSerial{1};
+
+void SetResourceLive(uint64_t serial, bool live)
+{
+    LiveResources& resources = GetLiveResources();
+    std::lock_guard<std::mutex> lock(resources.m_mutex);
+    if (live) {
+        resources.m_serials.insert(serial);
+    } else {
+        resources.m_serials.erase(serial);
+    }
+}
+
+} // namespace
+
+RenderResource::RenderResource(bool enableMarkAsDead)
+    : m_serial(g_nextResourceSerial.fetch_add(1, std::memory_order_relaxed)), m_enableMarkAsDead(enableMarkAsDead)
+{
+    SetResourceLive(m_serial, true);
+}
 
 RenderResource::~RenderResource()
 {
     ZUN_ASSERT_MSG(!m_enableMarkAsDead || m_markedDead,
                    "A render resource was destroyed without being marked dead first");
+    SetResourceLive(m_serial, false);
 }
 
 void RenderResource::MarkAsDead()
 {
     ZUN_ASSERT(this_thread::IsMainThread());
     m_markedDead = true;
+    SetResourceLive(m_serial, false);
 }
 
 void RenderResource::MarkAsAlive()
 {
     ZUN_ASSERT(this_thread::IsMainThread());
     m_markedDead = false;
+    SetResourceLive(m_serial, true);
+}
+
+bool RenderResource::IsAlive(RenderResourceRef ref)
+{
+    if (ref.m_serial == 0) {
+        return false;
+    }
+    LiveResources& resources = GetLiveResources();
+    std::lock_guard<std::mutex> lock(resources.m_mutex);
+    return resources.m_serials.count(ref.m_serial) != 0;
 }
 
 uint64_t ContextResetId::ReadCurrent()

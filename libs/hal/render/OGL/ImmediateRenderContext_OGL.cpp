@@ -46,7 +46,8 @@ ImmediateRenderContext::~ImmediateRenderContext()
 
 bool ImmediateRenderContext::IsContextThread() const
 {
-    return m_ownerThread != 0 && this_thread::GetId() == m_ownerThread;
+    const uint64_t owner = m_ownerThread.load(std::memory_order_relaxed);
+    return owner != 0 && this_thread::GetId() == owner;
 }
 
 void ImmediateRenderContext::AssertContextThread() const
@@ -59,7 +60,7 @@ bool ImmediateRenderContext::Init(const RenderContextDesc& desc)
     if (desc.m_SecondaryContext) {
         ZUN_ASSERT(RenderDevice::Instance().GetDeviceCaps().m_MultiContext);
     }
-    m_ownerThread = this_thread::GetId();
+    m_ownerThread.store(this_thread::GetId(), std::memory_order_relaxed);
     SetReadyState(RenderContextReadyState::STATE_READY);
     // The drawable is made from the description's view.
     m_Desc = desc;

@@ -151,7 +151,8 @@ private:
     // Bound program; programs arrive with the shader layer.
     const ShaderProgram* m_pShaderProgram = nullptr;
     vmk::unique_ptr<RenderTargetResolver> m_pResolver;
-    uint64_t m_ownerThread = 0;
+    // Read by other threads deciding whether to queue their work.
+    std::atomic<uint64_t> m_ownerThread{0};
     uint64_t m_ContextResetId = 1;
     int32_t m_lockCounter = 0;
     int32_t m_apiMajor = 0;

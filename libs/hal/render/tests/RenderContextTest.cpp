@@ -376,19 +376,22 @@ TEST(RenderContextTest, EndOfFrameListenersRunInRegistrationOrderFromACopyOfTheL
     EXPECT_EQ(log, (std::vector<std::string>{"late", "b", "c"})) << "the last one took the removed one's place";
 }
 
-TEST(RenderContextTest, CommandsRunAtOnceOnTheContextThreadAndOnlyThere)
+TEST(RenderContextTest, CommandsRunAtOnceOnTheContextThread)
 {
     RenderFixture fixture;
     ASSERT_TRUE(fixture.m_initialised);
     RenderContext& context = fixture.Context();
     int runs = 0;
     context.ExecuteOrRecord([&runs](RenderContext&) { ++runs; });
-    context.RunOnContextThread([&runs](RenderContext& c) {
-        EXPECT_TRUE(c.IsLocked());
-        ++runs;
-    }, true);
+    EXPECT_TRUE(context.RunOnContextThread(
+        [&runs](RenderContext& c) {
+            EXPECT_TRUE(c.IsLocked());
+            ++runs;
+        },
+        true));
     EXPECT_EQ(runs, 2);
     EXPECT_FALSE(context.IsLocked());
+    EXPECT_EQ(context.GetPendingCommandCount(), 0u);
 
     std::thread other([&fixture] {
         EXPECT_EQ(fixture.m_device->GetCurrentThreadRenderContext(), nullptr);
@@ -396,12 +399,6 @@ TEST(RenderContextTest, CommandsRunAtOnceOnTheContextThreadAndOnlyThere)
         EXPECT_FALSE(fixture.Context().IsContextThread());
     });
     other.join();
-    EXPECT_DEATH(
-        {
-            std::thread worker([&context] { context.ExecuteOrRecord([](RenderContext&) {}); });
-            worker.join();
-        },
-        "IsContextThread");
 }
 
 TEST(RenderContextTest, MisusesOfTheContextAreFatal)
