@@ -78,13 +78,13 @@ TEST(ConfigParse, PlainValuesCommentsAndBlankLines)
     EXPECT_EQ(loader.GetUniversal().m_name, "universal");
 }
 
-std::vector<std::string> g_warnings;
+std::vector<std::string> g_parseWarnings;
 
 TEST(ConfigParse, MessageLinesEscapesAndLanguages)
 {
-    g_warnings.clear();
+    g_parseWarnings.clear();
     const auto previous =
-        zun::tidemark::SetConfigDocumentLogSink([](const char* message) { g_warnings.emplace_back(message); });
+        zun::tidemark::SetConfigDocumentLogSink([](const char* message) { g_parseWarnings.emplace_back(message); });
     LoaderConfig loader("");
     loader.ParseText("msg=Lang0=English\n"
                      "msg=lang1=Deutsch\n"
@@ -115,7 +115,7 @@ TEST(ConfigParse, MessageLinesEscapesAndLanguages)
     EXPECT_EQ(messages.count("noequals"), 0u);
     EXPECT_EQ(messages.size(), 12u);
     // The numbers out of range, not the keys without one.
-    EXPECT_EQ(g_warnings.size(), 2u);
+    EXPECT_EQ(g_parseWarnings.size(), 2u);
     zun::tidemark::SetConfigDocumentLogSink(previous);
 }
 

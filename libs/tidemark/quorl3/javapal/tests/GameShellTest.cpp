@@ -49,14 +49,14 @@ std::map<std::string, std::string> Params(const GameShell& shell)
     return result;
 }
 
-std::vector<std::string> g_warnings;
+std::vector<std::string> g_loadWarnings;
 
 class GameShellTest : public testing::Test {
 protected:
     void SetUp() override
     {
         m_previousSink =
-            zun::tidemark::SetConfigDocumentLogSink([](const char* message) { g_warnings.emplace_back(message); });
+            zun::tidemark::SetConfigDocumentLogSink([](const char* message) { g_loadWarnings.emplace_back(message); });
     }
     void TearDown() override { zun::tidemark::SetConfigDocumentLogSink(m_previousSink); }
 
@@ -116,7 +116,7 @@ TEST_F(GameShellTest, LoadOutcomes)
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.m_name);
-        g_warnings.clear();
+        g_loadWarnings.clear();
         GameShell shell;
         shell.StartConfigLoad(testCase.m_url);
         EXPECT_EQ(shell.GetConfigLoadState(), GameShell::CONFIG_NOT_STARTED);
@@ -125,7 +125,7 @@ TEST_F(GameShellTest, LoadOutcomes)
         EXPECT_EQ(shell.GetConfigLoadState(), testCase.m_state);
         EXPECT_EQ(Params(shell), testCase.m_params);
         EXPECT_EQ(std::string(shell.GetCodebase()), testCase.m_codebase);
-        EXPECT_EQ(g_warnings.size(), testCase.m_warnings);
+        EXPECT_EQ(g_loadWarnings.size(), testCase.m_warnings);
     }
 }
 

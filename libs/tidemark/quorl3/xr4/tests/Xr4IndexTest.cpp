@@ -20,14 +20,14 @@ using zun::tidemark::Xr4;
 using zun::tidemark::Xr4Loader;
 using zun::tidemark::Xr4Request;
 
-std::vector<std::string> g_warnings;
+std::vector<std::string> g_indexWarnings;
 
 class Xr4Index : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_warnings.clear();
-        m_previous = zun::SetXr4LogSink([](const char* message) { g_warnings.emplace_back(message); });
+        g_indexWarnings.clear();
+        m_previous = zun::SetXr4LogSink([](const char* message) { g_indexWarnings.emplace_back(message); });
     }
     void TearDown() override { zun::SetXr4LogSink(m_previous); }
 
@@ -231,11 +231,11 @@ TEST_F(Xr4Index, BadIndexesFailAndLeaveTheTablesAlone)
     for (const BadIndexCase& c : BadIndexCases()) {
         SCOPED_TRACE(c.name);
         Xr4 archive(&m_loader, 2, false, false, false);
-        g_warnings.clear();
+        g_indexWarnings.clear();
         EXPECT_FALSE(Decode(archive, c.container));
         EXPECT_EQ(archive.GetIndexState(), c.state);
         EXPECT_EQ(archive.GetGroupTableSize(), 0u);
-        EXPECT_EQ(g_warnings.size(), 1u);
+        EXPECT_EQ(g_indexWarnings.size(), 1u);
         // Nothing asks for the index again: every request must end.
         EXPECT_EQ(archive.GetIndexStatus(), DataStatus::MISSING);
         vmk::shared_ptr<CheckedPacket> file;
@@ -369,7 +369,7 @@ TEST_F(Xr4Index, HighRatioPayloadsDecodeWithinTheTableCap)
         // A few bytes per megabyte of index.
         EXPECT_LT(container.size(), c.size / 256);
         Xr4 archive(&m_loader, 2, false, false, false);
-        g_warnings.clear();
+        g_indexWarnings.clear();
         CheckedPacket packet(container.data(), container.size());
         zun::testing_support::HeapPeakMeter meter;
         const bool decoded = Xr4Loader::DecodeIndex(archive, packet);
@@ -378,11 +378,11 @@ TEST_F(Xr4Index, HighRatioPayloadsDecodeWithinTheTableCap)
         EXPECT_LE(uint64_t(meter.GetPeakBytes()), c.size + zun::Xr4IndexBudget::MAX_TABLE_BYTES + MIB);
         if (decoded) {
             EXPECT_EQ(archive.GetIndexStatus(), DataStatus::READY);
-            EXPECT_TRUE(g_warnings.empty());
+            EXPECT_TRUE(g_indexWarnings.empty());
         } else {
             EXPECT_EQ(archive.GetIndexState(), Xr4::INDEX_STATE_MALFORMED);
             EXPECT_EQ(archive.GetGroupTableSize(), 0u);
-            EXPECT_EQ(g_warnings.size(), 1u);
+            EXPECT_EQ(g_indexWarnings.size(), 1u);
         }
     }
 }
@@ -433,7 +433,7 @@ TEST_F(MasterIndex, AnArchiveWithoutAnEntryIsMissing)
     EXPECT_EQ(pFar->GetIndexState(), Xr4::INDEX_STATE_NOT_LISTED);
     vmk::shared_ptr<CheckedPacket> file;
     EXPECT_EQ(pSecond->GetFile(file, 0, 0), DataStatus::MISSING);
-    EXPECT_EQ(g_warnings.size(), 2u);
+    EXPECT_EQ(g_indexWarnings.size(), 2u);
     const std::vector<Xr4Request> requests = Requests(m_loader);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].m_key, (zun::tidemark::Xr4RequestKey{255, 0}));
