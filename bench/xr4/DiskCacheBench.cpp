@@ -10,6 +10,7 @@
 
 #include "libs/bytepacking/SharedPacket.h"
 #include "libs/constants/Priority.h"
+#include "libs/vmk/sqlite/SqliteMemoryGlue.h"
 #include "libs/xr4/Xr4ArchiveSetSettings.h"
 #include "libs/xr4/caching/Xr4DiskCache.h"
 #include "libs/xr4/caching/Xr4DiskCacheOwner.h"
@@ -89,6 +90,11 @@ void RowWritesSqlite(benchmark::State& state)
     const uint64_t rowSize = uint64_t(state.range(0));
     const int32_t batch = int32_t(state.range(1));
     zun::testing_support::TemporaryDirectory directory;
+    // SQLite is configured once per process, before its first use: opened
+    // here first, it would refuse the engine's memory methods and the cache
+    // of the other case would run without SQLite. Both cases run on the same
+    // configuration, whatever their order.
+    zun::SqliteMemoryGlue::Start();
     sqlite3* pDb = nullptr;
     const std::string path = directory / "plain.zcache";
     if (sqlite3_open_v2(path.c_str(), &pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||

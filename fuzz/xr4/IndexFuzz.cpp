@@ -1,9 +1,13 @@
-// Decodes the input as an archive index payload (in a stored container) and,
-// when it decodes, walks the tables it produced. The decoder may refuse the
+// Decodes the input as an archive index and, when it decodes, walks the
+// tables it produced. An input whose first byte is a container type (0 to
+// 3, none of them an index protocol) is taken as the container itself, so
+// that compressed seeds reach payloads far larger than the input; any other
+// input is the payload of a stored container. The decoder may refuse the
 // input but never read outside it, never stop, and never size its tables
-// beyond what the payload could describe.
+// beyond the ids they list.
 
 #include "libs/tidemark/quorl3/xr4/Xr4Loader.h"
+#include "libs/xr4/Xr4IndexBudget.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,15 +37,20 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
-    CheckedPacket container(size + 5);
-    uint8_t* pContainer = container.GetData();
-    pContainer[0] = 0;
-    pContainer[1] = uint8_t(size >> 24);
-    pContainer[2] = uint8_t(size >> 16);
-    pContainer[3] = uint8_t(size >> 8);
-    pContainer[4] = uint8_t(size);
-    if (size > 0) {
-        memcpy(pContainer + 5, pData, size);
+    CheckedPacket container;
+    if (size > 0 && pData[0] <= 3) {
+        container = CheckedPacket(pData, size);
+    } else {
+        container = CheckedPacket(size + 5);
+        uint8_t* pContainer = container.GetData();
+        pContainer[0] = 0;
+        pContainer[1] = uint8_t(size >> 24);
+        pContainer[2] = uint8_t(size >> 16);
+        pContainer[3] = uint8_t(size >> 8);
+        pContainer[4] = uint8_t(size);
+        if (size > 0) {
+            memcpy(pContainer + 5, pData, size);
+        }
     }
     NullLoader loader;
     Xr4 archive(&loader, 3, false, false, false);
@@ -55,11 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         }
         return 0;
     }
-    if (archive.GetGroupTableSize() > size * Xr4Loader::INDEX_SLOTS_PER_BYTE + Xr4Loader::INDEX_SLOT_ALLOWANCE) {
-        abort();
-    }
     vmk::vector<int32_t> groups;
     if (archive.GetGroupIds(groups) != DataStatus::READY) {
+        abort();
+    }
+    if (archive.GetGroupTableSize() >
+        zun::Xr4IndexBudget::SLOTS_PER_ID * (groups.size() + 1) + zun::Xr4IndexBudget::SLOT_ALLOWANCE) {
         abort();
     }
     vmk::vector<int32_t> files;

@@ -44,6 +44,23 @@ bool IsPrintable(uint8_t c)
 // ---------------------------------------------------------------------------
 // Strings.
 
+// A byte other than 0 where a string's leading 0 belongs: the fatal form
+// skips the string (it reads as empty); a checked packet has failed, as for
+// any other read that does not fit its data.
+template <PacketReads READS>
+bool PacketT<READS>::TakeLeadingZero()
+{
+    const uint8_t* pFlag = TakeBytes(1);
+    if (CHECKED && pFlag == nullptr) {
+        return false;
+    }
+    if (*pFlag != 0) {
+        MarkFailed();
+        return false;
+    }
+    return true;
+}
+
 template <PacketReads READS>
 void PacketT<READS>::PutString(const char* text, uint32_t length, bool leadingZero)
 {
@@ -82,12 +99,9 @@ void PacketT<READS>::PutCString(const char* bytes, uint32_t length, bool leading
 template <PacketReads READS>
 uint32_t PacketT<READS>::GetString(vmk::string& destination, bool leadingZero)
 {
-    if (leadingZero) {
-        const uint8_t* pFlag = TakeBytes(1);
-        if ((CHECKED && pFlag == nullptr) || *pFlag != 0) {
-            destination.clear();
-            return 0;
-        }
+    if (leadingZero && !TakeLeadingZero()) {
+        destination.clear();
+        return 0;
     }
     const uint64_t remaining = m_data.size() - m_pos;
     const uint8_t* pStart = m_data.data() + m_pos;
@@ -121,12 +135,9 @@ uint32_t PacketT<READS>::GetString(vmk::string& destination, bool leadingZero)
 template <PacketReads READS>
 uint32_t PacketT<READS>::GetCString(vmk::string& destination, bool leadingZero)
 {
-    if (leadingZero) {
-        const uint8_t* pFlag = TakeBytes(1);
-        if ((CHECKED && pFlag == nullptr) || *pFlag != 0) {
-            destination.clear();
-            return 0;
-        }
+    if (leadingZero && !TakeLeadingZero()) {
+        destination.clear();
+        return 0;
     }
     const uint64_t remaining = m_data.size() - m_pos;
     const uint8_t* pStart = m_data.data() + m_pos;

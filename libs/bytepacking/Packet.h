@@ -223,6 +223,9 @@ protected:
     const uint8_t* FailByteAccess(uint64_t first);
     bool FailCheck(const char* expression, int line);
     [[noreturn]] void FailWrite(const char* expression);
+    // Takes the 0 byte before a string; false (and a checked packet failed)
+    // for any other byte or none.
+    bool TakeLeadingZero();
     void MarkFailed()
     {
         if constexpr (CHECKED) {

@@ -239,32 +239,42 @@ TEST(PacketString, GetDecodesTheCodePage)
         text = "previous";
         EXPECT_EQ(checked.GetString(text, c.leadingZero), c.result) << c.name;
         EXPECT_EQ(std::string(text), c.text) << c.name;
-        EXPECT_FALSE(checked.HasFailed()) << c.name;
+        // A leading byte other than 0 is data that does not fit, like any
+        // other read that fails.
+        const bool fails = c.leadingZero && c.bytes[0] != 0;
+        EXPECT_EQ(checked.HasFailed(), fails) << c.name;
+        EXPECT_EQ(checked.GetPos(), fails ? c.bytes.size() : c.pos) << c.name;
     }
 }
 
-TEST(PacketString, MissingTerminatorFailsCleanlyWhenChecked)
+// What a checked packet does with a string that does not fit: fails, ends
+// at its end and gives an empty string; for both string forms.
+TEST(PacketString, StringsThatDoNotFitFailACheckedPacket)
 {
-    const uint8_t data[] = {'A', 'B'};
-    for (bool leadingZero : {false, true}) {
-        CheckedPacket p(data, sizeof(data));
-        if (leadingZero) {
-            p.SetPos(1); // 'B' is not 0: one byte consumed, nothing failed
-            vmk::string text;
-            EXPECT_EQ(p.GetString(text, true), 0u);
-            EXPECT_FALSE(p.HasFailed());
-            p.SetPos(0);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool leadingZero;
+    } cases[] = {
+        {"no terminator", {'A', 'B'}, false},
+        {"no terminator after the leading zero", {0, 'A', 'B'}, true},
+        {"leading byte not zero", {'A', 0, 'B', 0}, true},
+        {"leading byte missing", {}, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool raw : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (raw ? ", raw bytes" : ", code page"));
+            CheckedPacket p(c.bytes.data(), c.bytes.size());
+            vmk::string text = "previous";
+            EXPECT_EQ(raw ? p.GetCString(text, c.leadingZero) : p.GetString(text, c.leadingZero), 0u);
+            EXPECT_TRUE(text.empty());
+            EXPECT_TRUE(p.HasFailed());
+            EXPECT_EQ(p.GetPos(), c.bytes.size());
+            // Later reads fail the same way.
+            EXPECT_EQ(p.GetString(text), 0u);
+            EXPECT_TRUE(p.HasFailed());
         }
-        vmk::string text = "previous";
-        EXPECT_EQ(p.GetString(text), 0u);
-        EXPECT_TRUE(text.empty());
-        EXPECT_TRUE(p.HasFailed());
-        EXPECT_EQ(p.GetPos(), 2u);
     }
-    CheckedPacket raw(data, sizeof(data));
-    vmk::string text;
-    EXPECT_EQ(raw.GetCString(text), 0u);
-    EXPECT_TRUE(raw.HasFailed());
 }
 
 TEST(PacketStringDeathTest, MissingTerminatorIsFatal)

@@ -1,14 +1,26 @@
 #include "libs/framework/frametiming/FrameTimeStats.h"
 
+#include <chrono>
 #include <limits>
 
 namespace zun {
 
 FrameTimeStats::FrameTimeStats()
+    : FrameTimeStats(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count())
+{
+}
+
+// Without a start the first frame would count from the clock's origin (the
+// machine's uptime) and spoil the rates of a whole ring.
+FrameTimeStats::FrameTimeStats(int64_t startNs)
     : m_deltaRing(RING_SIZE)
     , m_durationRing(RING_SIZE)
     , m_gapRing(RING_SIZE)
     , m_updateRing(RING_SIZE)
+    , m_frameStartNs(startNs)
+    , m_frameEndNs(startNs)
 {
 }
 

@@ -13,7 +13,10 @@ class FrameTimeStats {
 public:
     static constexpr int32_t RING_SIZE = 15;
 
+    // The first frame's delta and gap count from the construction (the
+    // steady clock now), or from `startNs` in the clock of the frames.
     FrameTimeStats();
+    explicit FrameTimeStats(int64_t startNs);
 
     void BeginFrame(int64_t nowNs);
     void EndFrame(int64_t nowNs);

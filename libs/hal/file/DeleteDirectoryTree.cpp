@@ -4,6 +4,8 @@
 #include "libs/vmk/Containers.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -86,14 +88,39 @@ vmk::vector<Entry> ListEntries(const FilePath& path)
     return entries;
 }
 
+std::atomic<detail::TreeDeletionHook> g_beforeModeChange{nullptr};
+
 // A directory needs read, write and search permission of its owner to be
-// listed and emptied. lstat: a link that replaced the entry is left alone.
+// listed and emptied. The check and the change go through one descriptor
+// opened without following links, so a link swapped in for the entry
+// between them is never followed. A directory its owner cannot read is
+// opened as a path only; its mode is then changed through the process's
+// own link to that descriptor, which names the same directory.
 void MakeDirectoryEmptiable(const FilePath& path)
 {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & S_IRWXU) != S_IRWXU) {
-        chmod(path.c_str(), (status.st_mode & 07777) | S_IRWXU);
+    int descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool pathOnly = descriptor == -1 && errno == EACCES;
+    if (pathOnly) {
+        descriptor = open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
+    if (descriptor == -1) {
+        return;
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & S_IRWXU) != S_IRWXU) {
+        if (const detail::TreeDeletionHook hook = g_beforeModeChange.load(std::memory_order_acquire)) {
+            hook(path);
+        }
+        const mode_t mode = (status.st_mode & 07777) | S_IRWXU;
+        if (pathOnly) {
+            char link[32];
+            snprintf(link, sizeof(link), "/proc/self/fd/%d", descriptor);
+            chmod(link, mode);
+        } else {
+            fchmod(descriptor, mode);
+        }
+    }
+    close(descriptor);
 }
 
 int32_t DeleteTree(const FilePath& path, TreeDeletion& deletion)
@@ -140,6 +167,15 @@ int32_t DeleteTree(const FilePath& path, TreeDeletion& deletion)
 }
 
 } // namespace
+
+namespace detail {
+
+void SetTreeDeletionHook(TreeDeletionHook hook)
+{
+    g_beforeModeChange.store(hook, std::memory_order_release);
+}
+
+} // namespace detail
 
 int32_t DeleteDirectoryTree(const FilePath& path)
 {

@@ -19,4 +19,11 @@ constexpr int TREE_DELETION_HELPER_THREADS = 3;
 // that cannot be emptied stays in place.
 int32_t DeleteDirectoryTree(const FilePath& path);
 
+namespace detail {
+// Called with a directory's path after its mode has been looked at and
+// before it is changed. For tests, which change the tree in that window.
+using TreeDeletionHook = void (*)(const FilePath& path);
+void SetTreeDeletionHook(TreeDeletionHook hook);
+} // namespace detail
+
 } // namespace zun

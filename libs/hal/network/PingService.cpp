@@ -49,9 +49,10 @@ private:
 
 } // namespace
 
-PingService::PingService(int32_t timeoutMs, Probe probe)
+PingService::PingService(int32_t timeoutMs, Probe probe, std::chrono::steady_clock::duration idleLimit)
     : m_timeoutMs(timeoutMs)
     , m_probe(probe != nullptr ? probe : &PingService::IcmpProbe)
+    , m_idleLimit(idleLimit)
 {
 }
 
@@ -113,25 +114,26 @@ void PingService::Request(const IPAddress& address)
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_queue.push_back(address);
     }
-    if (m_waitingCount.load(std::memory_order_acquire) == 0) {
-        SpawnWorkers(1);
-    } else {
-        // Under the work mutex: a worker checks for work holding it, so the
-        // wake-up cannot fall between its check and its wait.
-        std::lock_guard<std::mutex> lock(m_workMutex);
-        m_workCondition.notify_one();
-    }
+    SpawnWorkers(1);
 }
 
 void PingService::SpawnWorkers(uint32_t count)
 {
+    // Decided under the work mutex: a worker looks for work, counts itself
+    // waiting and waits all while holding it, so a worker counted as waiting
+    // is either asleep, and the notification wakes it, or not yet looking,
+    // and it will find the work queued before this call.
     std::lock_guard<std::mutex> lock(m_workMutex);
     for (uint32_t i = 0; i < count; ++i) {
-        // The busy slots are the workers alive: a worker frees its slot under
-        // this mutex just before it ends.
-        if (m_waitingCount.load() > 0 || IsStopping()) {
+        if (IsStopping()) {
             continue;
         }
+        if (m_waitingCount.load(std::memory_order_relaxed) > 0) {
+            m_workCondition.notify_one();
+            continue;
+        }
+        // The busy slots are the workers alive: a worker frees its slot under
+        // this mutex just before it ends.
         uint32_t slot = 0;
         while (slot < MAX_WORKERS && m_slots[slot].m_busy) {
             ++slot;
@@ -183,10 +185,11 @@ void PingService::WorkerBody(uint32_t slot)
     char name[MAX_THREAD_NAME_LENGTH + 1];
     snprintf(name, sizeof(name), "Ping %d", static_cast<int>(slot));
     this_thread::SetName(name);
-    m_waitingCount.fetch_sub(1);
 
     auto lastWork = Clock::now();
     std::unique_lock<std::mutex> lock(m_workMutex);
+    // Spawned as waiting; every change of the count is made under the lock.
+    m_waitingCount.fetch_sub(1);
     while (!IsStopping()) {
         IPAddress address;
         if (TakeWork(address)) {
@@ -204,9 +207,12 @@ void PingService::WorkerBody(uint32_t slot)
             lock.lock();
             continue;
         }
-        const auto idleEnd = lastWork + WORKER_IDLE_LIMIT;
+        const auto idleEnd = lastWork + m_idleLimit;
         if (Clock::now() >= idleEnd) {
             break;
+        }
+        if (const IdleHook hook = m_idleHook.load(std::memory_order_acquire)) {
+            hook(*this);
         }
         m_waitingCount.fetch_add(1);
         m_workCondition.wait_until(lock, idleEnd);

@@ -41,7 +41,13 @@ public:
     // tests give their own.
     using Probe = int32_t (*)(const IPAddress& address, int32_t timeoutMs);
 
-    explicit PingService(int32_t timeoutMs, Probe probe = &PingService::IcmpProbe);
+    // Called by a worker that found no work, holding the work mutex, just
+    // before it counts itself waiting and waits. For tests, which widen that
+    // window with it.
+    using IdleHook = void (*)(PingService& service);
+
+    explicit PingService(int32_t timeoutMs, Probe probe = &PingService::IcmpProbe,
+                         std::chrono::steady_clock::duration idleLimit = WORKER_IDLE_LIMIT);
     // Stops, wakes the workers and waits until none is alive.
     ~PingService();
     PingService(const PingService&) = delete;
@@ -55,8 +61,9 @@ public:
     // waiting worker or starts one.
     void Request(const IPAddress& address);
     // Starts up to `count` workers (never more than MAX_WORKERS alive, none
-    // while one waits or the service stops).
+    // while the service stops); where a worker waits, wakes it instead.
     void SpawnWorkers(uint32_t count);
+    void SetIdleHook(IdleHook hook) { m_idleHook.store(hook, std::memory_order_release); }
     // One measurement with this service's probe and time limit.
     int32_t PingOnce(const IPAddress& address) const;
     void Stop();
@@ -98,6 +105,8 @@ private:
 
     const int32_t m_timeoutMs;
     const Probe m_probe;
+    const std::chrono::steady_clock::duration m_idleLimit;
+    std::atomic<IdleHook> m_idleHook{nullptr};
     WorkerSlot m_slots[MAX_WORKERS];
     std::atomic<int32_t> m_aliveCount{0};
     std::atomic<int32_t> m_waitingCount{0};

@@ -47,6 +47,8 @@ uint64_t TaskRunner::NowNs()
 void TaskRunner::Run()
 {
     m_notRunning.store(false, std::memory_order_release);
+    // The first update's dt counts from here, not from the clock's origin.
+    m_lastUpdate = NowNs();
     while (!IsStopRequested()) {
         TaskEntry entry;
         if (TakeNext(entry) && entry.m_packet) {

@@ -23,9 +23,12 @@ LinearAllocator::~LinearAllocator()
 void* LinearAllocator::Allocate(uint64_t size, uint64_t alignment)
 {
     ZUN_ASSERT(alignment != 0 && (alignment & (alignment - 1)) == 0);
-    // In offsets, so that a huge size cannot wrap the pointer past the check.
+    // The address is aligned, not the offset: the buffer itself is only
+    // 16-aligned. The rest is in offsets, so that a huge size cannot wrap
+    // the pointer past the check.
     const uint64_t used = static_cast<uint64_t>(m_Pointer - m_Buffer.data());
-    const uint64_t start = (used + alignment - 1) & ~(alignment - 1);
+    const uint64_t address = reinterpret_cast<uintptr_t>(m_Pointer);
+    const uint64_t start = used + (((address + alignment - 1) & ~(alignment - 1)) - address);
     const uint64_t rounded = (size + alignment - 1) & ~(alignment - 1);
     const bool fits = start >= used && rounded >= size && start <= m_Buffer.max_size() &&
                       rounded <= m_Buffer.max_size() - start;

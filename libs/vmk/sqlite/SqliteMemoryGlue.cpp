@@ -15,8 +15,10 @@ namespace {
 // SQLite needs 8-byte alignment; the buckets honour the 16 asked here.
 constexpr uint64_t SQLITE_ALIGNMENT = 16;
 
+enum class GlueState { NOT_STARTED, STARTED, FAILED };
+
 std::mutex g_glueMutex;
-bool g_started = false;
+GlueState g_state = GlueState::NOT_STARTED;
 
 const sqlite3_mem_methods g_memoryMethods = {
     &SqliteMemoryGlue::Allocate, &SqliteMemoryGlue::Free,       &SqliteMemoryGlue::Reallocate,
@@ -34,16 +36,20 @@ void ShutdownAtExit()
 bool SqliteMemoryGlue::Start()
 {
     std::lock_guard<std::mutex> lock(g_glueMutex);
-    if (g_started) {
-        return true;
+    if (g_state != GlueState::NOT_STARTED) {
+        return g_state == GlueState::STARTED;
     }
-    g_started = true;
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    sqlite3_config(SQLITE_CONFIG_LOG, nullptr, nullptr);
-    sqlite3_config(SQLITE_CONFIG_MALLOC, &g_memoryMethods);
-    if (sqlite3_initialize() != SQLITE_OK) {
+    // Whatever happens, SQLite is configured only once; a failure is
+    // reported to every caller. SQLite refuses configuration once it runs
+    // (someone started it before us), which would leave it on its own
+    // allocator.
+    g_state = GlueState::FAILED;
+    if (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) != SQLITE_OK ||
+        sqlite3_config(SQLITE_CONFIG_LOG, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_config(SQLITE_CONFIG_MALLOC, &g_memoryMethods) != SQLITE_OK || sqlite3_initialize() != SQLITE_OK) {
         return false;
     }
+    g_state = GlueState::STARTED;
     std::atexit(&ShutdownAtExit);
     return true;
 }

@@ -7,8 +7,9 @@ namespace zun {
 class SqliteMemoryGlue {
 public:
     // Configures SQLite once for the process (its memory methods below, no
-    // memory statistics, no log) and starts it. Later calls return true at
-    // once; a failed start is not retried.
+    // memory statistics, no log) and starts it. False when SQLite refused a
+    // setting or did not start; later calls give the same answer at once (a
+    // failed start is not retried).
     static bool Start();
 
     // The memory methods given to SQLite. Blocks come from the calling

@@ -4,6 +4,7 @@
 #include "libs/crypto/Whirlpool.h"
 #include "libs/vmk/Assert.h"
 #include "libs/xr4/Xr4Compression.h"
+#include "libs/xr4/Xr4IndexBudget.h"
 
 #include <algorithm>
 #include <limits>
@@ -141,7 +142,11 @@ bool Xr4Index::DecodeTables(CheckedPacket& payload, bool checkMode)
     if (uint64_t(count) * leastPerGroup > payload.GetRemaining()) {
         return false;
     }
-    uint64_t slotBudget = payload.GetSize() * SLOTS_PER_BYTE + SLOT_ALLOWANCE;
+    Xr4IndexBudget budget;
+    // By list position: the ids and, with names, the hashes.
+    if (!budget.TakeBytes(count, sizeof(uint32_t) + ((flags & FLAG_NAMES) != 0 ? sizeof(int32_t) : 0))) {
+        return false;
+    }
 
     m_groupCount = count;
     m_groupIds.resize(count);
@@ -155,10 +160,13 @@ bool Xr4Index::DecodeTables(CheckedPacket& payload, bool checkMode)
         m_maxGroupId = std::max(m_maxGroupId, int32_t(sum));
     }
     const uint64_t tableSize = uint64_t(int64_t(m_maxGroupId) + 1);
-    if (payload.HasFailed() || tableSize > slotBudget) {
+    // By group id: CRC, version, file count and, with digests, the digest
+    // (its 64 bytes are charged per listed group below).
+    uint64_t perSlot = sizeof(uint32_t) + sizeof(int32_t) + sizeof(uint16_t);
+    perSlot += (flags & FLAG_DIGESTS) != 0 ? sizeof(Digest) : 0;
+    if (payload.HasFailed() || !budget.TakeSlots(count, tableSize) || !budget.TakeBytes(tableSize, perSlot)) {
         return false;
     }
-    slotBudget -= tableSize;
     m_groupCrcs.resize(tableSize);
     m_groupVersions.resize(tableSize);
     m_groupFileCounts.resize(tableSize);
@@ -168,6 +176,9 @@ bool Xr4Index::DecodeTables(CheckedPacket& payload, bool checkMode)
 
     if ((flags & FLAG_NAMES) != 0) {
         // By list position; repeated ids make the list longer than the table.
+        if (tableSize > count && !budget.TakeBytes(tableSize - count, sizeof(int32_t))) {
+            return false;
+        }
         m_groupNameHashes.resize(std::max<uint64_t>(tableSize, count));
         for (uint32_t i = 0; i < count; ++i) {
             m_groupNameHashes[i] = payload.GetInt32();
@@ -183,6 +194,9 @@ bool Xr4Index::DecodeTables(CheckedPacket& payload, bool checkMode)
         payload.Skip(uint64_t(count) * 4);
     }
     if ((flags & FLAG_DIGESTS) != 0) {
+        if (!budget.TakeBytes(count, DIGEST_SIZE)) {
+            return false;
+        }
         for (uint32_t i = 0; i < count && !payload.HasFailed(); ++i) {
             Digest digest(DIGEST_SIZE);
             payload.GetBytes(digest.data(), DIGEST_SIZE);
@@ -218,39 +232,49 @@ bool Xr4Index::DecodeTables(CheckedPacket& payload, bool checkMode)
         const uint32_t files = m_groupFileCounts[group];
         const uint64_t start = payload.GetPos();
         int64_t running = 0;
-        int64_t largest = -1;
         for (uint32_t f = 0; f < files; ++f) {
-            running += payload.GetSmart2Or4();
+            const uint32_t delta = uint32_t(payload.GetSmart2Or4());
+            // A repeated id would count as a file that does not exist.
+            if (f > 0 && delta == 0) {
+                return false;
+            }
+            running += delta;
             if (running > MAX_ID) {
                 return false;
             }
-            largest = std::max(largest, running);
         }
         if (payload.HasFailed()) {
             return false;
         }
-        if (largest + 1 == int64_t(files)) {
+        // Ids ascend: the last is the largest.
+        const uint64_t slots = files == 0 ? 0 : uint64_t(running) + 1;
+        if (slots == files) {
             continue;
         }
         // Holes: the slots below the last id that are not files.
-        if (uint64_t(largest + 1) > slotBudget) {
+        const uint64_t holes = slots - files;
+        if (holes > uint64_t(MAX_FILE_COUNT) + 1 || !budget.TakeSlots(files, slots)) {
             return false;
         }
-        slotBudget -= uint64_t(largest + 1);
         if (m_missingFiles.size() != tableSize) {
+            if (!budget.TakeBytes(tableSize, sizeof(MissingFiles))) {
+                return false;
+            }
             m_missingFiles.resize(tableSize);
         }
+        if (!budget.TakeBytes(holes, sizeof(MissingFiles::value_type))) {
+            return false;
+        }
         MissingFiles& missing = m_missingFiles[group];
+        // Holes come in ascending order: appended at the end of the map.
+        missing.reserve(holes);
         payload.SetPos(start);
         int64_t last = 0;
         uint32_t ordinal = 0;
         for (uint32_t f = 0; f < files; ++f) {
             const int64_t id = last + payload.GetSmart2Or4();
             for (int64_t hole = f == 0 ? 0 : last + 1; hole < id; ++hole) {
-                if (ordinal > MAX_FILE_COUNT) {
-                    return false;
-                }
-                missing.emplace(uint32_t(hole), uint16_t(ordinal));
+                missing.emplace_hint(missing.end(), uint32_t(hole), uint16_t(ordinal));
                 ++ordinal;
             }
             last = id;

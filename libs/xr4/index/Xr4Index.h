@@ -14,8 +14,8 @@
 //   file counts (n each, at most 65535),
 //   per group its file ids (n each, delta-coded from 0).
 // The payload is outside data: anything that does not add up (reads past
-// the end, a file count above 65535, ids beyond what the payload could
-// describe, more than 65535 holes in a group) leaves the index empty.
+// the end, a file count above 65535, a repeated file id, tables beyond
+// Xr4IndexBudget, more than 65536 holes in a group) leaves the index empty.
 //
 // A value object: built once, then only read (the name map is built on the
 // first name lookup, so the first lookups must not run concurrently).
@@ -40,11 +40,6 @@ public:
     static constexpr uint8_t FLAG_PAIRS = 4;
     static constexpr uint8_t FLAG_EXTRA = 8;
     static constexpr uint32_t DIGEST_SIZE = 64;
-    // Group and file slots (listed ids and the holes below them) allowed per
-    // payload byte, plus the allowance: ids stay bounded by what the payload
-    // could describe.
-    static constexpr uint64_t SLOTS_PER_BYTE = 4;
-    static constexpr uint64_t SLOT_ALLOWANCE = uint64_t(1) << 18;
 
     using Digest = vmk::vector<uint8_t>;
     using MissingFiles = vmk::flat_map<uint32_t, uint16_t>;

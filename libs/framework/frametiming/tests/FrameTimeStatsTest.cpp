@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 using zun::FrameTimeStats;
@@ -23,7 +25,7 @@ void RunFrame(FrameTimeStats& stats, int64_t startNs, int64_t durationNs, int up
 
 TEST(FrameTimeStats, TheFirstFrameDividesByTheWholeRing)
 {
-    FrameTimeStats stats;
+    FrameTimeStats stats(0);
     RunFrame(stats, FRAME_NS, 6000000);
     EXPECT_EQ(stats.GetDeltaNs(), FRAME_NS);
     EXPECT_EQ(stats.GetGapNs(), FRAME_NS);
@@ -37,9 +39,27 @@ TEST(FrameTimeStats, TheFirstFrameDividesByTheWholeRing)
     EXPECT_EQ(stats.GetSampleCount(), 1u);
 }
 
+// Stats made without a start count the first frame from their construction
+// on the steady clock, not from the clock's origin.
+TEST(FrameTimeStats, TheFirstFrameCountsFromTheConstruction)
+{
+    const auto steadyNs = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const int64_t before = steadyNs();
+    FrameTimeStats stats;
+    const int64_t begin = steadyNs();
+    RunFrame(stats, begin, 1000);
+    EXPECT_GE(stats.GetDeltaNs(), 0);
+    EXPECT_LE(stats.GetDeltaNs(), begin - before);
+    EXPECT_GE(stats.GetGapNs(), 0);
+    EXPECT_LE(stats.GetGapNs(), begin - before);
+}
+
 TEST(FrameTimeStats, ASteadySixtyHertzFillsTheRing)
 {
-    FrameTimeStats stats;
+    FrameTimeStats stats(0);
     stats.Reset();
     EXPECT_EQ(stats.GetMinFps(), 2147483647u);
     int64_t start = 0;
@@ -57,7 +77,7 @@ TEST(FrameTimeStats, ASteadySixtyHertzFillsTheRing)
 
 TEST(FrameTimeStats, FramesFasterThanAMillisecondLeaveTheMeanRateAlone)
 {
-    FrameTimeStats stats;
+    FrameTimeStats stats(0);
     RunFrame(stats, 1000000, 100); // 1 ms: mean 1 ms, 1000 fps
     EXPECT_EQ(stats.GetMeanFps(), 1000);
     RunFrame(stats, 1000500, 100); // 0 ms: mean 0.5 ms
@@ -67,7 +87,7 @@ TEST(FrameTimeStats, FramesFasterThanAMillisecondLeaveTheMeanRateAlone)
 
 TEST(FrameTimeStats, NoUpdatesGiveARateOfZero)
 {
-    FrameTimeStats stats;
+    FrameTimeStats stats(0);
     RunFrame(stats, FRAME_NS, 1000, 3);
     EXPECT_GT(stats.GetUpdateRate(), 0.0f);
     for (int i = 2; i < 20; ++i) {

@@ -246,6 +246,20 @@ vmk::string File::ReadLine()
     ZUN_ASSERT_MSG(m_FileHandle != -1, "Tried to read from invalid file");
     const int64_t start = Tell();
     char buffer[READ_LINE_CHUNK];
+    if (start == -1) {
+        // No position to go back to (a pipe, a socket, a terminal): read a
+        // byte at a time so that nothing after the line is taken. A CR ends
+        // the line by itself; an LF after it reads as an empty line, as at
+        // the end of a chunk.
+        uint32_t length = 0;
+        while (length < READ_LINE_CHUNK && Read(buffer, 1, length) == 1) {
+            if (buffer[length] == '\r' || buffer[length] == '\n') {
+                break;
+            }
+            ++length;
+        }
+        return vmk::string(buffer, length);
+    }
     const uint32_t count = Read(buffer, READ_LINE_CHUNK, 0);
     if (count == 0) {
         return vmk::string();

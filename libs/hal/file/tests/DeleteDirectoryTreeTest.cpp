@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +107,68 @@ TEST_F(DeleteDirectoryTreeTest, LinksAreUnlinkedAndWhatTheyNameIsUntouched)
     ASSERT_EQ(symlink(At("outside").c_str(), At("top-link").c_str()), 0);
     EXPECT_EQ(DeleteDirectoryTree(FilePath(At("top-link"))), 0);
     EXPECT_TRUE(PathIsThere(At("outside/keep")));
+}
+
+// Swaps the directory being opened up for a link to another directory, once,
+// after its mode was looked at and before it is changed.
+std::string g_swapMovedTo;
+std::string g_swapLinkTo;
+
+bool g_swapped = false;
+
+void SwapForALink(const FilePath& path)
+{
+    if (g_swapMovedTo.empty()) {
+        return;
+    }
+    const std::string moved = std::exchange(g_swapMovedTo, std::string());
+    g_swapped = rename(path.c_str(), moved.c_str()) == 0 && symlink(g_swapLinkTo.c_str(), path.c_str()) == 0;
+}
+
+// The mode is changed on the directory that was looked at: a link that
+// replaced it in between is not followed, and what it names keeps its mode.
+// Also for a directory its owner cannot read (0300), which is opened as a
+// path only.
+TEST_F(DeleteDirectoryTreeTest, ALinkSwappedInWhileOpeningUpIsNotFollowed)
+{
+    ASSERT_EQ(chmod(m_directory.Path().c_str(), 0777), 0);
+    for (const mode_t sealed : {mode_t(0500), mode_t(0300)}) {
+        SCOPED_TRACE(sealed);
+        MakeDirectory("outside", 0500);
+        MakeFile("outside-keep");
+        MakeDirectory("tree");
+        MakeDirectory("tree/sub", sealed);
+        if (geteuid() == 0) {
+            ASSERT_TRUE(GiveTreeToUnprivilegedUser(At("tree")));
+            ASSERT_EQ(chown(At("outside").c_str(), UNPRIVILEGED_ID, UNPRIVILEGED_ID), 0);
+        }
+        // Within its parent: moving a directory elsewhere would need write
+        // permission on it.
+        g_swapMovedTo = At("tree/moved");
+        g_swapLinkTo = At("outside");
+        detail::SetTreeDeletionHook(&SwapForALink);
+        const FilePath tree(At("tree"));
+        const int swapped = RunWithoutPrivileges([&] {
+            g_swapped = false;
+            DeleteDirectoryTree(tree);
+            return g_swapped ? 1 : 0;
+        });
+        detail::SetTreeDeletionHook(nullptr);
+        if (swapped == -1) {
+            GTEST_SKIP() << "cannot run without privileges here";
+        }
+        ASSERT_EQ(swapped, 1) << "the hook did not swap the directory";
+        EXPECT_EQ(PermissionsOf(At("outside")), 0500u);
+        EXPECT_EQ(PermissionsOf(At("tree/moved")), 0700u) << "the directory looked at is the one changed";
+        EXPECT_TRUE(PathIsThere(At("outside-keep")));
+
+        ASSERT_EQ(unlink(At("tree/sub").c_str()), 0);
+        ASSERT_EQ(rmdir(At("tree/moved").c_str()), 0);
+        ASSERT_EQ(rmdir(At("tree").c_str()), 0);
+        ASSERT_EQ(chmod(At("outside").c_str(), 0700), 0);
+        ASSERT_EQ(rmdir(At("outside").c_str()), 0);
+        ASSERT_EQ(unlink(At("outside-keep").c_str()), 0);
+    }
 }
 
 TEST_F(DeleteDirectoryTreeTest, ReadOnlyDirectoriesAreOpenedUpToBeEmptied)

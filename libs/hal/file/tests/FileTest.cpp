@@ -64,6 +64,25 @@ TEST_F(FileTest, ReadLineSplitsAtCrLfAndCrLfAcrossTheChunkEdge)
     }
 }
 
+// A descriptor without a position (a pipe): nothing after a line may be
+// taken with it, since there is no going back.
+TEST_F(FileTest, ReadLineFromAPipeTakesNothingBeyondTheLine)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    File file(FilePath(("/proc/self/fd/" + std::to_string(ends[0])).c_str()), O_RDONLY);
+    ASSERT_TRUE(file.IsOpen());
+    close(ends[0]);
+    const std::string content = "ab\ncd\r\n" + std::string(1500, 'z') + "\nef";
+    ASSERT_EQ(write(ends[1], content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    close(ends[1]);
+    EXPECT_EQ(file.Tell(), -1);
+    // CR LF reads as a line end and an empty line, as when it straddles a
+    // chunk's edge.
+    const std::vector<std::string> lines = {"ab", "cd", "", std::string(1024, 'z'), std::string(476, 'z'), "ef", ""};
+    EXPECT_EQ(ReadLines(file, static_cast<int>(lines.size())), lines);
+}
+
 TEST_F(FileTest, WriteReadSeekTellAndLength)
 {
     File file(PathOf("data.bin"), O_RDWR | O_CREAT);

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,13 +257,46 @@ TEST_F(HTTPRequestTest, AsynchronousRequestsRunOnThePool)
     }
 }
 
+// The job writes into the request until it ends, so the destructor may not
+// return before it has. The server holds its answer until the destructor
+// has been entered; by the time the destructor returns, the answer must
+// have been given (the job cannot end before it has it).
 TEST_F(HTTPRequestTest, DestructorWaitsForARunningJob)
 {
+    struct Gate {
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        bool m_destroying = false;
+        bool m_answered = false;
+    };
+    auto pGate = std::make_shared<Gate>();
+    s_pServer->SetHandler("/held", [pGate](const HttpTestRequest&) {
+        std::unique_lock<std::mutex> lock(pGate->m_mutex);
+        pGate->m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return pGate->m_destroying; });
+        pGate->m_answered = true;
+        HttpTestResponse response;
+        response.m_body = "held";
+        return response;
+    });
+
     auto pRequest = std::make_unique<HTTPRequest>();
-    pRequest->StartAsync(Url("/slow?ms=200"));
+    const size_t before = s_pServer->GetRequestCount();
+    pRequest->StartAsync(Url("/held"));
     EXPECT_EQ(pRequest->GetState(), HTTPRequestState::WAITING);
+    // The job is in the transfer once the server has the request.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (s_pServer->GetRequestCount() == before && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GT(s_pServer->GetRequestCount(), before);
+    {
+        std::lock_guard<std::mutex> lock(pGate->m_mutex);
+        pGate->m_destroying = true;
+        pGate->m_changed.notify_all();
+    }
     pRequest.reset();
-    SUCCEED();
+    std::lock_guard<std::mutex> lock(pGate->m_mutex);
+    EXPECT_TRUE(pGate->m_answered);
 }
 
 TEST_F(HTTPRequestTest, StartingTwiceIsFatal)

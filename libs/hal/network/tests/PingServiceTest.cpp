@@ -166,6 +166,60 @@ TEST(PingService, SixteenBusyWorkersLeaveFurtherRequestsQueued)
     ReleaseAndWait(service);
 }
 
+// Holds the first worker that finds no work, with the work mutex, until a
+// request has been queued: the request then meets a worker that is about to
+// count itself waiting.
+struct IdleWindow {
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_armed = false;
+    bool m_inside = false;
+};
+
+IdleWindow g_window;
+
+void HoldIdleWorkerUntilQueued(PingService& service)
+{
+    {
+        std::unique_lock<std::mutex> lock(g_window.m_mutex);
+        if (!g_window.m_armed) {
+            return;
+        }
+        g_window.m_armed = false;
+        g_window.m_inside = true;
+        g_window.m_changed.notify_all();
+    }
+    WaitUntil([&] { return service.GetQueuedCount() > 0; });
+}
+
+// A request that arrives while the only worker is between its empty look
+// for work and its wait is answered at once, not when the worker's idle
+// limit ends its wait (here: never within the test's deadline).
+TEST(PingService, ARequestMeetingAWorkerAboutToWaitWakesIt)
+{
+    g_gate.Reset(true, 4);
+    auto service = vmk::make_shared<PingService>(1000, &GatedProbe, std::chrono::hours(1));
+    {
+        std::lock_guard<std::mutex> lock(g_window.m_mutex);
+        g_window.m_armed = true;
+        g_window.m_inside = false;
+    }
+    service->SetIdleHook(&HoldIdleWorkerUntilQueued);
+    // The worker measures this one, then finds no more work.
+    EXPECT_FALSE(Ask(*service, Address("192.0.2.40")).m_ready);
+    {
+        std::unique_lock<std::mutex> lock(g_window.m_mutex);
+        ASSERT_TRUE(g_window.m_changed.wait_for(lock, DEADLINE, [] { return g_window.m_inside; }));
+    }
+    const IPAddress late = Address("192.0.2.41");
+    EXPECT_FALSE(Ask(*service, late).m_ready);
+    Answer answer;
+    ASSERT_TRUE(WaitUntil([&] { return (answer = Ask(*service, late)).m_ready; }));
+    EXPECT_EQ(answer.m_milliseconds, 4);
+    EXPECT_EQ(service->GetAliveCount(), 1);
+    ReleaseAndWait(service);
+}
+
 TEST(PingService, IPv6FailsAtOnceWithTheIcmpProbe)
 {
     auto service = vmk::make_shared<PingService>(1000);

@@ -270,6 +270,28 @@ TEST_F(TaskRunnerTest, IntervalFiveUpdatesAtMostEveryFiveMilliseconds)
     }
 }
 
+// The first update's dt is the time since the runner started, never the
+// time since the steady clock's origin (the machine's uptime).
+TEST_F(TaskRunnerTest, TheFirstUpdateCountsFromTheStart)
+{
+    for (const int32_t interval : {0, 5}) {
+        SCOPED_TRACE(interval);
+        auto runner = vmk::make_shared<RecordingRunner>();
+        runner->SetUpdateInterval(interval);
+        const auto before = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+        ASSERT_TRUE(TaskRunnerManager::Instance().StartTaskRunner(m_name.c_str(), runner));
+        ASSERT_TRUE(runner->WaitFor([](RecordingRunner& r) { return !r.m_updates.empty(); }));
+        runner->Stop();
+        std::lock_guard<std::mutex> lock(runner->m_mutex);
+        const RecordingRunner::Update first = runner->m_updates.front();
+        ASSERT_GE(first.m_now, before);
+        EXPECT_GE(first.m_dt, 0.0f);
+        EXPECT_LE(first.m_dt, static_cast<double>(first.m_now - before) * 1e-9 + 1e-6);
+    }
+}
+
 TEST_F(TaskRunnerTest, NegativeIntervalIsFatal)
 {
     RecordingRunner runner;

@@ -1,8 +1,11 @@
 #include "libs/tidemark/quorl3/javapal/GameShell.h"
 
-#include "libs/vmk/TextConvert.h"
+#include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zun::tidemark {
 
@@ -10,6 +13,22 @@ namespace {
 
 // Language id 0: the loader's built-in messages are the English ones.
 constexpr int32_t CONFIG_LANGUAGE_ID = 0;
+// Of a key in a warning, at most this many characters.
+constexpr int MAX_QUOTED_KEY = 40;
+
+// The key's leading digits, as strtol reads them ("07" is 7, no digits is
+// 0). False for a number outside 32 bits, which would otherwise wrap into
+// another parameter.
+bool ReadParamNumber(const char* key, int32_t& number)
+{
+    errno = 0;
+    const long value = strtol(key, nullptr, 10);
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+        return false;
+    }
+    number = static_cast<int32_t>(value);
+    return true;
+}
 
 } // namespace
 
@@ -38,10 +57,12 @@ int32_t GameShell::UpdateConfigLoad()
 
     const ConfigSection& universal = m_pLoader->GetUniversal();
     for (const auto& [key, value] : universal.m_params) {
-        // The key's leading digits, as strtol reads them ("07" is 7, no
-        // digits is 0), cut to 32 bits.
         int32_t number = 0;
-        TextConvert::StringToInt(key.c_str(), number);
+        if (!ReadParamNumber(key.c_str(), number)) {
+            ConfigDocumentLogWarning("Parameter %.*s of the configuration document is out of range; it is ignored.",
+                                     MAX_QUOTED_KEY, key.c_str());
+            continue;
+        }
         SetParam(number, value);
     }
     const auto codebase = universal.m_values.find(std::string_view("codebase"));

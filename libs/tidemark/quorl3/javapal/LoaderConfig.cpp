@@ -2,6 +2,7 @@
 
 #include "libs/hal/http/HTTPRequest.h"
 #include "libs/tidemark/quorl3/core/StringTools.h"
+#include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
 #include "libs/tidemark/quorl3/javapal/ConfigLineReader.h"
 
 #include <cerrno>
@@ -196,6 +197,9 @@ void LoaderConfig::ApplyMessage(ConfigSection& section, std::string_view value)
         // range as one that does not fit a long.
         if (pEnd != pStart && errno != ERANGE && number >= INT32_MIN && number <= INT32_MAX) {
             m_languages.push_back({static_cast<int32_t>(number), text});
+        } else if (pEnd != pStart) {
+            ConfigDocumentLogWarning("Language %.*s of the configuration document is out of range; it is ignored.",
+                                     40, key.c_str());
         }
     }
     section.m_messages.insert_or_assign(std::move(key), std::move(text));

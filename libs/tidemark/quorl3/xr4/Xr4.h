@@ -36,13 +36,15 @@ struct Xr4UnpackResult {
 class Xr4 {
 public:
     // Index states: 0 while no index has been decoded, the protocol (5 to 7)
-    // once one has, or the reason none can be.
+    // once one has, or the reason none can be (then every request answers
+    // MISSING).
     static constexpr int32_t INDEX_STATE_NONE = 0;
     static constexpr int32_t INDEX_STATE_UNPACK_FAILED = -65535;
     static constexpr int32_t INDEX_STATE_BAD_FLAGS = 8;
     static constexpr int32_t INDEX_STATE_MALFORMED = -1;  // cut short, or ids that do not add up
     static constexpr int32_t INDEX_STATE_NOT_LISTED = -2; // no entry in the master index
     static constexpr int32_t INDEX_STATE_UNAVAILABLE = -3; // could not be fetched
+    static constexpr int32_t INDEX_STATE_UNKNOWN_PROTOCOL = -4; // a protocol byte other than 5 to 7
     // A group that fails to unpack is fetched again once; the second failure
     // makes it missing.
     static constexpr uint8_t UNPACK_ATTEMPTS = 2;

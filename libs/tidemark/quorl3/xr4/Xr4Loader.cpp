@@ -2,6 +2,7 @@
 
 #include "libs/codec/Crc32.h"
 #include "libs/vmk/Assert.h"
+#include "libs/xr4/Xr4IndexBudget.h"
 #include "libs/xr4/Xr4Log.h"
 
 #include <algorithm>
@@ -31,16 +32,11 @@ void SortNames(vmk::vector<Xr4NameEntry>& names)
 }
 
 // The index payload's reader: every read is bounded, and what does not add
-// up (a count the payload cannot hold, a repeated id, ids beyond the slot
-// budget) ends the decode with `m_ok` false.
+// up (a count the payload cannot hold, a repeated id, tables beyond the
+// index budget) ends the decode with `m_ok` false.
 class IndexReader {
 public:
-    IndexReader(CheckedPacket& payload, uint8_t protocol)
-        : m_payload(payload)
-        , m_wideIds(protocol >= 7)
-        , m_slotBudget(payload.GetSize() * Xr4Loader::INDEX_SLOTS_PER_BYTE + Xr4Loader::INDEX_SLOT_ALLOWANCE)
-    {
-    }
+    IndexReader(CheckedPacket& payload, uint8_t protocol) : m_payload(payload), m_wideIds(protocol >= 7) {}
 
     bool Ok() const { return m_ok && !m_payload.HasFailed(); }
     void Fail() { m_ok = false; }
@@ -72,22 +68,27 @@ public:
         }
     }
 
-    // Takes `slots` table entries from the budget.
-    bool TakeSlots(uint64_t slots)
+    // A table of `slots` slots that lists `listed` ids, `size` bytes a slot.
+    bool TakeTable(uint64_t listed, uint64_t slots, uint64_t size)
     {
-        if (slots > m_slotBudget) {
+        if (!m_budget.TakeSlots(listed, slots) || !m_budget.TakeBytes(slots, size)) {
             Fail();
-            return false;
         }
-        m_slotBudget -= slots;
-        return true;
+        return m_ok;
+    }
+    bool TakeBytes(uint64_t count, uint64_t size)
+    {
+        if (!m_budget.TakeBytes(count, size)) {
+            Fail();
+        }
+        return m_ok;
     }
 
     CheckedPacket& m_payload;
 
 private:
     bool m_wideIds;
-    uint64_t m_slotBudget;
+    Xr4IndexBudget m_budget;
     bool m_ok = true;
 };
 
@@ -103,11 +104,16 @@ bool DecodeTables(IndexReader& reader, bool names, vmk::vector<Xr4GroupEntry>& g
     if (!reader.Ok() || uint64_t(groupCount) * leastPerGroup > reader.Remaining()) {
         return false;
     }
+    // Per listed group: its id and file count while decoding, its name.
+    const uint64_t perListedGroup = sizeof(int32_t) + sizeof(uint16_t) + (names ? sizeof(Xr4NameEntry) : 0);
+    if (!reader.TakeBytes(groupCount, perListedGroup)) {
+        return false;
+    }
     vmk::vector<int32_t> groupIds;
     groupIds.reserve(groupCount);
     reader.ReadIds(groupCount, groupIds);
     const uint64_t tableSize = groupIds.empty() ? 0 : uint64_t(groupIds.back()) + 1;
-    if (!reader.Ok() || !reader.TakeSlots(tableSize)) {
+    if (!reader.Ok() || !reader.TakeTable(groupCount, tableSize, sizeof(Xr4GroupEntry))) {
         return false;
     }
     groups.resize(tableSize);
@@ -140,7 +146,8 @@ bool DecodeTables(IndexReader& reader, bool names, vmk::vector<Xr4GroupEntry>& g
         reader.ReadIds(fileCounts[i], fileIds);
         // A group without files keeps one absent slot.
         const uint64_t slots = fileIds.empty() ? 1 : uint64_t(fileIds.back()) + 1;
-        if (!reader.Ok() || !reader.TakeSlots(slots)) {
+        if (!reader.Ok() || !reader.TakeTable(fileIds.size(), slots, sizeof(Xr4FileEntry)) ||
+            (names && !reader.TakeBytes(fileIds.size(), sizeof(Xr4NameEntry)))) {
             return false;
         }
         Xr4GroupEntry& entry = groups[uint64_t(groupIds[i])];
@@ -150,8 +157,9 @@ bool DecodeTables(IndexReader& reader, bool names, vmk::vector<Xr4GroupEntry>& g
         }
     }
     if (names) {
-        for (const int32_t id : groupIds) {
-            Xr4GroupEntry& entry = groups[uint64_t(id)];
+        for (uint32_t i = 0; i < groupCount && reader.Ok(); ++i) {
+            Xr4GroupEntry& entry = groups[uint64_t(groupIds[i])];
+            entry.m_fileNames.reserve(fileCounts[i]);
             for (uint64_t fileId = 0; fileId < entry.m_files.size() && reader.Ok(); ++fileId) {
                 Xr4FileEntry& file = entry.m_files[fileId];
                 if (file.m_startPos != -1) {
@@ -302,6 +310,9 @@ bool Xr4Loader::DecodeIndex(Xr4& archive, CheckedPacket& container)
         return false;
     }
     if (protocol < 5 || protocol > 7) {
+        // Nothing would ever ask for the index again: the archive must answer
+        // MISSING, not wait for it.
+        archive.m_indexState = Xr4::INDEX_STATE_UNKNOWN_PROTOCOL;
         Xr4LogWarning("The index of archive %d has protocol %u, which is not known.", archive.m_archiveId,
                       unsigned(protocol));
         return false;

@@ -28,11 +28,6 @@ public:
     // container, at 5 + 8i (after the header of a stored container).
     static constexpr uint64_t MASTER_INDEX_FIRST_ENTRY = 5;
     static constexpr uint64_t MASTER_INDEX_ENTRY_SIZE = 8;
-    // An index may describe at most this many group and file slots (ids that
-    // exist plus the holes below them) per byte of its payload, plus the
-    // allowance: ids are bounded by what the payload could describe.
-    static constexpr uint64_t INDEX_SLOTS_PER_BYTE = 4;
-    static constexpr uint64_t INDEX_SLOT_ALLOWANCE = uint64_t(1) << 18;
 
     Xr4Loader() = default;
     virtual ~Xr4Loader();
@@ -67,7 +62,8 @@ public:
     void StoreGroup(int32_t archive, int32_t group, vmk::shared_ptr<zun::CheckedPacket> container);
     // Fills the archive's tables from its index container (read from the
     // container's position). False when it does not decode; the archive's
-    // tables stay as they were and its index state says why.
+    // tables stay as they were and its index state says why. The tables are
+    // bounded by Xr4IndexBudget.
     static bool DecodeIndex(Xr4& archive, zun::CheckedPacket& container);
     // Queues an urgent request for the index of every opened archive with the
     // CRC and version listed for it. An archive without an entry in the

@@ -10,6 +10,7 @@
 #include <set>
 #include <sqlite3.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -153,6 +154,44 @@ TEST(SqliteMemoryGlue, RunsOnABucketedThreadAndReleasesAcrossThreads)
     EXPECT_EQ(vmk::SimpleAllocator::GetRetiredCount(), retiredBefore);
     ASSERT_EQ(sqlite3_config(SQLITE_CONFIG_MALLOC, &g_glueMethods), SQLITE_OK);
     ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
+}
+
+int RefuseToInitialise(void*)
+{
+    return SQLITE_ERROR;
+}
+
+// A page cache that will not start: sqlite3_initialize fails.
+const sqlite3_pcache_methods2 REFUSING_PAGE_CACHE = {1, nullptr, &RefuseToInitialise, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// The glue starts once per process, so each case runs in a process of its
+// own: a start that failed, or that SQLite refused to be configured for,
+// is reported as a failure to the first caller and to every later one.
+TEST(SqliteMemoryGlueDeathTest, AFailedStartIsReportedToEveryCaller)
+{
+    const auto startTwice = [] {
+        const bool first = SqliteMemoryGlue::Start();
+        const bool second = SqliteMemoryGlue::Start();
+        _exit(first ? 1 : second ? 2 : 0);
+    };
+    // Started by someone else first: the memory methods are refused.
+    EXPECT_EXIT(
+        {
+            if (sqlite3_initialize() != SQLITE_OK) {
+                _exit(3);
+            }
+            startTwice();
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            if (sqlite3_config(SQLITE_CONFIG_PCACHE2, &REFUSING_PAGE_CACHE) != SQLITE_OK) {
+                _exit(3);
+            }
+            startTwice();
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(SqliteMemoryGlue, ReallocationKeepsOrGrowsBlocks)

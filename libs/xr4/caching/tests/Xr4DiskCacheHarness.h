@@ -8,6 +8,7 @@
 #include "libs/xr4/Xr4ArchiveSetSettings.h"
 #include "libs/xr4/caching/Xr4DiskCache.h"
 #include "libs/xr4/caching/Xr4DiskCacheOwner.h"
+#include "libs/vmk/sqlite/SqliteMemoryGlue.h"
 #include "libs/xr4/index/Xr4Index.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/content/ContentBytes.h"
@@ -227,6 +228,10 @@ class Database {
 public:
     explicit Database(const std::string& path, int flags = SQLITE_OPEN_READWRITE)
     {
+        // SQLite is configured once, before its first use, as the cache's
+        // thread does: opened first, it would refuse the engine's memory
+        // methods and the cache would run without SQLite.
+        zun::SqliteMemoryGlue::Start();
         if (sqlite3_open_v2(path.c_str(), &m_pDb, flags, nullptr) != SQLITE_OK) {
             sqlite3_close(m_pDb);
             m_pDb = nullptr;

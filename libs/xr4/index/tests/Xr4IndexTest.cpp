@@ -1,5 +1,7 @@
 #include "libs/xr4/index/Xr4Index.h"
 
+#include "libs/xr4/Xr4IndexBudget.h"
+#include "tests/support/HeapPeakMeter.h"
 #include "tests/support/content/ContainerWriter.h"
 #include "tests/support/content/ContentBytes.h"
 
@@ -9,6 +11,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/whrlpool.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -16,6 +19,8 @@ namespace {
 using zun::CheckedPacket;
 using zun::DataStatus;
 using zun::Xr4Index;
+using zun::Xr4IndexBudget;
+using zun::testcontent::AppendBig16;
 using zun::testcontent::AppendBig32;
 using zun::testcontent::AppendSmart2Or4;
 using zun::testcontent::Bytes;
@@ -153,10 +158,6 @@ TEST(Xr4Index, WithoutHolesNoMapIsKept)
     EXPECT_FALSE(index.HasMissingFileMaps());
     EXPECT_EQ(index.GetFileIndex(0, 2), 2u);
     EXPECT_TRUE(index.IsFileListContiguous(2));
-    // A repeated file id adds no hole.
-    const Xr4Index repeated = Load(Payload(1, 0, {{0, {0, 0, 1}}}));
-    EXPECT_TRUE(repeated.IsFileListContiguous(0));
-    EXPECT_EQ(repeated.GetGroupFileCount(0), 3u);
 }
 
 TEST(Xr4Index, OptionalSectionsShiftWhatFollows)
@@ -216,9 +217,14 @@ TEST(Xr4Index, RefusedPayloadsLeaveItEmpty)
         {"protocol 6", Payload(1, 0, SAMPLE, 6)},
         {"empty", {}},
         {"file count 65536", Payload(1, 0, {{0, std::vector<uint32_t>(65536)}})},
-        {"group id beyond what the payload describes", Payload(1, 0, {{0x40000000, {0}}})},
-        {"file id beyond what the payload describes", Payload(1, 0, {{0, {0x40000000}}})},
+        {"group id far beyond the ids listed", Payload(1, 0, {{0x40000000, {0}}})},
+        {"file id far beyond the ids listed", Payload(1, 0, {{0, {0x40000000}}})},
         {"more holes than ordinals", Payload(1, 0, {{0, {70000}}})},
+        // Ids 0, 0, 2 would count as the contiguous files 0, 1, 2.
+        {"repeated file id", Payload(1, 0, {{0, {0, 0, 2}}})},
+        {"repeated file id after a hole", Payload(1, 0, {{0, {1, 1}}})},
+        {"holes of two groups past the allowance",
+         Payload(1, 0, {{0, {Xr4IndexBudget::SLOT_ALLOWANCE / 2 + 8}}, {1, {Xr4IndexBudget::SLOT_ALLOWANCE / 2 + 8}}})},
     };
     for (size_t cut = 0; cut < good.size(); ++cut) {
         cases.emplace_back("cut short", Bytes(good.begin(), good.begin() + int64_t(cut)));
@@ -235,6 +241,126 @@ TEST(Xr4Index, RefusedPayloadsLeaveItEmpty)
         }
     }
     EXPECT_EQ(Load(good).GetGroupCount(), 3u);
+    EXPECT_EQ(Load(Payload(1, 0, {{0, {Xr4IndexBudget::SLOT_ALLOWANCE / 2}}, {1, {0}}})).GetGroupCount(), 2u);
+}
+
+// Index payloads of a given unpacked size, all but empty so that they
+// compress to almost nothing; trailing zeros (which the decoder ignores)
+// make up the size.
+enum class Hostile { MANY_GROUPS, FAR_GROUP, FAR_FILE, MANY_HOLES };
+
+const char* HostileName(Hostile shape)
+{
+    switch (shape) {
+    case Hostile::MANY_GROUPS:
+        return "many groups";
+    case Hostile::FAR_GROUP:
+        return "a far group id";
+    case Hostile::FAR_FILE:
+        return "a far file id";
+    case Hostile::MANY_HOLES:
+        return "many groups with holes";
+    }
+    return "";
+}
+
+Bytes HostilePayload(Hostile shape, uint64_t size)
+{
+    Bytes out = {7};
+    AppendBig32(out, 1);
+    out.push_back(0);
+    // The largest id that payload size may have asked for before: four
+    // slots per byte.
+    const uint32_t far = uint32_t(std::min<uint64_t>(size * 4, 0x7FFFFFFE));
+    switch (shape) {
+    case Hostile::MANY_GROUPS: {
+        const uint32_t groups = uint32_t((size - 10) / 12);
+        AppendSmart2Or4(out, groups);
+        out.reserve(size);
+        AppendBig16(out, 0);
+        for (uint32_t i = 1; i < groups; ++i) {
+            AppendBig16(out, 1);
+        }
+        // CRCs, versions and file counts of 0.
+        break;
+    }
+    case Hostile::FAR_GROUP:
+        // Group 0 has a hole, so the hole maps are sized by the table too.
+        AppendSmart2Or4(out, 2);
+        AppendBig16(out, 0);
+        AppendSmart2Or4(out, far);
+        out.resize(out.size() + 16, 0); // CRCs and versions
+        AppendBig16(out, 1);
+        AppendBig16(out, 0);
+        AppendBig16(out, 1);
+        break;
+    case Hostile::FAR_FILE:
+        AppendSmart2Or4(out, 1);
+        AppendBig16(out, 0);
+        out.resize(out.size() + 8, 0);
+        AppendBig16(out, 1);
+        AppendSmart2Or4(out, far);
+        break;
+    case Hostile::MANY_HOLES: {
+        // Each group's one file is 65535: 65535 holes each.
+        const uint32_t groups = uint32_t((size - 10) / 16);
+        AppendSmart2Or4(out, groups);
+        out.reserve(size);
+        AppendBig16(out, 0);
+        for (uint32_t i = 1; i < groups; ++i) {
+            AppendBig16(out, 1);
+        }
+        out.resize(out.size() + 8 * uint64_t(groups), 0);
+        for (uint32_t i = 0; i < groups; ++i) {
+            AppendBig16(out, 1);
+        }
+        for (uint32_t i = 0; i < groups; ++i) {
+            AppendSmart2Or4(out, 65535);
+        }
+        break;
+    }
+    }
+    out.resize(std::max<uint64_t>(out.size(), size), 0);
+    return out;
+}
+
+// However large the unpacked index, its tables take at most the budget's
+// cap: the memory held while a received container is unpacked and decoded
+// stays within the payload itself plus the cap, and nothing is fatal.
+TEST(Xr4Index, HighRatioPayloadsDecodeWithinTheTableCap)
+{
+    constexpr uint64_t MIB = 1 << 20;
+    const struct {
+        Hostile shape;
+        uint64_t size;
+        bool decodes;
+    } cases[] = {
+        {Hostile::MANY_GROUPS, 1 * MIB, true},  {Hostile::MANY_GROUPS, 16 * MIB, true},
+        {Hostile::MANY_GROUPS, 64 * MIB, false}, {Hostile::FAR_GROUP, 1 * MIB, false},
+        {Hostile::FAR_GROUP, 64 * MIB, false},  {Hostile::FAR_FILE, 1 * MIB, false},
+        {Hostile::FAR_FILE, 16 * MIB, false},   {Hostile::MANY_HOLES, 1 * MIB, false},
+        {Hostile::MANY_HOLES, 16 * MIB, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << HostileName(c.shape) << ", " << c.size / MIB << " MiB");
+        Bytes container;
+        {
+            const Bytes payload = HostilePayload(c.shape, c.size);
+            container = WriteContainer(Compression::GZIP, payload);
+        }
+        // A few bytes per megabyte of index.
+        EXPECT_LT(container.size(), c.size / 256);
+        const uint32_t crc = Crc32Of(container);
+        zun::testing_support::HeapPeakMeter meter;
+        const Xr4Index index = Xr4Index::FromContainer(crc, {}, 1, container);
+        meter.Stop();
+        EXPECT_LE(uint64_t(meter.GetPeakBytes()), c.size + Xr4IndexBudget::MAX_TABLE_BYTES + MIB);
+        EXPECT_EQ(index.GetGroupCount() != 0, c.decodes);
+        if (!c.decodes) {
+            EXPECT_EQ(index.GetMaxGroupId(), -1);
+            EXPECT_EQ(index.GetGroupVersion(0), -1);
+        }
+    }
 }
 
 TEST(Xr4Index, CheckModeNeedsMatchingCrcDigestAndVersion)

@@ -6,6 +6,9 @@
 #include "libs/vmk/FatalError.h"
 #include "libs/vmk/SmallString.h"
 #include "libs/vmk/StringRoutines.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <mutex>
 
 namespace zun::tidemark {
 
@@ -23,12 +26,46 @@ std::atomic<bool> g_fatalReportStarted{false};
 // A report whose own path reports again on the same thread sends nothing.
 thread_local bool t_reporting = false;
 
-// The record lives from its first use until exit; the flag follows it.
+// The record lives from its first use until exit; the flag follows it. The
+// logic thread sets it while a fatal error on any thread may read it, so it
+// is published whole: a change makes a new copy and swaps the pointer, and
+// a reader takes the pointer. Under m_mutex only pointers are copied or
+// swapped, so nothing under it allocates or can fail and re-enter here.
 struct ErrorReportRecord {
-    ErrorReportRecord() { g_errorReportEnabled.store(true, std::memory_order_release); }
+    ErrorReportRecord() : m_pInfo(vmk::make_shared<ErrorReportInfo>())
+    {
+        g_errorReportEnabled.store(true, std::memory_order_release);
+    }
     ~ErrorReportRecord() { g_errorReportEnabled.store(false, std::memory_order_release); }
-    ErrorReportInfo m_info;
+
+    vmk::shared_ptr<ErrorReportInfo> Current()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pInfo;
+    }
+    template <class Change>
+    void Update(Change change)
+    {
+        // One change at a time, or two would start from the same copy.
+        std::lock_guard<std::mutex> writeLock(m_writeMutex);
+        vmk::shared_ptr<ErrorReportInfo> pNext = vmk::make_shared<ErrorReportInfo>(*Current());
+        change(*pNext);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // The copy published before is released after the lock, with pNext.
+        m_pInfo.swap(pNext);
+    }
+
+    std::mutex m_writeMutex;
+    std::mutex m_mutex;
+    // Never changed once published.
+    vmk::shared_ptr<ErrorReportInfo> m_pInfo;
 };
+
+ErrorReportRecord& Record()
+{
+    static ErrorReportRecord s_record;
+    return s_record;
+}
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix)
 {
@@ -72,10 +109,14 @@ std::string_view HostOf(std::string_view url)
 
 } // namespace
 
-ErrorReportInfo& GetErrorReportInfo()
+ErrorReportInfo GetErrorReportInfo()
 {
-    static ErrorReportRecord s_record;
-    return s_record.m_info;
+    return *Record().Current();
+}
+
+void SetErrorReportInfo(const ErrorReportInfo& info)
+{
+    Record().Update([&](ErrorReportInfo& current) { current = info; });
 }
 
 void ApplyErrorReportSettings(const ErrorReportSettings& settings)
@@ -87,12 +128,13 @@ void SetErrorReportUser(std::string_view name)
 {
     // UrlEncode maps each code point to its Windows-1252 byte ('?' where
     // there is none) before encoding it: the name is sent in that code page.
-    GetErrorReportInfo().m_user = UrlEncode(name);
+    const vmk::string user = UrlEncode(name);
+    Record().Update([&](ErrorReportInfo& info) { info.m_user = user; });
 }
 
 void SetErrorReportClientType(int32_t type)
 {
-    GetErrorReportInfo().m_clientType = type;
+    Record().Update([&](ErrorReportInfo& info) { info.m_clientType = type; });
 }
 
 void SetErrorReportCodebase(std::string_view url)
@@ -100,17 +142,18 @@ void SetErrorReportCodebase(std::string_view url)
     if (url.empty()) {
         return;
     }
-    ErrorReportInfo& info = GetErrorReportInfo();
+    vmk::string codebase;
     if (url.find(".ws") != std::string_view::npos) {
         // The folder of the page: its path's last '/', not one in the query.
         const size_t slash = url.substr(0, url.find('?')).rfind('/');
-        info.m_codebase = slash == std::string_view::npos ? vmk::string() : vmk::string(url.substr(0, slash + 1));
+        codebase = slash == std::string_view::npos ? vmk::string() : vmk::string(url.substr(0, slash + 1));
     } else {
-        info.m_codebase = url;
-        if (info.m_codebase.back() != '/') {
-            info.m_codebase += '/';
+        codebase = url;
+        if (codebase.back() != '/') {
+            codebase += '/';
         }
     }
+    Record().Update([&](ErrorReportInfo& info) { info.m_codebase = codebase; });
     SetFatalErrorCallbackIfUnset(&ReportFatalError);
 }
 
@@ -176,7 +219,9 @@ void ReportFatalError(const char* message)
     Callstack callstack;
     callstack.Capture(0);
     if (g_errorReportEnabled.load(std::memory_order_acquire)) {
-        ReportClientError(GetErrorReportInfo(), message, &callstack);
+        // The record as it stands, held whole while the report is sent.
+        const vmk::shared_ptr<ErrorReportInfo> pInfo = Record().Current();
+        ReportClientError(*pInfo, message, &callstack);
     }
 }
 

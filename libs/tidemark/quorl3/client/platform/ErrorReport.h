@@ -37,8 +37,12 @@ struct ErrorReportSettings {
 // at exit; no report is sent while it is false.
 extern std::atomic<bool> g_errorReportEnabled;
 
-// The process-wide record (made on first use).
-ErrorReportInfo& GetErrorReportInfo();
+// A copy of the process-wide record (made on first use) as it stands. The
+// record is changed only through the setters below, which may run on one
+// thread while another (a fatal error) reads it.
+ErrorReportInfo GetErrorReportInfo();
+// Replaces the whole record.
+void SetErrorReportInfo(const ErrorReportInfo& info);
 
 void ApplyErrorReportSettings(const ErrorReportSettings& settings);
 

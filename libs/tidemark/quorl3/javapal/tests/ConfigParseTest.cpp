@@ -1,3 +1,4 @@
+#include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
 #include "libs/tidemark/quorl3/javapal/ConfigLineReader.h"
 #include "libs/tidemark/quorl3/javapal/LoaderConfig.h"
 
@@ -77,8 +78,13 @@ TEST(ConfigParse, PlainValuesCommentsAndBlankLines)
     EXPECT_EQ(loader.GetUniversal().m_name, "universal");
 }
 
+std::vector<std::string> g_parseWarnings;
+
 TEST(ConfigParse, MessageLinesEscapesAndLanguages)
 {
+    g_parseWarnings.clear();
+    const auto previous =
+        zun::tidemark::SetConfigDocumentLogSink([](const char* message) { g_parseWarnings.emplace_back(message); });
     LoaderConfig loader("");
     loader.ParseText("msg=Lang0=English\n"
                      "msg=lang1=Deutsch\n"
@@ -108,6 +114,9 @@ TEST(ConfigParse, MessageLinesEscapesAndLanguages)
     EXPECT_EQ(messages.at("other"), "c:\\temp\\");
     EXPECT_EQ(messages.count("noequals"), 0u);
     EXPECT_EQ(messages.size(), 12u);
+    // The numbers out of range, not the keys without one.
+    EXPECT_EQ(g_parseWarnings.size(), 2u);
+    zun::tidemark::SetConfigDocumentLogSink(previous);
 }
 
 TEST(ConfigParse, SectionsHoldTheLinesAfterTheirHeader)

@@ -1,4 +1,5 @@
 #include "libs/tidemark/quorl3/javapal/GameShell.h"
+#include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
 
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -48,8 +49,17 @@ std::map<std::string, std::string> Params(const GameShell& shell)
     return result;
 }
 
+std::vector<std::string> g_loadWarnings;
+
 class GameShellTest : public testing::Test {
 protected:
+    void SetUp() override
+    {
+        m_previousSink =
+            zun::tidemark::SetConfigDocumentLogSink([](const char* message) { g_loadWarnings.emplace_back(message); });
+    }
+    void TearDown() override { zun::tidemark::SetConfigDocumentLogSink(m_previousSink); }
+
     static void SetUpTestSuite()
     {
         s_pServer = new LoopbackHttpServer();
@@ -73,6 +83,7 @@ protected:
     }
 
     static LoopbackHttpServer* s_pServer;
+    zun::tidemark::ConfigDocumentLogSink m_previousSink = nullptr;
 };
 LoopbackHttpServer* GameShellTest::s_pServer = nullptr;
 
@@ -84,6 +95,7 @@ TEST_F(GameShellTest, LoadOutcomes)
         int32_t m_state;
         std::map<std::string, std::string> m_params;
         std::string m_codebase;
+        size_t m_warnings = 0;
     };
     const std::vector<Case> cases = {
         {"codebase and params", DocumentUrl("codebase=http://www.example.invalid:80/x/\nparam=1=1\nparam=7=true\n"),
@@ -93,11 +105,18 @@ TEST_F(GameShellTest, LoadOutcomes)
         {"no codebase: params kept", DocumentUrl("param=2=two\n"), GameShell::CONFIG_FAILED, {{"2", "two"}}, ""},
         {"keys read as numbers", DocumentUrl("codebase=c\nparam=07=seven\nparam=abc=zero\nparam=12x=twelve\n"),
          GameShell::CONFIG_LOADED, {{"7", "seven"}, {"0", "zero"}, {"12", "twelve"}}, "c"},
+        // Out of 32 bits a key would wrap into another parameter
+        // (99999999999 into 1215752191): ignored with a warning each.
+        {"keys out of range",
+         DocumentUrl("codebase=c\nparam=99999999999=wrapped\nparam=2147483648=over\nparam=-2147483649=under\n"
+                     "param=99999999999999999999=long\nparam=2147483647=max\nparam=-2147483648=min\n"),
+         GameShell::CONFIG_LOADED, {{"2147483647", "max"}, {"-2147483648", "min"}}, "c", 4},
         {"document missing", s_pServer->GetBaseUrl() + "/status/404", GameShell::CONFIG_FAILED, {}, ""},
         {"no address", "", GameShell::CONFIG_FAILED, {}, ""},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.m_name);
+        g_loadWarnings.clear();
         GameShell shell;
         shell.StartConfigLoad(testCase.m_url);
         EXPECT_EQ(shell.GetConfigLoadState(), GameShell::CONFIG_NOT_STARTED);
@@ -106,6 +125,7 @@ TEST_F(GameShellTest, LoadOutcomes)
         EXPECT_EQ(shell.GetConfigLoadState(), testCase.m_state);
         EXPECT_EQ(Params(shell), testCase.m_params);
         EXPECT_EQ(std::string(shell.GetCodebase()), testCase.m_codebase);
+        EXPECT_EQ(g_loadWarnings.size(), testCase.m_warnings);
     }
 }
 

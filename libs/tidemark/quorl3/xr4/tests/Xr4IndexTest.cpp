@@ -1,10 +1,13 @@
 #include "libs/tidemark/quorl3/xr4/Xr4Loader.h"
+#include "libs/xr4/Xr4IndexBudget.h"
 #include "libs/xr4/Xr4Log.h"
+#include "tests/support/HeapPeakMeter.h"
 #include "tests/support/content/IndexWriter.h"
 #include "tests/support/content/MemoryLoader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -164,7 +167,7 @@ std::vector<BadIndexCase> BadIndexCases()
         Bytes other = payload;
         other[0] = protocol;
         cases.push_back({"protocol " + std::to_string(protocol), WriteContainer(Compression::STORED, other),
-                         Xr4::INDEX_STATE_NONE});
+                         Xr4::INDEX_STATE_UNKNOWN_PROTOCOL});
     }
     IndexDescription flags = good;
     flags.flagsOverride = 2;
@@ -191,7 +194,7 @@ std::vector<BadIndexCase> BadIndexCases()
     cases.push_back({"count of 2^31 - 1", WriteIndexContainer(WithGroupCount(DenseIndex(7, {1}), 0x7FFFFFFF)),
                      Xr4::INDEX_STATE_MALFORMED});
 
-    // Ids far beyond what the payload could describe.
+    // Ids far beyond the ones listed.
     IndexDescription farGroup = DenseIndex(7, {1});
     farGroup.groups[0].id = 0x7FFFFFFF;
     cases.push_back({"group id 2^31 - 1", WriteIndexContainer(farGroup), Xr4::INDEX_STATE_MALFORMED});
@@ -203,6 +206,9 @@ std::vector<BadIndexCase> BadIndexCases()
         group.files[0].id = 65535; // 64 x 65536 slots from about a kilobyte
     }
     cases.push_back({"holes that add up", WriteIndexContainer(manyHoles), Xr4::INDEX_STATE_MALFORMED});
+    IndexDescription pastAllowance = DenseIndex(7, {1, 1});
+    pastAllowance.groups[1].id = int32_t(zun::Xr4IndexBudget::SLOT_ALLOWANCE + 12);
+    cases.push_back({"holes just past the allowance", WriteIndexContainer(pastAllowance), Xr4::INDEX_STATE_MALFORMED});
 
     // Deltas whose sum passes 2^31 - 1.
     IndexDescription overflow = DenseIndex(7, {1, 1});
@@ -230,23 +236,155 @@ TEST_F(Xr4Index, BadIndexesFailAndLeaveTheTablesAlone)
         EXPECT_EQ(archive.GetIndexState(), c.state);
         EXPECT_EQ(archive.GetGroupTableSize(), 0u);
         EXPECT_EQ(g_indexWarnings.size(), 1u);
-        EXPECT_EQ(archive.GetIndexStatus(),
-                  c.state == Xr4::INDEX_STATE_NONE ? DataStatus::NOTLOADED : DataStatus::MISSING);
+        // Nothing asks for the index again: every request must end.
+        EXPECT_EQ(archive.GetIndexStatus(), DataStatus::MISSING);
         vmk::shared_ptr<CheckedPacket> file;
-        EXPECT_EQ(archive.GetFile(file, 0, 0), archive.GetIndexStatus());
+        EXPECT_EQ(archive.GetFile(file, 0, 0), DataStatus::MISSING);
     }
 }
 
-TEST_F(Xr4Index, HolesWithinTheBoundDecode)
+TEST_F(Xr4Index, HolesWithinTheAllowanceDecode)
 {
-    // Sparse, but well within what a payload of this size may describe.
+    // Sparse, but the holes of both tables together stay within the
+    // allowance. The group table lists 2 ids: 12 slots are free, the rest
+    // comes from the allowance, which keeps 3011.
     IndexDescription sparse = DenseIndex(7, {1, 1});
-    sparse.groups[1].id = 200000;
-    sparse.groups[1].files[0].id = 30000;
+    const int32_t lastGroup = int32_t(zun::Xr4IndexBudget::SLOT_ALLOWANCE) - 3000;
+    sparse.groups[1].id = lastGroup;
+    // A file table of one file has 8 free slots: ids up to 3018 fit.
+    sparse.groups[1].files[0].id = 3018;
     Xr4 archive(&m_loader, 2, false, false, false);
     ASSERT_TRUE(Decode(archive, WriteIndexContainer(sparse)));
-    EXPECT_EQ(GroupIds(archive), (std::vector<int32_t>{0, 200000}));
-    EXPECT_EQ(FileIds(archive, 200000), (std::vector<int32_t>{30000}));
+    EXPECT_EQ(GroupIds(archive), (std::vector<int32_t>{0, lastGroup}));
+    EXPECT_EQ(FileIds(archive, lastGroup), (std::vector<int32_t>{3018}));
+
+    sparse.groups[1].files[0].id = 3019;
+    Xr4 over(&m_loader, 2, false, false, false);
+    EXPECT_FALSE(Decode(over, WriteIndexContainer(sparse)));
+}
+
+// Index payloads of a given unpacked size that list a lot, or very little
+// with very large ids, all but empty so that they compress to almost
+// nothing. Protocol 7; trailing zeros (which the decoder ignores) make up
+// the size.
+enum class Hostile { MANY_GROUPS, FAR_GROUP, FAR_FILE, MANY_FILES };
+
+const char* HostileName(Hostile shape)
+{
+    switch (shape) {
+    case Hostile::MANY_GROUPS:
+        return "many groups";
+    case Hostile::FAR_GROUP:
+        return "a far group id";
+    case Hostile::FAR_FILE:
+        return "a far file id";
+    case Hostile::MANY_FILES:
+        return "many files";
+    }
+    return "";
+}
+
+Bytes HostilePayload(Hostile shape, uint64_t size)
+{
+    Bytes out = {7};
+    AppendBig32(out, 1);
+    out.push_back(0);
+    // The largest id that payload size may have asked for before: four
+    // slots per byte.
+    const uint32_t far = uint32_t(std::min<uint64_t>(size * 4, 0x7FFFFFFE));
+    switch (shape) {
+    case Hostile::MANY_GROUPS: {
+        const uint32_t groups = uint32_t((size - 10) / 12);
+        AppendSmart2Or4(out, groups);
+        out.reserve(size);
+        AppendBig16(out, 0);
+        for (uint32_t i = 1; i < groups; ++i) {
+            AppendBig16(out, 1);
+        }
+        // CRCs, versions and file counts of 0.
+        break;
+    }
+    case Hostile::FAR_GROUP:
+        AppendSmart2Or4(out, 2);
+        AppendBig16(out, 0);
+        AppendSmart2Or4(out, far);
+        break;
+    case Hostile::FAR_FILE:
+        AppendSmart2Or4(out, 1);
+        AppendBig16(out, 0);
+        out.resize(out.size() + 8, 0); // CRC and version
+        AppendBig16(out, 1);
+        AppendSmart2Or4(out, far);
+        break;
+    case Hostile::MANY_FILES: {
+        constexpr uint32_t FILES = 65535;
+        const uint32_t groups = uint32_t(size / (12 + 2 * FILES));
+        AppendSmart2Or4(out, groups);
+        AppendBig16(out, 0);
+        for (uint32_t i = 1; i < groups; ++i) {
+            AppendBig16(out, 1);
+        }
+        out.resize(out.size() + 8 * uint64_t(groups), 0);
+        for (uint32_t i = 0; i < groups; ++i) {
+            AppendBig16(out, FILES);
+        }
+        out.reserve(size);
+        for (uint32_t i = 0; i < groups; ++i) {
+            AppendBig16(out, 0);
+            for (uint32_t f = 1; f < FILES; ++f) {
+                AppendBig16(out, 1);
+            }
+        }
+        break;
+    }
+    }
+    out.resize(std::max<uint64_t>(out.size(), size), 0);
+    return out;
+}
+
+// However large the unpacked index, its tables take at most the budget's
+// cap: the memory held during the decode stays within the payload itself
+// plus the cap, and nothing is fatal. Small enough indexes decode whole.
+TEST_F(Xr4Index, HighRatioPayloadsDecodeWithinTheTableCap)
+{
+    constexpr uint64_t MIB = 1 << 20;
+    const struct {
+        Hostile shape;
+        uint64_t size;
+        bool decodes;
+    } cases[] = {
+        {Hostile::MANY_GROUPS, 1 * MIB, true},  {Hostile::MANY_GROUPS, 4 * MIB, true},
+        {Hostile::MANY_GROUPS, 64 * MIB, false}, {Hostile::FAR_GROUP, 1 * MIB, false},
+        {Hostile::FAR_GROUP, 64 * MIB, false},  {Hostile::FAR_FILE, 1 * MIB, false},
+        {Hostile::FAR_FILE, 16 * MIB, false},   {Hostile::MANY_FILES, 1 * MIB, true},
+        {Hostile::MANY_FILES, 16 * MIB, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << HostileName(c.shape) << ", " << c.size / MIB << " MiB");
+        Bytes container;
+        {
+            const Bytes payload = HostilePayload(c.shape, c.size);
+            container = WriteContainer(Compression::GZIP, payload);
+        }
+        // A few bytes per megabyte of index.
+        EXPECT_LT(container.size(), c.size / 256);
+        Xr4 archive(&m_loader, 2, false, false, false);
+        g_indexWarnings.clear();
+        CheckedPacket packet(container.data(), container.size());
+        zun::testing_support::HeapPeakMeter meter;
+        const bool decoded = Xr4Loader::DecodeIndex(archive, packet);
+        meter.Stop();
+        EXPECT_EQ(decoded, c.decodes);
+        EXPECT_LE(uint64_t(meter.GetPeakBytes()), c.size + zun::Xr4IndexBudget::MAX_TABLE_BYTES + MIB);
+        if (decoded) {
+            EXPECT_EQ(archive.GetIndexStatus(), DataStatus::READY);
+            EXPECT_TRUE(g_indexWarnings.empty());
+        } else {
+            EXPECT_EQ(archive.GetIndexState(), Xr4::INDEX_STATE_MALFORMED);
+            EXPECT_EQ(archive.GetGroupTableSize(), 0u);
+            EXPECT_EQ(g_indexWarnings.size(), 1u);
+        }
+    }
 }
 
 class MasterIndex : public Xr4Index {};

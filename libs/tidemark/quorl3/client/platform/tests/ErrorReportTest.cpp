@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -211,7 +212,36 @@ TEST_F(ErrorReportTest, CodebaseFromTheConfigurationAddress)
     SetErrorReportCodebase("https://kept.invalid/");
     SetErrorReportCodebase("");
     EXPECT_EQ(GetErrorReportInfo().m_codebase, "https://kept.invalid/");
-    GetErrorReportInfo().m_codebase.clear();
+    SetErrorReportInfo(ErrorReportInfo{});
+}
+
+// The logic thread changes the record while a fatal error on another thread
+// may read it: every reader sees one whole record as it was set.
+TEST_F(ErrorReportTest, TheRecordIsReadWholeWhileItChanges)
+{
+    SetErrorReportInfo(ErrorReportInfo{});
+    const std::string codebases[] = {"https://first.invalid/a/", "https://second.invalid/much/longer/path/b/"};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i) {
+            SetErrorReportCodebase(codebases[i % 2]);
+            SetErrorReportUser(i % 2 == 0 ? "first" : "second player");
+            SetErrorReportClientType(i);
+        }
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        const ErrorReportInfo info = GetErrorReportInfo();
+        const std::string codebase(info.m_codebase.c_str());
+        EXPECT_TRUE(codebase.empty() || codebase == codebases[0] || codebase == codebases[1]) << codebase;
+        const std::string user(info.m_user.c_str());
+        EXPECT_TRUE(user.empty() || user == "first" || user == "second+player") << user;
+        ++reads;
+    }
+    writer.join();
+    EXPECT_EQ(GetErrorReportInfo().m_clientType, 1999);
+    SetErrorReportInfo(ErrorReportInfo{});
 }
 
 TEST_F(ErrorReportTest, FatalErrorsAreReportedWithTheirStack)
