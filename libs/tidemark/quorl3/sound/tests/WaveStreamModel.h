@@ -47,6 +47,8 @@ public:
     }
 
     void SetLoopCount(int32_t count) { m_loopCount = count; }
+    // The step as it stands, direction included.
+    void SetRawPitch(int32_t pitch) { m_pitch = pitch; }
     void SetPosition(int64_t position)
     {
         const int64_t len = Len();
