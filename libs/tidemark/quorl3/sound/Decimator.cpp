@@ -11,9 +11,9 @@ namespace zun::tidemark::sound {
 namespace {
 
 // The value of pi the table has always been built with.
-constexpr double PI = 3.141592653589;
-// PI / 14: the window's angle per tap.
-constexpr double WINDOW_STEP = 0.22439947525635714;
+constexpr double TABLE_PI = 3.141592653589;
+// TABLE_PI / 14: the window's angle per tap.
+constexpr double TABLE_WINDOW_STEP = 0.22439947525635714;
 
 } // namespace
 
@@ -38,9 +38,9 @@ Decimator::Decimator(int32_t oldFrequency, int32_t newFrequency)
         const int32_t last = std::min(TAPS, int32_t(std::ceil(e + 13)));
         for (int32_t j = first; j < last; ++j) {
             const double x = (-6 - e) + j;
-            const double angle = x * PI;
+            const double angle = x * TABLE_PI;
             const double s = (angle >= -0.0001 && angle <= 0.0001) ? ratio : (std::sin(angle) * ratio) / angle;
-            const double w = std::fma(std::cos(x * WINDOW_STEP), 30146.56, 35389.44);
+            const double w = std::fma(std::cos(x * TABLE_WINDOW_STEP), 30146.56, 35389.44);
             m_table[int64_t(i) * TAPS + j] = int32_t(std::floor(std::fma(w, s, 0.5)));
         }
     }

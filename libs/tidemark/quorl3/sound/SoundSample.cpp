@@ -10,7 +10,7 @@ namespace zun::tidemark::sound {
 
 namespace {
 
-int32_t ToInt(int64_t value)
+int32_t ClampToInt(int64_t value)
 {
     return int32_t(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
@@ -33,13 +33,13 @@ SoundSample& SoundSample::Resample(const Decimator& decimator)
     if (!decimator.HasTable()) {
         return *this;
     }
-    m_sampleRate = ToInt(decimator.ScaleRate(m_sampleRate));
+    m_sampleRate = ClampToInt(decimator.ScaleRate(m_sampleRate));
     if (m_loopStart == m_loopEnd) {
-        m_loopStart = m_loopEnd = ToInt(decimator.ScalePosition(m_loopStart));
+        m_loopStart = m_loopEnd = ClampToInt(decimator.ScalePosition(m_loopStart));
     } else {
         const bool looped = m_loopEnd > m_loopStart;
-        m_loopStart = ToInt(decimator.ScalePosition(m_loopStart));
-        m_loopEnd = ToInt(decimator.ScalePosition(m_loopEnd));
+        m_loopStart = ClampToInt(decimator.ScalePosition(m_loopStart));
+        m_loopEnd = ClampToInt(decimator.ScalePosition(m_loopEnd));
         // A loop whose points fall together keeps one sample; loop points
         // that made no loop (end before start) still make none.
         if (m_loopStart == m_loopEnd && looped) {
