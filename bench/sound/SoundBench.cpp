@@ -11,7 +11,10 @@
 // target, three output rings and three queue buffers of 1024 frames (8192
 // frames, about 370 ms at 22050 Hz). Manual time: the latency in seconds of
 // audio. ZUN_BENCH_CLICK_SECONDS=600 clicks for ten minutes in one run and
-// reports the smallest and largest latency seen.
+// reports the smallest and largest latency seen and the share of clicks
+// within one device block of the fixed buffering. A click heard early means
+// the road had run short (the device, played by a sleeping thread, catches
+// up after an oversleep faster than the 1 ms steps refill it).
 
 #include "libs/hal/taskrunner/TaskRunnerManager.h"
 #include "libs/tidemark/etrendercore/ETRenderCore.h"
@@ -253,6 +256,7 @@ void ClickLatencyOurs(benchmark::State& state)
     int64_t smallest = INT64_MAX;
     int64_t largest = 0;
     int64_t clicks = 0;
+    int64_t within = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         int64_t sum = 0;
@@ -263,6 +267,7 @@ void ClickLatencyOurs(benchmark::State& state)
             largest = std::max(largest, frames);
             sum += frames;
             ++count;
+            within += std::abs(frames - ClickRig::FIXED_BUFFERING) <= ClickRig::DEVICE_FRAMES ? 1 : 0;
         } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds);
         clicks += count;
         state.SetIterationTime(double(sum) / double(count) / RATE);
@@ -270,6 +275,8 @@ void ClickLatencyOurs(benchmark::State& state)
     state.counters["min_frames"] = double(smallest);
     state.counters["max_frames"] = double(largest);
     state.counters["clicks"] = double(clicks);
+    // The share of clicks within one device block of the fixed buffering.
+    state.counters["within_block"] = double(within) / double(std::max<int64_t>(clicks, 1));
 }
 
 void ClickLatencyFixed(benchmark::State& state)

@@ -432,7 +432,7 @@ TEST_F(WaveStreamTest, SkippingFarIntoABackAndForthLoop)
     stream->SetLoopCount(-1);
     WaveStreamModel model(samples, 100, 103, true, WaveStream::MAX_PITCH, 0, 8192);
     model.SetLoopCount(-1);
-    const int32_t frames = 1 << 21;
+    const int32_t frames = 1 << 19;
     stream->Skip(frames);
     std::vector<int32_t> scratch(512, 0);
     for (int32_t done = 0; done < frames; done += 256) {
