@@ -83,6 +83,8 @@ public:
         m_immediate.ClearDepthStencil(stencil, flags, depth);
     }
     void RestoreTextureBinding() { m_immediate.RestoreTextureBinding(); }
+    // Binds the program for the following draws; null unbinds.
+    void SetShaderProgram(ShaderProgram* pShaderProgram) { m_immediate.SetShaderProgram(pShaderProgram); }
 
     // Runs the task, which takes this context, with the context locked, on
     // the context's thread; with `fenced` the GPU has finished the task's

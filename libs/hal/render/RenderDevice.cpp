@@ -2,7 +2,9 @@
 
 #include "libs/hal/render/DeviceCallback.h"
 #include "libs/hal/render/DeviceOnEndFrame.h"
+#include "libs/hal/render/OGL/Shader_OGL.h"
 #include "libs/hal/render/RenderContext.h"
+#include "libs/hal/render/ShaderProgramRegistry.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/hal/thread/ThreadLocalMap.h"
 #include "libs/hal/thread/ThreadPool.h"
@@ -19,6 +21,8 @@ namespace {
 
 constexpr size_t CALLBACK_RESERVE = 512;
 constexpr size_t END_FRAME_RESERVE = 128;
+// Distinct stage texts the managers expect.
+constexpr uint32_t SHADER_STAGE_RESERVE = 256;
 
 } // namespace
 
@@ -31,6 +35,9 @@ RenderDevice::RenderDevice()
         list.m_order.reserve(CALLBACK_RESERVE);
     }
     m_endFrameCallbacks.reserve(END_FRAME_RESERVE);
+    m_vertexShaderManager = vmk::make_unique<ShaderManager>(ShaderManager::Kind::VERTEX, SHADER_STAGE_RESERVE);
+    m_pixelShaderManager = vmk::make_unique<ShaderManager>(ShaderManager::Kind::PIXEL, SHADER_STAGE_RESERVE);
+    m_shaderProgramRegistry = vmk::make_unique<ShaderProgramRegistry>();
 }
 
 RenderDevice::~RenderDevice()
@@ -40,6 +47,9 @@ RenderDevice::~RenderDevice()
     if (m_renderThreadRenderContext) {
         DestroyRenderContexts();
     }
+    m_shaderProgramRegistry = nullptr;
+    m_pixelShaderManager = nullptr;
+    m_vertexShaderManager = nullptr;
     // Workers forget the device's contexts. No pool means no worker ever
     // had one.
     if (ThreadPool* pPool = vmk::AutoSingleton<ThreadPool>::InstancePtr()) {

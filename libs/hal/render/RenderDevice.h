@@ -31,6 +31,8 @@ class DeviceCallback;
 class DeviceOnEndFrame;
 class ImmediateRenderContext;
 class RenderContext;
+class ShaderManager;
+class ShaderProgramRegistry;
 
 // What the device's memory classes are computed from and come to.
 struct RenderMemoryClasses {
@@ -120,6 +122,12 @@ public:
     // ready.
     void CallEndFrameCallbacks();
 
+    // The shared vertex and pixel stages, and the programs made again after
+    // a context reset; they live as long as the device.
+    ShaderManager& GetVertexShaderManager() { return *m_vertexShaderManager; }
+    ShaderManager& GetPixelShaderManager() { return *m_pixelShaderManager; }
+    ShaderProgramRegistry& GetShaderProgramRegistry() { return *m_shaderProgramRegistry; }
+
     // GPU-memory records (under the device mutex).
     void AddGPUMemoryAllocation(const void* allocator, const char* objectName, uint64_t size);
     void RemoveGPUMemoryAllocation(const void* allocator, const char* objectName);
@@ -160,6 +168,9 @@ private:
     std::mutex m_callbackMutex;
     bool m_deviceResetInProgress = false;
     GPUMemoryAllocatorZoneMonitor m_zoneMonitor;
+    vmk::unique_ptr<ShaderManager> m_vertexShaderManager;
+    vmk::unique_ptr<ShaderManager> m_pixelShaderManager;
+    vmk::unique_ptr<ShaderProgramRegistry> m_shaderProgramRegistry;
 };
 
 } // namespace zun

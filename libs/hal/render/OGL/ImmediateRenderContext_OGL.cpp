@@ -4,6 +4,7 @@
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/RenderTargetResolver_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
+#include "libs/hal/render/OGL/ShaderProgram_OGL.h"
 #include "libs/hal/render/OutputMergerState.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/thread/ThisThread.h"
@@ -519,6 +520,38 @@ void ImmediateRenderContext::ResetTextureUnits()
     CheckGLCall("glActiveTexture");
 }
 
+void ImmediateRenderContext::SetShaderProgram(ShaderProgram* pShaderProgram)
+{
+    AssertContextThread();
+    if (pShaderProgram != nullptr) {
+        const uint32_t name = pShaderProgram->GetNativeShaderProgram();
+        ZUN_ASSERT(pShaderProgram->GetNativeShaderProgram());
+        if (name != m_StateCache.m_GLProgram) {
+            ZUN_GL(glUseProgram(name));
+            CheckGLCall("glUseProgram");
+            m_StateCache.m_GLProgram = name;
+        }
+    } else {
+        ZUN_GL(glUseProgram(0));
+        CheckGLCall("glUseProgram");
+        m_StateCache.m_GLProgram = 0;
+    }
+    m_pShaderProgram = pShaderProgram;
+}
+
+void ImmediateRenderContext::ForgetShaderProgram(const ShaderProgram* pShaderProgram, uint32_t glProgram)
+{
+    AssertContextThread();
+    if (m_pShaderProgram == pShaderProgram) {
+        m_pShaderProgram = nullptr;
+    }
+    if (glProgram != 0 && m_StateCache.m_GLProgram == glProgram) {
+        ZUN_GL(glUseProgram(0));
+        CheckGLCall("glUseProgram");
+        m_StateCache.m_GLProgram = 0;
+    }
+}
+
 void ImmediateRenderContext::BindVertexArray(uint32_t name)
 {
     AssertContextThread();
@@ -575,6 +608,7 @@ void ImmediateRenderContext::ApplyDefaultState(bool full)
     CheckGLCall("glBindBuffer");
     ZUN_GL(glUseProgram(0));
     CheckGLCall("glUseProgram");
+    m_pShaderProgram = nullptr;
 }
 
 } // namespace zun

@@ -110,6 +110,12 @@ public:
     // another.
     void RestoreTextureBinding();
     void ResetTextureUnits();
+    // Binds the program for the following draws (glUseProgram only for
+    // another GL program); null unbinds.
+    void SetShaderProgram(ShaderProgram* pShaderProgram);
+    ShaderProgram* GetShaderProgram() const { return m_pShaderProgram; }
+    // A program's GL name is about to be deleted: unbind it if bound.
+    void ForgetShaderProgram(const ShaderProgram* pShaderProgram, uint32_t glProgram);
     // The validating bind of a vertex-array object name.
     void BindVertexArray(uint32_t name);
     // Depth-stencil, raster and blend defaults, fixed-function state and the
@@ -148,8 +154,9 @@ private:
     GLStateCache m_StateCache;
     std::atomic<RenderContextReadyState> m_ReadyState{RenderContextReadyState::STATE_LOST};
     RenderFrameStatistics m_Stats;
-    // Bound program; programs arrive with the shader layer.
-    const ShaderProgram* m_pShaderProgram = nullptr;
+    // The program of the following draws, which sampler and constant
+    // setters address.
+    ShaderProgram* m_pShaderProgram = nullptr;
     vmk::unique_ptr<RenderTargetResolver> m_pResolver;
     // Read by other threads deciding whether to queue their work.
     std::atomic<uint64_t> m_ownerThread{0};
