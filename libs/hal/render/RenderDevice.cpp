@@ -2,7 +2,10 @@
 
 #include "libs/hal/render/DeviceCallback.h"
 #include "libs/hal/render/DeviceOnEndFrame.h"
+#include "libs/hal/render/OGL/PixelUnpackBuffer_OGL.h"
 #include "libs/hal/render/OGL/Shader_OGL.h"
+#include "libs/hal/render/OGL/VAOManager_OGL.h"
+#include "libs/hal/render/PooledBuffer.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/ShaderProgramRegistry.h"
 #include "libs/hal/thread/ThisThread.h"
@@ -23,6 +26,8 @@ constexpr size_t CALLBACK_RESERVE = 512;
 constexpr size_t END_FRAME_RESERVE = 128;
 // Distinct stage texts the managers expect.
 constexpr uint32_t SHADER_STAGE_RESERVE = 256;
+// Vertex-array objects the cache expects.
+constexpr uint32_t VAO_RESERVE = 1024;
 
 } // namespace
 
@@ -84,6 +89,13 @@ bool RenderDevice::CreateRenderContexts(const RenderContextDesc& desc)
     m_renderThreadRenderContext = vmk::make_unique<RenderContext>();
     SetCurrentThreadRenderContext(m_renderThreadRenderContext.get());
     const bool initialised = m_renderThreadRenderContext->Init(desc);
+    if (initialised) {
+        if (m_DeviceCaps.m_GLVertexArrayObjects) {
+            m_vaoManager = vmk::make_unique<VAOManager>(VAO_RESERVE);
+        }
+        m_vertexBufferPool = vmk::make_unique<BufferPool<VertexBuffer>>();
+        m_pixelUnpackBufferPool = vmk::make_unique<BufferPool<PixelUnpackBuffer>>();
+    }
     if (initialised && m_DeviceCaps.m_MultiContext) {
         CreateSecondaryRenderContexts(desc);
     }
@@ -94,12 +106,17 @@ void RenderDevice::DestroyRenderContexts()
 {
     ZUN_ASSERT(this_thread::IsMainThread());
     DestroySecondaryRenderContexts();
+    // The pooled buffers go while their GL context lives.
+    m_pixelUnpackBufferPool = nullptr;
+    m_vertexBufferPool = nullptr;
     if (m_renderThreadRenderContext) {
         if (m_renderThreadRenderContext->IsContextThread()) {
             m_renderThreadRenderContext->Shutdown();
         }
         m_renderThreadRenderContext = nullptr;
     }
+    // Shutdown deleted the cached vertex-array objects.
+    m_vaoManager = nullptr;
     SetCurrentThreadRenderContext(nullptr);
 }
 

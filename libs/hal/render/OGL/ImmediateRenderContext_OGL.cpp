@@ -5,6 +5,7 @@
 #include "libs/hal/render/OGL/RenderTargetResolver_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/OGL/ShaderProgram_OGL.h"
+#include "libs/hal/render/OGL/VAOManager_OGL.h"
 #include "libs/hal/render/OutputMergerState.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/thread/ThisThread.h"
@@ -43,17 +44,6 @@ ImmediateRenderContext::~ImmediateRenderContext()
     ReleaseGLContext();
     m_pResolver = nullptr;
     m_Desc.m_OpenGLView = nullptr;
-}
-
-bool ImmediateRenderContext::IsContextThread() const
-{
-    const uint64_t owner = m_ownerThread.load(std::memory_order_relaxed);
-    return owner != 0 && this_thread::GetId() == owner;
-}
-
-void ImmediateRenderContext::AssertContextThread() const
-{
-    ZUN_ASSERT(IsContextThread());
 }
 
 bool ImmediateRenderContext::Init(const RenderContextDesc& desc)
@@ -161,9 +151,13 @@ void ImmediateRenderContext::DestroyDeviceObjects()
         m_pResolver->ReleasePrograms();
     }
     m_invalidTexture.Destroy("");
+    // The cached objects go before the default one they fall back to. The
+    // temporary textures of asynchronous uploads join this teardown when
+    // they exist.
+    if (VAOManager* pManager = VAOManager::InstancePtr()) {
+        pManager->DestroyAllVAOs();
+    }
     m_defaultVAO.Destroy();
-    // The vertex-array objects of the input assemblers and the temporary
-    // textures of asynchronous uploads join this teardown when they exist.
     m_deviceObjectsCreated = false;
 }
 
@@ -188,6 +182,7 @@ bool ImmediateRenderContext::BeginFrame()
     m_Stats.RollOver();
     const bool ready = GetReadyState() == RenderContextReadyState::STATE_READY;
     if (ready) {
+        ++m_frameNumber;
         ApplyDefaultState(false);
         const CommonRenderStates& states = CommonRenderStates::Instance();
         SetDepthStencilState(&states.GetDefaultDepthStencilState());

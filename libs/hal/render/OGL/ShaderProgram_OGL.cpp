@@ -282,9 +282,16 @@ void ShaderProgram::PreRender()
 
 void ShaderProgram::WaitForCompile()
 {
+    // Compiles finish inside Create on this device, so a program is never
+    // found between states and there is no job or fence to wait for. Only a
+    // wait would need the thread's render context, and binding a program
+    // for every draw should not pay for the per-thread lookup.
+    const ShaderProgramLinkState state = GetLinkState();
+    if (state == ShaderProgramLinkState::UNINITIALISED || state == ShaderProgramLinkState::FAILED ||
+        state == ShaderProgramLinkState::READY) {
+        return;
+    }
     ZUN_ASSERT(RenderDevice::InstancePtr() && RenderDevice::Instance().GetCurrentThreadRenderContext());
-    // Compiles finish inside Create on this device; there is no job or
-    // fence to wait for.
 }
 
 uint32_t ShaderProgram::GetNativeShaderProgram()
