@@ -19,7 +19,7 @@ namespace {
 
 constexpr GLsizei ATTRIBUTE_NAME_BUFFER = 255;
 
-RenderContext* GetRenderThreadContext()
+RenderContext* GetProgramsRenderContext()
 {
     RenderDevice* pDevice = RenderDevice::InstancePtr();
     return pDevice != nullptr ? pDevice->GetRenderThreadRenderContext() : nullptr;
@@ -313,7 +313,7 @@ void ShaderProgram::ReleaseGLObjects()
     ZUN_ASSERT(m_PixelShader.get() == nullptr && m_VertexShader.get() == nullptr);
     const uint32_t name = m_GLProgramObject;
     m_GLProgramObject = 0;
-    RenderContext* pContext = GetRenderThreadContext();
+    RenderContext* pContext = GetProgramsRenderContext();
     if (name == 0 || pContext == nullptr) {
         return;
     }
@@ -375,7 +375,7 @@ int32_t ShaderProgram::GetUniformLocation(const ShaderConstantName& constName)
 template <class Upload>
 void ShaderProgram::SubmitUpload(Upload&& upload)
 {
-    RenderContext* pContext = GetRenderThreadContext();
+    RenderContext* pContext = GetProgramsRenderContext();
     if (pContext == nullptr) {
         return;
     }

@@ -24,7 +24,7 @@ vmk::shared_ptr<render::VertexArrayObject> MakeVAO()
     return MakeSharedPool<render::VertexArrayObject, VAO_POOL_CAPACITY>::Create();
 }
 
-RenderContext* GetRenderThreadContext()
+RenderContext* GetVAORenderContext()
 {
     RenderDevice* pDevice = RenderDevice::InstancePtr();
     return pDevice != nullptr ? pDevice->GetRenderThreadRenderContext() : nullptr;
@@ -130,7 +130,7 @@ void VAOManager::InvalidateMatching(const Match& match)
 void VAOManager::OnIndexBufferDestroyed(const IndexBuffer& indexBuffer)
 {
     ZUN_ASSERT(indexBuffer.IsCreated());
-    RenderContext* pContext = GetRenderThreadContext();
+    RenderContext* pContext = GetVAORenderContext();
     if (pContext == nullptr) {
         return;
     }
@@ -145,7 +145,7 @@ void VAOManager::OnIndexBufferDestroyed(const IndexBuffer& indexBuffer)
 void VAOManager::OnVertexBufferDestroyed(const VertexBuffer& vertexBuffer)
 {
     ZUN_ASSERT(vertexBuffer.IsCreated());
-    RenderContext* pContext = GetRenderThreadContext();
+    RenderContext* pContext = GetVAORenderContext();
     if (pContext == nullptr) {
         return;
     }
@@ -165,7 +165,7 @@ void VAOManager::OnVertexBufferDestroyed(const VertexBuffer& vertexBuffer)
 
 void VAOManager::DestroyAllVAOs()
 {
-    RenderContext* pContext = GetRenderThreadContext();
+    RenderContext* pContext = GetVAORenderContext();
     if (pContext == nullptr) {
         return;
     }
@@ -202,7 +202,7 @@ void VAOManager::Purge()
 
 void VAOManager::OnEndFrame()
 {
-    if (RenderContext* pContext = GetRenderThreadContext()) {
+    if (RenderContext* pContext = GetVAORenderContext()) {
         pContext->ExecuteOrRecord([this](RenderContext&) { Purge(); });
     }
 }

@@ -40,7 +40,7 @@ constexpr VertexElementDesc COLOUR_ELEMENTS[] = {
     {0, "aColour", SHADER_INPUT_FORMAT_UBYTE4N, 1, VERTEX_USAGE_COLOUR, 0, 2},
 };
 
-constexpr const char* VERTEX_BODY = "attribute vec3 aPosition;\n"
+constexpr const char* DRAW_VERTEX_BODY = "attribute vec3 aPosition;\n"
                                     "attribute vec4 aColour;\n"
                                     "varying vec4 vColour;\n"
                                     "void main() {\n"
@@ -48,7 +48,7 @@ constexpr const char* VERTEX_BODY = "attribute vec3 aPosition;\n"
                                     "  gl_PointSize = 3.0;\n"
                                     "  gl_Position = vec4(aPosition, 1.0);\n"
                                     "}\n";
-constexpr const char* PIXEL_BODY = "varying vec4 vColour;\n"
+constexpr const char* DRAW_PIXEL_BODY = "varying vec4 vColour;\n"
                                    "void main() { gl_FragColor = vColour; }\n";
 
 // The device, the pools and a program that draws coloured vertices, with a
@@ -63,9 +63,9 @@ protected:
         m_caches = std::make_unique<RenderStateCaches>(8, 8, 8);
         Context().Lock();
         const std::string vertex = ShaderUtils::WriteShaderPreamble(GL_VERTEX_SHADER, {}).c_str() +
-                                   std::string(VERTEX_BODY);
+                                   std::string(DRAW_VERTEX_BODY);
         const std::string pixel = ShaderUtils::WriteShaderPreamble(GL_FRAGMENT_SHADER, {}).c_str() +
-                                  std::string(PIXEL_BODY);
+                                  std::string(DRAW_PIXEL_BODY);
         m_program = std::make_unique<ShaderProgram>("colour");
         ASSERT_TRUE(m_program->Create(vertex.c_str(), pixel.c_str(), COLOUR_ELEMENTS, 2, 0));
         ASSERT_TRUE(BeginFrame());
