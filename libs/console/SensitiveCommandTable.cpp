@@ -44,20 +44,32 @@ int32_t SensitiveCommandTable::Find(std::string_view name) const
 
 bool SensitiveCommandTable::MaskSensitiveArguments(vmk::string& out, std::string_view line) const
 {
+    return MaskFrom(out, line, FindHiddenStart(line));
+}
+
+size_t SensitiveCommandTable::FindHiddenStart(std::string_view line) const
+{
     const size_t nameEnd = line.find_first_of(SEPARATORS);
+    if (nameEnd == std::string_view::npos) {
+        return std::string_view::npos;
+    }
     const int32_t visible = Find(line.substr(0, nameEnd));
-    if (visible < 0 || nameEnd == std::string_view::npos) {
-        out.assign(line);
-        return false;
+    if (visible < 0) {
+        return std::string_view::npos;
     }
     // The separator after the last visible argument.
     size_t position = nameEnd;
-    for (int32_t i = 0; i < visible; ++i) {
+    for (int32_t i = 0; i < visible && position != std::string_view::npos; ++i) {
         position = line.find_first_of(SEPARATORS, position + 1);
-        if (position == std::string_view::npos) {
-            out.assign(line);
-            return false;
-        }
+    }
+    return position;
+}
+
+bool SensitiveCommandTable::MaskFrom(vmk::string& out, std::string_view line, size_t position)
+{
+    if (position >= line.size()) {
+        out.assign(line);
+        return false;
     }
     // The hidden part never enters `out`: one '*' per character. The
     // continuation bytes of a UTF-8 sequence add none; a stray one counts

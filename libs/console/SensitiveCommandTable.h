@@ -33,6 +33,15 @@ public:
     // history file only `out` (or nothing), never `line`.
     bool MaskSensitiveArguments(vmk::string& out, std::string_view line) const;
 
+    // The separator after the visible arguments of a line whose command is
+    // in the table, as MaskSensitiveArguments finds it; npos when nothing
+    // follows them or the command is not in the table.
+    size_t FindHiddenStart(std::string_view line) const;
+    // Copies `line` into `out` with every character from `position` on,
+    // other than space and tab, replaced by one '*' (the bytes of one UTF-8
+    // sequence by one star). True when anything was replaced.
+    static bool MaskFrom(vmk::string& out, std::string_view line, size_t position);
+
 private:
     struct Entry {
         vmk::string m_name;
