@@ -4,6 +4,9 @@
 
 namespace zun::game {
 
+// The decode loop beside the decoder it calls.
+template class ConfigType<BASType>;
+
 namespace {
 
 using BASTypePool = MakeSharedPool<BASType, BASType::POOL_CAPACITY>;
@@ -22,44 +25,33 @@ vmk::shared_ptr<BASType> BASType::Create(ConfigTypeList* pList, int32_t id)
     return BASTypePool::Create(pList, id);
 }
 
-int32_t* BASType::BigSmartField(uint8_t opcode)
-{
-    switch (opcode) {
-    case 2: return &m_value2;
-    case 3: return &m_value3;
-    case 4: return &m_value4;
-    case 5: return &m_value5;
-    case 6: return &m_value6;
-    case 7: return &m_value7;
-    case 8: return &m_value8;
-    case 9: return &m_value9;
-    case 38: return &m_value38;
-    case 39: return &m_value39;
-    case 40: return &m_value40;
-    case 41: return &m_value41;
-    case 42: return &m_value42;
-    case 43: return &m_value43;
-    case 44: return &m_value44;
-    case 46: return &m_value46;
-    case 47: return &m_value47;
-    case 48: return &m_value48;
-    case 49: return &m_value49;
-    case 50: return &m_value50;
-    case 51: return &m_value51;
-    default: return nullptr;
-    }
-}
-
 const DataStatus* BASType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
 {
-    if (int32_t* pField = BigSmartField(opcode)) {
-        const int32_t value = packet.GetBigSmart();
-        if (!packet.HasFailed()) {
-            *pField = value;
-        }
-        return DataStatus::READY;
-    }
+    // Most of a record's opcodes are single big smarts: one switch finds
+    // their field, and they share the read below.
+    int32_t* pField = nullptr;
     switch (opcode) {
+    case 2: pField = &m_value2; break;
+    case 3: pField = &m_value3; break;
+    case 4: pField = &m_value4; break;
+    case 5: pField = &m_value5; break;
+    case 6: pField = &m_value6; break;
+    case 7: pField = &m_value7; break;
+    case 8: pField = &m_value8; break;
+    case 9: pField = &m_value9; break;
+    case 38: pField = &m_value38; break;
+    case 39: pField = &m_value39; break;
+    case 40: pField = &m_value40; break;
+    case 41: pField = &m_value41; break;
+    case 42: pField = &m_value42; break;
+    case 43: pField = &m_value43; break;
+    case 44: pField = &m_value44; break;
+    case 46: pField = &m_value46; break;
+    case 47: pField = &m_value47; break;
+    case 48: pField = &m_value48; break;
+    case 49: pField = &m_value49; break;
+    case 50: pField = &m_value50; break;
+    case 51: pField = &m_value51; break;
     case 1: {
         const int32_t first = packet.GetBigSmart();
         const int32_t second = packet.GetBigSmart();
@@ -103,11 +95,25 @@ const DataStatus* BASType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
     case 56:
         packet.Skip(7);
         break;
-    default:
-        if (opcode >= 29 && opcode <= 37) {
-            packet.Skip(SKIP_29_TO_37[opcode - 29]);
-        }
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+        packet.Skip(SKIP_29_TO_37[opcode - 29]);
         break;
+    default:
+        break;
+    }
+    if (pField != nullptr) {
+        const int32_t value = packet.GetBigSmart();
+        if (!packet.HasFailed()) {
+            *pField = value;
+        }
     }
     return DataStatus::READY;
 }

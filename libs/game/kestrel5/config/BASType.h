@@ -86,10 +86,9 @@ public:
     bool m_flag53 = true;
 
 private:
-    // The field of a single big smart opcode (2 to 9, 38 to 44, 46 to 51),
-    // null for any other.
-    int32_t* BigSmartField(uint8_t opcode);
     const DataStatus* DecodeWeightedList(CheckedPacket& packet);
 };
+
+extern template class ConfigType<BASType>;
 
 } // namespace zun::game

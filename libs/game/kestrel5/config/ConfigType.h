@@ -27,6 +27,7 @@
 #include "libs/xr4/DataStatus.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace zun::game {
 
@@ -55,47 +56,9 @@ public:
 
     // The decode loop, from the packet's position; leaves the position after
     // the last byte consumed.
-    const DataStatus* Decode(CheckedPacket& packet)
-    {
-        for (;;) {
-            const uint64_t opcodePos = packet.GetPos();
-            const uint8_t opcode = packet.GetUInt8();
-            if (packet.HasFailed()) {
-                ConfigLogWarning("record %d: ends at byte %llu without its terminating 0", m_id,
-                                 static_cast<unsigned long long>(opcodePos));
-                return DataStatus::MISSING;
-            }
-            if (opcode == 0) {
-                return DataStatus::READY;
-            }
-            const DataStatus* status = DecodeOpcode(packet, opcode);
-            if (m_pRefusal != nullptr) [[unlikely]] {
-                ConfigLogWarning("record %d: opcode %u at byte %llu refused: %s", m_id, static_cast<unsigned>(opcode),
-                                 static_cast<unsigned long long>(opcodePos), m_pRefusal);
-                m_pRefusal = nullptr;
-                return DataStatus::MISSING;
-            }
-            if (packet.HasFailed()) {
-                ConfigLogWarning("record %d: opcode %u at byte %llu runs past the end (%llu bytes)", m_id,
-                                 static_cast<unsigned>(opcode), static_cast<unsigned long long>(opcodePos),
-                                 static_cast<unsigned long long>(packet.GetSize()));
-                return DataStatus::MISSING;
-            }
-            if (status == DataStatus::NOTLOADED) {
-                return DataStatus::NOTLOADED;
-            }
-        }
-    }
-
+    const DataStatus* Decode(CheckedPacket& packet);
     // Decode, then PostDecode unless the answer is NOTLOADED.
-    const DataStatus* DecodeRecord(CheckedPacket& packet)
-    {
-        const DataStatus* status = Decode(packet);
-        if (status != DataStatus::NOTLOADED) {
-            PostDecode();
-        }
-        return status;
-    }
+    const DataStatus* DecodeRecord(CheckedPacket& packet);
 
     int32_t GetMyID() const { return m_id; }
     // The list that created the record (not owned); a decoder that needs
@@ -126,10 +89,68 @@ protected:
     vmk::shared_ptr<ConfigParamMap> m_pShared;
 
 private:
+    // A final record type's own decoder is called directly: a virtual call
+    // per opcode is a good part of the cost of a small opcode.
+    const DataStatus* DecodeOpcodeOf(CheckedPacket& packet, uint8_t opcode)
+    {
+        if constexpr (std::is_final_v<T>) {
+            return static_cast<T*>(this)->T::DecodeOpcode(packet, opcode);
+        } else {
+            return DecodeOpcode(packet, opcode);
+        }
+    }
+
     ConfigTypeList* m_pList;
     int32_t m_id;
     // Set by Refuse, read and cleared by the loop.
     const char* m_pRefusal = nullptr;
 };
+
+// Out of the class, so that a record type may instantiate the loop once,
+// beside its own decoder (which a final type's loop calls directly and the
+// compiler may inline): extern template in the type's header, the explicit
+// instantiation in its unit.
+template <class T>
+const DataStatus* ConfigType<T>::Decode(CheckedPacket& packet)
+{
+    for (;;) {
+        const uint64_t opcodePos = packet.GetPos();
+        const uint8_t opcode = packet.GetUInt8();
+        if (packet.HasFailed()) {
+            ConfigLogWarning("record %d: ends at byte %llu without its terminating 0", m_id,
+                             static_cast<unsigned long long>(opcodePos));
+            return DataStatus::MISSING;
+        }
+        if (opcode == 0) {
+            return DataStatus::READY;
+        }
+        const DataStatus* status = DecodeOpcodeOf(packet, opcode);
+        if (m_pRefusal != nullptr) [[unlikely]] {
+            ConfigLogWarning("record %d: opcode %u at byte %llu refused: %s", m_id, static_cast<unsigned>(opcode),
+                             static_cast<unsigned long long>(opcodePos), m_pRefusal);
+            m_pRefusal = nullptr;
+            return DataStatus::MISSING;
+        }
+        if (packet.HasFailed()) {
+            ConfigLogWarning("record %d: opcode %u at byte %llu runs past the end (%llu bytes)", m_id,
+                             static_cast<unsigned>(opcode), static_cast<unsigned long long>(opcodePos),
+                             static_cast<unsigned long long>(packet.GetSize()));
+            return DataStatus::MISSING;
+        }
+        if (status == DataStatus::NOTLOADED) {
+            return DataStatus::NOTLOADED;
+        }
+    }
+}
+
+template <class T>
+const DataStatus* ConfigType<T>::DecodeRecord(CheckedPacket& packet)
+{
+    const DataStatus* status = Decode(packet);
+    if (status != DataStatus::NOTLOADED) {
+        PostDecode();
+    }
+    return status;
+}
 
 } // namespace zun::game

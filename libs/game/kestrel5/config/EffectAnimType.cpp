@@ -5,6 +5,9 @@
 
 namespace zun::game {
 
+// The decode loop beside the decoder it calls.
+template class ConfigType<EffectAnimType>;
+
 namespace {
 
 using EffectAnimTypePool = MakeSharedPool<EffectAnimType, EffectAnimType::POOL_CAPACITY>;

@@ -64,4 +64,6 @@ public:
     int16_t m_ambient = 0;
 };
 
+extern template class ConfigType<EffectAnimType>;
+
 } // namespace zun::game

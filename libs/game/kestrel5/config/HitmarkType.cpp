@@ -6,6 +6,9 @@
 
 namespace zun::game {
 
+// The decode loop beside the decoder it calls.
+template class ConfigType<HitmarkType>;
+
 namespace {
 
 using HitmarkTypePool = MakeSharedPool<HitmarkType, HitmarkType::POOL_CAPACITY>;

@@ -79,4 +79,6 @@ private:
     const DataStatus* DecodeTransform(CheckedPacket& packet, bool withFallback);
 };
 
+extern template class ConfigType<HitmarkType>;
+
 } // namespace zun::game

@@ -8,6 +8,9 @@
 
 namespace zun::game {
 
+// The decode loop beside the decoder it calls.
+template class ConfigType<IDKType>;
+
 namespace {
 
 using IDKTypePool = MakeSharedPool<IDKType, IDKType::POOL_CAPACITY>;

@@ -57,4 +57,6 @@ public:
     bool m_notSelectable = false;
 };
 
+extern template class ConfigType<IDKType>;
+
 } // namespace zun::game

@@ -4,6 +4,9 @@
 
 namespace zun::game {
 
+// The decode loop beside the decoder it calls.
+template class ConfigType<InvType>;
+
 namespace {
 
 using InvTypePool = MakeSharedPool<InvType, InvType::POOL_CAPACITY>;

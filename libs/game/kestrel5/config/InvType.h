@@ -41,4 +41,6 @@ public:
     vmk::unordered_map<int32_t, int32_t> m_pairs;
 };
 
+extern template class ConfigType<InvType>;
+
 } // namespace zun::game

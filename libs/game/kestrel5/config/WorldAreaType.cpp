@@ -4,6 +4,9 @@
 
 namespace zun::game {
 
+// The decode loop beside the decoder it calls.
+template class ConfigType<WorldAreaType>;
+
 namespace {
 
 using WorldAreaTypePool = MakeSharedPool<WorldAreaType, WorldAreaType::POOL_CAPACITY>;

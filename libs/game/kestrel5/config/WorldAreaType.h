@@ -56,4 +56,6 @@ public:
     vmk::set<Square> m_mapSquares;
 };
 
+extern template class ConfigType<WorldAreaType>;
+
 } // namespace zun::game
