@@ -38,7 +38,7 @@ template <class T>
 class ConfigType : public vmk::enable_shared_from_this<T> {
 public:
     ConfigType(ConfigTypeList* pList, int32_t id)
-        : m_pList(pList)
+        : m_pConfigTypeList(pList)
         , m_id(id)
     {
     }
@@ -63,7 +63,7 @@ public:
     int32_t GetMyID() const { return m_id; }
     // The list that created the record (not owned); a decoder that needs
     // another record reaches the provider through it.
-    ConfigTypeList* GetOwnerList() const { return m_pList; }
+    ConfigTypeList* GetOwnerList() const { return m_pConfigTypeList; }
     // The record's parameter map; empty for records that have none (only
     // some types carry one, filled by their parameter opcode).
     const vmk::shared_ptr<ConfigParamMap>& GetShared() const { return m_pShared; }
@@ -100,7 +100,7 @@ private:
         }
     }
 
-    ConfigTypeList* m_pList;
+    ConfigTypeList* m_pConfigTypeList;
     int32_t m_id;
     // Set by Refuse, read and cleared by the loop.
     const char* m_pRefusal = nullptr;
