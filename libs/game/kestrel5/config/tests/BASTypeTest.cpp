@@ -46,7 +46,7 @@ const BigSmartPair BIG_SMARTS[] = {
     {&BASType::m_value51, &BasFields::value51},
 };
 
-std::string Describe(const BASType& r)
+std::string DescribeBas(const BASType& r)
 {
     std::ostringstream text;
     text << r.m_value1a << " " << r.m_value1b;
@@ -92,7 +92,7 @@ void ExpectHolds(const BASType& r, const BasFields& f, const std::string& name)
     EXPECT_EQ(r.m_totalWeight, total) << name;
 }
 
-BasFields EveryField()
+BasFields EveryBasField()
 {
     BasFields f;
     f.value1a = 70000;
@@ -135,7 +135,7 @@ TEST_F(BASTypeTest, RoundTripsOfNamedFields)
     skipsOnly.skippedFixed = {{56, {0, 0, 0, 0, 0, 0, 0}}};
     const Case cases[] = {
         {"no fields", BasFields{}},
-        {"every field", EveryField()},
+        {"every field", EveryBasField()},
         {"opcode 1 with one value", onlySecondOfOpcode1},
         {"weighted list of 0", emptyWeightedList},
         {"skipped fields only", skipsOnly},
@@ -228,8 +228,8 @@ TEST_F(BASTypeTest, RepeatedWeightedListsReplace)
 TEST_F(BASTypeTest, ACutAtEveryByteKeepsWholeOpcodesOnly)
 {
     RecordWriter writer;
-    Append(writer, EveryField());
-    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<BASType>(writer, &Describe, Warnings());
+    Append(writer, EveryBasField());
+    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<BASType>(writer, &DescribeBas, Warnings());
 }
 
 // A count that promises more entries than the bytes left is refused before

@@ -27,7 +27,7 @@ using zun::testcontent::Substitution;
 
 class EffectAnimTypeTest : public zun::game::testing_config::ConfigWarningsTest {};
 
-std::string Describe(const EffectAnimType& r)
+std::string DescribeEffectAnim(const EffectAnimType& r)
 {
     std::ostringstream text;
     text << r.m_modelId << " " << r.m_animationId << " " << r.m_scaleHorizontal << " " << r.m_scaleVertical << " "
@@ -83,7 +83,7 @@ void ExpectHolds(const EffectAnimType& r, const EffectAnimFields& f, const std::
     ExpectList(r.m_retextureFind, r.m_retextureReplace, f.retexture, name + " retexture");
 }
 
-EffectAnimFields EveryField()
+EffectAnimFields EveryEffectAnimField()
 {
     EffectAnimFields f;
     f.modelId = 40000;
@@ -121,7 +121,7 @@ TEST_F(EffectAnimTypeTest, RoundTripsOfNamedFields)
     longList.recolour = std::vector<Substitution>(255, Substitution{0x1234, 0x5678});
     const Case cases[] = {
         {"no fields", EffectAnimFields{}},
-        {"every field", EveryField()},
+        {"every field", EveryEffectAnimField()},
         {"opcode 15 after 9", modeFrom15},
         {"lists of 0", emptyLists},
         {"list of 255", longList},
@@ -213,8 +213,8 @@ TEST_F(EffectAnimTypeTest, RepeatedSubstitutionListsReplace)
 TEST_F(EffectAnimTypeTest, ACutAtEveryByteKeepsWholeOpcodesOnly)
 {
     RecordWriter writer;
-    Append(writer, EveryField());
-    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<EffectAnimType>(writer, &Describe, Warnings());
+    Append(writer, EveryEffectAnimField());
+    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<EffectAnimType>(writer, &DescribeEffectAnim, Warnings());
 }
 
 } // namespace

@@ -26,7 +26,7 @@ using zun::testcontent::RecordWriter;
 
 class HitmarkTypeTest : public zun::game::testing_config::ConfigWarningsTest {};
 
-std::string Describe(const HitmarkType& r)
+std::string DescribeHitmark(const HitmarkType& r)
 {
     std::ostringstream text;
     text << r.m_hasTextColour << " " << r.m_fontId << " " << r.m_textColour << " " << r.m_duration << " "
@@ -74,7 +74,7 @@ void ExpectHolds(const HitmarkType& r, const HitmarkFields& f, const std::string
     }
 }
 
-HitmarkFields EveryField()
+HitmarkFields EveryHitmarkField()
 {
     HitmarkFields f;
     f.fontId = 495;
@@ -114,7 +114,7 @@ TEST_F(HitmarkTypeTest, RoundTripsOfNamedFields)
     emptyText.textFormat = "";
     const Case cases[] = {
         {"no fields", HitmarkFields{}},
-        {"every field", EveryField()},
+        {"every field", EveryHitmarkField()},
         {"opcode 11 alone", fadeZero},
         {"transform 17", transform17},
         {"transform of 256 ids", longTransform},
@@ -210,8 +210,8 @@ TEST_F(HitmarkTypeTest, RepeatedTransformListsReplace)
 TEST_F(HitmarkTypeTest, ACutAtEveryByteKeepsWholeOpcodesOnly)
 {
     RecordWriter writer;
-    Append(writer, EveryField());
-    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<HitmarkType>(writer, &Describe, Warnings());
+    Append(writer, EveryHitmarkField());
+    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<HitmarkType>(writer, &DescribeHitmark, Warnings());
 }
 
 } // namespace

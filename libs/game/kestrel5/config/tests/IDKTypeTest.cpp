@@ -26,7 +26,7 @@ using zun::testcontent::Substitution;
 
 class IDKTypeTest : public zun::game::testing_config::ConfigWarningsTest {};
 
-std::string Describe(const IDKType& r)
+std::string DescribeIdk(const IDKType& r)
 {
     std::ostringstream text;
     text << r.m_bodyPart << " " << r.m_notSelectable << ListText(r.m_modelIds) << ListText(r.m_headModelIds)
@@ -73,7 +73,7 @@ void ExpectHolds(const IDKType& r, const IdkFields& f, const std::string& name)
     EXPECT_EQ(VectorOf(r.m_retextureSlots), SlotsOf(f.retextureMask.value_or(0))) << name;
 }
 
-IdkFields EveryField()
+IdkFields EveryIdkField()
 {
     IdkFields f;
     f.bodyPart = 255;
@@ -101,7 +101,7 @@ TEST_F(IDKTypeTest, RoundTripsOfNamedFields)
     oneHead.headModelIds[2] = 42;
     const Case cases[] = {
         {"no fields", IdkFields{}},
-        {"every field", EveryField()},
+        {"every field", EveryIdkField()},
         {"empty lists and mask 0", emptyLists},
         {"one head model", oneHead},
     };
@@ -185,8 +185,8 @@ TEST_F(IDKTypeTest, RepeatedListsReplace)
 TEST_F(IDKTypeTest, ACutAtEveryByteKeepsWholeOpcodesOnly)
 {
     RecordWriter writer;
-    Append(writer, EveryField());
-    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<IDKType>(writer, &Describe, Warnings());
+    Append(writer, EveryIdkField());
+    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<IDKType>(writer, &DescribeIdk, Warnings());
 }
 
 TEST_F(IDKTypeTest, AModelListLongerThanTheBytesIsRefused)

@@ -29,7 +29,7 @@ std::map<int32_t, int32_t> SortedPairs(const InvType& r)
     return std::map<int32_t, int32_t>(r.m_pairs.begin(), r.m_pairs.end());
 }
 
-std::string Describe(const InvType& r)
+std::string DescribeInv(const InvType& r)
 {
     std::ostringstream text;
     text << r.m_size << " " << r.m_pairCount;
@@ -94,7 +94,7 @@ TEST_F(InvTypeTest, ACutAtEveryByteKeepsWholeOpcodesOnly)
     RecordWriter writer;
     Append(writer, InvFields{40, Pairs{{1, 2}, {3, 4}, {5, 6}}});
     Append(writer, InvFields{std::nullopt, Pairs{{1, 9}, {7, 8}}});
-    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<InvType>(writer, &Describe, Warnings());
+    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<InvType>(writer, &DescribeInv, Warnings());
 }
 
 } // namespace

@@ -33,7 +33,7 @@ Tile TileOf(const Coord& coord)
     return {coord.level, coord.x, coord.z};
 }
 
-std::string Describe(const WorldAreaType& r)
+std::string DescribeWorldArea(const WorldAreaType& r)
 {
     std::ostringstream text;
     text << r.m_areaValue << " values";
@@ -128,7 +128,7 @@ TEST_F(WorldAreaTypeTest, ACutAtEveryByteKeepsWholeOpcodesOnly)
     Append(writer, WorldAreaFields{0x123456,
                                    {{PackCoord(0, 1, 2), PackCoord(1, 3, 4)}, {0xFFFFFFFFu, PackCoord(0, 0, 0)}},
                                    {{PackCoord(2, 700, 800), -1}, {PackCoord(2, 700, 801), 1}}});
-    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<WorldAreaType>(writer, &Describe, Warnings());
+    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<WorldAreaType>(writer, &DescribeWorldArea, Warnings());
 }
 
 } // namespace
