@@ -7,6 +7,7 @@
 #include "libs/hal/render/OGL/ShaderProgram_OGL.h"
 #include "libs/hal/render/OGL/VAOManager_OGL.h"
 #include "libs/hal/render/OutputMergerState.h"
+#include "libs/hal/render/SamplerState.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/vmk/Assert.h"
@@ -457,8 +458,10 @@ void ImmediateRenderContext::SetOutputMergerState(const OutputMergerState* pOutp
 void ImmediateRenderContext::BindTexture(uint32_t textureSlot, const render::Texture& texture)
 {
     AssertContextThread();
-    ZUN_ASSERT_MSG(textureSlot < GLStateCache::MAX_TEXTURE_UNITS, "Index of %d outside range 0 to %d",
-                   static_cast<int>(textureSlot), static_cast<int>(GLStateCache::MAX_TEXTURE_UNITS) - 1);
+    // The device's units, not the cache's room: GL refuses a unit beyond
+    // its own count.
+    ZUN_ASSERT_MSG(textureSlot < TextureUnitCount(), "Index of %d outside range 0 to %d",
+                   static_cast<int>(textureSlot), static_cast<int>(TextureUnitCount()) - 1);
     const uint32_t name = texture.GetNativeTextureId();
     if (name != m_StateCache.m_GLTextures[textureSlot]) {
         const uint32_t target = static_cast<uint32_t>(texture.GetType());
@@ -471,6 +474,30 @@ void ImmediateRenderContext::BindTexture(uint32_t textureSlot, const render::Tex
         CheckGLCall("glBindTexture");
     }
     ZUN_ASSERT(textureSlot > 0 || m_StateCache.m_GLTextures[textureSlot] == m_invalidTexture.GetNativeTextureId());
+}
+
+void ImmediateRenderContext::SetTexture(uint32_t slot, const render::Texture* pTexture, int32_t samplerUniform,
+                                        const SamplerState* pSamplerState)
+{
+    ZUN_ASSERT(m_InsideBeginEnd);
+    ZUN_ASSERT(pTexture);
+    AssertContextThread();
+    if (!pTexture->IsCreated()) {
+        return;
+    }
+    const uint32_t unit = slot + 1;
+    const uint32_t maxUnits = TextureUnitCount();
+    if (unit >= maxUnits) {
+        ZUN_FAIL("Attempting to bind to texture slot %u, which exceeds maximum textures slots of %u", unit, maxUnits);
+    }
+    BindTexture(unit, *pTexture);
+    // The texture's parameters are the sampler: the override binds it on
+    // the active unit, which now holds this texture.
+    const_cast<render::Texture*>(pTexture)->ApplySamplerOverride(pSamplerState != nullptr ? &pSamplerState->GetDesc()
+                                                                                          : nullptr);
+    if (m_pShaderProgram != nullptr) {
+        m_pShaderProgram->SetSamplerImmediate(samplerUniform, static_cast<int32_t>(unit));
+    }
 }
 
 void ImmediateRenderContext::UnbindTexture(uint32_t glTextureId)

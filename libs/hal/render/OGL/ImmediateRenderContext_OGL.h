@@ -40,6 +40,7 @@ class DrawCallState;
 class InputAssemblerState;
 class OutputMergerState;
 class RasterState;
+class SamplerState;
 class RenderPipelineState;
 class RenderTargetResolver;
 class RenderTargets;
@@ -116,6 +117,12 @@ public:
     void SetOutputMergerState(const OutputMergerState* pOutputMergerState);
     // Binds the texture to the GL unit when the unit holds another one.
     void BindTexture(uint32_t textureSlot, const render::Texture& texture);
+    // Binds a texture for the following draws to a slot (GL unit slot + 1;
+    // unit 0 keeps the invalid texture), with the slot's sampler (null: the
+    // texture's own), and points the current program's sampler uniform at
+    // the unit. A texture without a GL name is skipped.
+    void SetTexture(uint32_t slot, const render::Texture* pTexture, int32_t samplerUniform,
+                    const SamplerState* pSamplerState);
     // Forgets a texture name on every unit but 0.
     void UnbindTexture(uint32_t glTextureId);
     // Binds the active unit's cached texture again after an upload bound
