@@ -41,15 +41,15 @@ constexpr VertexElementDesc COLOUR_ELEMENTS[] = {
 };
 
 constexpr const char* DRAW_VERTEX_BODY = "attribute vec3 aPosition;\n"
-                                    "attribute vec4 aColour;\n"
-                                    "varying vec4 vColour;\n"
-                                    "void main() {\n"
-                                    "  vColour = aColour;\n"
-                                    "  gl_PointSize = 3.0;\n"
-                                    "  gl_Position = vec4(aPosition, 1.0);\n"
-                                    "}\n";
+                                         "attribute vec4 aColour;\n"
+                                         "varying vec4 vColour;\n"
+                                         "void main() {\n"
+                                         "  vColour = aColour;\n"
+                                         "  gl_PointSize = 3.0;\n"
+                                         "  gl_Position = vec4(aPosition, 1.0);\n"
+                                         "}\n";
 constexpr const char* DRAW_PIXEL_BODY = "varying vec4 vColour;\n"
-                                   "void main() { gl_FragColor = vColour; }\n";
+                                        "void main() { gl_FragColor = vColour; }\n";
 
 // The device, the pools and a program that draws coloured vertices, with a
 // frame begun on a cleared drawable.
@@ -100,7 +100,7 @@ protected:
         ASSERT_TRUE(BeginFrame());
     }
 
-        // A draw-call state with the program, no culling, no depth test, the
+    // A draw-call state with the program, no culling, no depth test, the
     // whole drawable.
     void SetUpDrawCall(DrawCallState& state)
     {
