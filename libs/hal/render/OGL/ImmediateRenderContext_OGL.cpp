@@ -7,8 +7,10 @@
 #include "libs/hal/render/OGL/ShaderProgram_OGL.h"
 #include "libs/hal/render/OGL/VAOManager_OGL.h"
 #include "libs/hal/render/OutputMergerState.h"
+#include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/SamplerState.h"
 #include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/render/RenderTargets.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/vmk/Assert.h"
 
@@ -203,9 +205,10 @@ void ImmediateRenderContext::EndFrame()
         return;
     }
     ZUN_ASSERT(m_InsideBeginEnd);
-    // Render-target sets bound in the frame are discarded here once the
-    // backend makes framebuffer objects; the drawable needs nothing.
+    // The driver may drop what the frame's render-target sets hold: they
+    // were drawn and resolved within it.
     ZUN_ASSERT(RenderDevice::Instance().IsRenderThread());
+    RenderTargets::DiscardFrameTargets(*RenderDevice::Instance().GetRenderThreadRenderContext(), m_frameBuffer);
     m_InsideBeginEnd = false;
 }
 
@@ -390,14 +393,72 @@ void ImmediateRenderContext::SetRenderTargets(RenderTargets* pRenderTargets)
 {
     AssertContextThread();
     if (pRenderTargets != nullptr) {
-        ZUN_FAIL("Render-target sets need framebuffer objects, which this backend does not make yet");
-    }
-    if (m_StateCache.m_RenderTargetsFBO != m_frameBuffer) {
+        pRenderTargets->KeepAlive();
+        const uint32_t fbo = pRenderTargets->GetFBO();
+        if (fbo != m_StateCache.m_RenderTargetsFBO) {
+            ZUN_GL(glBindFramebuffer(GL_FRAMEBUFFER, fbo));
+            CheckGLCall("glBindFramebuffer");
+            m_StateCache.m_RenderTargetsFBO = fbo;
+            pRenderTargets->AddToDiscardSet();
+        }
+    } else if (m_StateCache.m_RenderTargetsFBO != m_frameBuffer) {
         ZUN_GL(glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer));
         CheckGLCall("glBindFramebuffer");
         m_StateCache.m_RenderTargetsFBO = m_frameBuffer;
     }
     m_StateCache.m_pRenderTargets = pRenderTargets;
+}
+
+void ImmediateRenderContext::ResolveRenderTargets(RenderTargets* pDestination, uint32_t mask)
+{
+    AssertContextThread();
+    ZUN_ASSERT(m_InsideBeginEnd);
+    RenderTargets* pSource = m_StateCache.m_pRenderTargets;
+    uint32_t sourceWidth = m_Desc.m_Width;
+    uint32_t sourceHeight = m_Desc.m_Height;
+    const auto sizeOf = [](RenderTargets& targets, uint32_t& width, uint32_t& height) {
+        const render::Texture* pTexture = !targets.GetColourTargetTextures().empty()
+                                              ? targets.GetColourTargetTextures()[0]
+                                              : targets.GetDepthStencilTargetTexture();
+        if (pTexture == nullptr) {
+            return false;
+        }
+        width = pTexture->GetDesc().m_Width;
+        height = pTexture->GetDesc().m_Height;
+        return true;
+    };
+    if (m_StateCache.m_RenderTargetsFBO != 0) {
+        ZUN_ASSERT(m_StateCache.m_pRenderTargets != nullptr);
+        pSource->KeepAlive();
+        if (!sizeOf(*pSource, sourceWidth, sourceHeight)) {
+            ZUN_ASSERT(m_StateCache.m_RenderTargetsFBO == m_frameBuffer);
+        }
+    } else {
+        ZUN_ASSERT(m_StateCache.m_RenderTargetsFBO == m_frameBuffer);
+    }
+    // The drawable holds no textures to copy from.
+    ZUN_ASSERT_MSG(pSource != nullptr, "A resolve needs a bound render-target set as its source");
+
+    uint32_t width = m_Desc.m_Width;
+    uint32_t height = m_Desc.m_Height;
+    if (pDestination != nullptr) {
+        pDestination->KeepAlive();
+        RenderContext* pRenderContext = RenderDevice::Instance().GetRenderThreadRenderContext();
+        pRenderContext->ExecuteOrRecord(
+            [pDestination](RenderContext& context) { pDestination->InvalidateContents(context); });
+        sizeOf(*pDestination, width, height);
+    } else {
+        ZUN_ASSERT_MSG((mask & GL_DEPTH_BUFFER_BIT) == 0, "The drawable has no depth texture to resolve into");
+    }
+    (void)sourceWidth;
+    (void)sourceHeight;
+    // The framebuffer blit needs an API above 2, which contexts here never
+    // have: the copy programs always resolve.
+    ZUN_ASSERT(m_apiMajor <= 2);
+    m_pResolver->Resolve(*this, pDestination, mask, width, height);
+    if (pDestination != nullptr) {
+        pDestination->AddToDiscardSet();
+    }
 }
 
 void ImmediateRenderContext::ClearColour(const Vector4* pClearColours, uint32_t numColours)
@@ -407,8 +468,7 @@ void ImmediateRenderContext::ClearColour(const Vector4* pClearColours, uint32_t 
     AssertContextThread();
     ZUN_ASSERT_MSG(m_StateCache.m_BlendStateDesc.m_RenderTargetBlend[0].m_RenderTargetWriteMask != 0,
                    "Colour writes must be enabled for colour clears to work");
-    // Only the drawable can be bound (SetRenderTargets), which has a colour
-    // buffer.
+    ZUN_ASSERT(!m_StateCache.m_pRenderTargets || m_StateCache.m_pRenderTargets->HasColourTargets());
     const Vector4& colour = pClearColours[0];
     ZUN_GL(glClearColor(colour.x, colour.y, colour.z, colour.w));
     CheckGLCall("glClearColor");
@@ -420,6 +480,7 @@ void ImmediateRenderContext::ClearDepthStencil(uint32_t stencil, uint32_t flags,
 {
     ZUN_ASSERT(m_InsideBeginEnd);
     AssertContextThread();
+    ZUN_ASSERT(!m_StateCache.m_pRenderTargets || m_StateCache.m_pRenderTargets->HasDepthTarget());
     GLbitfield bits = 0;
     if ((flags & CLEAR_DEPTH) != 0) {
         ZUN_ASSERT_MSG(m_StateCache.m_DepthStencilStateDesc.m_DepthWriteEnable,

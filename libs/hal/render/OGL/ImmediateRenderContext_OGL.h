@@ -107,8 +107,8 @@ public:
     // Exactly one viewport.
     void SetViewports(const Viewport* pViewports, uint32_t numViewports);
     void SetScissor(bool enabled, int32_t x, int32_t y, int32_t width, int32_t height);
-    // Null binds the drawable. Render-target sets come with framebuffer
-    // objects, which this backend does not make yet: a set is fatal.
+    // Null binds the drawable. A set is kept alive over the frame, bound
+    // when its framebuffer is not, and then joins the discard set.
     void SetRenderTargets(RenderTargets* pRenderTargets);
     // Clears the bound target to the first colour.
     void ClearColour(const Vector4* pClearColours, uint32_t numColours);
@@ -180,6 +180,14 @@ public:
     void DrawElements(uint32_t mode, uint32_t indexCount, uint32_t startIndex, int32_t indexType);
     void MultiDrawElements(uint32_t mode, uint32_t drawCount, const uint32_t* pIndexCounts,
                            const uint64_t* pByteOffsets, int32_t indexType);
+    // Copies the bound render-target set into `pDestination` (null: the
+    // drawable) with the resolver's copy programs. `mask`: GL_COLOR_BUFFER_BIT
+    // and / or GL_DEPTH_BUFFER_BIT (depth needs a destination set), plus the
+    // option bits RESOLVE_NO_BLIT and RESOLVE_IGNORE_MULTISAMPLE of the blit
+    // decision, which on this OpenGL ES 2 backend always picks the copy.
+    static constexpr uint32_t RESOLVE_IGNORE_MULTISAMPLE = 1u << 28;
+    static constexpr uint32_t RESOLVE_NO_BLIT = 1u << 30;
+    void ResolveRenderTargets(RenderTargets* pDestination, uint32_t mask);
     // Frames begun since the context was made.
     uint64_t GetFrameNumber() const { return m_frameNumber; }
     // Depth-stencil, raster and blend defaults, fixed-function state and the
