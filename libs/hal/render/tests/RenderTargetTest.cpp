@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -230,19 +232,26 @@ TEST_F(RenderTargetTest, AnotherThreadCreatesThroughTheRenderThreadAndQueuesDest
     const auto colour = MakeColourTexture(16, 16);
     vmk::shared_ptr<RenderTargets> targets = RenderTargets::MakeShared();
     std::atomic<bool> created{false};
-    std::atomic<bool> done{false};
+    std::atomic<bool> returned{false};
+    std::atomic<bool> proceed{false};
     std::thread worker([&]() {
         created = targets->CreateFromTextures({colour.get()}, nullptr, 0, 0, 0);
         EXPECT_TRUE(targets->HasColourTargets()) << "the worker's view is filled once creation returns";
+        returned = true;
+        // The render thread stops draining before the destruction is queued.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!proceed && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
         targets->Destroy();
         EXPECT_FALSE(targets->HasColourTargets());
-        done = true;
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
+    while (!returned && std::chrono::steady_clock::now() < deadline) {
         Context().ExecutePendingCommands();
         std::this_thread::yield();
     }
+    proceed = true;
     worker.join();
     ASSERT_TRUE(created);
     const uint32_t fbo = targets->GetFBO();
