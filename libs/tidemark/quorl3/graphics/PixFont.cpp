@@ -443,8 +443,9 @@ int32_t PixFont::DrawStringWrapped(std::string_view text, int32_t x, int32_t y, 
             left = int64_t(x) + width - line.m_width;
         } else if (horizontalAlignment != ALIGN_LEFT && !line.m_paragraphEnd && width > line.m_width) {
             int32_t spaces = 0;
-            for (uint32_t p = line.m_begin; p < line.m_end; ++p) {
-                spaces += text[p] == ' ' ? 1 : 0;
+            TextMarkup markup(text.substr(0, line.m_end), line.m_begin);
+            for (TextMarkup::Item item = markup.Next(); item.m_kind != MarkupKind::END; item = markup.Next()) {
+                spaces += (item.m_kind == MarkupKind::GLYPH && item.m_value == ' ') ? 1 : 0;
             }
             if (spaces > 0) {
                 spaceExtra = (width - line.m_width) / spaces;
