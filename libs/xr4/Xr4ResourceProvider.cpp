@@ -1,6 +1,7 @@
 #include "libs/xr4/Xr4ResourceProvider.h"
 
 #include "libs/xr4/Xr4ArchiveSetSettings.h"
+#include "libs/xr4/index/Xr4MasterIndexKey.h"
 
 namespace zun {
 
@@ -21,8 +22,8 @@ Xr4ResourceProvider::Xr4ResourceProvider(const Config& config)
     , m_handshakeBlock(config.m_handshakeBlock.begin(), config.m_handshakeBlock.end())
     , m_wordCount(config.m_wordCount)
     , m_pArchiveSet(config.m_pArchiveSet)
-    , m_pMasterIndexKey1(config.m_pMasterIndexKey1)
-    , m_pMasterIndexKey2(config.m_pMasterIndexKey2)
+    , m_pMasterIndexKey(config.m_pMasterIndexKey != nullptr ? config.m_pMasterIndexKey
+                                                             : &Xr4MasterIndexKey::GetDefault())
     , m_httpAvailable(!m_httpBaseAddress.empty())
     , m_diskCacheEnabled(config.m_diskCacheEnabled)
     , m_pLaunchSettings(config.m_pLaunchSettings)

@@ -24,6 +24,7 @@ class LaunchSettings;
 class Priority;
 class Xr4Index;
 class Xr4MasterIndex;
+class Xr4MasterIndexKey;
 struct Xr4Archive;
 struct Xr4ArchiveSetSettings;
 
@@ -40,9 +41,10 @@ public:
         int32_t m_wordCount = 0;
         Xr4ArchiveSetSettings* m_pArchiveSet = nullptr;
         bool m_diskCacheEnabled = false;
-        // Passed unchanged to master-index decoding.
-        const void* m_pMasterIndexKey1 = nullptr;
-        const void* m_pMasterIndexKey2 = nullptr;
+        // The public key that checks master indexes; null: the key of the
+        // default settings (the project's own). A master index is never
+        // accepted without a key.
+        const Xr4MasterIndexKey* m_pMasterIndexKey = nullptr;
     };
 
     explicit Xr4ResourceProvider(const Config& config);
@@ -83,6 +85,7 @@ public:
     // which this client does not have.
     bool HasWorker() const { return false; }
     const Xr4MasterIndex* GetHeldMasterIndex() const { return m_pMasterIndex; }
+    const Xr4MasterIndexKey& GetMasterIndexKey() const { return *m_pMasterIndexKey; }
 
 protected:
     vmk::string m_storeName;
@@ -92,8 +95,7 @@ protected:
     vmk::vector<uint8_t> m_handshakeBlock;
     int32_t m_wordCount = 0;
     Xr4ArchiveSetSettings* m_pArchiveSet = nullptr;
-    const void* m_pMasterIndexKey1 = nullptr;
-    const void* m_pMasterIndexKey2 = nullptr;
+    const Xr4MasterIndexKey* m_pMasterIndexKey = nullptr;
     bool m_localMode = false;
     bool m_httpAvailable = false;
     bool m_diskCacheEnabled = false;
