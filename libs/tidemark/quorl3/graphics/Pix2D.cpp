@@ -591,8 +591,9 @@ void Pix2D::DrawSpriteOpaque(const Sprite32& sprite, int32_t x, int32_t y)
     const int64_t top = int64_t(y) + sprite.GetYOffset();
     const uint32_t width = uint32_t(area.right - area.left);
     for (int32_t row = area.top; row < area.bottom; ++row) {
-        const uint32_t* pIn = pSource + uint64_t(row - top) * sprite.GetWidth() + uint64_t(area.left - left);
-        uint32_t* pOut = m_pData + uint64_t(row) * m_width + area.left;
+        const uint32_t* __restrict pIn =
+            pSource + uint64_t(row - top) * sprite.GetWidth() + uint64_t(area.left - left);
+        uint32_t* __restrict pOut = m_pData + uint64_t(row) * m_width + area.left;
         for (uint32_t i = 0; i < width; ++i) {
             pOut[i] = pIn[i] | PIX2D_OPAQUE;
         }
@@ -612,12 +613,14 @@ void Pix2D::DrawSprite(const Sprite32& sprite, int32_t x, int32_t y)
     const int64_t top = int64_t(y) + sprite.GetYOffset();
     const uint32_t width = uint32_t(area.right - area.left);
     for (int32_t row = area.top; row < area.bottom; ++row) {
-        const uint32_t* pIn = pSource + uint64_t(row - top) * sprite.GetWidth() + uint64_t(area.left - left);
-        uint32_t* pOut = m_pData + uint64_t(row) * m_width + area.left;
+        const uint32_t* __restrict pIn =
+            pSource + uint64_t(row - top) * sprite.GetWidth() + uint64_t(area.left - left);
+        uint32_t* __restrict pOut = m_pData + uint64_t(row) * m_width + area.left;
+        // A select rather than a branch: the loop vectorises, and sprites'
+        // holes do not cost a mispredicted branch each.
         for (uint32_t i = 0; i < width; ++i) {
-            if (pIn[i] != 0) {
-                pOut[i] = pIn[i] | PIX2D_OPAQUE;
-            }
+            const uint32_t pixel = pIn[i];
+            pOut[i] = pixel != 0 ? (pixel | PIX2D_OPAQUE) : pOut[i];
         }
     }
 }
