@@ -15,7 +15,7 @@ using zun::DecodeRAWSprite;
 using zun::RGBAImage;
 using zun::SpriteSheet;
 using zun::testcontent::Bytes;
-using zun::testcontent::SheetSpec;
+using zun::testcontent::SheetLayout;
 using zun::testcontent::SheetSprite;
 using zun::testcontent::WriteSpriteSheet;
 
@@ -32,12 +32,12 @@ protected:
 
     // Two sprites in a 6 x 5 frame: a 3 x 2 one at (1, 2) and a 2 x 2 one
     // at (4, 0) with an alpha plane. Palette entry 2 is black.
-    static SheetSpec TwoSprites()
+    static SheetLayout TwoSprites()
     {
-        SheetSpec spec;
-        spec.fullWidth = 6;
-        spec.fullHeight = 5;
-        spec.palette = {0x112233, 0x000000, 0xFFFFFF};
+        SheetLayout layout;
+        layout.fullWidth = 6;
+        layout.fullHeight = 5;
+        layout.palette = {0x112233, 0x000000, 0xFFFFFF};
         SheetSprite first;
         first.x = 1;
         first.y = 2;
@@ -51,8 +51,8 @@ protected:
         second.height = 2;
         second.indexes = {1, 1, 3, 0};
         second.alpha = {255, 128, 0, 77};
-        spec.sprites = {first, second};
-        return spec;
+        layout.sprites = {first, second};
+        return layout;
     }
 
     zun::WarningChannel::Sink m_previous = nullptr;
@@ -88,13 +88,13 @@ TEST_F(SpriteSheetTest, DecodesWhatTheWriterWrote)
 
 TEST_F(SpriteSheetTest, EmptySpritesAndAnEmptyPaletteAreAllowed)
 {
-    SheetSpec spec;
-    spec.fullWidth = 4;
-    spec.fullHeight = 4;
-    spec.sprites.resize(3);
-    spec.sprites[1].x = 4; // empty, at the frame's edge
+    SheetLayout layout;
+    layout.fullWidth = 4;
+    layout.fullHeight = 4;
+    layout.sprites.resize(3);
+    layout.sprites[1].x = 4; // empty, at the frame's edge
     SpriteSheet sheet;
-    ASSERT_TRUE(sheet.Decode(WriteSpriteSheet(spec)));
+    ASSERT_TRUE(sheet.Decode(WriteSpriteSheet(layout)));
     EXPECT_EQ(sheet.GetCount(), 3u);
     EXPECT_EQ(sheet.GetFrame(1).m_width, 0);
 }
@@ -111,7 +111,7 @@ TEST_F(SpriteSheetTest, EveryCutShortSheetIsRefused)
 
 struct BrokenSheet {
     const char* name;
-    std::function<void(SheetSpec&)> change;
+    std::function<void(SheetLayout&)> change;
     std::function<void(Bytes&)> patch;
     const char* warning;
 };
@@ -120,11 +120,11 @@ class BrokenSheetTest : public SpriteSheetTest, public ::testing::WithParamInter
 
 TEST_P(BrokenSheetTest, IsRefusedWithAWarning)
 {
-    SheetSpec spec = TwoSprites();
+    SheetLayout layout = TwoSprites();
     if (GetParam().change) {
-        GetParam().change(spec);
+        GetParam().change(layout);
     }
-    Bytes bytes = WriteSpriteSheet(spec);
+    Bytes bytes = WriteSpriteSheet(layout);
     if (GetParam().patch) {
         GetParam().patch(bytes);
     }
@@ -139,19 +139,19 @@ TEST_P(BrokenSheetTest, IsRefusedWithAWarning)
 INSTANTIATE_TEST_SUITE_P(
     Sheets, BrokenSheetTest,
     ::testing::Values(
-        BrokenSheet{"NoSprites", [](SheetSpec& s) { s.sprites.clear(); }, nullptr, "sprite count out of range"},
+        BrokenSheet{"NoSprites", [](SheetLayout& s) { s.sprites.clear(); }, nullptr, "sprite count out of range"},
         BrokenSheet{"TooManySprites", nullptr, [](Bytes& b) { b[0] = 0x10; b[1] = 0x01; }, "sprite count out of range"},
         // 60000 sprites declared in a few dozen bytes: refused before the
         // frame table is made.
         BrokenSheet{"CountBeyondTheBytes", nullptr, [](Bytes& b) { b[0] = 0x0F; b[1] = 0xFF; }, "cut short"},
-        BrokenSheet{"FrameTooWide", [](SheetSpec& s) { s.fullWidth = 4097; }, nullptr, "full size out of range"},
-        BrokenSheet{"FrameAreaTooLarge", [](SheetSpec& s) { s.fullWidth = 4096; s.fullHeight = 2048; }, nullptr,
+        BrokenSheet{"FrameTooWide", [](SheetLayout& s) { s.fullWidth = 4097; }, nullptr, "full size out of range"},
+        BrokenSheet{"FrameAreaTooLarge", [](SheetLayout& s) { s.fullWidth = 4096; s.fullHeight = 2048; }, nullptr,
                     "full size out of range"},
-        BrokenSheet{"IndexPastThePalette", [](SheetSpec& s) { s.sprites[0].indexes[3] = 4; }, nullptr,
+        BrokenSheet{"IndexPastThePalette", [](SheetLayout& s) { s.sprites[0].indexes[3] = 4; }, nullptr,
                     "palette index past the palette"},
-        BrokenSheet{"SpriteOutsideItsFrame", [](SheetSpec& s) { s.sprites[1].x = 5; }, nullptr,
+        BrokenSheet{"SpriteOutsideItsFrame", [](SheetLayout& s) { s.sprites[1].x = 5; }, nullptr,
                     "sprite outside its full frame"},
-        BrokenSheet{"SpriteTallerThanItsFrame", [](SheetSpec& s) { s.sprites[0].y = 4; }, nullptr,
+        BrokenSheet{"SpriteTallerThanItsFrame", [](SheetLayout& s) { s.sprites[0].y = 4; }, nullptr,
                     "sprite outside its full frame"},
         BrokenSheet{"UnknownFlags", nullptr, [](Bytes& b) { b[7 + 9 + 8] |= 0x80; }, "unknown sprite flags"},
         BrokenSheet{"TrailingBytes", nullptr, [](Bytes& b) { b.push_back(0); }, "bytes after the last sprite"}),
@@ -159,10 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SpriteSheetTest, ARawSpriteIsItsFullFrameInRgba)
 {
-    SheetSpec spec = TwoSprites();
-    spec.sprites.erase(spec.sprites.begin());
+    SheetLayout layout = TwoSprites();
+    layout.sprites.erase(layout.sprites.begin());
     RGBAImage image;
-    ASSERT_TRUE(DecodeRAWSprite(image, WriteSpriteSheet(spec)));
+    ASSERT_TRUE(DecodeRAWSprite(image, WriteSpriteSheet(layout)));
     ASSERT_EQ(image.GetWidth(), 6u);
     ASSERT_EQ(image.GetHeight(), 5u);
     auto pixel = [&](uint32_t x, uint32_t y) {

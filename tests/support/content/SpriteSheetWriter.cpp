@@ -5,19 +5,19 @@
 
 namespace zun::testcontent {
 
-Bytes WriteSpriteSheet(const SheetSpec& spec)
+Bytes WriteSpriteSheet(const SheetLayout& layout)
 {
     Bytes out;
-    AppendBig16(out, uint32_t(spec.sprites.size()));
-    AppendBig16(out, spec.fullWidth);
-    AppendBig16(out, spec.fullHeight);
-    out.push_back(uint8_t(spec.palette.size()));
-    for (uint32_t rgb : spec.palette) {
+    AppendBig16(out, uint32_t(layout.sprites.size()));
+    AppendBig16(out, layout.fullWidth);
+    AppendBig16(out, layout.fullHeight);
+    out.push_back(uint8_t(layout.palette.size()));
+    for (uint32_t rgb : layout.palette) {
         out.push_back(uint8_t(rgb >> 16));
         out.push_back(uint8_t(rgb >> 8));
         out.push_back(uint8_t(rgb));
     }
-    for (const SheetSprite& sprite : spec.sprites) {
+    for (const SheetSprite& sprite : layout.sprites) {
         AppendBig16(out, sprite.x);
         AppendBig16(out, sprite.y);
         AppendBig16(out, sprite.width);

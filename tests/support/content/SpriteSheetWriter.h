@@ -20,14 +20,14 @@ struct SheetSprite {
     Bytes alpha;    // empty, or width x height alpha bytes
 };
 
-struct SheetSpec {
+struct SheetLayout {
     uint32_t fullWidth = 0;
     uint32_t fullHeight = 0;
     std::vector<uint32_t> palette; // 0xRRGGBB for indexes 1, 2, ...
     std::vector<SheetSprite> sprites;
 };
 
-Bytes WriteSpriteSheet(const SheetSpec& spec);
+Bytes WriteSpriteSheet(const SheetLayout& layout);
 
 // A sheet of one sprite made from ARGB pixels: a pixel of 0 (or alpha 0 when
 // `withAlpha`) is index 0; every other colour gets a palette entry (at most

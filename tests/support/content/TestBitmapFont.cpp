@@ -64,10 +64,10 @@ constexpr std::array<uint8_t, 5> BOX_GLYPH = {0x7F, 0x41, 0x41, 0x41, 0x7F};
 
 Bytes TestFontSheet()
 {
-    SheetSpec spec;
-    spec.fullWidth = 6;
-    spec.fullHeight = TEST_FONT_ASCENT + TEST_FONT_DESCENT;
-    spec.palette = {0xFFFFFF};
+    SheetLayout layout;
+    layout.fullWidth = 6;
+    layout.fullHeight = TEST_FONT_ASCENT + TEST_FONT_DESCENT;
+    layout.palette = {0xFFFFFF};
     for (uint32_t code = 0; code < 256; ++code) {
         std::array<uint8_t, 5> columns = BOX_GLYPH;
         if (code >= 0x20 && code <= 0x7E) {
@@ -89,9 +89,9 @@ Bytes TestFontSheet()
                 }
             }
         }
-        spec.sprites.push_back(sprite);
+        layout.sprites.push_back(sprite);
     }
-    return WriteSpriteSheet(spec);
+    return WriteSpriteSheet(layout);
 }
 
 Bytes TestFontMetrics()

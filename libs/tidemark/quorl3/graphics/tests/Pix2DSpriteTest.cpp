@@ -100,10 +100,10 @@ TEST(Pix2DSpriteTest, ScalingDownAveragesTheNonZeroPixelsOfEachArea)
 
 TEST(Pix2DSpriteTest, IndexedSpritesDrawTheirPaletteWithIndexZeroTransparent)
 {
-    zun::testcontent::SheetSpec spec;
-    spec.fullWidth = 4;
-    spec.fullHeight = 3;
-    spec.palette = {0xFF0000, 0x00FF00};
+    zun::testcontent::SheetLayout layout;
+    layout.fullWidth = 4;
+    layout.fullHeight = 3;
+    layout.palette = {0xFF0000, 0x00FF00};
     zun::testcontent::SheetSprite plain;
     plain.x = 1;
     plain.y = 1;
@@ -112,9 +112,9 @@ TEST(Pix2DSpriteTest, IndexedSpritesDrawTheirPaletteWithIndexZeroTransparent)
     plain.indexes = {0, 1, 2, 1};
     zun::testcontent::SheetSprite withAlpha = plain;
     withAlpha.alpha = {255, 255, 128, 0};
-    spec.sprites = {plain, withAlpha};
+    layout.sprites = {plain, withAlpha};
     SpriteSheet sheet;
-    ASSERT_TRUE(sheet.Decode(zun::testcontent::WriteSpriteSheet(spec)));
+    ASSERT_TRUE(sheet.Decode(zun::testcontent::WriteSpriteSheet(layout)));
     auto palette = IndexedSprite::PaletteOf(sheet);
     auto first = IndexedSprite::FromSheet(sheet, 0, palette);
     auto second = IndexedSprite::FromSheet(sheet, 1, palette);
@@ -226,6 +226,12 @@ TEST(Pix2DGoldenTest, Sprites)
     const int32_t widths[] = {6, 10, 12, 12, 12, 10, 6};
     pix.DrawSpriteMasked(*face, 26, 44, 1, 2, 12, 7, starts, widths);
     pix.DrawSpriteRotatedMasked(*face, 42, 46, 12, 7, 7, 6, 256, 256, starts, widths);
+    auto framed = face->Copy();
+    framed->Expand(1);
+    framed->AddOutline(0x000001);
+    framed->AddShadow(0x80FFFF);
+    framed->FlipHorizontal();
+    pix.DrawSprite(*framed, 56, 42); // effects, mirrored
     pix.SetClip(0, 0, 96, 64);
     pix.DrawRect(3, 3, 90, 58, 0x808080);
     EXPECT_TRUE(zun::golden::MatchesGolden("pix2d/sprites", canvas.Image(), 0));

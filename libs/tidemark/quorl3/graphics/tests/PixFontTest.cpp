@@ -89,12 +89,12 @@ TEST_F(PixFontTest, BrokenMetricsAndGlyphSheetsAreRefused)
         ASSERT_EQ(g_fontWarnings.size(), 1u);
         EXPECT_EQ(g_fontWarnings[0], c.warning);
     }
-    zun::testcontent::SheetSpec spec;
-    spec.fullWidth = 1;
-    spec.fullHeight = 1;
-    spec.sprites.resize(255);
+    zun::testcontent::SheetLayout layout;
+    layout.fullWidth = 1;
+    layout.fullHeight = 1;
+    layout.sprites.resize(255);
     zun::SpriteSheet sheet;
-    ASSERT_TRUE(sheet.Decode(zun::testcontent::WriteSpriteSheet(spec)));
+    ASSERT_TRUE(sheet.Decode(zun::testcontent::WriteSpriteSheet(layout)));
     PixFont font;
     EXPECT_FALSE(font.SetGlyphs(sheet));
     EXPECT_FALSE(font.CanDraw());

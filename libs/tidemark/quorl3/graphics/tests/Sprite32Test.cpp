@@ -178,10 +178,10 @@ TEST_F(Sprite32Test, ColourShiftClampsEachChannelAndKeepsTransparency)
 
 TEST_F(Sprite32Test, SheetSpritesExpandWithTheirAlphaPlane)
 {
-    zun::testcontent::SheetSpec spec;
-    spec.fullWidth = 3;
-    spec.fullHeight = 2;
-    spec.palette = {0x102030, 0x000000};
+    zun::testcontent::SheetLayout layout;
+    layout.fullWidth = 3;
+    layout.fullHeight = 2;
+    layout.palette = {0x102030, 0x000000};
     zun::testcontent::SheetSprite sprite;
     sprite.x = 1;
     sprite.width = 2;
@@ -189,9 +189,9 @@ TEST_F(Sprite32Test, SheetSpritesExpandWithTheirAlphaPlane)
     sprite.indexes = {1, 2, 0, 1};
     zun::testcontent::SheetSprite withAlpha = sprite;
     withAlpha.alpha = {128, 255, 255, 0};
-    spec.sprites = {sprite, withAlpha};
+    layout.sprites = {sprite, withAlpha};
     SpriteSheet sheet;
-    ASSERT_TRUE(sheet.Decode(zun::testcontent::WriteSpriteSheet(spec)));
+    ASSERT_TRUE(sheet.Decode(zun::testcontent::WriteSpriteSheet(layout)));
     auto plain = Sprite32::FromSheet(sheet, 0);
     EXPECT_EQ(PixelsOf(*plain), (std::vector<uint32_t>{0x102030, 1, 0, 0x102030}));
     EXPECT_EQ(plain->GetXOffset(), 1);

@@ -18,7 +18,7 @@ namespace {
 using zun::testcontent::ArchiveBuilder;
 using zun::testcontent::Bytes;
 using zun::testcontent::MemoryLoader;
-using zun::testcontent::SheetSpec;
+using zun::testcontent::SheetLayout;
 using zun::testcontent::SheetSprite;
 using zun::tidemark::IndexedSprite;
 using zun::tidemark::PixFont;
@@ -30,19 +30,19 @@ constexpr int32_t METRICS = 13;
 
 Bytes ThreeSpriteSheet()
 {
-    SheetSpec spec;
-    spec.fullWidth = 4;
-    spec.fullHeight = 4;
-    spec.palette = {0xAA0000, 0x00BB00};
+    SheetLayout layout;
+    layout.fullWidth = 4;
+    layout.fullHeight = 4;
+    layout.palette = {0xAA0000, 0x00BB00};
     for (uint32_t i = 0; i < 3; ++i) {
         SheetSprite sprite;
         sprite.x = i;
         sprite.width = 1;
         sprite.height = 2;
         sprite.indexes = {uint8_t(1 + i % 2), 0};
-        spec.sprites.push_back(sprite);
+        layout.sprites.push_back(sprite);
     }
-    return zun::testcontent::WriteSpriteSheet(spec);
+    return zun::testcontent::WriteSpriteSheet(layout);
 }
 
 std::vector<std::string> g_loadWarnings;
