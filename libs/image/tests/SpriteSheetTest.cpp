@@ -14,7 +14,6 @@ namespace {
 using zun::DecodeRAWSprite;
 using zun::RGBAImage;
 using zun::SpriteSheet;
-using zun::testcontent::Bytes;
 using zun::testcontent::SheetLayout;
 using zun::testcontent::SheetSprite;
 using zun::testcontent::WriteSpriteSheet;
@@ -60,7 +59,7 @@ protected:
 
 TEST_F(SpriteSheetTest, DecodesWhatTheWriterWrote)
 {
-    const Bytes bytes = WriteSpriteSheet(TwoSprites());
+    const zun::testcontent::Bytes bytes = WriteSpriteSheet(TwoSprites());
     SpriteSheet sheet;
     ASSERT_TRUE(sheet.Decode(bytes));
     EXPECT_EQ(sheet.GetFullWidth(), 6);
@@ -101,7 +100,7 @@ TEST_F(SpriteSheetTest, EmptySpritesAndAnEmptyPaletteAreAllowed)
 
 TEST_F(SpriteSheetTest, EveryCutShortSheetIsRefused)
 {
-    const Bytes bytes = WriteSpriteSheet(TwoSprites());
+    const zun::testcontent::Bytes bytes = WriteSpriteSheet(TwoSprites());
     for (size_t length = 0; length < bytes.size(); ++length) {
         SpriteSheet sheet;
         EXPECT_FALSE(sheet.Decode(std::span<const uint8_t>(bytes.data(), length))) << "length " << length;
@@ -112,7 +111,7 @@ TEST_F(SpriteSheetTest, EveryCutShortSheetIsRefused)
 struct BrokenSheet {
     const char* name;
     std::function<void(SheetLayout&)> change;
-    std::function<void(Bytes&)> patch;
+    std::function<void(zun::testcontent::Bytes&)> patch;
     const char* warning;
 };
 
@@ -124,7 +123,7 @@ TEST_P(BrokenSheetTest, IsRefusedWithAWarning)
     if (GetParam().change) {
         GetParam().change(layout);
     }
-    Bytes bytes = WriteSpriteSheet(layout);
+    zun::testcontent::Bytes bytes = WriteSpriteSheet(layout);
     if (GetParam().patch) {
         GetParam().patch(bytes);
     }
@@ -140,10 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
     Sheets, BrokenSheetTest,
     ::testing::Values(
         BrokenSheet{"NoSprites", [](SheetLayout& s) { s.sprites.clear(); }, nullptr, "sprite count out of range"},
-        BrokenSheet{"TooManySprites", nullptr, [](Bytes& b) { b[0] = 0x10; b[1] = 0x01; }, "sprite count out of range"},
+        BrokenSheet{"TooManySprites", nullptr, [](zun::testcontent::Bytes& b) { b[0] = 0x10; b[1] = 0x01; }, "sprite count out of range"},
         // 60000 sprites declared in a few dozen bytes: refused before the
         // frame table is made.
-        BrokenSheet{"CountBeyondTheBytes", nullptr, [](Bytes& b) { b[0] = 0x0F; b[1] = 0xFF; }, "cut short"},
+        BrokenSheet{"CountBeyondTheBytes", nullptr, [](zun::testcontent::Bytes& b) { b[0] = 0x0F; b[1] = 0xFF; }, "cut short"},
         BrokenSheet{"FrameTooWide", [](SheetLayout& s) { s.fullWidth = 4097; }, nullptr, "full size out of range"},
         BrokenSheet{"FrameAreaTooLarge", [](SheetLayout& s) { s.fullWidth = 4096; s.fullHeight = 2048; }, nullptr,
                     "full size out of range"},
@@ -153,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "sprite outside its full frame"},
         BrokenSheet{"SpriteTallerThanItsFrame", [](SheetLayout& s) { s.sprites[0].y = 4; }, nullptr,
                     "sprite outside its full frame"},
-        BrokenSheet{"UnknownFlags", nullptr, [](Bytes& b) { b[7 + 9 + 8] |= 0x80; }, "unknown sprite flags"},
-        BrokenSheet{"TrailingBytes", nullptr, [](Bytes& b) { b.push_back(0); }, "bytes after the last sprite"}),
+        BrokenSheet{"UnknownFlags", nullptr, [](zun::testcontent::Bytes& b) { b[7 + 9 + 8] |= 0x80; }, "unknown sprite flags"},
+        BrokenSheet{"TrailingBytes", nullptr, [](zun::testcontent::Bytes& b) { b.push_back(0); }, "bytes after the last sprite"}),
     [](const ::testing::TestParamInfo<BrokenSheet>& info) { return std::string(info.param.name); });
 
 TEST_F(SpriteSheetTest, ARawSpriteIsItsFullFrameInRgba)
@@ -181,7 +180,7 @@ TEST_F(SpriteSheetTest, ARawSpriteHasExactlyOneSprite)
     RGBAImage image;
     EXPECT_FALSE(DecodeRAWSprite(image, WriteSpriteSheet(TwoSprites())));
     EXPECT_TRUE(image.IsEmpty());
-    EXPECT_FALSE(DecodeRAWSprite(image, Bytes{1, 2, 3}));
+    EXPECT_FALSE(DecodeRAWSprite(image, zun::testcontent::Bytes{1, 2, 3}));
 }
 
 } // namespace
