@@ -2,6 +2,7 @@
 #include "tests/support/gamepeer/PeerProtocol.h"
 
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
 
 #include <mutex>
 #include <string>
