@@ -134,7 +134,7 @@ LoginStep LoginExchange::ReadLoggedIn(LoginState& state)
         return !block.HasFailed();
     };
     const uint8_t first = block.GetUInt8();
-    if (block.HasFailed() || !DecipherServerKind(first, m_inbound, readSecond, kind)) {
+    if (block.HasFailed() || !ReadKind(first, m_inbound, readSecond, kind)) {
         return Fail(state, LoginError::REPLY_FAILED);
     }
     if (kind >= ServerProt::NUM_PROT_IDS) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 namespace zun::tidemark {
 
@@ -146,7 +147,7 @@ void ServerConnection::Connect(std::unique_ptr<LoginState>& loginState)
     Push(m_outgoing, &m_connectionRequest);
     WakeWriter();
     if (!m_writer.joinable()) {
-        m_writer = std::thread([this] { WriterThread(); });
+        m_writer = StartThread(&WriterEntry, this);
     }
 }
 
@@ -304,6 +305,25 @@ void ServerConnection::JoinReader()
     if (reader.joinable()) {
         reader.join();
     }
+}
+
+std::thread ServerConnection::StartThread(void (*entry)(ServerConnection*), ServerConnection* pConnection)
+{
+    try {
+        return std::thread(entry, pConnection);
+    } catch (const std::system_error&) {
+        ZUN_FAIL("thread constructor failed");
+    }
+}
+
+void ServerConnection::WriterEntry(ServerConnection* pConnection)
+{
+    pConnection->WriterThread();
+}
+
+void ServerConnection::ReaderEntry(ServerConnection* pConnection)
+{
+    pConnection->ReaderThread();
 }
 
 // ---------------------------------------------------------------------------
@@ -474,7 +494,7 @@ void ServerConnection::SendLoginMessage(LoginState& state)
 void ServerConnection::StartReader()
 {
     std::lock_guard lock(m_readerMutex);
-    m_reader = std::thread([this] { ReaderThread(); });
+    m_reader = StartThread(&ReaderEntry, this);
 }
 
 // ---------------------------------------------------------------------------

@@ -126,6 +126,12 @@ private:
     static void FreeNodes(ConnectionNode* pList);
 
     void WakeWriter();
+    // The threads' entry closures: each runs its loop on the new thread.
+    static void WriterEntry(ServerConnection* pConnection);
+    static void ReaderEntry(ServerConnection* pConnection);
+    // A thread that cannot be created stops the program ("thread
+    // constructor failed"): the connection cannot work without it.
+    static std::thread StartThread(void (*entry)(ServerConnection*), ServerConnection* pConnection);
     void WriterThread();
     void ReaderThread();
     void WriteClientMessage(ClientMessageNode& node);

@@ -33,7 +33,7 @@ enum class FrameResult : uint8_t {
 // `readSecond` gives the second byte when the first asks for one; false
 // when it cannot.
 template <class READ_SECOND>
-bool DecipherServerKind(uint8_t first, IsaacRandom& inbound, READ_SECOND&& readSecond, int32_t& kind)
+bool ReadKind(uint8_t first, IsaacRandom& inbound, READ_SECOND&& readSecond, int32_t& kind)
 {
     const uint32_t d0 = (first - inbound.NextInt()) & 0xFF;
     if (d0 < 128) {
@@ -61,7 +61,7 @@ FrameResult ReadServerFrame(SOURCE& source, IsaacRandom& inbound, int32_t& kind,
         return FrameResult::ENDED;
     }
     const auto readSecond = [&](uint8_t& second) { return source.Read(&second, 1, &error); };
-    if (!DecipherServerKind(header[0], inbound, readSecond, kind)) {
+    if (!ReadKind(header[0], inbound, readSecond, kind)) {
         return FrameResult::ENDED;
     }
     if (kind >= ServerProt::NUM_PROT_IDS) {
