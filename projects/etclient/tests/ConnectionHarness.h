@@ -18,6 +18,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zun::tidemark {
 
@@ -38,6 +39,12 @@ namespace zun::tidemark::testing_connection {
 
 using test::GamePeer;
 using test::PeerBytes;
+
+// The bytes of a received payload.
+inline std::vector<uint8_t> PayloadOf(const CheckedPacket& p)
+{
+    return std::vector<uint8_t>(p.GetData(), p.GetData() + p.GetSize());
+}
 
 constexpr auto DEADLINE = std::chrono::seconds(20);
 constexpr uint64_t SERVER_SEED = 0x1122334455667788;

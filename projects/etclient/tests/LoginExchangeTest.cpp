@@ -13,11 +13,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes PayloadOf(const CheckedPacket& p)
-{
-    return Bytes(p.GetData(), p.GetData() + p.GetSize());
-}
-
 Bytes Text(const std::string& text)
 {
     Bytes bytes(text.begin(), text.end());

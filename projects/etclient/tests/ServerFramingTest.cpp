@@ -15,11 +15,6 @@ using Bytes = std::vector<uint8_t>;
 using test::GamePeerSession;
 using test::PeerDelivery;
 
-Bytes PayloadOf(const CheckedPacket& p)
-{
-    return Bytes(p.GetData(), p.GetData() + p.GetSize());
-}
-
 struct SentMessage {
     int kind;
     Bytes payload;
