@@ -53,14 +53,15 @@ TEST_F(ServerConnectionTest, ClientMessagesGoOutInOrderWithTheirKindsEnciphered)
         EXPECT_EQ(received[i].m_kind, sent[i].first) << i;
         EXPECT_EQ(received[i].m_payload, sent[i].second) << i;
     }
-    EXPECT_EQ(m_connection.GetBytesSent(), bytes);
-    // The written messages come back for release on this thread.
+    // The written messages come back for release on this thread, each after
+    // its bytes were counted.
     const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
     while (PacketPool::GetHandedOut(0) != 0 && std::chrono::steady_clock::now() < deadline) {
         m_connection.ProcessEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(PacketPool::GetHandedOut(0), 0);
+    EXPECT_EQ(m_connection.GetBytesSent(), bytes);
 }
 
 TEST_F(ServerConnectionTest, SendOutsideConnectedLeavesTheMessageWithTheCaller)

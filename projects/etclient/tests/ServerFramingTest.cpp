@@ -225,6 +225,8 @@ TEST_F(ServerStreamEnd, StalledFrameArrivesWhenItsRestDoes)
     ASSERT_TRUE(ReceiveWithin(message));
     EXPECT_EQ(message.m_kind, 3);
     EXPECT_EQ(PayloadOf(message.p), Bytes(100, 4));
+    // The peer's step reads `rest`: it must be done before `rest` goes.
+    EXPECT_TRUE(m_peer.WaitIdle());
 }
 
 } // namespace
