@@ -678,18 +678,13 @@ void Xr4ResourceProvider::HandleResult(const Xr4WorkerResult& result)
         m_connectionStatus = result.m_connectionStatus;
         m_messageSeen = false;
         break;
-    case Xr4MessageKind::MASTER_INDEX_TCP: {
-        std::unique_ptr<Xr4MasterIndex> pMasterIndex = std::make_unique<Xr4MasterIndex>();
-        if (result.m_masterIndex.empty() || !AcceptMasterIndex(result.m_masterIndex, pMasterIndex)) {
+    case Xr4MessageKind::MASTER_INDEX_TCP:
+        if (result.m_masterIndex.empty() || !SetMasterIndex(result.m_masterIndex)) {
             // Asked for again after the pause; the one held stays.
             m_tcpMasterIndexRequested = false;
             m_masterIndexRetryMs = NowMs() + m_retryDelayMs;
-            break;
         }
-        m_pMasterIndex = std::move(pMasterIndex);
-        ApplyMasterIndex();
         break;
-    }
     case Xr4MessageKind::ARCHIVE_INDEX:
         OnIndexResult(result);
         break;
@@ -711,6 +706,18 @@ void Xr4ResourceProvider::HandleResult(const Xr4WorkerResult& result)
     default:
         break;
     }
+}
+
+bool Xr4ResourceProvider::SetMasterIndex(std::span<const uint8_t> container)
+{
+    std::unique_ptr<Xr4MasterIndex> pMasterIndex = std::make_unique<Xr4MasterIndex>();
+    if (!AcceptMasterIndex(container, pMasterIndex)) {
+        return false;
+    }
+    m_pMasterIndex = std::move(pMasterIndex);
+    m_masterIndexContainer.assign(container.begin(), container.end());
+    ApplyMasterIndex();
+    return true;
 }
 
 bool Xr4ResourceProvider::AcceptMasterIndex(std::span<const uint8_t> bytes, std::unique_ptr<Xr4MasterIndex>& out)

@@ -147,6 +147,15 @@ public:
     void OnWorkerMessage(const vmk::shared_ptr<Packet>& message);
     void HandleResult(const Xr4WorkerResult& result);
 
+    // The master index as it was received, checked like a fetched one (its
+    // signature, at most 62 archives) and applied; false, with the held one
+    // kept, when it does not check out. The provider keeps no master index
+    // on disk: an owner that starts without a server at hand gives back
+    // the one it kept (GetMasterIndexContainer), and the caches serve what
+    // they hold for it.
+    bool SetMasterIndex(std::span<const uint8_t> container);
+    const vmk::vector<uint8_t>& GetMasterIndexContainer() const { return m_masterIndexContainer; }
+
     // Xr4DiskCacheOwner, on the disk-cache thread.
     vmk::shared_ptr<const Xr4Index> GetReadyIndex(int32_t archiveId) override;
     bool IsLocalMode() const override { return m_localMode.load(std::memory_order_relaxed); }
@@ -252,6 +261,7 @@ protected:
     int32_t m_inFlight[3] = {};
     bool m_tcpMasterIndexRequested = false;
     std::unique_ptr<Xr4MasterIndex> m_pMasterIndex;
+    vmk::vector<uint8_t> m_masterIndexContainer;
     bool m_httpMasterIndexRequested = false;
     bool m_httpAvailable = false;
     std::unique_ptr<Xr4MasterIndex> m_pHttpMasterIndex;
