@@ -55,7 +55,7 @@ inline void RegisterWorker()
     zun::TaskRunnerManager::Instance().RegisterTaskRunner(zun::Xr4WorkerThread::NAME, "xr4", {});
 }
 
-struct ArchiveSpec {
+struct ArchiveSetup {
     int32_t id = 0;
     bool overHttp = false;
     zun::Xr4DiskCacheFormat format = zun::Xr4DiskCacheFormat::ZLIB_COMPRESSED;
@@ -64,22 +64,22 @@ struct ArchiveSpec {
 // The archives, their descriptors and the master index that lists them.
 class ProviderContent {
 public:
-    explicit ProviderContent(const std::vector<ArchiveSpec>& specs)
+    explicit ProviderContent(const std::vector<ArchiveSetup>& setups)
     {
         int32_t highest = 0;
-        for (const ArchiveSpec& spec : specs) {
-            highest = std::max(highest, spec.id);
+        for (const ArchiveSetup& setup : setups) {
+            highest = std::max(highest, setup.id);
         }
         m_set.m_archiveIDArray.assign(uint64_t(highest) + 1, nullptr);
-        for (const ArchiveSpec& spec : specs) {
+        for (const ArchiveSetup& setup : setups) {
             auto descriptor = std::make_unique<Xr4Archive>();
-            descriptor->m_archiveId = spec.id;
+            descriptor->m_archiveId = setup.id;
             descriptor->m_pEncodeType = zun::EncodeType::FromId(0);
-            descriptor->m_overHttp = spec.overHttp;
-            descriptor->m_diskFormat = spec.format;
-            m_set.m_archiveIDArray[uint64_t(spec.id)] = descriptor.get();
-            m_descriptors[spec.id] = std::move(descriptor);
-            m_builders.emplace(spec.id, EngineArchiveBuilder(spec.id));
+            descriptor->m_overHttp = setup.overHttp;
+            descriptor->m_diskFormat = setup.format;
+            m_set.m_archiveIDArray[uint64_t(setup.id)] = descriptor.get();
+            m_descriptors[setup.id] = std::move(descriptor);
+            m_builders.emplace(setup.id, EngineArchiveBuilder(setup.id));
         }
     }
 
