@@ -132,6 +132,7 @@ Xr4ResourceProvider::~Xr4ResourceProvider()
         // No delivery may reach a provider that is going.
         m_pWorker->SetMessageHandler(nullptr);
         TaskRunnerManager::Instance().StopTaskRunner(m_pWorker);
+        m_pWorker->Release();
         m_pWorker.reset();
     }
     // The disk-cache thread asks for indexes until it has stopped.

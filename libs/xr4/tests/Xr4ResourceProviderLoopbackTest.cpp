@@ -217,6 +217,21 @@ TEST_F(Xr4ResourceProviderLoopbackTest, FetchesEverythingAndServesItFromDiskAfte
     }
 }
 
+// The task-runner manager keeps a finished worker; its connection must not
+// stay open with it (the server serves one connection at a time, so the
+// next provider would never be served).
+TEST_F(Xr4ResourceProviderLoopbackTest, AProviderThatGoesClosesItsConnection)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Xr4ResourceProvider& provider = MakeConnected(false);
+        ASSERT_TRUE(Pump([&] { return provider.RequestIndex(m_content.Descriptor(2)) == DataStatus::READY; },
+                         std::chrono::seconds(20)));
+        m_pProvider.reset();
+    }
+    EXPECT_EQ(m_server.GetConnectionCount(), 2);
+}
+
 // Requests that wait together go out most urgent queue first, urgent before
 // prefetch; the server answers the urgent one first.
 TEST_F(Xr4ResourceProviderLoopbackTest, UrgentRequestsGoFirst)

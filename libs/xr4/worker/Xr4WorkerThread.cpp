@@ -74,8 +74,13 @@ Xr4WorkerThread::Xr4WorkerThread(const Xr4WorkerSettings& settings) : m_settings
 {
 }
 
-// The queues go before the connection they may hold.
 Xr4WorkerThread::~Xr4WorkerThread()
+{
+    Release();
+}
+
+// The queues go before the connection they may hold.
+void Xr4WorkerThread::Release()
 {
     m_pNetQueue.reset();
     m_pHttpQueue.reset();

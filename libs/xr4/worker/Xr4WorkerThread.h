@@ -89,6 +89,11 @@ public:
     // the fuzz target, drive the worker without one).
     void SetResultSink(ResultSink sink);
 
+    // Lets the queues and the connection go (nothing is answered). Only once
+    // the worker's thread has ended: the task-runner manager keeps finished
+    // runners, and a connection left open would hold the server's side.
+    void Release();
+
     // One provider task (the kind byte first; the position is ignored).
     void ProcessTaskBytes(const CheckedPacket& task);
     // The periodic step at `nowMs`.
