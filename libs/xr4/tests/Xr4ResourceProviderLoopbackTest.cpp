@@ -15,6 +15,8 @@
 #include "tests/support/contentserver/EngineContentServer.h"
 #include "tests/support/contentserver/EngineHttpContent.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace xr4providertest;
@@ -215,6 +217,26 @@ TEST_F(Xr4ResourceProviderLoopbackTest, FetchesEverythingAndServesItFromDiskAfte
                   DataStatus::READY)
             << group;
     }
+}
+
+// A shipped read-only database without the archive's index row: once its
+// read has come back empty the archive's index is ready from the server
+// (the core index stays empty, and the request does not wait for it for
+// ever).
+TEST_F(Xr4ResourceProviderLoopbackTest, ACoreDatabaseWithoutTheIndexDoesNotHoldTheIndexBack)
+{
+    const std::string folder = m_directory.Path() + "/engine";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    zun::testcontent::PutFileBytes(folder + "/core-xr4-2.zcache", {});
+    Xr4ResourceProvider& provider = MakeConnected();
+    ASSERT_TRUE(Pump([&] { return provider.GetDiskCache() != nullptr; }));
+    EXPECT_TRUE(provider.GetDiskCache()->HasCoreDatabase(2));
+    ASSERT_TRUE(Pump([&] { return provider.RequestIndex(m_content.Descriptor(2)) == DataStatus::READY; }));
+    vmk::shared_ptr<CheckedPacket> bytes;
+    ASSERT_TRUE(Pump([&] {
+        return provider.GetFile(bytes, m_content.Descriptor(2), 0, 0, Priority::HIGH, true, false, false) ==
+               DataStatus::READY;
+    }));
 }
 
 // The task-runner manager keeps a finished worker; its connection must not

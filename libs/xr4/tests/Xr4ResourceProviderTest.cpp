@@ -12,6 +12,7 @@
 #include "libs/xr4/Xr4WorkerRequestMessage.h"
 #include "libs/xr4/index/Xr4Index.h"
 #include "libs/xr4/index/Xr4MasterIndex.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -73,9 +74,11 @@ protected:
         zun::SetXr4LogSink(m_previousSink);
     }
 
-    Xr4ResourceProvider& Make(int32_t tcpWindow = 500)
+    Xr4ResourceProvider& Make(int32_t tcpWindow = 500, const zun::Xr4DiskCache::Settings* pDiskCache = nullptr)
     {
         Xr4ResourceProvider::Config config;
+        config.m_diskCacheEnabled = pDiskCache != nullptr;
+        config.m_pDiskCacheSettings = pDiskCache;
         config.m_storeName = "engine";
         config.m_primaryAddress = m_nowhere.Text().c_str();
         config.m_pArchiveSet = &m_content.Set();
@@ -87,9 +90,10 @@ protected:
 
     // A master index and archive 2's index, as if the worker had fetched
     // them.
-    Xr4ResourceProvider& MakeWithIndex(int32_t tcpWindow = 500)
+    Xr4ResourceProvider& MakeWithIndex(int32_t tcpWindow = 500,
+                                       const zun::Xr4DiskCache::Settings* pDiskCache = nullptr)
     {
-        Make(tcpWindow);
+        Make(tcpWindow, pDiskCache);
         EXPECT_TRUE(m_pProvider->SetMasterIndex(m_content.MasterIndex()));
         EXPECT_EQ(m_pProvider->RequestIndex(m_content.Descriptor(2)), DataStatus::NOTLOADED);
         GiveIndex(2);
@@ -304,6 +308,27 @@ TEST_F(Xr4ResourceProviderTest, RequestsAreSentCountedAndSettledByTheirResults)
     provider.Update();
     EXPECT_TRUE(Pending(0)->m_sent && Pending(3)->m_sent && Pending(4)->m_sent);
     EXPECT_EQ(provider.GetServerRequestCount(true), 3);
+}
+
+// A prefetch check before the disk cache has compared the archive's rows
+// with its new index waits (NOTLOADED) instead of trusting them; nothing is
+// started yet.
+TEST_F(Xr4ResourceProviderTest, PrefetchChecksWaitForTheDiskCachesValidation)
+{
+    zun::testing_support::TemporaryDirectory directory;
+    zun::Xr4DiskCache::Settings diskCache;
+    diskCache.m_systemCacheFolder = directory.Path().c_str();
+    diskCache.m_instanceNumber = 0;
+    diskCache.m_pFrameClockMs = &TestClock;
+    diskCache.m_startThread = false;
+    Xr4ResourceProvider& provider = MakeWithIndex(500, &diskCache);
+    ASSERT_NE(provider.GetDiskCache(), nullptr);
+    ASSERT_FALSE(provider.GetDiskCache()->IsValidated(2));
+    bool started = true;
+    EXPECT_EQ(provider.CacheGroup(m_content.Descriptor(2), 1, started), DataStatus::NOTLOADED);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(Pending(1), nullptr);
+    EXPECT_EQ(provider.GetDiskRequestCount(Priority::LOW->id), 0);
 }
 
 // Archives fetched over HTTP are asked for only while the HTTP copy of the
