@@ -379,8 +379,10 @@ TEST_F(Xr4WorkerThreadTest, AFailedAttemptAnswersEveryWaitingRequest)
     m_pServer->SetContainer(255, 5, BytesOf("index"));
     m_pServer->SetContainer(255, 255, BytesOf("master"));
     m_pServer->SetContainer(4, 1, BytesOf("slow"));
+    // Its own body: the content server goes away while it is answered.
     EngineHttpContent::Answer slow;
     slow.delayMs = 3000;
+    slow.body = BytesOf("slow");
     m_route.SetAnswer(4, 1, slow);
     Configure(m_pServer->GetAddress());
     ASSERT_TRUE(TickUntil([&] { return Running(); }));
