@@ -82,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         const int32_t archive = pData[pos];
         const int32_t group = pData[pos + 1] | (pData[pos + 2] << 8);
         const uint8_t flags = pData[pos + 3];
+        // The worker never queues a group twice (the provider holds one
+        // record per group); a second one is a broken invariant, not input.
+        if (queue.Find(archive, group, false) != nullptr || queue.Find(archive, group, true) != nullptr) {
+            continue;
+        }
         const int32_t trailing = (flags & 8) != 0 ? 2 : 0;
         vmk::vector<uint8_t> userData = {flags};
         queue.AddRequest(
