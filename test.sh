@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
+# Usage: ./test.sh [preset]   (default: default; CI passes its own)
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
-cmake --preset default
-cmake --build --preset default
-ctest --preset default -j "$(nproc)"
+preset=${1:-default}
+step=scripts/timed   # records each step's time when ZUN_CI_TIMES is set
+$step deps scripts/deps.sh
+$step "$preset:configure" cmake --preset "$preset"
+$step "$preset:build" cmake --build --preset "$preset"
+$step "$preset:test" ctest --preset "$preset" -j "$(nproc)"

@@ -4,8 +4,18 @@ include_guard(GLOBAL)
 
 # Assertions stay on in every configuration: the engine's own checks never
 # depend on NDEBUG, and third-party asserts are wanted in RelWithDebInfo too.
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g" CACHE STRING "" FORCE)
-set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g" CACHE STRING "" FORCE)
+# Call stacks name their frames from the exported symbols, not from debug
+# information, so CI can build with less of it.
+if(NOT ZUN_DEBUG_INFO MATCHES "^[012]$")
+  message(FATAL_ERROR "ZUN_DEBUG_INFO must be 0, 1 or 2, not '${ZUN_DEBUG_INFO}'")
+endif()
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g${ZUN_DEBUG_INFO}" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g${ZUN_DEBUG_INFO}" CACHE STRING "" FORCE)
+
+if(ZUN_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ZUN_UNITY_BATCH_SIZE})
+endif()
 
 include_directories("${CMAKE_SOURCE_DIR}")
 
@@ -39,7 +49,8 @@ if(ZUN_BUILD_FUZZ)
 endif()
 
 if(ZUN_BUILD_BENCH)
-  # Every benchmark program, for bench/run.
+  # Every benchmark program, for bench/run and for CI, which builds them apart
+  # from its test build.
   add_custom_target(zun_benchmarks)
 endif()
 
@@ -104,7 +115,14 @@ function(zun_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   zun_link_core(${name})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks")
+  # No batches: the sanitizer builds, where unity clashes show first, leave
+  # the benchmarks out.
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks"
+    UNITY_BUILD OFF)
+  if(NOT ZUN_BENCH_IN_ALL)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   add_dependencies(zun_benchmarks ${name})
 endfunction()
 

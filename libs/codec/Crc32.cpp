@@ -156,3 +156,5 @@ uint32_t Crc32(const void* data, uint64_t length, uint32_t running)
 }
 
 } // namespace zun
+
+#undef ZUN_CRC32_CLMUL

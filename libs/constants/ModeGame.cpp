@@ -5,7 +5,7 @@
 namespace zun {
 
 namespace {
-constexpr ModeGame TABLE[ModeGame::ENUM_SIZE] = {
+constexpr ModeGame MODE_GAME_TABLE[ModeGame::ENUM_SIZE] = {
     {0, "Stoneveil", "stoneveil"},
     {1, "Emberwake", "emberwake"},
     {2, "Hollow Verge", "hollowverge"},
@@ -15,19 +15,19 @@ constexpr ModeGame TABLE[ModeGame::ENUM_SIZE] = {
 };
 } // namespace
 
-const ModeGame* const ModeGame::STONEVEIL = &TABLE[0];
-const ModeGame* const ModeGame::SCRATCH = &TABLE[4];
-const ModeGame* const ModeGame::TIDEMARK = &TABLE[5];
+const ModeGame* const ModeGame::STONEVEIL = &MODE_GAME_TABLE[0];
+const ModeGame* const ModeGame::SCRATCH = &MODE_GAME_TABLE[4];
+const ModeGame* const ModeGame::TIDEMARK = &MODE_GAME_TABLE[5];
 
 const ModeGame* ModeGame::TryFromId(int32_t id)
 {
-    return static_cast<uint32_t>(id) < static_cast<uint32_t>(ENUM_SIZE) ? &TABLE[id] : nullptr;
+    return static_cast<uint32_t>(id) < static_cast<uint32_t>(ENUM_SIZE) ? &MODE_GAME_TABLE[id] : nullptr;
 }
 
 const ModeGame* ModeGame::FromId(int32_t id)
 {
     ZUN_ASSERT_MSG(id >= 0 && id < ModeGame::ENUM_SIZE, "ModeGame: Invalid ModeGame ID requested");
-    return &TABLE[id];
+    return &MODE_GAME_TABLE[id];
 }
 
 } // namespace zun

@@ -150,6 +150,8 @@ void Whirlpool::ProcessBlock(const uint8_t* block)
     }
 }
 
+#undef ZUN_WHIRLPOOL_WORD
+
 void Whirlpool::Add(const uint8_t* source, uint64_t sourceBits)
 {
     // The 256-bit length counter.

@@ -49,14 +49,20 @@ TidemarkXr4ResourceProvider::TidemarkXr4ResourceProvider(const LaunchSettings* p
 
 TidemarkXr4ResourceProvider::~TidemarkXr4ResourceProvider() = default;
 
-const DataStatus* TidemarkXr4ResourceProvider::RequestIndex(const Xr4Archive&)
+// The legacy loader fetches every opened archive's index by itself; asking
+// for one is answering whether it is here.
+const DataStatus* TidemarkXr4ResourceProvider::RequestIndex(const Xr4Archive& archive)
 {
-    ZUN_FAIL("NYI");
+    const Xr4Index* pIndex = nullptr;
+    return GetIndex(pIndex, archive);
 }
 
-const DataStatus* TidemarkXr4ResourceProvider::FindIndex(const Xr4Index*&, const Xr4Archive&)
+const DataStatus* TidemarkXr4ResourceProvider::FindIndex(const Xr4Index*& pIndex, const Xr4Archive& archive)
 {
-    ZUN_FAIL("NYI");
+    const Xr4Index* pFound = nullptr;
+    const DataStatus* pStatus = GetIndex(pFound, archive);
+    pIndex = pStatus == DataStatus::READY ? pFound : nullptr;
+    return pStatus;
 }
 
 const DataStatus* TidemarkXr4ResourceProvider::GetIndex(const Xr4Index*& pIndex, const Xr4Archive& archive)
@@ -76,27 +82,60 @@ const DataStatus* TidemarkXr4ResourceProvider::GetIndex(const Xr4Index*& pIndex,
     }
     const tidemark::Xr4* pLegacy = m_pLoader->GetArchive(archiveId);
     ZUN_ASSERT_MSG(pLegacy != nullptr, "m_data != nullptr");
-    if (pLegacy->GetIndexStatus() != DataStatus::READY) {
-        return DataStatus::NOTLOADED;
+    const DataStatus* pIndexStatus = pLegacy->GetIndexStatus();
+    if (pIndexStatus != DataStatus::READY) {
+        // MISSING when it can never be had, so that no caller waits for ever.
+        return pIndexStatus;
     }
     pBuilt = std::make_unique<Xr4Index>(ConvertIndex(*pLegacy));
     pIndex = pBuilt.get();
     return DataStatus::READY;
 }
 
-const DataStatus* TidemarkXr4ResourceProvider::GetMasterIndex(const Xr4MasterIndex*&)
+// The legacy archives have a master index of their own, not one of the
+// engine's form.
+const DataStatus* TidemarkXr4ResourceProvider::GetMasterIndex(const Xr4MasterIndex*& pMasterIndex)
 {
-    ZUN_FAIL("NYI");
+    pMasterIndex = nullptr;
+    WarnOnce(m_masterIndexWarned, "The client's archives have no engine master index.");
+    return DataStatus::MISSING;
 }
 
-const DataStatus* TidemarkXr4ResourceProvider::RequestFile(const Xr4Archive&, int32_t, int32_t, const Priority*, bool)
+const DataStatus* TidemarkXr4ResourceProvider::RequestFile(const Xr4Archive& archive, int32_t group, int32_t file,
+                                                           const Priority*, bool)
 {
-    ZUN_FAIL("NYI");
+    tidemark::Xr4* pLegacy = FindLegacyArchive(archive);
+    if (pLegacy == nullptr) {
+        return DataStatus::MISSING;
+    }
+    if (!pLegacy->HasIndex()) {
+        return pLegacy->GetIndexStatus();
+    }
+    const tidemark::Xr4GroupEntry* pEntry = pLegacy->FindGroup(group);
+    if (pEntry == nullptr || file < 0 || uint64_t(file) >= pEntry->m_files.size() ||
+        pEntry->m_files[uint64_t(file)].m_startPos < 0) { // -1: no file has this id
+        return DataStatus::MISSING;
+    }
+    return pLegacy->RequestGroup(group);
 }
 
-const DataStatus* TidemarkXr4ResourceProvider::CacheGroup(const Xr4Archive&, int32_t, bool&)
+// The legacy loader writes what it fetches to its cache files but keeps no
+// record of a prefetch there: a group counts as cached once the archive
+// holds it, and is asked for (which also caches it) until then.
+const DataStatus* TidemarkXr4ResourceProvider::CacheGroup(const Xr4Archive& archive, int32_t group,
+                                                          bool& fetchStarted)
 {
-    ZUN_FAIL("NYI");
+    fetchStarted = false;
+    tidemark::Xr4* pLegacy = FindLegacyArchive(archive);
+    if (pLegacy == nullptr) {
+        return DataStatus::MISSING;
+    }
+    if (!pLegacy->HasIndex()) {
+        return pLegacy->GetIndexStatus();
+    }
+    const DataStatus* pStatus = pLegacy->RequestGroup(group);
+    fetchStarted = pStatus == DataStatus::NOTLOADED;
+    return pStatus;
 }
 
 const DataStatus* TidemarkXr4ResourceProvider::GetFile(vmk::shared_ptr<CheckedPacket>& bytes, const Xr4Archive& archive,
@@ -112,15 +151,37 @@ const DataStatus* TidemarkXr4ResourceProvider::GetFile(vmk::shared_ptr<CheckedPa
     return pLegacy->GetFile(bytes, group, file, nullptr, false);
 }
 
-const DataStatus* TidemarkXr4ResourceProvider::GetGroup(vmk::shared_ptr<CheckedPacket>&, const Xr4Archive&, int32_t,
-                                                        const Priority*, bool, bool)
+// The legacy archives split a group into its files as it arrives: the whole
+// group's bytes are not kept.
+const DataStatus* TidemarkXr4ResourceProvider::GetGroup(vmk::shared_ptr<CheckedPacket>& bytes, const Xr4Archive&,
+                                                        int32_t, const Priority*, bool, bool)
 {
-    ZUN_FAIL("NYI");
+    bytes.reset();
+    WarnOnce(m_groupBytesWarned, "The client's archives do not keep whole groups; ask for files.");
+    return DataStatus::MISSING;
 }
 
-bool TidemarkXr4ResourceProvider::RequestFullArchive(const Xr4Archive&)
+bool TidemarkXr4ResourceProvider::RequestFullArchive(const Xr4Archive& archive)
 {
-    ZUN_FAIL("NYI");
+    tidemark::Xr4* pLegacy = FindLegacyArchive(archive);
+    return pLegacy != nullptr && pLegacy->HasIndex() && pLegacy->RequestAllGroups() == DataStatus::READY;
+}
+
+tidemark::Xr4* TidemarkXr4ResourceProvider::FindLegacyArchive(const Xr4Archive& archive) const
+{
+    const int32_t archiveId = archive.m_archiveId;
+    if (archiveId < 0 || archiveId >= tidemark::Xr4Loader::ARCHIVE_SLOTS) {
+        return nullptr;
+    }
+    return m_pLoader->GetArchive(archiveId);
+}
+
+void TidemarkXr4ResourceProvider::WarnOnce(bool& warned, const char* message)
+{
+    if (!warned) {
+        warned = true;
+        Xr4LogWarning("%s", message);
+    }
 }
 
 Xr4Index TidemarkXr4ResourceProvider::ConvertIndex(const tidemark::Xr4& legacy)

@@ -29,7 +29,7 @@ Bytes Hex(const std::string& text)
     return bytes;
 }
 
-Bytes Contents(const Packet& p)
+Bytes PacketBytes(const Packet& p)
 {
     return Bytes(p.GetData(), p.GetData() + p.GetSize());
 }
@@ -89,9 +89,9 @@ TEST(PacketXtea, MatchesPublishedVectorsBothWays)
         const Bytes plain = Hex(v.plain);
         Packet p(plain.data(), plain.size());
         p.XteaEncrypt(key, 0, 8);
-        EXPECT_EQ(Contents(p), Hex(v.cipher)) << v.plain;
+        EXPECT_EQ(PacketBytes(p), Hex(v.cipher)) << v.plain;
         p.XteaDecrypt(key, 0, 8);
-        EXPECT_EQ(Contents(p), plain) << v.plain;
+        EXPECT_EQ(PacketBytes(p), plain) << v.plain;
     }
 }
 
@@ -112,11 +112,11 @@ TEST(PacketXtea, RangeOfWholeBlocksOnlyAndPositionKept)
     Packet p(data.data(), data.size());
     p.SetPos(5);
     p.XteaEncrypt(key, 2, 30);
-    EXPECT_EQ(Contents(p), expected);
+    EXPECT_EQ(PacketBytes(p), expected);
     EXPECT_EQ(p.GetPos(), 5u);
 
     p.XteaDecrypt(key, 2, 30);
-    EXPECT_EQ(Contents(p), data);
+    EXPECT_EQ(PacketBytes(p), data);
     EXPECT_EQ(p.GetPos(), 5u);
 
     // Twelve bytes hold one block: the last four stay as they are.
@@ -124,13 +124,13 @@ TEST(PacketXtea, RangeOfWholeBlocksOnlyAndPositionKept)
     twelve.XteaEncrypt(key, 0, 12);
     Bytes first = Bytes(data.begin(), data.begin() + 12);
     XteaReference::EncipherBlock(first.data(), key);
-    EXPECT_EQ(Contents(twelve), first);
+    EXPECT_EQ(PacketBytes(twelve), first);
 
     // An empty or reversed range changes nothing.
     Packet same(data.data(), data.size());
     same.XteaEncrypt(key, 8, 15);
     same.XteaEncrypt(key, 20, 4);
-    EXPECT_EQ(Contents(same), data);
+    EXPECT_EQ(PacketBytes(same), data);
 }
 
 TEST(PacketXtea, CheckedRangeBeyondTheDataChangesNothing)

@@ -54,7 +54,7 @@ void* RunHelper(void* pArgument)
     return nullptr;
 }
 
-bool IsDotEntry(const char* name)
+bool IsDotOrDotDot(const char* name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -72,7 +72,7 @@ vmk::vector<Entry> ListEntries(const FilePath& path)
         return entries;
     }
     while (const dirent* pEntry = readdir(pDirectory)) {
-        if (IsDotEntry(pEntry->d_name)) {
+        if (IsDotOrDotDot(pEntry->d_name)) {
             continue;
         }
         bool isDirectory = pEntry->d_type == DT_DIR;

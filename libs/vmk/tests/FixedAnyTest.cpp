@@ -9,20 +9,20 @@ namespace {
 using vmk::FixedAny;
 
 // Counts live copies, so every path that drops a value must destroy it once.
-struct Tracked {
+struct TrackedValue {
     static inline int s_live = 0;
-    explicit Tracked(int value) : m_value(value) { ++s_live; }
-    Tracked(const Tracked& other) : m_value(other.m_value) { ++s_live; }
-    Tracked(Tracked&& other) noexcept : m_value(other.m_value) { ++s_live; }
-    ~Tracked() { --s_live; }
+    explicit TrackedValue(int value) : m_value(value) { ++s_live; }
+    TrackedValue(const TrackedValue& other) : m_value(other.m_value) { ++s_live; }
+    TrackedValue(TrackedValue&& other) noexcept : m_value(other.m_value) { ++s_live; }
+    ~TrackedValue() { --s_live; }
     int m_value;
 };
 
 } // namespace
 
 template <>
-struct vmk::FixedAnyHash<Tracked> {
-    uint64_t operator()(const Tracked& value) const { return uint64_t(value.m_value) * 3; }
+struct vmk::FixedAnyHash<TrackedValue> {
+    uint64_t operator()(const TrackedValue& value) const { return uint64_t(value.m_value) * 3; }
 };
 
 namespace {
@@ -99,20 +99,20 @@ TEST(FixedAny, EveryHeldValueIsDestroyedExactlyOnce)
 {
     {
         FixedAny a;
-        a.Set(Tracked(1));
+        a.Set(TrackedValue(1));
         FixedAny b(a);
         FixedAny c(std::move(b));
-        a.Set(Tracked(2));   // replaces 1
+        a.Set(TrackedValue(2));   // replaces 1
         c = a;               // replaces the moved 1
         a.swap(c);
         b.Set(int32_t(5));
         b = std::move(a);
-        EXPECT_EQ(Tracked::s_live, 2);
+        EXPECT_EQ(TrackedValue::s_live, 2);
         EXPECT_EQ(b.Hash(), 6u);
         c.Reset();
-        EXPECT_EQ(Tracked::s_live, 1);
+        EXPECT_EQ(TrackedValue::s_live, 1);
     }
-    EXPECT_EQ(Tracked::s_live, 0);
+    EXPECT_EQ(TrackedValue::s_live, 0);
 }
 
 TEST(FixedAnyDeathTest, TypedAccessChecksForAValueAndItsType)

@@ -30,7 +30,7 @@ using zun::testcontent::IndexDescription;
 using zun::testcontent::IndexGroup;
 using zun::testcontent::WriteContainer;
 
-Bytes BytesOfPacket(const CheckedPacket& packet)
+Bytes LoadedPacketBytes(const CheckedPacket& packet)
 {
     return Bytes(packet.GetData(), packet.GetData() + packet.GetSize());
 }
@@ -87,7 +87,7 @@ TEST_F(Xr4LocalModeLoaderTest, MultiFileGroupComesBackInTheDiskLayout)
         group.SetPos(0);
         vmk::shared_ptr<CheckedPacket> file;
         ASSERT_TRUE(zun::Xr4DiskFileFormat::GetFile(group, i, file));
-        EXPECT_EQ(BytesOfPacket(*file), THREE_FILES[i]);
+        EXPECT_EQ(LoadedPacketBytes(*file), THREE_FILES[i]);
     }
 }
 
@@ -95,7 +95,7 @@ TEST_F(Xr4LocalModeLoaderTest, OneFileGroupIsTheBareFile)
 {
     for (int32_t id : {0, 2, 4}) {
         const Xr4LocalModeLoader loader = Loader(EncodeType::FromId(id));
-        EXPECT_EQ(BytesOfPacket(loader.GetGroup(1)), BytesOf("single")) << id;
+        EXPECT_EQ(LoadedPacketBytes(loader.GetGroup(1)), BytesOf("single")) << id;
     }
 }
 

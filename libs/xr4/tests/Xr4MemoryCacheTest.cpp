@@ -46,7 +46,7 @@ IndexDescription Description(int32_t versionOfGroup2 = 5)
     return description;
 }
 
-vmk::shared_ptr<CheckedPacket> PacketOf(const Bytes& bytes)
+vmk::shared_ptr<CheckedPacket> SharedPacketOf(const Bytes& bytes)
 {
     vmk::shared_ptr<CheckedPacket> packet = zun::MakeSharedPacket(bytes.size());
     if (!bytes.empty()) {
@@ -70,7 +70,7 @@ vmk::shared_ptr<CheckedPacket> LayoutOf(const std::vector<Bytes>& files)
     return layout;
 }
 
-Bytes BytesOfPacket(const CheckedPacket& packet)
+Bytes CachedPacketBytes(const CheckedPacket& packet)
 {
     return Bytes(packet.GetData(), packet.GetData() + packet.GetSize());
 }
@@ -146,7 +146,7 @@ TEST(Xr4MemoryCache, OneFileGroupIsHandedOutItselfAtPositionZero)
 {
     const Xr4Index index = IndexOf(Description());
     Xr4MemoryCache cache;
-    const vmk::shared_ptr<CheckedPacket> group = PacketOf(BytesOf("whole"));
+    const vmk::shared_ptr<CheckedPacket> group = SharedPacketOf(BytesOf("whole"));
     cache.Put(1, 0, 3, 0x1000, group);
     group->SetPos(3);
     vmk::shared_ptr<CheckedPacket> out;
@@ -164,9 +164,9 @@ TEST(Xr4MemoryCache, FilesOfAGroupWithHolesAreCutByTheirOrdinal)
     cache.Put(1, 2, 5, 0x2000, LayoutOf({BytesOf("file one"), BytesOf("file four")}));
     vmk::shared_ptr<CheckedPacket> out;
     ASSERT_EQ(cache.GetFile(out, 1, 2, 4, index, false), DataStatus::READY);
-    EXPECT_EQ(BytesOfPacket(*out), BytesOf("file four"));
+    EXPECT_EQ(CachedPacketBytes(*out), BytesOf("file four"));
     ASSERT_EQ(cache.GetFile(out, 1, 2, 1, index, false), DataStatus::READY);
-    EXPECT_EQ(BytesOfPacket(*out), BytesOf("file one"));
+    EXPECT_EQ(CachedPacketBytes(*out), BytesOf("file one"));
     // A hole is not a file.
     EXPECT_EQ(cache.GetFile(out, 1, 2, 2, index, false), DataStatus::MISSING);
     ASSERT_EQ(cache.GetFile(out, 1, 2, 4, index, true), DataStatus::READY);
@@ -188,7 +188,7 @@ TEST(Xr4MemoryCache, SingleEntryIndexValidatesByItsOwnValues)
 {
     const Xr4Index single = Xr4Index::SingleEntry(0xABCD, 9);
     Xr4MemoryCache cache;
-    cache.Put(6, 0, 9, 0xABCD, PacketOf(BytesOf("x")));
+    cache.Put(6, 0, 9, 0xABCD, SharedPacketOf(BytesOf("x")));
     vmk::shared_ptr<CheckedPacket> out;
     ASSERT_EQ(cache.GetFile(out, 6, 0, 0, single, false), DataStatus::READY);
     EXPECT_EQ(out->GetSize(), 1u);

@@ -26,7 +26,7 @@ int32_t ToPixels(double points, double scale)
     return pixels >= 1.0f ? static_cast<int32_t>(pixels) : 1;
 }
 
-bool Contains(const View& ancestor, const View* pView)
+bool IsInSubtree(const View& ancestor, const View* pView)
 {
     for (; pView != nullptr; pView = pView->GetSuperview()) {
         if (pView == &ancestor) {
@@ -142,7 +142,7 @@ void NativeWindow::ReplaceRootView(View* pOld, View* pNew)
         return;
     }
     if (pOld != nullptr) {
-        if (m_pFirstResponder != nullptr && Contains(*pOld, m_pFirstResponder)) {
+        if (m_pFirstResponder != nullptr && IsInSubtree(*pOld, m_pFirstResponder)) {
             SetFirstResponder(nullptr);
         }
         pOld->SetRootOfWindow(nullptr);

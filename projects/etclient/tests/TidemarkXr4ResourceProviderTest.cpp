@@ -2,11 +2,15 @@
 
 #include "libs/constants/Priority.h"
 #include "libs/xr4/Xr4ArchiveSetSettings.h"
+#include "libs/xr4/Xr4Log.h"
 #include "libs/xr4/index/Xr4Index.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/MemoryLoader.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -139,20 +143,109 @@ TEST_F(ProviderDeathTest, LegacyArchiveIdsEndAt20)
     EXPECT_DEATH(m_provider.GetIndex(pIndex, Archive(4)), "m_data != nullptr");
 }
 
-TEST_F(ProviderDeathTest, WhatTheClientDoesNotImplementStops)
+// The legacy loader fetches indexes by itself: asking for one is asking
+// whether it is here. One that can never come answers MISSING.
+TEST_F(ProviderFixture, IndexRequestsAnswerAsGetIndexDoes)
 {
-    const Xr4Archive archive = Archive(3);
-    const Xr4Index* pIndex = nullptr;
-    const zun::Xr4MasterIndex* pMaster = nullptr;
-    vmk::shared_ptr<CheckedPacket> bytes;
+    const Xr4Index* pIndex = reinterpret_cast<const Xr4Index*>(0x1);
+    EXPECT_EQ(m_provider.RequestIndex(Archive(3)), DataStatus::NOTLOADED);
+    EXPECT_EQ(m_provider.FindIndex(pIndex, Archive(3)), DataStatus::NOTLOADED);
+    EXPECT_EQ(pIndex, nullptr);
+    m_loader.Update(); // master index
+    m_loader.Update(); // index of archive 3
+    EXPECT_EQ(m_provider.RequestIndex(Archive(3)), DataStatus::READY);
+    ASSERT_EQ(m_provider.FindIndex(pIndex, Archive(3)), DataStatus::READY);
+    const Xr4Index* pGot = nullptr;
+    ASSERT_EQ(m_provider.GetIndex(pGot, Archive(3)), DataStatus::READY);
+    EXPECT_EQ(pIndex, pGot);
+    EXPECT_EQ(pIndex->GetGroupFileCount(2), 5u);
+    // Archive 20 is open but the master index does not list it.
+    pIndex = reinterpret_cast<const Xr4Index*>(0x1);
+    EXPECT_EQ(m_provider.GetIndex(pIndex, Archive(20)), DataStatus::MISSING);
+    EXPECT_EQ(pIndex, reinterpret_cast<const Xr4Index*>(0x1));
+    EXPECT_EQ(m_provider.RequestIndex(Archive(20)), DataStatus::MISSING);
+    EXPECT_EQ(m_provider.FindIndex(pIndex, Archive(20)), DataStatus::MISSING);
+    EXPECT_EQ(pIndex, nullptr);
+}
+
+TEST_F(ProviderFixture, FileAndGroupRequestsGoToTheLegacyArchive)
+{
+    EXPECT_EQ(m_provider.RequestFile(Archive(3), 2, 4, Priority::URGENT, true), DataStatus::NOTLOADED)
+        << "no index yet";
+    m_loader.Update();
+    m_loader.Update();
+    struct Case {
+        int32_t archive;
+        int32_t group;
+        int32_t file;
+        const DataStatus* status;
+    };
+    const Case missing[] = {{3, 2, 2, DataStatus::MISSING}, {3, 2, 5, DataStatus::MISSING},
+                            {3, 9, 0, DataStatus::MISSING}, {3, -1, 0, DataStatus::MISSING},
+                            {3, 0, -1, DataStatus::MISSING}, {7, 0, 0, DataStatus::MISSING},
+                            {99, 0, 0, DataStatus::MISSING}, {3, 2, 4, DataStatus::NOTLOADED}};
+    for (const Case& c : missing) {
+        EXPECT_EQ(m_provider.RequestFile(Archive(c.archive), c.group, c.file, Priority::HIGH, false), c.status)
+            << c.archive << " " << c.group << " " << c.file;
+    }
+    m_loader.Update();
+    EXPECT_EQ(m_provider.RequestFile(Archive(3), 2, 4, Priority::HIGH, false), DataStatus::READY);
+    EXPECT_EQ(m_loader.GetDeliveries(3, 2), 1);
+
+    // Caching a group: asked for until the archive holds it.
     bool started = false;
-    EXPECT_DEATH(m_provider.RequestIndex(archive), "NYI");
-    EXPECT_DEATH(m_provider.FindIndex(pIndex, archive), "NYI");
-    EXPECT_DEATH(m_provider.GetMasterIndex(pMaster), "NYI");
-    EXPECT_DEATH(m_provider.RequestFile(archive, 0, 0, Priority::URGENT, true), "NYI");
-    EXPECT_DEATH(m_provider.CacheGroup(archive, 0, started), "NYI");
-    EXPECT_DEATH(m_provider.GetGroup(bytes, archive, 0, Priority::URGENT, true, false), "NYI");
-    EXPECT_DEATH(m_provider.RequestFullArchive(archive), "NYI");
+    EXPECT_EQ(m_provider.CacheGroup(Archive(3), 5, started), DataStatus::NOTLOADED);
+    EXPECT_TRUE(started);
+    EXPECT_NE(m_loader.GetRequests().Find({3, 5}), nullptr);
+    m_loader.Update();
+    EXPECT_EQ(m_loader.GetDeliveries(3, 5), 1);
+    EXPECT_EQ(m_provider.CacheGroup(Archive(3), 5, started), DataStatus::READY);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(m_provider.CacheGroup(Archive(3), 2, started), DataStatus::READY);
+    EXPECT_EQ(m_provider.CacheGroup(Archive(3), 4, started), DataStatus::MISSING);
+    EXPECT_EQ(m_provider.CacheGroup(Archive(8), 0, started), DataStatus::MISSING);
+    EXPECT_FALSE(started);
+}
+
+TEST_F(ProviderFixture, AFullArchiveIsEveryGroupHeld)
+{
+    EXPECT_FALSE(m_provider.RequestFullArchive(Archive(3)));
+    m_loader.Update();
+    m_loader.Update();
+    EXPECT_FALSE(m_provider.RequestFullArchive(Archive(3)));
+    m_loader.Update();
+    EXPECT_TRUE(m_provider.RequestFullArchive(Archive(3)));
+    for (int32_t group : {0, 2, 5}) {
+        EXPECT_EQ(m_loader.GetDeliveries(3, group), 1) << group;
+    }
+    EXPECT_FALSE(m_provider.RequestFullArchive(Archive(20)));
+    EXPECT_FALSE(m_provider.RequestFullArchive(Archive(6)));
+}
+
+std::vector<std::string>& ProviderWarnings()
+{
+    static std::vector<std::string> s_warnings;
+    return s_warnings;
+}
+
+// What the legacy archives do not keep answers MISSING for good, reported once.
+TEST_F(ProviderFixture, MasterIndexAndWholeGroupsAreNotAvailable)
+{
+    m_loader.Update();
+    m_loader.Update();
+    ProviderWarnings().clear();
+    const zun::Xr4LogSink previous =
+        zun::SetXr4LogSink([](const char* message) { ProviderWarnings().emplace_back(message); });
+    for (int round = 0; round < 2; ++round) {
+        const zun::Xr4MasterIndex* pMaster = reinterpret_cast<const zun::Xr4MasterIndex*>(0x1);
+        EXPECT_EQ(m_provider.GetMasterIndex(pMaster), DataStatus::MISSING);
+        EXPECT_EQ(pMaster, nullptr);
+        vmk::shared_ptr<CheckedPacket> bytes = vmk::make_shared<CheckedPacket>();
+        EXPECT_EQ(m_provider.GetGroup(bytes, Archive(3), 0, Priority::URGENT, true, false), DataStatus::MISSING);
+        EXPECT_EQ(bytes.get(), nullptr);
+    }
+    zun::SetXr4LogSink(previous);
+    EXPECT_EQ(ProviderWarnings().size(), 2u);
 }
 
 // The engine's own provider, as far as this client builds it: with no master

@@ -13,8 +13,6 @@ namespace zun {
 
 namespace {
 
-constexpr size_t LINE_WIDTH = 79;
-
 // Symbolisation is serialised process-wide; recursive so that a failure
 // reported from inside symbolisation can print its own stack. Never
 // destroyed, so reports during exit still work.
@@ -34,21 +32,21 @@ void TrimModulePath(vmk::SmallString<255>& path)
     }
 }
 
-bool IsEntryPoint(std::string_view name)
-{
-    return name == "main" || name == "WinMain" || name == "DllMain" || name == "_main";
-}
-
 void PadWithDashes(CallstackText& text, size_t lineStart)
 {
     ZUN_ASSERT(text.length() <= static_cast<size_t>(std::numeric_limits<int>::max()));
     const size_t lineLength = text.length() - lineStart;
-    if (lineLength < LINE_WIDTH) {
-        text.append(LINE_WIDTH - lineLength, '-');
+    if (lineLength < CALLSTACK_LINE_WIDTH) {
+        text.append(CALLSTACK_LINE_WIDTH - lineLength, '-');
     }
 }
 
 } // namespace
+
+bool IsProgramEntryPoint(std::string_view functionName)
+{
+    return functionName == "main" || functionName == "WinMain" || functionName == "DllMain" || functionName == "_main";
+}
 
 vmk::SmallString<511> ShortenSymbolName(std::string_view name)
 {
@@ -136,7 +134,7 @@ CallstackSymbols::CallstackSymbols(const Callstack& callstack)
         frame.m_address = address - base;
     }
     for (size_t i = 0; i < m_frames.size(); ++i) {
-        if (IsEntryPoint(m_frames[i].m_functionName.view())) {
+        if (IsProgramEntryPoint(m_frames[i].m_functionName.view())) {
             m_frames.resize(i);
             break;
         }
@@ -160,7 +158,7 @@ CallstackText CallstackSymbols::ToString(const char* title) const
         text.append(title);
     }
     text.append(" --");
-    if (text.length() <= LINE_WIDTH - 1) {
+    if (text.length() <= CALLSTACK_LINE_WIDTH - 1) {
         PadWithDashes(text, 0);
     }
     text.push_back('\n');

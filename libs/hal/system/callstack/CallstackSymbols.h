@@ -22,6 +22,12 @@ struct SymbolisedFrame {
 
 using CallstackText = vmk::SmallString<8191>;
 
+// Width that the header and frame lines of a call stack block are padded to.
+inline constexpr size_t CALLSTACK_LINE_WIDTH = 79;
+
+// Whether a frame is the program's entry, where a printed call stack ends.
+bool IsProgramEntryPoint(std::string_view functionName);
+
 class CallstackSymbols {
 public:
     explicit CallstackSymbols(const Callstack& callstack);

@@ -17,7 +17,6 @@ namespace zun {
 
 namespace {
 
-constexpr size_t LINE_WIDTH = 79;
 constexpr size_t NAME_CAPACITY = 511;
 constexpr size_t MODULE_CAPACITY = 255;
 // The demangler keeps arrays proportional to the name on the stack; on the
@@ -121,11 +120,6 @@ std::string_view TrimModulePath(std::string_view path)
     return path;
 }
 
-bool IsEntryPoint(std::string_view name)
-{
-    return name == "main" || name == "WinMain" || name == "DllMain" || name == "_main";
-}
-
 // One "| ..." line of the block; false at the program's entry, where the
 // block ends.
 bool ComposeFrameLine(uint64_t address, FixedText& line)
@@ -152,7 +146,7 @@ bool ComposeFrameLine(uint64_t address, FixedText& line)
             address -= base;
         }
     }
-    if (IsEntryPoint(name.View())) {
+    if (IsProgramEntryPoint(name.View())) {
         return false;
     }
     line.Append("| ");
@@ -188,8 +182,8 @@ void ComposeBlock(const Callstack& callstack, FixedText& text)
     text.Append(") (Main function: ");
     text.AppendHex(mainAddress, 1);
     text.Append(") --");
-    if (text.Size() - headerStart < LINE_WIDTH) {
-        text.Append(LINE_WIDTH - (text.Size() - headerStart), '-');
+    if (text.Size() - headerStart < CALLSTACK_LINE_WIDTH) {
+        text.Append(CALLSTACK_LINE_WIDTH - (text.Size() - headerStart), '-');
     }
     text.Append("\n");
 
@@ -201,13 +195,13 @@ void ComposeBlock(const Callstack& callstack, FixedText& text)
             break;
         }
         // Keep room for the footer.
-        if (line.Size() + LINE_WIDTH > text.Room()) {
+        if (line.Size() + CALLSTACK_LINE_WIDTH > text.Room()) {
             break;
         }
         text.Append(line.View());
     }
     text.Append("`");
-    text.Append(LINE_WIDTH - 1, '-');
+    text.Append(CALLSTACK_LINE_WIDTH - 1, '-');
 }
 
 } // namespace

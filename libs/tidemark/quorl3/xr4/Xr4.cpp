@@ -376,18 +376,28 @@ const DataStatus* Xr4::RequestGroup(int32_t groupId)
     if (pEntry == nullptr || pEntry->m_unpackFailures >= UNPACK_ATTEMPTS) {
         return DataStatus::MISSING;
     }
-    if (pEntry->m_pPacked) {
-        return DataStatus::READY;
-    }
-    bool allHeld = true;
-    for (const Xr4FileEntry& file : pEntry->m_files) {
-        allHeld = allHeld && (!FileExists(file) || file.m_pBytes);
-    }
-    if (allHeld) {
+    if (IsGroupHeld(groupId)) {
         return DataStatus::READY;
     }
     AskLoader(*pEntry, groupId);
     return DataStatus::NOTLOADED;
+}
+
+bool Xr4::IsGroupHeld(int32_t groupId) const
+{
+    const Xr4GroupEntry* pEntry = FindGroup(groupId);
+    if (pEntry == nullptr) {
+        return false;
+    }
+    if (pEntry->m_pPacked) {
+        return true;
+    }
+    for (const Xr4FileEntry& file : pEntry->m_files) {
+        if (FileExists(file) && !file.m_pBytes) {
+            return false;
+        }
+    }
+    return true;
 }
 
 const DataStatus* Xr4::RequestAllGroups()

@@ -28,7 +28,7 @@ using Xr4Key = std::array<uint32_t, 4>;
 // What the legacy container reader gives back: the output packet, its size,
 // and whether the container unpacked.
 struct Xr4UnpackResult {
-    CheckedPacket* m_pPacket = nullptr;
+    zun::CheckedPacket* m_pPacket = nullptr;
     uint64_t m_size = 0;
     bool m_ok = false;
 };
@@ -56,11 +56,11 @@ public:
     // MISSING for ids the index does not have, or a group that fails to
     // unpack twice. With the discard-unpacked flag and without `keep` the
     // bytes move to the caller; otherwise they are shared.
-    const DataStatus* GetFile(vmk::shared_ptr<CheckedPacket>& out, int32_t groupId, int32_t fileId,
+    const DataStatus* GetFile(vmk::shared_ptr<zun::CheckedPacket>& out, int32_t groupId, int32_t fileId,
                               const Xr4Key* pKey = nullptr, bool keep = false);
     // For archives of one group (file `id` of group 0) or of one-file groups
     // (file 0 of group `id`). An id that is neither is logged and MISSING.
-    const DataStatus* GetFileById(vmk::shared_ptr<CheckedPacket>& out, int32_t id, bool keep = false);
+    const DataStatus* GetFileById(vmk::shared_ptr<zun::CheckedPacket>& out, int32_t id, bool keep = false);
     // The id whose name hash matches the name, or -1.
     int32_t GetGroupId(std::string_view name) const;
     int32_t GetFileId(int32_t groupId, std::string_view name) const;
@@ -70,6 +70,9 @@ public:
 
     // Asks the loader for the group unless it is here already.
     const DataStatus* RequestGroup(int32_t groupId);
+    // Whether the group's packed bytes, or the bytes of every file it has,
+    // are here (false for a group the index does not have).
+    bool IsGroupHeld(int32_t groupId) const;
     const DataStatus* RequestAllGroups();
     void MakeGroupUrgent(int32_t groupId);
 
@@ -84,13 +87,13 @@ public:
     // The legacy container reader: reads the container at `container`'s
     // position. A stored container is copied out and the position left after
     // its header; any other is unpacked by Xr4Compression.
-    static Xr4UnpackResult UnpackContainer(CheckedPacket& container, CheckedPacket& out);
+    static Xr4UnpackResult UnpackContainer(zun::CheckedPacket& container, zun::CheckedPacket& out);
     // READY once every existing file of the group holds bytes; NOTLOADED
     // without packed bytes; MISSING when they do not unpack.
     const DataStatus* UnpackGroup(Xr4GroupEntry& entry, const Xr4Key* pKey);
     // XTEA deciphering of the whole 8-byte blocks of [first, end); a shorter
     // tail stays as it is. The position is kept.
-    static void DecipherXtea(CheckedPacket& packet, const Xr4Key& key, uint64_t first, uint64_t end);
+    static void DecipherXtea(zun::CheckedPacket& packet, const Xr4Key& key, uint64_t first, uint64_t end);
 
     int32_t GetArchiveId() const { return m_archiveId; }
     int32_t GetIndexState() const { return m_indexState; }
@@ -111,7 +114,7 @@ private:
 
     const DataStatus* LoadGroup(Xr4GroupEntry& entry, int32_t groupId, const Xr4Key* pKey);
     const DataStatus* AskLoader(const Xr4GroupEntry& entry, int32_t groupId);
-    bool SplitGroup(Xr4GroupEntry& entry, CheckedPacket& unpacked, uint32_t existing);
+    bool SplitGroup(Xr4GroupEntry& entry, zun::CheckedPacket& unpacked, uint32_t existing);
     static int32_t FindName(const vmk::vector<Xr4NameEntry>& names, uint32_t hash);
 
     Xr4Loader* m_pLoader;

@@ -22,7 +22,7 @@ struct Xr4FileEntry {
     // in its packet (0 once its group is unpacked).
     int64_t m_startPos = -1;
     // The file's bytes while its group is unpacked.
-    vmk::shared_ptr<CheckedPacket> m_pBytes;
+    vmk::shared_ptr<zun::CheckedPacket> m_pBytes;
 };
 
 struct Xr4GroupEntry {
@@ -38,7 +38,7 @@ struct Xr4GroupEntry {
     // Unpack failures since the group last unpacked; at the limit the group
     // counts as missing for the rest of the run.
     uint8_t m_unpackFailures = 0;
-    vmk::shared_ptr<CheckedPacket> m_pPacked;
+    vmk::shared_ptr<zun::CheckedPacket> m_pPacked;
     vmk::vector<Xr4FileEntry> m_files;
     vmk::vector<Xr4NameEntry> m_fileNames;
 };

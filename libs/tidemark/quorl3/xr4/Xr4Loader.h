@@ -64,15 +64,15 @@ public:
     void RequestAllGroups(int32_t archive);
     // Hands a group's container to its archive, to be deciphered and
     // unpacked on the next request for one of its files.
-    void StoreGroup(int32_t archive, int32_t group, vmk::shared_ptr<CheckedPacket> container);
+    void StoreGroup(int32_t archive, int32_t group, vmk::shared_ptr<zun::CheckedPacket> container);
     // Fills the archive's tables from its index container (read from the
     // container's position). False when it does not decode; the archive's
     // tables stay as they were and its index state says why.
-    static bool DecodeIndex(Xr4& archive, CheckedPacket& container);
+    static bool DecodeIndex(Xr4& archive, zun::CheckedPacket& container);
     // Queues an urgent request for the index of every opened archive with the
     // CRC and version listed for it. An archive without an entry in the
     // master index is marked missing.
-    void DecodeMasterIndex(const CheckedPacket& masterIndex);
+    void DecodeMasterIndex(const zun::CheckedPacket& masterIndex);
     // Whether an urgent request has been issued and not finished.
     bool IsUrgentInProgress() const;
     bool HasMasterIndex() const { return m_masterIndexReceived; }

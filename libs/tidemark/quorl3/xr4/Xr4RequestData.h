@@ -48,7 +48,7 @@ struct Xr4RequestData {
     Xr4RequestRecord m_params;
     int32_t m_result = RESULT_NOT_SENT;
     int32_t m_origin = ORIGIN_MARKER;
-    vmk::shared_ptr<CheckedPacket> m_pData;
+    vmk::shared_ptr<zun::CheckedPacket> m_pData;
     // Network progress; written by the net thread, read by the loader.
     std::atomic<uint32_t> m_receivedBytes{0};
     std::atomic<uint32_t> m_totalBytes{0};

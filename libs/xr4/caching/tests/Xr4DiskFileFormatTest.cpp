@@ -20,12 +20,12 @@ using zun::testcontent::PieceTable;
 using zun::testcontent::SampleContent;
 using zun::testcontent::WriteGroupPayload;
 
-Bytes BytesOfPacket(const CheckedPacket& packet)
+Bytes FilePacketBytes(const CheckedPacket& packet)
 {
     return Bytes(packet.GetData(), packet.GetData() + packet.GetSize());
 }
 
-CheckedPacket PacketOf(const Bytes& bytes)
+CheckedPacket CheckedPacketOf(const Bytes& bytes)
 {
     return CheckedPacket(bytes.data(), bytes.size());
 }
@@ -34,7 +34,7 @@ CheckedPacket PacketOf(const Bytes& bytes)
 std::vector<Bytes> RoundTrip(const Bytes& serverLayout, uint32_t fileCount)
 {
     CheckedPacket layout;
-    const CheckedPacket in = PacketOf(serverLayout);
+    const CheckedPacket in = CheckedPacketOf(serverLayout);
     EXPECT_TRUE(Xr4DiskFileFormat::WriteGroup(layout, in, 0, uint32_t(serverLayout.size()), fileCount));
     std::vector<Bytes> files;
     for (uint32_t i = 0; i < fileCount; ++i) {
@@ -46,7 +46,7 @@ std::vector<Bytes> RoundTrip(const Bytes& serverLayout, uint32_t fileCount)
             continue;
         }
         EXPECT_EQ(file->GetPos(), 0u);
-        files.push_back(BytesOfPacket(*file));
+        files.push_back(FilePacketBytes(*file));
     }
     return files;
 }
@@ -57,9 +57,9 @@ TEST(Xr4DiskFileFormat, OneChunkOfTwoFilesGivesTheHeaderOfItsLayout)
     Bytes server = BytesOf("abcdefgh");
     AppendRawSizeTable(server, {{3, 2}});
     CheckedPacket layout;
-    ASSERT_TRUE(Xr4DiskFileFormat::WriteGroup(layout, PacketOf(server), 0, uint32_t(server.size()), 2));
+    ASSERT_TRUE(Xr4DiskFileFormat::WriteGroup(layout, CheckedPacketOf(server), 0, uint32_t(server.size()), 2));
     const Bytes expected = {0x01, 0, 0, 0, 0x0D, 0, 0, 0, 0x10, 0, 0, 0, 0x15, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
-    EXPECT_EQ(BytesOfPacket(layout), expected);
+    EXPECT_EQ(FilePacketBytes(layout), expected);
 }
 
 TEST(Xr4DiskFileFormat, PiecesOfAFileAreJoinedAcrossChunks)
@@ -107,18 +107,18 @@ TEST(Xr4DiskFileFormat, GroupInsideALargerPacketIsReadFromItsRange)
     AppendBytes(around, BytesOf("suffix"));
     CheckedPacket layout;
     const uint32_t start = 6;
-    ASSERT_TRUE(Xr4DiskFileFormat::WriteGroup(layout, PacketOf(around), start, uint32_t(start + group.size()), 2));
+    ASSERT_TRUE(Xr4DiskFileFormat::WriteGroup(layout, CheckedPacketOf(around), start, uint32_t(start + group.size()), 2));
     CheckedPacket direct;
-    ASSERT_TRUE(Xr4DiskFileFormat::WriteGroup(direct, PacketOf(group), 0, uint32_t(group.size()), 2));
-    EXPECT_EQ(BytesOfPacket(layout), BytesOfPacket(direct));
+    ASSERT_TRUE(Xr4DiskFileFormat::WriteGroup(direct, CheckedPacketOf(group), 0, uint32_t(group.size()), 2));
+    EXPECT_EQ(FilePacketBytes(layout), FilePacketBytes(direct));
 }
 
 TEST(Xr4DiskFileFormat, NoFilesGiveTheBareHeader)
 {
     const Bytes server = {0};
     CheckedPacket layout;
-    ASSERT_TRUE(Xr4DiskFileFormat::WriteGroup(layout, PacketOf(server), 0, 1, 0));
-    EXPECT_EQ(BytesOfPacket(layout), (Bytes{1, 0, 0, 0, 5}));
+    ASSERT_TRUE(Xr4DiskFileFormat::WriteGroup(layout, CheckedPacketOf(server), 0, 1, 0));
+    EXPECT_EQ(FilePacketBytes(layout), (Bytes{1, 0, 0, 0, 5}));
 }
 
 // Server bytes that do not add up are refused, and the output is empty.
@@ -145,7 +145,7 @@ TEST_P(Xr4DiskFileFormatRefuses, ServerBytesThatDoNotFit)
     CheckedPacket layout(7);
     const uint32_t start = param.start < 0 ? 0 : uint32_t(param.start);
     const uint32_t end = param.end < 0 ? uint32_t(param.server.size()) : uint32_t(param.end);
-    EXPECT_FALSE(Xr4DiskFileFormat::WriteGroup(layout, PacketOf(param.server), start, end, param.fileCount));
+    EXPECT_FALSE(Xr4DiskFileFormat::WriteGroup(layout, CheckedPacketOf(param.server), start, end, param.fileCount));
     EXPECT_EQ(layout.GetSize(), 0u);
 }
 
@@ -180,14 +180,14 @@ Bytes Layout(uint8_t version, const std::vector<uint32_t>& offsets, std::string_
 TEST(Xr4DiskFileFormat, GetFileReadsVersionZeroAndEmptyFiles)
 {
     // Files "ab", "" and "c" behind a header of 17 bytes.
-    CheckedPacket group = PacketOf(Layout(0, {17, 19, 19, 20}, "abc"));
+    CheckedPacket group = CheckedPacketOf(Layout(0, {17, 19, 19, 20}, "abc"));
     vmk::shared_ptr<CheckedPacket> file;
     ASSERT_TRUE(Xr4DiskFileFormat::GetFile(group, 1, file));
     EXPECT_EQ(file->GetSize(), 0u);
     EXPECT_EQ(group.GetPos(), 19u);
     group.SetPos(0);
     ASSERT_TRUE(Xr4DiskFileFormat::GetFile(group, 2, file));
-    EXPECT_EQ(BytesOfPacket(*file), BytesOf("c"));
+    EXPECT_EQ(FilePacketBytes(*file), BytesOf("c"));
     EXPECT_EQ(group.GetPos(), 20u);
 }
 
@@ -195,11 +195,11 @@ TEST(Xr4DiskFileFormat, GetFileReadsFromThePacketsPosition)
 {
     Bytes bytes = BytesOf("xx");
     AppendBytes(bytes, Layout(1, {13, 15, 16}, "abc"));
-    CheckedPacket group = PacketOf(bytes);
+    CheckedPacket group = CheckedPacketOf(bytes);
     group.SetPos(2);
     vmk::shared_ptr<CheckedPacket> file;
     ASSERT_TRUE(Xr4DiskFileFormat::GetFile(group, 1, file));
-    EXPECT_EQ(BytesOfPacket(*file), BytesOf("c"));
+    EXPECT_EQ(FilePacketBytes(*file), BytesOf("c"));
     EXPECT_EQ(group.GetPos(), 18u);
 }
 
@@ -213,7 +213,7 @@ class Xr4DiskFileFormatGetFileRefuses : public ::testing::TestWithParam<BadLayou
 
 TEST_P(Xr4DiskFileFormatGetFileRefuses, LayoutsThatDoNotFit)
 {
-    CheckedPacket group = PacketOf(GetParam().layout);
+    CheckedPacket group = CheckedPacketOf(GetParam().layout);
     vmk::shared_ptr<CheckedPacket> file;
     EXPECT_FALSE(Xr4DiskFileFormat::GetFile(group, GetParam().position, file));
     EXPECT_FALSE(file);

@@ -9,11 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace zun::game {
-// Only its address is used here.
-class ConfigTypeList {};
-} // namespace zun::game
-
 namespace {
 
 using zun::CheckedPacket;
@@ -124,10 +119,12 @@ TEST_F(ConfigTypeTest, DecodeStartsAtThePositionAndLeavesPostDecodeToTheCaller)
 
 TEST_F(ConfigTypeTest, RecordKnowsItsIdListAndSelf)
 {
-    ConfigTypeList list;
-    auto record = vmk::make_shared<ProbeRecord>(&list, 77);
+    // Only the list's address is kept.
+    alignas(16) unsigned char listStorage[16] = {};
+    ConfigTypeList* pList = reinterpret_cast<ConfigTypeList*>(listStorage);
+    auto record = vmk::make_shared<ProbeRecord>(pList, 77);
     EXPECT_EQ(record->GetMyID(), 77);
-    EXPECT_EQ(record->GetOwnerList(), &list);
+    EXPECT_EQ(record->GetOwnerList(), pList);
     vmk::shared_ptr<ProbeRecord> self = record->shared_from_this();
     EXPECT_EQ(self.get(), record.get());
     EXPECT_EQ(record.use_count(), 2);

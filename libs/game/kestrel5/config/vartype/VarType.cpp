@@ -1,6 +1,7 @@
 #include "libs/game/kestrel5/config/vartype/VarType.h"
 
 #include "libs/game/kestrel5/config/ConfigLog.h"
+#include "libs/game/kestrel5/config/ConfigTypeList.h"
 #include "libs/vmk/Assert.h"
 
 namespace zun::game {
@@ -13,10 +14,21 @@ VarType::VarType(ConfigTypeList* pList, int32_t id, const VarDefaultValueSource*
 {
 }
 
+namespace {
+const VarValue g_varTypeEmptyDefault{};
+} // namespace
+
+VarType::VarType(ConfigTypeList* pList, int32_t id)
+    : VarType(pList, id, pList != nullptr ? pList->GetVarDefaultValueSource() : nullptr)
+{
+}
+
 const VarValue& VarType::GetDefaultValue() const
 {
-    ZUN_ASSERT(m_pDefaultSource != nullptr);
-    return m_pDefaultSource->GetVarDefaultValue(*this);
+    if (m_pDefaultSource != nullptr) {
+        return m_pDefaultSource->GetVarDefaultValue(*this);
+    }
+    return m_dataType != nullptr ? m_dataType->defaultValue : g_varTypeEmptyDefault;
 }
 
 const DataStatus* VarType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)

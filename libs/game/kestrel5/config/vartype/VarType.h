@@ -14,6 +14,7 @@
 // The client derives its own variable type with other opcode numbers.
 
 #include "libs/game/kestrel5/config/ConfigType.h"
+#include "libs/game/kestrel5/config/VarDefaultValueSource.h"
 #include "libs/game/kestrel5/config/vartype/ScriptVarType.h"
 #include "libs/game/kestrel5/config/vartype/VarValue.h"
 #include "libs/game/kestrel5/config/vartype/constants/VarLifetime.h"
@@ -23,25 +24,20 @@
 
 namespace zun::game {
 
-class VarType;
-
-// What supplies a variable's default value; the list that creates a
-// VarType hands over its own.
-class VarDefaultValueSource {
-public:
-    virtual ~VarDefaultValueSource() = default;
-    virtual const VarValue& GetVarDefaultValue(const VarType& type) const = 0;
-};
-
 class VarType : public ConfigType<VarType> {
 public:
     VarType(ConfigTypeList* pList, int32_t id, const VarDefaultValueSource* pDefaultSource);
+    // With the default-value source the list hands over (its provider, or
+    // none).
+    VarType(ConfigTypeList* pList, int32_t id);
     ~VarType() override = default;
 
     const DataStatus* DecodeOpcode(CheckedPacket& packet, uint8_t opcode) override;
     void PostDecode() override {}
 
-    // Asks the default-value source (which must have been given).
+    // The default-value source's answer; without a source (the client's
+    // variable types) the script type's default, and the empty value for a
+    // variable without a script type.
     const VarValue& GetDefaultValue() const;
 
     // Null until opcode 3 names a known type.

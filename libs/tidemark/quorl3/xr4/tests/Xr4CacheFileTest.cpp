@@ -1,26 +1,20 @@
 #include "libs/tidemark/quorl3/xr4/Xr4CacheFile.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/content/ContentBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <vector>
 
 namespace {
 
 using zun::tidemark::Xr4CacheFile;
+using zun::testcontent::FileBytes;
 using zun::testing_support::TemporaryDirectory;
-
-std::vector<uint8_t> FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Random reads, writes, peeks and vectored writes through the buffered file
 // must behave exactly like a byte vector, and what reaches the disk after a

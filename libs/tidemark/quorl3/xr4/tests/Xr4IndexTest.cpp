@@ -17,14 +17,14 @@ using zun::tidemark::Xr4;
 using zun::tidemark::Xr4Loader;
 using zun::tidemark::Xr4Request;
 
-std::vector<std::string> g_warnings;
+std::vector<std::string> g_indexWarnings;
 
 class Xr4Index : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_warnings.clear();
-        m_previous = zun::SetXr4LogSink([](const char* message) { g_warnings.emplace_back(message); });
+        g_indexWarnings.clear();
+        m_previous = zun::SetXr4LogSink([](const char* message) { g_indexWarnings.emplace_back(message); });
     }
     void TearDown() override { zun::SetXr4LogSink(m_previous); }
 
@@ -225,11 +225,11 @@ TEST_F(Xr4Index, BadIndexesFailAndLeaveTheTablesAlone)
     for (const BadIndexCase& c : BadIndexCases()) {
         SCOPED_TRACE(c.name);
         Xr4 archive(&m_loader, 2, false, false, false);
-        g_warnings.clear();
+        g_indexWarnings.clear();
         EXPECT_FALSE(Decode(archive, c.container));
         EXPECT_EQ(archive.GetIndexState(), c.state);
         EXPECT_EQ(archive.GetGroupTableSize(), 0u);
-        EXPECT_EQ(g_warnings.size(), 1u);
+        EXPECT_EQ(g_indexWarnings.size(), 1u);
         EXPECT_EQ(archive.GetIndexStatus(),
                   c.state == Xr4::INDEX_STATE_NONE ? DataStatus::NOTLOADED : DataStatus::MISSING);
         vmk::shared_ptr<CheckedPacket> file;
@@ -295,7 +295,7 @@ TEST_F(MasterIndex, AnArchiveWithoutAnEntryIsMissing)
     EXPECT_EQ(pFar->GetIndexState(), Xr4::INDEX_STATE_NOT_LISTED);
     vmk::shared_ptr<CheckedPacket> file;
     EXPECT_EQ(pSecond->GetFile(file, 0, 0), DataStatus::MISSING);
-    EXPECT_EQ(g_warnings.size(), 2u);
+    EXPECT_EQ(g_indexWarnings.size(), 2u);
     const std::vector<Xr4Request> requests = Requests(m_loader);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].m_key, (zun::tidemark::Xr4RequestKey{255, 0}));

@@ -323,12 +323,12 @@ TEST_F(CacheFixture, ARewriteThatMeetsAnotherGroupsSectorAppendsAFreshChain)
 
 // Each kind of damage makes the cached copy a miss; writing the group again
 // with what the failed lookup left (as a refetch does) makes it whole.
-struct Damage {
+struct SectorDamage {
     const char* name;
     void (*apply)(Bytes& data);
 };
 
-const Damage DAMAGES[] = {
+const SectorDamage SECTOR_DAMAGES[] = {
     {"SectorHeader", [](Bytes& data) { data[520 * 2 + 1] ^= 0x40; }},   // group id of the second sector
     {"BrokenChain", [](Bytes& data) { data[520 * 1 + 6] = 0; }},        // first sector says "last"
     {"ChainIntoNowhere", [](Bytes& data) { data[520 * 1 + 4] = 0x7F; }}, // next sector far past the end
@@ -336,7 +336,7 @@ const Damage DAMAGES[] = {
     {"Payload", [](Bytes& data) { data[520 * 2 + 200] ^= 1; }},         // only the CRC notices
 };
 
-class DamagedCache : public CacheFixture, public ::testing::WithParamInterface<Damage> {};
+class DamagedCache : public CacheFixture, public ::testing::WithParamInterface<SectorDamage> {};
 
 TEST_P(DamagedCache, IsAMissAndARewriteRepairsIt)
 {
@@ -359,7 +359,7 @@ TEST_P(DamagedCache, IsAMissAndARewriteRepairsIt)
     EXPECT_EQ(ReadNow(2, 4, crc), bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DamagedCache, ::testing::ValuesIn(DAMAGES),
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedCache, ::testing::ValuesIn(SECTOR_DAMAGES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A long group laid out by hand: parts 0 to 139 in sectors 1 to 140, part

@@ -1,0 +1,15 @@
+#pragma once
+// Floor underlay records, configuration type 1 (pool of 128).
+
+#include "libs/game/kestrel5/config/BaseOnlyConfigType.h"
+#include "libs/game/kestrel5/config/ConfigTypeDescriptor.h"
+
+namespace zun::game {
+
+class FloorUnderlayType final : public BaseOnlyConfigType<FloorUnderlayType, 128> {
+public:
+    static constexpr int32_t CONFIG_TYPE_NUMBER = configtype::FLOOR_UNDERLAY;
+    using BaseOnlyConfigType::BaseOnlyConfigType;
+};
+
+} // namespace zun::game

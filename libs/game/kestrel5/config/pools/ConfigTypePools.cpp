@@ -1,0 +1,30 @@
+// The object pools of the configuration types of this unit, registered and
+// given their storage before main whether or not a record is ever made, so
+// that the registry lists them and the shutdown check covers them. Each
+// explicit instantiation runs its pool's registration from a static
+// initialiser. Later units register the pools of their own types.
+
+#include "libs/game/kestrel5/config/CursorType.h"
+#include "libs/game/kestrel5/config/FloorOverlayType.h"
+#include "libs/game/kestrel5/config/FloorUnderlayType.h"
+#include "libs/game/kestrel5/config/HeadbarType.h"
+#include "libs/game/kestrel5/config/LightType.h"
+#include "libs/game/kestrel5/config/MSIType.h"
+#include "libs/game/kestrel5/config/SkyBoxType.h"
+#include "libs/game/kestrel5/config/WaterType.h"
+#include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
+#include "libs/vmk/pool/MakeSharedPool.h"
+
+namespace zun {
+
+template class MakeSharedPool<game::CursorType, game::CursorType::POOL_CAPACITY>;
+template class MakeSharedPool<game::FloorOverlayType, game::FloorOverlayType::POOL_CAPACITY>;
+template class MakeSharedPool<game::FloorUnderlayType, game::FloorUnderlayType::POOL_CAPACITY>;
+template class MakeSharedPool<game::HeadbarType, game::HeadbarType::POOL_CAPACITY>;
+template class MakeSharedPool<game::LightType, game::LightType::POOL_CAPACITY>;
+template class MakeSharedPool<game::MSIType, game::MSIType::POOL_CAPACITY>;
+template class MakeSharedPool<game::WaterType, game::WaterType::POOL_CAPACITY>;
+template class MakeSharedPool<game::SkyBoxType, game::SkyBoxType::POOL_CAPACITY>;
+template class MakeSharedPool<game::VarBitType, game::VarBitType::POOL_CAPACITY>;
+
+} // namespace zun

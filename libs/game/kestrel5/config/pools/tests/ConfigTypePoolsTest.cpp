@@ -1,0 +1,102 @@
+// This program makes no record: every pool below must have been registered
+// and given its storage before main by the pools unit alone.
+
+#include "libs/game/kestrel5/config/CursorType.h"
+#include "libs/game/kestrel5/config/FloorOverlayType.h"
+#include "libs/game/kestrel5/config/FloorUnderlayType.h"
+#include "libs/game/kestrel5/config/HeadbarType.h"
+#include "libs/game/kestrel5/config/LightType.h"
+#include "libs/game/kestrel5/config/MSIType.h"
+#include "libs/game/kestrel5/config/SkyBoxType.h"
+#include "libs/game/kestrel5/config/WaterType.h"
+#include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
+#include "libs/vmk/pool/MakeSharedPool.h"
+#include "libs/vmk/pool/SharedUniquePool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using zun::MakeSharedPool;
+using zun::SharedUniquePool;
+using zun::shareduniquedebug::SharedPoolInfo;
+namespace game = zun::game;
+
+struct PoolCase {
+    const char* typeName;
+    int32_t capacity;
+    void (*info)(SharedPoolInfo&, bool);
+};
+
+template <class T>
+PoolCase CaseOf(const char* typeName)
+{
+    return {typeName, T::POOL_CAPACITY, &MakeSharedPool<T, T::POOL_CAPACITY>::GetSharedPoolInfo};
+}
+
+std::vector<PoolCase> ConfigPools()
+{
+    return {
+        CaseOf<game::CursorType>("CursorType"),       CaseOf<game::FloorOverlayType>("FloorOverlayType"),
+        CaseOf<game::FloorUnderlayType>("FloorUnderlayType"), CaseOf<game::HeadbarType>("HeadbarType"),
+        CaseOf<game::LightType>("LightType"),         CaseOf<game::MSIType>("MSIType"),
+        CaseOf<game::WaterType>("WaterType"),         CaseOf<game::SkyBoxType>("SkyBoxType"),
+        CaseOf<game::VarBitType>("VarBitType"),
+    };
+}
+
+TEST(ConfigTypePools, RegisteredOnceBeforeMainWithTheirCapacities)
+{
+    const std::vector<int32_t> capacities = {64, 128, 128, 32, 32, 32, 16, 16, 8192};
+    const std::vector<PoolCase> pools = ConfigPools();
+    ASSERT_EQ(pools.size(), capacities.size());
+    for (size_t i = 0; i < pools.size(); ++i) {
+        const PoolCase& pool = pools[i];
+        EXPECT_EQ(pool.capacity, capacities[i]) << pool.typeName;
+        int registrations = 0;
+        const std::string needle = std::string("T = zun::game::") + pool.typeName + ";";
+        for (uint64_t k = 0; k < SharedUniquePool::GetSharedPoolCount(); ++k) {
+            const vmk::string name = SharedUniquePool::GetSharedPoolName(k);
+            registrations += name.find(needle.c_str()) != vmk::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(registrations, 1) << pool.typeName;
+        SharedPoolInfo info;
+        pool.info(info, true);
+        EXPECT_EQ(info.m_capacity, pool.capacity) << pool.typeName;
+        EXPECT_EQ(info.m_numInPool, 0) << pool.typeName;
+        EXPECT_EQ(info.m_liveOverflow, 0) << pool.typeName;
+        EXPECT_EQ(info.m_slotInUse.size(), uint64_t(pool.capacity)) << pool.typeName;
+    }
+    EXPECT_GT(SharedUniquePool::GetStorageBytes(), int64_t(8192 * sizeof(game::VarBitType)));
+}
+
+TEST(ConfigTypePools, RecordsGoBackAndTheShutdownCheckPasses)
+{
+    {
+        vmk::shared_ptr<game::WaterType> water = game::WaterType::Create(nullptr, 3);
+        vmk::shared_ptr<game::VarBitType> bits = game::VarBitType::Create(nullptr, 4);
+        SharedPoolInfo info;
+        MakeSharedPool<game::WaterType, 16>::GetSharedPoolInfo(info, false);
+        EXPECT_EQ(info.m_numInPool, 1);
+        EXPECT_EQ(water->GetMyID(), 3);
+        EXPECT_EQ(bits->GetMyID(), 4);
+    }
+    SharedUniquePool::CheckAllPools();
+}
+
+using ConfigTypePoolsDeathTest = ::testing::Test;
+
+TEST_F(ConfigTypePoolsDeathTest, ARecordStillAliveFailsTheShutdownCheck)
+{
+    EXPECT_DEATH(
+        {
+            vmk::shared_ptr<game::HeadbarType> kept = game::HeadbarType::Create(nullptr, 1);
+            SharedUniquePool::CheckAllPools();
+        },
+        "");
+}
+
+} // namespace
