@@ -17,6 +17,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -85,6 +86,11 @@ void DownloadOurs(benchmark::State& state)
             if (!queue.Update()) {
                 state.SkipWithError("the connection failed");
                 return;
+            }
+            // Like the recv loop, wait for bytes rather than spin for them.
+            if (finished < GROUPS && connection->GetRingCount() == 0) {
+                pollfd readable{connection->GetSocket().GetDescriptor(), POLLIN, 0};
+                poll(&readable, 1, 5);
             }
         }
     }
