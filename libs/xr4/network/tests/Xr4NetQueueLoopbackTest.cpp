@@ -33,12 +33,12 @@ void Quiet(const char*)
 {
 }
 
-Bytes StoredContainer(size_t size, uint32_t seed)
+Bytes ServedContainer(size_t size, uint32_t seed)
 {
     return WriteContainer(Compression::STORED, SampleContent(size - 5, seed));
 }
 
-struct Delivery {
+struct ServedReply {
     int32_t archive = 0;
     int32_t group = 0;
     bool urgent = false;
@@ -104,14 +104,14 @@ protected:
     zun::Xr4LogSink m_previousSink = nullptr;
     EngineContentServer m_server;
     Xr4NetQueue m_queue;
-    std::vector<Delivery> m_deliveries;
+    std::vector<ServedReply> m_deliveries;
     bool m_sawFalse = false;
     vmk::shared_ptr<ClientConnection> m_connection;
 };
 
 TEST_F(Xr4NetQueueLoopbackTest, A250000ByteContainerComesInThreeBlocks)
 {
-    const Bytes container = StoredContainer(250000, 1);
+    const Bytes container = ServedContainer(250000, 1);
     m_server.SetContainer(3, 9, container);
     Add(3, 9, true);
     m_queue.SetConnection(Connect(), false);
@@ -132,8 +132,8 @@ TEST_F(Xr4NetQueueLoopbackTest, A250000ByteContainerComesInThreeBlocks)
 // request, answers it whole, then finishes the prefetch.
 TEST_F(Xr4NetQueueLoopbackTest, AnUrgentReplyComesBetweenTheBlocksOfAPrefetch)
 {
-    const Bytes prefetch = StoredContainer(300000, 2);
-    const Bytes urgent = StoredContainer(150000, 3);
+    const Bytes prefetch = ServedContainer(300000, 2);
+    const Bytes urgent = ServedContainer(150000, 3);
     m_server.SetContainer(4, 1, prefetch);
     m_server.SetContainer(4, 2, urgent);
     m_server.PreemptReply(4, 1, 1, 4, 2);
@@ -167,7 +167,7 @@ TEST_F(Xr4NetQueueLoopbackTest, AFailedConnectionIsReplacedAndTheRequestServed)
         {"negative length", [](EngineContentServer& s) { s.DeclareLength(3, 9, 0x80000010u); }},
         {"peer closes mid-reply", [](EngineContentServer& s) { s.CloseMidReply(3, 9, 120000); }},
     };
-    const Bytes container = StoredContainer(200000, 4);
+    const Bytes container = ServedContainer(200000, 4);
     m_server.SetContainer(3, 9, container);
     int connections = 0;
     for (const Case& c : cases) {

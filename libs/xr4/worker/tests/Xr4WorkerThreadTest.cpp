@@ -52,11 +52,11 @@ int64_t Clock()
     return g_nowMs.load();
 }
 
-void Quiet(const char*)
+void QuietWorkerLog(const char*)
 {
 }
 
-struct Posted {
+struct PostedResult {
     Xr4MessageKind kind = Xr4MessageKind::TEXT;
     int32_t archive = -1;
     int32_t group = -1;
@@ -92,7 +92,7 @@ class Xr4WorkerThreadTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_previousSink = zun::SetXr4LogSink(&Quiet);
+        m_previousSink = zun::SetXr4LogSink(&QuietWorkerLog);
         g_nowMs = 1000000;
         ASSERT_TRUE(m_http.Start());
         MakeWorker();
@@ -108,7 +108,7 @@ protected:
         m_pWorker->SetResultSink([this](vmk::shared_ptr<CheckedPacket> packet) {
             Xr4WorkerResult result;
             ASSERT_TRUE(Xr4WorkerMessages::ReadResult(*packet, result));
-            Posted posted;
+            PostedResult posted;
             posted.kind = result.m_kind;
             posted.archive = result.m_archiveId;
             posted.group = result.m_groupId;
@@ -158,17 +158,17 @@ protected:
     std::vector<std::pair<int32_t, int32_t>> Statuses() const
     {
         std::vector<std::pair<int32_t, int32_t>> statuses;
-        for (const Posted& posted : m_posted) {
+        for (const PostedResult& posted : m_posted) {
             if (posted.kind == Xr4MessageKind::CONNECTION_STATUS) {
                 statuses.emplace_back(posted.failures, posted.connection);
             }
         }
         return statuses;
     }
-    std::vector<Posted> Results() const
+    std::vector<PostedResult> Results() const
     {
-        std::vector<Posted> results;
-        for (const Posted& posted : m_posted) {
+        std::vector<PostedResult> results;
+        for (const PostedResult& posted : m_posted) {
             if (posted.kind != Xr4MessageKind::CONNECTION_STATUS) {
                 results.push_back(posted);
             }
@@ -204,7 +204,7 @@ protected:
     std::unique_ptr<EngineContentServer> m_pServer = std::make_unique<EngineContentServer>();
     EngineHttpContent m_route{m_http, *m_pServer};
     std::unique_ptr<Xr4WorkerThread> m_pWorker;
-    std::vector<Posted> m_posted;
+    std::vector<PostedResult> m_posted;
 };
 
 TEST_F(Xr4WorkerThreadTest, HandshakeThenRequestsAreServed)
@@ -314,7 +314,7 @@ TEST_F(Xr4WorkerThreadTest, RequestsWithoutAConnectionAreAnsweredAtOnce)
     RequestIndex(5, BytesOf("y"));
     RequestMasterIndex(false);
     RequestMasterIndex(true);
-    const std::vector<Posted> results = Results();
+    const std::vector<PostedResult> results = Results();
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[0].kind, Xr4MessageKind::GROUP);
     EXPECT_EQ(results[0].status, 6);
@@ -345,7 +345,7 @@ TEST_F(Xr4WorkerThreadTest, RequestsOfEveryKindAreAnswered)
     RequestGroup(3, 0, archive.GroupContainer(0));
     RequestGroup(3, 1, archive.GroupContainer(1), true);
     ASSERT_TRUE(TickUntil([&] { return Results().size() == 5; }));
-    for (const Posted& posted : Results()) {
+    for (const PostedResult& posted : Results()) {
         switch (posted.kind) {
         case Xr4MessageKind::MASTER_INDEX_TCP:
         case Xr4MessageKind::MASTER_INDEX_HTTP:
@@ -401,7 +401,7 @@ TEST_F(Xr4WorkerThreadTest, AFailedAttemptAnswersEveryWaitingRequest)
     EXPECT_EQ(Statuses().back(), std::make_pair(1, -1));
 
     std::vector<std::tuple<Xr4MessageKind, int32_t, int32_t, int>> answered;
-    for (const Posted& posted : Results()) {
+    for (const PostedResult& posted : Results()) {
         answered.emplace_back(posted.kind, posted.archive, posted.group, posted.status);
         EXPECT_TRUE(posted.bytes.empty());
     }
