@@ -4,6 +4,8 @@
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/RenderTargetResolver_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
+#include "libs/hal/render/OGL/ShaderProgram_OGL.h"
+#include "libs/hal/render/OGL/VAOManager_OGL.h"
 #include "libs/hal/render/OutputMergerState.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/thread/ThisThread.h"
@@ -42,17 +44,6 @@ ImmediateRenderContext::~ImmediateRenderContext()
     ReleaseGLContext();
     m_pResolver = nullptr;
     m_Desc.m_OpenGLView = nullptr;
-}
-
-bool ImmediateRenderContext::IsContextThread() const
-{
-    const uint64_t owner = m_ownerThread.load(std::memory_order_relaxed);
-    return owner != 0 && this_thread::GetId() == owner;
-}
-
-void ImmediateRenderContext::AssertContextThread() const
-{
-    ZUN_ASSERT(IsContextThread());
 }
 
 bool ImmediateRenderContext::Init(const RenderContextDesc& desc)
@@ -160,9 +151,13 @@ void ImmediateRenderContext::DestroyDeviceObjects()
         m_pResolver->ReleasePrograms();
     }
     m_invalidTexture.Destroy("");
+    // The cached objects go before the default one they fall back to. The
+    // temporary textures of asynchronous uploads join this teardown when
+    // they exist.
+    if (VAOManager* pManager = VAOManager::InstancePtr()) {
+        pManager->DestroyAllVAOs();
+    }
     m_defaultVAO.Destroy();
-    // The vertex-array objects of the input assemblers and the temporary
-    // textures of asynchronous uploads join this teardown when they exist.
     m_deviceObjectsCreated = false;
 }
 
@@ -187,6 +182,7 @@ bool ImmediateRenderContext::BeginFrame()
     m_Stats.RollOver();
     const bool ready = GetReadyState() == RenderContextReadyState::STATE_READY;
     if (ready) {
+        ++m_frameNumber;
         ApplyDefaultState(false);
         const CommonRenderStates& states = CommonRenderStates::Instance();
         SetDepthStencilState(&states.GetDefaultDepthStencilState());
@@ -519,6 +515,38 @@ void ImmediateRenderContext::ResetTextureUnits()
     CheckGLCall("glActiveTexture");
 }
 
+void ImmediateRenderContext::SetShaderProgram(ShaderProgram* pShaderProgram)
+{
+    AssertContextThread();
+    if (pShaderProgram != nullptr) {
+        const uint32_t name = pShaderProgram->GetNativeShaderProgram();
+        ZUN_ASSERT(pShaderProgram->GetNativeShaderProgram());
+        if (name != m_StateCache.m_GLProgram) {
+            ZUN_GL(glUseProgram(name));
+            CheckGLCall("glUseProgram");
+            m_StateCache.m_GLProgram = name;
+        }
+    } else {
+        ZUN_GL(glUseProgram(0));
+        CheckGLCall("glUseProgram");
+        m_StateCache.m_GLProgram = 0;
+    }
+    m_pShaderProgram = pShaderProgram;
+}
+
+void ImmediateRenderContext::ForgetShaderProgram(const ShaderProgram* pShaderProgram, uint32_t glProgram)
+{
+    AssertContextThread();
+    if (m_pShaderProgram == pShaderProgram) {
+        m_pShaderProgram = nullptr;
+    }
+    if (glProgram != 0 && m_StateCache.m_GLProgram == glProgram) {
+        ZUN_GL(glUseProgram(0));
+        CheckGLCall("glUseProgram");
+        m_StateCache.m_GLProgram = 0;
+    }
+}
+
 void ImmediateRenderContext::BindVertexArray(uint32_t name)
 {
     AssertContextThread();
@@ -575,6 +603,7 @@ void ImmediateRenderContext::ApplyDefaultState(bool full)
     CheckGLCall("glBindBuffer");
     ZUN_GL(glUseProgram(0));
     CheckGLCall("glUseProgram");
+    m_pShaderProgram = nullptr;
 }
 
 } // namespace zun
