@@ -84,6 +84,11 @@ public:
         m_immediate.ClearDepthStencil(stencil, flags, depth);
     }
     void RestoreTextureBinding() { m_immediate.RestoreTextureBinding(); }
+    // Copies the bound render-target set into another (null: the drawable).
+    void ResolveRenderTargets(RenderTargets* pDestination, uint32_t mask)
+    {
+        m_immediate.ResolveRenderTargets(pDestination, mask);
+    }
     // Binds the program for the following draws; null unbinds.
     void SetShaderProgram(ShaderProgram* pShaderProgram) { m_immediate.SetShaderProgram(pShaderProgram); }
 

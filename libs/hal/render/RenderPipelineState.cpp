@@ -1,6 +1,9 @@
 #include "libs/hal/render/RenderPipelineState.h"
 
 #include "libs/hal/render/CommonRenderStates.h"
+#include "libs/vmk/Assert.h"
+
+#include <algorithm>
 
 namespace zun {
 
@@ -18,6 +21,17 @@ void RenderPipelineState::Reset()
     m_pShaderProgram = nullptr;
     m_ConstantBuffers.clear();
     m_PostConstantBuffers.clear();
+    m_TextureBindings.clear();
+}
+
+void RenderPipelineState::AddTextureSampler(uint32_t textureUnit, const render::Texture* pTexture,
+                                            int32_t samplerLocation, const SamplerState* pSamplerState, uint8_t flags)
+{
+    const TextureBinding binding{pTexture, pSamplerState, textureUnit, samplerLocation, flags};
+    if (std::find(m_TextureBindings.begin(), m_TextureBindings.end(), binding) != m_TextureBindings.end()) {
+        ZUN_FAIL("Attempting to add duplicate entry to RenderPipelineState");
+    }
+    m_TextureBindings.push_back(binding);
 }
 
 } // namespace zun

@@ -40,6 +40,7 @@ class DrawCallState;
 class InputAssemblerState;
 class OutputMergerState;
 class RasterState;
+class SamplerState;
 class RenderPipelineState;
 class RenderTargetResolver;
 class RenderTargets;
@@ -106,8 +107,8 @@ public:
     // Exactly one viewport.
     void SetViewports(const Viewport* pViewports, uint32_t numViewports);
     void SetScissor(bool enabled, int32_t x, int32_t y, int32_t width, int32_t height);
-    // Null binds the drawable. Render-target sets come with framebuffer
-    // objects, which this backend does not make yet: a set is fatal.
+    // Null binds the drawable. A set is kept alive over the frame, bound
+    // when its framebuffer is not, and then joins the discard set.
     void SetRenderTargets(RenderTargets* pRenderTargets);
     // Clears the bound target to the first colour.
     void ClearColour(const Vector4* pClearColours, uint32_t numColours);
@@ -116,6 +117,12 @@ public:
     void SetOutputMergerState(const OutputMergerState* pOutputMergerState);
     // Binds the texture to the GL unit when the unit holds another one.
     void BindTexture(uint32_t textureSlot, const render::Texture& texture);
+    // Binds a texture for the following draws to a slot (GL unit slot + 1;
+    // unit 0 keeps the invalid texture), with the slot's sampler (null: the
+    // texture's own), and points the current program's sampler uniform at
+    // the unit. A texture without a GL name is skipped.
+    void SetTexture(uint32_t slot, const render::Texture* pTexture, int32_t samplerUniform,
+                    const SamplerState* pSamplerState);
     // Forgets a texture name on every unit but 0.
     void UnbindTexture(uint32_t glTextureId);
     // Binds the active unit's cached texture again after an upload bound
@@ -173,6 +180,14 @@ public:
     void DrawElements(uint32_t mode, uint32_t indexCount, uint32_t startIndex, int32_t indexType);
     void MultiDrawElements(uint32_t mode, uint32_t drawCount, const uint32_t* pIndexCounts,
                            const uint64_t* pByteOffsets, int32_t indexType);
+    // Copies the bound render-target set into `pDestination` (null: the
+    // drawable) with the resolver's copy programs. `mask`: GL_COLOR_BUFFER_BIT
+    // and / or GL_DEPTH_BUFFER_BIT (depth needs a destination set), plus the
+    // option bits RESOLVE_NO_BLIT and RESOLVE_IGNORE_MULTISAMPLE of the blit
+    // decision, which on this OpenGL ES 2 backend always picks the copy.
+    static constexpr uint32_t RESOLVE_IGNORE_MULTISAMPLE = 1u << 28;
+    static constexpr uint32_t RESOLVE_NO_BLIT = 1u << 30;
+    void ResolveRenderTargets(RenderTargets* pDestination, uint32_t mask);
     // Frames begun since the context was made.
     uint64_t GetFrameNumber() const { return m_frameNumber; }
     // Depth-stencil, raster and blend defaults, fixed-function state and the

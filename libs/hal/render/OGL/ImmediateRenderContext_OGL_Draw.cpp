@@ -183,6 +183,9 @@ void ImmediateRenderContext::SetPipelineState(const RenderPipelineState* pPipeli
     for (const RenderPipelineState::ConstantBufferBinding& binding : pPipelineState->m_ConstantBuffers) {
         SetShaderConstantBuffer(binding.m_Index, binding.m_pBuffer);
     }
+    for (const RenderPipelineState::TextureBinding& binding : pPipelineState->m_TextureBindings) {
+        SetTexture(binding.m_TextureUnit, binding.m_pTexture, binding.m_SamplerLocation, binding.m_pSamplerState);
+    }
     for (const RenderPipelineState::ConstantBufferBinding& binding : pPipelineState->m_PostConstantBuffers) {
         SetShaderConstantBuffer(binding.m_Index, binding.m_pBuffer);
     }

@@ -2,6 +2,7 @@
 
 #include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/RenderPipelineState.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,40 @@ TEST_F(DrawCallStateTest, AnEmptyPoolServesFromTheHeapAndCountsIt)
     EXPECT_FALSE(outputMergers.Owns(states.back()->GetOutputMergerStatePtr()));
     states.clear();
     EXPECT_EQ(outputMergers.GetFreeCount(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RenderPipelineStateTest, TextureBindingsKeepTheirOrderRefuseDuplicatesAndGoWithReset)
+{
+    using namespace zun;
+    CommonRenderStates states;
+    RenderPipelineState pipeline;
+    // Textures are only named, never touched: addresses of a table do.
+    const std::vector<char> textures(11);
+    const auto pTexture = [&textures](int i) { return reinterpret_cast<const render::Texture*>(&textures[i]); };
+    const SamplerState* pSampler = &states.GetSamplerState(CommonRenderStates::SAMPLER_POINT_CLAMP);
+    for (int i = 0; i < 11; ++i) {
+        // The same unit twice with different textures is allowed.
+        pipeline.AddTextureSampler(static_cast<uint32_t>(i / 2), pTexture(i), i, i % 2 == 0 ? pSampler : nullptr);
+    }
+    ASSERT_EQ(pipeline.m_TextureBindings.size(), 11u);
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(pipeline.m_TextureBindings[static_cast<size_t>(i)].m_pTexture, pTexture(i));
+        EXPECT_EQ(pipeline.m_TextureBindings[static_cast<size_t>(i)].m_SamplerLocation, i);
+    }
+    // Equal in one field less is another binding; equal in all is fatal.
+    pipeline.AddTextureSampler(0, pTexture(0), 0, nullptr);
+    EXPECT_DEATH(pipeline.AddTextureSampler(0, pTexture(0), 0, pSampler),
+                 "Attempting to add duplicate entry to RenderPipelineState");
+
+    pipeline.m_pBlendState = &states.GetBlendState(CommonRenderStates::BLEND_MULTIPLY_RED);
+    pipeline.Reset();
+    EXPECT_TRUE(pipeline.m_TextureBindings.empty());
+    EXPECT_EQ(pipeline.m_pBlendState, &states.GetDefaultBlendState());
+    EXPECT_EQ(pipeline.m_pShaderProgram, nullptr);
 }
 
 } // namespace

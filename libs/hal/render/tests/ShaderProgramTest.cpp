@@ -114,6 +114,9 @@ TEST_F(ShaderProgramTest, PreamblesTakeTheLargerOfTheRequestAndTheStageFloor)
 
 TEST_F(ShaderProgramTest, ProgramsWithTheSameTextShareItsStageUntilTheLastOneGoes)
 {
+    // The device's own programs (the resolver's copies) hold stages too.
+    const size_t baseVertex = Device().GetVertexShaderManager().GetStageCount();
+    const size_t basePixel = Device().GetPixelShaderManager().GetStageCount();
     auto first = std::make_unique<ShaderProgram>("first");
     auto second = std::make_unique<ShaderProgram>("second");
     const std::string otherPixel = WithPreamble(GL_FRAGMENT_SHADER, "void main() { gl_FragColor = vec4(1.0); }\n");
@@ -123,17 +126,17 @@ TEST_F(ShaderProgramTest, ProgramsWithTheSameTextShareItsStageUntilTheLastOneGoe
     EXPECT_EQ(CountCalls(m_recorder.Take(), "glCompileShader"), 3u) << "one vertex and two pixel stages";
     EXPECT_EQ(first->GetVertexShader(), second->GetVertexShader());
     EXPECT_NE(first->GetPixelShader(), second->GetPixelShader());
-    EXPECT_EQ(Device().GetVertexShaderManager().GetStageCount(), 1u);
-    EXPECT_EQ(Device().GetPixelShaderManager().GetStageCount(), 2u);
+    EXPECT_EQ(Device().GetVertexShaderManager().GetStageCount() - baseVertex, 1u);
+    EXPECT_EQ(Device().GetPixelShaderManager().GetStageCount() - basePixel, 2u);
 
     const GLuint shared = static_cast<GLuint>(second->GetVertexShader()->GetNativeShader());
     first = nullptr;
     EXPECT_EQ(glIsShader(shared), GL_TRUE) << "the second program still holds the stage";
-    EXPECT_EQ(Device().GetVertexShaderManager().GetStageCount(), 1u);
-    EXPECT_EQ(Device().GetPixelShaderManager().GetStageCount(), 1u);
+    EXPECT_EQ(Device().GetVertexShaderManager().GetStageCount() - baseVertex, 1u);
+    EXPECT_EQ(Device().GetPixelShaderManager().GetStageCount() - basePixel, 1u);
     second = nullptr;
     EXPECT_EQ(glIsShader(shared), GL_FALSE);
-    EXPECT_EQ(Device().GetVertexShaderManager().GetStageCount(), 0u);
+    EXPECT_EQ(Device().GetVertexShaderManager().GetStageCount() - baseVertex, 0u);
 }
 
 TEST_F(ShaderProgramTest, TextsWithTheSameHashGetAStageEach)
@@ -147,18 +150,19 @@ TEST_F(ShaderProgramTest, TextsWithTheSameHashGetAStageEach)
     ASSERT_EQ(hash, 0x6144edc1u);
 
     ShaderManager& manager = Device().GetVertexShaderManager();
+    const size_t baseCount = manager.GetStageCount();
     vmk::shared_ptr<render::Shader> stageA = manager.Acquire(hash, a.c_str(), 0);
     vmk::shared_ptr<render::Shader> stageB = manager.Acquire(hash, b.c_str(), 0);
     EXPECT_NE(stageA, stageB);
     EXPECT_EQ(stageA->GetSource(), a.c_str());
     EXPECT_EQ(stageB->GetSource(), b.c_str());
     EXPECT_EQ(manager.Acquire(hash, b.c_str(), 0), stageB);
-    EXPECT_EQ(manager.GetStageCount(), 2u);
+    EXPECT_EQ(manager.GetStageCount() - baseCount, 2u);
     vmk::shared_ptr<render::Shader> again = stageB;
     manager.Release(hash, again);
     manager.Release(hash, stageB);
     manager.Release(hash, stageA);
-    EXPECT_EQ(manager.GetStageCount(), 0u);
+    EXPECT_EQ(manager.GetStageCount() - baseCount, 0u);
 }
 
 TEST_F(ShaderProgramTest, AStageThatFailsToCompileLeavesItsManagerAndIsCompiledAgainNextTime)
@@ -169,12 +173,13 @@ TEST_F(ShaderProgramTest, AStageThatFailsToCompileLeavesItsManagerAndIsCompiledA
     const std::string broken = WithPreamble(GL_VERTEX_SHADER, "void main() { gl_Position = undefinedThing; }\n");
     const uint64_t key = HashShaderText(broken.data(), broken.size());
     ShaderManager& manager = Device().GetVertexShaderManager();
+    const size_t baseCount = manager.GetStageCount();
     m_recorder.Take();
     // Only threaded, asynchronous compiles survive a compile error.
     vmk::shared_ptr<render::Shader> first = manager.Acquire(key, broken.c_str(), SHADER_COMPILE_THREADED_ASYNC);
     EXPECT_EQ(first->GetCompileState(), ShaderCompileState::FAILED);
     EXPECT_EQ(first->GetNativeShader(), 0);
-    EXPECT_EQ(manager.GetStageCount(), 0u);
+    EXPECT_EQ(manager.GetStageCount() - baseCount, 0u);
     const size_t firstWarnings = warnings.Messages().size();
     vmk::shared_ptr<render::Shader> second = manager.Acquire(key, broken.c_str(), SHADER_COMPILE_THREADED_ASYNC);
     EXPECT_NE(first, second);
