@@ -73,8 +73,17 @@ const DataStatus* HitmarkType::DecodeOpcode(CheckedPacket& packet, uint8_t opcod
         break;
     }
     case 8: {
+        // This record's own rule for the byte before the text: anything but 0
+        // stands for an empty text and is all the opcode reads. The packet's
+        // leading-zero form would fail the record instead.
+        const uint8_t leading = packet.GetUInt8();
+        if (packet.HasFailed()) {
+            break;
+        }
         vmk::string text;
-        packet.GetString(text, true);
+        if (leading == 0) {
+            packet.GetString(text);
+        }
         if (!packet.HasFailed()) {
             m_textFormat = std::move(text);
         }
