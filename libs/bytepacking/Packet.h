@@ -65,6 +65,16 @@ public:
         }
         return *this;
     }
+    // Takes over the other form's bytes and position without copying them
+    // (a message that crosses from a checked reader to a fatal one, or back);
+    // the failure state starts clear.
+    template <PacketReads OTHER>
+        requires(OTHER != READS)
+    explicit PacketT(PacketT<OTHER>&& other) noexcept
+        : m_data(std::move(other.m_data))
+        , m_pos(std::exchange(other.m_pos, 0))
+    {
+    }
     ~PacketT() = default;
 
     // Position and storage.

@@ -342,6 +342,28 @@ TEST(CheckedPacket, FailureIsStickySoOneTestCoversARecord)
     EXPECT_EQ(p.GetPos(), p.GetSize());
 }
 
+// A message crosses from one form to the other without a copy: the bytes
+// and position move, the failure flag does not.
+TEST(CheckedPacket, BytesMoveBetweenTheFormsWithoutACopy)
+{
+    const uint8_t data[3] = {7, 8, 9};
+    CheckedPacket checked(data, sizeof(data));
+    EXPECT_EQ(checked.GetUInt16(), 0x0708);
+    EXPECT_EQ(checked.GetUInt16(), 0);
+    ASSERT_TRUE(checked.HasFailed());
+    const uint8_t* pBytes = checked.GetData();
+    Packet fatal(std::move(checked));
+    EXPECT_EQ(fatal.GetData(), pBytes);
+    EXPECT_EQ(fatal.GetSize(), 3u);
+    EXPECT_EQ(fatal.GetPos(), 3u);
+    EXPECT_EQ(checked.GetSize(), 0u);
+    fatal.SetPos(2);
+    CheckedPacket back(std::move(fatal));
+    EXPECT_EQ(back.GetData(), pBytes);
+    EXPECT_FALSE(back.HasFailed());
+    EXPECT_EQ(back.GetUInt8(), 9);
+}
+
 TEST(Packet, FatalFormStaysTwoWordsAndCheckedCarriesItsFlag)
 {
     EXPECT_EQ(sizeof(Packet), 24u);

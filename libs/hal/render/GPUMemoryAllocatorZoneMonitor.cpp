@@ -8,7 +8,7 @@
 
 namespace zun {
 
-GPUMemoryAllocatorZoneMonitor::GPUMemoryAllocatorZoneMonitor() : m_records(new Record[TABLE_SIZE])
+GPUMemoryAllocatorZoneMonitor::GPUMemoryAllocatorZoneMonitor() : m_records(new Record[size_t(1) << INITIAL_TABLE_BITS])
 {
     Zone root;
     root.m_name = ROOT_ZONE_NAME;
@@ -58,8 +58,9 @@ void GPUMemoryAllocatorZoneMonitor::AddAllocation(const void* allocator, const c
     }
     const uintptr_t key = reinterpret_cast<uintptr_t>(allocator);
     ZUN_ASSERT_MSG(FindRecord(key) == nullptr, "GPU memory allocation at %p recorded twice", allocator);
-    ZUN_ASSERT_MSG(m_recordCount < MAX_ALLOCATIONS, "GPU memory allocation map is full (%u records)",
-                   MAX_ALLOCATIONS);
+    if ((uint64_t(m_recordCount) + 1) * 4 > uint64_t(Mask() + 1) * 3) {
+        Grow();
+    }
 
     auto& objects = pCurrentZone->m_objects;
     const std::string_view name(objectName);
@@ -193,11 +194,33 @@ int32_t GPUMemoryAllocatorZoneMonitor::FindZone(std::string_view name) const
     return -1;
 }
 
-uint32_t GPUMemoryAllocatorZoneMonitor::Slot(uintptr_t key)
+uint32_t GPUMemoryAllocatorZoneMonitor::GetTableCapacity() const
 {
-    // Owners are aligned objects: drop the low bits before mixing.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Mask() + 1;
+}
+
+uint32_t GPUMemoryAllocatorZoneMonitor::Slot(uintptr_t key) const
+{
+    // Owners are aligned objects: drop the low bits before mixing, and take
+    // the product's top bits.
     const uint64_t mixed = static_cast<uint64_t>(key >> 3) * 0x9E3779B97F4A7C15ull;
-    return static_cast<uint32_t>(mixed >> 50) & (TABLE_SIZE - 1);
+    return static_cast<uint32_t>(mixed >> (64 - m_tableBits));
+}
+
+void GPUMemoryAllocatorZoneMonitor::Grow()
+{
+    const uint32_t oldSize = Mask() + 1;
+    ZUN_ASSERT_MSG(m_tableBits < 30, "GPU memory allocation map cannot grow past %u records", oldSize);
+    std::unique_ptr<Record[]> old = std::move(m_records);
+    ++m_tableBits;
+    m_records.reset(new Record[size_t(1) << m_tableBits]);
+    m_recordCount = 0;
+    for (uint32_t i = 0; i < oldSize; ++i) {
+        if (old[i].m_key != 0) {
+            InsertRecord(old[i]);
+        }
+    }
 }
 
 GPUMemoryAllocatorZoneMonitor::Record* GPUMemoryAllocatorZoneMonitor::FindRecord(uintptr_t key)
@@ -210,7 +233,7 @@ const GPUMemoryAllocatorZoneMonitor::Record* GPUMemoryAllocatorZoneMonitor::Find
     if (key == 0) {
         return nullptr;
     }
-    for (uint32_t slot = Slot(key);; slot = (slot + 1) & (TABLE_SIZE - 1)) {
+    for (uint32_t slot = Slot(key);; slot = (slot + 1) & Mask()) {
         const Record& record = m_records[slot];
         if (record.m_key == key) {
             return &record;
@@ -225,7 +248,7 @@ void GPUMemoryAllocatorZoneMonitor::InsertRecord(const Record& record)
 {
     uint32_t slot = Slot(record.m_key);
     while (m_records[slot].m_key != 0) {
-        slot = (slot + 1) & (TABLE_SIZE - 1);
+        slot = (slot + 1) & Mask();
     }
     m_records[slot] = record;
     ++m_recordCount;
@@ -237,8 +260,8 @@ void GPUMemoryAllocatorZoneMonitor::EraseRecord(Record* pRecord)
     // hole so that lookups never need tombstones.
     uint32_t hole = static_cast<uint32_t>(pRecord - m_records.get());
     m_records[hole] = Record{};
-    for (uint32_t next = (hole + 1) & (TABLE_SIZE - 1); m_records[next].m_key != 0;
-         next = (next + 1) & (TABLE_SIZE - 1)) {
+    for (uint32_t next = (hole + 1) & Mask(); m_records[next].m_key != 0;
+         next = (next + 1) & Mask()) {
         const uint32_t home = Slot(m_records[next].m_key);
         // The entry may fill the hole when its home slot is not inside the
         // cyclic range (hole, next].

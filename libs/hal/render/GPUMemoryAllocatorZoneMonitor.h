@@ -6,10 +6,12 @@
 // current when a name was first pushed; the statistics refresh adds each
 // zone's total into its ancestors'.
 //
-// Every table has a fixed capacity, allocated once at construction: 12,288
-// allocation records, 64 zones and 64 object names per zone. Overflowing one
-// is a broken invariant. All operations take the monitor's mutex (the
-// device mutex).
+// The allocation records are an open-addressing table that doubles when it
+// is three quarters full (content decides how many buffers and textures
+// live, so no fixed count is safe); zones (64) and object names per zone
+// (64) are our own names and have fixed capacities, overflowing one is a
+// broken invariant. All operations take the monitor's mutex (the device
+// mutex).
 
 #include "libs/vmk/SmallContainers.h"
 #include "libs/vmk/SmallString.h"
@@ -23,7 +25,6 @@ namespace zun {
 
 class GPUMemoryAllocatorZoneMonitor {
 public:
-    static constexpr uint32_t MAX_ALLOCATIONS = 12288;
     static constexpr uint32_t MAX_ZONES = 64;
     static constexpr uint32_t MAX_OBJECT_NAMES = 64;
     // Longest zone name, its terminator included.
@@ -56,6 +57,8 @@ public:
 
     uint64_t GetTotalBytes() const;
     uint32_t GetAllocationCount() const;
+    // Slots of the record table (grows with the records).
+    uint32_t GetTableCapacity() const;
     // The current zone's name; empty when none is current.
     vmk::SmallString<64> GetCurrentZoneName() const;
     // Bytes recorded directly in the zone, and (as of the last refresh)
@@ -85,19 +88,23 @@ private:
     };
 
     // Open addressing over a power-of-two table at most three quarters full.
-    static constexpr uint32_t TABLE_SIZE = 16384;
+    static constexpr uint32_t INITIAL_TABLE_BITS = 14;
 
     int32_t FindZone(std::string_view name) const;
     Record* FindRecord(uintptr_t key);
     const Record* FindRecord(uintptr_t key) const;
     void InsertRecord(const Record& record);
     void EraseRecord(Record* pRecord);
-    static uint32_t Slot(uintptr_t key);
+    uint32_t Slot(uintptr_t key) const;
+    uint32_t Mask() const { return (1u << m_tableBits) - 1; }
+    // Doubles the table and re-inserts every record.
+    void Grow();
 
     mutable std::mutex m_mutex;
     vmk::static_vector<Zone, MAX_ZONES> m_zones;
     vmk::static_vector<uint32_t, MAX_ZONES> m_zoneStack;
     std::unique_ptr<Record[]> m_records;
+    uint32_t m_tableBits = INITIAL_TABLE_BITS;
     uint32_t m_recordCount = 0;
     uint64_t m_totalBytes = 0;
 };

@@ -1,6 +1,8 @@
 #include "libs/hal/render/RenderContext.h"
 
+#include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/OGL/GLUtils.h"
+#include "libs/hal/render/OGL/IndexBuffer_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/thread/ThisThread.h"
@@ -14,6 +16,41 @@ bool RenderContext::BeginFrame()
     }
     // The frame's own work sees what other threads asked for before it.
     ExecutePendingCommands();
+    return true;
+}
+
+bool RenderContext::MultiDraw(DrawCallState& drawCallState, uint32_t primitive, uint32_t rangeCount,
+                              const uint32_t* pFirsts, const uint32_t* pCounts)
+{
+    if (!m_immediate.ApplyDrawCallState(drawCallState)) {
+        return false;
+    }
+    m_immediate.MultiDrawArrays(primitive, rangeCount, pFirsts, pCounts);
+    return true;
+}
+
+bool RenderContext::DrawIndexed(DrawCallState& drawCallState, uint32_t primitive, uint32_t indexCount,
+                                uint32_t firstIndex)
+{
+    const InputAssemblerState* pInput = drawCallState.GetInputAssemblerStatePtr();
+    ZUN_ASSERT(pInput != nullptr && pInput->GetIndexBuffer() != nullptr);
+    if (!m_immediate.ApplyDrawCallState(drawCallState)) {
+        return false;
+    }
+    m_immediate.DrawElements(primitive, indexCount, firstIndex, pInput->GetIndexBuffer()->GetFormat());
+    return true;
+}
+
+bool RenderContext::MultiDrawIndexed(DrawCallState& drawCallState, uint32_t primitive, uint32_t drawCount,
+                                     const uint32_t* pIndexCounts, const uint64_t* pByteOffsets)
+{
+    const InputAssemblerState* pInput = drawCallState.GetInputAssemblerStatePtr();
+    ZUN_ASSERT(pInput != nullptr && pInput->GetIndexBuffer() != nullptr);
+    if (!m_immediate.ApplyDrawCallState(drawCallState)) {
+        return false;
+    }
+    m_immediate.MultiDrawElements(primitive, drawCount, pIndexCounts, pByteOffsets,
+                                  pInput->GetIndexBuffer()->GetFormat());
     return true;
 }
 

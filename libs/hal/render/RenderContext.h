@@ -24,6 +24,7 @@
 
 namespace zun {
 
+class DrawCallState;
 class OpenGLView;
 class RenderTargets;
 
@@ -83,6 +84,30 @@ public:
         m_immediate.ClearDepthStencil(stencil, flags, depth);
     }
     void RestoreTextureBinding() { m_immediate.RestoreTextureBinding(); }
+    // Copies the bound render-target set into another (null: the drawable).
+    void ResolveRenderTargets(RenderTargets* pDestination, uint32_t mask)
+    {
+        m_immediate.ResolveRenderTargets(pDestination, mask);
+    }
+    // Binds the program for the following draws; null unbinds.
+    void SetShaderProgram(ShaderProgram* pShaderProgram) { m_immediate.SetShaderProgram(pShaderProgram); }
+
+    // Draws with a draw-call state: the state is applied (input, pipeline,
+    // output merger, pending clears), then the draw or draws are issued;
+    // primitives are GL modes (4 a triangle list). False, drawing nothing,
+    // when the state's vertex data does not fit its declaration. A draw
+    // count of 0 issues no draw.
+    bool SetDrawCallState(DrawCallState& drawCallState) { return m_immediate.ApplyDrawCallState(drawCallState); }
+    bool Draw(DrawCallState& drawCallState, uint32_t primitive, uint32_t firstVertex, uint32_t vertexCount)
+    {
+        return m_immediate.DrawArrays(drawCallState, primitive, firstVertex, vertexCount);
+    }
+    bool MultiDraw(DrawCallState& drawCallState, uint32_t primitive, uint32_t rangeCount, const uint32_t* pFirsts,
+                   const uint32_t* pCounts);
+    // From the input assembler's index buffer, `firstIndex` in its indices.
+    bool DrawIndexed(DrawCallState& drawCallState, uint32_t primitive, uint32_t indexCount, uint32_t firstIndex);
+    bool MultiDrawIndexed(DrawCallState& drawCallState, uint32_t primitive, uint32_t drawCount,
+                          const uint32_t* pIndexCounts, const uint64_t* pByteOffsets);
 
     // Runs the task, which takes this context, with the context locked, on
     // the context's thread; with `fenced` the GPU has finished the task's

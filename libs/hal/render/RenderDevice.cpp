@@ -2,7 +2,12 @@
 
 #include "libs/hal/render/DeviceCallback.h"
 #include "libs/hal/render/DeviceOnEndFrame.h"
+#include "libs/hal/render/OGL/PixelUnpackBuffer_OGL.h"
+#include "libs/hal/render/OGL/Shader_OGL.h"
+#include "libs/hal/render/OGL/VAOManager_OGL.h"
+#include "libs/hal/render/PooledBuffer.h"
 #include "libs/hal/render/RenderContext.h"
+#include "libs/hal/render/ShaderProgramRegistry.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/hal/thread/ThreadLocalMap.h"
 #include "libs/hal/thread/ThreadPool.h"
@@ -19,6 +24,10 @@ namespace {
 
 constexpr size_t CALLBACK_RESERVE = 512;
 constexpr size_t END_FRAME_RESERVE = 128;
+// Distinct stage texts the managers expect.
+constexpr uint32_t SHADER_STAGE_RESERVE = 256;
+// Vertex-array objects the cache expects.
+constexpr uint32_t VAO_RESERVE = 1024;
 
 } // namespace
 
@@ -31,6 +40,9 @@ RenderDevice::RenderDevice()
         list.m_order.reserve(CALLBACK_RESERVE);
     }
     m_endFrameCallbacks.reserve(END_FRAME_RESERVE);
+    m_vertexShaderManager = vmk::make_unique<ShaderManager>(ShaderManager::Kind::VERTEX, SHADER_STAGE_RESERVE);
+    m_pixelShaderManager = vmk::make_unique<ShaderManager>(ShaderManager::Kind::PIXEL, SHADER_STAGE_RESERVE);
+    m_shaderProgramRegistry = vmk::make_unique<ShaderProgramRegistry>();
 }
 
 RenderDevice::~RenderDevice()
@@ -40,6 +52,9 @@ RenderDevice::~RenderDevice()
     if (m_renderThreadRenderContext) {
         DestroyRenderContexts();
     }
+    m_shaderProgramRegistry = nullptr;
+    m_pixelShaderManager = nullptr;
+    m_vertexShaderManager = nullptr;
     // Workers forget the device's contexts. No pool means no worker ever
     // had one.
     if (ThreadPool* pPool = vmk::AutoSingleton<ThreadPool>::InstancePtr()) {
@@ -74,6 +89,13 @@ bool RenderDevice::CreateRenderContexts(const RenderContextDesc& desc)
     m_renderThreadRenderContext = vmk::make_unique<RenderContext>();
     SetCurrentThreadRenderContext(m_renderThreadRenderContext.get());
     const bool initialised = m_renderThreadRenderContext->Init(desc);
+    if (initialised) {
+        if (m_DeviceCaps.m_GLVertexArrayObjects) {
+            m_vaoManager = vmk::make_unique<VAOManager>(VAO_RESERVE);
+        }
+        m_vertexBufferPool = vmk::make_unique<BufferPool<VertexBuffer>>();
+        m_pixelUnpackBufferPool = vmk::make_unique<BufferPool<PixelUnpackBuffer>>();
+    }
     if (initialised && m_DeviceCaps.m_MultiContext) {
         CreateSecondaryRenderContexts(desc);
     }
@@ -84,12 +106,17 @@ void RenderDevice::DestroyRenderContexts()
 {
     ZUN_ASSERT(this_thread::IsMainThread());
     DestroySecondaryRenderContexts();
+    // The pooled buffers go while their GL context lives.
+    m_pixelUnpackBufferPool = nullptr;
+    m_vertexBufferPool = nullptr;
     if (m_renderThreadRenderContext) {
         if (m_renderThreadRenderContext->IsContextThread()) {
             m_renderThreadRenderContext->Shutdown();
         }
         m_renderThreadRenderContext = nullptr;
     }
+    // Shutdown deleted the cached vertex-array objects.
+    m_vaoManager = nullptr;
     SetCurrentThreadRenderContext(nullptr);
 }
 

@@ -31,6 +31,13 @@ class DeviceCallback;
 class DeviceOnEndFrame;
 class ImmediateRenderContext;
 class RenderContext;
+class PixelUnpackBuffer;
+class ShaderManager;
+class ShaderProgramRegistry;
+class VAOManager;
+class VertexBuffer;
+template <class T>
+class BufferPool;
 
 // What the device's memory classes are computed from and come to.
 struct RenderMemoryClasses {
@@ -81,6 +88,9 @@ public:
     void InitMemoryClasses();
     bool IsRenderContextInit() const { return !m_GLRenderer.empty(); }
     const RenderDeviceCaps& GetDeviceCaps() const { return m_DeviceCaps; }
+    // For tests that pose as another device (capabilities this driver has
+    // but the forced OpenGL ES 2.0 profile reports off).
+    RenderDeviceCaps& EditDeviceCaps() { return m_DeviceCaps; }
     const vmk::string& GetGLRenderer() const { return m_GLRenderer; }
     const vmk::string& GetGLVendor() const { return m_GLVendor; }
     const vmk::string& GetGLVersion() const { return m_GLVersion; }
@@ -119,6 +129,12 @@ public:
     // Main thread, after a rendered frame; skipped while the device is not
     // ready.
     void CallEndFrameCallbacks();
+
+    // The shared vertex and pixel stages, and the programs made again after
+    // a context reset; they live as long as the device.
+    ShaderManager& GetVertexShaderManager() { return *m_vertexShaderManager; }
+    ShaderManager& GetPixelShaderManager() { return *m_pixelShaderManager; }
+    ShaderProgramRegistry& GetShaderProgramRegistry() { return *m_shaderProgramRegistry; }
 
     // GPU-memory records (under the device mutex).
     void AddGPUMemoryAllocation(const void* allocator, const char* objectName, uint64_t size);
@@ -160,6 +176,13 @@ private:
     std::mutex m_callbackMutex;
     bool m_deviceResetInProgress = false;
     GPUMemoryAllocatorZoneMonitor m_zoneMonitor;
+    vmk::unique_ptr<ShaderManager> m_vertexShaderManager;
+    vmk::unique_ptr<ShaderManager> m_pixelShaderManager;
+    vmk::unique_ptr<ShaderProgramRegistry> m_shaderProgramRegistry;
+    // Made with the render-thread context, released before it shuts down.
+    vmk::unique_ptr<VAOManager> m_vaoManager;
+    vmk::unique_ptr<BufferPool<VertexBuffer>> m_vertexBufferPool;
+    vmk::unique_ptr<BufferPool<PixelUnpackBuffer>> m_pixelUnpackBufferPool;
 };
 
 } // namespace zun

@@ -5,6 +5,8 @@
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/vmk/Assert.h"
 
+#include <boost/unordered/unordered_flat_set.hpp>
+
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -14,12 +16,14 @@ namespace zun {
 namespace {
 
 // The serials of the live resources. Resources are made and dropped by the
-// hundred, not per draw, so one mutex over a hash set is cheap enough. The
-// set is made on first use and never destroyed: static resources are made
-// before main and destroyed after it.
+// hundred, not per draw (a streamed draw moves a pooled buffer twice), so
+// one mutex over an open-addressing set, which allocates nothing per entry,
+// is cheap enough. The set is made on first use and never destroyed: static
+// resources are made before main and destroyed after it.
 struct LiveResources {
     std::mutex m_mutex;
-    vmk::unordered_set<uint64_t> m_serials;
+    boost::unordered_flat_set<uint64_t, boost::hash<uint64_t>, std::equal_to<uint64_t>, vmk::allocator<uint64_t>>
+        m_serials;
 };
 
 LiveResources& GetLiveResources()

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 
 namespace zun::render {
 
@@ -93,19 +95,19 @@ bool IsETC2Format(int32_t format)
     return format == FORMAT_ETC2_RGBA8 || format == FORMAT_ETC2_SRGBA8;
 }
 
-uint32_t GetTextureDataSize(uint32_t width, uint32_t height, int32_t format, uint32_t mip)
+uint64_t GetTextureDataSize(uint32_t width, uint32_t height, int32_t format, uint32_t mip)
 {
     ZUN_ASSERT(width >= 1 && height >= 1);
-    const uint32_t bits = GetFormatBitCount(format);
+    const uint64_t bits = GetFormatBitCount(format);
     if (!IsCompressedFormat(format)) {
         ZUN_ASSERT(bits % 8 == 0);
-        return width * height * (bits / 8);
+        return uint64_t(width) * height * (bits / 8);
     }
     // Images below a block still take a whole block.
-    const uint32_t blockWidth = width < 5 ? 4 : width;
-    const uint32_t blockHeight = height < 5 ? 4 : height;
-    const uint32_t size = blockWidth * blockHeight * bits / 8;
-    const uint32_t blocks = ((width + 3) / 4) * ((height + 3) / 4);
+    const uint64_t blockWidth = width < 5 ? 4 : width;
+    const uint64_t blockHeight = height < 5 ? 4 : height;
+    const uint64_t size = blockWidth * blockHeight * bits / 8;
+    const uint64_t blocks = ((uint64_t(width) + 3) / 4) * ((uint64_t(height) + 3) / 4);
     ZUN_ASSERT_MSG(size == blocks * 16 * bits / 8, "A compressed image of %u x %u is not made of whole blocks",
                    width, height);
     const int32_t maxSize = RenderDevice::Instance().GetDeviceCaps().m_MaxTextureSize;
@@ -114,6 +116,23 @@ uint32_t GetTextureDataSize(uint32_t width, uint32_t height, int32_t format, uin
                    "A compressed image of %u x %u exceeds the texture size %u of mip %u", width, height, maxAtMip,
                    mip);
     return size;
+}
+
+int32_t GetTextureDataSizeForGL(uint32_t width, uint32_t height, int32_t format, uint32_t mip)
+{
+    const uint64_t size = GetTextureDataSize(width, height, format, mip);
+    ZUN_ASSERT_MSG(size <= uint64_t(INT32_MAX), "An image of %u x %u of format %d has %llu bytes, more than GL takes",
+                   width, height, format, static_cast<unsigned long long>(size));
+    return static_cast<int32_t>(size);
+}
+
+uint64_t GetTextureUploadSize(uint32_t width, uint32_t height, int32_t format, uint32_t mip)
+{
+    if (format == FORMAT_RGB565) {
+        ZUN_ASSERT(width >= 1 && height >= 1);
+        return uint64_t(width) * height * 2;
+    }
+    return GetTextureDataSize(width, height, format, mip);
 }
 
 uint64_t GetTextureSize(uint32_t type, uint32_t width, uint32_t height, uint32_t depth, int32_t format,

@@ -19,9 +19,18 @@ TextureFormat GetSRGBFormat(int32_t format);
 bool IsCompressedFormat(int32_t format);
 bool IsETC2Format(int32_t format);
 
-// Bytes of one width x height image of the format. Block-compressed images
-// are whole 4 x 4 blocks no larger than the device's texture size at the mip.
-uint32_t GetTextureDataSize(uint32_t width, uint32_t height, int32_t format, uint32_t mip);
+// Bytes of one width x height image of the format, in 64 bits (16384 x
+// 16384 RGBA32F is 4 GiB). Block-compressed images are whole 4 x 4 blocks no
+// larger than the device's texture size at the mip.
+uint64_t GetTextureDataSize(uint32_t width, uint32_t height, int32_t format, uint32_t mip);
+// The same as a byte count GL takes (GLsizei): an image above 2 GiB - 1 is
+// fatal, since no GL upload can name it.
+int32_t GetTextureDataSizeForGL(uint32_t width, uint32_t height, int32_t format, uint32_t mip);
+// Bytes GL actually reads for one width x height image uploaded in the
+// format: as GetTextureDataSize, but FORMAT_RGB565 at its true 16 bits.
+// Copies of caller texels (deferred uploads, staging buffers) take this
+// size, so a 16-bit source is never read past its end.
+uint64_t GetTextureUploadSize(uint32_t width, uint32_t height, int32_t format, uint32_t mip);
 // Bytes of a texture of the GL type with `mipCount` levels: 2D, 3D and
 // array depth, or the six faces of a cube; 0 for other types.
 uint64_t GetTextureSize(uint32_t type, uint32_t width, uint32_t height, uint32_t depth, int32_t format,

@@ -45,9 +45,19 @@ public:
         }
     }
     void AddWeak() noexcept { m_weak.fetch_add(1, std::memory_order_relaxed); }
+    // The weak reference an object takes to itself while its block is new:
+    // no other thread can see the block yet, so no read-modify-write.
+    void AddWeakUnpublished() noexcept
+    {
+        m_weak.store(m_weak.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     void ReleaseWeak() noexcept
     {
-        if (m_weak.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // A count of 1 is the caller's own reference, and no other can
+        // appear (new ones are copied from existing ones): the block goes
+        // without a read-modify-write, which costs as much as the rest of a
+        // small pool object's release.
+        if (m_weak.load(std::memory_order_acquire) == 1 || m_weak.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             ReleaseBlock();
         }
     }
@@ -259,6 +269,9 @@ private:
     template <class U>
     friend class weak_ptr;
 
+    // Hooks up an enable_shared_from_this object's self-reference. Called
+    // only where the block is made (the pointer constructors, Adopt), so no
+    // other thread can see the block yet.
     template <class U>
     void BindSharedFromThis(U* pObject);
 
@@ -335,6 +348,8 @@ public:
 private:
     template <class U>
     friend class shared_ptr;
+    template <class U>
+    friend class enable_shared_from_this;
 
     T* m_data = nullptr;
     ControlBlockBase* m_pBlock = nullptr;
@@ -359,10 +374,15 @@ private:
     template <class X, class Base>
     friend void detail::BindSharedFromThisImpl(const shared_ptr<X>& owner, const enable_shared_from_this<Base>* pBase);
 
-    void BindInternalWeak(const shared_ptr<T>& owner) const
+    // Only on a block that is being created (see shared_ptr::BindSharedFromThis).
+    void BindInternalWeak(T* pSelf, ControlBlockBase* pBlock) const
     {
         ZUN_ASSERT(m_internal_weak_ptr.expired());
-        m_internal_weak_ptr = owner;
+        pBlock->AddWeakUnpublished();
+        weak_ptr<T> self;
+        self.m_data = pSelf;
+        self.m_pBlock = pBlock;
+        m_internal_weak_ptr = std::move(self);
     }
 
     mutable weak_ptr<T> m_internal_weak_ptr;
@@ -372,7 +392,7 @@ namespace detail {
 template <class T, class Base>
 void BindSharedFromThisImpl(const shared_ptr<T>& owner, const enable_shared_from_this<Base>* pBase)
 {
-    pBase->BindInternalWeak(shared_ptr<Base>(owner, const_cast<Base*>(static_cast<const Base*>(pBase))));
+    pBase->BindInternalWeak(const_cast<Base*>(static_cast<const Base*>(pBase)), owner.GetControlBlock());
 }
 } // namespace detail
 

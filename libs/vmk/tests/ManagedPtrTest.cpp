@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -107,6 +108,54 @@ TEST(EnableSharedFromThis, BindsToTheFirstOwner)
     node.reset();
     again.reset();
     EXPECT_TRUE(weak.expired());
+}
+
+struct SelfTracked : Tracked, vmk::enable_shared_from_this<SelfTracked> {
+    using Tracked::Tracked;
+};
+
+// The last strong and weak references (the self-reference among them) go
+// on different threads at once: the object and its block go exactly once,
+// and a weak reference outliving the object keeps the block.
+TEST(EnableSharedFromThis, LastReferencesReleasedOnManyThreads)
+{
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<int> live{0};
+        int liveCount = 0;
+        auto shared = vmk::make_shared<SelfTracked>(&liveCount);
+        std::vector<vmk::weak_ptr<SelfTracked>> weaks(4, shared->weak_from_this());
+        std::vector<vmk::shared_ptr<SelfTracked>> strongs(4, shared);
+        shared.reset();
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                while (!go.load(std::memory_order_acquire)) {
+                }
+                if (t % 2 == 0) {
+                    strongs[t].reset();
+                    weaks[t].reset();
+                } else {
+                    weaks[t].reset();
+                    strongs[t].reset();
+                }
+                live.fetch_add(1);
+            });
+        }
+        go.store(true, std::memory_order_release);
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        ASSERT_EQ(live.load(), 4);
+        EXPECT_EQ(liveCount, 0);
+    }
+    int liveCount = 0;
+    auto shared = vmk::make_shared<SelfTracked>(&liveCount);
+    vmk::weak_ptr<SelfTracked> outliving = shared->weak_from_this();
+    shared.reset();
+    EXPECT_EQ(liveCount, 0);
+    EXPECT_TRUE(outliving.expired());
+    EXPECT_FALSE(outliving.lock());
 }
 
 TEST(ManagedPtrDeathTest, NullAccessAndDoubleBinding)

@@ -40,6 +40,10 @@ inline constexpr int32_t HITMARK = 32;
 inline constexpr int32_t HEADBAR = 33;
 inline constexpr int32_t PARAM_SET = 34;
 inline constexpr int32_t MAP_ELEMENT = 35;
+// Numbers this project gives to types the table leaves unused: such a type
+// brings its own descriptor (docs/config-lists.md keeps the list).
+inline constexpr int32_t BAS = 14;
+inline constexpr int32_t WORLD_AREA = 15;
 // The two variable-type lists the client builds.
 inline constexpr int32_t VAR_LIST_47 = 47;
 inline constexpr int32_t VAR_LIST_54 = 54;

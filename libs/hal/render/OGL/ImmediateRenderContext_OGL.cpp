@@ -4,8 +4,13 @@
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/RenderTargetResolver_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
+#include "libs/hal/render/OGL/ShaderProgram_OGL.h"
+#include "libs/hal/render/OGL/VAOManager_OGL.h"
 #include "libs/hal/render/OutputMergerState.h"
+#include "libs/hal/render/RenderContext.h"
+#include "libs/hal/render/SamplerState.h"
 #include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/render/RenderTargets.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/vmk/Assert.h"
 
@@ -42,17 +47,6 @@ ImmediateRenderContext::~ImmediateRenderContext()
     ReleaseGLContext();
     m_pResolver = nullptr;
     m_Desc.m_OpenGLView = nullptr;
-}
-
-bool ImmediateRenderContext::IsContextThread() const
-{
-    const uint64_t owner = m_ownerThread.load(std::memory_order_relaxed);
-    return owner != 0 && this_thread::GetId() == owner;
-}
-
-void ImmediateRenderContext::AssertContextThread() const
-{
-    ZUN_ASSERT(IsContextThread());
 }
 
 bool ImmediateRenderContext::Init(const RenderContextDesc& desc)
@@ -160,9 +154,13 @@ void ImmediateRenderContext::DestroyDeviceObjects()
         m_pResolver->ReleasePrograms();
     }
     m_invalidTexture.Destroy("");
+    // The cached objects go before the default one they fall back to. The
+    // temporary textures of asynchronous uploads join this teardown when
+    // they exist.
+    if (VAOManager* pManager = VAOManager::InstancePtr()) {
+        pManager->DestroyAllVAOs();
+    }
     m_defaultVAO.Destroy();
-    // The vertex-array objects of the input assemblers and the temporary
-    // textures of asynchronous uploads join this teardown when they exist.
     m_deviceObjectsCreated = false;
 }
 
@@ -187,6 +185,7 @@ bool ImmediateRenderContext::BeginFrame()
     m_Stats.RollOver();
     const bool ready = GetReadyState() == RenderContextReadyState::STATE_READY;
     if (ready) {
+        ++m_frameNumber;
         ApplyDefaultState(false);
         const CommonRenderStates& states = CommonRenderStates::Instance();
         SetDepthStencilState(&states.GetDefaultDepthStencilState());
@@ -206,9 +205,10 @@ void ImmediateRenderContext::EndFrame()
         return;
     }
     ZUN_ASSERT(m_InsideBeginEnd);
-    // Render-target sets bound in the frame are discarded here once the
-    // backend makes framebuffer objects; the drawable needs nothing.
+    // The driver may drop what the frame's render-target sets hold: they
+    // were drawn and resolved within it.
     ZUN_ASSERT(RenderDevice::Instance().IsRenderThread());
+    RenderTargets::DiscardFrameTargets(*RenderDevice::Instance().GetRenderThreadRenderContext(), m_frameBuffer);
     m_InsideBeginEnd = false;
 }
 
@@ -393,14 +393,72 @@ void ImmediateRenderContext::SetRenderTargets(RenderTargets* pRenderTargets)
 {
     AssertContextThread();
     if (pRenderTargets != nullptr) {
-        ZUN_FAIL("Render-target sets need framebuffer objects, which this backend does not make yet");
-    }
-    if (m_StateCache.m_RenderTargetsFBO != m_frameBuffer) {
+        pRenderTargets->KeepAlive();
+        const uint32_t fbo = pRenderTargets->GetFBO();
+        if (fbo != m_StateCache.m_RenderTargetsFBO) {
+            ZUN_GL(glBindFramebuffer(GL_FRAMEBUFFER, fbo));
+            CheckGLCall("glBindFramebuffer");
+            m_StateCache.m_RenderTargetsFBO = fbo;
+            pRenderTargets->AddToDiscardSet();
+        }
+    } else if (m_StateCache.m_RenderTargetsFBO != m_frameBuffer) {
         ZUN_GL(glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer));
         CheckGLCall("glBindFramebuffer");
         m_StateCache.m_RenderTargetsFBO = m_frameBuffer;
     }
     m_StateCache.m_pRenderTargets = pRenderTargets;
+}
+
+void ImmediateRenderContext::ResolveRenderTargets(RenderTargets* pDestination, uint32_t mask)
+{
+    AssertContextThread();
+    ZUN_ASSERT(m_InsideBeginEnd);
+    RenderTargets* pSource = m_StateCache.m_pRenderTargets;
+    uint32_t sourceWidth = m_Desc.m_Width;
+    uint32_t sourceHeight = m_Desc.m_Height;
+    const auto sizeOf = [](RenderTargets& targets, uint32_t& width, uint32_t& height) {
+        const render::Texture* pTexture = !targets.GetColourTargetTextures().empty()
+                                              ? targets.GetColourTargetTextures()[0]
+                                              : targets.GetDepthStencilTargetTexture();
+        if (pTexture == nullptr) {
+            return false;
+        }
+        width = pTexture->GetDesc().m_Width;
+        height = pTexture->GetDesc().m_Height;
+        return true;
+    };
+    if (m_StateCache.m_RenderTargetsFBO != 0) {
+        ZUN_ASSERT(m_StateCache.m_pRenderTargets != nullptr);
+        pSource->KeepAlive();
+        if (!sizeOf(*pSource, sourceWidth, sourceHeight)) {
+            ZUN_ASSERT(m_StateCache.m_RenderTargetsFBO == m_frameBuffer);
+        }
+    } else {
+        ZUN_ASSERT(m_StateCache.m_RenderTargetsFBO == m_frameBuffer);
+    }
+    // The drawable holds no textures to copy from.
+    ZUN_ASSERT_MSG(pSource != nullptr, "A resolve needs a bound render-target set as its source");
+
+    uint32_t width = m_Desc.m_Width;
+    uint32_t height = m_Desc.m_Height;
+    if (pDestination != nullptr) {
+        pDestination->KeepAlive();
+        RenderContext* pRenderContext = RenderDevice::Instance().GetRenderThreadRenderContext();
+        pRenderContext->ExecuteOrRecord(
+            [pDestination](RenderContext& context) { pDestination->InvalidateContents(context); });
+        sizeOf(*pDestination, width, height);
+    } else {
+        ZUN_ASSERT_MSG((mask & GL_DEPTH_BUFFER_BIT) == 0, "The drawable has no depth texture to resolve into");
+    }
+    (void)sourceWidth;
+    (void)sourceHeight;
+    // The framebuffer blit needs an API above 2, which contexts here never
+    // have: the copy programs always resolve.
+    ZUN_ASSERT(m_apiMajor <= 2);
+    m_pResolver->Resolve(*this, pDestination, mask, width, height);
+    if (pDestination != nullptr) {
+        pDestination->AddToDiscardSet();
+    }
 }
 
 void ImmediateRenderContext::ClearColour(const Vector4* pClearColours, uint32_t numColours)
@@ -410,8 +468,7 @@ void ImmediateRenderContext::ClearColour(const Vector4* pClearColours, uint32_t 
     AssertContextThread();
     ZUN_ASSERT_MSG(m_StateCache.m_BlendStateDesc.m_RenderTargetBlend[0].m_RenderTargetWriteMask != 0,
                    "Colour writes must be enabled for colour clears to work");
-    // Only the drawable can be bound (SetRenderTargets), which has a colour
-    // buffer.
+    ZUN_ASSERT(!m_StateCache.m_pRenderTargets || m_StateCache.m_pRenderTargets->HasColourTargets());
     const Vector4& colour = pClearColours[0];
     ZUN_GL(glClearColor(colour.x, colour.y, colour.z, colour.w));
     CheckGLCall("glClearColor");
@@ -423,6 +480,7 @@ void ImmediateRenderContext::ClearDepthStencil(uint32_t stencil, uint32_t flags,
 {
     ZUN_ASSERT(m_InsideBeginEnd);
     AssertContextThread();
+    ZUN_ASSERT(!m_StateCache.m_pRenderTargets || m_StateCache.m_pRenderTargets->HasDepthTarget());
     GLbitfield bits = 0;
     if ((flags & CLEAR_DEPTH) != 0) {
         ZUN_ASSERT_MSG(m_StateCache.m_DepthStencilStateDesc.m_DepthWriteEnable,
@@ -461,8 +519,10 @@ void ImmediateRenderContext::SetOutputMergerState(const OutputMergerState* pOutp
 void ImmediateRenderContext::BindTexture(uint32_t textureSlot, const render::Texture& texture)
 {
     AssertContextThread();
-    ZUN_ASSERT_MSG(textureSlot < GLStateCache::MAX_TEXTURE_UNITS, "Index of %d outside range 0 to %d",
-                   static_cast<int>(textureSlot), static_cast<int>(GLStateCache::MAX_TEXTURE_UNITS) - 1);
+    // The device's units, not the cache's room: GL refuses a unit beyond
+    // its own count.
+    ZUN_ASSERT_MSG(textureSlot < TextureUnitCount(), "Index of %d outside range 0 to %d",
+                   static_cast<int>(textureSlot), static_cast<int>(TextureUnitCount()) - 1);
     const uint32_t name = texture.GetNativeTextureId();
     if (name != m_StateCache.m_GLTextures[textureSlot]) {
         const uint32_t target = static_cast<uint32_t>(texture.GetType());
@@ -475,6 +535,30 @@ void ImmediateRenderContext::BindTexture(uint32_t textureSlot, const render::Tex
         CheckGLCall("glBindTexture");
     }
     ZUN_ASSERT(textureSlot > 0 || m_StateCache.m_GLTextures[textureSlot] == m_invalidTexture.GetNativeTextureId());
+}
+
+void ImmediateRenderContext::SetTexture(uint32_t slot, const render::Texture* pTexture, int32_t samplerUniform,
+                                        const SamplerState* pSamplerState)
+{
+    ZUN_ASSERT(m_InsideBeginEnd);
+    ZUN_ASSERT(pTexture);
+    AssertContextThread();
+    if (!pTexture->IsCreated()) {
+        return;
+    }
+    const uint32_t unit = slot + 1;
+    const uint32_t maxUnits = TextureUnitCount();
+    if (unit >= maxUnits) {
+        ZUN_FAIL("Attempting to bind to texture slot %u, which exceeds maximum textures slots of %u", unit, maxUnits);
+    }
+    BindTexture(unit, *pTexture);
+    // The texture's parameters are the sampler: the override binds it on
+    // the active unit, which now holds this texture.
+    const_cast<render::Texture*>(pTexture)->ApplySamplerOverride(pSamplerState != nullptr ? &pSamplerState->GetDesc()
+                                                                                          : nullptr);
+    if (m_pShaderProgram != nullptr) {
+        m_pShaderProgram->SetSamplerImmediate(samplerUniform, static_cast<int32_t>(unit));
+    }
 }
 
 void ImmediateRenderContext::UnbindTexture(uint32_t glTextureId)
@@ -517,6 +601,38 @@ void ImmediateRenderContext::ResetTextureUnits()
     }
     ZUN_GL(glActiveTexture(GL_TEXTURE0));
     CheckGLCall("glActiveTexture");
+}
+
+void ImmediateRenderContext::SetShaderProgram(ShaderProgram* pShaderProgram)
+{
+    AssertContextThread();
+    if (pShaderProgram != nullptr) {
+        const uint32_t name = pShaderProgram->GetNativeShaderProgram();
+        ZUN_ASSERT(pShaderProgram->GetNativeShaderProgram());
+        if (name != m_StateCache.m_GLProgram) {
+            ZUN_GL(glUseProgram(name));
+            CheckGLCall("glUseProgram");
+            m_StateCache.m_GLProgram = name;
+        }
+    } else {
+        ZUN_GL(glUseProgram(0));
+        CheckGLCall("glUseProgram");
+        m_StateCache.m_GLProgram = 0;
+    }
+    m_pShaderProgram = pShaderProgram;
+}
+
+void ImmediateRenderContext::ForgetShaderProgram(const ShaderProgram* pShaderProgram, uint32_t glProgram)
+{
+    AssertContextThread();
+    if (m_pShaderProgram == pShaderProgram) {
+        m_pShaderProgram = nullptr;
+    }
+    if (glProgram != 0 && m_StateCache.m_GLProgram == glProgram) {
+        ZUN_GL(glUseProgram(0));
+        CheckGLCall("glUseProgram");
+        m_StateCache.m_GLProgram = 0;
+    }
 }
 
 void ImmediateRenderContext::BindVertexArray(uint32_t name)
@@ -575,6 +691,7 @@ void ImmediateRenderContext::ApplyDefaultState(bool full)
     CheckGLCall("glBindBuffer");
     ZUN_GL(glUseProgram(0));
     CheckGLCall("glUseProgram");
+    m_pShaderProgram = nullptr;
 }
 
 } // namespace zun

@@ -17,10 +17,13 @@
 #include "libs/hal/render/RenderContextDesc.h"
 #include "libs/hal/render/RenderFrameStatistics.h"
 #include "libs/hal/render/RenderTypes.h"
+#include "libs/hal/thread/ThisThread.h"
 #include "libs/math/Vector.h"
+#include "libs/vmk/Assert.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -31,12 +34,18 @@ class GLContext;
 }
 
 class BlendState;
+class BufferInterface;
 class DepthStencilState;
+class DrawCallState;
+class InputAssemblerState;
 class OutputMergerState;
 class RasterState;
+class SamplerState;
+class RenderPipelineState;
 class RenderTargetResolver;
 class RenderTargets;
 class ShaderProgram;
+class VertexDeclaration;
 
 class ImmediateRenderContext {
 public:
@@ -52,7 +61,11 @@ public:
     // state, and the drawable cleared and presented twice. False when the GL
     // context or the drawable cannot be made; the context is then lost.
     bool Init(const RenderContextDesc& desc);
-    bool IsContextThread() const;
+    bool IsContextThread() const
+    {
+        const uint64_t owner = m_ownerThread.load(std::memory_order_relaxed);
+        return owner != 0 && this_thread::GetId() == owner;
+    }
 
     void SetReadyState(RenderContextReadyState state) { m_ReadyState.store(state, std::memory_order_seq_cst); }
     RenderContextReadyState GetReadyState() const { return m_ReadyState.load(std::memory_order_seq_cst); }
@@ -94,8 +107,8 @@ public:
     // Exactly one viewport.
     void SetViewports(const Viewport* pViewports, uint32_t numViewports);
     void SetScissor(bool enabled, int32_t x, int32_t y, int32_t width, int32_t height);
-    // Null binds the drawable. Render-target sets come with framebuffer
-    // objects, which this backend does not make yet: a set is fatal.
+    // Null binds the drawable. A set is kept alive over the frame, bound
+    // when its framebuffer is not, and then joins the discard set.
     void SetRenderTargets(RenderTargets* pRenderTargets);
     // Clears the bound target to the first colour.
     void ClearColour(const Vector4* pClearColours, uint32_t numColours);
@@ -104,14 +117,79 @@ public:
     void SetOutputMergerState(const OutputMergerState* pOutputMergerState);
     // Binds the texture to the GL unit when the unit holds another one.
     void BindTexture(uint32_t textureSlot, const render::Texture& texture);
+    // Binds a texture for the following draws to a slot (GL unit slot + 1;
+    // unit 0 keeps the invalid texture), with the slot's sampler (null: the
+    // texture's own), and points the current program's sampler uniform at
+    // the unit. A texture without a GL name is skipped.
+    void SetTexture(uint32_t slot, const render::Texture* pTexture, int32_t samplerUniform,
+                    const SamplerState* pSamplerState);
     // Forgets a texture name on every unit but 0.
     void UnbindTexture(uint32_t glTextureId);
     // Binds the active unit's cached texture again after an upload bound
     // another.
     void RestoreTextureBinding();
     void ResetTextureUnits();
+    // Binds the program for the following draws (glUseProgram only for
+    // another GL program); null unbinds.
+    void SetShaderProgram(ShaderProgram* pShaderProgram);
+    ShaderProgram* GetShaderProgram() const { return m_pShaderProgram; }
+    // A program's GL name is about to be deleted: unbind it if bound.
+    void ForgetShaderProgram(const ShaderProgram* pShaderProgram, uint32_t glProgram);
     // The validating bind of a vertex-array object name.
     void BindVertexArray(uint32_t name);
+    // Binds the default vertex-array object unless it is bound (with the
+    // capability, once it exists).
+    void BindDefaultVAO();
+
+    // Vertex input. A static state binds its vertex-array object; a dynamic
+    // one (or any without the capability) binds its buffers and points the
+    // attributes at them on the default object. Null binds the default
+    // object.
+    void SetInputAssemblerState(InputAssemblerState* pIAState);
+    // The buffer names of streams 0 to count - 1, bound on the default
+    // object without comparing with the cache.
+    void SetVertexBuffers(uint32_t numBuffers, const uint32_t* pNames);
+    void SetIndexBuffer(uint32_t name);
+    // Points the attributes at the cached vertex buffers.
+    void SetVertexDeclaration(const VertexDeclaration* pVertexDecl);
+    // Enables and points every attribute of the declaration at the named
+    // stream buffers and disables the rest; `building` a vertex-array
+    // object, every name must be a GL buffer.
+    void SetupVertexAttributes(const VertexDeclaration& decl,
+                               const std::array<uint32_t, GLStateCache::MAX_VERTEX_STREAMS>& names, bool building);
+
+    // Uniform buffers do not exist on this backend: only the binding the
+    // cache already holds is accepted.
+    void SetShaderConstantBuffer(uint32_t index, const BufferInterface* pShaderConstBuffer);
+    // Blend, depth-stencil (required) and raster states, the program and
+    // the constant buffers. Null stands for an empty pipeline, which is
+    // refused.
+    void SetPipelineState(const RenderPipelineState* pPipelineState);
+    // Input, pipeline and output merger, then the output merger's pending
+    // clears, once. False, with nothing applied, when the vertex data does
+    // not fit its declaration.
+    bool ApplyDrawCallState(DrawCallState& drawCallState);
+
+    // Draws: inside a frame with the context locked; every draw needs the
+    // vertices of one primitive of its mode.
+    void DrawArrays(uint32_t mode, uint32_t first, uint32_t vertexCount);
+    // Applies the state first; false, drawing nothing, when it was refused.
+    bool DrawArrays(DrawCallState& drawCallState, uint32_t mode, uint32_t first, uint32_t vertexCount);
+    void MultiDrawArrays(uint32_t mode, uint32_t drawCount, const uint32_t* pFirsts, const uint32_t* pVertexCounts);
+    // `startIndex` in indices of `indexType`.
+    void DrawElements(uint32_t mode, uint32_t indexCount, uint32_t startIndex, int32_t indexType);
+    void MultiDrawElements(uint32_t mode, uint32_t drawCount, const uint32_t* pIndexCounts,
+                           const uint64_t* pByteOffsets, int32_t indexType);
+    // Copies the bound render-target set into `pDestination` (null: the
+    // drawable) with the resolver's copy programs. `mask`: GL_COLOR_BUFFER_BIT
+    // and / or GL_DEPTH_BUFFER_BIT (depth needs a destination set), plus the
+    // option bits RESOLVE_NO_BLIT and RESOLVE_IGNORE_MULTISAMPLE of the blit
+    // decision, which on this OpenGL ES 2 backend always picks the copy.
+    static constexpr uint32_t RESOLVE_IGNORE_MULTISAMPLE = 1u << 28;
+    static constexpr uint32_t RESOLVE_NO_BLIT = 1u << 30;
+    void ResolveRenderTargets(RenderTargets* pDestination, uint32_t mask);
+    // Frames begun since the context was made.
+    uint64_t GetFrameNumber() const { return m_frameNumber; }
     // Depth-stencil, raster and blend defaults, fixed-function state and the
     // default viewport; the full form also textures, VAO, buffers, program
     // and framebuffer.
@@ -141,15 +219,18 @@ private:
     void ApplyDepthStencilDesc(const DepthStencilStateDesc& desc);
     void ApplyRasterDesc(const RasterStateDesc& desc);
     void ApplyBlendDesc(const BlendStateDesc& desc);
-    void AssertContextThread() const;
+    // Every setter asserts it, several per draw: kept inline.
+    void AssertContextThread() const { ZUN_ASSERT(IsContextThread()); }
+    void CountDraw(uint32_t mode, uint32_t count);
 
     bool m_InsideBeginEnd = false;
     RenderContextDesc m_Desc;
     GLStateCache m_StateCache;
     std::atomic<RenderContextReadyState> m_ReadyState{RenderContextReadyState::STATE_LOST};
     RenderFrameStatistics m_Stats;
-    // Bound program; programs arrive with the shader layer.
-    const ShaderProgram* m_pShaderProgram = nullptr;
+    // The program of the following draws, which sampler and constant
+    // setters address.
+    ShaderProgram* m_pShaderProgram = nullptr;
     vmk::unique_ptr<RenderTargetResolver> m_pResolver;
     // Read by other threads deciding whether to queue their work.
     std::atomic<uint64_t> m_ownerThread{0};
@@ -163,6 +244,7 @@ private:
     vmk::shared_ptr<platform::GLContext> m_glContext;
     uint32_t m_colourRenderbuffer = 0;
     bool m_deviceObjectsCreated = false;
+    uint64_t m_frameNumber = 0;
 };
 
 } // namespace zun

@@ -33,6 +33,62 @@ SamplerStateDesc Texture::GetSamplerState() const
     return m_samplerState;
 }
 
+bool Texture::IsSamplerOverridden() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_samplerOverride;
+}
+
+void Texture::SetSamplerState(const SamplerStateDesc& desc, bool force)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_samplerOverride) {
+        m_savedSamplerState = desc;
+        return;
+    }
+    ApplySamplerStateLocked(desc, force);
+}
+
+void Texture::ApplySamplerOverride(const SamplerStateDesc* pDesc)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_samplerOverride) {
+        if (pDesc == nullptr) {
+            ApplySamplerStateLocked(m_savedSamplerState, false);
+            m_samplerOverride = false;
+        } else {
+            // Compared with the applied state, not the saved one: a slot
+            // that asks for the texture's own state after another slot's
+            // must get it.
+            ApplySamplerStateLocked(*pDesc, false);
+        }
+        return;
+    }
+    if (pDesc != nullptr) {
+        m_savedSamplerState = m_samplerState;
+        m_samplerOverride = true;
+        ApplySamplerStateLocked(*pDesc, false);
+    }
+}
+
+void Texture::ValidateUpdateRegion(uint32_t mip, uint32_t x, uint32_t y, uint32_t z, uint32_t width, uint32_t height,
+                                   uint32_t depth) const
+{
+    const uint32_t mipWidth = std::max(1u, mip < 32 ? m_Desc.m_Width >> mip : 0u);
+    const uint32_t mipHeight = std::max(1u, mip < 32 ? m_Desc.m_Height >> mip : 0u);
+    // In 64 bits, so that a huge offset cannot wrap into range.
+    ZUN_ASSERT_MSG(mip < std::max(1u, m_faceMipLevels), "Mip %u of a texture of %u levels", mip, m_faceMipLevels);
+    ZUN_ASSERT_MSG(uint64_t(x) + width <= mipWidth && uint64_t(y) + height <= mipHeight,
+                   "Region (%u, %u) %u x %u outside mip %u of %u x %u", x, y, width, height, mip, mipWidth,
+                   mipHeight);
+    ZUN_ASSERT((uint64_t(z) + depth) <= m_Desc.m_ArraySize);
+    RenderDevice& device = RenderDevice::Instance();
+    ZUN_ASSERT(device.GetReadyState() == RenderContextReadyState::STATE_READY);
+    if (const RenderContext* pContext = device.GetCurrentThreadRenderContext()) {
+        ZUN_ASSERT(pContext->IsLocked());
+    }
+}
+
 void Texture::CreateNative(uint32_t target)
 {
     RenderDevice& device = RenderDevice::Instance();

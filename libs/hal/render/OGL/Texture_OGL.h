@@ -35,6 +35,20 @@ public:
     uint32_t GetMipLevels() const { return m_faceMipLevels; }
     float GetCreationTime() const { return m_creationTime; }
     SamplerStateDesc GetSamplerState() const;
+    bool IsSamplerOverridden() const;
+
+    // The texture's own sampler state. While a slot's sampler overrides it
+    // the state is only kept, and applied when the override ends. Unless
+    // forced, a state equal to the applied one makes no GL call.
+    void SetSamplerState(const SamplerStateDesc& desc, bool force = false);
+    // The state cache binding the texture to a slot with a sampler (or
+    // without one: null), on the context's thread.
+    void ApplySamplerOverride(const SamplerStateDesc* pDesc);
+
+    // The region lies within the mip's size and the array's layers, and the
+    // calling thread's context (if it has one) is locked and ready.
+    void ValidateUpdateRegion(uint32_t mip, uint32_t x, uint32_t y, uint32_t z, uint32_t width, uint32_t height,
+                              uint32_t depth) const;
 
 protected:
     // Generates and binds a GL texture for the target.

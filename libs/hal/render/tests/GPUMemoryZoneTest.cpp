@@ -78,24 +78,33 @@ TEST(GPUMemoryZoneTest, MovesReKeyARecordAndEmptyAllocationsRecordNothing)
 
 TEST(GPUMemoryZoneTest, ManyRecordsFindTheirOwnersAfterRemovals)
 {
-    // Addresses a small stride apart share probe runs in the table.
+    // More records than the first table holds (content decides how many
+    // buffers live: a fixed table stopped the program at 12,288), from
+    // addresses a small stride apart that share probe runs, with removals
+    // before and after the table grew.
+    constexpr uint32_t COUNT = 40000;
     Monitor monitor;
-    std::vector<char> owners(Monitor::MAX_ALLOCATIONS * 8);
-    for (uint32_t i = 0; i < Monitor::MAX_ALLOCATIONS; ++i) {
+    const uint32_t initialCapacity = monitor.GetTableCapacity();
+    std::vector<char> owners(COUNT * 8);
+    uint64_t expected = 0;
+    for (uint32_t i = 0; i < COUNT; ++i) {
         monitor.AddAllocation(&owners[i * 8], "Texture2D", i + 1);
+        expected += i + 1;
+        if (i % 5000 == 4999) {
+            monitor.RemoveAllocation(&owners[(i - 7) * 8], "Texture2D");
+            expected -= i - 6;
+        }
     }
-    EXPECT_EQ(monitor.GetAllocationCount(), Monitor::MAX_ALLOCATIONS);
-    uint64_t expected = uint64_t(Monitor::MAX_ALLOCATIONS) * (Monitor::MAX_ALLOCATIONS + 1) / 2;
+    EXPECT_GT(monitor.GetTableCapacity(), initialCapacity);
+    EXPECT_EQ(monitor.GetAllocationCount(), COUNT - COUNT / 5000);
     EXPECT_EQ(monitor.GetTotalBytes(), expected);
-    for (uint32_t i = 0; i < Monitor::MAX_ALLOCATIONS; i += 3) {
-        monitor.RemoveAllocation(&owners[i * 8], "Texture2D");
-        expected -= i + 1;
-    }
-    EXPECT_EQ(monitor.GetTotalBytes(), expected);
-    for (uint32_t i = 0; i < Monitor::MAX_ALLOCATIONS; ++i) {
+    for (uint32_t i = 0; i < COUNT; i += 3) {
         monitor.RemoveAllocation(&owners[i * 8], "Texture2D");
     }
-    EXPECT_EQ(monitor.GetTotalBytes(), 0u);
+    for (uint32_t i = 0; i < COUNT; ++i) {
+        monitor.RemoveAllocation(&owners[i * 8], "Texture2D");
+    }
+    EXPECT_EQ(monitor.GetTotalBytes(), 0u) << "every record was found by its owner";
     EXPECT_EQ(monitor.GetAllocationCount(), 0u);
 }
 
@@ -139,15 +148,6 @@ TEST(GPUMemoryZoneTest, BrokenBookkeepingIsFatal)
             monitor.PopZone();
         },
         "!m_zoneStack.empty()");
-    EXPECT_DEATH(
-        {
-            Monitor monitor;
-            std::vector<char> owners(Monitor::MAX_ALLOCATIONS + 1);
-            for (char& c : owners) {
-                monitor.AddAllocation(&c, "Texture2D", 1);
-            }
-        },
-        "map is full");
     EXPECT_DEATH(
         {
             Monitor monitor;

@@ -176,7 +176,8 @@ TEST(RenderContextTest, InitMakesTheDeviceObjectsAndLeavesTheDrawableClearedAndR
     EXPECT_EQ(immediate.GetStateCache().m_GLTextures[0], immediate.GetInvalidTexture().GetNativeTextureId());
     EXPECT_EQ(ReadTexel(immediate.GetInvalidTexture().GetNativeTextureId()), (Pixel{255, 0, 255, 255}));
     EXPECT_NE(immediate.GetResolver(), nullptr);
-    EXPECT_EQ(device.GetTotalGPUMemory(), 3u) << "the 1 x 1 RGB invalid texture";
+    EXPECT_EQ(device.GetGPUMemoryZoneMonitor().GetZoneObjectBytes("RootZone", ""), 3u + 32u)
+        << "the 1 x 1 RGB invalid texture and the resolver's quad";
 
     GLint framebuffer = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
@@ -276,7 +277,8 @@ TEST(RenderContextTest, ResetRebuildsTheGLContextAndTheDeviceObjectsAndDrawsAgai
     EXPECT_EQ(immediate.GetDefaultVAO().GetNativeVAO(), 1u) << "the new GL context starts its names again";
     ASSERT_TRUE(immediate.GetInvalidTexture().IsCreated());
     EXPECT_EQ(ReadTexel(immediate.GetInvalidTexture().GetNativeTextureId()), (Pixel{255, 0, 255, 255}));
-    EXPECT_EQ(device.GetTotalGPUMemory(), 3u) << "the old texture's record went with it";
+    EXPECT_EQ(device.GetGPUMemoryZoneMonitor().GetZoneObjectBytes("RootZone", ""), 3u + 32u)
+        << "the old texture's and quad's records went with them";
 
     Pixel pixel{};
     ASSERT_TRUE(ClearFrame(context, Vector4(0.0f, 0.0f, 1.0f, 1.0f), pixel));

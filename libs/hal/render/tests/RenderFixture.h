@@ -10,6 +10,7 @@
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/render/RenderLog.h"
 #include "libs/hal/system/DeviceInfo.h"
 #include "libs/hal/windowing/ios/OpenGLView.h"
 #include "libs/hal/windowing/ios/Window.h"
@@ -47,6 +48,30 @@ public:
 
 private:
     std::vector<std::string> m_calls;
+};
+
+// The render layer's warnings, collected while it lives.
+class RenderWarningsRecorder {
+public:
+    RenderWarningsRecorder()
+    {
+        Messages().clear();
+        m_previous = g_renderWarnings.SetSink(&Collect);
+    }
+    ~RenderWarningsRecorder() { g_renderWarnings.SetSink(m_previous); }
+    RenderWarningsRecorder(const RenderWarningsRecorder&) = delete;
+    RenderWarningsRecorder& operator=(const RenderWarningsRecorder&) = delete;
+
+    static std::vector<std::string>& Messages()
+    {
+        static std::vector<std::string> s_messages;
+        return s_messages;
+    }
+
+private:
+    static void Collect(const char* message) { Messages().emplace_back(message); }
+
+    WarningChannel::Sink m_previous = nullptr;
 };
 
 inline void FailOnGLError(const char* message)

@@ -279,8 +279,10 @@ TEST_F(StateCacheTest, TextureUnitsChangeOnlyForAnotherTextureAndUnitZeroKeepsTh
     desc.m_Format = render::FORMAT_RGBA8;
     const uint8_t texels[16] = {};
     const void* pData = texels;
+    // The device's own objects (invalid texture, copy programs) before.
+    const uint64_t base = m_fixture.m_device->GetTotalGPUMemory();
     ASSERT_TRUE(texture.Create(desc, &pData, sizeof(texels)));
-    EXPECT_EQ(m_fixture.m_device->GetTotalGPUMemory(), 3u + 16u);
+    EXPECT_EQ(m_fixture.m_device->GetTotalGPUMemory(), base + 16u);
     m_recorder.Take();
 
     const render::Texture2D& invalid = Immediate().GetInvalidTexture();
@@ -310,7 +312,7 @@ TEST_F(StateCacheTest, TextureUnitsChangeOnlyForAnotherTextureAndUnitZeroKeepsTh
     EXPECT_EQ(m_recorder.Take(), (Calls{"glDeleteTextures", "glActiveTexture", "glBindTexture"}));
     EXPECT_EQ(Cache().m_GLTextures[3], 0u);
     EXPECT_FALSE(glIsTexture(name));
-    EXPECT_EQ(m_fixture.m_device->GetTotalGPUMemory(), 3u);
+    EXPECT_EQ(m_fixture.m_device->GetTotalGPUMemory(), base);
 }
 
 TEST_F(StateCacheTest, ClearsAndBindingsOutsideTheRulesAreFatal)
@@ -336,7 +338,9 @@ TEST_F(StateCacheTest, ClearsAndBindingsOutsideTheRulesAreFatal)
     EXPECT_DEATH(Immediate().SetScissor(true, -1, 0, 4, 4), "x >= 0");
     EXPECT_DEATH(Immediate().BindTexture(GLStateCache::MAX_TEXTURE_UNITS, Immediate().GetInvalidTexture()),
                  "outside range");
-    EXPECT_DEATH(Context().SetRenderTargets(reinterpret_cast<RenderTargets*>(16)), "framebuffer objects");
+    EXPECT_DEATH(Immediate().BindTexture(static_cast<uint32_t>(m_fixture.m_device->GetDeviceCaps().m_MaxTextureImageUnits),
+                                         Immediate().GetInvalidTexture()),
+                 "outside range");
     Context().EndFrame();
     EXPECT_DEATH(Context().SetViewports(two, 1), "m_InsideBeginEnd");
     EXPECT_DEATH(Context().ClearColour(&black, 1), "m_InsideBeginEnd");

@@ -95,6 +95,18 @@ TEST(TextureFormatTest, UncompressedImageAndTextureSizes)
     EXPECT_EQ(GetTextureDataSize(2, 2, FORMAT_RGB565, 0), 12u) << "counted as 24 bits";
     EXPECT_EQ(GetTextureDataSize(1, 1, FORMAT_RGBA32F, 0), 16u);
     EXPECT_DEATH(GetTextureDataSize(0, 4, FORMAT_RGBA8, 0), "width >= 1 && height >= 1");
+    // What GL reads of a 5-6-5 image: 16 bits a texel, whatever the size
+    // rules count (copies of caller texels take this size).
+    EXPECT_EQ(GetTextureUploadSize(2, 2, FORMAT_RGB565, 0), 8u);
+    EXPECT_EQ(GetTextureUploadSize(3, 5, FORMAT_RGBA8, 0), 60u);
+
+    // Sizes of 4 GiB and more are counted, not wrapped to 0 (in 32 bits
+    // 16384 x 16384 RGBA32F was 0), and no GL call is handed one.
+    EXPECT_EQ(GetTextureDataSize(16384, 16384, FORMAT_RGBA32F, 0), uint64_t(1) << 32);
+    EXPECT_EQ(GetTextureSize(GL_TEXTURE_2D, 16384, 16384, 1, FORMAT_RGBA32F, 2), (uint64_t(1) << 32) * 5 / 4);
+    EXPECT_EQ(GetTextureSize(GL_TEXTURE_CUBE_MAP, 16384, 16384, 1, FORMAT_RGBA8, 1), uint64_t(6) << 30);
+    EXPECT_EQ(GetTextureDataSizeForGL(8192, 8192, FORMAT_RGBA16F, 0), 512 << 20);
+    EXPECT_DEATH(GetTextureDataSizeForGL(16384, 16384, FORMAT_RGBA16F, 0), "more than GL takes");
 
     // 256 x 64 RGBA8 with 9 levels: 256x64, 128x32, ..., 2x1, 1x1.
     uint64_t levels = 0;

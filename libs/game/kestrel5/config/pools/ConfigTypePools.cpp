@@ -4,14 +4,20 @@
 // explicit instantiation runs its pool's registration from a static
 // initialiser. Later units register the pools of their own types.
 
+#include "libs/game/kestrel5/config/BASType.h"
 #include "libs/game/kestrel5/config/CursorType.h"
+#include "libs/game/kestrel5/config/EffectAnimType.h"
 #include "libs/game/kestrel5/config/FloorOverlayType.h"
 #include "libs/game/kestrel5/config/FloorUnderlayType.h"
 #include "libs/game/kestrel5/config/HeadbarType.h"
+#include "libs/game/kestrel5/config/HitmarkType.h"
+#include "libs/game/kestrel5/config/IDKType.h"
+#include "libs/game/kestrel5/config/InvType.h"
 #include "libs/game/kestrel5/config/LightType.h"
 #include "libs/game/kestrel5/config/MSIType.h"
 #include "libs/game/kestrel5/config/SkyBoxType.h"
 #include "libs/game/kestrel5/config/WaterType.h"
+#include "libs/game/kestrel5/config/WorldAreaType.h"
 #include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
 
@@ -26,5 +32,11 @@ template class MakeSharedPool<game::MSIType, game::MSIType::POOL_CAPACITY>;
 template class MakeSharedPool<game::WaterType, game::WaterType::POOL_CAPACITY>;
 template class MakeSharedPool<game::SkyBoxType, game::SkyBoxType::POOL_CAPACITY>;
 template class MakeSharedPool<game::VarBitType, game::VarBitType::POOL_CAPACITY>;
+template class MakeSharedPool<game::BASType, game::BASType::POOL_CAPACITY>;
+template class MakeSharedPool<game::EffectAnimType, game::EffectAnimType::POOL_CAPACITY>;
+template class MakeSharedPool<game::HitmarkType, game::HitmarkType::POOL_CAPACITY>;
+template class MakeSharedPool<game::IDKType, game::IDKType::POOL_CAPACITY>;
+template class MakeSharedPool<game::InvType, game::InvType::POOL_CAPACITY>;
+template class MakeSharedPool<game::WorldAreaType, game::WorldAreaType::POOL_CAPACITY>;
 
 } // namespace zun

@@ -1,6 +1,7 @@
 #include "libs/game/kestrel5/config/ConfigType.h"
 
 #include "libs/game/kestrel5/config/ConfigLog.h"
+#include "libs/game/kestrel5/config/ConfigParamMap.h"
 #include "libs/game/kestrel5/config/tests/ConfigWarningsTest.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@ using Bytes = std::vector<uint8_t>;
 //   0x20        MISSING, no operands
 //   0x30        NOTLOADED, no operands
 //   0x40 u32    READY, stores the u32 (nothing when it is cut short)
+//   0x50        refused, no operands
+//   0x60        creates the parameter map with one value, no operands
 class ProbeRecord final : public ConfigType<ProbeRecord> {
 public:
     using ConfigType::ConfigType;
@@ -49,6 +52,12 @@ public:
             }
             return DataStatus::READY;
         }
+        case 0x50:
+            return Refuse("probe value not allowed");
+        case 0x60:
+            m_pShared = vmk::make_shared<zun::game::ConfigParamMap>();
+            m_pShared->m_values.emplace(5, zun::game::VarValue());
+            return DataStatus::READY;
         default:
             ADD_FAILURE() << "unexpected opcode " << int(opcode);
             return DataStatus::READY;
@@ -88,6 +97,8 @@ TEST_F(ConfigTypeTest, DecodeLoopStatusRules)
         {"operand cut short keeps the fields before it", {0x10, 3, 0x40, 0, 0}, DataStatus::MISSING, 5,
          {0x10, 0x40}, 3, 1, 1},
         {"operand cut short right after the opcode", {0x40}, DataStatus::MISSING, 1, {0x40}, 0, 1, 1},
+        {"refused opcode keeps what decoded before", {0x10, 6, 0x50, 0x10, 9, 0}, DataStatus::MISSING, 3,
+         {0x10, 0x50}, 6, 1, 1},
     };
     for (const Case& c : cases) {
         Warnings().clear();
@@ -115,6 +126,42 @@ TEST_F(ConfigTypeTest, DecodeStartsAtThePositionAndLeavesPostDecodeToTheCaller)
     EXPECT_EQ(record.Decode(packet), DataStatus::READY);
     EXPECT_EQ(record.m_value, 9u);
     EXPECT_EQ(record.m_postDecodes, 0);
+}
+
+TEST_F(ConfigTypeTest, ARefusalNamesTheRecordOpcodePositionAndReason)
+{
+    const Bytes file = {0x10, 1, 0x20, 0x50, 0};
+    ProbeRecord record(nullptr, 44);
+    CheckedPacket packet(file.data(), file.size());
+    EXPECT_EQ(record.DecodeRecord(packet), DataStatus::MISSING);
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_EQ(Warnings()[0], "record 44: opcode 80 at byte 3 refused: probe value not allowed");
+    // The refusal does not outlive its decode: the record decodes again.
+    Warnings().clear();
+    const Bytes next = {0x10, 2, 0};
+    CheckedPacket again(next.data(), next.size());
+    EXPECT_EQ(record.DecodeRecord(again), DataStatus::READY);
+    EXPECT_TRUE(Warnings().empty());
+}
+
+// Records without a parameter opcode have no map; a record holds the map it
+// made until it goes.
+TEST_F(ConfigTypeTest, TheParameterMapLivesWithItsRecord)
+{
+    vmk::weak_ptr<zun::game::ConfigParamMap> map;
+    {
+        auto record = vmk::make_shared<ProbeRecord>(nullptr, 1);
+        EXPECT_EQ(record->GetShared().get(), nullptr);
+        const Bytes file = {0x60, 0};
+        CheckedPacket packet(file.data(), file.size());
+        ASSERT_EQ(record->DecodeRecord(packet), DataStatus::READY);
+        ASSERT_NE(record->GetShared().get(), nullptr);
+        EXPECT_EQ(record->GetShared()->m_values.size(), 1u);
+        EXPECT_EQ(record->GetShared()->m_values.count(5), 1u);
+        EXPECT_EQ(record->GetShared().use_count(), 1);
+        map = record->GetShared();
+    }
+    EXPECT_TRUE(map.expired());
 }
 
 TEST_F(ConfigTypeTest, RecordKnowsItsIdListAndSelf)

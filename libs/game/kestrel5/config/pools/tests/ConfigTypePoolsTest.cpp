@@ -1,14 +1,20 @@
 // This program makes no record: every pool below must have been registered
 // and given its storage before main by the pools unit alone.
 
+#include "libs/game/kestrel5/config/BASType.h"
 #include "libs/game/kestrel5/config/CursorType.h"
+#include "libs/game/kestrel5/config/EffectAnimType.h"
 #include "libs/game/kestrel5/config/FloorOverlayType.h"
 #include "libs/game/kestrel5/config/FloorUnderlayType.h"
 #include "libs/game/kestrel5/config/HeadbarType.h"
+#include "libs/game/kestrel5/config/HitmarkType.h"
+#include "libs/game/kestrel5/config/IDKType.h"
+#include "libs/game/kestrel5/config/InvType.h"
 #include "libs/game/kestrel5/config/LightType.h"
 #include "libs/game/kestrel5/config/MSIType.h"
 #include "libs/game/kestrel5/config/SkyBoxType.h"
 #include "libs/game/kestrel5/config/WaterType.h"
+#include "libs/game/kestrel5/config/WorldAreaType.h"
 #include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
 #include "libs/vmk/pool/SharedUniquePool.h"
@@ -44,23 +50,35 @@ std::vector<PoolCase> ConfigPools()
         CaseOf<game::FloorUnderlayType>("FloorUnderlayType"), CaseOf<game::HeadbarType>("HeadbarType"),
         CaseOf<game::LightType>("LightType"),         CaseOf<game::MSIType>("MSIType"),
         CaseOf<game::WaterType>("WaterType"),         CaseOf<game::SkyBoxType>("SkyBoxType"),
-        CaseOf<game::VarBitType>("VarBitType"),
+        CaseOf<game::VarBitType>("VarBitType"),       CaseOf<game::BASType>("BASType"),
+        CaseOf<game::EffectAnimType>("EffectAnimType"), CaseOf<game::HitmarkType>("HitmarkType"),
+        CaseOf<game::IDKType>("IDKType"),             CaseOf<game::InvType>("InvType"),
+        CaseOf<game::WorldAreaType>("WorldAreaType"),
     };
 }
 
 TEST(ConfigTypePools, RegisteredOnceBeforeMainWithTheirCapacities)
 {
-    const std::vector<int32_t> capacities = {64, 128, 128, 32, 32, 32, 16, 16, 8192};
+    const std::vector<int32_t> capacities = {64, 128, 128, 32, 32, 32, 16, 16, 8192, 96, 256, 32, 32, 32, 1024};
     const std::vector<PoolCase> pools = ConfigPools();
     ASSERT_EQ(pools.size(), capacities.size());
     for (size_t i = 0; i < pools.size(); ++i) {
         const PoolCase& pool = pools[i];
         EXPECT_EQ(pool.capacity, capacities[i]) << pool.typeName;
         int registrations = 0;
-        const std::string needle = std::string("T = zun::game::") + pool.typeName + ";";
+        // The text of the registration function, as the compiler spells it.
+        const std::string type = std::string("T = zun::game::") + pool.typeName;
+        const std::string capacity = "CAPACITY = " + std::to_string(pool.capacity) + "]";
         for (uint64_t k = 0; k < SharedUniquePool::GetSharedPoolCount(); ++k) {
-            const vmk::string name = SharedUniquePool::GetSharedPoolName(k);
-            registrations += name.find(needle.c_str()) != vmk::string::npos ? 1 : 0;
+            const std::string name(SharedUniquePool::GetSharedPoolName(k).c_str());
+            const size_t at = name.find(type);
+            if (at == std::string::npos || (name[at + type.size()] != ';' && name[at + type.size()] != ',')) {
+                continue;
+            }
+            EXPECT_EQ(name.find("static int zun::MakeSharedPool<"), 0u) << name;
+            EXPECT_NE(name.find(">::RegisterThisSharedPool() ["), std::string::npos) << name;
+            EXPECT_NE(name.find(capacity), std::string::npos) << name;
+            ++registrations;
         }
         EXPECT_EQ(registrations, 1) << pool.typeName;
         SharedPoolInfo info;
@@ -85,6 +103,37 @@ TEST(ConfigTypePools, RecordsGoBackAndTheShutdownCheckPasses)
         EXPECT_EQ(bits->GetMyID(), 4);
     }
     SharedUniquePool::CheckAllPools();
+}
+
+// A full pool serves further records from the heap and counts them.
+TEST(ConfigTypePools, TheThirtyThirdLiveHitmarkComesFromTheHeap)
+{
+    using Pool = MakeSharedPool<game::HitmarkType, 32>;
+    const int64_t overflowBefore = SharedUniquePool::GetOverflowBytes(true);
+    {
+        std::vector<vmk::shared_ptr<game::HitmarkType>> records;
+        for (int32_t id = 0; id < 32; ++id) {
+            records.push_back(game::HitmarkType::Create(nullptr, id));
+        }
+        SharedPoolInfo info;
+        Pool::GetSharedPoolInfo(info, false);
+        EXPECT_EQ(info.m_numInPool, 32);
+        EXPECT_EQ(info.m_liveOverflow, 0);
+        EXPECT_EQ(SharedUniquePool::GetOverflowBytes(true), overflowBefore);
+
+        records.push_back(game::HitmarkType::Create(nullptr, 32));
+        Pool::GetSharedPoolInfo(info, false);
+        EXPECT_EQ(info.m_numInPool, 32);
+        EXPECT_EQ(info.m_liveOverflow, 1);
+        EXPECT_GT(SharedUniquePool::GetOverflowBytes(true), overflowBefore);
+        EXPECT_EQ(records.back()->GetMyID(), 32);
+        EXPECT_EQ(records.back()->shared_from_this().get(), records.back().get());
+    }
+    SharedPoolInfo info;
+    Pool::GetSharedPoolInfo(info, false);
+    EXPECT_EQ(info.m_numInPool, 0);
+    EXPECT_EQ(info.m_liveOverflow, 0);
+    EXPECT_EQ(SharedUniquePool::GetOverflowBytes(true), overflowBefore);
 }
 
 using ConfigTypePoolsDeathTest = ::testing::Test;

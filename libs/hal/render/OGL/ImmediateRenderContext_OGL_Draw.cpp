@@ -1,0 +1,302 @@
+// The draw half of the immediate context: vertex input (vertex-array objects
+// or attribute pointers), the pipeline and draw-call states, and the draws
+// with their statistics.
+
+#include "libs/hal/render/CommonRenderStates.h"
+#include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/OGL/BufferInterface_OGL.h"
+#include "libs/hal/render/OGL/GLUtils.h"
+#include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
+#include "libs/hal/render/OGL/InputAssemblerState_OGL.h"
+#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
+#include "libs/hal/render/OGL/VertexDeclaration_OGL.h"
+#include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/render/RenderPipelineState.h"
+#include "libs/hal/render/RenderTypeUtils.h"
+#include "libs/vmk/Assert.h"
+
+namespace zun {
+
+namespace {
+
+// The fewest vertices or indices that make one primitive of the mode.
+uint32_t GetMinimumCount(uint32_t mode)
+{
+    switch (mode) {
+    case GL_POINTS:
+        return 1;
+    case GL_LINES:
+    case GL_LINE_LOOP:
+    case GL_LINE_STRIP:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+} // namespace
+
+void ImmediateRenderContext::BindDefaultVAO()
+{
+    if (RenderDevice::Instance().GetDeviceCaps().m_GLVertexArrayObjects && m_defaultVAO.IsValid()) {
+        if (m_StateCache.m_VAO != m_defaultVAO.GetNativeVAO()) {
+            m_defaultVAO.Bind(*this);
+        }
+        ZUN_ASSERT(m_StateCache.m_VAO == m_defaultVAO.GetNativeVAO());
+    }
+}
+
+void ImmediateRenderContext::SetVertexBuffers(uint32_t numBuffers, const uint32_t* pNames)
+{
+    ZUN_ASSERT(m_InsideBeginEnd);
+    ZUN_ASSERT(numBuffers > 0);
+    ZUN_ASSERT(numBuffers <= GLStateCache::MAX_VERTEX_STREAMS);
+    ZUN_ASSERT(m_StateCache.m_VAO == m_defaultVAO.GetNativeVAO());
+    for (uint32_t stream = 0; stream < numBuffers; ++stream) {
+        const uint32_t name = pNames[stream];
+        if (name != 0) {
+            ZUN_GL(glBindBuffer(GL_ARRAY_BUFFER, name));
+            CheckGLCall("glBindBuffer");
+        }
+        m_StateCache.m_GLVertexBuffers[stream] = name;
+    }
+}
+
+void ImmediateRenderContext::SetIndexBuffer(uint32_t name)
+{
+    ZUN_ASSERT(m_InsideBeginEnd);
+    ZUN_ASSERT(m_StateCache.m_VAO == m_defaultVAO.GetNativeVAO());
+    ZUN_GL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name));
+    CheckGLCall("glBindBuffer");
+    m_StateCache.m_GLIndexBuffer = name;
+}
+
+void ImmediateRenderContext::SetupVertexAttributes(const VertexDeclaration& decl,
+                                                   const std::array<uint32_t, GLStateCache::MAX_VERTEX_STREAMS>& names,
+                                                   bool building)
+{
+    const uint32_t numElements = decl.GetNumElements();
+    int32_t boundStream = -1;
+    if (decl.GetNumStreams() == 1) {
+        const uint32_t vertexBuffer = names[decl.GetElement(0).m_Stream];
+        if (building) {
+            ZUN_ASSERT(vertexBuffer > 0);
+            ZUN_ASSERT(glIsBuffer(vertexBuffer));
+        }
+        ZUN_GL(glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer));
+        CheckGLCall("glBindBuffer GL_ARRAY_BUFFER");
+        boundStream = decl.GetElement(0).m_Stream;
+    }
+    for (uint32_t i = 0; i < numElements; ++i) {
+        const VertexElementDesc& elemDesc = decl.GetElement(i);
+        if (elemDesc.m_UsageSemantic == VERTEX_USAGE_DUMMY) {
+            ZUN_GL(glDisableVertexAttribArray(i));
+            CheckGLCall("glDisableVertexAttribArray");
+            continue;
+        }
+        if (elemDesc.m_Stream != boundStream) {
+            const uint32_t vertexBuffer = names[elemDesc.m_Stream];
+            ZUN_ASSERT(vertexBuffer > 0);
+            if (building) {
+                ZUN_ASSERT(glIsBuffer(vertexBuffer));
+            }
+            ZUN_GL(glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer));
+            CheckGLCall("glBindBuffer GL_ARRAY_BUFFER");
+            boundStream = elemDesc.m_Stream;
+        }
+        const uint32_t stride = decl.GetVertexStride(static_cast<uint32_t>(elemDesc.m_Stream));
+        const uint32_t offset = decl.GetOffset(i);
+        const ShaderInputFormatInfo& info = GetShaderInputFormatInfo(elemDesc.m_Format);
+        if ((stride + offset) % GetShaderInputElementComponentSize(elemDesc.m_Format) != 0) {
+            ZUN_FAIL("Attribute %s not aligned to multiple of its size", elemDesc.m_Name);
+        }
+        ZUN_GL(glEnableVertexAttribArray(i));
+        CheckGLCall("glEnableVertexAttribArray");
+        ZUN_GL(glVertexAttribPointer(i, static_cast<GLint>(info.m_Count), info.m_GLType,
+                                     elemDesc.m_Normalised != 0 ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(stride),
+                                     reinterpret_cast<const void*>(static_cast<uintptr_t>(offset))));
+        CheckGLCall("glVertexAttribPointer");
+    }
+    const uint32_t maxAttributes = static_cast<uint32_t>(RenderDevice::Instance().GetDeviceCaps().m_MaxVertexAttribs);
+    for (uint32_t i = numElements; i < maxAttributes; ++i) {
+        ZUN_GL(glDisableVertexAttribArray(i));
+        CheckGLCall("glDisableVertexAttribArray");
+    }
+}
+
+void ImmediateRenderContext::SetVertexDeclaration(const VertexDeclaration* pVertexDecl)
+{
+    ZUN_ASSERT(m_InsideBeginEnd && pVertexDecl);
+    BindDefaultVAO();
+    if (pVertexDecl->GetNumStreams() == 1) {
+        ZUN_ASSERT(m_StateCache.m_GLVertexBuffers[pVertexDecl->GetElement(0).m_Stream] > 0);
+    }
+    SetupVertexAttributes(*pVertexDecl, m_StateCache.m_GLVertexBuffers, false);
+}
+
+void ImmediateRenderContext::SetInputAssemblerState(InputAssemblerState* pIAState)
+{
+    AssertContextThread();
+    if (pIAState == nullptr) {
+        BindDefaultVAO();
+        return;
+    }
+    if (!pIAState->ShouldUseVAO()) {
+        ZUN_ASSERT(pIAState->IsValidCachedState());
+        BindDefaultVAO();
+        SetIndexBuffer(pIAState->GetCachedIndexBufferName());
+        SetVertexBuffers(GLStateCache::MAX_VERTEX_STREAMS, pIAState->GetCachedVertexBufferNames().data());
+        SetVertexDeclaration(pIAState->GetVertexDeclaration());
+        return;
+    }
+    if (pIAState->GetVAOName() == m_StateCache.m_VAO && m_StateCache.m_VAO != 0) {
+        return;
+    }
+    pIAState->BindVAO(*this);
+    ZUN_ASSERT(pIAState->IsValidCachedState());
+}
+
+void ImmediateRenderContext::SetShaderConstantBuffer(uint32_t index, const BufferInterface* pShaderConstBuffer)
+{
+    ZUN_ASSERT(m_InsideBeginEnd && pShaderConstBuffer);
+    ZUN_ASSERT(pShaderConstBuffer->GetNativeBuffer() > 0);
+    ZUN_ASSERT_MSG(index < GLStateCache::MAX_UNIFORM_BUFFERS, "Index of %d outside range 0 to %d",
+                   static_cast<int>(index), static_cast<int>(GLStateCache::MAX_UNIFORM_BUFFERS) - 1);
+    if (m_StateCache.m_GLUniformBuffers[index] == pShaderConstBuffer->GetNativeBuffer()) {
+        return;
+    }
+    ZUN_FAIL("Uniform buffers are not available on this backend");
+}
+
+void ImmediateRenderContext::SetPipelineState(const RenderPipelineState* pPipelineState)
+{
+    AssertContextThread();
+    // A null pipeline stands for an empty one, which has no states.
+    const BlendState* pBlendState = pPipelineState != nullptr ? pPipelineState->m_pBlendState : nullptr;
+    ZUN_ASSERT(pBlendState);
+    SetBlendState(pBlendState);
+    const DepthStencilState* pDepthStencilState = pPipelineState->m_pDepthStencilState;
+    ZUN_ASSERT(pDepthStencilState);
+    SetDepthStencilState(pDepthStencilState);
+    SetRasterState(pPipelineState->m_pRasterState);
+    SetShaderProgram(pPipelineState->m_pShaderProgram);
+    for (const RenderPipelineState::ConstantBufferBinding& binding : pPipelineState->m_ConstantBuffers) {
+        SetShaderConstantBuffer(binding.m_Index, binding.m_pBuffer);
+    }
+    for (const RenderPipelineState::TextureBinding& binding : pPipelineState->m_TextureBindings) {
+        SetTexture(binding.m_TextureUnit, binding.m_pTexture, binding.m_SamplerLocation, binding.m_pSamplerState);
+    }
+    for (const RenderPipelineState::ConstantBufferBinding& binding : pPipelineState->m_PostConstantBuffers) {
+        SetShaderConstantBuffer(binding.m_Index, binding.m_pBuffer);
+    }
+}
+
+bool ImmediateRenderContext::ApplyDrawCallState(DrawCallState& drawCallState)
+{
+    ZUN_ASSERT(m_InsideBeginEnd);
+    InputAssemblerState* pIAState = drawCallState.GetInputAssemblerStatePtr();
+    // Vertex data that does not fit its declaration skips the draw.
+    if (pIAState != nullptr && !pIAState->Prepare()) {
+        return false;
+    }
+    SetInputAssemblerState(pIAState);
+    SetPipelineState(drawCallState.GetRenderPipelineStatePtr());
+    ZUN_ASSERT(drawCallState.HasOutputMergerState());
+    OutputMergerState& outputMerger = drawCallState.GetOutputMergerState();
+    SetOutputMergerState(&outputMerger);
+    if ((outputMerger.m_ClearFlags & CLEAR_COLOUR) != 0 && !outputMerger.m_ClearColours.empty()) {
+        ClearColour(outputMerger.m_ClearColours.data(), static_cast<uint32_t>(outputMerger.m_ClearColours.size()));
+    }
+    const uint32_t depthStencil = outputMerger.m_ClearFlags & (CLEAR_DEPTH | CLEAR_STENCIL);
+    if (depthStencil != 0) {
+        ClearDepthStencil(static_cast<uint32_t>(outputMerger.m_ClearStencil), depthStencil, outputMerger.m_ClearDepth);
+    }
+    // The clears run once, at the first draw after they were asked for.
+    outputMerger.ResetClears();
+    return true;
+}
+
+void ImmediateRenderContext::CountDraw(uint32_t mode, uint32_t count)
+{
+    ++m_Stats.m_DrawCalls;
+    switch (mode) {
+    case GL_TRIANGLES:
+        m_Stats.m_Triangles += count / 3;
+        break;
+    case GL_TRIANGLE_STRIP:
+        m_Stats.m_Triangles += count - 2;
+        break;
+    case GL_LINES:
+        m_Stats.m_Lines += count / 2;
+        break;
+    case GL_LINE_STRIP:
+        m_Stats.m_Lines += count - 1;
+        break;
+    default:
+        break;
+    }
+}
+
+void ImmediateRenderContext::DrawArrays(uint32_t mode, uint32_t first, uint32_t vertexCount)
+{
+    ZUN_ASSERT(m_InsideBeginEnd);
+    ZUN_ASSERT(IsLocked());
+    ZUN_ASSERT_MSG(vertexCount >= GetMinimumCount(mode), "vertexCount >= %u for mode %u", GetMinimumCount(mode), mode);
+    ZUN_GL(glDrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(vertexCount)));
+    CheckGLCall("glDrawArrays");
+    CountDraw(mode, vertexCount);
+}
+
+bool ImmediateRenderContext::DrawArrays(DrawCallState& drawCallState, uint32_t mode, uint32_t first,
+                                        uint32_t vertexCount)
+{
+    ZUN_ASSERT_MSG(vertexCount >= GetMinimumCount(mode), "vertexCount >= %u for mode %u", GetMinimumCount(mode), mode);
+    if (!ApplyDrawCallState(drawCallState)) {
+        return false;
+    }
+    DrawArrays(mode, first, vertexCount);
+    return true;
+}
+
+void ImmediateRenderContext::MultiDrawArrays(uint32_t mode, uint32_t drawCount, const uint32_t* pFirsts,
+                                             const uint32_t* pVertexCounts)
+{
+    for (uint32_t i = 0; i < drawCount; ++i) {
+        ZUN_ASSERT_MSG(pVertexCounts[i] >= GetMinimumCount(mode), "vertexCount[i] >= %u for mode %u",
+                       GetMinimumCount(mode), mode);
+    }
+    for (uint32_t i = 0; i < drawCount; ++i) {
+        DrawArrays(mode, pFirsts[i], pVertexCounts[i]);
+    }
+}
+
+void ImmediateRenderContext::DrawElements(uint32_t mode, uint32_t indexCount, uint32_t startIndex, int32_t indexType)
+{
+    ZUN_ASSERT(m_InsideBeginEnd);
+    ZUN_ASSERT(IsLocked());
+    ZUN_ASSERT_MSG(indexCount >= GetMinimumCount(mode), "indexCount >= %u for mode %u", GetMinimumCount(mode), mode);
+    const uint64_t byteOffset = uint64_t(startIndex) * render::GetIndexTypeSize(indexType);
+    ZUN_GL(glDrawElements(mode, static_cast<GLsizei>(indexCount), static_cast<GLenum>(indexType),
+                          reinterpret_cast<const void*>(static_cast<uintptr_t>(byteOffset))));
+    CheckGLCall("glDrawElements");
+    CountDraw(mode, indexCount);
+}
+
+void ImmediateRenderContext::MultiDrawElements(uint32_t mode, uint32_t drawCount, const uint32_t* pIndexCounts,
+                                               const uint64_t* pByteOffsets, int32_t indexType)
+{
+    ZUN_ASSERT(m_InsideBeginEnd);
+    ZUN_ASSERT(IsLocked());
+    for (uint32_t i = 0; i < drawCount; ++i) {
+        ZUN_ASSERT_MSG(pIndexCounts[i] >= GetMinimumCount(mode), "indexCount[i] >= %u for mode %u",
+                       GetMinimumCount(mode), mode);
+    }
+    for (uint32_t i = 0; i < drawCount; ++i) {
+        ZUN_GL(glDrawElements(mode, static_cast<GLsizei>(pIndexCounts[i]), static_cast<GLenum>(indexType),
+                              reinterpret_cast<const void*>(static_cast<uintptr_t>(pByteOffsets[i]))));
+        CheckGLCall("glDrawElements");
+        CountDraw(mode, pIndexCounts[i]);
+    }
+}
+
+} // namespace zun

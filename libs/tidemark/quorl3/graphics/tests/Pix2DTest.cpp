@@ -1,0 +1,523 @@
+#include "libs/tidemark/quorl3/graphics/Pix2D.h"
+#include "libs/tidemark/quorl3/graphics/tests/TestCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace {
+
+using zun::tidemark::Pix2D;
+using zun::tidemark::testcanvas::Canvas;
+
+constexpr uint32_t SENTINEL = 0x12345678;
+
+TEST(Pix2DBindingTest, BindingResetsTheClipAndAnEmptyBindingDrawsNothing)
+{
+    Canvas canvas(8, 6);
+    Pix2D& pix = canvas.m_pix2D;
+    pix.SetClip(1, 1, 3, 3);
+    pix.SetBuffer(pix.GetSharedPixels(), 8, 6);
+    EXPECT_EQ(pix.GetClipRight(), 8);
+    EXPECT_EQ(pix.GetClipBottom(), 6);
+
+    Pix2D unbound;
+    unbound.FillRect(0, 0, 10, 10, 0xFF);
+    unbound.Line(0, 0, 5, 5, 0xFF);
+    unbound.FillCircle(2, 2, 3, 0xFF);
+    unbound.Clear();
+    EXPECT_EQ(unbound.GetPixel(0, 0), 0u);
+    EXPECT_EQ(unbound.GetWidth(), 0);
+}
+
+TEST(Pix2DBindingTest, ClearZeroesEveryPixelWhateverTheClipAndGetPixelIsBounded)
+{
+    Canvas canvas(5, 4, SENTINEL);
+    canvas.m_pix2D.SetClip(1, 1, 2, 2);
+    canvas.m_pix2D.Clear();
+    for (uint32_t pixel : canvas.Pixels()) {
+        EXPECT_EQ(pixel, 0u);
+    }
+    EXPECT_EQ(canvas.At(-1, 0), 0u);
+    EXPECT_EQ(canvas.At(5, 0), 0u);
+    EXPECT_EQ(canvas.At(0, 4), 0u);
+}
+
+TEST(Pix2DClipTest, ClipsAreClampedNarrowedSavedAndRestored)
+{
+    Canvas canvas(20, 10);
+    Pix2D& pix = canvas.m_pix2D;
+    auto clip = [&] {
+        return std::vector<int32_t>{pix.GetClipLeft(), pix.GetClipTop(), pix.GetClipRight(), pix.GetClipBottom()};
+    };
+    pix.SetClip(-5, -5, 100, 100);
+    EXPECT_EQ(clip(), (std::vector<int32_t>{0, 0, 20, 10}));
+    pix.SetClip(15, 8, 3, 2);
+    EXPECT_EQ(clip(), (std::vector<int32_t>{15, 8, 15, 8})) << "a crossed rectangle is empty";
+    pix.SetClip(2, 1, 18, 9);
+    pix.IntersectClip(10, -3, 40, 5);
+    EXPECT_EQ(clip(), (std::vector<int32_t>{10, 1, 18, 5}));
+
+    pix.SaveClip();
+    pix.SetClip(0, 0, 1, 1);
+    pix.SaveClip();
+    pix.ResetClip();
+    EXPECT_EQ(clip(), (std::vector<int32_t>{0, 0, 20, 10}));
+    pix.RestoreClip();
+    EXPECT_EQ(clip(), (std::vector<int32_t>{0, 0, 1, 1}));
+    pix.RestoreClip();
+    EXPECT_EQ(clip(), (std::vector<int32_t>{10, 1, 18, 5}));
+    pix.RestoreClip();
+    EXPECT_EQ(clip(), (std::vector<int32_t>{10, 1, 18, 5})) << "a restore without a save keeps the clip";
+}
+
+TEST(Pix2DClipTest, SavesDeeperThanTheStackStayPaired)
+{
+    Canvas canvas(100, 100);
+    Pix2D& pix = canvas.m_pix2D;
+    pix.SetClip(1, 2, 3, 4);
+    pix.SaveClip();
+    for (int32_t i = 0; i < Pix2D::CLIP_STACK_DEPTH + 5; ++i) {
+        pix.SetClip(i, i, 100, 100);
+        pix.SaveClip();
+    }
+    for (int32_t i = 0; i < Pix2D::CLIP_STACK_DEPTH + 5; ++i) {
+        pix.RestoreClip();
+    }
+    pix.RestoreClip();
+    EXPECT_EQ(pix.GetClipLeft(), 1);
+    EXPECT_EQ(pix.GetClipBottom(), 4);
+}
+
+// Every operation, with positions and sizes that content could send, must
+// stay inside the clip. The canvas is larger than the clip so that a stray
+// write shows as a changed sentinel.
+struct WildCall {
+    const char* name;
+    std::function<void(Pix2D&)> draw;
+};
+
+class Pix2DWildArgumentsTest : public ::testing::TestWithParam<WildCall> {};
+
+TEST_P(Pix2DWildArgumentsTest, NothingIsWrittenOutsideTheClip)
+{
+    Canvas canvas(40, 30, SENTINEL);
+    canvas.m_pix2D.SetClip(5, 4, 33, 25);
+    GetParam().draw(canvas.m_pix2D);
+    for (int32_t y = 0; y < 30; ++y) {
+        for (int32_t x = 0; x < 40; ++x) {
+            const bool inside = x >= 5 && x < 33 && y >= 4 && y < 25;
+            if (!inside) {
+                ASSERT_EQ(canvas.At(x, y), SENTINEL) << "(" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
+const std::vector<int32_t> SPANS = {-100, 0, 7, INT32_MAX, INT32_MIN, 3};
+const std::vector<int32_t> WIDTHS = {50, INT32_MAX, -4, 10, 10, INT32_MAX};
+const std::vector<uint8_t> MASK = {1, 0, 0, 1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Pix2DWildArgumentsTest,
+    ::testing::Values(
+        WildCall{"HugeRect", [](Pix2D& p) { p.FillRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 1); }},
+        WildCall{"RectReachingPastTheEnd", [](Pix2D& p) { p.FillRect(20, 20, INT32_MAX, INT32_MAX, 1); }},
+        WildCall{"AlphaRect", [](Pix2D& p) { p.FillRectAlpha(-10, -10, 1000, 1000, 1, 100); }},
+        WildCall{"Gradient", [](Pix2D& p) { p.FillRectGradientAlpha(INT32_MIN, 0, INT32_MAX, 100, 1, 2, 77); }},
+        WildCall{"Outline", [](Pix2D& p) { p.DrawRect(-1, -1, INT32_MAX, INT32_MAX, 1); }},
+        WildCall{"OutlineAlpha", [](Pix2D& p) { p.DrawRectAlpha(2, 3, 40, 30, 1, 128); }},
+        WildCall{"RowSpans", [](Pix2D& p) { p.FillRowSpans(10, 2, 1, SPANS, WIDTHS); }},
+        WildCall{"Pattern", [](Pix2D& p) { p.FillRectPattern(INT32_MIN, -3, INT32_MAX, 60, 1, 2, MASK, 2, true); }},
+        WildCall{"Lines",
+                 [](Pix2D& p) {
+                     p.Line(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 1);
+                     p.Line(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 1);
+                     p.LineAlpha(-1000, 10, 1000, 11, 1, 30);
+                     p.HLine(INT32_MIN, 10, INT32_MAX, 1);
+                     p.VLine(10, INT32_MIN, INT32_MAX, 1);
+                 }},
+        WildCall{"RoundShapes",
+                 [](Pix2D& p) {
+                     p.FillCircle(20, 15, 1000, 1);
+                     p.FillCircleAlpha(INT32_MAX, INT32_MAX, INT32_MAX, 1, 9);
+                     p.Ring(20, 15, INT32_MAX, 5, 1);
+                     p.FillPie(0, 0, 60, INT32_MIN, 700, 1);
+                     p.RingArcAlpha(30, 20, 40, 9, -512, INT32_MAX, 1, 200);
+                 }},
+        WildCall{"Sprites",
+                 [](Pix2D& p) {
+                     auto sprite = zun::tidemark::testcanvas::PatternSprite(7, 5, [](int x, int y) {
+                         return uint32_t(0xFF000000 | (x * 40 << 8) | y * 50);
+                     });
+                     sprite->SetOffsets(INT32_MAX, -3);
+                     p.DrawSprite(*sprite, 3, 3);
+                     p.DrawSpriteOpaque(*sprite, INT32_MIN, 0);
+                     sprite->SetOffsets(0, 0);
+                     p.DrawSpriteOpaque(*sprite, 30, 22);
+                     p.DrawSpriteAlpha(*sprite, 1, 1, 99);
+                     p.DrawSpriteTinted(*sprite, 31, 3, 40, 0xFF0000);
+                     p.DrawSpriteScaled(*sprite, -50, -50, 200, 200);
+                     p.DrawSpriteScaledAlpha(*sprite, 30, 20, INT32_MAX, INT32_MAX, 77);
+                     p.DrawSpriteScaledDown(*sprite, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+                     p.DrawSpriteRotated(*sprite, 33, 25, 12345, 40000);
+                     p.DrawSpriteRotatedScaled(*sprite, 3, 2, 33 * 16, 4 * 16, -999, 90000);
+                     p.DrawSpriteRotatedRect(*sprite, 0, 0, 1000, 1000, 3, 2, 1e300, 100);
+                     p.DrawSpriteRotatedRect(*sprite, 0, 0, 1000, 1000, 3, 2, 0.7, 1);
+                     p.DrawSpriteMasked(*sprite, 30, 0, -4, -4, 100, 100, SPANS, WIDTHS);
+                     p.DrawSpriteRotatedMasked(*sprite, 0, 20, 100, 100, 2, 2, -77, 3, SPANS, WIDTHS);
+                 }}),
+    [](const ::testing::TestParamInfo<WildCall>& info) { return std::string(info.param.name); });
+
+// Sizes of 0 or less, short masks and empty spans draw nothing at all.
+struct EmptyCall {
+    const char* name;
+    std::function<void(Pix2D&)> draw;
+};
+
+class Pix2DEmptyDrawTest : public ::testing::TestWithParam<EmptyCall> {};
+
+TEST_P(Pix2DEmptyDrawTest, DrawsNothing)
+{
+    Canvas canvas(16, 16, SENTINEL);
+    GetParam().draw(canvas.m_pix2D);
+    for (uint32_t pixel : canvas.Pixels()) {
+        ASSERT_EQ(pixel, SENTINEL);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Pix2DEmptyDrawTest,
+    ::testing::Values(
+        EmptyCall{"ZeroWidth", [](Pix2D& p) { p.FillRect(2, 2, 0, 5, 1); }},
+        EmptyCall{"NegativeHeight", [](Pix2D& p) { p.FillRectAlpha(2, 2, 5, -5, 1, 200); }},
+        EmptyCall{"NegativeOutline", [](Pix2D& p) { p.DrawRect(8, 8, -3, -3, 1); }},
+        EmptyCall{"ZeroLength", [](Pix2D& p) { p.HLine(1, 1, 0, 1); p.VLine(1, 1, -2, 1); }},
+        EmptyCall{"ZeroRadius", [](Pix2D& p) { p.FillCircle(8, 8, 0, 1); p.Ring(8, 8, -1, 1, 1); }},
+        EmptyCall{"ZeroRingWidth", [](Pix2D& p) { p.Ring(8, 8, 5, 0, 1); p.RingArc(8, 8, 5, -2, 0, 100, 1); }},
+        EmptyCall{"ZeroSweep", [](Pix2D& p) { p.FillPie(8, 8, 5, 100, 0, 1); p.FillPieAlpha(8, 8, 5, 0, -9, 1, 99); }},
+        EmptyCall{"ZeroAlpha", [](Pix2D& p) { p.FillRectAlpha(0, 0, 9, 9, 1, 0); p.LineAlpha(0, 0, 9, 9, 1, -5); }},
+        EmptyCall{"ShortMask", [](Pix2D& p) { p.FillRectPattern(0, 0, 9, 9, 1, 2, MASK, 3, false); }},
+        EmptyCall{"ZeroMaskSize", [](Pix2D& p) { p.FillRectPattern(0, 0, 9, 9, 1, 2, MASK, 0, false); }},
+        EmptyCall{"EmptySpans", [](Pix2D& p) { p.FillRowSpans(0, 0, 1, {}, WIDTHS); }},
+        EmptyCall{"ZeroSpriteSize",
+                  [](Pix2D& p) {
+                      zun::tidemark::Sprite32 sprite(4, 4);
+                      sprite.GetPixels()[0] = 0xFFFFFFFF;
+                      p.DrawSpriteScaled(sprite, 0, 0, 0, 10);
+                      p.DrawSpriteRotated(sprite, 5, 5, 0, 0);
+                      p.DrawSpriteRotatedMasked(sprite, 0, 0, 10, 10, 0, 0, 0, 0, SPANS, WIDTHS);
+                      p.DrawSprite(zun::tidemark::Sprite32(), 0, 0);
+                  }}),
+    [](const ::testing::TestParamInfo<EmptyCall>& info) { return std::string(info.param.name); });
+
+TEST(Pix2DColourTest, OpaqueDrawingWritesAlphaFFAndAlphaComposes)
+{
+    Canvas canvas(4, 1);
+    Pix2D& pix = canvas.m_pix2D;
+    pix.FillRect(0, 0, 1, 1, 0x12000000);
+    EXPECT_EQ(canvas.At(0, 0), 0xFF000000u) << "black is opaque, not cleared";
+    pix.FillRect(1, 0, 3, 1, 0xAB102030);
+    EXPECT_EQ(canvas.At(1, 0), 0xFF102030u) << "the top byte of a colour is ignored";
+
+    struct Case {
+        uint32_t below;
+        int32_t alpha;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0, 128, 0x80FF8000},           // over a cleared pixel: the colour with the opacity as alpha
+        {0xFF0000FF, 255, 0xFFFF8000},  // full opacity replaces
+        {0xFF0000FF, 0, 0xFF0000FF},    // none leaves
+        {0xFF0000FF, 300, 0xFFFF8000},  // above 255 is 255
+        {0xFF0000FF, 51, 0xFF331ACC},   // 20 %: (255*51 + 0*204)/255 = 51, 128*51/255 = 25.6, 255*204/255
+        {0x000000FF, 51, 0xFF331ACC},   // a non-zero pixel of alpha 0 counts as opaque
+        {0x800000FF, 128, 0xC0AA5555},  // both partly transparent
+    };
+    for (const Case& c : cases) {
+        pix.FillRect(0, 0, 1, 1, 0);
+        pix.GetPixels()[0] = c.below;
+        pix.FillRectAlpha(0, 0, 1, 1, 0xFF8000, c.alpha);
+        EXPECT_EQ(canvas.At(0, 0), c.expected) << std::hex << c.below << " alpha " << std::dec << c.alpha;
+    }
+}
+
+TEST(Pix2DPatternTest, TheMaskTilesFromTheRectanglesCornerEvenWhenClipped)
+{
+    const std::vector<uint8_t> mask = {1, 0, 0,  //
+                                       0, 0, 0,  //
+                                       0, 0, 0};
+    Canvas whole(12, 12);
+    whole.m_pix2D.FillRectPattern(1, 2, 10, 9, 0x000010, 0x0000FF, mask, 3, false);
+    Canvas clipped(12, 12);
+    clipped.m_pix2D.SetClip(5, 6, 12, 12);
+    clipped.m_pix2D.FillRectPattern(1, 2, 10, 9, 0x000010, 0x0000FF, mask, 3, false);
+    for (int32_t y = 0; y < 12; ++y) {
+        for (int32_t x = 0; x < 12; ++x) {
+            const bool inRect = x >= 1 && x < 11 && y >= 2 && y < 11;
+            const uint32_t expected = !inRect ? 0 : ((x - 1) % 3 == 0 && (y - 2) % 3 == 0 ? 0xFF0000FF : 0xFF000010);
+            ASSERT_EQ(whole.At(x, y), expected) << x << ", " << y;
+            ASSERT_EQ(clipped.At(x, y), (x >= 5 && y >= 6) ? expected : 0u) << x << ", " << y;
+        }
+    }
+}
+
+TEST(Pix2DPatternTest, BlendingWritesOpaqueColoursLeavesClearOnesAndComposesTheRest)
+{
+    const std::vector<uint8_t> mask = {0, 1};
+    Canvas canvas(4, 2, 0xFF000000);
+    canvas.m_pix2D.GetPixels()[2] = 0; // a cleared pixel under a half-transparent colour
+    // colour0 (mask 0) fully clear, colour1 half red
+    canvas.m_pix2D.FillRectPattern(0, 0, 4, 1, 0x00FFFFFF, 0x80FF0000, mask, 1, true);
+    // n = 1 tiles the first byte only: everything takes colour0, which is
+    // clear and leaves even the 0 pixel as it was.
+    EXPECT_EQ(canvas.At(0, 0), 0xFF000000u);
+    EXPECT_EQ(canvas.At(2, 0), 0u);
+    canvas.m_pix2D.FillRectPattern(0, 0, 4, 1, 0x00FFFFFF, 0x80FF0000, std::vector<uint8_t>{1}, 1, true);
+    EXPECT_EQ(canvas.At(0, 0), 0xFF800000u);
+    EXPECT_EQ(canvas.At(2, 0), 0x80FF0000u) << "over a 0 pixel the colour is written as it is";
+    canvas.m_pix2D.FillRectPattern(0, 1, 4, 1, 0x00FFFFFF, 0xFF00FF00, std::vector<uint8_t>{1}, 1, true);
+    EXPECT_EQ(canvas.At(3, 1), 0xFF00FF00u);
+}
+
+TEST(Pix2DOutlineTest, OutlinesDrawEachPixelOnce)
+{
+    Canvas canvas(6, 6, 0xFF000000);
+    canvas.m_pix2D.DrawRectAlpha(1, 1, 4, 3, 0xFFFFFF, 128);
+    // Every outline pixel blended once: 128 of 255 towards white.
+    const uint32_t once = 0xFF808080;
+    for (int32_t y = 0; y < 6; ++y) {
+        for (int32_t x = 0; x < 6; ++x) {
+            const bool edge = (x >= 1 && x <= 4 && (y == 1 || y == 3)) || ((x == 1 || x == 4) && y == 2);
+            ASSERT_EQ(canvas.At(x, y), edge ? once : 0xFF000000) << x << ", " << y;
+        }
+    }
+    Canvas line(5, 3, 0xFF000000);
+    line.m_pix2D.DrawRectAlpha(0, 1, 5, 1, 0xFFFFFF, 128);
+    EXPECT_EQ(line.At(0, 1), once);
+    EXPECT_EQ(line.At(4, 1), once);
+}
+
+TEST(Pix2DGradientTest, RowsRunFromTheTopColourToTheBottomOne)
+{
+    Canvas canvas(1, 5);
+    canvas.m_pix2D.FillRectGradient(0, 0, 1, 5, 0x000000, 0x804020);
+    EXPECT_EQ(canvas.At(0, 0), 0xFF000000u);
+    EXPECT_EQ(canvas.At(0, 2), 0xFF402010u);
+    EXPECT_EQ(canvas.At(0, 4), 0xFF804020u);
+    // Clipping does not shift the ramp.
+    Canvas clipped(1, 5);
+    clipped.m_pix2D.SetClip(0, 2, 1, 5);
+    clipped.m_pix2D.FillRectGradient(0, 0, 1, 5, 0x000000, 0x804020);
+    EXPECT_EQ(clipped.At(0, 2), 0xFF402010u);
+    Canvas single(1, 1);
+    single.m_pix2D.FillRectGradient(0, 0, 1, 1, 0x102030, 0xFFFFFF);
+    EXPECT_EQ(single.At(0, 0), 0xFF102030u);
+}
+
+// The pixels of a line from the definition: along the longer axis each
+// coordinate, the other one the exact line's value rounded half up, computed
+// in double (exact for these small numbers).
+std::set<std::pair<int, int>> ReferenceLine(int x0, int y0, int x1, int y1)
+{
+    std::set<std::pair<int, int>> pixels;
+    const int dx = x1 - x0;
+    const int dy = y1 - y0;
+    if (dx == 0 && dy == 0) {
+        pixels.insert({x0, y0});
+        return pixels;
+    }
+    if (std::abs(dx) >= std::abs(dy)) {
+        for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x) {
+            pixels.insert({x, int(std::floor(y0 + double(x - x0) * dy / dx + 0.5))});
+        }
+    } else {
+        for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) {
+            pixels.insert({int(std::floor(x0 + double(y - y0) * dx / dy + 0.5)), y});
+        }
+    }
+    return pixels;
+}
+
+TEST(Pix2DLineTest, LinesMatchTheirDefinitionPixelForPixelInsideTheClip)
+{
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> coordinate(-15, 45);
+    for (int i = 0; i < 400; ++i) {
+        const int x0 = coordinate(random);
+        const int y0 = coordinate(random);
+        const int x1 = coordinate(random);
+        const int y1 = coordinate(random);
+        Canvas canvas(32, 24);
+        canvas.m_pix2D.SetClip(3, 2, 29, 21);
+        canvas.m_pix2D.Line(x0, y0, x1, y1, 0xFFFFFF);
+        Canvas reversed(32, 24);
+        reversed.m_pix2D.SetClip(3, 2, 29, 21);
+        reversed.m_pix2D.Line(x1, y1, x0, y0, 0xFFFFFF);
+        const auto expected = ReferenceLine(x0, y0, x1, y1);
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool on = expected.count({x, y}) != 0 && x >= 3 && x < 29 && y >= 2 && y < 21;
+                ASSERT_EQ(canvas.At(x, y), on ? 0xFFFFFFFFu : 0u)
+                    << "line (" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ") at " << x << ", " << y;
+                ASSERT_EQ(reversed.At(x, y), canvas.At(x, y)) << "reversed line differs at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(Pix2DLineTest, ALineFromFarAwayKeepsItsSlope)
+{
+    // Clipping must not bend the line: the part inside equals the same line
+    // drawn through a canvas large enough to hold its visible stretch.
+    Canvas far(16, 16);
+    far.m_pix2D.Line(-1000000, -500000, 1000000, 500000, 0xFFFFFF);
+    const auto expected = ReferenceLine(-1000000, -500000, 1000000, 500000);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(far.At(x, y) != 0, expected.count({x, y}) != 0) << x << ", " << y;
+        }
+    }
+}
+
+// Round shapes from their definition, pixel by pixel.
+TEST(Pix2DRoundTest, CirclesAndRingsCoverTheirDefinedPixels)
+{
+    struct Shape {
+        int cx, cy, radius, width; // width 0: a filled circle
+    };
+    const Shape shapes[] = {{10, 10, 1, 0}, {10, 10, 6, 0}, {3, 17, 9, 0}, {12, 8, 8, 3},
+                            {12, 8, 7, 1},  {0, 0, 5, 9},   {20, 12, 11, 11}};
+    for (const Shape& shape : shapes) {
+        Canvas canvas(24, 20);
+        canvas.m_pix2D.SetClip(1, 2, 22, 19);
+        if (shape.width == 0) {
+            canvas.m_pix2D.FillCircle(shape.cx, shape.cy, shape.radius, 0xFFFFFF);
+        } else {
+            canvas.m_pix2D.Ring(shape.cx, shape.cy, shape.radius, shape.width, 0xFFFFFF);
+        }
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                const long d2 = long(x - shape.cx) * (x - shape.cx) + long(y - shape.cy) * (y - shape.cy);
+                const int inner = shape.radius - shape.width;
+                bool on = d2 <= long(shape.radius) * shape.radius;
+                if (shape.width != 0 && inner > 0) {
+                    on = on && d2 > long(inner) * inner;
+                }
+                on = on && x >= 1 && x < 22 && y >= 2 && y < 19;
+                ASSERT_EQ(canvas.At(x, y) != 0, on) << "shape r " << shape.radius << " w " << shape.width << " at "
+                                                    << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(Pix2DRoundTest, ComplementaryPiesSplitTheCircleExactly)
+{
+    for (int start : {0, 100, 512, 1000, 2047, -300}) {
+        for (int sweep : {1, 256, 512, 700, 1024, 2047}) {
+            Canvas whole(30, 30);
+            whole.m_pix2D.FillCircle(15, 15, 12, 0x0000FF);
+            Canvas first(30, 30);
+            first.m_pix2D.FillPie(15, 15, 12, start, sweep, 0x0000FF);
+            Canvas second(30, 30);
+            second.m_pix2D.FillPie(15, 15, 12, start + sweep, 2048 - sweep, 0x0000FF);
+            for (int y = 0; y < 30; ++y) {
+                for (int x = 0; x < 30; ++x) {
+                    const int covered = (first.At(x, y) != 0) + (second.At(x, y) != 0);
+                    ASSERT_EQ(covered, whole.At(x, y) != 0 ? 1 : 0)
+                        << "start " << start << " sweep " << sweep << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(Pix2DRoundTest, PieAnglesRunClockwiseFromStraightUp)
+{
+    // A quarter from 0: the pixels up and to the right of the centre,
+    // with the upward axis and without the rightward one.
+    Canvas canvas(21, 21);
+    canvas.m_pix2D.FillPie(10, 10, 8, 0, 512, 0xFFFFFF);
+    for (int y = 0; y < 21; ++y) {
+        for (int x = 0; x < 21; ++x) {
+            const int dx = x - 10;
+            const int dy = y - 10;
+            const bool inCircle = dx * dx + dy * dy <= 64;
+            const bool inQuarter = (dx == 0 && dy == 0) || (dx >= 0 && dy < 0);
+            ASSERT_EQ(canvas.At(x, y) != 0, inCircle && inQuarter) << x << ", " << y;
+        }
+    }
+    Canvas full(21, 21);
+    full.m_pix2D.FillPie(10, 10, 8, 777, 2048, 0xFFFFFF);
+    Canvas circle(21, 21);
+    circle.m_pix2D.FillCircle(10, 10, 8, 0xFFFFFF);
+    EXPECT_EQ(full.Pixels(), circle.Pixels());
+    Canvas arc(21, 21);
+    arc.m_pix2D.RingArc(10, 10, 8, 3, 1024, 1024, 0xFFFFFF);
+    for (int y = 0; y < 21; ++y) {
+        for (int x = 0; x < 21; ++x) {
+            const int dx = x - 10;
+            const int dy = y - 10;
+            const int d2 = dx * dx + dy * dy;
+            const bool onLeftHalf = dx < 0 || (dx == 0 && dy > 0);
+            ASSERT_EQ(arc.At(x, y) != 0, d2 <= 64 && d2 > 25 && onLeftHalf) << x << ", " << y;
+        }
+    }
+}
+
+// Each family of fills and round shapes at the edges of a clip; the image is
+// checked by eye once and kept.
+TEST(Pix2DGoldenTest, FillsAndOutlines)
+{
+    Canvas canvas(64, 48);
+    Pix2D& pix = canvas.m_pix2D;
+    pix.FillRect(0, 0, 64, 48, 0x202020);
+    pix.SetClip(4, 4, 60, 44);
+    pix.FillRect(-6, -6, 16, 12, 0xC03030);                       // cut at top-left
+    pix.FillRectAlpha(6, 2, 14, 10, 0x30C030, 128);               // over red and grey
+    pix.FillRectGradient(24, 2, 12, 14, 0xFF0000, 0x0000FF);      // cut at top
+    pix.FillRectGradientAlpha(38, 6, 30, 10, 0xFFFF00, 0x00FFFF, 160); // cut at right
+    pix.DrawRect(2, 18, 12, 9, 0xFFFFFF);                          // left edge outside
+    pix.DrawRectAlpha(16, 18, 10, 9, 0xFFFFFF, 96);
+    pix.HLine(28, 19, 100, 0xFF80FF);
+    pix.VLine(30, 21, 40, 0x80FFFF);
+    const int32_t starts[] = {4, 3, 2, 1, 0, 1, 2, 3};
+    const int32_t widths[] = {2, 4, 6, 8, 10, 8, 6, 4};
+    pix.FillRowSpans(34, 22, 0xFFA000, starts, widths);
+    const uint8_t mask[] = {1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0};
+    pix.FillRectPattern(46, 20, 20, 12, 0x000040, 0x4040FF, mask, 4, false);
+    pix.FillRectPattern(2, 34, 20, 14, 0x00000000, 0x80FFFFFF, mask, 4, true);
+    pix.SetClip(0, 0, 64, 48);
+    pix.DrawRect(3, 3, 58, 42, 0x606060); // where the clip was
+    EXPECT_TRUE(zun::golden::MatchesGolden("pix2d/fills", canvas.Image(), 0));
+}
+
+TEST(Pix2DGoldenTest, LinesAndRoundShapes)
+{
+    Canvas canvas(64, 48);
+    Pix2D& pix = canvas.m_pix2D;
+    pix.FillRect(0, 0, 64, 48, 0x202020);
+    pix.SetClip(4, 4, 60, 44);
+    pix.Line(0, 0, 63, 20, 0xFFFFFF);
+    pix.Line(10, 47, 20, 0, 0xFF4040);
+    pix.LineAlpha(63, 47, 0, 30, 0x40FF40, 128);
+    pix.Line(40, 40, 40, 40, 0xFFFF00);
+    pix.FillCircle(6, 40, 7, 0x4080FF);
+    pix.FillCircleAlpha(22, 26, 6, 0xFFFFFF, 100);
+    pix.Ring(36, 14, 9, 2, 0xFF8000);
+    pix.RingAlpha(36, 14, 5, 1, 0x00FF00, 180);
+    pix.FillPie(54, 30, 10, 256, 768, 0xC040C0);
+    pix.FillPieAlpha(54, 30, 10, 1024, 512, 0xFFFFFF, 80);
+    pix.RingArc(28, 40, 8, 3, 1536, 1024, 0x40FFFF);
+    pix.RingArcAlpha(60, 8, 9, 4, 0, 1536, 0xFFFF40, 200);
+    EXPECT_TRUE(zun::golden::MatchesGolden("pix2d/lines-and-round-shapes", canvas.Image(), 0));
+}
+
+} // namespace

@@ -1,0 +1,526 @@
+#include "projects/etclient/ServerConnection.h"
+
+#include "libs/hal/thread/ThisThread.h"
+#include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "libs/vmk/Assert.h"
+#include "projects/etclient/LoginExchange.h"
+#include "projects/etclient/ServerFrameReader.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+namespace zun::tidemark {
+
+constinit WarningChannel g_gameServerWarnings{"game server"};
+
+namespace {
+
+constexpr uint32_t CONNECTION_ZERO_SEED[4] = {};
+constexpr uint8_t HANDSHAKE_REQUEST = 14;
+// Between looks at the incoming stack while Disconnect waits for a login
+// result; the writer's push wakes the wait at once.
+constexpr auto RESULT_WAIT_SLICE = std::chrono::milliseconds(100);
+
+// The login exchange's reads and writes on the connection's socket.
+class SocketLoginChannel final : public LoginExchange::Channel {
+public:
+    explicit SocketLoginChannel(BufferedSocket& socket) : m_socket(socket) {}
+    bool Read(void* pDestination, uint32_t length, int* pError) override
+    {
+        return m_socket.Read(pDestination, length, pError);
+    }
+    bool Write(const void* pBytes, uint32_t length, int* pError) override
+    {
+        return m_socket.Write(pBytes, length, pError);
+    }
+
+private:
+    BufferedSocket& m_socket;
+};
+
+} // namespace
+
+struct ServerConnection::ClientMessageNode : ConnectionNode {
+    explicit ClientMessageNode(ClientMessage&& message)
+        : ConnectionNode(ConnectionNodeType::CLIENT_MESSAGE)
+        , m_message(std::move(message))
+    {
+    }
+    ClientMessage m_message;
+};
+
+struct ServerConnection::ServerMessageNode : ConnectionNode {
+    ServerMessageNode() : ConnectionNode(ConnectionNodeType::SERVER_MESSAGE) {}
+    int32_t m_kind = -1;
+    CheckedPacket m_payload;
+};
+
+ServerConnection::ServerConnection()
+    : m_inbound(CONNECTION_ZERO_SEED)
+    , m_outbound(CONNECTION_ZERO_SEED)
+{
+    m_socket.AllocateBuffer();
+}
+
+ServerConnection::~ServerConnection()
+{
+    Shutdown();
+}
+
+// ---------------------------------------------------------------------------
+// The stacks. Producers push with a compare-and-swap loop; the one consumer
+// takes the whole stack with one exchange. Sequentially consistent, so a
+// node's contents are complete before another thread can see the node.
+
+void ServerConnection::Push(std::atomic<ConnectionNode*>& stack, ConnectionNode* pNode)
+{
+    ConnectionNode* pHead = stack.load();
+    do {
+        pNode->m_pNext = pHead;
+    } while (!stack.compare_exchange_weak(pHead, pNode));
+}
+
+ServerConnection::ConnectionNode* ServerConnection::TakeAll(std::atomic<ConnectionNode*>& stack)
+{
+    ConnectionNode* pNode = stack.exchange(nullptr);
+    ConnectionNode* pReversed = nullptr;
+    while (pNode != nullptr) {
+        ConnectionNode* pNext = pNode->m_pNext;
+        pNode->m_pNext = pReversed;
+        pReversed = pNode;
+        pNode = pNext;
+    }
+    return pReversed;
+}
+
+void ServerConnection::FreeNodes(ConnectionNode* pList)
+{
+    while (pList != nullptr) {
+        ConnectionNode* pNode = pList;
+        pList = pList->m_pNext;
+        switch (pNode->m_type) {
+        case ConnectionNodeType::CLIENT_MESSAGE:
+            delete static_cast<ClientMessageNode*>(pNode);
+            break;
+        case ConnectionNodeType::SERVER_MESSAGE:
+            delete static_cast<ServerMessageNode*>(pNode);
+            break;
+        default:
+            // The two embedded nodes.
+            break;
+        }
+    }
+}
+
+void ServerConnection::WakeWriter()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_wake = true;
+    }
+    m_wakeCondition.notify_one();
+}
+
+// ---------------------------------------------------------------------------
+// Logic thread.
+
+void ServerConnection::Connect(std::unique_ptr<LoginState>& loginState)
+{
+    if (m_connectionState != ConnectionState::DISCONNECTED &&
+        m_connectionState != ConnectionState::CONNECTING_IDLE) {
+        return;
+    }
+    ZUN_ASSERT(loginState != nullptr);
+    m_connectionState = ConnectionState::CONNECTING;
+    LoginState* const state = loginState.get();
+    ZUN_ASSERT(state->m_loginProgress == LoginStep::LOGIN_STEP_PREPARE ||
+               state->m_loginProgress == LoginStep::LOGIN_STEP_GET_ONE_TIME_LOGIN_TOKEN ||
+               state->m_loginProgress == LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET);
+    if (state->m_loginProgress == LoginStep::LOGIN_STEP_GET_ONE_TIME_LOGIN_TOKEN) {
+        state->m_loginProgress = LoginStep::LOGIN_STEP_READ_REPLY;
+    }
+    m_connectionRequest.m_state = std::move(loginState);
+    // The writer is done with the previous request: its result was processed.
+    m_cancel.store(false);
+    Push(m_outgoing, &m_connectionRequest);
+    WakeWriter();
+    if (!m_writer.joinable()) {
+        m_writer = StartThread(&WriterEntry, this);
+    }
+}
+
+void ServerConnection::Send(ClientMessage& message)
+{
+    if (m_connectionState != ConnectionState::CONNECTED) {
+        return;
+    }
+    Push(m_outgoing, new ClientMessageNode(std::move(message)));
+    WakeWriter();
+}
+
+bool ServerConnection::ProcessEvents()
+{
+    for (;;) {
+        if (m_pTaken == nullptr) {
+            m_pTaken = TakeAll(m_incoming);
+            if (m_pTaken == nullptr) {
+                return false;
+            }
+        }
+        ConnectionNode* const pItem = m_pTaken;
+        switch (pItem->m_type) {
+        case ConnectionNodeType::SERVER_MESSAGE:
+            return true;
+        case ConnectionNodeType::CONNECTION_REQUEST: {
+            ZUN_ASSERT(pItem == &m_connectionRequest);
+            m_pTaken = pItem->m_pNext;
+            if (m_connectionState != ConnectionState::CONNECTING) {
+                break;
+            }
+            LoginState& result = *m_connectionRequest.m_state;
+            switch (result.m_loginProgress) {
+            case LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET:
+            case LoginStep::LOGIN_STEP_GET_ONE_TIME_LOGIN_TOKEN:
+            case LoginStep::LOGIN_STEP_PENDING_TRANSACTIONS:
+                m_connectionState = ConnectionState::CONNECTING_IDLE;
+                break;
+            case LoginStep::LOGIN_STEP_LOGGED_IN:
+            case LoginStep::LOGIN_STEP_RECONNECTED:
+                m_connectionState = ConnectionState::CONNECTED;
+                break;
+            case LoginStep::LOGIN_STEP_RETRY_WAIT:
+            case LoginStep::LOGIN_STEP_SERVER_MESSAGE:
+                m_connectionState = ConnectionState::DISCONNECTED;
+                break;
+            default:
+                ZUN_ASSERT(m_connectionRequest.m_state->m_error.IsError());
+                result.m_loginProgress = LoginStep::LOGIN_STEP_FAILED;
+                m_connectionState = ConnectionState::DISCONNECTED;
+                break;
+            }
+            break;
+        }
+        case ConnectionNodeType::CLIENT_MESSAGE:
+            m_pTaken = pItem->m_pNext;
+            // The message's buffer goes back to the pool here, on the logic
+            // thread.
+            delete static_cast<ClientMessageNode*>(pItem);
+            break;
+        case ConnectionNodeType::READER_CLOSED:
+            m_pTaken = pItem->m_pNext;
+            m_connectionState = ConnectionState::DISCONNECTED;
+            JoinReader();
+            break;
+        }
+    }
+}
+
+bool ServerConnection::Receive(ServerMessage& message)
+{
+    if (m_connectionState != ConnectionState::CONNECTED || !ProcessEvents()) {
+        return false;
+    }
+    auto* const pNode = static_cast<ServerMessageNode*>(m_pTaken);
+    m_pTaken = pNode->m_pNext;
+    message.m_kind = pNode->m_kind;
+    // Takes the payload; the message's previous buffer and bit cursor are
+    // released.
+    message.p = std::move(pNode->m_payload);
+    delete pNode;
+    return true;
+}
+
+void ServerConnection::Disconnect()
+{
+    if (m_connectionState == ConnectionState::CONNECTING) {
+        // The writer's blocking calls fail at once on the closed socket, and
+        // a proof-of-work search stops at the flag.
+        m_cancel.store(true);
+        m_socket.Close();
+        for (;;) {
+            ProcessEvents();
+            if (m_connectionState != ConnectionState::CONNECTING && m_connectionRequest.m_state != nullptr) {
+                break;
+            }
+            std::unique_lock lock(m_mutex);
+            m_resultCondition.wait_for(lock, RESULT_WAIT_SLICE, [this] { return m_resultPushed; });
+            m_resultPushed = false;
+        }
+        m_connectionRequest.m_state.reset();
+    }
+    ZUN_ASSERT(m_connectionState == ConnectionState::CONNECTING_IDLE ||
+               m_connectionState == ConnectionState::CONNECTED ||
+               m_connectionState == ConnectionState::DISCONNECTED);
+    if (m_connectionState == ConnectionState::CONNECTING_IDLE) {
+        // No reader runs to bring DISCONNECTED later, and a connection left
+        // idle would take no new login.
+        m_socket.Close();
+        m_connectionState = ConnectionState::DISCONNECTED;
+    } else if (m_connectionState == ConnectionState::CONNECTED) {
+        // The reader's read fails; its end brings DISCONNECTED.
+        m_socket.Close();
+    }
+}
+
+void ServerConnection::Shutdown()
+{
+    if (m_shutDown) {
+        return;
+    }
+    m_shutDown = true;
+    Disconnect();
+    m_running.store(false);
+    WakeWriter();
+    // The writer first: it is the one that starts readers.
+    if (m_writer.joinable()) {
+        m_writer.join();
+    }
+    JoinReader();
+    // Messages queued after the writer's last turn, and whatever was never
+    // taken, are freed here on the logic thread.
+    FreeNodes(TakeAll(m_outgoing));
+    FreeNodes(m_pTaken);
+    m_pTaken = nullptr;
+    FreeNodes(TakeAll(m_incoming));
+    m_connectionState = ConnectionState::DISCONNECTED;
+}
+
+std::unique_ptr<LoginState> ServerConnection::TakeLoginState()
+{
+    if (m_connectionState == ConnectionState::CONNECTING) {
+        return nullptr;
+    }
+    return std::move(m_connectionRequest.m_state);
+}
+
+void ServerConnection::JoinReader()
+{
+    std::thread reader;
+    {
+        std::lock_guard lock(m_readerMutex);
+        reader = std::move(m_reader);
+    }
+    if (reader.joinable()) {
+        reader.join();
+    }
+}
+
+std::thread ServerConnection::StartThread(void (*entry)(ServerConnection*), ServerConnection* pConnection)
+{
+    try {
+        return std::thread(entry, pConnection);
+    } catch (const std::system_error&) {
+        ZUN_FAIL("thread constructor failed");
+    }
+}
+
+void ServerConnection::WriterEntry(ServerConnection* pConnection)
+{
+    pConnection->WriterThread();
+}
+
+void ServerConnection::ReaderEntry(ServerConnection* pConnection)
+{
+    pConnection->ReaderThread();
+}
+
+// ---------------------------------------------------------------------------
+// Writer thread.
+
+void ServerConnection::WriterThread()
+{
+    this_thread::SetName("ServerConnection Writer");
+    while (m_running.load()) {
+        ConnectionNode* pCur = TakeAll(m_outgoing);
+        while (pCur != nullptr) {
+            ConnectionNode* const pNext = pCur->m_pNext;
+            if (pCur->m_type == ConnectionNodeType::CLIENT_MESSAGE) {
+                auto& node = static_cast<ClientMessageNode&>(*pCur);
+                WriteClientMessage(node);
+                // Released on the logic thread, which owns the pool.
+                Push(m_incoming, &node);
+            } else if (pCur->m_type == ConnectionNodeType::CONNECTION_REQUEST) {
+                ZUN_ASSERT(pCur == &m_connectionRequest);
+                RunLoginRequest();
+            }
+            pCur = pNext;
+        }
+        std::unique_lock lock(m_mutex);
+        m_wakeCondition.wait(lock, [this] { return m_wake; });
+        m_wake = false;
+    }
+}
+
+void ServerConnection::WriteClientMessage(ClientMessageNode& node)
+{
+    const Packet& bytes = node.m_message.p;
+    const uint32_t length = static_cast<uint32_t>(bytes.GetPos());
+    int error = 0;
+    if (m_socket.Write(bytes.GetData(), length, &error)) {
+        m_bytesSent.fetch_add(length, std::memory_order_relaxed);
+        return;
+    }
+    // Part of the message may have gone out: anything written after it
+    // would be read out of step. The reader's failed read ends the session.
+    m_socket.Close();
+}
+
+void ServerConnection::RunLoginRequest()
+{
+    LoginState& state = *m_connectionRequest.m_state;
+    state.m_error.Clear();
+    SocketLoginChannel channel(m_socket);
+    LoginExchange exchange(channel, m_inbound, &m_cancel);
+    for (bool more = true; more;) {
+        switch (state.m_loginProgress) {
+        case LoginStep::LOGIN_STEP_PREPARE:
+            Handshake(state);
+            more = false;
+            break;
+        case LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET:
+            SendLoginMessage(state);
+            more = state.m_loginProgress == LoginStep::LOGIN_STEP_READ_REPLY;
+            break;
+        case LoginStep::LOGIN_STEP_READ_REPLY:
+            if (m_cancel.load()) {
+                state.m_error.m_value = ECANCELED;
+                state.m_loginProgress = LoginStep::LOGIN_STEP_FAILED;
+                more = false;
+                break;
+            }
+            state.m_loginProgress = exchange.ReadReply(state);
+            more = state.m_loginProgress == LoginStep::LOGIN_STEP_READ_REPLY ||
+                   state.m_loginProgress == LoginStep::LOGIN_STEP_PREPARE;
+            break;
+        default:
+            // Connect hands over no other step.
+            ZUN_FAIL("login request at step %d", static_cast<int>(state.m_loginProgress));
+        }
+    }
+    if (state.m_loginProgress == LoginStep::LOGIN_STEP_FAILED && !state.m_error.IsError()) {
+        state.m_error.m_value = LoginError::REPLY_FAILED;
+    }
+    if (state.m_error.IsError()) {
+        m_socket.Close();
+    }
+    const bool loggedIn = state.m_loginProgress == LoginStep::LOGIN_STEP_LOGGED_IN ||
+                          state.m_loginProgress == LoginStep::LOGIN_STEP_RECONNECTED;
+    if (loggedIn) {
+        // A game session may be quiet for long; Disconnect ends its waits.
+        m_socket.SetIoTimeoutMs(0);
+    }
+    // From here on the state belongs to the logic thread.
+    Push(m_incoming, &m_connectionRequest);
+    {
+        std::lock_guard lock(m_mutex);
+        m_resultPushed = true;
+    }
+    m_resultCondition.notify_all();
+    if (loggedIn) {
+        StartReader();
+    }
+}
+
+void ServerConnection::Handshake(LoginState& state)
+{
+    state.m_loginProgress = LoginStep::LOGIN_STEP_FAILED;
+    m_socket.Close();
+    m_socket.SetIoTimeoutMs(ClientSocket::DEFAULT_IO_TIMEOUT_MS);
+    if (m_cancel.load()) {
+        state.m_error.m_value = ECANCELED;
+        return;
+    }
+    int error = 0;
+    if (!m_socket.Connect(state.m_address.c_str(), &error)) {
+        state.m_error.m_value = error != 0 ? error : LoginError::HANDSHAKE_FAILED;
+        return;
+    }
+    // A Disconnect that closed the socket before this connect published it
+    // set the flag first: it is seen here and the new socket closed.
+    if (m_cancel.load()) {
+        state.m_error.m_value = ECANCELED;
+        return;
+    }
+    const uint8_t request = HANDSHAKE_REQUEST;
+    if (!m_socket.Write(&request, 1, &error)) {
+        state.m_error.m_value = error != 0 ? error : LoginError::HANDSHAKE_FAILED;
+        return;
+    }
+    uint8_t answer = 0;
+    if (!m_socket.Read(&answer, 1, &error)) {
+        if (error != 0) {
+            state.m_error.m_value = error;
+        } else {
+            state.m_error.m_value = LoginError::HANDSHAKE_FAILED;
+            state.m_replyCode = LoginExchange::REPLY_CONNECT_AGAIN;
+        }
+        return;
+    }
+    uint8_t seed[8];
+    if (answer != 0 || !m_socket.Read(seed, sizeof seed, &error)) {
+        state.m_error.m_value = LoginError::HANDSHAKE_FAILED;
+        return;
+    }
+    uint64_t serverSeed = 0;
+    for (const uint8_t byte : seed) {
+        serverSeed = serverSeed << 8 | byte;
+    }
+    explicit_bzero(seed, sizeof seed);
+    state.m_serverSeed = serverSeed;
+    state.m_loginProgress = LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET;
+}
+
+void ServerConnection::SendLoginMessage(LoginState& state)
+{
+    uint32_t inboundSeed[LoginState::SEED_WORDS];
+    for (int32_t i = 0; i < LoginState::SEED_WORDS; ++i) {
+        inboundSeed[i] = state.m_seedWords[i] + LoginState::INBOUND_SEED_OFFSET;
+    }
+    m_outbound.Init(state.m_seedWords);
+    m_inbound.Init(inboundSeed);
+    explicit_bzero(inboundSeed, sizeof inboundSeed);
+    const Packet& message = state.m_loginMessage.p;
+    int error = 0;
+    if (!m_socket.Write(message.GetData(), static_cast<uint32_t>(message.GetPos()), &error)) {
+        state.m_error.m_value = error;
+        state.m_loginProgress = LoginStep::LOGIN_STEP_FAILED;
+        return;
+    }
+    state.m_loginProgress = LoginStep::LOGIN_STEP_READ_REPLY;
+}
+
+void ServerConnection::StartReader()
+{
+    std::lock_guard lock(m_readerMutex);
+    m_reader = StartThread(&ReaderEntry, this);
+}
+
+// ---------------------------------------------------------------------------
+// Reader thread.
+
+void ServerConnection::ReaderThread()
+{
+    this_thread::SetName("ServerConnection Reader");
+    while (m_running.load()) {
+        auto* pNode = new ServerMessageNode;
+        const FrameResult result = ReadServerFrame(m_socket, m_inbound, pNode->m_kind, pNode->m_payload);
+        if (result != FrameResult::MESSAGE) {
+            if (result == FrameResult::BAD_KIND) {
+                g_gameServerWarnings.Warn("message kind %d is not a server message kind (stream out of step); "
+                                          "connection closed",
+                                          pNode->m_kind);
+            }
+            delete pNode;
+            break;
+        }
+        m_bytesReceived.fetch_add(pNode->m_payload.GetSize(), std::memory_order_relaxed);
+        Push(m_incoming, pNode);
+    }
+    // Nothing more can be framed; the writer's next write fails too.
+    m_socket.Close();
+    Push(m_incoming, &m_readerClosed);
+}
+
+} // namespace zun::tidemark

@@ -1,0 +1,178 @@
+#pragma once
+// The client's one TCP connection to a game server. It owns the socket, a
+// writer thread ("ServerConnection Writer") that connects, runs the login
+// exchange and writes client messages, a reader thread ("ServerConnection
+// Reader", started after each successful login) that frames the server's
+// messages, and the two ISAAC generators that encipher message kinds.
+//
+// The logic thread never touches the socket: it hands the connection login
+// requests (Connect), client messages (Send), and polls for results and
+// server messages (ProcessEvents, Receive). Between the threads run two
+// lock-free stacks of nodes: the outgoing one (logic thread to writer) and
+// the incoming one (writer and reader to the logic thread: login results,
+// written client messages to release, server messages, the reader's end).
+// Every operation here but the two thread loops belongs to the logic thread.
+//
+// The client object holds one connection for the whole run and reads from
+// it: GetConnectionState, the LoginState of each result (TakeLoginState),
+// the outbound generator for ClientMessage::Create, and the byte counters.
+//
+// Waits are bounded: the socket's connect and I/O time limits hold during
+// the login exchange (a game session then waits without limit, ended by
+// Disconnect), Disconnect closes the socket and cancels a proof-of-work
+// search, and the proof of work refuses difficulties above its bound. See
+// docs/login.md.
+
+#include "libs/crypto/IsaacRandom.h"
+#include "libs/tidemark/quorl3/core/io/net/BufferedSocket.h"
+#include "libs/vmk/WarningChannel.h"
+#include "projects/etclient/LoginState.h"
+#include "projects/etclient/ServerMessage.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace zun::tidemark {
+
+class ClientMessage;
+
+enum class ConnectionState : int32_t {
+    // No connection; a new Connect may start.
+    DISCONNECTED = 0,
+    // A login request is with the writer; its result is not processed yet.
+    CONNECTING = 1,
+    // The writer finished a login step and waits for the client's next
+    // request (socket open, no reader).
+    CONNECTING_IDLE = 2,
+    // Logged in: the reader runs and messages flow both ways.
+    CONNECTED = 3,
+};
+
+// The kinds of node on the two stacks.
+enum class ConnectionNodeType : int32_t {
+    CONNECTION_REQUEST = 1,
+    CLIENT_MESSAGE = 2,
+    SERVER_MESSAGE = 3,
+    READER_CLOSED = 4,
+};
+
+// Warnings about what the game server sent that ended a connection.
+extern constinit WarningChannel g_gameServerWarnings;
+
+class ServerConnection {
+public:
+    ServerConnection();
+    // Shutdown, then frees what is left.
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    ConnectionState GetConnectionState() const { return m_connectionState; }
+
+    // Hands a login request to the writer, which takes over the LoginState
+    // (`loginState` becomes null). Only in DISCONNECTED or CONNECTING_IDLE;
+    // otherwise nothing changes and the caller keeps its state. The state's
+    // step must be LOGIN_STEP_PREPARE, LOGIN_STEP_SEND_LOGIN_PACKET (with the
+    // login message) or LOGIN_STEP_GET_ONE_TIME_LOGIN_TOKEN (read the next
+    // reply). Starts the writer thread on first use.
+    void Connect(std::unique_ptr<LoginState>& loginState);
+    // Only in CONNECTED: moves the message into a node for the writer,
+    // leaving `message` empty. Otherwise the caller's message is untouched.
+    void Send(ClientMessage& message);
+    // Handles incoming nodes in arrival order until a server message is at
+    // the head (true) or none is left (false). A login result moves the
+    // state on; the reader's end brings DISCONNECTED.
+    bool ProcessEvents();
+    // Only in CONNECTED: the next server message, moved into `message`.
+    bool Receive(ServerMessage& message);
+    // Ends a login in progress (waiting for its result, whose LoginState is
+    // destroyed) and closes the socket. The state then is DISCONNECTED, or
+    // stays CONNECTED until the reader's end has been processed.
+    void Disconnect();
+    // Disconnect, then stops both threads and frees every node left.
+    void Shutdown();
+
+    // The LoginState of the last request once its result is processed (not
+    // while CONNECTING); null when there is none.
+    std::unique_ptr<LoginState> TakeLoginState();
+    // The generator of client message kinds (for ClientMessage::Create):
+    // seeded by the writer at each login, then advanced by the logic thread.
+    IsaacRandom* GetOutboundCipher() { return &m_outbound; }
+    // Bytes of client messages written, and of server payloads received
+    // (kind and length bytes not counted).
+    uint64_t GetBytesSent() const { return m_bytesSent.load(std::memory_order_relaxed); }
+    uint64_t GetBytesReceived() const { return m_bytesReceived.load(std::memory_order_relaxed); }
+
+private:
+    struct ConnectionNode {
+        explicit ConnectionNode(ConnectionNodeType type) : m_type(type) {}
+        ConnectionNode* m_pNext = nullptr;
+        ConnectionNodeType m_type;
+    };
+    struct ConnectionRequestNode : ConnectionNode {
+        ConnectionRequestNode() : ConnectionNode(ConnectionNodeType::CONNECTION_REQUEST) {}
+        std::unique_ptr<LoginState> m_state;
+    };
+    struct ClientMessageNode;
+    struct ServerMessageNode;
+
+    static void Push(std::atomic<ConnectionNode*>& stack, ConnectionNode* pNode);
+    // Takes the whole stack and reverses it into the order of the pushes.
+    static ConnectionNode* TakeAll(std::atomic<ConnectionNode*>& stack);
+    static void FreeNodes(ConnectionNode* pList);
+
+    void WakeWriter();
+    // The threads' entry closures: each runs its loop on the new thread.
+    static void WriterEntry(ServerConnection* pConnection);
+    static void ReaderEntry(ServerConnection* pConnection);
+    // A thread that cannot be created stops the program ("thread
+    // constructor failed"): the connection cannot work without it.
+    static std::thread StartThread(void (*entry)(ServerConnection*), ServerConnection* pConnection);
+    void WriterThread();
+    void ReaderThread();
+    void WriteClientMessage(ClientMessageNode& node);
+    // The login steps of m_connectionRequest's state, then its result.
+    void RunLoginRequest();
+    void Handshake(LoginState& state);
+    void SendLoginMessage(LoginState& state);
+    void StartReader();
+    void JoinReader();
+
+    std::thread m_writer;
+    // Started by the writer, joined by the logic thread.
+    std::mutex m_readerMutex;
+    std::thread m_reader;
+
+    std::atomic<ConnectionNode*> m_incoming{nullptr};
+    // Logic thread only: what it has taken from m_incoming, in arrival order.
+    ConnectionNode* m_pTaken = nullptr;
+    std::atomic<ConnectionNode*> m_outgoing{nullptr};
+
+    // Guards m_wake and m_resultPushed.
+    std::mutex m_mutex;
+    std::condition_variable m_wakeCondition;
+    bool m_wake = false;
+    std::condition_variable m_resultCondition;
+    bool m_resultPushed = false;
+
+    ConnectionState m_connectionState = ConnectionState::DISCONNECTED;
+    BufferedSocket m_socket{BufferedSocket::GAME_WINDOW_SIZE};
+    ConnectionRequestNode m_connectionRequest;
+    ConnectionNode m_readerClosed{ConnectionNodeType::READER_CLOSED};
+
+    IsaacRandom m_inbound;
+    IsaacRandom m_outbound;
+
+    std::atomic<bool> m_running{true};
+    // Set by Disconnect: the login request under way ends at its next step.
+    std::atomic<bool> m_cancel{false};
+    bool m_shutDown = false;
+    std::atomic<uint64_t> m_bytesSent{0};
+    std::atomic<uint64_t> m_bytesReceived{0};
+};
+
+} // namespace zun::tidemark

@@ -1,0 +1,215 @@
+#include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "projects/etclient/tests/ConnectionHarness.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace zun::tidemark::testing_connection {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::GamePeerSession;
+
+using ServerConnectionTest = ConnectionHarness;
+
+// A message of `kind` with `payload`, its length bytes first when the kind
+// has them.
+ClientMessage MakeMessage(ServerConnection& connection, int32_t kind, const Bytes& payload)
+{
+    ClientMessage message = ClientMessage::Create(kind, connection.GetOutboundCipher());
+    if (message.GetProtocolSize() == -1) {
+        message.p.PutUInt8(static_cast<uint8_t>(payload.size()));
+    } else if (message.GetProtocolSize() == -2) {
+        message.p.PutUInt16(static_cast<uint16_t>(payload.size()));
+    }
+    message.p.PutBytes(payload.data(), payload.size());
+    return message;
+}
+
+TEST_F(ServerConnectionTest, ClientMessagesGoOutInOrderWithTheirKindsEnciphered)
+{
+    LogInFully();
+    const std::pair<int32_t, Bytes> sent[] = {
+        {0, {1, 2, 3, 4}},
+        {4, {9, 9}},
+        {45, Bytes(300, 5)},
+        {106, Bytes(22, 6)},
+        {2, {}},
+        {4, {}},
+    };
+    m_peer.ReceiveClientMessages(static_cast<int>(std::size(sent)));
+    uint64_t bytes = 0;
+    for (const auto& [kind, payload] : sent) {
+        ClientMessage message = MakeMessage(m_connection, kind, payload);
+        bytes += message.p.GetPos();
+        m_connection.Send(message);
+        // Moved into the connection.
+        EXPECT_EQ(message.p.GetSize(), 0u);
+    }
+    ASSERT_TRUE(m_peer.WaitForClientMessages(std::size(sent)));
+    const auto received = m_peer.GetClientMessages();
+    for (size_t i = 0; i < std::size(sent); ++i) {
+        EXPECT_EQ(received[i].m_kind, sent[i].first) << i;
+        EXPECT_EQ(received[i].m_payload, sent[i].second) << i;
+    }
+    // The written messages come back for release on this thread, each after
+    // its bytes were counted.
+    const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+    while (PacketPool::GetHandedOut(0) != 0 && std::chrono::steady_clock::now() < deadline) {
+        m_connection.ProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(PacketPool::GetHandedOut(0), 0);
+    EXPECT_EQ(m_connection.GetBytesSent(), bytes);
+}
+
+TEST_F(ServerConnectionTest, SendOutsideConnectedLeavesTheMessageWithTheCaller)
+{
+    IsaacRandom cipher(SEED_WORDS);
+    ClientMessage message = ClientMessage::Create(0, &cipher);
+    message.p.PutInt32(77);
+    m_connection.Send(message);
+    EXPECT_EQ(message.p.GetSize(), PacketPool::SIZES[0]);
+    EXPECT_EQ(message.p.GetPos(), 5u);
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
+}
+
+TEST_F(ServerConnectionTest, ConnectOutsideDisconnectedOrIdleChangesNothing)
+{
+    m_peer.IgnoreHandshake();
+    std::unique_ptr<LoginState> first = NewAttempt();
+    m_connection.Connect(first);
+    ASSERT_EQ(first, nullptr);
+    ASSERT_TRUE(m_peer.WaitHolding());
+    std::unique_ptr<LoginState> second = NewAttempt();
+    second->m_replyCode = 1234;
+    m_connection.Connect(second);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_replyCode, 1234);
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::CONNECTING);
+    EXPECT_EQ(m_connection.TakeLoginState(), nullptr);
+    m_connection.Disconnect();
+}
+
+// The server never answers the handshake: Disconnect ends the wait at once
+// (the writer's read fails on the closed socket), destroys the returned
+// state and leaves DISCONNECTED.
+TEST_F(ServerConnectionTest, DisconnectEndsASilentHandshake)
+{
+    m_peer.IgnoreHandshake();
+    std::unique_ptr<LoginState> state = NewAttempt();
+    m_connection.Connect(state);
+    ASSERT_TRUE(m_peer.WaitHolding());
+    m_connection.Disconnect();
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
+    EXPECT_EQ(m_connection.TakeLoginState(), nullptr);
+    EXPECT_TRUE(m_peer.WaitIdle());
+}
+
+// A challenge at the difficulty bound takes an hour to answer: Disconnect
+// cancels the search.
+TEST_F(ServerConnectionTest, DisconnectCancelsAHardProofOfWork)
+{
+    ExpectLogin();
+    m_peer.Run([](GamePeerSession& session) {
+        // Type 0, first value 1, difficulty 32, text "hard".
+        return session.Send({69, 0, 8, 0, 1, 32, 'h', 'a', 'r', 'd', 0});
+    });
+    m_peer.Hold();
+    std::unique_ptr<LoginState> state = NewAttempt();
+    m_connection.Connect(state);
+    state = AwaitResult();
+    ASSERT_NE(state, nullptr);
+    WriteLoginMessage(*state);
+    m_connection.Connect(state);
+    ASSERT_TRUE(m_peer.WaitHolding());
+    m_connection.Disconnect();
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
+    EXPECT_TRUE(m_peer.WaitIdle());
+}
+
+// Idle between login steps, Disconnect closes the socket and leaves
+// DISCONNECTED (no reader would ever end the idle state), so a new login can
+// start.
+TEST_F(ServerConnectionTest, DisconnectWhileIdleAllowsANewLogin)
+{
+    m_peer.AnswerHandshake(SERVER_SEED);
+    m_peer.Hold();
+    std::unique_ptr<LoginState> state = NewAttempt();
+    m_connection.Connect(state);
+    state = AwaitResult();
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(m_connection.GetConnectionState(), ConnectionState::CONNECTING_IDLE);
+    m_connection.Disconnect();
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
+    ASSERT_TRUE(m_peer.WaitIdle());
+
+    LogInFully();
+    EXPECT_EQ(m_peer.GetConnectionCount(), 2);
+}
+
+// Logged in, Disconnect closes the socket; the state stays CONNECTED until
+// the reader's end is processed.
+TEST_F(ServerConnectionTest, DisconnectWhileConnectedEndsThroughTheReader)
+{
+    LogInFully();
+    m_peer.Hold();
+    m_connection.Disconnect();
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::CONNECTED);
+    ASSERT_TRUE(WaitWhile(ConnectionState::CONNECTED));
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
+    EXPECT_TRUE(m_peer.WaitIdle());
+    // And again, on the same connection object.
+    LogInFully();
+}
+
+TEST_F(ServerConnectionTest, ShutdownFreesWhatIsStillQueued)
+{
+    LogInFully();
+    m_peer.SendMessage(12, {1, 2, 3, 4});
+    m_peer.Hold();
+    for (int i = 0; i < 30; ++i) {
+        ClientMessage message = MakeMessage(m_connection, 0, {1, 2, 3, 4});
+        m_connection.Send(message);
+    }
+    ASSERT_TRUE(m_peer.WaitHolding());
+    m_connection.Shutdown();
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
+    EXPECT_EQ(PacketPool::GetHandedOut(0), 0);
+    EXPECT_EQ(PacketPool::GetHandedOut(1), 0);
+    m_peer.Release();
+}
+
+// A destroyed LoginState leaves no seed words or server seed behind.
+TEST(LoginStateWipe, DestroyedStateLeavesNoSeeds)
+{
+    alignas(LoginState) unsigned char storage[sizeof(LoginState)];
+    auto* pState = new (storage) LoginState;
+    for (uint32_t& word : pState->m_seedWords) {
+        word = 0xA5A5A5A5;
+    }
+    pState->m_serverSeed = 0x5A5A5A5A5A5A5A5A;
+    const size_t seedsAt = reinterpret_cast<unsigned char*>(pState->m_seedWords) - storage;
+    const size_t serverSeedAt = reinterpret_cast<unsigned char*>(&pState->m_serverSeed) - storage;
+    pState->~LoginState();
+    const unsigned char zeros[16] = {};
+    EXPECT_EQ(memcmp(storage + seedsAt, zeros, 16), 0);
+    EXPECT_EQ(memcmp(storage + serverSeedAt, zeros, 8), 0);
+}
+
+TEST(ServerConnectionDeathTest, ConnectTakesOnlyTheStepsARequestMayCarry)
+{
+    ETRenderCore_LogicThread::Instance().RegisterLogicThread();
+    EXPECT_DEATH(
+        {
+            ServerConnection connection;
+            auto state = std::make_unique<LoginState>();
+            state->m_loginProgress = LoginStep::LOGIN_STEP_READ_REPLY;
+            connection.Connect(state);
+        },
+        "state->m_loginProgress == LoginStep::LOGIN_STEP_PREPARE");
+}
+
+} // namespace
+} // namespace zun::tidemark::testing_connection

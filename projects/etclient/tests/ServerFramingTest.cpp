@@ -1,0 +1,233 @@
+#include "projects/etclient/tests/ConnectionHarness.h"
+#include "tests/support/gamepeer/PeerProtocol.h"
+
+#include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zun::tidemark::testing_connection {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::GamePeerSession;
+using test::PeerDelivery;
+
+struct SentMessage {
+    int kind;
+    Bytes payload;
+    bool twoByteKind = false;
+};
+
+// Frames of every shape: a kind sent in two bytes (128, then 5), a "byte"
+// kind of length 0, fixed kinds of size 0, kind 97 (its payload enciphered)
+// followed by another kind, the last kind, a "short" kind of 300 bytes.
+std::vector<SentMessage> MixedMessages()
+{
+    Bytes big(300);
+    for (size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<uint8_t>(i * 7);
+    }
+    return {
+        {5, {}, true},
+        {0, {}},
+        {5, {}},
+        {28, {}},
+        {50, {}},
+        {97, {0, 1, 2, 0xFF, 0x80}},
+        {12, {1, 2, 3, 4}},
+        {103, Bytes(17, 0xAB)},
+        {3, big},
+        {16, {9}},
+        {1, Bytes(14, 1)},
+    };
+}
+
+void SendAll(GamePeer& peer, const std::vector<SentMessage>& messages, PeerDelivery delivery)
+{
+    peer.Run([messages, delivery](GamePeerSession& session) {
+        Bytes stream;
+        for (const SentMessage& m : messages) {
+            GamePeerSession::FrameOptions options;
+            options.m_twoByteKind = m.twoByteKind;
+            const Bytes frame = session.Frame(m.kind, m.payload, options);
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        return session.Send(stream, delivery);
+    });
+}
+
+// The reader's table against the test server's, transcribed apart: a
+// mistyped entry on either side shows here.
+TEST(ServerSizeTable, AgreesWithTheTestServersKindByKind)
+{
+    static_assert(ServerProt::NUM_PROT_IDS == test::PEER_SERVER_KINDS);
+    int fixed = 0;
+    for (int kind = 0; kind < ServerProt::NUM_PROT_IDS; ++kind) {
+        EXPECT_EQ(ServerProt::GetSize(kind), test::PeerServerSize(kind)) << "kind " << kind;
+        fixed += ServerProt::GetSize(kind) >= 0;
+    }
+    EXPECT_EQ(fixed, 70);
+    for (int kind = 0; kind < CLIENT_MESSAGE_KIND_COUNT; ++kind) {
+        EXPECT_EQ(CLIENT_MESSAGE_SIZES[kind], test::PeerClientSize(kind)) << "client kind " << kind;
+    }
+}
+
+class ServerFraming : public ConnectionHarness, public ::testing::WithParamInterface<PeerDelivery> {};
+
+TEST_P(ServerFraming, EveryShapeOfFrameArrivesAsSent)
+{
+    LogInFully();
+    const std::vector<SentMessage> messages = MixedMessages();
+    SendAll(m_peer, messages, GetParam());
+    uint64_t payloadBytes = 0;
+    for (const SentMessage& sent : messages) {
+        ServerMessage message;
+        ASSERT_TRUE(ReceiveWithin(message)) << "kind " << sent.kind;
+        EXPECT_EQ(message.m_kind, sent.kind);
+        EXPECT_EQ(PayloadOf(message.p), sent.payload) << "kind " << sent.kind;
+        EXPECT_EQ(message.p.GetPos(), 0u);
+        EXPECT_FALSE(message.p.HasBitAccess());
+        payloadBytes += sent.payload.size();
+    }
+    EXPECT_EQ(m_connection.GetBytesReceived(), payloadBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delivery, ServerFraming, ::testing::Values(PeerDelivery::WHOLE, PeerDelivery::BYTE_AT_A_TIME),
+                         [](const ::testing::TestParamInfo<PeerDelivery>& info) {
+                             return info.param == PeerDelivery::WHOLE ? std::string("whole")
+                                                                      : std::string("byteAtATime");
+                         });
+
+// The warnings of this program, for the tests that expect one.
+std::mutex g_framingWarningsMutex;
+std::vector<std::string> g_framingWarnings;
+
+class WarningCapture {
+public:
+    WarningCapture()
+    {
+        std::lock_guard lock(g_framingWarningsMutex);
+        g_framingWarnings.clear();
+        m_previous = g_gameServerWarnings.SetSink([](const char* message) {
+            std::lock_guard lock(g_framingWarningsMutex);
+            g_framingWarnings.emplace_back(message);
+        });
+    }
+    ~WarningCapture() { g_gameServerWarnings.SetSink(m_previous); }
+    std::vector<std::string> Get() const
+    {
+        std::lock_guard lock(g_framingWarningsMutex);
+        return g_framingWarnings;
+    }
+
+private:
+    WarningChannel::Sink m_previous = nullptr;
+};
+
+using ServerStreamEnd = ConnectionHarness;
+
+// The server closes after two messages: both are taken, then the
+// connection is DISCONNECTED.
+TEST_F(ServerStreamEnd, MessagesBeforeTheCloseAreTakenThenDisconnected)
+{
+    LogInFully();
+    m_peer.SendMessage(12, {1, 2, 3, 4});
+    m_peer.SendMessage(0, {7});
+    m_peer.Close();
+    ServerMessage message;
+    ASSERT_TRUE(ReceiveWithin(message));
+    EXPECT_EQ(message.m_kind, 12);
+    ASSERT_TRUE(ReceiveWithin(message));
+    EXPECT_EQ(message.m_kind, 0);
+    EXPECT_EQ(PayloadOf(message.p), Bytes{7});
+    EXPECT_FALSE(ReceiveWithin(message));
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
+}
+
+// Kind 103 is the last server kind; 104 cannot be framed and ends the
+// connection with a warning, after what came before it.
+TEST_F(ServerStreamEnd, KindBeyondTheTableEndsTheConnectionWithAWarning)
+{
+    WarningCapture warnings;
+    LogInFully();
+    m_peer.SendMessage(103, Bytes(17, 3));
+    m_peer.SendMessage(104, {});
+    m_peer.SendMessage(5, {});
+    m_peer.Hold();
+    ServerMessage message;
+    ASSERT_TRUE(ReceiveWithin(message));
+    EXPECT_EQ(message.m_kind, 103);
+    EXPECT_FALSE(ReceiveWithin(message));
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
+    ASSERT_EQ(warnings.Get().size(), 1u);
+    EXPECT_NE(warnings.Get()[0].find("kind 104"), std::string::npos) << warnings.Get()[0];
+    // The client closed its socket: the peer's hold ends.
+    EXPECT_TRUE(m_peer.WaitIdle());
+}
+
+// A frame cut short by the close, or one that declares more than follows,
+// is never delivered.
+TEST_F(ServerStreamEnd, PartialFramesAreDropped)
+{
+    struct Case {
+        const char* name;
+        std::function<Bytes(GamePeerSession&)> frame;
+    };
+    const Case cases[] = {
+        {"fixed payload cut",
+         [](GamePeerSession& s) {
+             const Bytes frame = s.Frame(1, Bytes(14, 1));
+             return Bytes(frame.begin(), frame.begin() + 5);
+         }},
+        {"length beyond what follows",
+         [](GamePeerSession& s) {
+             GamePeerSession::FrameOptions options;
+             options.m_declaredLength = 40;
+             return s.Frame(3, Bytes(10, 2), options);
+         }},
+        {"second kind byte missing", [](GamePeerSession& s) { return Bytes{s.EncipherKind(300)[0]}; }},
+        {"length byte missing", [](GamePeerSession& s) { return s.EncipherKind(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogInFully();
+        m_peer.SendMessage(12, {1, 2, 3, 4});
+        m_peer.Run([&c](GamePeerSession& session) { return session.Send(c.frame(session)) && false; });
+        ServerMessage message;
+        ASSERT_TRUE(ReceiveWithin(message));
+        EXPECT_EQ(message.m_kind, 12);
+        EXPECT_FALSE(ReceiveWithin(message));
+        EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
+        ASSERT_TRUE(m_peer.WaitIdle());
+    }
+}
+
+// Half a frame, a pause, the rest: nothing is delivered until the frame is
+// whole.
+TEST_F(ServerStreamEnd, StalledFrameArrivesWhenItsRestDoes)
+{
+    LogInFully();
+    Bytes rest;
+    m_peer.Run([&rest](GamePeerSession& session) {
+        const Bytes frame = session.Frame(3, Bytes(100, 4));
+        rest.assign(frame.begin() + 50, frame.end());
+        return session.Send(Bytes(frame.begin(), frame.begin() + 50));
+    });
+    m_peer.Hold();
+    m_peer.Run([&rest](GamePeerSession& session) { return session.Send(rest); });
+    ASSERT_TRUE(m_peer.WaitHolding());
+    ServerMessage message;
+    EXPECT_FALSE(m_connection.Receive(message));
+    m_peer.Release();
+    ASSERT_TRUE(ReceiveWithin(message));
+    EXPECT_EQ(message.m_kind, 3);
+    EXPECT_EQ(PayloadOf(message.p), Bytes(100, 4));
+    // The peer's step reads `rest`: it must be done before `rest` goes.
+    EXPECT_TRUE(m_peer.WaitIdle());
+}
+
+} // namespace
+} // namespace zun::tidemark::testing_connection

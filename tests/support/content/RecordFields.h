@@ -1,0 +1,34 @@
+#pragma once
+// The field encodings of configuration record streams, for the record
+// writers of tests, benchmarks and fuzz seeds. Written from the format's
+// definition, apart from the client's packet reader. Multi-byte values are
+// big-endian. A value an encoding cannot carry is a mistake of the test
+// that asks: std::out_of_range (raw bytes write malformed fields).
+
+#include "tests/support/content/ContentBytes.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace zun::testcontent {
+
+void AppendBig24(Bytes& out, uint32_t value);
+// 0 to 127 in one byte; 128 to 32767 in two, plus 0x8000.
+void AppendSmart(Bytes& out, uint32_t value);
+// -64 to 63 in one byte, plus 64; -16384 to 16383 in two, plus 0xC000.
+void AppendSignedSmart(Bytes& out, int32_t value);
+// -1 as 0x7FFF; 0 to 32766 in two bytes; 32767 to 2^31 - 1 in four with the
+// top bit set (32767 cannot take two bytes: that pattern reads as -1).
+void AppendBigSmart(Bytes& out, int32_t value);
+// The text in the single-byte code page (Windows-1252), from UTF-8, then
+// its NUL; with `leadingZero` a 0 byte comes first. Characters the code
+// page lacks, and a NUL inside the text, are out of range.
+void AppendString(Bytes& out, std::string_view utf8, bool leadingZero);
+Bytes Cp1252Of(std::string_view utf8);
+// A tile coordinate's packed form: level in bits 28-29, x in bits 14-27,
+// z in bits 0-13; level -1 (no coordinate) packs as 0xFFFFFFFF.
+uint32_t PackCoord(int32_t level, int32_t x, int32_t z);
+// An id16: an unsigned 16-bit value in which -1 is 0xFFFF.
+void AppendId16(Bytes& out, int32_t id);
+
+} // namespace zun::testcontent
