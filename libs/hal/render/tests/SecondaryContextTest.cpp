@@ -1,11 +1,14 @@
 // Secondary contexts on the pool's workers: what a worker makes is drawn by
 // the main context, a worker may wait for the render thread while the main
 // thread waits for it, a context reset gives the workers contexts that share
-// the new one's objects, and a device without several contexts has none.
+// the new one's objects, programs compile and link on a worker behind a sync
+// fence, and a device without several contexts has none.
 
 #include "libs/hal/render/BuiltInShaderLibrary.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/HALTextures.h"
+#include "libs/hal/render/OGL/ShaderUtils_OGL.h"
+#include "libs/hal/render/OGL/SyncFence_OGL.h"
 #include "libs/hal/render/OGL/Texture2D_OGL.h"
 #include "libs/hal/render/OGL/VertexBuffer_OGL.h"
 #include "libs/hal/render/RenderTargets.h"
@@ -19,7 +22,10 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -228,6 +234,127 @@ TEST_F(SecondaryContextTest, AfterAResetTheWorkersShareTheNewContextsObjects)
     m_library = std::make_unique<BuiltInShaderLibrary>();
     MakeObjectsOnWorkers();
     ExpectTexturesDrawInTheirColumns();
+}
+
+std::string WithPreamble(uint32_t type, const char* body)
+{
+    return std::string(ShaderUtils::WriteShaderPreamble(type, ShaderPrecisions{}).c_str()) + body;
+}
+
+constexpr const char* FLAT_VERTEX = "attribute vec3 aPosition;\n"
+                                    "attribute vec4 aColour;\n"
+                                    "varying vec4 vColour;\n"
+                                    "void main() {\n"
+                                    "  vColour = aColour;\n"
+                                    "  gl_Position = vec4(aPosition, 1.0);\n"
+                                    "}\n";
+constexpr const char* FLAT_PIXEL = "varying vec4 vColour;\n"
+                                   "void main() { gl_FragColor = vColour.bgra; }\n";
+
+// The device as one with sync objects would be: threaded programs keep
+// their flags.
+class ThreadedProgramTest : public SecondaryContextTest {
+protected:
+    void SetUp() override
+    {
+        SecondaryContextTest::SetUp();
+        RenderDeviceCaps& caps = m_fixture.m_device->EditDeviceCaps();
+        caps.m_SyncFenceObjectsSync = true;
+        caps.m_AsyncShaderPrograms = true;
+    }
+
+    // Polls until the program left the job's states, with a deadline.
+    static bool WaitUntilSettled(const ShaderProgram& program)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const ShaderProgramLinkState state = program.GetLinkState();
+            if (state == ShaderProgramLinkState::READY || state == ShaderProgramLinkState::FAILED) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+};
+
+TEST_F(ThreadedProgramTest, AProgramLinkedOnAWorkerDrawsAfterItsFence)
+{
+    const int32_t liveFences = SyncFence::GetLiveCount();
+    ShaderProgram program("Threaded");
+    const std::string vertex = WithPreamble(GL_VERTEX_SHADER, FLAT_VERTEX);
+    const std::string pixel = WithPreamble(GL_FRAGMENT_SHADER, FLAT_PIXEL);
+    ASSERT_TRUE(program.Create(vertex.c_str(), pixel.c_str(), BuiltInShaderLibrary::GetVertexColourElements(), 2,
+                               SHADER_COMPILE_THREADED));
+    EXPECT_EQ(program.GetCompileFlags(), SHADER_COMPILE_THREADED);
+    EXPECT_TRUE(program.IsRegistered()) << "a threaded program hears the frame ends";
+    ASSERT_TRUE(WaitUntilSettled(program));
+    ASSERT_TRUE(program.IsReady());
+    EXPECT_EQ(SyncFence::GetLiveCount(), liveFences + 1) << "the worker left its fence";
+    // The end of a frame hands the fence to the render thread, which waits
+    // on it once.
+    m_fixture.m_device->CallEndFrameCallbacks();
+    EXPECT_EQ(SyncFence::GetLiveCount(), liveFences);
+    m_fixture.m_device->CallEndFrameCallbacks();
+    EXPECT_EQ(SyncFence::GetLiveCount(), liveFences);
+
+    ASSERT_NE(program.GetNativeShaderProgram(), 0u);
+    ASSERT_TRUE(Context().BeginFrame());
+    const VertexColourVertex triangle[3] = {
+        {-1.0f, -1.0f, 0.0f, 0.0f, 0.5f, 1.0f, 1.0f},
+        {3.0f, -1.0f, 0.0f, 0.0f, 0.5f, 1.0f, 1.0f},
+        {-1.0f, 3.0f, 0.0f, 0.0f, 0.5f, 1.0f, 1.0f},
+    };
+    VertexBuffer buffer;
+    ASSERT_TRUE(buffer.Create(sizeof(triangle), 0, triangle));
+    DrawCallState state;
+    state.GetRenderPipelineState().m_pShaderProgram = &program;
+    state.GetRenderPipelineState().m_pDepthStencilState =
+        &m_fixture.m_states->GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_DISABLED);
+    RasterStateDesc noCulling;
+    noCulling.m_CullMode = 0;
+    RasterState raster(noCulling);
+    state.GetRenderPipelineState().m_pRasterState = &raster;
+    Viewport full;
+    full.m_Width = static_cast<int32_t>(m_fixture.m_desc.m_Width);
+    full.m_Height = static_cast<int32_t>(m_fixture.m_desc.m_Height);
+    state.GetOutputMergerState().m_Viewports.assign(1, full);
+    state.GetInputAssemblerState().SetVertexBuffer(&program.GetVertexDeclaration(), &buffer);
+    ASSERT_TRUE(Context().Draw(state, GL_TRIANGLES, 0, 3));
+    EXPECT_EQ(ReadPixel(5, 5), (Colour{255, 128, 0, 255})) << "the program's own swizzle";
+    Context().EndFrame();
+}
+
+TEST_F(ThreadedProgramTest, ABrokenProgramOfAnAsyncJobEndsFailedAndKeepsNothing)
+{
+    // The worker's context reports the compile error: collect it instead of
+    // failing the test.
+    static std::atomic<int> s_errors{0};
+    s_errors = 0;
+    SetGLDebugMessageHandler([](const char*) { s_errors.fetch_add(1); });
+    const int32_t liveFences = SyncFence::GetLiveCount();
+    ShaderProgram program("Broken");
+    const std::string vertex = WithPreamble(GL_VERTEX_SHADER, FLAT_VERTEX);
+    const std::string pixel = WithPreamble(GL_FRAGMENT_SHADER, "void main() { gl_FragColor = nothing; }\n");
+    EXPECT_TRUE(program.Create(vertex.c_str(), pixel.c_str(), BuiltInShaderLibrary::GetVertexColourElements(), 2,
+                               SHADER_COMPILE_THREADED_ASYNC))
+        << "true while the job runs";
+    EXPECT_EQ(program.GetNativeShaderProgram(), 0u);
+    EXPECT_EQ(program.GetLinkState(), ShaderProgramLinkState::FAILED);
+    EXPECT_EQ(SyncFence::GetLiveCount(), liveFences);
+    SetGLDebugMessageHandler(&FailOnGLError);
+    EXPECT_GE(s_errors.load(), 1);
+    program.Destroy();
+
+    // The flags survive only where the device has sync objects.
+    m_fixture.m_device->EditDeviceCaps().m_AsyncShaderPrograms = false;
+    ShaderProgram plain("Plain");
+    const std::string goodPixel = WithPreamble(GL_FRAGMENT_SHADER, FLAT_PIXEL);
+    ASSERT_TRUE(plain.Create(vertex.c_str(), goodPixel.c_str(), BuiltInShaderLibrary::GetVertexColourElements(), 2,
+                             SHADER_COMPILE_THREADED));
+    EXPECT_EQ(plain.GetCompileFlags(), 0);
+    EXPECT_TRUE(plain.IsReady()) << "made on the calling thread";
+    EXPECT_FALSE(plain.IsRegistered());
 }
 
 TEST(SecondaryContextOffTest, WithoutSeveralContextsThereAreNoWorkerContexts)
