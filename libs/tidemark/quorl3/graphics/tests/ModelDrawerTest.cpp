@@ -177,6 +177,8 @@ uint32_t CountDrawn(OffscreenSoftwarePixToolkit& toolkit)
 
 TEST(ModelDrawerTest, ALitCubeMatchesTheReferenceImages)
 {
+    // The palette follows the brightness option; the images are made at 0.8.
+    zun::tidemark::ColourPalette::SetBrightness(0.8);
     // Four shadings in a row, each at a few angles below one another.
     OffscreenSoftwarePixToolkit toolkit;
     toolkit.SetCanvasSize(256, 192);
@@ -201,6 +203,8 @@ TEST(ModelDrawerTest, ALitCubeMatchesTheReferenceImages)
 
 TEST(ModelDrawerTest, AnObjectPictureMatchesItsReference)
 {
+    // The palette follows the brightness option; the images are made at 0.8.
+    zun::tidemark::ColourPalette::SetBrightness(0.8);
     // The inventory-picture case: 36 x 32 pixels, the model turned by the
     // first two angles and seen from a short distance.
     OffscreenSoftwarePixToolkit toolkit;

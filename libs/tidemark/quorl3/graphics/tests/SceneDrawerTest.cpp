@@ -1,3 +1,4 @@
+#include "libs/tidemark/quorl3/graphics/ColourPalette.h"
 #include "libs/tidemark/quorl3/graphics/OffscreenSoftwarePixToolkit.h"
 #include "libs/tidemark/quorl3/graphics/SceneDrawer.h"
 #include "libs/tidemark/quorl3/graphics/TileHighlight.h"
@@ -91,6 +92,8 @@ struct Scene {
 
 TEST(SceneDrawerTest, GroundAndHighlightsMatchTheReferenceImage)
 {
+    // The palette follows the brightness option; the image is made at 0.8.
+    zun::tidemark::ColourPalette::SetBrightness(0.8);
     Scene scene;
     scene.scene().BeginFrame(1);
     scene.DrawGround();
