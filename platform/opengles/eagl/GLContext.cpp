@@ -10,6 +10,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace zun::platform {
 
@@ -18,6 +19,10 @@ namespace {
 thread_local GLContext* t_pCurrent = nullptr;
 // Created on first use on the main thread and kept for the process.
 SDL_Window* g_pHelperWindow = nullptr;
+// Serialises the EGL calls that make, bind and free worker contexts. They
+// run a few times per worker, but at once on every worker, and the driver
+// guards its own state with locks that thread checkers cannot see.
+std::mutex g_workerMutex;
 
 SDL_Window* HelperWindow()
 {
@@ -70,6 +75,7 @@ vmk::shared_ptr<GLContext> GLContext::Create(Api api, GLContext* pShareWith)
 
 vmk::shared_ptr<GLContext> GLContext::CreateWorker(GLContext& shareWith)
 {
+    std::lock_guard<std::mutex> lock(g_workerMutex);
     EGLDisplay display = shareWith.m_pDisplay;
     if (display == nullptr) {
         fprintf(stderr, "gl: no worker contexts: the window system's contexts are not EGL contexts\n");
@@ -131,6 +137,7 @@ GLContext::~GLContext()
     if (IsWorker()) {
         // EGL frees a context still current on another thread when that
         // thread lets it go.
+        std::lock_guard<std::mutex> lock(g_workerMutex);
         eglDestroySurface(m_pDisplay, m_pSurface);
         eglDestroyContext(m_pDisplay, static_cast<EGLContext>(m_pNative));
         return;
@@ -143,6 +150,7 @@ bool GLContext::SetCurrent(GLContext* pContext)
     // A worker context is made current past the window system, which must
     // not believe one of its own contexts is still current on this thread.
     if (t_pCurrent != nullptr && t_pCurrent->IsWorker()) {
+        std::lock_guard<std::mutex> lock(g_workerMutex);
         eglMakeCurrent(t_pCurrent->m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         t_pCurrent = nullptr;
     }
@@ -157,6 +165,7 @@ bool GLContext::SetCurrent(GLContext* pContext)
         if (SDL_GL_GetCurrentContext() != nullptr) {
             SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
         }
+        std::lock_guard<std::mutex> lock(g_workerMutex);
         if (!eglBindAPI(EGL_OPENGL_ES_API) ||
             !eglMakeCurrent(pContext->m_pDisplay, pContext->m_pSurface, pContext->m_pSurface,
                             static_cast<EGLContext>(pContext->m_pNative))) {
