@@ -34,7 +34,7 @@ using namespace zun;
 using namespace zun::render;
 using namespace zun::render_testing;
 
-constexpr float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr float UNIT_MATRIX[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 using Colour = std::array<uint8_t, 4>;
 
 Colour WorkerColour(uint32_t index)
@@ -131,8 +131,8 @@ protected:
         state.GetRenderPipelineState().m_pRasterState = &raster;
         ShaderProgram& program = BuiltInShaderLibrary::GetTextureProgram();
         program.Bind(Context());
-        program.SetMatrices(BuiltInShaderLibrary::WORLD_MATRIX, 1, IDENTITY);
-        program.SetMatrices(BuiltInShaderLibrary::VIEW_PROJECTION_MATRIX, 1, IDENTITY);
+        program.SetMatrices(BuiltInShaderLibrary::WORLD_MATRIX, 1, UNIT_MATRIX);
+        program.SetMatrices(BuiltInShaderLibrary::VIEW_PROJECTION_MATRIX, 1, UNIT_MATRIX);
         RenderToTextureState drawer;
         for (const auto& objects : m_objects) {
             ASSERT_TRUE(objects->m_texture.IsCreated()) << "worker " << objects->m_index;
@@ -173,8 +173,8 @@ TEST_F(SecondaryContextTest, WhatWorkersMakeTheMainContextDraws)
     ASSERT_TRUE(Context().BeginFrame());
     ShaderProgram& program = BuiltInShaderLibrary::GetVertexColourProgram();
     program.Bind(Context());
-    program.SetMatrices(BuiltInShaderLibrary::WORLD_MATRIX, 1, IDENTITY);
-    program.SetMatrices(BuiltInShaderLibrary::VIEW_PROJECTION_MATRIX, 1, IDENTITY);
+    program.SetMatrices(BuiltInShaderLibrary::WORLD_MATRIX, 1, UNIT_MATRIX);
+    program.SetMatrices(BuiltInShaderLibrary::VIEW_PROJECTION_MATRIX, 1, UNIT_MATRIX);
     DrawCallState state;
     state.GetRenderPipelineState().m_pShaderProgram = &program;
     state.GetRenderPipelineState().m_pDepthStencilState =
