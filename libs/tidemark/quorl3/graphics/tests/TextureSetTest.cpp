@@ -21,8 +21,8 @@ using zun::testcontent::TextureLayout;
 using zun::tidemark::TextureDefinition;
 using zun::tidemark::TextureSet;
 
-constexpr int32_t TEXTURES = 9;
-constexpr int32_t SPRITES = 8;
+constexpr int32_t TEXTURE_ARCHIVE = 9;
+constexpr int32_t SPRITE_ARCHIVE = 8;
 
 // A 4 x 2 picture: columns 0 and 1 red, 2 and 3 blue on the top row,
 // the bottom row green but for a clear (index 0) last pixel.
@@ -67,11 +67,11 @@ protected:
         ArchiveBuilder sprites;
         sprites.AddFile(10, 0, Picture());
         sprites.AddFile(11, 0, Bytes{9, 9});
-        m_loader.AddArchive(TEXTURES, textures);
-        m_loader.AddArchive(SPRITES, sprites);
+        m_loader.AddArchive(TEXTURE_ARCHIVE, textures);
+        m_loader.AddArchive(SPRITE_ARCHIVE, sprites);
         m_loader.SetMasterIndexFromIndexes();
-        m_pTextures = m_loader.Open(TEXTURES);
-        m_pSprites = m_loader.Open(SPRITES);
+        m_pTextures = m_loader.Open(TEXTURE_ARCHIVE);
+        m_pSprites = m_loader.Open(SPRITE_ARCHIVE);
         m_loader.SetImmediate(false);
     }
     void TearDown() override
