@@ -1,5 +1,7 @@
 #include "tests/support/content/SoundContentWriter.h"
 
+#include <algorithm>
+
 namespace zun::testcontent {
 
 void AppendFxSmart(Bytes& out, uint32_t value)
@@ -121,6 +123,67 @@ Bytes WriteFx(const FxSpec& fx)
     }
     AppendBig16(out, fx.loopStart);
     AppendBig16(out, fx.loopEnd);
+    return out;
+}
+
+OggVorbisPackets ReadOggVorbisPackets(const Bytes& ogg)
+{
+    std::vector<Bytes> packets;
+    Bytes current;
+    size_t pos = 0;
+    while (pos + 27 <= ogg.size() && ogg[pos] == 'O' && ogg[pos + 1] == 'g' && ogg[pos + 2] == 'g' &&
+           ogg[pos + 3] == 'S') {
+        const size_t segments = ogg[pos + 26];
+        size_t data = pos + 27 + segments;
+        for (size_t k = 0; k < segments && data <= ogg.size(); ++k) {
+            const size_t lace = ogg[pos + 27 + k];
+            const size_t take = std::min(lace, ogg.size() - data);
+            current.insert(current.end(), ogg.begin() + std::ptrdiff_t(data), ogg.begin() + std::ptrdiff_t(data + take));
+            data += lace;
+            if (lace < 255) {
+                packets.push_back(std::move(current));
+                current.clear();
+            }
+        }
+        pos = data;
+    }
+    OggVorbisPackets stream;
+    if (packets.size() >= 3) {
+        stream.identification = packets[0];
+        stream.comment = packets[1];
+        stream.setup = packets[2];
+        stream.audio.assign(packets.begin() + 3, packets.end());
+    }
+    return stream;
+}
+
+Bytes EncodedSetupOf(const OggVorbisPackets& stream)
+{
+    // Identification: type, "vorbis", version (4), channels, rate (4),
+    // three bitrates (12), then the block-size byte at 28.
+    Bytes blob{stream.identification.at(28)};
+    blob.insert(blob.end(), stream.setup.begin() + 7, stream.setup.end());
+    return blob;
+}
+
+Bytes WriteEncodedSample(int32_t rate, int32_t sampleCount, int32_t loopStart, int32_t storedLoopEnd,
+                         const std::vector<Bytes>& packets)
+{
+    Bytes out;
+    AppendBig32(out, uint32_t(rate));
+    AppendBig32(out, uint32_t(sampleCount));
+    AppendBig32(out, uint32_t(loopStart));
+    AppendBig32(out, uint32_t(storedLoopEnd));
+    AppendBig32(out, uint32_t(packets.size()));
+    for (const Bytes& packet : packets) {
+        size_t length = packet.size();
+        while (length >= 255) {
+            out.push_back(255);
+            length -= 255;
+        }
+        out.push_back(uint8_t(length));
+        AppendBytes(out, packet);
+    }
     return out;
 }
 

@@ -65,4 +65,25 @@ Bytes WriteFxEnvelope(const FxEnvelopeSpec& envelope);
 Bytes WriteFxTone(const FxToneSpec& tone);
 Bytes WriteFx(const FxSpec& fx);
 
+// The packets of an Ogg Vorbis stream (one logical stream), read from its
+// pages: the three header packets, then the audio packets.
+struct OggVorbisPackets {
+    Bytes identification;
+    Bytes comment;
+    Bytes setup;
+    std::vector<Bytes> audio;
+};
+OggVorbisPackets ReadOggVorbisPackets(const Bytes& ogg);
+
+// The shared setup blob of encoded samples: the identification header's
+// block-size byte, then the setup header after its type and name (its
+// codebook count is byte-aligned).
+Bytes EncodedSetupOf(const OggVorbisPackets& stream);
+
+// An encoded sample file: rate, count, loop start, loop end as stored (a
+// negative value is the complement of a back-and-forth loop's end), packet
+// count, then each packet as 255-runs of its length and its bytes.
+Bytes WriteEncodedSample(int32_t rate, int32_t sampleCount, int32_t loopStart, int32_t storedLoopEnd,
+                         const std::vector<Bytes>& packets);
+
 } // namespace zun::testcontent

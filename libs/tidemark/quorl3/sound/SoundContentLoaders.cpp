@@ -1,5 +1,6 @@
 #include "libs/tidemark/quorl3/sound/SoundContentLoaders.h"
 
+#include "libs/tidemark/quorl3/sound/EncodedSample.h"
 #include "libs/tidemark/quorl3/sound/SampleBank.h"
 #include "libs/tidemark/quorl3/sound/ZunFx.h"
 
@@ -17,6 +18,9 @@ void InstallSoundContentLoaders()
         effect.m_loopStartMs = fx->m_loopStart;
         effect.m_loopEndMs = fx->m_loopEnd;
         return true;
+    };
+    loaders.m_loadEncoded = [](Xr4& archive, int32_t group, int32_t file) -> vmk::shared_ptr<SampleDecoder> {
+        return EncodedSample::Load(archive, group, file);
     };
     SampleBank::SetLoaders(std::move(loaders));
 }
