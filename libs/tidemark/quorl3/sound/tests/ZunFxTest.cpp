@@ -50,15 +50,15 @@ TEST(ZunFxDecodeTest, RecordsDecodeWithTheirOptionalParts)
 {
     struct Case {
         const char* name;
-        FxSpec spec;
+        FxSpec recipe;
         void (*check)(const ZunFx& fx);
     };
     std::vector<Case> cases;
     {
-        FxSpec spec;
-        spec.loopStart = 300;
-        spec.loopEnd = 700;
-        cases.push_back({"no tones", spec, [](const ZunFx& fx) {
+        FxSpec recipe;
+        recipe.loopStart = 300;
+        recipe.loopEnd = 700;
+        cases.push_back({"no tones", recipe, [](const ZunFx& fx) {
                              for (const auto& tone : fx.m_tones) {
                                  EXPECT_EQ(tone, nullptr);
                              }
@@ -67,15 +67,15 @@ TEST(ZunFxDecodeTest, RecordsDecodeWithTheirOptionalParts)
                          }});
     }
     {
-        FxSpec spec;
+        FxSpec recipe;
         FxToneSpec tone = PlainTone();
         tone.oscillators.clear();
         tone.echoDelay = 200;
         tone.echoFeedback = 40;
         tone.duration = 1234;
         tone.offset = 56;
-        spec.tones[3] = tone;
-        cases.push_back({"tone without oscillators", spec, [](const ZunFx& fx) {
+        recipe.tones[3] = tone;
+        cases.push_back({"tone without oscillators", recipe, [](const ZunFx& fx) {
                              const ZunFxTone& tone = *fx.m_tones[3];
                              EXPECT_EQ(tone.m_oscVolume[0], 0);
                              EXPECT_EQ(tone.m_echoDelay, 200);
@@ -91,15 +91,15 @@ TEST(ZunFxDecodeTest, RecordsDecodeWithTheirOptionalParts)
                          }});
     }
     {
-        FxSpec spec;
+        FxSpec recipe;
         FxToneSpec tone = PlainTone();
         tone.oscillators = {{1, -64, 0}, {127, 63, 127}, {128, -65, 128}, {32767, 16383, 32767}, {5, -16384, 9}};
         tone.pitchMod = {FxEnvelopeSpec{2, 10, 20, {{100, 200}}}, FxEnvelopeSpec{3, -5, 5, {{1, 2}, {3, 4}}}};
         tone.volumeMod = {FxEnvelopeSpec{4, 1, 2, {{5, 6}}}, FxEnvelopeSpec{1, 3, 4, {{7, 8}}}};
         tone.gate = {FxEnvelopeSpec{1, 0, 1000, {{9, 10}}}, FxEnvelopeSpec{1, 0, 0, {{11, 12}}}};
-        spec.tones[0] = tone;
-        spec.tones[9] = PlainTone(2);
-        cases.push_back({"five oscillators and every modulation", spec, [](const ZunFx& fx) {
+        recipe.tones[0] = tone;
+        recipe.tones[9] = PlainTone(2);
+        cases.push_back({"five oscillators and every modulation", recipe, [](const ZunFx& fx) {
                              const ZunFxTone& tone = *fx.m_tones[0];
                              EXPECT_EQ(tone.m_oscVolume, (std::array<int32_t, 5>{1, 127, 128, 32767, 5}));
                              EXPECT_EQ(tone.m_oscPitch, (std::array<int32_t, 5>{-64, 63, -65, 16383, -16384}));
@@ -114,15 +114,15 @@ TEST(ZunFxDecodeTest, RecordsDecodeWithTheirOptionalParts)
                          }});
     }
     {
-        FxSpec spec;
+        FxSpec recipe;
         FxToneSpec tone = PlainTone();
         tone.feedForward = {{{100, 100}, {2000, 2000}, false}};
         tone.feedback = {{{300, 400}, {5000, 6000}, true}, {{7, 7}, {8, 8}, false}};
         tone.unityGain[0] = 10;
         tone.unityGain[1] = 10;
         tone.filterSegments = {{1, 2}, {3, 4}, {5, 6}};
-        spec.tones[1] = tone;
-        cases.push_back({"moving filter reads its envelope", spec, [](const ZunFx& fx) {
+        recipe.tones[1] = tone;
+        cases.push_back({"moving filter reads its envelope", recipe, [](const ZunFx& fx) {
                              const ZunFxFilter& f = *fx.m_tones[1]->m_pFilter;
                              EXPECT_EQ(f.m_pairs, (std::array<int32_t, 2>{1, 2}));
                              EXPECT_EQ(f.m_frequency[0][1][0], 100);
@@ -135,20 +135,20 @@ TEST(ZunFxDecodeTest, RecordsDecodeWithTheirOptionalParts)
                          }});
     }
     {
-        FxSpec spec;
+        FxSpec recipe;
         FxToneSpec tone = PlainTone();
         tone.feedForward = {{{100, 100}, {2000, 2000}, false}};
         tone.unityGain[0] = 10;
         tone.unityGain[1] = 10;
-        spec.tones[1] = tone;
-        cases.push_back({"still filter reads no envelope", spec, [](const ZunFx& fx) {
+        recipe.tones[1] = tone;
+        cases.push_back({"still filter reads no envelope", recipe, [](const ZunFx& fx) {
                              EXPECT_EQ(fx.m_tones[1]->m_pFilterEnvelope->m_segmentDurations,
                                        (std::vector<int32_t>{0, 65535}));
                          }});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes bytes = WriteFx(c.spec);
+        const Bytes bytes = WriteFx(c.recipe);
         zun::CheckedPacket packet = PacketOf(bytes);
         ZunFx fx(packet);
         ASSERT_TRUE(fx.IsValid());
@@ -173,19 +173,19 @@ TEST(ZunFxDecodeTest, RecordsTheSynthesiserCannotHoldAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FxSpec spec;
-        spec.tones[0] = PlainTone();
-        c.edit(*spec.tones[0]);
-        const Bytes bytes = WriteFx(spec);
+        FxSpec recipe;
+        recipe.tones[0] = PlainTone();
+        c.edit(*recipe.tones[0]);
+        const Bytes bytes = WriteFx(recipe);
         zun::CheckedPacket packet = PacketOf(bytes);
         EXPECT_EQ(ZunFx(packet).IsValid(), c.valid);
     }
     // A sixth oscillator: five, then a non-zero volume where the 0 belongs.
-    FxSpec spec;
+    FxSpec recipe;
     FxToneSpec tone = PlainTone();
     tone.oscillators.assign(5, {10, 0, 0});
-    spec.tones[0] = tone;
-    Bytes bytes = WriteFx(spec);
+    recipe.tones[0] = tone;
+    Bytes bytes = WriteFx(recipe);
     const Bytes oscillators = {10, 64, 0, 10, 64, 0, 10, 64, 0, 10, 64, 0, 10, 64, 0, 0};
     auto at = std::search(bytes.begin(), bytes.end(), oscillators.begin(), oscillators.end());
     ASSERT_NE(at, bytes.end());
@@ -196,7 +196,7 @@ TEST(ZunFxDecodeTest, RecordsTheSynthesiserCannotHoldAreRefused)
 
 TEST(ZunFxDecodeTest, ARecordCutAtAnyByteIsRefused)
 {
-    FxSpec spec;
+    FxSpec recipe;
     FxToneSpec tone = PlainTone(2, 440);
     tone.oscillators = {{100, 3, 0}, {50, -200, 300}};
     tone.pitchMod = {FxEnvelopeSpec{2, 10, 20, {{100, 200}}}, FxEnvelopeSpec{3, -5, 5, {{1, 2}}}};
@@ -204,10 +204,10 @@ TEST(ZunFxDecodeTest, ARecordCutAtAnyByteIsRefused)
     tone.feedForward = {{{100, 200}, {2000, 3000}, true}};
     tone.feedback = {{{300, 300}, {5000, 5000}, false}};
     tone.unityGain[1] = 5;
-    spec.tones[2] = tone;
-    spec.tones[5] = PlainTone(3, 300);
-    spec.loopEnd = 20;
-    const Bytes bytes = WriteFx(spec);
+    recipe.tones[2] = tone;
+    recipe.tones[5] = PlainTone(3, 300);
+    recipe.loopEnd = 20;
+    const Bytes bytes = WriteFx(recipe);
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         const Bytes part(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
         zun::CheckedPacket packet = PacketOf(part);
@@ -340,9 +340,9 @@ std::vector<int32_t> SynthesizeTone(ZunFxTone& tone)
     return std::vector<int32_t>(work, work + n);
 }
 
-std::unique_ptr<ZunFxTone> DecodeTone(const FxToneSpec& spec)
+std::unique_ptr<ZunFxTone> DecodeTone(const FxToneSpec& recipe)
 {
-    const Bytes bytes = WriteFxTone(spec);
+    const Bytes bytes = WriteFxTone(recipe);
     zun::CheckedPacket packet = PacketOf(bytes);
     auto tone = std::make_unique<ZunFxTone>();
     EXPECT_TRUE(tone->Decode(packet));
@@ -352,9 +352,9 @@ std::unique_ptr<ZunFxTone> DecodeTone(const FxToneSpec& spec)
 TEST(ZunFxToneTest, APitchEnvelopeValueIsTheFrequencyInHertz)
 {
     for (const int32_t hz : {220, 441, 1000, 3000}) {
-        FxToneSpec spec = PlainTone(2, hz);
-        spec.duration = 1000;
-        auto tone = DecodeTone(spec);
+        FxToneSpec recipe = PlainTone(2, hz);
+        recipe.duration = 1000;
+        auto tone = DecodeTone(recipe);
         const std::vector<int32_t> work = SynthesizeTone(*tone);
         int32_t rising = 0;
         for (size_t i = 1; i < work.size(); ++i) {
@@ -367,12 +367,12 @@ TEST(ZunFxToneTest, APitchEnvelopeValueIsTheFrequencyInHertz)
     // An oscillator pitch of 120 is one octave up.
     // The oscillator pitch scales the envelope's span: 120 is one octave up.
     for (const auto& [oscPitch, hz] : {std::pair{0, 440}, std::pair{120, 880}, std::pair{-120, 220}}) {
-        FxToneSpec spec = PlainTone(2, 0);
-        spec.pitch.end = 441;
-        spec.pitch.segments = {{65535, 65535}};
-        spec.oscillators = {{100, oscPitch, 0}};
-        spec.duration = 1000;
-        auto tone = DecodeTone(spec);
+        FxToneSpec recipe = PlainTone(2, 0);
+        recipe.pitch.end = 441;
+        recipe.pitch.segments = {{65535, 65535}};
+        recipe.oscillators = {{100, oscPitch, 0}};
+        recipe.duration = 1000;
+        auto tone = DecodeTone(recipe);
         const std::vector<int32_t> work = SynthesizeTone(*tone);
         int32_t rising = 0;
         for (size_t i = 1; i < work.size(); ++i) {
@@ -385,19 +385,19 @@ TEST(ZunFxToneTest, APitchEnvelopeValueIsTheFrequencyInHertz)
 TEST(ZunFxToneTest, GateEchoAndShortTones)
 {
     {
-        FxToneSpec spec = PlainTone(1, 0);
-        spec.duration = 9;
-        auto tone = DecodeTone(spec);
+        FxToneSpec recipe = PlainTone(1, 0);
+        recipe.duration = 9;
+        auto tone = DecodeTone(recipe);
         for (int32_t v : SynthesizeTone(*tone)) {
             ASSERT_EQ(v, 0);
         }
     }
     {
         // Square at phase 0 stays +25000; an echo longer than the tone changes nothing.
-        FxToneSpec spec = PlainTone(1, 0);
-        spec.echoDelay = 200;
-        spec.echoFeedback = 50;
-        auto tone = DecodeTone(spec);
+        FxToneSpec recipe = PlainTone(1, 0);
+        recipe.echoDelay = 200;
+        recipe.echoFeedback = 50;
+        auto tone = DecodeTone(recipe);
         for (int32_t v : SynthesizeTone(*tone)) {
             ASSERT_EQ(v, 25000);
         }
@@ -405,10 +405,10 @@ TEST(ZunFxToneTest, GateEchoAndShortTones)
     {
         // An echo within the tone adds half of the sample 10 ms back, repeatedly,
         // up to the clamp.
-        FxToneSpec spec = PlainTone(1, 0, 10000);
-        spec.echoDelay = 10;
-        spec.echoFeedback = 50;
-        auto tone = DecodeTone(spec);
+        FxToneSpec recipe = PlainTone(1, 0, 10000);
+        recipe.echoDelay = 10;
+        recipe.echoFeedback = 50;
+        auto tone = DecodeTone(recipe);
         const std::vector<int32_t> work = SynthesizeTone(*tone);
         // The delay is trunc(22.05 x 10) = 220 samples.
         EXPECT_EQ(work[0], 5000);
@@ -419,11 +419,11 @@ TEST(ZunFxToneTest, GateEchoAndShortTones)
     {
         // A gate starts muted and flips when its counter passes the threshold:
         // with mute start 0, end 256 x 65535 >> 8 the threshold follows the envelope.
-        FxToneSpec spec = PlainTone(1, 0);
+        FxToneSpec recipe = PlainTone(1, 0);
         FxEnvelopeSpec mute{1, 2560, 2560, {{65535, 0}}};
         FxEnvelopeSpec pass{1, 0, 0, {{65535, 0}}};
-        spec.gate = {mute, pass};
-        auto tone = DecodeTone(spec);
+        recipe.gate = {mute, pass};
+        auto tone = DecodeTone(recipe);
         const std::vector<int32_t> work = SynthesizeTone(*tone);
         // Threshold 2560: the state flips at every tenth count (the flip
         // applies to the sample that reaches it), muted first.
@@ -509,15 +509,15 @@ TEST(ZunFxFilterTest, TheInPlacePassEqualsTheDirectFilter)
 {
     for (const int32_t durationMs : {100, 11}) {
         SCOPED_TRACE(durationMs);
-        FxToneSpec spec = PlainTone(4, 3000, 30000); // noise
-        spec.duration = uint16_t(durationMs);
-        auto tone = DecodeTone(spec);
+        FxToneSpec recipe = PlainTone(4, 3000, 30000); // noise
+        recipe.duration = uint16_t(durationMs);
+        auto tone = DecodeTone(recipe);
         const std::vector<int32_t> input = SynthesizeTone(*tone);
 
-        spec.feedForward = {{{9000, 9000}, {4000, 4000}, false}, {{20000, 20000}, {9000, 9000}, false}};
-        spec.feedback = {{{30000, 30000}, {12000, 12000}, false}};
-        spec.unityGain[0] = spec.unityGain[1] = 3000;
-        auto filtered = DecodeTone(spec);
+        recipe.feedForward = {{{9000, 9000}, {4000, 4000}, false}, {{20000, 20000}, {9000, 9000}, false}};
+        recipe.feedback = {{{30000, 30000}, {12000, 12000}, false}};
+        recipe.unityGain[0] = recipe.unityGain[1] = 3000;
+        auto filtered = DecodeTone(recipe);
         const std::vector<int32_t> output = SynthesizeTone(*filtered);
 
         ZunFxFilter::State state;
@@ -533,9 +533,9 @@ TEST(ZunFxFilterTest, TheInPlacePassEqualsTheDirectFilter)
         EXPECT_EQ(output, expected);
     }
     // More coefficients than samples: no filter at all.
-    FxToneSpec spec = PlainTone(1, 0);
-    spec.duration = 10; // 220 samples
-    auto tone = DecodeTone(spec);
+    FxToneSpec recipe = PlainTone(1, 0);
+    recipe.duration = 10; // 220 samples
+    auto tone = DecodeTone(recipe);
     tone->m_pFilter->m_pairs = {4, 4};
     tone->m_pFilter->m_unityGain = {30000, 30000};
     const int32_t* work = tone->Synthesize(7, 10);
@@ -544,14 +544,14 @@ TEST(ZunFxFilterTest, TheInPlacePassEqualsTheDirectFilter)
 
 TEST(ZunFxMixTest, TonesSumIntoSaturatedBytes)
 {
-    FxSpec spec;
-    spec.tones[0] = PlainTone(1, 0, 50000); // 25000 >> 8 = 97
-    spec.tones[4] = PlainTone(1, 0, 50000);
-    spec.tones[4]->offset = 50;
-    spec.tones[4]->duration = 100;
-    spec.loopStart = 10;
-    spec.loopEnd = 100;
-    const Bytes bytes = WriteFx(spec);
+    FxSpec recipe;
+    recipe.tones[0] = PlainTone(1, 0, 50000); // 25000 >> 8 = 97
+    recipe.tones[4] = PlainTone(1, 0, 50000);
+    recipe.tones[4]->offset = 50;
+    recipe.tones[4]->duration = 100;
+    recipe.loopStart = 10;
+    recipe.loopEnd = 100;
+    const Bytes bytes = WriteFx(recipe);
     zun::CheckedPacket packet = PacketOf(bytes);
     ZunFx fx(packet);
     ASSERT_TRUE(fx.IsValid());
@@ -570,11 +570,11 @@ TEST(ZunFxMixTest, TonesSumIntoSaturatedBytes)
     EXPECT_EQ(sample->m_samples[3306], 97);
 
     // A silent short tone still counts toward the length; zero-length effects are empty.
-    FxSpec shortSpec;
-    shortSpec.tones[0] = PlainTone(1, 0);
-    shortSpec.tones[0]->duration = 5;
-    shortSpec.tones[0]->offset = 20;
-    const Bytes shortBytes = WriteFx(shortSpec);
+    FxSpec shortRecipe;
+    shortRecipe.tones[0] = PlainTone(1, 0);
+    shortRecipe.tones[0]->duration = 5;
+    shortRecipe.tones[0]->offset = 20;
+    const Bytes shortBytes = WriteFx(shortRecipe);
     zun::CheckedPacket shortPacket = PacketOf(shortBytes);
     ZunFx shortFx(shortPacket);
     const auto shortSample = shortFx.CreateWave();
@@ -582,10 +582,10 @@ TEST(ZunFxMixTest, TonesSumIntoSaturatedBytes)
     for (int8_t v : shortSample->m_samples) {
         ASSERT_EQ(v, 0);
     }
-    FxSpec emptySpec;
-    emptySpec.tones[0] = PlainTone(1, 0);
-    emptySpec.tones[0]->duration = 0;
-    const Bytes emptyBytes = WriteFx(emptySpec);
+    FxSpec emptyRecipe;
+    emptyRecipe.tones[0] = PlainTone(1, 0);
+    emptyRecipe.tones[0]->duration = 0;
+    const Bytes emptyBytes = WriteFx(emptyRecipe);
     zun::CheckedPacket emptyPacket = PacketOf(emptyBytes);
     ZunFx emptyFx(emptyPacket);
     EXPECT_EQ(emptyFx.CreateWave()->GetLength(), 0);
@@ -668,25 +668,25 @@ namespace {
 // is undefined.
 TEST(ZunFxToneTest, ExtremeValuesWrapInsteadOfOverflowing)
 {
-    FxToneSpec spec;
-    spec.pitch = {4, INT32_MIN, INT32_MAX, {{65535, 65535}}};
-    spec.volume = {1, INT32_MAX, INT32_MIN, {{0, 65535}, {65535, 0}}};
-    spec.pitchMod = {FxEnvelopeSpec{3, INT32_MIN, INT32_MAX, {{65535, 65535}}},
+    FxToneSpec recipe;
+    recipe.pitch = {4, INT32_MIN, INT32_MAX, {{65535, 65535}}};
+    recipe.volume = {1, INT32_MAX, INT32_MIN, {{0, 65535}, {65535, 0}}};
+    recipe.pitchMod = {FxEnvelopeSpec{3, INT32_MIN, INT32_MAX, {{65535, 65535}}},
                      FxEnvelopeSpec{2, 0, 0, {{65535, 65535}}}};
-    spec.volumeMod = {FxEnvelopeSpec{4, INT32_MAX, INT32_MIN, {{65535, 65535}}},
+    recipe.volumeMod = {FxEnvelopeSpec{4, INT32_MAX, INT32_MIN, {{65535, 65535}}},
                       FxEnvelopeSpec{1, 0, 0, {{65535, 65535}}}};
-    spec.gate = {FxEnvelopeSpec{1, INT32_MIN, INT32_MAX, {{100, 65535}}}, FxEnvelopeSpec{1, 0, 0, {{1, 1}}}};
-    spec.oscillators.assign(5, {32767, 16383, 32767});
-    spec.oscillators[1].pitch = -16384;
-    spec.oscillators[2].delay = 0;
-    spec.echoDelay = 1;
-    spec.echoFeedback = 32767;
-    spec.duration = 10;
-    spec.feedForward.assign(4, {{65535, 0}, {65535, 0}, true});
-    spec.feedback.assign(4, {{0, 65535}, {65535, 65535}, true});
-    spec.unityGain[0] = 0;
-    spec.unityGain[1] = 65535;
-    auto tone = DecodeTone(spec);
+    recipe.gate = {FxEnvelopeSpec{1, INT32_MIN, INT32_MAX, {{100, 65535}}}, FxEnvelopeSpec{1, 0, 0, {{1, 1}}}};
+    recipe.oscillators.assign(5, {32767, 16383, 32767});
+    recipe.oscillators[1].pitch = -16384;
+    recipe.oscillators[2].delay = 0;
+    recipe.echoDelay = 1;
+    recipe.echoFeedback = 32767;
+    recipe.duration = 10;
+    recipe.feedForward.assign(4, {{65535, 0}, {65535, 0}, true});
+    recipe.feedback.assign(4, {{0, 65535}, {65535, 65535}, true});
+    recipe.unityGain[0] = 0;
+    recipe.unityGain[1] = 65535;
+    auto tone = DecodeTone(recipe);
     for (const int32_t v : SynthesizeTone(*tone)) {
         ASSERT_GE(v, -32768);
         ASSERT_LE(v, 32767);
