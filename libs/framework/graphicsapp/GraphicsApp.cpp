@@ -31,7 +31,7 @@ uint32_t RoundToPixels(float value)
     return static_cast<uint32_t>(std::lround(value));
 }
 
-int64_t SteadyNowNs()
+int64_t FrameClockNowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -251,7 +251,7 @@ void GraphicsApp::MainUpdate(float deltaSeconds)
         FrameTimeStats& stats = m_Timer.GetFrameStats();
         stats.BeginFrame(FrameClock::Get().GetLastTickNs());
         Render(deltaSeconds);
-        stats.EndFrame(SteadyNowNs());
+        stats.EndFrame(FrameClockNowNs());
         stats.AddSample();
         stats.AddUpdateSample();
         pMain->EndFrame();

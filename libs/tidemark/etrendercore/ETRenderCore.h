@@ -77,6 +77,21 @@ public:
     // application's window and clears them.
     void ApplyWindowRequests();
 
+    // Main thread, each frame: the window's size in points and the start-up
+    // scale (points per pixel), for the logic thread's canvas check.
+    void PublishWindowSize(float width, float height, float scale)
+    {
+        m_windowWidth.store(width, std::memory_order_relaxed);
+        m_windowHeight.store(height, std::memory_order_relaxed);
+        m_windowScale.store(scale, std::memory_order_relaxed);
+    }
+    void GetPublishedWindowSize(float& width, float& height) const
+    {
+        width = m_windowWidth.load(std::memory_order_relaxed);
+        height = m_windowHeight.load(std::memory_order_relaxed);
+    }
+    float GetPublishedScale() const { return m_windowScale.load(std::memory_order_relaxed); }
+
     RenderState& GetRenderState() { return m_renderState; }
     const RenderState& GetRenderState() const { return m_renderState; }
     ETRenderCore(const ETRenderCore&) = delete;
@@ -116,6 +131,9 @@ private:
     uint32_t m_logicIndex = 0;
     FrameBarrier m_frameBarrier;
     RenderState m_renderState;
+    std::atomic<float> m_windowWidth{0.0f};
+    std::atomic<float> m_windowHeight{0.0f};
+    std::atomic<float> m_windowScale{1.0f};
     bool m_gpuResourcesCreated = false;
     uint32_t m_gpuResourceCreations = 0;
 
