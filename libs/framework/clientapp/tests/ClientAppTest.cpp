@@ -213,9 +213,11 @@ TEST_F(ClientAppTest, TheStandInClientShowsLoadingAndHandsFramesOver)
     EXPECT_GE(client.GetDraws(), 2u);
     EXPECT_GE(client.GetTicks(), 10u) << "the first pass runs ten ticks";
     EXPECT_NE(app.GetLoadingOverlay(), nullptr);
-    EXPECT_GT(client.m_canvasWidth, 0);
     ShutDown(app);
     EXPECT_TRUE(client.HasQuit());
+    // The logic thread's values, read once it has ended.
+    EXPECT_EQ(client.m_canvasWidth, 320);
+    EXPECT_EQ(client.m_canvasHeight, 240);
 }
 
 } // namespace
