@@ -51,8 +51,10 @@ void FrameHandOffStd(benchmark::State& state)
     for (auto _ : state) {
         barrier.arrive_and_wait();
     }
+    // Frees a partner waiting in its phase without waiting for one that
+    // already saw the stop and left.
     stop.store(true, std::memory_order_release);
-    barrier.arrive_and_wait();
+    barrier.arrive_and_drop();
     logic.join();
     state.SetItemsProcessed(state.iterations());
 }
