@@ -90,15 +90,22 @@ int32_t LogicThreadLoop::Record(Ring& ring, int64_t m, int32_t rate)
     return rate;
 }
 
+void LogicThreadLoop::ResetPace()
+{
+    m_tickTimes = Ring();
+    m_drawTimes = Ring();
+    m_ticksThisPass = 0;
+}
+
 void LogicThreadLoop::RunPass(GameClientInterface& client, const Environment& environment)
 {
     const int64_t now = m_now;
     const int64_t cycle = now / TICK_MS;
-    const int32_t ticks = std::min(static_cast<int32_t>(cycle - m_previousCycle), MAX_TICKS_PER_PASS);
-    m_ticksThisPass = ticks;
+    m_ticksThisPass = std::min(static_cast<int32_t>(cycle - m_previousCycle), MAX_TICKS_PER_PASS);
 
     const int64_t t0 = m_nowNs();
-    for (int32_t i = 0; i < ticks; ++i) {
+    // Re-read after every tick: a tick may end the pass (ResetPace).
+    for (int32_t i = 0; i < m_ticksThisPass; ++i) {
         m_ticksPerSecond = Record(m_tickTimes, m_nowMs(), m_ticksPerSecond);
         client.Tick();
     }

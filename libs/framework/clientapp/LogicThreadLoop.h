@@ -64,6 +64,10 @@ public:
     int64_t NowMs() const { return m_nowMs(); }
 
     int32_t GetTicksThisPass() const { return m_ticksThisPass; }
+    // Logic thread, from a tick: no further tick runs in this pass, and the
+    // tick and draw timing rings start again (a long loading tick is not
+    // followed by a burst of catch-up ticks).
+    void ResetPace();
     int32_t GetTicksPerSecond() const { return m_ticksPerSecond; }
     int32_t GetDrawsPerSecond() const { return m_drawsPerSecond; }
     int64_t GetLastPassTime() const { return m_lastPassTime; }

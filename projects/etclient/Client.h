@@ -1,0 +1,259 @@
+#pragma once
+// The game client: one object that holds the game's state and logic, from
+// the configuration fetched at start-up to the archives, the interfaces and
+// the connection to the game server. It is a member of the client
+// application object: constructed, handed its launch parameters, shut down
+// and destroyed on the main thread. Between Init and Quit it belongs to the
+// "Logic thread", which ticks it every 20 ms and has it draw once per pass.
+//
+// The tick runs the bookkeeping (timers, archive loader, music fade, input
+// outside the game, option stores, preferences file) and then one step of
+// the client state machine (the CLIENT_STATE_* values). The subsystems that
+// are not part of the client core reach it through `ClientServices`, whose
+// members default to do-nothing implementations.
+//
+// One client per process: `m_pMyThis` points to it from construction until
+// Shutdown.
+
+#include "libs/framework/gameclient/GameClientInterface.h"
+#include "libs/hal/file/FilePath.h"
+#include "libs/tidemark/quorl3/client/input/InputListener.h"
+#include "libs/tidemark/quorl3/javapal/GameShell.h"
+#include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
+#include "projects/etclient/ClientServices.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace zun {
+
+class ClientApp;
+class Language;
+class ModeGame;
+class TidemarkXr4ResourceProvider;
+class LogicThreadLoop;
+
+namespace tidemark {
+class KVRPixToolkit;
+class KeyboardInputAdapter;
+class PointerInputAdapter;
+class ServerConnection;
+class Xr4RemoteLoader;
+} // namespace tidemark
+
+class Client : public tidemark::GameShell, public GameClientInterface {
+public:
+    // Client states.
+    static constexpr int32_t CLIENT_STATE_CONFIG = 0;
+    static constexpr int32_t CLIENT_STATE_LOADING = 2;
+    static constexpr int32_t CLIENT_STATE_TITLE_LOADING = 5;
+    static constexpr int32_t CLIENT_STATE_TITLE = 10;
+    static constexpr int32_t CLIENT_STATE_TITLE_2 = 11;
+    static constexpr int32_t CLIENT_STATE_LOGIN = 20;
+    static constexpr int32_t CLIENT_STATE_MAP_BUILD = 25;
+    static constexpr int32_t CLIENT_STATE_GAME = 30;
+    static constexpr int32_t CLIENT_STATE_RECONNECT = 40;
+    static constexpr int32_t CLIENT_STATE_WORLD_HOP_WAIT = 45;
+    static constexpr int32_t CLIENT_STATE_WORLD_HOP = 50;
+    static constexpr int32_t CLIENT_STATE_ERROR = 1000;
+
+    // `ModeWhere` ids.
+    static constexpr int32_t ENVIRONMENT_LIVE = 0;
+    static constexpr int32_t ENVIRONMENT_LOCAL = 4;
+
+    // Fetch stages of the configuration document.
+    static constexpr int32_t FETCH_NOT_STARTED = 0;
+    static constexpr int32_t FETCH_FIRST = 1;
+    static constexpr int32_t FETCH_FALLBACK = 2;
+
+    static constexpr int32_t CONFIG_HTTPS_PORT_OFFSET = 50000;
+    static constexpr int32_t CONFIG_HTTP_PORT_OFFSET = 7000;
+    static constexpr int32_t CONTENT_PORT_OFFSET_1 = 40000;
+    static constexpr int32_t CONTENT_PORT_OFFSET_2 = 50000;
+    static constexpr int32_t LIVE_CONTENT_PORT_1 = 43594;
+    static constexpr int32_t LIVE_CONTENT_PORT_2 = 443;
+
+    static constexpr int32_t MIN_CANVAS_WIDTH = 765;
+    static constexpr int32_t MIN_CANVAS_HEIGHT = 503;
+    // The idle time a script sees before any input.
+    static constexpr int32_t IDLE_TIMEOUT_MS = 300000;
+    // Loading progress shown while the configuration is fetched.
+    static constexpr float CONFIG_LOADING_PERCENT = 10.0f;
+
+    static constexpr std::string_view PRODUCT_TAG = "eldertide";
+    static constexpr std::string_view COMMAND_HISTORY_FILE = "commandhistory.txt";
+    // The game's web service; the built-in configuration address and the
+    // world list live there.
+    static constexpr std::string_view WEB_DOMAIN = "eldertide.example";
+    static constexpr std::string_view BUILTIN_CONFIG_URL = "https://www.eldertide.example/jav_config.ws?m=0";
+
+    // A timed callable: true keeps it for another interval.
+    using TimerFunction = std::function<bool()>;
+    // Monotonic milliseconds; injectable for tests.
+    using ClockFunction = int64_t (*)();
+
+    // `pApplication` may be null (tests); `services` members left null get
+    // their do-nothing implementations.
+    explicit Client(ClientApp* pApplication, ClientServices services = {});
+    ~Client() override;
+
+    // The one client of the process, or null.
+    static Client* m_pMyThis;
+
+    // Lifecycle (GameClientInterface).
+    bool ParseCommandLine(const vmk::Array<vmk::string>& arguments) override;
+    void Init(InputBase& input) override;
+    void Tick() override;
+    bool Draw(bool redraw, float fraction) override;
+    void OnCanvasResize() override;
+    void Quit() override;
+    void Shutdown() override;
+    void ResetInput() override {}
+
+    // Registers this object as the global client and clears the low-memory
+    // flag.
+    void MakeCurrent();
+
+    // Timers: `function` is first called on the first tick at least
+    // `intervalMs` after now, and again every interval while it returns
+    // true. The id replaces the entry of that id; 0 takes the next id.
+    // Returns the id.
+    uint64_t AddTimer(int64_t intervalMs, TimerFunction function, uint64_t id = 0);
+    bool RemoveTimer(uint64_t id);
+    size_t GetTimerCount() const { return m_timers.size(); }
+    void RunTimers();
+
+    void StampInputTime();
+    int32_t GetIdleTimeRemaining() const;
+
+    // The configuration document (client state 0).
+    void UpdateConfig();
+    void ReadConfigParams();
+    // Applies the configuration; false when the archive loader could not
+    // start (the client is then in the error state).
+    bool ApplyConfig();
+    bool StartArchiveLoader();
+    vmk::string BuildWebUrl(std::string_view subdomain, bool secure) const;
+    // "%s://%s:%i/jav_config.ws"; empty when the port is out of range.
+    static vmk::string BuildConfigUrl(std::string_view scheme, std::string_view host, int32_t port);
+    // Whether an address may be fetched for the configuration: https always,
+    // http only to a loopback host or outside the live environment.
+    static bool IsConfigUrlAllowed(std::string_view url, bool live);
+
+    // Releases the title-screen assets once; the music fades out unless a
+    // reload of them is pending.
+    void UnloadTitleAssets();
+
+    bool IsLowMemory() const { return m_lowMemory; }
+    int32_t GetState() const { return m_state; }
+    void SetState(int32_t state) { m_state = state; }
+    int32_t GetTickCount() const { return m_tickCount; }
+    int32_t GetFetchStage() const { return m_fetchStage; }
+    ClientServices& GetServices() { return m_services; }
+    tidemark::Xr4RemoteLoader* GetArchiveLoader() const { return m_pArchiveLoader.get(); }
+    TidemarkXr4ResourceProvider* GetResourceProvider() const { return m_pResourceProvider.get(); }
+    tidemark::KVRPixToolkit* GetToolkit() const { return m_pToolkit.get(); }
+    tidemark::InputListener& GetInputListener() { return m_inputListener; }
+    tidemark::ServerConnection* GetServerConnection() const { return m_pServerConnection.get(); }
+    // The per-product data folder; Init fills it from the system's user
+    // folder unless it was set before.
+    const FilePath& GetDataFolder() const { return m_dataFolder; }
+    void SetDataFolder(const FilePath& folder) { m_dataFolder = folder; }
+    // The logic loop whose pace the loading steps reset (null: none).
+    void SetLogicLoop(LogicThreadLoop* pLoop) { m_pLogicLoop = pLoop; }
+    static void SetClock(ClockFunction clock);
+    static int64_t NowMs();
+
+    // Configuration values: set by the launch parameters and by the
+    // configuration document.
+    bool m_members = false;
+    int32_t m_environment = ENVIRONMENT_LIVE;
+    int32_t m_worldId = 1;
+    int32_t m_contentMode = -1;
+    int32_t m_engineMode = -1;
+    bool m_lowMemory = false;
+    vmk::string m_hostAddress;
+    bool m_hostGiven = false;
+    int32_t m_contentPort1 = 0;
+    int32_t m_contentPort2 = 0;
+    vmk::string m_worldListUrl;
+    vmk::string m_configUrlOverride;
+    vmk::string m_branch = "unknown";
+    vmk::string m_commitHash = "unknown";
+    vmk::string m_version = "unknown";
+    vmk::string m_contentFolder = "unknown";
+    vmk::string m_webPageExtra;
+    int32_t m_affiliate = 0;
+    int32_t m_termsVersion = 0;
+    vmk::string m_signInService1;
+    vmk::string m_signInService2;
+    bool m_regionRebuild = false;
+    int32_t m_worldFlags = 0;
+    int32_t m_gameModeValue = 0;
+    const Language* m_pLanguage = nullptr;
+    const ModeGame* m_pModeGame = nullptr;
+
+    // Per-tick gesture deltas and the last input time.
+    int32_t m_scrollDelta = 0;
+    int32_t m_gestureDeltaA = 0;
+    int32_t m_gestureDeltaB = 0;
+    int64_t m_lastInputTimeMs = 0;
+
+    int32_t m_cameraPitch = 128;
+    int32_t m_cameraYaw = 0;
+    int32_t m_rootInterface = -1;
+    bool m_messageBoxesEnabled = true;
+
+    // The loading step's counter, reset by the apply step.
+    int32_t m_loadingStep = 0;
+
+protected:
+    // Tick steps.
+    void RunBookkeeping();
+    void DispatchState(tidemark::Pix2D& surface);
+    void ResetLoadingPace();
+
+private:
+    struct TimerEntry {
+        int64_t m_dueMs = 0;
+        int64_t m_intervalMs = 0;
+        TimerFunction m_function;
+        // Tells an entry from one that replaced it under the same id.
+        uint64_t m_generation = 0;
+    };
+
+    // A request for the address, or a failed fetch when none may be made.
+    bool StartConfigRequest(std::string_view url);
+    // The state after a fetched document, or after a fetch that failed.
+    void OnConfigFetched();
+    void ApplyWithoutDocument();
+
+    ClientApp* m_pApplication;
+    ClientServices m_services;
+    LogicThreadLoop* m_pLogicLoop = nullptr;
+    FilePath m_dataFolder;
+
+    int32_t m_state = CLIENT_STATE_LOADING;
+    int32_t m_tickCount = 0;
+    int32_t m_fetchStage = FETCH_NOT_STARTED;
+    // The request of the current fetch stage could be made.
+    bool m_configRequestStarted = false;
+    bool m_configApplied = false;
+
+    // Ids are kept sorted so that the walk's order does not hang on hashing.
+    vmk::map<uint64_t, TimerEntry> m_timers;
+    uint64_t m_nextTimerId = 1;
+    uint64_t m_timerGeneration = 0;
+
+    tidemark::InputListener m_inputListener;
+    vmk::unique_ptr<tidemark::KeyboardInputAdapter> m_pKeyboard;
+    vmk::unique_ptr<tidemark::PointerInputAdapter> m_pPointer;
+    vmk::unique_ptr<tidemark::KVRPixToolkit> m_pToolkit;
+    vmk::unique_ptr<tidemark::ServerConnection> m_pServerConnection;
+    vmk::unique_ptr<tidemark::Xr4RemoteLoader> m_pArchiveLoader;
+    vmk::unique_ptr<TidemarkXr4ResourceProvider> m_pResourceProvider;
+};
+
+} // namespace zun
