@@ -73,9 +73,31 @@ bool ParseRanged(const vmk::string& text, int64_t minimum, int64_t maximum, int3
     return true;
 }
 
+// "localhost", "[::1]" or a dotted IPv4 literal in 127.0.0.0/8.
 bool IsLoopbackHost(std::string_view host)
 {
-    return host == "localhost" || host == "[::1]" || host.substr(0, 4) == "127.";
+    if (host == "localhost" || host == "[::1]") {
+        return true;
+    }
+    if (host.substr(0, 4) != "127.") {
+        return false;
+    }
+    int32_t parts = 1;
+    int32_t digits = 0;
+    for (const char c : host) {
+        if (c == '.') {
+            if (digits == 0) {
+                return false;
+            }
+            ++parts;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < 3) {
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    return parts == 4 && digits > 0;
 }
 
 } // namespace

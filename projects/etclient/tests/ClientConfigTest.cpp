@@ -3,6 +3,7 @@
 #include "libs/hal/http/HTTPRequest.h"
 #include "libs/hal/input/InputBase.h"
 #include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
+#include "libs/tidemark/quorl3/xr4/Xr4NetThread.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,6 +158,298 @@ TEST_F(ClientConfigTest, LiveFetchesTheOverrideOnceAppliesItAndLoads)
     EXPECT_EQ(m_pClient->m_contentPort2, 50003);
     ASSERT_NE(m_pClient->GetArchiveLoader(), nullptr);
     EXPECT_NE(m_pClient->GetResourceProvider(), nullptr);
+}
+
+TEST_F(ClientConfigTest, TheLocalEnvironmentFetchesNothingAndAppliesTheBuiltInValues)
+{
+    LoopbackHttpServer server;
+    server.SetHandler("/", [](const HttpTestRequest&) { return Document(DOCUMENT); });
+    ASSERT_TRUE(server.Start());
+    m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
+    m_pClient->m_worldId = 7;
+    m_pClient->Tick();
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_LOADING);
+    EXPECT_EQ(server.GetRequestCount(), 0u);
+    EXPECT_EQ(m_pClient->m_contentPort1, 40007);
+    EXPECT_EQ(m_pClient->m_contentPort2, 50007);
+    EXPECT_NE(m_pClient->GetArchiveLoader(), nullptr);
+}
+
+TEST_F(ClientConfigTest, OutsideLiveAFailedHttpsFetchFallsBackToHttp)
+{
+    LoopbackHttpServer server;
+    server.SetHandler("/jav_config.ws", [](const HttpTestRequest&) { return Document(DOCUMENT); });
+    ASSERT_TRUE(server.Start());
+    m_pClient->m_environment = 3;
+    m_pClient->m_hostAddress = "localhost";
+    // The fallback's port is the server's; the HTTPS port (world id +
+    // 50000) then has nobody serving HTTPS, or is past the last port.
+    m_pClient->m_worldId = server.GetPort() - Client::CONFIG_HTTP_PORT_OFFSET;
+    EXPECT_EQ(RunConfig().back(), Client::CLIENT_STATE_LOADING);
+    EXPECT_EQ(m_pClient->GetFetchStage(), Client::FETCH_FALLBACK);
+    ASSERT_EQ(server.GetRequestCount(), 1u);
+    EXPECT_EQ(server.GetRequests()[0].m_path, "/jav_config.ws");
+    // The document's world id and environment, and the codebase's host.
+    EXPECT_EQ(m_pClient->m_worldId, 3);
+    EXPECT_EQ(m_pClient->m_hostAddress, "127.0.0.1");
+    EXPECT_EQ(m_pClient->m_contentPort1, 40003);
+    EXPECT_EQ(m_pClient->m_contentPort2, 50003);
+}
+
+TEST_F(ClientConfigTest, OutsideLiveAFailedFallbackLoadsWithTheBuiltInValues)
+{
+    // A host that no name resolves: both fetches fail.
+    m_pClient->m_environment = 2;
+    m_pClient->m_hostAddress = "config.invalid";
+    m_pClient->m_worldId = 9;
+    EXPECT_EQ(RunConfig().back(), Client::CLIENT_STATE_LOADING);
+    EXPECT_EQ(m_pClient->GetFetchStage(), Client::FETCH_FALLBACK);
+    EXPECT_EQ(m_pClient->m_worldId, 9);
+    EXPECT_EQ(m_pClient->m_hostAddress, "config.invalid");
+    EXPECT_EQ(m_pClient->m_contentPort1, 40009);
+    EXPECT_NE(m_pClient->GetArchiveLoader(), nullptr);
+}
+
+TEST_F(ClientConfigTest, ContentPortsPastTheLastPortStopInTheErrorState)
+{
+    // A launch world id whose content ports cannot exist: no loader, the
+    // error state, and the process goes on.
+    m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
+    m_pClient->m_worldId = 30000;
+    m_pClient->Tick();
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_ERROR);
+    EXPECT_EQ(m_pClient->GetArchiveLoader(), nullptr);
+}
+
+struct FailureCase {
+    const char* m_name;
+    const char* m_document;
+    int m_status;
+};
+
+class ClientConfigFailureTest : public ClientConfigTest, public testing::WithParamInterface<FailureCase> {};
+
+// With an explicit address (or live) a failure is final: the error state,
+// and no archive loader.
+TEST_P(ClientConfigFailureTest, ALiveFetchThatFailsEndsInTheErrorState)
+{
+    const FailureCase& row = GetParam();
+    LoopbackHttpServer server(*s_pDirectory / "server.pem", *s_pDirectory / "server-key.pem");
+    server.SetHandler("/jav_config.ws", [&row](const HttpTestRequest&) {
+        HttpTestResponse response = Document(row.m_document);
+        response.m_status = row.m_status;
+        return response;
+    });
+    ASSERT_TRUE(server.Start());
+    m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
+    m_pClient->m_configUrlOverride = server.GetBaseUrl() + "/jav_config.ws";
+    EXPECT_EQ(RunConfig().back(), Client::CLIENT_STATE_ERROR) << row.m_name;
+    EXPECT_EQ(server.GetRequestCount(), 1u);
+    EXPECT_EQ(m_pClient->GetArchiveLoader(), nullptr);
+    EXPECT_EQ(m_pClient->GetResourceProvider(), nullptr);
+    // Nothing leaves the error state.
+    for (int i = 0; i < 3; ++i) {
+        m_pClient->Tick();
+    }
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_ERROR);
+    EXPECT_EQ(server.GetRequestCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ClientConfigFailureTest,
+                         testing::Values(FailureCase{"no codebase", "param=12=3\n", 200},
+                                         FailureCase{"codebase without a value", "codebase\nparam=12=3\n", 200},
+                                         FailureCase{"codebase without a host", "codebase=https:///path\n", 200},
+                                         FailureCase{"server error", DOCUMENT, 500}),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                             std::string name = info.param.m_name;
+                             for (char& c : name) {
+                                 if (!isalnum(static_cast<unsigned char>(c))) {
+                                     c = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+TEST_F(ClientConfigTest, LiveNeverFetchesOverPlainHttpFromAnotherHost)
+{
+    LoopbackHttpServer server;
+    server.SetHandler("/jav_config.ws", [](const HttpTestRequest&) { return Document(DOCUMENT); });
+    ASSERT_TRUE(server.Start());
+    m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
+    // The server is reachable as "localhost", but a plain address that is not
+    // a loopback literal is refused in live; so is a loopback name with
+    // credentials in front of the host.
+    for (const std::string& url :
+         {"http://" + std::string("example.invalid:") + std::to_string(server.GetPort()) + "/jav_config.ws",
+          "http://user@127.0.0.1:" + std::to_string(server.GetPort()) + "/jav_config.ws"}) {
+        m_pClient->Quit();
+        m_pClient->Shutdown();
+        m_pClient = nullptr;
+        m_pClient = std::make_unique<Client>(nullptr);
+        m_pClient->SetDataFolder(zun::FilePath(m_folder.Path().c_str()));
+        m_pClient->Init(m_input);
+        m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
+        m_pClient->m_configUrlOverride = url.c_str();
+        m_pClient->Tick();
+        EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_ERROR) << url;
+    }
+    EXPECT_EQ(server.GetRequestCount(), 0u);
+    EXPECT_FALSE(g_warnings.empty());
+}
+
+TEST(ClientConfigAddressTest, OnlyHttpsOrLoopbackIsFetchedInLive)
+{
+    struct Row {
+        const char* m_url;
+        bool m_live;
+        bool m_allowed;
+    };
+    const Row rows[] = {
+        {"https://config.example/jav_config.ws", true, true},
+        {"HTTPS://config.example/jav_config.ws", true, true},
+        {"http://config.example/jav_config.ws", true, false},
+        {"http://config.example/jav_config.ws", false, true},
+        {"http://127.0.0.1:8080/jav_config.ws", true, true},
+        {"http://localhost/jav_config.ws", true, true},
+        {"http://[::1]:80/jav_config.ws", true, true},
+        {"http://127.0.0.1.example/jav_config.ws", true, false},
+        {"http://localhost.example/", true, false},
+        {"http://127.0.0.1@config.example/", true, false},
+        {"ftp://127.0.0.1/jav_config.ws", false, false},
+        {"file:///etc/passwd", false, false},
+        {"http://", false, false},
+        {"", false, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Client::IsConfigUrlAllowed(row.m_url, row.m_live), row.m_allowed)
+            << row.m_url << (row.m_live ? " (live)" : "");
+    }
+}
+
+TEST(ClientConfigAddressTest, DocumentAddressesCarryTheirPortOrNothing)
+{
+    EXPECT_EQ(Client::BuildConfigUrl("https", "www.example", 1 + 50000), "https://www.example:50001/jav_config.ws");
+    EXPECT_EQ(Client::BuildConfigUrl("http", "www.example", 1 + 7000), "http://www.example:7001/jav_config.ws");
+    EXPECT_EQ(Client::BuildConfigUrl("https", "www.example", 65535), "https://www.example:65535/jav_config.ws");
+    EXPECT_EQ(Client::BuildConfigUrl("https", "www.example", 65536), "");
+    EXPECT_EQ(Client::BuildConfigUrl("https", "www.example", 0), "");
+    EXPECT_EQ(Client::BuildConfigUrl("https", "", 50001), "");
+}
+
+class ClientParamsTest : public ClientConfigTest {};
+
+TEST_F(ClientParamsTest, ParametersAreReadWithTheirRanges)
+{
+    struct Row {
+        const char* m_param;
+        const char* m_value;
+        bool m_warned;
+    };
+    // Each row on a fresh client: the value, and whether it was refused.
+    const Row rows[] = {
+        {"12", "15535", false}, {"12", "15536", true}, {"12", "-1", true},       {"12", "99999999999", true},
+        {"15", "5", false},     {"15", "6", true},     {"10", "4", false},       {"10", "6", true},
+        {"6", "1", false},      {"12", "abc", false},  {"5", "2147483648", true},
+    };
+    for (const Row& row : rows) {
+        Client& client = *m_pClient;
+        client.m_worldId = 1;
+        client.m_environment = 0;
+        client.m_pModeGame = zun::ModeGame::TIDEMARK;
+        client.m_gameModeValue = 0;
+        client.m_worldFlags = 0;
+        client.m_pLanguage = zun::Language::ENGLISH;
+        client.m_hostGiven = true;
+        g_warnings.clear();
+        client.SetParam(atoi(row.m_param), row.m_value);
+        client.ReadConfigParams();
+        EXPECT_EQ(!g_warnings.empty(), row.m_warned) << "param " << row.m_param << " = " << row.m_value;
+        const std::string param = row.m_param;
+        if (param == "12") {
+            EXPECT_EQ(client.m_worldId, row.m_warned ? 1 : atoi(row.m_value)) << row.m_value;
+        } else if (param == "15") {
+            EXPECT_EQ(client.m_environment, row.m_warned ? 0 : atoi(row.m_value)) << row.m_value;
+        } else if (param == "10") {
+            EXPECT_EQ(client.m_pModeGame->id, row.m_warned ? 5 : atoi(row.m_value)) << row.m_value;
+            EXPECT_EQ(client.m_gameModeValue, row.m_warned ? 0 : -1) << row.m_value;
+        } else if (param == "6") {
+            EXPECT_EQ(client.m_pLanguage->id, 1);
+        } else if (param == "5") {
+            EXPECT_EQ(client.m_worldFlags, 0);
+        }
+        client.SetParam(atoi(row.m_param), "");
+    }
+}
+
+TEST_F(ClientParamsTest, TextParametersReplaceOnlyWhenGivenAndTheCodebaseHostFollowsUnlessAHostWasGiven)
+{
+    Client& client = *m_pClient;
+    client.SetParam(23, "main");
+    client.SetParam(3, "yes");
+    client.m_members = true;
+    client.ReadConfigParams();
+    EXPECT_EQ(client.m_branch, "main");
+    EXPECT_EQ(client.m_version, "unknown");
+    EXPECT_FALSE(client.m_members);
+    // No codebase was read: its host is empty.
+    EXPECT_EQ(client.m_hostAddress, "");
+
+    client.m_hostAddress = "game.example";
+    client.m_hostGiven = true;
+    client.ReadConfigParams();
+    EXPECT_EQ(client.m_hostAddress, "game.example");
+}
+
+TEST_F(ClientParamsTest, WebAddressesFollowTheEnvironmentLanguageAndExtra)
+{
+    Client& client = *m_pClient;
+    client.m_environment = 2;
+    client.m_pLanguage = zun::Language::FromId(1);
+    client.m_affiliate = 0;
+    EXPECT_EQ(client.BuildWebUrl("secure", true), "https://secure-wtqa.eldertide.example/l=de/a=0/");
+    client.m_environment = Client::ENVIRONMENT_LOCAL;
+    client.m_pLanguage = zun::Language::ENGLISH;
+    client.m_affiliate = 12;
+    client.m_webPageExtra = "abc";
+    EXPECT_EQ(client.BuildWebUrl("secure", false), "http://local.eldertide.example/l=en/a=12/p=abc/");
+    client.m_environment = Client::ENVIRONMENT_LIVE;
+    client.m_webPageExtra.clear();
+    EXPECT_EQ(client.BuildWebUrl("www", true), "https://www.eldertide.example/l=en/a=12/");
+}
+
+// The threads of this process.
+size_t CountThreads()
+{
+    size_t count = 0;
+    if (DIR* pDirectory = opendir("/proc/self/task")) {
+        while (const dirent* pEntry = readdir(pDirectory)) {
+            count += pEntry->d_name[0] != '.' ? 1 : 0;
+        }
+        closedir(pDirectory);
+    }
+    return count;
+}
+
+TEST_F(ClientConfigTest, QuitStopsTheArchiveLoaderAndShutdownReleasesIt)
+{
+    const size_t threadsBefore = CountThreads();
+    m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
+    m_pClient->Tick();
+    ASSERT_NE(m_pClient->GetArchiveLoader(), nullptr);
+    zun::tidemark::Xr4RemoteLoader& loader = *m_pClient->GetArchiveLoader();
+    for (int i = 0; i < 5; ++i) {
+        m_pClient->Tick();
+    }
+    EXPECT_GT(CountThreads(), threadsBefore);
+    m_pClient->Quit();
+    ASSERT_NE(loader.GetNetThread(), nullptr);
+    EXPECT_FALSE(loader.GetNetThread()->IsConnected());
+    // The loader's network and cache threads were joined.
+    EXPECT_EQ(CountThreads(), threadsBefore);
+    m_pClient->Shutdown();
+    EXPECT_EQ(m_pClient->GetArchiveLoader(), nullptr);
+    EXPECT_EQ(m_pClient->GetResourceProvider(), nullptr);
+    EXPECT_EQ(Client::m_pMyThis, nullptr);
 }
 
 } // namespace
