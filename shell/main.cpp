@@ -6,6 +6,8 @@
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/heap/HeapInterface.h"
 #include "libs/tidemark/quorl3/statics/LoginKey.h"
+#include "libs/framework/clientapp/ClientApp.h"
+#include "projects/etclient/Client.h"
 #include "shell/BuildInfo.h"
 
 #include <csignal>
@@ -72,6 +74,9 @@ int main(int argc, char** argv)
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+
+    // The application hosts the game client.
+    zun::ClientApp::SetClientFactory(&zun::Client::Create);
 
     int status = 0;
     {

@@ -3,6 +3,7 @@
 #include "libs/constants/Language.h"
 #include "libs/constants/ModeGame.h"
 #include "libs/framework/clientapp/ClientApp.h"
+#include "libs/framework/clientapp/LogicThreadLoop.h"
 #include "libs/hal/paths/SystemPaths.h"
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/etrendercore/KVRRenderer.h"
@@ -44,6 +45,13 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     m_pModeGame = ModeGame::TIDEMARK;
     ZUN_ASSERT_MSG(m_pMyThis == nullptr, "m_pMyThis == nullptr");
     m_pMyThis = this;
+}
+
+vmk::unique_ptr<GameClientInterface> Client::Create(ClientApp& application)
+{
+    auto pClient = vmk::make_unique<Client>(&application);
+    pClient->SetLogicLoop(&LogicThreadLoop::Get());
+    return pClient;
 }
 
 Client::~Client()

@@ -99,6 +99,10 @@ public:
     explicit Client(ClientApp* pApplication, ClientServices services = {});
     ~Client() override;
 
+    // The client application's factory: a client with the null services,
+    // pacing the application's logic loop.
+    static vmk::unique_ptr<GameClientInterface> Create(ClientApp& application);
+
     // The one client of the process, or null.
     static Client* m_pMyThis;
 
