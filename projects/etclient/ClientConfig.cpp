@@ -185,6 +185,8 @@ void Client::UpdateConfig()
             return;
         }
         if (live || overridden) {
+            tidemark::ConfigDocumentLogWarning("The game configuration could not be loaded from %.*s.", MAX_QUOTED,
+                                               overridden ? m_configUrlOverride.c_str() : BUILTIN_CONFIG_URL.data());
             m_state = CLIENT_STATE_ERROR;
             return;
         }
@@ -215,7 +217,12 @@ void Client::OnConfigFetched()
 
 void Client::ApplyWithoutDocument()
 {
-    m_state = ApplyConfig() ? CLIENT_STATE_LOADING : CLIENT_STATE_ERROR;
+    if (ApplyConfig()) {
+        m_state = CLIENT_STATE_LOADING;
+    } else {
+        tidemark::ConfigDocumentLogWarning("The content archives could not be opened; the client stops here.");
+        m_state = CLIENT_STATE_ERROR;
+    }
 }
 
 void Client::ReadConfigParams()
