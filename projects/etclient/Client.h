@@ -141,7 +141,7 @@ public:
     bool StartArchiveLoader();
     vmk::string BuildWebUrl(std::string_view subdomain, bool secure) const;
     // "%s://%s:%i/jav_config.ws"; empty when the port is out of range.
-    static vmk::string BuildConfigUrl(std::string_view scheme, std::string_view host, int32_t port);
+    static vmk::string BuildConfigUrl(std::string_view scheme, std::string_view host, int64_t port);
     // Whether an address may be fetched for the configuration: https always,
     // http only to a loopback host or outside the live environment.
     static bool IsConfigUrlAllowed(std::string_view url, bool live);

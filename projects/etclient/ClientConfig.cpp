@@ -102,14 +102,14 @@ bool IsLoopbackHost(std::string_view host)
 
 } // namespace
 
-vmk::string Client::BuildConfigUrl(std::string_view scheme, std::string_view host, int32_t port)
+vmk::string Client::BuildConfigUrl(std::string_view scheme, std::string_view host, int64_t port)
 {
     if (port <= 0 || port > MAX_PORT || host.empty()) {
         return {};
     }
     char buffer[512];
     const int length = snprintf(buffer, sizeof(buffer), "%.*s://%.*s:%i/jav_config.ws", static_cast<int>(scheme.size()),
-                                scheme.data(), static_cast<int>(host.size()), host.data(), port);
+                                scheme.data(), static_cast<int>(host.size()), host.data(), static_cast<int>(port));
     if (length < 0 || static_cast<size_t>(length) >= sizeof(buffer)) {
         return {};
     }
@@ -164,7 +164,7 @@ void Client::UpdateConfig()
         if (live || overridden) {
             StartConfigRequest(overridden ? std::string_view(m_configUrlOverride) : BUILTIN_CONFIG_URL);
         } else if (!loopback) {
-            StartConfigRequest(BuildConfigUrl("https", m_hostAddress, m_worldId + CONFIG_HTTPS_PORT_OFFSET));
+            StartConfigRequest(BuildConfigUrl("https", m_hostAddress, int64_t(m_worldId) + CONFIG_HTTPS_PORT_OFFSET));
         } else {
             m_configRequestStarted = false;
             if (m_environment == ENVIRONMENT_LOCAL) {
@@ -194,7 +194,7 @@ void Client::UpdateConfig()
             return;
         }
         m_fetchStage = FETCH_FALLBACK;
-        StartConfigRequest(BuildConfigUrl("http", m_hostAddress, m_worldId + CONFIG_HTTP_PORT_OFFSET));
+        StartConfigRequest(BuildConfigUrl("http", m_hostAddress, int64_t(m_worldId) + CONFIG_HTTP_PORT_OFFSET));
     }
     if (m_fetchStage == FETCH_FALLBACK) {
         const int32_t status = m_configRequestStarted ? UpdateConfigLoad() : CONFIG_FAILED;
@@ -339,8 +339,14 @@ bool Client::ApplyConfig()
         m_contentPort1 = LIVE_CONTENT_PORT_1;
         m_contentPort2 = LIVE_CONTENT_PORT_2;
     } else {
-        m_contentPort1 = m_worldId + CONTENT_PORT_OFFSET_1;
-        m_contentPort2 = m_worldId + CONTENT_PORT_OFFSET_2;
+        // A launch world id may be any number: a port past the last one is
+        // left invalid (0) rather than wrapped.
+        const auto port = [this](int32_t offset) {
+            const int64_t value = int64_t(m_worldId) + offset;
+            return value > 0 && value <= MAX_PORT ? static_cast<int32_t>(value) : 0;
+        };
+        m_contentPort1 = port(CONTENT_PORT_OFFSET_1);
+        m_contentPort2 = port(CONTENT_PORT_OFFSET_2);
     }
     // Without archives there is nothing to load: the client stops in the
     // error state rather than ending the process under the other threads.

@@ -214,11 +214,27 @@ TEST_F(ClientConfigTest, ContentPortsPastTheLastPortStopInTheErrorState)
 {
     // A launch world id whose content ports cannot exist: no loader, the
     // error state, and the process goes on.
-    m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
-    m_pClient->m_worldId = 30000;
-    m_pClient->Tick();
-    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_ERROR);
-    EXPECT_EQ(m_pClient->GetArchiveLoader(), nullptr);
+    for (int32_t worldId : {30000, 2147483647, -2147483647 - 1}) {
+        m_pClient->Quit();
+        m_pClient->Shutdown();
+        m_pClient = nullptr;
+        m_pClient = std::make_unique<Client>(nullptr);
+        m_pClient->SetDataFolder(zun::FilePath(m_folder.Path().c_str()));
+        m_pClient->Init(m_input);
+        m_pClient->m_hostAddress = "127.0.0.1";
+        m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
+        m_pClient->m_worldId = worldId;
+        m_pClient->Tick();
+        EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_ERROR) << worldId;
+        EXPECT_EQ(m_pClient->GetArchiveLoader(), nullptr) << worldId;
+    }
+    // And the document's addresses of such a world id are never made.
+    m_pClient->m_environment = 2;
+    m_pClient->m_hostAddress = "config.invalid";
+    m_pClient->m_worldId = 2147483647;
+    m_pClient->SetState(Client::CLIENT_STATE_CONFIG);
+    EXPECT_EQ(RunConfig().back(), Client::CLIENT_STATE_ERROR);
+    EXPECT_EQ(m_pClient->GetFetchStage(), Client::FETCH_FALLBACK);
 }
 
 struct FailureCase {
