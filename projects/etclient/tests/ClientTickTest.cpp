@@ -79,14 +79,12 @@ TEST_F(ClientTickTest, ConstructionAndInitSetTheStateAndTheGlobalClient)
 
 TEST_F(ClientTickTest, InitLoadsTheCommandHistory)
 {
-    RecordingServices services;
     m_pClient->Shutdown();
     m_pClient = nullptr;
-    m_pClient = std::make_unique<Client>(nullptr, services.Make());
+    m_pClient = std::make_unique<Client>(nullptr, m_services.Make());
     m_pClient->SetDataFolder(zun::FilePath(m_folder.Path().c_str()));
     m_pClient->Init(m_input);
-    EXPECT_TRUE(services.m_log.Has("history-commandhistory.txt"));
-    m_pClient->Shutdown();
+    EXPECT_TRUE(m_services.m_log.Has("history-commandhistory.txt"));
 }
 
 struct DispatchCase {
@@ -180,9 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ClientTickTest, TheNullLoadingStageReachesTheTitleScreen)
 {
-    RecordingServices services;
-    ClientServices nullStages = services.Make();
+    ClientServices nullStages = m_services.Make();
     nullStages.m_pStages = nullptr;
+    m_services.m_pStages = nullptr;
     m_pClient->Shutdown();
     m_pClient = nullptr;
     m_pClient = std::make_unique<Client>(nullptr, std::move(nullStages));
@@ -393,10 +391,9 @@ void LoopSleep(int64_t milliseconds)
 
 TEST_F(ClientTickTest, WhileLoadingAPassRunsOneTick)
 {
-    RecordingServices services;
     m_pClient->Shutdown();
     m_pClient = nullptr;
-    m_pClient = std::make_unique<PassClient>(nullptr, services.Make());
+    m_pClient = std::make_unique<PassClient>(nullptr, m_services.Make());
     m_pClient->SetDataFolder(zun::FilePath(m_folder.Path().c_str()));
     m_pClient->Init(m_input);
     zun::LogicThreadLoop loop(&LoopNowMs, &LoopNowNs, &LoopSleep);
