@@ -18,8 +18,10 @@
 #include "libs/game/kestrel5/config/SkyBoxType.h"
 #include "libs/game/kestrel5/config/WaterType.h"
 #include "libs/game/kestrel5/config/WorldAreaType.h"
+#include "libs/game/kestrel5/config/meltype/MapElementType.h"
 #include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
+#include "libs/vmk/pool/MakeUniquePool.h"
 
 namespace zun {
 
@@ -38,5 +40,7 @@ template class MakeSharedPool<game::HitmarkType, game::HitmarkType::POOL_CAPACIT
 template class MakeSharedPool<game::IDKType, game::IDKType::POOL_CAPACITY>;
 template class MakeSharedPool<game::InvType, game::InvType::POOL_CAPACITY>;
 template class MakeSharedPool<game::WorldAreaType, game::WorldAreaType::POOL_CAPACITY>;
+template class MakeSharedPool<game::MapElementType, game::MapElementType::POOL_CAPACITY>;
+template class MakeUniquePool<game::MapElementType::Polygon, game::MapElementType::Polygon::POOL_CAPACITY>;
 
 } // namespace zun

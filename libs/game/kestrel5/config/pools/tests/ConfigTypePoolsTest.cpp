@@ -15,8 +15,10 @@
 #include "libs/game/kestrel5/config/SkyBoxType.h"
 #include "libs/game/kestrel5/config/WaterType.h"
 #include "libs/game/kestrel5/config/WorldAreaType.h"
+#include "libs/game/kestrel5/config/meltype/MapElementType.h"
 #include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
+#include "libs/vmk/pool/MakeUniquePool.h"
 #include "libs/vmk/pool/SharedUniquePool.h"
 
 #include <gtest/gtest.h>
@@ -53,13 +55,13 @@ std::vector<PoolCase> ConfigPools()
         CaseOf<game::VarBitType>("VarBitType"),       CaseOf<game::BASType>("BASType"),
         CaseOf<game::EffectAnimType>("EffectAnimType"), CaseOf<game::HitmarkType>("HitmarkType"),
         CaseOf<game::IDKType>("IDKType"),             CaseOf<game::InvType>("InvType"),
-        CaseOf<game::WorldAreaType>("WorldAreaType"),
+        CaseOf<game::WorldAreaType>("WorldAreaType"), CaseOf<game::MapElementType>("MapElementType"),
     };
 }
 
 TEST(ConfigTypePools, RegisteredOnceBeforeMainWithTheirCapacities)
 {
-    const std::vector<int32_t> capacities = {64, 128, 128, 32, 32, 32, 16, 16, 8192, 96, 256, 32, 32, 32, 1024};
+    const std::vector<int32_t> capacities = {64, 128, 128, 32, 32, 32, 16, 16, 8192, 96, 256, 32, 32, 32, 1024, 2048};
     const std::vector<PoolCase> pools = ConfigPools();
     ASSERT_EQ(pools.size(), capacities.size());
     for (size_t i = 0; i < pools.size(); ++i) {
@@ -89,6 +91,24 @@ TEST(ConfigTypePools, RegisteredOnceBeforeMainWithTheirCapacities)
         EXPECT_EQ(info.m_slotInUse.size(), uint64_t(pool.capacity)) << pool.typeName;
     }
     EXPECT_GT(SharedUniquePool::GetStorageBytes(), int64_t(8192 * sizeof(game::VarBitType)));
+}
+
+// The map elements' polygons come from a unique pool of 256 of their own.
+TEST(ConfigTypePools, ThePolygonPoolIsRegisteredBeforeMain)
+{
+    int registrations = 0;
+    for (uint64_t k = 0; k < SharedUniquePool::GetUniquePoolCount(); ++k) {
+        const std::string name(SharedUniquePool::GetUniquePoolName(k).c_str());
+        if (name.find("T = zun::game::MapElementType::Polygon;") != std::string::npos) {
+            EXPECT_NE(name.find("CAPACITY = 256]"), std::string::npos) << name;
+            ++registrations;
+        }
+    }
+    EXPECT_EQ(registrations, 1);
+    SharedPoolInfo info;
+    zun::MakeUniquePool<game::MapElementType::Polygon, 256>::GetUniquePoolInfo(info, true);
+    EXPECT_EQ(info.m_capacity, 256);
+    EXPECT_EQ(info.m_numInPool, 0);
 }
 
 TEST(ConfigTypePools, RecordsGoBackAndTheShutdownCheckPasses)
