@@ -11,6 +11,7 @@
 
 #include "libs/tidemark/etrendercore/KVRPix2D.h"
 #include "libs/tidemark/quorl3/graphics/PixToolkit.h"
+#include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
 
 #include <cstdint>
 
@@ -30,6 +31,9 @@ public:
 
     Pix2D& GetPix2D() override { return m_pix2D; }
     KVRPix2D& GetKVRPix2D() { return m_pix2D; }
+    // Until the render bridge's rasteriser takes its place, an unbound
+    // software one: the scene draws nothing.
+    Rasteriser3D& GetRasteriser3D() override { return m_rasteriser3D; }
     // Stores the canvas size and binds the 2D surface to a cleared canvas of
     // that size (raised to the minimum size).
     void SetCanvasSize(int32_t width, int32_t height) override;
@@ -66,6 +70,7 @@ private:
     void RecomputeCanvasSize();
 
     KVRPix2D m_pix2D;
+    SoftwareRasteriser3D m_rasteriser3D;
     int32_t m_canvasWidth = 0;
     int32_t m_canvasHeight = 0;
     int32_t m_minimumWidth = 0;

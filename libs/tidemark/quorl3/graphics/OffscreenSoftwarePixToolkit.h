@@ -1,15 +1,16 @@
 #pragma once
-// The off-screen drawing toolkit: a software Pix2D that draws into pixel
-// arrays of the caller's size, for images the client renders for itself
-// (the world map's squares). Constructed bound to nothing; each
-// SetCanvasSize makes a new zeroed array and binds the surface to it. The
-// surface holds the only reference, so the caller keeps the array alive by
-// taking a reference of its own (GetPix2D().GetSharedPixels()) before it
-// asks for another size. It has no screen: region invalidation and frame
+// The off-screen drawing toolkit: a software Pix2D and a software 3D
+// rasteriser that draw into pixel arrays of the caller's size, for images
+// the client renders for itself (the world map's squares, object pictures).
+// Constructed bound to nothing; each SetCanvasSize makes a new zeroed array
+// and binds both to it. They hold the only references, so the caller keeps
+// the array alive by taking a reference of its own
+// (GetPix2D().GetSharedPixels()) before it asks for another size. It has no screen: region invalidation and frame
 // hand-off are errors of the caller.
 
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/PixToolkit.h"
+#include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
 
 namespace zun::tidemark {
 
@@ -24,6 +25,8 @@ public:
     ~OffscreenSoftwarePixToolkit() override;
 
     Pix2D& GetPix2D() override { return m_pix2D; }
+    Rasteriser3D& GetRasteriser3D() override { return m_rasteriser3D; }
+    SoftwareRasteriser3D& GetSoftwareRasteriser3D() { return m_rasteriser3D; }
     // A product of 0 binds no pixels.
     void SetCanvasSize(int32_t width, int32_t height) override;
     [[noreturn]] void InvalidateRegion(int32_t x, int32_t y, int32_t width, int32_t height) override;
@@ -33,6 +36,7 @@ public:
 
 private:
     Pix2D m_pix2D;
+    SoftwareRasteriser3D m_rasteriser3D;
 };
 
 } // namespace zun::tidemark

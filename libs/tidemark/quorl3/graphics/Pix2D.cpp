@@ -1,6 +1,7 @@
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 
 #include "libs/tidemark/quorl3/graphics/IndexedSprite.h"
+#include "libs/tidemark/quorl3/graphics/PixelBlend.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/tidemark/quorl3/graphics/Trig.h"
 #include "libs/vmk/Assert.h"
@@ -16,49 +17,9 @@ namespace {
 
 constexpr uint32_t PIX2D_OPAQUE = 0xFF000000u;
 
-// v / 255 rounded, exact for 0 <= v <= 255 x 255.
-inline uint32_t Pix2DDiv255(uint32_t v)
-{
-    v += 128;
-    return (v + (v >> 8)) >> 8;
-}
-
 inline int32_t Pix2DClampAlpha(int32_t alpha)
 {
     return alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
-}
-
-// The alpha a pixel stands for: its top byte, or opaque for a non-zero
-// pixel whose top byte is 0.
-inline uint32_t Pix2DPixelAlpha(uint32_t pixel)
-{
-    const uint32_t alpha = pixel >> 24;
-    return alpha != 0 ? alpha : (pixel != 0 ? 255 : 0);
-}
-
-// `rgb` at opacity `alpha` (1..254) over `destination`.
-inline uint32_t Pix2DCompose(uint32_t destination, uint32_t rgb, uint32_t alpha)
-{
-    rgb &= 0xFFFFFF;
-    if (destination == 0) {
-        return (alpha << 24) | rgb;
-    }
-    const uint32_t inverse = 255 - alpha;
-    const uint32_t destinationAlpha = Pix2DPixelAlpha(destination);
-    if (destinationAlpha == 255) {
-        const uint32_t red = Pix2DDiv255(((rgb >> 16) & 0xFF) * alpha + ((destination >> 16) & 0xFF) * inverse);
-        const uint32_t green = Pix2DDiv255(((rgb >> 8) & 0xFF) * alpha + ((destination >> 8) & 0xFF) * inverse);
-        const uint32_t blue = Pix2DDiv255((rgb & 0xFF) * alpha + (destination & 0xFF) * inverse);
-        return PIX2D_OPAQUE | (red << 16) | (green << 8) | blue;
-    }
-    // Both partly transparent: the colours weigh by how much each shows.
-    const uint32_t below = Pix2DDiv255(destinationAlpha * inverse);
-    const uint32_t outAlpha = alpha + below;
-    auto channel = [&](uint32_t shift) {
-        const uint32_t value = ((rgb >> shift) & 0xFF) * alpha + ((destination >> shift) & 0xFF) * below;
-        return (value + outAlpha / 2) / outAlpha;
-    };
-    return (outAlpha << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
 }
 
 // Writes `colour` at `alpha` (already 0..255) into one pixel.
@@ -67,7 +28,7 @@ inline void Pix2DPut(uint32_t& pixel, uint32_t colour, uint32_t alpha)
     if (alpha >= 255) {
         pixel = colour | PIX2D_OPAQUE;
     } else if (alpha != 0) {
-        pixel = Pix2DCompose(pixel, colour, alpha);
+        pixel = BlendCompose(pixel, colour, alpha);
     }
 }
 
@@ -256,7 +217,7 @@ void Pix2D::FillArea(const ClipRect& area, uint32_t colour, int32_t alpha)
     for (int32_t row = area.top; row < area.bottom; ++row) {
         uint32_t* pPixel = m_pData + uint64_t(row) * m_width + area.left;
         for (uint32_t i = 0; i < width; ++i) {
-            pPixel[i] = Pix2DCompose(pPixel[i], colour, uint32_t(alpha));
+            pPixel[i] = BlendCompose(pPixel[i], colour, uint32_t(alpha));
         }
     }
 }
@@ -389,7 +350,7 @@ void Pix2D::FillRectPattern(int32_t x, int32_t y, int32_t width, int32_t height,
             if (alpha == 255 || pPixel[column] == 0) {
                 pPixel[column] = colour;
             } else {
-                pPixel[column] = Pix2DCompose(pPixel[column], colour, alpha);
+                pPixel[column] = BlendCompose(pPixel[column], colour, alpha);
             }
         }
     }
@@ -642,7 +603,7 @@ void Pix2D::DrawSpriteBlended(const Sprite32& sprite, int32_t x, int32_t y, int3
         for (int32_t i = 0; i < area.right - area.left; ++i) {
             const uint32_t pixel = pIn[i];
             if (pixel != 0) {
-                Pix2DPut(pOut[i], pixel & 0xFFFFFF, Pix2DDiv255(Pix2DPixelAlpha(pixel) * uint32_t(alpha)));
+                Pix2DPut(pOut[i], pixel & 0xFFFFFF, BlendDiv255(BlendPixelAlpha(pixel) * uint32_t(alpha)));
             }
         }
     }
@@ -747,7 +708,7 @@ void Pix2D::DrawScaled(const Sprite32& sprite, int32_t x, int32_t y, int32_t wid
                     if (alpha >= 255) {
                         pOut[column] = pixel | PIX2D_OPAQUE;
                     } else {
-                        Pix2DPut(pOut[column], pixel & 0xFFFFFF, Pix2DDiv255(Pix2DPixelAlpha(pixel) * uint32_t(alpha)));
+                        Pix2DPut(pOut[column], pixel & 0xFFFFFF, BlendDiv255(BlendPixelAlpha(pixel) * uint32_t(alpha)));
                     }
                 }
             }
@@ -1006,7 +967,7 @@ void Pix2D::DrawCoverage(const uint8_t* pCoverage, int32_t maskWidth, int32_t ma
             if (coverage == 255 && alpha == 255) {
                 pOut[i] = opaque;
             } else if (coverage != 0) {
-                Pix2DPut(pOut[i], colour, Pix2DDiv255(coverage * uint32_t(alpha)));
+                Pix2DPut(pOut[i], colour, BlendDiv255(coverage * uint32_t(alpha)));
             }
         }
     }

@@ -10,12 +10,15 @@
 namespace zun::tidemark {
 
 class Pix2D;
+class Rasteriser3D;
 
 class PixToolkit {
 public:
     virtual ~PixToolkit() = default;
 
     virtual Pix2D& GetPix2D() = 0;
+    // The 3D rasteriser over the same canvas.
+    virtual Rasteriser3D& GetRasteriser3D() = 0;
     // The canvas size: the on-screen toolkit stores it, the off-screen one
     // makes new pixels of that size to draw into.
     virtual void SetCanvasSize(int32_t width, int32_t height) = 0;

@@ -15,8 +15,9 @@ TEST(OffscreenSoftwarePixToolkitTest, EachSizeBindsNewZeroedPixelsThatTheSurface
     EXPECT_EQ(toolkit.GetPix2D().GetPixels(), nullptr);
 
     toolkit.SetCanvasSize(16, 8);
-    // Nobody else holds the pixels: the surface's own reference keeps them.
-    EXPECT_EQ(toolkit.GetPix2D().GetSharedPixels().use_count(), 1);
+    // Nobody else holds the pixels: the surface's and the rasteriser's
+    // references keep them.
+    EXPECT_EQ(toolkit.GetPix2D().GetSharedPixels().use_count(), 2);
     toolkit.GetPix2D().FillRect(0, 0, 16, 8, 0x123456);
     EXPECT_EQ(toolkit.GetPix2D().GetPixel(15, 7), 0xFF123456u);
 

@@ -1,0 +1,268 @@
+#include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
+
+#include "libs/tidemark/quorl3/graphics/PixelBlend.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
+
+namespace zun::tidemark {
+
+namespace {
+
+constexpr uint32_t SR3D_OPAQUE = 0xFF000000u;
+
+inline int64_t Sr3dFloorDiv(int64_t numerator, int64_t denominator)
+{
+    int64_t quotient = numerator / denominator;
+    if ((numerator % denominator != 0) && ((numerator < 0) != (denominator < 0))) {
+        --quotient;
+    }
+    return quotient;
+}
+
+inline int64_t Sr3dCeilDiv(int64_t numerator, int64_t denominator)
+{
+    return -Sr3dFloorDiv(-numerator, denominator);
+}
+
+// One edge a -> b in doubled coordinates (pixel centres at odd values, so
+// every test is exact in integers): E(X, Y) = dx (Y - ay) - dy (X - ax) is
+// positive inside. Centres on the edge count for top and left edges only.
+struct Sr3dEdge {
+    int64_t m_ax;
+    int64_t m_ay;
+    int64_t m_dx;
+    int64_t m_dy;
+    int64_t m_bias;
+
+    Sr3dEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by)
+        : m_ax(ax), m_ay(ay), m_dx(bx - ax), m_dy(by - ay)
+    {
+        const bool topLeft = m_dy < 0 || (m_dy == 0 && m_dx > 0);
+        m_bias = topLeft ? 0 : -1;
+    }
+
+    int64_t At(int64_t x, int64_t y) const { return m_dx * (y - m_ay) - m_dy * (x - m_ax); }
+
+    // Narrows the pixel columns [lo, hi] of the row at doubled centre y to
+    // those inside this edge; false when none are.
+    bool Narrow(int64_t y, int64_t& lo, int64_t& hi) const
+    {
+        const int64_t c = m_dx * (y - m_ay) + m_dy * m_ax + m_bias;
+        if (m_dy == 0) {
+            return c >= 0;
+        }
+        if (m_dy < 0) {
+            // -dy X >= -c: X >= ceil(c / dy), X = 2 px + 1.
+            const int64_t minX = Sr3dCeilDiv(-c, -m_dy);
+            lo = std::max(lo, Sr3dCeilDiv(minX - 1, 2));
+        } else {
+            const int64_t maxX = Sr3dFloorDiv(c, m_dy);
+            hi = std::min(hi, Sr3dFloorDiv(maxX - 1, 2));
+        }
+        return lo <= hi;
+    }
+};
+
+inline uint32_t Sr3dChannel(double value)
+{
+    if (!(value > 0.0)) {
+        return 0;
+    }
+    return value >= 255.0 ? 255u : uint32_t(value + 0.5);
+}
+
+// Texel coordinates far beyond any texture wrap the same way once brought
+// into int range; this keeps the conversion defined.
+inline int32_t Sr3dTexel(double value)
+{
+    const double floored = std::floor(value);
+    if (!(floored > -1073741824.0 && floored < 1073741824.0)) {
+        return 0;
+    }
+    return int32_t(floored);
+}
+
+} // namespace
+
+SoftwareRasteriser3D::~SoftwareRasteriser3D()
+{
+    SetTarget(SharedPixels(), 0, 0);
+}
+
+void SoftwareRasteriser3D::SetTarget(SharedPixels pixels, int32_t width, int32_t height)
+{
+    if (!pixels || width <= 0 || height <= 0 || pixels->size() < uint64_t(width) * uint64_t(height)) {
+        m_pixels = SharedPixels();
+        m_pData = nullptr;
+        m_rowStarts = PixelArray();
+        ResetForTarget(0, 0);
+        return;
+    }
+    m_pixels = std::move(pixels);
+    m_pData = m_pixels->data();
+    if (m_rowStarts.size() < uint64_t(height)) {
+        m_rowStarts.Resize(uint64_t(height), PixelArray::ALLOW_REALLOCATION);
+    }
+    for (int32_t row = 0; row < height; ++row) {
+        m_rowStarts[row] = uint32_t(row) * uint32_t(width);
+    }
+    ResetForTarget(width, height);
+}
+
+void SoftwareRasteriser3D::FillTriangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                        uint32_t colour, uint8_t opacity)
+{
+    RasterTriangle triangle;
+    const int32_t xs[3] = {x0, x1, x2};
+    const int32_t ys[3] = {y0, y1, y2};
+    for (int corner = 0; corner < 3; ++corner) {
+        triangle.m_corners[corner].m_x = xs[corner];
+        triangle.m_corners[corner].m_y = ys[corner];
+        triangle.m_corners[corner].m_colour = colour;
+    }
+    triangle.m_opacity = opacity;
+    DrawTriangle(triangle);
+}
+
+void SoftwareRasteriser3D::DrawTriangle(const RasterTriangle& triangle)
+{
+    if (m_pData == nullptr || m_clipLeft >= m_clipRight || m_clipTop >= m_clipBottom) {
+        return;
+    }
+    const uint32_t opacity = m_blending ? triangle.m_opacity : 255u;
+    if (opacity == 0) {
+        return;
+    }
+    const RasterVertex* corners[3] = {&triangle.m_corners[0], &triangle.m_corners[1], &triangle.m_corners[2]};
+    for (const RasterVertex* pCorner : corners) {
+        if (pCorner->m_x < -GUARD_BAND || pCorner->m_x > GUARD_BAND || pCorner->m_y < -GUARD_BAND ||
+            pCorner->m_y > GUARD_BAND) {
+            return;
+        }
+    }
+    int64_t xs[3];
+    int64_t ys[3];
+    for (int corner = 0; corner < 3; ++corner) {
+        xs[corner] = int64_t(corners[corner]->m_x) * 2;
+        ys[corner] = int64_t(corners[corner]->m_y) * 2;
+    }
+    int64_t area = (xs[1] - xs[0]) * (ys[2] - ys[0]) - (ys[1] - ys[0]) * (xs[2] - xs[0]);
+    if (area == 0) {
+        return;
+    }
+    if (area < 0) {
+        std::swap(corners[1], corners[2]);
+        std::swap(xs[1], xs[2]);
+        std::swap(ys[1], ys[2]);
+        area = -area;
+    }
+    // Edge i is opposite corner i: its function is that corner's weight.
+    const Sr3dEdge edges[3] = {Sr3dEdge(xs[1], ys[1], xs[2], ys[2]), Sr3dEdge(xs[2], ys[2], xs[0], ys[0]),
+                               Sr3dEdge(xs[0], ys[0], xs[1], ys[1])};
+
+    const int64_t minY = std::min({ys[0], ys[1], ys[2]});
+    const int64_t maxY = std::max({ys[0], ys[1], ys[2]});
+    const int64_t firstRow = std::max<int64_t>(m_clipTop, Sr3dCeilDiv(minY - 1, 2));
+    const int64_t lastRow = std::min<int64_t>(m_clipBottom - 1, Sr3dFloorDiv(maxY - 1, 2));
+    if (firstRow > lastRow) {
+        return;
+    }
+
+    // What the face carries, per corner: colour channels, and with a texture
+    // u/w, v/w and 1/w (w the depth; 1 when a corner is not in front, which
+    // maps affinely rather than dividing by it).
+    int32_t textureSize = 0;
+    bool textureOpaque = true;
+    const uint32_t* pTexels = nullptr;
+    if (triangle.m_texture >= 0 && m_pTextures != nullptr) {
+        pTexels = m_pTextures->GetTexels(triangle.m_texture, textureSize, textureOpaque);
+        if (textureSize <= 0 || (textureSize & (textureSize - 1)) != 0) {
+            pTexels = nullptr;
+        }
+    }
+    const bool perspective = corners[0]->m_depth > 0 && corners[1]->m_depth > 0 && corners[2]->m_depth > 0;
+    constexpr int ATTRIBUTES = 6;
+    double values[3][ATTRIBUTES];
+    for (int corner = 0; corner < 3; ++corner) {
+        const RasterVertex& vertex = *corners[corner];
+        const double inverseDepth = perspective ? 1.0 / double(vertex.m_depth) : 1.0;
+        values[corner][0] = double((vertex.m_colour >> 16) & 0xFF);
+        values[corner][1] = double((vertex.m_colour >> 8) & 0xFF);
+        values[corner][2] = double(vertex.m_colour & 0xFF);
+        values[corner][3] = double(vertex.m_u) * inverseDepth;
+        values[corner][4] = double(vertex.m_v) * inverseDepth;
+        values[corner][5] = inverseDepth;
+    }
+    const int attributeCount = pTexels != nullptr ? 6 : 3;
+    // Attribute steps per pixel column: a weight changes by -2 dy / area.
+    double steps[ATTRIBUTES] = {};
+    for (int a = 0; a < attributeCount; ++a) {
+        for (int corner = 0; corner < 3; ++corner) {
+            steps[a] += values[corner][a] * double(-2 * edges[corner].m_dy);
+        }
+        steps[a] /= double(area);
+    }
+    const bool flat = pTexels == nullptr && corners[0]->m_colour == corners[1]->m_colour &&
+                      corners[1]->m_colour == corners[2]->m_colour;
+    const uint32_t flatColour = corners[0]->m_colour & 0xFFFFFF;
+    const int32_t textureMask = textureSize - 1;
+    const int32_t textureShift = pTexels != nullptr ? std::countr_zero(uint32_t(textureSize)) : 0;
+
+    for (int64_t row = firstRow; row <= lastRow; ++row) {
+        const int64_t y = row * 2 + 1;
+        int64_t lo = m_clipLeft;
+        int64_t hi = m_clipRight - 1;
+        if (!edges[0].Narrow(y, lo, hi) || !edges[1].Narrow(y, lo, hi) || !edges[2].Narrow(y, lo, hi)) {
+            continue;
+        }
+        uint32_t* pRow = m_pData + m_rowStarts[row];
+        if (flat) {
+            if (opacity >= 255) {
+                std::fill(pRow + lo, pRow + hi + 1, flatColour | SR3D_OPAQUE);
+            } else {
+                for (int64_t column = lo; column <= hi; ++column) {
+                    pRow[column] = BlendCompose(pRow[column], flatColour, opacity);
+                }
+            }
+            continue;
+        }
+        double current[ATTRIBUTES] = {};
+        const int64_t x = lo * 2 + 1;
+        for (int corner = 0; corner < 3; ++corner) {
+            const double weight = double(edges[corner].At(x, y)) / double(area);
+            for (int a = 0; a < attributeCount; ++a) {
+                current[a] += values[corner][a] * weight;
+            }
+        }
+        for (int64_t column = lo; column <= hi; ++column) {
+            uint32_t red = Sr3dChannel(current[0]);
+            uint32_t green = Sr3dChannel(current[1]);
+            uint32_t blue = Sr3dChannel(current[2]);
+            bool draw = true;
+            if (pTexels != nullptr) {
+                const double depth = 1.0 / current[5];
+                const int32_t u = Sr3dTexel(current[3] * depth) & textureMask;
+                const int32_t v = Sr3dTexel(current[4] * depth) & textureMask;
+                const uint32_t texel = pTexels[(v << textureShift) + u];
+                if (texel == 0 && !textureOpaque) {
+                    draw = false;
+                }
+                red = BlendDiv255(((texel >> 16) & 0xFF) * red);
+                green = BlendDiv255(((texel >> 8) & 0xFF) * green);
+                blue = BlendDiv255((texel & 0xFF) * blue);
+            }
+            if (draw) {
+                const uint32_t colour = (red << 16) | (green << 8) | blue;
+                pRow[column] = opacity >= 255 ? (colour | SR3D_OPAQUE) : BlendCompose(pRow[column], colour, opacity);
+            }
+            for (int a = 0; a < attributeCount; ++a) {
+                current[a] += steps[a];
+            }
+        }
+    }
+}
+
+} // namespace zun::tidemark
