@@ -1,9 +1,12 @@
 // This program makes no record: every pool below must have been registered
 // and given its storage before main by the pools unit alone.
 
+#include "libs/game/kestrel5/config/AchievementType.h"
 #include "libs/game/kestrel5/config/BASType.h"
 #include "libs/game/kestrel5/config/CursorType.h"
+#include "libs/game/kestrel5/config/DBTableType.h"
 #include "libs/game/kestrel5/config/EffectAnimType.h"
+#include "libs/game/kestrel5/config/EnumType.h"
 #include "libs/game/kestrel5/config/FloorOverlayType.h"
 #include "libs/game/kestrel5/config/FloorUnderlayType.h"
 #include "libs/game/kestrel5/config/HeadbarType.h"
@@ -12,6 +15,8 @@
 #include "libs/game/kestrel5/config/InvType.h"
 #include "libs/game/kestrel5/config/LightType.h"
 #include "libs/game/kestrel5/config/MSIType.h"
+#include "libs/game/kestrel5/config/ParamType.h"
+#include "libs/game/kestrel5/config/QuestType.h"
 #include "libs/game/kestrel5/config/SkyBoxType.h"
 #include "libs/game/kestrel5/config/WaterType.h"
 #include "libs/game/kestrel5/config/WorldAreaType.h"
@@ -56,12 +61,15 @@ std::vector<PoolCase> ConfigPools()
         CaseOf<game::EffectAnimType>("EffectAnimType"), CaseOf<game::HitmarkType>("HitmarkType"),
         CaseOf<game::IDKType>("IDKType"),             CaseOf<game::InvType>("InvType"),
         CaseOf<game::WorldAreaType>("WorldAreaType"), CaseOf<game::MapElementType>("MapElementType"),
+        CaseOf<game::AchievementType>("AchievementType"), CaseOf<game::DBTableType>("DBTableType"),
+        CaseOf<game::DBRowType>("DBRowType"),         CaseOf<game::EnumType>("EnumType"),
+        CaseOf<game::ParamType>("ParamType"),         CaseOf<game::QuestType>("QuestType"),
     };
 }
 
 TEST(ConfigTypePools, RegisteredOnceBeforeMainWithTheirCapacities)
 {
-    const std::vector<int32_t> capacities = {64, 128, 128, 32, 32, 32, 16, 16, 8192, 96, 256, 32, 32, 32, 1024, 2048};
+    const std::vector<int32_t> capacities = {64, 128, 128, 32, 32, 32, 16, 16, 8192, 96, 256, 32, 32, 32, 1024, 2048, 256, 4, 128, 128, 640, 320};
     const std::vector<PoolCase> pools = ConfigPools();
     ASSERT_EQ(pools.size(), capacities.size());
     for (size_t i = 0; i < pools.size(); ++i) {
