@@ -18,7 +18,7 @@ using zun::testcontent::RecordWriter;
 
 class AchievementTypeTest : public zun::game::testing_config::ConfigWarningsTest {};
 
-std::string Ints(const vmk::vector<int32_t>& values)
+std::string AchievementInts(const vmk::vector<int32_t>& values)
 {
     std::ostringstream text;
     text << "[";
@@ -30,14 +30,14 @@ std::string Ints(const vmk::vector<int32_t>& values)
 }
 
 // What PostDecode derives.
-std::string Derived(const AchievementType& r)
+std::string AchievementDerived(const AchievementType& r)
 {
-    return Ints(r.m_prereqsToCompletePerGroup) + " " + std::to_string(r.m_numPrereqGroupsToComplete) + " " +
-           Ints(r.m_reqsToCompletePerGroup) + " " + std::to_string(r.m_numReqGroupsToComplete) + " " +
-           Ints(r.m_numReqsPerGroup);
+    return AchievementInts(r.m_prereqsToCompletePerGroup) + " " + std::to_string(r.m_numPrereqGroupsToComplete) + " " +
+           AchievementInts(r.m_reqsToCompletePerGroup) + " " + std::to_string(r.m_numReqGroupsToComplete) + " " +
+           AchievementInts(r.m_numReqsPerGroup);
 }
 
-std::string Describe(const AchievementType& r)
+std::string DescribeAchievement(const AchievementType& r)
 {
     std::ostringstream text;
     text << "'" << r.m_text1 << "' '" << r.m_text7 << "' " << r.m_value3 << " " << r.m_value4 << " " << r.m_value5
@@ -51,22 +51,22 @@ std::string Describe(const AchievementType& r)
         for (const auto& group : r.m_prereqGroups[size_t(c)]) {
             text << "{";
             for (const auto& e : group) {
-                text << e.m_group << "," << Ints(e.m_values) << "," << e.m_param << ",'" << e.m_text << "',"
+                text << e.m_group << "," << AchievementInts(e.m_values) << "," << e.m_param << ",'" << e.m_text << "',"
                      << e.m_extra << ";";
             }
             text << "}";
         }
         text << " r" << c << ":";
         for (const auto& e : r.m_reqs[size_t(c)]) {
-            text << e.m_group << "," << Ints(e.m_values) << "," << e.m_param << ",'" << e.m_text << "'," << e.m_extra
+            text << e.m_group << "," << AchievementInts(e.m_values) << "," << e.m_param << ",'" << e.m_text << "'," << e.m_extra
                  << ";";
         }
     }
-    return text.str() + " " + Derived(r);
+    return text.str() + " " + AchievementDerived(r);
 }
 
 // Value-form requirements (opcode 15) in the given groups.
-RecordWriter& Requirements(RecordWriter& record, const std::vector<uint8_t>& groups)
+RecordWriter& AchievementRequirements(RecordWriter& record, const std::vector<uint8_t>& groups)
 {
     record.Op(15).Smart(uint32_t(groups.size()));
     for (uint8_t group : groups) {
@@ -85,13 +85,13 @@ TEST_F(AchievementTypeTest, PostDecodeFillsWhatTheDataLeavesOut)
     std::vector<Case> cases;
     cases.push_back({"no conditions", RecordWriter(), "[ ] 0 [ 0 ] 1 [ 0 ]"});
     RecordWriter twoGroups;
-    Requirements(twoGroups, {0, 0, 1, 0, 1}).Op(30).Smart(2).Smart(0).Smart(0);
+    AchievementRequirements(twoGroups, {0, 0, 1, 0, 1}).Op(30).Smart(2).Smart(0).Smart(0);
     cases.push_back({"zeros stand for whole groups", twoGroups, "[ ] 0 [ 3 2 ] 2 [ 3 2 ]"});
     RecordWriter given;
-    Requirements(given, {0, 1, 1, 5}).Op(30).Smart(2).Smart(1).Smart(0).Op(31).U8(1);
+    AchievementRequirements(given, {0, 1, 1, 5}).Op(30).Smart(2).Smart(1).Smart(0).Op(31).U8(1);
     cases.push_back({"given values stay; group 5 is counted in none", given, "[ ] 0 [ 1 2 ] 1 [ 1 2 ]"});
     RecordWriter single;
-    Requirements(single, {0, 1, 2}).Op(30).Smart(1).Smart(0);
+    AchievementRequirements(single, {0, 1, 2}).Op(30).Smart(1).Smart(0);
     cases.push_back({"a single 0 stays", single, "[ ] 0 [ 0 ] 1 [ 3 ]"});
     RecordWriter prereqs;
     prereqs.Op(11).Smart(2).U8(0).U16(1).U8(3).U16(2);
@@ -99,7 +99,7 @@ TEST_F(AchievementTypeTest, PostDecodeFillsWhatTheDataLeavesOut)
     for (const Case& c : cases) {
         const auto decoded = DecodeBytes<AchievementType>(c.record.Finish());
         EXPECT_EQ(decoded.status, DataStatus::READY) << c.name;
-        EXPECT_EQ(Derived(*decoded.record), c.derived) << c.name;
+        EXPECT_EQ(AchievementDerived(*decoded.record), c.derived) << c.name;
     }
     const auto decoded = DecodeBytes<AchievementType>(prereqs.Finish());
     EXPECT_EQ(decoded.record->m_prereqGroups[5].size(), 4u);
@@ -126,12 +126,12 @@ TEST_F(AchievementTypeTest, ConditionFormsAndRepeats)
     ASSERT_EQ(r.m_prereqGroups[1][0].size(), 1u);
     EXPECT_EQ(std::string(r.m_prereqGroups[1][0][0].m_text), "again");
     EXPECT_EQ(r.m_prereqGroups[0][0][0].m_param, 9);
-    EXPECT_EQ(Ints(r.m_prereqGroups[0][0][0].m_values), "[ 10 11 ]");
+    EXPECT_EQ(AchievementInts(r.m_prereqGroups[0][0][0].m_values), "[ 10 11 ]");
     EXPECT_EQ(r.m_prereqGroups[0][0][0].m_extra, -1);
     EXPECT_EQ(r.m_reqs[3][0].m_extra, 9);
     EXPECT_EQ(r.m_reqs[3][0].m_param, 8);
     EXPECT_EQ(r.m_reqs[6].size(), 1u);
-    EXPECT_EQ(Ints(r.m_prereqsToCompletePerGroup), "[ 4 5 ]");
+    EXPECT_EQ(AchievementInts(r.m_prereqsToCompletePerGroup), "[ 4 5 ]");
     EXPECT_EQ(r.m_numPrereqGroupsToComplete, 2);
     EXPECT_FALSE(r.m_flag19);
     EXPECT_EQ(r.m_values32[2], 3);
@@ -141,12 +141,12 @@ TEST_F(AchievementTypeTest, ACutRecordIsStillCompletedByPostDecode)
 {
     RecordWriter writer;
     writer.Op(1).String("Name").Op(4).BigSmart(-1).Op(12).Smart(1).U8(1).U8(2).String("t").Smart(1).U16(3);
-    Requirements(writer, {0, 1}).Op(20).Smart(1).U8(2).U16(4).Op(30).Smart(2).Smart(0).Smart(1);
+    AchievementRequirements(writer, {0, 1}).Op(20).Smart(1).U8(2).U16(4).Op(30).Smart(2).Smart(0).Smart(1);
     writer.Op(29).U8(1).Op(17).Op(2).U8(1).U8(1).String("x");
-    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<AchievementType>(writer, &Describe, Warnings());
+    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<AchievementType>(writer, &DescribeAchievement, Warnings());
     Warnings().clear();
     const auto cut = DecodeBytes<AchievementType>(writer.CutAt(3));
-    EXPECT_EQ(Derived(*cut.record), "[ ] 0 [ 0 ] 1 [ 0 ]");
+    EXPECT_EQ(AchievementDerived(*cut.record), "[ ] 0 [ 0 ] 1 [ 0 ]");
 }
 
 TEST_F(AchievementTypeTest, ListsLongerThanTheBytesAreRefused)

@@ -64,7 +64,7 @@ TEST_F(ParamAndEnumTypeTest, ParamFieldsOfTheFormat)
     EXPECT_TRUE(Warnings().empty());
 }
 
-std::string EntryText(const VarValue& value)
+std::string EnumEntryText(const VarValue& value)
 {
     if (value.IsEmpty()) {
         return "-";
@@ -75,14 +75,14 @@ std::string EntryText(const VarValue& value)
     return std::to_string(value.GetInt());
 }
 
-std::string Describe(const EnumType& r)
+std::string DescribeEnum(const EnumType& r)
 {
     std::ostringstream text;
     text << (r.m_keyType ? r.m_keyType->id : -1) << " " << (r.m_valueType ? r.m_valueType->id : -1) << " "
-         << EntryText(r.m_defaultInt) << " " << EntryText(r.m_defaultString) << " n" << r.m_entryCount << " {";
+         << EnumEntryText(r.m_defaultInt) << " " << EnumEntryText(r.m_defaultString) << " n" << r.m_entryCount << " {";
     std::vector<std::pair<int32_t, std::string>> sparse;
     for (const auto& [key, value] : r.m_entries) {
-        sparse.emplace_back(key.GetInt(), EntryText(value));
+        sparse.emplace_back(key.GetInt(), EnumEntryText(value));
     }
     std::sort(sparse.begin(), sparse.end());
     for (const auto& [key, value] : sparse) {
@@ -90,7 +90,7 @@ std::string Describe(const EnumType& r)
     }
     text << "} [";
     for (const VarValue& value : r.m_denseEntries) {
-        text << " " << EntryText(value);
+        text << " " << EnumEntryText(value);
     }
     text << " ]";
     return text.str();
@@ -125,7 +125,7 @@ TEST_F(ParamAndEnumTypeTest, EnumEntries)
     for (const Case& c : cases) {
         const auto decoded = DecodeBytes<EnumType>(c.record.Finish());
         EXPECT_EQ(decoded.status, DataStatus::READY) << c.name;
-        EXPECT_EQ(Describe(*decoded.record), c.expected) << c.name;
+        EXPECT_EQ(DescribeEnum(*decoded.record), c.expected) << c.name;
     }
     EXPECT_TRUE(Warnings().empty());
 }
@@ -148,7 +148,7 @@ TEST_F(ParamAndEnumTypeTest, EnumContentThatCannotHoldIsRefused)
         const auto decoded = DecodeBytes<EnumType>(bytes);
         EXPECT_EQ(decoded.status, DataStatus::MISSING) << c.name;
         EXPECT_EQ(Warnings().size(), 1u) << c.name;
-        EXPECT_EQ(Describe(*decoded.record), "-1 -1 1 - n0 {} [ ]") << c.name;
+        EXPECT_EQ(DescribeEnum(*decoded.record), "-1 -1 1 - n0 {} [ ]") << c.name;
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F(ParamAndEnumTypeTest, EnumCutAtEveryByteKeepsWholeOpcodesOnly)
     RecordWriter writer;
     writer.Op(1).U8(INT_CHAR).Op(3).String("dflt").Op(5).U16(2).I32(1).String("a").I32(2).String("b");
     writer.Op(8).U16(4).U16(2).U16(0).I32(5).U16(3).I32(6).Op(101).Smart(200);
-    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<EnumType>(writer, &Describe, Warnings());
+    zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<EnumType>(writer, &DescribeEnum, Warnings());
 }
 
 } // namespace

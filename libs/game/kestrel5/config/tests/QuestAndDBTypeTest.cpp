@@ -106,7 +106,7 @@ TEST_F(QuestAndDBTypeTest, QuestCutAtEveryByteKeepsWholeOpcodesOnly)
     zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<QuestType>(writer, &DescribeQuest, Warnings());
 }
 
-std::string ValueText(const VarValue& value)
+std::string DBValueText(const VarValue& value)
 {
     if (value.IsEmpty()) {
         return "-";
@@ -121,14 +121,14 @@ std::string ValueText(const VarValue& value)
 }
 
 template <class T>
-std::string Columns(const vmk::vector<vmk::vector<T>>& columns)
+std::string DBColumns(const vmk::vector<vmk::vector<T>>& columns)
 {
     std::ostringstream text;
     for (const auto& column : columns) {
         text << "[";
         for (const T& entry : column) {
             if constexpr (std::is_same_v<T, VarValue>) {
-                text << " " << ValueText(entry);
+                text << " " << DBValueText(entry);
             } else {
                 text << " " << (entry == nullptr ? -1 : entry->id);
             }
@@ -140,12 +140,12 @@ std::string Columns(const vmk::vector<vmk::vector<T>>& columns)
 
 std::string DescribeTable(const DBTableType& r)
 {
-    return Columns(r.m_columnTypes) + " defaults " + Columns(r.m_columnDefaults);
+    return DBColumns(r.m_columnTypes) + " defaults " + DBColumns(r.m_columnDefaults);
 }
 
 std::string DescribeRow(const DBRowType& r)
 {
-    return Columns(r.m_columnTypes) + " values " + Columns(r.m_columnValues) + " table " + std::to_string(r.m_tableId);
+    return DBColumns(r.m_columnTypes) + " values " + DBColumns(r.m_columnValues) + " table " + std::to_string(r.m_tableId);
 }
 
 // Type id 0: integer; 36: text; 49: long.

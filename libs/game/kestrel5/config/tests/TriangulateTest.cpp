@@ -19,12 +19,12 @@ namespace triangulate = zun::game::triangulate;
 
 __extension__ typedef __int128 Wide;
 
-Wide TurnOf(const PolygonPoint& p, const PolygonPoint& q, const PolygonPoint& r)
+Wide TriangleTurnOf(const PolygonPoint& p, const PolygonPoint& q, const PolygonPoint& r)
 {
     return (Wide(p.x) - r.x) * (Wide(q.y) - r.y) - (Wide(p.y) - r.y) * (Wide(q.x) - r.x);
 }
 
-Wide TwiceArea(const std::vector<PolygonPoint>& points)
+Wide OutlineTwiceArea(const std::vector<PolygonPoint>& points)
 {
     Wide sum = 0;
     for (size_t i = 0; i < points.size(); ++i) {
@@ -35,7 +35,7 @@ Wide TwiceArea(const std::vector<PolygonPoint>& points)
     return sum;
 }
 
-std::vector<uint32_t> Cut(const std::vector<PolygonPoint>& points, const char** pFailure = nullptr)
+std::vector<uint32_t> CutOutline(const std::vector<PolygonPoint>& points, const char** pFailure = nullptr)
 {
     vmk::vector<uint32_t> triangles{99};
     const char* failure = ConvertPolygon(points, triangles);
@@ -59,7 +59,7 @@ std::vector<uint32_t> RescanEveryCut(const std::vector<PolygonPoint>& points, bo
     for (uint32_t i = 0; i < points.size(); ++i) {
         list.push_back({points[i], i});
     }
-    const bool reverse = TwiceArea(points) < 0;
+    const bool reverse = OutlineTwiceArea(points) < 0;
     std::vector<uint32_t> out;
     failed = false;
     while (list.size() > 2) {
@@ -68,7 +68,7 @@ std::vector<uint32_t> RescanEveryCut(const std::vector<PolygonPoint>& points, bo
         for (size_t i = 0; i < m && !cut; ++i) {
             const size_t prev = i == 0 ? m - 1 : i - 1;
             const size_t next = i + 1 == m ? 0 : i + 1;
-            const Wide t = TurnOf(list[prev].point, list[i].point, list[next].point);
+            const Wide t = TriangleTurnOf(list[prev].point, list[i].point, list[next].point);
             if (reverse ? !(t < 0) : !(t > 0)) {
                 continue;
             }
@@ -78,9 +78,9 @@ std::vector<uint32_t> RescanEveryCut(const std::vector<PolygonPoint>& points, bo
                     continue;
                 }
                 const PolygonPoint& q = list[j].point;
-                const Wide a = TurnOf(q, list[prev].point, list[i].point);
-                const Wide b = TurnOf(q, list[i].point, list[next].point);
-                const Wide c = TurnOf(q, list[next].point, list[prev].point);
+                const Wide a = TriangleTurnOf(q, list[prev].point, list[i].point);
+                const Wide b = TriangleTurnOf(q, list[i].point, list[next].point);
+                const Wide c = TriangleTurnOf(q, list[next].point, list[prev].point);
                 blocked = (a < 0 && b < 0 && c < 0) || (a >= 0 && b >= 0 && c >= 0);
             }
             if (blocked) {
@@ -114,20 +114,20 @@ void ExpectSoundTriangles(const std::vector<PolygonPoint>& points, const std::ve
         const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
         ASSERT_TRUE(a < points.size() && b < points.size() && c < points.size()) << name;
         ASSERT_TRUE(a != b && b != c && a != c) << name;
-        const Wide turn = TurnOf(points[a], points[b], points[c]);
+        const Wide turn = TriangleTurnOf(points[a], points[b], points[c]);
         EXPECT_GT(turn, 0) << name << " triangle " << t / 3;
         sum += turn;
         for (uint32_t k = 0; k < points.size(); ++k) {
             if (k == a || k == b || k == c) {
                 continue;
             }
-            const bool inside = TurnOf(points[k], points[a], points[b]) > 0 &&
-                                TurnOf(points[k], points[b], points[c]) > 0 &&
-                                TurnOf(points[k], points[c], points[a]) > 0;
+            const bool inside = TriangleTurnOf(points[k], points[a], points[b]) > 0 &&
+                                TriangleTurnOf(points[k], points[b], points[c]) > 0 &&
+                                TriangleTurnOf(points[k], points[c], points[a]) > 0;
             EXPECT_FALSE(inside) << name << " point " << k << " in triangle " << t / 3;
         }
     }
-    const Wide area = TwiceArea(points);
+    const Wide area = OutlineTwiceArea(points);
     EXPECT_TRUE(sum == (area < 0 ? -area : area)) << name;
 }
 
@@ -149,7 +149,7 @@ TEST(Triangulate, SmallOutlinesGiveTheTrianglesOfTheFormat)
     };
     for (const Case& c : cases) {
         const char* failure = nullptr;
-        const std::vector<uint32_t> got = Cut(c.points, &failure);
+        const std::vector<uint32_t> got = CutOutline(c.points, &failure);
         EXPECT_EQ(failure, nullptr) << c.name;
         if (!c.triangles.empty()) {
             EXPECT_EQ(got, c.triangles) << c.name;
@@ -182,10 +182,10 @@ TEST(Triangulate, OutlinesThatCannotBeCutLeaveNoTriangles)
     };
     for (const Case& c : cases) {
         const char* failure = "not called";
-        const std::vector<uint32_t> got = Cut(c.points, &failure);
+        const std::vector<uint32_t> got = CutOutline(c.points, &failure);
         bool failed = false;
         const std::vector<uint32_t> reference =
-            c.points.size() >= 3 && c.points.front() != c.points.back() && TwiceArea(c.points) != 0
+            c.points.size() >= 3 && c.points.front() != c.points.back() && OutlineTwiceArea(c.points) != 0
                 ? RescanEveryCut(c.points, failed)
                 : std::vector<uint32_t>{};
         if (c.failure != nullptr) {
@@ -229,7 +229,7 @@ TEST(Triangulate, OutlinesBothWaysFromEveryStartGiveSoundTriangles)
                 const std::string name =
                     std::string(shape.name) + (reversed ? " reversed" : "") + " from " + std::to_string(start);
                 const char* failure = "not called";
-                const std::vector<uint32_t> triangles = Cut(rotated, &failure);
+                const std::vector<uint32_t> triangles = CutOutline(rotated, &failure);
                 ASSERT_EQ(failure, nullptr) << name << ": " << failure;
                 ExpectSoundTriangles(rotated, triangles, name);
                 bool failed = false;
@@ -246,9 +246,9 @@ TEST(Triangulate, CrescentHasMoreReflexThanConvexCorners)
     for (size_t i = 0; i < points.size(); ++i) {
         const PolygonPoint& prev = points[(i + points.size() - 1) % points.size()];
         const PolygonPoint& next = points[(i + 1) % points.size()];
-        reflex += TurnOf(prev, points[i], next) < 0 ? 1 : 0;
+        reflex += TriangleTurnOf(prev, points[i], next) < 0 ? 1 : 0;
     }
-    EXPECT_GT(TwiceArea(points), 0);
+    EXPECT_GT(OutlineTwiceArea(points), 0);
     EXPECT_GT(reflex * 2, int(points.size()));
 }
 
@@ -267,8 +267,8 @@ TEST(Triangulate, RandomOutlinesMatchARescanPerCut)
             points.push_back({coord(random), coord(random)});
         }
         const char* failure = "not called";
-        const std::vector<uint32_t> got = Cut(points, &failure);
-        if (points.front() == points.back() || TwiceArea(points) == 0) {
+        const std::vector<uint32_t> got = CutOutline(points, &failure);
+        if (points.front() == points.back() || OutlineTwiceArea(points) == 0) {
             EXPECT_NE(failure, nullptr) << round;
             continue;
         }
@@ -285,9 +285,9 @@ TEST(Triangulate, ExtremeCoordinatesAreExact)
     const int32_t lo = INT32_MIN;
     const int32_t hi = INT32_MAX;
     const std::vector<PolygonPoint> square = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}};
-    EXPECT_EQ(Cut(square), (std::vector<uint32_t>{3, 0, 1, 3, 1, 2}));
+    EXPECT_EQ(CutOutline(square), (std::vector<uint32_t>{3, 0, 1, 3, 1, 2}));
     const std::vector<PolygonPoint> star = outlines::Star(7, 1 << 30, 1 << 28);
-    const std::vector<uint32_t> triangles = Cut(star);
+    const std::vector<uint32_t> triangles = CutOutline(star);
     ExpectSoundTriangles(star, triangles, "wide star");
 }
 
