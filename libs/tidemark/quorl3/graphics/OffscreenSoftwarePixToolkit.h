@@ -11,6 +11,7 @@
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/PixToolkit.h"
 #include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
+#include "libs/tidemark/quorl3/graphics/SoftwareSceneDrawer.h"
 
 namespace zun::tidemark {
 
@@ -27,6 +28,8 @@ public:
     Pix2D& GetPix2D() override { return m_pix2D; }
     Rasteriser3D& GetRasteriser3D() override { return m_rasteriser3D; }
     SoftwareRasteriser3D& GetSoftwareRasteriser3D() { return m_rasteriser3D; }
+    // The scene drawer over the rasteriser, with its model drawer.
+    SoftwareSceneDrawer& GetSceneDrawer() { return m_sceneDrawer; }
     // A product of 0 binds no pixels.
     void SetCanvasSize(int32_t width, int32_t height) override;
     [[noreturn]] void InvalidateRegion(int32_t x, int32_t y, int32_t width, int32_t height) override;
@@ -37,6 +40,7 @@ public:
 private:
     Pix2D m_pix2D;
     SoftwareRasteriser3D m_rasteriser3D;
+    SoftwareSceneDrawer m_sceneDrawer{m_rasteriser3D};
 };
 
 } // namespace zun::tidemark

@@ -76,4 +76,22 @@ bool Rasteriser3D::NeedsXClip(int32_t x0, int32_t x1, int32_t x2) const
     return outside(x0) || outside(x1) || outside(x2);
 }
 
+bool Rasteriser3D::Contains(const RasterTriangle& triangle, int64_t x, int64_t y)
+{
+    int sign = 0;
+    for (int i = 0; i < 3; ++i) {
+        const RasterVertex& a = triangle.m_corners[i];
+        const RasterVertex& b = triangle.m_corners[(i + 1) % 3];
+        const int64_t side = (int64_t(b.m_x) - a.m_x) * (y - a.m_y) - (int64_t(b.m_y) - a.m_y) * (x - a.m_x);
+        if (side != 0) {
+            const int edgeSign = side > 0 ? 1 : -1;
+            if (sign != 0 && edgeSign != sign) {
+                return false;
+            }
+            sign = edgeSign;
+        }
+    }
+    return sign != 0;
+}
+
 } // namespace zun::tidemark

@@ -118,6 +118,9 @@ public:
 
     // Whether a corner's x lies outside the clip's columns.
     bool NeedsXClip(int32_t x0, int32_t x1, int32_t x2) const;
+    // Whether the screen point lies in the triangle, edges included (the
+    // pointer tests of picking).
+    static bool Contains(const RasterTriangle& triangle, int64_t x, int64_t y);
 
 protected:
     // A new target size: viewport, clip, stored clip and centre cover it.
