@@ -270,6 +270,53 @@ void DrawRaw(benchmark::State& state)
     frame.Context().GetImmediateContext().ApplyDefaultState(true);
 }
 
+// The GL a streamed draw needs at least: its own buffer (one per draw of
+// the frame, reused the next frame after the finish), its three vertices
+// written with glBufferSubData, the two attribute pointers set again for the
+// new buffer, and the draw. The fair baseline of the dynamic path, which
+// the resident-data draw above is not.
+void DrawStreamedRaw(benchmark::State& state)
+{
+    DrawFrame& frame = GetFrame();
+    if (!frame.IsReady()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const auto count = static_cast<size_t>(state.range(0));
+    std::vector<GLuint> buffers(count);
+    glGenBuffers(static_cast<GLsizei>(count), buffers.data());
+    for (GLuint buffer : buffers) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(TRIANGLE), nullptr, GL_DYNAMIC_DRAW);
+    }
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glUseProgram(frame.Program().GetNativeShaderProgram());
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    for (auto _ : state) {
+        for (size_t i = 0; i < count; ++i) {
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(TRIANGLE), TRIANGLE);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+            glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<const void*>(12));
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+        state.PauseTiming();
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(static_cast<GLsizei>(count), buffers.data());
+    frame.NextFrame();
+    frame.Context().GetImmediateContext().ApplyDefaultState(true);
+}
+
 // Counts GL calls, and the draws among them.
 class CallCounter final : public GLCallObserver {
 public:
@@ -350,5 +397,6 @@ BENCHMARK(DrawRaw)->Name("DrawVAO/base:gles")->Arg(1000)->Arg(10000)->Unit(bench
 // 12,288 records.
 BENCHMARK(DrawDynamic_Ours)->Name("DrawDynamic/ours")->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DrawRaw)->Name("DrawDynamic/base:gles")->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrawStreamedRaw)->Name("DrawDynamic/base:gles-streamed")->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecordedFrame_Ours)->Name("RecordedFrame/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

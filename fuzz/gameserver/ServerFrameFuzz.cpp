@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -52,36 +53,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     StreamSource source(pData + SEED_BYTES, size - SEED_BYTES);
     for (;;) {
         int32_t kind = -1;
-        CheckedPacket payload;
-        const FrameResult result = ReadServerFrame(source, inbound, kind, payload);
+        uint32_t length = 0;
+        // Storage of exactly the size asked for, so that a write past it
+        // shows under the address sanitizer.
+        std::unique_ptr<uint8_t[]> payload;
+        int asked = 0;
+        uint32_t askedLength = 0;
+        const FrameResult result = ReadServerFrame(source, inbound, kind, length, [&](uint32_t size) {
+            ++asked;
+            askedLength = size;
+            payload.reset(size == 0 ? nullptr : new uint8_t[size]);
+            return payload.get();
+        });
         if (result == FrameResult::ENDED) {
             break;
         }
         if (result == FrameResult::BAD_KIND) {
-            if (kind < ServerProt::NUM_PROT_IDS) {
+            if (kind < ServerProt::NUM_PROT_IDS || asked != 0) {
                 abort();
             }
             break;
         }
-        if (kind < 0 || kind >= ServerProt::NUM_PROT_IDS || payload.GetPos() != 0) {
+        if (kind < 0 || kind >= ServerProt::NUM_PROT_IDS || asked != 1 || askedLength != length) {
             abort();
         }
         const int8_t declared = ServerProt::GetSize(kind);
-        const uint64_t length = payload.GetSize();
-        const bool fits = declared >= 0 ? length == uint64_t(declared)
+        const bool fits = declared >= 0 ? length == uint32_t(declared)
                                         : length <= (declared == ServerProt::VAR_BYTE ? 0xFFu : 0xFFFFu);
         if (!fits) {
-            abort();
-        }
-        // The payload is whole: reading all of it succeeds, one byte more fails.
-        for (uint64_t i = 0; i < length; ++i) {
-            payload.GetUInt8();
-        }
-        if (payload.HasFailed()) {
-            abort();
-        }
-        payload.GetUInt8();
-        if (!payload.HasFailed()) {
             abort();
         }
     }

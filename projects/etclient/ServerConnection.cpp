@@ -40,6 +40,25 @@ private:
     BufferedSocket& m_socket;
 };
 
+// The reader's byte source: the socket, calling `publish` before a read that
+// needs more than the window holds.
+template <class PUBLISH>
+class PublishingSource {
+public:
+    PublishingSource(BufferedSocket& socket, const PUBLISH& publish) : m_socket(socket), m_publish(publish) {}
+    bool Read(void* pDestination, uint32_t length, int* pError)
+    {
+        if (length > m_socket.GetBufferedCount()) {
+            m_publish();
+        }
+        return m_socket.Read(pDestination, length, pError);
+    }
+
+private:
+    BufferedSocket& m_socket;
+    const PUBLISH& m_publish;
+};
+
 } // namespace
 
 struct ServerConnection::ClientMessageNode : ConnectionNode {
@@ -54,8 +73,23 @@ struct ServerConnection::ClientMessageNode : ConnectionNode {
 struct ServerConnection::ServerMessageNode : ConnectionNode {
     ServerMessageNode() : ConnectionNode(ConnectionNodeType::SERVER_MESSAGE) {}
     int32_t m_kind = -1;
+    // The payload; in a kept node, the buffer a received message gave back.
     CheckedPacket m_payload;
 };
+
+namespace {
+
+// Server message nodes the reader keeps for the next messages, and the
+// largest buffer a kept node may hold (a buffer is used again only for a
+// payload of its size; many kinds have a small fixed one). The pool grows to
+// what was in flight at once, up to these bounds: at most about 2 MB, after
+// a logic thread that fell 8192 messages behind. A smaller bound made the
+// reader free and allocate again after every such lag (bench_gameserver on
+// a loaded machine lags by 20000 and more).
+constexpr int32_t MESSAGE_NODES_KEPT = 8192;
+constexpr uint64_t KEPT_BUFFER_BYTES = 128;
+
+} // namespace
 
 ServerConnection::ServerConnection()
     : m_inbound(CONNECTION_ZERO_SEED)
@@ -82,8 +116,22 @@ void ServerConnection::Push(std::atomic<ConnectionNode*>& stack, ConnectionNode*
     } while (!stack.compare_exchange_weak(pHead, pNode));
 }
 
+void ServerConnection::PushChain(std::atomic<ConnectionNode*>& stack, ConnectionNode* pFirst,
+                                 ConnectionNode* pLast)
+{
+    ConnectionNode* pHead = stack.load();
+    do {
+        pLast->m_pNext = pHead;
+    } while (!stack.compare_exchange_weak(pHead, pFirst));
+}
+
 ServerConnection::ConnectionNode* ServerConnection::TakeAll(std::atomic<ConnectionNode*>& stack)
 {
+    // A consumer that polls an empty stack only reads its line, leaving the
+    // producer's next push uncontended.
+    if (stack.load() == nullptr) {
+        return nullptr;
+    }
     ConnectionNode* pNode = stack.exchange(nullptr);
     ConnectionNode* pReversed = nullptr;
     while (pNode != nullptr) {
@@ -164,6 +212,7 @@ bool ServerConnection::ProcessEvents()
 {
     for (;;) {
         if (m_pTaken == nullptr) {
+            FlushReturnedNodes();
             m_pTaken = TakeAll(m_incoming);
             if (m_pTaken == nullptr) {
                 return false;
@@ -225,11 +274,32 @@ bool ServerConnection::Receive(ServerMessage& message)
     auto* const pNode = static_cast<ServerMessageNode*>(m_pTaken);
     m_pTaken = pNode->m_pNext;
     message.m_kind = pNode->m_kind;
-    // Takes the payload; the message's previous buffer and bit cursor are
-    // released.
-    message.p = std::move(pNode->m_payload);
-    delete pNode;
+    // The payload and the message's previous buffer change places: no copy,
+    // and the node takes that buffer back to the reader, which reuses it for
+    // a payload of its size or frees it on its own thread. A bit cursor was
+    // made on this thread and ends here.
+    message.p.EndBitAccess();
+    message.p.Swap(pNode->m_payload);
+    ReturnMessageNode(pNode);
     return true;
+}
+
+void ServerConnection::ReturnMessageNode(ServerMessageNode* pNode)
+{
+    pNode->m_pNext = m_pReturningFirst;
+    if (m_pReturningFirst == nullptr) {
+        m_pReturningLast = pNode;
+    }
+    m_pReturningFirst = pNode;
+}
+
+void ServerConnection::FlushReturnedNodes()
+{
+    if (m_pReturningFirst != nullptr) {
+        PushChain(m_returnedNodes, m_pReturningFirst, m_pReturningLast);
+        m_pReturningFirst = nullptr;
+        m_pReturningLast = nullptr;
+    }
 }
 
 void ServerConnection::Disconnect()
@@ -284,6 +354,14 @@ void ServerConnection::Shutdown()
     FreeNodes(m_pTaken);
     m_pTaken = nullptr;
     FreeNodes(TakeAll(m_incoming));
+    // The message node pool, on this thread now that no reader runs.
+    FreeNodes(m_pReturningFirst);
+    m_pReturningFirst = nullptr;
+    m_pReturningLast = nullptr;
+    FreeNodes(TakeAll(m_returnedNodes));
+    FreeNodes(m_pFreeNodes);
+    m_pFreeNodes = nullptr;
+    m_freeNodeCount = 0;
     m_connectionState = ConnectionState::DISCONNECTED;
 }
 
@@ -503,24 +581,102 @@ void ServerConnection::StartReader()
 void ServerConnection::ReaderThread()
 {
     this_thread::SetName("ServerConnection Reader");
+    // Messages framed from the window are pushed together, newest first as
+    // on the stack, before any read that has to wait for the system: one
+    // push per window rather than per message, and no message waits behind
+    // bytes that have not come.
+    ConnectionNode* pNewest = nullptr;
+    ConnectionNode* pOldest = nullptr;
+    uint64_t pendingBytes = 0;
+    const auto publish = [&] {
+        if (pNewest != nullptr) {
+            m_bytesReceived.fetch_add(pendingBytes, std::memory_order_relaxed);
+            PushChain(m_incoming, pNewest, pOldest);
+            pNewest = nullptr;
+            pOldest = nullptr;
+            pendingBytes = 0;
+        }
+    };
+    PublishingSource<decltype(publish)> source(m_socket, publish);
     while (m_running.load()) {
-        auto* pNode = new ServerMessageNode;
-        const FrameResult result = ReadServerFrame(m_socket, m_inbound, pNode->m_kind, pNode->m_payload);
+        int32_t kind = -1;
+        uint32_t length = 0;
+        ServerMessageNode* pNode = nullptr;
+        const FrameResult result = ReadServerFrame(source, m_inbound, kind, length, [&](uint32_t size) {
+            pNode = AcquireMessageNode(size);
+            return pNode->m_payload.GetData();
+        });
         if (result != FrameResult::MESSAGE) {
             if (result == FrameResult::BAD_KIND) {
                 g_gameServerWarnings.Warn("message kind %d is not a server message kind (stream out of step); "
                                           "connection closed",
-                                          pNode->m_kind);
+                                          kind);
             }
+            // The message that was cut short.
             delete pNode;
             break;
         }
-        m_bytesReceived.fetch_add(pNode->m_payload.GetSize(), std::memory_order_relaxed);
-        Push(m_incoming, pNode);
+        pNode->m_kind = kind;
+        pNode->m_pNext = pNewest;
+        if (pNewest == nullptr) {
+            pOldest = pNode;
+        }
+        pNewest = pNode;
+        pendingBytes += length;
     }
+    publish();
+    // The nodes kept stay for the next reader; Shutdown frees them.
     // Nothing more can be framed; the writer's next write fails too.
     m_socket.Close();
     Push(m_incoming, &m_readerClosed);
+}
+
+ServerConnection::ServerMessageNode* ServerConnection::AcquireMessageNode(uint32_t length)
+{
+    if (m_pFreeNodes == nullptr) {
+        TakeReturnedNodes();
+    }
+    ServerMessageNode* pNode = nullptr;
+    if (m_pFreeNodes != nullptr) {
+        pNode = static_cast<ServerMessageNode*>(m_pFreeNodes);
+        m_pFreeNodes = pNode->m_pNext;
+        --m_freeNodeCount;
+    } else {
+        pNode = new ServerMessageNode;
+    }
+    // A buffer of the size is used again (its bytes are all overwritten);
+    // any other goes. A packet that failed was read from: the flag would
+    // stay with the buffer.
+    CheckedPacket& payload = pNode->m_payload;
+    if (payload.GetSize() != length || payload.HasFailed()) {
+        payload = CheckedPacket();
+        if (length != 0) {
+            payload.ResizeUninitialised(length);
+        }
+    } else {
+        payload.SetPos(0);
+    }
+    return pNode;
+}
+
+void ServerConnection::TakeReturnedNodes()
+{
+    // In any order: a pool has none.
+    ConnectionNode* pList = m_returnedNodes.load() == nullptr ? nullptr : m_returnedNodes.exchange(nullptr);
+    while (pList != nullptr) {
+        auto* const pNode = static_cast<ServerMessageNode*>(pList);
+        pList = pList->m_pNext;
+        if (m_freeNodeCount == MESSAGE_NODES_KEPT) {
+            delete pNode;
+            continue;
+        }
+        if (pNode->m_payload.GetSize() > KEPT_BUFFER_BYTES) {
+            pNode->m_payload = CheckedPacket();
+        }
+        pNode->m_pNext = m_pFreeNodes;
+        m_pFreeNodes = pNode;
+        ++m_freeNodeCount;
+    }
 }
 
 } // namespace zun::tidemark

@@ -11,6 +11,10 @@
 // lock-free stacks of nodes: the outgoing one (logic thread to writer) and
 // the incoming one (writer and reader to the logic thread: login results,
 // written client messages to release, server messages, the reader's end).
+// A third stack takes server message nodes back from the logic thread to
+// the reader, each with the buffer its message's receiver gave back: the
+// reader reuses them, so that a warm pool costs no node allocation and the
+// buffers go back to the thread that allocated them.
 // Every operation here but the two thread loops belongs to the logic thread.
 //
 // The client object holds one connection for the whole run and reads from
@@ -87,7 +91,9 @@ public:
     // the head (true) or none is left (false). A login result moves the
     // state on; the reader's end brings DISCONNECTED.
     bool ProcessEvents();
-    // Only in CONNECTED: the next server message, moved into `message`.
+    // Only in CONNECTED: the next server message, moved into `message`: its
+    // packet then holds exactly the payload, position 0, no bit access, not
+    // failed. The packet's previous buffer goes to the reader.
     bool Receive(ServerMessage& message);
     // Ends a login in progress (waiting for its result, whose LoginState is
     // destroyed) and closes the socket. The state then is DISCONNECTED, or
@@ -121,9 +127,23 @@ private:
     struct ServerMessageNode;
 
     static void Push(std::atomic<ConnectionNode*>& stack, ConnectionNode* pNode);
+    // Pushes the chain from pFirst to pLast (linked by m_pNext) in one step.
+    static void PushChain(std::atomic<ConnectionNode*>& stack, ConnectionNode* pFirst, ConnectionNode* pLast);
     // Takes the whole stack and reverses it into the order of the pushes.
     static ConnectionNode* TakeAll(std::atomic<ConnectionNode*>& stack);
     static void FreeNodes(ConnectionNode* pList);
+
+    // Server message nodes, with the buffers that received messages give
+    // back, are kept for the reader's next messages: the logic thread hands
+    // them back in Receive (a chain at a time, before it takes the next
+    // incoming nodes). The reader allocates and frees them (Shutdown frees
+    // what is left, once no reader runs).
+    // Reader thread.
+    ServerMessageNode* AcquireMessageNode(uint32_t length);
+    void TakeReturnedNodes();
+    // Logic thread.
+    void ReturnMessageNode(ServerMessageNode* pNode);
+    void FlushReturnedNodes();
 
     void WakeWriter();
     // The threads' entry closures: each runs its loop on the new thread.
@@ -163,6 +183,16 @@ private:
     BufferedSocket m_socket{BufferedSocket::GAME_WINDOW_SIZE};
     ConnectionRequestNode m_connectionRequest;
     ConnectionNode m_readerClosed{ConnectionNodeType::READER_CLOSED};
+
+    // Server message nodes handed back by the logic thread, and its chain
+    // not yet handed back.
+    std::atomic<ConnectionNode*> m_returnedNodes{nullptr};
+    ConnectionNode* m_pReturningFirst = nullptr;
+    ConnectionNode* m_pReturningLast = nullptr;
+    // The reader's kept nodes. Reader threads follow one another (each is
+    // joined before the next login), so one at a time uses these.
+    ConnectionNode* m_pFreeNodes = nullptr;
+    int32_t m_freeNodeCount = 0;
 
     IsaacRandom m_inbound;
     IsaacRandom m_outbound;

@@ -13,7 +13,6 @@
 // that reads exactly `length` bytes or fails.
 
 #include "libs/crypto/IsaacRandom.h"
-#include "libs/tidemark/quorl3/core/bytepacking/Packet.h"
 #include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
 
 #include <cstdint>
@@ -49,11 +48,16 @@ bool ReadKind(uint8_t first, IsaacRandom& inbound, READ_SECOND&& readSecond, int
     return true;
 }
 
-// Reads one message. On MESSAGE, `kind` is below ServerProt::NUM_PROT_IDS
-// and `payload` holds exactly the payload (none for length 0), position 0.
-// On BAD_KIND, `kind` is the kind read. The payload packet must be empty.
-template <class SOURCE>
-FrameResult ReadServerFrame(SOURCE& source, IsaacRandom& inbound, int32_t& kind, CheckedPacket& payload)
+// Reads one message. Once the kind and length are known, `storage(length)`
+// gives where the payload goes (room for `length` bytes; it may give null
+// for 0): the caller picks the buffer by the size, with no resizing here.
+// On MESSAGE, `kind` is below ServerProt::NUM_PROT_IDS and `length` bytes of
+// payload are in that storage. On BAD_KIND, `kind` is the kind read and
+// storage was not asked for. On ENDED, storage may have been asked for and
+// holds no whole payload.
+template <class SOURCE, class STORAGE>
+FrameResult ReadServerFrame(SOURCE& source, IsaacRandom& inbound, int32_t& kind, uint32_t& length,
+                            STORAGE&& storage)
 {
     uint8_t header[2];
     int error = 0;
@@ -67,7 +71,6 @@ FrameResult ReadServerFrame(SOURCE& source, IsaacRandom& inbound, int32_t& kind,
     if (kind >= ServerProt::NUM_PROT_IDS) {
         return FrameResult::BAD_KIND;
     }
-    uint32_t length = 0;
     const int8_t size = ServerProt::GetSize(kind);
     if (size == ServerProt::VAR_BYTE) {
         if (!source.Read(&header[0], 1, &error)) {
@@ -82,13 +85,11 @@ FrameResult ReadServerFrame(SOURCE& source, IsaacRandom& inbound, int32_t& kind,
     } else {
         length = static_cast<uint32_t>(size);
     }
+    uint8_t* const pBytes = storage(length);
     if (length == 0) {
         return FrameResult::MESSAGE;
     }
-    payload.ResizeUninitialised(length);
-    uint8_t* pBytes = payload.GetData();
     if (!source.Read(pBytes, length, &error)) {
-        payload.Resize(0);
         return FrameResult::ENDED;
     }
     if (kind == ServerProt::ENCIPHERED_PAYLOAD_KIND) {

@@ -65,7 +65,7 @@ uint32_t RenderContext::ExecutePendingCommands()
 
 void RenderContext::Finish()
 {
-    ZUN_ASSERT(this_thread::IsMainThread());
+    ZUN_ASSERT(this_thread::IsMainThread() || GetDesc().m_SecondaryContext);
     ZUN_ASSERT(IsContextThread());
     ExecutePendingCommands();
     // glFinish is the fence and the wait at once.
@@ -107,6 +107,10 @@ bool RenderContext::Reset(const RenderContextDesc& desc)
     const bool reset = m_immediate.Reset();
     if (reset) {
         m_immediate.OnDeviceReset(1);
+        // The workers' contexts shared the objects of the context that went.
+        if (device.GetRenderThreadRenderContext() == this) {
+            device.ResetSecondaryRenderContexts();
+        }
         device.OnDeviceReset(true);
     }
     Unlock();

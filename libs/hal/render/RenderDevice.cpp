@@ -15,6 +15,7 @@
 #include "libs/vmk/AutoSingleton.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace zun {
 
@@ -34,8 +35,6 @@ constexpr uint32_t VAO_RESERVE = 1024;
 RenderDevice::RenderDevice()
 {
     SetCurrentThreadRenderContext(nullptr);
-    // See the header: no secondary contexts on this platform.
-    m_DeviceCaps.m_DisableMultiContext = true;
     for (CallbackList& list : m_callbackLists) {
         list.m_order.reserve(CALLBACK_RESERVE);
     }
@@ -122,21 +121,126 @@ void RenderDevice::DestroyRenderContexts()
 
 void RenderDevice::CreateSecondaryRenderContexts(const RenderContextDesc& mainDesc)
 {
-    (void)mainDesc;
-    if (!m_DeviceCaps.m_MultiContext) {
+    ZUN_ASSERT(this_thread::IsMainThread());
+    if (!m_DeviceCaps.m_MultiContext || !m_secondaryRenderContexts.empty()) {
         return;
     }
-    ZUN_FAIL("Secondary render contexts are not available on this platform");
+    ZUN_ASSERT(m_renderThreadRenderContext);
+    ThreadPool* pPool = vmk::AutoSingleton<ThreadPool>::InstancePtr();
+    if (pPool == nullptr) {
+        pPool = &ThreadPool::CreateSingleton(ThreadPool::GetDefaultWorkerCount());
+    }
+    m_secondaryDesc = mainDesc;
+    m_secondaryDesc.m_SecondaryContext = true;
+    m_secondaryDesc.m_DeferredContext = false;
+    m_secondaryDesc.m_OpenGLView = nullptr;
+    vmk::vector<vmk::unique_ptr<RenderContext>> contexts;
+    for (uint32_t i = 0; i < pPool->GetNumWorkers(); ++i) {
+        contexts.push_back(vmk::make_unique<RenderContext>());
+    }
+    // Each worker takes the next context and initialises it on itself.
+    std::atomic<uint32_t> next{0};
+    std::atomic<uint32_t> failed{0};
+    const RenderContextDesc& desc = m_secondaryDesc;
+    RunOnEveryWorker(
+        [this, &contexts, &next, &failed, &desc]() {
+            RenderContext& context = *contexts[next.fetch_add(1, std::memory_order_relaxed)];
+            SetCurrentThreadRenderContext(&context);
+            if (!context.Init(desc)) {
+                SetCurrentThreadRenderContext(nullptr);
+                failed.fetch_add(1, std::memory_order_relaxed);
+            }
+        },
+        "CreateSecondaryRenderContexts");
+    m_secondaryRenderContexts = std::move(contexts);
+    if (failed.load(std::memory_order_relaxed) == 0) {
+        return;
+    }
+    // A device with some workers able to draw and others not would give
+    // callers nothing to rely on: none are kept.
+    DestroySecondaryRenderContexts();
+    m_DeviceCaps.m_MultiContext = false;
+    m_DeviceCaps.m_MultiContextResourceCreation = false;
+    m_DeviceCaps.m_MultiContextShaderCompile = false;
+    m_DeviceCaps.m_AsyncShaderPrograms = false;
 }
 
-void RenderDevice::DestroySecondaryRenderContexts() {}
+void RenderDevice::DestroySecondaryRenderContexts()
+{
+    if (m_secondaryRenderContexts.empty()) {
+        return;
+    }
+    ZUN_ASSERT(this_thread::IsMainThread());
+    RunOnEveryWorker(
+        [this]() {
+            if (RenderContext* pContext = GetCurrentThreadRenderContext()) {
+                if (pContext->GetImmediateContext().GetGLContext() != nullptr) {
+                    pContext->Shutdown();
+                }
+                SetCurrentThreadRenderContext(nullptr);
+            }
+        },
+        "DestroySecondaryRenderContexts");
+    m_secondaryRenderContexts.clear();
+}
 
-void RenderDevice::ResetSecondaryRenderContexts() {}
+void RenderDevice::ResetSecondaryRenderContexts()
+{
+    if (m_secondaryRenderContexts.empty()) {
+        return;
+    }
+    ZUN_ASSERT(this_thread::IsMainThread());
+    std::atomic<uint32_t> failed{0};
+    RunOnEveryWorker(
+        [this, &failed]() {
+            RenderContext* pContext = GetCurrentThreadRenderContext();
+            if (pContext == nullptr || !pContext->GetImmediateContext().Reset()) {
+                failed.fetch_add(1, std::memory_order_relaxed);
+            }
+        },
+        "ResetSecondaryRenderContexts");
+    if (failed.load(std::memory_order_relaxed) != 0) {
+        // As at creation: all or none.
+        DestroySecondaryRenderContexts();
+        m_DeviceCaps.m_MultiContext = false;
+        m_DeviceCaps.m_MultiContextResourceCreation = false;
+        m_DeviceCaps.m_MultiContextShaderCompile = false;
+        m_DeviceCaps.m_AsyncShaderPrograms = false;
+    }
+}
 
 void RenderDevice::RunWithThreadPoolRenderContexts(const std::function<void(RenderContext&)>& function)
 {
-    (void)function;
-    ZUN_FAIL("No secondary render contexts: the device runs without several contexts (m_MultiContext is off)");
+    ZUN_ASSERT(this_thread::IsMainThread());
+    ZUN_ASSERT_MSG(!m_secondaryRenderContexts.empty(),
+                   "No secondary render contexts: the device runs without several contexts (m_MultiContext is off)");
+    RunOnEveryWorker(
+        [this, &function]() {
+            RenderContext* pContext = GetCurrentThreadRenderContext();
+            ZUN_ASSERT(pContext != nullptr);
+            pContext->Lock();
+            function(*pContext);
+            pContext->Finish();
+            pContext->Unlock();
+        },
+        "RunWithThreadPoolRenderContexts");
+}
+
+void RenderDevice::RunOnEveryWorker(const std::function<void()>& task, const char* label)
+{
+    ThreadPool* pPool = vmk::AutoSingleton<ThreadPool>::InstancePtr();
+    ZUN_ASSERT(pPool != nullptr);
+    auto done = pPool->AddTaskToAllWorkers([&task]() { task(); }, label);
+    RenderContext* pRenderContext = m_renderThreadRenderContext.get();
+    const bool drain = pRenderContext != nullptr && pRenderContext->IsContextThread() &&
+                       pRenderContext->GetImmediateContext().GetGLContext() != nullptr;
+    for (auto& future : done) {
+        // A worker may be waiting for the render thread to run a command.
+        while (drain && future.wait_for(std::chrono::microseconds(500)) != std::future_status::ready) {
+            pRenderContext->ExecutePendingCommands();
+        }
+        future.get();
+    }
 }
 
 RenderContext* RenderDevice::GetCurrentThreadRenderContext() const

@@ -5,11 +5,14 @@
 // accounting. Created on the main thread before any window or GL context
 // exists, destroyed at shutdown.
 //
-// The device runs one immediate render context on the main thread. Several
-// contexts (one per thread-pool worker, sharing the main context's objects)
-// are switched off on this platform: a GL context without a drawable can
-// only be current on one thread at a time here (docs/windowing.md), so the
-// capability set-up always runs with m_DisableMultiContext set.
+// The device runs one immediate render context on the main thread and, when
+// the capabilities report m_MultiContext, one secondary context per worker
+// of the thread pool "TPSingleton", sharing the main context's objects, each
+// on a 1 x 1 pbuffer surface of its own. Where the window system cannot give
+// a worker its own surface (its contexts are not EGL contexts), making the
+// first secondary context fails and the device clears m_MultiContext and
+// everything that needs it, so the rest of the layer takes its one-context
+// paths.
 
 #include "libs/hal/render/GPUMemoryAllocatorZoneMonitor.h"
 #include "libs/hal/render/OGL/RenderDeviceCaps_OGL.h"
@@ -61,18 +64,30 @@ public:
 
     // Main thread, once: creates the render-thread context (immediate, on
     // the calling thread) from the description, which must be neither
-    // secondary nor deferred. Returns whether it initialised.
+    // secondary nor deferred, and with m_MultiContext the secondary
+    // contexts. Returns whether the render-thread context initialised.
     bool CreateRenderContexts(const RenderContextDesc& desc);
     // Main thread: shuts the contexts down and destroys them.
     void DestroyRenderContexts();
-    // Secondary contexts exist only with m_MultiContext, which this
-    // platform never reports: creating them does nothing, running work on
-    // them is fatal.
+    // Main thread. One secondary context per pool worker (the pool is made
+    // with the default worker count when there is none), initialised on its
+    // worker. Without m_MultiContext nothing happens; when a context cannot
+    // be made, none is kept and the multi-context capabilities are cleared.
     void CreateSecondaryRenderContexts(const RenderContextDesc& mainDesc);
+    // Main thread: each worker shuts its context down; they are destroyed
+    // here.
     void DestroySecondaryRenderContexts();
+    // Main thread, after the render-thread context was made again: each
+    // worker makes its context again, sharing the new context's objects.
     void ResetSecondaryRenderContexts();
+    // Main thread: runs `function` on every worker with its secondary
+    // context current and locked, and waits. Each worker finishes its GL
+    // work before it reports, so what it made can be drawn at once. While
+    // waiting, the main thread runs the render-thread context's queued
+    // commands, which workers may be waiting for. Fatal without secondary
+    // contexts.
     void RunWithThreadPoolRenderContexts(const std::function<void(RenderContext&)>& function);
-    bool HasSecondaryRenderContexts() const { return false; }
+    bool HasSecondaryRenderContexts() const { return !m_secondaryRenderContexts.empty(); }
 
     RenderContext* GetRenderThreadRenderContext() const { return m_renderThreadRenderContext.get(); }
     // The main thread's context of deferred mode; never made here.
@@ -152,6 +167,9 @@ private:
     template <class Visit>
     void WalkDeviceCallbacks(const Visit& visit);
     void SetCurrentThreadRenderContext(RenderContext* pContext);
+    // Runs `task` on every pool worker and waits, running the render-thread
+    // context's queued commands meanwhile.
+    void RunOnEveryWorker(const std::function<void()>& task, const char* label);
 
     vmk::string m_GLRenderer;
     vmk::string m_GLVendor;
@@ -160,6 +178,9 @@ private:
     RenderDeviceCaps m_DeviceCaps;
     vmk::unique_ptr<RenderContext> m_renderThreadRenderContext;
     vmk::unique_ptr<RenderContext> m_mainThreadRenderContext;
+    // One per pool worker; each is current on its worker only.
+    vmk::vector<vmk::unique_ptr<RenderContext>> m_secondaryRenderContexts;
+    RenderContextDesc m_secondaryDesc;
     // Its address keys the per-thread current context.
     char m_currentContextSlot = 0;
     bool m_contextsCreated = false;

@@ -69,7 +69,8 @@ void RenderResource::MarkAsDead()
 
 void RenderResource::MarkAsAlive()
 {
-    ZUN_ASSERT(this_thread::IsMainThread());
+    // Workers with a secondary context create resources too.
+    ZUN_ASSERT(this_thread::IsMainThread() || RenderDevice::Instance().GetCurrentThreadRenderContext() != nullptr);
     m_markedDead = false;
     SetResourceLive(m_serial, true);
 }

@@ -6,9 +6,11 @@
 #include "platform/uikit/app/Video.h"
 #include "platform/uikit/app/View.h"
 
+#include <EGL/egl.h>
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace zun::platform {
 
@@ -17,6 +19,10 @@ namespace {
 thread_local GLContext* t_pCurrent = nullptr;
 // Created on first use on the main thread and kept for the process.
 SDL_Window* g_pHelperWindow = nullptr;
+// Serialises the EGL calls that make, bind and free worker contexts. They
+// run a few times per worker, but at once on every worker, and the driver
+// guards its own state with locks that thread checkers cannot see.
+std::mutex g_workerMutex;
 
 SDL_Window* HelperWindow()
 {
@@ -51,12 +57,76 @@ vmk::shared_ptr<GLContext> GLContext::Create(Api api, GLContext* pShareWith)
         fprintf(stderr, "gl: cannot create an OpenGL ES 3 context: %s\n", SDL_GetError());
     }
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    // Creation made the new context current; the thread keeps what it had.
+    // Creation made the new context current: when the window system's
+    // contexts are EGL contexts, this is where their display is learnt.
+    EGLDisplay display = EGL_NO_DISPLAY;
+    if (pNative != nullptr && eglGetCurrentContext() == static_cast<EGLContext>(pNative)) {
+        display = eglGetCurrentDisplay();
+    }
+    // The thread keeps what it had.
     SDL_GL_MakeCurrent(pPrevious != nullptr ? pPreviousWindow : pHelper, pPrevious);
     if (pNative == nullptr) {
         return nullptr;
     }
-    return vmk::shared_ptr<GLContext>(new GLContext(api, pNative));
+    vmk::shared_ptr<GLContext> context(new GLContext(api, pNative));
+    context->m_pDisplay = display != EGL_NO_DISPLAY ? display : nullptr;
+    return context;
+}
+
+vmk::shared_ptr<GLContext> GLContext::CreateWorker(GLContext& shareWith)
+{
+    std::lock_guard<std::mutex> lock(g_workerMutex);
+    EGLDisplay display = shareWith.m_pDisplay;
+    if (display == nullptr) {
+        fprintf(stderr, "gl: no worker contexts: the window system's contexts are not EGL contexts\n");
+        return nullptr;
+    }
+    // The shared context's own configuration when it has pbuffers, else an
+    // RGBA8 ES 3 pbuffer configuration of the same display.
+    EGLint configId = 0;
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    EGLint surfaceTypes = 0;
+    if (eglQueryContext(display, static_cast<EGLContext>(shareWith.m_pNative), EGL_CONFIG_ID, &configId)) {
+        const EGLint byId[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+        if (!eglChooseConfig(display, byId, &config, 1, &count) || count != 1 ||
+            !eglGetConfigAttrib(display, config, EGL_SURFACE_TYPE, &surfaceTypes) ||
+            (surfaceTypes & EGL_PBUFFER_BIT) == 0) {
+            config = nullptr;
+        }
+    }
+    if (config == nullptr) {
+        const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
+                                 EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
+                                 EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
+                                 EGL_NONE};
+        if (!eglChooseConfig(display, wanted, &config, 1, &count) || count != 1) {
+            fprintf(stderr, "gl: no pbuffer configuration for a worker context (EGL error 0x%x)\n", eglGetError());
+            return nullptr;
+        }
+    }
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+        fprintf(stderr, "gl: no OpenGL ES API for a worker context (EGL error 0x%x)\n", eglGetError());
+        return nullptr;
+    }
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+    EGLContext native =
+        eglCreateContext(display, config, static_cast<EGLContext>(shareWith.m_pNative), contextAttributes);
+    if (native == EGL_NO_CONTEXT) {
+        fprintf(stderr, "gl: cannot create a worker context (EGL error 0x%x)\n", eglGetError());
+        return nullptr;
+    }
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+    EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
+    if (surface == EGL_NO_SURFACE) {
+        fprintf(stderr, "gl: cannot create a worker context's pbuffer (EGL error 0x%x)\n", eglGetError());
+        eglDestroyContext(display, native);
+        return nullptr;
+    }
+    vmk::shared_ptr<GLContext> context(new GLContext(shareWith.m_api, native));
+    context->m_pDisplay = display;
+    context->m_pSurface = surface;
+    return context;
 }
 
 GLContext::~GLContext()
@@ -64,14 +134,45 @@ GLContext::~GLContext()
     if (t_pCurrent == this) {
         SetCurrent(nullptr);
     }
+    if (IsWorker()) {
+        // EGL frees a context still current on another thread when that
+        // thread lets it go.
+        std::lock_guard<std::mutex> lock(g_workerMutex);
+        eglDestroySurface(m_pDisplay, m_pSurface);
+        eglDestroyContext(m_pDisplay, static_cast<EGLContext>(m_pNative));
+        return;
+    }
     SDL_GL_DeleteContext(m_pNative);
 }
 
 bool GLContext::SetCurrent(GLContext* pContext)
 {
-    if (pContext == nullptr) {
-        SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+    // A worker context is made current past the window system, which must
+    // not believe one of its own contexts is still current on this thread.
+    if (t_pCurrent != nullptr && t_pCurrent->IsWorker()) {
+        std::lock_guard<std::mutex> lock(g_workerMutex);
+        eglMakeCurrent(t_pCurrent->m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         t_pCurrent = nullptr;
+    }
+    if (pContext == nullptr) {
+        if (SDL_GL_GetCurrentContext() != nullptr) {
+            SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+        }
+        t_pCurrent = nullptr;
+        return true;
+    }
+    if (pContext->IsWorker()) {
+        if (SDL_GL_GetCurrentContext() != nullptr) {
+            SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+        }
+        std::lock_guard<std::mutex> lock(g_workerMutex);
+        if (!eglBindAPI(EGL_OPENGL_ES_API) ||
+            !eglMakeCurrent(pContext->m_pDisplay, pContext->m_pSurface, pContext->m_pSurface,
+                            static_cast<EGLContext>(pContext->m_pNative))) {
+            fprintf(stderr, "gl: cannot make the worker context current (EGL error 0x%x)\n", eglGetError());
+            return false;
+        }
+        t_pCurrent = pContext;
         return true;
     }
     const GLLayer* pLayer = pContext->GetDrawableLayer();

@@ -14,6 +14,14 @@
 //
 // Contexts are created on the main thread (the window system's rule);
 // SetCurrent works on any thread for a context not current elsewhere.
+//
+// Worker contexts (CreateWorker) are the exception: a shared context with a
+// 1 x 1 EGL pbuffer surface of its own, made straight through EGL on the
+// display and configuration of the context it shares with, so that it can be
+// created, made current and destroyed on any thread while the main context
+// draws. They exist only where the window system's contexts are EGL
+// contexts (the headless driver, and the desktop drivers where they use
+// EGL); CreateWorker answers null elsewhere.
 
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
@@ -31,6 +39,10 @@ public:
     // Null when the driver refuses (no video layer, no ES 3 context). With
     // `pShareWith` the two contexts share their objects.
     static vmk::shared_ptr<GLContext> Create(Api api, GLContext* pShareWith = nullptr);
+    // Any thread: a context sharing `shareWith`'s objects on a pbuffer
+    // surface of its own. Null when the shared context is no EGL context or
+    // EGL refuses; the reason is printed.
+    static vmk::shared_ptr<GLContext> CreateWorker(GLContext& shareWith);
     ~GLContext();
 
     GLContext(const GLContext&) = delete;
@@ -53,6 +65,7 @@ public:
     // The drawable's pixel size; false without one.
     bool GetDrawableSize(int32_t& width, int32_t& height) const;
     bool HasDrawable() const;
+    bool IsWorker() const { return m_pSurface != nullptr; }
 
 private:
     GLContext(Api api, void* pNative) : m_api(api), m_pNative(pNative) {}
@@ -61,6 +74,10 @@ private:
 
     Api m_api;
     void* m_pNative;
+    // The EGL display of an EGL context (null otherwise), and a worker
+    // context's pbuffer surface.
+    void* m_pDisplay = nullptr;
+    void* m_pSurface = nullptr;
     // The drawable's view, kept weakly: the view owns the layer.
     vmk::weak_ptr<View> m_drawableView;
 };

@@ -1,8 +1,12 @@
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "projects/etclient/tests/ConnectionHarness.h"
 
+#include <arpa/inet.h>
 #include <cstring>
+#include <future>
+#include <netinet/in.h>
 #include <new>
+#include <sys/socket.h>
 #include <vector>
 
 namespace zun::tidemark::testing_connection {
@@ -161,6 +165,63 @@ TEST_F(ServerConnectionTest, DisconnectWhileConnectedEndsThroughTheReader)
     EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
     EXPECT_TRUE(m_peer.WaitIdle());
     // And again, on the same connection object.
+    LogInFully();
+}
+
+// The client's own socket to the peer on `port`, found among this process's
+// descriptors (the connection keeps it to itself); -1 when there is none.
+int FindClientDescriptor(uint16_t port)
+{
+    for (int descriptor = 0; descriptor < 1024; ++descriptor) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof(peer);
+        if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
+            peer.sin_family == AF_INET && ntohs(peer.sin_port) == port) {
+            return descriptor;
+        }
+    }
+    return -1;
+}
+
+// A client message whose write fails closes the socket, so that nothing
+// written after it can reach the server out of step: the reader's end then
+// brings DISCONNECTED although the server keeps its side open. The write is
+// made to fail by shutting the client's socket for writing under it.
+TEST_F(ServerConnectionTest, FailedClientMessageWriteEndsTheConnection)
+{
+    LogInFully();
+    std::promise<void> finished;
+    std::shared_future<void> finishedFuture = finished.get_future().share();
+    m_peer.ReceiveClientMessages(1);
+    m_peer.SendMessage(12, {1, 2, 3, 4});
+    // The server side stays open, reading nothing, until the test is done
+    // (past the test's own deadline); then the peer drops the connection.
+    m_peer.Run([finishedFuture](GamePeerSession&) {
+        finishedFuture.wait_for(2 * DEADLINE);
+        return false;
+    });
+
+    ClientMessage first = MakeMessage(m_connection, 0, {1, 2, 3, 4});
+    const uint64_t firstBytes = first.p.GetPos();
+    m_connection.Send(first);
+    ASSERT_TRUE(m_peer.WaitForClientMessages(1));
+    ServerMessage message;
+    ASSERT_TRUE(ReceiveWithin(message));
+    EXPECT_EQ(message.m_kind, 12);
+
+    const int descriptor = FindClientDescriptor(m_peer.GetPort());
+    ASSERT_NE(descriptor, -1);
+    ASSERT_EQ(shutdown(descriptor, SHUT_WR), 0);
+    ClientMessage second = MakeMessage(m_connection, 4, {9, 9});
+    m_connection.Send(second);
+    EXPECT_TRUE(WaitWhile(ConnectionState::CONNECTED));
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
+    EXPECT_EQ(m_connection.GetBytesSent(), firstBytes);
+
+    finished.set_value();
+    EXPECT_TRUE(m_peer.WaitIdle());
+    EXPECT_EQ(m_peer.GetClientMessages().size(), 1u);
+    // The connection takes a new login afterwards.
     LogInFully();
 }
 

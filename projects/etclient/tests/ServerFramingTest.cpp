@@ -205,21 +205,26 @@ TEST_F(ServerStreamEnd, PartialFramesAreDropped)
     }
 }
 
-// Half a frame, a pause, the rest: nothing is delivered until the frame is
-// whole.
+// A whole frame and half of the next, a pause, the rest: the whole one is
+// delivered while the reader waits, the other once it is whole.
 TEST_F(ServerStreamEnd, StalledFrameArrivesWhenItsRestDoes)
 {
     LogInFully();
     Bytes rest;
     m_peer.Run([&rest](GamePeerSession& session) {
+        Bytes bytes = session.Frame(12, {1, 2, 3, 4});
         const Bytes frame = session.Frame(3, Bytes(100, 4));
         rest.assign(frame.begin() + 50, frame.end());
-        return session.Send(Bytes(frame.begin(), frame.begin() + 50));
+        bytes.insert(bytes.end(), frame.begin(), frame.begin() + 50);
+        return session.Send(bytes);
     });
     m_peer.Hold();
     m_peer.Run([&rest](GamePeerSession& session) { return session.Send(rest); });
     ASSERT_TRUE(m_peer.WaitHolding());
     ServerMessage message;
+    ASSERT_TRUE(ReceiveWithin(message));
+    EXPECT_EQ(message.m_kind, 12);
+    EXPECT_EQ(PayloadOf(message.p), (Bytes{1, 2, 3, 4}));
     EXPECT_FALSE(m_connection.Receive(message));
     m_peer.Release();
     ASSERT_TRUE(ReceiveWithin(message));
@@ -227,6 +232,62 @@ TEST_F(ServerStreamEnd, StalledFrameArrivesWhenItsRestDoes)
     EXPECT_EQ(PayloadOf(message.p), Bytes(100, 4));
     // The peer's step reads `rest`: it must be done before `rest` goes.
     EXPECT_TRUE(m_peer.WaitIdle());
+}
+
+// The connection reuses message nodes, and the buffers that received
+// messages give back, for later messages: over two sessions and a run of
+// payload sizes (repeated, changing, empty, large), each message arrives with
+// its own bytes and a clean packet, whatever state its receiver left the
+// previous one in (failed, in bit access, read to the end).
+TEST_F(ServerStreamEnd, ReusedNodesAndBuffersCarryOnlyTheirOwnBytes)
+{
+    static constexpr uint32_t SIZES[] = {5, 5, 5, 40, 5, 128, 129, 300, 0, 5, 1000, 0, 40, 40};
+    constexpr int MESSAGES = 300;
+    const auto payloadOf = [](int index) {
+        Bytes payload(SIZES[index % std::size(SIZES)]);
+        for (size_t j = 0; j < payload.size(); ++j) {
+            payload[j] = static_cast<uint8_t>(index * 31 + j);
+        }
+        return payload;
+    };
+    ServerMessage message;
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        LogInFully();
+        m_peer.Run([&payloadOf](GamePeerSession& peer) {
+            Bytes stream;
+            for (int i = 0; i < MESSAGES; ++i) {
+                const Bytes frame = peer.Frame(3, payloadOf(i));
+                stream.insert(stream.end(), frame.begin(), frame.end());
+            }
+            return peer.Send(stream);
+        });
+        for (int i = 0; i < MESSAGES; ++i) {
+            switch (i % 3) {
+            case 0:
+                message.p.SetPos(message.p.GetSize());
+                message.p.GetUInt8();
+                ASSERT_TRUE(message.p.HasFailed());
+                break;
+            case 1:
+                message.p.StartBitAccess();
+                break;
+            default:
+                message.p.SetPos(message.p.GetSize());
+                break;
+            }
+            ASSERT_TRUE(ReceiveWithin(message)) << i;
+            EXPECT_EQ(message.m_kind, 3);
+            ASSERT_EQ(PayloadOf(message.p), payloadOf(i)) << i;
+            EXPECT_EQ(message.p.GetPos(), 0u);
+            EXPECT_FALSE(message.p.HasFailed());
+            EXPECT_FALSE(message.p.HasBitAccess());
+        }
+        m_peer.Hold();
+        m_connection.Disconnect();
+        ASSERT_TRUE(WaitWhile(ConnectionState::CONNECTED));
+        ASSERT_TRUE(m_peer.WaitIdle());
+    }
 }
 
 } // namespace

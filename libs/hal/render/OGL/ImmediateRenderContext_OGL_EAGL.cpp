@@ -16,16 +16,20 @@ namespace zun {
 
 bool ImmediateRenderContext::CreateGLContext()
 {
-    platform::GLContext* pShareWith = nullptr;
     if (m_Desc.m_SecondaryContext) {
+        // A worker's context: made on the worker, on a surface of its own.
         RenderContext* renderContext = RenderDevice::Instance().GetRenderThreadRenderContext();
         ZUN_ASSERT(renderContext);
-        pShareWith = renderContext->GetImmediateContext().GetGLContext();
+        platform::GLContext* pShareWith = renderContext->GetImmediateContext().GetGLContext();
+        ZUN_ASSERT(pShareWith != nullptr);
+        m_glContext = platform::GLContext::CreateWorker(*pShareWith);
+    } else {
+        // The platform makes window contexts on the main thread only, so a
+        // main context initialised elsewhere has no way to reach its
+        // drawable.
+        ZUN_ASSERT_MSG(this_thread::IsMainThread(), "Render contexts are created on the main thread");
+        m_glContext = platform::GLContext::Create(platform::GLContext::Api::OPENGLES2);
     }
-    // The platform makes GL contexts on the main thread only, so a main
-    // context initialised elsewhere has no way to reach its drawable.
-    ZUN_ASSERT_MSG(this_thread::IsMainThread(), "Render contexts are created on the main thread");
-    m_glContext = platform::GLContext::Create(platform::GLContext::Api::OPENGLES2, pShareWith);
     if (!m_glContext) {
         return false;
     }

@@ -8,6 +8,8 @@
 #include "libs/hal/render/RenderLog.h"
 #include "libs/hal/render/ShaderProgramRegistry.h"
 #include "libs/hal/thread/ThisThread.h"
+#include "libs/hal/thread/ThreadPool.h"
+#include "libs/vmk/AutoSingleton.h"
 #include "libs/vmk/Assert.h"
 
 #include <cstring>
@@ -43,7 +45,7 @@ void HashedShaderText::Assign(const char* text)
     m_hash = HashShaderText(m_text.data(), m_text.size());
 }
 
-ShaderProgram::ShaderProgram(const char* name) : m_name(name != nullptr ? name : "") {}
+ShaderProgram::ShaderProgram(const char* name) : DeviceOnEndFrame(false), m_name(name != nullptr ? name : "") {}
 
 ShaderProgram::~ShaderProgram()
 {
@@ -51,6 +53,7 @@ ShaderProgram::~ShaderProgram()
         pDevice->GetShaderProgramRegistry().Remove(*this);
     }
     Destroy();
+    m_syncFence.Release();
     if (!IsMarkedDead() && IsMarkAsDeadEnabled()) {
         MarkAsDead();
     }
@@ -77,10 +80,49 @@ bool ShaderProgram::CreateFromSourceString()
     m_linkState.store(ShaderProgramLinkState::COMPILING, std::memory_order_release);
     MarkAsAlive();
     RenderDevice::Instance().GetShaderProgramRegistry().Add(*this);
-    // The threaded flags never survive Create on this device (see the
-    // header), so compiling and linking always happen here.
-    ZUN_ASSERT((m_compileFlags & SHADER_COMPILE_THREADED) == 0);
-    return CompileAndLink();
+    if ((m_compileFlags & SHADER_COMPILE_THREADED) == 0) {
+        return CompileAndLink();
+    }
+    ZUN_ASSERT(this_thread::IsMainThread());
+    if (!IsRegistered()) {
+        Register();
+    }
+    ThreadPool* pPool = vmk::AutoSingleton<ThreadPool>::InstancePtr();
+    ThreadPool& pool = pPool != nullptr ? *pPool : ThreadPool::GetSingleton();
+    m_compileJob = pool.AddTask([this]() { RunCompileJob(); }, "CreateFromSourceString");
+    return true;
+}
+
+void ShaderProgram::RunCompileJob()
+{
+    RenderContext* pContext = RenderDevice::Instance().GetCurrentThreadRenderContext();
+    ZUN_ASSERT_MSG(pContext != nullptr, "A threaded program needs a worker with a secondary render context");
+    pContext->Lock();
+    CompileAndLink();
+    // The render-thread context waits on the fence: it must reach the GPU.
+    ZUN_GL(glFlush());
+    CheckGLCall("glFlush");
+    pContext->Unlock();
+}
+
+void ShaderProgram::OnEndFrame()
+{
+    if (!m_fencePending.load(std::memory_order_acquire)) {
+        return;
+    }
+    RenderContext* pContext = GetProgramsRenderContext();
+    if (pContext == nullptr) {
+        return;
+    }
+    const RenderResourceRef self = GetRef();
+    pContext->ExecuteOrRecord([this, self](RenderContext& context) {
+        if (!context.IsResourceAlive(self) || !m_fencePending.load(std::memory_order_acquire)) {
+            return;
+        }
+        m_syncFence.Wait();
+        m_syncFence.Release();
+        m_fencePending.store(false, std::memory_order_release);
+    });
 }
 
 bool ShaderProgram::Recreate()
@@ -119,14 +161,48 @@ bool ShaderProgram::CompileAndLink()
         m_linkState.store(ShaderProgramLinkState::FAILED, std::memory_order_release);
         return false;
     }
+    if ((m_compileFlags & SHADER_COMPILE_THREADED_ASYNC) == SHADER_COMPILE_THREADED_ASYNC) {
+        LinkAsync();
+        return true;
+    }
     Link();
     if (CheckLink()) {
-        KeepBinary();
-        m_linkState.store(ShaderProgramLinkState::READY, std::memory_order_release);
+        FinishLink();
+        return true;
+    }
+    m_linkState.store(ShaderProgramLinkState::FAILED, std::memory_order_release);
+    return false;
+}
+
+void ShaderProgram::LinkAsync()
+{
+    Link();
+    if (RenderDevice::Instance().GetDeviceCaps().m_GLParallelShaderCompile) {
+        GLint done = GL_FALSE;
+        ZUN_GL(glGetProgramiv(m_GLProgramObject, GL_COMPLETION_STATUS_KHR, &done));
+        CheckGLCall("glGetProgramiv GL_COMPLETION_STATUS_KHR");
+        if (done == GL_FALSE) {
+            m_linkState.store(ShaderProgramLinkState::LINK_PENDING, std::memory_order_release);
+            return;
+        }
+    }
+    if (CheckLink()) {
+        FinishLink();
     } else {
         m_linkState.store(ShaderProgramLinkState::FAILED, std::memory_order_release);
     }
-    return IsReady();
+}
+
+void ShaderProgram::FinishLink()
+{
+    KeepBinary();
+    // Only another context needs the fence; a program linked on the thread
+    // that draws with it is ordered already.
+    if ((m_compileFlags & SHADER_COMPILE_THREADED) != 0) {
+        m_syncFence.Insert();
+        m_fencePending.store(true, std::memory_order_release);
+    }
+    m_linkState.store(ShaderProgramLinkState::READY, std::memory_order_release);
 }
 
 void ShaderProgram::Link()
@@ -271,27 +347,61 @@ bool ShaderProgram::CreateFromBinary()
 
 void ShaderProgram::PreRender()
 {
-    // Background links need SHADER_COMPILE_THREADED_ASYNC, which Create
-    // clears on this device: no program is ever LINK_PENDING.
+    // Background links need SHADER_COMPILE_THREADED_ASYNC and a driver that
+    // links in the background (m_GLParallelShaderCompile).
     if (GetLinkState() != ShaderProgramLinkState::LINK_PENDING) {
         return;
     }
     ZUN_ASSERT((m_compileFlags & SHADER_COMPILE_THREADED_ASYNC) == SHADER_COMPILE_THREADED_ASYNC);
     ZUN_ASSERT(RenderDevice::Instance().GetDeviceCaps().m_GLParallelShaderCompile);
+    GLint done = GL_FALSE;
+    ZUN_GL(glGetProgramiv(m_GLProgramObject, GL_COMPLETION_STATUS_KHR, &done));
+    CheckGLCall("glGetProgramiv GL_COMPLETION_STATUS_KHR");
+    if (done == GL_FALSE) {
+        return;
+    }
+    m_linkState.store(ShaderProgramLinkState::LINK_CHECK_QUEUED, std::memory_order_release);
+    ThreadPool* pPool = vmk::AutoSingleton<ThreadPool>::InstancePtr();
+    ThreadPool& pool = pPool != nullptr ? *pPool : ThreadPool::GetSingleton();
+    m_compileJob = pool.AddTask(
+        [this]() {
+            RenderContext* pContext = RenderDevice::Instance().GetCurrentThreadRenderContext();
+            ZUN_ASSERT(pContext != nullptr);
+            pContext->Lock();
+            if (CheckLink()) {
+                FinishLink();
+                ZUN_GL(glFlush());
+                CheckGLCall("glFlush");
+            } else {
+                m_linkState.store(ShaderProgramLinkState::FAILED, std::memory_order_release);
+            }
+            pContext->Unlock();
+        },
+        "PreRender");
 }
 
 void ShaderProgram::WaitForCompile()
 {
-    // Compiles finish inside Create on this device, so a program is never
-    // found between states and there is no job or fence to wait for. Only a
-    // wait would need the thread's render context, and binding a program
-    // for every draw should not pay for the per-thread lookup.
+    // A program made on the calling thread is never found between states
+    // and has no fence: binding a program for every draw should not pay
+    // for the per-thread lookup, so the context is asked for only when
+    // there is something to wait for.
     const ShaderProgramLinkState state = GetLinkState();
-    if (state == ShaderProgramLinkState::UNINITIALISED || state == ShaderProgramLinkState::FAILED ||
-        state == ShaderProgramLinkState::READY) {
+    if (state == ShaderProgramLinkState::UNINITIALISED) {
         return;
     }
-    ZUN_ASSERT(RenderDevice::InstancePtr() && RenderDevice::Instance().GetCurrentThreadRenderContext());
+    if (state != ShaderProgramLinkState::FAILED && state != ShaderProgramLinkState::READY) {
+        ZUN_ASSERT(RenderDevice::InstancePtr() && RenderDevice::Instance().GetCurrentThreadRenderContext());
+        if (m_compileJob.valid()) {
+            m_compileJob.wait();
+        }
+    }
+    if (m_fencePending.load(std::memory_order_acquire)) {
+        ZUN_ASSERT(RenderDevice::InstancePtr() && RenderDevice::Instance().GetCurrentThreadRenderContext());
+        m_syncFence.Wait();
+        m_syncFence.Release();
+        m_fencePending.store(false, std::memory_order_release);
+    }
 }
 
 uint32_t ShaderProgram::GetNativeShaderProgram()
@@ -335,6 +445,11 @@ void ShaderProgram::Destroy()
         return;
     }
     WaitForCompile();
+    // The job may still be on its way out after its last state change.
+    if (m_compileJob.valid()) {
+        m_compileJob.wait();
+        m_compileJob = std::future<void>();
+    }
     MarkAsDead();
     const bool hadProgram = m_GLProgramObject != 0;
     ReleaseGLObjects();

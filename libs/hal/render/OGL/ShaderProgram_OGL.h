@@ -15,14 +15,19 @@
 // SHADER_THREAD_SAFE_CACHE: the upload then reaches the render thread as a
 // queued command with a copy of the values (docs/render-device.md).
 //
-// Compiling and linking on a pool worker needs a secondary context per
-// worker and sync fences; the device reports neither here
-// (m_AsyncShaderPrograms is false), so Create clears the threaded flags and
-// every program compiles and links on the calling thread, as the device
-// requires. Program binaries never replace the sources: the fetch of this
-// backend delivers no bytes.
+// With SHADER_COMPILE_THREADED the stages compile and the program links as
+// a job of the pool "TPSingleton", on the worker's secondary context; a sync
+// fence inserted there after the link makes the program usable on the
+// render-thread context, consumed once by WaitForCompile or by the
+// end-of-frame command. Only a device with m_AsyncShaderPrograms (several
+// contexts and sync objects) keeps the threaded flags: the forced OpenGL ES
+// 2.0 profile has no sync objects, so there Create clears them and every
+// program compiles and links on the calling thread. Program binaries never
+// replace the sources: the fetch of this backend delivers no bytes.
 
+#include "libs/hal/render/DeviceOnEndFrame.h"
 #include "libs/hal/render/OGL/ShaderProgramStateCache_OGL.h"
+#include "libs/hal/render/OGL/SyncFence_OGL.h"
 #include "libs/hal/render/OGL/ShaderUtils_OGL.h"
 #include "libs/hal/render/OGL/VertexDeclaration_OGL.h"
 #include "libs/hal/render/RenderResource.h"
@@ -32,6 +37,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <mutex>
 
 namespace zun {
@@ -85,7 +91,7 @@ struct HashedShaderText {
     uint32_t m_hash = 0;
 };
 
-class ShaderProgram : public RenderResource {
+class ShaderProgram : public RenderResource, public DeviceOnEndFrame {
 public:
     // Setter flags: compare with the state cache and skip unchanged values;
     // invalidate the cached span after the upload.
@@ -110,6 +116,9 @@ public:
     bool Recreate();
     // Advances a link that completes in the background; nothing otherwise.
     void PreRender();
+    // Main thread, after each frame of a threaded program: the render
+    // thread consumes a fence the worker left.
+    void OnEndFrame() override;
     // Main thread: releases the GL program and both stages.
     void Destroy();
 
@@ -173,6 +182,14 @@ public:
 
 private:
     bool CompileAndLink();
+    // The pool job of a threaded creation, on the worker's own context.
+    void RunCompileJob();
+    // Links, and when the link already ended checks it (a background link
+    // is left LINK_PENDING for PreRender).
+    void LinkAsync();
+    // After a successful check: the binary, the fence of a threaded
+    // program, READY.
+    void FinishLink();
     void Link();
     bool CheckLink();
     // Keeps the program binary when the device offers one smaller than the
@@ -209,6 +226,12 @@ private:
     std::mutex m_cacheMutex;
     uint32_t m_GLProgramObject = 0;
     uint32_t m_BinaryFormat = 0;
+    // The last pool job of a threaded program; the owner's thread.
+    std::future<void> m_compileJob;
+    // Inserted by the job after a successful link; set before READY, so a
+    // thread that sees READY sees the fence.
+    SyncFence m_syncFence;
+    std::atomic<bool> m_fencePending{false};
 };
 
 } // namespace zun

@@ -412,11 +412,9 @@ TEST(RenderContextTest, MisusesOfTheContextAreFatal)
     EXPECT_DEATH(context.Present(), "IsLocked");
     EXPECT_DEATH(context.ReplaceView(fixture.m_view), "ImmediateRenderContext_OGL_EAGL");
     EXPECT_DEATH(fixture.m_device->CreateRenderContexts(fixture.m_desc), "already created");
-    EXPECT_DEATH(fixture.m_device->RunWithThreadPoolRenderContexts([](RenderContext&) {}), "m_MultiContext is off");
 
     RenderContextDesc secondary = fixture.m_desc;
     secondary.m_SecondaryContext = true;
-    EXPECT_DEATH(ImmediateRenderContext().Init(secondary), "m_MultiContext");
     EXPECT_DEATH(context.GetImmediateContext().ChangeDesc(secondary), "m_SecondaryContext");
     RenderContextDesc deferred = fixture.m_desc;
     deferred.m_DeferredContext = true;

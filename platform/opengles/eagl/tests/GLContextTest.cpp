@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -100,6 +103,76 @@ TEST_F(GLContextTest, SharedContextsSeeEachOthersObjects)
     EXPECT_TRUE(glIsTexture(texture));
     ASSERT_TRUE(GLContext::SetCurrent(alone.get()));
     EXPECT_FALSE(glIsTexture(texture));
+}
+
+// Worker contexts: made and used on threads of their own while the main
+// context stays current on the main thread, on the main window.
+TEST_F(GLContextTest, WorkerContextsCreateObjectsTheMainContextDraws)
+{
+    const vmk::shared_ptr<GLContext> main = GLContext::Create(GLContext::Api::OPENGLES2);
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(GLContext::SetCurrent(main.get()));
+    ASSERT_TRUE(main->RenderbufferStorageFromDrawable(Layer()));
+
+    // Two workers at once, each filling a texture of its own colour: one
+    // hidden surface shared between threads could not be current on both.
+    constexpr int WORKERS = 2;
+    const std::array<std::array<uint8_t, 4>, WORKERS> colours{{{200, 10, 20, 255}, {30, 220, 40, 255}}};
+    std::array<GLuint, WORKERS> textures{};
+    std::array<std::promise<void>, WORKERS> created;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::array<std::future<bool>, WORKERS> results;
+    for (int i = 0; i < WORKERS; ++i) {
+        results[i] = std::async(std::launch::async, [&, i]() {
+            vmk::shared_ptr<GLContext> worker = GLContext::CreateWorker(*main);
+            bool ok = worker && !worker->HasDrawable() && GLContext::SetCurrent(worker.get()) &&
+                      GLContext::GetCurrent() == worker.get();
+            if (ok) {
+                std::array<uint8_t, 16> texels{};
+                for (size_t t = 0; t < texels.size(); ++t) {
+                    texels[t] = colours[i][t % 4];
+                }
+                glGenTextures(1, &textures[i]);
+                glBindTexture(GL_TEXTURE_2D, textures[i]);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+                ok = glGetError() == GL_NO_ERROR;
+                glFinish();
+            }
+            created[i].set_value();
+            // Keep the context current until the main thread has looked.
+            released.wait_for(std::chrono::seconds(60));
+            GLContext::SetCurrent(nullptr);
+            worker = nullptr;
+            return ok;
+        });
+    }
+    for (auto& promise : created) {
+        ASSERT_EQ(promise.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    }
+    EXPECT_EQ(GLContext::GetCurrent(), main.get()) << "the workers left the main thread's context alone";
+    for (int i = 0; i < WORKERS; ++i) {
+        ASSERT_NE(textures[i], 0u);
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[i], 0);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        EXPECT_EQ(ReadPixel(1, 1), colours[i]) << "worker " << i;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+    }
+    // The main context still draws into its window.
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(ReadPixel(3, 3), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    release.set_value();
+    for (auto& result : results) {
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_TRUE(result.get());
+    }
+    glDeleteTextures(WORKERS, textures.data());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GLContextTest, AViewOutsideAWindowHasNoDrawable)

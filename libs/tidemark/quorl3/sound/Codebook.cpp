@@ -1,0 +1,223 @@
+#include "libs/tidemark/quorl3/sound/Codebook.h"
+
+#include "libs/tidemark/quorl3/sound/SampleSetup.h"
+
+#include <array>
+#include <algorithm>
+#include <cmath>
+
+namespace zun::tidemark::sound {
+
+namespace {
+
+float Float32Unpack(uint32_t x)
+{
+    double mantissa = double(x & 0x1fffff);
+    if ((x & 0x80000000U) != 0) {
+        mantissa = -mantissa;
+    }
+    const auto exponent = int32_t((x >> 21) & 0x3ff);
+    return float(std::ldexp(mantissa, exponent - 788));
+}
+
+} // namespace
+
+bool Codebook::Decode(SampleSetup& reader)
+{
+    reader.ReadBits(24); // sync pattern, not checked
+    m_dimensions = int32_t(reader.ReadBits(16));
+    m_entries = int32_t(reader.ReadBits(24));
+    if (m_dimensions == 0 || m_entries == 0 || m_entries > MAX_ENTRIES || reader.IsPastEnd()) {
+        return false;
+    }
+    m_lengths.assign(size_t(m_entries), 0);
+    if (reader.ReadBit() != 0) {
+        int32_t length = int32_t(reader.ReadBits(5)) + 1;
+        int32_t assigned = 0;
+        while (assigned < m_entries) {
+            if (length > 32 || reader.IsPastEnd()) {
+                return false;
+            }
+            const auto number = int32_t(reader.ReadBits(ILog(uint32_t(m_entries - assigned))));
+            if (number > m_entries - assigned) {
+                return false;
+            }
+            for (int32_t i = 0; i < number; ++i) {
+                m_lengths[size_t(assigned++)] = uint8_t(length);
+            }
+            ++length;
+        }
+    } else {
+        const bool sparse = reader.ReadBit() != 0;
+        for (int32_t e = 0; e < m_entries; ++e) {
+            if (!sparse || reader.ReadBit() != 0) {
+                m_lengths[size_t(e)] = uint8_t(reader.ReadBits(5) + 1);
+            }
+        }
+    }
+    if (reader.IsPastEnd() || !BuildTree()) {
+        return false;
+    }
+
+    m_lookupType = int32_t(reader.ReadBits(4));
+    if (m_lookupType == 0) {
+        return !reader.IsPastEnd();
+    }
+    if (m_lookupType > 2 || int64_t(m_entries) * m_dimensions > MAX_VECTOR_VALUES) {
+        return false;
+    }
+    const float minimum = Float32Unpack(reader.ReadBits(32));
+    const float delta = Float32Unpack(reader.ReadBits(32));
+    const int32_t valueBits = int32_t(reader.ReadBits(4)) + 1;
+    const bool sequence = reader.ReadBit() != 0;
+    int64_t lookupValues = 0;
+    if (m_lookupType == 1) {
+        // The largest k with k^dimensions <= entries.
+        auto fits = [this](int64_t k) {
+            int64_t power = 1;
+            for (int32_t d = 0; d < m_dimensions; ++d) {
+                power *= k;
+                if (power > m_entries) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        lookupValues = int64_t(std::pow(double(m_entries), 1.0 / m_dimensions)) + 1;
+        while (lookupValues > 0 && !fits(lookupValues)) {
+            --lookupValues;
+        }
+        if (lookupValues == 0) {
+            return false;
+        }
+    } else {
+        lookupValues = int64_t(m_entries) * m_dimensions;
+    }
+    m_multiplicands.resize(size_t(lookupValues));
+    for (uint32_t& m : m_multiplicands) {
+        m = reader.ReadBits(valueBits);
+        if (reader.IsPastEnd()) {
+            return false;
+        }
+    }
+    m_vectors.resize(size_t(int64_t(m_entries) * m_dimensions));
+    for (int32_t e = 0; e < m_entries; ++e) {
+        float last = 0.0F;
+        int64_t divisor = 1;
+        for (int32_t j = 0; j < m_dimensions; ++j) {
+            int64_t index = 0;
+            if (m_lookupType == 1) {
+                index = (e / divisor) % lookupValues;
+                divisor *= lookupValues;
+                if (divisor > m_entries) {
+                    divisor = int64_t(m_entries) + 1; // later indexes are 0; keeps the product small
+                }
+            } else {
+                index = int64_t(e) * m_dimensions + j;
+            }
+            const auto mult = float(m_multiplicands[size_t(index)]);
+            float value = 0.0F;
+            if (sequence) {
+                value = std::fmaf(mult, delta, last + minimum);
+                last = value;
+            } else {
+                value = std::fmaf(mult, delta, minimum);
+            }
+            m_vectors[size_t(int64_t(e) * m_dimensions + j)] = value;
+        }
+    }
+    return true;
+}
+
+bool Codebook::BuildTree()
+{
+    // Codewords as Vorbis I assigns them: each used entry takes the lowest
+    // free codeword of its length. marker[l] is that codeword for length l.
+    std::array<uint32_t, 33> marker{};
+    m_tree.assign(8, 0);
+    int32_t nextFree = 0;
+    for (int32_t i = 0; i < m_entries; ++i) {
+        const int32_t length = m_lengths[size_t(i)];
+        if (length == 0) {
+            continue;
+        }
+        uint32_t entry = marker[size_t(length)];
+        if (length < 32 && (entry >> length) != 0) {
+            return false; // over-full
+        }
+        const uint32_t codeword = entry;
+        for (int32_t j = length; j > 0; --j) {
+            if ((marker[size_t(j)] & 1U) != 0) {
+                if (j == 1) {
+                    ++marker[1];
+                } else {
+                    marker[size_t(j)] = marker[size_t(j - 1)] << 1;
+                }
+                break;
+            }
+            ++marker[size_t(j)];
+        }
+        for (int32_t j = length + 1; j < 33; ++j) {
+            if ((marker[size_t(j)] >> 1) == entry) {
+                entry = marker[size_t(j)];
+                marker[size_t(j)] = marker[size_t(j - 1)] << 1;
+            } else {
+                break;
+            }
+        }
+
+        int32_t node = 0;
+        for (int32_t b = length - 1; b >= 0; --b) {
+            if (m_tree[size_t(node)] < 0) {
+                return false; // passes through a leaf
+            }
+            if (((codeword >> b) & 1U) != 0) {
+                if (m_tree[size_t(node)] == 0) {
+                    m_tree[size_t(node)] = nextFree;
+                }
+                node = m_tree[size_t(node)];
+            } else {
+                ++node;
+            }
+            if (node <= 0 || node > MAX_ENTRIES * 33) {
+                return false;
+            }
+            while (size_t(node) >= m_tree.size()) {
+                m_tree.resize(m_tree.size() * 2, 0);
+            }
+        }
+        if (m_tree[size_t(node)] != 0) {
+            return false; // the place is taken
+        }
+        m_tree[size_t(node)] = ~i;
+        nextFree = std::max(nextFree, node + 1);
+    }
+    return true;
+}
+
+int32_t Codebook::DecodeScalar(SampleSetup& reader) const
+{
+    const int32_t* tree = m_tree.data();
+    const auto size = int32_t(m_tree.size());
+    int32_t node = 0;
+    for (int32_t depth = 0; depth <= 32; ++depth) {
+        const int32_t t = tree[node];
+        if (t < 0) {
+            return ~t;
+        }
+        if (reader.ReadBit() != 0) {
+            if (t == 0) {
+                return INVALID; // no codeword there
+            }
+            node = t;
+        } else {
+            ++node;
+        }
+        if (reader.IsPastEnd() || node >= size) {
+            return INVALID;
+        }
+    }
+    return INVALID;
+}
+
+} // namespace zun::tidemark::sound

@@ -1,0 +1,40 @@
+#pragma once
+// One codebook of the shared setup: codeword lengths, their decode tree and,
+// for vector books, one float vector per entry. Part of SampleSetup.
+
+#include <cstdint>
+#include <vector>
+
+namespace zun::tidemark::sound {
+
+class SampleSetup;
+
+class Codebook {
+public:
+    static constexpr int32_t MAX_ENTRIES = 65536;
+    static constexpr int64_t MAX_VECTOR_VALUES = int64_t(1) << 20;
+    static constexpr int32_t INVALID = -1;
+
+    // Reads the book; false when malformed or outside the limits (no
+    // dimensions, too many entries or values, a lookup type over 2, an
+    // over-full codeword set).
+    bool Decode(SampleSetup& reader);
+    // The next entry from the reader; INVALID when the bits run out or lead
+    // nowhere.
+    int32_t DecodeScalar(SampleSetup& reader) const;
+    const float* GetVector(int32_t entry) const { return m_vectors.data() + int64_t(entry) * m_dimensions; }
+    bool HasVectors() const { return m_lookupType != 0; }
+
+    int32_t m_dimensions = 0;
+    int32_t m_entries = 0;
+    std::vector<uint8_t> m_lengths;
+    std::vector<int32_t> m_tree;
+    int32_t m_lookupType = 0;
+    std::vector<uint32_t> m_multiplicands;
+    std::vector<float> m_vectors;
+
+private:
+    bool BuildTree();
+};
+
+} // namespace zun::tidemark::sound

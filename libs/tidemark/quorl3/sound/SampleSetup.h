@@ -1,0 +1,117 @@
+#pragma once
+// What every encoded sample of the sampled-sound archive shares: the block
+// sizes, the codebooks, floors, residues, mappings and modes of a Vorbis I
+// setup (one channel, floor 1 only), stored once as a bare bit stream, and
+// the bit reader and work vectors that decoding uses. The process keeps one,
+// built from the first archive asked (EncodedSample::LoadSetup); decoding
+// runs on one thread (the sound-loading thread), one packet at a time.
+//
+// Outside data: every count, size and index is bounded here (limits below,
+// also in docs/audio.md), so that decoding a packet never leaves its arrays.
+
+#include "libs/tidemark/quorl3/sound/Codebook.h"
+#include "libs/tidemark/quorl3/sound/Floor.h"
+#include "libs/tidemark/quorl3/sound/Mapping.h"
+#include "libs/tidemark/quorl3/sound/Residue.h"
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace zun::tidemark::sound {
+
+class SampleSetup {
+public:
+    static constexpr int32_t MIN_BLOCK_SIZE = 64;
+    static constexpr int32_t MAX_BLOCK_SIZE = 8192;
+    // Vector values (entries x dimensions) over all codebooks.
+    static constexpr int64_t MAX_TOTAL_VECTOR_VALUES = int64_t(1) << 22;
+
+    SampleSetup() = default;
+    SampleSetup(const SampleSetup&) = delete;
+    SampleSetup& operator=(const SampleSetup&) = delete;
+
+    // Decodes the setup bytes; false when they are malformed or outside the
+    // limits (the setup is then unusable).
+    bool Decode(const uint8_t* data, uint64_t size);
+    bool IsValid() const { return m_valid; }
+
+    // The bit reader, least significant bit first. Bits past the end read as
+    // 0 and set the end-of-data flag.
+    void SetReader(const uint8_t* data, uint64_t size)
+    {
+        m_pData = data;
+        m_size = size;
+        m_bytePos = 0;
+        m_bitPos = 0;
+        m_pastEnd = false;
+    }
+    uint32_t ReadBits(int32_t n);
+    uint32_t ReadBit()
+    {
+        if (m_bytePos >= m_size) [[unlikely]] {
+            m_pastEnd = true;
+            return 0;
+        }
+        const uint32_t bit = (m_pData[m_bytePos] >> m_bitPos) & 1U;
+        if (++m_bitPos == 8) {
+            m_bitPos = 0;
+            ++m_bytePos;
+        }
+        return bit;
+    }
+    bool IsPastEnd() const { return m_pastEnd; }
+
+    // The inverse MDCT of size n (a block size) in place: n/2 spectral values
+    // in, n time-domain values out, without a scale factor.
+    void InverseMdct(float* buffer, int32_t blockFlag);
+    // The window factor of position i of an overlap of `size` values.
+    const std::vector<float>& RisingWindow(int32_t size) const { return size == m_blockSizes[0] / 2 ? m_window[0] : m_window[1]; }
+
+    std::array<int32_t, 2> m_blockSizes{};
+    std::vector<Codebook> m_codebooks;
+    std::vector<Floor> m_floors;
+    std::vector<Residue> m_residues;
+    std::vector<Mapping> m_mappings;
+    std::vector<uint8_t> m_modeBlockFlags;
+    std::vector<int32_t> m_modeMappings;
+    // The packet being decoded, then its time-domain block.
+    std::vector<float> m_work;
+
+private:
+    struct MdctTables {
+        std::vector<std::complex<float>> m_pre;
+        std::vector<std::complex<float>> m_post;
+        std::vector<std::complex<float>> m_twiddle;
+        std::vector<int32_t> m_bitReverse;
+        std::vector<std::complex<float>> m_scratch;
+        std::vector<float> m_u;
+    };
+    static void BuildMdct(MdctTables& tables, int32_t n);
+    static void BuildWindow(std::vector<float>& window, int32_t size);
+    bool DecodeElements();
+
+    const uint8_t* m_pData = nullptr;
+    uint64_t m_size = 0;
+    uint64_t m_bytePos = 0;
+    int32_t m_bitPos = 0;
+    bool m_pastEnd = false;
+    bool m_valid = false;
+    std::array<MdctTables, 2> m_mdct;
+    // Rising halves for the short and the long overlap (size / 2 values).
+    std::array<std::vector<float>, 2> m_window;
+};
+
+// Bits needed for v: 0 for 0, else the position of the highest set bit + 1.
+inline int32_t ILog(uint32_t v)
+{
+    int32_t bits = 0;
+    while (v != 0) {
+        ++bits;
+        v >>= 1;
+    }
+    return bits;
+}
+
+} // namespace zun::tidemark::sound

@@ -1,0 +1,89 @@
+#pragma once
+// Writers of sound content: synthesised effect records and "ZUNA" sound
+// files, composed from the stored layouts field by field (independently of
+// the client's readers).
+
+#include "tests/support/content/ContentBytes.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zun::testcontent {
+
+struct FxEnvelopeSpec {
+    uint8_t form = 0;
+    int32_t start = 0;
+    int32_t end = 0;
+    // (position 0..65535, level 0..65535)
+    std::vector<std::pair<uint16_t, uint16_t>> segments{{0, 0}, {65535, 65535}};
+};
+
+struct FxOscillatorSpec {
+    uint32_t volume = 0; // smart; 0 is not written (it ends the list)
+    int32_t pitch = 0;   // signed smart
+    uint32_t delay = 0;  // smart, ms
+};
+
+struct FxFilterPairSpec {
+    uint16_t frequency[2] = {0, 0}; // start, end
+    uint16_t magnitude[2] = {0, 0};
+    bool moves = false; // writes the end values (mask bit)
+};
+
+struct FxToneSpec {
+    FxEnvelopeSpec pitch;
+    FxEnvelopeSpec volume;
+    std::optional<std::pair<FxEnvelopeSpec, FxEnvelopeSpec>> pitchMod;  // rate, depth
+    std::optional<std::pair<FxEnvelopeSpec, FxEnvelopeSpec>> volumeMod; // rate, depth
+    std::optional<std::pair<FxEnvelopeSpec, FxEnvelopeSpec>> gate;      // mute, pass
+    std::vector<FxOscillatorSpec> oscillators;
+    uint32_t echoDelay = 0;
+    uint32_t echoFeedback = 0;
+    uint16_t duration = 500;
+    uint16_t offset = 0;
+    // Filter: no pairs writes the single 0 byte (unless forced by a pair-count byte).
+    std::vector<FxFilterPairSpec> feedForward;
+    std::vector<FxFilterPairSpec> feedback;
+    uint16_t unityGain[2] = {0, 0};
+    // Segments of the filter envelope, written when the filter moves.
+    std::vector<std::pair<uint16_t, uint16_t>> filterSegments{{0, 0}, {65535, 65535}};
+    // Writes this byte for the pair counts instead of the one the lists give.
+    std::optional<uint8_t> pairCountByte;
+};
+
+struct FxSpec {
+    std::array<std::optional<FxToneSpec>, 10> tones;
+    uint16_t loopStart = 0;
+    uint16_t loopEnd = 0;
+};
+
+void AppendFxSmart(Bytes& out, uint32_t value);
+void AppendFxSignedSmart(Bytes& out, int32_t value);
+Bytes WriteFxEnvelope(const FxEnvelopeSpec& envelope);
+Bytes WriteFxTone(const FxToneSpec& tone);
+Bytes WriteFx(const FxSpec& fx);
+
+// The packets of an Ogg Vorbis stream (one logical stream), read from its
+// pages: the three header packets, then the audio packets.
+struct OggVorbisPackets {
+    Bytes identification;
+    Bytes comment;
+    Bytes setup;
+    std::vector<Bytes> audio;
+};
+OggVorbisPackets ReadOggVorbisPackets(const Bytes& ogg);
+
+// The shared setup blob of encoded samples: the identification header's
+// block-size byte, then the setup header after its type and name (its
+// codebook count is byte-aligned).
+Bytes EncodedSetupOf(const OggVorbisPackets& stream);
+
+// An encoded sample file: rate, count, loop start, loop end as stored (a
+// negative value is the complement of a back-and-forth loop's end), packet
+// count, then each packet as 255-runs of its length and its bytes.
+Bytes WriteEncodedSample(int32_t rate, int32_t sampleCount, int32_t loopStart, int32_t storedLoopEnd,
+                         const std::vector<Bytes>& packets);
+
+} // namespace zun::testcontent
