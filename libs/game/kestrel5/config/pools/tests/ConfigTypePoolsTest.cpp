@@ -107,7 +107,10 @@ TEST(ConfigTypePools, ThePolygonPoolIsRegisteredBeforeMain)
     int registrations = 0;
     for (uint64_t k = 0; k < SharedUniquePool::GetUniquePoolCount(); ++k) {
         const std::string name(SharedUniquePool::GetUniquePoolName(k).c_str());
-        if (name.find("T = zun::game::MapElementType::Polygon;") != std::string::npos) {
+        // gcc ends the template argument with ';', clang with ','.
+        const std::string type = "T = zun::game::MapElementType::Polygon";
+        const size_t at = name.find(type);
+        if (at != std::string::npos && (name[at + type.size()] == ';' || name[at + type.size()] == ',')) {
             EXPECT_NE(name.find("CAPACITY = 256]"), std::string::npos) << name;
             ++registrations;
         }
