@@ -1,6 +1,7 @@
 #include "projects/etclient/LaunchParameters.h"
 
 #include "libs/framework/launcharguments/LaunchArguments.h"
+#include "projects/etclient/ClientGlobals.h"
 #include "libs/tidemark/sv2lib/constants/BuildType.h"
 #include "libs/vmk/SmallString.h"
 #include "libs/vmk/StringRoutines.h"

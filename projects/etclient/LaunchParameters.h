@@ -31,7 +31,7 @@ struct LaunchParameters {
     static constexpr int32_t DEFAULT_GAME_AREA_HEIGHT = 503;
     static constexpr std::string_view DEFAULT_HOST_ADDRESS = "127.0.0.1";
     // The game's web host; the world list is fetched from it.
-    static constexpr std::string_view GAME_WEB_HOST = "www.quorl.example";
+    static constexpr std::string_view GAME_WEB_HOST = "www.eldertide.example";
 
     int32_t m_worldId = 0;
     const ModeWhere* m_pModeWhere = nullptr;

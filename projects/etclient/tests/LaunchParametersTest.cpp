@@ -53,7 +53,7 @@ TEST(LaunchParameters, DefaultsAreAcceptedAndSetTheStartValues)
     EXPECT_TRUE(parameters.m_configAddressOverride.empty());
     EXPECT_EQ(parameters.m_gameAreaWidth, 765);
     EXPECT_EQ(parameters.m_gameAreaHeight, 503);
-    EXPECT_EQ(parameters.m_worldListAddress, "https://www.quorl.example/slr.ws?order=LPWM");
+    EXPECT_EQ(parameters.m_worldListAddress, "https://www.eldertide.example/slr.ws?order=LPWM");
 }
 
 TEST(LaunchParameters, ValuesAreReadAsGivenAndLanguageStaysEnglish)
