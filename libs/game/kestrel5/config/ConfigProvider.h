@@ -107,13 +107,17 @@ public:
         ZUN_FAIL("ConfigProvider: Unsupported var domain type: %u", pDomain != nullptr ? unsigned(pDomain->id) : 0u);
     }
 
-    const vmk::shared_ptr<VarBitType>& GetVarBitType(uint32_t id) const
+    // `pStatus` as for GetVarType.
+    const vmk::shared_ptr<VarBitType>& GetVarBitType(uint32_t id, const DataStatus** pStatus = nullptr) const
     {
         if (!IsReady()) {
+            if (pStatus != nullptr) {
+                *pStatus = DataStatus::NOTLOADED;
+            }
             return g_emptyConfigRecord<VarBitType>;
         }
         ZUN_ASSERT_MSG(m_pVarBitList != nullptr, "ConfigProvider: no bit variable list");
-        return m_pVarBitList->GetLoader().Get(id);
+        return m_pVarBitList->GetLoader().Get(id, pStatus);
     }
 
     template <class T>

@@ -37,6 +37,12 @@ public:
     virtual const DataStatus* OnRecordLoaded(const vmk::shared_ptr<T>&) { return DataStatus::READY; }
     virtual void OnLoadComplete() {}
 
+    // The loader's record of an id, with its answer (ConfigTypeListLoader::Get).
+    const vmk::shared_ptr<T>& GetRecord(uint32_t id, const DataStatus** pStatus = nullptr) const
+    {
+        return m_pLoader->Get(id, pStatus);
+    }
+
     const Loader& GetLoader() const { return *m_pLoader; }
     Loader& GetLoader() { return *m_pLoader; }
 

@@ -23,6 +23,7 @@
 #include "libs/game/kestrel5/config/SkyBoxType.h"
 #include "libs/game/kestrel5/config/WaterType.h"
 #include "libs/game/kestrel5/config/WorldAreaType.h"
+#include "libs/game/kestrel5/config/loctype/LocType.h"
 #include "libs/game/kestrel5/config/meltype/MapElementType.h"
 #include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
@@ -53,5 +54,6 @@ template class MakeSharedPool<game::DBRowType, game::DBRowType::POOL_CAPACITY>;
 template class MakeSharedPool<game::EnumType, game::EnumType::POOL_CAPACITY>;
 template class MakeSharedPool<game::ParamType, game::ParamType::POOL_CAPACITY>;
 template class MakeSharedPool<game::QuestType, game::QuestType::POOL_CAPACITY>;
+template class MakeSharedPool<game::LocType::LocationSoundData, game::LocType::LocationSoundData::POOL_CAPACITY>;
 
 } // namespace zun

@@ -16,6 +16,7 @@
 // takes no write. Null type pointers are bugs of ours (fatal).
 
 #include "libs/game/kestrel5/config/vartype/VarValue.h"
+#include "libs/game/kestrel5/config/vartype/VarValueSource.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
@@ -26,18 +27,18 @@ namespace zun::game {
 class VarBitType;
 class VarType;
 
-class VarValueStore {
+class VarValueStore : public VarValueSource {
 public:
     VarValueStore();
-    virtual ~VarValueStore();
+    ~VarValueStore() override;
     VarValueStore(const VarValueStore&) = delete;
     VarValueStore& operator=(const VarValueStore&) = delete;
 
     // The entry of the variable's id, else its type's default.
-    virtual const VarValue& GetValue(const vmk::shared_ptr<VarType>& type) const;
+    const VarValue& GetValue(const vmk::shared_ptr<VarType>& type) const override;
     // Makes the entry when there is none, then copies the value in.
     virtual void SetValue(const vmk::shared_ptr<VarType>& type, const VarValue& value);
-    virtual int32_t GetBitValue(const vmk::shared_ptr<VarBitType>& bitType) const;
+    int32_t GetBitValue(const vmk::shared_ptr<VarBitType>& bitType) const override;
     // Places the value into the base variable's bit range and stores the
     // result as INTEGER, also when the value does not fit (the entry then
     // holds the former value). *pFitted (when given) says whether it fitted.

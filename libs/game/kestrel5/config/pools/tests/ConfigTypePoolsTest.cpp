@@ -20,6 +20,7 @@
 #include "libs/game/kestrel5/config/SkyBoxType.h"
 #include "libs/game/kestrel5/config/WaterType.h"
 #include "libs/game/kestrel5/config/WorldAreaType.h"
+#include "libs/game/kestrel5/config/loctype/LocType.h"
 #include "libs/game/kestrel5/config/meltype/MapElementType.h"
 #include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
@@ -64,12 +65,13 @@ std::vector<PoolCase> ConfigPools()
         CaseOf<game::AchievementType>("AchievementType"), CaseOf<game::DBTableType>("DBTableType"),
         CaseOf<game::DBRowType>("DBRowType"),         CaseOf<game::EnumType>("EnumType"),
         CaseOf<game::ParamType>("ParamType"),         CaseOf<game::QuestType>("QuestType"),
+        CaseOf<game::LocType::LocationSoundData>("LocType::LocationSoundData"),
     };
 }
 
 TEST(ConfigTypePools, RegisteredOnceBeforeMainWithTheirCapacities)
 {
-    const std::vector<int32_t> capacities = {64, 128, 128, 32, 32, 32, 16, 16, 8192, 96, 256, 32, 32, 32, 1024, 2048, 256, 4, 128, 128, 640, 320};
+    const std::vector<int32_t> capacities = {64, 128, 128, 32, 32, 32, 16, 16, 8192, 96, 256, 32, 32, 32, 1024, 2048, 256, 4, 128, 128, 640, 320, 512};
     const std::vector<PoolCase> pools = ConfigPools();
     ASSERT_EQ(pools.size(), capacities.size());
     for (size_t i = 0; i < pools.size(); ++i) {

@@ -1,0 +1,133 @@
+#pragma once
+// The engine's location type record (walls, decorations, roofs, scenery and
+// ground decorations placed on map tiles), configuration type 6. This holds
+// the fields that the footprint, variant and pick operations read; the
+// scene's records add their models, sounds and the rest, and their opcode
+// stream (until then every opcode is unknown and reads nothing).
+//
+// Variants: a record may stand for one of several location types, picked
+// by a fixed index, by a variable or bit-field variable read through a
+// VarValueSource, or at random by weight. Variable ids come from content:
+// while the provider or the variable's list is not ready the pick answers
+// NOTLOADED; a variable the loaded list lacks answers MISSING, as does a
+// variant id the owning list lacks, so a caller's wait always ends. A
+// variable that holds anything but an integer counts as no value.
+//
+// Operations only read the record, except GetRandomVariant, which draws
+// from the process's shared rand().
+
+#include "libs/game/kestrel5/config/ConfigType.h"
+#include "libs/game/kestrel5/config/ConfigTypeDescriptor.h"
+#include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <cstdint>
+
+namespace zun::game {
+
+class ConfigProvider;
+class MapTileFlags;
+class VarValueSource;
+
+class LocType : public ConfigType<LocType> {
+public:
+    static constexpr int32_t CONFIG_TYPE_NUMBER = configtype::LOC;
+    // r = floor(rand() x this) lies in 0 to 65535 for rand() in 0 to
+    // 2^31 - 1; the factor is exactly 65535 / 2^31.
+    static constexpr float RANDOM_ROLL_FACTOR = 0.000030517112f;
+
+    // A location's sounds, shared by the locations of one type; from a pool
+    // of 512 (the heap beyond).
+    struct LocationSoundData {
+        static constexpr int POOL_CAPACITY = 512;
+
+        static vmk::shared_ptr<LocationSoundData> Create();
+
+        // -1: no loop sound.
+        int32_t m_loopSoundId = -1;
+        // 0 to 255.
+        int32_t m_volume = 255;
+        // In tiles.
+        int32_t m_extraRange = 0;
+        int32_t m_range = 0;
+        int32_t m_minRate = 0;
+        int32_t m_maxRate = 0;
+        // Milliseconds between two ambient sounds.
+        int32_t m_minDelay = 0;
+        int32_t m_maxDelay = 0;
+        // The one-shot sounds played at random.
+        vmk::vector<int32_t> m_ambientSoundIds;
+        int32_t m_ambientAttenuation = 0;
+        uint8_t m_flags = 0;
+        float m_value1 = 0.0f;
+        float m_value2 = 0.0f;
+    };
+
+    struct RandomVariant {
+        int32_t id = -1;
+        int32_t weight = 0;
+    };
+
+    LocType(ConfigTypeList* pList, int32_t id) : ConfigType(pList, id) {}
+    ~LocType() override = default;
+
+    static vmk::shared_ptr<LocType> Create(ConfigTypeList* pList, int32_t id);
+
+    const DataStatus* DecodeOpcode(CheckedPacket& packet, uint8_t opcode) override;
+    void PostDecode() override {}
+
+    // Size in tiles along x / z at the rotation (rotations 1 and 3 swap
+    // width and length).
+    int32_t GetRotatedWidth(int32_t rotation) const { return (rotation & 1) == 0 ? m_width : m_length; }
+    int32_t GetRotatedLength(int32_t rotation) const { return (rotation & 1) == 0 ? m_length : m_width; }
+
+    // The first level below `level`, from level - 1 down to 0, on which a
+    // tile of the footprint grown by one tile on every side carries flag 4;
+    // one higher when that tile is a bridge tile. -1 when none does. The
+    // ring is cut at tile 0 (there are no tiles below).
+    int32_t GetFlaggedLevelBelow(const MapTileFlags& grid, int32_t level, int32_t x, int32_t z,
+                                 int32_t rotation) const;
+
+    // The variable that picks the variant and its value: the bit-field
+    // variable when there is one (with the variable holding its bits), else
+    // the variable. ERROR without a source. The value is 0 when no variable
+    // picks, or when the variable holds no integer.
+    const DataStatus* GetMultiVarInfo(int32_t& value, int32_t& varpId, int32_t& varBitId, int32_t& holdingVarpId,
+                                      const VarValueSource* pSource, const ConfigProvider& provider) const;
+
+    // The variant this record stands for (itself when it has no variant
+    // list). ERROR when the pick lands on -1; see the header comment for
+    // NOTLOADED and MISSING.
+    const DataStatus* GetMultiLoc(vmk::shared_ptr<LocType>& out, const VarValueSource* pSource,
+                                  const ConfigProvider& provider) const;
+
+    // A variant id drawn by weight; -1 when there is none or the roll lies
+    // beyond the weights. `draw` stands for rand() (tests give their own).
+    int32_t GetRandomVariant(int (*draw)() = nullptr) const;
+    // The walk of GetRandomVariant for a roll r.
+    int32_t GetRandomVariantForRoll(int32_t roll) const;
+    // r of GetRandomVariant for a value of rand().
+    static int32_t RollOf(int32_t drawn);
+
+    bool IsPickable(int32_t shape) const;
+
+    // A ground decoration passes the pick test only with this set.
+    bool m_groundDecorPickable = false;
+    bool m_pickable = true;
+    vmk::vector<RandomVariant> m_randomVariants;
+    // Tiles along x and z at rotations 0 and 2.
+    int32_t m_width = 1;
+    int32_t m_length = 1;
+    // Location type ids picked by the variable's value; -1: none. The last
+    // entry is the default.
+    vmk::vector<int32_t> m_multiVariants;
+    // -1: none. The bit-field variable takes precedence.
+    int32_t m_multiVarpId = -1;
+    int32_t m_multiVarBitId = -1;
+    // 0 or more: the variant index, no variable asked.
+    int32_t m_multiFixedIndex = -1;
+};
+
+extern template class ConfigType<LocType>;
+
+} // namespace zun::game
