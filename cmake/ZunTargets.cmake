@@ -83,6 +83,13 @@ function(zun_link_core target)
   target_link_libraries(${target} PRIVATE zun_heap zun_core)
 endfunction()
 
+# A target that no fuzzer links needs no coverage hooks.
+function(zun_without_fuzzer_coverage target)
+  if(ZUN_BUILD_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 # zun_executable(name SOURCES ... [LIBS ...])
 function(zun_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -105,6 +112,13 @@ function(zun_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zun_test_main GTest::gtest GTest::gmock)
   zun_link_core(${name})
+  if(ZUN_PLAIN_TEST_OBJECTS)
+    # Half of a checked build's compile time went to the test sources, whose
+    # expanded assertion macros are cheap to run and dear to optimise. The
+    # code under test keeps the build's level and checks.
+    target_compile_options(${name} PRIVATE -O0)
+    zun_without_fuzzer_coverage(${name})
+  endif()
   if(ZUN_TEST_SHARDS GREATER 0)
     # The program runs as ZUN_TEST_SHARDS processes, each a GoogleTest shard
     # of its cases: a sanitizer's start and leak check are paid per process,
@@ -144,6 +158,9 @@ function(zun_benchmark name)
     UNITY_BUILD OFF)
   if(NOT ZUN_BENCH_IN_ALL)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+  if(ZUN_PLAIN_TEST_OBJECTS)
+    zun_without_fuzzer_coverage(${name})
   endif()
   add_dependencies(zun_benchmarks ${name})
 endfunction()

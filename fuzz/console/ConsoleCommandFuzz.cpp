@@ -43,16 +43,36 @@ public:
     void DrawEffectPile(int32_t, int32_t, int32_t) override {}
 };
 
-const std::string& Folder()
-{
-    static const std::string s_folder = [] {
+// A folder of its own for the run, removed with its two files at exit.
+class RunFolder {
+public:
+    RunFolder()
+    {
         char pattern[] = "/tmp/console-fuzz-XXXXXX";
         if (mkdtemp(pattern) == nullptr) {
             abort();
         }
-        return std::string(pattern);
-    }();
-    return s_folder;
+        m_path = pattern;
+    }
+    ~RunFolder()
+    {
+        unlink((m_path + "/f.txt").c_str());
+        unlink((m_path + "/h.txt").c_str());
+        rmdir(m_path.c_str());
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+const std::string& Folder()
+{
+    static const RunFolder s_folder;
+    return s_folder.Path();
 }
 
 void WriteFile(const std::string& path, const uint8_t* pData, size_t size)
