@@ -123,6 +123,37 @@ TEST(KVRPixToolkitFrameTest, OptionsAreClampedAndHandedOverWithTheFrame)
     EXPECT_EQ(content.m_uiWidth, 64);
 }
 
+TEST(KVRPixToolkitFrameTest, NextFrameHandsTheCanvasOverAtTheBarrier)
+{
+    ETRenderCore core(nullptr, 0);
+    ETRenderCore_RenderThread::Instance().RegisterRenderThread(core);
+    KVRPixToolkit toolkit(8, 4, 0, 0);
+    std::thread logic([&] {
+        ETRenderCore_LogicThread::Instance().RegisterLogicThread();
+        toolkit.GetPix2D().FillRect(0, 0, 8, 4, 0x112233);
+        toolkit.SetUIOnlyFrame();
+        toolkit.NextFrame();
+        // Frame 2 redraws only a message box.
+        toolkit.GetPix2D().FillRect(2, 1, 2, 2, 0xABCDEF);
+        toolkit.NextFrame();
+    });
+    KVRRenderer::Instance().RenderFrame(false);
+    {
+        const ETFrameContent& first = core.GetRenderContent();
+        ASSERT_TRUE(first.m_uiPixels);
+        EXPECT_EQ((*first.m_uiPixels)[9], 0xFF112233u);
+        EXPECT_TRUE(first.m_uiOnly);
+    }
+    KVRRenderer::Instance().RenderFrame(false);
+    logic.join();
+    const ETFrameContent& second = core.GetRenderContent();
+    ASSERT_TRUE(second.m_uiPixels);
+    EXPECT_EQ((*second.m_uiPixels)[0], 0xFF112233u) << "frame 1 kept under the partial redraw";
+    EXPECT_EQ((*second.m_uiPixels)[1 * 8 + 2], 0xFFABCDEFu);
+    EXPECT_FALSE(second.m_uiOnly) << "a new frame has its scene again";
+    KVRRenderer::Instance().ReleaseFrame();
+}
+
 // A 2 x 2 texture (id 5) and a texture that is never loaded (id 6).
 class TinyTextures final : public RasterTextureSource {
 public:
