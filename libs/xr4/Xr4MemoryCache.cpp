@@ -24,7 +24,7 @@ bool IsValidFor(const Xr4MemoryCacheWrapper& wrapper, int32_t group, const Xr4In
 
 Xr4MemoryCache::Xr4MemoryCache(uint32_t budgetBytes)
     : m_budget(budgetBytes)
-    , m_entries(budgetBytes)
+    , m_entries(budgetBytes, NODE_POOL_SIZE, BUCKET_COUNT)
 {
     static_cast<void>(m_secondSetting);
 }

@@ -18,7 +18,7 @@
 #include "libs/bytepacking/Packet.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 #include "libs/xr4/DataStatus.h"
-#include "libs/xr4/LRUHashCache.h"
+#include "libs/vmk/LRUHashCache.h"
 
 #include <cstdint>
 
@@ -41,8 +41,15 @@ struct Xr4MemoryCacheWrapper {
     vmk::shared_ptr<CheckedPacket> m_data;
 };
 
+// Groups by key; nodes beyond the fixed pool come from the heap (the
+// budget bounds bytes, not entries). The prime bucket count spreads the
+// keys, whose low byte is the archive.
+using LRUHashCache = vmk::LRUHashCache<Xr4MemoryCacheWrapper>;
+
 class Xr4MemoryCache {
 public:
+    static constexpr uint32_t NODE_POOL_SIZE = 4096;
+    static constexpr uint32_t BUCKET_COUNT = 4099; // a prime above 4097
     static constexpr uint32_t DEFAULT_BUDGET = 64u << 20;
     // Kept beside the budget as the cache's second setting; nothing reads it.
     static constexpr uint32_t SECOND_SETTING = 1024;

@@ -195,27 +195,4 @@ TEST(Xr4MemoryCache, SingleEntryIndexValidatesByItsOwnValues)
     EXPECT_EQ(cache.Find(6, 0, Xr4Index::SingleEntry(0xABCD, 10)), nullptr);
 }
 
-TEST(LRUHashCache, NodesBeyondThePoolComeFromTheHeapAndKeepOrder)
-{
-    zun::LRUHashCache cache(0);
-    const uint32_t count = zun::LRUHashCache::NODE_POOL_SIZE + 10;
-    for (uint32_t key = 0; key < count; ++key) {
-        ASSERT_TRUE(cache.Put(key, {}, 1));
-    }
-    EXPECT_EQ(cache.GetCount(), count);
-    ASSERT_NE(cache.Find(7), nullptr);
-    const vmk::vector<uint64_t> keys = cache.GetKeysByRecency();
-    ASSERT_EQ(keys.size(), count);
-    EXPECT_EQ(keys.front(), 7u);
-    EXPECT_EQ(keys[1], count - 1);
-    EXPECT_EQ(keys.back(), 0u);
-    for (uint32_t key = 0; key < count; key += 2) {
-        ASSERT_TRUE(cache.Remove(key));
-    }
-    EXPECT_EQ(cache.GetCount(), count / 2);
-    EXPECT_FALSE(cache.Remove(0));
-    EXPECT_EQ(cache.Find(2), nullptr);
-    EXPECT_NE(cache.Find(3), nullptr);
-}
-
 } // namespace

@@ -1,0 +1,107 @@
+#pragma once
+// The per-type state of a configuration record type read one id at a time:
+// the configuration archive it reads from (set once by the loading stage)
+// and a least-recently-used cache from record id to shared record. Each
+// record type keeps one as process-wide state:
+//
+//   ConfigRecordCache<EnumType> g_enumTypes{ConfigGroups::ENUM, ConfigGroups::RECORD_CACHE_SIZE};
+//   vmk::shared_ptr<EnumType> EnumType::Get(int32_t id) { return g_enumTypes.Get(id); }
+//
+// A record type R is built as R(int32_t id) with its defaults, decoded by
+// the shared opcode loop (ConfigRecordDecoder.h) and, when it has one, its
+// PostDecode runs after a complete stream. Records are shared and not
+// changed after decoding; an evicted record lives on while a caller holds it.
+//
+// Get never returns null and asks the archive once per cache miss:
+// - READY: the record is decoded and cached;
+// - MISSING (absent group or file, a negative id, an id beyond the group):
+//   the record keeps its defaults and is cached like any other;
+// - NOTLOADED: the record keeps its defaults and is NOT cached, so that the
+//   next call asks again and gets the real record once its group is in;
+// - a file that ends inside a payload or before its 0: the record keeps its
+//   defaults (none of the cut file's fields) and is cached; the first such
+//   file of the type is reported, later ones only counted.
+//
+// The key of id is the id sign-extended to 64 bits, so id -1 is cached under
+// its own key. Logic thread only.
+
+#include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/sv2lib/configdecoder/ConfigRecordDecoder.h"
+#include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
+#include "libs/vmk/Assert.h"
+#include "libs/vmk/LRUHashCache.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <cstdint>
+
+namespace zun::tidemark {
+
+template <class R>
+class ConfigRecordCache {
+public:
+    ConfigRecordCache(int32_t group, uint32_t capacity)
+        : m_group(group)
+        , m_cache(capacity)
+    {
+    }
+    ConfigRecordCache(const ConfigRecordCache&) = delete;
+    ConfigRecordCache& operator=(const ConfigRecordCache&) = delete;
+
+    // The configuration archive; the loading stage calls this once, before
+    // any Get.
+    void SetProvider(vmk::shared_ptr<Xr4> config) { m_pConfig = std::move(config); }
+    const vmk::shared_ptr<Xr4>& GetProvider() const { return m_pConfig; }
+
+    vmk::shared_ptr<R> Get(int32_t id)
+    {
+        const uint64_t key = KeyOf(id);
+        if (const vmk::shared_ptr<R>* pHit = m_cache.Find(key)) {
+            return *pHit;
+        }
+        return Build(id, key);
+    }
+
+    // Empties the cache; records held by callers live on.
+    void Clear() { m_cache.Clear(); }
+
+    int32_t GetGroup() const { return m_group; }
+    const vmk::LRUHashCache<R>& GetCache() const { return m_cache; }
+    // Files of this type that ended inside a payload or before their 0.
+    uint32_t GetCutShortCount() const { return m_cutShort; }
+
+    static uint64_t KeyOf(int32_t id) { return uint64_t(int64_t(id)); }
+
+private:
+    // Out of line of the hit path, which stays a lookup and a copy.
+    [[gnu::noinline]] vmk::shared_ptr<R> Build(int32_t id, uint64_t key)
+    {
+        ZUN_ASSERT_MSG(m_pConfig, "configuration group %d read before its provider was set", m_group);
+        vmk::shared_ptr<CheckedPacket> file;
+        const DataStatus* status = m_pConfig->GetFile(file, m_group, id);
+        vmk::shared_ptr<R> record = vmk::make_shared<R>(id);
+        if (status == DataStatus::READY && file) {
+            const ConfigRecordDecodeResult result = DecodeConfigRecord(*record, *file);
+            if (result.IsComplete()) {
+                RunPostDecode(*record);
+            } else {
+                if (m_cutShort++ == 0) {
+                    ReportCutShortRecord(m_group, id, result.m_opcodePos, result.m_opcode, file->GetSize());
+                }
+                record = vmk::make_shared<R>(id);
+            }
+        } else if (status == DataStatus::NOTLOADED) {
+            return record;
+        }
+        // Cost 1 against a capacity of at least 1 always fits.
+        const bool stored = m_cache.Put(key, record, 1);
+        ZUN_ASSERT(stored);
+        return record;
+    }
+
+    int32_t m_group;
+    vmk::shared_ptr<Xr4> m_pConfig;
+    vmk::LRUHashCache<R> m_cache;
+    uint32_t m_cutShort = 0;
+};
+
+} // namespace zun::tidemark

@@ -1,0 +1,74 @@
+#pragma once
+// A small world for the client's end-to-end tests and for ./run.sh: the
+// content archives 0 to 15 and 17 to 20 with the groups the loading stage
+// opens and asks for, written with the test-content writers:
+//
+//   archive 2   every configuration group of the record store (one record
+//               with its defaults each) and the variable-type groups 47, 54;
+//   archive 8   the six bitmap fonts by name, the title screen's sprites by
+//               name, the eleven interface sprites the graphics defaults
+//               list, and one texture picture;
+//   archive 9   one texture definition (group 0, file 0);
+//   archive 10  "titlewide.png" and the chat-text table "huffman";
+//   archive 13  the six fonts' metrics by name;
+//   archive 17  the graphics defaults (the only file of group 3);
+//   archive 19  the world map's "details" group;
+//   the others  one small group each, so that every archive has an index
+//               and something to fetch.
+//
+// The same content goes to the content-server peer (Serve) or into the
+// on-disk cache files (WriteCacheFiles, see CacheFileWriter.h).
+
+#include "tests/support/content/ArchiveBuilder.h"
+#include "tests/support/content/ContentBytes.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zun::testcontent {
+
+class ContentServer;
+
+class TestWorld {
+public:
+    // Archive 255 holds each archive's index as group `archive` and the
+    // master index as group 255, as the content server keys them.
+    static constexpr int32_t INDEX_ARCHIVE = 255;
+    static constexpr int32_t MASTER_INDEX_GROUP = 255;
+    static constexpr uint8_t INDEX_PROTOCOL = 6;
+
+    // Group ids in the sprite archive.
+    static constexpr int32_t FIRST_FONT_GROUP = 0;
+    static constexpr int32_t FIRST_DEFAULTS_SPRITE_GROUP = 100;
+    static constexpr int32_t TEXTURE_PICTURE_GROUP = 120;
+    static constexpr int32_t GRAPHICS_DEFAULTS_VALUE = 0x5A4030;
+
+    static const std::vector<int32_t>& ArchiveIds();
+    // The fonts 0 to 5 by name.
+    static const std::vector<std::string>& FontNames();
+
+    // The default world.
+    TestWorld();
+
+    ArchiveBuilder& Archive(int32_t id) { return m_archives[id]; }
+    const std::map<int32_t, ArchiveBuilder>& Archives() const { return m_archives; }
+
+    // Every container keyed (archive, group), with the indexes and the
+    // master index under archive 255.
+    std::map<std::pair<int32_t, int32_t>, Bytes> Containers() const;
+    // Hands every container to the peer.
+    void Serve(ContentServer& server) const;
+
+private:
+    void AddConfig();
+    void AddSprites();
+    void AddDataFiles();
+    void AddOthers();
+
+    std::map<int32_t, ArchiveBuilder> m_archives;
+};
+
+} // namespace zun::testcontent
