@@ -175,8 +175,9 @@ void ClientApp::Render(float)
     const Vector4 black(0.0f, 0.0f, 0.0f, 0.0f);
     context.ClearColour(&black, 1);
     context.ClearDepthStencil(0, CLEAR_DEPTH, 1.0f);
-    UpdateLoadingOverlay();
     tidemark::KVRRenderer::Instance().RenderFrame(true);
+    // Over the client's frame, which the bridge draws from a cleared screen.
+    UpdateLoadingOverlay();
 }
 
 void ClientApp::UpdateLoadingOverlay()

@@ -10,7 +10,14 @@
 // into the next frame rather than lost.
 //
 // GPU resources are made on the main thread with the render context locked
-// and released on context loss and at shutdown.
+// and released on context loss and at shutdown. The frame's drawing (the
+// scene's triangles, then the canvas over them) is the compositor's
+// (KVRFrameCompositor), which the GPU resources hold.
+//
+// The application's core creates the process-wide capture request list
+// (screenshots asked for by scripts) unless one exists, and drains it after
+// drawing a frame: each request that names a plain ".png" file in the
+// screenshot directory gets the frame as a PNG file.
 //
 // Audio half: the engine audio renderer that the legacy PCM player starts,
 // tops up and stops. The audio renderer holder is read and changed under the global audio
@@ -26,20 +33,32 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace zun {
 class AudioBuffer;
 class BaseApp;
+class CaptureRequestList;
+class RGBAImage;
 }
 
 namespace zun::tidemark {
+
+class KVRFrameCompositor;
 
 class ETRenderCore {
 public:
     // The start parameters of the engine audio renderer: 56 audible voices,
     // 22050 Hz, a 4096-frame master bus, 1024-frame device blocks.
     static constexpr AudioRendererParameters AUDIO_PARAMETERS{56, 22050, 4096, 1024};
+    // The frame-rate caps an option may set (frames per second): fewer would
+    // leave the main loop unpaced or stalled, more no display shows.
+    static constexpr int32_t MIN_FRAME_RATE_CAP = 1;
+    static constexpr int32_t MAX_FRAME_RATE_CAP = 240;
 
     // What the render thread's registration reads of the device.
     struct RenderState {
@@ -62,20 +81,61 @@ public:
     void CreateGPUResources();
     void ReleaseGPUResources();
     bool HasGPUResources() const { return m_gpuResourcesCreated; }
-    uint32_t GetGPUResourceCreations() const { return m_gpuResourceCreations; }
+    // Read on the logic thread too: new resources need every texture again.
+    uint32_t GetGPUResourceCreations() const { return m_gpuResourceCreations.load(std::memory_order_acquire); }
 
     // The logic thread's half (logic thread only) and the main thread's half
     // (main thread only, after the hand-off).
     ETFrameData& GetLogicFrame() { return m_frames[m_logicIndex]; }
     ETFrameData& GetRenderFrame() { return m_frames[m_logicIndex ^ 1u]; }
+    ETFrameContent& GetLogicContent() { return m_contents[m_logicIndex]; }
+    ETFrameContent& GetRenderContent() { return m_contents[m_logicIndex ^ 1u]; }
     FrameBarrier& GetFrameBarrier() { return m_frameBarrier; }
 
-    // Logic thread: asks the main thread to size the window (in pixels) at
-    // the next hand-off.
+    // Logic thread: window changes the main thread applies at the next
+    // hand-off (sizes in pixels).
     void RequestWindowSize(int32_t width, int32_t height);
-    // Main thread: applies the render half's window requests to the
-    // application's window and clears them.
+    void RequestWindowed();
+    void RequestTopmost(uint8_t topmost);
+    void RequestCanvasSize(int32_t width, int32_t height);
+    void RequestFullscreen(uint8_t fullscreen);
+    // Main thread: applies the render half's window requests in the order of
+    // their values (size, windowed, topmost, canvas size, full screen) and
+    // clears them. The window takes the size and topmost values; the
+    // phone's window is always full screen, so the full-screen state is
+    // only kept; the canvas size is the compositor's.
     void ApplyWindowRequests();
+    // Told each request as it is applied (diagnostics and tests).
+    void SetWindowRequestListener(std::function<void(uint32_t request)> listener)
+    {
+        m_windowRequestListener = std::move(listener);
+    }
+    // The values applied last (main thread).
+    bool IsFullscreen() const { return m_appliedFullscreen != 0; }
+    int32_t GetAppliedCanvasWidth() const { return m_appliedCanvasWidth; }
+    int32_t GetAppliedCanvasHeight() const { return m_appliedCanvasHeight; }
+
+    // Writes the value, clamped to MIN_FRAME_RATE_CAP..MAX_FRAME_RATE_CAP,
+    // into both frame-rate caps of the application (a graphics application;
+    // nothing otherwise). The clamped value.
+    int32_t SetFrameRateCaps(int32_t value);
+
+    // Main thread, inside a frame of the render context: draws the render
+    // half through the compositor (nothing without GPU resources), then
+    // answers the capture requests.
+    void DrawRenderFrame();
+    KVRFrameCompositor* GetCompositor() { return m_pCompositor; }
+
+    // Captures: the directory screenshots may be written to (the
+    // "ScreenshotPath" option's; unset, the system's screenshot folder);
+    // the requests taken from the list whose
+    // path is a plain ".png" name in it (the others are skipped with a
+    // warning); the PNG file of an image.
+    void SetScreenshotDirectory(std::string_view directory) { m_screenshotDirectory = directory; }
+    std::string GetScreenshotDirectory() const;
+    std::vector<std::string> TakeCaptureRequests();
+    bool IsCapturePathAllowed(std::string_view path) const;
+    static bool WriteCapture(const RGBAImage& image, const std::string& path);
 
     // Main thread, each frame: the window's size in points and the start-up
     // scale (points per pixel), for the logic thread's canvas check.
@@ -128,6 +188,7 @@ private:
     BaseApp* m_pApplication = nullptr;
     bool m_published = false;
     ETFrameData m_frames[2];
+    ETFrameContent m_contents[2];
     uint32_t m_logicIndex = 0;
     FrameBarrier m_frameBarrier;
     RenderState m_renderState;
@@ -135,7 +196,16 @@ private:
     std::atomic<float> m_windowHeight{0.0f};
     std::atomic<float> m_windowScale{1.0f};
     bool m_gpuResourcesCreated = false;
-    uint32_t m_gpuResourceCreations = 0;
+    std::atomic<uint32_t> m_gpuResourceCreations{0};
+    KVRFrameCompositor* m_pCompositor = nullptr;
+
+    std::function<void(uint32_t)> m_windowRequestListener;
+    uint8_t m_appliedFullscreen = 1;
+    int32_t m_appliedCanvasWidth = 0;
+    int32_t m_appliedCanvasHeight = 0;
+
+    CaptureRequestList* m_pOwnedCaptureList = nullptr;
+    std::string m_screenshotDirectory;
 
     vmk::shared_ptr<AudioRenderer> m_audioRenderer;
     // One start or stop at a time: two starts would make two renderers for

@@ -1,9 +1,12 @@
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 
+#include "libs/tidemark/etrendercore/ETRenderCore.h"
+#include "libs/tidemark/etrendercore/KVRRenderer.h"
 #include "libs/tidemark/quorl3/graphics/GraphicsLog.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace zun::tidemark {
 
@@ -13,7 +16,53 @@ KVRPixToolkit::KVRPixToolkit(int32_t canvasWidth, int32_t canvasHeight, int32_t 
     , m_screenWidth(canvasWidth)
     , m_screenHeight(canvasHeight)
 {
+    m_target.SetScreenSize(canvasWidth, canvasHeight);
     SetCanvasSize(canvasWidth, canvasHeight);
+}
+
+void KVRPixToolkit::SetFog(float intensity, int32_t distance)
+{
+    m_fogIntensity = std::isnan(intensity) ? 0.0f : std::clamp(intensity, 0.0f, 1.0f);
+    m_fogDistance = distance;
+}
+
+void KVRPixToolkit::SetSkyboxColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    m_skyboxColour[0] = red;
+    m_skyboxColour[1] = green;
+    m_skyboxColour[2] = blue;
+    m_skyboxColour[3] = alpha;
+}
+
+void KVRPixToolkit::WriteFrame(ETRenderCore& core)
+{
+    ETFrameData& frame = core.GetLogicFrame();
+    frame.m_canvasOffsetX = m_target.GetCanvasOffsetX();
+    frame.m_canvasOffsetY = m_target.GetCanvasOffsetY();
+    frame.m_screenWidth = m_target.GetScreenWidth();
+    frame.m_screenHeight = m_target.GetScreenHeight();
+    frame.m_uiVisible = m_uiVisible;
+    frame.m_uiQuality = m_uiQuality;
+    frame.m_fogIntensity = m_fogIntensity;
+    frame.m_fogDistance = m_fogDistance;
+    std::copy(std::begin(m_skyboxColour), std::end(m_skyboxColour), frame.m_skyboxColour);
+    frame.m_skyboxEnabled = m_skyboxEnabled;
+    ETFrameContent& content = core.GetLogicContent();
+    content.m_uiPixels = m_target.GetCurrent();
+    content.m_uiWidth = m_target.GetCanvasWidth();
+    content.m_uiHeight = m_target.GetCanvasHeight();
+    content.m_uiOnly = m_uiOnlyFrame;
+}
+
+void KVRPixToolkit::NextFrame()
+{
+    if (ETRenderCore* pCore = ETRenderCore::GetInstance()) {
+        WriteFrame(*pCore);
+        KVRRenderer::Instance().PresentLogicFrame();
+    }
+    m_target.Flip();
+    BindTarget();
+    m_uiOnlyFrame = false;
 }
 
 void KVRPixToolkit::SetCanvasSize(int32_t width, int32_t height)
@@ -29,7 +78,14 @@ void KVRPixToolkit::SetCanvasSize(int32_t width, int32_t height)
     }
     m_canvasWidth = width;
     m_canvasHeight = height;
-    m_pix2D.SetPixMap(vmk::make_shared<Sprite32>(width, height));
+    m_target.SetCanvasSize(width, height);
+    m_rasteriser3D.SetTargetSize(width, height);
+    BindTarget();
+}
+
+void KVRPixToolkit::BindTarget()
+{
+    m_pix2D.SetBuffer(m_target.GetCurrent(), m_target.GetCanvasWidth(), m_target.GetCanvasHeight());
 }
 
 void KVRPixToolkit::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
@@ -40,7 +96,9 @@ void KVRPixToolkit::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
     m_areaY = std::clamp(y, 0, m_canvasHeight);
     m_areaWidth = std::clamp(width, 0, m_canvasWidth - m_areaX);
     m_areaHeight = std::clamp(height, 0, m_canvasHeight - m_areaY);
-    m_pix2D.SetPixMap(vmk::make_shared<Sprite32>(m_canvasWidth, m_canvasHeight));
+    m_target.SetCanvasSize(m_canvasWidth, m_canvasHeight);
+    m_rasteriser3D.SetTargetSize(m_canvasWidth, m_canvasHeight);
+    BindTarget();
 }
 
 void KVRPixToolkit::SetMinimumSize(int32_t width, int32_t height)
@@ -53,6 +111,7 @@ void KVRPixToolkit::SetScreenSize(int32_t width, int32_t height)
 {
     m_screenWidth = width;
     m_screenHeight = height;
+    m_target.SetScreenSize(width, height);
     RecomputeCanvasSize();
 }
 

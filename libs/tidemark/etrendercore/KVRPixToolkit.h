@@ -8,14 +8,35 @@
 // Canvas size = screen size / UI scale (rounded half away from zero), raised
 // to the minimum size and at least 1 x 1; the canvas scale is the screen
 // pixels per canvas pixel. The logic thread owns it.
+//
+// Frame side: the canvas is the current UI target of its KVRPixTarget; the
+// scene goes through the bridge's rasteriser (KVRRasteriser3D, over a target
+// of the canvas size) and its scene drawer. NextFrame hands the frame to the
+// render core's logic half (UI pixels, visibility, quality, fog, sky box,
+// canvas placement), meets the main thread at the frame hand-off and binds
+// the next UI target, which starts as a copy of the frame just handed over.
 
 #include "libs/tidemark/etrendercore/KVRPix2D.h"
+#include "libs/tidemark/etrendercore/KVRPixTarget.h"
+#include "libs/tidemark/etrendercore/KVRRasteriser3D.h"
 #include "libs/tidemark/quorl3/graphics/PixToolkit.h"
-#include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
+#include "libs/tidemark/quorl3/graphics/SceneDrawer.h"
 
 #include <cstdint>
 
 namespace zun::tidemark {
+
+class ETRenderCore;
+
+// The toolkit's scene drawer: the scene drawer over the bridge's rasteriser.
+class KVRSceneDrawer final : public SceneDrawer {
+public:
+    explicit KVRSceneDrawer(KVRRasteriser3D& rasteriser) : SceneDrawer(rasteriser), m_kvr(rasteriser) {}
+    KVRRasteriser3D& GetKVRRasteriser3D() { return m_kvr; }
+
+private:
+    KVRRasteriser3D& m_kvr;
+};
 
 class KVRPixToolkit : public PixToolkit {
 public:
@@ -31,20 +52,34 @@ public:
 
     Pix2D& GetPix2D() override { return m_pix2D; }
     KVRPix2D& GetKVRPix2D() { return m_pix2D; }
-    // Until the render bridge's rasteriser takes its place, an unbound
-    // software one: the scene draws nothing.
     Rasteriser3D& GetRasteriser3D() override { return m_rasteriser3D; }
+    KVRRasteriser3D& GetKVRRasteriser3D() { return m_rasteriser3D; }
+    KVRSceneDrawer& GetSceneDrawer() { return m_sceneDrawer; }
+    KVRPixTarget& GetTarget() { return m_target; }
+    const KVRPixTarget& GetTarget() const { return m_target; }
     // Stores the canvas size and binds the 2D surface to a cleared canvas of
     // that size (raised to the minimum size).
     void SetCanvasSize(int32_t width, int32_t height) override;
     // Nothing to do: the whole canvas goes to the renderer every frame.
     void InvalidateRegion(int32_t, int32_t, int32_t, int32_t) override {}
-    // The frame hand-off comes with the render bridge's frames; until then
-    // there is nothing to wait for.
-    void NextFrame() override { m_uiOnlyFrame = false; }
+    // Hands the frame to the published render core and waits at the frame
+    // hand-off (logic thread); without a core only the UI targets change.
+    void NextFrame() override;
+    // The same with a given core, without waiting: the frame is written into
+    // its logic half (the caller then meets the main thread).
+    void WriteFrame(ETRenderCore& core);
     void SetMinimumSize(int32_t width, int32_t height) override;
     void SetUIOnlyFrame() override { m_uiOnlyFrame = true; }
     bool IsUIOnlyFrame() const { return m_uiOnlyFrame; }
+
+    // Fog: intensity clamped to 0..1 (not a number: 0) at the view depth
+    // `distance` (0 or less: none). Sky box: the clear colour while enabled.
+    void SetFog(float intensity, int32_t distance);
+    float GetFogIntensity() const { return m_fogIntensity; }
+    int32_t GetFogDistance() const { return m_fogDistance; }
+    void SetSkyboxColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+    void SetSkyboxEnabled(bool enabled) { m_skyboxEnabled = enabled; }
+    bool IsSkyboxEnabled() const { return m_skyboxEnabled; }
 
     // Moves and resizes the drawing area within the canvas (clamped to it)
     // and binds the 2D surface to new pixels of the canvas size.
@@ -76,9 +111,17 @@ public:
 
 private:
     void RecomputeCanvasSize();
+    // Binds the 2D surface to the current UI target.
+    void BindTarget();
 
     KVRPix2D m_pix2D;
-    SoftwareRasteriser3D m_rasteriser3D;
+    KVRPixTarget m_target;
+    KVRRasteriser3D m_rasteriser3D;
+    KVRSceneDrawer m_sceneDrawer{m_rasteriser3D};
+    float m_fogIntensity = 0.0f;
+    int32_t m_fogDistance = 0;
+    uint8_t m_skyboxColour[4] = {0, 0, 0, 255};
+    bool m_skyboxEnabled = false;
     int32_t m_canvasWidth = 0;
     int32_t m_canvasHeight = 0;
     int32_t m_minimumWidth = 0;

@@ -36,13 +36,33 @@ void KVRRenderer::RenderFrame(bool draw)
     if (!met) {
         return;
     }
-    if (!draw) {
+    if (!draw || !m_rendering.load(std::memory_order_relaxed)) {
         m_framesPassed.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     pCore->ApplyWindowRequests();
-    // The bridge's drawing of the client's frame comes here.
+    pCore->DrawRenderFrame();
     m_framesRendered.fetch_add(1, std::memory_order_relaxed);
+}
+
+KVRRendererStatistics KVRRenderer::GetStatistics() const
+{
+    std::lock_guard<std::mutex> lock(m_statisticsMutex);
+    return m_statistics;
+}
+
+void KVRRenderer::RecordFrame(const KVRRendererStatistics& frame)
+{
+    std::lock_guard<std::mutex> lock(m_statisticsMutex);
+    m_statistics.m_presentMicroseconds = frame.m_presentMicroseconds;
+    for (int i = 0; i < 3; ++i) {
+        m_statistics.m_phaseSums[i] += frame.m_phaseSums[i];
+    }
+    m_statistics.m_vertexSum += frame.m_vertexSum;
+    ++m_statistics.m_frames;
+    m_statistics.m_memoryInUse = frame.m_memoryInUse;
+    m_statistics.m_textureUploads = frame.m_textureUploads;
+    m_statistics.m_sceneTriangles = frame.m_sceneTriangles;
 }
 
 void KVRRenderer::ReleaseFrame()

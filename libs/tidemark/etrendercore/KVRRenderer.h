@@ -17,6 +17,21 @@ namespace zun::tidemark {
 
 class ETRenderCore;
 
+// What the renderer measured. Times in microseconds; the phase sums (window
+// and texture work, scene, canvas) and the vertex sum count `m_frames`
+// drawn frames.
+struct KVRRendererStatistics {
+    uint64_t m_presentMicroseconds = 0;
+    uint64_t m_phaseSums[3] = {0, 0, 0};
+    uint64_t m_vertexSum = 0;
+    uint64_t m_frames = 0;
+    // Bytes of textures and buffers the bridge holds on the device.
+    uint64_t m_memoryInUse = 0;
+    // Per frame: textures uploaded and triangles drawn into the scene.
+    uint32_t m_textureUploads = 0;
+    uint32_t m_sceneTriangles = 0;
+};
+
 class KVRRenderer {
 public:
     static KVRRenderer& Instance();
@@ -47,8 +62,19 @@ public:
     uint64_t GetFramesRendered() const { return m_framesRendered.load(std::memory_order_relaxed); }
     uint64_t GetFramesPassed() const { return m_framesPassed.load(std::memory_order_relaxed); }
 
+    void SetRendering(bool enabled) { m_rendering.store(enabled, std::memory_order_relaxed); }
+    bool IsRendering() const { return m_rendering.load(std::memory_order_relaxed); }
+
+    KVRRendererStatistics GetStatistics() const;
+    // The compositor's report of a drawn frame (main thread).
+    void RecordFrame(const KVRRendererStatistics& frame);
+
 private:
     KVRRenderer() = default;
+
+    std::atomic<bool> m_rendering{true};
+    mutable std::mutex m_statisticsMutex;
+    KVRRendererStatistics m_statistics;
 
     std::atomic<uint64_t> m_framesRendered{0};
     std::atomic<uint64_t> m_framesPassed{0};

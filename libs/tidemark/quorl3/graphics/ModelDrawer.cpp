@@ -133,10 +133,23 @@ void ModelDrawer::FinishModel(ModelLit& model)
     model.m_lastSubmitFrame = m_frame;
 }
 
+void ModelDrawer::SetClickBoxMode(int32_t mode)
+{
+    m_rasteriser.SetClickBoxMode(mode);
+}
+
+int32_t ModelDrawer::GetClickBoxMode() const
+{
+    return m_rasteriser.GetClickBoxMode();
+}
+
 bool ModelDrawer::DrawModelInScene(ModelSource& entity, int32_t angle, int32_t pitchSin, int32_t pitchCos,
                                    int32_t yawSin, int32_t yawCos, int32_t x, int32_t y, int32_t z, uint64_t typecode,
                                    uint32_t highlightColour, int32_t highlightAlpha, bool deferred)
 {
+    if (!m_rasteriser.IsModelDrawing()) {
+        return false;
+    }
     vmk::shared_ptr<ModelLit> pModel = entity.GetModel();
     if (!pModel || !PrepareVertices(*pModel)) {
         return false;
@@ -182,7 +195,7 @@ bool ModelDrawer::DrawModelInScene(ModelSource& entity, int32_t angle, int32_t p
         // The click box in the model's turned frame, seen through the camera.
         int64_t low[3];
         int64_t high[3];
-        if (m_clickBoxMode == CLICK_BOX_AABB) {
+        if (m_rasteriser.GetClickBoxMode() == CLICK_BOX_AABB) {
             model.CalculateAABB(angle);
             low[0] = int64_t(model.m_aabbCentreX) - model.m_aabbHalfX;
             high[0] = int64_t(model.m_aabbCentreX) + model.m_aabbHalfX;

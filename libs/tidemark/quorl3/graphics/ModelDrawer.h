@@ -60,8 +60,9 @@ public:
                           uint32_t highlightColour, int32_t highlightAlpha, bool deferred);
 
     void SetMousePick(MousePick* pPick) { m_pPick = pPick; }
-    void SetClickBoxMode(int32_t mode) { m_clickBoxMode = mode; }
-    int32_t GetClickBoxMode() const { return m_clickBoxMode; }
+    // The mode is the rasteriser's (its switches hold it).
+    void SetClickBoxMode(int32_t mode);
+    int32_t GetClickBoxMode() const;
     // The frame stamped into the models drawn (their keep-alive).
     void SetFrame(int32_t frame) { m_frame = frame; }
     Rasteriser3D& GetRasteriser3D() { return m_rasteriser; }
@@ -89,7 +90,6 @@ private:
 
     Rasteriser3D& m_rasteriser;
     MousePick* m_pPick = nullptr;
-    int32_t m_clickBoxMode = CLICK_BOX_AABB;
     int32_t m_frame = 0;
     vmk::Array<int64_t> m_viewX;
     vmk::Array<int64_t> m_viewY;

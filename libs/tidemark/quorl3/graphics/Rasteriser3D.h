@@ -89,6 +89,17 @@ public:
     virtual void SetBlending(bool enabled) { m_blending = enabled; }
 
     bool IsBlending() const { return m_blending; }
+
+    // The drawers' switches (on at start): models and ground draw nothing
+    // while theirs is off (the ground still finds the hover and clicked
+    // tiles). The click-box mode of the model drawers' picking: 1, the
+    // model's turned AABB, at start; 0 the bounds' box.
+    void SetModelDrawing(bool enabled) { m_modelDrawing = enabled; }
+    bool IsModelDrawing() const { return m_modelDrawing; }
+    void SetGroundDrawing(bool enabled) { m_groundDrawing = enabled; }
+    bool IsGroundDrawing() const { return m_groundDrawing; }
+    void SetClickBoxMode(int32_t mode) { m_clickBoxMode = mode; }
+    int32_t GetClickBoxMode() const { return m_clickBoxMode; }
     void SetTextureSource(RasterTextureSource* pSource) { m_pTextures = pSource; }
     RasterTextureSource* GetTextureSource() const { return m_pTextures; }
 
@@ -141,6 +152,9 @@ protected:
     int32_t m_zoom = DEFAULT_ZOOM;
     int32_t m_drawDistance = 25 * TILE_DEPTH;
     bool m_blending = true;
+    bool m_modelDrawing = true;
+    bool m_groundDrawing = true;
+    int32_t m_clickBoxMode = 1;
     RasterTextureSource* m_pTextures = nullptr;
 };
 

@@ -126,7 +126,9 @@ void SceneDrawer::DrawPlainTile(const TileHeights& world, int32_t level, int32_t
         }
         triangle.m_texture = textureSize > 0 ? texture : -1;
         triangle.m_opacity = uint8_t(std::min(opacity, 255));
-        m_rasteriser.DrawTriangle(triangle);
+        if (m_rasteriser.IsGroundDrawing()) {
+            m_rasteriser.DrawTriangle(triangle);
+        }
         if (m_pick.IsEnabled() && Rasteriser3D::Contains(triangle, m_pick.GetMouseX(), m_pick.GetMouseY())) {
             m_hoverX = x;
             m_hoverZ = z;

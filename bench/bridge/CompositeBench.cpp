@@ -1,0 +1,226 @@
+// The render bridge's compositing on Mesa, headless, at 1024 x 768: one
+// frame of the compositor (canvas upload, composite over the cleared
+// drawable, and with argument 1 also 2000 scene triangles) against a plain
+// glTexSubImage2D of the same canvas plus one textured quad drawn with a
+// minimal program. Each iteration ends with glFinish on both sides, and the
+// time is wall time: llvmpipe draws on threads of its own. A 60 fps
+// frame is 16.7 ms: the compositor's time is its share of one.
+
+#include "libs/framework/baseapp/BaseApp.h"
+#include "libs/framework/sysinitparams/AppInitParams.h"
+#include "libs/hal/render/CommonRenderStates.h"
+#include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
+#include "libs/hal/render/RenderContext.h"
+#include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/system/DeviceInfo.h"
+#include "libs/hal/windowing/ios/OpenGLView.h"
+#include "libs/hal/windowing/ios/Window.h"
+#include "libs/tidemark/etrendercore/ETRenderCore.h"
+#include "libs/tidemark/etrendercore/KVRFrameCompositor.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace zun;
+
+class IdleApp final : public BaseApp {
+public:
+    void Update() override {}
+};
+
+constexpr int32_t WIDTH = 1024;
+constexpr int32_t HEIGHT = 768;
+constexpr int32_t TRIANGLES = 2000;
+
+// A device on a 1024 x 768 offscreen drawable.
+class Screen {
+public:
+    Screen()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        if (!DeviceInfo::Exists()) {
+            DeviceInfo::Create();
+        }
+        m_states = vmk::make_unique<CommonRenderStates>();
+        WindowDesc windowDesc;
+        windowDesc.m_Width = WIDTH;
+        windowDesc.m_Height = HEIGHT;
+        m_window = vmk::make_unique<Window>(m_app, AppInitParams(), windowDesc);
+        m_view = vmk::make_shared<OpenGLView>(m_window.get(), nullptr, 0.0f, 0.0f, float(WIDTH), float(HEIGHT));
+        m_window->SetView(m_view);
+        m_device = vmk::make_unique<RenderDevice>();
+        RenderContextDesc desc;
+        desc.m_DeferredContext = false;
+        m_view->UpdateDrawableSize(desc);
+        m_ready = m_device->CreateRenderContexts(desc) && desc.m_Width == uint32_t(WIDTH);
+        if (m_ready) {
+            m_caches = std::make_unique<RenderStateCaches>(64, 64, 64);
+            Context().Lock();
+        }
+    }
+    ~Screen()
+    {
+        if (m_ready) {
+            Context().Unlock();
+        }
+        m_caches = nullptr;
+        m_device = nullptr;
+        m_window = nullptr;
+        m_view = nullptr;
+        m_states = nullptr;
+    }
+    RenderContext& Context() { return *m_device->GetRenderThreadRenderContext(); }
+    bool IsReady() const { return m_ready; }
+
+private:
+    IdleApp m_app;
+    vmk::unique_ptr<CommonRenderStates> m_states;
+    vmk::unique_ptr<Window> m_window;
+    vmk::shared_ptr<OpenGLView> m_view;
+    vmk::unique_ptr<RenderDevice> m_device;
+    std::unique_ptr<RenderStateCaches> m_caches;
+    bool m_ready = false;
+};
+
+// An interface-like canvas: mostly clear, panels opaque, some translucent.
+tidemark::SharedPixels MakeCanvas()
+{
+    tidemark::SharedPixels pixels = tidemark::MakeSharedPixels(uint64_t(WIDTH) * HEIGHT);
+    for (int32_t y = 0; y < HEIGHT; ++y) {
+        for (int32_t x = 0; x < WIDTH; ++x) {
+            uint32_t pixel = 0;
+            if (y < 60 || x > WIDTH - 200) {
+                pixel = 0xFF203040u + uint32_t(x ^ y) % 64;
+            } else if (y > HEIGHT - 150) {
+                pixel = 0x80102030u;
+            }
+            (*pixels)[size_t(y) * WIDTH + x] = pixel;
+        }
+    }
+    return pixels;
+}
+
+void CompositeOurs(benchmark::State& state)
+{
+    Screen screen;
+    if (!screen.IsReady()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    tidemark::ETRenderCore core;
+    core.CreateGPUResources();
+    if (core.GetCompositor() == nullptr) {
+        state.SkipWithError("no compositor");
+        return;
+    }
+    tidemark::ETFrameData& frame = core.GetRenderFrame();
+    tidemark::ETFrameContent& content = core.GetRenderContent();
+    content.m_uiPixels = MakeCanvas();
+    content.m_uiWidth = WIDTH;
+    content.m_uiHeight = HEIGHT;
+    const bool scene = state.range(0) != 0;
+    content.m_uiOnly = !scene;
+    std::vector<tidemark::ETSceneTriangle> triangles;
+    if (scene) {
+        // Untextured Gouraud triangles over the whole view, in strips.
+        for (int32_t i = 0; i < TRIANGLES; ++i) {
+            tidemark::ETSceneTriangle record;
+            const int32_t x = (i * 37) % WIDTH;
+            const int32_t y = (i * 53) % HEIGHT;
+            record.m_triangle.m_corners[0] = {x, y, 800, 0x806040u, 0, 0};
+            record.m_triangle.m_corners[1] = {x + 40, y, 900, 0x408060u, 0, 0};
+            record.m_triangle.m_corners[2] = {x, y + 40, 1000, 0x604080u, 0, 0};
+            record.m_clip[2] = WIDTH;
+            record.m_clip[3] = HEIGHT;
+            triangles.push_back(record);
+        }
+    }
+    for (auto _ : state) {
+        content.m_triangles = triangles;
+        screen.Context().BeginFrame();
+        core.DrawRenderFrame();
+        screen.Context().EndFrame();
+        glFinish();
+    }
+    (void)frame;
+    core.ReleaseGPUResources();
+}
+
+GLuint CompileStage(GLenum type, const char* pText)
+{
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &pText, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+void CompositePlain(benchmark::State& state)
+{
+    Screen screen;
+    if (!screen.IsReady()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    tidemark::SharedPixels canvas = MakeCanvas();
+    const GLuint program = glCreateProgram();
+    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, "attribute vec2 aPosition;\n"
+                                                         "varying vec2 vTexCoord;\n"
+                                                         "void main() {\n"
+                                                         "  vTexCoord = vec2(aPosition.x * 0.5 + 0.5, 0.5 - aPosition.y * 0.5);\n"
+                                                         "  gl_Position = vec4(aPosition, 0.0, 1.0);\n"
+                                                         "}\n");
+    const GLuint pixel = CompileStage(GL_FRAGMENT_SHADER, "precision mediump float;\n"
+                                                          "uniform sampler2D uCanvas;\n"
+                                                          "varying vec2 vTexCoord;\n"
+                                                          "void main() { gl_FragColor = texture2D(uCanvas, vTexCoord).bgra; }\n");
+    glAttachShader(program, vertex);
+    glAttachShader(program, pixel);
+    glBindAttribLocation(program, 0, "aPosition");
+    glLinkProgram(program);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, WIDTH, HEIGHT, 0, GL_RGBA, GL_UNSIGNED_BYTE, canvas->data());
+    const float quad[12] = {-1, -1, 1, -1, -1, 1, -1, 1, 1, -1, 1, 1};
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    glUseProgram(program);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(0, 0, WIDTH, HEIGHT);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, canvas->data());
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glFinish();
+    }
+    glDisable(GL_BLEND);
+    glDisableVertexAttribArray(0);
+    glUseProgram(0);
+    glDeleteBuffers(1, &buffer);
+    glDeleteTextures(1, &texture);
+    glDeleteProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(pixel);
+}
+
+} // namespace
+
+// Arg 0: the canvas alone (a UI-only frame); arg 1: with 2000 scene
+// triangles under it. The plain side draws the canvas alone either way.
+BENCHMARK(CompositeOurs)->Name("Composite/ours")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(CompositePlain)->Name("Composite/base:gles")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

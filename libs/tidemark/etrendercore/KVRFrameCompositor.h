@@ -1,0 +1,53 @@
+#pragma once
+// Draws a frame of the render bridge through the render device, on the
+// main thread inside a frame of the render-thread context: uploads the
+// frame's texture updates, clears the drawable to the sky-box colour (black
+// without it), draws the scene's triangles in submission order (no depth
+// test: the drawers hand them over back to front) with their textures,
+// blending, clips and fog, unless the frame is UI-only, then the canvas over
+// them by the canvas alpha rule, scaled to the screen at the canvas offset
+// (nearest texels at UI quality 0, filtered above), while the UI is
+// visible. Presenting stays with the application's frame.
+//
+// Canvas pixels map to drawable pixels as the screen size over the canvas
+// size (the scene's triangles are in canvas pixels too); without a screen
+// size the drawable's is used, and without UI pixels the canvas is the
+// screen. Owned by the render core's GPU resources; made and released with
+// the render context locked.
+
+#include "libs/tidemark/etrendercore/ETFrameData.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace zun {
+class RGBAImage;
+}
+
+namespace zun::tidemark {
+
+class KVRFrameCompositor {
+public:
+    KVRFrameCompositor();
+    ~KVRFrameCompositor();
+    KVRFrameCompositor(const KVRFrameCompositor&) = delete;
+    KVRFrameCompositor& operator=(const KVRFrameCompositor&) = delete;
+
+    // The programs (from the shader library's sources), states and buffers;
+    // false when a program does not build.
+    bool Create();
+    // Draws the frame; the content's texture updates are used up.
+    void Draw(const ETFrameData& frame, ETFrameContent& content);
+    // The drawable's pixels as an image (rows top-down); false outside a
+    // frame or without a drawable.
+    bool Capture(RGBAImage& image);
+
+    // Textures held, by the scene's texture ids.
+    uint32_t GetTextureCount() const;
+
+private:
+    struct Resources;
+    std::unique_ptr<Resources> m_pResources;
+};
+
+} // namespace zun::tidemark

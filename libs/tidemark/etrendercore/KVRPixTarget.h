@@ -1,0 +1,66 @@
+#pragma once
+// The drawing target of the game view: the canvas the interface is drawn
+// into, where it lies on the screen, and the conversions between screen and
+// canvas points. The canvas covers canvas width x height pixels and is shown
+// scaled to the screen size with its top-left corner at the canvas offset
+// (screen pixels).
+//
+// Two UI targets: the render side shows one while the logic thread draws
+// the other, and they change at each frame hand-off (Flip). The interface
+// redraws only what changed on some frames (message boxes), so the target a
+// frame starts with holds a copy of the last frame's pixels, never those of
+// the frame before it. Logic thread only.
+
+#include "libs/tidemark/quorl3/graphics/PixelBuffer.h"
+
+#include <cstdint>
+
+namespace zun::tidemark {
+
+class KVRPixTarget {
+public:
+    KVRPixTarget() = default;
+
+    // A new canvas size: both targets become cleared pixels of that size
+    // (none for a size of 0 or less).
+    void SetCanvasSize(int32_t width, int32_t height);
+    void SetScreenSize(int32_t width, int32_t height);
+    void SetCanvasOffset(int32_t x, int32_t y);
+
+    int32_t GetCanvasWidth() const { return m_canvasWidth; }
+    int32_t GetCanvasHeight() const { return m_canvasHeight; }
+    int32_t GetScreenWidth() const { return m_screenWidth; }
+    int32_t GetScreenHeight() const { return m_screenHeight; }
+    int32_t GetCanvasOffsetX() const { return m_offsetX; }
+    int32_t GetCanvasOffsetY() const { return m_offsetY; }
+
+    // The target drawn this frame.
+    const SharedPixels& GetCurrent() const { return m_targets[m_current]; }
+    // The current target goes to the render side; the other becomes current,
+    // holding a copy of its pixels.
+    void Flip();
+
+    // A screen point in canvas pixels: minus the canvas offset, times canvas
+    // size / screen size per axis, rounded half away from zero. A size of 0
+    // on either side gives 0.
+    void ScreenToCanvas(int32_t screenX, int32_t screenY, int32_t& canvasX, int32_t& canvasY) const;
+    // A canvas distance or size in screen pixels: times screen size / canvas
+    // size per axis, rounded half away from zero, without the offset.
+    void CanvasSizeToScreen(int32_t canvasX, int32_t canvasY, int32_t& screenX, int32_t& screenY) const;
+
+    // value x numerator / denominator, rounded half away from zero and
+    // saturated to 32 bits; 0 when the denominator is 0 or less.
+    static int32_t ScaleRounded(int64_t value, int64_t numerator, int64_t denominator);
+
+private:
+    SharedPixels m_targets[2];
+    uint32_t m_current = 0;
+    int32_t m_canvasWidth = 0;
+    int32_t m_canvasHeight = 0;
+    int32_t m_screenWidth = 0;
+    int32_t m_screenHeight = 0;
+    int32_t m_offsetX = 0;
+    int32_t m_offsetY = 0;
+};
+
+} // namespace zun::tidemark

@@ -1,0 +1,383 @@
+// The render bridge's logic-side frame: screen and canvas conversions, the
+// window requests and their order, the frame-rate caps, the bridge's
+// rasteriser recording the scene and queueing textures, the canvas kept
+// over the two UI targets, and the capture requests.
+
+#include "libs/hal/render/CaptureRequestList.h"
+#include "libs/image/DecodePNG.h"
+#include "libs/image/RGBAImage.h"
+#include "libs/tidemark/etrendercore/ETRenderCore.h"
+#include "libs/tidemark/etrendercore/ETRenderCore_RenderThread.h"
+#include "libs/tidemark/etrendercore/KVRPixTarget.h"
+#include "libs/tidemark/etrendercore/KVRPixToolkit.h"
+#include "libs/tidemark/etrendercore/KVRRasteriser3D.h"
+#include "libs/tidemark/etrendercore/KVRRenderer.h"
+#include "libs/tidemark/quorl3/graphics/ColourPalette.h"
+#include "libs/tidemark/quorl3/graphics/Trig.h"
+#include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace zun::tidemark;
+
+TEST(KVRPixTargetTest, ConversionsScaleRoundHalfAwayAndTakeTheOffsetOneWay)
+{
+    struct Case {
+        const char* m_what;
+        int32_t m_screenW, m_screenH, m_canvasW, m_canvasH, m_offsetX, m_offsetY;
+        int32_t m_x, m_y;
+        int32_t m_canvasX, m_canvasY;  // ScreenToCanvas(x, y)
+        int32_t m_screenX, m_screenY;  // CanvasSizeToScreen(x, y)
+    };
+    const Case cases[] = {
+        {"same size", 800, 600, 800, 600, 0, 0, 17, 33, 17, 33, 17, 33},
+        {"half-size canvas", 1000, 600, 500, 300, 0, 0, 3, 5, 2, 3, 6, 10},
+        {"halves round away from zero", 1000, 600, 500, 300, 0, 0, -3, -5, -2, -3, -6, -10},
+        {"offset only from the screen side", 1000, 600, 500, 300, 100, 20, 301, 20, 101, 0, 602, 40},
+        {"left of the offset is negative", 1000, 600, 500, 300, 100, 0, 99, 0, -1, 0, 198, 0},
+        {"thirds", 900, 900, 300, 300, 0, 0, 4, 5, 1, 2, 12, 15},
+        {"screen size 0", 0, 0, 300, 300, 0, 0, 40, 40, 0, 0, 0, 0},
+        {"canvas size 0", 800, 600, 0, 0, 0, 0, 40, 40, 0, 0, 0, 0},
+        {"far outside saturates", 2, 2, 1000, 1000, 0, 0, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, 4294967, -4294967},
+    };
+    for (const Case& c : cases) {
+        KVRPixTarget target;
+        target.SetScreenSize(c.m_screenW, c.m_screenH);
+        target.SetCanvasSize(c.m_canvasW, c.m_canvasH);
+        target.SetCanvasOffset(c.m_offsetX, c.m_offsetY);
+        int32_t x = 0;
+        int32_t y = 0;
+        target.ScreenToCanvas(c.m_x, c.m_y, x, y);
+        EXPECT_EQ(x, c.m_canvasX) << c.m_what;
+        EXPECT_EQ(y, c.m_canvasY) << c.m_what;
+        target.CanvasSizeToScreen(c.m_x, c.m_y, x, y);
+        EXPECT_EQ(x, c.m_screenX) << c.m_what;
+        EXPECT_EQ(y, c.m_screenY) << c.m_what;
+    }
+}
+
+TEST(KVRPixTargetTest, EachUITargetStartsAsACopyOfTheLastFrame)
+{
+    // Frame 1 draws everything, frame 2 only a message box over it: frame
+    // 3 must show both, not frame 1 alone.
+    KVRPixToolkit toolkit(8, 4, 0, 0);
+    toolkit.GetPix2D().FillRect(0, 0, 8, 4, 0x112233);
+    const uint32_t* pFirst = toolkit.GetKVRPix2D().GetPixels();
+    toolkit.NextFrame();
+    const uint32_t* pSecond = toolkit.GetKVRPix2D().GetPixels();
+    ASSERT_NE(pFirst, pSecond) << "the shown target is not drawn into";
+    EXPECT_EQ(pSecond[0], 0xFF112233u);
+    toolkit.GetPix2D().FillRect(2, 1, 2, 2, 0xABCDEF);
+    toolkit.NextFrame();
+    const uint32_t* pThird = toolkit.GetKVRPix2D().GetPixels();
+    EXPECT_EQ(pThird, pFirst);
+    EXPECT_EQ(pThird[0], 0xFF112233u);
+    EXPECT_EQ(pThird[1 * 8 + 2], 0xFFABCDEFu) << "the partial redraw of frame 2 is kept";
+    // A new canvas size starts clear.
+    toolkit.SetCanvasSize(6, 3);
+    EXPECT_EQ(toolkit.GetKVRPix2D().GetPixels()[0], 0u);
+}
+
+TEST(KVRPixToolkitFrameTest, OptionsAreClampedAndHandedOverWithTheFrame)
+{
+    ETRenderCore core;
+    KVRPixToolkit toolkit(64, 32, 0, 0);
+    struct FogCase {
+        float m_intensity;
+        float m_kept;
+    };
+    for (const FogCase& c : {FogCase{0.5f, 0.5f}, FogCase{-1.0f, 0.0f}, FogCase{7.0f, 1.0f},
+                             FogCase{std::nanf(""), 0.0f}}) {
+        toolkit.SetFog(c.m_intensity, 3000);
+        EXPECT_FLOAT_EQ(toolkit.GetFogIntensity(), c.m_kept);
+    }
+    toolkit.SetFog(0.75f, 2800);
+    toolkit.SetSkyboxColour(10, 20, 30, 255);
+    toolkit.SetSkyboxEnabled(true);
+    toolkit.SetUIVisible(false);
+    toolkit.SetUIQuality(9);
+    toolkit.SetUIOnlyFrame();
+    toolkit.GetTarget().SetCanvasOffset(5, 6);
+    toolkit.WriteFrame(core);
+    const ETFrameData& frame = core.GetLogicFrame();
+    EXPECT_FLOAT_EQ(frame.m_fogIntensity, 0.75f);
+    EXPECT_EQ(frame.m_fogDistance, 2800);
+    EXPECT_EQ(frame.m_skyboxColour[2], 30);
+    EXPECT_TRUE(frame.m_skyboxEnabled);
+    EXPECT_FALSE(frame.m_uiVisible);
+    EXPECT_EQ(frame.m_uiQuality, 2);
+    EXPECT_EQ(frame.m_canvasOffsetX, 5);
+    const ETFrameContent& content = core.GetLogicContent();
+    EXPECT_TRUE(content.m_uiOnly);
+    EXPECT_EQ(content.m_uiPixels.get(), toolkit.GetTarget().GetCurrent().get());
+    EXPECT_EQ(content.m_uiWidth, 64);
+}
+
+TEST(KVRPixToolkitFrameTest, NextFrameHandsTheCanvasOverAtTheBarrier)
+{
+    ETRenderCore core(nullptr, 0);
+    ETRenderCore_RenderThread::Instance().RegisterRenderThread(core);
+    KVRPixToolkit toolkit(8, 4, 0, 0);
+    std::thread logic([&] {
+        ETRenderCore_LogicThread::Instance().RegisterLogicThread();
+        toolkit.GetPix2D().FillRect(0, 0, 8, 4, 0x112233);
+        toolkit.SetUIOnlyFrame();
+        toolkit.NextFrame();
+        // Frame 2 redraws only a message box.
+        toolkit.GetPix2D().FillRect(2, 1, 2, 2, 0xABCDEF);
+        toolkit.NextFrame();
+    });
+    KVRRenderer::Instance().RenderFrame(false);
+    {
+        const ETFrameContent& first = core.GetRenderContent();
+        ASSERT_TRUE(first.m_uiPixels);
+        EXPECT_EQ((*first.m_uiPixels)[9], 0xFF112233u);
+        EXPECT_TRUE(first.m_uiOnly);
+    }
+    KVRRenderer::Instance().RenderFrame(false);
+    logic.join();
+    const ETFrameContent& second = core.GetRenderContent();
+    ASSERT_TRUE(second.m_uiPixels);
+    EXPECT_EQ((*second.m_uiPixels)[0], 0xFF112233u) << "frame 1 kept under the partial redraw";
+    EXPECT_EQ((*second.m_uiPixels)[1 * 8 + 2], 0xFFABCDEFu);
+    EXPECT_FALSE(second.m_uiOnly) << "a new frame has its scene again";
+    KVRRenderer::Instance().ReleaseFrame();
+}
+
+// A 2 x 2 texture (id 5) and a texture that is never loaded (id 6).
+class TinyTextures final : public RasterTextureSource {
+public:
+    const uint32_t* GetTexels(int32_t texture, int32_t& size, bool& opaque) override
+    {
+        ++m_requests;
+        size = 2;
+        opaque = false;
+        return texture == 5 ? m_texels : nullptr;
+    }
+    uint32_t m_texels[4] = {0xFF0000FFu, 0, 0xFF00FF00u, 0xFFFF0000u};
+    int m_requests = 0;
+};
+
+RasterTriangle MakeTriangle(int32_t texture, uint8_t opacity, int32_t far = 10)
+{
+    RasterTriangle triangle;
+    triangle.m_corners[0] = {1, 1, 100, 0xFF0000, 0.0f, 0.0f};
+    triangle.m_corners[1] = {far, 1, 100, 0x00FF00, 2.0f, 0.0f};
+    triangle.m_corners[2] = {1, 10, 100, 0x0000FF, 0.0f, 2.0f};
+    triangle.m_texture = texture;
+    triangle.m_opacity = opacity;
+    return triangle;
+}
+
+TEST(KVRRasteriser3DTest, RecordsTheSceneWithItsClipAndQueuesEachTextureOnce)
+{
+    ETRenderCore core;
+    TinyTextures textures;
+    KVRRasteriser3D rasteriser;
+    rasteriser.SetTargetSize(64, 48);
+    rasteriser.SetTextureSource(&textures);
+    rasteriser.DrawTriangle(MakeTriangle(5, 255));
+    rasteriser.SetClipRect(4, 5, 30, 40);
+    rasteriser.ApplyClipRect();
+    rasteriser.SetBlending(false);
+    rasteriser.DrawTriangle(MakeTriangle(5, 128));
+    rasteriser.DrawTriangle(MakeTriangle(6, 255));
+    rasteriser.SetBlending(true);
+    rasteriser.DrawTriangle(MakeTriangle(-1, 0));  // invisible
+    rasteriser.DrawTriangle(MakeTriangle(-1, 255, Rasteriser3D::GUARD_BAND + 1));  // beyond any screen
+    rasteriser.FillTriangle(0, 0, 9, 0, 0, 9, 0x12345678u, 100);
+
+    ASSERT_EQ(rasteriser.GetTriangles().size(), 4u);
+    const ETSceneTriangle& clipped = rasteriser.GetTriangles()[1];
+    EXPECT_EQ(clipped.m_clip[0], 4);
+    EXPECT_EQ(clipped.m_clip[3], 40);
+    EXPECT_FALSE(clipped.m_blending);
+    const ETSceneTriangle& fill = rasteriser.GetTriangles()[3];
+    EXPECT_EQ(fill.m_triangle.m_corners[1].m_colour, 0x345678u) << "a 24-bit colour";
+    EXPECT_EQ(fill.m_triangle.m_corners[1].m_depth, 0) << "fills have no depth";
+    EXPECT_EQ(fill.m_triangle.m_opacity, 100);
+    ASSERT_EQ(rasteriser.GetQueuedTextures().size(), 1u) << "texture 5 once; 6 is not loaded";
+    EXPECT_EQ(rasteriser.GetQueuedTextures()[0].m_texels[3], 0xFFFF0000u);
+
+    rasteriser.EndLogicFrame(core);
+    EXPECT_TRUE(rasteriser.GetTriangles().empty());
+    EXPECT_EQ(core.GetLogicContent().m_triangles.size(), 4u);
+    ASSERT_EQ(core.GetLogicContent().m_textureUpdates.size(), 1u);
+    EXPECT_EQ(core.GetLogicContent().m_textureUpdates[0].m_size, 2);
+
+    // Sent textures are not sent again, until invalidated.
+    rasteriser.DrawTriangle(MakeTriangle(5, 255));
+    EXPECT_TRUE(rasteriser.GetQueuedTextures().empty());
+    rasteriser.InvalidateTextures();
+    rasteriser.DrawTriangle(MakeTriangle(5, 255));
+    EXPECT_EQ(rasteriser.GetQueuedTextures().size(), 1u);
+}
+
+TEST(KVRRasteriser3DTest, NewGPUResourcesGetEveryTextureAgain)
+{
+    ETRenderCore core;
+    TinyTextures textures;
+    KVRRasteriser3D rasteriser;
+    rasteriser.SetTargetSize(64, 48);
+    rasteriser.SetTextureSource(&textures);
+    rasteriser.DrawTriangle(MakeTriangle(5, 255));
+    rasteriser.EndLogicFrame(core);
+    core.GetLogicContent().Clear();
+    // A context reset: the textures sent went with the old resources.
+    core.ReleaseGPUResources();
+    core.CreateGPUResources();
+    rasteriser.DrawTriangle(MakeTriangle(5, 255));
+    rasteriser.EndLogicFrame(core);
+    rasteriser.DrawTriangle(MakeTriangle(5, 255));
+    EXPECT_EQ(rasteriser.GetQueuedTextures().size(), 1u);
+}
+
+// A flat 4 x 4 corner grid.
+class FlatWorld final : public TileHeights {
+public:
+    int32_t GetCornerHeight(int32_t, int32_t, int32_t) const override { return 0; }
+};
+
+TEST(KVRRasteriser3DTest, TheGroundSwitchDropsTheTilesButKeepsTheHover)
+{
+    ColourPalette::SetBrightness(0.8);
+    KVRPixToolkit toolkit(128, 96, 0, 0);
+    KVRRasteriser3D& rasteriser = toolkit.GetKVRRasteriser3D();
+    EXPECT_TRUE(rasteriser.IsGroundDrawing());
+    EXPECT_TRUE(rasteriser.IsModelDrawing());
+    EXPECT_EQ(rasteriser.GetClickBoxMode(), 1);
+    SceneDrawer& scene = toolkit.GetSceneDrawer();
+    EXPECT_EQ(scene.GetModelDrawer().GetClickBoxMode(), 1) << "the drawer's mode is the rasteriser's";
+    rasteriser.SetClickBoxMode(0);
+    EXPECT_EQ(scene.GetModelDrawer().GetClickBoxMode(), 0);
+
+    FlatWorld world;
+    const int32_t* pSin = Trig::GetSinTable();
+    const int32_t* pCos = Trig::GetCosTable();
+    scene.SetCamera(64, -1300, -700);
+    scene.GetMousePick().Reset(64, 60, true);
+    auto drawTile = [&] {
+        scene.BeginFrame(1);
+        scene.DrawPlainTile(world, 0, pSin[316], pCos[316], pSin[0], pCos[0], 0, 0, 50, 50, 50, 50, -1, 255);
+    };
+    drawTile();
+    const size_t drawn = rasteriser.GetTriangles().size();
+    EXPECT_EQ(drawn, 2u);
+    const int32_t hoverX = scene.GetHoverX();
+    rasteriser.SetGroundDrawing(false);
+    drawTile();
+    EXPECT_EQ(rasteriser.GetTriangles().size(), drawn) << "no ground while the switch is off";
+    EXPECT_EQ(scene.GetHoverX(), hoverX) << "the hover tile is still found";
+}
+
+TEST(ETRenderCoreWindowTest, RequestsApplyInTheOrderOfTheirValuesAndSurviveUndrawnFrames)
+{
+    ETRenderCore core(nullptr, 0);
+    ETRenderCore_RenderThread::Instance().RegisterRenderThread(core);
+    std::vector<uint32_t> applied;
+    core.SetWindowRequestListener([&](uint32_t request) { applied.push_back(request); });
+    // Made in the reverse order on the logic side.
+    std::thread logic([&] {
+        ETRenderCore_LogicThread::Instance().RegisterLogicThread();
+        core.RequestFullscreen(1);
+        core.RequestCanvasSize(320, 200);
+        core.RequestTopmost(1);
+        core.RequestWindowed();
+        core.RequestWindowSize(640, 400);
+        KVRRenderer::Instance().PresentLogicFrame();
+        // A later topmost value replaces the pending one.
+        core.RequestTopmost(0);
+        KVRRenderer::Instance().PresentLogicFrame();
+    });
+    KVRRenderer::Instance().RenderFrame(false);
+    KVRRenderer::Instance().RenderFrame(false);
+    logic.join();
+    const ETFrameData& frame = core.GetRenderFrame();
+    EXPECT_EQ(frame.m_windowRequests, ETFrameData::REQUEST_ALL) << "nothing applied yet, nothing lost";
+    EXPECT_EQ(frame.m_windowTopmost, 0);
+    EXPECT_EQ(frame.m_requestedWidth, 640);
+    core.ApplyWindowRequests();
+    EXPECT_EQ(applied, (std::vector<uint32_t>{1, 2, 4, 8, 16}));
+    EXPECT_EQ(core.GetRenderFrame().m_windowRequests, 0u);
+    EXPECT_EQ(core.GetAppliedCanvasWidth(), 320);
+    EXPECT_TRUE(core.IsFullscreen()) << "full screen (16) comes after windowed (2)";
+    KVRRenderer::Instance().ReleaseFrame();
+}
+
+TEST(ETRenderCoreWindowTest, FrameRateCapsAreClamped)
+{
+    ETRenderCore core;
+    struct Case {
+        int32_t m_value;
+        int32_t m_kept;
+    };
+    for (const Case& c : {Case{60, 60}, Case{0, 1}, Case{-5, 1}, Case{100000, 240}, Case{30, 30}}) {
+        EXPECT_EQ(core.SetFrameRateCaps(c.m_value), c.m_kept) << c.m_value;
+    }
+}
+
+TEST(ETRenderCoreCaptureTest, TheApplicationsCoreMakesTheListAndKeepsOnlyPNGsInTheFolder)
+{
+    EXPECT_FALSE(zun::CaptureRequestList::Exists());
+    ETRenderCore core(nullptr, 0);
+    ASSERT_TRUE(zun::CaptureRequestList::Exists()) << "scripts append from the start";
+    core.SetScreenshotDirectory("/shots/");
+    const struct {
+        const char* m_path;
+        bool m_allowed;
+    } cases[] = {
+        {"/shots/a.png", true},
+        {"/shots//b.png", false},
+        {"/shots/sub/c.png", false},
+        {"/shots/../etc/d.png", false},
+        {"/shots/e.PNG", false},
+        {"/shots/.png", false},
+        {"/shots/f.png.sh", false},
+        {"/other/g.png", false},
+        {"/shotsx/h.png", false},
+        {"/shots/i\\j.png", false},
+        {"/shots/", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(core.IsCapturePathAllowed(c.m_path), c.m_allowed) << c.m_path;
+        zun::CaptureRequestList::Append(c.m_path);
+    }
+    core.SetScreenshotDirectory("/shots");
+    EXPECT_TRUE(core.IsCapturePathAllowed("/shots/a.png")) << "with or without the trailing slash";
+    EXPECT_EQ(core.TakeCaptureRequests(), (std::vector<std::string>{"/shots/a.png"}));
+    EXPECT_EQ(zun::CaptureRequestList::Instance().GetCount(), 0u) << "the skipped ones are gone too";
+}
+
+TEST(ETRenderCoreCaptureTest, ACaptureIsWrittenAsAPNGOfTheImage)
+{
+    zun::RGBAImage image;
+    image.Reset(3, 2);
+    for (uint32_t i = 0; i < 24; ++i) {
+        image.GetPixels()[i] = uint8_t(i * 10);
+    }
+    const std::string path = ::testing::TempDir() + "bridge-capture.png";
+    ASSERT_TRUE(ETRenderCore::WriteCapture(image, path));
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    zun::RGBAImage decoded;
+    ASSERT_TRUE(zun::DecodePNG(decoded, png));
+    ASSERT_EQ(decoded.GetWidth(), 3u);
+    EXPECT_EQ(std::vector<uint8_t>(decoded.GetPixels(), decoded.GetPixels() + 24),
+              std::vector<uint8_t>(image.GetPixels(), image.GetPixels() + 24));
+    std::remove(path.c_str());
+    zun::RGBAImage empty;
+    EXPECT_FALSE(ETRenderCore::WriteCapture(empty, path));
+    EXPECT_FALSE(ETRenderCore::WriteCapture(image, ::testing::TempDir() + "missing-folder/x.png"));
+}
+
+} // namespace
