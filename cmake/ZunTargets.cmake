@@ -9,8 +9,11 @@ include_guard(GLOBAL)
 if(NOT ZUN_DEBUG_INFO MATCHES "^[012]$")
   message(FATAL_ERROR "ZUN_DEBUG_INFO must be 0, 1 or 2, not '${ZUN_DEBUG_INFO}'")
 endif()
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g${ZUN_DEBUG_INFO}" CACHE STRING "" FORCE)
-set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g${ZUN_DEBUG_INFO}" CACHE STRING "" FORCE)
+if(NOT ZUN_OPTIMIZE MATCHES "^[12]$")
+  message(FATAL_ERROR "ZUN_OPTIMIZE must be 1 or 2, not '${ZUN_OPTIMIZE}'")
+endif()
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O${ZUN_OPTIMIZE} -g${ZUN_DEBUG_INFO}" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O${ZUN_OPTIMIZE} -g${ZUN_DEBUG_INFO}" CACHE STRING "" FORCE)
 
 if(ZUN_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
@@ -41,10 +44,16 @@ elseif(NOT ZUN_SANITIZE STREQUAL "")
 endif()
 
 if(ZUN_BUILD_FUZZ)
-  # Everything a fuzzer links is instrumented for coverage and checked.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
-  add_link_options(-fsanitize=address,undefined)
-  add_compile_definitions(ZUN_SANITIZER=1 ZUN_FUZZING=1)
+  # Everything a fuzzer links is instrumented for coverage and checked (the
+  # fuzz presets build with ZUN_SANITIZE=address). The same objects make the
+  # tests and benchmarks of that tree: the coverage hooks stay unused there.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZUN_BUILD_FUZZ needs clang (libFuzzer)")
+  endif()
+  if(NOT ZUN_SANITIZE STREQUAL "address")
+    message(FATAL_ERROR "ZUN_BUILD_FUZZ needs ZUN_SANITIZE=address")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
   add_custom_target(zun_fuzzers)
 endif()
 
@@ -83,7 +92,8 @@ function(zun_executable name)
 endfunction()
 
 # zun_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds] [ENVIRONMENT ...])
-# One GoogleTest binary; every case becomes a ctest test with a timeout.
+# One GoogleTest binary; every case becomes a ctest test with a timeout, or,
+# with ZUN_TEST_SHARDS, every shard of the program does.
 function(zun_test name)
   if(NOT ZUN_BUILD_TESTS)
     return()
@@ -95,6 +105,18 @@ function(zun_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zun_test_main GTest::gtest GTest::gmock)
   zun_link_core(${name})
+  if(ZUN_TEST_SHARDS GREATER 0)
+    # The program runs as ZUN_TEST_SHARDS processes, each a GoogleTest shard
+    # of its cases: a sanitizer's start and leak check are paid per process,
+    # which costs more than most cases. The cases keep their own deadlines.
+    math(EXPR _last "${ZUN_TEST_SHARDS} - 1")
+    foreach(_shard RANGE ${_last})
+      set(_env GTEST_TOTAL_SHARDS=${ZUN_TEST_SHARDS} GTEST_SHARD_INDEX=${_shard} ${ARG_ENVIRONMENT})
+      add_test(NAME ${name}/shard${_shard} COMMAND ${name})
+      set_tests_properties(${name}/shard${_shard} PROPERTIES TIMEOUT 900 ENVIRONMENT "${_env}")
+    endforeach()
+    return()
+  endif()
   set(_props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_ENVIRONMENT)
     list(APPEND _props ENVIRONMENT "${ARG_ENVIRONMENT}")
@@ -115,8 +137,8 @@ function(zun_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   zun_link_core(${name})
-  # No batches: the sanitizer builds, where unity clashes show first, leave
-  # the benchmarks out.
+  # No batches: a benchmark is one file or two, and the gcc sanitizer build,
+  # where a developer checks for unity clashes, leaves the benchmarks out.
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks"
     UNITY_BUILD OFF)

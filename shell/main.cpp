@@ -1,11 +1,14 @@
 // Process entry of the client.
 
 #include "libs/hal/system/callstack/Callstack.h"
+#include "platform/uikit/app/Application.h"
+#include "shell/AppDelegate.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/heap/HeapInterface.h"
 #include "libs/tidemark/quorl3/statics/LoginKey.h"
 #include "shell/BuildInfo.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +31,11 @@ bool ApplyLoginKeySetting()
         return false;
     }
     return true;
+}
+
+void OnTerminationSignal(int)
+{
+    zun::AppDelegate::RequestTermination();
 }
 
 } // namespace
@@ -54,5 +62,22 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         printf("  argument %d:  %s\n", i, argv[i]);
     }
-    return 0;
+    fflush(stdout);
+
+    // SIGTERM ends the run as a window close does: the next display refresh
+    // asks the application to quit, and the run loop's end shuts it down in
+    // order.
+    struct sigaction action = {};
+    action.sa_handler = &OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    int status = 0;
+    {
+        zun::AppDelegate delegate(argc, argv);
+        status = zun::platform::Application::Shared().Run(delegate);
+    }
+    printf("quorl: shut down (status %d)\n", status);
+    return status;
 }

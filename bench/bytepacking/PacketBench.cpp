@@ -35,7 +35,7 @@ void GetMixed(benchmark::State& state)
     P p(bytes.data(), bytes.size());
     for (auto _ : state) {
         p.SetPos(0);
-        int64_t sum = 0;
+        uint64_t sum = 0; // wraps: only a checksum of what was read
         for (int i = 0; i < RECORDS; ++i) {
             sum += p.GetUInt8();
             sum += p.GetUInt16();
@@ -64,7 +64,7 @@ void GetMixedRaw(benchmark::State& state)
     for (auto _ : state) {
         const uint8_t* p = bytes.data();
         benchmark::DoNotOptimize(p);
-        int64_t sum = 0;
+        uint64_t sum = 0;
         for (int i = 0; i < RECORDS; ++i) {
             sum += p[0];
             sum += __builtin_bswap16(LoadRaw<uint16_t>(p + 1));

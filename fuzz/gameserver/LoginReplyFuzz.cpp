@@ -30,7 +30,9 @@ public:
             m_pos = m_size;
             return false;
         }
-        memcpy(pDestination, m_pData + m_pos, length);
+        if (length != 0) { // an empty read may come with no buffer at all
+            memcpy(pDestination, m_pData + m_pos, length);
+        }
         m_pos += length;
         return true;
     }

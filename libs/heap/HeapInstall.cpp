@@ -5,7 +5,13 @@
 #include "libs/hal/system/callstack/CrashHandler.h"
 #include "libs/heap/HeapInterface.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+
+// Defined by fuzz targets only: libFuzzer keeps its own handlers for fatal
+// signals there, which save the crashing input.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) __attribute__((weak));
 
 namespace zun {
 namespace {
@@ -17,12 +23,11 @@ struct FirstStaticInitialiser {
         // The unwinder sets up its caches on first use; do that now so that a
         // capture from inside an allocator or a signal handler allocates nothing.
         Callstack::WarmUp();
-#if !defined(ZUN_FUZZING)
-        // Fatal signals are reported from here on; libFuzzer keeps its own
-        // handlers in fuzz builds, which save the crashing input.
-        CrashHandler::Install();
-        atexit(&CrashHandler::Uninstall);
-#endif
+        // Fatal signals are reported from here on, except in a fuzz target.
+        if (&LLVMFuzzerTestOneInput == nullptr) {
+            CrashHandler::Install();
+            atexit(&CrashHandler::Uninstall);
+        }
     }
 };
 

@@ -61,6 +61,13 @@ public:
     void CaptureCallstack(uint64_t*, uint32_t) override {}
 };
 
+// Keeps the compiler from eliding an allocation whose pointer goes nowhere
+// else (it may, even with replaced allocation functions).
+void Escape(const void* pointer)
+{
+    asm volatile("" : : "g"(pointer) : "memory");
+}
+
 struct alignas(64) CacheLine {
     char m_bytes[64];
 };
@@ -82,12 +89,14 @@ TEST(HeapInterface, EveryAllocationPathEndsInTheCurrentAllocator)
     pHeap->PushAllocator(&counting);
 
     int* pInt = new int(5);
+    Escape(pInt);
     EXPECT_EQ(counting.m_allocations, 1);
     EXPECT_EQ(counting.m_lastAlignment, 16u);
     delete pInt;
     EXPECT_EQ(counting.m_frees, 1);
 
     auto* pLine = new CacheLine();
+    Escape(pLine);
     EXPECT_EQ(counting.m_lastAlignment, 64u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(pLine) % 64, 0u);
     delete pLine;
@@ -97,6 +106,10 @@ TEST(HeapInterface, EveryAllocationPathEndsInTheCurrentAllocator)
         vmk::vector<double> values(10);
         std::unique_ptr<int[]> array(new int[8]);
         std::function<void()> big = [text] { (void)text; };
+        Escape(text.data());
+        Escape(values.data());
+        Escape(array.get());
+        Escape(&big);
     }
     EXPECT_EQ(counting.m_allocations, counting.m_frees);
     EXPECT_GE(counting.m_allocations, 5);

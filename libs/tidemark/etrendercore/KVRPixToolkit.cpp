@@ -32,6 +32,17 @@ void KVRPixToolkit::SetCanvasSize(int32_t width, int32_t height)
     m_pix2D.SetPixMap(vmk::make_shared<Sprite32>(width, height));
 }
 
+void KVRPixToolkit::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    // The fit comes from the window and the options: keep the area inside
+    // the canvas whatever they say.
+    m_areaX = std::clamp(x, 0, m_canvasWidth);
+    m_areaY = std::clamp(y, 0, m_canvasHeight);
+    m_areaWidth = std::clamp(width, 0, m_canvasWidth - m_areaX);
+    m_areaHeight = std::clamp(height, 0, m_canvasHeight - m_areaY);
+    m_pix2D.SetPixMap(vmk::make_shared<Sprite32>(m_canvasWidth, m_canvasHeight));
+}
+
 void KVRPixToolkit::SetMinimumSize(int32_t width, int32_t height)
 {
     m_minimumWidth = std::max(width, 0);

@@ -46,6 +46,14 @@ public:
     void SetUIOnlyFrame() override { m_uiOnlyFrame = true; }
     bool IsUIOnlyFrame() const { return m_uiOnlyFrame; }
 
+    // Moves and resizes the drawing area within the canvas (clamped to it)
+    // and binds the 2D surface to new pixels of the canvas size.
+    void Resize(int32_t x, int32_t y, int32_t width, int32_t height);
+    int32_t GetAreaX() const { return m_areaX; }
+    int32_t GetAreaY() const { return m_areaY; }
+    int32_t GetAreaWidth() const { return m_areaWidth; }
+    int32_t GetAreaHeight() const { return m_areaHeight; }
+
     // The drawable's size in pixels; the canvas follows it.
     void SetScreenSize(int32_t width, int32_t height);
     // Clamped to 1..5 (not a number: 1), and the canvas size recomputed.
@@ -77,6 +85,10 @@ private:
     int32_t m_minimumHeight = 0;
     int32_t m_screenWidth = 0;
     int32_t m_screenHeight = 0;
+    int32_t m_areaX = 0;
+    int32_t m_areaY = 0;
+    int32_t m_areaWidth = 0;
+    int32_t m_areaHeight = 0;
     float m_uiScale = 1.0f;
     int32_t m_uiQuality = 0;
     bool m_uiVisible = true;

@@ -63,38 +63,42 @@ inline uint64_t CurrentAllocatorThread()
 void FillBytesOutOfLine(uint8_t* pBytes, uint64_t size, uint8_t value);
 inline void FillBytes(void* address, uint64_t size, uint8_t value)
 {
-    using Bytes16 = uint8_t __attribute__((vector_size(16), aligned(1), may_alias));
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    // One unaligned 16-byte store: slots need not be 16-aligned, and a vector
+    // type keeps its 16-byte alignment under some compilers whatever the
+    // typedef says, so the store goes through memcpy.
+    const auto store = [](uint8_t* p, const Bytes16& bytes) { std::memcpy(p, &bytes, 16); };
     auto* pBytes = static_cast<uint8_t*>(address);
     const Bytes16 pattern = Bytes16{} + value;
     // Where the last 16 bytes start: addressed from pBytes, the common case
     // needs no end pointer.
     const uint64_t tail = size - 16;
     if (tail <= 16) [[likely]] {
-        *reinterpret_cast<Bytes16*>(pBytes) = pattern;
+        store(pBytes, pattern);
         // A second store to the same 16 bytes would cost more than the test.
         if (tail != 0) {
-            *reinterpret_cast<Bytes16*>(pBytes + tail) = pattern;
+            store(pBytes + tail, pattern);
         }
         return;
     }
     uint8_t* pEnd = pBytes + size;
     if (size - 33 < 32) {
-        *reinterpret_cast<Bytes16*>(pBytes) = pattern;
-        *reinterpret_cast<Bytes16*>(pBytes + 16) = pattern;
-        *reinterpret_cast<Bytes16*>(pEnd - 32) = pattern;
-        *reinterpret_cast<Bytes16*>(pEnd - 16) = pattern;
+        store(pBytes, pattern);
+        store(pBytes + 16, pattern);
+        store(pEnd - 32, pattern);
+        store(pEnd - 16, pattern);
     } else if (size - 65 < 512 - 64) {
         // 64 bytes a round, the last round overlapping the one before.
         for (uint8_t* p = pBytes; p < pEnd - 64; p += 64) {
-            *reinterpret_cast<Bytes16*>(p) = pattern;
-            *reinterpret_cast<Bytes16*>(p + 16) = pattern;
-            *reinterpret_cast<Bytes16*>(p + 32) = pattern;
-            *reinterpret_cast<Bytes16*>(p + 48) = pattern;
+            store(p, pattern);
+            store(p + 16, pattern);
+            store(p + 32, pattern);
+            store(p + 48, pattern);
         }
-        *reinterpret_cast<Bytes16*>(pEnd - 64) = pattern;
-        *reinterpret_cast<Bytes16*>(pEnd - 48) = pattern;
-        *reinterpret_cast<Bytes16*>(pEnd - 32) = pattern;
-        *reinterpret_cast<Bytes16*>(pEnd - 16) = pattern;
+        store(pEnd - 64, pattern);
+        store(pEnd - 48, pattern);
+        store(pEnd - 32, pattern);
+        store(pEnd - 16, pattern);
     } else {
         FillBytesOutOfLine(pBytes, size, value);
     }

@@ -48,6 +48,9 @@ protected:
         m_hal.StopTextInput();
         m_hal.ReleaseAll();
         platform::Keyboard::Shared().SetScreenKeyboardHeight(0.0);
+        // Notifications this test left queued (the keyboard's, the field's)
+        // run now, not in the next test of the same process.
+        Turn();
     }
 
     platform::TextField& Field() { return *m_hal.GetInputDelegate()->GetTextField(); }

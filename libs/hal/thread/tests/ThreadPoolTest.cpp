@@ -239,8 +239,9 @@ TEST(ThreadPool, DestructorRunsEveryPendingTask)
 {
     std::atomic<int> ran{0};
     {
-        ThreadPool pool(2, "Drain");
+        // The gate outlives the pool: workers leave it while the pool drains.
         Gate gate;
+        ThreadPool pool(2, "Drain");
         auto held = pool.AddTaskToAllWorkers([&gate] { gate.Enter(); });
         ASSERT_TRUE(gate.WaitForInside(2));
         for (int i = 0; i < 50; ++i) {

@@ -127,4 +127,21 @@ TEST(KVRPixToolkitTest, VisibilityQualityAndFrames)
     zun::tidemark::g_graphicsWarnings.SetSink(previous);
 }
 
+TEST(KVRPixToolkitTest, ResizeKeepsTheAreaInsideTheCanvasOnNewPixels)
+{
+    KVRPixToolkit toolkit(1024, 768, 0, 0);
+    const uint32_t* pOld = toolkit.GetKVRPix2D().GetPixels();
+    toolkit.Resize(129, 0, 765, 503);
+    EXPECT_EQ(toolkit.GetAreaX(), 129);
+    EXPECT_EQ(toolkit.GetAreaWidth(), 765);
+    EXPECT_EQ(toolkit.GetAreaHeight(), 503);
+    EXPECT_NE(toolkit.GetKVRPix2D().GetPixels(), pOld) << "rebound to new pixels";
+    // An area reaching past the canvas is cut at its edge.
+    toolkit.Resize(1000, -4, 765, 900);
+    EXPECT_EQ(toolkit.GetAreaX(), 1000);
+    EXPECT_EQ(toolkit.GetAreaY(), 0);
+    EXPECT_EQ(toolkit.GetAreaWidth(), 24);
+    EXPECT_EQ(toolkit.GetAreaHeight(), 768);
+}
+
 } // namespace

@@ -382,7 +382,7 @@ int32_t PixFont::SplitLines(std::string_view text, std::span<const int32_t> widt
             lines.push_back(line);
             line = Line();
             line.m_begin = breakEnd;
-            width -= widthAtBreak + m_advance[' '];
+            width -= widthAtBreak + m_advance[static_cast<uint8_t>(' ')];
             hasBreak = false;
         }
         width += advance;

@@ -48,13 +48,13 @@ public:
         m_listener.SetHandler(&m_handler, 1);
     }
 
-    void Tick()
+    void Tick() override
     {
         m_listener.DispatchEvents();
         m_wheelUnits += m_pPointer->ConsumeWheelDelta();
     }
 
-    void Shutdown()
+    void Shutdown() override
     {
         m_pPointer.reset();
         m_pKeyboard.reset();
