@@ -157,7 +157,10 @@ TEST_F(VorbisWorkerTest, FramesEqualTheWholeFileDecodeHoweverTheStreamIsCut)
         const Bytes ogg = ReadFixture(name);
         const std::vector<float> reference = WholeFileDecode(ogg);
         const std::vector<size_t> pages = PageStarts(ogg);
-        ASSERT_GE(pages.size(), 4U);
+        // Identification header alone on the first page, comment and setup
+        // on the second: the audio begins on the third.
+        ASSERT_GE(pages.size(), 3U);
+        const size_t audio = pages[2];
         struct Case {
             const char* how;
             std::vector<size_t> cuts;
@@ -165,14 +168,14 @@ TEST_F(VorbisWorkerTest, FramesEqualTheWholeFileDecodeHoweverTheStreamIsCut)
         std::vector<Case> cases;
         cases.push_back({"whole", {}});
         // Headers in the first piece, then one piece a page.
-        cases.push_back({"at pages", std::vector<size_t>(pages.begin() + 3, pages.end())});
+        cases.push_back({"at pages", std::vector<size_t>(pages.begin() + 2, pages.end())});
         std::vector<size_t> inside;
-        for (size_t at = pages[3] + 300; at < ogg.size(); at += 377) {
+        for (size_t at = audio + 300; at < ogg.size(); at += 377) {
             inside.push_back(at);
         }
         cases.push_back({"inside pages", inside});
         std::vector<size_t> small;
-        for (size_t at = pages[3] + 10; at < ogg.size(); at += 61) {
+        for (size_t at = audio + 10; at < ogg.size(); at += 61) {
             small.push_back(at);
         }
         cases.push_back({"small pieces", small});
