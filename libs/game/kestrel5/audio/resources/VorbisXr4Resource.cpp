@@ -47,11 +47,11 @@ VorbisXr4Resource::VorbisXr4Resource(bool streamed, const vmk::shared_ptr<AudioR
 
 VorbisXr4Resource::~VorbisXr4Resource()
 {
-    if (m_pAudioDecoder != nullptr && *m_pRendererHolder) {
+    if (m_AudioDecoder != nullptr && *m_pRendererHolder) {
         ReturnDecoder();
     }
     // Without a renderer the decoders went with it: nothing is held.
-    m_pAudioDecoder = nullptr;
+    m_AudioDecoder = nullptr;
 }
 
 void VorbisXr4Resource::Init(Xr4ResourceProvider* pProvider, int32_t id)
@@ -102,15 +102,15 @@ void VorbisXr4Resource::Update()
 {
     const vmk::shared_ptr<AudioRenderer>& holder = *m_pRendererHolder;
     if (holder && holder->GetState() == AudioRenderer::RELEASING_DECODERS) {
-        if (m_pAudioDecoder != nullptr) {
+        if (m_AudioDecoder != nullptr) {
             ReturnDecoder();
             m_state = RELEASED;
         }
         return;
     }
-    if (!holder && m_pAudioDecoder != nullptr) {
+    if (!holder && m_AudioDecoder != nullptr) {
         // The renderer, and its decoders with it, are gone.
-        m_pAudioDecoder = nullptr;
+        m_AudioDecoder = nullptr;
         m_state = RELEASED;
         return;
     }
@@ -217,7 +217,7 @@ void VorbisXr4Resource::StartDecoding(const uint8_t* pBytes, uint64_t size)
     if (pDecoder == nullptr) {
         return;
     }
-    m_pAudioDecoder = pDecoder;
+    m_AudioDecoder = pDecoder;
     Header header;
     if (!ReadHeader(pBytes, size, header)) {
         return;
@@ -277,7 +277,7 @@ void VorbisXr4Resource::FollowDecoding()
             m_state = READY;
         }
         if (int64_t(m_consumed.load(std::memory_order_acquire)) >= m_fileSize) {
-            m_pAudioDecoder->SetCallback({});
+            m_AudioDecoder->SetCallback({});
             // What the decoder did not deliver plays as silence.
             const int32_t length = int32_t(buffer.GetMaximumSamples());
             if (readable < length) {
@@ -287,8 +287,8 @@ void VorbisXr4Resource::FollowDecoding()
         }
     }
     if (finished) {
-        AudioRenderer::ReleaseDecoderLocked(*m_pRendererHolder, m_pAudioDecoder);
-        m_pAudioDecoder = nullptr;
+        AudioRenderer::ReleaseDecoderLocked(*m_pRendererHolder, m_AudioDecoder);
+        m_AudioDecoder = nullptr;
         m_state = READY;
         m_fileSize = -1;
     }
@@ -347,7 +347,7 @@ void VorbisXr4Resource::OnDecoderMessage(const vmk::shared_ptr<Packet>& message)
 void VorbisXr4Resource::Fail(const char* reason)
 {
     g_audioWarnings.Warn("sound %d%s: %s", m_id, m_streamed ? " (streamed)" : "", reason);
-    if (m_pAudioDecoder != nullptr) {
+    if (m_AudioDecoder != nullptr) {
         ReturnDecoder();
     }
     m_state = MISSING;
@@ -360,12 +360,12 @@ void VorbisXr4Resource::ReturnDecoder()
         // Messages are delivered under this mutex: none runs once it is
         // removed.
         std::lock_guard<std::mutex> lock(GetGlobalAudioMutex());
-        if (m_pAudioDecoder->HasWorker()) {
-            m_pAudioDecoder->SetCallback({});
+        if (m_AudioDecoder->HasWorker()) {
+            m_AudioDecoder->SetCallback({});
         }
     }
-    AudioRenderer::ReleaseDecoderLocked(*m_pRendererHolder, m_pAudioDecoder);
-    m_pAudioDecoder = nullptr;
+    AudioRenderer::ReleaseDecoderLocked(*m_pRendererHolder, m_AudioDecoder);
+    m_AudioDecoder = nullptr;
 }
 
 } // namespace zun

@@ -90,7 +90,7 @@ public:
     int32_t GetChunkCount() const { return m_chunkCount; }
     int32_t GetChunksLoaded() const { return m_chunksLoaded; }
     bool IsAllRequested() const { return m_allRequested; }
-    bool HoldsDecoder() const { return m_pAudioDecoder != nullptr; }
+    bool HoldsDecoder() const { return m_AudioDecoder != nullptr; }
     uint32_t GetConsumed() const { return m_consumed.load(std::memory_order_acquire); }
 
     // A decoder message (decoded resources only).
@@ -126,7 +126,7 @@ private:
     int32_t m_id = -1;
     int64_t m_fileSize = -1;
     uint32_t m_dataOffset = 0;
-    VorbisDecoder* m_pAudioDecoder = nullptr;
+    VorbisDecoder* m_AudioDecoder = nullptr;
     std::atomic<uint32_t> m_consumed{0};
     int32_t m_chunkCount = 0;
     int32_t m_chunksLoaded = 0;
