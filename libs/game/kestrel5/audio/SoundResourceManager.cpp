@@ -29,7 +29,7 @@ int32_t ToAngle(double value)
     return int32_t(std::clamp(value, -2147483648.0, 2147483647.0));
 }
 
-bool IsStopped(const SoundInstance& instance)
+bool HasStopped(const SoundInstance& instance)
 {
     return instance.GetState() == SoundInstance::STOPPED || instance.GetState() == 7;
 }
@@ -310,7 +310,7 @@ void SoundResourceManager::Update()
     for (uint32_t position = m_used; position-- > 0;) {
         const uint32_t index = m_freeOrder[position];
         SoundInstance& instance = *m_instances[index];
-        if (instance.GetOwner() == this && IsStopped(instance)) {
+        if (instance.GetOwner() == this && HasStopped(instance)) {
             ReleaseInstance(index);
         } else if (instance.GetUpdateCallback()) {
             instance.GetUpdateCallback()(instance);
