@@ -282,4 +282,88 @@ void Append(RecordWriter& record, const WorldAreaFields& f)
     }
 }
 
+void AppendParamBlock(RecordWriter& record, const std::vector<ParamEntry>& params)
+{
+    if (params.size() > 255) {
+        throw std::out_of_range("parameter block of " + std::to_string(params.size()));
+    }
+    record.Op(249).U8(uint32_t(params.size()));
+    for (const ParamEntry& entry : params) {
+        record.U8(entry.kind).U24(entry.key);
+        if (entry.kind == 1) {
+            record.String(entry.text);
+        } else {
+            record.I32(entry.intValue);
+        }
+    }
+}
+
+void Append(RecordWriter& record, const MapElementFields& f)
+{
+    BigSmartOp(record, 1, f.spriteId);
+    BigSmartOp(record, 2, f.altSpriteId);
+    if (f.text) {
+        record.Op(3).String(*f.text);
+    }
+    if (f.textColourRgb) {
+        record.Op(4).U24(*f.textColourRgb);
+    }
+    if (f.textSize) {
+        record.Op(6).U8(*f.textSize);
+    }
+    if (f.flags7) {
+        record.Op(7).U8(*f.flags7);
+    }
+    if (f.opText10) {
+        record.Op(10).String(*f.opText10);
+    }
+    if (f.polygon) {
+        const MapElementPolygonFields& p = *f.polygon;
+        if (p.points.size() > 255 || p.coloursArgb.size() > 255 ||
+            (!p.pointValues.empty() && p.pointValues.size() != p.points.size())) {
+            throw std::out_of_range("map element polygon of " + std::to_string(p.points.size()) + " points");
+        }
+        record.Op(15).U8(uint32_t(p.points.size()));
+        for (const auto& [x, y] : p.points) {
+            record.I16(x).I16(y);
+        }
+        record.U32(p.fillArgb).U8(uint32_t(p.coloursArgb.size()));
+        for (uint32_t colour : p.coloursArgb) {
+            record.U32(colour);
+        }
+        for (size_t i = 0; i < p.points.size(); ++i) {
+            record.U8(p.pointValues.empty() ? 0u : uint8_t(p.pointValues[i]));
+        }
+    }
+    if (f.category) {
+        record.Op(19).U16(*f.category);
+    }
+    if (f.op21Argb) {
+        record.Op(21).U32(*f.op21Argb);
+    }
+    if (f.op23Values) {
+        record.Op(23).U8((*f.op23Values)[0]).U8((*f.op23Values)[1]).U8((*f.op23Values)[2]);
+    }
+    if (f.op24) {
+        record.Op(24).I16(f.op24->first).I16(f.op24->second);
+    }
+    if (f.variants) {
+        const MapElementVariants& v = *f.variants;
+        if (v.ids.empty() || v.ids.size() > 256) {
+            throw std::out_of_range("map element variants of " + std::to_string(v.ids.size()) + " ids");
+        }
+        record.Op(v.fallback ? 27 : 26).Id16(v.varBit).Id16(v.varp);
+        if (v.fallback) {
+            record.Id16(*v.fallback);
+        }
+        record.U8(uint32_t(v.ids.size() - 1));
+        for (int32_t id : v.ids) {
+            record.Id16(id);
+        }
+    }
+    if (f.params) {
+        AppendParamBlock(record, *f.params);
+    }
+}
+
 } // namespace zun::testcontent

@@ -125,6 +125,46 @@ struct WorldAreaFields {
 };
 void Append(RecordWriter& record, const WorldAreaFields& fields);
 
+// The parameter block (opcode 249) of map elements and quests: kind 1
+// carries a text, any other kind an int32.
+struct ParamEntry {
+    uint8_t kind = 0;
+    uint32_t key = 0;           // 24-bit
+    int32_t intValue = 0;       // kinds other than 1
+    std::string text;           // kind 1: UTF-8
+};
+void AppendParamBlock(RecordWriter& record, const std::vector<ParamEntry>& params);
+
+// Map elements.
+struct MapElementPolygonFields {
+    std::vector<std::pair<int16_t, int16_t>> points;  // stream units (the record keeps them times 512)
+    uint32_t fillArgb = 0;
+    std::vector<uint32_t> coloursArgb;                // at most 255
+    std::vector<int8_t> pointValues;                  // one per point; empty: zeros
+};
+struct MapElementVariants {
+    int32_t varBit = -1;                // id16
+    int32_t varp = -1;                  // id16
+    std::optional<int32_t> fallback;    // set: opcode 27, else 26
+    std::vector<int32_t> ids;           // id16s, 1 to 256 of them
+};
+struct MapElementFields {
+    std::optional<int32_t> spriteId, altSpriteId;      // 1, 2: big smarts
+    std::optional<std::string> text;                   // 3
+    std::optional<uint32_t> textColourRgb;             // 4: 24-bit
+    std::optional<uint8_t> textSize;                   // 6
+    std::optional<uint8_t> flags7;                     // 7
+    std::optional<std::string> opText10;               // 10
+    std::optional<MapElementPolygonFields> polygon;    // 15
+    std::optional<uint16_t> category;                  // 19
+    std::optional<uint32_t> op21Argb;                  // 21
+    std::optional<std::array<uint8_t, 3>> op23Values;  // 23
+    std::optional<std::pair<int16_t, int16_t>> op24;   // 24: stream units
+    std::optional<MapElementVariants> variants;        // 26 or 27
+    std::optional<std::vector<ParamEntry>> params;     // 249
+};
+void Append(RecordWriter& record, const MapElementFields& fields);
+
 // The finished record of the fields.
 template <class FIELDS>
 Bytes EngineRecord(const FIELDS& fields)

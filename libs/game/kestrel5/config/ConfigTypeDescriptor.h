@@ -44,6 +44,10 @@ inline constexpr int32_t MAP_ELEMENT = 35;
 // brings its own descriptor (docs/config-lists.md keeps the list).
 inline constexpr int32_t BAS = 14;
 inline constexpr int32_t WORLD_AREA = 15;
+inline constexpr int32_t QUEST = 16;
+inline constexpr int32_t ACHIEVEMENT = 19;
+inline constexpr int32_t DB_TABLE = 20;
+inline constexpr int32_t DB_ROW = 21;
 // The two variable-type lists the client builds.
 inline constexpr int32_t VAR_LIST_47 = 47;
 inline constexpr int32_t VAR_LIST_54 = 54;

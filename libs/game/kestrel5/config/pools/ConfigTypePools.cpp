@@ -4,9 +4,12 @@
 // explicit instantiation runs its pool's registration from a static
 // initialiser. Later units register the pools of their own types.
 
+#include "libs/game/kestrel5/config/AchievementType.h"
 #include "libs/game/kestrel5/config/BASType.h"
 #include "libs/game/kestrel5/config/CursorType.h"
+#include "libs/game/kestrel5/config/DBTableType.h"
 #include "libs/game/kestrel5/config/EffectAnimType.h"
+#include "libs/game/kestrel5/config/EnumType.h"
 #include "libs/game/kestrel5/config/FloorOverlayType.h"
 #include "libs/game/kestrel5/config/FloorUnderlayType.h"
 #include "libs/game/kestrel5/config/HeadbarType.h"
@@ -15,11 +18,15 @@
 #include "libs/game/kestrel5/config/InvType.h"
 #include "libs/game/kestrel5/config/LightType.h"
 #include "libs/game/kestrel5/config/MSIType.h"
+#include "libs/game/kestrel5/config/ParamType.h"
+#include "libs/game/kestrel5/config/QuestType.h"
 #include "libs/game/kestrel5/config/SkyBoxType.h"
 #include "libs/game/kestrel5/config/WaterType.h"
 #include "libs/game/kestrel5/config/WorldAreaType.h"
+#include "libs/game/kestrel5/config/meltype/MapElementType.h"
 #include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
+#include "libs/vmk/pool/MakeUniquePool.h"
 
 namespace zun {
 
@@ -38,5 +45,13 @@ template class MakeSharedPool<game::HitmarkType, game::HitmarkType::POOL_CAPACIT
 template class MakeSharedPool<game::IDKType, game::IDKType::POOL_CAPACITY>;
 template class MakeSharedPool<game::InvType, game::InvType::POOL_CAPACITY>;
 template class MakeSharedPool<game::WorldAreaType, game::WorldAreaType::POOL_CAPACITY>;
+template class MakeSharedPool<game::MapElementType, game::MapElementType::POOL_CAPACITY>;
+template class MakeUniquePool<game::MapElementType::Polygon, game::MapElementType::Polygon::POOL_CAPACITY>;
+template class MakeSharedPool<game::AchievementType, game::AchievementType::POOL_CAPACITY>;
+template class MakeSharedPool<game::DBTableType, game::DBTableType::POOL_CAPACITY>;
+template class MakeSharedPool<game::DBRowType, game::DBRowType::POOL_CAPACITY>;
+template class MakeSharedPool<game::EnumType, game::EnumType::POOL_CAPACITY>;
+template class MakeSharedPool<game::ParamType, game::ParamType::POOL_CAPACITY>;
+template class MakeSharedPool<game::QuestType, game::QuestType::POOL_CAPACITY>;
 
 } // namespace zun

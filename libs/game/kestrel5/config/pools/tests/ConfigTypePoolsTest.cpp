@@ -1,9 +1,12 @@
 // This program makes no record: every pool below must have been registered
 // and given its storage before main by the pools unit alone.
 
+#include "libs/game/kestrel5/config/AchievementType.h"
 #include "libs/game/kestrel5/config/BASType.h"
 #include "libs/game/kestrel5/config/CursorType.h"
+#include "libs/game/kestrel5/config/DBTableType.h"
 #include "libs/game/kestrel5/config/EffectAnimType.h"
+#include "libs/game/kestrel5/config/EnumType.h"
 #include "libs/game/kestrel5/config/FloorOverlayType.h"
 #include "libs/game/kestrel5/config/FloorUnderlayType.h"
 #include "libs/game/kestrel5/config/HeadbarType.h"
@@ -12,11 +15,15 @@
 #include "libs/game/kestrel5/config/InvType.h"
 #include "libs/game/kestrel5/config/LightType.h"
 #include "libs/game/kestrel5/config/MSIType.h"
+#include "libs/game/kestrel5/config/ParamType.h"
+#include "libs/game/kestrel5/config/QuestType.h"
 #include "libs/game/kestrel5/config/SkyBoxType.h"
 #include "libs/game/kestrel5/config/WaterType.h"
 #include "libs/game/kestrel5/config/WorldAreaType.h"
+#include "libs/game/kestrel5/config/meltype/MapElementType.h"
 #include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
+#include "libs/vmk/pool/MakeUniquePool.h"
 #include "libs/vmk/pool/SharedUniquePool.h"
 
 #include <gtest/gtest.h>
@@ -53,13 +60,16 @@ std::vector<PoolCase> ConfigPools()
         CaseOf<game::VarBitType>("VarBitType"),       CaseOf<game::BASType>("BASType"),
         CaseOf<game::EffectAnimType>("EffectAnimType"), CaseOf<game::HitmarkType>("HitmarkType"),
         CaseOf<game::IDKType>("IDKType"),             CaseOf<game::InvType>("InvType"),
-        CaseOf<game::WorldAreaType>("WorldAreaType"),
+        CaseOf<game::WorldAreaType>("WorldAreaType"), CaseOf<game::MapElementType>("MapElementType"),
+        CaseOf<game::AchievementType>("AchievementType"), CaseOf<game::DBTableType>("DBTableType"),
+        CaseOf<game::DBRowType>("DBRowType"),         CaseOf<game::EnumType>("EnumType"),
+        CaseOf<game::ParamType>("ParamType"),         CaseOf<game::QuestType>("QuestType"),
     };
 }
 
 TEST(ConfigTypePools, RegisteredOnceBeforeMainWithTheirCapacities)
 {
-    const std::vector<int32_t> capacities = {64, 128, 128, 32, 32, 32, 16, 16, 8192, 96, 256, 32, 32, 32, 1024};
+    const std::vector<int32_t> capacities = {64, 128, 128, 32, 32, 32, 16, 16, 8192, 96, 256, 32, 32, 32, 1024, 2048, 256, 4, 128, 128, 640, 320};
     const std::vector<PoolCase> pools = ConfigPools();
     ASSERT_EQ(pools.size(), capacities.size());
     for (size_t i = 0; i < pools.size(); ++i) {
@@ -89,6 +99,27 @@ TEST(ConfigTypePools, RegisteredOnceBeforeMainWithTheirCapacities)
         EXPECT_EQ(info.m_slotInUse.size(), uint64_t(pool.capacity)) << pool.typeName;
     }
     EXPECT_GT(SharedUniquePool::GetStorageBytes(), int64_t(8192 * sizeof(game::VarBitType)));
+}
+
+// The map elements' polygons come from a unique pool of 256 of their own.
+TEST(ConfigTypePools, ThePolygonPoolIsRegisteredBeforeMain)
+{
+    int registrations = 0;
+    for (uint64_t k = 0; k < SharedUniquePool::GetUniquePoolCount(); ++k) {
+        const std::string name(SharedUniquePool::GetUniquePoolName(k).c_str());
+        // gcc ends the template argument with ';', clang with ','.
+        const std::string type = "T = zun::game::MapElementType::Polygon";
+        const size_t at = name.find(type);
+        if (at != std::string::npos && (name[at + type.size()] == ';' || name[at + type.size()] == ',')) {
+            EXPECT_NE(name.find("CAPACITY = 256]"), std::string::npos) << name;
+            ++registrations;
+        }
+    }
+    EXPECT_EQ(registrations, 1);
+    SharedPoolInfo info;
+    zun::MakeUniquePool<game::MapElementType::Polygon, 256>::GetUniquePoolInfo(info, true);
+    EXPECT_EQ(info.m_capacity, 256);
+    EXPECT_EQ(info.m_numInPool, 0);
 }
 
 TEST(ConfigTypePools, RecordsGoBackAndTheShutdownCheckPasses)

@@ -1,0 +1,347 @@
+#include "libs/game/kestrel5/config/meltype/Triangulate.h"
+
+#include "libs/vmk/Assert.h"
+#include "libs/vmk/SmallContainers.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+namespace zun::game {
+
+namespace {
+
+__extension__ typedef __int128 Int128;
+
+// Corner turns are exact in 64 bits while every coordinate lies within
+// 2^30 (differences below 2^31, products below 2^62); decoded outlines lie
+// within 2^24. Wider outlines take 128 bits.
+constexpr int64_t NARROW_LIMIT = int64_t(1) << 30;
+
+// The working list of one ConvertPolygon call: the corners not cut off yet,
+// in outline order (a circular list over the input indices, so that the
+// list's order is the order of the indices), with each corner's ear state.
+// A corner is a candidate when it turns the outline's way; a candidate is
+// an ear unless another corner of the list blocks it. Removing a corner
+// changes the turns of its two neighbours only, and can only unblock: a
+// blocked candidate keeps one known blocker (its witness) and is looked at
+// again only when that corner goes. Corners are looked at lazily: a changed
+// corner is only marked open, and the search for the first ear looks at
+// open corners in list order until it finds one.
+template <class WIDE>
+class WorkingList {
+public:
+    WorkingList(std::span<const PolygonPoint> points, bool reverse)
+        : m_pPoints(points.data())
+        , m_count(uint32_t(points.size()))
+        , m_reverse(reverse)
+        , m_size(uint32_t(points.size()))
+        , m_corners(m_count)
+        , m_openWords((m_count + 63) / 64, 0)
+        , m_live(m_count)
+    {
+        for (uint32_t i = 0; i < m_count; ++i) {
+            m_corners[i].prev = i == 0 ? m_count - 1 : i - 1;
+            m_corners[i].next = i + 1 == m_count ? 0 : i + 1;
+            m_live[i] = {m_pPoints[i].x, m_pPoints[i].y, i};
+        }
+        if (m_count > SORT_FROM) {
+            std::sort(m_live.begin(), m_live.end(), [](const LivePoint& a, const LivePoint& b) { return a.x < b.x; });
+        }
+        m_liveCount = m_count;
+        for (uint32_t i = 0; i < m_count; ++i) {
+            SetOpen(i, true);
+        }
+    }
+
+    uint32_t Size() const { return m_size; }
+    bool Reverse() const { return m_reverse; }
+
+    // The first ear in list order, or NONE. Corners are looked at lazily,
+    // in list order, up to the first ear.
+    int64_t FirstEar()
+    {
+        for (size_t w = 0; w < m_openWords.size(); ++w) {
+            while (m_openWords[w] != 0) {
+                const uint32_t corner = uint32_t(w * 64 + uint64_t(std::countr_zero(m_openWords[w])));
+                if (!m_corners[corner].known) {
+                    Evaluate(corner);
+                }
+                if (m_corners[corner].known) {
+                    return corner;
+                }
+            }
+        }
+        return NONE;
+    }
+
+    uint32_t Prev(uint32_t corner) const { return m_corners[corner].prev; }
+    uint32_t Next(uint32_t corner) const { return m_corners[corner].next; }
+
+    // Takes the corner out of the list and brings the ear states that this
+    // can change up to date.
+    void Remove(uint32_t corner)
+    {
+        const uint32_t prev = m_corners[corner].prev;
+        const uint32_t next = m_corners[corner].next;
+        SetOpen(corner, false);
+        Detach(corner);
+        m_corners[prev].next = next;
+        m_corners[next].prev = prev;
+        m_corners[corner].next = m_corners[corner].prev = corner;
+        --m_size;
+        PackLive();
+        if (m_size < 3) {
+            return;
+        }
+        Reopen(prev);
+        Reopen(next);
+        while (m_corners[corner].blockedHead != NONE) {
+            Reopen(uint32_t(m_corners[corner].blockedHead));
+        }
+    }
+
+private:
+    static constexpr int32_t NONE = -1;
+    // Small outlines walk their corners unsorted: the sort and the
+    // search cost more than they save there.
+    static constexpr uint32_t SORT_FROM = 32;
+
+    struct Corner {
+        uint32_t prev;
+        // A removed corner is its own next.
+        uint32_t next;
+        int32_t witness = NONE;
+        // Per witness, the corners it blocks (intrusive, doubly linked).
+        int32_t blockedHead = NONE;
+        int32_t blockedNext = NONE;
+        int32_t blockedPrev = NONE;
+        // Looked at, and an ear (open and not known: to look at).
+        bool known = false;
+    };
+
+    struct LivePoint {
+        int32_t x;
+        int32_t y;
+        uint32_t index;
+    };
+
+    static WIDE Turn(int32_t px, int32_t py, int32_t qx, int32_t qy, int32_t rx, int32_t ry)
+    {
+        return (WIDE(px) - rx) * (WIDE(qy) - ry) - (WIDE(py) - ry) * (WIDE(qx) - rx);
+    }
+
+    // Open: an ear, or not looked at since its state may have changed.
+    void SetOpen(uint32_t corner, bool open)
+    {
+        const uint64_t bit = uint64_t(1) << (corner % 64);
+        if (open) {
+            m_openWords[corner / 64] |= bit;
+        } else {
+            m_openWords[corner / 64] &= ~bit;
+        }
+    }
+
+    void Reopen(uint32_t corner)
+    {
+        Detach(corner);
+        m_corners[corner].known = false;
+        SetOpen(corner, true);
+    }
+
+    // Off the blocked list of its witness.
+    void Detach(uint32_t corner)
+    {
+        const int32_t witness = m_corners[corner].witness;
+        if (witness == NONE) {
+            return;
+        }
+        const int32_t before = m_corners[corner].blockedPrev;
+        const int32_t after = m_corners[corner].blockedNext;
+        if (before == NONE) {
+            m_corners[uint32_t(witness)].blockedHead = after;
+        } else {
+            m_corners[uint32_t(before)].blockedNext = after;
+        }
+        if (after != NONE) {
+            m_corners[uint32_t(after)].blockedPrev = before;
+        }
+        m_corners[corner].witness = NONE;
+        m_corners[corner].blockedNext = m_corners[corner].blockedPrev = NONE;
+    }
+
+    void Attach(uint32_t corner, uint32_t witness)
+    {
+        m_corners[corner].witness = int32_t(witness);
+        const int32_t head = m_corners[witness].blockedHead;
+        m_corners[corner].blockedPrev = NONE;
+        m_corners[corner].blockedNext = head;
+        if (head != NONE) {
+            m_corners[uint32_t(head)].blockedPrev = int32_t(corner);
+        }
+        m_corners[witness].blockedHead = int32_t(corner);
+    }
+
+    void Evaluate(uint32_t corner)
+    {
+        Detach(corner);
+        const uint32_t prev = m_corners[corner].prev;
+        const uint32_t next = m_corners[corner].next;
+        const PolygonPoint& p = m_pPoints[prev];
+        const PolygonPoint& c = m_pPoints[corner];
+        const PolygonPoint& n = m_pPoints[next];
+        const WIDE turn = Turn(p.x, p.y, c.x, c.y, n.x, n.y);
+        const bool candidate = m_reverse ? turn < 0 : turn > 0;
+        if (!candidate) {
+            SetOpen(corner, false);
+            return;
+        }
+        const int64_t blocker = FindBlocker(prev, corner, next);
+        if (blocker == NONE) {
+            m_corners[corner].known = true;
+        } else {
+            SetOpen(corner, false);
+            Attach(corner, uint32_t(blocker));
+        }
+    }
+
+    // A corner of the list other than the three that lies in the triangle
+    // (prev, corner, next): its three turns against the triangle's sides are
+    // all negative or all not negative. The three turns sum to the
+    // triangle's own, which is not 0, so such a corner lies in the closed
+    // triangle and therefore in its bounding box: the box test is exact.
+    int64_t FindBlocker(uint32_t prev, uint32_t corner, uint32_t next) const
+    {
+        const PolygonPoint& p = m_pPoints[prev];
+        const PolygonPoint& c = m_pPoints[corner];
+        const PolygonPoint& n = m_pPoints[next];
+        const int32_t minX = std::min({p.x, c.x, n.x});
+        const int32_t maxX = std::max({p.x, c.x, n.x});
+        const int32_t minY = std::min({p.y, c.y, n.y});
+        const int32_t maxY = std::max({p.y, c.y, n.y});
+        const auto end = m_live.begin() + m_liveCount;
+        auto from = m_live.begin();
+        if (m_count > SORT_FROM) {
+            from = std::lower_bound(from, end, minX, [](const LivePoint& a, int32_t x) { return a.x < x; });
+        }
+        for (; from != end; ++from) {
+            const LivePoint& j = *from;
+            if (j.x > maxX && m_count > SORT_FROM) {
+                break;
+            }
+            if (j.x < minX || j.x > maxX || j.y < minY || j.y > maxY) {
+                continue;
+            }
+            if (j.index == prev || j.index == corner || j.index == next || m_corners[j.index].next == j.index) {
+                continue;
+            }
+            const WIDE a = Turn(j.x, j.y, p.x, p.y, c.x, c.y);
+            const WIDE b = Turn(j.x, j.y, c.x, c.y, n.x, n.y);
+            const WIDE d = Turn(j.x, j.y, n.x, n.y, p.x, p.y);
+            if ((a < 0 && b < 0 && d < 0) || (a >= 0 && b >= 0 && d >= 0)) {
+                return j.index;
+            }
+        }
+        return NONE;
+    }
+
+    // The flat copy of the corners that blocker searches walk, by x, so that
+    // a search walks the triangle's x range only; removed corners are
+    // skipped until they are half of it, then packed out.
+    void PackLive()
+    {
+        if (m_size * 2 > m_liveCount || m_liveCount < 64) {
+            return;
+        }
+        uint32_t kept = 0;
+        for (uint32_t k = 0; k < m_liveCount; ++k) {
+            if (m_corners[m_live[k].index].next != m_live[k].index) {
+                m_live[kept++] = m_live[k];
+            }
+        }
+        m_liveCount = kept;
+    }
+
+    const PolygonPoint* m_pPoints;
+    uint32_t m_count;
+    bool m_reverse;
+    uint32_t m_size;
+    // Outlines from records have at most 255 points: their state stays on
+    // the stack (a heap allocation per array costs as much as cutting a
+    // small outline).
+    static constexpr size_t INLINE_CORNERS = 256;
+    vmk::small_vector<Corner, INLINE_CORNERS> m_corners;
+    vmk::small_vector<uint64_t, INLINE_CORNERS / 64> m_openWords;
+    vmk::small_vector<LivePoint, INLINE_CORNERS> m_live;
+    uint32_t m_liveCount = 0;
+};
+
+// Cuts off the first ear: appends its three indices, turning counter-
+// clockwise, and answers whether a triangle is left to cut. `failed` is set
+// when no corner is an ear.
+template <class WIDE>
+bool ProcessPolygonList(vmk::vector<uint32_t>& triangles, WorkingList<WIDE>& list, bool& failed)
+{
+    const int64_t ear = list.FirstEar();
+    if (ear < 0) {
+        failed = true;
+        return false;
+    }
+    const uint32_t corner = uint32_t(ear);
+    const uint32_t prev = list.Prev(corner);
+    const uint32_t next = list.Next(corner);
+    const bool reverse = list.Reverse();
+    triangles.push_back(reverse ? next : prev);
+    triangles.push_back(corner);
+    triangles.push_back(reverse ? prev : next);
+    list.Remove(corner);
+    return list.Size() > 2;
+}
+
+template <class WIDE>
+const char* CutAll(std::span<const PolygonPoint> points, bool reverse, vmk::vector<uint32_t>& triangles)
+{
+    WorkingList<WIDE> list(points, reverse);
+    triangles.reserve((points.size() - 2) * 3);
+    bool failed = false;
+    while (ProcessPolygonList(triangles, list, failed)) {
+    }
+    if (failed) {
+        triangles.clear();
+        return triangulate::NO_EAR;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const char* ConvertPolygon(std::span<const PolygonPoint> points, vmk::vector<uint32_t>& triangles)
+{
+    triangles.clear();
+    const size_t n = points.size();
+    if (n < 3) {
+        return triangulate::TOO_FEW_POINTS;
+    }
+    if (points.front() == points.back()) {
+        return triangulate::FIRST_IS_LAST;
+    }
+    // Indices are 32-bit; outlines come from a byte count.
+    ZUN_ASSERT(n <= uint64_t(std::numeric_limits<int32_t>::max()));
+    Int128 twiceArea = 0;
+    bool narrow = true;
+    for (size_t i = 0; i < n; ++i) {
+        const PolygonPoint& a = points[i];
+        const PolygonPoint& b = points[i + 1 == n ? 0 : i + 1];
+        twiceArea += Int128(int64_t(a.x) * b.y) - Int128(int64_t(b.x) * a.y);
+        narrow = narrow && a.x >= -NARROW_LIMIT && a.x <= NARROW_LIMIT && a.y >= -NARROW_LIMIT &&
+                 a.y <= NARROW_LIMIT;
+    }
+    if (twiceArea == 0) {
+        return triangulate::NO_AREA;
+    }
+    const bool reverse = twiceArea < 0;
+    return narrow ? CutAll<int64_t>(points, reverse, triangles) : CutAll<Int128>(points, reverse, triangles);
+}
+
+} // namespace zun::game
