@@ -70,6 +70,9 @@ public:
     float GetOriginalGain() const { return m_OriginalGain; }
     float GetSecondGain() const { return m_secondGain; }
     void SetSecondGain(float gain) { m_secondGain = gain; }
+    // -1 (left) to 1 (right), set by the emitters' update.
+    float GetPan() const { return m_pan; }
+    void SetPan(float pan) { m_pan = pan; }
     int32_t GetOwnerId() const { return m_ownerId; }
     void SetOwnerId(int32_t ownerId) { m_ownerId = ownerId; }
     int32_t GetBussKind() const { return m_bussKind; }
@@ -115,6 +118,7 @@ private:
     float m_fadeTimeLeft = 0.0f;
     float m_OriginalGain = 1.0f;
     float m_secondGain = 1.0f;
+    float m_pan = 0.0f;
     float m_rangeStart = 0.0f;
     float m_rangeEnd = 0.0f;
     float m_position[3] = {0.0f, 0.0f, 0.0f};

@@ -27,6 +27,9 @@ DecoderMessageStatus ReadDecoderMessage(const uint8_t* pData, uint64_t size, Dec
         message.m_consumed = ReadBigEndian32(pData + 1);
         return DecoderMessageStatus::PROGRESS;
     }
+    if (message.m_tag == VorbisWorker::MESSAGE_STREAM_FAILED) {
+        return DecoderMessageStatus::STREAM_FAILED;
+    }
     if (message.m_tag != VorbisWorker::MESSAGE_DECODED_BLOCK) {
         return DecoderMessageStatus::UNKNOWN;
     }
@@ -76,6 +79,8 @@ const char* DecoderMessageStatusText(DecoderMessageStatus status)
         return "block of too many frames";
     case DecoderMessageStatus::BAD_RATE:
         return "sample rate out of bounds";
+    case DecoderMessageStatus::STREAM_FAILED:
+        return "the stream could not be decoded";
     }
     return "";
 }

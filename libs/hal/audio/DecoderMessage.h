@@ -31,6 +31,8 @@ enum class DecoderMessageStatus : uint8_t {
     NO_FRAMES,
     TOO_MANY_FRAMES,
     BAD_RATE,
+    // The worker could not decode the stream.
+    STREAM_FAILED,
 };
 
 inline constexpr uint32_t MIN_DECODED_SAMPLE_RATE = 4000;

@@ -167,7 +167,8 @@ void VoiceInstance::Update()
             return;
         }
         if (m_nextPacketIndex < count && GetQueuedBlockCount() <= MAX_QUEUED_BLOCKS) {
-            SubmitNextPacket(false);
+            // A loop begins again with the stream's header pages: a new stream.
+            SubmitNextPacket(m_nextPacketIndex == 0);
         }
         return;
     }

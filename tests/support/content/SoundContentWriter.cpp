@@ -187,4 +187,26 @@ Bytes WriteEncodedSample(int32_t rate, int32_t sampleCount, int32_t loopStart, i
     return out;
 }
 
+Bytes WriteZunaFile(uint32_t sampleCount, uint32_t sampleRate, uint32_t channels,
+                    const std::vector<int32_t>& chunkIds, const Bytes& data)
+{
+    Bytes out = {'Z', 'U', 'N', 'A'};
+    const auto word = [&out](uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            out.push_back(uint8_t(value >> shift));
+        }
+    };
+    word(0x5A5A5A5A);
+    word(sampleCount);
+    word(sampleRate);
+    word(channels);
+    word(uint32_t(chunkIds.size()));
+    for (int32_t id : chunkIds) {
+        word(0xFFFFFFFF);
+        word(uint32_t(id));
+    }
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
 } // namespace zun::testcontent

@@ -86,4 +86,10 @@ Bytes EncodedSetupOf(const OggVorbisPackets& stream);
 Bytes WriteEncodedSample(int32_t rate, int32_t sampleCount, int32_t loopStart, int32_t storedLoopEnd,
                          const std::vector<Bytes>& packets);
 
+// A "ZUNA" sound file: the magic, an unread word, sample count, rate,
+// channel count and chunk count (big-endian words), a chunk table of
+// (unread word, chunk file id) pairs, then `data` (the stream's start).
+Bytes WriteZunaFile(uint32_t sampleCount, uint32_t sampleRate, uint32_t channels,
+                    const std::vector<int32_t>& chunkIds, const Bytes& data);
+
 } // namespace zun::testcontent

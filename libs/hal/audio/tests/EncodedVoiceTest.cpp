@@ -310,7 +310,8 @@ TEST_F(EncodedVoiceTest, LoopCountsReplayThePackets)
         int32_t m_loopCount;
         std::vector<uint8_t> m_commands; // empty: still playing after every step
     };
-    for (const Case& c : {Case{0, {0, 10}}, Case{2, {0, 10, 10, 10, 10, 10}}, Case{-1, {}}}) {
+    // Each loop sends the stream again from its header pages: a stream start.
+    for (const Case& c : {Case{0, {0, 10}}, Case{2, {0, 10, 0, 10, 0, 10}}, Case{-1, {}}}) {
         Restart();
         ScriptedDecoding::Instance().Reset(OneBlockPerPacket(8));
         VoiceInstance& voice = PlayEncoded(0, {{1, 2, 3, 4}, {5, 6, 7, 8}}, c.m_loopCount);

@@ -9,15 +9,25 @@
 // Message formats (integers big-endian, samples host-order floats):
 // - decoded block: tag 20, consumed bytes (4), frames (4), channels (1),
 //   rate (4), two zero bytes, then frames x channels floats, frame by frame;
-// - progress: tag 2, consumed bytes (4).
+// - progress: tag 2, consumed bytes (4);
+// - stream failed: tag 3 (the stream cannot be decoded; the voice ends).
+//
+// A piece may end anywhere in the stream, also inside an Ogg page: the bytes
+// the decoder cannot use yet are kept and decoded with the next piece, and
+// reported consumed at once, so that the voice sends that next piece.
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/hal/taskrunner/TaskRunner.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
+
+struct stb_vorbis;
 
 namespace zun {
 
@@ -28,9 +38,12 @@ public:
     static constexpr uint8_t COMMAND_STREAM_START = 0;
     static constexpr uint8_t COMMAND_CONTINUATION = 10;
     static constexpr uint8_t MESSAGE_PROGRESS = 2;
+    static constexpr uint8_t MESSAGE_STREAM_FAILED = 3;
     static constexpr uint8_t MESSAGE_DECODED_BLOCK = 20;
     static constexpr uint32_t DECODED_BLOCK_HEADER_BYTES = 16;
     static constexpr uint32_t PROGRESS_BYTES = 5;
+    // Decoding steps every 4 ms once a stream has started.
+    static constexpr int32_t UPDATE_MS = 4;
 
     VorbisWorker();
     ~VorbisWorker() override;
@@ -42,9 +55,31 @@ public:
     // voice mutex, and its callback takes that mutex.
     void OnMessage(const vmk::shared_ptr<Packet>& message) override;
 
+    // On the worker thread: a posted packet (command byte, then bytes), and
+    // the decoding step.
+    void ProcessTask(const vmk::shared_ptr<Packet>& packet) override;
+    void OnUpdate(uint64_t now, float dt) override;
+
+    bool HasOpenStream() const { return m_pDecoder != nullptr; }
+
 private:
+    void CloseStream();
+    void FailStream(int32_t error);
+    void PostDecodedBlock(float** ppChannels, int32_t channels, int32_t frames);
+    void PostProgress();
+
     std::mutex m_workerMutex;
     Callback m_callback;
+    // Input bytes accounted for since the last message sent.
+    int32_t m_consumed = 0;
+    stb_vorbis* m_pDecoder = nullptr;
+    int32_t m_sampleRate = 0;
+    boost::container::small_vector<vmk::shared_ptr<Packet>, 8> m_pending;
+    // Stream bytes given to the worker and not used by the decoder yet; the
+    // first m_reported of them were already reported consumed.
+    std::vector<uint8_t> m_input;
+    uint64_t m_inputPos = 0;
+    uint64_t m_reported = 0;
 };
 
 } // namespace zun

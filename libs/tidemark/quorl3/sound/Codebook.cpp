@@ -58,6 +58,7 @@ bool Codebook::Decode(SampleSetup& reader)
     if (reader.IsPastEnd() || !BuildTree()) {
         return false;
     }
+    BuildFastTable();
 
     m_lookupType = int32_t(reader.ReadBits(4));
     if (m_lookupType == 0) {
@@ -195,8 +196,43 @@ bool Codebook::BuildTree()
     return true;
 }
 
+void Codebook::BuildFastTable()
+{
+    m_fast.assign(size_t(1) << FAST_BITS, -1);
+    const int32_t* tree = m_tree.data();
+    const auto size = int32_t(m_tree.size());
+    for (uint32_t bits = 0; bits < m_fast.size(); ++bits) {
+        int32_t node = 0;
+        for (int32_t depth = 0; depth <= FAST_BITS && node < size; ++depth) {
+            const int32_t t = tree[node];
+            if (t < 0) {
+                m_fast[bits] = (~t) << 8 | depth;
+                break;
+            }
+            if (depth == FAST_BITS) {
+                break;
+            }
+            if (((bits >> depth) & 1U) != 0) {
+                if (t == 0) {
+                    break;
+                }
+                node = t;
+            } else {
+                ++node;
+            }
+        }
+    }
+}
+
 int32_t Codebook::DecodeScalar(SampleSetup& reader) const
 {
+    if (reader.BitsLeft() >= uint64_t(FAST_BITS)) {
+        const int32_t hit = m_fast[reader.PeekBits(FAST_BITS)];
+        if (hit >= 0) {
+            reader.SkipBits(hit & 0xFF);
+            return hit >> 8;
+        }
+    }
     const int32_t* tree = m_tree.data();
     const auto size = int32_t(m_tree.size());
     int32_t node = 0;

@@ -6,6 +6,11 @@ namespace zun::tidemark::sound {
 
 uint32_t SampleSetup::ReadBits(int32_t n)
 {
+    if (n <= 24 && BitsLeft() >= uint64_t(n)) {
+        const uint32_t value = PeekBits(n);
+        SkipBits(n);
+        return value;
+    }
     uint32_t value = 0;
     for (int32_t i = 0; i < n; ++i) {
         value |= ReadBit() << i;

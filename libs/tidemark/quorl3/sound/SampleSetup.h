@@ -62,6 +62,26 @@ public:
         return bit;
     }
     bool IsPastEnd() const { return m_pastEnd; }
+    uint64_t BitsLeft() const { return m_bytePos >= m_size ? 0 : (m_size - m_bytePos) * 8 - m_bitPos; }
+    // The next n (up to 24) bits without reading them; bits past the end
+    // are 0.
+    uint32_t PeekBits(int32_t n) const
+    {
+        uint32_t window = 0;
+        const uint64_t left = m_bytePos < m_size ? m_size - m_bytePos : 0;
+        const uint64_t take = left < 4 ? left : 4;
+        for (uint64_t k = 0; k < take; ++k) {
+            window |= uint32_t(m_pData[m_bytePos + k]) << (8 * k);
+        }
+        return (window >> m_bitPos) & ((1U << n) - 1U);
+    }
+    // Moves past n bits that BitsLeft says are there.
+    void SkipBits(int32_t n)
+    {
+        const uint32_t bits = m_bitPos + uint32_t(n);
+        m_bytePos += bits >> 3;
+        m_bitPos = bits & 7U;
+    }
 
     // The inverse MDCT of size n (a block size) in place: n/2 spectral values
     // in, n time-domain values out, without a scale factor.
