@@ -2,8 +2,32 @@
 
 #include "libs/framework/baseapp/BaseApp.h"
 #include "libs/hal/input/InputHAL.h"
+#include "libs/tidemark/quorl3/client/platform/PlatformServices_iOS.h"
 
 namespace zun::tidemark {
+
+FilePath PlatformServices::GetUserFolderPath(std::string_view, std::string_view, int32_t)
+{
+    return FilePath(GetUserFolder());
+}
+
+FilePath PlatformServices::GetCacheFolderPath(std::string_view, std::string_view, int32_t)
+{
+    return FilePath(GetUserFolder());
+}
+
+FilePath PlatformServices::GetUidFilePath(int32_t)
+{
+    return FilePath(GetUserFolder()).Join("random.dat");
+}
+
+vmk::shared_ptr<PlatformServices>& GetPlatformServices()
+{
+    // Made by the first caller, whichever thread that is (the main thread's
+    // pause handler may come first), and released at exit.
+    static vmk::shared_ptr<PlatformServices> s_services(vmk::make_shared<PlatformServices_iOS>());
+    return s_services;
+}
 
 void CloseKeyboardInput(PlatformServices& services)
 {

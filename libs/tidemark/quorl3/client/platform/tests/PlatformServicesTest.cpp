@@ -1,4 +1,5 @@
-#include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "libs/tidemark/quorl3/client/platform/PlatformServices_iOS.h"
+#include "platform/foundation/userdefaults/UserDefaults.h"
 
 #include "libs/framework/baseapp/BaseApp.h"
 #include "libs/hal/input/InputHAL.h"
@@ -56,7 +57,8 @@ TEST(CloseKeyboardInput, EndsTheEntryAndPutsTheKeyboardAwayOnTheMainThread)
     KeyboardApp app;
     app.MainUpdate(0.0f); // this thread is the main thread
     app.m_input.StartTextInput(1, "", 0, false);
-    PlatformServices services;
+    platform::UserDefaults defaults;
+    PlatformServices_iOS services(defaults);
     services.m_textEntry = vmk::make_shared<TextEntryTarget>();
     services.m_textEntry->m_id = 7;
     const vmk::shared_ptr<TextEntryTarget> editor = services.m_textEntry;
@@ -77,7 +79,8 @@ TEST(CloseKeyboardInput, WithoutAnActiveEntryPostsNothing)
     KeyboardApp app;
     app.MainUpdate(0.0f);
     app.m_input.StartTextInput(1, "", 0, false);
-    PlatformServices services;
+    platform::UserDefaults defaults;
+    PlatformServices_iOS services(defaults);
 
     OnLogicThread([&] { CloseKeyboardInput(services); });
 
@@ -89,7 +92,8 @@ TEST(CloseKeyboardInput, WithoutAnActiveEntryPostsNothing)
 TEST(CloseKeyboardInput, WithoutAnApplicationStillEndsTheEntry)
 {
     ASSERT_EQ(GetApplication(), nullptr);
-    PlatformServices services;
+    platform::UserDefaults defaults;
+    PlatformServices_iOS services(defaults);
     services.m_textEntry = vmk::make_shared<TextEntryTarget>();
     const vmk::shared_ptr<TextEntryTarget> editor = services.m_textEntry;
 
@@ -101,7 +105,8 @@ TEST(CloseKeyboardInput, WithoutAnApplicationStillEndsTheEntry)
 
 TEST(RequestStoreReview, GoesThroughTheWrapperWhenThereIsOne)
 {
-    PlatformServices services;
+    platform::UserDefaults defaults;
+    PlatformServices_iOS services(defaults);
     RequestStoreReview(services); // no wrapper: nothing to call
 
     int requests = 0;
@@ -113,7 +118,8 @@ TEST(RequestStoreReview, GoesThroughTheWrapperWhenThereIsOne)
 
 TEST(PlatformServices, PauseSetsTheFlagAndNewEntriesAcceptEveryEvent)
 {
-    PlatformServices services;
+    platform::UserDefaults defaults;
+    PlatformServices_iOS services(defaults);
     EXPECT_FALSE(services.m_paused);
     services.OnPause();
     EXPECT_TRUE(services.m_paused);
