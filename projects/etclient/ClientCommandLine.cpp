@@ -1,17 +1,54 @@
-// The launch parameters. Until their full checks arrive, the client takes
-// the start values that every launch gives it and accepts the list.
+// The launch parameters and the build information. A rejected list ends the
+// process with exit status 1 before the logic thread starts.
 
 #include "projects/etclient/Client.h"
+
+#include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "libs/tidemark/sv2lib/constants/BuildEnvironment.h"
+#include "projects/etclient/LaunchParameters.h"
 
 namespace zun {
 
 bool Client::ParseCommandLine(const vmk::Array<vmk::string>& arguments)
 {
-    (void)arguments;
-    m_hostAddress = "127.0.0.1";
-    m_hostGiven = false;
-    m_configUrlOverride.clear();
+    tidemark::LaunchParameters parameters;
+    tidemark::ParseLaunchParametersOrExit(arguments, parameters);
+
+    m_worldId = parameters.m_worldId;
+    m_environment = parameters.m_pModeWhere->id;
+    m_contentMode = parameters.m_contentMode;
+    m_lowMemory = parameters.m_lowMemory;
+    m_members = parameters.m_members;
+    m_pLanguage = parameters.m_pLanguage;
+    m_pModeGame = parameters.m_pModeGame;
+    m_gameModeValue = parameters.m_gameModeValue;
+    m_worldFlags = parameters.m_currentWorldFlags;
+    m_hostGiven = parameters.m_hostGiven;
+    m_hostAddress = parameters.m_hostAddress;
+    m_configUrlOverride = parameters.m_configAddressOverride;
+    m_gameAreaWidth = parameters.m_gameAreaWidth;
+    m_gameAreaHeight = parameters.m_gameAreaHeight;
+    m_worldListUrl = parameters.m_worldListAddress;
+    m_webPageExtra = parameters.m_webPageExtra;
+    m_affiliate = parameters.m_affiliate;
+
+    // Made here, on the main thread, before the logic thread asks for them.
+    (void)*tidemark::GetPlatformServices();
     return true;
+}
+
+vmk::string Client::GetBuildInfoText() const
+{
+    tidemark::BuildInfo info;
+    info.m_contentMode = m_contentMode;
+    info.m_engineMode = m_engineMode;
+    info.m_members = m_members;
+    info.m_version = m_version;
+    info.m_contentFolder = m_contentFolder;
+    info.m_branch = m_branch;
+    info.m_commitHash = m_commitHash;
+    info.m_worldId = m_worldId;
+    return tidemark::FormatBuildInfoText(info);
 }
 
 } // namespace zun
