@@ -1,5 +1,8 @@
 #include "projects/etclient/Client.h"
 
+#include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "projects/etclient/UidFile.h"
+
 #include "libs/constants/Language.h"
 #include "libs/constants/ModeGame.h"
 #include "libs/framework/clientapp/ClientApp.h"
@@ -89,11 +92,18 @@ void Client::MakeCurrent()
 
 void Client::Init(InputBase& input)
 {
+    FilePath uidPath;
     if (m_dataFolder.empty()) {
         SystemPaths::Init();
         m_dataFolder = SystemPaths::GetUserFolder().Join(PRODUCT_TAG);
+        uidPath = tidemark::GetPlatformServices()->GetUidFilePath(0);
+    } else {
+        // A data folder given beforehand (tests) keeps the uid file in it.
+        uidPath = m_dataFolder.Join("random.dat");
     }
     m_services.m_pConsole->LoadHistory(m_dataFolder, COMMAND_HISTORY_FILE);
+    // Opened without emptying it: the identity block of earlier runs stays.
+    tidemark::OpenUidFile(uidPath);
 
     m_state = CLIENT_STATE_CONFIG;
 

@@ -108,6 +108,8 @@ public:
 
     // Lifecycle (GameClientInterface).
     bool ParseCommandLine(const vmk::Array<vmk::string>& arguments) override;
+    // The developer console's build information ("<br>" between lines).
+    vmk::string GetBuildInfoText() const;
     void Init(InputBase& input) override;
     void Tick() override;
     bool Draw(bool redraw, float fraction) override;
@@ -184,6 +186,9 @@ public:
     int32_t m_contentPort2 = 0;
     vmk::string m_worldListUrl;
     vmk::string m_configUrlOverride;
+    // The game area of the window description, from "--frame".
+    int32_t m_gameAreaWidth = 765;
+    int32_t m_gameAreaHeight = 503;
     vmk::string m_branch = "unknown";
     vmk::string m_commitHash = "unknown";
     vmk::string m_version = "unknown";

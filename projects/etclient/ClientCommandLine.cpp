@@ -1,8 +1,10 @@
-// The launch parameters: checked by ParseLaunchParametersOrExit (a rejected
-// list ends the process with exit status 1) and copied into the client's
-// start values for the configuration step.
+// The launch parameters and the build information. A rejected list ends the
+// process with exit status 1 before the logic thread starts.
 
 #include "projects/etclient/Client.h"
+
+#include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "libs/tidemark/sv2lib/constants/BuildEnvironment.h"
 #include "projects/etclient/LaunchParameters.h"
 
 namespace zun {
@@ -27,10 +29,29 @@ bool Client::ParseCommandLine(const vmk::Array<vmk::string>& arguments)
     m_hostGiven = parameters.m_hostGiven;
     m_hostAddress = parameters.m_hostAddress;
     m_configUrlOverride = parameters.m_configAddressOverride;
+    m_gameAreaWidth = parameters.m_gameAreaWidth;
+    m_gameAreaHeight = parameters.m_gameAreaHeight;
     m_worldListUrl = parameters.m_worldListAddress;
     m_webPageExtra = parameters.m_webPageExtra;
     m_affiliate = parameters.m_affiliate;
+
+    // Made here, on the main thread, before the logic thread asks for them.
+    (void)*tidemark::GetPlatformServices();
     return true;
+}
+
+vmk::string Client::GetBuildInfoText() const
+{
+    tidemark::BuildInfo info;
+    info.m_contentMode = m_contentMode;
+    info.m_engineMode = m_engineMode;
+    info.m_members = m_members;
+    info.m_version = m_version;
+    info.m_contentFolder = m_contentFolder;
+    info.m_branch = m_branch;
+    info.m_commitHash = m_commitHash;
+    info.m_worldId = m_worldId;
+    return tidemark::FormatBuildInfoText(info);
 }
 
 } // namespace zun

@@ -1,0 +1,80 @@
+#include "libs/hal/input/InputBase.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/UidFile.h"
+#include "projects/etclient/tests/ClientTestSupport.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <initializer_list>
+
+namespace {
+
+using zun::Client;
+
+vmk::Array<vmk::string> Arguments(std::initializer_list<const char*> items)
+{
+    vmk::Array<vmk::string> list(items.size());
+    uint64_t i = 0;
+    for (const char* item : items) {
+        list[i++] = item;
+    }
+    return list;
+}
+
+TEST(ClientCommandLine, AcceptedParametersBecomeTheClientsStartValues)
+{
+    zun::client_test::RecordingServices services;
+    Client client(nullptr, services.Make());
+    ASSERT_TRUE(client.ParseCommandLine(Arguments({"12", "WTQA", "rc", "lowmem", "free", "english", "tidemark",
+                                                   "--gameaddress", "game.test", "--frame", "0,0,1024,768",
+                                                   "quorl-jav://config.test/jav_config.ws"})));
+    EXPECT_EQ(client.m_worldId, 12);
+    EXPECT_EQ(client.m_environment, 2);
+    EXPECT_EQ(client.m_contentMode, 1);
+    EXPECT_TRUE(client.m_lowMemory);
+    EXPECT_FALSE(client.m_members);
+    EXPECT_TRUE(client.m_hostGiven);
+    EXPECT_EQ(client.m_hostAddress, "game.test");
+    EXPECT_EQ(client.m_configUrlOverride, "https://config.test/jav_config.ws");
+    EXPECT_EQ(client.m_gameAreaWidth, 1024);
+    EXPECT_EQ(client.m_gameAreaHeight, 768);
+
+    const vmk::string info = client.GetBuildInfoText();
+    EXPECT_NE(info.find("content mode: RC<br>"), vmk::string::npos) << info;
+    EXPECT_NE(info.find("account type: free<br>"), vmk::string::npos) << info;
+    EXPECT_NE(info.find("node: 12<br>Client:"), vmk::string::npos) << info;
+}
+
+TEST(ClientCommandLineDeathTest, ARejectedListEndsTheProcessWithStatusOne)
+{
+    EXPECT_EXIT(
+        {
+            zun::client_test::RecordingServices services;
+            Client client(nullptr, services.Make());
+            client.ParseCommandLine(Arguments({"1", "live", "live", "HIGHMEM", "members", "english", "tidemark"}));
+        },
+        testing::ExitedWithCode(1), "");
+}
+
+TEST(ClientCommandLine, InitOpensTheUidFileWithoutEmptyingIt)
+{
+    zun::testing_support::TemporaryDirectory folder;
+    ASSERT_TRUE(zun::testing_support::WriteTextFile(folder / "random.dat", "012345678901234567890123"));
+    zun::client_test::RecordingServices services;
+    zun::InputBase input;
+    {
+        Client client(nullptr, services.Make());
+        client.SetDataFolder(zun::FilePath(folder.Path().c_str()));
+        client.Init(input);
+        zun::File* pFile = zun::tidemark::GetUidFile();
+        ASSERT_NE(pFile, nullptr);
+        EXPECT_EQ(pFile->GetLength(), 24);
+        client.Quit();
+        client.Shutdown();
+    }
+    zun::tidemark::CloseUidFile();
+}
+
+} // namespace
