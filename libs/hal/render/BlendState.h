@@ -39,6 +39,20 @@ struct BlendStateDesc {
     std::array<RenderTargetBlendDesc, MAX_RENDER_TARGET_TEXTURES> m_RenderTargetBlend{};
 
     bool operator==(const BlendStateDesc&) const = default;
+
+    // Straight alpha over the target: colour weighted by the source's alpha,
+    // and the alpha the source's plus what of the target's it leaves.
+    static BlendStateDesc AlphaOver()
+    {
+        BlendStateDesc desc;
+        RenderTargetBlendDesc& target = desc.m_RenderTargetBlend[0];
+        target.m_BlendEnable = true;
+        target.m_SrcBlend = GL_SRC_ALPHA;
+        target.m_DestBlend = GL_ONE_MINUS_SRC_ALPHA;
+        target.m_SrcBlendAlpha = GL_ONE;
+        target.m_DestBlendAlpha = GL_ONE_MINUS_SRC_ALPHA;
+        return desc;
+    }
 };
 
 class BlendState : public RenderResource {

@@ -25,6 +25,13 @@ struct RasterStateDesc {
     std::array<uint8_t, 5> m_RasterFlags{1, 0, 1, 0, 0};
 
     bool operator==(const RasterStateDesc&) const = default;
+
+    static RasterStateDesc NoCulling()
+    {
+        RasterStateDesc desc;
+        desc.m_CullMode = 0;
+        return desc;
+    }
 };
 
 class RasterState : public RenderResource {

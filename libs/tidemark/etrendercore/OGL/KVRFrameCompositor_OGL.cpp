@@ -52,25 +52,6 @@ constexpr VertexElementDesc KVR_CANVAS_ELEMENTS[] = {
     {0, "aTexCoord", SHADER_INPUT_FORMAT_FLOAT2, 0, VERTEX_USAGE_TEXCOORD, 0, 2},
 };
 
-BlendStateDesc KVRAlphaBlending()
-{
-    BlendStateDesc desc;
-    RenderTargetBlendDesc& target = desc.m_RenderTargetBlend[0];
-    target.m_BlendEnable = true;
-    target.m_SrcBlend = GL_SRC_ALPHA;
-    target.m_DestBlend = GL_ONE_MINUS_SRC_ALPHA;
-    target.m_SrcBlendAlpha = GL_ONE;
-    target.m_DestBlendAlpha = GL_ONE_MINUS_SRC_ALPHA;
-    return desc;
-}
-
-RasterStateDesc KVRNoCulling()
-{
-    RasterStateDesc desc;
-    desc.m_CullMode = 0;
-    return desc;
-}
-
 std::string KVRStageText(uint32_t stage, int32_t source)
 {
     const char* pSource = ShaderSourceProvider::Instance().GetSource(source);
@@ -90,8 +71,8 @@ uint64_t KVRMicroseconds(std::chrono::steady_clock::time_point from, std::chrono
 struct KVRFrameCompositor::Resources {
     ShaderProgram m_sceneProgram{"KVRScene"};
     ShaderProgram m_canvasProgram{"KVRCanvas"};
-    BlendState m_blend{KVRAlphaBlending()};
-    RasterState m_noCulling{KVRNoCulling()};
+    BlendState m_blend{BlendStateDesc::AlphaOver()};
+    RasterState m_noCulling{RasterStateDesc::NoCulling()};
     SamplerState m_textureSampler{render::GetHALSamplerDesc(false, true)};
     SamplerState m_canvasNearest{render::GetHALSamplerDesc(false, false)};
     SamplerState m_canvasFiltered{render::GetHALSamplerDesc(true, false)};

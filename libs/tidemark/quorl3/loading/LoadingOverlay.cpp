@@ -77,28 +77,9 @@ RenderContext& MainContext()
     return *pContext;
 }
 
-BlendStateDesc AlphaBlending()
-{
-    BlendStateDesc desc;
-    RenderTargetBlendDesc& target = desc.m_RenderTargetBlend[0];
-    target.m_BlendEnable = true;
-    target.m_SrcBlend = GL_SRC_ALPHA;
-    target.m_DestBlend = GL_ONE_MINUS_SRC_ALPHA;
-    target.m_SrcBlendAlpha = GL_ONE;
-    target.m_DestBlendAlpha = GL_ONE_MINUS_SRC_ALPHA;
-    return desc;
-}
-
-RasterStateDesc NoCulling()
-{
-    RasterStateDesc desc;
-    desc.m_CullMode = 0;
-    return desc;
-}
-
 } // namespace
 
-LoadingOverlay::LoadingOverlay(BaseApp*) : m_blend(AlphaBlending()), m_noCulling(NoCulling())
+LoadingOverlay::LoadingOverlay(BaseApp*) : m_blend(BlendStateDesc::AlphaOver()), m_noCulling(RasterStateDesc::NoCulling())
 {
     CreateResources();
 }
