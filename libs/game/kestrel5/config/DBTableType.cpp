@@ -113,8 +113,13 @@ const DataStatus* DBTableType::DecodeOpcode(CheckedPacket& packet, uint8_t opcod
         if (column >= count) {
             return Refuse("column at or above the column count");
         }
+        const DBColumnTypes formerTypes = types[column];
         if (const char* reason = ReadColumnTypes(packet, types[column])) {
             return Refuse(reason);
+        }
+        // Defaults read for other types no longer fit the column.
+        if (!defaults.empty() && types[column] != formerTypes) {
+            defaults[column].clear();
         }
         if ((columnByte & 0x80u) != 0) {
             if (defaults.empty()) {

@@ -159,15 +159,18 @@ TEST_F(QuestAndDBTypeTest, TableColumns)
     const std::vector<Case> cases = {
         {"no columns", {1, 0, 255, 0}, " defaults "},
         {"types only", {1, 2, 0x01, 1, 36, 255, 0}, "[ ][ 36 ] defaults "},
-        {"0x83: types, then defaults", {1, 4, 0x83, 2, 0, 36, 2, 0, 0, 0, 5, 'a', 0, 0xFF, 0xFF, 0xFF, 0xFF, 'b', 0,
-                                        0x03, 1, 49, 255, 0},
-         "[ ][ ][ ][ 49 ] defaults [ ][ ][ ][ 5 'a' -1 'b' ]"},
+        {"0x83: types, then defaults; 0x02: types only", {1, 4, 0x83, 2, 0, 36, 2, 0, 0, 0, 5, 'a', 0, 0xFF, 0xFF, 0xFF, 0xFF, 'b', 0,
+                                        0x02, 1, 49, 255, 0},
+         "[ ][ ][ 49 ][ 0 36 ] defaults [ ][ ][ ][ 5 'a' -1 'b' ]"},
         {"a type count of 0 reads the tuple count only", {1, 1, 0x80, 0, 5, 255, 0}, "[ ] defaults [ ]"},
         {"a column read twice", {1, 1, 0x80, 1, 0, 1, 0, 0, 0, 1, 0x80, 1, 0, 1, 0, 0, 0, 2, 255, 0},
          "[ 0 ] defaults [ 2 ]"},
         // Another count keeps the columns below it; the defaults follow.
         {"a second opcode with fewer columns", {1, 3, 0x80, 1, 0, 1, 0, 0, 0, 7, 0x02, 1, 36, 255, 1, 1, 255, 0},
          "[ 0 ] defaults [ 7 ]"},
+        // Other types without defaults drop the defaults read for the former ones.
+        {"a column's types read again without defaults",
+         {1, 1, 0x80, 1, 0, 1, 0, 0, 0, 3, 0x00, 2, 0, 36, 255, 0}, "[ 0 36 ] defaults [ ]"},
     };
     for (const Case& c : cases) {
         const auto decoded = DecodeBytes<DBTableType>(c.bytes);
