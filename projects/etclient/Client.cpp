@@ -14,6 +14,8 @@
 #include "libs/tidemark/quorl3/client/input/PointerInputAdapter.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "libs/vmk/Assert.h"
+#include "libs/tidemark/quorl3/graphics/TextureSet.h"
+#include "projects/etclient/ClientVarTypeList.h"
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/TidemarkXr4ResourceProvider.h"
 
@@ -61,6 +63,7 @@ Client::~Client()
 {
     // Shutdown normally ran; what it left (a client never started) goes in
     // the order the threads need: the provider reads from the loader.
+    ReleaseLoadedContent();
     m_pResourceProvider = nullptr;
     if (m_pArchiveLoader != nullptr) {
         m_pArchiveLoader->Stop();
@@ -181,7 +184,14 @@ void Client::Shutdown()
     m_services.m_pConsole = nullptr;
     m_services.m_pDeviceOptions = nullptr;
     m_services.m_pGameOptions = nullptr;
-    // The provider reads from the loader: it goes first.
+    m_services.m_pFonts = nullptr;
+    m_services.m_pInterfaces = nullptr;
+    m_services.m_pWorldMap = nullptr;
+    m_services.m_pChatCodec = nullptr;
+    m_services.m_pRecordTypes = nullptr;
+    // What was loaded reads from the archives, the archives and the
+    // provider from the loader: they go first.
+    ReleaseLoadedContent();
     m_pResourceProvider = nullptr;
     if (m_pArchiveLoader != nullptr) {
         m_pArchiveLoader->Stop();
@@ -243,6 +253,21 @@ void ClientServices::FillNull()
     if (m_pPreferences == nullptr) {
         m_pPreferences = vmk::make_unique<PreferencesFileService>();
     }
+    if (m_pFonts == nullptr) {
+        m_pFonts = vmk::make_unique<FontService>();
+    }
+    if (m_pInterfaces == nullptr) {
+        m_pInterfaces = vmk::make_unique<InterfaceService>();
+    }
+    if (m_pWorldMap == nullptr) {
+        m_pWorldMap = vmk::make_unique<WorldMapService>();
+    }
+    if (m_pChatCodec == nullptr) {
+        m_pChatCodec = vmk::make_unique<ChatCodecService>();
+    }
+    if (m_pRecordTypes == nullptr) {
+        m_pRecordTypes = vmk::make_unique<RecordTypesService>();
+    }
     if (m_pStages == nullptr) {
         m_pStages = vmk::make_unique<ClientStages>();
     }
@@ -250,11 +275,7 @@ void ClientServices::FillNull()
 
 void ClientStages::UpdateLoading(Client& client)
 {
-    if (client.GetState() == Client::CLIENT_STATE_LOADING) {
-        client.SetState(Client::CLIENT_STATE_TITLE_LOADING);
-    } else if (client.GetState() == Client::CLIENT_STATE_TITLE_LOADING) {
-        client.SetState(Client::CLIENT_STATE_TITLE);
-    }
+    client.UpdateLoading();
 }
 
 } // namespace zun

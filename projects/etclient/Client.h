@@ -21,6 +21,7 @@
 #include "libs/tidemark/quorl3/javapal/GameShell.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
 #include "projects/etclient/ClientServices.h"
 
 #include <cstdint>
@@ -34,12 +35,16 @@ class Language;
 class ModeGame;
 class TidemarkXr4ResourceProvider;
 class LogicThreadLoop;
+struct ClientVarTypeLists;
 
 namespace tidemark {
 class KVRPixToolkit;
 class KeyboardInputAdapter;
 class PointerInputAdapter;
 class ServerConnection;
+class Sprite32;
+class TextureSet;
+class Xr4;
 class Xr4RemoteLoader;
 } // namespace tidemark
 
@@ -218,6 +223,28 @@ public:
     // The loading step's counter, reset by the apply step.
     int32_t m_loadingStep = 0;
 
+    // The loading stage (states 2 and 5): opens the content archives and
+    // loads what the title screen and the game need; ClientLoading.cpp.
+    static constexpr int32_t ARCHIVE_SLOT_COUNT = 21; // ids 0 to 20; 16 is not used
+    static constexpr int32_t GRAPHICS_DEFAULTS_SPRITE_COUNT = 11;
+    // The graphics-defaults record (file 3 of archive 17).
+    struct GraphicsDefaults {
+        int32_t m_value = 0;
+        int32_t m_spriteIds[GRAPHICS_DEFAULTS_SPRITE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    };
+    using SpriteItem = vmk::vector<vmk::shared_ptr<tidemark::Sprite32>>;
+    void UpdateLoading();
+    void LoadGraphicsDefaults();
+    // The archive opened in step 30, or null.
+    tidemark::Xr4* GetArchive(int32_t archiveId) const;
+    const GraphicsDefaults& GetGraphicsDefaults() const { return m_graphicsDefaults; }
+    // A graphics-defaults sprite item (0 to 10): one sprite or a sprite array.
+    const SpriteItem& GetDefaultsSprite(int32_t index) const;
+    tidemark::TextureSet* GetTextureSet() const { return m_pTextureSet.get(); }
+    const ClientVarTypeLists* GetVarTypeLists() const { return m_pVarTypeLists.get(); }
+    // Staff level of the signed-in account (the console's staff commands).
+    int32_t m_staffLevel = 0;
+
 protected:
     // Tick steps.
     void RunBookkeeping();
@@ -238,6 +265,17 @@ private:
     // The state after a fetched document, or after a fetch that failed.
     void OnConfigFetched();
     void ApplyWithoutDocument();
+
+    // Loading stage.
+    void SetLoadingStep(const vmk::string& text, int32_t percent);
+    void SetLoadingProgressStep(const vmk::string& entry, int32_t value, int32_t percent);
+    bool OpenArchives();
+    int32_t SumIndexPercents();
+    void LoadConfigTypes();
+    bool LoadDefaultsSprites();
+    void EnterTitleState(int32_t state);
+    // Drops what the stage loaded and the archive handles (before the loader).
+    void ReleaseLoadedContent();
 
     ClientApp* m_pApplication;
     ClientServices m_services;
@@ -263,6 +301,13 @@ private:
     vmk::unique_ptr<tidemark::ServerConnection> m_pServerConnection;
     vmk::unique_ptr<tidemark::Xr4RemoteLoader> m_pArchiveLoader;
     vmk::unique_ptr<TidemarkXr4ResourceProvider> m_pResourceProvider;
+
+    // Loaded by the loading stage.
+    vmk::shared_ptr<tidemark::Xr4> m_pArchives[ARCHIVE_SLOT_COUNT];
+    GraphicsDefaults m_graphicsDefaults;
+    SpriteItem m_defaultsSprites[GRAPHICS_DEFAULTS_SPRITE_COUNT];
+    vmk::unique_ptr<tidemark::TextureSet> m_pTextureSet;
+    vmk::unique_ptr<ClientVarTypeLists> m_pVarTypeLists;
 };
 
 } // namespace zun

@@ -2,15 +2,19 @@
 // The client's seams to the subsystems that are not built yet, one narrow
 // interface each, with a do-nothing implementation that reports ready: the
 // title screen, audio, the developer console, the two option stores, the
-// client preferences file, the interfaces and the steps of the client states
-// that other parts of the client own (loading, login, map build, in-game
-// cycle). The client holds one `ClientServices` and calls only these
+// client preferences file, the fonts and minimenu, the interfaces, the world
+// map, the chat-text codec, the record types of the configuration archive
+// and the steps of the client states that other parts of the client own
+// (login, map build, in-game cycle). The loading stage hands each of them
+// its content through these. The client holds one `ClientServices` and calls only these
 // operations; each later subsystem replaces its null member with the real
 // object (or a test with a recording one) before the logic thread starts.
 
 #include "libs/hal/file/FilePath.h"
+#include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -37,6 +41,30 @@ public:
     // Releases the sprites, images, lists, animation state and text, and
     // marks the assets unloaded with no reload pending.
     virtual void ReleaseAssets() {}
+
+    // Loading: how many of the title screen's images and sprites (archives
+    // 10 and 8) are ready, out of TITLE_ASSET_COUNT; asks for the others.
+    static constexpr int32_t TITLE_ASSET_COUNT = 16;
+    virtual int32_t CountReadyAssets(Client& client)
+    {
+        (void)client;
+        return TITLE_ASSET_COUNT;
+    }
+    virtual void LoadAssets(Client& client) { (void)client; }
+    // The world list of the live environment: false while it is not done.
+    virtual bool UpdateWorldList(Client& client)
+    {
+        (void)client;
+        return true;
+    }
+    // Makes the listed world of the first id that is listed the current one
+    // (nothing when neither is).
+    virtual void SelectStartWorld(Client& client, int32_t defaultWorldId, int32_t lastWorldId)
+    {
+        (void)client;
+        (void)defaultWorldId;
+        (void)lastWorldId;
+    }
 };
 
 // Music and the audio output players.
@@ -48,6 +76,10 @@ public:
     virtual void FadeOut(int32_t count) { (void)count; }
     // Stops the output players that exist.
     virtual void StopPlayers() {}
+    // Loading: the output format (22050 Hz, stereo unless low-memory), the
+    // music player and manager over archives 15, 14 and 4, PCM player 0,
+    // the mixers and the resampler.
+    virtual void SetUp(Client& client) { (void)client; }
 };
 
 // The developer console.
@@ -60,6 +92,9 @@ public:
         (void)fileName;
     }
     virtual void Update() {}
+    // Rebuilds the command table: the public commands, and the staff
+    // commands from staff level 2 on.
+    virtual void RebuildCommands(int32_t staffLevel) { (void)staffLevel; }
 };
 
 // One option store ("DeviceOptions" or "GameOptions"): its update updates
@@ -93,13 +128,73 @@ public:
     virtual void Save() {}
 };
 
+// The bitmap fonts and the minimenu.
+class FontService {
+public:
+    virtual ~FontService() = default;
+    // The font table over the sprite archive (8) and the font-metrics
+    // archive (13).
+    virtual void CreateFontTable(Client& client) { (void)client; }
+    // Loads what it can of the fonts `ids`; the number loaded.
+    virtual int32_t LoadFonts(Client& client, const vmk::vector<int32_t>& ids)
+    {
+        (void)client;
+        return static_cast<int32_t>(ids.size());
+    }
+    // The minimenu, with font 2 and the eighth graphics-defaults sprite item.
+    virtual void CreateMinimenu(Client& client) { (void)client; }
+};
+
+// The interface definitions.
+class InterfaceService {
+public:
+    virtual ~InterfaceService() = default;
+    // Hands over archives 3 (interfaces), 7 (models), 8 (sprites) and 13
+    // (font metrics).
+    virtual void SetArchives(Client& client) { (void)client; }
+};
+
+// The world map.
+class WorldMapService {
+public:
+    virtual ~WorldMapService() = default;
+    virtual bool Exists() const { return false; }
+    // The world-map manager over archives 19, 18 and 20, with font 2, the
+    // font map and the third graphics-defaults sprite item.
+    virtual void Create(Client& client) { (void)client; }
+};
+
+// The chat-text codec.
+class ChatCodecService {
+public:
+    virtual ~ChatCodecService() = default;
+    // A new codec built from the "huffman" table replaces the previous one.
+    virtual void SetTable(const uint8_t* pBytes, size_t size)
+    {
+        (void)pBytes;
+        (void)size;
+    }
+};
+
+// The record types of the configuration archive and the client-variable
+// store, handed their archives once every configuration group is ready.
+class RecordTypesService {
+public:
+    virtual ~RecordTypesService() = default;
+    // The record types, in the order their providers are set; before the
+    // variable types are made.
+    virtual void SetProviders(Client& client) { (void)client; }
+    // After the variable types: the client-variable store, the hit-mark and
+    // head-bar types and the map elements.
+    virtual void SetVarTypeUsers(Client& client) { (void)client; }
+};
+
 // The steps of the client states that belong to other parts of the client.
 // Each may change the client's state.
 class ClientStages {
 public:
     virtual ~ClientStages() = default;
-    // States 2 and 5. The null loading has nothing to load: state 2 moves on
-    // to 5 (title screen while loading finishes), and 5 to 10.
+    // States 2 and 5: the client's loading stage (Client::UpdateLoading).
     virtual void UpdateLoading(Client& client);
     // States 20, 40, 50.
     virtual void UpdateLogin(Client& client) { (void)client; }
@@ -116,6 +211,11 @@ struct ClientServices {
     vmk::unique_ptr<OptionStoreService> m_pDeviceOptions;
     vmk::unique_ptr<OptionStoreService> m_pGameOptions;
     vmk::unique_ptr<PreferencesFileService> m_pPreferences;
+    vmk::unique_ptr<FontService> m_pFonts;
+    vmk::unique_ptr<InterfaceService> m_pInterfaces;
+    vmk::unique_ptr<WorldMapService> m_pWorldMap;
+    vmk::unique_ptr<ChatCodecService> m_pChatCodec;
+    vmk::unique_ptr<RecordTypesService> m_pRecordTypes;
     vmk::unique_ptr<ClientStages> m_pStages;
 
     // Every member set to its null implementation.

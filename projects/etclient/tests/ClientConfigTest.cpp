@@ -72,9 +72,9 @@ protected:
         m_previousSink = zun::tidemark::SetConfigDocumentLogSink([](const char* message) {
             g_warnings.emplace_back(message);
         });
-        // The null loading stage: loading reaches the title screen at once.
+        // Loading reaches the title screen at once.
         zun::ClientServices services = m_services.Make();
-        services.m_pStages = nullptr;
+        services.m_pStages = vmk::make_unique<zun::client_test::NoContentStages>();
         m_services.m_pStages = nullptr;
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_constructedState = m_pClient->GetState();

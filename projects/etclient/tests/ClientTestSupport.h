@@ -128,6 +128,21 @@ private:
     CallLog& m_log;
 };
 
+// A loading stage with nothing to load, for tests of what comes before and
+// after it: state 2 moves on to 5 (title screen while loading finishes),
+// and 5 to 10.
+class NoContentStages final : public ClientStages {
+public:
+    void UpdateLoading(Client& client) override
+    {
+        if (client.GetState() == Client::CLIENT_STATE_LOADING) {
+            client.SetState(Client::CLIENT_STATE_TITLE_LOADING);
+        } else if (client.GetState() == Client::CLIENT_STATE_TITLE_LOADING) {
+            client.SetState(Client::CLIENT_STATE_TITLE);
+        }
+    }
+};
+
 // The recording services, with pointers kept for the test.
 struct RecordingServices {
     CallLog m_log;

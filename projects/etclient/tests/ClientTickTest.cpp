@@ -1,6 +1,7 @@
 #include "libs/framework/clientapp/LogicThreadLoop.h"
 #include "libs/hal/input/InputBase.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/ClientGlobals.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(ClientTickTest, TheNullLoadingStageReachesTheTitleScreen)
+TEST_F(ClientTickTest, TheDefaultStagesRunTheClientsOwnLoadingStage)
 {
     ClientServices nullStages = m_services.Make();
     nullStages.m_pStages = nullptr;
@@ -186,13 +187,17 @@ TEST_F(ClientTickTest, TheNullLoadingStageReachesTheTitleScreen)
     m_pClient = std::make_unique<Client>(nullptr, std::move(nullStages));
     m_pClient->SetDataFolder(zun::FilePath(m_folder.Path().c_str()));
     m_pClient->Init(m_input);
-    std::vector<int32_t> states;
     m_pClient->SetState(Client::CLIENT_STATE_LOADING);
-    for (int i = 0; i < 3; ++i) {
-        m_pClient->Tick();
-        states.push_back(m_pClient->GetState());
-    }
-    EXPECT_EQ(states, (std::vector<int32_t>{5, 10, 10}));
+    m_pClient->m_loadingStep = 0;
+    // The first two steps need no archives: one step per tick.
+    m_pClient->Tick();
+    EXPECT_EQ(zun::g_loadingText, "Starting game engine...");
+    EXPECT_EQ(zun::g_loadingPercent, 5);
+    m_pClient->Tick();
+    EXPECT_EQ(zun::g_loadingText, "Prepared visibility map");
+    EXPECT_EQ(zun::g_loadingPercent, 10);
+    EXPECT_EQ(m_pClient->m_loadingStep, 30);
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_LOADING);
 }
 
 TEST_F(ClientTickTest, InputIsDeliveredOutsideTheGameOnly)
