@@ -1,22 +1,26 @@
 // Serves the small test world (tests/support/world) on loopback through the
 // content-server peer, for running the client without a real world:
 //
-//   world_server                     serve on 127.0.0.1 on a free port;
-//                                    prints "127.0.0.1:<port>" on its first
-//                                    line and serves until SIGINT or SIGTERM
+//   world_server [--port N]          serve on 127.0.0.1, on port N or a free
+//                                    one; prints "127.0.0.1:<port>" on its
+//                                    first line and serves until SIGINT or
+//                                    SIGTERM
 //   world_server --write-cache DIR   write the world as the client's cache
 //                                    files into DIR and exit
 //
-// Exit status 0, or 1 on a bad argument or a failure to write.
+// Exit status 0, 1 on a bad argument or a failure to write, 2 when the port
+// cannot be had (./run.sh then tries the next one).
 
 #include "tests/support/contentserver/ContentServer.h"
 #include "tests/support/world/CacheFileWriter.h"
 #include "tests/support/world/TestWorld.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -26,11 +30,13 @@ using zun::testcontent::TestWorld;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: world_server [--write-cache DIR]\n");
+    std::fprintf(stderr, "usage: world_server [--port N | --write-cache DIR]\n");
     return 1;
 }
 
-int Serve()
+constexpr int EXIT_PORT_TAKEN = 2;
+
+int Serve(uint16_t port)
 {
     // Blocked before the server's thread starts, so that only sigwait below
     // takes them.
@@ -40,13 +46,30 @@ int Serve()
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    ContentServer server;
-    TestWorld().Serve(server);
-    std::printf("%s\n", server.GetHost().c_str());
+    std::unique_ptr<ContentServer> pServer = ContentServer::Listen(port);
+    if (pServer == nullptr) {
+        std::fprintf(stderr, "world_server: port %u cannot be had\n", unsigned(port));
+        return EXIT_PORT_TAKEN;
+    }
+    TestWorld().Serve(*pServer);
+    std::printf("%s\n", pServer->GetHost().c_str());
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);
     return 0;
+}
+
+// A decimal port number, 0 to 65535.
+bool ParsePort(const char* pText, uint16_t& port)
+{
+    char* pEnd = nullptr;
+    errno = 0;
+    const long value = std::strtol(pText, &pEnd, 10);
+    if (pEnd == pText || *pEnd != '\0' || errno != 0 || value < 0 || value > 65535) {
+        return false;
+    }
+    port = static_cast<uint16_t>(value);
+    return true;
 }
 
 } // namespace
@@ -61,7 +84,11 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc == 1) {
-        return Serve();
+        return Serve(0);
+    }
+    uint16_t port = 0;
+    if (argc == 3 && std::strcmp(argv[1], "--port") == 0 && ParsePort(argv[2], port)) {
+        return Serve(port);
     }
     return Usage();
 }

@@ -33,7 +33,9 @@ void SetNonBlocking(int descriptor)
 
 } // namespace
 
-ContentServer::ContentServer()
+ContentServer::ContentServer() : ContentServer(0, true) {}
+
+ContentServer::ContentServer(uint16_t port, bool abortOnFailure)
 {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
@@ -41,16 +43,33 @@ ContentServer::ContentServer()
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     if (m_listener == -1 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
         listen(m_listener, 8) != 0) {
-        perror("content server");
-        abort();
+        if (abortOnFailure) {
+            perror("content server");
+            abort();
+        }
+        if (m_listener != -1) {
+            close(m_listener);
+            m_listener = -1;
+        }
+        return;
     }
     socklen_t length = sizeof(address);
     getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
     m_port = ntohs(address.sin_port);
     SetNonBlocking(m_listener);
     m_thread = std::thread([this] { ThreadBody(); });
+}
+
+std::unique_ptr<ContentServer> ContentServer::Listen(uint16_t port)
+{
+    std::unique_ptr<ContentServer> pServer(new ContentServer(port, false));
+    if (pServer->m_listener == -1) {
+        return nullptr;
+    }
+    return pServer;
 }
 
 ContentServer::~ContentServer()
@@ -60,8 +79,12 @@ ContentServer::~ContentServer()
         m_stop = true;
     }
     m_changed.notify_all();
-    m_thread.join();
-    close(m_listener);
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    if (m_listener != -1) {
+        close(m_listener);
+    }
 }
 
 std::string ContentServer::GetHost() const

@@ -52,6 +52,9 @@ public:
     };
 
     ContentServer();
+    // A server on the given loopback port (0: any), or null when the port
+    // cannot be had.
+    static std::unique_ptr<ContentServer> Listen(uint16_t port);
     ~ContentServer();
     ContentServer(const ContentServer&) = delete;
     ContentServer& operator=(const ContentServer&) = delete;
@@ -114,6 +117,8 @@ public:
 
 private:
     using Key = std::pair<int32_t, int32_t>;
+
+    ContentServer(uint16_t port, bool abortOnFailure);
 
     struct Reply {
         Key key;

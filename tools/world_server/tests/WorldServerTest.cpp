@@ -54,6 +54,27 @@ TEST(WorldServer, WritesTheCacheFiles)
     EXPECT_EQ(zun::testing_support::RunProgram(WORLD_SERVER_PATH, {"--bogus"}).m_status, 1);
 }
 
+TEST(WorldServer, RefusesBadPortsAndSaysWhenThePortIsTaken)
+{
+    for (const char* bad : {"", "x", "65536", "-1", "12ab"}) {
+        EXPECT_EQ(zun::testing_support::RunProgram(WORLD_SERVER_PATH, {"--port", bad}).m_status, 1) << bad;
+    }
+    // A port that something else listens on.
+    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    const zun::testing_support::ProgramResult result = zun::testing_support::RunProgram(WORLD_SERVER_PATH, {"--port", port});
+    EXPECT_EQ(result.m_status, 2);
+    EXPECT_EQ(result.m_output, "");
+    close(taken);
+}
+
 TEST(WorldServer, ServesTheMasterIndexUntilTerminated)
 {
     int pipeEnds[2];
