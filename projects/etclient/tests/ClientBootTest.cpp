@@ -6,6 +6,7 @@
 // of them is the peer's.
 
 #include "libs/hal/input/InputBase.h"
+#include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -48,6 +50,172 @@ int32_t WorldIdFor(uint16_t port)
     return int32_t(port) - Client::CONTENT_PORT_OFFSET_2;
 }
 
+// Stand-ins for the subsystems the loading stage hands content to: each
+// call is logged, and the counts they report are the test's.
+struct Script {
+    std::vector<std::string> m_calls;
+    int32_t m_fontsLoaded = 6;
+    int32_t m_titleAssetsReady = 16;
+    bool m_titleAssetsLoaded = false;
+    bool m_worldListDone = true;
+    bool m_worldMapMade = false;
+    int32_t m_lastWorldId = 0;
+    int32_t m_defaultWorldId = 0;
+    size_t m_chatTableSize = 0;
+
+    void Add(const std::string& call) { m_calls.push_back(call); }
+    int Count(const std::string& call) const { return int(std::count(m_calls.begin(), m_calls.end(), call)); }
+};
+
+class ScriptedTitle final : public zun::TitleScreenService {
+public:
+    explicit ScriptedTitle(Script& script) : m_script(script) {}
+    bool AreAssetsLoaded() const override { return m_script.m_titleAssetsLoaded; }
+    int32_t CountReadyAssets(Client&) override { return m_script.m_titleAssetsReady; }
+    void LoadAssets(Client&) override
+    {
+        m_script.Add("title-assets");
+        m_script.m_titleAssetsLoaded = true;
+    }
+    bool UpdateWorldList(Client&) override
+    {
+        m_script.Add("world-list");
+        return m_script.m_worldListDone;
+    }
+    void SelectStartWorld(Client&, int32_t defaultWorldId, int32_t lastWorldId) override
+    {
+        m_script.Add("select-world " + std::to_string(defaultWorldId) + " " + std::to_string(lastWorldId));
+    }
+
+private:
+    Script& m_script;
+};
+
+class ScriptedAudio final : public zun::AudioService {
+public:
+    explicit ScriptedAudio(Script& script) : m_script(script) {}
+    void SetUp(Client&) override { m_script.Add("audio"); }
+
+private:
+    Script& m_script;
+};
+
+class ScriptedConsole final : public zun::ConsoleService {
+public:
+    explicit ScriptedConsole(Script& script) : m_script(script) {}
+    void RebuildCommands(int32_t staffLevel) override { m_script.Add("commands " + std::to_string(staffLevel)); }
+
+private:
+    Script& m_script;
+};
+
+class ScriptedOptions final : public zun::OptionStoreService {
+public:
+    explicit ScriptedOptions(Script& script) : m_script(script) {}
+    int32_t GetValue(std::string_view name, int32_t defaultValue) const override
+    {
+        if (name == "LastWorldId") {
+            return m_script.m_lastWorldId;
+        }
+        if (name == "DefaultWorldId") {
+            return m_script.m_defaultWorldId;
+        }
+        return defaultValue;
+    }
+
+private:
+    Script& m_script;
+};
+
+class ScriptedFonts final : public zun::FontService {
+public:
+    explicit ScriptedFonts(Script& script) : m_script(script) {}
+    void CreateFontTable(Client& client) override
+    {
+        // Over the sprite and font-metrics archives, opened by then.
+        m_script.Add(client.GetArchive(8) != nullptr && client.GetArchive(13) != nullptr ? "font-table"
+                                                                                          : "font-table-early");
+    }
+    int32_t LoadFonts(Client&, const vmk::vector<int32_t>& ids) override
+    {
+        m_script.Add("fonts " + std::to_string(ids.size()));
+        return m_script.m_fontsLoaded;
+    }
+    void CreateMinimenu(Client& client) override
+    {
+        m_script.Add(client.GetDefaultsSprite(7).empty() ? "minimenu-without-sprites" : "minimenu");
+    }
+
+private:
+    Script& m_script;
+};
+
+class ScriptedInterfaces final : public zun::InterfaceService {
+public:
+    explicit ScriptedInterfaces(Script& script) : m_script(script) {}
+    void SetArchives(Client&) override { m_script.Add("interfaces"); }
+
+private:
+    Script& m_script;
+};
+
+class ScriptedWorldMap final : public zun::WorldMapService {
+public:
+    explicit ScriptedWorldMap(Script& script) : m_script(script) {}
+    bool Exists() const override { return m_script.m_worldMapMade; }
+    void Create(Client&) override
+    {
+        m_script.Add("world-map");
+        m_script.m_worldMapMade = true;
+    }
+
+private:
+    Script& m_script;
+};
+
+class ScriptedChatCodec final : public zun::ChatCodecService {
+public:
+    explicit ScriptedChatCodec(Script& script) : m_script(script) {}
+    void SetTable(const uint8_t*, size_t size) override
+    {
+        m_script.Add("chat-codec");
+        m_script.m_chatTableSize = size;
+    }
+
+private:
+    Script& m_script;
+};
+
+class ScriptedRecordTypes final : public zun::RecordTypesService {
+public:
+    explicit ScriptedRecordTypes(Script& script) : m_script(script) {}
+    void SetProviders(Client&) override { m_script.Add("record-types"); }
+    void SetVarTypeUsers(Client& client) override
+    {
+        m_script.Add(client.GetVarTypeLists() != nullptr ? "var-type-users" : "var-type-users-early");
+    }
+
+private:
+    Script& m_script;
+};
+
+ClientServices ScriptedServices(Script& script)
+{
+    ClientServices services;
+    services.m_pTitleScreen = vmk::make_unique<ScriptedTitle>(script);
+    services.m_pAudio = vmk::make_unique<ScriptedAudio>(script);
+    services.m_pConsole = vmk::make_unique<ScriptedConsole>(script);
+    services.m_pDeviceOptions = vmk::make_unique<ScriptedOptions>(script);
+    services.m_pFonts = vmk::make_unique<ScriptedFonts>(script);
+    services.m_pInterfaces = vmk::make_unique<ScriptedInterfaces>(script);
+    services.m_pWorldMap = vmk::make_unique<ScriptedWorldMap>(script);
+    services.m_pChatCodec = vmk::make_unique<ScriptedChatCodec>(script);
+    services.m_pRecordTypes = vmk::make_unique<ScriptedRecordTypes>(script);
+    return services;
+}
+
+std::vector<std::string> g_warnings;
+
 class ClientBootTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { s_pWorld = new TestWorld(); }
@@ -61,6 +229,9 @@ protected:
     {
         zun::g_loadingText.clear();
         zun::g_loadingPercent = zun::LOADING_PERCENT_AT_START;
+        g_warnings.clear();
+        m_previousSink =
+            zun::tidemark::SetConfigDocumentLogSink([](const char* message) { g_warnings.emplace_back(message); });
     }
 
     void TearDown() override
@@ -70,12 +241,13 @@ protected:
             m_pClient->Shutdown();
             m_pClient = nullptr;
         }
+        zun::tidemark::SetConfigDocumentLogSink(m_previousSink);
     }
 
     // Serves the world and makes the client, pointed at the peer.
-    void Start(ClientServices services = {})
+    void Start(ClientServices services = {}, const TestWorld* pWorld = nullptr)
     {
-        s_pWorld->Serve(m_server);
+        (pWorld != nullptr ? pWorld : s_pWorld)->Serve(m_server);
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetDataFolder(zun::FilePath(m_folder.Path().c_str()));
         m_pClient->Init(m_input);
@@ -98,6 +270,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+
+    bool TickToStep(int32_t step)
+    {
+        return TickUntil([this, step] {
+            return m_pClient->m_loadingStep == step || m_pClient->GetState() == Client::CLIENT_STATE_ERROR;
+        });
     }
 
     bool TickToTitle()
@@ -130,12 +309,14 @@ protected:
     zun::InputBase m_input;
     std::unique_ptr<Client> m_pClient;
     std::vector<Shown> m_shown;
+    zun::tidemark::ConfigDocumentLogSink m_previousSink = nullptr;
 };
 TestWorld* ClientBootTest::s_pWorld = nullptr;
 
 TEST_F(ClientBootTest, BootsThroughTheLoadingStageToTheTitleState)
 {
-    Start();
+    Script script;
+    Start(ScriptedServices(script));
     ASSERT_TRUE(TickToTitle()) << "still loading: " << zun::g_loadingText;
     ASSERT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE) << zun::g_loadingText;
 
@@ -204,11 +385,112 @@ TEST_F(ClientBootTest, BootsThroughTheLoadingStageToTheTitleState)
         EXPECT_EQ(m_pClient->GetArchive(id) != nullptr, id != 16) << id;
     }
 
+    // The subsystems got their content in the stage's order, once each.
+    EXPECT_EQ(script.m_calls,
+              (std::vector<std::string>{"audio", "font-table", "fonts 6", "title-assets", "record-types", "interfaces",
+                                        "var-type-users", "minimenu", "chat-codec", "world-map", "commands 0"}));
+    EXPECT_EQ(script.m_chatTableSize, 256u);
+    EXPECT_TRUE(g_warnings.empty()) << g_warnings.front();
+
     // The title state stays.
     const size_t ticks = m_shown.size();
     TickUntil([&] { return m_shown.size() >= ticks + 3; });
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
     EXPECT_EQ(m_pClient->m_loadingStep, 160);
+}
+
+TEST_F(ClientBootTest, WaitingStepsShowTheirProgressAndMoveOnWhenReady)
+{
+    Script script;
+    script.m_fontsLoaded = 5;
+    script.m_titleAssetsReady = 8;
+    m_server.StallEverything(true);
+    Start(ScriptedServices(script));
+    // No index in yet: step 40 leaves the text and percentage of step 30.
+    ASSERT_TRUE(TickToStep(40));
+    const size_t atStep40 = m_shown.size();
+    TickUntil([&] { return m_shown.size() >= atStep40 + 20; });
+    EXPECT_EQ(m_pClient->m_loadingStep, 40);
+    EXPECT_EQ(zun::g_loadingText, "Connecting to update server");
+    EXPECT_EQ(zun::g_loadingPercent, 20);
+    m_server.ReleaseStall();
+
+    // Five of six fonts, then all six.
+    ASSERT_TRUE(TickToStep(50));
+    m_pClient->Tick();
+    m_pClient->Tick();
+    EXPECT_EQ(zun::g_loadingText, "Loading fonts - 83%");
+    EXPECT_EQ(zun::g_loadingPercent, 40);
+    EXPECT_EQ(m_pClient->m_loadingStep, 50);
+    script.m_fontsLoaded = 6;
+    m_pClient->Tick();
+    EXPECT_EQ(zun::g_loadingText, "Loaded fonts");
+
+    // Eight of sixteen title assets; the state is set to 5 meanwhile, so the
+    // assets are not loaded at the end of the step.
+    m_pClient->Tick();
+    EXPECT_EQ(zun::g_loadingText, "Loading title screen - 50%");
+    EXPECT_EQ(zun::g_loadingPercent, 50);
+    m_pClient->SetState(Client::CLIENT_STATE_TITLE_LOADING);
+    script.m_titleAssetsReady = 16;
+    m_pClient->Tick();
+    EXPECT_EQ(zun::g_loadingText, "Loaded title screen");
+    EXPECT_EQ(m_pClient->m_loadingStep, 70);
+    EXPECT_EQ(script.Count("title-assets"), 0);
+
+    // The end of the stage loads them, once.
+    ASSERT_TRUE(TickToTitle());
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+    EXPECT_EQ(script.Count("title-assets"), 1);
+    EXPECT_EQ(script.Count("world-list"), 0) << "no world list outside live";
+}
+
+TEST_F(ClientBootTest, TheLiveWorldListHoldsTheStageUntilItIsDone)
+{
+    Script script;
+    script.m_lastWorldId = 3;
+    script.m_defaultWorldId = 7;
+    script.m_worldListDone = false;
+    Start(ScriptedServices(script));
+    ASSERT_TRUE(TickToStep(150));
+    // The configuration was local; the world list is asked for in live only.
+    m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
+    for (int i = 0; i < 3; ++i) {
+        m_pClient->Tick();
+    }
+    EXPECT_EQ(script.Count("world-list"), 3);
+    EXPECT_EQ(m_pClient->m_loadingStep, 150);
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE_LOADING);
+    // Done: the start world is chosen and the title state entered in the
+    // same call.
+    script.m_worldListDone = true;
+    m_pClient->Tick();
+    EXPECT_EQ(script.Count("select-world 7 3"), 1);
+    EXPECT_EQ(m_pClient->m_loadingStep, 160);
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+}
+
+TEST_F(ClientBootTest, BadGraphicsDefaultsKeepWhatWasReadAndDoNotHoldTheStage)
+{
+    // The value, an unknown code, and sprite ids cut short after five.
+    zun::testcontent::Bytes defaults{1, 0x12, 0x34, 0x56, 9, 2};
+    for (int32_t i = 0; i < 5; ++i) {
+        defaults.push_back(0);
+        defaults.push_back(uint8_t(TestWorld::FIRST_DEFAULTS_SPRITE_GROUP + i));
+    }
+    TestWorld world;
+    world.Archive(17).AddFile(3, 0, defaults);
+    Start({}, &world);
+    ASSERT_TRUE(TickToTitle()) << "still loading: " << zun::g_loadingText;
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+    const Client::GraphicsDefaults& read = m_pClient->GetGraphicsDefaults();
+    EXPECT_EQ(read.m_value, 0x123456);
+    for (int32_t i = 0; i < Client::GRAPHICS_DEFAULTS_SPRITE_COUNT; ++i) {
+        EXPECT_EQ(read.m_spriteIds[i], i < 5 ? TestWorld::FIRST_DEFAULTS_SPRITE_GROUP + i : -1) << i;
+        EXPECT_EQ(m_pClient->GetDefaultsSprite(i).empty(), i >= 5) << i;
+    }
+    EXPECT_EQ(g_warnings, (std::vector<std::string>{"Unknown graphics defaults code: 9",
+                                                    "The graphics defaults are cut short."}));
 }
 
 } // namespace
