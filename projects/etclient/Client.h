@@ -232,8 +232,6 @@ public:
     static constexpr int32_t MESSAGE_LINE_HEIGHT = 13;
     // The client message that tells the server the window mode and size.
     static constexpr int32_t CLIENT_MESSAGE_WINDOW_STATUS = 105;
-    // How far the loading screen's bar is before the loading stage starts.
-    static constexpr int32_t LOADING_START_PERCENT = 10;
 
     // The top-level areas the interface draw painted this frame, so that
     // only changed areas are redrawn and presented.
@@ -268,14 +266,8 @@ public:
     int64_t GetLastDrawTimeMs() const { return m_lastDrawTimeMs; }
     float GetSubTickFraction() const { return m_subTickFraction; }
 
-    // Set by code that needs the whole canvas drawn again.
-    bool m_fullRedraw = false;
     // When non-zero, Draw recomputes the canvas size once this time passed.
     int64_t m_canvasUpdateDueMs = 0;
-    // The loading stage's progress, which the loading screen and the title
-    // screen show.
-    vmk::string m_loadingText;
-    int32_t m_loadingPercent = LOADING_START_PERCENT;
     // Fonts "p11_full", "p12_full", "b12_full" and "verdana_11pt_reg",
     // filled by the loading stage.
     vmk::shared_ptr<tidemark::PixFont> m_pFonts[4];

@@ -17,6 +17,7 @@
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/ClientGlobals.h"
 #include "projects/etclient/ServerConnection.h"
 
 #include <algorithm>
@@ -70,7 +71,8 @@ constexpr int32_t CLIENT_VERSION_MINOR = 1;
 bool Client::Draw(bool fullRedraw, float fraction)
 {
     if (fullRedraw) {
-        m_fullRedraw = false;
+        // The full-redraw flag (the loop clears it after the call as well).
+        m_redraw = false;
     }
     m_subTickFraction = fraction;
     m_lastDrawTimeMs = NowMs();
@@ -97,7 +99,7 @@ bool Client::Draw(bool fullRedraw, float fraction)
     case CLIENT_STATE_LOADING:
         // The main thread draws the loading screen from the published
         // progress.
-        SetLoadingProgress(static_cast<float>(m_loadingPercent));
+        SetLoadingProgress(static_cast<float>(g_loadingPercent));
         m_showLoadingOverlay.store(true, std::memory_order_release);
         break;
     case CLIENT_STATE_TITLE_LOADING:

@@ -4,7 +4,9 @@
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/StringRoutines.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/ClientGlobals.h"
 
+#include <iterator>
 #include <string_view>
 
 namespace zun {
@@ -108,23 +110,23 @@ bool ClientInputListener::KeyTyped(uint16_t character, int64_t)
     if (character >= '0' && character <= '9') {
         m_lastDigit = static_cast<uint8_t>(character);
     }
-    if (m_pLoginTexts == nullptr) {
+    if (m_pLoginBox == nullptr) {
         return true;
     }
-    LoginTexts& texts = *m_pLoginTexts;
-    const int32_t state = texts.m_loginState;
-    if (state == LOGIN_STATE_LOGIN_BOX && texts.m_focusedField == LoginTexts::FIELD_PASSWORD) {
+    const LoginBoxState& box = *m_pLoginBox;
+    const int32_t state = box.m_loginState;
+    if (state == LOGIN_STATE_LOGIN_BOX && box.m_focusedField == LoginBoxState::FIELD_PASSWORD) {
         if (IsGameCharacter(character)) {
-            Append(texts.m_password, PASSWORD_LIMIT, character);
+            Append(g_loginPassword, PASSWORD_LIMIT, character);
         }
-    } else if ((state == LOGIN_STATE_LOGIN_BOX && texts.m_focusedField == LoginTexts::FIELD_USER_NAME) ||
+    } else if ((state == LOGIN_STATE_LOGIN_BOX && box.m_focusedField == LoginBoxState::FIELD_USER_NAME) ||
                state == LOGIN_STATE_USER_NAME) {
         if (IsUserNameCharacter(character)) {
-            Append(texts.m_userName, USER_NAME_LIMIT, character);
+            Append(g_loginUsername, USER_NAME_LIMIT, character);
         }
     } else if (state == LOGIN_STATE_CODE) {
         if (InSet(CODE_CHARACTERS, character)) {
-            Append(texts.m_code, CODE_LIMIT, character);
+            Append(g_loginPin, CODE_LIMIT, character);
         }
     }
     return true;
@@ -132,33 +134,33 @@ bool ClientInputListener::KeyTyped(uint16_t character, int64_t)
 
 void ClientInputListener::DeleteCharacter()
 {
-    if (m_pLoginTexts == nullptr) {
+    if (m_pLoginBox == nullptr) {
         return;
     }
-    LoginTexts& texts = *m_pLoginTexts;
-    switch (texts.m_loginState) {
+    LoginBoxState& box = *m_pLoginBox;
+    switch (box.m_loginState) {
     case LOGIN_STATE_LOGIN_BOX:
-        if (texts.m_focusedField == LoginTexts::FIELD_PASSWORD) {
-            RemoveLast(texts.m_password);
-        } else if (texts.m_focusedField == LoginTexts::FIELD_USER_NAME) {
-            RemoveLast(texts.m_userName);
+        if (box.m_focusedField == LoginBoxState::FIELD_PASSWORD) {
+            RemoveLast(g_loginPassword);
+        } else if (box.m_focusedField == LoginBoxState::FIELD_USER_NAME) {
+            RemoveLast(g_loginUsername);
         }
         break;
     case LOGIN_STATE_USER_NAME:
-        RemoveLast(texts.m_userName);
+        RemoveLast(g_loginUsername);
         break;
     case LOGIN_STATE_CODE:
-        RemoveLast(texts.m_code);
+        RemoveLast(g_loginPin);
         break;
     case LOGIN_STATE_ENTRY_FIELDS: {
-        // The index is the title screen's own: one outside its fields is a
+        // The index is the title screen's own: one outside the fields is a
         // broken invariant.
-        ZUN_ASSERT(texts.m_entryIndex >= 0 &&
-                   static_cast<size_t>(texts.m_entryIndex) < texts.m_entryFields.size());
-        if (texts.m_entryFields[static_cast<size_t>(texts.m_entryIndex)].empty() && texts.m_entryIndex > 0) {
-            --texts.m_entryIndex;
+        constexpr int32_t FIELD_COUNT = static_cast<int32_t>(std::size(g_dateOfBirthDigits));
+        ZUN_ASSERT(box.m_entryIndex >= 0 && box.m_entryIndex < FIELD_COUNT);
+        if (g_dateOfBirthDigits[box.m_entryIndex].empty() && box.m_entryIndex > 0) {
+            --box.m_entryIndex;
         }
-        texts.m_entryFields[static_cast<size_t>(texts.m_entryIndex)].clear();
+        g_dateOfBirthDigits[box.m_entryIndex].clear();
         break;
     }
     default:
@@ -222,8 +224,8 @@ bool ClientInputListener::PointerMoved(int32_t x, int32_t y, int64_t)
 
 bool ClientInputListener::ValueEventB(int32_t fieldIndex, int64_t)
 {
-    if (m_pLoginTexts != nullptr && m_pLoginTexts->m_loginState == LOGIN_STATE_LOGIN_BOX) {
-        m_pLoginTexts->m_focusedField = fieldIndex;
+    if (m_pLoginBox != nullptr && m_pLoginBox->m_loginState == LOGIN_STATE_LOGIN_BOX) {
+        m_pLoginBox->m_focusedField = fieldIndex;
     }
     return true;
 }

@@ -4,7 +4,8 @@
 // event it is given counts as handled. It draws nothing and sends nothing:
 // pointer events become a pending click (canvas position) and key events
 // six key flags, which the title screen's update reads and clears; typed
-// characters and the delete key edit the login texts directly.
+// characters and the delete key edit the login texts directly (by the login
+// box's state).
 //
 // One instance for the process (g_clientInputListener). Logic thread only:
 // the events arrive from the input listener's dispatch in the client's tick,
@@ -17,21 +18,17 @@
 
 namespace zun {
 
-// The login texts of the title screen that typing edits (byte strings of the
-// game's code page). The title screen owns them and points the listener at
-// them while they exist.
-struct LoginTexts {
+// The title screen's login-box state that typing depends on: the login
+// state, the focused field of the login box and the current entry field of
+// login state 7. The title screen owns it and points the listener at it.
+// The texts typed into are the client's login globals (g_loginUsername,
+// g_loginPassword, g_loginPin, g_dateOfBirthDigits).
+struct LoginBoxState {
     static constexpr int32_t FIELD_USER_NAME = 0;
     static constexpr int32_t FIELD_PASSWORD = 1;
 
     int32_t m_loginState = 0;
     int32_t m_focusedField = FIELD_USER_NAME;
-    vmk::string m_userName;
-    vmk::string m_password;
-    // The code of login state 4.
-    vmk::string m_code;
-    // The entry fields of login state 7 and the current one.
-    vmk::vector<vmk::string> m_entryFields;
     int32_t m_entryIndex = 0;
 };
 
@@ -73,8 +70,8 @@ public:
     static bool IsUserNameCharacter(uint16_t character);
 
     // Null: typing edits nothing.
-    void SetLoginTexts(LoginTexts* pTexts) { m_pLoginTexts = pTexts; }
-    LoginTexts* GetLoginTexts() const { return m_pLoginTexts; }
+    void SetLoginBox(LoginBoxState* pState) { m_pLoginBox = pState; }
+    LoginBoxState* GetLoginBox() const { return m_pLoginBox; }
 
     // The record the title screen reads and clears.
     uint8_t m_pressMode = 1;
@@ -94,7 +91,7 @@ private:
     void RecordClick(int32_t canvasX, int32_t canvasY);
     void DeleteCharacter();
 
-    LoginTexts* m_pLoginTexts = nullptr;
+    LoginBoxState* m_pLoginBox = nullptr;
 };
 
 extern ClientInputListener g_clientInputListener;

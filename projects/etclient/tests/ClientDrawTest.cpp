@@ -11,6 +11,7 @@
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/ClientGlobals.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -44,6 +45,7 @@ protected:
     void SetUp() override
     {
         g_nowMs = 1000000;
+        zun::g_loadingPercent = zun::LOADING_PERCENT_AT_START;
         // The draw runs on the logic thread; this test's thread plays it.
         zun::tidemark::ETRenderCore_LogicThread::Instance().RegisterLogicThread();
         Client::SetClock(&zun::client_test::TestNowMs);
@@ -116,7 +118,7 @@ TEST_F(ClientDrawTest, LoadingStatesPublishTheLoadingPercentForTheLoadingScreen)
     EXPECT_FLOAT_EQ(m_pClient->m_loadingProgress.load(), 10.0f) << "10 before the loading stage starts";
     EXPECT_EQ(m_pClient->m_loadingProgressChanged.load(), changed + 1);
 
-    m_pClient->m_loadingPercent = 40;
+    zun::g_loadingPercent = 40;
     DrawIn(Client::CLIENT_STATE_LOADING);
     EXPECT_FLOAT_EQ(m_pClient->m_loadingProgress.load(), 40.0f);
     EXPECT_EQ(m_pClient->m_loadingProgressChanged.load(), changed + 2);
@@ -230,6 +232,18 @@ TEST_F(ClientDrawTest, MessageBoxesDisabledOrWithoutTheirFontDrawNothing)
     EXPECT_EQ(Surface().GetPixel(0, 0) & 0xffffff, 0xffffffu);
 }
 
+TEST_F(ClientDrawTest, MessageBoxPresentedNowFlipsTheFrameAtOnce)
+{
+    m_pClient->m_pFonts[1] = MakeMeasuringFont();
+    const uint32_t* pBefore = Surface().GetPixels();
+    m_pClient->DrawMessageBox("Please wait...", false);
+    EXPECT_EQ(Surface().GetPixels(), pBefore) << "drawn into this frame";
+    m_pClient->DrawMessageBox("Please wait...", true);
+    EXPECT_NE(Surface().GetPixels(), pBefore) << "the other UI target is bound";
+    EXPECT_EQ(Surface().GetPixel(0, 0) & 0xffffff, 0xffffffu) << "which starts as a copy of the box's frame";
+    EXPECT_FALSE(m_pClient->GetToolkit()->IsUIOnlyFrame()) << "the flip ended the UI-only frame";
+}
+
 TEST_F(ClientDrawTest, InGameFrameRollsTheRectangleFlags)
 {
     Client::ScreenRects& rects = m_pClient->GetScreenRects();
@@ -268,9 +282,9 @@ TEST_F(ClientDrawTest, FullRedrawRequestsEveryRectangle)
 {
     Client::ScreenRects& rects = m_pClient->GetScreenRects();
     rects.m_count = 2;
-    m_pClient->m_fullRedraw = true;
+    m_pClient->m_redraw = true;
     DrawIn(Client::CLIENT_STATE_TITLE, true);
-    EXPECT_FALSE(m_pClient->m_fullRedraw);
+    EXPECT_FALSE(m_pClient->m_redraw);
     for (int32_t i = 0; i < Client::MAX_SCREEN_RECTS; ++i) {
         ASSERT_EQ(rects.m_redrawRequested[i], 1) << "all 100, not only the registered count: " << i;
     }

@@ -15,6 +15,7 @@
 #include "libs/tidemark/quorl3/loading/LoadingOverlay.h"
 #include "libs/vmk/AutoSingleton.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/ClientGlobals.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ public:
     explicit FrameClient(ClientApp& application) : Client(&application, MakeServices()) {}
     void Tick() override
     {
-        m_loadingPercent = s_percent.load();
+        g_loadingPercent = s_percent.load();
         const int32_t target = s_targetState.load();
         if (GetState() != target) {
             if (target > CLIENT_STATE_LOADING) {

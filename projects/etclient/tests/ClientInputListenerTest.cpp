@@ -4,6 +4,7 @@
 // mode.
 
 #include "projects/etclient/ClientInputListener.h"
+#include "projects/etclient/ClientGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,32 @@
 namespace {
 
 using zun::ClientInputListener;
-using zun::LoginTexts;
+using zun::g_dateOfBirthDigits;
+using zun::g_loginPassword;
+using zun::g_loginPin;
+using zun::g_loginUsername;
+using zun::LoginBoxState;
 
 class ClientInputListenerTest : public testing::Test {
 protected:
-    void SetUp() override { m_listener.SetLoginTexts(&m_texts); }
+    void SetUp() override
+    {
+        m_listener.SetLoginBox(&m_box);
+        Clear();
+    }
+    void TearDown() override { Clear(); }
+
+    // The login box and its texts as the title screen starts them.
+    void Clear()
+    {
+        m_box = LoginBoxState{};
+        g_loginUsername.clear();
+        zun::WipeLoginPassword();
+        g_loginPin.clear();
+        for (vmk::string& digit : g_dateOfBirthDigits) {
+            digit.clear();
+        }
+    }
 
     void Type(std::u16string_view characters)
     {
@@ -27,7 +49,7 @@ protected:
     void Delete() { EXPECT_TRUE(m_listener.KeyDown(ClientInputListener::KEY_DELETE, 0)); }
 
     ClientInputListener m_listener;
-    LoginTexts m_texts;
+    LoginBoxState m_box;
 };
 
 TEST_F(ClientInputListenerTest, EachLoginTextAcceptsItsCharactersUpToItsLimit)
@@ -36,20 +58,20 @@ TEST_F(ClientInputListenerTest, EachLoginTextAcceptsItsCharactersUpToItsLimit)
         const char* name;
         int32_t state;
         int32_t field;
-        vmk::string LoginTexts::*text;
+        vmk::string* text;
         size_t limit;
     };
     const Case cases[] = {
-        {"password", 2, LoginTexts::FIELD_PASSWORD, &LoginTexts::m_password, 20},
-        {"user name", 2, LoginTexts::FIELD_USER_NAME, &LoginTexts::m_userName, 320},
-        {"user name (state 5)", 5, 1, &LoginTexts::m_userName, 320},
-        {"code", 4, 0, &LoginTexts::m_code, 6},
+        {"password", 2, LoginBoxState::FIELD_PASSWORD, &g_loginPassword, 20},
+        {"user name", 2, LoginBoxState::FIELD_USER_NAME, &g_loginUsername, 320},
+        {"user name (state 5)", 5, 1, &g_loginUsername, 320},
+        {"code", 4, 0, &g_loginPin, 6},
     };
     for (const Case& c : cases) {
-        m_texts = LoginTexts{};
-        m_texts.m_loginState = c.state;
-        m_texts.m_focusedField = c.field;
-        vmk::string& text = m_texts.*(c.text);
+        Clear();
+        m_box.m_loginState = c.state;
+        m_box.m_focusedField = c.field;
+        vmk::string& text = *c.text;
         for (size_t i = 0; i < c.limit; ++i) {
             Type(u"7");
         }
@@ -81,46 +103,46 @@ TEST_F(ClientInputListenerTest, CharacterSetsOfTheTexts)
     };
     for (const Case& c : cases) {
         const std::u16string one(1, c.character);
-        m_texts = LoginTexts{};
-        m_texts.m_loginState = 2;
-        m_texts.m_focusedField = LoginTexts::FIELD_PASSWORD;
+        Clear();
+        m_box.m_loginState = 2;
+        m_box.m_focusedField = LoginBoxState::FIELD_PASSWORD;
         Type(one);
-        EXPECT_EQ(m_texts.m_password.size(), c.password ? 1u : 0u) << static_cast<int>(c.character);
-        m_texts.m_focusedField = LoginTexts::FIELD_USER_NAME;
+        EXPECT_EQ(g_loginPassword.size(), c.password ? 1u : 0u) << static_cast<int>(c.character);
+        m_box.m_focusedField = LoginBoxState::FIELD_USER_NAME;
         Type(one);
-        EXPECT_EQ(m_texts.m_userName.size(), c.userName ? 1u : 0u) << static_cast<int>(c.character);
-        m_texts.m_loginState = 4;
+        EXPECT_EQ(g_loginUsername.size(), c.userName ? 1u : 0u) << static_cast<int>(c.character);
+        m_box.m_loginState = 4;
         Type(one);
-        EXPECT_EQ(m_texts.m_code.size(), c.code ? 1u : 0u) << static_cast<int>(c.character);
+        EXPECT_EQ(g_loginPin.size(), c.code ? 1u : 0u) << static_cast<int>(c.character);
     }
     // The euro sign stands in the byte text as its code page byte.
-    m_texts = LoginTexts{};
-    m_texts.m_loginState = 2;
-    m_texts.m_focusedField = LoginTexts::FIELD_PASSWORD;
+    Clear();
+    m_box.m_loginState = 2;
+    m_box.m_focusedField = LoginBoxState::FIELD_PASSWORD;
     Type(u"\u20ac\xe9");
-    EXPECT_EQ(m_texts.m_password, "\x80\xe9");
+    EXPECT_EQ(g_loginPassword, "\x80\xe9");
 }
 
 TEST_F(ClientInputListenerTest, OtherLoginStatesTakeNoTextButEveryDigitIsRecorded)
 {
     for (int32_t state : {0, 1, 3, 6, 7, 8}) {
-        m_texts = LoginTexts{};
-        m_texts.m_loginState = state;
-        m_texts.m_entryFields = {"x"};
+        Clear();
+        m_box.m_loginState = state;
+        g_dateOfBirthDigits[0] = "x";
         m_listener.m_lastDigit = ClientInputListener::NO_DIGIT;
         Type(u"a3");
-        EXPECT_TRUE(m_texts.m_userName.empty() && m_texts.m_password.empty() && m_texts.m_code.empty()) << state;
+        EXPECT_TRUE(g_loginUsername.empty() && g_loginPassword.empty() && g_loginPin.empty()) << state;
         EXPECT_EQ(m_listener.m_lastDigit, '3') << state;
     }
     // A digit the text refuses (the user name is full) is still recorded.
-    m_texts = LoginTexts{};
-    m_texts.m_loginState = 5;
-    m_texts.m_userName.assign(320, 'a');
+    Clear();
+    m_box.m_loginState = 5;
+    g_loginUsername.assign(320, 'a');
     Type(u"8");
     EXPECT_EQ(m_listener.m_lastDigit, '8');
-    EXPECT_EQ(m_texts.m_userName.size(), 320u);
+    EXPECT_EQ(g_loginUsername.size(), 320u);
     // Without login texts the digit is recorded all the same.
-    m_listener.SetLoginTexts(nullptr);
+    m_listener.SetLoginBox(nullptr);
     Type(u"4");
     Delete();
     EXPECT_EQ(m_listener.m_lastDigit, '4');
@@ -128,34 +150,43 @@ TEST_F(ClientInputListenerTest, OtherLoginStatesTakeNoTextButEveryDigitIsRecorde
 
 TEST_F(ClientInputListenerTest, DeleteByLoginState)
 {
-    m_texts.m_loginState = 2;
-    m_texts.m_focusedField = 3; // neither field
-    m_texts.m_userName = "ab";
-    m_texts.m_password = "cd";
+    m_box.m_loginState = 2;
+    m_box.m_focusedField = 3; // neither field
+    g_loginUsername = "ab";
+    g_loginPassword = "cd";
     Delete();
-    EXPECT_EQ(m_texts.m_userName, "ab");
-    EXPECT_EQ(m_texts.m_password, "cd");
-    m_texts.m_focusedField = LoginTexts::FIELD_PASSWORD;
+    EXPECT_EQ(g_loginUsername, "ab");
+    EXPECT_EQ(g_loginPassword, "cd");
+    m_box.m_focusedField = LoginBoxState::FIELD_PASSWORD;
     Delete();
     Delete();
     Delete(); // empty: nothing to remove
-    EXPECT_EQ(m_texts.m_password, "");
-    EXPECT_EQ(m_texts.m_userName, "ab");
+    EXPECT_EQ(g_loginPassword, "");
+    EXPECT_EQ(g_loginUsername, "ab");
 
     // State 7: an empty field that is not the first moves back, then the
     // current field is emptied; the first field stays at index 0.
-    m_texts.m_loginState = 7;
-    m_texts.m_entryFields = {"one", "two", ""};
-    m_texts.m_entryIndex = 2;
+    m_box.m_loginState = 7;
+    g_dateOfBirthDigits[0] = "1";
+    g_dateOfBirthDigits[1] = "2";
+    g_dateOfBirthDigits[3] = "4";
+    m_box.m_entryIndex = 2;
     Delete();
-    EXPECT_EQ(m_texts.m_entryIndex, 1);
-    EXPECT_EQ(m_texts.m_entryFields[1], "");
+    EXPECT_EQ(m_box.m_entryIndex, 1);
+    EXPECT_EQ(g_dateOfBirthDigits[1], "");
+    EXPECT_EQ(g_dateOfBirthDigits[3], "4");
     Delete();
-    EXPECT_EQ(m_texts.m_entryIndex, 0);
-    EXPECT_EQ(m_texts.m_entryFields[0], "");
+    EXPECT_EQ(m_box.m_entryIndex, 0);
+    EXPECT_EQ(g_dateOfBirthDigits[0], "");
     Delete();
-    EXPECT_EQ(m_texts.m_entryIndex, 0);
-    EXPECT_EQ(m_texts.m_entryFields[0], "");
+    EXPECT_EQ(m_box.m_entryIndex, 0);
+    EXPECT_EQ(g_dateOfBirthDigits[0], "");
+    // A filled field is emptied in place.
+    g_dateOfBirthDigits[3] = "4";
+    m_box.m_entryIndex = 3;
+    Delete();
+    EXPECT_EQ(m_box.m_entryIndex, 3);
+    EXPECT_EQ(g_dateOfBirthDigits[3], "");
 }
 
 TEST_F(ClientInputListenerTest, KeyFlagsFollowPressAndRelease)
@@ -176,12 +207,12 @@ TEST_F(ClientInputListenerTest, KeyFlagsFollowPressAndRelease)
         EXPECT_EQ(flag, 0);
     }
     // The field-focus event works only in the login box.
-    m_texts.m_loginState = 2;
+    m_box.m_loginState = 2;
     EXPECT_TRUE(m_listener.ValueEventB(1, 0));
-    EXPECT_EQ(m_texts.m_focusedField, 1);
-    m_texts.m_loginState = 4;
+    EXPECT_EQ(m_box.m_focusedField, 1);
+    m_box.m_loginState = 4;
     m_listener.ValueEventB(0, 0);
-    EXPECT_EQ(m_texts.m_focusedField, 1);
+    EXPECT_EQ(m_box.m_focusedField, 1);
 }
 
 TEST_F(ClientInputListenerTest, PressModeOneClicksOnThePressOfButtonZero)
