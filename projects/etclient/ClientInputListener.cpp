@@ -15,11 +15,12 @@ ClientInputListener g_clientInputListener;
 
 namespace {
 
+// The login box compares the typed 16-bit character with 94 ASCII
+// characters, so nothing above 126 (not even the pound sign, whose UTF-8
+// bytes the user-name fields of the other screens take) enters the name.
 constexpr std::string_view USER_NAME_CHARACTERS =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!\"$%^&*()-_=+[{]};:'@#~,<.>/?\\| ";
 static_assert(USER_NAME_CHARACTERS.size() == 94);
-
-constexpr std::string_view CODE_CHARACTERS = "1234567890";
 
 // Positions arrive in screen pixels; the title screen works in the canvas.
 void ToCanvas(int32_t screenX, int32_t screenY, int32_t& canvasX, int32_t& canvasY)
@@ -32,20 +33,20 @@ void ToCanvas(int32_t screenX, int32_t screenY, int32_t& canvasX, int32_t& canva
     }
 }
 
-bool InSet(std::string_view set, uint16_t character)
+bool IsAsciiIn(std::string_view set, uint16_t character)
 {
     return character < 128 && set.find(static_cast<char>(character)) != std::string_view::npos;
 }
 
 // Appends the character's byte when the text has room.
-void Append(vmk::string& text, size_t limit, uint16_t character)
+void AppendTyped(vmk::string& text, size_t limit, uint16_t character)
 {
     if (text.size() < limit) {
         text.push_back(static_cast<char>(UnicodeToCp1252(character)));
     }
 }
 
-void RemoveLast(vmk::string& text)
+void RemoveLastTyped(vmk::string& text)
 {
     if (!text.empty()) {
         // The password is one of these texts: leave no byte of it behind.
@@ -68,7 +69,7 @@ bool ClientInputListener::IsGameCharacter(uint16_t character)
 
 bool ClientInputListener::IsUserNameCharacter(uint16_t character)
 {
-    return InSet(USER_NAME_CHARACTERS, character);
+    return IsAsciiIn(USER_NAME_CHARACTERS, character);
 }
 
 uint8_t* ClientInputListener::FindKeyFlag(int32_t keyCode)
@@ -117,16 +118,16 @@ bool ClientInputListener::KeyTyped(uint16_t character, int64_t)
     const int32_t state = box.m_loginState;
     if (state == LOGIN_STATE_LOGIN_BOX && box.m_focusedField == LoginBoxState::FIELD_PASSWORD) {
         if (IsGameCharacter(character)) {
-            Append(g_loginPassword, PASSWORD_LIMIT, character);
+            AppendTyped(g_loginPassword, PASSWORD_LIMIT, character);
         }
     } else if ((state == LOGIN_STATE_LOGIN_BOX && box.m_focusedField == LoginBoxState::FIELD_USER_NAME) ||
                state == LOGIN_STATE_USER_NAME) {
         if (IsUserNameCharacter(character)) {
-            Append(g_loginUsername, USER_NAME_LIMIT, character);
+            AppendTyped(g_loginUsername, USER_NAME_LIMIT, character);
         }
     } else if (state == LOGIN_STATE_CODE) {
-        if (InSet(CODE_CHARACTERS, character)) {
-            Append(g_loginPin, CODE_LIMIT, character);
+        if (IsPinDigit(character)) {
+            AppendTyped(g_loginPin, CODE_LIMIT, character);
         }
     }
     return true;
@@ -141,16 +142,16 @@ void ClientInputListener::DeleteCharacter()
     switch (box.m_loginState) {
     case LOGIN_STATE_LOGIN_BOX:
         if (box.m_focusedField == LoginBoxState::FIELD_PASSWORD) {
-            RemoveLast(g_loginPassword);
+            RemoveLastTyped(g_loginPassword);
         } else if (box.m_focusedField == LoginBoxState::FIELD_USER_NAME) {
-            RemoveLast(g_loginUsername);
+            RemoveLastTyped(g_loginUsername);
         }
         break;
     case LOGIN_STATE_USER_NAME:
-        RemoveLast(g_loginUsername);
+        RemoveLastTyped(g_loginUsername);
         break;
     case LOGIN_STATE_CODE:
-        RemoveLast(g_loginPin);
+        RemoveLastTyped(g_loginPin);
         break;
     case LOGIN_STATE_ENTRY_FIELDS: {
         // The index is the title screen's own: one outside the fields is a

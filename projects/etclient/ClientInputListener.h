@@ -13,6 +13,7 @@
 
 #include "libs/tidemark/quorl3/client/input/InputHandler.h"
 #include "libs/vmk/Containers.h"
+#include "projects/etclient/ClientGlobals.h"
 
 #include <cstdint>
 
@@ -38,9 +39,9 @@ public:
     static constexpr int32_t KEY_CODES[6] = {84, 85, 13, 80, 96, 97};
     static constexpr int32_t KEY_DELETE = 85;
     static constexpr uint8_t NO_DIGIT = 0xff;
-    static constexpr size_t PASSWORD_LIMIT = 20;
-    static constexpr size_t USER_NAME_LIMIT = 320;
-    static constexpr size_t CODE_LIMIT = 6;
+    static constexpr size_t PASSWORD_LIMIT = PASSWORD_MAX_LENGTH;
+    static constexpr size_t USER_NAME_LIMIT = LOGIN_NAME_MAX_LENGTH;
+    static constexpr size_t CODE_LIMIT = PIN_MAX_LENGTH;
 
     // Login states whose texts typing edits.
     static constexpr int32_t LOGIN_STATE_LOGIN_BOX = 2;
