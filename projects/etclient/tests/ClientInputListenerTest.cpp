@@ -97,9 +97,10 @@ TEST_F(ClientInputListenerTest, CharacterSetsOfTheTexts)
         {u'a', true, true, false},        {u'Z', true, true, false},        {u'5', true, true, true},
         {u' ', true, true, false},        {u'@', true, true, false},        {u'\\', true, true, false},
         {u'|', true, true, false},        {u'`', true, false, false},       {u'\x7f', false, false, false},
-        {u'\xe9', true, false, false},    {u'\xa3', true, false, false},    {u'\xa0', false, false, false},   {u'\x85', true, false, false},
-        {u'\u20ac', true, false, false},  {u'\u0178', true, false, false},  {u'\u0100', false, false, false},
-        {u'\x1f', false, false, false},   {u'\0', false, false, false},     {u'\xffff', false, false, false},
+        {u'\xe9', true, false, false},    {u'\xa3', true, false, false},    {u'\xa0', false, false, false},
+        {u'\x85', true, false, false},    {u'\u20ac', true, false, false},  {u'\u0178', true, false, false},
+        {u'\u0100', false, false, false}, {u'\x1f', false, false, false},   {u'\0', false, false, false},
+        {u'\xffff', false, false, false},
     };
     for (const Case& c : cases) {
         const std::u16string one(1, c.character);
