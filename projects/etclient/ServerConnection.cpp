@@ -75,24 +75,31 @@ struct ServerConnection::ServerMessageNode : ConnectionNode {
     int32_t m_kind = -1;
     // The payload; in a kept node, the buffer a received message gave back.
     CheckedPacket m_payload;
+    // In a chain handed back to the reader: the node RETURN_LOOKAHEAD places
+    // further on (or null), which the reader fetches into its cache early.
+    ServerMessageNode* m_pAhead = nullptr;
 };
 
 namespace {
 
 // Server message nodes the reader keeps for the next messages, and the
-// largest buffer a kept node may hold (a buffer is used again only for a
-// payload of its size; many kinds have a small fixed one). The pool grows to
-// what was in flight at once, up to these bounds: at most about 2 MB, after
-// a logic thread that fell 8192 messages behind. A smaller bound made the
-// reader free and allocate again after every such lag (bench_gameserver on
-// a loaded machine lags by 20000 and more).
+// buffers they hold: a buffer is used again only for a payload of its size,
+// so kept buffers are listed by size: in a steady stream every size comes
+// back as often as it is used, and the reader allocates only while the
+// logic thread lags. The pool grows to what was in flight at once, up to
+// these bounds: at most 8192 nodes (about 650 kB), after a logic thread that
+// fell that far behind, and 1 MB of buffers of at most 4096 bytes. A smaller
+// node bound made the reader free and allocate again after every such lag
+// (bench_gameserver on a loaded machine lags by 20000 and more).
 constexpr int32_t MESSAGE_NODES_KEPT = 8192;
-constexpr uint64_t KEPT_BUFFER_BYTES = 128;
+constexpr uint64_t KEPT_BUFFER_BYTES = 4096;
+constexpr uint64_t KEPT_BUFFER_TOTAL_BYTES = uint64_t(1) << 20;
 
 } // namespace
 
 ServerConnection::ServerConnection()
-    : m_inbound(CONNECTION_ZERO_SEED)
+    : m_keptNodes(KEPT_BUFFER_BYTES + 1, nullptr)
+    , m_inbound(CONNECTION_ZERO_SEED)
     , m_outbound(CONNECTION_ZERO_SEED)
 {
     m_socket.AllocateBuffer();
@@ -291,6 +298,12 @@ void ServerConnection::ReturnMessageNode(ServerMessageNode* pNode)
         m_pReturningLast = pNode;
     }
     m_pReturningFirst = pNode;
+    // The chain runs from the newest node back: the node returned
+    // RETURN_LOOKAHEAD calls ago is that far on from this one.
+    ServerMessageNode*& pSlot = m_returningRecent[m_returningCount % RETURN_LOOKAHEAD];
+    pNode->m_pAhead = m_returningCount >= RETURN_LOOKAHEAD ? pSlot : nullptr;
+    pSlot = pNode;
+    ++m_returningCount;
 }
 
 void ServerConnection::FlushReturnedNodes()
@@ -299,6 +312,7 @@ void ServerConnection::FlushReturnedNodes()
         PushChain(m_returnedNodes, m_pReturningFirst, m_pReturningLast);
         m_pReturningFirst = nullptr;
         m_pReturningLast = nullptr;
+        m_returningCount = 0;
     }
 }
 
@@ -358,10 +372,14 @@ void ServerConnection::Shutdown()
     FreeNodes(m_pReturningFirst);
     m_pReturningFirst = nullptr;
     m_pReturningLast = nullptr;
+    m_returningCount = 0;
     FreeNodes(TakeAll(m_returnedNodes));
-    FreeNodes(m_pFreeNodes);
-    m_pFreeNodes = nullptr;
-    m_freeNodeCount = 0;
+    for (ConnectionNode*& pList : m_keptNodes) {
+        FreeNodes(pList);
+        pList = nullptr;
+    }
+    m_keptNodeCount = 0;
+    m_keptBufferBytes = 0;
     m_connectionState = ConnectionState::DISCONNECTED;
 }
 
@@ -631,30 +649,41 @@ void ServerConnection::ReaderThread()
     Push(m_incoming, &m_readerClosed);
 }
 
+ServerConnection::ServerMessageNode* ServerConnection::PopKeptNode(uint32_t bufferSize)
+{
+    ConnectionNode*& pList = m_keptNodes[bufferSize];
+    auto* const pNode = static_cast<ServerMessageNode*>(pList);
+    if (pNode != nullptr) {
+        pList = pNode->m_pNext;
+        // The next payload of this size takes that node: fetch it now.
+        if (pList != nullptr) {
+            __builtin_prefetch(pList, 1);
+        }
+        --m_keptNodeCount;
+        m_keptBufferBytes -= bufferSize;
+    }
+    return pNode;
+}
+
 ServerConnection::ServerMessageNode* ServerConnection::AcquireMessageNode(uint32_t length)
 {
-    if (m_pFreeNodes == nullptr) {
+    const bool keepable = length <= KEPT_BUFFER_BYTES;
+    ServerMessageNode* pNode = keepable ? PopKeptNode(length) : nullptr;
+    if (pNode == nullptr) {
         TakeReturnedNodes();
+        pNode = keepable ? PopKeptNode(length) : nullptr;
     }
-    ServerMessageNode* pNode = nullptr;
-    if (m_pFreeNodes != nullptr) {
-        pNode = static_cast<ServerMessageNode*>(m_pFreeNodes);
-        m_pFreeNodes = pNode->m_pNext;
-        --m_freeNodeCount;
-    } else {
+    if (pNode != nullptr) {
+        // Every byte of a buffer of the size is written again.
+        pNode->m_payload.SetPos(0);
+        return pNode;
+    }
+    pNode = PopKeptNode(0);
+    if (pNode == nullptr) {
         pNode = new ServerMessageNode;
     }
-    // A buffer of the size is used again (its bytes are all overwritten);
-    // any other goes. A packet that failed was read from: the flag would
-    // stay with the buffer.
-    CheckedPacket& payload = pNode->m_payload;
-    if (payload.GetSize() != length || payload.HasFailed()) {
-        payload = CheckedPacket();
-        if (length != 0) {
-            payload.ResizeUninitialised(length);
-        }
-    } else {
-        payload.SetPos(0);
+    if (length != 0) {
+        pNode->m_payload.ResizeUninitialised(length);
     }
     return pNode;
 }
@@ -665,17 +694,30 @@ void ServerConnection::TakeReturnedNodes()
     ConnectionNode* pList = m_returnedNodes.load() == nullptr ? nullptr : m_returnedNodes.exchange(nullptr);
     while (pList != nullptr) {
         auto* const pNode = static_cast<ServerMessageNode*>(pList);
+        // The nodes come from the logic thread's cache, and each leads to
+        // the next: fetching the one several places on overlaps the misses
+        // of a walk that would otherwise wait for each in turn (about a
+        // third of the reader's time in bench_gameserver without it).
+        if (pNode->m_pAhead != nullptr) {
+            __builtin_prefetch(pNode->m_pAhead, 1);
+        }
         pList = pList->m_pNext;
-        if (m_freeNodeCount == MESSAGE_NODES_KEPT) {
+        if (m_keptNodeCount == MESSAGE_NODES_KEPT) {
             delete pNode;
             continue;
         }
-        if (pNode->m_payload.GetSize() > KEPT_BUFFER_BYTES) {
-            pNode->m_payload = CheckedPacket();
+        CheckedPacket& payload = pNode->m_payload;
+        uint64_t size = payload.GetSize();
+        // A packet that failed was read from: the flag would stay with the
+        // buffer.
+        if (size > KEPT_BUFFER_BYTES || m_keptBufferBytes + size > KEPT_BUFFER_TOTAL_BYTES || payload.HasFailed()) {
+            payload = CheckedPacket();
+            size = 0;
         }
-        pNode->m_pNext = m_pFreeNodes;
-        m_pFreeNodes = pNode;
-        ++m_freeNodeCount;
+        pNode->m_pNext = m_keptNodes[size];
+        m_keptNodes[size] = pNode;
+        ++m_keptNodeCount;
+        m_keptBufferBytes += size;
     }
 }
 

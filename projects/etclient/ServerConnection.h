@@ -39,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zun::tidemark {
 
@@ -140,6 +141,7 @@ private:
     // what is left, once no reader runs).
     // Reader thread.
     ServerMessageNode* AcquireMessageNode(uint32_t length);
+    ServerMessageNode* PopKeptNode(uint32_t bufferSize);
     void TakeReturnedNodes();
     // Logic thread.
     void ReturnMessageNode(ServerMessageNode* pNode);
@@ -189,10 +191,16 @@ private:
     std::atomic<ConnectionNode*> m_returnedNodes{nullptr};
     ConnectionNode* m_pReturningFirst = nullptr;
     ConnectionNode* m_pReturningLast = nullptr;
-    // The reader's kept nodes. Reader threads follow one another (each is
-    // joined before the next login), so one at a time uses these.
-    ConnectionNode* m_pFreeNodes = nullptr;
-    int32_t m_freeNodeCount = 0;
+    // The last nodes added to the chain, for their look-ahead links.
+    static constexpr uint32_t RETURN_LOOKAHEAD = 8;
+    ServerMessageNode* m_returningRecent[RETURN_LOOKAHEAD] = {};
+    uint32_t m_returningCount = 0;
+    // The reader's kept nodes, listed by the size of the buffer they hold
+    // (0: none). Reader threads follow one another (each is joined before
+    // the next login), so one at a time uses these.
+    std::vector<ConnectionNode*> m_keptNodes;
+    int32_t m_keptNodeCount = 0;
+    uint64_t m_keptBufferBytes = 0;
 
     IsaacRandom m_inbound;
     IsaacRandom m_outbound;
