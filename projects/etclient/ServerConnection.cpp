@@ -75,9 +75,6 @@ struct ServerConnection::ServerMessageNode : ConnectionNode {
     int32_t m_kind = -1;
     // The payload; in a kept node, the buffer a received message gave back.
     CheckedPacket m_payload;
-    // In a chain handed back to the reader: the node RETURN_LOOKAHEAD places
-    // further on (or null), which the reader fetches into its cache early.
-    ServerMessageNode* m_pAhead = nullptr;
 };
 
 namespace {
@@ -142,6 +139,9 @@ ServerConnection::ConnectionNode* ServerConnection::TakeAll(std::atomic<Connecti
     ConnectionNode* pNode = stack.exchange(nullptr);
     ConnectionNode* pReversed = nullptr;
     while (pNode != nullptr) {
+        if (pNode->m_pAhead != nullptr) {
+            __builtin_prefetch(pNode->m_pAhead, 1);
+        }
         ConnectionNode* pNext = pNode->m_pNext;
         pNode->m_pNext = pReversed;
         pReversed = pNode;
@@ -293,26 +293,14 @@ bool ServerConnection::Receive(ServerMessage& message)
 
 void ServerConnection::ReturnMessageNode(ServerMessageNode* pNode)
 {
-    pNode->m_pNext = m_pReturningFirst;
-    if (m_pReturningFirst == nullptr) {
-        m_pReturningLast = pNode;
-    }
-    m_pReturningFirst = pNode;
-    // The chain runs from the newest node back: the node returned
-    // RETURN_LOOKAHEAD calls ago is that far on from this one.
-    ServerMessageNode*& pSlot = m_returningRecent[m_returningCount % RETURN_LOOKAHEAD];
-    pNode->m_pAhead = m_returningCount >= RETURN_LOOKAHEAD ? pSlot : nullptr;
-    pSlot = pNode;
-    ++m_returningCount;
+    m_returning.Add(pNode);
 }
 
 void ServerConnection::FlushReturnedNodes()
 {
-    if (m_pReturningFirst != nullptr) {
-        PushChain(m_returnedNodes, m_pReturningFirst, m_pReturningLast);
-        m_pReturningFirst = nullptr;
-        m_pReturningLast = nullptr;
-        m_returningCount = 0;
+    if (m_returning.m_pFirst != nullptr) {
+        PushChain(m_returnedNodes, m_returning.m_pFirst, m_returning.m_pLast);
+        m_returning.Clear();
     }
 }
 
@@ -369,10 +357,8 @@ void ServerConnection::Shutdown()
     m_pTaken = nullptr;
     FreeNodes(TakeAll(m_incoming));
     // The message node pool, on this thread now that no reader runs.
-    FreeNodes(m_pReturningFirst);
-    m_pReturningFirst = nullptr;
-    m_pReturningLast = nullptr;
-    m_returningCount = 0;
+    FreeNodes(m_returning.m_pFirst);
+    m_returning.Clear();
     FreeNodes(TakeAll(m_returnedNodes));
     for (ConnectionNode*& pList : m_keptNodes) {
         FreeNodes(pList);
@@ -603,15 +589,13 @@ void ServerConnection::ReaderThread()
     // on the stack, before any read that has to wait for the system: one
     // push per window rather than per message, and no message waits behind
     // bytes that have not come.
-    ConnectionNode* pNewest = nullptr;
-    ConnectionNode* pOldest = nullptr;
+    NodeChain window;
     uint64_t pendingBytes = 0;
     const auto publish = [&] {
-        if (pNewest != nullptr) {
+        if (window.m_pFirst != nullptr) {
             m_bytesReceived.fetch_add(pendingBytes, std::memory_order_relaxed);
-            PushChain(m_incoming, pNewest, pOldest);
-            pNewest = nullptr;
-            pOldest = nullptr;
+            PushChain(m_incoming, window.m_pFirst, window.m_pLast);
+            window.Clear();
             pendingBytes = 0;
         }
     };
@@ -635,11 +619,7 @@ void ServerConnection::ReaderThread()
             break;
         }
         pNode->m_kind = kind;
-        pNode->m_pNext = pNewest;
-        if (pNewest == nullptr) {
-            pOldest = pNode;
-        }
-        pNewest = pNode;
+        window.Add(pNode);
         pendingBytes += length;
     }
     publish();
@@ -694,10 +674,6 @@ void ServerConnection::TakeReturnedNodes()
     ConnectionNode* pList = m_returnedNodes.load() == nullptr ? nullptr : m_returnedNodes.exchange(nullptr);
     while (pList != nullptr) {
         auto* const pNode = static_cast<ServerMessageNode*>(pList);
-        // The nodes come from the logic thread's cache, and each leads to
-        // the next: fetching the one several places on overlaps the misses
-        // of a walk that would otherwise wait for each in turn (about a
-        // third of the reader's time in bench_gameserver without it).
         if (pNode->m_pAhead != nullptr) {
             __builtin_prefetch(pNode->m_pAhead, 1);
         }
