@@ -138,17 +138,6 @@ void Client::OnCanvasResize()
     GameClientInterface::m_canvasHeight = GameShell::GetCanvasHeight();
 }
 
-bool Client::Draw(bool, float)
-{
-    if (m_state == CLIENT_STATE_CONFIG) {
-        m_showLoadingOverlay.store(true, std::memory_order_release);
-        SetLoadingProgress(CONFIG_LOADING_PERCENT);
-    }
-    tidemark::KVRRenderer& renderer = tidemark::KVRRenderer::Instance();
-    renderer.EndLogicFrame();
-    return renderer.PresentLogicFrame();
-}
-
 void Client::Quit()
 {
     if (m_pServerConnection != nullptr) {

@@ -36,6 +36,13 @@ public:
         (void)client;
         (void)surface;
     }
+    // Draws the title screen's frame of states 5, 10, 11 and 20 with the
+    // client's fonts.
+    virtual void Draw(Client& client, tidemark::Pix2D& surface)
+    {
+        (void)client;
+        (void)surface;
+    }
     virtual bool AreAssetsLoaded() const { return false; }
     virtual bool IsReloadPending() const { return false; }
     // Releases the sprites, images, lists, animation state and text, and
@@ -80,6 +87,11 @@ public:
     // music player and manager over archives 15, 14 and 4, PCM player 0,
     // the mixers and the resampler.
     virtual void SetUp(Client& client) { (void)client; }
+    // Each frame: the players follow the application's pause flag (the
+    // music only while no jingle plays) and a pending song starts.
+    virtual void UpdateOnDraw(bool paused) { (void)paused; }
+    // The application paused or resumed: the output players follow.
+    virtual void SetOutputPaused(bool paused) { (void)paused; }
 };
 
 // The developer console.
@@ -95,6 +107,8 @@ public:
     // Rebuilds the command table: the public commands, and the staff
     // commands from staff level 2 on.
     virtual void RebuildCommands(int32_t staffLevel) { (void)staffLevel; }
+    // Draws the console over the frame; nothing while it is closed.
+    virtual void Draw(tidemark::Pix2D& surface) { (void)surface; }
 };
 
 // One option store ("DeviceOptions" or "GameOptions"): its update updates
@@ -202,6 +216,15 @@ public:
     virtual void BuildMap(Client& client) { (void)client; }
     // State 30.
     virtual void UpdateGame(Client& client) { (void)client; }
+    // The in-game frame's own drawing, between the roll of the screen
+    // rectangles and the mouse-over text: interface animations, the root
+    // interface (which registers the rectangles it paints), the minimenu and
+    // the ambient sounds.
+    virtual void DrawGame(Client& client, tidemark::Pix2D& surface)
+    {
+        (void)client;
+        (void)surface;
+    }
 };
 
 struct ClientServices {
