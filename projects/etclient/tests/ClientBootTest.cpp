@@ -317,6 +317,10 @@ TEST_F(ClientBootTest, BootsThroughTheLoadingStageToTheTitleState)
 {
     Script script;
     Start(ScriptedServices(script));
+    // The loading screen shows until the stage leaves state 2.
+    m_pClient->m_showLoadingOverlay = true;
+    ASSERT_TRUE(TickUntil([this] { return m_pClient->GetState() == Client::CLIENT_STATE_TITLE_LOADING; }));
+    EXPECT_FALSE(m_pClient->m_showLoadingOverlay.load());
     ASSERT_TRUE(TickToTitle()) << "still loading: " << zun::g_loadingText;
     ASSERT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE) << zun::g_loadingText;
 

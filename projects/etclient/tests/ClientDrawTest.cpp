@@ -131,16 +131,6 @@ TEST_F(ClientDrawTest, LoadingStatesPublishTheLoadingPercentForTheLoadingScreen)
     EXPECT_EQ(m_pClient->m_loadingProgressChanged.load(), changed + 2);
 }
 
-TEST_F(ClientDrawTest, TheNullLoadingEndsTheLoadingScreenWhenItLeavesLoading)
-{
-    m_pClient->SetState(Client::CLIENT_STATE_LOADING);
-    m_pClient->m_showLoadingOverlay = true;
-    zun::ClientStages stages;
-    stages.UpdateLoading(*m_pClient);
-    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE_LOADING);
-    EXPECT_FALSE(m_pClient->m_showLoadingOverlay.load());
-}
-
 TEST_F(ClientDrawTest, MapBuildTextShowsThePhasesPercent)
 {
     struct Case {
