@@ -15,11 +15,11 @@ ConfigRecordCache<EnumType>& EnumTypes()
     return s_cache;
 }
 
-// Bytes of the smallest entry of each list opcode: a key and an empty
-// string, or a key and a value. Room is made for the entries the bytes can
-// hold, not for the count the file declares.
+// Bytes of a string entry at least (a key and an empty string) and of an
+// integer entry: room is made for the entries the bytes can hold, not for
+// the count the file declares.
 constexpr uint64_t MIN_STRING_ENTRY = 5;
-constexpr uint64_t MIN_INT_ENTRY = 8;
+constexpr uint64_t INT_ENTRY = 8;
 
 } // namespace
 
@@ -49,39 +49,60 @@ void EnumType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
         defaultInt = packet.GetInt32();
         break;
     case 5:
-    case 6: {
-        const bool strings = opcode == 5;
-        const uint32_t n = packet.GetUInt16();
-        keys.clear();
-        intValues.clear();
-        stringValues.clear();
-        const uint64_t room = packet.GetRemaining() / (strings ? MIN_STRING_ENTRY : MIN_INT_ENTRY);
-        keys.reserve(size_t(std::min<uint64_t>(n, room)));
-        // Whole entries only: an entry cut by the end of the bytes is not
-        // kept, so count stays the length of keys and of the value array.
-        for (uint32_t i = 0; i < n; ++i) {
-            const int32_t key = packet.GetInt32();
-            if (strings) {
-                vmk::string value;
-                packet.GetString(value);
-                if (packet.HasFailed()) {
-                    break;
-                }
-                stringValues.push_back(std::move(value));
-            } else {
-                const int32_t value = packet.GetInt32();
-                if (packet.HasFailed()) {
-                    break;
-                }
-                intValues.push_back(value);
-            }
-            keys.push_back(key);
-        }
-        count = int32_t(keys.size());
+        DecodeStringEntries(packet);
         break;
-    }
+    case 6:
+        DecodeIntEntries(packet);
+        break;
     default:
         break;
+    }
+}
+
+// Both lists replace the entries and empty the other value array, so that
+// keys and the array of the last list stay parallel. Whole entries only: an
+// entry cut by the end of the bytes is not kept, so count stays the length
+// of keys and of the value array.
+void EnumType::DecodeStringEntries(CheckedPacket& packet)
+{
+    const uint32_t n = packet.GetUInt16();
+    keys.clear();
+    intValues.clear();
+    stringValues.clear();
+    const size_t room = size_t(std::min<uint64_t>(n, packet.GetRemaining() / MIN_STRING_ENTRY));
+    keys.reserve(room);
+    stringValues.reserve(room);
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t key = packet.GetInt32();
+        vmk::string value;
+        packet.GetString(value);
+        if (packet.HasFailed()) {
+            break;
+        }
+        keys.push_back(key);
+        stringValues.push_back(std::move(value));
+    }
+    count = int32_t(keys.size());
+}
+
+void EnumType::DecodeIntEntries(CheckedPacket& packet)
+{
+    const uint32_t n = packet.GetUInt16();
+    keys.clear();
+    intValues.clear();
+    stringValues.clear();
+    const size_t whole = size_t(std::min<uint64_t>(n, packet.GetRemaining() / INT_ENTRY));
+    keys.resize(whole);
+    intValues.resize(whole);
+    for (size_t i = 0; i < whole; ++i) {
+        keys[i] = packet.GetInt32();
+        intValues[i] = packet.GetInt32();
+    }
+    count = int32_t(whole);
+    if (whole < n) {
+        // The bytes end inside the entries: the packet fails as the reads
+        // of the missing ones would.
+        packet.Skip(packet.GetRemaining() + 1);
     }
 }
 

@@ -60,6 +60,8 @@ public:
     vmk::vector<vmk::string> stringValues;
 
 private:
+    void DecodeStringEntries(CheckedPacket& packet);
+    void DecodeIntEntries(CheckedPacket& packet);
     // Index of the first entry of `key`, or -1.
     int32_t Find(int32_t key) const;
     bool HasTypes(uint16_t expectedKeyType, uint16_t expectedValueType) const

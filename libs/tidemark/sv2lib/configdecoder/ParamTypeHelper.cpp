@@ -2,6 +2,8 @@
 
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
 
+#include <algorithm>
+
 namespace zun::tidemark {
 
 namespace {
@@ -21,9 +23,13 @@ void ReportWrongKindOnce(int32_t group, int32_t ownerId, int32_t id, bool expect
 
 } // namespace
 
+// Bytes of the smallest entry: a kind, an id and an empty string.
+constexpr uint64_t MIN_PARAM_ENTRY = 5;
+
 void DecodeParamTable(CheckedPacket& packet, ParamTable& table)
 {
     const uint32_t count = packet.GetUInt8();
+    table.reserve(table.size() + size_t(std::min<uint64_t>(count, packet.GetRemaining() / MIN_PARAM_ENTRY)));
     for (uint32_t i = 0; i < count; ++i) {
         const bool isString = packet.GetUInt8() == 1;
         const int32_t id = packet.GetUInt24();
@@ -37,7 +43,11 @@ void DecodeParamTable(CheckedPacket& packet, ParamTable& table)
         if (packet.HasFailed()) {
             return;
         }
-        ParamValue& entry = table[id];
+        // Tables list their ids in ascending order as a rule: such an entry
+        // goes to the end without a search.
+        ParamValue& entry = table.empty() || table.rbegin()->first < id
+                                ? table.emplace_hint(table.end(), id, ParamValue{})->second
+                                : table[id];
         entry.isString = isString;
         if (isString) {
             entry.stringValue = std::move(text);

@@ -1,4 +1,5 @@
 #include "libs/tidemark/sv2lib/configdecoder/tests/ConfigTypeTestSupport.h"
+#include "tests/support/HeapPeakMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,29 @@ TEST_F(ParamTypeTest, AScriptReadsTheKindAndDefaultItsTypeDeclares)
     EXPECT_EQ(read(3, 20), "given");
     EXPECT_EQ(read(4, 20), "none");
     EXPECT_EQ(read(3, 21), "0") << "an absent type is an integer of default 0";
+}
+
+TEST_F(ParamSetTypeTest, HitsAllocateNothing)
+{
+    ParamSetFields set;
+    set.tables = {{{0, 1, 10, ""}, {1, 2, 0, "a text longer than a small string"}}};
+    for (int32_t id = 0; id < 64; ++id) {
+        m_archive.Add(ConfigGroups::PARAM_SET, id, ConfigRecord(set));
+        m_archive.Add(ConfigGroups::ENUM, id, {6, 0, 1, 0, 0, 0, 1, 0, 0, 0, uint8_t(id), 0});
+    }
+    OpenAll();
+    for (int32_t id = 0; id < 64; ++id) {
+        ParamSetType::Get(id);
+        EnumType::Get(id);
+    }
+    int64_t sum = 0;
+    zun::testing_support::HeapPeakMeter meter;
+    for (int32_t id = 63; id >= 0; --id) {
+        sum += GetIntParam(*ParamSetType::Get(id), 1, 0) + EnumType::Get(id)->GetIntValue(1);
+    }
+    meter.Stop();
+    EXPECT_EQ(meter.GetPeakBytes(), 0);
+    EXPECT_EQ(sum, 64 * 10 + 63 * 64 / 2);
 }
 
 } // namespace
