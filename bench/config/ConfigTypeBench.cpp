@@ -14,6 +14,7 @@
 // joined before the cases run, as the client's would be (libstdc++'s
 // shared_ptr skips its atomics in a process that never started a thread).
 
+#include "bench/config/StdRecordCache.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordDecoder.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <random>
 #include <string>
@@ -36,7 +36,7 @@ namespace {
 
 using namespace zun::tidemark;
 using zun::CheckedPacket;
-using zun::DataStatus;
+using zun::benchsupport::StdRecordCache;
 using zun::testcontent::ConfigArchive;
 using zun::testcontent::ConfigRecord;
 
@@ -161,46 +161,6 @@ struct StdParamSet {
     std::unordered_map<int32_t, StdParamValue> params;
 };
 
-template <class R>
-class StdRecordCache {
-public:
-    StdRecordCache(vmk::shared_ptr<Xr4> config, int32_t group)
-        : m_config(std::move(config))
-        , m_group(group)
-    {
-        m_map.reserve(CAPACITY);
-    }
-
-    std::shared_ptr<R> Get(int32_t id)
-    {
-        auto found = m_map.find(id);
-        if (found != m_map.end()) {
-            m_list.splice(m_list.begin(), m_list, found->second);
-            return found->second->second;
-        }
-        vmk::shared_ptr<CheckedPacket> file;
-        const DataStatus* status = m_config->GetFile(file, m_group, id);
-        auto record = std::make_shared<R>(id);
-        if (status == DataStatus::READY && file) {
-            DecodeConfigRecord(*record, *file);
-        }
-        if (m_list.size() >= CAPACITY) {
-            m_map.erase(m_list.back().first);
-            m_list.pop_back();
-        }
-        m_list.emplace_front(id, record);
-        m_map.emplace(id, m_list.begin());
-        return record;
-    }
-
-private:
-    using Entry = std::pair<int64_t, std::shared_ptr<R>>;
-    vmk::shared_ptr<Xr4> m_config;
-    int32_t m_group;
-    std::list<Entry> m_list;
-    std::unordered_map<int64_t, typename std::list<Entry>::iterator> m_map;
-};
-
 struct OursEnum {
     OursEnum() { EnumType::SetProvider(SharedArchive().Get()); }
     ~OursEnum() { EnumType::SetProvider(nullptr); }
@@ -213,7 +173,7 @@ struct OursParamSet {
 };
 template <class R, int32_t GROUP>
 struct Std {
-    StdRecordCache<R> cache{SharedArchive().Get(), GROUP};
+    StdRecordCache<R> cache{SharedArchive().Get(), GROUP, CAPACITY};
     int32_t Size(int32_t id) { return cache.Get(id)->Size(); }
 };
 

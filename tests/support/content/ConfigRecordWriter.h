@@ -80,9 +80,7 @@ void Append(RecordWriter& record, const VarClientFields& fields);
 template <class FIELDS>
 Bytes ConfigRecord(const FIELDS& fields)
 {
-    RecordWriter record;
-    Append(record, fields);
-    return record.Finish();
+    return RecordOf(fields);
 }
 
 // The configuration archive served from memory:

@@ -164,9 +164,7 @@ void Append(RecordWriter& record, const MapElementFields& fields);
 template <class FIELDS>
 Bytes EngineRecord(const FIELDS& fields)
 {
-    RecordWriter record;
-    Append(record, fields);
-    return record.Finish();
+    return RecordOf(fields);
 }
 
 } // namespace zun::testcontent
