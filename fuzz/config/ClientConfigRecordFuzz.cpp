@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         Check(record.size >= 0 && record.size <= 0xFFFF);
     }
     {
-        VarBitType record(int32_t(size));
+        VarBitType record{int32_t(size)};
         Decode(record, pData, size);
         Check(record.baseVar >= 0 && record.baseVar <= 0xFFFF);
         const int32_t variable = Int32At(pData, size, 0);
