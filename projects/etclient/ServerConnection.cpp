@@ -80,19 +80,23 @@ struct ServerConnection::ServerMessageNode : ConnectionNode {
 namespace {
 
 // Server message nodes the reader keeps for the next messages, and the
-// largest buffer a kept node may hold (a buffer is used again only for a
-// payload of its size; many kinds have a small fixed one). The pool grows to
-// what was in flight at once, up to these bounds: at most about 2 MB, after
-// a logic thread that fell 8192 messages behind. A smaller bound made the
-// reader free and allocate again after every such lag (bench_gameserver on
-// a loaded machine lags by 20000 and more).
+// buffers they hold: a buffer is used again only for a payload of its size,
+// so kept buffers are listed by size: in a steady stream every size comes
+// back as often as it is used, and the reader allocates only while the
+// logic thread lags. The pool grows to what was in flight at once, up to
+// these bounds: at most 8192 nodes (about 650 kB), after a logic thread that
+// fell that far behind, and 1 MB of buffers of at most 4096 bytes. A smaller
+// node bound made the reader free and allocate again after every such lag
+// (bench_gameserver on a loaded machine lags by 20000 and more).
 constexpr int32_t MESSAGE_NODES_KEPT = 8192;
-constexpr uint64_t KEPT_BUFFER_BYTES = 128;
+constexpr uint64_t KEPT_BUFFER_BYTES = 4096;
+constexpr uint64_t KEPT_BUFFER_TOTAL_BYTES = uint64_t(1) << 20;
 
 } // namespace
 
 ServerConnection::ServerConnection()
-    : m_inbound(CONNECTION_ZERO_SEED)
+    : m_keptNodes(KEPT_BUFFER_BYTES + 1, nullptr)
+    , m_inbound(CONNECTION_ZERO_SEED)
     , m_outbound(CONNECTION_ZERO_SEED)
 {
     m_socket.AllocateBuffer();
@@ -135,6 +139,9 @@ ServerConnection::ConnectionNode* ServerConnection::TakeAll(std::atomic<Connecti
     ConnectionNode* pNode = stack.exchange(nullptr);
     ConnectionNode* pReversed = nullptr;
     while (pNode != nullptr) {
+        if (pNode->m_pAhead != nullptr) {
+            __builtin_prefetch(pNode->m_pAhead, 1);
+        }
         ConnectionNode* pNext = pNode->m_pNext;
         pNode->m_pNext = pReversed;
         pReversed = pNode;
@@ -286,19 +293,14 @@ bool ServerConnection::Receive(ServerMessage& message)
 
 void ServerConnection::ReturnMessageNode(ServerMessageNode* pNode)
 {
-    pNode->m_pNext = m_pReturningFirst;
-    if (m_pReturningFirst == nullptr) {
-        m_pReturningLast = pNode;
-    }
-    m_pReturningFirst = pNode;
+    m_returning.Add(pNode);
 }
 
 void ServerConnection::FlushReturnedNodes()
 {
-    if (m_pReturningFirst != nullptr) {
-        PushChain(m_returnedNodes, m_pReturningFirst, m_pReturningLast);
-        m_pReturningFirst = nullptr;
-        m_pReturningLast = nullptr;
+    if (m_returning.m_pFirst != nullptr) {
+        PushChain(m_returnedNodes, m_returning.m_pFirst, m_returning.m_pLast);
+        m_returning.Clear();
     }
 }
 
@@ -355,13 +357,15 @@ void ServerConnection::Shutdown()
     m_pTaken = nullptr;
     FreeNodes(TakeAll(m_incoming));
     // The message node pool, on this thread now that no reader runs.
-    FreeNodes(m_pReturningFirst);
-    m_pReturningFirst = nullptr;
-    m_pReturningLast = nullptr;
+    FreeNodes(m_returning.m_pFirst);
+    m_returning.Clear();
     FreeNodes(TakeAll(m_returnedNodes));
-    FreeNodes(m_pFreeNodes);
-    m_pFreeNodes = nullptr;
-    m_freeNodeCount = 0;
+    for (ConnectionNode*& pList : m_keptNodes) {
+        FreeNodes(pList);
+        pList = nullptr;
+    }
+    m_keptNodeCount = 0;
+    m_keptBufferBytes = 0;
     m_connectionState = ConnectionState::DISCONNECTED;
 }
 
@@ -585,15 +589,13 @@ void ServerConnection::ReaderThread()
     // on the stack, before any read that has to wait for the system: one
     // push per window rather than per message, and no message waits behind
     // bytes that have not come.
-    ConnectionNode* pNewest = nullptr;
-    ConnectionNode* pOldest = nullptr;
+    NodeChain window;
     uint64_t pendingBytes = 0;
     const auto publish = [&] {
-        if (pNewest != nullptr) {
+        if (window.m_pFirst != nullptr) {
             m_bytesReceived.fetch_add(pendingBytes, std::memory_order_relaxed);
-            PushChain(m_incoming, pNewest, pOldest);
-            pNewest = nullptr;
-            pOldest = nullptr;
+            PushChain(m_incoming, window.m_pFirst, window.m_pLast);
+            window.Clear();
             pendingBytes = 0;
         }
     };
@@ -617,11 +619,7 @@ void ServerConnection::ReaderThread()
             break;
         }
         pNode->m_kind = kind;
-        pNode->m_pNext = pNewest;
-        if (pNewest == nullptr) {
-            pOldest = pNode;
-        }
-        pNewest = pNode;
+        window.Add(pNode);
         pendingBytes += length;
     }
     publish();
@@ -631,30 +629,41 @@ void ServerConnection::ReaderThread()
     Push(m_incoming, &m_readerClosed);
 }
 
+ServerConnection::ServerMessageNode* ServerConnection::PopKeptNode(uint32_t bufferSize)
+{
+    ConnectionNode*& pList = m_keptNodes[bufferSize];
+    auto* const pNode = static_cast<ServerMessageNode*>(pList);
+    if (pNode != nullptr) {
+        pList = pNode->m_pNext;
+        // The next payload of this size takes that node: fetch it now.
+        if (pList != nullptr) {
+            __builtin_prefetch(pList, 1);
+        }
+        --m_keptNodeCount;
+        m_keptBufferBytes -= bufferSize;
+    }
+    return pNode;
+}
+
 ServerConnection::ServerMessageNode* ServerConnection::AcquireMessageNode(uint32_t length)
 {
-    if (m_pFreeNodes == nullptr) {
+    const bool keepable = length <= KEPT_BUFFER_BYTES;
+    ServerMessageNode* pNode = keepable ? PopKeptNode(length) : nullptr;
+    if (pNode == nullptr) {
         TakeReturnedNodes();
+        pNode = keepable ? PopKeptNode(length) : nullptr;
     }
-    ServerMessageNode* pNode = nullptr;
-    if (m_pFreeNodes != nullptr) {
-        pNode = static_cast<ServerMessageNode*>(m_pFreeNodes);
-        m_pFreeNodes = pNode->m_pNext;
-        --m_freeNodeCount;
-    } else {
+    if (pNode != nullptr) {
+        // Every byte of a buffer of the size is written again.
+        pNode->m_payload.SetPos(0);
+        return pNode;
+    }
+    pNode = PopKeptNode(0);
+    if (pNode == nullptr) {
         pNode = new ServerMessageNode;
     }
-    // A buffer of the size is used again (its bytes are all overwritten);
-    // any other goes. A packet that failed was read from: the flag would
-    // stay with the buffer.
-    CheckedPacket& payload = pNode->m_payload;
-    if (payload.GetSize() != length || payload.HasFailed()) {
-        payload = CheckedPacket();
-        if (length != 0) {
-            payload.ResizeUninitialised(length);
-        }
-    } else {
-        payload.SetPos(0);
+    if (length != 0) {
+        pNode->m_payload.ResizeUninitialised(length);
     }
     return pNode;
 }
@@ -665,17 +674,26 @@ void ServerConnection::TakeReturnedNodes()
     ConnectionNode* pList = m_returnedNodes.load() == nullptr ? nullptr : m_returnedNodes.exchange(nullptr);
     while (pList != nullptr) {
         auto* const pNode = static_cast<ServerMessageNode*>(pList);
+        if (pNode->m_pAhead != nullptr) {
+            __builtin_prefetch(pNode->m_pAhead, 1);
+        }
         pList = pList->m_pNext;
-        if (m_freeNodeCount == MESSAGE_NODES_KEPT) {
+        if (m_keptNodeCount == MESSAGE_NODES_KEPT) {
             delete pNode;
             continue;
         }
-        if (pNode->m_payload.GetSize() > KEPT_BUFFER_BYTES) {
-            pNode->m_payload = CheckedPacket();
+        CheckedPacket& payload = pNode->m_payload;
+        uint64_t size = payload.GetSize();
+        // A packet that failed was read from: the flag would stay with the
+        // buffer.
+        if (size > KEPT_BUFFER_BYTES || m_keptBufferBytes + size > KEPT_BUFFER_TOTAL_BYTES || payload.HasFailed()) {
+            payload = CheckedPacket();
+            size = 0;
         }
-        pNode->m_pNext = m_pFreeNodes;
-        m_pFreeNodes = pNode;
-        ++m_freeNodeCount;
+        pNode->m_pNext = m_keptNodes[size];
+        m_keptNodes[size] = pNode;
+        ++m_keptNodeCount;
+        m_keptBufferBytes += size;
     }
 }
 

@@ -39,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zun::tidemark {
 
@@ -117,7 +118,41 @@ private:
     struct ConnectionNode {
         explicit ConnectionNode(ConnectionNodeType type) : m_type(type) {}
         ConnectionNode* m_pNext = nullptr;
+        // In a chain pushed as one (NodeChain): the node CHAIN_LOOKAHEAD
+        // places further on, or null. Whoever walks the chain fetches it
+        // into its cache early: the nodes come from the other thread's
+        // cache and each leads to the next, so a plain walk waits for each
+        // miss in turn (in bench_gameserver about half of the logic
+        // thread's work and a third of the reader's went to such walks).
+        ConnectionNode* m_pAhead = nullptr;
         ConnectionNodeType m_type;
+    };
+    static constexpr uint32_t CHAIN_LOOKAHEAD = 8;
+    // Nodes gathered for one push, newest first as on the stack.
+    struct NodeChain {
+        void Add(ConnectionNode* pNode)
+        {
+            pNode->m_pNext = m_pFirst;
+            if (m_pFirst == nullptr) {
+                m_pLast = pNode;
+            }
+            m_pFirst = pNode;
+            // The node added CHAIN_LOOKAHEAD calls ago is that far on.
+            ConnectionNode*& pSlot = m_recent[m_count % CHAIN_LOOKAHEAD];
+            pNode->m_pAhead = m_count >= CHAIN_LOOKAHEAD ? pSlot : nullptr;
+            pSlot = pNode;
+            ++m_count;
+        }
+        void Clear()
+        {
+            m_pFirst = nullptr;
+            m_pLast = nullptr;
+            m_count = 0;
+        }
+        ConnectionNode* m_pFirst = nullptr;
+        ConnectionNode* m_pLast = nullptr;
+        ConnectionNode* m_recent[CHAIN_LOOKAHEAD] = {};
+        uint32_t m_count = 0;
     };
     struct ConnectionRequestNode : ConnectionNode {
         ConnectionRequestNode() : ConnectionNode(ConnectionNodeType::CONNECTION_REQUEST) {}
@@ -140,6 +175,7 @@ private:
     // what is left, once no reader runs).
     // Reader thread.
     ServerMessageNode* AcquireMessageNode(uint32_t length);
+    ServerMessageNode* PopKeptNode(uint32_t bufferSize);
     void TakeReturnedNodes();
     // Logic thread.
     void ReturnMessageNode(ServerMessageNode* pNode);
@@ -187,12 +223,13 @@ private:
     // Server message nodes handed back by the logic thread, and its chain
     // not yet handed back.
     std::atomic<ConnectionNode*> m_returnedNodes{nullptr};
-    ConnectionNode* m_pReturningFirst = nullptr;
-    ConnectionNode* m_pReturningLast = nullptr;
-    // The reader's kept nodes. Reader threads follow one another (each is
-    // joined before the next login), so one at a time uses these.
-    ConnectionNode* m_pFreeNodes = nullptr;
-    int32_t m_freeNodeCount = 0;
+    NodeChain m_returning;
+    // The reader's kept nodes, listed by the size of the buffer they hold
+    // (0: none). Reader threads follow one another (each is joined before
+    // the next login), so one at a time uses these.
+    std::vector<ConnectionNode*> m_keptNodes;
+    int32_t m_keptNodeCount = 0;
+    uint64_t m_keptBufferBytes = 0;
 
     IsaacRandom m_inbound;
     IsaacRandom m_outbound;

@@ -241,7 +241,8 @@ TEST_F(ServerStreamEnd, StalledFrameArrivesWhenItsRestDoes)
 // previous one in (failed, in bit access, read to the end).
 TEST_F(ServerStreamEnd, ReusedNodesAndBuffersCarryOnlyTheirOwnBytes)
 {
-    static constexpr uint32_t SIZES[] = {5, 5, 5, 40, 5, 128, 129, 300, 0, 5, 1000, 0, 40, 40};
+    // Sizes repeated, none, and either side of the largest buffer kept.
+    static constexpr uint32_t SIZES[] = {5, 5, 5, 40, 5, 128, 129, 300, 0, 5, 1000, 0, 40, 40, 4096, 4097, 4096};
     constexpr int MESSAGES = 300;
     const auto payloadOf = [](int index) {
         Bytes payload(SIZES[index % std::size(SIZES)]);

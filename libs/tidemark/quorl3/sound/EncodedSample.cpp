@@ -20,9 +20,13 @@ enum class SetupState { NONE, BUILT, REFUSED };
 SetupState g_setupState = SetupState::NONE;
 SampleSetup* g_pSharedSetup = nullptr;
 
+// trunc(x * 128 + 128) clamped to 0..255, less 128. The product by 128 is
+// exact, so the sum rounds once, as a fused multiply-add would (which,
+// without the instruction, is a library call a sample); the conversion
+// truncates, and truncation keeps a value within (0, 255) there.
 int8_t ToSample(float x)
 {
-    float v = std::trunc(std::fmaf(x, 128.0F, 128.0F));
+    const float v = x * 128.0F + 128.0F;
     // NaN compares false both ways: it becomes 0 here.
     int32_t i = 0;
     if (v >= 255.0F) {

@@ -2,6 +2,8 @@
 
 #include "libs/tidemark/quorl3/sound/SampleSetup.h"
 
+#include <cstddef>
+
 namespace zun::tidemark::sound {
 
 bool Mapping::Decode(SampleSetup& reader, int32_t floorCount, int32_t residueCount)

@@ -1,6 +1,7 @@
 #include "libs/tidemark/quorl3/sound/SampleSetup.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace zun::tidemark::sound {
 
@@ -114,22 +115,40 @@ void SampleSetup::BuildWindow(std::vector<float>& window, int32_t size)
 // FFT of n/4 points between a pre- and a post-rotation: y[j] is u[j + n/4]
 // for the first quarter, -u[3n/4 - 1 - j] for the middle half and
 // -u[j - 3n/4] for the last quarter.
+//
+// The FFT keeps real and imaginary parts apart and has a twiddle table per
+// stage, so the stages from the third on run four butterflies at a time in
+// vector registers; the first two stages, whose twiddles are 1 and -i, run
+// as one radix-4 pass. Compared with a radix-2 loop over std::complex (whose
+// products check for infinities on every call), this made the packet decode
+// about four times faster (bench_sound_vorbis, EncodedDecode).
 void SampleSetup::BuildMdct(MdctTables& tables, int32_t n)
 {
     const int32_t m = n / 2;
     const int32_t h = n / 4;
-    tables.m_pre.resize(size_t(h));
-    tables.m_post.resize(size_t(h));
+    tables.m_preRe.resize(size_t(h));
+    tables.m_preIm.resize(size_t(h));
+    tables.m_postRe.resize(size_t(h));
+    tables.m_postIm.resize(size_t(h));
     for (int32_t k = 0; k < h; ++k) {
         const double a = -M_PI * (4.0 * k + 1.0) / (4.0 * m);
-        tables.m_pre[size_t(k)] = {float(std::cos(a)), float(std::sin(a))};
+        tables.m_preRe[size_t(k)] = float(std::cos(a));
+        tables.m_preIm[size_t(k)] = float(std::sin(a));
         const double b = -M_PI * k / m;
-        tables.m_post[size_t(k)] = {float(std::cos(b)), float(std::sin(b))};
+        tables.m_postRe[size_t(k)] = float(std::cos(b));
+        tables.m_postIm[size_t(k)] = float(std::sin(b));
     }
-    tables.m_twiddle.resize(size_t(h / 2));
-    for (int32_t k = 0; k < h / 2; ++k) {
-        const double a = -2.0 * M_PI * k / h;
-        tables.m_twiddle[size_t(k)] = {float(std::cos(a)), float(std::sin(a))};
+    // Stage `len` (8 .. h) uses exp(-2 pi i j / len) for j < len / 2, at
+    // offset len / 2 - 4.
+    tables.m_twiddleRe.resize(size_t(h - 4));
+    tables.m_twiddleIm.resize(size_t(h - 4));
+    for (int32_t len = 8; len <= h; len <<= 1) {
+        const int32_t half = len / 2;
+        for (int32_t j = 0; j < half; ++j) {
+            const double a = -2.0 * M_PI * j / len;
+            tables.m_twiddleRe[size_t(half - 4 + j)] = float(std::cos(a));
+            tables.m_twiddleIm[size_t(half - 4 + j)] = float(std::sin(a));
+        }
     }
     const int32_t bits = ILog(uint32_t(h - 1));
     tables.m_bitReverse.resize(size_t(h));
@@ -140,39 +159,93 @@ void SampleSetup::BuildMdct(MdctTables& tables, int32_t n)
         }
         tables.m_bitReverse[size_t(k)] = r;
     }
-    tables.m_scratch.resize(size_t(h));
+    tables.m_re.resize(size_t(h));
+    tables.m_im.resize(size_t(h));
     tables.m_u.resize(size_t(m));
 }
+
+namespace {
+
+// Four floats in one vector register (GCC and Clang vector extensions;
+// plain scalar code where the target has no vector unit).
+using Float4 = float __attribute__((vector_size(16)));
+
+Float4 Load4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void Store4(float* p, Float4 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+} // namespace
 
 void SampleSetup::InverseMdct(float* buffer, int32_t blockFlag)
 {
     MdctTables& t = m_mdct[size_t(blockFlag)];
     const int32_t n = m_blockSizes[size_t(blockFlag)];
     const int32_t m = n / 2;
-    const int32_t h = n / 4;
-    std::complex<float>* z = t.m_scratch.data();
+    const int32_t h = n / 4; // 16 or more: a block has 64 values or more
+    float* re = t.m_re.data();
+    float* im = t.m_im.data();
     for (int32_t k = 0; k < h; ++k) {
-        const std::complex<float> v(buffer[2 * k], buffer[m - 1 - 2 * k]);
-        z[t.m_bitReverse[size_t(k)]] = v * t.m_pre[size_t(k)];
+        const float x = buffer[2 * k];
+        const float y = buffer[m - 1 - 2 * k];
+        const int32_t r = t.m_bitReverse[size_t(k)];
+        re[r] = x * t.m_preRe[size_t(k)] - y * t.m_preIm[size_t(k)];
+        im[r] = x * t.m_preIm[size_t(k)] + y * t.m_preRe[size_t(k)];
     }
-    for (int32_t len = 2; len <= h; len <<= 1) {
+    // Stages 2 and 4: twiddles 1, and 1 and -i.
+    for (int32_t s = 0; s < h; s += 4) {
+        const float r0 = re[s] + re[s + 1];
+        const float i0 = im[s] + im[s + 1];
+        const float r1 = re[s] - re[s + 1];
+        const float i1 = im[s] - im[s + 1];
+        const float r2 = re[s + 2] + re[s + 3];
+        const float i2 = im[s + 2] + im[s + 3];
+        const float r3 = re[s + 2] - re[s + 3];
+        const float i3 = im[s + 2] - im[s + 3];
+        re[s] = r0 + r2;
+        im[s] = i0 + i2;
+        re[s + 2] = r0 - r2;
+        im[s + 2] = i0 - i2;
+        // -i (r3 + i i3) = i3 - i r3
+        re[s + 1] = r1 + i3;
+        im[s + 1] = i1 - r3;
+        re[s + 3] = r1 - i3;
+        im[s + 3] = i1 + r3;
+    }
+    for (int32_t len = 8; len <= h; len <<= 1) {
         const int32_t half = len / 2;
-        const int32_t stride = h / len;
-        for (int32_t start = 0; start < h; start += len) {
-            for (int32_t j = 0; j < half; ++j) {
-                const std::complex<float> w = t.m_twiddle[size_t(j * stride)];
-                const std::complex<float> a = z[start + j];
-                const std::complex<float> b = z[start + j + half] * w;
-                z[start + j] = a + b;
-                z[start + j + half] = a - b;
+        const float* wRe = t.m_twiddleRe.data() + (half - 4);
+        const float* wIm = t.m_twiddleIm.data() + (half - 4);
+        for (int32_t s = 0; s < h; s += len) {
+            for (int32_t j = 0; j < half; j += 4) {
+                const Float4 wr = Load4(wRe + j);
+                const Float4 wi = Load4(wIm + j);
+                const Float4 ar = Load4(re + s + j);
+                const Float4 ai = Load4(im + s + j);
+                const Float4 xr = Load4(re + s + j + half);
+                const Float4 xi = Load4(im + s + j + half);
+                const Float4 br = xr * wr - xi * wi;
+                const Float4 bi = xr * wi + xi * wr;
+                Store4(re + s + j, ar + br);
+                Store4(im + s + j, ai + bi);
+                Store4(re + s + j + half, ar - br);
+                Store4(im + s + j + half, ai - bi);
             }
         }
     }
     float* u = t.m_u.data();
     for (int32_t k = 0; k < h; ++k) {
-        const std::complex<float> c = z[k] * t.m_post[size_t(k)];
-        u[2 * k] = c.real();
-        u[m - 1 - 2 * k] = -c.imag();
+        const float cr = re[k] * t.m_postRe[size_t(k)] - im[k] * t.m_postIm[size_t(k)];
+        const float ci = re[k] * t.m_postIm[size_t(k)] + im[k] * t.m_postRe[size_t(k)];
+        u[2 * k] = cr;
+        u[m - 1 - 2 * k] = -ci;
     }
     const int32_t q = m / 2;
     for (int32_t j = 0; j < q; ++j) {

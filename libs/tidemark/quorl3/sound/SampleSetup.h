@@ -15,7 +15,6 @@
 #include "libs/tidemark/quorl3/sound/Residue.h"
 
 #include <array>
-#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -101,11 +100,15 @@ public:
 
 private:
     struct MdctTables {
-        std::vector<std::complex<float>> m_pre;
-        std::vector<std::complex<float>> m_post;
-        std::vector<std::complex<float>> m_twiddle;
+        std::vector<float> m_preRe;
+        std::vector<float> m_preIm;
+        std::vector<float> m_postRe;
+        std::vector<float> m_postIm;
+        std::vector<float> m_twiddleRe;
+        std::vector<float> m_twiddleIm;
         std::vector<int32_t> m_bitReverse;
-        std::vector<std::complex<float>> m_scratch;
+        std::vector<float> m_re;
+        std::vector<float> m_im;
         std::vector<float> m_u;
     };
     static void BuildMdct(MdctTables& tables, int32_t n);

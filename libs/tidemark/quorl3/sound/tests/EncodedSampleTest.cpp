@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -279,6 +280,57 @@ TEST_F(EncodedSampleTest, MalformedSetupsAreRefused)
             EncodedSample s(p, setup);
             vmk::Array<int32_t> noBudget;
             EXPECT_NE(s.ToSoundSample(noBudget), nullptr);
+        }
+    }
+}
+
+TEST_F(EncodedSampleTest, InverseTransformMatchesItsSumAtEveryBlockSize)
+{
+    // The fast transform against y[j] = sum of x[k] cos(pi / (2n) (2j + 1 +
+    // n/2) (2k + 1)), in double, for every block size 64 .. 8192 (the
+    // smallest leaves two vector stages, the largest nine).
+    const Bytes blob = EncodedSetupOf(m_sweep.stream);
+    const uint8_t sizePairs[] = {0xD6, 0xC7, 0xB8, 0xA9};
+    uint32_t x = 7;
+    for (const uint8_t sizes : sizePairs) {
+        Bytes withSizes = blob;
+        withSizes[0] = sizes;
+        SampleSetup setup;
+        ASSERT_TRUE(setup.Decode(withSizes.data(), withSizes.size())) << int(sizes);
+        for (int32_t flag = 0; flag < 2; ++flag) {
+            const int32_t n = setup.m_blockSizes[size_t(flag)];
+            SCOPED_TRACE(n);
+            std::vector<float> spectrum(size_t(n / 2));
+            for (float& v : spectrum) {
+                x = x * 1103515245U + 12345U;
+                v = float(int32_t(x >> 16) - 32768) / 32768.0F;
+            }
+            std::vector<float> buffer = spectrum;
+            buffer.resize(size_t(n));
+            setup.InverseMdct(buffer.data(), flag);
+            // The sum's size grows with sqrt(n/2) for values like these.
+            const double tolerance = 2e-6 * n;
+            double worst = 0.0;
+            int32_t worstAt = -1;
+            const auto check = [&](int32_t j) {
+                double sum = 0.0;
+                for (int32_t k = 0; k < n / 2; ++k) {
+                    sum += double(spectrum[size_t(k)]) *
+                           std::cos(M_PI / (2.0 * n) * (2.0 * j + 1.0 + n / 2.0) * (2.0 * k + 1.0));
+                }
+                const double diff = std::abs(sum - double(buffer[size_t(j)]));
+                if (diff > worst) {
+                    worst = diff;
+                    worstAt = j;
+                }
+            };
+            // Every position up to 1024, about 512 spread over larger blocks.
+            const int32_t step = n <= 1024 ? 1 : n / 512 + 1;
+            for (int32_t j = 0; j < n; j += step) {
+                check(j);
+            }
+            check(n - 1);
+            EXPECT_LE(worst, tolerance) << "at " << worstAt;
         }
     }
 }
