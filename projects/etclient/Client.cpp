@@ -135,17 +135,6 @@ void Client::OnCanvasResize()
     GameClientInterface::m_canvasHeight = GameShell::GetCanvasHeight();
 }
 
-bool Client::Draw(bool, float)
-{
-    if (m_state == CLIENT_STATE_CONFIG) {
-        m_showLoadingOverlay.store(true, std::memory_order_release);
-        SetLoadingProgress(CONFIG_LOADING_PERCENT);
-    }
-    tidemark::KVRRenderer& renderer = tidemark::KVRRenderer::Instance();
-    renderer.EndLogicFrame();
-    return renderer.PresentLogicFrame();
-}
-
 void Client::Quit()
 {
     if (m_pServerConnection != nullptr) {
@@ -251,6 +240,8 @@ void ClientServices::FillNull()
 void ClientStages::UpdateLoading(Client& client)
 {
     if (client.GetState() == Client::CLIENT_STATE_LOADING) {
+        // Leaving the loading states ends the loading screen.
+        client.m_showLoadingOverlay.store(false, std::memory_order_release);
         client.SetState(Client::CLIENT_STATE_TITLE_LOADING);
     } else if (client.GetState() == Client::CLIENT_STATE_TITLE_LOADING) {
         client.SetState(Client::CLIENT_STATE_TITLE);

@@ -21,8 +21,10 @@
 #include "libs/tidemark/quorl3/javapal/GameShell.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
 #include "projects/etclient/ClientServices.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -37,6 +39,7 @@ class LogicThreadLoop;
 
 namespace tidemark {
 class KVRPixToolkit;
+class PixFont;
 class KeyboardInputAdapter;
 class PointerInputAdapter;
 class ServerConnection;
@@ -218,6 +221,68 @@ public:
     // The loading step's counter, reset by the apply step.
     int32_t m_loadingStep = 0;
 
+    // ---- Frame drawing (ClientDraw.cpp) ----
+    static constexpr int32_t MAX_SCREEN_RECTS = 100;
+    static constexpr int32_t MAX_CANVAS_WIDTH = 7680;
+    static constexpr int32_t MAX_CANVAS_HEIGHT = 2160;
+    // The smallest canvas width of the fixed (non-resizable) mode.
+    static constexpr int32_t MIN_FIXED_WIDTH = 765;
+    static constexpr int32_t WINDOW_MODE_RESIZABLE = 2;
+    static constexpr uint32_t MESSAGE_BOX_WIDTH = 250;
+    static constexpr int32_t MESSAGE_LINE_HEIGHT = 13;
+    // The client message that tells the server the window mode and size.
+    static constexpr int32_t CLIENT_MESSAGE_WINDOW_STATUS = 105;
+
+    // The top-level areas the interface draw painted this frame, so that
+    // only changed areas are redrawn and presented.
+    struct ScreenRects {
+        int32_t m_count = 0;
+        int32_t m_x[MAX_SCREEN_RECTS] = {};
+        int32_t m_y[MAX_SCREEN_RECTS] = {};
+        int32_t m_width[MAX_SCREEN_RECTS] = {};
+        int32_t m_height[MAX_SCREEN_RECTS] = {};
+        uint8_t m_redrawRequested[MAX_SCREEN_RECTS] = {};
+        uint8_t m_drawnThisFrame[MAX_SCREEN_RECTS] = {};
+        uint8_t m_previousRequest[MAX_SCREEN_RECTS] = {};
+    };
+
+    // The canvas size from the "WindowMode", "WindowWidth" and
+    // "WindowHeight" options, the view and the UI scale.
+    void UpdateCanvasSize();
+    // A bordered box of centred text at the safe area's corner; with
+    // `presentNow` the frame is flipped at once (before a long step).
+    void DrawMessageBox(std::string_view text, bool presentNow);
+    void DrawInGame();
+    void DrawBuildInfo();
+    // The audio output players follow the application's pause flag.
+    void OnAppActiveChanged(bool active) override;
+    // Client message 105 (window mode, game-area size); only while connected.
+    void SendWindowStatus();
+    // "Loading - please wait." and, in a phase, the map build's percent.
+    vmk::string GetMapBuildText();
+    const ScreenRects& GetScreenRects() const { return m_screenRects; }
+    ScreenRects& GetScreenRects() { return m_screenRects; }
+    bool IsCanvasResizable() const { return m_resizableCanvas; }
+    int64_t GetLastDrawTimeMs() const { return m_lastDrawTimeMs; }
+    float GetSubTickFraction() const { return m_subTickFraction; }
+
+    // When non-zero, Draw recomputes the canvas size once this time passed.
+    int64_t m_canvasUpdateDueMs = 0;
+    // Fonts "p11_full", "p12_full", "b12_full" and "verdana_11pt_reg",
+    // filled by the loading stage.
+    vmk::shared_ptr<tidemark::PixFont> m_pFonts[4];
+    // Client cycles since the last in-game draw.
+    int32_t m_elapsedCycles = 0;
+    // The map build's progress: phase 1 or 2 (anything else: none) and the
+    // remaining count of each phase with its running maximum (never 0).
+    int32_t m_mapBuildPhase = 0;
+    int32_t m_mapBuildRemaining1 = 0;
+    int32_t m_mapBuildMaximum1 = 1;
+    int32_t m_mapBuildRemaining2 = 0;
+    int32_t m_mapBuildMaximum2 = 1;
+    // Pointer presses of kind 4 make no click on the title screen.
+    bool m_ignoreKind4Clicks = false;
+
 protected:
     // Tick steps.
     void RunBookkeeping();
@@ -243,6 +308,12 @@ private:
     ClientServices m_services;
     LogicThreadLoop* m_pLogicLoop = nullptr;
     FilePath m_dataFolder;
+
+    // Frame drawing.
+    ScreenRects m_screenRects;
+    float m_subTickFraction = 0.0f;
+    int64_t m_lastDrawTimeMs = 0;
+    bool m_resizableCanvas = false;
 
     int32_t m_state = CLIENT_STATE_LOADING;
     int32_t m_tickCount = 0;

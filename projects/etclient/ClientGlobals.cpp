@@ -10,6 +10,7 @@ const vmk::string g_buildBranch = "unknown";
 const vmk::string g_buildCommitHash = "unknown";
 
 vmk::string g_loadingText;
+int32_t g_loadingPercent = LOADING_PERCENT_AT_START;
 vmk::string g_troubleLinkText;
 ScreenRect g_helpLinkAreas[2];
 vmk::string g_loginUsername;

@@ -88,8 +88,13 @@ struct VolumeSliderPart {
     int32_t m_values[4] = {};
 };
 
-// Title screen and login box state.
+// The loading stage's text and percentage, drawn by the loading bar and the
+// title screen. The percentage is 10 until the stage sets one.
+inline constexpr int32_t LOADING_PERCENT_AT_START = 10;
 extern vmk::string g_loadingText;
+extern int32_t g_loadingPercent;
+
+// Title screen and login box state.
 extern vmk::string g_troubleLinkText;
 // The help link's and the "still having trouble" link's areas (centre x).
 extern ScreenRect g_helpLinkAreas[2];

@@ -32,6 +32,13 @@ public:
         (void)client;
         (void)surface;
     }
+    // Draws the title screen's frame of states 5, 10, 11 and 20 with the
+    // client's fonts.
+    virtual void Draw(Client& client, tidemark::Pix2D& surface)
+    {
+        (void)client;
+        (void)surface;
+    }
     virtual bool AreAssetsLoaded() const { return false; }
     virtual bool IsReloadPending() const { return false; }
     // Releases the sprites, images, lists, animation state and text, and
@@ -48,6 +55,11 @@ public:
     virtual void FadeOut(int32_t count) { (void)count; }
     // Stops the output players that exist.
     virtual void StopPlayers() {}
+    // Each frame: the players follow the application's pause flag (the
+    // music only while no jingle plays) and a pending song starts.
+    virtual void UpdateOnDraw(bool paused) { (void)paused; }
+    // The application paused or resumed: the output players follow.
+    virtual void SetOutputPaused(bool paused) { (void)paused; }
 };
 
 // The developer console.
@@ -60,6 +72,8 @@ public:
         (void)fileName;
     }
     virtual void Update() {}
+    // Draws the console over the frame; nothing while it is closed.
+    virtual void Draw(tidemark::Pix2D& surface) { (void)surface; }
 };
 
 // One option store ("DeviceOptions" or "GameOptions"): its update updates
@@ -107,6 +121,15 @@ public:
     virtual void BuildMap(Client& client) { (void)client; }
     // State 30.
     virtual void UpdateGame(Client& client) { (void)client; }
+    // The in-game frame's own drawing, between the roll of the screen
+    // rectangles and the mouse-over text: interface animations, the root
+    // interface (which registers the rectangles it paints), the minimenu and
+    // the ambient sounds.
+    virtual void DrawGame(Client& client, tidemark::Pix2D& surface)
+    {
+        (void)client;
+        (void)surface;
+    }
 };
 
 struct ClientServices {

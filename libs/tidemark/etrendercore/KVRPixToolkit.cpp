@@ -56,9 +56,10 @@ void KVRPixToolkit::WriteFrame(ETRenderCore& core)
 
 void KVRPixToolkit::NextFrame()
 {
+    m_frameHandedOver = false;
     if (ETRenderCore* pCore = ETRenderCore::GetInstance()) {
         WriteFrame(*pCore);
-        KVRRenderer::Instance().PresentLogicFrame();
+        m_frameHandedOver = KVRRenderer::Instance().PresentLogicFrame();
     }
     m_target.Flip();
     BindTarget();

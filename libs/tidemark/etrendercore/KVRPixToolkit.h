@@ -65,6 +65,9 @@ public:
     // Hands the frame to the published render core and waits at the frame
     // hand-off (logic thread); without a core only the UI targets change.
     void NextFrame() override;
+    // Whether the last NextFrame met the main thread (false without a core
+    // or once the hand-off is shut down: nothing waited).
+    bool WasFrameHandedOver() const { return m_frameHandedOver; }
     // The same with a given core, without waiting: the frame is written into
     // its logic half (the caller then meets the main thread).
     void WriteFrame(ETRenderCore& core);
@@ -136,6 +139,7 @@ private:
     int32_t m_uiQuality = 0;
     bool m_uiVisible = true;
     bool m_uiOnlyFrame = false;
+    bool m_frameHandedOver = false;
 };
 
 } // namespace zun::tidemark

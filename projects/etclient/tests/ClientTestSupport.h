@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ class RecordingTitle final : public TitleScreenService {
 public:
     explicit RecordingTitle(CallLog& log) : m_log(log) {}
     void Update(Client&, tidemark::Pix2D&) override { m_log.Add("title"); }
+    void Draw(Client&, tidemark::Pix2D&) override { m_log.Add("title-draw"); }
     bool AreAssetsLoaded() const override { return m_loaded; }
     bool IsReloadPending() const override { return m_reloadPending; }
     void ReleaseAssets() override
@@ -65,6 +67,8 @@ public:
     void UpdateFade() override { m_log.Add("fade"); }
     void FadeOut(int32_t count) override { m_log.Add("fade-out-" + std::to_string(count)); }
     void StopPlayers() override { m_log.Add("stop-players"); }
+    void UpdateOnDraw(bool paused) override { m_log.Add(paused ? "audio-draw-paused" : "audio-draw"); }
+    void SetOutputPaused(bool paused) override { m_log.Add(paused ? "output-paused" : "output-running"); }
 
 private:
     CallLog& m_log;
@@ -75,6 +79,7 @@ public:
     explicit RecordingConsole(CallLog& log) : m_log(log) {}
     void LoadHistory(const FilePath&, std::string_view name) override { m_log.Add("history-" + std::string(name)); }
     void Update() override { m_log.Add("console"); }
+    void Draw(tidemark::Pix2D&) override { m_log.Add("console-draw"); }
 
 private:
     CallLog& m_log;
@@ -84,6 +89,12 @@ class RecordingOptions final : public OptionStoreService {
 public:
     RecordingOptions(CallLog& log, std::string name) : m_log(log), m_name(std::move(name)) {}
     void Update() override { m_log.Add(m_name); }
+    int32_t GetValue(std::string_view name, int32_t defaultValue) const override
+    {
+        const auto found = m_values.find(std::string(name));
+        return found != m_values.end() ? found->second : defaultValue;
+    }
+    std::map<std::string, int32_t> m_values;
 
 private:
     CallLog& m_log;
@@ -111,11 +122,13 @@ public:
     void UpdateLogin(Client& client) override { Run("login", m_onLogin, client); }
     void BuildMap(Client& client) override { Run("map-build", m_onBuildMap, client); }
     void UpdateGame(Client& client) override { Run("game", m_onGame, client); }
+    void DrawGame(Client& client, tidemark::Pix2D&) override { Run("draw-game", m_onDrawGame, client); }
 
     std::function<void(Client&)> m_onLoading;
     std::function<void(Client&)> m_onLogin;
     std::function<void(Client&)> m_onBuildMap;
     std::function<void(Client&)> m_onGame;
+    std::function<void(Client&)> m_onDrawGame;
 
 private:
     void Run(const char* name, const std::function<void(Client&)>& then, Client& client)
@@ -134,6 +147,7 @@ struct RecordingServices {
     RecordingTitle* m_pTitle = nullptr;
     RecordingPreferences* m_pPreferences = nullptr;
     RecordingStages* m_pStages = nullptr;
+    RecordingOptions* m_pDeviceOptions = nullptr;
 
     ClientServices Make()
     {
@@ -147,7 +161,9 @@ struct RecordingServices {
         services.m_pTitleScreen = std::move(pTitle);
         services.m_pAudio = vmk::make_unique<RecordingAudio>(m_log);
         services.m_pConsole = vmk::make_unique<RecordingConsole>(m_log);
-        services.m_pDeviceOptions = vmk::make_unique<RecordingOptions>(m_log, "device-options");
+        auto pDeviceOptions = vmk::make_unique<RecordingOptions>(m_log, "device-options");
+        m_pDeviceOptions = pDeviceOptions.get();
+        services.m_pDeviceOptions = std::move(pDeviceOptions);
         services.m_pGameOptions = vmk::make_unique<RecordingOptions>(m_log, "game-options");
         services.m_pPreferences = std::move(pPreferences);
         services.m_pStages = std::move(pStages);
