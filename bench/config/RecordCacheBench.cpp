@@ -16,24 +16,23 @@
 
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordCache.h"
+#include "bench/config/StdRecordCache.h"
 #include "tests/support/content/MemoryLoader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <random>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
 using namespace zun::tidemark;
 using zun::CheckedPacket;
-using zun::DataStatus;
+using zun::benchsupport::StdRecordCache;
 using zun::testcontent::ArchiveBuilder;
 using zun::testcontent::Bytes;
 using zun::testcontent::MemoryLoader;
@@ -99,46 +98,6 @@ const Archive& SharedArchive()
     return archive;
 }
 
-// The same getter over the standard containers.
-class StdRecordCache {
-public:
-    StdRecordCache(vmk::shared_ptr<Xr4> config, uint32_t capacity)
-        : m_config(std::move(config))
-        , m_capacity(capacity)
-    {
-        m_map.reserve(capacity);
-    }
-
-    std::shared_ptr<BenchRecord> Get(int32_t id)
-    {
-        auto found = m_map.find(id);
-        if (found != m_map.end()) {
-            m_list.splice(m_list.begin(), m_list, found->second);
-            return found->second->second;
-        }
-        vmk::shared_ptr<CheckedPacket> file;
-        const DataStatus* status = m_config->GetFile(file, GROUP, id);
-        auto record = std::make_shared<BenchRecord>(id);
-        if (status == DataStatus::READY && file) {
-            DecodeConfigRecord(*record, *file);
-        }
-        if (m_list.size() >= m_capacity) {
-            m_map.erase(m_list.back().first);
-            m_list.pop_back();
-        }
-        m_list.emplace_front(id, record);
-        m_map.emplace(id, m_list.begin());
-        return record;
-    }
-
-private:
-    using Entry = std::pair<int64_t, std::shared_ptr<BenchRecord>>;
-    vmk::shared_ptr<Xr4> m_config;
-    uint32_t m_capacity;
-    std::list<Entry> m_list;
-    std::unordered_map<int64_t, std::list<Entry>::iterator> m_map;
-};
-
 std::vector<int32_t> HitOrder(uint32_t capacity)
 {
     std::vector<int32_t> ids(capacity);
@@ -184,7 +143,7 @@ void GetHitOurs(benchmark::State& state)
 void GetHitStd(benchmark::State& state)
 {
     const uint32_t capacity = uint32_t(state.range(0));
-    StdRecordCache cache(SharedArchive().Get(), capacity);
+    StdRecordCache<BenchRecord> cache(SharedArchive().Get(), GROUP, capacity);
     const std::vector<int32_t> order = HitOrder(capacity);
     for (int32_t id : order) {
         cache.Get(id);
@@ -212,7 +171,7 @@ void GetMissOurs(benchmark::State& state)
 void GetMissStd(benchmark::State& state)
 {
     const uint32_t capacity = uint32_t(state.range(0));
-    StdRecordCache cache(SharedArchive().Get(), capacity);
+    StdRecordCache<BenchRecord> cache(SharedArchive().Get(), GROUP, capacity);
     Run(state, cache, MissOrder(capacity));
 }
 

@@ -284,18 +284,9 @@ void Append(RecordWriter& record, const WorldAreaFields& f)
 
 void AppendParamBlock(RecordWriter& record, const std::vector<ParamEntry>& params)
 {
-    if (params.size() > 255) {
-        throw std::out_of_range("parameter block of " + std::to_string(params.size()));
-    }
-    record.Op(249).U8(uint32_t(params.size()));
-    for (const ParamEntry& entry : params) {
-        record.U8(entry.kind).U24(entry.key);
-        if (entry.kind == 1) {
-            record.String(entry.text);
-        } else {
-            record.I32(entry.intValue);
-        }
-    }
+    Bytes table;
+    AppendParamTable(table, params);
+    record.Op(249).Raw(table);
 }
 
 void Append(RecordWriter& record, const MapElementFields& f)

@@ -7,6 +7,7 @@
 // Fields hold stream values: where a record scales or maps a value, the
 // field holds what the stream carries, and says so.
 
+#include "tests/support/content/RecordFields.h"
 #include "tests/support/content/RecordWriter.h"
 
 #include <array>
@@ -125,14 +126,8 @@ struct WorldAreaFields {
 };
 void Append(RecordWriter& record, const WorldAreaFields& fields);
 
-// The parameter block (opcode 249) of map elements and quests: kind 1
-// carries a text, any other kind an int32.
-struct ParamEntry {
-    uint8_t kind = 0;
-    uint32_t key = 0;           // 24-bit
-    int32_t intValue = 0;       // kinds other than 1
-    std::string text;           // kind 1: UTF-8
-};
+// The parameter block (opcode 249) of map elements and quests: a parameter
+// table (RecordFields.h) under its opcode.
 void AppendParamBlock(RecordWriter& record, const std::vector<ParamEntry>& params);
 
 // Map elements.
@@ -169,9 +164,7 @@ void Append(RecordWriter& record, const MapElementFields& fields);
 template <class FIELDS>
 Bytes EngineRecord(const FIELDS& fields)
 {
-    RecordWriter record;
-    Append(record, fields);
-    return record.Finish();
+    return RecordOf(fields);
 }
 
 } // namespace zun::testcontent

@@ -143,4 +143,21 @@ void AppendId16(Bytes& out, int32_t id)
     }
 }
 
+void AppendParamTable(Bytes& out, const std::vector<ParamEntry>& entries)
+{
+    if (entries.size() > 255) {
+        throw std::out_of_range("parameter table of " + std::to_string(entries.size()));
+    }
+    out.push_back(uint8_t(entries.size()));
+    for (const ParamEntry& entry : entries) {
+        out.push_back(entry.kind);
+        AppendBig24(out, entry.key);
+        if (entry.kind == 1) {
+            AppendString(out, entry.text, false);
+        } else {
+            AppendBig32(out, uint32_t(entry.intValue));
+        }
+    }
+}
+
 } // namespace zun::testcontent

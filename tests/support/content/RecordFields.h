@@ -8,7 +8,9 @@
 #include "tests/support/content/ContentBytes.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zun::testcontent {
 
@@ -30,5 +32,17 @@ Bytes Cp1252Of(std::string_view utf8);
 uint32_t PackCoord(int32_t level, int32_t x, int32_t z);
 // An id16: an unsigned 16-bit value in which -1 is 0xFFFF.
 void AppendId16(Bytes& out, int32_t id);
+
+// One entry of a parameter table: kind 1 carries a text, any other kind an
+// int32.
+struct ParamEntry {
+    uint8_t kind = 0;
+    uint32_t key = 0;           // 24-bit
+    int32_t intValue = 0;       // kinds other than 1
+    std::string text;           // kind 1: UTF-8
+};
+// A parameter table without its opcode: the count byte (at most 255
+// entries), then each entry's kind, 24-bit id and value.
+void AppendParamTable(Bytes& out, const std::vector<ParamEntry>& entries);
 
 } // namespace zun::testcontent

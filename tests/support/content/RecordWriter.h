@@ -61,6 +61,16 @@ private:
     std::vector<uint64_t> m_starts;
 };
 
+// The finished record of a typed writer's fields: the Append overload of
+// FIELDS (EngineRecordWriter.h, ConfigRecordWriter.h), then the 0.
+template <class FIELDS>
+Bytes RecordOf(const FIELDS& fields)
+{
+    RecordWriter record;
+    Append(record, fields);
+    return record.Finish();
+}
+
 // Where a configuration record lies in its archive: a type without a split
 // (bits 0) keeps record id in file id of group `typeNumber`; a split type
 // keeps it in group id >> bits, file id & (2^bits - 1).

@@ -22,6 +22,10 @@
 //   defaults (none of the cut file's fields) and is cached; the first such
 //   file of the type is reported, later ones only counted.
 //
+// The variable types answer differently (GetOrNull): null while the group is
+// not in, and for a missing file either a cached record with the defaults or
+// null with nothing cached.
+//
 // The key of id is the id sign-extended to 64 bits, so id -1 is cached under
 // its own key. Logic thread only.
 
@@ -47,9 +51,21 @@ public:
     ConfigRecordCache(const ConfigRecordCache&) = delete;
     ConfigRecordCache& operator=(const ConfigRecordCache&) = delete;
 
+    // What GetOrNull answers for a file the archive does not hold.
+    enum class MissingFiles : uint8_t {
+        DEFAULTS, // a record with the defaults, cached
+        NONE,     // null; nothing cached
+    };
+
     // The configuration archive; the loading stage calls this once, before
-    // any Get.
-    void SetProvider(vmk::shared_ptr<Xr4> config) { m_pConfig = std::move(config); }
+    // any Get. Records of an earlier archive are dropped with it, and the
+    // cut-short count and report start afresh.
+    void SetProvider(vmk::shared_ptr<Xr4> config)
+    {
+        m_pConfig = std::move(config);
+        m_cache.Clear();
+        m_cutShort = 0;
+    }
     const vmk::shared_ptr<Xr4>& GetProvider() const { return m_pConfig; }
 
     vmk::shared_ptr<R> Get(int32_t id)
@@ -58,7 +74,19 @@ public:
         if (const vmk::shared_ptr<R>* pHit = m_cache.Find(key)) {
             return *pHit;
         }
-        return Build(id, key);
+        return Build(id, key, Absent::DEFAULTS_UNCACHED, MissingFiles::DEFAULTS);
+    }
+
+    // The variable types' getter: a decoded record when the file is there;
+    // null, with nothing cached, while the group is not in; for a missing
+    // file what `missing` says.
+    vmk::shared_ptr<R> GetOrNull(int32_t id, MissingFiles missing)
+    {
+        const uint64_t key = KeyOf(id);
+        if (const vmk::shared_ptr<R>* pHit = m_cache.Find(key)) {
+            return *pHit;
+        }
+        return Build(id, key, Absent::NONE, missing);
     }
 
     // Empties the cache; records held by callers live on.
@@ -72,14 +100,21 @@ public:
     static uint64_t KeyOf(int32_t id) { return uint64_t(int64_t(id)); }
 
 private:
+    // What a record of a group not in yet gives.
+    enum class Absent : uint8_t { DEFAULTS_UNCACHED, NONE };
+
     // Out of line of the hit path, which stays a lookup and a copy.
-    [[gnu::noinline]] vmk::shared_ptr<R> Build(int32_t id, uint64_t key)
+    [[gnu::noinline]] vmk::shared_ptr<R> Build(int32_t id, uint64_t key, Absent notLoaded, MissingFiles missing)
     {
         ZUN_ASSERT_MSG(m_pConfig, "configuration group %d read before its provider was set", m_group);
         vmk::shared_ptr<CheckedPacket> file;
         const DataStatus* status = m_pConfig->GetFile(file, m_group, id);
+        const bool ready = status == DataStatus::READY && file;
+        if (!ready && (status == DataStatus::NOTLOADED ? notLoaded == Absent::NONE : missing == MissingFiles::NONE)) {
+            return nullptr;
+        }
         vmk::shared_ptr<R> record = vmk::make_shared<R>(id);
-        if (status == DataStatus::READY && file) {
+        if (ready) {
             const ConfigRecordDecodeResult result = DecodeConfigRecord(*record, *file);
             if (result.IsComplete()) {
                 RunPostDecode(*record);

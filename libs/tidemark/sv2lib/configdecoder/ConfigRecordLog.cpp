@@ -25,4 +25,17 @@ void ReportCutShortRecord(int32_t group, int32_t id, uint64_t opcodePos, uint32_
         opcode, static_cast<unsigned long long>(opcodePos), static_cast<unsigned long long>(size));
 }
 
+void ReportInvalidVarBitRange(int32_t id, int32_t lowBit, int32_t highBit)
+{
+    g_configRecordWarnings.Warn("var-bit %d: bits %d to %d are no field of a 32-bit variable; it reads 0", id, lowBit,
+                                highBit);
+}
+
+void ReportWrongParamKind(int32_t group, int32_t ownerId, int32_t paramId, bool expectedString)
+{
+    g_configRecordWarnings.Warn("group %d record %d: parameter %d asked for as a %s holds a %s; gave the default",
+                                group, ownerId, paramId, expectedString ? "string" : "number",
+                                expectedString ? "number" : "string");
+}
+
 } // namespace zun::tidemark

@@ -15,4 +15,13 @@ ConfigRecordLogSink SetConfigRecordLogSink(ConfigRecordLogSink sink);
 // terminating 0; the record was kept with its defaults.
 void ReportCutShortRecord(int32_t group, int32_t id, uint64_t opcodePos, uint32_t opcode, uint64_t size);
 
+// A var-bit whose bit range is empty or leaves the 32 bits of its variable;
+// it reads 0 and writes nothing.
+void ReportInvalidVarBitRange(int32_t id, int32_t lowBit, int32_t highBit);
+
+// A parameter asked for as one kind (a string or a number) that the record
+// of `group` and `ownerId` stores as the other; the caller's default was
+// returned.
+void ReportWrongParamKind(int32_t group, int32_t ownerId, int32_t paramId, bool expectedString);
+
 } // namespace zun::tidemark

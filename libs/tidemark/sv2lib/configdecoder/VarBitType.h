@@ -1,0 +1,70 @@
+#pragma once
+// A var-bit: bits lowBit to highBit (inclusive, 0 the least significant) of
+// player variable baseVar. Var-bits keep many small values (flags, counters,
+// variant selectors) in the 32-bit player variables; the record holds no
+// value, only where the value lies. Configuration group 14, one file per id,
+// a cache of 64 records.
+//
+// Opcodes: 1 uint16 baseVar, byte lowBit, byte highBit (a repeat
+// overrides); every other opcode but 0 reads nothing.
+//
+// The field is masked with entry highBit - lowBit of the mask table (entry
+// n is 2^(n+1) - 1). A record whose highBit is below its lowBit or above 31
+// has no mask: it is an empty field that reads 0 and whose writes change
+// nothing, and the first decode of each such id (per archive) is reported.
+
+#include "libs/bytepacking/Packet.h"
+#include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <cstdint>
+
+namespace zun::tidemark {
+
+class VarBitType {
+public:
+    explicit VarBitType(int32_t id) : m_id(id) {}
+
+    static void SetProvider(vmk::shared_ptr<Xr4> config);
+    // Never null; a missing id gives (0, 0, 0), bit 0 of variable 0.
+    static vmk::shared_ptr<VarBitType> Get(int32_t id);
+
+    // Mask table entry n (0 to 31): the n + 1 low bits set.
+    static constexpr uint32_t GetMask(int32_t n) { return n >= 31 ? 0xFFFFFFFFu : (2u << n) - 1; }
+
+    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    // Reports an invalid bit range, once per id.
+    void PostDecode();
+
+    bool IsValid() const { return lowBit >= 0 && lowBit <= highBit && highBit <= 31; }
+    // The field's value in `variable` (the value of player variable
+    // baseVar); 0 for an invalid record.
+    int32_t Read(int32_t variable) const
+    {
+        if (!IsValid()) {
+            return 0;
+        }
+        return int32_t((uint32_t(variable) >> lowBit) & GetMask(highBit - lowBit));
+    }
+    // `variable` with the field set to the low bits of `value` that fit it;
+    // every other bit kept. An invalid record changes nothing.
+    int32_t Write(int32_t variable, int32_t value) const
+    {
+        if (!IsValid()) {
+            return variable;
+        }
+        const uint32_t field = GetMask(highBit - lowBit) << lowBit;
+        return int32_t((uint32_t(variable) & ~field) | ((uint32_t(value) << lowBit) & field));
+    }
+
+    int32_t GetId() const { return m_id; }
+
+    int32_t baseVar = 0;
+    int32_t lowBit = 0;
+    int32_t highBit = 0;
+
+private:
+    int32_t m_id;
+};
+
+} // namespace zun::tidemark
