@@ -55,7 +55,7 @@ void MidiParser::SetMidi(const uint8_t* pBytes, uint64_t size, zun::ErrorInfo& e
     m_current.clear();
     m_runningStatus.clear();
     if (m_bytes.size() != size) {
-        m_bytes.Resize(size, vmk::Array<uint8_t>::UNINITIALISED);
+        m_bytes.Resize(size, vmk::Array<uint8_t>::UNINITIALISED | vmk::Array<uint8_t>::ALLOW_REALLOCATION);
     }
     if (size != 0) {
         memcpy(m_bytes.data(), pBytes, size);
