@@ -4,7 +4,10 @@
 #include "libs/tidemark/quorl3/midi2/tests/MidiTestSupport.h"
 
 #include <cmath>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace zun::tidemark::midi2::test {
 namespace {
@@ -412,6 +415,68 @@ TEST_F(MidiPlayerTest, ClocksSaturateOnTheFastestNotes)
     EXPECT_EQ(v->m_decayClock, INT32_MAX);
     EXPECT_EQ(v->m_envelopePoint, 4);
     EXPECT_EQ(m_player->CalcVoiceVolume(*v), 0);
+}
+
+} // namespace
+} // namespace zun::tidemark::midi2::test
+
+namespace zun::tidemark::midi2::test {
+namespace {
+
+// The worker fills while the main thread plays, stops, changes the volume,
+// queues programs and swaps the patches: the requests cross without races
+// (run under tsan) and every song request ends in a known state.
+TEST(MidiPlayerThreadTest, ControlsCrossToAFillingWorker)
+{
+    ResetSoundGlobals();
+    auto player = vmk::make_shared<MidiPlayer>();
+    const auto patch = UniformPatch(ConstantSample(70));
+    player->AddPatch(0, patch);
+    const MidiSong song = SongOf({{On(0, 0, 60), On(3, 1, 64), Off(3, 0, 60), Ctl(0, 1, 81, 127), SongEvent::End(5)}});
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread worker([&] {
+        sound::g_idWorkerThread.store(std::this_thread::get_id());
+        vmk::Array<int32_t> block = Block(256);
+        while (!done.load()) {
+            player->Fill(block, 0, 256);
+            player->Skip(64);
+            blocks.fetch_add(1);
+        }
+        sound::g_idWorkerThread.store(std::thread::id());
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 300 && std::chrono::steady_clock::now() < deadline; ++i) {
+        ErrorInfo error;
+        player->Play(song, (i & 1) != 0, error);
+        ASSERT_FALSE(error.HasError());
+        player->SetVolume(i & 255);
+        player->SetChannelProgram(i & 15, i & 7);
+        player->SetPaused(i % 7 == 0 ? 1 : 0);
+        (void)player->IsPlaying();
+        if (i % 5 == 0) {
+            player->ClearPatches();
+            player->AddPatch(0, patch);
+        }
+        if (i % 3 == 0) {
+            player->Stop();
+            EXPECT_FALSE(player->IsPlaying());
+        }
+        const int32_t seen = blocks.load();
+        while (blocks.load() < seen + 2 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+    }
+    player->SetPaused(0);
+    player->Stop();
+    const int32_t seen = blocks.load();
+    while (blocks.load() < seen + 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    done.store(true);
+    worker.join();
+    EXPECT_FALSE(player->HasSong());
+    EXPECT_FALSE(player->IsPlaying());
 }
 
 } // namespace
