@@ -126,7 +126,7 @@ void MidiPlayer::Controller(int32_t channel, int32_t controller, int32_t value)
     case 49:
         ch.m_retriggerControl =
             controller == 17 ? Msb(ch.m_retriggerControl, value) : Lsb(ch.m_retriggerControl, value);
-        ch.m_retriggerRate = static_cast<int32_t>(std::pow(2.0, ch.m_retriggerControl * 0.00054931640625) * 2097152 + 0.5);
+        ch.m_retriggerRate = static_cast<int32_t>(std::exp2(ch.m_retriggerControl * 0.00054931640625) * 2097152 + 0.5);
         break;
     case 32:
         ch.m_bank = (ch.m_bank & ~(0x7F << 7)) | (value << 7);

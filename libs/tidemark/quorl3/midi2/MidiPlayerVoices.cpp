@@ -244,7 +244,7 @@ int32_t MidiPlayer::CalcVoiceRate(const MidiVoice& voice) const
         const float s = std::sin(static_cast<float>(voice.m_vibratoPhase & 511) * 0.012271847f);
         pitch += static_cast<int64_t>(static_cast<double>(s) * static_cast<double>(depth));
     }
-    const double step = std::pow(2.0, static_cast<double>(pitch) / 3072.0) * (double(voice.m_sample->m_sampleRate) * 256.0) /
+    const double step = std::exp2(static_cast<double>(pitch) / 3072.0) * (double(voice.m_sample->m_sampleRate) * 256.0) /
                             sound::GetOutputRate() +
                         0.5;
     // The stream's bound keeps extreme bends and notes on high-rate samples
@@ -269,7 +269,7 @@ int32_t MidiPlayer::CalcVoiceVolume(const MidiVoice& voice) const
     if (pParams != nullptr) {
         if (pParams->m_decayRate > 0) {
             v = static_cast<int64_t>(
-                std::pow(2.0, pParams->m_decayRate * (-voice.m_decayClock / 51200.0)) * static_cast<double>(v) + 0.5);
+                std::exp2(pParams->m_decayRate * (-voice.m_decayClock / 51200.0)) * static_cast<double>(v) + 0.5);
         }
         if (!pParams->m_volumeEnvelope.empty()) {
             v = ApplyEnvelope(pParams->m_volumeEnvelope, voice.m_envelopePoint, voice.m_envelopeClock, v);
@@ -289,7 +289,7 @@ int32_t MidiPlayer::ClockIncrement(const MidiVoice& voice, int32_t speed)
     const double g =
         ((voice.m_note << 8) + ((int64_t(voice.m_glideOffset) * voice.m_glideFactor) >> 12) - 15360) *
         5.086263020833333e-6;
-    const double increment = std::pow(2.0, g * speed) * 128 + 0.5;
+    const double increment = std::exp2(g * speed) * 128 + 0.5;
     return increment < INT_MAX ? static_cast<int32_t>(increment) : INT_MAX;
 }
 
@@ -325,7 +325,7 @@ bool MidiPlayer::StepVoice(MidiVoice& voice, vmk::Array<int32_t>* pBlock, int32_
         return true;
     }
     if (voice.m_glideFactor >= 1) {
-        const int32_t fall = static_cast<int32_t>(std::pow(2.0, ch.m_portamentoTime * 0.0004921259842519685) * 16 + 0.5);
+        const int32_t fall = static_cast<int32_t>(std::exp2(ch.m_portamentoTime * 0.0004921259842519685) * 16 + 0.5);
         voice.m_glideFactor = std::max(0, voice.m_glideFactor - fall);
     }
     voice.m_stream->SetPitch(CalcVoiceRate(voice));
