@@ -53,16 +53,16 @@ vmk::shared_ptr<sound::SoundSample> NoiseSample()
 vmk::shared_ptr<midi2::MidiPlayer> MakePlayer()
 {
     SetUpGlobals();
-    zun::testcontent::PatchSpec spec;
-    spec.sampleWords = {3};
-    spec.keyVolumes = {40};
+    zun::testcontent::PatchSpec layout;
+    layout.sampleWords = {3};
+    layout.keyVolumes = {40};
     zun::testcontent::PatchSetSpec set;
     set.vibratoRate = 20;
     set.vibratoDepth = 8;
-    spec.sets = {set};
-    spec.pitchHigh[0] = 60;
-    spec.volume = 200;
-    const auto file = zun::testcontent::WritePatch(spec);
+    layout.sets = {set};
+    layout.pitchHigh[0] = 60;
+    layout.volume = 200;
+    const auto file = zun::testcontent::WritePatch(layout);
     auto patch = vmk::make_shared<midi2::MidiPatch>();
     patch->Decode(file.data(), file.size());
     const auto sample = NoiseSample();

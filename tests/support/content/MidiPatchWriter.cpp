@@ -14,7 +14,7 @@ void Runs(Bytes& out, const std::vector<uint8_t>& runs)
 
 } // namespace
 
-Bytes WritePatch(const PatchSpec& spec)
+Bytes WritePatch(const PatchSpec& layout)
 {
     Bytes out;
     // A block holds one value per run; values not given are stored as 0.
@@ -23,25 +23,25 @@ Bytes WritePatch(const PatchSpec& spec)
         values.resize(runs.size() + 1, 0);
         out.insert(out.end(), values.begin(), values.end());
     };
-    block(spec.classRuns, spec.classValues);
-    block(spec.panRuns, spec.panValues);
-    Runs(out, spec.paramRuns);
-    out.insert(out.end(), spec.paramRefs.begin(), spec.paramRefs.end());
-    for (const PatchSetSpec& set : spec.sets) {
+    block(layout.classRuns, layout.classValues);
+    block(layout.panRuns, layout.panValues);
+    Runs(out, layout.paramRuns);
+    out.insert(out.end(), layout.paramRefs.begin(), layout.paramRefs.end());
+    for (const PatchSetSpec& set : layout.sets) {
         out.push_back(static_cast<uint8_t>(set.volumeLevels.size()));
         out.push_back(static_cast<uint8_t>(set.releaseSteps.size()));
     }
-    out.push_back(static_cast<uint8_t>(spec.volumeCurve.levels.size()));
-    out.push_back(static_cast<uint8_t>(spec.panCurve.levels.size()));
-    Runs(out, spec.sampleRuns);
-    out.insert(out.end(), spec.pitchLow.begin(), spec.pitchLow.end());
-    out.insert(out.end(), spec.pitchHigh.begin(), spec.pitchHigh.end());
-    for (uint32_t word : spec.sampleWords) {
+    out.push_back(static_cast<uint8_t>(layout.volumeCurve.levels.size()));
+    out.push_back(static_cast<uint8_t>(layout.panCurve.levels.size()));
+    Runs(out, layout.sampleRuns);
+    out.insert(out.end(), layout.pitchLow.begin(), layout.pitchLow.end());
+    out.insert(out.end(), layout.pitchHigh.begin(), layout.pitchHigh.end());
+    for (uint32_t word : layout.sampleWords) {
         AppendVarInt(out, word);
     }
-    out.insert(out.end(), spec.keyVolumes.begin(), spec.keyVolumes.end());
-    out.push_back(spec.volume);
-    for (const PatchSetSpec& set : spec.sets) {
+    out.insert(out.end(), layout.keyVolumes.begin(), layout.keyVolumes.end());
+    out.push_back(layout.volume);
+    for (const PatchSetSpec& set : layout.sets) {
         for (int8_t level : set.volumeLevels) {
             out.push_back(static_cast<uint8_t>(level));
         }
@@ -49,28 +49,28 @@ Bytes WritePatch(const PatchSpec& spec)
             out.push_back(static_cast<uint8_t>(level));
         }
     }
-    for (int8_t level : spec.volumeCurve.levels) {
+    for (int8_t level : layout.volumeCurve.levels) {
         out.push_back(static_cast<uint8_t>(level));
     }
-    for (int8_t level : spec.panCurve.levels) {
+    for (int8_t level : layout.panCurve.levels) {
         out.push_back(static_cast<uint8_t>(level));
     }
-    for (const PatchSetSpec& set : spec.sets) {
+    for (const PatchSetSpec& set : layout.sets) {
         out.insert(out.end(), set.releaseSteps.begin(), set.releaseSteps.end());
     }
-    for (const PatchSetSpec& set : spec.sets) {
+    for (const PatchSetSpec& set : layout.sets) {
         out.insert(out.end(), set.volumeSteps.begin(), set.volumeSteps.end());
     }
-    for (const PatchCurveSpec* curve : {&spec.volumeCurve, &spec.panCurve}) {
+    for (const PatchCurveSpec* curve : {&layout.volumeCurve, &layout.panCurve}) {
         if (!curve->levels.empty()) {
             out.push_back(curve->firstPosition);
             out.insert(out.end(), curve->steps.begin(), curve->steps.end());
         }
     }
-    for (const PatchSetSpec& set : spec.sets) {
+    for (const PatchSetSpec& set : layout.sets) {
         out.push_back(set.decayRate);
     }
-    for (const PatchSetSpec& set : spec.sets) {
+    for (const PatchSetSpec& set : layout.sets) {
         if (!set.volumeLevels.empty()) {
             out.push_back(set.envelopeSpeed);
         }
@@ -81,15 +81,15 @@ Bytes WritePatch(const PatchSpec& spec)
             out.push_back(set.decaySpeed);
         }
     }
-    for (const PatchSetSpec& set : spec.sets) {
+    for (const PatchSetSpec& set : layout.sets) {
         out.push_back(set.vibratoRate);
     }
-    for (const PatchSetSpec& set : spec.sets) {
+    for (const PatchSetSpec& set : layout.sets) {
         if (set.vibratoRate > 0) {
             out.push_back(set.vibratoDepth);
         }
     }
-    for (const PatchSetSpec& set : spec.sets) {
+    for (const PatchSetSpec& set : layout.sets) {
         if (set.vibratoDepth > 0) {
             out.push_back(set.vibratoDelay);
         }

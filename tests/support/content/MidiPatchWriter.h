@@ -50,6 +50,6 @@ struct PatchSpec {
     uint8_t volume = 0;              // stored; the patch's volume is this + 1
 };
 
-Bytes WritePatch(const PatchSpec& spec);
+Bytes WritePatch(const PatchSpec& layout);
 
 } // namespace zun::testcontent

@@ -21,16 +21,16 @@ std::vector<uint8_t> Bytes8(const vmk::Array<uint8_t>& a)
 // sounding keys; a volume curve and a pan curve.
 PatchSpec RichPatch()
 {
-    PatchSpec spec;
-    spec.sampleRuns = {10, 20};
-    spec.sampleWords = {0, 5, 8};
-    spec.keyVolumes = {63, 99};
-    spec.classRuns = {5};
-    spec.classValues = {0, 3};
-    spec.panRuns = {3, 2};
-    spec.panValues = {16, 240, 1};
-    spec.paramRuns = {4, 6};
-    spec.paramRefs = {0};
+    PatchSpec layout;
+    layout.sampleRuns = {10, 20};
+    layout.sampleWords = {0, 5, 8};
+    layout.keyVolumes = {63, 99};
+    layout.classRuns = {5};
+    layout.classValues = {0, 3};
+    layout.panRuns = {3, 2};
+    layout.panValues = {16, 240, 1};
+    layout.paramRuns = {4, 6};
+    layout.paramRefs = {0};
     PatchSetSpec full;
     full.volumeLevels = {64, 32, 0};
     full.volumeSteps = {9, 19};
@@ -48,16 +48,16 @@ PatchSpec RichPatch()
     short_.volumeLevels = {64};
     short_.releaseSteps = {2};
     short_.vibratoRate = 3;
-    spec.sets = {full, empty, short_};
-    spec.volumeCurve = {{64, 32}, 20, {9}};
-    spec.panCurve = {{10}, 0, {}};
-    spec.pitchLow[0] = 10;
+    layout.sets = {full, empty, short_};
+    layout.volumeCurve = {{64, 32}, 20, {9}};
+    layout.panCurve = {{10}, 0, {}};
+    layout.pitchLow[0] = 10;
     for (int k = 1; k < 128; ++k) {
-        spec.pitchLow[k] = 1;
+        layout.pitchLow[k] = 1;
     }
-    spec.pitchHigh[64] = 1;
-    spec.volume = 127;
-    return spec;
+    layout.pitchHigh[64] = 1;
+    layout.volume = 127;
+    return layout;
 }
 
 TEST(MidiPatchTest, DecodesEveryColumnOfThePatch)
@@ -139,13 +139,13 @@ TEST(MidiPatchTest, SetReferencesAndRunShapes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PatchSpec spec;
-        spec.sampleWords = {1};
-        spec.keyVolumes = {63};
-        spec.paramRuns = c.runs;
-        spec.paramRefs = c.refs;
-        spec.sets.resize(c.sets);
-        const Bytes file = testcontent::WritePatch(spec);
+        PatchSpec layout;
+        layout.sampleWords = {1};
+        layout.keyVolumes = {63};
+        layout.paramRuns = c.runs;
+        layout.paramRefs = c.refs;
+        layout.sets.resize(c.sets);
+        const Bytes file = testcontent::WritePatch(layout);
         MidiPatch patch;
         ASSERT_TRUE(patch.Decode(file.data(), file.size()));
         std::vector<const MidiPatchParams*> distinct;
@@ -173,12 +173,12 @@ TEST(MidiPatchTest, ANegativeCurveNumeratorDividesTowardsTheNextValue)
 {
     // Points (0, -1), (2, -2): key 1's numerator is -2 over 2, which gives 0
     // (a truncating division would give -1).
-    PatchSpec spec;
-    spec.sampleWords = {1};
-    spec.keyVolumes = {63};
-    spec.sets.resize(1);
-    spec.volumeCurve = {{-1, -2}, 0, {1}};
-    const Bytes file = testcontent::WritePatch(spec);
+    PatchSpec layout;
+    layout.sampleWords = {1};
+    layout.keyVolumes = {63};
+    layout.sets.resize(1);
+    layout.volumeCurve = {{-1, -2}, 0, {1}};
+    const Bytes file = testcontent::WritePatch(layout);
     MidiPatch patch;
     ASSERT_TRUE(patch.Decode(file.data(), file.size()));
     EXPECT_EQ(patch.m_keyVolume[0], 0);
@@ -195,7 +195,7 @@ TEST(MidiPatchTest, MalformedPatchesAreRefused)
     }
     struct Case {
         const char* name;
-        PatchSpec spec;
+        PatchSpec layout;
     };
     std::vector<Case> cases;
     PatchSpec base;
@@ -217,7 +217,7 @@ TEST(MidiPatchTest, MalformedPatchesAreRefused)
     cases.push_back({"a pan curve position past 127", base});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes file = testcontent::WritePatch(c.spec);
+        const Bytes file = testcontent::WritePatch(c.layout);
         MidiPatch patch;
         EXPECT_FALSE(patch.Decode(file.data(), file.size()));
     }

@@ -202,12 +202,12 @@ TEST_F(MidiPlayerTest, ChannelsFollowTheControllerTable)
 
 TEST_F(MidiPlayerTest, ProgramChangesAndDefaultProgramsKeepOrClearTheClassTable)
 {
-    testcontent::PatchSpec spec;
-    spec.sampleWords = {1};
-    spec.keyVolumes = {63};
-    spec.classValues = {3}; // class 2 for every key
-    spec.sets.resize(1);
-    const testcontent::Bytes file = testcontent::WritePatch(spec);
+    testcontent::PatchSpec layout;
+    layout.sampleWords = {1};
+    layout.keyVolumes = {63};
+    layout.classValues = {3}; // class 2 for every key
+    layout.sets.resize(1);
+    const testcontent::Bytes file = testcontent::WritePatch(layout);
     auto patch = vmk::make_shared<MidiPatch>();
     ASSERT_TRUE(patch->Decode(file.data(), file.size()));
     for (auto& slot : patch->m_samples) {

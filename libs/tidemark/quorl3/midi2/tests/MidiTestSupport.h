@@ -72,13 +72,13 @@ inline vmk::shared_ptr<sound::SoundSample> ConstantSample(int8_t value, int32_t 
 inline vmk::shared_ptr<MidiPatch> UniformPatch(const vmk::shared_ptr<sound::SoundSample>& sample, bool loops = true,
                                                const testcontent::PatchSetSpec& set = {})
 {
-    testcontent::PatchSpec spec;
-    spec.sampleWords = {loops ? 3u : 1u};
-    spec.keyVolumes = {63};
-    spec.sets = {set};
-    spec.pitchHigh[0] = 60;
-    spec.volume = 255;
-    const testcontent::Bytes file = testcontent::WritePatch(spec);
+    testcontent::PatchSpec layout;
+    layout.sampleWords = {loops ? 3u : 1u};
+    layout.keyVolumes = {63};
+    layout.sets = {set};
+    layout.pitchHigh[0] = 60;
+    layout.volume = 255;
+    const testcontent::Bytes file = testcontent::WritePatch(layout);
     auto patch = vmk::make_shared<MidiPatch>();
     EXPECT_TRUE(patch->Decode(file.data(), file.size()));
     for (auto& slot : patch->m_samples) {
