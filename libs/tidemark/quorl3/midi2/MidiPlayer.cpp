@@ -35,11 +35,15 @@ int32_t MidiPlayer::GetVolume()
 void MidiPlayer::Play(const MidiSong& song, bool loop, zun::ErrorInfo& error)
 {
     ZUN_SOUND_ASSERT_MAIN();
-    std::lock_guard<std::mutex> lock(m_commandLock);
-    m_pendingSong.SetMidi(song.GetMidiBytes(), error);
+    // Read into a reader of its own first: a refused song leaves a play
+    // already pending as it was.
+    MidiParser parser;
+    parser.SetMidi(song.GetMidiBytes(), error);
     if (error.HasError()) {
         return;
     }
+    std::lock_guard<std::mutex> lock(m_commandLock);
+    m_pendingSong.Swap(parser);
     m_pendingLoop = loop;
     m_stopPending.store(0, std::memory_order_relaxed);
     m_playing.store(1, std::memory_order_relaxed);

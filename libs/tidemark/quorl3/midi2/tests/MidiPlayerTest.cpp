@@ -85,6 +85,20 @@ TEST_F(MidiPlayerTest, SongsEndStopAndLoop)
         EXPECT_EQ(FirstSound(block), -1);
     }
     {
+        SCOPED_TRACE("a song the reader refuses leaves a pending play as it was");
+        Play(SongOf({{On(0, 0, 60), SongEvent::End(10)}}));
+        ErrorInfo error;
+        m_player->Play(MidiSong(), false, error);
+        EXPECT_TRUE(error.HasError());
+        EXPECT_TRUE(m_player->IsPlaying());
+        vmk::Array<int32_t> block = Block(256);
+        m_player->Fill(block, 0, 256);
+        EXPECT_TRUE(m_player->HasSong());
+        EXPECT_EQ(FirstSound(block), 0);
+        m_player->Stop();
+        m_player->Skip(1);
+    }
+    {
         SCOPED_TRACE("a song whose events all lie at tick 0 does not loop");
         Play(SongOf({{On(0, 0, 60), Off(0, 0, 60), SongEvent::End(0)}}), true);
         vmk::Array<int32_t> block = Block(256);
