@@ -22,7 +22,7 @@ int32_t StepFrames()
     return sound::GetOutputRate() / 100;
 }
 
-int32_t SaturatingAdd(int32_t a, int32_t b)
+int32_t SaturatingAdd32(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(int64_t(a) + b, INT_MIN, INT_MAX));
 }
@@ -330,7 +330,7 @@ bool MidiPlayer::StepVoice(MidiVoice& voice, vmk::Array<int32_t>* pBlock, int32_
     }
     voice.m_stream->SetPitch(CalcVoiceRate(voice));
     const MidiPatchParams* pParams = voice.m_params.get();
-    voice.m_vibratoCounter = SaturatingAdd(voice.m_vibratoCounter, 1);
+    voice.m_vibratoCounter = SaturatingAdd32(voice.m_vibratoCounter, 1);
     if (pParams != nullptr) {
         voice.m_vibratoPhase += static_cast<uint32_t>(pParams->m_vibratoRate);
     }
@@ -338,12 +338,12 @@ bool MidiPlayer::StepVoice(MidiVoice& voice, vmk::Array<int32_t>* pBlock, int32_
     bool ended = false;
     if (pParams != nullptr) {
         if (pParams->m_decayRate >= 1) {
-            voice.m_decayClock = SaturatingAdd(voice.m_decayClock, ClockIncrement(voice, pParams->m_decaySpeed));
+            voice.m_decayClock = SaturatingAdd32(voice.m_decayClock, ClockIncrement(voice, pParams->m_decaySpeed));
         }
         if (!pParams->m_volumeEnvelope.empty()) {
             const auto& envelope = pParams->m_volumeEnvelope;
             voice.m_envelopeClock =
-                SaturatingAdd(voice.m_envelopeClock, ClockIncrement(voice, pParams->m_envelopeSpeed));
+                SaturatingAdd32(voice.m_envelopeClock, ClockIncrement(voice, pParams->m_envelopeSpeed));
             ended = AdvanceEnvelope(envelope, voice.m_envelopePoint, voice.m_envelopeClock) &&
                     envelope[envelope.size() - 1] == 0;
         }
@@ -351,7 +351,7 @@ bool MidiPlayer::StepVoice(MidiVoice& voice, vmk::Array<int32_t>* pBlock, int32_
                                 m_classVoices[voice.m_channel][voice.m_exclusiveClass].get() == &voice;
         if (!voice.IsHeld() && !pParams->m_releaseEnvelope.empty() && (ch.m_flags & SUSTAIN) == 0 && !classKeeps) {
             voice.m_releaseClock =
-                SaturatingAdd(voice.m_releaseClock, ClockIncrement(voice, pParams->m_releaseSpeed));
+                SaturatingAdd32(voice.m_releaseClock, ClockIncrement(voice, pParams->m_releaseSpeed));
             ended = AdvanceEnvelope(pParams->m_releaseEnvelope, voice.m_releasePoint, voice.m_releaseClock) || ended;
         }
     }
