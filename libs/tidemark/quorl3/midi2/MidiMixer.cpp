@@ -9,6 +9,21 @@ namespace zun::tidemark::midi2 {
 
 using sound::WaveStream;
 
+namespace {
+
+// The PCM player's culling leaves some voices' streams inactive: those only
+// advance.
+void Render(WaveStream& stream, vmk::Array<int32_t>& block, int32_t offset, int32_t count)
+{
+    if (stream.m_active) {
+        stream.Fill(block, offset, count);
+    } else {
+        stream.Skip(count);
+    }
+}
+
+} // namespace
+
 MidiMixer::MidiMixer(MidiPlayer& player) : m_player(player)
 {
     ZUN_SOUND_ASSERT_MAIN();
@@ -124,7 +139,7 @@ void MidiMixer::RenderVoice(MidiVoice& v, vmk::Array<int32_t>& block, int32_t of
 {
     const MidiPlayer::Channel& ch = m_player.GetChannel(v.m_channel);
     if ((ch.m_flags & MidiPlayer::RETRIGGER) == 0 || !v.IsHeld()) {
-        v.m_stream->Fill(block, offset, count);
+        Render(*v.m_stream, block, offset, count);
         return;
     }
     const int32_t rate = sound::GetOutputRate();
@@ -132,7 +147,7 @@ void MidiMixer::RenderVoice(MidiVoice& v, vmk::Array<int32_t>& block, int32_t of
     const int32_t limit = f + 0xFFFFF;
     int32_t n = (limit - v.m_retriggerPhase) / f;
     while (n <= count) {
-        v.m_stream->Fill(block, offset, n);
+        Render(*v.m_stream, block, offset, n);
         v.m_retriggerPhase += n * f - 0x100000;
         const int32_t fade = std::min(0x40000 / f, rate / 100);
         vmk::shared_ptr<WaveStream> stream = RestartStream(v, fade, true);
@@ -144,7 +159,7 @@ void MidiMixer::RenderVoice(MidiVoice& v, vmk::Array<int32_t>& block, int32_t of
         vmk::shared_ptr<WaveStream> old = std::exchange(v.m_stream, std::move(stream));
         old->Stop(fade);
         offset += n;
-        old->Fill(block, offset, end - offset);
+        Render(*old, block, offset, end - offset);
         if (old->IsRamping()) {
             m_released.AddStreamNow(old);
         }
@@ -152,7 +167,7 @@ void MidiMixer::RenderVoice(MidiVoice& v, vmk::Array<int32_t>& block, int32_t of
         n = (limit - v.m_retriggerPhase) / f;
     }
     v.m_retriggerPhase += count * f;
-    v.m_stream->Fill(block, offset, count);
+    Render(*v.m_stream, block, offset, count);
 }
 
 void MidiMixer::SkipVoice(MidiVoice& v, int32_t count)

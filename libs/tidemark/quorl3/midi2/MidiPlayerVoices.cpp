@@ -359,7 +359,7 @@ bool MidiPlayer::StepVoice(MidiVoice& voice, vmk::Array<int32_t>* pBlock, int32_
     if (ended) {
         const vmk::shared_ptr<WaveStream> stream = voice.m_stream;
         stream->Stop(voice.m_stepLength);
-        if (pBlock != nullptr) {
+        if (pBlock != nullptr && stream->m_active) {
             stream->Fill(*pBlock, offset, count);
         } else {
             stream->Skip(count);

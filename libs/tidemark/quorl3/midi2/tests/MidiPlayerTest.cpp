@@ -495,3 +495,38 @@ TEST(MidiPlayerThreadTest, ControlsCrossToAFillingWorker)
 
 } // namespace
 } // namespace zun::tidemark::midi2::test
+
+namespace zun::tidemark::midi2::test {
+namespace {
+
+// The PCM player's culling deactivates streams: a voice whose stream it left
+// inactive advances without sound.
+TEST(MidiPlayerCullingTest, AnInactiveVoiceStreamOnlyAdvances)
+{
+    ResetSoundGlobals();
+    auto player = vmk::make_shared<MidiPlayer>();
+    player->AddPatch(0, UniformPatch(ConstantSample(100, 5000), false));
+    player->DispatchEvent(Word(0x90, 60, 100));
+    player->DispatchEvent(Word(0x90, 62, 100));
+    auto culled = player->FirstSubStream()->FirstSubStream();
+    ASSERT_NE(culled, nullptr);
+    culled->m_active = false;
+    vmk::Array<int32_t> block = Block(300);
+    player->Fill(block, 0, 300);
+    MidiVoice* first = player->GetNoteVoice(0, 60);
+    MidiVoice* second = player->GetNoteVoice(0, 62);
+    ASSERT_EQ(first->m_stream, culled);
+    EXPECT_EQ(first->m_stream->GetPosition(), 300 * 256);
+    // Only the second voice sounds: the block equals its own render.
+    auto alone = vmk::make_shared<MidiPlayer>();
+    alone->AddPatch(0, UniformPatch(ConstantSample(100, 5000), false));
+    alone->DispatchEvent(Word(0x90, 62, 100));
+    vmk::Array<int32_t> expected = Block(300);
+    alone->Fill(expected, 0, 300);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), expected.begin()));
+    EXPECT_NE(FirstSound(block), -1);
+    EXPECT_NE(second, nullptr);
+}
+
+} // namespace
+} // namespace zun::tidemark::midi2::test
