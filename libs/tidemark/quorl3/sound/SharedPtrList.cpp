@@ -45,6 +45,19 @@ void SharedPtrList::PushFront(const vmk::shared_ptr<SoundStreamNode>& node)
     pOldFirst->m_pPrev.store(pNode, std::memory_order_relaxed);
 }
 
+void SharedPtrList::PushBack(const vmk::shared_ptr<SoundStreamNode>& node)
+{
+    ZUN_ASSERT(node != nullptr);
+    SoundStreamNode* pNode = node.get();
+    Remove(*pNode);
+    SoundStreamNode* pSentinel = m_sentinel.get();
+    SoundStreamNode* pOldLast = pSentinel->m_pPrev.load(std::memory_order_relaxed);
+    pNode->m_next = std::move(pOldLast->m_next);
+    pOldLast->m_next = node;
+    pNode->m_pPrev.store(pOldLast, std::memory_order_relaxed);
+    pSentinel->m_pPrev.store(pNode, std::memory_order_relaxed);
+}
+
 void SharedPtrList::Remove(SoundStreamNode& node)
 {
     SoundStreamNode* pPrev = node.m_pPrev.load(std::memory_order_relaxed);

@@ -23,6 +23,9 @@ public:
     // Makes the node the first member, unlinking it first from whatever
     // list holds it. A null node is fatal.
     void PushFront(const vmk::shared_ptr<SoundStreamNode>& node);
+    // The same at the other end: the node becomes the last member (lists
+    // walked oldest first).
+    void PushBack(const vmk::shared_ptr<SoundStreamNode>& node);
     // Unlinks the node from its list; nothing when it is in none.
     static void Remove(SoundStreamNode& node);
 
