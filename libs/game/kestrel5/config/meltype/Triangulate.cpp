@@ -277,7 +277,7 @@ private:
 // walking the list. Small outlines are the common case, and there the
 // per-corner records, linked blocked lists and the walk of WorkingList cost
 // 2-2.5x a plain ear clipper (bench_triangulate, 10 and 32 points); this
-// list cuts them at 1.0-1.5x.
+// list cuts them at about 1.0-1.6x.
 template <class WIDE>
 class SmallWorkingList {
 public:
