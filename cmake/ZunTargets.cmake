@@ -90,6 +90,18 @@ function(zun_without_fuzzer_coverage target)
   endif()
 endfunction()
 
+# The flags of the test programs' own objects, which the test main shares
+# so that its precompiled header fits them.
+function(zun_test_object_flags target)
+  if(ZUN_PLAIN_TEST_OBJECTS)
+    # Half of a checked build's compile time went to the test sources, whose
+    # expanded assertion macros are cheap to run and dear to optimise. The
+    # code under test keeps the build's level and checks.
+    target_compile_options(${target} PRIVATE -O0)
+    zun_without_fuzzer_coverage(${target})
+  endif()
+endfunction()
+
 # zun_executable(name SOURCES ... [LIBS ...])
 function(zun_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -112,12 +124,9 @@ function(zun_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zun_test_main GTest::gtest GTest::gmock)
   zun_link_core(${name})
-  if(ZUN_PLAIN_TEST_OBJECTS)
-    # Half of a checked build's compile time went to the test sources, whose
-    # expanded assertion macros are cheap to run and dear to optimise. The
-    # code under test keeps the build's level and checks.
-    target_compile_options(${name} PRIVATE -O0)
-    zun_without_fuzzer_coverage(${name})
+  zun_test_object_flags(${name})
+  if(ZUN_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM zun_test_main)
   endif()
   if(ZUN_TEST_SHARDS GREATER 0)
     # The program runs as ZUN_TEST_SHARDS processes, each a GoogleTest shard
