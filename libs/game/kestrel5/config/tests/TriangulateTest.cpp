@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -257,25 +258,50 @@ TEST(Triangulate, CrescentHasMoreReflexThanConvexCorners)
 // order and failures alike.
 TEST(Triangulate, RandomOutlinesMatchARescanPerCut)
 {
+    // Outlines up to 64 points and longer ones keep their states apart:
+    // the larger sizes straddle that line.
+    struct Sizes {
+        int least;
+        int most;
+        int rounds;
+    };
+    const Sizes sizes[] = {{3, 11, 4000}, {56, 72, 200}};
     std::mt19937 random(20261214);
-    for (int round = 0; round < 4000; ++round) {
-        const int n = 3 + int(random() % 9);
-        const int32_t span = round % 2 == 0 ? 3 : 1 << 28;
-        std::uniform_int_distribution<int32_t> coord(-span, span);
-        std::vector<PolygonPoint> points;
-        for (int i = 0; i < n; ++i) {
-            points.push_back({coord(random), coord(random)});
+    for (const Sizes& size : sizes) {
+        for (int round = 0; round < size.rounds; ++round) {
+            const int n = size.least + int(random() % unsigned(size.most - size.least + 1));
+            // Grids: tiny (repeated points, collinear runs) or wide, edges
+            // crossing. Stars around the centre, many reflex corners: on a
+            // fine grid simple and cut to the end, on a coarse one with
+            // repeated points and shared coordinates.
+            enum Kind { TINY_GRID, WIDE_GRID, FINE_STAR, COARSE_STAR };
+            const Kind kind = Kind(round % (size.least <= 11 ? 2 : 4));
+            std::vector<PolygonPoint> points;
+            if (kind == FINE_STAR || kind == COARSE_STAR) {
+                const double most = kind == FINE_STAR ? 1 << 24 : 40;
+                std::uniform_real_distribution<double> radius(most / 4, most);
+                for (int i = 0; i < n; ++i) {
+                    points.push_back(outlines::OnCircle(0, 0, radius(random), 2 * std::numbers::pi * i / n));
+                }
+            } else {
+                const int32_t span = kind == TINY_GRID ? 3 : 1 << 28;
+                std::uniform_int_distribution<int32_t> coord(-span, span);
+                for (int i = 0; i < n; ++i) {
+                    points.push_back({coord(random), coord(random)});
+                }
+            }
+            const std::string name = std::to_string(n) + " points, round " + std::to_string(round);
+            const char* failure = "not called";
+            const std::vector<uint32_t> got = CutOutline(points, &failure);
+            if (points.front() == points.back() || OutlineTwiceArea(points) == 0) {
+                EXPECT_NE(failure, nullptr) << name;
+                continue;
+            }
+            bool failed = false;
+            const std::vector<uint32_t> reference = RescanEveryCut(points, failed);
+            ASSERT_EQ(got, reference) << name;
+            ASSERT_EQ(failure == nullptr, !failed) << name;
         }
-        const char* failure = "not called";
-        const std::vector<uint32_t> got = CutOutline(points, &failure);
-        if (points.front() == points.back() || OutlineTwiceArea(points) == 0) {
-            EXPECT_NE(failure, nullptr) << round;
-            continue;
-        }
-        bool failed = false;
-        const std::vector<uint32_t> reference = RescanEveryCut(points, failed);
-        ASSERT_EQ(got, reference) << "round " << round;
-        ASSERT_EQ(failure == nullptr, !failed) << "round " << round;
     }
 }
 
