@@ -177,6 +177,9 @@ void Client::Shutdown()
     m_services.m_pInterfaces = nullptr;
     m_services.m_pWorldMap = nullptr;
     m_services.m_pChatCodec = nullptr;
+    if (m_services.m_pRecordTypes != nullptr) {
+        m_services.m_pRecordTypes->DropProviders(*this);
+    }
     m_services.m_pRecordTypes = nullptr;
     // What was loaded reads from the archives, the archives and the
     // provider from the loader: they go first.

@@ -15,6 +15,7 @@
 // One client per process: `m_pMyThis` points to it from construction until
 // Shutdown.
 
+#include "libs/bytepacking/Packet.h"
 #include "libs/framework/gameclient/GameClientInterface.h"
 #include "libs/hal/file/FilePath.h"
 #include "libs/tidemark/quorl3/client/input/InputListener.h"
@@ -237,8 +238,13 @@ public:
     using SpriteItem = vmk::vector<vmk::shared_ptr<tidemark::Sprite32>>;
     void UpdateLoading();
     void LoadGraphicsDefaults();
+    // Reads a graphics-defaults file into `defaults`, keeping what came
+    // before a cut; false when the file ends before its final code 0.
+    static bool DecodeGraphicsDefaults(CheckedPacket& packet, GraphicsDefaults& defaults);
     // The archive opened in step 30, or null.
     tidemark::Xr4* GetArchive(int32_t archiveId) const;
+    // The same archive shared, for what keeps it (the record types).
+    vmk::shared_ptr<tidemark::Xr4> ShareArchive(int32_t archiveId) const;
     const GraphicsDefaults& GetGraphicsDefaults() const { return m_graphicsDefaults; }
     // A graphics-defaults sprite item (0 to 10): one sprite or a sprite array.
     const SpriteItem& GetDefaultsSprite(int32_t index) const;

@@ -21,6 +21,14 @@
 #include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
+#include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
+#include "libs/tidemark/sv2lib/configdecoder/InvType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ParamSetType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ParamType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarClientStringType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarClientType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "libs/vmk/Assert.h"
 #include "projects/etclient/Client.h"
@@ -130,6 +138,14 @@ tidemark::Xr4* Client::GetArchive(int32_t archiveId) const
     return m_pArchives[archiveId].get();
 }
 
+vmk::shared_ptr<tidemark::Xr4> Client::ShareArchive(int32_t archiveId) const
+{
+    if (archiveId < 0 || archiveId >= ARCHIVE_SLOT_COUNT) {
+        return nullptr;
+    }
+    return m_pArchives[archiveId];
+}
+
 const Client::SpriteItem& Client::GetDefaultsSprite(int32_t index) const
 {
     ZUN_ASSERT(index >= 0 && index < GRAPHICS_DEFAULTS_SPRITE_COUNT);
@@ -138,6 +154,9 @@ const Client::SpriteItem& Client::GetDefaultsSprite(int32_t index) const
 
 void Client::ReleaseLoadedContent()
 {
+    if (m_services.m_pRecordTypes != nullptr) {
+        m_services.m_pRecordTypes->DropProviders(*this);
+    }
     m_pVarTypeLists = nullptr;
     m_pTextureSet = nullptr;
     for (SpriteItem& item : m_defaultsSprites) {
@@ -386,28 +405,34 @@ void Client::LoadGraphicsDefaults()
         tidemark::ConfigDocumentLogWarning("The graphics defaults are missing; the built-in ones are used.");
         return;
     }
+    if (!DecodeGraphicsDefaults(*pFile, m_graphicsDefaults)) {
+        tidemark::ConfigDocumentLogWarning("The graphics defaults are cut short.");
+    }
+}
+
+bool Client::DecodeGraphicsDefaults(CheckedPacket& packet, GraphicsDefaults& defaults)
+{
     // Values are kept as they are read: a file cut short keeps what came
     // before the cut.
-    CheckedPacket& packet = *pFile;
     while (true) {
         const uint8_t code = packet.GetUInt8();
         if (packet.HasFailed()) {
-            break;
+            return false;
         }
         if (code == 0) {
-            return;
+            return true;
         }
         if (code == 1) {
             const int32_t value = packet.GetUInt24();
             if (packet.HasFailed()) {
-                break;
+                return false;
             }
-            m_graphicsDefaults.m_value = value;
+            defaults.m_value = value;
         } else if (code == 2) {
-            for (int32_t& id : m_graphicsDefaults.m_spriteIds) {
+            for (int32_t& id : defaults.m_spriteIds) {
                 const int32_t value = packet.GetBigSmart();
                 if (packet.HasFailed()) {
-                    break;
+                    return false;
                 }
                 id = value;
             }
@@ -415,7 +440,42 @@ void Client::LoadGraphicsDefaults()
             tidemark::ConfigDocumentLogWarning("Unknown graphics defaults code: %i", static_cast<int>(code));
         }
     }
-    tidemark::ConfigDocumentLogWarning("The graphics defaults are cut short.");
+}
+
+void RecordTypesService::SetProviders(Client& client)
+{
+    // Step 70 runs once the configuration archive is complete, so the index
+    // the player variables count from is in.
+    const vmk::shared_ptr<tidemark::Xr4> pConfig = client.ShareArchive(CONFIG_ARCHIVE);
+    if (pConfig == nullptr) {
+        return;
+    }
+    tidemark::ParamSetType::SetProvider(pConfig);
+    tidemark::VarBitType::SetProvider(pConfig);
+    tidemark::VarPlayerType::SetProvider(pConfig);
+    tidemark::InvType::SetProvider(pConfig);
+    tidemark::EnumType::SetProvider(pConfig);
+    tidemark::VarClientType::SetProvider(pConfig);
+    tidemark::VarClientStringType::SetProvider(pConfig);
+    tidemark::ParamType::SetProvider(pConfig);
+    m_providersSet = true;
+}
+
+void RecordTypesService::DropProviders(Client& client)
+{
+    (void)client;
+    if (!m_providersSet) {
+        return;
+    }
+    tidemark::ParamSetType::SetProvider(nullptr);
+    tidemark::VarBitType::SetProvider(nullptr);
+    tidemark::VarPlayerType::SetProvider(nullptr);
+    tidemark::InvType::SetProvider(nullptr);
+    tidemark::EnumType::SetProvider(nullptr);
+    tidemark::VarClientType::SetProvider(nullptr);
+    tidemark::VarClientStringType::SetProvider(nullptr);
+    tidemark::ParamType::SetProvider(nullptr);
+    m_providersSet = false;
 }
 
 void Client::LoadConfigTypes()

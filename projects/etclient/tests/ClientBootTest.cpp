@@ -10,6 +10,9 @@
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ClientGlobals.h"
 #include "projects/etclient/ClientVarTypeList.h"
@@ -189,7 +192,11 @@ private:
 class ScriptedRecordTypes final : public zun::RecordTypesService {
 public:
     explicit ScriptedRecordTypes(Script& script) : m_script(script) {}
-    void SetProviders(Client&) override { m_script.Add("record-types"); }
+    void SetProviders(Client& client) override
+    {
+        m_script.Add("record-types");
+        RecordTypesService::SetProviders(client);
+    }
     void SetVarTypeUsers(Client& client) override
     {
         m_script.Add(client.GetVarTypeLists() != nullptr ? "var-type-users" : "var-type-users-early");
@@ -401,6 +408,35 @@ TEST_F(ClientBootTest, BootsThroughTheLoadingStageToTheTitleState)
     TickUntil([&] { return m_shown.size() >= ticks + 3; });
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
     EXPECT_EQ(m_pClient->m_loadingStep, 160);
+}
+
+TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchive)
+{
+    using zun::tidemark::VarBitType;
+    using zun::tidemark::VarPlayerType;
+    Start();
+    ASSERT_TRUE(TickToTitle()) << "still loading: " << zun::g_loadingText;
+    ASSERT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE) << zun::g_loadingText;
+
+    // A record loads by id from the world's configuration archive.
+    const vmk::shared_ptr<VarBitType> pVarBit = VarBitType::Get(TestWorld::VAR_BIT_ID);
+    ASSERT_NE(pVarBit, nullptr);
+    EXPECT_EQ(pVarBit->baseVar, TestWorld::VAR_BIT_BASE_VAR);
+    EXPECT_EQ(pVarBit->lowBit, TestWorld::VAR_BIT_LOW_BIT);
+    EXPECT_EQ(pVarBit->highBit, TestWorld::VAR_BIT_HIGH_BIT);
+    EXPECT_EQ(pVarBit->Read(0x78), 0xF);
+    // The player variables were counted from the archive's index (group 16
+    // holds record 0 only), and another type reads the same archive.
+    EXPECT_EQ(VarPlayerType::count, 1);
+    EXPECT_NE(VarPlayerType::Get(0), nullptr);
+    EXPECT_EQ(zun::tidemark::EnumType::Get(0)->GetSize(), 0);
+
+    // The process-wide caches let go of the archive with the client, whose
+    // loader it reads through.
+    m_pClient->Quit();
+    m_pClient->Shutdown();
+    m_pClient = nullptr;
+    EXPECT_EQ(VarPlayerType::count, -1);
 }
 
 TEST_F(ClientBootTest, WaitingStepsShowTheirProgressAndMoveOnWhenReady)

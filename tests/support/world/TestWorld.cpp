@@ -1,5 +1,6 @@
 #include "tests/support/world/TestWorld.h"
 
+#include "tests/support/content/ConfigRecordWriter.h"
 #include "tests/support/content/PngWriter.h"
 #include "tests/support/content/SpriteSheetWriter.h"
 #include "tests/support/content/TestBitmapFont.h"
@@ -83,6 +84,9 @@ void TestWorld::AddConfig()
     for (int32_t group : CONFIG_GROUPS) {
         config.AddFile(group, 0, Bytes{0});
     }
+    VarBitFields varBit;
+    varBit.range = VarBitFields::Range{VAR_BIT_BASE_VAR, VAR_BIT_LOW_BIT, VAR_BIT_HIGH_BIT};
+    config.AddFile(14, VAR_BIT_ID, ConfigRecord(varBit));
 }
 
 void TestWorld::AddSprites()

@@ -4,7 +4,8 @@
 // opens and asks for, written with the test-content writers:
 //
 //   archive 2   every configuration group of the record store (one record
-//               with its defaults each) and the variable-type groups 47, 54;
+//               with its defaults each), the variable-type groups 47, 54,
+//               and one var-bit with fields (VAR_BIT_ID);
 //   archive 8   the six bitmap fonts by name, the title screen's sprites by
 //               name, the eleven interface sprites the graphics defaults
 //               list, and one texture picture;
@@ -45,6 +46,12 @@ public:
     static constexpr int32_t FIRST_DEFAULTS_SPRITE_GROUP = 100;
     static constexpr int32_t TEXTURE_PICTURE_GROUP = 120;
     static constexpr int32_t GRAPHICS_DEFAULTS_VALUE = 0x5A4030;
+    // A var-bit record in configuration group 14: bits 3 to 6 of player
+    // variable 7.
+    static constexpr int32_t VAR_BIT_ID = 1;
+    static constexpr uint16_t VAR_BIT_BASE_VAR = 7;
+    static constexpr uint8_t VAR_BIT_LOW_BIT = 3;
+    static constexpr uint8_t VAR_BIT_HIGH_BIT = 6;
 
     static const std::vector<int32_t>& ArchiveIds();
     // The fonts 0 to 5 by name.
