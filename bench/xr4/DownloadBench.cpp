@@ -52,6 +52,20 @@ Content& SharedContent()
     return s_content;
 }
 
+// Deletes the connection events of a list (every record here is one);
+// true when one of them says the thread connected.
+bool DropEvents(Xr4RequestData* pList)
+{
+    bool connected = false;
+    while (pList != nullptr) {
+        Xr4RequestData* pNext = pList->m_pNext;
+        connected = connected || pList->m_event == Xr4RequestData::EVENT_CONNECTED;
+        delete pList;
+        pList = pNext;
+    }
+    return connected;
+}
+
 void DownloadOurs(benchmark::State& state)
 {
     Content& content = SharedContent();
@@ -62,13 +76,15 @@ void DownloadOurs(benchmark::State& state)
     const std::string host = content.m_server.GetHost();
     const char* hosts[] = {host.c_str(), nullptr};
     net.SetHosts(hosts, true);
-    while (!net.IsConnected()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    for (Xr4RequestData* pEvent = done.TakeAll(); pEvent != nullptr;) {
-        Xr4RequestData* pNext = pEvent->m_pNext;
-        delete pEvent;
-        pEvent = pNext;
+    // The thread reports itself connected before it pushes the event that
+    // says so: wait for the event, so that none is left to mix with the
+    // finished groups below.
+    for (bool connected = false; !connected;) {
+        Xr4RequestData* pList = done.TakeAll();
+        if (pList == nullptr) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        connected = DropEvents(pList) || connected;
     }
     std::vector<std::unique_ptr<Xr4RequestData>> records(GROUPS);
     for (auto& pRecord : records) {
@@ -88,6 +104,10 @@ void DownloadOurs(benchmark::State& state)
                 continue;
             }
             for (; pList != nullptr; pList = pList->m_pNext) {
+                if (pList->m_origin == Xr4RequestData::ORIGIN_CONNECTION_EVENT) {
+                    state.SkipWithError("the connection changed during the download");
+                    return;
+                }
                 if (pList->m_result != Xr4RequestData::RESULT_OK) {
                     state.SkipWithError("a group failed");
                     return;
@@ -98,6 +118,7 @@ void DownloadOurs(benchmark::State& state)
         }
     }
     net.Stop();
+    DropEvents(done.TakeAll());
     state.SetBytesProcessed(int64_t(state.iterations()) * GROUPS * int64_t(GROUP_SIZE));
 }
 
