@@ -149,8 +149,10 @@ bool Cp1252EqualsIgnoreCase(std::string_view a, std::string_view b)
     for (;;) {
         // The texts may split into characters differently; each side ends
         // at its own end (or at a sequence cut by it), read as a 0.
-        const uint8_t byteA = UnicodeToCp1252(std::min<uint32_t>(Utf8DecodeNextBounded(a.data(), positionA, length), 0xFFFF));
-        const uint8_t byteB = UnicodeToCp1252(std::min<uint32_t>(Utf8DecodeNextBounded(b.data(), positionB, length), 0xFFFF));
+        const uint32_t codePointA = std::min<uint32_t>(Utf8DecodeNextBounded(a.data(), positionA, length), 0xFFFF);
+        const uint32_t codePointB = std::min<uint32_t>(Utf8DecodeNextBounded(b.data(), positionB, length), 0xFFFF);
+        const uint8_t byteA = UnicodeToCp1252(codePointA);
+        const uint8_t byteB = UnicodeToCp1252(codePointB);
         if (byteA == 0 || byteB == 0) {
             return byteA == byteB;
         }

@@ -12,13 +12,13 @@ const VarpValueArray* g_pVarpValues = nullptr;
 
 // Ids reported out of range: var-bits read through, and player variables
 // named as selectors. Content names a bounded set of ids, so each once.
-vmk::unordered_set<int32_t>& ReportedVarBits()
+vmk::unordered_set<int32_t>& ReportedVarBitsOutOfRange()
 {
     static vmk::unordered_set<int32_t> s_reported;
     return s_reported;
 }
 
-vmk::unordered_set<int32_t>& ReportedSelectors()
+vmk::unordered_set<int32_t>& ReportedSelectorsOutOfRange()
 {
     static vmk::unordered_set<int32_t> s_reported;
     return s_reported;
@@ -39,8 +39,8 @@ int32_t VarpValue(int32_t id)
 void SetVarpValues(const VarpValueArray* pValues)
 {
     g_pVarpValues = pValues;
-    ReportedVarBits().clear();
-    ReportedSelectors().clear();
+    ReportedVarBitsOutOfRange().clear();
+    ReportedSelectorsOutOfRange().clear();
 }
 
 const VarpValueArray* GetVarpValues()
@@ -52,7 +52,7 @@ int32_t GetVarbitValue(int32_t id)
 {
     const vmk::shared_ptr<VarBitType> varBit = VarBitType::Get(id);
     if (!IsVarpId(varBit->baseVar)) [[unlikely]] {
-        if (ReportedVarBits().insert(id).second) {
+        if (ReportedVarBitsOutOfRange().insert(id).second) {
             ReportVarBitVariableOutOfRange(id, varBit->baseVar);
         }
         return 0;
@@ -71,7 +71,7 @@ int32_t SelectMultiVariant(int32_t multiVarBit, int32_t multiVarp, std::span<con
     } else if (multiVarp != -1) {
         if (IsVarpId(multiVarp)) {
             selector = VarpValue(multiVarp);
-        } else if (ReportedSelectors().insert(multiVarp).second) {
+        } else if (ReportedSelectorsOutOfRange().insert(multiVarp).second) {
             ReportSelectorVariableOutOfRange(multiVarp);
         }
     }
