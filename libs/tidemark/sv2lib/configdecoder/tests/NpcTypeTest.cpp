@@ -17,11 +17,11 @@ using zun::testcontent::RecordWriter;
 using zun::testcontent::VariantFields;
 
 using NpcTypeTest = ConfigTypeTest;
-using Ints = std::vector<int32_t>;
+using IdList = std::vector<int32_t>;
 
-Ints AsInts(const vmk::vector<int32_t>& values)
+IdList AsIdList(const vmk::vector<int32_t>& values)
 {
-    return Ints(values.begin(), values.end());
+    return IdList(values.begin(), values.end());
 }
 
 TEST_F(NpcTypeTest, RecordsDecodeFromTheirFiles)
@@ -90,13 +90,13 @@ TEST_F(NpcTypeTest, RecordsDecodeFromTheirFiles)
          }},
         {"106 with n = 0", ConfigRecord(variants106),
          [](const NpcType& r) {
-             EXPECT_EQ(AsInts(r.multiNpcs), (Ints{42, -1}));
+             EXPECT_EQ(AsIdList(r.multiNpcs), (IdList{42, -1}));
              EXPECT_EQ(r.multiVarBit, -1);
              EXPECT_EQ(r.multiVarp, -1);
          }},
         {"118 with the default 0xFFFF", ConfigRecord(variants118),
          [](const NpcType& r) {
-             EXPECT_EQ(AsInts(r.multiNpcs), (Ints{42, 43, -1}));
+             EXPECT_EQ(AsIdList(r.multiNpcs), (IdList{42, 43, -1}));
              EXPECT_EQ(r.multiVarBit, 5);
              EXPECT_EQ(r.multiVarp, 6);
          }},
@@ -116,10 +116,10 @@ TEST_F(NpcTypeTest, RecordsDecodeFromTheirFiles)
         {"3 reads nothing", RecordWriter().Op(3).Op(12).U8(4).Finish(),
          [](const NpcType& r) { EXPECT_EQ(r.size, 4); }},
         {"a list opcode again resizes", RecordWriter().Op(1).U8(2).U16(1).U16(2).Op(1).U8(1).U16(3).Finish(),
-         [](const NpcType& r) { EXPECT_EQ(AsInts(r.models), Ints{3}); }},
+         [](const NpcType& r) { EXPECT_EQ(AsIdList(r.models), IdList{3}); }},
         {"every other field", ConfigRecord(everything),
          [](const NpcType& r) {
-             EXPECT_EQ(AsInts(r.models), (Ints{1, 65535}));
+             EXPECT_EQ(AsIdList(r.models), (IdList{1, 65535}));
              EXPECT_EQ(r.name, "Guard");
              EXPECT_EQ(r.size, 2);
              EXPECT_EQ(r.readyAnim, 10);
@@ -133,7 +133,7 @@ TEST_F(NpcTypeTest, RecordsDecodeFromTheirFiles)
              EXPECT_EQ(r.recolourTo[0], 4);
              EXPECT_EQ(r.retextureFrom[1], 7);
              EXPECT_EQ(r.retextureTo[1], 8);
-             EXPECT_EQ(AsInts(r.headModels), Ints{9});
+             EXPECT_EQ(AsIdList(r.headModels), IdList{9});
              EXPECT_FALSE(r.onMinimap);
              EXPECT_EQ(r.combatLevel, 21);
              EXPECT_EQ(r.scaleWidth, 64);
