@@ -65,6 +65,7 @@ public:
     {
         m_pConfig = std::move(config);
         m_cache.Clear();
+        m_pLastBuilt = nullptr;
         m_cutShort = 0;
     }
     const vmk::shared_ptr<Xr4>& GetProvider() const { return m_pConfig; }
@@ -76,6 +77,21 @@ public:
             return *pHit;
         }
         return Build(id, key, Absent::DEFAULTS_UNCACHED, MissingFiles::DEFAULTS);
+    }
+
+    // The record as Get gives it, by reference: valid until the next Get or
+    // GetRef of this type. For hot reads that take a field or two and keep
+    // nothing (the var-bit read), which skip the shared count's two atomic
+    // operations.
+    const R& GetRef(int32_t id)
+    {
+        const uint64_t key = KeyOf(id);
+        if (const vmk::shared_ptr<R>* pHit = m_cache.Find(key)) {
+            return **pHit;
+        }
+        // Held here too: a record of a group not in yet is not cached.
+        m_pLastBuilt = Build(id, key, Absent::DEFAULTS_UNCACHED, MissingFiles::DEFAULTS);
+        return *m_pLastBuilt;
     }
 
     // The variable types' getter: a decoded record when the file is there;
@@ -91,7 +107,11 @@ public:
     }
 
     // Empties the cache; records held by callers live on.
-    void Clear() { m_cache.Clear(); }
+    void Clear()
+    {
+        m_cache.Clear();
+        m_pLastBuilt = nullptr;
+    }
 
     int32_t GetGroup() const { return m_group; }
     const vmk::LRUHashCache<R>& GetCache() const { return m_cache; }
@@ -137,6 +157,7 @@ private:
     int32_t m_group;
     vmk::shared_ptr<Xr4> m_pConfig;
     vmk::LRUHashCache<R> m_cache;
+    vmk::shared_ptr<R> m_pLastBuilt;
     uint32_t m_cutShort = 0;
 };
 

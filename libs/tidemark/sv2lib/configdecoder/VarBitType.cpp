@@ -37,6 +37,11 @@ vmk::shared_ptr<VarBitType> VarBitType::Get(int32_t id)
     return VarBitTypes().Get(id);
 }
 
+const VarBitType& VarBitType::GetRef(int32_t id)
+{
+    return VarBitTypes().GetRef(id);
+}
+
 void VarBitType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
 {
     if (opcode == 1) {

@@ -28,6 +28,9 @@ public:
     static void SetProvider(vmk::shared_ptr<Xr4> config);
     // Never null; a missing id gives (0, 0, 0), bit 0 of variable 0.
     static vmk::shared_ptr<VarBitType> Get(int32_t id);
+    // The same record by reference, valid until the next Get or GetRef of a
+    // var-bit: for the reads that keep nothing.
+    static const VarBitType& GetRef(int32_t id);
 
     // Mask table entry n (0 to 31): the n + 1 low bits set.
     static constexpr uint32_t GetMask(int32_t n) { return n >= 31 ? 0xFFFFFFFFu : (2u << n) - 1; }

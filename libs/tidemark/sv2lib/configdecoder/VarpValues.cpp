@@ -50,14 +50,14 @@ const VarpValueArray* GetVarpValues()
 
 int32_t GetVarbitValue(int32_t id)
 {
-    const vmk::shared_ptr<VarBitType> varBit = VarBitType::Get(id);
-    if (!IsVarpId(varBit->baseVar)) [[unlikely]] {
+    const VarBitType& varBit = VarBitType::GetRef(id);
+    if (!IsVarpId(varBit.baseVar)) [[unlikely]] {
         if (ReportedVarBitsOutOfRange().insert(id).second) {
-            ReportVarBitVariableOutOfRange(id, varBit->baseVar);
+            ReportVarBitVariableOutOfRange(id, varBit.baseVar);
         }
         return 0;
     }
-    return varBit->Read(VarpValue(varBit->baseVar));
+    return varBit.Read(VarpValue(varBit.baseVar));
 }
 
 int32_t SelectMultiVariant(int32_t multiVarBit, int32_t multiVarp, std::span<const int32_t> variants)
