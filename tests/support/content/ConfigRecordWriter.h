@@ -76,6 +76,48 @@ struct VarClientFields {
 };
 void Append(RecordWriter& record, const VarClientFields& fields);
 
+// Hit marks (group 32).
+struct HitmarkFields {
+    std::optional<int32_t> fontId;                                   // 1
+    std::optional<uint32_t> textColour;                              // 2
+    std::optional<int32_t> iconSprite, leftSprite, middleSprite;     // 3, 4, 5
+    std::optional<int32_t> rightSprite;                              // 6
+    std::optional<int16_t> scrollX;                                  // 7
+    std::optional<std::string> text;                                 // 8: after its 0 byte
+    std::optional<uint16_t> showCycles;                              // 9
+    std::optional<int16_t> scrollY;                                  // 10
+    bool fadeAtStart = false;                                        // 11
+    std::optional<uint8_t> replaceMode;                              // 12
+    std::optional<int16_t> textOffsetY;                              // 13
+    std::optional<uint16_t> fadeStart;                               // 14
+    // 17, or 18 with a default id; -1 is written 65535. ids holds n + 1
+    // entries (1 to 256).
+    struct Variants {
+        int32_t varBit = -1;
+        int32_t varp = -1;
+        std::vector<int32_t> ids;
+        std::optional<int32_t> defaultId;
+    };
+    std::optional<Variants> variants;
+};
+void Append(RecordWriter& record, const HitmarkFields& fields);
+
+// Head bars (group 33).
+struct HeadbarFields {
+    std::optional<uint16_t> op1Value;             // 1
+    std::optional<uint8_t> sortOrder;             // 2
+    std::optional<uint8_t> replacePriority;       // 3
+    bool fadeAtStart = false;                     // 4
+    std::optional<uint16_t> showCycles;           // 5
+    std::optional<uint8_t> op6Value;              // 6
+    std::optional<int32_t> frontSprite;           // 7
+    std::optional<int32_t> backSprite;            // 8
+    std::optional<uint16_t> fadeStart;            // 11
+    std::optional<uint8_t> width;                 // 14
+    std::optional<uint8_t> fillInset;             // 15
+};
+void Append(RecordWriter& record, const HeadbarFields& fields);
+
 // The finished record of the fields.
 template <class FIELDS>
 Bytes ConfigRecord(const FIELDS& fields)

@@ -8,6 +8,8 @@
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
+#include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
+#include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
 #include "libs/tidemark/sv2lib/configdecoder/InvType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamSetType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamType.h"
@@ -49,6 +51,8 @@ protected:
         VarPlayerType::SetProvider(config);
         VarClientType::SetProvider(config);
         VarClientStringType::SetProvider(config);
+        HeadbarType::SetProvider(config, nullptr);
+        HitmarkType::SetProvider(config, nullptr, nullptr);
     }
 
     // Opens the archive and hands it to every type.
