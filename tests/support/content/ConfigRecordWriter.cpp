@@ -78,66 +78,6 @@ void Append(RecordWriter& record, const VarClientFields& f)
     }
 }
 
-void Append(RecordWriter& record, const HitmarkFields& f)
-{
-    if (f.fontId) {
-        record.Op(1).BigSmart(*f.fontId);
-    }
-    if (f.textColour) {
-        record.Op(2).U24(*f.textColour);
-    }
-    if (f.iconSprite) {
-        record.Op(3).BigSmart(*f.iconSprite);
-    }
-    if (f.leftSprite) {
-        record.Op(4).BigSmart(*f.leftSprite);
-    }
-    if (f.middleSprite) {
-        record.Op(5).BigSmart(*f.middleSprite);
-    }
-    if (f.rightSprite) {
-        record.Op(6).BigSmart(*f.rightSprite);
-    }
-    if (f.scrollX) {
-        record.Op(7).I16(*f.scrollX);
-    }
-    if (f.text) {
-        record.Op(8).U8(0).String(*f.text);
-    }
-    if (f.showCycles) {
-        record.Op(9).U16(*f.showCycles);
-    }
-    if (f.scrollY) {
-        record.Op(10).I16(*f.scrollY);
-    }
-    if (f.fadeAtStart) {
-        record.Op(11);
-    }
-    if (f.replaceMode) {
-        record.Op(12).U8(*f.replaceMode);
-    }
-    if (f.textOffsetY) {
-        record.Op(13).I16(*f.textOffsetY);
-    }
-    if (f.fadeStart) {
-        record.Op(14).U16(*f.fadeStart);
-    }
-    if (f.variants) {
-        const HitmarkFields::Variants& v = *f.variants;
-        if (v.ids.empty() || v.ids.size() > 256) {
-            throw std::invalid_argument("a hit mark lists 1 to 256 variants");
-        }
-        record.Op(v.defaultId ? 18 : 17).Id16(v.varBit).Id16(v.varp);
-        if (v.defaultId) {
-            record.Id16(*v.defaultId);
-        }
-        record.U8(uint32_t(v.ids.size() - 1));
-        for (const int32_t id : v.ids) {
-            record.Id16(id);
-        }
-    }
-}
-
 void Append(RecordWriter& record, const HeadbarFields& f)
 {
     if (f.op1Value) {

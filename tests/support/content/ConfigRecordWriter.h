@@ -8,7 +8,9 @@
 // in the code page.
 //
 // Inventories use InvFields of EngineRecordWriter.h: the client's record
-// is its opcode 2.
+// is its opcode 2. Hit marks use HitmarkFields there: the client's record is
+// its opcodes 1 to 14, 17 and 18 (16, 19 and 20 are the engine's own and
+// would be read as other opcodes).
 //
 // ConfigArchive lays records into the archive's groups and serves it from
 // memory, with groups that can be held back as not loaded.
@@ -75,32 +77,6 @@ struct VarClientFields {
     bool persistent = false; // 2
 };
 void Append(RecordWriter& record, const VarClientFields& fields);
-
-// Hit marks (group 32).
-struct HitmarkFields {
-    std::optional<int32_t> fontId;                                   // 1
-    std::optional<uint32_t> textColour;                              // 2
-    std::optional<int32_t> iconSprite, leftSprite, middleSprite;     // 3, 4, 5
-    std::optional<int32_t> rightSprite;                              // 6
-    std::optional<int16_t> scrollX;                                  // 7
-    std::optional<std::string> text;                                 // 8: after its 0 byte
-    std::optional<uint16_t> showCycles;                              // 9
-    std::optional<int16_t> scrollY;                                  // 10
-    bool fadeAtStart = false;                                        // 11
-    std::optional<uint8_t> replaceMode;                              // 12
-    std::optional<int16_t> textOffsetY;                              // 13
-    std::optional<uint16_t> fadeStart;                               // 14
-    // 17, or 18 with a default id; -1 is written 65535. ids holds n + 1
-    // entries (1 to 256).
-    struct Variants {
-        int32_t varBit = -1;
-        int32_t varp = -1;
-        std::vector<int32_t> ids;
-        std::optional<int32_t> defaultId;
-    };
-    std::optional<Variants> variants;
-};
-void Append(RecordWriter& record, const HitmarkFields& fields);
 
 // Head bars (group 33).
 struct HeadbarFields {

@@ -108,13 +108,13 @@ int32_t FadeAlpha(int64_t remaining, int32_t showCycles, int32_t fadeStart)
         return 255;
     }
     const int64_t span = int64_t(showCycles) - fadeStart;
-    if (remaining >= span) {
-        return 255;
-    }
     // A fade that starts at or after the end has no span to divide by: the
     // mark shows whole until it ends.
     if (span <= 0) {
-        return 0;
+        return remaining >= 0 ? 255 : 0;
+    }
+    if (remaining >= span) {
+        return 255;
     }
     return int32_t(std::clamp<int64_t>(remaining * 256 / span, 0, 255));
 }

@@ -2,6 +2,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "libs/tidemark/sv2lib/configdecoder/tests/ConfigTypeTestSupport.h"
+#include "tests/support/content/EngineRecordWriter.h"
 #include "tests/support/content/SpriteSheetWriter.h"
 #include "tests/support/content/TestBitmapFont.h"
 
@@ -95,20 +96,20 @@ TEST_F(HitmarkTypeTest, RecordsDecodeFromTheirFiles)
     HitmarkFields full;
     full.fontId = 494;
     full.textColour = 0xFF8000;
-    full.iconSprite = 1;
-    full.leftSprite = 2;
-    full.middleSprite = 40000;
-    full.rightSprite = 4;
+    full.iconSpriteId = 1;
+    full.leftSpriteId = 2;
+    full.middleSpriteId = 40000;
+    full.rightSpriteId = 4;
     full.scrollX = -20;
-    full.text = "%1 dmg";
-    full.showCycles = 90;
+    full.textFormat = "%1 dmg";
+    full.duration = 90;
     full.scrollY = 30;
-    full.replaceMode = 1;
+    full.value12 = 1;
     full.textOffsetY = -3;
     full.fadeStart = 60;
-    full.variants = HitmarkFields::Variants{5, -1, {10, -1, 12}, std::nullopt};
+    full.transform = zun::testcontent::HitmarkTransform{5, -1, std::nullopt, {10, -1, 12}};
     HitmarkFields withDefault;
-    withDefault.variants = HitmarkFields::Variants{-1, 300, {7}, 9};
+    withDefault.transform = zun::testcontent::HitmarkTransform{-1, 300, 9, {7}};
     m_archive.Add(ConfigGroups::HITMARK, 1, ConfigRecord(full))
         .Add(ConfigGroups::HITMARK, 2, ConfigRecord(withDefault))
         // Opcode 8 with a first byte 1 reads only that byte; 9 follows.
@@ -165,18 +166,18 @@ TEST_F(HitmarkTypeTest, GetMultiPicksTheVariantOfThePlayersVariables)
     zun::testcontent::VarBitFields varBit;
     varBit.range = zun::testcontent::VarBitFields::Range{5, 4, 7};
     HitmarkFields byVarBit;
-    byVarBit.variants = HitmarkFields::Variants{2, 6, {20, 21, -1}, 22};
+    byVarBit.transform = zun::testcontent::HitmarkTransform{2, 6, 22, {20, 21, -1}};
     HitmarkFields byVarp;
-    byVarp.variants = HitmarkFields::Variants{-1, 6, {20}, std::nullopt};
+    byVarp.transform = zun::testcontent::HitmarkTransform{-1, 6, std::nullopt, {20}};
     HitmarkFields neither;
-    neither.variants = HitmarkFields::Variants{-1, -1, {20, 21}, 22};
+    neither.transform = zun::testcontent::HitmarkTransform{-1, -1, 22, {20, 21}};
     m_archive.Add(ConfigGroups::VAR_BIT, 2, ConfigRecord(varBit))
         .Add(ConfigGroups::HITMARK, 1, ConfigRecord(byVarBit))
         .Add(ConfigGroups::HITMARK, 2, ConfigRecord(byVarp))
         .Add(ConfigGroups::HITMARK, 3, ConfigRecord(neither));
     for (const int32_t id : {20, 21, 22}) {
         HitmarkFields variant;
-        variant.showCycles = uint16_t(id);
+        variant.duration = uint16_t(id);
         m_archive.Add(ConfigGroups::HITMARK, id, ConfigRecord(variant));
     }
     OpenAll();
@@ -218,10 +219,10 @@ TEST_F(HitmarkTypeTest, AFileCutAtAnyByteKeepsTheDefaults)
 {
     HitmarkFields hitmark;
     hitmark.fontId = 40000;
-    hitmark.text = "%1";
+    hitmark.textFormat = "%1";
     hitmark.scrollX = -1;
     hitmark.fadeStart = 3;
-    hitmark.variants = HitmarkFields::Variants{1, 2, {3, 4}, 5};
+    hitmark.transform = zun::testcontent::HitmarkTransform{1, 2, 5, {3, 4}};
     HeadbarFields headbar;
     headbar.op1Value = 1;
     headbar.frontSprite = 40000;
@@ -407,26 +408,24 @@ protected:
         loader.AddArchive(SPRITE_ARCHIVE, m_sprites);
         loader.AddArchive(FONT_ARCHIVE, metrics);
         loader.RemoveContainer(SPRITE_ARCHIVE, 6);
+        // Opened before the configuration archive, which brings the master
+        // index in.
+        int32_t error = 0;
+        vmk::shared_ptr<Xr4>* pSprites = loader.OpenArchive(SPRITE_ARCHIVE, false, false, false, &error);
+        vmk::shared_ptr<Xr4>* pFonts = loader.OpenArchive(FONT_ARCHIVE, false, false, false, &error);
+        ASSERT_TRUE(pSprites && *pSprites && pFonts && *pFonts);
         const vmk::shared_ptr<Xr4> config = OpenAll();
-        const vmk::shared_ptr<Xr4> sprites = OpenArchive(SPRITE_ARCHIVE);
-        const vmk::shared_ptr<Xr4> fonts = OpenArchive(FONT_ARCHIVE);
-        HitmarkType::SetProvider(config, sprites, fonts);
-        HeadbarType::SetProvider(config, sprites);
+        for (int i = 0; i < 3 && !((*pSprites)->HasIndex() && (*pFonts)->HasIndex()); ++i) {
+            loader.Update();
+        }
+        ASSERT_TRUE((*pSprites)->HasIndex() && (*pFonts)->HasIndex());
+        HitmarkType::SetProvider(config, *pSprites, *pFonts);
+        HeadbarType::SetProvider(config, *pSprites);
     }
     void ReleaseSprite6()
     {
         m_archive.Loader().SetContainer(SPRITE_ARCHIVE, 6, m_sprites.GroupContainer(6));
         m_archive.Loader().Update();
-    }
-    vmk::shared_ptr<Xr4> OpenArchive(int32_t id)
-    {
-        int32_t error = 0;
-        vmk::shared_ptr<Xr4>* pSlot = m_archive.Loader().OpenArchive(id, false, false, false, &error);
-        EXPECT_NE(pSlot, nullptr);
-        for (int i = 0; i < 3 && pSlot && !(*pSlot)->HasIndex(); ++i) {
-            m_archive.Loader().Update();
-        }
-        return pSlot ? *pSlot : nullptr;
     }
 
     ArchiveBuilder m_sprites;
@@ -435,21 +434,20 @@ protected:
 TEST_F(RecordGraphicsTest, SpritesAndFontsLoadOnceAndFailedLoadsAreRetried)
 {
     HitmarkFields hitmarkFields;
-    hitmarkFields.iconSprite = 3;
-    hitmarkFields.leftSprite = 4;
-    hitmarkFields.middleSprite = 6;
-    hitmarkFields.rightSprite = -1;
+    hitmarkFields.iconSpriteId = 3;
+    hitmarkFields.leftSpriteId = 4;
+    hitmarkFields.middleSpriteId = 6;
+    hitmarkFields.rightSpriteId = -1;
     hitmarkFields.fontId = 5;
-    HitmarkFields otherFonts;
-    otherFonts.fontId = -2;
-    otherFonts.iconSprite = 9;
+    HitmarkFields missingSprite;
+    missingSprite.iconSpriteId = 9;
     HeadbarFields headbarFields;
     headbarFields.frontSprite = 4;
     headbarFields.backSprite = 6;
     m_archive.Add(ConfigGroups::HITMARK, 1, ConfigRecord(hitmarkFields))
-        .Add(ConfigGroups::HITMARK, 2, ConfigRecord(otherFonts))
+        .Add(ConfigGroups::HITMARK, 2, ConfigRecord(missingSprite))
         .Add(ConfigGroups::HEADBAR, 1, ConfigRecord(headbarFields));
-    OpenWithGraphics();
+    ASSERT_NO_FATAL_FAILURE(OpenWithGraphics());
 
     const auto hitmark = HitmarkType::Get(1);
     const vmk::shared_ptr<Sprite32> icon = hitmark->GetIconSprite();
@@ -476,9 +474,14 @@ TEST_F(RecordGraphicsTest, SpritesAndFontsLoadOnceAndFailedLoadsAreRetried)
     ASSERT_TRUE(font);
     EXPECT_TRUE(font->CanDraw());
     EXPECT_EQ(hitmark->GetFont(), font);
-    // -2 is looked up like any other id, and not found.
-    EXPECT_FALSE(HitmarkType::Get(2)->GetFont());
+    // -1 is no font; -2 (not a value the record's big smart can hold) is
+    // looked up like any other id, and not found.
     EXPECT_FALSE(HitmarkType::Get(99)->GetFont());
+    HitmarkType other(0);
+    other.fontId = -2;
+    EXPECT_FALSE(other.GetFont());
+    other.fontId = 5;
+    EXPECT_EQ(other.GetFont(), font);
 }
 
 TEST_F(RecordGraphicsTest, TheSpriteCacheKeepsTheLastSixtyFour)
@@ -489,7 +492,7 @@ TEST_F(RecordGraphicsTest, TheSpriteCacheKeepsTheLastSixtyFour)
         fields.frontSprite = id;
         m_archive.Add(ConfigGroups::HEADBAR, id, ConfigRecord(fields));
     }
-    OpenWithGraphics();
+    ASSERT_NO_FATAL_FAILURE(OpenWithGraphics());
     const vmk::shared_ptr<Sprite32> first = HeadbarType::Get(100)->GetFrontSprite();
     ASSERT_TRUE(first);
     for (int32_t id = 101; id < 165; ++id) {
