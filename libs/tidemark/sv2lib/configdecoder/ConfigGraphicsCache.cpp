@@ -13,7 +13,7 @@ uint64_t GraphicsKey(int32_t id)
 
 // Cost 1 against a capacity of at least 1 always fits.
 template <class T>
-void Keep(vmk::LRUHashCache<T>& cache, int32_t id, const vmk::shared_ptr<T>& value)
+void KeepGraphics(vmk::LRUHashCache<T>& cache, int32_t id, const vmk::shared_ptr<T>& value)
 {
     const bool stored = cache.Put(GraphicsKey(id), value, 1);
     ZUN_ASSERT(stored);
@@ -37,7 +37,7 @@ vmk::shared_ptr<Sprite32> ConfigSpriteCache::Get(int32_t id)
     }
     vmk::shared_ptr<Sprite32> sprite = Sprite32::Load(*m_pSprites, id, 0);
     if (sprite) {
-        Keep(m_cache, id, sprite);
+        KeepGraphics(m_cache, id, sprite);
     }
     return sprite;
 }
@@ -59,7 +59,7 @@ vmk::shared_ptr<PixFont> ConfigFontCache::Get(int32_t id)
     }
     vmk::shared_ptr<PixFont> font = PixFont::Load(*m_pSprites, *m_pMetrics, id, 0);
     if (font) {
-        Keep(m_cache, id, font);
+        KeepGraphics(m_cache, id, font);
     }
     return font;
 }

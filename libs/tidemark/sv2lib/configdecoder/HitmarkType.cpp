@@ -33,7 +33,7 @@ ConfigFontCache& HitmarkFonts()
 }
 
 // A uint16 of the variant opcodes, 65535 meaning none.
-int32_t VariantId(CheckedPacket& packet)
+int32_t HitmarkVariantId(CheckedPacket& packet)
 {
     const int32_t id = packet.GetUInt16();
     return id == 0xFFFF ? -1 : id;
@@ -122,15 +122,15 @@ void HitmarkType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
 
 void HitmarkType::DecodeVariants(CheckedPacket& packet, bool withDefault)
 {
-    multiVarBit = VariantId(packet);
-    multiVarp = VariantId(packet);
-    const int32_t defaultId = withDefault ? VariantId(packet) : -1;
+    multiVarBit = HitmarkVariantId(packet);
+    multiVarp = HitmarkVariantId(packet);
+    const int32_t defaultId = withDefault ? HitmarkVariantId(packet) : -1;
     const uint32_t n = packet.GetUInt8();
     multiHitmarks.clear();
     // At most 257 entries (a byte count): no need to bound by the bytes.
     multiHitmarks.reserve(n + 2);
     for (uint32_t i = 0; i <= n; ++i) {
-        multiHitmarks.push_back(VariantId(packet));
+        multiHitmarks.push_back(HitmarkVariantId(packet));
     }
     multiHitmarks.push_back(defaultId);
     if (packet.HasFailed()) {
