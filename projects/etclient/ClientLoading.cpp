@@ -31,6 +31,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/VarClientStringType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarClientType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "libs/vmk/Assert.h"
 #include "projects/etclient/Client.h"
@@ -464,6 +465,7 @@ void RecordTypesService::SetProviders(Client& client)
     const vmk::shared_ptr<tidemark::Xr4> pSprites = client.ShareArchive(SPRITE_ARCHIVE);
     tidemark::HeadbarType::SetProvider(pConfig, pSprites);
     tidemark::HitmarkType::SetProvider(pConfig, pSprites, client.ShareArchive(FONT_METRICS_ARCHIVE));
+    tidemark::SetVarpValues(&client.GetVarpValues());
     m_providersSet = true;
 }
 
@@ -483,6 +485,7 @@ void RecordTypesService::DropProviders(Client& client)
     tidemark::ParamType::SetProvider(nullptr);
     tidemark::HeadbarType::SetProvider(nullptr, nullptr);
     tidemark::HitmarkType::SetProvider(nullptr, nullptr, nullptr);
+    tidemark::SetVarpValues(nullptr);
     m_providersSet = false;
 }
 
