@@ -4,8 +4,10 @@
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordCache.h"
 #include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 
 #include <charconv>
+#include <span>
 #include <string_view>
 
 namespace zun::tidemark {
@@ -49,6 +51,13 @@ void HitmarkType::SetProvider(vmk::shared_ptr<Xr4> config, vmk::shared_ptr<Xr4> 
 vmk::shared_ptr<HitmarkType> HitmarkType::Get(int32_t id)
 {
     return HitmarkTypes().Get(id);
+}
+
+vmk::shared_ptr<HitmarkType> HitmarkType::GetMulti(const HitmarkType& record)
+{
+    const int32_t id = SelectMultiVariant(record.multiVarBit, record.multiVarp,
+                                          std::span<const int32_t>(record.multiHitmarks.data(), record.multiHitmarks.size()));
+    return id == -1 ? nullptr : Get(id);
 }
 
 void HitmarkType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)

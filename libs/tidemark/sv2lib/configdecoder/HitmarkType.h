@@ -45,6 +45,10 @@ public:
     static void SetProvider(vmk::shared_ptr<Xr4> config, vmk::shared_ptr<Xr4> sprites, vmk::shared_ptr<Xr4> fonts);
     // Never null; a missing id gives the defaults.
     static vmk::shared_ptr<HitmarkType> Get(int32_t id);
+    // The variant the player's variables pick from multiHitmarks (the
+    // variant rule of VarpValues.h); null when the chosen id is -1 or the
+    // list is empty.
+    static vmk::shared_ptr<HitmarkType> GetMulti(const HitmarkType& record);
 
     void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
 

@@ -1,5 +1,6 @@
 #include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
 #include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "libs/tidemark/sv2lib/configdecoder/tests/ConfigTypeTestSupport.h"
 #include "tests/support/content/EngineRecordWriter.h"
 #include "tests/support/content/SpriteSheetWriter.h"
@@ -156,6 +157,60 @@ TEST_F(HitmarkTypeTest, RecordsDecodeFromTheirFiles)
     EXPECT_EQ(missing->replaceMode, -1);
     EXPECT_TRUE(missing->multiHitmarks.empty());
     EXPECT_TRUE(Warnings().empty());
+}
+
+// The variant rule: a var-bit first, else a player variable; a selector
+// outside the variants picks the default (the last entry); -1 is no mark.
+TEST_F(HitmarkTypeTest, GetMultiPicksTheVariantOfThePlayersVariables)
+{
+    zun::testcontent::VarBitFields varBit;
+    varBit.range = zun::testcontent::VarBitFields::Range{5, 4, 7};
+    HitmarkFields byVarBit;
+    byVarBit.transform = zun::testcontent::HitmarkTransform{2, 6, 22, {20, 21, -1}};
+    HitmarkFields byVarp;
+    byVarp.transform = zun::testcontent::HitmarkTransform{-1, 6, std::nullopt, {20}};
+    HitmarkFields neither;
+    neither.transform = zun::testcontent::HitmarkTransform{-1, -1, 22, {20, 21}};
+    m_archive.Add(ConfigGroups::VAR_BIT, 2, ConfigRecord(varBit))
+        .Add(ConfigGroups::HITMARK, 1, ConfigRecord(byVarBit))
+        .Add(ConfigGroups::HITMARK, 2, ConfigRecord(byVarp))
+        .Add(ConfigGroups::HITMARK, 3, ConfigRecord(neither));
+    for (const int32_t id : {20, 21, 22}) {
+        HitmarkFields variant;
+        variant.duration = uint16_t(id);
+        m_archive.Add(ConfigGroups::HITMARK, id, ConfigRecord(variant));
+    }
+    OpenAll();
+    VarpValueArray values{};
+    SetVarpValues(&values);
+
+    const auto pick = [](int32_t id) {
+        const vmk::shared_ptr<HitmarkType> variant = HitmarkType::GetMulti(*HitmarkType::Get(id));
+        return variant ? variant->showCycles : -1;
+    };
+    struct Case {
+        int32_t m_varp5;
+        int32_t m_varp6;
+        int32_t m_record;
+        int32_t m_expected;
+    };
+    const Case cases[] = {
+        // Var-bit 2 is bits 4 to 7 of variable 5; variable 6 is not read.
+        {0x00, 1, 1, 20}, {0x10, 0, 1, 21}, {0x20, 0, 1, -1}, {0x30, 0, 1, 22}, {0xF0, 0, 1, 22},
+        // Variable 6 alone: 0 picks the variant, 1 (the last index) and
+        // negative values the default, -1 here.
+        {0, 0, 2, 20}, {0, 1, 2, -1}, {0, -4, 2, -1},
+        // No selector: always the default.
+        {0x10, 1, 3, 22},
+    };
+    for (const Case& c : cases) {
+        values[5] = c.m_varp5;
+        values[6] = c.m_varp6;
+        EXPECT_EQ(pick(c.m_record), c.m_expected)
+            << "record " << c.m_record << " with " << c.m_varp5 << ", " << c.m_varp6;
+    }
+    // A record without variants has no pick.
+    EXPECT_FALSE(HitmarkType::GetMulti(*HitmarkType::Get(20)));
 }
 
 // A full record of each type cut at any byte keeps every default (an
