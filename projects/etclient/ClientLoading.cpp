@@ -22,6 +22,8 @@
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
+#include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
+#include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
 #include "libs/tidemark/sv2lib/configdecoder/InvType.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
@@ -462,6 +464,10 @@ void RecordTypesService::SetProviders(Client& client)
     tidemark::VarClientType::SetProvider(pConfig);
     tidemark::VarClientStringType::SetProvider(pConfig);
     tidemark::ParamType::SetProvider(pConfig);
+    // The marks over entities draw with sprites and fonts of their own.
+    const vmk::shared_ptr<tidemark::Xr4> pSprites = client.ShareArchive(SPRITE_ARCHIVE);
+    tidemark::HeadbarType::SetProvider(pConfig, pSprites);
+    tidemark::HitmarkType::SetProvider(pConfig, pSprites, client.ShareArchive(FONT_METRICS_ARCHIVE));
     tidemark::SetVarpValues(&client.GetVarpValues());
     const vmk::shared_ptr<tidemark::Xr4> pModels = client.ShareArchive(MODEL_ARCHIVE);
     tidemark::LocType::SetProvider(pConfig, pModels, client.IsLowMemory());
@@ -483,6 +489,8 @@ void RecordTypesService::DropProviders(Client& client)
     tidemark::VarClientType::SetProvider(nullptr);
     tidemark::VarClientStringType::SetProvider(nullptr);
     tidemark::ParamType::SetProvider(nullptr);
+    tidemark::HeadbarType::SetProvider(nullptr, nullptr);
+    tidemark::HitmarkType::SetProvider(nullptr, nullptr, nullptr);
     tidemark::SetVarpValues(nullptr);
     tidemark::LocType::SetProvider(nullptr, nullptr, false);
     tidemark::NpcType::SetProvider(nullptr, nullptr);

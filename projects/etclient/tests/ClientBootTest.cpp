@@ -13,6 +13,8 @@
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
+#include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
+#include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
@@ -440,6 +442,15 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     EXPECT_EQ(VarPlayerType::count, 1);
     EXPECT_NE(VarPlayerType::Get(0), nullptr);
     EXPECT_EQ(zun::tidemark::EnumType::Get(0)->GetSize(), 0);
+    // The marks over entities read the sprite and font-metrics archives.
+    zun::tidemark::HitmarkType hitmark(0);
+    hitmark.fontId = TestWorld::FIRST_FONT_GROUP;
+    hitmark.iconSprite = TestWorld::FIRST_DEFAULTS_SPRITE_GROUP;
+    EXPECT_NE(hitmark.GetFont(), nullptr);
+    EXPECT_NE(hitmark.GetIconSprite(), nullptr);
+    zun::tidemark::HeadbarType headbar(0);
+    headbar.backSprite = TestWorld::FIRST_DEFAULTS_SPRITE_GROUP;
+    EXPECT_NE(headbar.GetBackSprite(), nullptr);
 
     // The process-wide caches let go of the archive with the client, whose
     // loader it reads through.
@@ -447,6 +458,8 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     m_pClient->Shutdown();
     m_pClient = nullptr;
     EXPECT_EQ(VarPlayerType::count, -1);
+    EXPECT_EQ(hitmark.GetFont(), nullptr);
+    EXPECT_EQ(headbar.GetBackSprite(), nullptr);
     EXPECT_EQ(zun::tidemark::GetVarpValues(), nullptr);
 }
 

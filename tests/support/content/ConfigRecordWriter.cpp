@@ -346,6 +346,43 @@ void Append(RecordWriter& record, const VarClientFields& f)
     }
 }
 
+void Append(RecordWriter& record, const HeadbarFields& f)
+{
+    if (f.op1Value) {
+        record.Op(1).U16(*f.op1Value);
+    }
+    if (f.sortOrder) {
+        record.Op(2).U8(*f.sortOrder);
+    }
+    if (f.replacePriority) {
+        record.Op(3).U8(*f.replacePriority);
+    }
+    if (f.fadeAtStart) {
+        record.Op(4);
+    }
+    if (f.showCycles) {
+        record.Op(5).U16(*f.showCycles);
+    }
+    if (f.op6Value) {
+        record.Op(6).U8(*f.op6Value);
+    }
+    if (f.frontSprite) {
+        record.Op(7).BigSmart(*f.frontSprite);
+    }
+    if (f.backSprite) {
+        record.Op(8).BigSmart(*f.backSprite);
+    }
+    if (f.fadeStart) {
+        record.Op(11).U16(*f.fadeStart);
+    }
+    if (f.width) {
+        record.Op(14).U8(*f.width);
+    }
+    if (f.fillInset) {
+        record.Op(15).U8(*f.fillInset);
+    }
+}
+
 ConfigArchive& ConfigArchive::Add(int32_t group, int32_t id, Bytes record)
 {
     m_builder.AddFile(group, id, std::move(record));

@@ -8,7 +8,9 @@
 // in the code page.
 //
 // Inventories use InvFields of EngineRecordWriter.h: the client's record
-// is its opcode 2.
+// is its opcode 2. Hit marks use HitmarkFields there: the client's record is
+// its opcodes 1 to 14, 17 and 18 (16, 19 and 20 are the engine's own and
+// would be read as other opcodes).
 //
 // ConfigArchive lays records into the archive's groups and serves it from
 // memory, with groups that can be held back as not loaded.
@@ -170,6 +172,21 @@ struct NpcFields {
     std::vector<std::vector<ParamEntry>> params;       // 249 each
 };
 void Append(RecordWriter& record, const NpcFields& fields);
+// Head bars (group 33).
+struct HeadbarFields {
+    std::optional<uint16_t> op1Value;             // 1
+    std::optional<uint8_t> sortOrder;             // 2
+    std::optional<uint8_t> replacePriority;       // 3
+    bool fadeAtStart = false;                     // 4
+    std::optional<uint16_t> showCycles;           // 5
+    std::optional<uint8_t> op6Value;              // 6
+    std::optional<int32_t> frontSprite;           // 7
+    std::optional<int32_t> backSprite;            // 8
+    std::optional<uint16_t> fadeStart;            // 11
+    std::optional<uint8_t> width;                 // 14
+    std::optional<uint8_t> fillInset;             // 15
+};
+void Append(RecordWriter& record, const HeadbarFields& fields);
 
 // The finished record of the fields.
 template <class FIELDS>

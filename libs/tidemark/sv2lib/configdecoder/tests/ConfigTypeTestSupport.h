@@ -8,6 +8,8 @@
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
+#include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
+#include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
 #include "libs/tidemark/sv2lib/configdecoder/InvType.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
@@ -55,6 +57,8 @@ protected:
         VarClientStringType::SetProvider(config);
         LocType::SetProvider(config, nullptr, false);
         NpcType::SetProvider(config, nullptr);
+        HeadbarType::SetProvider(config, nullptr);
+        HitmarkType::SetProvider(config, nullptr, nullptr);
     }
 
     // Opens the archive and hands it to every type.
