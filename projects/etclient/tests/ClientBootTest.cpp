@@ -11,6 +11,10 @@
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
+#include "libs/tidemark/sv2lib/configdecoder/FloorOverlayType.h"
+#include "libs/tidemark/sv2lib/configdecoder/FloorUnderlayType.h"
+#include "libs/tidemark/sv2lib/configdecoder/MapElementType.h"
+#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
 #include "projects/etclient/Client.h"
@@ -200,6 +204,7 @@ public:
     void SetVarTypeUsers(Client& client) override
     {
         m_script.Add(client.GetVarTypeLists() != nullptr ? "var-type-users" : "var-type-users-early");
+        RecordTypesService::SetVarTypeUsers(client);
     }
 
 private:
@@ -430,6 +435,13 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     EXPECT_EQ(VarPlayerType::count, 1);
     EXPECT_NE(VarPlayerType::Get(0), nullptr);
     EXPECT_EQ(zun::tidemark::EnumType::Get(0)->GetSize(), 0);
+    EXPECT_EQ(zun::tidemark::SeqType::Get(0)->priority, 5);
+    // The lists were read whole: the world's groups 1, 4 and 35 hold record 0.
+    EXPECT_EQ(zun::tidemark::FloorOverlayType::GetCount(), 1);
+    EXPECT_EQ(zun::tidemark::FloorUnderlayType::GetCount(), 1);
+    EXPECT_EQ(zun::tidemark::MapElementType::GetCount(), 1);
+    ASSERT_NE(zun::tidemark::MapElementType::Get(0), nullptr);
+    EXPECT_EQ(zun::tidemark::MapElementType::Get(0)->category, -1);
 
     // The process-wide caches let go of the archive with the client, whose
     // loader it reads through.
