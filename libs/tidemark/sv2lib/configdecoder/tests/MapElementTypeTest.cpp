@@ -17,7 +17,7 @@ using zun::testcontent::RecordWriter;
 using zun::tidemark::testing_support::ConfigTypeTest;
 
 constexpr int32_t SPRITE_ARCHIVE = 8;
-constexpr int32_t GROUP = ConfigGroups::MAP_ELEMENT;
+constexpr int32_t ELEMENTS = ConfigGroups::MAP_ELEMENT;
 
 Bytes Record(std::initializer_list<uint8_t> bytes)
 {
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(MapElementTypeTest, AnElementWithOnlyItsEndHasTheDefaults)
 {
-    m_archive.Add(GROUP, 0, Record({0}));
+    m_archive.Add(ELEMENTS, 0, Record({0}));
     OpenAll();
     ASSERT_EQ(MapElementType::GetCount(), 1);
     const MapElementType& e = *MapElementType::Get(0);
@@ -126,7 +126,7 @@ TEST_F(MapElementTypeTest, EveryFieldDecodesFromItsOpcode)
     f.opcode28Byte = 28;
     f.alignX = 0;
     f.alignY = 2;
-    m_archive.Add(GROUP, 2, ConfigRecord(f));
+    m_archive.Add(ELEMENTS, 2, ConfigRecord(f));
     OpenAll();
 
     ASSERT_EQ(MapElementType::GetCount(), 3);
@@ -194,7 +194,7 @@ TEST_F(MapElementTypeTest, FlagsBigSmartsAndPolygons)
         {"undefined 9, 20, 26, 27 read nothing", {9, 20, 26, 27, 31, 255, 0}, true, false, true, -1, 0, 0, 0},
     };
     for (int32_t id = 0; id < int32_t(std::size(cases)); ++id) {
-        m_archive.Add(GROUP, id, cases[id].file);
+        m_archive.Add(ELEMENTS, id, cases[id].file);
     }
     OpenAll();
     for (int32_t id = 0; id < int32_t(std::size(cases)); ++id) {
@@ -216,7 +216,7 @@ TEST_F(MapElementTypeTest, FlagsBigSmartsAndPolygons)
 // list is null, not a stop.
 TEST_F(MapElementTypeTest, IdsOutsideTheListGiveNull)
 {
-    m_archive.Add(GROUP, 1, Record({6, 1, 0}));
+    m_archive.Add(ELEMENTS, 1, Record({6, 1, 0}));
     OpenAll();
     ASSERT_EQ(MapElementType::GetCount(), 2);
     EXPECT_NE(MapElementType::Get(0), nullptr);
@@ -238,9 +238,9 @@ TEST_F(MapElementTypeTest, AnAbsentGroupGivesCountMinusOneAndNoElements)
 TEST_F(MapElementTypeTest, ListsStopAt65536Slots)
 {
     for (int32_t id = 0; id <= 65536; id += 4) {
-        m_archive.Add(GROUP, id, Record({6, 1, 0}));
+        m_archive.Add(ELEMENTS, id, Record({6, 1, 0}));
     }
-    m_archive.Add(GROUP, 65535, Record({6, 2, 0}));
+    m_archive.Add(ELEMENTS, 65535, Record({6, 2, 0}));
     OpenAll();
     EXPECT_EQ(MapElementType::GetCount(), 65536);
     EXPECT_EQ(MapElementType::Get(65535)->textSize, 2);
@@ -264,9 +264,9 @@ TEST_F(MapElementTypeTest, AFileCutAtAnyByteKeepsTheDefaults)
     f.alignY = 0;
     const Bytes whole = ConfigRecord(f);
     for (size_t length = 0; length < whole.size(); ++length) {
-        m_archive.Add(GROUP, int32_t(length), Bytes(whole.begin(), whole.begin() + long(length)));
+        m_archive.Add(ELEMENTS, int32_t(length), Bytes(whole.begin(), whole.begin() + long(length)));
     }
-    m_archive.Add(GROUP, int32_t(whole.size()), whole);
+    m_archive.Add(ELEMENTS, int32_t(whole.size()), whole);
     OpenAll();
     for (size_t length = 0; length < whole.size(); ++length) {
         SCOPED_TRACE(length);
@@ -285,13 +285,13 @@ TEST_F(MapElementTypeTest, SpritesAreCachedOnceLoaded)
     ClientMapElementFields f;
     f.sprite = 7;
     f.altSprite = 9;
-    m_archive.Add(GROUP, 0, ConfigRecord(f));
+    m_archive.Add(ELEMENTS, 0, ConfigRecord(f));
     ClientMapElementFields none;
     none.sprite = -1;
-    m_archive.Add(GROUP, 1, ConfigRecord(none));
+    m_archive.Add(ELEMENTS, 1, ConfigRecord(none));
     ClientMapElementFields absent;
     absent.sprite = 40;
-    m_archive.Add(GROUP, 2, ConfigRecord(absent));
+    m_archive.Add(ELEMENTS, 2, ConfigRecord(absent));
     OpenWithSprites(15, true);
 
     const MapElementType& e = *MapElementType::Get(0);

@@ -14,11 +14,11 @@ using zun::tidemark::testing_support::ConfigTypeTest;
 
 using SeqTypeTest = ConfigTypeTest;
 
-constexpr int32_t GROUP = ConfigGroups::SEQ;
+constexpr int32_t SEQUENCES = ConfigGroups::SEQ;
 
 TEST_F(SeqTypeTest, DefaultsAndMissingFiles)
 {
-    m_archive.Add(GROUP, 0, Bytes{0});
+    m_archive.Add(SEQUENCES, 0, Bytes{0});
     OpenAll();
     // A record of only its end, and one whose file is missing.
     for (int32_t id : {0, 5, -1}) {
@@ -61,7 +61,7 @@ TEST_F(SeqTypeTest, MovementModesAreDerivedUnlessGiven)
         {"explicit 9 before the mask is still kept", {9, 1, 3, 0, 0}, 1, 2},
     };
     for (int32_t id = 0; id < int32_t(std::size(cases)); ++id) {
-        m_archive.Add(GROUP, id, cases[id].file);
+        m_archive.Add(SEQUENCES, id, cases[id].file);
     }
     OpenAll();
     for (int32_t id = 0; id < int32_t(std::size(cases)); ++id) {
@@ -93,10 +93,10 @@ TEST_F(SeqTypeTest, EveryFieldDecodesFromItsOpcode)
     f.skeletalAnimId = -5;
     f.skeletalRange = std::pair<uint16_t, uint16_t>{10, 4};
     f.skeletalMask = std::vector<uint8_t>{0, 255, 255};
-    m_archive.Add(GROUP, 1, ConfigRecord(f));
+    m_archive.Add(SEQUENCES, 1, ConfigRecord(f));
     // 15 twice: only the second list, whose repeated key frame keeps the
     // later sound.
-    m_archive.Add(GROUP, 2, Bytes{15, 0, 1, 0, 1, 0, 0, 7,                                  //
+    m_archive.Add(SEQUENCES, 2, Bytes{15, 0, 1, 0, 1, 0, 0, 7,                                  //
                                   15, 0, 3, 0, 2, 0x11, 0x22, 0x33, 0, 4, 0, 0, 1, 0, 2, 0xAA, 0xBB, 0xCC, //
                                   14, 0, 0, 0, 6, 0});
     OpenAll();
@@ -139,8 +139,8 @@ TEST_F(SeqTypeTest, PerFrameReadsStayInsideTheirLists)
     f.frames = std::vector<SeqFields::Frame>{{5, 1, 1}, {6, 1, 2}, {7, 1, 3}};
     f.frameSounds = std::vector<uint32_t>{0x000110};
     f.overlayFrames = std::vector<std::pair<uint16_t, uint16_t>>{{2, 8}};
-    m_archive.Add(GROUP, 0, ConfigRecord(f));
-    m_archive.Add(GROUP, 1, Bytes{1, 0, 0, 0}); // opcode 1 with n = 0
+    m_archive.Add(SEQUENCES, 0, ConfigRecord(f));
+    m_archive.Add(SEQUENCES, 1, Bytes{1, 0, 0, 0}); // opcode 1 with n = 0
     OpenAll();
 
     const vmk::shared_ptr<SeqType> seq = SeqType::Get(0);
@@ -184,12 +184,12 @@ TEST_F(SeqTypeTest, AFileCutAtAnyByteKeepsTheDefaults)
     f.skeletalMask = std::vector<uint8_t>{2};
     const Bytes whole = ConfigRecord(f);
     for (size_t length = 0; length < whole.size(); ++length) {
-        m_archive.Add(GROUP, int32_t(length), Bytes(whole.begin(), whole.begin() + long(length)));
+        m_archive.Add(SEQUENCES, int32_t(length), Bytes(whole.begin(), whole.begin() + long(length)));
     }
-    m_archive.Add(GROUP, int32_t(whole.size()), whole);
+    m_archive.Add(SEQUENCES, int32_t(whole.size()), whole);
     // Counts the bytes cannot hold fail before anything is sized by them.
-    m_archive.Add(GROUP, 1000, Bytes{1, 0xFF, 0xFF, 0});
-    m_archive.Add(GROUP, 1001, Bytes{15, 0xFF, 0xFF, 0});
+    m_archive.Add(SEQUENCES, 1000, Bytes{1, 0xFF, 0xFF, 0});
+    m_archive.Add(SEQUENCES, 1001, Bytes{15, 0xFF, 0xFF, 0});
     OpenAll();
     const auto hasDefaults = [](const SeqType& s) {
         return s.frameIds.empty() && s.frameDelays.empty() && s.loopOffset == -1 && s.maskLabels.empty() &&
