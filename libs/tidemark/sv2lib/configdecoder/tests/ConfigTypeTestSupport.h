@@ -20,6 +20,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/VarClientStringType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarClientType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "tests/support/content/ConfigRecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ protected:
     {
         SetAllProviders(nullptr);
         m_pSprites = nullptr;
+        SetVarpValues(nullptr);
         SetConfigRecordLogSink(m_previousSink);
     }
 
