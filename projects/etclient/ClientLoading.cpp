@@ -26,6 +26,8 @@
 #include "libs/tidemark/sv2lib/configdecoder/FloorUnderlayType.h"
 #include "libs/tidemark/sv2lib/configdecoder/InvType.h"
 #include "libs/tidemark/sv2lib/configdecoder/MapElementType.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamSetType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
@@ -84,6 +86,7 @@ constexpr int32_t FRAMES_ARCHIVE = 0;
 constexpr int32_t BASES_ARCHIVE = 1;
 constexpr int32_t CONFIG_ARCHIVE = 2;
 constexpr int32_t INTERFACE_ARCHIVE = 3;
+constexpr int32_t MODEL_ARCHIVE = 7;
 constexpr int32_t SPRITE_ARCHIVE = 8;
 constexpr int32_t TEXTURE_ARCHIVE = 9;
 constexpr int32_t DATA_ARCHIVE = 10;
@@ -469,6 +472,9 @@ void RecordTypesService::SetProviders(Client& client)
     tidemark::VarClientStringType::SetProvider(pConfig);
     tidemark::ParamType::SetProvider(pConfig);
     tidemark::SetVarpValues(&client.GetVarpValues());
+    const vmk::shared_ptr<tidemark::Xr4> pModels = client.ShareArchive(MODEL_ARCHIVE);
+    tidemark::LocType::SetProvider(pConfig, pModels, client.IsLowMemory());
+    tidemark::NpcType::SetProvider(pConfig, pModels);
     m_providersSet = true;
 }
 
@@ -491,6 +497,8 @@ void RecordTypesService::DropProviders(Client& client)
     tidemark::VarClientStringType::SetProvider(nullptr);
     tidemark::ParamType::SetProvider(nullptr);
     tidemark::SetVarpValues(nullptr);
+    tidemark::LocType::SetProvider(nullptr, nullptr, false);
+    tidemark::NpcType::SetProvider(nullptr, nullptr);
     m_providersSet = false;
 }
 

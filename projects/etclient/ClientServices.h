@@ -197,9 +197,11 @@ public:
     virtual ~RecordTypesService() = default;
     // The record types' archives, set once the configuration archive is
     // ready and before the variable types are made. This loads the floor
-    // lists and sets the types that are built (enumerations, inventories,
+    // lists, sets the types that are built (enumerations, inventories,
     // var-bits, parameters and parameter sets, sequences, the variable
-    // types); an override that adds the others calls it too.
+    // types, locations and NPCs) and points the var-bit reads at the
+    // client's player variables; an override that adds the others calls it
+    // too.
     virtual void SetProviders(Client& client);
     // The record caches are process-wide and would keep the archive alive
     // past its loader: the client drops them before it lets the loader go.

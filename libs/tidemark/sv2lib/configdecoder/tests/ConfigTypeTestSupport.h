@@ -13,6 +13,8 @@
 #include "libs/tidemark/sv2lib/configdecoder/FloorUnderlayType.h"
 #include "libs/tidemark/sv2lib/configdecoder/InvType.h"
 #include "libs/tidemark/sv2lib/configdecoder/MapElementType.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamSetType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
@@ -62,6 +64,8 @@ protected:
         FloorOverlayType::LoadAll(config);
         FloorUnderlayType::LoadAll(config);
         MapElementType::LoadAll(config, config ? m_pSprites : nullptr);
+        LocType::SetProvider(config, nullptr, false);
+        NpcType::SetProvider(config, nullptr);
     }
 
     // Opens the archive and hands it to every type.
