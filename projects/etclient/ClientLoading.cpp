@@ -22,13 +22,17 @@
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
+#include "libs/tidemark/sv2lib/configdecoder/FloorOverlayType.h"
+#include "libs/tidemark/sv2lib/configdecoder/FloorUnderlayType.h"
 #include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
 #include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
 #include "libs/tidemark/sv2lib/configdecoder/InvType.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/MapElementType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamSetType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamType.h"
+#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarClientStringType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarClientType.h"
@@ -80,6 +84,8 @@ constexpr ArchiveOpen ARCHIVES[] = {
     {15, false, true}, {17, true, true},  {18, false, true}, {19, false, true}, {20, false, true},
 };
 
+constexpr int32_t FRAMES_ARCHIVE = 0;
+constexpr int32_t BASES_ARCHIVE = 1;
 constexpr int32_t CONFIG_ARCHIVE = 2;
 constexpr int32_t INTERFACE_ARCHIVE = 3;
 constexpr int32_t MODEL_ARCHIVE = 7;
@@ -456,7 +462,10 @@ void RecordTypesService::SetProviders(Client& client)
     if (pConfig == nullptr) {
         return;
     }
+    tidemark::FloorOverlayType::LoadAll(pConfig);
+    tidemark::FloorUnderlayType::LoadAll(pConfig);
     tidemark::ParamSetType::SetProvider(pConfig);
+    tidemark::SeqType::SetProvider(pConfig, client.ShareArchive(FRAMES_ARCHIVE), client.ShareArchive(BASES_ARCHIVE));
     tidemark::VarBitType::SetProvider(pConfig);
     tidemark::VarPlayerType::SetProvider(pConfig);
     tidemark::InvType::SetProvider(pConfig);
@@ -481,7 +490,11 @@ void RecordTypesService::DropProviders(Client& client)
     if (!m_providersSet) {
         return;
     }
+    tidemark::FloorOverlayType::DropProvider();
+    tidemark::FloorUnderlayType::DropProvider();
+    tidemark::MapElementType::DropProviders();
     tidemark::ParamSetType::SetProvider(nullptr);
+    tidemark::SeqType::SetProvider(nullptr, nullptr, nullptr);
     tidemark::VarBitType::SetProvider(nullptr);
     tidemark::VarPlayerType::SetProvider(nullptr);
     tidemark::InvType::SetProvider(nullptr);
@@ -495,6 +508,15 @@ void RecordTypesService::DropProviders(Client& client)
     tidemark::LocType::SetProvider(nullptr, nullptr, false);
     tidemark::NpcType::SetProvider(nullptr, nullptr);
     m_providersSet = false;
+}
+
+void RecordTypesService::SetVarTypeUsers(Client& client)
+{
+    const vmk::shared_ptr<tidemark::Xr4> pConfig = client.ShareArchive(CONFIG_ARCHIVE);
+    if (pConfig == nullptr) {
+        return;
+    }
+    tidemark::MapElementType::LoadAll(pConfig, client.ShareArchive(SPRITE_ARCHIVE));
 }
 
 void Client::LoadConfigTypes()

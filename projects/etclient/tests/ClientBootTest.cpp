@@ -11,13 +11,17 @@
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
-#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
-#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
+#include "libs/tidemark/sv2lib/configdecoder/FloorOverlayType.h"
+#include "libs/tidemark/sv2lib/configdecoder/FloorUnderlayType.h"
 #include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
 #include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/MapElementType.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
+#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
-#include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ClientGlobals.h"
 #include "projects/etclient/ClientVarTypeList.h"
@@ -205,6 +209,7 @@ public:
     void SetVarTypeUsers(Client& client) override
     {
         m_script.Add(client.GetVarTypeLists() != nullptr ? "var-type-users" : "var-type-users-early");
+        RecordTypesService::SetVarTypeUsers(client);
     }
 
 private:
@@ -451,6 +456,13 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     zun::tidemark::HeadbarType headbar(0);
     headbar.backSprite = TestWorld::FIRST_DEFAULTS_SPRITE_GROUP;
     EXPECT_NE(headbar.GetBackSprite(), nullptr);
+    EXPECT_EQ(zun::tidemark::SeqType::Get(0)->priority, 5);
+    // The lists were read whole: the world's groups 1, 4 and 35 hold record 0.
+    EXPECT_EQ(zun::tidemark::FloorOverlayType::GetCount(), 1);
+    EXPECT_EQ(zun::tidemark::FloorUnderlayType::GetCount(), 1);
+    EXPECT_EQ(zun::tidemark::MapElementType::GetCount(), 1);
+    ASSERT_NE(zun::tidemark::MapElementType::Get(0), nullptr);
+    EXPECT_EQ(zun::tidemark::MapElementType::Get(0)->category, -1);
 
     // The process-wide caches let go of the archive with the client, whose
     // loader it reads through.

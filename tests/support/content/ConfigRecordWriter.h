@@ -79,6 +79,74 @@ struct VarClientFields {
 };
 void Append(RecordWriter& record, const VarClientFields& fields);
 
+// Floor underlays (group 1).
+struct FloorUnderlayFields {
+    std::optional<uint32_t> colour; // 1: uint24
+};
+void Append(RecordWriter& record, const FloorUnderlayFields& fields);
+
+// Floor overlays (group 4).
+struct FloorOverlayFields {
+    std::optional<uint32_t> colour;          // 1: uint24
+    std::optional<uint8_t> texture;          // 2
+    bool noOcclude = false;                  // 5
+    std::optional<uint32_t> secondaryColour; // 7: uint24
+    bool opcode8 = false;                    // 8
+};
+void Append(RecordWriter& record, const FloorOverlayFields& fields);
+
+// The client's map elements (group 35); the engine's own record is
+// MapElementFields of EngineRecordWriter.h.
+struct ClientMapElementFields {
+    struct Polygon {
+        std::vector<std::pair<int16_t, int16_t>> points; // at most 255
+        int32_t value = 0;
+        std::vector<int32_t> ints;   // at most 255
+        std::vector<uint8_t> bytes;  // one per point
+    };
+    std::optional<int32_t> sprite, altSprite;                 // 1, 2: big smart
+    std::optional<std::string> text;                          // 3
+    std::optional<uint32_t> textColour, secondColour;         // 4, 5: uint24
+    std::optional<uint8_t> textSize;                          // 6
+    std::optional<uint8_t> flags;                             // 7
+    std::optional<uint8_t> opcode8Byte;                       // 8
+    std::optional<std::string> options[5];                    // 10 to 14
+    std::optional<Polygon> polygon;                           // 15
+    bool opcode16 = false;                                    // 16
+    std::optional<std::string> name;                          // 17
+    std::optional<int32_t> opcode18Sprite;                    // 18: big smart
+    std::optional<uint16_t> category;                         // 19
+    std::optional<int32_t> opcode21Value, opcode22Value;      // 21, 22
+    std::optional<std::array<uint8_t, 3>> opcode23Bytes;      // 23
+    std::optional<std::array<int16_t, 2>> opcode24Values;     // 24
+    std::optional<int32_t> opcode25Sprite;                    // 25: big smart
+    std::optional<uint8_t> opcode28Byte, alignX, alignY;      // 28, 29, 30
+};
+void Append(RecordWriter& record, const ClientMapElementFields& fields);
+
+// Sequences (group 12).
+struct SeqFields {
+    struct Frame {
+        uint16_t delay = 0;
+        uint16_t group = 0; // the high half of the frame id
+        uint16_t index = 0; // the low half
+    };
+    std::optional<std::vector<Frame>> frames;                    // 1: at most 65535
+    std::optional<uint16_t> loopOffset;                          // 2
+    std::optional<std::vector<uint8_t>> maskLabels;              // 3
+    bool extendsFootprint = false;                               // 4
+    std::optional<uint8_t> priority;                             // 5
+    std::optional<uint16_t> overrideSlot5, overrideSlot3;        // 6, 7
+    std::optional<uint8_t> maxLoops;                             // 8
+    std::optional<uint8_t> movingMode, standingMode, replayMode; // 9, 10, 11
+    std::optional<std::vector<std::pair<uint16_t, uint16_t>>> overlayFrames; // 12: (group, index)
+    std::optional<std::vector<uint32_t>> frameSounds;            // 13: uint24 each
+    std::optional<int32_t> skeletalAnimId;                       // 14
+    std::optional<std::vector<std::pair<uint16_t, uint32_t>>> skeletalSounds; // 15: (key frame, uint24)
+    std::optional<std::pair<uint16_t, uint16_t>> skeletalRange;  // 16
+    std::optional<std::vector<uint8_t>> skeletalMask;            // 17: bone groups
+};
+void Append(RecordWriter& record, const SeqFields& fields);
 // A variant list (location opcodes 77 / 92, NPC opcodes 106 / 118): the
 // form with a default id when `defaultId` is set. `ids` holds the n + 1 ids
 // the record lists (at least one); 65535 stands for none.

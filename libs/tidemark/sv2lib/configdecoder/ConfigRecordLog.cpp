@@ -25,6 +25,11 @@ void ReportCutShortRecord(int32_t group, int32_t id, uint64_t opcodePos, uint32_
         opcode, static_cast<unsigned long long>(opcodePos), static_cast<unsigned long long>(size));
 }
 
+void ReportListCapped(int32_t group, int32_t count, int32_t cap)
+{
+    g_configRecordWarnings.Warn("group %d: %d file slots; read the first %d", group, count, cap);
+}
+
 void ReportInvalidVarBitRange(int32_t id, int32_t lowBit, int32_t highBit)
 {
     g_configRecordWarnings.Warn("var-bit %d: bits %d to %d are no field of a 32-bit variable; it reads 0", id, lowBit,

@@ -15,6 +15,10 @@ ConfigRecordLogSink SetConfigRecordLogSink(ConfigRecordLogSink sink);
 // terminating 0; the record was kept with its defaults.
 void ReportCutShortRecord(int32_t group, int32_t id, uint64_t opcodePos, uint32_t opcode, uint64_t size);
 
+// A group read whole into a list that has more file slots than any
+// reference can name; the list holds the first `cap`.
+void ReportListCapped(int32_t group, int32_t count, int32_t cap);
+
 // A var-bit whose bit range is empty or leaves the 32 bits of its variable;
 // it reads 0 and writes nothing.
 void ReportInvalidVarBitRange(int32_t id, int32_t lowBit, int32_t highBit);
