@@ -23,6 +23,7 @@
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
 #include "libs/tidemark/sv2lib/configdecoder/InvType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamSetType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
@@ -77,6 +78,7 @@ constexpr ArchiveOpen ARCHIVES[] = {
 
 constexpr int32_t CONFIG_ARCHIVE = 2;
 constexpr int32_t INTERFACE_ARCHIVE = 3;
+constexpr int32_t MODEL_ARCHIVE = 7;
 constexpr int32_t SPRITE_ARCHIVE = 8;
 constexpr int32_t TEXTURE_ARCHIVE = 9;
 constexpr int32_t DATA_ARCHIVE = 10;
@@ -451,6 +453,8 @@ void RecordTypesService::SetProviders(Client& client)
         return;
     }
     tidemark::ParamSetType::SetProvider(pConfig);
+    // Object pictures draw their counts in "p11_full".
+    tidemark::ObjType::SetProvider(pConfig, client.ShareArchive(MODEL_ARCHIVE), client.m_members, client.m_pFonts[0]);
     tidemark::VarBitType::SetProvider(pConfig);
     tidemark::VarPlayerType::SetProvider(pConfig);
     tidemark::InvType::SetProvider(pConfig);
@@ -468,6 +472,7 @@ void RecordTypesService::DropProviders(Client& client)
         return;
     }
     tidemark::ParamSetType::SetProvider(nullptr);
+    tidemark::ObjType::SetProvider(nullptr, nullptr, false, nullptr);
     tidemark::VarBitType::SetProvider(nullptr);
     tidemark::VarPlayerType::SetProvider(nullptr);
     tidemark::InvType::SetProvider(nullptr);

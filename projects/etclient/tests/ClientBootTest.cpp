@@ -11,6 +11,7 @@
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
 #include "projects/etclient/Client.h"
@@ -430,6 +431,11 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     EXPECT_EQ(VarPlayerType::count, 1);
     EXPECT_NE(VarPlayerType::Get(0), nullptr);
     EXPECT_EQ(zun::tidemark::EnumType::Get(0)->GetSize(), 0);
+    // Objects too, with the client's members flag and count font.
+    EXPECT_EQ(zun::tidemark::ObjType::GetCount(), 1);
+    EXPECT_EQ(zun::tidemark::ObjType::Get(0)->cost, 1);
+    EXPECT_EQ(zun::tidemark::ObjType::IsMembersWorld(), m_pClient->m_members);
+    EXPECT_EQ(zun::tidemark::ObjType::GetCountFont(), m_pClient->m_pFonts[0]);
 
     // The process-wide caches let go of the archive with the client, whose
     // loader it reads through.
@@ -437,6 +443,7 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     m_pClient->Shutdown();
     m_pClient = nullptr;
     EXPECT_EQ(VarPlayerType::count, -1);
+    EXPECT_EQ(zun::tidemark::ObjType::GetCount(), -1);
 }
 
 TEST_F(ClientBootTest, WaitingStepsShowTheirProgressAndMoveOnWhenReady)
