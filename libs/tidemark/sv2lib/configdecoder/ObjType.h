@@ -71,7 +71,9 @@ public:
     static constexpr uint32_t MAX_TEMPLATE_DEPTH = 16;
 
     using ActionList = vmk::static_vector<vmk::string, ACTION_COUNT>;
-    using ValueList = vmk::vector<uint16_t>;
+    // Most objects replace a few colours or none: four in place, more on
+    // the heap.
+    using ValueList = vmk::small_vector<uint16_t, 4>;
     using CountVariantList = vmk::static_vector<int32_t, COUNT_VARIANT_COUNT>;
 
     explicit ObjType(int32_t objectId);

@@ -26,7 +26,8 @@ Strings ActionsOf(const ObjType::ActionList& actions)
     return {actions.begin(), actions.end()};
 }
 
-Values ValuesOf(const vmk::vector<uint16_t>& values)
+template <class LIST>
+Values ValuesOf(const LIST& values)
 {
     return {values.begin(), values.end()};
 }
