@@ -14,11 +14,11 @@ namespace {
 
 // Texts of the client's text table that the records use; they stay here
 // until the table exists.
-constexpr std::string_view TEXT_TAKE = "Take";
-constexpr std::string_view TEXT_DROP = "Drop";
-constexpr std::string_view TEXT_HIDDEN = "Hidden";
-constexpr std::string_view TEXT_MEMBERS_OBJECT = "Members object";
-constexpr std::string_view TEXT_DISCARD = "Discard";
+constexpr std::string_view OBJ_TEXT_TAKE = "Take";
+constexpr std::string_view OBJ_TEXT_DROP = "Drop";
+constexpr std::string_view OBJ_TEXT_HIDDEN = "Hidden";
+constexpr std::string_view OBJ_TEXT_MEMBERS_OBJECT = "Members object";
+constexpr std::string_view OBJ_TEXT_DISCARD = "Discard";
 
 struct ObjTypeState {
     ConfigRecordCache<ObjType> records{ConfigGroups::OBJ, ConfigGroups::RECORD_CACHE_SIZE};
@@ -30,28 +30,28 @@ struct ObjTypeState {
     vmk::static_vector<int32_t, ObjType::MAX_TEMPLATE_DEPTH> building;
 };
 
-ObjTypeState& State()
+ObjTypeState& ObjTypes()
 {
     static ObjTypeState s_state;
     return s_state;
 }
 
 // Marks the record's template pass as running for as long as it lives.
-class BuildingScope {
+class ObjBuildingScope {
 public:
-    explicit BuildingScope(int32_t id) { State().building.push_back(id); }
-    ~BuildingScope() { State().building.pop_back(); }
-    BuildingScope(const BuildingScope&) = delete;
-    BuildingScope& operator=(const BuildingScope&) = delete;
+    explicit ObjBuildingScope(int32_t id) { ObjTypes().building.push_back(id); }
+    ~ObjBuildingScope() { ObjTypes().building.pop_back(); }
+    ObjBuildingScope(const ObjBuildingScope&) = delete;
+    ObjBuildingScope& operator=(const ObjBuildingScope&) = delete;
 };
 
 // A template or link record for the pass of `ownerId`: through Get, unless
 // the id is being built already (a cycle, so not cached either) or, not
 // cached, it would have to be built deeper than the bound; then a default
 // record that is not cached.
-vmk::shared_ptr<ObjType> GetTemplateRecord(int32_t ownerId, int32_t id)
+vmk::shared_ptr<ObjType> GetObjTemplateRecord(int32_t ownerId, int32_t id)
 {
-    ObjTypeState& state = State();
+    ObjTypeState& state = ObjTypes();
     const auto& building = state.building;
     const bool cycle = std::find(building.begin(), building.end(), id) != building.end();
     if (!cycle && building.size() < ObjType::MAX_TEMPLATE_DEPTH) {
@@ -66,7 +66,7 @@ vmk::shared_ptr<ObjType> GetTemplateRecord(int32_t ownerId, int32_t id)
     return vmk::make_shared<ObjType>(id);
 }
 
-void CopyView(ObjType& record, const ObjType& from)
+void CopyObjView(ObjType& record, const ObjType& from)
 {
     record.modelId = from.modelId;
     record.viewZoom = from.viewZoom;
@@ -77,7 +77,7 @@ void CopyView(ObjType& record, const ObjType& from)
     record.viewOffsetY = from.viewOffsetY;
 }
 
-void CopyColours(ObjType& record, const ObjType& from)
+void CopyObjColours(ObjType& record, const ObjType& from)
 {
     record.recolourFrom = from.recolourFrom;
     record.recolourTo = from.recolourTo;
@@ -90,15 +90,15 @@ void CopyColours(ObjType& record, const ObjType& from)
 ObjType::ObjType(int32_t objectId) : id(objectId)
 {
     groundActions.resize(ACTION_COUNT);
-    groundActions[2] = TEXT_TAKE;
+    groundActions[2] = OBJ_TEXT_TAKE;
     inventoryActions.resize(ACTION_COUNT);
-    inventoryActions[4] = TEXT_DROP;
+    inventoryActions[4] = OBJ_TEXT_DROP;
 }
 
 void ObjType::SetProvider(vmk::shared_ptr<Xr4> config, vmk::shared_ptr<Xr4> models, bool membersWorld,
                           vmk::shared_ptr<PixFont> countFont)
 {
-    ObjTypeState& state = State();
+    ObjTypeState& state = ObjTypes();
     state.count = config ? CountConfigRecords(*config, ConfigGroups::OBJ) : -1;
     state.records.SetProvider(std::move(config));
     state.models = std::move(models);
@@ -108,27 +108,27 @@ void ObjType::SetProvider(vmk::shared_ptr<Xr4> config, vmk::shared_ptr<Xr4> mode
 
 int32_t ObjType::GetCount()
 {
-    return State().count;
+    return ObjTypes().count;
 }
 
 const vmk::shared_ptr<Xr4>& ObjType::GetModelArchive()
 {
-    return State().models;
+    return ObjTypes().models;
 }
 
 const vmk::shared_ptr<PixFont>& ObjType::GetCountFont()
 {
-    return State().countFont;
+    return ObjTypes().countFont;
 }
 
 vmk::shared_ptr<ObjType> ObjType::Get(int32_t id)
 {
-    return State().records.Get(id);
+    return ObjTypes().records.Get(id);
 }
 
 void ObjType::SetMembersWorld(bool members)
 {
-    ObjTypeState& state = State();
+    ObjTypeState& state = ObjTypes();
     if (members == state.membersWorld) {
         return;
     }
@@ -138,12 +138,12 @@ void ObjType::SetMembersWorld(bool members)
 
 bool ObjType::IsMembersWorld()
 {
-    return State().membersWorld;
+    return ObjTypes().membersWorld;
 }
 
 void ObjType::ClearCaches()
 {
-    State().records.Clear();
+    ObjTypes().records.Clear();
     ClearPictureCache();
 }
 
@@ -210,7 +210,7 @@ void ObjType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
         // five entries.
         vmk::string& action = groundActions[opcode - 30u];
         packet.GetString(action);
-        if (Cp1252EqualsIgnoreCase(action, TEXT_HIDDEN)) {
+        if (Cp1252EqualsIgnoreCase(action, OBJ_TEXT_HIDDEN)) {
             action.clear();
         }
         break;
@@ -326,20 +326,20 @@ void ObjType::DecodeValuePairs(CheckedPacket& packet, ValueList& from, ValueList
 void ObjType::PostDecode()
 {
     if (noteTemplateId != -1 || discardableTemplateId != -1 || markerTemplateId != -1) {
-        const BuildingScope scope(id);
+        const ObjBuildingScope scope(id);
         if (noteTemplateId != -1) {
-            const vmk::shared_ptr<ObjType> templateRecord = GetTemplateRecord(id, noteTemplateId);
-            const vmk::shared_ptr<ObjType> link = GetTemplateRecord(id, noteLinkId);
+            const vmk::shared_ptr<ObjType> templateRecord = GetObjTemplateRecord(id, noteTemplateId);
+            const vmk::shared_ptr<ObjType> link = GetObjTemplateRecord(id, noteLinkId);
             ApplyNoteTemplate(*this, *templateRecord, *link);
         }
         if (discardableTemplateId != -1) {
-            const vmk::shared_ptr<ObjType> templateRecord = GetTemplateRecord(id, discardableTemplateId);
-            const vmk::shared_ptr<ObjType> link = GetTemplateRecord(id, discardableLinkId);
+            const vmk::shared_ptr<ObjType> templateRecord = GetObjTemplateRecord(id, discardableTemplateId);
+            const vmk::shared_ptr<ObjType> link = GetObjTemplateRecord(id, discardableLinkId);
             ApplyDiscardableTemplate(*this, *templateRecord, *link);
         }
         if (markerTemplateId != -1) {
-            const vmk::shared_ptr<ObjType> templateRecord = GetTemplateRecord(id, markerTemplateId);
-            const vmk::shared_ptr<ObjType> link = GetTemplateRecord(id, markerLinkId);
+            const vmk::shared_ptr<ObjType> templateRecord = GetObjTemplateRecord(id, markerTemplateId);
+            const vmk::shared_ptr<ObjType> link = GetObjTemplateRecord(id, markerLinkId);
             ApplyMarkerTemplate(*this, *templateRecord, *link);
         }
     }
@@ -348,8 +348,8 @@ void ObjType::PostDecode()
 
 void ObjType::ApplyNoteTemplate(ObjType& record, const ObjType& templateRecord, const ObjType& link)
 {
-    CopyView(record, templateRecord);
-    CopyColours(record, templateRecord);
+    CopyObjView(record, templateRecord);
+    CopyObjColours(record, templateRecord);
     record.name = link.name;
     record.members = link.members;
     record.cost = link.cost;
@@ -359,8 +359,8 @@ void ObjType::ApplyNoteTemplate(ObjType& record, const ObjType& templateRecord, 
 
 void ObjType::ApplyDiscardableTemplate(ObjType& record, const ObjType& templateRecord, const ObjType& link)
 {
-    CopyView(record, templateRecord);
-    CopyColours(record, link);
+    CopyObjView(record, templateRecord);
+    CopyObjColours(record, link);
     record.name = link.name;
     record.members = link.members;
     record.stackable = link.stackable;
@@ -380,14 +380,14 @@ void ObjType::ApplyDiscardableTemplate(ObjType& record, const ObjType& templateR
     record.inventoryActions.clear();
     const uint32_t kept = std::min<uint32_t>(uint32_t(link.inventoryActions.size()), ACTION_COUNT - 1);
     record.inventoryActions.assign(link.inventoryActions.begin(), link.inventoryActions.begin() + kept);
-    record.inventoryActions.emplace_back(TEXT_DISCARD);
+    record.inventoryActions.emplace_back(OBJ_TEXT_DISCARD);
     record.cost = 0;
 }
 
 void ObjType::ApplyMarkerTemplate(ObjType& record, const ObjType& templateRecord, const ObjType& link)
 {
-    CopyView(record, templateRecord);
-    CopyColours(record, templateRecord);
+    CopyObjView(record, templateRecord);
+    CopyObjColours(record, templateRecord);
     record.stackable = templateRecord.stackable;
     record.name = link.name;
     record.label = link.label;
@@ -398,10 +398,10 @@ void ObjType::ApplyMarkerTemplate(ObjType& record, const ObjType& templateRecord
 
 void ObjType::ApplyFreeWorldRule(ObjType& record)
 {
-    if (State().membersWorld || !record.members) {
+    if (ObjTypes().membersWorld || !record.members) {
         return;
     }
-    record.name = TEXT_MEMBERS_OBJECT;
+    record.name = OBJ_TEXT_MEMBERS_OBJECT;
     record.listed = false;
     record.groundActions.clear();
     for (uint32_t i = 0; i < record.inventoryActions.size(); ++i) {
@@ -422,7 +422,7 @@ int32_t ObjType::GetDefaultInvOpIndex() const
         // The byte allows up to 127; an index beyond the list is no action.
         return GetInventoryAction(defaultInventoryAction).empty() ? -1 : defaultInventoryAction;
     }
-    return Cp1252EqualsIgnoreCase(GetInventoryAction(4), TEXT_DROP) ? 4 : -1;
+    return Cp1252EqualsIgnoreCase(GetInventoryAction(4), OBJ_TEXT_DROP) ? 4 : -1;
 }
 
 } // namespace zun::tidemark

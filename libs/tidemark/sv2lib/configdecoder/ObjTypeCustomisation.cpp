@@ -6,15 +6,15 @@ namespace zun::tidemark {
 
 namespace {
 
-constexpr uint32_t NO_SLOT = 15;
+constexpr uint32_t NO_CUSTOMISATION_SLOT = 15;
 // The lists a block can change: exactly two entries.
 constexpr size_t CUSTOMISABLE_LENGTH = 2;
 
-void ReadSlots(CheckedPacket& packet, vmk::vector<uint16_t>& values)
+void ReadCustomisationSlots(CheckedPacket& packet, vmk::vector<uint16_t>& values)
 {
     const uint32_t slots = packet.GetUInt8();
     for (const uint32_t slot : {slots & 0xFu, slots >> 4}) {
-        if (slot == NO_SLOT) {
+        if (slot == NO_CUSTOMISATION_SLOT) {
             continue;
         }
         const uint16_t value = packet.GetUInt16();
@@ -39,10 +39,10 @@ vmk::shared_ptr<ObjTypeCustomisation> ObjTypeCustomisation::Read(int32_t objectI
     customisation->colours.assign(object->recolourTo.begin(), object->recolourTo.end());
     customisation->textures.assign(object->retextureTo.begin(), object->retextureTo.end());
     if ((flags & 1) != 0) {
-        ReadSlots(packet, customisation->colours);
+        ReadCustomisationSlots(packet, customisation->colours);
     }
     if ((flags & 2) != 0) {
-        ReadSlots(packet, customisation->textures);
+        ReadCustomisationSlots(packet, customisation->textures);
     }
     if (packet.HasFailed()) {
         return nullptr;

@@ -18,16 +18,16 @@ using zun::testcontent::ObjCustomisationBlock;
 using zun::testcontent::ObjCustomisationFields;
 using zun::testcontent::ObjFields;
 
-using Strings = std::vector<std::string>;
-using Values = std::vector<uint16_t>;
+using ObjStrings = std::vector<std::string>;
+using ObjValues = std::vector<uint16_t>;
 
-Strings ActionsOf(const ObjType::ActionList& actions)
+ObjStrings ObjActionsOf(const ObjType::ActionList& actions)
 {
     return {actions.begin(), actions.end()};
 }
 
 template <class LIST>
-Values ValuesOf(const LIST& values)
+ObjValues ObjValuesOf(const LIST& values)
 {
     return {values.begin(), values.end()};
 }
@@ -55,7 +55,7 @@ protected:
 
 // Every field at its default, as a record of a file holding only its 0 and
 // of an id without a file have them.
-void ExpectDefaults(const ObjType& r)
+void ExpectObjDefaults(const ObjType& r)
 {
     EXPECT_EQ(r.modelId, 0);
     EXPECT_EQ(r.name, "");
@@ -67,8 +67,8 @@ void ExpectDefaults(const ObjType& r)
     EXPECT_EQ(r.stackable, 0);
     EXPECT_EQ(r.cost, 1);
     EXPECT_FALSE(r.members);
-    EXPECT_EQ(ActionsOf(r.groundActions), (Strings{"", "", "Take", "", ""}));
-    EXPECT_EQ(ActionsOf(r.inventoryActions), (Strings{"", "", "", "", "Drop"}));
+    EXPECT_EQ(ObjActionsOf(r.groundActions), (ObjStrings{"", "", "Take", "", ""}));
+    EXPECT_EQ(ObjActionsOf(r.inventoryActions), (ObjStrings{"", "", "", "", "Drop"}));
     for (int32_t model : {r.wornPrimary0, r.wornSecondary0, r.wornTertiary0, r.wornPrimary1, r.wornSecondary1,
                           r.wornTertiary1, r.headPrimary0, r.headSecondary0, r.headPrimary1, r.headSecondary1,
                           r.groundScriptArg}) {
@@ -90,7 +90,7 @@ void ExpectDefaults(const ObjType& r)
 }
 
 // One of every field, with values that each opcode's encoding shows.
-ObjFields EveryField()
+ObjFields EveryObjField()
 {
     ObjFields f;
     f.modelId = 40000;
@@ -170,7 +170,7 @@ TEST_F(ObjTypeTest, AFileOfOnlyItsEndAndAnAbsentIdGiveTheDefaults)
         const vmk::shared_ptr<ObjType> record = ObjType::Get(id);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->id, id);
-        ExpectDefaults(*record);
+        ExpectObjDefaults(*record);
         EXPECT_EQ(ObjType::Get(id).get(), record.get()) << "cached";
     }
     EXPECT_EQ(ObjType::GetCount(), 5);
@@ -179,7 +179,7 @@ TEST_F(ObjTypeTest, AFileOfOnlyItsEndAndAnAbsentIdGiveTheDefaults)
 
 TEST_F(ObjTypeTest, EveryOpcodeStoresItsField)
 {
-    Add(0, EveryField());
+    Add(0, EveryObjField());
     OpenObjects(true);
     const vmk::shared_ptr<ObjType> r = ObjType::Get(0);
     EXPECT_EQ(r->modelId, 40000);
@@ -200,13 +200,13 @@ TEST_F(ObjTypeTest, EveryOpcodeStoresItsField)
     EXPECT_EQ(r->wornPrimary1, 103);
     EXPECT_EQ(r->wornYOffset1, 4);
     EXPECT_EQ(r->wornSecondary1, 104);
-    EXPECT_EQ(ActionsOf(r->groundActions), (Strings{"Light", "", "", "", ""})) << "\"Hidden\" in any case empties";
-    EXPECT_EQ(ActionsOf(r->inventoryActions), (Strings{"Wield", "Hidden", "", "", "Drop"}))
+    EXPECT_EQ(ObjActionsOf(r->groundActions), (ObjStrings{"Light", "", "", "", ""})) << "\"Hidden\" in any case empties";
+    EXPECT_EQ(ObjActionsOf(r->inventoryActions), (ObjStrings{"Wield", "Hidden", "", "", "Drop"}))
         << "no \"Hidden\" test on inventory actions";
-    EXPECT_EQ(ValuesOf(r->recolourFrom), (Values{1, 3}));
-    EXPECT_EQ(ValuesOf(r->recolourTo), (Values{2, 65535}));
-    EXPECT_EQ(ValuesOf(r->retextureFrom), (Values{9}));
-    EXPECT_EQ(ValuesOf(r->retextureTo), (Values{10}));
+    EXPECT_EQ(ObjValuesOf(r->recolourFrom), (ObjValues{1, 3}));
+    EXPECT_EQ(ObjValuesOf(r->recolourTo), (ObjValues{2, 65535}));
+    EXPECT_EQ(ObjValuesOf(r->retextureFrom), (ObjValues{9}));
+    EXPECT_EQ(ObjValuesOf(r->retextureTo), (ObjValues{10}));
     EXPECT_EQ(r->defaultInventoryAction, 1);
     EXPECT_TRUE(r->listed);
     EXPECT_EQ(r->wornTertiary0, 105);
@@ -275,7 +275,7 @@ TEST_F(ObjTypeTest, OpcodeCornersDecode)
 TEST_F(ObjTypeTest, AFileCutAtAnyByteKeepsTheDefaults)
 {
     zun::testcontent::RecordWriter writer;
-    Append(writer, EveryField());
+    Append(writer, EveryObjField());
     const Bytes full = writer.Finish();
     for (uint64_t length = 0; length < full.size(); ++length) {
         m_archive.Add(ConfigGroups::OBJ, int32_t(length), writer.CutAt(length));
@@ -283,7 +283,7 @@ TEST_F(ObjTypeTest, AFileCutAtAnyByteKeepsTheDefaults)
     OpenObjects(true);
     for (uint64_t length = 0; length < full.size(); ++length) {
         SCOPED_TRACE(length);
-        ExpectDefaults(*ObjType::Get(int32_t(length)));
+        ExpectObjDefaults(*ObjType::Get(int32_t(length)));
     }
     ASSERT_EQ(Warnings().size(), 1u) << "the first cut file only";
     EXPECT_NE(Warnings()[0].find("group 10 record 0"), std::string::npos) << Warnings()[0];
@@ -392,8 +392,8 @@ TEST_F(ObjTypeTest, TemplatesAndTheFreeWorldRule)
              EXPECT_EQ(r.viewZoom, 800);
              EXPECT_EQ(r.viewAngleZ, 3);
              EXPECT_EQ(r.viewOffsetX, -4);
-             EXPECT_EQ(ValuesOf(r.recolourTo), (Values{11}));
-             EXPECT_EQ(ValuesOf(r.retextureFrom), (Values{12}));
+             EXPECT_EQ(ObjValuesOf(r.recolourTo), (ObjValues{11}));
+             EXPECT_EQ(ObjValuesOf(r.retextureFrom), (ObjValues{12}));
              EXPECT_EQ(r.cost, 500);
              EXPECT_TRUE(r.members);
              EXPECT_EQ(r.label, "S");
@@ -401,12 +401,12 @@ TEST_F(ObjTypeTest, TemplatesAndTheFreeWorldRule)
              EXPECT_EQ(r.wornPrimary0, 77);
              if (membersWorld) {
                  EXPECT_EQ(r.name, "Sword");
-                 EXPECT_EQ(ActionsOf(r.inventoryActions), (Strings{"Read", "", "", "", "Drop"}));
-                 EXPECT_EQ(ActionsOf(r.groundActions), (Strings{"", "", "Take", "", ""}));
+                 EXPECT_EQ(ObjActionsOf(r.inventoryActions), (ObjStrings{"Read", "", "", "", "Drop"}));
+                 EXPECT_EQ(ObjActionsOf(r.groundActions), (ObjStrings{"", "", "Take", "", ""}));
              } else {
                  // It took the membership of its link.
                  EXPECT_EQ(r.name, "Members object");
-                 EXPECT_EQ(ActionsOf(r.inventoryActions), (Strings{"", "", "", "", "Drop"}));
+                 EXPECT_EQ(ObjActionsOf(r.inventoryActions), (ObjStrings{"", "", "", "", "Drop"}));
                  EXPECT_TRUE(r.groundActions.empty());
              }
          }},
@@ -417,8 +417,8 @@ TEST_F(ObjTypeTest, TemplatesAndTheFreeWorldRule)
              EXPECT_TRUE(r.recolourTo.empty()) << "the link's colours";
              EXPECT_EQ(r.name, "Shield");
              EXPECT_EQ(r.stackable, 0) << "the link's";
-             EXPECT_EQ(ActionsOf(r.inventoryActions), (Strings{"Wear", "", "", "", "Discard"}));
-             EXPECT_EQ(ActionsOf(r.groundActions), (Strings{"Kick", "", "Take", "", ""}));
+             EXPECT_EQ(ObjActionsOf(r.inventoryActions), (ObjStrings{"Wear", "", "", "", "Discard"}));
+             EXPECT_EQ(ObjActionsOf(r.groundActions), (ObjStrings{"Kick", "", "Take", "", ""}));
              EXPECT_EQ(r.cost, 0);
              EXPECT_EQ(r.wornPrimary0, 41);
              EXPECT_EQ(r.wornYOffset0, 9) << "its own offset";
@@ -428,7 +428,7 @@ TEST_F(ObjTypeTest, TemplatesAndTheFreeWorldRule)
         {"a marker of a members' object: worthless, free, unlisted, the template's stackability", SWORD_MARKER,
          [](const ObjType& r, bool membersWorld) {
              EXPECT_EQ(r.modelId, 900);
-             EXPECT_EQ(ValuesOf(r.recolourFrom), (Values{10}));
+             EXPECT_EQ(ObjValuesOf(r.recolourFrom), (ObjValues{10}));
              EXPECT_EQ(r.stackable, 1);
              // The link is complete, the free-world rule applied.
              EXPECT_EQ(r.name, membersWorld ? "Sword" : "Members object");
@@ -449,12 +449,12 @@ TEST_F(ObjTypeTest, TemplatesAndTheFreeWorldRule)
          [](const ObjType& r, bool membersWorld) {
              if (membersWorld) {
                  EXPECT_EQ(r.name, "Plain");
-                 EXPECT_EQ(ActionsOf(r.groundActions), (Strings{"", "", "Take", "", ""}));
+                 EXPECT_EQ(ObjActionsOf(r.groundActions), (ObjStrings{"", "", "Take", "", ""}));
              } else {
                  EXPECT_EQ(r.name, "Members object");
                  EXPECT_TRUE(r.groundActions.empty());
                  EXPECT_EQ(r.GetGroundAction(2), "");
-                 EXPECT_EQ(ActionsOf(r.inventoryActions), (Strings{"", "", "", "", "Drop"}));
+                 EXPECT_EQ(ObjActionsOf(r.inventoryActions), (ObjStrings{"", "", "", "", "Drop"}));
                  EXPECT_EQ(r.GetDefaultInvOpIndex(), 4);
              }
              EXPECT_TRUE(r.members);
@@ -571,7 +571,7 @@ TEST_F(ObjTypeTest, TheDefaultInventoryActionIsBoundedByTheList)
     struct Case {
         const char* what;
         int32_t defaultAction;
-        Strings actions;
+        ObjStrings actions;
         int32_t index;
     };
     const Case cases[] = {
@@ -619,8 +619,8 @@ TEST_F(ObjTypeTest, CustomisationBlocksReplaceTwoEntryListsOnly)
         const char* what;
         int32_t objectId;
         Bytes block;
-        Values colours;
-        Values textures;
+        ObjValues colours;
+        ObjValues textures;
     };
     const auto block = [](std::optional<Slots> colours, std::optional<Slots> textures, uint8_t other = 0) {
         ObjCustomisationFields fields;
@@ -649,11 +649,11 @@ TEST_F(ObjTypeTest, CustomisationBlocksReplaceTwoEntryListsOnly)
         ASSERT_TRUE(customisation);
         EXPECT_FALSE(packet.HasFailed());
         EXPECT_EQ(packet.GetPos(), c.block.size()) << "the whole block and no more";
-        EXPECT_EQ(ValuesOf(customisation->colours), c.colours);
-        EXPECT_EQ(ValuesOf(customisation->textures), c.textures);
+        EXPECT_EQ(ObjValuesOf(customisation->colours), c.colours);
+        EXPECT_EQ(ObjValuesOf(customisation->textures), c.textures);
     }
     // The object's own lists are not changed by a customisation.
-    EXPECT_EQ(ValuesOf(ObjType::Get(TWO)->recolourTo), (Values{100, 200}));
+    EXPECT_EQ(ObjValuesOf(ObjType::Get(TWO)->recolourTo), (ObjValues{100, 200}));
 
     const Bytes full = block(Slots{0, 1, 7, 8}, Slots{1, 15, 9, 0});
     for (size_t length = 0; length < full.size(); ++length) {
