@@ -118,7 +118,6 @@ public:
     std::string_view GetInventoryAction(int32_t index) const { return ActionAt(inventoryActions, index); }
     // The default inventory action's index, or -1 for none.
     int32_t GetDefaultInvOpIndex() const;
-    bool IsNote() const { return noteTemplateId != -1; }
 
     int32_t id;
     int32_t modelId = 0;
