@@ -289,7 +289,7 @@ public:
     void OnAppActiveChanged(bool active) override;
     // Client message 105 (window mode, game-area size); only while connected.
     void SendWindowStatus();
-    // "Loading - please wait." and, in a phase, the map build's percent.
+    // LoadingPleaseWait and, in a phase, the map build's percent.
     vmk::string GetMapBuildText();
     const ScreenRects& GetScreenRects() const { return m_screenRects; }
     ScreenRects& GetScreenRects() { return m_screenRects; }
@@ -336,8 +336,8 @@ private:
     void ApplyWithoutDocument();
 
     // Loading stage.
-    void SetLoadingStep(const vmk::string& text, int32_t percent);
-    void SetLoadingProgressStep(const vmk::string& entry, int32_t value, int32_t percent);
+    void SetLoadingStep(std::string_view text, int32_t percent);
+    void SetLoadingProgressStep(std::string_view entry, int32_t value, int32_t percent);
     bool OpenArchives();
     int32_t SumIndexPercents();
     void LoadConfigTypes();

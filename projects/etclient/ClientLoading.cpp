@@ -116,13 +116,13 @@ int32_t NextRandom15()
 
 } // namespace
 
-void Client::SetLoadingStep(const vmk::string& text, int32_t percent)
+void Client::SetLoadingStep(std::string_view text, int32_t percent)
 {
     g_loadingText = text;
     g_loadingPercent = percent;
 }
 
-void Client::SetLoadingProgressStep(const vmk::string& entry, int32_t value, int32_t percent)
+void Client::SetLoadingProgressStep(std::string_view entry, int32_t value, int32_t percent)
 {
     char number[16];
     snprintf(number, sizeof(number), "%d", static_cast<int>(value));
