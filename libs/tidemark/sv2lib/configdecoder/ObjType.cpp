@@ -4,6 +4,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordCache.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordCount.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
+#include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "libs/vmk/StringRoutines.h"
 
 #include <algorithm>
@@ -11,14 +12,6 @@
 namespace zun::tidemark {
 
 namespace {
-
-// Texts of the client's text table that the records use; they stay here
-// until the table exists.
-constexpr std::string_view OBJ_TEXT_TAKE = "Take";
-constexpr std::string_view OBJ_TEXT_DROP = "Drop";
-constexpr std::string_view OBJ_TEXT_HIDDEN = "Hidden";
-constexpr std::string_view OBJ_TEXT_MEMBERS_OBJECT = "Members object";
-constexpr std::string_view OBJ_TEXT_DISCARD = "Discard";
 
 struct ObjTypeState {
     ConfigRecordCache<ObjType> records{ConfigGroups::OBJ, ConfigGroups::RECORD_CACHE_SIZE};
@@ -90,9 +83,9 @@ void CopyObjColours(ObjType& record, const ObjType& from)
 ObjType::ObjType(int32_t objectId) : id(objectId)
 {
     groundActions.resize(ACTION_COUNT);
-    groundActions[2] = OBJ_TEXT_TAKE;
+    groundActions[2] = OpTake;
     inventoryActions.resize(ACTION_COUNT);
-    inventoryActions[4] = OBJ_TEXT_DROP;
+    inventoryActions[4] = OpDrop;
 }
 
 void ObjType::SetProvider(vmk::shared_ptr<Xr4> config, vmk::shared_ptr<Xr4> models, bool membersWorld,
@@ -210,7 +203,7 @@ void ObjType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
         // five entries.
         vmk::string& action = groundActions[opcode - 30u];
         packet.GetString(action);
-        if (Cp1252EqualsIgnoreCase(action, OBJ_TEXT_HIDDEN)) {
+        if (Cp1252EqualsIgnoreCase(action, OpHidden)) {
             action.clear();
         }
         break;
@@ -380,7 +373,7 @@ void ObjType::ApplyDiscardableTemplate(ObjType& record, const ObjType& templateR
     record.inventoryActions.clear();
     const uint32_t kept = std::min<uint32_t>(uint32_t(link.inventoryActions.size()), ACTION_COUNT - 1);
     record.inventoryActions.assign(link.inventoryActions.begin(), link.inventoryActions.begin() + kept);
-    record.inventoryActions.emplace_back(OBJ_TEXT_DISCARD);
+    record.inventoryActions.emplace_back(OpDiscard);
     record.cost = 0;
 }
 
@@ -401,7 +394,7 @@ void ObjType::ApplyFreeWorldRule(ObjType& record)
     if (ObjTypes().membersWorld || !record.members) {
         return;
     }
-    record.name = OBJ_TEXT_MEMBERS_OBJECT;
+    record.name = MembersObjectName;
     record.listed = false;
     record.groundActions.clear();
     for (uint32_t i = 0; i < record.inventoryActions.size(); ++i) {
@@ -422,7 +415,7 @@ int32_t ObjType::GetDefaultInvOpIndex() const
         // The byte allows up to 127; an index beyond the list is no action.
         return GetInventoryAction(defaultInventoryAction).empty() ? -1 : defaultInventoryAction;
     }
-    return Cp1252EqualsIgnoreCase(GetInventoryAction(4), OBJ_TEXT_DROP) ? 4 : -1;
+    return Cp1252EqualsIgnoreCase(GetInventoryAction(4), OpDrop) ? 4 : -1;
 }
 
 } // namespace zun::tidemark
