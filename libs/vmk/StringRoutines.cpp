@@ -108,8 +108,6 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b)
     return true;
 }
 
-bool Cp1252EqualsIgnoreCase(std::string_view a, std::string_view b) { return EqualsIgnoreCase(a, b); } // TEMP SHIM
-
 vmk::vector<vmk::string> SplitString(std::string_view text, char delimiter)
 {
     vmk::vector<vmk::string> pieces;

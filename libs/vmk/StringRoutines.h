@@ -26,7 +26,6 @@ uint32_t Utf8DecodeNext(const char* text, uint32_t& position);
 uint32_t Utf8DecodeNextBounded(const char* text, uint32_t& position, uint32_t length);
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-bool Cp1252EqualsIgnoreCase(std::string_view a, std::string_view b); // TEMP SHIM
 
 // Splits at every delimiter, keeping empty pieces ("a," gives "a" and "").
 vmk::vector<vmk::string> SplitString(std::string_view text, char delimiter);
