@@ -1,11 +1,11 @@
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 
+#include "libs/tidemark/quorl3/core/StringTools.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordCache.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordCount.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
 #include "libs/tidemark/sv2lib/text/ClientText.h"
-#include "libs/vmk/StringRoutines.h"
 
 #include <algorithm>
 
