@@ -20,6 +20,7 @@
 #include "libs/hal/file/FilePath.h"
 #include "libs/tidemark/quorl3/client/input/InputListener.h"
 #include "libs/tidemark/quorl3/javapal/GameShell.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
@@ -161,6 +162,9 @@ public:
     void UnloadTitleAssets();
 
     bool IsLowMemory() const { return m_lowMemory; }
+    // The player variables' current values, all 0 at start; the server's
+    // variable messages write them, the record types read them.
+    tidemark::VarpValueArray& GetVarpValues() { return m_varpValues; }
     int32_t GetState() const { return m_state; }
     void SetState(int32_t state) { m_state = state; }
     int32_t GetTickCount() const { return m_tickCount; }
@@ -383,6 +387,7 @@ private:
     SpriteItem m_defaultsSprites[GRAPHICS_DEFAULTS_SPRITE_COUNT];
     vmk::unique_ptr<tidemark::TextureSet> m_pTextureSet;
     vmk::unique_ptr<ClientVarTypeLists> m_pVarTypeLists;
+    tidemark::VarpValueArray m_varpValues{};
 };
 
 } // namespace zun

@@ -30,6 +30,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/VarClientStringType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarClientType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "libs/vmk/Assert.h"
 #include "projects/etclient/Client.h"
@@ -462,6 +463,7 @@ void RecordTypesService::SetProviders(Client& client)
     tidemark::VarClientType::SetProvider(pConfig);
     tidemark::VarClientStringType::SetProvider(pConfig);
     tidemark::ParamType::SetProvider(pConfig);
+    tidemark::SetVarpValues(&client.GetVarpValues());
     m_providersSet = true;
 }
 
@@ -480,6 +482,7 @@ void RecordTypesService::DropProviders(Client& client)
     tidemark::VarClientType::SetProvider(nullptr);
     tidemark::VarClientStringType::SetProvider(nullptr);
     tidemark::ParamType::SetProvider(nullptr);
+    tidemark::SetVarpValues(nullptr);
     m_providersSet = false;
 }
 
