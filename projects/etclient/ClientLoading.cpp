@@ -23,6 +23,8 @@
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
 #include "libs/tidemark/sv2lib/configdecoder/InvType.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamSetType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamType.h"
@@ -464,6 +466,9 @@ void RecordTypesService::SetProviders(Client& client)
     tidemark::VarClientStringType::SetProvider(pConfig);
     tidemark::ParamType::SetProvider(pConfig);
     tidemark::SetVarpValues(&client.GetVarpValues());
+    const vmk::shared_ptr<tidemark::Xr4> pModels = client.ShareArchive(MODEL_ARCHIVE);
+    tidemark::LocType::SetProvider(pConfig, pModels, client.IsLowMemory());
+    tidemark::NpcType::SetProvider(pConfig, pModels);
     m_providersSet = true;
 }
 
@@ -483,6 +488,8 @@ void RecordTypesService::DropProviders(Client& client)
     tidemark::VarClientStringType::SetProvider(nullptr);
     tidemark::ParamType::SetProvider(nullptr);
     tidemark::SetVarpValues(nullptr);
+    tidemark::LocType::SetProvider(nullptr, nullptr, false);
+    tidemark::NpcType::SetProvider(nullptr, nullptr);
     m_providersSet = false;
 }
 

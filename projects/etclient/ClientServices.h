@@ -198,8 +198,9 @@ public:
     // The record types' archives, set once the configuration archive is
     // ready and before the variable types are made. This sets the types
     // that are built (enumerations, inventories, var-bits, parameters and
-    // parameter sets, the variable types); an override that adds the others
-    // calls it too.
+    // parameter sets, the variable types, locations and NPCs) and points the
+    // var-bit reads at the client's player variables; an override that adds
+    // the others calls it too.
     virtual void SetProviders(Client& client);
     // The record caches are process-wide and would keep the archive alive
     // past its loader: the client drops them before it lets the loader go.

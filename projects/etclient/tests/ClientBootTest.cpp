@@ -11,6 +11,8 @@
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
@@ -430,6 +432,10 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     // Var-bits read the client's player variables.
     m_pClient->GetVarpValues()[TestWorld::VAR_BIT_BASE_VAR] = 0x78;
     EXPECT_EQ(zun::tidemark::GetVarbitValue(TestWorld::VAR_BIT_ID), 0xF);
+    // Locations and NPCs read the same archive (the world holds none: the
+    // defaults).
+    EXPECT_EQ(zun::tidemark::LocType::Get(3)->id, 3);
+    EXPECT_EQ(zun::tidemark::NpcType::Get(4)->turnSpeed, 32);
     // The player variables were counted from the archive's index (group 16
     // holds record 0 only), and another type reads the same archive.
     EXPECT_EQ(VarPlayerType::count, 1);

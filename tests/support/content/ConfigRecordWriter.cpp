@@ -71,6 +71,274 @@ void Append(RecordWriter& record, const VarPlayerFields& f)
     }
 }
 
+namespace {
+
+void AppendVariants(RecordWriter& record, uint8_t plainOpcode, uint8_t withDefaultOpcode, const VariantFields& v)
+{
+    if (v.ids.empty() || v.ids.size() > 256) {
+        throw std::invalid_argument("a variant list holds 1 to 256 ids");
+    }
+    record.Op(v.defaultId ? withDefaultOpcode : plainOpcode).U16(v.varBit).U16(v.varp);
+    if (v.defaultId) {
+        record.U16(*v.defaultId);
+    }
+    record.U8(uint32_t(v.ids.size() - 1));
+    for (uint16_t id : v.ids) {
+        record.U16(id);
+    }
+}
+
+void AppendPairs(RecordWriter& record, uint8_t opcode, const ReplacementPairs& pairs)
+{
+    record.Op(opcode).U8(uint32_t(pairs.size()));
+    for (const auto& [from, to] : pairs) {
+        record.U16(from).U16(to);
+    }
+}
+
+void AppendParamTables(RecordWriter& record, const std::vector<std::vector<ParamEntry>>& tables)
+{
+    for (const std::vector<ParamEntry>& table : tables) {
+        Bytes bytes;
+        AppendParamTable(bytes, table);
+        record.Op(249).Raw(bytes);
+    }
+}
+
+} // namespace
+
+void Append(RecordWriter& record, const LocFields& f)
+{
+    if (f.modelsWithShapes) {
+        record.Op(1).U8(uint32_t(f.modelsWithShapes->size()));
+        for (const auto& [model, shape] : *f.modelsWithShapes) {
+            record.U16(model).U8(shape);
+        }
+    }
+    if (f.name) {
+        record.Op(2).String(*f.name);
+    }
+    if (f.models) {
+        record.Op(5).U8(uint32_t(f.models->size()));
+        for (uint16_t model : *f.models) {
+            record.U16(model);
+        }
+    }
+    if (f.sizeX) {
+        record.Op(14).U8(*f.sizeX);
+    }
+    if (f.sizeZ) {
+        record.Op(15).U8(*f.sizeZ);
+    }
+    if (f.blocksNothing) {
+        record.Op(17);
+    }
+    if (f.rangeOpen) {
+        record.Op(18);
+    }
+    if (f.interactive) {
+        record.Op(19).U8(*f.interactive);
+    }
+    if (f.groundFitZero) {
+        record.Op(21);
+    }
+    if (f.shareLight) {
+        record.Op(22);
+    }
+    if (f.wallBoxes) {
+        record.Op(23);
+    }
+    if (f.animId) {
+        record.Op(24).U16(*f.animId);
+    }
+    if (f.blocksWalk) {
+        record.Op(27);
+    }
+    if (f.decorOffset) {
+        record.Op(28).U8(*f.decorOffset);
+    }
+    if (f.ambient) {
+        record.Op(29).U8(uint8_t(*f.ambient));
+    }
+    for (size_t slot = 0; slot < f.options.size(); ++slot) {
+        if (f.options[slot]) {
+            record.Op(uint8_t(30 + slot)).String(*f.options[slot]);
+        }
+    }
+    if (f.contrast) {
+        record.Op(39).U8(uint8_t(*f.contrast));
+    }
+    if (f.recolours) {
+        AppendPairs(record, 40, *f.recolours);
+    }
+    if (f.retextures) {
+        AppendPairs(record, 41, *f.retextures);
+    }
+    if (f.category) {
+        record.Op(61).U16(*f.category);
+    }
+    if (f.mirror) {
+        record.Op(62);
+    }
+    if (f.noWallShade) {
+        record.Op(64);
+    }
+    if (f.scaleX) {
+        record.Op(65).U16(*f.scaleX);
+    }
+    if (f.scaleY) {
+        record.Op(66).U16(*f.scaleY);
+    }
+    if (f.scaleZ) {
+        record.Op(67).U16(*f.scaleZ);
+    }
+    if (f.minimapSprite) {
+        record.Op(68).U16(*f.minimapSprite);
+    }
+    if (f.unused69) {
+        record.Op(69).U8(*f.unused69);
+    }
+    if (f.offsetX) {
+        record.Op(70).I16(*f.offsetX);
+    }
+    if (f.offsetY) {
+        record.Op(71).I16(*f.offsetY);
+    }
+    if (f.offsetZ) {
+        record.Op(72).I16(*f.offsetZ);
+    }
+    if (f.keepInLowMemory) {
+        record.Op(73);
+    }
+    if (f.clearBlocking) {
+        record.Op(74);
+    }
+    if (f.infoFlag) {
+        record.Op(75).U8(*f.infoFlag);
+    }
+    if (f.variants && !f.variants->defaultId) {
+        AppendVariants(record, 77, 92, *f.variants);
+    }
+    if (f.sound) {
+        record.Op(78).U16(f.sound->id).U8(f.sound->range);
+    }
+    if (f.randomSounds) {
+        record.Op(79).U16(f.randomSounds->minDelay).U16(f.randomSounds->maxDelay).U8(f.randomSounds->range);
+        record.U8(uint32_t(f.randomSounds->ids.size()));
+        for (uint16_t id : f.randomSounds->ids) {
+            record.U16(id);
+        }
+    }
+    if (f.groundFitBy256) {
+        record.Op(81).U8(*f.groundFitBy256);
+    }
+    if (f.mapElement) {
+        record.Op(82).U16(*f.mapElement);
+    }
+    if (f.noRandomStartFrame) {
+        record.Op(89);
+    }
+    if (f.variants && f.variants->defaultId) {
+        AppendVariants(record, 77, 92, *f.variants);
+    }
+    AppendParamTables(record, f.params);
+}
+
+void Append(RecordWriter& record, const NpcFields& f)
+{
+    auto list = [&record](uint8_t opcode, const std::vector<uint16_t>& ids) {
+        record.Op(opcode).U8(uint32_t(ids.size()));
+        for (uint16_t id : ids) {
+            record.U16(id);
+        }
+    };
+    if (f.models) {
+        list(1, *f.models);
+    }
+    if (f.name) {
+        record.Op(2).String(*f.name);
+    }
+    if (f.size) {
+        record.Op(12).U8(*f.size);
+    }
+    if (f.readyAnim) {
+        record.Op(13).U16(*f.readyAnim);
+    }
+    if (f.walkAnim) {
+        record.Op(14).U16(*f.walkAnim);
+    }
+    if (f.turnNegAnim) {
+        record.Op(15).U16(*f.turnNegAnim);
+    }
+    if (f.turnPosAnim) {
+        record.Op(16).U16(*f.turnPosAnim);
+    }
+    if (f.walkAnims) {
+        record.Op(17).U16(f.walkAnims->walk).U16(f.walkAnims->back).U16(f.walkAnims->sideNeg);
+        record.U16(f.walkAnims->sidePos);
+    }
+    if (f.category) {
+        record.Op(18).U16(*f.category);
+    }
+    for (size_t slot = 0; slot < f.options.size(); ++slot) {
+        if (f.options[slot]) {
+            record.Op(uint8_t(30 + slot)).String(*f.options[slot]);
+        }
+    }
+    if (f.recolours) {
+        AppendPairs(record, 40, *f.recolours);
+    }
+    if (f.retextures) {
+        AppendPairs(record, 41, *f.retextures);
+    }
+    if (f.headModels) {
+        list(60, *f.headModels);
+    }
+    if (f.noMinimap) {
+        record.Op(93);
+    }
+    if (f.combatLevel) {
+        record.Op(95).U16(*f.combatLevel);
+    }
+    if (f.scaleWidth) {
+        record.Op(97).U16(*f.scaleWidth);
+    }
+    if (f.scaleHeight) {
+        record.Op(98).U16(*f.scaleHeight);
+    }
+    if (f.drawFirst) {
+        record.Op(99);
+    }
+    if (f.ambient) {
+        record.Op(100).U8(uint8_t(*f.ambient));
+    }
+    if (f.contrast) {
+        record.Op(101).U8(uint8_t(*f.contrast));
+    }
+    if (f.headIcon) {
+        record.Op(102).U16(*f.headIcon);
+    }
+    if (f.turnSpeed) {
+        record.Op(103).U16(*f.turnSpeed);
+    }
+    if (f.variants && !f.variants->defaultId) {
+        AppendVariants(record, 106, 118, *f.variants);
+    }
+    if (f.notInteractable) {
+        record.Op(107);
+    }
+    if (f.fastTurnWalk) {
+        record.Op(109);
+    }
+    if (f.follower) {
+        record.Op(111);
+    }
+    if (f.variants && f.variants->defaultId) {
+        AppendVariants(record, 106, 118, *f.variants);
+    }
+    AppendParamTables(record, f.params);
+}
+
 void Append(RecordWriter& record, const VarClientFields& f)
 {
     if (f.persistent) {

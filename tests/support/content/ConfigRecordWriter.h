@@ -77,6 +77,99 @@ struct VarClientFields {
 };
 void Append(RecordWriter& record, const VarClientFields& fields);
 
+// A variant list (location opcodes 77 / 92, NPC opcodes 106 / 118): the
+// form with a default id when `defaultId` is set. `ids` holds the n + 1 ids
+// the record lists (at least one); 65535 stands for none.
+struct VariantFields {
+    uint16_t varBit = 0xFFFF;
+    uint16_t varp = 0xFFFF;
+    std::optional<uint16_t> defaultId;
+    std::vector<uint16_t> ids;
+};
+// Colour or texture replacements (opcodes 40 / 41): (from, to) pairs.
+using ReplacementPairs = std::vector<std::pair<uint16_t, uint16_t>>;
+
+// Locations (group 6). Flags without a payload are bools; `contrast` is the
+// byte (the record holds 5 x it), `groundFitBy256` the byte of opcode 81.
+struct LocFields {
+    std::optional<std::vector<std::pair<uint16_t, uint8_t>>> modelsWithShapes; // 1: at most 255
+    std::optional<std::string> name;                                           // 2
+    std::optional<std::vector<uint16_t>> models;                               // 5: at most 255
+    std::optional<uint8_t> sizeX, sizeZ;                                       // 14, 15
+    bool blocksNothing = false;                                                // 17
+    bool rangeOpen = false;                                                    // 18
+    std::optional<uint8_t> interactive;                                        // 19
+    bool groundFitZero = false;                                                // 21
+    bool shareLight = false;                                                   // 22
+    bool wallBoxes = false;                                                    // 23
+    std::optional<uint16_t> animId;                                            // 24
+    bool blocksWalk = false;                                                   // 27
+    std::optional<uint8_t> decorOffset;                                        // 28
+    std::optional<int8_t> ambient;                                             // 29
+    std::array<std::optional<std::string>, 5> options;                         // 30..34
+    std::optional<int8_t> contrast;                                            // 39
+    std::optional<ReplacementPairs> recolours, retextures;                     // 40, 41
+    std::optional<uint16_t> category;                                          // 61
+    bool mirror = false;                                                       // 62
+    bool noWallShade = false;                                                  // 64
+    std::optional<uint16_t> scaleX, scaleY, scaleZ;                            // 65, 66, 67
+    std::optional<uint16_t> minimapSprite;                                     // 68
+    std::optional<uint8_t> unused69;                                           // 69
+    std::optional<int16_t> offsetX, offsetY, offsetZ;                          // 70, 71, 72
+    bool keepInLowMemory = false;                                              // 73
+    bool clearBlocking = false;                                                // 74
+    std::optional<uint8_t> infoFlag;                                           // 75
+    std::optional<VariantFields> variants;                                     // 77, or 92 with a default
+    struct Sound {
+        uint16_t id = 0;
+        uint8_t range = 0;
+    };
+    std::optional<Sound> sound; // 78
+    struct RandomSounds {
+        uint16_t minDelay = 0;
+        uint16_t maxDelay = 0;
+        uint8_t range = 0;
+        std::vector<uint16_t> ids; // at most 255
+    };
+    std::optional<RandomSounds> randomSounds;  // 79
+    std::optional<uint8_t> groundFitBy256;     // 81
+    std::optional<uint16_t> mapElement;        // 82
+    bool noRandomStartFrame = false;           // 89
+    std::vector<std::vector<ParamEntry>> params; // 249 each
+};
+void Append(RecordWriter& record, const LocFields& fields);
+
+// NPCs (group 9). Flags without a payload are bools.
+struct NpcFields {
+    std::optional<std::vector<uint16_t>> models;       // 1: at most 255
+    std::optional<std::string> name;                   // 2
+    std::optional<uint8_t> size;                       // 12
+    std::optional<uint16_t> readyAnim;                 // 13
+    std::optional<uint16_t> walkAnim;                  // 14
+    std::optional<uint16_t> turnNegAnim, turnPosAnim;  // 15, 16
+    struct Walk {
+        uint16_t walk = 0, back = 0, sideNeg = 0, sidePos = 0;
+    };
+    std::optional<Walk> walkAnims;                     // 17
+    std::optional<uint16_t> category;                  // 18
+    std::array<std::optional<std::string>, 5> options; // 30..34
+    std::optional<ReplacementPairs> recolours, retextures; // 40, 41
+    std::optional<std::vector<uint16_t>> headModels;   // 60: at most 255
+    bool noMinimap = false;                            // 93
+    std::optional<uint16_t> combatLevel;               // 95
+    std::optional<uint16_t> scaleWidth, scaleHeight;   // 97, 98
+    bool drawFirst = false;                            // 99
+    std::optional<int8_t> ambient;                     // 100
+    std::optional<int8_t> contrast;                    // 101: the byte (the record holds 5 x it)
+    std::optional<uint16_t> headIcon;                  // 102
+    std::optional<uint16_t> turnSpeed;                 // 103
+    std::optional<VariantFields> variants;             // 106, or 118 with a default
+    bool notInteractable = false;                      // 107
+    bool fastTurnWalk = false;                         // 109
+    bool follower = false;                             // 111
+    std::vector<std::vector<ParamEntry>> params;       // 249 each
+};
+void Append(RecordWriter& record, const NpcFields& fields);
 // Objects (group 10). Opcodes in ascending order; each parameter table is
 // one opcode 249.
 struct ObjFields {

@@ -44,6 +44,26 @@ TEST_F(ConfigTypeCuts, AFileCutAtAnyByteKeepsTheDefaults)
     zun::testcontent::VarClientFields clientFields;
     clientFields.persistent = true;
 
+    zun::testcontent::LocFields locFields;
+    locFields.modelsWithShapes = {{1, 10}, {2, 4}};
+    locFields.name = "loc";
+    locFields.blocksNothing = true;
+    locFields.options[1] = "Open";
+    locFields.recolours = {{1, 2}};
+    locFields.offsetZ = -4;
+    locFields.variants = zun::testcontent::VariantFields{1, 2, 3, {4, 5}};
+    locFields.randomSounds = zun::testcontent::LocFields::RandomSounds{1, 2, 3, {4}};
+    locFields.params = {{{0, 1, 2, ""}}};
+    zun::testcontent::NpcFields npcFields;
+    npcFields.models = {1, 2};
+    npcFields.name = "npc";
+    npcFields.walkAnims = zun::testcontent::NpcFields::Walk{1, 2, 3, 4};
+    npcFields.options[0] = "Talk";
+    npcFields.retextures = {{1, 2}};
+    npcFields.turnSpeed = 0;
+    npcFields.variants = zun::testcontent::VariantFields{1, 2, std::nullopt, {4, 5}};
+    npcFields.params = {{{1, 1, 0, "p"}}};
+
     struct TypeCase {
         const char* name;
         int32_t group;
@@ -82,6 +102,20 @@ TEST_F(ConfigTypeCuts, AFileCutAtAnyByteKeepsTheDefaults)
          [](int32_t id) {
              const auto r = VarClientType::Get(id);
              return r && !r->persistent;
+         }},
+        {"location", ConfigGroups::LOC, ConfigRecord(locFields),
+         [](int32_t id) {
+             const auto r = LocType::Get(id);
+             return r->id == id && r->models.empty() && r->name.empty() && r->blockWalk == 2 && r->options[1].empty() &&
+                    r->recolourFrom.empty() && r->offsetZ == 0 && r->multiLocs.empty() && r->multiVarBit == -1 &&
+                    r->randomSounds.empty() && r->params.empty() && r->interactive == 0 && r->infoFlag == 1;
+         }},
+        {"NPC", ConfigGroups::NPC, ConfigRecord(npcFields),
+         [](int32_t id) {
+             const auto r = NpcType::Get(id);
+             return r->id == id && r->models.empty() && r->name.empty() && r->walkAnim == -1 && r->walkSidePosAnim == -1 &&
+                    r->options[0].empty() && r->retextureFrom.empty() && r->turnSpeed == 32 && r->multiNpcs.empty() &&
+                    r->multiVarp == -1 && r->params.empty();
          }},
         {"client string variable", ConfigGroups::VAR_CLIENT_STRING, ConfigRecord(clientFields),
          [](int32_t id) {

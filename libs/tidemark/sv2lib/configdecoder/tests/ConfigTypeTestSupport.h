@@ -9,6 +9,8 @@
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
 #include "libs/tidemark/sv2lib/configdecoder/InvType.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamSetType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
@@ -51,6 +53,8 @@ protected:
         VarPlayerType::SetProvider(config);
         VarClientType::SetProvider(config);
         VarClientStringType::SetProvider(config);
+        LocType::SetProvider(config, nullptr, false);
+        NpcType::SetProvider(config, nullptr);
     }
 
     // Opens the archive and hands it to every type.
