@@ -37,8 +37,10 @@ public:
         vmk::shared_ptr<CheckedPacket> file;
         const DataStatus* status = m_config->GetFile(file, m_group, id);
         auto record = std::make_shared<R>(id);
-        if (status == DataStatus::READY && file) {
-            tidemark::DecodeConfigRecord(*record, *file);
+        if (status == DataStatus::READY && file && tidemark::DecodeConfigRecord(*record, *file).IsComplete()) {
+            // The type's step after the loop, as the store runs it (objects
+            // apply their templates there).
+            tidemark::RunPostDecode(*record);
         }
         if (m_list.size() >= m_capacity) {
             m_map.erase(m_list.back().first);

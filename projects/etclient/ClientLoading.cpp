@@ -30,6 +30,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/MapElementType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamSetType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
@@ -466,6 +467,8 @@ void RecordTypesService::SetProviders(Client& client)
     tidemark::FloorUnderlayType::LoadAll(pConfig);
     tidemark::ParamSetType::SetProvider(pConfig);
     tidemark::SeqType::SetProvider(pConfig, client.ShareArchive(FRAMES_ARCHIVE), client.ShareArchive(BASES_ARCHIVE));
+    // Object pictures draw their counts in "p11_full".
+    tidemark::ObjType::SetProvider(pConfig, client.ShareArchive(MODEL_ARCHIVE), client.m_members, client.m_pFonts[0]);
     tidemark::VarBitType::SetProvider(pConfig);
     tidemark::VarPlayerType::SetProvider(pConfig);
     tidemark::InvType::SetProvider(pConfig);
@@ -495,6 +498,7 @@ void RecordTypesService::DropProviders(Client& client)
     tidemark::MapElementType::DropProviders();
     tidemark::ParamSetType::SetProvider(nullptr);
     tidemark::SeqType::SetProvider(nullptr, nullptr, nullptr);
+    tidemark::ObjType::SetProvider(nullptr, nullptr, false, nullptr);
     tidemark::VarBitType::SetProvider(nullptr);
     tidemark::VarPlayerType::SetProvider(nullptr);
     tidemark::InvType::SetProvider(nullptr);

@@ -18,6 +18,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/MapElementType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
@@ -463,6 +464,11 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     EXPECT_EQ(zun::tidemark::MapElementType::GetCount(), 1);
     ASSERT_NE(zun::tidemark::MapElementType::Get(0), nullptr);
     EXPECT_EQ(zun::tidemark::MapElementType::Get(0)->category, -1);
+    // Objects too, with the client's members flag and count font.
+    EXPECT_EQ(zun::tidemark::ObjType::GetCount(), 1);
+    EXPECT_EQ(zun::tidemark::ObjType::Get(0)->cost, 1);
+    EXPECT_EQ(zun::tidemark::ObjType::IsMembersWorld(), m_pClient->m_members);
+    EXPECT_EQ(zun::tidemark::ObjType::GetCountFont(), m_pClient->m_pFonts[0]);
 
     // The process-wide caches let go of the archive with the client, whose
     // loader it reads through.
@@ -473,6 +479,7 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     EXPECT_EQ(hitmark.GetFont(), nullptr);
     EXPECT_EQ(headbar.GetBackSprite(), nullptr);
     EXPECT_EQ(zun::tidemark::GetVarpValues(), nullptr);
+    EXPECT_EQ(zun::tidemark::ObjType::GetCount(), -1);
 }
 
 TEST_F(ClientBootTest, WaitingStepsShowTheirProgressAndMoveOnWhenReady)

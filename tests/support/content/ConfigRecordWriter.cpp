@@ -575,6 +575,149 @@ void Append(RecordWriter& record, const SeqFields& f)
             record.U8(group);
         }
     }
+namespace {
+
+void AppendU16(RecordWriter& record, uint8_t opcode, const std::optional<uint16_t>& value)
+{
+    if (value) {
+        record.Op(opcode).U16(*value);
+    }
+}
+
+void AppendPairs(RecordWriter& record, uint8_t opcode, const std::optional<ObjFields::ValuePairs>& pairs)
+{
+    if (!pairs) {
+        return;
+    }
+    if (pairs->size() > 255) {
+        throw std::out_of_range("an object's colour or texture list holds at most 255 pairs");
+    }
+    record.Op(opcode).U8(uint32_t(pairs->size()));
+    for (const auto& [from, to] : *pairs) {
+        record.U16(from).U16(to);
+    }
+}
+
+void AppendSlots(Bytes& out, const ObjCustomisationFields::Slots& slots)
+{
+    if (slots.first > 15 || slots.second > 15) {
+        throw std::out_of_range("a customisation slot is four bits");
+    }
+    out.push_back(uint8_t(slots.first | slots.second << 4));
+    if (slots.first != 15) {
+        out.push_back(uint8_t(slots.firstValue >> 8));
+        out.push_back(uint8_t(slots.firstValue));
+    }
+    if (slots.second != 15) {
+        out.push_back(uint8_t(slots.secondValue >> 8));
+        out.push_back(uint8_t(slots.secondValue));
+    }
+}
+
+} // namespace
+
+void Append(RecordWriter& record, const ObjFields& f)
+{
+    AppendU16(record, 1, f.modelId);
+    if (f.name) {
+        record.Op(2).String(*f.name);
+    }
+    AppendU16(record, 4, f.viewZoom);
+    AppendU16(record, 5, f.viewAngleX);
+    AppendU16(record, 6, f.viewAngleY);
+    if (f.viewOffsetX) {
+        record.Op(7).I16(*f.viewOffsetX);
+    }
+    if (f.viewOffsetY) {
+        record.Op(8).I16(*f.viewOffsetY);
+    }
+    if (f.label) {
+        record.Op(9).String(*f.label);
+    }
+    if (f.stackable) {
+        record.Op(11);
+    }
+    if (f.cost) {
+        record.Op(12).I32(*f.cost);
+    }
+    if (f.members) {
+        record.Op(16);
+    }
+    if (f.wornPrimary0) {
+        record.Op(23).U16(f.wornPrimary0->model).U8(f.wornPrimary0->yOffset);
+    }
+    AppendU16(record, 24, f.wornSecondary0);
+    if (f.wornPrimary1) {
+        record.Op(25).U16(f.wornPrimary1->model).U8(f.wornPrimary1->yOffset);
+    }
+    AppendU16(record, 26, f.wornSecondary1);
+    for (uint8_t i = 0; i < 5; ++i) {
+        if (f.groundActions[i]) {
+            record.Op(uint8_t(30 + i)).String(*f.groundActions[i]);
+        }
+    }
+    for (uint8_t i = 0; i < 5; ++i) {
+        if (f.inventoryActions[i]) {
+            record.Op(uint8_t(35 + i)).String(*f.inventoryActions[i]);
+        }
+    }
+    AppendPairs(record, 40, f.recolours);
+    AppendPairs(record, 41, f.retextures);
+    if (f.defaultInventoryAction) {
+        record.Op(42).U8(uint8_t(*f.defaultInventoryAction));
+    }
+    if (f.listed) {
+        record.Op(65);
+    }
+    AppendU16(record, 78, f.wornTertiary0);
+    AppendU16(record, 79, f.wornTertiary1);
+    AppendU16(record, 90, f.headPrimary0);
+    AppendU16(record, 91, f.headPrimary1);
+    AppendU16(record, 92, f.headSecondary0);
+    AppendU16(record, 93, f.headSecondary1);
+    AppendU16(record, 94, f.groundScriptArg);
+    AppendU16(record, 95, f.viewAngleZ);
+    AppendU16(record, 97, f.noteLinkId);
+    AppendU16(record, 98, f.noteTemplateId);
+    for (uint8_t i = 0; i < 10; ++i) {
+        if (f.countVariants[i]) {
+            record.Op(uint8_t(100 + i)).U16(f.countVariants[i]->id).U16(f.countVariants[i]->threshold);
+        }
+    }
+    AppendU16(record, 110, f.scaleX);
+    AppendU16(record, 111, f.scaleY);
+    AppendU16(record, 112, f.scaleZ);
+    if (f.ambient) {
+        record.Op(113).U8(uint8_t(*f.ambient));
+    }
+    if (f.contrast) {
+        record.Op(114).U8(uint8_t(*f.contrast));
+    }
+    if (f.wearerGroup) {
+        record.Op(115).U8(*f.wearerGroup);
+    }
+    AppendU16(record, 139, f.discardableLinkId);
+    AppendU16(record, 140, f.discardableTemplateId);
+    AppendU16(record, 148, f.markerLinkId);
+    AppendU16(record, 149, f.markerTemplateId);
+    for (const std::vector<ParamEntry>& table : f.params) {
+        Bytes bytes;
+        AppendParamTable(bytes, table);
+        record.Op(249).Raw(bytes);
+    }
+}
+
+Bytes ObjCustomisationBlock(const ObjCustomisationFields& f)
+{
+    Bytes out;
+    out.push_back(uint8_t((f.colours ? 1 : 0) | (f.textures ? 2 : 0) | (f.otherFlags & ~3u)));
+    if (f.colours) {
+        AppendSlots(out, *f.colours);
+    }
+    if (f.textures) {
+        AppendSlots(out, *f.textures);
+    }
+    return out;
 }
 
 ConfigArchive& ConfigArchive::Add(int32_t group, int32_t id, Bytes record)

@@ -255,6 +255,70 @@ struct HeadbarFields {
     std::optional<uint8_t> fillInset;             // 15
 };
 void Append(RecordWriter& record, const HeadbarFields& fields);
+// Objects (group 10). Opcodes in ascending order; each parameter table is
+// one opcode 249.
+struct ObjFields {
+    struct Worn {
+        uint16_t model = 0;
+        uint8_t yOffset = 0;
+    };
+    struct CountVariant {
+        uint16_t id = 0;
+        uint16_t threshold = 0;
+    };
+    using ValuePairs = std::vector<std::pair<uint16_t, uint16_t>>;
+
+    std::optional<uint16_t> modelId;                                   // 1
+    std::optional<std::string> name;                                   // 2
+    std::optional<uint16_t> viewZoom, viewAngleX, viewAngleY;          // 4, 5, 6
+    std::optional<int16_t> viewOffsetX, viewOffsetY;                   // 7, 8
+    std::optional<std::string> label;                                  // 9
+    bool stackable = false;                                            // 11
+    std::optional<int32_t> cost;                                       // 12
+    bool members = false;                                              // 16
+    std::optional<Worn> wornPrimary0;                                  // 23
+    std::optional<uint16_t> wornSecondary0;                            // 24
+    std::optional<Worn> wornPrimary1;                                  // 25
+    std::optional<uint16_t> wornSecondary1;                            // 26
+    std::array<std::optional<std::string>, 5> groundActions;           // 30-34
+    std::array<std::optional<std::string>, 5> inventoryActions;        // 35-39
+    std::optional<ValuePairs> recolours;                               // 40: at most 255
+    std::optional<ValuePairs> retextures;                              // 41: at most 255
+    std::optional<int8_t> defaultInventoryAction;                      // 42
+    bool listed = false;                                               // 65
+    std::optional<uint16_t> wornTertiary0, wornTertiary1;              // 78, 79
+    std::optional<uint16_t> headPrimary0, headPrimary1;                // 90, 91
+    std::optional<uint16_t> headSecondary0, headSecondary1;            // 92, 93
+    std::optional<uint16_t> groundScriptArg;                           // 94
+    std::optional<uint16_t> viewAngleZ;                                // 95
+    std::optional<uint16_t> noteLinkId, noteTemplateId;                // 97, 98
+    std::array<std::optional<CountVariant>, 10> countVariants;         // 100-109
+    std::optional<uint16_t> scaleX, scaleY, scaleZ;                    // 110-112
+    std::optional<int8_t> ambient;                                     // 113
+    std::optional<int8_t> contrast;                                    // 114: the byte (the record holds it times 5)
+    std::optional<uint8_t> wearerGroup;                                // 115
+    std::optional<uint16_t> discardableLinkId, discardableTemplateId;  // 139, 140
+    std::optional<uint16_t> markerLinkId, markerTemplateId;            // 148, 149
+    std::vector<std::vector<ParamEntry>> params;                       // 249 each
+};
+void Append(RecordWriter& record, const ObjFields& fields);
+
+// The customisation block of one worn object in a player appearance (server
+// data, not a record): the flags byte, then per list present the slots byte
+// (low 4 bits first slot, high 4 bits second, 15 none) and a u16 per slot
+// that is not 15.
+struct ObjCustomisationFields {
+    struct Slots {
+        uint8_t first = 15;
+        uint8_t second = 15;
+        uint16_t firstValue = 0;
+        uint16_t secondValue = 0;
+    };
+    std::optional<Slots> colours;  // flags bit 0
+    std::optional<Slots> textures; // flags bit 1
+    uint8_t otherFlags = 0;        // further flag bits, which carry nothing
+};
+Bytes ObjCustomisationBlock(const ObjCustomisationFields& fields);
 
 // The finished record of the fields.
 template <class FIELDS>

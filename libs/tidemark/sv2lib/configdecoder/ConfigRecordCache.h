@@ -113,6 +113,14 @@ public:
         m_pLastBuilt = nullptr;
     }
 
+    // The cached record of the id, made the most recently used; null on a
+    // miss, with nothing asked of the archive.
+    vmk::shared_ptr<R> FindCached(int32_t id)
+    {
+        const vmk::shared_ptr<R>* pHit = m_cache.Find(KeyOf(id));
+        return pHit != nullptr ? *pHit : nullptr;
+    }
+
     int32_t GetGroup() const { return m_group; }
     const vmk::LRUHashCache<R>& GetCache() const { return m_cache; }
     // Files of this type that ended inside a payload or before their 0.

@@ -54,4 +54,15 @@ void ReportWrongParamKind(int32_t group, int32_t ownerId, int32_t paramId, bool 
                                 expectedString ? "number" : "string");
 }
 
+void ReportObjTemplateChain(int32_t ownerId, int32_t id, bool cycle, uint32_t maxDepth)
+{
+    if (cycle) {
+        g_configRecordWarnings.Warn("object %d: template or link %d is being built already (a cycle); used the defaults",
+                                    ownerId, id);
+        return;
+    }
+    g_configRecordWarnings.Warn("object %d: template or link %d lies deeper than %u records; used the defaults",
+                                ownerId, id, maxDepth);
+}
+
 } // namespace zun::tidemark

@@ -35,4 +35,8 @@ void ReportSelectorVariableOutOfRange(int32_t varp);
 // returned.
 void ReportWrongParamKind(int32_t group, int32_t ownerId, int32_t paramId, bool expectedString);
 
+// Object `ownerId` names template or link `id`, which is being built already
+// (`cycle`) or lies deeper than `maxDepth` records; it got a default record.
+void ReportObjTemplateChain(int32_t ownerId, int32_t id, bool cycle, uint32_t maxDepth);
+
 } // namespace zun::tidemark

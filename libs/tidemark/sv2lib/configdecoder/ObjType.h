@@ -1,0 +1,182 @@
+#pragma once
+// The configuration record of an object: anything that can lie on the
+// ground, sit in an inventory or be worn. Configuration group 10, one file
+// per object id, a cache of 64 records. Read by the interface drawer, the
+// menus, the script machine, the object name search, the player appearance
+// and the ground objects.
+//
+// Get decodes a record, then rewrites it before caching it:
+// - the template pass, in this order, each when its template id is not -1:
+//   the note (looks like its template, bears its link's name and value),
+//   the discardable copy (its link's behaviour, "Discard" as fifth
+//   inventory action, no value) and the marker (a worthless look-alike);
+//   the template record is fetched before the link, both through Get, so
+//   they are complete themselves;
+// - the free-world rule: on a free world a members' object is renamed
+//   "Members object" and loses its ground and all but its fifth inventory
+//   action.
+// Template and link chains come from content: an id met again while it is
+// being built (a cycle), or a chain deeper than MAX_TEMPLATE_DEPTH records,
+// gets a default record for that request, not cached, and a warning; the
+// records around it are built and cached from it (docs/config-objects.md).
+//
+// Records are shared and not changed after Get returns them, apart from
+// labelScriptState, which the interface drawer caches on the record. Logic
+// thread only.
+//
+// Opcodes (u16 payloads are stored as read, 0 to 65535):
+//   1 u16 modelId         2 string name          4 u16 viewZoom
+//   5 u16 viewAngleX      6 u16 viewAngleY       7 i16 viewOffsetX
+//   8 i16 viewOffsetY     9 string label         11 stackable = 1
+//   12 int32 cost         16 members             23 u16, byte: wornPrimary0, wornYOffset0
+//   24 u16 wornSecondary0 25 u16, byte: wornPrimary1, wornYOffset1
+//   26 u16 wornSecondary1
+//   30-34 string: ground action opcode - 30 ("Hidden" in any case: empty)
+//   35-39 string: inventory action opcode - 35
+//   40 byte n, n (u16, u16): recolourFrom/To   41 the same: retextureFrom/To
+//   42 signed byte defaultInventoryAction      65 listed
+//   78, 79 u16 wornTertiary0/1   90-93 u16 headPrimary0, headPrimary1,
+//   headSecondary0, headSecondary1             94 u16 groundScriptArg
+//   95 u16 viewAngleZ     97 u16 noteLinkId      98 u16 noteTemplateId
+//   100-109 u16 id, u16 threshold: count variant opcode - 100 (the first
+//           makes both lists ten zeroed entries)
+//   110-112 u16 scaleX/Y/Z  113 signed byte ambient  114 signed byte * 5 contrast
+//   115 byte wearerGroup  139 u16 discardableLinkId  140 u16 discardableTemplateId
+//   148 u16 markerLinkId  149 u16 markerTemplateId   249 parameter table
+//   others read nothing
+
+#include "libs/bytepacking/Packet.h"
+#include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
+#include "libs/tidemark/sv2lib/configdecoder/ParamTypeHelper.h"
+#include "libs/vmk/Containers.h"
+#include "libs/vmk/SmallContainers.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace zun::tidemark {
+
+class PixFont;
+
+class ObjType {
+public:
+    static constexpr int32_t CONFIG_GROUP = ConfigGroups::OBJ;
+    static constexpr uint32_t ACTION_COUNT = 5;
+    static constexpr uint32_t COUNT_VARIANT_COUNT = 10;
+    // Records under construction at once through the template pass: a note
+    // and its template and link need two; the bound keeps a content chain
+    // from exhausting the stack.
+    static constexpr uint32_t MAX_TEMPLATE_DEPTH = 16;
+
+    using ActionList = vmk::static_vector<vmk::string, ACTION_COUNT>;
+    // Most objects replace a few colours or none: four in place, more on
+    // the heap.
+    using ValueList = vmk::small_vector<uint16_t, 4>;
+    using CountVariantList = vmk::static_vector<int32_t, COUNT_VARIANT_COUNT>;
+
+    explicit ObjType(int32_t objectId);
+
+    // The loading stage's setter: the configuration and model archives, the
+    // members-world flag and the font of the picture counts. Records of an
+    // earlier archive are dropped; the object count is group 10's file slots
+    // (-1 without the group or the archive).
+    static void SetProvider(vmk::shared_ptr<Xr4> config, vmk::shared_ptr<Xr4> models, bool membersWorld,
+                            vmk::shared_ptr<PixFont> countFont);
+    static int32_t GetCount();
+    static const vmk::shared_ptr<Xr4>& GetModelArchive();
+    static const vmk::shared_ptr<PixFont>& GetCountFont();
+    // Never null; a missing id gives the defaults.
+    static vmk::shared_ptr<ObjType> Get(int32_t id);
+
+    // The world selection's flag; a change empties the object caches, since
+    // cached records carry the free-world rule of the flag they were built
+    // under. The same value again keeps them.
+    static void SetMembersWorld(bool members);
+    static bool IsMembersWorld();
+    // Empties the record cache and the caches built from records.
+    static void ClearCaches();
+    // Empties the cache of object pictures (the palette brightness changed).
+    // Pictures are not built yet: nothing to empty so far.
+    static void ClearPictureCache();
+
+    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    // The template pass and the free-world rule, after a complete decode.
+    void PostDecode();
+
+    static void ApplyNoteTemplate(ObjType& record, const ObjType& templateRecord, const ObjType& link);
+    static void ApplyDiscardableTemplate(ObjType& record, const ObjType& templateRecord, const ObjType& link);
+    static void ApplyMarkerTemplate(ObjType& record, const ObjType& templateRecord, const ObjType& link);
+    // Applies the rule when the type's flag says free world and the record
+    // is a members' object.
+    static void ApplyFreeWorldRule(ObjType& record);
+
+    // The action of `index` (0 is action 1); an index outside the list, which
+    // may be shorter than five or empty, is an empty action.
+    std::string_view GetGroundAction(int32_t index) const { return ActionAt(groundActions, index); }
+    std::string_view GetInventoryAction(int32_t index) const { return ActionAt(inventoryActions, index); }
+    // The default inventory action's index, or -1 for none.
+    int32_t GetDefaultInvOpIndex() const;
+
+    int32_t id;
+    int32_t modelId = 0;
+    vmk::string name;
+    vmk::string label;
+    int32_t labelScriptState = -1;
+    ValueList recolourFrom;
+    ValueList recolourTo;
+    ValueList retextureFrom;
+    ValueList retextureTo;
+    int32_t viewZoom = 2000;
+    int32_t viewAngleX = 0;
+    int32_t viewAngleY = 0;
+    int32_t viewAngleZ = 0;
+    int32_t viewOffsetX = 0;
+    int32_t viewOffsetY = 0;
+    int32_t stackable = 0;
+    int32_t cost = 1;
+    bool members = false;
+    ActionList groundActions;
+    ActionList inventoryActions;
+    int32_t wornPrimary0 = -1;
+    int32_t wornSecondary0 = -1;
+    int32_t wornYOffset0 = 0;
+    int32_t wornPrimary1 = -1;
+    int32_t wornSecondary1 = -1;
+    int32_t wornYOffset1 = 0;
+    int32_t wornTertiary0 = -1;
+    int32_t wornTertiary1 = -1;
+    int32_t headPrimary0 = -1;
+    int32_t headSecondary0 = -1;
+    int32_t headPrimary1 = -1;
+    int32_t headSecondary1 = -1;
+    int32_t groundScriptArg = -1;
+    CountVariantList countVariantIds;
+    CountVariantList countVariantThresholds;
+    int32_t noteLinkId = -1;
+    int32_t noteTemplateId = -1;
+    int32_t scaleX = 128;
+    int32_t scaleY = 128;
+    int32_t scaleZ = 128;
+    int32_t ambient = 0;
+    int32_t contrast = 0;
+    int32_t wearerGroup = 0;
+    ParamTable params;
+    bool listed = false;
+    int32_t discardableLinkId = -1;
+    int32_t discardableTemplateId = -1;
+    int32_t markerLinkId = -1;
+    int32_t markerTemplateId = -1;
+    int32_t defaultInventoryAction = -2;
+
+private:
+    static std::string_view ActionAt(const ActionList& actions, int32_t index)
+    {
+        return index >= 0 && uint32_t(index) < actions.size() ? std::string_view(actions[uint32_t(index)])
+                                                              : std::string_view();
+    }
+    void DecodeValuePairs(CheckedPacket& packet, ValueList& from, ValueList& to);
+};
+
+} // namespace zun::tidemark
