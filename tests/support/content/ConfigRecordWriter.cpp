@@ -380,6 +380,9 @@ void Append(RecordWriter& record, const HeadbarFields& f)
     }
     if (f.fillInset) {
         record.Op(15).U8(*f.fillInset);
+    }
+}
+
 void Append(RecordWriter& record, const FloorUnderlayFields& f)
 {
     if (f.colour) {
@@ -575,6 +578,8 @@ void Append(RecordWriter& record, const SeqFields& f)
             record.U8(group);
         }
     }
+}
+
 namespace {
 
 void AppendU16(RecordWriter& record, uint8_t opcode, const std::optional<uint16_t>& value)

@@ -34,6 +34,9 @@
 
 namespace zun::tidemark::testing_support {
 
+// The client's sprite archive, which record types draw their pictures from.
+inline constexpr int32_t SPRITE_ARCHIVE = 8;
+
 inline std::vector<std::string> g_configTypeWarnings;
 
 class ConfigTypeTest : public ::testing::Test {

@@ -23,7 +23,7 @@ using zun::testcontent::HitmarkFields;
 using zun::testcontent::RecordWriter;
 using zun::tidemark::testing_support::ConfigTypeTest;
 
-constexpr int32_t SPRITE_ARCHIVE = 8;
+using zun::tidemark::testing_support::SPRITE_ARCHIVE;
 constexpr int32_t FONT_ARCHIVE = 13;
 
 Bytes Raw(std::initializer_list<uint8_t> bytes)

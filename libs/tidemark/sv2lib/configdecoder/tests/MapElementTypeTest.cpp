@@ -16,7 +16,7 @@ using zun::testcontent::ConfigRecord;
 using zun::testcontent::RecordWriter;
 using zun::tidemark::testing_support::ConfigTypeTest;
 
-constexpr int32_t SPRITE_ARCHIVE = 8;
+using zun::tidemark::testing_support::SPRITE_ARCHIVE;
 constexpr int32_t ELEMENTS = ConfigGroups::MAP_ELEMENT;
 
 Bytes Record(std::initializer_list<uint8_t> bytes)
