@@ -36,7 +36,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -596,14 +595,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int32_t loudest = 0;
         while (loudest <= level && std::chrono::steady_clock::now() < deadline) {
-            const size_t before = m_sink.GetCaptured().size();
-            m_sink.Play(4096);
-            const vmk::vector<uint8_t>& bytes = m_sink.GetCaptured();
-            for (size_t k = before; k + 1 < bytes.size(); k += 2) {
-                int16_t sample = 0;
-                memcpy(&sample, bytes.data() + k, 2);
-                loudest = std::max(loudest, std::abs(int32_t(sample)));
-            }
+            loudest = std::max(loudest, m_sink.PlayPeak(4096));
             Pass();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
