@@ -14,17 +14,11 @@
 
 namespace zun {
 
-namespace MidiManager = tidemark::midi2::MidiManager;
-using tidemark::midi2::MidiPlayer;
-using tidemark::sound::Decimator;
-using tidemark::sound::KVRPCMPlayer;
-using tidemark::sound::PCMPlayer;
-using tidemark::sound::SoundMixer;
-
 ClientAudio::ClientAudio(tidemark::ETRenderCore* pCore) : m_pCore(pCore)
 {
     if (m_pCore != nullptr) {
-        PCMPlayer::SetFactory(vmk::make_unique<KVRPCMPlayer::Factory>(*m_pCore));
+        tidemark::sound::PCMPlayer::SetFactory(
+            vmk::make_unique<tidemark::sound::KVRPCMPlayer::Factory>(*m_pCore));
     }
     tidemark::sound::InstallSoundContentLoaders();
 }
@@ -34,28 +28,28 @@ ClientAudio::~ClientAudio()
     // The output player's task fills the tree: it stops first.
     m_pOutput = nullptr;
     if (m_music != nullptr) {
-        MidiManager::Shutdown();
+        tidemark::midi2::MidiManager::Shutdown();
     }
     m_root = nullptr;
     m_effects = nullptr;
     m_music = nullptr;
     if (m_pCore != nullptr) {
         // The factory's players would play through a core that may go next.
-        PCMPlayer::SetFactory(nullptr);
+        tidemark::sound::PCMPlayer::SetFactory(nullptr);
     }
 }
 
 void ClientAudio::UpdateFade()
 {
     if (m_music != nullptr) {
-        MidiManager::UpdateFade();
+        tidemark::midi2::MidiManager::UpdateFade();
     }
 }
 
 void ClientAudio::FadeOut(int32_t count)
 {
     if (m_music != nullptr) {
-        MidiManager::FadeOut(count);
+        tidemark::midi2::MidiManager::FadeOut(count);
     }
 }
 
@@ -76,21 +70,22 @@ void ClientAudio::SetUp(Client& client)
     // A second set-up replaces everything: the old player's task stops
     // before its tree goes.
     m_pOutput = nullptr;
-    PCMPlayer::SetOutputFormat(OUTPUT_RATE, !client.IsLowMemory());
-    m_music = vmk::make_shared<MidiPlayer>();
+    tidemark::sound::PCMPlayer::SetOutputFormat(OUTPUT_RATE, !client.IsLowMemory());
+    m_music = vmk::make_shared<tidemark::midi2::MidiPlayer>();
     m_music->SetChannelProgram(PERCUSSION_CHANNEL, PERCUSSION_PROGRAM);
-    MidiManager::Init(*pPatches, *pSampled, *pSynthesised, m_music);
+    tidemark::midi2::MidiManager::Init(*pPatches, *pSampled, *pSynthesised, m_music);
     if (m_pCore != nullptr) {
-        m_pOutput = PCMPlayer::Create(0, OUTPUT_BUFFER_FRAMES);
+        m_pOutput = tidemark::sound::PCMPlayer::Create(0, OUTPUT_BUFFER_FRAMES);
     }
-    m_effects = vmk::make_shared<SoundMixer>();
-    m_root = vmk::make_shared<SoundMixer>();
+    m_effects = vmk::make_shared<tidemark::sound::SoundMixer>();
+    m_root = vmk::make_shared<tidemark::sound::SoundMixer>();
     m_root->AddStream(m_music);
     m_root->AddStream(m_effects);
     if (m_pOutput != nullptr) {
         m_pOutput->SetInput(m_root);
     }
-    m_pDecimator = vmk::make_unique<Decimator>(OUTPUT_RATE, PCMPlayer::GetOutputRate());
+    m_pDecimator =
+        vmk::make_unique<tidemark::sound::Decimator>(OUTPUT_RATE, tidemark::sound::PCMPlayer::GetOutputRate());
 }
 
 void ClientAudio::UpdateOnDraw(bool paused)
@@ -103,7 +98,7 @@ void ClientAudio::UpdateOnDraw(bool paused)
     }
     // No jingles play yet, so the music follows the application alone.
     m_music->SetPaused(paused ? 1 : 0);
-    MidiManager::Update();
+    tidemark::midi2::MidiManager::Update();
 }
 
 void ClientAudio::SetOutputPaused(bool paused)
@@ -118,7 +113,7 @@ void ClientAudio::PlayTitleSong(Client& client, int32_t volume)
     ZUN_ASSERT_MSG(m_music != nullptr, "m_pMidi != nullptr");
     tidemark::Xr4* pSongs = client.GetArchive(MUSIC_ARCHIVE);
     ZUN_ASSERT_MSG(pSongs != nullptr, "m_data != nullptr");
-    MidiManager::PlaySongByName(TITLE_SONG_FADE, *pSongs, TITLE_SONG_GROUP, "", volume, true);
+    tidemark::midi2::MidiManager::PlaySongByName(TITLE_SONG_FADE, *pSongs, TITLE_SONG_GROUP, "", volume, true);
 }
 
 } // namespace zun
