@@ -31,6 +31,20 @@ add_compile_options(
 # Executables export their symbols so that call stacks can name their frames.
 set(CMAKE_ENABLE_EXPORTS ON)
 
+# A build links a few hundred programs (tests, benchmarks, fuzz targets), each
+# against most of the engine's archives: lld does it in about half the time of
+# the system's default linker, more with full debug information.
+if(NOT ZUN_LINKER STREQUAL "")
+  if(NOT ZUN_LINKER STREQUAL "lld")
+    message(FATAL_ERROR "ZUN_LINKER must be lld or empty, not '${ZUN_LINKER}'")
+  endif()
+  find_program(ZUN_LLD_PROGRAM ld.lld)
+  if(NOT ZUN_LLD_PROGRAM)
+    message(FATAL_ERROR "ZUN_LINKER=lld, but ld.lld is missing: scripts/deps.sh installs it")
+  endif()
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(ZUN_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

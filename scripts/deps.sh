@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build git python3 pkg-config
+  build-essential cmake ninja-build git python3 pkg-config lld
   clang libclang-rt-14-dev            # fuzz targets (libFuzzer) and sanitizer runtimes
   # testing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev

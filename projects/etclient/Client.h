@@ -20,6 +20,7 @@
 #include "libs/hal/file/FilePath.h"
 #include "libs/tidemark/quorl3/client/input/InputListener.h"
 #include "libs/tidemark/quorl3/javapal/GameShell.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
@@ -164,6 +165,9 @@ public:
     void LoadTitleAssets();
 
     bool IsLowMemory() const { return m_lowMemory; }
+    // The player variables' current values, all 0 at start; the server's
+    // variable messages write them, the record types read them.
+    tidemark::VarpValueArray& GetVarpValues() { return m_varpValues; }
     int32_t GetState() const { return m_state; }
     void SetState(int32_t state) { m_state = state; }
     int32_t GetTickCount() const { return m_tickCount; }
@@ -292,7 +296,7 @@ public:
     void OnAppActiveChanged(bool active) override;
     // Client message 105 (window mode, game-area size); only while connected.
     void SendWindowStatus();
-    // "Loading - please wait." and, in a phase, the map build's percent.
+    // LoadingPleaseWait and, in a phase, the map build's percent.
     vmk::string GetMapBuildText();
     const ScreenRects& GetScreenRects() const { return m_screenRects; }
     ScreenRects& GetScreenRects() { return m_screenRects; }
@@ -339,8 +343,8 @@ private:
     void ApplyWithoutDocument();
 
     // Loading stage.
-    void SetLoadingStep(const vmk::string& text, int32_t percent);
-    void SetLoadingProgressStep(const vmk::string& entry, int32_t value, int32_t percent);
+    void SetLoadingStep(std::string_view text, int32_t percent);
+    void SetLoadingProgressStep(std::string_view entry, int32_t value, int32_t percent);
     bool OpenArchives();
     int32_t SumIndexPercents();
     void LoadConfigTypes();
@@ -386,6 +390,7 @@ private:
     SpriteItem m_defaultsSprites[GRAPHICS_DEFAULTS_SPRITE_COUNT];
     vmk::unique_ptr<tidemark::TextureSet> m_pTextureSet;
     vmk::unique_ptr<ClientVarTypeLists> m_pVarTypeLists;
+    tidemark::VarpValueArray m_varpValues{};
 };
 
 } // namespace zun

@@ -14,6 +14,7 @@
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "libs/tidemark/sv2lib/constants/BuildEnvironment.h"
 #include "libs/tidemark/sv2lib/constants/BuildType.h"
+#include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
@@ -117,15 +118,19 @@ bool Client::Draw(bool fullRedraw, float fraction)
         break;
     case CLIENT_STATE_RECONNECT:
         toolkit.SetUIOnlyFrame();
-        DrawMessageBox("Connection lost<br>Please wait - attempting to reestablish", false);
+        DrawMessageBox(Format("%.*s<br>%.*s", static_cast<int>(tidemark::ConnectionLost.size()),
+                              tidemark::ConnectionLost.data(),
+                              static_cast<int>(tidemark::ConnectionLostReestablishing.size()),
+                              tidemark::ConnectionLostReestablishing.data()),
+                       false);
         break;
     case CLIENT_STATE_WORLD_HOP_WAIT:
         toolkit.SetUIOnlyFrame();
-        DrawMessageBox("Please wait...", false);
+        DrawMessageBox(tidemark::PleaseWait, false);
         break;
     case CLIENT_STATE_WORLD_HOP:
         toolkit.SetUIOnlyFrame();
-        DrawMessageBox("Completing world transfer", false);
+        DrawMessageBox(tidemark::CompletingWorldTransfer, false);
         break;
     default:
         break;
@@ -153,7 +158,6 @@ bool Client::Draw(bool fullRedraw, float fraction)
 
 vmk::string Client::GetMapBuildText()
 {
-    static constexpr const char* LOADING_TEXT = "Loading - please wait.";
     int32_t percent = 0;
     if (m_mapBuildPhase == 1) {
         m_mapBuildMaximum1 = std::max(m_mapBuildMaximum1, m_mapBuildRemaining1);
@@ -169,9 +173,10 @@ vmk::string Client::GetMapBuildText()
                        : 0) +
                   50;
     } else {
-        return LOADING_TEXT;
+        return vmk::string(tidemark::LoadingPleaseWait);
     }
-    return Format("%s<br> (%i%%)", LOADING_TEXT, percent);
+    return Format("%.*s<br> (%i%%)", static_cast<int>(tidemark::LoadingPleaseWait.size()),
+                  tidemark::LoadingPleaseWait.data(), percent);
 }
 
 void Client::DrawMessageBox(std::string_view text, bool presentNow)

@@ -29,6 +29,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/VarClientStringType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarClientType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "libs/vmk/Assert.h"
 #include "projects/etclient/Client.h"
@@ -117,13 +118,13 @@ int32_t NextRandom15()
 
 } // namespace
 
-void Client::SetLoadingStep(const vmk::string& text, int32_t percent)
+void Client::SetLoadingStep(std::string_view text, int32_t percent)
 {
     g_loadingText = text;
     g_loadingPercent = percent;
 }
 
-void Client::SetLoadingProgressStep(const vmk::string& entry, int32_t value, int32_t percent)
+void Client::SetLoadingProgressStep(std::string_view entry, int32_t value, int32_t percent)
 {
     char number[16];
     snprintf(number, sizeof(number), "%d", static_cast<int>(value));
@@ -470,6 +471,7 @@ void RecordTypesService::SetProviders(Client& client)
     tidemark::VarClientType::SetProvider(pConfig);
     tidemark::VarClientStringType::SetProvider(pConfig);
     tidemark::ParamType::SetProvider(pConfig);
+    tidemark::SetVarpValues(&client.GetVarpValues());
     m_providersSet = true;
 }
 
@@ -487,6 +489,7 @@ void RecordTypesService::DropProviders(Client& client)
     tidemark::VarClientType::SetProvider(nullptr);
     tidemark::VarClientStringType::SetProvider(nullptr);
     tidemark::ParamType::SetProvider(nullptr);
+    tidemark::SetVarpValues(nullptr);
     m_providersSet = false;
 }
 

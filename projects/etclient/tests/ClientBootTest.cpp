@@ -21,6 +21,7 @@
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
 #include "platform/audiotoolbox/audioqueue/AudioQueue.h"
 #include "projects/etclient/Client.h"
@@ -448,6 +449,9 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     EXPECT_EQ(pVarBit->lowBit, TestWorld::VAR_BIT_LOW_BIT);
     EXPECT_EQ(pVarBit->highBit, TestWorld::VAR_BIT_HIGH_BIT);
     EXPECT_EQ(pVarBit->Read(0x78), 0xF);
+    // Var-bits read the client's player variables.
+    m_pClient->GetVarpValues()[TestWorld::VAR_BIT_BASE_VAR] = 0x78;
+    EXPECT_EQ(zun::tidemark::GetVarbitValue(TestWorld::VAR_BIT_ID), 0xF);
     // The player variables were counted from the archive's index (group 16
     // holds record 0 only), and another type reads the same archive.
     EXPECT_EQ(VarPlayerType::count, 1);
@@ -460,6 +464,7 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     m_pClient->Shutdown();
     m_pClient = nullptr;
     EXPECT_EQ(VarPlayerType::count, -1);
+    EXPECT_EQ(zun::tidemark::GetVarpValues(), nullptr);
 }
 
 TEST_F(ClientBootTest, WaitingStepsShowTheirProgressAndMoveOnWhenReady)

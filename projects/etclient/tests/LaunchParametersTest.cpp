@@ -1,5 +1,7 @@
 #include "projects/etclient/LaunchParameters.h"
 
+#include "libs/tidemark/sv2lib/text/ClientText.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -54,6 +56,12 @@ TEST(LaunchParameters, DefaultsAreAcceptedAndSetTheStartValues)
     EXPECT_EQ(parameters.m_gameAreaWidth, 765);
     EXPECT_EQ(parameters.m_gameAreaHeight, 503);
     EXPECT_EQ(parameters.m_worldListAddress, "https://www.eldertide.example/slr.ws?order=LPWM");
+}
+
+TEST(LaunchParameters, TheVoteMessageNamesTheGameWebHost)
+{
+    EXPECT_EQ(tidemark::LoginVoteToPlay.line2,
+              "Visit " + std::string(LaunchParameters::GAME_WEB_HOST) + " and vote,");
 }
 
 TEST(LaunchParameters, ValuesAreReadAsGivenAndLanguageStaysEnglish)

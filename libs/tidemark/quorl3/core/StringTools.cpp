@@ -2,6 +2,8 @@
 
 #include "libs/vmk/StringRoutines.h"
 
+#include <algorithm>
+
 namespace zun::tidemark {
 namespace {
 
@@ -134,6 +136,30 @@ int32_t HashStringLowercase(std::string_view text)
         hash = hash * 31 + FoldCp1252(UnicodeToCp1252(codePoint));
     }
     return static_cast<int32_t>(hash);
+}
+
+bool Cp1252EqualsIgnoreCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const auto length = static_cast<uint32_t>(a.size());
+    uint32_t positionA = 0;
+    uint32_t positionB = 0;
+    for (;;) {
+        // The texts may split into characters differently; each side ends
+        // at its own end (or at a sequence cut by it), read as a 0.
+        const uint32_t codePointA = std::min<uint32_t>(Utf8DecodeNextBounded(a.data(), positionA, length), 0xFFFF);
+        const uint32_t codePointB = std::min<uint32_t>(Utf8DecodeNextBounded(b.data(), positionB, length), 0xFFFF);
+        const uint8_t byteA = UnicodeToCp1252(codePointA);
+        const uint8_t byteB = UnicodeToCp1252(codePointB);
+        if (byteA == 0 || byteB == 0) {
+            return byteA == byteB;
+        }
+        if (FoldCp1252(byteA) != FoldCp1252(byteB)) {
+            return false;
+        }
+    }
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view text)

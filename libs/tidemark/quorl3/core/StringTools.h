@@ -32,6 +32,14 @@ vmk::string NormaliseDisplayName(std::string_view name);
 // upper-case letters folded to lower case, in wrapping 32-bit arithmetic.
 int32_t HashStringLowercase(std::string_view text);
 
+// Whether two UTF-8 texts are equal without regard to case, compared as
+// their Windows-1252 bytes with the fold of the name hash ('A'..'Z', the
+// accented capitals 192..222 but the multiplication sign 215, and S, OE, Z
+// caron and Y diaeresis). Texts of different byte lengths are never equal,
+// even where their code-page forms would be; a code point the page lacks
+// compares as '?'. The record decoders use it to drop "Hidden" options.
+bool Cp1252EqualsIgnoreCase(std::string_view a, std::string_view b);
+
 // Whole-text match: '*' matches any run (also empty), '%' any one character,
 // '#' one digit; everything else matches itself, case-sensitively.
 bool WildcardMatch(std::string_view pattern, std::string_view text);

@@ -9,7 +9,8 @@
 //
 // A record type R is built as R(int32_t id) with its defaults, decoded by
 // the shared opcode loop (ConfigRecordDecoder.h) and, when it has one, its
-// PostDecode runs after a complete stream. Records are shared and not
+// PostDecode runs on every record built, decoded or left with its defaults
+// (fields derived from others hold for a missing file too). Records are shared and not
 // changed after decoding; an evicted record lives on while a caller holds it.
 //
 // Get never returns null and asks the archive once per cache miss:
@@ -116,15 +117,15 @@ private:
         vmk::shared_ptr<R> record = vmk::make_shared<R>(id);
         if (ready) {
             const ConfigRecordDecodeResult result = DecodeConfigRecord(*record, *file);
-            if (result.IsComplete()) {
-                RunPostDecode(*record);
-            } else {
+            if (!result.IsComplete()) {
                 if (m_cutShort++ == 0) {
                     ReportCutShortRecord(m_group, id, result.m_opcodePos, result.m_opcode, file->GetSize());
                 }
                 record = vmk::make_shared<R>(id);
             }
-        } else if (status == DataStatus::NOTLOADED) {
+        }
+        RunPostDecode(*record);
+        if (!ready && status == DataStatus::NOTLOADED) {
             return record;
         }
         // Cost 1 against a capacity of at least 1 always fits.

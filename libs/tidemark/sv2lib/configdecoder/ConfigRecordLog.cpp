@@ -31,6 +31,17 @@ void ReportInvalidVarBitRange(int32_t id, int32_t lowBit, int32_t highBit)
                                 highBit);
 }
 
+void ReportVarBitVariableOutOfRange(int32_t varBit, int32_t baseVar)
+{
+    g_configRecordWarnings.Warn("var-bit %d: player variable %d is outside 0 to 3999; it reads 0", varBit, baseVar);
+}
+
+void ReportSelectorVariableOutOfRange(int32_t varp)
+{
+    g_configRecordWarnings.Warn(
+        "variant selector: player variable %d is outside 0 to 3999; its records take their default", varp);
+}
+
 void ReportWrongParamKind(int32_t group, int32_t ownerId, int32_t paramId, bool expectedString)
 {
     g_configRecordWarnings.Warn("group %d record %d: parameter %d asked for as a %s holds a %s; gave the default",

@@ -19,6 +19,13 @@ void ReportCutShortRecord(int32_t group, int32_t id, uint64_t opcodePos, uint32_
 // it reads 0 and writes nothing.
 void ReportInvalidVarBitRange(int32_t id, int32_t lowBit, int32_t highBit);
 
+// A var-bit over a player variable outside the client's values; it reads 0.
+void ReportVarBitVariableOutOfRange(int32_t varBit, int32_t baseVar);
+
+// A record's variant selector names a player variable outside the client's
+// values; the record takes its default variant.
+void ReportSelectorVariableOutOfRange(int32_t varp);
+
 // A parameter asked for as one kind (a string or a number) that the record
 // of `group` and `ownerId` stores as the other; the caller's default was
 // returned.

@@ -18,6 +18,7 @@
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
@@ -52,7 +53,7 @@ public:
 
     uint16_t keyType = 0;
     uint16_t valueType = 0;
-    vmk::string defaultString = "null";
+    vmk::string defaultString = vmk::string(NullText);
     int32_t defaultInt = 0;
     int32_t count = 0;
     vmk::vector<int32_t> keys;

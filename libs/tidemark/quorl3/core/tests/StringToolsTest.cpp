@@ -98,6 +98,63 @@ TEST(HashStringLowercase, KnownValuesAndCaseFolding)
     EXPECT_EQ(HashStringLowercase("\xE6\x97\xA5"), '?');
 }
 
+std::string Utf8Of(uint32_t codePoint)
+{
+    std::string text;
+    if (codePoint < 0x80) {
+        text += char(codePoint);
+    } else if (codePoint < 0x800) {
+        text += char(0xC0 | (codePoint >> 6));
+        text += char(0x80 | (codePoint & 0x3F));
+    } else {
+        text += char(0xE0 | (codePoint >> 12));
+        text += char(0x80 | ((codePoint >> 6) & 0x3F));
+        text += char(0x80 | (codePoint & 0x3F));
+    }
+    return text;
+}
+
+TEST(Cp1252EqualsIgnoreCase, FoldsTheCodePageAndComparesByteLengths)
+{
+    struct Case {
+        const char* what;
+        std::string a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"both empty", "", "", true},
+        {"upper case", "HIDDEN", "Hidden", true},
+        {"lower case", "hidden", "Hidden", true},
+        {"a trailing blank", "Hidden ", "Hidden", false},
+        {"one letter differs", "Hiddan", "Hidden", false},
+        {"letters only fold", "[", "{", false},
+        {"S caron 138/154", Utf8Of(0x160), Utf8Of(0x161), true},
+        {"OE 140/156", Utf8Of(0x152), Utf8Of(0x153), true},
+        {"Z caron 142/158", Utf8Of(0x17D), Utf8Of(0x17E), true},
+        {"Y diaeresis 159/255", Utf8Of(0x178), Utf8Of(0xFF), true},
+        {"lower against upper (no unfold)", Utf8Of(0xFF), Utf8Of(0x178), true},
+        {"multiplication and division signs 215/247", Utf8Of(0xD7), Utf8Of(0xF7), false},
+        {"sharp s 223 has no capital", Utf8Of(0xDF), Utf8Of(0xFF), false},
+        // Outside the code page everything is '?', but the byte lengths
+        // must agree first.
+        {"two characters outside the page", Utf8Of(0x65E5), Utf8Of(0x6708), true},
+        {"outside the page against '?'", Utf8Of(0x65E5), "?", false},
+        {"same length, split differently", Utf8Of(0x65E5), "?ab", false},
+        {"a cut sequence ends the text", "a\xC3", "a\x01", false},
+        {"a cut sequence on both sides", "a\xC3", "A\xC4", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Cp1252EqualsIgnoreCase(c.a, c.b), c.equal);
+        EXPECT_EQ(Cp1252EqualsIgnoreCase(c.b, c.a), c.equal);
+    }
+    // The accented capitals 192 to 222 fold to the byte + 32, but 215.
+    for (uint32_t capital = 0xC0; capital <= 0xDE; ++capital) {
+        SCOPED_TRACE(capital);
+        EXPECT_EQ(Cp1252EqualsIgnoreCase("x" + Utf8Of(capital), "X" + Utf8Of(capital + 32)), capital != 0xD7);
+    }
+}
+
 // The matcher's meaning, written as plain recursion over every split.
 bool ReferenceMatch(std::string_view pattern, std::string_view text)
 {

@@ -132,8 +132,9 @@ TEST_F(ConfigRecordStore, RecordFilesDecodeOrKeepTheirDefaults)
         EXPECT_EQ(record->m_colour, c.colour);
         EXPECT_EQ(record->m_value, c.value);
         EXPECT_EQ(record->m_name, c.name);
-        // A cut record is a fresh one with its defaults: no post step either.
-        EXPECT_EQ(record->m_postDecodes, c.reported ? 0 : 1);
+        // A cut record is a fresh one with its defaults, whose derived
+        // fields are derived from the defaults, once.
+        EXPECT_EQ(record->m_postDecodes, 1);
         cutShort += c.reported ? 1 : 0;
         EXPECT_EQ(cache.GetCutShortCount(), cutShort);
         EXPECT_EQ(cache.Get(id).get(), record.get()) << "cached either way";
@@ -158,6 +159,7 @@ TEST_F(ConfigRecordStore, AbsentNegativeAndOutOfRangeIdsGiveCachedDefaults)
         ASSERT_TRUE(record);
         EXPECT_TRUE(HasDefaults(*record));
         EXPECT_EQ(record->m_id, id);
+        EXPECT_EQ(record->m_postDecodes, 1) << "derived fields hold for a missing file too";
         EXPECT_EQ(cache.Get(id).get(), record.get());
         EXPECT_EQ(cache.GetCache().GetKeysByRecency().front(), uint64_t(int64_t(id)));
     }
@@ -222,6 +224,7 @@ TEST_F(ConfigRecordStore, RecordsOfGroupsNotInYetAreNotCached)
 
     const vmk::shared_ptr<TestRecord> early = cache.Get(3);
     EXPECT_TRUE(HasDefaults(*early));
+    EXPECT_EQ(early->m_postDecodes, 1);
     EXPECT_EQ(cache.GetCache().GetCount(), 0u);
     m_loader.Update();
     const vmk::shared_ptr<TestRecord> late = cache.Get(3);

@@ -15,6 +15,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/VarClientStringType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarClientType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "tests/support/content/ConfigRecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ protected:
     void TearDown() override
     {
         SetAllProviders(nullptr);
+        SetVarpValues(nullptr);
         SetConfigRecordLogSink(m_previousSink);
     }
 

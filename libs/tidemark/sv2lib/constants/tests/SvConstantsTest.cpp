@@ -1,10 +1,14 @@
 #include "libs/tidemark/sv2lib/constants/BuildEnvironment.h"
 #include "libs/tidemark/sv2lib/constants/BuildType.h"
+#include "libs/tidemark/sv2lib/constants/ChatCrownType.h"
 #include "libs/tidemark/sv2lib/constants/LocShape.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -81,6 +85,64 @@ TEST(LocShapeDeathTest, ShapeOutsideTheTableStops)
 {
     EXPECT_DEATH(LocShape::GetLayer(23), "shape >= 0 && shape < \\(int\\)LocShapeID::NUM_SHAPES");
     EXPECT_DEATH(LocShape::IsWall(-1), "NUM_SHAPES");
+}
+
+TEST(ChatCrownType, RowsAndImageTags)
+{
+    struct Row {
+        int32_t m_imageId;
+        bool m_moderatorStyle;
+        bool m_ignorable;
+        const char* m_tag;
+    };
+    const Row rows[ChatCrownType::ENUM_SIZE] = {
+        {-1, false, true, ""},         {0, true, true, "<img=0>"},    {1, true, false, "<img=1>"},
+        {2, false, true, "<img=2>"},   {3, false, true, "<img=3>"},   {10, false, true, "<img=10>"},
+        {22, false, true, "<img=22>"}, {41, false, true, "<img=41>"}, {42, false, true, "<img=42>"},
+    };
+    for (int32_t value = 0; value < ChatCrownType::ENUM_SIZE; ++value) {
+        const ChatCrownType* pCrown = ChatCrownType::Find(value);
+        ASSERT_NE(pCrown, nullptr) << value;
+        EXPECT_EQ(pCrown->GetValue(), value);
+        EXPECT_EQ(pCrown->GetImageId(), rows[value].m_imageId) << value;
+        EXPECT_EQ(pCrown->IsModeratorStyle(), rows[value].m_moderatorStyle) << value;
+        EXPECT_EQ(pCrown->IsIgnorable(), rows[value].m_ignorable) << value;
+        EXPECT_EQ(pCrown->GetImageTag(), rows[value].m_tag) << value;
+    }
+}
+
+TEST(ChatCrownType, ValuesOutsideTheTableNameNoCrown)
+{
+    // Crown values come from server messages.
+    for (const int32_t value : {9, -1, 255, INT32_MIN, INT32_MAX}) {
+        EXPECT_EQ(ChatCrownType::Find(value), nullptr) << value;
+    }
+}
+
+TEST(ChatCrownType, StripImageTagRemovesOnlyCrownTags)
+{
+    struct Case {
+        std::string_view m_name;
+        std::string_view m_expected;
+    };
+    const Case cases[] = {
+        {"<img=10>Ann", "Ann"},
+        {"<img=0>Ann", "Ann"},
+        {"<img=42>", ""},
+        // No crown has image 5; -1 is no image.
+        {"<img=5>Ann", "<img=5>Ann"},
+        {"<img=-1>Ann", "<img=-1>Ann"},
+        {"<img=010>Ann", "<img=010>Ann"},
+        {"<img=10", "<img=10"},
+        {"Ann<img=10>", "Ann<img=10>"},
+        {"", ""},
+        // Crowns are tried in value order on what the earlier ones left.
+        {"<img=0><img=1>Ann", "Ann"},
+        {"<img=1><img=0>Ann", "<img=0>Ann"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChatCrownType::StripImageTag(c.m_name), c.m_expected) << c.m_name;
+    }
 }
 
 } // namespace
