@@ -8,6 +8,7 @@
 #include "libs/framework/clientapp/ClientApp.h"
 #include "libs/framework/clientapp/LogicThreadLoop.h"
 #include "libs/hal/paths/SystemPaths.h"
+#include "libs/tidemark/etrendercore/ETRenderCore.h"
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/etrendercore/KVRRenderer.h"
 #include "libs/tidemark/quorl3/client/input/KeyboardInputAdapter.h"
@@ -15,11 +16,14 @@
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "libs/vmk/Assert.h"
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
+#include "libs/tidemark/quorl3/sound/SoundGlobals.h"
+#include "projects/etclient/ClientAudio.h"
 #include "projects/etclient/ClientVarTypeList.h"
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/TidemarkXr4ResourceProvider.h"
 
 #include <chrono>
+#include <thread>
 
 namespace zun {
 
@@ -45,6 +49,11 @@ constexpr int32_t DEFAULT_WINDOW_HEIGHT = 600;
 Client::Client(ClientApp* pApplication, ClientServices services)
     : m_pApplication(pApplication), m_services(std::move(services))
 {
+    if (m_services.m_pAudio == nullptr) {
+        // Plays through the application's render core (the published one);
+        // without one, music runs unheard.
+        m_services.m_pAudio = vmk::make_unique<ClientAudio>(tidemark::ETRenderCore::GetInstance());
+    }
     m_services.FillNull();
     m_pLanguage = Language::ENGLISH;
     m_pModeGame = ModeGame::TIDEMARK;
@@ -104,6 +113,9 @@ void Client::Init(InputBase& input)
         // A data folder given beforehand (tests) keeps the uid file in it.
         uidPath = m_dataFolder.Join("random.dat");
     }
+    // This thread (the logic thread) owns the sound library's players and
+    // its music manager.
+    tidemark::sound::g_idMainThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     m_services.m_pConsole->LoadHistory(m_dataFolder, COMMAND_HISTORY_FILE);
     // Opened without emptying it: the identity block of earlier runs stays.
     tidemark::OpenUidFile(uidPath);

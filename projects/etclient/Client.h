@@ -160,6 +160,9 @@ public:
     // Releases the title-screen assets once; the music fades out unless a
     // reload of them is pending.
     void UnloadTitleAssets();
+    // Loads the title-screen assets and starts the title song, at the
+    // title volume (0 when the title screen is muted).
+    void LoadTitleAssets();
 
     bool IsLowMemory() const { return m_lowMemory; }
     // The player variables' current values, all 0 at start; the server's

@@ -105,6 +105,9 @@ constexpr int32_t LOW_MEMORY_TEXTURE_SIZE = 64;
 // The "Brightness" device option when the store has none (exponent 0.9).
 constexpr int32_t DEFAULT_BRIGHTNESS_OPTION = 20;
 
+// The "TitleVolume" device option (0 to 100) when the store has none.
+constexpr int32_t DEFAULT_TITLE_VOLUME = 100;
+
 constexpr char HUFFMAN_GROUP[] = "huffman";
 constexpr char WORLD_MAP_GROUP[] = "details";
 
@@ -240,7 +243,7 @@ void Client::UpdateLoading()
         }
         SetLoadingStep(tidemark::LoadingLoadedTitleScreen, 50);
         if (m_state != CLIENT_STATE_TITLE_LOADING) {
-            title.LoadAssets(*this);
+            LoadTitleAssets();
             EnterTitleState(CLIENT_STATE_TITLE_LOADING);
         }
         m_loadingStep = STEP_CONFIG;
@@ -356,7 +359,7 @@ void Client::UpdateLoading()
             break;
         }
         if (!m_services.m_pTitleScreen->AreAssetsLoaded()) {
-            m_services.m_pTitleScreen->LoadAssets(*this);
+            LoadTitleAssets();
         }
         m_services.m_pConsole->RebuildCommands(m_staffLevel);
         EnterTitleState(CLIENT_STATE_TITLE);
@@ -364,6 +367,15 @@ void Client::UpdateLoading()
     default:
         break;
     }
+}
+
+void Client::LoadTitleAssets()
+{
+    m_services.m_pTitleScreen->LoadAssets(*this);
+    OptionStoreService& options = *m_services.m_pDeviceOptions;
+    const int32_t volume =
+        options.GetValue("MuteTitleScreen", 0) != 0 ? 0 : options.GetValue("TitleVolume", DEFAULT_TITLE_VOLUME);
+    m_services.m_pAudio->PlayTitleSong(*this, volume);
 }
 
 void Client::EnterTitleState(int32_t state)

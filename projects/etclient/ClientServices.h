@@ -92,6 +92,13 @@ public:
     virtual void UpdateOnDraw(bool paused) { (void)paused; }
     // The application paused or resumed: the output players follow.
     virtual void SetOutputPaused(bool paused) { (void)paused; }
+    // The title screen's assets were loaded: the title song starts, looping,
+    // at `volume` (0 to 100; 0 when the title screen is muted).
+    virtual void PlayTitleSong(Client& client, int32_t volume)
+    {
+        (void)client;
+        (void)volume;
+    }
 };
 
 // The developer console.

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -298,6 +299,19 @@ uint32_t AudioCaptureSink::Play(uint32_t bytes)
     m_captured.resize(start + bytes);
     m_pQueue->Render(m_captured.data() + start, bytes);
     return bytes;
+}
+
+int32_t AudioCaptureSink::PlayPeak(uint32_t bytes)
+{
+    const uint32_t played = Play(bytes);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int32_t peak = 0;
+    for (size_t k = m_captured.size() - played; k + 1 < m_captured.size(); k += 2) {
+        int16_t sample = 0;
+        memcpy(&sample, m_captured.data() + k, 2);
+        peak = std::max(peak, std::abs(int32_t(sample)));
+    }
+    return peak;
 }
 
 bool AudioCaptureSink::IsAttached() const

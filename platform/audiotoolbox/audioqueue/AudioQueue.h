@@ -94,6 +94,9 @@ public:
     // every buffer that finishes; appends them to the capture and returns
     // them. 0 when no queue is attached or it does not play.
     uint32_t Play(uint32_t bytes);
+    // Play, then the largest magnitude among the 16-bit samples it took (0
+    // when nothing played).
+    int32_t PlayPeak(uint32_t bytes);
     bool IsAttached() const;
     // Attached and playing.
     bool IsPlaying() const;

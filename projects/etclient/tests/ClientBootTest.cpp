@@ -6,6 +6,15 @@
 // of them is the peer's.
 
 #include "libs/hal/input/InputBase.h"
+#include "libs/hal/taskrunner/TaskRunnerManager.h"
+#include "libs/tidemark/etrendercore/ETRenderCore.h"
+#include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "libs/tidemark/quorl3/midi2/MidiManager.h"
+#include "libs/tidemark/quorl3/midi2/MidiPlayer.h"
+#include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
+#include "libs/tidemark/quorl3/sound/Decimator.h"
+#include "libs/tidemark/quorl3/sound/PCMPlayer.h"
+#include "libs/tidemark/quorl3/sound/SoundMixer.h"
 #include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
@@ -23,7 +32,9 @@
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
+#include "platform/audiotoolbox/audioqueue/AudioQueue.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/ClientAudio.h"
 #include "projects/etclient/ClientGlobals.h"
 #include "projects/etclient/ClientVarTypeList.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
@@ -74,6 +85,9 @@ struct Script {
     bool m_worldMapMade = false;
     int32_t m_lastWorldId = 0;
     int32_t m_defaultWorldId = 0;
+    // The title screen's options: absent (-1) or their value.
+    int32_t m_muteTitleScreen = -1;
+    int32_t m_titleVolume = -1;
     size_t m_chatTableSize = 0;
 
     void Add(const std::string& call) { m_calls.push_back(call); }
@@ -108,6 +122,7 @@ class ScriptedAudio final : public zun::AudioService {
 public:
     explicit ScriptedAudio(Script& script) : m_script(script) {}
     void SetUp(Client&) override { m_script.Add("audio"); }
+    void PlayTitleSong(Client&, int32_t volume) override { m_script.Add("title-song " + std::to_string(volume)); }
 
 private:
     Script& m_script;
@@ -132,6 +147,12 @@ public:
         }
         if (name == "DefaultWorldId") {
             return m_script.m_defaultWorldId;
+        }
+        if (name == "MuteTitleScreen" && m_script.m_muteTitleScreen >= 0) {
+            return m_script.m_muteTitleScreen;
+        }
+        if (name == "TitleVolume" && m_script.m_titleVolume >= 0) {
+            return m_script.m_titleVolume;
         }
         return defaultValue;
     }
@@ -334,6 +355,7 @@ TestWorld* ClientBootTest::s_pWorld = nullptr;
 TEST_F(ClientBootTest, BootsThroughTheLoadingStageToTheTitleState)
 {
     Script script;
+    script.m_titleVolume = 40;
     Start(ScriptedServices(script));
     // The loading screen shows until the stage leaves state 2.
     m_pClient->m_showLoadingOverlay = true;
@@ -409,7 +431,8 @@ TEST_F(ClientBootTest, BootsThroughTheLoadingStageToTheTitleState)
 
     // The subsystems got their content in the stage's order, once each.
     EXPECT_EQ(script.m_calls,
-              (std::vector<std::string>{"audio", "font-table", "fonts 6", "title-assets", "record-types", "interfaces",
+              (std::vector<std::string>{"audio", "font-table", "fonts 6", "title-assets", "title-song 40",
+                                        "record-types", "interfaces",
                                         "var-type-users", "minimenu", "chat-codec", "world-map", "commands 0"}));
     EXPECT_EQ(script.m_chatTableSize, 256u);
     EXPECT_TRUE(g_warnings.empty()) << g_warnings.front();
@@ -521,10 +544,15 @@ TEST_F(ClientBootTest, WaitingStepsShowTheirProgressAndMoveOnWhenReady)
     EXPECT_EQ(m_pClient->m_loadingStep, 70);
     EXPECT_EQ(script.Count("title-assets"), 0);
 
-    // The end of the stage loads them, once.
+    // The end of the stage loads them, once, and starts the title song:
+    // silent while the title screen is muted.
+    script.m_muteTitleScreen = 1;
+    script.m_titleVolume = 60;
     ASSERT_TRUE(TickToTitle());
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
     EXPECT_EQ(script.Count("title-assets"), 1);
+    EXPECT_EQ(script.Count("title-song 0"), 1);
+    EXPECT_EQ(script.Count("title-song 60"), 0);
     EXPECT_EQ(script.Count("world-list"), 0) << "no world list outside live";
 }
 
@@ -574,6 +602,118 @@ TEST_F(ClientBootTest, BadGraphicsDefaultsKeepWhatWasReadAndDoNotHoldTheStage)
     }
     EXPECT_EQ(g_warnings, (std::vector<std::string>{"Unknown graphics defaults code: 9",
                                                     "The graphics defaults are cut short."}));
+}
+
+// The client's own audio over a render core of the test's, played into the
+// capture sink as the device would take it.
+class ClientBootAudioTest : public ClientBootTest {
+protected:
+    void SetUp() override
+    {
+        ClientBootTest::SetUp();
+        zun::TaskRunnerManager::SetRealTimeSchedulingAllowed(false);
+        m_sink.Install();
+        // The draws run on the logic thread; this test's thread plays it.
+        zun::tidemark::ETRenderCore_LogicThread::Instance().RegisterLogicThread();
+    }
+    void TearDown() override
+    {
+        // The client's output player plays through the core: it goes first.
+        ClientBootTest::TearDown();
+        m_core.StopMixer();
+        m_sink.Uninstall();
+    }
+
+    // A tick and a draw, as one pass of the logic loop.
+    void Pass()
+    {
+        m_pClient->Tick();
+        m_pClient->Draw(false, 0.0f);
+    }
+
+    // Plays the sink until a sample louder than `level` arrives or 30 s
+    // have passed; the loudest sample heard.
+    int32_t ListenFor(int32_t level)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int32_t loudest = 0;
+        while (loudest <= level && std::chrono::steady_clock::now() < deadline) {
+            loudest = std::max(loudest, m_sink.PlayPeak(4096));
+            Pass();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return loudest;
+    }
+
+    zun::platform::AudioCaptureSink m_sink;
+    zun::tidemark::ETRenderCore m_core;
+};
+
+TEST_F(ClientBootAudioTest, TheTitleSongLoadsByNameAndIsHeardThroughTheAudioOutput)
+{
+    namespace MidiManager = zun::tidemark::midi2::MidiManager;
+    using zun::tidemark::sound::PCMPlayer;
+    Script script;
+    ClientServices services = ScriptedServices(script);
+    auto pOwnedAudio = vmk::make_unique<zun::ClientAudio>(&m_core);
+    zun::ClientAudio* pAudio = pOwnedAudio.get();
+    services.m_pAudio = std::move(pOwnedAudio);
+    Start(std::move(services));
+
+    // Nothing plays before the stage's sound step.
+    ASSERT_TRUE(TickToStep(50));
+    ASSERT_TRUE(pAudio->IsSetUp());
+    EXPECT_EQ(PCMPlayer::GetOutputRate(), 22050);
+    EXPECT_TRUE(PCMPlayer::IsStereo());
+    ASSERT_NE(pAudio->GetOutputPlayer(), nullptr);
+    EXPECT_NE(pAudio->GetOutputPlayer()->GetTask(), nullptr);
+    EXPECT_NE(pAudio->GetSoundEffectMixer(), nullptr);
+    ASSERT_NE(pAudio->GetDecimator(), nullptr);
+    EXPECT_FALSE(pAudio->GetDecimator()->HasTable()) << "22050 Hz out: nothing to resample";
+    EXPECT_TRUE(MidiManager::IsReady());
+    EXPECT_EQ(MidiManager::GetState(), MidiManager::State::IDLE);
+
+    // The title screen's assets ask for the title song; the draws load it
+    // (song, patch, sound, over several loader updates) and start it.
+    ASSERT_TRUE(TickToTitle()) << "still loading: " << zun::g_loadingText;
+    EXPECT_EQ(script.Count("title-assets"), 1);
+    EXPECT_NE(MidiManager::GetState(), MidiManager::State::IDLE);
+    zun::tidemark::midi2::MidiPlayer& music = *pAudio->GetMusicPlayer();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(MidiManager::GetState() == MidiManager::State::IDLE && music.IsPlaying()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        Pass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(music.IsPlaying()) << "state " << int(MidiManager::GetState());
+    // At the title volume (the options have none: 100).
+    EXPECT_EQ(music.GetVolume(), 100);
+
+    // The output player's task fills the tree into the render core's mix,
+    // which the device takes.
+    EXPECT_GT(ListenFor(1000), 1000);
+    // Channel 9 took its default program before the song's first block.
+    EXPECT_EQ(music.GetChannel(9).m_defaultProgram, 128);
+
+    // The application pauses, and the output player with it; resumed, the
+    // song goes on.
+    zun::tidemark::PlatformServices& platform = *zun::tidemark::GetPlatformServices();
+    platform.OnPause();
+    m_pClient->OnAppActiveChanged(false);
+    EXPECT_TRUE(pAudio->GetOutputPlayer()->IsPaused());
+    Pass();
+    EXPECT_TRUE(pAudio->GetOutputPlayer()->IsPaused());
+    platform.m_paused = false;
+    m_pClient->OnAppActiveChanged(true);
+    EXPECT_FALSE(pAudio->GetOutputPlayer()->IsPaused());
+    EXPECT_GT(ListenFor(1000), 1000);
+
+    // Quitting stops the output; the client's shutdown lets the music
+    // manager go.
+    m_pClient->Quit();
+    m_pClient->Shutdown();
+    m_pClient = nullptr;
+    EXPECT_FALSE(MidiManager::IsReady());
 }
 
 } // namespace

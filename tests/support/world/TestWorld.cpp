@@ -1,7 +1,10 @@
 #include "tests/support/world/TestWorld.h"
 
 #include "tests/support/content/ConfigRecordWriter.h"
+#include "tests/support/content/MidiPatchWriter.h"
+#include "tests/support/content/MidiSongWriter.h"
 #include "tests/support/content/PngWriter.h"
+#include "tests/support/content/SoundContentWriter.h"
 #include "tests/support/content/SpriteSheetWriter.h"
 #include "tests/support/content/TestBitmapFont.h"
 #include "tests/support/content/TextureWriter.h"
@@ -75,6 +78,7 @@ TestWorld::TestWorld()
     AddConfig();
     AddSprites();
     AddDataFiles();
+    AddMusic();
     AddOthers();
 }
 
@@ -177,6 +181,42 @@ void TestWorld::AddDataFiles()
     ArchiveBuilder& worldMap = m_archives[19];
     worldMap.AddFile(0, 0, BytesOf("details"));
     worldMap.Group(0).name = "details";
+}
+
+void TestWorld::AddMusic()
+{
+    // Two seconds of middle C on channel 0 (program 0) at 120 beats a
+    // minute, a song that loops.
+    const std::vector<SongTrack> song = {{
+        SongEvent::Channel(0, 0x90, 60, 100),
+        SongEvent::Channel(1536, 0x80, 60, 0),
+        SongEvent::End(0),
+    }};
+    m_archives[MUSIC_ARCHIVE].AddFile(TITLE_SONG_GROUP, 0, WriteStoredSong(song, 384), "");
+    m_archives[MUSIC_ARCHIVE].Group(TITLE_SONG_GROUP).name = TITLE_SONG_NAME;
+
+    // Program 0: one sample word for every key, synthesised sound 0 (word
+    // 1 + 2 x id) with its loop, key 60 at the sound's own pitch.
+    PatchSpec patch;
+    patch.sampleWords = {3};
+    patch.keyVolumes = {63};
+    patch.sets.resize(1);
+    patch.pitchHigh[0] = 60;
+    patch.volume = 255;
+    m_archives[15].AddFile(0, 0, WritePatch(patch));
+
+    // Sound 0: a steady level for 200 ms, looping over all of it.
+    FxToneSpec tone;
+    tone.pitch.form = 1;
+    tone.volume.form = 1;
+    tone.volume.segments = {{65535, 50000}};
+    tone.oscillators = {{100, 0, 0}};
+    tone.duration = 200;
+    FxSpec effect;
+    effect.tones[0] = tone;
+    effect.loopStart = 0;
+    effect.loopEnd = 200;
+    m_archives[4].AddFile(0, 0, WriteFx(effect));
 }
 
 void TestWorld::AddOthers()

@@ -13,6 +13,10 @@
 //   archive 10  "titlewide.png" and the chat-text table "huffman";
 //   archive 13  the six fonts' metrics by name;
 //   archive 17  the graphics defaults (the only file of group 3);
+//   archive 4   the synthesised sound the title song's patch plays;
+//   archive 6   the title song, a stored song in the group named "title";
+//   archive 15  the patch of program 0, every key playing sound 0 of
+//               archive 4 in a loop;
 //   archive 19  the world map's "details" group;
 //   the others  one small group each, so that every archive has an index
 //               and something to fetch.
@@ -52,6 +56,10 @@ public:
     static constexpr uint16_t VAR_BIT_BASE_VAR = 7;
     static constexpr uint8_t VAR_BIT_LOW_BIT = 3;
     static constexpr uint8_t VAR_BIT_HIGH_BIT = 6;
+    // The music archive and the title song's group there.
+    static constexpr int32_t MUSIC_ARCHIVE = 6;
+    static constexpr int32_t TITLE_SONG_GROUP = 0;
+    static constexpr const char* TITLE_SONG_NAME = "title";
 
     static const std::vector<int32_t>& ArchiveIds();
     // The fonts 0 to 5 by name.
@@ -73,6 +81,7 @@ private:
     void AddConfig();
     void AddSprites();
     void AddDataFiles();
+    void AddMusic();
     void AddOthers();
 
     std::map<int32_t, ArchiveBuilder> m_archives;

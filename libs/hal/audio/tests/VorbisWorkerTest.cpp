@@ -8,46 +8,18 @@
 #include "libs/hal/audio/DecoderMessage.h"
 #include "libs/hal/audio/workers/VorbisWorker.h"
 #include "libs/hal/taskrunner/TaskRunnerManager.h"
-
-#include <stb/stb_vorbis.h>
+#include "tests/support/content/OggFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace zun {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes ReadFixture(const std::string& name)
-{
-    std::ifstream in(std::string(ZUN_FIXTURES_DIR) + "/sound/" + name + ".ogg", std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// stb's own whole-file decode, through its memory (pulling) interface.
-std::vector<float> WholeFileDecode(const Bytes& ogg)
-{
-    int error = 0;
-    stb_vorbis* v = stb_vorbis_open_memory(ogg.data(), int(ogg.size()), &error, nullptr);
-    std::vector<float> out;
-    if (v == nullptr) {
-        ADD_FAILURE() << "stb_vorbis error " << error;
-        return out;
-    }
-    float buffer[4096];
-    int got = 0;
-    while ((got = stb_vorbis_get_samples_float_interleaved(v, 1, buffer, 4096)) > 0) {
-        out.insert(out.end(), buffer, buffer + got);
-    }
-    stb_vorbis_close(v);
-    return out;
-}
+using testcontent::Bytes;
 
 // Page start offsets of an Ogg stream.
 std::vector<size_t> PageStarts(const Bytes& ogg)
@@ -154,8 +126,9 @@ protected:
 TEST_F(VorbisWorkerTest, FramesEqualTheWholeFileDecodeHoweverTheStreamIsCut)
 {
     for (const char* name : {"sweep", "loud"}) {
-        const Bytes ogg = ReadFixture(name);
-        const std::vector<float> reference = WholeFileDecode(ogg);
+        const Bytes ogg = testcontent::ReadOggFixture(name);
+        std::vector<float> reference;
+        ASSERT_TRUE(testcontent::DecodeWholeOgg(ogg, reference));
         const std::vector<size_t> pages = PageStarts(ogg);
         // Identification header alone on the first page, comment and setup
         // on the second: the audio begins on the third.
@@ -196,7 +169,7 @@ TEST_F(VorbisWorkerTest, FramesEqualTheWholeFileDecodeHoweverTheStreamIsCut)
 
 TEST_F(VorbisWorkerTest, BadStreamsEndTheWaitWithAFailure)
 {
-    const Bytes ogg = ReadFixture("short");
+    const Bytes ogg = testcontent::ReadOggFixture("short");
     // Header pages cut short.
     Submit(VorbisWorker::COMMAND_STREAM_START, ogg.data(), 200);
     TaskRunnerManager::Instance().DispatchPostedMessages();

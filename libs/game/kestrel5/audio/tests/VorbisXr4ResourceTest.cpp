@@ -11,16 +11,13 @@
 #include "libs/hal/audio/tests/RendererFixture.h"
 #include "libs/hal/taskrunner/TaskRunnerManager.h"
 #include "libs/xr4/Xr4ArchiveSetSettings.h"
+#include "tests/support/content/OggFixtures.h"
 #include "tests/support/content/SoundContentWriter.h"
-
-#include <stb/stb_vorbis.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,33 +28,11 @@ namespace {
 using audio_test::WarningCollector;
 using game::testing_config::ScriptedResourceProvider;
 using testcontent::Bytes;
+using testcontent::DecodeWholeOgg;
+using testcontent::ReadOggFixture;
 using testcontent::WriteZunaFile;
 
 constexpr int32_t SOUND_ID = 40;
-
-Bytes ReadOgg(const std::string& name)
-{
-    std::ifstream in(std::string(ZUN_FIXTURES_DIR) + "/sound/" + name + ".ogg", std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<float> WholeFileDecode(const Bytes& ogg)
-{
-    int error = 0;
-    stb_vorbis* v = stb_vorbis_open_memory(ogg.data(), int(ogg.size()), &error, nullptr);
-    std::vector<float> out;
-    if (v == nullptr) {
-        ADD_FAILURE() << "stb_vorbis error " << error;
-        return out;
-    }
-    float buffer[4096];
-    int got = 0;
-    while ((got = stb_vorbis_get_samples_float_interleaved(v, 1, buffer, 4096)) > 0) {
-        out.insert(out.end(), buffer, buffer + got);
-    }
-    stb_vorbis_close(v);
-    return out;
-}
 
 void PutWord(Bytes& out, uint32_t value)
 {
@@ -157,7 +132,7 @@ protected:
 TEST_F(VorbisXr4ResourceTest, StreamedSoundsTakeOneChunkAnUpdate)
 {
     StartRenderer(true);
-    const Bytes data = ReadOgg("sweep");
+    const Bytes data = ReadOggFixture("sweep");
     struct Case {
         std::vector<int32_t> m_chunkIds;
         int32_t m_readyAfter;
@@ -241,7 +216,7 @@ TEST_F(VorbisXr4ResourceTest, MalformedFilesFailWithAWarningAndReturnTheDecoder)
 {
     StartRenderer(true);
     WarningCollector warnings;
-    const Bytes ogg = ReadOgg("short");
+    const Bytes ogg = ReadOggFixture("short");
     Bytes badMagic = WriteZunaFile(1000, 22050, 1, {SOUND_ID}, ogg);
     badMagic[0] = 'X';
     Bytes tablePastEnd = WriteZunaFile(1000, 22050, 1, {SOUND_ID}, {});
@@ -286,8 +261,9 @@ TEST_F(VorbisXr4ResourceTest, MalformedFilesFailWithAWarningAndReturnTheDecoder)
 TEST_F(VorbisXr4ResourceTest, DecodedSoundEqualsTheWholeFileDecode)
 {
     StartRenderer(false);
-    const Bytes ogg = ReadOgg("burst");
-    const std::vector<float> reference = WholeFileDecode(ogg);
+    const Bytes ogg = ReadOggFixture("burst");
+    std::vector<float> reference;
+    ASSERT_TRUE(DecodeWholeOgg(ogg, reference));
     ASSERT_GT(reference.size(), size_t(VorbisXr4Resource::READY_FRAMES));
     m_provider.SetFile(SOUND_ID, 0, WriteZunaFile(uint32_t(reference.size()), 22050, 1, {SOUND_ID}, ogg));
     VorbisXr4Resource& resource = Make(false);

@@ -277,14 +277,7 @@ TEST_F(KVRPCMPlayerTest, SoundReachesTheSinkWithEveryThreadRunning)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool heard = false;
     while (!heard && std::chrono::steady_clock::now() < deadline) {
-        const size_t before = m_sink.GetCaptured().size();
-        m_sink.Play(4096);
-        const vmk::vector<uint8_t>& bytes = m_sink.GetCaptured();
-        for (size_t k = before; k + 1 < bytes.size(); k += 2) {
-            int16_t sample = 0;
-            memcpy(&sample, bytes.data() + k, 2);
-            heard = heard || sample > 10000;
-        }
+        heard = m_sink.PlayPeak(4096) > 10000;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(heard);
