@@ -1,6 +1,6 @@
 // Reading 64 var-bits of the player variables with every record in the warm
-// cache: GetVarbitValue (the var-bit record from the type's LRU cache, its
-// field shifted and masked out of the client's values) against what a user
+// cache: GetVarbitValue (the var-bit's remembered field, shifted and masked
+// out of the client's values) against what a user
 // would otherwise write, the same fields in a std::unordered_map from id to
 // (variable, low bit, high bit) with the shift and mask inline over a plain
 // int32_t array.

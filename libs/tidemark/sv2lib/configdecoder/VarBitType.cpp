@@ -30,6 +30,7 @@ void VarBitType::SetProvider(vmk::shared_ptr<Xr4> config)
 {
     VarBitTypes().SetProvider(std::move(config));
     ReportedVarBits().clear();
+    s_fieldSlots.fill(Field{});
 }
 
 vmk::shared_ptr<VarBitType> VarBitType::Get(int32_t id)
@@ -40,6 +41,24 @@ vmk::shared_ptr<VarBitType> VarBitType::Get(int32_t id)
 const VarBitType& VarBitType::GetRef(int32_t id)
 {
     return VarBitTypes().GetRef(id);
+}
+
+VarBitType::Field VarBitType::LookUpField(int32_t id)
+{
+    const auto fieldOf = [id](const VarBitType& record) {
+        if (!record.IsValid()) {
+            return Field{id, record.baseVar, 0, 0};
+        }
+        return Field{id, record.baseVar, uint32_t(record.lowBit), GetMask(record.highBit - record.lowBit)};
+    };
+    // Records of a group not in yet are not cached, so only what a loaded
+    // group holds is remembered.
+    if (const vmk::shared_ptr<VarBitType> pCached = VarBitTypes().FindCached(id)) {
+        Field& slot = s_fieldSlots[uint32_t(id) % FIELD_SLOTS];
+        slot = fieldOf(*pCached);
+        return slot;
+    }
+    return fieldOf(VarBitTypes().GetRef(id));
 }
 
 void VarBitType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)

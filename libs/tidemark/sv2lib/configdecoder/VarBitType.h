@@ -17,9 +17,19 @@
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zun::tidemark {
+
+// Where a var-bit's field lies in its player variable.
+struct VarBitField {
+    int32_t id = -1;
+    int32_t baseVar = 0;
+    uint32_t shift = 0;
+    uint32_t mask = 0; // 0 for an invalid record: the field reads 0
+};
 
 class VarBitType {
 public:
@@ -31,6 +41,20 @@ public:
     // The same record by reference, valid until the next Get or GetRef of a
     // var-bit: for the reads that keep nothing.
     static const VarBitType& GetRef(int32_t id);
+    // Where the field of var-bit `id` lies, for the hot read: the fields of
+    // records the cache held are remembered by id in a small table, so a
+    // repeated read neither searches nor reorders the cache. The table is
+    // emptied with the archive; the stand-ins of a group not loaded yet are
+    // never remembered.
+    using Field = VarBitField;
+    static Field GetField(int32_t id)
+    {
+        const Field& slot = s_fieldSlots[uint32_t(id) % FIELD_SLOTS];
+        if (slot.id == id && id != -1) [[likely]] {
+            return slot;
+        }
+        return LookUpField(id);
+    }
 
     // Mask table entry n (0 to 31): the n + 1 low bits set.
     static constexpr uint32_t GetMask(int32_t n) { return n >= 31 ? 0xFFFFFFFFu : (2u << n) - 1; }
@@ -67,7 +91,14 @@ public:
     int32_t highBit = 0;
 
 private:
+    static constexpr size_t FIELD_SLOTS = 256;
+    static Field LookUpField(int32_t id);
+    static std::array<VarBitField, FIELD_SLOTS> s_fieldSlots;
+
     int32_t m_id;
 };
+
+// Constant-initialised: the hot read takes no guard.
+constinit inline std::array<VarBitField, VarBitType::FIELD_SLOTS> VarBitType::s_fieldSlots{};
 
 } // namespace zun::tidemark

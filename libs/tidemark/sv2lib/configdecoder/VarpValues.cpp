@@ -50,14 +50,14 @@ const VarpValueArray* GetVarpValues()
 
 int32_t GetVarbitValue(int32_t id)
 {
-    const VarBitType& varBit = VarBitType::GetRef(id);
-    if (!IsVarpId(varBit.baseVar)) [[unlikely]] {
+    const VarBitType::Field field = VarBitType::GetField(id);
+    if (!IsVarpId(field.baseVar)) [[unlikely]] {
         if (ReportedVarBitsOutOfRange().insert(id).second) {
-            ReportVarBitVariableOutOfRange(id, varBit.baseVar);
+            ReportVarBitVariableOutOfRange(id, field.baseVar);
         }
         return 0;
     }
-    return varBit.Read(VarpValue(varBit.baseVar));
+    return int32_t((uint32_t(VarpValue(field.baseVar)) >> field.shift) & field.mask);
 }
 
 int32_t SelectMultiVariant(int32_t multiVarBit, int32_t multiVarp, std::span<const int32_t> variants)

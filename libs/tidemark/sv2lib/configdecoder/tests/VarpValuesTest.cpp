@@ -129,3 +129,44 @@ TEST_F(VarpValuesTest, TheSelectorPicksAVariantOrTheDefault)
 }
 
 } // namespace
+
+namespace {
+
+// Repeated reads skip the record cache; what they remember must never
+// outlive the archive, nor be the stand-in of a group still loading.
+TEST_F(VarpValuesTest, RepeatedReadsFollowTheArchiveAndTheGroupsArrival)
+{
+    m_values[5] = 0x1234;
+    SetVarpValues(&m_values);
+    AddVarBit(0, 5, 4, 11);
+    m_archive.HoldBack(ConfigGroups::VAR_BIT);
+    VarBitType::SetProvider(m_archive.Open());
+
+    // Not in yet: the stand-in, bit 0 of variable 0, read twice.
+    EXPECT_EQ(GetVarbitValue(0), 0);
+    EXPECT_EQ(GetVarbitValue(0), 0);
+    m_archive.Release(ConfigGroups::VAR_BIT);
+    for (int read = 0; read < 3; ++read) {
+        EXPECT_EQ(GetVarbitValue(0), 0x23) << read;
+    }
+
+    // Another archive with another field under the same id, and one under
+    // an id that shares its slot of the remembered fields.
+    zun::testcontent::ConfigArchive other;
+    VarBitFields fields;
+    fields.range = VarBitFields::Range{5, 0, 3};
+    other.Add(ConfigGroups::VAR_BIT, 0, ConfigRecord(fields));
+    fields.range = VarBitFields::Range{5, 8, 15};
+    other.Add(ConfigGroups::VAR_BIT, 256, ConfigRecord(fields));
+    vmk::shared_ptr<Xr4> config = other.Open();
+    config->RequestAllGroups();
+    other.Loader().Update();
+    VarBitType::SetProvider(config);
+    for (int read = 0; read < 3; ++read) {
+        EXPECT_EQ(GetVarbitValue(0), 0x4) << read;
+        EXPECT_EQ(GetVarbitValue(256), 0x12) << read;
+    }
+    VarBitType::SetProvider(nullptr);
+}
+
+} // namespace
