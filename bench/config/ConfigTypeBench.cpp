@@ -68,9 +68,7 @@ public:
             }
             m_archive.Add(ConfigGroups::PARAM_SET, id, ConfigRecord(set));
         }
-        m_config = m_archive.Open();
-        m_config->RequestAllGroups();
-        m_archive.Loader().Update();
+        m_config = m_archive.OpenLoaded();
     }
     const vmk::shared_ptr<Xr4>& Get() const { return m_config; }
 

@@ -54,10 +54,7 @@ void VarbitReadOurs(benchmark::State& state)
                                                              uint8_t(field.highBit)};
         archive.Add(ConfigGroups::VAR_BIT, id, zun::testcontent::ConfigRecord(fields));
     }
-    vmk::shared_ptr<Xr4> config = archive.Open();
-    config->RequestAllGroups();
-    archive.Loader().Update();
-    VarBitType::SetProvider(config);
+    VarBitType::SetProvider(archive.OpenLoaded());
     static VarpValueArray s_values;
     FillValues(s_values.data());
     SetVarpValues(&s_values);

@@ -758,6 +758,14 @@ vmk::shared_ptr<tidemark::Xr4> ConfigArchive::Open()
     return *pSlot;
 }
 
+vmk::shared_ptr<tidemark::Xr4> ConfigArchive::OpenLoaded()
+{
+    vmk::shared_ptr<tidemark::Xr4> config = Open();
+    config->RequestAllGroups();
+    m_loader.Update();
+    return config;
+}
+
 void ConfigArchive::Release(int32_t group)
 {
     m_heldBack.erase(group);

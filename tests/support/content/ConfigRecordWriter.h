@@ -344,6 +344,9 @@ public:
     ConfigArchive& HoldBack(int32_t group);
     // Opens the archive with its index in.
     vmk::shared_ptr<tidemark::Xr4> Open();
+    // Opens it and serves every group that is not held back: the archive
+    // as a client has it once loading is over.
+    vmk::shared_ptr<tidemark::Xr4> OpenLoaded();
     // Serves a held-back group to the requests waiting for it.
     void Release(int32_t group);
     MemoryLoader& Loader() { return m_loader; }

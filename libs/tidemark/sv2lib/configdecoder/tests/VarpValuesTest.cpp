@@ -158,10 +158,7 @@ TEST_F(VarpValuesTest, RepeatedReadsFollowTheArchiveAndTheGroupsArrival)
     other.Add(ConfigGroups::VAR_BIT, 0, ConfigRecord(fields));
     fields.range = VarBitFields::Range{5, 8, 15};
     other.Add(ConfigGroups::VAR_BIT, 256, ConfigRecord(fields));
-    vmk::shared_ptr<Xr4> config = other.Open();
-    config->RequestAllGroups();
-    other.Loader().Update();
-    VarBitType::SetProvider(config);
+    VarBitType::SetProvider(other.OpenLoaded());
     for (int read = 0; read < 3; ++read) {
         EXPECT_EQ(GetVarbitValue(0), 0x4) << read;
         EXPECT_EQ(GetVarbitValue(256), 0x12) << read;
