@@ -321,6 +321,19 @@ public:
     // Pointer presses of kind 4 make no click on the title screen.
     bool m_ignoreKind4Clicks = false;
 
+    // Game session. Each entry point lives in its own file: the login
+    // sequence and logout (ClientLogin.cpp), the region rebuild and ground
+    // objects (ClientRegion.cpp), the server message dispatch
+    // (ClientServerMessages.cpp).
+    // Ends the session: disconnects and returns to the title screen.
+    void Logout();
+    // Decodes a region rebuild (the first message of a login, kinds 68 and
+    // 86) into the client's region tables and starts the map build.
+    void RebuildRegion(bool instanced, CheckedPacket& payload);
+    // Takes at most one server message and applies it; false when none was
+    // waiting or the message ended the session.
+    bool HandleServerMessage();
+
 protected:
     // Tick steps.
     void RunBookkeeping();
