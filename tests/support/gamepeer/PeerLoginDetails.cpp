@@ -214,4 +214,28 @@ std::optional<PeerLogin> PeerOpenLoginMessage(const PeerLoginKey& key, const Pee
     return login;
 }
 
+PeerBytes PeerLoginPositions(int localIndex, uint32_t level, uint32_t x, uint32_t z, uint32_t othersValue)
+{
+    PeerBytes bytes;
+    uint64_t bitCount = 0;
+    const auto put = [&](uint32_t value, int width) {
+        for (int bit = width - 1; bit >= 0; --bit) {
+            if (bitCount % 8 == 0) {
+                bytes.push_back(0);
+            }
+            if ((value >> bit & 1) != 0) {
+                bytes.back() = static_cast<uint8_t>(bytes.back() | 0x80 >> (bitCount % 8));
+            }
+            ++bitCount;
+        }
+    };
+    put(level << 28 | x << 14 | z, 30);
+    for (int index = 1; index < 2048; ++index) {
+        if (index != localIndex) {
+            put(othersValue, 18);
+        }
+    }
+    return bytes;
+}
+
 } // namespace zun::test

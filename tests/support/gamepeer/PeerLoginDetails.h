@@ -54,4 +54,10 @@ std::optional<PeerLoginDetails> PeerReadLoginDetails(const PeerLogin& login, std
 // wire; nullopt with `problem` set when it does not open.
 std::optional<PeerLogin> PeerOpenLoginMessage(const PeerLoginKey& key, const PeerBytes& message, std::string& problem);
 
+// The player positions that open the first message of a login or
+// reconnect: the local player's 30 bits (level in bits 28-29, absolute x in
+// 14-27, z in 0-13), then 18 bits (level 16-17, coarse x 8-15, coarse z 0-7)
+// for every index from 1 to 2047 but the local one, padded to whole bytes.
+PeerBytes PeerLoginPositions(int localIndex, uint32_t level, uint32_t x, uint32_t z, uint32_t othersValue);
+
 } // namespace zun::test
