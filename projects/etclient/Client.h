@@ -25,6 +25,7 @@
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 #include "projects/etclient/ClientServices.h"
+#include "projects/etclient/Player.h"
 
 #include <atomic>
 #include <cstdint>
@@ -411,7 +412,7 @@ public:
     int32_t m_retryCountdown = 0;
     // The players: the table, the local player and its index, the build
     // area's origin (absolute tiles) and the current level.
-    vmk::shared_ptr<Player> m_players[MAX_PLAYERS];
+    vmk::vector<vmk::shared_ptr<Player>> m_players = vmk::vector<vmk::shared_ptr<Player>>(MAX_PLAYERS);
     vmk::shared_ptr<Player> m_localPlayer;
     int32_t m_localPlayerIndex = -1;
     int32_t m_mapBaseX = 0;

@@ -56,7 +56,7 @@ constexpr int64_t LOGOUT_DRAIN_SLEEP_MS = 10;
 constexpr int64_t LOGOUT_DRAIN_LIMIT_MS = 10000;
 constexpr std::string_view SETTINGS_SUFFIX = ";A";
 
-void WipeText(vmk::string& text)
+void WipeLoginText(vmk::string& text)
 {
     if (!text.empty()) {
         explicit_bzero(text.data(), text.size());
@@ -64,7 +64,7 @@ void WipeText(vmk::string& text)
     text.clear();
 }
 
-const vmk::string& EmptyText()
+const vmk::string& EmptyPlayerName()
 {
     static const vmk::string empty;
     return empty;
@@ -198,7 +198,7 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
         }
         // The token texts go to the wrapper alone.
         for (vmk::string& text : state->m_tokenTexts) {
-            WipeText(text);
+            WipeLoginText(text);
         }
         m_accountName = state->m_accountName;
         if (pWrapper != nullptr) {
@@ -551,7 +551,7 @@ void Client::SetCurrentLevel(int32_t level)
 
 const vmk::string& Client::GetLocalPlayerName() const
 {
-    return m_localPlayer != nullptr ? m_localPlayer->m_displayName : EmptyText();
+    return m_localPlayer != nullptr ? m_localPlayer->m_displayName : EmptyPlayerName();
 }
 
 } // namespace zun
