@@ -12,9 +12,12 @@
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/UidFile.h"
 #include "tests/support/gamepeer/GamePeer.h"
+#include "tests/support/TemporaryDirectory.h"
 #include "tests/support/gamepeer/PeerLoginDetails.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include <chrono>
 #include <cstring>
@@ -381,6 +384,33 @@ TEST_F(ClientLoginTest, AFirstMessageWithoutPlayerPositionsEndsTheSession)
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
     EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
     EXPECT_EQ(m_pClient->m_localPlayer, nullptr);
+}
+
+TEST_F(ClientLoginTest, TheServersIdentityBlockIsKeptAndSentAtTheNextLogin)
+{
+    testing_support::TemporaryDirectory dir;
+    const FilePath path = FilePath(dir.Path()).Join("random.dat");
+    tidemark::OpenUidFile(path);
+    uint8_t bytes[30];
+    for (uint8_t i = 0; i < sizeof bytes; ++i) {
+        bytes[i] = static_cast<uint8_t>(0x40 + i);
+    }
+    const CheckedPacket message(bytes, sizeof bytes);
+    EXPECT_FALSE(m_pClient->StoreUid(message, 7)) << "23 bytes left";
+    EXPECT_FALSE(m_pClient->StoreUid(message, 40));
+    ASSERT_TRUE(m_pClient->StoreUid(message, 6));
+
+    m_peer.AnswerHandshake(SERVER_SEED);
+    m_peer.ReadLogin();
+    m_peer.SendReply(3);
+    m_peer.Close();
+    ASSERT_TRUE(TickUntil([this] { return !m_log.m_replies.empty(); }));
+    ASSERT_TRUE(m_peer.WaitIdle());
+    EXPECT_EQ(memcmp(DetailsOf(0).m_uid, bytes + 6, 24), 0);
+    uint8_t fromFile[24] = {};
+    tidemark::ReadUidFile(fromFile);
+    EXPECT_EQ(memcmp(fromFile, bytes + 6, 24), 0) << "written to the uid file";
+    tidemark::CloseUidFile();
 }
 
 } // namespace
