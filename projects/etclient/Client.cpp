@@ -286,6 +286,9 @@ void ClientServices::FillNull()
     if (m_pSession == nullptr) {
         m_pSession = vmk::make_unique<SessionService>();
     }
+    if (m_pScene == nullptr) {
+        m_pScene = vmk::make_unique<SceneService>();
+    }
 }
 
 void ClientStages::UpdateLoading(Client& client)

@@ -349,7 +349,9 @@ void Client::EnterGame(LoginState& state)
         return;
     }
     // The kind the reply carries is not examined: the first message of a
-    // login is a normal rebuild.
+    // login is a normal rebuild, never skipped.
+    m_lastRebuildZoneX = -1;
+    m_lastRebuildZoneZ = -1;
     RebuildRegion(false, state.m_firstMessagePayload);
 }
 

@@ -14,6 +14,7 @@
 #include "tests/support/gamepeer/GamePeer.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/gamepeer/PeerLoginDetails.h"
+#include "tests/support/gamepeer/PeerRegionMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,16 @@ using test::PeerLoginDetails;
 
 constexpr auto DEADLINE = std::chrono::seconds(20);
 constexpr uint64_t SERVER_SEED = 0x5566778899AABBCC;
+
+// A login's first message: the player positions, then a normal rebuild
+// around zone (400, 400), whose 2 x 2 map squares take four keys.
+PeerBytes FirstMessage(int localIndex, uint32_t level, uint32_t x, uint32_t z, uint32_t othersValue)
+{
+    PeerBytes bytes = test::PeerLoginPositions(localIndex, level, x, z, othersValue);
+    const test::PeerRegionBytes rebuild = test::BuildRebuildRegion(400, 400, test::PeerRegionKeys(4));
+    bytes.insert(bytes.end(), rebuild.begin(), rebuild.end());
+    return bytes;
+}
 
 struct LoginLog {
     std::vector<std::string> m_lines;
@@ -153,7 +164,7 @@ protected:
         success.m_memberFlag = 1;
         success.m_accountId = 12345678901234ull;
         success.m_firstKind = 68;
-        success.m_firstPayload = test::PeerLoginPositions(localIndex, 1, 3222, 3218, 0x1ABCD);
+        success.m_firstPayload = FirstMessage(localIndex, 1, 3222, 3218, 0x1ABCD);
         m_peer.SendLoginSuccess(success);
         // The window status that login completion sends.
         m_peer.ReceiveClientMessages(1);
@@ -212,14 +223,27 @@ TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
     EXPECT_EQ(m_log.m_cachedUserName, "");
     ASSERT_NE(client.m_localPlayer, nullptr);
     EXPECT_EQ(client.m_players[5], client.m_localPlayer);
-    EXPECT_EQ(client.m_localPlayer->m_routeX[0], 22);
-    EXPECT_EQ(client.m_localPlayer->m_routeZ[0], 68);
-    EXPECT_EQ(client.m_localPlayer->m_fineX, 22 * 128 + 64);
+    // The rebuild that follows moves the build area to zone (400, 400);
+    // the player keeps its absolute tile.
+    EXPECT_EQ(client.GetState(), Client::CLIENT_STATE_MAP_BUILD);
+    EXPECT_EQ(client.m_mapBaseX, (400 - 6) * 8);
+    EXPECT_EQ(client.m_localPlayer->m_routeX[0], 3222 - client.m_mapBaseX);
+    EXPECT_EQ(client.m_localPlayer->m_routeZ[0], 3218 - client.m_mapBaseZ);
+    EXPECT_EQ(client.m_localPlayer->m_fineX, (3222 - client.m_mapBaseX) * 128 + 64);
     EXPECT_EQ(client.m_currentLevel, 1);
+    EXPECT_EQ(client.GetRegionSquares().size(), 4u);
     const ReceivePlayerPositions& positions = client.GetPlayerPositions();
     EXPECT_EQ(positions.GetHighResolutionCount(), 1);
     EXPECT_EQ(positions.GetLowResolutionCount(), 2046);
     EXPECT_EQ(positions.GetLowResolutionPosition(6), (1u << 28) | (0xABu << 14) | 0xCDu);
+
+    // The map build (behind its seam) reports the map loaded and enters the
+    // game.
+    m_peer.ReceiveClientMessages(1);
+    client.SendMapLoaded();
+    client.SetState(Client::CLIENT_STATE_GAME);
+    ASSERT_TRUE(m_peer.WaitForClientMessages(2));
+    EXPECT_EQ(m_peer.GetClientMessages().at(1).m_kind, Client::CLIENT_MESSAGE_MAP_LOADED);
 
     client.Logout();
     EXPECT_EQ(client.GetState(), Client::CLIENT_STATE_TITLE);
@@ -248,6 +272,7 @@ TEST_F(ClientLoginTest, ReconnectSendsThePreviousSeedWordsAndReturnsToTheGame)
     m_peer.ReceiveClientMessages(1);
     ASSERT_TRUE(TickUntil([this] { return m_pClient->GetState() == Client::CLIENT_STATE_GAME; }));
     EXPECT_EQ(Connection(), ConnectionState::CONNECTED);
+    EXPECT_EQ(m_pClient->m_mapBaseX, (400 - 6) * 8) << "no rebuild";
     EXPECT_EQ(m_log.m_reconnectCompleted, 1);
     EXPECT_EQ(m_log.m_loginCompleted, 1) << "no second login completion";
 
@@ -261,8 +286,8 @@ TEST_F(ClientLoginTest, ReconnectSendsThePreviousSeedWordsAndReturnsToTheGame)
     }
     EXPECT_EQ(details.m_userName, "Tester");
     ASSERT_NE(m_pClient->m_localPlayer, nullptr);
-    EXPECT_EQ(m_pClient->m_localPlayer->m_routeX[0], 10);
-    EXPECT_EQ(m_pClient->m_localPlayer->m_routeZ[0], 10);
+    EXPECT_EQ(m_pClient->m_localPlayer->m_routeX[0], 3210 - m_pClient->m_mapBaseX);
+    EXPECT_EQ(m_pClient->m_localPlayer->m_routeZ[0], 3160 - m_pClient->m_mapBaseZ);
 }
 
 TEST_F(ClientLoginTest, ResultsReachTheTitleScreen)
@@ -363,7 +388,7 @@ TEST_F(ClientLoginTest, TokenRequestTextsGoOnlyToTheWrapper)
     m_peer.SendTokenRequest({}, "Account Name", 99);
     GamePeer::LoginSuccess success;
     success.m_localPlayerIndex = 3;
-    success.m_firstPayload = test::PeerLoginPositions(3, 0, 3300, 3300, 0);
+    success.m_firstPayload = FirstMessage(3, 0, 3180, 3180, 0);
     m_peer.SendLoginSuccess(success);
     m_peer.ReceiveClientMessages(1);
     ASSERT_TRUE(LoggedIn());
