@@ -280,6 +280,12 @@ void ClientServices::FillNull()
     if (m_pRecordTypes == nullptr) {
         m_pRecordTypes = vmk::make_unique<RecordTypesService>();
     }
+    if (m_pInventoryCache == nullptr) {
+        m_pInventoryCache = vmk::make_unique<InventoryCacheService>();
+    }
+    if (m_pVariables == nullptr) {
+        m_pVariables = vmk::make_unique<VariableService>();
+    }
     if (m_pStages == nullptr) {
         m_pStages = vmk::make_unique<ClientStages>();
     }

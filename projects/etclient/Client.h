@@ -17,6 +17,7 @@
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/framework/gameclient/GameClientInterface.h"
+#include "libs/game/kestrel5/config/vartype/VarValue.h"
 #include "libs/hal/file/FilePath.h"
 #include "libs/tidemark/quorl3/client/input/InputListener.h"
 #include "libs/tidemark/quorl3/javapal/GameShell.h"
@@ -25,10 +26,12 @@
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 #include "projects/etclient/ClientServices.h"
+#include "projects/etclient/FriendsChat.h"
 #include "projects/etclient/GroundObject.h"
 #include "projects/etclient/NPC.h"
 #include "projects/etclient/Player.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -274,6 +277,95 @@ public:
     const ClientVarTypeLists* GetVarTypeLists() const { return m_pVarTypeLists.get(); }
     // Staff level of the signed-in account (the console's staff commands).
     int32_t m_staffLevel = 0;
+    // ---- Player variables, inventories, stats and server variables
+    // (ClientVarMessages.cpp) ----
+    static constexpr int32_t STAT_COUNT = 25;
+    static constexpr int32_t EXPERIENCE_LEVELS = 98;
+    // A component below this in an inventory message names none, and its
+    // inventory id is one of the upper 32768.
+    static constexpr int32_t UPPER_INVENTORY_COMPONENT = -70000;
+    static constexpr int32_t UPPER_INVENTORY_OFFSET = 32768;
+    static constexpr int32_t INVENTORY_ID_MASK = 0x7FFF;
+
+    // Changes that scripts must learn of: the last 32 ids, and a running
+    // count that tells a reader how many were written since it looked.
+    struct ChangeRing {
+        static constexpr int32_t SIZE = 32;
+        int32_t m_ids[SIZE] = {};
+        int32_t m_count = 0;
+        void Add(int32_t id)
+        {
+            m_ids[static_cast<uint32_t>(m_count) % SIZE] = id;
+            Skip(1);
+        }
+        // Moves the count on without writing: readers more than 32 behind
+        // look at nothing and run their hook.
+        void Skip(int32_t count) { m_count = static_cast<int32_t>(static_cast<uint32_t>(m_count) + count); }
+    };
+    // The server's typed variables by id.
+    using VarValueTable = vmk::unordered_map<int32_t, game::VarValue>;
+
+    // Entry i is the experience of level i + 2.
+    static const std::array<int32_t, EXPERIENCE_LEVELS>& GetExperienceTable();
+    // The base level (1 to 99) of an experience value.
+    static int32_t GetLevelForExperience(int32_t experience);
+
+    // The server's messages of these subjects. Each reads its whole payload
+    // before it changes anything; the result is null, or why the message
+    // was dropped (bad data: a short payload, an id outside its table, a
+    // missing component).
+    const char* HandleResetVarps();
+    const char* HandleVarpLarge(tidemark::CheckedPacket& p);
+    const char* HandleVarpSmall(tidemark::CheckedPacket& p);
+    const char* HandleSyncVarps();
+    const char* HandleUpdateInvFull(tidemark::CheckedPacket& p);
+    const char* HandleUpdateInvPartial(tidemark::CheckedPacket& p);
+    const char* HandleDeleteInv(tidemark::CheckedPacket& p);
+    const char* HandleUpdateStat(tidemark::CheckedPacket& p);
+    const char* HandleUpdateMiscShort(tidemark::CheckedPacket& p);
+    const char* HandleUpdateMiscByte(tidemark::CheckedPacket& p);
+    const char* HandleClearVarValues();
+    const char* HandleInitVarValues();
+    const char* HandleSetVarValue(tidemark::CheckedPacket& p);
+    void InvalidateLegacySubInterfaces();
+
+    // What the server last sent for each player variable; scripts and the
+    // record types use GetVarpValues, which kind 66 brings back to these.
+    tidemark::VarpValueArray m_varpServerValues{};
+    ChangeRing m_varpChanges;
+    ChangeRing m_inventoryChanges;
+    ChangeRing m_statChanges;
+    ChangeRing m_varValueChanges;
+    int32_t m_statLevels[STAT_COUNT] = {};
+    int32_t m_statBaseLevels[STAT_COUNT] = {};
+    int32_t m_statExperience[STAT_COUNT] = {};
+    // The two values scripts read with operations 3321 and 3322.
+    int32_t m_miscByte = 0;
+    int32_t m_miscShort = 0;
+    // The cycle counter's value at the last change of the miscellaneous
+    // values.
+    int32_t m_miscStamp = 0;
+    // Absent until kind 80 or 84 creates it; kind 69 drops it.
+    vmk::shared_ptr<VarValueTable> m_varValues;
+
+    // ---- The friends-chat channel (ClientFriendsChat.cpp) ----
+    // Kind 85: an empty payload leaves the channel; otherwise the channel
+    // (created when there is none) decodes it. Kind 36: a member update for
+    // the channel, when there is one. Null, or why the message was dropped.
+    const char* HandleFriendsChatChannel(tidemark::CheckedPacket& p);
+    const char* HandleFriendsChatMemberUpdate(tidemark::CheckedPacket& p);
+    // The local player's display name; empty without a local player.
+    vmk::string GetLocalPlayerName() const;
+    FriendsChat* GetFriendsChat() const { return m_pFriendsChat.get(); }
+
+    vmk::shared_ptr<FriendsChat> m_pFriendsChat;
+    int32_t m_friendsChatStamp = 0;
+    // Set by every friends-chat message; the in-game tick re-sorts the
+    // member list and clears it.
+    bool m_friendsChatChanged = false;
+    // The client's name-normalisation mode for names from messages.
+    int32_t m_nameMode = 0;
+
     // ---- Frame drawing (ClientDraw.cpp) ----
     static constexpr int32_t MAX_SCREEN_RECTS = 100;
     static constexpr int32_t MAX_CANVAS_WIDTH = 7680;

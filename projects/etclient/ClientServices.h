@@ -11,6 +11,7 @@
 // object (or a test with a recording one) before the logic thread starts.
 
 #include "libs/hal/file/FilePath.h"
+#include "libs/tidemark/quorl3/core/bytepacking/Packet.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "projects/etclient/GroundObject.h"
@@ -22,6 +23,10 @@
 namespace zun {
 
 class Client;
+
+namespace game {
+class VarValue;
+}
 
 namespace tidemark {
 class InputHandler;
@@ -196,6 +201,75 @@ public:
     // Hands over archives 3 (interfaces), 7 (models), 8 (sprites) and 13
     // (font metrics).
     virtual void SetArchives(Client& client) { (void)client; }
+
+    // The server's messages reach the components through these. A
+    // component is given by its combined id (interface << 16 | component).
+    // The slot count of an inventory component, 0 for a component of
+    // another kind, -1 when there is no such component.
+    virtual int32_t GetInventorySlotCount(int32_t component)
+    {
+        (void)component;
+        return -1;
+    }
+    // Every slot of an inventory component to 0 (object value and count).
+    virtual void ClearInventorySlots(int32_t component) { (void)component; }
+    // One slot (below the slot count): object id + 1 (0 empty) and count.
+    virtual void SetInventorySlot(int32_t component, int32_t slot, int32_t objectValue, int32_t count)
+    {
+        (void)component;
+        (void)slot;
+        (void)objectValue;
+        (void)count;
+    }
+    // Sets the redraw flag of the component's screen area when it was drawn
+    // in the last drawn frame.
+    virtual void MarkForRedraw(int32_t component) { (void)component; }
+    // Marks for redraw every component that mounts an interface of the
+    // older format (they show values without hooks).
+    virtual void InvalidateLegacySubInterfaces(Client& client) { (void)client; }
+};
+
+// The cache of inventory contents the server sends.
+class InventoryCacheService {
+public:
+    virtual ~InventoryCacheService() = default;
+    // Sets a slot, creating the inventory and growing it (object -1, count
+    // 0) as needed.
+    virtual void SetSlot(int32_t inventory, int32_t slot, int32_t objectId, int32_t count)
+    {
+        (void)inventory;
+        (void)slot;
+        (void)objectId;
+        (void)count;
+    }
+    // Every slot to object -1, count 0; the inventory keeps its size.
+    virtual void EmptyInventory(int32_t inventory) { (void)inventory; }
+    virtual void DeleteInventory(int32_t inventory) { (void)inventory; }
+};
+
+// What player variables and the server's typed variables mean to the
+// client.
+class VariableService {
+public:
+    virtual ~VariableService() = default;
+    // The client effects of a player variable that changed (brightness,
+    // volumes, ...).
+    virtual void OnVarpChanged(Client& client, int32_t id)
+    {
+        (void)client;
+        (void)id;
+    }
+    // Reads one typed variable update: a u16 id and a value of the id's
+    // variable type. False when it cannot (the packet may have failed).
+    virtual bool DecodeVarValueUpdate(Client& client, tidemark::CheckedPacket& packet, int32_t& id,
+                                      game::VarValue& value)
+    {
+        (void)client;
+        (void)packet;
+        (void)id;
+        (void)value;
+        return false;
+    }
 };
 
 // The world map.
@@ -385,6 +459,8 @@ struct ClientServices {
     vmk::unique_ptr<RecordTypesService> m_pRecordTypes;
     vmk::unique_ptr<ClientStages> m_pStages;
     vmk::unique_ptr<SessionService> m_pSession;
+    vmk::unique_ptr<InventoryCacheService> m_pInventoryCache;
+    vmk::unique_ptr<VariableService> m_pVariables;
     vmk::unique_ptr<SceneService> m_pScene;
 
     // Every member set to its null implementation.

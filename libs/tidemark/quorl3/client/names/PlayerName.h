@@ -25,6 +25,10 @@ public:
     // Takes the caller's text over (it is left empty).
     PlayerName(vmk::string&& displayName, int32_t nameMode);
     explicit PlayerName(std::string_view displayName, int32_t nameMode = 0);
+    explicit PlayerName(const char* displayName, int32_t nameMode = 0)
+        : PlayerName(std::string_view(displayName), nameMode)
+    {
+    }
 
     const vmk::string& GetDisplayName() const { return m_displayName; }
     const vmk::string& GetNormalisedName() const { return m_normalisedName; }
