@@ -354,8 +354,6 @@ public:
     // the channel, when there is one. Null, or why the message was dropped.
     const char* HandleFriendsChatChannel(tidemark::CheckedPacket& p);
     const char* HandleFriendsChatMemberUpdate(tidemark::CheckedPacket& p);
-    // The local player's display name; empty without a local player.
-    vmk::string GetLocalPlayerName() const;
     FriendsChat* GetFriendsChat() const { return m_pFriendsChat.get(); }
 
     vmk::shared_ptr<FriendsChat> m_pFriendsChat;

@@ -6,13 +6,6 @@
 
 namespace zun {
 
-vmk::string Client::GetLocalPlayerName() const
-{
-    // The player table comes with the player updates; until a local player
-    // exists there is no name.
-    return {};
-}
-
 const char* Client::HandleFriendsChatChannel(tidemark::CheckedPacket& p)
 {
     if (p.GetSize() == 0) {
