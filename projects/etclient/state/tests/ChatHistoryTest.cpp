@@ -17,7 +17,7 @@
 namespace zun {
 namespace {
 
-std::vector<std::string> g_warnings;
+std::vector<std::string> g_historyWarnings;
 
 class TestHost final : public ChatHistoryHost {
 public:
@@ -67,8 +67,8 @@ class ChatHistoryTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        g_warnings.clear();
-        m_previousSink = game::SetChatTextLogSink([](const char* message) { g_warnings.emplace_back(message); });
+        g_historyWarnings.clear();
+        m_previousSink = game::SetChatTextLogSink([](const char* message) { g_historyWarnings.emplace_back(message); });
         m_host.m_clock = LATE_EVENING;
     }
     void TearDown() override { game::SetChatTextLogSink(m_previousSink); }
@@ -262,9 +262,9 @@ TEST_F(ChatHistoryTest, TypesBeyondTheBoundAreDropped)
     for (int32_t type = 0; type < static_cast<int32_t>(ChatHistory::MAX_TYPES); ++type) {
         Add(1000000 + type, "x");
     }
-    EXPECT_TRUE(g_warnings.empty());
+    EXPECT_TRUE(g_historyWarnings.empty());
     EXPECT_FALSE(m_history.AddMessage(70, "", "one too many", ""));
-    EXPECT_EQ(g_warnings.size(), 1u);
+    EXPECT_EQ(g_historyWarnings.size(), 1u);
     EXPECT_EQ(m_history.GetTypeCount(70), 0);
     EXPECT_EQ(m_history.GetByTypeAndLine(1000000, 0)->GetId(), 0);
     // Known types still take messages, and the id sequence did not move.

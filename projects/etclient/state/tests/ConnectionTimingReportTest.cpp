@@ -22,7 +22,7 @@ int64_t Now()
     return g_now;
 }
 
-constexpr uint32_t SEED[4] = {5, 6, 7, 8};
+constexpr uint32_t REPORT_SEED[4] = {5, 6, 7, 8};
 
 class ConnectionTimingReportTest : public testing::Test {
 protected:
@@ -58,8 +58,8 @@ protected:
     }
 
     ConnectionTimingReport m_report{&Now};
-    IsaacRandom m_cipher{SEED};
-    test::PeerIsaac m_peerCipher{SEED};
+    IsaacRandom m_cipher{REPORT_SEED};
+    test::PeerIsaac m_peerCipher{REPORT_SEED};
 };
 
 TEST_F(ConnectionTimingReportTest, ReportsAttemptAndSilenceInTensOfMilliseconds)

@@ -22,9 +22,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t SEED[4] = {11, 22, 33, 44};
+constexpr uint32_t CHAT_SEED[4] = {11, 22, 33, 44};
 
-std::vector<std::string> g_warnings;
+std::vector<std::string> g_chatWarnings;
 
 // Short codes for 'a' to 'p', long ones for every other byte.
 Bytes ChatTable()
@@ -46,8 +46,8 @@ protected:
     void SetUp() override
     {
         tidemark::ETRenderCore_LogicThread::Instance().RegisterLogicThread();
-        g_warnings.clear();
-        m_previousSink = game::SetChatTextLogSink([](const char* message) { g_warnings.emplace_back(message); });
+        g_chatWarnings.clear();
+        m_previousSink = game::SetChatTextLogSink([](const char* message) { g_chatWarnings.emplace_back(message); });
     }
     void TearDown() override
     {
@@ -79,8 +79,8 @@ protected:
     const Bytes m_lengths = ChatTable();
     const game::Huffman m_codec{std::span<const uint8_t>(m_lengths.data(), m_lengths.size())};
     const test::PeerHuffman m_peerCodec{m_lengths};
-    IsaacRandom m_cipher{SEED};
-    test::PeerIsaac m_peerCipher{SEED};
+    IsaacRandom m_cipher{CHAT_SEED};
+    test::PeerIsaac m_peerCipher{CHAT_SEED};
 
 private:
     game::ChatTextLogSink m_previousSink = nullptr;
@@ -153,7 +153,7 @@ TEST_F(PublicChatMessageTest, TheServerReadsTypeCodesTextAndTarget)
             EXPECT_EQ(read.m_body.back(), *c.targetByte);
         }
     }
-    EXPECT_TRUE(g_warnings.empty());
+    EXPECT_TRUE(g_chatWarnings.empty());
 }
 
 TEST_F(PublicChatMessageTest, AMessageBeyondTheLengthByteIsNotBuilt)
@@ -170,16 +170,16 @@ TEST_F(PublicChatMessageTest, AMessageBeyondTheLengthByteIsNotBuilt)
     const Case cases[] = {{0, 250, true}, {0, 251, false}, {3, 249, true}, {3, 250, false}, {0, 4000, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
-        g_warnings.clear();
+        g_chatWarnings.clear();
         const auto message =
             BuildPublicChatMessage(c.type, std::string(c.length, 'k'), Language::ENGLISH, 1, flatCodec, &m_cipher);
         EXPECT_EQ(message.has_value(), c.built);
-        EXPECT_EQ(g_warnings.size(), c.built ? 0u : 1u);
+        EXPECT_EQ(g_chatWarnings.size(), c.built ? 0u : 1u);
         if (message) {
             EXPECT_EQ(Read(*message).m_body.size(), 255u);
         }
         // The warning never carries the text.
-        for (const std::string& warning : g_warnings) {
+        for (const std::string& warning : g_chatWarnings) {
             EXPECT_EQ(warning.find("kkk"), std::string::npos);
         }
     }
@@ -195,7 +195,7 @@ TEST_F(PublicChatMessageTest, NothingIsBuiltWithoutATable)
 {
     const game::Huffman none;
     EXPECT_FALSE(BuildPublicChatMessage(0, "hello", Language::ENGLISH, -1, none, &m_cipher).has_value());
-    EXPECT_EQ(g_warnings.size(), 1u);
+    EXPECT_EQ(g_chatWarnings.size(), 1u);
     const auto next = Build(0, "hello");
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(Read(*next).m_kind, CLIENT_MESSAGE_PUBLIC_CHAT);
