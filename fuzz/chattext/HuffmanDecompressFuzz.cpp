@@ -34,18 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     zun::game::SetChatTextLogSink([](const char*) {});
+    // The fixed codec is built once: its decoding table is the costly part.
+    static const std::vector<uint8_t> s_fixedLengths = FixedTable();
+    static const zun::game::Huffman s_fixed(std::span<const uint8_t>(s_fixedLengths.data(), s_fixedLengths.size()));
     std::vector<uint8_t> lengths;
     size_t at = 1;
-    if ((data[0] & 1) == 0) {
-        lengths = FixedTable();
-    } else {
+    zun::game::Huffman own;
+    if ((data[0] & 1) != 0) {
         const size_t count = std::min<size_t>(data[0] >> 1, size - 1);
         for (size_t i = 0; i < count; ++i) {
             lengths.push_back(static_cast<uint8_t>(data[1 + i] % 34));
         }
         at += count;
+        own = zun::game::Huffman(std::span<const uint8_t>(lengths.data(), lengths.size()));
     }
-    const zun::game::Huffman codec(std::span<const uint8_t>(lengths.data(), lengths.size()));
+    const zun::game::Huffman& codec = (data[0] & 1) != 0 ? own : s_fixed;
 
     // Exactly the stream's bytes, so any read past them is caught.
     const std::vector<uint8_t> stream(data + at, data + size);
