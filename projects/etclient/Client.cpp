@@ -271,6 +271,9 @@ void ClientServices::FillNull()
     if (m_pStages == nullptr) {
         m_pStages = vmk::make_unique<ClientStages>();
     }
+    if (m_pScene == nullptr) {
+        m_pScene = vmk::make_unique<SceneService>();
+    }
 }
 
 void ClientStages::UpdateLoading(Client& client)
