@@ -196,7 +196,6 @@ void Client::Shutdown()
     m_services.m_pFonts = nullptr;
     m_services.m_pInterfaces = nullptr;
     m_services.m_pWorldMap = nullptr;
-    m_services.m_pChatCodec = nullptr;
     if (m_services.m_pRecordTypes != nullptr) {
         m_services.m_pRecordTypes->DropProviders(*this);
     }
@@ -273,9 +272,6 @@ void ClientServices::FillNull()
     }
     if (m_pWorldMap == nullptr) {
         m_pWorldMap = vmk::make_unique<WorldMapService>();
-    }
-    if (m_pChatCodec == nullptr) {
-        m_pChatCodec = vmk::make_unique<ChatCodecService>();
     }
     if (m_pRecordTypes == nullptr) {
         m_pRecordTypes = vmk::make_unique<RecordTypesService>();

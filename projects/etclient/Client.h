@@ -17,6 +17,7 @@
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/framework/gameclient/GameClientInterface.h"
+#include "libs/game/kestrel5/compression/huffman/Huffman.h"
 #include "libs/game/kestrel5/config/vartype/VarValue.h"
 #include "libs/hal/file/FilePath.h"
 #include "libs/tidemark/quorl3/client/input/InputListener.h"
@@ -196,6 +197,9 @@ public:
     tidemark::KVRPixToolkit* GetToolkit() const { return m_pToolkit.get(); }
     tidemark::InputListener& GetInputListener() { return m_inputListener; }
     tidemark::ServerConnection* GetServerConnection() const { return m_pServerConnection.get(); }
+    // The chat-text codec the loading stage built from the "huffman" table;
+    // without symbols until then (it compresses and decompresses nothing).
+    const game::Huffman& GetHuffman() const { return m_huffman; }
     // The per-product data folder; Init fills it from the system's user
     // folder unless it was set before.
     const FilePath& GetDataFolder() const { return m_dataFolder; }
@@ -667,6 +671,7 @@ private:
     vmk::unique_ptr<tidemark::PointerInputAdapter> m_pPointer;
     vmk::unique_ptr<tidemark::KVRPixToolkit> m_pToolkit;
     vmk::unique_ptr<tidemark::ServerConnection> m_pServerConnection;
+    game::Huffman m_huffman;
     vmk::unique_ptr<tidemark::Xr4RemoteLoader> m_pArchiveLoader;
     vmk::unique_ptr<TidemarkXr4ResourceProvider> m_pResourceProvider;
 

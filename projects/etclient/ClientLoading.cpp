@@ -301,7 +301,7 @@ void Client::UpdateLoading()
             break;
         }
         if (pStatus == DataStatus::READY && pTable != nullptr) {
-            m_services.m_pChatCodec->SetTable(pTable->GetData(), static_cast<size_t>(pTable->GetSize()));
+            m_huffman = game::Huffman(*pTable);
         } else {
             tidemark::ConfigDocumentLogWarning("The chat-text table cannot be read; chat text stays undecoded.");
         }

@@ -3,7 +3,7 @@
 // interface each, with a do-nothing implementation that reports ready: the
 // title screen, audio, the developer console, the two option stores, the
 // client preferences file, the fonts and minimenu, the interfaces, the world
-// map, the chat-text codec, the record types of the configuration archive
+// map, the record types of the configuration archive
 // and the steps of the client states that other parts of the client own
 // (login, map build, in-game cycle). The loading stage hands each of them
 // its content through these. The client holds one `ClientServices` and calls only these
@@ -282,18 +282,6 @@ public:
     virtual void Create(Client& client) { (void)client; }
 };
 
-// The chat-text codec.
-class ChatCodecService {
-public:
-    virtual ~ChatCodecService() = default;
-    // A new codec built from the "huffman" table replaces the previous one.
-    virtual void SetTable(const uint8_t* pBytes, size_t size)
-    {
-        (void)pBytes;
-        (void)size;
-    }
-};
-
 // The record types of the configuration archive and the client-variable
 // store, handed their archives once every configuration group is ready.
 class RecordTypesService {
@@ -455,7 +443,6 @@ struct ClientServices {
     vmk::unique_ptr<FontService> m_pFonts;
     vmk::unique_ptr<InterfaceService> m_pInterfaces;
     vmk::unique_ptr<WorldMapService> m_pWorldMap;
-    vmk::unique_ptr<ChatCodecService> m_pChatCodec;
     vmk::unique_ptr<RecordTypesService> m_pRecordTypes;
     vmk::unique_ptr<ClientStages> m_pStages;
     vmk::unique_ptr<SessionService> m_pSession;

@@ -88,7 +88,6 @@ struct Script {
     // The title screen's options: absent (-1) or their value.
     int32_t m_muteTitleScreen = -1;
     int32_t m_titleVolume = -1;
-    size_t m_chatTableSize = 0;
 
     void Add(const std::string& call) { m_calls.push_back(call); }
     int Count(const std::string& call) const { return int(std::count(m_calls.begin(), m_calls.end(), call)); }
@@ -207,19 +206,6 @@ private:
     Script& m_script;
 };
 
-class ScriptedChatCodec final : public zun::ChatCodecService {
-public:
-    explicit ScriptedChatCodec(Script& script) : m_script(script) {}
-    void SetTable(const uint8_t*, size_t size) override
-    {
-        m_script.Add("chat-codec");
-        m_script.m_chatTableSize = size;
-    }
-
-private:
-    Script& m_script;
-};
-
 class ScriptedRecordTypes final : public zun::RecordTypesService {
 public:
     explicit ScriptedRecordTypes(Script& script) : m_script(script) {}
@@ -248,7 +234,6 @@ ClientServices ScriptedServices(Script& script)
     services.m_pFonts = vmk::make_unique<ScriptedFonts>(script);
     services.m_pInterfaces = vmk::make_unique<ScriptedInterfaces>(script);
     services.m_pWorldMap = vmk::make_unique<ScriptedWorldMap>(script);
-    services.m_pChatCodec = vmk::make_unique<ScriptedChatCodec>(script);
     services.m_pRecordTypes = vmk::make_unique<ScriptedRecordTypes>(script);
     return services;
 }
@@ -433,8 +418,8 @@ TEST_F(ClientBootTest, BootsThroughTheLoadingStageToTheTitleState)
     EXPECT_EQ(script.m_calls,
               (std::vector<std::string>{"audio", "font-table", "fonts 6", "title-assets", "title-song 40",
                                         "record-types", "interfaces",
-                                        "var-type-users", "minimenu", "chat-codec", "world-map", "commands 0"}));
-    EXPECT_EQ(script.m_chatTableSize, 256u);
+                                        "var-type-users", "minimenu", "world-map", "commands 0"}));
+    EXPECT_EQ(m_pClient->GetHuffman().GetSymbolCount(), 256u);
     EXPECT_TRUE(g_warnings.empty()) << g_warnings.front();
 
     // The title state stays.
