@@ -275,6 +275,9 @@ void ClientServices::FillNull()
     if (m_pStages == nullptr) {
         m_pStages = vmk::make_unique<ClientStages>();
     }
+    if (m_pHighlights == nullptr) {
+        m_pHighlights = vmk::make_unique<HighlightService>();
+    }
 }
 
 void ClientStages::UpdateLoading(Client& client)

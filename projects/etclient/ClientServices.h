@@ -72,6 +72,20 @@ public:
         (void)defaultWorldId;
         (void)lastWorldId;
     }
+
+    // The session messages' part of the title screen: the three message
+    // lines of the login box, clearing them (and with `clearCredentials`
+    // the entered name and password), the page shown, and the two flags a
+    // world switch sets.
+    virtual void SetLoginMessages(std::string_view line1, std::string_view line2, std::string_view line3)
+    {
+        (void)line1;
+        (void)line2;
+        (void)line3;
+    }
+    virtual void ResetLoginScreen(bool clearCredentials) { (void)clearCredentials; }
+    virtual void SetPage(int32_t page) { (void)page; }
+    virtual void SetWorldSwitchFlags() {}
 };
 
 // Music and the audio output players.
@@ -222,6 +236,14 @@ private:
     bool m_providersSet = false;
 };
 
+// The highlight files (what the player marked in the world).
+class HighlightService {
+public:
+    virtual ~HighlightService() = default;
+    // Saves every highlight file (before the client leaves the world).
+    virtual void SaveAll() {}
+};
+
 // The steps of the client states that belong to other parts of the client.
 // Each may change the client's state.
 class ClientStages {
@@ -233,8 +255,8 @@ public:
     virtual void UpdateLogin(Client& client) { (void)client; }
     // State 25.
     virtual void BuildMap(Client& client) { (void)client; }
-    // State 30.
-    virtual void UpdateGame(Client& client) { (void)client; }
+    // State 30: the client's in-game tick (Client::UpdateGame).
+    virtual void UpdateGame(Client& client);
     // The in-game frame's own drawing, between the roll of the screen
     // rectangles and the mouse-over text: interface animations, the root
     // interface (which registers the rectangles it paints), the minimenu and
@@ -259,6 +281,7 @@ struct ClientServices {
     vmk::unique_ptr<ChatCodecService> m_pChatCodec;
     vmk::unique_ptr<RecordTypesService> m_pRecordTypes;
     vmk::unique_ptr<ClientStages> m_pStages;
+    vmk::unique_ptr<HighlightService> m_pHighlights;
 
     // Every member set to its null implementation.
     static ClientServices MakeNull();
