@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         pos += length;
         client.SetState(zun::Client::CLIENT_STATE_GAME);
         client.m_lastLogicPassMs = FixedClock();
+        const zun::StockMarketOfferList* const pListBefore = client.GetStockMarketList();
         const bool going = client.ApplyServerMessage(message);
         const int32_t state = client.GetState();
         Check(message.p.GetPos() <= message.p.GetSize());
@@ -66,8 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         } else {
             Check(state == zun::Client::CLIENT_STATE_TITLE || state == zun::Client::CLIENT_STATE_WORLD_HOP_WAIT);
         }
+        // A list just decoded holds no more entries than its bytes can.
         const zun::StockMarketOfferList* pList = client.GetStockMarketList();
-        Check(pList == nullptr || pList->Count() <= int32_t(length / zun::StockMarketOfferList::MIN_ENTRY_SIZE));
+        if (pList != nullptr && pList != pListBefore) {
+            Check(pList->Count() <= int32_t(length / zun::StockMarketOfferList::MIN_ENTRY_SIZE));
+        }
     }
     zun::platform::TakeOpenedURLs();
     return 0;

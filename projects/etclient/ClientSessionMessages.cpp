@@ -21,7 +21,7 @@ namespace zun {
 namespace {
 
 constexpr int32_t CLIENT_MESSAGE_PING_ANSWER = 100;
-constexpr int32_t MAX_PORT = 65535;
+constexpr int32_t MAX_WORLD_PORT = 65535;
 constexpr uint32_t IDENTITY_BLOCK_SIZE = 24;
 // The reboot value counts seconds; the countdown runs in 20 ms ticks.
 constexpr int32_t TICKS_PER_SECOND = 30;
@@ -187,7 +187,7 @@ bool Client::HandleSwitchWorld(tidemark::CheckedPacket& p)
     // The world's ports are its id past the largest port offset (outside the
     // live environment, whose ports are fixed).
     const bool portsFit =
-        m_environment == ENVIRONMENT_LIVE || int64_t(worldId) + CONFIG_HTTPS_PORT_OFFSET <= MAX_PORT;
+        m_environment == ENVIRONMENT_LIVE || int64_t(worldId) + CONFIG_HTTPS_PORT_OFFSET <= MAX_WORLD_PORT;
     if (!IsAllowedHost(host) || !portsFit) {
         g_serverMessageWarnings.Warn("kind %d: world %d on a host that cannot be used (%u bytes); logged out",
                                      KindOf(ServerMessageKind::SwitchWorld), worldId,
@@ -320,7 +320,12 @@ void Client::HandleUpdateStockMarketList(tidemark::CheckedPacket& p)
                              "beyond its bytes");
         return;
     }
-    m_serverClockOffsetMs = NowMs() - serverTime;
+    int64_t offset = 0;
+    if (__builtin_sub_overflow(NowMs(), serverTime, &offset)) {
+        WarnBadServerMessage(kind, p, "server time out of range");
+        return;
+    }
+    m_serverClockOffsetMs = offset;
     m_pStockMarketList = std::move(pList);
     m_stockMarketListStamp = m_tickCount;
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -466,14 +467,20 @@ TEST_F(SessionMessagesTest, TheStockMarketListSetsTheClockOffsetOrIsRemoved)
     EXPECT_EQ(m_pClient->m_serverClockOffsetMs, g_nowMs - 500 - 1000) << "the offset stays";
     EXPECT_EQ(m_pClient->m_stockMarketListStamp, m_pClient->GetTickCount());
 
-    // A count beyond the bytes: dropped, the list and offset as they were.
+    // A count beyond the bytes, or a server time whose offset does not fit
+    // 64 bits: dropped, the list and offset as they were.
     ASSERT_TRUE(Apply(ServerMessageKind::UpdateStockMarketList, StockListPayload(1000)));
     Bytes lying = StockListPayload(7);
     lying[12] = 0xFF;
-    const std::string before = Snapshot();
-    EXPECT_TRUE(Apply(ServerMessageKind::UpdateStockMarketList, lying));
-    EXPECT_EQ(Snapshot(), before);
-    EXPECT_EQ(g_warnings.size(), 1u);
+    for (const Bytes& payload : {lying, StockListPayload(INT64_MIN), StockListPayload(INT64_MIN + 1000)}) {
+        const std::string before = Snapshot();
+        g_warnings.clear();
+        EXPECT_TRUE(Apply(ServerMessageKind::UpdateStockMarketList, payload));
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(g_warnings.size(), 1u);
+    }
+    EXPECT_TRUE(Apply(ServerMessageKind::UpdateStockMarketList, StockListPayload(INT64_MAX)));
+    EXPECT_EQ(m_pClient->m_serverClockOffsetMs, g_nowMs - INT64_MAX);
 }
 
 TEST_F(SessionMessagesTest, AnIdentityBlockWithAWrongCheckValueIsIgnoredSilently)
