@@ -4,6 +4,7 @@
 // match its arrays), a var-bit's reads and writes touch its field alone,
 // and parameter lookups answer for every id.
 
+#include "fuzz/FuzzCheck.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordDecoder.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
@@ -23,13 +24,7 @@ namespace {
 
 using namespace zun::tidemark;
 using zun::CheckedPacket;
-
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 template <class R>
 void Decode(R& record, const uint8_t* pData, size_t size)

@@ -3,6 +3,7 @@
 // derives their colour components. Decoding never reads outside the input;
 // the components stay in their ranges for any colour.
 
+#include "fuzz/FuzzCheck.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordDecoder.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
 #include "libs/tidemark/sv2lib/configdecoder/FloorColour.h"
@@ -16,13 +17,7 @@ namespace {
 
 using namespace zun::tidemark;
 using zun::CheckedPacket;
-
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 template <class R>
 bool Decode(R& record, const uint8_t* pData, size_t size)

@@ -4,6 +4,7 @@
 // the input or stops; a complete record ends on its 0 (or, for the list
 // form, at the end of the bytes), a cut one with the packet's failure.
 
+#include "fuzz/FuzzCheck.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordDecoder.h"
 
 #include <cstdint>
@@ -14,13 +15,7 @@ namespace {
 using zun::CheckedPacket;
 using zun::tidemark::ConfigRecordDecodeResult;
 using zun::tidemark::DecodeConfigRecord;
-
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 struct FuzzRecord {
     void DecodeOpcode(CheckedPacket& packet, uint8_t opcode)

@@ -2,6 +2,7 @@
 // nor sizes a list by a count the bytes cannot hold; the movement modes are
 // derived when not given; the per-frame reads answer for any frame.
 
+#include "fuzz/FuzzCheck.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordDecoder.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
@@ -13,13 +14,7 @@ namespace {
 
 using namespace zun::tidemark;
 using zun::CheckedPacket;
-
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // may refuse the input but never read outside it or stop; a value read
 // writes back and reads again as the same value.
 
+#include "fuzz/FuzzCheck.h"
 #include "libs/game/kestrel5/config/ConfigLog.h"
 #include "libs/game/kestrel5/config/SkyBoxType.h"
 #include "libs/game/kestrel5/config/vartype/BaseVarType.h"
@@ -22,13 +23,7 @@ using zun::game::ScriptVarType;
 using zun::game::SkyBoxType;
 using zun::game::VarType;
 using zun::game::VarValue;
-
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 // A decoded record ends on its 0 (READY) or is refused (MISSING).
 void CheckEnd(const DataStatus* status, const CheckedPacket& packet, const uint8_t* pData)

@@ -4,6 +4,7 @@
 // (READY), or answers MISSING with exactly one warning; it never reads
 // outside the input or stops, and what it keeps holds together.
 
+#include "fuzz/FuzzCheck.h"
 #include "libs/game/kestrel5/config/AchievementType.h"
 #include "libs/game/kestrel5/config/ConfigLog.h"
 #include "libs/game/kestrel5/config/ConfigParamMap.h"
@@ -25,12 +26,7 @@ using namespace zun::game;
 
 int g_warnings = 0;
 
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 template <class T, class CHECK>
 void DecodeAs(const uint8_t* pData, size_t size, CHECK check)

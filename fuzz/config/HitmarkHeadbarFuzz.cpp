@@ -4,6 +4,7 @@
 // from the front that defines it; fills stay within the bar and alphas
 // within a byte whatever the record holds.
 
+#include "fuzz/FuzzCheck.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordDecoder.h"
 #include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
 #include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
@@ -16,13 +17,7 @@ namespace {
 
 using namespace zun::tidemark;
 using zun::CheckedPacket;
-
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 int32_t Int32At(const uint8_t* pData, size_t size, size_t at)
 {

@@ -4,6 +4,7 @@
 // fields stay parallel, variant lists hold a default, derived fields are
 // resolved, and a pick is the default or an entry of the list.
 
+#include "fuzz/FuzzCheck.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordDecoder.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
@@ -18,13 +19,7 @@ namespace {
 
 using namespace zun::tidemark;
 using zun::CheckedPacket;
-
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 VarpValueArray g_values{};
 

@@ -8,6 +8,7 @@
 // MISSING, NOTLOADED only while the provider is not ready, and a READY pick
 // is a record the variants (or the record itself) name.
 
+#include "fuzz/FuzzCheck.h"
 #include "libs/constants/Language.h"
 #include "libs/constants/ModeGame.h"
 #include "libs/game/kestrel5/config/ConfigLog.h"
@@ -35,13 +36,7 @@ namespace {
 
 using zun::DataStatus;
 using namespace zun::game;
-
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 // An 8 x 8 patch of flags on levels 0 to 3 at (baseX, baseZ); the grid
 // answers -1 left of or below the patch and 0 elsewhere.

@@ -4,6 +4,7 @@
 // every triangle list that comes out has n - 2 triangles over distinct
 // points of the outline, each turning counter-clockwise.
 
+#include "fuzz/FuzzCheck.h"
 #include "libs/game/kestrel5/config/ConfigLog.h"
 #include "libs/game/kestrel5/config/ConfigParamMap.h"
 #include "libs/game/kestrel5/config/meltype/MapElementType.h"
@@ -22,12 +23,7 @@ using namespace zun::game;
 
 int g_warnings = 0;
 
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 void CheckTriangles(std::span<const PolygonPoint> points, const vmk::vector<uint32_t>& triangles)
 {

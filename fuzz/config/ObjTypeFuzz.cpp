@@ -13,6 +13,7 @@
 // none or ten count variants), the default action is an index of a present
 // action or -1, and a customisation keeps its object's list lengths.
 
+#include "fuzz/FuzzCheck.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordDecoder.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
@@ -30,12 +31,7 @@ using zun::CheckedPacket;
 
 constexpr uint32_t MAX_FILES = 16;
 
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 // `rulesApplied`: the record came from Get (templates and the free-world
 // rule applied).

@@ -4,6 +4,7 @@
 // may refuse the input but never read outside it or stop; a decoded bit
 // range stays within 0 to 31 and its bit arithmetic agrees with itself.
 
+#include "fuzz/FuzzCheck.h"
 #include "libs/game/kestrel5/config/ConfigLog.h"
 #include "libs/game/kestrel5/config/vartype/BaseVarType.h"
 #include "libs/game/kestrel5/config/vartype/ScriptVarType.h"
@@ -20,13 +21,7 @@ using zun::ClientVarType;
 using zun::DataStatus;
 using zun::game::ScriptVarType;
 using zun::game::VarBitType;
-
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 void CheckBits(const VarBitType& record, const uint8_t* pData, size_t size)
 {

@@ -3,6 +3,7 @@
 // sprite ids are -1 (none) or an id, and a file without its final code 0
 // reports the cut.
 
+#include "fuzz/FuzzCheck.h"
 #include "libs/bytepacking/Packet.h"
 #include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
 #include "projects/etclient/Client.h"
@@ -13,12 +14,7 @@
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "projects/etclient/preferences/ClientPreferences.h"
 
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,13 +18,7 @@ namespace {
 
 using zun::FilePath;
 using zun::tidemark::ClientPreferences;
-
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 const std::string& Folder()
 {
