@@ -5,23 +5,19 @@
 // the title screen (or the world-switch state), and the next one starts
 // again in the game.
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/uikit/openurl/SystemURLOpener.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ServerMessageWarning.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition) {
-        abort();
-    }
-}
+using zun::fuzz::Check;
 
 int64_t FixedClock()
 {

@@ -14,6 +14,7 @@
 #include "projects/etclient/ServerMessageKind.h"
 #include "projects/etclient/ServerMessageWarning.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zun {
@@ -255,8 +256,8 @@ void Client::HandleOpenWebAddress(tidemark::CheckedPacket& p)
         while (length < shown.size() && !HasControlCharacter(shown.substr(length, 1))) {
             ++length;
         }
-        g_serverMessageWarnings.Warn("kind %d: web address refused (%u bytes): %.*s", KindOf(ServerMessageKind::OpenWebAddress),
-                                     static_cast<unsigned>(address.size()),
+        g_serverMessageWarnings.Warn("kind %d: web address refused (%u bytes): %.*s",
+                                     KindOf(ServerMessageKind::OpenWebAddress), static_cast<unsigned>(address.size()),
                                      static_cast<int>(std::min<size_t>(length, SHOWN_LENGTH)), shown.data());
         return;
     }
