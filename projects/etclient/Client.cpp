@@ -275,8 +275,8 @@ void ClientServices::FillNull()
     if (m_pStages == nullptr) {
         m_pStages = vmk::make_unique<ClientStages>();
     }
-    if (m_pHighlights == nullptr) {
-        m_pHighlights = vmk::make_unique<HighlightService>();
+    if (m_pScene == nullptr) {
+        m_pScene = vmk::make_unique<SceneService>();
     }
 }
 

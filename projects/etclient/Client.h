@@ -27,6 +27,9 @@
 #include "projects/etclient/ClientServices.h"
 #include "projects/etclient/ServerMessage.h"
 #include "projects/etclient/StockMarketOffer.h"
+#include "projects/etclient/GroundObject.h"
+#include "projects/etclient/NPC.h"
+#include "projects/etclient/Player.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +37,10 @@
 #include <string_view>
 
 namespace zun {
+
+namespace game {
+struct Coord;
+}
 
 class ClientApp;
 class Language;
@@ -393,6 +400,100 @@ public:
     int64_t m_lastLogicPassMs = 0;
     // When the client last started to reconnect.
     int64_t m_reconnectStartMs = 0;
+    // ---- Region rebuild and ground objects (ClientRegion.cpp) ----
+    static constexpr int32_t LEVEL_COUNT = 4;
+    // The build area: 104 x 104 tiles, 13 x 13 zones of 8 x 8 tiles.
+    static constexpr int32_t BUILD_AREA_SIZE = 104;
+    static constexpr int32_t BUILD_AREA_ZONES = 13;
+    static constexpr int32_t NPC_SLOT_COUNT = 32768;
+    static constexpr int32_t PLAYER_SLOT_COUNT = 2048;
+    // The map archive, which holds each map square's terrain, locations and
+    // environment groups.
+    static constexpr int32_t MAP_ARCHIVE = 5;
+    static constexpr int32_t SERVER_KIND_REBUILD_REGION = 68;
+    static constexpr int32_t SERVER_KIND_REBUILD_REGION_INSTANCED = 86;
+    static constexpr int32_t CLIENT_MESSAGE_FOCUS_POSITION = 6;
+    static constexpr int32_t CLIENT_MESSAGE_MAP_LOADED = 61;
+    // A template whose source zone x is this or more is an empty zone.
+    static constexpr int32_t TEMPLATE_ZONE_X_LIMIT = 800;
+
+    // One map square of the rebuilt region, which the map build loads.
+    struct MapSquare {
+        int32_t m_squareX = -1;
+        int32_t m_squareZ = -1;
+        // The 128-bit key of the square's location data, words as sent.
+        uint32_t m_locationKey[4] = {};
+        // Group ids in the map archive; -1 when the name is absent.
+        int32_t m_terrainGroup = 0;
+        int32_t m_locationsGroup = 0;
+        int32_t m_environmentGroup = 0;
+        // What the map build loaded for it.
+        Packet m_terrainData;
+        Packet m_locationData;
+        Packet m_environmentData;
+    };
+    // Where an instanced zone is copied from; all -1 for an empty zone.
+    struct ZoneTemplate {
+        int32_t m_sourceZoneX = -1;
+        int32_t m_sourceZoneZ = -1;
+        int32_t m_sourceLevel = -1;
+        int32_t m_rotation = -1;
+        bool IsEmpty() const { return m_sourceZoneX == -1; }
+    };
+
+    // Moves the build area to the centre zone and switches to the map
+    // build; with `skipIfUnchanged`, a centre equal to the last one does
+    // nothing.
+    void StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchanged);
+    // Rebuilds the World's ground-object stack of a build-area tile on the
+    // current level and runs the stack trigger. Tiles are 0-103.
+    void UpdateGroundObjStack(int32_t x, int32_t z);
+    // The source coordinate of an absolute coordinate in an instanced
+    // region; any other coordinate comes back unchanged.
+    game::Coord GetTemplateCoord(const game::Coord& coord) const;
+    // Client message 61: the map build finished.
+    void SendMapLoaded();
+    // Client message 6; bit 0 of `flags` sends m_focusPositionValue.
+    void SendFocusPosition(int32_t x, int32_t z, int32_t level, int32_t flags);
+
+    // The ground-object list of a build-area tile (level 0-3, x and z 0-103).
+    GroundObjList& GetGroundObjList(int32_t level, int32_t x, int32_t z)
+    {
+        ZUN_ASSERT(uint32_t(level) < uint32_t(LEVEL_COUNT) && uint32_t(x) < uint32_t(BUILD_AREA_SIZE) &&
+                   uint32_t(z) < uint32_t(BUILD_AREA_SIZE));
+        return m_groundObjs[(size_t(level) * BUILD_AREA_SIZE + size_t(x)) * BUILD_AREA_SIZE + size_t(z)];
+    }
+    // The squares of the last rebuild, in the order they were listed.
+    const vmk::vector<MapSquare>& GetRegionSquares() const { return m_regionSquares; }
+    vmk::vector<MapSquare>& GetRegionSquares() { return m_regionSquares; }
+    const ZoneTemplate& GetZoneTemplate(int32_t level, int32_t zoneX, int32_t zoneZ) const
+    {
+        return m_zoneTemplates[level][zoneX][zoneZ];
+    }
+    bool IsRegionInstanced() const { return m_regionInstanced; }
+    // Puts an archive opened elsewhere in its slot, for callers that run
+    // without the loading stage (tests, tools).
+    void SetArchive(int32_t archiveId, vmk::shared_ptr<tidemark::Xr4> pArchive);
+
+    // The entity tables, by NPC index and by player index; empty slots null.
+    vmk::vector<vmk::shared_ptr<NPC>> m_npc = vmk::vector<vmk::shared_ptr<NPC>>(NPC_SLOT_COUNT);
+    vmk::vector<vmk::shared_ptr<Player>> m_players = vmk::vector<vmk::shared_ptr<Player>>(PLAYER_SLOT_COUNT);
+    // The absolute tile of the build area's south-west corner.
+    int32_t m_mapBaseX = 0;
+    int32_t m_mapBaseZ = 0;
+    // The level the client shows (0-3).
+    int32_t m_currentLevel = 0;
+    // The centre zone of the last rebuild; -1 makes the next rebuild run
+    // whatever its centre (the login sets it so).
+    int32_t m_lastRebuildZoneX = -1;
+    int32_t m_lastRebuildZoneZ = -1;
+    // Leaves a few map squares of two areas out of a normal rebuild.
+    bool m_specialArea = false;
+    // Set while a logout is under way: the finished map build is not
+    // reported then.
+    bool m_loggingOut = false;
+    // The value message 6 carries when its caller asks for it.
+    int32_t m_focusPositionValue = 0;
 
 protected:
     // Tick steps.
@@ -486,6 +587,26 @@ private:
     int64_t m_lastServerMessageTime = 0;
     StockMarketOffer m_stockMarketOffers[STOCK_MARKET_SLOTS];
     vmk::unique_ptr<StockMarketOfferList> m_pStockMarketList;
+    // ---- Region rebuild and ground objects (ClientRegion.cpp) ----
+    // Decoders of kinds 68 and 86: false when the payload is refused (then
+    // nothing has changed).
+    bool DecodeRegion(CheckedPacket& payload);
+    bool DecodeInstancedRegion(CheckedPacket& payload);
+    // The square's three group ids in the map archive (-1 when absent).
+    void LookUpSquareGroups(MapSquare& square) const;
+    // Reads the location keys of `squares`, which must match their number.
+    bool ReadRegionKeys(CheckedPacket& payload, int32_t keyCount, vmk::vector<MapSquare>& squares) const;
+    // A region message that the client cannot follow: warned, and the
+    // connection ends so that the client reconnects.
+    void FailRegionMessage(int32_t kind, const CheckedPacket& payload, const char* reason);
+    void ShiftGroundObjLists(int32_t dx, int32_t dz);
+
+    vmk::vector<MapSquare> m_regionSquares;
+    ZoneTemplate m_zoneTemplates[LEVEL_COUNT][BUILD_AREA_ZONES][BUILD_AREA_ZONES];
+    bool m_regionInstanced = false;
+    // [level][x][z], 104 x 104 per level.
+    vmk::vector<GroundObjList> m_groundObjs =
+        vmk::vector<GroundObjList>(size_t(LEVEL_COUNT) * BUILD_AREA_SIZE * BUILD_AREA_SIZE);
 };
 
 } // namespace zun

@@ -13,6 +13,7 @@
 #include "libs/hal/file/FilePath.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
+#include "projects/etclient/GroundObject.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +24,9 @@ namespace zun {
 class Client;
 
 namespace tidemark {
+class InputHandler;
 class Pix2D;
-}
+} // namespace tidemark
 
 // The title screen and its assets.
 class TitleScreenService {
@@ -236,12 +238,79 @@ private:
     bool m_providersSet = false;
 };
 
-// The highlight files (what the player marked in the world).
-class HighlightService {
+// The scene side of the build area: the World, the collision maps, the
+// highlights, the minimenu, the camera and the scripts, which other parts of
+// the client own. The region rebuild and the ground-object stacks reach them
+// through these operations.
+class SceneService {
 public:
-    virtual ~HighlightService() = default;
-    // Saves every highlight file (before the client leaves the world).
-    virtual void SaveAll() {}
+    virtual ~SceneService() = default;
+    // A region is being rebuilt: the open top-level interface, when loaded,
+    // runs its component hooks of event kind 26.
+    virtual void RunRegionRebuiltHooks(Client& client) { (void)client; }
+    // The build area's base moved by (dx, dz) tiles: what is anchored to its
+    // tiles moves by (-dx, -dz): the tile-anchored entries (dropping those
+    // that leave 0-103), the destination marker, the minimenu's tile
+    // entries, the camera and the focus; the selection marker and the
+    // pending entries are dropped.
+    virtual void RebaseTileEntries(Client& client, int32_t dx, int32_t dz)
+    {
+        (void)client;
+        (void)dx;
+        (void)dz;
+    }
+    // The collision maps of the four levels: borders blocked, the rest free.
+    virtual void ResetCollisionMaps() {}
+    // Saves every highlight file (a world switch, before the client leaves
+    // the world).
+    virtual void SaveHighlights() {}
+    // Saves every highlight and loads those of the area from (baseX, baseZ).
+    virtual void ReloadHighlights(int32_t baseX, int32_t baseZ, int32_t width, int32_t height)
+    {
+        (void)baseX;
+        (void)baseZ;
+        (void)width;
+        (void)height;
+    }
+    // The ground height at a fine position of a level (bridges count).
+    virtual int32_t GetGroundHeight(int32_t fineX, int32_t fineZ, int32_t level)
+    {
+        (void)fineX;
+        (void)fineZ;
+        (void)level;
+        return 0;
+    }
+    // Places or replaces the World's ground-object stack of a tile; second,
+    // third and the highlight may be empty.
+    virtual void SetGroundObjStack(int32_t level, int32_t x, int32_t z, int32_t height,
+                                   const vmk::shared_ptr<GroundObject>& top, uint64_t typecode,
+                                   const vmk::shared_ptr<GroundObject>& second,
+                                   const vmk::shared_ptr<GroundObject>& third, const GroundObjHighlight* pHighlight)
+    {
+        (void)level;
+        (void)x;
+        (void)z;
+        (void)height;
+        (void)top;
+        (void)typecode;
+        (void)second;
+        (void)third;
+        (void)pHighlight;
+    }
+    virtual void RemoveGroundObjStack(int32_t level, int32_t x, int32_t z)
+    {
+        (void)level;
+        (void)x;
+        (void)z;
+    }
+    // Makes the absolute tile the scripts' active tile and runs the
+    // ground-object-stack trigger (45) for it.
+    virtual void RunStackChangedTrigger(int32_t level, int32_t absoluteX, int32_t absoluteZ)
+    {
+        (void)level;
+        (void)absoluteX;
+        (void)absoluteZ;
+    }
 };
 
 // The steps of the client states that belong to other parts of the client.
@@ -257,6 +326,14 @@ public:
     virtual void BuildMap(Client& client) { (void)client; }
     // State 30: the client's in-game tick (Client::UpdateGame).
     virtual void UpdateGame(Client& client);
+    // The input handler of the running game, which the client gives the
+    // input listener when it leaves the title screen; null while there is
+    // none.
+    virtual tidemark::InputHandler* GetGameInputHandler(Client& client)
+    {
+        (void)client;
+        return nullptr;
+    }
     // The in-game frame's own drawing, between the roll of the screen
     // rectangles and the mouse-over text: interface animations, the root
     // interface (which registers the rectangles it paints), the minimenu and
@@ -281,7 +358,7 @@ struct ClientServices {
     vmk::unique_ptr<ChatCodecService> m_pChatCodec;
     vmk::unique_ptr<RecordTypesService> m_pRecordTypes;
     vmk::unique_ptr<ClientStages> m_pStages;
-    vmk::unique_ptr<HighlightService> m_pHighlights;
+    vmk::unique_ptr<SceneService> m_pScene;
 
     // Every member set to its null implementation.
     static ClientServices MakeNull();

@@ -196,7 +196,7 @@ bool Client::HandleSwitchWorld(tidemark::CheckedPacket& p)
         Logout();
         return false;
     }
-    m_services.m_pHighlights->SaveAll();
+    m_services.m_pScene->SaveHighlights();
     if (m_state != CLIENT_STATE_WORLD_HOP_WAIT) {
         if (m_state == CLIENT_STATE_MAP_BUILD) {
             ResetMapBuildProgress();

@@ -61,9 +61,9 @@ public:
     std::string m_log;
 };
 
-class CountingHighlights final : public HighlightService {
+class CountingHighlights final : public SceneService {
 public:
-    void SaveAll() override { ++m_saves; }
+    void SaveHighlights() override { ++m_saves; }
     int m_saves = 0;
 };
 
@@ -143,7 +143,7 @@ protected:
         m_pTitle = pTitle.get();
         m_pHighlights = pHighlights.get();
         services.m_pTitleScreen = std::move(pTitle);
-        services.m_pHighlights = std::move(pHighlights);
+        services.m_pScene = std::move(pHighlights);
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
         m_pClient->m_lastLogicPassMs = g_nowMs;
