@@ -152,7 +152,7 @@ void Client::HandleUpdateIdentityBlock(tidemark::CheckedPacket& p)
     if (Crc32(p.GetData() + start, IDENTITY_BLOCK_SIZE) != crc) {
         return;
     }
-    (void)start; // PENDING-STOREUID: StoreUid(p, start) once the login block lands
+    StoreUid(p, start);
 }
 
 bool Client::HandleLogoutWithReason(tidemark::CheckedPacket& p)

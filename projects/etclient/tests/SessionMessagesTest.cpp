@@ -144,6 +144,8 @@ protected:
         m_pHighlights = pHighlights.get();
         services.m_pTitleScreen = std::move(pTitle);
         services.m_pScene = std::move(pHighlights);
+        // The logout's title screen would start the title song.
+        services.m_pAudio = vmk::make_unique<AudioService>();
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
         m_pClient->m_lastLogicPassMs = g_nowMs;
@@ -488,6 +490,16 @@ TEST_F(SessionMessagesTest, AnIdentityBlockWithAWrongCheckValueIsIgnoredSilently
     const std::string before = Snapshot();
     EXPECT_TRUE(Apply(ServerMessageKind::UpdateIdentityBlock, IdentityPayload(false)));
     EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(g_warnings.empty());
+}
+
+TEST_F(SessionMessagesTest, AnIdentityBlockWithItsCheckValueIsKept)
+{
+    const Bytes payload = IdentityPayload(true);
+    EXPECT_TRUE(Apply(ServerMessageKind::UpdateIdentityBlock, payload));
+    uint8_t uid[Client::UID_SIZE] = {};
+    m_pClient->GetUidBlock(uid);
+    EXPECT_EQ(Bytes(uid, uid + Client::UID_SIZE), Bytes(payload.begin(), payload.begin() + 24));
     EXPECT_TRUE(g_warnings.empty());
 }
 
