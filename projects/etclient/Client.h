@@ -31,6 +31,8 @@
 #include "projects/etclient/GroundObject.h"
 #include "projects/etclient/NPC.h"
 #include "projects/etclient/Player.h"
+#include "projects/etclient/ServerMessage.h"
+#include "projects/etclient/StockMarketOffer.h"
 
 #include <array>
 #include <atomic>
@@ -346,9 +348,8 @@ public:
     // The two values scripts read with operations 3321 and 3322.
     int32_t m_miscByte = 0;
     int32_t m_miscShort = 0;
-    // The cycle counter's value at the last change of the miscellaneous
-    // values.
-    int32_t m_miscStamp = 0;
+    // The miscellaneous values' change stamp is m_miscStamp (with the other
+    // subjects' stamps below): the reboot countdown shares it.
     // Absent until kind 80 or 84 creates it; kind 69 drops it.
     vmk::shared_ptr<VarValueTable> m_varValues;
 
@@ -443,6 +444,63 @@ public:
     // waiting or the message ended the session.
     bool HandleServerMessage();
 
+    // ---- Server message dispatch; session, system and trading messages
+    // (ClientServerMessages.cpp, ClientSessionMessages.cpp) ----
+    static constexpr int32_t MAX_SERVER_MESSAGES_PER_TICK = 100;
+    static constexpr int32_t STOCK_MARKET_SLOTS = 8;
+    // The title screen's page that shows the three message lines.
+    static constexpr int32_t TITLE_PAGE_MESSAGE_LINES = 24;
+    // A lost connection found this long after the last logic pass (the
+    // application was in the background) logs out instead of reconnecting.
+    static constexpr int64_t RECONNECT_WINDOW_MS = 60000;
+    // Kind 97's address and kind 67's host are refused beyond these.
+    static constexpr size_t MAX_WEB_ADDRESS_LENGTH = 2048;
+    static constexpr size_t MAX_HOST_NAME_LENGTH = 253;
+
+    // Applies one message taken from the connection (the switch over the
+    // kinds); false when it ended the session (kinds 50, 60 and 67). The
+    // message's packet is left as the handler left it.
+    bool ApplyServerMessage(tidemark::ServerMessage& message);
+    // The in-game tick's session work (state 30): the countdowns, a lost
+    // connection, then up to MAX_SERVER_MESSAGES_PER_TICK server messages.
+    void UpdateGame();
+    // Logs out (a logout was requested, or the application was away too
+    // long), or moves to the reconnect state 40.
+    void OnConnectionLost();
+    // The connection the client talks through from now on (the previous
+    // one is shut down): for tests and tools that log in themselves.
+    void SetServerConnection(vmk::unique_ptr<tidemark::ServerConnection> pConnection);
+    // Applies a world's host, id and flags as the current world.
+    void SetCurrentWorld(std::string_view host, int32_t worldId, int32_t flags);
+    // At login completion: eight empty offers and no list.
+    void ResetStockMarket();
+    const StockMarketOffer& GetStockMarketOffer(int32_t slot) const { return m_stockMarketOffers[slot]; }
+    const StockMarketOfferList* GetStockMarketList() const { return m_pStockMarketList.get(); }
+    int64_t GetLastServerMessageTime() const { return m_lastServerMessageTime; }
+
+    // The cycle counter's value at the last change of each subject.
+    int32_t m_miscStamp = 0;
+    int32_t m_stockMarketOffersStamp = 0;
+    int32_t m_stockMarketListStamp = 0;
+    // Client ticks to the server's reboot; lowered each in-game tick while
+    // it is 2 or more.
+    int32_t m_rebootCountdown = 0;
+    // Ticks during which a lost connection logs out (set by the logout
+    // button); lowered each in-game tick while above 0.
+    int32_t m_logoutCountdown = 0;
+    // Set when the connection is known lost; the in-game tick handles it.
+    bool m_connectionLost = false;
+    // Local clock minus the server's, from the stock-market list.
+    int64_t m_serverClockOffsetMs = 0;
+    // When the last world switch started, and the last state change the
+    // switch recorded (time and state).
+    int64_t m_worldSwitchTimeMs = 0;
+    int64_t m_stateChangeTimeMs = 0;
+    int32_t m_stateChangeState = 0;
+    // Stamped after each tick: how long the logic thread was away.
+    int64_t m_lastLogicPassMs = 0;
+    // When the client last started to reconnect.
+    int64_t m_reconnectStartMs = 0;
     // ---- Login sequence, logout and the local player (ClientLogin.cpp) ----
     static constexpr int32_t MAX_PLAYERS = 2048; // PLAYER_SLOT_COUNT
     static constexpr int32_t MAX_REMEMBERED_VALUES = 100;
@@ -632,6 +690,21 @@ private:
     void OnConfigFetched();
     void ApplyWithoutDocument();
 
+    // Server message handlers (ClientSessionMessages.cpp). Each reads
+    // every field before it changes anything; bad data drops the message
+    // with a warning. False: the session ended.
+    void HandleIgnoredText(tidemark::CheckedPacket& p);
+    void HandlePing(tidemark::CheckedPacket& p);
+    void HandleUpdateIdentityBlock(tidemark::CheckedPacket& p);
+    bool HandleLogoutWithReason(tidemark::CheckedPacket& p);
+    bool HandleSwitchWorld(tidemark::CheckedPacket& p);
+    void HandleSetRebootTimer(tidemark::CheckedPacket& p);
+    void HandleOpenWebAddress(tidemark::CheckedPacket& p);
+    void HandleUpdateStockMarketSlot(tidemark::CheckedPacket& p);
+    void HandleUpdateStockMarketList(tidemark::CheckedPacket& p);
+    // The map build's progress back to nothing done.
+    void ResetMapBuildProgress();
+
     // Loading stage.
     void SetLoadingStep(std::string_view text, int32_t percent);
     void SetLoadingProgressStep(std::string_view entry, int32_t value, int32_t percent);
@@ -683,6 +756,11 @@ private:
     vmk::unique_ptr<ClientVarTypeLists> m_pVarTypeLists;
     tidemark::VarpValueArray m_varpValues{};
 
+    // Server message dispatch: the message taken last (its buffer goes back
+    // to the connection's reader with the next one).
+    tidemark::ServerMessage m_serverMessage;
+    StockMarketOffer m_stockMarketOffers[STOCK_MARKET_SLOTS];
+    vmk::unique_ptr<StockMarketOfferList> m_pStockMarketList;
     // Login sequence.
     void StartLoginAttempt();
     void ActOnLoginResult(std::unique_ptr<tidemark::LoginState> state);

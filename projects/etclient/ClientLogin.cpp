@@ -382,9 +382,16 @@ void Client::CompleteLogin()
     for (vmk::shared_ptr<Player>& pPlayer : m_players) {
         pPlayer = nullptr;
     }
+    for (vmk::shared_ptr<NPC>& pNpc : m_npc) {
+        pNpc = nullptr;
+    }
     m_localPlayer = nullptr;
     m_varpValues.fill(0);
     m_pPlayerPositions->Reset();
+    // A new session starts without a friends-chat channel and with eight
+    // empty stock-market offers.
+    m_pFriendsChat = nullptr;
+    ResetStockMarket();
     m_services.m_pSession->OnLoginCompleted(*this);
     for (uint8_t& flag : m_screenRects.m_redrawRequested) {
         flag = 1;

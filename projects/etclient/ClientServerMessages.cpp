@@ -1,12 +1,369 @@
-// The dispatch of the running game's server messages.
+// The dispatch of the running game's server messages, and the in-game
+// tick's part that feeds it. Every kind has its place in the switch below;
+// the kinds whose subjects are not built yet are taken and ignored there,
+// one case each, so that their handlers go in where the case stands.
+// The rule for bad data is in docs/server-messages.md.
 
+#include "libs/framework/clientapp/LogicThreadLoop.h"
+#include "libs/tidemark/quorl3/client/platform/ErrorReport.h"
+#include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/ServerMessageKind.h"
+
+#include <cstdio>
 
 namespace zun {
 
+void ClientStages::UpdateGame(Client& client)
+{
+    client.UpdateGame();
+}
+
+void Client::UpdateGame()
+{
+    if (m_rebootCountdown >= 2) {
+        --m_rebootCountdown;
+    }
+    if (m_logoutCountdown >= 1) {
+        --m_logoutCountdown;
+    }
+    if (m_connectionLost) {
+        m_connectionLost = false;
+        OnConnectionLost();
+        return;
+    }
+    // A message that ends the session stops the tick's messages; so does one
+    // that took the client out of the game in another way (an unknown kind
+    // logs out), or the next call would take the closing connection for a
+    // lost one.
+    for (int32_t i = 0; i < MAX_SERVER_MESSAGES_PER_TICK && m_state == CLIENT_STATE_GAME; ++i) {
+        if (!HandleServerMessage()) {
+            break;
+        }
+    }
+}
+
 bool Client::HandleServerMessage()
 {
-    return false;
+    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    if (pConnection == nullptr || !pConnection->Receive(m_serverMessage)) {
+        if (pConnection != nullptr && pConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED) {
+            return false;
+        }
+        OnConnectionLost();
+        return false;
+    }
+    m_lastServerMessageTime = NowMs();
+    const bool going = ApplyServerMessage(m_serverMessage);
+    // The position of a bit read is the connection's business no more.
+    m_serverMessage.p.EndBitAccess();
+    return going;
+}
+
+void Client::OnConnectionLost()
+{
+    const int64_t now = NowMs();
+    if (m_logoutCountdown > 0 || now - m_lastLogicPassMs > RECONNECT_WINDOW_MS) {
+        Logout();
+        return;
+    }
+    if (m_state == CLIENT_STATE_RECONNECT) {
+        return;
+    }
+    if (m_state == CLIENT_STATE_LOADING) {
+        m_loadingStep = 0;
+    }
+    m_reconnectStartMs = now;
+    if (m_state == CLIENT_STATE_MAP_BUILD) {
+        ResetMapBuildProgress();
+    }
+    UnloadTitleAssets();
+    m_state = CLIENT_STATE_RECONNECT;
+}
+
+void Client::ResetMapBuildProgress()
+{
+    m_mapBuildPhase = 0;
+    m_mapBuildRemaining1 = 0;
+    m_mapBuildMaximum1 = 1;
+    m_mapBuildRemaining2 = 0;
+    m_mapBuildMaximum2 = 1;
+}
+
+void Client::SetServerConnection(vmk::unique_ptr<tidemark::ServerConnection> pConnection)
+{
+    if (m_pServerConnection != nullptr) {
+        m_pServerConnection->Shutdown();
+    }
+    m_pServerConnection = std::move(pConnection);
+}
+
+bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
+{
+    using K = ServerMessageKind;
+    tidemark::CheckedPacket& p = message.p;
+    const int32_t kind = message.m_kind;
+    if (kind < 0 || kind >= tidemark::ServerProt::NUM_PROT_IDS) {
+        // The connection's reader never hands such a kind on: a second guard.
+        char text[64];
+        snprintf(text, sizeof(text), "Unrecognized packet type: %d", kind);
+        if (tidemark::g_errorReportEnabled.load(std::memory_order_relaxed)) {
+            const tidemark::ErrorReportInfo info = tidemark::GetErrorReportInfo();
+            if (!info.m_codebase.empty()) {
+                tidemark::ReportClientError(info, text, nullptr);
+            }
+        }
+        Logout();
+        return true;
+    }
+    switch (static_cast<K>(kind)) {
+    // ---- Session, system and trading messages ----
+    case K::IgnoredText:
+        HandleIgnoredText(p);
+        break;
+    case K::NoOp15:
+    case K::NoOp72:
+        // Nothing the client uses; the payload is not read.
+        break;
+    case K::Ping:
+        HandlePing(p);
+        break;
+    case K::UpdateIdentityBlock:
+        HandleUpdateIdentityBlock(p);
+        break;
+    case K::Logout:
+        Logout();
+        return false;
+    case K::LogoutWithReason:
+        return HandleLogoutWithReason(p);
+    case K::SwitchWorld:
+        return HandleSwitchWorld(p);
+    case K::SetRebootTimer:
+        HandleSetRebootTimer(p);
+        break;
+    case K::OpenWebAddress:
+        HandleOpenWebAddress(p);
+        break;
+    case K::UpdateStockMarketSlot:
+        HandleUpdateStockMarketSlot(p);
+        break;
+    case K::UpdateStockMarketList:
+        HandleUpdateStockMarketList(p);
+        break;
+
+    // ---- Region rebuilds ----
+    case K::RebuildRegion:
+        RebuildRegion(false, p);
+        break;
+    case K::RebuildRegionInstanced:
+        RebuildRegion(true, p);
+        break;
+
+    // ---- Not handled yet: each kind is taken and ignored in its own case
+    // until its subject's handler replaces the break. ----
+
+    // Interfaces.
+    case K::IfSetModel:
+        break;
+    case K::IfSetText:
+        break;
+    case K::IfCloseSub:
+        break;
+    case K::IfSetColour:
+        break;
+    case K::IfSetObject:
+        break;
+    case K::IfSetNpcHead:
+        break;
+    case K::IfSetPlayerHead:
+        break;
+    case K::IfSetEvents:
+        break;
+    case K::IfSetAngle:
+        break;
+    case K::IfSetModelRotation:
+        break;
+    case K::IfClearInv:
+        break;
+    case K::IfOpenTop:
+        break;
+    case K::IfSetAnim:
+        break;
+    case K::RunClientScript:
+        break;
+    case K::IfOpenSub:
+        break;
+    case K::IfSetHidden:
+        break;
+    case K::IfMoveSub:
+        break;
+    case K::IfSetPosition:
+        break;
+    case K::IfSetScrollPos:
+        break;
+    case K::IfResync:
+        break;
+    case K::IfRefreshHooks:
+        break;
+
+    // Player variables, inventories, stats and server variables.
+    case K::ResetVarps:
+        break;
+    case K::UpdateInvFull:
+        break;
+    case K::DeleteInv:
+        break;
+    case K::UpdateStat:
+        break;
+    case K::UpdateMiscShort:
+        break;
+    case K::UpdateMiscByte:
+        break;
+    case K::UpdateInvPartial:
+        break;
+    case K::VarpLarge:
+        break;
+    case K::VarpSmall:
+        break;
+    case K::SyncVarps:
+        break;
+    case K::ClearVarValues:
+        break;
+    case K::InitVarValues:
+        break;
+    case K::SetVarValue:
+        break;
+
+    // Chat, friends and ignore lists.
+    case K::UpdateIgnoreList:
+        break;
+    case K::ClanChannelSystemMessage:
+        break;
+    case K::PrivateMessage:
+        break;
+    case K::FriendsChatMessage:
+        break;
+    case K::GameMessage:
+        break;
+    case K::ClanChannelMessage:
+        break;
+    case K::SetFriendListState:
+        break;
+    case K::SetPlayerOption:
+        break;
+    case K::SetChatFilters:
+        break;
+    case K::SetChatFilter2:
+        break;
+    case K::PrivateMessageEcho:
+        break;
+    case K::UpdateFriendList:
+        break;
+
+    // Friends chat.
+    case K::FriendsChatMemberUpdate:
+        break;
+    case K::FriendsChatChannel:
+        break;
+
+    // Clans.
+    case K::ClanSettingsFull:
+        break;
+    case K::ClanSettingsDelta:
+        break;
+    case K::ClanChannelDelta:
+        break;
+    case K::ClanChannelFull:
+        break;
+
+    // Zone messages.
+    case K::ZonePlayerLoc:
+        break;
+    case K::ZoneObjCount:
+        break;
+    case K::ZoneSpotAnim:
+        break;
+    case K::ZoneAreaSound:
+        break;
+    case K::ZoneLocDel:
+        break;
+    case K::ZoneObjDel:
+        break;
+    case K::ZoneLocAnim:
+        break;
+    case K::ZoneObjAdd:
+        break;
+    case K::ZoneLocAdd:
+        break;
+    case K::ZoneProjectile:
+        break;
+
+    // The world: zone base, entities, markers, absolute-tile effects.
+    case K::ZoneClear:
+        break;
+    case K::ResetAnims:
+        break;
+    case K::SetZoneBase:
+        break;
+    case K::SetTargetMarker:
+        break;
+    case K::SetMapFlag:
+        break;
+    case K::ZoneBatch:
+        break;
+    case K::LocAnimAt:
+        break;
+    case K::NpcAnim:
+        break;
+    case K::SpotAnimAt:
+        break;
+    case K::NpcSpotAnim:
+        break;
+    case K::PlayerSpotAnim:
+        break;
+    case K::ProjectileAt:
+        break;
+
+    // Player and NPC updates.
+    case K::PlayerInfo:
+        break;
+    case K::NpcInfoSmall:
+        break;
+    case K::NpcInfoLargeExt:
+        break;
+    case K::NpcInfoLarge:
+        break;
+    case K::NpcInfoSmallExt:
+        break;
+
+    // Camera and minimap.
+    case K::SetMinimapState:
+        break;
+    case K::SetCameraFocusToken:
+        break;
+    case K::CamMoveTo:
+        break;
+    case K::CamLookAt:
+        break;
+    case K::CamReset:
+        break;
+    case K::SetCameraFocusMode:
+        break;
+    case K::CamShake:
+        break;
+    case K::CamSetSpeeds:
+        break;
+
+    // Music and sound.
+    case K::PlayJingle:
+        break;
+    case K::PlaySong:
+        break;
+    case K::PlaySoundEffect:
+        break;
+    }
+    return true;
 }
 
 } // namespace zun

@@ -80,6 +80,11 @@ public:
         (void)lastWorldId;
     }
 
+    // The session messages' part of the title screen: the page shown (24:
+    // the three message lines) and the two flags a world switch sets.
+    virtual void SetPage(int32_t page) { (void)page; }
+    virtual void SetWorldSwitchFlags() {}
+
     // ---- Login results (the login sequence) ----
     // The three lines of the login box.
     virtual void SetLoginMessages(std::string_view first, std::string_view second, std::string_view third)
@@ -352,6 +357,9 @@ public:
     }
     // The collision maps of the four levels: borders blocked, the rest free.
     virtual void ResetCollisionMaps() {}
+    // Saves every highlight file (a world switch, before the client leaves
+    // the world).
+    virtual void SaveHighlights() {}
     // Saves every highlight and loads those of the area from (baseX, baseZ).
     virtual void ReloadHighlights(int32_t baseX, int32_t baseZ, int32_t width, int32_t height)
     {
@@ -412,6 +420,8 @@ public:
     virtual void UpdateLogin(Client& client);
     // State 25.
     virtual void BuildMap(Client& client) { (void)client; }
+    // State 30: the client's in-game tick (Client::UpdateGame).
+    virtual void UpdateGame(Client& client);
     // The input handler of the running game, which the client gives the
     // input listener when it leaves the title screen; null while there is
     // none.
@@ -420,8 +430,6 @@ public:
         (void)client;
         return nullptr;
     }
-    // State 30.
-    virtual void UpdateGame(Client& client) { (void)client; }
     // The in-game frame's own drawing, between the roll of the screen
     // rectangles and the mouse-over text: interface animations, the root
     // interface (which registers the rectangles it paints), the minimenu and

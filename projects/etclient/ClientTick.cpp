@@ -19,6 +19,9 @@ void Client::Tick()
     if (m_pToolkit != nullptr) {
         DispatchState(m_pToolkit->GetPix2D());
     }
+    // A lost connection found long after this (the application was away)
+    // ends the session rather than reconnecting.
+    m_lastLogicPassMs = NowMs();
 }
 
 void Client::RunBookkeeping()

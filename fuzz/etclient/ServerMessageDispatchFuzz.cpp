@@ -1,0 +1,74 @@
+// Any bytes as a stream of server messages (kind byte, 16-bit length,
+// payload) applied by the client's dispatcher in the game state, with the
+// null services and no connection. No message reads outside its payload or
+// stops the client; a message that ends the session leaves the client on
+// the title screen (or the world-switch state), and the next one starts
+// again in the game.
+
+#include "fuzz/FuzzCheck.h"
+#include "platform/uikit/openurl/SystemURLOpener.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/ServerMessageWarning.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+using zun::fuzz::Check;
+
+int64_t FixedClock()
+{
+    return 1000000;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Web addresses are only recorded, never handed to a desktop opener.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    zun::g_serverMessageWarnings.SetSink([](const char*) {});
+    zun::g_webAddressLog.SetSink([](const char*) {});
+    zun::Client::SetClock(&FixedClock);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
+{
+    zun::Client client(nullptr, zun::ClientServices::MakeNull());
+    client.m_environment = zun::Client::ENVIRONMENT_LOCAL;
+    size_t pos = 0;
+    while (size - pos >= 3) {
+        zun::tidemark::ServerMessage message;
+        // Mostly the kinds there are; now and then one beyond them.
+        message.m_kind = pData[pos] < 208 ? pData[pos] % 104 : pData[pos];
+        const size_t length = std::min<size_t>(size_t(pData[pos + 1]) << 8 | pData[pos + 2], size - pos - 3);
+        pos += 3;
+        if (length != 0) {
+            message.p = zun::tidemark::CheckedPacket(pData + pos, length);
+        }
+        pos += length;
+        client.SetState(zun::Client::CLIENT_STATE_GAME);
+        client.m_lastLogicPassMs = FixedClock();
+        const zun::StockMarketOfferList* const pListBefore = client.GetStockMarketList();
+        const bool going = client.ApplyServerMessage(message);
+        const int32_t state = client.GetState();
+        Check(message.p.GetPos() <= message.p.GetSize());
+        if (going) {
+            Check(state == zun::Client::CLIENT_STATE_GAME || state == zun::Client::CLIENT_STATE_TITLE ||
+                  state == zun::Client::CLIENT_STATE_MAP_BUILD);
+        } else {
+            Check(state == zun::Client::CLIENT_STATE_TITLE || state == zun::Client::CLIENT_STATE_WORLD_HOP_WAIT);
+        }
+        // A list just decoded holds no more entries than its bytes can.
+        const zun::StockMarketOfferList* pList = client.GetStockMarketList();
+        if (pList != nullptr && pList != pListBefore) {
+            Check(pList->Count() <= int32_t(length / zun::StockMarketOfferList::MIN_ENTRY_SIZE));
+        }
+    }
+    zun::platform::TakeOpenedURLs();
+    return 0;
+}

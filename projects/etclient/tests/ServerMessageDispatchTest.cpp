@@ -1,0 +1,206 @@
+// The dispatcher over a real connection to the test game server: messages
+// from ServerConnection::Receive to their handlers, the in-game tick's limit
+// of messages, and the answers that go back.
+
+#include "projects/etclient/Client.h"
+#include "projects/etclient/ServerMessageKind.h"
+#include "projects/etclient/tests/ClientTestSupport.h"
+#include "projects/etclient/tests/ConnectionHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace zun::tidemark::testing_connection {
+namespace {
+
+using client_test::g_nowMs;
+using test::GamePeerSession;
+
+constexpr int32_t KIND_PING_ANSWER = 100;
+
+class ServerMessageDispatchTest : public ConnectionHarness {
+protected:
+    void SetUp() override
+    {
+        ConnectionHarness::SetUp();
+        g_nowMs = 7000000;
+        Client::SetClock(&client_test::TestNowMs);
+        m_pClient = std::make_unique<Client>(nullptr, ClientServices::MakeNull());
+        m_pClient->m_lastLogicPassMs = g_nowMs;
+    }
+    void TearDown() override
+    {
+        m_pClient.reset();
+        Client::SetClock(nullptr);
+        ConnectionHarness::TearDown();
+    }
+
+    // Logs a connection of the client's own in at the peer and hands it to
+    // the client, in the game state.
+    void ConnectClient()
+    {
+        ExpectLogin();
+        m_peer.SendLoginSuccess(GamePeer::LoginSuccess{});
+        auto pConnection = vmk::make_unique<ServerConnection>();
+        std::unique_ptr<LoginState> state = NewAttempt();
+        pConnection->Connect(state);
+        state = Await(*pConnection);
+        ASSERT_NE(state, nullptr);
+        ASSERT_EQ(state->m_loginProgress, LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET);
+        WriteLoginMessage(*state);
+        pConnection->Connect(state);
+        state = Await(*pConnection);
+        ASSERT_NE(state, nullptr);
+        ASSERT_EQ(pConnection->GetConnectionState(), ConnectionState::CONNECTED);
+        m_pConnection = pConnection.get();
+        m_pClient->SetServerConnection(std::move(pConnection));
+        m_pClient->SetState(Client::CLIENT_STATE_GAME);
+    }
+
+    static std::unique_ptr<LoginState> Await(ServerConnection& connection)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+        while (connection.GetConnectionState() == ConnectionState::CONNECTING) {
+            connection.ProcessEvents();
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "no login result within the deadline";
+                return nullptr;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return connection.TakeLoginState();
+    }
+
+    // Many messages in one write: (kind, payload) each.
+    void SendMessages(std::vector<std::pair<int, PeerBytes>> messages)
+    {
+        m_peer.Run([messages = std::move(messages)](GamePeerSession& session) {
+            PeerBytes bytes;
+            for (const auto& [kind, payload] : messages) {
+                const PeerBytes frame = session.Frame(kind, payload);
+                bytes.insert(bytes.end(), frame.begin(), frame.end());
+            }
+            return session.Send(bytes);
+        });
+    }
+
+    // Waits until the connection's reader has taken `bytes` of payloads.
+    bool WaitForPayloadBytes(uint64_t bytes)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+        while (m_pConnection->GetBytesReceived() < bytes) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Takes messages until one is handled; false at the deadline.
+    bool HandleNext()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+        while (!m_pClient->HandleServerMessage()) {
+            if (m_pClient->GetState() != Client::CLIENT_STATE_GAME || std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    std::unique_ptr<Client> m_pClient;
+    ServerConnection* m_pConnection = nullptr;
+};
+
+TEST_F(ServerMessageDispatchTest, AnInGameTickTakesAtMostAHundredMessages)
+{
+    ConnectClient();
+    std::vector<std::pair<int, PeerBytes>> messages;
+    for (int i = 0; i < 150; ++i) {
+        messages.push_back({i % 2 == 0 ? 15 : 72, i % 2 == 0 ? PeerBytes{1} : PeerBytes{}});
+    }
+    SendMessages(std::move(messages));
+    ASSERT_TRUE(WaitForPayloadBytes(75));
+    // No more bytes come: everything the tick may take is there.
+    ASSERT_TRUE(m_peer.WaitIdle());
+
+    m_pClient->UpdateGame();
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_GAME);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_TRUE(m_pClient->HandleServerMessage()) << "message " << 100 + i << " waits for the next tick";
+    }
+    EXPECT_FALSE(m_pClient->HandleServerMessage()) << "nothing more: the client stays connected";
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_GAME);
+}
+
+TEST_F(ServerMessageDispatchTest, EveryTakenMessageStampsItsTimeIgnoredKindsIncluded)
+{
+    ConnectClient();
+    SendMessages({{15, {9}}, {72, {1, 2, 3}}, {0, {'h', 'i', 0}}});
+    for (int i = 0; i < 3; ++i) {
+        g_nowMs += 10;
+        ASSERT_TRUE(HandleNext()) << i;
+        EXPECT_EQ(m_pClient->GetLastServerMessageTime(), g_nowMs) << i;
+    }
+}
+
+TEST_F(ServerMessageDispatchTest, TheTickStopsAtTheMessageThatEndsTheSession)
+{
+    struct Row {
+        int kind;
+        PeerBytes payload;
+        int32_t state;
+    };
+    const PeerBytes switchWorld = {'w', '2', '.', 'e', 'x', 0, 0, 2, 0, 0, 0, 0};
+    const Row rows[] = {
+        {50, {}, Client::CLIENT_STATE_TITLE},
+        {60, {3}, Client::CLIENT_STATE_TITLE},
+        {67, switchWorld, Client::CLIENT_STATE_WORLD_HOP_WAIT},
+    };
+    for (const Row& row : rows) {
+        ConnectClient();
+        // A reboot timer after the ending message would set the countdown.
+        SendMessages({{15, {0}}, {row.kind, row.payload}, {71, {0x00, 0x85}}});
+        ASSERT_TRUE(WaitForPayloadBytes(1 + row.payload.size() + 2)) << row.kind;
+        m_pClient->UpdateGame();
+        EXPECT_EQ(m_pClient->GetState(), row.state) << row.kind;
+        EXPECT_EQ(m_pClient->m_rebootCountdown, 0) << row.kind;
+        m_pClient->SetServerConnection(nullptr);
+        // The next row's login comes on a new connection.
+        m_peer.Close();
+    }
+    EXPECT_EQ(m_pClient->GetServerConnection(), nullptr);
+}
+
+TEST_F(ServerMessageDispatchTest, APingIsAnsweredWithBothValuesTheSecondLittleEndian)
+{
+    ConnectClient();
+    SendMessages({{17, {0x01, 0x02, 0x03, 0x04, 0xA0, 0xB0, 0xC0, 0xD0}}});
+    m_peer.ReceiveClientMessages(1);
+    ASSERT_TRUE(HandleNext());
+    ASSERT_TRUE(m_peer.WaitForClientMessages(1));
+    const std::vector<test::PeerClientMessage> answers = m_peer.GetClientMessages();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].m_kind, KIND_PING_ANSWER);
+    // No logic loop measures ticks here: 0 ticks per second.
+    EXPECT_EQ(answers[0].m_payload, (PeerBytes{0, 0, 0x01, 0x02, 0x03, 0x04, 0xD0, 0xC0, 0xB0, 0xA0}));
+}
+
+TEST_F(ServerMessageDispatchTest, AConnectionClosedByTheServerIsFoundLostAndTheClientReconnects)
+{
+    ConnectClient();
+    m_peer.Close();
+    const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+    while (m_pClient->GetState() == Client::CLIENT_STATE_GAME && std::chrono::steady_clock::now() < deadline) {
+        m_pClient->UpdateGame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_RECONNECT);
+}
+
+} // namespace
+} // namespace zun::tidemark::testing_connection
