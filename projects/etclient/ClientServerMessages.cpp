@@ -10,10 +10,24 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/ServerMessageKind.h"
+#include "projects/etclient/ServerMessageWarning.h"
 
 #include <cstdio>
 
 namespace zun {
+
+namespace {
+
+// The handlers of the state-keeping kinds answer null, or why they dropped
+// the message: the one warning goes out here.
+void Refuse(int32_t kind, const tidemark::CheckedPacket& payload, const char* reason)
+{
+    if (reason != nullptr) {
+        WarnBadServerMessage(kind, payload, reason);
+    }
+}
+
+} // namespace
 
 void ClientStages::UpdateGame(Client& client)
 {
@@ -209,30 +223,43 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
 
     // Player variables, inventories, stats and server variables.
     case K::ResetVarps:
+        Refuse(kind, p, HandleResetVarps());
         break;
     case K::UpdateInvFull:
+        Refuse(kind, p, HandleUpdateInvFull(p));
         break;
     case K::DeleteInv:
+        Refuse(kind, p, HandleDeleteInv(p));
         break;
     case K::UpdateStat:
+        Refuse(kind, p, HandleUpdateStat(p));
         break;
     case K::UpdateMiscShort:
+        Refuse(kind, p, HandleUpdateMiscShort(p));
         break;
     case K::UpdateMiscByte:
+        Refuse(kind, p, HandleUpdateMiscByte(p));
         break;
     case K::UpdateInvPartial:
+        Refuse(kind, p, HandleUpdateInvPartial(p));
         break;
     case K::VarpLarge:
+        Refuse(kind, p, HandleVarpLarge(p));
         break;
     case K::VarpSmall:
+        Refuse(kind, p, HandleVarpSmall(p));
         break;
     case K::SyncVarps:
+        Refuse(kind, p, HandleSyncVarps());
         break;
     case K::ClearVarValues:
+        Refuse(kind, p, HandleClearVarValues());
         break;
     case K::InitVarValues:
+        Refuse(kind, p, HandleInitVarValues());
         break;
     case K::SetVarValue:
+        Refuse(kind, p, HandleSetVarValue(p));
         break;
 
     // Chat, friends and ignore lists.
@@ -263,8 +290,10 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
 
     // Friends chat.
     case K::FriendsChatMemberUpdate:
+        Refuse(kind, p, HandleFriendsChatMemberUpdate(p));
         break;
     case K::FriendsChatChannel:
+        Refuse(kind, p, HandleFriendsChatChannel(p));
         break;
 
     // Clans.

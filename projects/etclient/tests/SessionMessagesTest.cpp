@@ -236,6 +236,28 @@ TEST_F(SessionMessagesTest, ATruncatedPayloadOfEachKindChangesNothingAndWarns)
     EXPECT_TRUE(platform::TakeOpenedURLs().empty());
 }
 
+// The state-keeping kinds reach their handlers through the switch, and a
+// handler's refusal becomes the one warning.
+TEST_F(SessionMessagesTest, VariableAndFriendsChatKindsReachTheirHandlers)
+{
+    Client& c = *m_pClient;
+    ASSERT_TRUE(Apply(ServerMessageKind::VarpSmall, {7 + 128, 0, 128 + 5}));
+    EXPECT_EQ(c.GetVarpValues()[7], 5);
+    EXPECT_TRUE(g_warnings.empty());
+
+    ASSERT_TRUE(Apply(ServerMessageKind::VarpSmall, {7 + 128, 0}));
+    EXPECT_EQ(c.GetVarpValues()[7], 5);
+    ASSERT_EQ(g_warnings.size(), 1u);
+    EXPECT_EQ(g_warnings[0].rfind("kind 57 (length 2", 0), 0u) << g_warnings[0];
+
+    // A channel that ends early leaves none; an empty payload leaves it.
+    g_warnings.clear();
+    ASSERT_TRUE(Apply(ServerMessageKind::FriendsChatChannel, {1}));
+    EXPECT_EQ(g_warnings.size(), 1u);
+    ASSERT_TRUE(Apply(ServerMessageKind::FriendsChatChannel, {}));
+    EXPECT_EQ(c.GetFriendsChat(), nullptr);
+}
+
 TEST_F(SessionMessagesTest, WarningsNameKindLengthAndPositionButNoPayload)
 {
     // A text of the server's that must not reach the log.
