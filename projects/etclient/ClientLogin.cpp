@@ -42,7 +42,8 @@ namespace {
 constexpr int64_t LOGIN_TIMESTAMP_REFRESH_MS = 40000;
 // A logout longer ago than this clears the chat history at the next login.
 constexpr int64_t CHAT_KEEP_AFTER_LOGOUT_MS = 900000;
-constexpr int32_t TICKS_PER_SECOND = 60;
+// The retry countdown is shown in seconds of 60 ticks.
+constexpr int32_t RETRY_TICKS_PER_SECOND = 60;
 // Account-library token errors before connecting.
 constexpr int32_t TOKEN_ERROR_REFUSED_1 = 1401;
 constexpr int32_t TOKEN_ERROR_REFUSED_2 = 1404;
@@ -215,7 +216,7 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
         m_retryCountdown = state->m_waitCount;
         m_loginTimestampMs = NowMs();
         char seconds[32];
-        snprintf(seconds, sizeof seconds, "%d seconds.", static_cast<int>(m_retryCountdown / TICKS_PER_SECOND));
+        snprintf(seconds, sizeof seconds, "%d seconds.", static_cast<int>(m_retryCountdown / RETRY_TICKS_PER_SECOND));
         title.SetLoginMessages("You have only just left another world.", "Your profile will be transferred in:",
                                seconds);
         break;

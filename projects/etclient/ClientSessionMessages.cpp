@@ -24,8 +24,8 @@ namespace {
 constexpr int32_t CLIENT_MESSAGE_PING_ANSWER = 100;
 constexpr int32_t MAX_WORLD_PORT = 65535;
 constexpr uint32_t IDENTITY_BLOCK_SIZE = 24;
-// The reboot value counts seconds; the countdown runs in 20 ms ticks.
-constexpr int32_t TICKS_PER_SECOND = 30;
+// The server gives the reboot time in units of 30 client ticks.
+constexpr int32_t REBOOT_TICKS_PER_UNIT = 30;
 
 // Web addresses the client hands to the system, as the platform opens them.
 constexpr std::string_view WEB_SCHEMES[] = {"http://", "https://", "itms://", "itms-beta://"};
@@ -236,7 +236,7 @@ void Client::HandleSetRebootTimer(tidemark::CheckedPacket& p)
         WarnBadServerMessage(KindOf(ServerMessageKind::SetRebootTimer), p, "payload cut short");
         return;
     }
-    m_rebootCountdown = value * TICKS_PER_SECOND;
+    m_rebootCountdown = value * REBOOT_TICKS_PER_UNIT;
     m_miscStamp = m_tickCount;
 }
 
