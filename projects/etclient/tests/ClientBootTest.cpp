@@ -331,6 +331,9 @@ protected:
     ContentServer m_server;
     zun::testing_support::TemporaryDirectory m_folder;
     zun::InputBase m_input;
+    // A test's scripted services answer from here: the client calls them
+    // until TearDown has shut it down, after the test's own scope ends.
+    Script m_script;
     std::unique_ptr<Client> m_pClient;
     std::vector<Shown> m_shown;
     zun::tidemark::ConfigDocumentLogSink m_previousSink = nullptr;
@@ -339,7 +342,7 @@ TestWorld* ClientBootTest::s_pWorld = nullptr;
 
 TEST_F(ClientBootTest, BootsThroughTheLoadingStageToTheTitleState)
 {
-    Script script;
+    Script& script = m_script;
     script.m_titleVolume = 40;
     Start(ScriptedServices(script));
     // The loading screen shows until the stage leaves state 2.
@@ -492,7 +495,7 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
 
 TEST_F(ClientBootTest, WaitingStepsShowTheirProgressAndMoveOnWhenReady)
 {
-    Script script;
+    Script& script = m_script;
     script.m_fontsLoaded = 5;
     script.m_titleAssetsReady = 8;
     m_server.StallEverything(true);
@@ -543,7 +546,7 @@ TEST_F(ClientBootTest, WaitingStepsShowTheirProgressAndMoveOnWhenReady)
 
 TEST_F(ClientBootTest, TheLiveWorldListHoldsTheStageUntilItIsDone)
 {
-    Script script;
+    Script& script = m_script;
     script.m_lastWorldId = 3;
     script.m_defaultWorldId = 7;
     script.m_worldListDone = false;
@@ -638,7 +641,7 @@ TEST_F(ClientBootAudioTest, TheTitleSongLoadsByNameAndIsHeardThroughTheAudioOutp
 {
     namespace MidiManager = zun::tidemark::midi2::MidiManager;
     using zun::tidemark::sound::PCMPlayer;
-    Script script;
+    Script& script = m_script;
     ClientServices services = ScriptedServices(script);
     auto pOwnedAudio = vmk::make_unique<zun::ClientAudio>(&m_core);
     zun::ClientAudio* pAudio = pOwnedAudio.get();
