@@ -269,6 +269,9 @@ void ClientServices::FillNull()
     if (m_pChatCodec == nullptr) {
         m_pChatCodec = vmk::make_unique<ChatCodecService>();
     }
+    if (m_pEntities == nullptr) {
+        m_pEntities = vmk::make_unique<EntityService>();
+    }
     if (m_pRecordTypes == nullptr) {
         m_pRecordTypes = vmk::make_unique<RecordTypesService>();
     }

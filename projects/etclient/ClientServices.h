@@ -13,6 +13,7 @@
 #include "libs/hal/file/FilePath.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
+#include "projects/etclient/EntityService.h"
 #include "projects/etclient/GroundObject.h"
 
 #include <cstddef>
@@ -342,6 +343,7 @@ struct ClientServices {
     vmk::unique_ptr<RecordTypesService> m_pRecordTypes;
     vmk::unique_ptr<ClientStages> m_pStages;
     vmk::unique_ptr<SceneService> m_pScene;
+    vmk::unique_ptr<EntityService> m_pEntities;
 
     // Every member set to its null implementation.
     static ClientServices MakeNull();
