@@ -120,7 +120,9 @@ TEST(ClientSocket, SendAndReceiveNeedAConnection)
 
 // The peer reads slowly through a small window while the sender is hit by
 // signals: sends come back short or interrupted, and must go on from where
-// they stopped.
+// they stopped. The peer starts reading only once the sender, blocked on the
+// full window, has been interrupted a few times, so the interruptions happen
+// however fast or slow the machine is.
 TEST(ClientSocket, PartialAndInterruptedSendsComplete)
 {
     InstallInterruptingSignal();
@@ -128,6 +130,8 @@ TEST(ClientSocket, PartialAndInterruptedSendsComplete)
     options.m_receiveBufferSize = 4096;
     LoopbackTcpPeer peer(options);
     constexpr size_t SIZE = 2 * 1024 * 1024;
+    const int before = g_interruptions.load();
+    peer.Run([before](int) { WaitUntil([before] { return g_interruptions.load() >= before + 5; }); });
     peer.Receive(SIZE);
 
     ClientSocket socket;
@@ -139,7 +143,6 @@ TEST(ClientSocket, PartialAndInterruptedSendsComplete)
     std::atomic<bool> done{false};
     std::atomic<uint32_t> sent{0};
     int error = -1;
-    const int before = g_interruptions.load();
     std::thread sender([&] {
         sent = socket.Send(bytes.data(), static_cast<uint32_t>(bytes.size()), &error);
         done = true;
