@@ -32,9 +32,9 @@ constexpr int32_t FIRST_CYCLE = 100;
 constexpr int32_t TYPE_WALKER = 1;
 constexpr int32_t TYPE_STATUE = 2;
 // Sequences by replay mode and priority.
-constexpr int32_t SEQ_RESTARTS = 11; // replay mode 1
-constexpr int32_t SEQ_KEEPS = 10;    // replay mode 2
-constexpr int32_t SEQ_IGNORES = 12;  // replay mode 0
+constexpr int32_t SEQ_REPLAY_RESTARTS = 11; // replay mode 1
+constexpr int32_t SEQ_REPLAY_KEEPS = 10;    // replay mode 2
+constexpr int32_t SEQ_REPLAY_IGNORES = 12;  // replay mode 0
 constexpr int32_t SEQ_HIGH = 13;     // priority 8
 constexpr int32_t SEQ_LOW = 14;      // priority 2
 
@@ -75,9 +75,9 @@ protected:
             fields.priority = priority;
             return fields;
         };
-        m_records.Seq(SEQ_RESTARTS, seq(1, std::nullopt))
-            .Seq(SEQ_KEEPS, seq(2, std::nullopt))
-            .Seq(SEQ_IGNORES, seq(0, std::nullopt))
+        m_records.Seq(SEQ_REPLAY_RESTARTS, seq(1, std::nullopt))
+            .Seq(SEQ_REPLAY_KEEPS, seq(2, std::nullopt))
+            .Seq(SEQ_REPLAY_IGNORES, seq(0, std::nullopt))
             .Seq(SEQ_HIGH, seq(std::nullopt, 8))
             .Seq(SEQ_LOW, seq(std::nullopt, 2));
         zun::testcontent::HitmarkFields hit;
@@ -427,9 +427,9 @@ TEST_P(SeqStartTest, StartRuleByReplayModeAndPriority)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, SeqStartTest,
-    testing::Values(SeqCase{"SameReplayModeTwoKeepsFrameAndDelay", SEQ_KEEPS, SEQ_KEEPS, SEQ_KEEPS, 3, 0, 0},
-                    SeqCase{"SameReplayModeOneRestarts", SEQ_RESTARTS, SEQ_RESTARTS, SEQ_RESTARTS, 0, 6, 0},
-                    SeqCase{"SameReplayModeZeroChangesNothing", SEQ_IGNORES, SEQ_IGNORES, SEQ_IGNORES, 3, 0, 2},
+    testing::Values(SeqCase{"SameReplayModeTwoKeepsFrameAndDelay", SEQ_REPLAY_KEEPS, SEQ_REPLAY_KEEPS, SEQ_REPLAY_KEEPS, 3, 0, 0},
+                    SeqCase{"SameReplayModeOneRestarts", SEQ_REPLAY_RESTARTS, SEQ_REPLAY_RESTARTS, SEQ_REPLAY_RESTARTS, 0, 6, 0},
+                    SeqCase{"SameReplayModeZeroChangesNothing", SEQ_REPLAY_IGNORES, SEQ_REPLAY_IGNORES, SEQ_REPLAY_IGNORES, 3, 0, 2},
                     SeqCase{"HigherPriorityStarts", SEQ_LOW, SEQ_HIGH, SEQ_HIGH, 0, 6, 0},
                     SeqCase{"LowerPriorityWaits", SEQ_HIGH, SEQ_LOW, SEQ_HIGH, 3, 0, 2},
                     SeqCase{"NoneStops", SEQ_HIGH, 65535, -1, 0, 6, 0}),
