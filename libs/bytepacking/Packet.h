@@ -219,9 +219,10 @@ public:
     // Replaces the bytes [0, pos) by the RSA block: a 2-byte big-endian
     // length L and c = m^e mod n (L bytes, minimal); the second form writes
     // L + 1 as the length and a 0 byte before c. The modulus must be longer
-    // than the data.
-    void RsaEncrypt(const BigInteger& rsae, const BigInteger& rsan);
-    void RsaEncryptWithZeroByte(const BigInteger& rsae, const BigInteger& rsan);
+    // than the data. False, with the packet unchanged, when the modular
+    // power fails ("BigInteger::PowMod failed").
+    bool RsaEncrypt(const BigInteger& rsae, const BigInteger& rsan);
+    bool RsaEncryptWithZeroByte(const BigInteger& rsae, const BigInteger& rsan);
 
     // Debug text of the bytes [first, end): hex, runs of letters as text,
     // '^' at the position.
@@ -294,7 +295,7 @@ protected:
     template <class E>
     void GetArrayOf(E* pDestination, uint64_t count, const char* expression, int line, bool swap);
     void Xtea(const uint32_t (&key)[4], int32_t start, int32_t end, bool encrypt);
-    void Rsa(const BigInteger& rsae, const BigInteger& rsan, bool zeroByte);
+    bool Rsa(const BigInteger& rsae, const BigInteger& rsan, bool zeroByte);
 
     template <PacketValue T>
     static T Load(const uint8_t* pBytes)

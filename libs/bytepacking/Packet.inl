@@ -600,15 +600,15 @@ inline void PacketT<READS>::XteaDecrypt(const uint32_t (&key)[4], int32_t start,
 }
 
 template <PacketReads READS>
-inline void PacketT<READS>::RsaEncrypt(const BigInteger& rsae, const BigInteger& rsan)
+inline bool PacketT<READS>::RsaEncrypt(const BigInteger& rsae, const BigInteger& rsan)
 {
-    Rsa(rsae, rsan, false);
+    return Rsa(rsae, rsan, false);
 }
 
 template <PacketReads READS>
-inline void PacketT<READS>::RsaEncryptWithZeroByte(const BigInteger& rsae, const BigInteger& rsan)
+inline bool PacketT<READS>::RsaEncryptWithZeroByte(const BigInteger& rsae, const BigInteger& rsan)
 {
-    Rsa(rsae, rsan, true);
+    return Rsa(rsae, rsan, true);
 }
 
 } // namespace zun

@@ -7,13 +7,15 @@
 namespace zun {
 
 template <PacketReads READS>
-void PacketT<READS>::Rsa(const BigInteger& rsae, const BigInteger& rsan, bool zeroByte)
+bool PacketT<READS>::Rsa(const BigInteger& rsae, const BigInteger& rsan, bool zeroByte)
 {
     ZUN_ASSERT(rsan.GetByteSize() > (int)m_pos);
     BigInteger message;
     message.SetFromBytes(m_data.data(), m_pos);
     BigInteger cipher;
-    BigInteger::PowMod(message, rsae, rsan, cipher);
+    if (!BigInteger::TryPowMod(message, rsae, rsan, cipher)) {
+        return false;
+    }
 
     // c < n, so it never needs more bytes than the modulus.
     uint8_t buffer[1024];
@@ -34,9 +36,10 @@ void PacketT<READS>::Rsa(const BigInteger& rsae, const BigInteger& rsan, bool ze
         Put<uint16_t>(static_cast<uint16_t>(length));
     }
     PutBytes(pBytes, length);
+    return true;
 }
 
-template void PacketT<PacketReads::Fatal>::Rsa(const BigInteger&, const BigInteger&, bool);
-template void PacketT<PacketReads::Checked>::Rsa(const BigInteger&, const BigInteger&, bool);
+template bool PacketT<PacketReads::Fatal>::Rsa(const BigInteger&, const BigInteger&, bool);
+template bool PacketT<PacketReads::Checked>::Rsa(const BigInteger&, const BigInteger&, bool);
 
 } // namespace zun

@@ -145,9 +145,15 @@ int BigInteger::Compare(const BigInteger& other) const
 void BigInteger::PowMod(const BigInteger& base, const BigInteger& exponent, const BigInteger& modulus,
                         BigInteger& result)
 {
-    if (mp_exptmod(&base.m_value, &exponent.m_value, &modulus.m_value, &result.m_value) != MP_OKAY) {
+    if (!TryPowMod(base, exponent, modulus, result)) {
         ZUN_FAIL("BigInteger::PowMod failed");
     }
+}
+
+bool BigInteger::TryPowMod(const BigInteger& base, const BigInteger& exponent, const BigInteger& modulus,
+                           BigInteger& result)
+{
+    return mp_exptmod(&base.m_value, &exponent.m_value, &modulus.m_value, &result.m_value) == MP_OKAY;
 }
 
 } // namespace zun

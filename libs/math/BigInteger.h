@@ -41,6 +41,10 @@ public:
     // result = base^exponent mod modulus; a failure of the library is fatal.
     static void PowMod(const BigInteger& base, const BigInteger& exponent, const BigInteger& modulus,
                        BigInteger& result);
+    // The same, false when the library fails (a zero modulus, no memory):
+    // for callers that can give up on one operation instead of the process.
+    static bool TryPowMod(const BigInteger& base, const BigInteger& exponent, const BigInteger& modulus,
+                          BigInteger& result);
 
 private:
     mp_int m_value;

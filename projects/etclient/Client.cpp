@@ -17,7 +17,12 @@
 #include "libs/vmk/Assert.h"
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
 #include "libs/tidemark/quorl3/sound/SoundGlobals.h"
+#include "libs/hal/securerandom/SecureRandom.h"
+#include "projects/etclient/AccountLogin.h"
 #include "projects/etclient/ClientAudio.h"
+#include "projects/etclient/LoginBlock.h"
+#include "projects/etclient/Player.h"
+#include "projects/etclient/ReceivePlayerPositions.h"
 #include "projects/etclient/ClientVarTypeList.h"
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/TidemarkXr4ResourceProvider.h"
@@ -57,6 +62,9 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     m_services.FillNull();
     m_pLanguage = Language::ENGLISH;
     m_pModeGame = ModeGame::TIDEMARK;
+    m_pLoginManager = vmk::make_unique<tidemark::AccountLogin>();
+    m_pMachineInfo = vmk::make_unique<tidemark::MachineInfo>();
+    m_pPlayerPositions = vmk::make_unique<ReceivePlayerPositions>();
     ZUN_ASSERT_MSG(m_pMyThis == nullptr, "m_pMyThis == nullptr");
     m_pMyThis = this;
 }
@@ -278,6 +286,9 @@ void ClientServices::FillNull()
     if (m_pStages == nullptr) {
         m_pStages = vmk::make_unique<ClientStages>();
     }
+    if (m_pSession == nullptr) {
+        m_pSession = vmk::make_unique<SessionService>();
+    }
     if (m_pScene == nullptr) {
         m_pScene = vmk::make_unique<SceneService>();
     }
@@ -286,6 +297,11 @@ void ClientServices::FillNull()
 void ClientStages::UpdateLoading(Client& client)
 {
     client.UpdateLoading();
+}
+
+void ClientStages::UpdateLogin(Client& client)
+{
+    client.UpdateLogin();
 }
 
 } // namespace zun

@@ -33,6 +33,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <string_view>
 
 namespace zun {
@@ -43,6 +45,9 @@ struct Coord;
 
 class ClientApp;
 class Language;
+class Player;
+class ReceivePlayerPositions;
+class SecureRandom;
 class ModeGame;
 class TidemarkXr4ResourceProvider;
 class LogicThreadLoop;
@@ -59,6 +64,9 @@ class Sprite32;
 class TextureSet;
 class Xr4;
 class Xr4RemoteLoader;
+class AccountLogin;
+class LoginState;
+struct MachineInfo;
 } // namespace tidemark
 
 class Client : public tidemark::GameShell, public GameClientInterface {
@@ -343,6 +351,80 @@ public:
     // waiting or the message ended the session.
     bool HandleServerMessage();
 
+    // ---- Login sequence, logout and the local player (ClientLogin.cpp) ----
+    static constexpr int32_t MAX_PLAYERS = 2048; // PLAYER_SLOT_COUNT
+    static constexpr int32_t MAX_REMEMBERED_VALUES = 100;
+    static constexpr int32_t UID_SIZE = 24;
+    static constexpr int32_t CLIENT_MESSAGE_PLATFORM_VALUES = 83;
+    // One step of the login with the game server (states 20, 40 and 50).
+    void UpdateLogin();
+    // A login succeeded: the per-session state starts afresh.
+    void CompleteLogin();
+    // A reconnect succeeded: back into the running game (state 30).
+    void CompleteReconnect();
+    void ShowPendingTransactionsPrompt();
+    // Back to the title screen (state 10), with its assets.
+    void ReturnToTitle();
+    // The identity block the server sent (kind 46) at `offset` of the
+    // message: kept and written to the uid file. False when the message
+    // does not hold 24 bytes there.
+    bool StoreUid(const CheckedPacket& message, uint64_t offset);
+    // The 24 identity bytes of the login message: the block the server gave
+    // in this run, else the uid file's.
+    void GetUidBlock(uint8_t (&uid)[UID_SIZE]) const;
+    // A new `Player` in the table at `index` (the old one released).
+    vmk::shared_ptr<Player> CreatePlayer(int32_t index);
+    void SetCurrentLevel(int32_t level);
+    // The local player's display name; empty without a local player.
+    const vmk::string& GetLocalPlayerName() const;
+    tidemark::AccountLogin& GetLoginManager() { return *m_pLoginManager; }
+    ReceivePlayerPositions& GetPlayerPositions() { return *m_pPlayerPositions; }
+    // The value remembered for a login-name hash, or 0.
+    uint32_t GetRememberedValue(int32_t hash) const;
+    void SetRememberedValue(int32_t hash, uint32_t value);
+    const uint32_t* GetPreviousSeedWords() const { return m_previousSeedWords; }
+
+    // Set by the title screen for the next login.
+    vmk::string m_userName;
+    int32_t m_authenticatorType = 0;
+    int32_t m_authenticatorCode = 0;
+    bool m_dateOfBirthPending = false;
+    int32_t m_dateOfBirth = 0;
+    bool m_rememberUserName = false;
+    // The game server; an empty host is the configuration's host.
+    vmk::string m_gameServerHost;
+    int32_t m_gameServerPort = LIVE_CONTENT_PORT_1;
+    // Set while the command line is applied; sent in the login message.
+    bool m_serviceFlag = false;
+    bool m_displayMode = false;
+    // Reply 61's flag, for the title screen.
+    bool m_titleScreenFlag = false;
+    // From the server (reply 64) and of the last completed login.
+    vmk::string m_accountName;
+    vmk::string m_savedUserName;
+    vmk::string m_savedAccountName;
+    // The login's success block.
+    int32_t m_rightsLevel = 0;
+    bool m_accountFlag = false;
+    int32_t m_memberFlag = 0;
+    uint64_t m_accountId = 0;
+    int64_t m_userId = -1;
+    // The account id in decimal; names the per-user data folder.
+    vmk::string m_accountIdText;
+    int64_t m_loginTimestampMs = 0;
+    int64_t m_loginTimeMs = 0;
+    int64_t m_logoutTimeMs = 0;
+    int64_t m_lastServerMessageTime = 0;
+    bool m_inChatRestrictedArea = false;
+    // Client ticks before the next login attempt (reply 21).
+    int32_t m_retryCountdown = 0;
+    // The players: the table, the local player and its index, the build
+    // area's origin (absolute tiles) and the current level.
+    // (The table, the build area's origin and the current level are the
+    // region rebuild's members below.) New NPCs are placed from the local
+    // player's route head.
+    vmk::shared_ptr<Player> m_localPlayer;
+    int32_t m_localPlayerIndex = -1;
     // ---- Region rebuild and ground objects (ClientRegion.cpp) ----
     static constexpr int32_t LEVEL_COUNT = 4;
     // The build area: 104 x 104 tiles, 13 x 13 zones of 8 x 8 tiles.
@@ -470,8 +552,6 @@ public:
 
     // The client cycle (one per 20 ms tick of the running game).
     int32_t m_cycle = 0;
-    // The local player: new NPCs are placed from its route head.
-    vmk::shared_ptr<Player> m_localPlayer;
     int32_t m_priorityPlayerIndex = -1;
 
 protected:
@@ -545,6 +625,27 @@ private:
     vmk::unique_ptr<ClientVarTypeLists> m_pVarTypeLists;
     tidemark::VarpValueArray m_varpValues{};
 
+    // Login sequence.
+    void StartLoginAttempt();
+    void ActOnLoginResult(std::unique_ptr<tidemark::LoginState> state);
+    // Builds the login message into the state; false (the attempt failed,
+    // with a title message) when it cannot be built.
+    bool BuildLoginMessage(tidemark::LoginState& state);
+    void EnterGame(tidemark::LoginState& state);
+    void DecodeFirstPlayers(tidemark::LoginState& state);
+    void ShowLoginFailure();
+    std::unique_ptr<tidemark::LoginState> m_pLoginState;
+    vmk::unique_ptr<tidemark::AccountLogin> m_pLoginManager;
+    vmk::unique_ptr<tidemark::MachineInfo> m_pMachineInfo;
+    vmk::unique_ptr<SecureRandom> m_pSecureRandom;
+    vmk::unique_ptr<ReceivePlayerPositions> m_pPlayerPositions;
+    // The seed words of the last login message (a reconnect sends them);
+    // wiped at logout.
+    uint32_t m_previousSeedWords[4] = {};
+    uint8_t m_uid[UID_SIZE] = {};
+    bool m_hasUid = false;
+    // Sorted by hash.
+    vmk::vector<std::pair<int32_t, uint32_t>> m_rememberedValues;
     // ---- Region rebuild and ground objects (ClientRegion.cpp) ----
     // Decoders of kinds 68 and 86: false when the payload is refused (then
     // nothing has changed).

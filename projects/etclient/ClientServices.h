@@ -75,6 +75,27 @@ public:
         (void)defaultWorldId;
         (void)lastWorldId;
     }
+
+    // ---- Login results (the login sequence) ----
+    // The three lines of the login box.
+    virtual void SetLoginMessages(std::string_view first, std::string_view second, std::string_view third)
+    {
+        (void)first;
+        (void)second;
+        (void)third;
+    }
+    // The message of a login reply code (-1 when no reply was read).
+    virtual void ShowLoginReply(Client& client, int32_t code)
+    {
+        (void)client;
+        (void)code;
+    }
+    // Clears the login screen; with `clearCredentials` the entered name
+    // and password too.
+    virtual void ResetLoginScreen(bool clearCredentials) { (void)clearCredentials; }
+    // The title screen's sub-state (9: a server message, 16: the pending
+    // transactions prompt).
+    virtual void SetSubState(int32_t subState) { (void)subState; }
 };
 
 // Music and the audio output players.
@@ -225,6 +246,28 @@ private:
     bool m_providersSet = false;
 };
 
+// What a login, a reconnect and a logout reset in the parts of the client
+// beyond its core (chat, minimenu, interfaces, inventories, world, options).
+class SessionService {
+public:
+    virtual ~SessionService() = default;
+    // The device option "CachedUserName" (empty: none remembered).
+    virtual void SetCachedUserName(std::string_view userName) { (void)userName; }
+    virtual void ClearChatHistory() {}
+    // The session timing record's pending phase ends (login, reconnect).
+    virtual void EndTimingPending() {}
+    // A login completed: the chat timestamp mode, the minimenu and its
+    // player options, the NPCs, the interfaces, the inventories, the local
+    // appearance, the friends-chat and stock-market records start afresh;
+    // the account's highlights are loaded.
+    virtual void OnLoginCompleted(Client& client) { (void)client; }
+    // A reconnect completed: the minimenu and the inventories are cleared.
+    virtual void OnReconnectCompleted(Client& client) { (void)client; }
+    // Logout: the highlights are saved; the world, the collision maps, the
+    // entity overlays and the ambient sounds are reset.
+    virtual void OnLogout(Client& client) { (void)client; }
+};
+
 // The scene side of the build area: the World, the collision maps, the
 // highlights, the minimenu, the camera and the scripts, which other parts of
 // the client own. The region rebuild and the ground-object stacks reach them
@@ -304,8 +347,8 @@ public:
     virtual ~ClientStages() = default;
     // States 2 and 5: the client's loading stage (Client::UpdateLoading).
     virtual void UpdateLoading(Client& client);
-    // States 20, 40, 50.
-    virtual void UpdateLogin(Client& client) { (void)client; }
+    // States 20, 40, 50: the client's login sequence (Client::UpdateLogin).
+    virtual void UpdateLogin(Client& client);
     // State 25.
     virtual void BuildMap(Client& client) { (void)client; }
     // The input handler of the running game, which the client gives the
@@ -342,6 +385,7 @@ struct ClientServices {
     vmk::unique_ptr<ChatCodecService> m_pChatCodec;
     vmk::unique_ptr<RecordTypesService> m_pRecordTypes;
     vmk::unique_ptr<ClientStages> m_pStages;
+    vmk::unique_ptr<SessionService> m_pSession;
     vmk::unique_ptr<SceneService> m_pScene;
     vmk::unique_ptr<EntityService> m_pEntities;
 

@@ -55,6 +55,14 @@ public:
     bool m_hidden = false;
     // The map level the player stands on (0-3).
     int32_t m_level = 0;
+    // The slot in the player table.
+    int32_t m_index = -1;
+    // Facing kept while the player is out of view, -1 none.
+    int32_t m_deferredOrientation = -1;
+    // A move decoded before the player's update blocks, applied after them.
+    bool m_hasPendingMove = false;
+    int32_t m_pendingX = 0;
+    int32_t m_pendingZ = 0;
     int32_t m_friendStatus = MARK_UNKNOWN;
     int32_t m_friendsChatStatus = MARK_UNKNOWN;
     int32_t m_clanStatus = MARK_UNKNOWN;

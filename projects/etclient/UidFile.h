@@ -11,6 +11,8 @@
 #include "libs/hal/file/File.h"
 #include "libs/hal/file/FilePath.h"
 
+#include <cstdint>
+
 namespace zun::tidemark {
 
 // Opens the path for reading and writing, creating it when missing and
@@ -23,5 +25,16 @@ File* GetUidFile();
 
 // Closes and forgets the uid file.
 void CloseUidFile();
+
+constexpr uint32_t UID_PACKED_SIZE = 24;
+
+// The 24 bytes at offset 0 of the uid file; 24 bytes of 0xFF when no file
+// is open, the read fails or comes short, or the bytes are all 0 (a file
+// emptied and never given a block).
+void ReadUidFile(uint8_t (&uid)[UID_PACKED_SIZE]);
+
+// Writes the block at offset 0 of the uid file, when one is open; false
+// when none is or the write fails.
+bool WriteUidFile(const uint8_t (&uid)[UID_PACKED_SIZE]);
 
 } // namespace zun::tidemark

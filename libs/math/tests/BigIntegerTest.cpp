@@ -78,4 +78,17 @@ TEST(BigIntegerDeathTest, PowModWithZeroModulusIsFatal)
     EXPECT_DEATH(BigInteger::PowMod(base, exponent, modulus, result), "BigInteger::PowMod failed");
 }
 
+TEST(BigInteger, TryPowModReportsTheFailureInstead)
+{
+    BigInteger base, exponent, modulus, result;
+    base.SetFromUInt(2);
+    exponent.SetFromUInt(3);
+    EXPECT_FALSE(BigInteger::TryPowMod(base, exponent, modulus, result));
+    modulus.SetFromUInt(5);
+    ASSERT_TRUE(BigInteger::TryPowMod(base, exponent, modulus, result));
+    BigInteger expected;
+    expected.SetFromUInt(3);
+    EXPECT_EQ(result, expected);
+}
+
 } // namespace

@@ -1,0 +1,441 @@
+// The client's login sequence against the test game server on loopback: the
+// client runs UpdateLogin tick by tick on this thread, as its logic thread;
+// the peer reads and checks every field of the login message and answers
+// with the reply the test scripts.
+
+#include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
+#include "projects/etclient/AccountLogin.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/Player.h"
+#include "projects/etclient/ReceivePlayerPositions.h"
+#include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/UidFile.h"
+#include "tests/support/gamepeer/GamePeer.h"
+#include "tests/support/TemporaryDirectory.h"
+#include "tests/support/gamepeer/PeerLoginDetails.h"
+#include "tests/support/gamepeer/PeerRegionMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace zun;
+using tidemark::ConnectionState;
+using test::GamePeer;
+using test::PeerBytes;
+using test::PeerLoginDetails;
+
+constexpr auto DEADLINE = std::chrono::seconds(20);
+constexpr uint64_t SERVER_SEED = 0x5566778899AABBCC;
+
+// A login's first message: the player positions, then a normal rebuild
+// around zone (400, 400), whose 2 x 2 map squares take four keys.
+PeerBytes FirstMessage(int localIndex, uint32_t level, uint32_t x, uint32_t z, uint32_t othersValue)
+{
+    PeerBytes bytes = test::PeerLoginPositions(localIndex, level, x, z, othersValue);
+    const test::PeerRegionBytes rebuild = test::BuildRebuildRegion(400, 400, test::PeerRegionKeys(4));
+    bytes.insert(bytes.end(), rebuild.begin(), rebuild.end());
+    return bytes;
+}
+
+struct LoginLog {
+    std::vector<std::string> m_lines;
+    std::vector<int32_t> m_replies;
+    std::vector<int32_t> m_subStates;
+    int m_chatCleared = 0;
+    int m_loginCompleted = 0;
+    int m_reconnectCompleted = 0;
+    int m_logouts = 0;
+    std::string m_cachedUserName = "unset";
+};
+
+// The title screen as far as the login reaches it; a reply sends the client
+// back to the title state, as the real screen does.
+class LoginTitle final : public TitleScreenService {
+public:
+    explicit LoginTitle(LoginLog& log) : m_log(log) {}
+    void SetLoginMessages(std::string_view a, std::string_view b, std::string_view c) override
+    {
+        m_log.m_lines = {std::string(a), std::string(b), std::string(c)};
+    }
+    void ShowLoginReply(Client& client, int32_t code) override
+    {
+        m_log.m_replies.push_back(code);
+        client.SetState(Client::CLIENT_STATE_TITLE);
+    }
+    void SetSubState(int32_t subState) override { m_log.m_subStates.push_back(subState); }
+
+private:
+    LoginLog& m_log;
+};
+
+class LoginSession final : public SessionService {
+public:
+    explicit LoginSession(LoginLog& log) : m_log(log) {}
+    void SetCachedUserName(std::string_view name) override { m_log.m_cachedUserName = std::string(name); }
+    void ClearChatHistory() override { ++m_log.m_chatCleared; }
+    void OnLoginCompleted(Client&) override { ++m_log.m_loginCompleted; }
+    void OnReconnectCompleted(Client&) override { ++m_log.m_reconnectCompleted; }
+    void OnLogout(Client&) override { ++m_log.m_logouts; }
+
+private:
+    LoginLog& m_log;
+};
+
+class ClientLoginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tidemark::ETRenderCore_LogicThread::Instance().RegisterLogicThread();
+        ASSERT_TRUE(m_peer.HasLoginKey()) << "tests/fixtures/login-key-private.pem";
+        tidemark::CloseUidFile();
+        ClientServices services;
+        services.m_pTitleScreen = vmk::make_unique<LoginTitle>(m_log);
+        services.m_pSession = vmk::make_unique<LoginSession>(m_log);
+        services.m_pAudio = vmk::make_unique<AudioService>();
+        m_pClient = std::make_unique<Client>(nullptr, std::move(services));
+        Client& client = *m_pClient;
+        client.m_gameServerHost = "127.0.0.1";
+        client.m_gameServerPort = m_peer.GetPort();
+        client.m_userName = "Tester";
+        client.m_mapBaseX = 3200;
+        client.m_mapBaseZ = 3150;
+        client.GetLoginManager().SetCredentials("hunter2", tidemark::AccountLogin::METHOD_CREDENTIALS, "Tester");
+        client.SetState(Client::CLIENT_STATE_LOGIN);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(m_peer.GetProblems().empty()) << ::testing::PrintToString(m_peer.GetProblems());
+        m_pClient->Shutdown();
+        m_pClient = nullptr;
+    }
+
+    // Runs login ticks until `done`; false at the deadline.
+    bool TickUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            m_pClient->UpdateLogin();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    ConnectionState Connection() const
+    {
+        tidemark::ServerConnection* pConnection = m_pClient->GetServerConnection();
+        return pConnection != nullptr ? pConnection->GetConnectionState() : ConnectionState::DISCONNECTED;
+    }
+    // The peer's reading of login `n`.
+    PeerLoginDetails DetailsOf(size_t n)
+    {
+        const std::vector<test::PeerLogin> logins = m_peer.GetLogins();
+        EXPECT_GT(logins.size(), n);
+        if (logins.size() <= n) {
+            return {};
+        }
+        std::string problem;
+        const std::optional<PeerLoginDetails> details = test::PeerReadLoginDetails(logins[n], problem);
+        EXPECT_TRUE(details.has_value()) << problem;
+        return details.value_or(PeerLoginDetails{});
+    }
+    // Handshake, login message and reply 2 with the first message.
+    void ScriptLogin(uint16_t localIndex)
+    {
+        m_peer.AnswerHandshake(SERVER_SEED);
+        m_peer.ReadLogin();
+        GamePeer::LoginSuccess success;
+        success.m_remember = true;
+        success.m_rememberedValue = 0xBEEF;
+        success.m_rightsLevel = 2;
+        success.m_localPlayerIndex = localIndex;
+        success.m_memberFlag = 1;
+        success.m_accountId = 12345678901234ull;
+        success.m_firstKind = 68;
+        success.m_firstPayload = FirstMessage(localIndex, 1, 3222, 3218, 0x1ABCD);
+        m_peer.SendLoginSuccess(success);
+        // The window status that login completion sends.
+        m_peer.ReceiveClientMessages(1);
+    }
+    bool LoggedIn()
+    {
+        return TickUntil([this] { return Connection() == ConnectionState::CONNECTED && m_log.m_loginCompleted > 0; });
+    }
+
+    LoginLog m_log;
+    GamePeer m_peer;
+    std::unique_ptr<Client> m_pClient;
+};
+
+TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
+{
+    ScriptLogin(5);
+    ASSERT_TRUE(LoggedIn());
+    ASSERT_TRUE(m_peer.WaitForClientMessages(1));
+    Client& client = *m_pClient;
+
+    const std::vector<test::PeerLogin> logins = m_peer.GetLogins();
+    ASSERT_EQ(logins.size(), 1u);
+    const test::PeerLogin& login = logins[0];
+    EXPECT_EQ(login.m_kind, 16);
+    EXPECT_EQ(login.m_build, 204u);
+    EXPECT_EQ(login.m_subBuild, 1u);
+    EXPECT_EQ(login.m_blockMagic, 1);
+    EXPECT_EQ(login.m_serverSeed, SERVER_SEED);
+    const PeerLoginDetails details = DetailsOf(0);
+    EXPECT_EQ(details.m_authenticatorType, 0);
+    EXPECT_EQ(details.m_authenticatorBytes, PeerBytes(8, 0)) << "nothing remembered yet";
+    EXPECT_EQ(details.m_method, 0);
+    EXPECT_EQ(details.m_credential, "hunter2");
+    EXPECT_EQ(details.m_userName, "Tester");
+    EXPECT_EQ(details.m_settingsText, ";A");
+    uint8_t ones[24];
+    memset(ones, 0xFF, sizeof ones);
+    EXPECT_EQ(memcmp(details.m_uid, ones, 24), 0) << "no identity known: 0xFF";
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(client.GetPreviousSeedWords()[i], login.m_seedWords[i]);
+    }
+    EXPECT_EQ(m_peer.GetClientMessages().at(0).m_kind, Client::CLIENT_MESSAGE_WINDOW_STATUS);
+
+    // The success block reached the client, and the first message's player
+    // section the local player.
+    EXPECT_EQ(m_log.m_lines[0], "Success!");
+    EXPECT_EQ(client.m_rightsLevel, 2);
+    EXPECT_EQ(client.m_memberFlag, 1);
+    EXPECT_EQ(client.m_localPlayerIndex, 5);
+    EXPECT_EQ(client.m_accountIdText, "12345678901234");
+    EXPECT_EQ(client.GetRememberedValue(client.GetLoginManager().GetLoginNameHash()), 0xBEEFu);
+    EXPECT_EQ(client.GetLoginManager().GetMethodCode(), tidemark::AccountLogin::METHOD_NONE)
+        << "completion resets the account login";
+    EXPECT_EQ(m_log.m_chatCleared, 1) << "a new user name clears the chat history";
+    EXPECT_EQ(m_log.m_cachedUserName, "");
+    ASSERT_NE(client.m_localPlayer, nullptr);
+    EXPECT_EQ(client.m_players[5], client.m_localPlayer);
+    // The rebuild that follows moves the build area to zone (400, 400);
+    // the player keeps its absolute tile.
+    EXPECT_EQ(client.GetState(), Client::CLIENT_STATE_MAP_BUILD);
+    EXPECT_EQ(client.m_mapBaseX, (400 - 6) * 8);
+    EXPECT_EQ(client.m_localPlayer->m_routeX[0], 3222 - client.m_mapBaseX);
+    EXPECT_EQ(client.m_localPlayer->m_routeZ[0], 3218 - client.m_mapBaseZ);
+    EXPECT_EQ(client.m_localPlayer->m_fineX, (3222 - client.m_mapBaseX) * 128 + 64);
+    EXPECT_EQ(client.m_currentLevel, 1);
+    EXPECT_EQ(client.GetRegionSquares().size(), 4u);
+    const ReceivePlayerPositions& positions = client.GetPlayerPositions();
+    EXPECT_EQ(positions.GetHighResolutionCount(), 1);
+    EXPECT_EQ(positions.GetLowResolutionCount(), 2046);
+    EXPECT_EQ(positions.GetLowResolutionPosition(6), (1u << 28) | (0xABu << 14) | 0xCDu);
+
+    // The map build (behind its seam) reports the map loaded and enters the
+    // game.
+    m_peer.ReceiveClientMessages(1);
+    client.SendMapLoaded();
+    client.SetState(Client::CLIENT_STATE_GAME);
+    ASSERT_TRUE(m_peer.WaitForClientMessages(2));
+    EXPECT_EQ(m_peer.GetClientMessages().at(1).m_kind, Client::CLIENT_MESSAGE_MAP_LOADED);
+
+    client.Logout();
+    EXPECT_EQ(client.GetState(), Client::CLIENT_STATE_TITLE);
+    EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
+    EXPECT_EQ(m_log.m_logouts, 1);
+    const uint32_t zero[4] = {};
+    EXPECT_EQ(memcmp(client.GetPreviousSeedWords(), zero, sizeof zero), 0) << "wiped at logout";
+    EXPECT_TRUE(client.m_accountIdText.empty());
+}
+
+TEST_F(ClientLoginTest, ReconnectSendsThePreviousSeedWordsAndReturnsToTheGame)
+{
+    ScriptLogin(7);
+    ASSERT_TRUE(LoggedIn());
+    ASSERT_TRUE(m_peer.WaitForClientMessages(1));
+    // The connection is lost; the client reconnects.
+    m_peer.Close();
+    ASSERT_TRUE(TickUntil([this] {
+        m_pClient->GetServerConnection()->ProcessEvents();
+        return Connection() == ConnectionState::DISCONNECTED;
+    }));
+    m_pClient->SetState(Client::CLIENT_STATE_RECONNECT);
+    m_peer.AnswerHandshake(SERVER_SEED + 1);
+    m_peer.ReadLogin();
+    m_peer.SendReconnected(test::PeerLoginPositions(7, 0, 3210, 3160, 0));
+    m_peer.ReceiveClientMessages(1);
+    ASSERT_TRUE(TickUntil([this] { return m_pClient->GetState() == Client::CLIENT_STATE_GAME; }));
+    EXPECT_EQ(Connection(), ConnectionState::CONNECTED);
+    EXPECT_EQ(m_pClient->m_mapBaseX, (400 - 6) * 8) << "no rebuild";
+    EXPECT_EQ(m_log.m_reconnectCompleted, 1);
+    EXPECT_EQ(m_log.m_loginCompleted, 1) << "no second login completion";
+
+    const std::vector<test::PeerLogin> logins = m_peer.GetLogins();
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[1].m_kind, 18);
+    const PeerLoginDetails details = DetailsOf(1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(details.m_previousSeedWords[i], logins[0].m_seedWords[i]);
+        EXPECT_EQ(m_pClient->GetPreviousSeedWords()[i], logins[1].m_seedWords[i]);
+    }
+    EXPECT_EQ(details.m_userName, "Tester");
+    ASSERT_NE(m_pClient->m_localPlayer, nullptr);
+    EXPECT_EQ(m_pClient->m_localPlayer->m_routeX[0], 3210 - m_pClient->m_mapBaseX);
+    EXPECT_EQ(m_pClient->m_localPlayer->m_routeZ[0], 3160 - m_pClient->m_mapBaseZ);
+}
+
+TEST_F(ClientLoginTest, ResultsReachTheTitleScreen)
+{
+    struct Case {
+        const char* m_name;
+        std::function<void(GamePeer&)> m_reply;
+        std::vector<std::string> m_lines;
+        std::vector<int32_t> m_replies;
+        std::vector<int32_t> m_subStates;
+        int32_t m_retryCountdown;
+    };
+    const Case cases[] = {
+        {"wait, v = 2", [](GamePeer& peer) { peer.SendReply(21, {2}); },
+         {"You have only just left another world.", "Your profile will be transferred in:", "5 seconds."}, {}, {}, 300},
+        {"server message", [](GamePeer& peer) { peer.SendMessageLines("Line one", "", "Line three"); },
+         {"Line one", "", "Line three"}, {}, {}, 0},
+        {"refused", [](GamePeer& peer) { peer.SendReply(3); }, {}, {3}, {}, 0},
+        {"pending transactions", [](GamePeer& peer) { peer.SendReply(66); },
+         {"You have pending transactions", "", "Apply them to current account?"}, {}, {16}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        m_log = LoginLog{};
+        m_pClient->SetState(Client::CLIENT_STATE_LOGIN);
+        m_pClient->m_retryCountdown = 0;
+        m_peer.AnswerHandshake(SERVER_SEED);
+        m_peer.ReadLogin();
+        c.m_reply(m_peer);
+        m_peer.Close();
+        const size_t logins = m_peer.GetLogins().size();
+        ASSERT_TRUE(TickUntil([&] {
+            return m_peer.GetLogins().size() > logins && Connection() == ConnectionState::DISCONNECTED &&
+                   (!m_log.m_lines.empty() || !m_log.m_replies.empty());
+        }));
+        EXPECT_EQ(m_log.m_lines, c.m_lines);
+        EXPECT_EQ(m_log.m_replies, c.m_replies);
+        EXPECT_EQ(m_log.m_subStates, c.m_subStates);
+        EXPECT_EQ(m_pClient->m_retryCountdown, c.m_retryCountdown);
+        if (c.m_retryCountdown == 0) {
+            EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+        }
+        ASSERT_TRUE(m_peer.WaitIdle());
+    }
+
+    // After the wait of 300 ticks the next attempt starts, not before.
+    m_pClient->SetState(Client::CLIENT_STATE_LOGIN);
+    m_pClient->m_retryCountdown = 300;
+    for (int tick = 0; tick < 300; ++tick) {
+        m_pClient->UpdateLogin();
+    }
+    EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
+    m_pClient->UpdateLogin();
+    EXPECT_EQ(Connection(), ConnectionState::CONNECTING);
+}
+
+TEST_F(ClientLoginTest, SettingsTextAlwaysEndsInTheMarker)
+{
+    struct Case {
+        const char* m_text;
+        const char* m_sent;
+    };
+    const Case cases[] = {{"", ";A"}, {"abc", "abc;A"}, {"x;A", "x;A"}, {"A", "A;A"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_text);
+        m_log = LoginLog{};
+        m_pClient->SetState(Client::CLIENT_STATE_LOGIN);
+        m_pClient->m_webPageExtra = c.m_text;
+        const size_t logins = m_peer.GetLogins().size();
+        m_peer.AnswerHandshake(SERVER_SEED);
+        m_peer.ReadLogin();
+        m_peer.SendReply(3);
+        m_peer.Close();
+        ASSERT_TRUE(TickUntil([&] { return !m_log.m_replies.empty(); }));
+        ASSERT_TRUE(m_peer.WaitIdle());
+        EXPECT_EQ(DetailsOf(logins).m_settingsText, c.m_sent);
+        EXPECT_EQ(m_pClient->m_webPageExtra, c.m_sent) << "kept for later logins";
+    }
+}
+
+TEST_F(ClientLoginTest, ACredentialTooLongFailsTheAttemptWithATitleMessage)
+{
+    m_pClient->GetLoginManager().SetCredentials(std::string(92, 'p'), 0, "Tester");
+    m_peer.AnswerHandshake(SERVER_SEED);
+    ASSERT_TRUE(TickUntil([this] { return !m_log.m_lines.empty(); }));
+    EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{"Failed to login.", "Please try again.", ""}));
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+    EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED) << "the socket does not stay open";
+    EXPECT_TRUE(m_peer.GetLogins().empty());
+}
+
+TEST_F(ClientLoginTest, TokenRequestTextsGoOnlyToTheWrapper)
+{
+    // Reply 64 before reply 2: the account name and user id are taken even
+    // when no one-time token was asked for.
+    m_peer.AnswerHandshake(SERVER_SEED);
+    m_peer.ReadLogin();
+    m_peer.SendTokenRequest({}, "Account Name", 99);
+    GamePeer::LoginSuccess success;
+    success.m_localPlayerIndex = 3;
+    success.m_firstPayload = FirstMessage(3, 0, 3180, 3180, 0);
+    m_peer.SendLoginSuccess(success);
+    m_peer.ReceiveClientMessages(1);
+    ASSERT_TRUE(LoggedIn());
+    EXPECT_EQ(m_pClient->m_accountName, "Account Name");
+    EXPECT_EQ(tidemark::GetPlatformServices()->GetString("name", ""), "Account Name");
+    ASSERT_TRUE(m_peer.WaitForClientMessages(1));
+}
+
+TEST_F(ClientLoginTest, AFirstMessageWithoutPlayerPositionsEndsTheSession)
+{
+    m_peer.AnswerHandshake(SERVER_SEED);
+    m_peer.ReadLogin();
+    GamePeer::LoginSuccess success;
+    success.m_localPlayerIndex = 3;
+    success.m_firstPayload = PeerBytes(100, 0);
+    m_peer.SendLoginSuccess(success);
+    ASSERT_TRUE(TickUntil([this] { return m_log.m_loginCompleted > 0; }));
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+    EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
+    EXPECT_EQ(m_pClient->m_localPlayer, nullptr);
+}
+
+TEST_F(ClientLoginTest, TheServersIdentityBlockIsKeptAndSentAtTheNextLogin)
+{
+    testing_support::TemporaryDirectory dir;
+    const FilePath path = FilePath(dir.Path()).Join("random.dat");
+    tidemark::OpenUidFile(path);
+    uint8_t bytes[30];
+    for (uint8_t i = 0; i < sizeof bytes; ++i) {
+        bytes[i] = static_cast<uint8_t>(0x40 + i);
+    }
+    const CheckedPacket message(bytes, sizeof bytes);
+    EXPECT_FALSE(m_pClient->StoreUid(message, 7)) << "23 bytes left";
+    EXPECT_FALSE(m_pClient->StoreUid(message, 40));
+    ASSERT_TRUE(m_pClient->StoreUid(message, 6));
+
+    m_peer.AnswerHandshake(SERVER_SEED);
+    m_peer.ReadLogin();
+    m_peer.SendReply(3);
+    m_peer.Close();
+    ASSERT_TRUE(TickUntil([this] { return !m_log.m_replies.empty(); }));
+    ASSERT_TRUE(m_peer.WaitIdle());
+    EXPECT_EQ(memcmp(DetailsOf(0).m_uid, bytes + 6, 24), 0);
+    uint8_t fromFile[24] = {};
+    tidemark::ReadUidFile(fromFile);
+    EXPECT_EQ(memcmp(fromFile, bytes + 6, 24), 0) << "written to the uid file";
+    tidemark::CloseUidFile();
+}
+
+} // namespace
