@@ -273,6 +273,9 @@ void ClientServices::FillNull()
     if (m_pWorldMap == nullptr) {
         m_pWorldMap = vmk::make_unique<WorldMapService>();
     }
+    if (m_pEntities == nullptr) {
+        m_pEntities = vmk::make_unique<EntityService>();
+    }
     if (m_pRecordTypes == nullptr) {
         m_pRecordTypes = vmk::make_unique<RecordTypesService>();
     }

@@ -16,6 +16,7 @@
 // Shutdown.
 
 #include "libs/bytepacking/Packet.h"
+#include "libs/tidemark/quorl3/core/bytepacking/Packet.h"
 #include "libs/framework/gameclient/GameClientInterface.h"
 #include "libs/game/kestrel5/compression/huffman/Huffman.h"
 #include "libs/game/kestrel5/config/vartype/VarValue.h"
@@ -60,6 +61,7 @@ struct ClientVarTypeLists;
 
 namespace tidemark {
 class KVRPixToolkit;
+class NpcType;
 class PixFont;
 class KeyboardInputAdapter;
 class PointerInputAdapter;
@@ -571,7 +573,8 @@ public:
     // The players: the table, the local player and its index, the build
     // area's origin (absolute tiles) and the current level.
     // (The table, the build area's origin and the current level are the
-    // region rebuild's members below.)
+    // region rebuild's members below.) New NPCs are placed from the local
+    // player's route head.
     vmk::shared_ptr<Player> m_localPlayer;
     int32_t m_localPlayerIndex = -1;
     // ---- Region rebuild and ground objects (ClientRegion.cpp) ----
@@ -668,6 +671,40 @@ public:
     bool m_loggingOut = false;
     // The value message 6 carries when its caller asks for it.
     int32_t m_focusPositionValue = 0;
+
+    // ---- NPC information and the entity tables (ClientNpcInfo.cpp) ----
+    static constexpr int32_t SERVER_KIND_NPC_INFO_SMALL = 6;
+    static constexpr int32_t SERVER_KIND_NPC_INFO_LARGE = 92;
+    static constexpr int32_t SERVER_KIND_NPC_INFO_SMALL_EXT = 95;
+    static constexpr int32_t SERVER_KIND_NPC_INFO_LARGE_EXT = 91;
+    static constexpr int32_t NPC_UPDATE_LIST_CAPACITY = 250;
+    static constexpr int32_t NPC_REMOVAL_LIST_CAPACITY = 1000;
+
+    // Kinds 6, 92, 95 and 91: 91 and 95 switch the client to the extended
+    // layout for good; 92 and 91 carry 8-bit offsets.
+    bool HandleNpcInfo(int32_t kind, tidemark::CheckedPacket& in);
+    // Decodes one NPC information message. A message the client cannot
+    // follow is warned about and ends the connection; false then.
+    bool DecodeNpcInfo(tidemark::CheckedPacket& in, bool largeView);
+    // Runs the removal trigger, removes the NPC's overlays and empties the
+    // slot; nothing for an empty slot.
+    void RemoveNpc(int32_t index);
+    // The NPC in slot `index`, or null.
+    vmk::shared_ptr<NPC> GetNpcRef(int32_t index) const;
+    // The NPCs in the server's order: the count and the index at a position
+    // (-1 outside 0 to count - 1).
+    int32_t GetNpcCount() const { return m_npcCount; }
+    int32_t GetNpcIndexAt(int32_t position) const;
+    bool IsNpcInfoExtended() const { return m_extendedNpcInfo; }
+    // Runs the removal trigger, removes the player's overlays and empties
+    // the slot.
+    void RemovePlayer(int32_t index);
+    // The player whose minimenu entries come last, -1 none.
+    int32_t GetPriorityPlayerIndex() const { return m_priorityPlayerIndex; }
+
+    // The client cycle (one per 20 ms tick of the running game).
+    int32_t m_cycle = 0;
+    int32_t m_priorityPlayerIndex = -1;
 
 protected:
     // Tick steps.
@@ -796,12 +833,39 @@ private:
     void FailRegionMessage(int32_t kind, const CheckedPacket& payload, const char* reason);
     void ShiftGroundObjLists(int32_t dx, int32_t dz);
 
+    // ---- NPC information (ClientNpcInfo.cpp) ----
+    // The steps of a message, in order; false when it was refused.
+    bool UpdateKnownNpcs(tidemark::CheckedPacket& in);
+    bool AddNewNpcs(tidemark::CheckedPacket& in, bool largeView);
+    bool DecodeNpcUpdateBlocks(tidemark::CheckedPacket& in);
+    bool DecodeNpcHits(tidemark::CheckedPacket& in, NPC& npc);
+    bool StartNpcSequence(tidemark::CheckedPacket& in, NPC& npc, int32_t id, int32_t delay);
+    // Size, turn speed and base animations from the type; from the new-NPC
+    // list a turn speed of 0 also resets the facing.
+    void SetNpcType(NPC& npc, vmk::shared_ptr<tidemark::NpcType> pType, bool fromNewList);
+    bool ListNpcForUpdate(tidemark::CheckedPacket& in, int32_t index);
+    bool ListNpcForRemoval(tidemark::CheckedPacket& in, int32_t index);
+    void RunNpcTrigger(int32_t trigger, const NPC& npc);
+    // Warns with the reason and ends the connection; always false.
+    bool FailNpcInfo(const tidemark::CheckedPacket& in, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
     vmk::vector<MapSquare> m_regionSquares;
     ZoneTemplate m_zoneTemplates[LEVEL_COUNT][BUILD_AREA_ZONES][BUILD_AREA_ZONES];
     bool m_regionInstanced = false;
     // [level][x][z], 104 x 104 per level.
     vmk::vector<GroundObjList> m_groundObjs =
         vmk::vector<GroundObjList>(size_t(LEVEL_COUNT) * BUILD_AREA_SIZE * BUILD_AREA_SIZE);
+
+    // The NPCs known, in the server's order, and the per-message lists of
+    // update blocks and removal candidates, each at its fixed capacity.
+    vmk::vector<int32_t> m_npcList = vmk::vector<int32_t>(NPC_SLOT_COUNT);
+    int32_t m_npcCount = 0;
+    vmk::vector<int32_t> m_npcUpdateList = vmk::vector<int32_t>(NPC_UPDATE_LIST_CAPACITY);
+    int32_t m_npcUpdateCount = 0;
+    vmk::vector<int32_t> m_npcRemovalList = vmk::vector<int32_t>(NPC_REMOVAL_LIST_CAPACITY);
+    int32_t m_npcRemovalCount = 0;
+    // Set by the first kind 91 or 95; never cleared.
+    bool m_extendedNpcInfo = false;
 };
 
 } // namespace zun

@@ -358,12 +358,12 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
     case K::PlayerInfo:
         break;
     case K::NpcInfoSmall:
-        break;
     case K::NpcInfoLargeExt:
-        break;
     case K::NpcInfoLarge:
-        break;
     case K::NpcInfoSmallExt:
+        // A message the client cannot follow has warned and ended the
+        // connection: the client reconnects.
+        HandleNpcInfo(kind, p);
         break;
 
     // Camera and minimap.

@@ -14,6 +14,7 @@
 #include "libs/tidemark/quorl3/core/bytepacking/Packet.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
+#include "projects/etclient/EntityService.h"
 #include "projects/etclient/GroundObject.h"
 
 #include <cstddef>
@@ -457,6 +458,7 @@ struct ClientServices {
     vmk::unique_ptr<InventoryCacheService> m_pInventoryCache;
     vmk::unique_ptr<VariableService> m_pVariables;
     vmk::unique_ptr<SceneService> m_pScene;
+    vmk::unique_ptr<EntityService> m_pEntities;
 
     // Every member set to its null implementation.
     static ClientServices MakeNull();

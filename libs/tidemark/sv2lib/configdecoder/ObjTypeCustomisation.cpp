@@ -10,7 +10,7 @@ constexpr uint32_t NO_CUSTOMISATION_SLOT = 15;
 // The lists a block can change: exactly two entries.
 constexpr size_t CUSTOMISABLE_LENGTH = 2;
 
-void ReadCustomisationSlots(CheckedPacket& packet, vmk::vector<uint16_t>& values)
+void ReadCustomisationSlots(zun::CheckedPacket& packet, vmk::vector<uint16_t>& values)
 {
     const uint32_t slots = packet.GetUInt8();
     for (const uint32_t slot : {slots & 0xFu, slots >> 4}) {
@@ -28,7 +28,7 @@ void ReadCustomisationSlots(CheckedPacket& packet, vmk::vector<uint16_t>& values
 
 } // namespace
 
-vmk::shared_ptr<ObjTypeCustomisation> ObjTypeCustomisation::Read(int32_t objectId, CheckedPacket& packet)
+vmk::shared_ptr<ObjTypeCustomisation> ObjTypeCustomisation::Read(int32_t objectId, zun::CheckedPacket& packet)
 {
     const uint32_t flags = packet.GetUInt8();
     if (packet.HasFailed()) {

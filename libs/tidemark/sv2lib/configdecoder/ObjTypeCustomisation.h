@@ -25,8 +25,10 @@ namespace zun::tidemark {
 class ObjTypeCustomisation {
 public:
     // Reads one block for object `objectId` from the packet's position.
-    // Null when the block is cut short (the packet has failed then).
-    static vmk::shared_ptr<ObjTypeCustomisation> Read(int32_t objectId, CheckedPacket& packet);
+    // Null when the block is cut short (the packet has failed then). The
+    // engine's packet by its full name: a unity batch may have the ported
+    // client's packet of the same short name in view.
+    static vmk::shared_ptr<ObjTypeCustomisation> Read(int32_t objectId, zun::CheckedPacket& packet);
 
     vmk::vector<uint16_t> colours;
     vmk::vector<uint16_t> textures;

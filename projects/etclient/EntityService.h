@@ -1,0 +1,83 @@
+#pragma once
+// The entity updates' seam to what lies beyond the client core: the trigger
+// scripts, the highlights, the interface overlays attached to entities, the
+// route finder and the clan channels. The client holds one in its
+// `ClientServices`; this do-nothing implementation runs no script, finds no
+// route and knows no channel member, and tests replace it with a recording
+// one.
+
+#include "libs/vmk/Containers.h"
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+namespace zun {
+
+class EntityService {
+public:
+    // The instruction budget of an entity trigger script.
+    static constexpr int32_t TRIGGER_BUDGET = 500000;
+    // NPC triggers: created by the new-NPC list, removed, moved or placed.
+    static constexpr int32_t TRIGGER_NPC_CREATED = 35;
+    static constexpr int32_t TRIGGER_NPC_REMOVED = 36;
+    static constexpr int32_t TRIGGER_NPC_MOVED = 50;
+    // A player left the player table.
+    static constexpr int32_t TRIGGER_PLAYER_REMOVED = 42;
+
+    using Route = vmk::vector<std::pair<int32_t, int32_t>>;
+
+    virtual ~EntityService() = default;
+    // Makes the NPC the scripts' active NPC, then runs the trigger script
+    // for the NPC's type id and category within `budget` instructions.
+    virtual void RunNpcTrigger(int32_t trigger, int32_t npcIndex, int32_t typeId, int32_t category, int32_t budget)
+    {
+        (void)trigger;
+        (void)npcIndex;
+        (void)typeId;
+        (void)category;
+        (void)budget;
+    }
+    // Makes the player the scripts' active player, then runs the trigger
+    // with id -1 and category -1.
+    virtual void RunPlayerTrigger(int32_t trigger, int32_t playerIndex, int32_t budget)
+    {
+        (void)trigger;
+        (void)playerIndex;
+        (void)budget;
+    }
+    // Registers a new NPC with the highlights (keyed by type, index and
+    // spawn id).
+    virtual void ApplyHighlightToNpc(int32_t typeId, int32_t npcIndex, int32_t spawnId)
+    {
+        (void)typeId;
+        (void)npcIndex;
+        (void)spawnId;
+    }
+    // Removes an interface overlay that was attached to an entity.
+    virtual void RemoveEntityOverlay(int32_t overlayId) { (void)overlayId; }
+    // The route from (fromX, fromZ) to exactly (toX, toZ) for an entity of
+    // `size` tiles on the collision map of `level`, the nearest reachable
+    // tile allowed: its tiles in route order go into `route`.
+    virtual void FindRoute(int32_t fromX, int32_t fromZ, int32_t toX, int32_t toZ, int32_t size, int32_t level,
+                           Route& route)
+    {
+        (void)fromX;
+        (void)fromZ;
+        (void)toX;
+        (void)toZ;
+        (void)size;
+        (void)level;
+        (void)route;
+    }
+    // Whether the display name is a member of the clan channel in slot
+    // `channel` (0-2).
+    virtual bool IsClanChannelMember(int32_t channel, std::string_view displayName)
+    {
+        (void)channel;
+        (void)displayName;
+        return false;
+    }
+};
+
+} // namespace zun

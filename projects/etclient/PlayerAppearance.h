@@ -1,0 +1,83 @@
+#pragma once
+// What a player looks like: the twelve body slots (identity kits and worn
+// objects), five colours, gender, the NPC the player is turned into, and
+// the customisations of worn objects. Created by the player's first
+// appearance block and updated in place by later ones; the player model is
+// built from it. Logic thread only.
+//
+// Appearance block (server data, big-endian):
+//   u8 gender (1 female), s8 skull icon, s8 prayer icon
+//   12 slots: a byte 0 is an empty slot; any other first byte and the next
+//     form a u16 (256-511 identity kit + 256, 512 and up object + 512);
+//     65535 in slot 0 is followed by a u16 NPC id and no further slots
+//   5 x u8 colours
+//   7 x u16 base animations (65535 none): ready, turn (both ways), walk,
+//     walk back, walk left, walk right, run
+//   string name, u8 combat level, u16 total skill level, u8 hidden (1)
+//   optional u16 customisation mask: bit 15 forces the model to be rebuilt;
+//     bit 12 - j brings one customisation block for slot j
+
+#include "libs/bytepacking/Packet.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <array>
+#include <cstdint>
+
+namespace zun {
+
+namespace tidemark {
+class ObjTypeCustomisation;
+}
+
+class Player;
+
+class PlayerAppearance {
+public:
+    static constexpr int32_t SLOT_COUNT = 12;
+    static constexpr int32_t COLOUR_COUNT = 5;
+    static constexpr int32_t KIT_BASE = 256;
+    static constexpr int32_t OBJECT_BASE = 512;
+    // Slot 0's value of a player turned into an NPC.
+    static constexpr int32_t TRANSFORMED = 65535;
+    // The mask bit that forces the model to be rebuilt.
+    static constexpr uint32_t FORCE_REFRESH_BIT = 0x8000;
+    // Gender, skull and prayer icons: a shorter block is no appearance.
+    static constexpr uint64_t MIN_BLOCK_SIZE = 3;
+
+    using Slots = std::array<int32_t, SLOT_COUNT>;
+    using Colours = std::array<int32_t, COLOUR_COUNT>;
+    using Customisations = std::array<vmk::shared_ptr<tidemark::ObjTypeCustomisation>, SLOT_COUNT>;
+
+    // What the decoder needs of the client.
+    struct DecodeContext {
+        // The number of colours in each player colour table; a colour not
+        // below its table's size counts as 0.
+        Colours m_colourCounts = {};
+        // The block belongs to the local player (its name goes into the
+        // error reports).
+        bool m_localPlayer = false;
+        // The live environment with staff rights: hidden players are shown.
+        bool m_showHidden = false;
+    };
+
+    // Decodes one block, starting at offset 0 of `block`, into the player
+    // and its appearance. A block shorter than MIN_BLOCK_SIZE or cut short
+    // changes nothing, is warned about and gives false.
+    static bool Decode(Player& player, CheckedPacket& block, const DecodeContext& context);
+
+    // Stores the customisations and the refresh flag, then the kits,
+    // colours, gender and NPC id.
+    void SetFromBlock(Customisations customisations, bool forceRefresh, const Slots& slots, const Colours& colours,
+                      bool female, int32_t npcId);
+
+    Slots m_slots = {};
+    Colours m_colours = {};
+    bool m_female = false;
+    // The NPC the player is turned into, -1 none.
+    int32_t m_npcId = -1;
+    Customisations m_customisations;
+    // The next model build may not reuse the cached model.
+    bool m_forceRefresh = false;
+};
+
+} // namespace zun

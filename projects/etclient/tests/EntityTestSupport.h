@@ -1,0 +1,130 @@
+#pragma once
+// What the entity tests share: a recording entity seam and the records
+// (NPCs, sequences, hit marks, head bars, objects) served from a
+// configuration archive in memory.
+
+#include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
+#include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
+#include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
+#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
+#include "projects/etclient/EntityService.h"
+#include "tests/support/content/ConfigRecordWriter.h"
+#include "tests/support/content/EngineRecordWriter.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace zun::entitytest {
+
+struct EntityLog {
+    struct Trigger {
+        int32_t trigger = 0;
+        int32_t index = 0;
+        int32_t typeId = 0;
+        int32_t category = 0;
+        int32_t budget = 0;
+        bool operator==(const Trigger&) const = default;
+    };
+    std::vector<Trigger> triggers;
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> highlights;
+    std::vector<int32_t> removedOverlays;
+    // What FindRoute answers, and what it was asked.
+    EntityService::Route route;
+    std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>> routeRequests;
+    std::map<int32_t, std::vector<std::string>> clanMembers;
+};
+
+class RecordingEntities final : public EntityService {
+public:
+    explicit RecordingEntities(EntityLog& log) : m_log(log) {}
+    void RunNpcTrigger(int32_t trigger, int32_t npcIndex, int32_t typeId, int32_t category, int32_t budget) override
+    {
+        m_log.triggers.push_back({trigger, npcIndex, typeId, category, budget});
+    }
+    void RunPlayerTrigger(int32_t trigger, int32_t playerIndex, int32_t budget) override
+    {
+        m_log.triggers.push_back({trigger, playerIndex, -1, -1, budget});
+    }
+    void ApplyHighlightToNpc(int32_t typeId, int32_t npcIndex, int32_t spawnId) override
+    {
+        m_log.highlights.emplace_back(typeId, npcIndex, spawnId);
+    }
+    void RemoveEntityOverlay(int32_t overlayId) override { m_log.removedOverlays.push_back(overlayId); }
+    void FindRoute(int32_t fromX, int32_t fromZ, int32_t toX, int32_t toZ, int32_t size, int32_t level,
+                   Route& route) override
+    {
+        m_log.routeRequests.emplace_back(fromX, fromZ, toX, toZ, size, level);
+        route = m_log.route;
+    }
+    bool IsClanChannelMember(int32_t channel, std::string_view name) override
+    {
+        for (const std::string& member : m_log.clanMembers[channel]) {
+            if (member == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    EntityLog& m_log;
+};
+
+// The records of a test, served once every one is added.
+class EntityRecords {
+public:
+    EntityRecords& Npc(int32_t id, const testcontent::NpcFields& fields)
+    {
+        m_config.Add(tidemark::ConfigGroups::NPC, id, testcontent::ConfigRecord(fields));
+        return *this;
+    }
+    EntityRecords& Seq(int32_t id, const testcontent::SeqFields& fields)
+    {
+        m_config.Add(tidemark::ConfigGroups::SEQ, id, testcontent::ConfigRecord(fields));
+        return *this;
+    }
+    EntityRecords& Hitmark(int32_t id, const testcontent::HitmarkFields& fields)
+    {
+        m_config.Add(tidemark::ConfigGroups::HITMARK, id, testcontent::RecordOf(fields));
+        return *this;
+    }
+    EntityRecords& Headbar(int32_t id, const testcontent::HeadbarFields& fields)
+    {
+        m_config.Add(tidemark::ConfigGroups::HEADBAR, id, testcontent::ConfigRecord(fields));
+        return *this;
+    }
+    EntityRecords& Obj(int32_t id, const testcontent::ObjFields& fields)
+    {
+        m_config.Add(tidemark::ConfigGroups::OBJ, id, testcontent::ConfigRecord(fields));
+        return *this;
+    }
+    // Every type reads from the archive from now on.
+    void Serve()
+    {
+        const auto archive = m_config.OpenLoaded();
+        tidemark::NpcType::SetProvider(archive, nullptr);
+        tidemark::SeqType::SetProvider(archive, nullptr, nullptr);
+        tidemark::HitmarkType::SetProvider(archive, nullptr, nullptr);
+        tidemark::HeadbarType::SetProvider(archive, nullptr);
+        tidemark::ObjType::SetProvider(archive, nullptr, false, nullptr);
+    }
+    // The record caches let go of the archive.
+    static void Drop()
+    {
+        tidemark::NpcType::SetProvider(nullptr, nullptr);
+        tidemark::SeqType::SetProvider(nullptr, nullptr, nullptr);
+        tidemark::HitmarkType::SetProvider(nullptr, nullptr, nullptr);
+        tidemark::HeadbarType::SetProvider(nullptr, nullptr);
+        tidemark::ObjType::SetProvider(nullptr, nullptr, false, nullptr);
+    }
+
+private:
+    testcontent::ConfigArchive m_config;
+};
+
+} // namespace zun::entitytest
