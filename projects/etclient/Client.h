@@ -61,6 +61,7 @@ struct ClientVarTypeLists;
 
 namespace tidemark {
 class KVRPixToolkit;
+class NameList;
 class NpcType;
 class PixFont;
 class KeyboardInputAdapter;
@@ -706,6 +707,23 @@ public:
     int32_t m_cycle = 0;
     int32_t m_priorityPlayerIndex = -1;
 
+    // ---- Player information (ReceivePlayerPositions.cpp) ----
+    // Kind 49. A message the client cannot follow has been warned about and
+    // ends the connection; false then.
+    bool HandlePlayerInfo(tidemark::CheckedPacket& in);
+    // Starts sequence `id` on a player or NPC after `delay` cycles (-1
+    // stops it): the same sequence restarts or keeps by its replay mode,
+    // another replaces the running one when its priority is not lower.
+    void SetEntitySequence(ClientEntity& entity, int32_t id, int32_t delay);
+    // Other players' public chat is taken only while this is 0.
+    int32_t m_publicChatSuppression = 0;
+    // Lower-case; a filterable chat without it is marked filtered. Empty
+    // filters nothing.
+    vmk::string m_chatFilterText;
+    // The ignore list that public chat is checked against; null until the
+    // social lists are the client's.
+    const tidemark::NameList* m_pIgnoreList = nullptr;
+
 protected:
     // Tick steps.
     void RunBookkeeping();
@@ -839,7 +857,6 @@ private:
     bool AddNewNpcs(tidemark::CheckedPacket& in, bool largeView);
     bool DecodeNpcUpdateBlocks(tidemark::CheckedPacket& in);
     bool DecodeNpcHits(tidemark::CheckedPacket& in, NPC& npc);
-    bool StartNpcSequence(tidemark::CheckedPacket& in, NPC& npc, int32_t id, int32_t delay);
     // Size, turn speed and base animations from the type; from the new-NPC
     // list a turn speed of 0 also resets the facing.
     void SetNpcType(NPC& npc, vmk::shared_ptr<tidemark::NpcType> pType, bool fromNewList);

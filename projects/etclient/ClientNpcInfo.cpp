@@ -330,9 +330,7 @@ bool Client::DecodeNpcUpdateBlocks(tidemark::CheckedPacket& in)
             if (in.HasFailed()) {
                 return FailNpcInfo(in, "update block of NPC %i cut short", index);
             }
-            if (!StartNpcSequence(in, npc, id, delay)) {
-                return false;
-            }
+            SetEntitySequence(npc, id, delay);
         }
         if ((flags & BLOCK_OVERHEAD_TEXT) != 0) {
             in.GetString(npc.m_overheadText);
@@ -402,41 +400,34 @@ bool Client::DecodeNpcHits(tidemark::CheckedPacket& in, NPC& npc)
     return true;
 }
 
-bool Client::StartNpcSequence(tidemark::CheckedPacket& in, NPC& npc, int32_t id, int32_t delay)
+void Client::SetEntitySequence(ClientEntity& entity, int32_t id, int32_t delay)
 {
+    // The record types answer every id (a missing record keeps its
+    // defaults), so no lookup here can fail.
     bool start = false;
-    if (id != -1 && id == npc.m_seq) {
-        const vmk::shared_ptr<tidemark::SeqType> pSeq = tidemark::SeqType::Get(id);
-        if (pSeq == nullptr) {
-            return FailNpcInfo(in, "NPC %i plays missing sequence %i", npc.m_index, id);
+    if (id != -1 && id == entity.m_seq) {
+        const int32_t replayMode = tidemark::SeqType::Get(id)->replayMode;
+        if (replayMode == 1) {
+            entity.m_seqFrame = 0;
+            entity.m_seqFrameCycle = 0;
+            entity.m_seqLoops = 0;
+            entity.m_seqDelay = delay;
+        } else if (replayMode == 2) {
+            entity.m_seqLoops = 0;
         }
-        if (pSeq->replayMode == 1) {
-            npc.m_seqFrame = 0;
-            npc.m_seqFrameCycle = 0;
-            npc.m_seqLoops = 0;
-            npc.m_seqDelay = delay;
-        } else if (pSeq->replayMode == 2) {
-            npc.m_seqLoops = 0;
-        }
-    } else if (id == -1 || npc.m_seq == -1) {
+    } else if (id == -1 || entity.m_seq == -1) {
         start = true;
     } else {
-        const vmk::shared_ptr<tidemark::SeqType> pNew = tidemark::SeqType::Get(id);
-        const vmk::shared_ptr<tidemark::SeqType> pCurrent = tidemark::SeqType::Get(npc.m_seq);
-        if (pNew == nullptr || pCurrent == nullptr) {
-            return FailNpcInfo(in, "NPC %i plays missing sequence %i", npc.m_index, pNew == nullptr ? id : npc.m_seq);
-        }
-        start = pNew->priority >= pCurrent->priority;
+        start = tidemark::SeqType::Get(id)->priority >= tidemark::SeqType::Get(entity.m_seq)->priority;
     }
     if (start) {
-        npc.m_seq = id;
-        npc.m_seqFrame = 0;
-        npc.m_seqFrameCycle = 0;
-        npc.m_seqDelay = delay;
-        npc.m_seqLoops = 0;
-        npc.m_seqRouteLength = npc.m_routeLength;
+        entity.m_seq = id;
+        entity.m_seqFrame = 0;
+        entity.m_seqFrameCycle = 0;
+        entity.m_seqDelay = delay;
+        entity.m_seqLoops = 0;
+        entity.m_seqRouteLength = entity.m_routeLength;
     }
-    return true;
 }
 
 void Client::SetNpcType(NPC& npc, vmk::shared_ptr<tidemark::NpcType> pType, bool fromNewList)

@@ -356,6 +356,8 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
 
     // Player and NPC updates.
     case K::PlayerInfo:
+        // As the NPC kinds: a refused message has ended the connection.
+        HandlePlayerInfo(p);
         break;
     case K::NpcInfoSmall:
     case K::NpcInfoLargeExt:

@@ -22,8 +22,10 @@ public:
     static constexpr int32_t TRIGGER_NPC_CREATED = 35;
     static constexpr int32_t TRIGGER_NPC_REMOVED = 36;
     static constexpr int32_t TRIGGER_NPC_MOVED = 50;
-    // A player left the player table.
+    // Players: entered the player table, left it, moved (or entered).
+    static constexpr int32_t TRIGGER_PLAYER_ADDED = 41;
     static constexpr int32_t TRIGGER_PLAYER_REMOVED = 42;
+    static constexpr int32_t TRIGGER_PLAYER_MOVED = 49;
 
     using Route = vmk::vector<std::pair<int32_t, int32_t>>;
 

@@ -57,8 +57,18 @@ public:
     int32_t m_level = 0;
     // The slot in the player table.
     int32_t m_index = -1;
-    // Facing kept while the player is out of view, -1 none.
-    int32_t m_deferredOrientation = -1;
+    // The public chat shown over the player (its text is m_overheadText):
+    // colour and effect codes, sent automatically, hidden by the chat
+    // filter.
+    int32_t m_chatColour = 0;
+    int32_t m_chatEffect = 0;
+    bool m_chatAutoFlag = false;
+    bool m_chatFiltered = false;
+    // Shown before the name, right after it, and at the end of the
+    // player's menu entries.
+    vmk::string m_namePrefix;
+    vmk::string m_nameSuffix;
+    vmk::string m_menuSuffix;
     // A move decoded before the player's update blocks, applied after them.
     bool m_hasPendingMove = false;
     int32_t m_pendingX = 0;

@@ -36,6 +36,7 @@ public:
     void I32ME(int32_t v);                   // bytes 2, 3, 0, 1
     void Smart(uint32_t v);                  // one byte below 128, else two + 0x8000
     void Text(const std::string& latin1);    // the bytes and a 0
+    void Align() { m_bitsUsed = 0; }         // the next bits start a byte
     const PeerNpcBytes& Bytes() const { return m_bytes; }
 
 private:

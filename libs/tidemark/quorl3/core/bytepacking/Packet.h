@@ -24,25 +24,19 @@ public:
     PacketT& operator=(const PacketT&) = delete;
     PacketT(PacketT&& other) noexcept
         : Base(std::move(other))
-        , m_pBitCursor(std::exchange(other.m_pBitCursor, nullptr))
+        , m_bitCursor(std::exchange(other.m_bitCursor, PacketBitCursor{}))
     {
-        if (m_pBitCursor != nullptr) {
-            m_pBitCursor->m_pPacket = this;
-        }
     }
     PacketT& operator=(PacketT&& other) noexcept
     {
         if (this != &other) {
             EndBitAccess();
             Base::operator=(std::move(other));
-            m_pBitCursor = std::exchange(other.m_pBitCursor, nullptr);
-            if (m_pBitCursor != nullptr) {
-                m_pBitCursor->m_pPacket = this;
-            }
+            m_bitCursor = std::exchange(other.m_bitCursor, PacketBitCursor{});
         }
         return *this;
     }
-    ~PacketT() { EndBitAccess(); }
+    ~PacketT() = default;
 
     // Big smart integer: -1 as 0x7FFF, 0..32766 in two bytes, larger values
     // in four with the top bit set. Below -1 is fatal.
@@ -61,26 +55,26 @@ public:
         }
     }
 
-    // Bit access starts at the position's byte. A cursor already installed
-    // is ended after the new one has taken the position.
+    // Bit access starts at the position's byte; a cursor already active
+    // starts over there. The cursor lives in the packet: the update
+    // decoders start four sections a message and allocate nothing for them.
     void StartBitAccess()
     {
-        auto* pCursor = new PacketBitCursor<READS>{this, static_cast<uint32_t>(this->m_pos * 8)};
-        EndBitAccess();
-        m_pBitCursor = pCursor;
+        m_bitCursor.m_bitPosition = static_cast<uint32_t>(this->m_pos * 8);
+        m_bitCursor.m_active = true;
     }
 
     // Reads `count` (1 to 32) bits, most significant first.
     uint32_t GetBits(int32_t count)
     {
-        ZUN_ASSERT(m_pBitCursor != nullptr && m_pBitCursor->m_pPacket == this);
+        ZUN_ASSERT(m_bitCursor.m_active);
         ZUN_ASSERT(count >= 1 && count <= 32);
-        const uint32_t start = m_pBitCursor->m_bitPosition;
+        const uint32_t start = m_bitCursor.m_bitPosition;
         const uint64_t sizeInBits = this->m_data.size() * 8;
         if (uint64_t(start) + uint64_t(count) > sizeInBits) [[unlikely]] {
             if constexpr (Base::CHECKED) {
                 this->MarkFailed();
-                m_pBitCursor->m_bitPosition = static_cast<uint32_t>(sizeInBits);
+                m_bitCursor.m_bitPosition = static_cast<uint32_t>(sizeInBits);
                 return 0;
             } else {
                 // Takes the bytes through the element access, which stops at
@@ -88,35 +82,34 @@ public:
                 return ReadBits(start, count, this->m_data);
             }
         }
-        m_pBitCursor->m_bitPosition = start + static_cast<uint32_t>(count);
+        m_bitCursor.m_bitPosition = start + static_cast<uint32_t>(count);
         return ReadBits(start, count, this->m_data.data());
     }
 
     // Bits left within the first `byteLength` bytes.
     int32_t GetBitsAvailable(int32_t byteLength) const
     {
-        ZUN_ASSERT(m_pBitCursor != nullptr);
-        return byteLength * 8 - static_cast<int32_t>(m_pBitCursor->m_bitPosition);
+        ZUN_ASSERT(m_bitCursor.m_active);
+        return byteLength * 8 - static_cast<int32_t>(m_bitCursor.m_bitPosition);
     }
 
     // Moves the position to the byte after the last bit read; nothing without
     // a cursor.
     void EndBitAccess()
     {
-        if (m_pBitCursor == nullptr) {
+        if (!m_bitCursor.m_active) {
             return;
         }
-        this->m_pos = (uint64_t(m_pBitCursor->m_bitPosition) + 7) / 8;
-        delete m_pBitCursor;
-        m_pBitCursor = nullptr;
+        this->m_pos = (uint64_t(m_bitCursor.m_bitPosition) + 7) / 8;
+        m_bitCursor.m_active = false;
     }
 
-    bool HasBitAccess() const { return m_pBitCursor != nullptr; }
+    bool HasBitAccess() const { return m_bitCursor.m_active; }
     // The cursor's next bit; only while bit access is active.
     uint32_t GetBitPosition() const
     {
-        ZUN_ASSERT(m_pBitCursor != nullptr);
-        return m_pBitCursor->m_bitPosition;
+        ZUN_ASSERT(m_bitCursor.m_active);
+        return m_bitCursor.m_bitPosition;
     }
 
 private:
@@ -139,7 +132,7 @@ private:
         return value;
     }
 
-    PacketBitCursor<READS>* m_pBitCursor = nullptr;
+    PacketBitCursor m_bitCursor;
 };
 
 using Packet = PacketT<PacketReads::Fatal>;
