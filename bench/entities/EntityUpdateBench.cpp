@@ -3,16 +3,29 @@
 // block decoded (two worn objects, one customised), a move to the next
 // tile, a hit mark and a head bar update; against a memcpy of the same
 // appearance bytes, the least a decoder that reads them must do.
+//
+// Then the player information message itself, entity work included: 2000
+// players in view, a quarter walking (east in one message, west in the
+// other, the two alternating), a tenth with a hit mark, a head bar, an
+// animation and a facing; against a plain walk over the same buffer's bits.
+// The counter "allocs/tick" is what the engine heap saw per message of ours
+// (the goal is 0).
 
+#include "libs/heap/HeapAllocator.h"
+#include "libs/heap/HeapInterface.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
 #include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
+#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
+#include "projects/etclient/Client.h"
 #include "projects/etclient/EntityService.h"
 #include "projects/etclient/Player.h"
 #include "projects/etclient/PlayerAppearance.h"
+#include "projects/etclient/ReceivePlayerPositions.h"
 #include "tests/support/content/ConfigRecordWriter.h"
 #include "tests/support/content/EngineRecordWriter.h"
+#include "tests/support/gamepeer/PeerPlayerMessages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +33,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -141,8 +156,198 @@ void EntityUpdateMemcpy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tick.m_bytes));
 }
 
+// Counts the engine heap's allocations and passes them on.
+class CountingAllocator final : public zun::HeapAllocator {
+public:
+    explicit CountingAllocator(zun::HeapAllocator* pNext) : m_pNext(pNext) {}
+    void* Allocate(uint64_t size, uint32_t tag, uint32_t flags) override
+    {
+        ++m_count;
+        return m_pNext->Allocate(size, tag, flags);
+    }
+    void* AllocateAligned(uint64_t size, uint32_t tag, uint64_t alignment, uint32_t flags) override
+    {
+        ++m_count;
+        return m_pNext->AllocateAligned(size, tag, alignment, flags);
+    }
+    void Free(void* pointer, uint32_t flags) override { m_pNext->Free(pointer, flags); }
+    void FreeAligned(void* pointer, uint32_t flags) override { m_pNext->FreeAligned(pointer, flags); }
+    void CaptureCallstack(uint64_t* pFirstFrame, uint32_t skip) override
+    {
+        m_pNext->CaptureCallstack(pFirstFrame, skip);
+    }
+    int64_t GetCount() const { return m_count; }
+
+private:
+    zun::HeapAllocator* m_pNext;
+    int64_t m_count = 0;
+};
+
+constexpr int32_t LOCAL_INDEX = 1;
+constexpr int32_t VIEW_PLAYERS = 2000;
+constexpr int32_t BASE_TILE = 3200;
+constexpr uint16_t SEQUENCE = 5;
+
+bool Moves(int32_t index) { return index % 4 == 0; }
+bool HasBlocks(int32_t index) { return index % 10 == 1 && index != LOCAL_INDEX; }
+
+// The login, the message that brings the others into view, one that
+// reaches the steady state, and the two that alternate from it.
+struct PlayerInfoMessages {
+    std::vector<uint8_t> m_login;
+    std::vector<uint8_t> m_enter;
+    std::vector<uint8_t> m_settle;
+    std::vector<uint8_t> m_east;
+    std::vector<uint8_t> m_west;
+
+    PlayerInfoMessages()
+    {
+        zun::test::PeerUpdateWriter login;
+        login.Bits(uint32_t(BASE_TILE + 52) << 14 | uint32_t(BASE_TILE + 52), 30);
+        for (int32_t index = 2; index < 2048; ++index) {
+            login.Bits(0, 18);
+        }
+        m_login = login.Bytes();
+        zun::test::PeerPlayerView view(LOCAL_INDEX);
+        std::map<int, zun::test::PeerPlayerView::Action> enter;
+        for (int32_t index = 2; index <= VIEW_PLAYERS; ++index) {
+            zun::test::PeerLowRecord record;
+            record.x = uint32_t(BASE_TILE + 20 + index % 64);
+            record.z = uint32_t(BASE_TILE + 20 + index / 64);
+            enter[index] = {[record](zun::test::PeerPlayerInfo& m) { m.Low(record); },
+                            zun::test::PeerPlayerView::Change::Enters};
+        }
+        m_enter = view.Compose(enter).Bytes();
+        m_settle = Tick(view, 4);
+        m_east = Tick(view, 4);
+        m_west = Tick(view, 3);
+    }
+
+    static std::vector<uint8_t> Tick(zun::test::PeerPlayerView& view, uint32_t direction)
+    {
+        std::map<int, zun::test::PeerPlayerView::Action> actions;
+        int32_t flagged = 0;
+        for (int32_t index = 2; index <= VIEW_PLAYERS; ++index) {
+            if (Moves(index)) {
+                actions[index] = {[direction](zun::test::PeerPlayerInfo& m) { m.Walk(direction, false); }};
+            } else if (HasBlocks(index)) {
+                actions[index] = {[](zun::test::PeerPlayerInfo& m) { m.UpdateOnly(); }};
+                ++flagged;
+            }
+        }
+        zun::test::PeerPlayerInfo message = view.Compose(actions);
+        for (int32_t i = 0; i < flagged; ++i) {
+            zun::test::PeerPlayerBlock block;
+            block.hits = true;
+            block.hitmarks = {{0, uint32_t(i % 50), std::nullopt, 0}};
+            block.headBars = {{0, 10, 0, uint8_t(255 - i % 200), 0}};
+            block.sequence = zun::test::PeerPlayerBlock::Sequence{SEQUENCE, 0};
+            block.orientation = uint16_t(direction * 256);
+            message.Block(block);
+        }
+        return message.Bytes();
+    }
+};
+
+void ServePlayerInfoRecords(zun::testcontent::ConfigArchive& config)
+{
+    zun::testcontent::HitmarkFields hit;
+    hit.duration = 30;
+    config.Add(zun::tidemark::ConfigGroups::HITMARK, 0, zun::testcontent::RecordOf(hit));
+    config.Add(zun::tidemark::ConfigGroups::HEADBAR, 0, zun::testcontent::ConfigRecord(zun::testcontent::HeadbarFields{}));
+    zun::testcontent::SeqFields seq;
+    seq.replayMode = 2;
+    config.Add(zun::tidemark::ConfigGroups::SEQ, SEQUENCE, zun::testcontent::ConfigRecord(seq));
+    const auto archive = config.OpenLoaded();
+    zun::tidemark::HitmarkType::SetProvider(archive, nullptr, nullptr);
+    zun::tidemark::HeadbarType::SetProvider(archive, nullptr);
+    zun::tidemark::SeqType::SetProvider(archive, nullptr, nullptr);
+}
+
+void Require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "player information benchmark: %s\n", what);
+        std::abort();
+    }
+}
+
+void PlayerInfoOurs(benchmark::State& state)
+{
+    zun::testcontent::ConfigArchive config;
+    ServePlayerInfoRecords(config);
+    const PlayerInfoMessages messages;
+    auto pClient = std::make_unique<zun::Client>(nullptr, zun::ClientServices::MakeNull());
+    zun::Client& client = *pClient;
+    client.m_mapBaseX = BASE_TILE;
+    client.m_mapBaseZ = BASE_TILE;
+    client.m_localPlayerIndex = LOCAL_INDEX;
+    zun::ReceivePlayerPositions& positions = client.GetPlayerPositions();
+    positions.Reset();
+    zun::tidemark::CheckedPacket login(messages.m_login.data(), messages.m_login.size());
+    Require(positions.InitFromLogin(client, login), "login refused");
+    for (const std::vector<uint8_t>* pBytes : {&messages.m_enter, &messages.m_settle}) {
+        zun::tidemark::CheckedPacket payload(pBytes->data(), pBytes->size());
+        Require(client.HandlePlayerInfo(payload), "set-up message refused");
+    }
+    Require(positions.GetHighResolutionCount() == VIEW_PLAYERS, "players not in view");
+    zun::tidemark::CheckedPacket east(messages.m_east.data(), messages.m_east.size());
+    zun::tidemark::CheckedPacket west(messages.m_west.data(), messages.m_west.size());
+    zun::tidemark::CheckedPacket* const pMessages[2] = {&west, &east};
+    const auto tick = [&](int64_t n) {
+        ++client.m_cycle;
+        zun::tidemark::CheckedPacket& payload = *pMessages[n & 1];
+        payload.SetPos(0);
+        Require(client.HandlePlayerInfo(payload), "message refused");
+    };
+    // Warm: every player has its head bar and hit mark slots in use.
+    for (int64_t n = 0; n < 8; ++n) {
+        tick(n);
+    }
+    constexpr int64_t COUNTED_TICKS = 64;
+    CountingAllocator counter(zun::GetHeapInterface()->GetCurrentAllocator());
+    zun::GetHeapInterface()->PushAllocator(&counter);
+    for (int64_t n = 0; n < COUNTED_TICKS; ++n) {
+        tick(n);
+    }
+    zun::GetHeapInterface()->PopAllocator();
+    state.counters["allocs/tick"] = static_cast<double>(counter.GetCount()) / static_cast<double>(COUNTED_TICKS);
+
+    int64_t n = 0;
+    for (auto _ : state) {
+        tick(n++);
+    }
+    state.SetItemsProcessed(state.iterations() * VIEW_PLAYERS);
+    state.SetBytesProcessed(state.iterations() * int64_t(messages.m_east.size()));
+    pClient = nullptr;
+    zun::tidemark::HitmarkType::SetProvider(nullptr, nullptr, nullptr);
+    zun::tidemark::HeadbarType::SetProvider(nullptr, nullptr);
+    zun::tidemark::SeqType::SetProvider(nullptr, nullptr, nullptr);
+}
+
+// Every bit of the two messages read one at a time, most significant first.
+void PlayerInfoBitWalk(benchmark::State& state)
+{
+    const PlayerInfoMessages messages;
+    const std::vector<uint8_t>* const pMessages[2] = {&messages.m_west, &messages.m_east};
+    int64_t n = 0;
+    for (auto _ : state) {
+        const std::vector<uint8_t>& bytes = *pMessages[n++ & 1];
+        const size_t bits = bytes.size() * 8;
+        uint32_t ones = 0;
+        for (size_t bit = 0; bit < bits; ++bit) {
+            ones += uint32_t(bytes[bit >> 3]) >> (7 - (bit & 7)) & 1;
+        }
+        benchmark::DoNotOptimize(ones);
+    }
+    state.SetItemsProcessed(state.iterations() * VIEW_PLAYERS);
+    state.SetBytesProcessed(state.iterations() * int64_t(messages.m_east.size()));
+}
+
 } // namespace
 
+BENCHMARK(PlayerInfoOurs)->Name("PlayerInfo2000Players/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlayerInfoBitWalk)->Name("PlayerInfo2000Players/base:bitwalk")->Unit(benchmark::kMicrosecond);
 BENCHMARK(EntityUpdateOurs)->Name("EntityUpdate2000Players/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(EntityUpdateMemcpy)->Name("EntityUpdate2000Players/base:memcpy")->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
