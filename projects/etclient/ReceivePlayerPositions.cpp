@@ -57,26 +57,26 @@ constexpr int32_t LOCAL_FINE_MIN = 1536;
 constexpr int32_t LOCAL_FINE_MAX = 11775;
 
 // Update block bits.
-constexpr uint32_t BLOCK_HITS = 0x0001;
-constexpr uint32_t BLOCK_SECOND_BYTE = 0x0002;
-constexpr uint32_t BLOCK_OVERHEAD_TEXT = 0x0004;
-constexpr uint32_t BLOCK_PUBLIC_CHAT = 0x0008;
-constexpr uint32_t BLOCK_APPEARANCE = 0x0010;
-constexpr uint32_t BLOCK_SEQUENCE = 0x0020;
-constexpr uint32_t BLOCK_ORIENTATION = 0x0040;
-constexpr uint32_t BLOCK_FACE_ENTITY = 0x0080;
-constexpr uint32_t BLOCK_TINT = 0x0100;
-constexpr uint32_t BLOCK_SPEED = 0x0200;
-constexpr uint32_t BLOCK_MENU_TEXTS = 0x0400;
-constexpr uint32_t BLOCK_SPEED_OVERRIDE = 0x0800;
-constexpr uint32_t BLOCK_FORCE_MOVE = 0x1000;
-constexpr uint32_t BLOCK_SPOT_ANIM = 0x4000;
+constexpr uint32_t UPDATE_HITS = 0x0001;
+constexpr uint32_t UPDATE_SECOND_BYTE = 0x0002;
+constexpr uint32_t UPDATE_OVERHEAD_TEXT = 0x0004;
+constexpr uint32_t UPDATE_PUBLIC_CHAT = 0x0008;
+constexpr uint32_t UPDATE_APPEARANCE = 0x0010;
+constexpr uint32_t UPDATE_SEQUENCE = 0x0020;
+constexpr uint32_t UPDATE_ORIENTATION = 0x0040;
+constexpr uint32_t UPDATE_FACE_ENTITY = 0x0080;
+constexpr uint32_t UPDATE_TINT = 0x0100;
+constexpr uint32_t UPDATE_SPEED = 0x0200;
+constexpr uint32_t UPDATE_MENU_TEXTS = 0x0400;
+constexpr uint32_t UPDATE_SPEED_OVERRIDE = 0x0800;
+constexpr uint32_t UPDATE_FORCE_MOVE = 0x1000;
+constexpr uint32_t UPDATE_SPOT_ANIM = 0x4000;
 
-constexpr uint32_t NO_ID = 65535;
-constexpr uint32_t HITMARK_NONE = 32766;
-constexpr uint32_t HITMARK_DOUBLE = 32767;
-constexpr uint32_t HEADBAR_REMOVE = 32767;
-constexpr int32_t ORIENTATION_MASK = 2047;
+constexpr uint32_t NO_VALUE = 65535;
+constexpr uint32_t HIT_NONE = 32766;
+constexpr uint32_t HIT_DOUBLE = 32767;
+constexpr uint32_t BAR_REMOVE = 32767;
+constexpr int32_t FACING_MASK = 2047;
 // Face-entity values from this on name player value - FACE_PLAYER_BASE.
 constexpr int32_t FACE_PLAYER_BASE = 32768;
 // The pending move's speed override that places instead of moving.
@@ -90,9 +90,9 @@ constexpr int32_t CHAT_TYPE_PUBLIC = 2;
 constexpr int32_t CHAT_TYPE_PUBLIC_AUTO = 90;
 constexpr int32_t CHAT_TYPE_MODERATOR_AUTO = 91;
 
-int32_t IdOrNone(uint32_t value)
+int32_t ValueOrNone(uint32_t value)
 {
-    return value == NO_ID ? -1 : static_cast<int32_t>(value);
+    return value == NO_VALUE ? -1 : static_cast<int32_t>(value);
 }
 
 int32_t Signed5(uint32_t value)
@@ -101,23 +101,23 @@ int32_t Signed5(uint32_t value)
 }
 
 // Windows-1252 letters and their case pairs.
-bool IsUpper(uint8_t c)
+bool IsCp1252Upper(uint8_t c)
 {
     return (c >= 'A' && c <= 'Z') || c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9F || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
 }
 
-bool IsLower(uint8_t c)
+bool IsCp1252Lower(uint8_t c)
 {
     return (c >= 'a' && c <= 'z') || c == 0x9A || c == 0x9C || c == 0x9E || c == 0xFF || (c >= 0xE0 && c <= 0xFE && c != 0xF7) ||
            c == 0xDF;
 }
 
-bool IsLetter(uint8_t c)
+bool IsCp1252Letter(uint8_t c)
 {
-    return IsUpper(c) || IsLower(c) || c == 0xAA || c == 0xB5 || c == 0xBA;
+    return IsCp1252Upper(c) || IsCp1252Lower(c) || c == 0xAA || c == 0xB5 || c == 0xBA;
 }
 
-uint8_t ToUpper(uint8_t c)
+uint8_t Cp1252Upper(uint8_t c)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
         return static_cast<uint8_t>(c - 32);
@@ -128,7 +128,7 @@ uint8_t ToUpper(uint8_t c)
     return c == 0xFF ? 0x9F : c;
 }
 
-uint8_t ToLower(uint8_t c)
+uint8_t Cp1252Lower(uint8_t c)
 {
     if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
         return static_cast<uint8_t>(c + 32);
@@ -139,7 +139,7 @@ uint8_t ToLower(uint8_t c)
     return c == 0x9F ? 0xFF : c;
 }
 
-void AppendUtf8(vmk::string& out, uint32_t codePoint)
+void AppendCodePoint(vmk::string& out, uint32_t codePoint)
 {
     if (codePoint < 0x80) {
         out.push_back(static_cast<char>(codePoint));
@@ -166,12 +166,12 @@ vmk::string ToSentenceCase(std::string_view text)
     while (position < length) {
         const uint32_t codePoint = Utf8DecodeNextBounded(text.data(), position, length);
         uint8_t c = UnicodeToCp1252(codePoint);
-        if (state == State::SentenceStart && IsLower(c)) {
-            c = ToUpper(c);
-        } else if (state == State::AfterLetter && IsUpper(c)) {
-            c = ToLower(c);
+        if (state == State::SentenceStart && IsCp1252Lower(c)) {
+            c = Cp1252Upper(c);
+        } else if (state == State::AfterLetter && IsCp1252Upper(c)) {
+            c = Cp1252Lower(c);
         }
-        if (IsLetter(c)) {
+        if (IsCp1252Letter(c)) {
             state = State::AfterLetter;
         } else if (c > 63) {
             state = State::Other;
@@ -182,7 +182,7 @@ vmk::string ToSentenceCase(std::string_view text)
         } else {
             state = State::Other;
         }
-        AppendUtf8(out, Cp1252ToUnicode(c));
+        AppendCodePoint(out, Cp1252ToUnicode(c));
     }
     return out;
 }
@@ -516,7 +516,7 @@ bool ReceivePlayerPositions::ReadLowResolution(Message& message, int32_t index, 
         cached.SetPos(0);
         PlayerAppearance::Decode(player, cached, m_appearanceContext);
     }
-    player.m_orientation = m_savedOrientations[index] & ORIENTATION_MASK;
+    player.m_orientation = m_savedOrientations[index] & FACING_MASK;
     player.m_faceEntity = m_savedFaceEntities[index];
     player.m_routeSpeed[0] = static_cast<uint8_t>(m_speeds[index]);
     player.m_level = static_cast<int32_t>(LowLevel(entry));
@@ -578,7 +578,7 @@ bool ReceivePlayerPositions::ReadUpdateBlocks(Message& message)
             return Fail(message, "update block of index %d without a player", index);
         }
         uint32_t mask = packet.GetUInt8();
-        if ((mask & BLOCK_SECOND_BYTE) != 0) {
+        if ((mask & UPDATE_SECOND_BYTE) != 0) {
             mask |= uint32_t(packet.GetUInt8()) << 8;
         }
         if (packet.HasFailed()) {
@@ -597,8 +597,8 @@ bool ReceivePlayerPositions::DecodeUpdateBlocks(Message& message, int32_t index,
     tidemark::CheckedPacket& packet = message.m_packet;
     const int32_t cycle = client.m_cycle;
     const bool local = index == client.m_localPlayerIndex;
-    if ((mask & BLOCK_SPOT_ANIM) != 0) {
-        const int32_t id = IdOrNone(packet.GetLE<uint16_t>());
+    if ((mask & UPDATE_SPOT_ANIM) != 0) {
+        const int32_t id = ValueOrNone(packet.GetLE<uint16_t>());
         const int32_t value = packet.GetInt32IME();
         const int32_t delay = value & 0xFFFF;
         player.m_spotAnim = id;
@@ -607,15 +607,15 @@ bool ReceivePlayerPositions::DecodeUpdateBlocks(Message& message, int32_t index,
         player.m_spotAnimFrame = delay != 0 ? -1 : 0;
         player.m_spotAnimFrameCycle = 0;
     }
-    if ((mask & BLOCK_PUBLIC_CHAT) != 0 && !DecodePublicChat(message, player, local)) {
+    if ((mask & UPDATE_PUBLIC_CHAT) != 0 && !DecodePublicChat(message, player, local)) {
         return false;
     }
-    if ((mask & BLOCK_HITS) != 0 && !DecodeHits(message, player)) {
+    if ((mask & UPDATE_HITS) != 0 && !DecodeHits(message, player)) {
         return false;
     }
-    if ((mask & BLOCK_ORIENTATION) != 0) {
+    if ((mask & UPDATE_ORIENTATION) != 0) {
         // Kept until the route is walked; at rest the player turns at once.
-        const int32_t orientation = static_cast<int32_t>(packet.GetUInt16()) & ORIENTATION_MASK;
+        const int32_t orientation = static_cast<int32_t>(packet.GetUInt16()) & FACING_MASK;
         player.m_faceCoordAngle = orientation;
         if (player.m_routeLength == 0) {
             player.m_orientation = orientation;
@@ -623,21 +623,21 @@ bool ReceivePlayerPositions::DecodeUpdateBlocks(Message& message, int32_t index,
         }
     }
     int32_t speedOverride = NO_SPEED_OVERRIDE;
-    if ((mask & BLOCK_SPEED_OVERRIDE) != 0) {
+    if ((mask & UPDATE_SPEED_OVERRIDE) != 0) {
         speedOverride = packet.GetInt8Add();
     }
-    if ((mask & BLOCK_SPEED) != 0) {
+    if ((mask & UPDATE_SPEED) != 0) {
         m_speeds[index] = packet.GetInt8Sub();
     }
-    if ((mask & BLOCK_SEQUENCE) != 0) {
-        const int32_t id = IdOrNone(packet.GetUInt16Add());
+    if ((mask & UPDATE_SEQUENCE) != 0) {
+        const int32_t id = ValueOrNone(packet.GetUInt16Add());
         const int32_t delay = packet.GetUInt8();
         if (packet.HasFailed()) {
             return Fail(message, "update blocks of player %d cut short", index);
         }
         client.SetEntitySequence(player, id, delay);
     }
-    if ((mask & BLOCK_OVERHEAD_TEXT) != 0) {
+    if ((mask & UPDATE_OVERHEAD_TEXT) != 0) {
         packet.GetString(player.m_overheadText);
         if (packet.HasFailed()) {
             return Fail(message, "update blocks of player %d cut short", index);
@@ -655,7 +655,7 @@ bool ReceivePlayerPositions::DecodeUpdateBlocks(Message& message, int32_t index,
         player.m_chatColour = 0;
         player.m_overheadTextCycles = CHAT_CYCLES;
     }
-    if ((mask & BLOCK_TINT) != 0) {
+    if ((mask & UPDATE_TINT) != 0) {
         player.m_tintStartCycle = cycle + static_cast<int32_t>(packet.GetUInt16Add());
         player.m_tintEndCycle = cycle + static_cast<int32_t>(packet.GetUInt16());
         player.m_tintHue = packet.GetUInt8Sub();
@@ -663,11 +663,11 @@ bool ReceivePlayerPositions::DecodeUpdateBlocks(Message& message, int32_t index,
         player.m_tintLightness = packet.GetUInt8Add();
         player.m_tintAmount = packet.GetUInt8Sub();
     }
-    if ((mask & BLOCK_APPEARANCE) != 0 && !DecodeAppearance(message, index, player)) {
+    if ((mask & UPDATE_APPEARANCE) != 0 && !DecodeAppearance(message, index, player)) {
         return false;
     }
-    if ((mask & BLOCK_FACE_ENTITY) != 0) {
-        const int32_t value = IdOrNone(packet.GetUInt16LEAdd());
+    if ((mask & UPDATE_FACE_ENTITY) != 0) {
+        const int32_t value = ValueOrNone(packet.GetUInt16LEAdd());
         if (value >= FACE_PLAYER_BASE + MAX_PLAYERS) {
             tidemark::g_gameServerWarnings.Warn("player %d faces player %d, beyond the player table; ignored", index,
                                                 value - FACE_PLAYER_BASE);
@@ -675,7 +675,7 @@ bool ReceivePlayerPositions::DecodeUpdateBlocks(Message& message, int32_t index,
             player.m_faceEntity = value;
         }
     }
-    if ((mask & BLOCK_FORCE_MOVE) != 0) {
+    if ((mask & UPDATE_FORCE_MOVE) != 0) {
         const bool fromPending = player.m_hasPendingMove;
         const int32_t baseX = fromPending ? player.m_pendingX : player.m_routeX[0];
         const int32_t baseZ = fromPending ? player.m_pendingZ : player.m_routeZ[0];
@@ -685,10 +685,10 @@ bool ReceivePlayerPositions::DecodeUpdateBlocks(Message& message, int32_t index,
         player.m_forceMoveEndZ = baseZ + packet.GetInt8();
         player.m_forceMoveStartCycle = cycle + static_cast<int32_t>(packet.GetUInt16());
         player.m_forceMoveEndCycle = cycle + static_cast<int32_t>(packet.GetLE<uint16_t>());
-        player.m_forceMoveDirection = static_cast<int32_t>(packet.GetUInt16Add()) & ORIENTATION_MASK;
+        player.m_forceMoveDirection = static_cast<int32_t>(packet.GetUInt16Add()) & FACING_MASK;
         player.m_routeLength = fromPending ? 0 : 1;
     }
-    if ((mask & BLOCK_MENU_TEXTS) != 0) {
+    if ((mask & UPDATE_MENU_TEXTS) != 0) {
         packet.GetString(player.m_namePrefix);
         packet.GetString(player.m_nameSuffix);
         packet.GetString(player.m_menuSuffix);
@@ -771,12 +771,12 @@ bool ReceivePlayerPositions::DecodeHits(Message& message, Player& player)
         int32_t value = -1;
         int32_t type2 = -1;
         int32_t value2 = -1;
-        if (code == HITMARK_DOUBLE) {
+        if (code == HIT_DOUBLE) {
             type = static_cast<int32_t>(packet.GetSmart());
             value = static_cast<int32_t>(packet.GetSmart());
             type2 = static_cast<int32_t>(packet.GetSmart());
             value2 = static_cast<int32_t>(packet.GetSmart());
-        } else if (code != HITMARK_NONE) {
+        } else if (code != HIT_NONE) {
             type = static_cast<int32_t>(code);
             value = static_cast<int32_t>(packet.GetSmart());
         }
@@ -789,7 +789,7 @@ bool ReceivePlayerPositions::DecodeHits(Message& message, Player& player)
     for (uint32_t i = 0; i < bars && !packet.HasFailed(); ++i) {
         const int32_t id = static_cast<int32_t>(packet.GetSmart());
         const uint32_t time = packet.GetSmart();
-        if (time == HEADBAR_REMOVE) {
+        if (time == BAR_REMOVE) {
             if (!packet.HasFailed()) {
                 player.RemoveHeadBar(id);
             }

@@ -30,21 +30,21 @@ using Trigger = EntityLog::Trigger;
 using Change = PeerPlayerView::Change;
 using Action = PeerPlayerView::Action;
 
-constexpr int32_t LOCAL = 5;
-constexpr int32_t OTHER = 7;
-constexpr int32_t BASE_X = 3200;
-constexpr int32_t BASE_Z = 3232;
+constexpr int32_t LOCAL_INDEX = 5;
+constexpr int32_t OTHER_INDEX = 7;
+constexpr int32_t ORIGIN_X = 3200;
+constexpr int32_t ORIGIN_Z = 3232;
 // The local player's tile in the build area.
-constexpr int32_t LOCAL_X = 50;
-constexpr int32_t LOCAL_Z = 60;
-constexpr int32_t FIRST_CYCLE = 100;
-constexpr int32_t SEQ_LOW = 14;  // priority 2
-constexpr int32_t SEQ_HIGH = 13; // priority 8
+constexpr int32_t LOCAL_TILE_X = 50;
+constexpr int32_t LOCAL_TILE_Z = 60;
+constexpr int32_t INFO_CYCLE = 100;
+constexpr int32_t INFO_SEQ_LOW = 14;  // priority 2
+constexpr int32_t INFO_SEQ_HIGH = 13; // priority 8
 
-std::vector<std::string> g_warnings;
+std::vector<std::string> g_playerInfoWarnings;
 
 // A small appearance block with `name`.
-std::vector<uint8_t> AppearanceBytes(const std::string& name)
+std::vector<uint8_t> NamedAppearance(const std::string& name)
 {
     PeerUpdateWriter w;
     w.U8(0);
@@ -66,7 +66,7 @@ std::vector<uint8_t> AppearanceBytes(const std::string& name)
     return w.Bytes();
 }
 
-Action Act(std::function<void(PeerPlayerInfo&)> write, Change change = Change::None)
+Action Record(std::function<void(PeerPlayerInfo&)> write, Change change = Change::None)
 {
     return Action{std::move(write), change};
 }
@@ -76,14 +76,14 @@ class PlayerInfoTest : public testing::Test {
 public:
     void SetUp() override
     {
-        g_warnings.clear();
+        g_playerInfoWarnings.clear();
         m_previousSink =
-            zun::tidemark::g_gameServerWarnings.SetSink([](const char* message) { g_warnings.emplace_back(message); });
+            zun::tidemark::g_gameServerWarnings.SetSink([](const char* message) { g_playerInfoWarnings.emplace_back(message); });
         zun::testcontent::SeqFields high;
         high.priority = 8;
         zun::testcontent::SeqFields low;
         low.priority = 2;
-        m_records.Seq(SEQ_HIGH, high).Seq(SEQ_LOW, low);
+        m_records.Seq(INFO_SEQ_HIGH, high).Seq(INFO_SEQ_LOW, low);
         zun::testcontent::HitmarkFields hit;
         hit.duration = 40;
         m_records.Hitmark(1, hit).Headbar(1, {}).Headbar(2, {});
@@ -94,25 +94,25 @@ public:
     void StartSession()
     {
         m_pClient = nullptr;
-        m_view = PeerPlayerView(LOCAL);
+        m_view = PeerPlayerView(LOCAL_INDEX);
         m_log = EntityLog();
         ClientServices services;
         services.m_pAudio = vmk::make_unique<zun::AudioService>();
         services.m_pEntities = vmk::make_unique<RecordingEntities>(m_log);
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
-        m_pClient->m_mapBaseX = BASE_X;
-        m_pClient->m_mapBaseZ = BASE_Z;
-        m_pClient->m_cycle = FIRST_CYCLE;
-        m_pClient->m_localPlayerIndex = LOCAL;
+        m_pClient->m_mapBaseX = ORIGIN_X;
+        m_pClient->m_mapBaseZ = ORIGIN_Z;
+        m_pClient->m_cycle = INFO_CYCLE;
+        m_pClient->m_localPlayerIndex = LOCAL_INDEX;
         Positions().Reset();
-        // Every other index in coarse square (0, 0) at level 0 but OTHER's,
+        // Every other index in coarse square (0, 0) at level 0 but OTHER_INDEX's,
         // which is at level 1.
         PeerUpdateWriter login;
-        login.Bits(uint32_t(BASE_X + LOCAL_X) << 14 | uint32_t(BASE_Z + LOCAL_Z), 30);
+        login.Bits(uint32_t(ORIGIN_X + LOCAL_TILE_X) << 14 | uint32_t(ORIGIN_Z + LOCAL_TILE_Z), 30);
         for (int32_t index = 1; index < 2048; ++index) {
-            if (index != LOCAL) {
-                login.Bits(index == OTHER ? 1u << 16 : 0u, 18);
+            if (index != LOCAL_INDEX) {
+                login.Bits(index == OTHER_INDEX ? 1u << 16 : 0u, 18);
             }
         }
         zun::tidemark::CheckedPacket section(login.Bytes().data(), login.Bytes().size());
@@ -140,24 +140,24 @@ public:
         }
         return Send(message);
     }
-    // OTHER enters high resolution at a build-area tile with a name, and
+    // OTHER_INDEX enters high resolution at a build-area tile with a name, and
     // the triggers are forgotten.
     void AddOther(int32_t x = 20, int32_t z = 30)
     {
         PeerLowRecord enter;
-        enter.x = uint32_t(BASE_X + x);
-        enter.z = uint32_t(BASE_Z + z);
+        enter.x = uint32_t(ORIGIN_X + x);
+        enter.z = uint32_t(ORIGIN_Z + z);
         enter.update = true;
         PeerPlayerBlock block;
-        block.appearance = AppearanceBytes("Bea");
-        ASSERT_TRUE(Send({{OTHER, Act([enter](PeerPlayerInfo& m) { m.Low(enter); }, Change::Enters)}}, {block}))
-            << testing::PrintToString(g_warnings);
+        block.appearance = NamedAppearance("Bea");
+        ASSERT_TRUE(Send({{OTHER_INDEX, Record([enter](PeerPlayerInfo& m) { m.Low(enter); }, Change::Enters)}}, {block}))
+            << testing::PrintToString(g_playerInfoWarnings);
         m_log.triggers.clear();
     }
-    // A message in which OTHER's record flags its update blocks.
+    // A message in which OTHER_INDEX's record flags its update blocks.
     bool SendBlock(const PeerPlayerBlock& block)
     {
-        return Send({{OTHER, Act([](PeerPlayerInfo& m) { m.UpdateOnly(); })}}, {block});
+        return Send({{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.UpdateOnly(); })}}, {block});
     }
     Player& At(int32_t index) { return *m_pClient->m_players[size_t(index)]; }
     std::vector<int32_t> HighList()
@@ -169,37 +169,37 @@ public:
     EntityRecords m_records;
     EntityLog m_log;
     std::unique_ptr<Client> m_pClient;
-    PeerPlayerView m_view{LOCAL};
+    PeerPlayerView m_view{LOCAL_INDEX};
     zun::WarningChannel::Sink m_previousSink = nullptr;
 };
 
 TEST_F(PlayerInfoTest, APlayerEntersFromItsCoarseSquareAndTheTriggersRunAddedFirst)
 {
     PeerLowRecord enter;
-    enter.x = BASE_X + 20;
-    enter.z = BASE_Z + 30;
+    enter.x = ORIGIN_X + 20;
+    enter.z = ORIGIN_Z + 30;
     enter.update = true;
     PeerPlayerBlock block;
-    block.appearance = AppearanceBytes("Bea");
-    ASSERT_TRUE(Send({{OTHER, Act([enter](PeerPlayerInfo& m) { m.Low(enter); }, Change::Enters)}}, {block}))
-        << testing::PrintToString(g_warnings);
+    block.appearance = NamedAppearance("Bea");
+    ASSERT_TRUE(Send({{OTHER_INDEX, Record([enter](PeerPlayerInfo& m) { m.Low(enter); }, Change::Enters)}}, {block}))
+        << testing::PrintToString(g_playerInfoWarnings);
 
-    const Player& other = At(OTHER);
-    EXPECT_EQ(other.m_index, OTHER);
+    const Player& other = At(OTHER_INDEX);
+    EXPECT_EQ(other.m_index, OTHER_INDEX);
     EXPECT_EQ(other.m_routeX[0], 20);
     EXPECT_EQ(other.m_routeZ[0], 30);
     EXPECT_EQ(other.m_fineX, 20 * 128 + 64);
     EXPECT_EQ(other.m_level, 1);
     EXPECT_EQ(other.m_faceEntity, -1);
     EXPECT_EQ(other.m_displayName, "Bea");
-    EXPECT_TRUE(Positions().HasCachedAppearance(OTHER));
-    EXPECT_EQ(HighList(), (std::vector<int32_t>{LOCAL, OTHER}));
+    EXPECT_TRUE(Positions().HasCachedAppearance(OTHER_INDEX));
+    EXPECT_EQ(HighList(), (std::vector<int32_t>{LOCAL_INDEX, OTHER_INDEX}));
     // The local player was added by the login; the new one is in both lists.
-    EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{41, LOCAL, -1, -1, 500000},
-                                                    {41, OTHER, -1, -1, 500000},
-                                                    {49, OTHER, -1, -1, 500000}}));
+    EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{41, LOCAL_INDEX, -1, -1, 500000},
+                                                    {41, OTHER_INDEX, -1, -1, 500000},
+                                                    {49, OTHER_INDEX, -1, -1, 500000}}));
     EXPECT_EQ(Positions().GetAddedCount(), 0);
-    EXPECT_TRUE(g_warnings.empty());
+    EXPECT_TRUE(g_playerInfoWarnings.empty());
 }
 
 TEST_F(PlayerInfoTest, EveryoneStillTakesOneRunPerPass)
@@ -208,13 +208,13 @@ TEST_F(PlayerInfoTest, EveryoneStillTakesOneRunPerPass)
     // Pass 0: the local player, a run of 0 (3 bits, one byte); pass 3 the
     // 2046 others: 0, selector 3 and 2045 in 11 bits, padded to 2 bytes.
     EXPECT_EQ(message.Bytes(), (std::vector<uint8_t>{0x00, 0x7F, 0xF4}));
-    ASSERT_TRUE(Send(message)) << testing::PrintToString(g_warnings);
+    ASSERT_TRUE(Send(message)) << testing::PrintToString(g_playerInfoWarnings);
     // Everyone was skipped: the next message walks pass 1 and pass 2 and is
     // read as the view writes it.
     AddOther();
-    ASSERT_TRUE(Send({{OTHER, Act([](PeerPlayerInfo& m) { m.Walk(4, false); })}})) << testing::PrintToString(g_warnings);
-    EXPECT_EQ(At(OTHER).m_routeX[0], 21);
-    EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{49, OTHER, -1, -1, 500000}}));
+    ASSERT_TRUE(Send({{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.Walk(4, false); })}})) << testing::PrintToString(g_playerInfoWarnings);
+    EXPECT_EQ(At(OTHER_INDEX).m_routeX[0], 21);
+    EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{49, OTHER_INDEX, -1, -1, 500000}}));
 }
 
 TEST_F(PlayerInfoTest, MovesFollowTheWalkRunAndJumpTables)
@@ -241,27 +241,27 @@ TEST_F(PlayerInfoTest, MovesFollowTheWalkRunAndJumpTables)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(Send({{OTHER, Act(c.write)}})) << testing::PrintToString(g_warnings);
-        EXPECT_EQ(At(OTHER).m_routeX[0], c.x);
-        EXPECT_EQ(At(OTHER).m_routeZ[0], c.z);
-        EXPECT_EQ(At(OTHER).m_level, c.level);
-        EXPECT_FALSE(At(OTHER).m_hasPendingMove);
+        ASSERT_TRUE(Send({{OTHER_INDEX, Record(c.write)}})) << testing::PrintToString(g_playerInfoWarnings);
+        EXPECT_EQ(At(OTHER_INDEX).m_routeX[0], c.x);
+        EXPECT_EQ(At(OTHER_INDEX).m_routeZ[0], c.z);
+        EXPECT_EQ(At(OTHER_INDEX).m_level, c.level);
+        EXPECT_FALSE(At(OTHER_INDEX).m_hasPendingMove);
     }
 }
 
 TEST_F(PlayerInfoTest, TheLocalPlayerNearTheEdgeIsPlacedNotWalked)
 {
-    Player& local = At(LOCAL);
+    Player& local = At(LOCAL_INDEX);
     for (const int32_t fineX : {1535, 1536}) {
         SCOPED_TRACE(fineX);
-        local.Teleport(12, LOCAL_Z);
+        local.Teleport(12, LOCAL_TILE_Z);
         local.m_fineX = fineX;
-        ASSERT_TRUE(Send({{LOCAL, Act([](PeerPlayerInfo& m) { m.Walk(4, false); })}}));
+        ASSERT_TRUE(Send({{LOCAL_INDEX, Record([](PeerPlayerInfo& m) { m.Walk(4, false); })}}));
         EXPECT_EQ(local.m_routeX[0], 13);
         EXPECT_EQ(local.m_routeLength, fineX == 1535 ? 0 : 1);
     }
     // A jump changes the level shown with the local player's.
-    ASSERT_TRUE(Send({{LOCAL, Act([](PeerPlayerInfo& m) { m.JumpNear(2, 0, 0, false); })}}));
+    ASSERT_TRUE(Send({{LOCAL_INDEX, Record([](PeerPlayerInfo& m) { m.JumpNear(2, 0, 0, false); })}}));
     EXPECT_EQ(m_pClient->m_currentLevel, 2);
 }
 
@@ -284,14 +284,14 @@ TEST_F(PlayerInfoTest, APendingMoveWaitsForTheBlocksAndTakesTheirSpeed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        At(OTHER).Teleport(20, 30);
+        At(OTHER_INDEX).Teleport(20, 30);
         m_log.routeRequests.clear();
         PeerPlayerBlock block;
         block.speed = c.speed;
         block.speedOverride = c.speedOverride;
-        ASSERT_TRUE(Send({{OTHER, Act([](PeerPlayerInfo& m) { m.Walk(4, true); })}}, {block}));
-        EXPECT_EQ(At(OTHER).m_routeX[0], 21);
-        EXPECT_EQ(At(OTHER).m_routeLength, c.routeLength);
+        ASSERT_TRUE(Send({{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.Walk(4, true); })}}, {block}));
+        EXPECT_EQ(At(OTHER_INDEX).m_routeX[0], 21);
+        EXPECT_EQ(At(OTHER_INDEX).m_routeLength, c.routeLength);
         EXPECT_EQ(m_log.routeRequests.size(), c.routeRequests);
     }
 }
@@ -299,37 +299,37 @@ TEST_F(PlayerInfoTest, APendingMoveWaitsForTheBlocksAndTakesTheirSpeed)
 TEST_F(PlayerInfoTest, LeavingKeepsACoarsePositionAndReenteringRestoresThePlayer)
 {
     AddOther(20, 30);
-    At(OTHER).m_orientation = 700;
-    At(OTHER).m_faceEntity = 32768 + 9;
-    ASSERT_TRUE(Send({{OTHER, Act([](PeerPlayerInfo& m) { m.ToLowResolution(); }, Change::Leaves)}}));
-    EXPECT_EQ(m_pClient->m_players[OTHER], nullptr);
-    EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{42, OTHER, -1, -1, 500000}}));
-    EXPECT_EQ(Positions().GetLowResolutionPosition(OTHER), 1u << 28);
-    EXPECT_EQ(Positions().GetSavedOrientation(OTHER), 700);
-    EXPECT_EQ(HighList(), (std::vector<int32_t>{LOCAL}));
+    At(OTHER_INDEX).m_orientation = 700;
+    At(OTHER_INDEX).m_faceEntity = 32768 + 9;
+    ASSERT_TRUE(Send({{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.ToLowResolution(); }, Change::Leaves)}}));
+    EXPECT_EQ(m_pClient->m_players[OTHER_INDEX], nullptr);
+    EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{42, OTHER_INDEX, -1, -1, 500000}}));
+    EXPECT_EQ(Positions().GetLowResolutionPosition(OTHER_INDEX), 1u << 28);
+    EXPECT_EQ(Positions().GetSavedOrientation(OTHER_INDEX), 700);
+    EXPECT_EQ(HighList(), (std::vector<int32_t>{LOCAL_INDEX}));
 
     m_log.triggers.clear();
     PeerLowRecord enter;
-    enter.x = BASE_X + 40;
-    enter.z = BASE_Z + 41;
-    ASSERT_TRUE(Send({{OTHER, Act([enter](PeerPlayerInfo& m) { m.Low(enter); }, Change::Enters)}}));
-    const Player& back = At(OTHER);
+    enter.x = ORIGIN_X + 40;
+    enter.z = ORIGIN_Z + 41;
+    ASSERT_TRUE(Send({{OTHER_INDEX, Record([enter](PeerPlayerInfo& m) { m.Low(enter); }, Change::Enters)}}));
+    const Player& back = At(OTHER_INDEX);
     EXPECT_EQ(back.m_orientation, 700);
     EXPECT_EQ(back.m_faceEntity, 32768 + 9);
     EXPECT_EQ(back.m_displayName, "Bea"); // the cached appearance
     EXPECT_EQ(back.m_routeX[0], 40);
-    EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{41, OTHER, -1, -1, 500000}, {49, OTHER, -1, -1, 500000}}));
+    EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{41, OTHER_INDEX, -1, -1, 500000}, {49, OTHER_INDEX, -1, -1, 500000}}));
     // Entered in pass 3, walked in pass 1 next time.
-    ASSERT_TRUE(Send({{OTHER, Act([](PeerPlayerInfo& m) { m.Walk(1, false); })}})) << testing::PrintToString(g_warnings);
-    EXPECT_EQ(At(OTHER).m_routeZ[0], 40);
+    ASSERT_TRUE(Send({{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.Walk(1, false); })}})) << testing::PrintToString(g_playerInfoWarnings);
+    EXPECT_EQ(At(OTHER_INDEX).m_routeZ[0], 40);
 }
 
 TEST_F(PlayerInfoTest, ANegativeTileStaysOutOfTheLevelBits)
 {
     AddOther(20, 30);
-    At(OTHER).Teleport(-BASE_X - 1, 30);
-    ASSERT_TRUE(Send({{OTHER, Act([](PeerPlayerInfo& m) { m.ToLowResolution(); }, Change::Leaves)}}));
-    const uint32_t position = Positions().GetLowResolutionPosition(OTHER);
+    At(OTHER_INDEX).Teleport(-ORIGIN_X - 1, 30);
+    ASSERT_TRUE(Send({{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.ToLowResolution(); }, Change::Leaves)}}));
+    const uint32_t position = Positions().GetLowResolutionPosition(OTHER_INDEX);
     EXPECT_EQ(position >> 28, 1u);
     EXPECT_EQ(position >> 14 & 0xFF, 0xFFu);
     EXPECT_EQ(position & ~(3u << 28 | 0xFFu << 14 | 0xFFu), 0u);
@@ -365,15 +365,15 @@ TEST_F(PlayerInfoTest, LowResolutionChangesWrapEachField)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PeerLowRecord r = c.record;
-        ASSERT_TRUE(Send({{OTHER, Act([r](PeerPlayerInfo& m) { m.Low(r); })}})) << testing::PrintToString(g_warnings);
-        const uint32_t position = Positions().GetLowResolutionPosition(OTHER);
+        ASSERT_TRUE(Send({{OTHER_INDEX, Record([r](PeerPlayerInfo& m) { m.Low(r); })}})) << testing::PrintToString(g_playerInfoWarnings);
+        const uint32_t position = Positions().GetLowResolutionPosition(OTHER_INDEX);
         EXPECT_EQ(position >> 28, c.level);
         EXPECT_EQ(position >> 14 & 0xFF, c.x);
         EXPECT_EQ(position & 0xFF, c.z);
         EXPECT_EQ(position & ~(3u << 28 | 0xFFu << 14 | 0xFFu), 0u);
     }
     // Only the login's own trigger: nobody moved.
-    EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{41, LOCAL, -1, -1, 500000}}));
+    EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{41, LOCAL_INDEX, -1, -1, 500000}}));
 }
 
 TEST_F(PlayerInfoTest, ANestedRecordMovesTheSquareBeforeTheTileIsTaken)
@@ -384,12 +384,12 @@ TEST_F(PlayerInfoTest, ANestedRecordMovesTheSquareBeforeTheTileIsTaken)
     move.dx = 1;
     PeerLowRecord enter;
     enter.x = 5;
-    enter.z = BASE_Z + 30;
+    enter.z = ORIGIN_Z + 30;
     enter.nested = {move};
-    ASSERT_TRUE(Send({{OTHER, Act([enter](PeerPlayerInfo& m) { m.Low(enter); }, Change::Enters)}}))
-        << testing::PrintToString(g_warnings);
-    EXPECT_EQ(At(OTHER).m_routeX[0], 8192 + 5 - BASE_X);
-    EXPECT_EQ(At(OTHER).m_level, 2);
+    ASSERT_TRUE(Send({{OTHER_INDEX, Record([enter](PeerPlayerInfo& m) { m.Low(enter); }, Change::Enters)}}))
+        << testing::PrintToString(g_playerInfoWarnings);
+    EXPECT_EQ(At(OTHER_INDEX).m_routeX[0], 8192 + 5 - ORIGIN_X);
+    EXPECT_EQ(At(OTHER_INDEX).m_level, 2);
 }
 
 // Each message the client cannot follow ends the connection with a warning
@@ -420,14 +420,14 @@ TEST_F(PlayerInfoTest, AMessageThatCannotBeFollowedRunsNoTrigger)
          "numstationary non-zero at 0 of getplayerpositions - 1"},
         {"local player to low resolution",
          [](PlayerInfoTest& t) {
-             return t.m_view.Compose({{LOCAL, Act([](PeerPlayerInfo& m) { m.ToLowResolution(); }, Change::Leaves)}});
+             return t.m_view.Compose({{LOCAL_INDEX, Record([](PeerPlayerInfo& m) { m.ToLowResolution(); }, Change::Leaves)}});
          },
          "Self was moved to low resolution!"},
         {"a player already there enters",
          [](PlayerInfoTest& t) {
-             t.m_pClient->CreatePlayer(OTHER);
+             t.m_pClient->CreatePlayer(OTHER_INDEX);
              return t.m_view.Compose(
-                 {{OTHER, Act([](PeerPlayerInfo& m) { m.Low(PeerLowRecord{}); }, Change::Enters)}});
+                 {{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.Low(PeerLowRecord{}); }, Change::Enters)}});
          },
          "high res player when expecting low res"},
         {"a byte too many",
@@ -447,27 +447,27 @@ TEST_F(PlayerInfoTest, AMessageThatCannotBeFollowedRunsNoTrigger)
          },
          "position pass 3 cut short"},
         {"update blocks cut short",
-         [](PlayerInfoTest& t) { return t.m_view.Compose({{LOCAL, Act([](PeerPlayerInfo& m) { m.UpdateOnly(); })}}); },
+         [](PlayerInfoTest& t) { return t.m_view.Compose({{LOCAL_INDEX, Record([](PeerPlayerInfo& m) { m.UpdateOnly(); })}}); },
          "update blocks of player 5 cut short"},
         {"nested entry", [nestedEnter](PlayerInfoTest& t) {
              const PeerLowRecord record = nestedEnter(1);
-             return t.m_view.Compose({{OTHER, Act([record](PeerPlayerInfo& m) { m.Low(record); }, Change::Enters)}});
+             return t.m_view.Compose({{OTHER_INDEX, Record([record](PeerPlayerInfo& m) { m.Low(record); }, Change::Enters)}});
          },
          "nested low resolution record of player 7 enters high resolution"},
         {"deep nesting", [nestedEnter](PlayerInfoTest& t) {
              const PeerLowRecord record = nestedEnter(3000);
-             return t.m_view.Compose({{OTHER, Act([record](PeerPlayerInfo& m) { m.Low(record); }, Change::Enters)}});
+             return t.m_view.Compose({{OTHER_INDEX, Record([record](PeerPlayerInfo& m) { m.Low(record); }, Change::Enters)}});
          },
          "nested low resolution record of player 7 enters high resolution"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartSession();
-        g_warnings.clear();
+        g_playerInfoWarnings.clear();
         const PeerPlayerInfo message = c.message(*this);
         EXPECT_FALSE(Send(message));
-        ASSERT_EQ(g_warnings.size(), 1u);
-        EXPECT_NE(g_warnings[0].find(c.warning), std::string::npos) << g_warnings[0];
+        ASSERT_EQ(g_playerInfoWarnings.size(), 1u);
+        EXPECT_NE(g_playerInfoWarnings[0].find(c.warning), std::string::npos) << g_playerInfoWarnings[0];
         EXPECT_TRUE(m_log.triggers.empty());
         EXPECT_EQ(Positions().GetAddedCount(), 0);
         EXPECT_EQ(Positions().GetMovedCount(), 0);
@@ -484,13 +484,13 @@ TEST_F(PlayerInfoTest, BlocksLandInThePlayersFields)
     block.hitmarks = {{1, 25, std::nullopt, 3}, {-1, 0, std::nullopt, 7}};
     block.headBars = {{1, 10, 2, 200, 100}, {2, 0, 0, 50, 0}};
     block.orientation = 3000;
-    block.sequence = PeerPlayerBlock::Sequence{SEQ_LOW, 4};
+    block.sequence = PeerPlayerBlock::Sequence{INFO_SEQ_LOW, 4};
     block.tint = PeerPlayerBlock::Tint{2, 9, 11, 22, 33, 44};
     block.faceEntity = 32768 + 3;
     block.menuTexts = std::array<std::string, 3>{"Sir", "the Bold", "(away)"};
-    ASSERT_TRUE(SendBlock(block)) << testing::PrintToString(g_warnings);
-    const Player& other = At(OTHER);
-    const int32_t cycle = FIRST_CYCLE;
+    ASSERT_TRUE(SendBlock(block)) << testing::PrintToString(g_playerInfoWarnings);
+    const Player& other = At(OTHER_INDEX);
+    const int32_t cycle = INFO_CYCLE;
     EXPECT_EQ(other.m_spotAnim, 301);
     EXPECT_EQ(other.m_spotAnimHeight, -12);
     EXPECT_EQ(other.m_spotAnimStartCycle, cycle + 5);
@@ -501,7 +501,7 @@ TEST_F(PlayerInfoTest, BlocksLandInThePlayersFields)
     // At rest: the facing is taken at once, masked.
     EXPECT_EQ(other.m_orientation, 3000 & 2047);
     EXPECT_EQ(other.m_faceCoordAngle, -1);
-    EXPECT_EQ(other.m_seq, SEQ_LOW);
+    EXPECT_EQ(other.m_seq, INFO_SEQ_LOW);
     EXPECT_EQ(other.m_seqDelay, 4);
     EXPECT_EQ(other.m_tintStartCycle, cycle + 2);
     EXPECT_EQ(other.m_tintEndCycle, cycle + 9);
@@ -516,20 +516,20 @@ TEST_F(PlayerInfoTest, BlocksLandInThePlayersFields)
 
     // A lower priority does not replace a running sequence; a walking
     // player keeps the facing for later; 65535 faces nobody.
-    At(OTHER).m_routeLength = 2;
+    At(OTHER_INDEX).m_routeLength = 2;
     PeerPlayerBlock second;
-    second.sequence = PeerPlayerBlock::Sequence{SEQ_HIGH, 0};
+    second.sequence = PeerPlayerBlock::Sequence{INFO_SEQ_HIGH, 0};
     second.orientation = 100;
     second.faceEntity = 65535;
     ASSERT_TRUE(SendBlock(second));
-    EXPECT_EQ(other.m_seq, SEQ_HIGH);
+    EXPECT_EQ(other.m_seq, INFO_SEQ_HIGH);
     EXPECT_EQ(other.m_orientation, 3000 & 2047);
     EXPECT_EQ(other.m_faceCoordAngle, 100);
     EXPECT_EQ(other.m_faceEntity, -1);
     PeerPlayerBlock third;
-    third.sequence = PeerPlayerBlock::Sequence{SEQ_LOW, 0};
+    third.sequence = PeerPlayerBlock::Sequence{INFO_SEQ_LOW, 0};
     ASSERT_TRUE(SendBlock(third));
-    EXPECT_EQ(other.m_seq, SEQ_HIGH);
+    EXPECT_EQ(other.m_seq, INFO_SEQ_HIGH);
 }
 
 TEST_F(PlayerInfoTest, ForceMoveStartsFromThePendingTileWhenThereIsOne)
@@ -538,24 +538,24 @@ TEST_F(PlayerInfoTest, ForceMoveStartsFromThePendingTileWhenThereIsOne)
     PeerPlayerBlock block;
     block.forceMove = PeerPlayerBlock::ForceMove{-3, 4, 5, -6, 10, 20, 4095};
     // Only the second mask byte's bit: 0x02 then 0x10.
-    PeerPlayerInfo message = m_view.Compose({{OTHER, Act([](PeerPlayerInfo& m) { m.UpdateOnly(); })}});
+    PeerPlayerInfo message = m_view.Compose({{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.UpdateOnly(); })}});
     message.Block(block);
     EXPECT_EQ(message.Bytes()[message.Bytes().size() - 12], 0x02);
     EXPECT_EQ(message.Bytes()[message.Bytes().size() - 11], 0x10);
     ASSERT_TRUE(Send(message));
-    const Player& other = At(OTHER);
+    const Player& other = At(OTHER_INDEX);
     EXPECT_EQ(other.m_forceMoveStartX, 17);
     EXPECT_EQ(other.m_forceMoveStartZ, 34);
     EXPECT_EQ(other.m_forceMoveEndX, 25);
     EXPECT_EQ(other.m_forceMoveEndZ, 24);
-    EXPECT_EQ(other.m_forceMoveStartCycle, FIRST_CYCLE + 10);
-    EXPECT_EQ(other.m_forceMoveEndCycle, FIRST_CYCLE + 20);
+    EXPECT_EQ(other.m_forceMoveStartCycle, INFO_CYCLE + 10);
+    EXPECT_EQ(other.m_forceMoveEndCycle, INFO_CYCLE + 20);
     EXPECT_EQ(other.m_forceMoveDirection, 2047);
     EXPECT_EQ(other.m_routeLength, 1);
 
     // With a pending walk to (21, 30) the offsets count from there, and the
     // walk is applied after the block.
-    ASSERT_TRUE(Send({{OTHER, Act([](PeerPlayerInfo& m) { m.Walk(4, true); })}}, {block}));
+    ASSERT_TRUE(Send({{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.Walk(4, true); })}}, {block}));
     EXPECT_EQ(other.m_forceMoveStartX, 18);
     EXPECT_EQ(other.m_routeX[0], 21);
 }
@@ -563,7 +563,7 @@ TEST_F(PlayerInfoTest, ForceMoveStartsFromThePendingTileWhenThereIsOne)
 TEST_F(PlayerInfoTest, OddBlocksAreWarnedAboutAndTheRestIsRead)
 {
     AddOther(20, 30);
-    const Player& other = At(OTHER);
+    const Player& other = At(OTHER_INDEX);
     struct Case {
         const char* name;
         PeerPlayerBlock block;
@@ -585,11 +585,11 @@ TEST_F(PlayerInfoTest, OddBlocksAreWarnedAboutAndTheRestIsRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_warnings.clear();
-        At(OTHER).m_orientation = 0;
+        g_playerInfoWarnings.clear();
+        At(OTHER_INDEX).m_orientation = 0;
         ASSERT_TRUE(SendBlock(c.block));
-        ASSERT_EQ(g_warnings.size(), 1u);
-        EXPECT_NE(g_warnings[0].find(c.warning), std::string::npos) << g_warnings[0];
+        ASSERT_EQ(g_playerInfoWarnings.size(), 1u);
+        EXPECT_NE(g_playerInfoWarnings[0].find(c.warning), std::string::npos) << g_playerInfoWarnings[0];
         EXPECT_EQ(other.m_orientation, 1000);
         EXPECT_EQ(other.m_displayName, "Bea");
         EXPECT_EQ(other.m_faceEntity, -1);
@@ -599,16 +599,16 @@ TEST_F(PlayerInfoTest, OddBlocksAreWarnedAboutAndTheRestIsRead)
 TEST_F(PlayerInfoTest, ChatOfAPlayerWithoutAppearanceIsSkippedByItsLength)
 {
     PeerLowRecord enter;
-    enter.x = BASE_X + 20;
-    enter.z = BASE_Z + 30;
+    enter.x = ORIGIN_X + 20;
+    enter.z = ORIGIN_Z + 30;
     enter.update = true;
     PeerPlayerBlock block;
     block.chat = PeerPlayerBlock::Chat{0, 0, 0, {0x81, 0x82, 0x83, 0x84}};
     block.orientation = 512;
-    ASSERT_TRUE(Send({{OTHER, Act([enter](PeerPlayerInfo& m) { m.Low(enter); }, Change::Enters)}}, {block}))
-        << testing::PrintToString(g_warnings);
-    EXPECT_EQ(At(OTHER).m_orientation, 512);
-    EXPECT_TRUE(At(OTHER).m_overheadText.empty());
+    ASSERT_TRUE(Send({{OTHER_INDEX, Record([enter](PeerPlayerInfo& m) { m.Low(enter); }, Change::Enters)}}, {block}))
+        << testing::PrintToString(g_playerInfoWarnings);
+    EXPECT_EQ(At(OTHER_INDEX).m_orientation, 512);
+    EXPECT_TRUE(At(OTHER_INDEX).m_overheadText.empty());
 }
 
 TEST_F(PlayerInfoTest, OverheadTextWithATildeIsShownWithoutIt)
@@ -617,8 +617,8 @@ TEST_F(PlayerInfoTest, OverheadTextWithATildeIsShownWithoutIt)
     PeerPlayerBlock block;
     block.overheadText = "~Hi";
     ASSERT_TRUE(SendBlock(block));
-    EXPECT_EQ(At(OTHER).m_overheadText, "Hi");
-    EXPECT_EQ(At(OTHER).m_overheadTextCycles, 150);
+    EXPECT_EQ(At(OTHER_INDEX).m_overheadText, "Hi");
+    EXPECT_EQ(At(OTHER_INDEX).m_overheadTextCycles, 150);
 }
 
 TEST(ToSentenceCase, SentencesStartUpperCaseAndWordsGoOnLowerCase)
