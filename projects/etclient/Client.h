@@ -723,6 +723,9 @@ public:
     // The ignore list that public chat is checked against; null until the
     // social lists are the client's.
     const tidemark::NameList* m_pIgnoreList = nullptr;
+    // Replaces the chat-text codec, for callers that run without the
+    // loading stage (tests, tools).
+    void SetHuffman(game::Huffman huffman) { m_huffman = std::move(huffman); }
 
 protected:
     // Tick steps.

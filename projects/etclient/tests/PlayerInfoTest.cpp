@@ -2,12 +2,18 @@
 #include "projects/etclient/ReceivePlayerPositions.h"
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/tests/EntityTestSupport.h"
+#include "libs/tidemark/quorl3/client/social/IgnoreList.h"
+#include "tests/support/gamepeer/PeerHuffman.h"
 #include "tests/support/gamepeer/PeerPlayerMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -609,6 +615,113 @@ TEST_F(PlayerInfoTest, ChatOfAPlayerWithoutAppearanceIsSkippedByItsLength)
         << testing::PrintToString(g_playerInfoWarnings);
     EXPECT_EQ(At(OTHER_INDEX).m_orientation, 512);
     EXPECT_TRUE(At(OTHER_INDEX).m_overheadText.empty());
+}
+
+// Chat lengths: a to p short codes, every other byte a long one.
+std::vector<uint8_t> ChatCodeLengths()
+{
+    std::vector<uint8_t> lengths(256, 10);
+    for (int byte = 'a'; byte <= 'p'; ++byte) {
+        lengths[size_t(byte)] = 5;
+    }
+    return lengths;
+}
+
+class PlayerChatTest : public PlayerInfoTest {
+public:
+    void SetUp() override
+    {
+        PlayerInfoTest::SetUp();
+        m_pClient->SetHuffman(zun::game::Huffman(std::span<const uint8_t>(m_lengths.data(), m_lengths.size())));
+        AddOther(20, 30);
+    }
+    std::vector<uint8_t> Encode(const std::string& text) const
+    {
+        return *m_peerCodec.Encode(std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    bool SendChat(const std::string& text, uint8_t crown = 0, uint8_t autoChat = 0)
+    {
+        PeerPlayerBlock block;
+        block.chat = PeerPlayerBlock::Chat{0x0203, crown, autoChat, Encode(text)};
+        return SendBlock(block);
+    }
+
+    const std::vector<uint8_t> m_lengths = ChatCodeLengths();
+    const zun::test::PeerHuffman m_peerCodec{m_lengths};
+};
+
+TEST_F(PlayerChatTest, PublicChatIsShownInSentenceCaseWithItsEffects)
+{
+    ASSERT_TRUE(SendChat("  hello. how ARE <you>? ", 0, 1)) << testing::PrintToString(g_playerInfoWarnings);
+    const Player& other = At(OTHER_INDEX);
+    EXPECT_EQ(other.m_overheadText, "Hello. How Are <lt>you<gt>?");
+    EXPECT_EQ(other.m_chatColour, 2);
+    EXPECT_EQ(other.m_chatEffect, 3);
+    EXPECT_TRUE(other.m_chatAutoFlag);
+    EXPECT_FALSE(other.m_chatFiltered);
+    EXPECT_EQ(other.m_overheadTextCycles, 150);
+}
+
+TEST_F(PlayerChatTest, ChatIsTakenOnlyFromThoseShownAndNotIgnored)
+{
+    zun::tidemark::IgnoreList ignores(0);
+    ignores.AddEntry(zun::tidemark::PlayerName("bea"), zun::tidemark::PlayerName());
+    struct Case {
+        const char* name;
+        std::function<void(PlayerChatTest&)> arrange;
+        uint8_t crown;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"plain", [](PlayerChatTest&) {}, 0, true},
+        {"suppressed", [](PlayerChatTest& t) { t.m_pClient->m_publicChatSuppression = 1; }, 0, false},
+        {"hidden", [](PlayerChatTest& t) { t.At(OTHER_INDEX).m_hidden = true; }, 0, false},
+        {"ignored", [&ignores](PlayerChatTest& t) { t.m_pClient->m_pIgnoreList = &ignores; }, 0, false},
+        // Crown 2 is not filterable: the ignore list does not apply.
+        {"ignored, crown 2", [&ignores](PlayerChatTest& t) { t.m_pClient->m_pIgnoreList = &ignores; }, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        At(OTHER_INDEX).m_overheadText.clear();
+        At(OTHER_INDEX).m_hidden = false;
+        m_pClient->m_publicChatSuppression = 0;
+        m_pClient->m_pIgnoreList = nullptr;
+        c.arrange(*this);
+        PeerPlayerBlock block;
+        block.chat = PeerPlayerBlock::Chat{0, c.crown, 0, Encode("hi there")};
+        // The next block is read where the chat's bytes end, taken or not.
+        block.orientation = 300;
+        ASSERT_TRUE(SendBlock(block)) << testing::PrintToString(g_playerInfoWarnings);
+        EXPECT_EQ(At(OTHER_INDEX).m_overheadText, c.taken ? "Hi there" : "");
+        EXPECT_EQ(At(OTHER_INDEX).m_orientation, 300);
+    }
+    m_pClient->m_pIgnoreList = nullptr;
+}
+
+TEST_F(PlayerChatTest, TheFilterTextMarksFilterableChatWithoutIt)
+{
+    m_pClient->m_chatFilterText = "deal";
+    ASSERT_TRUE(SendChat("good DEAL here"));
+    EXPECT_FALSE(At(OTHER_INDEX).m_chatFiltered);
+    ASSERT_TRUE(SendChat("nothing to see"));
+    EXPECT_TRUE(At(OTHER_INDEX).m_chatFiltered);
+    ASSERT_TRUE(SendChat("nothing to see", 2));
+    EXPECT_FALSE(At(OTHER_INDEX).m_chatFiltered);
+}
+
+TEST_F(PlayerChatTest, AChatCutShortDecodesNothingFromWhatFollowsIt)
+{
+    ASSERT_TRUE(SendChat("a long line of chat text"));
+    // The same stream cut to three bytes: its symbols run out, and neither
+    // the older chat nor the bytes after it complete them.
+    std::vector<uint8_t> cut = Encode("a long line of chat text");
+    cut.resize(3);
+    PeerPlayerBlock block;
+    block.chat = PeerPlayerBlock::Chat{0, 0, 0, cut};
+    block.menuTexts = std::array<std::string, 3>{"ponmlkjihgfedcba", "", ""};
+    ASSERT_TRUE(SendBlock(block));
+    EXPECT_EQ(At(OTHER_INDEX).m_overheadText, "");
+    EXPECT_EQ(At(OTHER_INDEX).m_namePrefix, "ponmlkjihgfedcba");
 }
 
 TEST_F(PlayerInfoTest, OverheadTextWithATildeIsShownWithoutIt)
