@@ -20,37 +20,37 @@ namespace zun {
 
 namespace {
 
-constexpr int32_t FINE_PER_TILE = 128;
-constexpr int32_t NO_ID = 65535;
-constexpr int32_t SHAPE_COUNT = static_cast<int32_t>(tidemark::LocShapeID::NUM_SHAPES);
+// (Names here are the file's own: the library builds in unity batches.)
+constexpr int32_t WORLD_NO_ID = 65535;
+constexpr int32_t WORLD_SHAPE_COUNT = static_cast<int32_t>(tidemark::LocShapeID::NUM_SHAPES);
 
-constexpr const char* CUT_SHORT = "cut short";
-constexpr const char* NO_NPC = "no NPC at the index";
-constexpr const char* NO_PLAYER = "no player at the index";
+constexpr const char* WORLD_CUT_SHORT = "cut short";
+constexpr const char* WORLD_NO_NPC = "no NPC at the index";
+constexpr const char* WORLD_NO_PLAYER = "no player at the index";
 
-int32_t FineCentre(int32_t tile)
+int32_t WorldFineCentre(int32_t tile)
 {
-    return tile * FINE_PER_TILE + FINE_PER_TILE / 2;
+    return tile * ClientEntity::FINE_PER_TILE + ClientEntity::FINE_PER_TILE / 2;
 }
 
 // Tile x is bits 16 to 23 plus bits 4 to 6, tile z bits 8 to 15 plus bits
 // 0 to 2.
-int32_t PackedTileX(int32_t packed)
+int32_t WorldPackedTileX(int32_t packed)
 {
     return ((packed >> 16) & 0xFF) + ((packed >> 4) & 7);
 }
 
-int32_t PackedTileZ(int32_t packed)
+int32_t WorldPackedTileZ(int32_t packed)
 {
     return ((packed >> 8) & 0xFF) + (packed & 7);
 }
 
 // An entity's spot animation from a message: height in the high 16 bits of
 // `info` (signed), delay in the low 16.
-void SetEntitySpotAnim(ClientEntity& entity, int32_t id, int32_t info, int32_t cycle)
+void SetWorldEntitySpotAnim(ClientEntity& entity, int32_t id, int32_t info, int32_t cycle)
 {
     const int32_t delay = info & 0xFFFF;
-    entity.m_spotAnim = id == NO_ID ? -1 : id;
+    entity.m_spotAnim = id == WORLD_NO_ID ? -1 : id;
     entity.m_spotAnimHeight = info >> 16;
     entity.m_spotAnimFrameCycle = 0;
     entity.m_spotAnimStartCycle = cycle + delay;
@@ -82,14 +82,14 @@ const char* Client::HandleNpcAnim(tidemark::CheckedPacket& in)
     const int32_t delay = in.GetUInt8Neg();
     int32_t id = static_cast<int32_t>(in.GetUInt16Add());
     if (in.HasFailed()) {
-        return CUT_SHORT;
+        return WORLD_CUT_SHORT;
     }
-    if (id == NO_ID) {
+    if (id == WORLD_NO_ID) {
         id = -1;
     }
     NPC* pNpc = index < NPC_SLOT_COUNT ? m_npc[index].get() : nullptr;
     if (pNpc == nullptr) {
-        return NO_NPC;
+        return WORLD_NO_NPC;
     }
     NPC& npc = *pNpc;
     if (id != -1 && id == npc.m_seq) {
@@ -124,17 +124,17 @@ const char* Client::HandleSpotAnimAt(tidemark::CheckedPacket& in)
     const int32_t delay = static_cast<int32_t>(in.GetUInt16LEAdd());
     const int32_t packed = in.GetUInt24ME();
     if (in.HasFailed()) {
-        return CUT_SHORT;
+        return WORLD_CUT_SHORT;
     }
-    const int32_t x = PackedTileX(packed);
-    const int32_t z = PackedTileZ(packed);
+    const int32_t x = WorldPackedTileX(packed);
+    const int32_t z = WorldPackedTileZ(packed);
     if (x >= BUILD_AREA_SIZE || z >= BUILD_AREA_SIZE) {
         return nullptr;
     }
     SceneService& scene = *m_services.m_pScene;
     const int32_t level = m_currentLevel;
-    const int32_t fineX = FineCentre(x);
-    const int32_t fineZ = FineCentre(z);
+    const int32_t fineX = WorldFineCentre(x);
+    const int32_t fineZ = WorldFineCentre(z);
     m_spotAnims.push_back(vmk::make_shared<SpotAnimEntity>(id, scene.GetEffectAnimSeqId(id), level, fineX, fineZ,
                                                            scene.GetGroundHeight(fineX, fineZ, level) - heightOffset,
                                                            delay, m_cycle));
@@ -147,13 +147,13 @@ const char* Client::HandleNpcSpotAnim(tidemark::CheckedPacket& in)
     const int32_t id = in.GetUInt16();
     const int32_t index = static_cast<int32_t>(in.GetUInt16LEAdd());
     if (in.HasFailed()) {
-        return CUT_SHORT;
+        return WORLD_CUT_SHORT;
     }
     NPC* pNpc = index < NPC_SLOT_COUNT ? m_npc[index].get() : nullptr;
     if (pNpc == nullptr) {
-        return NO_NPC;
+        return WORLD_NO_NPC;
     }
-    SetEntitySpotAnim(*pNpc, id, info, m_cycle);
+    SetWorldEntitySpotAnim(*pNpc, id, info, m_cycle);
     return nullptr;
 }
 
@@ -163,7 +163,7 @@ const char* Client::HandlePlayerSpotAnim(tidemark::CheckedPacket& in)
     const int32_t index = in.GetUInt16();
     const int32_t id = in.GetLE<uint16_t>();
     if (in.HasFailed()) {
-        return CUT_SHORT;
+        return WORLD_CUT_SHORT;
     }
     Player* pPlayer = nullptr;
     if (index == m_localPlayerIndex) {
@@ -172,9 +172,9 @@ const char* Client::HandlePlayerSpotAnim(tidemark::CheckedPacket& in)
         pPlayer = m_players[index].get();
     }
     if (pPlayer == nullptr) {
-        return NO_PLAYER;
+        return WORLD_NO_PLAYER;
     }
-    SetEntitySpotAnim(*pPlayer, id, info, m_cycle);
+    SetWorldEntitySpotAnim(*pPlayer, id, info, m_cycle);
     return nullptr;
 }
 
@@ -192,10 +192,10 @@ const char* Client::HandleProjectileAt(tidemark::CheckedPacket& in)
     const int32_t packed = in.GetUInt24IME();
     const int32_t id = in.GetUInt16();
     if (in.HasFailed()) {
-        return CUT_SHORT;
+        return WORLD_CUT_SHORT;
     }
-    const int32_t x = PackedTileX(packed);
-    const int32_t z = PackedTileZ(packed);
+    const int32_t x = WorldPackedTileX(packed);
+    const int32_t z = WorldPackedTileZ(packed);
     LaunchProjectile(id, x, z, x + offsetX, z + offsetZ, startHeight, endHeight, startDelay, endDelay, slope,
                      startDistance, target);
     return nullptr;
@@ -207,14 +207,14 @@ const char* Client::HandleLocAnimAt(tidemark::CheckedPacket& in)
     const int32_t seqId = static_cast<int32_t>(in.GetUInt16LEAdd());
     const uint32_t shapeAndRotation = in.GetUInt8Neg();
     if (in.HasFailed()) {
-        return CUT_SHORT;
+        return WORLD_CUT_SHORT;
     }
     const int32_t shape = int32_t(shapeAndRotation >> 2);
-    if (shape >= SHAPE_COUNT) {
+    if (shape >= WORLD_SHAPE_COUNT) {
         return "location shape outside 0-22";
     }
-    const int32_t x = PackedTileX(packed);
-    const int32_t z = PackedTileZ(packed);
+    const int32_t x = WorldPackedTileX(packed);
+    const int32_t z = WorldPackedTileZ(packed);
     if (x < BUILD_AREA_SIZE - 1 && z < BUILD_AREA_SIZE - 1) {
         AnimateLocAt(x, z, shape, int32_t(shapeAndRotation & 3), seqId);
     }
@@ -229,7 +229,7 @@ const char* Client::HandleSetTargetMarker(tidemark::CheckedPacket& in)
     if (kind == 1 || kind == 10) {
         const int32_t index = in.GetUInt16();
         if (in.HasFailed()) {
-            return CUT_SHORT;
+            return WORLD_CUT_SHORT;
         }
         m_targetMarkerKind = kind;
         (kind == 1 ? m_targetMarkerNpc : m_targetMarkerPlayer) = index;
@@ -238,7 +238,7 @@ const char* Client::HandleSetTargetMarker(tidemark::CheckedPacket& in)
         const int32_t z = in.GetUInt16();
         const int32_t height = in.GetUInt8();
         if (in.HasFailed()) {
-            return CUT_SHORT;
+            return WORLD_CUT_SHORT;
         }
         m_targetMarkerKind = TARGET_MARKER_TILE;
         m_targetMarkerOffsetX = OFFSETS[kind - 2][0];
@@ -248,7 +248,7 @@ const char* Client::HandleSetTargetMarker(tidemark::CheckedPacket& in)
         m_targetMarkerHeight = height;
     } else {
         if (in.HasFailed()) {
-            return CUT_SHORT;
+            return WORLD_CUT_SHORT;
         }
         m_targetMarkerKind = kind;
     }
@@ -260,7 +260,7 @@ const char* Client::HandleSetMapFlag(tidemark::CheckedPacket& in)
     int32_t x = in.GetUInt8();
     int32_t z = in.GetUInt8();
     if (in.HasFailed()) {
-        return CUT_SHORT;
+        return WORLD_CUT_SHORT;
     }
     x = x == 255 ? 0 : x;
     z = z == 255 ? 0 : z;

@@ -23,23 +23,23 @@ namespace zun {
 
 namespace {
 
-constexpr int32_t FINE_PER_TILE = 128;
-constexpr int32_t OBJECT_ID_MASK = 0x7FFF;
-constexpr int32_t NO_ID = 65535;
+// (Names here are the file's own: the library builds in unity batches.)
+constexpr int32_t ZONE_OBJECT_ID_MASK = 0x7FFF;
+constexpr int32_t ZONE_NO_PROJECTILE = 65535;
 // The shapes a location can have (0 to 22).
-constexpr int32_t SHAPE_COUNT = static_cast<int32_t>(tidemark::LocShapeID::NUM_SHAPES);
+constexpr int32_t ZONE_SHAPE_COUNT = static_cast<int32_t>(tidemark::LocShapeID::NUM_SHAPES);
 
-constexpr const char* CUT_SHORT = "cut short";
-constexpr const char* BAD_SHAPE = "location shape outside 0-22";
+constexpr const char* ZONE_CUT_SHORT = "cut short";
+constexpr const char* ZONE_BAD_SHAPE = "location shape outside 0-22";
 
-bool InArea(int32_t x, int32_t z, int32_t limit)
+bool ZoneTileInArea(int32_t x, int32_t z, int32_t limit)
 {
     return uint32_t(x) <= uint32_t(limit) && uint32_t(z) <= uint32_t(limit);
 }
 
-int32_t Fine(int32_t tile)
+int32_t ZoneFineCentre(int32_t tile)
 {
-    return tile * FINE_PER_TILE + FINE_PER_TILE / 2;
+    return tile * ClientEntity::FINE_PER_TILE + ClientEntity::FINE_PER_TILE / 2;
 }
 
 } // namespace
@@ -87,13 +87,13 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         const uint32_t rangeAndLoops = in.GetUInt8Neg();
         const int32_t delay = in.GetUInt8Add();
         if (in.HasFailed()) {
-            return CUT_SHORT;
+            return ZONE_CUT_SHORT;
         }
         const int32_t x = tileX(position);
         const int32_t z = tileZ(position);
         const int32_t range = int32_t(rangeAndLoops >> 4);
         const int32_t loops = int32_t(rangeAndLoops & 7);
-        if (!InArea(x, z, BUILD_AREA_SIZE - 1) || m_localPlayer == nullptr || loops == 0) {
+        if (!ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1) || m_localPlayer == nullptr || loops == 0) {
             return nullptr;
         }
         const int32_t headX = m_localPlayer->m_routeX[0];
@@ -111,14 +111,14 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         // Object count.
         const uint32_t position = in.GetUInt8();
         const int32_t newCount = in.GetLE<uint16_t>();
-        const int32_t id = static_cast<int32_t>(in.GetUInt16LEAdd()) & OBJECT_ID_MASK;
+        const int32_t id = static_cast<int32_t>(in.GetUInt16LEAdd()) & ZONE_OBJECT_ID_MASK;
         const int32_t oldCount = in.GetLE<uint16_t>();
         if (in.HasFailed()) {
-            return CUT_SHORT;
+            return ZONE_CUT_SHORT;
         }
         const int32_t x = tileX(position);
         const int32_t z = tileZ(position);
-        if (!InArea(x, z, BUILD_AREA_SIZE - 1)) {
+        if (!ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1)) {
             return nullptr;
         }
         for (const vmk::shared_ptr<GroundObject>& pObject : GetGroundObjList(level, x, z)) {
@@ -141,15 +141,15 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         const uint32_t position = in.GetUInt8();
         const int32_t id = static_cast<int32_t>(in.GetUInt16Add());
         if (in.HasFailed()) {
-            return CUT_SHORT;
+            return ZONE_CUT_SHORT;
         }
         const int32_t x = tileX(position);
         const int32_t z = tileZ(position);
-        if (!InArea(x, z, BUILD_AREA_SIZE - 1)) {
+        if (!ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1)) {
             return nullptr;
         }
-        const int32_t fineX = Fine(x);
-        const int32_t fineZ = Fine(z);
+        const int32_t fineX = ZoneFineCentre(x);
+        const int32_t fineZ = ZoneFineCentre(z);
         m_spotAnims.push_back(vmk::make_shared<SpotAnimEntity>(id, scene.GetEffectAnimSeqId(id), level, fineX, fineZ,
                                                                scene.GetGroundHeight(fineX, fineZ, level) - height,
                                                                delay, m_cycle));
@@ -161,11 +161,11 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         const int32_t count = in.GetLE<uint16_t>();
         const uint32_t position = in.GetUInt8();
         if (in.HasFailed()) {
-            return CUT_SHORT;
+            return ZONE_CUT_SHORT;
         }
         const int32_t x = tileX(position);
         const int32_t z = tileZ(position);
-        if (!InArea(x, z, BUILD_AREA_SIZE - 1)) {
+        if (!ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1)) {
             return nullptr;
         }
         vmk::shared_ptr<GroundObject> pObject = vmk::make_shared<GroundObject>(id, count);
@@ -182,15 +182,15 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         const uint32_t position = in.GetUInt8Neg();
         const uint32_t shapeAndRotation = in.GetUInt8Neg();
         if (in.HasFailed()) {
-            return CUT_SHORT;
+            return ZONE_CUT_SHORT;
         }
         const int32_t shape = int32_t(shapeAndRotation >> 2);
-        if (shape >= SHAPE_COUNT) {
-            return BAD_SHAPE;
+        if (shape >= ZONE_SHAPE_COUNT) {
+            return ZONE_BAD_SHAPE;
         }
         const int32_t x = tileX(position);
         const int32_t z = tileZ(position);
-        if (InArea(x, z, BUILD_AREA_SIZE - 2)) {
+        if (ZoneTileInArea(x, z, BUILD_AREA_SIZE - 2)) {
             AnimateLocAt(x, z, shape, int32_t(shapeAndRotation & 3), seqId);
         }
         return nullptr;
@@ -198,13 +198,13 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
     case 5: {
         // Object removed.
         const uint32_t position = in.GetUInt8();
-        const int32_t id = static_cast<int32_t>(in.GetUInt16LEAdd()) & OBJECT_ID_MASK;
+        const int32_t id = static_cast<int32_t>(in.GetUInt16LEAdd()) & ZONE_OBJECT_ID_MASK;
         if (in.HasFailed()) {
-            return CUT_SHORT;
+            return ZONE_CUT_SHORT;
         }
         const int32_t x = tileX(position);
         const int32_t z = tileZ(position);
-        if (!InArea(x, z, BUILD_AREA_SIZE - 1)) {
+        if (!ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1)) {
             return nullptr;
         }
         GroundObjList& list = GetGroundObjList(level, x, z);
@@ -234,15 +234,15 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         const uint32_t shapeAndRotation = in.GetUInt8Sub();
         const uint32_t position = in.GetUInt8Neg();
         if (in.HasFailed()) {
-            return CUT_SHORT;
+            return ZONE_CUT_SHORT;
         }
         const int32_t shape = int32_t(shapeAndRotation >> 2);
-        if (shape >= SHAPE_COUNT) {
-            return BAD_SHAPE;
+        if (shape >= ZONE_SHAPE_COUNT) {
+            return ZONE_BAD_SHAPE;
         }
         const int32_t x = tileX(position);
         const int32_t z = tileZ(position);
-        if (InArea(x, z, BUILD_AREA_SIZE - 1)) {
+        if (ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1)) {
             QueueLocChange(level, x, z, tidemark::LocShape::GetLayer(shape), id, shape, int32_t(shapeAndRotation & 3),
                            0, -1);
         }
@@ -262,7 +262,7 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         const int32_t offsetZ = in.GetInt8Neg();
         const int32_t endHeight = in.GetUInt8Neg() * 4;
         if (in.HasFailed()) {
-            return CUT_SHORT;
+            return ZONE_CUT_SHORT;
         }
         const int32_t x = tileX(position);
         const int32_t z = tileZ(position);
@@ -283,18 +283,18 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         const int32_t playerIndex = static_cast<int32_t>(in.GetUInt16Add());
         const int32_t secondOffsetX = in.GetInt8Neg();
         if (in.HasFailed()) {
-            return CUT_SHORT;
+            return ZONE_CUT_SHORT;
         }
         const int32_t shape = int32_t(shapeAndRotation >> 2);
         const int32_t rotation = int32_t(shapeAndRotation & 3);
-        if (shape >= SHAPE_COUNT) {
-            return BAD_SHAPE;
+        if (shape >= ZONE_SHAPE_COUNT) {
+            return ZONE_BAD_SHAPE;
         }
         const int32_t x = tileX(position);
         const int32_t z = tileZ(position);
         // Outside the build area the heights cannot be read and the change
         // would never apply; the player table has 2048 slots.
-        if (!InArea(x, z, BUILD_AREA_SIZE - 1) || playerIndex >= PLAYER_SLOT_COUNT) {
+        if (!ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1) || playerIndex >= PLAYER_SLOT_COUNT) {
             return nullptr;
         }
         Player* pPlayer = playerIndex == m_localPlayerIndex ? m_localPlayer.get() : m_players[playerIndex].get();
@@ -318,8 +318,8 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         const int32_t height = (scene.GetTileHeight(level, x0, z0) + scene.GetTileHeight(level, x1, z0) +
                                 2 * scene.GetTileHeight(level, x0, z1)) >>
                                2;
-        const int32_t fineX = x * FINE_PER_TILE + width * (FINE_PER_TILE / 2);
-        const int32_t fineZ = z * FINE_PER_TILE + length * (FINE_PER_TILE / 2);
+        const int32_t fineX = x * ClientEntity::FINE_PER_TILE + width * (ClientEntity::FINE_PER_TILE / 2);
+        const int32_t fineZ = z * ClientEntity::FINE_PER_TILE + length * (ClientEntity::FINE_PER_TILE / 2);
         vmk::shared_ptr<tidemark::ModelLit> pModel = scene.GetLocModel(id, shape, rotation, level, fineX, height, fineZ);
         if (pModel == nullptr) {
             return nullptr;
@@ -343,15 +343,15 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         const uint32_t shapeAndRotation = in.GetUInt8();
         const uint32_t position = in.GetUInt8Add();
         if (in.HasFailed()) {
-            return CUT_SHORT;
+            return ZONE_CUT_SHORT;
         }
         const int32_t shape = int32_t(shapeAndRotation >> 2);
-        if (shape >= SHAPE_COUNT) {
-            return BAD_SHAPE;
+        if (shape >= ZONE_SHAPE_COUNT) {
+            return ZONE_BAD_SHAPE;
         }
         const int32_t x = tileX(position);
         const int32_t z = tileZ(position);
-        if (InArea(x, z, BUILD_AREA_SIZE - 1)) {
+        if (ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1)) {
             QueueLocChange(level, x, z, tidemark::LocShape::GetLayer(shape), -1, shape, int32_t(shapeAndRotation & 3),
                            0, -1);
         }
@@ -409,16 +409,16 @@ void Client::LaunchProjectile(int32_t id, int32_t sourceX, int32_t sourceZ, int3
                               int32_t startHeight, int32_t endHeight, int32_t startDelay, int32_t endDelay,
                               int32_t slope, int32_t startDistance, int32_t target)
 {
-    if (id == NO_ID || !InArea(sourceX, sourceZ, BUILD_AREA_SIZE - 1) ||
-        !InArea(targetX, targetZ, BUILD_AREA_SIZE - 1)) {
+    if (id == ZONE_NO_PROJECTILE || !ZoneTileInArea(sourceX, sourceZ, BUILD_AREA_SIZE - 1) ||
+        !ZoneTileInArea(targetX, targetZ, BUILD_AREA_SIZE - 1)) {
         return;
     }
     SceneService& scene = *m_services.m_pScene;
     const int32_t level = m_currentLevel;
-    const int32_t fineSourceX = Fine(sourceX);
-    const int32_t fineSourceZ = Fine(sourceZ);
-    const int32_t fineTargetX = Fine(targetX);
-    const int32_t fineTargetZ = Fine(targetZ);
+    const int32_t fineSourceX = ZoneFineCentre(sourceX);
+    const int32_t fineSourceZ = ZoneFineCentre(sourceZ);
+    const int32_t fineTargetX = ZoneFineCentre(targetX);
+    const int32_t fineTargetZ = ZoneFineCentre(targetZ);
     const int32_t startCycle = m_cycle + startDelay;
     vmk::shared_ptr<Projectile> pProjectile = vmk::make_shared<Projectile>(
         id, scene.GetEffectAnimSeqId(id), level, fineSourceX, fineSourceZ,
@@ -463,7 +463,7 @@ void Client::QueueLocChange(int32_t level, int32_t x, int32_t z, int32_t layer, 
 
 vmk::shared_ptr<GroundObject> Client::FindGroundObject(int32_t level, int32_t x, int32_t z, int32_t id)
 {
-    if (uint32_t(level) >= uint32_t(LEVEL_COUNT) || !InArea(x, z, BUILD_AREA_SIZE - 1)) {
+    if (uint32_t(level) >= uint32_t(LEVEL_COUNT) || !ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1)) {
         return nullptr;
     }
     for (const vmk::shared_ptr<GroundObject>& pObject : GetGroundObjList(level, x, z)) {
@@ -479,7 +479,7 @@ const char* Client::HandleSetZoneBase(tidemark::CheckedPacket& in)
     const int32_t zoneZ = in.GetUInt8Sub();
     const int32_t zoneX = in.GetUInt8Sub();
     if (in.HasFailed()) {
-        return CUT_SHORT;
+        return ZONE_CUT_SHORT;
     }
     m_zoneX = zoneX;
     m_zoneZ = zoneZ;
@@ -491,7 +491,7 @@ const char* Client::HandleZoneClear(tidemark::CheckedPacket& in)
     const int32_t zoneZ = in.GetUInt8Neg();
     const int32_t zoneX = in.GetUInt8Neg();
     if (in.HasFailed()) {
-        return CUT_SHORT;
+        return ZONE_CUT_SHORT;
     }
     m_zoneX = zoneX;
     m_zoneZ = zoneZ;
