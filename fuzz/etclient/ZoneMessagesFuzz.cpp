@@ -9,6 +9,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/etclient/EntityFuzz.h"
 #include "libs/tidemark/quorl3/dash3d/ModelLit.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/Projectile.h"
 #include "projects/etclient/ServerMessageWarning.h"
@@ -18,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -39,10 +42,29 @@ public:
     int32_t GetEffectAnimSeqId(int32_t effectId) override { return effectId % 7 == 6 ? -1 : effectId % 7; }
 };
 
+// Locations 0 to 3 of sizes 1 x 1 to 4 x 3 (any other id reads as missing
+// and keeps its defaults).
+void ServeLocRecords()
+{
+    static zun::testcontent::ConfigArchive* s_pConfig = [] {
+        auto* pConfig = new zun::testcontent::ConfigArchive;
+        for (int32_t id = 0; id < 4; ++id) {
+            zun::testcontent::LocFields loc;
+            loc.sizeX = static_cast<uint8_t>(1 + id);
+            loc.sizeZ = static_cast<uint8_t>(1 + id % 3);
+            pConfig->Add(zun::tidemark::ConfigGroups::LOC, id, zun::testcontent::ConfigRecord(loc));
+        }
+        zun::tidemark::LocType::SetProvider(pConfig->OpenLoaded(), nullptr, false);
+        return pConfig;
+    }();
+    (void)s_pConfig;
+}
+
 zun::Client& ZoneFuzzClient()
 {
     static std::unique_ptr<zun::Client> s_pClient = [] {
         zun::fuzz::ServeEntityRecords();
+        ServeLocRecords();
         zun::g_serverMessageWarnings.SetSink([](const char*) {});
         zun::ClientServices services;
         services.m_pAudio = vmk::make_unique<zun::AudioService>();
@@ -84,16 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     client.UpdateProjectiles(cycles);
     client.UpdateSpotAnims(cycles);
 
-    for (size_t i = 0; i < client.m_locChanges.size(); ++i) {
-        const zun::Client::LocChange& change = client.m_locChanges[i];
+    std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> slots;
+    for (const zun::Client::LocChange& change : client.m_locChanges) {
         Check(change.m_x >= 0 && change.m_x < zun::Client::BUILD_AREA_SIZE);
         Check(change.m_z >= 0 && change.m_z < zun::Client::BUILD_AREA_SIZE);
         Check(change.m_layer >= 0 && change.m_layer < 4);
-        for (size_t j = i + 1; j < client.m_locChanges.size(); ++j) {
-            const zun::Client::LocChange& other = client.m_locChanges[j];
-            Check(change.m_level != other.m_level || change.m_x != other.m_x || change.m_z != other.m_z ||
-                  change.m_layer != other.m_layer);
-        }
+        Check(slots.emplace(change.m_level, change.m_x, change.m_z, change.m_layer).second);
     }
     for (const auto& pProjectile : client.m_projectiles) {
         if (pProjectile->m_moving) {
@@ -109,14 +127,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     }
     // The walk keeps effects whose start lies far ahead; the run's memory
     // stays flat.
-    if (client.m_spotAnims.size() > 4096) {
+    if (client.m_spotAnims.size() > 1024) {
         client.m_spotAnims.clear();
     }
-    if (client.m_projectiles.size() > 4096) {
+    if (client.m_projectiles.size() > 1024) {
         client.m_projectiles.clear();
     }
-    if (client.m_locChanges.size() > 4096) {
+    if (client.m_locChanges.size() > 1024) {
         client.m_locChanges.clear();
+    }
+    // A tile's stack is sorted again at each change: long lists only slow
+    // the run down (looked for now and then: the walk is not cheap either).
+    static uint32_t s_runs = 0;
+    for (int32_t level = (++s_runs % 256 == 0 ? 0 : zun::Client::LEVEL_COUNT); level < zun::Client::LEVEL_COUNT; ++level) {
+        for (int32_t x = 0; x < zun::Client::BUILD_AREA_SIZE; ++x) {
+            for (int32_t z = 0; z < zun::Client::BUILD_AREA_SIZE; ++z) {
+                zun::GroundObjList& list = client.GetGroundObjList(level, x, z);
+                if (list.size() > 64) {
+                    list.clear();
+                }
+            }
+        }
     }
     return 0;
 }
