@@ -137,15 +137,27 @@ public:
         (void)client;
         (void)volume;
     }
-    // A zone's area sound (the caller checked range, loops and the ambient
-    // volume): appended to the sound-effect queue with no loaded effect at
-    // `position` ((x << 16) + (z << 8) | range); dropped while 50 wait.
-    virtual void QueueAreaSound(int32_t id, int32_t loops, int32_t delay, int32_t position)
+
+    // ---- The running game's music (the client's song and jingle state
+    // decides; these only play) ----
+    // Stops the song at once.
+    virtual void StopSong() {}
+    // Starts song `group` (file 0, no loop) of the song archive with `fade`
+    // at `volume` (0 to 255).
+    virtual void PlaySong(Client& client, int32_t fade, int32_t group, int32_t volume)
     {
-        (void)id;
-        (void)loops;
-        (void)delay;
-        (void)position;
+        (void)client;
+        (void)fade;
+        (void)group;
+        (void)volume;
+    }
+    // Starts jingle `group` (file 0, no loop) of the jingle archive at
+    // `volume` (0 to 255), with the manager's default fade.
+    virtual void PlayJingle(Client& client, int32_t group, int32_t volume)
+    {
+        (void)client;
+        (void)group;
+        (void)volume;
     }
 };
 

@@ -104,7 +104,8 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         if (m_services.m_pGameOptions->GetValue("AmbientVolume", 50) == 0) {
             return nullptr;
         }
-        m_services.m_pAudio->QueueAreaSound(id, loops, delay, ((x << 16) + (z << 8)) | range);
+        // A full queue drops it.
+        m_soundEffects.Append(id, loops, delay, uint32_t(((x << 16) + (z << 8)) | range));
         return nullptr;
     }
     case 1: {

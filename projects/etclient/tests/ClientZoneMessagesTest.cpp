@@ -404,16 +404,25 @@ TEST_F(ZoneMessageTest, AreaSoundNeedsTheListenerInRangeLoopsAndAmbientVolume)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_log.sounds.clear();
+        C().m_soundEffects.Clear();
         m_log.ambientVolume = c.ambient;
         ApplyZone(test::PeerZoneAreaSound(c.tile, 321, c.range, c.loops, 9));
-        ASSERT_EQ(m_log.sounds.size(), c.queued ? 1u : 0u);
+        const std::vector<Sound> sounds = Sounds();
+        ASSERT_EQ(sounds.size(), c.queued ? 1u : 0u);
         if (c.queued) {
-            const int32_t x = 32 + c.tile.dx;
-            const int32_t z = 24 + c.tile.dz;
-            EXPECT_EQ(m_log.sounds[0], (ZoneLog::Sound{321, c.loops, 9, (x << 16) + (z << 8) + c.range}));
+            const uint32_t x = 32 + c.tile.dx;
+            const uint32_t z = 24 + c.tile.dz;
+            EXPECT_EQ(sounds[0], (Sound{321, c.loops, 9, (x << 16) + (z << 8) + c.range}));
         }
     }
+    // A full queue drops the sound.
+    m_log.ambientVolume = 50;
+    for (int32_t i = C().m_soundEffects.m_count; i < SoundEffectQueue::CAPACITY; ++i) {
+        C().m_soundEffects.Append(1, 1, 0, 0);
+    }
+    ApplyZone(test::PeerZoneAreaSound({3, 6}, 321, 4, 1, 9));
+    EXPECT_EQ(C().m_soundEffects.m_count, SoundEffectQueue::CAPACITY);
+    EXPECT_EQ(Sounds().back().id, 1);
 }
 
 TEST_F(ZoneMessageTest, LocationAnimationsReplaceThePartsOfTheShape)
@@ -514,7 +523,7 @@ TEST_F(ZoneMessageTest, BatchCarriesEveryZoneMessage)
     Apply(test::PEER_KIND_ZONE_BATCH, test::PeerZoneBatch(56, 56, all));
     EXPECT_TRUE(g_zoneWarnings.empty());
     EXPECT_EQ(std::tie(C().m_zoneX, C().m_zoneZ), std::make_tuple(56, 56));
-    EXPECT_EQ(m_log.sounds.size(), 1u);
+    EXPECT_EQ(Sounds().size(), 1u);
     ASSERT_NE(C().FindGroundObject(0, 58, 58, OBJ_COINS), nullptr);
     EXPECT_EQ(C().FindGroundObject(0, 58, 58, OBJ_COINS)->m_count, 20);
     EXPECT_TRUE(C().GetGroundObjList(0, 60, 60).empty());
@@ -598,7 +607,7 @@ TEST_F(ZoneMessageTest, CutPayloadsChangeNothing)
         Client& c = C();
         return Snapshot{c.m_locChanges.size(),    c.m_spotAnims.size(),       c.m_projectiles.size(),
                         m_log.animated.size(),    m_log.objTriggers.size(),   m_log.stackUpdates.size(),
-                        m_log.sounds.size(),      m_log.playerTriggers.size(), m_log.modelRequests.size(),
+                        size_t(c.m_soundEffects.m_count), m_log.playerTriggers.size(), m_log.modelRequests.size(),
                         c.m_zoneX,                c.m_zoneZ,                  c.m_targetMarkerKind,
                         c.m_mapFlagX,             c.m_npc[12]->m_seq,         c.m_npc[12]->m_spotAnim,
                         c.m_localPlayer->m_spotAnim};

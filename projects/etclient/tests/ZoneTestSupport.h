@@ -40,10 +40,6 @@ struct ZoneLog {
         int32_t trigger, level, absoluteX, absoluteZ, objectId, category, budget;
         bool operator==(const ObjTrigger&) const = default;
     };
-    struct Sound {
-        int32_t id, loops, delay, position;
-        bool operator==(const Sound&) const = default;
-    };
     struct ModelRequest {
         int32_t locId, shape, rotation, level, fineX, height, fineZ;
         bool operator==(const ModelRequest&) const = default;
@@ -58,7 +54,6 @@ struct ZoneLog {
     std::vector<ObjTrigger> objTriggers;
     std::vector<Tile> highlighted;
     std::vector<Tile> stackUpdates;
-    std::vector<Sound> sounds;
     std::vector<ModelRequest> modelRequests;
     std::vector<Tile> activeTiles;
     std::vector<std::pair<int32_t, int32_t>> playerTriggers;
@@ -139,18 +134,6 @@ public:
     void AddProjectileToScene(const vmk::shared_ptr<Projectile>& pProjectile) override
     {
         m_log.drawnProjectiles.push_back(pProjectile.get());
-    }
-
-private:
-    ZoneLog& m_log;
-};
-
-class RecordingAudio final : public AudioService {
-public:
-    explicit RecordingAudio(ZoneLog& log) : m_log(log) {}
-    void QueueAreaSound(int32_t id, int32_t loops, int32_t delay, int32_t position) override
-    {
-        m_log.sounds.push_back({id, loops, delay, position});
     }
 
 private:
@@ -239,7 +222,7 @@ protected:
         m_records.Serve();
         ClientServices services;
         services.m_pScene = vmk::make_unique<RecordingScene>(m_log);
-        services.m_pAudio = vmk::make_unique<RecordingAudio>(m_log);
+        services.m_pAudio = vmk::make_unique<AudioService>();
         services.m_pGameOptions = vmk::make_unique<GameOptions>(m_log);
         services.m_pEntities = vmk::make_unique<RecordingPlayerTriggers>(m_log);
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
@@ -272,6 +255,22 @@ protected:
     void SetBase(uint8_t zoneX, uint8_t zoneZ) { Apply(test::PEER_KIND_SET_ZONE_BASE, test::PeerSetZoneBase(zoneX, zoneZ)); }
 
     Client& C() { return *m_pClient; }
+
+    // The client's sound-effect queue, oldest first.
+    struct Sound {
+        int32_t id, loops, delay;
+        uint32_t position;
+        bool operator==(const Sound&) const = default;
+    };
+    std::vector<Sound> Sounds()
+    {
+        std::vector<Sound> sounds;
+        const SoundEffectQueue& queue = C().m_soundEffects;
+        for (int32_t i = 0; i < queue.m_count; ++i) {
+            sounds.push_back({queue.m_ids[i], queue.m_loops[i], queue.m_delays[i], queue.m_positions[i]});
+        }
+        return sounds;
+    }
 
     ZoneLog m_log;
     ZoneRecords m_records;
