@@ -410,6 +410,10 @@ void Client::CompleteLogin()
     // empty stock-market offers.
     m_pFriendsChat = nullptr;
     ResetStockMarket();
+    // The camera follows the new local player; no effect of the last
+    // session waits.
+    m_cameraFocusMode = CAMERA_FOCUS_FOLLOW;
+    m_soundEffects.Clear();
     m_services.m_pSession->OnLoginCompleted(*this);
     for (uint8_t& flag : m_screenRects.m_redrawRequested) {
         flag = 1;
