@@ -27,6 +27,7 @@
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
+#include "projects/etclient/ClientChatHosts.h"
 #include "projects/etclient/ClientServices.h"
 #include "projects/etclient/FriendsChat.h"
 #include "projects/etclient/GroundObject.h"
@@ -34,6 +35,7 @@
 #include "projects/etclient/Player.h"
 #include "projects/etclient/ServerMessage.h"
 #include "projects/etclient/StockMarketOffer.h"
+#include "projects/etclient/state/ChatHistory.h"
 
 #include <array>
 #include <atomic>
@@ -370,6 +372,31 @@ public:
     bool m_friendsChatChanged = false;
     // The client's name-normalisation mode for names from messages.
     int32_t m_nameMode = 0;
+
+    // ---- Chat messages, the chat history and the friend and ignore lists
+    // (ClientChat.cpp) ----
+    // Chat messages of this type are also printed on the console, as its
+    // information kind.
+    static constexpr int32_t CHAT_TYPE_CONSOLE = 99;
+    static constexpr int32_t CONSOLE_KIND_INFO = 2;
+    // Adds a chat message with an empty channel name.
+    void AddMessage(int32_t type, std::string_view sender, std::string_view text);
+    ChatHistory& GetChatHistory() { return m_chatHistory; }
+    tidemark::SocialLists& GetSocialLists() { return m_socialLists; }
+    // The cached friend markers of the players and the chat history's
+    // friend checks are computed afresh.
+    void InvalidateFriendFlags();
+    // The chat history's ignore checks are computed afresh.
+    void InvalidateIgnoreFlags();
+    // Kinds 93, 3 and 73. A list the decoder refuses stays as it was; the
+    // decoder's text is the warning's reason.
+    void HandleUpdateFriendList(tidemark::CheckedPacket& p);
+    void HandleUpdateIgnoreList(tidemark::CheckedPacket& p);
+    void HandleSetFriendListState();
+    // The tick count at the last chat message and at the last change of
+    // the friend or ignore list.
+    int32_t m_chatStamp = 0;
+    int32_t m_friendListStamp = 0;
 
     // ---- Frame drawing (ClientDraw.cpp) ----
     static constexpr int32_t MAX_SCREEN_RECTS = 100;
@@ -866,6 +893,13 @@ private:
     int32_t m_npcRemovalCount = 0;
     // Set by the first kind 91 or 95; never cleared.
     bool m_extendedNpcInfo = false;
+
+    // ---- Chat (ClientChat.cpp): the history and the lists, each with the
+    // client's answers to what it asks. ----
+    ClientChatHistoryHost m_chatHost{*this};
+    ChatHistory m_chatHistory{&m_chatHost};
+    ClientSocialListsHost m_socialHost{*this};
+    tidemark::SocialLists m_socialLists{m_socialHost, m_nameMode};
 };
 
 } // namespace zun

@@ -325,7 +325,7 @@ void Client::EnterGame(LoginState& state)
     }
     m_services.m_pSession->SetCachedUserName(m_rememberUserName ? std::string_view(m_userName) : std::string_view());
     if (m_userName != m_savedUserName || m_accountName != m_savedAccountName) {
-        m_services.m_pSession->ClearChatHistory();
+        m_chatHistory.Clear();
         m_savedUserName = m_userName;
         m_savedAccountName = m_accountName;
     }
@@ -378,7 +378,7 @@ void Client::CompleteLogin()
     m_loginTimeMs = now;
     if ((m_logoutTimeMs != 0 && m_logoutTimeMs < m_loginTimestampMs - CHAT_KEEP_AFTER_LOGOUT_MS) ||
         m_inChatRestrictedArea) {
-        m_services.m_pSession->ClearChatHistory();
+        m_chatHistory.Clear();
     }
     for (vmk::shared_ptr<Player>& pPlayer : m_players) {
         pPlayer = nullptr;
@@ -389,9 +389,10 @@ void Client::CompleteLogin()
     m_localPlayer = nullptr;
     m_varpValues.fill(0);
     m_pPlayerPositions->Reset();
-    // A new session starts without a friends-chat channel and with eight
-    // empty stock-market offers.
+    // A new session starts without a friends-chat channel, with empty friend
+    // and ignore lists and with eight empty stock-market offers.
     m_pFriendsChat = nullptr;
+    m_socialLists.Reset();
     ResetStockMarket();
     m_services.m_pSession->OnLoginCompleted(*this);
     for (uint8_t& flag : m_screenRects.m_redrawRequested) {

@@ -47,6 +47,7 @@ void Client::UpdateGame()
         OnConnectionLost();
         return;
     }
+    m_socialLists.ShowLoginNotices();
     // A message that ends the session stops the tick's messages; so does one
     // that took the client out of the game in another way (an unknown kind
     // logs out), or the next call would take the closing connection for a
@@ -264,6 +265,7 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
 
     // Chat, friends and ignore lists.
     case K::UpdateIgnoreList:
+        HandleUpdateIgnoreList(p);
         break;
     case K::ClanChannelSystemMessage:
         break;
@@ -276,6 +278,7 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
     case K::ClanChannelMessage:
         break;
     case K::SetFriendListState:
+        HandleSetFriendListState();
         break;
     case K::SetPlayerOption:
         break;
@@ -286,6 +289,7 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
     case K::PrivateMessageEcho:
         break;
     case K::UpdateFriendList:
+        HandleUpdateFriendList(p);
         break;
 
     // Friends chat.

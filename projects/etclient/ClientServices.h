@@ -150,6 +150,13 @@ public:
     virtual void RebuildCommands(int32_t staffLevel) { (void)staffLevel; }
     // Draws the console over the frame; nothing while it is closed.
     virtual void Draw(tidemark::Pix2D& surface) { (void)surface; }
+    // Prints a line of an output kind (2: information, which chat messages
+    // of type 99 are mirrored as).
+    virtual void Print(int32_t kind, std::string_view text)
+    {
+        (void)kind;
+        (void)text;
+    }
 };
 
 // One option store ("DeviceOptions" or "GameOptions"): its update updates
@@ -320,7 +327,6 @@ public:
     virtual ~SessionService() = default;
     // The device option "CachedUserName" (empty: none remembered).
     virtual void SetCachedUserName(std::string_view userName) { (void)userName; }
-    virtual void ClearChatHistory() {}
     // The session timing record's pending phase ends (login, reconnect).
     virtual void EndTimingPending() {}
     // A login completed: the chat timestamp mode, the minimenu and its

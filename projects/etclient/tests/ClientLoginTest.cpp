@@ -52,7 +52,6 @@ struct LoginLog {
     std::vector<std::string> m_lines;
     std::vector<int32_t> m_replies;
     std::vector<int32_t> m_subStates;
-    int m_chatCleared = 0;
     int m_loginCompleted = 0;
     int m_reconnectCompleted = 0;
     int m_logouts = 0;
@@ -83,7 +82,6 @@ class LoginSession final : public SessionService {
 public:
     explicit LoginSession(LoginLog& log) : m_log(log) {}
     void SetCachedUserName(std::string_view name) override { m_log.m_cachedUserName = std::string(name); }
-    void ClearChatHistory() override { ++m_log.m_chatCleared; }
     void OnLoginCompleted(Client&) override { ++m_log.m_loginCompleted; }
     void OnReconnectCompleted(Client&) override { ++m_log.m_reconnectCompleted; }
     void OnLogout(Client&) override { ++m_log.m_logouts; }
@@ -181,6 +179,7 @@ protected:
 
 TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
 {
+    m_pClient->AddMessage(0, "", "from an earlier session");
     ScriptLogin(5);
     ASSERT_TRUE(LoggedIn());
     ASSERT_TRUE(m_peer.WaitForClientMessages(1));
@@ -219,7 +218,7 @@ TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
     EXPECT_EQ(client.GetRememberedValue(client.GetLoginManager().GetLoginNameHash()), 0xBEEFu);
     EXPECT_EQ(client.GetLoginManager().GetMethodCode(), tidemark::AccountLogin::METHOD_NONE)
         << "completion resets the account login";
-    EXPECT_EQ(m_log.m_chatCleared, 1) << "a new user name clears the chat history";
+    EXPECT_EQ(client.GetChatHistory().GetTypeCount(0), 0) << "a new user name clears the chat history";
     EXPECT_EQ(m_log.m_cachedUserName, "");
     ASSERT_NE(client.m_localPlayer, nullptr);
     EXPECT_EQ(client.m_players[5], client.m_localPlayer);
