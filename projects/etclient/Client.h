@@ -34,6 +34,7 @@
 #include "projects/etclient/NPC.h"
 #include "projects/etclient/Player.h"
 #include "projects/etclient/ServerMessage.h"
+#include "projects/etclient/SoundEffectQueue.h"
 #include "projects/etclient/StockMarketOffer.h"
 #include "projects/etclient/state/ChatHistory.h"
 
@@ -728,6 +729,94 @@ public:
     void RemovePlayer(int32_t index);
     // The player whose minimenu entries come last, -1 none.
     int32_t GetPriorityPlayerIndex() const { return m_priorityPlayerIndex; }
+
+    // ---- Camera, minimap, music and sound messages (ClientCameraMessages.cpp,
+    // ClientSoundMessages.cpp) ----
+    static constexpr int32_t CAMERA_SHAKE_AXES = 5;
+    // A move or look-at acceleration from this on places the camera at once.
+    static constexpr int32_t CAMERA_JUMP_ACCELERATION = 100;
+    static constexpr int32_t CAMERA_PITCH_MIN = 128;
+    static constexpr int32_t CAMERA_PITCH_MAX = 383;
+    static constexpr int32_t CAMERA_FOCUS_FOLLOW = 0;
+    static constexpr int32_t CAMERA_FOCUS_FREE = 1;
+    static constexpr int32_t SONG_NONE = -1;
+    static constexpr int32_t SONG_FADE = 2;
+    static constexpr int32_t DEFAULT_MIDI_VOLUME = 25;
+    static constexpr int32_t DEFAULT_WAVE_VOLUME = 50;
+
+    // Where the server-driven camera stands or looks: a build-area tile, a
+    // height above its ground, and the speed and acceleration (per mille)
+    // of the camera step.
+    struct CameraTarget {
+        int32_t m_tileX = 0;
+        int32_t m_tileZ = 0;
+        int32_t m_height = 0;
+        int32_t m_speed = 0;
+        int32_t m_acceleration = 0;
+    };
+    // One shake axis; the world view turns an active one into an offset.
+    struct CameraShake {
+        bool m_active = false;
+        int32_t m_jitter = 0;
+        int32_t m_amplitude = 0;
+        int32_t m_frequency = 0;
+        int32_t m_phase = 0;
+    };
+
+    // Each reads its whole payload before it changes anything: null, or
+    // why the message was dropped.
+    const char* HandleCamMoveTo(tidemark::CheckedPacket& p);
+    const char* HandleCamLookAt(tidemark::CheckedPacket& p);
+    const char* HandleCamSetSpeeds(tidemark::CheckedPacket& p);
+    const char* HandleCamReset();
+    const char* HandleCamShake(tidemark::CheckedPacket& p);
+    const char* HandleSetCameraFocusMode(tidemark::CheckedPacket& p);
+    const char* HandleSetCameraFocusToken(tidemark::CheckedPacket& p);
+    const char* HandleSetMinimapState(tidemark::CheckedPacket& p);
+    const char* HandlePlaySong(tidemark::CheckedPacket& p);
+    const char* HandlePlayJingle(tidemark::CheckedPacket& p);
+    const char* HandlePlaySoundEffect(tidemark::CheckedPacket& p);
+    // The ground height at a fine position of the current level; 0 off the
+    // build area, where the scene has no heights.
+    int32_t GetCameraGroundHeight(int32_t fineX, int32_t fineZ);
+
+    // Music: -1 stops the song (unless a jingle plays); another id starts it
+    // (at a music volume above 0 and with no jingle playing). Either way the
+    // id becomes the current song, which a jingle's end resumes.
+    void ChangeSong(int32_t id);
+    // Plays a jingle over the song (an id other than -1, music volume above
+    // 0).
+    void StartJingle(int32_t id);
+    // Queues a sound effect heard everywhere, unless `loops` is 0, the
+    // effect volume is 0 or the queue is full.
+    void QueueSoundEffect(int32_t id, int32_t loops, int32_t delay);
+    // The game options "MidiVolume" and "WaveVolume" (0 to 100).
+    int32_t GetMidiVolume() const;
+    int32_t GetWaveVolume() const;
+
+    // Set by the camera messages: the server drives the camera; with the
+    // speed mode it glides back to the orbit camera.
+    uint8_t m_cameraServerDriven = 0;
+    uint8_t m_cameraSpeedMode = 0;
+    CameraTarget m_cameraMoveTarget;
+    CameraTarget m_cameraLookTarget;
+    // The drawn camera's position in fine units (y is a height, growing
+    // downwards); its pitch and yaw are m_cameraPitch and m_cameraYaw.
+    int32_t m_cameraX = 0;
+    int32_t m_cameraY = 0;
+    int32_t m_cameraZ = 0;
+    CameraShake m_cameraShakes[CAMERA_SHAKE_AXES];
+    // 0 follows the local player, 1 is the free camera.
+    int32_t m_cameraFocusMode = CAMERA_FOCUS_FOLLOW;
+    int32_t m_cameraFocusToken = 0;
+    // The free camera takes its focus from the local player once.
+    bool m_cameraRecentre = false;
+    // 2 and 5 draw the minimap black, above 2 hides the compass; clicks are
+    // taken in 0 and 3.
+    int32_t m_minimapState = 0;
+    int32_t m_currentSong = SONG_NONE;
+    bool m_jinglePlaying = false;
+    SoundEffectQueue m_soundEffects;
 
     // The client cycle (one per 20 ms tick of the running game).
     int32_t m_cycle = 0;

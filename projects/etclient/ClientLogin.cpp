@@ -394,6 +394,10 @@ void Client::CompleteLogin()
     m_pFriendsChat = nullptr;
     m_socialLists.Reset();
     ResetStockMarket();
+    // The camera follows the new local player; no effect of the last
+    // session waits.
+    m_cameraFocusMode = CAMERA_FOCUS_FOLLOW;
+    m_soundEffects.Clear();
     m_services.m_pSession->OnLoginCompleted(*this);
     for (uint8_t& flag : m_screenRects.m_redrawRequested) {
         flag = 1;

@@ -372,28 +372,39 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
 
     // Camera and minimap.
     case K::SetMinimapState:
+        Refuse(kind, p, HandleSetMinimapState(p));
         break;
     case K::SetCameraFocusToken:
+        Refuse(kind, p, HandleSetCameraFocusToken(p));
         break;
     case K::CamMoveTo:
+        Refuse(kind, p, HandleCamMoveTo(p));
         break;
     case K::CamLookAt:
+        Refuse(kind, p, HandleCamLookAt(p));
         break;
     case K::CamReset:
+        Refuse(kind, p, HandleCamReset());
         break;
     case K::SetCameraFocusMode:
+        Refuse(kind, p, HandleSetCameraFocusMode(p));
         break;
     case K::CamShake:
+        Refuse(kind, p, HandleCamShake(p));
         break;
     case K::CamSetSpeeds:
+        Refuse(kind, p, HandleCamSetSpeeds(p));
         break;
 
     // Music and sound.
     case K::PlayJingle:
+        Refuse(kind, p, HandlePlayJingle(p));
         break;
     case K::PlaySong:
+        Refuse(kind, p, HandlePlaySong(p));
         break;
     case K::PlaySoundEffect:
+        Refuse(kind, p, HandlePlaySoundEffect(p));
         break;
     }
     return true;

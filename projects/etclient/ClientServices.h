@@ -133,6 +133,28 @@ public:
         (void)client;
         (void)volume;
     }
+
+    // ---- The running game's music (the client's song and jingle state
+    // decides; these only play) ----
+    // Stops the song at once.
+    virtual void StopSong() {}
+    // Starts song `group` (file 0, no loop) of the song archive with `fade`
+    // at `volume` (0 to 255).
+    virtual void PlaySong(Client& client, int32_t fade, int32_t group, int32_t volume)
+    {
+        (void)client;
+        (void)fade;
+        (void)group;
+        (void)volume;
+    }
+    // Starts jingle `group` (file 0, no loop) of the jingle archive at
+    // `volume` (0 to 255), with the manager's default fade.
+    virtual void PlayJingle(Client& client, int32_t group, int32_t volume)
+    {
+        (void)client;
+        (void)group;
+        (void)volume;
+    }
 };
 
 // The developer console.
