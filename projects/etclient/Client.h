@@ -394,6 +394,53 @@ public:
     void HandleUpdateFriendList(tidemark::CheckedPacket& p);
     void HandleUpdateIgnoreList(tidemark::CheckedPacket& p);
     void HandleSetFriendListState();
+    // The server's chat kinds (37, 39, 58, 16, 82, 48, 75, 79, 74): null, or
+    // why the message was dropped (a short payload, a crown outside 0 to 8,
+    // a clan byte without bit 7 above 2, a text the codec cannot read).
+    // Repeats, ignored senders and chat in the restricted area are dropped
+    // without a reason.
+    static constexpr int32_t CHAT_TYPE_PRIVATE = 3;
+    static constexpr int32_t CHAT_TYPE_PRIVATE_ECHO = 6;
+    static constexpr int32_t CHAT_TYPE_PRIVATE_MODERATOR = 7;
+    static constexpr int32_t CHAT_TYPE_FRIENDS_CHAT = 9;
+    static constexpr int32_t CHAT_TYPE_CLAN = 41;
+    static constexpr int32_t CHAT_TYPE_CLAN_SYSTEM = 43;
+    static constexpr int32_t CHAT_TYPE_GUEST_CLAN = 44;
+    static constexpr int32_t CHAT_TYPE_GUEST_CLAN_SYSTEM = 46;
+    // Clan slots 0 to 2 and the guest channel (a clan byte with bit 7).
+    static constexpr int32_t CLAN_SLOT_COUNT = 3;
+    static constexpr int32_t CLAN_SLOT_GUEST = -1;
+    const char* HandlePrivateMessage(tidemark::CheckedPacket& p);
+    const char* HandleFriendsChatMessage(tidemark::CheckedPacket& p);
+    const char* HandleClanChannelMessage(tidemark::CheckedPacket& p);
+    const char* HandleClanChannelSystemMessage(tidemark::CheckedPacket& p);
+    const char* HandlePrivateMessageEcho(tidemark::CheckedPacket& p);
+    const char* HandleGameMessage(tidemark::CheckedPacket& p);
+    const char* HandleSetChatFilters(tidemark::CheckedPacket& p);
+    const char* HandleSetChatFilter2(tidemark::CheckedPacket& p);
+    const char* HandleSetPlayerOption(tidemark::CheckedPacket& p);
+    // Whether the name (built with the client's name mode) is on the ignore
+    // list.
+    bool IsIgnoredName(std::string_view name) const;
+    // The chat-text codec for callers that run without the loading stage
+    // (tests, tools).
+    void SetHuffman(game::Huffman huffman);
+
+    // The ids of the last 100 player messages (high part << 32 | low part),
+    // shared by kinds 37, 39, 58 and 16: a message whose id is here is a
+    // repeat.
+    struct RecentMessageIds {
+        static constexpr int32_t SIZE = 100;
+        uint64_t m_ids[SIZE] = {};
+        int32_t m_next = 0;
+        // Slots written so far: an unwritten slot holds no id.
+        int32_t m_count = 0;
+        bool Contains(uint64_t id) const;
+        void Add(uint64_t id);
+    };
+    RecentMessageIds m_recentMessageIds;
+    // Chat filters 1, 2 and 3.
+    int32_t m_chatFilters[3] = {};
     // The tick count at the last chat message and at the last change of
     // the friend or ignore list.
     int32_t m_chatStamp = 0;
@@ -983,8 +1030,15 @@ private:
     // Set by the first kind 91 or 95; never cleared.
     bool m_extendedNpcInfo = false;
 
-    // ---- Chat (ClientChat.cpp): the history and the lists, each with the
-    // client's answers to what it asks. ----
+    // ---- Chat (ClientChat.cpp) ----
+    // The clan byte of kinds 58 and 16 as a slot (CLAN_SLOT_GUEST for bit 7);
+    // false for a slot beyond the clan slots.
+    static bool ReadClanSlot(tidemark::CheckedPacket& p, int32_t& slot);
+    // Reads a compressed chat text; `escape` escapes its tags, `fixCase`
+    // fixes its letter case. False when the codec cannot read it.
+    bool ReadChatText(tidemark::CheckedPacket& p, vmk::string& text, bool escape, bool fixCase) const;
+    // The history and the lists, each with the client's answers to what it
+    // asks.
     ClientChatHistoryHost m_chatHost{*this};
     ChatHistory m_chatHistory{&m_chatHost};
     ClientSocialListsHost m_socialHost{*this};

@@ -268,25 +268,34 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
         HandleUpdateIgnoreList(p);
         break;
     case K::ClanChannelSystemMessage:
+        Refuse(kind, p, HandleClanChannelSystemMessage(p));
         break;
     case K::PrivateMessage:
+        Refuse(kind, p, HandlePrivateMessage(p));
         break;
     case K::FriendsChatMessage:
+        Refuse(kind, p, HandleFriendsChatMessage(p));
         break;
     case K::GameMessage:
+        Refuse(kind, p, HandleGameMessage(p));
         break;
     case K::ClanChannelMessage:
+        Refuse(kind, p, HandleClanChannelMessage(p));
         break;
     case K::SetFriendListState:
         HandleSetFriendListState();
         break;
     case K::SetPlayerOption:
+        Refuse(kind, p, HandleSetPlayerOption(p));
         break;
     case K::SetChatFilters:
+        Refuse(kind, p, HandleSetChatFilters(p));
         break;
     case K::SetChatFilter2:
+        Refuse(kind, p, HandleSetChatFilter2(p));
         break;
     case K::PrivateMessageEcho:
+        Refuse(kind, p, HandlePrivateMessageEcho(p));
         break;
     case K::UpdateFriendList:
         HandleUpdateFriendList(p);

@@ -227,6 +227,14 @@ public:
     }
     // The minimenu, with font 2 and the eighth graphics-defaults sprite item.
     virtual void CreateMinimenu(Client& client) { (void)client; }
+    // A player option of the minimenu from the server: the minimenu takes
+    // slots 1 to 8, and "null" in any letter case empties the slot.
+    virtual void SetPlayerOption(int32_t slot, std::string_view text, int32_t priority)
+    {
+        (void)slot;
+        (void)text;
+        (void)priority;
+    }
 };
 
 // The interface definitions.
