@@ -29,6 +29,7 @@
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 #include "projects/etclient/ClientChatHosts.h"
 #include "projects/etclient/ClientServices.h"
+#include "projects/etclient/ClientTouchInputHost.h"
 #include "projects/etclient/FriendsChat.h"
 #include "projects/etclient/GroundObject.h"
 #include "projects/etclient/NPC.h"
@@ -37,6 +38,8 @@
 #include "projects/etclient/SoundEffectQueue.h"
 #include "projects/etclient/StockMarketOffer.h"
 #include "projects/etclient/state/ChatHistory.h"
+#include "projects/etclient/state/ConnectionTimingReport.h"
+#include "projects/etclient/state/UserIdLinkExpander.h"
 
 #include <array>
 #include <atomic>
@@ -441,6 +444,20 @@ public:
     RecentMessageIds m_recentMessageIds;
     // Chat filters 1, 2 and 3.
     int32_t m_chatFilters[3] = {};
+    // Puts the chat history's text on the clipboard.
+    void CopyChatHistoryToClipboard();
+    // How long connections were silent and attempts took, reported to the
+    // server once per accepted attempt; and the links for the signed-in
+    // account (the user id of the login).
+    ConnectionTimingReport& GetTimingReport() { return m_timingReport; }
+    // The in-game tick's part: a pending report goes to the server while
+    // connected, and is dropped otherwise.
+    void SendTimingReport();
+    const UserIdLinkExpander& GetUserIdLinks() const { return m_userIdLinks; }
+    // The touch input controller; in game the input listener hands it the
+    // events unless the game's stage has a handler of its own.
+    tidemark::TouchInputController& GetTouchInput() { return m_touchInput; }
+    ClientTouchInputHost& GetTouchInputHost() { return m_touchHost; }
     // The tick count at the last chat message and at the last change of
     // the friend or ignore list.
     int32_t m_chatStamp = 0;
@@ -1043,6 +1060,10 @@ private:
     ChatHistory m_chatHistory{&m_chatHost};
     ClientSocialListsHost m_socialHost{*this};
     tidemark::SocialLists m_socialLists{m_socialHost, m_nameMode};
+    ConnectionTimingReport m_timingReport{&Client::NowMs};
+    UserIdLinkExpander m_userIdLinks{[this] { return m_userId; }};
+    ClientTouchInputHost m_touchHost{*this};
+    tidemark::TouchInputController m_touchInput{m_touchHost};
 };
 
 } // namespace zun

@@ -107,6 +107,7 @@ void Client::UpdateLogin()
         return;
     }
     m_lastServerMessageTime = now;
+    m_timingReport.MarkServerMessage();
     ActOnLoginResult(std::move(state));
 }
 
@@ -127,6 +128,11 @@ void Client::StartLoginAttempt()
         state->m_oneTimeTokenRequested = m_pLoginManager->IsOneTimeLoginTokenRequested();
         state->m_replyCode = -1;
         m_pLoginState = std::move(state);
+        // A reconnect's attempt started when the loss was found, a world
+        // switch's with the server's order.
+        if (m_state == CLIENT_STATE_LOGIN) {
+            m_timingReport.Start(ConnectionTimingReport::REASON_TITLE_LOGIN);
+        }
     }
     tidemark::AccountLogin& login = *m_pLoginManager;
     if (login.IsTokenLogin()) {
@@ -243,7 +249,7 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
         break;
     case LoginStep::LOGIN_STEP_RECONNECTED:
         expect(ConnectionState::CONNECTED, "m_gameCon->GetConnectionState() == ConnectionState::CONNECTED");
-        m_services.m_pSession->EndTimingPending();
+        m_timingReport.Finish();
         CompleteReconnect();
         DecodeFirstPlayers(*state);
         break;
@@ -340,7 +346,7 @@ void Client::EnterGame(LoginState& state)
     m_userId = state.m_userId;
     m_accountId = state.m_accountId;
 
-    m_services.m_pSession->EndTimingPending();
+    m_timingReport.Finish();
     CompleteLogin();
     if (!m_pPlayerPositions->InitFromLogin(*this, state.m_firstMessagePayload)) {
         tidemark::g_gameServerWarnings.Warn("The first message of the login (%" PRIu64

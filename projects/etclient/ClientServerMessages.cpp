@@ -13,6 +13,7 @@
 #include "projects/etclient/ServerMessageWarning.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace zun {
 
@@ -48,6 +49,7 @@ void Client::UpdateGame()
         return;
     }
     m_socialLists.ShowLoginNotices();
+    SendTimingReport();
     // A message that ends the session stops the tick's messages; so does one
     // that took the client out of the game in another way (an unknown kind
     // logs out), or the next call would take the closing connection for a
@@ -70,6 +72,7 @@ bool Client::HandleServerMessage()
         return false;
     }
     m_lastServerMessageTime = NowMs();
+    m_timingReport.MarkServerMessage();
     const bool going = ApplyServerMessage(m_serverMessage);
     // The position of a bit read is the connection's business no more.
     m_serverMessage.p.EndBitAccess();
@@ -94,7 +97,25 @@ void Client::OnConnectionLost()
         ResetMapBuildProgress();
     }
     UnloadTitleAssets();
+    m_timingReport.StopIdleTimer();
+    m_timingReport.Start(ConnectionTimingReport::REASON_RECONNECT);
     m_state = CLIENT_STATE_RECONNECT;
+}
+
+void Client::SendTimingReport()
+{
+    if (!m_timingReport.IsPending()) {
+        return;
+    }
+    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
+        // Dropped: taking the message would step the outgoing cipher for a
+        // message the server never sees.
+        m_timingReport.ClearPending();
+        return;
+    }
+    std::optional<tidemark::ClientMessage> message = m_timingReport.TakeMessage(pConnection->GetOutboundCipher());
+    pConnection->Send(*message);
 }
 
 void Client::ResetMapBuildProgress()

@@ -357,8 +357,6 @@ public:
     virtual ~SessionService() = default;
     // The device option "CachedUserName" (empty: none remembered).
     virtual void SetCachedUserName(std::string_view userName) { (void)userName; }
-    // The session timing record's pending phase ends (login, reconnect).
-    virtual void EndTimingPending() {}
     // A login completed: the chat timestamp mode, the minimenu and its
     // player options, the NPCs, the interfaces, the inventories, the local
     // appearance, the friends-chat and stock-market records start afresh;
@@ -460,8 +458,8 @@ public:
     // State 30: the client's in-game tick (Client::UpdateGame).
     virtual void UpdateGame(Client& client);
     // The input handler of the running game, which the client gives the
-    // input listener when it leaves the title screen; null while there is
-    // none.
+    // input listener when it leaves the title screen; null: the client's
+    // touch input controller.
     virtual tidemark::InputHandler* GetGameInputHandler(Client& client)
     {
         (void)client;
