@@ -137,6 +137,7 @@ void Client::Init(InputBase& input)
     m_pPointer = vmk::make_unique<tidemark::PointerInputAdapter>(input, *m_pKeyboard);
     m_pKeyboard->SetListener(&m_inputListener);
     m_pPointer->SetListener(&m_inputListener);
+    m_touchInput.OnClientInit();
 
     const int32_t gameAreaWidth = m_services.m_pDeviceOptions->GetValue("WindowWidth", DEFAULT_WINDOW_WIDTH);
     const int32_t gameAreaHeight = m_services.m_pDeviceOptions->GetValue("WindowHeight", DEFAULT_WINDOW_HEIGHT);

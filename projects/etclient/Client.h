@@ -27,7 +27,9 @@
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
+#include "projects/etclient/ClientChatHosts.h"
 #include "projects/etclient/ClientServices.h"
+#include "projects/etclient/ClientTouchInputHost.h"
 #include "projects/etclient/FriendsChat.h"
 #include "projects/etclient/GroundObject.h"
 #include "projects/etclient/NPC.h"
@@ -35,6 +37,9 @@
 #include "projects/etclient/ServerMessage.h"
 #include "projects/etclient/SoundEffectQueue.h"
 #include "projects/etclient/StockMarketOffer.h"
+#include "projects/etclient/state/ChatHistory.h"
+#include "projects/etclient/state/ConnectionTimingReport.h"
+#include "projects/etclient/state/UserIdLinkExpander.h"
 
 #include <array>
 #include <atomic>
@@ -377,6 +382,92 @@ public:
     bool m_friendsChatChanged = false;
     // The client's name-normalisation mode for names from messages.
     int32_t m_nameMode = 0;
+
+    // ---- Chat messages, the chat history and the friend and ignore lists
+    // (ClientChat.cpp) ----
+    // Chat messages of this type are also printed on the console, as its
+    // information kind.
+    static constexpr int32_t CHAT_TYPE_CONSOLE = 99;
+    static constexpr int32_t CONSOLE_KIND_INFO = 2;
+    // Adds a chat message with an empty channel name.
+    void AddMessage(int32_t type, std::string_view sender, std::string_view text);
+    ChatHistory& GetChatHistory() { return m_chatHistory; }
+    tidemark::SocialLists& GetSocialLists() { return m_socialLists; }
+    // The cached friend markers of the players and the chat history's
+    // friend checks are computed afresh.
+    void InvalidateFriendFlags();
+    // The chat history's ignore checks are computed afresh.
+    void InvalidateIgnoreFlags();
+    // Kinds 93, 3 and 73. A list the decoder refuses stays as it was; the
+    // decoder's text is the warning's reason.
+    void HandleUpdateFriendList(tidemark::CheckedPacket& p);
+    void HandleUpdateIgnoreList(tidemark::CheckedPacket& p);
+    void HandleSetFriendListState();
+    // The server's chat kinds (37, 39, 58, 16, 82, 48, 75, 79, 74): null, or
+    // why the message was dropped (a short payload, a crown outside 0 to 8,
+    // a clan byte without bit 7 above 2, a text the codec cannot read).
+    // Repeats, ignored senders and chat in the restricted area are dropped
+    // without a reason.
+    static constexpr int32_t CHAT_TYPE_PRIVATE = 3;
+    static constexpr int32_t CHAT_TYPE_PRIVATE_ECHO = 6;
+    static constexpr int32_t CHAT_TYPE_PRIVATE_MODERATOR = 7;
+    static constexpr int32_t CHAT_TYPE_FRIENDS_CHAT = 9;
+    static constexpr int32_t CHAT_TYPE_CLAN = 41;
+    static constexpr int32_t CHAT_TYPE_CLAN_SYSTEM = 43;
+    static constexpr int32_t CHAT_TYPE_GUEST_CLAN = 44;
+    static constexpr int32_t CHAT_TYPE_GUEST_CLAN_SYSTEM = 46;
+    // Clan slots 0 to 2 and the guest channel (a clan byte with bit 7).
+    static constexpr int32_t CLAN_SLOT_COUNT = 3;
+    static constexpr int32_t CLAN_SLOT_GUEST = -1;
+    const char* HandlePrivateMessage(tidemark::CheckedPacket& p);
+    const char* HandleFriendsChatMessage(tidemark::CheckedPacket& p);
+    const char* HandleClanChannelMessage(tidemark::CheckedPacket& p);
+    const char* HandleClanChannelSystemMessage(tidemark::CheckedPacket& p);
+    const char* HandlePrivateMessageEcho(tidemark::CheckedPacket& p);
+    const char* HandleGameMessage(tidemark::CheckedPacket& p);
+    const char* HandleSetChatFilters(tidemark::CheckedPacket& p);
+    const char* HandleSetChatFilter2(tidemark::CheckedPacket& p);
+    const char* HandleSetPlayerOption(tidemark::CheckedPacket& p);
+    // Whether the name (built with the client's name mode) is on the ignore
+    // list.
+    bool IsIgnoredName(std::string_view name) const;
+    // The chat-text codec for callers that run without the loading stage
+    // (tests, tools).
+    void SetHuffman(game::Huffman huffman);
+
+    // The ids of the last 100 player messages (high part << 32 | low part),
+    // shared by kinds 37, 39, 58 and 16: a message whose id is here is a
+    // repeat.
+    struct RecentMessageIds {
+        static constexpr int32_t SIZE = 100;
+        uint64_t m_ids[SIZE] = {};
+        int32_t m_next = 0;
+        // Slots written so far: an unwritten slot holds no id.
+        int32_t m_count = 0;
+        bool Contains(uint64_t id) const;
+        void Add(uint64_t id);
+    };
+    RecentMessageIds m_recentMessageIds;
+    // Chat filters 1, 2 and 3.
+    int32_t m_chatFilters[3] = {};
+    // Puts the chat history's text on the clipboard.
+    void CopyChatHistoryToClipboard();
+    // How long connections were silent and attempts took, reported to the
+    // server once per accepted attempt; and the links for the signed-in
+    // account (the user id of the login).
+    ConnectionTimingReport& GetTimingReport() { return m_timingReport; }
+    // The in-game tick's part: a pending report goes to the server while
+    // connected, and is dropped otherwise.
+    void SendTimingReport();
+    const UserIdLinkExpander& GetUserIdLinks() const { return m_userIdLinks; }
+    // The touch input controller; in game the input listener hands it the
+    // events unless the game's stage has a handler of its own.
+    tidemark::TouchInputController& GetTouchInput() { return m_touchInput; }
+    ClientTouchInputHost& GetTouchInputHost() { return m_touchHost; }
+    // The tick count at the last chat message and at the last change of
+    // the friend or ignore list.
+    int32_t m_chatStamp = 0;
+    int32_t m_friendListStamp = 0;
 
     // ---- Frame drawing (ClientDraw.cpp) ----
     static constexpr int32_t MAX_SCREEN_RECTS = 100;
@@ -827,12 +918,6 @@ public:
     // Lower-case; a filterable chat without it is marked filtered. Empty
     // filters nothing.
     vmk::string m_chatFilterText;
-    // The ignore list that public chat is checked against; null until the
-    // social lists are the client's.
-    const tidemark::NameList* m_pIgnoreList = nullptr;
-    // Replaces the chat-text codec, for callers that run without the
-    // loading stage (tests, tools).
-    void SetHuffman(game::Huffman huffman) { m_huffman = std::move(huffman); }
 
     // ---- Zone messages and world effects (ClientZoneMessages.cpp,
     // ClientWorldMessages.cpp) ----
@@ -1088,6 +1173,24 @@ private:
     int32_t m_npcRemovalCount = 0;
     // Set by the first kind 91 or 95; never cleared.
     bool m_extendedNpcInfo = false;
+
+    // ---- Chat (ClientChat.cpp) ----
+    // The clan byte of kinds 58 and 16 as a slot (CLAN_SLOT_GUEST for bit 7);
+    // false for a slot beyond the clan slots.
+    static bool ReadClanSlot(tidemark::CheckedPacket& p, int32_t& slot);
+    // Reads a compressed chat text; `escape` escapes its tags, `fixCase`
+    // fixes its letter case. False when the codec cannot read it.
+    bool ReadChatText(tidemark::CheckedPacket& p, vmk::string& text, bool escape, bool fixCase) const;
+    // The history and the lists, each with the client's answers to what it
+    // asks.
+    ClientChatHistoryHost m_chatHost{*this};
+    ChatHistory m_chatHistory{&m_chatHost};
+    ClientSocialListsHost m_socialHost{*this};
+    tidemark::SocialLists m_socialLists{m_socialHost, m_nameMode};
+    ConnectionTimingReport m_timingReport{&Client::NowMs};
+    UserIdLinkExpander m_userIdLinks{[this] { return m_userId; }};
+    ClientTouchInputHost m_touchHost{*this};
+    tidemark::TouchInputController m_touchInput{m_touchHost};
 };
 
 } // namespace zun

@@ -110,6 +110,7 @@ void Client::UpdateLogin()
         return;
     }
     m_lastServerMessageTime = now;
+    m_timingReport.MarkServerMessage();
     ActOnLoginResult(std::move(state));
 }
 
@@ -130,6 +131,11 @@ void Client::StartLoginAttempt()
         state->m_oneTimeTokenRequested = m_pLoginManager->IsOneTimeLoginTokenRequested();
         state->m_replyCode = -1;
         m_pLoginState = std::move(state);
+        // A reconnect's attempt started when the loss was found, a world
+        // switch's with the server's order.
+        if (m_state == CLIENT_STATE_LOGIN) {
+            m_timingReport.Start(ConnectionTimingReport::REASON_TITLE_LOGIN);
+        }
     }
     tidemark::AccountLogin& login = *m_pLoginManager;
     if (login.IsTokenLogin()) {
@@ -246,7 +252,7 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
         break;
     case LoginStep::LOGIN_STEP_RECONNECTED:
         expect(ConnectionState::CONNECTED, "m_gameCon->GetConnectionState() == ConnectionState::CONNECTED");
-        m_services.m_pSession->EndTimingPending();
+        m_timingReport.Finish();
         CompleteReconnect();
         DecodeFirstPlayers(*state);
         break;
@@ -328,7 +334,7 @@ void Client::EnterGame(LoginState& state)
     }
     m_services.m_pSession->SetCachedUserName(m_rememberUserName ? std::string_view(m_userName) : std::string_view());
     if (m_userName != m_savedUserName || m_accountName != m_savedAccountName) {
-        m_services.m_pSession->ClearChatHistory();
+        m_chatHistory.Clear();
         m_savedUserName = m_userName;
         m_savedAccountName = m_accountName;
     }
@@ -343,7 +349,7 @@ void Client::EnterGame(LoginState& state)
     m_userId = state.m_userId;
     m_accountId = state.m_accountId;
 
-    m_services.m_pSession->EndTimingPending();
+    m_timingReport.Finish();
     CompleteLogin();
     if (!m_pPlayerPositions->InitFromLogin(*this, state.m_firstMessagePayload)) {
         tidemark::g_gameServerWarnings.Warn("The first message of the login (%" PRIu64
@@ -383,7 +389,7 @@ void Client::CompleteLogin()
     m_loginTimeMs = now;
     if ((m_logoutTimeMs != 0 && m_logoutTimeMs < m_loginTimestampMs - CHAT_KEEP_AFTER_LOGOUT_MS) ||
         m_inChatRestrictedArea) {
-        m_services.m_pSession->ClearChatHistory();
+        m_chatHistory.Clear();
     }
     // The entities go without their removal triggers, but their overlay
     // slots come back: nothing else would free them.
@@ -399,6 +405,9 @@ void Client::CompleteLogin()
         }
         pNpc = nullptr;
     }
+    // The list goes with the slots: the server's first NPC message of the
+    // session counts from none, and a list of emptied slots would refuse it.
+    m_npcCount = 0;
     m_localPlayer = nullptr;
     m_varpValues.fill(0);
     if (m_pClientVars != nullptr) {
@@ -406,9 +415,10 @@ void Client::CompleteLogin()
         m_pClientVars->LoadForCurrentUser();
     }
     m_pPlayerPositions->Reset();
-    // A new session starts without a friends-chat channel and with eight
-    // empty stock-market offers.
+    // A new session starts without a friends-chat channel, with empty friend
+    // and ignore lists and with eight empty stock-market offers.
     m_pFriendsChat = nullptr;
+    m_socialLists.Reset();
     ResetStockMarket();
     // The camera follows the new local player; no effect of the last
     // session waits.

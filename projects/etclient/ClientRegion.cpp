@@ -235,9 +235,8 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
     m_lastRebuildZoneZ = zoneZ;
     if (m_state != CLIENT_STATE_MAP_BUILD) {
         UnloadTitleAssets();
-        if (tidemark::InputHandler* pHandler = m_services.m_pStages->GetGameInputHandler(*this)) {
-            m_inputListener.SetHandler(pHandler, 1);
-        }
+        tidemark::InputHandler* pHandler = m_services.m_pStages->GetGameInputHandler(*this);
+        m_inputListener.SetHandler(pHandler != nullptr ? pHandler : &m_touchInput.GetInputHandler(), 1);
         m_state = CLIENT_STATE_MAP_BUILD;
     }
     DrawMessageBox(tidemark::LoadingPleaseWait, true);

@@ -14,6 +14,7 @@
 #include "projects/etclient/state/ClientVarValues.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace zun {
 
@@ -51,6 +52,8 @@ void Client::UpdateGame()
         OnConnectionLost();
         return;
     }
+    m_socialLists.ShowLoginNotices();
+    SendTimingReport();
     // A message that ends the session stops the tick's messages; so does one
     // that took the client out of the game in another way (an unknown kind
     // logs out), or the next call would take the closing connection for a
@@ -73,6 +76,7 @@ bool Client::HandleServerMessage()
         return false;
     }
     m_lastServerMessageTime = NowMs();
+    m_timingReport.MarkServerMessage();
     const bool going = ApplyServerMessage(m_serverMessage);
     // The position of a bit read is the connection's business no more.
     m_serverMessage.p.EndBitAccess();
@@ -97,7 +101,25 @@ void Client::OnConnectionLost()
         ResetMapBuildProgress();
     }
     UnloadTitleAssets();
+    m_timingReport.StopIdleTimer();
+    m_timingReport.Start(ConnectionTimingReport::REASON_RECONNECT);
     m_state = CLIENT_STATE_RECONNECT;
+}
+
+void Client::SendTimingReport()
+{
+    if (!m_timingReport.IsPending()) {
+        return;
+    }
+    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
+        // Dropped: taking the message would step the outgoing cipher for a
+        // message the server never sees.
+        m_timingReport.ClearPending();
+        return;
+    }
+    std::optional<tidemark::ClientMessage> message = m_timingReport.TakeMessage(pConnection->GetOutboundCipher());
+    pConnection->Send(*message);
 }
 
 void Client::ResetMapBuildProgress()
@@ -268,28 +290,40 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
 
     // Chat, friends and ignore lists.
     case K::UpdateIgnoreList:
+        HandleUpdateIgnoreList(p);
         break;
     case K::ClanChannelSystemMessage:
+        Refuse(kind, p, HandleClanChannelSystemMessage(p));
         break;
     case K::PrivateMessage:
+        Refuse(kind, p, HandlePrivateMessage(p));
         break;
     case K::FriendsChatMessage:
+        Refuse(kind, p, HandleFriendsChatMessage(p));
         break;
     case K::GameMessage:
+        Refuse(kind, p, HandleGameMessage(p));
         break;
     case K::ClanChannelMessage:
+        Refuse(kind, p, HandleClanChannelMessage(p));
         break;
     case K::SetFriendListState:
+        HandleSetFriendListState();
         break;
     case K::SetPlayerOption:
+        Refuse(kind, p, HandleSetPlayerOption(p));
         break;
     case K::SetChatFilters:
+        Refuse(kind, p, HandleSetChatFilters(p));
         break;
     case K::SetChatFilter2:
+        Refuse(kind, p, HandleSetChatFilter2(p));
         break;
     case K::PrivateMessageEcho:
+        Refuse(kind, p, HandlePrivateMessageEcho(p));
         break;
     case K::UpdateFriendList:
+        HandleUpdateFriendList(p);
         break;
 
     // Friends chat.

@@ -176,6 +176,13 @@ public:
     virtual void RebuildCommands(int32_t staffLevel) { (void)staffLevel; }
     // Draws the console over the frame; nothing while it is closed.
     virtual void Draw(tidemark::Pix2D& surface) { (void)surface; }
+    // Prints a line of an output kind (2: information, which chat messages
+    // of type 99 are mirrored as).
+    virtual void Print(int32_t kind, std::string_view text)
+    {
+        (void)kind;
+        (void)text;
+    }
 };
 
 // One option store ("DeviceOptions" or "GameOptions"): its update updates
@@ -224,6 +231,14 @@ public:
     }
     // The minimenu, with font 2 and the eighth graphics-defaults sprite item.
     virtual void CreateMinimenu(Client& client) { (void)client; }
+    // A player option of the minimenu from the server: the minimenu takes
+    // slots 1 to 8, and "null" in any letter case empties the slot.
+    virtual void SetPlayerOption(int32_t slot, std::string_view text, int32_t priority)
+    {
+        (void)slot;
+        (void)text;
+        (void)priority;
+    }
 };
 
 // The interface definitions.
@@ -346,9 +361,6 @@ public:
     virtual ~SessionService() = default;
     // The device option "CachedUserName" (empty: none remembered).
     virtual void SetCachedUserName(std::string_view userName) { (void)userName; }
-    virtual void ClearChatHistory() {}
-    // The session timing record's pending phase ends (login, reconnect).
-    virtual void EndTimingPending() {}
     // A login completed: the chat timestamp mode, the minimenu and its
     // player options, the NPCs, the interfaces, the inventories, the local
     // appearance, the friends-chat and stock-market records start afresh;
@@ -552,8 +564,8 @@ public:
     // State 30: the client's in-game tick (Client::UpdateGame).
     virtual void UpdateGame(Client& client);
     // The input handler of the running game, which the client gives the
-    // input listener when it leaves the title screen; null while there is
-    // none.
+    // input listener when it leaves the title screen; null: the client's
+    // touch input controller.
     virtual tidemark::InputHandler* GetGameInputHandler(Client& client)
     {
         (void)client;

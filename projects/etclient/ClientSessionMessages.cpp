@@ -197,6 +197,7 @@ bool Client::HandleSwitchWorld(tidemark::CheckedPacket& p)
         return false;
     }
     m_services.m_pScene->SaveHighlights();
+    m_timingReport.Start(ConnectionTimingReport::REASON_SERVER_ORDER);
     if (m_state != CLIENT_STATE_WORLD_HOP_WAIT) {
         if (m_state == CLIENT_STATE_MAP_BUILD) {
             ResetMapBuildProgress();

@@ -13,6 +13,7 @@ namespace zun {
 void Client::Tick()
 {
     ++m_tickCount;
+    m_touchInput.Reset();
     if (m_state != CLIENT_STATE_CONFIG) {
         RunBookkeeping();
     }

@@ -81,6 +81,14 @@ public:
         (void)displayName;
         return false;
     }
+    // The name of the clan channel in `slot` (0-2, or -1 for the guest
+    // channel); false when the slot has no channel.
+    virtual bool GetClanChannelName(int32_t slot, vmk::string& name)
+    {
+        (void)slot;
+        (void)name;
+        return false;
+    }
 };
 
 } // namespace zun

@@ -646,9 +646,9 @@ bool ReceivePlayerPositions::DecodeUpdateBlocks(Message& message, int32_t index,
         const std::string_view sender = player.m_hasName ? std::string_view(player.m_displayName) : std::string_view();
         if (!player.m_overheadText.empty() && player.m_overheadText[0] == '~') {
             player.m_overheadText.erase(0, 1);
-            AddChatMessage(client, CHAT_TYPE_PUBLIC, sender, player.m_overheadText);
+            client.AddMessage(CHAT_TYPE_PUBLIC, sender, player.m_overheadText);
         } else if (local) {
-            AddChatMessage(client, CHAT_TYPE_PUBLIC, sender, player.m_overheadText);
+            client.AddMessage(CHAT_TYPE_PUBLIC, sender, player.m_overheadText);
         }
         player.m_chatAutoFlag = false;
         player.m_chatEffect = 0;
@@ -725,9 +725,8 @@ bool ReceivePlayerPositions::DecodePublicChat(Message& message, Player& player, 
     }
     bool taken = pCrown != nullptr && player.HasNameAndAppearance() && client.m_publicChatSuppression == 0 &&
                  !player.m_hidden;
-    if (taken && pCrown->IsIgnorable() && client.m_pIgnoreList != nullptr) {
-        taken = !tidemark::NameList::Contains(*client.m_pIgnoreList,
-                                              tidemark::PlayerName(player.m_displayName, client.m_nameMode));
+    if (taken && pCrown->IsIgnorable()) {
+        taken = !client.IsIgnoredName(player.m_displayName);
     }
     if (taken) {
         // A packet of the chat's own bytes: the decoder cannot run on into
@@ -754,7 +753,7 @@ bool ReceivePlayerPositions::DecodePublicChat(Message& message, Player& player, 
                                                         : (automatic ? CHAT_TYPE_PUBLIC_AUTO : CHAT_TYPE_PUBLIC);
         vmk::string sender = pCrown->GetImageTag();
         sender += player.m_displayName;
-        AddChatMessage(client, type, sender, text);
+        client.AddMessage(type, sender, text);
     }
     packet.SetPos(dataStart + length);
     return true;
@@ -840,16 +839,6 @@ bool Client::HandlePlayerInfo(tidemark::CheckedPacket& in)
         m_pServerConnection->Disconnect();
     }
     return false;
-}
-
-void ReceivePlayerPositions::AddChatMessage(Client& client, int32_t type, std::string_view sender,
-                                            std::string_view text)
-{
-    // The chat history takes these once it is in the client.
-    (void)client;
-    (void)type;
-    (void)sender;
-    (void)text;
 }
 
 void ReceivePlayerPositions::RunTriggers(Client& client)

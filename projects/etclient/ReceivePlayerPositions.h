@@ -96,7 +96,6 @@ private:
     bool DecodePublicChat(Message& message, Player& player, bool local);
     bool DecodeHits(Message& message, Player& player);
     bool DecodeAppearance(Message& message, int32_t index, Player& player);
-    void AddChatMessage(Client& client, int32_t type, std::string_view sender, std::string_view text);
     void RunTriggers(Client& client);
     // Warns with the reason and empties the per-message lists; false.
     bool Fail(Message& message, const char* format, ...) __attribute__((format(printf, 3, 4)));

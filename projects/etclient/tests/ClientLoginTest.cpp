@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,7 +53,6 @@ struct LoginLog {
     std::vector<std::string> m_lines;
     std::vector<int32_t> m_replies;
     std::vector<int32_t> m_subStates;
-    int m_chatCleared = 0;
     int m_loginCompleted = 0;
     int m_reconnectCompleted = 0;
     int m_logouts = 0;
@@ -83,7 +83,6 @@ class LoginSession final : public SessionService {
 public:
     explicit LoginSession(LoginLog& log) : m_log(log) {}
     void SetCachedUserName(std::string_view name) override { m_log.m_cachedUserName = std::string(name); }
-    void ClearChatHistory() override { ++m_log.m_chatCleared; }
     void OnLoginCompleted(Client&) override { ++m_log.m_loginCompleted; }
     void OnReconnectCompleted(Client&) override { ++m_log.m_reconnectCompleted; }
     void OnLogout(Client&) override { ++m_log.m_logouts; }
@@ -152,7 +151,7 @@ protected:
         return details.value_or(PeerLoginDetails{});
     }
     // Handshake, login message and reply 2 with the first message.
-    void ScriptLogin(uint16_t localIndex)
+    void ScriptLogin(uint16_t localIndex, std::optional<uint64_t> userId = std::nullopt)
     {
         m_peer.AnswerHandshake(SERVER_SEED);
         m_peer.ReadLogin();
@@ -163,6 +162,7 @@ protected:
         success.m_localPlayerIndex = localIndex;
         success.m_memberFlag = 1;
         success.m_accountId = 12345678901234ull;
+        success.m_userId = userId;
         success.m_firstKind = 68;
         success.m_firstPayload = FirstMessage(localIndex, 1, 3222, 3218, 0x1ABCD);
         m_peer.SendLoginSuccess(success);
@@ -181,6 +181,7 @@ protected:
 
 TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
 {
+    m_pClient->AddMessage(0, "", "from an earlier session");
     ScriptLogin(5);
     ASSERT_TRUE(LoggedIn());
     ASSERT_TRUE(m_peer.WaitForClientMessages(1));
@@ -219,7 +220,7 @@ TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
     EXPECT_EQ(client.GetRememberedValue(client.GetLoginManager().GetLoginNameHash()), 0xBEEFu);
     EXPECT_EQ(client.GetLoginManager().GetMethodCode(), tidemark::AccountLogin::METHOD_NONE)
         << "completion resets the account login";
-    EXPECT_EQ(m_log.m_chatCleared, 1) << "a new user name clears the chat history";
+    EXPECT_EQ(client.GetChatHistory().GetTypeCount(0), 0) << "a new user name clears the chat history";
     EXPECT_EQ(m_log.m_cachedUserName, "");
     ASSERT_NE(client.m_localPlayer, nullptr);
     EXPECT_EQ(client.m_players[5], client.m_localPlayer);
@@ -436,6 +437,71 @@ TEST_F(ClientLoginTest, TheServersIdentityBlockIsKeptAndSentAtTheNextLogin)
     tidemark::ReadUidFile(fromFile);
     EXPECT_EQ(memcmp(fromFile, bytes + 6, 24), 0) << "written to the uid file";
     tidemark::CloseUidFile();
+}
+
+int64_t g_timingNowMs = 0;
+int64_t TimingNowMs()
+{
+    return g_timingNowMs;
+}
+
+// The connection timing report through the client: a login from the title
+// screen, then a loss found after a long silence and the reconnect; the
+// in-game tick sends each accepted attempt's report once (message 13).
+TEST_F(ClientLoginTest, EachAcceptedAttemptIsReportedOnceWithItsTimes)
+{
+    // The client's clock is the test's for this test alone.
+    struct ClockGuard {
+        ClockGuard() { Client::SetClock(&TimingNowMs); }
+        ~ClockGuard() { Client::SetClock(nullptr); }
+    } clock;
+    g_timingNowMs = 5000000;
+    Client& client = *m_pClient;
+    vmk::string link;
+    EXPECT_FALSE(client.GetUserIdLinks().Expand("page?u=%userid%", link)) << "no user id before the login";
+
+    ScriptLogin(5, 4242);
+    client.UpdateLogin();
+    // The attempt took 12345 ms.
+    g_timingNowMs += 12345;
+    ASSERT_TRUE(LoggedIn());
+    ASSERT_TRUE(m_peer.WaitForClientMessages(1));
+    client.SetState(Client::CLIENT_STATE_GAME);
+    client.m_lastLogicPassMs = g_timingNowMs;
+    m_peer.ReceiveClientMessages(1);
+    client.UpdateGame();
+    client.UpdateGame();
+    ASSERT_TRUE(m_peer.WaitForClientMessages(2));
+
+    // Silent for 700000 ms (70000 in tens, cut to 16 bits) until the loss.
+    g_timingNowMs += 700000;
+    client.m_lastLogicPassMs = g_timingNowMs;
+    m_peer.Close();
+    ASSERT_TRUE(TickUntil([&client] {
+        client.UpdateGame();
+        return client.GetState() == Client::CLIENT_STATE_RECONNECT;
+    }));
+    // The reconnect took 500 ms.
+    g_timingNowMs += 500;
+    m_peer.AnswerHandshake(SERVER_SEED + 1);
+    m_peer.ReadLogin();
+    m_peer.SendReconnected(test::PeerLoginPositions(5, 0, 3210, 3160, 0));
+    m_peer.ReceiveClientMessages(2);
+    ASSERT_TRUE(TickUntil([&client] { return client.GetState() == Client::CLIENT_STATE_GAME; }));
+    client.UpdateGame();
+    ASSERT_TRUE(m_peer.WaitForClientMessages(4));
+
+    const std::vector<test::PeerClientMessage> sent = m_peer.GetClientMessages();
+    ASSERT_EQ(sent.size(), 4u);
+    // Silence, attempt, 0, reason, 0, attempts, 0: 16 bits each.
+    EXPECT_EQ(sent[1].m_kind, CLIENT_MESSAGE_CONNECTION_TIMING);
+    EXPECT_EQ(sent[1].m_payload, (PeerBytes{0, 0, 0x04, 0xD2, 0, 0, 0, 20, 0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(sent[2].m_kind, Client::CLIENT_MESSAGE_WINDOW_STATUS);
+    EXPECT_EQ(sent[3].m_kind, CLIENT_MESSAGE_CONNECTION_TIMING);
+    EXPECT_EQ(sent[3].m_payload, (PeerBytes{0x11, 0x70, 0, 50, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0}));
+
+    ASSERT_TRUE(client.GetUserIdLinks().Expand("page?u=%userid%", link));
+    EXPECT_EQ(std::string(link), "page?u=4242");
 }
 
 } // namespace

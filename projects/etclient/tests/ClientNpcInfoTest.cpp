@@ -291,6 +291,20 @@ TEST_F(NpcInfoTest, EntitiesDroppedByLoginCompletionOrReconnectGiveTheirOverlays
     zun::tidemark::g_accountFolderName.clear();
 }
 
+TEST_F(NpcInfoTest, AfterLoginCompletionTheNpcListStartsEmpty)
+{
+    AddNpcs({Walker(1), Walker(2)});
+    m_pClient->CompleteLogin();
+    zun::tidemark::g_accountFolderName.clear();
+    EXPECT_EQ(m_pClient->GetNpcCount(), 0);
+    // The new session's first NPC message counts from none.
+    m_pClient->SetState(Client::CLIENT_STATE_GAME);
+    m_pClient->m_localPlayer = vmk::make_shared<zun::Player>();
+    m_pClient->m_localPlayer->Teleport(LOCAL_X, LOCAL_Z);
+    AddNpcs({Walker(3)});
+    EXPECT_EQ(ListedNpcs(), (std::vector<int32_t>{3}));
+}
+
 TEST_F(NpcInfoTest, RemovedAndAddedAgainInOneMessageKeepsItsObject)
 {
     PeerNewNpc first = Walker(5);

@@ -660,12 +660,19 @@ TEST_F(PlayerChatTest, PublicChatIsShownInSentenceCaseWithItsEffects)
     EXPECT_TRUE(other.m_chatAutoFlag);
     EXPECT_FALSE(other.m_chatFiltered);
     EXPECT_EQ(other.m_overheadTextCycles, 150);
+    // The history takes it too: automatic public chat is type 90.
+    const auto& message = m_pClient->GetChatHistory().GetByTypeAndLine(90, 0);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetPlainText(), "Hello. How Are <lt>you<gt>?");
+    EXPECT_EQ(message->GetSenderName(), "Bea");
 }
 
 TEST_F(PlayerChatTest, ChatIsTakenOnlyFromThoseShownAndNotIgnored)
 {
-    zun::tidemark::IgnoreList ignores(0);
-    ignores.AddEntry(zun::tidemark::PlayerName("bea"), zun::tidemark::PlayerName());
+    auto ignore = [](PlayerChatTest& t) {
+        t.m_pClient->GetSocialLists().GetIgnoreList().AddEntry(zun::tidemark::PlayerName("bea"),
+                                                               zun::tidemark::PlayerName());
+    };
     struct Case {
         const char* name;
         std::function<void(PlayerChatTest&)> arrange;
@@ -676,16 +683,16 @@ TEST_F(PlayerChatTest, ChatIsTakenOnlyFromThoseShownAndNotIgnored)
         {"plain", [](PlayerChatTest&) {}, 0, true},
         {"suppressed", [](PlayerChatTest& t) { t.m_pClient->m_publicChatSuppression = 1; }, 0, false},
         {"hidden", [](PlayerChatTest& t) { t.At(OTHER_INDEX).m_hidden = true; }, 0, false},
-        {"ignored", [&ignores](PlayerChatTest& t) { t.m_pClient->m_pIgnoreList = &ignores; }, 0, false},
+        {"ignored", ignore, 0, false},
         // Crown 2 is not filterable: the ignore list does not apply.
-        {"ignored, crown 2", [&ignores](PlayerChatTest& t) { t.m_pClient->m_pIgnoreList = &ignores; }, 2, true},
+        {"ignored, crown 2", ignore, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         At(OTHER_INDEX).m_overheadText.clear();
         At(OTHER_INDEX).m_hidden = false;
         m_pClient->m_publicChatSuppression = 0;
-        m_pClient->m_pIgnoreList = nullptr;
+        m_pClient->GetSocialLists().GetIgnoreList().Clear();
         c.arrange(*this);
         PeerPlayerBlock block;
         block.chat = PeerPlayerBlock::Chat{0, c.crown, 0, Encode("hi there")};
@@ -695,7 +702,7 @@ TEST_F(PlayerChatTest, ChatIsTakenOnlyFromThoseShownAndNotIgnored)
         EXPECT_EQ(At(OTHER_INDEX).m_overheadText, c.taken ? "Hi there" : "");
         EXPECT_EQ(At(OTHER_INDEX).m_orientation, 300);
     }
-    m_pClient->m_pIgnoreList = nullptr;
+    m_pClient->GetSocialLists().GetIgnoreList().Clear();
 }
 
 TEST_F(PlayerChatTest, TheFilterTextMarksFilterableChatWithoutIt)

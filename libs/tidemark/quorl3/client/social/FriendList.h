@@ -53,7 +53,7 @@ public:
     // the default one, which puts `connectedWorld` first). A message that is
     // cut short or holds an invalid name changes nothing: the error record
     // says why and the result is false. `nowMs` stamps new notices.
-    bool Decode(CheckedPacket& message, ErrorInfo& error, int64_t nowMs, int32_t connectedWorld);
+    bool Decode(zun::CheckedPacket& message, ErrorInfo& error, int64_t nowMs, int32_t connectedWorld);
 
     FriendEntry* AddEntry(const PlayerName& name, const PlayerName& previousName);
     FriendEntry* FindFriend(const PlayerName& name) const;

@@ -32,7 +32,7 @@ public:
     // payload), then applies them. A message that is cut short or holds an
     // invalid name changes nothing: the error record says why and the
     // result is false.
-    bool Decode(CheckedPacket& message, ErrorInfo& error);
+    bool Decode(zun::CheckedPacket& message, ErrorInfo& error);
 
     IgnoreEntry* AddEntry(const PlayerName& name, const PlayerName& previousName);
     IgnoreEntry* FindIgnored(const PlayerName& name) const;

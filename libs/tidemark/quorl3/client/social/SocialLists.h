@@ -88,9 +88,9 @@ public:
     // Server message 93: the payload decoded into the friend list, the load
     // state 2 and the friend flags invalidated. On false (a cut message or
     // an invalid name, said in `error`) nothing changed.
-    bool DecodeFriendList(CheckedPacket& payload, ErrorInfo& error);
+    bool DecodeFriendList(zun::CheckedPacket& payload, ErrorInfo& error);
     // Server message 3, the same for the ignore list.
-    bool DecodeIgnoreList(CheckedPacket& payload, ErrorInfo& error);
+    bool DecodeIgnoreList(zun::CheckedPacket& payload, ErrorInfo& error);
 
     bool IsFriend(const PlayerName& name, bool onlyOnline) const;
     void AddFriend(std::string_view text);
