@@ -3,8 +3,11 @@
 // drawable, and with argument 1 also 2000 scene triangles) against a plain
 // glTexSubImage2D of the same canvas plus one textured quad drawn with a
 // minimal program. Each iteration ends with glFinish on both sides, and the
-// time is wall time: llvmpipe draws on threads of its own. A 60 fps
-// frame is 16.7 ms: the compositor's time is its share of one.
+// time is wall time: llvmpipe draws on threads of its own (LP_NUM_THREADS=0
+// draws on the calling thread, which makes the figures steadier on a busy
+// machine). A 60 fps frame is 16.7 ms: the compositor's time is its share
+// of one. Both sides read a canvas pixel back at the end: a side that drew
+// nothing reports an error instead of a time.
 
 #include "libs/framework/baseapp/BaseApp.h"
 #include "libs/framework/sysinitparams/AppInitParams.h"
@@ -107,6 +110,15 @@ tidemark::SharedPixels MakeCanvas()
     return pixels;
 }
 
+// The top-left panel pixel of the canvas, read back from the drawable:
+// both sides must have drawn the canvas for their times to compare.
+bool CanvasReachedTheScreen()
+{
+    uint8_t pixel[4] = {};
+    glReadPixels(10, HEIGHT - 11, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return pixel[0] == 0x20 && pixel[1] == 0x30 && pixel[2] == 0x40 && pixel[3] == 0xFF;
+}
+
 void CompositeOurs(benchmark::State& state)
 {
     Screen screen;
@@ -150,6 +162,9 @@ void CompositeOurs(benchmark::State& state)
         glFinish();
     }
     (void)frame;
+    if (!CanvasReachedTheScreen()) {
+        state.SkipWithError("the canvas did not reach the screen");
+    }
     core.ReleaseGPUResources();
 }
 
@@ -195,17 +210,40 @@ void CompositePlain(benchmark::State& state)
     glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-    glUseProgram(program);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glViewport(0, 0, WIDTH, HEIGHT);
+    // The device's frame sets its own states (vertex array, culling, depth):
+    // the plain quad sets what it needs after it, or it draws nothing.
+    const GLint samplerLocation = glGetUniformLocation(program, "uCanvas");
+    auto setPlainStates = [&] {
+        glUseProgram(program);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray(0);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glUniform1i(samplerLocation, 0);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glViewport(0, 0, WIDTH, HEIGHT);
+    };
+    // In a frame of the device's context, as ours: the present at the
+    // frame's end is the application's on either side.
     for (auto _ : state) {
+        screen.Context().BeginFrame();
+        setPlainStates();
         glClear(GL_COLOR_BUFFER_BIT);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, canvas->data());
         glDrawArrays(GL_TRIANGLES, 0, 6);
+        screen.Context().EndFrame();
         glFinish();
+    }
+    if (!CanvasReachedTheScreen()) {
+        state.SkipWithError("the canvas did not reach the screen");
     }
     glDisable(GL_BLEND);
     glDisableVertexAttribArray(0);

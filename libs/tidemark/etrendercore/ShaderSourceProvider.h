@@ -3,9 +3,9 @@
 // program deflated (the files under shaders/). GetSource inflates a source
 // once, expands its include lines and keeps the text for the process.
 //
-// Sources 0-6 are the bridge's own: 0 common helpers, 1 fog, 2 and 3 the
-// scene's vertex and pixel stages, 4 and 5 the canvas's, 6 the canvas
-// alpha rule. A number the library lacks answers null with a warning.
+// Sources 0-5 are the bridge's own: 0 common helpers, 1 fog, 2 and 3 the
+// scene's vertex and pixel stages, 4 and 5 the canvas's. A number the
+// library lacks answers null with a warning.
 //
 // Include lines: `#include "Name.glsl"` names another source of the library
 // by file name. Each source is expanded once per text (a second include of
@@ -29,14 +29,13 @@ struct EmbeddedShaderSource {
 
 class ShaderSourceProvider {
 public:
-    static constexpr int32_t SOURCE_COUNT = 7;
+    static constexpr int32_t SOURCE_COUNT = 6;
     static constexpr int32_t COMMON = 0;
     static constexpr int32_t FOG = 1;
     static constexpr int32_t SCENE_VERTEX = 2;
     static constexpr int32_t SCENE_PIXEL = 3;
     static constexpr int32_t CANVAS_VERTEX = 4;
     static constexpr int32_t CANVAS_PIXEL = 5;
-    static constexpr int32_t CANVAS_ALPHA = 6;
 
     static ShaderSourceProvider& Instance();
 

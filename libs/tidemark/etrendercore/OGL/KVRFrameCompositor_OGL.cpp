@@ -61,6 +61,21 @@ std::string KVRStageText(uint32_t stage, int32_t source)
     return std::string(ShaderUtils::WriteShaderPreamble(stage, {}).c_str()) + pSource;
 }
 
+// The canvas alpha rule, applied as the canvas goes up: a pixel of 0 stays
+// clear, a non-zero pixel whose alpha byte is 0 (a palette colour) becomes
+// opaque, any other alpha is the pixel's opacity. Done here rather than in
+// the canvas's pixel stage, so that the stage is a plain texel fetch: a
+// software rasteriser draws that through its copying path, about three times
+// faster than a stage that computes (and the pass costs a fraction of that).
+void KVRApplyCanvasAlphaRule(const uint32_t* pPixels, uint32_t* pOut, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t pixel = pPixels[i];
+        const uint32_t palette = (pixel != 0 && pixel <= 0x00FFFFFFu) ? 0xFF000000u : 0u;
+        pOut[i] = pixel | palette;
+    }
+}
+
 uint64_t KVRMicroseconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
 {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
@@ -89,6 +104,7 @@ struct KVRFrameCompositor::Resources {
     uint64_t m_textureBytes = 0;
     std::vector<KVRSceneVertex> m_vertices;
     std::vector<uint32_t> m_texelScratch;
+    std::vector<uint32_t> m_canvasTexels;
 };
 
 KVRFrameCompositor::KVRFrameCompositor() = default;
@@ -294,11 +310,13 @@ void KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content)
     if (hasCanvas && frame.m_uiVisible) {
         const uint32_t width = uint32_t(content.m_uiWidth);
         const uint32_t height = uint32_t(content.m_uiHeight);
+        r.m_canvasTexels.resize(size_t(width) * height);
+        KVRApplyCanvasAlphaRule(content.m_uiPixels->data(), r.m_canvasTexels.data(), r.m_canvasTexels.size());
         if (!r.m_canvas || r.m_canvasWidth != content.m_uiWidth || r.m_canvasHeight != content.m_uiHeight) {
             r.m_canvas = std::make_unique<render::Texture2D>("KVRCanvas");
             r.m_canvasWidth = 0;
             r.m_canvasHeight = 0;
-            if (render::CreateHALTexture2D(*r.m_canvas, width, height, content.m_uiPixels->data(), 1,
+            if (render::CreateHALTexture2D(*r.m_canvas, width, height, r.m_canvasTexels.data(), 1,
                                            uint64_t(width) * height * 4, false, false, false,
                                            render::HAL_FORMAT_RGBA8)) {
                 r.m_canvasWidth = content.m_uiWidth;
@@ -307,7 +325,7 @@ void KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content)
                 r.m_canvas = nullptr;
             }
         } else {
-            r.m_canvas->UpdateSubImage(0, 0, 0, width, height, render::FORMAT_RGBA8, content.m_uiPixels->data());
+            r.m_canvas->UpdateSubImage(0, 0, 0, width, height, render::FORMAT_RGBA8, r.m_canvasTexels.data());
         }
         if (r.m_canvas) {
             const float x0 = toClipX(0.0f);

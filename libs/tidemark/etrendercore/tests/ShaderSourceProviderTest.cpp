@@ -34,15 +34,14 @@ TEST(ShaderSourceProviderTest, TheBridgesSourcesExpandTheirIncludesOnceAndAreKep
         EXPECT_EQ(std::string(pText).find("#include"), std::string::npos) << number;
     }
     const std::string pixel = provider.GetSource(ShaderSourceProvider::CANVAS_PIXEL);
-    // Canvas pixel -> canvas alpha -> common: the helper arrives once.
     EXPECT_EQ(Count(pixel, "vec4 BridgeArgbTexel"), 1u);
-    EXPECT_EQ(Count(pixel, "vec4 BridgeCanvasTexel"), 1u);
     const std::string scene = provider.GetSource(ShaderSourceProvider::SCENE_PIXEL);
+    EXPECT_EQ(Count(scene, "vec4 BridgeArgbTexel"), 1u);
     EXPECT_EQ(Count(scene, "vec3 BridgeApplyFog"), 1u);
     const uint32_t expansions = provider.GetExpansionCount();
     EXPECT_EQ(provider.GetSource(ShaderSourceProvider::SCENE_PIXEL), provider.GetSource(ShaderSourceProvider::SCENE_PIXEL));
     EXPECT_EQ(provider.GetExpansionCount(), expansions) << "made once";
-    for (int32_t number : {-1, 7, 109, 100000}) {
+    for (int32_t number : {-1, 6, 109, 100000}) {
         EXPECT_EQ(provider.GetSource(number), nullptr) << number;
     }
 }
