@@ -9,17 +9,17 @@ namespace zun {
 
 namespace {
 
-constexpr const char* SHORT_PAYLOAD = "payload ends early";
-constexpr const char* BAD_SLOT = "clan slot outside the slots";
-constexpr const char* BAD_RECORD = "clan record could not be decoded";
+constexpr const char* CLAN_SHORT_PAYLOAD = "payload ends early";
+constexpr const char* CLAN_BAD_SLOT = "clan slot outside the slots";
+constexpr const char* CLAN_BAD_RECORD = "clan record could not be decoded";
 
-constexpr uint32_t GUEST_BIT = 0x80;
+constexpr uint32_t CLAN_GUEST_BIT = 0x80;
 
 } // namespace
 
 int32_t Client::GetClanSlot(int32_t slotByte)
 {
-    if ((static_cast<uint32_t>(slotByte) & GUEST_BIT) != 0) {
+    if ((static_cast<uint32_t>(slotByte) & CLAN_GUEST_BIT) != 0) {
         return GUEST_CLAN_SLOT;
     }
     // The messages carry no check of their own: a slot beyond the three
@@ -31,17 +31,17 @@ const char* Client::HandleClanSettingsFull(tidemark::CheckedPacket& p)
 {
     const int32_t slot = GetClanSlot(p.GetUInt8());
     if (p.HasFailed()) {
-        return SHORT_PAYLOAD;
+        return CLAN_SHORT_PAYLOAD;
     }
     if (slot < 0) {
-        return BAD_SLOT;
+        return CLAN_BAD_SLOT;
     }
     vmk::shared_ptr<ClanSettings> pSettings;
     // The slot byte alone removes the record.
     if (p.GetSize() != 1) {
         pSettings = m_services.m_pClans->DecodeSettings(p);
         if (pSettings == nullptr) {
-            return BAD_RECORD;
+            return CLAN_BAD_RECORD;
         }
     }
     m_clanSettings[static_cast<size_t>(slot)] = std::move(pSettings);
@@ -54,16 +54,16 @@ const char* Client::HandleClanChannelFull(tidemark::CheckedPacket& p)
 {
     const int32_t slot = GetClanSlot(p.GetUInt8());
     if (p.HasFailed()) {
-        return SHORT_PAYLOAD;
+        return CLAN_SHORT_PAYLOAD;
     }
     if (slot < 0) {
-        return BAD_SLOT;
+        return CLAN_BAD_SLOT;
     }
     vmk::shared_ptr<ClanChannel> pChannel;
     if (p.GetSize() != 1) {
         pChannel = m_services.m_pClans->DecodeChannel(p);
         if (pChannel == nullptr) {
-            return BAD_RECORD;
+            return CLAN_BAD_RECORD;
         }
     }
     m_clanChannels[static_cast<size_t>(slot)] = std::move(pChannel);
@@ -75,14 +75,14 @@ const char* Client::HandleClanSettingsDelta(tidemark::CheckedPacket& p)
 {
     const int32_t slot = GetClanSlot(p.GetUInt8());
     if (p.HasFailed()) {
-        return SHORT_PAYLOAD;
+        return CLAN_SHORT_PAYLOAD;
     }
     if (slot < 0) {
-        return BAD_SLOT;
+        return CLAN_BAD_SLOT;
     }
     // A slot without a record decodes the delta and drops it.
     if (!m_services.m_pClans->ApplySettingsDelta(p, m_clanSettings[static_cast<size_t>(slot)].get())) {
-        return BAD_RECORD;
+        return CLAN_BAD_RECORD;
     }
     m_clanStamp = m_tickCount;
     return nullptr;
@@ -92,13 +92,13 @@ const char* Client::HandleClanChannelDelta(tidemark::CheckedPacket& p)
 {
     const int32_t slot = GetClanSlot(p.GetUInt8());
     if (p.HasFailed()) {
-        return SHORT_PAYLOAD;
+        return CLAN_SHORT_PAYLOAD;
     }
     if (slot < 0) {
-        return BAD_SLOT;
+        return CLAN_BAD_SLOT;
     }
     if (!m_services.m_pClans->ApplyChannelDelta(p, m_clanChannels[static_cast<size_t>(slot)].get())) {
-        return BAD_RECORD;
+        return CLAN_BAD_RECORD;
     }
     m_clanStamp = m_tickCount;
     m_clanChanged = true;

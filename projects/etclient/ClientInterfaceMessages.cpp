@@ -13,19 +13,19 @@ namespace zun {
 
 namespace {
 
-constexpr const char* SHORT_PAYLOAD = "payload ends early";
-constexpr const char* BAD_INTERFACE = "interface id outside the interface table";
-constexpr const char* MISSING_COMPONENT = "no such component";
-constexpr const char* NO_LOCAL_PLAYER = "no local player appearance";
+constexpr const char* PROPERTY_SHORT_PAYLOAD = "payload ends early";
+constexpr const char* PROPERTY_BAD_INTERFACE = "interface id outside the interface table";
+constexpr const char* PROPERTY_MISSING_COMPONENT = "no such component";
+constexpr const char* PROPERTY_NO_LOCAL_PLAYER = "no local player appearance";
 
 constexpr int32_t MODEL_KIND_MODEL = 1;
 constexpr int32_t MODEL_KIND_NPC_HEAD = 2;
 constexpr int32_t MODEL_KIND_PLAYER_HEAD = 3;
 // The hidden flag's byte when the component is to be hidden (1 + 128).
-constexpr uint32_t HIDDEN_BYTE = 129;
+constexpr uint32_t PROPERTY_HIDDEN_BYTE = 129;
 
 // Low byte first; the packet has no reader of its own for this order.
-uint32_t GetUInt16LE(tidemark::CheckedPacket& p)
+uint32_t ReadPropertyUInt16LE(tidemark::CheckedPacket& p)
 {
     const uint32_t low = p.GetUInt8();
     return low | static_cast<uint32_t>(p.GetUInt8()) << 8;
@@ -33,7 +33,7 @@ uint32_t GetUInt16LE(tidemark::CheckedPacket& p)
 
 // A 15-bit colour (5 bits each of red, green, blue) as 24-bit RGB, each
 // channel at the top of its byte.
-int32_t ColourFrom15Bit(uint32_t value)
+int32_t PropertyColourFrom15Bit(uint32_t value)
 {
     const uint32_t red = value >> 10 & 0x1F;
     const uint32_t green = value >> 5 & 0x1F;
@@ -43,20 +43,20 @@ int32_t ColourFrom15Bit(uint32_t value)
 
 // Null when the packet held every field and the component's interface is
 // inside the table (a negative combined id names none).
-const char* CheckComponent(const tidemark::CheckedPacket& p, InterfaceService& interfaces, int32_t component)
+const char* CheckPropertyComponent(const tidemark::CheckedPacket& p, InterfaceService& interfaces, int32_t component)
 {
     if (p.HasFailed()) {
-        return SHORT_PAYLOAD;
+        return PROPERTY_SHORT_PAYLOAD;
     }
     if (component < 0 || !interfaces.IsInterfaceId(component >> 16)) {
-        return BAD_INTERFACE;
+        return PROPERTY_BAD_INTERFACE;
     }
     return nullptr;
 }
 
-const char* Applied(bool found)
+const char* PropertyApplied(bool found)
 {
-    return found ? nullptr : MISSING_COMPONENT;
+    return found ? nullptr : PROPERTY_MISSING_COMPONENT;
 }
 
 } // namespace
@@ -135,12 +135,12 @@ void ClientInterfaceHost::RunClientScript(const ClientScriptCall& call, int32_t 
 const char* Client::HandleIfSetModel(tidemark::CheckedPacket& p)
 {
     const int32_t component = p.GetInt32LE();
-    const auto modelId = static_cast<int32_t>(GetUInt16LE(p));
+    const auto modelId = static_cast<int32_t>(ReadPropertyUInt16LE(p));
     InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (const char* why = CheckComponent(p, interfaces, component)) {
+    if (const char* why = CheckPropertyComponent(p, interfaces, component)) {
         return why;
     }
-    return Applied(interfaces.SetComponentModel(component, MODEL_KIND_MODEL, modelId));
+    return PropertyApplied(interfaces.SetComponentModel(component, MODEL_KIND_MODEL, modelId));
 }
 
 const char* Client::HandleIfSetText(tidemark::CheckedPacket& p)
@@ -149,34 +149,34 @@ const char* Client::HandleIfSetText(tidemark::CheckedPacket& p)
     p.GetString(text);
     const int32_t component = p.GetInt32LE();
     InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (const char* why = CheckComponent(p, interfaces, component)) {
+    if (const char* why = CheckPropertyComponent(p, interfaces, component)) {
         return why;
     }
-    return Applied(interfaces.SetComponentText(component, text));
+    return PropertyApplied(interfaces.SetComponentText(component, text));
 }
 
 const char* Client::HandleIfSetColour(tidemark::CheckedPacket& p)
 {
     const int32_t component = p.GetInt32IME();
-    const int32_t rgb = ColourFrom15Bit(p.GetUInt16());
+    const int32_t rgb = PropertyColourFrom15Bit(p.GetUInt16());
     InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (const char* why = CheckComponent(p, interfaces, component)) {
+    if (const char* why = CheckPropertyComponent(p, interfaces, component)) {
         return why;
     }
-    return Applied(interfaces.SetComponentColour(component, rgb));
+    return PropertyApplied(interfaces.SetComponentColour(component, rgb));
 }
 
 const char* Client::HandleIfSetObject(tidemark::CheckedPacket& p)
 {
     const int32_t scale = p.GetInt32IME();
     const int32_t component = p.GetInt32LE();
-    const uint32_t object = GetUInt16LE(p);
+    const uint32_t object = ReadPropertyUInt16LE(p);
     const int32_t objectId = object == 0xFFFF ? -1 : static_cast<int32_t>(object);
     InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (const char* why = CheckComponent(p, interfaces, component)) {
+    if (const char* why = CheckPropertyComponent(p, interfaces, component)) {
         return why;
     }
-    return Applied(interfaces.SetComponentObject(component, objectId, scale));
+    return PropertyApplied(interfaces.SetComponentObject(component, objectId, scale));
 }
 
 const char* Client::HandleIfSetNpcHead(tidemark::CheckedPacket& p)
@@ -184,26 +184,26 @@ const char* Client::HandleIfSetNpcHead(tidemark::CheckedPacket& p)
     const int32_t component = p.GetInt32IME();
     const auto npcId = static_cast<int32_t>(p.GetUInt16());
     InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (const char* why = CheckComponent(p, interfaces, component)) {
+    if (const char* why = CheckPropertyComponent(p, interfaces, component)) {
         return why;
     }
-    return Applied(interfaces.SetComponentModel(component, MODEL_KIND_NPC_HEAD, npcId));
+    return PropertyApplied(interfaces.SetComponentModel(component, MODEL_KIND_NPC_HEAD, npcId));
 }
 
 const char* Client::HandleIfSetPlayerHead(tidemark::CheckedPacket& p)
 {
     const int32_t component = p.GetInt32ME();
     InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (const char* why = CheckComponent(p, interfaces, component)) {
+    if (const char* why = CheckPropertyComponent(p, interfaces, component)) {
         return why;
     }
     // Before the local player's first appearance there is no head to show.
     if (m_localPlayer == nullptr || m_localPlayer->m_appearance == nullptr) {
-        return NO_LOCAL_PLAYER;
+        return PROPERTY_NO_LOCAL_PLAYER;
     }
     const int32_t key = m_localPlayer->m_appearance->GetHeadModelKey();
     if (!interfaces.SetComponentModel(component, MODEL_KIND_PLAYER_HEAD, key)) {
-        return MISSING_COMPONENT;
+        return PROPERTY_MISSING_COMPONENT;
     }
     // The head may look different with the same key: always redrawn.
     interfaces.MarkForRedraw(component);
@@ -215,35 +215,35 @@ const char* Client::HandleIfSetAngle(tidemark::CheckedPacket& p)
     const int32_t component = p.GetInt32();
     const auto zoom = static_cast<int32_t>(p.GetUInt16());
     const auto xAngle = static_cast<int32_t>(p.GetUInt16());
-    const auto yAngle = static_cast<int32_t>(GetUInt16LE(p));
+    const auto yAngle = static_cast<int32_t>(ReadPropertyUInt16LE(p));
     InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (const char* why = CheckComponent(p, interfaces, component)) {
+    if (const char* why = CheckPropertyComponent(p, interfaces, component)) {
         return why;
     }
-    return Applied(interfaces.SetComponentAngle(component, zoom, xAngle, yAngle));
+    return PropertyApplied(interfaces.SetComponentAngle(component, zoom, xAngle, yAngle));
 }
 
 const char* Client::HandleIfSetModelRotation(tidemark::CheckedPacket& p)
 {
     const int32_t component = p.GetInt32LE();
-    const auto first = static_cast<int32_t>(GetUInt16LE(p));
+    const auto first = static_cast<int32_t>(ReadPropertyUInt16LE(p));
     const auto second = static_cast<int32_t>(p.GetUInt16Add());
     InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (const char* why = CheckComponent(p, interfaces, component)) {
+    if (const char* why = CheckPropertyComponent(p, interfaces, component)) {
         return why;
     }
-    return Applied(interfaces.SetComponentModelRotation(component, first, second));
+    return PropertyApplied(interfaces.SetComponentModelRotation(component, first, second));
 }
 
 const char* Client::HandleIfClearInv(tidemark::CheckedPacket& p)
 {
     const int32_t component = p.GetInt32();
     InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (const char* why = CheckComponent(p, interfaces, component)) {
+    if (const char* why = CheckPropertyComponent(p, interfaces, component)) {
         return why;
     }
     if (interfaces.GetInventorySlotCount(component) < 0) {
-        return MISSING_COMPONENT;
+        return PROPERTY_MISSING_COMPONENT;
     }
     interfaces.ClearInventorySlots(component);
     interfaces.MarkForRedraw(component);
@@ -254,23 +254,23 @@ const char* Client::HandleIfSetAnim(tidemark::CheckedPacket& p)
 {
     const int32_t component = p.GetInt32IME();
     // Signed: 65535 is no animation.
-    const int32_t animationId = static_cast<int16_t>(GetUInt16LE(p));
+    const int32_t animationId = static_cast<int16_t>(ReadPropertyUInt16LE(p));
     InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (const char* why = CheckComponent(p, interfaces, component)) {
+    if (const char* why = CheckPropertyComponent(p, interfaces, component)) {
         return why;
     }
-    return Applied(interfaces.SetComponentAnimation(component, animationId));
+    return PropertyApplied(interfaces.SetComponentAnimation(component, animationId));
 }
 
 const char* Client::HandleIfSetHidden(tidemark::CheckedPacket& p)
 {
-    const bool hidden = p.GetUInt8() == HIDDEN_BYTE;
+    const bool hidden = p.GetUInt8() == PROPERTY_HIDDEN_BYTE;
     const int32_t component = p.GetInt32();
     InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (const char* why = CheckComponent(p, interfaces, component)) {
+    if (const char* why = CheckPropertyComponent(p, interfaces, component)) {
         return why;
     }
-    return Applied(interfaces.SetComponentHidden(component, hidden));
+    return PropertyApplied(interfaces.SetComponentHidden(component, hidden));
 }
 
 const char* Client::HandleIfSetPosition(tidemark::CheckedPacket& p)
@@ -279,10 +279,10 @@ const char* Client::HandleIfSetPosition(tidemark::CheckedPacket& p)
     const int32_t y = p.GetInt16();
     const int32_t component = p.GetInt32IME();
     InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (const char* why = CheckComponent(p, interfaces, component)) {
+    if (const char* why = CheckPropertyComponent(p, interfaces, component)) {
         return why;
     }
-    return Applied(interfaces.SetComponentPosition(component, x, y));
+    return PropertyApplied(interfaces.SetComponentPosition(component, x, y));
 }
 
 const char* Client::HandleIfSetScrollPos(tidemark::CheckedPacket& p)
@@ -290,10 +290,10 @@ const char* Client::HandleIfSetScrollPos(tidemark::CheckedPacket& p)
     const int32_t component = p.GetInt32();
     const auto scroll = static_cast<int32_t>(p.GetUInt16());
     InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (const char* why = CheckComponent(p, interfaces, component)) {
+    if (const char* why = CheckPropertyComponent(p, interfaces, component)) {
         return why;
     }
-    return Applied(interfaces.SetComponentScrollPosition(component, scroll));
+    return PropertyApplied(interfaces.SetComponentScrollPosition(component, scroll));
 }
 
 } // namespace zun

@@ -18,7 +18,7 @@
 namespace zun {
 namespace {
 
-using K = ServerMessageKind;
+using IfKind = ServerMessageKind;
 
 std::vector<std::string> g_ifWarnings;
 
@@ -61,7 +61,7 @@ public:
     std::vector<uint8_t> m_bytes;
 };
 
-constexpr int32_t CombinedId(int32_t interfaceId, int32_t component)
+constexpr int32_t IfCombinedId(int32_t interfaceId, int32_t component)
 {
     return interfaceId << 16 | component;
 }
@@ -170,7 +170,7 @@ protected:
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
     }
 
-    const char* Apply(K kind, const std::vector<uint8_t>& payload)
+    const char* Apply(IfKind kind, const std::vector<uint8_t>& payload)
     {
         tidemark::ServerMessage message;
         message.m_kind = static_cast<int32_t>(kind);
@@ -199,8 +199,8 @@ protected:
     std::unique_ptr<Client> m_pClient;
 };
 
-constexpr int32_t C = CombinedId(7, 3);
-constexpr int32_t C_TEXT = 458755;
+// Shown as 458755 in the logs.
+constexpr int32_t IF_COMPONENT = IfCombinedId(7, 3);
 
 TEST(PlayerAppearanceHead, KeyPacksColoursAndSlotsOrTakesTheNpc)
 {
@@ -224,29 +224,28 @@ TEST(PlayerAppearanceHead, KeyPacksColoursAndSlotsOrTakesTheNpc)
 // shorter cut of the payload changes nothing and is warned about.
 TEST_F(IfMessagesTest, PropertyKindsReachTheirOperationWithTheDecodedValues)
 {
-    static_assert(C == C_TEXT);
     struct Row {
-        K kind;
+        IfKind kind;
         std::vector<uint8_t> payload;
         std::string calls;
     };
     const Row rows[] = {
-        {K::IfSetModel, IfBytes().IntLE(C).ShortLE(65535).m_bytes, "model:458755:1:65535"},
-        {K::IfSetText, IfBytes().String("Ready").IntLE(C).m_bytes, "text:458755:Ready"},
+        {IfKind::IfSetModel, IfBytes().IntLE(IF_COMPONENT).ShortLE(65535).m_bytes, "model:458755:1:65535"},
+        {IfKind::IfSetText, IfBytes().String("Ready").IntLE(IF_COMPONENT).m_bytes, "text:458755:Ready"},
         // Red 31, green 2, blue 1 of 15 bits: each at the top of its byte.
-        {K::IfSetColour, IfBytes().IntIME(C).Short(31 << 10 | 2 << 5 | 1).m_bytes, "colour:458755:16257032"},
-        {K::IfSetObject, IfBytes().IntIME(250).IntLE(C).ShortLE(4151).m_bytes, "object:458755:4151:250"},
-        {K::IfSetObject, IfBytes().IntIME(1).IntLE(C).ShortLE(65535).m_bytes, "object:458755:-1:1"},
-        {K::IfSetNpcHead, IfBytes().IntIME(C).Short(40000).m_bytes, "model:458755:2:40000"},
-        {K::IfSetAngle, IfBytes().Int(C).Short(300).Short(1024).ShortLE(2047).m_bytes, "angle:458755:300:1024:2047"},
-        {K::IfSetModelRotation, IfBytes().IntLE(C).ShortLE(7).ShortAdd(300).m_bytes, "rotation:458755:7:300"},
-        {K::IfClearInv, IfBytes().Int(C).m_bytes, "clear:458755 redraw:458755"},
-        {K::IfSetAnim, IfBytes().IntIME(C).ShortLE(65535).m_bytes, "anim:458755:-1"},
-        {K::IfSetAnim, IfBytes().IntIME(C).ShortLE(808).m_bytes, "anim:458755:808"},
-        {K::IfSetHidden, IfBytes().Byte(129).Int(C).m_bytes, "hidden:458755:1"},
-        {K::IfSetHidden, IfBytes().Byte(1).Int(C).m_bytes, "hidden:458755:0"},
-        {K::IfSetPosition, IfBytes().ShortAdd(-5).Short(-700).IntIME(C).m_bytes, "position:458755:-5:-700"},
-        {K::IfSetScrollPos, IfBytes().Int(C).Short(40000).m_bytes, "scroll:458755:40000"},
+        {IfKind::IfSetColour, IfBytes().IntIME(IF_COMPONENT).Short(31 << 10 | 2 << 5 | 1).m_bytes, "colour:458755:16257032"},
+        {IfKind::IfSetObject, IfBytes().IntIME(250).IntLE(IF_COMPONENT).ShortLE(4151).m_bytes, "object:458755:4151:250"},
+        {IfKind::IfSetObject, IfBytes().IntIME(1).IntLE(IF_COMPONENT).ShortLE(65535).m_bytes, "object:458755:-1:1"},
+        {IfKind::IfSetNpcHead, IfBytes().IntIME(IF_COMPONENT).Short(40000).m_bytes, "model:458755:2:40000"},
+        {IfKind::IfSetAngle, IfBytes().Int(IF_COMPONENT).Short(300).Short(1024).ShortLE(2047).m_bytes, "angle:458755:300:1024:2047"},
+        {IfKind::IfSetModelRotation, IfBytes().IntLE(IF_COMPONENT).ShortLE(7).ShortAdd(300).m_bytes, "rotation:458755:7:300"},
+        {IfKind::IfClearInv, IfBytes().Int(IF_COMPONENT).m_bytes, "clear:458755 redraw:458755"},
+        {IfKind::IfSetAnim, IfBytes().IntIME(IF_COMPONENT).ShortLE(65535).m_bytes, "anim:458755:-1"},
+        {IfKind::IfSetAnim, IfBytes().IntIME(IF_COMPONENT).ShortLE(808).m_bytes, "anim:458755:808"},
+        {IfKind::IfSetHidden, IfBytes().Byte(129).Int(IF_COMPONENT).m_bytes, "hidden:458755:1"},
+        {IfKind::IfSetHidden, IfBytes().Byte(1).Int(IF_COMPONENT).m_bytes, "hidden:458755:0"},
+        {IfKind::IfSetPosition, IfBytes().ShortAdd(-5).Short(-700).IntIME(IF_COMPONENT).m_bytes, "position:458755:-5:-700"},
+        {IfKind::IfSetScrollPos, IfBytes().Int(IF_COMPONENT).Short(40000).m_bytes, "scroll:458755:40000"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.kind));
@@ -264,7 +263,7 @@ TEST_F(IfMessagesTest, PropertyKindsReachTheirOperationWithTheDecodedValues)
 
 TEST_F(IfMessagesTest, ComponentsOutsideTheTableOrMissingAreWarnedAndChangeNothing)
 {
-    m_pInterfaces->m_missing.insert(C);
+    m_pInterfaces->m_missing.insert(IF_COMPONENT);
     struct Row {
         int32_t component;
         const char* reason;
@@ -272,36 +271,36 @@ TEST_F(IfMessagesTest, ComponentsOutsideTheTableOrMissingAreWarnedAndChangeNothi
     // -70001 names interface -2; 100 << 16 is past the table.
     const Row rows[] = {
         {-70001, "interface id outside the interface table"},
-        {CombinedId(100, 0), "interface id outside the interface table"},
-        {C, "no such component"},
+        {IfCombinedId(100, 0), "interface id outside the interface table"},
+        {IF_COMPONENT, "no such component"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.component);
-        EXPECT_NE(Apply(K::IfSetText, IfBytes().String("x").IntLE(row.component).m_bytes), nullptr);
+        EXPECT_NE(Apply(IfKind::IfSetText, IfBytes().String("x").IntLE(row.component).m_bytes), nullptr);
         ASSERT_EQ(g_ifWarnings.size(), 1u);
         EXPECT_NE(g_ifWarnings[0].find(row.reason), std::string::npos) << g_ifWarnings[0];
-        EXPECT_NE(Apply(K::IfClearInv, IfBytes().Int(row.component).m_bytes), nullptr);
-        EXPECT_NE(Apply(K::IfSetScrollPos, IfBytes().Int(row.component).Short(1).m_bytes), nullptr);
+        EXPECT_NE(Apply(IfKind::IfClearInv, IfBytes().Int(row.component).m_bytes), nullptr);
+        EXPECT_NE(Apply(IfKind::IfSetScrollPos, IfBytes().Int(row.component).Short(1).m_bytes), nullptr);
         EXPECT_EQ(m_pInterfaces->Joined(), "");
     }
 }
 
 TEST_F(IfMessagesTest, PlayerHeadNeedsTheLocalPlayersAppearance)
 {
-    const std::vector<uint8_t> payload = IfBytes().IntME(C).m_bytes;
-    EXPECT_NE(Apply(K::IfSetPlayerHead, payload), nullptr);
+    const std::vector<uint8_t> payload = IfBytes().IntME(IF_COMPONENT).m_bytes;
+    EXPECT_NE(Apply(IfKind::IfSetPlayerHead, payload), nullptr);
     ASSERT_EQ(g_ifWarnings.size(), 1u);
     EXPECT_NE(g_ifWarnings[0].find("no local player"), std::string::npos);
     m_pClient->m_localPlayer = vmk::make_shared<Player>();
-    EXPECT_NE(Apply(K::IfSetPlayerHead, payload), nullptr);
+    EXPECT_NE(Apply(IfKind::IfSetPlayerHead, payload), nullptr);
     EXPECT_EQ(m_pInterfaces->Joined(), "");
 
     GiveLocalPlayerAppearance();
-    EXPECT_EQ(Apply(K::IfSetPlayerHead, payload), nullptr);
+    EXPECT_EQ(Apply(IfKind::IfSetPlayerHead, payload), nullptr);
     const int32_t key = m_pClient->m_localPlayer->m_appearance->GetHeadModelKey();
     EXPECT_EQ(m_pInterfaces->Joined(), "model:458755:3:" + std::to_string(key) + " redraw:458755");
     m_pInterfaces->m_calls.clear();
-    EXPECT_NE(Apply(K::IfSetPlayerHead, IfBytes().Byte(0).Byte(0).Byte(0).m_bytes), nullptr);
+    EXPECT_NE(Apply(IfKind::IfSetPlayerHead, IfBytes().Byte(0).Byte(0).Byte(0).m_bytes), nullptr);
     EXPECT_EQ(m_pInterfaces->Joined(), "");
 }
 
@@ -309,11 +308,11 @@ TEST_F(IfMessagesTest, PlayerHeadNeedsTheLocalPlayersAppearance)
 // the interface service.
 TEST_F(IfMessagesTest, OpenSubWithTheSameInterfaceKeepsTheGroupAnotherUnloadsIt)
 {
-    const int32_t component = CombinedId(1, 2);
+    const int32_t component = IfCombinedId(1, 2);
     const auto openSub = [&](int32_t interfaceId, int32_t type) {
-        return Apply(K::IfOpenSub, IfBytes().Byte(128 - type).ShortAdd(interfaceId).IntME(component).m_bytes);
+        return Apply(IfKind::IfOpenSub, IfBytes().Byte(128 - type).ShortAdd(interfaceId).IntME(component).m_bytes);
     };
-    EXPECT_EQ(Apply(K::IfOpenTop, IfBytes().Byte(1 + 128).Byte(0).m_bytes), nullptr);
+    EXPECT_EQ(Apply(IfKind::IfOpenTop, IfBytes().Byte(1 + 128).Byte(0).m_bytes), nullptr);
     EXPECT_EQ(m_pClient->m_interfaceMounts.m_topLevelInterface, 1);
     EXPECT_EQ(m_pClient->GetScreenRects().m_redrawRequested[Client::MAX_SCREEN_RECTS - 1], 1);
     m_pInterfaces->m_calls.clear();
@@ -340,15 +339,15 @@ TEST_F(IfMessagesTest, OpenSubWithTheSameInterfaceKeepsTheGroupAnotherUnloadsIt)
 
 TEST_F(IfMessagesTest, ResyncKeepsTheTypeOfAMountItKeeps)
 {
-    const int32_t kept = CombinedId(1, 2);
-    const int32_t dropped = CombinedId(1, 3);
-    ASSERT_EQ(Apply(K::IfOpenSub, IfBytes().Byte(128 - 1).ShortAdd(10).IntME(kept).m_bytes), nullptr);
-    ASSERT_EQ(Apply(K::IfOpenSub, IfBytes().Byte(128 - 1).ShortAdd(12).IntME(dropped).m_bytes), nullptr);
+    const int32_t kept = IfCombinedId(1, 2);
+    const int32_t dropped = IfCombinedId(1, 3);
+    ASSERT_EQ(Apply(IfKind::IfOpenSub, IfBytes().Byte(128 - 1).ShortAdd(10).IntME(kept).m_bytes), nullptr);
+    ASSERT_EQ(Apply(IfKind::IfOpenSub, IfBytes().Byte(128 - 1).ShortAdd(12).IntME(dropped).m_bytes), nullptr);
     m_pInterfaces->m_calls.clear();
     // Top level 1, one mount (the kept one, with type 0), one mask range.
     const std::vector<uint8_t> payload =
         IfBytes().Short(1).Short(1).Int(kept).Short(10).Byte(0).Int(kept).Short(0).Short(3).Int(6).m_bytes;
-    ASSERT_EQ(Apply(K::IfResync, payload), nullptr);
+    ASSERT_EQ(Apply(IfKind::IfResync, payload), nullptr);
     const auto& mounts = m_pClient->m_interfaceMounts;
     EXPECT_EQ(mounts.m_topLevelInterface, 1);
     ASSERT_NE(mounts.FindMount(kept), nullptr);
@@ -364,11 +363,11 @@ TEST_F(IfMessagesTest, RunClientScriptReadsTheArgumentsLastFirst)
     // Types "is": the string comes first on the wire, then the integer,
     // then the script id.
     const std::vector<uint8_t> payload = IfBytes().String("is").String("north").Int(-9).Int(1234).m_bytes;
-    ASSERT_EQ(Apply(K::RunClientScript, payload), nullptr);
+    ASSERT_EQ(Apply(IfKind::RunClientScript, payload), nullptr);
     EXPECT_EQ(m_pInterfaces->Joined(), "script:1234:500000:-9:'north'");
     m_pInterfaces->m_calls.clear();
     const std::vector<uint8_t> shorter(payload.begin(), payload.end() - 1);
-    EXPECT_NE(Apply(K::RunClientScript, shorter), nullptr);
+    EXPECT_NE(Apply(IfKind::RunClientScript, shorter), nullptr);
     EXPECT_EQ(m_pInterfaces->Joined(), "");
 }
 
@@ -435,7 +434,7 @@ protected:
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
     }
 
-    const char* Apply(K kind, const std::vector<uint8_t>& payload)
+    const char* Apply(IfKind kind, const std::vector<uint8_t>& payload)
     {
         tidemark::ServerMessage message;
         message.m_kind = static_cast<int32_t>(kind);
@@ -483,37 +482,37 @@ TEST_F(ClanMessagesTest, FullRecordsFillReplaceAndEmptyTheirSlot)
     const int32_t guest = Client::GUEST_CLAN_SLOT;
     for (const int32_t slotByte : {128, 255}) {
         ResetStamps();
-        ASSERT_EQ(Apply(K::ClanSettingsFull, {uint8_t(slotByte), uint8_t(slotByte - 100)}), nullptr);
+        ASSERT_EQ(Apply(IfKind::ClanSettingsFull, {uint8_t(slotByte), uint8_t(slotByte - 100)}), nullptr);
         EXPECT_EQ(Settings(guest), slotByte - 100);
         EXPECT_EQ(m_pClient->m_clanStamp, m_pClient->GetTickCount());
         EXPECT_TRUE(m_pClient->m_clanChanged);
-        ASSERT_EQ(Apply(K::ClanChannelFull, {uint8_t(slotByte), 9}), nullptr);
+        ASSERT_EQ(Apply(IfKind::ClanChannelFull, {uint8_t(slotByte), 9}), nullptr);
         EXPECT_EQ(Channel(guest), 9);
         EXPECT_EQ(m_pClient->m_clanChannelStamp, m_pClient->GetTickCount());
     }
-    ASSERT_EQ(Apply(K::ClanSettingsFull, {2, 5}), nullptr);
+    ASSERT_EQ(Apply(IfKind::ClanSettingsFull, {2, 5}), nullptr);
     EXPECT_EQ(Settings(2), 5);
     EXPECT_EQ(Settings(guest), 155);
     // The slot byte alone empties the slot.
-    ASSERT_EQ(Apply(K::ClanSettingsFull, {2}), nullptr);
+    ASSERT_EQ(Apply(IfKind::ClanSettingsFull, {2}), nullptr);
     EXPECT_EQ(Settings(2), -1);
-    ASSERT_EQ(Apply(K::ClanChannelFull, {0x80}), nullptr);
+    ASSERT_EQ(Apply(IfKind::ClanChannelFull, {0x80}), nullptr);
     EXPECT_EQ(Channel(guest), -1);
 }
 
 TEST_F(ClanMessagesTest, BadSlotsCutPayloadsAndRecordsThatFailChangeNothing)
 {
-    ASSERT_EQ(Apply(K::ClanSettingsFull, {1, 5}), nullptr);
-    ASSERT_EQ(Apply(K::ClanChannelFull, {1, 6}), nullptr);
+    ASSERT_EQ(Apply(IfKind::ClanSettingsFull, {1, 5}), nullptr);
+    ASSERT_EQ(Apply(IfKind::ClanChannelFull, {1, 6}), nullptr);
     struct Row {
-        K kind;
+        IfKind kind;
         std::vector<uint8_t> payload;
     };
     const Row rows[] = {
-        {K::ClanSettingsFull, {}},    {K::ClanSettingsFull, {3, 1}},   {K::ClanSettingsFull, {127}},
-        {K::ClanChannelFull, {}},     {K::ClanChannelFull, {3, 1}},    {K::ClanSettingsDelta, {}},
-        {K::ClanSettingsDelta, {3, 1}}, {K::ClanSettingsDelta, {1}}, {K::ClanChannelDelta, {}},
-        {K::ClanChannelDelta, {127, 1}}, {K::ClanChannelDelta, {1}},
+        {IfKind::ClanSettingsFull, {}},    {IfKind::ClanSettingsFull, {3, 1}},   {IfKind::ClanSettingsFull, {127}},
+        {IfKind::ClanChannelFull, {}},     {IfKind::ClanChannelFull, {3, 1}},    {IfKind::ClanSettingsDelta, {}},
+        {IfKind::ClanSettingsDelta, {3, 1}}, {IfKind::ClanSettingsDelta, {1}}, {IfKind::ClanChannelDelta, {}},
+        {IfKind::ClanChannelDelta, {127, 1}}, {IfKind::ClanChannelDelta, {1}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.kind));
@@ -531,37 +530,37 @@ TEST_F(ClanMessagesTest, DeltasApplyToTheirRecordAndWithoutOneOnlyStamp)
 {
     auto& clans = static_cast<RecordingClans&>(*m_pClient->GetServices().m_pClans);
     ResetStamps();
-    ASSERT_EQ(Apply(K::ClanSettingsDelta, {0, 4}), nullptr);
+    ASSERT_EQ(Apply(IfKind::ClanSettingsDelta, {0, 4}), nullptr);
     EXPECT_EQ(Settings(0), -1);
     EXPECT_EQ(m_pClient->m_clanStamp, m_pClient->GetTickCount());
     EXPECT_FALSE(m_pClient->m_clanChanged);
     ResetStamps();
-    ASSERT_EQ(Apply(K::ClanChannelDelta, {0x80, 4}), nullptr);
+    ASSERT_EQ(Apply(IfKind::ClanChannelDelta, {0x80, 4}), nullptr);
     EXPECT_EQ(Channel(Client::GUEST_CLAN_SLOT), -1);
     EXPECT_EQ(m_pClient->m_clanStamp, m_pClient->GetTickCount());
     EXPECT_TRUE(m_pClient->m_clanChanged);
     EXPECT_EQ(clans.m_deltas, 2);
 
-    ASSERT_EQ(Apply(K::ClanSettingsFull, {0, 10}), nullptr);
-    ASSERT_EQ(Apply(K::ClanChannelFull, {0x80, 20}), nullptr);
-    ASSERT_EQ(Apply(K::ClanSettingsDelta, {0, 4}), nullptr);
-    ASSERT_EQ(Apply(K::ClanChannelDelta, {0xC3, 5}), nullptr);
+    ASSERT_EQ(Apply(IfKind::ClanSettingsFull, {0, 10}), nullptr);
+    ASSERT_EQ(Apply(IfKind::ClanChannelFull, {0x80, 20}), nullptr);
+    ASSERT_EQ(Apply(IfKind::ClanSettingsDelta, {0, 4}), nullptr);
+    ASSERT_EQ(Apply(IfKind::ClanChannelDelta, {0xC3, 5}), nullptr);
     EXPECT_EQ(Settings(0), 14);
     EXPECT_EQ(Channel(Client::GUEST_CLAN_SLOT), 25);
     // Removed, then a delta for the slot: discarded.
-    ASSERT_EQ(Apply(K::ClanSettingsFull, {0}), nullptr);
-    ASSERT_EQ(Apply(K::ClanSettingsDelta, {0, 4}), nullptr);
+    ASSERT_EQ(Apply(IfKind::ClanSettingsFull, {0}), nullptr);
+    ASSERT_EQ(Apply(IfKind::ClanSettingsDelta, {0, 4}), nullptr);
     EXPECT_EQ(Settings(0), -1);
 }
 
 TEST_F(ClanMessagesTest, WithoutAClanServiceEveryRecordIsDropped)
 {
     m_pClient->GetServices().m_pClans = vmk::make_unique<ClanService>();
-    EXPECT_NE(Apply(K::ClanSettingsFull, {0, 1}), nullptr);
-    EXPECT_NE(Apply(K::ClanChannelDelta, {0, 1}), nullptr);
+    EXPECT_NE(Apply(IfKind::ClanSettingsFull, {0, 1}), nullptr);
+    EXPECT_NE(Apply(IfKind::ClanChannelDelta, {0, 1}), nullptr);
     EXPECT_EQ(Settings(0), -1);
     // Removing needs no decoder.
-    EXPECT_EQ(Apply(K::ClanChannelFull, {0}), nullptr);
+    EXPECT_EQ(Apply(IfKind::ClanChannelFull, {0}), nullptr);
 }
 
 } // namespace
