@@ -39,16 +39,22 @@ ClientAudio::~ClientAudio()
     }
 }
 
+bool ClientAudio::HasMusic() const
+{
+    return m_music != nullptr && tidemark::midi2::MidiManager::IsReady();
+}
+
 void ClientAudio::UpdateFade()
 {
-    if (m_music != nullptr) {
+    if (HasMusic()) {
         tidemark::midi2::MidiManager::UpdateFade();
     }
 }
 
 void ClientAudio::FadeOut(int32_t count)
 {
-    if (m_music != nullptr) {
+    // A logout may come before the loading stage set the music up.
+    if (HasMusic()) {
         tidemark::midi2::MidiManager::FadeOut(count);
     }
 }
@@ -93,7 +99,7 @@ void ClientAudio::UpdateOnDraw(bool paused)
     if (m_pOutput != nullptr) {
         m_pOutput->SetPaused(paused ? 1 : 0);
     }
-    if (m_music == nullptr) {
+    if (!HasMusic()) {
         return;
     }
     // No jingles play yet, so the music follows the application alone.
@@ -114,6 +120,31 @@ void ClientAudio::PlayTitleSong(Client& client, int32_t volume)
     tidemark::Xr4* pSongs = client.GetArchive(MUSIC_ARCHIVE);
     ZUN_ASSERT_MSG(pSongs != nullptr, "m_data != nullptr");
     tidemark::midi2::MidiManager::PlaySongByName(TITLE_SONG_FADE, *pSongs, TITLE_SONG_GROUP, "", volume, true);
+}
+
+void ClientAudio::StopSong()
+{
+    if (HasMusic()) {
+        tidemark::midi2::MidiManager::Stop();
+    }
+}
+
+void ClientAudio::PlaySong(Client& client, int32_t fade, int32_t group, int32_t volume)
+{
+    // The server can name a song before the loading stage set the music up,
+    // or after the archives went: nothing plays then.
+    tidemark::Xr4* pSongs = client.GetArchive(MUSIC_ARCHIVE);
+    if (HasMusic() && pSongs != nullptr) {
+        tidemark::midi2::MidiManager::PlaySongWithFade(fade, pSongs, group, 0, volume, false);
+    }
+}
+
+void ClientAudio::PlayJingle(Client& client, int32_t group, int32_t volume)
+{
+    tidemark::Xr4* pJingles = client.GetArchive(JINGLE_ARCHIVE);
+    if (HasMusic() && pJingles != nullptr) {
+        tidemark::midi2::MidiManager::PlaySong(pJingles, group, 0, volume, false);
+    }
 }
 
 } // namespace zun

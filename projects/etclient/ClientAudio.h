@@ -52,6 +52,8 @@ public:
     static constexpr int32_t MUSIC_ARCHIVE = 6;
     static constexpr const char* TITLE_SONG_GROUP = "title";
     static constexpr int32_t TITLE_SONG_FADE = 2;
+    // The jingles the server plays over the song.
+    static constexpr int32_t JINGLE_ARCHIVE = 11;
 
     // Installs the PCM player factory over `pCore` (none without a core)
     // and the sound content readers of the sample banks.
@@ -69,6 +71,9 @@ public:
     void UpdateOnDraw(bool paused) override;
     void SetOutputPaused(bool paused) override;
     void PlayTitleSong(Client& client, int32_t volume) override;
+    void StopSong() override;
+    void PlaySong(Client& client, int32_t fade, int32_t group, int32_t volume) override;
+    void PlayJingle(Client& client, int32_t group, int32_t volume) override;
 
     bool IsSetUp() const { return m_music != nullptr; }
     tidemark::midi2::MidiPlayer* GetMusicPlayer() const { return m_music.get(); }
@@ -77,6 +82,10 @@ public:
     const tidemark::sound::Decimator* GetDecimator() const { return m_pDecimator.get(); }
 
 private:
+    // The music manager is a module of the process: it may have been shut
+    // down (another audio object went) while this one still holds a player.
+    bool HasMusic() const;
+
     tidemark::ETRenderCore* m_pCore;
     vmk::shared_ptr<tidemark::midi2::MidiPlayer> m_music;
     vmk::shared_ptr<tidemark::sound::SoundMixer> m_effects;

@@ -11,6 +11,7 @@
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/ServerMessageKind.h"
 #include "projects/etclient/ServerMessageWarning.h"
+#include "projects/etclient/state/ClientVarValues.h"
 
 #include <cstdio>
 
@@ -41,6 +42,9 @@ void Client::UpdateGame()
     }
     if (m_logoutCountdown >= 1) {
         --m_logoutCountdown;
+    }
+    if (m_pClientVars != nullptr) {
+        m_pClientVars->SaveIfDue();
     }
     if (m_connectionLost) {
         m_connectionLost = false;
@@ -333,50 +337,54 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
 
     // Zone messages.
     case K::ZonePlayerLoc:
-        break;
     case K::ZoneObjCount:
-        break;
     case K::ZoneSpotAnim:
-        break;
     case K::ZoneAreaSound:
-        break;
     case K::ZoneLocDel:
-        break;
     case K::ZoneObjDel:
-        break;
     case K::ZoneLocAnim:
-        break;
     case K::ZoneObjAdd:
-        break;
     case K::ZoneLocAdd:
-        break;
     case K::ZoneProjectile:
+        Refuse(kind, p, DecodeZoneMessage(GetZoneMessageNumber(kind), p));
         break;
 
     // The world: zone base, entities, markers, absolute-tile effects.
     case K::ZoneClear:
+        Refuse(kind, p, HandleZoneClear(p));
         break;
     case K::ResetAnims:
+        HandleResetAnims();
         break;
     case K::SetZoneBase:
+        Refuse(kind, p, HandleSetZoneBase(p));
         break;
     case K::SetTargetMarker:
+        Refuse(kind, p, HandleSetTargetMarker(p));
         break;
     case K::SetMapFlag:
+        Refuse(kind, p, HandleSetMapFlag(p));
         break;
     case K::ZoneBatch:
+        HandleZoneBatch(p);
         break;
     case K::LocAnimAt:
+        Refuse(kind, p, HandleLocAnimAt(p));
         break;
     case K::NpcAnim:
+        Refuse(kind, p, HandleNpcAnim(p));
         break;
     case K::SpotAnimAt:
+        Refuse(kind, p, HandleSpotAnimAt(p));
         break;
     case K::NpcSpotAnim:
+        Refuse(kind, p, HandleNpcSpotAnim(p));
         break;
     case K::PlayerSpotAnim:
+        Refuse(kind, p, HandlePlayerSpotAnim(p));
         break;
     case K::ProjectileAt:
+        Refuse(kind, p, HandleProjectileAt(p));
         break;
 
     // Player and NPC updates.
@@ -393,28 +401,39 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
 
     // Camera and minimap.
     case K::SetMinimapState:
+        Refuse(kind, p, HandleSetMinimapState(p));
         break;
     case K::SetCameraFocusToken:
+        Refuse(kind, p, HandleSetCameraFocusToken(p));
         break;
     case K::CamMoveTo:
+        Refuse(kind, p, HandleCamMoveTo(p));
         break;
     case K::CamLookAt:
+        Refuse(kind, p, HandleCamLookAt(p));
         break;
     case K::CamReset:
+        Refuse(kind, p, HandleCamReset());
         break;
     case K::SetCameraFocusMode:
+        Refuse(kind, p, HandleSetCameraFocusMode(p));
         break;
     case K::CamShake:
+        Refuse(kind, p, HandleCamShake(p));
         break;
     case K::CamSetSpeeds:
+        Refuse(kind, p, HandleCamSetSpeeds(p));
         break;
 
     // Music and sound.
     case K::PlayJingle:
+        Refuse(kind, p, HandlePlayJingle(p));
         break;
     case K::PlaySong:
+        Refuse(kind, p, HandlePlaySong(p));
         break;
     case K::PlaySoundEffect:
+        Refuse(kind, p, HandlePlaySoundEffect(p));
         break;
     }
     return true;
