@@ -42,7 +42,7 @@ public:
         if (slot == 2) {
             return false;
         }
-        name = slot < 0 ? "Guests" : "Clan";
+        name = slot == zun::Client::GUEST_CLAN_SLOT ? "Guests" : "Clan";
         return true;
     }
 };

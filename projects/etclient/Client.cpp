@@ -302,6 +302,9 @@ void ClientServices::FillNull()
     if (m_pScene == nullptr) {
         m_pScene = vmk::make_unique<SceneService>();
     }
+    if (m_pClans == nullptr) {
+        m_pClans = vmk::make_unique<ClanService>();
+    }
 }
 
 void ClientStages::UpdateLoading(Client& client)

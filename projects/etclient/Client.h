@@ -28,6 +28,7 @@
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 #include "projects/etclient/ClientChatHosts.h"
+#include "projects/etclient/ClientInterfaceHost.h"
 #include "projects/etclient/ClientServices.h"
 #include "projects/etclient/ClientTouchInputHost.h"
 #include "projects/etclient/FriendsChat.h"
@@ -416,9 +417,6 @@ public:
     static constexpr int32_t CHAT_TYPE_CLAN_SYSTEM = 43;
     static constexpr int32_t CHAT_TYPE_GUEST_CLAN = 44;
     static constexpr int32_t CHAT_TYPE_GUEST_CLAN_SYSTEM = 46;
-    // Clan slots 0 to 2 and the guest channel (a clan byte with bit 7).
-    static constexpr int32_t CLAN_SLOT_COUNT = 3;
-    static constexpr int32_t CLAN_SLOT_GUEST = -1;
     const char* HandlePrivateMessage(tidemark::CheckedPacket& p);
     const char* HandleFriendsChatMessage(tidemark::CheckedPacket& p);
     const char* HandleClanChannelMessage(tidemark::CheckedPacket& p);
@@ -468,6 +466,50 @@ public:
     // the friend or ignore list.
     int32_t m_chatStamp = 0;
     int32_t m_friendListStamp = 0;
+    // ---- Interfaces (ClientInterfaceMessages.cpp) ----
+    // The mounted-interface state and its handlers (kinds 12, 38, 61, 64,
+    // 65, 78, 88, 94); its host reaches the interface service.
+    ClientInterfaceHost m_interfaceHost{*this};
+    InterfaceMounts m_interfaceMounts{m_interfaceHost};
+    // The component property kinds (7, 9, 22, 23, 29, 33, 44, 51, 55, 62,
+    // 76, 83, 87). Each reads its whole payload first; null, or why the
+    // message was dropped (a short payload, a component outside the
+    // interface table or missing, no local player for kind 33).
+    const char* HandleIfSetModel(tidemark::CheckedPacket& p);
+    const char* HandleIfSetText(tidemark::CheckedPacket& p);
+    const char* HandleIfSetColour(tidemark::CheckedPacket& p);
+    const char* HandleIfSetObject(tidemark::CheckedPacket& p);
+    const char* HandleIfSetNpcHead(tidemark::CheckedPacket& p);
+    const char* HandleIfSetPlayerHead(tidemark::CheckedPacket& p);
+    const char* HandleIfSetAngle(tidemark::CheckedPacket& p);
+    const char* HandleIfSetModelRotation(tidemark::CheckedPacket& p);
+    const char* HandleIfClearInv(tidemark::CheckedPacket& p);
+    const char* HandleIfSetAnim(tidemark::CheckedPacket& p);
+    const char* HandleIfSetHidden(tidemark::CheckedPacket& p);
+    const char* HandleIfSetPosition(tidemark::CheckedPacket& p);
+    const char* HandleIfSetScrollPos(tidemark::CheckedPacket& p);
+
+    // ---- Clans (ClientClanMessages.cpp) ----
+    // The three clan slots, then the guest slot, in the arrays below.
+    static constexpr int32_t CLAN_SLOT_COUNT = 3;
+    static constexpr int32_t GUEST_CLAN_SLOT = 3;
+    // The slot a clan message's first byte selects (bit 7: the guest slot,
+    // else the byte), -1 for a byte that names no slot.
+    static int32_t GetClanSlot(int32_t slotByte);
+    // Kinds 24, 89, 42, 63. Null, or why the message was dropped.
+    const char* HandleClanSettingsFull(tidemark::CheckedPacket& p);
+    const char* HandleClanChannelFull(tidemark::CheckedPacket& p);
+    const char* HandleClanSettingsDelta(tidemark::CheckedPacket& p);
+    const char* HandleClanChannelDelta(tidemark::CheckedPacket& p);
+
+    std::array<vmk::shared_ptr<ClanSettings>, CLAN_SLOT_COUNT + 1> m_clanSettings;
+    std::array<vmk::shared_ptr<ClanChannel>, CLAN_SLOT_COUNT + 1> m_clanChannels;
+    // Stamped by kinds 24, 42, 63 (settings, channel deltas) and 89.
+    int32_t m_clanStamp = 0;
+    int32_t m_clanChannelStamp = 0;
+    // Set by kinds 24 and 63: the players' cached clan marks are stale
+    // (the in-game tick's to clear, with the flag).
+    bool m_clanChanged = false;
 
     // ---- Frame drawing (ClientDraw.cpp) ----
     static constexpr int32_t MAX_SCREEN_RECTS = 100;
@@ -1175,8 +1217,8 @@ private:
     bool m_extendedNpcInfo = false;
 
     // ---- Chat (ClientChat.cpp) ----
-    // The clan byte of kinds 58 and 16 as a slot (CLAN_SLOT_GUEST for bit 7);
-    // false for a slot beyond the clan slots.
+    // The clan byte of kinds 58 and 16 as a slot (`GetClanSlot`: the guest
+    // slot for bit 7); false for a byte that names no slot.
     static bool ReadClanSlot(tidemark::CheckedPacket& p, int32_t& slot);
     // Reads a compressed chat text; `escape` escapes its tags, `fixCase`
     // fixes its letter case. False when the codec cannot read it.

@@ -252,16 +252,10 @@ vmk::string CrownedName(const ChatHeader& header)
 
 } // namespace
 
-// The clan byte: bit 7 the guest channel, else the clan slot (0 to 2).
 bool Client::ReadClanSlot(tidemark::CheckedPacket& p, int32_t& slot)
 {
-    const uint8_t byte = p.GetUInt8();
-    if ((byte & 0x80) != 0) {
-        slot = CLAN_SLOT_GUEST;
-        return true;
-    }
-    slot = byte;
-    return byte < CLAN_SLOT_COUNT;
+    slot = GetClanSlot(p.GetUInt8());
+    return slot >= 0;
 }
 
 bool Client::ReadChatText(tidemark::CheckedPacket& p, vmk::string& text, bool escape, bool fixCase) const
@@ -342,7 +336,7 @@ const char* Client::HandleClanChannelMessage(tidemark::CheckedPacket& p)
         return BAD_TEXT;
     }
     m_recentMessageIds.Add(header.m_id);
-    m_chatHistory.AddMessage(slot == CLAN_SLOT_GUEST ? CHAT_TYPE_GUEST_CLAN : CHAT_TYPE_CLAN, CrownedName(header),
+    m_chatHistory.AddMessage(slot == GUEST_CLAN_SLOT ? CHAT_TYPE_GUEST_CLAN : CHAT_TYPE_CLAN, CrownedName(header),
                              text, channelName);
     return nullptr;
 }
@@ -368,7 +362,7 @@ const char* Client::HandleClanChannelSystemMessage(tidemark::CheckedPacket& p)
         return BAD_TEXT;
     }
     m_recentMessageIds.Add(header.m_id);
-    m_chatHistory.AddMessage(slot == CLAN_SLOT_GUEST ? CHAT_TYPE_GUEST_CLAN_SYSTEM : CHAT_TYPE_CLAN_SYSTEM, {}, text,
+    m_chatHistory.AddMessage(slot == GUEST_CLAN_SLOT ? CHAT_TYPE_GUEST_CLAN_SYSTEM : CHAT_TYPE_CLAN_SYSTEM, {}, text,
                              channelName);
     return nullptr;
 }

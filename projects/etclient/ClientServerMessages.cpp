@@ -203,48 +203,69 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
     // ---- Not handled yet: each kind is taken and ignored in its own case
     // until its subject's handler replaces the break. ----
 
-    // Interfaces.
-    case K::IfSetModel:
-        break;
-    case K::IfSetText:
-        break;
+    // Interfaces: the mounts, then the component properties.
     case K::IfCloseSub:
-        break;
-    case K::IfSetColour:
-        break;
-    case K::IfSetObject:
-        break;
-    case K::IfSetNpcHead:
-        break;
-    case K::IfSetPlayerHead:
+        Refuse(kind, p, m_interfaceMounts.HandleIfCloseSub(p));
         break;
     case K::IfSetEvents:
-        break;
-    case K::IfSetAngle:
-        break;
-    case K::IfSetModelRotation:
-        break;
-    case K::IfClearInv:
+        Refuse(kind, p, m_interfaceMounts.HandleIfSetEvents(p));
         break;
     case K::IfOpenTop:
-        break;
-    case K::IfSetAnim:
+        Refuse(kind, p, m_interfaceMounts.HandleIfOpenTop(p));
         break;
     case K::RunClientScript:
+        Refuse(kind, p, m_interfaceMounts.HandleRunClientScript(p));
         break;
     case K::IfOpenSub:
-        break;
-    case K::IfSetHidden:
+        Refuse(kind, p, m_interfaceMounts.HandleIfOpenSub(p));
         break;
     case K::IfMoveSub:
-        break;
-    case K::IfSetPosition:
-        break;
-    case K::IfSetScrollPos:
+        Refuse(kind, p, m_interfaceMounts.HandleIfMoveSub(p));
         break;
     case K::IfResync:
+        Refuse(kind, p, m_interfaceMounts.HandleIfResync(p));
         break;
     case K::IfRefreshHooks:
+        Refuse(kind, p, m_interfaceMounts.HandleIfRefreshHooks());
+        break;
+    case K::IfSetModel:
+        Refuse(kind, p, HandleIfSetModel(p));
+        break;
+    case K::IfSetText:
+        Refuse(kind, p, HandleIfSetText(p));
+        break;
+    case K::IfSetColour:
+        Refuse(kind, p, HandleIfSetColour(p));
+        break;
+    case K::IfSetObject:
+        Refuse(kind, p, HandleIfSetObject(p));
+        break;
+    case K::IfSetNpcHead:
+        Refuse(kind, p, HandleIfSetNpcHead(p));
+        break;
+    case K::IfSetPlayerHead:
+        Refuse(kind, p, HandleIfSetPlayerHead(p));
+        break;
+    case K::IfSetAngle:
+        Refuse(kind, p, HandleIfSetAngle(p));
+        break;
+    case K::IfSetModelRotation:
+        Refuse(kind, p, HandleIfSetModelRotation(p));
+        break;
+    case K::IfClearInv:
+        Refuse(kind, p, HandleIfClearInv(p));
+        break;
+    case K::IfSetAnim:
+        Refuse(kind, p, HandleIfSetAnim(p));
+        break;
+    case K::IfSetHidden:
+        Refuse(kind, p, HandleIfSetHidden(p));
+        break;
+    case K::IfSetPosition:
+        Refuse(kind, p, HandleIfSetPosition(p));
+        break;
+    case K::IfSetScrollPos:
+        Refuse(kind, p, HandleIfSetScrollPos(p));
         break;
 
     // Player variables, inventories, stats and server variables.
@@ -336,12 +357,16 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
 
     // Clans.
     case K::ClanSettingsFull:
+        Refuse(kind, p, HandleClanSettingsFull(p));
         break;
     case K::ClanSettingsDelta:
+        Refuse(kind, p, HandleClanSettingsDelta(p));
         break;
     case K::ClanChannelDelta:
+        Refuse(kind, p, HandleClanChannelDelta(p));
         break;
     case K::ClanChannelFull:
+        Refuse(kind, p, HandleClanChannelFull(p));
         break;
 
     // Zone messages.

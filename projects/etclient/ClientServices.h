@@ -14,6 +14,8 @@
 #include "libs/tidemark/quorl3/core/bytepacking/Packet.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
+#include "projects/etclient/ClanChannel.h"
+#include "projects/etclient/ClanSettings.h"
 #include "projects/etclient/EntityService.h"
 #include "projects/etclient/GroundObject.h"
 
@@ -24,6 +26,7 @@
 namespace zun {
 
 class Client;
+struct ClientScriptCall;
 
 namespace game {
 class VarValue;
@@ -274,6 +277,171 @@ public:
     // Marks for redraw every component that mounts an interface of the
     // older format (they show values without hooks).
     virtual void InvalidateLegacySubInterfaces(Client& client) { (void)client; }
+
+    // ---- Mounted interfaces: what the client's InterfaceMounts asks of
+    // the definitions, layout and scripts (InterfaceMountHost). ----
+    // Whether the id is inside the interface table.
+    virtual bool IsInterfaceId(int32_t interfaceId)
+    {
+        (void)interfaceId;
+        return false;
+    }
+    // Whether the component exists (loading its interface when needed).
+    virtual bool HasComponent(int32_t component)
+    {
+        (void)component;
+        return false;
+    }
+    // Loads the interface's group when needed; false when it cannot.
+    virtual bool LoadInterface(int32_t interfaceId)
+    {
+        (void)interfaceId;
+        return false;
+    }
+    virtual void UnloadInterface(int32_t interfaceId) { (void)interfaceId; }
+    // Resets the animation frame counter of each of its components.
+    virtual void ResetAnimations(int32_t interfaceId) { (void)interfaceId; }
+    // Lays out the children of a component (its interface's root list).
+    virtual void LayoutChildren(int32_t component) { (void)component; }
+    // Lays out a top-level interface's roots against the canvas.
+    virtual void LayoutTopLevel(Client& client, int32_t interfaceId)
+    {
+        (void)client;
+        (void)interfaceId;
+    }
+    virtual void RunLoadScripts(int32_t interfaceId) { (void)interfaceId; }
+    // Runs the component hooks of one event kind over a top-level tree.
+    virtual void RunTreeHooks(int32_t topLevelInterface, int32_t eventKind)
+    {
+        (void)topLevelInterface;
+        (void)eventKind;
+    }
+    // Runs a client script (id, then its arguments) with an instruction
+    // budget.
+    virtual void RunClientScript(const ClientScriptCall& call, int32_t budget)
+    {
+        (void)call;
+        (void)budget;
+    }
+
+    // ---- Component properties the server sets. Each answers false when
+    // there is no such component, and then changes nothing; otherwise the
+    // property is stored and, when it changed, the component is marked for
+    // redraw. ----
+    // Model kind (1 model, 2 NPC head, 3 local player's head) and id.
+    virtual bool SetComponentModel(int32_t component, int32_t modelKind, int32_t modelId)
+    {
+        (void)component;
+        (void)modelKind;
+        (void)modelId;
+        return false;
+    }
+    virtual bool SetComponentText(int32_t component, std::string_view text)
+    {
+        (void)component;
+        (void)text;
+        return false;
+    }
+    // A 24-bit RGB colour.
+    virtual bool SetComponentColour(int32_t component, int32_t rgb)
+    {
+        (void)component;
+        (void)rgb;
+        return false;
+    }
+    // An object (-1 none) shown with the object's inventory view: the newer
+    // format keeps the id and `scale` as its count, the older one takes
+    // the object's model with its zoom scaled by `scale` (per cent).
+    virtual bool SetComponentObject(int32_t component, int32_t objectId, int32_t scale)
+    {
+        (void)component;
+        (void)objectId;
+        (void)scale;
+        return false;
+    }
+    virtual bool SetComponentAngle(int32_t component, int32_t zoom, int32_t xAngle, int32_t yAngle)
+    {
+        (void)component;
+        (void)zoom;
+        (void)xAngle;
+        (void)yAngle;
+        return false;
+    }
+    // The two model rotation speeds; never marks for redraw.
+    virtual bool SetComponentModelRotation(int32_t component, int32_t firstSpeed, int32_t secondSpeed)
+    {
+        (void)component;
+        (void)firstSpeed;
+        (void)secondSpeed;
+        return false;
+    }
+    // An animation (-1 none); the frame counter restarts unless the same
+    // animation (other than -1) is already set.
+    virtual bool SetComponentAnimation(int32_t component, int32_t animationId)
+    {
+        (void)component;
+        (void)animationId;
+        return false;
+    }
+    virtual bool SetComponentHidden(int32_t component, bool hidden)
+    {
+        (void)component;
+        (void)hidden;
+        return false;
+    }
+    // An absolute position in the parent; the component is placed again
+    // (and a layer lays out its children) when it changed.
+    virtual bool SetComponentPosition(int32_t component, int32_t x, int32_t y)
+    {
+        (void)component;
+        (void)x;
+        (void)y;
+        return false;
+    }
+    // The vertical scroll position of a layer, clamped to its scroll range;
+    // other components ignore it.
+    virtual bool SetComponentScrollPosition(int32_t component, int32_t scroll)
+    {
+        (void)component;
+        (void)scroll;
+        return false;
+    }
+};
+
+// The clan records (settings and channel) and their deltas: the decoders
+// belong to the clan subsystem, the slots that hold the records to the
+// client.
+class ClanService {
+public:
+    virtual ~ClanService() = default;
+    // Decodes a whole record from the rest of the message; null when the
+    // message holds none (the packet may have failed).
+    virtual vmk::shared_ptr<ClanSettings> DecodeSettings(tidemark::CheckedPacket& packet)
+    {
+        (void)packet;
+        return nullptr;
+    }
+    virtual vmk::shared_ptr<ClanChannel> DecodeChannel(tidemark::CheckedPacket& packet)
+    {
+        (void)packet;
+        return nullptr;
+    }
+    // Decodes a whole delta from the rest of the message, then applies it
+    // to the record when there is one (a delta whose clan or update number
+    // does not match the record's is refused by the record, and is no
+    // error). False when the delta cannot be decoded: nothing changed.
+    virtual bool ApplySettingsDelta(tidemark::CheckedPacket& packet, ClanSettings* pSettings)
+    {
+        (void)packet;
+        (void)pSettings;
+        return false;
+    }
+    virtual bool ApplyChannelDelta(tidemark::CheckedPacket& packet, ClanChannel* pChannel)
+    {
+        (void)packet;
+        (void)pChannel;
+        return false;
+    }
 };
 
 // The cache of inventory contents the server sends.
@@ -599,6 +767,7 @@ struct ClientServices {
     vmk::unique_ptr<VariableService> m_pVariables;
     vmk::unique_ptr<SceneService> m_pScene;
     vmk::unique_ptr<EntityService> m_pEntities;
+    vmk::unique_ptr<ClanService> m_pClans;
 
     // Every member set to its null implementation.
     static ClientServices MakeNull();

@@ -81,8 +81,9 @@ public:
         (void)displayName;
         return false;
     }
-    // The name of the clan channel in `slot` (0-2, or -1 for the guest
-    // channel); false when the slot has no channel.
+    // The name of the clan channel in `slot` (0-2, or 3 for the guest
+    // channel: `Client::GUEST_CLAN_SLOT`); false when the slot has no
+    // channel.
     virtual bool GetClanChannelName(int32_t slot, vmk::string& name)
     {
         (void)slot;

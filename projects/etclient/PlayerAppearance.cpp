@@ -139,4 +139,14 @@ void PlayerAppearance::SetFromBlock(Customisations customisations, bool forceRef
     m_npcId = npcId;
 }
 
+int32_t PlayerAppearance::GetHeadModelKey() const
+{
+    if (m_npcId != -1) {
+        return static_cast<int32_t>(static_cast<uint32_t>(m_npcId) + HEAD_NPC_OFFSET);
+    }
+    const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+    return static_cast<int32_t>((u(m_colours[0]) << 25) + (u(m_colours[4]) << 20) + (u(m_slots[0]) << 15) +
+                                (u(m_slots[8]) << 10) + (u(m_slots[11]) << 5) + u(m_slots[1]));
+}
+
 } // namespace zun

@@ -70,6 +70,13 @@ public:
     void SetFromBlock(Customisations customisations, bool forceRefresh, const Slots& slots, const Colours& colours,
                       bool female, int32_t npcId);
 
+    // The model id of the appearance's chat head (a model kind 3 of a
+    // component): for a player turned into an NPC the NPC id plus
+    // HEAD_NPC_OFFSET, else colours 0 and 4 and slots 0, 8, 11 and 1 packed
+    // by shifts (32-bit arithmetic, slot values as stored).
+    static constexpr uint32_t HEAD_NPC_OFFSET = 0x12345678;
+    int32_t GetHeadModelKey() const;
+
     Slots m_slots = {};
     Colours m_colours = {};
     bool m_female = false;

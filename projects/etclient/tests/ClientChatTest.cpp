@@ -290,7 +290,7 @@ struct ChatWriter {
     Bytes m_bytes;
 };
 
-// The clan channels there are, by slot (-1 the guest channel).
+// The clan channels there are, by slot (3 the guest channel).
 class ClanEntities final : public EntityService {
 public:
     bool GetClanChannelName(int32_t slot, vmk::string& name) override
@@ -302,7 +302,8 @@ public:
         name = found->second.c_str();
         return true;
     }
-    std::map<int32_t, std::string> m_channels = {{-1, "Guests"}, {0, "Clan zero"}, {1, "Clan one"}};
+    std::map<int32_t, std::string> m_channels = {
+        {zun::Client::GUEST_CLAN_SLOT, "Guests"}, {0, "Clan zero"}, {1, "Clan one"}};
 };
 
 class OptionFonts final : public FontService {

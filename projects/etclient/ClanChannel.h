@@ -1,0 +1,14 @@
+#pragma once
+// The client's copy of one clan chat channel, held in a clan slot of the
+// client behind a shared pointer. Its members, its decoder and its deltas
+// are the clan subsystem's (ClanService); the client core only keeps,
+// replaces and drops the record, so the record says nothing more here yet.
+
+namespace zun {
+
+class ClanChannel {
+public:
+    virtual ~ClanChannel() = default;
+};
+
+} // namespace zun

@@ -1,0 +1,108 @@
+// The clan messages: a whole clan settings or clan channel record for a
+// slot (or its removal), and the deltas that update them. The records and
+// their decoders are the clan service's; the client keeps the slots and
+// stamps the changes for the scripts.
+
+#include "projects/etclient/Client.h"
+
+namespace zun {
+
+namespace {
+
+constexpr const char* CLAN_SHORT_PAYLOAD = "payload ends early";
+constexpr const char* CLAN_BAD_SLOT = "clan slot outside the slots";
+constexpr const char* CLAN_BAD_RECORD = "clan record could not be decoded";
+
+constexpr uint32_t CLAN_GUEST_BIT = 0x80;
+
+} // namespace
+
+int32_t Client::GetClanSlot(int32_t slotByte)
+{
+    if ((static_cast<uint32_t>(slotByte) & CLAN_GUEST_BIT) != 0) {
+        return GUEST_CLAN_SLOT;
+    }
+    // The messages carry no check of their own: a slot beyond the three
+    // would reach past them.
+    return slotByte >= 0 && slotByte < CLAN_SLOT_COUNT ? slotByte : -1;
+}
+
+const char* Client::HandleClanSettingsFull(tidemark::CheckedPacket& p)
+{
+    const int32_t slot = GetClanSlot(p.GetUInt8());
+    if (p.HasFailed()) {
+        return CLAN_SHORT_PAYLOAD;
+    }
+    if (slot < 0) {
+        return CLAN_BAD_SLOT;
+    }
+    vmk::shared_ptr<ClanSettings> pSettings;
+    // The slot byte alone removes the record.
+    if (p.GetSize() != 1) {
+        pSettings = m_services.m_pClans->DecodeSettings(p);
+        if (pSettings == nullptr) {
+            return CLAN_BAD_RECORD;
+        }
+    }
+    m_clanSettings[static_cast<size_t>(slot)] = std::move(pSettings);
+    m_clanStamp = m_tickCount;
+    m_clanChanged = true;
+    return nullptr;
+}
+
+const char* Client::HandleClanChannelFull(tidemark::CheckedPacket& p)
+{
+    const int32_t slot = GetClanSlot(p.GetUInt8());
+    if (p.HasFailed()) {
+        return CLAN_SHORT_PAYLOAD;
+    }
+    if (slot < 0) {
+        return CLAN_BAD_SLOT;
+    }
+    vmk::shared_ptr<ClanChannel> pChannel;
+    if (p.GetSize() != 1) {
+        pChannel = m_services.m_pClans->DecodeChannel(p);
+        if (pChannel == nullptr) {
+            return CLAN_BAD_RECORD;
+        }
+    }
+    m_clanChannels[static_cast<size_t>(slot)] = std::move(pChannel);
+    m_clanChannelStamp = m_tickCount;
+    return nullptr;
+}
+
+const char* Client::HandleClanSettingsDelta(tidemark::CheckedPacket& p)
+{
+    const int32_t slot = GetClanSlot(p.GetUInt8());
+    if (p.HasFailed()) {
+        return CLAN_SHORT_PAYLOAD;
+    }
+    if (slot < 0) {
+        return CLAN_BAD_SLOT;
+    }
+    // A slot without a record decodes the delta and drops it.
+    if (!m_services.m_pClans->ApplySettingsDelta(p, m_clanSettings[static_cast<size_t>(slot)].get())) {
+        return CLAN_BAD_RECORD;
+    }
+    m_clanStamp = m_tickCount;
+    return nullptr;
+}
+
+const char* Client::HandleClanChannelDelta(tidemark::CheckedPacket& p)
+{
+    const int32_t slot = GetClanSlot(p.GetUInt8());
+    if (p.HasFailed()) {
+        return CLAN_SHORT_PAYLOAD;
+    }
+    if (slot < 0) {
+        return CLAN_BAD_SLOT;
+    }
+    if (!m_services.m_pClans->ApplyChannelDelta(p, m_clanChannels[static_cast<size_t>(slot)].get())) {
+        return CLAN_BAD_RECORD;
+    }
+    m_clanStamp = m_tickCount;
+    m_clanChanged = true;
+    return nullptr;
+}
+
+} // namespace zun
