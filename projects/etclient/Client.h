@@ -53,8 +53,10 @@ struct Coord;
 class ClientApp;
 class Language;
 class Player;
+class Projectile;
 class ReceivePlayerPositions;
 class SecureRandom;
+class SpotAnimEntity;
 class ModeGame;
 class TidemarkXr4ResourceProvider;
 class LogicThreadLoop;
@@ -794,6 +796,101 @@ public:
     // The client cycle (one per 20 ms tick of the running game).
     int32_t m_cycle = 0;
     int32_t m_priorityPlayerIndex = -1;
+
+    // ---- Zone messages and world effects (ClientZoneMessages.cpp,
+    // ClientWorldMessages.cpp) ----
+    // A zone is 8 x 8 tiles; the zone messages address a tile of the zone
+    // whose base (build-area tiles) kinds 45, 11 and 81 set.
+    static constexpr int32_t ZONE_SIZE = 8;
+    static constexpr int32_t ZONE_MESSAGE_COUNT = 10;
+    static constexpr int32_t GROUND_OBJ_ADDED_TRIGGER = 39;
+    static constexpr int32_t GROUND_OBJ_REMOVED_TRIGGER = 40;
+    static constexpr int32_t GROUND_OBJ_COUNT_TRIGGER = 46;
+    static constexpr int32_t MAP_FLAG_TRIGGER = 47;
+    // A target marker kind: a point of a tile (kinds 2 to 6 are stored so).
+    static constexpr int32_t TARGET_MARKER_TILE = 2;
+
+    // A pending change of the location on a tile's layer, applied and ended
+    // by the in-game tick's location-change step.
+    struct LocChange {
+        int32_t m_level = 0;
+        int32_t m_x = 0;
+        int32_t m_z = 0;
+        // 0 wall, 1 wall decoration, 2 scenery, 3 ground decoration.
+        int32_t m_layer = 0;
+        // What stood there when the record was made (-1: nothing).
+        int32_t m_previousId = -1;
+        int32_t m_previousRotation = 0;
+        int32_t m_previousShape = 0;
+        // What goes there (-1: nothing).
+        int32_t m_newId = -1;
+        int32_t m_newRotation = 0;
+        int32_t m_newShape = 0;
+        // Ticks until the change applies; until the previous location comes
+        // back (-1 never).
+        int32_t m_startDelay = 0;
+        int32_t m_duration = -1;
+    };
+
+    // Zone message `number` (0-9) at the packet's position, read whole
+    // before it acts; null, or why it was refused (nothing changed then). A
+    // tile outside the build area is no fault: the message does nothing.
+    const char* DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& in);
+    // The zone-message number of a message kind, -1 for another kind.
+    static int32_t GetZoneMessageNumber(int32_t kind);
+    // Kinds 45, 11 and 81; the batch warns about its first bad entry itself
+    // and stops there, keeping what the entries before it did.
+    const char* HandleSetZoneBase(tidemark::CheckedPacket& in);
+    const char* HandleZoneClear(tidemark::CheckedPacket& in);
+    void HandleZoneBatch(tidemark::CheckedPacket& in);
+    // The world's entity and effect messages (kinds 28, 53, 56, 98 to 103).
+    void HandleResetAnims();
+    const char* HandleNpcAnim(tidemark::CheckedPacket& in);
+    const char* HandleSpotAnimAt(tidemark::CheckedPacket& in);
+    const char* HandleNpcSpotAnim(tidemark::CheckedPacket& in);
+    const char* HandlePlayerSpotAnim(tidemark::CheckedPacket& in);
+    const char* HandleProjectileAt(tidemark::CheckedPacket& in);
+    const char* HandleLocAnimAt(tidemark::CheckedPacket& in);
+    const char* HandleSetTargetMarker(tidemark::CheckedPacket& in);
+    const char* HandleSetMapFlag(tidemark::CheckedPacket& in);
+    // Records a pending location change, or updates the one of that slot.
+    void QueueLocChange(int32_t level, int32_t x, int32_t z, int32_t layer, int32_t newId, int32_t newShape,
+                        int32_t newRotation, int32_t startDelay, int32_t duration);
+    // Animates the parts of the location on a tile's layer for the shape
+    // sent (kinds 98 and zone message 4).
+    void AnimateLocAt(int32_t x, int32_t z, int32_t shape, int32_t rotation, int32_t seqId);
+    // A projectile between two build-area tiles (zone message 7, kind 103);
+    // nothing for id 65535 or a tile outside the area. Heights are offsets
+    // above the ground, delays are from the current cycle.
+    void LaunchProjectile(int32_t id, int32_t sourceX, int32_t sourceZ, int32_t targetX, int32_t targetZ,
+                          int32_t startHeight, int32_t endHeight, int32_t startDelay, int32_t endDelay, int32_t slope,
+                          int32_t startDistance, int32_t target);
+    // The first ground object of that id on a build-area tile, or null.
+    vmk::shared_ptr<GroundObject> FindGroundObject(int32_t level, int32_t x, int32_t z, int32_t id);
+    // The per-frame walk of the spot animations and projectiles: those on
+    // another level or finished leave the list, those not started yet wait,
+    // the others advance by `cycles` and go into this frame's scene.
+    void UpdateSpotAnims(int32_t cycles);
+    void UpdateProjectiles(int32_t cycles);
+
+    int32_t m_zoneX = 0;
+    int32_t m_zoneZ = 0;
+    vmk::vector<LocChange> m_locChanges;
+    vmk::vector<vmk::shared_ptr<SpotAnimEntity>> m_spotAnims;
+    vmk::vector<vmk::shared_ptr<Projectile>> m_projectiles;
+    // The target marker: kind (0 none, 1 NPC, 2 tile, 10 player), the
+    // entity, the tile with its height and the point inside the tile.
+    int32_t m_targetMarkerKind = 0;
+    int32_t m_targetMarkerNpc = -1;
+    int32_t m_targetMarkerPlayer = -1;
+    int32_t m_targetMarkerX = 0;
+    int32_t m_targetMarkerZ = 0;
+    int32_t m_targetMarkerHeight = 0;
+    int32_t m_targetMarkerOffsetX = 0;
+    int32_t m_targetMarkerOffsetZ = 0;
+    // The map flag's build-area tile.
+    int32_t m_mapFlagX = 0;
+    int32_t m_mapFlagZ = 0;
 
 protected:
     // Tick steps.

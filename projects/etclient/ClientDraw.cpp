@@ -245,6 +245,10 @@ void Client::DrawInGame()
         // The root interface registers again what it paints.
         rects.m_count = 0;
     }
+    // The effects of the cycles since the last frame go into this frame's
+    // scene.
+    UpdateProjectiles(m_elapsedCycles);
+    UpdateSpotAnims(m_elapsedCycles);
     m_services.m_pStages->DrawGame(*this, surface);
     surface.ResetClip();
     m_elapsedCycles = 0;

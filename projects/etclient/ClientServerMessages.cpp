@@ -308,50 +308,54 @@ bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
 
     // Zone messages.
     case K::ZonePlayerLoc:
-        break;
     case K::ZoneObjCount:
-        break;
     case K::ZoneSpotAnim:
-        break;
     case K::ZoneAreaSound:
-        break;
     case K::ZoneLocDel:
-        break;
     case K::ZoneObjDel:
-        break;
     case K::ZoneLocAnim:
-        break;
     case K::ZoneObjAdd:
-        break;
     case K::ZoneLocAdd:
-        break;
     case K::ZoneProjectile:
+        Refuse(kind, p, DecodeZoneMessage(GetZoneMessageNumber(kind), p));
         break;
 
     // The world: zone base, entities, markers, absolute-tile effects.
     case K::ZoneClear:
+        Refuse(kind, p, HandleZoneClear(p));
         break;
     case K::ResetAnims:
+        HandleResetAnims();
         break;
     case K::SetZoneBase:
+        Refuse(kind, p, HandleSetZoneBase(p));
         break;
     case K::SetTargetMarker:
+        Refuse(kind, p, HandleSetTargetMarker(p));
         break;
     case K::SetMapFlag:
+        Refuse(kind, p, HandleSetMapFlag(p));
         break;
     case K::ZoneBatch:
+        HandleZoneBatch(p);
         break;
     case K::LocAnimAt:
+        Refuse(kind, p, HandleLocAnimAt(p));
         break;
     case K::NpcAnim:
+        Refuse(kind, p, HandleNpcAnim(p));
         break;
     case K::SpotAnimAt:
+        Refuse(kind, p, HandleSpotAnimAt(p));
         break;
     case K::NpcSpotAnim:
+        Refuse(kind, p, HandleNpcSpotAnim(p));
         break;
     case K::PlayerSpotAnim:
+        Refuse(kind, p, HandlePlayerSpotAnim(p));
         break;
     case K::ProjectileAt:
+        Refuse(kind, p, HandleProjectileAt(p));
         break;
 
     // Player and NPC updates.

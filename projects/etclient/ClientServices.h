@@ -31,8 +31,12 @@ class VarValue;
 
 namespace tidemark {
 class InputHandler;
+class ModelLit;
 class Pix2D;
 } // namespace tidemark
+
+class SpotAnimEntity;
+class Projectile;
 
 // The title screen and its assets.
 class TitleScreenService {
@@ -373,6 +377,14 @@ public:
     virtual void OnLogout(Client& client) { (void)client; }
 };
 
+// What stands on a tile's layer: the location id (-1 none), its rotation
+// and shape.
+struct LocSlot {
+    int32_t m_id = -1;
+    int32_t m_rotation = 0;
+    int32_t m_shape = 0;
+};
+
 // The scene side of the build area: the World, the collision maps, the
 // highlights, the minimenu, the camera and the scripts, which other parts of
 // the client own. The region rebuild and the ground-object stacks reach them
@@ -446,6 +458,100 @@ public:
         (void)absoluteX;
         (void)absoluteZ;
     }
+
+    // ---- Zone messages and world effects (ClientZoneMessages.cpp,
+    // ClientWorldMessages.cpp) ----
+    // The location on a build-area tile's layer (0 wall, 1 wall decoration,
+    // 2 scenery, 3 ground decoration): false, leaving `slot` alone, when the
+    // layer is empty.
+    virtual bool GetLocAt(int32_t level, int32_t x, int32_t z, int32_t layer, LocSlot& slot)
+    {
+        (void)level;
+        (void)x;
+        (void)z;
+        (void)layer;
+        (void)slot;
+        return false;
+    }
+    // Replaces part `part` (0 first, 1 second) of the scene entity on the
+    // tile's layer with a new location entity of (locId, shape, rotation)
+    // playing sequence `seqId` from its first frame; nothing when the layer
+    // has no such part.
+    virtual void AnimateLoc(int32_t level, int32_t x, int32_t z, int32_t layer, int32_t part, int32_t locId,
+                            int32_t shape, int32_t rotation, int32_t seqId)
+    {
+        (void)level;
+        (void)x;
+        (void)z;
+        (void)layer;
+        (void)part;
+        (void)locId;
+        (void)shape;
+        (void)rotation;
+        (void)seqId;
+    }
+    // The height map's value at a tile corner (0-104) of a level.
+    virtual int32_t GetTileHeight(int32_t level, int32_t x, int32_t z)
+    {
+        (void)level;
+        (void)x;
+        (void)z;
+        return 0;
+    }
+    // A location's model placed at (fineX, height, fineZ); null when the
+    // location has none for the shape.
+    virtual vmk::shared_ptr<tidemark::ModelLit> GetLocModel(int32_t locId, int32_t shape, int32_t rotation,
+                                                            int32_t level, int32_t fineX, int32_t height, int32_t fineZ)
+    {
+        (void)locId;
+        (void)shape;
+        (void)rotation;
+        (void)level;
+        (void)fineX;
+        (void)height;
+        (void)fineZ;
+        return nullptr;
+    }
+    // The sequence of an effect animation, -1 when it has none.
+    virtual int32_t GetEffectAnimSeqId(int32_t effectId)
+    {
+        (void)effectId;
+        return -1;
+    }
+    // Registers a new ground object of a build-area tile with the
+    // highlights, which may give it a highlight record.
+    virtual void ApplyHighlightToGroundObject(GroundObject& object, int32_t level, int32_t x, int32_t z)
+    {
+        (void)object;
+        (void)level;
+        (void)x;
+        (void)z;
+    }
+    // Makes the object at the absolute tile the scripts' active object, then
+    // runs the ground-object trigger (39 added, 40 removed, 46 count changed)
+    // for its id and category within `budget` instructions.
+    virtual void RunGroundObjTrigger(int32_t trigger, int32_t level, int32_t absoluteX, int32_t absoluteZ,
+                                     const vmk::shared_ptr<GroundObject>& object, int32_t category, int32_t budget)
+    {
+        (void)trigger;
+        (void)level;
+        (void)absoluteX;
+        (void)absoluteZ;
+        (void)object;
+        (void)category;
+        (void)budget;
+    }
+    // Makes the absolute tile the scripts' active tile.
+    virtual void SetActiveTile(int32_t level, int32_t absoluteX, int32_t absoluteZ)
+    {
+        (void)level;
+        (void)absoluteX;
+        (void)absoluteZ;
+    }
+    // This frame's scene gets a started spot animation (a dynamic entity of
+    // size 60 at its position) or a flying projectile.
+    virtual void AddSpotAnimToScene(const vmk::shared_ptr<SpotAnimEntity>& pSpotAnim) { (void)pSpotAnim; }
+    virtual void AddProjectileToScene(const vmk::shared_ptr<Projectile>& pProjectile) { (void)pProjectile; }
 };
 
 // The steps of the client states that belong to other parts of the client.

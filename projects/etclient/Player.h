@@ -14,6 +14,10 @@ namespace zun {
 class EntityService;
 class PlayerAppearance;
 
+namespace tidemark {
+class ModelLit;
+}
+
 class Player : public ClientEntity {
 public:
     // Social marks: still to be computed, yes, no.
@@ -76,6 +80,7 @@ public:
     int32_t m_lentLocMinZ = 0;
     int32_t m_lentLocMaxX = 0;
     int32_t m_lentLocMaxZ = 0;
+    vmk::shared_ptr<tidemark::ModelLit> m_lentLocModel;
 };
 
 } // namespace zun

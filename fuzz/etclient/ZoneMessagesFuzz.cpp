@@ -1,0 +1,153 @@
+// Any bytes as a zone or world message: the first byte picks the kind (the
+// ten zone kinds, the batch 81, the zone base 45 and clear 11, and the
+// world kinds 28, 53, 56, 98 to 103), the second the cycles the per-frame
+// walk then advances; the rest is the payload. One client for the run, so
+// later inputs meet the objects, changes and effects earlier ones left. The
+// promises: pending changes stay inside the build area, one per slot;
+// flying projectiles stay finite; sequences stay inside their frames.
+
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/etclient/EntityFuzz.h"
+#include "libs/tidemark/quorl3/dash3d/ModelLit.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/Projectile.h"
+#include "projects/etclient/ServerMessageWarning.h"
+#include "projects/etclient/SpotAnimEntity.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <tuple>
+
+namespace {
+
+// A scene with a location on every layer, models and effect sequences
+// (ids 0 to 3 have records; others read as sequences without frames).
+class FuzzScene final : public zun::SceneService {
+public:
+    bool GetLocAt(int32_t, int32_t x, int32_t z, int32_t layer, zun::LocSlot& slot) override
+    {
+        slot = zun::LocSlot{(x + z + layer) & 3, layer & 3, 10};
+        return ((x ^ z) & 1) == 0;
+    }
+    int32_t GetGroundHeight(int32_t fineX, int32_t fineZ, int32_t) override { return -((fineX ^ fineZ) & 1023); }
+    vmk::shared_ptr<zun::tidemark::ModelLit> GetLocModel(int32_t locId, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                                         int32_t) override
+    {
+        return (locId & 1) != 0 ? zun::tidemark::ModelLit::Create() : nullptr;
+    }
+    int32_t GetEffectAnimSeqId(int32_t effectId) override { return effectId % 7 == 6 ? -1 : effectId % 7; }
+};
+
+// Locations 0 to 3 of sizes 1 x 1 to 4 x 3 (any other id reads as missing
+// and keeps its defaults).
+void ServeLocRecords()
+{
+    static zun::testcontent::ConfigArchive* s_pConfig = [] {
+        auto* pConfig = new zun::testcontent::ConfigArchive;
+        for (int32_t id = 0; id < 4; ++id) {
+            zun::testcontent::LocFields loc;
+            loc.sizeX = static_cast<uint8_t>(1 + id);
+            loc.sizeZ = static_cast<uint8_t>(1 + id % 3);
+            pConfig->Add(zun::tidemark::ConfigGroups::LOC, id, zun::testcontent::ConfigRecord(loc));
+        }
+        zun::tidemark::LocType::SetProvider(pConfig->OpenLoaded(), nullptr, false);
+        return pConfig;
+    }();
+    (void)s_pConfig;
+}
+
+zun::Client& ZoneFuzzClient()
+{
+    static std::unique_ptr<zun::Client> s_pClient = [] {
+        zun::fuzz::ServeEntityRecords();
+        ServeLocRecords();
+        zun::g_serverMessageWarnings.SetSink([](const char*) {});
+        zun::ClientServices services;
+        services.m_pAudio = vmk::make_unique<zun::AudioService>();
+        services.m_pScene = vmk::make_unique<FuzzScene>();
+        auto pClient = std::make_unique<zun::Client>(nullptr, std::move(services));
+        pClient->SetState(zun::Client::CLIENT_STATE_GAME);
+        pClient->m_localPlayer = vmk::make_shared<zun::Player>();
+        pClient->m_localPlayer->Teleport(52, 52);
+        pClient->m_localPlayerIndex = 1;
+        pClient->m_players[1] = pClient->m_localPlayer;
+        pClient->m_players[2] = vmk::make_shared<zun::Player>();
+        for (int32_t i = 0; i < 4; ++i) {
+            pClient->m_npc[size_t(i) * 100] = vmk::make_shared<zun::NPC>(i * 100);
+        }
+        return pClient;
+    }();
+    return *s_pClient;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
+{
+    using zun::fuzz::Check;
+    static const int32_t KINDS[] = {14, 2, 8, 32, 31, 30, 40, 41, 1, 19, 81, 81, 81, 81, 45, 11,
+                                    28, 53, 56, 98, 99, 100, 101, 102, 103};
+    constexpr size_t KIND_COUNT = sizeof(KINDS) / sizeof(KINDS[0]);
+    if (size < 2) {
+        return 0;
+    }
+    zun::Client& client = ZoneFuzzClient();
+    zun::tidemark::ServerMessage message;
+    message.m_kind = KINDS[pData[0] % KIND_COUNT];
+    message.p = zun::tidemark::CheckedPacket(pData + 2, size - 2);
+    Check(client.ApplyServerMessage(message));
+
+    const int32_t cycles = pData[1] & 31;
+    client.m_cycle += cycles;
+    client.UpdateProjectiles(cycles);
+    client.UpdateSpotAnims(cycles);
+
+    std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> slots;
+    for (const zun::Client::LocChange& change : client.m_locChanges) {
+        Check(change.m_x >= 0 && change.m_x < zun::Client::BUILD_AREA_SIZE);
+        Check(change.m_z >= 0 && change.m_z < zun::Client::BUILD_AREA_SIZE);
+        Check(change.m_layer >= 0 && change.m_layer < 4);
+        Check(slots.emplace(change.m_level, change.m_x, change.m_z, change.m_layer).second);
+    }
+    for (const auto& pProjectile : client.m_projectiles) {
+        if (pProjectile->m_moving) {
+            Check(std::isfinite(pProjectile->m_currentX) && std::isfinite(pProjectile->m_currentZ) &&
+                  std::isfinite(pProjectile->m_currentHeight));
+        }
+        Check(pProjectile->m_frame >= 0);
+        Check(pProjectile->m_yaw >= 0 && pProjectile->m_yaw < 2048 && pProjectile->m_pitch >= 0 &&
+              pProjectile->m_pitch < 2048);
+    }
+    for (const auto& pSpotAnim : client.m_spotAnims) {
+        Check(pSpotAnim->m_frame >= 0);
+    }
+    // The walk keeps effects whose start lies far ahead; the run's memory
+    // stays flat.
+    if (client.m_spotAnims.size() > 1024) {
+        client.m_spotAnims.clear();
+    }
+    if (client.m_projectiles.size() > 1024) {
+        client.m_projectiles.clear();
+    }
+    if (client.m_locChanges.size() > 1024) {
+        client.m_locChanges.clear();
+    }
+    // A tile's stack is sorted again at each change: long lists only slow
+    // the run down (looked for now and then: the walk is not cheap either).
+    static uint32_t s_runs = 0;
+    for (int32_t level = (++s_runs % 256 == 0 ? 0 : zun::Client::LEVEL_COUNT); level < zun::Client::LEVEL_COUNT; ++level) {
+        for (int32_t x = 0; x < zun::Client::BUILD_AREA_SIZE; ++x) {
+            for (int32_t z = 0; z < zun::Client::BUILD_AREA_SIZE; ++z) {
+                zun::GroundObjList& list = client.GetGroundObjList(level, x, z);
+                if (list.size() > 64) {
+                    list.clear();
+                }
+            }
+        }
+    }
+    return 0;
+}
