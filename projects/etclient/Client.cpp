@@ -27,6 +27,8 @@
 #include "projects/etclient/ClientVarTypeList.h"
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/TidemarkXr4ResourceProvider.h"
+#include "projects/etclient/state/ClientVarValues.h"
+#include "projects/etclient/state/EntityOverlays.h"
 
 #include <chrono>
 #include <thread>
@@ -65,6 +67,7 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     m_pModeGame = ModeGame::TIDEMARK;
     m_pLoginManager = vmk::make_unique<tidemark::AccountLogin>();
     m_pMachineInfo = vmk::make_unique<tidemark::MachineInfo>();
+    m_pEntityOverlays = vmk::make_unique<EntityOverlays>();
     m_pPlayerPositions = vmk::make_unique<ReceivePlayerPositions>();
     ZUN_ASSERT_MSG(m_pMyThis == nullptr, "m_pMyThis == nullptr");
     m_pMyThis = this;
@@ -161,6 +164,10 @@ void Client::OnCanvasResize()
 
 void Client::Quit()
 {
+    // Whatever the time since the last save.
+    if (m_pClientVars != nullptr && m_pClientVars->IsDirty()) {
+        m_pClientVars->Save();
+    }
     if (m_pServerConnection != nullptr) {
         m_pServerConnection->Disconnect();
     }

@@ -51,6 +51,9 @@ struct Coord;
 }
 
 class ClientApp;
+class ClientEntity;
+class ClientVarValues;
+class EntityOverlays;
 class Language;
 class Player;
 class Projectile;
@@ -704,6 +707,19 @@ public:
     void RemovePlayer(int32_t index);
     // The player whose minimenu entries come last, -1 none.
     int32_t GetPriorityPlayerIndex() const { return m_priorityPlayerIndex; }
+
+    // ---- Client variables and entity overlays ----
+    // The store of client variables, built by the loading stage (null
+    // before); the in-game cycle saves it when due, logout and quit when
+    // it holds unsaved values.
+    ClientVarValues* GetClientVars() const { return m_pClientVars.get(); }
+    // The interface overlays scripts attach to tiles, locations and
+    // entities; lives as long as the client.
+    EntityOverlays& GetEntityOverlays() { return *m_pEntityOverlays; }
+    // Gives back the overlay slots the entity holds and empties its set.
+    void FreeEntityOverlays(ClientEntity& entity);
+    vmk::unique_ptr<ClientVarValues> m_pClientVars;
+    vmk::unique_ptr<EntityOverlays> m_pEntityOverlays;
 
     // ---- Camera, minimap, music and sound messages (ClientCameraMessages.cpp,
     // ClientSoundMessages.cpp) ----

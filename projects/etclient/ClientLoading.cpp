@@ -12,6 +12,7 @@
 // that is cut short keeps what was read, and a chat-text table that cannot
 // be read leaves the codec as it was; neither stops the client.
 
+#include "libs/constants/ModeGame.h"
 #include "libs/math/Random.h"
 #include "libs/tidemark/quorl3/graphics/ColourPalette.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
@@ -44,6 +45,7 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ClientGlobals.h"
 #include "projects/etclient/ClientVarTypeList.h"
+#include "projects/etclient/state/ClientVarValues.h"
 
 #include <cstdio>
 
@@ -544,6 +546,13 @@ void Client::LoadConfigTypes()
     }
     BuildClientVarTypeLists(*m_pVarTypeLists, m_pModeGame, m_pLanguage, m_pResourceProvider.get(),
                             m_pArchives[CONFIG_ARCHIVE].get());
+    if (const tidemark::Xr4* pConfig = m_pArchives[CONFIG_ARCHIVE].get()) {
+        // The new store reads the file: the old one goes first.
+        m_pClientVars = nullptr;
+        m_pClientVars = vmk::make_unique<ClientVarValues>(ClientVarValues::Layout::FromConfig(*pConfig), m_dataFolder,
+                                                          m_pModeGame != nullptr ? m_pModeGame->key
+                                                                                 : ModeGame::TIDEMARK->key);
+    }
     m_services.m_pRecordTypes->SetVarTypeUsers(*this);
 }
 

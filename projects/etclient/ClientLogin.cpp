@@ -10,6 +10,7 @@
 #include "libs/hal/securerandom/SecureRandom.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "libs/tidemark/quorl3/statics/ClientStatics.h"
 #include "libs/tidemark/quorl3/statics/LoginKey.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/vmk/Assert.h"
@@ -22,6 +23,8 @@
 #include "projects/etclient/ReceivePlayerPositions.h"
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/UidFile.h"
+#include "projects/etclient/state/ClientVarValues.h"
+#include "projects/etclient/state/EntityOverlays.h"
 
 #include <algorithm>
 #include <chrono>
@@ -373,6 +376,8 @@ void Client::CompleteLogin()
     char idText[32];
     snprintf(idText, sizeof idText, "%llu", static_cast<unsigned long long>(m_accountId));
     m_accountIdText = idText;
+    // The account's data folder from now on (the client variables' file).
+    tidemark::g_accountFolderName = idText;
     m_pLoginManager->Reset();
     const int64_t now = NowMs();
     m_loginTimeMs = now;
@@ -380,14 +385,26 @@ void Client::CompleteLogin()
         m_inChatRestrictedArea) {
         m_services.m_pSession->ClearChatHistory();
     }
+    // The entities go without their removal triggers, but their overlay
+    // slots come back: nothing else would free them.
     for (vmk::shared_ptr<Player>& pPlayer : m_players) {
+        if (pPlayer != nullptr) {
+            FreeEntityOverlays(*pPlayer);
+        }
         pPlayer = nullptr;
     }
     for (vmk::shared_ptr<NPC>& pNpc : m_npc) {
+        if (pNpc != nullptr) {
+            FreeEntityOverlays(*pNpc);
+        }
         pNpc = nullptr;
     }
     m_localPlayer = nullptr;
     m_varpValues.fill(0);
+    if (m_pClientVars != nullptr) {
+        m_pClientVars->ResetNonPersistent();
+        m_pClientVars->LoadForCurrentUser();
+    }
     m_pPlayerPositions->Reset();
     // A new session starts without a friends-chat channel and with eight
     // empty stock-market offers.
@@ -418,6 +435,9 @@ void Client::CompleteLogin()
 void Client::CompleteReconnect()
 {
     for (vmk::shared_ptr<Player>& pPlayer : m_players) {
+        if (pPlayer != nullptr) {
+            FreeEntityOverlays(*pPlayer);
+        }
         pPlayer = nullptr;
     }
     m_localPlayer = nullptr;
@@ -500,7 +520,14 @@ void Client::Logout()
     // longer needed.
     explicit_bzero(m_previousSeedWords, sizeof m_previousSeedWords);
     m_services.m_pSession->OnLogout(*this);
+    // The account's unsaved client variables go to its own file before the
+    // folder name goes.
+    if (m_pClientVars != nullptr && m_pClientVars->IsDirty()) {
+        m_pClientVars->Save();
+    }
     m_accountIdText.clear();
+    tidemark::g_accountFolderName.clear();
+    m_pEntityOverlays->Clear();
     m_services.m_pAudio->FadeOut(2);
     ReturnToTitle();
     if (tidemark::AuthLibWrapper* pWrapper = m_pLoginManager->GetWrapper()) {

@@ -12,6 +12,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/state/EntityOverlays.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -508,11 +509,7 @@ void Client::RemoveNpc(int32_t index)
         return;
     }
     RunNpcTrigger(EntityService::TRIGGER_NPC_REMOVED, *pSlot);
-    const vmk::set<int32_t> overlays = std::move(pSlot->m_overlays);
-    pSlot->m_overlays.clear();
-    for (const int32_t overlayId : overlays) {
-        m_services.m_pEntities->RemoveEntityOverlay(overlayId);
-    }
+    FreeEntityOverlays(*pSlot);
     pSlot->m_type = nullptr;
     pSlot = nullptr;
 }
@@ -542,12 +539,19 @@ void Client::RemovePlayer(int32_t index)
     vmk::shared_ptr<Player>& pSlot = m_players[size_t(index)];
     m_services.m_pEntities->RunPlayerTrigger(EntityService::TRIGGER_PLAYER_REMOVED, index,
                                              EntityService::TRIGGER_BUDGET);
-    const vmk::set<int32_t> overlays = std::move(pSlot->m_overlays);
-    pSlot->m_overlays.clear();
+    FreeEntityOverlays(*pSlot);
+    pSlot = nullptr;
+}
+
+void Client::FreeEntityOverlays(ClientEntity& entity)
+{
+    // Taken out first: what lies beyond may look at the entity meanwhile.
+    const vmk::set<int32_t> overlays = std::move(entity.m_overlays);
+    entity.m_overlays.clear();
     for (const int32_t overlayId : overlays) {
+        m_pEntityOverlays->Remove(overlayId);
         m_services.m_pEntities->RemoveEntityOverlay(overlayId);
     }
-    pSlot = nullptr;
 }
 
 } // namespace zun

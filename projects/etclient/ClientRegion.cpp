@@ -14,6 +14,7 @@
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/state/EntityOverlays.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -258,6 +259,8 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
         }
     }
     ShiftGroundObjLists(dx, dz);
+    // Tile and location overlays belong to the old area.
+    m_pEntityOverlays->Clear();
     scene.RebaseTileEntries(*this, dx, dz);
     scene.ResetCollisionMaps();
     scene.ReloadHighlights(m_mapBaseX, m_mapBaseZ, BUILD_AREA_SIZE, BUILD_AREA_SIZE);

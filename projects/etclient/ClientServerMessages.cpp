@@ -11,6 +11,7 @@
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/ServerMessageKind.h"
 #include "projects/etclient/ServerMessageWarning.h"
+#include "projects/etclient/state/ClientVarValues.h"
 
 #include <cstdio>
 
@@ -41,6 +42,9 @@ void Client::UpdateGame()
     }
     if (m_logoutCountdown >= 1) {
         --m_logoutCountdown;
+    }
+    if (m_pClientVars != nullptr) {
+        m_pClientVars->SaveIfDue();
     }
     if (m_connectionLost) {
         m_connectionLost = false;

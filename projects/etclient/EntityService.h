@@ -54,7 +54,8 @@ public:
         (void)npcIndex;
         (void)spawnId;
     }
-    // Removes an interface overlay that was attached to an entity.
+    // An interface overlay that was attached to an entity has gone: the
+    // client has given its slot back to its `EntityOverlays`.
     virtual void RemoveEntityOverlay(int32_t overlayId) { (void)overlayId; }
     // The route from (fromX, fromZ) to exactly (toX, toZ) for an entity of
     // `size` tiles on the collision map of `level`, the nearest reachable

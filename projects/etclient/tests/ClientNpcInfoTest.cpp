@@ -1,5 +1,7 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/state/EntityOverlays.h"
+#include "libs/tidemark/quorl3/statics/ClientStatics.h"
 #include "projects/etclient/tests/EntityTestSupport.h"
 #include "tests/support/gamepeer/PeerNpcMessages.h"
 
@@ -237,7 +239,11 @@ TEST_F(NpcInfoTest, KnownNpcsStayWalkRunAndCrawl)
 TEST_F(NpcInfoTest, CountZeroRemovesEveryKnownNpc)
 {
     AddNpcs({Walker(1), Walker(2), Walker(3)});
-    NpcAt(2).m_overlays = {40, 41};
+    zun::EntityOverlays& overlays = m_pClient->GetEntityOverlays();
+    const int32_t first = overlays.AllocateSlot();
+    const int32_t second = overlays.AllocateSlot();
+    const int32_t other = overlays.AllocateSlot();
+    NpcAt(2).m_overlays = {first, second};
     ++m_pClient->m_cycle;
     PeerNpcInfo message(false, false);
     message.KnownCount(0);
@@ -250,7 +256,39 @@ TEST_F(NpcInfoTest, CountZeroRemovesEveryKnownNpc)
     EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{36, 1, TYPE_WALKER, 7, 500000},
                                                     {36, 2, TYPE_WALKER, 7, 500000},
                                                     {36, 3, TYPE_WALKER, 7, 500000}}));
-    EXPECT_EQ(m_log.removedOverlays, (std::vector<int32_t>{40, 41}));
+    EXPECT_EQ(m_log.removedOverlays, (std::vector<int32_t>{first, second}));
+    EXPECT_FALSE(overlays.IsValid(first));
+    EXPECT_FALSE(overlays.IsValid(second));
+    EXPECT_TRUE(overlays.IsValid(other));
+}
+
+TEST_F(NpcInfoTest, EntitiesDroppedByLoginCompletionOrReconnectGiveTheirOverlaysBack)
+{
+    struct Case {
+        const char* what;
+        void (Client::*complete)();
+        bool npcsDropped;
+    };
+    const Case cases[] = {
+        {"login completion", &Client::CompleteLogin, true},
+        {"reconnect", &Client::CompleteReconnect, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zun::EntityOverlays& overlays = m_pClient->GetEntityOverlays();
+        const int32_t npcSlot = overlays.AllocateSlot();
+        const int32_t playerSlot = overlays.AllocateSlot();
+        m_pClient->m_npc[1] = vmk::make_shared<zun::NPC>();
+        m_pClient->m_npc[1]->m_overlays = {npcSlot};
+        m_pClient->CreatePlayer(7)->m_overlays = {playerSlot};
+        (m_pClient.get()->*c.complete)();
+        EXPECT_EQ(m_pClient->m_players[7], nullptr);
+        EXPECT_FALSE(overlays.IsValid(playerSlot));
+        EXPECT_EQ(overlays.IsValid(npcSlot), !c.npcsDropped);
+        EXPECT_TRUE(m_log.triggers.empty()) << "no removal triggers";
+        m_pClient->SetState(Client::CLIENT_STATE_GAME);
+    }
+    zun::tidemark::g_accountFolderName.clear();
 }
 
 TEST_F(NpcInfoTest, RemovedAndAddedAgainInOneMessageKeepsItsObject)
