@@ -20,6 +20,7 @@
 #include "libs/hal/securerandom/SecureRandom.h"
 #include "projects/etclient/AccountLogin.h"
 #include "projects/etclient/ClientAudio.h"
+#include "projects/etclient/ClientInvCache.h"
 #include "projects/etclient/LoginBlock.h"
 #include "projects/etclient/Player.h"
 #include "projects/etclient/ReceivePlayerPositions.h"
@@ -288,7 +289,7 @@ void ClientServices::FillNull()
         m_pRecordTypes = vmk::make_unique<RecordTypesService>();
     }
     if (m_pInventoryCache == nullptr) {
-        m_pInventoryCache = vmk::make_unique<InventoryCacheService>();
+        m_pInventoryCache = vmk::make_unique<ClientInvCache>();
     }
     if (m_pVariables == nullptr) {
         m_pVariables = vmk::make_unique<VariableService>();

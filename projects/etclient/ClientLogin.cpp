@@ -424,6 +424,8 @@ void Client::CompleteLogin()
     // session waits.
     m_cameraFocusMode = CAMERA_FOCUS_FOLLOW;
     m_soundEffects.Clear();
+    // Nothing of an earlier login's inventories survives.
+    m_services.m_pInventoryCache->Clear();
     m_services.m_pSession->OnLoginCompleted(*this);
     for (uint8_t& flag : m_screenRects.m_redrawRequested) {
         flag = 1;

@@ -460,6 +460,28 @@ public:
     // Every slot to object -1, count 0; the inventory keeps its size.
     virtual void EmptyInventory(int32_t inventory) { (void)inventory; }
     virtual void DeleteInventory(int32_t inventory) { (void)inventory; }
+    // Drops every inventory (login completion).
+    virtual void Clear() {}
+    // The scripts' queries: object id (-1 none), count and the total of an
+    // object over the inventory's slots.
+    virtual int32_t GetObjId(int32_t inventory, int32_t slot) const
+    {
+        (void)inventory;
+        (void)slot;
+        return -1;
+    }
+    virtual int32_t GetCount(int32_t inventory, int32_t slot) const
+    {
+        (void)inventory;
+        (void)slot;
+        return 0;
+    }
+    virtual int32_t GetTotal(int32_t inventory, int32_t objectId) const
+    {
+        (void)inventory;
+        (void)objectId;
+        return 0;
+    }
 };
 
 // What player variables and the server's typed variables mean to the
@@ -475,16 +497,10 @@ public:
         (void)id;
     }
     // Reads one typed variable update: a u16 id and a value of the id's
-    // variable type. False when it cannot (the packet may have failed).
+    // variable type (the client's variable list 47). False when it cannot:
+    // an id without a type, or a value cut short (the packet failed).
     virtual bool DecodeVarValueUpdate(Client& client, tidemark::CheckedPacket& packet, int32_t& id,
-                                      game::VarValue& value)
-    {
-        (void)client;
-        (void)packet;
-        (void)id;
-        (void)value;
-        return false;
-    }
+                                      game::VarValue& value);
 };
 
 // The world map.

@@ -7,6 +7,8 @@
 
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/ClientVarTypeList.h"
+#include "projects/etclient/VarValueUpdate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -304,12 +306,28 @@ const char* Client::HandleInitVarValues()
     return nullptr;
 }
 
+bool VariableService::DecodeVarValueUpdate(Client& client, tidemark::CheckedPacket& packet, int32_t& id,
+                                           game::VarValue& value)
+{
+    const ClientVarTypeLists* pLists = client.GetVarTypeLists();
+    VarValueUpdate update;
+    zun::DecodeVarValueUpdate(pLists != nullptr ? pLists->m_list47.get() : nullptr, update, packet);
+    if (update.m_id == -1 || packet.HasFailed()) {
+        return false;
+    }
+    id = update.m_id;
+    value = std::move(update.m_value);
+    return true;
+}
+
 const char* Client::HandleSetVarValue(tidemark::CheckedPacket& p)
 {
     int32_t id = -1;
     game::VarValue value;
+    // A value cut short, or an id without a type (its value cannot be read
+    // past), stores nothing.
     if (!m_services.m_pVariables->DecodeVarValueUpdate(*this, p, id, value) || p.HasFailed()) {
-        return p.HasFailed() ? SHORT_PAYLOAD : "typed variable update not decoded";
+        return p.HasFailed() ? SHORT_PAYLOAD : "variable id without a type";
     }
     HandleInitVarValues();
     (*m_varValues)[id] = std::move(value);

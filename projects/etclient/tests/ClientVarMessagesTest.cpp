@@ -358,3 +358,15 @@ TEST_F(VarMessagesTest, FriendsChatMessagesCreateDropAndStamp)
 }
 
 } // namespace
+
+// The client's own typed-variable reader before the loading stage built the
+// variable lists: no id has a type, so nothing is stored and no table made.
+TEST(TypedVariableUpdate, AnIdWithoutATypeStoresNothing)
+{
+    Client client(nullptr, ClientServices::MakeNull());
+    const std::vector<uint8_t> bytes = {0, 1, 0, 0, 0, 5};
+    zun::tidemark::CheckedPacket p(bytes.data(), bytes.size());
+    EXPECT_NE(client.HandleSetVarValue(p), nullptr);
+    EXPECT_EQ(client.m_varValues, nullptr);
+    EXPECT_EQ(client.m_varValueChanges.m_count, 0);
+}
