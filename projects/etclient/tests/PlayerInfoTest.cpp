@@ -660,10 +660,10 @@ TEST_F(PlayerChatTest, PublicChatIsShownInSentenceCaseWithItsEffects)
     EXPECT_TRUE(other.m_chatAutoFlag);
     EXPECT_FALSE(other.m_chatFiltered);
     EXPECT_EQ(other.m_overheadTextCycles, 150);
-    // The history takes it too: automatic public chat is type 90.
+    // The history takes it too, untrimmed: automatic public chat is type 90.
     const auto& message = m_pClient->GetChatHistory().GetByTypeAndLine(90, 0);
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->GetPlainText(), "Hello. How Are <lt>you<gt>?");
+    EXPECT_EQ(message->GetPlainText(), "  Hello. How Are <lt>you<gt>? ");
     EXPECT_EQ(message->GetSenderName(), "Bea");
 }
 
