@@ -17,6 +17,7 @@
 
 #include "libs/tidemark/etrendercore/ETFrameData.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -25,6 +26,15 @@ class RGBAImage;
 }
 
 namespace zun::tidemark {
+
+// The canvas alpha rule, applied to the canvas's pixels as they go up: a
+// pixel of 0 stays clear, a non-zero pixel whose alpha byte is 0 (a palette
+// colour) becomes opaque, any other alpha is the pixel's opacity. Done there
+// rather than in the canvas's pixel stage, so that the stage is a plain
+// texel fetch: a software rasteriser draws that through its copying path,
+// about three times faster than a stage that computes, and the pass costs
+// a fraction of the difference. `pOut` may be `pPixels`.
+void KVRApplyCanvasAlphaRule(const uint32_t* pPixels, uint32_t* pOut, size_t count);
 
 class KVRFrameCompositor {
 public:

@@ -61,27 +61,33 @@ std::string KVRStageText(uint32_t stage, int32_t source)
     return std::string(ShaderUtils::WriteShaderPreamble(stage, {}).c_str()) + pSource;
 }
 
-// The canvas alpha rule, applied as the canvas goes up: a pixel of 0 stays
-// clear, a non-zero pixel whose alpha byte is 0 (a palette colour) becomes
-// opaque, any other alpha is the pixel's opacity. Done here rather than in
-// the canvas's pixel stage, so that the stage is a plain texel fetch: a
-// software rasteriser draws that through its copying path, about three times
-// faster than a stage that computes (and the pass costs a fraction of that).
-void KVRApplyCanvasAlphaRule(const uint32_t* pPixels, uint32_t* pOut, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t pixel = pPixels[i];
-        const uint32_t palette = (pixel != 0 && pixel <= 0x00FFFFFFu) ? 0xFF000000u : 0u;
-        pOut[i] = pixel | palette;
-    }
-}
-
 uint64_t KVRMicroseconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
 {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
 }
 
 } // namespace
+
+void KVRApplyCanvasAlphaRule(const uint32_t* pPixels, uint32_t* pOut, size_t count)
+{
+    // Four pixels at a time in vector lanes (the compiler's vector types,
+    // so any target's vector unit takes them); a lane comparison gives all
+    // ones where it holds.
+    using Lanes = uint32_t __attribute__((vector_size(16)));
+    constexpr size_t LANES = sizeof(Lanes) / sizeof(uint32_t);
+    size_t i = 0;
+    for (; i + LANES <= count; i += LANES) {
+        Lanes pixels;
+        std::memcpy(&pixels, pPixels + i, sizeof(pixels));
+        const Lanes palette = reinterpret_cast<Lanes>(pixels != 0) & reinterpret_cast<Lanes>((pixels >> 24) == 0);
+        pixels |= palette & 0xFF000000u;
+        std::memcpy(pOut + i, &pixels, sizeof(pixels));
+    }
+    for (; i < count; ++i) {
+        const uint32_t pixel = pPixels[i];
+        pOut[i] = pixel | (pixel != 0 && pixel <= 0x00FFFFFFu ? 0xFF000000u : 0u);
+    }
+}
 
 struct KVRFrameCompositor::Resources {
     ShaderProgram m_sceneProgram{"KVRScene"};

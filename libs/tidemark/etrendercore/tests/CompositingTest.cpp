@@ -21,6 +21,7 @@
 #include "libs/tidemark/quorl3/graphics/Trig.h"
 #include "tests/support/golden/GoldenImage.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -194,6 +195,24 @@ void PutOver(std::vector<uint8_t>& rgba, size_t at, uint32_t pixel, uint32_t bac
     rgba[at + 1] = uint8_t(shown >> 8);
     rgba[at + 2] = uint8_t(shown);
     rgba[at + 3] = 255;
+}
+
+TEST(CanvasAlphaRuleTest, PaletteColoursBecomeOpaqueAndEverythingElseKeepsItsAlpha)
+{
+    // Nine pixels: two groups of four lanes and one left over, so the lane
+    // and the single-pixel paths both run.
+    const uint32_t pixels[9] = {0x00000000u, 0x00804020u, 0x80102030u, 0xFF000000u, 0x00000001u,
+                                0x01000000u, 0x00FFFFFFu, 0x7F000000u, 0x00000100u};
+    const uint32_t expected[9] = {0x00000000u, 0xFF804020u, 0x80102030u, 0xFF000000u, 0xFF000001u,
+                                  0x01000000u, 0xFFFFFFFFu, 0x7F000000u, 0xFF000100u};
+    uint32_t out[9] = {};
+    zun::tidemark::KVRApplyCanvasAlphaRule(pixels, out, 9);
+    EXPECT_TRUE(std::equal(std::begin(out), std::end(out), std::begin(expected)));
+    // In place, as the same buffer.
+    uint32_t inPlace[9];
+    std::copy(std::begin(pixels), std::end(pixels), std::begin(inPlace));
+    zun::tidemark::KVRApplyCanvasAlphaRule(inPlace, inPlace, 9);
+    EXPECT_TRUE(std::equal(std::begin(inPlace), std::end(inPlace), std::begin(expected)));
 }
 
 TEST_F(CompositingTest, A2DFrameIsTheCanvasScaledOverTheSkyBoxByTheAlphaRule)
