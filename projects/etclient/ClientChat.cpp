@@ -267,7 +267,7 @@ bool Client::ReadChatText(tidemark::CheckedPacket& p, vmk::string& text, bool es
         text = tidemark::PixFont::EscapeTags(text);
     }
     if (fixCase) {
-        text = ChatSentenceCase(text);
+        text = ToSentenceCase(text);
     }
     return true;
 }

@@ -9,14 +9,13 @@
 
 #include "projects/etclient/ReceivePlayerPositions.h"
 
-#include "libs/tidemark/quorl3/client/social/NameList.h"
 #include "libs/tidemark/quorl3/core/StringTools.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/sv2lib/constants/ChatCrownType.h"
-#include "libs/vmk/StringRoutines.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/Player.h"
 #include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/state/ChatSentenceCase.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -100,92 +99,7 @@ int32_t Signed5(uint32_t value)
     return (value & 16) != 0 ? static_cast<int32_t>(value) - 32 : static_cast<int32_t>(value);
 }
 
-// Windows-1252 letters and their case pairs.
-bool IsCp1252Upper(uint8_t c)
-{
-    return (c >= 'A' && c <= 'Z') || c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9F || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
-}
-
-bool IsCp1252Lower(uint8_t c)
-{
-    return (c >= 'a' && c <= 'z') || c == 0x9A || c == 0x9C || c == 0x9E || c == 0xFF || (c >= 0xE0 && c <= 0xFE && c != 0xF7) ||
-           c == 0xDF;
-}
-
-bool IsCp1252Letter(uint8_t c)
-{
-    return IsCp1252Upper(c) || IsCp1252Lower(c) || c == 0xAA || c == 0xB5 || c == 0xBA;
-}
-
-uint8_t Cp1252Upper(uint8_t c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
-        return static_cast<uint8_t>(c - 32);
-    }
-    if (c == 0x9A || c == 0x9C || c == 0x9E) {
-        return static_cast<uint8_t>(c - 16);
-    }
-    return c == 0xFF ? 0x9F : c;
-}
-
-uint8_t Cp1252Lower(uint8_t c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
-        return static_cast<uint8_t>(c + 32);
-    }
-    if (c == 0x8A || c == 0x8C || c == 0x8E) {
-        return static_cast<uint8_t>(c + 16);
-    }
-    return c == 0x9F ? 0xFF : c;
-}
-
-void AppendCodePoint(vmk::string& out, uint32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | codePoint >> 6));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | codePoint >> 12));
-        out.push_back(static_cast<char>(0x80 | (codePoint >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-}
-
 } // namespace
-
-vmk::string ToSentenceCase(std::string_view text)
-{
-    enum class State { SentenceStart, AfterLetter, Other };
-    vmk::string out;
-    out.reserve(text.size());
-    State state = State::SentenceStart;
-    uint32_t position = 0;
-    const uint32_t length = static_cast<uint32_t>(text.size());
-    while (position < length) {
-        const uint32_t codePoint = Utf8DecodeNextBounded(text.data(), position, length);
-        uint8_t c = UnicodeToCp1252(codePoint);
-        if (state == State::SentenceStart && IsCp1252Lower(c)) {
-            c = Cp1252Upper(c);
-        } else if (state == State::AfterLetter && IsCp1252Upper(c)) {
-            c = Cp1252Lower(c);
-        }
-        if (IsCp1252Letter(c)) {
-            state = State::AfterLetter;
-        } else if (c > 63) {
-            state = State::Other;
-        } else if (c == '\t' || c == '\n' || c == ' ') {
-            state = state == State::SentenceStart ? State::SentenceStart : State::Other;
-        } else if (c == '!' || c == '.' || c == '?') {
-            state = State::SentenceStart;
-        } else {
-            state = State::Other;
-        }
-        AppendCodePoint(out, Cp1252ToUnicode(c));
-    }
-    return out;
-}
 
 // What one message's steps share.
 struct ReceivePlayerPositions::Message {

@@ -124,9 +124,4 @@ private:
     CheckedPacket m_chatScratch;
 };
 
-// Letter case of a chat text: the first letter of each sentence upper-case,
-// the others of a word lower-case, a letter after a space or a digit as it
-// stands (Windows-1252 letters; the text is UTF-8).
-vmk::string ToSentenceCase(std::string_view text);
-
 } // namespace zun

@@ -89,7 +89,7 @@ size_t SequenceLength(uint8_t lead)
 
 } // namespace
 
-vmk::string ChatSentenceCase(std::string_view text)
+vmk::string ToSentenceCase(std::string_view text)
 {
     vmk::string out;
     out.reserve(text.size());

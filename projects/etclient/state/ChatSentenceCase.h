@@ -17,6 +17,6 @@ namespace zun {
 // after a space, tab or line feed it stays capitalising if it was, else
 // keeping; after anything else keeping. Characters outside the code page
 // are kept and count as "anything else".
-vmk::string ChatSentenceCase(std::string_view text);
+vmk::string ToSentenceCase(std::string_view text);
 
 } // namespace zun

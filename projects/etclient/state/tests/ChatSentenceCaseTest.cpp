@@ -7,7 +7,7 @@
 namespace zun {
 namespace {
 
-TEST(ChatSentenceCase, SentencesStartUpperAndWordsContinueLower)
+TEST(ToSentenceCase, SentencesStartUpperAndWordsContinueLower)
 {
     struct Row {
         const char* m_text;
@@ -36,7 +36,7 @@ TEST(ChatSentenceCase, SentencesStartUpperAndWordsContinueLower)
         {"a\xF0\x9F\x98\x80" "B", "A\xF0\x9F\x98\x80" "B"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(std::string(ChatSentenceCase(row.m_text)), row.m_expected) << row.m_text;
+        EXPECT_EQ(std::string(ToSentenceCase(row.m_text)), row.m_expected) << row.m_text;
     }
 }
 
