@@ -2,8 +2,7 @@
 // list requests.
 
 #include "projects/etclient/Client.h"
-#include "projects/etclient/tests/ClientTestSupport.h"
-#include "projects/etclient/tests/ConnectionHarness.h"
+#include "projects/etclient/tests/ConnectedClientHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -14,60 +13,17 @@
 namespace zun::tidemark::testing_connection {
 namespace {
 
-using client_test::g_nowMs;
-
-class ClientChatConnectionTest : public ConnectionHarness {
+class ClientChatConnectionTest : public ConnectedClientHarness {
 protected:
-    void SetUp() override
-    {
-        ConnectionHarness::SetUp();
-        g_nowMs = 7000000;
-        Client::SetClock(&client_test::TestNowMs);
-        m_pClient = std::make_unique<Client>(nullptr, ClientServices::MakeNull());
-        m_pClient->m_lastLogicPassMs = g_nowMs;
-    }
-    void TearDown() override
-    {
-        m_pClient.reset();
-        Client::SetClock(nullptr);
-        ConnectionHarness::TearDown();
-    }
-
-    // Logs a connection of the client's own in at the peer and hands it to
-    // the client, in the game state with a local player.
+    // In the game state with a local player named "Me".
     void ConnectClient()
     {
-        ExpectLogin();
-        m_peer.SendLoginSuccess(GamePeer::LoginSuccess{});
-        auto pConnection = vmk::make_unique<ServerConnection>();
-        std::unique_ptr<LoginState> state = NewAttempt();
-        pConnection->Connect(state);
-        state = Await(*pConnection);
-        ASSERT_NE(state, nullptr);
-        ASSERT_EQ(state->m_loginProgress, LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET);
-        WriteLoginMessage(*state);
-        pConnection->Connect(state);
-        state = Await(*pConnection);
-        ASSERT_NE(state, nullptr);
-        ASSERT_EQ(pConnection->GetConnectionState(), ConnectionState::CONNECTED);
-        m_pClient->SetServerConnection(std::move(pConnection));
-        m_pClient->SetState(Client::CLIENT_STATE_GAME);
+        ConnectedClientHarness::ConnectClient();
+        if (HasFatalFailure()) {
+            return;
+        }
         m_pClient->m_localPlayer = m_pClient->CreatePlayer(1);
         m_pClient->m_localPlayer->m_displayName = "Me";
-    }
-
-    static std::unique_ptr<LoginState> Await(ServerConnection& connection)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
-        while (connection.GetConnectionState() == ConnectionState::CONNECTING) {
-            connection.ProcessEvents();
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "no login result within the deadline";
-                return nullptr;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return connection.TakeLoginState();
     }
 
     // A request's payload as the server frames it (after its length byte).
@@ -78,8 +34,6 @@ protected:
         bytes.insert(bytes.end(), extra.begin(), extra.end());
         return bytes;
     }
-
-    std::unique_ptr<Client> m_pClient;
 };
 
 // Each request reaches the server as its kind with the length byte and the

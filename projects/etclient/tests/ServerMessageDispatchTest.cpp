@@ -4,8 +4,7 @@
 
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ServerMessageKind.h"
-#include "projects/etclient/tests/ClientTestSupport.h"
-#include "projects/etclient/tests/ConnectionHarness.h"
+#include "projects/etclient/tests/ConnectedClientHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -20,59 +19,8 @@ using test::GamePeerSession;
 
 constexpr int32_t KIND_PING_ANSWER = 100;
 
-class ServerMessageDispatchTest : public ConnectionHarness {
+class ServerMessageDispatchTest : public ConnectedClientHarness {
 protected:
-    void SetUp() override
-    {
-        ConnectionHarness::SetUp();
-        g_nowMs = 7000000;
-        Client::SetClock(&client_test::TestNowMs);
-        m_pClient = std::make_unique<Client>(nullptr, ClientServices::MakeNull());
-        m_pClient->m_lastLogicPassMs = g_nowMs;
-    }
-    void TearDown() override
-    {
-        m_pClient.reset();
-        Client::SetClock(nullptr);
-        ConnectionHarness::TearDown();
-    }
-
-    // Logs a connection of the client's own in at the peer and hands it to
-    // the client, in the game state.
-    void ConnectClient()
-    {
-        ExpectLogin();
-        m_peer.SendLoginSuccess(GamePeer::LoginSuccess{});
-        auto pConnection = vmk::make_unique<ServerConnection>();
-        std::unique_ptr<LoginState> state = NewAttempt();
-        pConnection->Connect(state);
-        state = Await(*pConnection);
-        ASSERT_NE(state, nullptr);
-        ASSERT_EQ(state->m_loginProgress, LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET);
-        WriteLoginMessage(*state);
-        pConnection->Connect(state);
-        state = Await(*pConnection);
-        ASSERT_NE(state, nullptr);
-        ASSERT_EQ(pConnection->GetConnectionState(), ConnectionState::CONNECTED);
-        m_pConnection = pConnection.get();
-        m_pClient->SetServerConnection(std::move(pConnection));
-        m_pClient->SetState(Client::CLIENT_STATE_GAME);
-    }
-
-    static std::unique_ptr<LoginState> Await(ServerConnection& connection)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
-        while (connection.GetConnectionState() == ConnectionState::CONNECTING) {
-            connection.ProcessEvents();
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "no login result within the deadline";
-                return nullptr;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return connection.TakeLoginState();
-    }
-
     // Many messages in one write: (kind, payload) each.
     void SendMessages(std::vector<std::pair<int, PeerBytes>> messages)
     {
@@ -111,9 +59,6 @@ protected:
         }
         return true;
     }
-
-    std::unique_ptr<Client> m_pClient;
-    ServerConnection* m_pConnection = nullptr;
 };
 
 TEST_F(ServerMessageDispatchTest, AnInGameTickTakesAtMostAHundredMessages)
