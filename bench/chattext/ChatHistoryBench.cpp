@@ -4,9 +4,9 @@
 // The counter "allocs/add" is what the engine heap saw per add of ours once
 // the rings were full (the goal is 0).
 
-#include "libs/heap/HeapAllocator.h"
 #include "libs/heap/HeapInterface.h"
 #include "projects/etclient/state/ChatHistory.h"
+#include "tests/support/HeapAllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,32 +21,6 @@ namespace {
 constexpr int32_t TYPES = 10;
 constexpr int32_t RING = 100;
 
-// Counts the engine heap's allocations and passes them on.
-class CountingAllocator final : public zun::HeapAllocator {
-public:
-    explicit CountingAllocator(zun::HeapAllocator* pNext) : m_pNext(pNext) {}
-    void* Allocate(uint64_t size, uint32_t tag, uint32_t flags) override
-    {
-        ++m_count;
-        return m_pNext->Allocate(size, tag, flags);
-    }
-    void* AllocateAligned(uint64_t size, uint32_t tag, uint64_t alignment, uint32_t flags) override
-    {
-        ++m_count;
-        return m_pNext->AllocateAligned(size, tag, alignment, flags);
-    }
-    void Free(void* pointer, uint32_t flags) override { m_pNext->Free(pointer, flags); }
-    void FreeAligned(void* pointer, uint32_t flags) override { m_pNext->FreeAligned(pointer, flags); }
-    void CaptureCallstack(uint64_t* pFirstFrame, uint32_t skip) override
-    {
-        m_pNext->CaptureCallstack(pFirstFrame, skip);
-    }
-    int64_t GetCount() const { return m_count; }
-
-private:
-    zun::HeapAllocator* m_pNext;
-    int64_t m_count = 0;
-};
 
 class FixedClockHost final : public zun::ChatHistoryHost {
 public:
@@ -84,7 +58,7 @@ void Ours(benchmark::State& state)
     // Allocations counted over a fixed run of adds apart from the timed
     // loop, so that the benchmark's own bookkeeping does not count.
     constexpr int64_t COUNTED_ADDS = 20000;
-    CountingAllocator counter(zun::GetHeapInterface()->GetCurrentAllocator());
+    zun::testing_support::HeapAllocationCounter counter(zun::GetHeapInterface()->GetCurrentAllocator());
     zun::GetHeapInterface()->PushAllocator(&counter);
     for (int64_t n = 0; n < COUNTED_ADDS; ++n) {
         const Line& line = lines[static_cast<size_t>(n) % lines.size()];

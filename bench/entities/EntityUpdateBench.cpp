@@ -11,7 +11,6 @@
 // The counter "allocs/tick" is what the engine heap saw per message of ours
 // (the goal is 0).
 
-#include "libs/heap/HeapAllocator.h"
 #include "libs/heap/HeapInterface.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
@@ -23,6 +22,7 @@
 #include "projects/etclient/Player.h"
 #include "projects/etclient/PlayerAppearance.h"
 #include "projects/etclient/ReceivePlayerPositions.h"
+#include "tests/support/HeapAllocationCounter.h"
 #include "tests/support/content/ConfigRecordWriter.h"
 #include "tests/support/content/EngineRecordWriter.h"
 #include "tests/support/gamepeer/PeerPlayerMessages.h"
@@ -156,32 +156,6 @@ void EntityUpdateMemcpy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tick.m_bytes));
 }
 
-// Counts the engine heap's allocations and passes them on.
-class CountingAllocator final : public zun::HeapAllocator {
-public:
-    explicit CountingAllocator(zun::HeapAllocator* pNext) : m_pNext(pNext) {}
-    void* Allocate(uint64_t size, uint32_t tag, uint32_t flags) override
-    {
-        ++m_count;
-        return m_pNext->Allocate(size, tag, flags);
-    }
-    void* AllocateAligned(uint64_t size, uint32_t tag, uint64_t alignment, uint32_t flags) override
-    {
-        ++m_count;
-        return m_pNext->AllocateAligned(size, tag, alignment, flags);
-    }
-    void Free(void* pointer, uint32_t flags) override { m_pNext->Free(pointer, flags); }
-    void FreeAligned(void* pointer, uint32_t flags) override { m_pNext->FreeAligned(pointer, flags); }
-    void CaptureCallstack(uint64_t* pFirstFrame, uint32_t skip) override
-    {
-        m_pNext->CaptureCallstack(pFirstFrame, skip);
-    }
-    int64_t GetCount() const { return m_count; }
-
-private:
-    zun::HeapAllocator* m_pNext;
-    int64_t m_count = 0;
-};
 
 constexpr int32_t LOCAL_INDEX = 1;
 constexpr int32_t VIEW_PLAYERS = 2000;
@@ -305,7 +279,7 @@ void PlayerInfoOurs(benchmark::State& state)
         tick(n);
     }
     constexpr int64_t COUNTED_TICKS = 64;
-    CountingAllocator counter(zun::GetHeapInterface()->GetCurrentAllocator());
+    zun::testing_support::HeapAllocationCounter counter(zun::GetHeapInterface()->GetCurrentAllocator());
     zun::GetHeapInterface()->PushAllocator(&counter);
     for (int64_t n = 0; n < COUNTED_TICKS; ++n) {
         tick(n);

@@ -47,6 +47,37 @@ InventoryTarget ReadInventoryTarget(tidemark::CheckedPacket& p)
     return target;
 }
 
+// Puts read slots into the component (when the message names one) and the
+// inventory cache; a full update (`replace`) first empties both. A missing
+// component changes nothing.
+const char* ApplyInventorySlots(ClientServices& services, const InventoryTarget& target,
+                                const vmk::vector<InventorySlot>& slots, bool replace)
+{
+    InterfaceService& interfaces = *services.m_pInterfaces;
+    const bool withComponent = target.m_component >= 0;
+    const int32_t componentSlots = withComponent ? interfaces.GetInventorySlotCount(target.m_component) : 0;
+    if (componentSlots < 0) {
+        return MISSING_COMPONENT;
+    }
+    InventoryCacheService& cache = *services.m_pInventoryCache;
+    if (replace) {
+        if (withComponent) {
+            interfaces.ClearInventorySlots(target.m_component);
+        }
+        cache.EmptyInventory(target.m_inventory);
+    }
+    for (const InventorySlot& slot : slots) {
+        if (withComponent && slot.m_slot < componentSlots) {
+            interfaces.SetInventorySlot(target.m_component, slot.m_slot, slot.m_objectValue, slot.m_count);
+        }
+        cache.SetSlot(target.m_inventory, slot.m_slot, slot.m_objectValue - 1, slot.m_count);
+    }
+    if (withComponent) {
+        interfaces.MarkForRedraw(target.m_component);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 const std::array<int32_t, Client::EXPERIENCE_LEVELS>& Client::GetExperienceTable()
@@ -169,26 +200,8 @@ const char* Client::HandleUpdateInvFull(tidemark::CheckedPacket& p)
     if (p.HasFailed()) {
         return SHORT_PAYLOAD;
     }
-    InterfaceService& interfaces = *m_services.m_pInterfaces;
-    const bool withComponent = target.m_component >= 0;
-    const int32_t componentSlots = withComponent ? interfaces.GetInventorySlotCount(target.m_component) : 0;
-    if (componentSlots < 0) {
-        return MISSING_COMPONENT;
-    }
-
-    if (withComponent) {
-        interfaces.ClearInventorySlots(target.m_component);
-    }
-    InventoryCacheService& cache = *m_services.m_pInventoryCache;
-    cache.EmptyInventory(target.m_inventory);
-    for (const InventorySlot& slot : slots) {
-        if (withComponent && slot.m_slot < componentSlots) {
-            interfaces.SetInventorySlot(target.m_component, slot.m_slot, slot.m_objectValue, slot.m_count);
-        }
-        cache.SetSlot(target.m_inventory, slot.m_slot, slot.m_objectValue - 1, slot.m_count);
-    }
-    if (withComponent) {
-        interfaces.MarkForRedraw(target.m_component);
+    if (const char* pReason = ApplyInventorySlots(m_services, target, slots, true)) {
+        return pReason;
     }
     InvalidateLegacySubInterfaces();
     m_inventoryChanges.Add(target.m_inventory & INVENTORY_ID_MASK);
@@ -215,22 +228,8 @@ const char* Client::HandleUpdateInvPartial(tidemark::CheckedPacket& p)
     if (p.HasFailed()) {
         return SHORT_PAYLOAD;
     }
-    InterfaceService& interfaces = *m_services.m_pInterfaces;
-    const bool withComponent = target.m_component >= 0;
-    const int32_t componentSlots = withComponent ? interfaces.GetInventorySlotCount(target.m_component) : 0;
-    if (componentSlots < 0) {
-        return MISSING_COMPONENT;
-    }
-
-    InventoryCacheService& cache = *m_services.m_pInventoryCache;
-    for (const InventorySlot& slot : slots) {
-        if (withComponent && slot.m_slot < componentSlots) {
-            interfaces.SetInventorySlot(target.m_component, slot.m_slot, slot.m_objectValue, slot.m_count);
-        }
-        cache.SetSlot(target.m_inventory, slot.m_slot, slot.m_objectValue - 1, slot.m_count);
-    }
-    if (withComponent) {
-        interfaces.MarkForRedraw(target.m_component);
+    if (const char* pReason = ApplyInventorySlots(m_services, target, slots, false)) {
+        return pReason;
     }
     InvalidateLegacySubInterfaces();
     m_inventoryChanges.Add(target.m_inventory & INVENTORY_ID_MASK);
