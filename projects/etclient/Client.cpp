@@ -13,8 +13,11 @@
 #include "libs/tidemark/etrendercore/KVRRenderer.h"
 #include "libs/tidemark/quorl3/client/input/KeyboardInputAdapter.h"
 #include "libs/tidemark/quorl3/client/input/PointerInputAdapter.h"
+#include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "libs/vmk/Assert.h"
+#include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
+#include "libs/tidemark/quorl3/graphics/SoftwareSceneDrawer.h"
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
 #include "libs/tidemark/quorl3/sound/SoundGlobals.h"
 #include "libs/hal/securerandom/SecureRandom.h"
@@ -51,6 +54,16 @@ Client::ClockFunction g_clock = &MonotonicMs;
 // The game-area size when the device options have none.
 constexpr int32_t DEFAULT_WINDOW_WIDTH = 800;
 constexpr int32_t DEFAULT_WINDOW_HEIGHT = 600;
+
+// Half away from zero, saturating at the int range.
+int32_t RoundCanvasPixels(double value)
+{
+    const double rounded = value < 0.0 ? value - 0.5 : value + 0.5;
+    if (!(rounded > -2147483648.0)) {
+        return INT32_MIN;
+    }
+    return rounded >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(rounded);
+}
 
 } // namespace
 
@@ -139,6 +152,8 @@ void Client::Init(InputBase& input)
     m_pKeyboard->SetListener(&m_inputListener);
     m_pPointer->SetListener(&m_inputListener);
     m_touchInput.OnClientInit();
+    // The console sees every event before the game does.
+    m_inputListener.SetHandler(m_services.m_pConsole->GetInputHandler(), 0);
 
     const int32_t gameAreaWidth = m_services.m_pDeviceOptions->GetValue("WindowWidth", DEFAULT_WINDOW_WIDTH);
     const int32_t gameAreaHeight = m_services.m_pDeviceOptions->GetValue("WindowHeight", DEFAULT_WINDOW_HEIGHT);
@@ -154,10 +169,25 @@ void Client::Init(InputBase& input)
     }
     SetCanvasTargets(m_pApplication, m_pToolkit.get());
     OnCanvasResize();
+
+    // This thread's checks (the outgoing message pools) start here.
+    tidemark::ETRenderCore_LogicThread::Instance().RegisterLogicThread();
+    m_services.m_pDeviceOptions->HookClient(*this);
+    m_services.m_pGameOptions->HookClient(*this);
 }
 
 void Client::OnCanvasResize()
 {
+    tidemark::ETRenderCore* pCore = tidemark::ETRenderCore::GetInstance();
+    if (!m_resizableCanvas && pCore != nullptr) {
+        // A fixed canvas is the minimum canvas in the view's pixels; the
+        // view's content scale (pixels per point) is the inverse of the
+        // start-up scale the render core publishes.
+        const float startScale = pCore->GetPublishedScale();
+        const double contentScale = startScale > 0.0f ? 1.0 / static_cast<double>(startScale) : 1.0;
+        pCore->RequestCanvasSize(RoundCanvasPixels(m_minCanvasWidth * contentScale),
+                                 RoundCanvasPixels(m_minCanvasHeight * contentScale));
+    }
     GameShell::OnCanvasResize();
     GameClientInterface::m_canvasWidth = GameShell::GetCanvasWidth();
     GameClientInterface::m_canvasHeight = GameShell::GetCanvasHeight();
@@ -193,25 +223,89 @@ void Client::UnloadTitleAssets()
     }
 }
 
+void Client::OnWindowTopmostChanged()
+{
+    if (tidemark::ETRenderCore* pCore = tidemark::ETRenderCore::GetInstance()) {
+        pCore->RequestTopmost(static_cast<uint8_t>(m_services.m_pDeviceOptions->GetValue("WindowTopmost", 0)));
+    }
+}
+
+void Client::BindSoftwareRasteriser()
+{
+    if (m_pToolkit == nullptr) {
+        return;
+    }
+    const tidemark::Pix2D& surface = m_pToolkit->GetPix2D();
+    if (m_pSoftwareSceneDrawer != nullptr) {
+        m_pSoftwareRasteriser->SetTarget(surface.GetSharedPixels(), surface.GetWidth(), surface.GetHeight());
+        return;
+    }
+    m_pSoftwareSceneDrawer = nullptr;
+    m_pSoftwareRasteriser = vmk::make_unique<tidemark::SoftwareRasteriser3D>();
+    m_pSoftwareRasteriser->SetTarget(surface.GetSharedPixels(), surface.GetWidth(), surface.GetHeight());
+    m_pSoftwareSceneDrawer = vmk::make_unique<tidemark::SoftwareSceneDrawer>(*m_pSoftwareRasteriser);
+}
+
+void Client::SetFriendsChat(vmk::shared_ptr<FriendsChat> pChannel)
+{
+    m_pFriendsChat = std::move(pChannel);
+}
+
+void Client::SetSharedRecords(const vmk::shared_ptr<ClanSettings>& pSettings)
+{
+    for (int32_t slot = 0; slot < CLAN_SLOT_COUNT; ++slot) {
+        m_clanSettings[size_t(slot)] = pSettings;
+    }
+}
+
+void Client::SetSharedRecords2(const vmk::shared_ptr<ClanChannel>& pChannel)
+{
+    for (int32_t slot = 0; slot < CLAN_SLOT_COUNT; ++slot) {
+        m_clanChannels[size_t(slot)] = pChannel;
+    }
+}
+
+void Client::SetStockMarketList(vmk::unique_ptr<StockMarketOfferList> pList)
+{
+    m_pStockMarketList = std::move(pList);
+}
+
 void Client::Shutdown()
 {
     m_pServerConnection = nullptr;
+    // The session's records, then the parts of the client, each before
+    // what it uses.
+    m_pClientVars = nullptr;
+    SetFriendsChat(nullptr);
+    SetSharedRecords(nullptr);
+    SetSharedRecords2(nullptr);
+    SetStockMarketList(nullptr);
+    m_huffman = game::Huffman();
+    m_pLoginState = nullptr;
+    m_services.m_pFonts = nullptr;
     m_services.m_pTitleScreen = nullptr;
+    m_pSoftwareSceneDrawer = nullptr;
+    m_pSoftwareRasteriser = nullptr;
+    // The account login's credential is wiped with it; a shut-down client
+    // keeps an empty one without a wrapper.
+    m_pLoginManager = vmk::make_unique<tidemark::AccountLogin>();
     m_services.m_pAudio = nullptr;
     m_services.m_pPreferences = nullptr;
     m_services.m_pConsole = nullptr;
+    m_pSocialLists = vmk::make_unique<tidemark::SocialLists>(m_socialHost, m_nameMode);
+    m_localPlayer = nullptr;
+    for (vmk::shared_ptr<Player>& pPlayer : m_players) {
+        pPlayer = nullptr;
+    }
+    m_services.m_pScene = nullptr;
     m_services.m_pDeviceOptions = nullptr;
     m_services.m_pGameOptions = nullptr;
-    m_services.m_pFonts = nullptr;
     m_services.m_pInterfaces = nullptr;
     m_services.m_pWorldMap = nullptr;
-    if (m_services.m_pRecordTypes != nullptr) {
-        m_services.m_pRecordTypes->DropProviders(*this);
-    }
-    m_services.m_pRecordTypes = nullptr;
     // What was loaded reads from the archives, the archives and the
     // provider from the loader: they go first.
     ReleaseLoadedContent();
+    m_services.m_pRecordTypes = nullptr;
     m_pResourceProvider = nullptr;
     if (m_pArchiveLoader != nullptr) {
         m_pArchiveLoader->Stop();

@@ -57,6 +57,7 @@ struct Coord;
 }
 
 class ClientApp;
+class SystemServices;
 class ClientEntity;
 class ClientVarValues;
 class EntityOverlays;
@@ -79,6 +80,8 @@ class PixFont;
 class KeyboardInputAdapter;
 class PointerInputAdapter;
 class ServerConnection;
+class SoftwareRasteriser3D;
+class SoftwareSceneDrawer;
 class Sprite32;
 class TextureSet;
 class Xr4;
@@ -121,6 +124,9 @@ public:
     static constexpr int32_t LIVE_CONTENT_PORT_2 = 443;
 
     static constexpr int32_t MIN_CANVAS_WIDTH = 765;
+    // What the device options answer before the store has the option.
+    static constexpr int32_t DEFAULT_UI_QUALITY = 2;
+    static constexpr int32_t TERMS_NOT_ACCEPTED = -1;
     static constexpr int32_t MIN_CANVAS_HEIGHT = 503;
     // The idle time a script sees before any input.
     static constexpr int32_t IDLE_TIMEOUT_MS = 300000;
@@ -187,6 +193,29 @@ public:
     bool ApplyConfig();
     bool StartArchiveLoader();
     vmk::string BuildWebUrl(std::string_view subdomain, bool secure) const;
+    // Hands the "UIQuality" device option to the drawing toolkit; also the
+    // option's change handler.
+    void ApplyUIQuality();
+    // The "TermsAndPrivacy" device option is at least the terms version of
+    // the configuration.
+    bool IsTermsAccepted() const;
+    // Raises "TermsAndPrivacy" to the terms version; when it changed, the
+    // sign-in wrapper (if any) registers analytics, attribution and
+    // notifications.
+    void AcceptTermsAndPrivacy();
+    // The less-than of the world list's sort, on world ids: with
+    // `putCurrentFirst` the current world comes before every other.
+    bool CompareWorldsForSort(bool putCurrentFirst, int32_t worldIdA, int32_t worldIdB) const;
+    // Binds the software 3D rasteriser to the 2D surface's current pixels,
+    // making it and its scene drawer on first use (the in-game draw).
+    void BindSoftwareRasteriser();
+    tidemark::SoftwareRasteriser3D* GetSoftwareRasteriser() const { return m_pSoftwareRasteriser.get(); }
+    tidemark::SoftwareSceneDrawer* GetSoftwareSceneDrawer() const { return m_pSoftwareSceneDrawer.get(); }
+    // The change handler of the "WindowTopmost" device option: its value
+    // goes to the render bridge's window requests.
+    void OnWindowTopmostChanged();
+    // The application's system-services object; this platform has none.
+    SystemServices* GetSystemServices() const { return nullptr; }
     // "%s://%s:%i/jav_config.ws"; empty when the port is out of range.
     static vmk::string BuildConfigUrl(std::string_view scheme, std::string_view host, int64_t port);
     // Whether an address may be fetched for the configuration: https always,
@@ -266,7 +295,9 @@ public:
 
     int32_t m_cameraPitch = 128;
     int32_t m_cameraYaw = 0;
-    int32_t m_rootInterface = -1;
+    // The root (top-level) interface the server opened, -1 none; the
+    // interface mounts hold it.
+    int32_t GetRootInterface() const { return m_interfaceMounts.m_topLevelInterface; }
     bool m_messageBoxesEnabled = true;
 
     // The loading step's counter, reset by the apply step.
@@ -375,13 +406,22 @@ public:
     const char* HandleFriendsChatChannel(tidemark::CheckedPacket& p);
     const char* HandleFriendsChatMemberUpdate(tidemark::CheckedPacket& p);
     FriendsChat* GetFriendsChat() const { return m_pFriendsChat.get(); }
+    // Each replaces what it holds (the previous record goes when nothing
+    // else holds it): the friends-chat channel; the clan settings, or the
+    // clan channels, of the three clan slots (the guest slot keeps its
+    // own); the stock-market list. The login and shutdown empty them.
+    void SetFriendsChat(vmk::shared_ptr<FriendsChat> pChannel);
+    void SetSharedRecords(const vmk::shared_ptr<ClanSettings>& pSettings);
+    void SetSharedRecords2(const vmk::shared_ptr<ClanChannel>& pChannel);
+    void SetStockMarketList(vmk::unique_ptr<StockMarketOfferList> pList);
 
     vmk::shared_ptr<FriendsChat> m_pFriendsChat;
     int32_t m_friendsChatStamp = 0;
     // Set by every friends-chat message; the in-game tick re-sorts the
     // member list and clears it.
     bool m_friendsChatChanged = false;
-    // The client's name-normalisation mode for names from messages.
+    // The client's name-normalisation mode for names from messages: the
+    // game-mode value, taken when the configuration is applied.
     int32_t m_nameMode = 0;
 
     // ---- Chat messages, the chat history and the friend and ignore lists
@@ -393,7 +433,7 @@ public:
     // Adds a chat message with an empty channel name.
     void AddMessage(int32_t type, std::string_view sender, std::string_view text);
     ChatHistory& GetChatHistory() { return m_chatHistory; }
-    tidemark::SocialLists& GetSocialLists() { return m_socialLists; }
+    tidemark::SocialLists& GetSocialLists() { return *m_pSocialLists; }
     // The cached friend markers of the players and the chat history's
     // friend checks are computed afresh.
     void InvalidateFriendFlags();
@@ -1130,6 +1170,10 @@ private:
     vmk::unique_ptr<tidemark::KeyboardInputAdapter> m_pKeyboard;
     vmk::unique_ptr<tidemark::PointerInputAdapter> m_pPointer;
     vmk::unique_ptr<tidemark::KVRPixToolkit> m_pToolkit;
+    // The drawer draws through the rasteriser, so it is declared after it
+    // (and destroyed before it).
+    vmk::unique_ptr<tidemark::SoftwareRasteriser3D> m_pSoftwareRasteriser;
+    vmk::unique_ptr<tidemark::SoftwareSceneDrawer> m_pSoftwareSceneDrawer;
     vmk::unique_ptr<tidemark::ServerConnection> m_pServerConnection;
     game::Huffman m_huffman;
     vmk::unique_ptr<tidemark::Xr4RemoteLoader> m_pArchiveLoader;
@@ -1228,7 +1272,10 @@ private:
     ClientChatHistoryHost m_chatHost{*this};
     ChatHistory m_chatHistory{&m_chatHost};
     ClientSocialListsHost m_socialHost{*this};
-    tidemark::SocialLists m_socialLists{m_socialHost, m_nameMode};
+    // Built again, empty, by the configuration step with the name mode it
+    // sets.
+    vmk::unique_ptr<tidemark::SocialLists> m_pSocialLists =
+        vmk::make_unique<tidemark::SocialLists>(m_socialHost, m_nameMode);
     ConnectionTimingReport m_timingReport{&Client::NowMs};
     UserIdLinkExpander m_userIdLinks{[this] { return m_userId; }};
     ClientTouchInputHost m_touchHost{*this};

@@ -153,7 +153,7 @@ void Client::InvalidateIgnoreFlags()
 void Client::HandleUpdateFriendList(tidemark::CheckedPacket& p)
 {
     ErrorInfo error;
-    if (!m_socialLists.DecodeFriendList(p, error)) {
+    if (!m_pSocialLists->DecodeFriendList(p, error)) {
         WarnBadServerMessage(static_cast<int32_t>(ServerMessageKind::UpdateFriendList), p,
                              error.GetMessage().c_str());
         return;
@@ -164,7 +164,7 @@ void Client::HandleUpdateFriendList(tidemark::CheckedPacket& p)
 void Client::HandleUpdateIgnoreList(tidemark::CheckedPacket& p)
 {
     ErrorInfo error;
-    if (!m_socialLists.DecodeIgnoreList(p, error)) {
+    if (!m_pSocialLists->DecodeIgnoreList(p, error)) {
         WarnBadServerMessage(static_cast<int32_t>(ServerMessageKind::UpdateIgnoreList), p,
                              error.GetMessage().c_str());
         return;
@@ -175,7 +175,7 @@ void Client::HandleUpdateIgnoreList(tidemark::CheckedPacket& p)
 
 void Client::HandleSetFriendListState()
 {
-    m_socialLists.SetLoadState(tidemark::SocialLists::LOAD_PENDING);
+    m_pSocialLists->SetLoadState(tidemark::SocialLists::LOAD_PENDING);
     m_friendListStamp = m_tickCount;
 }
 
@@ -207,7 +207,7 @@ void Client::SetHuffman(game::Huffman huffman)
 
 bool Client::IsIgnoredName(std::string_view name) const
 {
-    return tidemark::NameList::Contains(m_socialLists.GetIgnoreList(), tidemark::PlayerName(name, m_nameMode));
+    return tidemark::NameList::Contains(m_pSocialLists->GetIgnoreList(), tidemark::PlayerName(name, m_nameMode));
 }
 
 namespace {

@@ -11,9 +11,14 @@
 
 #include "libs/constants/Language.h"
 #include "libs/constants/ModeGame.h"
+#include "libs/tidemark/etrendercore/KVRPixToolkit.h"
+#include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
+#include "projects/etclient/AccountLogin.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/PlayerRecolourTables.h"
+#include "projects/etclient/ReceivePlayerPositions.h"
 #include "projects/etclient/TidemarkXr4ResourceProvider.h"
 
 #include <algorithm>
@@ -348,9 +353,83 @@ bool Client::ApplyConfig()
         m_contentPort1 = port(CONTENT_PORT_OFFSET_1);
         m_contentPort2 = port(CONTENT_PORT_OFFSET_2);
     }
+    // The appearance decoder bounds each colour by its palette's size.
+    PlayerRecolourTables::Install();
+    PlayerAppearance::DecodeContext appearance = m_pPlayerPositions->GetAppearanceContext();
+    appearance.m_colourCounts = PlayerRecolourTables::GetColourCounts();
+    m_pPlayerPositions->SetAppearanceContext(appearance);
     // Without archives there is nothing to load: the client stops in the
     // error state rather than ending the process under the other threads.
-    return StartArchiveLoader();
+    if (!StartArchiveLoader()) {
+        return false;
+    }
+
+    tidemark::PlatformServices& services = *tidemark::GetPlatformServices();
+    // Nothing is made unless the document named both sign-in services.
+    services.CreateAuthLibWrapper(m_signInService1, m_signInService2, BuildWebUrl("secure", true));
+    tidemark::AuthLibWrapper* pWrapper = services.GetAuthLibWrapper();
+    m_pLoginManager = vmk::make_unique<tidemark::AccountLogin>(pWrapper);
+    if (pWrapper != nullptr && IsTermsAccepted()) {
+        pWrapper->RegisterForAnalytics();
+        pWrapper->RequestAttributionConsent();
+        pWrapper->RegisterForNotifications();
+    }
+    ApplyUIQuality();
+
+    // Names from now on are normalised in the game mode's way; the lists
+    // start empty with it (the new ones are in place before the old go).
+    m_nameMode = m_gameModeValue;
+    vmk::unique_ptr<tidemark::SocialLists> pSocialLists =
+        vmk::make_unique<tidemark::SocialLists>(m_socialHost, m_nameMode);
+    m_pSocialLists.swap(pSocialLists);
+    pSocialLists = nullptr;
+
+    for (CameraShake& shake : m_cameraShakes) {
+        shake = CameraShake();
+    }
+    return true;
+}
+
+void Client::ApplyUIQuality()
+{
+    if (m_pToolkit != nullptr) {
+        m_pToolkit->SetUIQuality(m_services.m_pDeviceOptions->GetValue("UIQuality", DEFAULT_UI_QUALITY));
+    }
+}
+
+bool Client::IsTermsAccepted() const
+{
+    return m_services.m_pDeviceOptions->GetValue("TermsAndPrivacy", TERMS_NOT_ACCEPTED) >= m_termsVersion;
+}
+
+void Client::AcceptTermsAndPrivacy()
+{
+    if (IsTermsAccepted()) {
+        return;
+    }
+    // The store records the change and saves it with its next update.
+    m_services.m_pDeviceOptions->SetValue("TermsAndPrivacy", m_termsVersion);
+    if (tidemark::AuthLibWrapper* pWrapper = tidemark::GetPlatformServices()->GetAuthLibWrapper()) {
+        pWrapper->RegisterForAnalytics();
+        pWrapper->RequestAttributionConsent();
+        pWrapper->RegisterForNotifications();
+    }
+}
+
+bool Client::CompareWorldsForSort(bool putCurrentFirst, int32_t worldIdA, int32_t worldIdB) const
+{
+    // Two entries of the current world (the list comes from the server)
+    // are equal: a less-than that held both ways would send the sort out
+    // of its range.
+    if (putCurrentFirst && worldIdA != worldIdB) {
+        if (worldIdA == m_worldId) {
+            return true;
+        }
+        if (worldIdB == m_worldId) {
+            return false;
+        }
+    }
+    return worldIdA < worldIdB;
 }
 
 bool Client::StartArchiveLoader()

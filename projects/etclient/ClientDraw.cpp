@@ -232,6 +232,7 @@ void Client::DrawInGame()
     tidemark::KVRRenderer::Instance().EndLogicFrame();
     tidemark::Pix2D& surface = m_pToolkit->GetPix2D();
     surface.Clear();
+    BindSoftwareRasteriser();
 
     ScreenRects& rects = m_screenRects;
     for (int32_t i = 0; i < rects.m_count; ++i) {
@@ -241,7 +242,7 @@ void Client::DrawInGame()
         rects.m_previousRequest[i] = rects.m_redrawRequested[i];
         rects.m_redrawRequested[i] = 0;
     }
-    if (m_rootInterface != -1) {
+    if (GetRootInterface() != -1) {
         // The root interface registers again what it paints.
         rects.m_count = 0;
     }

@@ -9,12 +9,12 @@ namespace zun {
 const char* Client::HandleFriendsChatChannel(tidemark::CheckedPacket& p)
 {
     if (p.GetSize() == 0) {
-        m_pFriendsChat = nullptr;
+        SetFriendsChat(nullptr);
     } else {
         if (m_pFriendsChat == nullptr) {
-            m_pFriendsChat = vmk::make_shared<FriendsChat>(
+            SetFriendsChat(vmk::make_shared<FriendsChat>(
                 FriendsChat::CLIENT_CAPACITY,
-                [this] { return tidemark::PlayerName(GetLocalPlayerName(), m_nameMode); }, m_nameMode);
+                [this] { return tidemark::PlayerName(GetLocalPlayerName(), m_nameMode); }, m_nameMode));
         }
         if (!m_pFriendsChat->DecodeChannel(p)) {
             return "payload ends early";

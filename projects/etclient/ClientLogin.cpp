@@ -415,10 +415,13 @@ void Client::CompleteLogin()
         m_pClientVars->LoadForCurrentUser();
     }
     m_pPlayerPositions->Reset();
-    // A new session starts without a friends-chat channel, with empty friend
-    // and ignore lists and with eight empty stock-market offers.
-    m_pFriendsChat = nullptr;
-    m_socialLists.Reset();
+    // A new session starts without a friends-chat channel or clan records,
+    // with empty friend and ignore lists and with eight empty stock-market
+    // offers.
+    SetFriendsChat(nullptr);
+    SetSharedRecords(nullptr);
+    SetSharedRecords2(nullptr);
+    m_pSocialLists->Reset();
     ResetStockMarket();
     // The camera follows the new local player; no effect of the last
     // session waits.

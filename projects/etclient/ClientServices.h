@@ -186,6 +186,9 @@ public:
         (void)kind;
         (void)text;
     }
+    // The console's key and pointer handler, which sees every input event
+    // before the game (null: none).
+    virtual tidemark::InputHandler* GetInputHandler() { return nullptr; }
 };
 
 // One option store ("DeviceOptions" or "GameOptions"): its update updates
@@ -208,6 +211,9 @@ public:
         (void)value;
         return false;
     }
+    // Installs the client's change handlers on the store's options and
+    // hands each of them its current value.
+    virtual void HookClient(Client& client) { (void)client; }
 };
 
 // The client preferences file.

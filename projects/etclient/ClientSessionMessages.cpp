@@ -310,7 +310,7 @@ void Client::HandleUpdateStockMarketList(tidemark::CheckedPacket& p)
         return;
     }
     if (present != 1) {
-        m_pStockMarketList = nullptr;
+        SetStockMarketList(nullptr);
         m_stockMarketListStamp = m_tickCount;
         return;
     }
@@ -328,7 +328,7 @@ void Client::HandleUpdateStockMarketList(tidemark::CheckedPacket& p)
         return;
     }
     m_serverClockOffsetMs = offset;
-    m_pStockMarketList = std::move(pList);
+    SetStockMarketList(std::move(pList));
     m_stockMarketListStamp = m_tickCount;
 }
 
@@ -337,7 +337,7 @@ void Client::ResetStockMarket()
     for (StockMarketOffer& offer : m_stockMarketOffers) {
         offer = StockMarketOffer();
     }
-    m_pStockMarketList = nullptr;
+    SetStockMarketList(nullptr);
 }
 
 } // namespace zun

@@ -64,6 +64,7 @@ public:
     // What the appearance blocks are decoded with (the colour tables'
     // sizes, whether hidden players show).
     void SetAppearanceContext(const PlayerAppearance::DecodeContext& context) { m_appearanceContext = context; }
+    const PlayerAppearance::DecodeContext& GetAppearanceContext() const { return m_appearanceContext; }
 
     int32_t GetHighResolutionCount() const { return m_highCount; }
     const int32_t* GetHighResolutionList() const { return m_highList; }

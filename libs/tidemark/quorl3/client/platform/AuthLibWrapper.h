@@ -54,6 +54,12 @@ public:
     }
     // The game was left (logout); no effect on this platform.
     virtual void OnGameLeft() {}
+    // Once the player has accepted the current terms, in this order: the
+    // analytics registration, the attribution start and the notifications
+    // registration. The services behind them are not part of this build.
+    virtual void RegisterForAnalytics() {}
+    virtual void RequestAttributionConsent() {}
+    virtual void RegisterForNotifications() {}
 
     // Set by a token login (AccountLogin::StartTokenLogin).
     uint8_t m_tokenLoginFlag = 0;
