@@ -2,6 +2,7 @@
 // from ServerConnection::Receive to their handlers, the in-game tick's limit
 // of messages, and the answers that go back.
 
+#include "libs/tidemark/quorl3/shared/prot/PacketPool.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ServerMessageKind.h"
 #include "projects/etclient/tests/ConnectedClientHarness.h"
@@ -133,6 +134,28 @@ TEST_F(ServerMessageDispatchTest, APingIsAnsweredWithBothValuesTheSecondLittleEn
     EXPECT_EQ(answers[0].m_kind, KIND_PING_ANSWER);
     // No logic loop measures ticks here: 0 ticks per second.
     EXPECT_EQ(answers[0].m_payload, (PeerBytes{0, 0, 0x01, 0x02, 0x03, 0x04, 0xD0, 0xC0, 0xB0, 0xA0}));
+}
+
+TEST_F(ServerMessageDispatchTest, ShutdownLeavesNoMessageBufferHandedOut)
+{
+    ConnectClient();
+    const int32_t smallBefore = PacketPool::GetHandedOut(0);
+    const int32_t largeBefore = PacketPool::GetHandedOut(1);
+    // Answers and window statuses the writer may or may not have sent yet.
+    SendMessages({{17, {1, 2, 3, 4, 5, 6, 7, 8}}, {17, {8, 7, 6, 5, 4, 3, 2, 1}}});
+    ASSERT_TRUE(HandleNext());
+    ASSERT_TRUE(HandleNext());
+    for (int i = 0; i < 5; ++i) {
+        m_pClient->SendWindowStatus();
+    }
+    // The connection still holds the messages' buffers.
+    EXPECT_GT(PacketPool::GetHandedOut(0), smallBefore);
+    m_pClient->Quit();
+    m_pClient->Shutdown();
+    EXPECT_EQ(m_pClient->GetServerConnection(), nullptr);
+    EXPECT_EQ(PacketPool::GetHandedOut(0), 0);
+    EXPECT_EQ(PacketPool::GetHandedOut(1), 0);
+    EXPECT_EQ(largeBefore, 0);
 }
 
 TEST_F(ServerMessageDispatchTest, AConnectionClosedByTheServerIsFoundLostAndTheClientReconnects)
