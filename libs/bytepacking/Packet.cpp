@@ -114,11 +114,21 @@ uint32_t PacketT<READS>::GetString(vmk::string& destination, bool leadingZero)
         return 0;
     }
     destination.clear();
-    for (uint64_t i = 0; i < len; ++i) {
-        const uint8_t c = pStart[i];
-        if (c < 0x80) {
-            destination.push_back(static_cast<char>(c));
-        } else if (c <= 0x9F) {
+    uint64_t i = 0;
+    while (i < len) {
+        // A run of ASCII is the same in UTF-8: appended whole, it costs one
+        // size check instead of one per character (names and chat are
+        // mostly ASCII).
+        uint64_t runEnd = i;
+        while (runEnd < len && pStart[runEnd] < 0x80) {
+            ++runEnd;
+        }
+        destination.append(reinterpret_cast<const char*>(pStart + i), runEnd - i);
+        if (runEnd == len) {
+            break;
+        }
+        const uint8_t c = pStart[runEnd];
+        if (c <= 0x9F) {
             const uint32_t codePoint = Cp1252ToUnicode(c);
             // The bytes that Windows-1252 leaves undefined give nothing.
             if (codePoint != 0xFFFD) {
@@ -127,6 +137,7 @@ uint32_t PacketT<READS>::GetString(vmk::string& destination, bool leadingZero)
         } else {
             AppendUtf8(destination, c);
         }
+        i = runEnd + 1;
     }
     m_pos += len + 1;
     return static_cast<uint32_t>(len);

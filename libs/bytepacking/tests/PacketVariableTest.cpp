@@ -224,6 +224,8 @@ TEST(PacketString, GetDecodesTheCodePage)
     const GetStringCase cases[] = {
         {"undefined byte dropped", {0x80, 0x81, 'A', 0, 'z'}, false, "\xE2\x82\xAC" "A", 3, 4},
         {"latin-1 range", {0xA0, 0xFF, 0}, false, "\xC2\xA0\xC3\xBF", 2, 3},
+        {"ascii runs around code-page bytes", {'a', 'b', 0xE9, 'c', 'd', 0x80, 0}, false,
+         "ab\xC3\xA9" "cd\xE2\x82\xAC", 6, 7},
         {"lone terminator", {0, 'z'}, false, "", 0, 1},
         {"flag without zero", {'A', 0}, true, "", 0, 1},
         {"flag with zero", {0, 'A', 0}, true, "A", 1, 3},
