@@ -53,6 +53,11 @@ vmk::shared_ptr<HitmarkType> HitmarkType::Get(int32_t id)
     return HitmarkTypes().Get(id);
 }
 
+const HitmarkType& HitmarkType::GetRef(int32_t id)
+{
+    return HitmarkTypes().GetRef(id);
+}
+
 vmk::shared_ptr<HitmarkType> HitmarkType::GetMulti(const HitmarkType& record)
 {
     const int32_t id = SelectMultiVariant(record.multiVarBit, record.multiVarp,

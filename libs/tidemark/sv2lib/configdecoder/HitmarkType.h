@@ -45,6 +45,9 @@ public:
     static void SetProvider(vmk::shared_ptr<Xr4> config, vmk::shared_ptr<Xr4> sprites, vmk::shared_ptr<Xr4> fonts);
     // Never null; a missing id gives the defaults.
     static vmk::shared_ptr<HitmarkType> Get(int32_t id);
+    // The same record by reference, valid until the next Get or GetRef of a
+    // hit mark: for the reads that keep nothing (an entity's new mark).
+    static const HitmarkType& GetRef(int32_t id);
     // The variant the player's variables pick from multiHitmarks (the
     // variant rule of VarpValues.h); null when the chosen id is -1 or the
     // list is empty.

@@ -119,6 +119,11 @@ vmk::shared_ptr<ObjType> ObjType::Get(int32_t id)
     return ObjTypes().records.Get(id);
 }
 
+const ObjType& ObjType::GetRef(int32_t id)
+{
+    return ObjTypes().records.GetRef(id);
+}
+
 void ObjType::SetMembersWorld(bool members)
 {
     ObjTypeState& state = ObjTypes();

@@ -89,6 +89,10 @@ public:
     static const vmk::shared_ptr<PixFont>& GetCountFont();
     // Never null; a missing id gives the defaults.
     static vmk::shared_ptr<ObjType> Get(int32_t id);
+    // The same record by reference, valid until the next Get or GetRef of an
+    // object: for the hot reads that keep nothing (a player's worn objects),
+    // which skip the shared count's two atomic operations.
+    static const ObjType& GetRef(int32_t id);
 
     // The world selection's flag; a change empties the object caches, since
     // cached records carry the free-world rule of the flag they were built

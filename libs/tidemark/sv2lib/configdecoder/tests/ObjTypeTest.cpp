@@ -665,3 +665,68 @@ TEST_F(ObjTypeTest, CustomisationBlocksReplaceTwoEntryListsOnly)
 }
 
 } // namespace
+
+namespace {
+
+// A decoder keeps a customisation it holds when the same block for the same
+// object comes again: Matches must say yes to exactly what Make would give.
+TEST_F(ObjTypeTest, CustomisationMatchesWhatItsBlockMakesOnly)
+{
+    constexpr int32_t TWO = 1, OTHER_TWO = 2, THREE = 3;
+    ObjFields two;
+    two.recolours = ObjFields::ValuePairs{{1, 100}, {2, 200}};
+    two.retextures = ObjFields::ValuePairs{{3, 300}, {4, 400}};
+    Add(TWO, two);
+    ObjFields otherTwo = two;
+    otherTwo.retextures = ObjFields::ValuePairs{{3, 300}, {4, 401}};
+    Add(OTHER_TWO, otherTwo);
+    ObjFields three;
+    three.recolours = ObjFields::ValuePairs{{1, 100}, {2, 200}, {3, 300}};
+    Add(THREE, three);
+    OpenObjects(true);
+
+    using Slots = ObjCustomisationFields::Slots;
+    const auto blockOf = [](std::optional<Slots> colours, std::optional<Slots> textures) {
+        ObjCustomisationFields fields;
+        fields.colours = colours;
+        fields.textures = textures;
+        const Bytes bytes = ObjCustomisationBlock(fields);
+        CheckedPacket packet(bytes.data(), bytes.size());
+        ObjTypeCustomisation::Block block;
+        EXPECT_TRUE(ObjTypeCustomisation::ReadBlock(packet, block));
+        EXPECT_EQ(packet.GetPos(), bytes.size());
+        return block;
+    };
+    const ObjTypeCustomisation::Block blocks[] = {
+        blockOf({}, {}),
+        blockOf(Slots{0, 1, 7, 8}, {}),
+        blockOf(Slots{1, 0, 7, 8}, {}),         // the same entries the other way round: another result
+        blockOf(Slots{0, 0, 7, 8}, {}),         // the later value of a slot wins
+        blockOf(Slots{5, 15, 7, 0}, {}),        // a dropped slot changes nothing
+        blockOf(Slots{0, 15, 7, 0}, Slots{15, 1, 0, 401}),
+    };
+    const int32_t objects[] = {TWO, OTHER_TWO, THREE};
+    for (const int32_t madeFor : objects) {
+        for (size_t made = 0; made < std::size(blocks); ++made) {
+            const auto pCustomisation = ObjTypeCustomisation::Make(*ObjType::Get(madeFor), blocks[made]);
+            for (const int32_t objectId : objects) {
+                const ObjType& object = *ObjType::Get(objectId);
+                for (size_t other = 0; other < std::size(blocks); ++other) {
+                    const auto pOther = ObjTypeCustomisation::Make(object, blocks[other]);
+                    const bool same = pOther->colours == pCustomisation->colours &&
+                                      pOther->textures == pCustomisation->textures;
+                    EXPECT_EQ(pCustomisation->Matches(object, blocks[other]), same)
+                        << "made for " << madeFor << " with block " << made << ", asked for " << objectId
+                        << " with block " << other;
+                }
+            }
+        }
+    }
+    // The table has cases of each answer.
+    EXPECT_TRUE(ObjTypeCustomisation::Make(*ObjType::Get(TWO), blocks[4])->Matches(*ObjType::Get(TWO), blocks[0]));
+    EXPECT_FALSE(ObjTypeCustomisation::Make(*ObjType::Get(TWO), blocks[1])->Matches(*ObjType::Get(TWO), blocks[2]));
+    EXPECT_FALSE(
+        ObjTypeCustomisation::Make(*ObjType::Get(TWO), blocks[0])->Matches(*ObjType::Get(OTHER_TWO), blocks[0]));
+}
+
+} // namespace
