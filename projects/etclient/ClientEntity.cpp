@@ -105,9 +105,9 @@ bool ClientEntity::AddHitmark(int32_t type, int32_t value, int32_t type2, int32_
     int32_t replaceMode = -1;
     int32_t duration = 0;
     if (type >= 0) {
-        const vmk::shared_ptr<tidemark::HitmarkType> pType = tidemark::HitmarkType::Get(type);
-        replaceMode = pType->replaceMode;
-        duration = pType->showCycles;
+        const tidemark::HitmarkType& record = tidemark::HitmarkType::GetRef(type);
+        replaceMode = record.replaceMode;
+        duration = record.showCycles;
     }
 
     int32_t slot = -1;
@@ -162,16 +162,20 @@ bool ClientEntity::AddHitmark(int32_t type, int32_t value, int32_t type2, int32_
 bool ClientEntity::AddHeadBar(int32_t id, int32_t cycle, int32_t duration, int32_t delay, int32_t startFill,
                               int32_t endFill)
 {
+    // A bar of the type shown already takes the update: its own record
+    // answers, with no look-up.
+    for (const vmk::shared_ptr<HeadBar>& pBar : m_headBars) {
+        if (pBar->GetType()->id == id) {
+            pBar->AddUpdate(cycle + delay, startFill, endFill, duration);
+            return true;
+        }
+    }
     vmk::shared_ptr<tidemark::HeadbarType> pType = tidemark::HeadbarType::Get(id);
     auto insertBefore = m_headBars.end();
     auto replace = m_headBars.end();
     int32_t replacePriority = pType->replacePriority;
     for (auto it = m_headBars.begin(); it != m_headBars.end(); ++it) {
         const tidemark::HeadbarType& barType = *(*it)->GetType();
-        if (barType.id == id) {
-            (*it)->AddUpdate(cycle + delay, startFill, endFill, duration);
-            return true;
-        }
         if (barType.sortOrder <= pType->sortOrder) {
             insertBefore = it;
         }

@@ -8,17 +8,31 @@
 #include "projects/etclient/Player.h"
 #include "projects/etclient/ServerConnection.h"
 
-#include <utility>
+#include <array>
+#include <bit>
+#include <cstring>
 
 namespace zun {
 
 namespace {
 
 constexpr uint32_t NO_ANIMATION = 65535;
+// The customisation mask's bits of slots 0 to 11.
+constexpr uint32_t CUSTOMISATION_BITS = 0x1FFE;
 
 int32_t AnimationOf(uint32_t value)
 {
     return value == NO_ANIMATION ? -1 : static_cast<int32_t>(value);
+}
+
+// Passes over a string as GetString reads it: up to and past its 0 byte. A
+// string without one fails the block.
+void SkipString(CheckedPacket& block)
+{
+    const uint64_t remaining = block.GetRemaining();
+    const uint8_t* pStart = block.GetData() + block.GetPos();
+    const void* pEnd = remaining > 0 ? std::memchr(pStart, 0, remaining) : nullptr;
+    block.Skip(pEnd != nullptr ? uint64_t(static_cast<const uint8_t*>(pEnd) - pStart) + 1 : remaining + 1);
 }
 
 } // namespace
@@ -58,30 +72,33 @@ bool PlayerAppearance::Decode(Player& player, CheckedPacket& block, const Decode
     for (int32_t& animation : animations) {
         animation = AnimationOf(block.GetUInt16());
     }
-    vmk::string name;
-    block.GetString(name);
+    // The name is decoded straight into the player's string once the block
+    // has proved whole: its bytes are only passed over here.
+    const uint64_t namePos = block.GetPos();
+    SkipString(block);
     const int32_t combatLevel = block.GetUInt8();
     const int32_t skillTotal = block.GetUInt16();
     const bool hidden = block.GetUInt8() == 1 && !context.m_showHidden;
     bool forceRefresh = false;
-    Customisations customisations;
+    // The customisation blocks are read as sent (no record, no allocation)
+    // and meet their objects below.
+    uint32_t customised = 0;
+    std::array<tidemark::ObjTypeCustomisation::Block, SLOT_COUNT> customisationBlocks;
     if (!block.HasFailed() && block.GetRemaining() > 0) {
         const uint32_t mask = block.GetUInt16();
         forceRefresh = (mask & FORCE_REFRESH_BIT) != 0;
-        if ((mask & ~FORCE_REFRESH_BIT) != 0) {
-            for (int32_t slot = 0; slot < SLOT_COUNT && !block.HasFailed(); ++slot) {
-                if ((mask & (1u << (12 - slot))) == 0) {
-                    continue;
-                }
-                // A slot without an object still carries its block: it is
-                // read, so that the next slot's starts in its place, and
-                // dropped.
-                const int32_t value = slots[size_t(slot)];
-                const bool object = value >= OBJECT_BASE && npcId == -1;
-                auto pCustomisation = tidemark::ObjTypeCustomisation::Read(object ? value - OBJECT_BASE : -1, block);
-                if (object) {
-                    customisations[size_t(slot)] = std::move(pCustomisation);
-                }
+        // Bit 12 - slot for slots 0 to 11, taken from the highest: the
+        // blocks come in slot order. Other bits bring nothing.
+        for (uint32_t pending = mask & CUSTOMISATION_BITS; pending != 0 && !block.HasFailed();) {
+            const int32_t bit = std::bit_width(pending) - 1;
+            pending &= ~(1u << bit);
+            const int32_t slot = 12 - bit;
+            // A slot without an object still carries its block: it is read,
+            // so that the next slot's starts in its place, and dropped.
+            const int32_t value = slots[size_t(slot)];
+            const bool object = value >= OBJECT_BASE && npcId == -1;
+            if (tidemark::ObjTypeCustomisation::ReadBlock(block, customisationBlocks[size_t(slot)]) && object) {
+                customised |= 1u << slot;
             }
         }
     }
@@ -91,15 +108,37 @@ bool PlayerAppearance::Decode(Player& player, CheckedPacket& block, const Decode
         return false;
     }
 
+    if (player.m_appearance == nullptr) {
+        player.m_appearance = vmk::make_shared<PlayerAppearance>();
+    }
+    PlayerAppearance& appearance = *player.m_appearance;
     player.m_skullIcon = skullIcon;
     player.m_prayerIcon = prayerIcon;
     player.m_team = 0;
-    for (const int32_t value : slots) {
-        if (value >= OBJECT_BASE) {
-            const int32_t team = tidemark::ObjType::Get(value - OBJECT_BASE)->wearerGroup;
-            if (team != 0) {
-                player.m_team = team;
-            }
+    // One record look-up per worn object gives its team and the lists its
+    // customisation starts from. A customisation that came again the same
+    // keeps the one the player holds; a new or changed one is made anew, so
+    // that a model still built from the old one sees no change under it.
+    for (int32_t slot = 0; slot < SLOT_COUNT; ++slot) {
+        const int32_t value = slots[size_t(slot)];
+        vmk::shared_ptr<tidemark::ObjTypeCustomisation>& held = appearance.m_customisations[size_t(slot)];
+        if (value < OBJECT_BASE) {
+            held = nullptr;
+            continue;
+        }
+        // By reference: nothing below looks up another object before the
+        // record has been read.
+        const tidemark::ObjType& object = tidemark::ObjType::GetRef(value - OBJECT_BASE);
+        if (object.wearerGroup != 0) {
+            player.m_team = object.wearerGroup;
+        }
+        if ((customised & (1u << slot)) == 0) {
+            held = nullptr;
+            continue;
+        }
+        const tidemark::ObjTypeCustomisation::Block& customisation = customisationBlocks[size_t(slot)];
+        if (held == nullptr || !held->Matches(object, customisation)) {
+            held = tidemark::ObjTypeCustomisation::Make(object, customisation);
         }
     }
     player.m_readyAnim = animations[0];
@@ -110,7 +149,10 @@ bool PlayerAppearance::Decode(Player& player, CheckedPacket& block, const Decode
     player.m_walkLeftAnim = animations[4];
     player.m_walkRightAnim = animations[5];
     player.m_runAnim = animations[6];
-    player.m_displayName = std::move(name);
+    const uint64_t endPos = block.GetPos();
+    block.SetPos(namePos);
+    block.GetString(player.m_displayName);
+    block.SetPos(endPos);
     player.m_hasName = true;
     if (context.m_localPlayer) {
         tidemark::SetErrorReportUser(player.m_displayName);
@@ -121,22 +163,12 @@ bool PlayerAppearance::Decode(Player& player, CheckedPacket& block, const Decode
     player.m_combatLevel = combatLevel;
     player.m_skillTotal = skillTotal;
     player.m_hidden = hidden;
-    if (player.m_appearance == nullptr) {
-        player.m_appearance = vmk::make_shared<PlayerAppearance>();
-    }
-    player.m_appearance->SetFromBlock(std::move(customisations), forceRefresh, slots, colours, female, npcId);
+    appearance.m_forceRefresh = forceRefresh;
+    appearance.m_slots = slots;
+    appearance.m_colours = colours;
+    appearance.m_female = female;
+    appearance.m_npcId = npcId;
     return true;
-}
-
-void PlayerAppearance::SetFromBlock(Customisations customisations, bool forceRefresh, const Slots& slots,
-                                    const Colours& colours, bool female, int32_t npcId)
-{
-    m_customisations = std::move(customisations);
-    m_forceRefresh = forceRefresh;
-    m_slots = slots;
-    m_colours = colours;
-    m_female = female;
-    m_npcId = npcId;
 }
 
 int32_t PlayerAppearance::GetHeadModelKey() const

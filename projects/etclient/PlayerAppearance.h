@@ -62,13 +62,11 @@ public:
 
     // Decodes one block, starting at offset 0 of `block`, into the player
     // and its appearance. A block shorter than MIN_BLOCK_SIZE or cut short
-    // changes nothing, is warned about and gives false.
+    // changes nothing, is warned about and gives false. A block that repeats
+    // the player's appearance allocates nothing: its customisations that
+    // came again unchanged are the ones the player holds, and the name is
+    // decoded into the player's own string.
     static bool Decode(Player& player, CheckedPacket& block, const DecodeContext& context);
-
-    // Stores the customisations and the refresh flag, then the kits,
-    // colours, gender and NPC id.
-    void SetFromBlock(Customisations customisations, bool forceRefresh, const Slots& slots, const Colours& colours,
-                      bool female, int32_t npcId);
 
     // The model id of the appearance's chat head (a model kind 3 of a
     // component): for a player turned into an NPC the NPC id plus
@@ -82,6 +80,7 @@ public:
     bool m_female = false;
     // The NPC the player is turned into, -1 none.
     int32_t m_npcId = -1;
+    // Never changed in place once made: a model builder may hold one.
     Customisations m_customisations;
     // The next model build may not reuse the cached model.
     bool m_forceRefresh = false;

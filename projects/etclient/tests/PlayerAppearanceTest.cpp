@@ -1,9 +1,11 @@
 #include "projects/etclient/PlayerAppearance.h"
 
+#include "libs/heap/HeapInterface.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjTypeCustomisation.h"
 #include "projects/etclient/Player.h"
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/tests/EntityTestSupport.h"
+#include "tests/support/HeapAllocationCounter.h"
 #include "tests/support/gamepeer/PeerNpcMessages.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,8 @@ using zun::test::PeerUpdateWriter;
 
 constexpr int32_t WORN_OBJECT = 7;
 constexpr int32_t TEAM = 9;
+// Worn like WORN_OBJECT, with other colours and no team.
+constexpr int32_t OTHER_OBJECT = 8;
 
 std::vector<std::string> g_appearanceWarnings;
 
@@ -92,6 +96,9 @@ protected:
         worn.recolours = zun::testcontent::ObjFields::ValuePairs{{10, 20}, {30, 40}};
         worn.wearerGroup = TEAM;
         m_records.Obj(WORN_OBJECT, worn);
+        zun::testcontent::ObjFields other;
+        other.recolours = zun::testcontent::ObjFields::ValuePairs{{10, 50}, {30, 60}};
+        m_records.Obj(OTHER_OBJECT, other);
         m_records.Serve();
         m_context.m_colourCounts = {10, 10, 10, 10, 10};
     }
@@ -251,6 +258,70 @@ TEST_F(PlayerAppearanceTest, ShortOrCutBlockKeepsTheOldAppearanceAndWarns)
         EXPECT_EQ(m_player.m_combatLevel, 99);
         EXPECT_EQ(m_player.m_appearance->m_slots[4], 512 + WORN_OBJECT);
     }
+}
+
+// A model builder may hold the customisations it built from. A block that
+// repeats them keeps those very objects and allocates nothing; one that
+// changes a value or the object under it makes a new one and leaves the held
+// one as it was.
+TEST_F(PlayerAppearanceTest, RepeatedCustomisationIsKeptAndAChangedOneIsNew)
+{
+    Block block;
+    block.name = "A name past the inline room"; // the string lives on the heap
+    block.slots[2] = 512 + WORN_OBJECT;
+    block.slots[4] = 512 + WORN_OBJECT;
+    block.mask = uint16_t((1u << (12 - 2)) | (1u << (12 - 4)));
+    // Slot 2: colour entry 0 becomes 5; slot 4: entry 1 becomes 0x1234.
+    block.customisations = {{0x01, 0xF0, 0x00, 0x05}, {0x01, 0xF1, 0x12, 0x34}};
+    ASSERT_TRUE(Decode(block.Bytes()));
+    const zun::PlayerAppearance::Customisations held = m_player.m_appearance->m_customisations;
+    ASSERT_NE(held[2], nullptr);
+    ASSERT_NE(held[4], nullptr);
+
+    const std::vector<uint8_t> bytes = block.Bytes();
+    CheckedPacket again(bytes.data(), bytes.size());
+    zun::testing_support::HeapAllocationCounter counter(zun::GetHeapInterface()->GetCurrentAllocator());
+    zun::GetHeapInterface()->PushAllocator(&counter);
+    const bool decoded = PlayerAppearance::Decode(m_player, again, m_context);
+    zun::GetHeapInterface()->PopAllocator();
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(counter.GetCount(), 0);
+    EXPECT_EQ(again.GetPos(), bytes.size());
+    EXPECT_EQ(m_player.m_appearance->m_customisations, held);
+    EXPECT_EQ(std::string(m_player.m_displayName), block.name);
+    EXPECT_EQ(m_player.m_team, TEAM);
+
+    block.slots[2] = 512 + OTHER_OBJECT;
+    block.customisations[1] = {0x01, 0xF1, 0x43, 0x21};
+    ASSERT_TRUE(Decode(block.Bytes()));
+    const PlayerAppearance& appearance = *m_player.m_appearance;
+    ASSERT_NE(appearance.m_customisations[2], held[2]);
+    ASSERT_NE(appearance.m_customisations[4], held[4]);
+    EXPECT_EQ(appearance.m_customisations[2]->colours, (vmk::vector<uint16_t>{5, 60}));
+    EXPECT_EQ(appearance.m_customisations[4]->colours, (vmk::vector<uint16_t>{20, 0x4321}));
+    EXPECT_EQ(held[2]->colours, (vmk::vector<uint16_t>{5, 40}));
+    EXPECT_EQ(held[4]->colours, (vmk::vector<uint16_t>{20, 0x1234}));
+    // No customisation bit: the slot's customisation goes.
+    block.mask = uint16_t(1u << (12 - 4));
+    block.customisations = {{0x01, 0xF1, 0x43, 0x21}};
+    ASSERT_TRUE(Decode(block.Bytes()));
+    EXPECT_EQ(m_player.m_appearance->m_customisations[2], nullptr);
+    EXPECT_NE(m_player.m_appearance->m_customisations[4], nullptr);
+}
+
+TEST_F(PlayerAppearanceTest, NameWithoutItsTerminatorIsACutBlock)
+{
+    Block good;
+    ASSERT_TRUE(Decode(good.Bytes()));
+    Block other;
+    other.name = "Someone else";
+    std::vector<uint8_t> bytes = other.Bytes();
+    // Gender, icons, twelve empty slots, colours and animations: 34 bytes,
+    // then the name; cut two bytes into it.
+    bytes.resize(34 + 2);
+    EXPECT_FALSE(Decode(bytes));
+    EXPECT_EQ(g_appearanceWarnings.size(), 1u);
+    EXPECT_EQ(m_player.m_displayName, "Ada");
 }
 
 } // namespace
