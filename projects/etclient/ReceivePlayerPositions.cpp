@@ -99,6 +99,18 @@ int32_t Signed5(uint32_t value)
     return (value & 16) != 0 ? static_cast<int32_t>(value) - 32 : static_cast<int32_t>(value);
 }
 
+// Whether `length` message bytes, each less 128 as GetBytesAdd takes them,
+// are the kept bytes.
+bool SameAfterAdd(const uint8_t* pMessage, const uint8_t* pKept, uint64_t length)
+{
+    for (uint64_t i = 0; i < length; ++i) {
+        if (static_cast<uint8_t>(pMessage[i] - 128) != pKept[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // What one message's steps share.
@@ -732,10 +744,21 @@ bool ReceivePlayerPositions::DecodeAppearance(Message& message, int32_t index, P
         tidemark::g_gameServerWarnings.Warn("empty appearance block of player %d; the old appearance is kept", index);
         return true;
     }
-    CheckedPacket block(length);
-    packet.GetBytesAdd(std::span<uint8_t>(block.GetData(), length), length);
     PlayerAppearance::DecodeContext context = m_appearanceContext;
     context.m_localPlayer = index == message.m_client.m_localPlayerIndex;
+    // An appearance sent again unchanged, the usual case, decodes from the
+    // copy kept for the player (which decoded before): no copy, no
+    // allocation.
+    CheckedPacket& kept = m_appearances[index];
+    if (kept.GetSize() == length && SameAfterAdd(packet.GetData() + packet.GetPos(), kept.GetData(), length)) {
+        packet.Skip(length);
+        kept.SetPos(0);
+        PlayerAppearance::Decode(player, kept, context);
+        kept.SetPos(0);
+        return true;
+    }
+    CheckedPacket block(length);
+    packet.GetBytesAdd(std::span<uint8_t>(block.GetData(), length), length);
     // Only a block that decoded comes back when the player re-enters.
     if (PlayerAppearance::Decode(player, block, context)) {
         block.SetPos(0);

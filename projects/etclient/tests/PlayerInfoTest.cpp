@@ -764,4 +764,32 @@ TEST(ToSentenceCase, SentencesStartUpperCaseAndWordsGoOnLowerCase)
     }
 }
 
+// An appearance sent again unchanged decodes from the kept copy; one of the
+// same length with other bytes is decoded and kept in its place.
+TEST_F(PlayerInfoTest, AppearanceSentAgainOrChangedInPlaceDecodesWhatWasSent)
+{
+    AddOther();
+    const struct {
+        const char* name;
+        int32_t combatLevel; // set on the player before, to see the block decoded
+    } steps[] = {{"Bea", 1}, {"Bob", 2}, {"Bob", 3}, {"Bea", 4}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        At(OTHER_INDEX).m_combatLevel = step.combatLevel;
+        PeerPlayerBlock block;
+        block.appearance = NamedAppearance(step.name);
+        ASSERT_TRUE(SendBlock(block)) << testing::PrintToString(g_playerInfoWarnings);
+        EXPECT_EQ(At(OTHER_INDEX).m_displayName, step.name);
+        EXPECT_EQ(At(OTHER_INDEX).m_combatLevel, 90);
+    }
+    // What comes back on re-entry is the last block.
+    ASSERT_TRUE(Send({{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.ToLowResolution(); }, Change::Leaves)}}));
+    PeerLowRecord enter;
+    enter.x = ORIGIN_X + 40;
+    enter.z = ORIGIN_Z + 41;
+    ASSERT_TRUE(Send({{OTHER_INDEX, Record([enter](PeerPlayerInfo& m) { m.Low(enter); }, Change::Enters)}}));
+    EXPECT_EQ(At(OTHER_INDEX).m_displayName, "Bea");
+    EXPECT_TRUE(g_playerInfoWarnings.empty());
+}
+
 } // namespace
