@@ -136,7 +136,7 @@ private:
     [[gnu::noinline]] vmk::shared_ptr<R> Build(int32_t id, uint64_t key, Absent notLoaded, MissingFiles missing)
     {
         ZUN_ASSERT_MSG(m_pConfig, "configuration group %d read before its provider was set", m_group);
-        vmk::shared_ptr<CheckedPacket> file;
+        vmk::shared_ptr<zun::CheckedPacket> file;
         const DataStatus* status = m_pConfig->GetFile(file, m_group, id);
         const bool ready = status == DataStatus::READY && file;
         if (!ready && (status == DataStatus::NOTLOADED ? notLoaded == Absent::NONE : missing == MissingFiles::NONE)) {

@@ -5,7 +5,7 @@
 //
 //   for (;;) { opcode = byte; if (opcode == 0) break; record.DecodeOpcode(packet, opcode); }
 //
-// A record type supplies `void DecodeOpcode(CheckedPacket&, uint8_t opcode)`:
+// A record type supplies `void DecodeOpcode(zun::CheckedPacket&, uint8_t opcode)`:
 // it reads the payload of the opcodes it defines and reads nothing for the
 // others, so the next byte is taken as the next opcode. Its reads go through
 // the checked packet; the loop looks at the packet's failure flag after
@@ -41,7 +41,7 @@ struct ConfigRecordDecodeResult {
 // Runs the loop from the packet's position. With `endOfBytesEnds` (the list
 // types) running out of bytes where an opcode is due ends the record.
 template <class R>
-ConfigRecordDecodeResult DecodeConfigRecord(R& record, CheckedPacket& packet, bool endOfBytesEnds = false)
+ConfigRecordDecodeResult DecodeConfigRecord(R& record, zun::CheckedPacket& packet, bool endOfBytesEnds = false)
 {
     using End = ConfigRecordDecodeResult::End;
     ConfigRecordDecodeResult result;

@@ -4,13 +4,13 @@
 
 namespace zun::tidemark {
 
-int32_t DecodeId16(CheckedPacket& packet)
+int32_t DecodeId16(zun::CheckedPacket& packet)
 {
     const int32_t value = packet.GetUInt16();
     return value == 0xFFFF ? -1 : value;
 }
 
-void DecodeReplacementPairs(CheckedPacket& packet, vmk::vector<int16_t>& from, vmk::vector<int16_t>& to)
+void DecodeReplacementPairs(zun::CheckedPacket& packet, vmk::vector<int16_t>& from, vmk::vector<int16_t>& to)
 {
     const uint32_t n = packet.GetUInt8();
     from.resize(n);
@@ -21,7 +21,7 @@ void DecodeReplacementPairs(CheckedPacket& packet, vmk::vector<int16_t>& from, v
     }
 }
 
-void DecodeOptionText(CheckedPacket& packet, vmk::string& option)
+void DecodeOptionText(zun::CheckedPacket& packet, vmk::string& option)
 {
     packet.GetString(option);
     if (Cp1252EqualsIgnoreCase(option, "Hidden")) {
@@ -29,7 +29,7 @@ void DecodeOptionText(CheckedPacket& packet, vmk::string& option)
     }
 }
 
-void DecodeVariantList(CheckedPacket& packet, bool withDefault, int32_t& varBit, int32_t& varp,
+void DecodeVariantList(zun::CheckedPacket& packet, bool withDefault, int32_t& varBit, int32_t& varp,
                        vmk::vector<int32_t>& variants)
 {
     varBit = DecodeId16(packet);

@@ -12,21 +12,21 @@
 namespace zun::tidemark {
 
 // A u16 id; 65535 is -1.
-int32_t DecodeId16(CheckedPacket& packet);
+int32_t DecodeId16(zun::CheckedPacket& packet);
 
 // u8 n, then n (u16 from, u16 to): both arrays replaced (n = 0 empties
 // them).
-void DecodeReplacementPairs(CheckedPacket& packet, vmk::vector<int16_t>& from, vmk::vector<int16_t>& to);
+void DecodeReplacementPairs(zun::CheckedPacket& packet, vmk::vector<int16_t>& from, vmk::vector<int16_t>& to);
 
 // An option text; one that reads "Hidden" in any case is stored empty (no
 // option).
-void DecodeOptionText(CheckedPacket& packet, vmk::string& option);
+void DecodeOptionText(zun::CheckedPacket& packet, vmk::string& option);
 
 // The variant list of a multi-variant record: u16 var-bit, u16 player
 // variable, with `withDefault` a u16 default id, u8 n, then n + 1 u16 ids.
 // The list gets the n + 1 ids and the default (-1 without one); 65535 is -1
 // everywhere.
-void DecodeVariantList(CheckedPacket& packet, bool withDefault, int32_t& varBit, int32_t& varp,
+void DecodeVariantList(zun::CheckedPacket& packet, bool withDefault, int32_t& varBit, int32_t& varp,
                        vmk::vector<int32_t>& variants);
 
 } // namespace zun::tidemark

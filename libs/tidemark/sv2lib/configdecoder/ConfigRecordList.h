@@ -92,7 +92,7 @@ public:
 private:
     std::unique_ptr<R> Load(int32_t id)
     {
-        vmk::shared_ptr<CheckedPacket> file;
+        vmk::shared_ptr<zun::CheckedPacket> file;
         const DataStatus* status = m_pConfig->GetFile(file, m_group, id);
         auto pRecord = std::make_unique<R>(id);
         if (status == DataStatus::READY && file) {

@@ -33,7 +33,7 @@ vmk::shared_ptr<EnumType> EnumType::Get(int32_t id)
     return EnumTypes().Get(id);
 }
 
-void EnumType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void EnumType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     switch (opcode) {
     case 1:
@@ -63,7 +63,7 @@ void EnumType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
 // keys and the array of the last list stay parallel. Whole entries only: an
 // entry cut by the end of the bytes is not kept, so count stays the length
 // of keys and of the value array.
-void EnumType::DecodeStringEntries(CheckedPacket& packet)
+void EnumType::DecodeStringEntries(zun::CheckedPacket& packet)
 {
     const uint32_t n = packet.GetUInt16();
     keys.clear();
@@ -85,7 +85,7 @@ void EnumType::DecodeStringEntries(CheckedPacket& packet)
     count = int32_t(keys.size());
 }
 
-void EnumType::DecodeIntEntries(CheckedPacket& packet)
+void EnumType::DecodeIntEntries(zun::CheckedPacket& packet)
 {
     const uint32_t n = packet.GetUInt16();
     keys.clear();

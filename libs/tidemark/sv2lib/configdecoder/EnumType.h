@@ -37,7 +37,7 @@ public:
     // Never null; a missing id gives the defaults.
     static vmk::shared_ptr<EnumType> Get(int32_t id);
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
 
     int32_t GetSize() const { return count; }
 
@@ -61,8 +61,8 @@ public:
     vmk::vector<vmk::string> stringValues;
 
 private:
-    void DecodeStringEntries(CheckedPacket& packet);
-    void DecodeIntEntries(CheckedPacket& packet);
+    void DecodeStringEntries(zun::CheckedPacket& packet);
+    void DecodeIntEntries(zun::CheckedPacket& packet);
     // Index of the first entry of `key`, or -1.
     int32_t Find(int32_t key) const;
     bool HasTypes(uint16_t expectedKeyType, uint16_t expectedValueType) const

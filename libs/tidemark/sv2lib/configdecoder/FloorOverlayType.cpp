@@ -36,7 +36,7 @@ int32_t FloorOverlayType::GetCount()
     return FloorOverlays().GetCount();
 }
 
-void FloorOverlayType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void FloorOverlayType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     switch (opcode) {
     case 1:

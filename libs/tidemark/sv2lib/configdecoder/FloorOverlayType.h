@@ -34,7 +34,7 @@ public:
     static const FloorOverlayType* Get(int32_t id);
     static int32_t GetCount();
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
     void PostDecode();
 
     int32_t colour = 0;

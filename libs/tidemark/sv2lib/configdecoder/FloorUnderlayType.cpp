@@ -36,7 +36,7 @@ int32_t FloorUnderlayType::GetCount()
     return FloorUnderlays().GetCount();
 }
 
-void FloorUnderlayType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void FloorUnderlayType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     if (opcode == 1) {
         colour = packet.GetUInt24();

@@ -30,7 +30,7 @@ public:
     static const FloorUnderlayType* Get(int32_t id);
     static int32_t GetCount();
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
     void PostDecode();
 
     int32_t colour = 0;

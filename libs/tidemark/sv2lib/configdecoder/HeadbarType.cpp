@@ -35,7 +35,7 @@ vmk::shared_ptr<HeadbarType> HeadbarType::Get(int32_t id)
     return HeadbarTypes().Get(id);
 }
 
-void HeadbarType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void HeadbarType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     switch (opcode) {
     case 1:

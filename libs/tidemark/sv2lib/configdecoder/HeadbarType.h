@@ -34,7 +34,7 @@ public:
     // Never null; a missing id gives the defaults (with that id).
     static vmk::shared_ptr<HeadbarType> Get(int32_t id);
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
 
     // The sprites of frontSprite and backSprite; null for none or while the
     // sprite is not available.

@@ -33,7 +33,7 @@ ConfigFontCache& HitmarkFonts()
 }
 
 // A uint16 of the variant opcodes, 65535 meaning none.
-int32_t HitmarkVariantId(CheckedPacket& packet)
+int32_t HitmarkVariantId(zun::CheckedPacket& packet)
 {
     const int32_t id = packet.GetUInt16();
     return id == 0xFFFF ? -1 : id;
@@ -65,7 +65,7 @@ vmk::shared_ptr<HitmarkType> HitmarkType::GetMulti(const HitmarkType& record)
     return id == -1 ? nullptr : Get(id);
 }
 
-void HitmarkType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void HitmarkType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     switch (opcode) {
     case 1:
@@ -125,7 +125,7 @@ void HitmarkType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
     }
 }
 
-void HitmarkType::DecodeVariants(CheckedPacket& packet, bool withDefault)
+void HitmarkType::DecodeVariants(zun::CheckedPacket& packet, bool withDefault)
 {
     multiVarBit = HitmarkVariantId(packet);
     multiVarp = HitmarkVariantId(packet);

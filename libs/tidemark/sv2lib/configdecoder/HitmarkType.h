@@ -53,7 +53,7 @@ public:
     // list is empty.
     static vmk::shared_ptr<HitmarkType> GetMulti(const HitmarkType& record);
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
 
     // The sprites of the four sprite fields and the font of fontId; null for
     // none (a sprite id below 0, font id -1) or while it is not available.
@@ -91,7 +91,7 @@ public:
     vmk::vector<int32_t> multiHitmarks;
 
 private:
-    void DecodeVariants(CheckedPacket& packet, bool withDefault);
+    void DecodeVariants(zun::CheckedPacket& packet, bool withDefault);
 };
 
 } // namespace zun::tidemark

@@ -25,12 +25,12 @@ vmk::shared_ptr<InvType> InvType::Get(int32_t id)
     return InvTypes().Get(id);
 }
 
-bool InvType::Decode(CheckedPacket& packet, InvType& record)
+bool InvType::Decode(zun::CheckedPacket& packet, InvType& record)
 {
     return DecodeConfigRecord(record, packet).IsComplete();
 }
 
-void InvType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void InvType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     if (opcode == 2) {
         size = packet.GetUInt16();

@@ -24,9 +24,9 @@ public:
     static vmk::shared_ptr<InvType> Get(int32_t id);
     // The opcode loop over one file; false when the file ends inside an
     // opcode or before its 0 (the record then holds what was read).
-    static bool Decode(CheckedPacket& packet, InvType& record);
+    static bool Decode(zun::CheckedPacket& packet, InvType& record);
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
 
     int32_t size = 0;
 };

@@ -46,12 +46,12 @@ const vmk::shared_ptr<Xr4>& LocType::GetModelArchive()
     return LocModelArchive();
 }
 
-ConfigRecordDecodeResult LocType::Decode(CheckedPacket& packet, LocType& record)
+ConfigRecordDecodeResult LocType::Decode(zun::CheckedPacket& packet, LocType& record)
 {
     return DecodeConfigRecord(record, packet);
 }
 
-void LocType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void LocType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     switch (opcode) {
     case 1:
@@ -199,7 +199,7 @@ void LocType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
 // In normal memory the first model list wins: later ones are stepped over
 // in one move, which fails the packet (and so the record) when it would
 // pass the end of the file. In low memory each list replaces the last.
-void LocType::DecodeModels(CheckedPacket& packet, bool withShapes)
+void LocType::DecodeModels(zun::CheckedPacket& packet, bool withShapes)
 {
     const uint32_t n = packet.GetUInt8();
     if (n == 0) {

@@ -74,8 +74,8 @@ public:
     static const vmk::shared_ptr<Xr4>& GetModelArchive();
 
     // The opcode loop over one record file, in the current memory mode.
-    static ConfigRecordDecodeResult Decode(CheckedPacket& packet, LocType& record);
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    static ConfigRecordDecodeResult Decode(zun::CheckedPacket& packet, LocType& record);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
     // The derived fields, then clearBlocking (after infoFlag, which derives
     // from the decoded blockWalk).
     void PostDecode();
@@ -136,8 +136,8 @@ public:
     ParamTable params;
 
 private:
-    void DecodeModels(CheckedPacket& packet, bool withShapes);
-    void DecodeVariants(CheckedPacket& packet, bool withDefault);
+    void DecodeModels(zun::CheckedPacket& packet, bool withShapes);
+    void DecodeVariants(zun::CheckedPacket& packet, bool withDefault);
 };
 
 } // namespace zun::tidemark

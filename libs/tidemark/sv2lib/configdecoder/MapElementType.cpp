@@ -75,7 +75,7 @@ vmk::shared_ptr<Sprite32> MapElementType::GetSprite(const MapElementType& record
     return pSprite;
 }
 
-void MapElementType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void MapElementType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     switch (opcode) {
     case 1:
@@ -165,7 +165,7 @@ void MapElementType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
 }
 
 // Counts are single bytes, so the lists stay small whatever the file says.
-void MapElementType::DecodePolygon(CheckedPacket& packet)
+void MapElementType::DecodePolygon(zun::CheckedPacket& packet)
 {
     const uint32_t n = packet.GetUInt8();
     polygonPoints.resize(size_t(n) * 2);

@@ -62,7 +62,7 @@ public:
     int32_t GetIconOffsetX(int32_t width) const { return AnchorOffset(alignX, width); }
     int32_t GetIconOffsetY(int32_t height) const { return AnchorOffset(alignY, height); }
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
 
     int32_t id;
     int32_t sprite = -1;
@@ -94,7 +94,7 @@ public:
 
 private:
     // byte n; 2n int16 (x, y of each point); int32; byte m; m int32; n bytes.
-    void DecodePolygon(CheckedPacket& packet);
+    void DecodePolygon(zun::CheckedPacket& packet);
     static int32_t AnchorOffset(int32_t align, int32_t size)
     {
         return align == 0 ? 0 : align == 1 ? -size / 2 : -size;

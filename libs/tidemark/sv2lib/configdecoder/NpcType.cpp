@@ -20,7 +20,7 @@ vmk::shared_ptr<Xr4>& NpcModelArchive()
     return s_models;
 }
 
-void DecodeNpcModelList(CheckedPacket& packet, vmk::vector<int32_t>& list)
+void DecodeNpcModelList(zun::CheckedPacket& packet, vmk::vector<int32_t>& list)
 {
     const uint32_t n = packet.GetUInt8();
     list.resize(n);
@@ -47,7 +47,7 @@ const vmk::shared_ptr<Xr4>& NpcType::GetModelArchive()
     return NpcModelArchive();
 }
 
-void NpcType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void NpcType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     switch (opcode) {
     case 1:

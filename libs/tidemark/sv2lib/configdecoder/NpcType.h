@@ -56,7 +56,7 @@ public:
     static vmk::shared_ptr<NpcType> Get(int32_t id);
     static const vmk::shared_ptr<Xr4>& GetModelArchive();
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
 
     // The variant the player's variables select (SelectMultiVariant over
     // multiVarBit, multiVarp, multiNpcs): null when it is -1 or the NPC has

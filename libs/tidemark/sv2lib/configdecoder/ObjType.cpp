@@ -149,7 +149,7 @@ void ObjType::ClearPictureCache()
 {
 }
 
-void ObjType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void ObjType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     switch (opcode) {
     case 1:
@@ -310,7 +310,7 @@ void ObjType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
 
 // Both lists take the count (a byte, so at most 255 entries whatever the
 // bytes hold), then the pairs.
-void ObjType::DecodeValuePairs(CheckedPacket& packet, ValueList& from, ValueList& to)
+void ObjType::DecodeValuePairs(zun::CheckedPacket& packet, ValueList& from, ValueList& to)
 {
     const uint32_t count = packet.GetUInt8();
     from.resize(count);

@@ -105,7 +105,7 @@ public:
     // Pictures are not built yet: nothing to empty so far.
     static void ClearPictureCache();
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
     // The template pass and the free-world rule, after a complete decode.
     void PostDecode();
 
@@ -180,7 +180,7 @@ private:
         return index >= 0 && uint32_t(index) < actions.size() ? std::string_view(actions[uint32_t(index)])
                                                               : std::string_view();
     }
-    void DecodeValuePairs(CheckedPacket& packet, ValueList& from, ValueList& to);
+    void DecodeValuePairs(zun::CheckedPacket& packet, ValueList& from, ValueList& to);
 };
 
 } // namespace zun::tidemark

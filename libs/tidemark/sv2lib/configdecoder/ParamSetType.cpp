@@ -24,7 +24,7 @@ vmk::shared_ptr<ParamSetType> ParamSetType::Get(int32_t setId)
     return ParamSetTypes().Get(setId);
 }
 
-void ParamSetType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void ParamSetType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     if (opcode == 249) {
         DecodeParamTable(packet, params);

@@ -26,7 +26,7 @@ public:
     // Never null; a missing id gives an empty set.
     static vmk::shared_ptr<ParamSetType> Get(int32_t id);
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
 
     int32_t id;
     ParamTable params;

@@ -26,7 +26,7 @@ vmk::shared_ptr<ParamType> ParamType::Get(int32_t id)
     return ParamTypes().Get(id);
 }
 
-void ParamType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void ParamType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     switch (opcode) {
     case 1: {

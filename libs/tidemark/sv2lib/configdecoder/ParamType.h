@@ -31,7 +31,7 @@ public:
     // Never null; a missing id gives an integer parameter of default 0.
     static vmk::shared_ptr<ParamType> Get(int32_t id);
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
 
     bool IsString() const { return type == STRING_TYPE; }
 

@@ -26,7 +26,7 @@ void ReportWrongKindOnce(int32_t group, int32_t ownerId, int32_t id, bool expect
 // Bytes of the smallest entry: a kind, an id and an empty string.
 constexpr uint64_t MIN_PARAM_ENTRY = 5;
 
-void DecodeParamTable(CheckedPacket& packet, ParamTable& table)
+void DecodeParamTable(zun::CheckedPacket& packet, ParamTable& table)
 {
     const uint32_t count = packet.GetUInt8();
     table.reserve(table.size() + size_t(std::min<uint64_t>(count, packet.GetRemaining() / MIN_PARAM_ENTRY)));

@@ -40,7 +40,7 @@ using ParamTable = vmk::flat_map<int32_t, ParamValue>;
 // Reads one table into `table` (the caller has read the opcode). An entry
 // cut by the end of the bytes is not stored; the packet's failure flag
 // says so.
-void DecodeParamTable(CheckedPacket& packet, ParamTable& table);
+void DecodeParamTable(zun::CheckedPacket& packet, ParamTable& table);
 
 // The lookups over the table of the record `ownerId` of configuration group
 // `group` (which name the record in a report).

@@ -21,7 +21,7 @@ Sequences& SequenceState()
 
 // A list whose declared count the remaining bytes cannot hold fails the
 // packet before anything is allocated for it.
-bool Holds(CheckedPacket& packet, uint64_t count, uint64_t entryBytes)
+bool Holds(zun::CheckedPacket& packet, uint64_t count, uint64_t entryBytes)
 {
     if (count * entryBytes <= packet.GetRemaining()) {
         return true;
@@ -55,7 +55,7 @@ vmk::shared_ptr<SeqType> SeqType::Get(int32_t id)
     return SequenceState().cache.Get(id);
 }
 
-void SeqType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void SeqType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     switch (opcode) {
     case 1:
@@ -133,7 +133,7 @@ void SeqType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
     }
 }
 
-void SeqType::DecodeFrames(CheckedPacket& packet)
+void SeqType::DecodeFrames(zun::CheckedPacket& packet)
 {
     const uint32_t n = packet.GetUInt16();
     if (!Holds(packet, n, 6)) {
@@ -152,7 +152,7 @@ void SeqType::DecodeFrames(CheckedPacket& packet)
     }
 }
 
-void SeqType::DecodeOverlayFrames(CheckedPacket& packet)
+void SeqType::DecodeOverlayFrames(zun::CheckedPacket& packet)
 {
     const uint32_t n = packet.GetUInt8();
     overlayFrameIds.resize(n);
@@ -164,7 +164,7 @@ void SeqType::DecodeOverlayFrames(CheckedPacket& packet)
     }
 }
 
-void SeqType::DecodeSkeletalSounds(CheckedPacket& packet)
+void SeqType::DecodeSkeletalSounds(zun::CheckedPacket& packet)
 {
     const uint32_t n = packet.GetUInt16();
     skeletalSounds.clear();

@@ -57,7 +57,7 @@ public:
     // Never null; a missing id gives a sequence without frames.
     static vmk::shared_ptr<SeqType> Get(int32_t id);
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
     void PostDecode();
 
     bool UsesSkeleton() const { return skeletalAnimId >= 0; }
@@ -99,9 +99,9 @@ private:
     {
         return index >= 0 && size_t(index) < list.size() ? list[size_t(index)] : none;
     }
-    void DecodeFrames(CheckedPacket& packet);
-    void DecodeOverlayFrames(CheckedPacket& packet);
-    void DecodeSkeletalSounds(CheckedPacket& packet);
+    void DecodeFrames(zun::CheckedPacket& packet);
+    void DecodeOverlayFrames(zun::CheckedPacket& packet);
+    void DecodeSkeletalSounds(zun::CheckedPacket& packet);
 
     bool m_movingModeGiven = false;
     bool m_standingModeGiven = false;

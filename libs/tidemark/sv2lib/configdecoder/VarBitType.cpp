@@ -61,7 +61,7 @@ VarBitType::Field VarBitType::LookUpField(int32_t id)
     return fieldOf(VarBitTypes().GetRef(id));
 }
 
-void VarBitType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void VarBitType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     if (opcode == 1) {
         baseVar = packet.GetUInt16();

@@ -59,7 +59,7 @@ public:
     // Mask table entry n (0 to 31): the n + 1 low bits set.
     static constexpr uint32_t GetMask(int32_t n) { return n >= 31 ? 0xFFFFFFFFu : (2u << n) - 1; }
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
     // Reports an invalid bit range, once per id.
     void PostDecode();
 

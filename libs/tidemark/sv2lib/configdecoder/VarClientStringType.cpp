@@ -25,7 +25,7 @@ vmk::shared_ptr<VarClientStringType> VarClientStringType::Get(int32_t id)
     return VarClientStringTypes().GetOrNull(id, ConfigRecordCache<VarClientStringType>::MissingFiles::DEFAULTS);
 }
 
-void VarClientStringType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void VarClientStringType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     (void)packet;
     if (opcode == 2) {

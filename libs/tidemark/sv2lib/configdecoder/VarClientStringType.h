@@ -27,7 +27,7 @@ public:
     // The record, or null while group 37 is not in.
     static vmk::shared_ptr<VarClientStringType> Get(int32_t id);
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
 
     bool persistent = false;
 };

@@ -25,7 +25,7 @@ vmk::shared_ptr<VarClientType> VarClientType::Get(int32_t id)
     return VarClientTypes().GetOrNull(id, ConfigRecordCache<VarClientType>::MissingFiles::DEFAULTS);
 }
 
-void VarClientType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void VarClientType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     (void)packet;
     if (opcode == 2) {

@@ -27,7 +27,7 @@ public:
     // The record, or null while group 19 is not in.
     static vmk::shared_ptr<VarClientType> Get(int32_t id);
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
 
     bool persistent = false;
 };

@@ -37,7 +37,7 @@ int32_t VarPlayerType::CountWithin(int32_t variableCount)
     return std::clamp(count, 0, std::max(variableCount, 0));
 }
 
-void VarPlayerType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+void VarPlayerType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
 {
     if (opcode == 5) {
         clientCode = packet.GetUInt16();

@@ -34,7 +34,7 @@ public:
     // more ids than the client keeps values for); 0 when count is -1.
     static int32_t CountWithin(int32_t variableCount);
 
-    void DecodeOpcode(CheckedPacket& packet, uint8_t opcode);
+    void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
 
     // The number of player variable ids: the file slots of group 16, or -1
     // when the archive has fewer than 17 groups or no group 16.
