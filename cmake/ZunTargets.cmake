@@ -45,6 +45,14 @@ if(NOT ZUN_LINKER STREQUAL "")
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Static libraries are thin archives: they list their objects instead of
+# copying them, so making one costs next to nothing, and every program's link
+# reads the objects where the compiler left them.
+foreach(_lang C CXX)
+  set(CMAKE_${_lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${_lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 if(ZUN_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
