@@ -134,16 +134,22 @@ function(zun_executable name)
   zun_link_core(${name})
 endfunction()
 
-# zun_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds] [ENVIRONMENT ...])
+# zun_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds] [ENVIRONMENT ...]
+#          [SHARDS n])
 # One GoogleTest binary; every case becomes a ctest test with a timeout, or,
-# with ZUN_TEST_SHARDS, every shard of the program does.
+# with ZUN_TEST_SHARDS, the program runs in shards: one process, or n for a
+# program whose cases take long enough together that n processes side by
+# side finish sooner (at most ZUN_TEST_SHARDS).
 function(zun_test name)
   if(NOT ZUN_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;SHARDS" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
+  endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zun_test_main GTest::gtest GTest::gmock)
@@ -153,12 +159,17 @@ function(zun_test name)
     target_precompile_headers(${name} REUSE_FROM zun_test_main)
   endif()
   if(ZUN_TEST_SHARDS GREATER 0)
-    # The program runs as ZUN_TEST_SHARDS processes, each a GoogleTest shard
-    # of its cases: a sanitizer's start and leak check are paid per process,
-    # which costs more than most cases. The cases keep their own deadlines.
-    math(EXPR _last "${ZUN_TEST_SHARDS} - 1")
+    # Each shard is one process running a GoogleTest shard of the cases: a
+    # sanitizer's start and leak check are paid per process, which costs
+    # more than most cases, so most programs run whole. The cases keep their
+    # own deadlines.
+    set(_shards ${ARG_SHARDS})
+    if(_shards GREATER ZUN_TEST_SHARDS)
+      set(_shards ${ZUN_TEST_SHARDS})
+    endif()
+    math(EXPR _last "${_shards} - 1")
     foreach(_shard RANGE ${_last})
-      set(_env GTEST_TOTAL_SHARDS=${ZUN_TEST_SHARDS} GTEST_SHARD_INDEX=${_shard} ${ARG_ENVIRONMENT})
+      set(_env GTEST_TOTAL_SHARDS=${_shards} GTEST_SHARD_INDEX=${_shard} ${ARG_ENVIRONMENT})
       add_test(NAME ${name}/shard${_shard} COMMAND ${name})
       set_tests_properties(${name}/shard${_shard} PROPERTIES TIMEOUT 900 ENVIRONMENT "${_env}")
     endforeach()
