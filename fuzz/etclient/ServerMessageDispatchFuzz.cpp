@@ -3,9 +3,14 @@
 // null services and no connection. No message reads outside its payload or
 // stops the client; a message that ends the session leaves the client on
 // the title screen (or the world-switch state), and the next one starts
-// again in the game.
+// again in the game. The record types the messages reach are served from
+// memory (a few entity records; locations and player variables read as
+// missing), as the loading stage serves them before any login.
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/etclient/EntityFuzz.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
 #include "platform/uikit/openurl/SystemURLOpener.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ServerMessageWarning.h"
@@ -33,6 +38,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     zun::g_serverMessageWarnings.SetSink([](const char*) {});
     zun::g_webAddressLog.SetSink([](const char*) {});
     zun::Client::SetClock(&FixedClock);
+    zun::fuzz::ServeEntityRecords();
+    static zun::testcontent::ConfigArchive* s_pNoRecords = new zun::testcontent::ConfigArchive;
+    const auto noRecords = s_pNoRecords->OpenLoaded();
+    zun::tidemark::LocType::SetProvider(noRecords, nullptr, false);
+    zun::tidemark::VarPlayerType::SetProvider(noRecords);
     return 0;
 }
 
