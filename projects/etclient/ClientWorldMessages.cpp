@@ -8,7 +8,6 @@
 // entity index outside its table or naming no entity is bad data: the
 // message is dropped with a warning.
 
-#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "libs/tidemark/sv2lib/constants/LocShape.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/Projectile.h"
@@ -91,29 +90,7 @@ const char* Client::HandleNpcAnim(tidemark::CheckedPacket& in)
     if (pNpc == nullptr) {
         return WORLD_NO_NPC;
     }
-    NPC& npc = *pNpc;
-    if (id != -1 && id == npc.m_seq) {
-        const int32_t replayMode = tidemark::SeqType::Get(id)->replayMode;
-        if (replayMode == 1) {
-            npc.m_seqFrame = 0;
-            npc.m_seqFrameCycle = 0;
-            npc.m_seqLoops = 0;
-            npc.m_seqDelay = delay;
-        } else if (replayMode == 2) {
-            npc.m_seqLoops = 0;
-        }
-        return nullptr;
-    }
-    if (id != -1 && npc.m_seq != -1 &&
-        tidemark::SeqType::Get(id)->priority < tidemark::SeqType::Get(npc.m_seq)->priority) {
-        return nullptr;
-    }
-    npc.m_seq = id;
-    npc.m_seqFrame = 0;
-    npc.m_seqFrameCycle = 0;
-    npc.m_seqDelay = delay;
-    npc.m_seqLoops = 0;
-    npc.m_seqRouteLength = npc.m_routeLength;
+    SetEntitySequence(*pNpc, id, delay);
     return nullptr;
 }
 
