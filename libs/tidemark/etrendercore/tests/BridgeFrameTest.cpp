@@ -12,6 +12,7 @@
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/etrendercore/KVRRasteriser3D.h"
 #include "libs/tidemark/etrendercore/KVRRenderer.h"
+#include "libs/tidemark/quorl3/dash3d/GroundTileModel.h"
 #include "libs/tidemark/quorl3/graphics/ColourPalette.h"
 #include "libs/tidemark/quorl3/graphics/Trig.h"
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
@@ -265,19 +266,29 @@ TEST(KVRRasteriser3DTest, TheGroundSwitchDropsTheTilesButKeepsTheHover)
     const int32_t* pSin = Trig::GetSinTable();
     const int32_t* pCos = Trig::GetCosTable();
     scene.SetCamera(64, -1300, -700);
-    scene.GetMousePick().Reset(64, 60, true);
+    // The pointer over the tile's middle.
+    int32_t pointerX = 0;
+    int32_t pointerY = 0;
+    int32_t depth = 0;
+    ASSERT_TRUE(scene.Project(0, 1300, 764, pSin[316], pCos[316], pSin[0], pCos[0], pointerX, pointerY, depth));
+    scene.GetMousePick().Reset(pointerX, pointerY, true);
+    // The plain tile and a shaped one (shape 7: four triangles) over it.
+    const GroundTileModel shaped(7, 1, -1, 0, 0, 0, 0, 0, 0, 50, 50, 50, 50, 90, 90, 90, 90, 0, 0);
     auto drawTile = [&] {
         scene.BeginFrame(1);
         scene.DrawPlainTile(world, 0, pSin[316], pCos[316], pSin[0], pCos[0], 0, 0, 50, 50, 50, 50, -1, 255);
+        scene.DrawShapedTile(world, shaped, 1, pSin[316], pCos[316], pSin[0], pCos[0], 0, 0);
     };
     drawTile();
     const size_t drawn = rasteriser.GetTriangles().size();
-    EXPECT_EQ(drawn, 2u);
+    EXPECT_EQ(drawn, 6u);
     const int32_t hoverX = scene.GetHoverX();
+    EXPECT_EQ(hoverX, 0);
     rasteriser.SetGroundDrawing(false);
     drawTile();
     EXPECT_EQ(rasteriser.GetTriangles().size(), drawn) << "no ground while the switch is off";
     EXPECT_EQ(scene.GetHoverX(), hoverX) << "the hover tile is still found";
+    EXPECT_EQ(scene.GetHoverZ(), 0);
 }
 
 TEST(ETRenderCoreWindowTest, RequestsApplyInTheOrderOfTheirValuesAndSurviveUndrawnFrames)

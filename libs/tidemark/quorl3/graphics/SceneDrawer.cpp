@@ -1,5 +1,6 @@
 #include "libs/tidemark/quorl3/graphics/SceneDrawer.h"
 
+#include "libs/tidemark/quorl3/dash3d/GroundTileModel.h"
 #include "libs/tidemark/quorl3/graphics/ColourPalette.h"
 #include "libs/tidemark/quorl3/graphics/Rasteriser3D.h"
 
@@ -76,6 +77,45 @@ bool SceneDrawer::Project(int64_t x, int64_t y, int64_t z, int32_t pitchSin, int
     return true;
 }
 
+int32_t SceneDrawer::MappedTextureSize(int32_t texture) const
+{
+    if (texture < 0 || m_rasteriser.GetTextureSource() == nullptr) {
+        return 0;
+    }
+    int32_t size = 0;
+    bool opaque = true;
+    if (m_rasteriser.GetTextureSource()->GetTexels(texture, size, opaque) == nullptr) {
+        return 0;
+    }
+    return size;
+}
+
+uint32_t SceneDrawer::GroundColour(int32_t colour, int32_t texture, int32_t textureSize)
+{
+    const uint32_t* pPalette = ColourPalette::GetTable();
+    if (texture >= 0) {
+        const uint32_t lightness = uint32_t(colour) & 0x7F;
+        return textureSize > 0 ? std::min<uint32_t>(lightness * 2, 255) * 0x010101u : pPalette[lightness] & 0xFFFFFF;
+    }
+    return pPalette[uint32_t(colour) & 0xFFFF] & 0xFFFFFF;
+}
+
+void SceneDrawer::DrawGroundTriangle(const RasterTriangle& triangle, int32_t level, int32_t x, int32_t z)
+{
+    if (m_rasteriser.IsGroundDrawing()) {
+        m_rasteriser.DrawTriangle(triangle);
+    }
+    if (m_pick.IsEnabled() && Rasteriser3D::Contains(triangle, m_pick.GetMouseX(), m_pick.GetMouseY())) {
+        m_hoverX = x;
+        m_hoverZ = z;
+    }
+    if (m_clickPending && Rasteriser3D::Contains(triangle, m_clickX, m_clickY)) {
+        m_clickedX = x;
+        m_clickedZ = z;
+        m_clickedLevel = level;
+    }
+}
+
 void SceneDrawer::DrawPlainTile(const TileHeights& world, int32_t level, int32_t pitchSin, int32_t pitchCos,
                                 int32_t yawSin, int32_t yawCos, int32_t x, int32_t z, int32_t colourSW,
                                 int32_t colourSE, int32_t colourNE, int32_t colourNW, int32_t texture,
@@ -88,14 +128,7 @@ void SceneDrawer::DrawPlainTile(const TileHeights& world, int32_t level, int32_t
     const int32_t cornerX[4] = {x, x + 1, x + 1, x};
     const int32_t cornerZ[4] = {z, z, z + 1, z + 1};
     const int32_t colours[4] = {colourSW, colourSE, colourNE, colourNW};
-    int32_t textureSize = 0;
-    if (texture >= 0 && m_rasteriser.GetTextureSource() != nullptr) {
-        bool opaque = true;
-        if (m_rasteriser.GetTextureSource()->GetTexels(texture, textureSize, opaque) == nullptr) {
-            textureSize = 0;
-        }
-    }
-    const uint32_t* pPalette = ColourPalette::GetTable();
+    const int32_t textureSize = MappedTextureSize(texture);
     RasterVertex corners[4];
     for (int i = 0; i < 4; ++i) {
         const int64_t worldX = int64_t(cornerX[i]) * TILE_SIZE - m_cameraX;
@@ -107,13 +140,7 @@ void SceneDrawer::DrawPlainTile(const TileHeights& world, int32_t level, int32_t
                      corners[i].m_depth)) {
             return;
         }
-        if (texture >= 0) {
-            const uint32_t lightness = uint32_t(colours[i]) & 0x7F;
-            corners[i].m_colour = textureSize > 0 ? std::min<uint32_t>(lightness * 2, 255) * 0x010101u
-                                                  : pPalette[lightness] & 0xFFFFFF;
-        } else {
-            corners[i].m_colour = pPalette[uint32_t(colours[i]) & 0xFFFF] & 0xFFFFFF;
-        }
+        corners[i].m_colour = GroundColour(colours[i], texture, textureSize);
         // The texture lies north up: north-west at its origin.
         corners[i].m_u = float(i == 1 || i == 2 ? textureSize : 0);
         corners[i].m_v = float(i == 0 || i == 1 ? textureSize : 0);
@@ -126,18 +153,69 @@ void SceneDrawer::DrawPlainTile(const TileHeights& world, int32_t level, int32_t
         }
         triangle.m_texture = textureSize > 0 ? texture : -1;
         triangle.m_opacity = uint8_t(std::min(opacity, 255));
-        if (m_rasteriser.IsGroundDrawing()) {
-            m_rasteriser.DrawTriangle(triangle);
+        DrawGroundTriangle(triangle, level, x, z);
+    }
+}
+
+void SceneDrawer::DrawShapedTile(const TileHeights& /*world*/, const GroundTileModel& model, int32_t level,
+                                 int32_t pitchSin, int32_t pitchCos, int32_t yawSin, int32_t yawCos, int32_t x,
+                                 int32_t z)
+{
+    const int32_t vertexCount = model.GetVertexCount();
+    const int32_t faceCount = model.GetFaceCount();
+    if (vertexCount > GroundTileModel::MAX_POINTS || model.m_vertexY.size() < uint64_t(vertexCount) ||
+        model.m_vertexZ.size() < uint64_t(vertexCount) || model.m_faceVertexB.size() < uint64_t(faceCount) ||
+        model.m_faceVertexC.size() < uint64_t(faceCount) || model.m_faceColourA.size() < uint64_t(faceCount) ||
+        model.m_faceColourB.size() < uint64_t(faceCount) || model.m_faceColourC.size() < uint64_t(faceCount) ||
+        (!model.m_faceTexture.empty() && model.m_faceTexture.size() < uint64_t(faceCount))) {
+        return;
+    }
+    // The square's south-west corner, where the texture's south-west lies.
+    const int64_t originX = int64_t(x) * TILE_SIZE;
+    const int64_t originZ = int64_t(z) * TILE_SIZE;
+    RasterVertex points[GroundTileModel::MAX_POINTS];
+    for (int32_t i = 0; i < vertexCount; ++i) {
+        // As for plain tiles: a tile reaching before the near plane is left
+        // out.
+        if (!Project(int64_t(model.m_vertexX[i]) - m_cameraX, int64_t(model.m_vertexY[i]) - m_cameraY,
+                     int64_t(model.m_vertexZ[i]) - m_cameraZ, pitchSin, pitchCos, yawSin, yawCos, points[i].m_x,
+                     points[i].m_y, points[i].m_depth)) {
+            return;
         }
-        if (m_pick.IsEnabled() && Rasteriser3D::Contains(triangle, m_pick.GetMouseX(), m_pick.GetMouseY())) {
-            m_hoverX = x;
-            m_hoverZ = z;
+    }
+    int32_t sizedTexture = -1;
+    int32_t textureSize = 0;
+    for (int32_t f = 0; f < faceCount; ++f) {
+        const int32_t vertices[3] = {model.m_faceVertexA[f], model.m_faceVertexB[f], model.m_faceVertexC[f]};
+        const int32_t colours[3] = {model.m_faceColourA[f], model.m_faceColourB[f], model.m_faceColourC[f]};
+        bool drawn = true;
+        for (int32_t k = 0; k < 3; ++k) {
+            drawn = drawn && vertices[k] >= 0 && vertices[k] < vertexCount && colours[k] != HIDDEN_COLOUR;
         }
-        if (m_clickPending && Rasteriser3D::Contains(triangle, m_clickX, m_clickY)) {
-            m_clickedX = x;
-            m_clickedZ = z;
-            m_clickedLevel = level;
+        if (!drawn) {
+            continue;
         }
+        const int32_t texture = model.GetFaceTexture(f);
+        if (texture >= 0 && texture != sizedTexture) {
+            sizedTexture = texture;
+            textureSize = MappedTextureSize(texture);
+        }
+        const int32_t size = texture >= 0 ? textureSize : 0;
+        RasterTriangle triangle;
+        for (int32_t k = 0; k < 3; ++k) {
+            const int32_t v = vertices[k];
+            RasterVertex& corner = triangle.m_corners[k];
+            corner = points[v];
+            corner.m_colour = GroundColour(colours[k], texture, size);
+            // North up, as on plain tiles: the texture's origin at the
+            // square's north-west corner.
+            const int64_t east = int64_t(model.m_vertexX[v]) - originX;
+            const int64_t south = originZ + TILE_SIZE - int64_t(model.m_vertexZ[v]);
+            corner.m_u = float(east) * float(size) / float(TILE_SIZE);
+            corner.m_v = float(south) * float(size) / float(TILE_SIZE);
+        }
+        triangle.m_texture = size > 0 ? texture : -1;
+        DrawGroundTriangle(triangle, level, x, z);
     }
 }
 

@@ -13,7 +13,9 @@
 
 namespace zun::tidemark {
 
+class GroundTileModel;
 class Rasteriser3D;
+struct RasterTriangle;
 
 // The ground's corner heights (model units, y down): the world's height
 // map. Corners outside it answer 0.
@@ -58,6 +60,14 @@ public:
                        int32_t yawCos, int32_t x, int32_t z, int32_t colourSW, int32_t colourSE, int32_t colourNE,
                        int32_t colourNW, int32_t texture, int32_t opacity);
 
+    // The shaped ground of tile (x, z) of `level`: the model's faces at its
+    // own positions and heights (`world` is not read), underlay and overlay
+    // coloured like a plain tile's corners, the overlay textured when the
+    // model has a texture; faces with a corner colour of HIDDEN_COLOUR are
+    // not drawn. Records the hover and clicked tile like DrawPlainTile.
+    void DrawShapedTile(const TileHeights& world, const GroundTileModel& model, int32_t level, int32_t pitchSin,
+                        int32_t pitchCos, int32_t yawSin, int32_t yawCos, int32_t x, int32_t z);
+
     int32_t GetHoverX() const { return m_hoverX; }
     int32_t GetHoverZ() const { return m_hoverZ; }
 
@@ -76,6 +86,17 @@ public:
                  int32_t& screenX, int32_t& screenY, int32_t& depth) const;
 
 private:
+    // The size of the texture's texels when the rasteriser can map it, else
+    // 0 (the tile is drawn in its colours).
+    int32_t MappedTextureSize(int32_t texture) const;
+    // The RGB of a ground corner: the palette's colour of its HSL value, or
+    // for a textured corner a grey of its lightness that scales the texels
+    // (the palette's grey when the texture cannot be mapped).
+    static uint32_t GroundColour(int32_t colour, int32_t texture, int32_t textureSize);
+    // Draws one ground triangle unless ground drawing is off, and records
+    // the hover and clicked tile when it holds the pointer or the click.
+    void DrawGroundTriangle(const RasterTriangle& triangle, int32_t level, int32_t x, int32_t z);
+
     Rasteriser3D& m_rasteriser;
     ModelDrawer m_modelDrawer;
     MousePick m_pick;
