@@ -1,6 +1,7 @@
 #include "projects/etclient/Client.h"
 
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "libs/tidemark/sv2lib/constants/BuildEnvironment.h"
 #include "projects/etclient/UidFile.h"
 
 #include "libs/constants/Language.h"
@@ -50,10 +51,6 @@ int64_t MonotonicMs()
 }
 
 Client::ClockFunction g_clock = &MonotonicMs;
-
-// The game-area size when the device options have none.
-constexpr int32_t DEFAULT_WINDOW_WIDTH = 800;
-constexpr int32_t DEFAULT_WINDOW_HEIGHT = 600;
 
 // Half away from zero, saturating at the int range.
 int32_t RoundCanvasPixels(double value)
@@ -129,21 +126,15 @@ void Client::MakeCurrent()
 
 void Client::Init(InputBase& input)
 {
-    FilePath uidPath;
-    if (m_dataFolder.empty()) {
-        SystemPaths::Init();
-        m_dataFolder = SystemPaths::GetUserFolder().Join(PRODUCT_TAG);
-        uidPath = tidemark::GetPlatformServices()->GetUidFilePath(0);
-    } else {
-        // A data folder given beforehand (tests) keeps the uid file in it.
-        uidPath = m_dataFolder.Join("random.dat");
-    }
+    SetLegacyFolders(PRODUCT_TAG, tidemark::BuildEnvironment::GetName(m_contentMode), 0);
     // This thread (the logic thread) owns the sound library's players and
     // its music manager.
     tidemark::sound::g_idMainThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     m_services.m_pConsole->LoadHistory(m_dataFolder, COMMAND_HISTORY_FILE);
-    // Opened without emptying it: the identity block of earlier runs stays.
-    tidemark::OpenUidFile(uidPath);
+    // New option stores and preferences replace those the launch
+    // parameters made.
+    m_services.m_pDeviceOptions->Recreate();
+    m_services.m_pPreferences->Recreate();
 
     m_state = CLIENT_STATE_CONFIG;
 
@@ -159,8 +150,8 @@ void Client::Init(InputBase& input)
     const int32_t gameAreaHeight = m_services.m_pDeviceOptions->GetValue("WindowHeight", DEFAULT_WINDOW_HEIGHT);
     SetDesignSize(gameAreaWidth, gameAreaHeight);
     SetMinimumCanvasSize(MIN_CANVAS_WIDTH, MIN_CANVAS_HEIGHT);
-    m_minCanvasWidth = MIN_CANVAS_WIDTH;
-    m_minCanvasHeight = MIN_CANVAS_HEIGHT;
+    m_sWidMin = MIN_CANVAS_WIDTH;
+    m_sHeiMin = MIN_CANVAS_HEIGHT;
 
     if (m_pToolkit == nullptr) {
         m_pToolkit = vmk::make_unique<tidemark::KVRPixToolkit>(GameClientInterface::m_canvasWidth,
@@ -173,7 +164,43 @@ void Client::Init(InputBase& input)
     // This thread's checks (the outgoing message pools) start here.
     tidemark::ETRenderCore_LogicThread::Instance().RegisterLogicThread();
     m_services.m_pDeviceOptions->HookClient(*this);
+    m_services.m_pGameOptions->Recreate();
     m_services.m_pGameOptions->HookClient(*this);
+}
+
+void Client::SetLegacyFolders(std::string_view productTag, std::string_view contentModeName, int32_t index)
+{
+    FilePath uidPath;
+    if (m_dataFolder.empty()) {
+        tidemark::PlatformServices& services = *tidemark::GetPlatformServices();
+        SystemPaths::Init();
+        m_dataFolder = SystemPaths::GetUserFolder().Join(productTag);
+        m_cacheFolder = services.GetCacheFolderPath(productTag, contentModeName, index);
+        uidPath = services.GetUidFilePath(index);
+    } else {
+        // A data folder given beforehand (tests) holds the cache folder and
+        // the uid file.
+        m_cacheFolder = m_dataFolder;
+        uidPath = m_dataFolder.Join("random.dat");
+    }
+    // Opened without emptying it: the identity block of earlier runs stays.
+    tidemark::OpenUidFile(uidPath);
+}
+
+void Client::SetWindowSavedPosition(const vmk::vector<uint8_t>& block)
+{
+    m_services.m_pDeviceOptions->OfferBlock("WindowSavedPosition", block);
+}
+
+ClientScriptCache& Client::GetClientScripts() const
+{
+    ZUN_ASSERT_MSG(m_pClientScripts != nullptr, "m_pClientScripts != nullptr");
+    return *m_pClientScripts;
+}
+
+void Client::SetMinimenuFontTable(vmk::shared_ptr<MinimenuFontTable> pTable)
+{
+    m_pMinimenuFontTable = std::move(pTable);
 }
 
 void Client::OnCanvasResize()
@@ -185,8 +212,8 @@ void Client::OnCanvasResize()
         // start-up scale the render core publishes.
         const float startScale = pCore->GetPublishedScale();
         const double contentScale = startScale > 0.0f ? 1.0 / static_cast<double>(startScale) : 1.0;
-        pCore->RequestCanvasSize(RoundCanvasPixels(m_minCanvasWidth * contentScale),
-                                 RoundCanvasPixels(m_minCanvasHeight * contentScale));
+        pCore->RequestCanvasSize(RoundCanvasPixels(m_sWidMin * contentScale),
+                                 RoundCanvasPixels(m_sHeiMin * contentScale));
     }
     GameShell::OnCanvasResize();
     GameClientInterface::m_canvasWidth = GameShell::GetCanvasWidth();
@@ -282,6 +309,7 @@ void Client::Shutdown()
     SetStockMarketList(nullptr);
     m_huffman = game::Huffman();
     m_pLoginState = nullptr;
+    SetMinimenuFontTable(nullptr);
     m_services.m_pFonts = nullptr;
     m_services.m_pTitleScreen = nullptr;
     m_pSoftwareSceneDrawer = nullptr;

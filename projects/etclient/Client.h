@@ -31,11 +31,13 @@
 #include "projects/etclient/ClientInterfaceHost.h"
 #include "projects/etclient/ClientServices.h"
 #include "projects/etclient/ClientTouchInputHost.h"
+#include "projects/etclient/FogFade.h"
 #include "projects/etclient/FriendsChat.h"
 #include "projects/etclient/GroundObject.h"
 #include "projects/etclient/NPC.h"
 #include "projects/etclient/Player.h"
 #include "projects/etclient/ServerMessage.h"
+#include "projects/etclient/SkyboxColourFade.h"
 #include "projects/etclient/SoundEffectQueue.h"
 #include "projects/etclient/StockMarketOffer.h"
 #include "projects/etclient/state/ChatHistory.h"
@@ -57,6 +59,8 @@ struct Coord;
 }
 
 class ClientApp;
+class ClientScriptCache;
+class IfType;
 class SystemServices;
 class ClientEntity;
 class ClientVarValues;
@@ -126,6 +130,9 @@ public:
     static constexpr int32_t MIN_CANVAS_WIDTH = 765;
     // What the device options answer before the store has the option.
     static constexpr int32_t DEFAULT_UI_QUALITY = 2;
+    static constexpr int32_t DEFAULT_WINDOW_MODE = 2;
+    static constexpr int32_t DEFAULT_WINDOW_WIDTH = 800;
+    static constexpr int32_t DEFAULT_WINDOW_HEIGHT = 600;
     static constexpr int32_t TERMS_NOT_ACCEPTED = -1;
     static constexpr int32_t MIN_CANVAS_HEIGHT = 503;
     // The idle time a script sees before any input.
@@ -159,6 +166,12 @@ public:
 
     // Lifecycle (GameClientInterface).
     bool ParseCommandLine(const vmk::Array<vmk::string>& arguments) override;
+    // The window description the launch parameters give the application:
+    // its window size, the game area ("--frame" or 765 x 503) and the
+    // saved window position.
+    static constexpr uint32_t WINDOW_DESC_WIDTH = 1089;
+    static constexpr uint32_t WINDOW_DESC_HEIGHT = 671;
+    void HandOverWindowDesc();
     // The developer console's build information ("<br>" between lines).
     vmk::string GetBuildInfoText() const;
     void Init(InputBase& input) override;
@@ -216,6 +229,54 @@ public:
     void OnWindowTopmostChanged();
     // The application's system-services object; this platform has none.
     SystemServices* GetSystemServices() const { return nullptr; }
+    // The window's saved position from the application: offered to the
+    // "WindowSavedPosition" device option, which saves it when it changed.
+    void SetWindowSavedPosition(const vmk::vector<uint8_t>& block);
+    // The compiled client scripts (the script machine's cache); set by the
+    // script machine, which must exist before any caller asks.
+    ClientScriptCache& GetClientScripts() const;
+    void SetClientScripts(ClientScriptCache* pScripts) { m_pClientScripts = pScripts; }
+
+    // The window (view) changed size: the canvas is recomputed half a second
+    // later (by Draw), the root interface is laid out again at once, and
+    // the canvas size becomes the "WindowWidth" and "WindowHeight" device
+    // options (raised to their least values).
+    void OnWindowResized(bool safeAreaChanged) override;
+    // Lays the root interface out for a canvas of `width` x `height`, once
+    // its group is loaded.
+    void LayoutRootInterface(int32_t width, int32_t height);
+    // Draws one top-level interface inside the clip at the offsets, with
+    // the component its draw deferred drawn last; while its group is not
+    // loaded, asks for a redraw of screen rectangle `rectIndex` (-1: all).
+    void DrawTopLevelInterface(int32_t interfaceId, int32_t clipLeft, int32_t clipTop, int32_t clipRight,
+                               int32_t clipBottom, int32_t offsetX, int32_t offsetY, int32_t rectIndex);
+    // The component the interface draw leaves to the end of a top-level
+    // interface, with where to draw it; the interface service sets it.
+    struct DeferredComponent {
+        IfType* m_pComponent = nullptr;
+        int32_t m_x = 0;
+        int32_t m_y = 0;
+    };
+    DeferredComponent m_deferredComponent;
+    static constexpr uint32_t DEFERRED_PARENT_MARKER = 0xABCDABCDu;
+    // Set by OnWindowResized; the in-game frame reads it.
+    bool m_windowChanged = false;
+    static constexpr int64_t CANVAS_UPDATE_DELAY_MS = 500;
+
+    // Hands the legacy client library its folders: the user folder, the
+    // cache folder under the product tag, and the identity file kept open
+    // for the run (opened without emptying it).
+    void SetLegacyFolders(std::string_view productTag, std::string_view contentModeName, int32_t index);
+    const FilePath& GetCacheFolder() const { return m_cacheFolder; }
+    // The font table the font service made over the sprite and
+    // font-metrics archives; replaces and drops the previous one.
+    void SetMinimenuFontTable(vmk::shared_ptr<MinimenuFontTable> pTable);
+    MinimenuFontTable* GetMinimenuFontTable() const { return m_pMinimenuFontTable.get(); }
+
+    // The world view's fades: sky-box colour (cleared in the title states
+    // and by a fixed canvas) and fog.
+    SkyboxColourFade m_skyboxFade;
+    FogFade m_fogFade;
     // "%s://%s:%i/jav_config.ws"; empty when the port is out of range.
     static vmk::string BuildConfigUrl(std::string_view scheme, std::string_view host, int64_t port);
     // Whether an address may be fetched for the configuration: https always,
@@ -1203,6 +1264,9 @@ private:
     void ShowLoginFailure();
     std::unique_ptr<tidemark::LoginState> m_pLoginState;
     vmk::unique_ptr<tidemark::AccountLogin> m_pLoginManager;
+    vmk::shared_ptr<MinimenuFontTable> m_pMinimenuFontTable;
+    ClientScriptCache* m_pClientScripts = nullptr;
+    FilePath m_cacheFolder;
     vmk::unique_ptr<tidemark::MachineInfo> m_pMachineInfo;
     vmk::unique_ptr<SecureRandom> m_pSecureRandom;
     vmk::unique_ptr<ReceivePlayerPositions> m_pPlayerPositions;

@@ -3,6 +3,7 @@
 
 #include "projects/etclient/Client.h"
 
+#include "libs/framework/clientapp/ClientApp.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/sv2lib/constants/BuildEnvironment.h"
 #include "projects/etclient/LaunchParameters.h"
@@ -37,7 +38,27 @@ bool Client::ParseCommandLine(const vmk::Array<vmk::string>& arguments)
 
     // Made here, on the main thread, before the logic thread asks for them.
     (void)*tidemark::GetPlatformServices();
+    SetLegacyFolders(PRODUCT_TAG, tidemark::BuildEnvironment::GetName(m_contentMode), 0);
+    m_services.m_pDeviceOptions->Recreate();
+    m_services.m_pGameOptions->Recreate();
+    m_services.m_pPreferences->Recreate();
+    HandOverWindowDesc();
     return true;
+}
+
+void Client::HandOverWindowDesc()
+{
+    if (m_pApplication == nullptr) {
+        return;
+    }
+    WindowDesc desc = m_pApplication->GetWindowDesc();
+    desc.m_Width = WINDOW_DESC_WIDTH;
+    desc.m_Height = WINDOW_DESC_HEIGHT;
+    desc.m_GameAreaWidth = m_gameAreaWidth;
+    desc.m_GameAreaHeight = m_gameAreaHeight;
+    desc.m_WindowFlags = 1;
+    desc.m_SavedPosition = m_services.m_pDeviceOptions->GetBlock("WindowSavedPosition");
+    m_pApplication->SetWindowDesc(desc);
 }
 
 vmk::string Client::GetBuildInfoText() const

@@ -259,7 +259,7 @@ void Client::UpdateCanvasSize()
 {
     m_canvasUpdateDueMs = 0;
     OptionStoreService& options = *m_services.m_pDeviceOptions;
-    m_resizableCanvas = options.GetValue("WindowMode", 0) == WINDOW_MODE_RESIZABLE;
+    m_resizableCanvas = options.GetValue("WindowMode", DEFAULT_WINDOW_MODE) == WINDOW_MODE_RESIZABLE;
 
     tidemark::ETRenderCore* pCore = tidemark::ETRenderCore::GetInstance();
     float viewScale = 1.0f;
@@ -268,8 +268,9 @@ void Client::UpdateCanvasSize()
     if (pCore != nullptr) {
         viewScale = pCore->GetPublishedScale();
         pCore->GetPublishedWindowSize(viewWidth, viewHeight);
-        pCore->RequestWindowSize(RoundToInt(static_cast<double>(viewScale) * options.GetValue("WindowWidth", 0)),
-                                 RoundToInt(static_cast<double>(viewScale) * options.GetValue("WindowHeight", 0)));
+        pCore->RequestWindowSize(
+            RoundToInt(static_cast<double>(viewScale) * options.GetValue("WindowWidth", DEFAULT_WINDOW_WIDTH)),
+            RoundToInt(static_cast<double>(viewScale) * options.GetValue("WindowHeight", DEFAULT_WINDOW_HEIGHT)));
         pCore->RequestWindowed();
         const tidemark::ETFrameData& frame = pCore->GetLogicFrame();
         if (frame.HasWindowSizeRequest()) {
@@ -285,17 +286,17 @@ void Client::UpdateCanvasSize()
     int32_t height = 0;
     ForcedCanvasSize& forced = GetForcedCanvasSize();
     if (m_resizableCanvas) {
-        width = std::min(std::max(m_minCanvasWidth, RoundToInt(viewWidth / viewScale)), MAX_CANVAS_WIDTH);
-        height = std::min(std::max(m_minCanvasHeight, RoundToInt(viewHeight / viewScale)), MAX_CANVAS_HEIGHT);
+        width = std::min(std::max(m_sWidMin, RoundToInt(viewWidth / viewScale)), MAX_CANVAS_WIDTH);
+        height = std::min(std::max(m_sHeiMin, RoundToInt(viewHeight / viewScale)), MAX_CANVAS_HEIGHT);
         // The canvas follows the window again.
         forced.m_flags &= ~1;
     } else {
-        // The sky-box colour fade is reset here once the world view has one.
-        ZUN_ASSERT_MSG(m_minCanvasWidth >= MIN_FIXED_WIDTH,
+        m_skyboxFade.Clear();
+        ZUN_ASSERT_MSG(m_sWidMin >= MIN_FIXED_WIDTH,
                        "The fixed canvas width should never be smaller than %i, it is currently set to: %i",
-                       MIN_FIXED_WIDTH, m_minCanvasWidth);
+                       MIN_FIXED_WIDTH, m_sWidMin);
         const double scale = std::max(m_pToolkit != nullptr ? m_pToolkit->GetUIScale() : 1.0f, 1.0f);
-        width = RoundToInt(scale * m_minCanvasWidth);
+        width = RoundToInt(scale * m_sWidMin);
         height = RoundToInt(scale * 503.0);
         forced.m_width = width;
         forced.m_height = height;
@@ -308,6 +309,52 @@ void Client::UpdateCanvasSize()
     GameClientInterface::m_canvasHeight = height;
     if (m_state >= CLIENT_STATE_MAP_BUILD) {
         SendWindowStatus();
+    }
+}
+
+void Client::OnWindowResized(bool safeAreaChanged)
+{
+    (void)safeAreaChanged;
+    m_canvasUpdateDueMs = NowMs() + CANVAS_UPDATE_DELAY_MS;
+    m_windowChanged = true;
+    if (m_pToolkit != nullptr) {
+        LayoutRootInterface(m_pToolkit->GetCanvasWidth(), m_pToolkit->GetCanvasHeight());
+    }
+    OptionStoreService& options = *m_services.m_pDeviceOptions;
+    options.SetValue("WindowWidth", std::max(GameShell::GetCanvasWidth(), MIN_CANVAS_WIDTH));
+    options.SetValue("WindowHeight", std::max(GameShell::GetCanvasHeight(), MIN_CANVAS_HEIGHT));
+}
+
+void Client::LayoutRootInterface(int32_t width, int32_t height)
+{
+    const int32_t root = GetRootInterface();
+    InterfaceService& interfaces = *m_services.m_pInterfaces;
+    if (root != -1 && interfaces.LoadGroup(*this, root)) {
+        interfaces.LayoutInterface(*this, root, width, height);
+    }
+}
+
+void Client::DrawTopLevelInterface(int32_t interfaceId, int32_t clipLeft, int32_t clipTop, int32_t clipRight,
+                                   int32_t clipBottom, int32_t offsetX, int32_t offsetY, int32_t rectIndex)
+{
+    InterfaceService& interfaces = *m_services.m_pInterfaces;
+    if (!interfaces.LoadGroup(*this, interfaceId)) {
+        // Drawn once the group is here.
+        if (rectIndex == -1) {
+            std::fill(std::begin(m_screenRects.m_redrawRequested), std::end(m_screenRects.m_redrawRequested), 1);
+        } else if (rectIndex >= 0 && rectIndex < MAX_SCREEN_RECTS) {
+            m_screenRects.m_redrawRequested[rectIndex] = 1;
+        }
+        return;
+    }
+    const InterfaceService::DrawArea area{clipLeft, clipTop, clipRight, clipBottom, offsetX, offsetY};
+    m_deferredComponent = DeferredComponent{};
+    interfaces.DrawInterface(*this, interfaceId, area, -1);
+    if (m_deferredComponent.m_pComponent != nullptr) {
+        const DeferredComponent deferred = m_deferredComponent;
+        m_deferredComponent = DeferredComponent{};
+        interfaces.DrawDeferredComponent(*this, *deferred.m_pComponent, area, DEFERRED_PARENT_MARKER, deferred.m_x,
+                                         deferred.m_y);
     }
 }
 
@@ -342,8 +389,8 @@ void Client::DrawBuildInfo()
     if (!(viewScale > 0.0f)) {
         viewScale = 1.0f;
     }
-    const int32_t width = std::max(m_minCanvasWidth, RoundToInt(viewWidth / viewScale));
-    const int32_t height = std::max(m_minCanvasHeight, RoundToInt(viewHeight / viewScale));
+    const int32_t width = std::max(m_sWidMin, RoundToInt(viewWidth / viewScale));
+    const int32_t height = std::max(m_sHeiMin, RoundToInt(viewHeight / viewScale));
     const int32_t m = pFont->GetLineHeight();
 
     pFont->DrawString("server:", 0, m, BUILD_INFO_COLOUR, NO_SHADOW, surface);

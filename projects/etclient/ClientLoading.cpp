@@ -193,6 +193,8 @@ void Client::UpdateLoading()
         // the drawing needs are made here.
         SetLoadingStep(tidemark::LoadingStartingGameEngine, 5);
         tidemark::Trig::InitTables();
+        m_skyboxFade.SetToolkit(m_pToolkit.get());
+        m_fogFade.SetToolkit(m_pToolkit.get());
         m_loadingStep = STEP_VISIBILITY;
         break;
     case STEP_VISIBILITY:

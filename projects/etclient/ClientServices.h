@@ -26,6 +26,7 @@
 namespace zun {
 
 class Client;
+class IfType;
 struct ClientScriptCall;
 
 namespace game {
@@ -214,23 +215,50 @@ public:
     // Installs the client's change handlers on the store's options and
     // hands each of them its current value.
     virtual void HookClient(Client& client) { (void)client; }
+    // Makes the store afresh from its file, dropping what it held (the
+    // launch parameters and the client's start each make new stores).
+    virtual void Recreate() {}
+    // Offers a byte-block value to a block option (the window's saved
+    // position); true when the option took it as a change, which it saves
+    // a moment later.
+    virtual bool OfferBlock(std::string_view name, const vmk::vector<uint8_t>& block)
+    {
+        (void)name;
+        (void)block;
+        return false;
+    }
+    // A block option's bytes; empty for an option the store lacks.
+    virtual vmk::vector<uint8_t> GetBlock(std::string_view name) const
+    {
+        (void)name;
+        return {};
+    }
 };
 
 // The client preferences file.
 class PreferencesFileService {
 public:
     virtual ~PreferencesFileService() = default;
+    // Makes the preferences object afresh from its file.
+    virtual void Recreate() {}
     virtual bool IsDirty() const { return false; }
     virtual void ClearDirty() {}
     virtual void Save() {}
+};
+
+// The font table of the minimenu and the interfaces, made by the font
+// service over the sprite and font-metrics archives; the client holds it.
+class MinimenuFontTable {
+public:
+    virtual ~MinimenuFontTable() = default;
 };
 
 // The bitmap fonts and the minimenu.
 class FontService {
 public:
     virtual ~FontService() = default;
-    // The font table over the sprite archive (8) and the font-metrics
-    // archive (13).
+    // Makes the font table over the sprite archive (8) and the font-metrics
+    // archive (13) and hands it to the client (Client::SetMinimenuFontTable).
     virtual void CreateFontTable(Client& client) { (void)client; }
     // Loads what it can of the fonts `ids`; the number loaded.
     virtual int32_t LoadFonts(Client& client, const vmk::vector<int32_t>& ids)
@@ -412,6 +440,51 @@ public:
         (void)scroll;
         return false;
     }
+
+    // Whether the interface's group is loaded; asks for it when it is not.
+    virtual bool LoadGroup(Client& client, int32_t interfaceId)
+    {
+        (void)client;
+        (void)interfaceId;
+        return true;
+    }
+    // Lays the interface out again for a canvas of `width` x `height`.
+    virtual void LayoutInterface(Client& client, int32_t interfaceId, int32_t width, int32_t height)
+    {
+        (void)client;
+        (void)interfaceId;
+        (void)width;
+        (void)height;
+    }
+    // Draws the component list of an interface (parent -1 for a top-level
+    // one) inside the clip at the offsets. A component the draw leaves to
+    // the end of the interface is stored in the client's deferred
+    // component; `DrawDeferredComponent` then draws it once more.
+    struct DrawArea {
+        int32_t m_clipLeft = 0;
+        int32_t m_clipTop = 0;
+        int32_t m_clipRight = 0;
+        int32_t m_clipBottom = 0;
+        int32_t m_offsetX = 0;
+        int32_t m_offsetY = 0;
+    };
+    virtual void DrawInterface(Client& client, int32_t interfaceId, const DrawArea& area, int32_t parent)
+    {
+        (void)client;
+        (void)interfaceId;
+        (void)area;
+        (void)parent;
+    }
+    virtual void DrawDeferredComponent(Client& client, IfType& component, const DrawArea& area,
+                                       uint32_t parentMarker, int32_t x, int32_t y)
+    {
+        (void)client;
+        (void)component;
+        (void)area;
+        (void)parentMarker;
+        (void)x;
+        (void)y;
+    }
 };
 
 // The clan records (settings and channel) and their deltas: the decoders
@@ -507,6 +580,7 @@ public:
     // an id without a type, or a value cut short (the packet failed).
     virtual bool DecodeVarValueUpdate(Client& client, tidemark::CheckedPacket& packet, int32_t& id,
                                       game::VarValue& value);
+
 };
 
 // The world map.

@@ -77,8 +77,8 @@ void Client::DispatchState(tidemark::Pix2D& surface)
     case CLIENT_STATE_TITLE:
     case CLIENT_STATE_TITLE_2:
         title.Update(*this, surface);
-        // The sky-box colour fade (no colour on the title screen) arrives
-        // with the in-game drawing.
+        // No sky colour behind the title screen.
+        m_skyboxFade.Clear();
         break;
     case CLIENT_STATE_LOGIN:
     case CLIENT_STATE_WORLD_HOP:

@@ -149,7 +149,7 @@ void LogicThreadLoop::CheckCanvas(GameClientInterface& client, const Environment
     }
     int32_t canvasWidth = 0;
     int32_t canvasHeight = 0;
-    ComputeCanvasSize(width, height, environment.m_scale, client.m_minCanvasWidth, client.m_minCanvasHeight,
+    ComputeCanvasSize(width, height, environment.m_scale, client.m_sWidMin, client.m_sHeiMin,
                       canvasWidth, canvasHeight);
     const bool forced = client.m_forceResize.load(std::memory_order_acquire);
     if (canvasWidth != client.m_canvasWidth || canvasHeight != client.m_canvasHeight || forced) {

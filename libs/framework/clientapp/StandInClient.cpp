@@ -46,7 +46,7 @@ void StandInClient::OnCanvasResize()
         pCore->GetPublishedWindowSize(width, height);
         scale = pCore->GetPublishedScale();
     }
-    LogicThreadLoop::ComputeCanvasSize(width, height, scale, m_minCanvasWidth, m_minCanvasHeight, m_canvasWidth,
+    LogicThreadLoop::ComputeCanvasSize(width, height, scale, m_sWidMin, m_sHeiMin, m_canvasWidth,
                                        m_canvasHeight);
 }
 

@@ -55,8 +55,8 @@ public:
     virtual void ResetInput() {}
 
     // Canvas sizes in canvas pixels; the logic thread's.
-    int32_t m_minCanvasWidth = 0;
-    int32_t m_minCanvasHeight = 0;
+    int32_t m_sWidMin = 0;
+    int32_t m_sHeiMin = 0;
     int32_t m_canvasWidth = 0;
     int32_t m_canvasHeight = 0;
     // Set by the window's safe-area callback on the main thread.

@@ -394,6 +394,19 @@ void GraphicsApp::RequestQuit()
 
 void GraphicsApp::LateInit() {}
 
+void GraphicsApp::SetWindowDesc(const WindowDesc& desc)
+{
+    const uint32_t width = m_WindowDesc.m_Width;
+    const uint32_t height = m_WindowDesc.m_Height;
+    m_WindowDesc = desc;
+    if (m_Window == nullptr) {
+        m_WindowDesc.m_Width = width;
+        m_WindowDesc.m_Height = height;
+        return;
+    }
+    ApplyWindowDescription();
+}
+
 void GraphicsApp::ApplyWindowDescription()
 {
     if (m_Window == nullptr) {

@@ -70,6 +70,11 @@ public:
     MainLoopFrameTimer& GetTimer() { return m_Timer; }
     const MainLoopFrameTimer& GetTimer() const { return m_Timer; }
     const WindowDesc& GetWindowDesc() const { return m_WindowDesc; }
+    // The game client's window description: kept, and its size applied to
+    // the window when one exists. Before the window exists its size is not
+    // taken: the window is made at the screen's size, which it fills on
+    // this platform.
+    void SetWindowDesc(const WindowDesc& desc);
     uint32_t GetFrameRateCap() const { return m_FrameRateCap; }
     uint32_t GetFrameRateCapInactive() const { return m_FrameRateCapInactive; }
     void SetFrameRateCaps(uint32_t active, uint32_t inactive)

@@ -83,6 +83,7 @@ public:
     void SetSkyboxColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
     void SetSkyboxEnabled(bool enabled) { m_skyboxEnabled = enabled; }
     bool IsSkyboxEnabled() const { return m_skyboxEnabled; }
+    const uint8_t* GetSkyboxColour() const { return m_skyboxColour; }
 
     // Moves and resizes the drawing area within the canvas (clamped to it)
     // and binds the 2D surface to new pixels of the canvas size.

@@ -25,11 +25,18 @@ vmk::Array<vmk::string> Arguments(std::initializer_list<const char*> items)
 
 TEST(ClientCommandLine, AcceptedParametersBecomeTheClientsStartValues)
 {
+    zun::testing_support::TemporaryDirectory folder;
     zun::client_test::RecordingServices services;
     Client client(nullptr, services.Make());
+    client.SetDataFolder(zun::FilePath(folder.Path().c_str()));
     ASSERT_TRUE(client.ParseCommandLine(Arguments({"12", "WTQA", "rc", "lowmem", "free", "english", "tidemark",
                                                    "--gameaddress", "game.test", "--frame", "0,0,1024,768",
                                                    "quorl-jav://config.test/jav_config.ws"})));
+    // The legacy folders: the uid file is open, made empty where missing.
+    ASSERT_NE(zun::tidemark::GetUidFile(), nullptr);
+    EXPECT_EQ(zun::tidemark::GetUidFile()->GetLength(), 0);
+    EXPECT_EQ(client.GetCacheFolder(), zun::FilePath(folder.Path().c_str()));
+    zun::tidemark::CloseUidFile();
     EXPECT_EQ(client.m_worldId, 12);
     EXPECT_EQ(client.m_environment, 2);
     EXPECT_EQ(client.m_contentMode, 1);

@@ -282,6 +282,7 @@ TEST_F(ClientDrawTest, FullRedrawRequestsEveryRectangle)
 
 TEST_F(ClientDrawTest, FixedCanvasFollowsTheUIScale)
 {
+    m_services.m_pDeviceOptions->m_values["WindowMode"] = 0;
     m_pClient->GetToolkit()->SetUIScale(2.0f);
     m_pClient->m_forceResize = false;
     m_pClient->UpdateCanvasSize();

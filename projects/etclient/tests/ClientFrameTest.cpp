@@ -129,6 +129,13 @@ TEST_F(ClientFrameTest, LoadingBarThenAnEmptyTitleFrame)
 {
     ClientApp app;
     ASSERT_TRUE(app.MainInit(m_params));
+    // The launch parameters handed the application the client's window
+    // description; the window kept the screen's size.
+    EXPECT_EQ(app.GetWindowDesc().m_GameAreaWidth, 765u);
+    EXPECT_EQ(app.GetWindowDesc().m_GameAreaHeight, 503u);
+    EXPECT_EQ(app.GetWindowDesc().m_WindowFlags, 1);
+    EXPECT_EQ(app.GetWindowDesc().m_Width, 320u);
+    EXPECT_EQ(app.GetWindowDesc().m_Height, 240u);
     app.SetRunning(true);
     // Not the display-link frame: nothing is presented, so the drawable
     // keeps the frame for reading back.

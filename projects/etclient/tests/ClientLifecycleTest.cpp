@@ -3,8 +3,8 @@
 // quality, name lists, camera shakes), the terms acceptance, the world-list
 // order, what Init wires (console input, logic thread, option handlers),
 // the window requests of the fixed canvas and of "WindowTopmost", the
-// software rasteriser of the in-game frame, the record setters and the
-// order of Shutdown.
+// software rasteriser of the in-game frame, the window resize and the
+// top-level interface draw, the record setters and the order of Shutdown.
 
 #include "libs/hal/input/InputBase.h"
 #include "libs/tidemark/etrendercore/ETRenderCore.h"
@@ -16,6 +16,7 @@
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
 #include "projects/etclient/AccountLogin.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/IfType.h"
 #include "projects/etclient/PlayerRecolourTables.h"
 #include "projects/etclient/ReceivePlayerPositions.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
@@ -24,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,7 +76,16 @@ public:
     {
         m_log.Add(m_name + (client.GetToolkit() != nullptr ? " hooked" : " hooked-without-toolkit"));
     }
+    void Recreate() override { m_log.Add(m_name + " recreated"); }
+    bool OfferBlock(std::string_view name, const vmk::vector<uint8_t>& block) override
+    {
+        m_log.Add(m_name + " " + std::string(name) + " offered " + std::to_string(block.size()));
+        const bool changed = m_blocks[std::string(name)] != block;
+        m_blocks[std::string(name)] = block;
+        return changed;
+    }
     std::map<std::string, int32_t> m_values;
+    std::map<std::string, vmk::vector<uint8_t>> m_blocks;
 
 private:
     CallLog& m_log;
@@ -115,6 +127,42 @@ private:
     KeyRecorder m_handler;
 };
 
+// Interfaces whose groups load when the test says, logging what is laid
+// out and drawn; a draw of `m_deferringInterface` defers a component.
+class DrawingInterfaces final : public zun::InterfaceService {
+public:
+    explicit DrawingInterfaces(CallLog& log) : m_log(log) {}
+    bool LoadGroup(Client&, int32_t interfaceId) override { return m_loaded.count(interfaceId) != 0; }
+    void LayoutInterface(Client&, int32_t interfaceId, int32_t width, int32_t height) override
+    {
+        m_log.Add("layout " + std::to_string(interfaceId) + " " + std::to_string(width) + "x" +
+                  std::to_string(height));
+    }
+    void DrawInterface(Client& client, int32_t interfaceId, const DrawArea& area, int32_t parent) override
+    {
+        m_log.Add("draw " + std::to_string(interfaceId) + " parent " + std::to_string(parent) + " clip " +
+                  std::to_string(area.m_clipLeft) + "," + std::to_string(area.m_clipBottom) + " at " +
+                  std::to_string(area.m_offsetX) + "," + std::to_string(area.m_offsetY));
+        if (interfaceId == m_deferringInterface) {
+            client.m_deferredComponent = Client::DeferredComponent{&m_component, 30, 40};
+        }
+    }
+    void DrawDeferredComponent(Client& client, zun::IfType& component, const DrawArea&, uint32_t parentMarker,
+                               int32_t x, int32_t y) override
+    {
+        char marker[16];
+        std::snprintf(marker, sizeof marker, "%X", parentMarker);
+        m_log.Add("deferred " + std::to_string(component.m_id) + " parent " + marker + " at " + std::to_string(x) +
+                  "," + std::to_string(y) + (client.m_deferredComponent.m_pComponent == nullptr ? " cleared" : ""));
+    }
+    std::set<int32_t> m_loaded;
+    int32_t m_deferringInterface = -1;
+
+private:
+    CallLog& m_log;
+    zun::IfType m_component{(5 << 16) | 3};
+};
+
 // Services that log their own end, for the order of Shutdown.
 template <typename Service>
 class Ending final : public Service {
@@ -125,6 +173,15 @@ public:
 private:
     CallLog& m_log;
     std::string m_name;
+};
+
+class EndingFontTable final : public zun::MinimenuFontTable {
+public:
+    explicit EndingFontTable(CallLog& log) : m_log(log) {}
+    ~EndingFontTable() override { m_log.Add("~font-table"); }
+
+private:
+    CallLog& m_log;
 };
 
 class ClientLifecycleTest : public testing::Test {
@@ -149,6 +206,9 @@ protected:
         services.m_pPreferences = vmk::make_unique<Ending<zun::PreferencesFileService>>(m_log, "preferences");
         services.m_pScene = vmk::make_unique<Ending<zun::SceneService>>(m_log, "scene");
         services.m_pStages = vmk::make_unique<zun::client_test::NoContentStages>();
+        auto pInterfaces = vmk::make_unique<DrawingInterfaces>(m_log);
+        m_pInterfaces = pInterfaces.get();
+        services.m_pInterfaces = std::move(pInterfaces);
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetDataFolder(zun::FilePath(m_folder.Path().c_str()));
     }
@@ -185,6 +245,7 @@ protected:
     zun::testing_support::TemporaryDirectory m_folder;
     zun::InputBase m_input;
     MapOptions* m_pDeviceOptions = nullptr;
+    DrawingInterfaces* m_pInterfaces = nullptr;
     std::unique_ptr<Client> m_pClient;
 };
 
@@ -343,9 +404,11 @@ TEST_F(ClientLifecycleTest, InitGivesTheConsoleTheFirstLookAtInputRecordsTheLogi
     });
     logic.join();
     EXPECT_FALSE(zun::tidemark::ETRenderCore_LogicThread::Instance().IsLogicThread());
-    // The device options first, then the game options, both after the
-    // drawing toolkit exists.
-    EXPECT_EQ(m_log.Joined(), "device hooked game hooked");
+    // New device options and preferences first (the first canvas stores
+    // its size in them); the device options' hooks, then new game options
+    // with theirs, both after the drawing toolkit exists.
+    EXPECT_EQ(m_log.Joined(), "device recreated device WindowWidth=765 device WindowHeight=503 device hooked game "
+                              "recreated game hooked");
     zun::tidemark::ETRenderCore_LogicThread::Instance().RegisterLogicThread();
 
     m_log.m_calls.clear();
@@ -439,16 +502,102 @@ TEST_F(ClientLifecycleTest, TheRecordSettersReplaceTheirRecordsAndShutdownReleas
     vmk::weak_ptr<zun::Player> player = pPlayer;
     pPlayer = nullptr;
 
+    m_pClient->SetMinimenuFontTable(vmk::make_shared<EndingFontTable>(m_log));
     m_pClient->Quit();
     m_log.m_calls.clear();
     m_pClient->Shutdown();
+    EXPECT_EQ(m_pClient->GetMinimenuFontTable(), nullptr);
     EXPECT_TRUE(settings.expired());
     EXPECT_TRUE(channel.expired());
     EXPECT_TRUE(friendsChat.expired());
     EXPECT_TRUE(player.expired());
     EXPECT_EQ(m_pClient->GetStockMarketList(), nullptr);
     EXPECT_EQ(Client::m_pMyThis, nullptr);
-    EXPECT_EQ(m_log.Joined(), "~fonts ~title ~audio ~preferences ~console ~scene ~device ~game");
+    EXPECT_EQ(m_log.Joined(), "~font-table ~fonts ~title ~audio ~preferences ~console ~scene ~device ~game");
+}
+
+TEST_F(ClientLifecycleTest, AWindowResizeDefersTheCanvasLaysOutTheRootAndStoresTheSizeRaisedToItsLeast)
+{
+    Init();
+    const int64_t now = Client::NowMs();
+    m_pClient->m_canvasUpdateDueMs = 0;
+    m_pClient->m_windowChanged = false;
+
+    // No root interface yet: nothing is laid out.
+    m_pClient->OnWindowResized(false);
+    EXPECT_EQ(m_pClient->m_canvasUpdateDueMs, now + Client::CANVAS_UPDATE_DELAY_MS);
+    EXPECT_TRUE(m_pClient->m_windowChanged);
+    EXPECT_EQ(m_log.Joined(), "device WindowWidth=765 device WindowHeight=503");
+
+    // A root whose group is not loaded yet is laid out once it is.
+    m_pClient->m_interfaceMounts.m_topLevelInterface = 12;
+    m_log.m_calls.clear();
+    m_pClient->OnWindowResized(true);
+    EXPECT_EQ(m_log.Joined(), "device WindowWidth=765 device WindowHeight=503");
+    m_pInterfaces->m_loaded.insert(12);
+    m_log.m_calls.clear();
+    m_pClient->OnWindowResized(false);
+    const zun::tidemark::KVRPixToolkit& toolkit = *m_pClient->GetToolkit();
+    EXPECT_EQ(m_log.Joined(), "layout 12 " + std::to_string(toolkit.GetCanvasWidth()) + "x" +
+                                  std::to_string(toolkit.GetCanvasHeight()) +
+                                  " device WindowWidth=765 device WindowHeight=503");
+
+    m_log.m_calls.clear();
+    m_pClient->LayoutRootInterface(1024, 600);
+    EXPECT_EQ(m_log.Joined(), "layout 12 1024x600");
+}
+
+TEST_F(ClientLifecycleTest, ATopLevelInterfaceDrawsItsDeferredComponentLastOrAsksForARedrawUntilItsGroupLoads)
+{
+    Init();
+    Client::ScreenRects& rects = m_pClient->GetScreenRects();
+    const auto requested = [&rects] {
+        std::string flags;
+        for (int32_t i = 0; i < Client::MAX_SCREEN_RECTS; ++i) {
+            if (rects.m_redrawRequested[i] != 0) {
+                flags += (flags.empty() ? "" : " ") + std::to_string(i);
+            }
+        }
+        return flags;
+    };
+    struct Case {
+        int32_t rectIndex;
+        size_t flagged;
+    };
+    // Not loaded: a redraw of the one rectangle, of all 100 for -1, of none
+    // for an index outside them.
+    for (const Case& c : {Case{7, 1}, Case{-1, 100}, Case{100, 0}, Case{-2, 0}}) {
+        std::fill(std::begin(rects.m_redrawRequested), std::end(rects.m_redrawRequested), 0);
+        m_pClient->DrawTopLevelInterface(5, 0, 0, 765, 503, 0, 0, c.rectIndex);
+        EXPECT_EQ(std::count(std::begin(rects.m_redrawRequested), std::end(rects.m_redrawRequested), 1),
+                  static_cast<std::ptrdiff_t>(c.flagged))
+            << c.rectIndex;
+        if (c.rectIndex == 7) {
+            EXPECT_EQ(requested(), "7");
+        }
+    }
+    EXPECT_EQ(m_log.Joined(), "");
+
+    // Loaded: drawn as a top-level interface, with the deferred component
+    // drawn once more afterwards under the marker and then forgotten.
+    std::fill(std::begin(rects.m_redrawRequested), std::end(rects.m_redrawRequested), 0);
+    m_pInterfaces->m_loaded = {5, 6};
+    m_pInterfaces->m_deferringInterface = 5;
+    m_pClient->DrawTopLevelInterface(5, 1, 2, 765, 503, 10, 20, -1);
+    EXPECT_EQ(m_log.Joined(), "draw 5 parent -1 clip 1,503 at 10,20 deferred 327683 parent ABCDABCD at 30,40 cleared");
+    EXPECT_EQ(requested(), "");
+    EXPECT_EQ(m_pClient->m_deferredComponent.m_pComponent, nullptr);
+    m_log.m_calls.clear();
+    m_pClient->DrawTopLevelInterface(6, 0, 0, 765, 503, 0, 0, -1);
+    EXPECT_EQ(m_log.Joined(), "draw 6 parent -1 clip 0,503 at 0,0");
+}
+
+TEST_F(ClientLifecycleTest, TheSavedWindowPositionIsOfferedToItsDeviceOption)
+{
+    Init();
+    m_pClient->SetWindowSavedPosition({1, 2, 3, 4});
+    EXPECT_EQ(m_log.Joined(), "device WindowSavedPosition offered 4");
+    EXPECT_EQ(m_pDeviceOptions->m_blocks["WindowSavedPosition"], (vmk::vector<uint8_t>{1, 2, 3, 4}));
 }
 
 } // namespace

@@ -63,8 +63,8 @@ TEST_F(ClientTickTest, ConstructionAndInitSetTheStateAndTheGlobalClient)
     // The fixture's client was constructed in state 2 and Init moved it to 0.
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_CONFIG);
     EXPECT_EQ(Client::m_pMyThis, m_pClient.get());
-    EXPECT_EQ(m_pClient->m_minCanvasWidth, 765);
-    EXPECT_EQ(m_pClient->m_minCanvasHeight, 503);
+    EXPECT_EQ(m_pClient->m_sWidMin, 765);
+    EXPECT_EQ(m_pClient->m_sHeiMin, 503);
     EXPECT_NE(m_pClient->GetToolkit(), nullptr);
 
     m_pClient->Quit();

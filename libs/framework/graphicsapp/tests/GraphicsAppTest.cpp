@@ -145,6 +145,45 @@ TEST(GraphicsAppTest, TheWindowSizeComesFromPointsOverTheScale)
     }
 }
 
+TEST(GraphicsAppTest, TheClientsWindowDescriptionIsKeptAndItsSizeWaitsForAWindow)
+{
+    TestGraphicsApp app;
+    WindowDesc desc;
+    desc.m_Width = 1089;
+    desc.m_Height = 671;
+    desc.m_GameAreaWidth = 1024;
+    desc.m_GameAreaHeight = 768;
+    desc.m_SavedPosition = {1, 2, 3};
+    // Before the window exists the size is not taken: the window is made at
+    // the screen's size.
+    app.SetWindowDesc(desc);
+    app.MainWindowInit(SmallScreen());
+    EXPECT_EQ(app.GetWindowDesc().m_Width, 64u);
+    EXPECT_EQ(app.GetWindowDesc().m_Height, 48u);
+    EXPECT_EQ(app.GetWindowDesc().m_GameAreaWidth, 1024u);
+    EXPECT_EQ(app.GetWindowDesc().m_GameAreaHeight, 768u);
+    EXPECT_EQ(app.GetWindowDesc().m_SavedPosition, (vmk::vector<uint8_t>{1, 2, 3}));
+
+    // Once it exists, the size goes to the window.
+    float seenWidth = 0.0f;
+    float seenHeight = 0.0f;
+    Window::ResizeEvent::Callback onResize = [&](float width, float height) {
+        seenWidth = width;
+        seenHeight = height;
+        return false;
+    };
+    app.GetWindow()->resize.Subscribe(&onResize);
+    desc.m_Width = 200;
+    desc.m_Height = 100;
+    app.SetWindowDesc(desc);
+    app.GetWindow()->resize.Unsubscribe(&onResize);
+    EXPECT_EQ(app.GetWindowDesc().m_Width, 200u);
+    EXPECT_EQ(app.GetWindow()->GetDesc().m_Width, 200u);
+    EXPECT_EQ(seenWidth, 200.0f);
+    EXPECT_EQ(seenHeight, 100.0f);
+    app.MainWindowShutdown();
+}
+
 TEST(GraphicsAppTest, TheWindowsQuitEventRequestsQuit)
 {
     TestGraphicsApp app;
