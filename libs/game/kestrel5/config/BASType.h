@@ -86,6 +86,8 @@ public:
     bool m_flag53 = true;
 
 private:
+    // The opcodes other than the single big smarts.
+    const DataStatus* DecodeOtherOpcode(CheckedPacket& packet, uint8_t opcode);
     const DataStatus* DecodeWeightedList(CheckedPacket& packet);
 };
 

@@ -1,5 +1,6 @@
 #include "libs/game/kestrel5/config/EffectAnimType.h"
 
+#include "libs/game/kestrel5/config/RecordReads.h"
 #include "libs/game/kestrel5/config/SubstitutionList.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
 
@@ -29,7 +30,7 @@ const DataStatus* EffectAnimType::DecodeOpcode(CheckedPacket& packet, uint8_t op
     switch (opcode) {
     case 1:
     case 2: {
-        const int32_t value = packet.GetBigSmart();
+        const int32_t value = ReadBigSmart(packet);
         if (!packet.HasFailed()) {
             (opcode == 1 ? m_modelId : m_animationId) = value;
         }

@@ -1,5 +1,6 @@
 #include "libs/game/kestrel5/config/HitmarkType.h"
 
+#include "libs/game/kestrel5/config/RecordReads.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
 
 #include <utility>
@@ -27,23 +28,43 @@ vmk::shared_ptr<HitmarkType> HitmarkType::Create(ConfigTypeList* pList, int32_t 
     return HitmarkTypePool::Create(pList, id);
 }
 
+// One case per field: a second switch on the opcode after the read would
+// cost a second unforeseeable jump.
 const DataStatus* HitmarkType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
 {
     switch (opcode) {
-    case 1:
-    case 3:
-    case 4:
-    case 5:
-    case 6: {
-        const int32_t value = packet.GetBigSmart();
+    case 1: {
+        const int32_t value = ReadBigSmart(packet);
         if (!packet.HasFailed()) {
-            switch (opcode) {
-            case 1: m_fontId = value; break;
-            case 3: m_iconSpriteId = value; break;
-            case 4: m_leftSpriteId = value; break;
-            case 5: m_middleSpriteId = value; break;
-            default: m_rightSpriteId = value; break;
-            }
+            m_fontId = value;
+        }
+        break;
+    }
+    case 3: {
+        const int32_t value = ReadBigSmart(packet);
+        if (!packet.HasFailed()) {
+            m_iconSpriteId = value;
+        }
+        break;
+    }
+    case 4: {
+        const int32_t value = ReadBigSmart(packet);
+        if (!packet.HasFailed()) {
+            m_leftSpriteId = value;
+        }
+        break;
+    }
+    case 5: {
+        const int32_t value = ReadBigSmart(packet);
+        if (!packet.HasFailed()) {
+            m_middleSpriteId = value;
+        }
+        break;
+    }
+    case 6: {
+        const int32_t value = ReadBigSmart(packet);
+        if (!packet.HasFailed()) {
+            m_rightSpriteId = value;
         }
         break;
     }
@@ -55,20 +76,38 @@ const DataStatus* HitmarkType::DecodeOpcode(CheckedPacket& packet, uint8_t opcod
         }
         break;
     }
-    case 7:
-    case 10:
-    case 13:
-    case 19:
+    case 7: {
+        const int32_t value = packet.GetInt16();
+        if (!packet.HasFailed()) {
+            m_scrollX = value;
+        }
+        break;
+    }
+    case 10: {
+        const int32_t value = packet.GetInt16();
+        if (!packet.HasFailed()) {
+            m_scrollY = value;
+        }
+        break;
+    }
+    case 13: {
+        const int32_t value = packet.GetInt16();
+        if (!packet.HasFailed()) {
+            m_textOffsetY = value;
+        }
+        break;
+    }
+    case 19: {
+        const int32_t value = packet.GetInt16();
+        if (!packet.HasFailed()) {
+            m_value19 = value;
+        }
+        break;
+    }
     case 20: {
         const int32_t value = packet.GetInt16();
         if (!packet.HasFailed()) {
-            switch (opcode) {
-            case 7: m_scrollX = value; break;
-            case 10: m_scrollY = value; break;
-            case 13: m_textOffsetY = value; break;
-            case 19: m_value19 = value; break;
-            default: m_value20 = value; break;
-            }
+            m_value20 = value;
         }
         break;
     }

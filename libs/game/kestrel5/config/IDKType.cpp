@@ -1,5 +1,6 @@
 #include "libs/game/kestrel5/config/IDKType.h"
 
+#include "libs/game/kestrel5/config/RecordReads.h"
 #include "libs/game/kestrel5/config/SubstitutionList.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
 
@@ -64,7 +65,7 @@ const DataStatus* IDKType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
         }
         vmk::Array<int32_t> models(count);
         for (uint32_t i = 0; i < count; ++i) {
-            models[i] = packet.GetBigSmart();
+            models[i] = ReadBigSmart(packet);
         }
         if (!packet.HasFailed()) {
             m_modelIds = std::move(models);
@@ -100,7 +101,7 @@ const DataStatus* IDKType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
     case 62:
     case 63:
     case 64: {
-        const int32_t value = packet.GetBigSmart();
+        const int32_t value = ReadBigSmart(packet);
         if (!packet.HasFailed()) {
             m_headModelIds[opcode - 60] = value;
         }

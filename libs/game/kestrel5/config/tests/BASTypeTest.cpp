@@ -246,4 +246,47 @@ TEST_F(BASTypeTest, AWeightedListLongerThanTheBytesIsRefused)
     EXPECT_NE(Warnings()[0].find("longer than the bytes left"), std::string::npos) << Warnings()[0];
 }
 
+// Consecutive big smart opcodes of both widths, up to the last bytes of the
+// buffer, and a cut inside such a run: the warning names the opcode that was
+// cut and where it starts, as for any other opcode.
+TEST_F(BASTypeTest, RunsOfBigSmartOpcodes)
+{
+    {
+        const Bytes bytes = {2, 0x00, 0x05, 3, 0x80, 0x01, 0x00, 0x07, 4, 0x7F, 0xFF, 38, 0xFF, 0xFF, 0xFF, 0xFF,
+                             39, 0x00, 0x00, 26, 1, 2, 40, 0x7F, 0xFE, 41, 0x80, 0x00, 0x80, 0x00, 0};
+        const auto decoded = DecodeBytes<BASType>(bytes);
+        EXPECT_EQ(decoded.status, DataStatus::READY);
+        EXPECT_EQ(decoded.endPos, bytes.size());
+        const BASType& r = *decoded.record;
+        EXPECT_EQ(r.m_value2, 5);
+        EXPECT_EQ(r.m_value3, 0x10007);
+        EXPECT_EQ(r.m_value4, -1);
+        EXPECT_EQ(r.m_value38, 0x7FFFFFFF);
+        EXPECT_EQ(r.m_value39, 0);
+        EXPECT_EQ(r.m_value26a, 4);
+        EXPECT_EQ(r.m_value40, 0x7FFE);
+        EXPECT_EQ(r.m_value41, 0x8000);
+        EXPECT_TRUE(Warnings().empty());
+    }
+    struct Cut {
+        const char* name;
+        Bytes bytes;
+        const char* warning;
+    };
+    const Cut cuts[] = {
+        {"in a two-byte value", {2, 0x00, 0x05, 3, 0x80, 0x00, 0x00, 0x07, 4, 0x00}, "opcode 4 at byte 8"},
+        {"in a four-byte value", {2, 0x00, 0x05, 3, 0x80, 0x00, 0x00}, "opcode 3 at byte 3"},
+        {"after a whole value", {2, 0x00, 0x05, 3, 0x80, 0x00, 0x00, 0x07}, "ends at byte 8"},
+    };
+    for (const Cut& c : cuts) {
+        Warnings().clear();
+        const auto decoded = DecodeBytes<BASType>(c.bytes, 7);
+        EXPECT_EQ(decoded.status, DataStatus::MISSING) << c.name;
+        EXPECT_EQ(decoded.record->m_value2, 5) << c.name;
+        EXPECT_EQ(decoded.record->m_value4, -1) << c.name;
+        ASSERT_EQ(Warnings().size(), 1u) << c.name;
+        EXPECT_NE(Warnings()[0].find(c.warning), std::string::npos) << c.name << ": " << Warnings()[0];
+    }
+}
+
 } // namespace
