@@ -148,7 +148,11 @@ const DataStatus* ConfigType<T>::DecodeRecord(CheckedPacket& packet)
 {
     const DataStatus* status = Decode(packet);
     if (status != DataStatus::NOTLOADED) {
-        PostDecode();
+        if constexpr (std::is_final_v<T>) {
+            static_cast<T*>(this)->T::PostDecode();
+        } else {
+            PostDecode();
+        }
     }
     return status;
 }

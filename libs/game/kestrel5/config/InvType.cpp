@@ -40,6 +40,8 @@ const DataStatus* InvType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
         if (!ListFits(packet, count, PAIR_BYTES)) {
             return Refuse("pair list longer than the bytes left");
         }
+        // Room for every pair at once rather than a rehash as the table grows.
+        m_pairs.reserve(m_pairs.size() + count);
         for (uint32_t i = 0; i < count; ++i) {
             const int32_t key = packet.GetUInt16();
             const int32_t value = packet.GetUInt16();

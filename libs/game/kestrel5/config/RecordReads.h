@@ -19,7 +19,7 @@ struct BigSmart {
 // The big smart at `pBytes`, of which four bytes must be readable: both
 // forms are built from one load and the high bit picks one, without a
 // branch.
-inline BigSmart BigSmartAt(const uint8_t* pBytes)
+[[gnu::always_inline]] inline BigSmart BigSmartAt(const uint8_t* pBytes)
 {
     uint32_t word;
     memcpy(&word, pBytes, sizeof(word));
@@ -35,8 +35,9 @@ inline BigSmart BigSmartAt(const uint8_t* pBytes)
 
 // CheckedPacket::GetBigSmart through BigSmartAt while four bytes are left
 // (every read but the last few of a buffer): the same value, position and
-// failure.
-inline int32_t ReadBigSmart(CheckedPacket& packet)
+// failure. Always inlined: as a call it costs a fifth of an identity kit's
+// decode.
+[[gnu::always_inline]] inline int32_t ReadBigSmart(CheckedPacket& packet)
 {
     if (packet.GetRemaining() >= 4) [[likely]] {
         const BigSmart read = BigSmartAt(packet.GetData() + packet.GetPos());
