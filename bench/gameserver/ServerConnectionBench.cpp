@@ -1,10 +1,10 @@
 // Server messages over loopback: the connection's reader (framing and
-// deciphering on its thread, one node and one payload per message) drained
-// through Receive on this thread, against a plain recv loop that drains the
-// same bytes without framing them. A server thread logs the client in and
-// then streams blocks of mixed frames until the client goes away. Each
-// iteration takes one block: BLOCK_MESSAGES messages, the same byte count on
-// both sides.
+// deciphering on its thread, a payload buffer per message, handed over in
+// blocks of messages) drained through Receive on this thread, against a
+// plain recv loop that drains the same bytes without framing them. A
+// server thread logs the client in and then streams blocks of mixed frames
+// until the client goes away. Each iteration takes one block:
+// BLOCK_MESSAGES messages, the same byte count on both sides.
 
 #include "libs/crypto/IsaacRandom.h"
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"

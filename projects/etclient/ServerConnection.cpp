@@ -48,6 +48,9 @@ public:
     PublishingSource(BufferedSocket& socket, const PUBLISH& publish) : m_socket(socket), m_publish(publish) {}
     bool Read(void* pDestination, uint32_t length, int* pError)
     {
+        if (m_socket.ReadBuffered(pDestination, length)) {
+            return true;
+        }
         if (length > m_socket.GetBufferedCount()) {
             m_publish();
         }
@@ -70,34 +73,52 @@ struct ServerConnection::ClientMessageNode : ConnectionNode {
     ClientMessage m_message;
 };
 
-struct ServerConnection::ServerMessageNode : ConnectionNode {
-    ServerMessageNode() : ConnectionNode(ConnectionNodeType::SERVER_MESSAGE) {}
-    int32_t m_kind = -1;
-    // The payload; in a kept node, the buffer a received message gave back.
-    CheckedPacket m_payload;
+namespace {
+
+// Messages per block. Blocks cut the handing over to one push and one
+// exchange per block rather than per message, and the logic thread reads
+// the slots in order from contiguous memory: in bench_gameserver the
+// per-message nodes these replace cost the reader about a third of its
+// time, most of it waiting for node lines that the other thread had
+// written last.
+constexpr uint32_t MESSAGE_BATCH_SLOTS = 64;
+
+} // namespace
+
+struct ServerConnection::ServerMessageBatch : ConnectionNode {
+    struct Slot {
+        int32_t m_kind = -1;
+        // The payload; once received, the buffer its receiver gave back.
+        CheckedPacket m_payload;
+    };
+    ServerMessageBatch() : ConnectionNode(ConnectionNodeType::SERVER_MESSAGE) {}
+    // Slots filled; written by the reader before the push only.
+    uint32_t m_count = 0;
+    Slot m_slots[MESSAGE_BATCH_SLOTS];
 };
 
 namespace {
 
-// Server message nodes the reader keeps for the next messages, and the
-// buffers they hold: a buffer is used again only for a payload of its size,
-// so kept buffers are listed by size: in a steady stream every size comes
-// back as often as it is used, and the reader allocates only while the
-// logic thread lags. The pool grows to what was in flight at once, up to
-// these bounds: at most 8192 nodes (about 650 kB), after a logic thread that
-// fell that far behind, and 1 MB of buffers of at most 4096 bytes. A smaller
-// node bound made the reader free and allocate again after every such lag
-// (bench_gameserver on a loaded machine lags by 20000 and more).
-constexpr int32_t MESSAGE_NODES_KEPT = 8192;
+// The reader keeps blocks and buffers for its next messages. A buffer is
+// used again only for a payload of its size, so kept buffers are listed by
+// size: in a steady stream every size comes back as often as it is used,
+// and the reader allocates only while the logic thread lags. The pool grows
+// to what was in flight at once, up to these bounds: 128 blocks (8192
+// messages, about 400 kB), after a logic thread that fell that far behind,
+// and 8192 buffers of at most 4096 bytes, 1 MB in all. A smaller bound made
+// the reader free and allocate again after every such lag (bench_gameserver
+// on a loaded machine lags by 20000 messages and more).
+constexpr int32_t MESSAGE_BATCHES_KEPT = 128;
+constexpr int32_t KEPT_BUFFER_COUNT = 8192;
 constexpr uint64_t KEPT_BUFFER_BYTES = 4096;
 constexpr uint64_t KEPT_BUFFER_TOTAL_BYTES = uint64_t(1) << 20;
 
 } // namespace
 
 ServerConnection::ServerConnection()
-    : m_keptNodes(KEPT_BUFFER_BYTES + 1, nullptr)
-    , m_inbound(CONNECTION_ZERO_SEED)
+    : m_inbound(CONNECTION_ZERO_SEED)
     , m_outbound(CONNECTION_ZERO_SEED)
+    , m_keptBuffers(KEPT_BUFFER_BYTES + 1)
 {
     m_socket.AllocateBuffer();
 }
@@ -139,9 +160,6 @@ ServerConnection::ConnectionNode* ServerConnection::TakeAll(std::atomic<Connecti
     ConnectionNode* pNode = stack.exchange(nullptr);
     ConnectionNode* pReversed = nullptr;
     while (pNode != nullptr) {
-        if (pNode->m_pAhead != nullptr) {
-            __builtin_prefetch(pNode->m_pAhead, 1);
-        }
         ConnectionNode* pNext = pNode->m_pNext;
         pNode->m_pNext = pReversed;
         pReversed = pNode;
@@ -160,7 +178,7 @@ void ServerConnection::FreeNodes(ConnectionNode* pList)
             delete static_cast<ClientMessageNode*>(pNode);
             break;
         case ConnectionNodeType::SERVER_MESSAGE:
-            delete static_cast<ServerMessageNode*>(pNode);
+            delete static_cast<ServerMessageBatch*>(pNode);
             break;
         default:
             // The two embedded nodes.
@@ -228,6 +246,9 @@ bool ServerConnection::ProcessEvents()
         ConnectionNode* const pItem = m_pTaken;
         switch (pItem->m_type) {
         case ConnectionNodeType::SERVER_MESSAGE:
+            // The reader pushes no block empty, and Receive hands a block
+            // back with its last message.
+            ZUN_ASSERT(m_batchTaken < static_cast<ServerMessageBatch*>(pItem)->m_count);
             return true;
         case ConnectionNodeType::CONNECTION_REQUEST: {
             ZUN_ASSERT(pItem == &m_connectionRequest);
@@ -278,22 +299,26 @@ bool ServerConnection::Receive(ServerMessage& message)
     if (m_connectionState != ConnectionState::CONNECTED || !ProcessEvents()) {
         return false;
     }
-    auto* const pNode = static_cast<ServerMessageNode*>(m_pTaken);
-    m_pTaken = pNode->m_pNext;
-    message.m_kind = pNode->m_kind;
+    auto* const pBatch = static_cast<ServerMessageBatch*>(m_pTaken);
+    ServerMessageBatch::Slot& slot = pBatch->m_slots[m_batchTaken];
+    message.m_kind = slot.m_kind;
     // The payload and the message's previous buffer change places: no copy,
-    // and the node takes that buffer back to the reader, which reuses it for
-    // a payload of its size or frees it on its own thread. A bit cursor was
-    // made on this thread and ends here.
+    // and the block takes that buffer back to the reader, which reuses it
+    // for a payload of its size or frees it on its own thread. A bit cursor
+    // was made on this thread and ends here.
     message.p.EndBitAccess();
-    message.p.Swap(pNode->m_payload);
-    ReturnMessageNode(pNode);
+    message.p.Swap(slot.m_payload);
+    if (++m_batchTaken == pBatch->m_count) {
+        m_pTaken = pBatch->m_pNext;
+        ReturnBatch(pBatch);
+    }
     return true;
 }
 
-void ServerConnection::ReturnMessageNode(ServerMessageNode* pNode)
+void ServerConnection::ReturnBatch(ServerMessageBatch* pBatch)
 {
-    m_returning.Add(pNode);
+    m_batchTaken = 0;
+    m_returning.Add(pBatch);
 }
 
 void ServerConnection::FlushReturnedNodes()
@@ -356,15 +381,18 @@ void ServerConnection::Shutdown()
     FreeNodes(m_pTaken);
     m_pTaken = nullptr;
     FreeNodes(TakeAll(m_incoming));
-    // The message node pool, on this thread now that no reader runs.
+    m_batchTaken = 0;
+    // The reader's pool, on this thread now that no reader runs.
     FreeNodes(m_returning.m_pFirst);
     m_returning.Clear();
     FreeNodes(TakeAll(m_returnedNodes));
-    for (ConnectionNode*& pList : m_keptNodes) {
-        FreeNodes(pList);
-        pList = nullptr;
+    FreeNodes(m_pKeptBatches);
+    m_pKeptBatches = nullptr;
+    m_keptBatchCount = 0;
+    for (std::vector<CheckedPacket>& buffers : m_keptBuffers) {
+        std::vector<CheckedPacket>().swap(buffers);
     }
-    m_keptNodeCount = 0;
+    m_keptBufferCount = 0;
     m_keptBufferBytes = 0;
     m_connectionState = ConnectionState::DISCONNECTED;
 }
@@ -585,28 +613,33 @@ void ServerConnection::StartReader()
 void ServerConnection::ReaderThread()
 {
     this_thread::SetName("ServerConnection Reader");
-    // Messages framed from the window are pushed together, newest first as
-    // on the stack, before any read that has to wait for the system: one
-    // push per window rather than per message, and no message waits behind
-    // bytes that have not come.
+    // Messages framed from the window go into blocks, pushed together,
+    // newest first as on the stack, before any read that has to wait for the
+    // system: one push per window rather than per message, and no message
+    // waits behind bytes that have not come.
     NodeChain window;
+    // The newest block of the window, being filled.
+    ServerMessageBatch* pBatch = nullptr;
     uint64_t pendingBytes = 0;
     const auto publish = [&] {
         if (window.m_pFirst != nullptr) {
             m_bytesReceived.fetch_add(pendingBytes, std::memory_order_relaxed);
             PushChain(m_incoming, window.m_pFirst, window.m_pLast);
             window.Clear();
+            pBatch = nullptr;
             pendingBytes = 0;
         }
     };
     PublishingSource<decltype(publish)> source(m_socket, publish);
+    // The payload being read: it joins a block only once whole, since a
+    // read that waits pushes the blocks framed so far.
+    CheckedPacket payload;
     while (m_running.load()) {
         int32_t kind = -1;
         uint32_t length = 0;
-        ServerMessageNode* pNode = nullptr;
         const FrameResult result = ReadServerFrame(source, m_inbound, kind, length, [&](uint32_t size) {
-            pNode = AcquireMessageNode(size);
-            return pNode->m_payload.GetData();
+            PreparePayload(payload, size);
+            return payload.GetData();
         });
         if (result != FrameResult::MESSAGE) {
             if (result == FrameResult::BAD_KIND) {
@@ -615,57 +648,84 @@ void ServerConnection::ReaderThread()
                                           kind);
             }
             // The message that was cut short.
-            delete pNode;
+            payload = CheckedPacket();
             break;
         }
-        pNode->m_kind = kind;
-        window.Add(pNode);
+        if (pBatch == nullptr || pBatch->m_count == MESSAGE_BATCH_SLOTS) {
+            pBatch = AcquireBatch();
+            window.Add(pBatch);
+        }
+        ServerMessageBatch::Slot& slot = pBatch->m_slots[pBatch->m_count++];
+        slot.m_kind = kind;
+        slot.m_payload = std::move(payload);
         pendingBytes += length;
     }
     publish();
-    // The nodes kept stay for the next reader; Shutdown frees them.
-    // Nothing more can be framed; the writer's next write fails too.
+    // The blocks and buffers kept stay for the next reader; Shutdown frees
+    // them. Nothing more can be framed; the writer's next write fails too.
     m_socket.Close();
     Push(m_incoming, &m_readerClosed);
 }
 
-ServerConnection::ServerMessageNode* ServerConnection::PopKeptNode(uint32_t bufferSize)
+ServerConnection::ServerMessageBatch* ServerConnection::AcquireBatch()
 {
-    ConnectionNode*& pList = m_keptNodes[bufferSize];
-    auto* const pNode = static_cast<ServerMessageNode*>(pList);
-    if (pNode != nullptr) {
-        pList = pNode->m_pNext;
-        // The next payload of this size takes that node: fetch it now.
-        if (pList != nullptr) {
-            __builtin_prefetch(pList, 1);
-        }
-        --m_keptNodeCount;
-        m_keptBufferBytes -= bufferSize;
+    if (m_pKeptBatches == nullptr) {
+        TakeReturnedNodes();
     }
-    return pNode;
+    auto* const pBatch = static_cast<ServerMessageBatch*>(m_pKeptBatches);
+    if (pBatch == nullptr) {
+        return new ServerMessageBatch;
+    }
+    m_pKeptBatches = pBatch->m_pNext;
+    --m_keptBatchCount;
+    return pBatch;
 }
 
-ServerConnection::ServerMessageNode* ServerConnection::AcquireMessageNode(uint32_t length)
+bool ServerConnection::PopKeptBuffer(CheckedPacket& payload, uint32_t length)
 {
-    const bool keepable = length <= KEPT_BUFFER_BYTES;
-    ServerMessageNode* pNode = keepable ? PopKeptNode(length) : nullptr;
-    if (pNode == nullptr) {
+    std::vector<CheckedPacket>& buffers = m_keptBuffers[length];
+    if (buffers.empty()) {
+        return false;
+    }
+    payload.Swap(buffers.back());
+    buffers.pop_back();
+    --m_keptBufferCount;
+    m_keptBufferBytes -= length;
+    // Every byte of a buffer of the size is written again.
+    payload.SetPos(0);
+    return true;
+}
+
+void ServerConnection::PreparePayload(CheckedPacket& payload, uint32_t length)
+{
+    if (length == 0) {
+        return;
+    }
+    if (length <= KEPT_BUFFER_BYTES) {
+        if (PopKeptBuffer(payload, length)) {
+            return;
+        }
         TakeReturnedNodes();
-        pNode = keepable ? PopKeptNode(length) : nullptr;
+        if (PopKeptBuffer(payload, length)) {
+            return;
+        }
     }
-    if (pNode != nullptr) {
-        // Every byte of a buffer of the size is written again.
-        pNode->m_payload.SetPos(0);
-        return pNode;
+    payload.ResizeUninitialised(length);
+}
+
+void ServerConnection::KeepBuffer(CheckedPacket& payload)
+{
+    const uint64_t size = payload.GetSize();
+    // A packet that failed was read from: the flag would stay with the
+    // buffer.
+    if (size == 0 || size > KEPT_BUFFER_BYTES || m_keptBufferCount == KEPT_BUFFER_COUNT ||
+        m_keptBufferBytes + size > KEPT_BUFFER_TOTAL_BYTES || payload.HasFailed()) {
+        payload = CheckedPacket();
+        return;
     }
-    pNode = PopKeptNode(0);
-    if (pNode == nullptr) {
-        pNode = new ServerMessageNode;
-    }
-    if (length != 0) {
-        pNode->m_payload.ResizeUninitialised(length);
-    }
-    return pNode;
+    m_keptBuffers[size].push_back(std::move(payload));
+    ++m_keptBufferCount;
+    m_keptBufferBytes += size;
 }
 
 void ServerConnection::TakeReturnedNodes()
@@ -673,27 +733,19 @@ void ServerConnection::TakeReturnedNodes()
     // In any order: a pool has none.
     ConnectionNode* pList = m_returnedNodes.load() == nullptr ? nullptr : m_returnedNodes.exchange(nullptr);
     while (pList != nullptr) {
-        auto* const pNode = static_cast<ServerMessageNode*>(pList);
-        if (pNode->m_pAhead != nullptr) {
-            __builtin_prefetch(pNode->m_pAhead, 1);
-        }
+        auto* const pBatch = static_cast<ServerMessageBatch*>(pList);
         pList = pList->m_pNext;
-        if (m_keptNodeCount == MESSAGE_NODES_KEPT) {
-            delete pNode;
+        for (uint32_t i = 0; i < pBatch->m_count; ++i) {
+            KeepBuffer(pBatch->m_slots[i].m_payload);
+        }
+        pBatch->m_count = 0;
+        if (m_keptBatchCount == MESSAGE_BATCHES_KEPT) {
+            delete pBatch;
             continue;
         }
-        CheckedPacket& payload = pNode->m_payload;
-        uint64_t size = payload.GetSize();
-        // A packet that failed was read from: the flag would stay with the
-        // buffer.
-        if (size > KEPT_BUFFER_BYTES || m_keptBufferBytes + size > KEPT_BUFFER_TOTAL_BYTES || payload.HasFailed()) {
-            payload = CheckedPacket();
-            size = 0;
-        }
-        pNode->m_pNext = m_keptNodes[size];
-        m_keptNodes[size] = pNode;
-        ++m_keptNodeCount;
-        m_keptBufferBytes += size;
+        pBatch->m_pNext = m_pKeptBatches;
+        m_pKeptBatches = pBatch;
+        ++m_keptBatchCount;
     }
 }
 

@@ -10,10 +10,10 @@
 // server messages (ProcessEvents, Receive). Between the threads run two
 // lock-free stacks of nodes: the outgoing one (logic thread to writer) and
 // the incoming one (writer and reader to the logic thread: login results,
-// written client messages to release, server messages, the reader's end).
-// A third stack takes server message nodes back from the logic thread to
-// the reader, each with the buffer its message's receiver gave back: the
-// reader reuses them, so that a warm pool costs no node allocation and the
+// written client messages to release, blocks of server messages, the
+// reader's end). A third stack takes the blocks back from the logic thread
+// to the reader, each with the buffers its messages' receivers gave back:
+// the reader reuses them, so that a warm pool costs no allocation and the
 // buffers go back to the thread that allocated them.
 // Every operation here but the two thread loops belongs to the logic thread.
 //
@@ -118,16 +118,8 @@ private:
     struct ConnectionNode {
         explicit ConnectionNode(ConnectionNodeType type) : m_type(type) {}
         ConnectionNode* m_pNext = nullptr;
-        // In a chain pushed as one (NodeChain): the node CHAIN_LOOKAHEAD
-        // places further on, or null. Whoever walks the chain fetches it
-        // into its cache early: the nodes come from the other thread's
-        // cache and each leads to the next, so a plain walk waits for each
-        // miss in turn (in bench_gameserver about half of the logic
-        // thread's work and a third of the reader's went to such walks).
-        ConnectionNode* m_pAhead = nullptr;
         ConnectionNodeType m_type;
     };
-    static constexpr uint32_t CHAIN_LOOKAHEAD = 8;
     // Nodes gathered for one push, newest first as on the stack.
     struct NodeChain {
         void Add(ConnectionNode* pNode)
@@ -137,29 +129,24 @@ private:
                 m_pLast = pNode;
             }
             m_pFirst = pNode;
-            // The node added CHAIN_LOOKAHEAD calls ago is that far on.
-            ConnectionNode*& pSlot = m_recent[m_count % CHAIN_LOOKAHEAD];
-            pNode->m_pAhead = m_count >= CHAIN_LOOKAHEAD ? pSlot : nullptr;
-            pSlot = pNode;
-            ++m_count;
         }
         void Clear()
         {
             m_pFirst = nullptr;
             m_pLast = nullptr;
-            m_count = 0;
         }
         ConnectionNode* m_pFirst = nullptr;
         ConnectionNode* m_pLast = nullptr;
-        ConnectionNode* m_recent[CHAIN_LOOKAHEAD] = {};
-        uint32_t m_count = 0;
     };
     struct ConnectionRequestNode : ConnectionNode {
         ConnectionRequestNode() : ConnectionNode(ConnectionNodeType::CONNECTION_REQUEST) {}
         std::unique_ptr<LoginState> m_state;
     };
     struct ClientMessageNode;
-    struct ServerMessageNode;
+    // A block of server messages in arrival order: the reader fills its
+    // slots and pushes it as one node; the logic thread receives them one by
+    // one and hands the block back with the buffers its receivers gave back.
+    struct ServerMessageBatch;
 
     static void Push(std::atomic<ConnectionNode*>& stack, ConnectionNode* pNode);
     // Pushes the chain from pFirst to pLast (linked by m_pNext) in one step.
@@ -168,17 +155,24 @@ private:
     static ConnectionNode* TakeAll(std::atomic<ConnectionNode*>& stack);
     static void FreeNodes(ConnectionNode* pList);
 
-    // Server message nodes, with the buffers that received messages give
+    // Server message blocks, with the buffers that received messages give
     // back, are kept for the reader's next messages: the logic thread hands
-    // them back in Receive (a chain at a time, before it takes the next
-    // incoming nodes). The reader allocates and frees them (Shutdown frees
-    // what is left, once no reader runs).
+    // each block back once its messages are received (a chain at a time,
+    // before it takes the next incoming nodes). The reader allocates and
+    // frees blocks and buffers (Shutdown frees what is left, once no reader
+    // runs).
     // Reader thread.
-    ServerMessageNode* AcquireMessageNode(uint32_t length);
-    ServerMessageNode* PopKeptNode(uint32_t bufferSize);
+    ServerMessageBatch* AcquireBatch();
+    // Gives `payload` (empty) a buffer of `length` bytes, a kept one when
+    // there is one of that size.
+    void PreparePayload(CheckedPacket& payload, uint32_t length);
+    bool PopKeptBuffer(CheckedPacket& payload, uint32_t length);
+    // Keeps the buffer of `payload` for a later payload of its size, or
+    // frees it; `payload` is left empty.
+    void KeepBuffer(CheckedPacket& payload);
     void TakeReturnedNodes();
     // Logic thread.
-    void ReturnMessageNode(ServerMessageNode* pNode);
+    void ReturnBatch(ServerMessageBatch* pBatch);
     void FlushReturnedNodes();
 
     void WakeWriter();
@@ -204,8 +198,12 @@ private:
     std::thread m_reader;
 
     std::atomic<ConnectionNode*> m_incoming{nullptr};
-    // Logic thread only: what it has taken from m_incoming, in arrival order.
+    // Logic thread only: what it has taken from m_incoming, in arrival order;
+    // how many messages of the block at its head were received; the blocks
+    // received to the end, not yet handed back.
     ConnectionNode* m_pTaken = nullptr;
+    uint32_t m_batchTaken = 0;
+    NodeChain m_returning;
     std::atomic<ConnectionNode*> m_outgoing{nullptr};
 
     // Guards m_wake and m_resultPushed.
@@ -220,19 +218,22 @@ private:
     ConnectionRequestNode m_connectionRequest;
     ConnectionNode m_readerClosed{ConnectionNodeType::READER_CLOSED};
 
-    // Server message nodes handed back by the logic thread, and its chain
-    // not yet handed back.
+    // Server message blocks handed back by the logic thread.
     std::atomic<ConnectionNode*> m_returnedNodes{nullptr};
-    NodeChain m_returning;
-    // The reader's kept nodes, listed by the size of the buffer they hold
-    // (0: none). Reader threads follow one another (each is joined before
-    // the next login), so one at a time uses these.
-    std::vector<ConnectionNode*> m_keptNodes;
-    int32_t m_keptNodeCount = 0;
-    uint64_t m_keptBufferBytes = 0;
 
     IsaacRandom m_inbound;
     IsaacRandom m_outbound;
+
+    // The reader's kept blocks, and its kept buffers listed by size (a
+    // buffer is used again only for a payload of its size). Apart from the
+    // logic thread's members above, so that the two threads' writes per
+    // message stay on lines of their own. Reader threads follow one another
+    // (each is joined before the next login), so one at a time uses these.
+    ConnectionNode* m_pKeptBatches = nullptr;
+    int32_t m_keptBatchCount = 0;
+    std::vector<std::vector<CheckedPacket>> m_keptBuffers;
+    int32_t m_keptBufferCount = 0;
+    uint64_t m_keptBufferBytes = 0;
 
     std::atomic<bool> m_running{true};
     // Set by Disconnect: the login request under way ends at its next step.

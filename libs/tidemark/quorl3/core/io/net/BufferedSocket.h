@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 namespace zun::tidemark {
 
@@ -44,6 +45,18 @@ public:
     int32_t GetWindowSize() const { return m_windowSize; }
     // Unread bytes in the window.
     uint32_t GetBufferedCount() const { return m_windowEnd - m_readPos; }
+    // Read's path for bytes the window holds, inline for a framer's small
+    // reads: `length` bytes when open and all of them are in the window
+    // (true); otherwise nothing is taken (false), and Read decides.
+    bool ReadBuffered(void* pDestination, uint32_t length)
+    {
+        if (length > m_windowEnd - m_readPos || !IsOpen() || !IsConnected()) {
+            return false;
+        }
+        memcpy(pDestination, m_receiveBuffer.data() + m_readPos, length);
+        m_readPos += length;
+        return true;
+    }
     // Receives made to fill the window, since construction.
     uint64_t GetReceiveCount() const { return m_receiveCount.load(std::memory_order_relaxed); }
 
