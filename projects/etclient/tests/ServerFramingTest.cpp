@@ -234,6 +234,49 @@ TEST_F(ServerStreamEnd, StalledFrameArrivesWhenItsRestDoes)
     EXPECT_TRUE(m_peer.WaitIdle());
 }
 
+// Hundreds of small messages sent at once are framed from one or two
+// receive windows into several blocks pushed together: each arrives once, in
+// order, with its own payload, twice over so that the second run reuses the
+// blocks the first gave back.
+TEST_F(ServerStreamEnd, ManySmallMessagesInOneWindowArriveInOrder)
+{
+    constexpr int MESSAGES = 600;
+    // Kind 5 is empty, 12 carries 4 bytes, 16 a one-byte length and 1 byte,
+    // 97 a one-byte length and 2 enciphered bytes.
+    const auto messageOf = [](int index) {
+        const auto b = static_cast<uint8_t>(index);
+        switch (index % 4) {
+        case 0:
+            return SentMessage{5, {}};
+        case 1:
+            return SentMessage{12, {b, 1, 2, 3}};
+        case 2:
+            return SentMessage{16, {b}};
+        default:
+            return SentMessage{97, {b, static_cast<uint8_t>(b ^ 0xFF)}};
+        }
+    };
+    LogInFully();
+    uint64_t payloadBytes = 0;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        std::vector<SentMessage> messages;
+        for (int i = 0; i < MESSAGES; ++i) {
+            messages.push_back(messageOf(i));
+            payloadBytes += messages.back().payload.size();
+        }
+        SendAll(m_peer, messages, PeerDelivery::WHOLE);
+        ServerMessage message;
+        for (int i = 0; i < MESSAGES; ++i) {
+            ASSERT_TRUE(ReceiveWithin(message)) << i;
+            ASSERT_EQ(message.m_kind, messages[i].kind) << i;
+            ASSERT_EQ(PayloadOf(message.p), messages[i].payload) << i;
+        }
+        EXPECT_FALSE(m_connection.Receive(message));
+        EXPECT_EQ(m_connection.GetBytesReceived(), payloadBytes);
+    }
+}
+
 // The connection reuses message nodes, and the buffers that received
 // messages give back, for later messages: over two sessions and a run of
 // payload sizes (repeated, changing, empty, large), each message arrives with
