@@ -1,9 +1,10 @@
 // The shift of a region rebuild (Client::StartRegionRebuild): 4 x 104 x 104
 // ground-object lists, a third of them holding one to three objects, and
 // both entity tables (32768 NPC and 2048 player slots, every sixteenth one
-// taken), moved back and forth by one zone, against a plain pass that moves
-// the same list heads in std::vector storage with std::shared_ptr entries
-// and shifts the same entities.
+// taken), moved back and forth by one zone, and the reset of the four
+// levels' collision maps, against a plain pass that moves the same list
+// heads in std::vector storage with std::shared_ptr entries, shifts the same
+// entities and resets four 104 x 104 grids of flag words.
 //
 // Both sides move list heads only: before the cases run, the setup checks
 // that a moved list keeps its storage (no copy, no new block).
@@ -95,6 +96,8 @@ struct PlainArea {
     std::vector<PlainList> m_lists = std::vector<PlainList>(size_t(LEVELS) * SIZE * SIZE);
     std::vector<std::shared_ptr<PlainEntity>> m_npcs = std::vector<std::shared_ptr<PlainEntity>>(32768);
     std::vector<std::shared_ptr<PlainEntity>> m_players = std::vector<std::shared_ptr<PlainEntity>>(2048);
+    std::vector<std::array<std::array<int32_t, SIZE>, SIZE>> m_collision =
+        std::vector<std::array<std::array<int32_t, SIZE>, SIZE>>(LEVELS);
     int32_t m_baseX = 0;
     int32_t m_baseZ = 0;
 
@@ -141,6 +144,14 @@ struct PlainArea {
                 }
             }
         }
+        for (auto& grid : m_collision) {
+            for (int32_t x = 0; x < SIZE; ++x) {
+                for (int32_t z = 0; z < SIZE; ++z) {
+                    const bool border = x == 0 || z == 0 || x >= SIZE - 5 || z >= SIZE - 5;
+                    grid[size_t(x)][size_t(z)] = border ? 0xffffff : 0x1000000;
+                }
+            }
+        }
     }
 };
 
@@ -171,6 +182,7 @@ void RegionRebuildPlain(benchmark::State& state)
         area.Rebuild(centre, centre);
     }
     benchmark::DoNotOptimize(area.m_baseX);
+    benchmark::DoNotOptimize(area.m_collision.data());
     state.SetItemsProcessed(state.iterations() * LEVELS * SIZE * SIZE);
 }
 

@@ -32,6 +32,7 @@
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/TidemarkXr4ResourceProvider.h"
 #include "projects/etclient/state/ClientVarValues.h"
+#include "projects/etclient/state/CollisionMap.h"
 #include "projects/etclient/state/EntityOverlays.h"
 
 #include <chrono>
@@ -78,6 +79,9 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     m_pLoginManager = vmk::make_unique<tidemark::AccountLogin>();
     m_pMachineInfo = vmk::make_unique<tidemark::MachineInfo>();
     m_pEntityOverlays = vmk::make_unique<EntityOverlays>();
+    for (vmk::unique_ptr<CollisionMap>& pMap : m_pCollisionMaps) {
+        pMap = vmk::make_unique<CollisionMap>(BUILD_AREA_SIZE, BUILD_AREA_SIZE);
+    }
     m_pPlayerPositions = vmk::make_unique<ReceivePlayerPositions>();
     ZUN_ASSERT_MSG(m_pMyThis == nullptr, "m_pMyThis == nullptr");
     m_pMyThis = this;

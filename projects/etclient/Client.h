@@ -64,6 +64,7 @@ class IfType;
 class SystemServices;
 class ClientEntity;
 class ClientVarValues;
+class CollisionMap;
 class EntityOverlays;
 class Language;
 class Player;
@@ -955,6 +956,16 @@ public:
     void FreeEntityOverlays(ClientEntity& entity);
     vmk::unique_ptr<ClientVarValues> m_pClientVars;
     vmk::unique_ptr<EntityOverlays> m_pEntityOverlays;
+
+    // ---- Collision maps (ClientRegion.cpp) ----
+    // The walking flags of a level's build-area tiles (104 x 104 from the
+    // build area's tile 0, 0), which live as long as the client; null for a
+    // level outside 0-3.
+    CollisionMap* GetCollisionMap(int32_t level);
+    // The four levels' maps start afresh (borders blocked, the rest not
+    // loaded): the region rebuild, the map build and logout.
+    void ResetCollisionMaps();
+    vmk::unique_ptr<CollisionMap> m_pCollisionMaps[LEVEL_COUNT];
 
     // ---- Camera, minimap, music and sound messages (ClientCameraMessages.cpp,
     // ClientSoundMessages.cpp) ----

@@ -540,6 +540,7 @@ void Client::Logout()
     }
     m_accountIdText.clear();
     tidemark::g_accountFolderName.clear();
+    ResetCollisionMaps();
     m_pEntityOverlays->Clear();
     m_services.m_pAudio->FadeOut(2);
     ReturnToTitle();

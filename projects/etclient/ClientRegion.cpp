@@ -14,6 +14,7 @@
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/state/CollisionMap.h"
 #include "projects/etclient/state/EntityOverlays.h"
 
 #include <algorithm>
@@ -261,8 +262,23 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
     // Tile and location overlays belong to the old area.
     m_pEntityOverlays->Clear();
     scene.RebaseTileEntries(*this, dx, dz);
-    scene.ResetCollisionMaps();
+    ResetCollisionMaps();
     scene.ReloadHighlights(m_mapBaseX, m_mapBaseZ, BUILD_AREA_SIZE, BUILD_AREA_SIZE);
+}
+
+CollisionMap* Client::GetCollisionMap(int32_t level)
+{
+    if (uint32_t(level) >= uint32_t(LEVEL_COUNT)) {
+        return nullptr;
+    }
+    return m_pCollisionMaps[level].get();
+}
+
+void Client::ResetCollisionMaps()
+{
+    for (const vmk::unique_ptr<CollisionMap>& pMap : m_pCollisionMaps) {
+        pMap->Reset();
+    }
 }
 
 void Client::ShiftGroundObjLists(int32_t dx, int32_t dz)

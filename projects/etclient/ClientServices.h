@@ -632,8 +632,8 @@ public:
     virtual void OnLoginCompleted(Client& client) { (void)client; }
     // A reconnect completed: the minimenu and the inventories are cleared.
     virtual void OnReconnectCompleted(Client& client) { (void)client; }
-    // Logout: the highlights are saved; the world, the collision maps, the
-    // entity overlays and the ambient sounds are reset.
+    // Logout: the highlights are saved; the world and the ambient sounds
+    // are reset (the client resets its collision maps and tile overlays).
     virtual void OnLogout(Client& client) { (void)client; }
 };
 
@@ -645,10 +645,10 @@ struct LocSlot {
     int32_t m_shape = 0;
 };
 
-// The scene side of the build area: the World, the collision maps, the
-// highlights, the minimenu, the camera and the scripts, which other parts of
-// the client own. The region rebuild and the ground-object stacks reach them
-// through these operations.
+// The scene side of the build area: the World, the highlights, the
+// minimenu, the camera and the scripts, which other parts of the client own.
+// The region rebuild and the ground-object stacks reach them through these
+// operations.
 class SceneService {
 public:
     virtual ~SceneService() = default;
@@ -666,8 +666,6 @@ public:
         (void)dx;
         (void)dz;
     }
-    // The collision maps of the four levels: borders blocked, the rest free.
-    virtual void ResetCollisionMaps() {}
     // Saves every highlight file (a world switch, before the client leaves
     // the world).
     virtual void SaveHighlights() {}

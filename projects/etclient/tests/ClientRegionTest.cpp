@@ -5,6 +5,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/state/CollisionMap.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/ConfigRecordWriter.h"
 #include "tests/support/content/MemoryLoader.h"
@@ -51,7 +52,6 @@ struct SceneLog {
     };
     int32_t m_hooks = 0;
     std::vector<std::pair<int32_t, int32_t>> m_rebases;
-    int32_t m_collisionResets = 0;
     std::vector<std::pair<int32_t, int32_t>> m_highlightAreas;
     std::map<Tile, Stack> m_stacks;
     std::vector<Tile> m_removed;
@@ -63,7 +63,6 @@ public:
     explicit RecordingScene(SceneLog& log) : m_log(log) {}
     void RunRegionRebuiltHooks(Client&) override { ++m_log.m_hooks; }
     void RebaseTileEntries(Client&, int32_t dx, int32_t dz) override { m_log.m_rebases.emplace_back(dx, dz); }
-    void ResetCollisionMaps() override { ++m_log.m_collisionResets; }
     void ReloadHighlights(int32_t baseX, int32_t baseZ, int32_t width, int32_t height) override
     {
         EXPECT_EQ(width, 104);
@@ -116,6 +115,7 @@ protected:
         services.m_pScene = vmk::make_unique<RecordingScene>(m_scene);
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
+        MarkCollisionMaps();
     }
     void TearDown() override
     {
@@ -136,6 +136,25 @@ protected:
             squares.emplace_back(square.m_squareX, square.m_squareZ);
         }
         return squares;
+    }
+
+    // Marks a tile of every level's collision map; a reset clears it.
+    void MarkCollisionMaps()
+    {
+        for (int32_t level = 0; level < Client::LEVEL_COUNT; ++level) {
+            m_pClient->GetCollisionMap(level)->AddFloorDecor(50, 50);
+        }
+    }
+    // Whether every level's map was reset since the last mark; marks them
+    // again.
+    bool CollisionMapsWereReset()
+    {
+        bool reset = true;
+        for (int32_t level = 0; level < Client::LEVEL_COUNT; ++level) {
+            reset = reset && m_pClient->GetCollisionMap(level)->GetFlags(50, 50) == zun::CollisionMap::NOT_LOADED;
+        }
+        MarkCollisionMaps();
+        return reset;
     }
 
     // A list entry with its own shared record.
@@ -337,29 +356,57 @@ TEST_F(ClientRegionTest, SkipByteDecidesWhetherAnUnchangedCentreRebuilds)
 {
     const PeerRegionTemplates templates = OneZoneTemplates();
     Rebuild(true, BuildRebuildRegionInstanced(400, 400, 0, templates, PeerRegionKeys(1)));
-    EXPECT_EQ(m_scene.m_collisionResets, 1);
+    EXPECT_TRUE(CollisionMapsWereReset());
 
     // The same centre with skip byte 0: no rebuild.
     m_pClient->SetState(Client::CLIENT_STATE_GAME);
     Rebuild(true, BuildRebuildRegionInstanced(400, 400, 0, templates, PeerRegionKeys(1)));
-    EXPECT_EQ(m_scene.m_collisionResets, 1);
+    EXPECT_FALSE(CollisionMapsWereReset());
     EXPECT_EQ(m_scene.m_hooks, 1);
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_GAME);
 
     // With 255 it rebuilds all the same.
     Rebuild(true, BuildRebuildRegionInstanced(400, 400, 255, templates, PeerRegionKeys(1)));
-    EXPECT_EQ(m_scene.m_collisionResets, 2);
+    EXPECT_TRUE(CollisionMapsWereReset());
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_MAP_BUILD);
 
     // A normal rebuild of the same centre always skips; -1 (as after a
     // login) lets it run.
     m_pClient->SetState(Client::CLIENT_STATE_GAME);
     Rebuild(false, BuildRebuildRegion(400, 400, PeerRegionKeys(4)));
-    EXPECT_EQ(m_scene.m_collisionResets, 2);
+    EXPECT_FALSE(CollisionMapsWereReset());
     m_pClient->m_lastRebuildZoneX = -1;
     Rebuild(false, BuildRebuildRegion(400, 400, PeerRegionKeys(4)));
-    EXPECT_EQ(m_scene.m_collisionResets, 3);
+    EXPECT_TRUE(CollisionMapsWereReset());
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_MAP_BUILD);
+}
+
+// ---- Collision maps ----
+
+TEST_F(ClientRegionTest, TheClientHoldsOneResetCollisionMapPerLevel)
+{
+    for (int32_t level = 0; level < Client::LEVEL_COUNT; ++level) {
+        SCOPED_TRACE(level);
+        const zun::CollisionMap* pMap = m_pClient->GetCollisionMap(level);
+        ASSERT_NE(pMap, nullptr);
+        EXPECT_EQ(pMap->GetWidth(), 104);
+        EXPECT_EQ(pMap->GetHeight(), 104);
+        EXPECT_EQ(pMap->GetFlags(0, 0), zun::CollisionMap::BORDER);
+        EXPECT_EQ(pMap->GetFlags(98, 1), zun::CollisionMap::NOT_LOADED);
+        EXPECT_EQ(pMap->GetFlags(98, 99), zun::CollisionMap::BORDER);
+    }
+    for (const int32_t level : {-1, 4, INT32_MIN, INT32_MAX}) {
+        EXPECT_EQ(m_pClient->GetCollisionMap(level), nullptr) << level;
+    }
+    // Each level has its own.
+    m_pClient->GetCollisionMap(2)->AddLoc(10, 10, 2, 2, true);
+    EXPECT_EQ(m_pClient->GetCollisionMap(2)->GetFlags(11, 11), zun::CollisionMap::NOT_LOADED | 0x20100);
+    EXPECT_EQ(m_pClient->GetCollisionMap(1)->GetFlags(11, 11), zun::CollisionMap::NOT_LOADED);
+
+    // Logout starts them afresh.
+    m_pClient->Logout();
+    EXPECT_TRUE(CollisionMapsWereReset());
+    EXPECT_EQ(m_pClient->GetCollisionMap(2)->GetFlags(11, 11), zun::CollisionMap::NOT_LOADED);
 }
 
 // ---- The shift of what the client holds ----
@@ -477,20 +524,21 @@ TEST_F(ClientRegionTest, EnteringTheMapBuildFromTheLoginUnloadsTheTitle)
     LoadedTitle* pTitleSeen = pTitle.get();
     services.m_pTitleScreen = std::move(pTitle);
     m_pClient = std::make_unique<Client>(nullptr, std::move(services));
+    MarkCollisionMaps();
 
     m_pClient->SetState(Client::CLIENT_STATE_LOGIN);
     Rebuild(false, BuildRebuildRegion(400, 400, PeerRegionKeys(4)));
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_MAP_BUILD);
     EXPECT_EQ(pTitleSeen->m_releases, 1);
     EXPECT_EQ(m_scene.m_hooks, 1);
-    EXPECT_EQ(m_scene.m_collisionResets, 1);
+    EXPECT_TRUE(CollisionMapsWereReset());
     EXPECT_EQ(m_pClient->m_lastRebuildZoneX, 400);
     EXPECT_EQ(m_pClient->m_lastRebuildZoneZ, 400);
 
     // A rebuild during the map build stays in it.
     Rebuild(false, BuildRebuildRegion(404, 400, PeerRegionKeys(6)));
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_MAP_BUILD);
-    EXPECT_EQ(m_scene.m_collisionResets, 2);
+    EXPECT_TRUE(CollisionMapsWereReset());
     EXPECT_EQ(pTitleSeen->m_releases, 1);
 }
 
