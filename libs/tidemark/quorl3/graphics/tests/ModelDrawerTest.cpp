@@ -6,6 +6,7 @@
 #include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
 #include "libs/tidemark/quorl3/graphics/Trig.h"
 #include "libs/tidemark/quorl3/graphics/TypeCode.h"
+#include "libs/tidemark/quorl3/graphics/tests/TestCanvas.h"
 #include "tests/support/golden/GoldenImage.h"
 
 #include <gtest/gtest.h>
@@ -152,17 +153,7 @@ private:
 zun::golden::Image ImageOf(const OffscreenSoftwarePixToolkit& toolkit)
 {
     const zun::tidemark::Pix2D& pix = const_cast<OffscreenSoftwarePixToolkit&>(toolkit).GetPix2D();
-    zun::golden::Image image;
-    image.m_width = uint32_t(pix.GetWidth());
-    image.m_height = uint32_t(pix.GetHeight());
-    for (int32_t i = 0; i < pix.GetWidth() * pix.GetHeight(); ++i) {
-        const uint32_t pixel = pix.GetPixels()[i];
-        image.m_rgba.push_back(uint8_t(pixel >> 16));
-        image.m_rgba.push_back(uint8_t(pixel >> 8));
-        image.m_rgba.push_back(uint8_t(pixel));
-        image.m_rgba.push_back(uint8_t(pixel >> 24));
-    }
-    return image;
+    return zun::tidemark::testcanvas::ImageOfPixels(pix.GetPixels(), pix.GetWidth(), pix.GetHeight());
 }
 
 uint32_t CountDrawn(OffscreenSoftwarePixToolkit& toolkit)

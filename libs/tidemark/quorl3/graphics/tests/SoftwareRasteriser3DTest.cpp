@@ -1,5 +1,6 @@
 #include "libs/tidemark/quorl3/graphics/OffscreenSoftwarePixToolkit.h"
 #include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
+#include "libs/tidemark/quorl3/graphics/tests/TestCanvas.h"
 #include "tests/support/golden/GoldenImage.h"
 
 #include <gtest/gtest.h>
@@ -33,16 +34,7 @@ struct Target {
     }
     zun::golden::Image Image() const
     {
-        zun::golden::Image image;
-        image.m_width = uint32_t(m_width);
-        image.m_height = uint32_t(m_height);
-        for (uint32_t pixel : *m_pixels) {
-            image.m_rgba.push_back(uint8_t(pixel >> 16));
-            image.m_rgba.push_back(uint8_t(pixel >> 8));
-            image.m_rgba.push_back(uint8_t(pixel));
-            image.m_rgba.push_back(uint8_t(pixel >> 24));
-        }
-        return image;
+        return zun::tidemark::testcanvas::ImageOfPixels(m_pixels->data(), m_width, m_height);
     }
 
     int32_t m_width;

@@ -15,6 +15,24 @@
 
 namespace zun::tidemark::testcanvas {
 
+// 0xAARRGGBB pixels as RGBA, alpha kept, for a golden image.
+inline golden::Image ImageOfPixels(const uint32_t* pPixels, int32_t width, int32_t height)
+{
+    golden::Image image;
+    image.m_width = uint32_t(width);
+    image.m_height = uint32_t(height);
+    const uint64_t count = uint64_t(width) * uint64_t(height);
+    image.m_rgba.reserve(count * 4);
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint32_t pixel = pPixels[i];
+        image.m_rgba.push_back(uint8_t(pixel >> 16));
+        image.m_rgba.push_back(uint8_t(pixel >> 8));
+        image.m_rgba.push_back(uint8_t(pixel));
+        image.m_rgba.push_back(uint8_t(pixel >> 24));
+    }
+    return image;
+}
+
 struct Canvas {
     Canvas(int32_t width, int32_t height, uint32_t fill = 0) : m_width(width), m_height(height)
     {
@@ -31,19 +49,7 @@ struct Canvas {
         return std::vector<uint32_t>(m_pix2D.GetPixels(), m_pix2D.GetPixels() + uint64_t(m_width) * m_height);
     }
     // The canvas as RGBA, alpha kept, for a golden image.
-    golden::Image Image() const
-    {
-        golden::Image image;
-        image.m_width = uint32_t(m_width);
-        image.m_height = uint32_t(m_height);
-        for (uint32_t pixel : Pixels()) {
-            image.m_rgba.push_back(uint8_t(pixel >> 16));
-            image.m_rgba.push_back(uint8_t(pixel >> 8));
-            image.m_rgba.push_back(uint8_t(pixel));
-            image.m_rgba.push_back(uint8_t(pixel >> 24));
-        }
-        return image;
-    }
+    golden::Image Image() const { return ImageOfPixels(m_pix2D.GetPixels(), m_width, m_height); }
 
     int32_t m_width;
     int32_t m_height;
