@@ -799,6 +799,9 @@ public:
     vmk::string m_savedAccountName;
     // The login's success block.
     int32_t m_rightsLevel = 0;
+    // The rights level from which an account is staff (in the live game it
+    // sees hidden players).
+    static constexpr int32_t STAFF_RIGHTS_LEVEL = 2;
     bool m_accountFlag = false;
     int32_t m_memberFlag = 0;
     uint64_t m_accountId = 0;

@@ -343,6 +343,10 @@ void Client::EnterGame(LoginState& state)
     platform.SetInGame(true);
 
     m_rightsLevel = state.m_rightsLevel;
+    // Staff of the live game see the players the server marks hidden.
+    PlayerAppearance::DecodeContext appearance = m_pPlayerPositions->GetAppearanceContext();
+    appearance.m_showHidden = m_environment == ENVIRONMENT_LIVE && m_rightsLevel >= STAFF_RIGHTS_LEVEL;
+    m_pPlayerPositions->SetAppearanceContext(appearance);
     m_accountFlag = state.m_accountFlag;
     m_localPlayerIndex = state.m_localPlayerIndex;
     m_memberFlag = state.m_memberFlag;

@@ -151,14 +151,14 @@ protected:
         return details.value_or(PeerLoginDetails{});
     }
     // Handshake, login message and reply 2 with the first message.
-    void ScriptLogin(uint16_t localIndex, std::optional<uint64_t> userId = std::nullopt)
+    void ScriptLogin(uint16_t localIndex, std::optional<uint64_t> userId = std::nullopt, uint8_t rightsLevel = 2)
     {
         m_peer.AnswerHandshake(SERVER_SEED);
         m_peer.ReadLogin();
         GamePeer::LoginSuccess success;
         success.m_remember = true;
         success.m_rememberedValue = 0xBEEF;
-        success.m_rightsLevel = 2;
+        success.m_rightsLevel = rightsLevel;
         success.m_localPlayerIndex = localIndex;
         success.m_memberFlag = 1;
         success.m_accountId = 12345678901234ull;
@@ -214,6 +214,8 @@ TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
     // section the local player.
     EXPECT_EQ(m_log.m_lines[0], "Success!");
     EXPECT_EQ(client.m_rightsLevel, 2);
+    EXPECT_EQ(client.m_environment, Client::ENVIRONMENT_LIVE);
+    EXPECT_TRUE(client.GetPlayerPositions().GetAppearanceContext().m_showHidden) << "staff of the live game";
     EXPECT_EQ(client.m_memberFlag, 1);
     EXPECT_EQ(client.m_localPlayerIndex, 5);
     EXPECT_EQ(client.m_accountIdText, "12345678901234");
@@ -253,6 +255,14 @@ TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
     const uint32_t zero[4] = {};
     EXPECT_EQ(memcmp(client.GetPreviousSeedWords(), zero, sizeof zero), 0) << "wiped at logout";
     EXPECT_TRUE(client.m_accountIdText.empty());
+}
+
+TEST_F(ClientLoginTest, BelowStaffRightsHiddenPlayersStayHidden)
+{
+    ScriptLogin(5, std::nullopt, 1);
+    ASSERT_TRUE(LoggedIn());
+    EXPECT_EQ(m_pClient->m_rightsLevel, 1);
+    EXPECT_FALSE(m_pClient->GetPlayerPositions().GetAppearanceContext().m_showHidden);
 }
 
 TEST_F(ClientLoginTest, ReconnectSendsThePreviousSeedWordsAndReturnsToTheGame)
