@@ -62,6 +62,10 @@ public:
     int32_t m_modeValue = 0;
     bool m_flag46 = true;
     int16_t m_ambient = 0;
+
+private:
+    void Store(uint8_t opcode, int32_t value);
+    const DataStatus* DecodeSubstitutions(CheckedPacket& packet, uint8_t opcode);
 };
 
 extern template class ConfigType<EffectAnimType>;

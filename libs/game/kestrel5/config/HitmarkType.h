@@ -76,6 +76,8 @@ public:
     int32_t m_value20 = 0;
 
 private:
+    void Store(uint8_t opcode, int32_t value);
+    void DecodeText(CheckedPacket& packet);
     const DataStatus* DecodeTransform(CheckedPacket& packet, bool withFallback);
 };
 

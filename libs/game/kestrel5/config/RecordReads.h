@@ -47,4 +47,63 @@ struct BigSmart {
     return packet.GetBigSmart();
 }
 
+// The operand forms of opcodes with a fixed operand, for decoders that read
+// runs of mixed opcodes from a table of forms by opcode: the low three bits
+// are the operand's bytes (0 to 4, big-endian), OPERAND_SIGNED extends its
+// sign, and OPERAND_BIG_SMART makes it a big smart (two or four bytes).
+constexpr uint8_t OPERAND_NONE = 0;
+constexpr uint8_t OPERAND_SIGNED = 8;
+constexpr uint8_t OPERAND_BIG_SMART = 16;
+constexpr uint8_t OPERAND_U8 = 1;
+constexpr uint8_t OPERAND_S8 = 1 | OPERAND_SIGNED;
+constexpr uint8_t OPERAND_U16 = 2;
+constexpr uint8_t OPERAND_S16 = 2 | OPERAND_SIGNED;
+constexpr uint8_t OPERAND_U24 = 3;
+constexpr uint8_t OPERAND_I32 = 4 | OPERAND_SIGNED;
+// A run goes on while this many bytes are left: the widest operand and the
+// next opcode.
+constexpr uint64_t FIXED_RUN_MARGIN = 5;
+
+struct OperandRead {
+    int32_t value; // meaningless for OPERAND_NONE
+    uint32_t width;
+};
+
+// The operand of `form` at `pBytes`, of which four bytes must be readable.
+// Every form is built from one load and the form picks one without a
+// branch, so that a run of mixed opcodes costs one table load per opcode
+// instead of a jump on the operand's kind.
+[[gnu::always_inline]] inline OperandRead FixedOperandAt(const uint8_t* pBytes, uint8_t form)
+{
+    uint32_t word;
+    memcpy(&word, pBytes, sizeof(word));
+    if constexpr (std::endian::native == std::endian::little) {
+        word = __builtin_bswap32(word);
+    }
+    const uint32_t bytes = form & 7u;
+    const uint32_t shift = (32 - 8 * bytes) & 31u; // no operand: 0, the value unused
+    const int32_t unsignedValue = int32_t(word >> shift);
+    const int32_t signedValue = int32_t(word) >> shift;
+    const int32_t fixedValue = (form & OPERAND_SIGNED) != 0 ? signedValue : unsignedValue;
+    const BigSmart smart = BigSmartAt(pBytes);
+    const bool isSmart = (form & OPERAND_BIG_SMART) != 0;
+    return {isSmart ? smart.value : fixedValue, isSmart ? smart.width : bytes};
+}
+
+// FixedOperandAt at the packet's position with the checked reads' outcome:
+// an operand that runs past the end fails the packet (the position goes to
+// the end) and its value must not be stored. For the last bytes of a buffer,
+// where a run stops.
+inline OperandRead ReadFixedOperand(CheckedPacket& packet, uint8_t form)
+{
+    const uint64_t remaining = packet.GetRemaining();
+    uint8_t padded[4] = {};
+    if (remaining > 0) {
+        memcpy(padded, packet.GetData() + packet.GetPos(), remaining < 4 ? remaining : 4);
+    }
+    const OperandRead read = FixedOperandAt(padded, form);
+    packet.Skip(read.width);
+    return read;
+}
+
 } // namespace zun::game

@@ -27,12 +27,18 @@ struct SubstitutionList {
         if (uint64_t(count) * ENTRY_BYTES > packet.GetRemaining()) {
             return "substitution list longer than the bytes left";
         }
-        m_find.Resize(count, 0);
-        m_replace.Resize(count, 0);
-        for (uint32_t i = 0; i < count; ++i) {
-            m_find[i] = packet.GetUInt16();
-            m_replace[i] = packet.GetUInt16();
+        // The bytes are all there: read straight from them into storage
+        // that is not cleared first.
+        m_find.Resize(count, vmk::Array<uint16_t>::UNINITIALISED);
+        m_replace.Resize(count, vmk::Array<uint16_t>::UNINITIALISED);
+        const uint8_t* pEntry = packet.GetData() + packet.GetPos();
+        uint16_t* pFind = m_find.data();
+        uint16_t* pReplace = m_replace.data();
+        for (uint32_t i = 0; i < count; ++i, pEntry += ENTRY_BYTES) {
+            pFind[i] = uint16_t(pEntry[0] << 8 | pEntry[1]);
+            pReplace[i] = uint16_t(pEntry[2] << 8 | pEntry[3]);
         }
+        packet.Skip(uint64_t(count) * ENTRY_BYTES);
         return nullptr;
     }
 

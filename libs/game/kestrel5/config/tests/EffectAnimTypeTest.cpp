@@ -217,4 +217,85 @@ TEST_F(EffectAnimTypeTest, ACutAtEveryByteKeepsWholeOpcodesOnly)
     zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<EffectAnimType>(writer, &DescribeEffectAnim, Warnings());
 }
 
+// Runs of fixed-operand opcodes with the extreme value of every form, a list
+// between two runs, and the last opcodes of a buffer that a run leaves to the
+// checked reads: the values are those of the format, and a cut inside a run
+// names the opcode cut and where it starts.
+TEST_F(EffectAnimTypeTest, RunsOfFixedOperandOpcodes)
+{
+    const Bytes bytes = {1,  0xFF, 0xFF, 0xFF, 0xFF, 2,  0x7F, 0xFF, 4,    0xFF, 0xFF, 5, 0, 0, 6, 0xFF, 0xFF,
+                         7,  0x80, 8,    0xAA, 16,   0x80, 0,    0,    0,    40,   1, 0, 1, 0, 2, 44,   1,
+                         2,  45,   3,    4,    10,   46,   3,    15,   0xFF, 0xFF, 7, 0x7F, 0};
+    const auto decoded = DecodeBytes<EffectAnimType>(bytes);
+    EXPECT_EQ(decoded.status, DataStatus::READY);
+    EXPECT_EQ(decoded.endPos, bytes.size());
+    const EffectAnimType& r = *decoded.record;
+    EXPECT_EQ(r.m_modelId, 0x7FFFFFFF);
+    EXPECT_EQ(r.m_animationId, -1);
+    EXPECT_EQ(r.m_scaleHorizontal, 65535.0f / 128.0f);
+    EXPECT_EQ(r.m_scaleVertical, 0.0f);
+    EXPECT_EQ(r.m_rotation, 65535.0f * 0.017453292f);
+    // The last opcode, 7, is within the last bytes and read by the checked
+    // path; its earlier value was -128 + 64.
+    EXPECT_EQ(r.m_ambient, 127 + 64);
+    EXPECT_EQ(r.m_mode, 3);
+    EXPECT_EQ(r.m_modeValue, 65535); // 15 after 16
+    EXPECT_TRUE(r.m_flag10);
+    EXPECT_FALSE(r.m_flag46);
+    EXPECT_EQ(VectorOf(r.m_recolourFind), (std::vector<uint16_t>{1}));
+    EXPECT_EQ(VectorOf(r.m_recolourReplace), (std::vector<uint16_t>{2}));
+    EXPECT_TRUE(Warnings().empty());
+
+    struct Cut {
+        const char* name;
+        Bytes bytes;
+        int32_t modelId;
+        int32_t modeValue;
+        const char* warning;
+    };
+    const Cut cuts[] = {
+        {"in a four-byte big smart", {2, 0, 1, 1, 0x80, 0, 0}, -1, 0, "opcode 1 at byte 3 runs past"},
+        {"in a 32-bit value", {1, 0, 5, 16, 0x80, 0, 0}, 5, 0, "opcode 16 at byte 3 runs past"},
+        {"in the last 16-bit value", {1, 0, 5, 4, 0, 64, 15, 0xFF}, 5, 0, "opcode 15 at byte 6 runs past"},
+        {"after a whole value", {1, 0, 5, 16, 0x80, 0, 0, 0}, 5, INT32_MIN, "ends at byte 8"},
+        {"after the last whole value", {1, 0, 5, 15, 0, 7}, 5, 7, "ends at byte 6"},
+    };
+    for (const Cut& c : cuts) {
+        Warnings().clear();
+        const auto cut = DecodeBytes<EffectAnimType>(c.bytes);
+        EXPECT_EQ(cut.status, DataStatus::MISSING) << c.name;
+        EXPECT_EQ(cut.record->m_modelId, c.modelId) << c.name;
+        EXPECT_EQ(cut.record->m_animationId, c.bytes[0] == 2 ? 1 : -1) << c.name;
+        EXPECT_EQ(cut.record->m_modeValue, c.modeValue) << c.name;
+        ASSERT_EQ(Warnings().size(), 1u) << c.name;
+        EXPECT_NE(Warnings()[0].find(c.warning), std::string::npos) << c.name << ": " << Warnings()[0];
+    }
+}
+
+// A count that promises more pairs than the bytes left is refused, named by
+// its opcode and byte; the fields before it stay, and a list that just fits
+// is read.
+TEST_F(EffectAnimTypeTest, ASubstitutionListLongerThanTheBytesIsRefused)
+{
+    const Bytes refused = {1, 0, 9, 2, 0, 8, 41, 2, 0, 1, 0, 2, 0, 3, 0};
+    const auto decoded = DecodeBytes<EffectAnimType>(refused, 31);
+    EXPECT_EQ(decoded.status, DataStatus::MISSING);
+    EXPECT_EQ(decoded.record->m_modelId, 9);
+    EXPECT_EQ(decoded.record->m_animationId, 8);
+    EXPECT_TRUE(decoded.record->m_retextureFind.empty());
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_NE(Warnings()[0].find("record 31: opcode 41 at byte 6"), std::string::npos) << Warnings()[0];
+    EXPECT_NE(Warnings()[0].find("longer than the bytes left"), std::string::npos) << Warnings()[0];
+
+    Warnings().clear();
+    // The list's last byte is the buffer's last: no terminating 0.
+    const Bytes fits = {1, 0, 9, 41, 2, 0, 1, 0, 2, 0xFF, 0xFF, 0xFF, 0xFE};
+    const auto whole = DecodeBytes<EffectAnimType>(fits, 31);
+    EXPECT_EQ(whole.status, DataStatus::MISSING);
+    EXPECT_EQ(VectorOf(whole.record->m_retextureFind), (std::vector<uint16_t>{1, 0xFFFF}));
+    EXPECT_EQ(VectorOf(whole.record->m_retextureReplace), (std::vector<uint16_t>{2, 0xFFFE}));
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_NE(Warnings()[0].find("ends at byte 13 without"), std::string::npos) << Warnings()[0];
+}
+
 } // namespace

@@ -214,4 +214,118 @@ TEST_F(HitmarkTypeTest, ACutAtEveryByteKeepsWholeOpcodesOnly)
     zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<HitmarkType>(writer, &DescribeHitmark, Warnings());
 }
 
+// Runs of fixed-operand opcodes with the extreme value of every form, broken
+// by the text and the transform list, up to the last bytes of the buffer
+// (read by the checked path): the values are those of the format.
+TEST_F(HitmarkTypeTest, RunsOfFixedOperandOpcodes)
+{
+    const Bytes bytes = {1,    0xFF, 0xFF, 0xFF, 0xFF, 2,    0xFF, 0xFF, 0xFF, 3,    0x7F, 0xFF, 4,    0x80, 0,
+                         0,    0,    5,    0,    0,    6,    0x7F, 0xFE, 7,    0x80, 0,    8,    0,    'a',  'b',
+                         0,    9,    0xFF, 0xFF, 10,   0x7F, 0xFF, 11,   12,   0xFF, 13,   0xFF, 0xFF, 17,   0xFF,
+                         0xFF, 0,    0,    0,    0xFF, 0xFF, 16,   0x80, 0,    0x7F, 0xFF, 19,   0x80, 1,    15,
+                         20,   0,    1,    14,   0xFF, 0xFE, 0};
+    const auto decoded = DecodeBytes<HitmarkType>(bytes);
+    EXPECT_EQ(decoded.status, DataStatus::READY);
+    EXPECT_EQ(decoded.endPos, bytes.size());
+    const HitmarkType& r = *decoded.record;
+    EXPECT_EQ(r.m_fontId, 0x7FFFFFFF);
+    EXPECT_EQ(r.m_textColour, 0xFFFFFF);
+    EXPECT_TRUE(r.m_hasTextColour);
+    EXPECT_EQ(r.m_iconSpriteId, -1);
+    EXPECT_EQ(r.m_leftSpriteId, 0);
+    EXPECT_EQ(r.m_middleSpriteId, 0);
+    EXPECT_EQ(r.m_rightSpriteId, 0x7FFE);
+    EXPECT_EQ(r.m_scrollX, -32768);
+    EXPECT_EQ(r.m_textFormat, "ab");
+    EXPECT_EQ(r.m_duration, 65535);
+    EXPECT_EQ(r.m_scrollY, 32767);
+    EXPECT_EQ(r.m_value12, 255);
+    EXPECT_EQ(r.m_textOffsetY, -1);
+    EXPECT_EQ(r.m_multiVarBit, -1);
+    EXPECT_EQ(r.m_multiVar, 0);
+    EXPECT_EQ(VectorOf(r.m_multiIds), (std::vector<int32_t>{-1, -1}));
+    EXPECT_EQ(r.m_pair16First, -32768);
+    EXPECT_EQ(r.m_pair16Second, 32767);
+    EXPECT_EQ(r.m_value19, -32767);
+    EXPECT_EQ(r.m_value20, 1);
+    EXPECT_EQ(r.m_fadeStart, 65534); // 14 after 11, read by the checked path
+    EXPECT_TRUE(Warnings().empty());
+}
+
+// Cuts inside runs and inside the opcodes that break them: nothing of the
+// opcode cut is stored, and the warning names it and where it starts.
+TEST_F(HitmarkTypeTest, CutsInsideRuns)
+{
+    struct Cut {
+        const char* name;
+        Bytes bytes;
+        const char* warning;
+        std::function<void(const HitmarkType&)> check;
+    };
+    const Cut cuts[] = {
+        {"in a 24-bit value", {1, 0, 5, 9, 0, 6, 2, 0xFF, 0xFF}, "opcode 2 at byte 6 runs past",
+         [](const HitmarkType& r) {
+             EXPECT_EQ(r.m_duration, 6);
+             EXPECT_FALSE(r.m_hasTextColour);
+             EXPECT_EQ(r.m_textColour, 0);
+         }},
+        {"in the pair", {1, 0, 5, 16, 0x80, 0, 0x7F}, "opcode 16 at byte 3 runs past",
+         [](const HitmarkType& r) { EXPECT_EQ(r.m_pair16First, 0); }},
+        {"a text without its terminator", {1, 0, 5, 8, 0, 'a', 'b', 'c', 'd', 'e', 'f'},
+         "opcode 8 at byte 3 runs past", [](const HitmarkType& r) { EXPECT_EQ(r.m_textFormat, ""); }},
+        {"a second text without its terminator", {8, 0, 'o', 'k', 0, 1, 0, 5, 8, 0, 'a', 'b', 'c', 'd'},
+         "opcode 8 at byte 8 runs past", [](const HitmarkType& r) { EXPECT_EQ(r.m_textFormat, "ok"); }},
+        {"in a transform's header", {1, 0, 5, 18, 0, 1, 0, 2, 0}, "opcode 18 at byte 3 runs past",
+         [](const HitmarkType& r) {
+             EXPECT_EQ(r.m_multiVar, -1);
+             EXPECT_TRUE(r.m_multiIds.empty());
+         }},
+        {"after a transform", {17, 0, 1, 0, 2, 1, 0, 3, 0, 4, 9, 0, 7}, "ends at byte 13",
+         [](const HitmarkType& r) {
+             EXPECT_EQ(VectorOf(r.m_multiIds), (std::vector<int32_t>{3, 4, -1}));
+             EXPECT_EQ(r.m_duration, 7);
+         }},
+    };
+    for (const Cut& c : cuts) {
+        Warnings().clear();
+        const auto decoded = DecodeBytes<HitmarkType>(c.bytes);
+        EXPECT_EQ(decoded.status, DataStatus::MISSING) << c.name;
+        EXPECT_EQ(decoded.endPos, c.bytes.size()) << c.name;
+        if (c.bytes[0] == 1) {
+            EXPECT_EQ(decoded.record->m_fontId, 5) << c.name;
+        }
+        c.check(*decoded.record);
+        ASSERT_EQ(Warnings().size(), 1u) << c.name;
+        EXPECT_NE(Warnings()[0].find(c.warning), std::string::npos) << c.name << ": " << Warnings()[0];
+    }
+}
+
+// A count that promises more ids than the bytes left is refused, named by
+// its opcode and byte; the fields before it stay, and a list that just fits
+// is read.
+TEST_F(HitmarkTypeTest, ATransformListLongerThanTheBytesIsRefused)
+{
+    const Bytes refused = {1, 0, 9, 9, 0, 8, 17, 0, 1, 0, 2, 2, 0, 3, 0, 4, 0};
+    const auto decoded = DecodeBytes<HitmarkType>(refused, 31);
+    EXPECT_EQ(decoded.status, DataStatus::MISSING);
+    EXPECT_EQ(decoded.record->m_fontId, 9);
+    EXPECT_EQ(decoded.record->m_duration, 8);
+    EXPECT_EQ(decoded.record->m_multiVar, -1);
+    EXPECT_TRUE(decoded.record->m_multiIds.empty());
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_NE(Warnings()[0].find("record 31: opcode 17 at byte 6"), std::string::npos) << Warnings()[0];
+    EXPECT_NE(Warnings()[0].find("longer than the bytes left"), std::string::npos) << Warnings()[0];
+
+    Warnings().clear();
+    // The list's last byte is the buffer's last: no terminating 0.
+    const Bytes fits = {18, 0, 1, 0, 2, 0xFF, 0xFE, 1, 0xFF, 0xFF, 0xFF, 0xFE};
+    const auto whole = DecodeBytes<HitmarkType>(fits, 31);
+    EXPECT_EQ(whole.status, DataStatus::MISSING);
+    EXPECT_EQ(VectorOf(whole.record->m_multiIds), (std::vector<int32_t>{-1, 0xFFFE, 0xFFFE}));
+    EXPECT_EQ(whole.record->m_multiVarBit, 1);
+    EXPECT_EQ(whole.record->m_multiVar, 2);
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_NE(Warnings()[0].find("ends at byte 12 without"), std::string::npos) << Warnings()[0];
+}
+
 } // namespace
