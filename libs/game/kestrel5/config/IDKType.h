@@ -23,6 +23,7 @@
 #include "libs/vmk/Array.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
+#include <array>
 #include <cstdint>
 
 namespace zun::game {
@@ -33,7 +34,7 @@ public:
     static constexpr int POOL_CAPACITY = 32;
     static constexpr uint32_t HEAD_MODEL_COUNT = 5;
 
-    IDKType(ConfigTypeList* pList, int32_t id);
+    IDKType(ConfigTypeList* pList, int32_t id) : ConfigType(pList, id) {}
     ~IDKType() override = default;
 
     static vmk::shared_ptr<IDKType> Create(ConfigTypeList* pList, int32_t id);
@@ -46,7 +47,8 @@ public:
     // Before decoding: body part 0, empty lists, five head models of -1.
     int32_t m_bodyPart = 0;
     vmk::Array<int32_t> m_modelIds;
-    vmk::Array<int32_t> m_headModelIds;
+    // Always five, held in the record: making a kit allocates nothing.
+    std::array<int32_t, HEAD_MODEL_COUNT> m_headModelIds = {-1, -1, -1, -1, -1};
     // Each find list has the length of its replace list.
     vmk::Array<uint16_t> m_recolourFind;
     vmk::Array<uint16_t> m_recolourReplace;
@@ -55,6 +57,13 @@ public:
     vmk::Array<uint16_t> m_retextureReplace;
     vmk::Array<int32_t> m_retextureSlots;
     bool m_notSelectable = false;
+
+private:
+    // The usual opcodes from the raw bytes (see the unit); where the
+    // operands of the first opcode it does not take start.
+    uint64_t DecodeRun(const uint8_t* pData, uint64_t size, uint64_t pos, uint8_t opcode);
+    // One opcode through the checked reads: any opcode the run does not take.
+    const DataStatus* DecodeCheckedOpcode(CheckedPacket& packet, uint8_t opcode);
 };
 
 extern template class ConfigType<IDKType>;

@@ -26,11 +26,19 @@ using zun::testcontent::Substitution;
 
 class IDKTypeTest : public zun::game::testing_config::ConfigWarningsTest {};
 
+std::vector<int32_t> HeadsOf(const IDKType& r)
+{
+    return std::vector<int32_t>(r.m_headModelIds.begin(), r.m_headModelIds.end());
+}
+
 std::string DescribeIdk(const IDKType& r)
 {
     std::ostringstream text;
-    text << r.m_bodyPart << " " << r.m_notSelectable << ListText(r.m_modelIds) << ListText(r.m_headModelIds)
-         << ListText(r.m_recolourFind) << ListText(r.m_recolourReplace) << ListText(r.m_recolourSlots)
+    text << r.m_bodyPart << " " << r.m_notSelectable << ListText(r.m_modelIds) << " heads";
+    for (int32_t head : r.m_headModelIds) {
+        text << " " << head;
+    }
+    text << ListText(r.m_recolourFind) << ListText(r.m_recolourReplace) << ListText(r.m_recolourSlots)
          << ListText(r.m_retextureFind) << ListText(r.m_retextureReplace) << ListText(r.m_retextureSlots);
     return text.str();
 }
@@ -55,7 +63,7 @@ void ExpectHolds(const IDKType& r, const IdkFields& f, const std::string& name)
     for (const auto& head : f.headModelIds) {
         heads.push_back(head.value_or(-1));
     }
-    EXPECT_EQ(VectorOf(r.m_headModelIds), heads) << name;
+    EXPECT_EQ(HeadsOf(r), heads) << name;
     auto expectPair = [&](const vmk::Array<uint16_t>& find, const vmk::Array<uint16_t>& replace,
                           const std::optional<std::vector<Substitution>>& list) {
         std::vector<uint16_t> expectedFind;
@@ -137,7 +145,7 @@ TEST_F(IDKTypeTest, FormatBytes)
          [](const IDKType& r) { EXPECT_EQ(VectorOf(r.m_recolourSlots), (std::vector<int32_t>{0, 1, -1, 2})); }},
         {"mask 0", {44, 0, 0, 0}, 4, [](const IDKType& r) { EXPECT_TRUE(r.m_recolourSlots.empty()); }},
         {"head model 2", {62, 0, 0x2A, 0}, 4,
-         [](const IDKType& r) { EXPECT_EQ(VectorOf(r.m_headModelIds), (std::vector<int32_t>{-1, -1, 42, -1, -1})); }},
+         [](const IDKType& r) { EXPECT_EQ(HeadsOf(r), (std::vector<int32_t>{-1, -1, 42, -1, -1})); }},
         {"models -1 and 65536", {2, 2, 0x7F, 0xFF, 0x80, 0x01, 0x00, 0x00, 0}, 9,
          [](const IDKType& r) { EXPECT_EQ(VectorOf(r.m_modelIds), (std::vector<int32_t>{-1, 65536})); }},
         {"opcode 3 sets, nothing clears", {3, 3, 0}, 3, [](const IDKType& r) { EXPECT_TRUE(r.m_notSelectable); }},
@@ -187,6 +195,119 @@ TEST_F(IDKTypeTest, ACutAtEveryByteKeepsWholeOpcodesOnly)
     RecordWriter writer;
     Append(writer, EveryIdkField());
     zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<IDKType>(writer, &DescribeIdk, Warnings());
+}
+
+// The usual opcodes are read in one run straight from the bytes while the
+// packet holds an opcode's longest operands and the next opcode; near the
+// packet's end they go through the checked reads. Every record here decodes
+// the same at every distance from the packet's end, whichever way each of
+// its opcodes is read.
+TEST_F(IDKTypeTest, EveryDistanceFromThePacketEndDecodesAlike)
+{
+    IdkFields narrowModels;
+    narrowModels.bodyPart = 0;
+    narrowModels.modelIds = std::vector<int32_t>(10, 0x7FFE);
+    narrowModels.headModelIds = {0, 1, 2, 3, 4};
+    IdkFields widestLists;
+    widestLists.modelIds = std::vector<int32_t>(255, 0x7FFFFFFF);
+    widestLists.recolour = std::vector<Substitution>(255, Substitution{0xFFFF, 0});
+    widestLists.retexture = std::vector<Substitution>(255, Substitution{0, 0xFFFF});
+    widestLists.recolourMask = 0x8000;
+    widestLists.retextureMask = 0xFFFF;
+    widestLists.headModelIds = {0x7FFFFFFF, -1, 0x8000, 0x7FFE, 0x10000};
+    struct Case {
+        const char* name;
+        IdkFields fields;
+    };
+    const Case cases[] = {
+        {"every field", EveryIdkField()},
+        {"a list of narrow models", narrowModels},
+        {"full lists of the widest values", widestLists},
+    };
+    for (const Case& c : cases) {
+        const Bytes record = EngineRecord(c.fields);
+        // Bytes after the 0 are not looked at; 60 would take a head model.
+        for (size_t padding = 0; padding <= 24; ++padding) {
+            Bytes bytes = record;
+            bytes.insert(bytes.end(), padding, 60);
+            const std::string name = std::string(c.name) + " with " + std::to_string(padding) + " bytes after";
+            const auto decoded = DecodeBytes<IDKType>(bytes);
+            EXPECT_EQ(decoded.status, DataStatus::READY) << name;
+            EXPECT_EQ(decoded.endPos, record.size()) << name;
+            ExpectHolds(*decoded.record, c.fields, name);
+        }
+    }
+    EXPECT_TRUE(Warnings().empty());
+}
+
+// Opcodes out of content's ascending order, repeated, or among unknown ones
+// end a run and start the next; each still lands where it belongs.
+TEST_F(IDKTypeTest, OpcodesInAnyOrder)
+{
+    const Bytes bytes = {60, 0x00, 0x09,                                   // head 0: 9
+                         1, 5,                                             // body part 5
+                         2, 1, 0x00, 0x07,                                 // models 7
+                         3,                                                //
+                         61, 0x80, 0x01, 0x00, 0x01,                       // head 1: 65537
+                         4,                                                // unknown
+                         2, 2, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,         // models -1, 0x7FFFFFFF
+                         45, 0x00, 0x05, 44, 0x80, 0x00,                   // masks
+                         41, 1, 0xFF, 0xFF, 0x00, 0x01,                    // retexture 0xFFFF to 1
+                         40, 1, 0x00, 0x02, 0x00, 0x03, 40, 0,             // recolour, then emptied
+                         64, 0x00, 0x02, 1, 13, 62, 0x7F, 0xFF, 0, 1, 1}; // head 4: 2, body part 13
+    const auto decoded = DecodeBytes<IDKType>(bytes);
+    EXPECT_EQ(decoded.status, DataStatus::READY);
+    EXPECT_EQ(decoded.endPos, bytes.size() - 2);
+    const IDKType& r = *decoded.record;
+    EXPECT_EQ(r.m_bodyPart, 13);
+    EXPECT_TRUE(r.m_notSelectable);
+    EXPECT_EQ(VectorOf(r.m_modelIds), (std::vector<int32_t>{-1, 0x7FFFFFFF}));
+    EXPECT_EQ(HeadsOf(r), (std::vector<int32_t>{9, 65537, -1, -1, 2}));
+    EXPECT_TRUE(r.m_recolourFind.empty());
+    EXPECT_TRUE(r.m_recolourReplace.empty());
+    EXPECT_EQ(VectorOf(r.m_retextureFind), (std::vector<uint16_t>{0xFFFF}));
+    EXPECT_EQ(VectorOf(r.m_retextureReplace), (std::vector<uint16_t>{1}));
+    EXPECT_EQ(VectorOf(r.m_recolourSlots), SlotsOf(0x8000));
+    EXPECT_EQ(VectorOf(r.m_retextureSlots), SlotsOf(5));
+    EXPECT_TRUE(Warnings().empty());
+}
+
+// A cut inside a run keeps the opcodes before it and names the one cut.
+TEST_F(IDKTypeTest, ACutInsideARun)
+{
+    struct Cut {
+        const char* name;
+        Bytes bytes;
+        const char* warning;
+        std::vector<int32_t> heads;
+    };
+    const Bytes start = {1, 5, 2, 2, 0x00, 0x07, 0x80, 0x01, 0x00, 0x00};
+    const auto after = [&](const Bytes& tail) {
+        Bytes bytes = start;
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    const Cut cuts[] = {
+        {"in a substitution pair", after({40, 1, 0x12, 0x34, 0x56}), "opcode 40 at byte 10", {-1, -1, -1, -1, -1}},
+        {"in a mask", after({44, 0x12}), "opcode 44 at byte 10", {-1, -1, -1, -1, -1}},
+        {"in a four-byte head model", after({60, 0x00, 0x09, 61, 0x80, 0x00, 0x00}), "opcode 61 at byte 13",
+         {9, -1, -1, -1, -1}},
+        {"in a two-byte head model", after({60, 0x00, 0x09, 61, 0x00}), "opcode 61 at byte 13", {9, -1, -1, -1, -1}},
+        {"after a whole head model", after({60, 0x80, 0x00, 0x00, 0x09}), "ends at byte 15", {9, -1, -1, -1, -1}},
+        {"after opcode 3", after({3}), "ends at byte 11", {-1, -1, -1, -1, -1}},
+    };
+    for (const Cut& c : cuts) {
+        Warnings().clear();
+        const auto decoded = DecodeBytes<IDKType>(c.bytes);
+        EXPECT_EQ(decoded.status, DataStatus::MISSING) << c.name;
+        EXPECT_EQ(decoded.record->m_bodyPart, 5) << c.name;
+        EXPECT_EQ(VectorOf(decoded.record->m_modelIds), (std::vector<int32_t>{7, 65536})) << c.name;
+        EXPECT_TRUE(decoded.record->m_recolourFind.empty()) << c.name;
+        EXPECT_TRUE(decoded.record->m_recolourSlots.empty()) << c.name;
+        EXPECT_EQ(HeadsOf(*decoded.record), c.heads) << c.name;
+        ASSERT_EQ(Warnings().size(), 1u) << c.name;
+        EXPECT_NE(Warnings()[0].find(c.warning), std::string::npos) << c.name << ": " << Warnings()[0];
+    }
 }
 
 TEST_F(IDKTypeTest, AModelListLongerThanTheBytesIsRefused)
