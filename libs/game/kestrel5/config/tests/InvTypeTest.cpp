@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace {
 
 using zun::DataStatus;
+using zun::game::InvPairTable;
 using zun::game::InvType;
 using zun::game::testing_config::DecodeBytes;
 using zun::testcontent::Bytes;
@@ -95,6 +97,118 @@ TEST_F(InvTypeTest, ACutAtEveryByteKeepsWholeOpcodesOnly)
     Append(writer, InvFields{40, Pairs{{1, 2}, {3, 4}, {5, 6}}});
     Append(writer, InvFields{std::nullopt, Pairs{{1, 9}, {7, 8}}});
     zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<InvType>(writer, &DescribeInv, Warnings());
+}
+
+// The table against a std::map through its scan, its index's growth and its
+// probing: keys set in clusters and at random, values replaced, and every
+// key of the range looked up.
+TEST_F(InvTypeTest, PairTableHoldsOneValuePerKey)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> sets;
+    };
+    std::vector<std::pair<int32_t, int32_t>> few = {{0, 1}, {65535, 2}, {0, 3}, {7, 0}};
+    std::vector<std::pair<int32_t, int32_t>> atTheScanLimit;
+    for (int32_t key = 0; key < 9; ++key) {
+        atTheScanLimit.push_back({key * 4096, key});
+    }
+    atTheScanLimit.push_back({0, 100});
+    atTheScanLimit.push_back({8 * 4096, 108});
+    std::vector<std::pair<int32_t, int32_t>> random;
+    std::mt19937 generator(5);
+    for (int i = 0; i < 3000; ++i) {
+        random.push_back({int32_t(generator() % 1024), int32_t(generator() % 65536)});
+    }
+    std::vector<std::pair<int32_t, int32_t>> everyKey;
+    for (int32_t key = 65535; key >= 0; --key) {
+        everyKey.push_back({key, 65535 - key});
+    }
+    everyKey.push_back({12345, 1});
+    const Case cases[] = {
+        {"none", {}}, {"few", few}, {"at the scan limit", atTheScanLimit}, {"random", random}, {"every key", everyKey},
+    };
+    for (const Case& c : cases) {
+        InvPairTable table;
+        std::map<int32_t, int32_t> expected;
+        for (const auto& [key, value] : c.sets) {
+            table.Set(key, value);
+            expected[key] = value;
+        }
+        EXPECT_EQ(table.size(), expected.size()) << c.name;
+        EXPECT_EQ((std::map<int32_t, int32_t>(table.begin(), table.end())), expected) << c.name;
+        int misses = 0;
+        for (int32_t key = 0; key <= 65535; ++key) {
+            const int32_t* pValue = table.Find(key);
+            const auto found = expected.find(key);
+            if (found == expected.end()) {
+                misses += pValue != nullptr;
+            } else if (pValue == nullptr || *pValue != found->second) {
+                ++misses;
+            }
+        }
+        EXPECT_EQ(misses, 0) << c.name;
+    }
+}
+
+// Opcodes 2 and 4 are read in one run straight from the bytes while the
+// packet holds an opcode's operands and the next opcode; near the packet's
+// end through the checked reads. The same at every distance from the end.
+TEST_F(InvTypeTest, EveryDistanceFromThePacketEndDecodesAlike)
+{
+    Pairs full;
+    for (uint32_t i = 0; i < 255; ++i) {
+        full.push_back({uint16_t(65535 - i % 100), uint16_t(i * 257)});
+    }
+    RecordWriter writer;
+    Append(writer, InvFields{65535, Pairs{{1, 2}, {65535, 65535}}});
+    Append(writer, InvFields{0, full});
+    Append(writer, InvFields{std::nullopt, Pairs{}});
+    const Bytes record = writer.Finish();
+    const auto whole = DecodeBytes<InvType>(record);
+    ASSERT_EQ(whole.status, DataStatus::READY);
+    EXPECT_EQ(whole.record->m_size, 0);
+    EXPECT_EQ(whole.record->m_pairCount, 0);
+    EXPECT_EQ(whole.record->m_pairs.size(), 101u);
+    EXPECT_EQ(*whole.record->m_pairs.Find(1), 2);
+    EXPECT_EQ(*whole.record->m_pairs.Find(65535), 200 * 257);
+    for (size_t padding = 1; padding <= 12; ++padding) {
+        Bytes bytes = record;
+        bytes.insert(bytes.end(), padding, 4);
+        const auto decoded = DecodeBytes<InvType>(bytes);
+        EXPECT_EQ(decoded.status, DataStatus::READY) << padding;
+        EXPECT_EQ(decoded.endPos, record.size()) << padding;
+        EXPECT_EQ(DescribeInv(*decoded.record), DescribeInv(*whole.record)) << padding;
+    }
+    EXPECT_TRUE(Warnings().empty());
+}
+
+// A cut inside a run keeps the opcodes before it and names the one cut; a
+// list longer than the bytes left is refused however the run stood.
+TEST_F(InvTypeTest, ACutInsideARun)
+{
+    struct Cut {
+        const char* name;
+        Bytes bytes;
+        const char* warning;
+        int32_t size;
+        std::map<int32_t, int32_t> pairs;
+    };
+    const Cut cuts[] = {
+        {"in the size", {4, 1, 0, 1, 0, 2, 2, 0x01}, "opcode 2 at byte 6 runs past the end", 0, {{1, 2}}},
+        {"in a pair", {2, 0x01, 0x00, 4, 1, 0, 1, 0}, "opcode 4 at byte 3 refused", 256, {}},
+        {"a list too long", {2, 0x01, 0x00, 4, 2, 0, 1, 0, 2, 9, 9, 9}, "opcode 4 at byte 3 refused", 256, {}},
+        {"after a whole list", {2, 0x01, 0x00, 4, 1, 0, 1, 0, 2}, "ends at byte 9", 256, {{1, 2}}},
+    };
+    for (const Cut& c : cuts) {
+        Warnings().clear();
+        const auto decoded = DecodeBytes<InvType>(c.bytes);
+        EXPECT_EQ(decoded.status, DataStatus::MISSING) << c.name;
+        EXPECT_EQ(decoded.record->m_size, c.size) << c.name;
+        EXPECT_EQ(SortedPairs(*decoded.record), c.pairs) << c.name;
+        ASSERT_EQ(Warnings().size(), 1u) << c.name;
+        EXPECT_NE(Warnings()[0].find(c.warning), std::string::npos) << c.name << ": " << Warnings()[0];
+    }
 }
 
 } // namespace
