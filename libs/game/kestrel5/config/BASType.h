@@ -86,8 +86,9 @@ public:
     bool m_flag53 = true;
 
 private:
-    // The opcodes other than the single big smarts.
-    const DataStatus* DecodeOtherOpcode(CheckedPacket& packet, uint8_t opcode);
+    // One opcode through the packet's checked reads: the lists, and the
+    // opcodes too near the end for the raw reads.
+    const DataStatus* DecodeCheckedOpcode(CheckedPacket& packet, uint8_t opcode);
     const DataStatus* DecodeWeightedList(CheckedPacket& packet);
 };
 

@@ -289,4 +289,79 @@ TEST_F(BASTypeTest, RunsOfBigSmartOpcodes)
     }
 }
 
+// Whole opcodes are read from the raw bytes while their operands (a big
+// smart counts four bytes) are in the packet, and through the checked reads
+// nearer its end. Each one-opcode record, with operands of every width and
+// pattern, decodes the same alone in its packet as followed by more
+// opcodes: it stops at its 0, what follows changes nothing, and a big smart
+// read near the end (checked) matches the same read far from it (raw).
+TEST_F(BASTypeTest, RawAndCheckedReadsAgree)
+{
+    const Bytes patterns[] = {
+        {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, {0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF},
+        {0x80, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x01}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+        {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}, {0x7F, 0xFE, 0x80, 0x00, 0x80, 0x00, 0x02, 0x00},
+    };
+    // Opcode 2 with a value and more of the record's opcodes: read on, they
+    // would show in the fields and the end position.
+    const Bytes tail = {2, 0x12, 0x34, 26, 9, 9, 45, 1, 1, 3, 0x80, 0, 0, 1, 52, 1, 0, 5, 1, 0, 53, 0};
+    int compared = 0;
+    for (int opcode = 1; opcode < 256; ++opcode) {
+        for (const Bytes& pattern : patterns) {
+            for (size_t operandBytes = 0; operandBytes <= pattern.size(); ++operandBytes) {
+                Bytes alone = {uint8_t(opcode)};
+                alone.insert(alone.end(), pattern.begin(), pattern.begin() + operandBytes);
+                alone.push_back(0);
+                const std::string name = "opcode " + std::to_string(opcode) + ", " + std::to_string(operandBytes) +
+                                         " operand bytes of pattern " + std::to_string(&pattern - patterns);
+                Warnings().clear();
+                const auto checked = DecodeBytes<BASType>(alone);
+                if (checked.status != DataStatus::READY) {
+                    continue; // cut short alone: the tail would be read as its operands
+                }
+                Bytes followed = alone;
+                followed.insert(followed.end(), tail.begin(), tail.end());
+                const auto raw = DecodeBytes<BASType>(followed);
+                EXPECT_EQ(raw.status, DataStatus::READY) << name;
+                EXPECT_EQ(raw.endPos, checked.endPos) << name;
+                EXPECT_EQ(DescribeBas(*raw.record), DescribeBas(*checked.record)) << name;
+                EXPECT_TRUE(Warnings().empty()) << name;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 255 * 6); // every opcode with its whole operands at least
+}
+
+// Weighted lists whose entries cross from the raw reads to the checked ones
+// near the end of the packet: ids of both widths, values up to the last
+// byte, and the same list with the record's end far away.
+TEST_F(BASTypeTest, WeightedListsUpToThePacketsEnd)
+{
+    const std::vector<BasWeightedEntry> lists[] = {
+        {{70000, 1, {}}, {5, 2, {}}, {-1, 3, {}}},
+        {{5, 2, {1, 2, 3, 4, 5, 6, 7}}, {70000, 255, {9}}},
+        {{0x7FFFFFFF, 255, {}}, {32767, 254, {255}}, {0, 0, {0, 0}}, {40000, 1, {1}}},
+        {{1, 1, std::vector<uint8_t>(255, 0xAB)}},
+    };
+    for (const auto& list : lists) {
+        const std::string name = "list of " + std::to_string(list.size());
+        BasFields f;
+        f.weighted = list;
+        const Bytes alone = EngineRecord(f);
+        Bytes followed = alone;
+        followed.insert(followed.end(), 16, 2);
+        const Bytes* const packets[] = {&alone, &followed};
+        for (const Bytes* bytes : packets) {
+            const auto decoded = DecodeBytes<BASType>(*bytes);
+            EXPECT_EQ(decoded.status, DataStatus::READY) << name;
+            EXPECT_EQ(decoded.endPos, alone.size()) << name;
+            ExpectHolds(*decoded.record, f, name);
+        }
+        RecordWriter writer;
+        Append(writer, f);
+        zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<BASType>(writer, &DescribeBas, Warnings());
+    }
+}
+
 } // namespace
