@@ -87,58 +87,82 @@ vmk::shared_ptr<EffectAnimType> EffectAnimType::Create(ConfigTypeList* pList, in
     }
 }
 
-// Every opcode but the two lists has a fixed operand, and a record is a run
-// of them: the run is read in one loop over the raw bytes, with the operand
-// read by its form from the table (one path for every form) and stored by
-// the switch, where the decode loop would take every opcode with its own
-// checked reads and store and reload the position through the packet. The
-// run goes on only while the next opcode and a whole four-byte read are in
-// the packet, so it never fails; the lists, the terminating 0 and a record's
-// last bytes are left to the decode loop, which names the opcode that fails.
-const DataStatus* EffectAnimType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+// The opcode whose operands start at `pos`, stored if they are whole: the
+// position after them, else OPERANDS_CUT_SHORT or OPERANDS_REFUSED.
+[[gnu::always_inline]] inline uint64_t EffectAnimType::TakeOpcode(const CheckedPacket& packet, uint8_t opcode,
+                                                                  uint64_t pos)
 {
     if (opcode == 40 || opcode == 41) {
-        return DecodeSubstitutions(packet, opcode);
+        return TakeSubstitutions(packet, pos, opcode == 40 ? m_recolourFind : m_retextureFind,
+                                 opcode == 40 ? m_recolourReplace : m_retextureReplace);
     }
-    if (packet.GetRemaining() < FIXED_RUN_MARGIN) {
-        const OperandRead read = ReadFixedOperand(packet, EFFECT_ANIM_OPERANDS[opcode]);
-        if (!packet.HasFailed()) {
-            Store(opcode, read.value);
-        }
-        return DataStatus::READY;
+    const uint64_t available = packet.GetSize() - pos;
+    const OperandRead read = FixedOperandIn(packet.GetData() + pos, available, EFFECT_ANIM_OPERANDS[opcode]);
+    if (read.width > available) {
+        return OPERANDS_CUT_SHORT;
     }
+    Store(opcode, read.value);
+    return pos + read.width;
+}
+
+// A record is a run of opcodes, most with a fixed operand: the run is read
+// in one loop over the raw bytes, each fixed operand by its form from the
+// table (one path for every form) and stored by the switch, where the
+// decode loop would take every opcode with its own checked reads and store
+// and reload the position through the packet. An opcode is taken only when
+// its operands are whole, so the run never fails: the first opcode that is
+// cut short or refused is left to the decode loop, which hands it back here
+// as the first of a call, to fail or refuse it under its own name.
+const DataStatus* EffectAnimType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+{
     const uint8_t* pData = packet.GetData();
     const uint64_t size = packet.GetSize();
-    uint64_t pos = packet.GetPos();
-    for (;;) {
-        const OperandRead read = FixedOperandAt(pData + pos, EFFECT_ANIM_OPERANDS[opcode]);
-        Store(opcode, read.value);
-        pos += read.width;
-        if (size - pos < FIXED_RUN_MARGIN) {
+    uint64_t pos = TakeOpcode(packet, opcode, packet.GetPos());
+    if (pos == OPERANDS_REFUSED) {
+        return Refuse(SubstitutionList::TOO_LONG);
+    }
+    if (pos == OPERANDS_CUT_SHORT) {
+        FailCutShort(packet);
+        return DataStatus::READY;
+    }
+    while (pos < size && pData[pos] != 0) {
+        const uint64_t end = TakeOpcode(packet, pData[pos], pos + 1);
+        if (end >= OPERANDS_REFUSED) {
             break;
         }
-        opcode = pData[pos];
-        if (opcode == 0 || opcode == 40 || opcode == 41) {
-            break;
-        }
-        ++pos;
+        pos = end;
     }
     packet.SetPos(pos);
     return DataStatus::READY;
 }
 
-const DataStatus* EffectAnimType::DecodeSubstitutions(CheckedPacket& packet, uint8_t opcode)
+// A count byte and that many (find, replace) pairs, read straight into
+// storage that is not cleared first when they are whole, replacing the
+// lists of an earlier opcode.
+uint64_t EffectAnimType::TakeSubstitutions(const CheckedPacket& packet, uint64_t pos, vmk::Array<uint16_t>& find,
+                                           vmk::Array<uint16_t>& replace)
 {
-    SubstitutionList list;
-    const char* pRefusal = list.Read(packet);
-    if (pRefusal != nullptr) {
-        return Refuse(pRefusal);
+    const uint64_t available = packet.GetSize() - pos;
+    if (available == 0) {
+        return OPERANDS_CUT_SHORT;
     }
-    if (!packet.HasFailed()) {
-        list.MoveTo(opcode == 40 ? m_recolourFind : m_retextureFind,
-                    opcode == 40 ? m_recolourReplace : m_retextureReplace);
+    const uint8_t* pCount = packet.GetData() + pos;
+    const uint32_t count = *pCount;
+    const uint64_t listBytes = uint64_t(count) * SubstitutionList::ENTRY_BYTES;
+    if (listBytes > available - 1) {
+        return OPERANDS_REFUSED;
     }
-    return DataStatus::READY;
+    constexpr uint32_t FLAGS = vmk::Array<uint16_t>::ALLOW_REALLOCATION | vmk::Array<uint16_t>::UNINITIALISED;
+    find.Resize(count, FLAGS);
+    replace.Resize(count, FLAGS);
+    uint16_t* pFind = find.data();
+    uint16_t* pReplace = replace.data();
+    const uint8_t* pEntry = pCount + 1;
+    for (uint32_t i = 0; i < count; ++i, pEntry += SubstitutionList::ENTRY_BYTES) {
+        pFind[i] = U16At(pEntry);
+        pReplace[i] = U16At(pEntry + 2);
+    }
+    return pos + 1 + listBytes;
 }
 
 } // namespace zun::game

@@ -64,8 +64,10 @@ public:
     int16_t m_ambient = 0;
 
 private:
+    uint64_t TakeOpcode(const CheckedPacket& packet, uint8_t opcode, uint64_t pos);
     void Store(uint8_t opcode, int32_t value);
-    const DataStatus* DecodeSubstitutions(CheckedPacket& packet, uint8_t opcode);
+    static uint64_t TakeSubstitutions(const CheckedPacket& packet, uint64_t pos, vmk::Array<uint16_t>& find,
+                                      vmk::Array<uint16_t>& replace);
 };
 
 extern template class ConfigType<EffectAnimType>;

@@ -105,46 +105,51 @@ vmk::shared_ptr<HitmarkType> HitmarkType::Create(ConfigTypeList* pList, int32_t 
     }
 }
 
-// Every opcode but the text and the transform lists has a fixed operand,
-// and a record is mostly a run of them: the run is read in one loop over
-// the raw bytes, with the operand read by its form from the table (one path
-// for every form) and stored by the switch, where the decode loop would take
-// every opcode with its own checked reads and store and reload the position
-// through the packet. The run goes on only while the next opcode and a
-// whole four-byte read are in the packet, so it never fails; the text, the
-// lists, the terminating 0 and a record's last bytes are left to the decode
-// loop, which names the opcode that fails.
-const DataStatus* HitmarkType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+// The opcode whose operands start at `pos`, stored if they are whole: the
+// position after them, else OPERANDS_CUT_SHORT or OPERANDS_REFUSED.
+[[gnu::always_inline]] inline uint64_t HitmarkType::TakeOpcode(CheckedPacket& packet, uint8_t opcode, uint64_t pos)
 {
     if (opcode == 8) {
-        DecodeText(packet);
-        return DataStatus::READY;
+        return TakeText(packet, pos);
     }
     if (opcode == 17 || opcode == 18) {
-        return DecodeTransform(packet, opcode == 18);
+        return TakeTransform(packet, pos, opcode == 18);
     }
-    if (packet.GetRemaining() < FIXED_RUN_MARGIN) {
-        const OperandRead read = ReadFixedOperand(packet, HITMARK_OPERANDS[opcode]);
-        if (!packet.HasFailed()) {
-            Store(opcode, read.value);
-        }
-        return DataStatus::READY;
+    const uint64_t available = packet.GetSize() - pos;
+    const OperandRead read = FixedOperandIn(packet.GetData() + pos, available, HITMARK_OPERANDS[opcode]);
+    if (read.width > available) {
+        return OPERANDS_CUT_SHORT;
     }
+    Store(opcode, read.value);
+    return pos + read.width;
+}
+
+// A record is a run of opcodes, most with a fixed operand: the run is read
+// in one loop over the raw bytes, each fixed operand by its form from the
+// table (one path for every form) and stored by the switch, where the
+// decode loop would take every opcode with its own checked reads and store
+// and reload the position through the packet. An opcode is taken only when
+// its operands are whole, so the run never fails: the first opcode that is
+// cut short or refused is left to the decode loop, which hands it back here
+// as the first of a call, to fail or refuse it under its own name.
+const DataStatus* HitmarkType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
+{
     const uint8_t* pData = packet.GetData();
     const uint64_t size = packet.GetSize();
-    uint64_t pos = packet.GetPos();
-    for (;;) {
-        const OperandRead read = FixedOperandAt(pData + pos, HITMARK_OPERANDS[opcode]);
-        Store(opcode, read.value);
-        pos += read.width;
-        if (size - pos < FIXED_RUN_MARGIN) {
+    uint64_t pos = TakeOpcode(packet, opcode, packet.GetPos());
+    if (pos == OPERANDS_REFUSED) {
+        return Refuse("transform list longer than the bytes left");
+    }
+    if (pos == OPERANDS_CUT_SHORT) {
+        FailCutShort(packet);
+        return DataStatus::READY;
+    }
+    while (pos < size && pData[pos] != 0) {
+        const uint64_t end = TakeOpcode(packet, pData[pos], pos + 1);
+        if (end >= OPERANDS_REFUSED) {
             break;
         }
-        opcode = pData[pos];
-        if (opcode == 0 || opcode == 8 || opcode == 17 || opcode == 18) {
-            break;
-        }
-        ++pos;
+        pos = end;
     }
     packet.SetPos(pos);
     return DataStatus::READY;
@@ -154,61 +159,63 @@ const DataStatus* HitmarkType::DecodeOpcode(CheckedPacket& packet, uint8_t opcod
 // stands for an empty text and is all the opcode reads. The packet's
 // leading-zero form would fail the record instead. A text of plain ASCII
 // (the usual template) is the same in UTF-8 and is copied as it stands.
-void HitmarkType::DecodeText(CheckedPacket& packet)
+uint64_t HitmarkType::TakeText(CheckedPacket& packet, uint64_t pos)
 {
-    const uint8_t leading = packet.GetUInt8();
-    if (packet.HasFailed()) {
-        return;
+    const uint64_t size = packet.GetSize();
+    if (pos == size) {
+        return OPERANDS_CUT_SHORT;
     }
-    if (leading != 0) {
+    const uint8_t* pLeading = packet.GetData() + pos;
+    if (*pLeading != 0) {
         m_textFormat.clear();
-        return;
+        return pos + 1;
     }
-    const char* pText = reinterpret_cast<const char*>(packet.GetData() + packet.GetPos());
-    const uint64_t remaining = packet.GetRemaining();
+    const char* pText = reinterpret_cast<const char*>(pLeading + 1);
+    const uint64_t available = size - pos - 1;
     uint64_t length = 0;
     uint8_t high = 0;
-    while (length < remaining && pText[length] != 0) {
+    while (length < available && pText[length] != 0) {
         high |= uint8_t(pText[length]);
         ++length;
     }
-    if (length == remaining) {
-        packet.Skip(remaining + 1); // fails the packet: no terminator
-        return;
+    if (length == available) {
+        return OPERANDS_CUT_SHORT; // no terminator
     }
     if (high < 0x80) {
         m_textFormat.assign(pText, length);
-        packet.Skip(length + 1);
     } else {
+        packet.SetPos(pos + 1);
         packet.GetString(m_textFormat); // the terminator is there: it cannot fail
     }
+    return pos + 2 + length;
 }
 
-const DataStatus* HitmarkType::DecodeTransform(CheckedPacket& packet, bool withFallback)
+uint64_t HitmarkType::TakeTransform(CheckedPacket& packet, uint64_t pos, bool withFallback)
 {
-    const int32_t varBit = FromId16(packet.GetUInt16());
-    const int32_t var = FromId16(packet.GetUInt16());
-    const int32_t fallback = withFallback ? FromId16(packet.GetUInt16()) : -1;
-    const uint32_t last = packet.GetUInt8();
-    if (packet.HasFailed()) {
-        return DataStatus::READY;
+    const uint64_t headerBytes = withFallback ? 7 : 5; // variable bit, variable, fallback, count
+    const uint64_t available = packet.GetSize() - pos;
+    if (available < headerBytes) {
+        return OPERANDS_CUT_SHORT;
     }
-    if (!ListFits(packet, uint64_t(last) + 1, ID16_BYTES)) {
-        return Refuse("transform list longer than the bytes left");
+    const uint8_t* pHeader = packet.GetData() + pos;
+    const uint32_t last = pHeader[headerBytes - 1];
+    const uint64_t listBytes = (uint64_t(last) + 1) * ID16_BYTES;
+    if (listBytes > available - headerBytes) {
+        return OPERANDS_REFUSED;
     }
-    // The ids are all there: read straight from the bytes into storage that
-    // is not cleared first.
-    m_multiIds.Resize(uint64_t(last) + 2, vmk::Array<int32_t>::ALLOW_REALLOCATION | vmk::Array<int32_t>::UNINITIALISED);
+    // The ids are all there: read straight into storage that is not cleared
+    // first, replacing the list of an earlier opcode.
+    m_multiIds.Resize(uint64_t(last) + 2,
+                      vmk::Array<int32_t>::ALLOW_REALLOCATION | vmk::Array<int32_t>::UNINITIALISED);
     int32_t* pIds = m_multiIds.data();
-    const uint8_t* pId = packet.GetData() + packet.GetPos();
+    const uint8_t* pId = pHeader + headerBytes;
     for (uint32_t i = 0; i <= last; ++i, pId += ID16_BYTES) {
-        pIds[i] = FromId16(uint16_t(pId[0] << 8 | pId[1]));
+        pIds[i] = FromId16(U16At(pId));
     }
-    pIds[last + 1] = fallback;
-    packet.Skip((uint64_t(last) + 1) * ID16_BYTES);
-    m_multiVarBit = varBit;
-    m_multiVar = var;
-    return DataStatus::READY;
+    pIds[last + 1] = withFallback ? FromId16(U16At(pHeader + 4)) : -1;
+    m_multiVarBit = FromId16(U16At(pHeader));
+    m_multiVar = FromId16(U16At(pHeader + 2));
+    return pos + headerBytes + listBytes;
 }
 
 } // namespace zun::game

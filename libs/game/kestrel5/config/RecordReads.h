@@ -60,9 +60,6 @@ constexpr uint8_t OPERAND_U16 = 2;
 constexpr uint8_t OPERAND_S16 = 2 | OPERAND_SIGNED;
 constexpr uint8_t OPERAND_U24 = 3;
 constexpr uint8_t OPERAND_I32 = 4 | OPERAND_SIGNED;
-// A run goes on while this many bytes are left: the widest operand and the
-// next opcode.
-constexpr uint64_t FIXED_RUN_MARGIN = 5;
 
 struct OperandRead {
     int32_t value; // meaningless for OPERAND_NONE
@@ -90,20 +87,37 @@ struct OperandRead {
     return {isSmart ? smart.value : fixedValue, isSmart ? smart.width : bytes};
 }
 
-// FixedOperandAt at the packet's position with the checked reads' outcome:
-// an operand that runs past the end fails the packet (the position goes to
-// the end) and its value must not be stored. For the last bytes of a buffer,
-// where a run stops.
-inline OperandRead ReadFixedOperand(CheckedPacket& packet, uint8_t form)
+// FixedOperandAt where only `available` bytes are left (the last bytes of a
+// buffer read from a zero-padded copy): the operand is whole only if its
+// width is at most `available`.
+[[gnu::always_inline]] inline OperandRead FixedOperandIn(const uint8_t* pBytes, uint64_t available, uint8_t form)
 {
-    const uint64_t remaining = packet.GetRemaining();
-    uint8_t padded[4] = {};
-    if (remaining > 0) {
-        memcpy(padded, packet.GetData() + packet.GetPos(), remaining < 4 ? remaining : 4);
+    if (available >= 4) [[likely]] {
+        return FixedOperandAt(pBytes, form);
     }
-    const OperandRead read = FixedOperandAt(padded, form);
-    packet.Skip(read.width);
-    return read;
+    uint8_t padded[4] = {};
+    if (available > 0) {
+        memcpy(padded, pBytes, available);
+    }
+    return FixedOperandAt(padded, form);
+}
+
+[[gnu::always_inline]] inline uint16_t U16At(const uint8_t* pBytes)
+{
+    return uint16_t(pBytes[0] << 8 | pBytes[1]);
+}
+
+// For decoders that take a run of opcodes from the raw bytes, each only when
+// its operands are whole: where an opcode's operands end, or one of these
+// when they are not whole (nothing of the opcode is stored).
+constexpr uint64_t OPERANDS_CUT_SHORT = ~uint64_t(0);
+constexpr uint64_t OPERANDS_REFUSED = OPERANDS_CUT_SHORT - 1; // a list longer than the bytes left
+
+// Fails the packet as a checked read past the end does (the position goes
+// to the end): for an opcode found cut short in the raw bytes.
+inline void FailCutShort(CheckedPacket& packet)
+{
+    packet.Skip(packet.GetRemaining() + 1);
 }
 
 } // namespace zun::game

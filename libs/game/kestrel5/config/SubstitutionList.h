@@ -14,6 +14,7 @@ namespace zun::game {
 
 struct SubstitutionList {
     static constexpr uint64_t ENTRY_BYTES = 4;
+    static constexpr const char* TOO_LONG = "substitution list longer than the bytes left";
 
     // Null when read, or cut short (the packet has failed); otherwise the
     // reason to refuse the record: the count promises more than the bytes
@@ -25,7 +26,7 @@ struct SubstitutionList {
             return nullptr;
         }
         if (uint64_t(count) * ENTRY_BYTES > packet.GetRemaining()) {
-            return "substitution list longer than the bytes left";
+            return TOO_LONG;
         }
         // The bytes are all there: read straight from them into storage
         // that is not cleared first.

@@ -167,6 +167,18 @@ TEST_F(HitmarkTypeTest, FormatBytes)
          }},
         {"code page text", {8, 0, 'a', 0x80, 0xE9, 0x81, 0, 0}, 8,
          [](const HitmarkType& r) { EXPECT_EQ(r.m_textFormat, "a\xE2\x82\xAC\xC3\xA9"); }},
+        // The same two inside a run of opcodes, which goes on after them.
+        {"code page text in a run", {1, 0, 5, 8, 0, 'a', 0xE9, 0, 9, 0, 7, 0}, 12,
+         [](const HitmarkType& r) {
+             EXPECT_EQ(r.m_textFormat, "a\xC3\xA9");
+             EXPECT_EQ(r.m_fontId, 5);
+             EXPECT_EQ(r.m_duration, 7);
+         }},
+        {"text without its leading 0 in a run", {1, 0, 5, 8, 0x41, 14, 0, 9, 0}, 9,
+         [](const HitmarkType& r) {
+             EXPECT_EQ(r.m_textFormat, "");
+             EXPECT_EQ(r.m_fadeStart, 9);
+         }},
         {"opcode 15 reads nothing", {15, 0}, 2, [](const HitmarkType&) {}},
         {"unknown opcodes read nothing", {15, 21, 255, 0}, 4, [](const HitmarkType&) {}},
     };
