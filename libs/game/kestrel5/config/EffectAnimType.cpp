@@ -89,15 +89,15 @@ vmk::shared_ptr<EffectAnimType> EffectAnimType::Create(ConfigTypeList* pList, in
 
 // The opcode whose operands start at `pos`, stored if they are whole: the
 // position after them, else OPERANDS_CUT_SHORT or OPERANDS_REFUSED.
-[[gnu::always_inline]] inline uint64_t EffectAnimType::TakeOpcode(const CheckedPacket& packet, uint8_t opcode,
+[[gnu::always_inline]] inline uint64_t EffectAnimType::TakeOpcode(const uint8_t* pData, uint64_t size, uint8_t opcode,
                                                                   uint64_t pos)
 {
     if (opcode == 40 || opcode == 41) {
-        return TakeSubstitutions(packet, pos, opcode == 40 ? m_recolourFind : m_retextureFind,
+        return TakeSubstitutions(pData, size, pos, opcode == 40 ? m_recolourFind : m_retextureFind,
                                  opcode == 40 ? m_recolourReplace : m_retextureReplace);
     }
-    const uint64_t available = packet.GetSize() - pos;
-    const OperandRead read = FixedOperandIn(packet.GetData() + pos, available, EFFECT_ANIM_OPERANDS[opcode]);
+    const uint64_t available = size - pos;
+    const OperandRead read = FixedOperandIn(pData + pos, available, EFFECT_ANIM_OPERANDS[opcode]);
     if (read.width > available) {
         return OPERANDS_CUT_SHORT;
     }
@@ -117,7 +117,7 @@ const DataStatus* EffectAnimType::DecodeOpcode(CheckedPacket& packet, uint8_t op
 {
     const uint8_t* pData = packet.GetData();
     const uint64_t size = packet.GetSize();
-    uint64_t pos = TakeOpcode(packet, opcode, packet.GetPos());
+    uint64_t pos = TakeOpcode(pData, size, opcode, packet.GetPos());
     if (pos == OPERANDS_REFUSED) {
         return Refuse(SubstitutionList::TOO_LONG);
     }
@@ -126,7 +126,7 @@ const DataStatus* EffectAnimType::DecodeOpcode(CheckedPacket& packet, uint8_t op
         return DataStatus::READY;
     }
     while (pos < size && pData[pos] != 0) {
-        const uint64_t end = TakeOpcode(packet, pData[pos], pos + 1);
+        const uint64_t end = TakeOpcode(pData, size, pData[pos], pos + 1);
         if (end >= OPERANDS_REFUSED) {
             break;
         }
@@ -139,14 +139,14 @@ const DataStatus* EffectAnimType::DecodeOpcode(CheckedPacket& packet, uint8_t op
 // A count byte and that many (find, replace) pairs, read straight into
 // storage that is not cleared first when they are whole, replacing the
 // lists of an earlier opcode.
-uint64_t EffectAnimType::TakeSubstitutions(const CheckedPacket& packet, uint64_t pos, vmk::Array<uint16_t>& find,
-                                           vmk::Array<uint16_t>& replace)
+uint64_t EffectAnimType::TakeSubstitutions(const uint8_t* pData, uint64_t size, uint64_t pos,
+                                           vmk::Array<uint16_t>& find, vmk::Array<uint16_t>& replace)
 {
-    const uint64_t available = packet.GetSize() - pos;
+    const uint64_t available = size - pos;
     if (available == 0) {
         return OPERANDS_CUT_SHORT;
     }
-    const uint8_t* pCount = packet.GetData() + pos;
+    const uint8_t* pCount = pData + pos;
     const uint32_t count = *pCount;
     const uint64_t listBytes = uint64_t(count) * SubstitutionList::ENTRY_BYTES;
     if (listBytes > available - 1) {

@@ -64,9 +64,9 @@ public:
     int16_t m_ambient = 0;
 
 private:
-    uint64_t TakeOpcode(const CheckedPacket& packet, uint8_t opcode, uint64_t pos);
+    uint64_t TakeOpcode(const uint8_t* pData, uint64_t size, uint8_t opcode, uint64_t pos);
     void Store(uint8_t opcode, int32_t value);
-    static uint64_t TakeSubstitutions(const CheckedPacket& packet, uint64_t pos, vmk::Array<uint16_t>& find,
+    static uint64_t TakeSubstitutions(const uint8_t* pData, uint64_t size, uint64_t pos, vmk::Array<uint16_t>& find,
                                       vmk::Array<uint16_t>& replace);
 };
 

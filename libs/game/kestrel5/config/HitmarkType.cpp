@@ -4,6 +4,7 @@
 #include "libs/vmk/pool/MakeSharedPool.h"
 
 #include <array>
+#include <utility>
 
 namespace zun::game {
 
@@ -39,6 +40,39 @@ constexpr std::array<uint8_t, 256> HITMARK_OPERANDS = [] {
     return forms;
 }();
 
+// The opcodes whose operand is the value of one field, one bit each, and
+// their fields by opcode. The bit set says which entries hold a field: a
+// table of null member pointers is not a safe constant (GCC writes some of
+// them as offset 0).
+using PlainField = int32_t HitmarkType::*;
+struct PlainOpcodes {
+    uint32_t bits = 0;
+    std::array<PlainField, 21> fields{};
+};
+constexpr PlainOpcodes PLAIN = [] {
+    PlainOpcodes plain;
+    for (PlainField& field : plain.fields) {
+        field = &HitmarkType::m_fontId; // never read: the bit set leaves it out
+    }
+    const std::pair<uint8_t, PlainField> byOpcode[] = {
+        {1, &HitmarkType::m_fontId},        {3, &HitmarkType::m_iconSpriteId}, {4, &HitmarkType::m_leftSpriteId},
+        {5, &HitmarkType::m_middleSpriteId}, {6, &HitmarkType::m_rightSpriteId}, {7, &HitmarkType::m_scrollX},
+        {9, &HitmarkType::m_duration},       {10, &HitmarkType::m_scrollY},      {12, &HitmarkType::m_value12},
+        {13, &HitmarkType::m_textOffsetY},   {14, &HitmarkType::m_fadeStart},    {19, &HitmarkType::m_value19},
+        {20, &HitmarkType::m_value20},
+    };
+    for (const auto& [opcode, field] : byOpcode) {
+        plain.bits |= 1u << opcode;
+        plain.fields[opcode] = field;
+    }
+    return plain;
+}();
+
+bool IsPlainOpcode(uint8_t opcode)
+{
+    return opcode < 32 && ((PLAIN.bits >> opcode) & 1u) != 0;
+}
+
 } // namespace
 
 vmk::shared_ptr<HitmarkType> HitmarkType::Create(ConfigTypeList* pList, int32_t id)
@@ -46,59 +80,26 @@ vmk::shared_ptr<HitmarkType> HitmarkType::Create(ConfigTypeList* pList, int32_t 
     return HitmarkTypePool::Create(pList, id);
 }
 
-// The operand of `opcode` (its form from HITMARK_OPERANDS) into its field.
+// The operand of `opcode` (its form from HITMARK_OPERANDS) into its field:
+// most go as they are into one field each, found in a table, which costs a
+// well-foreseen branch where the switch's jump is foreseen badly.
 [[gnu::always_inline]] inline void HitmarkType::Store(uint8_t opcode, int32_t value)
 {
+    if (IsPlainOpcode(opcode)) {
+        this->*PLAIN.fields[opcode] = value;
+        return;
+    }
     switch (opcode) {
-    case 1:
-        m_fontId = value;
-        break;
     case 2:
         m_textColour = value;
         m_hasTextColour = true;
         break;
-    case 3:
-        m_iconSpriteId = value;
-        break;
-    case 4:
-        m_leftSpriteId = value;
-        break;
-    case 5:
-        m_middleSpriteId = value;
-        break;
-    case 6:
-        m_rightSpriteId = value;
-        break;
-    case 7:
-        m_scrollX = value;
-        break;
-    case 9:
-        m_duration = value;
-        break;
-    case 10:
-        m_scrollY = value;
-        break;
     case 11:
         m_fadeStart = 0;
-        break;
-    case 12:
-        m_value12 = value;
-        break;
-    case 13:
-        m_textOffsetY = value;
-        break;
-    case 14:
-        m_fadeStart = value;
         break;
     case 16: // two signed 16-bit values, read as one 32-bit word
         m_pair16First = value >> 16;
         m_pair16Second = int16_t(value);
-        break;
-    case 19:
-        m_value19 = value;
-        break;
-    case 20:
-        m_value20 = value;
         break;
     default:
         break;
@@ -107,7 +108,8 @@ vmk::shared_ptr<HitmarkType> HitmarkType::Create(ConfigTypeList* pList, int32_t 
 
 // The opcode whose operands start at `pos`, stored if they are whole: the
 // position after them, else OPERANDS_CUT_SHORT or OPERANDS_REFUSED.
-[[gnu::always_inline]] inline uint64_t HitmarkType::TakeOpcode(CheckedPacket& packet, uint8_t opcode, uint64_t pos)
+[[gnu::always_inline]] inline uint64_t HitmarkType::TakeOpcode(CheckedPacket& packet, const uint8_t* pData,
+                                                               uint64_t size, uint8_t opcode, uint64_t pos)
 {
     if (opcode == 8) {
         return TakeText(packet, pos);
@@ -115,8 +117,8 @@ vmk::shared_ptr<HitmarkType> HitmarkType::Create(ConfigTypeList* pList, int32_t 
     if (opcode == 17 || opcode == 18) {
         return TakeTransform(packet, pos, opcode == 18);
     }
-    const uint64_t available = packet.GetSize() - pos;
-    const OperandRead read = FixedOperandIn(packet.GetData() + pos, available, HITMARK_OPERANDS[opcode]);
+    const uint64_t available = size - pos;
+    const OperandRead read = FixedOperandIn(pData + pos, available, HITMARK_OPERANDS[opcode]);
     if (read.width > available) {
         return OPERANDS_CUT_SHORT;
     }
@@ -136,7 +138,7 @@ const DataStatus* HitmarkType::DecodeOpcode(CheckedPacket& packet, uint8_t opcod
 {
     const uint8_t* pData = packet.GetData();
     const uint64_t size = packet.GetSize();
-    uint64_t pos = TakeOpcode(packet, opcode, packet.GetPos());
+    uint64_t pos = TakeOpcode(packet, pData, size, opcode, packet.GetPos());
     if (pos == OPERANDS_REFUSED) {
         return Refuse("transform list longer than the bytes left");
     }
@@ -145,7 +147,7 @@ const DataStatus* HitmarkType::DecodeOpcode(CheckedPacket& packet, uint8_t opcod
         return DataStatus::READY;
     }
     while (pos < size && pData[pos] != 0) {
-        const uint64_t end = TakeOpcode(packet, pData[pos], pos + 1);
+        const uint64_t end = TakeOpcode(packet, pData, size, pData[pos], pos + 1);
         if (end >= OPERANDS_REFUSED) {
             break;
         }

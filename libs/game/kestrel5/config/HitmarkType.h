@@ -76,7 +76,7 @@ public:
     int32_t m_value20 = 0;
 
 private:
-    uint64_t TakeOpcode(CheckedPacket& packet, uint8_t opcode, uint64_t pos);
+    uint64_t TakeOpcode(CheckedPacket& packet, const uint8_t* pData, uint64_t size, uint8_t opcode, uint64_t pos);
     void Store(uint8_t opcode, int32_t value);
     uint64_t TakeText(CheckedPacket& packet, uint64_t pos);
     uint64_t TakeTransform(CheckedPacket& packet, uint64_t pos, bool withFallback);
