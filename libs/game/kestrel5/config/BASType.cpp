@@ -117,7 +117,7 @@ bool IsBigSmartOpcode(uint8_t opcode)
 // and a four-byte value are before `pEnd`; the answer is the next opcode's
 // position (the opcode not read). Each position hangs on the width before
 // it, read after read: taken from the first byte in three steps, with the
-// position kept as a pointer, it measured about 8% off a base animation
+// position kept as a pointer, it measured about 6% off a base animation
 // set's decode against BigSmartAt's width and an index.
 const uint8_t* ReadBigSmartRun(BASType& record, uint8_t opcode, const uint8_t* p, const uint8_t* pEnd)
 {
@@ -158,6 +158,9 @@ vmk::shared_ptr<BASType> BASType::Create(ConfigTypeList* pList, int32_t id)
 // 0, a list opcode or an opcode too near the end, and leaves that opcode to
 // the decode loop, which hands it back to the checked reads of
 // DecodeCheckedOpcode: a cut record is reported with the opcode cut short.
+// Measured on the flat records' base animation sets alone, the decode takes
+// about a quarter less time than when every opcode other than a big smart
+// run went back through the decode loop and a switch of checked reads.
 const DataStatus* BASType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
 {
     OpcodeForm form = OPCODE_FORMS[opcode];
