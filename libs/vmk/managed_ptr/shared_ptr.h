@@ -61,6 +61,23 @@ public:
             ReleaseBlock();
         }
     }
+    // The self-reference of an object that its block is destroying (the
+    // strong count has reached 0). A weak count of 2 is this reference and
+    // the one the strong references held between them, which the destroying
+    // thread still holds: no other thread holds one, and none can make one
+    // (there is no strong reference left to copy, and the self-reference is
+    // inside the dying object), so the count drops without a
+    // read-modify-write, which costs as much as the rest of a small pool
+    // object's release. Otherwise (other weak references, or an object
+    // destroyed with strong references left, as at exit) as ReleaseWeak.
+    void ReleaseSelfWeak() noexcept
+    {
+        if (m_strong.load(std::memory_order_relaxed) == 0 && m_weak.load(std::memory_order_acquire) == 2) {
+            m_weak.store(1, std::memory_order_relaxed);
+            return;
+        }
+        ReleaseWeak();
+    }
     int32_t StrongCount() const noexcept { return m_strong.load(std::memory_order_relaxed); }
     int32_t WeakCount() const noexcept { return m_weak.load(std::memory_order_relaxed); }
 
@@ -368,7 +385,14 @@ protected:
     enable_shared_from_this() noexcept = default;
     enable_shared_from_this(const enable_shared_from_this&) noexcept {}
     enable_shared_from_this& operator=(const enable_shared_from_this&) noexcept { return *this; }
-    ~enable_shared_from_this() = default;
+    ~enable_shared_from_this()
+    {
+        weak_ptr<T>& self = m_internal_weak_ptr;
+        if (self.m_pBlock != nullptr) {
+            std::exchange(self.m_pBlock, nullptr)->ReleaseSelfWeak();
+            self.m_data = nullptr;
+        }
+    }
 
 private:
     template <class X, class Base>

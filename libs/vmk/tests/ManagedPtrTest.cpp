@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -156,6 +157,55 @@ TEST(EnableSharedFromThis, LastReferencesReleasedOnManyThreads)
     EXPECT_EQ(liveCount, 0);
     EXPECT_TRUE(outliving.expired());
     EXPECT_FALSE(outliving.lock());
+}
+
+// A block that keeps its object inside and records when it goes, as the
+// pools' entries do.
+class CountingBlock final : public vmk::ControlBlockBase {
+public:
+    explicit CountingBlock(int* pLive, int* pBlocksReleased) : m_pBlocksReleased(pBlocksReleased)
+    {
+        new (m_storage) SelfTracked(pLive);
+    }
+    SelfTracked* Object() { return std::launder(reinterpret_cast<SelfTracked*>(m_storage)); }
+
+private:
+    void DestroyObject() noexcept override { Object()->~SelfTracked(); }
+    void ReleaseBlock() noexcept override
+    {
+        ++*m_pBlocksReleased;
+        delete this;
+    }
+
+    int* m_pBlocksReleased;
+    alignas(SelfTracked) unsigned char m_storage[sizeof(SelfTracked)];
+};
+
+// The self-reference of an object whose last strong reference goes: alone,
+// the block goes with the object; beside another weak reference, the block
+// stays with a weak count of 1 until that one goes.
+TEST(EnableSharedFromThis, TheSelfReferenceOfADyingObject)
+{
+    for (const bool otherWeak : {false, true}) {
+        int live = 0;
+        int blocksReleased = 0;
+        auto* pBlock = new CountingBlock(&live, &blocksReleased);
+        auto shared = vmk::shared_ptr<SelfTracked>::Adopt(pBlock->Object(), pBlock);
+        EXPECT_EQ(pBlock->WeakCount(), 2);
+        vmk::weak_ptr<SelfTracked> weak;
+        if (otherWeak) {
+            weak = shared;
+        }
+        shared.reset();
+        EXPECT_EQ(live, 0) << otherWeak;
+        if (otherWeak) {
+            EXPECT_EQ(blocksReleased, 0);
+            EXPECT_EQ(pBlock->WeakCount(), 1);
+            EXPECT_TRUE(weak.expired());
+            weak.reset();
+        }
+        EXPECT_EQ(blocksReleased, 1) << otherWeak;
+    }
 }
 
 TEST(ManagedPtrDeathTest, NullAccessAndDoubleBinding)
