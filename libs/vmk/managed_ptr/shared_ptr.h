@@ -19,18 +19,25 @@ namespace vmk {
 
 // Strong references hold one weak reference between them, so the block lives
 // until the last of either kind is gone. Both counts start at 1.
+//
+// The two 32-bit counts share one atomic word (strong in the low half, weak
+// in the high half), so that a release can see both at once. A release
+// that finds itself the only reference of its kind left, with no other
+// reference that another thread could copy, finishes with plain stores: an
+// atomic read-modify-write costs as much as the rest of a small pool
+// object's release.
 class ControlBlockBase {
 public:
     ControlBlockBase() = default;
     ControlBlockBase(const ControlBlockBase&) = delete;
     ControlBlockBase& operator=(const ControlBlockBase&) = delete;
 
-    void AddStrong() noexcept { m_strong.fetch_add(1, std::memory_order_relaxed); }
+    void AddStrong() noexcept { m_counts.fetch_add(ONE_STRONG, std::memory_order_relaxed); }
     bool AddStrongIfAlive() noexcept
     {
-        int32_t count = m_strong.load(std::memory_order_relaxed);
-        while (count != 0) {
-            if (m_strong.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel,
+        uint64_t counts = m_counts.load(std::memory_order_relaxed);
+        while (Strong(counts) != 0) {
+            if (m_counts.compare_exchange_weak(counts, counts + ONE_STRONG, std::memory_order_acq_rel,
                                                std::memory_order_relaxed)) {
                 return true;
             }
@@ -39,25 +46,41 @@ public:
     }
     void ReleaseStrong() noexcept
     {
-        if (m_strong.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // The caller's is the only strong reference, and the only weak ones
+        // are the one the strong references hold and the object's reference
+        // to itself: no other thread holds a reference, and none can make
+        // one (new references are copied from existing ones; the
+        // self-reference is reached only through the object, which a thread
+        // may use only while it holds a strong reference or while one is
+        // known to be held elsewhere, and this is the last).
+        const uint64_t counts = m_counts.load(std::memory_order_acquire);
+        const uint64_t selfWeak = m_selfReferenced ? 1 : 0;
+        if (counts == Counts(1, 1 + selfWeak)) {
+            m_counts.store(Counts(0, 1 + selfWeak), std::memory_order_relaxed);
+            DestroyObject();
+            ReleaseWeak();
+            return;
+        }
+        if (Strong(m_counts.fetch_sub(ONE_STRONG, std::memory_order_acq_rel)) == 1) {
             DestroyObject();
             ReleaseWeak();
         }
     }
-    void AddWeak() noexcept { m_weak.fetch_add(1, std::memory_order_relaxed); }
+    void AddWeak() noexcept { m_counts.fetch_add(ONE_WEAK, std::memory_order_relaxed); }
     // The weak reference an object takes to itself while its block is new:
     // no other thread can see the block yet, so no read-modify-write.
     void AddWeakUnpublished() noexcept
     {
-        m_weak.store(m_weak.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        m_counts.store(m_counts.load(std::memory_order_relaxed) + ONE_WEAK, std::memory_order_relaxed);
+        m_selfReferenced = true;
     }
     void ReleaseWeak() noexcept
     {
         // A count of 1 is the caller's own reference, and no other can
         // appear (new ones are copied from existing ones): the block goes
-        // without a read-modify-write, which costs as much as the rest of a
-        // small pool object's release.
-        if (m_weak.load(std::memory_order_acquire) == 1 || m_weak.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // without a read-modify-write.
+        if (Weak(m_counts.load(std::memory_order_acquire)) == 1 ||
+            Weak(m_counts.fetch_sub(ONE_WEAK, std::memory_order_acq_rel)) == 1) {
             ReleaseBlock();
         }
     }
@@ -66,20 +89,19 @@ public:
     // the one the strong references held between them, which the destroying
     // thread still holds: no other thread holds one, and none can make one
     // (there is no strong reference left to copy, and the self-reference is
-    // inside the dying object), so the count drops without a
-    // read-modify-write, which costs as much as the rest of a small pool
-    // object's release. Otherwise (other weak references, or an object
-    // destroyed with strong references left, as at exit) as ReleaseWeak.
+    // inside the dying object), so the count drops with a plain store.
+    // Otherwise (other weak references, or an object destroyed with strong
+    // references left, as at exit) as ReleaseWeak.
     void ReleaseSelfWeak() noexcept
     {
-        if (m_strong.load(std::memory_order_relaxed) == 0 && m_weak.load(std::memory_order_acquire) == 2) {
-            m_weak.store(1, std::memory_order_relaxed);
+        if (m_counts.load(std::memory_order_acquire) == Counts(0, 2)) {
+            m_counts.store(Counts(0, 1), std::memory_order_relaxed);
             return;
         }
         ReleaseWeak();
     }
-    int32_t StrongCount() const noexcept { return m_strong.load(std::memory_order_relaxed); }
-    int32_t WeakCount() const noexcept { return m_weak.load(std::memory_order_relaxed); }
+    int32_t StrongCount() const noexcept { return Strong(m_counts.load(std::memory_order_relaxed)); }
+    int32_t WeakCount() const noexcept { return Weak(m_counts.load(std::memory_order_relaxed)); }
 
 protected:
     virtual ~ControlBlockBase() = default;
@@ -89,8 +111,16 @@ protected:
     virtual void ReleaseBlock() noexcept = 0;
 
 private:
-    std::atomic<int32_t> m_strong{1};
-    std::atomic<int32_t> m_weak{1};
+    static constexpr uint64_t ONE_STRONG = 1;
+    static constexpr uint64_t ONE_WEAK = uint64_t(1) << 32;
+    static constexpr uint64_t Counts(uint64_t strong, uint64_t weak) { return strong | weak << 32; }
+    static constexpr int32_t Strong(uint64_t counts) { return int32_t(uint32_t(counts)); }
+    static constexpr int32_t Weak(uint64_t counts) { return int32_t(uint32_t(counts >> 32)); }
+
+    std::atomic<uint64_t> m_counts{Counts(1, 1)};
+    // Set while the block is new, when the object takes its reference to
+    // itself; read only by threads the block was handed to since.
+    bool m_selfReferenced = false;
 };
 
 namespace detail {

@@ -12,6 +12,18 @@ class PoolMutex {
 public:
     void lock() noexcept
     {
+        if (!m_locked.exchange(true, std::memory_order_acquire)) [[likely]] {
+            return;
+        }
+        LockContended();
+    }
+    void unlock() noexcept { m_locked.store(false, std::memory_order_release); }
+
+private:
+    // Apart from lock, so that the uncontended take stays small enough to
+    // inline into every pool operation.
+    [[gnu::noinline]] void LockContended() noexcept
+    {
         while (m_locked.exchange(true, std::memory_order_acquire)) {
             int spins = 0;
             while (m_locked.load(std::memory_order_relaxed)) {
@@ -22,9 +34,7 @@ public:
             }
         }
     }
-    void unlock() noexcept { m_locked.store(false, std::memory_order_release); }
 
-private:
     std::atomic<bool> m_locked{false};
 };
 

@@ -161,16 +161,17 @@ TEST(EnableSharedFromThis, LastReferencesReleasedOnManyThreads)
 
 // A block that keeps its object inside and records when it goes, as the
 // pools' entries do.
+template <class T>
 class CountingBlock final : public vmk::ControlBlockBase {
 public:
     explicit CountingBlock(int* pLive, int* pBlocksReleased) : m_pBlocksReleased(pBlocksReleased)
     {
-        new (m_storage) SelfTracked(pLive);
+        new (m_storage) T(pLive);
     }
-    SelfTracked* Object() { return std::launder(reinterpret_cast<SelfTracked*>(m_storage)); }
+    T* Object() { return std::launder(reinterpret_cast<T*>(m_storage)); }
 
 private:
-    void DestroyObject() noexcept override { Object()->~SelfTracked(); }
+    void DestroyObject() noexcept override { Object()->~T(); }
     void ReleaseBlock() noexcept override
     {
         ++*m_pBlocksReleased;
@@ -178,7 +179,7 @@ private:
     }
 
     int* m_pBlocksReleased;
-    alignas(SelfTracked) unsigned char m_storage[sizeof(SelfTracked)];
+    alignas(T) unsigned char m_storage[sizeof(T)];
 };
 
 // The self-reference of an object whose last strong reference goes: alone,
@@ -189,7 +190,7 @@ TEST(EnableSharedFromThis, TheSelfReferenceOfADyingObject)
     for (const bool otherWeak : {false, true}) {
         int live = 0;
         int blocksReleased = 0;
-        auto* pBlock = new CountingBlock(&live, &blocksReleased);
+        auto* pBlock = new CountingBlock<SelfTracked>(&live, &blocksReleased);
         auto shared = vmk::shared_ptr<SelfTracked>::Adopt(pBlock->Object(), pBlock);
         EXPECT_EQ(pBlock->WeakCount(), 2);
         vmk::weak_ptr<SelfTracked> weak;
@@ -205,6 +206,81 @@ TEST(EnableSharedFromThis, TheSelfReferenceOfADyingObject)
             weak.reset();
         }
         EXPECT_EQ(blocksReleased, 1) << otherWeak;
+    }
+}
+
+struct Plain {
+    explicit Plain(std::atomic<int>* pDestroyed) : m_pDestroyed(pDestroyed) {}
+    virtual ~Plain() { m_pDestroyed->fetch_add(1); }
+    std::atomic<int>* m_pDestroyed;
+    int m_value = 7;
+};
+struct SelfPlain : Plain, vmk::enable_shared_from_this<SelfPlain> {
+    using Plain::Plain;
+};
+
+// A weak reference's lock on one thread races the last strong release on
+// another, with and without the object's self-reference: the lock either
+// gets the live object (which then outlives the release) or nothing, and
+// the object goes exactly once, after the last strong reference.
+TEST(SharedPtr, ALockRacesTheLastStrongRelease)
+{
+    for (const bool selfReferenced : {false, true}) {
+        for (int round = 0; round < 500; ++round) {
+            std::atomic<int> destroyed{0};
+            vmk::shared_ptr<Plain> shared = selfReferenced ? vmk::shared_ptr<Plain>(vmk::make_shared<SelfPlain>(&destroyed))
+                                                           : vmk::make_shared<Plain>(&destroyed);
+            vmk::weak_ptr<Plain> weak = shared;
+            std::atomic<bool> go{false};
+            std::thread locker([&] {
+                while (!go.load(std::memory_order_acquire)) {
+                }
+                for (;;) {
+                    vmk::shared_ptr<Plain> locked = weak.lock();
+                    if (!locked) {
+                        break;
+                    }
+                    // Alive while held, whatever the other thread does.
+                    ASSERT_EQ(locked->m_value, 7);
+                    ASSERT_EQ(destroyed.load(), 0);
+                }
+                weak.reset();
+            });
+            go.store(true, std::memory_order_release);
+            shared.reset();
+            locker.join();
+            ASSERT_EQ(destroyed.load(), 1) << selfReferenced << " round " << round;
+        }
+    }
+}
+
+// The only strong reference of an object goes: the object and its block go
+// at once, whether or not the object holds a reference to itself, and
+// whether or not a weak reference was taken and dropped before.
+template <class T>
+void ReleaseTheOnlyReference(bool weakBefore, int expectedWeakCount)
+{
+    int live = 0;
+    int blocksReleased = 0;
+    auto* pBlock = new CountingBlock<T>(&live, &blocksReleased);
+    auto shared = vmk::shared_ptr<T>::Adopt(pBlock->Object(), pBlock);
+    EXPECT_EQ(pBlock->WeakCount(), expectedWeakCount);
+    if (weakBefore) {
+        vmk::weak_ptr<T> weak = shared;
+        EXPECT_EQ(pBlock->WeakCount(), expectedWeakCount + 1);
+    }
+    EXPECT_EQ(live, 1);
+    shared.reset();
+    EXPECT_EQ(live, 0);
+    EXPECT_EQ(blocksReleased, 1);
+}
+
+TEST(SharedPtr, TheOnlyReferenceReleasesObjectAndBlock)
+{
+    for (const bool weakBefore : {false, true}) {
+        SCOPED_TRACE(weakBefore ? "weak reference before" : "no weak reference");
+        ReleaseTheOnlyReference<Tracked>(weakBefore, 1);
+        ReleaseTheOnlyReference<SelfTracked>(weakBefore, 2);
     }
 }
 
