@@ -2,8 +2,6 @@
 
 #include "libs/vmk/pool/MakeSharedPool.h"
 
-#include <algorithm>
-#include <bit>
 
 namespace zun::game {
 
@@ -17,85 +15,6 @@ using InvTypePool = MakeSharedPool<InvType, InvType::POOL_CAPACITY>;
 constexpr uint64_t PAIR_BYTES = 4;
 
 } // namespace
-
-const int32_t* InvPairTable::Find(int32_t key) const
-{
-    return const_cast<InvPairTable*>(this)->FindValue(key);
-}
-
-void InvPairTable::Set(int32_t key, int32_t value)
-{
-    if (int32_t* pValue = FindValue(key)) {
-        *pValue = value;
-        return;
-    }
-    m_pairs.emplace_back(key, value);
-    if (m_pairs.size() <= SCAN_LIMIT) {
-        return;
-    }
-    if (2 * m_pairs.size() > m_index.size()) {
-        Rebuild();
-    } else {
-        Index(uint32_t(m_pairs.size() - 1));
-    }
-}
-
-void InvPairTable::Reserve(uint64_t count)
-{
-    // Geometric, so that many small lists do not copy the table each time.
-    if (m_pairs.capacity() - m_pairs.size() < count) {
-        m_pairs.reserve(std::max(m_pairs.size() + count, 2 * m_pairs.capacity()));
-    }
-}
-
-int32_t* InvPairTable::FindValue(int32_t key)
-{
-    if (m_index.empty()) {
-        for (Pair& pair : m_pairs) {
-            if (pair.first == key) {
-                return &pair.second;
-            }
-        }
-        return nullptr;
-    }
-    const uint64_t mask = m_index.size() - 1;
-    for (uint64_t slot = SlotOf(key);; slot = (slot + 1) & mask) {
-        const uint32_t entry = m_index[slot];
-        if (entry == 0) {
-            return nullptr;
-        }
-        if (m_pairs[entry - 1].first == key) {
-            return &m_pairs[entry - 1].second;
-        }
-    }
-}
-
-// Fibonacci hashing: the top bits of the key times 2^32 / phi.
-uint64_t InvPairTable::SlotOf(int32_t key) const
-{
-    return (uint32_t(key) * 0x9E3779B1u) >> m_indexShift;
-}
-
-void InvPairTable::Index(uint32_t pairIndex)
-{
-    const uint64_t mask = m_index.size() - 1;
-    uint64_t slot = SlotOf(m_pairs[pairIndex].first);
-    while (m_index[slot] != 0) {
-        slot = (slot + 1) & mask;
-    }
-    m_index[slot] = pairIndex + 1;
-}
-
-// At most a quarter full after, so at most half full before the next.
-void InvPairTable::Rebuild()
-{
-    const uint64_t slots = std::bit_ceil(4 * m_pairs.size());
-    m_index.assign(slots, 0);
-    m_indexShift = uint32_t(32 - std::countr_zero(slots));
-    for (uint32_t i = 0; i < m_pairs.size(); ++i) {
-        Index(i);
-    }
-}
 
 vmk::shared_ptr<InvType> InvType::Create(ConfigTypeList* pList, int32_t id)
 {
@@ -179,9 +98,9 @@ const DataStatus* InvType::DecodeCheckedOpcode(CheckedPacket& packet, uint8_t op
 // entry set to its value, a later pair winning.
 void InvType::SetPairs(const uint8_t* pBytes, uint32_t count)
 {
-    m_pairs.Reserve(count);
+    m_pairs.reserve(m_pairs.size() + count);
     for (uint32_t i = 0; i < count; ++i, pBytes += PAIR_BYTES) {
-        m_pairs.Set(pBytes[0] << 8 | pBytes[1], pBytes[2] << 8 | pBytes[3]);
+        m_pairs.insert_or_assign(pBytes[0] << 8 | pBytes[1], pBytes[2] << 8 | pBytes[3]);
     }
     m_pairCount = int32_t(count);
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,7 +14,6 @@
 namespace {
 
 using zun::DataStatus;
-using zun::game::InvPairTable;
 using zun::game::InvType;
 using zun::game::testing_config::DecodeBytes;
 using zun::testcontent::Bytes;
@@ -99,58 +97,6 @@ TEST_F(InvTypeTest, ACutAtEveryByteKeepsWholeOpcodesOnly)
     zun::game::testing_config::ExpectEveryCutKeepsWholeOpcodes<InvType>(writer, &DescribeInv, Warnings());
 }
 
-// The table against a std::map through its scan, its index's growth and its
-// probing: keys set in clusters and at random, values replaced, and every
-// key of the range looked up.
-TEST_F(InvTypeTest, PairTableHoldsOneValuePerKey)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::pair<int32_t, int32_t>> sets;
-    };
-    std::vector<std::pair<int32_t, int32_t>> few = {{0, 1}, {65535, 2}, {0, 3}, {7, 0}};
-    std::vector<std::pair<int32_t, int32_t>> atTheScanLimit;
-    for (int32_t key = 0; key < 9; ++key) {
-        atTheScanLimit.push_back({key * 4096, key});
-    }
-    atTheScanLimit.push_back({0, 100});
-    atTheScanLimit.push_back({8 * 4096, 108});
-    std::vector<std::pair<int32_t, int32_t>> random;
-    std::mt19937 generator(5);
-    for (int i = 0; i < 3000; ++i) {
-        random.push_back({int32_t(generator() % 1024), int32_t(generator() % 65536)});
-    }
-    std::vector<std::pair<int32_t, int32_t>> everyKey;
-    for (int32_t key = 65535; key >= 0; --key) {
-        everyKey.push_back({key, 65535 - key});
-    }
-    everyKey.push_back({12345, 1});
-    const Case cases[] = {
-        {"none", {}}, {"few", few}, {"at the scan limit", atTheScanLimit}, {"random", random}, {"every key", everyKey},
-    };
-    for (const Case& c : cases) {
-        InvPairTable table;
-        std::map<int32_t, int32_t> expected;
-        for (const auto& [key, value] : c.sets) {
-            table.Set(key, value);
-            expected[key] = value;
-        }
-        EXPECT_EQ(table.size(), expected.size()) << c.name;
-        EXPECT_EQ((std::map<int32_t, int32_t>(table.begin(), table.end())), expected) << c.name;
-        int misses = 0;
-        for (int32_t key = 0; key <= 65535; ++key) {
-            const int32_t* pValue = table.Find(key);
-            const auto found = expected.find(key);
-            if (found == expected.end()) {
-                misses += pValue != nullptr;
-            } else if (pValue == nullptr || *pValue != found->second) {
-                ++misses;
-            }
-        }
-        EXPECT_EQ(misses, 0) << c.name;
-    }
-}
-
 // Opcodes 2 and 4 are read in one run straight from the bytes while the
 // packet holds an opcode's operands and the next opcode; near the packet's
 // end through the checked reads. The same at every distance from the end.
@@ -170,8 +116,8 @@ TEST_F(InvTypeTest, EveryDistanceFromThePacketEndDecodesAlike)
     EXPECT_EQ(whole.record->m_size, 0);
     EXPECT_EQ(whole.record->m_pairCount, 0);
     EXPECT_EQ(whole.record->m_pairs.size(), 101u);
-    EXPECT_EQ(*whole.record->m_pairs.Find(1), 2);
-    EXPECT_EQ(*whole.record->m_pairs.Find(65535), 200 * 257);
+    EXPECT_EQ(whole.record->m_pairs.at(1), 2);
+    EXPECT_EQ(whole.record->m_pairs.at(65535), 200 * 257);
     for (size_t padding = 1; padding <= 12; ++padding) {
         Bytes bytes = record;
         bytes.insert(bytes.end(), padding, 4);
