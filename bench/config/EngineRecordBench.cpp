@@ -6,9 +6,11 @@
 //   WorldAreas: world areas, against inserting the same coordinates into a
 //     std::map per table and a std::set of map squares.
 // The flat records average about 30 bytes: the byte walk spends well under
-// a nanosecond per byte, while each record pays for its pool entry (a lock,
-// the fill patterns, the reference counts) and each opcode for a dispatch
-// on data the branch predictor cannot foresee.
+// a nanosecond per byte, while each record pays for its pool entry (the
+// pool's lock when it is taken and when it goes back, the fill patterns,
+// construction and destruction) and its lists' heap blocks, and the
+// opcodes content picks cost dispatches the branch predictor cannot
+// foresee (docs/engine-records.md, Speed).
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/game/kestrel5/config/BASType.h"

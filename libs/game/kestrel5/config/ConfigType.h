@@ -47,9 +47,13 @@ public:
     // Releases the parameter map, then (in the base) the self-reference.
     virtual ~ConfigType() = default;
 
-    // Reads the operands of one opcode (never 0) and stores them. Operands
-    // are read through the checked packet; a decoder stores nothing from an
-    // opcode whose reads failed (the loop sees the failure and stops).
+    // Reads the operands of one opcode (never 0) and stores them. A decoder
+    // may go on with the opcodes after it, reading each straight from the
+    // packet's bytes while its operands are whole, and leave the packet on
+    // the first opcode it does not take (the loop reads that one next).
+    // Otherwise operands are read through the checked packet; a decoder
+    // stores nothing from an opcode whose reads failed (the loop sees the
+    // failure and stops).
     virtual const DataStatus* DecodeOpcode(CheckedPacket& packet, uint8_t opcode) = 0;
     // Finishes the record after its opcode stream; never called by Decode.
     virtual void PostDecode() = 0;
