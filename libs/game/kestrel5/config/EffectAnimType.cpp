@@ -105,35 +105,16 @@ vmk::shared_ptr<EffectAnimType> EffectAnimType::Create(ConfigTypeList* pList, in
     return pos + read.width;
 }
 
-// A record is a run of opcodes, most with a fixed operand: the run is read
-// in one loop over the raw bytes, each fixed operand by its form from the
-// table (one path for every form) and stored by the switch, where the
-// decode loop would take every opcode with its own checked reads and store
-// and reload the position through the packet. An opcode is taken only when
-// its operands are whole, so the run never fails: the first opcode that is
-// cut short or refused is left to the decode loop, which hands it back here
-// as the first of a call, to fail or refuse it under its own name.
+// Runs of opcodes from the raw bytes (TakeOpcodeRun), each fixed operand
+// by its form from the table (one path for every form).
 const DataStatus* EffectAnimType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
 {
     const uint8_t* pData = packet.GetData();
     const uint64_t size = packet.GetSize();
-    uint64_t pos = TakeOpcode(pData, size, opcode, packet.GetPos());
-    if (pos == OPERANDS_REFUSED) {
-        return Refuse(SubstitutionList::TOO_LONG);
-    }
-    if (pos == OPERANDS_CUT_SHORT) {
-        FailCutShort(packet);
-        return DataStatus::READY;
-    }
-    while (pos < size && pData[pos] != 0) {
-        const uint64_t end = TakeOpcode(pData, size, pData[pos], pos + 1);
-        if (end >= OPERANDS_REFUSED) {
-            break;
-        }
-        pos = end;
-    }
-    packet.SetPos(pos);
-    return DataStatus::READY;
+    const bool whole = TakeOpcodeRun(packet, opcode, [&](uint8_t next, uint64_t pos) {
+        return TakeOpcode(pData, size, next, pos);
+    });
+    return whole ? DataStatus::READY : Refuse(SubstitutionList::TOO_LONG);
 }
 
 // A count byte and that many (find, replace) pairs, read straight into

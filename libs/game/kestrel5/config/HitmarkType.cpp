@@ -126,35 +126,16 @@ vmk::shared_ptr<HitmarkType> HitmarkType::Create(ConfigTypeList* pList, int32_t 
     return pos + read.width;
 }
 
-// A record is a run of opcodes, most with a fixed operand: the run is read
-// in one loop over the raw bytes, each fixed operand by its form from the
-// table (one path for every form) and stored by the switch, where the
-// decode loop would take every opcode with its own checked reads and store
-// and reload the position through the packet. An opcode is taken only when
-// its operands are whole, so the run never fails: the first opcode that is
-// cut short or refused is left to the decode loop, which hands it back here
-// as the first of a call, to fail or refuse it under its own name.
+// Runs of opcodes from the raw bytes (TakeOpcodeRun), each fixed operand
+// by its form from the table (one path for every form).
 const DataStatus* HitmarkType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
 {
     const uint8_t* pData = packet.GetData();
     const uint64_t size = packet.GetSize();
-    uint64_t pos = TakeOpcode(packet, pData, size, opcode, packet.GetPos());
-    if (pos == OPERANDS_REFUSED) {
-        return Refuse("transform list longer than the bytes left");
-    }
-    if (pos == OPERANDS_CUT_SHORT) {
-        FailCutShort(packet);
-        return DataStatus::READY;
-    }
-    while (pos < size && pData[pos] != 0) {
-        const uint64_t end = TakeOpcode(packet, pData, size, pData[pos], pos + 1);
-        if (end >= OPERANDS_REFUSED) {
-            break;
-        }
-        pos = end;
-    }
-    packet.SetPos(pos);
-    return DataStatus::READY;
+    const bool whole = TakeOpcodeRun(packet, opcode, [&](uint8_t next, uint64_t pos) {
+        return TakeOpcode(packet, pData, size, next, pos);
+    });
+    return whole ? DataStatus::READY : Refuse("transform list longer than the bytes left");
 }
 
 // This record's own rule for the byte before the text: anything but 0

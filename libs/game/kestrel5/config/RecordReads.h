@@ -120,4 +120,40 @@ inline void FailCutShort(CheckedPacket& packet)
     packet.Skip(packet.GetRemaining() + 1);
 }
 
+// The frame of a decoder whose record is a run of opcodes, most with a
+// fixed operand: the run is read in one loop over the raw bytes, where the
+// decode loop would take every opcode with its own checked reads and store
+// and reload the position through the packet. `take(opcode, pos)` stores
+// the opcode whose operands start at `pos` when they are whole and answers
+// where they end, else OPERANDS_CUT_SHORT or OPERANDS_REFUSED (storing
+// nothing). So the run never fails: the first opcode that is cut short or
+// refused is left to the decode loop, which hands it back here as the first
+// of a call, to fail or refuse it under its own name. Leaves the packet on
+// the first opcode not taken (or failed, when the first was cut short) and
+// answers false when the first opcode was refused: the caller refuses the
+// record with its reason.
+template <class Take>
+[[gnu::always_inline]] inline bool TakeOpcodeRun(CheckedPacket& packet, uint8_t opcode, Take&& take)
+{
+    const uint8_t* pData = packet.GetData();
+    const uint64_t size = packet.GetSize();
+    uint64_t pos = take(opcode, packet.GetPos());
+    if (pos == OPERANDS_REFUSED) {
+        return false;
+    }
+    if (pos == OPERANDS_CUT_SHORT) {
+        FailCutShort(packet);
+        return true;
+    }
+    while (pos < size && pData[pos] != 0) {
+        const uint64_t end = take(pData[pos], pos + 1);
+        if (end >= OPERANDS_REFUSED) {
+            break;
+        }
+        pos = end;
+    }
+    packet.SetPos(pos);
+    return true;
+}
+
 } // namespace zun::game
