@@ -709,11 +709,13 @@ void ServerConnection::ReaderThread()
     while (m_running.load()) {
         // At a bound, no more is read: what the socket holds then holds the
         // server back. The blocks framed so far go to the logic thread
-        // first, or it could never make room.
-        const bool needsBatch = pBatch == nullptr || pBatch->m_count == MESSAGE_BATCH_SLOTS;
-        if (flow.m_byteRoom <= 0 || (needsBatch && flow.m_batchRoom <= 0)) {
+        // first, or it could never make room. A block counts from when it
+        // is taken, and a frame takes at most one (a read that waits for
+        // the system pushes the block being filled, so the frame goes into
+        // a new one): room for one block before each frame keeps the bound.
+        if (flow.m_byteRoom <= 0 || flow.m_batchRoom <= 0) {
             UpdateQueueRoom(flow);
-            if (flow.m_byteRoom <= 0 || (needsBatch && flow.m_batchRoom <= 0)) {
+            if (flow.m_byteRoom <= 0 || flow.m_batchRoom <= 0) {
                 publish();
                 if (!WaitForQueueRoom(flow)) {
                     break;

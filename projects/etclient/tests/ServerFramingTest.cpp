@@ -363,15 +363,16 @@ uint32_t FloodIndex(const ServerMessage& message)
 // Kind 12 carries 4 bytes; kind 3 a two-byte length. The peer then keeps
 // the connection until the client closes it (the socket buffers may take
 // the whole flood).
-void Flood(GamePeer& peer, int kind, uint32_t count, uint32_t payloadSize)
+void Flood(GamePeer& peer, int kind, uint32_t count, uint32_t payloadSize,
+           PeerDelivery delivery = PeerDelivery::WHOLE)
 {
-    peer.Run([kind, count, payloadSize](GamePeerSession& session) {
+    peer.Run([kind, count, payloadSize, delivery](GamePeerSession& session) {
         Bytes stream;
         for (uint32_t i = 0; i < count; ++i) {
             const Bytes frame = session.Frame(kind, FloodPayload(i, payloadSize));
             stream.insert(stream.end(), frame.begin(), frame.end());
         }
-        return session.Send(stream);
+        return session.Send(stream, delivery);
     });
     peer.Hold();
 }
@@ -410,7 +411,8 @@ void ReceiveRestInOrder(ServerConnection& connection, uint32_t& next)
 // Many tiny messages (the message bound), and fewer large ones (the byte
 // bound), left unread: the reader stops at the bound, and holds no more than
 // it while the client takes them; then every message arrives once, in
-// order, with its own bytes.
+// order, with its own bytes. Sent a byte at a time, every message comes in a
+// read of its own, and so in a block of its own.
 TEST_F(ReceiveQueue, FloodStaysWithinTheBoundsAndArrivesWhole)
 {
     struct Case {
@@ -418,17 +420,22 @@ TEST_F(ReceiveQueue, FloodStaysWithinTheBoundsAndArrivesWhole)
         int kind;
         uint32_t count;
         uint32_t payloadSize;
+        PeerDelivery delivery;
+        uint32_t messageBound;
     };
     const Case cases[] = {
-        {"tiny messages", 12, 100000, 4},
-        {"large messages", 3, 40, 60000},
+        {"tiny messages", 12, 100000, 4, PeerDelivery::WHOLE, Limits{}.m_messages},
+        {"large messages", 3, 40, 60000, PeerDelivery::WHOLE, Limits{}.m_messages},
+        {"a block per message", 12, 150, 4, PeerDelivery::BYTE_AT_A_TIME, 128},
     };
-    const Limits limits;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Limits limits;
+        limits.m_messages = c.messageBound;
+        m_connection.SetReceiveQueueLimits(limits);
         LogInFully();
         const uint64_t bytesBefore = m_connection.GetBytesReceived();
-        Flood(m_peer, c.kind, c.count, c.payloadSize);
+        Flood(m_peer, c.kind, c.count, c.payloadSize, c.delivery);
         ASSERT_TRUE(WaitHeldBack(m_connection));
         uint64_t mostMessages = m_connection.GetQueuedMessages();
         uint64_t mostBytes = m_connection.GetQueuedBytes();
