@@ -476,8 +476,10 @@ TEST_F(ReceiveQueue, QueueNotEmptiedWithinTheStallLimitEndsTheConnection)
         limits.m_stallLimit = std::chrono::milliseconds(100);
         m_connection.SetReceiveQueueLimits(limits);
         LogInFully();
-        // Far more than the client takes before the limit.
-        Flood(m_peer, 12, 1000000, 4);
+        // Far more than the client takes before the limit: it takes at most
+        // half the bound a turn, and sleeps a millisecond between turns.
+        constexpr uint32_t FLOOD = 100000;
+        Flood(m_peer, 12, FLOOD, 4);
         uint32_t next = 0;
         ServerMessage message;
         const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
@@ -496,7 +498,7 @@ TEST_F(ReceiveQueue, QueueNotEmptiedWithinTheStallLimitEndsTheConnection)
         ASSERT_EQ(warnings.Get().size(), 1u);
         EXPECT_NE(warnings.Get()[0].find("connection closed"), std::string::npos) << warnings.Get()[0];
         ReceiveRestInOrder(m_connection, next);
-        EXPECT_LT(next, 1000000u);
+        EXPECT_LT(next, FLOOD);
         // The client closed: the peer's sending fails.
         EXPECT_TRUE(m_peer.WaitIdle());
     }
