@@ -21,6 +21,7 @@
 #include "projects/etclient/LoginState.h"
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/ServerMessage.h"
+#include "tests/support/SocketTransfer.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -35,6 +36,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +44,8 @@
 namespace {
 
 using zun::fuzz::Check;
+using zun::test::ReceiveAll;
+using zun::test::SendAll;
 using zun::tidemark::ConnectionState;
 using zun::tidemark::LoginStep;
 using zun::tidemark::ServerConnection;
@@ -114,39 +118,6 @@ bool WaitReady(int descriptor, short events)
     return poll(&entry, 1, timeout) == 1;
 }
 
-bool SendWhole(int descriptor, const Bytes& bytes)
-{
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t result = send(descriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (result > 0) {
-            sent += static_cast<size_t>(result);
-        } else if (result == -1 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool ReceiveWhole(int descriptor, uint8_t* pOut, size_t length)
-{
-    while (length > 0) {
-        if (!WaitReady(descriptor, POLLIN)) {
-            return false;
-        }
-        const ssize_t got = recv(descriptor, pOut, length, 0);
-        if (got > 0) {
-            pOut += got;
-            length -= static_cast<size_t>(got);
-        } else if (got == 0 || errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Fails the input when the other threads do not answer in time.
 void CheckHang(std::chrono::steady_clock::time_point deadline)
 {
@@ -200,9 +171,13 @@ struct ReaderRig {
             return -1;
         }
         const int descriptor = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (descriptor == -1) {
+            return -1;
+        }
+        const timeval limit{static_cast<time_t>(std::chrono::seconds(READER_HANG_LIMIT).count()), 0};
+        setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
         uint8_t request[5];
-        if (descriptor == -1 || !ReceiveWhole(descriptor, request, 1) ||
-            !SendWhole(descriptor, {0, 1, 2, 3, 4, 5, 6, 7, 8})) {
+        if (!ReceiveAll(descriptor, request, 1) || !SendAll(descriptor, {0, 1, 2, 3, 4, 5, 6, 7, 8})) {
             return -1;
         }
         state = AwaitResult();
@@ -220,7 +195,7 @@ struct ReaderRig {
         message.PutUInt16(2);
         message.PutUInt16(0xABCD);
         m_connection.Connect(state);
-        if (!ReceiveWhole(descriptor, request, 5)) {
+        if (!ReceiveAll(descriptor, request, 5)) {
             return -1;
         }
         // A 21-byte block: 18 bytes, the first message's kind, its length.
@@ -229,7 +204,7 @@ struct ReaderRig {
         reply.push_back(static_cast<uint8_t>(5 + cipher.NextInt()));
         reply.push_back(0);
         reply.push_back(0);
-        if (!SendWhole(descriptor, reply)) {
+        if (!SendAll(descriptor, reply)) {
             return -1;
         }
         state = AwaitResult();
