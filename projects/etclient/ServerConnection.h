@@ -138,12 +138,12 @@ public:
     // Takes effect at the next login (the reader reads it when it starts).
     // Every field must be above zero.
     void SetReceiveQueueLimits(const ReceiveQueueLimits& limits);
-    const ReceiveQueueLimits& GetReceiveQueueLimits() const { return m_receiveLimits; }
     // Messages, and their payload bytes, in the blocks the reader has handed
     // over and the logic thread has not received to their end.
     uint64_t GetQueuedMessages() const;
     uint64_t GetQueuedBytes() const;
-    // True while the reader waits at a bound for the logic thread.
+    // True from the reader's stop at a bound until the logic thread has
+    // received enough to let it go on.
     bool IsReaderHeldBack() const { return m_readerWaiting.load(); }
 
 private:
