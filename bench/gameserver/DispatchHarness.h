@@ -15,6 +15,7 @@
 #include "projects/etclient/LoginState.h"
 #include "projects/etclient/ServerConnection.h"
 #include "projects/etclient/ServerMessageWarning.h"
+#include "tests/support/SocketTransfer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +38,8 @@
 
 namespace zun::benchdispatch {
 
+using zun::test::ReceiveAll;
+using zun::test::SendAll;
 using zun::tidemark::ServerProt;
 
 inline constexpr uint32_t SEED_WORDS[4] = {5, 6, 7, 8};
@@ -64,38 +67,6 @@ inline std::vector<uint8_t> Frame(const std::vector<Message>& messages, zun::Isa
         bytes.insert(bytes.end(), message.payload.begin(), message.payload.end());
     }
     return bytes;
-}
-
-inline bool SendAll(int descriptor, const std::vector<uint8_t>& bytes)
-{
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t result = send(descriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (result > 0) {
-            sent += static_cast<size_t>(result);
-        } else if (result == -1 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-inline bool ReceiveAll(int descriptor, uint8_t* pOut, size_t length)
-{
-    while (length > 0) {
-        const ssize_t got = recv(descriptor, pOut, length, 0);
-        if (got > 0) {
-            pOut += got;
-            length -= static_cast<size_t>(got);
-        } else if (got == -1 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Handshake, a login message and reply 2, then a tick's block of messages

@@ -12,6 +12,7 @@
 #include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
 #include "projects/etclient/LoginState.h"
 #include "projects/etclient/ServerConnection.h"
+#include "tests/support/SocketTransfer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,8 @@
 
 namespace {
 
+using zun::test::ReceiveAll;
+using zun::test::SendAll;
 using zun::tidemark::ServerProt;
 
 constexpr uint32_t SEED_WORDS[4] = {11, 22, 33, 44};
@@ -43,38 +46,6 @@ struct MixEntry {
 constexpr MixEntry MIX[] = {
     {5, 0}, {12, 4}, {1, 14}, {16, 9}, {3, 100}, {97, 20}, {103, 17}, {24, 600},
 };
-
-bool SendAll(int descriptor, const std::vector<uint8_t>& bytes)
-{
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t result = send(descriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (result > 0) {
-            sent += static_cast<size_t>(result);
-        } else if (result == -1 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool ReceiveAll(int descriptor, uint8_t* pOut, size_t length)
-{
-    while (length > 0) {
-        const ssize_t got = recv(descriptor, pOut, length, 0);
-        if (got > 0) {
-            pOut += got;
-            length -= static_cast<size_t>(got);
-        } else if (got == -1 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The server side: with `login`, the handshake, a login message and reply 2
 // first; then blocks of the mix, kinds enciphered as the client expects.

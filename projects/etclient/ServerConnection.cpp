@@ -92,9 +92,32 @@ struct ServerConnection::ServerMessageBatch : ConnectionNode {
         CheckedPacket m_payload;
     };
     ServerMessageBatch() : ConnectionNode(ConnectionNodeType::SERVER_MESSAGE) {}
-    // Slots filled; written by the reader before the push only.
+    // Slots filled, and their payload bytes; written by the reader before
+    // the push only.
     uint32_t m_count = 0;
+    uint32_t m_bytes = 0;
     Slot m_slots[MESSAGE_BATCH_SLOTS];
+};
+
+struct ServerConnection::ReaderFlow {
+    explicit ReaderFlow(const ReceiveQueueLimits& limits)
+        : m_batchLimit((uint64_t(limits.m_messages) + MESSAGE_BATCH_SLOTS - 1) / MESSAGE_BATCH_SLOTS)
+        , m_byteLimit(limits.m_bytes)
+        , m_stallLimit(limits.m_stallLimit)
+    {
+    }
+    const uint64_t m_batchLimit;
+    const uint64_t m_byteLimit;
+    const std::chrono::milliseconds m_stallLimit;
+    // Blocks and bytes the reader may still take before it looks again at
+    // what the logic thread has received: the loop's test per message stays
+    // on the reader's own data.
+    int64_t m_batchRoom = 0;
+    int64_t m_byteRoom = 0;
+    // Set at a stop at a bound, until the logic thread is seen to have
+    // emptied the queue; the connection ends at the deadline.
+    bool m_stalled = false;
+    std::chrono::steady_clock::time_point m_stallDeadline;
 };
 
 namespace {
@@ -104,10 +127,11 @@ namespace {
 // size: in a steady stream every size comes back as often as it is used,
 // and the reader allocates only while the logic thread lags. The pool grows
 // to what was in flight at once, up to these bounds: 128 blocks (8192
-// messages, about 400 kB), after a logic thread that fell that far behind,
-// and 8192 buffers of at most 4096 bytes, 1 MB in all. A smaller bound made
-// the reader free and allocate again after every such lag (bench_gameserver
-// on a loaded machine lags by 20000 messages and more).
+// messages, about 400 kB; the queue's own bound by default, so a lag up to
+// it frees nothing), after a logic thread that fell that far behind, and
+// 8192 buffers of at most 4096 bytes, 1 MB in all. A smaller bound made the
+// reader free and allocate again after every such lag (bench_gameserver on
+// a loaded machine lags to the queue's bound).
 constexpr int32_t MESSAGE_BATCHES_KEPT = 128;
 constexpr int32_t KEPT_BUFFER_COUNT = 8192;
 constexpr uint64_t KEPT_BUFFER_BYTES = 4096;
@@ -240,6 +264,12 @@ bool ServerConnection::ProcessEvents()
             FlushReturnedNodes();
             m_pTaken = TakeAll(m_incoming);
             if (m_pTaken == nullptr) {
+                // Every message handed over is received: ends a stall of the
+                // reader. Written only when it changes, so that polling an
+                // empty queue leaves the reader's line alone.
+                if (!m_queueEmptied.load(std::memory_order_relaxed)) {
+                    m_queueEmptied.store(true, std::memory_order_relaxed);
+                }
                 return false;
             }
         }
@@ -318,7 +348,21 @@ bool ServerConnection::Receive(ServerMessage& message)
 void ServerConnection::ReturnBatch(ServerMessageBatch* pBatch)
 {
     m_batchTaken = 0;
+    m_receivedMessages += pBatch->m_count;
+    // Sole writer: a plain add and a store, no read-modify-write.
+    const uint64_t batches = m_receivedBatches.load(std::memory_order_relaxed) + 1;
+    const uint64_t bytes = m_receivedBytes.load(std::memory_order_relaxed) + pBatch->m_bytes;
+    m_receivedBytes.store(bytes);
+    m_receivedBatches.store(batches);
     m_returning.Add(pBatch);
+    // Sequentially consistent against the reader's setting of the flag
+    // before it tests these counts: one of the two sees the other.
+    if (m_readerWaiting.load() && batches >= m_resumeBatches.load() && bytes >= m_resumeBytes.load() &&
+        m_readerWaiting.exchange(false)) {
+        // The reader takes these blocks up again rather than allocate.
+        FlushReturnedNodes();
+        WakeReader();
+    }
 }
 
 void ServerConnection::FlushReturnedNodes()
@@ -356,8 +400,10 @@ void ServerConnection::Disconnect()
         m_socket.Close();
         m_connectionState = ConnectionState::DISCONNECTED;
     } else if (m_connectionState == ConnectionState::CONNECTED) {
-        // The reader's read fails; its end brings DISCONNECTED.
+        // The reader's read fails, or its wait at a bound ends; its end
+        // brings DISCONNECTED.
         m_socket.Close();
+        WakeReader();
     }
 }
 
@@ -370,6 +416,7 @@ void ServerConnection::Shutdown()
     Disconnect();
     m_running.store(false);
     WakeWriter();
+    WakeReader();
     // The writer first: it is the one that starts readers.
     if (m_writer.joinable()) {
         m_writer.join();
@@ -395,6 +442,24 @@ void ServerConnection::Shutdown()
     m_keptBufferCount = 0;
     m_keptBufferBytes = 0;
     m_connectionState = ConnectionState::DISCONNECTED;
+}
+
+void ServerConnection::SetReceiveQueueLimits(const ReceiveQueueLimits& limits)
+{
+    // No reader runs in DISCONNECTED: the next reads them when it starts.
+    ZUN_ASSERT(m_connectionState == ConnectionState::DISCONNECTED);
+    ZUN_ASSERT(limits.m_messages > 0 && limits.m_bytes > 0 && limits.m_stallLimit.count() > 0);
+    m_receiveLimits = limits;
+}
+
+uint64_t ServerConnection::GetQueuedMessages() const
+{
+    return m_handedMessages.load(std::memory_order_relaxed) - m_receivedMessages;
+}
+
+uint64_t ServerConnection::GetQueuedBytes() const
+{
+    return m_bytesReceived.load(std::memory_order_relaxed) - m_receivedBytes.load(std::memory_order_relaxed);
 }
 
 std::unique_ptr<LoginState> ServerConnection::TakeLoginState()
@@ -473,8 +538,10 @@ void ServerConnection::WriteClientMessage(ClientMessageNode& node)
         return;
     }
     // Part of the message may have gone out: anything written after it
-    // would be read out of step. The reader's failed read ends the session.
+    // would be read out of step. The reader's failed read (or its woken
+    // wait) ends the session.
     m_socket.Close();
+    WakeReader();
 }
 
 void ServerConnection::RunLoginRequest()
@@ -621,20 +688,40 @@ void ServerConnection::ReaderThread()
     // The newest block of the window, being filled.
     ServerMessageBatch* pBatch = nullptr;
     uint64_t pendingBytes = 0;
+    uint64_t pendingMessages = 0;
     const auto publish = [&] {
         if (window.m_pFirst != nullptr) {
             m_bytesReceived.fetch_add(pendingBytes, std::memory_order_relaxed);
+            m_handedMessages.fetch_add(pendingMessages, std::memory_order_relaxed);
             PushChain(m_incoming, window.m_pFirst, window.m_pLast);
             window.Clear();
             pBatch = nullptr;
             pendingBytes = 0;
+            pendingMessages = 0;
         }
     };
     PublishingSource<decltype(publish)> source(m_socket, publish);
+    ReaderFlow flow(m_receiveLimits);
+    UpdateQueueRoom(flow);
     // The payload being read: it joins a block only once whole, since a
     // read that waits pushes the blocks framed so far.
     CheckedPacket payload;
     while (m_running.load()) {
+        // At a bound, no more is read: what the socket holds then holds the
+        // server back. The blocks framed so far go to the logic thread
+        // first, or it could never make room. A block counts from when it
+        // is taken, and a frame takes at most one (a read that waits for
+        // the system pushes the block being filled, so the frame goes into
+        // a new one): room for one block before each frame keeps the bound.
+        if (flow.m_byteRoom <= 0 || flow.m_batchRoom <= 0) {
+            UpdateQueueRoom(flow);
+            if (flow.m_byteRoom <= 0 || flow.m_batchRoom <= 0) {
+                publish();
+                if (!WaitForQueueRoom(flow)) {
+                    break;
+                }
+            }
+        }
         int32_t kind = -1;
         uint32_t length = 0;
         const FrameResult result = ReadServerFrame(source, m_inbound, kind, length, [&](uint32_t size) {
@@ -654,17 +741,83 @@ void ServerConnection::ReaderThread()
         if (pBatch == nullptr || pBatch->m_count == MESSAGE_BATCH_SLOTS) {
             pBatch = AcquireBatch();
             window.Add(pBatch);
+            ++m_handedBatches;
+            --flow.m_batchRoom;
         }
         ServerMessageBatch::Slot& slot = pBatch->m_slots[pBatch->m_count++];
         slot.m_kind = kind;
         slot.m_payload = std::move(payload);
+        pBatch->m_bytes += length;
         pendingBytes += length;
+        ++pendingMessages;
+        m_handedBytes += length;
+        flow.m_byteRoom -= length;
     }
     publish();
     // The blocks and buffers kept stay for the next reader; Shutdown frees
     // them. Nothing more can be framed; the writer's next write fails too.
     m_socket.Close();
     Push(m_incoming, &m_readerClosed);
+}
+
+void ServerConnection::UpdateQueueRoom(ReaderFlow& flow) const
+{
+    const uint64_t heldBatches = m_handedBatches - m_receivedBatches.load();
+    const uint64_t heldBytes = m_handedBytes - m_receivedBytes.load();
+    flow.m_batchRoom = static_cast<int64_t>(flow.m_batchLimit) - static_cast<int64_t>(heldBatches);
+    flow.m_byteRoom = static_cast<int64_t>(flow.m_byteLimit) - static_cast<int64_t>(heldBytes);
+}
+
+bool ServerConnection::WaitForQueueRoom(ReaderFlow& flow)
+{
+    // The stall runs from the first stop until the logic thread has once
+    // received everything: a server that keeps the queue at its bound
+    // while the client takes what it can is dropped as well as a client
+    // that takes nothing.
+    if (m_queueEmptied.exchange(false) || !flow.m_stalled) {
+        flow.m_stalled = true;
+        flow.m_stallDeadline = std::chrono::steady_clock::now() + flow.m_stallLimit;
+    }
+    // Going on once half is received leaves the reader a stretch of work
+    // per wake rather than one block.
+    const uint64_t batchSlack = flow.m_batchLimit / 2;
+    const uint64_t byteSlack = flow.m_byteLimit / 2;
+    const uint64_t resumeBatches = m_handedBatches > batchSlack ? m_handedBatches - batchSlack : 0;
+    const uint64_t resumeBytes = m_handedBytes > byteSlack ? m_handedBytes - byteSlack : 0;
+    const auto roomOrEnd = [&] {
+        return !m_running.load() || !m_socket.IsConnected() ||
+               (m_receivedBatches.load() >= resumeBatches && m_receivedBytes.load() >= resumeBytes);
+    };
+    bool woken;
+    {
+        std::unique_lock lock(m_readerWaitMutex);
+        m_resumeBatches.store(resumeBatches);
+        m_resumeBytes.store(resumeBytes);
+        m_readerWaiting.store(true);
+        woken = m_readerWaitCondition.wait_until(lock, flow.m_stallDeadline, roomOrEnd);
+        m_readerWaiting.store(false);
+    }
+    if (!m_running.load() || !m_socket.IsConnected()) {
+        return false;
+    }
+    if (!woken) {
+        g_gameServerWarnings.Warn("server messages stayed queued at the bound (%llu blocks, %llu bytes) "
+                                  "for %lld ms; connection closed",
+                                  static_cast<unsigned long long>(m_handedBatches - m_receivedBatches.load()),
+                                  static_cast<unsigned long long>(m_handedBytes - m_receivedBytes.load()),
+                                  static_cast<long long>(flow.m_stallLimit.count()));
+        return false;
+    }
+    UpdateQueueRoom(flow);
+    return true;
+}
+
+void ServerConnection::WakeReader()
+{
+    {
+        std::lock_guard lock(m_readerWaitMutex);
+    }
+    m_readerWaitCondition.notify_all();
 }
 
 ServerConnection::ServerMessageBatch* ServerConnection::AcquireBatch()
@@ -739,6 +892,7 @@ void ServerConnection::TakeReturnedNodes()
             KeepBuffer(pBatch->m_slots[i].m_payload);
         }
         pBatch->m_count = 0;
+        pBatch->m_bytes = 0;
         if (m_keptBatchCount == MESSAGE_BATCHES_KEPT) {
             delete pBatch;
             continue;

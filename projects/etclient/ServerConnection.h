@@ -26,6 +26,12 @@
 // Disconnect), Disconnect closes the socket and cancels a proof-of-work
 // search, and the proof of work refuses difficulties above its bound. See
 // docs/login.md.
+//
+// What the reader holds is bounded too (ReceiveQueueLimits): at the bound it
+// stops reading until the logic thread has received half of what it holds,
+// so the socket's own buffer holds the server back; a queue that the logic
+// thread does not empty within the stall limit of the reader's first stop
+// ends the connection as a lost one.
 
 #include "libs/crypto/IsaacRandom.h"
 #include "libs/tidemark/quorl3/core/io/net/BufferedSocket.h"
@@ -34,6 +40,7 @@
 #include "projects/etclient/ServerMessage.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -70,6 +77,20 @@ extern constinit WarningChannel g_gameServerWarnings;
 
 class ServerConnection {
 public:
+    // What the reader may hold: messages and payload bytes it has handed to
+    // the logic thread in blocks not yet received to their end.
+    struct ReceiveQueueLimits {
+        // Counted in whole blocks of 64 message slots (rounded up): a block
+        // handed over with a single message holds as much memory as a full
+        // one.
+        uint32_t m_messages = 8192;
+        uint64_t m_bytes = uint64_t(1) << 20;
+        // From the reader's first stop at a bound, the logic thread must
+        // receive every message handed over within this time, or the
+        // connection ends.
+        std::chrono::milliseconds m_stallLimit{30000};
+    };
+
     ServerConnection();
     // Shutdown, then frees what is left.
     ~ServerConnection();
@@ -114,6 +135,17 @@ public:
     uint64_t GetBytesSent() const { return m_bytesSent.load(std::memory_order_relaxed); }
     uint64_t GetBytesReceived() const { return m_bytesReceived.load(std::memory_order_relaxed); }
 
+    // Takes effect at the next login (the reader reads it when it starts).
+    // Every field must be above zero.
+    void SetReceiveQueueLimits(const ReceiveQueueLimits& limits);
+    // Messages, and their payload bytes, in the blocks the reader has handed
+    // over and the logic thread has not received to their end.
+    uint64_t GetQueuedMessages() const;
+    uint64_t GetQueuedBytes() const;
+    // True from the reader's stop at a bound until the logic thread has
+    // received enough to let it go on.
+    bool IsReaderHeldBack() const { return m_readerWaiting.load(); }
+
 private:
     struct ConnectionNode {
         explicit ConnectionNode(ConnectionNodeType type) : m_type(type) {}
@@ -147,6 +179,9 @@ private:
     // slots and pushes it as one node; the logic thread receives them one by
     // one and hands the block back with the buffers its receivers gave back.
     struct ServerMessageBatch;
+    // The reader's own account of the room left below the queue's bounds,
+    // and of a stop at them.
+    struct ReaderFlow;
 
     static void Push(std::atomic<ConnectionNode*>& stack, ConnectionNode* pNode);
     // Pushes the chain from pFirst to pLast (linked by m_pNext) in one step.
@@ -171,11 +206,20 @@ private:
     // frees it; `payload` is left empty.
     void KeepBuffer(CheckedPacket& payload);
     void TakeReturnedNodes();
+    // The room left from what the logic thread has received so far.
+    void UpdateQueueRoom(ReaderFlow& flow) const;
+    // At a bound: waits until the logic thread has received half of what
+    // the reader holds (true), or the connection ends (closed, shut down,
+    // or the stall limit passed: false).
+    bool WaitForQueueRoom(ReaderFlow& flow);
     // Logic thread.
     void ReturnBatch(ServerMessageBatch* pBatch);
     void FlushReturnedNodes();
 
     void WakeWriter();
+    // Ends a wait of the reader at a bound, so that it sees a closed socket
+    // or a queue with room again.
+    void WakeReader();
     // The threads' entry closures: each runs its loop on the new thread.
     static void WriterEntry(ServerConnection* pConnection);
     static void ReaderEntry(ServerConnection* pConnection);
@@ -204,6 +248,11 @@ private:
     ConnectionNode* m_pTaken = nullptr;
     uint32_t m_batchTaken = 0;
     NodeChain m_returning;
+    // What the blocks received to their end held, since construction; the
+    // reader counts what it holds against the last two.
+    uint64_t m_receivedMessages = 0;
+    std::atomic<uint64_t> m_receivedBatches{0};
+    std::atomic<uint64_t> m_receivedBytes{0};
     std::atomic<ConnectionNode*> m_outgoing{nullptr};
 
     // Guards m_wake and m_resultPushed.
@@ -234,6 +283,26 @@ private:
     std::vector<std::vector<CheckedPacket>> m_keptBuffers;
     int32_t m_keptBufferCount = 0;
     uint64_t m_keptBufferBytes = 0;
+    // Blocks and payload bytes the readers have taken for the logic thread
+    // (the block being filled included), since construction; and the
+    // messages they have pushed.
+    uint64_t m_handedBatches = 0;
+    uint64_t m_handedBytes = 0;
+    std::atomic<uint64_t> m_handedMessages{0};
+
+    // The reader's stop at a bound. It waits on the condition, under the
+    // mutex, with `m_readerWaiting` set, until the logic thread has received
+    // the counts `m_resumeBatches` and `m_resumeBytes`; the logic thread that
+    // brings them there clears the flag and wakes it. Disconnect wakes it
+    // too. `m_queueEmptied` is set by a logic thread that found nothing left
+    // to receive: the reader's stall, if any, is over.
+    ReceiveQueueLimits m_receiveLimits;
+    std::mutex m_readerWaitMutex;
+    std::condition_variable m_readerWaitCondition;
+    std::atomic<bool> m_readerWaiting{false};
+    std::atomic<uint64_t> m_resumeBatches{0};
+    std::atomic<uint64_t> m_resumeBytes{0};
+    std::atomic<bool> m_queueEmptied{false};
 
     std::atomic<bool> m_running{true};
     // Set by Disconnect: the login request under way ends at its next step.

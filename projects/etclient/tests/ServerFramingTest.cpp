@@ -4,6 +4,7 @@
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -332,6 +333,203 @@ TEST_F(ServerStreamEnd, ReusedNodesAndBuffersCarryOnlyTheirOwnBytes)
         ASSERT_TRUE(WaitWhile(ConnectionState::CONNECTED));
         ASSERT_TRUE(m_peer.WaitIdle());
     }
+}
+
+
+// A server that sends far more than the client takes. Each message carries
+// its index in its first four bytes, and the rest of its payload follows
+// from the index.
+using ReceiveQueue = ConnectionHarness;
+using Limits = ServerConnection::ReceiveQueueLimits;
+
+Bytes FloodPayload(uint32_t index, uint32_t size)
+{
+    Bytes payload(size);
+    for (uint32_t j = 0; j < size; ++j) {
+        payload[j] = static_cast<uint8_t>(index * 31 + j);
+    }
+    for (uint32_t j = 0; j < 4 && j < size; ++j) {
+        payload[j] = static_cast<uint8_t>(index >> (24 - 8 * j));
+    }
+    return payload;
+}
+
+uint32_t FloodIndex(const ServerMessage& message)
+{
+    const uint8_t* p = message.p.GetData();
+    return message.p.GetSize() < 4 ? ~0u : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Kind 12 carries 4 bytes; kind 3 a two-byte length. The peer then keeps
+// the connection until the client closes it (the socket buffers may take
+// the whole flood).
+void Flood(GamePeer& peer, int kind, uint32_t count, uint32_t payloadSize,
+           PeerDelivery delivery = PeerDelivery::WHOLE)
+{
+    peer.Run([kind, count, payloadSize, delivery](GamePeerSession& session) {
+        Bytes stream;
+        for (uint32_t i = 0; i < count; ++i) {
+            const Bytes frame = session.Frame(kind, FloodPayload(i, payloadSize));
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        return session.Send(stream, delivery);
+    });
+    peer.Hold();
+}
+
+// Waits, without receiving, until the reader stops at a bound.
+bool WaitHeldBack(const ServerConnection& connection)
+{
+    const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+    while (!connection.IsReaderHeldBack()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Receives what is left until the connection ends: every message must be
+// the next of the flood.
+void ReceiveRestInOrder(ServerConnection& connection, uint32_t& next)
+{
+    ServerMessage message;
+    const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+    while (connection.GetConnectionState() == ConnectionState::CONNECTED &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (connection.Receive(message)) {
+            ASSERT_EQ(FloodIndex(message), next);
+            ++next;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_EQ(connection.GetConnectionState(), ConnectionState::DISCONNECTED) << "the connection did not end";
+}
+
+// Many tiny messages (the message bound), and fewer large ones (the byte
+// bound), left unread: the reader stops at the bound, and holds no more than
+// it while the client takes them; then every message arrives once, in
+// order, with its own bytes. Sent a byte at a time, every message comes in a
+// read of its own, and so in a block of its own.
+TEST_F(ReceiveQueue, FloodStaysWithinTheBoundsAndArrivesWhole)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        uint32_t count;
+        uint32_t payloadSize;
+        PeerDelivery delivery;
+        uint32_t messageBound;
+    };
+    const Case cases[] = {
+        {"tiny messages", 12, 100000, 4, PeerDelivery::WHOLE, Limits{}.m_messages},
+        {"large messages", 3, 40, 60000, PeerDelivery::WHOLE, Limits{}.m_messages},
+        {"a block per message", 12, 150, 4, PeerDelivery::BYTE_AT_A_TIME, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Limits limits;
+        limits.m_messages = c.messageBound;
+        m_connection.SetReceiveQueueLimits(limits);
+        LogInFully();
+        const uint64_t bytesBefore = m_connection.GetBytesReceived();
+        Flood(m_peer, c.kind, c.count, c.payloadSize, c.delivery);
+        ASSERT_TRUE(WaitHeldBack(m_connection));
+        uint64_t mostMessages = m_connection.GetQueuedMessages();
+        uint64_t mostBytes = m_connection.GetQueuedBytes();
+        EXPECT_GT(mostMessages, 0u);
+        ServerMessage message;
+        for (uint32_t i = 0; i < c.count; ++i) {
+            ASSERT_TRUE(ReceiveWithin(message)) << i;
+            ASSERT_EQ(message.m_kind, c.kind) << i;
+            ASSERT_EQ(PayloadOf(message.p), FloodPayload(i, c.payloadSize)) << i;
+            mostMessages = std::max(mostMessages, m_connection.GetQueuedMessages());
+            mostBytes = std::max(mostBytes, m_connection.GetQueuedBytes());
+        }
+        EXPECT_FALSE(m_connection.Receive(message));
+        EXPECT_LE(mostMessages, limits.m_messages);
+        // The reader looks before each frame: the last may pass the bound.
+        EXPECT_LT(mostBytes, limits.m_bytes + c.payloadSize);
+        EXPECT_EQ(m_connection.GetBytesReceived() - bytesBefore, uint64_t(c.count) * c.payloadSize);
+        EXPECT_EQ(m_connection.GetQueuedMessages(), 0u);
+        EXPECT_EQ(m_connection.GetQueuedBytes(), 0u);
+        ASSERT_TRUE(m_peer.WaitHolding());
+        m_connection.Disconnect();
+        ASSERT_TRUE(WaitWhile(ConnectionState::CONNECTED));
+        ASSERT_TRUE(m_peer.WaitIdle());
+    }
+}
+
+// Past the stall limit the connection ends as a lost one, with a warning;
+// what was queued before is still received, in order. The client takes
+// nothing, or takes just enough each time for the reader to go on, so that
+// the queue is never emptied.
+TEST_F(ReceiveQueue, QueueNotEmptiedWithinTheStallLimitEndsTheConnection)
+{
+    for (const bool takesSome : {false, true}) {
+        SCOPED_TRACE(takesSome ? "takes some" : "takes nothing");
+        WarningCapture warnings;
+        Limits limits;
+        limits.m_messages = 256;
+        limits.m_stallLimit = std::chrono::milliseconds(100);
+        m_connection.SetReceiveQueueLimits(limits);
+        LogInFully();
+        // Far more than the client takes before the limit: it takes at most
+        // half the bound a turn, and sleeps a millisecond between turns.
+        constexpr uint32_t FLOOD = 100000;
+        Flood(m_peer, 12, FLOOD, 4);
+        uint32_t next = 0;
+        ServerMessage message;
+        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+        while (warnings.Get().empty() && std::chrono::steady_clock::now() < deadline) {
+            if (!takesSome || !m_connection.IsReaderHeldBack()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            // Until the reader is let go, half of what it held being
+            // received: the queue keeps the other half.
+            while (m_connection.IsReaderHeldBack() && m_connection.Receive(message)) {
+                ASSERT_EQ(FloodIndex(message), next);
+                ++next;
+            }
+        }
+        ASSERT_EQ(warnings.Get().size(), 1u);
+        EXPECT_NE(warnings.Get()[0].find("connection closed"), std::string::npos) << warnings.Get()[0];
+        ReceiveRestInOrder(m_connection, next);
+        EXPECT_LT(next, FLOOD);
+        // The client closed: the peer's sending fails.
+        EXPECT_TRUE(m_peer.WaitIdle());
+    }
+}
+
+// A reader stopped at the bound ends at once at Disconnect (the queued
+// messages are still received, then DISCONNECTED) and at Shutdown: its wait
+// is on a condition that both end, never on the stall limit.
+TEST_F(ReceiveQueue, DisconnectAndShutdownEndAReaderHeldAtTheBound)
+{
+    Limits limits;
+    limits.m_stallLimit = std::chrono::hours(1);
+    m_connection.SetReceiveQueueLimits(limits);
+    LogInFully();
+    Flood(m_peer, 12, 100000, 4);
+    ASSERT_TRUE(WaitHeldBack(m_connection));
+    m_connection.Disconnect();
+    uint32_t next = 0;
+    ReceiveRestInOrder(m_connection, next);
+    EXPECT_GT(next, 0u);
+    EXPECT_LE(next, limits.m_messages);
+    ASSERT_TRUE(m_peer.WaitIdle());
+
+    LogInFully();
+    Flood(m_peer, 12, 100000, 4);
+    ASSERT_TRUE(WaitHeldBack(m_connection));
+    // A reader that missed the wake would hold Shutdown for the hour of its
+    // stall limit, past the test's time limit.
+    m_connection.Shutdown();
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
+    EXPECT_TRUE(m_peer.WaitIdle());
 }
 
 } // namespace

@@ -1,0 +1,346 @@
+// The game server connection's reader as a whole: its framing over the
+// socket's window, the blocks it hands to the logic thread, the queue's
+// bounds and the pool of blocks and buffers it reuses, against a server on
+// loopback that this thread plays. One connection serves every input, so
+// its pool carries over from one session to the next.
+//
+// Input: three bytes of settings, then the server's stream with its kinds in
+// clear. Settings: the queue's bounds (1 to 4 blocks of messages, 256 bytes
+// to 16 kB of payload), how many messages the logic thread receives per turn
+// (1 to 64), and the size of the pieces the server sends (8 to 2048 bytes).
+// The target enciphers the stream as a server does (kind bytes, and kind
+// 97's payload) and frames it alongside to know what must arrive: every
+// whole message, in order, with its own bytes and a clean packet, then the
+// connection's end (the stream's end, a frame cut short, or a kind beyond
+// the table). The queue must never hold more than its bounds allow, and
+// nothing may be left in it at the end.
+
+#include "fuzz/FuzzCheck.h"
+#include "libs/crypto/IsaacRandom.h"
+#include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
+#include "projects/etclient/LoginState.h"
+#include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/ServerMessage.h"
+#include "tests/support/SocketTransfer.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using zun::fuzz::Check;
+using zun::test::ReceiveAll;
+using zun::test::SendAll;
+using zun::tidemark::ConnectionState;
+using zun::tidemark::LoginStep;
+using zun::tidemark::ServerConnection;
+using zun::tidemark::ServerProt;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t READER_SEED_WORDS[4] = {11, 22, 33, 44};
+// A wait on the other threads longer than this is a hang.
+constexpr auto READER_HANG_LIMIT = std::chrono::seconds(10);
+
+struct ExpectedMessage {
+    int32_t m_kind;
+    size_t m_at;
+    uint32_t m_length;
+};
+
+// The wire bytes of `stream` (kinds in clear) as the server sends them, and
+// the whole messages in it, payloads by position in `stream`.
+void EncipherStream(const uint8_t* pStream, size_t size, zun::IsaacRandom& cipher, Bytes& wire,
+                    std::vector<ExpectedMessage>& messages)
+{
+    size_t pos = 0;
+    while (pos < size) {
+        const uint8_t first = pStream[pos++];
+        int32_t kind = first;
+        wire.push_back(static_cast<uint8_t>(first + cipher.NextInt()));
+        if (first >= 128) {
+            if (pos == size) {
+                return;
+            }
+            const uint8_t second = pStream[pos++];
+            kind = (first - 128) << 8 | second;
+            wire.push_back(static_cast<uint8_t>(second + cipher.NextInt()));
+        }
+        if (kind >= ServerProt::NUM_PROT_IDS) {
+            // Nothing after it can be framed; the reader stops here.
+            wire.insert(wire.end(), pStream + pos, pStream + size);
+            return;
+        }
+        const int8_t declared = ServerProt::GetSize(kind);
+        uint32_t length = static_cast<uint32_t>(declared);
+        const size_t lengthBytes = declared == ServerProt::VAR_BYTE ? 1 : declared == ServerProt::VAR_SHORT ? 2 : 0;
+        if (lengthBytes > 0) {
+            if (size - pos < lengthBytes) {
+                wire.insert(wire.end(), pStream + pos, pStream + size);
+                return;
+            }
+            length = lengthBytes == 1 ? pStream[pos] : uint32_t(pStream[pos]) << 8 | pStream[pos + 1];
+            wire.insert(wire.end(), pStream + pos, pStream + pos + lengthBytes);
+            pos += lengthBytes;
+        }
+        const size_t present = std::min<size_t>(length, size - pos);
+        for (size_t i = 0; i < present; ++i) {
+            const uint8_t byte = pStream[pos + i];
+            wire.push_back(kind == ServerProt::ENCIPHERED_PAYLOAD_KIND ? static_cast<uint8_t>(byte + cipher.NextInt())
+                                                                       : byte);
+        }
+        if (present < length) {
+            return;
+        }
+        messages.push_back({kind, pos, length});
+        pos += length;
+    }
+}
+
+bool WaitReady(int descriptor, short events)
+{
+    pollfd entry{descriptor, events, 0};
+    const int timeout = static_cast<int>(std::chrono::milliseconds(READER_HANG_LIMIT).count());
+    return poll(&entry, 1, timeout) == 1;
+}
+
+// Fails the input when the other threads do not answer in time.
+void CheckHang(std::chrono::steady_clock::time_point deadline)
+{
+    if (std::chrono::steady_clock::now() > deadline) {
+        fprintf(stderr, "server reader: no progress for %lld s\n",
+                static_cast<long long>(std::chrono::seconds(READER_HANG_LIMIT).count()));
+        abort();
+    }
+}
+
+// The connection and the listening socket the server side accepts on.
+struct ReaderRig {
+    ReaderRig()
+    {
+        zun::tidemark::g_gameServerWarnings.SetSink([](const char*) {});
+        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (m_listener == -1 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(m_listener, 4) != 0 ||
+            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            perror("server reader: listener");
+            abort();
+        }
+        m_address = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+
+    // Processes events while the state is `state`, then takes the result.
+    std::unique_ptr<zun::tidemark::LoginState> AwaitResult()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + READER_HANG_LIMIT;
+        while (m_connection.GetConnectionState() == ConnectionState::CONNECTING) {
+            m_connection.ProcessEvents();
+            CheckHang(deadline);
+            std::this_thread::yield();
+        }
+        return m_connection.TakeLoginState();
+    }
+
+    // Handshake, login message and reply 2 with an empty first message of
+    // kind 5; -1 when the client did not get there. `cipher` is the
+    // server's, seeded as the client's inbound one.
+    int LogIn(zun::IsaacRandom& cipher)
+    {
+        auto state = std::make_unique<zun::tidemark::LoginState>();
+        state->m_address = m_address;
+        m_connection.Connect(state);
+        if (!WaitReady(m_listener, POLLIN)) {
+            return -1;
+        }
+        const int descriptor = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (descriptor == -1) {
+            return -1;
+        }
+        const timeval limit{static_cast<time_t>(std::chrono::seconds(READER_HANG_LIMIT).count()), 0};
+        setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        uint8_t request[5];
+        if (!ReceiveAll(descriptor, request, 1) || !SendAll(descriptor, {0, 1, 2, 3, 4, 5, 6, 7, 8})) {
+            return -1;
+        }
+        state = AwaitResult();
+        if (state == nullptr || state->m_loginProgress != LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET) {
+            return -1;
+        }
+        for (int i = 0; i < 4; ++i) {
+            state->m_seedWords[i] = READER_SEED_WORDS[i];
+        }
+        // A buffer of no pool size: this thread need not be the client's
+        // logic thread for it.
+        zun::tidemark::Packet& message = state->m_loginMessage.p;
+        message = zun::tidemark::Packet(5);
+        message.PutUInt8(16);
+        message.PutUInt16(2);
+        message.PutUInt16(0xABCD);
+        m_connection.Connect(state);
+        if (!ReceiveAll(descriptor, request, 5)) {
+            return -1;
+        }
+        // A 21-byte block: 18 bytes, the first message's kind, its length.
+        Bytes reply = {2, 21};
+        reply.resize(2 + 18);
+        reply.push_back(static_cast<uint8_t>(5 + cipher.NextInt()));
+        reply.push_back(0);
+        reply.push_back(0);
+        if (!SendAll(descriptor, reply)) {
+            return -1;
+        }
+        state = AwaitResult();
+        if (m_connection.GetConnectionState() != ConnectionState::CONNECTED) {
+            return -1;
+        }
+        return descriptor;
+    }
+
+    int m_listener = -1;
+    std::string m_address;
+    ServerConnection m_connection;
+};
+
+ReaderRig& GetReaderRig()
+{
+    static ReaderRig rig;
+    return rig;
+}
+
+// The payload as delivered must be the message's bytes, at position 0, with
+// no bit access and no failure.
+void CheckDelivered(const zun::tidemark::ServerMessage& message, const ExpectedMessage& expected,
+                    const uint8_t* pStream)
+{
+    Check(message.m_kind == expected.m_kind);
+    Check(message.p.GetSize() == expected.m_length);
+    Check(message.p.GetPos() == 0 && !message.p.HasBitAccess() && !message.p.HasFailed());
+    Check(expected.m_length == 0 || memcmp(message.p.GetData(), pStream + expected.m_at, expected.m_length) == 0);
+}
+
+// Leaves the packet as a receiver might: read past its end (failed), in bit
+// access, or read to the end. The buffer goes back to the reader so.
+void UseUp(zun::tidemark::ServerMessage& message, size_t index)
+{
+    switch (index % 3) {
+    case 0:
+        message.p.SetPos(message.p.GetSize());
+        (void)message.p.GetUInt8();
+        break;
+    case 1:
+        message.p.StartBitAccess();
+        break;
+    default:
+        message.p.SetPos(message.p.GetSize());
+        break;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
+{
+    constexpr size_t SETTINGS = 3;
+    if (size < SETTINGS) {
+        return 0;
+    }
+    ServerConnection::ReceiveQueueLimits limits;
+    limits.m_messages = ((pData[0] & 3u) + 1) * 64;
+    limits.m_bytes = ((pData[0] >> 2) + 1) * 256;
+    // Longer than the hang limit: the logic thread here always drains.
+    limits.m_stallLimit = std::chrono::minutes(1);
+    const uint32_t pace = (pData[1] & 63u) + 1;
+    const size_t piece = (size_t(pData[2]) + 1) * 8;
+    const uint8_t* const pStream = pData + SETTINGS;
+    const size_t streamSize = size - SETTINGS;
+
+    ReaderRig& rig = GetReaderRig();
+    ServerConnection& connection = rig.m_connection;
+    connection.SetReceiveQueueLimits(limits);
+    uint32_t inboundSeed[4];
+    for (int i = 0; i < 4; ++i) {
+        inboundSeed[i] = READER_SEED_WORDS[i] + 50;
+    }
+    zun::IsaacRandom cipher(inboundSeed);
+    const int descriptor = rig.LogIn(cipher);
+    if (descriptor == -1) {
+        fprintf(stderr, "server reader: login on loopback failed\n");
+        abort();
+    }
+    Bytes wire;
+    std::vector<ExpectedMessage> expected;
+    EncipherStream(pStream, streamSize, cipher, wire, expected);
+
+    const uint64_t bytesBefore = connection.GetBytesReceived();
+    // The reader looks before each frame, so the last may pass the byte
+    // bound by its own size.
+    const uint64_t mostBytes = limits.m_bytes + 0xFFFF;
+    size_t sent = 0;
+    bool sending = true;
+    size_t next = 0;
+    zun::tidemark::ServerMessage message;
+    auto deadline = std::chrono::steady_clock::now() + READER_HANG_LIMIT;
+    while (connection.GetConnectionState() == ConnectionState::CONNECTED) {
+        bool progress = false;
+        if (sending) {
+            const size_t length = std::min(piece, wire.size() - sent);
+            const ssize_t result = length == 0 ? 0 : send(descriptor, wire.data() + sent, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (result > 0) {
+                sent += static_cast<size_t>(result);
+                progress = true;
+            } else if (length != 0 && result == -1 && (errno == EAGAIN || errno == EINTR)) {
+                // The reader is at a bound, or behind: the socket is full.
+            } else {
+                // All sent, or the client closed after a kind it could not
+                // frame. The end of the stream is the end of the session.
+                sending = false;
+                shutdown(descriptor, SHUT_WR);
+            }
+        }
+        for (uint32_t i = 0; i < pace && connection.Receive(message); ++i) {
+            Check(next < expected.size());
+            CheckDelivered(message, expected[next], pStream);
+            UseUp(message, next);
+            ++next;
+            progress = true;
+        }
+        Check(connection.GetQueuedMessages() <= limits.m_messages);
+        Check(connection.GetQueuedBytes() <= mostBytes);
+        if (progress) {
+            deadline = std::chrono::steady_clock::now() + READER_HANG_LIMIT;
+        } else {
+            CheckHang(deadline);
+            std::this_thread::yield();
+        }
+    }
+    Check(next == expected.size());
+    Check(connection.GetQueuedMessages() == 0 && connection.GetQueuedBytes() == 0);
+    uint64_t payloadBytes = 0;
+    for (const ExpectedMessage& m : expected) {
+        payloadBytes += m.m_length;
+    }
+    Check(connection.GetBytesReceived() - bytesBefore == payloadBytes);
+    // A reset rather than an orderly close: no socket lingers per input.
+    const linger reset{1, 0};
+    setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+    close(descriptor);
+    return 0;
+}
