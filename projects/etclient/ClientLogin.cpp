@@ -187,7 +187,6 @@ void Client::TimeOutLogin()
     // Ends the request under way (a wait on the socket, a proof-of-work
     // search); a result that came meanwhile is dropped with it.
     EndConnection();
-    m_pLoginState = nullptr;
     m_services.m_pTitleScreen->ShowLoginReply(*this, REPLY_LOGIN_TIMED_OUT);
 }
 
