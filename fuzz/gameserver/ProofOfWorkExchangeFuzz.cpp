@@ -122,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     while (step == LoginStep::LOGIN_STEP_READ_REPLY) {
         step = exchange.ReadReply(state);
     }
-    if (channel.GetAnswers() != state.m_challengesAnswered || state.m_challengesAnswered > state.m_limits.m_maxChallenges) {
+    if (channel.GetAnswers() != state.m_challengesAnswered ||
+        state.m_challengesAnswered > state.m_limits.m_maxChallenges) {
         abort();
     }
     if (step == LoginStep::LOGIN_STEP_FAILED && !state.m_error.IsError()) {

@@ -205,7 +205,8 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
         ZUN_ASSERT_MSG(connectionState == expected, "%s", text);
     };
     const auto expectSession = [connectionState] {
-        ZUN_ASSERT_MSG(connectionState == ConnectionState::CONNECTED || connectionState == ConnectionState::DISCONNECTED,
+        ZUN_ASSERT_MSG(connectionState == ConnectionState::CONNECTED ||
+                           connectionState == ConnectionState::DISCONNECTED,
                        "m_gameCon->GetConnectionState() == ConnectionState::CONNECTED || "
                        "m_gameCon->GetConnectionState() == ConnectionState::DISCONNECTED");
     };
