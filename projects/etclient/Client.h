@@ -34,6 +34,7 @@
 #include "projects/etclient/FogFade.h"
 #include "projects/etclient/FriendsChat.h"
 #include "projects/etclient/GroundObject.h"
+#include "projects/etclient/LoginLimits.h"
 #include "projects/etclient/NPC.h"
 #include "projects/etclient/Player.h"
 #include "projects/etclient/ServerMessage.h"
@@ -793,6 +794,9 @@ public:
     bool m_displayMode = false;
     // Reply 61's flag, for the title screen.
     bool m_titleScreenFlag = false;
+    // The bounds of each login attempt: its deadline and the proof of work
+    // it answers.
+    tidemark::LoginLimits m_loginLimits;
     // From the server (reply 64) and of the last completed login.
     vmk::string m_accountName;
     vmk::string m_savedUserName;
@@ -1276,7 +1280,15 @@ private:
     void EnterGame(tidemark::LoginState& state);
     void DecodeFirstPlayers(tidemark::LoginState& state);
     void ShowLoginFailure();
+    // The attempt outlasted its deadline: its request is ended and the
+    // title screen says so.
+    void TimeOutLogin();
+    // Closes the connection and drops what still arrives until the reader's
+    // end, waiting 10 s at most.
+    void EndConnection();
     std::unique_ptr<tidemark::LoginState> m_pLoginState;
+    // When the attempt's first connect was asked for (NowMs).
+    int64_t m_loginStartMs = 0;
     vmk::unique_ptr<tidemark::AccountLogin> m_pLoginManager;
     vmk::shared_ptr<MinimenuFontTable> m_pMinimenuFontTable;
     ClientScriptCache* m_pClientScripts = nullptr;

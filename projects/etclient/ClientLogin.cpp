@@ -53,11 +53,13 @@ constexpr int32_t TOKEN_ERROR_REFUSED_2 = 1404;
 constexpr int32_t TOKEN_ERROR_PENDING_TRANSACTIONS = 1407;
 // The title screen's reply message for a refused account token.
 constexpr int32_t REPLY_TOKEN_REFUSED = 63;
+// ... and for a login that outlasted its deadline.
+constexpr int32_t REPLY_LOGIN_TIMED_OUT = 62;
 constexpr int32_t TITLE_SUBSTATE_MESSAGE = 9;
 constexpr int32_t TITLE_SUBSTATE_PENDING_TRANSACTIONS = 16;
-constexpr int64_t LOGOUT_DRAIN_SLEEP_MS = 10;
-// A logout waits this long at most for the reader's end.
-constexpr int64_t LOGOUT_DRAIN_LIMIT_MS = 10000;
+constexpr int64_t CONNECTION_DRAIN_SLEEP_MS = 10;
+// Closing a session waits this long at most for the reader's end.
+constexpr int64_t CONNECTION_DRAIN_LIMIT_MS = 10000;
 constexpr std::string_view SETTINGS_SUFFIX = ";A";
 
 void WipeLoginText(vmk::string& text)
@@ -102,6 +104,11 @@ void Client::UpdateLogin()
     std::unique_ptr<LoginState> state;
     if (connection.GetConnectionState() != ConnectionState::CONNECTING) {
         state = connection.TakeLoginState();
+    } else if (m_loginLimits.m_deadlineMs > 0 && now - m_loginStartMs > m_loginLimits.m_deadlineMs) {
+        // Each receive has its own limit, but a server that trickles its
+        // replies, or a search that runs on, would hold the login for ever.
+        TimeOutLogin();
+        return;
     }
     if (state == nullptr) {
         if (now - m_loginTimestampMs > LOGIN_TIMESTAMP_REFRESH_MS) {
@@ -130,6 +137,7 @@ void Client::StartLoginAttempt()
         state->m_reconnect = m_state == CLIENT_STATE_RECONNECT;
         state->m_oneTimeTokenRequested = m_pLoginManager->IsOneTimeLoginTokenRequested();
         state->m_replyCode = -1;
+        state->m_limits = m_loginLimits;
         m_pLoginState = std::move(state);
         // A reconnect's attempt started when the loss was found, a world
         // switch's with the server's order.
@@ -166,7 +174,20 @@ void Client::StartLoginAttempt()
         }
         m_pLoginState->m_loginProgress = LoginStep::LOGIN_STEP_PREPARE;
     }
+    // The deadline runs from here to the attempt's result, across the
+    // client's turns in between.
+    m_loginStartMs = NowMs();
     m_pServerConnection->Connect(m_pLoginState);
+}
+
+void Client::TimeOutLogin()
+{
+    tidemark::g_gameServerWarnings.Warn("The login attempt did not end within %lld ms; it is abandoned.",
+                                        static_cast<long long>(m_loginLimits.m_deadlineMs));
+    // Ends the request under way (a wait on the socket, a proof-of-work
+    // search); a result that came meanwhile is dropped with it.
+    EndConnection();
+    m_services.m_pTitleScreen->ShowLoginReply(*this, REPLY_LOGIN_TIMED_OUT);
 }
 
 void Client::ShowLoginFailure()
@@ -182,6 +203,12 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
     TitleScreenService& title = *m_services.m_pTitleScreen;
     const auto expect = [connectionState](ConnectionState expected, const char* text) {
         ZUN_ASSERT_MSG(connectionState == expected, "%s", text);
+    };
+    const auto expectSession = [connectionState] {
+        ZUN_ASSERT_MSG(connectionState == ConnectionState::CONNECTED ||
+                           connectionState == ConnectionState::DISCONNECTED,
+                       "m_gameCon->GetConnectionState() == ConnectionState::CONNECTED || "
+                       "m_gameCon->GetConnectionState() == ConnectionState::DISCONNECTED");
     };
     switch (state->m_loginProgress) {
     case LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET:
@@ -246,12 +273,16 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
         }
         break;
     }
+    // The server may have closed right after its reply, or sent a kind the
+    // reader refused: the reader's end is then processed with the result.
+    // The session starts all the same, and the game's tick finds the loss
+    // like any other.
     case LoginStep::LOGIN_STEP_LOGGED_IN:
-        expect(ConnectionState::CONNECTED, "m_gameCon->GetConnectionState() == ConnectionState::CONNECTED");
+        expectSession();
         EnterGame(*state);
         break;
     case LoginStep::LOGIN_STEP_RECONNECTED:
-        expect(ConnectionState::CONNECTED, "m_gameCon->GetConnectionState() == ConnectionState::CONNECTED");
+        expectSession();
         m_timingReport.Finish();
         CompleteReconnect();
         DecodeFirstPlayers(*state);
@@ -282,7 +313,8 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
 bool Client::BuildLoginMessage(LoginState& state)
 {
     tidemark::LoginBlock::Input input;
-    input.m_reconnect = m_state == CLIENT_STATE_RECONNECT;
+    // The attempt's own flag: the server's reply is checked against it.
+    input.m_reconnect = state.m_reconnect;
     memcpy(input.m_previousSeedWords, m_previousSeedWords, sizeof m_previousSeedWords);
     input.m_dateOfBirthPending = m_dateOfBirthPending;
     input.m_dateOfBirth = m_dateOfBirth;
@@ -367,6 +399,11 @@ void Client::EnterGame(LoginState& state)
     m_lastRebuildZoneX = -1;
     m_lastRebuildZoneZ = -1;
     RebuildRegion(false, state.m_firstMessagePayload);
+    // A refused region closed the connection without leaving the login
+    // state, where no tick would notice: the session ends here.
+    if (m_state != CLIENT_STATE_MAP_BUILD) {
+        Logout();
+    }
 }
 
 void Client::DecodeFirstPlayers(LoginState& state)
@@ -509,29 +546,35 @@ void Client::ShowPendingTransactionsPrompt()
     title.SetLoginMessages("You have pending transactions", "", third);
 }
 
+void Client::EndConnection()
+{
+    if (m_pServerConnection == nullptr) {
+        return;
+    }
+    tidemark::ServerConnection& connection = *m_pServerConnection;
+    connection.Disconnect();
+    // What still arrives is dropped until the reader's end is seen; a
+    // reader that never ends would hold the logic thread, so the wait
+    // has a limit (the connection then stays as it is).
+    tidemark::ServerMessage message;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CONNECTION_DRAIN_LIMIT_MS);
+    while (connection.GetConnectionState() == ConnectionState::CONNECTED &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(CONNECTION_DRAIN_SLEEP_MS));
+        while (connection.Receive(message)) {
+        }
+        connection.ProcessEvents();
+    }
+    if (connection.GetConnectionState() != ConnectionState::DISCONNECTED) {
+        tidemark::g_gameServerWarnings.Warn("The connection did not end within %d ms of being closed.",
+                                            static_cast<int>(CONNECTION_DRAIN_LIMIT_MS));
+    }
+}
+
 void Client::Logout()
 {
     m_logoutTimeMs = NowMs();
-    if (m_pServerConnection != nullptr) {
-        tidemark::ServerConnection& connection = *m_pServerConnection;
-        connection.Disconnect();
-        // What still arrives is dropped until the reader's end is seen; a
-        // reader that never ends would hold the logic thread, so the wait
-        // has a limit (the connection then stays as it is).
-        tidemark::ServerMessage message;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOGOUT_DRAIN_LIMIT_MS);
-        while (connection.GetConnectionState() == ConnectionState::CONNECTED &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(LOGOUT_DRAIN_SLEEP_MS));
-            while (connection.Receive(message)) {
-            }
-            connection.ProcessEvents();
-        }
-        if (connection.GetConnectionState() != ConnectionState::DISCONNECTED) {
-            tidemark::g_gameServerWarnings.Warn("The connection did not end within %d ms of the logout.",
-                                                static_cast<int>(LOGOUT_DRAIN_LIMIT_MS));
-        }
-    }
+    EndConnection();
     m_pLoginState = nullptr;
     // A reconnect after a logout is a new login: the old seeds are no
     // longer needed.

@@ -79,6 +79,12 @@ LoginStep LoginExchange::ReadReply(LoginState& state)
     case REPLY_LOGGED_IN:
         return ReadLoggedIn(state);
     case REPLY_RECONNECTED:
+        // Only a reconnect resumes a session: a new login taking it would
+        // play on with the old session's player, rights and account.
+        if (!state.m_reconnect) {
+            state.m_replyCode = code;
+            return Fail(state, LoginError::REPLY_FAILED);
+        }
         return ReadReconnected(state);
     case REPLY_RETRY_WAIT: {
         uint32_t wait = 0;
@@ -219,6 +225,11 @@ LoginStep LoginExchange::ReadTokenRequest(LoginState& state)
 
 LoginStep LoginExchange::AnswerProofOfWork(LoginState& state)
 {
+    // Challenges that follow one another without end would hold the login
+    // as surely as one too hard.
+    if (state.m_challengesAnswered >= state.m_limits.m_maxChallenges) {
+        return Fail(state, LoginError::HANDSHAKE_FAILED);
+    }
     uint32_t length = 0;
     CheckedPacket challenge;
     if (!ReadLength(state, 2, length) || !ReadBlock(state, length, challenge)) {
@@ -228,8 +239,10 @@ LoginStep LoginExchange::AnswerProofOfWork(LoginState& state)
     const std::unique_ptr<ProofOfWorkSolver> solver =
         challenge.HasFailed() ? nullptr : ProofOfWorkSolver::Create(type);
     // No solver for the type, a challenge shorter than its fields, one above
-    // the difficulty bound, or a search cancelled by Disconnect.
-    const std::unique_ptr<zun::Packet> answer = solver ? solver->CreateAnswer(challenge, m_pCancel) : nullptr;
+    // the difficulty bound, or a search cancelled by Disconnect (the login's
+    // deadline among others).
+    const std::unique_ptr<zun::Packet> answer =
+        solver ? solver->CreateAnswer(challenge, state.m_limits.m_maxDifficulty, m_pCancel) : nullptr;
     if (answer == nullptr) {
         return Fail(state, LoginError::HANDSHAKE_FAILED);
     }
@@ -243,6 +256,7 @@ LoginStep LoginExchange::AnswerProofOfWork(LoginState& state)
     if (!m_channel.Write(message, 3 + answerLength, &error)) {
         return Fail(state, error != 0 ? error : LoginError::HANDSHAKE_FAILED);
     }
+    ++state.m_challengesAnswered;
     return LoginStep::LOGIN_STEP_READ_REPLY;
 }
 

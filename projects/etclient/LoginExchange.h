@@ -55,6 +55,8 @@ public:
     // Reads one reply and handles it. Returns the next step: READ_REPLY
     // after a proof-of-work answer (read the next reply), PREPARE after the
     // first reply 23 (connect again), FAILED with m_error set, or a result.
+    // The state's limits bound the proof of work (difficulty, challenges per
+    // attempt); reply 15 is taken only by a reconnect attempt.
     LoginStep ReadReply(LoginState& state);
 
 private:

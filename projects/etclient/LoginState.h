@@ -8,6 +8,7 @@
 
 #include "libs/tidemark/quorl3/core/bytepacking/Packet.h"
 #include "libs/vmk/Containers.h"
+#include "projects/etclient/LoginLimits.h"
 
 #include <cstdint>
 
@@ -90,6 +91,10 @@ public:
     uint64_t m_serverSeed = 0;
     // A reply 23 has already caused one new connect.
     bool m_retried = false;
+    // The attempt's bounds, and the proof-of-work challenges answered so
+    // far (across the client's turns and a reply 23's new connect).
+    LoginLimits m_limits;
+    int32_t m_challengesAnswered = 0;
     LoginError m_error;
     // The last login reply byte (signed), or the code the client is to
     // report; -1 when no reply was read.

@@ -12,10 +12,11 @@ std::unique_ptr<ProofOfWorkSolver> ProofOfWorkSolver::Create(int32_t type)
     return nullptr;
 }
 
-std::unique_ptr<zun::Packet> ProofOfWorkSolver::CreateAnswer(zun::CheckedPacket& challenge, const std::atomic<bool>* pCancel)
+std::unique_ptr<zun::Packet> ProofOfWorkSolver::CreateAnswer(zun::CheckedPacket& challenge, int32_t maxDifficulty,
+                                                             const std::atomic<bool>* pCancel)
 {
     auto answer = std::make_unique<zun::Packet>(ANSWER_BUFFER_SIZE);
-    if (!Solve(challenge, *answer, pCancel)) {
+    if (!Solve(challenge, *answer, maxDifficulty, pCancel)) {
         return nullptr;
     }
     return answer;

@@ -6,8 +6,9 @@
 // type 0 (SHA-256, Sha256ProofOfWorkSolver) exists. A solver keeps no state
 // between calls and runs on the thread of the login exchange.
 //
-// The search is bounded: a challenge above MAX_DIFFICULTY bits is refused
-// (see docs/login.md), and a caller may cancel a search under way.
+// The search is bounded: a challenge above the caller's difficulty bound is
+// refused (the login's bound is a setting, see docs/login.md), and a caller
+// may cancel a search under way.
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/game/kestrel5/network/protocol/WorkChallenge.h"
@@ -24,9 +25,6 @@ using ProofOfWorkChallenge = zun::game::WorkChallenge;
 class ProofOfWorkSolver {
 public:
     static constexpr int32_t SHA256_LEADING_ZEROS = 0;
-    // Difficulties above this many bits are refused: 2^32 expected attempts
-    // already take about an hour on one phone core.
-    static constexpr int32_t MAX_DIFFICULTY = 32;
     static constexpr uint64_t ANSWER_BUFFER_SIZE = 100;
     // The raw message that carries the answer: this kind byte, the answer's
     // length (two bytes, big-endian), the answer.
@@ -39,13 +37,16 @@ public:
 
     // Reads the challenge at the packet's position (ProofOfWorkChallenge::
     // Read), searches, and appends the answer to `answer`. False, with
-    // nothing appended, when the challenge ends early, is above
-    // MAX_DIFFICULTY, or `pCancel` (when given) became true during the search.
-    virtual bool Solve(zun::CheckedPacket& challenge, zun::Packet& answer, const std::atomic<bool>* pCancel) = 0;
+    // nothing appended, when the challenge ends early, asks for more than
+    // `maxDifficulty`, or `pCancel` (when given) became true during the
+    // search.
+    virtual bool Solve(zun::CheckedPacket& challenge, zun::Packet& answer, int32_t maxDifficulty,
+                       const std::atomic<bool>* pCancel) = 0;
 
     // A new answer packet (ANSWER_BUFFER_SIZE bytes, position 0) filled by
     // Solve; null when Solve fails. The answer's length is its position.
-    std::unique_ptr<zun::Packet> CreateAnswer(zun::CheckedPacket& challenge, const std::atomic<bool>* pCancel = nullptr);
+    std::unique_ptr<zun::Packet> CreateAnswer(zun::CheckedPacket& challenge, int32_t maxDifficulty,
+                                              const std::atomic<bool>* pCancel = nullptr);
 };
 
 } // namespace zun::tidemark

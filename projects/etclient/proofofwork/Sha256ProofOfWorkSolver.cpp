@@ -125,10 +125,11 @@ std::optional<uint64_t> Sha256ProofOfWorkSolver::Search(std::string_view prefix,
     }
 }
 
-bool Sha256ProofOfWorkSolver::Solve(zun::CheckedPacket& challenge, zun::Packet& answer, const std::atomic<bool>* pCancel)
+bool Sha256ProofOfWorkSolver::Solve(zun::CheckedPacket& challenge, zun::Packet& answer, int32_t maxDifficulty,
+                                    const std::atomic<bool>* pCancel)
 {
     ProofOfWorkChallenge record;
-    if (!record.Read(challenge) || record.m_difficulty > MAX_DIFFICULTY) {
+    if (!record.Read(challenge) || record.m_difficulty > maxDifficulty) {
         return false;
     }
     const vmk::string prefix = record.GetPrefix();

@@ -17,7 +17,8 @@ class Sha256ProofOfWorkSolver final : public ProofOfWorkSolver {
 public:
     using Digest = std::array<uint8_t, 32>;
 
-    bool Solve(zun::CheckedPacket& challenge, zun::Packet& answer, const std::atomic<bool>* pCancel) override;
+    bool Solve(zun::CheckedPacket& challenge, zun::Packet& answer, int32_t maxDifficulty,
+               const std::atomic<bool>* pCancel) override;
 
     // SHA-256 of the prefix followed by n in lower-case hexadecimal.
     static Digest HashAttempt(std::string_view prefix, uint64_t n);

@@ -39,6 +39,23 @@ using test::PeerLoginDetails;
 constexpr auto DEADLINE = std::chrono::seconds(20);
 constexpr uint64_t SERVER_SEED = 0x5566778899AABBCC;
 
+// The client's clock, moved by the test alone while a ClientClock lives.
+int64_t g_clientNowMs = 0;
+int64_t ClientNowMs()
+{
+    return g_clientNowMs;
+}
+struct ClientClock {
+    explicit ClientClock(int64_t startMs)
+    {
+        g_clientNowMs = startMs;
+        Client::SetClock(&ClientNowMs);
+    }
+    ~ClientClock() { Client::SetClock(nullptr); }
+    ClientClock(const ClientClock&) = delete;
+    ClientClock& operator=(const ClientClock&) = delete;
+};
+
 // A login's first message: the player positions, then a normal rebuild
 // around zone (400, 400), whose 2 x 2 map squares take four keys.
 PeerBytes FirstMessage(int localIndex, uint32_t level, uint32_t x, uint32_t z, uint32_t othersValue)
@@ -172,6 +189,27 @@ protected:
     bool LoggedIn()
     {
         return TickUntil([this] { return Connection() == ConnectionState::CONNECTED && m_log.m_loginCompleted > 0; });
+    }
+    // Runs game ticks (no login ticks) until `done`; false at the deadline.
+    bool RunGameUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            m_pClient->UpdateGame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // A new attempt from a clean start: no session, no reply shown yet.
+    void StartAttempt(int32_t clientState)
+    {
+        m_pClient->Logout();
+        m_log = LoginLog{};
+        m_pClient->m_retryCountdown = 0;
+        m_pClient->SetState(clientState);
     }
 
     LoginLog m_log;
@@ -408,18 +446,40 @@ TEST_F(ClientLoginTest, TokenRequestTextsGoOnlyToTheWrapper)
     ASSERT_TRUE(m_peer.WaitForClientMessages(1));
 }
 
-TEST_F(ClientLoginTest, AFirstMessageWithoutPlayerPositionsEndsTheSession)
+// A first message the session cannot start from ends it: one too short for
+// the player positions, or one whose region the rebuild refuses (which
+// closes the connection before the client has left the login).
+TEST_F(ClientLoginTest, AFirstMessageTheSessionCannotStartFromEndsIt)
 {
-    m_peer.AnswerHandshake(SERVER_SEED);
-    m_peer.ReadLogin();
-    GamePeer::LoginSuccess success;
-    success.m_localPlayerIndex = 3;
-    success.m_firstPayload = PeerBytes(100, 0);
-    m_peer.SendLoginSuccess(success);
-    ASSERT_TRUE(TickUntil([this] { return m_log.m_loginCompleted > 0; }));
-    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
-    EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
-    EXPECT_EQ(m_pClient->m_localPlayer, nullptr);
+    struct Case {
+        const char* m_name;
+        PeerBytes m_payload;
+        bool m_localPlayer;
+    };
+    PeerBytes regionCut = test::PeerLoginPositions(3, 0, 3180, 3180, 0);
+    regionCut.insert(regionCut.end(), {1, 2});
+    const Case cases[] = {
+        {"no player positions", PeerBytes(100, 0), false},
+        {"region cut short", regionCut, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        StartAttempt(Client::CLIENT_STATE_LOGIN);
+        m_peer.AnswerHandshake(SERVER_SEED);
+        m_peer.ReadLogin();
+        GamePeer::LoginSuccess success;
+        success.m_localPlayerIndex = 3;
+        success.m_firstPayload = c.m_payload;
+        m_peer.SendLoginSuccess(success);
+        // The window status of the completion, then the client's close.
+        m_peer.ReceiveClientMessages(1);
+        m_peer.Hold();
+        ASSERT_TRUE(TickUntil([this] { return m_log.m_loginCompleted > 0; }));
+        EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+        EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
+        EXPECT_EQ(m_pClient->m_localPlayer != nullptr, c.m_localPlayer);
+        ASSERT_TRUE(m_peer.WaitIdle());
+    }
 }
 
 TEST_F(ClientLoginTest, TheServersIdentityBlockIsKeptAndSentAtTheNextLogin)
@@ -449,10 +509,259 @@ TEST_F(ClientLoginTest, TheServersIdentityBlockIsKeptAndSentAtTheNextLogin)
     tidemark::CloseUidFile();
 }
 
-int64_t g_timingNowMs = 0;
-int64_t TimingNowMs()
+// The server may go away at any step: before its handshake answer, within
+// the exchange, right after its success reply or after the first game
+// messages, or by sending a kind beyond the table. Before the success the
+// attempt fails with the reply read so far; after it the session starts and
+// the game's tick finds the loss, as for any lost connection, and starts
+// reconnecting. Neither stops the program.
+TEST_F(ClientLoginTest, AServerThatGoesAwayAtAnyStepFailsTheAttemptOrLosesTheSession)
 {
-    return g_timingNowMs;
+    const auto handshake = [](GamePeer& peer) {
+        peer.AnswerHandshake(SERVER_SEED);
+        peer.ReadLogin();
+    };
+    const auto success = [](GamePeer& peer) {
+        GamePeer::LoginSuccess reply;
+        reply.m_localPlayerIndex = 3;
+        reply.m_firstPayload = FirstMessage(3, 0, 3180, 3180, 0);
+        peer.SendLoginSuccess(reply);
+    };
+    // A kind the client takes and ignores.
+    constexpr int NO_OP = 72;
+    const auto noOp = [](GamePeer& peer) { peer.SendMessage(NO_OP, {1, 2, 3, 4, 5}); };
+    constexpr int32_t SESSION = INT32_MIN;
+    struct Case {
+        const char* m_name;
+        int32_t m_clientState;
+        std::function<void(GamePeer&)> m_script;
+        // The reply shown, or SESSION when the session starts.
+        int32_t m_outcome;
+    };
+    const Case cases[] = {
+        {"before the handshake answer", Client::CLIENT_STATE_LOGIN,
+         [](GamePeer& peer) {
+             peer.Run([](test::GamePeerSession& session) {
+                 uint8_t request = 0;
+                 return session.Receive(&request, 1) && false;
+             });
+         },
+         23},
+        {"after the handshake", Client::CLIENT_STATE_LOGIN, [](GamePeer& peer) { peer.AnswerHandshake(SERVER_SEED); },
+         -1},
+        {"after the login message", Client::CLIENT_STATE_LOGIN, handshake, -1},
+        {"within a reply", Client::CLIENT_STATE_LOGIN,
+         [&](GamePeer& peer) {
+             handshake(peer);
+             peer.SendBytes({2, 21, 1, 0});
+         },
+         -1},
+        {"after a token request", Client::CLIENT_STATE_LOGIN,
+         [&](GamePeer& peer) {
+             handshake(peer);
+             peer.SendTokenRequest({}, "Account Name", 99);
+         },
+         64},
+        {"after a proof-of-work answer", Client::CLIENT_STATE_LOGIN,
+         [&](GamePeer& peer) {
+             handshake(peer);
+             peer.SendChallenge(1, 1, "c");
+         },
+         69},
+        {"right after the success", Client::CLIENT_STATE_LOGIN,
+         [&](GamePeer& peer) {
+             handshake(peer);
+             success(peer);
+         },
+         SESSION},
+        {"after a kind beyond the table", Client::CLIENT_STATE_LOGIN,
+         [&](GamePeer& peer) {
+             handshake(peer);
+             success(peer);
+             peer.SendMessage(104, {});
+         },
+         SESSION},
+        {"after the first game messages", Client::CLIENT_STATE_LOGIN,
+         [&](GamePeer& peer) {
+             handshake(peer);
+             success(peer);
+             noOp(peer);
+             noOp(peer);
+         },
+         SESSION},
+        {"within a game message", Client::CLIENT_STATE_LOGIN,
+         [&](GamePeer& peer) {
+             handshake(peer);
+             success(peer);
+             noOp(peer);
+             peer.Run([](test::GamePeerSession& session) {
+                 PeerBytes frame = session.Frame(NO_OP, {1, 2, 3, 4, 5});
+                 frame.resize(5);
+                 return session.Send(frame);
+             });
+         },
+         SESSION},
+        {"a reconnect, after the login message", Client::CLIENT_STATE_RECONNECT, handshake, -1},
+        {"a reconnect, right after its reply", Client::CLIENT_STATE_RECONNECT,
+         [&](GamePeer& peer) {
+             handshake(peer);
+             peer.SendReconnected(test::PeerLoginPositions(3, 0, 3210, 3160, 0));
+         },
+         SESSION},
+        {"a reconnect, after a kind beyond the table", Client::CLIENT_STATE_RECONNECT,
+         [&](GamePeer& peer) {
+             handshake(peer);
+             peer.SendReconnected(test::PeerLoginPositions(3, 0, 3210, 3160, 0));
+             peer.SendMessage(104, {});
+         },
+         SESSION},
+        {"a reconnect, after a game message", Client::CLIENT_STATE_RECONNECT,
+         [&](GamePeer& peer) {
+             handshake(peer);
+             peer.SendReconnected(test::PeerLoginPositions(3, 0, 3210, 3160, 0));
+             noOp(peer);
+         },
+         SESSION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        StartAttempt(c.m_clientState);
+        c.m_script(m_peer);
+        // Right after the last step: the connection mostly sees the close
+        // before the client takes the result, but the outcome must not
+        // depend on which comes first.
+        m_peer.Close();
+        if (c.m_outcome != SESSION) {
+            ASSERT_TRUE(TickUntil([this] { return !m_log.m_replies.empty(); }));
+            EXPECT_EQ(m_log.m_replies, std::vector<int32_t>{c.m_outcome});
+            EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+            EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
+            EXPECT_EQ(m_log.m_loginCompleted + m_log.m_reconnectCompleted, 0);
+            ASSERT_TRUE(m_peer.WaitIdle());
+            continue;
+        }
+        ASSERT_TRUE(TickUntil([this] { return m_log.m_loginCompleted + m_log.m_reconnectCompleted > 0; }));
+        EXPECT_TRUE(m_log.m_replies.empty());
+        ASSERT_NE(m_pClient->m_localPlayer, nullptr);
+        // The map build (behind its seam) hands over to the game.
+        m_pClient->SetState(Client::CLIENT_STATE_GAME);
+        m_pClient->m_lastLogicPassMs = Client::NowMs();
+        ASSERT_TRUE(RunGameUntil([this] { return m_pClient->GetState() != Client::CLIENT_STATE_GAME; }));
+        EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_RECONNECT);
+        EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
+        ASSERT_TRUE(m_peer.WaitIdle());
+    }
+}
+
+// A reconnect reply resumes a session; to a new login it would play on with
+// whatever player index, rights and account an earlier session left.
+TEST_F(ClientLoginTest, ANewLoginAnsweredAsAReconnectFails)
+{
+    m_pClient->m_localPlayerIndex = 7;
+    m_pClient->m_rightsLevel = 2;
+    m_peer.AnswerHandshake(SERVER_SEED);
+    m_peer.ReadLogin();
+    m_peer.SendReconnected(test::PeerLoginPositions(7, 0, 3210, 3160, 0));
+    m_peer.Close();
+    ASSERT_TRUE(TickUntil([this] { return !m_log.m_replies.empty(); }));
+    EXPECT_EQ(m_log.m_replies, std::vector<int32_t>{15});
+    EXPECT_EQ(m_log.m_reconnectCompleted, 0);
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+    EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
+    EXPECT_EQ(m_pClient->m_localPlayer, nullptr);
+    ASSERT_EQ(m_peer.GetLogins().size(), 1u);
+    EXPECT_EQ(m_peer.GetLogins()[0].m_kind, 16);
+}
+
+// The attempt has one deadline from its first connect, whatever step it is
+// at: a handshake never answered, a reply that stops coming part-way (as
+// one fed a byte at a time would, every receive within its own limit), a
+// proof-of-work search that cannot end. Past it the attempt is ended and the
+// title screen says it timed out; until then nothing happens. The client's
+// clock is the test's, so no time passes waiting.
+TEST_F(ClientLoginTest, AnAttemptThatOutlastsItsDeadlineTimesOut)
+{
+    constexpr int64_t LIMIT_MS = 5000;
+    struct Case {
+        const char* m_name;
+        std::function<void(GamePeer&)> m_script;
+        int32_t m_maxDifficulty;
+    };
+    const Case cases[] = {
+        {"handshake unanswered", [](GamePeer& peer) { peer.IgnoreHandshake(); },
+         tidemark::LoginLimits::DEFAULT_MAX_DIFFICULTY},
+        {"reply stopped part-way",
+         [](GamePeer& peer) {
+             peer.AnswerHandshake(SERVER_SEED);
+             peer.ReadLogin();
+             peer.SendBytes({2, 21, 1, 0}, test::PeerDelivery::BYTE_AT_A_TIME);
+             peer.Hold();
+         },
+         tidemark::LoginLimits::DEFAULT_MAX_DIFFICULTY},
+        // Allowed by the setting, but 2^64 digests do not end.
+        {"search without end",
+         [](GamePeer& peer) {
+             peer.AnswerHandshake(SERVER_SEED);
+             peer.ReadLogin();
+             peer.SendBytes({69, 0, 6, 0, 1, 64, 'a', 'b', 0});
+             peer.Hold();
+         },
+         64},
+    };
+    const ClientClock clock(9000000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        StartAttempt(Client::CLIENT_STATE_LOGIN);
+        m_pClient->m_loginLimits.m_deadlineMs = LIMIT_MS;
+        m_pClient->m_loginLimits.m_maxDifficulty = c.m_maxDifficulty;
+        const int64_t start = g_clientNowMs;
+        c.m_script(m_peer);
+        ASSERT_TRUE(TickUntil([this] { return m_peer.WaitHolding(std::chrono::milliseconds(0)); }));
+
+        g_clientNowMs = start + LIMIT_MS;
+        for (int tick = 0; tick < 10; ++tick) {
+            m_pClient->UpdateLogin();
+        }
+        EXPECT_EQ(Connection(), ConnectionState::CONNECTING) << "not yet past the deadline";
+        EXPECT_TRUE(m_log.m_replies.empty());
+
+        g_clientNowMs = start + LIMIT_MS + 1;
+        m_pClient->UpdateLogin();
+        EXPECT_EQ(m_log.m_replies, std::vector<int32_t>{62});
+        EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+        EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
+        // The peer sees the close.
+        ASSERT_TRUE(m_peer.WaitIdle());
+        g_clientNowMs += 1000;
+    }
+}
+
+// The deadline runs from the first connect across the client's own turns:
+// a token request answered just before it leaves the attempt no more time.
+TEST_F(ClientLoginTest, TheDeadlineSpansTheClientsTurns)
+{
+    const ClientClock clock(9000000);
+    const int64_t start = g_clientNowMs;
+    const int64_t limit = m_pClient->m_loginLimits.m_deadlineMs;
+    EXPECT_EQ(limit, tidemark::LoginLimits::DEFAULT_DEADLINE_MS);
+    m_peer.AnswerHandshake(SERVER_SEED);
+    m_peer.ReadLogin();
+    m_peer.Hold();
+    m_peer.SendTokenRequest({}, "Account Name", 99);
+    m_peer.Hold();
+    ASSERT_TRUE(TickUntil([this] { return m_peer.WaitHolding(std::chrono::milliseconds(0)); }));
+
+    g_clientNowMs = start + limit - 10;
+    m_peer.Release();
+    ASSERT_TRUE(TickUntil([this] { return m_pClient->m_accountName == "Account Name"; }));
+    EXPECT_EQ(Connection(), ConnectionState::CONNECTING) << "handed back for the next reply";
+    EXPECT_TRUE(m_log.m_replies.empty());
+
+    g_clientNowMs = start + limit + 1;
+    m_pClient->UpdateLogin();
+    EXPECT_EQ(m_log.m_replies, std::vector<int32_t>{62});
+    EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
+    ASSERT_TRUE(m_peer.WaitIdle());
 }
 
 // The connection timing report through the client: a login from the title
@@ -460,12 +769,7 @@ int64_t TimingNowMs()
 // in-game tick sends each accepted attempt's report once (message 13).
 TEST_F(ClientLoginTest, EachAcceptedAttemptIsReportedOnceWithItsTimes)
 {
-    // The client's clock is the test's for this test alone.
-    struct ClockGuard {
-        ClockGuard() { Client::SetClock(&TimingNowMs); }
-        ~ClockGuard() { Client::SetClock(nullptr); }
-    } clock;
-    g_timingNowMs = 5000000;
+    const ClientClock clock(5000000);
     Client& client = *m_pClient;
     vmk::string link;
     EXPECT_FALSE(client.GetUserIdLinks().Expand("page?u=%userid%", link)) << "no user id before the login";
@@ -473,26 +777,26 @@ TEST_F(ClientLoginTest, EachAcceptedAttemptIsReportedOnceWithItsTimes)
     ScriptLogin(5, 4242);
     client.UpdateLogin();
     // The attempt took 12345 ms.
-    g_timingNowMs += 12345;
+    g_clientNowMs += 12345;
     ASSERT_TRUE(LoggedIn());
     ASSERT_TRUE(m_peer.WaitForClientMessages(1));
     client.SetState(Client::CLIENT_STATE_GAME);
-    client.m_lastLogicPassMs = g_timingNowMs;
+    client.m_lastLogicPassMs = g_clientNowMs;
     m_peer.ReceiveClientMessages(1);
     client.UpdateGame();
     client.UpdateGame();
     ASSERT_TRUE(m_peer.WaitForClientMessages(2));
 
     // Silent for 700000 ms (70000 in tens, cut to 16 bits) until the loss.
-    g_timingNowMs += 700000;
-    client.m_lastLogicPassMs = g_timingNowMs;
+    g_clientNowMs += 700000;
+    client.m_lastLogicPassMs = g_clientNowMs;
     m_peer.Close();
     ASSERT_TRUE(TickUntil([&client] {
         client.UpdateGame();
         return client.GetState() == Client::CLIENT_STATE_RECONNECT;
     }));
     // The reconnect took 500 ms.
-    g_timingNowMs += 500;
+    g_clientNowMs += 500;
     m_peer.AnswerHandshake(SERVER_SEED + 1);
     m_peer.ReadLogin();
     m_peer.SendReconnected(test::PeerLoginPositions(5, 0, 3210, 3160, 0));

@@ -174,17 +174,18 @@ protected:
     // Handshake and login message; the peer's script after the login
     // message decides the result. The peer must have AnswerHandshake and
     // ReadLogin queued.
-    std::unique_ptr<LoginState> LogIn(bool oneTimeTokenRequested = false)
+    std::unique_ptr<LoginState> LogIn(bool oneTimeTokenRequested = false, bool reconnect = false)
     {
         std::unique_ptr<LoginState> state = NewAttempt();
         state->m_oneTimeTokenRequested = oneTimeTokenRequested;
+        state->m_reconnect = reconnect;
         m_connection.Connect(state);
         state = AwaitResult();
         if (state == nullptr || state->m_loginProgress != LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET) {
             ADD_FAILURE() << "handshake did not succeed";
             return state;
         }
-        WriteLoginMessage(*state);
+        WriteLoginMessage(*state, reconnect);
         m_connection.Connect(state);
         return AwaitResult();
     }

@@ -40,6 +40,8 @@ struct ReplyCase {
     ConnectionState state;
     std::function<void(const LoginState&, GamePeer&)> check = nullptr;
     bool oneTimeToken = false;
+    // The attempt is a reconnect (login kind 18).
+    bool reconnect = false;
 };
 
 GamePeer::LoginSuccess Success(std::optional<uint64_t> userId, int firstKind, Bytes payload)
@@ -136,6 +138,14 @@ const ReplyCase REPLY_CASES[] = {
      [](const LoginState& state, GamePeer&) {
          EXPECT_EQ(state.m_firstMessageKind, 68);
          EXPECT_EQ(PayloadOf(state.m_firstMessagePayload), (Bytes{9, 8, 7}));
+     },
+     false, true},
+    // Only a reconnect resumes a session: to a new login the reply is
+    // refused before its payload is read.
+    {"reconnectedToANewLogin", [](GamePeer& peer) { peer.SendReconnected({9, 8, 7}); }, FAILED, 13, 15, DISCONNECTED,
+     [](const LoginState& state, GamePeer&) {
+         EXPECT_EQ(state.m_firstMessageKind, -1);
+         EXPECT_EQ(state.m_firstMessagePayload.GetSize(), 0u);
      }},
     {"retryWait0", [](GamePeer& peer) { peer.SendReply(21, {0}); }, LoginStep::LOGIN_STEP_RETRY_WAIT, 0, 21,
      DISCONNECTED, [](const LoginState& state, GamePeer&) { EXPECT_EQ(state.m_waitCount, 180); }},
@@ -224,6 +234,25 @@ const ReplyCase REPLY_CASES[] = {
     {"proofOfWorkEmpty", [](GamePeer& peer) { peer.SendReply(69, {0, 0}); }, FAILED, 22, 69, DISCONNECTED},
     {"proofOfWorkTooHard", [](GamePeer& peer) { peer.SendReply(69, Concat({{0, 5, 0, 1, 33}, Text("x")})); }, FAILED,
      22, 69, DISCONNECTED},
+    // One bit above the default bound: refused, not searched.
+    {"proofOfWorkAboveTheBound",
+     [](GamePeer& peer) {
+         peer.SendReply(69, Concat({{0, 5, 0, 1, LoginLimits::DEFAULT_MAX_DIFFICULTY + 1}, Text("x")}));
+     },
+     FAILED, 22, 69, DISCONNECTED, [](const LoginState&, GamePeer& peer) { EXPECT_TRUE(peer.GetAnswers().empty()); }},
+    // Challenges one after another: as many as the bound are answered, the
+    // next one fails the attempt.
+    {"proofOfWorkOneChallengeTooMany",
+     [](GamePeer& peer) {
+         for (int i = 0; i <= LoginLimits::DEFAULT_MAX_CHALLENGES; ++i) {
+             peer.SendChallenge(static_cast<uint8_t>(i), 0, "again");
+         }
+     },
+     FAILED, 22, 69, DISCONNECTED,
+     [](const LoginState& state, GamePeer& peer) {
+         EXPECT_EQ(state.m_challengesAnswered, LoginLimits::DEFAULT_MAX_CHALLENGES);
+         EXPECT_EQ(peer.GetAnswers().size(), size_t(LoginLimits::DEFAULT_MAX_CHALLENGES));
+     }},
 };
 
 class LoginReplies : public ConnectionHarness, public ::testing::WithParamInterface<ReplyCase> {};
@@ -233,7 +262,7 @@ TEST_P(LoginReplies, GiveTheirStepErrorAndReplyCode)
     const ReplyCase& c = GetParam();
     ExpectLogin();
     c.script(m_peer);
-    const std::unique_ptr<LoginState> state = LogIn(c.oneTimeToken);
+    const std::unique_ptr<LoginState> state = LogIn(c.oneTimeToken, c.reconnect);
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->m_loginProgress, c.step);
     EXPECT_EQ(state->m_error.m_value, c.error);

@@ -111,17 +111,18 @@ TEST_F(ServerConnectionTest, DisconnectEndsASilentHandshake)
     EXPECT_TRUE(m_peer.WaitIdle());
 }
 
-// A challenge at the difficulty bound takes an hour to answer: Disconnect
-// cancels the search.
+// A challenge of 64 bits, allowed by the attempt's bound, would never be
+// answered: Disconnect cancels the search.
 TEST_F(ServerConnectionTest, DisconnectCancelsAHardProofOfWork)
 {
     ExpectLogin();
     m_peer.Run([](GamePeerSession& session) {
-        // Type 0, first value 1, difficulty 32, text "hard".
-        return session.Send({69, 0, 8, 0, 1, 32, 'h', 'a', 'r', 'd', 0});
+        // Type 0, first value 1, difficulty 64, text "hard".
+        return session.Send({69, 0, 8, 0, 1, 64, 'h', 'a', 'r', 'd', 0});
     });
     m_peer.Hold();
     std::unique_ptr<LoginState> state = NewAttempt();
+    state->m_limits.m_maxDifficulty = 64;
     m_connection.Connect(state);
     state = AwaitResult();
     ASSERT_NE(state, nullptr);

@@ -39,6 +39,9 @@ Bytes Challenge(uint8_t firstValue, uint8_t difficulty, const std::string& text)
     return bytes;
 }
 
+// A bound above any difficulty a challenge can state.
+constexpr int32_t UNBOUNDED = 255;
+
 Bytes Written(const Packet& packet)
 {
     return Bytes(packet.GetData(), packet.GetData() + packet.GetPos());
@@ -104,7 +107,7 @@ TEST(Sha256ProofOfWorkSolver, SolveReadsTheChallengeAndAppendsTheAnswerBigEndian
     CheckedPacket challenge(bytes.data(), bytes.size());
     auto solver = ProofOfWorkSolver::Create(0);
     ASSERT_NE(solver, nullptr);
-    auto answer = solver->CreateAnswer(challenge);
+    auto answer = solver->CreateAnswer(challenge, UNBOUNDED);
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer->GetSize(), ProofOfWorkSolver::ANSWER_BUFFER_SIZE);
     ASSERT_EQ(answer->GetPos(), 8u);
@@ -119,7 +122,7 @@ TEST(Sha256ProofOfWorkSolver, DifficultyZeroIsAnsweredWithZero)
 {
     const Bytes bytes = Challenge(255, 0, "");
     CheckedPacket challenge(bytes.data(), bytes.size());
-    auto answer = ProofOfWorkSolver::Create(0)->CreateAnswer(challenge);
+    auto answer = ProofOfWorkSolver::Create(0)->CreateAnswer(challenge, UNBOUNDED);
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(Written(*answer), Bytes(8, 0));
 }
@@ -132,31 +135,41 @@ TEST(ProofOfWorkSolver, OnlyTypeZeroHasASolver)
     }
 }
 
-TEST(Sha256ProofOfWorkSolver, RefusesShortAndTooHardChallengesWithoutAnAnswer)
+// The bound is the caller's: a challenge at it is searched, one above it is
+// refused.
+TEST(Sha256ProofOfWorkSolver, RefusesShortChallengesAndThoseAboveTheBound)
 {
-    const Bytes cases[] = {
-        {},
-        {1},
-        {1, 4, 'a'}, // no terminator
-        Challenge(1, ProofOfWorkSolver::MAX_DIFFICULTY + 1, "x"),
-        Challenge(1, 255, "x"),
+    struct Case {
+        Bytes bytes;
+        int32_t bound;
+        bool solved;
     };
-    for (const Bytes& bytes : cases) {
-        CheckedPacket challenge(bytes.data(), bytes.size());
+    const Case cases[] = {
+        {{}, UNBOUNDED, false},
+        {{1}, UNBOUNDED, false},
+        {{1, 4, 'a'}, UNBOUNDED, false}, // no terminator
+        {Challenge(1, 4, "x"), 4, true},
+        {Challenge(1, 5, "x"), 4, false},
+        {Challenge(1, 1, "x"), 0, false},
+        {Challenge(1, 255, "x"), 254, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bytes.size() << " bytes, bound " << c.bound);
+        CheckedPacket challenge(c.bytes.data(), c.bytes.size());
         Packet answer(ProofOfWorkSolver::ANSWER_BUFFER_SIZE);
-        EXPECT_FALSE(ProofOfWorkSolver::Create(0)->Solve(challenge, answer, nullptr)) << bytes.size();
-        EXPECT_EQ(answer.GetPos(), 0u);
+        EXPECT_EQ(ProofOfWorkSolver::Create(0)->Solve(challenge, answer, c.bound, nullptr), c.solved);
+        EXPECT_EQ(answer.GetPos(), c.solved ? 8u : 0u);
     }
 }
 
-// A challenge at the bound would run for an hour; the flag ends it.
+// A challenge of 64 bits would not end in any lifetime; the flag ends it.
 TEST(Sha256ProofOfWorkSolver, CancelFlagEndsASearchUnderWay)
 {
-    const Bytes bytes = Challenge(1, ProofOfWorkSolver::MAX_DIFFICULTY, "a hard one");
+    const Bytes bytes = Challenge(1, 64, "a hard one");
     CheckedPacket challenge(bytes.data(), bytes.size());
     std::atomic<bool> cancel{false};
     std::unique_ptr<Packet> answer = std::make_unique<Packet>(1);
-    std::thread search([&] { answer = ProofOfWorkSolver::Create(0)->CreateAnswer(challenge, &cancel); });
+    std::thread search([&] { answer = ProofOfWorkSolver::Create(0)->CreateAnswer(challenge, UNBOUNDED, &cancel); });
     cancel.store(true);
     search.join();
     EXPECT_EQ(answer, nullptr);
