@@ -448,7 +448,9 @@ bool Client::StartArchiveLoader()
     const vmk::string second = m_hostAddress + ":" + vmk::string(std::to_string(m_contentPort2).c_str());
     const char* const hosts[] = {first.c_str(), second.c_str(), nullptr};
 
-    auto pLoader = vmk::make_unique<tidemark::Xr4RemoteLoader>();
+    tidemark::Xr4RemoteLoader::Settings settings;
+    settings.m_net.m_pause = m_contentServerPause;
+    auto pLoader = vmk::make_unique<tidemark::Xr4RemoteLoader>(settings);
     if (pLoader->Start(m_dataFolder.Join("data"), hosts) != 0) {
         pLoader->Stop();
         return false;
