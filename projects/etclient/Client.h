@@ -302,6 +302,10 @@ public:
     int32_t GetFetchStage() const { return m_fetchStage; }
     ClientServices& GetServices() { return m_services; }
     tidemark::Xr4RemoteLoader* GetArchiveLoader() const { return m_pArchiveLoader.get(); }
+    // Waits out the content-server connection's pauses between attempts,
+    // for the loaders started after it is set; empty: real time. Tests give
+    // their own clock.
+    std::function<void(int32_t milliseconds)> m_contentServerPause;
     TidemarkXr4ResourceProvider* GetResourceProvider() const { return m_pResourceProvider.get(); }
     tidemark::KVRPixToolkit* GetToolkit() const { return m_pToolkit.get(); }
     tidemark::InputListener& GetInputListener() { return m_inputListener; }

@@ -4,10 +4,12 @@
 //
 // Where the document comes from decides where the client connects and
 // where the password goes, so the live environment fetches it over HTTPS
-// only (plain HTTP only to a loopback host), and an HTTP fallback exists
-// only outside live. A document whose codebase names no host counts as a
-// failed fetch. Numbers from the document are range-checked: one out of
-// range leaves its value as it was.
+// only (plain HTTP only to a loopback host), redirects included: every hop
+// after the first address must be https. An HTTP fallback exists only
+// outside live. A document whose codebase names no host counts as a failed
+// fetch. Numbers from the document are range-checked: one out of range
+// leaves its value as it was. Once the step has ended, the loader and its
+// sections go: the client keeps the parameters and the codebase.
 
 #include "libs/constants/Language.h"
 #include "libs/constants/ModeGame.h"
@@ -149,9 +151,10 @@ bool Client::IsConfigUrlAllowed(std::string_view url, bool live)
 
 bool Client::StartConfigRequest(std::string_view url)
 {
-    m_configRequestStarted = !url.empty() && IsConfigUrlAllowed(url, m_environment == ENVIRONMENT_LIVE);
+    const bool live = m_environment == ENVIRONMENT_LIVE;
+    m_configRequestStarted = !url.empty() && IsConfigUrlAllowed(url, live);
     if (m_configRequestStarted) {
-        StartConfigLoad(url);
+        StartConfigLoad(url, live);
     } else {
         tidemark::ConfigDocumentLogWarning("The configuration address %.*s is not allowed here; it is not fetched.",
                                            MAX_QUOTED, vmk::string(url).c_str());
@@ -193,6 +196,7 @@ void Client::UpdateConfig()
             tidemark::ConfigDocumentLogWarning("The game configuration could not be loaded from %.*s.", MAX_QUOTED,
                                                overridden ? m_configUrlOverride.c_str() : BUILTIN_CONFIG_URL.data());
             m_state = CLIENT_STATE_ERROR;
+            ReleaseConfigLoader();
             return;
         }
         if (loopback) {
@@ -222,6 +226,7 @@ void Client::OnConfigFetched()
 
 void Client::ApplyWithoutDocument()
 {
+    ReleaseConfigLoader();
     if (ApplyConfig()) {
         m_state = CLIENT_STATE_LOADING;
     } else {
@@ -443,7 +448,9 @@ bool Client::StartArchiveLoader()
     const vmk::string second = m_hostAddress + ":" + vmk::string(std::to_string(m_contentPort2).c_str());
     const char* const hosts[] = {first.c_str(), second.c_str(), nullptr};
 
-    auto pLoader = vmk::make_unique<tidemark::Xr4RemoteLoader>();
+    tidemark::Xr4RemoteLoader::Settings settings;
+    settings.m_net.m_pause = m_contentServerPause;
+    auto pLoader = vmk::make_unique<tidemark::Xr4RemoteLoader>(settings);
     if (pLoader->Start(m_dataFolder.Join("data"), hosts) != 0) {
         pLoader->Stop();
         return false;

@@ -462,7 +462,10 @@ void LoopbackHttpServer::Serve(int descriptor)
                 for (const auto& [name, value] : response.m_headers) {
                     head += name + ": " + value + "\r\n";
                 }
-                head += "Content-Length: " + std::to_string(response.m_body.size()) + "\r\nConnection: close\r\n\r\n";
+                if (response.m_declareLength) {
+                    head += "Content-Length: " + std::to_string(response.m_body.size()) + "\r\n";
+                }
+                head += "Connection: close\r\n\r\n";
                 const size_t half = response.m_stallMs > 0 ? response.m_body.size() / 2 : response.m_body.size();
                 if (connection.Write(head.data(), head.size()) &&
                     connection.Write(response.m_body.data(), half) &&

@@ -46,6 +46,9 @@ struct HttpTestResponse {
     // Headers and the first half of the body are sent, then this pause,
     // then the rest.
     int m_stallMs = 0;
+    // Without a Content-Length header the body ends where the connection
+    // closes, so its size is known only once it has all arrived.
+    bool m_declareLength = true;
 };
 
 using HttpTestHandler = std::function<HttpTestResponse(const HttpTestRequest&)>;

@@ -7,6 +7,10 @@
 // Only http and https are spoken, also across redirects; TLS peers and host
 // names are verified against the system's certificate authorities unless
 // the settings name another bundle.
+//
+// A request can be cancelled from any thread: its transfer ends at once
+// (not at the library's next progress call or time limit), so destroying a
+// request that is still waiting costs no more than ending its job.
 
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/SmallString.h"
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <mutex>
 #include <string_view>
 
 namespace zun {
@@ -43,7 +48,7 @@ public:
     // `trailingZeroCount` 0 bytes are appended to the body of a successful
     // response that names a content type.
     explicit HTTPRequest(uint64_t trailingZeroCount = 0);
-    // Waits for a pending job.
+    // Cancels a pending job and waits for it to end.
     ~HTTPRequest();
     HTTPRequest(const HTTPRequest&) = delete;
     HTTPRequest& operator=(const HTTPRequest&) = delete;
@@ -61,10 +66,21 @@ public:
     // The whole transfer's limit; 0 is none.
     void SetTimeLimit(uint32_t seconds) { m_timeLimitSeconds = seconds; }
     void SetFollowRedirects(bool follow) { m_followRedirects = follow; }
+    // Before the start: redirects are followed to https addresses only (the
+    // first address is the caller's to check). A redirect to anything else
+    // fails with the library's "Unsupported protocol".
+    void SetHttpsRedirectsOnly(bool httpsOnly) { m_httpsRedirectsOnly = httpsOnly; }
+    // Before the start: a response body larger than this fails, while it
+    // downloads (the settings' limit applies too; 0 leaves only that one).
+    void SetMaxResponseBytes(uint64_t bytes) { m_requestMaxResponseBytes = bytes; }
 
     // An empty body sends a GET, any other a POST of exactly these bytes.
     void StartAsync(std::string_view url, std::string_view body = {});
     void Perform(std::string_view url, std::string_view body = {});
+    // Any thread, any time: ends the transfer as soon as its thread sees it
+    // (at once while it waits on the network); the request then fails with
+    // CURLE_ABORTED_BY_CALLBACK. A request not started yet fails when it is.
+    void Cancel();
 
     HTTPRequestState GetState() const { return m_state.load(std::memory_order_acquire); }
     bool IsFinished() const
@@ -99,6 +115,8 @@ private:
     void Execute();
     // False asks the library to abort the transfer.
     bool CheckProgress(uint64_t expected, uint64_t downloaded);
+    // Runs the transfer of an easy handle; its result code.
+    int32_t Transfer(void* pEasy);
 
     std::atomic<HTTPRequestState> m_state{HTTPRequestState::NOTSENT};
     vmk::string m_url;
@@ -119,6 +137,12 @@ private:
     uint64_t m_maxResponseBytes = 0;
     uint64_t m_maxHeaderBytes = 0;
     bool m_followRedirects = true;
+    bool m_httpsRedirectsOnly = false;
+    uint64_t m_requestMaxResponseBytes = 0;
+    std::atomic<bool> m_cancelled{false};
+    // The transfer's multi handle while it runs, for Cancel to wake it.
+    std::mutex m_transferMutex;
+    void* m_pTransfer = nullptr;
     // When data last arrived; a steady clock, so that neither processor load
     // nor a wall-clock change decides a stall.
     std::chrono::steady_clock::time_point m_stallClock{};

@@ -46,7 +46,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -542,6 +545,98 @@ TEST_F(ClientBootTest, WaitingStepsShowTheirProgressAndMoveOnWhenReady)
     EXPECT_EQ(script.Count("title-song 0"), 1);
     EXPECT_EQ(script.Count("title-song 60"), 0);
     EXPECT_EQ(script.Count("world-list"), 0) << "no world list outside live";
+}
+
+// The content-server connection's clock: each pause waits until the test
+// has moved the time past it (or has let every pause go).
+class ManualClock {
+public:
+    void Pause(int32_t milliseconds)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_pauses.push_back(milliseconds);
+        const int64_t until = m_nowMs + milliseconds;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_nowMs >= until || m_released; });
+    }
+    void Advance(int64_t milliseconds)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nowMs += milliseconds;
+        m_changed.notify_all();
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    std::vector<int32_t> GetPauses() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pauses;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int64_t m_nowMs = 0;
+    bool m_released = false;
+    std::vector<int32_t> m_pauses;
+};
+
+// The content server dies while the indexes are due. The loading stage
+// keeps its step and its text ("Connecting to update server", 20%: there is
+// no other text for a lost server, and no time limit), the connection is
+// tried again only as the clock lets it, with doubling pauses, and loading
+// goes on once a server answers on the port again.
+TEST_F(ClientBootTest, ALostUpdateServerIsRetriedWithGrowingPausesUntilItIsBack)
+{
+    auto pClock = std::make_shared<ManualClock>();
+    // Lets any pause go before the client stops its loader.
+    struct ReleaseAtEnd {
+        std::shared_ptr<ManualClock> m_pClock;
+        ~ReleaseAtEnd() { m_pClock->Release(); }
+    } releaseAtEnd{pClock};
+    auto pServer = std::make_unique<ContentServer>();
+    s_pWorld->Serve(*pServer);
+    pServer->StallEverything(true);
+    const uint16_t port = pServer->GetPort();
+    Start(ScriptedServices(m_script));
+    m_pClient->m_worldId = WorldIdFor(port);
+    m_pClient->m_contentServerPause = [pClock](int32_t milliseconds) { pClock->Pause(milliseconds); };
+    ASSERT_TRUE(TickToStep(40));
+    ASSERT_TRUE(TickUntil([&] { return !pServer->GetRequests().empty(); }));
+    pServer = nullptr;
+
+    const auto pauseCount = [&] { return pClock->GetPauses().size(); };
+    ASSERT_TRUE(TickUntil([&] { return pauseCount() >= 1; }));
+    // However long the clock stands still, no attempt is made meanwhile.
+    const size_t ticks = m_shown.size();
+    ASSERT_TRUE(TickUntil([&] { return m_shown.size() >= ticks + 50; }));
+    EXPECT_EQ(pClock->GetPauses(), (std::vector<int32_t>{1000}));
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_LOADING);
+    EXPECT_EQ(m_pClient->m_loadingStep, 40);
+    EXPECT_EQ(zun::g_loadingText, "Connecting to update server");
+    EXPECT_EQ(zun::g_loadingPercent, 20);
+
+    // Each pause that passes brings one refused attempt and a longer pause.
+    for (size_t count = 2; count <= 4; ++count) {
+        pClock->Advance(pClock->GetPauses().back());
+        ASSERT_TRUE(TickUntil([&] { return pauseCount() >= count; }));
+    }
+    EXPECT_EQ(pClock->GetPauses(), (std::vector<int32_t>{1000, 2000, 4000, 8000}));
+    EXPECT_EQ(zun::g_loadingText, "Connecting to update server");
+
+    // A server on the port again: the next attempt connects and loading goes
+    // on to the title.
+    pServer = ContentServer::Listen(port);
+    ASSERT_NE(pServer, nullptr);
+    s_pWorld->Serve(*pServer);
+    pClock->Advance(pClock->GetPauses().back());
+    ASSERT_TRUE(TickToTitle()) << "still loading: " << zun::g_loadingText;
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+    EXPECT_EQ(pClock->GetPauses().size(), 4u);
 }
 
 TEST_F(ClientBootTest, TheLiveWorldListHoldsTheStageUntilItIsDone)

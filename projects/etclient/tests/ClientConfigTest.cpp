@@ -3,6 +3,7 @@
 #include "libs/hal/http/HTTPRequest.h"
 #include "libs/hal/input/InputBase.h"
 #include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
+#include "libs/tidemark/quorl3/javapal/LoaderConfig.h"
 #include "libs/tidemark/quorl3/xr4/Xr4NetThread.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "projects/etclient/Client.h"
@@ -158,6 +159,8 @@ TEST_F(ClientConfigTest, LiveFetchesTheOverrideOnceAppliesItAndLoads)
     EXPECT_EQ(m_pClient->m_contentPort2, 50003);
     ASSERT_NE(m_pClient->GetArchiveLoader(), nullptr);
     EXPECT_NE(m_pClient->GetResourceProvider(), nullptr);
+    // What the client keeps was copied out; the document's loader is gone.
+    EXPECT_EQ(m_pClient->GetConfigLoader(), nullptr);
 }
 
 TEST_F(ClientConfigTest, TheLocalEnvironmentFetchesNothingAndAppliesTheBuiltInValues)
@@ -237,6 +240,13 @@ TEST_F(ClientConfigTest, ContentPortsPastTheLastPortStopInTheErrorState)
     EXPECT_EQ(m_pClient->GetFetchStage(), Client::FETCH_FALLBACK);
 }
 
+// A document of comments past the size limit, with a good codebase first.
+const std::string OVERSIZED_DOCUMENT = [] {
+    std::string document = DOCUMENT;
+    document.resize(zun::tidemark::LoaderConfig::MAX_DOCUMENT_BYTES + 1, '#');
+    return document;
+}();
+
 struct FailureCase {
     const char* m_name;
     const char* m_document;
@@ -275,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, ClientConfigFailureTest,
                          testing::Values(FailureCase{"no codebase", "param=12=3\n", 200},
                                          FailureCase{"codebase without a value", "codebase\nparam=12=3\n", 200},
                                          FailureCase{"codebase without a host", "codebase=https:///path\n", 200},
-                                         FailureCase{"server error", DOCUMENT, 500}),
+                                         FailureCase{"server error", DOCUMENT, 500},
+                                         FailureCase{"past the size limit", OVERSIZED_DOCUMENT.c_str(), 200}),
                          [](const testing::TestParamInfo<FailureCase>& info) {
                              std::string name = info.param.m_name;
                              for (char& c : name) {
@@ -311,6 +322,32 @@ TEST_F(ClientConfigTest, LiveNeverFetchesOverPlainHttpFromAnotherHost)
     }
     EXPECT_EQ(server.GetRequestCount(), 0u);
     EXPECT_FALSE(g_warnings.empty());
+}
+
+// The live rule holds for every hop: an https address that redirects to
+// plain http is a failed fetch, and nothing is asked of the http address.
+TEST_F(ClientConfigTest, LiveRefusesARedirectToPlainHttp)
+{
+    LoopbackHttpServer plain;
+    plain.SetHandler("/jav_config.ws", [](const HttpTestRequest&) { return Document(DOCUMENT); });
+    ASSERT_TRUE(plain.Start());
+    LoopbackHttpServer secure(*s_pDirectory / "server.pem", *s_pDirectory / "server-key.pem");
+    const std::string target = plain.GetBaseUrl() + "/jav_config.ws";
+    secure.SetHandler("/jav_config.ws", [&target](const HttpTestRequest&) {
+        HttpTestResponse response;
+        response.m_status = 302;
+        response.m_headers.emplace_back("Location", target);
+        return response;
+    });
+    ASSERT_TRUE(secure.Start());
+
+    m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
+    m_pClient->m_configUrlOverride = secure.GetBaseUrl() + "/jav_config.ws";
+    EXPECT_EQ(RunConfig().back(), Client::CLIENT_STATE_ERROR);
+    EXPECT_EQ(secure.GetRequestCount(), 1u);
+    EXPECT_EQ(plain.GetRequestCount(), 0u);
+    EXPECT_EQ(m_pClient->GetArchiveLoader(), nullptr);
+    EXPECT_EQ(m_pClient->m_worldId, 1) << "nothing of the document was applied";
 }
 
 TEST(ClientConfigAddressTest, OnlyHttpsOrLoopbackIsFetchedInLive)

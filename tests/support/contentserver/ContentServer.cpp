@@ -167,6 +167,12 @@ void ContentServer::CloseMidReply(int32_t archive, int32_t group, uint32_t after
     m_closeMidReply[{archive, group}] = afterBytes;
 }
 
+void ContentServer::CloseEveryReplyAfter(int64_t afterBytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closeEveryReplyAfter = afterBytes;
+}
+
 void ContentServer::SendUnaskedReply(int32_t archive, int32_t group)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -577,6 +583,9 @@ void ContentServer::Serve(int connection)
                 sendTo = std::max<size_t>(active->sent, found->second);
                 closeAfter = true;
                 m_closeMidReply.erase(found);
+            } else if (m_closeEveryReplyAfter >= 0 && size_t(m_closeEveryReplyAfter) < end) {
+                sendTo = std::max<size_t>(active->sent, size_t(m_closeEveryReplyAfter));
+                closeAfter = true;
             }
         }
         if (!SendAll(connection, active->wire->data() + active->sent, sendTo - active->sent) || closeAfter) {

@@ -86,6 +86,9 @@ public:
     // The next reply for the key stops after `afterBytes` bytes and the
     // connection is closed.
     void CloseMidReply(int32_t archive, int32_t group, uint32_t afterBytes);
+    // From now on every reply, on every connection, stops after `afterBytes`
+    // bytes and the connection is closed; a negative count ends the fault.
+    void CloseEveryReplyAfter(int64_t afterBytes);
     // Before the next reply, a whole reply for a key nobody asked for is
     // sent (its container when there is one, else a small stored one).
     void SendUnaskedReply(int32_t archive, int32_t group);
@@ -156,6 +159,7 @@ private:
     std::map<Key, Preemption> m_preemptions;
     std::map<Key, int> m_corruptions;
     std::map<Key, uint32_t> m_closeMidReply;
+    int64_t m_closeEveryReplyAfter = -1;
     std::deque<Key> m_unasked;
     std::map<Key, bool> m_stallKeys;
     bool m_stallEverything = false;

@@ -14,6 +14,10 @@ namespace {
 
 // Redirects and first requests alike: nothing but the web's two schemes.
 constexpr char ALLOWED_PROTOCOLS[] = "http,https";
+constexpr char SECURE_PROTOCOLS[] = "https";
+// The longest wait for network activity; the library shortens it to its own
+// timers, and Cancel ends it at once.
+constexpr int POLL_LIMIT_MS = 1000;
 
 std::mutex& SettingsMutex()
 {
@@ -93,6 +97,9 @@ HTTPRequest::HTTPRequest(uint64_t trailingZeroCount) : m_trailingZeroCount(trail
 
 HTTPRequest::~HTTPRequest()
 {
+    // Nobody reads the results any more: the transfer ends now rather than
+    // at its time limit.
+    Cancel();
     if (m_future.valid()) {
         m_future.wait();
     }
@@ -148,6 +155,15 @@ void HTTPRequest::Perform(std::string_view url, std::string_view body)
     Execute();
 }
 
+void HTTPRequest::Cancel()
+{
+    m_cancelled.store(true, std::memory_order_release);
+    std::lock_guard lock(m_transferMutex);
+    if (m_pTransfer != nullptr) {
+        curl_multi_wakeup(static_cast<CURLM*>(m_pTransfer));
+    }
+}
+
 bool HTTPRequest::CheckProgress(uint64_t expected, uint64_t downloaded)
 {
     const auto now = std::chrono::steady_clock::now();
@@ -158,7 +174,55 @@ bool HTTPRequest::CheckProgress(uint64_t expected, uint64_t downloaded)
     }
     m_expected.store(expected, std::memory_order_relaxed);
     m_downloaded.store(downloaded, std::memory_order_relaxed);
-    return !m_abort;
+    return !m_abort && !m_cancelled.load(std::memory_order_acquire);
+}
+
+// The easy handle runs under a multi handle of its own, so that Cancel can
+// wake the wait for network activity instead of waiting for the library's
+// next progress call (about once a second while a peer is silent).
+int32_t HTTPRequest::Transfer(void* pEasy)
+{
+    CURL* pCurl = static_cast<CURL*>(pEasy);
+    CURLM* pMulti = curl_multi_init();
+    if (pMulti == nullptr || curl_multi_add_handle(pMulti, pCurl) != CURLM_OK) {
+        ZUN_FAIL_NO_MESSAGE();
+    }
+    {
+        std::lock_guard lock(m_transferMutex);
+        m_pTransfer = pMulti;
+    }
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (;;) {
+        if (m_cancelled.load(std::memory_order_acquire)) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        int running = 0;
+        if (curl_multi_perform(pMulti, &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running == 0) {
+            int queued = 0;
+            while (const CURLMsg* pMessage = curl_multi_info_read(pMulti, &queued)) {
+                if (pMessage->msg == CURLMSG_DONE && pMessage->easy_handle == pCurl) {
+                    result = pMessage->data.result;
+                }
+            }
+            break;
+        }
+        if (curl_multi_poll(pMulti, nullptr, 0, POLL_LIMIT_MS, nullptr) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+    }
+    {
+        std::lock_guard lock(m_transferMutex);
+        m_pTransfer = nullptr;
+    }
+    curl_multi_remove_handle(pMulti, pCurl);
+    curl_multi_cleanup(pMulti);
+    return static_cast<int32_t>(result);
 }
 
 void HTTPRequest::Execute()
@@ -166,6 +230,12 @@ void HTTPRequest::Execute()
     m_responseCode = 0;
     m_transferResult = 0;
     if (m_url.empty()) {
+        m_state.store(HTTPRequestState::FAILED, std::memory_order_release);
+        return;
+    }
+    if (m_cancelled.load(std::memory_order_acquire)) {
+        m_transferResult = CURLE_ABORTED_BY_CALLBACK;
+        m_errorText = curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK);
         m_state.store(HTTPRequestState::FAILED, std::memory_order_release);
         return;
     }
@@ -191,15 +261,20 @@ void HTTPRequest::Execute()
     curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(pCurl, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
-    curl_easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+    curl_easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, m_httpsRedirectsOnly ? SECURE_PROTOCOLS : ALLOWED_PROTOCOLS);
     curl_easy_setopt(pCurl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(pCurl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.m_caFile.empty()) {
         curl_easy_setopt(pCurl, CURLOPT_CAINFO, settings.m_caFile.c_str());
     }
     m_maxResponseBytes = settings.m_maxResponseBytes;
+    if (m_requestMaxResponseBytes != 0 && m_requestMaxResponseBytes < m_maxResponseBytes) {
+        m_maxResponseBytes = m_requestMaxResponseBytes;
+    }
     m_maxHeaderBytes = settings.m_maxHeaderBytes;
-    curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.m_maxResponseBytes));
+    // A declared length past the limit fails before the body; an undeclared
+    // one fails in the write callback once the body passes it.
+    curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxResponseBytes));
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &HTTPRequestCallbacks::WriteBody);
     curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(pCurl, CURLOPT_HEADERFUNCTION, &HTTPRequestCallbacks::WriteHeader);
@@ -227,7 +302,7 @@ void HTTPRequest::Execute()
     curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaderList);
 
     m_stallClock = std::chrono::steady_clock::now();
-    const CURLcode result = curl_easy_perform(pCurl);
+    const CURLcode result = static_cast<CURLcode>(Transfer(pCurl));
     m_transferResult = static_cast<int32_t>(result);
 
     HTTPRequestState state = HTTPRequestState::FAILED;

@@ -8,10 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +219,45 @@ TEST_F(HTTPRequestTest, OversizedResponsesFailInsteadOfGrowingWithoutBound)
     EXPECT_EQ(accepted.GetResponseBody().size(), 300000u);
 }
 
+// A request's own limit ends the transfer while the body arrives: before it
+// when the length is declared, at the limit when it is not.
+TEST_F(HTTPRequestTest, ARequestsOwnLimitRefusesLargerBodiesWhileTheyArrive)
+{
+    constexpr uint64_t LIMIT = 4096;
+    struct Row {
+        const char* m_route;
+        size_t m_size;
+        bool m_declared;
+        HTTPRequestState m_state;
+        int m_result;
+    };
+    const Row rows[] = {
+        {"/limit-declared-at", LIMIT, true, HTTPRequestState::COMPLETE, CURLE_OK},
+        {"/limit-undeclared-at", LIMIT, false, HTTPRequestState::COMPLETE, CURLE_OK},
+        {"/limit-declared-past", LIMIT + 1, true, HTTPRequestState::FAILED, CURLE_FILESIZE_EXCEEDED},
+        {"/limit-undeclared-past", 8u << 20, false, HTTPRequestState::FAILED, CURLE_WRITE_ERROR},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.m_route);
+        s_pServer->SetHandler(row.m_route, [row](const HttpTestRequest&) {
+            HttpTestResponse response;
+            response.m_headers = {{"Content-Type", "text/plain"}};
+            response.m_body.assign(row.m_size, 'x');
+            response.m_declareLength = row.m_declared;
+            return response;
+        });
+        HTTPRequest request;
+        request.SetMaxResponseBytes(LIMIT);
+        request.Perform(Url(row.m_route));
+        EXPECT_EQ(request.GetState(), row.m_state);
+        EXPECT_EQ(request.GetTransferResult(), row.m_result);
+        EXPECT_LE(request.GetResponseBody().size(), LIMIT);
+        if (row.m_state == HTTPRequestState::COMPLETE) {
+            EXPECT_EQ(request.GetResponseBody().size(), row.m_size);
+        }
+    }
+}
+
 TEST_F(HTTPRequestTest, ResponseHeadersAreKeptRaw)
 {
     HTTPRequest request;
@@ -257,46 +295,66 @@ TEST_F(HTTPRequestTest, AsynchronousRequestsRunOnThePool)
     }
 }
 
-// The job writes into the request until it ends, so the destructor may not
-// return before it has. The server holds its answer until the destructor
-// has been entered; by the time the destructor returns, the answer must
-// have been given (the job cannot end before it has it).
-TEST_F(HTTPRequestTest, DestructorWaitsForARunningJob)
+// A peer that accepted the request and then says nothing: cancelling, or
+// destroying the request, ends the transfer at once instead of waiting out
+// the peer or a time limit. The destructor still waits for the job (its own
+// check fails when the job is still running after the wait). The deadline
+// is generous; the peer holds its answer for far longer.
+TEST_F(HTTPRequestTest, CancelAndDestructionEndAStalledTransferAtOnce)
 {
-    struct Gate {
-        std::mutex m_mutex;
-        std::condition_variable m_changed;
-        bool m_destroying = false;
-        bool m_answered = false;
+    LoopbackHttpServer server;
+    server.AddStandardRoutes();
+    ASSERT_TRUE(server.Start());
+    const std::string url = server.GetBaseUrl() + "/slow?ms=120000";
+    const auto inTransfer = [&server](size_t count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (server.GetRequestCount() < count && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return server.GetRequestCount() >= count;
     };
-    auto pGate = std::make_shared<Gate>();
-    s_pServer->SetHandler("/held", [pGate](const HttpTestRequest&) {
-        std::unique_lock<std::mutex> lock(pGate->m_mutex);
-        pGate->m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return pGate->m_destroying; });
-        pGate->m_answered = true;
-        HttpTestResponse response;
-        response.m_body = "held";
-        return response;
-    });
+    constexpr auto DEADLINE = std::chrono::seconds(20);
 
-    auto pRequest = std::make_unique<HTTPRequest>();
-    const size_t before = s_pServer->GetRequestCount();
-    pRequest->StartAsync(Url("/held"));
-    EXPECT_EQ(pRequest->GetState(), HTTPRequestState::WAITING);
-    // The job is in the transfer once the server has the request.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (s_pServer->GetRequestCount() == before && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "cancelled");
+        auto pRequest = std::make_unique<HTTPRequest>();
+        pRequest->SetTimeLimit(0);
+        const size_t before = server.GetRequestCount();
+        pRequest->StartAsync(url);
+        ASSERT_TRUE(inTransfer(before + 1));
+        std::future<void> ended = std::async(std::launch::async, [&pRequest, destroy] {
+            if (destroy) {
+                pRequest.reset();
+                return;
+            }
+            pRequest->Cancel();
+            while (!pRequest->IsFinished()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        const bool endedInTime = ended.wait_for(DEADLINE) == std::future_status::ready;
+        // Ends the peer's pause, so that a transfer that was not cancelled
+        // ends too and the helper can be joined.
+        if (!endedInTime) {
+            server.Stop();
+        }
+        ended.wait();
+        ASSERT_TRUE(endedInTime);
+        if (!destroy) {
+            EXPECT_EQ(pRequest->GetState(), HTTPRequestState::FAILED);
+            EXPECT_EQ(pRequest->GetTransferResult(), CURLE_ABORTED_BY_CALLBACK);
+            EXPECT_EQ(pRequest->GetResponseCode(), 0);
+        }
     }
-    ASSERT_GT(s_pServer->GetRequestCount(), before);
-    {
-        std::lock_guard<std::mutex> lock(pGate->m_mutex);
-        pGate->m_destroying = true;
-        pGate->m_changed.notify_all();
-    }
-    pRequest.reset();
-    std::lock_guard<std::mutex> lock(pGate->m_mutex);
-    EXPECT_TRUE(pGate->m_answered);
+
+    // Cancelled before its job runs: it fails without a transfer.
+    HTTPRequest early;
+    early.Cancel();
+    const size_t before = server.GetRequestCount();
+    early.Perform(url);
+    EXPECT_EQ(early.GetState(), HTTPRequestState::FAILED);
+    EXPECT_EQ(early.GetTransferResult(), CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_EQ(server.GetRequestCount(), before);
 }
 
 TEST_F(HTTPRequestTest, StartingTwiceIsFatal)
@@ -395,6 +453,43 @@ TEST_F(HTTPSRequestTest, CertificateForAnotherHostIsRefused)
     EXPECT_EQ(request.GetState(), HTTPRequestState::FAILED);
     EXPECT_EQ(request.GetTransferResult(), CURLE_PEER_FAILED_VERIFICATION);
     EXPECT_EQ(s_pOtherHost->GetRequestCount(), before);
+}
+
+// A request that may follow redirects to https only refuses a hop to plain
+// http before anything is sent there; https hops are still followed.
+TEST_F(HTTPSRequestTest, HttpsOnlyRedirectsRefuseAPlainHop)
+{
+    TrustTestAuthority();
+    LoopbackHttpServer plain;
+    plain.AddStandardRoutes();
+    ASSERT_TRUE(plain.Start());
+    struct Row {
+        std::string m_target;
+        bool m_httpsOnly;
+        HTTPRequestState m_state;
+        int m_result;
+        size_t m_plainRequests;
+    };
+    const std::string toPlain = plain.GetBaseUrl() + "/ok";
+    const std::string toSecure = s_pServer->GetBaseUrl() + "/ok";
+    const Row rows[] = {
+        {toPlain, true, HTTPRequestState::FAILED, CURLE_UNSUPPORTED_PROTOCOL, 0},
+        {toSecure, true, HTTPRequestState::COMPLETE, CURLE_OK, 0},
+        {toPlain, false, HTTPRequestState::COMPLETE, CURLE_OK, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.m_target + (row.m_httpsOnly ? " (https only)" : ""));
+        const size_t before = plain.GetRequestCount();
+        HTTPRequest request;
+        request.SetHttpsRedirectsOnly(row.m_httpsOnly);
+        request.Perform(s_pServer->GetBaseUrl() + "/redirect/302?to=" + PercentEncode(row.m_target));
+        EXPECT_EQ(request.GetState(), row.m_state);
+        EXPECT_EQ(request.GetTransferResult(), row.m_result);
+        EXPECT_EQ(plain.GetRequestCount() - before, row.m_plainRequests);
+        if (row.m_state == HTTPRequestState::COMPLETE) {
+            EXPECT_EQ(BodyOf(request), "ok");
+        }
+    }
 }
 
 } // namespace

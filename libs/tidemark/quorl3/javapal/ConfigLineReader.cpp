@@ -18,39 +18,46 @@ bool IsSectionHeader(std::string_view line)
 
 } // namespace
 
-ConfigLineReader::ConfigLineReader(std::string_view text)
+bool ConfigLineReader::ReadLine(size_t& position, std::string_view& line) const
 {
-    vmk::vector<std::string_view> lines;
+    while (position < m_text.size() && IsLineBreak(m_text[position])) {
+        ++position;
+    }
+    if (position == m_text.size()) {
+        return false;
+    }
+    const size_t start = position;
+    while (position < m_text.size() && !IsLineBreak(m_text[position])) {
+        ++position;
+    }
+    line = m_text.substr(start, position - start);
+    return true;
+}
+
+uint64_t ConfigLineReader::GetLineCount() const
+{
+    uint64_t count = 0;
     size_t position = 0;
-    while (position < text.size()) {
-        while (position < text.size() && IsLineBreak(text[position])) {
-            ++position;
-        }
-        const size_t start = position;
-        while (position < text.size() && !IsLineBreak(text[position])) {
-            ++position;
-        }
-        if (position > start) {
-            lines.push_back(text.substr(start, position - start));
-        }
+    std::string_view line;
+    while (ReadLine(position, line)) {
+        ++count;
     }
-    m_lines.Resize(lines.size(), 0);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        m_lines[i] = vmk::string(lines[i]);
-    }
+    return count;
 }
 
 ConfigEntry ConfigLineReader::NextEntry()
 {
-    const int64_t count = static_cast<int64_t>(m_lines.size());
-    while (m_cursor < count) {
-        const int64_t index = m_cursor++;
-        const std::string_view line = TrimString(std::string_view(m_lines[index]));
+    size_t position = m_position;
+    std::string_view raw;
+    while (ReadLine(position, raw)) {
+        const std::string_view line = TrimString(raw);
         if (line.empty() || line.front() == '#' || line.front() == '/') {
+            m_position = position;
+            ++m_cursor;
             continue;
         }
         if (IsSectionHeader(line)) {
-            m_cursor = index;
+            // The header stays next.
             return {};
         }
         ConfigEntry entry;
@@ -61,24 +68,26 @@ ConfigEntry ConfigLineReader::NextEntry()
             entry.m_key = TrimString(line.substr(0, equals));
             entry.m_value = TrimString(line.substr(equals + 1));
         }
-        entry.m_lineIndex = index;
+        entry.m_lineIndex = m_cursor;
         entry.m_line = line;
+        m_position = position;
+        ++m_cursor;
         return entry;
     }
+    m_position = position;
     return {};
 }
 
 vmk::string ConfigLineReader::NextSection()
 {
-    const int64_t count = static_cast<int64_t>(m_lines.size());
-    for (int64_t index = m_cursor; index < count; ++index) {
-        const std::string_view line = TrimString(std::string_view(m_lines[index]));
+    std::string_view raw;
+    while (ReadLine(m_position, raw)) {
+        ++m_cursor;
+        const std::string_view line = TrimString(raw);
         if (IsSectionHeader(line)) {
-            m_cursor = index + 1;
             return vmk::string(line);
         }
     }
-    m_cursor = count;
     return {};
 }
 

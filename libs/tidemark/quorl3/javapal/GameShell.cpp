@@ -35,9 +35,10 @@ bool ReadParamNumber(const char* key, int32_t& number)
 GameShell::GameShell() = default;
 GameShell::~GameShell() = default;
 
-void GameShell::StartConfigLoad(std::string_view url)
+void GameShell::StartConfigLoad(std::string_view url, bool httpsRedirectsOnly)
 {
     m_pLoader = std::make_unique<LoaderConfig>(url);
+    m_pLoader->SetHttpsRedirectsOnly(httpsRedirectsOnly);
     m_loadState = CONFIG_NOT_STARTED;
 }
 

@@ -45,8 +45,12 @@ public:
     GameShell& operator=(const GameShell&) = delete;
 
     // A new loader for the address; the previous one goes, with any request
-    // still in flight.
-    void StartConfigLoad(std::string_view url);
+    // still in flight. With `httpsRedirectsOnly` the fetch follows redirects
+    // to https addresses only.
+    void StartConfigLoad(std::string_view url, bool httpsRedirectsOnly = false);
+    // Once the load has ended and the client has read what it needs: the
+    // loader goes with its sections (the parameters and the codebase stay).
+    void ReleaseConfigLoader() { m_pLoader = nullptr; }
     // One step of the load; the load state after it. Without a loader the
     // answer is CONFIG_FAILED and the state stays as it was.
     int32_t UpdateConfigLoad();

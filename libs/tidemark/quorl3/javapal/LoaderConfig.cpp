@@ -114,6 +114,8 @@ bool LoaderConfig::Poll(int32_t languageId)
 {
     if (m_pRequest == nullptr) {
         m_pRequest = std::make_unique<HTTPRequest>();
+        m_pRequest->SetMaxResponseBytes(MAX_DOCUMENT_BYTES);
+        m_pRequest->SetHttpsRedirectsOnly(m_httpsRedirectsOnly);
         AddDefaultMessages(languageId, m_universal.m_messages);
     }
     if (m_url.empty()) {
@@ -139,12 +141,16 @@ bool LoaderConfig::Poll(int32_t languageId)
 
 void LoaderConfig::Parse()
 {
-    const vmk::vector<uint8_t> body = m_pRequest->GetResponseBody();
-    ParseText(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    ParseText(m_pRequest->GetResponseBodyText());
 }
 
-void LoaderConfig::ParseText(std::string_view text)
+bool LoaderConfig::ParseText(std::string_view text)
 {
+    if (text.size() > MAX_DOCUMENT_BYTES) {
+        ConfigDocumentLogWarning("The configuration document is larger than %u bytes; it is not read.",
+                                 unsigned(MAX_DOCUMENT_BYTES));
+        return false;
+    }
     ConfigLineReader reader(text);
     ConfigSection* pCurrent = &m_universal;
     for (;;) {
@@ -152,7 +158,7 @@ void LoaderConfig::ParseText(std::string_view text)
         if (entry.IsEmpty()) {
             vmk::string name = reader.NextSection();
             if (name.empty()) {
-                return;
+                return true;
             }
             pCurrent = &m_sections.emplace_back();
             pCurrent->m_name = std::move(name);

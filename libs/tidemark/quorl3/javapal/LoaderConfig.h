@@ -7,6 +7,10 @@
 // a loader message (with \n and \\ escapes; keys "lang<number>" also list a
 // language), any other "key=value" a plain value; blank lines and lines
 // starting with '#' or '/' are skipped; "[name]" starts a section.
+//
+// A document is a few kilobytes; one larger than MAX_DOCUMENT_BYTES is
+// refused (its download fails as soon as it passes the size), so what the
+// parse keeps stays within a fixed multiple of that size.
 
 #include "libs/tidemark/quorl3/javapal/ConfigSection.h"
 #include "libs/vmk/Containers.h"
@@ -28,6 +32,8 @@ struct ConfigLanguage {
 
 class LoaderConfig {
 public:
+    static constexpr uint64_t MAX_DOCUMENT_BYTES = 256 * 1024;
+
     explicit LoaderConfig(std::string_view url);
     // Destroys a request still in flight (waiting for its job).
     ~LoaderConfig();
@@ -38,10 +44,14 @@ public:
     // when it arrived. The first poll adds the built-in messages of the
     // language (a `Language` id).
     bool Poll(int32_t languageId);
-    // Parses the fetched body.
+    // Parses the fetched body where it lies in the request.
     void Parse();
-    // Parses a document's bytes into the sections.
-    void ParseText(std::string_view text);
+    // Parses a document's bytes into the sections; false (nothing parsed)
+    // for a document larger than MAX_DOCUMENT_BYTES.
+    bool ParseText(std::string_view text);
+    // Before the first poll: the fetch follows redirects to https addresses
+    // only.
+    void SetHttpsRedirectsOnly(bool httpsOnly) { m_httpsRedirectsOnly = httpsOnly; }
 
     // Inserts the built-in loader messages of language ids 0 to 5 (English,
     // German, French, Portuguese, Dutch, Spanish); other ids insert nothing.
@@ -61,6 +71,7 @@ private:
     ConfigSection m_universal;
     vmk::list<ConfigSection> m_sections;
     vmk::vector<ConfigLanguage> m_languages;
+    bool m_httpsRedirectsOnly = false;
 };
 
 } // namespace zun::tidemark

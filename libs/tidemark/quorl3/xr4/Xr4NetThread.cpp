@@ -130,6 +130,26 @@ void Xr4NetThread::Stop()
     FailAll(Xr4RequestData::RESULT_CANCELLED);
 }
 
+int32_t Xr4NetThread::GetReconnectPauseMs(const Settings& settings, uint32_t failures)
+{
+    if (failures == 0) {
+        return 0;
+    }
+    const uint32_t shift = std::min<uint32_t>(failures - 1, 30);
+    const int64_t pause = int64_t(std::max(settings.m_reconnectPauseMs, 0)) << shift;
+    return int32_t(std::min<int64_t>(pause, std::max(settings.m_maxReconnectPauseMs, 0)));
+}
+
+void Xr4NetThread::Pause(int32_t milliseconds)
+{
+    if (m_settings.m_pause) {
+        m_settings.m_pause(milliseconds);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
+    m_wakeCondition.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return IsStopping(); });
+}
+
 void Xr4NetThread::WaitForWake()
 {
     std::unique_lock<std::mutex> lock(m_wakeMutex);
@@ -169,6 +189,14 @@ bool Xr4NetThread::TryConnect()
         WaitForWake();
         return false;
     }
+    // No busy loop against servers that are down, refuse us, or take us in
+    // and drop us again.
+    if (m_failedAttempts > 0) {
+        Pause(GetReconnectPauseMs(m_settings, m_failedAttempts));
+        if (IsStopping()) {
+            return false;
+        }
+    }
     m_socket.Close();
     vmk::vector<vmk::string> hosts;
     uint32_t first;
@@ -192,6 +220,7 @@ bool Xr4NetThread::TryConnect()
             }
             m_connectionId.store(++m_connectionCount == 0 ? ++m_connectionCount : m_connectionCount,
                                  std::memory_order_release);
+            m_servedOnConnection = false;
             m_isConnected.store(true, std::memory_order_release);
             PushEvent(Xr4RequestData::EVENT_CONNECTED, 0);
             return true;
@@ -202,11 +231,8 @@ bool Xr4NetThread::TryConnect()
     if (IsStopping()) {
         return false;
     }
+    ++m_failedAttempts;
     PushEvent(Xr4RequestData::EVENT_CONNECT_FAILED, lastError);
-    // No busy loop against servers that are down or refuse us.
-    std::unique_lock<std::mutex> lock(m_wakeMutex);
-    m_wakeCondition.wait_for(lock, std::chrono::milliseconds(m_settings.m_reconnectPauseMs),
-                             [this] { return IsStopping(); });
     return false;
 }
 
@@ -300,6 +326,9 @@ void Xr4NetThread::PushEvent(int32_t event, int32_t code)
 
 void Xr4NetThread::Drop(int32_t code)
 {
+    if (!m_servedOnConnection) {
+        ++m_failedAttempts;
+    }
     m_isConnected.store(false, std::memory_order_release);
     m_connectionId.store(0, std::memory_order_release);
     m_wantConnection.store(false, std::memory_order_release);
@@ -383,6 +412,8 @@ int32_t Xr4NetThread::ReadReply(int32_t depth)
     }
     pRecord->m_result = Xr4RequestData::RESULT_OK;
     pRecord->m_pData = MakeSharedPacket(std::move(container));
+    m_servedOnConnection = true;
+    m_failedAttempts = 0;
     m_pCache->QueueWrite(pRecord);
     return 0;
 }

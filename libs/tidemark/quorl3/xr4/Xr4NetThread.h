@@ -17,8 +17,13 @@
 // goes to the cache. A reply that does not add up (a key nobody asked for,
 // a length of 2^24 or more, interruptions nested too deep) ends the
 // connection; whenever the connection ends, every request sent on it fails
-// with RESULT_CONNECTION_LOST so that the loader asks again. A round of
-// hosts that all fail is followed by a pause before the next.
+// with RESULT_CONNECTION_LOST so that the loader asks again.
+//
+// Attempts that come to nothing back off: a round of hosts that all fail,
+// and a connection that ends before it delivered a whole reply, each double
+// the pause before the next round (from m_reconnectPauseMs up to
+// m_maxReconnectPauseMs). The first good reply ends the back-off, so a
+// connection that served and then broke is made again at once.
 
 #include "libs/tidemark/quorl3/core/io/net/BufferedSocket.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RequestData.h"
@@ -27,6 +32,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -60,10 +66,20 @@ public:
         // Each wait for reply bytes; a server that stalls longer loses the
         // connection and its requests are asked again.
         int32_t m_ioTimeoutMs = 30000;
-        // Between two rounds of hosts that all failed.
+        // The pause after one failed attempt; each further one in a row
+        // doubles it, up to the ceiling.
         int32_t m_reconnectPauseMs = 1000;
+        int32_t m_maxReconnectPauseMs = 16000;
         uint32_t m_buildNumber = BUILD_NUMBER;
+        // Waits out a pause between attempts, on the net thread. Empty: the
+        // thread waits on its own condition, which a stop ends. Tests put
+        // their own clock here.
+        std::function<void(int32_t milliseconds)> m_pause;
     };
+
+    // The pause before the next round after `failures` failed attempts in a
+    // row (none after none).
+    static int32_t GetReconnectPauseMs(const Settings& settings, uint32_t failures);
 
     // Finished records go to `pDone`, good replies through the cache.
     Xr4NetThread(Xr4RequestStack* pDone, Xr4LocalCache* pCache, const Settings& settings);
@@ -104,6 +120,7 @@ private:
     // A reply that broke off: its request failed, unless the thread stops.
     void FailRead(Xr4RequestData* pRecord);
     void WaitForWake();
+    void Pause(int32_t milliseconds);
     bool IsStopping() const { return m_stop.load(std::memory_order_acquire); }
     static uint32_t WireKey(uint32_t archive, uint32_t group) { return ((archive & 0xFF) << 16) | (group & 0xFFFF); }
 
@@ -121,6 +138,10 @@ private:
     // Net thread only.
     vmk::unordered_map<uint32_t, Xr4RequestData*> m_pending;
     uint32_t m_connectionCount = 0;
+    // Failed attempts in a row: rounds of hosts that all failed and
+    // connections that ended before they delivered a whole reply.
+    uint32_t m_failedAttempts = 0;
+    bool m_servedOnConnection = false;
     // The current connection's number, 0 while there is none.
     std::atomic<uint32_t> m_connectionId{0};
     std::atomic<bool> m_isConnected{false};

@@ -1,9 +1,12 @@
 #include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
 #include "libs/tidemark/quorl3/javapal/ConfigLineReader.h"
 #include "libs/tidemark/quorl3/javapal/LoaderConfig.h"
+#include "tests/support/HeapPeakMeter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -151,7 +154,8 @@ TEST(ConfigParse, SectionsHoldTheLinesAfterTheirHeader)
 
 TEST(ConfigLineReader, EntriesAndSectionsMoveTheCursor)
 {
-    ConfigLineReader reader("\n# c\n a = 1 \nb\n[s]\nc=2\n");
+    const std::string text = "\n# c\n a = 1 \nb\n[s]\nc=2\n";
+    ConfigLineReader reader(text);
     EXPECT_EQ(reader.GetLineCount(), 5u);
     ConfigEntry entry = reader.NextEntry();
     EXPECT_EQ(entry.m_key, "a");
@@ -175,6 +179,65 @@ TEST(ConfigLineReader, EntriesAndSectionsMoveTheCursor)
     EXPECT_EQ(empty.GetLineCount(), 0u);
     EXPECT_TRUE(empty.NextEntry().IsEmpty());
     EXPECT_EQ(empty.NextSection(), "");
+}
+
+// A document past the limit is not read at all; one at the limit is.
+TEST(ConfigParse, DocumentsPastTheLimitAreRefusedWhole)
+{
+    g_parseWarnings.clear();
+    const auto previous =
+        zun::tidemark::SetConfigDocumentLogSink([](const char* message) { g_parseWarnings.emplace_back(message); });
+    std::string document = "codebase=c\n";
+    document.resize(LoaderConfig::MAX_DOCUMENT_BYTES, '\n');
+    LoaderConfig atLimit("");
+    EXPECT_TRUE(atLimit.ParseText(document));
+    EXPECT_EQ(Plain(atLimit.GetUniversal().m_values).at("codebase"), "c");
+
+    document += "\n";
+    LoaderConfig past("");
+    EXPECT_FALSE(past.ParseText(document));
+    EXPECT_TRUE(past.GetUniversal().m_values.empty());
+    EXPECT_EQ(g_parseWarnings.size(), 1u);
+    zun::tidemark::SetConfigDocumentLogSink(previous);
+}
+
+// What the parse holds at its peak follows what it keeps, not the number of
+// lines: documents at the size limit made of the cheapest lines to write.
+// Lines that keep nothing cost nothing (no line is copied on the way);
+// those that keep a section or a key cost a bounded multiple of their bytes.
+TEST(ConfigParse, MemoryFollowsWhatIsKept)
+{
+    struct Row {
+        const char* m_name;
+        std::string (*m_line)(int index);
+        int64_t m_peakPerByte;
+    };
+    const Row rows[] = {
+        {"comments", [](int) { return std::string("#\n"); }, 0},
+        {"blank lines", [](int) { return std::string(" \n"); }, 0},
+        {"one key again", [](int) { return std::string("k=v\n"); }, 0},
+        {"distinct keys", [](int index) {
+             char line[16];
+             snprintf(line, sizeof(line), "%x=\n", index);
+             return std::string(line);
+         }, 32},
+        {"section headers", [](int) { return std::string("[s]\n"); }, 64},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.m_name);
+        std::string document;
+        for (int i = 0; document.size() + 16 < LoaderConfig::MAX_DOCUMENT_BYTES; ++i) {
+            document += row.m_line(i);
+        }
+        zun::testing_support::HeapPeakMeter meter;
+        {
+            LoaderConfig loader("");
+            ASSERT_TRUE(loader.ParseText(document));
+        }
+        meter.Stop();
+        // A few small blocks for the one entry that is kept.
+        EXPECT_LE(meter.GetPeakBytes(), row.m_peakPerByte * int64_t(document.size()) + 1024);
+    }
 }
 
 TEST(ConfigParse, BytesAreKeptAsTheyAre)

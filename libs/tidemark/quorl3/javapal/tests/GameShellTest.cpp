@@ -129,6 +129,39 @@ TEST_F(GameShellTest, LoadOutcomes)
     }
 }
 
+// A document past the size limit is a failed fetch, ended while it arrives
+// (with or without a declared length); one at the limit loads.
+TEST_F(GameShellTest, DocumentsPastTheSizeLimitFailWhileTheyDownload)
+{
+    struct Row {
+        const char* m_route;
+        uint64_t m_size;
+        bool m_declared;
+        int32_t m_state;
+    };
+    const uint64_t limit = zun::tidemark::LoaderConfig::MAX_DOCUMENT_BYTES;
+    const Row rows[] = {
+        {"/doc-at-limit", limit, true, GameShell::CONFIG_LOADED},
+        {"/doc-past-limit", limit + 1, true, GameShell::CONFIG_FAILED},
+        {"/doc-far-past-limit", 16 * limit, false, GameShell::CONFIG_FAILED},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.m_route);
+        s_pServer->SetHandler(row.m_route, [row](const HttpTestRequest&) {
+            HttpTestResponse response;
+            response.m_headers.emplace_back("Content-Type", "text/plain");
+            response.m_body = "codebase=http://www.example.invalid/\n";
+            response.m_body.resize(row.m_size, '#');
+            response.m_declareLength = row.m_declared;
+            return response;
+        });
+        GameShell shell;
+        shell.StartConfigLoad(s_pServer->GetBaseUrl() + row.m_route);
+        EXPECT_EQ(RunLoad(shell).back(), row.m_state);
+        EXPECT_EQ(shell.GetCodebase().empty(), row.m_state != GameShell::CONFIG_LOADED);
+    }
+}
+
 TEST_F(GameShellTest, LoadRunsOnceThroughItsStates)
 {
     GameShell shell;

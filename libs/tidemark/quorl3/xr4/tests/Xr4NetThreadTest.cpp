@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -292,6 +293,7 @@ TEST_P(Xr4NetThreadFault, FailsTheRequestAndRecoversTheOthers)
     server.HoldRepliesUntilRequests(2);
     Xr4NetThread::Settings settings;
     settings.m_ioTimeoutMs = 500;
+    settings.m_reconnectPauseMs = 50;
     NetHarness harness(settings);
     ASSERT_TRUE(harness.Connect(server.GetHost()));
     Xr4RequestData* pFirst = harness.Send(4, 1, &first);
@@ -346,6 +348,77 @@ TEST(Xr4NetThread, RetriesRefusedConnectionsAfterAPause)
     EXPECT_EQ(harness.m_events.front().second, Xr4NetThread::ERROR_REFUSED);
     EXPECT_EQ(server.GetConnectionCount(), 3);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100)) << "paused between rounds";
+}
+
+// A server that takes the client in and drops it one byte into every reply
+// is reconnected with growing gaps, up to the ceiling; a whole reply ends
+// the back-off. The pauses go to the test's clock, which lets each one pass
+// at once: no time is measured.
+TEST(Xr4NetThread, ConnectionsThatServeNothingBackOff)
+{
+    ContentServer server;
+    std::vector<Bytes> containers;
+    for (uint32_t group = 0; group < 12; ++group) {
+        containers.push_back(Stored(600, group));
+        server.SetContainer(4, int32_t(group), containers.back());
+    }
+    server.CloseEveryReplyAfter(1);
+    std::mutex mutex;
+    std::vector<int32_t> pauses;
+    Xr4NetThread::Settings settings;
+    settings.m_reconnectPauseMs = 100;
+    settings.m_maxReconnectPauseMs = 800;
+    settings.m_pause = [&](int32_t milliseconds) {
+        std::lock_guard<std::mutex> lock(mutex);
+        pauses.push_back(milliseconds);
+    };
+    const auto pausesSoFar = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return pauses;
+    };
+    NetHarness harness(settings);
+    ASSERT_TRUE(harness.Connect(server.GetHost()));
+
+    // Plays the loader: one request per connection, and a new connection
+    // wanted after each loss.
+    int32_t group = 0;
+    const auto requestOnce = [&](int32_t expectedResult) {
+        Xr4RequestData* pRecord = harness.Send(4, group, &containers[size_t(group)]);
+        ++group;
+        ASSERT_TRUE(harness.WaitFor(pRecord));
+        EXPECT_EQ(pRecord->m_result, expectedResult);
+    };
+    for (size_t loss = 1; loss <= 6; ++loss) {
+        requestOnce(Xr4RequestData::RESULT_CONNECTION_LOST);
+        ASSERT_TRUE(harness.WaitForEvent(Xr4RequestData::EVENT_LOST, loss));
+        harness.Net().WantConnection();
+        ASSERT_TRUE(harness.WaitForEvent(Xr4RequestData::EVENT_CONNECTED, loss + 1));
+    }
+    EXPECT_EQ(pausesSoFar(), (std::vector<int32_t>{100, 200, 400, 800, 800, 800}));
+    EXPECT_EQ(server.GetConnectionCount(), 7);
+
+    // The server serves again: the back-off ends, and a later loss is
+    // followed by a connection at once.
+    server.CloseEveryReplyAfter(-1);
+    requestOnce(Xr4RequestData::RESULT_OK);
+    server.CloseEveryReplyAfter(1);
+    requestOnce(Xr4RequestData::RESULT_CONNECTION_LOST);
+    ASSERT_TRUE(harness.WaitForEvent(Xr4RequestData::EVENT_LOST, 7));
+    harness.Net().WantConnection();
+    ASSERT_TRUE(harness.WaitForEvent(Xr4RequestData::EVENT_CONNECTED, 8));
+    EXPECT_EQ(pausesSoFar().size(), 6u);
+}
+
+TEST(Xr4NetThread, ReconnectPausesDoubleUpToTheCeiling)
+{
+    Xr4NetThread::Settings settings;
+    settings.m_reconnectPauseMs = 1000;
+    settings.m_maxReconnectPauseMs = 16000;
+    const std::pair<uint32_t, int32_t> rows[] = {{0, 0},     {1, 1000},  {2, 2000},  {5, 16000},
+                                                 {6, 16000}, {40, 16000}, {~0u, 16000}};
+    for (const auto& [failures, pause] : rows) {
+        EXPECT_EQ(Xr4NetThread::GetReconnectPauseMs(settings, failures), pause) << failures;
+    }
 }
 
 TEST(Xr4NetThread, StopGivesBackWhatIsStillOutstanding)
