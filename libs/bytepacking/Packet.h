@@ -97,6 +97,15 @@ public:
         m_data.Resize(size, vmk::Array<uint8_t>::UNINITIALISED);
         m_pos = 0;
     }
+    // Storage of `size` bytes that keeps the first min(old, new) bytes and
+    // leaves the rest as the allocator gave them; the position stays unless
+    // it would pass the end. For writers whose output grows as they make it.
+    void ResizeKeepingBytes(uint64_t size)
+    {
+        using Storage = vmk::Array<uint8_t>;
+        m_data.Resize(size, Storage::ALLOW_REALLOCATION | Storage::KEEP_ELEMENTS | Storage::UNINITIALISED);
+        m_pos = m_pos < size ? m_pos : size;
+    }
     // Exchanges the bytes, size, position and failure state.
     void Swap(PacketT& other) noexcept
     {

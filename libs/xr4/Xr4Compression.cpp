@@ -23,6 +23,8 @@ constexpr uint8_t GZIP_FLAG_TEXT = 0x01;
 constexpr uint64_t GZIP_HEADER_SIZE = 10;
 constexpr uint64_t GZIP_TRAILER_SIZE = 8;
 constexpr uint64_t LZMA_PROPERTIES_SIZE = LZMA_PROPS_SIZE;
+// The range coder's first bytes: a shorter stream is refused at once.
+constexpr uint64_t LZMA_RANGE_CODER_START = 5;
 
 // The stream header the bzip2 payloads go without: block size 1.
 constexpr char BZIP2_HEADER[4] = {'B', 'Z', 'h', '1'};
@@ -36,10 +38,47 @@ uint32_t ReadBig32(const uint8_t* p)
 // a null output pointer even when nothing is to be written.
 uint8_t g_emptyOutput[1];
 
-uint8_t* OutputOf(CheckedPacket& packet)
-{
-    return packet.GetSize() > 0 ? packet.GetData() : g_emptyOutput;
-}
+// The output of a compressed container. It starts at the declared length
+// when that is at most OUTPUT_INPUT_RATIO times the compressed bytes given
+// to the decoder (or FIRST_OUTPUT), else at that much, and doubles, up to
+// the declared length, each time the decoder fills it. So a few bytes that
+// declare 256 MiB cost kilobytes, and memory follows what the stream really
+// unpacks to: past its first size the output never holds more than twice
+// that, and the doubling that copies it three times that for a moment. The
+// bench's containers and most content need no doubling.
+class ContainerOutput {
+public:
+    static constexpr uint64_t FIRST_OUTPUT = uint64_t(64) << 10;
+    static constexpr uint64_t OUTPUT_INPUT_RATIO = 8;
+
+    ContainerOutput(uint64_t declared, uint64_t inputBytes) : m_declared(declared)
+    {
+        const uint64_t first = std::min(declared, std::max(FIRST_OUTPUT, inputBytes * OUTPUT_INPUT_RATIO));
+        if (first > 0) {
+            m_packet.ResizeUninitialised(first);
+        }
+    }
+
+    uint64_t Size() const { return m_packet.GetSize(); }
+    uint64_t Declared() const { return m_declared; }
+    // Where the decoder writes byte `offset` (offset <= Size()).
+    uint8_t* At(uint64_t offset) { return m_packet.GetSize() > 0 ? m_packet.GetData() + offset : g_emptyOutput; }
+    // Doubles the room, keeping what was written, up to the declared length;
+    // false when the output already has it.
+    bool Grow()
+    {
+        if (m_packet.GetSize() >= m_declared) {
+            return false;
+        }
+        m_packet.ResizeKeepingBytes(std::min(m_declared, m_packet.GetSize() * 2));
+        return true;
+    }
+    CheckedPacket Take() { return std::move(m_packet); }
+
+private:
+    uint64_t m_declared;
+    CheckedPacket m_packet;
+};
 
 CheckedPacket Fail(int32_t& failed)
 {
@@ -128,8 +167,7 @@ CheckedPacket Xr4Compression::DecompressBzip2(std::span<const uint8_t> container
         uncompressedLength > MAX_UNPACKED_SIZE) {
         return Fail(failed);
     }
-    CheckedPacket result;
-    result.ResizeUninitialised(uncompressedLength);
+    ContainerOutput output(uncompressedLength, compressedLength + sizeof(BZIP2_HEADER));
 
     bz_stream stream;
     memset(&stream, 0, sizeof(stream));
@@ -142,16 +180,17 @@ CheckedPacket Xr4Compression::DecompressBzip2(std::span<const uint8_t> container
     // payload itself is read where it lies.
     stream.next_in = const_cast<char*>(BZIP2_HEADER);
     stream.avail_in = sizeof(BZIP2_HEADER);
-    stream.next_out = reinterpret_cast<char*>(OutputOf(result));
-    stream.avail_out = static_cast<unsigned>(uncompressedLength);
+    stream.next_out = reinterpret_cast<char*>(output.At(0));
+    stream.avail_out = static_cast<unsigned>(output.Size());
     bool payloadGiven = false;
     bool ok = false;
     for (;;) {
         const unsigned inBefore = stream.avail_in;
         const unsigned outBefore = stream.avail_out;
         const int answer = BZ2_bzDecompress(&stream);
+        const uint64_t produced = output.Size() - stream.avail_out;
         if (answer == BZ_STREAM_END) {
-            ok = stream.avail_out == 0;
+            ok = produced == output.Declared();
             break;
         }
         if (answer != BZ_OK) {
@@ -163,8 +202,14 @@ CheckedPacket Xr4Compression::DecompressBzip2(std::span<const uint8_t> container
             payloadGiven = true;
             continue;
         }
+        if (stream.avail_out == 0 && output.Grow()) {
+            stream.next_out = reinterpret_cast<char*>(output.At(produced));
+            stream.avail_out = static_cast<unsigned>(output.Size() - produced);
+            continue;
+        }
         // A step without progress means the input ended early or the output
-        // is full before the stream ends: the stream cannot finish.
+        // is full at the declared length before the stream ends: the stream
+        // cannot finish.
         if (stream.avail_in == inBefore && stream.avail_out == outBefore) {
             break;
         }
@@ -173,7 +218,7 @@ CheckedPacket Xr4Compression::DecompressBzip2(std::span<const uint8_t> container
     if (!ok) {
         return Fail(failed);
     }
-    return result;
+    return output.Take();
 }
 
 CheckedPacket Xr4Compression::DecompressGzip(std::span<const uint8_t> container, uint64_t offset,
@@ -194,8 +239,8 @@ CheckedPacket Xr4Compression::DecompressGzip(std::span<const uint8_t> container,
         (pHeader[3] & ~GZIP_FLAG_TEXT) != 0) {
         return Fail(failed);
     }
-    CheckedPacket result;
-    result.ResizeUninitialised(uncompressedLength);
+    const uint64_t deflateLength = compressedLength - GZIP_HEADER_SIZE - GZIP_TRAILER_SIZE;
+    ContainerOutput output(uncompressedLength, deflateLength);
 
     z_stream stream;
     memset(&stream, 0, sizeof(stream));
@@ -204,18 +249,26 @@ CheckedPacket Xr4Compression::DecompressGzip(std::span<const uint8_t> container,
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         return Fail(failed);
     }
-    const uint64_t deflateLength = compressedLength - GZIP_HEADER_SIZE - GZIP_TRAILER_SIZE;
     stream.next_in = const_cast<Bytef*>(pHeader + GZIP_HEADER_SIZE);
     stream.avail_in = static_cast<uInt>(deflateLength);
-    stream.next_out = OutputOf(result);
-    stream.avail_out = static_cast<uInt>(uncompressedLength);
-    const int answer = inflate(&stream, Z_FINISH);
-    const bool ok = answer == Z_STREAM_END && stream.avail_in == 0 && stream.avail_out == 0;
+    stream.next_out = output.At(0);
+    stream.avail_out = static_cast<uInt>(output.Size());
+    // With Z_FINISH an output that holds the whole stream is filled in one
+    // call without a sliding window; a full output answers Z_BUF_ERROR, and
+    // the call goes on once it has grown.
+    int answer = inflate(&stream, Z_FINISH);
+    while ((answer == Z_BUF_ERROR || answer == Z_OK) && stream.avail_out == 0 && output.Grow()) {
+        const uint64_t produced = stream.total_out;
+        stream.next_out = output.At(produced);
+        stream.avail_out = static_cast<uInt>(output.Size() - produced);
+        answer = inflate(&stream, Z_FINISH);
+    }
+    const bool ok = answer == Z_STREAM_END && stream.avail_in == 0 && stream.total_out == output.Declared();
     inflateEnd(&stream);
     if (!ok) {
         return Fail(failed);
     }
-    return result;
+    return output.Take();
 }
 
 CheckedPacket Xr4Compression::DecompressLzma(std::span<const uint8_t> container, uint64_t offset,
@@ -227,25 +280,51 @@ CheckedPacket Xr4Compression::DecompressLzma(std::span<const uint8_t> container,
         container.size() - offset < LZMA_PROPERTIES_SIZE || uncompressedLength > MAX_UNPACKED_SIZE) {
         return Fail(failed);
     }
-    CheckedPacket result;
-    result.ResizeUninitialised(uncompressedLength);
-
     // The declared length is the stream's, after the properties. Containers
     // that count the properties in it as well decode too: the decoder gets
     // the declared length, but never more than the container holds.
     const uint8_t* pProperties = container.data() + offset;
     const uint64_t streamStart = offset + LZMA_PROPERTIES_SIZE;
-    SizeT inputLength = static_cast<SizeT>(std::min<uint64_t>(compressedLength, container.size() - streamStart));
-    SizeT outputLength = static_cast<SizeT>(uncompressedLength);
-    ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-    const SRes answer = LzmaDecode(OutputOf(result), &outputLength, container.data() + streamStart, &inputLength,
-                                   pProperties, LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &g_lzmaAllocator);
-    // A stream that ends before the declared length would leave bytes
-    // undefined: only the full length counts as success.
-    if (answer != SZ_OK || outputLength != uncompressedLength) {
+    const uint8_t* pInput = container.data() + streamStart;
+    const SizeT inputLength = static_cast<SizeT>(std::min<uint64_t>(compressedLength, container.size() - streamStart));
+    if (inputLength < LZMA_RANGE_CODER_START) {
         return Fail(failed);
     }
-    return result;
+    ContainerOutput output(uncompressedLength, inputLength);
+
+    // The output is the decoder's dictionary. It is never wrapped (the
+    // decoder refuses distances beyond what it has written), so the decoder
+    // may be pointed at the grown copy between two calls.
+    CLzmaDec decoder;
+    LzmaDec_Construct(&decoder);
+    if (LzmaDec_AllocateProbs(&decoder, pProperties, LZMA_PROPS_SIZE, &g_lzmaAllocator) != SZ_OK) {
+        return Fail(failed);
+    }
+    decoder.dic = output.At(0);
+    decoder.dicBufSize = static_cast<SizeT>(output.Size());
+    LzmaDec_Init(&decoder);
+    SizeT inputUsed = 0;
+    ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
+    SRes answer = SZ_OK;
+    for (;;) {
+        SizeT inputStep = inputLength - inputUsed;
+        answer = LzmaDec_DecodeToDic(&decoder, decoder.dicBufSize, pInput + inputUsed, &inputStep, LZMA_FINISH_ANY,
+                                     &status);
+        inputUsed += inputStep;
+        if (answer != SZ_OK || decoder.dicPos < decoder.dicBufSize || !output.Grow()) {
+            break;
+        }
+        decoder.dic = output.At(0);
+        decoder.dicBufSize = static_cast<SizeT>(output.Size());
+    }
+    const SizeT produced = decoder.dicPos;
+    LzmaDec_FreeProbs(&decoder, &g_lzmaAllocator);
+    // A stream that ends before the declared length would leave bytes
+    // undefined: only the full length counts as success.
+    if (answer != SZ_OK || status == LZMA_STATUS_NEEDS_MORE_INPUT || produced != uncompressedLength) {
+        return Fail(failed);
+    }
+    return output.Take();
 }
 
 bool Xr4Compression::ConvertMippedPNG(CheckedPacket& packet)

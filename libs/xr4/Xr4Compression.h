@@ -37,9 +37,10 @@ public:
     // Unpacks the container that starts at byte 0 of the packet (its position
     // is ignored). On success `failed` is 0 and the result holds exactly the
     // uncompressed length (for type 0 the compressed length) at position 0;
-    // otherwise `failed` is 1 and the result is empty. The output is
-    // allocated once and every decoder writes straight into it; the input is
-    // never copied.
+    // otherwise `failed` is 1 and the result is empty. Every decoder writes
+    // straight into the output, which grows as the stream unpacks (so memory
+    // follows the real output, not the declared length); the input is never
+    // copied.
     static CheckedPacket Decompress(const CheckedPacket& container, int32_t& failed);
     static CheckedPacket Decompress(std::span<const uint8_t> container, int32_t& failed);
 

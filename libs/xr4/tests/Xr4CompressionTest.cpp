@@ -1,5 +1,6 @@
 #include "libs/heap/HeapInterface.h"
 #include "libs/xr4/Xr4Compression.h"
+#include "tests/support/HeapPeakMeter.h"
 #include "tests/support/content/ContainerWriter.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,18 @@ Bytes WithLengths(Bytes container, uint32_t compressed, uint32_t uncompressed)
     PutBig32At(container, 1, compressed);
     PutBig32At(container, 5, uncompressed);
     return container;
+}
+
+// Content that packs to far less than an eighth of its size, so that the
+// reader's output starts below the declared length and has to grow.
+Bytes Repetitive(size_t size)
+{
+    static constexpr char WORDS[] = "group file index ";
+    Bytes out(size);
+    for (size_t i = 0; i < size; ++i) {
+        out[i] = uint8_t(WORDS[i % (sizeof(WORDS) - 1)] + (i >> 14));
+    }
+    return out;
 }
 
 struct ContainerCase {
@@ -137,6 +150,35 @@ std::vector<ContainerCase> ContainerCases()
     }());
     bad("lzma of compressed length 0", WithLengths(Bytes(lzma.begin(), lzma.begin() + 14), 0, 0));
 
+    // Outputs that grow as the stream unpacks: the doublings end at the
+    // declared length whether or not it falls on one, and a stream that
+    // ends on a doubling, or runs past the declared length, still fails.
+    const Bytes large = Repetitive(300 * 1024 + 5);
+    const uint32_t l = uint32_t(large.size());
+    const Bytes even = Repetitive(128 * 1024);
+    const uint32_t e = uint32_t(even.size());
+    for (const Compression compression : {Compression::BZIP2, Compression::GZIP, Compression::LZMA}) {
+        const std::string kind = CompressionName(compression);
+        const Bytes packed = WriteContainer(compression, large);
+        const uint32_t length = uint32_t(packed.size() - 9);
+        const Bytes packedEven = WriteContainer(compression, even);
+        const Bytes few = WriteContainer(compression, BytesOf("few"));
+        good(kind + " unpacking to many times its size", packed, large);
+        good(kind + " unpacking to a doubling's length", packedEven, even);
+        bad(kind + " unpacking to a doubling's length and declaring twice that",
+            WithLengths(packedEven, uint32_t(packedEven.size() - 9), 2 * e));
+        bad(kind + " unpacking to many times its size and declaring one more",
+            WithLengths(packed, length, l + 1));
+        bad(kind + " of a few bytes declaring the most allowed",
+            WithLengths(few, uint32_t(few.size() - 9), uint32_t(Xr4Compression::MAX_UNPACKED_SIZE)));
+        if (compression == Compression::LZMA) {
+            good(kind + " unpacking to many times its size and declaring one less", WithLengths(packed, length, l - 1),
+                 Bytes(large.begin(), large.end() - 1));
+        } else {
+            bad(kind + " unpacking to many times its size and declaring one less", WithLengths(packed, length, l - 1));
+        }
+    }
+
     // Declared sizes beyond the bound are refused before any allocation.
     for (uint8_t type = 1; type <= 3; ++type) {
         bad("type " + std::to_string(type) + " declaring 4 GiB", WithLengths(AssembleContainer(type, plain, n), n,
@@ -219,9 +261,9 @@ public:
     size_t m_count = 0;
 };
 
-// The output is allocated once at its full size and nothing else comes near
-// the size of the input: the decoders write in place and read the container
-// where it lies.
+// An output less than eight times the container's size is allocated once
+// at its full size, and nothing else comes near the size of the input: the
+// decoders write in place and read the container where it lies.
 TEST(Xr4Compression, OneOutputAllocationAndNoCopyOfTheInput)
 {
     // Noise does not compress: the containers are about as large as the output.
@@ -249,6 +291,45 @@ TEST(Xr4Compression, OneOutputAllocationAndNoCopyOfTheInput)
             }
         }
         EXPECT_EQ(outputs, 1);
+    }
+}
+
+// Memory follows what a stream really unpacks to, not the length it
+// declares: a few bytes that declare the most allowed cost next to nothing,
+// and a stream that unpacks to megabytes costs at most three times those
+// (an output grown to twice them, and the half it was copied from) whatever
+// it declares.
+TEST(Xr4Compression, MemoryFollowsWhatTheStreamUnpacksTo)
+{
+    const Bytes few = BytesOf("a few bytes");
+    const Bytes megabytes = Repetitive(3 << 20);
+    // The decoders' own state (bzip2's block of 100 kB takes the most).
+    constexpr int64_t DECODER_STATE = 1 << 20;
+    struct Case {
+        const char* name;
+        const Bytes* pPlain;
+        uint32_t declared;
+        bool ok;
+    };
+    const uint32_t most = uint32_t(Xr4Compression::MAX_UNPACKED_SIZE);
+    const Case cases[] = {
+        {"a few bytes declaring the most allowed", &few, most, false},
+        {"megabytes declaring the most allowed", &megabytes, most, false},
+        {"megabytes declaring what they hold", &megabytes, uint32_t(megabytes.size()), true},
+    };
+    for (const Compression compression : {Compression::BZIP2, Compression::GZIP, Compression::LZMA}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(CompressionName(compression)) + ": " + c.name);
+            Bytes container = WriteContainer(compression, *c.pPlain);
+            PutBig32At(container, 5, c.declared);
+            int32_t failed = -1;
+            zun::testing_support::HeapPeakMeter meter;
+            const CheckedPacket result = Xr4Compression::Decompress(std::span<const uint8_t>(container), failed);
+            meter.Stop();
+            EXPECT_EQ(failed, c.ok ? 0 : 1);
+            EXPECT_EQ(result.GetSize(), c.ok ? c.pPlain->size() : 0U);
+            EXPECT_LE(meter.GetPeakBytes(), int64_t(3 * c.pPlain->size()) + DECODER_STATE);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,45 @@ namespace zun {
 namespace {
 
 using testcontent::Bytes;
+
+// Writes an Ogg page's checksum: CRC-32 of polynomial 0x04C11DB7, not
+// reflected, starting from 0, over the page with its checksum field zero.
+void SealPage(Bytes& page)
+{
+    std::fill(page.begin() + 22, page.begin() + 26, 0);
+    uint32_t crc = 0;
+    for (const uint8_t byte : page) {
+        crc ^= uint32_t(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000U) != 0 ? (crc << 1) ^ 0x04C11DB7U : crc << 1;
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        page[22 + k] = uint8_t(crc >> (8 * k));
+    }
+}
+
+// Appends a page of the given packets (each under 255 bytes, so one lacing
+// value each), serial 7, no granule position.
+void AppendPage(Bytes& ogg, uint32_t sequence, uint8_t flags, const std::vector<Bytes>& packets)
+{
+    Bytes page = {'O', 'g', 'g', 'S', 0, flags};
+    page.insert(page.end(), 8, 0xFF);
+    for (const uint32_t word : {7U, sequence, 0U}) {
+        for (int k = 0; k < 4; ++k) {
+            page.push_back(uint8_t(word >> (8 * k)));
+        }
+    }
+    page.push_back(uint8_t(packets.size()));
+    for (const Bytes& packet : packets) {
+        page.push_back(uint8_t(packet.size()));
+    }
+    for (const Bytes& packet : packets) {
+        page.insert(page.end(), packet.begin(), packet.end());
+    }
+    SealPage(page);
+    ogg.insert(ogg.end(), page.begin(), page.end());
+}
 
 // Page start offsets of an Ogg stream.
 std::vector<size_t> PageStarts(const Bytes& ogg)
@@ -165,6 +205,57 @@ TEST_F(VorbisWorkerTest, FramesEqualTheWholeFileDecodeHoweverTheStreamIsCut)
             EXPECT_TRUE(std::equal(reference.begin(), reference.end(), m_received.samples.begin()));
         }
     }
+}
+
+// A stream of many one-byte packets (each a silent block: the packet ends
+// before its floor) takes many decode steps. An update takes at most its
+// share of them and the rest follow in later updates, with the frames the
+// whole-file decode gives.
+TEST_F(VorbisWorkerTest, UpdatesShareTheStepsOfALongPiece)
+{
+    const Bytes fixture = testcontent::ReadOggFixture("sweep");
+    const std::vector<size_t> pages = PageStarts(fixture);
+    ASSERT_GE(pages.size(), 3U);
+    // The header pages, silent blocks, then the fixture's audio pages
+    // renumbered after them, so that real frames follow the silence.
+    Bytes ogg(fixture.begin(), fixture.begin() + std::ptrdiff_t(pages[2]));
+    constexpr int SILENT_PAGES = 6;
+    const std::vector<Bytes> silent(255, Bytes{0});
+    for (int page = 0; page < SILENT_PAGES; ++page) {
+        AppendPage(ogg, uint32_t(2 + page), 0, silent);
+    }
+    for (size_t k = 2; k < pages.size(); ++k) {
+        Bytes page(fixture.begin() + std::ptrdiff_t(pages[k]),
+                   k + 1 < pages.size() ? fixture.begin() + std::ptrdiff_t(pages[k + 1]) : fixture.end());
+        const uint32_t sequence = uint32_t(k + SILENT_PAGES);
+        for (int b = 0; b < 4; ++b) {
+            page[18 + b] = uint8_t(sequence >> (8 * b));
+        }
+        SealPage(page);
+        ogg.insert(ogg.end(), page.begin(), page.end());
+    }
+    std::vector<float> reference;
+    ASSERT_TRUE(testcontent::DecodeWholeOgg(ogg, reference));
+
+    Submit(VorbisWorker::COMMAND_STREAM_START, ogg.data(), ogg.size());
+    int updates = 0;
+    int fullUpdates = 0;
+    for (; updates < 1000 && m_received.consumed < ogg.size() && m_received.failed == 0; ++updates) {
+        const int before = m_received.blocks + m_received.progress;
+        m_worker->OnUpdate(0, 0.004F);
+        TaskRunnerManager::Instance().DispatchPostedMessages();
+        const int messages = m_received.blocks + m_received.progress - before;
+        ASSERT_LE(messages, VorbisWorker::MAX_STEPS_PER_UPDATE) << "update " << updates;
+        fullUpdates += messages == VorbisWorker::MAX_STEPS_PER_UPDATE ? 1 : 0;
+    }
+    EXPECT_EQ(m_received.failed, 0);
+    EXPECT_EQ(m_received.consumed, ogg.size());
+    EXPECT_GE(m_received.blocks, SILENT_PAGES * 255);
+    EXPECT_GE(fullUpdates, SILENT_PAGES * 255 / VorbisWorker::MAX_STEPS_PER_UPDATE);
+    ASSERT_GE(m_received.samples.size(), reference.size());
+    EXPECT_LE(m_received.samples.size(), reference.size() + 1024);
+    EXPECT_TRUE(std::equal(reference.begin(), reference.end(), m_received.samples.begin()));
+    EXPECT_TRUE(std::any_of(reference.begin(), reference.end(), [](float sample) { return sample != 0.0F; }));
 }
 
 TEST_F(VorbisWorkerTest, BadStreamsEndTheWaitWithAFailure)

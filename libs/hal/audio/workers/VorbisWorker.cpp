@@ -110,7 +110,7 @@ void VorbisWorker::ProcessTask(const vmk::shared_ptr<Packet>& packet)
 
 void VorbisWorker::OnUpdate(uint64_t /*now*/, float /*dt*/)
 {
-    while (!m_pending.empty() && m_pDecoder != nullptr) {
+    for (int32_t step = 0; step < MAX_STEPS_PER_UPDATE && !m_pending.empty() && m_pDecoder != nullptr; ++step) {
         const uint64_t available = m_input.size() - m_inputPos;
         int channels = 0;
         float** ppOutput = nullptr;

@@ -44,6 +44,12 @@ public:
     static constexpr uint32_t PROGRESS_BYTES = 5;
     // Decoding steps every 4 ms once a stream has started.
     static constexpr int32_t UPDATE_MS = 4;
+    // Decode calls one update makes at most (each posts at most one
+    // message); what is left of the piece waits for the next update. A piece
+    // of tiny packets would otherwise hold the thread, and its stop, for
+    // seconds and flood the message queue. 64 calls of the smallest block
+    // (32 frames) every 4 ms still decode over 500000 frames a second.
+    static constexpr int32_t MAX_STEPS_PER_UPDATE = 64;
 
     VorbisWorker();
     ~VorbisWorker() override;
@@ -56,7 +62,7 @@ public:
     void OnMessage(const vmk::shared_ptr<Packet>& message) override;
 
     // On the worker thread: a posted packet (command byte, then bytes), and
-    // the decoding step.
+    // the decoding steps of one update.
     void ProcessTask(const vmk::shared_ptr<Packet>& packet) override;
     void OnUpdate(uint64_t now, float dt) override;
 
