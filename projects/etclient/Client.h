@@ -42,6 +42,7 @@
 #include "projects/etclient/StockMarketOffer.h"
 #include "projects/etclient/state/ChatHistory.h"
 #include "projects/etclient/state/ConnectionTimingReport.h"
+#include "projects/etclient/state/LocChangeList.h"
 #include "projects/etclient/state/UserIdLinkExpander.h"
 
 #include <array>
@@ -706,7 +707,8 @@ public:
     // message's packet is left as the handler left it.
     bool ApplyServerMessage(tidemark::ServerMessage& message);
     // The in-game tick's session work (state 30): the countdowns, a lost
-    // connection, then up to MAX_SERVER_MESSAGES_PER_TICK server messages.
+    // connection, then up to MAX_SERVER_MESSAGES_PER_TICK server messages
+    // and, still in the game, the location changes' step.
     void UpdateGame();
     // Logs out (a logout was requested, or the application was away too
     // long), or moves to the reconnect state 40.
@@ -1091,25 +1093,7 @@ public:
 
     // A pending change of the location on a tile's layer, applied and ended
     // by the in-game tick's location-change step.
-    struct LocChange {
-        int32_t m_level = 0;
-        int32_t m_x = 0;
-        int32_t m_z = 0;
-        // 0 wall, 1 wall decoration, 2 scenery, 3 ground decoration.
-        int32_t m_layer = 0;
-        // What stood there when the record was made (-1: nothing).
-        int32_t m_previousId = -1;
-        int32_t m_previousRotation = 0;
-        int32_t m_previousShape = 0;
-        // What goes there (-1: nothing).
-        int32_t m_newId = -1;
-        int32_t m_newRotation = 0;
-        int32_t m_newShape = 0;
-        // Ticks until the change applies; until the previous location comes
-        // back (-1 never).
-        int32_t m_startDelay = 0;
-        int32_t m_duration = -1;
-    };
+    using LocChange = zun::LocChange;
 
     // Zone message `number` (0-9) at the packet's position, read whole
     // before it acts; null, or why it was refused (nothing changed then). A
@@ -1132,7 +1116,8 @@ public:
     const char* HandleLocAnimAt(tidemark::CheckedPacket& in);
     const char* HandleSetTargetMarker(tidemark::CheckedPacket& in);
     const char* HandleSetMapFlag(tidemark::CheckedPacket& in);
-    // Records a pending location change, or updates the one of that slot.
+    // Records a pending location change, or updates the one of that slot;
+    // nothing for a slot outside the build area.
     void QueueLocChange(int32_t level, int32_t x, int32_t z, int32_t layer, int32_t newId, int32_t newShape,
                         int32_t newRotation, int32_t startDelay, int32_t duration);
     // Animates the parts of the location on a tile's layer for the shape
@@ -1154,7 +1139,7 @@ public:
 
     int32_t m_zoneX = 0;
     int32_t m_zoneZ = 0;
-    vmk::vector<LocChange> m_locChanges;
+    LocChangeList m_locChanges;
     vmk::vector<vmk::shared_ptr<SpotAnimEntity>> m_spotAnims;
     vmk::vector<vmk::shared_ptr<Projectile>> m_projectiles;
     // The target marker: kind (0 none, 1 NPC, 2 tile, 10 player), the
@@ -1170,6 +1155,31 @@ public:
     // The map flag's build-area tile.
     int32_t m_mapFlagX = 0;
     int32_t m_mapFlagZ = 0;
+
+    // ---- Location changes (ClientLocChanges.cpp) ----
+    static constexpr int32_t LOC_ADDED_TRIGGER = 37;
+    static constexpr int32_t LOC_REMOVED_TRIGGER = 38;
+    // The in-game tick's step over the pending changes, in the order they
+    // came: a change waits for its start delay and its models, replaces what
+    // stands on its slot, and when its duration runs out the previous
+    // location comes back and the record goes.
+    void UpdateLocChanges();
+    // Replaces the location on a tile's layer (tiles 1-102; in low memory
+    // only on the current level) with `newId` (-1: nothing), keeping the
+    // collision map, the overlays, the minimap icons and the scripts in step.
+    void ApplyLocChange(int32_t level, int32_t layer, int32_t x, int32_t z, int32_t newId, int32_t rotation,
+                        int32_t shape);
+    // A location was placed: its trigger (when interactive) and its minimap
+    // icon.
+    void OnLocAdded(const LocInfo& loc);
+    // What stands on a tile's layer (id -1, rotation 0, shape 0: nothing).
+    LocSlot GetLocAt(int32_t level, int32_t x, int32_t z, int32_t layer);
+    // The change's previous location, read again from the scene.
+    void ReadLocChangeOldLoc(LocChange& change);
+    // After a map build: the changes that end go, the permanent ones take
+    // their previous location from the new scene and apply again at the
+    // next step.
+    void RenewLocChanges();
 
 protected:
     // Tick steps.

@@ -259,6 +259,9 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
         }
     }
     ShiftGroundObjLists(dx, dz);
+    // Pending location changes stay with their tiles; the map build keeps
+    // the permanent ones (RenewLocChanges).
+    m_locChanges.Shift(dx, dz);
     // Tile and location overlays belong to the old area.
     m_pEntityOverlays->Clear();
     scene.RebaseTileEntries(*this, dx, dz);
