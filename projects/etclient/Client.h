@@ -872,6 +872,26 @@ public:
     // Rebuilds the World's ground-object stack of a build-area tile on the
     // current level and runs the stack trigger. Tiles are 0-103.
     void UpdateGroundObjStack(int32_t x, int32_t z);
+    // A tile's pile holds at most this many objects: a new one beyond it
+    // pushes out the one that came first.
+    static constexpr size_t GROUND_OBJ_PILE_CAP = 128;
+    // An object's place in its pile: count x the object type's unit value,
+    // worked out once per count (the pile is walked at every change).
+    static int64_t GetGroundObjValue(GroundObject& object)
+    {
+        return object.m_hasValue && object.m_valueCount == object.m_count ? object.m_value
+                                                                          : WorkOutGroundObjValue(object);
+    }
+    static int64_t WorkOutGroundObjValue(GroundObject& object);
+    // Puts an object into a pile at its place (after those of equal value);
+    // answers the object the cap pushed out, if any (it has left the pile).
+    vmk::shared_ptr<GroundObject> InsertGroundObject(GroundObjList& list, vmk::shared_ptr<GroundObject> pObject);
+    // Changes the count of the pile's object at `position`, moving it to
+    // its new place.
+    void SetGroundObjCount(GroundObjList& list, size_t position, int32_t count);
+    // Puts a pile changed from outside in order (equal values keep theirs);
+    // a pile already in order is only checked.
+    static void OrderGroundObjList(GroundObjList& list);
     // The source coordinate of an absolute coordinate in an instanced
     // region; any other coordinate comes back unchanged.
     game::Coord GetTemplateCoord(const game::Coord& coord) const;
@@ -1314,6 +1334,8 @@ private:
     // connection ends so that the client reconnects.
     void FailRegionMessage(int32_t kind, const CheckedPacket& payload, const char* reason);
     void ShiftGroundObjLists(int32_t dx, int32_t dz);
+    // UpdateGroundObjStack for a pile known to be in order.
+    void RefreshGroundObjStack(int32_t x, int32_t z);
 
     // ---- NPC information (ClientNpcInfo.cpp) ----
     // The steps of a message, in order; false when it was refused.
@@ -1333,6 +1355,8 @@ private:
     vmk::vector<MapSquare> m_regionSquares;
     ZoneTemplate m_zoneTemplates[LEVEL_COUNT][BUILD_AREA_ZONES][BUILD_AREA_ZONES];
     bool m_regionInstanced = false;
+    // Numbers the objects the zone messages add, oldest lowest.
+    uint64_t m_groundObjArrivals = 0;
     // [level][x][z], 104 x 104 per level.
     vmk::vector<GroundObjList> m_groundObjs =
         vmk::vector<GroundObjList>(size_t(LEVEL_COUNT) * BUILD_AREA_SIZE * BUILD_AREA_SIZE);

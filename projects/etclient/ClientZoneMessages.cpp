@@ -122,15 +122,16 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         if (!ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1)) {
             return nullptr;
         }
-        for (const vmk::shared_ptr<GroundObject>& pObject : GetGroundObjList(level, x, z)) {
-            if (pObject != nullptr && pObject->m_id == id && pObject->m_count == oldCount) {
-                pObject->m_count = newCount;
-                const vmk::shared_ptr<GroundObject> pChanged = pObject;
-                const int32_t category = tidemark::ObjType::Get(id)->groundScriptArg;
-                scene.RunGroundObjTrigger(GROUND_OBJ_COUNT_TRIGGER, level, m_mapBaseX + x, m_mapBaseZ + z, pChanged,
-                                          category, EntityService::TRIGGER_BUDGET);
-                break;
-            }
+        GroundObjList& list = GetGroundObjList(level, x, z);
+        const auto it = std::find_if(list.begin(), list.end(), [id, oldCount](const vmk::shared_ptr<GroundObject>& p) {
+            return p != nullptr && p->m_id == id && p->m_count == oldCount;
+        });
+        if (it != list.end()) {
+            const vmk::shared_ptr<GroundObject> pChanged = *it;
+            SetGroundObjCount(list, size_t(it - list.begin()), newCount);
+            const int32_t category = tidemark::ObjType::Get(id)->groundScriptArg;
+            scene.RunGroundObjTrigger(GROUND_OBJ_COUNT_TRIGGER, level, m_mapBaseX + x, m_mapBaseZ + z, pChanged,
+                                      category, EntityService::TRIGGER_BUDGET);
         }
         UpdateGroundObjStack(x, z);
         return nullptr;
@@ -171,8 +172,14 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         }
         vmk::shared_ptr<GroundObject> pObject = vmk::make_shared<GroundObject>(id, count);
         scene.ApplyHighlightToGroundObject(*pObject, level, x, z);
-        GetGroundObjList(level, x, z).push_back(pObject);
-        UpdateGroundObjStack(x, z);
+        const vmk::shared_ptr<GroundObject> pDropped = InsertGroundObject(GetGroundObjList(level, x, z), pObject);
+        if (pDropped != nullptr) {
+            // The pile was full: the object that came first has left it.
+            scene.RunGroundObjTrigger(GROUND_OBJ_REMOVED_TRIGGER, level, m_mapBaseX + x, m_mapBaseZ + z, pDropped,
+                                      tidemark::ObjType::Get(pDropped->m_id)->groundScriptArg,
+                                      EntityService::TRIGGER_BUDGET);
+        }
+        RefreshGroundObjStack(x, z);
         scene.RunGroundObjTrigger(GROUND_OBJ_ADDED_TRIGGER, level, m_mapBaseX + x, m_mapBaseZ + z, pObject,
                                   tidemark::ObjType::Get(id)->groundScriptArg, EntityService::TRIGGER_BUDGET);
         return nullptr;
