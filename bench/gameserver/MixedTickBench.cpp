@@ -3,11 +3,13 @@
 // blocks, zone batches (ground objects added, counted and removed,
 // location changes, a location animation, spot animations, a projectile
 // and an area sound each), projectiles and spot animations at absolute
-// tiles, NPC animations. The baseline copies the same payloads: the least
+// tiles, NPC animations; then the tick's location step over the changes the
+// batches queued. The baseline copies the same payloads: the least
 // any handling of them costs. Goal: the tick well inside its 20 ms.
 
 #include "bench/gameserver/DispatchHarness.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
@@ -57,6 +59,9 @@ void ServeRecords(zun::testcontent::ConfigArchive& config)
     config.Add(zun::tidemark::ConfigGroups::SEQ, 1, zun::testcontent::ConfigRecord(seq));
     config.Add(zun::tidemark::ConfigGroups::OBJ, OBJ_ID, zun::testcontent::ConfigRecord(zun::testcontent::ObjFields{}));
     const auto archive = config.OpenLoaded();
+    // The tick's location step reads the locations it replaces (none here
+    // has a record: each has the defaults).
+    zun::tidemark::LocType::SetProvider(archive, nullptr, false);
     zun::tidemark::NpcType::SetProvider(archive, nullptr);
     zun::tidemark::SeqType::SetProvider(archive, nullptr, nullptr);
     zun::tidemark::ObjType::SetProvider(archive, nullptr, false, nullptr);
@@ -186,7 +191,8 @@ void MixedTickOurs(benchmark::State& state)
         client.m_locChanges.size() != size_t(ZONE_BATCHES) || client.GetNpcRef(1)->m_spotAnim != EFFECT_ID) {
         state.SkipWithError("a tick was refused");
     }
-    benchmark::DoNotOptimize(client.m_locChanges.data());
+    benchmark::DoNotOptimize(client.m_locChanges.size());
+    zun::tidemark::LocType::SetProvider(nullptr, nullptr, false);
     zun::tidemark::NpcType::SetProvider(nullptr, nullptr);
     zun::tidemark::SeqType::SetProvider(nullptr, nullptr, nullptr);
     zun::tidemark::ObjType::SetProvider(nullptr, nullptr, false, nullptr);

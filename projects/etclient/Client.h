@@ -43,6 +43,7 @@
 #include "projects/etclient/StockMarketOffer.h"
 #include "projects/etclient/state/ChatHistory.h"
 #include "projects/etclient/state/ConnectionTimingReport.h"
+#include "projects/etclient/state/LocChangeList.h"
 #include "projects/etclient/state/UserIdLinkExpander.h"
 
 #include <array>
@@ -711,7 +712,8 @@ public:
     // message's packet is left as the handler left it.
     bool ApplyServerMessage(tidemark::ServerMessage& message);
     // The in-game tick's session work (state 30): the countdowns, a lost
-    // connection, then up to MAX_SERVER_MESSAGES_PER_TICK server messages.
+    // connection, then up to MAX_SERVER_MESSAGES_PER_TICK server messages
+    // and, still in the game, the location changes' step.
     void UpdateGame();
     // Logs out (a logout was requested, or the application was away too
     // long), or moves to the reconnect state 40.
@@ -878,6 +880,26 @@ public:
     // Rebuilds the World's ground-object stack of a build-area tile on the
     // current level and runs the stack trigger. Tiles are 0-103.
     void UpdateGroundObjStack(int32_t x, int32_t z);
+    // A tile's pile holds at most this many objects: a new one beyond it
+    // pushes out the one that came first.
+    static constexpr size_t GROUND_OBJ_PILE_CAP = 128;
+    // An object's place in its pile: count x the object type's unit value,
+    // worked out once per count (the pile is walked at every change).
+    static int64_t GetGroundObjValue(GroundObject& object)
+    {
+        return object.m_hasValue && object.m_valueCount == object.m_count ? object.m_value
+                                                                          : WorkOutGroundObjValue(object);
+    }
+    static int64_t WorkOutGroundObjValue(GroundObject& object);
+    // Puts an object into a pile at its place (after those of equal value);
+    // answers the object the cap pushed out, if any (it has left the pile).
+    vmk::shared_ptr<GroundObject> InsertGroundObject(GroundObjList& list, vmk::shared_ptr<GroundObject> pObject);
+    // Changes the count of the pile's object at `position`, moving it to
+    // its new place.
+    void SetGroundObjCount(GroundObjList& list, size_t position, int32_t count);
+    // Puts a pile changed from outside in order (equal values keep theirs);
+    // a pile already in order is only checked.
+    static void OrderGroundObjList(GroundObjList& list);
     // The source coordinate of an absolute coordinate in an instanced
     // region; any other coordinate comes back unchanged.
     game::Coord GetTemplateCoord(const game::Coord& coord) const;
@@ -1099,25 +1121,7 @@ public:
 
     // A pending change of the location on a tile's layer, applied and ended
     // by the in-game tick's location-change step.
-    struct LocChange {
-        int32_t m_level = 0;
-        int32_t m_x = 0;
-        int32_t m_z = 0;
-        // 0 wall, 1 wall decoration, 2 scenery, 3 ground decoration.
-        int32_t m_layer = 0;
-        // What stood there when the record was made (-1: nothing).
-        int32_t m_previousId = -1;
-        int32_t m_previousRotation = 0;
-        int32_t m_previousShape = 0;
-        // What goes there (-1: nothing).
-        int32_t m_newId = -1;
-        int32_t m_newRotation = 0;
-        int32_t m_newShape = 0;
-        // Ticks until the change applies; until the previous location comes
-        // back (-1 never).
-        int32_t m_startDelay = 0;
-        int32_t m_duration = -1;
-    };
+    using LocChange = zun::LocChange;
 
     // Zone message `number` (0-9) at the packet's position, read whole
     // before it acts; null, or why it was refused (nothing changed then). A
@@ -1140,7 +1144,8 @@ public:
     const char* HandleLocAnimAt(tidemark::CheckedPacket& in);
     const char* HandleSetTargetMarker(tidemark::CheckedPacket& in);
     const char* HandleSetMapFlag(tidemark::CheckedPacket& in);
-    // Records a pending location change, or updates the one of that slot.
+    // Records a pending location change, or updates the one of that slot;
+    // nothing for a slot outside the build area.
     void QueueLocChange(int32_t level, int32_t x, int32_t z, int32_t layer, int32_t newId, int32_t newShape,
                         int32_t newRotation, int32_t startDelay, int32_t duration);
     // Animates the parts of the location on a tile's layer for the shape
@@ -1162,7 +1167,7 @@ public:
 
     int32_t m_zoneX = 0;
     int32_t m_zoneZ = 0;
-    vmk::vector<LocChange> m_locChanges;
+    LocChangeList m_locChanges;
     vmk::vector<vmk::shared_ptr<SpotAnimEntity>> m_spotAnims;
     vmk::vector<vmk::shared_ptr<Projectile>> m_projectiles;
     // The target marker: kind (0 none, 1 NPC, 2 tile, 10 player), the
@@ -1178,6 +1183,31 @@ public:
     // The map flag's build-area tile.
     int32_t m_mapFlagX = 0;
     int32_t m_mapFlagZ = 0;
+
+    // ---- Location changes (ClientLocChanges.cpp) ----
+    static constexpr int32_t LOC_ADDED_TRIGGER = 37;
+    static constexpr int32_t LOC_REMOVED_TRIGGER = 38;
+    // The in-game tick's step over the pending changes, in the order they
+    // came: a change waits for its start delay and its models, replaces what
+    // stands on its slot, and when its duration runs out the previous
+    // location comes back and the record goes.
+    void UpdateLocChanges();
+    // Replaces the location on a tile's layer (tiles 1-102; in low memory
+    // only on the current level) with `newId` (-1: nothing), keeping the
+    // collision map, the overlays, the minimap icons and the scripts in step.
+    void ApplyLocChange(int32_t level, int32_t layer, int32_t x, int32_t z, int32_t newId, int32_t rotation,
+                        int32_t shape);
+    // A location was placed: its trigger (when interactive) and its minimap
+    // icon.
+    void OnLocAdded(const LocInfo& loc);
+    // What stands on a tile's layer (id -1, rotation 0, shape 0: nothing).
+    LocSlot GetLocAt(int32_t level, int32_t x, int32_t z, int32_t layer);
+    // The change's previous location, read again from the scene.
+    void ReadLocChangeOldLoc(LocChange& change);
+    // After a map build: the changes that end go, the permanent ones take
+    // their previous location from the new scene and apply again at the
+    // next step.
+    void RenewLocChanges();
 
 protected:
     // Tick steps.
@@ -1320,6 +1350,8 @@ private:
     // connection ends so that the client reconnects.
     void FailRegionMessage(int32_t kind, const CheckedPacket& payload, const char* reason);
     void ShiftGroundObjLists(int32_t dx, int32_t dz);
+    // UpdateGroundObjStack for a pile known to be in order.
+    void RefreshGroundObjStack(int32_t x, int32_t z);
 
     // ---- NPC information (ClientNpcInfo.cpp) ----
     // The steps of a message, in order; false when it was refused.
@@ -1339,6 +1371,8 @@ private:
     vmk::vector<MapSquare> m_regionSquares;
     ZoneTemplate m_zoneTemplates[LEVEL_COUNT][BUILD_AREA_ZONES][BUILD_AREA_ZONES];
     bool m_regionInstanced = false;
+    // Numbers the objects the zone messages add, oldest lowest.
+    uint64_t m_groundObjArrivals = 0;
     // [level][x][z], 104 x 104 per level.
     vmk::vector<GroundObjList> m_groundObjs =
         vmk::vector<GroundObjList>(size_t(LEVEL_COUNT) * BUILD_AREA_SIZE * BUILD_AREA_SIZE);

@@ -589,6 +589,7 @@ void Client::Logout()
     tidemark::g_accountFolderName.clear();
     ResetCollisionMaps();
     m_pEntityOverlays->Clear();
+    m_locChanges.Clear();
     m_services.m_pAudio->FadeOut(2);
     ReturnToTitle();
     if (tidemark::AuthLibWrapper* pWrapper = m_pLoginManager->GetWrapper()) {

@@ -259,6 +259,9 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
         }
     }
     ShiftGroundObjLists(dx, dz);
+    // Pending location changes stay with their tiles; the map build keeps
+    // the permanent ones (RenewLocChanges).
+    m_locChanges.Shift(dx, dz);
     // Tile and location overlays belong to the old area.
     m_pEntityOverlays->Clear();
     scene.RebaseTileEntries(*this, dx, dz);
@@ -312,30 +315,118 @@ void Client::ShiftGroundObjLists(int32_t dx, int32_t dz)
     }
 }
 
+namespace {
+
+// A pile's order key; an empty entry (never made by the client) sorts
+// first.
+int64_t GroundObjOrderKey(const vmk::shared_ptr<GroundObject>& pEntry)
+{
+    return pEntry ? Client::GetGroundObjValue(*pEntry) : INT64_MIN;
+}
+
+bool GroundObjKeyLess(const vmk::shared_ptr<GroundObject>& a, const vmk::shared_ptr<GroundObject>& b)
+{
+    return GroundObjOrderKey(a) < GroundObjOrderKey(b);
+}
+
+// Whether the pile is in order, in one pass (which works out the value of
+// any object whose count changed).
+bool IsGroundObjListOrdered(const GroundObjList& list)
+{
+    int64_t previous = INT64_MIN;
+    bool ordered = true;
+    for (const vmk::shared_ptr<GroundObject>& pEntry : list) {
+        const int64_t key = GroundObjOrderKey(pEntry);
+        ordered = ordered && key >= previous;
+        previous = key;
+    }
+    return ordered;
+}
+
+} // namespace
+
+int64_t Client::WorkOutGroundObjValue(GroundObject& object)
+{
+    // Count times unit value needs 64 bits (a stack of 2^31 - 1 objects of
+    // any unit value above 1 passes 32).
+    object.m_value = int64_t(object.m_count) * int64_t(tidemark::ObjType::Get(object.m_id)->cost);
+    object.m_valueCount = object.m_count;
+    object.m_hasValue = true;
+    return object.m_value;
+}
+
+void Client::OrderGroundObjList(GroundObjList& list)
+{
+    if (!IsGroundObjListOrdered(list)) {
+        std::stable_sort(list.begin(), list.end(), GroundObjKeyLess);
+    }
+}
+
+vmk::shared_ptr<GroundObject> Client::InsertGroundObject(GroundObjList& list, vmk::shared_ptr<GroundObject> pObject)
+{
+    OrderGroundObjList(list);
+    pObject->m_arrival = ++m_groundObjArrivals;
+    // After every object of the same value, as if it came last and the
+    // pile were sorted again.
+    const auto place = std::upper_bound(list.begin(), list.end(), pObject, GroundObjKeyLess);
+    list.insert(place, std::move(pObject));
+    if (list.size() <= GROUND_OBJ_PILE_CAP) {
+        return nullptr;
+    }
+    const auto oldest = std::min_element(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return (a ? a->m_arrival : 0) < (b ? b->m_arrival : 0);
+    });
+    vmk::shared_ptr<GroundObject> pDropped = std::move(*oldest);
+    list.erase(oldest);
+    return pDropped;
+}
+
+void Client::SetGroundObjCount(GroundObjList& list, size_t position, int32_t count)
+{
+    ZUN_ASSERT(position < list.size() && list[position] != nullptr);
+    const bool ordered = IsGroundObjListOrdered(list);
+    GroundObject& object = *list[position];
+    const int64_t before = GetGroundObjValue(object);
+    object.m_count = count;
+    const int64_t after = GetGroundObjValue(object);
+    if (!ordered || after == before) {
+        // A pile out of order is sorted whole by the stack's rebuild.
+        return;
+    }
+    // Sorting the pile again would put it before the objects of its new
+    // value when it rose (they all lay after it) and after them when it
+    // fell (they all lay before it).
+    const auto it = list.begin() + std::ptrdiff_t(position);
+    const auto entryBelow = [](const vmk::shared_ptr<GroundObject>& entry, int64_t value) {
+        return GroundObjOrderKey(entry) < value;
+    };
+    const auto valueBelow = [](int64_t value, const vmk::shared_ptr<GroundObject>& entry) {
+        return value < GroundObjOrderKey(entry);
+    };
+    if (after > before) {
+        std::rotate(it, it + 1, std::lower_bound(it + 1, list.end(), after, entryBelow));
+    } else {
+        std::rotate(std::upper_bound(list.begin(), it, after, valueBelow), it, it + 1);
+    }
+}
+
 void Client::UpdateGroundObjStack(int32_t x, int32_t z)
 {
+    // Ascending value, equal values in list order: the most valuable object
+    // is on top. The zone messages keep the pile so; a pile changed from
+    // outside is sorted here.
+    OrderGroundObjList(GetGroundObjList(m_currentLevel, x, z));
+    RefreshGroundObjStack(x, z);
+}
+
+void Client::RefreshGroundObjStack(int32_t x, int32_t z)
+{
     const int32_t level = m_currentLevel;
-    GroundObjList& list = GetGroundObjList(level, x, z);
+    const GroundObjList& list = GetGroundObjList(level, x, z);
     SceneService& scene = *m_services.m_pScene;
     if (list.empty()) {
         scene.RemoveGroundObjStack(level, x, z);
     } else {
-        // Ascending value, equal values in list order: the most valuable
-        // object is on top. Count times unit value needs 64 bits (a stack
-        // of 2^31 - 1 objects of any unit value above 1 passes 32).
-        vmk::vector<std::pair<int64_t, vmk::shared_ptr<GroundObject>>> ranked;
-        ranked.reserve(list.size());
-        for (vmk::shared_ptr<GroundObject>& pEntry : list) {
-            const int64_t value = pEntry ? int64_t(pEntry->m_count) * int64_t(tidemark::ObjType::Get(pEntry->m_id)->cost)
-                                         : INT64_MIN;
-            ranked.emplace_back(value, std::move(pEntry));
-        }
-        std::stable_sort(ranked.begin(), ranked.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < ranked.size(); ++i) {
-            list[i] = std::move(ranked[i].second);
-        }
-
         const vmk::shared_ptr<GroundObject>& pTop = list.back();
         if (!pTop) {
             scene.RemoveGroundObjStack(level, x, z);

@@ -63,6 +63,11 @@ void Client::UpdateGame()
             break;
         }
     }
+    // A message that took the client out of the game ends the tick.
+    if (m_state != CLIENT_STATE_GAME) {
+        return;
+    }
+    UpdateLocChanges();
 }
 
 bool Client::HandleServerMessage()

@@ -35,10 +35,12 @@ class VarValue;
 
 namespace tidemark {
 class InputHandler;
+class LocType;
 class ModelLit;
 class Pix2D;
 } // namespace tidemark
 
+class CollisionMap;
 class SpotAnimEntity;
 class Projectile;
 
@@ -633,7 +635,8 @@ public:
     // A reconnect completed: the minimenu and the inventories are cleared.
     virtual void OnReconnectCompleted(Client& client) { (void)client; }
     // Logout: the highlights are saved; the world and the ambient sounds
-    // are reset (the client resets its collision maps and tile overlays).
+    // are reset (the client resets its collision maps and tile overlays and
+    // drops its pending location changes).
     virtual void OnLogout(Client& client) { (void)client; }
 };
 
@@ -645,10 +648,20 @@ struct LocSlot {
     int32_t m_shape = 0;
 };
 
+// A location placed in the scene: where it stands and its type.
+struct LocInfo {
+    int32_t m_level = 0;
+    int32_t m_x = 0;
+    int32_t m_z = 0;
+    int32_t m_layer = 0;
+    vmk::shared_ptr<tidemark::LocType> m_pType;
+};
+
 // The scene side of the build area: the World, the highlights, the
-// minimenu, the camera and the scripts, which other parts of the client own.
-// The region rebuild and the ground-object stacks reach them through these
-// operations.
+// minimenu, the minimap icons, the camera and the scripts, which other parts
+// of the client own. The region rebuild, the ground-object stacks and the
+// location changes reach them through these operations; without a scene
+// every layer is empty and every model loaded.
 class SceneService {
 public:
     virtual ~SceneService() = default;
@@ -810,6 +823,77 @@ public:
     // size 60 at its position) or a flying projectile.
     virtual void AddSpotAnimToScene(const vmk::shared_ptr<SpotAnimEntity>& pSpotAnim) { (void)pSpotAnim; }
     virtual void AddProjectileToScene(const vmk::shared_ptr<Projectile>& pProjectile) { (void)pProjectile; }
+
+    // ---- Location changes (ClientLocChanges.cpp) ----
+    // Whether a location's models for a model shape (walls 0-4, scenery 10,
+    // ground decorations 22, ...) are loaded, asking for them when not.
+    virtual bool AreLocModelsReady(int32_t locId, int32_t shape)
+    {
+        (void)locId;
+        (void)shape;
+        return true;
+    }
+    // The scene's flags of a build-area tile (2 on level 1: a bridge).
+    virtual int32_t GetTileFlags(int32_t level, int32_t x, int32_t z)
+    {
+        (void)level;
+        (void)x;
+        (void)z;
+        return 0;
+    }
+    // Takes the location on the tile's layer out of the scene; the client
+    // has freed what it blocked in the collision map.
+    virtual void RemoveLoc(int32_t level, int32_t x, int32_t z, int32_t layer)
+    {
+        (void)level;
+        (void)x;
+        (void)z;
+        (void)layer;
+    }
+    // The map build's placement of one location: into the scene on
+    // `renderLevel`, its blocking into `collision` (the level's map) and,
+    // when animated, into the animated locations. True with `placed` filled
+    // when it was placed.
+    virtual bool PlaceLoc(int32_t level, int32_t renderLevel, int32_t x, int32_t z, int32_t locId, int32_t rotation,
+                          int32_t shape, CollisionMap& collision, LocInfo& placed)
+    {
+        (void)level;
+        (void)renderLevel;
+        (void)x;
+        (void)z;
+        (void)locId;
+        (void)rotation;
+        (void)shape;
+        (void)collision;
+        (void)placed;
+        return false;
+    }
+    // Makes the location the scripts' active location, then runs the trigger
+    // (37 placed, 38 removed) for its type's id and category within
+    // `budget` instructions.
+    virtual void RunLocTrigger(int32_t trigger, const LocInfo& loc, int32_t budget)
+    {
+        (void)trigger;
+        (void)loc;
+        (void)budget;
+    }
+    // The level's minimap icons: adds the map element's icon at the tile
+    // (nothing for -1, an element not shown on the minimap or a full list);
+    // removes the first icon of that element at the tile.
+    virtual void AddMinimapIcon(int32_t level, int32_t x, int32_t z, int32_t elementId)
+    {
+        (void)level;
+        (void)x;
+        (void)z;
+        (void)elementId;
+    }
+    virtual void RemoveMinimapIcon(int32_t level, int32_t x, int32_t z, int32_t elementId)
+    {
+        (void)level;
+        (void)x;
+        (void)z;
+        (void)elementId;
+    }
 };
 
 // The steps of the client states that belong to other parts of the client.
@@ -821,7 +905,9 @@ public:
     virtual void UpdateLoading(Client& client);
     // States 20, 40, 50: the client's login sequence (Client::UpdateLogin).
     virtual void UpdateLogin(Client& client);
-    // State 25.
+    // State 25. A build that completes sets state 30; the client then keeps
+    // its permanent location changes for the new scene
+    // (Client::RenewLocChanges).
     virtual void BuildMap(Client& client) { (void)client; }
     // State 30: the client's in-game tick (Client::UpdateGame).
     virtual void UpdateGame(Client& client);

@@ -87,6 +87,11 @@ void Client::DispatchState(tidemark::Pix2D& surface)
         break;
     case CLIENT_STATE_MAP_BUILD:
         stages.BuildMap(*this);
+        if (m_state == CLIENT_STATE_GAME) {
+            // The build is done: the pending location changes meet the new
+            // scene.
+            RenewLocChanges();
+        }
         break;
     default:
         break;

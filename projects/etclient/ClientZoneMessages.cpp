@@ -122,15 +122,16 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         if (!ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1)) {
             return nullptr;
         }
-        for (const vmk::shared_ptr<GroundObject>& pObject : GetGroundObjList(level, x, z)) {
-            if (pObject != nullptr && pObject->m_id == id && pObject->m_count == oldCount) {
-                pObject->m_count = newCount;
-                const vmk::shared_ptr<GroundObject> pChanged = pObject;
-                const int32_t category = tidemark::ObjType::Get(id)->groundScriptArg;
-                scene.RunGroundObjTrigger(GROUND_OBJ_COUNT_TRIGGER, level, m_mapBaseX + x, m_mapBaseZ + z, pChanged,
-                                          category, EntityService::TRIGGER_BUDGET);
-                break;
-            }
+        GroundObjList& list = GetGroundObjList(level, x, z);
+        const auto it = std::find_if(list.begin(), list.end(), [id, oldCount](const vmk::shared_ptr<GroundObject>& p) {
+            return p != nullptr && p->m_id == id && p->m_count == oldCount;
+        });
+        if (it != list.end()) {
+            const vmk::shared_ptr<GroundObject> pChanged = *it;
+            SetGroundObjCount(list, size_t(it - list.begin()), newCount);
+            const int32_t category = tidemark::ObjType::Get(id)->groundScriptArg;
+            scene.RunGroundObjTrigger(GROUND_OBJ_COUNT_TRIGGER, level, m_mapBaseX + x, m_mapBaseZ + z, pChanged,
+                                      category, EntityService::TRIGGER_BUDGET);
         }
         UpdateGroundObjStack(x, z);
         return nullptr;
@@ -171,8 +172,14 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         }
         vmk::shared_ptr<GroundObject> pObject = vmk::make_shared<GroundObject>(id, count);
         scene.ApplyHighlightToGroundObject(*pObject, level, x, z);
-        GetGroundObjList(level, x, z).push_back(pObject);
-        UpdateGroundObjStack(x, z);
+        const vmk::shared_ptr<GroundObject> pDropped = InsertGroundObject(GetGroundObjList(level, x, z), pObject);
+        if (pDropped != nullptr) {
+            // The pile was full: the object that came first has left it.
+            scene.RunGroundObjTrigger(GROUND_OBJ_REMOVED_TRIGGER, level, m_mapBaseX + x, m_mapBaseZ + z, pDropped,
+                                      tidemark::ObjType::Get(pDropped->m_id)->groundScriptArg,
+                                      EntityService::TRIGGER_BUDGET);
+        }
+        RefreshGroundObjStack(x, z);
         scene.RunGroundObjTrigger(GROUND_OBJ_ADDED_TRIGGER, level, m_mapBaseX + x, m_mapBaseZ + z, pObject,
                                   tidemark::ObjType::Get(id)->groundScriptArg, EntityService::TRIGGER_BUDGET);
         return nullptr;
@@ -433,27 +440,16 @@ void Client::LaunchProjectile(int32_t id, int32_t sourceX, int32_t sourceZ, int3
 void Client::QueueLocChange(int32_t level, int32_t x, int32_t z, int32_t layer, int32_t newId, int32_t newShape,
                             int32_t newRotation, int32_t startDelay, int32_t duration)
 {
-    LocChange* pChange = nullptr;
-    for (LocChange& change : m_locChanges) {
-        if (change.m_level == level && change.m_x == x && change.m_z == z && change.m_layer == layer) {
-            pChange = &change;
-            break;
-        }
+    if (!LocChangeList::IsSlot(level, x, z, layer)) {
+        return;
     }
+    LocChange* pChange = m_locChanges.Find(level, x, z, layer);
     if (pChange == nullptr) {
-        LocSlot slot;
-        if (!m_services.m_pScene->GetLocAt(level, x, z, layer, slot)) {
-            slot = LocSlot{};
-        }
-        LocChange& change = m_locChanges.emplace_back();
-        change.m_level = level;
-        change.m_x = x;
-        change.m_z = z;
-        change.m_layer = layer;
-        change.m_previousId = slot.m_id;
-        change.m_previousRotation = slot.m_rotation;
-        change.m_previousShape = slot.m_shape;
-        pChange = &change;
+        const LocSlot previous = GetLocAt(level, x, z, layer);
+        pChange = &m_locChanges.Append(level, x, z, layer);
+        pChange->m_previousId = previous.m_id;
+        pChange->m_previousRotation = previous.m_rotation;
+        pChange->m_previousShape = previous.m_shape;
     }
     pChange->m_newId = newId;
     pChange->m_newRotation = newRotation;
@@ -510,10 +506,15 @@ const char* Client::HandleZoneClear(tidemark::CheckedPacket& in)
             }
         }
     }
-    for (LocChange& change : m_locChanges) {
-        if (change.m_level == level && change.m_x >= zoneX && change.m_x < zoneX + ZONE_SIZE && change.m_z >= zoneZ &&
-            change.m_z < zoneZ + ZONE_SIZE) {
-            change.m_duration = 0;
+    // The zone's changes end: the next step puts back what was there. Each
+    // slot of the zone is looked up, whatever the number of changes.
+    for (int32_t x = zoneX; x < endX; ++x) {
+        for (int32_t z = zoneZ; z < endZ; ++z) {
+            for (int32_t layer = 0; layer < LocChangeList::LAYER_COUNT; ++layer) {
+                if (LocChange* pChange = m_locChanges.Find(level, x, z, layer)) {
+                    pChange->m_duration = 0;
+                }
+            }
         }
     }
     return nullptr;

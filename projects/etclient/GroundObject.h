@@ -26,9 +26,17 @@ public:
     int32_t m_id;
     int32_t m_count;
     std::optional<GroundObjHighlight> m_highlight;
+    // The client's: the pile's order key (count x the object's unit value)
+    // as last worked out, for the count it was worked out for, and when the
+    // object came (a rising number; 0: not through the zone messages).
+    int64_t m_value = 0;
+    int32_t m_valueCount = 0;
+    bool m_hasValue = false;
+    uint64_t m_arrival = 0;
 };
 
-// A tile's list, oldest entry first. Moving a list moves its head only.
+// A tile's pile, in ascending value (equal values in the order they came):
+// the last entry is the stack's top. Moving a list moves its head only.
 using GroundObjList = vmk::vector<vmk::shared_ptr<GroundObject>>;
 
 } // namespace zun

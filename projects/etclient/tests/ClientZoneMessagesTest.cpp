@@ -4,6 +4,7 @@
 #include "libs/tidemark/sv2lib/constants/LocShape.h"
 #include "projects/etclient/tests/ZoneTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -629,6 +630,132 @@ TEST_F(ZoneMessageTest, CutPayloadsChangeNothing)
         EXPECT_TRUE(g_zoneWarnings.empty()) << "kind " << kind << ": " << g_zoneWarnings[0];
         SetBase(8, 8);
     }
+}
+
+// Objects of unit values 0, 1, 3 and 7, so that many counts tie.
+class GroundPileTest : public ZoneFixture {
+protected:
+    static constexpr int32_t PILE_OBJECTS[4] = {601, 602, 603, 604};
+    static constexpr int32_t PILE_COSTS[4] = {0, 1, 3, 7};
+
+    void SetUp() override
+    {
+        ZoneFixture::SetUp();
+        for (int32_t i = 0; i < 4; ++i) {
+            testcontent::ObjFields obj;
+            obj.cost = PILE_COSTS[i];
+            obj.groundScriptArg = static_cast<uint16_t>(i + 1);
+            m_records.Obj(PILE_OBJECTS[i], obj);
+        }
+        Start();
+        SetBase(24, 32);
+    }
+
+    // A tile's pile as (id, count), bottom first.
+    std::vector<std::pair<int32_t, int32_t>> Pile(int32_t x, int32_t z)
+    {
+        std::vector<std::pair<int32_t, int32_t>> pile;
+        for (const auto& pObject : C().GetGroundObjList(0, x, z)) {
+            pile.emplace_back(pObject->m_id, pObject->m_count);
+        }
+        return pile;
+    }
+};
+
+// The pile is kept in order as it changes rather than sorted again: after
+// every add, count change and removal it must be what appending (or
+// changing in place) and a stable sort by value would give, the object that
+// came first leaving a full pile.
+TEST_F(GroundPileTest, PileStaysInTheOrderASortAfterEachChangeGives)
+{
+    struct Entry {
+        int32_t id, count, value;
+        uint64_t arrival;
+    };
+    std::vector<Entry> model;
+    uint64_t arrivals = 0;
+    const auto valueOf = [](int32_t id, int32_t count) {
+        for (int32_t i = 0; i < 4; ++i) {
+            if (PILE_OBJECTS[i] == id) {
+                return count * PILE_COSTS[i];
+            }
+        }
+        return count;
+    };
+    const auto sortModel = [&model] {
+        std::stable_sort(model.begin(), model.end(), [](const Entry& a, const Entry& b) { return a.value < b.value; });
+    };
+    uint32_t random = 12345;
+    const auto next = [&random](uint32_t bound) {
+        random = random * 1103515245u + 12345u;
+        return (random >> 16) % bound;
+    };
+    for (int step = 0; step < 1500; ++step) {
+        const uint32_t op = next(10);
+        const int32_t id = PILE_OBJECTS[next(4)];
+        if (op < 6) {
+            const int32_t count = int32_t(next(12));
+            ApplyZone(test::PeerZoneObjAdd({2, 3}, uint16_t(id), uint16_t(count)));
+            model.push_back({id, count, valueOf(id, count), ++arrivals});
+            sortModel();
+            if (model.size() > Client::GROUND_OBJ_PILE_CAP) {
+                model.erase(std::min_element(model.begin(), model.end(), [](const Entry& a, const Entry& b) {
+                    return a.arrival < b.arrival;
+                }));
+            }
+        } else if (op < 9 && !model.empty()) {
+            // Mostly a count that is there.
+            const Entry& some = model[next(uint32_t(model.size()))];
+            const int32_t oldCount = next(4) == 0 ? int32_t(next(12)) : some.count;
+            const int32_t newCount = int32_t(next(12));
+            ApplyZone(test::PeerZoneObjCount({2, 3}, uint16_t(some.id), uint16_t(oldCount), uint16_t(newCount)));
+            for (Entry& entry : model) {
+                if (entry.id == some.id && entry.count == oldCount) {
+                    entry.count = newCount;
+                    entry.value = valueOf(entry.id, newCount);
+                    break;
+                }
+            }
+            sortModel();
+        } else {
+            ApplyZone(test::PeerZoneObjDel({2, 3}, uint16_t(id)));
+            const auto first = std::find_if(model.begin(), model.end(), [id](const Entry& e) { return e.id == id; });
+            if (first != model.end()) {
+                model.erase(first);
+            }
+        }
+        std::vector<std::pair<int32_t, int32_t>> expected;
+        for (const Entry& entry : model) {
+            expected.emplace_back(entry.id, entry.count);
+        }
+        ASSERT_EQ(Pile(26, 35), expected) << "step " << step;
+    }
+    EXPECT_TRUE(g_zoneWarnings.empty());
+}
+
+TEST_F(GroundPileTest, AFullPilePushesOutTheObjectThatCameFirst)
+{
+    // The first object is the most valuable: the top of the stack.
+    ApplyZone(test::PeerZoneObjAdd({1, 1}, uint16_t(PILE_OBJECTS[3]), 500));
+    for (size_t i = 1; i < Client::GROUND_OBJ_PILE_CAP; ++i) {
+        ApplyZone(test::PeerZoneObjAdd({1, 1}, uint16_t(PILE_OBJECTS[1]), uint16_t(i)));
+    }
+    ASSERT_EQ(Pile(25, 33).size(), Client::GROUND_OBJ_PILE_CAP);
+    EXPECT_EQ(Pile(25, 33).back(), std::make_pair(PILE_OBJECTS[3], 500));
+    m_log.objTriggers.clear();
+
+    ApplyZone(test::PeerZoneObjAdd({1, 1}, uint16_t(PILE_OBJECTS[2]), 2));
+    const std::vector<std::pair<int32_t, int32_t>> pile = Pile(25, 33);
+    ASSERT_EQ(pile.size(), Client::GROUND_OBJ_PILE_CAP);
+    // Count 127 of unit value 1 is on top now; the new one (value 6) sits
+    // among the others.
+    EXPECT_EQ(pile.back(), std::make_pair(PILE_OBJECTS[1], 127));
+    EXPECT_NE(std::find(pile.begin(), pile.end(), std::make_pair(PILE_OBJECTS[2], 2)), pile.end());
+    const int32_t x = BASE_X + 25;
+    const int32_t z = BASE_Z + 33;
+    const int32_t budget = EntityService::TRIGGER_BUDGET;
+    EXPECT_EQ(m_log.objTriggers, (std::vector<ZoneLog::ObjTrigger>{{40, 0, x, z, PILE_OBJECTS[3], 4, budget},
+                                                                    {39, 0, x, z, PILE_OBJECTS[2], 3, budget}}));
 }
 
 } // namespace

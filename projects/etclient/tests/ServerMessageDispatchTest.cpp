@@ -6,10 +6,12 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ServerMessageKind.h"
 #include "projects/etclient/tests/ConnectedClientHarness.h"
+#include "tests/support/gamepeer/PeerZoneMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace zun::tidemark::testing_connection {
@@ -120,6 +122,23 @@ TEST_F(ServerMessageDispatchTest, TheTickStopsAtTheMessageThatEndsTheSession)
         m_peer.Close();
     }
     EXPECT_EQ(m_pClient->GetServerConnection(), nullptr);
+}
+
+// The tick's location step follows its messages: a change they queue is
+// applied in the same tick.
+TEST_F(ServerMessageDispatchTest, TheTickAppliesTheLocationChangesItsMessagesQueued)
+{
+    ConnectClient();
+    const PeerBytes add = test::PeerZoneLocAdd({1, 2}, 905, 10, 3).payload;
+    SendMessages({{test::PEER_KIND_SET_ZONE_BASE, test::PeerSetZoneBase(40, 48)},
+                  {test::PEER_KIND_ZONE_LOC_ADD, add}});
+    ASSERT_TRUE(WaitForPayloadBytes(2 + add.size()));
+    ASSERT_TRUE(m_peer.WaitIdle());
+    m_pClient->UpdateGame();
+    ASSERT_EQ(m_pClient->m_locChanges.size(), 1u);
+    const LocChange& change = m_pClient->m_locChanges[0];
+    EXPECT_EQ(std::tie(change.m_x, change.m_z, change.m_newId, change.m_newRotation), std::make_tuple(41, 50, 905, 3));
+    EXPECT_EQ(change.m_startDelay, -1);
 }
 
 TEST_F(ServerMessageDispatchTest, APingIsAnsweredWithBothValuesTheSecondLittleEndian)

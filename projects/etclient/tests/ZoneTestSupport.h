@@ -9,11 +9,13 @@
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
+#include "libs/tidemark/sv2lib/constants/LocShape.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/Projectile.h"
 #include "projects/etclient/ServerMessage.h"
 #include "projects/etclient/ServerMessageWarning.h"
 #include "projects/etclient/SpotAnimEntity.h"
+#include "projects/etclient/state/CollisionMap.h"
 #include "tests/support/content/ConfigRecordWriter.h"
 #include "tests/support/gamepeer/PeerZoneMessages.h"
 
@@ -21,6 +23,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -44,10 +47,28 @@ struct ZoneLog {
         int32_t locId, shape, rotation, level, fineX, height, fineZ;
         bool operator==(const ModelRequest&) const = default;
     };
+    struct Placed {
+        SlotKey slot;
+        int32_t renderLevel, locId, rotation, shape;
+        bool operator==(const Placed&) const = default;
+    };
+    struct LocTrigger {
+        int32_t trigger, locId, category;
+        SlotKey slot;
+        bool operator==(const LocTrigger&) const = default;
+    };
+    struct Icon {
+        bool added;
+        int32_t level, x, z, element;
+        bool operator==(const Icon&) const = default;
+    };
     // What the scene holds and answers.
     std::map<SlotKey, LocSlot> locs;
     std::map<int32_t, int32_t> effectSeqs;
     bool locModels = true;
+    // Locations whose models are not loaded.
+    std::set<int32_t> unreadyLocs;
+    std::map<Tile, int32_t> tileFlags;
     int32_t ambientVolume = 50;
     // What it was told.
     std::vector<Animated> animated;
@@ -59,6 +80,10 @@ struct ZoneLog {
     std::vector<std::pair<int32_t, int32_t>> playerTriggers;
     std::vector<const SpotAnimEntity*> drawnSpotAnims;
     std::vector<const Projectile*> drawnProjectiles;
+    std::vector<SlotKey> removedLocs;
+    std::vector<Placed> placedLocs;
+    std::vector<LocTrigger> locTriggers;
+    std::vector<Icon> icons;
 };
 
 // Heights that tell the test which point was asked for.
@@ -134,6 +159,52 @@ public:
     void AddProjectileToScene(const vmk::shared_ptr<Projectile>& pProjectile) override
     {
         m_log.drawnProjectiles.push_back(pProjectile.get());
+    }
+    bool AreLocModelsReady(int32_t locId, int32_t) override { return m_log.unreadyLocs.count(locId) == 0; }
+    int32_t GetTileFlags(int32_t level, int32_t x, int32_t z) override
+    {
+        const auto it = m_log.tileFlags.find({level, x, z});
+        return it != m_log.tileFlags.end() ? it->second : 0;
+    }
+    void RemoveLoc(int32_t level, int32_t x, int32_t z, int32_t layer) override
+    {
+        m_log.removedLocs.emplace_back(level, x, z, layer);
+        m_log.locs.erase({level, x, z, layer});
+    }
+    // Places as the map build does: into the slot of the shape's layer, its
+    // blocking into the collision map.
+    bool PlaceLoc(int32_t level, int32_t renderLevel, int32_t x, int32_t z, int32_t locId, int32_t rotation,
+                  int32_t shape, CollisionMap& collision, LocInfo& placed) override
+    {
+        const int32_t layer = tidemark::LocShape::GetLayer(shape);
+        m_log.placedLocs.push_back({{level, x, z, layer}, renderLevel, locId, rotation, shape});
+        m_log.locs[{level, x, z, layer}] = LocSlot{locId, rotation, shape};
+        const vmk::shared_ptr<tidemark::LocType> pType = tidemark::LocType::Get(locId);
+        const bool turned = (rotation & 1) != 0;
+        if (layer == 2 && pType->blockWalk != 0) {
+            collision.AddLoc(x, z, turned ? pType->sizeZ : pType->sizeX, turned ? pType->sizeX : pType->sizeZ,
+                             pType->blockRange);
+        } else if (layer == 0 && pType->blockWalk != 0) {
+            collision.AddWall(x, z, shape, rotation, pType->blockRange);
+        } else if (layer == 3 && pType->blockWalk == 1) {
+            collision.AddFloorDecor(x, z);
+        }
+        placed = LocInfo{level, x, z, layer, pType};
+        return true;
+    }
+    void RunLocTrigger(int32_t trigger, const LocInfo& loc, int32_t budget) override
+    {
+        EXPECT_EQ(budget, EntityService::TRIGGER_BUDGET);
+        m_log.locTriggers.push_back(
+            {trigger, loc.m_pType->id, loc.m_pType->category, {loc.m_level, loc.m_x, loc.m_z, loc.m_layer}});
+    }
+    void AddMinimapIcon(int32_t level, int32_t x, int32_t z, int32_t element) override
+    {
+        m_log.icons.push_back({true, level, x, z, element});
+    }
+    void RemoveMinimapIcon(int32_t level, int32_t x, int32_t z, int32_t element) override
+    {
+        m_log.icons.push_back({false, level, x, z, element});
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "projects/etclient/state/CollisionMap.h"
+#include "projects/etclient/state/tests/CollisionMapWords.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,7 @@ constexpr int32_t SIZE = 104;
 
 std::vector<std::string> g_collisionWarningsSeen;
 
-// Every word of a map, column after column.
-std::vector<int32_t> Words(const CollisionMap& map)
-{
-    std::vector<int32_t> words;
-    for (int32_t column = 0; column < map.GetWidth(); ++column) {
-        for (int32_t row = 0; row < map.GetHeight(); ++row) {
-            words.push_back(map.GetFlags(column, row));
-        }
-    }
-    return words;
-}
+using collision_test::Words;
 
 class CollisionMapTest : public testing::Test {
 protected:

@@ -1,0 +1,400 @@
+// Any bytes as a stream of server messages applied to a client in the game:
+// a region built around a local player, the null services except a scene
+// that holds locations on the build area's layers and places and removes
+// them (with their blocking), and object and location records served from
+// memory. An entry is a kind byte, then, for a kind byte below 0xF0, a
+// 16-bit big-endian length and the payload; a kind byte of 0xF0 or more is
+// a tick: the location changes' step and the effects' walk. As in the
+// client, a tick also follows every 100 messages and ends the input.
+//
+// The set-up is made once; between inputs the build area goes back to it
+// (changes, piles, effects, collision maps, the scene, the region and the
+// local player's place), so an input meets what it made itself; the entity
+// tables carry over. A message that starts a region rebuild
+// has its map build done before the next one; one that leaves the game
+// (a logout, a world switch) is followed by the game again.
+//
+// The promises: a message reads inside its payload; the pending changes
+// stay inside the build area, one per slot, none left ended behind a step
+// unless its previous location's models are not loaded, and each applied
+// one is what its slot of the scene holds; every pile stays within its cap
+// and in ascending value.
+
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/etclient/EntityFuzz.h"
+#include "libs/tidemark/quorl3/dash3d/ModelLit.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
+#include "libs/tidemark/sv2lib/constants/LocShape.h"
+#include "platform/uikit/openurl/SystemURLOpener.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/ServerMessageWarning.h"
+#include "projects/etclient/state/CollisionMap.h"
+#include "tests/support/content/ConfigRecordWriter.h"
+#include "tests/support/gamepeer/PeerRegionMessages.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using zun::Client;
+using zun::LocSlot;
+using zun::fuzz::Check;
+
+constexpr uint16_t CENTRE_ZONE = 400;
+constexpr int32_t LOCAL_INDEX = 1;
+constexpr int32_t RECORD_COUNT = 8;
+constexpr uint8_t TICK_KIND = 0xF0;
+
+int64_t FixedClock()
+{
+    return 1000000;
+}
+
+// A location type's models never load for these ids.
+bool ModelsLoad(int32_t locId)
+{
+    return locId % 11 != 10;
+}
+
+// The scene of the build area: a location on some slots of every layer,
+// with a shape of the layer, and what the location changes put there since.
+class FuzzWorld final : public zun::SceneService {
+public:
+    struct Tile {
+        int32_t m_level, m_x, m_z;
+    };
+
+    void Reset() { m_changed.clear(); }
+
+    // The tiles whose piles may hold objects: every object added is offered
+    // to the highlights first, and a rebuild moves the piles with the area.
+    const std::vector<Tile>& GetPileTiles() const { return m_pileTiles; }
+    void ForgetPileTiles()
+    {
+        for (const Tile& tile : m_pileTiles) {
+            m_pileTileSeen[TileIndex(tile)] = false;
+        }
+        m_pileTiles.clear();
+    }
+    void ApplyHighlightToGroundObject(zun::GroundObject&, int32_t level, int32_t x, int32_t z) override
+    {
+        NotePileTile(Tile{level, x, z});
+    }
+    void RebaseTileEntries(Client&, int32_t dx, int32_t dz) override
+    {
+        std::vector<Tile> tiles = m_pileTiles;
+        ForgetPileTiles();
+        for (Tile tile : tiles) {
+            tile.m_x -= dx;
+            tile.m_z -= dz;
+            if (uint32_t(tile.m_x) < uint32_t(Client::BUILD_AREA_SIZE) &&
+                uint32_t(tile.m_z) < uint32_t(Client::BUILD_AREA_SIZE)) {
+                NotePileTile(tile);
+            }
+        }
+    }
+
+    bool GetLocAt(int32_t level, int32_t x, int32_t z, int32_t layer, LocSlot& slot) override
+    {
+        const auto changed = m_changed.find(Key(level, x, z, layer));
+        if (changed != m_changed.end()) {
+            if (changed->second.m_id == -1) {
+                return false;
+            }
+            slot = changed->second;
+            return true;
+        }
+        if ((x * 3 + z * 5 + layer + level) % 4 != 0) {
+            return false;
+        }
+        static constexpr int32_t FIRST_SHAPE[4] = {0, 4, 10, 22};
+        static constexpr int32_t SHAPES[4] = {4, 5, 2, 1};
+        slot = LocSlot{(x + z + layer) % RECORD_COUNT, (x ^ z) & 3, FIRST_SHAPE[layer] + (x + z) % SHAPES[layer]};
+        return true;
+    }
+    bool AreLocModelsReady(int32_t locId, int32_t) override { return ModelsLoad(locId); }
+    int32_t GetTileFlags(int32_t level, int32_t x, int32_t z) override
+    {
+        return level == 1 && (x + z) % 9 == 0 ? 2 : 0;
+    }
+    void RemoveLoc(int32_t level, int32_t x, int32_t z, int32_t layer) override
+    {
+        m_changed[Key(level, x, z, layer)] = LocSlot{};
+    }
+    bool PlaceLoc(int32_t level, int32_t renderLevel, int32_t x, int32_t z, int32_t locId, int32_t rotation,
+                  int32_t shape, zun::CollisionMap& collision, zun::LocInfo& placed) override
+    {
+        Check(renderLevel == level || renderLevel == level + 1);
+        const int32_t layer = zun::tidemark::LocShape::GetLayer(shape);
+        m_changed[Key(level, x, z, layer)] = LocSlot{locId, rotation, shape};
+        // The blocking, as the map build places it.
+        const auto pType = zun::tidemark::LocType::Get(locId);
+        if (pType->blockWalk != 0 && layer == 2) {
+            const bool turned = (rotation & 1) != 0;
+            collision.AddLoc(x, z, turned ? pType->sizeZ : pType->sizeX, turned ? pType->sizeX : pType->sizeZ,
+                             pType->blockRange);
+        } else if (pType->blockWalk != 0 && layer == 0) {
+            collision.AddWall(x, z, shape, rotation, pType->blockRange);
+        } else if (pType->blockWalk == 1 && layer == 3) {
+            collision.AddFloorDecor(x, z);
+        }
+        placed = zun::LocInfo{level, x, z, layer, pType};
+        return true;
+    }
+    int32_t GetGroundHeight(int32_t fineX, int32_t fineZ, int32_t) override { return -((fineX ^ fineZ) & 1023); }
+    vmk::shared_ptr<zun::tidemark::ModelLit> GetLocModel(int32_t locId, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                                         int32_t) override
+    {
+        return (locId & 1) != 0 ? zun::tidemark::ModelLit::Create() : nullptr;
+    }
+    int32_t GetEffectAnimSeqId(int32_t effectId) override { return effectId % 5 == 4 ? -1 : effectId % 5; }
+
+private:
+    static uint32_t Key(int32_t level, int32_t x, int32_t z, int32_t layer)
+    {
+        return ((uint32_t(level) * 104 + uint32_t(x)) * 104 + uint32_t(z)) * 4 + uint32_t(layer);
+    }
+    static size_t TileIndex(const Tile& tile) { return Key(tile.m_level, tile.m_x, tile.m_z, 0) / 4; }
+    void NotePileTile(const Tile& tile)
+    {
+        if (!m_pileTileSeen[TileIndex(tile)]) {
+            m_pileTileSeen[TileIndex(tile)] = true;
+            m_pileTiles.push_back(tile);
+        }
+    }
+
+    std::unordered_map<uint32_t, LocSlot> m_changed;
+    std::vector<Tile> m_pileTiles;
+    std::vector<bool> m_pileTileSeen = std::vector<bool>(size_t(Client::LEVEL_COUNT) * 104 * 104);
+};
+
+// Objects 0 to 7 of different unit values and locations 0 to 7 of
+// different sizes and blocking, some interactive, some with a map element;
+// the entity records of the entity targets; no player variables.
+void ServeRecords()
+{
+    static zun::testcontent::ConfigArchive* s_pConfig = [] {
+        zun::fuzz::ServeEntityRecords();
+        auto* pConfig = new zun::testcontent::ConfigArchive;
+        for (int32_t id = 0; id < RECORD_COUNT; ++id) {
+            zun::testcontent::ObjFields obj;
+            obj.cost = id * 37 % 11;
+            pConfig->Add(zun::tidemark::ConfigGroups::OBJ, id, zun::testcontent::ConfigRecord(obj));
+            zun::testcontent::LocFields loc;
+            loc.sizeX = static_cast<uint8_t>(1 + id % 3);
+            loc.sizeZ = static_cast<uint8_t>(1 + id / 3);
+            loc.blocksWalk = id % 2 == 0;
+            loc.blocksNothing = id % 4 == 3;
+            loc.rangeOpen = id % 3 == 0;
+            loc.interactive = static_cast<uint8_t>(id % 2);
+            if (id < 4) {
+                loc.mapElement = static_cast<uint16_t>(id * 3);
+            }
+            pConfig->Add(zun::tidemark::ConfigGroups::LOC, id, zun::testcontent::ConfigRecord(loc));
+        }
+        const auto archive = pConfig->OpenLoaded();
+        zun::tidemark::ObjType::SetProvider(archive, nullptr, false, nullptr);
+        zun::tidemark::LocType::SetProvider(archive, nullptr, false);
+        zun::tidemark::VarPlayerType::SetProvider(archive);
+        return pConfig;
+    }();
+    (void)s_pConfig;
+}
+
+struct InGame {
+    Client* m_pClient = nullptr;
+    FuzzWorld* m_pWorld = nullptr;
+    int32_t m_baseX = 0;
+    int32_t m_baseZ = 0;
+};
+
+// What the map build leaves the client: a new scene, the game state and
+// the pending changes meeting the new scene.
+void FinishMapBuild(InGame& game)
+{
+    game.m_pWorld->Reset();
+    game.m_pClient->SetState(Client::CLIENT_STATE_GAME);
+    game.m_pClient->RenewLocChanges();
+}
+
+void EnsureLocalPlayer(Client& client)
+{
+    if (client.m_localPlayer == nullptr || client.m_players[LOCAL_INDEX] != client.m_localPlayer) {
+        client.m_localPlayer = client.CreatePlayer(LOCAL_INDEX);
+        client.m_localPlayerIndex = LOCAL_INDEX;
+        client.m_localPlayer->Teleport(52, 52);
+    }
+}
+
+void RebuildRegion(InGame& game)
+{
+    Client& client = *game.m_pClient;
+    const zun::test::PeerRegionBytes payload = zun::test::BuildRebuildRegion(CENTRE_ZONE, CENTRE_ZONE,
+                                                                            zun::test::PeerRegionKeys(4));
+    zun::tidemark::ServerMessage message;
+    message.m_kind = zun::test::PEER_KIND_REBUILD_REGION;
+    message.p = zun::tidemark::CheckedPacket(payload.data(), payload.size());
+    client.SetState(Client::CLIENT_STATE_GAME);
+    client.m_lastRebuildZoneX = -1;
+    Check(client.ApplyServerMessage(message));
+    Check(client.GetState() == Client::CLIENT_STATE_MAP_BUILD);
+    FinishMapBuild(game);
+}
+
+InGame& GetInGame()
+{
+    static InGame s_game = [] {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        zun::g_serverMessageWarnings.SetSink([](const char*) {});
+        zun::tidemark::g_gameServerWarnings.SetSink([](const char*) {});
+        zun::g_collisionWarnings.SetSink([](const char*) {});
+        zun::g_webAddressLog.SetSink([](const char*) {});
+        Client::SetClock(&FixedClock);
+        ServeRecords();
+        zun::ClientServices services = zun::ClientServices::MakeNull();
+        auto pWorld = vmk::make_unique<FuzzWorld>();
+        InGame game;
+        game.m_pWorld = pWorld.get();
+        services.m_pScene = std::move(pWorld);
+        // Held for the run: a process has one client.
+        game.m_pClient = new Client(nullptr, std::move(services));
+        game.m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
+        EnsureLocalPlayer(*game.m_pClient);
+        RebuildRegion(game);
+        game.m_baseX = game.m_pClient->m_mapBaseX;
+        game.m_baseZ = game.m_pClient->m_mapBaseZ;
+        return game;
+    }();
+    return s_game;
+}
+
+// Back to the set-up: what the build area holds costs a walk of its tiles.
+void ResetBuildArea(InGame& game)
+{
+    Client& client = *game.m_pClient;
+    // A rebuild in the input moved the area (and the entities with it): the
+    // set-up's region comes back the same way.
+    if (client.m_mapBaseX != game.m_baseX || client.m_mapBaseZ != game.m_baseZ) {
+        RebuildRegion(game);
+    }
+    client.m_locChanges.Clear();
+    for (const FuzzWorld::Tile& tile : game.m_pWorld->GetPileTiles()) {
+        client.GetGroundObjList(tile.m_level, tile.m_x, tile.m_z).clear();
+    }
+    game.m_pWorld->ForgetPileTiles();
+    client.m_spotAnims.clear();
+    client.m_projectiles.clear();
+    client.m_soundEffects.Clear();
+    client.ResetCollisionMaps();
+    game.m_pWorld->Reset();
+    client.m_currentLevel = 0;
+    client.m_zoneX = 0;
+    client.m_zoneZ = 0;
+    client.SetState(Client::CLIENT_STATE_GAME);
+    EnsureLocalPlayer(client);
+    client.m_localPlayer->Teleport(52, 52);
+}
+
+void CheckLocChanges(Client& client)
+{
+    Check(client.m_locChanges.size() <= zun::LocChangeList::SLOT_COUNT);
+    for (size_t i = 0; i < client.m_locChanges.size(); ++i) {
+        const zun::LocChange& change = client.m_locChanges[i];
+        Check(zun::LocChangeList::IsSlot(change.m_level, change.m_x, change.m_z, change.m_layer));
+        Check(client.m_locChanges.Find(change.m_level, change.m_x, change.m_z, change.m_layer) ==
+              &client.m_locChanges.At(i));
+        // An ended change leaves at the step, unless it waits for models.
+        Check(change.m_duration != 0 || (change.m_previousId != -1 && !ModelsLoad(change.m_previousId)));
+        const bool inside = change.m_x >= 1 && change.m_x <= 102 && change.m_z >= 1 && change.m_z <= 102;
+        if (change.m_startDelay == -1 && inside) {
+            const LocSlot slot = client.GetLocAt(change.m_level, change.m_x, change.m_z, change.m_layer);
+            Check(slot.m_id == change.m_newId);
+            if (change.m_newId != -1) {
+                Check(slot.m_rotation == change.m_newRotation && slot.m_shape == change.m_newShape);
+            }
+        }
+    }
+}
+
+void Tick(Client& client)
+{
+    if (client.GetState() != Client::CLIENT_STATE_GAME) {
+        return;
+    }
+    client.UpdateLocChanges();
+    CheckLocChanges(client);
+    client.m_cycle += 1;
+    client.UpdateProjectiles(1);
+    client.UpdateSpotAnims(1);
+}
+
+void CheckPiles(InGame& game)
+{
+    for (const FuzzWorld::Tile& tile : game.m_pWorld->GetPileTiles()) {
+        const zun::GroundObjList& list = game.m_pClient->GetGroundObjList(tile.m_level, tile.m_x, tile.m_z);
+        Check(list.size() <= Client::GROUND_OBJ_PILE_CAP);
+        int64_t previous = INT64_MIN;
+        for (const auto& pObject : list) {
+            Check(pObject != nullptr);
+            const int64_t value = int64_t(pObject->m_count) * zun::tidemark::ObjType::Get(pObject->m_id)->cost;
+            Check(value >= previous);
+            previous = value;
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
+{
+    InGame& game = GetInGame();
+    Client& client = *game.m_pClient;
+    ResetBuildArea(game);
+    size_t pos = 0;
+    int32_t messages = 0;
+    while (pos < size) {
+        const uint8_t kindByte = pData[pos++];
+        if (kindByte >= TICK_KIND) {
+            Tick(client);
+            messages = 0;
+            continue;
+        }
+        if (size - pos < 2) {
+            break;
+        }
+        const size_t length = std::min<size_t>(size_t(pData[pos]) << 8 | pData[pos + 1], size - pos - 2);
+        pos += 2;
+        zun::tidemark::ServerMessage message;
+        message.m_kind = kindByte % 104;
+        if (length != 0) {
+            message.p = zun::tidemark::CheckedPacket(pData + pos, length);
+        }
+        pos += length;
+        if (client.GetState() == Client::CLIENT_STATE_MAP_BUILD) {
+            FinishMapBuild(game);
+        } else if (client.GetState() != Client::CLIENT_STATE_GAME) {
+            client.SetState(Client::CLIENT_STATE_GAME);
+        }
+        EnsureLocalPlayer(client);
+        client.m_lastLogicPassMs = FixedClock();
+        client.ApplyServerMessage(message);
+        Check(message.p.GetPos() <= message.p.GetSize());
+        if (++messages == Client::MAX_SERVER_MESSAGES_PER_TICK) {
+            Tick(client);
+            messages = 0;
+        }
+    }
+    Tick(client);
+    CheckPiles(game);
+    zun::platform::TakeOpenedURLs();
+    return 0;
+}
