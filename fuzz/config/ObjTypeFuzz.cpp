@@ -71,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 
     size_t at = 0;
     const uint32_t files = size > 0 ? pData[at++] % (MAX_FILES + 1) : 0;
+    // Stored containers: compressing them would cost more than their use.
     zun::testcontent::ConfigArchive archive;
+    archive.SetCompression(zun::testcontent::Compression::STORED);
     // Group 10 is present even without files.
     archive.Add(ConfigGroups::OBJ, int32_t(MAX_FILES), {0});
     for (uint32_t id = 0; id < files && at < size; ++id) {

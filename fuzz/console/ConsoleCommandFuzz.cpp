@@ -3,6 +3,7 @@
 // game's delimiters, masking and the history. The console's own invariants
 // are checked after every update, and every echoed login must be masked.
 
+#include "fuzz/FuzzFolder.h"
 #include "libs/console/Console.h"
 #include "libs/framework/frametiming/FrameClock.h"
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -43,35 +43,10 @@ public:
     void DrawEffectPile(int32_t, int32_t, int32_t) override {}
 };
 
-// A folder of its own for the run, removed with its two files at exit.
-class RunFolder {
-public:
-    RunFolder()
-    {
-        char pattern[] = "/tmp/console-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            abort();
-        }
-        m_path = pattern;
-    }
-    ~RunFolder()
-    {
-        unlink((m_path + "/f.txt").c_str());
-        unlink((m_path + "/h.txt").c_str());
-        rmdir(m_path.c_str());
-    }
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
+// A folder of its own for the run.
 const std::string& Folder()
 {
-    static const RunFolder s_folder;
+    static const zun::fuzz::RunFolder s_folder("console-fuzz");
     return s_folder.Path();
 }
 

@@ -8,6 +8,7 @@
 // can; the chat filters stay within what their messages can set.
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/etclient/FuzzClient.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ServerMessageKind.h"
 #include "projects/etclient/ServerMessageWarning.h"
@@ -56,6 +57,19 @@ std::vector<uint8_t> CodeLengths()
     return lengths;
 }
 
+zun::Client& ChatFuzzClient()
+{
+    static zun::Client* s_pClient = [] {
+        zun::ClientServices services = zun::ClientServices::MakeNull();
+        services.m_pEntities = vmk::make_unique<FuzzClans>();
+        auto* pClient = new zun::Client(nullptr, std::move(services));
+        const std::vector<uint8_t> lengths = CodeLengths();
+        pClient->SetHuffman(zun::game::Huffman{std::span<const uint8_t>(lengths)});
+        return pClient;
+    }();
+    return *s_pClient;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -67,13 +81,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
-    zun::ClientServices services = zun::ClientServices::MakeNull();
-    services.m_pEntities = vmk::make_unique<FuzzClans>();
-    zun::Client client(nullptr, std::move(services));
-    // Built once: its decoding table is large.
-    static const std::vector<uint8_t> lengths = CodeLengths();
-    static const zun::game::Huffman codec{std::span<const uint8_t>(lengths)};
-    client.SetHuffman(codec);
+    zun::Client& client = ChatFuzzClient();
+    zun::fuzz::ResetChat(client);
     client.SetState(zun::Client::CLIENT_STATE_GAME);
     size_t pos = 0;
     while (size - pos >= 3) {

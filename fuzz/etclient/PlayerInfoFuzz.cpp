@@ -1,10 +1,11 @@
-// Any bytes as a player information message (kind 49), against the state
-// earlier inputs left: one client for the run. The first byte picks how the
-// input starts:
-// - bit 0: a fresh login first, its positions drawn from the next four
-//   bytes (the local index too, which may be no player index);
+// Any bytes as a player information message (kind 49) after a login: one
+// client for the run, logged in afresh before each input. The first
+// byte picks how the input starts:
+// - bit 0: the login's positions are drawn from the next four bytes (the
+//   local index too, which may be no player index); otherwise from fixed
+//   ones;
 // - bit 1: the rest are update blocks of the local player, after a fixed
-//   section that flags it (a fresh login comes first then);
+//   section that flags it (with positions drawn from the input);
 // - otherwise the rest is the whole message.
 // The promises: an accepted message leaves every high-resolution index with
 // a player and every low-resolution index without one, both lists cover
@@ -13,6 +14,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/etclient/EntityFuzz.h"
+#include "fuzz/etclient/FuzzClient.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/Player.h"
 #include "projects/etclient/ReceivePlayerPositions.h"
@@ -36,24 +38,18 @@ zun::Client& PlayerFuzzClient()
         zun::tidemark::g_gameServerWarnings.SetSink([](const char*) { ++g_warnings; });
         zun::ClientServices services;
         services.m_pAudio = vmk::make_unique<zun::AudioService>();
-        auto pClient = std::make_unique<zun::Client>(nullptr, std::move(services));
-        pClient->m_mapBaseX = 3200;
-        pClient->m_mapBaseZ = 3200;
-        return pClient;
+        return std::make_unique<zun::Client>(nullptr, std::move(services));
     }();
     return *s_pClient;
 }
 
-// A login whose positions come from a small generator seeded by `seed`: the
-// other indices spread over a few coarse squares and levels.
-void Login(zun::Client& client, uint32_t seed)
+// The login's positions when the input gives none.
+constexpr uint32_t FIXED_LOGIN_SEED = 0x2F0A5C13;
+
+// The login section from a small generator seeded by `seed`: the other
+// indices spread over a few coarse squares and levels.
+std::vector<uint8_t> LoginSection(uint32_t seed)
 {
-    for (auto& pPlayer : client.m_players) {
-        pPlayer = nullptr;
-    }
-    client.m_localPlayer = nullptr;
-    client.m_localPlayerIndex = static_cast<int32_t>(seed & 0x7FF);
-    client.GetPlayerPositions().Reset();
     std::vector<uint8_t> bytes((zun::ReceivePlayerPositions::LOGIN_BITS + 7) / 8);
     uint32_t state = seed | 1;
     for (uint8_t& byte : bytes) {
@@ -68,6 +64,24 @@ void Login(zun::Client& client, uint32_t seed)
     bytes[1] = static_cast<uint8_t>(local >> 16);
     bytes[2] = static_cast<uint8_t>(local >> 8);
     bytes[3] = static_cast<uint8_t>((local & 0xFC) | (bytes[3] & 3));
+    return bytes;
+}
+
+// A fresh session, logged in with the positions of `seed`: what the player
+// information reaches (the players, their positions, the public chat, the
+// level) starts again.
+void Login(zun::Client& client, uint32_t seed)
+{
+    zun::fuzz::ClearEntities(client);
+    zun::fuzz::ResetPlayerPositions(client);
+    client.GetChatHistory().Clear();
+    client.m_currentLevel = 0;
+    client.m_mapBaseX = 3200;
+    client.m_mapBaseZ = 3200;
+    client.m_cycle = 1;
+    client.m_localPlayerIndex = static_cast<int32_t>(seed & 0x7FF);
+    static const std::vector<uint8_t> s_fixedSection = LoginSection(FIXED_LOGIN_SEED);
+    const std::vector<uint8_t> bytes = seed == FIXED_LOGIN_SEED ? s_fixedSection : LoginSection(seed);
     zun::tidemark::CheckedPacket section(bytes.data(), bytes.size());
     client.GetPlayerPositions().InitFromLogin(client, section);
 }
@@ -81,12 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     }
     zun::Client& client = PlayerFuzzClient();
     zun::ReceivePlayerPositions& positions = client.GetPlayerPositions();
-    ++client.m_cycle;
     const uint8_t mode = pData[0];
-    if ((mode & 3) != 0) {
-        Login(client, uint32_t(pData[1]) | uint32_t(pData[2]) << 8 | uint32_t(pData[3]) << 16 |
-                          uint32_t(pData[4]) << 24);
-    }
+    Login(client, (mode & 3) != 0 ? uint32_t(pData[1]) | uint32_t(pData[2]) << 8 | uint32_t(pData[3]) << 16 |
+                                        uint32_t(pData[4]) << 24
+                                  : FIXED_LOGIN_SEED);
     std::vector<uint8_t> message;
     if ((mode & 2) != 0) {
         // Pass 0: the local player, active with blocks; pass 3: 2046 still.

@@ -1,12 +1,14 @@
 #pragma once
 // What the two region rebuild targets share: one client for the run (a
-// process holds one), with ground objects to move, and the promises a
+// process holds one), back to a fresh session's region before each input,
+// with a ground object to move, and the promises a
 // rebuild keeps whatever the payload: a refused payload (a warning) changes
 // neither the region nor the base; an accepted one lists each map square
 // once, within the squares a region can reach, and template coordinates
 // stay within the source world.
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/etclient/FuzzClient.h"
 #include "libs/bytepacking/Packet.h"
 #include "libs/game/kestrel5/coord/Coord.h"
 #include "projects/etclient/Client.h"
@@ -34,8 +36,8 @@ inline Client& RegionFuzzClient()
 inline void RunRegionInput(bool instanced, const uint8_t* pData, size_t size)
 {
     Client& client = RegionFuzzClient();
+    ResetWorld(client);
     client.SetState(Client::CLIENT_STATE_GAME);
-    client.m_lastRebuildZoneX = -1;
     client.GetGroundObjList(1, 50, 50).push_back(vmk::make_shared<GroundObject>(1, 1));
     const size_t squaresBefore = client.GetRegionSquares().size();
     const int32_t baseXBefore = client.m_mapBaseX;

@@ -5,10 +5,13 @@
 // the title screen (or the world-switch state), and the next one starts
 // again in the game. The record types the messages reach are served from
 // memory (a few entity records; locations and player variables read as
-// missing), as the loading stage serves them before any login.
+// missing), as the loading stage serves them before any login. One client
+// for the run, back to a fresh session before each input; one that an input
+// switched to the extended NPC layout, which no session undoes, is replaced.
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/etclient/EntityFuzz.h"
+#include "fuzz/etclient/FuzzClient.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
 #include "platform/uikit/openurl/SystemURLOpener.h"
@@ -27,6 +30,23 @@ using zun::fuzz::Check;
 int64_t FixedClock()
 {
     return 1000000;
+}
+
+// Kept for the run (never destroyed at exit, after the record providers).
+zun::Client* g_pDispatchClient = nullptr;
+
+zun::Client& DispatchFuzzClient()
+{
+    if (g_pDispatchClient != nullptr && g_pDispatchClient->IsNpcInfoExtended()) {
+        delete g_pDispatchClient;
+        g_pDispatchClient = nullptr;
+    }
+    if (g_pDispatchClient == nullptr) {
+        g_pDispatchClient = new zun::Client(nullptr, zun::ClientServices::MakeNull());
+        g_pDispatchClient->m_environment = zun::Client::ENVIRONMENT_LOCAL;
+    }
+    zun::fuzz::ResetSession(*g_pDispatchClient);
+    return *g_pDispatchClient;
 }
 
 } // namespace
@@ -48,8 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
-    zun::Client client(nullptr, zun::ClientServices::MakeNull());
-    client.m_environment = zun::Client::ENVIRONMENT_LOCAL;
+    zun::Client& client = DispatchFuzzClient();
     size_t pos = 0;
     while (size - pos >= 3) {
         zun::tidemark::ServerMessage message;

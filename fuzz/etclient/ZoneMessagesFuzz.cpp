@@ -1,13 +1,16 @@
 // Any bytes as a zone or world message: the first byte picks the kind (the
 // ten zone kinds, the batch 81, the zone base 45 and clear 11, and the
 // world kinds 28, 53, 56, 98 to 103), the second the cycles the per-frame
-// walk then advances; the rest is the payload. One client for the run, so
-// later inputs meet the objects, changes and effects earlier ones left. The
-// promises: pending changes stay inside the build area, one per slot;
-// flying projectiles stay finite; sequences stay inside their frames.
+// walk then advances; the rest is the payload. One client for the run,
+// brought back before each input to the same scene: the local player and
+// another, four NPCs and ground objects on tiles of zone 0, 0 for the
+// messages to meet. The promises: pending changes stay inside the build
+// area, one per slot; flying projectiles stay finite; sequences stay inside
+// their frames.
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/etclient/EntityFuzz.h"
+#include "fuzz/etclient/FuzzClient.h"
 #include "libs/tidemark/quorl3/dash3d/ModelLit.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "projects/etclient/Client.h"
@@ -69,19 +72,30 @@ zun::Client& ZoneFuzzClient()
         zun::ClientServices services;
         services.m_pAudio = vmk::make_unique<zun::AudioService>();
         services.m_pScene = vmk::make_unique<FuzzScene>();
-        auto pClient = std::make_unique<zun::Client>(nullptr, std::move(services));
-        pClient->SetState(zun::Client::CLIENT_STATE_GAME);
-        pClient->m_localPlayer = vmk::make_shared<zun::Player>();
-        pClient->m_localPlayer->Teleport(52, 52);
-        pClient->m_localPlayerIndex = 1;
-        pClient->m_players[1] = pClient->m_localPlayer;
-        pClient->m_players[2] = vmk::make_shared<zun::Player>();
-        for (int32_t i = 0; i < 4; ++i) {
-            pClient->m_npc[size_t(i) * 100] = vmk::make_shared<zun::NPC>(i * 100);
-        }
-        return pClient;
+        return std::make_unique<zun::Client>(nullptr, std::move(services));
     }();
     return *s_pClient;
+}
+
+// The scene every input starts from.
+void SetUpZoneScene(zun::Client& client)
+{
+    zun::fuzz::ResetWorld(client);
+    client.SetState(zun::Client::CLIENT_STATE_GAME);
+    client.m_localPlayer = vmk::make_shared<zun::Player>();
+    client.m_localPlayer->Teleport(52, 52);
+    client.m_localPlayerIndex = 1;
+    client.m_players[1] = client.m_localPlayer;
+    client.m_players[2] = vmk::make_shared<zun::Player>();
+    for (int32_t i = 0; i < 4; ++i) {
+        client.m_npc[size_t(i) * 100] = vmk::make_shared<zun::NPC>(i * 100);
+    }
+    for (int32_t tile = 0; tile < 4; ++tile) {
+        zun::GroundObjList& list = client.GetGroundObjList(0, tile, 7 - tile);
+        for (int32_t id = 0; id <= tile; ++id) {
+            list.push_back(vmk::make_shared<zun::GroundObject>(id, 1 + id));
+        }
+    }
 }
 
 } // namespace
@@ -96,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         return 0;
     }
     zun::Client& client = ZoneFuzzClient();
+    SetUpZoneScene(client);
     zun::tidemark::ServerMessage message;
     message.m_kind = KINDS[pData[0] % KIND_COUNT];
     message.p = zun::tidemark::CheckedPacket(pData + 2, size - 2);
@@ -124,30 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     }
     for (const auto& pSpotAnim : client.m_spotAnims) {
         Check(pSpotAnim->m_frame >= 0);
-    }
-    // The walk keeps effects whose start lies far ahead; the run's memory
-    // stays flat.
-    if (client.m_spotAnims.size() > 1024) {
-        client.m_spotAnims.clear();
-    }
-    if (client.m_projectiles.size() > 1024) {
-        client.m_projectiles.clear();
-    }
-    if (client.m_locChanges.size() > 1024) {
-        client.m_locChanges.clear();
-    }
-    // A tile's stack is sorted again at each change: long lists only slow
-    // the run down (looked for now and then: the walk is not cheap either).
-    static uint32_t s_runs = 0;
-    for (int32_t level = (++s_runs % 256 == 0 ? 0 : zun::Client::LEVEL_COUNT); level < zun::Client::LEVEL_COUNT; ++level) {
-        for (int32_t x = 0; x < zun::Client::BUILD_AREA_SIZE; ++x) {
-            for (int32_t z = 0; z < zun::Client::BUILD_AREA_SIZE; ++z) {
-                zun::GroundObjList& list = client.GetGroundObjList(level, x, z);
-                if (list.size() > 64) {
-                    list.clear();
-                }
-            }
-        }
     }
     return 0;
 }

@@ -7,11 +7,11 @@
 #include "projects/etclient/state/ClientVarValues.h"
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -21,12 +21,8 @@ using zun::fuzz::Check;
 // A folder without a "users" folder: the stores read no file of their own.
 const std::string& Folder()
 {
-    static const std::string s_folder = [] {
-        char pattern[] = "/tmp/quorl-fuzz-client-variables-XXXXXX";
-        Check(mkdtemp(pattern) != nullptr);
-        return std::string(pattern);
-    }();
-    return s_folder;
+    static const zun::fuzz::RunFolder s_folder("quorl-fuzz-client-variables");
+    return s_folder.Path();
 }
 
 std::unique_ptr<ClientVarValues> MakeStore()

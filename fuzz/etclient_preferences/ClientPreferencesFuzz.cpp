@@ -7,6 +7,7 @@
 
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,12 +23,8 @@ using zun::fuzz::Check;
 
 const std::string& Folder()
 {
-    static const std::string s_folder = [] {
-        char pattern[] = "/tmp/quorl-fuzz-preferences-XXXXXX";
-        Check(mkdtemp(pattern) != nullptr);
-        return std::string(pattern);
-    }();
-    return s_folder;
+    static const zun::fuzz::RunFolder s_folder("quorl-fuzz-preferences");
+    return s_folder.Path();
 }
 
 void Load(const std::string& name, const uint8_t* pData, size_t size)

@@ -84,9 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     font.DrawStringCentre(text, 36, 20, 0xFF00FF, -1, pix);
     font.DrawStringAlpha(text, 4, 30, 0x00FFFF, 99, pix);
     font.DrawStringShake(text, 0, 40, 0xFFFFFF, 0, int32_t(size), 30, pix);
-    for (int32_t align = 0; align < 4; ++align) {
-        font.DrawStringWrapped(text, 4 + align, 2, 60, 50, 0xFFFFFF, 0, align, align, align * 3, pix);
-    }
+    // One alignment an input, picked by its length: drawing is the costly
+    // part, and the fuzzer varies the length.
+    const int32_t align = int32_t(size % 4);
+    font.DrawStringWrapped(text, 4 + align, 2, 60, 50, 0xFFFFFF, 0, align, align, align * 3, pix);
     const vmk::string escaped = PixFont::EscapeTags(text);
     font.StringWidth(escaped);
     for (int32_t y = 0; y < 56; ++y) {

@@ -76,10 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fprintf(stderr, "the player refused a song the reader took\n");
         std::abort();
     }
-    vmk::Array<int32_t> block(2 * 1024);
+    // Six steps of 5120 frames, each mixing a short block and skipping the
+    // rest: mixing is the costly part, and a short block reaches every
+    // kernel.
+    vmk::Array<int32_t> block(2 * 256);
     for (int i = 0; i < 6; ++i) {
-        player->Fill(block, 0, 1024);
-        player->Skip(4096);
+        player->Fill(block, 0, 256);
+        player->Skip(5120 - 256);
     }
     return 0;
 }

@@ -737,9 +737,20 @@ ConfigArchive& ConfigArchive::HoldBack(int32_t group)
     return *this;
 }
 
+ConfigArchive& ConfigArchive::SetCompression(Compression compression)
+{
+    m_compression = compression;
+    return *this;
+}
+
 vmk::shared_ptr<tidemark::Xr4> ConfigArchive::Open()
 {
-    m_loader.AddArchive(ARCHIVE, m_builder);
+    if (m_compression.has_value()) {
+        for (const auto& [group, content] : m_builder.Groups()) {
+            m_builder.Group(group).compression = *m_compression;
+        }
+    }
+    m_loader.AddArchive(ARCHIVE, m_builder, 6, m_compression.value_or(Compression::GZIP));
     for (int32_t group : m_heldBack) {
         m_loader.RemoveContainer(ARCHIVE, group);
     }

@@ -342,6 +342,10 @@ public:
     ArchiveBuilder& Builder() { return m_builder; }
     // The group is listed in the index but not served until Release.
     ConfigArchive& HoldBack(int32_t group);
+    // Every container, the index's too, in this compression (unset: the
+    // index in gzip, each group in its own): stored ones cost nothing to
+    // make, for callers that make an archive for each of many runs.
+    ConfigArchive& SetCompression(Compression compression);
     // Opens the archive with its index in.
     vmk::shared_ptr<tidemark::Xr4> Open();
     // Opens it and serves every group that is not held back: the archive
@@ -355,6 +359,7 @@ private:
     ArchiveBuilder m_builder;
     MemoryLoader m_loader;
     std::set<int32_t> m_heldBack;
+    std::optional<Compression> m_compression;
 };
 
 } // namespace zun::testcontent

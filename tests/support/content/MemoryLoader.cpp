@@ -23,9 +23,10 @@ void MemoryLoader::RemoveContainer(int32_t archive, int32_t group)
     m_containers.erase({archive, group});
 }
 
-void MemoryLoader::AddArchive(int32_t id, const ArchiveBuilder& builder, uint8_t protocol)
+void MemoryLoader::AddArchive(int32_t id, const ArchiveBuilder& builder, uint8_t protocol,
+                              Compression indexCompression)
 {
-    SetContainer(INDEX_ARCHIVE, id, builder.IndexContainer(protocol));
+    SetContainer(INDEX_ARCHIVE, id, builder.IndexContainer(protocol, indexCompression));
     for (const auto& [group, content] : builder.Groups()) {
         SetContainer(id, group, builder.GroupContainer(group));
     }

@@ -33,8 +33,10 @@ class MemoryLoader : public tidemark::Xr4Loader {
 public:
     void SetContainer(int32_t archive, int32_t group, Bytes container);
     void RemoveContainer(int32_t archive, int32_t group);
-    // The archive's index (written with `protocol`) and every group.
-    void AddArchive(int32_t id, const ArchiveBuilder& builder, uint8_t protocol = 6);
+    // The archive's index (written with `protocol`, in a container of
+    // `indexCompression`) and every group.
+    void AddArchive(int32_t id, const ArchiveBuilder& builder, uint8_t protocol = 6,
+                    Compression indexCompression = Compression::GZIP);
     // A master index listing the CRC of every index set so far.
     void SetMasterIndexFromIndexes();
     void SetImmediate(bool immediate) { m_immediate = immediate; }

@@ -1,0 +1,278 @@
+#pragma once
+// What the client targets share to run fast without carrying one input's
+// state into the next. A client is built once for the run: its tile, entity
+// and slot tables take milliseconds to build and free, many times an input's
+// own work. Before each input the target brings it back to a fresh game
+// session (what a login starts from), so that every input meets the same
+// client and a saved input reproduces its failure alone.
+//
+// The fixed tables (43,264 tile lists, 32,768 NPC slots, 2,048 player slots)
+// are not walked element by element, which under the coverage hooks and the
+// address checks would cost most of a millisecond per input: a run of zero
+// bytes holds only empty lists and null slots, and the harness finds those
+// runs itself at memory speed; only blocks with something in them are
+// walked.
+
+#include "libs/bytepacking/Packet.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/ReceivePlayerPositions.h"
+#include "projects/etclient/state/ChatHistory.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace zun::fuzz {
+
+// Whether `size` bytes (a multiple of 8, 8-aligned) are all zero. The
+// harness's own look at the client's memory: without the hooks and checks,
+// which are for the code under test.
+__attribute__((no_sanitize("address", "undefined", "coverage"))) inline bool IsAllZero(const void* pStart,
+                                                                                      size_t size)
+{
+    const unsigned char* const pBytes = static_cast<const unsigned char*>(pStart);
+    uint64_t any = 0;
+    for (size_t at = 0; at < size; at += sizeof(uint64_t)) {
+        uint64_t word;
+        __builtin_memcpy(&word, pBytes + at, sizeof word);
+        any |= word;
+    }
+    return any == 0;
+}
+
+// Whether two objects hold the same bytes: an object of plain arrays and
+// buffer pointers that matches its fresh copy is in the fresh state.
+template <typename T>
+bool IsSameBytes(const T& object, const T& fresh)
+{
+    return memcmp(static_cast<const void*>(&object), static_cast<const void*>(&fresh), sizeof(T)) == 0;
+}
+
+// Calls `visit` on each element of the table that may not be in its default
+// state (an empty list, a null pointer: all zero bytes); the visit must
+// leave the element so.
+template <typename T, typename Visit>
+void ForEachSetElement(T* pFirst, size_t count, Visit visit)
+{
+    static_assert(sizeof(T) % sizeof(uint64_t) == 0 && alignof(T) >= alignof(uint64_t));
+    constexpr size_t PER_BLOCK = 1024 / sizeof(T);
+    for (size_t start = 0; start < count; start += PER_BLOCK) {
+        const size_t n = std::min(PER_BLOCK, count - start);
+        if (!IsAllZero(pFirst + start, n * sizeof(T))) {
+            for (size_t i = start; i < start + n; ++i) {
+                visit(pFirst[i]);
+            }
+        }
+    }
+}
+
+// Empties every tile's ground-object list, giving its storage back.
+inline void ClearGroundObjects(Client& client)
+{
+    ForEachSetElement(&client.GetGroundObjList(0, 0, 0),
+                      size_t(Client::LEVEL_COUNT) * Client::BUILD_AREA_SIZE * Client::BUILD_AREA_SIZE,
+                      [](GroundObjList& list) { list = GroundObjList(); });
+}
+
+// Empties the player and NPC slots (their overlays freed), as a login does.
+inline void ClearEntities(Client& client)
+{
+    ForEachSetElement(client.m_players.data(), client.m_players.size(), [&client](vmk::shared_ptr<Player>& pPlayer) {
+        if (pPlayer != nullptr) {
+            client.FreeEntityOverlays(*pPlayer);
+        }
+        pPlayer = nullptr;
+    });
+    ForEachSetElement(client.m_npc.data(), client.m_npc.size(), [&client](vmk::shared_ptr<NPC>& pNpc) {
+        if (pNpc != nullptr) {
+            client.FreeEntityOverlays(*pNpc);
+        }
+        pNpc = nullptr;
+    });
+    client.m_localPlayer = nullptr;
+    client.m_localPlayerIndex = -1;
+}
+
+// The player positions as a new client holds them (with the appearance
+// context the client gave them).
+inline void ResetPlayerPositions(Client& client)
+{
+    static const ReceivePlayerPositions* s_pFresh = new ReceivePlayerPositions;
+    ReceivePlayerPositions& positions = client.GetPlayerPositions();
+    if (IsSameBytes(positions, *s_pFresh)) {
+        return;
+    }
+    const PlayerAppearance::DecodeContext context = positions.GetAppearanceContext();
+    std::destroy_at(&positions);
+    std::construct_at(&positions);
+    positions.SetAppearanceContext(context);
+}
+
+// Back to a normal region at the build area's origin: an instanced rebuild
+// leaves its zone templates, which only a normal rebuild sets aside.
+inline void LeaveInstancedRegion(Client& client)
+{
+    if (!client.IsRegionInstanced()) {
+        return;
+    }
+    // Centre zone (1, 1): the one map square 0, 0, with its key.
+    Packet payload(6 + 16);
+    payload.PutUInt16LEAdd(1);
+    payload.PutUInt16LEAdd(1);
+    payload.PutUInt16(1);
+    for (int i = 0; i < 4; ++i) {
+        payload.PutInt32(0);
+    }
+    CheckedPacket region(payload.GetData(), payload.GetPos());
+    client.m_lastRebuildZoneX = -1;
+    client.RebuildRegion(false, region);
+    if (client.IsRegionInstanced()) {
+        abort(); // the harness's own rebuild was refused
+    }
+}
+
+// Chat, the friend and ignore lists, the friends chat and the clans.
+inline void ResetChat(Client& client)
+{
+    client.GetChatHistory().Clear();
+    client.GetSocialLists().Reset();
+    client.m_recentMessageIds = {};
+    for (int32_t& filter : client.m_chatFilters) {
+        filter = 0;
+    }
+    client.m_chatStamp = 0;
+    client.m_friendListStamp = 0;
+    client.m_publicChatSuppression = 0;
+    client.m_chatFilterText.clear();
+    client.m_inChatRestrictedArea = false;
+    client.SetFriendsChat(nullptr);
+    client.m_friendsChatStamp = 0;
+    client.m_friendsChatChanged = false;
+    for (int32_t slot = 0; slot <= Client::CLAN_SLOT_COUNT; ++slot) {
+        client.m_clanSettings[size_t(slot)] = nullptr;
+        client.m_clanChannels[size_t(slot)] = nullptr;
+    }
+    client.m_clanStamp = 0;
+    client.m_clanChannelStamp = 0;
+    client.m_clanChanged = false;
+}
+
+// The build area, the entities in it and what the zone and world messages
+// put there.
+inline void ResetWorld(Client& client)
+{
+    LeaveInstancedRegion(client);
+    ClearEntities(client);
+    ClearGroundObjects(client);
+    // The tile overlays come from scripts and the collision maps from the
+    // map build, which no target runs; the messages only ever reset them.
+    ResetPlayerPositions(client);
+    client.GetRegionSquares().clear();
+    client.m_mapBaseX = 0;
+    client.m_mapBaseZ = 0;
+    client.m_currentLevel = 0;
+    client.m_lastRebuildZoneX = -1;
+    client.m_lastRebuildZoneZ = -1;
+    client.m_loggingOut = false;
+    client.m_cycle = 0;
+    client.m_priorityPlayerIndex = -1;
+    client.m_zoneX = 0;
+    client.m_zoneZ = 0;
+    client.m_locChanges.clear();
+    client.m_spotAnims.clear();
+    client.m_projectiles.clear();
+    client.m_targetMarkerKind = 0;
+    client.m_targetMarkerNpc = -1;
+    client.m_targetMarkerPlayer = -1;
+    client.m_targetMarkerX = 0;
+    client.m_targetMarkerZ = 0;
+    client.m_targetMarkerHeight = 0;
+    client.m_targetMarkerOffsetX = 0;
+    client.m_targetMarkerOffsetZ = 0;
+    client.m_mapFlagX = 0;
+    client.m_mapFlagZ = 0;
+    // The zone messages' area sounds.
+    client.m_soundEffects.Clear();
+}
+
+// A fresh game session: what the server's messages may have changed goes
+// back to how a client starts one (the state, the clock and the connection
+// are the target's). Flags the client never clears (the extended NPC
+// layout) are the target's to watch.
+inline void ResetSession(Client& client)
+{
+    ResetWorld(client);
+    ResetChat(client);
+
+    // Camera, minimap, music and sound.
+    client.m_cameraServerDriven = 0;
+    client.m_cameraSpeedMode = 0;
+    client.m_cameraMoveTarget = {};
+    client.m_cameraLookTarget = {};
+    client.m_cameraX = 0;
+    client.m_cameraY = 0;
+    client.m_cameraZ = 0;
+    client.m_cameraPitch = 128;
+    client.m_cameraYaw = 0;
+    for (Client::CameraShake& shake : client.m_cameraShakes) {
+        shake = {};
+    }
+    client.m_cameraFocusMode = Client::CAMERA_FOCUS_FOLLOW;
+    client.m_cameraFocusToken = 0;
+    client.m_cameraRecentre = false;
+    client.m_minimapState = 0;
+    client.m_currentSong = Client::SONG_NONE;
+    client.m_jinglePlaying = false;
+
+    // Variables, inventories and stats.
+    client.GetVarpValues().fill(0);
+    client.m_varpServerValues.fill(0);
+    client.m_varpChanges = {};
+    client.m_inventoryChanges = {};
+    client.m_statChanges = {};
+    client.m_varValueChanges = {};
+    for (int32_t stat = 0; stat < Client::STAT_COUNT; ++stat) {
+        client.m_statLevels[stat] = 0;
+        client.m_statBaseLevels[stat] = 0;
+        client.m_statExperience[stat] = 0;
+    }
+    client.m_miscByte = 0;
+    client.m_miscShort = 0;
+    client.m_varValues = nullptr;
+
+    // Interfaces.
+    client.m_interfaceMounts.m_topLevelInterface = -1;
+    client.m_interfaceMounts.m_openSubInterfaces.clear();
+    client.m_interfaceMounts.m_componentEvents.Clear();
+    client.m_interfaceMounts.m_pendingContinueComponent = InterfaceMounts::NO_COMPONENT;
+
+    // The session's own messages.
+    client.ResetStockMarket();
+    client.m_miscStamp = 0;
+    client.m_stockMarketOffersStamp = 0;
+    client.m_stockMarketListStamp = 0;
+    client.m_rebootCountdown = 0;
+    client.m_logoutCountdown = 0;
+    client.m_connectionLost = false;
+    client.m_serverClockOffsetMs = 0;
+    client.m_worldSwitchTimeMs = 0;
+    client.m_stateChangeTimeMs = 0;
+    client.m_stateChangeState = 0;
+    client.m_reconnectStartMs = 0;
+    client.m_lastServerMessageTime = 0;
+    client.m_loadingStep = 0;
+    client.m_mapBuildPhase = 0;
+    client.m_mapBuildRemaining1 = 0;
+    client.m_mapBuildMaximum1 = 1;
+    client.m_mapBuildRemaining2 = 0;
+    client.m_mapBuildMaximum2 = 1;
+    client.m_hostAddress.clear();
+    client.m_worldId = 1;
+    client.m_worldFlags = 0;
+    client.GetTimingReport().ClearPending();
+}
+
+} // namespace zun::fuzz
