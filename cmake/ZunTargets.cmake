@@ -175,7 +175,10 @@ function(zun_test name)
     endforeach()
     return()
   endif()
-  set(_props TIMEOUT ${ARG_TIMEOUT})
+  # A sanitizer build may give more time: ctest's own --timeout (and a test
+  # preset's) never applies, since every case carries its own.
+  math(EXPR _timeout "${ARG_TIMEOUT} * ${ZUN_TEST_TIMEOUT_SCALE}")
+  set(_props TIMEOUT ${_timeout})
   if(ARG_ENVIRONMENT)
     list(APPEND _props ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()

@@ -13,7 +13,6 @@ namespace zun {
 void Client::Tick()
 {
     ++m_tickCount;
-    m_touchInput.Reset();
     if (m_state != CLIENT_STATE_CONFIG) {
         RunBookkeeping();
     }
@@ -32,7 +31,9 @@ void Client::RunBookkeeping()
         m_pArchiveLoader->Update();
     }
     m_services.m_pAudio->UpdateFade();
-    // In the map build and in game those steps take the input themselves.
+    // The in-game cycle takes the input itself; the map build and the
+    // reconnect leave it queued for that cycle, and the touch controller's
+    // per-tick tables as they are.
     if (m_state != CLIENT_STATE_MAP_BUILD && m_state != CLIENT_STATE_GAME && m_state != CLIENT_STATE_RECONNECT) {
         m_scrollDelta = 0;
         m_gestureDeltaA = 0;
@@ -43,6 +44,7 @@ void Client::RunBookkeeping()
                 m_scrollDelta = wheel;
             }
         }
+        m_touchInput.Reset();
         if (m_inputListener.DispatchEvents()) {
             m_lastInputTimeMs = NowMs();
         }

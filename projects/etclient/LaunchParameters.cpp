@@ -7,6 +7,7 @@
 #include "libs/vmk/StringRoutines.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 namespace zun::tidemark {
@@ -251,7 +252,12 @@ bool ParseLaunchParameters(const vmk::Array<vmk::string>& arguments, LaunchParam
 
 void ParseLaunchParametersOrExit(const vmk::Array<vmk::string>& arguments, LaunchParameters& out)
 {
-    if (!ParseLaunchParameters(arguments, out)) {
+    const char* reason = nullptr;
+    if (!ParseLaunchParameters(arguments, out, &reason)) {
+        // Said where the shell says its other start-up failures, so the user
+        // learns which value to mend.
+        std::fprintf(stderr, "quorl: start-up error: launch values rejected: %s\n",
+                     reason != nullptr ? reason : "invalid value");
         std::exit(1);
     }
 }

@@ -4,8 +4,9 @@
 // switches ("--gameaddress HOST", "--frame X,Y,W,H", "--configURI ADDRESS")
 // and launch URLs of the app's scheme. The client takes them on the main
 // thread before the logic thread starts; a rejected list ends the process
-// with exit status 1 (ParseLaunchParametersOrExit), since a client that
-// does not know where it runs has nothing to fetch.
+// with exit status 1 and the reason on standard error
+// (ParseLaunchParametersOrExit), since a client that does not know where it
+// runs has nothing to fetch.
 //
 // A launch URL can be opened by any web page, so it never picks the
 // configuration address of a live client, and elsewhere it names an https
@@ -64,7 +65,7 @@ bool ParseLaunchParameters(const vmk::Array<vmk::string>& arguments, LaunchParam
                            const char** pReason = nullptr);
 
 // As ParseLaunchParameters, but a rejected list ends the process with exit
-// status 1. Only for the main thread before the logic thread starts.
+// status 1 after saying why on standard error. Only for the main thread before the logic thread starts.
 void ParseLaunchParametersOrExit(const vmk::Array<vmk::string>& arguments, LaunchParameters& out);
 
 // The configuration address that a launch URL ("quorl-jav://" and the rest)

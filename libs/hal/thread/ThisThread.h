@@ -44,8 +44,9 @@ bool IsMainThread();
 // Records the calling thread as the main thread, names it "Main" and gives it
 // an alternate signal stack. Without `force` it does this once per process.
 void RegisterMainThread(bool force);
-// Keeps the first 15 characters as the calling thread's name; the system
-// thread is not renamed.
+// Keeps the first 15 bytes as the calling thread's name, here and in the
+// system (pthread_setname_np), except for the process's first thread, whose
+// system name stays the process's name.
 void SetName(const char* name);
 // The calling thread's name; empty when never set.
 const char* GetName();

@@ -307,8 +307,12 @@ void ThreadPool::Sleep(uint32_t index)
 
 void ThreadPool::WorkerMain(uint32_t index)
 {
-    char name[64];
-    snprintf(name, sizeof(name), "%s-%d", m_name.c_str(), static_cast<int>(index));
+    // "<pool>-<index>" within the 15 bytes a thread name keeps: a long pool
+    // name is cut, never the index, so the workers stay told apart.
+    char suffix[16];
+    const int suffixLength = snprintf(suffix, sizeof(suffix), "-%d", static_cast<int>(index));
+    char name[sizeof(suffix) + MAX_THREAD_NAME_LENGTH];
+    snprintf(name, sizeof(name), "%.*s%s", MAX_THREAD_NAME_LENGTH - suffixLength, m_name.c_str(), suffix);
     this_thread::SetName(name);
     SetUpWorkerBuckets();
 

@@ -2,12 +2,10 @@
 
 #include "libs/constants/ModeGame.h"
 #include "libs/hal/file/File.h"
-#include "libs/hal/file/FileSystem.h"
 #include "libs/hal/paths/SystemPaths.h"
 #include "libs/tidemark/quorl3/client/platform/PreferenceFiles.h"
 #include "libs/vmk/SmallString.h"
 
-#include <cstdio>
 #include <memory>
 
 namespace zun::tidemark {
@@ -171,23 +169,8 @@ vmk::vector<uint8_t> ClientPreferences::Serialise() const
 
 bool ClientPreferences::Save()
 {
-    // Written beside the file and renamed over it: the file is always
-    // either the old table or the new one.
-    vmk::SmallString<FilePath::INLINE_CAPACITY> temporary;
-    temporary.AppendFormat("%s.tmp", m_path.c_str());
-    const FilePath temporaryPath(temporary.view());
-    std::unique_ptr<File> pFile = OpenPreferencesForWrite(temporaryPath);
-    if (!pFile) {
-        return false;
-    }
     const vmk::vector<uint8_t> bytes = Serialise();
-    const bool written = pFile->Write(bytes.data(), uint32_t(bytes.size())) == bytes.size();
-    const bool closed = pFile->Close();
-    if (!written || !closed || std::rename(temporaryPath.c_str(), m_path.c_str()) != 0) {
-        DeleteFile(temporaryPath);
-        return false;
-    }
-    return true;
+    return WritePreferencesFile(m_path, bytes.data(), uint32_t(bytes.size()));
 }
 
 } // namespace zun::tidemark

@@ -17,8 +17,9 @@
 // count and entries as above).
 //
 // The file is outside data: a file cut short keeps the whole entries it
-// holds and is rewritten. Saving writes a temporary file beside the real one
-// and renames it over it, so a crash never leaves a truncated file.
+// holds and is rewritten. Saving writes a temporary file beside the real one,
+// syncs it and renames it over it (WritePreferencesFile), so a crash or a
+// power loss never leaves a truncated file.
 
 #include "libs/hal/file/FilePath.h"
 #include "libs/vmk/Containers.h"

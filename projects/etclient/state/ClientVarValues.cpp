@@ -1,6 +1,5 @@
 #include "projects/etclient/state/ClientVarValues.h"
 
-#include "libs/hal/file/FileSystem.h"
 #include "libs/tidemark/quorl3/client/platform/PreferenceFiles.h"
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordCount.h"
@@ -14,7 +13,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <iterator>
-#include <unistd.h>
 #include <utility>
 
 namespace zun {
@@ -516,29 +514,7 @@ bool ClientVarValues::Save()
 
 bool ClientVarValues::WriteFile(const vmk::vector<uint8_t>& bytes) const
 {
-    const FilePath path = GetPath();
-    vmk::SmallString<FilePath::INLINE_CAPACITY> temporary;
-    temporary.AppendFormat("%s.tmp", path.c_str());
-    const FilePath temporaryPath(temporary.view());
-    std::unique_ptr<File> pFile = tidemark::OpenPreferencesForWrite(temporaryPath);
-    if (pFile == nullptr) {
-        return false;
-    }
-    // Synced before the rename: after a crash the name holds either the
-    // old bytes or all of the new ones.
-    const bool written = pFile->Write(bytes.data(), uint32_t(bytes.size())) == bytes.size() &&
-                         fsync(pFile->GetFileHandle()) == 0;
-    const bool closed = pFile->Close();
-    if (!written || !closed || std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
-        DeleteFile(temporaryPath);
-        return false;
-    }
-    const int folder = open(GetUserDataDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
-    }
-    return true;
+    return tidemark::WritePreferencesFile(GetPath(), bytes.data(), uint32_t(bytes.size()));
 }
 
 } // namespace zun

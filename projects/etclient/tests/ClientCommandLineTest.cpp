@@ -54,7 +54,7 @@ TEST(ClientCommandLine, AcceptedParametersBecomeTheClientsStartValues)
     EXPECT_NE(info.find("node: 12<br>Client:"), vmk::string::npos) << info;
 }
 
-TEST(ClientCommandLineDeathTest, ARejectedListEndsTheProcessWithStatusOne)
+TEST(ClientCommandLineDeathTest, ARejectedListEndsTheProcessWithStatusOneAndSaysWhy)
 {
     EXPECT_EXIT(
         {
@@ -62,7 +62,7 @@ TEST(ClientCommandLineDeathTest, ARejectedListEndsTheProcessWithStatusOne)
             Client client(nullptr, services.Make());
             client.ParseCommandLine(Arguments({"1", "live", "live", "HIGHMEM", "members", "english", "tidemark"}));
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), "quorl: start-up error: launch values rejected: unknown memory mode");
 }
 
 TEST(ClientCommandLine, InitOpensTheUidFileWithoutEmptyingIt)

@@ -19,6 +19,8 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -470,22 +472,33 @@ TEST_F(ClientParamsTest, WebAddressesFollowTheEnvironmentLanguageAndExtra)
     EXPECT_EQ(client.BuildWebUrl("www", true), "https://www.eldertide.example/l=en/a=12/");
 }
 
-// The threads of this process.
-size_t CountThreads()
+// The threads of this process by id.
+std::set<std::string> ThreadIds()
 {
-    size_t count = 0;
+    std::set<std::string> ids;
     if (DIR* pDirectory = opendir("/proc/self/task")) {
         while (const dirent* pEntry = readdir(pDirectory)) {
-            count += pEntry->d_name[0] != '.' ? 1 : 0;
+            if (pEntry->d_name[0] != '.') {
+                ids.insert(pEntry->d_name);
+            }
         }
         closedir(pDirectory);
     }
-    return count;
+    return ids;
+}
+
+// A thread's system name; "/proc/self/comm" is the process's.
+std::string ReadThreadName(const std::string& commPath)
+{
+    std::ifstream in(commPath);
+    std::string name;
+    std::getline(in, name);
+    return name;
 }
 
 TEST_F(ClientConfigTest, QuitStopsTheArchiveLoaderAndShutdownReleasesIt)
 {
-    const size_t threadsBefore = CountThreads();
+    const std::set<std::string> threadsBefore = ThreadIds();
     m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
     m_pClient->Tick();
     ASSERT_NE(m_pClient->GetArchiveLoader(), nullptr);
@@ -493,12 +506,20 @@ TEST_F(ClientConfigTest, QuitStopsTheArchiveLoaderAndShutdownReleasesIt)
     for (int i = 0; i < 5; ++i) {
         m_pClient->Tick();
     }
-    EXPECT_GT(CountThreads(), threadsBefore);
+    EXPECT_GT(ThreadIds().size(), threadsBefore.size());
     m_pClient->Quit();
     ASSERT_NE(loader.GetNetThread(), nullptr);
     EXPECT_FALSE(loader.GetNetThread()->IsConnected());
-    // The loader's network and cache threads were joined.
-    EXPECT_EQ(CountThreads(), threadsBefore);
+    // The loader's network and cache threads were joined. A thread that a
+    // runtime started meanwhile (the thread sanitizer's own) stays; it never
+    // named itself, so it keeps the process's name, which none of the
+    // engine's threads has.
+    const std::string processName = ReadThreadName("/proc/self/comm");
+    for (const std::string& id : ThreadIds()) {
+        if (threadsBefore.count(id) == 0) {
+            EXPECT_EQ(ReadThreadName("/proc/self/task/" + id + "/comm"), processName) << "thread " << id;
+        }
+    }
     m_pClient->Shutdown();
     EXPECT_EQ(m_pClient->GetArchiveLoader(), nullptr);
     EXPECT_EQ(m_pClient->GetResourceProvider(), nullptr);

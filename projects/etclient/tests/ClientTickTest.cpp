@@ -22,6 +22,20 @@ using zun::client_test::RecordingServices;
 // file.
 const char* const BOOKKEEPING = "fade console device-options game-options save-preferences";
 
+// The touch controller's per-tick tables as a tick leaves them: a typed key
+// and a click record.
+void MarkTouchTick(zun::tidemark::TouchInputController& touch)
+{
+    touch.m_keyPressed[3] = 1;
+    touch.m_keysPressed.push_back(3);
+    touch.m_pressRecordX = 5;
+}
+
+bool TouchTickWasReset(const zun::tidemark::TouchInputController& touch)
+{
+    return touch.m_keyPressed[3] == 0 && touch.m_keysPressed.empty() && touch.m_pressRecordX == -1;
+}
+
 class ClientTickTest : public testing::Test {
 protected:
     void SetUp() override
@@ -125,9 +139,11 @@ TEST_F(ClientTickTest, TheConfigurationStateSkipsTheBookkeeping)
     // A local client with no usable content server: the configuration step
     // applies at once and, without archives, stops in the error state.
     m_pClient->m_worldId = 70000;
+    MarkTouchTick(m_pClient->GetTouchInput());
     const std::string log = TickIn(Client::CLIENT_STATE_CONFIG);
     EXPECT_EQ(log, "");
     EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(TouchTickWasReset(m_pClient->GetTouchInput()));
     EXPECT_EQ(m_pClient->GetTickCount(), 1);
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_ERROR);
     EXPECT_EQ(m_pClient->GetArchiveLoader(), nullptr);
@@ -216,17 +232,22 @@ TEST_F(ClientTickTest, TheDefaultStagesRunTheClientsOwnLoadingStage)
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_LOADING);
 }
 
+// Outside the map build, the game and the reconnect, the tick resets the
+// touch controller and delivers the input; in those states both wait for the
+// in-game cycle.
 TEST_F(ClientTickTest, InputIsDeliveredOutsideTheGameOnly)
 {
     for (int32_t state : {10, 25, 30, 40}) {
         m_pClient->m_scrollDelta = 7;
         m_pClient->m_lastInputTimeMs = 0;
+        MarkTouchTick(m_pClient->GetTouchInput());
         m_pClient->GetInputListener().KeyPressed(65, g_nowMs);
         g_nowMs += 20;
         TickIn(state);
         const bool delivered = state == 10;
         EXPECT_EQ(m_pClient->m_scrollDelta, delivered ? 0 : 7) << "state " << state;
         EXPECT_EQ(m_pClient->m_lastInputTimeMs, delivered ? g_nowMs : 0) << "state " << state;
+        EXPECT_EQ(TouchTickWasReset(m_pClient->GetTouchInput()), delivered) << "state " << state;
         // What a state left queued goes out with the next delivery.
         TickIn(10);
     }

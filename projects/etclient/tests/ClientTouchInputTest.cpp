@@ -54,9 +54,10 @@ TEST(ClientTouchInput, TheRunningGameHandsItsEventsToTheController)
         ASSERT_TRUE(Clipboard().GetText(text));
         EXPECT_EQ(std::string(text), staffLevel >= 2 ? "Bob:hi\n" : "before") << staffLevel;
 
-        // The next tick starts with the per-tick tables cleared.
+        // The map build's tick leaves the per-tick tables to the in-game
+        // cycle.
         client.Tick();
-        EXPECT_EQ(touch.m_keyPressed[KEY_C], 0);
+        EXPECT_EQ(touch.m_keyPressed[KEY_C], 1);
         client.Shutdown();
     }
 }

@@ -176,11 +176,13 @@ TEST(LaunchParameters, LaunchUrlNeverDowngradesAndIsIgnoredLive)
     EXPECT_EQ(parameters.m_configAddressOverride, "https://own.test/");
 }
 
-TEST(LaunchParametersDeathTest, RejectedListEndsTheProcessWithStatusOne)
+TEST(LaunchParametersDeathTest, RejectedListEndsTheProcessWithStatusOneAndSaysWhy)
 {
     LaunchParameters parameters;
     EXPECT_EXIT(ParseLaunchParametersOrExit(Launch("live", {"--gameaddress"}), parameters),
-                testing::ExitedWithCode(1), "");
+                testing::ExitedWithCode(1), "start-up error: launch values rejected: --gameaddress without a host\n");
+    EXPECT_EXIT(ParseLaunchParametersOrExit(Launch("wtqa"), parameters), testing::ExitedWithCode(1),
+                "launch values rejected: a test environment needs --gameaddress or a configuration address");
     ParseLaunchParametersOrExit(Launch("live"), parameters);
     EXPECT_EQ(parameters.m_worldId, 12);
 }

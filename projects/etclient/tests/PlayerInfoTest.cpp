@@ -411,9 +411,11 @@ TEST_F(PlayerInfoTest, AMessageThatCannotBeFollowedRunsNoTrigger)
     const auto nestedEnter = [](int depth) {
         PeerLowRecord record;
         for (int i = 0; i < depth; ++i) {
+            // Moved, not copied: copying the chain at every level costs
+            // depth squared records.
             PeerLowRecord outer;
-            outer.nested = {record};
-            record = outer;
+            outer.nested.push_back(std::move(record));
+            record = std::move(outer);
         }
         return record;
     };

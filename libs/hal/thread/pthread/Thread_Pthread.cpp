@@ -182,6 +182,12 @@ void SetName(const char* name)
         memcpy(t_name, name, length);
     }
     t_name[length] = '\0';
+    // The system's copy is what top -H, gdb and core dumps show. The
+    // process's first thread keeps its system name: that name is the
+    // process's own, which ps and pgrep look for.
+    if (GetId() != static_cast<uint64_t>(getpid())) {
+        pthread_setname_np(pthread_self(), t_name);
+    }
 }
 
 const char* GetName()

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -291,6 +292,25 @@ TEST(ThreadPool, WorkersAreNamedAndSetUpTheirBuckets)
     }
     EXPECT_STREQ(pPool->GetName(), "Temp");
     delete pPool;
+}
+
+// A worker's name fits the system's 15 bytes with its index whole: a long
+// pool name gives way.
+TEST(ThreadPool, LongPoolNamesAreCutBeforeTheWorkerIndex)
+{
+    ThreadPool pool(11, "ShaderCompilerPool");
+    auto futures = pool.AddTaskToAllWorkers([] {
+        char systemName[32] = {};
+        pthread_getname_np(pthread_self(), systemName, sizeof(systemName));
+        return std::make_pair(WorkerName(), std::string(systemName));
+    });
+    for (uint32_t i = 0; i < 11; ++i) {
+        ASSERT_EQ(futures[i].wait_for(DEADLINE), std::future_status::ready);
+        const auto [name, systemName] = futures[i].get();
+        const std::string expected = i < 10 ? "ShaderCompile-" + std::to_string(i) : "ShaderCompil-10";
+        EXPECT_EQ(name, expected);
+        EXPECT_EQ(systemName, expected);
+    }
 }
 
 // Results built on workers and dropped here come from the workers' buckets.

@@ -78,17 +78,50 @@ TEST(ThreadCreation, ThreadLeavingThroughPthreadExitStillEnds)
     EXPECT_EQ(result, reinterpret_cast<void*>(7));
 }
 
-TEST(ThisThread, NamesAreCutToFifteenCharacters)
+std::string SystemName()
 {
-    std::string name;
-    std::string unnamed;
-    std::thread([&] {
-        unnamed = this_thread::GetName();
-        this_thread::SetName("ABCDEFGHIJKLMNOPQRST");
-        name = this_thread::GetName();
-    }).join();
-    EXPECT_EQ(unnamed, "");
-    EXPECT_EQ(name, "ABCDEFGHIJKLMNO");
+    char name[64] = {};
+    return pthread_getname_np(pthread_self(), name, sizeof(name)) == 0 ? name : "(unreadable)";
+}
+
+// The name reaches the system too, cut to the 15 bytes it keeps.
+TEST(ThisThread, NamesAreCutToFifteenBytesHereAndInTheSystem)
+{
+    struct Case {
+        const char* m_given;
+        const char* m_expected;
+    };
+    const Case cases[] = {
+        {"Logic thread", "Logic thread"},
+        {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"},
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_given);
+        std::string unnamed;
+        std::string name;
+        std::string systemName;
+        std::thread([&] {
+            unnamed = this_thread::GetName();
+            this_thread::SetName(c.m_given);
+            name = this_thread::GetName();
+            systemName = SystemName();
+        }).join();
+        EXPECT_EQ(unnamed, "");
+        EXPECT_EQ(name, c.m_expected);
+        EXPECT_EQ(systemName, c.m_expected);
+    }
+}
+
+// The process's first thread keeps the process's name in the system.
+TEST(ThisThread, TheFirstThreadKeepsTheProcessName)
+{
+    const std::string before = SystemName();
+    const std::string kept = this_thread::GetName();
+    this_thread::SetName("Renamed first");
+    EXPECT_STREQ(this_thread::GetName(), "Renamed first");
+    EXPECT_EQ(SystemName(), before);
+    this_thread::SetName(kept.c_str());
 }
 
 TEST(ThisThread, MainThreadIdentity)

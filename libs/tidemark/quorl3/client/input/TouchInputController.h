@@ -146,7 +146,8 @@ public:
 
     // Once when the client initialises: the tolerance and the layout.
     void OnClientInit();
-    // At the start of every client tick, before the events are dispatched.
+    // Once in every tick that delivers input, just before the events are
+    // dispatched.
     void Reset();
     // Every cycle from the minimenu's update while the state is not 0.
     void UpdateLongPress();

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +57,61 @@ TEST_F(PreferenceFilesTest, WriteCreatesOrTruncates)
 
     EXPECT_EQ(OpenPreferencesForWrite((m_directory / "missing/preferences.dat").c_str(), &error), nullptr);
     EXPECT_EQ(error, ENOENT);
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    File file(path.c_str(), O_RDONLY);
+    std::string bytes;
+    char buffer[64];
+    while (const uint32_t count = file.Read(buffer, sizeof(buffer), 0)) {
+        bytes.append(buffer, count);
+    }
+    return bytes;
+}
+
+TEST_F(PreferenceFilesTest, WritePreferencesFileReplacesTheFileWholeOrNotAtAll)
+{
+    struct Case {
+        const char* m_what;
+        const char* m_old; // null: no file yet
+        bool m_blockTemporary; // a directory where the temporary file goes
+        bool m_expected;
+    };
+    const Case cases[] = {
+        {"new file", nullptr, false, true},
+        {"shorter than the old file", "old contents, longer than the new", false, true},
+        {"temporary file cannot be made", "old contents", true, false},
+        {"temporary file cannot be made, no old file", nullptr, true, false},
+    };
+    const std::string path = m_directory / "preferences.dat";
+    const std::string temporary = path + ".tmp";
+    const std::string next("new\0bytes", 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_what);
+        remove(path.c_str());
+        if (c.m_old != nullptr) {
+            ASSERT_TRUE(WriteTextFile(path, c.m_old));
+        }
+        if (c.m_blockTemporary) {
+            ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+        }
+        EXPECT_EQ(WritePreferencesFile(path.c_str(), next.data(), uint32_t(next.size())), c.m_expected);
+        if (c.m_expected) {
+            EXPECT_EQ(ReadWhole(path), next);
+            EXPECT_FALSE(zun::testing_support::PathIsThere(temporary)) << "renamed away";
+        } else if (c.m_old != nullptr) {
+            EXPECT_EQ(ReadWhole(path), c.m_old);
+        } else {
+            EXPECT_FALSE(zun::testing_support::PathIsThere(path));
+        }
+        rmdir(temporary.c_str());
+    }
+
+    // A missing folder: nothing is made.
+    const std::string elsewhere = m_directory / "missing/preferences.dat";
+    EXPECT_FALSE(WritePreferencesFile(elsewhere.c_str(), next.data(), uint32_t(next.size())));
+    EXPECT_FALSE(zun::testing_support::PathIsThere(m_directory / "missing"));
 }
 
 TEST_F(PreferenceFilesTest, ReadPrefersThePrimaryFile)
