@@ -5,10 +5,12 @@
 #include "libs/game/kestrel5/config/tests/ConfigWarningsTest.h"
 #include "libs/game/kestrel5/config/tests/EngineRecordTesting.h"
 #include "libs/game/kestrel5/config/vartype/ScriptVarType.h"
+#include "tests/support/HeapAllocationCounter.h"
 #include "tests/support/content/EngineRecordWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +97,78 @@ TEST_F(QuestAndDBTypeTest, QuestFieldsOfTheFormat)
         EXPECT_EQ(DescribeQuest(*decoded.record), c.expected) << c.name;
     }
     EXPECT_TRUE(Warnings().empty());
+}
+
+std::string QuestParams(const QuestType& r)
+{
+    std::ostringstream text;
+    if (r.GetShared().get() != nullptr) {
+        for (const auto& [key, value] : r.GetShared()->m_values) {
+            text << key << "=" << (value.GetType() == BaseVarType::STRING ? std::string(value.GetString())
+                                                                            : std::to_string(value.GetInt()))
+                 << " ";
+        }
+        EXPECT_TRUE(r.GetShared()->m_pending.empty());
+    }
+    return text.str();
+}
+
+// A quest of many parameter blocks whose keys come in descending order,
+// with keys met again as texts: the map holds the first pair of each key,
+// and decoding grows its storage a few times, not once per block. A block
+// that is cut or refused keeps nothing, the blocks before it stay.
+TEST_F(QuestAndDBTypeTest, ManyParameterBlocksAreSortedInOnce)
+{
+    constexpr int32_t BLOCKS = 3000;
+    std::map<int32_t, std::string> firsts;
+    RecordWriter writer;
+    for (int32_t i = 0; i < BLOCKS; ++i) {
+        ParamEntry entry;
+        entry.key = uint32_t(BLOCKS - i);
+        if (i % 5 == 4) {
+            entry.key = uint32_t(BLOCKS - i + 3);
+            entry.kind = 1;
+            entry.text = "t" + std::to_string(i);
+        } else {
+            entry.intValue = i;
+        }
+        firsts.emplace(int32_t(entry.key), entry.kind == 1 ? entry.text : std::to_string(entry.intValue));
+        zun::testcontent::AppendParamBlock(writer, {entry});
+    }
+    std::string expected;
+    for (const auto& [key, value] : firsts) {
+        expected += std::to_string(key) + "=" + value + " ";
+    }
+    const Bytes bytes = writer.Finish();
+    zun::game::testing_config::Decoded<QuestType> decoded;
+    const int64_t allocations =
+        zun::testing_support::CountHeapAllocations([&] { decoded = DecodeBytes<QuestType>(bytes); });
+    EXPECT_EQ(decoded.status, DataStatus::READY);
+    EXPECT_EQ(QuestParams(*decoded.record), expected);
+    EXPECT_LE(allocations, 100) << "storage grown per block";
+
+    struct Case {
+        const char* name;
+        Bytes last; // a third block after two good ones
+        const DataStatus* status;
+    };
+    const Case cases[] = {
+        {"cut inside the pairs", {249, 2, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0}, DataStatus::MISSING},
+        {"longer than the bytes left", {249, 3, 0, 0, 0, 1, 0, 0, 0, 5, 0}, DataStatus::MISSING},
+        {"a key of the first block again", {249, 1, 0, 0, 0, 9, 0, 0, 0, 1, 0}, DataStatus::READY},
+    };
+    for (const Case& c : cases) {
+        Warnings().clear();
+        RecordWriter two;
+        zun::testcontent::AppendParamBlock(two, {{0, 9, 90, ""}, {1, 2, 0, "two"}});
+        zun::testcontent::AppendParamBlock(two, {{0, 5, 50, ""}});
+        Bytes file = two.Body();
+        file.insert(file.end(), c.last.begin(), c.last.end());
+        const auto withLast = DecodeBytes<QuestType>(file);
+        EXPECT_EQ(withLast.status, c.status) << c.name;
+        EXPECT_EQ(QuestParams(*withLast.record), "2=two 5=50 9=90 ") << c.name;
+        EXPECT_EQ(Warnings().size(), c.status == DataStatus::READY ? 0u : 1u) << c.name;
+    }
 }
 
 TEST_F(QuestAndDBTypeTest, QuestCutAtEveryByteKeepsWholeOpcodesOnly)
