@@ -280,6 +280,85 @@ TEST_F(QuestAndDBTypeTest, RowColumnsAndTableNumber)
     EXPECT_TRUE(Warnings().empty());
 }
 
+// A column of many values, then many column opcodes that name no column
+// or another one: the big column is neither copied nor moved by them, so
+// they allocate next to nothing. An opcode refused after it has read a
+// column keeps nothing of it: not the column, not its other count.
+TEST_F(QuestAndDBTypeTest, ColumnOpcodesTouchOnlyTheColumnsTheyName)
+{
+    constexpr uint32_t VALUES = 2000, REPEATS = 1000;
+    std::string bigColumn = "[";
+    for (uint32_t i = 0; i < VALUES; ++i) {
+        bigColumn += " " + std::to_string(i);
+    }
+    bigColumn += " ]";
+    struct Case {
+        const char* name;
+        bool row;
+        RecordWriter record;
+        std::string expected;
+    };
+    std::vector<Case> cases;
+    {
+        RecordWriter row;
+        row.Op(3).U8(2).U8(0).U8(1).Smart(0).Smart(VALUES);
+        for (uint32_t i = 0; i < VALUES; ++i) {
+            row.I32(int32_t(i));
+        }
+        row.U8(255);
+        for (uint32_t i = 0; i < REPEATS; ++i) {
+            row.Op(3).U8(2).U8(255);
+        }
+        row.Op(3).U8(2).U8(1).U8(1).Smart(36).Smart(1).String("x").U8(255);
+        cases.push_back({"row", true, row, "[ 0 ][ 36 ] values " + bigColumn + "[ 'x' ] table -1"});
+    }
+    {
+        RecordWriter table;
+        table.Op(1).U8(2).U8(0x80).U8(1).Smart(0).Smart(VALUES);
+        for (uint32_t i = 0; i < VALUES; ++i) {
+            table.I32(int32_t(i));
+        }
+        table.U8(255);
+        for (uint32_t i = 0; i < REPEATS; ++i) {
+            table.Op(1).U8(2).U8(255);
+        }
+        table.Op(1).U8(2).U8(0x01).U8(1).Smart(36).U8(255);
+        cases.push_back({"table", false, table, "[ 0 ][ 36 ] defaults " + bigColumn + "[ ]"});
+    }
+    for (Case& c : cases) {
+        const Bytes bytes = c.record.Finish();
+        std::string described;
+        const int64_t allocations = zun::testing_support::CountHeapAllocations([&] {
+            if (c.row) {
+                const auto decoded = DecodeBytes<DBRowType>(bytes);
+                EXPECT_EQ(decoded.status, DataStatus::READY) << c.name;
+                described = DescribeRow(*decoded.record);
+            } else {
+                const auto decoded = DecodeBytes<DBTableType>(bytes);
+                EXPECT_EQ(decoded.status, DataStatus::READY) << c.name;
+                described = DescribeTable(*decoded.record);
+            }
+        });
+        EXPECT_EQ(described, c.expected) << c.name;
+        EXPECT_LE(allocations, 100) << c.name << ": columns copied per opcode";
+
+        // Fewer columns, a column read, then one at or above the new count.
+        Warnings().clear();
+        if (c.row) {
+            c.record.Op(3).U8(1).U8(0).U8(1).Smart(36).Smart(1).String("y").U8(1);
+            const auto decoded = DecodeBytes<DBRowType>(c.record.Finish());
+            EXPECT_EQ(decoded.status, DataStatus::MISSING) << c.name;
+            EXPECT_EQ(DescribeRow(*decoded.record), c.expected) << c.name;
+        } else {
+            c.record.Op(1).U8(1).U8(0x80).U8(1).Smart(36).Smart(1).String("y").U8(0x7E);
+            const auto decoded = DecodeBytes<DBTableType>(c.record.Finish());
+            EXPECT_EQ(decoded.status, DataStatus::MISSING) << c.name;
+            EXPECT_EQ(DescribeTable(*decoded.record), c.expected) << c.name;
+        }
+        EXPECT_EQ(Warnings().size(), 1u) << c.name;
+    }
+}
+
 TEST_F(QuestAndDBTypeTest, DatabaseContentThatCannotHoldIsRefused)
 {
     struct Case {
