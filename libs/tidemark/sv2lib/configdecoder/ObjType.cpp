@@ -16,8 +16,8 @@ namespace zun::tidemark {
 
 namespace {
 
-// The template and link records got so far by the template passes of one
-// outermost Get, by id.
+// The template and link records built so far by the template passes of
+// one outermost Get, by id.
 using ObjLookupRecords =
     boost::unordered_flat_map<int32_t, vmk::shared_ptr<ObjType>, boost::hash<int32_t>, std::equal_to<int32_t>,
                               vmk::allocator<std::pair<const int32_t, vmk::shared_ptr<ObjType>>>>;
@@ -35,9 +35,11 @@ struct ObjTypeState {
     bool membersWorld = false;
     // The ids whose template pass is running, outermost first.
     vmk::static_vector<int32_t, ObjType::MAX_TEMPLATE_DEPTH> building;
-    // Every template and link the running lookup has got: records that many
-    // records of a chain name are built once per lookup, even when the cache
-    // has dropped them since (a wide chain can outgrow the cache's 64).
+    // Every template and link the running lookup has built: records that
+    // many records of a chain name are built once per lookup, even when the
+    // cache has dropped them since (a wide chain can outgrow the cache's
+    // 64). One that was in the cache already is built at most once more,
+    // should the cache drop it before the lookup ends.
     ObjLookupRecords lookupRecords;
 };
 
@@ -55,7 +57,7 @@ public:
     {
         ObjTypeState& state = ObjTypes();
         state.building.pop_back();
-        if (state.building.empty()) {
+        if (state.building.empty() && !state.lookupRecords.empty()) {
             if (state.lookupRecords.size() > KEPT_LOOKUP_RECORDS) {
                 ObjLookupRecords().swap(state.lookupRecords);
             } else {
@@ -68,7 +70,7 @@ public:
 };
 
 // A template or link record for the pass of `ownerId`: the one this lookup
-// got already, else through Get, unless the id is being built already (a
+// built already, else through Get, unless the id is being built already (a
 // cycle, so not cached either) or, not cached, it would have to be built
 // deeper than the bound; then a default record that is not cached (nor
 // kept for the lookup).
@@ -77,26 +79,34 @@ vmk::shared_ptr<ObjType> GetObjTemplateRecord(int32_t ownerId, int32_t id)
     ObjTypeState& state = ObjTypes();
     // An id whose pass is running is not in the table yet: records go in
     // once built.
-    if (const auto got = state.lookupRecords.find(id); got != state.lookupRecords.end()) {
-        // Made the most recently used, as a Get would; the cache may have
-        // dropped it, which only a chain wider than the cache brings about.
-        state.records.FindCached(id);
-        return got->second;
+    if (!state.lookupRecords.empty()) {
+        if (const auto built = state.lookupRecords.find(id); built != state.lookupRecords.end()) {
+            // Made the most recently used, as a Get would; the cache may
+            // have dropped it, which only a chain wider than the cache
+            // brings about.
+            state.records.FindCached(id);
+            return built->second;
+        }
     }
     const auto& building = state.building;
     const bool cycle = std::find(building.begin(), building.end(), id) != building.end();
-    vmk::shared_ptr<ObjType> record;
     if (!cycle && building.size() < ObjType::MAX_TEMPLATE_DEPTH) {
-        record = ObjType::Get(id);
-    } else if (!cycle) {
-        record = state.records.FindCached(id);
+        // Kept when built here (a hit builds nothing): the usual template,
+        // a cached one, costs no more than the Get.
+        const uint64_t built = state.records.GetBuiltCount();
+        vmk::shared_ptr<ObjType> record = ObjType::Get(id);
+        if (state.records.GetBuiltCount() != built) {
+            state.lookupRecords.emplace(id, record);
+        }
+        return record;
     }
-    if (!record) {
-        ReportObjTemplateChain(ownerId, id, cycle, ObjType::MAX_TEMPLATE_DEPTH);
-        return vmk::make_shared<ObjType>(id);
+    if (!cycle) {
+        if (vmk::shared_ptr<ObjType> cached = state.records.FindCached(id)) {
+            return cached;
+        }
     }
-    state.lookupRecords.emplace(id, record);
-    return record;
+    ReportObjTemplateChain(ownerId, id, cycle, ObjType::MAX_TEMPLATE_DEPTH);
+    return vmk::make_shared<ObjType>(id);
 }
 
 void CopyObjView(ObjType& record, const ObjType& from)
