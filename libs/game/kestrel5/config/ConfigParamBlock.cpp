@@ -75,6 +75,14 @@ void SortParamBlocksIn(ConfigParamMap& map)
     if (map.m_pending.empty()) {
         return;
     }
+    // The usual record: one block, its keys ascending.
+    if (map.m_values.empty() &&
+        std::adjacent_find(map.m_pending.begin(), map.m_pending.end(),
+                           [](const auto& a, const auto& b) { return a.first >= b.first; }) == map.m_pending.end()) {
+        map.m_values.adopt_sequence(boost::container::ordered_unique_range, std::move(map.m_pending));
+        map.m_pending = ParamPairs();
+        return;
+    }
     ParamPairs all = map.m_values.extract_sequence();
     if (all.empty()) {
         all = std::move(map.m_pending);

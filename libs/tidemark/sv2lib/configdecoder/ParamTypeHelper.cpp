@@ -31,8 +31,6 @@ namespace {
 
 using ParamEntries = ParamTable::sequence_type;
 
-thread_local ParamTableScope* t_pParamTableScope = nullptr;
-
 // Room for `more` entries, at least doubling the capacity: a record of many
 // tables moves its entries once per doubling, not once per table.
 void ReserveParamEntries(ParamEntries& entries, uint64_t more)
@@ -70,12 +68,16 @@ bool ParamIdBefore(const ParamEntries::value_type& a, const ParamEntries::value_
     return a.first < b.first;
 }
 
-// Sorts `entries` (the table's, then the gathered ones, in stream order)
-// into the table. Of the entries of one id, the later kind and value win;
-// the other field keeps what the earlier ones gave it.
+// Sorts `entries` (in stream order, after the table's own) into the table
+// and leaves them empty. Of the entries of one id, the later kind and value
+// win; the other field keeps what the earlier ones gave it.
 void SortParamEntriesIn(ParamTable& table, ParamEntries&& entries)
 {
-    if (entries.empty()) {
+    // The usual record: one table, its ids ascending.
+    if (table.empty() && std::adjacent_find(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+                             return a.first >= b.first;
+                         }) == entries.end()) {
+        table.adopt_sequence(boost::container::ordered_unique_range, std::move(entries));
         return;
     }
     ParamEntries all = table.extract_sequence();
@@ -114,19 +116,7 @@ void SortParamEntriesIn(ParamTable& table, ParamEntries&& entries)
 
 } // namespace
 
-ParamTableScope::ParamTableScope(ParamTable& table)
-    : m_table(table)
-    , m_pOuter(t_pParamTableScope)
-{
-    t_pParamTableScope = this;
-}
-
-ParamTableScope::~ParamTableScope()
-{
-    t_pParamTableScope = m_pOuter;
-}
-
-void ParamTableScope::Finish()
+void ParamTableScope::SortEntriesIn()
 {
     SortParamEntriesIn(m_table, std::move(m_entries));
     m_entries = ParamEntries();
@@ -141,7 +131,9 @@ void DecodeParamTable(zun::CheckedPacket& packet, ParamTable& table)
     }
     ParamEntries entries;
     ReadParamEntries(packet, entries);
-    SortParamEntriesIn(table, std::move(entries));
+    if (!entries.empty()) {
+        SortParamEntriesIn(table, std::move(entries));
+    }
 }
 
 int32_t GetIntParam(const ParamTable& table, int32_t group, int32_t ownerId, int32_t id, int32_t defaultValue)

@@ -43,6 +43,11 @@ using ParamTable = vmk::flat_map<int32_t, ParamValue>;
 // scope's Finish.
 void DecodeParamTable(zun::CheckedPacket& packet, ParamTable& table);
 
+class ParamTableScope;
+
+// The innermost scope of this thread, null outside every record loop.
+inline constinit thread_local ParamTableScope* t_pParamTableScope = nullptr;
+
 // A record's tables gathered in stream order and sorted into the record's
 // table once, when its opcodes end: a record of many opcodes 249 then costs
 // one sort of its entries, where an entry inserted into the sorted table
@@ -52,18 +57,30 @@ void DecodeParamTable(zun::CheckedPacket& packet, ParamTable& table);
 // the records (each thread has its own innermost scope).
 class ParamTableScope {
 public:
-    explicit ParamTableScope(ParamTable& table);
+    explicit ParamTableScope(ParamTable& table)
+        : m_table(table)
+        , m_pOuter(t_pParamTableScope)
+    {
+        t_pParamTableScope = this;
+    }
     // Drops what Finish did not take.
-    ~ParamTableScope();
+    ~ParamTableScope() { t_pParamTableScope = m_pOuter; }
     ParamTableScope(const ParamTableScope&) = delete;
     ParamTableScope& operator=(const ParamTableScope&) = delete;
 
     // Sorts the gathered entries into the table; the table's own entries
     // count as the earliest.
-    void Finish();
+    void Finish()
+    {
+        if (!m_entries.empty()) {
+            SortEntriesIn();
+        }
+    }
 
 private:
     friend void DecodeParamTable(zun::CheckedPacket& packet, ParamTable& table);
+
+    void SortEntriesIn();
 
     ParamTable& m_table;
     ParamTable::sequence_type m_entries;
