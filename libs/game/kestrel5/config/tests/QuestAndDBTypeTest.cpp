@@ -298,33 +298,26 @@ TEST_F(QuestAndDBTypeTest, ColumnOpcodesTouchOnlyTheColumnsTheyName)
         RecordWriter record;
         std::string expected;
     };
+    // The opcode (3: a row, 1: a table) with two columns: column 0 (a
+    // table's with defaults) of VALUES integers; then REPEATS opcodes naming
+    // no column; then one naming column 1 only.
+    const auto columnOpcodes = [&](uint8_t opcode, uint8_t columnZero, std::initializer_list<uint8_t> columnOne) {
+        RecordWriter record;
+        record.Op(opcode).U8(2).U8(columnZero).U8(1).Smart(0).Smart(VALUES);
+        for (uint32_t i = 0; i < VALUES; ++i) {
+            record.I32(int32_t(i));
+        }
+        record.U8(255);
+        for (uint32_t i = 0; i < REPEATS; ++i) {
+            record.Op(opcode).U8(2).U8(255);
+        }
+        record.Op(opcode).U8(2).Raw(columnOne).U8(255);
+        return record;
+    };
     std::vector<Case> cases;
-    {
-        RecordWriter row;
-        row.Op(3).U8(2).U8(0).U8(1).Smart(0).Smart(VALUES);
-        for (uint32_t i = 0; i < VALUES; ++i) {
-            row.I32(int32_t(i));
-        }
-        row.U8(255);
-        for (uint32_t i = 0; i < REPEATS; ++i) {
-            row.Op(3).U8(2).U8(255);
-        }
-        row.Op(3).U8(2).U8(1).U8(1).Smart(36).Smart(1).String("x").U8(255);
-        cases.push_back({"row", true, row, "[ 0 ][ 36 ] values " + bigColumn + "[ 'x' ] table -1"});
-    }
-    {
-        RecordWriter table;
-        table.Op(1).U8(2).U8(0x80).U8(1).Smart(0).Smart(VALUES);
-        for (uint32_t i = 0; i < VALUES; ++i) {
-            table.I32(int32_t(i));
-        }
-        table.U8(255);
-        for (uint32_t i = 0; i < REPEATS; ++i) {
-            table.Op(1).U8(2).U8(255);
-        }
-        table.Op(1).U8(2).U8(0x01).U8(1).Smart(36).U8(255);
-        cases.push_back({"table", false, table, "[ 0 ][ 36 ] defaults " + bigColumn + "[ ]"});
-    }
+    cases.push_back({"row", true, columnOpcodes(3, 0, {1, 1, 36, 1, 'x', 0}),
+                     "[ 0 ][ 36 ] values " + bigColumn + "[ 'x' ] table -1"});
+    cases.push_back({"table", false, columnOpcodes(1, 0x80, {0x01, 1, 36}), "[ 0 ][ 36 ] defaults " + bigColumn + "[ ]"});
     for (Case& c : cases) {
         const Bytes bytes = c.record.Finish();
         std::string described;
