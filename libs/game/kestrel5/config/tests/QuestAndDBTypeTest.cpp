@@ -119,19 +119,9 @@ std::string QuestParams(const QuestType& r)
 // that is cut or refused keeps nothing, the blocks before it stay.
 TEST_F(QuestAndDBTypeTest, ManyParameterBlocksAreSortedInOnce)
 {
-    constexpr int32_t BLOCKS = 3000;
     std::map<int32_t, std::string> firsts;
     RecordWriter writer;
-    for (int32_t i = 0; i < BLOCKS; ++i) {
-        ParamEntry entry;
-        entry.key = uint32_t(BLOCKS - i);
-        if (i % 5 == 4) {
-            entry.key = uint32_t(BLOCKS - i + 3);
-            entry.kind = 1;
-            entry.text = "t" + std::to_string(i);
-        } else {
-            entry.intValue = i;
-        }
+    for (const ParamEntry& entry : zun::testcontent::DescendingParamEntries(3000)) {
         firsts.emplace(int32_t(entry.key), entry.kind == 1 ? entry.text : std::to_string(entry.intValue));
         zun::testcontent::AppendParamBlock(writer, {entry});
     }

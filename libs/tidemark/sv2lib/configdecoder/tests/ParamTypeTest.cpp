@@ -157,21 +157,10 @@ TEST_F(ParamSetTypeTest, SetsMergeTheirTablesAndAnswerLookups)
 // a few times, not once per table.
 TEST_F(ParamSetTypeTest, ARecordOfManyTablesIsSortedOnce)
 {
-    constexpr int32_t TABLES = 3000;
     // id -> isString, intValue, stringValue: the rule, entry by entry.
     std::map<int32_t, std::tuple<bool, int32_t, std::string>> expected;
     ParamSetFields fields;
-    for (int32_t i = 0; i < TABLES; ++i) {
-        ParamEntry entry;
-        entry.key = uint32_t(TABLES - i);
-        if (i % 5 == 4) {
-            // An id of an earlier table again, as a text.
-            entry.key = uint32_t(TABLES - i + 3);
-            entry.kind = 1;
-            entry.text = "t" + std::to_string(i);
-        } else {
-            entry.intValue = i;
-        }
+    for (const ParamEntry& entry : zun::testcontent::DescendingParamEntries(3000)) {
         auto& [isString, intValue, stringValue] = expected[int32_t(entry.key)];
         isString = entry.kind == 1;
         if (isString) {
