@@ -97,8 +97,9 @@ protected:
     vmk::shared_ptr<ConfigParamMap> m_pShared;
 
 private:
-    // Inlined into Decode: a call more per record was 2-3 % of the flat
-    // records' decode.
+    // Inlined into Decode, where the loop was before Decode sorted the
+    // parameter map in: the flat records' decode keeps its one call per
+    // record (callgrind over the 8 MB benchmark: +0.09 % instructions).
     [[gnu::always_inline]] inline const DataStatus* DecodeOpcodes(CheckedPacket& packet);
 
     // A final record type's own decoder is called directly: a virtual call
