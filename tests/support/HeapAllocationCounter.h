@@ -5,6 +5,7 @@
 // a time (the counter is plain).
 
 #include "libs/heap/HeapAllocator.h"
+#include "libs/heap/HeapInterface.h"
 
 #include <cstdint>
 
@@ -35,5 +36,17 @@ private:
     HeapAllocator* m_pNext;
     int64_t m_count = 0;
 };
+
+// The allocations the engine heap sees while `work` runs on this thread
+// (no other thread may allocate meanwhile).
+template <class WORK>
+int64_t CountHeapAllocations(WORK&& work)
+{
+    HeapAllocationCounter counter(GetHeapInterface()->GetCurrentAllocator());
+    GetHeapInterface()->PushAllocator(&counter);
+    work();
+    GetHeapInterface()->PopAllocator();
+    return counter.GetCount();
+}
 
 } // namespace zun::testing_support

@@ -1,5 +1,6 @@
 #include "tests/support/content/RecordFields.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -141,6 +142,23 @@ void AppendId16(Bytes& out, int32_t id)
     } else {
         OutOfRange("id16", id);
     }
+}
+
+std::vector<ParamEntry> DescendingParamEntries(int32_t count)
+{
+    std::vector<ParamEntry> entries(size_t(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i) {
+        ParamEntry& entry = entries[size_t(i)];
+        if (i % 5 == 4) {
+            entry.kind = 1;
+            entry.key = uint32_t(count - i + 3);
+            entry.text = "t" + std::to_string(i);
+        } else {
+            entry.key = uint32_t(count - i);
+            entry.intValue = i;
+        }
+    }
+    return entries;
 }
 
 void AppendParamTable(Bytes& out, const std::vector<ParamEntry>& entries)

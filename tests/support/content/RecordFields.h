@@ -44,5 +44,10 @@ struct ParamEntry {
 // A parameter table without its opcode: the count byte (at most 255
 // entries), then each entry's kind, 24-bit id and value.
 void AppendParamTable(Bytes& out, const std::vector<ParamEntry>& entries);
+// `count` entries whose keys come in descending order, the worst order for
+// a table kept sorted as it is filled: the integer i under key count - i,
+// except that every fifth (i % 5 == 4) is the text "t<i>" under the key of
+// the entry three before it (an earlier key met again, as the other kind).
+std::vector<ParamEntry> DescendingParamEntries(int32_t count);
 
 } // namespace zun::testcontent

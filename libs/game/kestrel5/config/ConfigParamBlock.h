@@ -5,6 +5,11 @@
 // int32 for any other kind. The first pair of a key wins, also against the
 // pairs of an earlier parameter opcode of the same record. The first such
 // opcode creates the map, even with no pairs.
+//
+// The pairs wait in the map's m_pending until the record's decode loop ends
+// (ConfigType::Decode), which sorts them in once: a record of many
+// parameter opcodes costs one sort of its pairs, where a pair inserted into
+// the sorted map would move every pair after it.
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/game/kestrel5/config/ConfigParamMap.h"
@@ -12,9 +17,13 @@
 
 namespace zun::game {
 
-// Reads the whole block, then stores it. Answers null, or (nothing stored)
-// the reason to refuse the opcode; a read past the end stores nothing and
-// leaves the failure on the packet.
+// Reads the whole block, then keeps its pairs. Answers null, or (nothing
+// kept) the reason to refuse the opcode; a read past the end keeps nothing
+// and leaves the failure on the packet.
 const char* DecodeParamBlock(CheckedPacket& packet, vmk::shared_ptr<ConfigParamMap>& map);
+
+// Sorts the pending pairs into the map's values: of the pairs of one key
+// (the values already there counting as the earliest), the first wins.
+void SortParamBlocksIn(ConfigParamMap& map);
 
 } // namespace zun::game

@@ -13,7 +13,13 @@
 namespace zun::game {
 
 struct ConfigParamMap {
-    vmk::flat_map<int32_t, VarValue> m_values;
+    using Values = vmk::flat_map<int32_t, VarValue>;
+
+    Values m_values;
+    // The pairs of the record's parameter opcodes in stream order, while its
+    // decode loop runs; the loop's end sorts them into m_values
+    // (ConfigParamBlock.h), so this is empty in every published record.
+    Values::sequence_type m_pending;
 };
 
 } // namespace zun::game

@@ -34,6 +34,9 @@ namespace zun::game {
 class ConfigTypeList;
 struct ConfigParamMap;
 
+// Sorts a parameter map's pending pairs in (ConfigParamBlock.h).
+void SortParamBlocksIn(ConfigParamMap& map);
+
 template <class T>
 class ConfigType : public vmk::enable_shared_from_this<T> {
 public:
@@ -59,7 +62,8 @@ public:
     virtual void PostDecode() = 0;
 
     // The decode loop, from the packet's position; leaves the position after
-    // the last byte consumed.
+    // the last byte consumed. However it ends, the pairs of the record's
+    // parameter opcodes are then sorted into its map.
     const DataStatus* Decode(CheckedPacket& packet);
     // Decode, then PostDecode unless the answer is NOTLOADED.
     const DataStatus* DecodeRecord(CheckedPacket& packet);
@@ -93,6 +97,11 @@ protected:
     vmk::shared_ptr<ConfigParamMap> m_pShared;
 
 private:
+    // Inlined into Decode, where the loop was before Decode sorted the
+    // parameter map in: the flat records' decode keeps its one call per
+    // record (callgrind over the 8 MB benchmark: +0.09 % instructions).
+    [[gnu::always_inline]] inline const DataStatus* DecodeOpcodes(CheckedPacket& packet);
+
     // A final record type's own decoder is called directly: a virtual call
     // per opcode is a good part of the cost of a small opcode.
     const DataStatus* DecodeOpcodeOf(CheckedPacket& packet, uint8_t opcode)
@@ -116,6 +125,16 @@ private:
 // instantiation in its unit.
 template <class T>
 const DataStatus* ConfigType<T>::Decode(CheckedPacket& packet)
+{
+    const DataStatus* status = DecodeOpcodes(packet);
+    if (m_pShared.get() != nullptr) {
+        SortParamBlocksIn(*m_pShared);
+    }
+    return status;
+}
+
+template <class T>
+const DataStatus* ConfigType<T>::DecodeOpcodes(CheckedPacket& packet)
 {
     for (;;) {
         const uint64_t opcodePos = packet.GetPos();

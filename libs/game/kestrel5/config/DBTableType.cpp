@@ -2,8 +2,10 @@
 
 #include "libs/game/kestrel5/config/vartype/BaseVarType.h"
 #include "libs/game/kestrel5/config/vartype/ScriptVarType.h"
+#include "libs/vmk/SmallContainers.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
 
+#include <array>
 #include <utility>
 
 namespace zun::game {
@@ -14,6 +16,52 @@ template class ConfigType<DBRowType>;
 namespace {
 
 constexpr uint8_t END_OF_COLUMNS = 255;
+
+// What one column opcode reads of a column.
+struct DBColumnRead {
+    enum class Values : uint8_t {
+        KEPT,    // the record's stay
+        CLEARED, // none (a table's defaults, when the types changed)
+        READ,    // `values`
+    };
+    uint32_t column = 0;
+    DBColumnTypes types;
+    DBColumnValues values;
+    Values valuesState = Values::KEPT;
+};
+
+// The columns one opcode reads, kept apart until the whole opcode has read
+// (a record keeps nothing of an opcode that fails) and then moved in: the
+// columns the opcode does not name are neither copied nor moved, so a
+// record's work follows the bytes of its opcodes however many values its
+// earlier opcodes gave other columns.
+class DBColumnReads {
+public:
+    DBColumnReads() { m_slotOf.fill(NONE); }
+    DBColumnReads(const DBColumnReads&) = delete;
+    DBColumnReads& operator=(const DBColumnReads&) = delete;
+
+    // The read of `column` (below 255), null before its first Add.
+    DBColumnRead* Find(uint32_t column)
+    {
+        return m_slotOf[column] == NONE ? nullptr : &m_reads[m_slotOf[column]];
+    }
+    DBColumnRead& Add(uint32_t column)
+    {
+        m_slotOf[column] = uint8_t(m_reads.size());
+        DBColumnRead& read = m_reads.emplace_back();
+        read.column = column;
+        return read;
+    }
+    auto begin() { return m_reads.begin(); }
+    auto end() { return m_reads.end(); }
+
+private:
+    // Columns are below 255, so are their slots.
+    static constexpr uint8_t NONE = 255;
+    std::array<uint8_t, 256> m_slotOf;
+    vmk::small_vector<DBColumnRead, 2> m_reads;
+};
 
 // The fewest bytes a value of the kind takes: a text is at least its NUL.
 uint64_t LeastValueBytes(const BaseVarType* pKind)
@@ -94,13 +142,9 @@ const DataStatus* DBTableType::DecodeOpcode(CheckedPacket& packet, uint8_t opcod
     if (packet.HasFailed()) {
         return DataStatus::READY;
     }
-    // Read into copies, kept only when the whole opcode reads.
-    vmk::vector<DBColumnTypes> types = m_columnTypes;
-    vmk::vector<DBColumnValues> defaults = m_columnDefaults;
-    types.resize(count);
-    if (!defaults.empty()) {
-        defaults.resize(count);
-    }
+    DBColumnReads reads;
+    // Whether the record has defaults once this opcode is in.
+    bool anyDefaults = !m_columnDefaults.empty();
     for (;;) {
         const uint8_t columnByte = packet.GetUInt8();
         if (packet.HasFailed()) {
@@ -113,28 +157,52 @@ const DataStatus* DBTableType::DecodeOpcode(CheckedPacket& packet, uint8_t opcod
         if (column >= count) {
             return Refuse("column at or above the column count");
         }
-        const DBColumnTypes formerTypes = types[column];
-        if (const char* reason = ReadColumnTypes(packet, types[column])) {
+        DBColumnTypes types;
+        if (const char* reason = ReadColumnTypes(packet, types)) {
             return Refuse(reason);
-        }
-        // Defaults read for other types no longer fit the column.
-        if (!defaults.empty() && types[column] != formerTypes) {
-            defaults[column].clear();
-        }
-        if ((columnByte & 0x80u) != 0) {
-            if (defaults.empty()) {
-                defaults.resize(count);
-            }
-            if (const char* reason = ReadColumnValues(packet, types[column], defaults[column])) {
-                return Refuse(reason);
-            }
         }
         if (packet.HasFailed()) {
             return DataStatus::READY;
         }
+        DBColumnRead* pRead = reads.Find(column);
+        static const DBColumnTypes s_noTypes;
+        const DBColumnTypes& former = pRead != nullptr               ? pRead->types
+                                      : column < m_columnTypes.size() ? m_columnTypes[column]
+                                                                      : s_noTypes;
+        // Defaults read for other types no longer fit the column (where
+        // there are none yet, the column has none either way).
+        const bool typesChanged = types != former;
+        if (pRead == nullptr) {
+            pRead = &reads.Add(column);
+        }
+        pRead->types = std::move(types);
+        if (typesChanged) {
+            pRead->values.clear();
+            pRead->valuesState = DBColumnRead::Values::CLEARED;
+        }
+        if ((columnByte & 0x80u) != 0) {
+            DBColumnValues values;
+            if (const char* reason = ReadColumnValues(packet, pRead->types, values)) {
+                return Refuse(reason);
+            }
+            if (packet.HasFailed()) {
+                return DataStatus::READY;
+            }
+            pRead->values = std::move(values);
+            pRead->valuesState = DBColumnRead::Values::READ;
+            anyDefaults = true;
+        }
     }
-    m_columnTypes = std::move(types);
-    m_columnDefaults = std::move(defaults);
+    m_columnTypes.resize(count);
+    if (anyDefaults) {
+        m_columnDefaults.resize(count);
+    }
+    for (DBColumnRead& read : reads) {
+        m_columnTypes[read.column] = std::move(read.types);
+        if (anyDefaults && read.valuesState != DBColumnRead::Values::KEPT) {
+            m_columnDefaults[read.column] = std::move(read.values);
+        }
+    }
     return DataStatus::READY;
 }
 
@@ -170,10 +238,7 @@ const DataStatus* DBRowType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
     if (packet.HasFailed()) {
         return DataStatus::READY;
     }
-    vmk::vector<DBColumnValues> values = m_columnValues;
-    vmk::vector<DBColumnTypes> types = m_columnTypes;
-    values.resize(count);
-    types.resize(count);
+    DBColumnReads reads;
     for (;;) {
         const uint8_t column = packet.GetUInt8();
         if (packet.HasFailed()) {
@@ -185,18 +250,30 @@ const DataStatus* DBRowType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
         if (column >= count) {
             return Refuse("column at or above the column count");
         }
-        if (const char* reason = ReadColumnTypes(packet, types[column])) {
+        DBColumnTypes types;
+        if (const char* reason = ReadColumnTypes(packet, types)) {
             return Refuse(reason);
         }
-        if (const char* reason = ReadColumnValues(packet, types[column], values[column])) {
+        DBColumnValues values;
+        if (const char* reason = ReadColumnValues(packet, types, values)) {
             return Refuse(reason);
         }
         if (packet.HasFailed()) {
             return DataStatus::READY;
         }
+        DBColumnRead* pRead = reads.Find(column);
+        if (pRead == nullptr) {
+            pRead = &reads.Add(column);
+        }
+        pRead->types = std::move(types);
+        pRead->values = std::move(values);
     }
-    m_columnValues = std::move(values);
-    m_columnTypes = std::move(types);
+    m_columnValues.resize(count);
+    m_columnTypes.resize(count);
+    for (DBColumnRead& read : reads) {
+        m_columnTypes[read.column] = std::move(read.types);
+        m_columnValues[read.column] = std::move(read.values);
+    }
     return DataStatus::READY;
 }
 

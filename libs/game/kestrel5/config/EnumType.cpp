@@ -3,6 +3,7 @@
 #include "libs/game/kestrel5/config/vartype/ScriptVarType.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zun::game {
@@ -113,7 +114,8 @@ const DataStatus* EnumType::DecodeDense(CheckedPacket& packet, bool texts)
     if (!ListFits(packet, count, texts ? 3 : 6)) {
         return Refuse("entry list longer than the bytes left");
     }
-    vmk::Array<VarValue> dense(size);
+    vmk::vector<DenseEntry> listed;
+    listed.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t index = packet.GetUInt16();
         VarValue value = ReadEnumValue(packet, texts);
@@ -123,11 +125,37 @@ const DataStatus* EnumType::DecodeDense(CheckedPacket& packet, bool texts)
         if (index >= size) {
             return Refuse("dense index at or above the size");
         }
-        dense[index] = std::move(value);
+        listed.push_back({int32_t(index), std::move(value)});
     }
+    // By index, stable: of the entries of one index the last is kept.
+    const auto byIndex = [](const DenseEntry& a, const DenseEntry& b) { return a.index < b.index; };
+    if (!std::is_sorted(listed.begin(), listed.end(), byIndex)) {
+        std::stable_sort(listed.begin(), listed.end(), byIndex);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (kept > 0 && listed[kept - 1].index == listed[i].index) {
+            listed[kept - 1].value = std::move(listed[i].value);
+        } else {
+            if (kept != i) {
+                listed[kept] = std::move(listed[i]);
+            }
+            ++kept;
+        }
+    }
+    listed.erase(listed.begin() + ptrdiff_t(kept), listed.end());
     m_entryCount = int32_t(count);
-    m_denseEntries = std::move(dense);
+    m_denseEntries = std::move(listed);
+    m_denseSize = int32_t(size);
     return DataStatus::READY;
+}
+
+const VarValue& EnumType::GetDenseValue(int32_t index) const
+{
+    static const VarValue s_empty{};
+    const auto it = std::lower_bound(m_denseEntries.begin(), m_denseEntries.end(), index,
+                                     [](const DenseEntry& entry, int32_t wanted) { return entry.index < wanted; });
+    return it != m_denseEntries.end() && it->index == index ? it->value : s_empty;
 }
 
 } // namespace zun::game

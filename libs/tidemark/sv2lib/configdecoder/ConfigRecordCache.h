@@ -60,13 +60,14 @@ public:
 
     // The configuration archive; the loading stage calls this once, before
     // any Get. Records of an earlier archive are dropped with it, and the
-    // cut-short count and report start afresh.
+    // counts and the cut-short report start afresh.
     void SetProvider(vmk::shared_ptr<Xr4> config)
     {
         m_pConfig = std::move(config);
         m_cache.Clear();
         m_pLastBuilt = nullptr;
         m_cutShort = 0;
+        m_built = 0;
     }
     const vmk::shared_ptr<Xr4>& GetProvider() const { return m_pConfig; }
 
@@ -125,6 +126,10 @@ public:
     const vmk::LRUHashCache<R>& GetCache() const { return m_cache; }
     // Files of this type that ended inside a payload or before their 0.
     uint32_t GetCutShortCount() const { return m_cutShort; }
+    // Records built (the archive asked, the record decoded or given its
+    // defaults): the work that the cache, and anything that shares records
+    // between lookups, saves.
+    uint64_t GetBuiltCount() const { return m_built; }
 
     static uint64_t KeyOf(int32_t id) { return uint64_t(int64_t(id)); }
 
@@ -142,6 +147,7 @@ private:
         if (!ready && (status == DataStatus::NOTLOADED ? notLoaded == Absent::NONE : missing == MissingFiles::NONE)) {
             return nullptr;
         }
+        ++m_built;
         vmk::shared_ptr<R> record = vmk::make_shared<R>(id);
         if (ready) {
             const ConfigRecordDecodeResult result = DecodeConfigRecord(*record, *file);
@@ -167,6 +173,7 @@ private:
     vmk::LRUHashCache<R> m_cache;
     vmk::shared_ptr<R> m_pLastBuilt;
     uint32_t m_cutShort = 0;
+    uint64_t m_built = 0;
 };
 
 } // namespace zun::tidemark

@@ -17,7 +17,9 @@
 // types' files may also simply end at an opcode boundary (END_OF_BYTES).
 
 #include "libs/bytepacking/Packet.h"
+#include "libs/tidemark/sv2lib/configdecoder/ParamTypeHelper.h"
 
+#include <concepts>
 #include <cstdint>
 
 namespace zun::tidemark {
@@ -38,10 +40,10 @@ struct ConfigRecordDecodeResult {
     bool IsComplete() const { return m_end != End::CUT_SHORT; }
 };
 
-// Runs the loop from the packet's position. With `endOfBytesEnds` (the list
-// types) running out of bytes where an opcode is due ends the record.
+namespace configrecorddetail {
+
 template <class R>
-ConfigRecordDecodeResult DecodeConfigRecord(R& record, zun::CheckedPacket& packet, bool endOfBytesEnds = false)
+ConfigRecordDecodeResult DecodeOpcodes(R& record, zun::CheckedPacket& packet, bool endOfBytesEnds)
 {
     using End = ConfigRecordDecodeResult::End;
     ConfigRecordDecodeResult result;
@@ -62,6 +64,25 @@ ConfigRecordDecodeResult DecodeConfigRecord(R& record, zun::CheckedPacket& packe
             result.m_end = End::CUT_SHORT;
             return result;
         }
+    }
+}
+
+} // namespace configrecorddetail
+
+// Runs the loop from the packet's position. With `endOfBytesEnds` (the list
+// types) running out of bytes where an opcode is due ends the record. A
+// record with a parameter table (`params`) gets its tables sorted in once,
+// when the loop ends however it ends (ParamTableScope).
+template <class R>
+ConfigRecordDecodeResult DecodeConfigRecord(R& record, zun::CheckedPacket& packet, bool endOfBytesEnds = false)
+{
+    if constexpr (requires { { record.params } -> std::same_as<ParamTable&>; }) {
+        ParamTableScope params(record.params);
+        const ConfigRecordDecodeResult result = configrecorddetail::DecodeOpcodes(record, packet, endOfBytesEnds);
+        params.Finish();
+        return result;
+    } else {
+        return configrecorddetail::DecodeOpcodes(record, packet, endOfBytesEnds);
     }
 }
 

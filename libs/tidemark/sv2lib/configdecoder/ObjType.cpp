@@ -7,11 +7,25 @@
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <algorithm>
+#include <functional>
 
 namespace zun::tidemark {
 
 namespace {
+
+// The template and link records built so far by the template passes of
+// one outermost Get, by id.
+using ObjLookupRecords =
+    boost::unordered_flat_map<int32_t, vmk::shared_ptr<ObjType>, boost::hash<int32_t>, std::equal_to<int32_t>,
+                              vmk::allocator<std::pair<const int32_t, vmk::shared_ptr<ObjType>>>>;
+
+// A lookup that took more records than this gives their table back when it
+// ends, so that a rare pathological chain does not leave every later
+// lookup to empty a large one.
+constexpr size_t KEPT_LOOKUP_RECORDS = 64;
 
 struct ObjTypeState {
     ConfigRecordCache<ObjType> records{ConfigGroups::OBJ, ConfigGroups::RECORD_CACHE_SIZE};
@@ -21,6 +35,12 @@ struct ObjTypeState {
     bool membersWorld = false;
     // The ids whose template pass is running, outermost first.
     vmk::static_vector<int32_t, ObjType::MAX_TEMPLATE_DEPTH> building;
+    // Every template and link the running lookup has built: records that
+    // many records of a chain name are built once per lookup, even when the
+    // cache has dropped them since (a wide chain can outgrow the cache's
+    // 64). One that was in the cache already is built at most once more,
+    // should the cache drop it before the lookup ends.
+    ObjLookupRecords lookupRecords;
 };
 
 ObjTypeState& ObjTypes()
@@ -33,22 +53,52 @@ ObjTypeState& ObjTypes()
 class ObjBuildingScope {
 public:
     explicit ObjBuildingScope(int32_t id) { ObjTypes().building.push_back(id); }
-    ~ObjBuildingScope() { ObjTypes().building.pop_back(); }
+    ~ObjBuildingScope()
+    {
+        ObjTypeState& state = ObjTypes();
+        state.building.pop_back();
+        if (state.building.empty() && !state.lookupRecords.empty()) {
+            if (state.lookupRecords.size() > KEPT_LOOKUP_RECORDS) {
+                ObjLookupRecords().swap(state.lookupRecords);
+            } else {
+                state.lookupRecords.clear();
+            }
+        }
+    }
     ObjBuildingScope(const ObjBuildingScope&) = delete;
     ObjBuildingScope& operator=(const ObjBuildingScope&) = delete;
 };
 
-// A template or link record for the pass of `ownerId`: through Get, unless
-// the id is being built already (a cycle, so not cached either) or, not
-// cached, it would have to be built deeper than the bound; then a default
-// record that is not cached.
+// A template or link record for the pass of `ownerId`: the one this lookup
+// built already, else through Get, unless the id is being built already (a
+// cycle, so not cached either) or, not cached, it would have to be built
+// deeper than the bound; then a default record that is not cached (nor
+// kept for the lookup).
 vmk::shared_ptr<ObjType> GetObjTemplateRecord(int32_t ownerId, int32_t id)
 {
     ObjTypeState& state = ObjTypes();
+    // An id whose pass is running is not in the table yet: records go in
+    // once built.
+    if (!state.lookupRecords.empty()) {
+        if (const auto built = state.lookupRecords.find(id); built != state.lookupRecords.end()) {
+            // Made the most recently used, as a Get would; the cache may
+            // have dropped it, which only a chain wider than the cache
+            // brings about.
+            state.records.FindCached(id);
+            return built->second;
+        }
+    }
     const auto& building = state.building;
     const bool cycle = std::find(building.begin(), building.end(), id) != building.end();
     if (!cycle && building.size() < ObjType::MAX_TEMPLATE_DEPTH) {
-        return ObjType::Get(id);
+        // Kept when built here (a hit builds nothing): the usual template,
+        // a cached one, costs no more than the Get.
+        const uint64_t built = state.records.GetBuiltCount();
+        vmk::shared_ptr<ObjType> record = ObjType::Get(id);
+        if (state.records.GetBuiltCount() != built) {
+            state.lookupRecords.emplace(id, record);
+        }
+        return record;
     }
     if (!cycle) {
         if (vmk::shared_ptr<ObjType> cached = state.records.FindCached(id)) {
@@ -147,6 +197,11 @@ void ObjType::ClearCaches()
 
 void ObjType::ClearPictureCache()
 {
+}
+
+uint64_t ObjType::GetBuiltCount()
+{
+    return ObjTypes().records.GetBuiltCount();
 }
 
 void ObjType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)

@@ -18,7 +18,9 @@
 // Template and link chains come from content: an id met again while it is
 // being built (a cycle), or a chain deeper than MAX_TEMPLATE_DEPTH records,
 // gets a default record for that request, not cached, and a warning; the
-// records around it are built and cached from it (docs/config-objects.md).
+// records around it are built and cached from it. One Get builds each
+// template or link at most once, however many records of its chains name
+// it, so its work follows the records it reaches (docs/config-objects.md).
 //
 // Records are shared and not changed after Get returns them, apart from
 // labelScriptState, which the interface drawer caches on the record. Logic
@@ -101,6 +103,8 @@ public:
     static bool IsMembersWorld();
     // Empties the record cache and the caches built from records.
     static void ClearCaches();
+    // Records built since the provider was set (the cache's misses).
+    static uint64_t GetBuiltCount();
     // Empties the cache of object pictures (the palette brightness changed).
     // Pictures are not built yet: nothing to empty so far.
     static void ClearPictureCache();

@@ -3,6 +3,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordLog.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zun::tidemark {
 
@@ -26,34 +27,112 @@ void ReportWrongKindOnce(int32_t group, int32_t ownerId, int32_t id, bool expect
 // Bytes of the smallest entry: a kind, an id and an empty string.
 constexpr uint64_t MIN_PARAM_ENTRY = 5;
 
-void DecodeParamTable(zun::CheckedPacket& packet, ParamTable& table)
+namespace {
+
+using ParamEntries = ParamTable::sequence_type;
+
+// Room for `more` entries, at least doubling the capacity: a record of many
+// tables moves its entries once per doubling, not once per table.
+void ReserveParamEntries(ParamEntries& entries, uint64_t more)
+{
+    const uint64_t wanted = entries.size() + more;
+    if (wanted > entries.capacity()) {
+        entries.reserve(size_t(std::max<uint64_t>(wanted, 2 * uint64_t(entries.capacity()))));
+    }
+}
+
+// Reads one table's entries onto the end of `entries`, in stream order.
+void ReadParamEntries(zun::CheckedPacket& packet, ParamEntries& entries)
 {
     const uint32_t count = packet.GetUInt8();
-    table.reserve(table.size() + size_t(std::min<uint64_t>(count, packet.GetRemaining() / MIN_PARAM_ENTRY)));
+    ReserveParamEntries(entries, std::min<uint64_t>(count, packet.GetRemaining() / MIN_PARAM_ENTRY));
     for (uint32_t i = 0; i < count; ++i) {
         const bool isString = packet.GetUInt8() == 1;
         const int32_t id = packet.GetUInt24();
-        vmk::string text;
-        int32_t number = 0;
+        ParamValue value;
+        value.isString = isString;
         if (isString) {
-            packet.GetString(text);
+            packet.GetString(value.stringValue);
         } else {
-            number = packet.GetInt32();
+            value.intValue = packet.GetInt32();
         }
         if (packet.HasFailed()) {
             return;
         }
-        // Tables list their ids in ascending order as a rule: such an entry
-        // goes to the end without a search.
-        ParamValue& entry = table.empty() || table.rbegin()->first < id
-                                ? table.emplace_hint(table.end(), id, ParamValue{})->second
-                                : table[id];
-        entry.isString = isString;
-        if (isString) {
-            entry.stringValue = std::move(text);
+        entries.emplace_back(id, std::move(value));
+    }
+}
+
+bool ParamIdBefore(const ParamEntries::value_type& a, const ParamEntries::value_type& b)
+{
+    return a.first < b.first;
+}
+
+// Sorts `entries` (in stream order, after the table's own) into the table
+// and leaves them empty. Of the entries of one id, the later kind and value
+// win; the other field keeps what the earlier ones gave it.
+void SortParamEntriesIn(ParamTable& table, ParamEntries&& entries)
+{
+    // The usual record: one table, its ids ascending.
+    if (table.empty() && std::adjacent_find(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+                             return a.first >= b.first;
+                         }) == entries.end()) {
+        table.adopt_sequence(boost::container::ordered_unique_range, std::move(entries));
+        return;
+    }
+    ParamEntries all = table.extract_sequence();
+    if (all.empty()) {
+        all = std::move(entries);
+    } else {
+        ReserveParamEntries(all, entries.size());
+        std::move(entries.begin(), entries.end(), std::back_inserter(all));
+        entries.clear();
+    }
+    // Stable: the stream order of an id's entries decides.
+    if (!std::is_sorted(all.begin(), all.end(), ParamIdBefore)) {
+        std::stable_sort(all.begin(), all.end(), ParamIdBefore);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (kept > 0 && all[kept - 1].first == all[i].first) {
+            ParamValue& entry = all[kept - 1].second;
+            ParamValue& later = all[i].second;
+            entry.isString = later.isString;
+            if (later.isString) {
+                entry.stringValue = std::move(later.stringValue);
+            } else {
+                entry.intValue = later.intValue;
+            }
         } else {
-            entry.intValue = number;
+            if (kept != i) {
+                all[kept] = std::move(all[i]);
+            }
+            ++kept;
         }
+    }
+    all.erase(all.begin() + ptrdiff_t(kept), all.end());
+    table.adopt_sequence(boost::container::ordered_unique_range, std::move(all));
+}
+
+} // namespace
+
+void ParamTableScope::SortEntriesIn()
+{
+    SortParamEntriesIn(m_table, std::move(m_entries));
+    m_entries = ParamEntries();
+}
+
+void DecodeParamTable(zun::CheckedPacket& packet, ParamTable& table)
+{
+    ParamTableScope* pScope = t_pParamTableScope;
+    if (pScope != nullptr && &pScope->m_table == &table) {
+        ReadParamEntries(packet, pScope->m_entries);
+        return;
+    }
+    ParamEntries entries;
+    ReadParamEntries(packet, entries);
+    if (!entries.empty()) {
+        SortParamEntriesIn(table, std::move(entries));
     }
 }
 

@@ -39,8 +39,53 @@ using ParamTable = vmk::flat_map<int32_t, ParamValue>;
 
 // Reads one table into `table` (the caller has read the opcode). An entry
 // cut by the end of the bytes is not stored; the packet's failure flag
-// says so.
+// says so. Within a ParamTableScope of the table, the entries wait for the
+// scope's Finish.
 void DecodeParamTable(zun::CheckedPacket& packet, ParamTable& table);
+
+class ParamTableScope;
+
+// The innermost scope of this thread, null outside every record loop.
+inline constinit thread_local ParamTableScope* t_pParamTableScope = nullptr;
+
+// A record's tables gathered in stream order and sorted into the record's
+// table once, when its opcodes end: a record of many opcodes 249 then costs
+// one sort of its entries, where an entry inserted into the sorted table
+// would move every entry after it (and content need not list ascending
+// ids). The shared record loop opens one for every record with a table.
+// Scopes nest, a record decoded while another is; logic thread only, as
+// the records (each thread has its own innermost scope).
+class ParamTableScope {
+public:
+    explicit ParamTableScope(ParamTable& table)
+        : m_table(table)
+        , m_pOuter(t_pParamTableScope)
+    {
+        t_pParamTableScope = this;
+    }
+    // Drops what Finish did not take.
+    ~ParamTableScope() { t_pParamTableScope = m_pOuter; }
+    ParamTableScope(const ParamTableScope&) = delete;
+    ParamTableScope& operator=(const ParamTableScope&) = delete;
+
+    // Sorts the gathered entries into the table; the table's own entries
+    // count as the earliest.
+    void Finish()
+    {
+        if (!m_entries.empty()) {
+            SortEntriesIn();
+        }
+    }
+
+private:
+    friend void DecodeParamTable(zun::CheckedPacket& packet, ParamTable& table);
+
+    void SortEntriesIn();
+
+    ParamTable& m_table;
+    ParamTable::sequence_type m_entries;
+    ParamTableScope* m_pOuter;
+};
 
 // The lookups over the table of the record `ownerId` of configuration group
 // `group` (which name the record in a report).

@@ -4,6 +4,7 @@
 #include "libs/game/kestrel5/config/tests/ConfigWarningsTest.h"
 #include "libs/game/kestrel5/config/tests/EngineRecordTesting.h"
 #include "libs/game/kestrel5/config/vartype/ScriptVarType.h"
+#include "tests/support/HeapPeakMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +90,8 @@ std::string DescribeEnum(const EnumType& r)
         text << key << ":" << value << " ";
     }
     text << "} [";
-    for (const VarValue& value : r.m_denseEntries) {
-        text << " " << EnumEntryText(value);
+    for (int32_t index = 0; index < r.m_denseSize; ++index) {
+        text << " " << EnumEntryText(r.GetDenseValue(index));
     }
     text << " ]";
     return text.str();
@@ -126,6 +127,54 @@ TEST_F(ParamAndEnumTypeTest, EnumEntries)
         const auto decoded = DecodeBytes<EnumType>(c.record.Finish());
         EXPECT_EQ(decoded.status, DataStatus::READY) << c.name;
         EXPECT_EQ(DescribeEnum(*decoded.record), c.expected) << c.name;
+    }
+    EXPECT_TRUE(Warnings().empty());
+}
+
+// The dense entries hold what the bytes list, whatever size they declare:
+// a declared size of 65,535 with no entry, or with one entry near the end
+// given again and again, takes next to no memory; the slots read as
+// before.
+TEST_F(ParamAndEnumTypeTest, DenseEntriesTakeTheMemoryOfTheirListedSlots)
+{
+    DecodeBytes<EnumType>({0}); // the record pool's own storage
+    struct Case {
+        const char* name;
+        RecordWriter record;
+        int32_t size;
+        std::vector<std::pair<int32_t, std::string>> listed; // every other slot empty
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a large size without entries", RecordWriter().Op(7).U16(65535).U16(0), 65535, {}});
+    RecordWriter repeated;
+    for (int32_t i = 0; i < 2000; ++i) {
+        repeated.Op(8).U16(65535).U16(1).U16(65534).I32(i);
+    }
+    cases.push_back({"one entry near the end, 2000 times", repeated, 65535, {{65534, "1999"}}});
+    cases.push_back({"indices out of order, one twice: the later value",
+                     RecordWriter().Op(8).U16(40000).U16(3).U16(30000).I32(3).U16(10).I32(1).U16(30000).I32(4), 40000,
+                     {{10, "1"}, {30000, "4"}}});
+    for (const Case& c : cases) {
+        const Bytes bytes = c.record.Finish();
+        zun::testing_support::HeapPeakMeter meter;
+        const auto decoded = DecodeBytes<EnumType>(bytes);
+        meter.Stop();
+        EXPECT_EQ(decoded.status, DataStatus::READY) << c.name;
+        // The packet's copy of the bytes, and little more.
+        EXPECT_LE(meter.GetPeakBytes(), int64_t(bytes.size()) + (4 << 10)) << c.name;
+        const EnumType& r = *decoded.record;
+        EXPECT_EQ(r.m_denseSize, c.size) << c.name;
+        std::vector<std::pair<int32_t, std::string>> listed;
+        for (const EnumType::DenseEntry& entry : r.m_denseEntries) {
+            listed.emplace_back(entry.index, EnumEntryText(entry.value));
+            EXPECT_EQ(&r.GetDenseValue(entry.index), &entry.value) << c.name;
+        }
+        EXPECT_EQ(listed, c.listed) << c.name;
+        for (int32_t index : {-1, 0, 9, 11, c.size - 1, c.size, 70000}) {
+            const bool isListed =
+                std::any_of(listed.begin(), listed.end(), [&](const auto& entry) { return entry.first == index; });
+            EXPECT_EQ(r.GetDenseValue(index).IsEmpty(), !isListed) << c.name << " slot " << index;
+        }
     }
     EXPECT_TRUE(Warnings().empty());
 }

@@ -5,10 +5,12 @@
 #include "libs/game/kestrel5/config/tests/ConfigWarningsTest.h"
 #include "libs/game/kestrel5/config/tests/EngineRecordTesting.h"
 #include "libs/game/kestrel5/config/vartype/ScriptVarType.h"
+#include "tests/support/HeapAllocationCounter.h"
 #include "tests/support/content/EngineRecordWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +97,68 @@ TEST_F(QuestAndDBTypeTest, QuestFieldsOfTheFormat)
         EXPECT_EQ(DescribeQuest(*decoded.record), c.expected) << c.name;
     }
     EXPECT_TRUE(Warnings().empty());
+}
+
+std::string QuestParams(const QuestType& r)
+{
+    std::ostringstream text;
+    if (r.GetShared().get() != nullptr) {
+        for (const auto& [key, value] : r.GetShared()->m_values) {
+            text << key << "=" << (value.GetType() == BaseVarType::STRING ? std::string(value.GetString())
+                                                                            : std::to_string(value.GetInt()))
+                 << " ";
+        }
+        EXPECT_TRUE(r.GetShared()->m_pending.empty());
+    }
+    return text.str();
+}
+
+// A quest of many parameter blocks whose keys come in descending order,
+// with keys met again as texts: the map holds the first pair of each key,
+// and decoding grows its storage a few times, not once per block. A block
+// that is cut or refused keeps nothing, the blocks before it stay.
+TEST_F(QuestAndDBTypeTest, ManyParameterBlocksAreSortedInOnce)
+{
+    std::map<int32_t, std::string> firsts;
+    RecordWriter writer;
+    for (const ParamEntry& entry : zun::testcontent::DescendingParamEntries(3000)) {
+        firsts.emplace(int32_t(entry.key), entry.kind == 1 ? entry.text : std::to_string(entry.intValue));
+        zun::testcontent::AppendParamBlock(writer, {entry});
+    }
+    std::string expected;
+    for (const auto& [key, value] : firsts) {
+        expected += std::to_string(key) + "=" + value + " ";
+    }
+    const Bytes bytes = writer.Finish();
+    zun::game::testing_config::Decoded<QuestType> decoded;
+    const int64_t allocations =
+        zun::testing_support::CountHeapAllocations([&] { decoded = DecodeBytes<QuestType>(bytes); });
+    EXPECT_EQ(decoded.status, DataStatus::READY);
+    EXPECT_EQ(QuestParams(*decoded.record), expected);
+    EXPECT_LE(allocations, 100) << "storage grown per block";
+
+    struct Case {
+        const char* name;
+        Bytes last; // a third block after two good ones
+        const DataStatus* status;
+    };
+    const Case cases[] = {
+        {"cut inside the pairs", {249, 2, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0}, DataStatus::MISSING},
+        {"longer than the bytes left", {249, 3, 0, 0, 0, 1, 0, 0, 0, 5, 0}, DataStatus::MISSING},
+        {"a key of the first block again", {249, 1, 0, 0, 0, 9, 0, 0, 0, 1, 0}, DataStatus::READY},
+    };
+    for (const Case& c : cases) {
+        Warnings().clear();
+        RecordWriter two;
+        zun::testcontent::AppendParamBlock(two, {{0, 9, 90, ""}, {1, 2, 0, "two"}});
+        zun::testcontent::AppendParamBlock(two, {{0, 5, 50, ""}});
+        Bytes file = two.Body();
+        file.insert(file.end(), c.last.begin(), c.last.end());
+        const auto withLast = DecodeBytes<QuestType>(file);
+        EXPECT_EQ(withLast.status, c.status) << c.name;
+        EXPECT_EQ(QuestParams(*withLast.record), "2=two 5=50 9=90 ") << c.name;
+        EXPECT_EQ(Warnings().size(), c.status == DataStatus::READY ? 0u : 1u) << c.name;
+    }
 }
 
 TEST_F(QuestAndDBTypeTest, QuestCutAtEveryByteKeepsWholeOpcodesOnly)
@@ -204,6 +268,78 @@ TEST_F(QuestAndDBTypeTest, RowColumnsAndTableNumber)
         EXPECT_EQ(DescribeRow(*decoded.record), c.expected) << c.name;
     }
     EXPECT_TRUE(Warnings().empty());
+}
+
+// A column of many values, then many column opcodes that name no column
+// or another one: the big column is neither copied nor moved by them, so
+// they allocate next to nothing. An opcode refused after it has read a
+// column keeps nothing of it: not the column, not its other count.
+TEST_F(QuestAndDBTypeTest, ColumnOpcodesTouchOnlyTheColumnsTheyName)
+{
+    constexpr uint32_t VALUES = 2000, REPEATS = 1000;
+    std::string bigColumn = "[";
+    for (uint32_t i = 0; i < VALUES; ++i) {
+        bigColumn += " " + std::to_string(i);
+    }
+    bigColumn += " ]";
+    struct Case {
+        const char* name;
+        bool row;
+        RecordWriter record;
+        std::string expected;
+    };
+    // The opcode (3: a row, 1: a table) with two columns: column 0 (a
+    // table's with defaults) of VALUES integers; then REPEATS opcodes naming
+    // no column; then one naming column 1 only.
+    const auto columnOpcodes = [&](uint8_t opcode, uint8_t columnZero, std::initializer_list<uint8_t> columnOne) {
+        RecordWriter record;
+        record.Op(opcode).U8(2).U8(columnZero).U8(1).Smart(0).Smart(VALUES);
+        for (uint32_t i = 0; i < VALUES; ++i) {
+            record.I32(int32_t(i));
+        }
+        record.U8(255);
+        for (uint32_t i = 0; i < REPEATS; ++i) {
+            record.Op(opcode).U8(2).U8(255);
+        }
+        record.Op(opcode).U8(2).Raw(columnOne).U8(255);
+        return record;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"row", true, columnOpcodes(3, 0, {1, 1, 36, 1, 'x', 0}),
+                     "[ 0 ][ 36 ] values " + bigColumn + "[ 'x' ] table -1"});
+    cases.push_back({"table", false, columnOpcodes(1, 0x80, {0x01, 1, 36}), "[ 0 ][ 36 ] defaults " + bigColumn + "[ ]"});
+    for (Case& c : cases) {
+        const Bytes bytes = c.record.Finish();
+        std::string described;
+        const int64_t allocations = zun::testing_support::CountHeapAllocations([&] {
+            if (c.row) {
+                const auto decoded = DecodeBytes<DBRowType>(bytes);
+                EXPECT_EQ(decoded.status, DataStatus::READY) << c.name;
+                described = DescribeRow(*decoded.record);
+            } else {
+                const auto decoded = DecodeBytes<DBTableType>(bytes);
+                EXPECT_EQ(decoded.status, DataStatus::READY) << c.name;
+                described = DescribeTable(*decoded.record);
+            }
+        });
+        EXPECT_EQ(described, c.expected) << c.name;
+        EXPECT_LE(allocations, 100) << c.name << ": columns copied per opcode";
+
+        // Fewer columns, a column read, then one at or above the new count.
+        Warnings().clear();
+        if (c.row) {
+            c.record.Op(3).U8(1).U8(0).U8(1).Smart(36).Smart(1).String("y").U8(1);
+            const auto decoded = DecodeBytes<DBRowType>(c.record.Finish());
+            EXPECT_EQ(decoded.status, DataStatus::MISSING) << c.name;
+            EXPECT_EQ(DescribeRow(*decoded.record), c.expected) << c.name;
+        } else {
+            c.record.Op(1).U8(1).U8(0x80).U8(1).Smart(36).Smart(1).String("y").U8(0x7E);
+            const auto decoded = DecodeBytes<DBTableType>(c.record.Finish());
+            EXPECT_EQ(decoded.status, DataStatus::MISSING) << c.name;
+            EXPECT_EQ(DescribeTable(*decoded.record), c.expected) << c.name;
+        }
+        EXPECT_EQ(Warnings().size(), 1u) << c.name;
+    }
 }
 
 TEST_F(QuestAndDBTypeTest, DatabaseContentThatCannotHoldIsRefused)

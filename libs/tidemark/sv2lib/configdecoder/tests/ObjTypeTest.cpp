@@ -566,6 +566,85 @@ TEST_F(ObjTypeTest, TemplateChainsAreGuarded)
     EXPECT_EQ(Warnings().size(), 4u);
 }
 
+// What the template kinds take from templates and links, in one line.
+std::string ObjTemplateSummary(const ObjType& r)
+{
+    std::string text = std::to_string(r.id) + " model " + std::to_string(r.modelId) + " zoom " +
+                       std::to_string(r.viewZoom) + " \"" + std::string(r.name) + "\" \"" + std::string(r.label) +
+                       "\" cost " + std::to_string(r.cost) + " stack " + std::to_string(r.stackable) + " members " +
+                       std::to_string(r.members) + " listed " + std::to_string(r.listed) + " worn " +
+                       std::to_string(r.wornPrimary0) + " group " + std::to_string(r.wearerGroup) + " colours";
+    for (size_t i = 0; i < r.recolourFrom.size(); ++i) {
+        text += " " + std::to_string(r.recolourFrom[i]) + ">" + std::to_string(r.recolourTo[i]);
+    }
+    for (const ObjType::ActionList* pActions : {&r.groundActions, &r.inventoryActions}) {
+        text += " |";
+        for (const vmk::string& action : *pActions) {
+            text += " " + std::string(action);
+        }
+    }
+    return text;
+}
+
+// Sixteen layers of sixteen objects, each naming six objects of the next
+// layer as its note, discardable and marker template and link: well within
+// the depth bound, but one lookup reaches every object of the layers below
+// along six times more paths per layer than the cache of 64 can hold. Each
+// object is built once per lookup, and the result is the one of the same
+// objects built bottom-up, where every template is in the cache when it is
+// named.
+TEST_F(ObjTypeTest, TemplatesThatManyRecordsNameAreBuiltOncePerLookup)
+{
+    constexpr int32_t LAYERS = 16, WIDTH = 16, OBJECTS = LAYERS * WIDTH;
+    for (int32_t id = 0; id < OBJECTS; ++id) {
+        const int32_t layer = id / WIDTH;
+        ObjFields f;
+        f.modelId = uint16_t(1000 + id);
+        f.viewZoom = uint16_t(500 + id);
+        f.name = "Object " + std::to_string(id);
+        f.label = "L" + std::to_string(id % 7);
+        f.cost = id * 10;
+        f.stackable = id % 3 == 0;
+        f.listed = id % 2 == 0;
+        f.wornPrimary0 = ObjFields::Worn{uint16_t(2000 + id), 0};
+        f.wearerGroup = uint8_t(id % 5);
+        f.recolours = ObjFields::ValuePairs{{uint16_t(id), uint16_t(id + 1)}};
+        f.inventoryActions[0] = "Use " + std::to_string(id);
+        f.groundActions[1] = "Kick " + std::to_string(id);
+        if (layer + 1 < LAYERS) {
+            const auto next = [&](int32_t k) { return uint16_t((layer + 1) * WIDTH + (id + k) % WIDTH); };
+            f.noteTemplateId = next(1);
+            f.noteLinkId = next(2);
+            f.discardableTemplateId = next(3);
+            f.discardableLinkId = next(4);
+            f.markerTemplateId = next(5);
+            f.markerLinkId = next(6);
+        }
+        Add(id, f);
+    }
+    OpenObjects(true);
+
+    const uint64_t before = ObjType::GetBuiltCount();
+    const vmk::shared_ptr<ObjType> top = ObjType::Get(0);
+    EXPECT_LE(ObjType::GetBuiltCount() - before, uint64_t(OBJECTS)) << "each object at most once";
+
+    ObjType::ClearCaches();
+    std::vector<std::string> bottomUp(OBJECTS);
+    for (int32_t id = OBJECTS - 1; id >= 0; --id) {
+        bottomUp[id] = ObjTemplateSummary(*ObjType::Get(id));
+    }
+    EXPECT_EQ(ObjTemplateSummary(*top), bottomUp[0]);
+    // Every object of the second layer got alone, with the cache emptied
+    // first, gives the same too.
+    for (int32_t id = WIDTH; id < 2 * WIDTH; ++id) {
+        ObjType::ClearCaches();
+        const uint64_t start = ObjType::GetBuiltCount();
+        EXPECT_EQ(ObjTemplateSummary(*ObjType::Get(id)), bottomUp[id]);
+        EXPECT_LE(ObjType::GetBuiltCount() - start, uint64_t(OBJECTS - WIDTH));
+    }
+    EXPECT_TRUE(Warnings().empty());
+}
+
 TEST_F(ObjTypeTest, TheDefaultInventoryActionIsBoundedByTheList)
 {
     struct Case {

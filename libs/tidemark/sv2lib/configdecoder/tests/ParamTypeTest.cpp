@@ -1,8 +1,10 @@
 #include "libs/tidemark/sv2lib/configdecoder/tests/ConfigTypeTestSupport.h"
+#include "tests/support/HeapAllocationCounter.h"
 #include "tests/support/HeapPeakMeter.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -147,6 +149,51 @@ TEST_F(ParamSetTypeTest, SetsMergeTheirTablesAndAnswerLookups)
     EXPECT_EQ(absent->id, 40);
     EXPECT_TRUE(absent->params.empty());
     EXPECT_TRUE(Warnings().empty());
+}
+
+// A record of many tables whose ids come in descending order, with ids met
+// again as the other kind: the table holds what the rule gives (the later
+// kind and value, the other field kept), and decoding it grows its storage
+// a few times, not once per table.
+TEST_F(ParamSetTypeTest, ARecordOfManyTablesIsSortedOnce)
+{
+    // id -> isString, intValue, stringValue: the rule, entry by entry.
+    std::map<int32_t, std::tuple<bool, int32_t, std::string>> expected;
+    ParamSetFields fields;
+    for (const ParamEntry& entry : zun::testcontent::DescendingParamEntries(3000)) {
+        auto& [isString, intValue, stringValue] = expected[int32_t(entry.key)];
+        isString = entry.kind == 1;
+        if (isString) {
+            stringValue = entry.text;
+        } else {
+            intValue = entry.intValue;
+        }
+        fields.tables.push_back({entry});
+    }
+    const Bytes file = ConfigRecord(fields);
+
+    ParamSetType record(5);
+    CheckedPacket packet(file.data(), file.size());
+    ConfigRecordDecodeResult result;
+    const int64_t allocations =
+        zun::testing_support::CountHeapAllocations([&] { result = DecodeConfigRecord(record, packet); });
+    ASSERT_TRUE(result.IsComplete());
+    EXPECT_EQ(packet.GetPos(), file.size());
+    // The entries take a few doublings and a sort (the texts fit their
+    // small-string storage).
+    EXPECT_LE(allocations, 100) << "storage grown per table";
+
+    ASSERT_EQ(record.params.size(), expected.size());
+    auto it = expected.begin();
+    for (const auto& [id, value] : record.params) {
+        const auto& [isString, intValue, stringValue] = it->second;
+        SCOPED_TRACE(id);
+        EXPECT_EQ(id, it->first);
+        EXPECT_EQ(value.isString, isString);
+        EXPECT_EQ(value.intValue, intValue);
+        EXPECT_EQ(std::string(value.stringValue), stringValue);
+        ++it;
+    }
 }
 
 TEST_F(ParamSetTypeTest, TheWrongKindGivesTheDefaultWarnedOncePerRecordAndParameter)
