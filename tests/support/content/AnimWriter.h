@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zun::testcontent {
@@ -18,6 +19,13 @@ namespace zun::testcontent {
 // of the pose matrix (column-major, translation in 12 to 14) and three
 // words.
 struct BoneSpec {
+    BoneSpec() = default;
+    BoneSpec(int16_t parent_, std::vector<std::array<float, 16>> poses_ = {},
+             std::vector<std::array<uint32_t, 3>> words_ = {})
+        : parent(parent_), poses(std::move(poses_)), words(std::move(words_))
+    {
+    }
+
     int16_t parent = -1;
     std::vector<std::array<float, 16>> poses;
     std::vector<std::array<uint32_t, 3>> words; // missing entries are 0
@@ -43,6 +51,9 @@ void AppendSkeleton(Bytes& out, const SkeletonSpec& skeleton);
 // One transform's part of a frame: the flag byte and the arguments its bits
 // 0 to 2 call for (x, y, z in that order, each a signed smart).
 struct FrameEntrySpec {
+    FrameEntrySpec() = default;
+    FrameEntrySpec(uint8_t flag_, int32_t x_ = 0, int32_t y_ = 0, int32_t z_ = 0) : flag(flag_), x(x_), y(y_), z(z_) {}
+
     uint8_t flag = 0;
     int32_t x = 0;
     int32_t y = 0;

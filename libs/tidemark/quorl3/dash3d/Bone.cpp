@@ -102,7 +102,11 @@ void Bone::ExtractBaseValues(int32_t pose)
     if (std::fabs(std::cos(a)) > 0.005f) {
         m_baseRotation[pose] = {-a, std::atan2(q.At(2), q.At(10)), std::atan2(q.At(4), q.At(5))};
     } else {
-        m_baseRotation[pose] = {-a, std::atan2(q.At(1), q.At(0)), 0.0f};
+        // A quarter turn about x: y and z turn about one axis, and y takes
+        // the whole turn. Below the horizon (a turn of -90 degrees) that
+        // axis points the other way, so the sine changes sign.
+        const float sine = a < 0.0f ? q.At(1) : -q.At(1);
+        m_baseRotation[pose] = {-a, std::atan2(sine, q.At(0)), 0.0f};
     }
 }
 
