@@ -240,6 +240,28 @@ int16_t TextureId(int32_t value)
     return id < -1 ? int16_t(-1) : id;
 }
 
+// A reader of a section whose length the layout fixed from the counts
+// (V, F or 2F bytes) and checked against the data: the loops that read one
+// value a vertex or face from it cannot pass its end, so it reads without
+// a check per value. That keeps the decoder near a plain reader's speed
+// (bench/models); sections whose length the header gives, and the
+// variable-length values, go through checked cursors.
+class ExactCursor {
+public:
+    explicit ExactCursor(const uint8_t* p) : m_p(p) {}
+    uint8_t GetU8() { return *m_p++; }
+    int8_t GetS8() { return int8_t(*m_p++); }
+    uint16_t GetU16()
+    {
+        const uint16_t value = uint16_t((m_p[0] << 8) | m_p[1]);
+        m_p += 2;
+        return value;
+    }
+
+private:
+    const uint8_t* m_p;
+};
+
 // The steps every format shares; each reads its sections once, front to
 // back, through the cursors of `packet`.
 class ModelDecoding {
@@ -247,6 +269,7 @@ public:
     ModelDecoding(ModelUnlit& model, const uint8_t* pBytes, uint64_t length, const ModelHeader& header,
                   const ModelSections& sections, bool extended)
         : m_model(model)
+        , m_pBytes(pBytes)
         , m_packet(pBytes, length)
         , m_h(header)
         , m_s(sections)
@@ -337,11 +360,11 @@ public:
         int32_t* pY = m.m_vertexY.data();
         int32_t* pZ = m.m_vertexZ.data();
         int32_t* pLabels = m.m_vertexLabels ? m.m_vertexLabels->data() : nullptr;
-        ByteCursor& flags = m_packet.Cursor(1);
-        ByteCursor& xs = m_packet.Cursor(2);
-        ByteCursor& ys = m_packet.Cursor(3);
-        ByteCursor& zs = m_packet.Cursor(4);
-        ByteCursor& labels = m_packet.Cursor(5);
+        ExactCursor flags = Exact(m_s.vertexFlags, m_h.vertices, 1);
+        ByteCursor xs = m_packet.Cursor(2);
+        ByteCursor ys = m_packet.Cursor(3);
+        ByteCursor zs = m_packet.Cursor(4);
+        ByteCursor labels = m_packet.Cursor(5);
         // At most 65535 deltas of at most 2^14 each: the sums stay inside
         // 32 bits.
         int32_t x = 0;
@@ -379,107 +402,122 @@ public:
                 }
                 bones[v].Resize(count, ModelUnlit::IntArray::UNINITIALISED);
                 weights[v].Resize(count, ModelUnlit::IntArray::UNINITIALISED);
+                int32_t* pBones = bones[v].data();
+                int32_t* pWeights = weights[v].data();
                 for (uint8_t i = 0; i < count; ++i) {
-                    bones[v][i] = labels.GetU8();
-                    weights[v][i] = labels.GetU8();
+                    pBones[i] = labels.GetU8();
+                    pWeights[i] = labels.GetU8();
                 }
             }
         }
-        return m_packet.HasFailed() ? REFUSED_SECTION_READ : nullptr;
+        const bool failed = xs.Failed() || ys.Failed() || zs.Failed() || labels.Failed();
+        return failed ? REFUSED_SECTION_READ : nullptr;
     }
 
     const char* ReadBasicFaceAttributes()
     {
-        Put(1, m_s.colours);
-        Put(2, m_s.faceInfo);
-        Put(3, m_s.priorities);
-        Put(4, m_s.alphas);
-        Put(5, m_s.faceLabels);
         ModelUnlit& m = m_model;
+        const uint32_t faces = m_h.faces;
+        ExactCursor colours = Exact(m_s.colours, faces, 2);
+        ExactCursor infos = Exact(m_s.faceInfo, faces, 1);
+        ExactCursor priorities = Exact(m_s.priorities, faces, 1);
+        ExactCursor alphas = Exact(m_s.alphas, faces, 1);
+        ExactCursor labels = Exact(m_s.faceLabels, faces, 1);
         uint16_t* pColours = m.m_faceColours->data();
-        for (uint32_t f = 0; f < m_h.faces; ++f) {
-            uint16_t colour = m_packet.GetU16(1);
-            if (m_h.faceInfo) {
-                const uint8_t info = m_packet.GetU8(2);
-                (*m.m_faceRenderTypes)[f] = int8_t(info & 1);
+        int8_t* pRenderTypes = DataOf(m.m_faceRenderTypes);
+        uint8_t* pCoordinates = DataOf(m.m_faceTextureCoords);
+        int16_t* pTextures = DataOf(m.m_faceTextures);
+        uint8_t* pPriorities = DataOf(m.m_facePriorities);
+        uint8_t* pAlphas = DataOf(m.m_faceAlphas);
+        int32_t* pLabels = DataOf(m.m_faceLabels);
+        for (uint32_t f = 0; f < faces; ++f) {
+            uint16_t colour = colours.GetU16();
+            if (pRenderTypes != nullptr) {
+                const uint8_t info = infos.GetU8();
+                pRenderTypes[f] = int8_t(info & 1);
                 m_anyFlat |= (info & 1) != 0;
                 if (info & 2) {
                     const uint8_t coordinate = uint8_t(info >> 2);
                     if (coordinate >= m_h.mappings) {
                         return REFUSED_TEXTURE_COORD;
                     }
-                    (*m.m_faceTextureCoords)[f] = coordinate;
+                    pCoordinates[f] = coordinate;
                     const int16_t texture = TextureId(int16_t(colour));
-                    (*m.m_faceTextures)[f] = texture;
+                    pTextures[f] = texture;
                     m_anyTexture |= texture != -1;
                     colour = 127;
                 } else {
-                    (*m.m_faceTextureCoords)[f] = ModelUnlit::FACE_OWN_CORNERS;
-                    (*m.m_faceTextures)[f] = -1;
+                    pCoordinates[f] = ModelUnlit::FACE_OWN_CORNERS;
+                    pTextures[f] = -1;
                 }
             }
-            if (m.m_facePriorities) {
-                (*m.m_facePriorities)[f] = m_packet.GetU8(3);
+            if (pPriorities != nullptr) {
+                pPriorities[f] = priorities.GetU8();
             }
-            if (m.m_faceAlphas) {
-                (*m.m_faceAlphas)[f] = m_packet.GetU8(4);
+            if (pAlphas != nullptr) {
+                pAlphas[f] = alphas.GetU8();
             }
-            if (m.m_faceLabels) {
-                (*m.m_faceLabels)[f] = m_packet.GetU8(5);
+            if (pLabels != nullptr) {
+                pLabels[f] = labels.GetU8();
             }
             pColours[f] = colour;
         }
-        return m_packet.HasFailed() ? REFUSED_SECTION_READ : nullptr;
+        return nullptr;
     }
 
     const char* ReadExtendedFaceAttributes()
     {
-        Put(1, m_s.colours);
-        Put(2, m_s.renderTypes);
-        Put(3, m_s.priorities);
-        Put(4, m_s.alphas);
-        Put(5, m_s.faceLabels);
-        Put(6, m_s.textures);
-        Put(7, m_s.textureCoords);
         ModelUnlit& m = m_model;
+        const uint32_t faces = m_h.faces;
+        ExactCursor colours = Exact(m_s.colours, faces, 2);
+        ExactCursor renderTypes = Exact(m_s.renderTypes, faces, 1);
+        ExactCursor priorities = Exact(m_s.priorities, faces, 1);
+        ExactCursor alphas = Exact(m_s.alphas, faces, 1);
+        ExactCursor labels = Exact(m_s.faceLabels, faces, 1);
+        ExactCursor textures = Exact(m_s.textures, faces, 2);
+        ByteCursor coordinates = CursorOn(m_s.textureCoords);
         uint16_t* pColours = m.m_faceColours->data();
-        for (uint32_t f = 0; f < m_h.faces; ++f) {
-            pColours[f] = m_packet.GetU16(1);
-            if (m.m_faceRenderTypes) {
-                (*m.m_faceRenderTypes)[f] = m_packet.GetS8(2);
+        int8_t* pRenderTypes = DataOf(m.m_faceRenderTypes);
+        uint8_t* pCoordinates = DataOf(m.m_faceTextureCoords);
+        int16_t* pTextures = DataOf(m.m_faceTextures);
+        uint8_t* pPriorities = DataOf(m.m_facePriorities);
+        uint8_t* pAlphas = DataOf(m.m_faceAlphas);
+        int32_t* pLabels = DataOf(m.m_faceLabels);
+        for (uint32_t f = 0; f < faces; ++f) {
+            pColours[f] = colours.GetU16();
+            if (pRenderTypes != nullptr) {
+                pRenderTypes[f] = renderTypes.GetS8();
             }
-            if (m.m_facePriorities) {
-                (*m.m_facePriorities)[f] = m_packet.GetU8(3);
+            if (pPriorities != nullptr) {
+                pPriorities[f] = priorities.GetU8();
             }
-            if (m.m_faceAlphas) {
-                (*m.m_faceAlphas)[f] = m_packet.GetU8(4);
+            if (pAlphas != nullptr) {
+                pAlphas[f] = alphas.GetU8();
             }
-            if (m.m_faceLabels) {
-                (*m.m_faceLabels)[f] = m_packet.GetU8(5);
+            if (pLabels != nullptr) {
+                pLabels[f] = labels.GetU8();
             }
-            if (m.m_faceTextures) {
-                const uint16_t stored = m_packet.GetU16(6);
-                (*m.m_faceTextures)[f] = TextureId(int32_t(stored) - 1);
+            if (pTextures != nullptr) {
+                const uint16_t stored = textures.GetU16();
+                pTextures[f] = TextureId(int32_t(stored) - 1);
                 // Whether a coordinate follows goes by the value stored, so
                 // that the section reads as it was written.
-                if (m.m_faceTextureCoords && stored != 0) {
-                    const uint8_t coordinate = uint8_t(m_packet.GetU8(7) - 1);
+                if (pCoordinates != nullptr && stored != 0) {
+                    const uint8_t coordinate = uint8_t(coordinates.GetU8() - 1);
                     if (coordinate != ModelUnlit::FACE_OWN_CORNERS && coordinate >= m_h.mappings) {
                         return REFUSED_TEXTURE_COORD;
                     }
-                    (*m.m_faceTextureCoords)[f] = coordinate;
+                    pCoordinates[f] = coordinate;
                 }
             }
         }
-        return m_packet.HasFailed() ? REFUSED_SECTION_READ : nullptr;
+        return coordinates.Failed() ? REFUSED_SECTION_READ : nullptr;
     }
 
     const char* ReadFaceIndices()
     {
-        Put(1, m_s.faceIndices);
-        Put(2, m_s.stripTypes);
-        ByteCursor& indices = m_packet.Cursor(1);
-        ByteCursor& types = m_packet.Cursor(2);
+        ByteCursor indices = CursorOn(m_s.faceIndices);
+        ExactCursor types = Exact(m_s.stripTypes, m_h.faces, 1);
         ModelUnlit& m = m_model;
         int32_t* pA = m.m_faceA.data();
         int32_t* pB = m.m_faceB.data();
@@ -525,7 +563,7 @@ public:
             pB[f] = int32_t(b);
             pC[f] = int32_t(c);
         }
-        return m_packet.HasFailed() ? REFUSED_SECTION_READ : nullptr;
+        return indices.Failed() ? REFUSED_SECTION_READ : nullptr;
     }
 
     const char* ReadMappings()
@@ -555,16 +593,23 @@ public:
     {
         ModelUnlit& m = m_model;
         if (m.m_faceTextureCoords) {
-            ModelUnlit::ByteArray& coordinates = *m.m_faceTextureCoords;
+            uint8_t* pCoordinates = m.m_faceTextureCoords->data();
+            const int32_t* pA = m.m_faceA.data();
+            const int32_t* pB = m.m_faceB.data();
+            const int32_t* pC = m.m_faceC.data();
+            const uint16_t* pP = m.m_textureMappingP.data();
+            const uint16_t* pM = m.m_textureMappingM.data();
+            const uint16_t* pN = m.m_textureMappingN.data();
             bool anyMapped = false;
+            // Every coordinate other than 255 was checked against the
+            // mapping count as it was read.
             for (uint32_t f = 0; f < m_h.faces; ++f) {
-                const uint8_t t = coordinates[f];
+                const uint8_t t = pCoordinates[f];
                 if (t == ModelUnlit::FACE_OWN_CORNERS) {
                     continue;
                 }
-                if (m.m_faceA[f] == m.m_textureMappingP[t] && m.m_faceB[f] == m.m_textureMappingM[t] &&
-                    m.m_faceC[f] == m.m_textureMappingN[t]) {
-                    coordinates[f] = ModelUnlit::FACE_OWN_CORNERS;
+                if (pA[f] == pP[t] && pB[f] == pM[t] && pC[f] == pN[t]) {
+                    pCoordinates[f] = ModelUnlit::FACE_OWN_CORNERS;
                 } else {
                     anyMapped = true;
                 }
@@ -600,7 +645,32 @@ public:
 private:
     void Put(int32_t cursor, const Section& section) { m_packet.SetCursor(cursor, section.start, section.end); }
 
+    // The hot loops read through local cursors, which stay in registers
+    // (a byte store into an output array could alias a cursor held in the
+    // packet, and force it back to memory on every value).
+    ByteCursor CursorOn(const Section& section)
+    {
+        constexpr int32_t SCRATCH_CURSOR = 0;
+        Put(SCRATCH_CURSOR, section);
+        return m_packet.Cursor(SCRATCH_CURSOR);
+    }
+
+    // `count` values of `size` bytes: the layout made the section that long
+    // (or the flag that calls for it is clear and nothing is read).
+    ExactCursor Exact(const Section& section, uint64_t count, uint64_t size)
+    {
+        ZUN_ASSERT(section.end - section.start == count * size || section.end == section.start);
+        return ExactCursor(m_pBytes + section.start);
+    }
+
+    template <class T>
+    static T* DataOf(const vmk::shared_ptr<vmk::Array<T>>& array)
+    {
+        return array ? array->data() : nullptr;
+    }
+
     ModelUnlit& m_model;
+    const uint8_t* m_pBytes;
     MultiCursorPacket m_packet;
     const ModelHeader& m_h;
     const ModelSections& m_s;

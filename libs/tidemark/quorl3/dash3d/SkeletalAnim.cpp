@@ -91,7 +91,8 @@ vmk::shared_ptr<SkeletalAnim> SkeletalAnim::Load(Xr4& animArchive, Xr4& baseArch
     return decoded;
 }
 
-bool SkeletalAnim::Decode(const uint8_t* pAnim, uint64_t animLength, const uint8_t* pBase, uint64_t baseLength)
+bool SkeletalAnim::Decode(const uint8_t* pAnim, uint64_t animLength, const uint8_t* pBase, uint64_t baseLength,
+                          int64_t sampleBudget)
 {
     ByteCursor cursor(pAnim, animLength);
     cursor.GetU8(); // the version; nothing depends on it
@@ -106,10 +107,10 @@ bool SkeletalAnim::Decode(const uint8_t* pAnim, uint64_t animLength, const uint8
         m_refusal = m_base->GetRefusal();
         return false;
     }
-    return DecodeCurves(cursor);
+    return DecodeCurves(cursor, sampleBudget);
 }
 
-bool SkeletalAnim::DecodeCurves(ByteCursor& cursor)
+bool SkeletalAnim::DecodeCurves(ByteCursor& cursor, int64_t sampleBudget)
 {
     m_startFrame = cursor.GetU16();
     m_endFrame = cursor.GetU16();
@@ -129,7 +130,6 @@ bool SkeletalAnim::DecodeCurves(ByteCursor& cursor)
     m_transformCurves.clear();
     m_transformCurves.resize(uint32_t(m_base->m_count));
 
-    int64_t sampleBudget = MAX_SAMPLES;
     int32_t skipped = 0;
     const char* pFirstSkip = nullptr;
     const auto skip = [&](const char* reason) {

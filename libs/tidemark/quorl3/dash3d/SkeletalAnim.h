@@ -47,10 +47,12 @@ public:
     explicit SkeletalAnim(uint32_t id) : m_id(id) {}
 
     // Decodes the animation file against the base file; false (with
-    // GetRefusal) when either is malformed.
-    bool Decode(const uint8_t* pAnim, uint64_t animLength, const uint8_t* pBase, uint64_t baseLength);
+    // GetRefusal) when either is malformed. `sampleBudget` is the most
+    // values its curves may tabulate together.
+    bool Decode(const uint8_t* pAnim, uint64_t animLength, const uint8_t* pBase, uint64_t baseLength,
+                int64_t sampleBudget = MAX_SAMPLES);
     // From the start frame on (offset 3 of the file), against m_base.
-    bool DecodeCurves(ByteCursor& cursor);
+    bool DecodeCurves(ByteCursor& cursor, int64_t sampleBudget = MAX_SAMPLES);
 
     // Slots of each curve type (1 to 5); 0 for other types.
     static uint32_t SlotCount(uint8_t type);

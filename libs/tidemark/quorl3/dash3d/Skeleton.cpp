@@ -80,6 +80,13 @@ vmk::shared_ptr<Skeleton> Skeleton::Decode(ByteCursor& cursor, uint32_t boneCoun
     return skeleton;
 }
 
+Skeleton::~Skeleton()
+{
+    for (const auto& bone : m_bones) {
+        bone->m_parent.reset();
+    }
+}
+
 Matrix4x4 Skeleton::RotationFromEuler(float x, float y, float z)
 {
     struct Quaternion {

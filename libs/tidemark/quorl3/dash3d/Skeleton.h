@@ -37,6 +37,13 @@ public:
     // The rotation of Euler angles (radians): about z first, then x, then y.
     static Matrix4x4 RotationFromEuler(float x, float y, float z);
 
+    Skeleton() = default;
+    Skeleton(const Skeleton&) = delete;
+    Skeleton& operator=(const Skeleton&) = delete;
+    // Drops the parent links first: released one by one along a chain of
+    // thousands of bones, they would nest as deep as the chain.
+    ~Skeleton();
+
     int32_t GetBoneCount() const { return int32_t(m_bones.size()); }
     Bone& GetBone(int32_t index) { return *m_bones[uint32_t(index)]; }
 
