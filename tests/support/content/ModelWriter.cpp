@@ -138,6 +138,47 @@ private:
 
 uint8_t FlagByte(bool set) { return set ? 1 : 0; }
 
+// The header (and marker) of every format: the fields in their order, each
+// present in the formats that have it.
+Bytes WriteHeader(const ModelSpec& spec, ModelFileFormat format, const ModelHooks& hooks, const Streams& geometry,
+                  bool faceFlag, bool textures, uint32_t coordinateLength)
+{
+    const bool extended = IsExtended(format);
+    const bool skinned = IsSkinned(format);
+    Bytes header;
+    AppendBig16(header, hooks.vertexCount.value_or(uint32_t(spec.vertices.size())));
+    AppendBig16(header, hooks.faceCount.value_or(uint32_t(spec.faces.size())));
+    header.push_back(uint8_t(hooks.mappingCount.value_or(uint32_t(spec.mappings.size()))));
+    header.push_back(FlagByte(faceFlag)); // face info, or render types
+    header.push_back(hooks.priorityByte.value_or(spec.perFacePriorities ? 255 : spec.priority));
+    header.push_back(FlagByte(spec.alphas));
+    header.push_back(FlagByte(spec.faceLabels));
+    if (extended) {
+        header.push_back(FlagByte(textures));
+    }
+    header.push_back(FlagByte(spec.vertexLabels));
+    if (skinned) {
+        header.push_back(FlagByte(spec.skins));
+    }
+    AppendBig16(header, hooks.xLength.value_or(uint32_t(geometry.xDeltas.size())));
+    AppendBig16(header, hooks.yLength.value_or(uint32_t(geometry.yDeltas.size())));
+    AppendBig16(header, hooks.zLength.value_or(uint32_t(geometry.zDeltas.size())));
+    AppendBig16(header, hooks.faceIndexLength.value_or(uint32_t(geometry.faceIndices.size())));
+    if (extended) {
+        AppendBig16(header, hooks.textureCoordLength.value_or(coordinateLength));
+    }
+    if (skinned) {
+        AppendBig16(header, hooks.vertexLabelLength.value_or(uint32_t(geometry.vertexLabels.size())));
+    }
+    if (format != ModelFileFormat::BASIC) {
+        header.push_back(255);
+        header.push_back(format == ModelFileFormat::BASIC_SKINNED    ? 254
+                         : format == ModelFileFormat::EXTENDED_SKINNED ? 253
+                                                                       : 255);
+    }
+    return header;
+}
+
 } // namespace
 
 bool IsExtended(ModelFileFormat format)
@@ -158,7 +199,6 @@ ModelFile WriteModelFile(const ModelSpec& spec, ModelFileFormat format, const Mo
     Need(spec.vertices.size() < 65536 && spec.faces.size() < 65536 && spec.mappings.size() < 256,
          "counts beyond the header's fields");
     Need(spec.perFacePriorities || spec.priority != 255, "priority 255 means per-face priorities");
-    const uint32_t faces = uint32_t(spec.faces.size());
     const Streams geometry = EncodeGeometry(spec, skins, hooks);
 
     Bytes priorities, faceLabels, alphas, colours;
@@ -211,26 +251,7 @@ ModelFile WriteModelFile(const ModelSpec& spec, ModelFileFormat format, const Mo
         file.Add("yDeltas", geometry.yDeltas);
         file.Add("zDeltas", geometry.zDeltas);
 
-        AppendBig16(header, hooks.vertexCount.value_or(uint32_t(spec.vertices.size())));
-        AppendBig16(header, hooks.faceCount.value_or(faces));
-        header.push_back(uint8_t(hooks.mappingCount.value_or(uint32_t(spec.mappings.size()))));
-        header.push_back(FlagByte(faceInfo));
-        header.push_back(hooks.priorityByte.value_or(spec.perFacePriorities ? 255 : spec.priority));
-        header.push_back(FlagByte(spec.alphas));
-        header.push_back(FlagByte(spec.faceLabels));
-        header.push_back(FlagByte(spec.vertexLabels));
-        if (skinned) {
-            header.push_back(FlagByte(skins));
-        }
-        AppendBig16(header, hooks.xLength.value_or(uint32_t(geometry.xDeltas.size())));
-        AppendBig16(header, hooks.yLength.value_or(uint32_t(geometry.yDeltas.size())));
-        AppendBig16(header, hooks.zLength.value_or(uint32_t(geometry.zDeltas.size())));
-        AppendBig16(header, hooks.faceIndexLength.value_or(uint32_t(geometry.faceIndices.size())));
-        if (skinned) {
-            AppendBig16(header, hooks.vertexLabelLength.value_or(uint32_t(geometry.vertexLabels.size())));
-            header.push_back(255);
-            header.push_back(254);
-        }
+        header = WriteHeader(spec, format, hooks, geometry, faceInfo, false, 0);
     } else {
         const bool renderTypes =
             spec.renderTypes.value_or(AnyFace(spec, [](const ModelFace& f) { return f.renderType != 0; }));
@@ -293,28 +314,8 @@ ModelFile WriteModelFile(const ModelSpec& spec, ModelFileFormat format, const Mo
         file.Add("otherMappings", others);
         file.Add("trailer", trailer);
 
-        AppendBig16(header, hooks.vertexCount.value_or(uint32_t(spec.vertices.size())));
-        AppendBig16(header, hooks.faceCount.value_or(faces));
-        header.push_back(uint8_t(hooks.mappingCount.value_or(uint32_t(spec.mappings.size()))));
-        header.push_back(FlagByte(renderTypes));
-        header.push_back(hooks.priorityByte.value_or(spec.perFacePriorities ? 255 : spec.priority));
-        header.push_back(FlagByte(spec.alphas));
-        header.push_back(FlagByte(spec.faceLabels));
-        header.push_back(FlagByte(textures));
-        header.push_back(FlagByte(spec.vertexLabels));
-        if (skinned) {
-            header.push_back(FlagByte(skins));
-        }
-        AppendBig16(header, hooks.xLength.value_or(uint32_t(geometry.xDeltas.size())));
-        AppendBig16(header, hooks.yLength.value_or(uint32_t(geometry.yDeltas.size())));
-        AppendBig16(header, hooks.zLength.value_or(uint32_t(geometry.zDeltas.size())));
-        AppendBig16(header, hooks.faceIndexLength.value_or(uint32_t(geometry.faceIndices.size())));
-        AppendBig16(header, hooks.textureCoordLength.value_or(textures ? uint32_t(coordinates.size()) : 0));
-        if (skinned) {
-            AppendBig16(header, hooks.vertexLabelLength.value_or(uint32_t(geometry.vertexLabels.size())));
-        }
-        header.push_back(255);
-        header.push_back(skinned ? 253 : 255);
+        header = WriteHeader(spec, format, hooks, geometry, renderTypes, textures,
+                             textures ? uint32_t(coordinates.size()) : 0);
     }
     file.Add("header", header);
     return file.Take();

@@ -414,100 +414,103 @@ public:
         return failed ? REFUSED_SECTION_READ : nullptr;
     }
 
-    const char* ReadBasicFaceAttributes()
+    // The outputs and cursors that both families' face loops share; the
+    // attributes every format stores alike are read by ReadShared.
+    struct FaceColumns {
+        ExactCursor colours;
+        ExactCursor priorities;
+        ExactCursor alphas;
+        ExactCursor labels;
+        uint16_t* pColours;
+        int8_t* pRenderTypes;
+        uint8_t* pCoordinates;
+        int16_t* pTextures;
+        uint8_t* pPriorities;
+        uint8_t* pAlphas;
+        int32_t* pLabels;
+
+        void ReadShared(uint32_t f)
+        {
+            if (pPriorities != nullptr) {
+                pPriorities[f] = priorities.GetU8();
+            }
+            if (pAlphas != nullptr) {
+                pAlphas[f] = alphas.GetU8();
+            }
+            if (pLabels != nullptr) {
+                pLabels[f] = labels.GetU8();
+            }
+        }
+    };
+
+    FaceColumns Columns()
     {
         ModelUnlit& m = m_model;
         const uint32_t faces = m_h.faces;
-        ExactCursor colours = Exact(m_s.colours, faces, 2);
+        return {Exact(m_s.colours, faces, 2),      Exact(m_s.priorities, faces, 1),
+                Exact(m_s.alphas, faces, 1),       Exact(m_s.faceLabels, faces, 1),
+                m.m_faceColours->data(),           DataOf(m.m_faceRenderTypes),
+                DataOf(m.m_faceTextureCoords),     DataOf(m.m_faceTextures),
+                DataOf(m.m_facePriorities),        DataOf(m.m_faceAlphas),
+                DataOf(m.m_faceLabels)};
+    }
+
+    const char* ReadBasicFaceAttributes()
+    {
+        const uint32_t faces = m_h.faces;
+        FaceColumns c = Columns();
         ExactCursor infos = Exact(m_s.faceInfo, faces, 1);
-        ExactCursor priorities = Exact(m_s.priorities, faces, 1);
-        ExactCursor alphas = Exact(m_s.alphas, faces, 1);
-        ExactCursor labels = Exact(m_s.faceLabels, faces, 1);
-        uint16_t* pColours = m.m_faceColours->data();
-        int8_t* pRenderTypes = DataOf(m.m_faceRenderTypes);
-        uint8_t* pCoordinates = DataOf(m.m_faceTextureCoords);
-        int16_t* pTextures = DataOf(m.m_faceTextures);
-        uint8_t* pPriorities = DataOf(m.m_facePriorities);
-        uint8_t* pAlphas = DataOf(m.m_faceAlphas);
-        int32_t* pLabels = DataOf(m.m_faceLabels);
         for (uint32_t f = 0; f < faces; ++f) {
-            uint16_t colour = colours.GetU16();
-            if (pRenderTypes != nullptr) {
+            uint16_t colour = c.colours.GetU16();
+            if (c.pRenderTypes != nullptr) {
                 const uint8_t info = infos.GetU8();
-                pRenderTypes[f] = int8_t(info & 1);
+                c.pRenderTypes[f] = int8_t(info & 1);
                 m_anyFlat |= (info & 1) != 0;
                 if (info & 2) {
                     const uint8_t coordinate = uint8_t(info >> 2);
                     if (coordinate >= m_h.mappings) {
                         return REFUSED_TEXTURE_COORD;
                     }
-                    pCoordinates[f] = coordinate;
+                    c.pCoordinates[f] = coordinate;
                     const int16_t texture = TextureId(int16_t(colour));
-                    pTextures[f] = texture;
+                    c.pTextures[f] = texture;
                     m_anyTexture |= texture != -1;
                     colour = 127;
                 } else {
-                    pCoordinates[f] = ModelUnlit::FACE_OWN_CORNERS;
-                    pTextures[f] = -1;
+                    c.pCoordinates[f] = ModelUnlit::FACE_OWN_CORNERS;
+                    c.pTextures[f] = -1;
                 }
             }
-            if (pPriorities != nullptr) {
-                pPriorities[f] = priorities.GetU8();
-            }
-            if (pAlphas != nullptr) {
-                pAlphas[f] = alphas.GetU8();
-            }
-            if (pLabels != nullptr) {
-                pLabels[f] = labels.GetU8();
-            }
-            pColours[f] = colour;
+            c.ReadShared(f);
+            c.pColours[f] = colour;
         }
         return nullptr;
     }
 
     const char* ReadExtendedFaceAttributes()
     {
-        ModelUnlit& m = m_model;
         const uint32_t faces = m_h.faces;
-        ExactCursor colours = Exact(m_s.colours, faces, 2);
+        FaceColumns c = Columns();
         ExactCursor renderTypes = Exact(m_s.renderTypes, faces, 1);
-        ExactCursor priorities = Exact(m_s.priorities, faces, 1);
-        ExactCursor alphas = Exact(m_s.alphas, faces, 1);
-        ExactCursor labels = Exact(m_s.faceLabels, faces, 1);
         ExactCursor textures = Exact(m_s.textures, faces, 2);
         ByteCursor coordinates = CursorOn(m_s.textureCoords);
-        uint16_t* pColours = m.m_faceColours->data();
-        int8_t* pRenderTypes = DataOf(m.m_faceRenderTypes);
-        uint8_t* pCoordinates = DataOf(m.m_faceTextureCoords);
-        int16_t* pTextures = DataOf(m.m_faceTextures);
-        uint8_t* pPriorities = DataOf(m.m_facePriorities);
-        uint8_t* pAlphas = DataOf(m.m_faceAlphas);
-        int32_t* pLabels = DataOf(m.m_faceLabels);
         for (uint32_t f = 0; f < faces; ++f) {
-            pColours[f] = colours.GetU16();
-            if (pRenderTypes != nullptr) {
-                pRenderTypes[f] = renderTypes.GetS8();
+            c.pColours[f] = c.colours.GetU16();
+            if (c.pRenderTypes != nullptr) {
+                c.pRenderTypes[f] = renderTypes.GetS8();
             }
-            if (pPriorities != nullptr) {
-                pPriorities[f] = priorities.GetU8();
-            }
-            if (pAlphas != nullptr) {
-                pAlphas[f] = alphas.GetU8();
-            }
-            if (pLabels != nullptr) {
-                pLabels[f] = labels.GetU8();
-            }
-            if (pTextures != nullptr) {
+            c.ReadShared(f);
+            if (c.pTextures != nullptr) {
                 const uint16_t stored = textures.GetU16();
-                pTextures[f] = TextureId(int32_t(stored) - 1);
+                c.pTextures[f] = TextureId(int32_t(stored) - 1);
                 // Whether a coordinate follows goes by the value stored, so
                 // that the section reads as it was written.
-                if (pCoordinates != nullptr && stored != 0) {
+                if (c.pCoordinates != nullptr && stored != 0) {
                     const uint8_t coordinate = uint8_t(coordinates.GetU8() - 1);
                     if (coordinate != ModelUnlit::FACE_OWN_CORNERS && coordinate >= m_h.mappings) {
                         return REFUSED_TEXTURE_COORD;
                     }
-                    pCoordinates[f] = coordinate;
+                    c.pCoordinates[f] = coordinate;
                 }
             }
         }
@@ -679,23 +682,32 @@ private:
     bool m_anyTexture = false;
 };
 
-const char* DecodeBasicFormat(ModelUnlit& model, const uint8_t* pBytes, uint64_t length, bool skinned)
+// One decoder for the four formats: they share every step but the face
+// attributes, the mapping kinds, the trailing block of the extended ones
+// and the clean-up of the basic ones.
+const char* DecodeFormat(ModelUnlit& model, const uint8_t* pBytes, uint64_t length, ModelFormat format)
 {
+    const bool extended = format == ModelFormat::EXTENDED || format == ModelFormat::EXTENDED_SKINNED;
+    const bool skinned = format == ModelFormat::BASIC_SKINNED || format == ModelFormat::EXTENDED_SKINNED;
     ModelHeader header;
     uint64_t headerStart = 0;
-    if (!ReadHeader(skinned ? ModelFormat::BASIC_SKINNED : ModelFormat::BASIC, pBytes, length, header,
-                    headerStart)) {
+    if (!ReadHeader(format, pBytes, length, header, headerStart)) {
         return REFUSED_SHORT;
     }
     ModelSections sections;
-    if (!LayOutBasic(header, skinned, headerStart, sections)) {
+    const bool laidOut = extended ? LayOutExtended(header, skinned, headerStart, pBytes, sections)
+                                  : LayOutBasic(header, skinned, headerStart, sections);
+    if (!laidOut) {
         return REFUSED_SECTIONS;
     }
-    ModelDecoding decoding(model, pBytes, length, header, sections, false);
+    ModelDecoding decoding(model, pBytes, length, header, sections, extended);
     decoding.CreateArrays();
+    if (extended) {
+        decoding.ReadMappingKinds();
+    }
     const char* pRefusal = decoding.ReadVertices();
     if (pRefusal == nullptr) {
-        pRefusal = decoding.ReadBasicFaceAttributes();
+        pRefusal = extended ? decoding.ReadExtendedFaceAttributes() : decoding.ReadBasicFaceAttributes();
     }
     if (pRefusal == nullptr) {
         pRefusal = decoding.ReadFaceIndices();
@@ -704,38 +716,11 @@ const char* DecodeBasicFormat(ModelUnlit& model, const uint8_t* pBytes, uint64_t
         pRefusal = decoding.ReadMappings();
     }
     if (pRefusal == nullptr) {
-        decoding.DropUnusedBasicArrays();
-    }
-    return pRefusal;
-}
-
-const char* DecodeExtendedFormat(ModelUnlit& model, const uint8_t* pBytes, uint64_t length, bool skinned)
-{
-    ModelHeader header;
-    uint64_t headerStart = 0;
-    if (!ReadHeader(skinned ? ModelFormat::EXTENDED_SKINNED : ModelFormat::EXTENDED, pBytes, length, header,
-                    headerStart)) {
-        return REFUSED_SHORT;
-    }
-    ModelSections sections;
-    if (!LayOutExtended(header, skinned, headerStart, pBytes, sections)) {
-        return REFUSED_SECTIONS;
-    }
-    ModelDecoding decoding(model, pBytes, length, header, sections, true);
-    decoding.CreateArrays();
-    decoding.ReadMappingKinds();
-    const char* pRefusal = decoding.ReadVertices();
-    if (pRefusal == nullptr) {
-        pRefusal = decoding.ReadExtendedFaceAttributes();
-    }
-    if (pRefusal == nullptr) {
-        pRefusal = decoding.ReadFaceIndices();
-    }
-    if (pRefusal == nullptr) {
-        pRefusal = decoding.ReadMappings();
-    }
-    if (pRefusal == nullptr) {
-        pRefusal = decoding.ReadTrailer();
+        if (extended) {
+            pRefusal = decoding.ReadTrailer();
+        } else {
+            decoding.DropUnusedBasicArrays();
+        }
     }
     return pRefusal;
 }
@@ -744,22 +729,22 @@ const char* DecodeExtendedFormat(ModelUnlit& model, const uint8_t* pBytes, uint6
 
 const char* ModelUnlit::DecodeBasic(ModelUnlit& model, const uint8_t* pBytes, uint64_t length)
 {
-    return DecodeBasicFormat(model, pBytes, length, false);
+    return DecodeFormat(model, pBytes, length, ModelFormat::BASIC);
 }
 
 const char* ModelUnlit::DecodeBasicSkinned(ModelUnlit& model, const uint8_t* pBytes, uint64_t length)
 {
-    return DecodeBasicFormat(model, pBytes, length, true);
+    return DecodeFormat(model, pBytes, length, ModelFormat::BASIC_SKINNED);
 }
 
 const char* ModelUnlit::DecodeExtended(ModelUnlit& model, const uint8_t* pBytes, uint64_t length)
 {
-    return DecodeExtendedFormat(model, pBytes, length, false);
+    return DecodeFormat(model, pBytes, length, ModelFormat::EXTENDED);
 }
 
 const char* ModelUnlit::DecodeExtendedSkinned(ModelUnlit& model, const uint8_t* pBytes, uint64_t length)
 {
-    return DecodeExtendedFormat(model, pBytes, length, true);
+    return DecodeFormat(model, pBytes, length, ModelFormat::EXTENDED_SKINNED);
 }
 
 ModelFormat ModelUnlit::GetFormat(const uint8_t* pBytes, uint64_t length)

@@ -1,13 +1,10 @@
 #include "libs/tidemark/quorl3/dash3d/AnimFrame.h"
 
 #include "libs/tidemark/quorl3/dash3d/AnimFrameGroup.h"
-#include "libs/tidemark/quorl3/dash3d/ModelLog.h"
 #include "libs/tidemark/quorl3/dash3d/MultiCursorPacket.h"
-#include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/quorl3/dash3d/tests/LoaderTestSupport.h"
 #include "libs/xr4/DataStatus.h"
 #include "tests/support/content/AnimWriter.h"
-#include "tests/support/content/ArchiveBuilder.h"
-#include "tests/support/content/MemoryLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -113,15 +110,14 @@ TEST(AnimFrameTest, MalformedFrames)
     EXPECT_TRUE(AnimFrame(three.data(), three.size(), base).IsValid());
 }
 
-int g_frameWarnings = 0;
-
-class AnimFrameGroupTest : public testing::Test {
+class AnimFrameGroupTest : public zun::tidemark::test::LoaderTest {
 protected:
     static constexpr int32_t FRAMES = 0;
     static constexpr int32_t BASES = 1;
 
     void SetUp() override
     {
+        LoaderTest::SetUp();
         AnimBaseSpec other;
         other.types = {5, 1};
         other.labels = {{9}, {8}};
@@ -139,29 +135,16 @@ protected:
         m_bases.AddFile(10, 0, WriteAnimBase(SixTransforms()));
         m_bases.AddFile(11, 0, WriteAnimBase(other));
         m_bases.AddFile(0, 3, WriteAnimBase(other));
-        m_loader.AddArchive(FRAMES, m_frames);
-        m_loader.AddArchive(BASES, m_bases);
-        m_loader.SetMasterIndexFromIndexes();
-        m_pFrames = m_loader.Open(FRAMES);
-        m_pBases = m_loader.Open(BASES);
-        m_loader.Update();
-        ASSERT_TRUE(m_pFrames->HasIndex() && m_pBases->HasIndex());
-        g_frameWarnings = 0;
-        m_previousSink = zun::tidemark::g_modelWarnings.SetSink([](const char*) { ++g_frameWarnings; });
+        OpenArchives({{FRAMES, &m_frames}, {BASES, &m_bases}});
     }
-    void TearDown() override { zun::tidemark::g_modelWarnings.SetSink(m_previousSink); }
 
     vmk::shared_ptr<AnimFrameGroup> Load(int32_t group, const DataStatus*& status, int32_t flags = 0)
     {
-        return AnimFrameGroup::Load(*m_pFrames, *m_pBases, group, flags, status);
+        return AnimFrameGroup::Load(Archive(FRAMES), Archive(BASES), group, flags, status);
     }
 
     ArchiveBuilder m_frames;
     ArchiveBuilder m_bases;
-    MemoryLoader m_loader;
-    zun::tidemark::Xr4* m_pFrames = nullptr;
-    zun::tidemark::Xr4* m_pBases = nullptr;
-    zun::WarningChannel::Sink m_previousSink = nullptr;
 };
 
 TEST_F(AnimFrameGroupTest, AllFilesAreAskedForAtOnceAndEachBaseIsDecodedOnce)
@@ -191,7 +174,7 @@ TEST_F(AnimFrameGroupTest, AllFilesAreAskedForAtOnceAndEachBaseIsDecodedOnce)
     EXPECT_FALSE(group->HasAlphaTransform(2));
     EXPECT_FALSE(group->HasAlphaTransform(4));
     EXPECT_FALSE(group->HasAlphaTransform(-1));
-    EXPECT_EQ(g_frameWarnings, 0);
+    EXPECT_EQ(Warnings(), 0);
 }
 
 TEST_F(AnimFrameGroupTest, MissingAndMalformedGroupsFailForGood)
@@ -203,13 +186,13 @@ TEST_F(AnimFrameGroupTest, MissingAndMalformedGroupsFailForGood)
     EXPECT_EQ(pStatus, DataStatus::MISSING) << "a group that does not exist";
     EXPECT_FALSE(Load(8, pStatus));
     EXPECT_EQ(pStatus, DataStatus::MISSING) << "base 3 is not a group";
-    EXPECT_EQ(g_frameWarnings, 0);
+    EXPECT_EQ(Warnings(), 0);
 
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(Load(7, pStatus));
         EXPECT_EQ(pStatus, DataStatus::MISSING);
     }
-    EXPECT_EQ(g_frameWarnings, 1);
+    EXPECT_EQ(Warnings(), 1);
 }
 
 TEST_F(AnimFrameGroupTest, BasesAsFilesOfGroupZero)

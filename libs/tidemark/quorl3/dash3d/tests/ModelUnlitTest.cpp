@@ -1,7 +1,7 @@
 #include "libs/tidemark/quorl3/dash3d/ModelUnlit.h"
 
-#include "libs/tidemark/quorl3/dash3d/ModelLog.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/quorl3/dash3d/tests/LoaderTestSupport.h"
 #include "libs/xr4/DataStatus.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/MemoryLoader.h"
@@ -626,46 +626,40 @@ TEST(ModelUnlitTest, LabelGroups)
     EXPECT_FALSE(empty.m_faceLabelGroups);
 }
 
-int g_modelWarnings = 0;
-
-class ModelLoadTest : public testing::Test {
+class ModelLoadTest : public zun::tidemark::test::LoaderTest {
 protected:
     static constexpr int32_t ARCHIVE = 7;
 
     void SetUp() override
     {
+        LoaderTest::SetUp();
         ModelSpec spec = CommonSpec();
         m_models.AddFile(1, 0, WriteModel(spec, ModelFileFormat::EXTENDED));
         ModelHooks broken;
         broken.faceCount = 40000;
         m_models.AddFile(2, 0, WriteModel(spec, ModelFileFormat::BASIC, broken));
         m_models.AddFile(3, 0, WriteModel(spec, ModelFileFormat::BASIC_SKINNED));
-        m_loader.AddArchive(ARCHIVE, m_models);
-        m_loader.SetMasterIndexFromIndexes();
-        m_pArchive = m_loader.Open(ARCHIVE);
-        m_loader.Update();
-        ASSERT_TRUE(m_pArchive->HasIndex());
-        g_modelWarnings = 0;
-        m_previousSink = zun::tidemark::g_modelWarnings.SetSink([](const char*) { ++g_modelWarnings; });
+        OpenArchives({{ARCHIVE, &m_models}});
     }
-    void TearDown() override { zun::tidemark::g_modelWarnings.SetSink(m_previousSink); }
+
+    vmk::shared_ptr<ModelUnlit> Load(int32_t group, int32_t file, const DataStatus*& status)
+    {
+        return ModelUnlit::Load(Archive(ARCHIVE), group, file, status);
+    }
 
     ArchiveBuilder m_models;
-    MemoryLoader m_loader;
-    zun::tidemark::Xr4* m_pArchive = nullptr;
-    zun::WarningChannel::Sink m_previousSink = nullptr;
 };
 
 TEST_F(ModelLoadTest, NotLoadedUntilTheGroupArrivesThenANewModelPerCall)
 {
     m_loader.SetImmediate(false);
     const DataStatus* pStatus = nullptr;
-    EXPECT_FALSE(ModelUnlit::Load(*m_pArchive, 1, 0, pStatus));
+    EXPECT_FALSE(Load(1, 0, pStatus));
     EXPECT_EQ(pStatus, DataStatus::NOTLOADED);
     m_loader.Update();
-    const vmk::shared_ptr<ModelUnlit> first = ModelUnlit::Load(*m_pArchive, 1, 0, pStatus);
+    const vmk::shared_ptr<ModelUnlit> first = Load(1, 0, pStatus);
     EXPECT_EQ(pStatus, DataStatus::READY);
-    const vmk::shared_ptr<ModelUnlit> second = ModelUnlit::Load(*m_pArchive, 1, 0, pStatus);
+    const vmk::shared_ptr<ModelUnlit> second = Load(1, 0, pStatus);
     ASSERT_TRUE(first && second);
     EXPECT_NE(first.get(), second.get());
     EXPECT_NE(first->m_faceColours.get(), second->m_faceColours.get());
@@ -674,28 +668,28 @@ TEST_F(ModelLoadTest, NotLoadedUntilTheGroupArrivesThenANewModelPerCall)
     EXPECT_TRUE(first->IsUnlit());
     EXPECT_FALSE(first->IsLit());
     EXPECT_FALSE(first->GetModel());
-    EXPECT_EQ(g_modelWarnings, 0);
+    EXPECT_EQ(Warnings(), 0);
 }
 
 TEST_F(ModelLoadTest, AbsentAndRefusedFilesAreMissingAndRefusalsAreRemembered)
 {
     const DataStatus* pStatus = nullptr;
-    EXPECT_FALSE(ModelUnlit::Load(*m_pArchive, 9, 0, pStatus));
+    EXPECT_FALSE(Load(9, 0, pStatus));
     EXPECT_EQ(pStatus, DataStatus::MISSING);
-    EXPECT_FALSE(ModelUnlit::Load(*m_pArchive, 1, 1, pStatus));
+    EXPECT_FALSE(Load(1, 1, pStatus));
     EXPECT_EQ(pStatus, DataStatus::MISSING);
 
     const int32_t deliveries = m_loader.GetDeliveries(ARCHIVE, 2);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(ModelUnlit::Load(*m_pArchive, 2, 0, pStatus));
+        EXPECT_FALSE(Load(2, 0, pStatus));
         EXPECT_EQ(pStatus, DataStatus::MISSING);
     }
-    EXPECT_EQ(g_modelWarnings, 1);
+    EXPECT_EQ(Warnings(), 1);
     EXPECT_LE(m_loader.GetDeliveries(ARCHIVE, 2), deliveries + 1);
 
-    EXPECT_TRUE(ModelUnlit::Load(*m_pArchive, 3, 0, pStatus));
+    EXPECT_TRUE(Load(3, 0, pStatus));
     EXPECT_EQ(pStatus, DataStatus::READY);
-    EXPECT_EQ(g_modelWarnings, 1);
+    EXPECT_EQ(Warnings(), 1);
 }
 
 } // namespace

@@ -1,11 +1,8 @@
 #include "libs/tidemark/quorl3/dash3d/SkeletalAnim.h"
 
-#include "libs/tidemark/quorl3/dash3d/ModelLog.h"
-#include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/quorl3/dash3d/tests/LoaderTestSupport.h"
 #include "libs/xr4/DataStatus.h"
 #include "tests/support/content/AnimWriter.h"
-#include "tests/support/content/ArchiveBuilder.h"
-#include "tests/support/content/MemoryLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +14,6 @@ namespace {
 using zun::DataStatus;
 using zun::tidemark::SkeletalAnim;
 using namespace zun::testcontent;
-
-int g_animWarnings = 0;
 
 // Three transforms (origin, translate, alpha) and five bones of two poses.
 AnimBaseSpec BaseSpec(bool skeleton = true)
@@ -44,23 +39,14 @@ CurveSpec Constant(float value)
     return curve;
 }
 
-class SkeletalAnimDecodeTest : public testing::Test {
+class SkeletalAnimDecodeTest : public zun::tidemark::test::LoaderTest {
 protected:
-    void SetUp() override
-    {
-        g_animWarnings = 0;
-        m_previousSink = zun::tidemark::g_modelWarnings.SetSink([](const char*) { ++g_animWarnings; });
-    }
-    void TearDown() override { zun::tidemark::g_modelWarnings.SetSink(m_previousSink); }
-
     bool Decode(SkeletalAnim& anim, const SkeletalAnimSpec& spec, const AnimBaseSpec& base = BaseSpec())
     {
         const Bytes animBytes = WriteSkeletalAnim(spec);
         const Bytes baseBytes = WriteAnimBase(base);
         return anim.Decode(animBytes.data(), animBytes.size(), baseBytes.data(), baseBytes.size());
     }
-
-    zun::WarningChannel::Sink m_previousSink = nullptr;
 };
 
 TEST_F(SkeletalAnimDecodeTest, EntriesFillTheSlotsOfTheirChannels)
@@ -97,7 +83,7 @@ TEST_F(SkeletalAnimDecodeTest, EntriesFillTheSlotsOfTheirChannels)
     EXPECT_EQ(anim.m_transformCurves[1][5]->GetValue(0), 6.0f);
     EXPECT_TRUE(anim.HasAlphaTransform());
     EXPECT_EQ(anim.GetBase()->m_count, 3);
-    EXPECT_EQ(g_animWarnings, 0);
+    EXPECT_EQ(Warnings(), 0);
 }
 
 TEST_F(SkeletalAnimDecodeTest, EntriesThatDoNotFitTheBaseAreSkipped)
@@ -126,10 +112,10 @@ TEST_F(SkeletalAnimDecodeTest, EntriesThatDoNotFitTheBaseAreSkipped)
         // The alpha curve of transform 2 comes first (one slot); the entry
         // under test follows; a good curve after it must still be read.
         spec.entries = {{4, 2, 16, Constant(0.25f)}, test.entry, {2, 1, 2, Constant(9.0f)}};
-        g_animWarnings = 0;
+        const int warnings = Warnings();
         SkeletalAnim anim(3);
         ASSERT_TRUE(Decode(anim, spec, BaseSpec(test.skeleton))) << anim.GetRefusal();
-        EXPECT_EQ(g_animWarnings, 1);
+        EXPECT_EQ(Warnings(), warnings + 1);
         ASSERT_EQ(anim.m_transformCurves[2].size(), 1u);
         EXPECT_EQ(anim.m_transformCurves[2][0]->GetValue(0), 0.25f);
         ASSERT_EQ(anim.m_transformCurves[1].size(), 3u);
@@ -189,13 +175,14 @@ TEST_F(SkeletalAnimDecodeTest, MalformedAnimationsAreRefused)
     }
 }
 
-class SkeletalAnimLoadTest : public testing::Test {
+class SkeletalAnimLoadTest : public zun::tidemark::test::LoaderTest {
 protected:
     static constexpr int32_t ANIMS = 3;
     static constexpr int32_t BASES = 4;
 
     void SetUp() override
     {
+        LoaderTest::SetUp();
         SkeletalAnimSpec good;
         good.baseId = 20;
         good.entries = {{4, 2, 16, Constant(1)}};
@@ -208,29 +195,16 @@ protected:
         m_anims.AddFile(1, 4, WriteSkeletalAnim(broken));
         m_bases.AddFile(20, 0, WriteAnimBase(BaseSpec()));
         m_bases.AddFile(0, 20, WriteAnimBase(BaseSpec(false)));
-        m_loader.AddArchive(ANIMS, m_anims);
-        m_loader.AddArchive(BASES, m_bases);
-        m_loader.SetMasterIndexFromIndexes();
-        m_pAnims = m_loader.Open(ANIMS);
-        m_pBases = m_loader.Open(BASES);
-        m_loader.Update();
-        ASSERT_TRUE(m_pAnims->HasIndex() && m_pBases->HasIndex());
-        g_animWarnings = 0;
-        m_previousSink = zun::tidemark::g_modelWarnings.SetSink([](const char*) { ++g_animWarnings; });
+        OpenArchives({{ANIMS, &m_anims}, {BASES, &m_bases}});
     }
-    void TearDown() override { zun::tidemark::g_modelWarnings.SetSink(m_previousSink); }
 
     vmk::shared_ptr<SkeletalAnim> Load(uint32_t file, const DataStatus*& status, bool baseIsFile = false)
     {
-        return SkeletalAnim::Load(*m_pAnims, *m_pBases, (1u << 16) | file, baseIsFile, status);
+        return SkeletalAnim::Load(Archive(ANIMS), Archive(BASES), (1u << 16) | file, baseIsFile, status);
     }
 
     ArchiveBuilder m_anims;
     ArchiveBuilder m_bases;
-    MemoryLoader m_loader;
-    zun::tidemark::Xr4* m_pAnims = nullptr;
-    zun::tidemark::Xr4* m_pBases = nullptr;
-    zun::WarningChannel::Sink m_previousSink = nullptr;
 };
 
 TEST_F(SkeletalAnimLoadTest, NotLoadedUntilBothFilesAreHere)
@@ -263,12 +237,12 @@ TEST_F(SkeletalAnimLoadTest, MissingAndRefusedAnimations)
     EXPECT_EQ(pStatus, DataStatus::MISSING);
     EXPECT_FALSE(Load(3, pStatus));
     EXPECT_EQ(pStatus, DataStatus::MISSING) << "its base does not exist";
-    EXPECT_EQ(g_animWarnings, 0);
+    EXPECT_EQ(Warnings(), 0);
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(Load(4, pStatus));
         EXPECT_EQ(pStatus, DataStatus::MISSING);
     }
-    EXPECT_EQ(g_animWarnings, 1);
+    EXPECT_EQ(Warnings(), 1);
 }
 
 } // namespace
