@@ -227,9 +227,15 @@ vmk::shared_ptr<vmk::Array<T>> FaceArray(uint32_t faces, bool zeroed = false)
     return array;
 }
 
+// The running sums stay within +-2^30, so the test cannot overflow; it is
+// one compare that real models never fail.
 int32_t ClampCoordinate(int32_t value)
 {
-    return std::clamp(value, -ModelUnlit::MAX_COORDINATE, ModelUnlit::MAX_COORDINATE);
+    constexpr int32_t LIMIT = ModelUnlit::MAX_COORDINATE;
+    if (uint32_t(value + LIMIT) > uint32_t(2 * LIMIT)) [[unlikely]] {
+        return value < 0 ? -LIMIT : LIMIT;
+    }
+    return value;
 }
 
 // A texture id read as a 16-bit value: anything below -1 (a basic colour
@@ -370,7 +376,9 @@ public:
         int32_t x = 0;
         int32_t y = 0;
         int32_t z = 0;
-        for (uint32_t v = 0; v < m_h.vertices; ++v) {
+        // Counts in locals: the stores below could alias the header's fields.
+        const uint32_t vertices = m_h.vertices;
+        for (uint32_t v = 0; v < vertices; ++v) {
             const uint8_t flag = flags.GetU8();
             if (flag & 1) {
                 x += xs.GetSignedSmart();
@@ -391,7 +399,7 @@ public:
         if (m_h.skins) {
             ModelUnlit::IntArrayList& bones = *m.m_skinBones;
             ModelUnlit::IntArrayList& weights = *m.m_skinWeights;
-            for (uint32_t v = 0; v < m_h.vertices; ++v) {
+            for (uint32_t v = 0; v < vertices; ++v) {
                 const uint8_t count = labels.GetU8();
                 if (count == 0) {
                     continue;
@@ -458,23 +466,27 @@ public:
     const char* ReadBasicFaceAttributes()
     {
         const uint32_t faces = m_h.faces;
+        const uint32_t mappings = m_h.mappings;
         FaceColumns c = Columns();
         ExactCursor infos = Exact(m_s.faceInfo, faces, 1);
+        // Kept in locals: a byte store into an output could alias a member.
+        bool anyFlat = false;
+        bool anyTexture = false;
         for (uint32_t f = 0; f < faces; ++f) {
             uint16_t colour = c.colours.GetU16();
             if (c.pRenderTypes != nullptr) {
                 const uint8_t info = infos.GetU8();
                 c.pRenderTypes[f] = int8_t(info & 1);
-                m_anyFlat |= (info & 1) != 0;
+                anyFlat |= (info & 1) != 0;
                 if (info & 2) {
                     const uint8_t coordinate = uint8_t(info >> 2);
-                    if (coordinate >= m_h.mappings) {
+                    if (coordinate >= mappings) {
                         return REFUSED_TEXTURE_COORD;
                     }
                     c.pCoordinates[f] = coordinate;
                     const int16_t texture = TextureId(int16_t(colour));
                     c.pTextures[f] = texture;
-                    m_anyTexture |= texture != -1;
+                    anyTexture |= texture != -1;
                     colour = 127;
                 } else {
                     c.pCoordinates[f] = ModelUnlit::FACE_OWN_CORNERS;
@@ -484,6 +496,8 @@ public:
             c.ReadShared(f);
             c.pColours[f] = colour;
         }
+        m_anyFlat = anyFlat;
+        m_anyTexture = anyTexture;
         return nullptr;
     }
 
@@ -494,6 +508,7 @@ public:
         ExactCursor renderTypes = Exact(m_s.renderTypes, faces, 1);
         ExactCursor textures = Exact(m_s.textures, faces, 2);
         ByteCursor coordinates = CursorOn(m_s.textureCoords);
+        const uint32_t mappings = m_h.mappings;
         for (uint32_t f = 0; f < faces; ++f) {
             c.pColours[f] = c.colours.GetU16();
             if (c.pRenderTypes != nullptr) {
@@ -507,7 +522,7 @@ public:
                 // that the section reads as it was written.
                 if (c.pCoordinates != nullptr && stored != 0) {
                     const uint8_t coordinate = uint8_t(coordinates.GetU8() - 1);
-                    if (coordinate != ModelUnlit::FACE_OWN_CORNERS && coordinate >= m_h.mappings) {
+                    if (coordinate != ModelUnlit::FACE_OWN_CORNERS && coordinate >= mappings) {
                         return REFUSED_TEXTURE_COORD;
                     }
                     c.pCoordinates[f] = coordinate;
@@ -531,7 +546,8 @@ public:
         uint32_t b = 0;
         uint32_t c = 0;
         const uint32_t vertices = m_h.vertices;
-        for (uint32_t f = 0; f < m_h.faces; ++f) {
+        const uint32_t faces = m_h.faces;
+        for (uint32_t f = 0; f < faces; ++f) {
             switch (types.GetU8()) {
             case 1:
                 a = c + uint32_t(indices.GetSignedSmart());
@@ -606,7 +622,8 @@ public:
             bool anyMapped = false;
             // Every coordinate other than 255 was checked against the
             // mapping count as it was read.
-            for (uint32_t f = 0; f < m_h.faces; ++f) {
+            const uint32_t faces = m_h.faces;
+            for (uint32_t f = 0; f < faces; ++f) {
                 const uint8_t t = pCoordinates[f];
                 if (t == ModelUnlit::FACE_OWN_CORNERS) {
                     continue;
