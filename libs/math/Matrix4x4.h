@@ -2,6 +2,10 @@
 // A 4 x 4 single-precision matrix for row vectors: a point p becomes p x M,
 // rows 0 to 2 are the images of the axes and row 3 the translation. A x B
 // applies A first.
+//
+// The sixteen floats in memory order (At(i) = m[i / 4][i % 4]) are also the
+// column-major form of the same transform for column vectors (M p, the
+// translation in elements 12 to 14), which is how animation files store it.
 
 #include "libs/math/Vector.h"
 
@@ -47,6 +51,25 @@ struct alignas(16) Matrix4x4 {
     }
 
     constexpr Vector3 GetTranslation() const { return {m[3][0], m[3][1], m[3][2]}; }
+
+    // Element i of the sixteen in memory order.
+    constexpr float& At(int i) { return m[i >> 2][i & 3]; }
+    constexpr float At(int i) const { return m[i >> 2][i & 3]; }
+
+    constexpr bool IsZero() const
+    {
+        for (int i = 0; i < 16; ++i) {
+            if (At(i) != 0.0f) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Inverts `matrix` in place through the twelve 2 x 2 minors of its row
+    // pairs (0, 1) and (2, 3). A singular matrix (determinant 0) is left as
+    // it was. The determinant goes to `pDeterminant` when given.
+    static void Invert(Matrix4x4& matrix, float* pDeterminant = nullptr);
 };
 
 } // namespace zun
