@@ -11,6 +11,7 @@
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/thread/ThreadPool.h"
+#include "libs/tidemark/apphost/AppHost.h"
 #include "libs/tidemark/etrendercore/KVRRenderer.h"
 #include "libs/tidemark/quorl3/loading/LoadingOverlay.h"
 #include "libs/vmk/AutoSingleton.h"
@@ -197,6 +198,26 @@ TEST_F(ClientAppTest, ShutdownWhileTheLogicThreadWaitsAtTheBarrierCompletes)
     EXPECT_EQ(ScriptedClient::s_quits.load(), 1);
     EXPECT_TRUE(LogicThreadLoop::Get().IsFinished());
     EXPECT_FALSE(RenderDevice::Exists());
+}
+
+TEST_F(ClientAppTest, TheApplicationIsTheHostThePortedLibrarySees)
+{
+    ClientApp* pApp = ClientApp::CreateApp();
+    EXPECT_EQ(tidemark::GetAppHost(), pApp);
+    EXPECT_EQ(pApp->GetRenderCore().GetHost(), pApp);
+
+    EXPECT_EQ(pApp->GetRenderCore().SetFrameRateCaps(500), tidemark::ETRenderCore::MAX_FRAME_RATE_CAP);
+    EXPECT_EQ(pApp->GetFrameRateCap(), uint32_t(tidemark::ETRenderCore::MAX_FRAME_RATE_CAP));
+    EXPECT_EQ(pApp->GetFrameRateCapInactive(), uint32_t(tidemark::ETRenderCore::MAX_FRAME_RATE_CAP));
+    EXPECT_EQ(pApp->GetHostWindow(), pApp->GetWindow());
+
+    // From the logic thread the keyboard waits for the main thread's queue.
+    const uint32_t queued = pApp->GetQueuedMainThreadTaskCount();
+    std::thread([&] { tidemark::GetAppHost()->StopTextInputOnMainThread(); }).join();
+    EXPECT_EQ(pApp->GetQueuedMainThreadTaskCount(), queued + 1);
+
+    ClientApp::DestroyApp(pApp);
+    EXPECT_EQ(tidemark::GetAppHost(), nullptr);
 }
 
 TEST_F(ClientAppTest, TheStandInClientShowsLoadingAndHandsFramesOver)
