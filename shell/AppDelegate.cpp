@@ -1,8 +1,7 @@
 #include "shell/AppDelegate.h"
 
-#include "libs/framework/clientapp/ClientApp.h"
+#include "libs/clientapp/ClientApp.h"
 #include "libs/hal/input/InputHAL.h"
-#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/vmk/Assert.h"
@@ -151,8 +150,8 @@ void AppDelegate::ApplicationWillResignActive()
             pContext->Finish();
             pContext->RunOnContextThread([](RenderContext& context) {
                 ZUN_ASSERT(context.IsContextThread());
-                context.GetImmediateContext().SetReadyState(RenderContextReadyState::STATE_LOST);
-                glFinish();
+                context.SetReadyState(RenderContextReadyState::STATE_LOST);
+                context.WaitForGPU();
             });
         }
     }
@@ -169,7 +168,7 @@ void AppDelegate::ApplicationDidBecomeActive()
             pContext->RunOnContextThread(
                 [](RenderContext& context) {
                     ZUN_ASSERT(context.IsContextThread());
-                    context.GetImmediateContext().SetReadyState(RenderContextReadyState::STATE_READY);
+                    context.SetReadyState(RenderContextReadyState::STATE_READY);
                 },
                 true);
         }

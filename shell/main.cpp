@@ -1,13 +1,13 @@
 // Process entry of the client.
 
+#include "libs/clientapp/ClientApp.h"
 #include "libs/hal/system/callstack/Callstack.h"
-#include "platform/uikit/app/Application.h"
-#include "shell/AppDelegate.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/heap/HeapInterface.h"
 #include "libs/tidemark/quorl3/statics/LoginKey.h"
-#include "libs/framework/clientapp/ClientApp.h"
+#include "platform/uikit/app/Application.h"
 #include "projects/etclient/Client.h"
+#include "shell/AppDelegate.h"
 #include "shell/BuildInfo.h"
 
 #include <csignal>

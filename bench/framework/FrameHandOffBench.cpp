@@ -6,7 +6,7 @@
 // per frame (the driver rasterises on its own threads, so this is the share
 // spent outside GL drawing).
 
-#include "libs/framework/clientapp/ClientApp.h"
+#include "libs/clientapp/ClientApp.h"
 #include "libs/framework/gameclient/GameClientInterface.h"
 #include "libs/hal/thread/ThreadPool.h"
 #include "libs/tidemark/etrendercore/ETRenderCore.h"

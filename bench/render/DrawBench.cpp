@@ -8,12 +8,13 @@
 #include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/OGL/GLUtils.h"
+#include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
-#include "libs/hal/render/OGL/ShaderProgram_OGL.h"
-#include "libs/hal/render/OGL/VertexBuffer_OGL.h"
 #include "libs/hal/render/PooledBuffer.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/render/ShaderProgram.h"
+#include "libs/hal/render/VertexBuffer.h"
 #include "libs/hal/system/DeviceInfo.h"
 #include "libs/hal/windowing/ios/OpenGLView.h"
 #include "libs/hal/windowing/ios/Window.h"
@@ -176,7 +177,7 @@ void DrawVAO_Ours(benchmark::State& state)
     RenderContext& context = frame.Context();
     for (auto _ : state) {
         for (size_t i = 0; i < count; ++i) {
-            context.Draw(draw, GL_TRIANGLES, 0, 3);
+            context.Draw(draw, PRIMITIVE_TRIANGLES, 0, 3);
         }
         state.PauseTiming();
         frame.NextFrame();
@@ -206,7 +207,7 @@ void DrawDynamic_Ours(benchmark::State& state)
             stream.SetData(TRIANGLE, sizeof(TRIANGLE));
             draw.GetInputAssemblerState().SetVertexBuffer(&frame.Program().GetVertexDeclaration(),
                                                           &stream.GetCurrent());
-            context.Draw(draw, GL_TRIANGLES, 0, 3);
+            context.Draw(draw, PRIMITIVE_TRIANGLES, 0, 3);
         }
     };
     // Until the pool hands back buffers instead of making them.
@@ -220,7 +221,7 @@ void DrawDynamic_Ours(benchmark::State& state)
             stream.SetData(TRIANGLE, sizeof(TRIANGLE));
             draw.GetInputAssemblerState().SetVertexBuffer(&frame.Program().GetVertexDeclaration(),
                                                           &stream.GetCurrent());
-            context.Draw(draw, GL_TRIANGLES, 0, 3);
+            context.Draw(draw, PRIMITIVE_TRIANGLES, 0, 3);
         }
         state.PauseTiming();
         frame.NextFrame();
@@ -366,7 +367,7 @@ void RecordedFrame_Ours(benchmark::State& state)
         SetGLCallObserver(&counter);
         for (uint32_t i = 0; i < DRAWS; ++i) {
             frame.Program().SetFloat(scale, static_cast<float>(i / 64));
-            context.Draw(*draws[i], GL_TRIANGLES, 0, 3);
+            context.Draw(*draws[i], PRIMITIVE_TRIANGLES, 0, 3);
         }
         SetGLCallObserver(nullptr);
         ++frames;

@@ -8,6 +8,7 @@
 #include "libs/framework/baseapp/BaseApp.h"
 #include "libs/framework/sysinitparams/AppInitParams.h"
 #include "libs/hal/render/CommonRenderStates.h"
+#include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"

@@ -3,7 +3,7 @@
 
 #include "projects/etclient/Client.h"
 
-#include "libs/framework/clientapp/ClientApp.h"
+#include "libs/clientapp/ClientApp.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/sv2lib/constants/BuildEnvironment.h"
 #include "projects/etclient/LaunchParameters.h"

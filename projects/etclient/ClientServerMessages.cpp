@@ -4,7 +4,7 @@
 // one case each, so that their handlers go in where the case stands.
 // The rule for bad data is in docs/server-messages.md.
 
-#include "libs/framework/clientapp/LogicThreadLoop.h"
+#include "libs/clientapp/LogicThreadLoop.h"
 #include "libs/tidemark/quorl3/client/platform/ErrorReport.h"
 #include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
 #include "projects/etclient/Client.h"

@@ -4,8 +4,8 @@
 // first and changes nothing when the data is bad (the message is dropped
 // with a warning, docs/server-messages.md).
 
+#include "libs/clientapp/LogicThreadLoop.h"
 #include "libs/codec/Crc32.h"
-#include "libs/framework/clientapp/LogicThreadLoop.h"
 #include "libs/hal/system/callstack/ErrorInfo.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"

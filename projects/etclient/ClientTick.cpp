@@ -1,7 +1,7 @@
 // The client's tick: bookkeeping, then one step of the client state machine;
 // and the timer table it runs.
 
-#include "libs/framework/clientapp/LogicThreadLoop.h"
+#include "libs/clientapp/LogicThreadLoop.h"
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/quorl3/client/input/PointerInputAdapter.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"

@@ -5,7 +5,7 @@
 
 #include "shell/AppDelegate.h"
 
-#include "libs/framework/clientapp/ClientApp.h"
+#include "libs/clientapp/ClientApp.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/thread/ThreadPool.h"
 #include "libs/vmk/AutoSingleton.h"

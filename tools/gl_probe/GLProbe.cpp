@@ -9,7 +9,6 @@
 #include "libs/framework/baseapp/BaseApp.h"
 #include "libs/framework/sysinitparams/AppInitParams.h"
 #include "libs/hal/render/CommonRenderStates.h"
-#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/system/DeviceInfo.h"
@@ -140,10 +139,10 @@ int Run(const Options& options)
                              options.colour[3] / 255.0f);
         context.ClearColour(&colour, 1);
         context.ClearDepthStencil(0, CLEAR_DEPTH | CLEAR_STENCIL, 1.0f);
-        // GL's rows run bottom-up; the PNG's top-down.
+        // The context's rows run bottom-up; the PNG's top-down.
         for (uint32_t row = 0; row < height; ++row) {
-            glReadPixels(0, static_cast<GLint>(height - 1 - row), static_cast<GLsizei>(width), 1, GL_RGBA,
-                         GL_UNSIGNED_BYTE, pixels.data() + static_cast<size_t>(row) * width * 4);
+            context.ReadPixels(0, static_cast<int32_t>(height - 1 - row), width, 1,
+                               pixels.data() + static_cast<size_t>(row) * width * 4);
         }
         context.EndFrame();
     }

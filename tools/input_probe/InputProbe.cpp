@@ -27,8 +27,6 @@
 #include "platform/uikit/app/SyntheticEvents.h"
 #include "platform/uikit/app/Video.h"
 
-#include <GLES3/gl3.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -202,8 +200,7 @@ private:
         int32_t bottom = 0;
         m_window->GetSafeAreaInsets(left, top, right, bottom);
         printf("driver:    %s\n", platform::GetVideoDriverName());
-        printf("gl:        %s / %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-               reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+        printf("gl:        %s\n", platform::GLContext::GetDriverDescription().c_str());
         printf("view:      %g x %g at scale %g, drawable %d x %d pixels\n", width, height,
                m_window->GetNativeWindow().GetContentScaleFactor(), drawableWidth, drawableHeight);
         printf("safe area: left %d top %d right %d bottom %d\n", left, top, right, bottom);
@@ -268,8 +265,10 @@ private:
         ++m_frameCount;
         // Something to see in a real window: the colour follows the frames.
         const float phase = static_cast<float>(m_frameCount % 120) / 120.0f;
-        glClearColor(0.1f, 0.2f + 0.6f * phase, 0.4f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        int32_t width = 0;
+        int32_t height = 0;
+        m_context->GetDrawableSize(width, height);
+        platform::GLContext::ClearDrawable(width, height, 0.1f, 0.2f + 0.6f * phase, 0.4f, 1.0f);
         m_context->PresentRenderbuffer();
 
         if (m_options.synthetic) {

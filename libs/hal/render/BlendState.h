@@ -3,8 +3,8 @@
 // context's state cache, wrapped in a render resource. One render-target
 // entry: the device has one colour target.
 
-#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderResource.h"
+#include "libs/hal/render/RenderStateValues.h"
 #include "libs/hal/render/RenderTypes.h"
 
 #include <array>
@@ -21,12 +21,12 @@ constexpr uint8_t COLOUR_WRITE_ALL = 0xF;
 
 struct RenderTargetBlendDesc {
     bool m_BlendEnable = false;
-    uint32_t m_SrcBlend = GL_ONE;
-    uint32_t m_DestBlend = GL_ZERO;
-    uint32_t m_BlendOp = GL_FUNC_ADD;
-    uint32_t m_SrcBlendAlpha = GL_ONE;
-    uint32_t m_DestBlendAlpha = GL_ZERO;
-    uint32_t m_BlendOpAlpha = GL_FUNC_ADD;
+    uint32_t m_SrcBlend = BLEND_ONE;
+    uint32_t m_DestBlend = BLEND_ZERO;
+    uint32_t m_BlendOp = BLEND_OP_ADD;
+    uint32_t m_SrcBlendAlpha = BLEND_ONE;
+    uint32_t m_DestBlendAlpha = BLEND_ZERO;
+    uint32_t m_BlendOpAlpha = BLEND_OP_ADD;
     uint8_t m_RenderTargetWriteMask = COLOUR_WRITE_ALL;
 
     bool operator==(const RenderTargetBlendDesc&) const = default;
@@ -47,10 +47,10 @@ struct BlendStateDesc {
         BlendStateDesc desc;
         RenderTargetBlendDesc& target = desc.m_RenderTargetBlend[0];
         target.m_BlendEnable = true;
-        target.m_SrcBlend = GL_SRC_ALPHA;
-        target.m_DestBlend = GL_ONE_MINUS_SRC_ALPHA;
-        target.m_SrcBlendAlpha = GL_ONE;
-        target.m_DestBlendAlpha = GL_ONE_MINUS_SRC_ALPHA;
+        target.m_SrcBlend = BLEND_SRC_ALPHA;
+        target.m_DestBlend = BLEND_ONE_MINUS_SRC_ALPHA;
+        target.m_SrcBlendAlpha = BLEND_ONE;
+        target.m_DestBlendAlpha = BLEND_ONE_MINUS_SRC_ALPHA;
         return desc;
     }
 };

@@ -1,7 +1,7 @@
 #include "libs/hal/render/BuiltInShaderLibrary.h"
 
-#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
-#include "libs/hal/render/OGL/ShaderUtils_OGL.h"
+#include "libs/hal/render/RenderStateValues.h"
+#include "libs/hal/render/ShaderUtils.h"
 #include "libs/vmk/Assert.h"
 
 #include <cstddef>
@@ -58,8 +58,8 @@ constexpr const char* TEXTURE_PIXEL = "uniform sampler2D uTexture;\n"
 void Build(ShaderProgram& program, const char* vertexBody, const char* pixelBody, const VertexElementDesc* pElements,
            uint32_t count)
 {
-    const std::string vertex = std::string(ShaderUtils::WriteShaderPreamble(GL_VERTEX_SHADER, {}).c_str()) + vertexBody;
-    const std::string pixel = std::string(ShaderUtils::WriteShaderPreamble(GL_FRAGMENT_SHADER, {}).c_str()) + pixelBody;
+    const std::string vertex = std::string(ShaderUtils::WriteShaderPreamble(SHADER_STAGE_VERTEX, {}).c_str()) + vertexBody;
+    const std::string pixel = std::string(ShaderUtils::WriteShaderPreamble(SHADER_STAGE_PIXEL, {}).c_str()) + pixelBody;
     // Our own texts: a failure is fatal inside Create.
     program.Create(vertex.c_str(), pixel.c_str(), pElements, count, SHADER_THREAD_SAFE_CACHE);
 }

@@ -11,7 +11,7 @@
 // (3 + 2 floats), stream 0.
 
 #include "libs/hal/render/DeviceCallback.h"
-#include "libs/hal/render/OGL/ShaderProgram_OGL.h"
+#include "libs/hal/render/ShaderProgram.h"
 #include "libs/hal/render/VertexElementDesc.h"
 #include "libs/vmk/Singleton.h"
 

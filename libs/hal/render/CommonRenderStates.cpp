@@ -10,9 +10,9 @@ SamplerStateDesc ClampedSampler(uint32_t filter)
 {
     SamplerStateDesc desc;
     desc.m_Filter = filter;
-    desc.m_WrapS = GL_CLAMP_TO_EDGE;
-    desc.m_WrapT = GL_CLAMP_TO_EDGE;
-    desc.m_WrapR = GL_CLAMP_TO_EDGE;
+    desc.m_WrapS = WRAP_CLAMP_TO_EDGE;
+    desc.m_WrapT = WRAP_CLAMP_TO_EDGE;
+    desc.m_WrapR = WRAP_CLAMP_TO_EDGE;
     return desc;
 }
 
@@ -33,18 +33,18 @@ CommonRenderStates::CommonRenderStates()
     m_samplerStates[SAMPLER_LINEAR_CLAMP].SetDesc(ClampedSampler(6));
     m_defaultDepthSampler.SetDesc(ClampedSampler(0));
 
-    m_depthStencilStates[DEPTH_STENCIL_ALWAYS].SetDesc(DepthOnly(true, true, GL_ALWAYS));
-    m_depthStencilStates[DEPTH_STENCIL_LESS_NO_WRITE].SetDesc(DepthOnly(true, false, GL_LESS));
-    m_depthStencilStates[DEPTH_STENCIL_DISABLED].SetDesc(DepthOnly(false, false, GL_LESS));
-    m_depthStencilStates[DEPTH_STENCIL_LEQUAL_NO_WRITE].SetDesc(DepthOnly(true, false, GL_LEQUAL));
+    m_depthStencilStates[DEPTH_STENCIL_ALWAYS].SetDesc(DepthOnly(true, true, COMPARE_ALWAYS));
+    m_depthStencilStates[DEPTH_STENCIL_LESS_NO_WRITE].SetDesc(DepthOnly(true, false, COMPARE_LESS));
+    m_depthStencilStates[DEPTH_STENCIL_DISABLED].SetDesc(DepthOnly(false, false, COMPARE_LESS));
+    m_depthStencilStates[DEPTH_STENCIL_LEQUAL_NO_WRITE].SetDesc(DepthOnly(true, false, COMPARE_LEQUAL));
 
     BlendStateDesc multiply;
     RenderTargetBlendDesc& target = multiply.m_RenderTargetBlend[0];
     target.m_BlendEnable = true;
-    target.m_SrcBlend = GL_DST_COLOR;
-    target.m_DestBlend = GL_ZERO;
-    target.m_SrcBlendAlpha = GL_DST_ALPHA;
-    target.m_DestBlendAlpha = GL_ZERO;
+    target.m_SrcBlend = BLEND_DST_COLOUR;
+    target.m_DestBlend = BLEND_ZERO;
+    target.m_SrcBlendAlpha = BLEND_DST_ALPHA;
+    target.m_DestBlendAlpha = BLEND_ZERO;
     target.m_RenderTargetWriteMask = COLOUR_WRITE_RED;
     m_blendStates[BLEND_MULTIPLY_RED].SetDesc(multiply);
 }

@@ -26,15 +26,15 @@ public:
     static constexpr uint32_t NUM_RASTER_STATES = 9;
     static constexpr uint32_t NUM_BLEND_STATES = 14;
 
-    // Depth test and writes on, GL_LESS, no stencil.
+    // Depth test and writes on, COMPARE_LESS, no stencil.
     static constexpr uint32_t DEPTH_STENCIL_DEFAULT = 0;
-    // Depth test with GL_ALWAYS, writes on.
+    // Depth test with COMPARE_ALWAYS, writes on.
     static constexpr uint32_t DEPTH_STENCIL_ALWAYS = 3;
-    // Depth test GL_LESS, no writes.
+    // Depth test COMPARE_LESS, no writes.
     static constexpr uint32_t DEPTH_STENCIL_LESS_NO_WRITE = 4;
     // Depth test and writes off.
     static constexpr uint32_t DEPTH_STENCIL_DISABLED = 6;
-    // Depth test GL_LEQUAL, no writes.
+    // Depth test COMPARE_LEQUAL, no writes.
     static constexpr uint32_t DEPTH_STENCIL_LEQUAL_NO_WRITE = 7;
     // Solid, front faces culled, no polygon offset, lines 1.0 wide.
     static constexpr uint32_t RASTER_DEFAULT = 0;

@@ -2,18 +2,18 @@
 // Immutable depth and stencil state: a description, compared field by field
 // by the context's state cache, wrapped in a render resource.
 
-#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderResource.h"
+#include "libs/hal/render/RenderStateValues.h"
 
 #include <cstdint>
 
 namespace zun {
 
 struct StencilFaceDesc {
-    uint32_t m_StencilFailOp = GL_KEEP;
-    uint32_t m_StencilDepthFailOp = GL_KEEP;
-    uint32_t m_StencilPassOp = GL_KEEP;
-    uint32_t m_StencilFunc = GL_ALWAYS;
+    uint32_t m_StencilFailOp = STENCIL_OP_KEEP;
+    uint32_t m_StencilDepthFailOp = STENCIL_OP_KEEP;
+    uint32_t m_StencilPassOp = STENCIL_OP_KEEP;
+    uint32_t m_StencilFunc = COMPARE_ALWAYS;
 
     bool operator==(const StencilFaceDesc&) const = default;
 };
@@ -27,7 +27,7 @@ struct DepthStencilStateDesc {
     bool m_DepthBoundsEnable = false;
     float m_DepthBoundsMin = 0.0f;
     float m_DepthBoundsMax = 1.0f;
-    uint32_t m_DepthFunc = GL_LESS;
+    uint32_t m_DepthFunc = COMPARE_LESS;
     bool m_StencilEnable = false;
     uint8_t m_StencilReadMask = 0xFF;
     uint8_t m_StencilWriteMask = 0xFF;

@@ -6,7 +6,7 @@
 // them, while a part given to it stays its giver's. Copying a draw-call state
 // clones its parts into pooled ones, so every draw can work on a copy.
 
-#include "libs/hal/render/OGL/InputAssemblerState_OGL.h"
+#include "libs/hal/render/InputAssemblerState.h"
 #include "libs/hal/render/OutputMergerState.h"
 #include "libs/hal/render/RenderPipelineState.h"
 #include "libs/hal/render/RenderStatePool.h"

@@ -1,11 +1,11 @@
 #include "libs/hal/render/HALTextures.h"
 
-#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
-#include "libs/hal/render/OGL/Texture2D_OGL.h"
-#include "libs/hal/render/OGL/Texture3D_OGL.h"
-#include "libs/hal/render/OGL/TextureCube_OGL.h"
 #include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/render/RenderStateValues.h"
 #include "libs/hal/render/RenderTypeUtils.h"
+#include "libs/hal/render/Texture2D.h"
+#include "libs/hal/render/Texture3D.h"
+#include "libs/hal/render/TextureCube.h"
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
@@ -75,7 +75,7 @@ SamplerStateDesc GetHALSamplerDesc(bool filtered, bool repeat)
 {
     SamplerStateDesc desc;
     desc.m_Filter = filtered ? 7 : 0;
-    const uint32_t wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    const uint32_t wrap = repeat ? WRAP_REPEAT : WRAP_CLAMP_TO_EDGE;
     desc.m_WrapS = wrap;
     desc.m_WrapT = wrap;
     desc.m_WrapR = wrap;

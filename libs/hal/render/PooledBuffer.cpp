@@ -10,7 +10,7 @@ uint64_t GetRenderFrameNumber()
 {
     const RenderDevice* pDevice = RenderDevice::InstancePtr();
     const RenderContext* pContext = pDevice != nullptr ? pDevice->GetRenderThreadRenderContext() : nullptr;
-    return pContext != nullptr ? pContext->GetImmediateContext().GetFrameNumber() : 0;
+    return pContext != nullptr ? pContext->GetFrameNumber() : 0;
 }
 
 DynamicBuffer::DynamicBuffer(uint32_t flags) : m_flags(flags) {}
@@ -19,7 +19,7 @@ DynamicBuffer::~DynamicBuffer() = default;
 
 void DynamicBuffer::Next(RenderContext& context)
 {
-    const uint64_t frame = context.GetImmediateContext().GetFrameNumber();
+    const uint64_t frame = context.GetFrameNumber();
     if (frame != m_frame || m_buffers.empty()) {
         m_frame = frame;
         m_index = 0;

@@ -8,9 +8,9 @@
 // are neither mapped nor marked invalid go back to a pool; the others are
 // destroyed. Main thread.
 
+#include "libs/hal/render/BufferInterface.h"
 #include "libs/hal/render/DeviceCallback.h"
-#include "libs/hal/render/OGL/BufferInterface_OGL.h"
-#include "libs/hal/render/OGL/VertexBuffer_OGL.h"
+#include "libs/hal/render/VertexBuffer.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/Singleton.h"
 #include "libs/vmk/SmallContainers.h"

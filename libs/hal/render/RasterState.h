@@ -2,8 +2,8 @@
 // Immutable rasteriser state: a description, compared field by field by the
 // context's state cache, wrapped in a render resource.
 
-#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderResource.h"
+#include "libs/hal/render/RenderStateValues.h"
 
 #include <array>
 #include <cstdint>
@@ -14,8 +14,8 @@ struct RasterStateDesc {
     // 2 solid, 1 wireframe; OpenGL ES has no fill mode, so it is compared
     // but not applied.
     uint32_t m_FillMode = 2;
-    // GL_FRONT, GL_BACK, or 0 for no culling.
-    uint32_t m_CullMode = GL_FRONT;
+    // CULL_FRONT, CULL_BACK, or 0 for no culling.
+    uint32_t m_CullMode = CULL_FRONT;
     float m_PolygonOffsetFactor = 0.0f;
     float m_PolygonOffsetUnits = 0.0f;
     float m_LineWidth = 1.0f;

@@ -8,10 +8,15 @@
 // Reset and Shutdown. Commands name resources by RenderResourceRef and ask
 // IsResourceAlive before they use them. docs/render-device.md has the whole
 // model. On the context's own thread every command runs at once.
+//
+// The immediate context is the backend's: the context makes it with itself
+// and forwards to it from the backend's half of this class
+// (OGL/RenderContext_OGL.cpp), so nothing here sees GL.
 
-#include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
+#include "libs/hal/render/PrimitiveType.h"
 #include "libs/hal/render/RenderCommandQueue.h"
 #include "libs/hal/render/RenderContextDesc.h"
+#include "libs/hal/render/RenderFrameStatistics.h"
 #include "libs/hal/render/RenderResource.h"
 #include "libs/hal/render/RenderTypes.h"
 #include "libs/math/Vector.h"
@@ -25,8 +30,10 @@
 namespace zun {
 
 class DrawCallState;
+class ImmediateRenderContext;
 class OpenGLView;
 class RenderTargets;
+class ShaderProgram;
 
 namespace render {
 class Texture;
@@ -34,79 +41,72 @@ class Texture;
 
 class RenderContext {
 public:
-    RenderContext() = default;
-    ~RenderContext() = default;
+    RenderContext();
+    ~RenderContext();
 
     RenderContext(const RenderContext&) = delete;
     RenderContext& operator=(const RenderContext&) = delete;
 
     // Called by the device on the context's thread.
-    bool Init(const RenderContextDesc& desc) { return m_immediate.Init(desc); }
+    bool Init(const RenderContextDesc& desc);
 
-    bool IsContextThread() const { return m_immediate.IsContextThread(); }
+    bool IsContextThread() const;
     // Always false: deferred contexts are not built.
     bool IsDeferred() const { return m_DeferredContext; }
-    RenderContextReadyState GetReadyState() const { return m_immediate.GetReadyState(); }
-    const RenderContextDesc& GetDesc() const { return m_immediate.GetDesc(); }
-    uint64_t GetContextResetId() const { return m_immediate.GetContextResetId(); }
+    RenderContextReadyState GetReadyState() const;
+    // The context's thread: a lost context begins no frames (the
+    // application in the background); a ready one draws again.
+    void SetReadyState(RenderContextReadyState state);
+    const RenderContextDesc& GetDesc() const;
+    uint64_t GetContextResetId() const;
     // Set while Reset runs.
     bool IsDeviceResetInProgress() const { return m_deviceResetInProgress.load(std::memory_order_acquire); }
-    int32_t GetAPIMajorVersion() const { return m_immediate.GetAPIMajorVersion(); }
-    int32_t GetAPIMinorVersion() const { return m_immediate.GetAPIMinorVersion(); }
-    const RenderFrameStatistics& GetFrameStatistics() const { return m_immediate.GetFrameStatistics(); }
-    ImmediateRenderContext& GetImmediateContext() { return m_immediate; }
-    const ImmediateRenderContext& GetImmediateContext() const { return m_immediate; }
+    int32_t GetAPIMajorVersion() const;
+    int32_t GetAPIMinorVersion() const;
+    const RenderFrameStatistics& GetFrameStatistics() const;
+    // The backend's immediate context (its tests and the device reach it).
+    ImmediateRenderContext& GetImmediateContext() { return *m_pImmediate; }
+    const ImmediateRenderContext& GetImmediateContext() const { return *m_pImmediate; }
+    // The frame number the immediate context counts.
+    uint64_t GetFrameNumber() const;
 
     // The calling thread must own the context.
-    void Lock() { m_immediate.Lock(); }
-    void Unlock() { m_immediate.Unlock(); }
-    bool IsLocked() const { return m_immediate.IsLocked(); }
+    void Lock();
+    void Unlock();
+    bool IsLocked() const;
 
     // False while the context is lost. A frame that begins first runs the
     // commands other threads queued.
     bool BeginFrame();
-    void EndFrame() { m_immediate.EndFrame(); }
-    void Present() { m_immediate.Present(); }
+    void EndFrame();
+    void Present();
 
-    void SetViewports(const Viewport* pViewports, uint32_t numViewports)
-    {
-        m_immediate.SetViewports(pViewports, numViewports);
-    }
+    void SetViewports(const Viewport* pViewports, uint32_t numViewports);
     // Null: the drawable.
-    void SetRenderTargets(RenderTargets* pRenderTargets) { m_immediate.SetRenderTargets(pRenderTargets); }
-    void ClearColour(const Vector4* pClearColours, uint32_t numColours)
-    {
-        m_immediate.ClearColour(pClearColours, numColours);
-    }
+    void SetRenderTargets(RenderTargets* pRenderTargets);
+    void ClearColour(const Vector4* pClearColours, uint32_t numColours);
     // CLEAR_DEPTH and CLEAR_STENCIL.
-    void ClearDepthStencil(uint32_t stencil, uint32_t flags, float depth)
-    {
-        m_immediate.ClearDepthStencil(stencil, flags, depth);
-    }
-    void RestoreTextureBinding() { m_immediate.RestoreTextureBinding(); }
+    void ClearDepthStencil(uint32_t stencil, uint32_t flags, float depth);
+    void RestoreTextureBinding();
     // Copies the bound render-target set into another (null: the drawable).
-    void ResolveRenderTargets(RenderTargets* pDestination, uint32_t mask)
-    {
-        m_immediate.ResolveRenderTargets(pDestination, mask);
-    }
+    void ResolveRenderTargets(RenderTargets* pDestination, uint32_t mask);
     // Binds the program for the following draws; null unbinds.
-    void SetShaderProgram(ShaderProgram* pShaderProgram) { m_immediate.SetShaderProgram(pShaderProgram); }
+    void SetShaderProgram(ShaderProgram* pShaderProgram);
+    // The bound framebuffer's pixels of the rectangle as 8-bit RGBA, rows
+    // bottom-up and packed (width x 4 bytes a row), into `pRGBA`.
+    void ReadPixels(int32_t x, int32_t y, uint32_t width, uint32_t height, uint8_t* pRGBA);
 
     // Draws with a draw-call state: the state is applied (input, pipeline,
-    // output merger, pending clears), then the draw or draws are issued;
-    // primitives are GL modes (4 a triangle list). False, drawing nothing,
-    // when the state's vertex data does not fit its declaration. A draw
-    // count of 0 issues no draw.
-    bool SetDrawCallState(DrawCallState& drawCallState) { return m_immediate.ApplyDrawCallState(drawCallState); }
-    bool Draw(DrawCallState& drawCallState, uint32_t primitive, uint32_t firstVertex, uint32_t vertexCount)
-    {
-        return m_immediate.DrawArrays(drawCallState, primitive, firstVertex, vertexCount);
-    }
-    bool MultiDraw(DrawCallState& drawCallState, uint32_t primitive, uint32_t rangeCount, const uint32_t* pFirsts,
+    // output merger, pending clears), then the draw or draws are issued.
+    // False, drawing nothing, when the state's vertex data does not fit its
+    // declaration. A draw count of 0 issues no draw.
+    bool SetDrawCallState(DrawCallState& drawCallState);
+    bool Draw(DrawCallState& drawCallState, PrimitiveType primitive, uint32_t firstVertex, uint32_t vertexCount);
+    bool MultiDraw(DrawCallState& drawCallState, PrimitiveType primitive, uint32_t rangeCount, const uint32_t* pFirsts,
                    const uint32_t* pCounts);
     // From the input assembler's index buffer, `firstIndex` in its indices.
-    bool DrawIndexed(DrawCallState& drawCallState, uint32_t primitive, uint32_t indexCount, uint32_t firstIndex);
-    bool MultiDrawIndexed(DrawCallState& drawCallState, uint32_t primitive, uint32_t drawCount,
+    bool DrawIndexed(DrawCallState& drawCallState, PrimitiveType primitive, uint32_t indexCount, uint32_t firstIndex);
+    bool MultiDrawIndexed(DrawCallState& drawCallState, PrimitiveType primitive, uint32_t drawCount,
                           const uint32_t* pIndexCounts, const uint64_t* pByteOffsets);
 
     // Runs the task, which takes this context, with the context locked, on
@@ -161,6 +161,11 @@ public:
     // Main thread: runs the queued commands and waits until the GPU has
     // executed all submitted work.
     void Finish();
+    // The context's thread: waits until the GPU has executed all submitted
+    // work, running no queued command.
+    void WaitForGPU();
+    // Whether a frame is open (between BeginFrame and EndFrame).
+    bool IsInsideFrame() const;
     // Runs the queued commands, finishes the work, releases the device
     // objects and loses the GL context; the context can then be destroyed.
     // Commands queued later are dropped unrun.
@@ -171,7 +176,7 @@ public:
     // listeners hear nothing after.
     bool Reset(const RenderContextDesc& desc);
     // Not supported on this backend: fatal.
-    void ReplaceView(const vmk::shared_ptr<OpenGLView>& view) { m_immediate.ReplaceView(view); }
+    void ReplaceView(const vmk::shared_ptr<OpenGLView>& view);
 
     // Main thread: re-reads the view's drawable size and, when it or the
     // view changed (or when forced), tells every view-resize listener.
@@ -191,7 +196,7 @@ private:
         Unlock();
     }
 
-    ImmediateRenderContext m_immediate;
+    ImmediateRenderContext* const m_pImmediate;
     RenderCommandQueue m_commands;
     const bool m_DeferredContext = false;
     std::atomic<bool> m_deviceResetInProgress{false};

@@ -2,9 +2,10 @@
 
 #include "libs/hal/render/DeviceCallback.h"
 #include "libs/hal/render/DeviceOnEndFrame.h"
-#include "libs/hal/render/OGL/PixelUnpackBuffer_OGL.h"
+#include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
 #include "libs/hal/render/OGL/Shader_OGL.h"
 #include "libs/hal/render/OGL/VAOManager_OGL.h"
+#include "libs/hal/render/PixelUnpackBuffer.h"
 #include "libs/hal/render/PooledBuffer.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/ShaderProgramRegistry.h"

@@ -15,8 +15,8 @@
 // paths.
 
 #include "libs/hal/render/GPUMemoryAllocatorZoneMonitor.h"
-#include "libs/hal/render/OGL/RenderDeviceCaps_OGL.h"
 #include "libs/hal/render/RenderContextDesc.h"
+#include "libs/hal/render/RenderDeviceCaps.h"
 #include "libs/hal/render/RenderTypes.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/Singleton.h"

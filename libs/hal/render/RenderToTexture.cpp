@@ -3,9 +3,9 @@
 #include "libs/hal/render/BuiltInShaderLibrary.h"
 #include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/DrawCallState.h"
-#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
-#include "libs/hal/render/OGL/Texture_OGL.h"
+#include "libs/hal/render/PrimitiveType.h"
 #include "libs/hal/render/RenderContext.h"
+#include "libs/hal/render/Texture.h"
 #include "libs/vmk/Assert.h"
 
 namespace zun {
@@ -61,7 +61,7 @@ bool RenderToTexture(RenderToTextureState& state, RenderContext& context, DrawCa
     }
     state.m_inputAssembler.SetVertexBuffer(&program.GetVertexDeclaration(), &state.m_quad);
     draw.SetInputAssemblerState(&state.m_inputAssembler);
-    return context.Draw(draw, GL_TRIANGLE_STRIP, 0, 4);
+    return context.Draw(draw, PRIMITIVE_TRIANGLE_STRIP, 0, 4);
 }
 
 } // namespace zun

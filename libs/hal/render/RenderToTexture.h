@@ -8,8 +8,8 @@
 //
 // Main thread, inside a frame of the context.
 
-#include "libs/hal/render/OGL/InputAssemblerState_OGL.h"
-#include "libs/hal/render/OGL/VertexBuffer_OGL.h"
+#include "libs/hal/render/InputAssemblerState.h"
+#include "libs/hal/render/VertexBuffer.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "libs/hal/render/RenderTypeUtils.h"
 
-#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/render/RenderStateValues.h"
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
@@ -140,14 +140,14 @@ uint64_t GetTextureSize(uint32_t type, uint32_t width, uint32_t height, uint32_t
 {
     uint64_t layers = 0;
     switch (type) {
-    case GL_TEXTURE_2D:
+    case TEXTURE_TYPE_2D:
         layers = 1;
         break;
-    case GL_TEXTURE_3D:
-    case GL_TEXTURE_2D_ARRAY:
+    case TEXTURE_TYPE_3D:
+    case TEXTURE_TYPE_2D_ARRAY:
         layers = depth;
         break;
-    case GL_TEXTURE_CUBE_MAP:
+    case TEXTURE_TYPE_CUBE:
         layers = 6;
         break;
     default:
@@ -165,7 +165,7 @@ uint64_t GetTextureSize(uint32_t type, uint32_t width, uint32_t height, uint32_t
 uint32_t GetCubeFaceTarget(uint32_t face)
 {
     ZUN_ASSERT_MSG(face < 6, "Index of %d outside range 0 to %d", static_cast<int>(face), 5);
-    return GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
+    return TEXTURE_CUBE_FACE_POSITIVE_X + face;
 }
 
 uint32_t GetShaderInputFormatSize(uint32_t format)
@@ -178,9 +178,9 @@ uint32_t GetShaderInputFormatSize(uint32_t format)
 uint32_t GetIndexTypeSize(int32_t indexType)
 {
     switch (indexType) {
-    case GL_UNSIGNED_BYTE:
+    case INDEX_TYPE_U8:
         return 1;
-    case GL_UNSIGNED_INT:
+    case INDEX_TYPE_U32:
         return 4;
     case -1:
         return 0;

@@ -4,8 +4,8 @@
 // filter, wraps, anisotropy and comparison; the other fields take part in
 // comparisons only.
 
-#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderResource.h"
+#include "libs/hal/render/RenderStateValues.h"
 
 #include <array>
 #include <cstdint>
@@ -15,12 +15,12 @@ namespace zun {
 
 struct SamplerStateDesc {
     uint32_t m_Filter = 7;
-    uint32_t m_WrapS = GL_CLAMP_TO_EDGE;
-    uint32_t m_WrapT = GL_CLAMP_TO_EDGE;
-    uint32_t m_WrapR = GL_CLAMP_TO_EDGE;
+    uint32_t m_WrapS = WRAP_CLAMP_TO_EDGE;
+    uint32_t m_WrapT = WRAP_CLAMP_TO_EDGE;
+    uint32_t m_WrapR = WRAP_CLAMP_TO_EDGE;
     float m_MipLODBias = 0.0f;
     float m_MaxAnisotropy = 1.0f;
-    uint32_t m_ComparisonFunc = GL_NEVER;
+    uint32_t m_ComparisonFunc = COMPARE_NEVER;
     // Neither compared nor applied.
     uint32_t m_Reserved = 0;
     std::array<float, 4> m_BorderColour{0.0f, 0.0f, 0.0f, 0.0f};

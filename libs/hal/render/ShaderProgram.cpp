@@ -2,9 +2,9 @@
 // binding. A uniform the program lacks has location -1, which every
 // location setter ignores.
 
-#include "libs/hal/render/OGL/ShaderProgram_OGL.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/render/ShaderProgram.h"
 #include "libs/vmk/Assert.h"
 
 namespace zun {

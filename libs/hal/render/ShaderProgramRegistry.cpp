@@ -1,6 +1,6 @@
 #include "libs/hal/render/ShaderProgramRegistry.h"
 
-#include "libs/hal/render/OGL/ShaderProgram_OGL.h"
+#include "libs/hal/render/ShaderProgram.h"
 
 #include <algorithm>
 #include <utility>

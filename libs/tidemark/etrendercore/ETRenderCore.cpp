@@ -1,13 +1,12 @@
 #include "libs/tidemark/etrendercore/ETRenderCore.h"
 
-#include "libs/framework/baseapp/BaseApp.h"
-#include "libs/framework/graphicsapp/GraphicsApp.h"
 #include "libs/hal/paths/SystemPaths.h"
 #include "libs/hal/render/CaptureRequestList.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/windowing/ios/Window.h"
 #include "libs/image/EncodePNG.h"
 #include "libs/image/RGBAImage.h"
+#include "libs/tidemark/apphost/AppHost.h"
 #include "libs/tidemark/etrendercore/KVRFrameCompositor.h"
 #include "libs/tidemark/quorl3/graphics/GraphicsLog.h"
 #include "libs/vmk/Assert.h"
@@ -26,9 +25,9 @@ std::atomic<ETRenderCore*> g_pRenderCore{nullptr};
 
 ETRenderCore::ETRenderCore() : m_frameBarrier([this] { SwapFrames(); }) {}
 
-ETRenderCore::ETRenderCore(BaseApp* pApplication, int32_t) : ETRenderCore()
+ETRenderCore::ETRenderCore(AppHost* pHost, int32_t) : ETRenderCore()
 {
-    m_pApplication = pApplication;
+    m_pHost = pHost;
     ETRenderCore* pExpected = nullptr;
     ZUN_ASSERT_MSG(g_pRenderCore.compare_exchange_strong(pExpected, this, std::memory_order_acq_rel),
                    "a render core is already published");
@@ -115,7 +114,7 @@ void ETRenderCore::RequestFullscreen(uint8_t fullscreen)
 void ETRenderCore::ApplyWindowRequests()
 {
     ETFrameData& frame = GetRenderFrame();
-    Window* pWindow = m_pApplication != nullptr ? m_pApplication->GetWindow() : nullptr;
+    Window* pWindow = m_pHost != nullptr ? m_pHost->GetHostWindow() : nullptr;
     for (uint32_t request = 1; request <= ETFrameData::REQUEST_FULLSCREEN; request <<= 1) {
         if ((frame.m_windowRequests & request) == 0) {
             continue;
@@ -155,8 +154,8 @@ void ETRenderCore::ApplyWindowRequests()
 int32_t ETRenderCore::SetFrameRateCaps(int32_t value)
 {
     const int32_t cap = std::clamp(value, MIN_FRAME_RATE_CAP, MAX_FRAME_RATE_CAP);
-    if (auto* pApplication = dynamic_cast<GraphicsApp*>(m_pApplication)) {
-        pApplication->SetFrameRateCaps(static_cast<uint32_t>(cap), static_cast<uint32_t>(cap));
+    if (m_pHost != nullptr) {
+        m_pHost->SetHostFrameRateCaps(static_cast<uint32_t>(cap), static_cast<uint32_t>(cap));
     }
     return cap;
 }

@@ -2,7 +2,8 @@
 // The render bridge's core: what the ported client hands the engine each
 // frame. The application object owns one (the client application's member)
 // and publishes it while it lives; stand-alone cores (audio tests) are not
-// published.
+// published. What it needs of the application (the window, the frame-rate
+// caps) comes through the application's AppHost.
 //
 // Frame hand-off: two halves of frame data. The logic thread writes the
 // logic half; at the frame barrier the halves swap and the main thread reads
@@ -26,7 +27,7 @@
 
 #include "libs/hal/audio/AudioRenderer.h"
 #include "libs/hal/audio/AudioRendererParameters.h"
-#include "libs/hal/render/OGL/RenderDeviceCaps_OGL.h"
+#include "libs/hal/render/RenderDeviceCaps.h"
 #include "libs/tidemark/etrendercore/ETFrameData.h"
 #include "libs/tidemark/etrendercore/FrameBarrier.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
@@ -41,13 +42,13 @@
 
 namespace zun {
 class AudioBuffer;
-class BaseApp;
 class CaptureRequestList;
 class RGBAImage;
 }
 
 namespace zun::tidemark {
 
+class AppHost;
 class KVRFrameCompositor;
 
 class ETRenderCore {
@@ -69,13 +70,13 @@ public:
     // A stand-alone core, not published.
     ETRenderCore();
     // The application's core, published as the process-wide one (one at a
-    // time; a second is a broken invariant).
-    ETRenderCore(BaseApp* pApplication, int32_t options);
+    // time; a second is a broken invariant). The host may be null.
+    ETRenderCore(AppHost* pHost, int32_t options);
     ~ETRenderCore();
 
     // The published core, or null.
     static ETRenderCore* GetInstance();
-    BaseApp* GetApplication() const { return m_pApplication; }
+    AppHost* GetHost() const { return m_pHost; }
 
     // Main thread, render context locked.
     void CreateGPUResources();
@@ -116,8 +117,8 @@ public:
     int32_t GetAppliedCanvasHeight() const { return m_appliedCanvasHeight; }
 
     // Writes the value, clamped to MIN_FRAME_RATE_CAP..MAX_FRAME_RATE_CAP,
-    // into both frame-rate caps of the application (a graphics application;
-    // nothing otherwise). The clamped value.
+    // into both frame-rate caps of the host (nothing without one). The
+    // clamped value.
     int32_t SetFrameRateCaps(int32_t value);
 
     // Main thread, inside a frame of the render context: draws the render
@@ -185,7 +186,7 @@ private:
     // The barrier's completion step, under its mutex.
     void SwapFrames();
 
-    BaseApp* m_pApplication = nullptr;
+    AppHost* m_pHost = nullptr;
     bool m_published = false;
     ETFrameData m_frames[2];
     ETFrameContent m_contents[2];

@@ -7,6 +7,7 @@
 #include "platform/uikit/app/View.h"
 
 #include <EGL/egl.h>
+#include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -232,6 +233,35 @@ bool GLContext::GetDrawableSize(int32_t& width, int32_t& height) const
         return false;
     }
     return pLayer->GetDrawableSize(width, height);
+}
+
+std::string GLContext::GetDriverDescription()
+{
+    const auto text = [](GLenum name) {
+        const GLubyte* pText = glGetString(name);
+        return pText != nullptr ? std::string(reinterpret_cast<const char*>(pText)) : std::string();
+    };
+    return text(GL_RENDERER) + " / " + text(GL_VERSION);
+}
+
+void GLContext::ClearDrawable(int32_t width, int32_t height, float red, float green, float blue, float alpha)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glClearColor(red, green, blue, alpha);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+std::array<uint8_t, 4> GLContext::ReadDrawablePixel(int32_t x, int32_t y)
+{
+    std::array<uint8_t, 4> rgba{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+bool GLContext::NoErrorSinceLastCheck()
+{
+    return glGetError() == GL_NO_ERROR;
 }
 
 bool GLContext::HasDrawable() const

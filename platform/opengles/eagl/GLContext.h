@@ -25,7 +25,9 @@
 
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace zun::platform {
 
@@ -66,6 +68,16 @@ public:
     bool GetDrawableSize(int32_t& width, int32_t& height) const;
     bool HasDrawable() const;
     bool IsWorker() const { return m_pSurface != nullptr; }
+
+    // For probes and tests that draw without the render device, on the
+    // calling thread's current context: the driver's "renderer / version";
+    // the whole drawable (framebuffer 0) cleared to a colour; one RGBA
+    // pixel of the drawable (rows counted from the bottom); and whether GL
+    // reported no error since the last such question.
+    static std::string GetDriverDescription();
+    static void ClearDrawable(int32_t width, int32_t height, float red, float green, float blue, float alpha);
+    static std::array<uint8_t, 4> ReadDrawablePixel(int32_t x, int32_t y);
+    static bool NoErrorSinceLastCheck();
 
 private:
     GLContext(Api api, void* pNative) : m_api(api), m_pNative(pNative) {}

@@ -4,9 +4,8 @@
 // the loading screen is gone and the frame is the client's own canvas (an
 // empty title frame while the title screen draws nothing).
 
-#include "libs/framework/clientapp/ClientApp.h"
-#include "libs/framework/clientapp/LogicThreadLoop.h"
-#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
+#include "libs/clientapp/ClientApp.h"
+#include "libs/clientapp/LogicThreadLoop.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/thread/ThreadPool.h"
@@ -83,7 +82,7 @@ using Rgba = std::array<uint8_t, 4>;
 Rgba ReadPixel(int32_t x, int32_t y)
 {
     Rgba rgba{};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    RenderDevice::Instance().GetCurrentThreadRenderContext()->ReadPixels(x, y, 1, 1, rgba.data());
     return rgba;
 }
 

@@ -1,4 +1,4 @@
-#include "libs/framework/clientapp/LogicThreadLoop.h"
+#include "libs/clientapp/LogicThreadLoop.h"
 #include "libs/hal/input/InputBase.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ClientGlobals.h"

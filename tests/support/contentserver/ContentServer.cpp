@@ -1,6 +1,7 @@
 #include "tests/support/contentserver/ContentServer.h"
 
 #include "tests/support/content/IndexWriter.h"
+#include "tests/support/contentserver/LoopbackSockets.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -25,41 +26,20 @@ constexpr uint8_t CONTINUATION = 0xFF;
 constexpr int BLOCKS_PER_TURN = 512;
 constexpr int POLL_SLICE_MS = 20;
 
-void SetNonBlocking(int descriptor)
-{
-    const int flags = fcntl(descriptor, F_GETFL, 0);
-    fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
-}
-
 } // namespace
 
 ContentServer::ContentServer() : ContentServer(0, true) {}
 
 ContentServer::ContentServer(uint16_t port, bool abortOnFailure)
 {
-    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (m_listener == -1 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_listener, 8) != 0) {
+    m_listener = ListenOnLoopback(port, m_port);
+    if (m_listener == -1) {
         if (abortOnFailure) {
             perror("content server");
             abort();
         }
-        if (m_listener != -1) {
-            close(m_listener);
-            m_listener = -1;
-        }
         return;
     }
-    socklen_t length = sizeof(address);
-    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    SetNonBlocking(m_listener);
     m_thread = std::thread([this] { ThreadBody(); });
 }
 
@@ -421,23 +401,7 @@ bool ContentServer::TakeRequests(int connection, Bytes& pending, bool wait)
 
 bool ContentServer::SendAll(int connection, const uint8_t* pBytes, size_t length)
 {
-    while (length > 0) {
-        const ssize_t sent = send(connection, pBytes, length, MSG_NOSIGNAL);
-        if (sent > 0) {
-            pBytes += sent;
-            length -= size_t(sent);
-            continue;
-        }
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            return false;
-        }
-        if (IsStopping()) {
-            return false;
-        }
-        pollfd waiting{connection, POLLOUT, 0};
-        poll(&waiting, 1, POLL_SLICE_MS);
-    }
-    return true;
+    return SendAllUnlessStopping(connection, pBytes, length, POLL_SLICE_MS, [this] { return IsStopping(); });
 }
 
 void ContentServer::Serve(int connection)

@@ -1,5 +1,7 @@
 #include "tests/support/contentserver/EngineContentServer.h"
 
+#include "tests/support/contentserver/LoopbackSockets.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -18,12 +20,6 @@ namespace {
 constexpr int POLL_SLICE_MS = 20;
 constexpr uint8_t INIT_KIND = 6;
 
-void SetNonBlocking(int descriptor)
-{
-    const int flags = fcntl(descriptor, F_GETFL, 0);
-    fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
-}
-
 uint32_t ReadBig32(const uint8_t* pBytes)
 {
     return (uint32_t(pBytes[0]) << 24) | (uint32_t(pBytes[1]) << 16) | (uint32_t(pBytes[2]) << 8) | pBytes[3];
@@ -40,21 +36,11 @@ bool IsRequestByte(uint8_t first)
 
 EngineContentServer::EngineContentServer()
 {
-    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (m_listener == -1 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_listener, 8) != 0) {
+    m_listener = ListenOnLoopback(0, m_port);
+    if (m_listener == -1) {
         perror("engine content server");
         abort();
     }
-    socklen_t length = sizeof(address);
-    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    SetNonBlocking(m_listener);
     m_thread = std::thread([this] { ThreadBody(); });
 }
 
@@ -444,23 +430,7 @@ std::optional<EngineContentServer::Reply> EngineContentServer::MakeReply(const K
 
 bool EngineContentServer::SendAll(int connection, const uint8_t* pBytes, size_t length)
 {
-    while (length > 0) {
-        const ssize_t sent = send(connection, pBytes, length, MSG_NOSIGNAL);
-        if (sent > 0) {
-            pBytes += sent;
-            length -= size_t(sent);
-            continue;
-        }
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            return false;
-        }
-        if (IsStopping()) {
-            return false;
-        }
-        pollfd waiting{connection, POLLOUT, 0};
-        poll(&waiting, 1, POLL_SLICE_MS);
-    }
-    return true;
+    return SendAllUnlessStopping(connection, pBytes, length, POLL_SLICE_MS, [this] { return IsStopping(); });
 }
 
 void EngineContentServer::Serve(int connection)

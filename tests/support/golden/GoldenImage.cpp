@@ -1,9 +1,9 @@
 #include "tests/support/golden/GoldenImage.h"
 
+#include "libs/hal/render/RenderContext.h"
+#include "libs/hal/render/RenderDevice.h"
 #include "libs/image/DecodePNG.h"
 #include "tests/support/content/PngWriter.h"
-
-#include <GLES3/gl3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -59,9 +59,12 @@ Image ReadFramebuffer(int32_t x, int32_t y, uint32_t width, uint32_t height)
     image.m_width = width;
     image.m_height = height;
     std::vector<uint8_t> bottomUp(size_t(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE,
-                 bottomUp.data());
+    RenderDevice& device = RenderDevice::Instance();
+    RenderContext* pContext = device.GetCurrentThreadRenderContext();
+    if (pContext == nullptr) {
+        pContext = device.GetRenderThreadRenderContext();
+    }
+    pContext->ReadPixels(x, y, width, height, bottomUp.data());
     image.m_rgba.resize(bottomUp.size());
     const size_t row = size_t(width) * 4;
     for (uint32_t line = 0; line < height; ++line) {

@@ -21,7 +21,8 @@ struct Image {
     std::vector<uint8_t> m_rgba;
 };
 
-// The bound framebuffer's pixels of the rectangle, rows top-down.
+// The pixels of the rectangle of the framebuffer bound on the calling
+// thread's render context, rows top-down.
 Image ReadFramebuffer(int32_t x, int32_t y, uint32_t width, uint32_t height);
 
 // Every channel of every pixel within `tolerance` of the reference

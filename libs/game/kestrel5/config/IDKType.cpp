@@ -58,10 +58,7 @@ vmk::shared_ptr<IDKType> IDKType::Create(ConfigTypeList* pList, int32_t id)
 
 const DataStatus* IDKType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
 {
-    const uint64_t operandPos = packet.GetPos();
-    const uint64_t stop = DecodeRun(packet.GetData(), packet.GetSize(), operandPos, opcode);
-    if (stop != operandPos) [[likely]] {
-        packet.SetPos(stop - 1);
+    if (TakeOrderedRun(packet, opcode, [this](auto... run) { return DecodeRun(run...); })) [[likely]] {
         return DataStatus::READY;
     }
     return DecodeCheckedOpcode(packet, opcode);

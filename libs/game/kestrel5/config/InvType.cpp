@@ -1,7 +1,7 @@
 #include "libs/game/kestrel5/config/InvType.h"
 
+#include "libs/game/kestrel5/config/RecordReads.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
-
 
 namespace zun::game {
 
@@ -23,10 +23,7 @@ vmk::shared_ptr<InvType> InvType::Create(ConfigTypeList* pList, int32_t id)
 
 const DataStatus* InvType::DecodeOpcode(CheckedPacket& packet, uint8_t opcode)
 {
-    const uint64_t operandPos = packet.GetPos();
-    const uint64_t stop = DecodeRun(packet.GetData(), packet.GetSize(), operandPos, opcode);
-    if (stop != operandPos) [[likely]] {
-        packet.SetPos(stop - 1);
+    if (TakeOrderedRun(packet, opcode, [this](auto... run) { return DecodeRun(run...); })) [[likely]] {
         return DataStatus::READY;
     }
     return DecodeCheckedOpcode(packet, opcode);

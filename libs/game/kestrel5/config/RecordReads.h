@@ -120,6 +120,25 @@ inline void FailCutShort(CheckedPacket& packet)
     packet.Skip(packet.GetRemaining() + 1);
 }
 
+// The frame of a decoder that takes an ordered run of opcodes straight
+// from the raw bytes: `run(pData, size, pos, opcode)` takes the opcode whose
+// operands start at `pos` and those after it while they come in its order,
+// and answers where the operands of the first opcode it did not take would
+// start (`pos` itself when it took none). The packet is left on that
+// opcode's byte, for the decode loop to read again. False when the run took
+// nothing: the caller decodes the opcode with its checked reads.
+template <class Run>
+[[gnu::always_inline]] inline bool TakeOrderedRun(CheckedPacket& packet, uint8_t opcode, Run&& run)
+{
+    const uint64_t operandPos = packet.GetPos();
+    const uint64_t stop = run(packet.GetData(), packet.GetSize(), operandPos, opcode);
+    if (stop == operandPos) [[unlikely]] {
+        return false;
+    }
+    packet.SetPos(stop - 1);
+    return true;
+}
+
 // The frame of a decoder whose record is a run of opcodes, most with a
 // fixed operand: the run is read in one loop over the raw bytes, where the
 // decode loop would take every opcode with its own checked reads and store

@@ -15,10 +15,10 @@
 
 #include "libs/hal/render/DeviceCallback.h"
 #include "libs/hal/render/DeviceOnEndFrame.h"
-#include "libs/hal/render/OGL/PixelUnpackBuffer_OGL.h"
-#include "libs/hal/render/OGL/SyncFence_OGL.h"
-#include "libs/hal/render/OGL/Texture2D_OGL.h"
+#include "libs/hal/render/PixelUnpackBuffer.h"
 #include "libs/hal/render/PooledBuffer.h"
+#include "libs/hal/render/SyncFence.h"
+#include "libs/hal/render/Texture2D.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,7 @@
-#include "libs/hal/render/OGL/BufferInterface_OGL.h"
+#include "libs/hal/render/BufferInterface.h"
 
 #include "libs/hal/render/OGL/GLUtils.h"
+#include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
@@ -62,6 +63,8 @@ GLbitfield GetMapBits(uint32_t access)
 
 } // namespace
 
+// GL_READ_ONLY, GL_WRITE_ONLY or GL_READ_WRITE of a lock type; fatal for
+// any other.
 uint32_t GetGLAccessMode(uint32_t lockType)
 {
     switch (lockType) {

@@ -1,9 +1,10 @@
 #include "libs/hal/render/OGL/GLUtils.h"
 
-#include "libs/hal/render/OGL/RenderDeviceCaps_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/render/RenderDeviceCaps.h"
+#include "libs/hal/render/RenderDriverMessages.h"
 #include "libs/vmk/Assert.h"
 
 #include <cstring>
@@ -67,6 +68,11 @@ void GetGLString(uint32_t name, vmk::string& text)
 void SetGLDebugMessageHandler(GLDebugMessageHandler handler)
 {
     g_debugMessageHandler.store(handler, std::memory_order_release);
+}
+
+void SetRenderDriverErrorHandler(RenderDriverErrorHandler handler)
+{
+    SetGLDebugMessageHandler(handler);
 }
 
 GLDebugMessageHandler GetGLDebugMessageHandler()

@@ -12,11 +12,11 @@
 // thread, which is where the platform makes GL contexts.
 
 #include "libs/hal/render/OGL/GLStateCache_OGL.h"
-#include "libs/hal/render/OGL/Texture2D_OGL.h"
-#include "libs/hal/render/OGL/VertexArrayObject_OGL.h"
 #include "libs/hal/render/RenderContextDesc.h"
 #include "libs/hal/render/RenderFrameStatistics.h"
 #include "libs/hal/render/RenderTypes.h"
+#include "libs/hal/render/Texture2D.h"
+#include "libs/hal/render/VertexArrayObject.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/math/Vector.h"
 #include "libs/vmk/Assert.h"

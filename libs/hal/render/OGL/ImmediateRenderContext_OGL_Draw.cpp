@@ -2,17 +2,17 @@
 // or attribute pointers), the pipeline and draw-call states, and the draws
 // with their statistics.
 
+#include "libs/hal/render/BufferInterface.h"
 #include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/DrawCallState.h"
-#include "libs/hal/render/OGL/BufferInterface_OGL.h"
+#include "libs/hal/render/InputAssemblerState.h"
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
-#include "libs/hal/render/OGL/InputAssemblerState_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
-#include "libs/hal/render/OGL/VertexDeclaration_OGL.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/render/RenderPipelineState.h"
 #include "libs/hal/render/RenderTypeUtils.h"
+#include "libs/hal/render/VertexDeclaration.h"
 #include "libs/vmk/Assert.h"
 
 namespace zun {

@@ -1,4 +1,4 @@
-#include "libs/hal/render/OGL/IndexBuffer_OGL.h"
+#include "libs/hal/render/IndexBuffer.h"
 
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/OGL/VAOManager_OGL.h"

@@ -1,14 +1,14 @@
-#include "libs/hal/render/OGL/InputAssemblerState_OGL.h"
+#include "libs/hal/render/InputAssemblerState.h"
 
+#include "libs/hal/render/IndexBuffer.h"
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
-#include "libs/hal/render/OGL/IndexBuffer_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/OGL/VAOManager_OGL.h"
-#include "libs/hal/render/OGL/VertexBuffer_OGL.h"
-#include "libs/hal/render/OGL/VertexDeclaration_OGL.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/render/RenderLog.h"
+#include "libs/hal/render/VertexBuffer.h"
+#include "libs/hal/render/VertexDeclaration.h"
 #include "libs/vmk/Assert.h"
 
 namespace zun {

@@ -1,4 +1,4 @@
-#include "libs/hal/render/OGL/PixelUnpackBuffer_OGL.h"
+#include "libs/hal/render/PixelUnpackBuffer.h"
 
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"

@@ -1,4 +1,4 @@
-#include "libs/hal/render/OGL/RenderDeviceCaps_OGL.h"
+#include "libs/hal/render/RenderDeviceCaps.h"
 
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/RenderDeviceCapsProbe.h"

@@ -48,7 +48,7 @@ void RenderDevice::InitMemoryClasses()
 void RenderContext::CheckViewResize(bool force)
 {
     ZUN_ASSERT(this_thread::IsMainThread());
-    RenderContextDesc& desc = m_immediate.GetDescForResize();
+    RenderContextDesc& desc = m_pImmediate->GetDescForResize();
     if (!force) {
         ZUN_ASSERT_MSG(desc.m_OpenGLView.get() != nullptr, "m_data != nullptr");
         // The drawable follows the window; only the listeners need telling.

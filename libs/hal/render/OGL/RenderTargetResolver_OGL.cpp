@@ -4,10 +4,10 @@
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
-#include "libs/hal/render/OGL/ShaderUtils_OGL.h"
-#include "libs/hal/render/OGL/Texture_OGL.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/render/RenderTargets.h"
+#include "libs/hal/render/ShaderUtils.h"
+#include "libs/hal/render/Texture.h"
 #include "libs/hal/render/VertexElementDesc.h"
 #include "libs/vmk/Assert.h"
 

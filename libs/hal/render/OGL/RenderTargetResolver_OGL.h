@@ -9,9 +9,9 @@
 // five reading multisampled textures (with m_MultisampleTextures). A
 // resolve needing a program this device did not build is fatal.
 
-#include "libs/hal/render/OGL/InputAssemblerState_OGL.h"
-#include "libs/hal/render/OGL/ShaderProgram_OGL.h"
-#include "libs/hal/render/OGL/VertexBuffer_OGL.h"
+#include "libs/hal/render/InputAssemblerState.h"
+#include "libs/hal/render/ShaderProgram.h"
+#include "libs/hal/render/VertexBuffer.h"
 
 #include <array>
 #include <cstdint>

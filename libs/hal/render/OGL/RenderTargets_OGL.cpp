@@ -4,13 +4,14 @@
 
 #include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/OGL/GLUtils.h"
+#include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
-#include "libs/hal/render/OGL/Texture2D_OGL.h"
 #include "libs/hal/render/OGL/TextureFormats_OGL.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/render/RenderTargets.h"
 #include "libs/hal/render/RenderTypeUtils.h"
+#include "libs/hal/render/Texture2D.h"
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "libs/hal/render/OGL/ShaderProgramStateCache_OGL.h"
+#include "libs/hal/render/ShaderProgramStateCache.h"
 
-#include "libs/hal/render/OGL/ShaderProgram_OGL.h"
+#include "libs/hal/render/ShaderProgram.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/vmk/Assert.h"
 

@@ -1,6 +1,7 @@
-#include "libs/hal/render/OGL/ShaderProgram_OGL.h"
+#include "libs/hal/render/ShaderProgram.h"
 
 #include "libs/hal/render/OGL/GLUtils.h"
+#include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/OGL/Shader_OGL.h"
 #include "libs/hal/render/RenderContext.h"
@@ -9,8 +10,8 @@
 #include "libs/hal/render/ShaderProgramRegistry.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/hal/thread/ThreadPool.h"
-#include "libs/vmk/AutoSingleton.h"
 #include "libs/vmk/Assert.h"
+#include "libs/vmk/AutoSingleton.h"
 
 #include <cstring>
 #include <utility>

@@ -2,8 +2,8 @@
 
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
-#include "libs/hal/render/OGL/ShaderUtils_OGL.h"
 #include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/render/ShaderUtils.h"
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "libs/hal/render/OGL/SyncFence_OGL.h"
+#include "libs/hal/render/SyncFence.h"
 
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"

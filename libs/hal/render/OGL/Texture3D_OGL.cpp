@@ -1,4 +1,4 @@
-#include "libs/hal/render/OGL/Texture3D_OGL.h"
+#include "libs/hal/render/Texture3D.h"
 
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"

@@ -1,4 +1,4 @@
-#include "libs/hal/render/OGL/TextureCube_OGL.h"
+#include "libs/hal/render/TextureCube.h"
 
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"

@@ -1,4 +1,4 @@
-#include "libs/hal/render/OGL/Texture_OGL.h"
+#include "libs/hal/render/Texture.h"
 
 #include "libs/framework/frametiming/FrameClock.h"
 #include "libs/hal/render/CommonRenderStates.h"

@@ -1,12 +1,12 @@
 #include "libs/hal/render/OGL/VAOManager_OGL.h"
 
 #include "libs/framework/frametiming/FrameClock.h"
-#include "libs/hal/render/OGL/IndexBuffer_OGL.h"
-#include "libs/hal/render/OGL/InputAssemblerState_OGL.h"
-#include "libs/hal/render/OGL/VertexBuffer_OGL.h"
-#include "libs/hal/render/OGL/VertexDeclaration_OGL.h"
+#include "libs/hal/render/IndexBuffer.h"
+#include "libs/hal/render/InputAssemblerState.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/render/VertexBuffer.h"
+#include "libs/hal/render/VertexDeclaration.h"
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
 

@@ -13,7 +13,7 @@
 
 #include "libs/hal/render/DeviceCallback.h"
 #include "libs/hal/render/DeviceOnEndFrame.h"
-#include "libs/hal/render/OGL/VertexArrayObject_OGL.h"
+#include "libs/hal/render/VertexArrayObject.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/Singleton.h"
 #include "libs/vmk/SmallContainers.h"

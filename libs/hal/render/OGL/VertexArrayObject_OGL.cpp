@@ -1,4 +1,4 @@
-#include "libs/hal/render/OGL/VertexArrayObject_OGL.h"
+#include "libs/hal/render/VertexArrayObject.h"
 
 #include "libs/framework/frametiming/FrameClock.h"
 #include "libs/hal/render/OGL/GLUtils.h"

@@ -1,4 +1,4 @@
-#include "libs/hal/render/OGL/VertexBuffer_OGL.h"
+#include "libs/hal/render/VertexBuffer.h"
 
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/OGL/VAOManager_OGL.h"

@@ -1,4 +1,4 @@
-#include "libs/hal/render/OGL/VertexDeclaration_OGL.h"
+#include "libs/hal/render/VertexDeclaration.h"
 
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderTypeUtils.h"

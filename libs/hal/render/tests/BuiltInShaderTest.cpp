@@ -5,10 +5,11 @@
 #include "libs/hal/render/BuiltInShaderLibrary.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/HALTextures.h"
-#include "libs/hal/render/OGL/Texture2D_OGL.h"
-#include "libs/hal/render/OGL/VertexBuffer_OGL.h"
+#include "libs/hal/render/RenderStateValues.h"
 #include "libs/hal/render/RenderTargets.h"
 #include "libs/hal/render/RenderToTexture.h"
+#include "libs/hal/render/Texture2D.h"
+#include "libs/hal/render/VertexBuffer.h"
 #include "libs/hal/render/tests/RenderFixture.h"
 #include "libs/image/DecodePNG.h"
 #include "tests/support/golden/GoldenImage.h"
@@ -40,7 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_fixture.Immediate().IsInsideBeginEnd()) {
+        if (Context().IsInsideFrame()) {
             Context().SetRenderTargets(nullptr);
             Context().EndFrame();
         }
@@ -93,7 +94,7 @@ TEST_F(BuiltInShaderTest, APNGDrawnIntoAPixelRectangleOfARenderTarget)
     ASSERT_TRUE(RenderToTexture(drawer, Context(), state, texture, &rect));
 
     Context().SetRenderTargets(&target);
-    Context().ResolveRenderTargets(nullptr, GL_COLOR_BUFFER_BIT);
+    Context().ResolveRenderTargets(nullptr, RESOLVE_COLOUR);
     Context().SetRenderTargets(nullptr);
     EXPECT_TRUE(golden::MatchesGolden(
         "render/render-to-texture", golden::ReadFramebuffer(0, 0, m_fixture.m_desc.m_Width, m_fixture.m_desc.m_Height),
@@ -129,7 +130,7 @@ TEST_F(BuiltInShaderTest, TheVertexColourProgramDrawsItsVertices)
     full.m_Height = static_cast<int32_t>(m_fixture.m_desc.m_Height);
     state.GetOutputMergerState().m_Viewports.assign(1, full);
     state.GetInputAssemblerState().SetVertexBuffer(&program.GetVertexDeclaration(), &buffer);
-    ASSERT_TRUE(Context().Draw(state, GL_TRIANGLES, 0, 3));
+    ASSERT_TRUE(Context().Draw(state, PRIMITIVE_TRIANGLES, 0, 3));
     EXPECT_EQ(ReadPixel(2, 2), (std::array<uint8_t, 4>{255, 0, 0, 255}));
 
     m_library = nullptr;

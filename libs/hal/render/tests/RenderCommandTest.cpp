@@ -90,14 +90,13 @@ TEST_F(RenderCommandTest, OtherThreadsCommandsRunInOrderOnTheContextThreadWhenAF
 
 TEST_F(RenderCommandTest, ALostContextKeepsTheQueueUntilItIsReadyAgain)
 {
-    ImmediateRenderContext& immediate = m_fixture.Immediate();
-    immediate.SetReadyState(RenderContextReadyState::STATE_LOST);
+    Context().SetReadyState(RenderContextReadyState::STATE_LOST);
     std::thread worker([this] { Context().ExecuteOrRecord([this](RenderContext&) { Note("queued"); }); });
     worker.join();
     EXPECT_FALSE(RunFrame());
     EXPECT_TRUE(Log().empty()) << "no GL work while the application is in the background";
 
-    immediate.SetReadyState(RenderContextReadyState::STATE_READY);
+    Context().SetReadyState(RenderContextReadyState::STATE_READY);
     EXPECT_TRUE(RunFrame());
     EXPECT_EQ(Log(), (std::vector<std::string>{"queued@context"}));
 }
@@ -155,7 +154,7 @@ TEST_F(RenderCommandTest, ShutdownDropsQueuedWorkAndReleasesItsWaiters)
 
 TEST_F(RenderCommandTest, DestroyingTheContextsReleasesAWaiterWhoseTaskNeverRan)
 {
-    m_fixture.Immediate().SetReadyState(RenderContextReadyState::STATE_LOST);
+    Context().SetReadyState(RenderContextReadyState::STATE_LOST);
     std::atomic<int> waiterResult{-1};
     bool taskRan = false;
     std::thread waiter([&] {

@@ -1,15 +1,14 @@
 #pragma once
 // A render device with its main context on a window of the headless video
-// driver, every GL error failing the test, and a recorder of the GL calls
-// the backend makes.
+// driver, every error the driver reports failing the test. The backend's
+// tests add the GL call recorder (OGL/tests/GLTestSupport.h).
 
 #include "libs/framework/baseapp/BaseApp.h"
 #include "libs/framework/sysinitparams/AppInitParams.h"
 #include "libs/hal/render/CommonRenderStates.h"
-#include "libs/hal/render/OGL/GLUtils.h"
-#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/render/RenderDriverMessages.h"
 #include "libs/hal/render/RenderLog.h"
 #include "libs/hal/system/DeviceInfo.h"
 #include "libs/hal/windowing/ios/OpenGLView.h"
@@ -20,6 +19,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zun::render_testing {
@@ -27,27 +27,6 @@ namespace zun::render_testing {
 class TestApp final : public BaseApp {
 public:
     void Update() override {}
-};
-
-// The names of the GL calls made while it is installed.
-class GLCallRecorder final : public GLCallObserver {
-public:
-    GLCallRecorder() { SetGLCallObserver(this); }
-    ~GLCallRecorder() { SetGLCallObserver(nullptr); }
-    GLCallRecorder(const GLCallRecorder&) = delete;
-    GLCallRecorder& operator=(const GLCallRecorder&) = delete;
-
-    void OnGLCall(const char* callText) override
-    {
-        const std::string text(callText);
-        m_calls.push_back(text.substr(0, text.find('(')));
-    }
-
-    // The calls since the last Take, and forget them.
-    std::vector<std::string> Take() { return std::exchange(m_calls, {}); }
-
-private:
-    std::vector<std::string> m_calls;
 };
 
 // The render layer's warnings, collected while it lives.
@@ -74,7 +53,7 @@ private:
     WarningChannel::Sink m_previous = nullptr;
 };
 
-inline void FailOnGLError(const char* message)
+inline void FailOnDriverError(const char* message)
 {
     ADD_FAILURE() << "GL error: " << message;
 }
@@ -88,7 +67,7 @@ public:
         if (!DeviceInfo::Exists()) {
             DeviceInfo::Create();
         }
-        SetGLDebugMessageHandler(&FailOnGLError);
+        SetRenderDriverErrorHandler(&FailOnDriverError);
         m_states = vmk::make_unique<CommonRenderStates>();
         AppInitParams params;
         params.m_Scale = 1.0f / scale;
@@ -112,10 +91,11 @@ public:
         m_window = nullptr;
         m_view = nullptr;
         m_states = nullptr;
-        SetGLDebugMessageHandler(nullptr);
+        SetRenderDriverErrorHandler(nullptr);
     }
 
     RenderContext& Context() { return *m_device->GetRenderThreadRenderContext(); }
+    // The backend's tests include its header to use it.
     ImmediateRenderContext& Immediate() { return Context().GetImmediateContext(); }
 
     TestApp m_app;
@@ -127,10 +107,11 @@ public:
     bool m_initialised = false;
 };
 
+// One pixel of the current context's bound framebuffer.
 inline std::array<uint8_t, 4> ReadPixel(int32_t x, int32_t y)
 {
     std::array<uint8_t, 4> pixel{};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    RenderDevice::Instance().GetCurrentThreadRenderContext()->ReadPixels(x, y, 1, 1, pixel.data());
     return pixel;
 }
 

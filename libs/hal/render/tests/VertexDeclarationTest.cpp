@@ -1,7 +1,7 @@
 // Vertex declarations: offsets, strides and streams from the element list,
 // the layout hash, and the element lists that are refused.
 
-#include "libs/hal/render/OGL/VertexDeclaration_OGL.h"
+#include "libs/hal/render/VertexDeclaration.h"
 
 #include <gtest/gtest.h>
 

@@ -117,7 +117,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_fixture.Immediate().IsInsideBeginEnd()) {
+        if (m_fixture.Context().IsInsideFrame()) {
             Context().EndFrame();
         }
         m_core.ReleaseGPUResources();

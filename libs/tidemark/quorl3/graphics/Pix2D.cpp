@@ -196,6 +196,21 @@ bool Pix2D::ClipArea(int64_t x, int64_t y, int64_t width, int64_t height, ClipRe
     return true;
 }
 
+template <class Row>
+[[gnu::always_inline]] inline void Pix2D::ForEachClippedRow(int64_t x, int64_t y, int32_t width, int32_t height,
+                                                            Row&& row)
+{
+    ClipRect area;
+    if (!ClipArea(x, y, width, height, area)) {
+        return;
+    }
+    const uint32_t count = uint32_t(area.right - area.left);
+    for (int32_t line = area.top; line < area.bottom; ++line) {
+        const uint64_t first = uint64_t(line - y) * uint64_t(width) + uint64_t(area.left - x);
+        row(first, m_pData + uint64_t(line) * m_width + area.left, count);
+    }
+}
+
 void Pix2D::FillArea(const ClipRect& area, uint32_t colour, int32_t alpha)
 {
     const uint32_t width = uint32_t(area.right - area.left);
@@ -539,74 +554,59 @@ void Pix2D::RingArcAlpha(int32_t x, int32_t y, int32_t radius, int32_t width, in
     }
 }
 
+template <class Row>
+[[gnu::always_inline]] inline void Pix2D::ForEachSpriteRow(const Sprite32& sprite, int32_t x, int32_t y, Row&& row)
+{
+    ForEachClippedRow(int64_t(x) + sprite.GetXOffset(), int64_t(y) + sprite.GetYOffset(), sprite.GetWidth(),
+                      sprite.GetHeight(), row);
+}
+
 void Pix2D::DrawSpriteOpaque(const Sprite32& sprite, int32_t x, int32_t y)
 {
-    ClipRect area;
     const uint32_t* pSource = sprite.GetPixels();
-    if (pSource == nullptr ||
-        !ClipArea(int64_t(x) + sprite.GetXOffset(), int64_t(y) + sprite.GetYOffset(), sprite.GetWidth(),
-                  sprite.GetHeight(), area)) {
+    if (pSource == nullptr) {
         return;
     }
-    const int64_t left = int64_t(x) + sprite.GetXOffset();
-    const int64_t top = int64_t(y) + sprite.GetYOffset();
-    const uint32_t width = uint32_t(area.right - area.left);
-    for (int32_t row = area.top; row < area.bottom; ++row) {
-        const uint32_t* __restrict pIn =
-            pSource + uint64_t(row - top) * sprite.GetWidth() + uint64_t(area.left - left);
-        uint32_t* __restrict pOut = m_pData + uint64_t(row) * m_width + area.left;
-        for (uint32_t i = 0; i < width; ++i) {
+    ForEachSpriteRow(sprite, x, y, [pSource](uint64_t first, uint32_t* __restrict pOut, uint32_t count) {
+        const uint32_t* __restrict pIn = pSource + first;
+        for (uint32_t i = 0; i < count; ++i) {
             pOut[i] = pIn[i] | PIX2D_OPAQUE;
         }
-    }
+    });
 }
 
 void Pix2D::DrawSprite(const Sprite32& sprite, int32_t x, int32_t y)
 {
-    ClipRect area;
     const uint32_t* pSource = sprite.GetPixels();
-    if (pSource == nullptr ||
-        !ClipArea(int64_t(x) + sprite.GetXOffset(), int64_t(y) + sprite.GetYOffset(), sprite.GetWidth(),
-                  sprite.GetHeight(), area)) {
+    if (pSource == nullptr) {
         return;
     }
-    const int64_t left = int64_t(x) + sprite.GetXOffset();
-    const int64_t top = int64_t(y) + sprite.GetYOffset();
-    const uint32_t width = uint32_t(area.right - area.left);
-    for (int32_t row = area.top; row < area.bottom; ++row) {
-        const uint32_t* __restrict pIn =
-            pSource + uint64_t(row - top) * sprite.GetWidth() + uint64_t(area.left - left);
-        uint32_t* __restrict pOut = m_pData + uint64_t(row) * m_width + area.left;
+    ForEachSpriteRow(sprite, x, y, [pSource](uint64_t first, uint32_t* __restrict pOut, uint32_t count) {
+        const uint32_t* __restrict pIn = pSource + first;
         // A select rather than a branch: the loop vectorises, and sprites'
         // holes do not cost a mispredicted branch each.
-        for (uint32_t i = 0; i < width; ++i) {
+        for (uint32_t i = 0; i < count; ++i) {
             const uint32_t pixel = pIn[i];
             pOut[i] = pixel != 0 ? (pixel | PIX2D_OPAQUE) : pOut[i];
         }
-    }
+    });
 }
 
 void Pix2D::DrawSpriteBlended(const Sprite32& sprite, int32_t x, int32_t y, int32_t alpha)
 {
-    ClipRect area;
     const uint32_t* pSource = sprite.GetPixels();
-    if (pSource == nullptr || alpha <= 0 ||
-        !ClipArea(int64_t(x) + sprite.GetXOffset(), int64_t(y) + sprite.GetYOffset(), sprite.GetWidth(),
-                  sprite.GetHeight(), area)) {
+    if (pSource == nullptr || alpha <= 0) {
         return;
     }
-    const int64_t left = int64_t(x) + sprite.GetXOffset();
-    const int64_t top = int64_t(y) + sprite.GetYOffset();
-    for (int32_t row = area.top; row < area.bottom; ++row) {
-        const uint32_t* pIn = pSource + uint64_t(row - top) * sprite.GetWidth() + uint64_t(area.left - left);
-        uint32_t* pOut = m_pData + uint64_t(row) * m_width + area.left;
-        for (int32_t i = 0; i < area.right - area.left; ++i) {
+    ForEachSpriteRow(sprite, x, y, [pSource, alpha](uint64_t first, uint32_t* pOut, uint32_t count) {
+        const uint32_t* pIn = pSource + first;
+        for (uint32_t i = 0; i < count; ++i) {
             const uint32_t pixel = pIn[i];
             if (pixel != 0) {
                 Pix2DPut(pOut[i], pixel & 0xFFFFFF, BlendDiv255(BlendPixelAlpha(pixel) * uint32_t(alpha)));
             }
         }
-    }
+    });
 }
 
 void Pix2D::DrawSpriteAlpha(const Sprite32& sprite, int32_t x, int32_t y, int32_t alpha)
@@ -621,24 +621,18 @@ void Pix2D::DrawSpriteTinted(const Sprite32& sprite, int32_t x, int32_t y, int32
         return;
     }
     alpha = Pix2DClampAlpha(alpha);
-    ClipRect area;
     const uint32_t* pSource = sprite.GetPixels();
-    if (pSource == nullptr ||
-        !ClipArea(int64_t(x) + sprite.GetXOffset(), int64_t(y) + sprite.GetYOffset(), sprite.GetWidth(),
-                  sprite.GetHeight(), area)) {
+    if (pSource == nullptr) {
         return;
     }
-    const int64_t left = int64_t(x) + sprite.GetXOffset();
-    const int64_t top = int64_t(y) + sprite.GetYOffset();
     const uint32_t inverse = 255 - uint32_t(alpha);
     // The colour's share is the same for every pixel.
     const uint32_t tintRed = (((colour >> 16) & 0xFF) * inverse) >> 8;
     const uint32_t tintGreen = (((colour >> 8) & 0xFF) * inverse) >> 8;
     const uint32_t tintBlue = ((colour & 0xFF) * inverse) >> 8;
-    for (int32_t row = area.top; row < area.bottom; ++row) {
-        const uint32_t* pIn = pSource + uint64_t(row - top) * sprite.GetWidth() + uint64_t(area.left - left);
-        uint32_t* pOut = m_pData + uint64_t(row) * m_width + area.left;
-        for (int32_t i = 0; i < area.right - area.left; ++i) {
+    ForEachSpriteRow(sprite, x, y, [&](uint64_t first, uint32_t* pOut, uint32_t count) {
+        const uint32_t* pIn = pSource + first;
+        for (uint32_t i = 0; i < count; ++i) {
             const uint32_t pixel = pIn[i];
             if (pixel == 0) {
                 continue;
@@ -648,32 +642,26 @@ void Pix2D::DrawSpriteTinted(const Sprite32& sprite, int32_t x, int32_t y, int32
             const uint32_t blue = tintBlue + (((pixel & 0xFF) * uint32_t(alpha)) >> 8);
             pOut[i] = PIX2D_OPAQUE | (red << 16) | (green << 8) | blue;
         }
-    }
+    });
 }
 
 void Pix2D::DrawIndexedSprite(const IndexedSprite& sprite, int32_t x, int32_t y)
 {
-    ClipRect area;
     const uint8_t* pIndexes = sprite.GetIndexes();
-    if (pIndexes == nullptr ||
-        !ClipArea(int64_t(x) + sprite.GetXOffset(), int64_t(y) + sprite.GetYOffset(), sprite.GetWidth(),
-                  sprite.GetHeight(), area)) {
+    if (pIndexes == nullptr) {
         return;
     }
-    const int64_t left = int64_t(x) + sprite.GetXOffset();
-    const int64_t top = int64_t(y) + sprite.GetYOffset();
     const uint32_t* pPalette = sprite.GetPalette();
     const uint8_t* pAlpha = sprite.GetAlpha();
-    for (int32_t row = area.top; row < area.bottom; ++row) {
-        const uint64_t first = uint64_t(row - top) * sprite.GetWidth() + uint64_t(area.left - left);
-        uint32_t* pOut = m_pData + uint64_t(row) * m_width + area.left;
-        for (int32_t i = 0; i < area.right - area.left; ++i) {
-            const uint8_t index = pIndexes[first + i];
-            if (index != 0) {
-                Pix2DPut(pOut[i], pPalette[index], pAlpha != nullptr ? pAlpha[first + i] : 255);
-            }
-        }
-    }
+    ForEachClippedRow(int64_t(x) + sprite.GetXOffset(), int64_t(y) + sprite.GetYOffset(), sprite.GetWidth(),
+                      sprite.GetHeight(), [&](uint64_t first, uint32_t* pOut, uint32_t count) {
+                          for (uint32_t i = 0; i < count; ++i) {
+                              const uint8_t index = pIndexes[first + i];
+                              if (index != 0) {
+                                  Pix2DPut(pOut[i], pPalette[index], pAlpha != nullptr ? pAlpha[first + i] : 255);
+                              }
+                          }
+                      });
 }
 
 void Pix2D::DrawScaled(const Sprite32& sprite, int32_t x, int32_t y, int32_t width, int32_t height, int32_t alpha)
@@ -953,16 +941,14 @@ void Pix2D::DrawSpriteRotatedScaled(const Sprite32& sprite, int32_t pivotX, int3
 void Pix2D::DrawCoverage(const uint8_t* pCoverage, int32_t maskWidth, int32_t maskHeight, int32_t x, int32_t y,
                          uint32_t colour, int32_t alpha)
 {
-    ClipRect area;
     alpha = Pix2DClampAlpha(alpha);
-    if (pCoverage == nullptr || alpha == 0 || !ClipArea(x, y, maskWidth, maskHeight, area)) {
+    if (pCoverage == nullptr || alpha == 0) {
         return;
     }
     const uint32_t opaque = colour | PIX2D_OPAQUE;
-    for (int32_t row = area.top; row < area.bottom; ++row) {
-        const uint8_t* pIn = pCoverage + uint64_t(row - y) * maskWidth + uint64_t(area.left - x);
-        uint32_t* pOut = m_pData + uint64_t(row) * m_width + area.left;
-        for (int32_t i = 0; i < area.right - area.left; ++i) {
+    ForEachClippedRow(x, y, maskWidth, maskHeight, [&](uint64_t first, uint32_t* pOut, uint32_t count) {
+        const uint8_t* pIn = pCoverage + first;
+        for (uint32_t i = 0; i < count; ++i) {
             const uint32_t coverage = pIn[i];
             if (coverage == 255 && alpha == 255) {
                 pOut[i] = opaque;
@@ -970,7 +956,7 @@ void Pix2D::DrawCoverage(const uint8_t* pCoverage, int32_t maskWidth, int32_t ma
                 Pix2DPut(pOut[i], colour, BlendDiv255(coverage * uint32_t(alpha)));
             }
         }
-    }
+    });
 }
 
 } // namespace zun::tidemark

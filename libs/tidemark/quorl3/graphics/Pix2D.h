@@ -182,6 +182,16 @@ private:
 
     // The rectangle's overlap with the clip (false when empty).
     bool ClipArea(int64_t x, int64_t y, int64_t width, int64_t height, ClipRect& out) const;
+    // The walk of the blits: clips a `width` x `height` source placed at
+    // (x, y) and calls `row(first, pOut, count)` for each row inside the
+    // clip, top to bottom, with the index in the source of the row's first
+    // visible pixel, where it goes and how many follow. Nothing when the
+    // source is clipped away.
+    template <class Row>
+    void ForEachClippedRow(int64_t x, int64_t y, int32_t width, int32_t height, Row&& row);
+    // The same for a sprite drawn with its offsets at (x, y).
+    template <class Row>
+    void ForEachSpriteRow(const Sprite32& sprite, int32_t x, int32_t y, Row&& row);
     void FillArea(const ClipRect& area, uint32_t colour, int32_t alpha);
     void FillSpan(int32_t y, int64_t left, int64_t right, uint32_t colour, int32_t alpha);
     void DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour, int32_t alpha);

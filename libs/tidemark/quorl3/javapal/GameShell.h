@@ -20,12 +20,9 @@
 #include <memory>
 #include <string_view>
 
-namespace zun {
-class GraphicsApp;
-}
-
 namespace zun::tidemark {
 
+class AppHost;
 class KVRPixToolkit;
 
 // The drawing area fitted into the canvas; read by the drawing code.
@@ -82,11 +79,11 @@ public:
     static CanvasFit FitCanvas(float width, float height, float scale, int32_t minWidth, int32_t minHeight,
                                int32_t designWidth, int32_t designHeight);
 
-    // What the canvas follows: the application's window and scale, and the
+    // What the canvas follows: the host's window and scale, and the
     // toolkit it resizes (neither owned).
-    void SetCanvasTargets(GraphicsApp* pApplication, KVRPixToolkit* pToolkit)
+    void SetCanvasTargets(AppHost* pHost, KVRPixToolkit* pToolkit)
     {
-        m_pApplication = pApplication;
+        m_pHost = pHost;
         m_pToolkit = pToolkit;
     }
     void SetMinimumCanvasSize(int32_t width, int32_t height)
@@ -133,7 +130,7 @@ private:
     int32_t m_minHeight = 0;
     bool m_resizeSeen = false;
     KVRPixToolkit* m_pToolkit = nullptr;
-    GraphicsApp* m_pApplication = nullptr;
+    AppHost* m_pHost = nullptr;
     int32_t m_canvasWidth = 0;
     int32_t m_canvasHeight = 0;
     int32_t m_designWidth = 0;

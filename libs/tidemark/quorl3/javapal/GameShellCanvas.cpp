@@ -1,7 +1,7 @@
 // Canvas sizing of the ported client's shell.
 
-#include "libs/framework/graphicsapp/GraphicsApp.h"
 #include "libs/hal/windowing/ios/Window.h"
+#include "libs/tidemark/apphost/AppHost.h"
 #include "libs/tidemark/etrendercore/ETRenderCore.h"
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/quorl3/javapal/GameShell.h"
@@ -97,7 +97,7 @@ void GameShell::OnCanvasResize()
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
-    Window* pWindow = m_pApplication != nullptr ? m_pApplication->GetWindow() : nullptr;
+    Window* pWindow = m_pHost != nullptr ? m_pHost->GetHostWindow() : nullptr;
     if (pWindow != nullptr) {
         pWindow->GetSafeAreaInsets(left, top, right, bottom);
     }

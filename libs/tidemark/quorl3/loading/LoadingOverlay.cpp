@@ -4,7 +4,7 @@
 #include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/HALTextures.h"
-#include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
+#include "libs/hal/render/PrimitiveType.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/system/SystemLocale.h"
@@ -79,7 +79,7 @@ RenderContext& MainContext()
 
 } // namespace
 
-LoadingOverlay::LoadingOverlay(BaseApp*) : m_blend(BlendStateDesc::AlphaOver()), m_noCulling(RasterStateDesc::NoCulling())
+LoadingOverlay::LoadingOverlay(AppHost*) : m_blend(BlendStateDesc::AlphaOver()), m_noCulling(RasterStateDesc::NoCulling())
 {
     CreateResources();
 }
@@ -232,7 +232,7 @@ void LoadingOverlay::Draw()
         colourProgram.SetMatrices(BuiltInShaderLibrary::WORLD_MATRIX, 1, IDENTITY);
         colourProgram.SetMatrices(BuiltInShaderLibrary::VIEW_PROJECTION_MATRIX, 1, IDENTITY);
         state.GetInputAssemblerState().SetVertexBuffer(&colourProgram.GetVertexDeclaration(), &m_barBuffer);
-        context.Draw(state, GL_TRIANGLES, 0, static_cast<uint32_t>(m_barVertices.size()));
+        context.Draw(state, PRIMITIVE_TRIANGLES, 0, static_cast<uint32_t>(m_barVertices.size()));
     }
 
     // Shine: a cycle of 100 frames, shown only over the filled part.
@@ -248,7 +248,7 @@ void LoadingOverlay::Draw()
         scissor.m_Height = static_cast<int32_t>(static_cast<uint32_t>(m_clip.m_h));
         output.m_ScissorRects.assign(1, scissor);
         state.GetInputAssemblerState().SetVertexBuffer(&colourProgram.GetVertexDeclaration(), &m_shineBuffer);
-        context.Draw(state, GL_TRIANGLES, 0, SHINE_VERTICES);
+        context.Draw(state, PRIMITIVE_TRIANGLES, 0, SHINE_VERTICES);
         output.m_ScissorRects.clear();
     }
 

@@ -15,20 +15,18 @@
 
 #include "libs/hal/render/BlendState.h"
 #include "libs/hal/render/BuiltInShaderLibrary.h"
-#include "libs/hal/render/OGL/Texture2D_OGL.h"
-#include "libs/hal/render/OGL/VertexBuffer_OGL.h"
 #include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/RenderToTexture.h"
+#include "libs/hal/render/Texture2D.h"
+#include "libs/hal/render/VertexBuffer.h"
 
 #include <boost/container/static_vector.hpp>
 
 #include <cstdint>
 
-namespace zun {
-class BaseApp;
-}
-
 namespace zun::tidemark {
+
+class AppHost;
 
 class LoadingOverlay {
 public:
@@ -47,7 +45,7 @@ public:
     };
 
     // Builds the geometry and creates the GPU resources.
-    explicit LoadingOverlay(BaseApp* pApplication);
+    explicit LoadingOverlay(AppHost* pHost);
     ~LoadingOverlay();
     LoadingOverlay(const LoadingOverlay&) = delete;
     LoadingOverlay& operator=(const LoadingOverlay&) = delete;

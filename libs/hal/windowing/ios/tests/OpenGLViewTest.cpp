@@ -3,7 +3,6 @@
 #include "platform/opengles/eagl/GLContext.h"
 #include "platform/opengles/eagl/GLLayer.h"
 
-#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -71,15 +70,10 @@ TEST(OpenGLViewTest, ClearsTheDrawableToAColourAndReadsItBack)
     EXPECT_EQ(static_cast<uint32_t>(width), desc.m_Width) << "the framebuffer has the view's drawable size";
     EXPECT_EQ(static_cast<uint32_t>(height), desc.m_Height);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.6f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    std::array<uint8_t, 4> corner{};
-    std::array<uint8_t, 4> opposite{};
-    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner.data());
-    glReadPixels(width - 1, height - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, opposite.data());
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    platform::GLContext::ClearDrawable(width, height, 0.0f, 0.6f, 1.0f, 1.0f);
+    const std::array<uint8_t, 4> corner = platform::GLContext::ReadDrawablePixel(0, 0);
+    const std::array<uint8_t, 4> opposite = platform::GLContext::ReadDrawablePixel(width - 1, height - 1);
+    EXPECT_TRUE(platform::GLContext::NoErrorSinceLastCheck());
     EXPECT_EQ(corner, (std::array<uint8_t, 4>{0, 153, 255, 255}));
     EXPECT_EQ(opposite, corner);
     EXPECT_TRUE(context->PresentRenderbuffer());

@@ -1,7 +1,6 @@
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 
-#include "libs/framework/baseapp/BaseApp.h"
-#include "libs/hal/input/InputHAL.h"
+#include "libs/tidemark/apphost/AppHost.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices_iOS.h"
 
 namespace zun::tidemark {
@@ -35,13 +34,9 @@ void CloseKeyboardInput(PlatformServices& services)
         return;
     }
     services.m_textEntry->m_id = -1;
-    if (BaseApp* pApplication = GetApplication()) {
+    if (AppHost* pHost = GetAppHost()) {
         // The keyboard belongs to the main thread.
-        pApplication->PostMainThreadTask([](BaseApp& application) {
-            if (InputHAL* pInput = application.GetInput()) {
-                pInput->StopTextInput();
-            }
-        });
+        pHost->StopTextInputOnMainThread();
     }
     services.m_textEntry.reset();
 }

@@ -1,40 +1,71 @@
 #include "libs/tidemark/quorl3/client/platform/PlatformServices_iOS.h"
 #include "platform/foundation/userdefaults/UserDefaults.h"
 
-#include "libs/framework/baseapp/BaseApp.h"
 #include "libs/hal/input/InputHAL.h"
+#include "libs/tidemark/apphost/AppHost.h"
 #include "tests/support/KeyboardHostWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
 using namespace zun;
 using namespace zun::tidemark;
 
-// An application whose input object has a window to host the keyboard's
-// field, published as the process-wide application while it lives.
-class KeyboardApp final : public BaseApp {
+// A host whose input object has a window to host the keyboard's field,
+// published as the process-wide host while it lives. A request to put the
+// keyboard away waits for the main thread's next update, as the
+// application's main-thread queue has it.
+class KeyboardApp final : public AppHost {
 public:
     KeyboardApp()
     {
         m_input.SetParentView(m_screen.m_host);
-        SetApplication(this);
+        SetAppHost(this);
     }
-    ~KeyboardApp() override
+    ~KeyboardApp()
     {
-        SetApplication(nullptr);
+        SetAppHost(nullptr);
         m_input.StopTextInput();
         m_input.ReleaseAll();
     }
 
-    void Update() override {}
-    InputHAL* GetInput() override { return &m_input; }
+    Window* GetHostWindow() override { return nullptr; }
+    void SetHostFrameRateCaps(uint32_t, uint32_t) override {}
+    void StopTextInputOnMainThread() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_queuedStops;
+    }
+
+    uint32_t GetQueuedMainThreadTaskCount() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_queuedStops;
+    }
+    // The main thread's update: runs what was queued for it.
+    void MainUpdate(float)
+    {
+        uint32_t stops = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            stops = std::exchange(m_queuedStops, 0u);
+        }
+        for (; stops > 0; --stops) {
+            m_input.StopTextInput();
+        }
+    }
 
     testing_support::KeyboardHostWindow m_screen;
     InputHAL m_input;
+
+private:
+    mutable std::mutex m_mutex;
+    uint32_t m_queuedStops = 0;
 };
 
 class FakeWrapper final : public AuthLibWrapper {
@@ -91,7 +122,7 @@ TEST(CloseKeyboardInput, WithoutAnActiveEntryPostsNothing)
 
 TEST(CloseKeyboardInput, WithoutAnApplicationStillEndsTheEntry)
 {
-    ASSERT_EQ(GetApplication(), nullptr);
+    ASSERT_EQ(GetAppHost(), nullptr);
     platform::UserDefaults defaults;
     PlatformServices_iOS services(defaults);
     services.m_textEntry = vmk::make_shared<TextEntryTarget>();
