@@ -476,24 +476,25 @@ TEST_F(ReceiveQueue, QueueNotEmptiedWithinTheStallLimitEndsTheConnection)
         limits.m_stallLimit = std::chrono::milliseconds(100);
         m_connection.SetReceiveQueueLimits(limits);
         LogInFully();
-        // Far more than the client takes before the limit: it takes at most
-        // half the bound a turn, and sleeps a millisecond between turns.
+        // Far more than the client takes before the limit: a turn leaves a
+        // message queued, and turns are a millisecond apart.
         constexpr uint32_t FLOOD = 100000;
         Flood(m_peer, 12, FLOOD, 4);
         uint32_t next = 0;
         ServerMessage message;
         const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
         while (warnings.Get().empty() && std::chrono::steady_clock::now() < deadline) {
-            if (!takesSome || !m_connection.IsReaderHeldBack()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            // Until the reader is let go, half of what it held being
-            // received: the queue keeps the other half.
-            while (m_connection.IsReaderHeldBack() && m_connection.Receive(message)) {
+            // While the reader is held, receive all but the last queued
+            // message: that lets the reader go on (it waits for half), and
+            // the queue is never emptied, whatever the reader's pace. (A
+            // reader slow to clear its held-back flag would otherwise be
+            // drained to empty, which ends the stall.)
+            while (takesSome && m_connection.IsReaderHeldBack() && m_connection.GetQueuedMessages() > 1 &&
+                   m_connection.Receive(message)) {
                 ASSERT_EQ(FloodIndex(message), next);
                 ++next;
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_EQ(warnings.Get().size(), 1u);
         EXPECT_NE(warnings.Get()[0].find("connection closed"), std::string::npos) << warnings.Get()[0];
