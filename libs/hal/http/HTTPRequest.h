@@ -61,6 +61,9 @@ public:
     // The whole transfer's limit; 0 is none.
     void SetTimeLimit(uint32_t seconds) { m_timeLimitSeconds = seconds; }
     void SetFollowRedirects(bool follow) { m_followRedirects = follow; }
+    // A lower cap than the settings' for this request's body; 0 keeps the
+    // settings' cap.
+    void SetMaxResponseBytes(uint64_t bytes) { m_responseByteLimit = bytes; }
 
     // An empty body sends a GET, any other a POST of exactly these bytes.
     void StartAsync(std::string_view url, std::string_view body = {});
@@ -117,6 +120,7 @@ private:
     uint32_t m_timeLimitSeconds = DEFAULT_TIME_LIMIT_SECONDS;
     bool m_timedOut = false;
     uint64_t m_maxResponseBytes = 0;
+    uint64_t m_responseByteLimit = 0;
     uint64_t m_maxHeaderBytes = 0;
     bool m_followRedirects = true;
     // When data last arrived; a steady clock, so that neither processor load

@@ -98,6 +98,15 @@ HTTPRequest::~HTTPRequest()
     }
     ZUN_ASSERT(m_state.load(std::memory_order_acquire) != HTTPRequestState::WAITING);
     WipeText(m_proxyPassword);
+    // Headers, request bodies and replies may carry credentials and tokens.
+    for (vmk::string& line : m_headers) {
+        WipeText(line);
+    }
+    WipeText(m_body);
+    volatile uint8_t* pReply = m_responseBody.data();
+    for (size_t i = 0; i < m_responseBody.size(); ++i) {
+        pReply[i] = 0;
+    }
 }
 
 void HTTPRequest::ApplySettings(const HTTPSettings& settings)
@@ -198,8 +207,11 @@ void HTTPRequest::Execute()
         curl_easy_setopt(pCurl, CURLOPT_CAINFO, settings.m_caFile.c_str());
     }
     m_maxResponseBytes = settings.m_maxResponseBytes;
+    if (m_responseByteLimit != 0 && m_responseByteLimit < m_maxResponseBytes) {
+        m_maxResponseBytes = m_responseByteLimit;
+    }
     m_maxHeaderBytes = settings.m_maxHeaderBytes;
-    curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.m_maxResponseBytes));
+    curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxResponseBytes));
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &HTTPRequestCallbacks::WriteBody);
     curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(pCurl, CURLOPT_HEADERFUNCTION, &HTTPRequestCallbacks::WriteHeader);

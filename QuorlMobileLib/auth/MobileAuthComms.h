@@ -1,0 +1,79 @@
+#pragma once
+// The account service's four calls that the library makes itself: the
+// refresh-token grant (RFC 6749 section 6), token revocation (RFC 7009), the
+// game-token request and the one-time-token grant. Addresses are given whole
+// by the caller. The token calls authenticate the client with HTTP Basic
+// (client id and secret); the game-token call carries the access token as a
+// bearer token. Results arrive on the main queue, each request reporting
+// once.
+//
+// A grant reply must be a JSON object with a string "access_token"; its
+// "refresh_token" may be missing (RFC 6749 section 6 lets the service keep
+// the old one) and "expires_in" is read as an integer number of seconds.
+// A lifetime that is no number, negative or beyond ten years leaves the
+// access token expired at once, so the next use refreshes it. A failed
+// grant carries the service's OAuth error code ("invalid_grant"...) under
+// MOBILE_OAUTH_ERROR_KEY when its body names one.
+
+#include "QuorlMobileLib/core/MobileAuthConfiguration.h"
+#include "libs/vmk/Containers.h"
+#include "platform/foundation/error/PlatformError.h"
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace zun {
+
+struct TokenGrant {
+    TokenGrant() = default;
+    TokenGrant(const TokenGrant& other) = default;
+    TokenGrant& operator=(const TokenGrant& other) = default;
+    ~TokenGrant();
+
+    vmk::string m_accessToken;
+    // None when the reply kept the old refresh token.
+    std::optional<vmk::string> m_refreshToken;
+    // Whole seconds since 1970.
+    int64_t m_expiry = 0;
+};
+
+class MobileAuthComms {
+public:
+    using TokenSuccess =
+        std::function<void(const vmk::string& accessToken, const vmk::string& refreshToken, int64_t expiry)>;
+    using Failure = std::function<void(const platform::PlatformError& error)>;
+
+    // Longer lifetimes are taken as a broken reply.
+    static constexpr int64_t MAX_EXPIRES_IN_SECONDS = 10ll * 365 * 24 * 3600;
+
+    // "Basic " and the base64 of "client id:client secret".
+    static vmk::string basicAuthParam(std::string_view clientID, std::string_view clientSecret);
+
+    // 1404 at once without a refresh token; 1401 when the call fails. A
+    // reply without a new refresh token gives back the one sent.
+    void refreshTokens(std::string_view url, const MobileAuthConfiguration& config, std::string_view refreshToken,
+                       TokenSuccess onSuccess, Failure onFailure) const;
+    // 1405 when the call fails.
+    void performLogout(std::string_view url, const MobileAuthConfiguration& config, std::string_view refreshToken,
+                       std::function<void()> onSuccess, Failure onFailure) const;
+    // The reply's body is the game token; 1403 when the call fails or the
+    // body is not UTF-8.
+    void requestGameToken(std::string_view url, std::string_view accessToken,
+                          std::function<void(const vmk::string& gameToken)> onSuccess, Failure onFailure) const;
+    // The HTTP client's own error when the call fails (not a library error).
+    void requestOAuth2Tokens(std::string_view url, const MobileAuthConfiguration& config, std::string_view grantType,
+                             std::string_view oneTimeLoginToken, std::string_view redirTo, std::string_view sig,
+                             TokenSuccess onSuccess, Failure onFailure) const;
+
+    // The grant a reply document gives at `now` (seconds since 1970); false
+    // when it is no object or has no access token.
+    static bool ReadTokenGrant(const Json::Value& reply, double now, TokenGrant& grant);
+    // The OAuth error code of a refusal's body ("error"), or empty.
+    static vmk::string ReadOAuthError(const vmk::vector<uint8_t>& body);
+};
+
+} // namespace zun
