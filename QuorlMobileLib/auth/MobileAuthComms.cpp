@@ -39,10 +39,14 @@ platform::PlatformError ClientError(const MobileHttpResult& result)
                           : platform::PlatformError(MobileHttpClient::ERROR_DOMAIN, MobileHttpClient::ERROR_CANNOT_PARSE);
 }
 
-// The same, with the service's OAuth error when it named one.
+// The same, with the OAuth error of a refusal (RFC 6749 section 5.2: status
+// 400, or 401 for the client's credentials) when the service named one.
 platform::PlatformError CallError(const MobileHttpResult& result)
 {
     platform::PlatformError error = ClientError(result);
+    if (result.m_status != 400 && result.m_status != 401) {
+        return error;
+    }
     const vmk::string oauthError = MobileAuthComms::ReadOAuthError(result.m_body);
     if (!oauthError.empty()) {
         error.SetUserInfo(MOBILE_OAUTH_ERROR_KEY, oauthError);

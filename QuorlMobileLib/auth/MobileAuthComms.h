@@ -11,9 +11,9 @@
 // "refresh_token" may be missing (RFC 6749 section 6 lets the service keep
 // the old one) and "expires_in" is read as an integer number of seconds.
 // A lifetime that is no number, negative or beyond ten years leaves the
-// access token expired at once, so the next use refreshes it. A failed
-// grant carries the service's OAuth error code ("invalid_grant"...) under
-// MOBILE_OAUTH_ERROR_KEY when its body names one.
+// access token expired at once, so the next use refreshes it. A grant the
+// service refused (status 400 or 401) carries the OAuth error code its body
+// names ("invalid_grant"...) under MOBILE_OAUTH_ERROR_KEY.
 
 #include "QuorlMobileLib/core/MobileAuthConfiguration.h"
 #include "libs/vmk/Containers.h"
