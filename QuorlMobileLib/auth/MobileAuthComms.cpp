@@ -6,17 +6,15 @@
 #include "QuorlMobileLib/core/SecretText.h"
 #include "QuorlMobileLib/net/FormEncoder.h"
 #include "QuorlMobileLib/net/MobileHttpClient.h"
+#include "QuorlMobileLib/oauth2/OAuthTokenResponse.h"
 #include "libs/codec/Base64.h"
 
-#include <cmath>
 #include <memory>
 #include <utility>
 
 namespace zun {
 
 namespace {
-
-constexpr size_t MAX_OAUTH_ERROR_BYTES = 64;
 
 MobileHttpRequest TokenRequest(std::string_view url, const MobileAuthConfiguration& config, const FormEncoder& form)
 {
@@ -47,41 +45,11 @@ platform::PlatformError CallError(const MobileHttpResult& result)
     if (result.m_status != 400 && result.m_status != 401) {
         return error;
     }
-    const vmk::string oauthError = MobileAuthComms::ReadOAuthError(result.m_body);
+    const vmk::string oauthError = OAuthTokenResponse::ReadOAuthError(result.m_body);
     if (!oauthError.empty()) {
         error.SetUserInfo(MOBILE_OAUTH_ERROR_KEY, oauthError);
     }
     return error;
-}
-
-// Seconds from "expires_in": a whole number as a JSON number or a decimal
-// text; none for anything else or an absurd value.
-std::optional<int64_t> ReadLifetime(const Json::Value* pValue)
-{
-    if (pValue == nullptr) {
-        return std::nullopt;
-    }
-    double seconds = -1;
-    if (pValue->isNumeric() && !pValue->isBool()) {
-        seconds = pValue->asDouble();
-    } else if (pValue->isString()) {
-        const std::string text = pValue->asString();
-        if (text.empty() || text.size() > 12) {
-            return std::nullopt;
-        }
-        int64_t value = 0;
-        for (const char c : text) {
-            if (c < '0' || c > '9') {
-                return std::nullopt;
-            }
-            value = value * 10 + (c - '0');
-        }
-        seconds = static_cast<double>(value);
-    }
-    if (!std::isfinite(seconds) || seconds < 0 || seconds > static_cast<double>(MobileAuthComms::MAX_EXPIRES_IN_SECONDS)) {
-        return std::nullopt;
-    }
-    return static_cast<int64_t>(seconds);
 }
 
 void SendTokenGrant(MobileHttpRequest request, MobileAuthComms::TokenSuccess onSuccess,
@@ -89,24 +57,18 @@ void SendTokenGrant(MobileHttpRequest request, MobileAuthComms::TokenSuccess onS
 {
     MobileHttpClient::Send(std::move(request), [onSuccess = std::move(onSuccess),
                                                 onFailure = std::move(onFailure)](MobileHttpResult& result) {
-        TokenGrant grant;
-        if (result.m_error || !MobileAuthComms::ReadTokenGrant(result.m_json, MobileClock::Now(), grant)) {
+        const std::optional<OAuthTokenResponse> grant =
+            result.m_error ? std::nullopt : OAuthTokenResponse::FromReply(result.m_json, MobileClock::Now());
+        if (!grant) {
             onFailure(result);
             return;
         }
-        onSuccess(grant.m_accessToken, grant.m_refreshToken ? *grant.m_refreshToken : vmk::string(), grant.m_expiry);
+        onSuccess(grant->GetAccessToken(), grant->GetRefreshToken() ? *grant->GetRefreshToken() : vmk::string(),
+                  grant->GetAccessTokenExpiration());
     });
 }
 
 } // namespace
-
-TokenGrant::~TokenGrant()
-{
-    SecretText::Wipe(m_accessToken);
-    if (m_refreshToken) {
-        SecretText::Wipe(*m_refreshToken);
-    }
-}
 
 vmk::string MobileAuthComms::basicAuthParam(std::string_view clientID, std::string_view clientSecret)
 {
@@ -117,57 +79,6 @@ vmk::string MobileAuthComms::basicAuthParam(std::string_view clientID, std::stri
     Base64::Instance().Encode(header, credentials.data(), credentials.size());
     SecretText::Wipe(credentials);
     return header;
-}
-
-bool MobileAuthComms::ReadTokenGrant(const Json::Value& reply, double now, TokenGrant& grant)
-{
-    const Json::Value* pAccess = MobileJson::StringMember(reply, "access_token");
-    if (pAccess == nullptr) {
-        return false;
-    }
-    std::string access = pAccess->asString();
-    if (access.empty()) {
-        return false;
-    }
-    grant.m_accessToken.assign(access.data(), access.size());
-    SecretText::Wipe(access);
-    if (const Json::Value* pRefresh = MobileJson::StringMember(reply, "refresh_token")) {
-        std::string refresh = pRefresh->asString();
-        if (!refresh.empty()) {
-            grant.m_refreshToken = vmk::string(refresh.data(), refresh.size());
-        }
-        SecretText::Wipe(refresh);
-    }
-    const double wholeNow = std::trunc(now);
-    const std::optional<int64_t> lifetime = ReadLifetime(MobileJson::Member(reply, "expires_in"));
-    // Truncated toward zero after adding, as the reply time has a fraction.
-    grant.m_expiry = lifetime ? static_cast<int64_t>(std::trunc(now + static_cast<double>(*lifetime)))
-                              : static_cast<int64_t>(wholeNow);
-    return true;
-}
-
-vmk::string MobileAuthComms::ReadOAuthError(const vmk::vector<uint8_t>& body)
-{
-    Json::Value document;
-    if (!MobileJson::Parse(body.data(), body.size(), document)) {
-        return {};
-    }
-    const Json::Value* pError = MobileJson::StringMember(document, "error");
-    if (pError == nullptr) {
-        return {};
-    }
-    const std::string code = pError->asString();
-    // RFC 6749's error codes are short printable ASCII; anything else is
-    // not a code and is not carried.
-    if (code.empty() || code.size() > MAX_OAUTH_ERROR_BYTES) {
-        return {};
-    }
-    for (const char c : code) {
-        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
-            return {};
-        }
-    }
-    return vmk::string(code.data(), code.size());
 }
 
 void MobileAuthComms::refreshTokens(std::string_view url, const MobileAuthConfiguration& config,

@@ -7,19 +7,16 @@
 // bearer token. Results arrive on the main queue, each request reporting
 // once.
 //
-// A grant reply must be a JSON object with a string "access_token"; its
-// "refresh_token" may be missing (RFC 6749 section 6 lets the service keep
-// the old one) and "expires_in" is read as an integer number of seconds.
-// A lifetime that is no number, negative or beyond ten years leaves the
-// access token expired at once, so the next use refreshes it. A grant the
+// A grant reply is read by OAuthTokenResponse; its "refresh_token" may be
+// missing (RFC 6749 section 6 lets the service keep the old one), and an
+// absurd lifetime leaves the access token expired at once, so the next use
+// refreshes it. A grant the
 // service refused (status 400 or 401) carries the OAuth error code its body
 // names ("invalid_grant"...) under MOBILE_OAUTH_ERROR_KEY.
 
 #include "QuorlMobileLib/core/MobileAuthConfiguration.h"
 #include "libs/vmk/Containers.h"
 #include "platform/foundation/error/PlatformError.h"
-
-#include <json/value.h>
 
 #include <cstdint>
 #include <functional>
@@ -28,27 +25,11 @@
 
 namespace zun {
 
-struct TokenGrant {
-    TokenGrant() = default;
-    TokenGrant(const TokenGrant& other) = default;
-    TokenGrant& operator=(const TokenGrant& other) = default;
-    ~TokenGrant();
-
-    vmk::string m_accessToken;
-    // None when the reply kept the old refresh token.
-    std::optional<vmk::string> m_refreshToken;
-    // Whole seconds since 1970.
-    int64_t m_expiry = 0;
-};
-
 class MobileAuthComms {
 public:
     using TokenSuccess =
         std::function<void(const vmk::string& accessToken, const vmk::string& refreshToken, int64_t expiry)>;
     using Failure = std::function<void(const platform::PlatformError& error)>;
-
-    // Longer lifetimes are taken as a broken reply.
-    static constexpr int64_t MAX_EXPIRES_IN_SECONDS = 10ll * 365 * 24 * 3600;
 
     // "Basic " and the base64 of "client id:client secret".
     static vmk::string basicAuthParam(std::string_view clientID, std::string_view clientSecret);
@@ -68,12 +49,6 @@ public:
     void requestOAuth2Tokens(std::string_view url, const MobileAuthConfiguration& config, std::string_view grantType,
                              std::string_view oneTimeLoginToken, std::string_view redirTo, std::string_view sig,
                              TokenSuccess onSuccess, Failure onFailure) const;
-
-    // The grant a reply document gives at `now` (seconds since 1970); false
-    // when it is no object or has no access token.
-    static bool ReadTokenGrant(const Json::Value& reply, double now, TokenGrant& grant);
-    // The OAuth error code of a refusal's body ("error"), or empty.
-    static vmk::string ReadOAuthError(const vmk::vector<uint8_t>& body);
 };
 
 } // namespace zun
