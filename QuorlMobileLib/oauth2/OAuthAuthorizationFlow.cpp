@@ -134,10 +134,10 @@ void OAuthAuthorizationFlow::ExchangeCode(std::string_view code)
     request.m_headers.emplace_back("Accept", "application/json");
     request.m_body = form.Encode();
     request.m_reply = MobileHttpReply::JSON_ANY_TYPE;
-    const vmk::weak_ptr<OAuthAuthorizationFlow> weakFlow = shared_from_this();
-    MobileHttpClient::Send(std::move(request), [weakFlow](MobileHttpResult& result) {
-        const vmk::shared_ptr<OAuthAuthorizationFlow> flow = weakFlow.lock();
-        if (!flow || flow->m_reported) {
+    // The flow lives until the exchange answers: nobody holds a resumed
+    // flow.
+    MobileHttpClient::Send(std::move(request), [flow = shared_from_this()](MobileHttpResult& result) {
+        if (flow->m_reported) {
             return;
         }
         if (result.m_error) {

@@ -154,6 +154,12 @@ void LoopbackAccountService::SetDiscoveryMember(const std::string& name, const s
     m_discoveryMembers[name] = jsonText;
 }
 
+void LoopbackAccountService::ClearDiscoveryMembers()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_discoveryMembers.clear();
+}
+
 void LoopbackAccountService::SetExpiresIn(std::string jsonText)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -319,7 +325,10 @@ HttpTestResponse LoopbackAccountService::Authorize(const HttpTestRequest& reques
         reply.emplace_back("error", "invalid_request");
     } else {
         const std::string code = NewToken("code");
-        m_codes[code] = CodeGrant{m_clientId, m_redirectUri, request.QueryValue("code_challenge")};
+        const std::string challenge = m_authorizeScript.m_replaceChallenge
+                                          ? PeerCodeChallenge("a verifier of someone else's request")
+                                          : request.QueryValue("code_challenge");
+        m_codes[code] = CodeGrant{m_clientId, m_redirectUri, challenge};
         reply.emplace_back("code", code);
     }
     reply.emplace_back("state", state);

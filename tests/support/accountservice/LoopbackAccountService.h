@@ -73,6 +73,10 @@ public:
         std::optional<std::string> m_redirectBase;
         // Redirects with this OAuth error instead of a code.
         std::optional<std::string> m_error;
+        // Binds the code to another challenge than the request's, as if the
+        // request had been tampered with on its way: no verifier the client
+        // holds then fits.
+        bool m_replaceChallenge = false;
     };
 
     // The reply of the account-ID login.
@@ -104,8 +108,10 @@ public:
     void SetAuthorizeScript(AuthorizeScript script);
     void SetSilentLoginScript(SilentLoginScript script);
     // The discovery document's members as JSON texts, replacing the normal
-    // ones ("issuer", "authorization_endpoint", "token_endpoint").
+    // ones ("issuer", "authorization_endpoint", "token_endpoint"); an empty
+    // text leaves the member out.
     void SetDiscoveryMember(const std::string& name, const std::string& jsonText);
+    void ClearDiscoveryMembers();
     // The "expires_in" member of grants as a JSON text; empty leaves it out.
     void SetExpiresIn(std::string jsonText);
     // Refresh grants give a new refresh token (and retire the old one), or
