@@ -38,7 +38,8 @@ enum class FileRead { READ, MISSING, FAILED };
 
 // Reads a whole regular file of at most `limit` bytes, without following a
 // symbolic link in its last component.
-FileRead ReadWholeFile(const vmk::string& path, size_t limit, vmk::vector<uint8_t>& bytes)
+FileRead ReadWholeFile(const vmk::string& path, size_t limit, vmk::vector<uint8_t>& bytes,
+                       struct stat* pStatus = nullptr)
 {
     bytes.clear();
     const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -48,6 +49,9 @@ FileRead ReadWholeFile(const vmk::string& path, size_t limit, vmk::vector<uint8_
     struct stat status;
     bool ok = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
               static_cast<uint64_t>(status.st_size) <= limit;
+    if (pStatus != nullptr) {
+        *pStatus = status;
+    }
     if (ok) {
         bytes.resize(static_cast<size_t>(status.st_size));
         size_t done = 0;
@@ -88,6 +92,18 @@ bool WriteAll(int descriptor, const uint8_t* pData, size_t size)
     return true;
 }
 
+template <class Identity>
+Identity IdentityOf(const struct stat& status)
+{
+    Identity identity;
+    identity.m_device = static_cast<uint64_t>(status.st_dev);
+    identity.m_inode = static_cast<uint64_t>(status.st_ino);
+    identity.m_size = static_cast<int64_t>(status.st_size);
+    identity.m_modifiedSeconds = static_cast<int64_t>(status.st_mtim.tv_sec);
+    identity.m_modifiedNanoseconds = static_cast<int64_t>(status.st_mtim.tv_nsec);
+    return identity;
+}
+
 KeychainItem* FindItem(vmk::vector<KeychainItem>& items, std::string_view service, std::string_view account)
 {
     for (KeychainItem& item : items) {
@@ -119,7 +135,34 @@ Keychain::Keychain() = default;
 Keychain::~Keychain()
 {
     KeychainFileFormat::Wipe(m_key, sizeof m_key);
+    KeychainFileFormat::Wipe(m_nonceBatch, sizeof m_nonceBatch);
     WipeItems(m_memoryItems);
+    ForgetCache();
+}
+
+bool Keychain::NextNonce(uint8_t (&nonce)[KeychainFileFormat::NONCE_BYTES])
+{
+    // Random nonces from the system source, fetched a batch at a time: a
+    // 96-bit random nonce per write is what GCM asks for, and one read of
+    // the source serves many writes.
+    if (m_nonceBytesLeft < sizeof nonce) {
+        int error = 0;
+        if (!ReadSystemRandom(m_nonceBatch, sizeof m_nonceBatch, &error)) {
+            return false;
+        }
+        m_nonceBytesLeft = sizeof m_nonceBatch;
+    }
+    uint8_t* pNext = m_nonceBatch + sizeof m_nonceBatch - m_nonceBytesLeft;
+    memcpy(nonce, pNext, sizeof nonce);
+    KeychainFileFormat::Wipe(pNext, sizeof nonce);
+    m_nonceBytesLeft -= sizeof nonce;
+    return true;
+}
+
+void Keychain::ForgetCache() const
+{
+    m_cacheValid = false;
+    WipeItems(m_cacheItems);
 }
 
 void Keychain::UseFolder(std::string_view folder)
@@ -128,8 +171,10 @@ void Keychain::UseFolder(std::string_view folder)
     m_inMemory = false;
     m_folderResolved = true;
     m_folder = folder;
+    m_folderReady = false;
     m_keyLoaded = false;
     KeychainFileFormat::Wipe(m_key, sizeof m_key);
+    ForgetCache();
 }
 
 void Keychain::UseMemory()
@@ -215,8 +260,19 @@ Keychain::StoreRead Keychain::ReadItems(vmk::vector<KeychainItem>& items) const
         items = m_memoryItems;
         return StoreRead::READ;
     }
+    const vmk::string path = m_folder + "/" + DATA_FILE_NAME;
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) {
+        ForgetCache();
+        return errno == ENOENT ? StoreRead::READ : StoreRead::FAILED;
+    }
+    if (m_cacheValid && IdentityOf<FileIdentity>(status) == m_cacheIdentity) {
+        items = m_cacheItems;
+        return StoreRead::READ;
+    }
+    ForgetCache();
     vmk::vector<uint8_t> file;
-    const FileRead dataRead = ReadWholeFile(m_folder + "/" + DATA_FILE_NAME, KeychainFileFormat::MAX_FILE_BYTES, file);
+    const FileRead dataRead = ReadWholeFile(path, KeychainFileFormat::MAX_FILE_BYTES, file, &status);
     if (dataRead == FileRead::MISSING) {
         return StoreRead::READ;
     }
@@ -230,7 +286,13 @@ Keychain::StoreRead Keychain::ReadItems(vmk::vector<KeychainItem>& items) const
     const bool ok = KeychainFileFormat::Open(m_key, file.data(), file.size(), plainText) &&
                     KeychainFileFormat::DecodeItems(plainText.data(), plainText.size(), items);
     KeychainFileFormat::Wipe(plainText.data(), plainText.size());
-    return ok ? StoreRead::READ : StoreRead::UNUSABLE;
+    if (!ok) {
+        return StoreRead::UNUSABLE;
+    }
+    m_cacheItems = items;
+    m_cacheIdentity = IdentityOf<FileIdentity>(status);
+    m_cacheValid = true;
+    return StoreRead::READ;
 }
 
 bool Keychain::WriteItems(const vmk::vector<KeychainItem>& items)
@@ -239,16 +301,22 @@ bool Keychain::WriteItems(const vmk::vector<KeychainItem>& items)
         m_memoryItems = items;
         return true;
     }
-    if (m_folder.empty() || !MakeFolders(m_folder) || chmod(m_folder.c_str(), KEYCHAIN_FOLDER_MODE) != 0 ||
-        !LoadKey(true)) {
+    if (m_folder.empty()) {
+        return false;
+    }
+    if (!m_folderReady) {
+        if (!MakeFolders(m_folder) || chmod(m_folder.c_str(), KEYCHAIN_FOLDER_MODE) != 0) {
+            return false;
+        }
+        m_folderReady = true;
+    }
+    if (!LoadKey(true)) {
         return false;
     }
     vmk::vector<uint8_t> plainText;
     vmk::vector<uint8_t> file;
     uint8_t nonce[KeychainFileFormat::NONCE_BYTES];
-    int error = 0;
-    const bool sealed = KeychainFileFormat::EncodeItems(items, plainText) &&
-                        ReadSystemRandom(nonce, sizeof nonce, &error) &&
+    const bool sealed = KeychainFileFormat::EncodeItems(items, plainText) && NextNonce(nonce) &&
                         KeychainFileFormat::Seal(m_key, nonce, plainText, file);
     KeychainFileFormat::Wipe(plainText.data(), plainText.size());
     if (!sealed) {
@@ -256,18 +324,28 @@ bool Keychain::WriteItems(const vmk::vector<KeychainItem>& items)
     }
     const vmk::string finalPath = m_folder + "/" + DATA_FILE_NAME;
     const vmk::string temporaryPath = finalPath + ".new";
-    const int descriptor =
-        open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, KEYCHAIN_FILE_MODE);
+    // A new file, so that its mode is ours: one left by a write that died
+    // half-way goes first.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int descriptor = open(temporaryPath.c_str(), flags, KEYCHAIN_FILE_MODE);
+    if (descriptor < 0 && errno == EEXIST && unlink(temporaryPath.c_str()) == 0) {
+        descriptor = open(temporaryPath.c_str(), flags, KEYCHAIN_FILE_MODE);
+    }
     if (descriptor < 0) {
         return false;
     }
-    // A file left by an earlier run may carry another mode.
-    bool ok = fchmod(descriptor, KEYCHAIN_FILE_MODE) == 0 && WriteAll(descriptor, file.data(), file.size());
+    struct stat status;
+    bool ok = WriteAll(descriptor, file.data(), file.size()) && fstat(descriptor, &status) == 0;
     ok = close(descriptor) == 0 && ok;
+    ForgetCache();
     if (!ok || rename(temporaryPath.c_str(), finalPath.c_str()) != 0) {
         unlink(temporaryPath.c_str());
         return false;
     }
+    // The renamed file keeps the inode, size and time written.
+    m_cacheItems = items;
+    m_cacheIdentity = IdentityOf<FileIdentity>(status);
+    m_cacheValid = true;
     return true;
 }
 

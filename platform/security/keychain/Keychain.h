@@ -8,7 +8,10 @@
 // the old, so a reader never sees half a write. docs/keychain.md says what
 // this guards against and what not.
 //
-// Every call reads or writes the file; nothing is cached but the key. A file
+// The items last read or written are kept in memory with the identity of
+// the file they came from (device, inode, size, modification time); a call
+// reads the file again only when a stat shows another file, so a writer
+// elsewhere is always seen, and an unchanged keychain costs one stat. A file
 // that no key at hand opens (damaged, or its key file gone) reads as no
 // items, and the next write starts over with a new key; a file that cannot
 // be read at the moment (an I/O error) is never overwritten. Tests keep the
@@ -72,6 +75,25 @@ private:
     vmk::vector<KeychainItem> m_memoryItems;
     mutable bool m_keyLoaded = false;
     mutable uint8_t m_key[KeychainFileFormat::KEY_BYTES] = {};
+    // The folder was made and its mode set.
+    bool m_folderReady = false;
+    bool NextNonce(uint8_t (&nonce)[KeychainFileFormat::NONCE_BYTES]);
+    uint8_t m_nonceBatch[KeychainFileFormat::NONCE_BYTES * 32] = {};
+    size_t m_nonceBytesLeft = 0;
+
+    // What the data file held when last read or written.
+    struct FileIdentity {
+        uint64_t m_device = 0;
+        uint64_t m_inode = 0;
+        int64_t m_size = -1;
+        int64_t m_modifiedSeconds = 0;
+        int64_t m_modifiedNanoseconds = 0;
+        bool operator==(const FileIdentity& other) const = default;
+    };
+    void ForgetCache() const;
+    mutable bool m_cacheValid = false;
+    mutable FileIdentity m_cacheIdentity;
+    mutable vmk::vector<KeychainItem> m_cacheItems;
 };
 
 } // namespace zun::platform

@@ -97,6 +97,23 @@ TEST_F(KeychainFolderTest, ItemsOutliveTheProcessSealedInFilesOnlyTheUserMayRead
     EXPECT_NE(stat((Folder() + "/keychain.dat.new").c_str(), &status), 0) << "no temporary file is left";
 }
 
+TEST_F(KeychainFolderTest, AWriterElsewhereIsSeenThoughItemsAreKeptInMemory)
+{
+    Keychain first;
+    Keychain second;
+    first.UseFolder(Folder());
+    second.UseFolder(Folder());
+    ASSERT_TRUE(Set(first, "auth-user-accesstoken", "one"));
+    EXPECT_EQ(Copy(second, "auth-user-accesstoken"), "one");
+    ASSERT_TRUE(Set(first, "auth-user-accesstoken", "two"));
+    EXPECT_EQ(Copy(second, "auth-user-accesstoken"), "two");
+    ASSERT_TRUE(Set(second, "other", "kept"));
+    EXPECT_EQ(Copy(first, "other"), "kept");
+    EXPECT_EQ(Copy(first, "auth-user-accesstoken"), "two") << "no write loses another's item";
+    ASSERT_EQ(unlink((Folder() + "/keychain.dat").c_str()), 0);
+    EXPECT_EQ(Copy(first, "other"), "<none>");
+}
+
 TEST_F(KeychainFolderTest, AFileNoKeyOpensReadsAsEmptyAndTheNextWriteStartsOver)
 {
     struct Damage {
