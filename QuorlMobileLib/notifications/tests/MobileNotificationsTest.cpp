@@ -171,12 +171,12 @@ TEST_F(MobileNotificationsTest, OnlyAuthorisedNotificationsCountAsEnabled)
 
 TEST_F(MobileNotificationsTest, RegistrationAsksForTheFourOptionsAndTheRemoteNotifications)
 {
-    EXPECT_TRUE(platform::ServiceDefaultApp::IsConfigured());
     platform::Application::Shared().SetDeviceToken({});
     const uint32_t registrations = platform::Application::Shared().GetRemoteNotificationRegistrationCount();
     Center().SetAuthorizationAnswer(platform::NotificationAuthorizationStatus::DENIED,
                                     platform::PlatformError("UserNotificationsError", 1));
     auto notifications = MobileNotifications::Create();
+    EXPECT_TRUE(platform::ServiceDefaultApp::IsConfigured());
     notifications->registerForNotifications();
     Center().Flush();
     EXPECT_EQ(Center().GetRequestedOptions(), 71u);
