@@ -17,6 +17,11 @@ bool MobileJson::Parse(const void* pData, size_t size, Json::Value& out)
     if (pData == nullptr || size == 0 || size > MAX_BYTES) {
         return false;
     }
+    // JSON is UTF-8 (RFC 8259 section 8.1); the reader would take other
+    // bytes into strings that the writer then cannot give back alike.
+    if (!SecretText::IsValidUtf8(std::string_view(static_cast<const char*>(pData), size))) {
+        return false;
+    }
     Json::CharReaderBuilder builder;
     Json::CharReaderBuilder::strictMode(&builder.settings_);
     builder.settings_["rejectDupKeys"] = false;

@@ -1,8 +1,8 @@
 #pragma once
 // JSON as the library reads and writes it. Replies and stored records are
-// outside data: at most MAX_BYTES are parsed and nesting stops at MAX_DEPTH,
-// the top level must be an object or an array, and nothing may follow it;
-// a text that breaks a rule does not parse. Any thread.
+// outside data: at most MAX_BYTES of UTF-8 are parsed and nesting stops at
+// MAX_DEPTH, the top level must be an object or an array, and nothing may
+// follow it; a text that breaks a rule does not parse. Any thread.
 
 #include "libs/vmk/Containers.h"
 

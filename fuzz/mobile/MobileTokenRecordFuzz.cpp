@@ -1,6 +1,6 @@
 // Token records as the keychain holds them: any bytes. A record either loads
 // with its version, or is the empty record; writing it again and loading
-// that gives the same record.
+// that gives the same stored form.
 
 #include "QuorlMobileLib/auth/MobileAuthState.h"
 #include "QuorlMobileLib/auth/MobileAuthStateWriter.h"
@@ -18,8 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     const vmk::string stored = zun::MobileJson::WritePretty(state.toDictionary());
     const zun::MobileAuthState again = zun::MobileAuthStateWriter::StateFromStoredText(
         reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
-    zun::fuzz::Check(again.accessToken() == state.accessToken());
-    zun::fuzz::Check(again.refreshToken() == state.refreshToken());
-    zun::fuzz::Check(again.version() == state.version());
+    zun::fuzz::Check(again.toDictionary() == state.toDictionary());
     return 0;
 }
