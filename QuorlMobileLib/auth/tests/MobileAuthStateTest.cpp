@@ -55,6 +55,7 @@ TEST(MobileAuthStateTest, OnlyVersionOneWithMembersOfTheirKindsMakesARecord)
         {"{\"version\":\"1.0\",\"access\":\"a\",\"refresh\":[\"r\"]}", false, std::nullopt},
         {"{\"version\":\"1.0\",\"access\":\"a\",\"expiry\":\"soon\"}", false, std::nullopt},
         {"[\"version\",\"1.0\"]", false, std::nullopt},
+        {"{\"version\":\"1.0\",\"access\":\"a\xff\"}", false, std::nullopt},
         {"{\"version\":\"1.0\",\"access\":\"a\"", false, std::nullopt},
         {"", false, std::nullopt},
     };
