@@ -7,7 +7,6 @@
 #include "QuorlMobileLib/net/FormEncoder.h"
 #include "QuorlMobileLib/net/MobileHttpClient.h"
 #include "QuorlMobileLib/oauth2/OAuthTokenResponse.h"
-#include "libs/codec/Base64.h"
 
 #include <memory>
 #include <utility>
@@ -18,15 +17,7 @@ namespace {
 
 MobileHttpRequest TokenRequest(std::string_view url, const MobileAuthConfiguration& config, const FormEncoder& form)
 {
-    MobileHttpRequest request;
-    request.m_url = url;
-    request.m_headers.emplace_back("Authorization", MobileAuthComms::basicAuthParam(config.clientID(),
-                                                                                    config.clientSecret()));
-    request.m_headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
-    request.m_headers.emplace_back("Accept", "application/json");
-    request.m_body = form.Encode();
-    request.m_reply = MobileHttpReply::JSON_ANY_TYPE;
-    return request;
+    return MobileHttpClient::ClientFormPost(url, config.clientID(), config.clientSecret(), form.Encode());
 }
 
 // The HTTP client's error of a failed call; a reply that carried no grant
@@ -72,13 +63,7 @@ void SendTokenGrant(MobileHttpRequest request, MobileAuthComms::TokenSuccess onS
 
 vmk::string MobileAuthComms::basicAuthParam(std::string_view clientID, std::string_view clientSecret)
 {
-    vmk::string credentials;
-    credentials.reserve(clientID.size() + 1 + clientSecret.size());
-    credentials.append(clientID).append(":").append(clientSecret);
-    vmk::string header = "Basic ";
-    Base64::Instance().Encode(header, credentials.data(), credentials.size());
-    SecretText::Wipe(credentials);
-    return header;
+    return MobileHttpClient::BasicAuthorization(clientID, clientSecret);
 }
 
 void MobileAuthComms::refreshTokens(std::string_view url, const MobileAuthConfiguration& config,

@@ -2,6 +2,7 @@
 
 #include "QuorlMobileLib/core/MobileJson.h"
 #include "QuorlMobileLib/core/SecretText.h"
+#include "libs/codec/Base64.h"
 #include "libs/hal/http/HTTPRequest.h"
 #include "libs/hal/thread/ThreadPool.h"
 #include "libs/vmk/StringRoutines.h"
@@ -122,6 +123,41 @@ MobileHttpResult MobileHttpClient::Finish(MobileHttpReply reply, long status, in
         result.m_error = HttpError(ERROR_CANNOT_PARSE, "The reply is not a JSON document.", status);
     }
     return result;
+}
+
+MobileHttpRequest MobileHttpClient::JsonPost(std::string_view url, const Json::Value& body)
+{
+    MobileHttpRequest request;
+    request.m_url = url;
+    request.m_headers.emplace_back("Content-Type", "application/json");
+    request.m_headers.emplace_back("Accept", "application/json");
+    request.m_body = MobileJson::WriteCompact(body);
+    request.m_reply = MobileHttpReply::JSON;
+    return request;
+}
+
+vmk::string MobileHttpClient::BasicAuthorization(std::string_view clientID, std::string_view clientSecret)
+{
+    vmk::string credentials;
+    credentials.reserve(clientID.size() + 1 + clientSecret.size());
+    credentials.append(clientID).append(":").append(clientSecret);
+    vmk::string header = "Basic ";
+    Base64::Instance().Encode(header, credentials.data(), credentials.size());
+    SecretText::Wipe(credentials);
+    return header;
+}
+
+MobileHttpRequest MobileHttpClient::ClientFormPost(std::string_view url, std::string_view clientID,
+                                                   std::string_view clientSecret, vmk::string formBody)
+{
+    MobileHttpRequest request;
+    request.m_url = url;
+    request.m_headers.emplace_back("Authorization", BasicAuthorization(clientID, clientSecret));
+    request.m_headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    request.m_headers.emplace_back("Accept", "application/json");
+    request.m_body = std::move(formBody);
+    request.m_reply = MobileHttpReply::JSON_ANY_TYPE;
+    return request;
 }
 
 void MobileHttpClient::Send(MobileHttpRequest request, Completion completion)

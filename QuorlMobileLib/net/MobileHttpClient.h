@@ -91,6 +91,14 @@ public:
     using Completion = std::function<void(MobileHttpResult& result)>;
     // Any thread; the completion runs once, on the main queue.
     static void Send(MobileHttpRequest request, Completion completion);
+    // A POST of `body` as JSON whose reply must be JSON of the usual types.
+    static MobileHttpRequest JsonPost(std::string_view url, const Json::Value& body);
+    // A POST of an encoded form from a client that authenticates with HTTP
+    // Basic (RFC 6749 section 2.3.1), whose reply is JSON of any type.
+    static MobileHttpRequest ClientFormPost(std::string_view url, std::string_view clientID,
+                                            std::string_view clientSecret, vmk::string formBody);
+    // "Basic " and the base64 of "client id:client secret".
+    static vmk::string BasicAuthorization(std::string_view clientID, std::string_view clientSecret);
 
     // The result of a finished transfer (the worker's half of Send).
     static MobileHttpResult Finish(MobileHttpReply reply, long status, int32_t transferResult, bool timedOut,

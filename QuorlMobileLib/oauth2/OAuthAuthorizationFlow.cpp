@@ -1,11 +1,9 @@
 #include "QuorlMobileLib/oauth2/OAuthAuthorizationFlow.h"
 
 #include "QuorlMobileLib/core/MobileClock.h"
-#include "QuorlMobileLib/core/SecretText.h"
 #include "QuorlMobileLib/net/FormEncoder.h"
 #include "QuorlMobileLib/net/MobileHttpClient.h"
 #include "QuorlMobileLib/oauth2/OAuthErrors.h"
-#include "libs/codec/Base64.h"
 #include "libs/vmk/StringRoutines.h"
 #include "platform/foundation/url/URLComponents.h"
 
@@ -123,17 +121,9 @@ void OAuthAuthorizationFlow::ExchangeCode(std::string_view code)
     form.Add("code", code);
     form.Add("redirect_uri", m_request.GetRedirectURL());
     form.Add("code_verifier", m_request.GetCodeVerifier());
-    MobileHttpRequest request;
-    request.m_url = m_request.GetConfiguration().GetTokenEndpoint();
-    vmk::string credentials = m_request.GetClientID() + ":" + m_request.GetClientSecret();
-    vmk::string authorization = "Basic ";
-    Base64::Instance().Encode(authorization, credentials.data(), credentials.size());
-    SecretText::Wipe(credentials);
-    request.m_headers.emplace_back("Authorization", std::move(authorization));
-    request.m_headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
-    request.m_headers.emplace_back("Accept", "application/json");
-    request.m_body = form.Encode();
-    request.m_reply = MobileHttpReply::JSON_ANY_TYPE;
+    MobileHttpRequest request = MobileHttpClient::ClientFormPost(m_request.GetConfiguration().GetTokenEndpoint(),
+                                                                 m_request.GetClientID(), m_request.GetClientSecret(),
+                                                                 form.Encode());
     // The flow lives until the exchange answers: nobody holds a resumed
     // flow.
     MobileHttpClient::Send(std::move(request), [flow = shared_from_this()](MobileHttpResult& result) {

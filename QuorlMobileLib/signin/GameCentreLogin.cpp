@@ -223,13 +223,7 @@ void GameCentreLogin::getOneTimeLoginTokenRequest(std::string_view url, std::str
     if (platform::IsSystemVersionAtLeast(13, 5)) {
         body["isNewSignatureOrder"] = true;
     }
-    MobileHttpRequest request;
-    request.m_url = url;
-    request.m_headers.emplace_back("Content-Type", "application/json");
-    request.m_headers.emplace_back("Accept", "application/json");
-    request.m_body = MobileJson::WriteCompact(body);
-    request.m_reply = MobileHttpReply::JSON;
-    MobileHttpClient::Send(std::move(request), [onSuccess = std::move(onSuccess),
+    MobileHttpClient::Send(MobileHttpClient::JsonPost(url, body), [onSuccess = std::move(onSuccess),
                                                 onFailure = std::move(onFailure)](MobileHttpResult& result) {
         if (result.m_error) {
             onFailure(MakeMobileError(MobileErrorCode::SIGN_IN_FAILED, *result.m_error));

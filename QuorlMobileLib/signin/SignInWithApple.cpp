@@ -3,7 +3,6 @@
 #include "QuorlMobileLib/analytics/MobileAnalytics.h"
 #include "QuorlMobileLib/analytics/MobileAttribution.h"
 #include "QuorlMobileLib/core/MobileErrors.h"
-#include "QuorlMobileLib/core/MobileJson.h"
 #include "QuorlMobileLib/core/SecretText.h"
 #include "QuorlMobileLib/net/MobileHttpClient.h"
 #include "QuorlMobileLib/oauth2/OAuthAuthorizationRequest.h"
@@ -175,14 +174,13 @@ void SignInWithApple::SendSilentLogin(uint64_t request, const vmk::vector<uint8_
     body["identityToken"] = std::string(token.begin(), token.end());
     body["bundleId"] = StdText(platform::GetBundleIdentifier());
     body["socialHint"] = StdText(CurrentAccountHint());
-    MobileHttpRequest http;
-    http.m_url = CurrentAddress();
-    http.m_headers.emplace_back("Content-Type", "application/json");
-    http.m_headers.emplace_back("Accept", "application/json");
-    http.m_body = MobileJson::WriteCompact(body);
-    http.m_reply = MobileHttpReply::JSON;
+    Post(request, CurrentAddress(), body, false);
+}
+
+void SignInWithApple::Post(uint64_t request, std::string_view url, const Json::Value& body, bool creating)
+{
     const vmk::weak_ptr<SignInWithApple> weakSelf = shared_from_this();
-    MobileHttpClient::Send(std::move(http), [weakSelf, request](MobileHttpResult& result) {
+    MobileHttpClient::Send(MobileHttpClient::JsonPost(url, body), [weakSelf, request, creating](MobileHttpResult& result) {
         const vmk::shared_ptr<SignInWithApple> self = weakSelf.lock();
         if (!self || !self->IsCurrent(request)) {
             return;
@@ -192,7 +190,7 @@ void SignInWithApple::SendSilentLogin(uint64_t request, const vmk::vector<uint8_
             self->Fail(request, MakeMobileError(MobileErrorCode::SIGN_IN_FAILED, *result.m_error));
             return;
         }
-        self->TakeReply(request, result.m_json, false);
+        self->TakeReply(request, result.m_json, creating);
     });
 }
 
@@ -243,25 +241,7 @@ void SignInWithApple::performSignInWithApple(std::string_view url, std::string_v
     body["bundleId"] = StdText(platform::GetBundleIdentifier());
     body["socialChallengeToken"] = StdText(socialChallengeToken);
     body["socialHint"] = StdText(HINT_CREATE);
-    MobileHttpRequest http;
-    http.m_url = url;
-    http.m_headers.emplace_back("Content-Type", "application/json");
-    http.m_headers.emplace_back("Accept", "application/json");
-    http.m_body = MobileJson::WriteCompact(body);
-    http.m_reply = MobileHttpReply::JSON;
-    const vmk::weak_ptr<SignInWithApple> weakSelf = shared_from_this();
-    MobileHttpClient::Send(std::move(http), [weakSelf, request](MobileHttpResult& result) {
-        const vmk::shared_ptr<SignInWithApple> self = weakSelf.lock();
-        if (!self || !self->IsCurrent(request)) {
-            return;
-        }
-        if (result.m_error) {
-            SendToBoth("sau2M0");
-            self->Fail(request, MakeMobileError(MobileErrorCode::SIGN_IN_FAILED, *result.m_error));
-            return;
-        }
-        self->TakeReply(request, result.m_json, true);
-    });
+    Post(request, url, body, true);
 }
 
 platform::NativeWindow* SignInWithApple::PresentationAnchorForAuthorizationController(platform::AuthorizationController&)

@@ -78,6 +78,8 @@ private:
     uint64_t Begin(Success onSuccess, Unlinked onUnlinked, Failure onFailure);
     void Fail(uint64_t request, const platform::PlatformError& error);
     void SendSilentLogin(uint64_t request, const vmk::vector<uint8_t>& code, const vmk::vector<uint8_t>& token);
+    // Posts a request's JSON; its reply or failure ends the request.
+    void Post(uint64_t request, std::string_view url, const Json::Value& body, bool creating);
     void TakeReply(uint64_t request, const Json::Value& reply, bool creating);
     bool IsCurrent(uint64_t request) const { return request == m_request && m_running; }
 
