@@ -8,6 +8,7 @@
 #include "platform/uikit/app/Application.h"
 #include "platform/uikit/app/DisplayLink.h"
 #include "platform/uikit/app/Screen.h"
+#include "shell/NotificationUtils.h"
 
 #include <atomic>
 #include <csignal>
@@ -173,6 +174,42 @@ void AppDelegate::ApplicationDidBecomeActive()
                 true);
         }
     }
+}
+
+bool AppDelegate::ApplicationOpenURL(std::string_view url, const platform::OpenURLOptions& options)
+{
+    return m_doOpenURL ? m_doOpenURL(url, options) : false;
+}
+
+void AppDelegate::ApplicationDidRegisterForRemoteNotifications(const vmk::vector<uint8_t>& deviceToken)
+{
+    NotificationUtils::processDeviceToken(deviceToken);
+}
+
+void AppDelegate::ApplicationDidReceiveRemoteNotification(const Json::Value& payload,
+                                                          const std::function<void(int32_t)>& completion)
+{
+    NotificationUtils::processRemoteNotification(payload);
+    completion(NotificationUtils::BACKGROUND_FETCH_NEW_DATA);
+}
+
+int32_t AppDelegate::getLocalNotificationScheduled() const
+{
+    return static_cast<int32_t>(m_localNotificationQuery->load(std::memory_order_acquire) & 0xFFFFFFFFu);
+}
+
+std::function<void(bool)> AppDelegate::BeginLocalNotificationQuery()
+{
+    const uint64_t generation = (m_localNotificationQuery->load(std::memory_order_relaxed) >> 32) + 1;
+    const uint64_t pending = generation << 32;
+    m_localNotificationQuery->store(pending, std::memory_order_release);
+    return [query = m_localNotificationQuery, pending](bool scheduled) {
+        uint64_t expected = pending;
+        const uint64_t answer = pending | static_cast<uint64_t>(scheduled ? NOTIFICATION_QUERY_SCHEDULED
+                                                                          : NOTIFICATION_QUERY_NOT_SCHEDULED);
+        // Only while this query is the latest and unanswered.
+        query->compare_exchange_strong(expected, answer, std::memory_order_acq_rel);
+    };
 }
 
 void AppDelegate::Shutdown()

@@ -4,15 +4,23 @@
 // application, and then drives it: one call of the application's frame per
 // display refresh from a display link, the activation changes, and
 // termination in order (running flag cleared, MainShutdown,
-// MainWindowShutdown, the object destroyed). Main thread only, except the
-// termination request, which a signal handler may make.
+// MainWindowShutdown, the object destroyed). It also keeps what the sign-in
+// and notification bridges share with the mobile services library: the
+// handler of URLs opened into the application, the web sign-in's flow
+// session, and the answer of the scheduled-notification query. Main thread
+// only, except the termination request, which a signal handler may make,
+// and the query's answer, which arrives on the notification centre's queue.
 
+#include "QuorlMobileLib/signin/MobileAuthFlowSession.h"
 #include "libs/framework/sysinitparams/AppInitParams.h"
 #include "libs/vmk/Containers.h"
 #include "platform/uikit/app/ApplicationDelegate.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 namespace zun {
 
@@ -46,6 +54,26 @@ public:
     // quit (SIGTERM).
     static void RequestTermination();
 
+    // URLs opened into the application go to this handler (the sign-in
+    // bridge sets it); without one they are not taken.
+    using OpenURLCallback = std::function<bool(std::string_view url, const platform::OpenURLOptions& options)>;
+    void setOpenURLCallback(OpenURLCallback callback) { m_doOpenURL = std::move(callback); }
+    bool ApplicationOpenURL(std::string_view url, const platform::OpenURLOptions& options) override;
+    void ApplicationDidRegisterForRemoteNotifications(const vmk::vector<uint8_t>& deviceToken) override;
+    void ApplicationDidReceiveRemoteNotification(const Json::Value& payload,
+                                                 const std::function<void(int32_t)>& completion) override;
+
+    MobileAuthFlowSession& mobileAuthFlowSession() { return m_mobileAuthFlowSession; }
+
+    // The scheduled-notification query: 0 no answer yet, 1 scheduled, 2 not.
+    static constexpr int32_t NOTIFICATION_QUERY_PENDING = 0;
+    static constexpr int32_t NOTIFICATION_QUERY_SCHEDULED = 1;
+    static constexpr int32_t NOTIFICATION_QUERY_NOT_SCHEDULED = 2;
+    int32_t getLocalNotificationScheduled() const;
+    // Starts a query: the value becomes 0, and the returned answer (any
+    // thread, any time) sets it, unless a newer query started since.
+    std::function<void(bool scheduled)> BeginLocalNotificationQuery();
+
     ClientApp* GetApplication() const { return m_pApplication; }
     const AppInitParams& GetInitParams() const { return m_initParams; }
     const vmk::vector<vmk::string>& GetLaunchArguments() const { return m_launchArguments; }
@@ -60,6 +88,12 @@ private:
     int64_t m_currentFrameNs;
     int64_t m_previousFrameNs;
     uint32_t m_framesRun = 0;
+    OpenURLCallback m_doOpenURL;
+    MobileAuthFlowSession m_mobileAuthFlowSession;
+    // The query's generation in the high half, its answer in the low half:
+    // one word, so that an answer lands only on the query it belongs to.
+    // Shared with the answers, which may outlive the delegate.
+    std::shared_ptr<std::atomic<uint64_t>> m_localNotificationQuery = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 } // namespace zun

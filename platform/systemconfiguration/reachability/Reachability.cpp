@@ -28,6 +28,8 @@ namespace {
 std::mutex g_mutex;
 vmk::vector<ReachabilityTarget*> g_scheduled;
 std::chrono::steady_clock::time_point g_lastRead;
+bool g_overridden = false;
+uint32_t g_overrideFlags = 0;
 
 bool IsUsableAddress(const sockaddr* pAddress)
 {
@@ -53,6 +55,12 @@ bool IsUsableAddress(const sockaddr* pAddress)
 
 uint32_t ReadFlags()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_overridden) {
+            return g_overrideFlags;
+        }
+    }
     ifaddrs* pList = nullptr;
     if (getifaddrs(&pList) != 0) {
         return 0;
@@ -63,6 +71,15 @@ uint32_t ReadFlags()
 }
 
 } // namespace
+
+void SetReachabilityFlagsOverride(const uint32_t* pFlags)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_overridden = pFlags != nullptr;
+    g_overrideFlags = pFlags != nullptr ? *pFlags : 0;
+    // The next turn reads the flags at once.
+    g_lastRead = {};
+}
 
 uint32_t ReachabilityFlagsFromInterfaces(const ifaddrs* pInterfaces)
 {

@@ -8,7 +8,7 @@
 // the main thread could block it, so the flags describe the machine's
 // interfaces (getifaddrs): reachable when one that is not loopback is up and
 // running with an address beyond link-local. REACHABILITY_IS_WWAN is never
-// set here.
+// set here unless a test sets the flags (SetReachabilityFlagsOverride).
 
 #include <chrono>
 #include <cstdint>
@@ -18,7 +18,12 @@ struct ifaddrs;
 namespace zun::platform {
 
 // The platform's flag values.
+constexpr uint32_t REACHABILITY_TRANSIENT_CONNECTION = 0x1;
 constexpr uint32_t REACHABILITY_REACHABLE = 0x2;
+constexpr uint32_t REACHABILITY_CONNECTION_REQUIRED = 0x4;
+constexpr uint32_t REACHABILITY_CONNECTION_ON_TRAFFIC = 0x8;
+constexpr uint32_t REACHABILITY_INTERVENTION_REQUIRED = 0x10;
+constexpr uint32_t REACHABILITY_CONNECTION_ON_DEMAND = 0x20;
 constexpr uint32_t REACHABILITY_IS_WWAN = 0x40000;
 
 struct ReachabilityTarget;
@@ -46,6 +51,11 @@ constexpr std::chrono::milliseconds REACHABILITY_RECHECK_INTERVAL{1000};
 // the interfaces only when a target has not heard yet or the recheck
 // interval has passed.
 void RunReachabilitySource();
+
+// Tests: every target reports these flags instead of the interfaces' until
+// the override is cleared (null). A change reaches the scheduled targets on
+// the next turn of the source.
+void SetReachabilityFlagsOverride(const uint32_t* pFlags);
 
 // The flags that an interface list gives.
 uint32_t ReachabilityFlagsFromInterfaces(const ifaddrs* pInterfaces);

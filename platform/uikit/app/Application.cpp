@@ -2,6 +2,7 @@
 
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/vmk/Assert.h"
+#include "platform/dispatch/queue/MainQueue.h"
 #include "platform/systemconfiguration/reachability/Reachability.h"
 #include "platform/uikit/app/ApplicationDelegate.h"
 #include "platform/uikit/app/DisplayLink.h"
@@ -13,6 +14,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -26,6 +28,32 @@ constexpr int32_t FIRST_NON_HID_SCANCODE = 232;
 constexpr int32_t MAX_EVENTS_PER_TURN = 1024;
 
 using FingerKey = std::pair<int64_t, int64_t>;
+
+// A user event that wakes the window system's wait when work reaches the
+// main queue from another thread.
+std::atomic<uint32_t> g_mainQueueWakeEvent{0};
+
+void PushMainQueueWake()
+{
+    const uint32_t type = g_mainQueueWakeEvent.load(std::memory_order_acquire);
+    if (type != 0) {
+        SDL_Event event{};
+        event.type = type;
+        SDL_PushEvent(&event);
+    }
+}
+
+void InstallMainQueueWake()
+{
+    if (g_mainQueueWakeEvent.load(std::memory_order_relaxed) != 0) {
+        return;
+    }
+    const uint32_t type = SDL_RegisterEvents(1);
+    if (type != static_cast<uint32_t>(-1)) {
+        g_mainQueueWakeEvent.store(type, std::memory_order_release);
+        SetMainQueueWakeHook(&PushMainQueueWake);
+    }
+}
 
 } // namespace
 
@@ -80,7 +108,7 @@ void Application::RunOnce(int32_t maxWaitMs)
 {
     ZUN_ASSERT(this_thread::IsMainThread());
     int64_t waitNs = static_cast<int64_t>(std::max(maxWaitMs, 0)) * 1000000;
-    if (!m_deferred.empty()) {
+    if (!m_deferred.empty() || WaitForMainQueue(0)) {
         waitNs = 0;
     }
     const int64_t now = NowNs();
@@ -90,6 +118,7 @@ void Application::RunOnce(int32_t maxWaitMs)
     // Rounded up, so a link is never polled for just before it is due.
     DispatchEvents(static_cast<int32_t>((waitNs + 999999) / 1000000));
     RunDeferred();
+    DrainMainQueue();
     RunReachabilitySource();
     Pasteboard::General().SyncWithSystem();
     FireDisplayLinks();
@@ -111,6 +140,34 @@ void Application::PerformOnNextTurn(std::function<void()> task)
 {
     ZUN_ASSERT(task);
     m_deferred.push_back(std::move(task));
+}
+
+bool Application::OpenURLFromSystem(std::string_view url, const OpenURLOptions& options)
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    return m_pDelegate != nullptr && m_pDelegate->ApplicationOpenURL(url, options);
+}
+
+void Application::RegisterForRemoteNotifications()
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    ++m_remoteNotificationRegistrations;
+    if (m_pDelegate != nullptr && !m_deviceToken.empty()) {
+        m_pDelegate->ApplicationDidRegisterForRemoteNotifications(m_deviceToken);
+    }
+}
+
+void Application::SetDeviceToken(vmk::vector<uint8_t> token)
+{
+    m_deviceToken = std::move(token);
+}
+
+void Application::ReceiveRemoteNotification(const Json::Value& payload)
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    if (m_pDelegate != nullptr) {
+        m_pDelegate->ApplicationDidReceiveRemoteNotification(payload, [](int32_t) {});
+    }
 }
 
 void Application::RegisterWindow(NativeWindow& window)
@@ -268,11 +325,13 @@ Point MousePoint(const NativeWindow& window, int32_t x, int32_t y)
 void Application::DispatchEvents(int32_t waitMs)
 {
     if (!IsVideoStarted()) {
+        // Work handed to the main queue ends the wait early.
         if (waitMs > 0) {
-            this_thread::SleepMs(waitMs);
+            WaitForMainQueue(waitMs);
         }
         return;
     }
+    InstallMainQueueWake();
     SDL_PumpEvents();
     if (waitMs > 0 && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
         SDL_WaitEventTimeout(nullptr, waitMs);

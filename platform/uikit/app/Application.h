@@ -18,9 +18,15 @@
 // active again. Main thread only.
 
 #include "libs/vmk/Containers.h"
+#include "platform/uikit/app/OpenURLOptions.h"
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
+
+namespace Json {
+class Value;
+}
 
 namespace zun::platform {
 
@@ -56,6 +62,20 @@ public:
 
     NativeWindow* GetKeyWindow() const { return m_pKeyWindow; }
 
+    // The system hands the application a URL that was opened into it (a
+    // page's redirect to the application's scheme); the delegate answers
+    // whether it took it. False without a delegate.
+    bool OpenURLFromSystem(std::string_view url, const OpenURLOptions& options);
+
+    // Registration with the push service. The system answers with the
+    // device token it was given (SetDeviceToken), at once; without one it
+    // answers nothing, as on a device that cannot reach the service.
+    void RegisterForRemoteNotifications();
+    uint32_t GetRemoteNotificationRegistrationCount() const { return m_remoteNotificationRegistrations; }
+    void SetDeviceToken(vmk::vector<uint8_t> token);
+    // A remote notification reaches the running application.
+    void ReceiveRemoteNotification(const Json::Value& payload);
+
     // Bookkeeping of windows and display links, which call these.
     void SetKeyWindow(NativeWindow* pWindow) { m_pKeyWindow = pWindow; }
     void RegisterWindow(NativeWindow& window);
@@ -84,6 +104,8 @@ private:
     bool m_active = true;
     bool m_background = false;
     bool m_idleTimerDisabled = false;
+    uint32_t m_remoteNotificationRegistrations = 0;
+    vmk::vector<uint8_t> m_deviceToken;
 };
 
 } // namespace zun::platform

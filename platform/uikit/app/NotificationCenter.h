@@ -9,14 +9,30 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 namespace zun::platform {
 
 struct Notification {
     vmk::string m_name;
+    // The object that posted it; null when none was given.
+    const void* m_pObject = nullptr;
+    // Text entries of the user information, in the order they were added.
+    vmk::vector<std::pair<vmk::string, vmk::string>> m_userInfo;
     // The keyboard notifications' end frame, in screen points.
     bool m_hasKeyboardFrameEnd = false;
     Rect m_keyboardFrameEnd;
+
+    // The first text entry of that key; null when there is none.
+    const vmk::string* FindUserInfo(std::string_view key) const
+    {
+        for (const auto& entry : m_userInfo) {
+            if (entry.first == key) {
+                return &entry.second;
+            }
+        }
+        return nullptr;
+    }
 };
 
 class NotificationCenter {

@@ -44,6 +44,11 @@ void ViewController::PresentViewController(const vmk::shared_ptr<AlertController
     alert->WasPresented(*this);
 }
 
+void ViewController::PresentViewController(ViewController* pController, bool)
+{
+    m_pPresentedController = pController;
+}
+
 void ViewController::DismissPresented()
 {
     m_presented.reset();

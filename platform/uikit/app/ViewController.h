@@ -33,6 +33,11 @@ public:
     // Called by the alert when one of its actions closed it.
     void DismissPresented();
 
+    // Another controller's screen shown over this one (a framework's sheet);
+    // null takes it away.
+    void PresentViewController(ViewController* pController, bool animated);
+    ViewController* GetPresentedController() const { return m_pPresentedController; }
+
     NativeWindow* GetWindow() const { return m_pWindow; }
     // Set by the window whose root view controller this is.
     void SetWindow(NativeWindow* pWindow);
@@ -41,6 +46,7 @@ private:
     vmk::shared_ptr<View> m_view;
     vmk::shared_ptr<AlertController> m_presented;
     NativeWindow* m_pWindow = nullptr;
+    ViewController* m_pPresentedController = nullptr;
 };
 
 } // namespace zun::platform

@@ -56,6 +56,9 @@ void OpenURLInSystem(std::string_view url)
         g_opened.emplace_back(url);
         program = g_program;
     }
+    if (url == APPLICATION_SETTINGS_URL) {
+        return;
+    }
     if (program.empty()) {
         if (!HasDesktop()) {
             return;

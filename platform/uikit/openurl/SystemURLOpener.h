@@ -13,6 +13,10 @@ namespace zun::platform {
 
 void OpenURLInSystem(std::string_view url);
 
+// The platform's address of the application's own page in the system
+// settings. Linux has no such page: opening it is recorded, nothing starts.
+constexpr std::string_view APPLICATION_SETTINGS_URL = "app-settings:";
+
 // The URLs asked for since the last call, oldest first.
 vmk::vector<vmk::string> TakeOpenedURLs();
 

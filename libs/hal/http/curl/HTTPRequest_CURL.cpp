@@ -105,6 +105,15 @@ HTTPRequest::~HTTPRequest()
     }
     ZUN_ASSERT(m_state.load(std::memory_order_acquire) != HTTPRequestState::WAITING);
     WipeText(m_proxyPassword);
+    // Headers, request bodies and replies may carry credentials and tokens.
+    for (vmk::string& line : m_headers) {
+        WipeText(line);
+    }
+    WipeText(m_body);
+    volatile uint8_t* pReply = m_responseBody.data();
+    for (size_t i = 0; i < m_responseBody.size(); ++i) {
+        pReply[i] = 0;
+    }
 }
 
 void HTTPRequest::ApplySettings(const HTTPSettings& settings)

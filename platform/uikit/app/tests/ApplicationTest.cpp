@@ -1,4 +1,5 @@
 #include "libs/hal/thread/ThisThread.h"
+#include "platform/dispatch/queue/MainQueue.h"
 #include "platform/systemconfiguration/reachability/Reachability.h"
 #include "platform/uikit/app/AlertController.h"
 #include "platform/uikit/app/Application.h"
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,6 +52,18 @@ public:
     vmk::shared_ptr<NativeWindow> m_window;
     std::unique_ptr<DisplayLink> m_link;
 };
+
+TEST(ApplicationTest, WorkHandedToTheMainQueueRunsOnTheNextTurn)
+{
+    bool ranOnMain = false;
+    std::thread worker([&ranOnMain] {
+        DispatchToMain([&ranOnMain] { ranOnMain = zun::this_thread::IsMainThread(); });
+    });
+    worker.join();
+    // The queued work ends the turn's wait at once.
+    Application::Shared().RunOnce(60000);
+    EXPECT_TRUE(ranOnMain);
+}
 
 TEST(ApplicationTest, RunLaunchesFiresTheDisplayLinkAndTerminates)
 {
