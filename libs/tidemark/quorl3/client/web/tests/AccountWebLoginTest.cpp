@@ -224,7 +224,23 @@ TEST_F(AccountWebLoginTest, NameBlockIsTheNamePaddedToWholeBlocks)
     const std::string data2 = query.substr(0, query.find('&'));
     ASSERT_EQ(data2.rfind("data2=", 0), 0u);
     EXPECT_EQ(data2.find_first_of("+/=", 6), std::string::npos) << data2;
-    EXPECT_NE(data2.find("%3D"), std::string::npos);
+    // Undoing the escapes gives whole Base64 quads (the RSA block's length
+    // varies with its leading bytes, so whether padding shows varies too).
+    std::string base64;
+    for (size_t i = 6; i < data2.size(); ++i) {
+        if (data2[i] != '%') {
+            base64 += data2[i];
+            continue;
+        }
+        const std::string escape = data2.substr(i, 3);
+        ASSERT_TRUE(escape == "%2B" || escape == "%2F" || escape == "%3D") << data2;
+        base64 += escape == "%2B" ? '+' : escape == "%2F" ? '/' : '=';
+        i += 2;
+    }
+    EXPECT_EQ(base64.size() % 4, 0u) << base64;
+    EXPECT_EQ(base64.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+              std::string::npos)
+        << base64;
 }
 
 TEST_F(AccountWebLoginTest, OnlyHttpsOrLoopbackServicesAreAsked)
