@@ -29,6 +29,9 @@ public:
     const DataStatus* GetIndex(const Xr4Index*& pIndex, const Xr4Archive& archive) override
     {
         ++indexRequests;
+        if (indexAnswer != nullptr) {
+            return indexAnswer;
+        }
         return m_pInner->GetIndex(pIndex, archive);
     }
     const DataStatus* RequestFile(const Xr4Archive& archive, int32_t group, int32_t file, const Priority* pPriority,
@@ -55,6 +58,8 @@ public:
         return count;
     }
 
+    // Set: GetIndex answers it (and no index).
+    const DataStatus* indexAnswer = nullptr;
     int32_t indexRequests = 0;
     std::vector<std::tuple<int32_t, int32_t, int32_t>> requests;
     std::vector<std::tuple<int32_t, int32_t, int32_t>> fetches;
