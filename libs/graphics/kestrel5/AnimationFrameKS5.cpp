@@ -246,12 +246,8 @@ void AnimationFrameKS5::SampleTransform(FrameTransform& record, const AnimTransf
         const AnimKeyCurve& curve = curves[c];
         if (!curve.HasKeys()) {
             unkeyed[c] = true;
-        } else if (t < curve.FirstTime()) {
-            v[c] = curve.m_valueBefore;
-        } else if (t > curve.LastTime()) {
-            v[c] = curve.m_valueAfter;
         } else {
-            v[c] = curve.Evaluate(caches[c], t);
+            v[c] = curve.EvaluateHeld(caches[c], t);
         }
     }
     if (pKind == AnimTransform::TRANSLATE && pJoint != nullptr) {

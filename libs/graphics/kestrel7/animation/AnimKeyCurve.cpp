@@ -55,7 +55,21 @@ bool AnimKeyCurve::Decode(CheckedPacket& packet, const char** pReason)
     return true;
 }
 
-float AnimKeyCurve::Evaluate(AnimKeyCurveCache& cache, float t) const
+float AnimKeyCurve::EvaluateHeldSearched(AnimKeyCurveCache& cache, float t) const
+{
+    if (m_keys.empty()) {
+        return 0.0f;
+    }
+    if (t < FirstTime()) {
+        return m_valueBefore;
+    }
+    if (t <= LastTime()) {
+        return Evaluate(cache, t);
+    }
+    return m_valueAfter;
+}
+
+float AnimKeyCurve::EvaluateSearched(AnimKeyCurveCache& cache, float t) const
 {
     if (m_keys.empty()) {
         return 0.0f;
@@ -136,6 +150,12 @@ int32_t AnimKeyCurve::FindSegment(const AnimKeyCurveCache& cache, float t) const
         (i == count - 1 || t < float(m_keys[uint32_t(i) + 1].m_time))) {
         return i;
     }
+    // Rising times leave a segment for the next one: tested before the
+    // search, which would find the same key.
+    if (i >= 0 && i + 1 < count && float(m_keys[uint32_t(i) + 1].m_time) <= t &&
+        (i + 1 == count - 1 || t < float(m_keys[uint32_t(i) + 2].m_time))) {
+        return i + 1;
+    }
     // Floor, not truncation: a negative fractional time belongs to the
     // segment on its left. t lies within the 16-bit key times here.
     const int32_t c = int32_t(std::floor(t));
@@ -150,6 +170,9 @@ float AnimKeyCurve::EvaluateInside(AnimKeyCurveCache& cache, float t) const
     const int32_t m = FindSegment(cache, t);
     const int32_t old = cache.segment;
     cache.segment = m;
+    if (m != old) {
+        cache.form = AnimKeyCurveCache::FORM_NONE;
+    }
     const AnimKey& k0 = m_keys[uint32_t(m)];
     const bool hasNext = uint32_t(m) + 1 < m_keys.size();
     if (k0.IsStep()) {
@@ -183,6 +206,7 @@ float AnimKeyCurve::EvaluateInside(AnimKeyCurveCache& cache, float t) const
             float controlX[4] = {x0, x0 + ox, x3 - ix, x3};
             float controlY[4] = {y0, y0 + oy, y3 - iy, y3};
             SetupWeightedSegment(controlX, controlY, cache);
+            cache.form = AnimKeyCurveCache::FORM_WEIGHTED;
         } else {
             cache.x0 = x0;
             const float dx = x3 - x0;
@@ -193,12 +217,12 @@ float AnimKeyCurve::EvaluateInside(AnimKeyCurveCache& cache, float t) const
             cache.coefficients[1] = (3.0f * dy - 2.0f * m0 * dx - m1 * dx) / (dx * dx);
             cache.coefficients[2] = m0;
             cache.coefficients[3] = y0;
+            cache.form = AnimKeyCurveCache::FORM_CUBIC;
         }
+        cache.xEnd = float(k1.m_time);
     }
     if (!m_weighted) {
-        const float s = t - cache.x0;
-        const float* c = cache.coefficients;
-        return ((c[0] * s + c[1]) * s + c[2]) * s + c[3];
+        return EvaluateCubic(cache, t);
     }
     float u;
     if (t == cache.x0) {

@@ -33,7 +33,26 @@ public:
     // The value at time t. A curve without keys is 0 everywhere. Outside
     // the keys the infinity modes apply; a non-finite time answers the end
     // key's value on its side (the first key's for NaN).
-    float Evaluate(AnimKeyCurveCache& cache, float t) const;
+    float Evaluate(AnimKeyCurveCache& cache, float t) const
+    {
+        // Rising times mostly stay in the cached segment: a range test and
+        // a cubic, inline (about half the cost of the whole way, measured
+        // in bench/animation).
+        if (cache.form == AnimKeyCurveCache::FORM_CUBIC && t >= cache.x0 && t < cache.xEnd) {
+            return EvaluateCubic(cache, t);
+        }
+        return EvaluateSearched(cache, t);
+    }
+    // The value as keyframe sampling takes it: outside the keys the value
+    // one frame beyond them (m_valueBefore, m_valueAfter; after, for a time
+    // that is not a number); inside, Evaluate. A curve without keys is 0.
+    float EvaluateHeld(AnimKeyCurveCache& cache, float t) const
+    {
+        if (cache.form == AnimKeyCurveCache::FORM_CUBIC && t >= cache.x0 && t < cache.xEnd) {
+            return EvaluateCubic(cache, t);
+        }
+        return EvaluateHeldSearched(cache, t);
+    }
     // The value outside the keys by the mode of that side. Mapped times are
     // kept inside the keys, so that a mode never asks for another.
     float EvaluateInfinity(bool before, AnimKeyCurveCache& cache, float t) const;
@@ -58,6 +77,14 @@ public:
     vmk::vector<AnimKey> m_keys;
 
 private:
+    static float EvaluateCubic(const AnimKeyCurveCache& cache, float t)
+    {
+        const float s = t - cache.x0;
+        const float* c = cache.coefficients;
+        return ((c[0] * s + c[1]) * s + c[2]) * s + c[3];
+    }
+    float EvaluateSearched(AnimKeyCurveCache& cache, float t) const;
+    float EvaluateHeldSearched(AnimKeyCurveCache& cache, float t) const;
     // t within [first key time, last key time].
     float EvaluateInside(AnimKeyCurveCache& cache, float t) const;
 };

@@ -258,15 +258,8 @@ void AnimKeyFrameSet::Sample(int32_t jointCount, std::span<JointPose> jointPoses
             const uint32_t curveCount = std::min<uint32_t>(uint32_t(curves.size()), 3);
             for (uint32_t c = 0; c < curveCount; ++c) {
                 const AnimKeyCurve& curve = curves[c];
-                if (!curve.HasKeys()) {
-                    continue;
-                }
-                if (t < curve.FirstTime()) {
-                    v[c] = curve.m_valueBefore;
-                } else if (t <= curve.LastTime()) {
-                    v[c] = curve.Evaluate(curveCaches[c], t);
-                } else {
-                    v[c] = curve.m_valueAfter;
+                if (curve.HasKeys()) {
+                    v[c] = curve.EvaluateHeld(curveCaches[c], t);
                 }
             }
             if (pKind == AnimTransform::TRANSLATE) {
