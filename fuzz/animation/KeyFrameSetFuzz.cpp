@@ -4,6 +4,7 @@
 // around its frames.
 
 #include "fuzz/FuzzCheck.h"
+#include "libs/graphics/kestrel5/AnimBase.h"
 #include "libs/graphics/kestrel5/AnimationFrameKS5.h"
 #include "libs/graphics/kestrel7/animation/AnimKeyCurveCacheSet.h"
 #include "libs/graphics/kestrel7/animation/AnimKeyFrameSet.h"
