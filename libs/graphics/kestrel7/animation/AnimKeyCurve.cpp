@@ -4,6 +4,7 @@
 #include "libs/math/Polynomial.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace zun::graphics {
@@ -20,6 +21,7 @@ constexpr float KEY_CURVE_EPSILON = 1.1920929e-7f;
 bool AnimKeyCurve::Decode(CheckedPacket& packet, const char** pReason)
 {
     m_keys.clear();
+    m_cubics.clear();
     m_valueBefore = 0.0f;
     m_valueAfter = 0.0f;
     const uint16_t keyCount = packet.GetUInt16();
@@ -47,6 +49,16 @@ bool AnimKeyCurve::Decode(CheckedPacket& packet, const char** pReason)
             *pReason = "a curve's keys are out of time order";
             m_keys.clear();
             return false;
+        }
+    }
+    // The cubic of every Hermite segment, made once here rather than each
+    // time a sampler's cache moves to the segment (a third of keyframe
+    // sampling's time before, measured in bench/animation).
+    m_cubics.clear();
+    if (!m_weighted && m_keys.size() > 1) {
+        m_cubics.resize(m_keys.size() - 1);
+        for (uint32_t k = 0; k + 1 < m_keys.size(); ++k) {
+            BuildCubic(m_keys[k], m_keys[k + 1], m_cubics[k]);
         }
     }
     AnimKeyCurveCache cache;
@@ -141,6 +153,28 @@ float AnimKeyCurve::EvaluateInfinity(bool before, AnimKeyCurveCache& cache, floa
     return v;
 }
 
+void AnimKeyCurve::BuildCubic(const AnimKey& k0, const AnimKey& k1, std::array<float, 4>& out)
+{
+    const float x0 = float(k0.m_time);
+    const float dx = float(k1.m_time) - x0;
+    const float dy = k1.m_value - k0.m_value;
+    const float ox = k0.m_outTanX * KEY_CURVE_THIRD;
+    const float oy = k0.m_outTanY * KEY_CURVE_THIRD;
+    const float ix = k1.m_inTanX * KEY_CURVE_THIRD;
+    const float iy = k1.m_inTanY * KEY_CURVE_THIRD;
+    const float m0 = ox == 0.0f ? 0.0f : oy / ox;
+    const float m1 = ix == 0.0f ? 0.0f : iy / ix;
+    if (dx == 0.0f) {
+        // Never evaluated: a segment without width holds its first value.
+        out = {0.0f, 0.0f, 0.0f, k0.m_value};
+        return;
+    }
+    out[0] = (m0 * dx + m1 * dx - 2.0f * dy) / (dx * dx * dx);
+    out[1] = (3.0f * dy - 2.0f * m0 * dx - m1 * dx) / (dx * dx);
+    out[2] = m0;
+    out[3] = k0.m_value;
+}
+
 int32_t AnimKeyCurve::FindSegment(const AnimKeyCurveCache& cache, float t) const
 {
     const int32_t count = int32_t(m_keys.size());
@@ -209,14 +243,10 @@ float AnimKeyCurve::EvaluateInside(AnimKeyCurveCache& cache, float t) const
             cache.form = AnimKeyCurveCache::FORM_WEIGHTED;
         } else {
             cache.x0 = x0;
-            const float dx = x3 - x0;
-            const float dy = y3 - y0;
-            const float m0 = ox == 0.0f ? 0.0f : oy / ox;
-            const float m1 = ix == 0.0f ? 0.0f : iy / ix;
-            cache.coefficients[0] = (m0 * dx + m1 * dx - 2.0f * dy) / (dx * dx * dx);
-            cache.coefficients[1] = (3.0f * dy - 2.0f * m0 * dx - m1 * dx) / (dx * dx);
-            cache.coefficients[2] = m0;
-            cache.coefficients[3] = y0;
+            const std::array<float, 4>& cubic = m_cubics[uint32_t(m)];
+            for (int i = 0; i < 4; ++i) {
+                cache.coefficients[i] = cubic[uint64_t(i)];
+            }
             cache.form = AnimKeyCurveCache::FORM_CUBIC;
         }
         cache.xEnd = float(k1.m_time);

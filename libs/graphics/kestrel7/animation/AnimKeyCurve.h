@@ -18,6 +18,7 @@
 #include "libs/graphics/kestrel7/animation/AnimKeyCurveCache.h"
 #include "libs/vmk/Containers.h"
 
+#include <array>
 #include <cstdint>
 
 namespace zun::graphics {
@@ -77,6 +78,8 @@ public:
     vmk::vector<AnimKey> m_keys;
 
 private:
+    static void BuildCubic(const AnimKey& k0, const AnimKey& k1, std::array<float, 4>& out);
+
     static float EvaluateCubic(const AnimKeyCurveCache& cache, float t)
     {
         const float s = t - cache.x0;
@@ -87,6 +90,9 @@ private:
     float EvaluateHeldSearched(AnimKeyCurveCache& cache, float t) const;
     // t within [first key time, last key time].
     float EvaluateInside(AnimKeyCurveCache& cache, float t) const;
+
+    // Hermite curves: (a, b, c, d) of each segment, one per key but the last.
+    vmk::vector<std::array<float, 4>> m_cubics;
 };
 
 } // namespace zun::graphics
