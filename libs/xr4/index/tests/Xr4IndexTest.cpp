@@ -146,8 +146,9 @@ TEST(Xr4Index, GroupsWithHolesKeepTheirMissingFiles)
     for (const auto& f : files) {
         EXPECT_EQ(index.HasFile(f.group, f.file), f.has) << f.group << "/" << f.file;
     }
-    // Absent groups have no file list.
+    // Absent groups have no file list, nor have ids above the largest.
     EXPECT_FALSE(index.IsFileListContiguous(1));
+    EXPECT_FALSE(index.IsFileListContiguous(8));
     index.GetFileIds(1, ids);
     EXPECT_TRUE(ids.empty());
 }
@@ -158,6 +159,11 @@ TEST(Xr4Index, WithoutHolesNoMapIsKept)
     EXPECT_FALSE(index.HasMissingFileMaps());
     EXPECT_EQ(index.GetFileIndex(0, 2), 2u);
     EXPECT_TRUE(index.IsFileListContiguous(2));
+    // Ids the index does not list answer false without a gap anywhere:
+    // one up to the largest group id, and ones above it.
+    EXPECT_FALSE(index.IsFileListContiguous(1));
+    EXPECT_FALSE(index.IsFileListContiguous(3));
+    EXPECT_FALSE(index.IsFileListContiguous(0xFFFFFFFFu));
 }
 
 TEST(Xr4Index, OptionalSectionsShiftWhatFollows)
