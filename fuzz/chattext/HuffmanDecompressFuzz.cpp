@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,6 +28,26 @@ std::vector<uint8_t> FixedTable()
     return lengths;
 }
 
+// The codecs of the tables the last inputs gave, newest last: building one
+// (its byte decoding table) costs many times a stream's decoding, and most
+// mutations leave an input's table as it was. A codec depends on its table
+// alone, so a kept one decodes as a new one would.
+const zun::game::Huffman& OwnCodec(const std::vector<uint8_t>& lengths)
+{
+    constexpr size_t KEPT_CODECS = 16;
+    static std::deque<std::pair<std::vector<uint8_t>, zun::game::Huffman>> s_kept;
+    for (const auto& [table, codec] : s_kept) {
+        if (table == lengths) {
+            return codec;
+        }
+    }
+    if (s_kept.size() == KEPT_CODECS) {
+        s_kept.pop_front();
+    }
+    s_kept.emplace_back(lengths, zun::game::Huffman(std::span<const uint8_t>(lengths.data(), lengths.size())));
+    return s_kept.back().second;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -39,16 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const zun::game::Huffman s_fixed(std::span<const uint8_t>(s_fixedLengths.data(), s_fixedLengths.size()));
     std::vector<uint8_t> lengths;
     size_t at = 1;
-    zun::game::Huffman own;
     if ((data[0] & 1) != 0) {
         const size_t count = std::min<size_t>(data[0] >> 1, size - 1);
         for (size_t i = 0; i < count; ++i) {
             lengths.push_back(static_cast<uint8_t>(data[1 + i] % 34));
         }
         at += count;
-        own = zun::game::Huffman(std::span<const uint8_t>(lengths.data(), lengths.size()));
     }
-    const zun::game::Huffman& codec = (data[0] & 1) != 0 ? own : s_fixed;
+    const zun::game::Huffman& codec = (data[0] & 1) != 0 ? OwnCodec(lengths) : s_fixed;
 
     // Exactly the stream's bytes, so any read past them is caught.
     const std::vector<uint8_t> stream(data + at, data + size);

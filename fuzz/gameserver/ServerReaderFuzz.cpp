@@ -1,19 +1,26 @@
 // The game server connection's reader as a whole: its framing over the
 // socket's window, the blocks it hands to the logic thread, the queue's
 // bounds and the pool of blocks and buffers it reuses, against a server on
-// loopback that this thread plays. One connection serves every input, so
-// its pool carries over from one session to the next.
+// loopback that this thread plays. One connection serves input after input
+// (a login is many times an input's own work): its pool and its cipher
+// carry over, and the target enciphers each stream where the last left off.
 //
 // Input: three bytes of settings, then the server's stream with its kinds in
 // clear. Settings: the queue's bounds (1 to 4 blocks of messages, 256 bytes
 // to 16 kB of payload), how many messages the logic thread receives per turn
-// (1 to 64), and the size of the pieces the server sends (8 to 2048 bytes).
-// The target enciphers the stream as a server does (kind bytes, and kind
-// 97's payload) and frames it alongside to know what must arrive: every
-// whole message, in order, with its own bytes and a clean packet, then the
-// connection's end (the stream's end, a frame cut short, or a kind beyond
-// the table). The queue must never hold more than its bounds allow, and
-// nothing may be left in it at the end.
+// (1 to 64), whether the server closes at the stream's end (bit 7 of the
+// second byte), and the size of the pieces the server sends (8 to 2048
+// bytes). The target enciphers the stream as a server does (kind bytes, and
+// kind 97's payload) and frames it alongside to know what must arrive: every
+// whole message, in order, with its own bytes and a clean packet. A server
+// that closes sends the stream as it is, and the connection ends there (the
+// stream's end, a frame cut short, or a kind beyond the table); the next
+// input logs in again. One that stays sends the stream's whole messages up
+// to the first kind beyond the table or frame cut short, and the connection
+// must still be up once they have all arrived. Bounds that differ from the
+// connection's also mean a new login, since a reader takes them as it
+// starts. The queue must never hold more than its bounds allow, and nothing
+// may be left in it at the end.
 
 #include "fuzz/FuzzCheck.h"
 #include "libs/crypto/IsaacRandom.h"
@@ -53,6 +60,10 @@ using zun::tidemark::ServerProt;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t READER_SEED_WORDS[4] = {11, 22, 33, 44};
+// The client's inbound seed: its login seed and the fixed offset.
+constexpr uint32_t READER_INBOUND_SEED_WORDS[4] = {61, 72, 83, 94};
+static_assert(READER_INBOUND_SEED_WORDS[0] == READER_SEED_WORDS[0] + zun::tidemark::LoginState::INBOUND_SEED_OFFSET &&
+              READER_INBOUND_SEED_WORDS[3] == READER_SEED_WORDS[3] + zun::tidemark::LoginState::INBOUND_SEED_OFFSET);
 // A wait on the other threads longer than this is a hang.
 constexpr auto READER_HANG_LIMIT = std::chrono::seconds(10);
 
@@ -128,9 +139,10 @@ void CheckHang(std::chrono::steady_clock::time_point deadline)
     }
 }
 
-// The connection and the listening socket the server side accepts on.
+// The connection, the listening socket the server side accepts on, and the
+// session in progress: the server's end of it and its cipher.
 struct ReaderRig {
-    ReaderRig()
+    ReaderRig() : m_cipher(READER_INBOUND_SEED_WORDS)
     {
         zun::tidemark::g_gameServerWarnings.SetSink([](const char*) {});
         m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -159,30 +171,33 @@ struct ReaderRig {
         return m_connection.TakeLoginState();
     }
 
-    // Handshake, login message and reply 2 with an empty first message of
-    // kind 5; -1 when the client did not get there. `cipher` is the
-    // server's, seeded as the client's inbound one.
-    int LogIn(zun::IsaacRandom& cipher)
+    // A session under `limits`: handshake, login message and reply 2 with an
+    // empty first message of kind 5, the server's cipher seeded as the
+    // client's inbound one. False when the client did not get there.
+    bool LogIn(const ServerConnection::ReceiveQueueLimits& limits)
     {
+        m_connection.SetReceiveQueueLimits(limits);
+        m_limits = limits;
+        m_cipher.Init(READER_INBOUND_SEED_WORDS);
         auto state = std::make_unique<zun::tidemark::LoginState>();
         state->m_address = m_address;
         m_connection.Connect(state);
         if (!WaitReady(m_listener, POLLIN)) {
-            return -1;
+            return false;
         }
-        const int descriptor = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (descriptor == -1) {
-            return -1;
+        m_descriptor = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (m_descriptor == -1) {
+            return false;
         }
         const timeval limit{static_cast<time_t>(std::chrono::seconds(READER_HANG_LIMIT).count()), 0};
-        setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        setsockopt(m_descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
         uint8_t request[5];
-        if (!ReceiveAll(descriptor, request, 1) || !SendAll(descriptor, {0, 1, 2, 3, 4, 5, 6, 7, 8})) {
-            return -1;
+        if (!ReceiveAll(m_descriptor, request, 1) || !SendAll(m_descriptor, {0, 1, 2, 3, 4, 5, 6, 7, 8})) {
+            return false;
         }
         state = AwaitResult();
         if (state == nullptr || state->m_loginProgress != LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET) {
-            return -1;
+            return false;
         }
         for (int i = 0; i < 4; ++i) {
             state->m_seedWords[i] = READER_SEED_WORDS[i];
@@ -195,34 +210,85 @@ struct ReaderRig {
         message.PutUInt16(2);
         message.PutUInt16(0xABCD);
         m_connection.Connect(state);
-        if (!ReceiveAll(descriptor, request, 5)) {
-            return -1;
+        if (!ReceiveAll(m_descriptor, request, 5)) {
+            return false;
         }
         // A 21-byte block: 18 bytes, the first message's kind, its length.
         Bytes reply = {2, 21};
         reply.resize(2 + 18);
-        reply.push_back(static_cast<uint8_t>(5 + cipher.NextInt()));
+        reply.push_back(static_cast<uint8_t>(5 + m_cipher.NextInt()));
         reply.push_back(0);
         reply.push_back(0);
-        if (!SendAll(descriptor, reply)) {
-            return -1;
+        if (!SendAll(m_descriptor, reply)) {
+            return false;
         }
         state = AwaitResult();
-        if (m_connection.GetConnectionState() != ConnectionState::CONNECTED) {
-            return -1;
+        return m_connection.GetConnectionState() == ConnectionState::CONNECTED;
+    }
+
+    bool HasSession(const ServerConnection::ReceiveQueueLimits& limits) const
+    {
+        return m_descriptor != -1 && m_connection.GetConnectionState() == ConnectionState::CONNECTED &&
+               limits.m_messages == m_limits.m_messages && limits.m_bytes == m_limits.m_bytes &&
+               limits.m_stallLimit == m_limits.m_stallLimit;
+    }
+
+    // Ends the session: the client's end first when it is still up.
+    void EndSession()
+    {
+        if (m_connection.GetConnectionState() == ConnectionState::CONNECTED) {
+            m_connection.Disconnect();
+            const auto deadline = std::chrono::steady_clock::now() + READER_HANG_LIMIT;
+            zun::tidemark::ServerMessage message;
+                while (m_connection.GetConnectionState() == ConnectionState::CONNECTED) {
+                // Every message of the session was received before.
+                Check(!m_connection.Receive(message));
+                CheckHang(deadline);
+                std::this_thread::yield();
+            }
         }
-        return descriptor;
+        if (m_descriptor != -1) {
+            // A reset rather than an orderly close: no socket lingers.
+            const linger reset{1, 0};
+            setsockopt(m_descriptor, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+            close(m_descriptor);
+            m_descriptor = -1;
+        }
     }
 
     int m_listener = -1;
     std::string m_address;
     ServerConnection m_connection;
+    // The server's end of the session, -1 between sessions.
+    int m_descriptor = -1;
+    ServerConnection::ReceiveQueueLimits m_limits;
+    // The server's cipher: where the last input's stream left it.
+    zun::IsaacRandom m_cipher;
 };
 
-ReaderRig& GetReaderRig()
+// The connection for these bounds: one with a session under them, else the
+// one used least recently, which logs in again under them. A reader takes
+// its bounds as it starts, and the inputs of a run come with a few bounds
+// over and over: a connection for each keeps their sessions going.
+ReaderRig& GetReaderRig(const ServerConnection::ReceiveQueueLimits& limits)
 {
-    static ReaderRig rig;
-    return rig;
+    constexpr size_t RIG_COUNT = 12;
+    // Most recently used last.
+    static std::vector<std::unique_ptr<ReaderRig>> s_rigs;
+    auto found = std::find_if(s_rigs.begin(), s_rigs.end(),
+                              [&limits](const std::unique_ptr<ReaderRig>& pRig) { return pRig->HasSession(limits); });
+    if (found == s_rigs.end()) {
+        if (s_rigs.size() < RIG_COUNT) {
+            s_rigs.push_back(std::make_unique<ReaderRig>());
+        } else {
+            std::rotate(s_rigs.begin(), s_rigs.begin() + 1, s_rigs.end());
+        }
+        found = s_rigs.end() - 1;
+    } else {
+        std::rotate(found, found + 1, s_rigs.end());
+        found = s_rigs.end() - 1;
+    }
+    return **found;
 }
 
 // The payload as delivered must be the message's bytes, at position 0, with
@@ -268,26 +334,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     // Longer than the hang limit: the logic thread here always drains.
     limits.m_stallLimit = std::chrono::minutes(1);
     const uint32_t pace = (pData[1] & 63u) + 1;
+    const bool closes = (pData[1] & 0x80u) != 0;
     const size_t piece = (size_t(pData[2]) + 1) * 8;
     const uint8_t* const pStream = pData + SETTINGS;
     const size_t streamSize = size - SETTINGS;
 
-    ReaderRig& rig = GetReaderRig();
+    ReaderRig& rig = GetReaderRig(limits);
     ServerConnection& connection = rig.m_connection;
-    connection.SetReceiveQueueLimits(limits);
-    uint32_t inboundSeed[4];
-    for (int i = 0; i < 4; ++i) {
-        inboundSeed[i] = READER_SEED_WORDS[i] + 50;
+    if (!rig.HasSession(limits)) {
+        rig.EndSession();
+        if (!rig.LogIn(limits)) {
+            fprintf(stderr, "server reader: login on loopback failed\n");
+            abort();
+        }
     }
-    zun::IsaacRandom cipher(inboundSeed);
-    const int descriptor = rig.LogIn(cipher);
-    if (descriptor == -1) {
-        fprintf(stderr, "server reader: login on loopback failed\n");
-        abort();
-    }
+    const int descriptor = rig.m_descriptor;
     Bytes wire;
     std::vector<ExpectedMessage> expected;
+    zun::IsaacRandom cipher = rig.m_cipher;
     EncipherStream(pStream, streamSize, cipher, wire, expected);
+    const size_t whole = expected.empty() ? 0 : expected.back().m_at + expected.back().m_length;
+    if (!closes && whole < streamSize) {
+        // A server that stays sends only whole messages.
+        wire.clear();
+        expected.clear();
+        cipher = rig.m_cipher;
+        EncipherStream(pStream, whole, cipher, wire, expected);
+    }
+    rig.m_cipher = cipher;
 
     const uint64_t bytesBefore = connection.GetBytesReceived();
     // The reader looks before each frame, so the last may pass the byte
@@ -299,6 +373,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     zun::tidemark::ServerMessage message;
     auto deadline = std::chrono::steady_clock::now() + READER_HANG_LIMIT;
     while (connection.GetConnectionState() == ConnectionState::CONNECTED) {
+        if (!closes && !sending && next == expected.size()) {
+            break;
+        }
         bool progress = false;
         if (sending) {
             const size_t length = std::min(piece, wire.size() - sent);
@@ -310,9 +387,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
                 // The reader is at a bound, or behind: the socket is full.
             } else {
                 // All sent, or the client closed after a kind it could not
-                // frame. The end of the stream is the end of the session.
+                // frame. For a server that closes, the end of the stream
+                // is the end of the session.
                 sending = false;
-                shutdown(descriptor, SHUT_WR);
+                if (closes) {
+                    shutdown(descriptor, SHUT_WR);
+                }
             }
         }
         for (uint32_t i = 0; i < pace && connection.Receive(message); ++i) {
@@ -338,9 +418,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         payloadBytes += m.m_length;
     }
     Check(connection.GetBytesReceived() - bytesBefore == payloadBytes);
-    // A reset rather than an orderly close: no socket lingers per input.
-    const linger reset{1, 0};
-    setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
-    close(descriptor);
+    if (closes) {
+        rig.EndSession();
+    } else {
+        Check(connection.GetConnectionState() == ConnectionState::CONNECTED);
+    }
     return 0;
 }
