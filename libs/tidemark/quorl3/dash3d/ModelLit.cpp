@@ -183,6 +183,7 @@ void ModelLit::CopyInto(int32_t slot, int32_t flags) const
     }
     target.m_priority = m_priority;
     target.m_padAabb = m_padAabb;
+    target.m_pickFlag = m_pickFlag;
     target.m_id = g_modelLitNextId++;
     target.m_isAnimationCopy = true;
     target.m_tintEnabled = 0;
@@ -311,6 +312,7 @@ vmk::shared_ptr<ModelLit> ModelLit::CopyFittedToGround(int32_t level, int32_t x,
     c.m_vertexLabels = m_vertexLabels;
     c.m_faceLabels = m_faceLabels;
     c.m_padAabb = m_padAabb;
+    c.m_pickFlag = m_pickFlag;
     c.FitToGround(level, x, y, z, mode);
     return copy;
 }

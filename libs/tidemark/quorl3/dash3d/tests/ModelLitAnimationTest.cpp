@@ -13,7 +13,10 @@
 #include <limits>
 #include <vector>
 
+// Named inside the anonymous namespace: unity builds put several test
+// files into one translation unit.
 namespace {
+namespace lit_animation_test {
 
 using zun::Matrix4x4;
 using zun::tidemark::AnimBase;
@@ -412,4 +415,5 @@ TEST(ModelLitAnimationTest, SkeletalAlphaAndAPoseOfTheBaseSkeleton)
     EXPECT_NEAR(moved[2], 70, 1);
 }
 
+} // namespace lit_animation_test
 } // namespace

@@ -8,7 +8,10 @@
 #include <random>
 #include <vector>
 
+// Named inside the anonymous namespace: unity builds put several test
+// files into one translation unit.
 namespace {
+namespace unlit_editing_test {
 
 using zun::tidemark::GetSceneScratch;
 using zun::tidemark::ModelUnlit;
@@ -414,4 +417,5 @@ TEST(ModelUnlitEditingTest, FittingToTheGround)
     fill(0);
 }
 
+} // namespace unlit_editing_test
 } // namespace

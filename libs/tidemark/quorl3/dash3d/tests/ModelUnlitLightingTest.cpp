@@ -7,7 +7,10 @@
 #include <random>
 #include <vector>
 
+// Named inside the anonymous namespace: unity builds put several test
+// files into one translation unit.
 namespace {
+namespace unlit_lighting_test {
 
 using zun::tidemark::ModelLit;
 using zun::tidemark::ModelUnlit;
@@ -372,4 +375,5 @@ TEST(ModelUnlitLightingTest, ModelsTouchingInTwoVerticesHideNothing)
     EXPECT_EQ((*b->m_faceRenderTypes)[1], 2);
 }
 
+} // namespace unlit_lighting_test
 } // namespace
