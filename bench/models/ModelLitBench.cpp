@@ -98,8 +98,8 @@ void LightPlain(benchmark::State& state)
     const int32_t vertices = m.m_vertexCount;
     const int32_t faces = m.m_faceCount;
     // Float normals, computed once as ours are.
-    std::vector<FloatNormal> normals(size_t(vertices));
-    std::vector<FloatNormal> faceNormals(size_t(faces));
+    std::vector<FloatNormal> normals(static_cast<size_t>(vertices));
+    std::vector<FloatNormal> faceNormals(static_cast<size_t>(faces));
     for (int32_t f = 0; f < faces; ++f) {
         const int32_t a = m.m_faceA[f], b = m.m_faceB[f], c = m.m_faceC[f];
         const float d1x = float(m.m_vertexX[b] - m.m_vertexX[a]), d1y = float(m.m_vertexY[b] - m.m_vertexY[a]),
