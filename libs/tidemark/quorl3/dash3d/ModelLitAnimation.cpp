@@ -48,12 +48,10 @@ const AnimFrame* FrameOf(const AnimFrameGroup& group, int32_t frame)
     return &group.m_frames[frame];
 }
 
-// Turns (u, v) by the table entry `angle`: u' = (v sin + u cos) >> 16,
+// Turns (u, v) by the table entries sin and cos: u' = (v sin + u cos) >> 16,
 // v' = (v cos - u sin) >> 16.
-inline void TurnPair(int64_t& u, int64_t& v, int32_t angle)
+inline void TurnPair(int64_t& u, int64_t& v, int64_t sin, int64_t cos)
 {
-    const int64_t sin = Trig::GetSinTable()[angle];
-    const int64_t cos = Trig::GetCosTable()[angle];
     const int64_t turnedU = (v * sin + u * cos) >> 16;
     v = (v * cos - u * sin) >> 16;
     u = turnedU;
@@ -198,6 +196,14 @@ void ModelLit::ApplyTransform(int32_t kind, std::span<const int32_t> labels, int
         const int32_t roll = (c & 0xFF) * 8;
         const int32_t pitch = (a & 0xFF) * 8;
         const int32_t yaw = (b & 0xFF) * 8;
+        const int32_t* pSin = Trig::GetSinTable();
+        const int32_t* pCos = Trig::GetCosTable();
+        const int64_t rollSin = pSin[roll];
+        const int64_t rollCos = pCos[roll];
+        const int64_t pitchSin = pSin[pitch];
+        const int64_t pitchCos = pCos[pitch];
+        const int64_t yawSin = pSin[yaw];
+        const int64_t yawCos = pCos[yaw];
         for (const int32_t label : labels) {
             if (label < 0 || uint64_t(label) >= groups.size()) {
                 continue;
@@ -207,17 +213,15 @@ void ModelLit::ApplyTransform(int32_t kind, std::span<const int32_t> labels, int
                 int64_t y = int64_t(pY[v]) - g_animOriginY;
                 int64_t z = int64_t(pZ[v]) - g_animOriginZ;
                 if (roll != 0) {
-                    TurnPair(x, y, roll);
+                    TurnPair(x, y, rollSin, rollCos);
                 }
                 if (pitch != 0) {
-                    const int64_t sin = Trig::GetSinTable()[pitch];
-                    const int64_t cos = Trig::GetCosTable()[pitch];
-                    const int64_t turnedY = (y * cos - z * sin) >> 16;
-                    z = (y * sin + z * cos) >> 16;
+                    const int64_t turnedY = (y * pitchCos - z * pitchSin) >> 16;
+                    z = (y * pitchSin + z * pitchCos) >> 16;
                     y = turnedY;
                 }
                 if (yaw != 0) {
-                    TurnPair(x, z, yaw);
+                    TurnPair(x, z, yawSin, yawCos);
                 }
                 pX[v] = StoreCoordinate(x + g_animOriginX);
                 pY[v] = StoreCoordinate(y + g_animOriginY);

@@ -189,6 +189,9 @@ public:
 private:
     // After a geometry change.
     void ReleaseNormals();
+    // BuildLabelGroups unless the groups were built from the present label
+    // arrays and counts (labels are never changed in place).
+    void RefreshLabelGroups();
     int32_t AddMergedVertex(const ModelUnlit& source, int32_t vertex);
 
     // The four decoders fill a freshly constructed model; null on success,
@@ -199,6 +202,11 @@ private:
     static const char* DecodeExtendedSkinned(ModelUnlit& model, const uint8_t* pBytes, uint64_t length);
 
     const char* m_refusal = nullptr;
+    // What the label groups were last built from.
+    const IntArray* m_pGroupedVertexLabels = nullptr;
+    const IntArray* m_pGroupedFaceLabels = nullptr;
+    int32_t m_groupedVertexCount = -1;
+    int32_t m_groupedFaceCount = -1;
 };
 
 } // namespace zun::tidemark

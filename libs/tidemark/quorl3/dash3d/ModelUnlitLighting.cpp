@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace zun::tidemark {
 
@@ -21,6 +22,10 @@ vmk::Array<int32_t> g_mergeStampsA;
 vmk::Array<int32_t> g_mergeStampsB;
 int32_t g_mergeGeneration = 0;
 VertexPositionIndex g_otherVertices;
+// The light at each vertex of the model being lit: a corner's light
+// depends on its vertex alone, so it is worked out once per vertex rather
+// than once per corner (a division each).
+vmk::Array<int64_t> g_vertexLight;
 
 void GrowStamps(vmk::Array<int32_t>& stamps, int32_t vertices)
 {
@@ -79,6 +84,18 @@ inline int32_t ShadeColour(int32_t colour, int64_t l)
 inline int32_t ClampLightness(int64_t l) { return int32_t(std::clamp<int64_t>(l, 2, 126)); }
 
 inline int64_t DivideOrZero(int64_t n, int64_t d) { return d == 0 ? 0 : n / d; }
+
+// The first `count` entries, copied as bytes.
+ModelLit::IntArray CopyOfPrefix(const ModelUnlit::IntArray& from, int32_t count)
+{
+    ModelLit::IntArray copy;
+    const uint64_t n = std::min<uint64_t>(uint64_t(std::max(count, 0)), from.size());
+    if (n > 0) {
+        copy.Resize(n, ModelLit::IntArray::UNINITIALISED);
+        std::memcpy(copy.data(), from.data(), n * sizeof(int32_t));
+    }
+    return copy;
+}
 
 } // namespace
 
@@ -217,11 +234,12 @@ vmk::shared_ptr<ModelLit> ModelUnlit::Light(int32_t ambient, int32_t contrast, i
     l.m_faceColourC = ModelLit::IntArray(uint64_t(faces));
 
     if (m_textureMappingCount >= 1 && m_faceTextureCoords) {
-        const ByteArray& coords = *m_faceTextureCoords;
+        const uint8_t* coords = m_faceTextureCoords->data();
         const int32_t mappings = m_textureMappingCount;
         // Faces per mapping, then the new index of each mapping that a
         // face names and that spans vertices (kind 0).
-        vmk::Array<int32_t> newIndex{uint64_t(mappings)};
+        vmk::Array<int32_t> newIndices{uint64_t(mappings)};
+        int32_t* newIndex = newIndices.data();
         for (int32_t f = 0; f < faces; ++f) {
             const uint8_t t = coords[f];
             if (t != FACE_OWN_CORNERS && t < mappings) {
@@ -245,7 +263,7 @@ vmk::shared_ptr<ModelLit> ModelUnlit::Light(int32_t ambient, int32_t contrast, i
             }
         }
         l.m_faceTextureCoords = vmk::make_shared<ModelLit::ByteArray>(uint64_t(faces));
-        ModelLit::ByteArray& litCoords = *l.m_faceTextureCoords;
+        uint8_t* litCoords = l.m_faceTextureCoords->data();
         int32_t lost = 0;
         for (int32_t f = 0; f < faces; ++f) {
             const uint8_t t = coords[f];
@@ -280,14 +298,24 @@ vmk::shared_ptr<ModelLit> ModelUnlit::Light(int32_t ambient, int32_t contrast, i
     int32_t* pColourC = l.m_faceColourC.data();
     // ambient + dot(n) / (k x n.m_c), from the merged normal where the
     // shared lighting left one.
-    const auto cornerLight = [&](int32_t vertex) {
-        const VertexNormal* pNormal = &pNormals[vertex];
-        if (pMerged != nullptr && pMerged[vertex].m_c != 0) {
-            pNormal = &pMerged[vertex];
+    const int32_t vertices = std::max(m_vertexCount, 0);
+    if (g_vertexLight.size() < uint64_t(vertices)) {
+        g_vertexLight.Resize(uint64_t(vertices), vmk::Array<int64_t>::ALLOW_REALLOCATION |
+                                                     vmk::Array<int64_t>::UNINITIALISED);
+    }
+    int64_t* pVertexLight = g_vertexLight.data();
+    for (int32_t v = 0; v < vertices; ++v) {
+        const VertexNormal* pNormal = &pNormals[v];
+        if (pMerged != nullptr && pMerged[v].m_c != 0) {
+            pNormal = &pMerged[v];
         }
         const int64_t dot = lightX * pNormal->m_x + lightY * pNormal->m_y + lightZ * pNormal->m_z;
-        return ambient + DivideOrZero(dot, k * pNormal->m_c);
-    };
+        pVertexLight[v] = ambient + DivideOrZero(dot, k * pNormal->m_c);
+    }
+    const auto cornerLight = [pVertexLight](int32_t vertex) { return pVertexLight[vertex]; };
+    const int32_t* pFaceA = m_faceA.data();
+    const int32_t* pFaceB = m_faceB.data();
+    const int32_t* pFaceC = m_faceC.data();
     const auto flatLight = [&](int32_t face) {
         const FaceNormal normal = pFaceNormals != nullptr ? pFaceNormals[face] : FaceNormal{};
         const int64_t dot = lightX * normal.m_x + lightY * normal.m_y + lightZ * normal.m_z;
@@ -305,9 +333,9 @@ vmk::shared_ptr<ModelLit> ModelUnlit::Light(int32_t ambient, int32_t contrast, i
         const bool textured = pTextures != nullptr && pTextures[f] != -1;
         const int32_t colour = pColours != nullptr ? pColours[f] : 0;
         if (type == 0) {
-            const int64_t la = cornerLight(m_faceA[f]);
-            const int64_t lb = cornerLight(m_faceB[f]);
-            const int64_t lc = cornerLight(m_faceC[f]);
+            const int64_t la = cornerLight(pFaceA[f]);
+            const int64_t lb = cornerLight(pFaceB[f]);
+            const int64_t lc = cornerLight(pFaceC[f]);
             if (textured) {
                 pColourA[f] = ClampLightness(la);
                 pColourB[f] = ClampLightness(lb);
@@ -329,15 +357,18 @@ vmk::shared_ptr<ModelLit> ModelUnlit::Light(int32_t ambient, int32_t contrast, i
         }
     }
 
-    BuildLabelGroups();
+    // Rebuilt only when the labels changed: the groups are shared with the
+    // lit models and never changed in place, so building them anew for
+    // every lighting of one model (a quarter of its time) gives the same.
+    RefreshLabelGroups();
     l.m_vertexCount = m_vertexCount;
-    l.m_vertexX = m_vertexX;
-    l.m_vertexY = m_vertexY;
-    l.m_vertexZ = m_vertexZ;
+    l.m_vertexX = CopyOfPrefix(m_vertexX, vertices);
+    l.m_vertexY = CopyOfPrefix(m_vertexY, vertices);
+    l.m_vertexZ = CopyOfPrefix(m_vertexZ, vertices);
     l.m_faceCount = m_faceCount;
-    l.m_faceA = m_faceA;
-    l.m_faceB = m_faceB;
-    l.m_faceC = m_faceC;
+    l.m_faceA = CopyOfPrefix(m_faceA, faces);
+    l.m_faceB = CopyOfPrefix(m_faceB, faces);
+    l.m_faceC = CopyOfPrefix(m_faceC, faces);
     l.m_facePriorities = m_facePriorities;
     l.m_faceAlphas = m_faceAlphas;
     l.m_faceTextures = m_faceTextures;
