@@ -14,6 +14,7 @@
 
 #include "libs/constants/ModeGame.h"
 #include "libs/math/Random.h"
+#include "libs/tidemark/quorl3/dash3d/ModelUnlit.h"
 #include "libs/tidemark/quorl3/graphics/ColourPalette.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
@@ -190,9 +191,10 @@ void Client::UpdateLoading()
     switch (m_loadingStep) {
     case STEP_ENGINE:
         // The scene and the minimap arrive with the map build; the tables
-        // the drawing needs are made here.
+        // the drawing and the models' shared lighting need are made here.
         SetLoadingStep(tidemark::LoadingStartingGameEngine, 5);
         tidemark::Trig::InitTables();
+        tidemark::ModelUnlit::ResetMergeStamps();
         m_skyboxFade.SetToolkit(m_pToolkit.get());
         m_fogFade.SetToolkit(m_pToolkit.get());
         m_loadingStep = STEP_VISIBILITY;

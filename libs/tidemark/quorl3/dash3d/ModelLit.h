@@ -9,16 +9,30 @@
 // of -1 marks a flat face (the first colours all corners), -2 a face that is
 // not drawn.
 //
-// Logic thread only; the id counter is not synchronised.
+// Animation never allocates a model: a cached model is copied into one of
+// two scratch models (CopyForAnimation, CopyForAnimation2), whose arrays
+// only grow, and the frame or pose is applied to that copy. A scratch copy
+// is valid until the next copy into the same scratch model.
+//
+// Logic thread only; the id counter, the scratch models and the animation
+// origin are not synchronised.
 
 #include "libs/vmk/Array.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
 #include <cstdint>
+#include <span>
+
+namespace zun {
+struct Matrix4x4;
+}
 
 namespace zun::tidemark {
 
+class AnimFrameGroup;
 class ModelLit;
+class SkeletalAnim;
+class Skeleton;
 
 // What the scene stores for a placed entity.
 class ModelSource {
@@ -37,8 +51,68 @@ class ModelLit final : public ModelSource {
 public:
     using IntArray = vmk::Array<int32_t>;
     using ByteArray = vmk::Array<uint8_t>;
+    using IntArrayList = vmk::Array<IntArray>;
+
+    // Coordinates are kept within +-MAX_COORDINATE (8192 tiles), as the
+    // unlit models' decoders keep them: products with the 16.16 tables and
+    // squared lengths stay well inside 64 bits.
+    static constexpr int32_t MAX_COORDINATE = 1 << 20;
+    static constexpr uint8_t FACE_OWN_CORNERS = 255;
+    // Flags of the copies into the scratch models.
+    static constexpr int32_t SHARE_ALPHAS = 1;
 
     static vmk::shared_ptr<ModelLit> Create();
+
+    // Copies the model into the first or the second scratch model and
+    // returns that model; SHARE_ALPHAS when the animation leaves alphas
+    // alone (the copy then shares this model's alpha array).
+    const vmk::shared_ptr<ModelLit>& CopyForAnimation(int32_t flags) const;
+    const vmk::shared_ptr<ModelLit>& CopyForAnimation2(int32_t flags) const;
+
+    // A merge of the non-null models, in list order, into this freshly
+    // created model: vertices appended, faces renumbered.
+    void ConstructMerged(std::span<const vmk::shared_ptr<ModelLit>> models);
+
+    // Whole-model transforms about the origin; each ends with the cache
+    // reset. Angles in 2048ths of a turn, scales in 128ths.
+    void Rotate90();
+    void Rotate180();
+    void Rotate270();
+    void RotateX(int32_t angle);
+    void Translate(int32_t x, int32_t y, int32_t z);
+    void Scale(int32_t x, int32_t y, int32_t z);
+
+    // Bends the model over the ground heights of `level` (the scene's
+    // corner heights), standing at (x, z) of the build area at height y.
+    // Mode 0 follows the ground fully; any other mode is the height
+    // fraction (65536 = the model's top) below which vertices follow it.
+    // A model on flat ground, or reaching outside the area, is untouched.
+    void FitToGround(int32_t level, int32_t x, int32_t y, int32_t z, int32_t mode);
+    vmk::shared_ptr<ModelLit> CopyFittedToGround(int32_t level, int32_t x, int32_t y, int32_t z,
+                                                 int32_t mode) const;
+
+    // Frame animation: frame `frame` of the group (-1: nothing). A frame
+    // the group does not have only resets the caches (warned once).
+    void ApplyFrame(const AnimFrameGroup& group, int32_t frame);
+    // The frame under a mask (ascending transform indices): flag 1 applies
+    // the mask's transforms, flag 0 the others; origins always. No cache
+    // reset: the caller resets after its last application.
+    void ApplyFrameMasked(const AnimFrameGroup& group, int32_t frame, std::span<const int32_t> mask, int32_t flag);
+    // One transform of a frame over the vertex (or face) groups `labels`.
+    void ApplyTransform(int32_t kind, std::span<const int32_t> labels, int32_t a, int32_t b, int32_t c);
+
+    // Skeletal animation: poses the base's skeleton at `frame`, skins the
+    // vertices and applies the alpha curves; the masked form poses only
+    // the bones whose mask byte equals `flag` and leaves the cache reset to
+    // the caller.
+    void ApplySkeletalAnim(const SkeletalAnim& anim, int32_t frame);
+    void ApplySkeletalAnimMasked(const SkeletalAnim& anim, int32_t frame, std::span<const uint8_t> mask,
+                                 uint8_t flag);
+    void ApplyBonePose(Skeleton& skeleton, int32_t poseSlot);
+    void ApplySkeletalAlpha(const SkeletalAnim& anim, int32_t frame);
+    // Moves a vertex by a bone matrix (column-vector sense, y and z
+    // pointing the other way from model space).
+    void TransformVertex(int32_t vertex, const Matrix4x4& matrix);
 
     vmk::shared_ptr<ModelLit> GetModel() override { return m_weakSelf.lock(); }
     bool IsLit() const override { return true; }
@@ -76,10 +150,20 @@ public:
     IntArray m_textureMappingP;
     IntArray m_textureMappingM;
     IntArray m_textureMappingN;
+    // Per label, the vertices (faces) that carry it.
+    vmk::shared_ptr<IntArrayList> m_vertexLabelGroups;
+    vmk::shared_ptr<IntArrayList> m_faceLabelGroups;
+    vmk::shared_ptr<IntArray> m_vertexLabels;
+    vmk::shared_ptr<IntArray> m_faceLabels;
+    // Per vertex, the bones that move it and their weights (0 to 255).
+    vmk::shared_ptr<IntArrayList> m_skinBones;
+    vmk::shared_ptr<IntArrayList> m_skinWeights;
     bool m_padAabb = false;
     // Picked on its coarse screen test alone (object models).
     bool m_pickFlag = false;
-    int32_t m_id = 0;
+    // 64-bit: at tens of thousands of animation copies a second a 32-bit
+    // counter would repeat ids that a render cache still holds.
+    int64_t m_id = 0;
     bool m_changed = true;
     int32_t m_lastSubmitFrame = -1;
     bool m_isAnimationCopy = false;
@@ -97,6 +181,9 @@ public:
     uint8_t m_tint[3] = {};
     uint8_t m_tintEnabled = 0;
     vmk::weak_ptr<ModelLit> m_weakSelf;
+
+private:
+    void CopyInto(int32_t slot, int32_t flags) const;
 };
 
 } // namespace zun::tidemark

@@ -885,8 +885,25 @@ vmk::shared_ptr<ModelUnlit::IntArrayList> GroupByLabel(const ModelUnlit::IntArra
 
 } // namespace
 
+void ModelUnlit::RefreshLabelGroups()
+{
+    const bool vertexGroupsCurrent = !m_vertexLabels || (m_vertexLabelGroups &&
+                                                         m_pGroupedVertexLabels == m_vertexLabels.get() &&
+                                                         m_groupedVertexCount == m_vertexCount);
+    const bool faceGroupsCurrent = !m_faceLabels || (m_faceLabelGroups &&
+                                                     m_pGroupedFaceLabels == m_faceLabels.get() &&
+                                                     m_groupedFaceCount == m_faceCount);
+    if (!vertexGroupsCurrent || !faceGroupsCurrent) {
+        BuildLabelGroups();
+    }
+}
+
 void ModelUnlit::BuildLabelGroups()
 {
+    m_pGroupedVertexLabels = m_vertexLabels.get();
+    m_pGroupedFaceLabels = m_faceLabels.get();
+    m_groupedVertexCount = m_vertexCount;
+    m_groupedFaceCount = m_faceCount;
     if (m_vertexLabels) {
         m_vertexLabelGroups = GroupByLabel(*m_vertexLabels, m_vertexCount);
     }

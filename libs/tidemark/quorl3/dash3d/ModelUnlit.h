@@ -19,6 +19,7 @@
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
 #include <cstdint>
+#include <span>
 
 namespace zun {
 class DataStatus;
@@ -92,6 +93,55 @@ public:
     // The vertex and face label groups, from whichever labels are present.
     void BuildLabelGroups();
 
+    // Merging and copies. Construct* fill a freshly made empty model.
+    // A merge joins the non-null models in list order; vertices at one
+    // position become one (the first keeps its label and skin) and
+    // vertices no face or mapping uses are dropped.
+    void ConstructMerged(std::span<const vmk::shared_ptr<ModelUnlit>> models);
+    // A copy to change in place: the share flags keep the colours,
+    // textures and alphas shared with the source (so a recolour would
+    // change both); shareVertices copies the vertex arrays at full length.
+    void ConstructCopy(const ModelUnlit& source, bool shareVertices, bool shareColours, bool shareTextures,
+                       bool shareAlphas);
+    // A copy whose render types are its own, for a loc whose faces the
+    // shared lighting may hide.
+    vmk::shared_ptr<ModelUnlit> CopyForSharedLighting() const;
+    vmk::shared_ptr<ModelUnlit> CopyFittedToGround(int32_t level, int32_t x, int32_t y, int32_t z,
+                                                   int32_t mode) const;
+    // Bends the model over the ground heights of `level` (the scene's
+    // corner heights), its origin at (x, z) of the build area at height y;
+    // mode 0 follows the ground fully, another mode is the height fraction
+    // (65536 = the top) below which vertices follow. A model reaching out
+    // of the area, or standing on flat ground, is untouched.
+    void FitToGround(int32_t level, int32_t x, int32_t y, int32_t z, int32_t mode);
+
+    // In-place transforms; the geometric ones drop normals and bounds.
+    // Angles in 2048ths of a turn, scales in 128ths.
+    void Rotate90();
+    void Rotate180();
+    void Rotate270();
+    void RotateY(int32_t angle);
+    void Mirror();
+    void Translate(int32_t dx, int32_t dy, int32_t dz);
+    void Scale(int32_t sx, int32_t sy, int32_t sz);
+    void Recolour(uint16_t from, uint16_t to);
+    void Retexture(int16_t from, int16_t to);
+
+    // Normals and lighting.
+    void CalculateNormals();
+    // Adds the normals of `other` (its origin at (dx, dy, dz) from this
+    // one's) to this model's merged normals at every shared vertex, and
+    // the other way round; with `hide`, faces buried between the two
+    // (three shared corners, when at least three vertices are shared) are
+    // hidden.
+    void MergeNormals(ModelUnlit& other, int32_t dx, int32_t dy, int32_t dz, bool hide);
+    // The lit model: one colour per corner from the normals, the light
+    // vector (lx, ly, lz) and the ambient and contrast values.
+    vmk::shared_ptr<ModelLit> Light(int32_t ambient, int32_t contrast, int32_t lx, int32_t ly, int32_t lz);
+    // Sizes the merge stamps while the client loads; they grow with the
+    // largest model merged.
+    static void ResetMergeStamps();
+
     int32_t m_vertexCount = 0;
     IntArray m_vertexX;
     IntArray m_vertexY;
@@ -137,6 +187,13 @@ public:
     int32_t m_minZ = 0;
 
 private:
+    // After a geometry change.
+    void ReleaseNormals();
+    // BuildLabelGroups unless the groups were built from the present label
+    // arrays and counts (labels are never changed in place).
+    void RefreshLabelGroups();
+    int32_t AddMergedVertex(const ModelUnlit& source, int32_t vertex);
+
     // The four decoders fill a freshly constructed model; null on success,
     // else the reason the file is refused.
     static const char* DecodeBasic(ModelUnlit& model, const uint8_t* pBytes, uint64_t length);
@@ -145,6 +202,11 @@ private:
     static const char* DecodeExtendedSkinned(ModelUnlit& model, const uint8_t* pBytes, uint64_t length);
 
     const char* m_refusal = nullptr;
+    // What the label groups were last built from.
+    const IntArray* m_pGroupedVertexLabels = nullptr;
+    const IntArray* m_pGroupedFaceLabels = nullptr;
+    int32_t m_groupedVertexCount = -1;
+    int32_t m_groupedFaceCount = -1;
 };
 
 } // namespace zun::tidemark
