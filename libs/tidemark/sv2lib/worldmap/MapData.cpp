@@ -85,9 +85,12 @@ void MapData::LoadAreaEntry(Xr4& mapData, zun::ErrorInfo& error)
     m_loaded = true;
 }
 
-uint8_t MapData::GetUnderlay(int32_t pos) const
+uint8_t MapData::GetUnderlayOfLevel(int32_t level, int32_t pos) const
 {
-    return m_underlayLevels > 0 && IsPos(pos) ? m_underlay[uint64_t(pos)] : 0;
+    if (level < 0 || level >= m_underlayLevels || !IsPos(pos)) {
+        return 0;
+    }
+    return m_underlay[uint64_t(level) * TILE_COUNT + uint64_t(pos)];
 }
 
 uint8_t MapData::LayerByte(const vmk::vector<uint8_t>& layer, int32_t level, int32_t pos) const
@@ -261,7 +264,7 @@ MapTileDescription MapData::DescribeTile(int32_t pos, MapLocTypeLookup lookup) c
     for (int32_t level = minLevel; level >= 0 && level <= maxLevel; ++level) {
         bool used = false;
         if (surface) {
-            if (m_underlayLevels > level && m_underlay[uint64_t(level) * TILE_COUNT + uint64_t(pos)] != 0) {
+            if (GetUnderlayOfLevel(level, pos) != 0) {
                 tile.baseLevel = level;
                 used = true;
             }
@@ -315,8 +318,7 @@ bool MapData::PackTile(zun::Packet& packet, int32_t pos, MapLocTypeLookup lookup
         mappacking::PutByte(packet, 0);
         return true;
     }
-    const uint8_t underlay =
-        m_underlayLevels > tile.baseLevel ? m_underlay[uint64_t(tile.baseLevel) * TILE_COUNT + uint64_t(pos)] : 0;
+    const uint8_t underlay = GetUnderlayOfLevel(tile.baseLevel, pos);
     if (tile.simple) {
         if (tile.hasOverlay) {
             mappacking::PutByte(packet, 3);

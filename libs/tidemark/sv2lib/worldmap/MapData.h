@@ -99,7 +99,9 @@ public:
     // The read layers; 0 (or no locations) outside them. `level` is relative
     // to the source level.
     int32_t GetLayerLevels() const { return m_layerLevels; }
-    uint8_t GetUnderlay(int32_t pos) const;
+    uint8_t GetUnderlay(int32_t pos) const { return GetUnderlayOfLevel(0, pos); }
+    // The producer's underlay of a level (the readers keep level 0 only).
+    uint8_t GetUnderlayOfLevel(int32_t level, int32_t pos) const;
     uint8_t GetOverlay(int32_t level, int32_t pos) const { return LayerByte(m_overlay, level, pos); }
     uint8_t GetShape(int32_t level, int32_t pos) const { return LayerByte(m_shape, level, pos); }
     uint8_t GetRotation(int32_t level, int32_t pos) const { return LayerByte(m_rotation, level, pos); }
