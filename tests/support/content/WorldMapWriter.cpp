@@ -1,5 +1,7 @@
 #include "tests/support/content/WorldMapWriter.h"
 
+#include "tests/support/content/RecordFields.h"
+
 namespace zun::testcontent {
 
 namespace {
@@ -85,17 +87,6 @@ Bytes AreaRecord(const AreaRecordFields& fields)
         AppendBytes(out, record);
     }
     return out;
-}
-
-void AppendBigSmart(Bytes& out, int32_t value)
-{
-    if (value == -1) {
-        AppendBig16(out, 0x7fff);
-    } else if (value >= 0 && value < 32767) {
-        AppendBig16(out, uint32_t(value));
-    } else {
-        AppendBig32(out, uint32_t(value) | 0x80000000u);
-    }
 }
 
 Bytes SquareEntry(const SquareEntryFields& fields)

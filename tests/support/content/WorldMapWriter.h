@@ -70,9 +70,6 @@ Bytes ElementEntry(const ElementEntryFields& fields);
 Bytes CompositeMap(const std::vector<Bytes>& squares, const std::vector<Bytes>& zones,
                    const std::vector<Bytes>& elements);
 
-// Big smart: 0x7fff for -1, two bytes below 32767, else four with bit 31.
-void AppendBigSmart(Bytes& out, int32_t value);
-
 // Tile records.
 struct TileOverlay {
     uint8_t id = 0; // plus one; 0 writes no shape byte
