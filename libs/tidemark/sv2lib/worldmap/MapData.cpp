@@ -110,13 +110,141 @@ std::span<const MapTileLoc> MapData::GetLocs(int32_t level, int32_t pos) const
     return std::span<const MapTileLoc>(m_locs.data() + slot.start, slot.count);
 }
 
+namespace {
+
+// The layers one area entry fills, as raw pointers: stores through them
+// cannot make the compiler reload a cursor that lives in a register, which
+// the packet's position (a member, aliased by every byte store) would.
+struct TileLayers {
+    uint8_t* pUnderlay;
+    uint8_t* pOverlay;
+    uint8_t* pShape;
+    uint8_t* pRotation;
+    MapData::LocSlot* pSlots;
+    vmk::vector<MapTileLoc>* pLocs;
+    int32_t levels;
+};
+
+// One tile record from [p, end). False for a record cut short or one that
+// names a level beyond the layers (what was read before stays).
+inline bool ReadTileRecord(const uint8_t*& p, const uint8_t* end, const TileLayers& layers, uint64_t pos)
+{
+    if (p == end) {
+        return false;
+    }
+    const uint32_t flags = *p++;
+    if (flags == 0) {
+        return true;
+    }
+    if ((flags & 1) != 0) {
+        if ((flags & 2) != 0) {
+            if (end - p < 2 || layers.levels < 1) {
+                return false;
+            }
+            layers.pOverlay[pos] = *p++;
+        }
+        if (p == end) {
+            return false;
+        }
+        layers.pUnderlay[pos] = *p++;
+        return true;
+    }
+    if (p == end) {
+        return false;
+    }
+    layers.pUnderlay[pos] = *p++;
+    if ((flags & 2) != 0) {
+        if (p == end) {
+            return false;
+        }
+        const int32_t count = *p++;
+        if (count > layers.levels) {
+            return false;
+        }
+        for (int32_t level = 0; level < count; ++level) {
+            const uint64_t index = uint64_t(level) * MapData::TILE_COUNT + pos;
+            if (p == end) {
+                return false;
+            }
+            const uint8_t overlay = *p++;
+            layers.pOverlay[index] = overlay;
+            if (overlay != 0) {
+                if (p == end) {
+                    return false;
+                }
+                const uint8_t shape = *p++;
+                layers.pShape[index] = uint8_t(shape >> 2);
+                layers.pRotation[index] = uint8_t(shape & 3);
+            }
+        }
+    }
+    if ((flags & 4) != 0) {
+        const int32_t levels = int32_t((flags >> 3) & 3) + 1;
+        if (levels > layers.levels) {
+            return false;
+        }
+        vmk::vector<MapTileLoc>& locs = *layers.pLocs;
+        for (int32_t level = 0; level < levels; ++level) {
+            if (p == end) {
+                return false;
+            }
+            const uint32_t count = *p++;
+            MapData::LocSlot& slot = layers.pSlots[uint64_t(level) * MapData::TILE_COUNT + pos];
+            slot = MapData::LocSlot{};
+            // Each location takes three bytes at least: the list cannot
+            // outgrow the record.
+            if (uint64_t(end - p) < uint64_t(count) * 3) {
+                return false;
+            }
+            slot.start = uint32_t(locs.size());
+            for (uint32_t i = 0; i < count; ++i) {
+                MapTileLoc loc;
+                // Big smart: two bytes (0x7fff is -1), or four with bit 31
+                // cleared when the first has bit 7.
+                if ((p[0] & 0x80) == 0) {
+                    const int32_t value = int32_t(uint32_t(p[0]) << 8 | p[1]);
+                    loc.id = value == 0x7fff ? -1 : value;
+                    p += 2;
+                } else {
+                    if (end - p < 5) {
+                        return false;
+                    }
+                    loc.id = int32_t((uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]) &
+                                     0x7fffffffu);
+                    p += 4;
+                }
+                if (p == end) {
+                    return false;
+                }
+                loc.shape = *p >> 2;
+                loc.rotation = *p & 3;
+                ++p;
+                locs.push_back(loc);
+            }
+            slot.count = count;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool MapData::ReadTiles(zun::CheckedPacket& packet, zun::ErrorInfo& error, int32_t x0, int32_t z0, int32_t width,
                         const char* pClassName)
 {
+    const uint8_t* const pBegin = packet.GetData();
+    const uint8_t* p = pBegin + packet.GetPos();
+    const uint8_t* const pEnd = pBegin + packet.GetSize();
+    // A location takes three bytes at least: one allocation holds every
+    // list the entry can carry.
+    m_locs.reserve(uint64_t(pEnd - p) / 3);
+    const TileLayers layers{m_underlay.data(), m_overlay.data(), m_shape.data(), m_rotation.data(),
+                            m_locSlots.data(),  &m_locs,          m_layerLevels};
     for (int32_t x = 0; x < width; ++x) {
         for (int32_t z = 0; z < width; ++z) {
             const int32_t pos = (x0 + x) * 64 + (z0 + z);
-            if (!ReadTile(packet, pos)) {
+            if (!ReadTileRecord(p, pEnd, layers, uint64_t(pos))) {
+                packet.SetPos(packet.GetSize());
                 error.SetError("%s.unpack - tile (%d, %d) of the area entry ends early or names a level past its "
                                "level count",
                                pClassName, x0 + x, z0 + z);
@@ -124,79 +252,8 @@ bool MapData::ReadTiles(zun::CheckedPacket& packet, zun::ErrorInfo& error, int32
             }
         }
     }
+    packet.SetPos(uint64_t(p - pBegin));
     return true;
-}
-
-// One tile record. False for a record cut short or one that names a level
-// beyond the layers (what was read before stays).
-bool MapData::ReadTile(zun::CheckedPacket& packet, int32_t pos)
-{
-    const uint32_t flags = packet.GetUInt8();
-    if (flags == 0) {
-        return !packet.HasFailed();
-    }
-    if ((flags & 1) != 0) {
-        if ((flags & 2) != 0) {
-            const uint8_t overlay = packet.GetUInt8();
-            if (m_layerLevels < 1) {
-                return false;
-            }
-            m_overlay[uint64_t(pos)] = overlay;
-        }
-        m_underlay[uint64_t(pos)] = packet.GetUInt8();
-        return !packet.HasFailed();
-    }
-    m_underlay[uint64_t(pos)] = packet.GetUInt8();
-    if ((flags & 2) != 0) {
-        const int32_t count = packet.GetUInt8();
-        if (count > m_layerLevels) {
-            return false;
-        }
-        for (int32_t level = 0; level < count; ++level) {
-            const uint64_t index = uint64_t(level) * TILE_COUNT + uint64_t(pos);
-            const uint8_t overlay = packet.GetUInt8();
-            m_overlay[index] = overlay;
-            if (overlay != 0) {
-                const uint8_t shape = packet.GetUInt8();
-                m_shape[index] = uint8_t(shape >> 2);
-                m_rotation[index] = uint8_t(shape & 3);
-            }
-        }
-    }
-    if ((flags & 4) != 0) {
-        const int32_t levels = int32_t((flags >> 3) & 3) + 1;
-        if (levels > m_layerLevels) {
-            return false;
-        }
-        for (int32_t level = 0; level < levels; ++level) {
-            const uint32_t count = packet.GetUInt8();
-            if (packet.HasFailed()) {
-                return false;
-            }
-            LocSlot& slot = m_locSlots[uint64_t(level) * TILE_COUNT + uint64_t(pos)];
-            slot = LocSlot{};
-            if (count == 0) {
-                continue;
-            }
-            // Each location takes at least three bytes: the list cannot
-            // outgrow the record.
-            if (packet.GetRemaining() < uint64_t(count) * 3) {
-                packet.SetPos(packet.GetSize());
-                return false;
-            }
-            slot.start = uint32_t(m_locs.size());
-            for (uint32_t i = 0; i < count; ++i) {
-                MapTileLoc loc;
-                loc.id = packet.GetBigSmart();
-                const uint8_t shape = packet.GetUInt8();
-                loc.shape = shape >> 2;
-                loc.rotation = shape & 3;
-                m_locs.push_back(loc);
-            }
-            slot.count = count;
-        }
-    }
-    return !packet.HasFailed();
 }
 
 // Producer side ------------------------------------------------------------

@@ -119,11 +119,13 @@ public:
     // False when a location id cannot be written (below -1).
     bool PackTile(zun::Packet& packet, int32_t pos, MapLocTypeLookup lookup = GetMapLocTypeInfo) const;
 
-protected:
+    // Where a tile's location list lies in the piece's one array.
     struct LocSlot {
         uint32_t start = 0;
         uint32_t count = 0;
     };
+
+protected:
 
     // Layers for `levels` levels (underlay: `underlayLevels`), all zero.
     void SizeLayers(int32_t levels, int32_t underlayLevels);
@@ -131,7 +133,6 @@ protected:
     // order. False, with the error recorded, at the first bad or short tile.
     bool ReadTiles(zun::CheckedPacket& packet, zun::ErrorInfo& error, int32_t x0, int32_t z0, int32_t width,
                    const char* pClassName);
-    bool ReadTile(zun::CheckedPacket& packet, int32_t pos);
     bool PackTiles(zun::Packet& packet, int32_t x0, int32_t z0, int32_t width, MapLocTypeLookup lookup) const;
     uint8_t LayerByte(const vmk::vector<uint8_t>& layer, int32_t level, int32_t pos) const;
     static bool IsPos(int32_t pos) { return pos >= 0 && pos < TILE_COUNT; }
