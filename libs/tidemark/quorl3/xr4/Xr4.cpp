@@ -400,27 +400,6 @@ bool Xr4::IsGroupHeld(int32_t groupId) const
     return true;
 }
 
-void Xr4::UnloadAllGroups()
-{
-    for (Xr4GroupEntry& entry : m_groups) {
-        if (entry.m_version != -1) {
-            entry.m_pPacked.reset();
-        }
-    }
-}
-
-void Xr4::UnloadAllFiles()
-{
-    for (Xr4GroupEntry& entry : m_groups) {
-        if (entry.m_version == -1) {
-            continue;
-        }
-        for (Xr4FileEntry& file : entry.m_files) {
-            file.m_pBytes.reset();
-        }
-    }
-}
-
 const DataStatus* Xr4::RequestAllGroups()
 {
     if (m_groups.empty()) {

@@ -76,11 +76,6 @@ public:
     // are here (false for a group the index does not have).
     bool IsGroupHeld(int32_t groupId) const;
     const DataStatus* RequestAllGroups();
-    // Drop the packed bytes of every group, and the unpacked bytes of every
-    // file, keeping the index: an archive read once in bulk (the world map's)
-    // goes back to its index alone, and a later GetFile asks the loader again.
-    void UnloadAllGroups();
-    void UnloadAllFiles();
     void MakeGroupUrgent(int32_t groupId);
 
     // 0 when the group is missing.

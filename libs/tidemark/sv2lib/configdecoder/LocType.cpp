@@ -266,17 +266,4 @@ bool LocType::HasSound() const
     return false;
 }
 
-bool LocType::HasMapElement(const LocType& type)
-{
-    if (type.multiLocs.empty()) {
-        return type.mapElement != -1;
-    }
-    for (const int32_t variant : type.multiLocs) {
-        if (variant != -1 && Get(variant)->mapElement != -1) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace zun::tidemark

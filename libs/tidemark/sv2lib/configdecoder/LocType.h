@@ -88,9 +88,6 @@ public:
     // variants; otherwise whether any variant (not -1) has some, the loc's
     // own fields not consulted.
     bool HasSound() const;
-    // Whether the world map shows an element for the loc: its own for a loc
-    // without variants; otherwise whether any variant (not -1) has one.
-    static bool HasMapElement(const LocType& type);
 
     int32_t id;
     vmk::vector<int32_t> models;

@@ -3,6 +3,7 @@
 #include "libs/hal/system/callstack/ErrorInfo.h"
 #include "libs/tidemark/quorl3/graphics/DecodePngToPixMap.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/quorl3/xr4/Xr4Unload.h"
 #include "libs/tidemark/sv2lib/worldmap/MapIconElement.h"
 #include "libs/tidemark/sv2lib/worldmap/MapSquareData.h"
 #include "libs/tidemark/sv2lib/worldmap/MapZoneData.h"
@@ -144,8 +145,8 @@ void RenderedMapArea::Load(Xr4& worldMap, std::string_view areaName, bool member
             std::span<const uint8_t>(pTexture->GetData() + pTexture->GetPos(), pTexture->GetRemaining()));
     }
 
-    worldMap.UnloadAllGroups();
-    worldMap.UnloadAllFiles();
+    UnloadAllGroups(worldMap);
+    UnloadAllFiles(worldMap);
     m_loaded = true;
 }
 

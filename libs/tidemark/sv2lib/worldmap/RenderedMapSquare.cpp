@@ -13,6 +13,19 @@
 
 namespace zun::tidemark {
 
+bool HasMapElement(const LocType& type)
+{
+    if (type.multiLocs.empty()) {
+        return type.mapElement != -1;
+    }
+    for (const int32_t variant : type.multiLocs) {
+        if (variant != -1 && LocType::Get(variant)->mapElement != -1) {
+            return true;
+        }
+    }
+    return false;
+}
+
 RenderedMapSquare::RenderedMapSquare(int32_t mapSquareX, int32_t mapSquareZ, uint32_t backgroundColour,
                                      vmk::shared_ptr<const MapFontTable> pFonts)
     : m_mapSquareX(mapSquareX)
@@ -116,7 +129,7 @@ void RenderedMapSquare::CreateLocElements(const MapData& data, int32_t x0, int32
             for (int32_t level = 0; level < data.GetLevelCount() && !found; ++level) {
                 for (const MapTileLoc& loc : data.GetLocs(level, pos)) {
                     const vmk::shared_ptr<LocType> pType = LocType::Get(loc.id);
-                    if (LocType::HasMapElement(*pType)) {
+                    if (HasMapElement(*pType)) {
                         CreateLocElement(data, *pType, level, x, z);
                         found = true;
                         break;

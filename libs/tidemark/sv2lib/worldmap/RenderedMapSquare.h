@@ -32,6 +32,10 @@ class MapSquareData;
 class MapZoneData;
 class Xr4;
 
+// Whether the world map shows an element for a location type: its own for
+// a type without variants; otherwise whether any variant (not -1) has one.
+bool HasMapElement(const LocType& type);
+
 class RenderedMapSquare {
 public:
     RenderedMapSquare(int32_t mapSquareX, int32_t mapSquareZ, uint32_t backgroundColour,

@@ -1,5 +1,6 @@
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/quorl3/xr4/Xr4Loader.h"
+#include "libs/tidemark/quorl3/xr4/Xr4Unload.h"
 #include "libs/xr4/Xr4Log.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/GroupWriter.h"
@@ -555,8 +556,8 @@ TEST_F(Xr4Archive, UnloadingDropsEveryGroupAndFileButKeepsTheIndex)
         EXPECT_TRUE(pArchive->IsGroupHeld(group));
     }
     const int32_t deliveries = m_loader.GetDeliveries(ARCHIVE, 0);
-    pArchive->UnloadAllGroups();
-    pArchive->UnloadAllFiles();
+    zun::tidemark::UnloadAllGroups(*pArchive);
+    zun::tidemark::UnloadAllFiles(*pArchive);
     for (const int32_t group : {0, 3}) {
         EXPECT_FALSE(pArchive->IsGroupHeld(group));
     }
