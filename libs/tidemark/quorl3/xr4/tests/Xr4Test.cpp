@@ -1,5 +1,6 @@
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/quorl3/xr4/Xr4Loader.h"
+#include "libs/tidemark/quorl3/xr4/Xr4Unload.h"
 #include "libs/xr4/Xr4Log.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/GroupWriter.h"
@@ -540,6 +541,34 @@ TEST(Xr4Reader, DecipherXteaCoversWholeBlocksOfTheRange)
     // A range beyond the packet changes nothing.
     Xr4::DecipherXtea(packet, KEY, 5, packet.GetSize() + 8);
     EXPECT_EQ(Bytes(packet.GetData(), packet.GetData() + packet.GetSize()), plain);
+}
+
+TEST_F(Xr4Archive, UnloadingDropsEveryGroupAndFileButKeepsTheIndex)
+{
+    ArchiveBuilder builder;
+    builder.AddFile(0, 0, BytesOf("zero"), "first");
+    builder.AddFile(0, 1, BytesOf("one"));
+    builder.AddFile(3, 0, SampleContent(300, 3));
+    Xr4* pArchive = Load(builder);
+    PacketPtr kept;
+    for (const int32_t group : {0, 3}) {
+        ASSERT_EQ(pArchive->GetFile(kept, group, 0), DataStatus::READY);
+        EXPECT_TRUE(pArchive->IsGroupHeld(group));
+    }
+    const int32_t deliveries = m_loader.GetDeliveries(ARCHIVE, 0);
+    zun::tidemark::UnloadAllGroups(*pArchive);
+    zun::tidemark::UnloadAllFiles(*pArchive);
+    for (const int32_t group : {0, 3}) {
+        EXPECT_FALSE(pArchive->IsGroupHeld(group));
+    }
+    // A caller's bytes outlive the unload; names still resolve.
+    EXPECT_EQ(kept->GetSize(), 300u);
+    EXPECT_EQ(pArchive->GetFileId(0, "first"), 0);
+    // The next read asks the loader again and gets the same bytes.
+    PacketPtr again;
+    ASSERT_EQ(pArchive->GetFile(again, 0, 1), DataStatus::READY);
+    EXPECT_EQ(Text(again), "one");
+    EXPECT_EQ(m_loader.GetDeliveries(ARCHIVE, 0), deliveries + 1);
 }
 
 } // namespace

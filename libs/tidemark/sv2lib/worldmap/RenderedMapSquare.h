@@ -1,0 +1,98 @@
+#pragma once
+// One map square of the current world-map area as the map draws it: the
+// pieces of the composite map that land on it (its MapSquareData, or the
+// MapZoneData placed in it), the area's icons that lie in it, and, while its
+// tile data is loaded, the elements of the locations on its tiles.
+//
+// Made by RenderedMapArea::Load, one per square of the area's grid, and
+// owned by that grid. The painter (RenderedMapSquare's render) calls
+// LoadAreaData before painting and releases the pieces' layers after.
+// Logic thread only.
+
+#include "libs/tidemark/sv2lib/worldmap/MapFontTable.h"
+#include "libs/tidemark/sv2lib/worldmap/MapLabel.h"
+#include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <cstdint>
+
+namespace zun {
+class ErrorInfo;
+}
+
+namespace zun::tidemark {
+
+class LocType;
+class MapData;
+class MapElement;
+class MapElementType;
+class MapIconElement;
+class MapSquareData;
+class MapZoneData;
+class Xr4;
+
+// Whether the world map shows an element for a location type: its own for
+// a type without variants; otherwise whether any variant (not -1) has one.
+bool HasMapElement(const LocType& type);
+
+class RenderedMapSquare {
+public:
+    RenderedMapSquare(int32_t mapSquareX, int32_t mapSquareZ, uint32_t backgroundColour,
+                      vmk::shared_ptr<const MapFontTable> pFonts);
+    ~RenderedMapSquare();
+    RenderedMapSquare(const RenderedMapSquare&) = delete;
+    RenderedMapSquare& operator=(const RenderedMapSquare&) = delete;
+
+    // The square's whole piece, then the area's icons that lie in it.
+    void SetSquareData(vmk::shared_ptr<MapSquareData> pSquareData,
+                       const vmk::vector<vmk::shared_ptr<MapIconElement>>& icons);
+    // The area's zone pieces placed in this square, in list order, then the
+    // icons.
+    void SetZoneData(const vmk::vector<vmk::shared_ptr<MapZoneData>>& zones,
+                     const vmk::vector<vmk::shared_ptr<MapIconElement>>& icons);
+
+    // Reads the tile data of every piece from the map-data archive and makes
+    // the location elements. True once every piece that has not failed is
+    // loaded; false while one waits for its group, and once when a piece's
+    // entry does not read (then `error` holds it, and the piece is left out
+    // of every later load: the square paints without it).
+    bool LoadAreaData(Xr4& mapData, zun::ErrorInfo& error);
+    // Whether no piece is left to paint: none was placed here, or every
+    // one failed.
+    bool HasNothingToPaint() const;
+
+    // A label for the type's text in the font of its text size, or none
+    // (no text, no font 0, a size without a font).
+    vmk::unique_ptr<MapLabel> CreateLabel(const MapElementType& type) const;
+
+    int32_t GetMapSquareX() const { return m_mapSquareX; }
+    int32_t GetMapSquareZ() const { return m_mapSquareZ; }
+    uint32_t GetBackgroundColour() const { return m_backgroundColour; }
+    const vmk::shared_ptr<MapSquareData>& GetSquareData() const { return m_pSquareData; }
+    const vmk::vector<vmk::shared_ptr<MapZoneData>>& GetZoneData() const { return m_zoneData; }
+    const vmk::vector<vmk::shared_ptr<MapIconElement>>& GetIconElements() const { return m_iconElements; }
+    // Location elements by key x << 14 | z (tile within the square), in key
+    // order.
+    const vmk::map<int32_t, vmk::shared_ptr<MapElement>>& GetLocElements() const { return m_locElements; }
+    const vmk::shared_ptr<const MapFontTable>& GetFonts() const { return m_pFonts; }
+
+    // Pixels per tile of the last painting.
+    int32_t m_scale = 0;
+
+private:
+    void AddIconElements(const vmk::vector<vmk::shared_ptr<MapIconElement>>& icons);
+    void CreateLocElements(const MapData& data, int32_t x0, int32_t z0, int32_t width, int32_t height);
+    void CreateLocElement(const MapData& data, const LocType& type, int32_t level, int32_t x, int32_t z);
+
+    int32_t m_mapSquareX;
+    int32_t m_mapSquareZ;
+    vmk::shared_ptr<MapSquareData> m_pSquareData;
+    vmk::vector<vmk::shared_ptr<MapZoneData>> m_zoneData;
+    uint32_t m_backgroundColour;
+    vmk::vector<vmk::shared_ptr<MapIconElement>> m_iconElements;
+    vmk::map<int32_t, vmk::shared_ptr<MapElement>> m_locElements;
+    vmk::shared_ptr<const MapFontTable> m_pFonts;
+};
+
+} // namespace zun::tidemark

@@ -1,0 +1,104 @@
+#include "libs/tidemark/sv2lib/worldmap/SquareRangeSubarea.h"
+
+#include "libs/tidemark/sv2lib/worldmap/MapPacking.h"
+#include "libs/tidemark/sv2lib/worldmap/MapSquareData.h"
+#include "libs/tidemark/sv2lib/worldmap/WorldMapLimits.h"
+#include "libs/tidemark/sv2lib/worldmap/WorldMapLog.h"
+
+#include <algorithm>
+
+namespace zun::tidemark {
+
+void SquareRangeSubarea::Set(int32_t firstLevel, int32_t levelCount)
+{
+    m_firstLevel = firstLevel;
+    m_levelCount = levelCount;
+    m_mapTileMinX = m_mapSquareMinX * 64;
+    m_mapTileMinZ = m_mapSquareMinZ * 64;
+    m_mapTileMaxX = m_mapSquareMaxX * 64 + 63;
+    m_mapTileMaxZ = m_mapSquareMaxZ * 64 + 63;
+}
+
+void SquareRangeSubarea::UnpackFields(zun::CheckedPacket& packet)
+{
+    m_worldSquareMinX = packet.GetUInt16();
+    m_worldSquareMinZ = packet.GetUInt16();
+    m_worldSquareMaxX = packet.GetUInt16();
+    m_worldSquareMaxZ = packet.GetUInt16();
+    m_mapSquareMinX = packet.GetUInt16();
+    m_mapSquareMinZ = packet.GetUInt16();
+    m_mapSquareMaxX = packet.GetUInt16();
+    m_mapSquareMaxZ = packet.GetUInt16();
+    Set(m_firstLevel, m_levelCount);
+}
+
+void SquareRangeSubarea::PackFields(zun::Packet& packet) const
+{
+    for (const int32_t value : {m_worldSquareMinX, m_worldSquareMinZ, m_worldSquareMaxX, m_worldSquareMaxZ,
+                                m_mapSquareMinX, m_mapSquareMinZ, m_mapSquareMaxX, m_mapSquareMaxZ}) {
+        mappacking::PutU16(packet, uint32_t(value));
+    }
+}
+
+void SquareRangeSubarea::MakeSquareEntries(vmk::vector<vmk::shared_ptr<MapSquareData>>& out) const
+{
+    if (m_mapSquareMinX > m_mapSquareMaxX || m_mapSquareMinZ > m_mapSquareMaxZ) {
+        return;
+    }
+    const uint64_t count = (uint64_t(m_mapSquareMaxX - m_mapSquareMinX) + 1) *
+                           (uint64_t(m_mapSquareMaxZ - m_mapSquareMinZ) + 1);
+    if (count > WorldMapLimits::MAX_AREA_SQUARES) {
+        WorldMapWarn("a square-range subarea of %llu map squares is over the cap of %llu; it lists none",
+                     static_cast<unsigned long long>(count),
+                     static_cast<unsigned long long>(WorldMapLimits::MAX_AREA_SQUARES));
+        return;
+    }
+    out.reserve(out.size() + count);
+    for (int32_t x = m_mapSquareMinX; x <= m_mapSquareMaxX; ++x) {
+        for (int32_t z = m_mapSquareMinZ; z <= m_mapSquareMaxZ; ++z) {
+            vmk::shared_ptr<MapSquareData> pEntry = vmk::make_shared<MapSquareData>();
+            pEntry->SetPlacement(m_worldSquareMinX + (x - m_mapSquareMinX), m_worldSquareMinZ + (z - m_mapSquareMinZ),
+                                 x, z, m_firstLevel, m_levelCount);
+            out.push_back(std::move(pEntry));
+        }
+    }
+}
+
+void SquareRangeSubarea::ExtendBounds(MapSquareBounds& bounds) const
+{
+    bounds.minX = std::min(bounds.minX, m_mapSquareMinX);
+    bounds.maxX = std::max(bounds.maxX, m_mapSquareMaxX);
+    bounds.minZ = std::min(bounds.minZ, m_mapSquareMinZ);
+    bounds.maxZ = std::max(bounds.maxZ, m_mapSquareMaxZ);
+}
+
+bool SquareRangeSubarea::ContainsWorld(int32_t level, int32_t x, int32_t z) const
+{
+    return ContainsLevel(level) && m_worldSquareMinX <= (x >> 6) && (x >> 6) <= m_worldSquareMaxX &&
+           m_worldSquareMinZ <= (z >> 6) && (z >> 6) <= m_worldSquareMaxZ;
+}
+
+bool SquareRangeSubarea::ContainsMap(int32_t x, int32_t z) const
+{
+    return m_mapSquareMinX <= (x >> 6) && (x >> 6) <= m_mapSquareMaxX && m_mapSquareMinZ <= (z >> 6) &&
+           (z >> 6) <= m_mapSquareMaxZ;
+}
+
+std::optional<MapPosition> SquareRangeSubarea::WorldToMap(int32_t level, int32_t x, int32_t z) const
+{
+    if (!ContainsWorld(level, x, z)) {
+        return std::nullopt;
+    }
+    return MapPosition{x + (m_mapSquareMinX - m_worldSquareMinX) * 64, z + (m_mapSquareMinZ - m_worldSquareMinZ) * 64};
+}
+
+game::Coord SquareRangeSubarea::MapToWorld(int32_t x, int32_t z) const
+{
+    if (!ContainsMap(x, z)) {
+        return game::Coord{};
+    }
+    return game::Coord{m_firstLevel, x + (m_worldSquareMinX - m_mapSquareMinX) * 64,
+                       z + (m_worldSquareMinZ - m_mapSquareMinZ) * 64};
+}
+
+} // namespace zun::tidemark
