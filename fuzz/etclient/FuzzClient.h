@@ -15,7 +15,7 @@
 
 #include "libs/bytepacking/Packet.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/ReceivePlayerPositions.h"
+#include "projects/etclient/entities/ReceivePlayerPositions.h"
 #include "projects/etclient/state/ChatHistory.h"
 
 #include <algorithm>

@@ -14,10 +14,10 @@
 #include "libs/tidemark/quorl3/core/bytepacking/Packet.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
-#include "projects/etclient/ClanChannel.h"
-#include "projects/etclient/ClanSettings.h"
-#include "projects/etclient/EntityService.h"
-#include "projects/etclient/GroundObject.h"
+#include "projects/etclient/chat/ClanChannel.h"
+#include "projects/etclient/chat/ClanSettings.h"
+#include "projects/etclient/entities/EntityService.h"
+#include "projects/etclient/buildarea/GroundObject.h"
 
 #include <cstddef>
 #include <cstdint>
