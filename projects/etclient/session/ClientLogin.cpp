@@ -450,7 +450,7 @@ void Client::CompleteLogin()
     // session counts from none, and a list of emptied slots would refuse it.
     m_npcCount = 0;
     m_localPlayer = nullptr;
-    m_varpValues.fill(0);
+    m_variables.GetVarpValues().fill(0);
     if (m_pClientVars != nullptr) {
         m_pClientVars->ResetNonPersistent();
         m_pClientVars->LoadForCurrentUser();

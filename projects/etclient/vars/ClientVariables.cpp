@@ -5,10 +5,12 @@
 // anything, so a message that ends early, or names an id outside its
 // table, changes nothing.
 
+#include "projects/etclient/vars/ClientVariables.h"
+
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
-#include "projects/etclient/Client.h"
-#include "projects/etclient/vars/ClientVarTypeList.h"
-#include "projects/etclient/vars/VarValueUpdate.h"
+#include "projects/etclient/interfaces/InterfaceService.h"
+#include "projects/etclient/vars/InventoryCacheService.h"
+#include "projects/etclient/vars/VariablesHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +43,8 @@ InventoryTarget ReadInventoryTarget(tidemark::CheckedPacket& p)
     InventoryTarget target;
     target.m_component = p.GetInt32();
     target.m_inventory = p.GetUInt16();
-    if (target.m_component < Client::UPPER_INVENTORY_COMPONENT) {
-        target.m_inventory += Client::UPPER_INVENTORY_OFFSET;
+    if (target.m_component < ClientVariables::UPPER_INVENTORY_COMPONENT) {
+        target.m_inventory += ClientVariables::UPPER_INVENTORY_OFFSET;
     }
     return target;
 }
@@ -50,16 +52,16 @@ InventoryTarget ReadInventoryTarget(tidemark::CheckedPacket& p)
 // Puts read slots into the component (when the message names one) and the
 // inventory cache; a full update (`replace`) first empties both. A missing
 // component changes nothing.
-const char* ApplyInventorySlots(ClientServices& services, const InventoryTarget& target,
+const char* ApplyInventorySlots(VariablesHost& host, const InventoryTarget& target,
                                 const vmk::vector<InventorySlot>& slots, bool replace)
 {
-    InterfaceService& interfaces = *services.m_pInterfaces;
+    InterfaceService& interfaces = host.GetInterfaces();
     const bool withComponent = target.m_component >= 0;
     const int32_t componentSlots = withComponent ? interfaces.GetInventorySlotCount(target.m_component) : 0;
     if (componentSlots < 0) {
         return MISSING_COMPONENT;
     }
-    InventoryCacheService& cache = *services.m_pInventoryCache;
+    InventoryCacheService& cache = host.GetInventoryCache();
     if (replace) {
         if (withComponent) {
             interfaces.ClearInventorySlots(target.m_component);
@@ -80,7 +82,7 @@ const char* ApplyInventorySlots(ClientServices& services, const InventoryTarget&
 
 } // namespace
 
-const std::array<int32_t, Client::EXPERIENCE_LEVELS>& Client::GetExperienceTable()
+const std::array<int32_t, ClientVariables::EXPERIENCE_LEVELS>& ClientVariables::GetExperienceTable()
 {
     static const std::array<int32_t, EXPERIENCE_LEVELS> table = [] {
         std::array<int32_t, EXPERIENCE_LEVELS> values{};
@@ -94,7 +96,7 @@ const std::array<int32_t, Client::EXPERIENCE_LEVELS>& Client::GetExperienceTable
     return table;
 }
 
-int32_t Client::GetLevelForExperience(int32_t experience)
+int32_t ClientVariables::GetLevelForExperience(int32_t experience)
 {
     int32_t level = 1;
     const auto& table = GetExperienceTable();
@@ -106,12 +108,7 @@ int32_t Client::GetLevelForExperience(int32_t experience)
     return level;
 }
 
-void Client::InvalidateLegacySubInterfaces()
-{
-    m_services.m_pInterfaces->InvalidateLegacySubInterfaces(*this);
-}
-
-const char* Client::HandleResetVarps()
+const char* ClientVariables::HandleResetVarps()
 {
     const int32_t count = tidemark::VarPlayerType::CountWithin(tidemark::VARP_VALUE_COUNT);
     for (int32_t id = 0; id < count; ++id) {
@@ -120,16 +117,14 @@ const char* Client::HandleResetVarps()
             m_varpValues[static_cast<size_t>(id)] = 0;
         }
     }
-    InvalidateLegacySubInterfaces();
+    m_host.InvalidateLegacySubInterfaces();
     // Every reader is now more than a ring behind and looks again at all.
     m_varpChanges.Skip(ChangeRing::SIZE);
     return nullptr;
 }
 
-namespace {
-
 // The part of kinds 47 and 57 after the read.
-const char* SetVarp(Client& client, tidemark::CheckedPacket& p, int32_t id, int32_t value)
+const char* ClientVariables::SetVarp(tidemark::CheckedPacket& p, int32_t id, int32_t value)
 {
     if (p.HasFailed()) {
         return SHORT_PAYLOAD;
@@ -138,34 +133,31 @@ const char* SetVarp(Client& client, tidemark::CheckedPacket& p, int32_t id, int3
         return VARP_OUT_OF_RANGE;
     }
     const auto index = static_cast<size_t>(id);
-    client.m_varpServerValues[index] = value;
-    tidemark::VarpValueArray& values = client.GetVarpValues();
-    if (values[index] != value) {
-        values[index] = value;
+    m_varpServerValues[index] = value;
+    if (m_varpValues[index] != value) {
+        m_varpValues[index] = value;
     }
-    client.GetServices().m_pVariables->OnVarpChanged(client, id);
-    client.m_varpChanges.Add(id);
+    m_host.OnVarpChanged(id);
+    m_varpChanges.Add(id);
     return nullptr;
 }
 
-} // namespace
-
-const char* Client::HandleVarpLarge(tidemark::CheckedPacket& p)
+const char* ClientVariables::HandleVarpLarge(tidemark::CheckedPacket& p)
 {
     const auto id = static_cast<int32_t>(p.GetUInt16Add());
     const int32_t value = p.GetInt32ME();
-    return SetVarp(*this, p, id, value);
+    return SetVarp(p, id, value);
 }
 
-const char* Client::HandleVarpSmall(tidemark::CheckedPacket& p)
+const char* ClientVariables::HandleVarpSmall(tidemark::CheckedPacket& p)
 {
     const auto id = static_cast<int32_t>(p.GetUInt16LEAdd());
     // Stored plus 128: the byte 0 is -128, 128 is 0.
     const int32_t value = p.GetInt8Add();
-    return SetVarp(*this, p, id, value);
+    return SetVarp(p, id, value);
 }
 
-const char* Client::HandleSyncVarps()
+const char* ClientVariables::HandleSyncVarps()
 {
     // Both arrays have the same size, so every index stays inside both.
     static_assert(std::tuple_size_v<tidemark::VarpValueArray> == tidemark::VARP_VALUE_COUNT);
@@ -173,14 +165,14 @@ const char* Client::HandleSyncVarps()
         const auto index = static_cast<size_t>(id);
         if (m_varpValues[index] != m_varpServerValues[index]) {
             m_varpValues[index] = m_varpServerValues[index];
-            m_services.m_pVariables->OnVarpChanged(*this, id);
+            m_host.OnVarpChanged(id);
             m_varpChanges.Add(id);
         }
     }
     return nullptr;
 }
 
-const char* Client::HandleUpdateInvFull(tidemark::CheckedPacket& p)
+const char* ClientVariables::HandleUpdateInvFull(tidemark::CheckedPacket& p)
 {
     const InventoryTarget target = ReadInventoryTarget(p);
     const int32_t slotCount = p.GetUInt16();
@@ -200,15 +192,15 @@ const char* Client::HandleUpdateInvFull(tidemark::CheckedPacket& p)
     if (p.HasFailed()) {
         return SHORT_PAYLOAD;
     }
-    if (const char* pReason = ApplyInventorySlots(m_services, target, slots, true)) {
+    if (const char* pReason = ApplyInventorySlots(m_host, target, slots, true)) {
         return pReason;
     }
-    InvalidateLegacySubInterfaces();
+    m_host.InvalidateLegacySubInterfaces();
     m_inventoryChanges.Add(target.m_inventory & INVENTORY_ID_MASK);
     return nullptr;
 }
 
-const char* Client::HandleUpdateInvPartial(tidemark::CheckedPacket& p)
+const char* ClientVariables::HandleUpdateInvPartial(tidemark::CheckedPacket& p)
 {
     const InventoryTarget target = ReadInventoryTarget(p);
     vmk::vector<InventorySlot> slots;
@@ -228,26 +220,26 @@ const char* Client::HandleUpdateInvPartial(tidemark::CheckedPacket& p)
     if (p.HasFailed()) {
         return SHORT_PAYLOAD;
     }
-    if (const char* pReason = ApplyInventorySlots(m_services, target, slots, false)) {
+    if (const char* pReason = ApplyInventorySlots(m_host, target, slots, false)) {
         return pReason;
     }
-    InvalidateLegacySubInterfaces();
+    m_host.InvalidateLegacySubInterfaces();
     m_inventoryChanges.Add(target.m_inventory & INVENTORY_ID_MASK);
     return nullptr;
 }
 
-const char* Client::HandleDeleteInv(tidemark::CheckedPacket& p)
+const char* ClientVariables::HandleDeleteInv(tidemark::CheckedPacket& p)
 {
     const auto inventory = static_cast<int32_t>(p.GetUInt16LEAdd());
     if (p.HasFailed()) {
         return SHORT_PAYLOAD;
     }
-    m_services.m_pInventoryCache->DeleteInventory(inventory);
+    m_host.GetInventoryCache().DeleteInventory(inventory);
     m_inventoryChanges.Add(inventory & INVENTORY_ID_MASK);
     return nullptr;
 }
 
-const char* Client::HandleUpdateStat(tidemark::CheckedPacket& p)
+const char* ClientVariables::HandleUpdateStat(tidemark::CheckedPacket& p)
 {
     const int32_t stat = p.GetUInt8();
     const int32_t experience = p.GetInt32LE();
@@ -258,7 +250,7 @@ const char* Client::HandleUpdateStat(tidemark::CheckedPacket& p)
     if (stat >= STAT_COUNT) {
         return "stat outside the stats";
     }
-    InvalidateLegacySubInterfaces();
+    m_host.InvalidateLegacySubInterfaces();
     const auto index = static_cast<size_t>(stat);
     m_statExperience[index] = experience;
     m_statLevels[index] = level;
@@ -267,37 +259,37 @@ const char* Client::HandleUpdateStat(tidemark::CheckedPacket& p)
     return nullptr;
 }
 
-const char* Client::HandleUpdateMiscShort(tidemark::CheckedPacket& p)
+const char* ClientVariables::HandleUpdateMiscShort(tidemark::CheckedPacket& p)
 {
     const int32_t value = p.GetInt16();
     if (p.HasFailed()) {
         return SHORT_PAYLOAD;
     }
-    InvalidateLegacySubInterfaces();
+    m_host.InvalidateLegacySubInterfaces();
     m_miscShort = value;
-    m_miscStamp = m_tickCount;
+    m_host.StampMiscChange();
     return nullptr;
 }
 
-const char* Client::HandleUpdateMiscByte(tidemark::CheckedPacket& p)
+const char* ClientVariables::HandleUpdateMiscByte(tidemark::CheckedPacket& p)
 {
     const int32_t value = p.GetUInt8();
     if (p.HasFailed()) {
         return SHORT_PAYLOAD;
     }
-    InvalidateLegacySubInterfaces();
+    m_host.InvalidateLegacySubInterfaces();
     m_miscByte = value;
-    m_miscStamp = m_tickCount;
+    m_host.StampMiscChange();
     return nullptr;
 }
 
-const char* Client::HandleClearVarValues()
+const char* ClientVariables::HandleClearVarValues()
 {
     m_varValues = nullptr;
     return nullptr;
 }
 
-const char* Client::HandleInitVarValues()
+const char* ClientVariables::HandleInitVarValues()
 {
     if (m_varValues == nullptr) {
         m_varValues = vmk::make_shared<VarValueTable>();
@@ -305,33 +297,35 @@ const char* Client::HandleInitVarValues()
     return nullptr;
 }
 
-bool VariableService::DecodeVarValueUpdate(Client& client, tidemark::CheckedPacket& packet, int32_t& id,
-                                           game::VarValue& value)
-{
-    const ClientVarTypeLists* pLists = client.GetVarTypeLists();
-    VarValueUpdate update;
-    zun::DecodeVarValueUpdate(pLists != nullptr ? pLists->m_list47.get() : nullptr, update, packet);
-    if (update.m_id == -1 || packet.HasFailed()) {
-        return false;
-    }
-    id = update.m_id;
-    value = std::move(update.m_value);
-    return true;
-}
-
-const char* Client::HandleSetVarValue(tidemark::CheckedPacket& p)
+const char* ClientVariables::HandleSetVarValue(tidemark::CheckedPacket& p)
 {
     int32_t id = -1;
     game::VarValue value;
     // A value cut short, or an id without a type (its value cannot be read
     // past), stores nothing.
-    if (!m_services.m_pVariables->DecodeVarValueUpdate(*this, p, id, value) || p.HasFailed()) {
+    if (!m_host.DecodeVarValueUpdate(p, id, value) || p.HasFailed()) {
         return p.HasFailed() ? SHORT_PAYLOAD : "variable id without a type";
     }
     HandleInitVarValues();
     (*m_varValues)[id] = std::move(value);
     m_varValueChanges.Add(id);
     return nullptr;
+}
+
+void ClientVariables::Reset()
+{
+    m_varpValues.fill(0);
+    m_varpServerValues.fill(0);
+    m_varpChanges = {};
+    m_inventoryChanges = {};
+    m_statChanges = {};
+    m_varValueChanges = {};
+    m_statLevels.fill(0);
+    m_statBaseLevels.fill(0);
+    m_statExperience.fill(0);
+    m_miscByte = 0;
+    m_miscShort = 0;
+    m_varValues = nullptr;
 }
 
 } // namespace zun
