@@ -12,9 +12,9 @@
 #include "libs/tidemark/quorl3/shared/prot/PacketPool.h"
 #include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/LoginState.h"
-#include "projects/etclient/ServerConnection.h"
-#include "projects/etclient/ServerMessageWarning.h"
+#include "projects/etclient/session/LoginState.h"
+#include "projects/etclient/session/ServerConnection.h"
+#include "projects/etclient/session/ServerMessageWarning.h"
 #include "tests/support/SocketTransfer.h"
 
 #include <benchmark/benchmark.h>

@@ -10,8 +10,8 @@
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
 #include "libs/tidemark/quorl3/shared/prot/PacketPool.h"
 #include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
-#include "projects/etclient/LoginState.h"
-#include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/session/LoginState.h"
+#include "projects/etclient/session/ServerConnection.h"
 #include "tests/support/SocketTransfer.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // opens a launch URL: any bytes, any number of arguments. The input is split
 // at NUL bytes into the list.
 
-#include "projects/etclient/LaunchParameters.h"
+#include "projects/etclient/startup/LaunchParameters.h"
 #include "libs/vmk/Assert.h"
 
 #include <cstdint>

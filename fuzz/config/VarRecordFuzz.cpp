@@ -9,7 +9,7 @@
 #include "libs/game/kestrel5/config/vartype/BaseVarType.h"
 #include "libs/game/kestrel5/config/vartype/ScriptVarType.h"
 #include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
-#include "projects/etclient/ClientVarType.h"
+#include "projects/etclient/vars/ClientVarType.h"
 
 #include <cstdint>
 #include <cstdlib>

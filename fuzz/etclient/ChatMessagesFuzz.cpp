@@ -10,8 +10,8 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/etclient/FuzzClient.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/ServerMessageKind.h"
-#include "projects/etclient/ServerMessageWarning.h"
+#include "projects/etclient/session/ServerMessageKind.h"
+#include "projects/etclient/session/ServerMessageWarning.h"
 #include "libs/vmk/WarningChannel.h"
 
 #include <algorithm>

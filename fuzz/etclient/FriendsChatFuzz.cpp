@@ -5,7 +5,7 @@
 // name is found by it.
 
 #include "fuzz/FuzzCheck.h"
-#include "projects/etclient/FriendsChat.h"
+#include "projects/etclient/chat/FriendsChat.h"
 
 #include <algorithm>
 #include <cstddef>

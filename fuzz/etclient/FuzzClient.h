@@ -15,7 +15,7 @@
 
 #include "libs/bytepacking/Packet.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/ReceivePlayerPositions.h"
+#include "projects/etclient/entities/ReceivePlayerPositions.h"
 #include "projects/etclient/state/ChatHistory.h"
 
 #include <algorithm>
@@ -228,20 +228,7 @@ inline void ResetSession(Client& client)
     client.m_jinglePlaying = false;
 
     // Variables, inventories and stats.
-    client.GetVarpValues().fill(0);
-    client.m_varpServerValues.fill(0);
-    client.m_varpChanges = {};
-    client.m_inventoryChanges = {};
-    client.m_statChanges = {};
-    client.m_varValueChanges = {};
-    for (int32_t stat = 0; stat < Client::STAT_COUNT; ++stat) {
-        client.m_statLevels[stat] = 0;
-        client.m_statBaseLevels[stat] = 0;
-        client.m_statExperience[stat] = 0;
-    }
-    client.m_miscByte = 0;
-    client.m_miscShort = 0;
-    client.m_varValues = nullptr;
+    client.GetVariables().Reset();
 
     // Interfaces.
     client.m_interfaceMounts.m_topLevelInterface = -1;

@@ -5,7 +5,7 @@
 // no mount is left marked as kept.
 
 #include "fuzz/FuzzCheck.h"
-#include "projects/etclient/InterfaceMounts.h"
+#include "projects/etclient/interfaces/InterfaceMounts.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     auto& cache = static_cast<Cache&>(*client.GetServices().m_pInventoryCache);
     interfaces.m_changes = 0;
     cache.m_changes = 0;
-    const int32_t ringBefore = client.m_inventoryChanges.m_count;
+    const int32_t ringBefore = client.GetVariables().GetInventoryChanges().m_count;
 
     zun::tidemark::CheckedPacket p(pData + 1, size - 1);
     const char* pFailure = nullptr;
@@ -79,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         break;
     }
     if (pFailure != nullptr) {
-        Check(interfaces.m_changes == 0 && cache.m_changes == 0 && client.m_inventoryChanges.m_count == ringBefore);
+        Check(interfaces.m_changes == 0 && cache.m_changes == 0 && client.GetVariables().GetInventoryChanges().m_count == ringBefore);
     } else {
-        Check(client.m_inventoryChanges.m_count == ringBefore + 1);
+        Check(client.GetVariables().GetInventoryChanges().m_count == ringBefore + 1);
     }
-    for (const int32_t id : client.m_inventoryChanges.m_ids) {
+    for (const int32_t id : client.GetVariables().GetInventoryChanges().m_ids) {
         Check(id >= 0 && id <= zun::Client::INVENTORY_ID_MASK);
     }
     return 0;

@@ -7,8 +7,8 @@
 #include "fuzz/FuzzCheck.h"
 #include "libs/tidemark/quorl3/core/bytepacking/Packet.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/Player.h"
-#include "projects/etclient/ReceivePlayerPositions.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/entities/ReceivePlayerPositions.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/etclient/EntityFuzz.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/session/ServerConnection.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,9 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/etclient/EntityFuzz.h"
-#include "projects/etclient/Player.h"
-#include "projects/etclient/PlayerAppearance.h"
-#include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/entities/PlayerAppearance.h"
+#include "projects/etclient/session/ServerConnection.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -16,9 +16,9 @@
 #include "fuzz/etclient/EntityFuzz.h"
 #include "fuzz/etclient/FuzzClient.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/Player.h"
-#include "projects/etclient/ReceivePlayerPositions.h"
-#include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/entities/ReceivePlayerPositions.h"
+#include "projects/etclient/session/ServerConnection.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "libs/bytepacking/Packet.h"
 #include "libs/game/kestrel5/coord/Coord.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/session/ServerConnection.h"
 
 #include <cstddef>
 #include <cstdint>

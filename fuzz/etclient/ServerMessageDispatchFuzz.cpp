@@ -16,7 +16,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
 #include "platform/uikit/openurl/SystemURLOpener.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/ServerMessageWarning.h"
+#include "projects/etclient/session/ServerMessageWarning.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -11,9 +11,9 @@
 #include "libs/game/kestrel5/config/vartype/BaseVarType.h"
 #include "libs/game/kestrel5/config/vartype/ScriptVarType.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
-#include "projects/etclient/ClientVarTypeList.h"
-#include "projects/etclient/TidemarkXr4ResourceProvider.h"
-#include "projects/etclient/VarValueUpdate.h"
+#include "projects/etclient/vars/ClientVarTypeList.h"
+#include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
+#include "projects/etclient/vars/VarValueUpdate.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/MemoryLoader.h"
 

@@ -14,9 +14,9 @@
 #include "libs/tidemark/quorl3/dash3d/ModelLit.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/Projectile.h"
-#include "projects/etclient/ServerMessageWarning.h"
-#include "projects/etclient/SpotAnimEntity.h"
+#include "projects/etclient/entities/Projectile.h"
+#include "projects/etclient/session/ServerMessageWarning.h"
+#include "projects/etclient/entities/SpotAnimEntity.h"
 
 #include <cmath>
 #include <cstddef>

@@ -10,8 +10,8 @@
 // to the solver's tests, the decoding of the challenge to this target.
 
 #include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
-#include "projects/etclient/LoginExchange.h"
-#include "projects/etclient/LoginState.h"
+#include "projects/etclient/session/LoginExchange.h"
+#include "projects/etclient/session/LoginState.h"
 
 #include <atomic>
 #include <cstdint>

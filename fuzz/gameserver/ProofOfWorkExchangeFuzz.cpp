@@ -12,8 +12,8 @@
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/crypto/IsaacRandom.h"
-#include "projects/etclient/LoginExchange.h"
-#include "projects/etclient/LoginState.h"
+#include "projects/etclient/session/LoginExchange.h"
+#include "projects/etclient/session/LoginState.h"
 #include "projects/etclient/proofofwork/ProofOfWorkSolver.h"
 #include "projects/etclient/proofofwork/Sha256ProofOfWorkSolver.h"
 

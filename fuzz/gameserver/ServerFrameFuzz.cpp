@@ -7,7 +7,7 @@
 
 #include "libs/crypto/IsaacRandom.h"
 #include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
-#include "projects/etclient/ServerFrameReader.h"
+#include "projects/etclient/session/ServerFrameReader.h"
 
 #include <cstdint>
 #include <cstdlib>

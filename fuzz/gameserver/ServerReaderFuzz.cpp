@@ -25,9 +25,9 @@
 #include "fuzz/FuzzCheck.h"
 #include "libs/crypto/IsaacRandom.h"
 #include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
-#include "projects/etclient/LoginState.h"
-#include "projects/etclient/ServerConnection.h"
-#include "projects/etclient/ServerMessage.h"
+#include "projects/etclient/session/LoginState.h"
+#include "projects/etclient/session/ServerConnection.h"
+#include "projects/etclient/session/ServerMessage.h"
 #include "tests/support/SocketTransfer.h"
 
 #include <algorithm>

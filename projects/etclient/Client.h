@@ -27,24 +27,26 @@
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
-#include "projects/etclient/ClientChatHosts.h"
-#include "projects/etclient/ClientInterfaceHost.h"
+#include "projects/etclient/chat/ClientChatHosts.h"
+#include "projects/etclient/interfaces/ClientInterfaceHost.h"
 #include "projects/etclient/ClientServices.h"
-#include "projects/etclient/ClientTouchInputHost.h"
-#include "projects/etclient/FogFade.h"
-#include "projects/etclient/FriendsChat.h"
-#include "projects/etclient/GroundObject.h"
-#include "projects/etclient/LoginLimits.h"
-#include "projects/etclient/NPC.h"
-#include "projects/etclient/Player.h"
-#include "projects/etclient/ServerMessage.h"
-#include "projects/etclient/SkyboxColourFade.h"
-#include "projects/etclient/SoundEffectQueue.h"
-#include "projects/etclient/StockMarketOffer.h"
+#include "projects/etclient/input/ClientTouchInputHost.h"
+#include "projects/etclient/drawing/FogFade.h"
+#include "projects/etclient/chat/FriendsChat.h"
+#include "projects/etclient/buildarea/GroundObject.h"
+#include "projects/etclient/session/LoginLimits.h"
+#include "projects/etclient/entities/NPC.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/session/ServerMessage.h"
+#include "projects/etclient/drawing/SkyboxColourFade.h"
+#include "projects/etclient/audio/SoundEffectQueue.h"
+#include "projects/etclient/session/StockMarketOffer.h"
 #include "projects/etclient/state/ChatHistory.h"
 #include "projects/etclient/state/ConnectionTimingReport.h"
 #include "projects/etclient/state/LocChangeList.h"
 #include "projects/etclient/state/UserIdLinkExpander.h"
+#include "projects/etclient/vars/ClientVariables.h"
+#include "projects/etclient/vars/ClientVariablesHost.h"
 
 #include <array>
 #include <atomic>
@@ -296,7 +298,7 @@ public:
     bool IsLowMemory() const { return m_lowMemory; }
     // The player variables' current values, all 0 at start; the server's
     // variable messages write them, the record types read them.
-    tidemark::VarpValueArray& GetVarpValues() { return m_varpValues; }
+    tidemark::VarpValueArray& GetVarpValues() { return m_variables.GetVarpValues(); }
     int32_t GetState() const { return m_state; }
     void SetState(int32_t state) { m_state = state; }
     int32_t GetTickCount() const { return m_tickCount; }
@@ -397,75 +399,40 @@ public:
     const ClientVarTypeLists* GetVarTypeLists() const { return m_pVarTypeLists.get(); }
     // Staff level of the signed-in account (the console's staff commands).
     int32_t m_staffLevel = 0;
-    // ---- Player variables, inventories, stats and server variables
-    // (ClientVarMessages.cpp) ----
-    static constexpr int32_t STAT_COUNT = 25;
-    static constexpr int32_t EXPERIENCE_LEVELS = 98;
-    // A component below this in an inventory message names none, and its
-    // inventory id is one of the upper 32768.
-    static constexpr int32_t UPPER_INVENTORY_COMPONENT = -70000;
-    static constexpr int32_t UPPER_INVENTORY_OFFSET = 32768;
-    static constexpr int32_t INVENTORY_ID_MASK = 0x7FFF;
-
-    // Changes that scripts must learn of: the last 32 ids, and a running
-    // count that tells a reader how many were written since it looked.
-    struct ChangeRing {
-        static constexpr int32_t SIZE = 32;
-        int32_t m_ids[SIZE] = {};
-        int32_t m_count = 0;
-        void Add(int32_t id)
-        {
-            m_ids[static_cast<uint32_t>(m_count) % SIZE] = id;
-            Skip(1);
-        }
-        // Moves the count on without writing: readers more than 32 behind
-        // look at nothing and run their hook.
-        void Skip(int32_t count) { m_count = static_cast<int32_t>(static_cast<uint32_t>(m_count) + count); }
-    };
-    // The server's typed variables by id.
-    using VarValueTable = vmk::unordered_map<int32_t, game::VarValue>;
-
-    // Entry i is the experience of level i + 2.
-    static const std::array<int32_t, EXPERIENCE_LEVELS>& GetExperienceTable();
-    // The base level (1 to 99) of an experience value.
-    static int32_t GetLevelForExperience(int32_t experience);
-
-    // The server's messages of these subjects. Each reads its whole payload
-    // before it changes anything; the result is null, or why the message
-    // was dropped (bad data: a short payload, an id outside its table, a
-    // missing component).
-    const char* HandleResetVarps();
-    const char* HandleVarpLarge(tidemark::CheckedPacket& p);
-    const char* HandleVarpSmall(tidemark::CheckedPacket& p);
-    const char* HandleSyncVarps();
-    const char* HandleUpdateInvFull(tidemark::CheckedPacket& p);
-    const char* HandleUpdateInvPartial(tidemark::CheckedPacket& p);
-    const char* HandleDeleteInv(tidemark::CheckedPacket& p);
-    const char* HandleUpdateStat(tidemark::CheckedPacket& p);
-    const char* HandleUpdateMiscShort(tidemark::CheckedPacket& p);
-    const char* HandleUpdateMiscByte(tidemark::CheckedPacket& p);
-    const char* HandleClearVarValues();
-    const char* HandleInitVarValues();
-    const char* HandleSetVarValue(tidemark::CheckedPacket& p);
+    // ---- Player variables, inventories, stats and server variables: the
+    // variables area (vars/ClientVariables.h) holds them; these forward. ----
+    static constexpr int32_t STAT_COUNT = ClientVariables::STAT_COUNT;
+    static constexpr int32_t EXPERIENCE_LEVELS = ClientVariables::EXPERIENCE_LEVELS;
+    static constexpr int32_t UPPER_INVENTORY_COMPONENT = ClientVariables::UPPER_INVENTORY_COMPONENT;
+    static constexpr int32_t UPPER_INVENTORY_OFFSET = ClientVariables::UPPER_INVENTORY_OFFSET;
+    static constexpr int32_t INVENTORY_ID_MASK = ClientVariables::INVENTORY_ID_MASK;
+    using ChangeRing = ClientVariables::ChangeRing;
+    using VarValueTable = ClientVariables::VarValueTable;
+    static const std::array<int32_t, EXPERIENCE_LEVELS>& GetExperienceTable()
+    {
+        return ClientVariables::GetExperienceTable();
+    }
+    static int32_t GetLevelForExperience(int32_t experience)
+    {
+        return ClientVariables::GetLevelForExperience(experience);
+    }
+    ClientVariables& GetVariables() { return m_variables; }
+    const ClientVariables& GetVariables() const { return m_variables; }
+    const char* HandleResetVarps() { return m_variables.HandleResetVarps(); }
+    const char* HandleVarpLarge(tidemark::CheckedPacket& p) { return m_variables.HandleVarpLarge(p); }
+    const char* HandleVarpSmall(tidemark::CheckedPacket& p) { return m_variables.HandleVarpSmall(p); }
+    const char* HandleSyncVarps() { return m_variables.HandleSyncVarps(); }
+    const char* HandleUpdateInvFull(tidemark::CheckedPacket& p) { return m_variables.HandleUpdateInvFull(p); }
+    const char* HandleUpdateInvPartial(tidemark::CheckedPacket& p) { return m_variables.HandleUpdateInvPartial(p); }
+    const char* HandleDeleteInv(tidemark::CheckedPacket& p) { return m_variables.HandleDeleteInv(p); }
+    const char* HandleUpdateStat(tidemark::CheckedPacket& p) { return m_variables.HandleUpdateStat(p); }
+    const char* HandleUpdateMiscShort(tidemark::CheckedPacket& p) { return m_variables.HandleUpdateMiscShort(p); }
+    const char* HandleUpdateMiscByte(tidemark::CheckedPacket& p) { return m_variables.HandleUpdateMiscByte(p); }
+    const char* HandleClearVarValues() { return m_variables.HandleClearVarValues(); }
+    const char* HandleInitVarValues() { return m_variables.HandleInitVarValues(); }
+    const char* HandleSetVarValue(tidemark::CheckedPacket& p) { return m_variables.HandleSetVarValue(p); }
+    // The legacy sub-interfaces are laid out again (the interface service).
     void InvalidateLegacySubInterfaces();
-
-    // What the server last sent for each player variable; scripts and the
-    // record types use GetVarpValues, which kind 66 brings back to these.
-    tidemark::VarpValueArray m_varpServerValues{};
-    ChangeRing m_varpChanges;
-    ChangeRing m_inventoryChanges;
-    ChangeRing m_statChanges;
-    ChangeRing m_varValueChanges;
-    int32_t m_statLevels[STAT_COUNT] = {};
-    int32_t m_statBaseLevels[STAT_COUNT] = {};
-    int32_t m_statExperience[STAT_COUNT] = {};
-    // The two values scripts read with operations 3321 and 3322.
-    int32_t m_miscByte = 0;
-    int32_t m_miscShort = 0;
-    // The miscellaneous values' change stamp is m_miscStamp (with the other
-    // subjects' stamps below): the reboot countdown shares it.
-    // Absent until kind 80 or 84 creates it; kind 69 drops it.
-    vmk::shared_ptr<VarValueTable> m_varValues;
 
     // ---- The friends-chat channel (ClientFriendsChat.cpp) ----
     // Kind 85: an empty payload leaves the channel; otherwise the channel
@@ -1298,7 +1265,6 @@ private:
     SpriteItem m_defaultsSprites[GRAPHICS_DEFAULTS_SPRITE_COUNT];
     vmk::unique_ptr<tidemark::TextureSet> m_pTextureSet;
     vmk::unique_ptr<ClientVarTypeLists> m_pVarTypeLists;
-    tidemark::VarpValueArray m_varpValues{};
 
     // Server message dispatch: the message taken last (its buffer goes back
     // to the connection's reader with the next one).
@@ -1406,6 +1372,8 @@ private:
         vmk::make_unique<tidemark::SocialLists>(m_socialHost, m_nameMode);
     ConnectionTimingReport m_timingReport{&Client::NowMs};
     UserIdLinkExpander m_userIdLinks{[this] { return m_userId; }};
+    ClientVariablesHost m_variablesHost{*this};
+    ClientVariables m_variables{m_variablesHost};
     ClientTouchInputHost m_touchHost{*this};
     tidemark::TouchInputController m_touchInput{m_touchHost};
 };

@@ -24,7 +24,7 @@
 #include "libs/vmk/WarningChannel.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 #include "projects/etclient/ClientConstants.h"
-#include "projects/etclient/IfType.h"
+#include "projects/etclient/interfaces/IfType.h"
 #include "projects/etclient/state/RandomAccessPool.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // messages over a scene whose heights the test sets, and cut payloads.
 
 #include "projects/etclient/Client.h"
-#include "projects/etclient/ServerMessageKind.h"
-#include "projects/etclient/ServerMessageWarning.h"
+#include "projects/etclient/session/ServerMessageKind.h"
+#include "projects/etclient/session/ServerMessageWarning.h"
 
 #include <gtest/gtest.h>
 

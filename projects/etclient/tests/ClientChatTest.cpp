@@ -2,8 +2,8 @@
 // friend and ignore lists, and the server's chat and social-list messages
 // applied to a client without a connection.
 
-#include "projects/etclient/ServerMessageKind.h"
-#include "projects/etclient/ServerMessageWarning.h"
+#include "projects/etclient/session/ServerMessageKind.h"
+#include "projects/etclient/session/ServerMessageWarning.h"
 #include "libs/tidemark/quorl3/core/StringTools.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
 #include "tests/support/gamepeer/PeerHuffman.h"

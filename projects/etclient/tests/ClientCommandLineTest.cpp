@@ -1,6 +1,6 @@
 #include "libs/hal/input/InputBase.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/UidFile.h"
+#include "projects/etclient/session/UidFile.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
 #include "tests/support/TemporaryDirectory.h"
 

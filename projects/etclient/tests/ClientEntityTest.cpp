@@ -1,8 +1,8 @@
-#include "projects/etclient/ClientEntity.h"
+#include "projects/etclient/entities/ClientEntity.h"
 
-#include "projects/etclient/NPC.h"
-#include "projects/etclient/Player.h"
-#include "projects/etclient/PlayerAppearance.h"
+#include "projects/etclient/entities/NPC.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/entities/PlayerAppearance.h"
 #include "projects/etclient/tests/EntityTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/hal/input/InputBase.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/FogFade.h"
-#include "projects/etclient/SkyboxColourFade.h"
+#include "projects/etclient/drawing/FogFade.h"
+#include "projects/etclient/drawing/SkyboxColourFade.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
 #include "tests/support/TemporaryDirectory.h"
 

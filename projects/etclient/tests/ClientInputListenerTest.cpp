@@ -3,7 +3,7 @@
 // last digit, and how presses and releases become a click in each press
 // mode.
 
-#include "projects/etclient/ClientInputListener.h"
+#include "projects/etclient/input/ClientInputListener.h"
 #include "projects/etclient/ClientGlobals.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The interface and clan messages applied to a client with no connection:
 // through the dispatch, to recording interface and clan services.
 
-#include "projects/etclient/PlayerAppearance.h"
-#include "projects/etclient/ServerMessageKind.h"
-#include "projects/etclient/ServerMessageWarning.h"
+#include "projects/etclient/entities/PlayerAppearance.h"
+#include "projects/etclient/session/ServerMessageKind.h"
+#include "projects/etclient/session/ServerMessageWarning.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // default, login completion emptying it, and the store's slot cap.
 
 #include "projects/etclient/Client.h"
-#include "projects/etclient/ClientInvCache.h"
+#include "projects/etclient/vars/ClientInvCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "projects/etclient/Client.h"
-#include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/state/EntityOverlays.h"
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
 #include "projects/etclient/tests/EntityTestSupport.h"

@@ -4,7 +4,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/state/CollisionMap.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/ConfigRecordWriter.h"

@@ -3,9 +3,9 @@
 // play, with the music and effect volumes the test sets.
 
 #include "projects/etclient/Client.h"
-#include "projects/etclient/ClientAudio.h"
-#include "projects/etclient/ServerMessageKind.h"
-#include "projects/etclient/ServerMessageWarning.h"
+#include "projects/etclient/audio/ClientAudio.h"
+#include "projects/etclient/session/ServerMessageKind.h"
+#include "projects/etclient/session/ServerMessageWarning.h"
 
 #include <gtest/gtest.h>
 

@@ -130,15 +130,15 @@ TEST_F(VarMessagesTest, VarpLargeAndSmallSetBothCopiesRunTheEffectsAndRing)
     // middle-endian (bytes 2, 3, 0, 1).
     zun::tidemark::CheckedPacket large = Bytes({0x01, 0x2C + 128, 0x02, 0x01, 0x04, 0x03});
     EXPECT_EQ(c.HandleVarpLarge(large), nullptr);
-    EXPECT_EQ(c.m_varpServerValues[300], 0x01020304);
+    EXPECT_EQ(c.GetVariables().GetVarpServerValues()[300], 0x01020304);
     EXPECT_EQ(c.GetVarpValues()[300], 0x01020304);
 
     // The same value again still runs the effects and enters the ring.
     zun::tidemark::CheckedPacket again = Bytes({0x01, 0x2C + 128, 0x02, 0x01, 0x04, 0x03});
     EXPECT_EQ(c.HandleVarpLarge(again), nullptr);
     EXPECT_EQ(m_log.Joined(), "varp:300 varp:300");
-    EXPECT_EQ(c.m_varpChanges.m_count, 2);
-    EXPECT_EQ(c.m_varpChanges.m_ids[1], 300);
+    EXPECT_EQ(c.GetVariables().GetVarpChanges().m_count, 2);
+    EXPECT_EQ(c.GetVariables().GetVarpChanges().m_ids[1], 300);
 
     // VarpSmall: id little-endian with the low byte plus 128; the byte is
     // stored plus 128.
@@ -147,7 +147,7 @@ TEST_F(VarMessagesTest, VarpLargeAndSmallSetBothCopiesRunTheEffectsAndRing)
         zun::tidemark::CheckedPacket small = Bytes({7 + 128, 0, byte});
         EXPECT_EQ(c.HandleVarpSmall(small), nullptr);
         EXPECT_EQ(c.GetVarpValues()[7], value) << int(byte);
-        EXPECT_EQ(c.m_varpServerValues[7], value);
+        EXPECT_EQ(c.GetVariables().GetVarpServerValues()[7], value);
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(VarMessagesTest, VarpIdsOutsideTheArraysAndShortPayloadsChangeNothing)
     EXPECT_NE(c.HandleVarpLarge(large), nullptr);
     EXPECT_NE(c.HandleVarpSmall(small), nullptr);
     EXPECT_NE(c.HandleVarpLarge(shortLarge), nullptr);
-    EXPECT_EQ(c.m_varpChanges.m_count, 0);
+    EXPECT_EQ(c.GetVariables().GetVarpChanges().m_count, 0);
     EXPECT_EQ(m_log.Joined(), "");
     EXPECT_EQ(c.GetVarpValues()[0], 0);
 }
@@ -169,24 +169,24 @@ TEST_F(VarMessagesTest, VarpIdsOutsideTheArraysAndShortPayloadsChangeNothing)
 TEST_F(VarMessagesTest, SyncVarpsBringsBackTheServerValues)
 {
     Client& c = *m_pClient;
-    c.m_varpServerValues[5] = 9;
-    c.m_varpServerValues[3999] = -1;
+    c.GetVariables().GetVarpServerValues()[5] = 9;
+    c.GetVariables().GetVarpServerValues()[3999] = -1;
     c.GetVarpValues()[10] = 4; // the client's own change
     EXPECT_EQ(c.HandleSyncVarps(), nullptr);
     EXPECT_EQ(c.GetVarpValues()[5], 9);
     EXPECT_EQ(c.GetVarpValues()[10], 0);
     EXPECT_EQ(c.GetVarpValues()[3999], -1);
     EXPECT_EQ(m_log.Joined(), "varp:5 varp:10 varp:3999");
-    EXPECT_EQ(c.m_varpChanges.m_count, 3);
+    EXPECT_EQ(c.GetVariables().GetVarpChanges().m_count, 3);
 }
 
 TEST_F(VarMessagesTest, ResetVarpsMovesTheRingByExactly32)
 {
     Client& c = *m_pClient;
-    c.m_varpChanges.Add(1);
+    c.GetVariables().GetVarpChanges().Add(1);
     EXPECT_EQ(c.HandleResetVarps(), nullptr);
-    EXPECT_EQ(c.m_varpChanges.m_count, 33);
-    EXPECT_EQ(c.m_varpChanges.m_ids[0], 1);
+    EXPECT_EQ(c.GetVariables().GetVarpChanges().m_count, 33);
+    EXPECT_EQ(c.GetVariables().GetVarpChanges().m_ids[0], 1);
     EXPECT_EQ(m_log.Joined(), "legacy");
 }
 
@@ -204,8 +204,8 @@ TEST_F(VarMessagesTest, UpdateInvFullFillsTheCacheForAllSlotsAndTheComponentForI
     EXPECT_EQ(c.HandleUpdateInvFull(p), nullptr);
     EXPECT_EQ(m_log.Joined(), "clear:327682 empty:93 slot:327682:0:11:1 set:93:0:10:1 slot:327682:1:0:0 set:93:1:-1:0 "
                               "set:93:2:4660:300 redraw:327682 legacy");
-    EXPECT_EQ(c.m_inventoryChanges.m_count, 1);
-    EXPECT_EQ(c.m_inventoryChanges.m_ids[0], 93);
+    EXPECT_EQ(c.GetVariables().GetInventoryChanges().m_count, 1);
+    EXPECT_EQ(c.GetVariables().GetInventoryChanges().m_ids[0], 93);
 }
 
 TEST_F(VarMessagesTest, InventoryComponentsBelowMinus70000NameTheUpperInventories)
@@ -215,7 +215,7 @@ TEST_F(VarMessagesTest, InventoryComponentsBelowMinus70000NameTheUpperInventorie
     zun::tidemark::CheckedPacket full = Bytes({0xFF, 0xFE, 0xEE, 0x8F, 0x00, 5, 0x00, 0x01, 3 + 128, 0, 128 - 2});
     EXPECT_EQ(c.HandleUpdateInvFull(full), nullptr);
     EXPECT_EQ(m_log.Joined(), "empty:32773 set:32773:0:2:2 legacy");
-    EXPECT_EQ(c.m_inventoryChanges.m_ids[0], 5);
+    EXPECT_EQ(c.GetVariables().GetInventoryChanges().m_ids[0], 5);
 
     // Component -1: the cache only, the inventory as sent.
     m_log.m_calls.clear();
@@ -263,7 +263,7 @@ TEST_F(VarMessagesTest, BadInventoryMessagesChangeNothing)
         EXPECT_NE(c.HandleUpdateInvPartial(p), nullptr);
     }
     EXPECT_EQ(m_log.Joined(), "");
-    EXPECT_EQ(c.m_inventoryChanges.m_count, 0);
+    EXPECT_EQ(c.GetVariables().GetInventoryChanges().m_count, 0);
 }
 
 TEST_F(VarMessagesTest, DeleteInvMasksTheRingEntry)
@@ -272,7 +272,7 @@ TEST_F(VarMessagesTest, DeleteInvMasksTheRingEntry)
     zun::tidemark::CheckedPacket p = Bytes({0x05 + 128, 0x80});
     EXPECT_EQ(c.HandleDeleteInv(p), nullptr);
     EXPECT_EQ(m_log.Joined(), "delete:32773");
-    EXPECT_EQ(c.m_inventoryChanges.m_ids[0], 5);
+    EXPECT_EQ(c.GetVariables().GetInventoryChanges().m_ids[0], 5);
 }
 
 TEST_F(VarMessagesTest, UpdateStatStoresLevelsAndExperience)
@@ -281,17 +281,17 @@ TEST_F(VarMessagesTest, UpdateStatStoresLevelsAndExperience)
     // Stat 24, experience 83 little-endian, level 7 as 128 - 7.
     zun::tidemark::CheckedPacket p = Bytes({24, 83, 0, 0, 0, 128 - 7});
     EXPECT_EQ(c.HandleUpdateStat(p), nullptr);
-    EXPECT_EQ(c.m_statExperience[24], 83);
-    EXPECT_EQ(c.m_statBaseLevels[24], 2);
-    EXPECT_EQ(c.m_statLevels[24], 7);
-    EXPECT_EQ(c.m_statChanges.m_ids[0], 24);
+    EXPECT_EQ(c.GetVariables().GetStatExperience(24), 83);
+    EXPECT_EQ(c.GetVariables().GetStatBaseLevel(24), 2);
+    EXPECT_EQ(c.GetVariables().GetStatLevel(24), 7);
+    EXPECT_EQ(c.GetVariables().GetStatChanges().m_ids[0], 24);
     EXPECT_EQ(m_log.Joined(), "legacy");
 
     // A stat of 25 or more is outside the arrays.
     m_log.m_calls.clear();
     zun::tidemark::CheckedPacket bad = Bytes({25, 83, 0, 0, 0, 128});
     EXPECT_NE(c.HandleUpdateStat(bad), nullptr);
-    EXPECT_EQ(c.m_statChanges.m_count, 1);
+    EXPECT_EQ(c.GetVariables().GetStatChanges().m_count, 1);
     EXPECT_EQ(m_log.Joined(), "");
 }
 
@@ -302,8 +302,8 @@ TEST_F(VarMessagesTest, MiscValuesAndTheirStamp)
     zun::tidemark::CheckedPacket b = Bytes({0xFE});
     EXPECT_EQ(c.HandleUpdateMiscShort(s), nullptr);
     EXPECT_EQ(c.HandleUpdateMiscByte(b), nullptr);
-    EXPECT_EQ(c.m_miscShort, -2);
-    EXPECT_EQ(c.m_miscByte, 254);
+    EXPECT_EQ(c.GetVariables().GetMiscShort(), -2);
+    EXPECT_EQ(c.GetVariables().GetMiscByte(), 254);
     EXPECT_EQ(c.m_miscStamp, c.GetTickCount());
     EXPECT_EQ(m_log.Joined(), "legacy legacy");
 }
@@ -311,26 +311,26 @@ TEST_F(VarMessagesTest, MiscValuesAndTheirStamp)
 TEST_F(VarMessagesTest, ServerVariableTable)
 {
     Client& c = *m_pClient;
-    EXPECT_EQ(c.m_varValues, nullptr);
+    EXPECT_EQ(c.GetVariables().GetVarValues(), nullptr);
     // Kind 84 creates the table.
     zun::tidemark::CheckedPacket set = Bytes({0x01, 0x00, 0x00, 0x00, 0x00, 0x2A});
     EXPECT_EQ(c.HandleSetVarValue(set), nullptr);
-    ASSERT_NE(c.m_varValues, nullptr);
-    EXPECT_EQ(c.m_varValues->at(256), zun::game::VarValue::OfInt(42));
-    EXPECT_EQ(c.m_varValueChanges.m_ids[0], 256);
+    ASSERT_NE(c.GetVariables().GetVarValues(), nullptr);
+    EXPECT_EQ(c.GetVariables().GetVarValues()->at(256), zun::game::VarValue::OfInt(42));
+    EXPECT_EQ(c.GetVariables().GetVarValueChanges().m_ids[0], 256);
     // Kind 80 keeps an existing table; kind 69 drops it; kind 80 makes an
     // empty one.
     EXPECT_EQ(c.HandleInitVarValues(), nullptr);
-    EXPECT_EQ(c.m_varValues->size(), 1u);
+    EXPECT_EQ(c.GetVariables().GetVarValues()->size(), 1u);
     EXPECT_EQ(c.HandleClearVarValues(), nullptr);
-    EXPECT_EQ(c.m_varValues, nullptr);
+    EXPECT_EQ(c.GetVariables().GetVarValues(), nullptr);
     // A cut update neither creates the table nor enters the ring.
     zun::tidemark::CheckedPacket cut = Bytes({0x01, 0x00, 0x00});
     EXPECT_NE(c.HandleSetVarValue(cut), nullptr);
-    EXPECT_EQ(c.m_varValues, nullptr);
-    EXPECT_EQ(c.m_varValueChanges.m_count, 1);
+    EXPECT_EQ(c.GetVariables().GetVarValues(), nullptr);
+    EXPECT_EQ(c.GetVariables().GetVarValueChanges().m_count, 1);
     EXPECT_EQ(c.HandleInitVarValues(), nullptr);
-    EXPECT_TRUE(c.m_varValues->empty());
+    EXPECT_TRUE(c.GetVariables().GetVarValues()->empty());
 }
 
 TEST_F(VarMessagesTest, FriendsChatMessagesCreateDropAndStamp)
@@ -367,6 +367,6 @@ TEST(TypedVariableUpdate, AnIdWithoutATypeStoresNothing)
     const std::vector<uint8_t> bytes = {0, 1, 0, 0, 0, 5};
     zun::tidemark::CheckedPacket p(bytes.data(), bytes.size());
     EXPECT_NE(client.HandleSetVarValue(p), nullptr);
-    EXPECT_EQ(client.m_varValues, nullptr);
-    EXPECT_EQ(client.m_varValueChanges.m_count, 0);
+    EXPECT_EQ(client.GetVariables().GetVarValues(), nullptr);
+    EXPECT_EQ(client.GetVariables().GetVarValueChanges().m_count, 0);
 }

@@ -1,4 +1,4 @@
-#include "projects/etclient/ClientVarTypeList.h"
+#include "projects/etclient/vars/ClientVarTypeList.h"
 
 #include "libs/constants/Language.h"
 #include "libs/constants/ModeGame.h"
@@ -8,8 +8,8 @@
 #include "libs/game/kestrel5/config/vartype/ScriptVarType.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/xr4/Xr4ArchiveSetSettings.h"
-#include "projects/etclient/ClientVarType.h"
-#include "projects/etclient/TidemarkXr4ResourceProvider.h"
+#include "projects/etclient/vars/ClientVarType.h"
+#include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/MemoryLoader.h"
 

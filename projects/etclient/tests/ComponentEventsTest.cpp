@@ -1,4 +1,4 @@
-#include "projects/etclient/ComponentEvents.h"
+#include "projects/etclient/interfaces/ComponentEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
-#include "projects/etclient/EntityService.h"
+#include "projects/etclient/entities/EntityService.h"
 #include "tests/support/content/ConfigRecordWriter.h"
 #include "tests/support/content/EngineRecordWriter.h"
 

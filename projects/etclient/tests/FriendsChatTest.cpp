@@ -1,4 +1,4 @@
-#include "projects/etclient/FriendsChat.h"
+#include "projects/etclient/chat/FriendsChat.h"
 
 #include "libs/tidemark/quorl3/core/StringTools.h"
 

@@ -1,4 +1,4 @@
-#include "projects/etclient/InterfaceMounts.h"
+#include "projects/etclient/interfaces/InterfaceMounts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "projects/etclient/LaunchParameters.h"
+#include "projects/etclient/startup/LaunchParameters.h"
 
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 

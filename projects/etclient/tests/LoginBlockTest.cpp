@@ -6,8 +6,8 @@
 #include "libs/tidemark/quorl3/client/platform/AuthLibWrapper.h"
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
 #include "libs/tidemark/quorl3/statics/LoginKey.h"
-#include "projects/etclient/AccountLogin.h"
-#include "projects/etclient/LoginBlock.h"
+#include "projects/etclient/session/AccountLogin.h"
+#include "projects/etclient/session/LoginBlock.h"
 #include "tests/support/gamepeer/PeerLoginDetails.h"
 
 #include <gtest/gtest.h>

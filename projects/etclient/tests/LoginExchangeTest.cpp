@@ -1,4 +1,4 @@
-#include "projects/etclient/LoginExchange.h"
+#include "projects/etclient/session/LoginExchange.h"
 #include "projects/etclient/tests/ConnectionHarness.h"
 
 #include <arpa/inet.h>

@@ -1,9 +1,9 @@
-#include "projects/etclient/PlayerAppearance.h"
+#include "projects/etclient/entities/PlayerAppearance.h"
 
 #include "libs/heap/HeapInterface.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjTypeCustomisation.h"
-#include "projects/etclient/Player.h"
-#include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/tests/EntityTestSupport.h"
 #include "tests/support/HeapAllocationCounter.h"
 #include "tests/support/gamepeer/PeerNpcMessages.h"

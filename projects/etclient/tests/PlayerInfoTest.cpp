@@ -1,6 +1,6 @@
 #include "projects/etclient/Client.h"
-#include "projects/etclient/ReceivePlayerPositions.h"
-#include "projects/etclient/ServerConnection.h"
+#include "projects/etclient/entities/ReceivePlayerPositions.h"
+#include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/state/ChatSentenceCase.h"
 #include "projects/etclient/tests/EntityTestSupport.h"
 #include "libs/tidemark/quorl3/client/social/IgnoreList.h"

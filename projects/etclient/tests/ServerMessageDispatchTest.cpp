@@ -4,7 +4,7 @@
 
 #include "libs/tidemark/quorl3/shared/prot/PacketPool.h"
 #include "projects/etclient/Client.h"
-#include "projects/etclient/ServerMessageKind.h"
+#include "projects/etclient/session/ServerMessageKind.h"
 #include "projects/etclient/tests/ConnectedClientHarness.h"
 #include "tests/support/gamepeer/PeerZoneMessages.h"
 

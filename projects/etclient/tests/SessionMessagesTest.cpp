@@ -4,8 +4,8 @@
 
 #include "libs/codec/Crc32.h"
 #include "platform/uikit/openurl/SystemURLOpener.h"
-#include "projects/etclient/ServerMessageKind.h"
-#include "projects/etclient/ServerMessageWarning.h"
+#include "projects/etclient/session/ServerMessageKind.h"
+#include "projects/etclient/session/ServerMessageWarning.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
 
 #include <gtest/gtest.h>

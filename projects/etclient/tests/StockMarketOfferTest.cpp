@@ -1,5 +1,5 @@
 #include "libs/hal/system/callstack/ErrorInfo.h"
-#include "projects/etclient/StockMarketOffer.h"
+#include "projects/etclient/session/StockMarketOffer.h"
 
 #include <gtest/gtest.h>
 

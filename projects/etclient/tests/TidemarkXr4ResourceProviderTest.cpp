@@ -1,4 +1,4 @@
-#include "projects/etclient/TidemarkXr4ResourceProvider.h"
+#include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
 
 #include "libs/constants/Priority.h"
 #include "libs/xr4/Xr4ArchiveSetSettings.h"

@@ -1,4 +1,4 @@
-#include "projects/etclient/UidFile.h"
+#include "projects/etclient/session/UidFile.h"
 
 #include "tests/support/TemporaryDirectory.h"
 

@@ -3,15 +3,15 @@
 // length, an id without a type reads nothing past the id, and a cut value
 // fails the packet.
 
-#include "projects/etclient/VarValueUpdate.h"
+#include "projects/etclient/vars/VarValueUpdate.h"
 
 #include "libs/constants/Language.h"
 #include "libs/constants/ModeGame.h"
 #include "libs/game/kestrel5/config/vartype/BaseVarType.h"
 #include "libs/game/kestrel5/config/vartype/ScriptVarType.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
-#include "projects/etclient/ClientVarTypeList.h"
-#include "projects/etclient/TidemarkXr4ResourceProvider.h"
+#include "projects/etclient/vars/ClientVarTypeList.h"
+#include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/MemoryLoader.h"
 

@@ -14,7 +14,7 @@
 #include "libs/game/kestrel5/config/tests/ConfigWarningsTest.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/xr4/Xr4ArchiveSetSettings.h"
-#include "projects/etclient/TidemarkXr4ResourceProvider.h"
+#include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/EngineRecordWriter.h"
 #include "tests/support/content/MemoryLoader.h"

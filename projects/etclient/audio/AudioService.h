@@ -1,0 +1,61 @@
+#pragma once
+// The music and output players' seam: the client's sound messages, frame,
+// loading stage and login call it; `ClientAudio` is the client's own.
+// Logic thread only.
+
+#include <cstdint>
+
+namespace zun {
+
+class Client;
+
+// Music and the audio output players.
+class AudioService {
+public:
+    virtual ~AudioService() = default;
+    // One tick of the music fade.
+    virtual void UpdateFade() {}
+    virtual void FadeOut(int32_t count) { (void)count; }
+    // Stops the output players that exist.
+    virtual void StopPlayers() {}
+    // Loading: the output format (22050 Hz, stereo unless low-memory), the
+    // music player and manager over archives 15, 14 and 4, PCM player 0,
+    // the mixers and the resampler.
+    virtual void SetUp(Client& client) { (void)client; }
+    // Each frame: the players follow the application's pause flag (the
+    // music only while no jingle plays) and a pending song starts.
+    virtual void UpdateOnDraw(bool paused) { (void)paused; }
+    // The application paused or resumed: the output players follow.
+    virtual void SetOutputPaused(bool paused) { (void)paused; }
+    // The title screen's assets were loaded: the title song starts, looping,
+    // at `volume` (0 to 100; 0 when the title screen is muted).
+    virtual void PlayTitleSong(Client& client, int32_t volume)
+    {
+        (void)client;
+        (void)volume;
+    }
+
+    // ---- The running game's music (the client's song and jingle state
+    // decides; these only play) ----
+    // Stops the song at once.
+    virtual void StopSong() {}
+    // Starts song `group` (file 0, no loop) of the song archive with `fade`
+    // at `volume` (0 to 255).
+    virtual void PlaySong(Client& client, int32_t fade, int32_t group, int32_t volume)
+    {
+        (void)client;
+        (void)fade;
+        (void)group;
+        (void)volume;
+    }
+    // Starts jingle `group` (file 0, no loop) of the jingle archive at
+    // `volume` (0 to 255), with the manager's default fade.
+    virtual void PlayJingle(Client& client, int32_t group, int32_t volume)
+    {
+        (void)client;
+        (void)group;
+        (void)volume;
+    }
+};
+
+} // namespace zun

@@ -1,0 +1,290 @@
+// The world's entity and effect messages at absolute build-area tiles:
+// animations of NPCs and locations, spot animations on tiles, NPCs and
+// players, projectiles, the reset of every animation, the target marker and
+// the map flag; and the per-frame walk of the spot animations and
+// projectiles they launch.
+//
+// Each message is read whole before it acts (docs/server-messages.md). An
+// entity index outside its table or naming no entity is bad data: the
+// message is dropped with a warning.
+
+#include "libs/tidemark/sv2lib/constants/LocShape.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/entities/Projectile.h"
+#include "projects/etclient/entities/SpotAnimEntity.h"
+
+#include <algorithm>
+
+namespace zun {
+
+namespace {
+
+// (Names here are the file's own: the library builds in unity batches.)
+constexpr int32_t WORLD_NO_ID = 65535;
+constexpr int32_t WORLD_SHAPE_COUNT = static_cast<int32_t>(tidemark::LocShapeID::NUM_SHAPES);
+
+constexpr const char* WORLD_CUT_SHORT = "cut short";
+constexpr const char* WORLD_NO_NPC = "no NPC at the index";
+constexpr const char* WORLD_NO_PLAYER = "no player at the index";
+
+int32_t WorldFineCentre(int32_t tile)
+{
+    return tile * ClientEntity::FINE_PER_TILE + ClientEntity::FINE_PER_TILE / 2;
+}
+
+// Tile x is bits 16 to 23 plus bits 4 to 6, tile z bits 8 to 15 plus bits
+// 0 to 2.
+int32_t WorldPackedTileX(int32_t packed)
+{
+    return ((packed >> 16) & 0xFF) + ((packed >> 4) & 7);
+}
+
+int32_t WorldPackedTileZ(int32_t packed)
+{
+    return ((packed >> 8) & 0xFF) + (packed & 7);
+}
+
+// An entity's spot animation from a message: height in the high 16 bits of
+// `info` (signed), delay in the low 16.
+void SetWorldEntitySpotAnim(ClientEntity& entity, int32_t id, int32_t info, int32_t cycle)
+{
+    const int32_t delay = info & 0xFFFF;
+    entity.m_spotAnim = id == WORLD_NO_ID ? -1 : id;
+    entity.m_spotAnimHeight = info >> 16;
+    entity.m_spotAnimFrameCycle = 0;
+    entity.m_spotAnimStartCycle = cycle + delay;
+    entity.m_spotAnimFrame = delay != 0 ? -1 : 0;
+}
+
+} // namespace
+
+void Client::HandleResetAnims()
+{
+    for (const vmk::shared_ptr<Player>& pPlayer : m_players) {
+        if (pPlayer != nullptr) {
+            pPlayer->m_seq = -1;
+        }
+    }
+    if (m_localPlayer != nullptr) {
+        m_localPlayer->m_seq = -1;
+    }
+    for (const vmk::shared_ptr<NPC>& pNpc : m_npc) {
+        if (pNpc != nullptr) {
+            pNpc->m_seq = -1;
+        }
+    }
+}
+
+const char* Client::HandleNpcAnim(tidemark::CheckedPacket& in)
+{
+    const int32_t index = static_cast<int32_t>(in.GetUInt16LEAdd());
+    const int32_t delay = in.GetUInt8Neg();
+    int32_t id = static_cast<int32_t>(in.GetUInt16Add());
+    if (in.HasFailed()) {
+        return WORLD_CUT_SHORT;
+    }
+    if (id == WORLD_NO_ID) {
+        id = -1;
+    }
+    NPC* pNpc = index < NPC_SLOT_COUNT ? m_npc[index].get() : nullptr;
+    if (pNpc == nullptr) {
+        return WORLD_NO_NPC;
+    }
+    SetEntitySequence(*pNpc, id, delay);
+    return nullptr;
+}
+
+const char* Client::HandleSpotAnimAt(tidemark::CheckedPacket& in)
+{
+    const int32_t heightOffset = in.GetUInt8Sub();
+    const int32_t id = in.GetUInt16();
+    const int32_t delay = static_cast<int32_t>(in.GetUInt16LEAdd());
+    const int32_t packed = in.GetUInt24ME();
+    if (in.HasFailed()) {
+        return WORLD_CUT_SHORT;
+    }
+    const int32_t x = WorldPackedTileX(packed);
+    const int32_t z = WorldPackedTileZ(packed);
+    if (x >= BUILD_AREA_SIZE || z >= BUILD_AREA_SIZE) {
+        return nullptr;
+    }
+    SceneService& scene = *m_services.m_pScene;
+    const int32_t level = m_currentLevel;
+    const int32_t fineX = WorldFineCentre(x);
+    const int32_t fineZ = WorldFineCentre(z);
+    m_spotAnims.push_back(vmk::make_shared<SpotAnimEntity>(id, scene.GetEffectAnimSeqId(id), level, fineX, fineZ,
+                                                           scene.GetGroundHeight(fineX, fineZ, level) - heightOffset,
+                                                           delay, m_cycle));
+    return nullptr;
+}
+
+const char* Client::HandleNpcSpotAnim(tidemark::CheckedPacket& in)
+{
+    const int32_t info = in.GetInt32LE();
+    const int32_t id = in.GetUInt16();
+    const int32_t index = static_cast<int32_t>(in.GetUInt16LEAdd());
+    if (in.HasFailed()) {
+        return WORLD_CUT_SHORT;
+    }
+    NPC* pNpc = index < NPC_SLOT_COUNT ? m_npc[index].get() : nullptr;
+    if (pNpc == nullptr) {
+        return WORLD_NO_NPC;
+    }
+    SetWorldEntitySpotAnim(*pNpc, id, info, m_cycle);
+    return nullptr;
+}
+
+const char* Client::HandlePlayerSpotAnim(tidemark::CheckedPacket& in)
+{
+    const int32_t info = in.GetInt32IME();
+    const int32_t index = in.GetUInt16();
+    const int32_t id = in.GetLE<uint16_t>();
+    if (in.HasFailed()) {
+        return WORLD_CUT_SHORT;
+    }
+    Player* pPlayer = nullptr;
+    if (index == m_localPlayerIndex) {
+        pPlayer = m_localPlayer.get();
+    } else if (index < PLAYER_SLOT_COUNT) {
+        pPlayer = m_players[index].get();
+    }
+    if (pPlayer == nullptr) {
+        return WORLD_NO_PLAYER;
+    }
+    SetWorldEntitySpotAnim(*pPlayer, id, info, m_cycle);
+    return nullptr;
+}
+
+const char* Client::HandleProjectileAt(tidemark::CheckedPacket& in)
+{
+    const int32_t slope = in.GetUInt8Add();
+    const int32_t endDelay = in.GetUInt16();
+    const int32_t offsetX = int32_t(in.GetUInt8()) - 128;
+    const int32_t startDistance = in.GetUInt8Sub();
+    const int32_t offsetZ = int32_t(in.GetUInt8()) - 128;
+    const int32_t startDelay = in.GetLE<uint16_t>();
+    const int32_t endHeight = in.GetUInt8Add() * 4;
+    const int32_t startHeight = in.GetUInt8Add() * 4;
+    const int32_t target = in.GetInt16();
+    const int32_t packed = in.GetUInt24IME();
+    const int32_t id = in.GetUInt16();
+    if (in.HasFailed()) {
+        return WORLD_CUT_SHORT;
+    }
+    const int32_t x = WorldPackedTileX(packed);
+    const int32_t z = WorldPackedTileZ(packed);
+    LaunchProjectile(id, x, z, x + offsetX, z + offsetZ, startHeight, endHeight, startDelay, endDelay, slope,
+                     startDistance, target);
+    return nullptr;
+}
+
+const char* Client::HandleLocAnimAt(tidemark::CheckedPacket& in)
+{
+    const int32_t packed = in.GetUInt24LE();
+    const int32_t seqId = static_cast<int32_t>(in.GetUInt16LEAdd());
+    const uint32_t shapeAndRotation = in.GetUInt8Neg();
+    if (in.HasFailed()) {
+        return WORLD_CUT_SHORT;
+    }
+    const int32_t shape = int32_t(shapeAndRotation >> 2);
+    if (shape >= WORLD_SHAPE_COUNT) {
+        return "location shape outside 0-22";
+    }
+    const int32_t x = WorldPackedTileX(packed);
+    const int32_t z = WorldPackedTileZ(packed);
+    if (x < BUILD_AREA_SIZE - 1 && z < BUILD_AREA_SIZE - 1) {
+        AnimateLocAt(x, z, shape, int32_t(shapeAndRotation & 3), seqId);
+    }
+    return nullptr;
+}
+
+const char* Client::HandleSetTargetMarker(tidemark::CheckedPacket& in)
+{
+    // The point inside the tile of kinds 2 to 6.
+    static constexpr int32_t OFFSETS[5][2] = {{64, 64}, {0, 64}, {128, 64}, {64, 0}, {64, 128}};
+    const int32_t kind = in.GetUInt8();
+    if (kind == 1 || kind == 10) {
+        const int32_t index = in.GetUInt16();
+        if (in.HasFailed()) {
+            return WORLD_CUT_SHORT;
+        }
+        m_targetMarkerKind = kind;
+        (kind == 1 ? m_targetMarkerNpc : m_targetMarkerPlayer) = index;
+    } else if (kind >= 2 && kind <= 6) {
+        const int32_t x = in.GetUInt16();
+        const int32_t z = in.GetUInt16();
+        const int32_t height = in.GetUInt8();
+        if (in.HasFailed()) {
+            return WORLD_CUT_SHORT;
+        }
+        m_targetMarkerKind = TARGET_MARKER_TILE;
+        m_targetMarkerOffsetX = OFFSETS[kind - 2][0];
+        m_targetMarkerOffsetZ = OFFSETS[kind - 2][1];
+        m_targetMarkerX = x;
+        m_targetMarkerZ = z;
+        m_targetMarkerHeight = height;
+    } else {
+        if (in.HasFailed()) {
+            return WORLD_CUT_SHORT;
+        }
+        m_targetMarkerKind = kind;
+    }
+    return nullptr;
+}
+
+const char* Client::HandleSetMapFlag(tidemark::CheckedPacket& in)
+{
+    int32_t x = in.GetUInt8();
+    int32_t z = in.GetUInt8();
+    if (in.HasFailed()) {
+        return WORLD_CUT_SHORT;
+    }
+    x = x == 255 ? 0 : x;
+    z = z == 255 ? 0 : z;
+    if (x == m_mapFlagX && z == m_mapFlagZ) {
+        return nullptr;
+    }
+    m_mapFlagX = x;
+    m_mapFlagZ = z;
+    m_services.m_pScene->SetActiveTile(m_currentLevel, m_mapBaseX + x, m_mapBaseZ + z);
+    m_services.m_pEntities->RunPlayerTrigger(MAP_FLAG_TRIGGER, m_localPlayerIndex, EntityService::TRIGGER_BUDGET);
+    return nullptr;
+}
+
+void Client::UpdateSpotAnims(int32_t cycles)
+{
+    SceneService& scene = *m_services.m_pScene;
+    std::erase_if(m_spotAnims, [&](const vmk::shared_ptr<SpotAnimEntity>& pSpotAnim) {
+        SpotAnimEntity& spotAnim = *pSpotAnim;
+        if (spotAnim.m_level != m_currentLevel || spotAnim.m_finished) {
+            return true;
+        }
+        if (m_cycle < spotAnim.m_startCycle) {
+            return false;
+        }
+        spotAnim.Advance(cycles);
+        if (!spotAnim.m_finished) {
+            scene.AddSpotAnimToScene(pSpotAnim);
+        }
+        return false;
+    });
+}
+
+void Client::UpdateProjectiles(int32_t cycles)
+{
+    SceneService& scene = *m_services.m_pScene;
+    std::erase_if(m_projectiles, [&](const vmk::shared_ptr<Projectile>& pProjectile) {
+        Projectile& projectile = *pProjectile;
+        if (projectile.m_level != m_currentLevel || m_cycle > projectile.m_endCycle) {
+            return true;
+        }
+        if (m_cycle < projectile.m_startCycle) {
+            return false;
+        }
+        projectile.Advance(cycles);
+        scene.AddProjectileToScene(pProjectile);
+        return false;
+    });
+}
+
+} // namespace zun

@@ -1,0 +1,34 @@
+#pragma once
+// A non-player character in the client's NPC table (32768 slots, by NPC
+// index). The NPC information decoder creates it, gives it its type and
+// moves it; Client::RemoveNpc empties its slot.
+
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+#include "projects/etclient/entities/ClientEntity.h"
+
+#include <cstdint>
+
+namespace zun {
+
+namespace tidemark {
+class NpcType;
+}
+
+class NPC : public ClientEntity {
+public:
+    explicit NPC(int32_t index = -1) : m_index(index) {}
+
+    bool IsNpc() const override { return true; }
+    bool IsReady() const override { return m_type != nullptr; }
+
+    // The configuration record; null only before the first type is set.
+    vmk::shared_ptr<tidemark::NpcType> m_type;
+    // The slot in the NPC table.
+    int32_t m_index = -1;
+    // Sent with a new NPC: 0 when absent, -1 before the first add.
+    int32_t m_spawnId = -1;
+    // The level shown: -1 the type's, 0 none.
+    int32_t m_combatLevel = -1;
+};
+
+} // namespace zun

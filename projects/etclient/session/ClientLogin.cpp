@@ -1,0 +1,662 @@
+// The login sequence of the game connection, the completion of a login or
+// reconnect, the logout, and the local player's creation.
+//
+// One step per client tick: the connection runs the exchange on its writer
+// thread, and each result is acted on once, in the tick in which it arrives.
+// A login that cannot be built (a credential, name or settings text too
+// long, a failed RSA step) fails the attempt with a title message; it never
+// stops the process.
+
+#include "libs/hal/securerandom/SecureRandom.h"
+#include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "libs/tidemark/quorl3/statics/ClientStatics.h"
+#include "libs/tidemark/quorl3/statics/LoginKey.h"
+#include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/vmk/Assert.h"
+#include "projects/etclient/session/AccountLogin.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/session/LoginBlock.h"
+#include "projects/etclient/session/LoginExchange.h"
+#include "projects/etclient/session/LoginState.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/entities/ReceivePlayerPositions.h"
+#include "projects/etclient/session/ServerConnection.h"
+#include "projects/etclient/session/UidFile.h"
+#include "projects/etclient/state/ClientVarValues.h"
+#include "projects/etclient/state/EntityOverlays.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace zun {
+
+using tidemark::ConnectionState;
+using tidemark::LoginState;
+using tidemark::LoginStep;
+
+namespace {
+
+// A waiting login's timestamp is kept fresh this often.
+constexpr int64_t LOGIN_TIMESTAMP_REFRESH_MS = 40000;
+// A logout longer ago than this clears the chat history at the next login.
+constexpr int64_t CHAT_KEEP_AFTER_LOGOUT_MS = 900000;
+// The retry countdown is shown in seconds of 60 ticks.
+constexpr int32_t RETRY_TICKS_PER_SECOND = 60;
+// Account-library token errors before connecting.
+constexpr int32_t TOKEN_ERROR_REFUSED_1 = 1401;
+constexpr int32_t TOKEN_ERROR_REFUSED_2 = 1404;
+constexpr int32_t TOKEN_ERROR_PENDING_TRANSACTIONS = 1407;
+// The title screen's reply message for a refused account token.
+constexpr int32_t REPLY_TOKEN_REFUSED = 63;
+// ... and for a login that outlasted its deadline.
+constexpr int32_t REPLY_LOGIN_TIMED_OUT = 62;
+constexpr int32_t TITLE_SUBSTATE_MESSAGE = 9;
+constexpr int32_t TITLE_SUBSTATE_PENDING_TRANSACTIONS = 16;
+constexpr int64_t CONNECTION_DRAIN_SLEEP_MS = 10;
+// Closing a session waits this long at most for the reader's end.
+constexpr int64_t CONNECTION_DRAIN_LIMIT_MS = 10000;
+constexpr std::string_view SETTINGS_SUFFIX = ";A";
+
+void WipeLoginText(vmk::string& text)
+{
+    if (!text.empty()) {
+        explicit_bzero(text.data(), text.size());
+    }
+    text.clear();
+}
+
+const vmk::string& EmptyPlayerName()
+{
+    static const vmk::string empty;
+    return empty;
+}
+
+} // namespace
+
+void Client::UpdateLogin()
+{
+    if (m_pServerConnection == nullptr) {
+        m_pServerConnection = vmk::make_unique<tidemark::ServerConnection>();
+    }
+    if (!SecureRandom::Exists()) {
+        m_pSecureRandom = vmk::make_unique<SecureRandom>();
+    }
+    // The wrapper may be replaced by the sign-in flow at any time.
+    m_pLoginManager->SetWrapper(tidemark::GetPlatformServices()->GetAuthLibWrapper());
+    tidemark::ServerConnection& connection = *m_pServerConnection;
+    switch (connection.GetConnectionState()) {
+    case ConnectionState::CONNECTING_IDLE:
+    case ConnectionState::CONNECTED:
+        return;
+    case ConnectionState::DISCONNECTED:
+        StartLoginAttempt();
+        return;
+    case ConnectionState::CONNECTING:
+        break;
+    }
+    connection.ProcessEvents();
+    const int64_t now = NowMs();
+    std::unique_ptr<LoginState> state;
+    if (connection.GetConnectionState() != ConnectionState::CONNECTING) {
+        state = connection.TakeLoginState();
+    } else if (m_loginLimits.m_deadlineMs > 0 && now - m_loginStartMs > m_loginLimits.m_deadlineMs) {
+        // Each receive has its own limit, but a server that trickles its
+        // replies, or a search that runs on, would hold the login for ever.
+        TimeOutLogin();
+        return;
+    }
+    if (state == nullptr) {
+        if (now - m_loginTimestampMs > LOGIN_TIMESTAMP_REFRESH_MS) {
+            m_loginTimestampMs = now;
+        }
+        return;
+    }
+    m_lastServerMessageTime = now;
+    m_timingReport.MarkServerMessage();
+    ActOnLoginResult(std::move(state));
+}
+
+void Client::StartLoginAttempt()
+{
+    if (m_retryCountdown >= 1) {
+        --m_retryCountdown;
+        return;
+    }
+    if (m_pLoginState == nullptr) {
+        auto state = std::make_unique<LoginState>();
+        state->m_loginProgress = LoginStep::LOGIN_STEP_PREPARE;
+        const vmk::string& host = m_gameServerHost.empty() ? m_hostAddress : m_gameServerHost;
+        char port[16];
+        snprintf(port, sizeof port, ":%d", static_cast<int>(m_gameServerPort));
+        state->m_address = host + port;
+        state->m_reconnect = m_state == CLIENT_STATE_RECONNECT;
+        state->m_oneTimeTokenRequested = m_pLoginManager->IsOneTimeLoginTokenRequested();
+        state->m_replyCode = -1;
+        state->m_limits = m_loginLimits;
+        m_pLoginState = std::move(state);
+        // A reconnect's attempt started when the loss was found, a world
+        // switch's with the server's order.
+        if (m_state == CLIENT_STATE_LOGIN) {
+            m_timingReport.Start(ConnectionTimingReport::REASON_TITLE_LOGIN);
+        }
+    }
+    tidemark::AccountLogin& login = *m_pLoginManager;
+    if (login.IsTokenLogin()) {
+        const LoginStep step = m_pLoginState->m_loginProgress;
+        ZUN_ASSERT_MSG(step == LoginStep::LOGIN_STEP_PREPARE || step == LoginStep::LOGIN_STEP_AUTH_TOKEN_PENDING,
+                       "Unhandled login step pre-connection: %d", static_cast<int>(step));
+        tidemark::AuthLibWrapper* pWrapper = login.GetWrapper();
+        ZUN_ASSERT_MSG(pWrapper != nullptr, "authWrapper != nullptr");
+        if (step == LoginStep::LOGIN_STEP_PREPARE) {
+            pWrapper->StartTokenFetch();
+            m_pLoginState->m_loginProgress = LoginStep::LOGIN_STEP_AUTH_TOKEN_PENDING;
+            return;
+        }
+        const int32_t result = pWrapper->GetTokenFetchResult();
+        if (result == tidemark::AuthLibWrapper::TOKEN_FETCH_PENDING) {
+            return;
+        }
+        if (result != 0) {
+            m_pLoginState = nullptr;
+            if (result == TOKEN_ERROR_REFUSED_1 || result == TOKEN_ERROR_REFUSED_2) {
+                m_services.m_pTitleScreen->ShowLoginReply(*this, REPLY_TOKEN_REFUSED);
+            } else if (result == TOKEN_ERROR_PENDING_TRANSACTIONS) {
+                ShowPendingTransactionsPrompt();
+            } else {
+                ShowLoginFailure();
+            }
+            return;
+        }
+        m_pLoginState->m_loginProgress = LoginStep::LOGIN_STEP_PREPARE;
+    }
+    // The deadline runs from here to the attempt's result, across the
+    // client's turns in between.
+    m_loginStartMs = NowMs();
+    m_pServerConnection->Connect(m_pLoginState);
+}
+
+void Client::TimeOutLogin()
+{
+    tidemark::g_gameServerWarnings.Warn("The login attempt did not end within %lld ms; it is abandoned.",
+                                        static_cast<long long>(m_loginLimits.m_deadlineMs));
+    // Ends the request under way (a wait on the socket, a proof-of-work
+    // search); a result that came meanwhile is dropped with it.
+    EndConnection();
+    m_services.m_pTitleScreen->ShowLoginReply(*this, REPLY_LOGIN_TIMED_OUT);
+}
+
+void Client::ShowLoginFailure()
+{
+    ReturnToTitle();
+    m_services.m_pTitleScreen->SetLoginMessages("Failed to login.", "Please try again.", "");
+}
+
+void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
+{
+    tidemark::ServerConnection& connection = *m_pServerConnection;
+    const ConnectionState connectionState = connection.GetConnectionState();
+    TitleScreenService& title = *m_services.m_pTitleScreen;
+    const auto expect = [connectionState](ConnectionState expected, const char* text) {
+        ZUN_ASSERT_MSG(connectionState == expected, "%s", text);
+    };
+    const auto expectSession = [connectionState] {
+        ZUN_ASSERT_MSG(connectionState == ConnectionState::CONNECTED ||
+                           connectionState == ConnectionState::DISCONNECTED,
+                       "m_gameCon->GetConnectionState() == ConnectionState::CONNECTED || "
+                       "m_gameCon->GetConnectionState() == ConnectionState::DISCONNECTED");
+    };
+    switch (state->m_loginProgress) {
+    case LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET:
+        expect(ConnectionState::CONNECTING_IDLE,
+               "m_gameCon->GetConnectionState() == ConnectionState::CONNECTING_IDLE");
+        if (!BuildLoginMessage(*state)) {
+            // The socket stays open in CONNECTING_IDLE, where no new login
+            // could start.
+            connection.Disconnect();
+            ShowLoginFailure();
+            return;
+        }
+        connection.Connect(state);
+        break;
+    case LoginStep::LOGIN_STEP_GET_ONE_TIME_LOGIN_TOKEN: {
+        expect(ConnectionState::CONNECTING_IDLE,
+               "m_gameCon->GetConnectionState() == ConnectionState::CONNECTING_IDLE");
+        tidemark::AuthLibWrapper* pWrapper = m_pLoginManager->GetWrapper();
+        if (state->m_oneTimeTokenRequested) {
+            ZUN_ASSERT_MSG(m_pLoginManager->IsOneTimeLoginTokenRequested(),
+                           "m_loginManager->IsOneTimeLoginTokenRequested()");
+            ZUN_ASSERT_MSG(pWrapper != nullptr, "authLibWrapper != nullptr");
+            pWrapper->ExchangeOneTimeToken(state->m_tokenTexts);
+        }
+        // The token texts go to the wrapper alone.
+        for (vmk::string& text : state->m_tokenTexts) {
+            WipeLoginText(text);
+        }
+        m_accountName = state->m_accountName;
+        if (pWrapper != nullptr) {
+            pWrapper->SetUserId(static_cast<uint64_t>(state->m_userId));
+        }
+        tidemark::PlatformServices& platform = *tidemark::GetPlatformServices();
+        platform.SetInteger("vnndlrae", m_pLoginManager->GetLoginNameHash());
+        platform.SetString("name", m_accountName);
+        connection.Connect(state);
+        break;
+    }
+    case LoginStep::LOGIN_STEP_RETRY_WAIT: {
+        expect(ConnectionState::DISCONNECTED, "m_gameCon->GetConnectionState() == ConnectionState::DISCONNECTED");
+        m_retryCountdown = state->m_waitCount;
+        m_loginTimestampMs = NowMs();
+        char seconds[32];
+        snprintf(seconds, sizeof seconds, "%d seconds.", static_cast<int>(m_retryCountdown / RETRY_TICKS_PER_SECOND));
+        title.SetLoginMessages("You have only just left another world.", "Your profile will be transferred in:",
+                               seconds);
+        break;
+    }
+    case LoginStep::LOGIN_STEP_SERVER_MESSAGE: {
+        expect(ConnectionState::DISCONNECTED, "m_gameCon->GetConnectionState() == ConnectionState::DISCONNECTED");
+        const vmk::string* pLines = state->m_messageLines;
+        title.SetLoginMessages(pLines[0], pLines[1], pLines[2]);
+        ReturnToTitle();
+        if (m_pLoginManager->IsAuthenticated()) {
+            if (pLines[0].empty() && pLines[1].empty() && pLines[2].empty()) {
+                m_pLoginManager->Reset();
+                m_pLoginManager->SignOut();
+                title.ResetLoginScreen(true);
+            } else {
+                title.SetSubState(TITLE_SUBSTATE_MESSAGE);
+            }
+        }
+        break;
+    }
+    // The server may have closed right after its reply, or sent a kind the
+    // reader refused: the reader's end is then processed with the result.
+    // The session starts all the same, and the game's tick finds the loss
+    // like any other.
+    case LoginStep::LOGIN_STEP_LOGGED_IN:
+        expectSession();
+        EnterGame(*state);
+        break;
+    case LoginStep::LOGIN_STEP_RECONNECTED:
+        expectSession();
+        m_timingReport.Finish();
+        CompleteReconnect();
+        DecodeFirstPlayers(*state);
+        break;
+    case LoginStep::LOGIN_STEP_FAILED:
+        expect(ConnectionState::DISCONNECTED, "m_gameCon->GetConnectionState() == ConnectionState::DISCONNECTED");
+        if (state->m_replyCode == tidemark::LoginExchange::REPLY_TITLE_SCREEN_FLAG) {
+            m_titleScreenFlag = state->m_titleScreenFlag;
+        }
+        title.ShowLoginReply(*this, state->m_replyCode);
+        break;
+    case LoginStep::LOGIN_STEP_PENDING_TRANSACTIONS:
+        expect(ConnectionState::CONNECTING_IDLE,
+               "m_gameCon->GetConnectionState() == ConnectionState::CONNECTING_IDLE");
+        // Left idle, the connection would take no new login: the next
+        // attempt starts from a closed one.
+        connection.Disconnect();
+        if (m_state != CLIENT_STATE_TITLE) {
+            ReturnToTitle();
+        }
+        ShowPendingTransactionsPrompt();
+        break;
+    default:
+        ZUN_FAIL("Unexpected login state (%d)", static_cast<int>(state->m_loginProgress));
+    }
+}
+
+bool Client::BuildLoginMessage(LoginState& state)
+{
+    tidemark::LoginBlock::Input input;
+    // The attempt's own flag: the server's reply is checked against it.
+    input.m_reconnect = state.m_reconnect;
+    memcpy(input.m_previousSeedWords, m_previousSeedWords, sizeof m_previousSeedWords);
+    input.m_dateOfBirthPending = m_dateOfBirthPending;
+    input.m_dateOfBirth = m_dateOfBirth;
+    input.m_authenticatorType = m_authenticatorType;
+    input.m_authenticatorCode = m_authenticatorCode;
+    input.m_rememberedValue = GetRememberedValue(m_pLoginManager->GetLoginNameHash());
+    input.m_pAccountLogin = m_pLoginManager.get();
+    input.m_userName = m_userName;
+    input.m_serviceFlag = m_serviceFlag ? 1 : 0;
+    input.m_resizableCanvas = m_resizableCanvas;
+    input.m_lowMemory = m_lowMemory;
+    input.m_canvasWidth = GetCanvasWidth();
+    input.m_canvasHeight = GetCanvasHeight();
+    GetUidBlock(input.m_uid);
+    // The settings text always ends in ";A"; the client keeps the ending.
+    if (m_webPageExtra.size() < SETTINGS_SUFFIX.size() ||
+        std::string_view(m_webPageExtra).substr(m_webPageExtra.size() - SETTINGS_SUFFIX.size()) != SETTINGS_SUFFIX) {
+        m_webPageExtra += SETTINGS_SUFFIX;
+    }
+    input.m_settingsText = m_webPageExtra;
+    input.m_settingsNumber = m_affiliate;
+    input.m_pMachineInfo = m_pMachineInfo.get();
+    input.m_displayMode = m_displayMode;
+    for (int32_t id = 0; id < tidemark::LoginBlock::ARCHIVE_IDS; ++id) {
+        const tidemark::Xr4* pArchive = GetArchive(id);
+        input.m_archiveCrcs[id] = pArchive != nullptr ? pArchive->GetIndexCrc() : 0;
+    }
+    input.m_pExponent = &tidemark::LoginKey::GetExponent();
+    input.m_pModulus = &tidemark::LoginKey::GetModulus();
+
+    const tidemark::LoginBlock::Result result = tidemark::LoginBlock::Build(input, state);
+    if (result != tidemark::LoginBlock::Result::OK) {
+        tidemark::g_gameServerWarnings.Warn("The login message could not be built: %s.",
+                                            tidemark::LoginBlock::Describe(result));
+        return false;
+    }
+    if (!input.m_reconnect) {
+        m_dateOfBirthPending = false;
+    }
+    memcpy(m_previousSeedWords, state.m_seedWords, sizeof m_previousSeedWords);
+    return true;
+}
+
+void Client::EnterGame(LoginState& state)
+{
+    const int32_t hash = m_pLoginManager->GetLoginNameHash();
+    if (state.m_remember && hash != 0) {
+        SetRememberedValue(hash, state.m_rememberedValue);
+    }
+    m_services.m_pSession->SetCachedUserName(m_rememberUserName ? std::string_view(m_userName) : std::string_view());
+    if (m_userName != m_savedUserName || m_accountName != m_savedAccountName) {
+        m_chatHistory.Clear();
+        m_savedUserName = m_userName;
+        m_savedAccountName = m_accountName;
+    }
+    tidemark::PlatformServices& platform = *tidemark::GetPlatformServices();
+    tidemark::CloseKeyboardInput(platform);
+    platform.SetInGame(true);
+
+    m_rightsLevel = state.m_rightsLevel;
+    // Staff of the live game see the players the server marks hidden.
+    PlayerAppearance::DecodeContext appearance = m_pPlayerPositions->GetAppearanceContext();
+    appearance.m_showHidden = m_environment == ENVIRONMENT_LIVE && m_rightsLevel >= STAFF_RIGHTS_LEVEL;
+    m_pPlayerPositions->SetAppearanceContext(appearance);
+    m_accountFlag = state.m_accountFlag;
+    m_localPlayerIndex = state.m_localPlayerIndex;
+    m_memberFlag = state.m_memberFlag;
+    m_userId = state.m_userId;
+    m_accountId = state.m_accountId;
+
+    m_timingReport.Finish();
+    CompleteLogin();
+    if (!m_pPlayerPositions->InitFromLogin(*this, state.m_firstMessagePayload)) {
+        tidemark::g_gameServerWarnings.Warn("The first message of the login (%" PRIu64
+                                            " bytes) holds no player positions; the session ends.",
+                                            state.m_firstMessagePayload.GetSize());
+        Logout();
+        return;
+    }
+    // The kind the reply carries is not examined: the first message of a
+    // login is a normal rebuild, never skipped.
+    m_lastRebuildZoneX = -1;
+    m_lastRebuildZoneZ = -1;
+    RebuildRegion(false, state.m_firstMessagePayload);
+    // A refused region closed the connection without leaving the login
+    // state, where no tick would notice: the session ends here.
+    if (m_state != CLIENT_STATE_MAP_BUILD) {
+        Logout();
+    }
+}
+
+void Client::DecodeFirstPlayers(LoginState& state)
+{
+    if (!m_pPlayerPositions->InitFromLogin(*this, state.m_firstMessagePayload)) {
+        tidemark::g_gameServerWarnings.Warn("The first message of the reconnect (%" PRIu64
+                                            " bytes) holds no player positions; the session ends.",
+                                            state.m_firstMessagePayload.GetSize());
+        Logout();
+    }
+}
+
+void Client::CompleteLogin()
+{
+    TitleScreenService& title = *m_services.m_pTitleScreen;
+    title.SetLoginMessages("Success!", "Login completed", "but logindone isn't implemented yet");
+    char idText[32];
+    snprintf(idText, sizeof idText, "%llu", static_cast<unsigned long long>(m_accountId));
+    m_accountIdText = idText;
+    // The account's data folder from now on (the client variables' file).
+    tidemark::g_accountFolderName = idText;
+    m_pLoginManager->Reset();
+    const int64_t now = NowMs();
+    m_loginTimeMs = now;
+    if ((m_logoutTimeMs != 0 && m_logoutTimeMs < m_loginTimestampMs - CHAT_KEEP_AFTER_LOGOUT_MS) ||
+        m_inChatRestrictedArea) {
+        m_chatHistory.Clear();
+    }
+    // The entities go without their removal triggers, but their overlay
+    // slots come back: nothing else would free them.
+    for (vmk::shared_ptr<Player>& pPlayer : m_players) {
+        if (pPlayer != nullptr) {
+            FreeEntityOverlays(*pPlayer);
+        }
+        pPlayer = nullptr;
+    }
+    for (vmk::shared_ptr<NPC>& pNpc : m_npc) {
+        if (pNpc != nullptr) {
+            FreeEntityOverlays(*pNpc);
+        }
+        pNpc = nullptr;
+    }
+    // The list goes with the slots: the server's first NPC message of the
+    // session counts from none, and a list of emptied slots would refuse it.
+    m_npcCount = 0;
+    m_localPlayer = nullptr;
+    m_variables.GetVarpValues().fill(0);
+    if (m_pClientVars != nullptr) {
+        m_pClientVars->ResetNonPersistent();
+        m_pClientVars->LoadForCurrentUser();
+    }
+    m_pPlayerPositions->Reset();
+    // A new session starts without a friends-chat channel or clan records,
+    // with empty friend and ignore lists and with eight empty stock-market
+    // offers.
+    SetFriendsChat(nullptr);
+    SetSharedRecords(nullptr);
+    SetSharedRecords2(nullptr);
+    m_pSocialLists->Reset();
+    ResetStockMarket();
+    // The camera follows the new local player; no effect of the last
+    // session waits.
+    m_cameraFocusMode = CAMERA_FOCUS_FOLLOW;
+    m_soundEffects.Clear();
+    // Nothing of an earlier login's inventories survives.
+    m_services.m_pInventoryCache->Clear();
+    m_services.m_pSession->OnLoginCompleted(*this);
+    for (uint8_t& flag : m_screenRects.m_redrawRequested) {
+        flag = 1;
+    }
+    SendWindowStatus();
+    tidemark::AuthLibWrapper* pWrapper = m_pLoginManager->GetWrapper();
+    if (pWrapper != nullptr && m_pServerConnection != nullptr &&
+        m_pServerConnection->GetConnectionState() == ConnectionState::CONNECTED) {
+        tidemark::ClientMessage message = tidemark::ClientMessage::Create(
+            CLIENT_MESSAGE_PLATFORM_VALUES, m_pServerConnection->GetOutboundCipher());
+        message.p.PutUInt8(pWrapper->GetPlatformValue(0));
+        message.p.PutUInt8(pWrapper->GetPlatformValue(1));
+        m_pServerConnection->Send(message);
+    }
+}
+
+void Client::CompleteReconnect()
+{
+    for (vmk::shared_ptr<Player>& pPlayer : m_players) {
+        if (pPlayer != nullptr) {
+            FreeEntityOverlays(*pPlayer);
+        }
+        pPlayer = nullptr;
+    }
+    m_localPlayer = nullptr;
+    m_services.m_pSession->OnReconnectCompleted(*this);
+    if (m_state != CLIENT_STATE_GAME) {
+        if (m_state == CLIENT_STATE_MAP_BUILD) {
+            m_mapBuildPhase = 0;
+            m_mapBuildRemaining1 = 0;
+            m_mapBuildMaximum1 = 1;
+            m_mapBuildRemaining2 = 0;
+            m_mapBuildMaximum2 = 1;
+        } else if (m_state == CLIENT_STATE_LOADING) {
+            m_showLoadingOverlay.store(false, std::memory_order_release);
+        }
+        UnloadTitleAssets();
+        m_state = CLIENT_STATE_GAME;
+    }
+    for (uint8_t& flag : m_screenRects.m_redrawRequested) {
+        flag = 1;
+    }
+    SendWindowStatus();
+}
+
+void Client::ReturnToTitle()
+{
+    if (m_state == CLIENT_STATE_MAP_BUILD) {
+        m_mapBuildPhase = 0;
+        m_mapBuildRemaining1 = 0;
+        m_mapBuildMaximum1 = 1;
+        m_mapBuildRemaining2 = 0;
+        m_mapBuildMaximum2 = 1;
+    } else if (m_state == CLIENT_STATE_LOADING) {
+        m_showLoadingOverlay.store(false, std::memory_order_release);
+    }
+    if (m_state != CLIENT_STATE_TITLE) {
+        LoadTitleAssets();
+        m_state = CLIENT_STATE_TITLE;
+    }
+}
+
+void Client::ShowPendingTransactionsPrompt()
+{
+    ReturnToTitle();
+    TitleScreenService& title = *m_services.m_pTitleScreen;
+    title.SetSubState(TITLE_SUBSTATE_PENDING_TRANSACTIONS);
+    vmk::string third;
+    if (m_accountName.empty()) {
+        third = "Apply them to current account?";
+    } else {
+        third = "Apply them to " + m_accountName + "?";
+    }
+    title.SetLoginMessages("You have pending transactions", "", third);
+}
+
+void Client::EndConnection()
+{
+    if (m_pServerConnection == nullptr) {
+        return;
+    }
+    tidemark::ServerConnection& connection = *m_pServerConnection;
+    connection.Disconnect();
+    // What still arrives is dropped until the reader's end is seen; a
+    // reader that never ends would hold the logic thread, so the wait
+    // has a limit (the connection then stays as it is).
+    tidemark::ServerMessage message;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CONNECTION_DRAIN_LIMIT_MS);
+    while (connection.GetConnectionState() == ConnectionState::CONNECTED &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(CONNECTION_DRAIN_SLEEP_MS));
+        while (connection.Receive(message)) {
+        }
+        connection.ProcessEvents();
+    }
+    if (connection.GetConnectionState() != ConnectionState::DISCONNECTED) {
+        tidemark::g_gameServerWarnings.Warn("The connection did not end within %d ms of being closed.",
+                                            static_cast<int>(CONNECTION_DRAIN_LIMIT_MS));
+    }
+}
+
+void Client::Logout()
+{
+    m_logoutTimeMs = NowMs();
+    EndConnection();
+    m_pLoginState = nullptr;
+    // A reconnect after a logout is a new login: the old seeds are no
+    // longer needed.
+    explicit_bzero(m_previousSeedWords, sizeof m_previousSeedWords);
+    m_services.m_pSession->OnLogout(*this);
+    // The account's unsaved client variables go to its own file before the
+    // folder name goes.
+    if (m_pClientVars != nullptr && m_pClientVars->IsDirty()) {
+        m_pClientVars->Save();
+    }
+    m_accountIdText.clear();
+    tidemark::g_accountFolderName.clear();
+    ResetCollisionMaps();
+    m_pEntityOverlays->Clear();
+    m_locChanges.Clear();
+    m_services.m_pAudio->FadeOut(2);
+    ReturnToTitle();
+    if (tidemark::AuthLibWrapper* pWrapper = m_pLoginManager->GetWrapper()) {
+        pWrapper->OnGameLeft();
+    }
+}
+
+bool Client::StoreUid(const CheckedPacket& message, uint64_t offset)
+{
+    if (offset > message.GetSize() || message.GetSize() - offset < uint64_t(UID_SIZE)) {
+        return false;
+    }
+    memcpy(m_uid, message.GetData() + offset, UID_SIZE);
+    m_hasUid = true;
+    tidemark::WriteUidFile(m_uid);
+    return true;
+}
+
+void Client::GetUidBlock(uint8_t (&uid)[UID_SIZE]) const
+{
+    if (m_hasUid) {
+        memcpy(uid, m_uid, UID_SIZE);
+    } else {
+        tidemark::ReadUidFile(uid);
+    }
+}
+
+uint32_t Client::GetRememberedValue(int32_t hash) const
+{
+    const auto found = std::lower_bound(m_rememberedValues.begin(), m_rememberedValues.end(), hash,
+                                        [](const std::pair<int32_t, uint32_t>& entry, int32_t key) {
+                                            return entry.first < key;
+                                        });
+    return found != m_rememberedValues.end() && found->first == hash ? found->second : 0;
+}
+
+void Client::SetRememberedValue(int32_t hash, uint32_t value)
+{
+    const auto found = std::lower_bound(m_rememberedValues.begin(), m_rememberedValues.end(), hash,
+                                        [](const std::pair<int32_t, uint32_t>& entry, int32_t key) {
+                                            return entry.first < key;
+                                        });
+    if (found != m_rememberedValues.end() && found->first == hash) {
+        found->second = value;
+    } else if (m_rememberedValues.size() < size_t(MAX_REMEMBERED_VALUES)) {
+        m_rememberedValues.insert(found, {hash, value});
+    }
+}
+
+vmk::shared_ptr<Player> Client::CreatePlayer(int32_t index)
+{
+    ZUN_ASSERT(index >= 0 && index < MAX_PLAYERS);
+    vmk::shared_ptr<Player> pPlayer = vmk::make_shared<Player>();
+    ZUN_ASSERT(pPlayer != nullptr);
+    m_players[index] = pPlayer;
+    return pPlayer;
+}
+
+void Client::SetCurrentLevel(int32_t level)
+{
+    // The world takes the level too once it exists.
+    m_currentLevel = level;
+}
+
+const vmk::string& Client::GetLocalPlayerName() const
+{
+    return m_localPlayer != nullptr ? m_localPlayer->m_displayName : EmptyPlayerName();
+}
+
+} // namespace zun

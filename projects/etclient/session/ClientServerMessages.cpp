@@ -1,0 +1,483 @@
+// The dispatch of the running game's server messages, and the in-game
+// tick's part that feeds it. Every kind has its place in the switch below;
+// the kinds whose subjects are not built yet are taken and ignored there,
+// one case each, so that their handlers go in where the case stands.
+// The rule for bad data is in docs/server-messages.md.
+
+#include "libs/clientapp/LogicThreadLoop.h"
+#include "libs/tidemark/quorl3/client/platform/ErrorReport.h"
+#include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/session/ServerConnection.h"
+#include "projects/etclient/session/ServerMessageKind.h"
+#include "projects/etclient/session/ServerMessageWarning.h"
+#include "projects/etclient/state/ClientVarValues.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace zun {
+
+namespace {
+
+// The handlers of the state-keeping kinds answer null, or why they dropped
+// the message: the one warning goes out here.
+void Refuse(int32_t kind, const tidemark::CheckedPacket& payload, const char* reason)
+{
+    if (reason != nullptr) {
+        WarnBadServerMessage(kind, payload, reason);
+    }
+}
+
+} // namespace
+
+void ClientStages::UpdateGame(Client& client)
+{
+    client.UpdateGame();
+}
+
+void Client::UpdateGame()
+{
+    if (m_rebootCountdown >= 2) {
+        --m_rebootCountdown;
+    }
+    if (m_logoutCountdown >= 1) {
+        --m_logoutCountdown;
+    }
+    if (m_pClientVars != nullptr) {
+        m_pClientVars->SaveIfDue();
+    }
+    if (m_connectionLost) {
+        m_connectionLost = false;
+        OnConnectionLost();
+        return;
+    }
+    m_pSocialLists->ShowLoginNotices();
+    SendTimingReport();
+    // A message that ends the session stops the tick's messages; so does one
+    // that took the client out of the game in another way (an unknown kind
+    // logs out), or the next call would take the closing connection for a
+    // lost one.
+    for (int32_t i = 0; i < MAX_SERVER_MESSAGES_PER_TICK && m_state == CLIENT_STATE_GAME; ++i) {
+        if (!HandleServerMessage()) {
+            break;
+        }
+    }
+    // A message that took the client out of the game ends the tick.
+    if (m_state != CLIENT_STATE_GAME) {
+        return;
+    }
+    UpdateLocChanges();
+}
+
+bool Client::HandleServerMessage()
+{
+    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    if (pConnection == nullptr || !pConnection->Receive(m_serverMessage)) {
+        if (pConnection != nullptr && pConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED) {
+            return false;
+        }
+        OnConnectionLost();
+        return false;
+    }
+    m_lastServerMessageTime = NowMs();
+    m_timingReport.MarkServerMessage();
+    const bool going = ApplyServerMessage(m_serverMessage);
+    // The position of a bit read is the connection's business no more.
+    m_serverMessage.p.EndBitAccess();
+    return going;
+}
+
+void Client::OnConnectionLost()
+{
+    const int64_t now = NowMs();
+    if (m_logoutCountdown > 0 || now - m_lastLogicPassMs > RECONNECT_WINDOW_MS) {
+        Logout();
+        return;
+    }
+    if (m_state == CLIENT_STATE_RECONNECT) {
+        return;
+    }
+    if (m_state == CLIENT_STATE_LOADING) {
+        m_loadingStep = 0;
+    }
+    m_reconnectStartMs = now;
+    if (m_state == CLIENT_STATE_MAP_BUILD) {
+        ResetMapBuildProgress();
+    }
+    UnloadTitleAssets();
+    m_timingReport.StopIdleTimer();
+    m_timingReport.Start(ConnectionTimingReport::REASON_RECONNECT);
+    m_state = CLIENT_STATE_RECONNECT;
+}
+
+void Client::SendTimingReport()
+{
+    if (!m_timingReport.IsPending()) {
+        return;
+    }
+    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
+        // Dropped: taking the message would step the outgoing cipher for a
+        // message the server never sees.
+        m_timingReport.ClearPending();
+        return;
+    }
+    std::optional<tidemark::ClientMessage> message = m_timingReport.TakeMessage(pConnection->GetOutboundCipher());
+    pConnection->Send(*message);
+}
+
+void Client::ResetMapBuildProgress()
+{
+    m_mapBuildPhase = 0;
+    m_mapBuildRemaining1 = 0;
+    m_mapBuildMaximum1 = 1;
+    m_mapBuildRemaining2 = 0;
+    m_mapBuildMaximum2 = 1;
+}
+
+void Client::SetServerConnection(vmk::unique_ptr<tidemark::ServerConnection> pConnection)
+{
+    if (m_pServerConnection != nullptr) {
+        m_pServerConnection->Shutdown();
+    }
+    m_pServerConnection = std::move(pConnection);
+}
+
+bool Client::ApplyServerMessage(tidemark::ServerMessage& message)
+{
+    using K = ServerMessageKind;
+    tidemark::CheckedPacket& p = message.p;
+    const int32_t kind = message.m_kind;
+    if (kind < 0 || kind >= tidemark::ServerProt::NUM_PROT_IDS) {
+        // The connection's reader never hands such a kind on: a second guard.
+        char text[64];
+        snprintf(text, sizeof(text), "Unrecognized packet type: %d", kind);
+        if (tidemark::g_errorReportEnabled.load(std::memory_order_relaxed)) {
+            const tidemark::ErrorReportInfo info = tidemark::GetErrorReportInfo();
+            if (!info.m_codebase.empty()) {
+                tidemark::ReportClientError(info, text, nullptr);
+            }
+        }
+        Logout();
+        return true;
+    }
+    switch (static_cast<K>(kind)) {
+    // ---- Session, system and trading messages ----
+    case K::IgnoredText:
+        HandleIgnoredText(p);
+        break;
+    case K::NoOp15:
+    case K::NoOp72:
+        // Nothing the client uses; the payload is not read.
+        break;
+    case K::Ping:
+        HandlePing(p);
+        break;
+    case K::UpdateIdentityBlock:
+        HandleUpdateIdentityBlock(p);
+        break;
+    case K::Logout:
+        Logout();
+        return false;
+    case K::LogoutWithReason:
+        return HandleLogoutWithReason(p);
+    case K::SwitchWorld:
+        return HandleSwitchWorld(p);
+    case K::SetRebootTimer:
+        HandleSetRebootTimer(p);
+        break;
+    case K::OpenWebAddress:
+        HandleOpenWebAddress(p);
+        break;
+    case K::UpdateStockMarketSlot:
+        HandleUpdateStockMarketSlot(p);
+        break;
+    case K::UpdateStockMarketList:
+        HandleUpdateStockMarketList(p);
+        break;
+
+    // ---- Region rebuilds ----
+    case K::RebuildRegion:
+        RebuildRegion(false, p);
+        break;
+    case K::RebuildRegionInstanced:
+        RebuildRegion(true, p);
+        break;
+
+    // ---- Not handled yet: each kind is taken and ignored in its own case
+    // until its subject's handler replaces the break. ----
+
+    // Interfaces: the mounts, then the component properties.
+    case K::IfCloseSub:
+        Refuse(kind, p, m_interfaceMounts.HandleIfCloseSub(p));
+        break;
+    case K::IfSetEvents:
+        Refuse(kind, p, m_interfaceMounts.HandleIfSetEvents(p));
+        break;
+    case K::IfOpenTop:
+        Refuse(kind, p, m_interfaceMounts.HandleIfOpenTop(p));
+        break;
+    case K::RunClientScript:
+        Refuse(kind, p, m_interfaceMounts.HandleRunClientScript(p));
+        break;
+    case K::IfOpenSub:
+        Refuse(kind, p, m_interfaceMounts.HandleIfOpenSub(p));
+        break;
+    case K::IfMoveSub:
+        Refuse(kind, p, m_interfaceMounts.HandleIfMoveSub(p));
+        break;
+    case K::IfResync:
+        Refuse(kind, p, m_interfaceMounts.HandleIfResync(p));
+        break;
+    case K::IfRefreshHooks:
+        Refuse(kind, p, m_interfaceMounts.HandleIfRefreshHooks());
+        break;
+    case K::IfSetModel:
+        Refuse(kind, p, HandleIfSetModel(p));
+        break;
+    case K::IfSetText:
+        Refuse(kind, p, HandleIfSetText(p));
+        break;
+    case K::IfSetColour:
+        Refuse(kind, p, HandleIfSetColour(p));
+        break;
+    case K::IfSetObject:
+        Refuse(kind, p, HandleIfSetObject(p));
+        break;
+    case K::IfSetNpcHead:
+        Refuse(kind, p, HandleIfSetNpcHead(p));
+        break;
+    case K::IfSetPlayerHead:
+        Refuse(kind, p, HandleIfSetPlayerHead(p));
+        break;
+    case K::IfSetAngle:
+        Refuse(kind, p, HandleIfSetAngle(p));
+        break;
+    case K::IfSetModelRotation:
+        Refuse(kind, p, HandleIfSetModelRotation(p));
+        break;
+    case K::IfClearInv:
+        Refuse(kind, p, HandleIfClearInv(p));
+        break;
+    case K::IfSetAnim:
+        Refuse(kind, p, HandleIfSetAnim(p));
+        break;
+    case K::IfSetHidden:
+        Refuse(kind, p, HandleIfSetHidden(p));
+        break;
+    case K::IfSetPosition:
+        Refuse(kind, p, HandleIfSetPosition(p));
+        break;
+    case K::IfSetScrollPos:
+        Refuse(kind, p, HandleIfSetScrollPos(p));
+        break;
+
+    // Player variables, inventories, stats and server variables.
+    case K::ResetVarps:
+        Refuse(kind, p, HandleResetVarps());
+        break;
+    case K::UpdateInvFull:
+        Refuse(kind, p, HandleUpdateInvFull(p));
+        break;
+    case K::DeleteInv:
+        Refuse(kind, p, HandleDeleteInv(p));
+        break;
+    case K::UpdateStat:
+        Refuse(kind, p, HandleUpdateStat(p));
+        break;
+    case K::UpdateMiscShort:
+        Refuse(kind, p, HandleUpdateMiscShort(p));
+        break;
+    case K::UpdateMiscByte:
+        Refuse(kind, p, HandleUpdateMiscByte(p));
+        break;
+    case K::UpdateInvPartial:
+        Refuse(kind, p, HandleUpdateInvPartial(p));
+        break;
+    case K::VarpLarge:
+        Refuse(kind, p, HandleVarpLarge(p));
+        break;
+    case K::VarpSmall:
+        Refuse(kind, p, HandleVarpSmall(p));
+        break;
+    case K::SyncVarps:
+        Refuse(kind, p, HandleSyncVarps());
+        break;
+    case K::ClearVarValues:
+        Refuse(kind, p, HandleClearVarValues());
+        break;
+    case K::InitVarValues:
+        Refuse(kind, p, HandleInitVarValues());
+        break;
+    case K::SetVarValue:
+        Refuse(kind, p, HandleSetVarValue(p));
+        break;
+
+    // Chat, friends and ignore lists.
+    case K::UpdateIgnoreList:
+        HandleUpdateIgnoreList(p);
+        break;
+    case K::ClanChannelSystemMessage:
+        Refuse(kind, p, HandleClanChannelSystemMessage(p));
+        break;
+    case K::PrivateMessage:
+        Refuse(kind, p, HandlePrivateMessage(p));
+        break;
+    case K::FriendsChatMessage:
+        Refuse(kind, p, HandleFriendsChatMessage(p));
+        break;
+    case K::GameMessage:
+        Refuse(kind, p, HandleGameMessage(p));
+        break;
+    case K::ClanChannelMessage:
+        Refuse(kind, p, HandleClanChannelMessage(p));
+        break;
+    case K::SetFriendListState:
+        HandleSetFriendListState();
+        break;
+    case K::SetPlayerOption:
+        Refuse(kind, p, HandleSetPlayerOption(p));
+        break;
+    case K::SetChatFilters:
+        Refuse(kind, p, HandleSetChatFilters(p));
+        break;
+    case K::SetChatFilter2:
+        Refuse(kind, p, HandleSetChatFilter2(p));
+        break;
+    case K::PrivateMessageEcho:
+        Refuse(kind, p, HandlePrivateMessageEcho(p));
+        break;
+    case K::UpdateFriendList:
+        HandleUpdateFriendList(p);
+        break;
+
+    // Friends chat.
+    case K::FriendsChatMemberUpdate:
+        Refuse(kind, p, HandleFriendsChatMemberUpdate(p));
+        break;
+    case K::FriendsChatChannel:
+        Refuse(kind, p, HandleFriendsChatChannel(p));
+        break;
+
+    // Clans.
+    case K::ClanSettingsFull:
+        Refuse(kind, p, HandleClanSettingsFull(p));
+        break;
+    case K::ClanSettingsDelta:
+        Refuse(kind, p, HandleClanSettingsDelta(p));
+        break;
+    case K::ClanChannelDelta:
+        Refuse(kind, p, HandleClanChannelDelta(p));
+        break;
+    case K::ClanChannelFull:
+        Refuse(kind, p, HandleClanChannelFull(p));
+        break;
+
+    // Zone messages.
+    case K::ZonePlayerLoc:
+    case K::ZoneObjCount:
+    case K::ZoneSpotAnim:
+    case K::ZoneAreaSound:
+    case K::ZoneLocDel:
+    case K::ZoneObjDel:
+    case K::ZoneLocAnim:
+    case K::ZoneObjAdd:
+    case K::ZoneLocAdd:
+    case K::ZoneProjectile:
+        Refuse(kind, p, DecodeZoneMessage(GetZoneMessageNumber(kind), p));
+        break;
+
+    // The world: zone base, entities, markers, absolute-tile effects.
+    case K::ZoneClear:
+        Refuse(kind, p, HandleZoneClear(p));
+        break;
+    case K::ResetAnims:
+        HandleResetAnims();
+        break;
+    case K::SetZoneBase:
+        Refuse(kind, p, HandleSetZoneBase(p));
+        break;
+    case K::SetTargetMarker:
+        Refuse(kind, p, HandleSetTargetMarker(p));
+        break;
+    case K::SetMapFlag:
+        Refuse(kind, p, HandleSetMapFlag(p));
+        break;
+    case K::ZoneBatch:
+        HandleZoneBatch(p);
+        break;
+    case K::LocAnimAt:
+        Refuse(kind, p, HandleLocAnimAt(p));
+        break;
+    case K::NpcAnim:
+        Refuse(kind, p, HandleNpcAnim(p));
+        break;
+    case K::SpotAnimAt:
+        Refuse(kind, p, HandleSpotAnimAt(p));
+        break;
+    case K::NpcSpotAnim:
+        Refuse(kind, p, HandleNpcSpotAnim(p));
+        break;
+    case K::PlayerSpotAnim:
+        Refuse(kind, p, HandlePlayerSpotAnim(p));
+        break;
+    case K::ProjectileAt:
+        Refuse(kind, p, HandleProjectileAt(p));
+        break;
+
+    // Player and NPC updates.
+    case K::PlayerInfo:
+        // As the NPC kinds: a refused message has ended the connection.
+        HandlePlayerInfo(p);
+        break;
+    case K::NpcInfoSmall:
+    case K::NpcInfoLargeExt:
+    case K::NpcInfoLarge:
+    case K::NpcInfoSmallExt:
+        // A message the client cannot follow has warned and ended the
+        // connection: the client reconnects.
+        HandleNpcInfo(kind, p);
+        break;
+
+    // Camera and minimap.
+    case K::SetMinimapState:
+        Refuse(kind, p, HandleSetMinimapState(p));
+        break;
+    case K::SetCameraFocusToken:
+        Refuse(kind, p, HandleSetCameraFocusToken(p));
+        break;
+    case K::CamMoveTo:
+        Refuse(kind, p, HandleCamMoveTo(p));
+        break;
+    case K::CamLookAt:
+        Refuse(kind, p, HandleCamLookAt(p));
+        break;
+    case K::CamReset:
+        Refuse(kind, p, HandleCamReset());
+        break;
+    case K::SetCameraFocusMode:
+        Refuse(kind, p, HandleSetCameraFocusMode(p));
+        break;
+    case K::CamShake:
+        Refuse(kind, p, HandleCamShake(p));
+        break;
+    case K::CamSetSpeeds:
+        Refuse(kind, p, HandleCamSetSpeeds(p));
+        break;
+
+    // Music and sound.
+    case K::PlayJingle:
+        Refuse(kind, p, HandlePlayJingle(p));
+        break;
+    case K::PlaySong:
+        Refuse(kind, p, HandlePlaySong(p));
+        break;
+    case K::PlaySoundEffect:
+        Refuse(kind, p, HandlePlaySoundEffect(p));
+        break;
+    }
+    return true;
+}
+
+} // namespace zun

@@ -1,0 +1,32 @@
+#pragma once
+// The session's seam to what a login, a reconnect and a logout reset beyond
+// the client's own areas: the login sequence and the logout call it. Logic
+// thread only.
+
+#include <string_view>
+
+namespace zun {
+
+class Client;
+
+// What a login, a reconnect and a logout reset in the parts of the client
+// beyond its core (chat, minimenu, interfaces, inventories, world, options).
+class SessionService {
+public:
+    virtual ~SessionService() = default;
+    // The device option "CachedUserName" (empty: none remembered).
+    virtual void SetCachedUserName(std::string_view userName) { (void)userName; }
+    // A login completed: the chat timestamp mode, the minimenu and its
+    // player options, the NPCs, the interfaces, the inventories, the local
+    // appearance, the friends-chat and stock-market records start afresh;
+    // the account's highlights are loaded.
+    virtual void OnLoginCompleted(Client& client) { (void)client; }
+    // A reconnect completed: the minimenu and the inventories are cleared.
+    virtual void OnReconnectCompleted(Client& client) { (void)client; }
+    // Logout: the highlights are saved; the world and the ambient sounds
+    // are reset (the client resets its collision maps and tile overlays and
+    // drops its pending location changes).
+    virtual void OnLogout(Client& client) { (void)client; }
+};
+
+} // namespace zun
