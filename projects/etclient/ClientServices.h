@@ -26,7 +26,6 @@
 namespace zun {
 
 class Client;
-class IfType;
 struct ClientScriptCall;
 
 namespace game {
@@ -34,11 +33,14 @@ class VarValue;
 }
 
 namespace tidemark {
+class IfType;
 class InputHandler;
 class LocType;
 class ModelLit;
 class Pix2D;
 } // namespace tidemark
+
+using tidemark::IfType;
 
 class CollisionMap;
 class SpotAnimEntity;
