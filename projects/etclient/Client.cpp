@@ -31,6 +31,7 @@
 #include "projects/etclient/entities/ReceivePlayerPositions.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
+#include "projects/etclient/interfaces/ClientInterfaces.h"
 #include "projects/etclient/state/ClientVarValues.h"
 #include "projects/etclient/state/CollisionMap.h"
 #include "projects/etclient/state/EntityOverlays.h"
@@ -72,6 +73,9 @@ Client::Client(ClientApp* pApplication, ClientServices services)
         // Plays through the application's render core (the published one);
         // without one, music runs unheard.
         m_services.m_pAudio = vmk::make_unique<ClientAudio>(tidemark::ETRenderCore::GetInstance());
+    }
+    if (m_services.m_pInterfaces == nullptr) {
+        m_services.m_pInterfaces = vmk::make_unique<ClientInterfaces>(*this);
     }
     m_services.FillNull();
     m_pLanguage = Language::ENGLISH;

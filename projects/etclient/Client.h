@@ -64,7 +64,6 @@ struct Coord;
 
 class ClientApp;
 class ClientScriptCache;
-class IfType;
 class SystemServices;
 class ClientEntity;
 class ClientVarValues;

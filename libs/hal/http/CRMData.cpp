@@ -39,8 +39,11 @@ void ReadPlacement(const Json::Value* pValue, CRMPlacement& placement)
             return;
         }
     }
+    // Fractions of the panel: NaN and values outside 0..1 would place
+    // pictures and labels off the panel or overflow the pixel arithmetic.
     for (Json::ArrayIndex i = 0; i < 4; ++i) {
-        placement[i] = (*pValue)[i].asFloat();
+        const double value = (*pValue)[i].asDouble();
+        placement[i] = !(value > 0.0) ? 0.0f : value >= 1.0 ? 1.0f : static_cast<float>(value);
     }
 }
 

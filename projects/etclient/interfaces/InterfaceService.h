@@ -9,8 +9,12 @@
 namespace zun {
 
 class Client;
-class IfType;
 struct ClientScriptCall;
+
+namespace tidemark {
+class IfType;
+}
+using tidemark::IfType;
 
 // The interface definitions.
 class InterfaceService {

@@ -182,7 +182,7 @@ TEST_F(CRMDataTest, ReadyDocumentKeepsImagesAndFields)
     const std::string json = R"({"message":{
         "images":[{"src":")" + Url("/image.png") + R"(","placement":[0.1,0.2,0.5,0.25]},
                   {"placement":[1,1,1,1]}],
-        "labels":[{"text":"Hello","align_x":"right","align_y":"centre","font":258,"placement":[1,2,3,4]}],
+        "labels":[{"text":"Hello","align_x":"right","align_y":"centre","font":258,"placement":[1e300,-2,0.5,4]}],
         "behaviour":{"endpoint":"https://example.invalid/claim","offer":7,"clickbounds":[0.5,0.5,1,1]},
         "meta":{"campaign":"winter","weight":3}}})";
     PathUrlBuilder builder(s_pServer->GetBaseUrl());
@@ -203,7 +203,8 @@ TEST_F(CRMDataTest, ReadyDocumentKeepsImagesAndFields)
     EXPECT_EQ(data.GetLabels()[0].m_alignX, CRMLabel::ALIGN_END);
     EXPECT_EQ(data.GetLabels()[0].m_alignY, CRMLabel::ALIGN_CENTRE);
     EXPECT_EQ(data.GetLabels()[0].m_font, 2); // kept in 8 bits
-    EXPECT_EQ(data.GetLabels()[0].m_placement, (CRMPlacement{1, 2, 3, 4}));
+    // Fractions outside the panel are brought back onto it.
+    EXPECT_EQ(data.GetLabels()[0].m_placement, (CRMPlacement{1, 0, 0.5f, 1}));
 
     EXPECT_EQ(data.GetEndpoint(), "https://example.invalid/claim");
     ASSERT_EQ(data.GetParameters().size(), 1u);
