@@ -8,7 +8,7 @@
 #include "libs/xr4/DataStatus.h"
 #include "libs/xr4/Xr4ArchiveSetSettings.h"
 #include "libs/xr4/Xr4ResourceProvider.h"
-#include "projects/etclient/TidemarkXr4ResourceProvider.h"
+#include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/MemoryLoader.h"
 
