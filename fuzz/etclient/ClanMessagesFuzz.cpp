@@ -1,9 +1,10 @@
 // Any bytes as the clan messages (kinds 24, 89, 42 and 63; the first byte
-// chooses). A record here is a u8 length and that many bytes, a delta a u8
-// value. A handler either takes the whole message or drops it without a
-// change: the slots, the stamps and the changed flag stay as they were.
+// chooses), decoded by the client's own clan records. A handler either takes
+// the whole message or drops it without a change: the slots, the records in
+// them, the stamps and the changed flag stay as they were.
 
 #include "fuzz/FuzzCheck.h"
+#include "libs/tidemark/sv2lib/social/clanchat/ClanChannelDelta.h"
 #include "projects/etclient/Client.h"
 
 #include <array>
@@ -14,67 +15,18 @@ namespace {
 
 using zun::fuzz::Check;
 
-class FuzzSettings final : public zun::ClanSettings {
-public:
-    int32_t m_value = 0;
-};
-
-class FuzzChannel final : public zun::ClanChannel {
-public:
-    int32_t m_value = 0;
-};
-
-bool ReadRecord(zun::tidemark::CheckedPacket& packet, int32_t& value)
-{
-    const uint32_t length = packet.GetUInt8();
-    value = 0;
-    for (uint32_t i = 0; i < length && !packet.HasFailed(); ++i) {
-        value += packet.GetUInt8();
-    }
-    return !packet.HasFailed();
-}
-
-class Clans final : public zun::ClanService {
-public:
-    vmk::shared_ptr<zun::ClanSettings> DecodeSettings(zun::tidemark::CheckedPacket& packet) override
-    {
-        auto pSettings = vmk::make_shared<FuzzSettings>();
-        return ReadRecord(packet, pSettings->m_value) ? pSettings : nullptr;
-    }
-    vmk::shared_ptr<zun::ClanChannel> DecodeChannel(zun::tidemark::CheckedPacket& packet) override
-    {
-        auto pChannel = vmk::make_shared<FuzzChannel>();
-        return ReadRecord(packet, pChannel->m_value) ? pChannel : nullptr;
-    }
-    bool ApplySettingsDelta(zun::tidemark::CheckedPacket& packet, zun::ClanSettings* pSettings) override
-    {
-        const int32_t value = packet.GetUInt8();
-        if (packet.HasFailed()) {
-            return false;
-        }
-        if (pSettings != nullptr) {
-            static_cast<FuzzSettings*>(pSettings)->m_value += value;
-        }
-        return true;
-    }
-    bool ApplyChannelDelta(zun::tidemark::CheckedPacket& packet, zun::ClanChannel* pChannel) override
-    {
-        const int32_t value = packet.GetUInt8();
-        if (packet.HasFailed()) {
-            return false;
-        }
-        if (pChannel != nullptr) {
-            static_cast<FuzzChannel*>(pChannel)->m_value += value;
-        }
-        return true;
-    }
-};
-
 // What a dropped message must leave as it was.
+struct ClanRecordState {
+    const void* m_pRecord = nullptr;
+    int64_t m_updateNum = 0;
+    int32_t m_members = 0;
+    int32_t m_banned = 0;
+    bool operator==(const ClanRecordState&) const = default;
+};
+
 struct ClanState {
-    std::array<const void*, zun::Client::CLAN_SLOT_COUNT + 1> m_settings{};
-    std::array<const void*, zun::Client::CLAN_SLOT_COUNT + 1> m_channels{};
-    std::array<int32_t, zun::Client::CLAN_SLOT_COUNT + 1> m_values{};
+    std::array<ClanRecordState, zun::Client::CLAN_SLOT_COUNT + 1> m_settings{};
+    std::array<ClanRecordState, zun::Client::CLAN_SLOT_COUNT + 1> m_channels{};
     int32_t m_clanStamp = 0;
     int32_t m_channelStamp = 0;
     bool m_changed = false;
@@ -83,15 +35,31 @@ struct ClanState {
         : m_clanStamp(client.m_clanStamp), m_channelStamp(client.m_clanChannelStamp), m_changed(client.m_clanChanged)
     {
         for (size_t i = 0; i < m_settings.size(); ++i) {
-            const auto* pSettings = static_cast<const FuzzSettings*>(client.m_clanSettings[i].get());
-            const auto* pChannel = static_cast<const FuzzChannel*>(client.m_clanChannels[i].get());
-            m_settings[i] = pSettings;
-            m_channels[i] = pChannel;
-            m_values[i] = (pSettings != nullptr ? pSettings->m_value : 0) + (pChannel != nullptr ? pChannel->m_value : 0);
+            if (const zun::ClanSettings* pSettings = client.m_clanSettings[i].get()) {
+                m_settings[i] = {pSettings, pSettings->m_updateNum, pSettings->m_memberCount, pSettings->m_bannedCount};
+            }
+            if (const zun::ClanChannel* pChannel = client.m_clanChannels[i].get()) {
+                m_channels[i] = {pChannel, pChannel->m_updateNum, pChannel->GetMemberCount(), 0};
+            }
         }
     }
     bool operator==(const ClanState&) const = default;
 };
+
+// The record invariants every delta must keep.
+void CheckRecords(const zun::Client& client)
+{
+    for (const auto& pSettings : client.m_clanSettings) {
+        if (pSettings == nullptr) {
+            continue;
+        }
+        const int32_t members = pSettings->m_memberCount;
+        Check(members >= 0 && size_t(members) == pSettings->m_memberRanks.size());
+        Check(pSettings->m_bannedCount >= 0);
+        Check(members == 0 ? pSettings->m_ownerSlot == -1 : pSettings->m_ownerSlot >= 0 && pSettings->m_ownerSlot < members);
+        Check(pSettings->m_deputySlot >= -1 && pSettings->m_deputySlot < members);
+    }
+}
 
 } // namespace
 
@@ -101,9 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         return 0;
     }
     static zun::Client* s_pClient = [] {
-        zun::ClientServices services;
-        services.m_pClans = vmk::make_unique<Clans>();
-        return new zun::Client(nullptr, std::move(services));
+        zun::tidemark::ClanChannelDelta::GetWarnings().SetSink([](const char*) {});
+        return new zun::Client(nullptr, zun::ClientServices{});
     }();
     zun::Client& client = *s_pClient;
     // Stamps that no handler writes, so that a change shows.
@@ -135,5 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         // A taken message names a slot: bit 7, or 0 to 2.
         Check(size >= 2 && ((pData[1] & 0x80) != 0 || pData[1] < zun::Client::CLAN_SLOT_COUNT));
     }
+    CheckRecords(client);
     return 0;
 }

@@ -32,6 +32,7 @@
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
 #include "projects/etclient/interfaces/ClientInterfaces.h"
+#include "projects/etclient/clan/ClanRecordService.h"
 #include "projects/etclient/state/ClientVarValues.h"
 #include "projects/etclient/state/CollisionMap.h"
 #include "projects/etclient/state/EntityOverlays.h"
@@ -87,6 +88,7 @@ Client::Client(ClientApp* pApplication, ClientServices services)
         pMap = vmk::make_unique<CollisionMap>(BUILD_AREA_SIZE, BUILD_AREA_SIZE);
     }
     m_pPlayerPositions = vmk::make_unique<ReceivePlayerPositions>();
+    m_services.m_pEntities->SetClanChannels(m_clanChannels);
     ZUN_ASSERT_MSG(m_pMyThis == nullptr, "m_pMyThis == nullptr");
     m_pMyThis = this;
 }
@@ -434,7 +436,7 @@ void ClientServices::FillNull()
         m_pScene = vmk::make_unique<SceneService>();
     }
     if (m_pClans == nullptr) {
-        m_pClans = vmk::make_unique<ClanService>();
+        m_pClans = vmk::make_unique<ClanRecordService>();
     }
 }
 

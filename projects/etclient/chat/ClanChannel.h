@@ -1,14 +1,11 @@
 #pragma once
-// The client's copy of one clan chat channel, held in a clan slot of the
-// client behind a shared pointer. Its members, its decoder and its deltas
-// are the clan subsystem's (ClanService); the client core only keeps,
-// replaces and drops the record, so the record says nothing more here yet.
+// The client's clan slots hold the clan chat channels of the clan records
+// library; the client core keeps, replaces and drops them.
+
+#include "libs/tidemark/sv2lib/social/clanchat/ClanChannel.h"
 
 namespace zun {
 
-class ClanChannel {
-public:
-    virtual ~ClanChannel() = default;
-};
+using tidemark::ClanChannel;
 
 } // namespace zun

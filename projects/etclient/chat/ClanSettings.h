@@ -1,14 +1,11 @@
 #pragma once
-// The client's copy of one clan's settings, held in a clan slot of the
-// client behind a shared pointer. Its fields, its decoder and its deltas
-// are the clan subsystem's (ClanService); the client core only keeps,
-// replaces and drops the record, so the record says nothing more here yet.
+// The client's clan slots hold the clan settings of the clan records
+// library; the client core keeps, replaces and drops them.
+
+#include "libs/tidemark/sv2lib/social/clanchat/ClanSettings.h"
 
 namespace zun {
 
-class ClanSettings {
-public:
-    virtual ~ClanSettings() = default;
-};
+using tidemark::ClanSettings;
 
 } // namespace zun

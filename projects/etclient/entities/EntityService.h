@@ -2,17 +2,23 @@
 // The entity updates' seam to what lies beyond the client core: the trigger
 // scripts, the highlights, the interface overlays attached to entities, the
 // route finder and the clan channels. The client holds one in its
-// `ClientServices`; this do-nothing implementation runs no script, finds no
-// route and knows no channel member, and tests replace it with a recording
-// one.
+// `ClientServices`; this implementation runs no script and finds no route,
+// and answers the clan questions from the client's clan channel slots
+// (`SetClanChannels`); tests replace it with a recording one.
 
 #include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
 namespace zun {
+
+namespace tidemark {
+class ClanChannel;
+}
 
 class EntityService {
 public:
@@ -74,22 +80,24 @@ public:
         (void)route;
     }
     // Whether the display name is a member of the clan channel in slot
-    // `channel` (0-2).
-    virtual bool IsClanChannelMember(int32_t channel, std::string_view displayName)
-    {
-        (void)channel;
-        (void)displayName;
-        return false;
-    }
+    // `channel` (0-2), as player names compare.
+    virtual bool IsClanChannelMember(int32_t channel, std::string_view displayName);
     // The name of the clan channel in `slot` (0-2, or 3 for the guest
     // channel: `Client::GUEST_CLAN_SLOT`); false when the slot has no
     // channel.
-    virtual bool GetClanChannelName(int32_t slot, vmk::string& name)
+    virtual bool GetClanChannelName(int32_t slot, vmk::string& name);
+
+    // The client's clan channel slots, which the answers above read; they
+    // live as long as the client that owns this service.
+    void SetClanChannels(std::span<const vmk::shared_ptr<tidemark::ClanChannel>> channels)
     {
-        (void)slot;
-        (void)name;
-        return false;
+        m_clanChannels = channels;
     }
+
+private:
+    const tidemark::ClanChannel* GetClanChannel(int32_t slot) const;
+
+    std::span<const vmk::shared_ptr<tidemark::ClanChannel>> m_clanChannels;
 };
 
 } // namespace zun

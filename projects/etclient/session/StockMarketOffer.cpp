@@ -1,6 +1,9 @@
 #include "projects/etclient/session/StockMarketOffer.h"
 
 #include "libs/hal/system/callstack/ErrorInfo.h"
+#include "projects/etclient/stockmarket/StockMarketOrder.h"
+
+#include <algorithm>
 
 namespace zun {
 
@@ -111,6 +114,20 @@ vmk::unique_ptr<StockMarketOfferList> StockMarketOfferList::Decode(tidemark::Che
         }
     }
     return pList;
+}
+
+void StockMarketOfferList::Sort(StockMarketOrder order, bool ascending)
+{
+    using EntryPointer = vmk::unique_ptr<StockMarketListEntry>;
+    if (ascending) {
+        std::sort(m_entries.begin(), m_entries.end(),
+                  [&](const EntryPointer& a, const EntryPointer& b) { return order(*a, *b); });
+    } else {
+        // The ordering with the entries swapped: equal keys stay unordered
+        // either way, so the comparison remains a strict weak order.
+        std::sort(m_entries.begin(), m_entries.end(),
+                  [&](const EntryPointer& a, const EntryPointer& b) { return order(*b, *a); });
+    }
 }
 
 } // namespace zun

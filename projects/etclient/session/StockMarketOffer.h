@@ -15,6 +15,7 @@
 namespace zun {
 
 class ErrorInfo;
+class StockMarketOrder;
 
 class StockMarketOffer {
 public:
@@ -91,6 +92,9 @@ public:
     {
         return index < m_entries.size() ? m_entries[index].get() : nullptr;
     }
+    // Sorts the entries in place by the ordering, or against it when
+    // `ascending` is false; entries with equal keys end in no set order.
+    void Sort(StockMarketOrder order, bool ascending);
 
 private:
     vmk::vector<vmk::unique_ptr<StockMarketListEntry>> m_entries;
