@@ -11,14 +11,16 @@ std::optional<vmk::vector<uint8_t>> g_receipt;
 
 } // namespace
 
-std::optional<vmk::vector<uint8_t>> ReadAppStoreReceipt() {
-  std::lock_guard<std::mutex> lock(g_receiptMutex);
-  return g_receipt;
+std::optional<vmk::vector<uint8_t>> ReadAppStoreReceipt()
+{
+    std::lock_guard<std::mutex> lock(g_receiptMutex);
+    return g_receipt;
 }
 
-void SetAppStoreReceipt(std::optional<vmk::vector<uint8_t>> receipt) {
-  std::lock_guard<std::mutex> lock(g_receiptMutex);
-  g_receipt = std::move(receipt);
+void SetAppStoreReceipt(std::optional<vmk::vector<uint8_t>> receipt)
+{
+    std::lock_guard<std::mutex> lock(g_receiptMutex);
+    g_receipt = std::move(receipt);
 }
 
 } // namespace zun::platform

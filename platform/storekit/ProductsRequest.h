@@ -21,38 +21,32 @@ class ProductsRequest;
 
 class ProductsRequestDelegate {
 public:
-  virtual ~ProductsRequestDelegate() = default;
-  virtual void ProductsRequestDidReceiveResponse(
-      ProductsRequest &request,
-      const vmk::vector<StoreProductRef> &products) = 0;
-  virtual void RequestDidFailWithError(ProductsRequest &request,
-                                       const PlatformError &error) = 0;
+    virtual ~ProductsRequestDelegate() = default;
+    virtual void ProductsRequestDidReceiveResponse(ProductsRequest& request,
+                                                   const vmk::vector<StoreProductRef>& products) = 0;
+    virtual void RequestDidFailWithError(ProductsRequest& request, const PlatformError& error) = 0;
 };
 
 class ProductsRequest : public vmk::enable_shared_from_this<ProductsRequest> {
 public:
-  explicit ProductsRequest(vmk::vector<vmk::string> productIdentifiers);
+    explicit ProductsRequest(vmk::vector<vmk::string> productIdentifiers);
 
-  void SetDelegate(vmk::weak_ptr<ProductsRequestDelegate> delegate) {
-    m_delegate = std::move(delegate);
-  }
-  void Start();
+    void SetDelegate(vmk::weak_ptr<ProductsRequestDelegate> delegate) { m_delegate = std::move(delegate); }
+    void Start();
 
-  const vmk::vector<vmk::string> &GetProductIdentifiers() const {
-    return m_productIdentifiers;
-  }
+    const vmk::vector<vmk::string>& GetProductIdentifiers() const { return m_productIdentifiers; }
 
-  // The products the store sells; replaces the earlier list.
-  static void SetStoreProducts(vmk::vector<StoreProduct> products);
-  // The next request fails with this error (once).
-  static void SetNextError(PlatformError error);
-  // The identifier sets asked so far, and forgetting them.
-  static vmk::vector<vmk::vector<vmk::string>> GetRequestsMade();
-  static void Reset();
+    // The products the store sells; replaces the earlier list.
+    static void SetStoreProducts(vmk::vector<StoreProduct> products);
+    // The next request fails with this error (once).
+    static void SetNextError(PlatformError error);
+    // The identifier sets asked so far, and forgetting them.
+    static vmk::vector<vmk::vector<vmk::string>> GetRequestsMade();
+    static void Reset();
 
 private:
-  vmk::vector<vmk::string> m_productIdentifiers;
-  vmk::weak_ptr<ProductsRequestDelegate> m_delegate;
+    vmk::vector<vmk::string> m_productIdentifiers;
+    vmk::weak_ptr<ProductsRequestDelegate> m_delegate;
 };
 
 } // namespace zun::platform
