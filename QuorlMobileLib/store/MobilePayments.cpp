@@ -445,12 +445,13 @@ void MobilePayments::filterAndApplyPendingTransactions(std::function<void(bool r
             }
             self->SendToBilling(
                 self->m_actionableTransactions, "auto_renewable", nullptr,
-                [weakSelf, report](const vmk::vector<platform::PaymentTransactionRef>&) {
+                [weakSelf, report](const vmk::vector<platform::PaymentTransactionRef>& finished) {
                     auto self = weakSelf.lock();
                     if (!self) {
                         return;
                     }
-                    for (const auto& done : self->m_actionableTransactions) {
+                    // Only what billing listed is done; the rest still waits.
+                    for (const auto& done : finished) {
                         auto& list = self->m_nonActionableTransactions;
                         list.erase(std::remove(list.begin(), list.end(), done), list.end());
                     }
