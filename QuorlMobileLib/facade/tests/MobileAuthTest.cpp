@@ -231,9 +231,10 @@ TEST_F(MobileAuthTest, StoreCallsNeedAFreshTokenAndTheScreenLoadsTheCatalogue)
     m_billing.SetRenewalEntries({});
     prompt->ChooseAction(0);
     platform::DrainMainQueue();
-    EXPECT_TRUE(MobileServiceHarness::Pump([&] { return m_billing.RequestCount(Call::COMPLETION) == 1; }));
-    platform::DrainMainQueue();
-    EXPECT_FALSE(screen->isProgressShown());
+    EXPECT_TRUE(screen->isProgressShown());
+    EXPECT_TRUE(screen->isProgressBlocking());
+    EXPECT_TRUE(MobileServiceHarness::Pump([&] { return !screen->isProgressShown(); }));
+    EXPECT_EQ(m_billing.RequestCount(Call::COMPLETION), 1u);
 
     // NO closes the screen.
     screen->onIncompleteTransactionsAvailable();
