@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace zun {
 
@@ -120,23 +122,25 @@ void MobilePayments::mergeProductsFromApple(vmk::vector<vmk::shared_ptr<QuorlCat
                                             const vmk::vector<platform::StoreProductRef>& skProducts,
                                             bool discountEligibility)
 {
+    // The first store product of each identifier.
+    std::unordered_map<std::string_view, platform::StoreProductRef> byIdentifier;
+    byIdentifier.reserve(skProducts.size());
+    for (const auto& skProduct : skProducts) {
+        byIdentifier.emplace(std::string_view(skProduct->m_productIdentifier), skProduct);
+    }
     vmk::vector<vmk::shared_ptr<QuorlCategory>> merged;
     for (const auto& category : categories) {
         auto& products = category->products();
         vmk::vector<vmk::shared_ptr<QuorlProduct>> kept;
         for (const auto& product : products) {
-            platform::StoreProductRef match;
-            if (product->productId()) {
-                for (const auto& skProduct : skProducts) {
-                    if (skProduct->m_productIdentifier == *product->productId()) {
-                        match = skProduct;
-                        break;
-                    }
-                }
-            }
-            if (!match) {
+            if (!product->productId()) {
                 continue;
             }
+            const auto found = byIdentifier.find(std::string_view(*product->productId()));
+            if (found == byIdentifier.end()) {
+                continue;
+            }
+            const platform::StoreProductRef& match = found->second;
             product->setSkProduct(match);
             product->setDiscountEligibility();
             if (!discountEligibility) {

@@ -5,8 +5,10 @@
 
 #include "shell/AuthBridge.h"
 #include "shell/AppDelegate.h"
+#include "shell/BridgeAuthLibWrapper.h"
 
 #include "QuorlMobileLib/core/MobileErrors.h"
+#include "QuorlMobileLib/core/MobileServicesSettings.h"
 #include "QuorlMobileLib/facade/MobileAuth.h"
 #include "QuorlMobileLib/storeui/StoreViewController.h"
 #include "platform/authenticationservices/authorization/AuthorizationController.h"
@@ -195,6 +197,38 @@ TEST_F(AuthBridgeTest, ShopCategoriesBecomeMasksAndUserIdsKeepEveryDigit)
     }
     AttributionSetUserId(UINT64_MAX);
     EXPECT_EQ(platform::AttributionClient::Shared().GetCustomerUserId(), "18446744073709551615");
+}
+
+TEST_F(AuthBridgeTest, TheClientsWrapperFetchesItsTokenThroughTheBridge)
+{
+    // The client's thread hands requests to the main queue; here both are
+    // the test's thread.
+    const MobileServicesSettings previous = MobileServicesSettings::Current();
+    MobileServicesSettings settings = previous;
+    settings.m_issuer = m_harness.Service().Issuer().c_str();
+    settings.m_paymentUri = settings.m_issuer;
+    settings.m_clientId = MobileServiceHarness::CLIENT_ID;
+    settings.m_clientSecret = MobileServiceHarness::CLIENT_SECRET;
+    MobileServicesSettings::SetCurrent(settings);
+    BridgeAuthLibWrapper wrapper;
+    platform::DrainMainQueue();
+    MobileServicesSettings::SetCurrent(previous);
+    ASSERT_NE(m_delegate.mobileAuth(), nullptr) << "creating the wrapper configured the bridge";
+    m_delegate.mobileAuth()->storeTokens(m_harness.Service().AddAccessToken(), m_harness.Service().AddRefreshToken(),
+                                         MobileServiceHarness::GetNow() + 3600);
+    EXPECT_TRUE(MobileServiceHarness::Pump([&] { return wrapper.IsAuthenticated(); }));
+    wrapper.StartTokenFetch();
+    EXPECT_EQ(wrapper.GetTokenFetchResult(), tidemark::AuthLibWrapper::TOKEN_FETCH_PENDING);
+    int32_t result = tidemark::AuthLibWrapper::TOKEN_FETCH_PENDING;
+    EXPECT_TRUE(MobileServiceHarness::Pump([&] {
+        result = wrapper.GetTokenFetchResult();
+        return result != tidemark::AuthLibWrapper::TOKEN_FETCH_PENDING;
+    }));
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(wrapper.GetTokenText().empty());
+    EXPECT_EQ(AuthGetResultCode(), AuthBridge::RESULT_NONE) << "the token was taken";
+    wrapper.ClearToken();
+    EXPECT_TRUE(wrapper.GetTokenText().empty());
 }
 
 } // namespace
