@@ -31,8 +31,9 @@ protected:
         }
         const auto body = PeerJson::Parse(requests.back().m_body);
         if (body && body->Member("transactions") != nullptr) {
-            for (const auto& member : body->Member("transactions")->m_members) {
-                sent.emplace_back(member.first, member.second.m_text);
+            const PeerJson& map = *body->Member("transactions");
+            for (size_t i = 0; i < map.m_names.size(); ++i) {
+                sent.emplace_back(map.m_names[i], map.m_values[i].m_text);
             }
         }
         return sent;

@@ -107,9 +107,9 @@ HttpTestResponse LoopbackBillingService::Handle(const HttpTestRequest& request)
             entries += (entries.empty() ? "" : ", ") + EntryJson(entry);
         }
     } else if (const PeerJson* pMap = body->Member("transactions"); pMap != nullptr && !m_listNothing) {
-        for (const auto& member : pMap->m_members) {
+        for (const std::string& identifier : pMap->m_names) {
             Entry entry;
-            entry.m_transactionIdentifier = member.first;
+            entry.m_transactionIdentifier = identifier;
             entry.m_transactionDate = m_entryDate;
             entries += (entries.empty() ? "" : ", ") + EntryJson(entry);
         }

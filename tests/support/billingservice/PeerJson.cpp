@@ -128,7 +128,8 @@ private:
                 if (!member) {
                     return std::nullopt;
                 }
-                value.m_members.emplace_back(*name, std::move(*member));
+                value.m_names.push_back(*name);
+                value.m_values.push_back(std::move(*member));
             } while (Take(','));
             return Take('}') ? std::optional<PeerJson>(std::move(value)) : std::nullopt;
         }
@@ -185,9 +186,9 @@ private:
 
 const PeerJson* PeerJson::Member(const std::string& name) const
 {
-    for (const auto& member : m_members) {
-        if (member.first == name) {
-            return &member.second;
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        if (m_names[i] == name) {
+            return &m_values[i];
         }
     }
     return nullptr;

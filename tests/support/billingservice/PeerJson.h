@@ -18,8 +18,10 @@ struct PeerJson {
     // The text of a string, or the literal text of a number or boolean.
     std::string m_text;
     std::vector<PeerJson> m_elements;
-    // Members in the order they came.
-    std::vector<std::pair<std::string, PeerJson>> m_members;
+    // Members in the order they came: names and values side by side (a
+    // pair would hold this type before it is complete).
+    std::vector<std::string> m_names;
+    std::vector<PeerJson> m_values;
 
     // The member of that name, or null.
     const PeerJson* Member(const std::string& name) const;
