@@ -2,7 +2,18 @@
 
 #include "QuorlMobileLib/store/StoreModelReader.h"
 
+#include <cstring>
+
 namespace zun {
+
+namespace {
+
+const Json::Value* ShopMember(const Json::Value& object, const char* pName)
+{
+    return object.find(pName, pName + std::strlen(pName));
+}
+
+} // namespace
 
 vmk::shared_ptr<Shop> Shop::initShopWithDictionary(const Json::Value& object)
 {
@@ -10,13 +21,13 @@ vmk::shared_ptr<Shop> Shop::initShopWithDictionary(const Json::Value& object)
     if (!object.isObject()) {
         return shop;
     }
-    if (const Json::Value* pLogo = object.find("imageLogo", "imageLogo" + 9)) {
+    if (const Json::Value* pLogo = ShopMember(object, "imageLogo")) {
         StoreModelReader::Text(*pLogo, shop->m_imageLogo, "imageLogo");
     }
-    if (const Json::Value* pBackground = object.find("imageBackground", "imageBackground" + 15)) {
+    if (const Json::Value* pBackground = ShopMember(object, "imageBackground")) {
         StoreModelReader::Text(*pBackground, shop->m_imageBackground, "imageBackground");
     }
-    const Json::Value* pCategories = object.find("categories", "categories" + 10);
+    const Json::Value* pCategories = ShopMember(object, "categories");
     if (pCategories != nullptr && pCategories->isArray()) {
         for (const Json::Value& element : *pCategories) {
             if (!element.isObject()) {
