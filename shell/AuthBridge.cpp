@@ -38,14 +38,14 @@ constexpr int32_t PENDING_RUNNING = 1;
 constexpr int32_t PENDING_DONE = 2;
 constexpr int32_t PENDING_FAILED = 3;
 
-AppDelegate* CurrentDelegate()
+AppDelegate* BridgeDelegate()
 {
     return dynamic_cast<AppDelegate*>(platform::Application::Shared().GetDelegate());
 }
 
 MobileAuth* CurrentAuth()
 {
-    AppDelegate* pDelegate = CurrentDelegate();
+    AppDelegate* pDelegate = BridgeDelegate();
     return pDelegate != nullptr ? pDelegate->mobileAuth() : nullptr;
 }
 
@@ -93,7 +93,7 @@ void ForgetChallengeToken()
 // The answers of a sign-in: the token and code, or the failure.
 void AnswerToken(const vmk::string& token, int32_t code)
 {
-    if (AppDelegate* pDelegate = CurrentDelegate()) {
+    if (AppDelegate* pDelegate = BridgeDelegate()) {
         pDelegate->setSsoToken(token);
         pDelegate->setResultCode(code);
     }
@@ -101,7 +101,7 @@ void AnswerToken(const vmk::string& token, int32_t code)
 
 void AnswerFailure(const platform::PlatformError& error)
 {
-    if (AppDelegate* pDelegate = CurrentDelegate()) {
+    if (AppDelegate* pDelegate = BridgeDelegate()) {
         pDelegate->setSsoToken({});
         pDelegate->setResultCode(CodeOf(error));
     }
@@ -113,7 +113,7 @@ void AnswerFailure(const platform::PlatformError& error)
 void AuthConfigure(const char* pClientId, const char* pScopes, const char* pRedirectUri, const char* pIssuer,
                    const char* pShopId, const char* pPaymentUri, const char*, const char* pClientSecret)
 {
-    AppDelegate* pDelegate = CurrentDelegate();
+    AppDelegate* pDelegate = BridgeDelegate();
     if (pDelegate == nullptr) {
         return;
     }
@@ -153,7 +153,7 @@ void AuthConfigure(const char* pClientId, const char* pScopes, const char* pRedi
 
 bool AuthAuthenticate(int32_t providerType, int32_t kind)
 {
-    AppDelegate* pDelegate = CurrentDelegate();
+    AppDelegate* pDelegate = BridgeDelegate();
     MobileAuth* pAuth = CurrentAuth();
     if (pAuth == nullptr ||
         (providerType != AuthBridge::PROVIDER_WEB && providerType != AuthBridge::PROVIDER_SIGN_IN_WITH_APPLE)) {
@@ -185,7 +185,7 @@ bool AuthAuthenticate(int32_t providerType, int32_t kind)
             success,
             [](const vmk::string& challenge) {
                 KeepChallengeToken(challenge);
-                if (AppDelegate* pDelegate = CurrentDelegate()) {
+                if (AppDelegate* pDelegate = BridgeDelegate()) {
                     pDelegate->setResultCode(AuthBridge::RESULT_UNLINKED);
                 }
             },
@@ -232,7 +232,7 @@ void AuthRequestGameToken()
 
 void AuthLogout()
 {
-    AppDelegate* pDelegate = CurrentDelegate();
+    AppDelegate* pDelegate = BridgeDelegate();
     MobileAuth* pAuth = CurrentAuth();
     if (pAuth == nullptr) {
         return;
@@ -247,7 +247,7 @@ void AuthLogout()
 
 vmk::string AuthTakeSsoToken()
 {
-    AppDelegate* pDelegate = CurrentDelegate();
+    AppDelegate* pDelegate = BridgeDelegate();
     if (pDelegate == nullptr) {
         return {};
     }
@@ -258,7 +258,7 @@ vmk::string AuthTakeSsoToken()
 
 int32_t AuthGetResultCode()
 {
-    AppDelegate* pDelegate = CurrentDelegate();
+    AppDelegate* pDelegate = BridgeDelegate();
     return pDelegate != nullptr ? pDelegate->resultCode() : AuthBridge::RESULT_NONE;
 }
 
@@ -292,14 +292,14 @@ void AuthCreateAccount(const char* pUrl)
 
 void StoreRequestShopData()
 {
-    AppDelegate* pDelegate = CurrentDelegate();
+    AppDelegate* pDelegate = BridgeDelegate();
     MobileAuth* pAuth = CurrentAuth();
     if (pAuth == nullptr) {
         return;
     }
     pDelegate->setGetShopDataStatus(false);
     auto done = [] {
-        if (AppDelegate* pDelegate = CurrentDelegate()) {
+        if (AppDelegate* pDelegate = BridgeDelegate()) {
             pDelegate->setGetShopDataStatus(true);
         }
     };
@@ -308,20 +308,20 @@ void StoreRequestShopData()
 
 bool StoreGetShopDataStatus()
 {
-    AppDelegate* pDelegate = CurrentDelegate();
+    AppDelegate* pDelegate = BridgeDelegate();
     return pDelegate != nullptr && pDelegate->getShopDataStatus();
 }
 
 void StorePurchaseItem(const char* pProductId)
 {
-    AppDelegate* pDelegate = CurrentDelegate();
+    AppDelegate* pDelegate = BridgeDelegate();
     MobileAuth* pAuth = CurrentAuth();
     if (pAuth == nullptr) {
         return;
     }
     pDelegate->setGetPurchaseItemStatus(false);
     auto done = [] {
-        if (AppDelegate* pDelegate = CurrentDelegate()) {
+        if (AppDelegate* pDelegate = BridgeDelegate()) {
             pDelegate->setGetPurchaseItemStatus(true);
         }
     };
@@ -330,7 +330,7 @@ void StorePurchaseItem(const char* pProductId)
 
 bool StoreGetPurchaseItemStatus()
 {
-    AppDelegate* pDelegate = CurrentDelegate();
+    AppDelegate* pDelegate = BridgeDelegate();
     return pDelegate != nullptr && pDelegate->getPurchaseItemStatus();
 }
 

@@ -23,14 +23,19 @@ void IAPProductsWrapper::ProductsRequestDidReceiveResponse(platform::ProductsReq
         return;
     }
     m_pCurrent = nullptr;
+    // The callbacks go once they answered: they may hold their caller.
+    const OnSuccess onSuccess = std::move(m_onSuccess);
+    const OnFailure onFailure = std::move(m_onFailure);
+    m_onSuccess = nullptr;
+    m_onFailure = nullptr;
     if (products.empty()) {
-        if (m_onFailure) {
-            m_onFailure(MakeMobileError(MobileErrorCode::NO_PRODUCTS));
+        if (onFailure) {
+            onFailure(MakeMobileError(MobileErrorCode::NO_PRODUCTS));
         }
         return;
     }
-    if (m_onSuccess) {
-        m_onSuccess(products);
+    if (onSuccess) {
+        onSuccess(products);
     }
 }
 
@@ -41,9 +46,12 @@ void IAPProductsWrapper::RequestDidFailWithError(platform::ProductsRequest& requ
         return;
     }
     m_pCurrent = nullptr;
+    const OnFailure onFailure = std::move(m_onFailure);
+    m_onSuccess = nullptr;
+    m_onFailure = nullptr;
     g_mobileLog.Warn("Product Request Status: %s", error.GetLocalizedDescription().c_str());
-    if (m_onFailure) {
-        m_onFailure(error);
+    if (onFailure) {
+        onFailure(error);
     }
 }
 
