@@ -1,5 +1,7 @@
 #include "shell/AppDelegate.h"
 
+#include "QuorlMobileLib/core/SecretText.h"
+#include "QuorlMobileLib/facade/MobileAuth.h"
 #include "libs/clientapp/ClientApp.h"
 #include "libs/hal/input/InputHAL.h"
 #include "libs/hal/render/RenderContext.h"
@@ -35,6 +37,29 @@ AppDelegate::AppDelegate(int32_t argumentCount, const char* const* pArguments)
 AppDelegate::~AppDelegate()
 {
     Shutdown();
+    std::lock_guard<std::mutex> lock(m_ssoTokenMutex);
+    SecretText::Wipe(m_ssoToken);
+}
+
+void AppDelegate::setMobileAuth(std::unique_ptr<MobileAuth> mobileAuth)
+{
+    // The new facade is in place before the old one goes.
+    m_mobileAuth.swap(mobileAuth);
+}
+
+void AppDelegate::setSsoToken(std::string_view token)
+{
+    std::lock_guard<std::mutex> lock(m_ssoTokenMutex);
+    SecretText::Wipe(m_ssoToken);
+    m_ssoToken = token;
+}
+
+vmk::string AppDelegate::takeSsoToken()
+{
+    std::lock_guard<std::mutex> lock(m_ssoTokenMutex);
+    vmk::string token = m_ssoToken;
+    SecretText::Wipe(m_ssoToken);
+    return token;
 }
 
 void AppDelegate::RequestTermination()

@@ -20,11 +20,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 namespace zun {
 
 class ClientApp;
+class MobileAuth;
 namespace platform {
 class DisplayLink;
 }
@@ -65,6 +67,23 @@ public:
 
     MobileAuthFlowSession& mobileAuthFlowSession() { return m_mobileAuthFlowSession; }
 
+    // What the sign-in and store bridge keeps: the facade (null until the
+    // bridge is configured), the token of the last sign-in or game-token
+    // answer (a secret: wiped when taken or replaced, never logged), the
+    // result code and the two store flags. Answers may be written from any
+    // thread; the game polls them.
+    MobileAuth* mobileAuth() const { return m_mobileAuth.get(); }
+    void setMobileAuth(std::unique_ptr<MobileAuth> mobileAuth);
+    void setSsoToken(std::string_view token);
+    // A copy of the token, which is then wiped.
+    vmk::string takeSsoToken();
+    int32_t resultCode() const { return m_resultCode.load(std::memory_order_acquire); }
+    void setResultCode(int32_t code) { m_resultCode.store(code, std::memory_order_release); }
+    bool getShopDataStatus() const { return m_getShopDataStatus.load(std::memory_order_acquire); }
+    void setGetShopDataStatus(bool done) { m_getShopDataStatus.store(done, std::memory_order_release); }
+    bool getPurchaseItemStatus() const { return m_getPurchaseItemStatus.load(std::memory_order_acquire); }
+    void setGetPurchaseItemStatus(bool done) { m_getPurchaseItemStatus.store(done, std::memory_order_release); }
+
     // The scheduled-notification query: 0 no answer yet, 1 scheduled, 2 not.
     static constexpr int32_t NOTIFICATION_QUERY_PENDING = 0;
     static constexpr int32_t NOTIFICATION_QUERY_SCHEDULED = 1;
@@ -90,6 +109,12 @@ private:
     uint32_t m_framesRun = 0;
     OpenURLCallback m_doOpenURL;
     MobileAuthFlowSession m_mobileAuthFlowSession;
+    std::unique_ptr<MobileAuth> m_mobileAuth;
+    std::mutex m_ssoTokenMutex;
+    vmk::string m_ssoToken;
+    std::atomic<int32_t> m_resultCode{-2};
+    std::atomic<bool> m_getShopDataStatus{false};
+    std::atomic<bool> m_getPurchaseItemStatus{false};
     // The query's generation in the high half, its answer in the low half:
     // one word, so that an answer lands only on the query it belongs to.
     // Shared with the answers, which may outlive the delegate.

@@ -4,10 +4,12 @@
 #include "libs/hal/system/callstack/Callstack.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/heap/HeapInterface.h"
+#include "libs/tidemark/quorl3/client/platform/PlatformServices_iOS.h"
 #include "libs/tidemark/quorl3/statics/LoginKey.h"
 #include "platform/uikit/app/Application.h"
 #include "projects/etclient/Client.h"
 #include "shell/AppDelegate.h"
+#include "shell/BridgeAuthLibWrapper.h"
 #include "shell/BuildInfo.h"
 
 #include <csignal>
@@ -77,6 +79,8 @@ int main(int argc, char** argv)
 
     // The application hosts the game client.
     zun::ClientApp::SetClientFactory(&zun::Client::Create);
+    // Its sign-in and store calls go through the mobile services bridge.
+    zun::tidemark::PlatformServices_iOS::SetAuthLibWrapperFactory(&zun::BridgeAuthLibWrapper::Create);
 
     int status = 0;
     {

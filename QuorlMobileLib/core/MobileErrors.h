@@ -26,6 +26,8 @@ constexpr int64_t CANCELLED = 1402;
 constexpr int64_t SIGN_IN_FAILED = 1403;
 // A refresh was needed but no refresh token is held.
 constexpr int64_t NO_REFRESH_TOKEN = 1404;
+// The same code when the catalogue request fails.
+constexpr int64_t SHOP_FAILED = 1404;
 constexpr int64_t REVOKE_FAILED = 1405;
 constexpr int64_t ACCOUNT_CREATE_LOAD_FAILED = 1406;
 constexpr int64_t PENDING_TRANSACTIONS = 1407;

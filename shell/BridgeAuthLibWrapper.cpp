@@ -1,0 +1,135 @@
+#include "shell/BridgeAuthLibWrapper.h"
+
+#include "QuorlMobileLib/core/MobileServicesSettings.h"
+#include "QuorlMobileLib/core/SecretText.h"
+#include "platform/dispatch/queue/MainQueue.h"
+#include "shell/AuthBridge.h"
+#include "shell/NotificationBridge.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace zun {
+
+namespace {
+
+void RefreshAuthenticated(const std::shared_ptr<std::atomic<bool>>& flag)
+{
+    platform::DispatchToMain([flag] { flag->store(AuthIsUserAuthenticated(), std::memory_order_release); });
+}
+
+} // namespace
+
+BridgeAuthLibWrapper::BridgeAuthLibWrapper()
+{
+    // The settings belong to the main thread: read there.
+    platform::DispatchToMain([flag = m_authenticated] {
+        const MobileServicesSettings& s = MobileServicesSettings::Current();
+        AuthConfigure(s.m_clientId.c_str(), s.m_scopes.c_str(), s.m_redirectUri.c_str(), s.m_issuer.c_str(),
+                      s.m_shopId.c_str(), s.m_paymentUri.c_str(), "", s.m_clientSecret.c_str());
+        flag->store(AuthIsUserAuthenticated(), std::memory_order_release);
+    });
+}
+
+BridgeAuthLibWrapper::~BridgeAuthLibWrapper() = default;
+
+vmk::unique_ptr<tidemark::AuthLibWrapper> BridgeAuthLibWrapper::Create(tidemark::PlatformServices&, std::string_view,
+                                                                       std::string_view, std::string_view)
+{
+    return vmk::make_unique<BridgeAuthLibWrapper>();
+}
+
+void BridgeAuthLibWrapper::RequestReview()
+{
+    platform::DispatchToMain([] { StoreRequestReview(); });
+}
+
+bool BridgeAuthLibWrapper::IsAuthenticated()
+{
+    RefreshAuthenticated(m_authenticated);
+    return m_authenticated->load(std::memory_order_acquire);
+}
+
+void BridgeAuthLibWrapper::LogOut()
+{
+    WipeToken();
+    m_authenticated->store(false, std::memory_order_release);
+    platform::DispatchToMain([] { AuthLogout(); });
+}
+
+int32_t BridgeAuthLibWrapper::GetStateCode() const
+{
+    return AuthGetResultCode();
+}
+
+void BridgeAuthLibWrapper::StartTokenFetch()
+{
+    WipeToken();
+    m_fetching = true;
+    platform::DispatchToMain([] {
+        // A code left from an earlier answer must not end this fetch.
+        AuthTakeSsoToken();
+        AuthRequestGameToken();
+    });
+}
+
+int32_t BridgeAuthLibWrapper::GetTokenFetchResult()
+{
+    if (!m_fetching) {
+        return 0;
+    }
+    const int32_t code = AuthGetResultCode();
+    if (code == AuthBridge::RESULT_NONE) {
+        return TOKEN_FETCH_PENDING;
+    }
+    m_fetching = false;
+    vmk::string token = AuthTakeSsoToken();
+    if (code == AuthBridge::RESULT_SUCCESS || code == AuthBridge::RESULT_PENDING_TRANSACTIONS) {
+        WipeToken();
+        m_tokenText = token;
+        SecretText::Wipe(token);
+        m_authenticated->store(true, std::memory_order_release);
+        return 0;
+    }
+    SecretText::Wipe(token);
+    return code;
+}
+
+void BridgeAuthLibWrapper::ExchangeOneTimeToken(const vmk::string (&texts)[TOKEN_REQUEST_TEXTS])
+{
+    auto pTexts = std::make_shared<std::array<vmk::string, TOKEN_REQUEST_TEXTS>>();
+    for (int32_t i = 0; i < TOKEN_REQUEST_TEXTS; ++i) {
+        (*pTexts)[static_cast<size_t>(i)] = texts[i];
+    }
+    platform::DispatchToMain([pTexts, flag = m_authenticated] {
+        auto& t = *pTexts;
+        AuthRequestOAuth2Tokens(t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str());
+        for (vmk::string& text : t) {
+            SecretText::Wipe(text);
+        }
+        RefreshAuthenticated(flag);
+    });
+}
+
+void BridgeAuthLibWrapper::SetUserId(uint64_t userId)
+{
+    platform::DispatchToMain([userId] { AttributionSetUserId(userId); });
+}
+
+void BridgeAuthLibWrapper::RegisterForAnalytics()
+{
+    platform::DispatchToMain([] { AnalyticsRegister(); });
+}
+
+void BridgeAuthLibWrapper::RequestAttributionConsent()
+{
+    platform::DispatchToMain([] { AttributionInit(); });
+}
+
+void BridgeAuthLibWrapper::RegisterForNotifications()
+{
+    platform::DispatchToMain([] { zun::RegisterForNotifications(); });
+}
+
+} // namespace zun
