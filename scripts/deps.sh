@@ -14,6 +14,7 @@ PACKAGES=(
   libboost1.81-dev
   # storage, network, formats
   libsqlite3-dev libcurl4-openssl-dev libssl-dev ca-certificates
+  libicu-dev                          # store prices formatted as currency
   zlib1g-dev libbz2-dev lzma-dev libpng-dev libjsoncpp-dev libstb-dev libtommath-dev
   # window, GL and audio
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb
