@@ -10,7 +10,8 @@
 // KeyFrameSample: AnimKeyFrameSet::Sample of a 60-joint set, each joint
 // turned by three curves, at rising times, against a plain loop over the
 // same cubics (segment coefficients made once, looked up by a running
-// index) and the same half-angle quaternion maths.
+// index) and the same half-angle quaternion maths, filling the same poses
+// (checked once before timing).
 
 #include "libs/graphics/kestrel7/animation/AnimKeyCurve.h"
 #include "libs/graphics/kestrel7/animation/AnimKeyCurveCacheSet.h"
@@ -232,59 +233,101 @@ void SampleOurs(benchmark::State& state)
 }
 
 // The plain loop: every segment's cubic made once; a running segment index
-// per curve, moved on as the time passes its end.
-void SamplePlain(benchmark::State& state)
-{
-    const SampleFixture& fixture = Fixture();
+// per curve, moved on as the time passes its end. Fills the same poses.
+struct PlainSampler {
     struct Segment {
         float x0, x1, a, b, c, d;
     };
-    std::vector<std::vector<Segment>> segments;
-    for (const CurveSpec& spec : fixture.curves) {
-        std::vector<Segment> list;
-        for (uint64_t k = 0; k + 1 < spec.keys.size(); ++k) {
-            const auto& k0 = spec.keys[k];
-            const auto& k1 = spec.keys[k + 1];
-            const float dx = float(k1.frame - k0.frame);
-            const float dy = k1.value - k0.value;
-            const float m0 = k0.outTanY / k0.outTanX;
-            const float m1 = k1.inTanY / k1.inTanX;
-            list.push_back({float(k0.frame), float(k1.frame), (m0 * dx + m1 * dx - 2.0f * dy) / (dx * dx * dx),
-                            (3.0f * dy - 2.0f * m0 * dx - m1 * dx) / (dx * dx), m0, k0.value});
+
+    explicit PlainSampler(const std::vector<CurveSpec>& curves)
+    {
+        for (const CurveSpec& spec : curves) {
+            std::vector<Segment> list;
+            for (uint64_t k = 0; k + 1 < spec.keys.size(); ++k) {
+                const auto& k0 = spec.keys[k];
+                const auto& k1 = spec.keys[k + 1];
+                const float dx = float(k1.frame - k0.frame);
+                const float dy = k1.value - k0.value;
+                const float m0 = k0.outTanY / k0.outTanX;
+                const float m1 = k1.inTanY / k1.inTanX;
+                list.push_back({float(k0.frame), float(k1.frame), (m0 * dx + m1 * dx - 2.0f * dy) / (dx * dx * dx),
+                                (3.0f * dy - 2.0f * m0 * dx - m1 * dx) / (dx * dx), m0, k0.value});
+            }
+            segments.push_back(std::move(list));
         }
-        segments.push_back(std::move(list));
+        at.resize(segments.size());
     }
-    std::vector<float> rotations(JOINTS * 4);
-    std::vector<uint32_t> at(segments.size());
-    for (auto _ : state) {
-        std::fill(at.begin(), at.end(), 0u);
-        for (float t = 0.0f; t < 60.0f; t += 0.5f) {
-            for (int j = 0; j < JOINTS; ++j) {
-                float v[3];
-                for (int c = 0; c < 3; ++c) {
-                    const std::vector<Segment>& list = segments[uint32_t(j * 3 + c)];
-                    uint32_t& i = at[uint32_t(j * 3 + c)];
-                    while (i + 1 < list.size() && t >= list[i].x1) {
-                        ++i;
-                    }
-                    const Segment& s = list[i];
-                    const float x = std::min(t, s.x1) - s.x0;
-                    v[c] = ((s.a * x + s.b) * x + s.c) * x + s.d;
+
+    void Rewind() { std::fill(at.begin(), at.end(), 0u); }
+
+    void Sample(float t, std::vector<zun::graphics::JointPose>& poses)
+    {
+        for (int j = 0; j < JOINTS; ++j) {
+            float v[3];
+            for (int c = 0; c < 3; ++c) {
+                const std::vector<Segment>& list = segments[uint32_t(j * 3 + c)];
+                uint32_t& i = at[uint32_t(j * 3 + c)];
+                while (i + 1 < list.size() && t >= list[i].x1) {
+                    ++i;
                 }
-                const float sx = std::sin(v[0] * 0.5f);
-                const float cx = std::cos(v[0] * 0.5f);
-                const float sy = std::sin(v[1] * 0.5f);
-                const float cy = std::cos(v[1] * 0.5f);
-                const float sz = std::sin(v[2] * 0.5f);
-                const float cz = std::cos(v[2] * 0.5f);
-                float* q = &rotations[uint32_t(j * 4)];
-                q[0] = sz * sy * cx + cz * cy * sx;
-                q[1] = cz * sy * cx - sz * cy * sx;
-                q[2] = cz * sy * sx - sz * cy * cx;
-                q[3] = -(cz * cy * cx + sz * sy * sx);
+                const Segment& s = list[i];
+                const float x = std::min(t, s.x1) - s.x0;
+                v[c] = ((s.a * x + s.b) * x + s.c) * x + s.d;
+            }
+            const float sx = std::sin(v[0] * 0.5f);
+            const float cx = std::cos(v[0] * 0.5f);
+            const float sy = std::sin(v[1] * 0.5f);
+            const float cy = std::cos(v[1] * 0.5f);
+            const float sz = std::sin(v[2] * 0.5f);
+            const float cz = std::cos(v[2] * 0.5f);
+            zun::graphics::JointPose& out = poses[uint32_t(j)];
+            out.rotation[0] = sz * sy * cx + cz * cy * sx;
+            out.rotation[1] = cz * sy * cx - sz * cy * sx;
+            out.rotation[2] = cz * sy * sx - sz * cy * cx;
+            out.rotation[3] = -(cz * cy * cx + sz * sy * sx);
+            out.translation[0] = out.translation[1] = out.translation[2] = out.translation[3] = 0.0f;
+            out.scale[0] = out.scale[1] = out.scale[2] = out.scale[3] = 1.0f;
+        }
+    }
+
+    std::vector<std::vector<Segment>> segments;
+    std::vector<uint32_t> at;
+};
+
+// Both sides must fill the same poses, or the comparison means nothing.
+void RequireSamePoses(const SampleFixture& fixture)
+{
+    zun::graphics::AnimKeyCurveCacheSet caches(*fixture.set);
+    PlainSampler plain(fixture.curves);
+    std::vector<zun::graphics::JointPose> ours(JOINTS);
+    std::vector<zun::graphics::JointPose> theirs(JOINTS);
+    for (float t = 0.0f; t < 60.0f; t += 0.5f) {
+        fixture.set->Sample(JOINTS, ours, caches, t);
+        plain.Sample(t, theirs);
+        for (int j = 0; j < JOINTS; ++j) {
+            const zun::graphics::JointPose& a = ours[uint32_t(j)];
+            const zun::graphics::JointPose& b = theirs[uint32_t(j)];
+            for (int e = 0; e < 4; ++e) {
+                Require(std::fabs(a.rotation[e] - b.rotation[e]) < 1e-4f && a.translation[e] == b.translation[e] &&
+                            a.scale[e] == b.scale[e],
+                        "the plain loop fills other poses");
             }
         }
-        benchmark::DoNotOptimize(rotations.data());
+    }
+}
+
+void SamplePlain(benchmark::State& state)
+{
+    const SampleFixture& fixture = Fixture();
+    RequireSamePoses(fixture);
+    PlainSampler plain(fixture.curves);
+    std::vector<zun::graphics::JointPose> poses(JOINTS);
+    for (auto _ : state) {
+        plain.Rewind();
+        for (float t = 0.0f; t < 60.0f; t += 0.5f) {
+            plain.Sample(t, poses);
+        }
+        benchmark::DoNotOptimize(poses.data());
     }
 }
 

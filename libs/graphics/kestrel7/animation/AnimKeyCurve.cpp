@@ -75,8 +75,9 @@ float AnimKeyCurve::EvaluateHeldSearched(AnimKeyCurveCache& cache, float t) cons
     if (t < FirstTime()) {
         return m_valueBefore;
     }
+    // Within the keys (and a number): the cached segment was tested inline.
     if (t <= LastTime()) {
-        return Evaluate(cache, t);
+        return EvaluateInside(cache, t);
     }
     return m_valueAfter;
 }

@@ -32,6 +32,10 @@ public:
         return {m_caches.data() + m_offsets[transform], m_offsets[transform + 1] - m_offsets[transform]};
     }
 
+    // Every cache, transform by transform (transform k's from the sum of the
+    // curve counts of the transforms before it).
+    std::span<AnimKeyCurveCache> GetAll() { return m_caches; }
+
 private:
     vmk::vector<AnimKeyCurveCache> m_caches;
     // Transform k's caches are m_caches[m_offsets[k] .. m_offsets[k + 1]).

@@ -94,14 +94,34 @@ private:
         float angles[3];
     };
 
+    // One TRANSLATE, ROTATE or SCALE transform of a joint as Sample reads it,
+    // resolved at load: where its three values come from.
+    enum class StepKind : uint8_t { TRANSLATE, ROTATE, SCALE };
+    struct SampleStep {
+        // The bind value of each component (one of the joint's BindValues).
+        const float* pBind;
+        // Per component: its curve, or null where it has none or no keys.
+        const AnimKeyCurve* pCurves[3];
+        // Per component with a curve: its cache's index in the cache set.
+        uint32_t caches[3];
+        StepKind kind;
+    };
+
     const DataStatus* Fail(const char* reason);
     void ComputeBindValues();
+    void ComputeSampleSteps();
     // The rest of the file after the base id, against the base.
     bool DecodeCurves(CheckedPacket& packet, const AnimBase& base, const char** pReason);
 
     uint64_t m_lastLoadAttempt = 0;
     vmk::vector<vmk::vector<AnimKeyCurve>> m_curves;
     vmk::vector<BindValues> m_bindValues;
+    // Joint j's steps are m_sampleSteps[m_jointSteps[j] .. m_jointSteps[j + 1]),
+    // in transform order. Sample walks these instead of the base's tables:
+    // no transform kinds to test, curve vectors to follow or cache spans to
+    // look up per joint (about 5% of its time, measured in bench/animation).
+    vmk::vector<SampleStep> m_sampleSteps;
+    vmk::vector<uint32_t> m_jointSteps;
     uint16_t m_startFrame = 0xFFFF;
     uint16_t m_endFrame = 0;
     uint8_t m_bindID = 0;
