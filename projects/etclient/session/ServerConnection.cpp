@@ -266,8 +266,12 @@ bool ServerConnection::ProcessEvents()
             if (m_pTaken == nullptr) {
                 // Every message handed over is received: ends a stall of the
                 // reader. Written only when it changes, so that polling an
-                // empty queue leaves the reader's line alone.
-                if (!m_queueEmptied.load(std::memory_order_relaxed)) {
+                // empty queue leaves the reader's line alone. The reader
+                // counts a window as handed just before it pushes it, so an
+                // empty list with messages counted is a push under way, not
+                // an emptied queue.
+                if (!m_queueEmptied.load(std::memory_order_relaxed) &&
+                    m_handedMessages.load(std::memory_order_relaxed) == m_receivedMessages) {
                     m_queueEmptied.store(true, std::memory_order_relaxed);
                 }
                 return false;
