@@ -5,15 +5,13 @@
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
 #include "libs/tidemark/sv2lib/configdecoder/FloorOverlayType.h"
 #include "libs/tidemark/sv2lib/configdecoder/MapElementType.h"
-#include "libs/vmk/WarningChannel.h"
+#include "libs/tidemark/sv2lib/worldmap/WorldMapLog.h"
 
 #include <cmath>
 
 namespace zun::tidemark {
 
 namespace {
-
-constinit WarningChannel g_worldMapWarnings{"world map"};
 
 constexpr uint32_t OPAQUE = 0xFF000000u;
 constexpr int32_t NO_COLOUR = 0xFF00FF;
@@ -152,7 +150,7 @@ SharedPixelArray DecodePngPixels(const uint8_t* pBytes, size_t size)
     }
     const vmk::shared_ptr<Sprite32> pImage = DecodePngToPixMap(std::span<const uint8_t>(pBytes, size));
     if (pImage == nullptr || pImage->GetPixels() == nullptr) {
-        g_worldMapWarnings.Warn("world map image of %zu bytes is not a PNG that decodes", size);
+        WorldMapWarn("world map image of %zu bytes is not a PNG that decodes", size);
         return array;
     }
     array.m_count = pImage->GetPixelCount();

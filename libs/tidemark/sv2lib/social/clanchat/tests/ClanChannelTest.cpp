@@ -21,7 +21,7 @@ using zun::test::PeerClanWriter;
 constexpr int64_t CLAN = 0x1122334455667788;
 
 // A channel from bytes; null when the decoder left the packet failed.
-std::unique_ptr<ClanChannel> Decode(const PeerClanBytes& bytes)
+std::unique_ptr<ClanChannel> DecodeChannel(const PeerClanBytes& bytes)
 {
     CheckedPacket packet(bytes.data(), bytes.size());
     auto pChannel = std::make_unique<ClanChannel>(packet);
@@ -80,7 +80,7 @@ TEST(ClanChannel, DecodesEachFormatVersion)
         c.members[2].flag = 1;
         c.members[2].rank = -2;
         c.members[2].number = 0xFFFE;
-        const auto pChannel = Decode(PeerClanChannelBody(c));
+        const auto pChannel = DecodeChannel(PeerClanChannelBody(c));
         ASSERT_NE(pChannel, nullptr) << int(k.flags);
         EXPECT_EQ(pChannel->m_clanHash, CLAN);
         EXPECT_EQ(pChannel->m_updateNum, 10);
@@ -105,21 +105,21 @@ TEST(ClanChannel, AMessageThatEndsEarlyOrOverstatesItsMembersBuildsNothing)
     c.flags = 5;
     c.version = 3;
     const PeerClanBytes whole = PeerClanChannelBody(c);
-    ASSERT_NE(Decode(whole), nullptr);
+    ASSERT_NE(DecodeChannel(whole), nullptr);
     for (size_t length = 0; length < whole.size(); ++length) {
-        EXPECT_EQ(Decode(PeerClanBytes(whole.begin(), whole.begin() + long(length))), nullptr) << length;
+        EXPECT_EQ(DecodeChannel(PeerClanBytes(whole.begin(), whole.begin() + long(length))), nullptr) << length;
     }
     // 65535 members declared, a few bytes present: refused before any
     // member is made.
     PeerClanWriter w;
     w.Byte(0).Long(CLAN).Long(1).Text("x").Byte(0).Byte(0).Byte(0).Short(0xFFFF).Text("a").Byte(1).Short(2);
-    EXPECT_EQ(Decode(w.Bytes()), nullptr);
+    EXPECT_EQ(DecodeChannel(w.Bytes()), nullptr);
 }
 
 TEST(ClanChannel, AnEmptyChannelHasNoMembersAndAnEmptyIndex)
 {
     PeerClanChannel c;
-    const auto pChannel = Decode(PeerClanChannelBody(c));
+    const auto pChannel = DecodeChannel(PeerClanChannelBody(c));
     ASSERT_NE(pChannel, nullptr);
     EXPECT_EQ(pChannel->GetMemberCount(), 0);
     EXPECT_TRUE(pChannel->GetSortedMemberIndex().empty());
@@ -131,7 +131,7 @@ TEST(ClanChannel, FindsMembersByDisplayNameIgnoringAsciiCaseOnly)
 {
     PeerClanChannel c = ThreeMembers();
     c.members.push_back({0, "B_ob", 0, 0, 0});
-    const auto pChannel = Decode(PeerClanChannelBody(c));
+    const auto pChannel = DecodeChannel(PeerClanChannelBody(c));
     ASSERT_NE(pChannel, nullptr);
     vmk::string name = "BOB";
     EXPECT_EQ(pChannel->FindMemberIndex(name), 2);
@@ -148,7 +148,7 @@ TEST(ClanChannel, SortedIndexOrdersByNameKeyAndIsRebuiltAfterARemoval)
     PeerClanChannel c = ThreeMembers();
     c.members.push_back({0, "ab", 0, 0, 0});
     c.members.push_back({0, "abc", 0, 0, 0});
-    const auto pChannel = Decode(PeerClanChannelBody(c));
+    const auto pChannel = DecodeChannel(PeerClanChannelBody(c));
     ASSERT_NE(pChannel, nullptr);
     EXPECT_EQ(pChannel->GetSortedMemberIndex(), (vmk::vector<int32_t>{3, 4, 1, 2, 0}));
     ASSERT_TRUE(pChannel->RemoveMember(0));
@@ -184,7 +184,7 @@ std::optional<ClanDeltaResult> Apply(ClanChannel& channel, const PeerClanBytes& 
 TEST(ClanChannelDelta, AppliesOnlyWithMatchingCredentialsAndCountsUp)
 {
     ClanWarnings warnings;
-    const auto pChannel = Decode(PeerClanChannelBody(ThreeMembers()));
+    const auto pChannel = DecodeChannel(PeerClanChannelBody(ThreeMembers()));
     ASSERT_NE(pChannel, nullptr);
     EXPECT_EQ(Apply(*pChannel, Delta(CLAN, 10)), ClanDeltaResult::Applied);
     EXPECT_EQ(pChannel->m_updateNum, 11);
@@ -203,7 +203,7 @@ TEST(ClanChannelDelta, AppliesOnlyWithMatchingCredentialsAndCountsUp)
 
 TEST(ClanChannelDelta, EachKindChangesWhatItNames)
 {
-    const auto pChannel = Decode(PeerClanChannelBody(ThreeMembers()));
+    const auto pChannel = DecodeChannel(PeerClanChannelBody(ThreeMembers()));
     ASSERT_NE(pChannel, nullptr);
     (void)pChannel->GetSortedMemberIndex();
     PeerClanWriter w;
@@ -244,7 +244,7 @@ TEST(ClanChannelDelta, EachKindChangesWhatItNames)
 TEST(ClanChannelDelta, AMalformedDeltaChangesNothing)
 {
     ClanWarnings warnings;
-    const auto pChannel = Decode(PeerClanChannelBody(ThreeMembers()));
+    const auto pChannel = DecodeChannel(PeerClanChannelBody(ThreeMembers()));
     ASSERT_NE(pChannel, nullptr);
     const PeerClanBytes addThenBadSlot =
         PeerClanWriter().Byte(1).Byte(0xFF).Text("Dave").Short(1).Byte(1).Long(1).Byte(2).Short(4).Byte(0).Short(0)

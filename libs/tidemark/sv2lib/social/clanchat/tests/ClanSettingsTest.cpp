@@ -19,7 +19,7 @@ using zun::test::PeerClanSettings;
 using zun::test::PeerClanSettingsBody;
 using zun::test::PeerClanWriter;
 
-std::unique_ptr<ClanSettings> Decode(const PeerClanBytes& bytes, size_t* pLeft = nullptr)
+std::unique_ptr<ClanSettings> DecodeSettings(const PeerClanBytes& bytes, size_t* pLeft = nullptr)
 {
     CheckedPacket packet(bytes.data(), bytes.size());
     auto pSettings = std::make_unique<ClanSettings>(packet);
@@ -56,7 +56,7 @@ TEST(ClanSettings, DecodesVersionTwoWithoutExtras)
     s.settingsFlag = 1;
     s.settingsBytes[3] = -7;
     size_t left = 99;
-    const auto pSettings = Decode(PeerClanSettingsBody(s), &left);
+    const auto pSettings = DecodeSettings(PeerClanSettingsBody(s), &left);
     ASSERT_NE(pSettings, nullptr);
     EXPECT_EQ(left, 0u);
     EXPECT_EQ(pSettings->m_name, "Clan");
@@ -87,7 +87,7 @@ TEST(ClanSettings, OldVersionsMoveTheirStamp)
         PeerClanSettings s;
         s.version = k.version;
         s.stamp = k.sent;
-        const auto pSettings = Decode(PeerClanSettingsBody(s));
+        const auto pSettings = DecodeSettings(PeerClanSettingsBody(s));
         ASSERT_NE(pSettings, nullptr);
         EXPECT_EQ(pSettings->m_stamp, k.stored) << int(k.version);
     }
@@ -103,7 +103,7 @@ TEST(ClanSettings, DecodesTheLatestVersionWithExtras)
     s.members[0].flag = 1;
     s.banned.resize(3);
     s.extras = {{7, 0, -2, ""}, {0x3FFFFFFF, 1, 1LL << 40, ""}, {9, 2, 0, "text"}, {10, 3, 0, ""}, {7, 0, 5, ""}};
-    const auto pSettings = Decode(PeerClanSettingsBody(s));
+    const auto pSettings = DecodeSettings(PeerClanSettingsBody(s));
     ASSERT_NE(pSettings, nullptr);
     EXPECT_EQ(pSettings->m_nameInfo, 44);
     EXPECT_TRUE(pSettings->m_memberHashes.empty());
@@ -128,17 +128,17 @@ TEST(ClanSettings, AMessageThatEndsEarlyOrOverstatesItsCountsBuildsNothing)
     s.banned = {{1, "b"}};
     s.extras = {{1, 2, 0, "x"}};
     const PeerClanBytes whole = PeerClanSettingsBody(s);
-    ASSERT_NE(Decode(whole), nullptr);
+    ASSERT_NE(DecodeSettings(whole), nullptr);
     for (size_t length = 0; length < whole.size(); ++length) {
-        EXPECT_EQ(Decode(PeerClanBytes(whole.begin(), whole.begin() + long(length))), nullptr) << length;
+        EXPECT_EQ(DecodeSettings(PeerClanBytes(whole.begin(), whole.begin() + long(length))), nullptr) << length;
     }
     // 65535 members, or 65535 extras, declared over a few bytes.
     PeerClanWriter members;
     members.Byte(6).Byte(0).Int(0).Int(0).Short(0xFFFF).Byte(0).Text("").Int(0).Byte(0).Int(0).Int(0).Int(0);
-    EXPECT_EQ(Decode(members.Bytes()), nullptr);
+    EXPECT_EQ(DecodeSettings(members.Bytes()), nullptr);
     PeerClanWriter extras;
     extras.Byte(3).Byte(0).Int(0).Int(0).Short(0).Byte(0).Text("").Int(0).Short(0xFFFF).Int(0).Int(0);
-    EXPECT_EQ(Decode(extras.Bytes()), nullptr);
+    EXPECT_EQ(DecodeSettings(extras.Bytes()), nullptr);
 }
 
 TEST(ClanSettings, OwnerAndDeputyFollowTheRanks)
@@ -150,7 +150,7 @@ TEST(ClanSettings, OwnerAndDeputyFollowTheRanks)
     };
     for (const Case& k : {Case{{125, 100, 127, 125}, 2, 0}, Case{{125, 125}, 0, 1}, Case{{-5, -6}, 0, -1},
                           Case{{0, 126, 125, 126}, 1, 2}}) {
-        const auto pSettings = Decode(PeerClanSettingsBody(WithRanks(k.ranks)));
+        const auto pSettings = DecodeSettings(PeerClanSettingsBody(WithRanks(k.ranks)));
         ASSERT_NE(pSettings, nullptr);
         EXPECT_EQ(pSettings->m_ownerSlot, k.owner);
         EXPECT_EQ(pSettings->m_deputySlot, k.deputy);
@@ -160,7 +160,7 @@ TEST(ClanSettings, OwnerAndDeputyFollowTheRanks)
 
 TEST(ClanSettings, RankChangesKeepTheOwnerRules)
 {
-    auto pSettings = Decode(PeerClanSettingsBody(WithRanks({126, 125, 10, 125})));
+    auto pSettings = DecodeSettings(PeerClanSettingsBody(WithRanks({126, 125, 10, 125})));
     ASSERT_NE(pSettings, nullptr);
     EXPECT_EQ(pSettings->SetMemberRank(2, 126), -1);
     EXPECT_EQ(pSettings->SetMemberRank(2, 127), -1);
@@ -172,7 +172,7 @@ TEST(ClanSettings, RankChangesKeepTheOwnerRules)
     EXPECT_EQ(pSettings->m_deputySlot, 3);
     EXPECT_EQ(Ranks(*pSettings), (std::vector<int>{0, 126, 10, 125}));
 
-    auto pAlone = Decode(PeerClanSettingsBody(WithRanks({126, 10})));
+    auto pAlone = DecodeSettings(PeerClanSettingsBody(WithRanks({126, 10})));
     ASSERT_NE(pAlone, nullptr);
     EXPECT_EQ(pAlone->SetMemberRank(0, 0), -1);
     EXPECT_EQ(Ranks(*pAlone), (std::vector<int>{126, 10}));
@@ -180,7 +180,7 @@ TEST(ClanSettings, RankChangesKeepTheOwnerRules)
 
 TEST(ClanSettings, MembersJoinAndLeave)
 {
-    auto pSettings = Decode(PeerClanSettingsBody(WithRanks({})));
+    auto pSettings = DecodeSettings(PeerClanSettingsBody(WithRanks({})));
     ASSERT_NE(pSettings, nullptr);
     pSettings->AddMember(1, "First", 3);
     pSettings->AddMember(2, "Second", 4);
@@ -209,7 +209,7 @@ TEST(ClanSettings, SortedIndexOrdersByLowerCasedName)
     s.members[1].name = "B";
     s.members[2].name = "ab";
     s.members[3].name = "a";
-    auto pSettings = Decode(PeerClanSettingsBody(s));
+    auto pSettings = DecodeSettings(PeerClanSettingsBody(s));
     ASSERT_NE(pSettings, nullptr);
     EXPECT_EQ(pSettings->GetSortedMemberIndex(), (vmk::vector<int32_t>{3, 2, 0, 1}));
     pSettings->RemoveMember(3);
@@ -255,7 +255,7 @@ TEST(ClanSettings, MemberInfoBitsKeepTheSign)
     PeerClanSettings p = WithRanks({1, 2});
     p.members[0].info = int32_t(0x80000000);
     p.members[1].info = 0xAB;
-    auto pSettings = Decode(PeerClanSettingsBody(p));
+    auto pSettings = DecodeSettings(PeerClanSettingsBody(p));
     ASSERT_NE(pSettings, nullptr);
     EXPECT_LT(pSettings->GetMemberInfoBits(0, 0, 31), 0);
     EXPECT_EQ(pSettings->GetMemberInfoBits(1, 4, 7), 0xA);
@@ -289,7 +289,7 @@ TEST(ClanSettingsDelta, EachKindChangesWhatItNames)
     PeerClanSettings p = WithRanks({126, 1, 2, 3});
     p.updateNum = 20;
     p.banned = {{9, "Old"}};
-    auto pSettings = Decode(PeerClanSettingsBody(p));
+    auto pSettings = DecodeSettings(PeerClanSettingsBody(p));
     ASSERT_NE(pSettings, nullptr);
     PeerClanWriter w;
     w.Byte(1).Byte(0xFF).Text("Added");                       // slot 4, number 0, hash -1
@@ -336,7 +336,7 @@ TEST(ClanSettingsDelta, AMalformedDeltaChangesNothing)
     const zun::WarningChannel::Sink previous = ClanChannelDelta::GetWarnings().SetSink([](const char*) {});
     PeerClanSettings p = WithRanks({126, 1});
     p.banned = {{9, "Old"}};
-    auto pSettings = Decode(PeerClanSettingsBody(p));
+    auto pSettings = DecodeSettings(PeerClanSettingsBody(p));
     ASSERT_NE(pSettings, nullptr);
     auto Unchanged = [&] {
         EXPECT_EQ(pSettings->m_updateNum, 0);
