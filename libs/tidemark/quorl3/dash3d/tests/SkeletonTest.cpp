@@ -344,12 +344,24 @@ TEST(SkeletonTest, BasesAndTheirTails)
             EXPECT_EQ(base->m_labelTable[1 * 256 + 1], 5);
             EXPECT_EQ(base->m_labelTable[1 * 256 + 2], 0);
             EXPECT_EQ(base->m_labelTable[2 * 256], 255);
+            EXPECT_EQ(base->m_labelTable[2 * 256 + 255], 0);
+            EXPECT_EQ(base->m_labelTable.size(), 3u * 256);
         }
     }
-    // A count of transforms the bytes cannot hold.
-    const Bytes cut = {200, 1, 2};
-    ByteCursor cursor(cut.data(), cut.size());
-    EXPECT_FALSE(AnimBase(3, cursor).IsValid());
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cutCases[] = {
+        {"a count of transforms the bytes cannot hold", {200, 1, 2}},
+        {"labels the bytes cannot hold", {2, 0, 0, 1, 3, 7, 8}},
+    };
+    for (const auto& test : cutCases) {
+        SCOPED_TRACE(test.name);
+        ByteCursor cursor(test.bytes.data(), test.bytes.size());
+        const AnimBase base(3, cursor);
+        EXPECT_FALSE(base.IsValid());
+        EXPECT_STREQ(base.GetRefusal(), "cut short");
+    }
 }
 
 TEST(SkeletonTest, ALongChainOfBonesIsWalkedWithoutRecursion)
