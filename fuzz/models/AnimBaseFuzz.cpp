@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     Check(int32_t(base.m_types.size()) == base.m_count && int32_t(base.m_labels.size()) == base.m_count);
     for (int32_t t = 0; t < base.m_count; ++t) {
         Check(int32_t(base.m_labels[t].size()) == base.m_labelCounts[t]);
+        for (uint32_t i = 0; i < base.m_labels[t].size(); ++i) {
+            Check(base.m_labelTable[uint64_t(t) * zun::tidemark::AnimBase::LABEL_TABLE_STRIDE + i] == base.m_labels[t][i]);
+        }
     }
     if (base.m_skeleton) {
         zun::tidemark::Skeleton& skeleton = *base.m_skeleton;

@@ -18,19 +18,30 @@ AnimBase::AnimBase(int32_t id, ByteCursor& cursor) : m_id(id)
     m_types.resize(count);
     m_labels.resize(count);
     m_labelCounts.resize(count);
-    m_labelTable.assign(uint64_t(count) * LABEL_TABLE_STRIDE, 0);
     for (int32_t& type : m_types) {
         type = cursor.GetU8();
     }
-    for (int32_t& labelCount : m_labelCounts) {
-        labelCount = cursor.GetU8();
+    m_labelTable.m_rowStarts.resize(uint32_t(count) + 1);
+    uint32_t labelTotal = 0;
+    for (uint32_t t = 0; t < count; ++t) {
+        m_labelCounts[t] = cursor.GetU8();
+        m_labelTable.m_rowStarts[t] = labelTotal;
+        labelTotal += uint32_t(m_labelCounts[t]);
     }
+    m_labelTable.m_rowStarts[count] = labelTotal;
+    // The labels follow the counts: a file cut short refuses before its
+    // tables grow past the bytes it holds.
+    if (cursor.Remaining() < labelTotal) {
+        m_refusal = "cut short";
+        return;
+    }
+    m_labelTable.m_labels.resize(labelTotal);
     for (uint32_t t = 0; t < count; ++t) {
         vmk::vector<int32_t>& labels = m_labels[t];
         labels.resize(uint32_t(m_labelCounts[t]));
         for (uint32_t i = 0; i < labels.size(); ++i) {
             labels[i] = cursor.GetU8();
-            m_labelTable[t * LABEL_TABLE_STRIDE + i] = labels[i];
+            m_labelTable.m_labels[m_labelTable.m_rowStarts[t] + i] = uint8_t(labels[i]);
         }
     }
     if (cursor.Failed()) {

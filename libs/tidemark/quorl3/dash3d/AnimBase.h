@@ -38,8 +38,28 @@ public:
     vmk::vector<int32_t> m_types;
     vmk::vector<vmk::vector<int32_t>> m_labels;
     vmk::shared_ptr<Skeleton> m_skeleton;
-    // The labels of transform t from t x 256 on, the rest 0.
-    vmk::vector<int32_t> m_labelTable;
+    // The labels of every transform as a table of m_count rows of
+    // LABEL_TABLE_STRIDE: row t holds transform t's labels, the rest 0.
+    // Only the labels present are stored, one row after another, so its
+    // memory and making follow the file's bytes.
+    class LabelTable {
+    public:
+        int32_t operator[](uint64_t index) const
+        {
+            const uint64_t row = index / LABEL_TABLE_STRIDE;
+            const uint64_t column = index % LABEL_TABLE_STRIDE;
+            if (row + 1 >= m_rowStarts.size() || column >= m_rowStarts[row + 1] - m_rowStarts[row]) {
+                return 0;
+            }
+            return m_labels[m_rowStarts[row] + column];
+        }
+        uint64_t size() const { return m_rowStarts.empty() ? 0 : (m_rowStarts.size() - 1) * LABEL_TABLE_STRIDE; }
+
+        // Row t's labels are m_labels[m_rowStarts[t]] up to m_rowStarts[t + 1].
+        vmk::vector<uint32_t> m_rowStarts;
+        vmk::vector<uint8_t> m_labels;
+    };
+    LabelTable m_labelTable;
     vmk::vector<int32_t> m_labelCounts;
 
 private:

@@ -19,6 +19,8 @@ Bone::Bone(uint8_t poseCount)
     , m_poseMatrices(poseCount)
     , m_modelPose(poseCount)
     , m_inverseModelPose(poseCount)
+    , m_modelPoseComputed(poseCount)
+    , m_inverseModelPoseComputed(poseCount)
     , m_baseRotation(poseCount)
     , m_baseTranslation(poseCount)
     , m_baseScale(poseCount)
@@ -61,27 +63,30 @@ const Matrix4x4& Bone::GetSkinMatrix(int32_t pose)
 
 const Matrix4x4& Bone::GetModelPose(int32_t pose)
 {
-    if (!m_modelPose[pose].IsZero()) {
+    if (m_modelPoseComputed[pose] != 0) {
         return m_modelPose[pose];
     }
     BoneChain chain;
-    for (Bone* pBone = this; pBone != nullptr && pBone->m_modelPose[pose].IsZero(); pBone = pBone->m_parent.get()) {
+    for (Bone* pBone = this; pBone != nullptr && pBone->m_modelPoseComputed[pose] == 0;
+         pBone = pBone->m_parent.get()) {
         chain.push_back(pBone);
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         Bone& bone = **it;
         const Matrix4x4& own = bone.m_poseMatrices[pose];
         bone.m_modelPose[pose] = bone.m_parent ? own * bone.m_parent->m_modelPose[pose] : own;
+        bone.m_modelPoseComputed[pose] = 1;
     }
     return m_modelPose[pose];
 }
 
 const Matrix4x4& Bone::GetInverseModelPose(int32_t pose)
 {
-    if (m_inverseModelPose[pose].IsZero()) {
+    if (m_inverseModelPoseComputed[pose] == 0) {
         Matrix4x4 inverse = GetModelPose(pose);
         Matrix4x4::Invert(inverse);
         m_inverseModelPose[pose] = inverse;
+        m_inverseModelPoseComputed[pose] = 1;
     }
     return m_inverseModelPose[pose];
 }

@@ -48,9 +48,13 @@ public:
     vmk::shared_ptr<Bone> m_parent;
     vmk::Array<std::array<uint32_t, 3>> m_poseWords;
     vmk::Array<Matrix4x4> m_poseMatrices;
-    // All zero until computed.
+    // All zero until computed. A computed pose may be zero too (zero pose
+    // matrices in the content), so each pose has its own flag: a zero pose
+    // is computed once like any other.
     vmk::Array<Matrix4x4> m_modelPose;
     vmk::Array<Matrix4x4> m_inverseModelPose;
+    vmk::Array<uint8_t> m_modelPoseComputed;
+    vmk::Array<uint8_t> m_inverseModelPoseComputed;
     Matrix4x4 m_local;
     bool m_worldStale = true;
     Matrix4x4 m_world;

@@ -246,6 +246,28 @@ TEST(SkeletonTest, ASingularModelPoseIsItsOwnInverse)
     ExpectMatrixNear(bone.GetInverseModelPose(0), MatrixOf(flat), 0.0f);
 }
 
+TEST(SkeletonTest, ZeroModelPosesAreComputedOnceAndKept)
+{
+    // Zero pose matrices make zero model poses (and singular ones, so zero
+    // inverses). Those are results like any other: changing the pose
+    // matrices afterwards must not show through, which it would if a zero
+    // pose were taken for one not yet computed and walked again.
+    const std::array<float, 16> zero{};
+    const auto base = DecodeBase(BaseWithBones({{-1, {zero}}, {0, {zero}}, {1, {zero}}}));
+    ASSERT_TRUE(base->m_skeleton);
+    Skeleton& skeleton = *base->m_skeleton;
+    Bone& tip = skeleton.GetBone(2);
+    EXPECT_TRUE(tip.GetInverseModelPose(0).IsZero());
+    for (int32_t b = 0; b < skeleton.GetBoneCount(); ++b) {
+        skeleton.GetBone(b).m_poseMatrices[0] = Matrix4x4::Identity();
+    }
+    for (int32_t b = 0; b < skeleton.GetBoneCount(); ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_TRUE(skeleton.GetBone(b).GetModelPose(0).IsZero());
+    }
+    EXPECT_TRUE(tip.GetInverseModelPose(0).IsZero());
+}
+
 int g_skeletonWarnings = 0;
 
 TEST(SkeletonTest, BonesThatDoNotFormATreeLeaveNoSkeleton)
@@ -322,12 +344,24 @@ TEST(SkeletonTest, BasesAndTheirTails)
             EXPECT_EQ(base->m_labelTable[1 * 256 + 1], 5);
             EXPECT_EQ(base->m_labelTable[1 * 256 + 2], 0);
             EXPECT_EQ(base->m_labelTable[2 * 256], 255);
+            EXPECT_EQ(base->m_labelTable[2 * 256 + 255], 0);
+            EXPECT_EQ(base->m_labelTable.size(), 3u * 256);
         }
     }
-    // A count of transforms the bytes cannot hold.
-    const Bytes cut = {200, 1, 2};
-    ByteCursor cursor(cut.data(), cut.size());
-    EXPECT_FALSE(AnimBase(3, cursor).IsValid());
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cutCases[] = {
+        {"a count of transforms the bytes cannot hold", {200, 1, 2}},
+        {"labels the bytes cannot hold", {2, 0, 0, 1, 3, 7, 8}},
+    };
+    for (const auto& test : cutCases) {
+        SCOPED_TRACE(test.name);
+        ByteCursor cursor(test.bytes.data(), test.bytes.size());
+        const AnimBase base(3, cursor);
+        EXPECT_FALSE(base.IsValid());
+        EXPECT_STREQ(base.GetRefusal(), "cut short");
+    }
 }
 
 TEST(SkeletonTest, ALongChainOfBonesIsWalkedWithoutRecursion)
