@@ -201,6 +201,11 @@ inline bool ReadTileRecord(const uint8_t*& p, const uint8_t* end, const TileLaye
                 MapTileLoc loc;
                 // Big smart: two bytes (0x7fff is -1), or four with bit 31
                 // cleared when the first has bit 7.
+                // The count check above holds on average only: a long id
+                // before this one can leave less than this one needs.
+                if (end - p < 3) {
+                    return false;
+                }
                 if ((p[0] & 0x80) == 0) {
                     const int32_t value = int32_t(uint32_t(p[0]) << 8 | p[1]);
                     loc.id = value == 0x7fff ? -1 : value;
