@@ -20,6 +20,58 @@ inline int32_t StoreCoordinate(int64_t value)
     return int32_t(std::clamp(value, -MODEL_COORDINATE_LIMIT, MODEL_COORDINATE_LIMIT));
 }
 
+// The whole-model transforms the lit and unlit models share, over their
+// vertex arrays (any array with operator[]); each model then drops what it
+// derived from the old positions.
+
+// Quarter turns about y: 1 is 90 degrees (x takes z, z takes -x), 2 and 3
+// the half and three-quarter turns.
+template <class Array>
+void TurnVertices(Array& x, Array& z, int32_t count, int32_t quarters)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t oldX = x[i];
+        const int32_t oldZ = z[i];
+        switch (quarters & 3) {
+        case 1:
+            x[i] = oldZ;
+            z[i] = -oldX;
+            break;
+        case 2:
+            x[i] = -oldX;
+            z[i] = -oldZ;
+            break;
+        case 3:
+            x[i] = -oldZ;
+            z[i] = oldX;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+template <class Array>
+void TranslateVertices(Array& x, Array& y, Array& z, int32_t count, int32_t dx, int32_t dy, int32_t dz)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        x[i] = StoreCoordinate(int64_t(x[i]) + dx);
+        y[i] = StoreCoordinate(int64_t(y[i]) + dy);
+        z[i] = StoreCoordinate(int64_t(z[i]) + dz);
+    }
+}
+
+// Scales by s / 128 on each axis.
+template <class Array>
+void ScaleVertices(Array& x, Array& y, Array& z, int32_t count, int32_t sx, int32_t sy, int32_t sz)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        x[i] = StoreCoordinate(int64_t(x[i]) * sx / 128);
+        y[i] = StoreCoordinate(int64_t(y[i]) * sy / 128);
+        z[i] = StoreCoordinate(int64_t(z[i]) * sz / 128);
+    }
+}
+
 // A face's mapping index in a merged model: its own index moved by the
 // mappings merged before it. 255 stays 255; an index a byte cannot hold
 // (255 would read as "own corners", more would wrap onto another model's

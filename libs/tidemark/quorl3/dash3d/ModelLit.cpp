@@ -192,30 +192,19 @@ void ModelLit::CopyInto(int32_t slot, int32_t flags) const
 
 void ModelLit::Rotate90()
 {
-    for (int32_t i = 0; i < m_vertexCount; ++i) {
-        const int32_t x = m_vertexX[i];
-        m_vertexX[i] = m_vertexZ[i];
-        m_vertexZ[i] = -x;
-    }
+    TurnVertices(m_vertexX, m_vertexZ, m_vertexCount, 1);
     InvalidateCaches();
 }
 
 void ModelLit::Rotate180()
 {
-    for (int32_t i = 0; i < m_vertexCount; ++i) {
-        m_vertexX[i] = -m_vertexX[i];
-        m_vertexZ[i] = -m_vertexZ[i];
-    }
+    TurnVertices(m_vertexX, m_vertexZ, m_vertexCount, 2);
     InvalidateCaches();
 }
 
 void ModelLit::Rotate270()
 {
-    for (int32_t i = 0; i < m_vertexCount; ++i) {
-        const int32_t z = m_vertexZ[i];
-        m_vertexZ[i] = m_vertexX[i];
-        m_vertexX[i] = -z;
-    }
+    TurnVertices(m_vertexX, m_vertexZ, m_vertexCount, 3);
     InvalidateCaches();
 }
 
@@ -234,21 +223,13 @@ void ModelLit::RotateX(int32_t angle)
 
 void ModelLit::Translate(int32_t x, int32_t y, int32_t z)
 {
-    for (int32_t i = 0; i < m_vertexCount; ++i) {
-        m_vertexX[i] = StoreCoordinate(int64_t(m_vertexX[i]) + x);
-        m_vertexY[i] = StoreCoordinate(int64_t(m_vertexY[i]) + y);
-        m_vertexZ[i] = StoreCoordinate(int64_t(m_vertexZ[i]) + z);
-    }
+    TranslateVertices(m_vertexX, m_vertexY, m_vertexZ, m_vertexCount, x, y, z);
     InvalidateCaches();
 }
 
 void ModelLit::Scale(int32_t x, int32_t y, int32_t z)
 {
-    for (int32_t i = 0; i < m_vertexCount; ++i) {
-        m_vertexX[i] = StoreCoordinate(int64_t(x) * m_vertexX[i] / 128);
-        m_vertexY[i] = StoreCoordinate(int64_t(y) * m_vertexY[i] / 128);
-        m_vertexZ[i] = StoreCoordinate(int64_t(z) * m_vertexZ[i] / 128);
-    }
+    ScaleVertices(m_vertexX, m_vertexY, m_vertexZ, m_vertexCount, x, y, z);
     InvalidateCaches();
 }
 

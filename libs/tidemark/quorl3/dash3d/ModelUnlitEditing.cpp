@@ -313,30 +313,19 @@ void ModelUnlit::FitToGround(int32_t level, int32_t x, int32_t y, int32_t z, int
 
 void ModelUnlit::Rotate90()
 {
-    for (int32_t v = 0; v < m_vertexCount; ++v) {
-        const int32_t x = m_vertexX[v];
-        m_vertexX[v] = m_vertexZ[v];
-        m_vertexZ[v] = -x;
-    }
+    TurnVertices(m_vertexX, m_vertexZ, m_vertexCount, 1);
     ReleaseNormals();
 }
 
 void ModelUnlit::Rotate180()
 {
-    for (int32_t v = 0; v < m_vertexCount; ++v) {
-        m_vertexX[v] = -m_vertexX[v];
-        m_vertexZ[v] = -m_vertexZ[v];
-    }
+    TurnVertices(m_vertexX, m_vertexZ, m_vertexCount, 2);
     ReleaseNormals();
 }
 
 void ModelUnlit::Rotate270()
 {
-    for (int32_t v = 0; v < m_vertexCount; ++v) {
-        const int32_t z = m_vertexZ[v];
-        m_vertexZ[v] = m_vertexX[v];
-        m_vertexX[v] = -z;
-    }
+    TurnVertices(m_vertexX, m_vertexZ, m_vertexCount, 3);
     ReleaseNormals();
 }
 
@@ -366,21 +355,13 @@ void ModelUnlit::Mirror()
 
 void ModelUnlit::Translate(int32_t dx, int32_t dy, int32_t dz)
 {
-    for (int32_t v = 0; v < m_vertexCount; ++v) {
-        m_vertexX[v] = StoreCoordinate(int64_t(m_vertexX[v]) + dx);
-        m_vertexY[v] = StoreCoordinate(int64_t(m_vertexY[v]) + dy);
-        m_vertexZ[v] = StoreCoordinate(int64_t(m_vertexZ[v]) + dz);
-    }
+    TranslateVertices(m_vertexX, m_vertexY, m_vertexZ, m_vertexCount, dx, dy, dz);
     ReleaseNormals();
 }
 
 void ModelUnlit::Scale(int32_t sx, int32_t sy, int32_t sz)
 {
-    for (int32_t v = 0; v < m_vertexCount; ++v) {
-        m_vertexX[v] = StoreCoordinate(int64_t(m_vertexX[v]) * sx / 128);
-        m_vertexY[v] = StoreCoordinate(int64_t(m_vertexY[v]) * sy / 128);
-        m_vertexZ[v] = StoreCoordinate(int64_t(m_vertexZ[v]) * sz / 128);
-    }
+    ScaleVertices(m_vertexX, m_vertexY, m_vertexZ, m_vertexCount, sx, sy, sz);
     ReleaseNormals();
 }
 
