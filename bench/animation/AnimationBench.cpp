@@ -33,7 +33,7 @@
 namespace {
 
 using zun::testcontent::Bytes;
-using zun::testcontent::CurveSpec;
+using zun::testcontent::CurveDesc;
 
 constexpr int KEYS = 64;
 constexpr float STEP = 0.05f;
@@ -47,23 +47,23 @@ void Require(bool condition, const char* what)
     }
 }
 
-CurveSpec BenchCurve(bool weighted)
+CurveDesc BenchCurve(bool weighted)
 {
-    CurveSpec spec;
-    spec.weighted = weighted;
+    CurveDesc desc;
+    desc.weighted = weighted;
     for (int k = 0; k < KEYS; ++k) {
         const float value = std::sin(float(k) * 0.7f) * 10.0f;
         // Weighted tangents off the thirds, so that x(s) is solved.
         const float tanX = weighted ? 1.6f : 1.0f;
-        spec.keys.push_back({int16_t(k * 2), value, tanX, 0.5f, tanX, 1.5f - float(k % 3)});
+        desc.keys.push_back({int16_t(k * 2), value, tanX, 0.5f, tanX, 1.5f - float(k % 3)});
     }
-    return spec;
+    return desc;
 }
 
-zun::graphics::AnimKeyCurve DecodedCurve(const CurveSpec& spec)
+zun::graphics::AnimKeyCurve DecodedCurve(const CurveDesc& desc)
 {
     Bytes bytes;
-    zun::testcontent::AppendCurve(bytes, spec);
+    zun::testcontent::AppendCurve(bytes, desc);
     zun::CheckedPacket packet(bytes.data(), bytes.size());
     zun::graphics::AnimKeyCurve curve;
     const char* pReason = nullptr;
@@ -72,9 +72,9 @@ zun::graphics::AnimKeyCurve DecodedCurve(const CurveSpec& spec)
 }
 
 // The plain evaluator: no state between calls.
-float PlainEvaluate(const CurveSpec& spec, float t)
+float PlainEvaluate(const CurveDesc& desc, float t)
 {
-    const auto& keys = spec.keys;
+    const auto& keys = desc.keys;
     if (t <= keys.front().frame) {
         return keys.front().value;
     }
@@ -91,7 +91,7 @@ float PlainEvaluate(const CurveSpec& spec, float t)
     const auto& k1 = keys[hi];
     const float x0 = k0.frame;
     const float x3 = k1.frame;
-    if (!spec.weighted) {
+    if (!desc.weighted) {
         const float dx = x3 - x0;
         const float dy = k1.value - k0.value;
         const float m0 = k0.outTanY / k0.outTanX;
@@ -118,9 +118,9 @@ float PlainEvaluate(const CurveSpec& spec, float t)
 
 void CurveOurs(benchmark::State& state)
 {
-    const CurveSpec spec = BenchCurve(state.range(0) != 0);
-    const zun::graphics::AnimKeyCurve curve = DecodedCurve(spec);
-    const float end = float(spec.keys.back().frame);
+    const CurveDesc desc = BenchCurve(state.range(0) != 0);
+    const zun::graphics::AnimKeyCurve curve = DecodedCurve(desc);
+    const float end = float(desc.keys.back().frame);
     for (auto _ : state) {
         zun::graphics::AnimKeyCurveCache cache;
         float sum = 0.0f;
@@ -133,12 +133,12 @@ void CurveOurs(benchmark::State& state)
 
 void CurvePlain(benchmark::State& state)
 {
-    const CurveSpec spec = BenchCurve(state.range(0) != 0);
-    const float end = float(spec.keys.back().frame);
+    const CurveDesc desc = BenchCurve(state.range(0) != 0);
+    const float end = float(desc.keys.back().frame);
     for (auto _ : state) {
         float sum = 0.0f;
         for (float t = 0.0f; t < end; t += STEP) {
-            sum += PlainEvaluate(spec, t);
+            sum += PlainEvaluate(desc, t);
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -165,40 +165,40 @@ public:
 
 // 60 joints in a chain, each an ORIGIN and a ROTATE turned by three
 // Hermite curves of 16 keys.
-CurveSpec JointCurve(int joint, int channel)
+CurveDesc JointCurve(int joint, int channel)
 {
-    CurveSpec spec;
+    CurveDesc desc;
     for (int k = 0; k < 16; ++k) {
         const float value = std::sin(float(joint + channel * 7 + k) * 0.3f);
-        spec.keys.push_back({int16_t(k * 4), value, 1.0f, 0.2f, 1.0f, -0.1f * float(channel)});
+        desc.keys.push_back({int16_t(k * 4), value, 1.0f, 0.2f, 1.0f, -0.1f * float(channel)});
     }
-    return spec;
+    return desc;
 }
 
 struct SampleFixture {
     SampleFixture()
     {
-        zun::testcontent::Ks5BaseSpec baseSpec;
-        zun::testcontent::SkeletalAnimSpec setSpec;
-        setSpec.baseId = 0;
-        setSpec.endFrame = 60;
+        zun::testcontent::Ks5BaseDesc baseDesc;
+        zun::testcontent::SkeletalAnimDesc setDesc;
+        setDesc.baseId = 0;
+        setDesc.endFrame = 60;
         for (int j = 0; j < JOINTS; ++j) {
-            baseSpec.kinds.push_back(0);
-            baseSpec.kinds.push_back(2);
-            baseSpec.joints.push_back({int16_t(j - 1), {zun::testcontent::IdentityRows(1, 0, 0)}, {}});
-            baseSpec.originJoints.push_back(int16_t(j));
+            baseDesc.kinds.push_back(0);
+            baseDesc.kinds.push_back(2);
+            baseDesc.joints.push_back({int16_t(j - 1), {zun::testcontent::IdentityRows(1, 0, 0)}, {}});
+            baseDesc.originJoints.push_back(int16_t(j));
             for (int c = 0; c < 3; ++c) {
-                zun::testcontent::SkeletalEntrySpec entry;
+                zun::testcontent::SkeletalEntryDesc entry;
                 entry.type = 2;
                 entry.index = 2 * j + 1;
                 entry.channel = uint8_t(7 + c);
                 entry.curve = JointCurve(j, c);
-                setSpec.entries.push_back(entry);
+                setDesc.entries.push_back(entry);
                 curves.push_back(entry.curve);
             }
         }
-        provider.base = zun::testcontent::WriteKs5Base(baseSpec);
-        provider.set = zun::testcontent::WriteKeyFrameSet(setSpec);
+        provider.base = zun::testcontent::WriteKs5Base(baseDesc);
+        provider.set = zun::testcontent::WriteKeyFrameSet(setDesc);
         bases.m_archiveId = 1;
         sets.m_archiveId = 2;
         set = zun::graphics::AnimKeyFrameSet::Create(1, &provider, &bases, &sets);
@@ -209,7 +209,7 @@ struct SampleFixture {
     zun::Xr4Archive bases;
     zun::Xr4Archive sets;
     vmk::shared_ptr<zun::graphics::AnimKeyFrameSet> set;
-    std::vector<CurveSpec> curves;
+    std::vector<CurveDesc> curves;
 };
 
 SampleFixture& Fixture()
@@ -239,13 +239,13 @@ struct PlainSampler {
         float x0, x1, a, b, c, d;
     };
 
-    explicit PlainSampler(const std::vector<CurveSpec>& curves)
+    explicit PlainSampler(const std::vector<CurveDesc>& curves)
     {
-        for (const CurveSpec& spec : curves) {
+        for (const CurveDesc& desc : curves) {
             std::vector<Segment> list;
-            for (uint64_t k = 0; k + 1 < spec.keys.size(); ++k) {
-                const auto& k0 = spec.keys[k];
-                const auto& k1 = spec.keys[k + 1];
+            for (uint64_t k = 0; k + 1 < desc.keys.size(); ++k) {
+                const auto& k0 = desc.keys[k];
+                const auto& k1 = desc.keys[k + 1];
                 const float dx = float(k1.frame - k0.frame);
                 const float dy = k1.value - k0.value;
                 const float m0 = k0.outTanY / k0.outTanX;

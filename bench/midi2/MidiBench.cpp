@@ -53,10 +53,10 @@ vmk::shared_ptr<sound::SoundSample> NoiseSample()
 vmk::shared_ptr<midi2::MidiPlayer> MakePlayer()
 {
     SetUpGlobals();
-    zun::testcontent::PatchSpec layout;
+    zun::testcontent::PatchDesc layout;
     layout.sampleWords = {3};
     layout.keyVolumes = {40};
-    zun::testcontent::PatchSetSpec set;
+    zun::testcontent::PatchSetDesc set;
     set.vibratoRate = 20;
     set.vibratoDepth = 8;
     layout.sets = {set};

@@ -194,14 +194,14 @@ AnimationCase& GetAnimationCase()
         vmk::shared_ptr<ModelUnlit> unlit = DecodedModel(10000);
         c.model = unlit->Light(AMBIENT, CONTRAST, LX, LY, LZ);
         Require(c.model->m_vertexCount > 5000, "the model is too small");
-        zun::testcontent::AnimBaseSpec spec;
+        zun::testcontent::AnimBaseDesc desc;
         for (int32_t t = 0; t < 40; ++t) {
             // origin, rotate, translate, scale, each over four labels.
-            spec.types.push_back(uint8_t(t % 4 == 0 ? 0 : t % 4 == 1 ? 2 : t % 4 == 2 ? 1 : 3));
+            desc.types.push_back(uint8_t(t % 4 == 0 ? 0 : t % 4 == 1 ? 2 : t % 4 == 2 ? 1 : 3));
             const uint8_t first = uint8_t((t / 4) * 15);
-            spec.labels.push_back({first, uint8_t(first + 1), uint8_t(first + 2), uint8_t(first + 3)});
+            desc.labels.push_back({first, uint8_t(first + 1), uint8_t(first + 2), uint8_t(first + 3)});
         }
-        const zun::testcontent::Bytes bytes = zun::testcontent::WriteAnimBase(spec);
+        const zun::testcontent::Bytes bytes = zun::testcontent::WriteAnimBase(desc);
         ByteCursor cursor(bytes.data(), bytes.size());
         auto base = vmk::make_shared<AnimBase>(1, cursor);
         Require(base->IsValid(), "the base was refused");

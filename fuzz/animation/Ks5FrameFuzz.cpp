@@ -14,11 +14,11 @@ namespace {
 
 vmk::shared_ptr<zun::graphics::AnimBase> MakeKs5FrameFuzzBase()
 {
-    zun::testcontent::Ks5BaseSpec spec;
+    zun::testcontent::Ks5BaseDesc desc;
     for (uint8_t t = 0; t < 33; ++t) {
-        spec.kinds.push_back(uint8_t(t % 11));
+        desc.kinds.push_back(uint8_t(t % 11));
     }
-    const zun::testcontent::Bytes bytes = zun::testcontent::WriteKs5Base(spec);
+    const zun::testcontent::Bytes bytes = zun::testcontent::WriteKs5Base(desc);
     zun::CheckedPacket packet(bytes.data(), bytes.size());
     return zun::graphics::AnimBase::Create(0, packet);
 }

@@ -14,12 +14,12 @@ namespace {
 
 vmk::shared_ptr<zun::tidemark::AnimBase> MakeFrameFuzzBase()
 {
-    zun::testcontent::AnimBaseSpec spec;
+    zun::testcontent::AnimBaseDesc desc;
     for (int32_t t = 0; t < 40; ++t) {
-        spec.types.push_back(uint8_t(t % 7 == 0 ? 0 : t % 6));
-        spec.labels.push_back({uint8_t(t)});
+        desc.types.push_back(uint8_t(t % 7 == 0 ? 0 : t % 6));
+        desc.labels.push_back({uint8_t(t)});
     }
-    const zun::testcontent::Bytes bytes = zun::testcontent::WriteAnimBase(spec);
+    const zun::testcontent::Bytes bytes = zun::testcontent::WriteAnimBase(desc);
     zun::tidemark::ByteCursor cursor(bytes.data(), bytes.size());
     return vmk::make_shared<zun::tidemark::AnimBase>(0, cursor);
 }

@@ -17,17 +17,17 @@ namespace {
 
 zun::testcontent::Bytes MakeSkeletalFuzzBase()
 {
-    zun::testcontent::AnimBaseSpec spec;
-    spec.types = {0, 1, 5, 5, 2};
-    spec.labels = {{1}, {2}, {3}, {4}, {5}};
-    zun::testcontent::SkeletonSpec skeleton;
+    zun::testcontent::AnimBaseDesc desc;
+    desc.types = {0, 1, 5, 5, 2};
+    desc.labels = {{1}, {2}, {3}, {4}, {5}};
+    zun::testcontent::SkeletonDesc skeleton;
     skeleton.poseCount = 2;
     for (int16_t b = 0; b < 12; ++b) {
         const auto pose = zun::testcontent::PoseMatrix(0.1 * b, -0.2, 0.3, {1, 1, 1}, {double(b), 2, 0});
-        skeleton.bones.push_back(zun::testcontent::BoneSpec(int16_t(b / 2 - 1), {pose, pose}));
+        skeleton.bones.push_back(zun::testcontent::BoneDesc(int16_t(b / 2 - 1), {pose, pose}));
     }
-    spec.skeleton = skeleton;
-    return zun::testcontent::WriteAnimBase(spec);
+    desc.skeleton = skeleton;
+    return zun::testcontent::WriteAnimBase(desc);
 }
 
 } // namespace

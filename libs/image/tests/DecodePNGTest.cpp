@@ -120,9 +120,9 @@ std::vector<DecodeCase> DecodeCases()
                      keyed,
                      {{0x20, 0x21}},
                      {0x20, 0x20, 0x20, 0, 0x21, 0x21, 0x21, 255}});
-    PngFormat interlacedSpec(5, 5, 8, PNG_COLOR_TYPE_RGB);
-    interlacedSpec.interlaced = true;
-    DecodeCase interlaced{"interlaced rgb", interlacedSpec, {}, {}};
+    PngFormat interlacedDesc(5, 5, 8, PNG_COLOR_TYPE_RGB);
+    interlacedDesc.interlaced = true;
+    DecodeCase interlaced{"interlaced rgb", interlacedDesc, {}, {}};
     for (uint8_t y = 0; y < 5; ++y) {
         Bytes row;
         for (uint8_t x = 0; x < 5; ++x) {

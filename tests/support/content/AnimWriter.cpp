@@ -32,36 +32,36 @@ Matrix3 Multiply(const Matrix3& a, const Matrix3& b)
 
 } // namespace
 
-Bytes WriteAnimBase(const AnimBaseSpec& spec)
+Bytes WriteAnimBase(const AnimBaseDesc& desc)
 {
-    if (spec.types.size() > 255 || spec.labels.size() != spec.types.size()) {
+    if (desc.types.size() > 255 || desc.labels.size() != desc.types.size()) {
         throw std::invalid_argument("a base has at most 255 transforms, each with a label list");
     }
     Bytes out;
-    out.push_back(uint8_t(spec.types.size()));
-    AppendBytes(out, spec.types);
-    for (const auto& labels : spec.labels) {
+    out.push_back(uint8_t(desc.types.size()));
+    AppendBytes(out, desc.types);
+    for (const auto& labels : desc.labels) {
         if (labels.size() > 255) {
             throw std::invalid_argument("at most 255 labels a transform");
         }
         out.push_back(uint8_t(labels.size()));
     }
-    for (const auto& labels : spec.labels) {
+    for (const auto& labels : desc.labels) {
         AppendBytes(out, labels);
     }
-    if (spec.tail) {
-        AppendBytes(out, *spec.tail);
-    } else if (spec.skeleton) {
-        AppendBig16(out, uint32_t(spec.skeleton->bones.size()));
-        AppendSkeleton(out, *spec.skeleton);
+    if (desc.tail) {
+        AppendBytes(out, *desc.tail);
+    } else if (desc.skeleton) {
+        AppendBig16(out, uint32_t(desc.skeleton->bones.size()));
+        AppendSkeleton(out, *desc.skeleton);
     }
     return out;
 }
 
-void AppendSkeleton(Bytes& out, const SkeletonSpec& skeleton)
+void AppendSkeleton(Bytes& out, const SkeletonDesc& skeleton)
 {
     out.push_back(skeleton.poseCount);
-    for (const BoneSpec& bone : skeleton.bones) {
+    for (const BoneDesc& bone : skeleton.bones) {
         AppendBig16(out, uint16_t(bone.parent));
         for (uint32_t p = 0; p < skeleton.poseCount; ++p) {
             const std::array<float, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -76,7 +76,7 @@ void AppendSkeleton(Bytes& out, const SkeletonSpec& skeleton)
     }
 }
 
-Bytes WriteAnimFrame(uint16_t baseId, const std::vector<FrameEntrySpec>& entries)
+Bytes WriteAnimFrame(uint16_t baseId, const std::vector<FrameEntryDesc>& entries)
 {
     if (entries.size() > 255) {
         throw std::invalid_argument("at most 255 flag bytes");
@@ -84,10 +84,10 @@ Bytes WriteAnimFrame(uint16_t baseId, const std::vector<FrameEntrySpec>& entries
     Bytes out;
     AppendBig16(out, baseId);
     out.push_back(uint8_t(entries.size()));
-    for (const FrameEntrySpec& entry : entries) {
+    for (const FrameEntryDesc& entry : entries) {
         out.push_back(entry.flag);
     }
-    for (const FrameEntrySpec& entry : entries) {
+    for (const FrameEntryDesc& entry : entries) {
         if (entry.flag & 1) {
             AppendSignedSmart(out, entry.x);
         }
@@ -101,14 +101,14 @@ Bytes WriteAnimFrame(uint16_t baseId, const std::vector<FrameEntrySpec>& entries
     return out;
 }
 
-void AppendCurve(Bytes& out, const CurveSpec& curve)
+void AppendCurve(Bytes& out, const CurveDesc& curve)
 {
     AppendBig16(out, uint32_t(curve.keys.size()));
     out.push_back(curve.kind);
     out.push_back(curve.preInfinity);
     out.push_back(curve.postInfinity);
     out.push_back(curve.weighted ? 1 : 0);
-    for (const CurveKeySpec& key : curve.keys) {
+    for (const CurveKeyDesc& key : curve.keys) {
         AppendBig16(out, uint16_t(key.frame));
         AppendFloat(out, key.value);
         AppendFloat(out, key.inTanX);
@@ -118,16 +118,16 @@ void AppendCurve(Bytes& out, const CurveSpec& curve)
     }
 }
 
-Bytes WriteSkeletalAnim(const SkeletalAnimSpec& spec)
+Bytes WriteSkeletalAnim(const SkeletalAnimDesc& desc)
 {
     Bytes out;
-    out.push_back(spec.version);
-    AppendBig16(out, spec.baseId);
-    AppendBig16(out, spec.startFrame);
-    AppendBig16(out, spec.endFrame);
-    out.push_back(spec.poseIndex);
-    AppendBig16(out, uint32_t(spec.entries.size()));
-    for (const SkeletalEntrySpec& entry : spec.entries) {
+    out.push_back(desc.version);
+    AppendBig16(out, desc.baseId);
+    AppendBig16(out, desc.startFrame);
+    AppendBig16(out, desc.endFrame);
+    out.push_back(desc.poseIndex);
+    AppendBig16(out, uint32_t(desc.entries.size()));
+    for (const SkeletalEntryDesc& entry : desc.entries) {
         out.push_back(entry.type);
         AppendSignedSmart(out, entry.index);
         out.push_back(entry.channel);

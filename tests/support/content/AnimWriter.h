@@ -18,9 +18,9 @@ namespace zun::testcontent {
 // One bone: its parent (negative for a root) and, per pose, the 16 floats
 // of the pose matrix (column-major, translation in 12 to 14) and three
 // words.
-struct BoneSpec {
-    BoneSpec() = default;
-    BoneSpec(int16_t parent_, std::vector<std::array<float, 16>> poses_ = {},
+struct BoneDesc {
+    BoneDesc() = default;
+    BoneDesc(int16_t parent_, std::vector<std::array<float, 16>> poses_ = {},
              std::vector<std::array<uint32_t, 3>> words_ = {})
         : parent(parent_), poses(std::move(poses_)), words(std::move(words_))
     {
@@ -31,28 +31,28 @@ struct BoneSpec {
     std::vector<std::array<uint32_t, 3>> words; // missing entries are 0
 };
 
-struct SkeletonSpec {
+struct SkeletonDesc {
     uint8_t poseCount = 1;
-    std::vector<BoneSpec> bones;
+    std::vector<BoneDesc> bones;
 };
 
-struct AnimBaseSpec {
+struct AnimBaseDesc {
     std::vector<uint8_t> types;
     std::vector<std::vector<uint8_t>> labels; // one list per transform
-    std::optional<SkeletonSpec> skeleton;
+    std::optional<SkeletonDesc> skeleton;
     // Written after the labels instead of a skeleton when set (raw tails:
     // a stray byte, a zero bone count).
     std::optional<Bytes> tail;
 };
 
-Bytes WriteAnimBase(const AnimBaseSpec& spec);
-void AppendSkeleton(Bytes& out, const SkeletonSpec& skeleton);
+Bytes WriteAnimBase(const AnimBaseDesc& desc);
+void AppendSkeleton(Bytes& out, const SkeletonDesc& skeleton);
 
 // One transform's part of a frame: the flag byte and the arguments its bits
 // 0 to 2 call for (x, y, z in that order, each a signed smart).
-struct FrameEntrySpec {
-    FrameEntrySpec() = default;
-    FrameEntrySpec(uint8_t flag_, int32_t x_ = 0, int32_t y_ = 0, int32_t z_ = 0) : flag(flag_), x(x_), y(y_), z(z_) {}
+struct FrameEntryDesc {
+    FrameEntryDesc() = default;
+    FrameEntryDesc(uint8_t flag_, int32_t x_ = 0, int32_t y_ = 0, int32_t z_ = 0) : flag(flag_), x(x_), y(y_), z(z_) {}
 
     uint8_t flag = 0;
     int32_t x = 0;
@@ -61,9 +61,9 @@ struct FrameEntrySpec {
 };
 
 // A frame file: the base id, one flag byte per entry and their arguments.
-Bytes WriteAnimFrame(uint16_t baseId, const std::vector<FrameEntrySpec>& entries);
+Bytes WriteAnimFrame(uint16_t baseId, const std::vector<FrameEntryDesc>& entries);
 
-struct CurveKeySpec {
+struct CurveKeyDesc {
     int16_t frame = 0;
     float value = 0.0f;
     float inTanX = 1.0f;
@@ -72,33 +72,33 @@ struct CurveKeySpec {
     float outTanY = 0.0f;
 };
 
-struct CurveSpec {
+struct CurveDesc {
     uint8_t kind = 0;
     uint8_t preInfinity = 0;
     uint8_t postInfinity = 0;
     bool weighted = false;
-    std::vector<CurveKeySpec> keys;
+    std::vector<CurveKeyDesc> keys;
 };
 
-void AppendCurve(Bytes& out, const CurveSpec& curve);
+void AppendCurve(Bytes& out, const CurveDesc& curve);
 
-struct SkeletalEntrySpec {
+struct SkeletalEntryDesc {
     uint8_t type = 1;
     int32_t index = 0; // a signed smart
     uint8_t channel = 1;
-    CurveSpec curve;
+    CurveDesc curve;
 };
 
-struct SkeletalAnimSpec {
+struct SkeletalAnimDesc {
     uint8_t version = 1;
     uint16_t baseId = 0;
     uint16_t startFrame = 0;
     uint16_t endFrame = 0;
     uint8_t poseIndex = 0;
-    std::vector<SkeletalEntrySpec> entries;
+    std::vector<SkeletalEntryDesc> entries;
 };
 
-Bytes WriteSkeletalAnim(const SkeletalAnimSpec& spec);
+Bytes WriteSkeletalAnim(const SkeletalAnimDesc& desc);
 
 // A pose matrix (column-major) turning by Euler angles about z, then x,
 // then y, scaled along the axes and moved; written from the rotation

@@ -20,12 +20,12 @@ std::array<float, 16> IdentityRows(float tx, float ty, float tz)
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, tx, ty, tz, 1};
 }
 
-Bytes WriteKs5Base(const Ks5BaseSpec& spec)
+Bytes WriteKs5Base(const Ks5BaseDesc& desc)
 {
     Bytes out;
-    const uint32_t n = uint32_t(spec.kinds.size());
+    const uint32_t n = uint32_t(desc.kinds.size());
     AppendBig16(out, n);
-    for (const uint8_t kind : spec.kinds) {
+    for (const uint8_t kind : desc.kinds) {
         out.push_back(kind);
     }
     // The two fields nothing reads: one byte, then two bytes per transform.
@@ -36,18 +36,18 @@ Bytes WriteKs5Base(const Ks5BaseSpec& spec)
         AppendBig16(out, 0x5A5A);
     }
     for (uint32_t i = 0; i < n; ++i) {
-        AppendSmart(out, i < spec.labels.size() ? uint32_t(spec.labels[i].size()) : 0);
+        AppendSmart(out, i < desc.labels.size() ? uint32_t(desc.labels[i].size()) : 0);
     }
-    for (uint32_t i = 0; i < n && i < spec.labels.size(); ++i) {
-        for (const uint16_t label : spec.labels[i]) {
+    for (uint32_t i = 0; i < n && i < desc.labels.size(); ++i) {
+        for (const uint16_t label : desc.labels[i]) {
             AppendSmart(out, label);
         }
     }
-    AppendBig16(out, uint16_t(spec.jointCountField.value_or(int16_t(spec.joints.size()))));
-    out.push_back(spec.bindPoseCount);
-    for (const Ks5JointSpec& joint : spec.joints) {
+    AppendBig16(out, uint16_t(desc.jointCountField.value_or(int16_t(desc.joints.size()))));
+    out.push_back(desc.bindPoseCount);
+    for (const Ks5JointDesc& joint : desc.joints) {
         AppendBig16(out, uint16_t(joint.parent));
-        for (uint32_t b = 0; b < spec.bindPoseCount; ++b) {
+        for (uint32_t b = 0; b < desc.bindPoseCount; ++b) {
             const std::array<float, 16> matrix = b < joint.matrices.size() ? joint.matrices[b] : IdentityRows();
             for (const float value : matrix) {
                 AppendKs5Float(out, value);
@@ -58,23 +58,23 @@ Bytes WriteKs5Base(const Ks5BaseSpec& spec)
             }
         }
     }
-    AppendBig16(out, uint16_t(spec.originJoints.size()));
-    for (const int16_t joint : spec.originJoints) {
+    AppendBig16(out, uint16_t(desc.originJoints.size()));
+    for (const int16_t joint : desc.originJoints) {
         AppendBig16(out, uint16_t(joint));
     }
     return out;
 }
 
-Bytes WriteKs5Frame(const Ks5FrameSpec& spec)
+Bytes WriteKs5Frame(const Ks5FrameDesc& desc)
 {
     Bytes out;
-    out.push_back(spec.version);
-    AppendBig16(out, spec.baseId);
-    AppendBig16(out, uint32_t(spec.flags.size()));
-    for (const uint8_t flag : spec.flags) {
+    out.push_back(desc.version);
+    AppendBig16(out, desc.baseId);
+    AppendBig16(out, uint32_t(desc.flags.size()));
+    for (const uint8_t flag : desc.flags) {
         out.push_back(flag);
     }
-    for (const int32_t value : spec.values) {
+    for (const int32_t value : desc.values) {
         AppendSignedSmart(out, value);
     }
     return out;

@@ -14,7 +14,7 @@ void Runs(Bytes& out, const std::vector<uint8_t>& runs)
 
 } // namespace
 
-Bytes WritePatch(const PatchSpec& layout)
+Bytes WritePatch(const PatchDesc& layout)
 {
     Bytes out;
     // A block holds one value per run; values not given are stored as 0.
@@ -27,7 +27,7 @@ Bytes WritePatch(const PatchSpec& layout)
     block(layout.panRuns, layout.panValues);
     Runs(out, layout.paramRuns);
     out.insert(out.end(), layout.paramRefs.begin(), layout.paramRefs.end());
-    for (const PatchSetSpec& set : layout.sets) {
+    for (const PatchSetDesc& set : layout.sets) {
         out.push_back(static_cast<uint8_t>(set.volumeLevels.size()));
         out.push_back(static_cast<uint8_t>(set.releaseSteps.size()));
     }
@@ -41,7 +41,7 @@ Bytes WritePatch(const PatchSpec& layout)
     }
     out.insert(out.end(), layout.keyVolumes.begin(), layout.keyVolumes.end());
     out.push_back(layout.volume);
-    for (const PatchSetSpec& set : layout.sets) {
+    for (const PatchSetDesc& set : layout.sets) {
         for (int8_t level : set.volumeLevels) {
             out.push_back(static_cast<uint8_t>(level));
         }
@@ -55,22 +55,22 @@ Bytes WritePatch(const PatchSpec& layout)
     for (int8_t level : layout.panCurve.levels) {
         out.push_back(static_cast<uint8_t>(level));
     }
-    for (const PatchSetSpec& set : layout.sets) {
+    for (const PatchSetDesc& set : layout.sets) {
         out.insert(out.end(), set.releaseSteps.begin(), set.releaseSteps.end());
     }
-    for (const PatchSetSpec& set : layout.sets) {
+    for (const PatchSetDesc& set : layout.sets) {
         out.insert(out.end(), set.volumeSteps.begin(), set.volumeSteps.end());
     }
-    for (const PatchCurveSpec* curve : {&layout.volumeCurve, &layout.panCurve}) {
+    for (const PatchCurveDesc* curve : {&layout.volumeCurve, &layout.panCurve}) {
         if (!curve->levels.empty()) {
             out.push_back(curve->firstPosition);
             out.insert(out.end(), curve->steps.begin(), curve->steps.end());
         }
     }
-    for (const PatchSetSpec& set : layout.sets) {
+    for (const PatchSetDesc& set : layout.sets) {
         out.push_back(set.decayRate);
     }
-    for (const PatchSetSpec& set : layout.sets) {
+    for (const PatchSetDesc& set : layout.sets) {
         if (!set.volumeLevels.empty()) {
             out.push_back(set.envelopeSpeed);
         }
@@ -81,15 +81,15 @@ Bytes WritePatch(const PatchSpec& layout)
             out.push_back(set.decaySpeed);
         }
     }
-    for (const PatchSetSpec& set : layout.sets) {
+    for (const PatchSetDesc& set : layout.sets) {
         out.push_back(set.vibratoRate);
     }
-    for (const PatchSetSpec& set : layout.sets) {
+    for (const PatchSetDesc& set : layout.sets) {
         if (set.vibratoRate > 0) {
             out.push_back(set.vibratoDepth);
         }
     }
-    for (const PatchSetSpec& set : layout.sets) {
+    for (const PatchSetDesc& set : layout.sets) {
         if (set.vibratoDepth > 0) {
             out.push_back(set.vibratoDelay);
         }

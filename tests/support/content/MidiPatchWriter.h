@@ -10,7 +10,7 @@
 
 namespace zun::testcontent {
 
-struct PatchSetSpec {
+struct PatchSetDesc {
     // Levels of the volume-envelope points; position deltas of points 1..
     std::vector<int8_t> volumeLevels;
     std::vector<uint8_t> volumeSteps;   // volumeLevels.size() - 1 entries (stored delta; position += delta + 1)
@@ -26,22 +26,22 @@ struct PatchSetSpec {
     bool noRelease() const { return releaseSteps.empty(); }
 };
 
-struct PatchCurveSpec {
+struct PatchCurveDesc {
     std::vector<int8_t> levels;
     uint8_t firstPosition = 0;
     std::vector<uint8_t> steps; // levels.size() - 1 entries
 };
 
-struct PatchSpec {
+struct PatchDesc {
     std::vector<uint8_t> classRuns;  // nonzero lengths
     std::vector<uint8_t> classValues; // one stored byte per run (classRuns.size() + 1); missing ones 0
     std::vector<uint8_t> panRuns;
     std::vector<uint8_t> panValues;
     std::vector<uint8_t> paramRuns;
     std::vector<uint8_t> paramRefs; // paramRuns.size() - 1 bytes when >= 2 runs
-    std::vector<PatchSetSpec> sets; // the count the references make
-    PatchCurveSpec volumeCurve;
-    PatchCurveSpec panCurve;
+    std::vector<PatchSetDesc> sets; // the count the references make
+    PatchCurveDesc volumeCurve;
+    PatchCurveDesc panCurve;
     std::vector<uint8_t> sampleRuns;
     std::vector<uint32_t> sampleWords; // one per sample run (+1 for the final)
     std::vector<uint8_t> pitchLow = std::vector<uint8_t>(128, 0);
@@ -50,6 +50,6 @@ struct PatchSpec {
     uint8_t volume = 0;              // stored; the patch's volume is this + 1
 };
 
-Bytes WritePatch(const PatchSpec& layout);
+Bytes WritePatch(const PatchDesc& layout);
 
 } // namespace zun::testcontent

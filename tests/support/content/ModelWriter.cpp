@@ -17,23 +17,23 @@ void Need(bool condition, const char* what)
     }
 }
 
-bool AnyFace(const ModelSpec& spec, bool (*test)(const ModelFace&))
+bool AnyFace(const ModelDesc& desc, bool (*test)(const ModelFace&))
 {
-    return std::any_of(spec.faces.begin(), spec.faces.end(), test);
+    return std::any_of(desc.faces.begin(), desc.faces.end(), test);
 }
 
 bool Textured(const ModelFace& face) { return face.texture != -1; }
 
 // The mapping the basic face info names: the face's own, or the first
 // mapping equal to its corners when it asks for its own corners.
-uint8_t BasicMappingIndex(const ModelSpec& spec, const ModelFace& face)
+uint8_t BasicMappingIndex(const ModelDesc& desc, const ModelFace& face)
 {
     if (face.textureCoord != 255) {
         Need(face.textureCoord >= 0 && face.textureCoord < 64, "basic texture coordinates are 0 to 63");
         return uint8_t(face.textureCoord);
     }
-    for (size_t i = 0; i < spec.mappings.size() && i < 64; ++i) {
-        const ModelMapping& m = spec.mappings[i];
+    for (size_t i = 0; i < desc.mappings.size() && i < 64; ++i) {
+        const ModelMapping& m = desc.mappings[i];
         if (m.p == face.a && m.m == face.b && m.n == face.c) {
             return uint8_t(i);
         }
@@ -47,13 +47,13 @@ struct Streams {
     Bytes vertexLabels; // labels, then skins
 };
 
-Streams EncodeGeometry(const ModelSpec& spec, bool writeSkins, const ModelHooks& hooks)
+Streams EncodeGeometry(const ModelDesc& desc, bool writeSkins, const ModelHooks& hooks)
 {
     Streams s;
     int32_t x = 0;
     int32_t y = 0;
     int32_t z = 0;
-    for (const ModelVertex& v : spec.vertices) {
+    for (const ModelVertex& v : desc.vertices) {
         uint8_t flag = 0;
         if (v.x != x) {
             flag |= 1;
@@ -72,13 +72,13 @@ Streams EncodeGeometry(const ModelSpec& spec, bool writeSkins, const ModelHooks&
         y = v.y;
         z = v.z;
     }
-    if (spec.vertexLabels) {
-        for (const ModelVertex& v : spec.vertices) {
+    if (desc.vertexLabels) {
+        for (const ModelVertex& v : desc.vertices) {
             s.vertexLabels.push_back(v.label);
         }
     }
     if (writeSkins) {
-        for (const ModelVertex& v : spec.vertices) {
+        for (const ModelVertex& v : desc.vertices) {
             Need(v.skin.size() < 256, "at most 255 bones a vertex");
             s.vertexLabels.push_back(uint8_t(v.skin.size()));
             for (const auto& [bone, weight] : v.skin) {
@@ -91,14 +91,14 @@ Streams EncodeGeometry(const ModelSpec& spec, bool writeSkins, const ModelHooks&
     int32_t a = 0;
     int32_t b = 0;
     int32_t c = 0;
-    for (const ModelFace& f : spec.faces) {
-        if (spec.strips && f.a == a && f.b == c) {
+    for (const ModelFace& f : desc.faces) {
+        if (desc.strips && f.a == a && f.b == c) {
             s.stripTypes.push_back(2);
             AppendSignedSmart(s.faceIndices, f.c - c);
-        } else if (spec.strips && f.a == c && f.b == b) {
+        } else if (desc.strips && f.a == c && f.b == b) {
             s.stripTypes.push_back(3);
             AppendSignedSmart(s.faceIndices, f.c - c);
-        } else if (spec.strips && f.a == b && f.b == a) {
+        } else if (desc.strips && f.a == b && f.b == a) {
             s.stripTypes.push_back(4);
             AppendSignedSmart(s.faceIndices, f.c - c);
         } else {
@@ -140,25 +140,25 @@ uint8_t FlagByte(bool set) { return set ? 1 : 0; }
 
 // The header (and marker) of every format: the fields in their order, each
 // present in the formats that have it.
-Bytes WriteHeader(const ModelSpec& spec, ModelFileFormat format, const ModelHooks& hooks, const Streams& geometry,
+Bytes WriteHeader(const ModelDesc& desc, ModelFileFormat format, const ModelHooks& hooks, const Streams& geometry,
                   bool faceFlag, bool textures, uint32_t coordinateLength)
 {
     const bool extended = IsExtended(format);
     const bool skinned = IsSkinned(format);
     Bytes header;
-    AppendBig16(header, hooks.vertexCount.value_or(uint32_t(spec.vertices.size())));
-    AppendBig16(header, hooks.faceCount.value_or(uint32_t(spec.faces.size())));
-    header.push_back(uint8_t(hooks.mappingCount.value_or(uint32_t(spec.mappings.size()))));
+    AppendBig16(header, hooks.vertexCount.value_or(uint32_t(desc.vertices.size())));
+    AppendBig16(header, hooks.faceCount.value_or(uint32_t(desc.faces.size())));
+    header.push_back(uint8_t(hooks.mappingCount.value_or(uint32_t(desc.mappings.size()))));
     header.push_back(FlagByte(faceFlag)); // face info, or render types
-    header.push_back(hooks.priorityByte.value_or(spec.perFacePriorities ? 255 : spec.priority));
-    header.push_back(FlagByte(spec.alphas));
-    header.push_back(FlagByte(spec.faceLabels));
+    header.push_back(hooks.priorityByte.value_or(desc.perFacePriorities ? 255 : desc.priority));
+    header.push_back(FlagByte(desc.alphas));
+    header.push_back(FlagByte(desc.faceLabels));
     if (extended) {
         header.push_back(FlagByte(textures));
     }
-    header.push_back(FlagByte(spec.vertexLabels));
+    header.push_back(FlagByte(desc.vertexLabels));
     if (skinned) {
-        header.push_back(FlagByte(spec.skins));
+        header.push_back(FlagByte(desc.skins));
     }
     AppendBig16(header, hooks.xLength.value_or(uint32_t(geometry.xDeltas.size())));
     AppendBig16(header, hooks.yLength.value_or(uint32_t(geometry.yDeltas.size())));
@@ -191,25 +191,25 @@ bool IsSkinned(ModelFileFormat format)
     return format == ModelFileFormat::BASIC_SKINNED || format == ModelFileFormat::EXTENDED_SKINNED;
 }
 
-ModelFile WriteModelFile(const ModelSpec& spec, ModelFileFormat format, const ModelHooks& hooks)
+ModelFile WriteModelFile(const ModelDesc& desc, ModelFileFormat format, const ModelHooks& hooks)
 {
     const bool extended = IsExtended(format);
     const bool skinned = IsSkinned(format);
-    const bool skins = skinned && spec.skins;
-    Need(spec.vertices.size() < 65536 && spec.faces.size() < 65536 && spec.mappings.size() < 256,
+    const bool skins = skinned && desc.skins;
+    Need(desc.vertices.size() < 65536 && desc.faces.size() < 65536 && desc.mappings.size() < 256,
          "counts beyond the header's fields");
-    Need(spec.perFacePriorities || spec.priority != 255, "priority 255 means per-face priorities");
-    const Streams geometry = EncodeGeometry(spec, skins, hooks);
+    Need(desc.perFacePriorities || desc.priority != 255, "priority 255 means per-face priorities");
+    const Streams geometry = EncodeGeometry(desc, skins, hooks);
 
     Bytes priorities, faceLabels, alphas, colours;
-    for (const ModelFace& f : spec.faces) {
-        if (spec.perFacePriorities) {
+    for (const ModelFace& f : desc.faces) {
+        if (desc.perFacePriorities) {
             priorities.push_back(f.priority);
         }
-        if (spec.faceLabels) {
+        if (desc.faceLabels) {
             faceLabels.push_back(f.label);
         }
-        if (spec.alphas) {
+        if (desc.alphas) {
             alphas.push_back(f.alpha);
         }
     }
@@ -217,21 +217,21 @@ ModelFile WriteModelFile(const ModelSpec& spec, ModelFileFormat format, const Mo
     FileAssembly file;
     Bytes header;
     if (!extended) {
-        const bool faceInfo = spec.faceInfo.value_or(
-            AnyFace(spec, [](const ModelFace& f) { return f.renderType != 0 || Textured(f); }));
+        const bool faceInfo = desc.faceInfo.value_or(
+            AnyFace(desc, [](const ModelFace& f) { return f.renderType != 0 || Textured(f); }));
         Bytes info, mappings;
-        for (const ModelFace& f : spec.faces) {
+        for (const ModelFace& f : desc.faces) {
             Need(f.renderType == 0 || f.renderType == 1, "the basic formats carry render types 0 and 1");
             Need(faceInfo || (f.renderType == 0 && !Textured(f)), "flat or textured faces need the face info");
             uint8_t byte = uint8_t(f.renderType);
             if (Textured(f)) {
                 Need(f.texture >= 0 && f.texture < 0x8000, "a basic texture id is 0 to 32767");
-                byte |= uint8_t(2 | (BasicMappingIndex(spec, f) << 2));
+                byte |= uint8_t(2 | (BasicMappingIndex(desc, f) << 2));
             }
             info.push_back(byte);
             AppendBig16(colours, Textured(f) ? uint32_t(f.texture) : f.colour);
         }
-        for (const ModelMapping& m : spec.mappings) {
+        for (const ModelMapping& m : desc.mappings) {
             Need(m.kind == 0, "the basic formats have vertex-triangle mappings only");
             AppendBig16(mappings, m.p);
             AppendBig16(mappings, m.m);
@@ -251,13 +251,13 @@ ModelFile WriteModelFile(const ModelSpec& spec, ModelFileFormat format, const Mo
         file.Add("yDeltas", geometry.yDeltas);
         file.Add("zDeltas", geometry.zDeltas);
 
-        header = WriteHeader(spec, format, hooks, geometry, faceInfo, false, 0);
+        header = WriteHeader(desc, format, hooks, geometry, faceInfo, false, 0);
     } else {
         const bool renderTypes =
-            spec.renderTypes.value_or(AnyFace(spec, [](const ModelFace& f) { return f.renderType != 0; }));
-        const bool textures = spec.textures.value_or(AnyFace(spec, Textured));
+            desc.renderTypes.value_or(AnyFace(desc, [](const ModelFace& f) { return f.renderType != 0; }));
+        const bool textures = desc.textures.value_or(AnyFace(desc, Textured));
         Bytes kinds, renderTypeBytes, textureBytes, coordinates, triangles, others;
-        for (const ModelMapping& m : spec.mappings) {
+        for (const ModelMapping& m : desc.mappings) {
             kinds.push_back(m.kind);
             if (m.kind == 0) {
                 AppendBig16(triangles, m.p);
@@ -265,33 +265,33 @@ ModelFile WriteModelFile(const ModelSpec& spec, ModelFileFormat format, const Mo
                 AppendBig16(triangles, m.n);
             }
         }
-        const auto kindCount = [&spec](auto test) {
-            return size_t(std::count_if(spec.mappings.begin(), spec.mappings.end(), test));
+        const auto kindCount = [&desc](auto test) {
+            return size_t(std::count_if(desc.mappings.begin(), desc.mappings.end(), test));
         };
         const size_t others13 = kindCount([](const ModelMapping& m) { return m.kind >= 1 && m.kind <= 3; });
         const size_t others2 = kindCount([](const ModelMapping& m) { return m.kind == 2; });
         // The data of the other kinds: the decoder skips it, so any bytes do.
         others.assign(others13 * (6 + 6 + 2 + 1 + 2) + others2 * 2, 0xA5);
-        for (const ModelFace& f : spec.faces) {
+        for (const ModelFace& f : desc.faces) {
             renderTypeBytes.push_back(uint8_t(f.renderType));
             AppendBig16(colours, f.colour);
             Need(textures || !Textured(f), "textured faces need the texture section");
             Need(f.texture >= -1 && f.texture < 0xFFFF, "an extended texture id is -1 to 65534");
             AppendBig16(textureBytes, uint32_t(f.texture + 1));
-            if (Textured(f) && !spec.mappings.empty()) {
+            if (Textured(f) && !desc.mappings.empty()) {
                 Need(f.textureCoord == 255 || (f.textureCoord >= 0 && f.textureCoord < 255),
                      "a texture coordinate is a mapping index or 255");
                 coordinates.push_back(f.textureCoord == 255 ? 0 : uint8_t(f.textureCoord + 1));
             }
         }
         Bytes trailer;
-        if (spec.trailer) {
-            Need(spec.trailer->first != 0, "a trailing block of 0 has no fields");
-            trailer.push_back(spec.trailer->first);
-            AppendBig16(trailer, spec.trailer->a);
-            AppendBig16(trailer, spec.trailer->b);
-            AppendBig16(trailer, spec.trailer->c);
-            AppendBig32(trailer, uint32_t(spec.trailer->last));
+        if (desc.trailer) {
+            Need(desc.trailer->first != 0, "a trailing block of 0 has no fields");
+            trailer.push_back(desc.trailer->first);
+            AppendBig16(trailer, desc.trailer->a);
+            AppendBig16(trailer, desc.trailer->b);
+            AppendBig16(trailer, desc.trailer->c);
+            AppendBig32(trailer, uint32_t(desc.trailer->last));
         } else {
             trailer.push_back(0);
         }
@@ -314,21 +314,21 @@ ModelFile WriteModelFile(const ModelSpec& spec, ModelFileFormat format, const Mo
         file.Add("otherMappings", others);
         file.Add("trailer", trailer);
 
-        header = WriteHeader(spec, format, hooks, geometry, renderTypes, textures,
+        header = WriteHeader(desc, format, hooks, geometry, renderTypes, textures,
                              textures ? uint32_t(coordinates.size()) : 0);
     }
     file.Add("header", header);
     return file.Take();
 }
 
-Bytes WriteModel(const ModelSpec& spec, ModelFileFormat format, const ModelHooks& hooks)
+Bytes WriteModel(const ModelDesc& desc, ModelFileFormat format, const ModelHooks& hooks)
 {
-    return WriteModelFile(spec, format, hooks).bytes;
+    return WriteModelFile(desc, format, hooks).bytes;
 }
 
-ModelSpec GridModel(int32_t faces, bool skins)
+ModelDesc GridModel(int32_t faces, bool skins)
 {
-    ModelSpec spec;
+    ModelDesc desc;
     int32_t side = 1;
     while (2 * side * side < faces) {
         ++side;
@@ -347,18 +347,18 @@ ModelSpec GridModel(int32_t faces, bool skins)
                     v.skin.push_back({uint8_t(j % 40), 55});
                 }
             }
-            spec.vertices.push_back(v);
+            desc.vertices.push_back(v);
         }
     }
-    spec.mappings = {{0, 0, uint16_t(row + 1), 1}, {0, uint16_t(row), uint16_t(row + 1), 0}};
-    for (int32_t i = 0; i < side && int32_t(spec.faces.size()) < faces; ++i) {
-        for (int32_t j = 0; j < side && int32_t(spec.faces.size()) < faces; ++j) {
+    desc.mappings = {{0, 0, uint16_t(row + 1), 1}, {0, uint16_t(row), uint16_t(row + 1), 0}};
+    for (int32_t i = 0; i < side && int32_t(desc.faces.size()) < faces; ++i) {
+        for (int32_t j = 0; j < side && int32_t(desc.faces.size()) < faces; ++j) {
             const int32_t v00 = i * row + j;
             const int32_t v10 = v00 + row;
             const int32_t v11 = v10 + 1;
             const int32_t v01 = v00 + 1;
             for (const auto& corners : {std::array<int32_t, 3>{v00, v10, v11}, std::array<int32_t, 3>{v00, v11, v01}}) {
-                const int32_t n = int32_t(spec.faces.size());
+                const int32_t n = int32_t(desc.faces.size());
                 ModelFace f;
                 f.a = corners[0];
                 f.b = corners[1];
@@ -373,16 +373,16 @@ ModelSpec GridModel(int32_t faces, bool skins)
                     f.textureCoord = n % 2;
                     f.colour = 127;
                 }
-                spec.faces.push_back(f);
+                desc.faces.push_back(f);
             }
         }
     }
-    spec.perFacePriorities = true;
-    spec.alphas = true;
-    spec.faceLabels = true;
-    spec.vertexLabels = true;
-    spec.skins = skins;
-    return spec;
+    desc.perFacePriorities = true;
+    desc.alphas = true;
+    desc.faceLabels = true;
+    desc.vertexLabels = true;
+    desc.skins = skins;
+    return desc;
 }
 
 } // namespace zun::testcontent

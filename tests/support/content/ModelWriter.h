@@ -1,16 +1,16 @@
 #pragma once
 // Model files of the models archive in their four formats, written from the
 // format tables for tests, benchmarks and fuzz seeds, apart from the
-// client's decoders (docs/model-formats.md): one ModelSpec can be written in
+// client's decoders (docs/model-formats.md): one ModelDesc can be written in
 // every format that can carry it, and hooks override header counts and
 // section lengths or replace the face-index stream, to make broken files.
 //
-//   ModelSpec spec;
-//   spec.vertices = {{0, 0, 0}, {128, 0, 0}, {0, -64, 128}};
-//   spec.faces = {{0, 1, 2, 900}};
-//   Bytes basic = WriteModel(spec, ModelFileFormat::BASIC);
+//   ModelDesc desc;
+//   desc.vertices = {{0, 0, 0}, {128, 0, 0}, {0, -64, 128}};
+//   desc.faces = {{0, 1, 2, 900}};
+//   Bytes basic = WriteModel(desc, ModelFileFormat::BASIC);
 //
-// A spec a format cannot carry (a render type above 1 or a texture without
+// A description a format cannot carry (a render type above 1 or a texture without
 // a mapping in the basic formats, a delta outside a signed smart) is a
 // mistake of the test: std::invalid_argument.
 
@@ -77,7 +77,7 @@ struct ModelMapping {
     uint16_t n = 0;
 };
 
-struct ModelTrailerSpec {
+struct ModelTrailerDesc {
     uint8_t first = 1;
     uint16_t a = 0;
     uint16_t b = 0;
@@ -85,7 +85,7 @@ struct ModelTrailerSpec {
     int32_t last = 0;
 };
 
-struct ModelSpec {
+struct ModelDesc {
     std::vector<ModelVertex> vertices;
     std::vector<ModelFace> faces;
     std::vector<ModelMapping> mappings;
@@ -101,12 +101,12 @@ struct ModelSpec {
     std::optional<bool> renderTypes;
     std::optional<bool> textures;
     // Extended formats: absent writes the single 0 byte.
-    std::optional<ModelTrailerSpec> trailer;
+    std::optional<ModelTrailerDesc> trailer;
     // Faces through strip types 2 to 4 where they fit (else type 1 only).
     bool strips = true;
 };
 
-// Header and stream overrides; unset fields keep what the spec gives.
+// Header and stream overrides; unset fields keep what the description gives.
 struct ModelHooks {
     std::optional<uint32_t> vertexCount;
     std::optional<uint32_t> faceCount;
@@ -140,13 +140,13 @@ struct ModelFile {
     std::map<std::string, ModelSection> sections;
 };
 
-ModelFile WriteModelFile(const ModelSpec& spec, ModelFileFormat format, const ModelHooks& hooks = {});
-Bytes WriteModel(const ModelSpec& spec, ModelFileFormat format, const ModelHooks& hooks = {});
+ModelFile WriteModelFile(const ModelDesc& desc, ModelFileFormat format, const ModelHooks& hooks = {});
+Bytes WriteModel(const ModelDesc& desc, ModelFileFormat format, const ModelHooks& hooks = {});
 
 // A model of about `faces` faces over a grid of vertices, with labels,
 // per-face priorities, alphas, a few textured faces, flat faces and (for
 // the skinned formats) skins: the size of a large scenery or character
 // model, for benchmarks and seeds.
-ModelSpec GridModel(int32_t faces, bool skins);
+ModelDesc GridModel(int32_t faces, bool skins);
 
 } // namespace zun::testcontent

@@ -33,7 +33,7 @@ void AppendSegments(Bytes& out, const std::vector<std::pair<uint16_t, uint16_t>>
     }
 }
 
-void AppendEnvelopePair(Bytes& out, const std::optional<std::pair<FxEnvelopeSpec, FxEnvelopeSpec>>& pair)
+void AppendEnvelopePair(Bytes& out, const std::optional<std::pair<FxEnvelopeDesc, FxEnvelopeDesc>>& pair)
 {
     if (!pair) {
         out.push_back(0);
@@ -45,7 +45,7 @@ void AppendEnvelopePair(Bytes& out, const std::optional<std::pair<FxEnvelopeSpec
 
 } // namespace
 
-Bytes WriteFxEnvelope(const FxEnvelopeSpec& envelope)
+Bytes WriteFxEnvelope(const FxEnvelopeDesc& envelope)
 {
     Bytes out;
     out.push_back(envelope.form);
@@ -55,14 +55,14 @@ Bytes WriteFxEnvelope(const FxEnvelopeSpec& envelope)
     return out;
 }
 
-Bytes WriteFxTone(const FxToneSpec& tone)
+Bytes WriteFxTone(const FxToneDesc& tone)
 {
     Bytes out = WriteFxEnvelope(tone.pitch);
     AppendBytes(out, WriteFxEnvelope(tone.volume));
     AppendEnvelopePair(out, tone.pitchMod);
     AppendEnvelopePair(out, tone.volumeMod);
     AppendEnvelopePair(out, tone.gate);
-    for (const FxOscillatorSpec& osc : tone.oscillators) {
+    for (const FxOscillatorDesc& osc : tone.oscillators) {
         AppendFxSmart(out, osc.volume);
         AppendFxSignedSmart(out, osc.pitch);
         AppendFxSmart(out, osc.delay);
@@ -92,13 +92,13 @@ Bytes WriteFxTone(const FxToneSpec& tone)
     }
     out.push_back(mask);
     for (const auto* list : {&tone.feedForward, &tone.feedback}) {
-        for (const FxFilterPairSpec& pair : *list) {
+        for (const FxFilterPairDesc& pair : *list) {
             AppendBig16(out, pair.frequency[0]);
             AppendBig16(out, pair.magnitude[0]);
         }
     }
     for (const auto* list : {&tone.feedForward, &tone.feedback}) {
-        for (const FxFilterPairSpec& pair : *list) {
+        for (const FxFilterPairDesc& pair : *list) {
             if (pair.moves) {
                 AppendBig16(out, pair.frequency[1]);
                 AppendBig16(out, pair.magnitude[1]);
@@ -111,7 +111,7 @@ Bytes WriteFxTone(const FxToneSpec& tone)
     return out;
 }
 
-Bytes WriteFx(const FxSpec& fx)
+Bytes WriteFx(const FxDesc& fx)
 {
     Bytes out;
     for (const auto& tone : fx.tones) {

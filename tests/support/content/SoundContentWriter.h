@@ -12,7 +12,7 @@
 
 namespace zun::testcontent {
 
-struct FxEnvelopeSpec {
+struct FxEnvelopeDesc {
     uint8_t form = 0;
     int32_t start = 0;
     int32_t end = 0;
@@ -20,32 +20,32 @@ struct FxEnvelopeSpec {
     std::vector<std::pair<uint16_t, uint16_t>> segments{{0, 0}, {65535, 65535}};
 };
 
-struct FxOscillatorSpec {
+struct FxOscillatorDesc {
     uint32_t volume = 0; // smart; 0 is not written (it ends the list)
     int32_t pitch = 0;   // signed smart
     uint32_t delay = 0;  // smart, ms
 };
 
-struct FxFilterPairSpec {
+struct FxFilterPairDesc {
     uint16_t frequency[2] = {0, 0}; // start, end
     uint16_t magnitude[2] = {0, 0};
     bool moves = false; // writes the end values (mask bit)
 };
 
-struct FxToneSpec {
-    FxEnvelopeSpec pitch;
-    FxEnvelopeSpec volume;
-    std::optional<std::pair<FxEnvelopeSpec, FxEnvelopeSpec>> pitchMod;  // rate, depth
-    std::optional<std::pair<FxEnvelopeSpec, FxEnvelopeSpec>> volumeMod; // rate, depth
-    std::optional<std::pair<FxEnvelopeSpec, FxEnvelopeSpec>> gate;      // mute, pass
-    std::vector<FxOscillatorSpec> oscillators;
+struct FxToneDesc {
+    FxEnvelopeDesc pitch;
+    FxEnvelopeDesc volume;
+    std::optional<std::pair<FxEnvelopeDesc, FxEnvelopeDesc>> pitchMod;  // rate, depth
+    std::optional<std::pair<FxEnvelopeDesc, FxEnvelopeDesc>> volumeMod; // rate, depth
+    std::optional<std::pair<FxEnvelopeDesc, FxEnvelopeDesc>> gate;      // mute, pass
+    std::vector<FxOscillatorDesc> oscillators;
     uint32_t echoDelay = 0;
     uint32_t echoFeedback = 0;
     uint16_t duration = 500;
     uint16_t offset = 0;
     // Filter: no pairs writes the single 0 byte (unless forced by a pair-count byte).
-    std::vector<FxFilterPairSpec> feedForward;
-    std::vector<FxFilterPairSpec> feedback;
+    std::vector<FxFilterPairDesc> feedForward;
+    std::vector<FxFilterPairDesc> feedback;
     uint16_t unityGain[2] = {0, 0};
     // Segments of the filter envelope, written when the filter moves.
     std::vector<std::pair<uint16_t, uint16_t>> filterSegments{{0, 0}, {65535, 65535}};
@@ -53,17 +53,17 @@ struct FxToneSpec {
     std::optional<uint8_t> pairCountByte;
 };
 
-struct FxSpec {
-    std::array<std::optional<FxToneSpec>, 10> tones;
+struct FxDesc {
+    std::array<std::optional<FxToneDesc>, 10> tones;
     uint16_t loopStart = 0;
     uint16_t loopEnd = 0;
 };
 
 void AppendFxSmart(Bytes& out, uint32_t value);
 void AppendFxSignedSmart(Bytes& out, int32_t value);
-Bytes WriteFxEnvelope(const FxEnvelopeSpec& envelope);
-Bytes WriteFxTone(const FxToneSpec& tone);
-Bytes WriteFx(const FxSpec& fx);
+Bytes WriteFxEnvelope(const FxEnvelopeDesc& envelope);
+Bytes WriteFxTone(const FxToneDesc& tone);
+Bytes WriteFx(const FxDesc& fx);
 
 // The packets of an Ogg Vorbis stream (one logical stream), read from its
 // pages: the three header packets, then the audio packets.

@@ -197,7 +197,7 @@ void TestWorld::AddMusic()
 
     // Program 0: one sample word for every key, synthesised sound 0 (word
     // 1 + 2 x id) with its loop, key 60 at the sound's own pitch.
-    PatchSpec patch;
+    PatchDesc patch;
     patch.sampleWords = {3};
     patch.keyVolumes = {63};
     patch.sets.resize(1);
@@ -206,13 +206,13 @@ void TestWorld::AddMusic()
     m_archives[15].AddFile(0, 0, WritePatch(patch));
 
     // Sound 0: a steady level for 200 ms, looping over all of it.
-    FxToneSpec tone;
+    FxToneDesc tone;
     tone.pitch.form = 1;
     tone.volume.form = 1;
     tone.volume.segments = {{65535, 50000}};
     tone.oscillators = {{100, 0, 0}};
     tone.duration = 200;
-    FxSpec effect;
+    FxDesc effect;
     effect.tones[0] = tone;
     effect.loopStart = 0;
     effect.loopEnd = 200;

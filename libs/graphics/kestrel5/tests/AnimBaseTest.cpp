@@ -21,8 +21,8 @@ using zun::graphics::BindPoseJoint;
 using zun::graphics::Z_FLIP_MATRIX;
 using zun::testcontent::Bytes;
 using zun::testcontent::IdentityRows;
-using zun::testcontent::Ks5BaseSpec;
-using zun::testcontent::Ks5JointSpec;
+using zun::testcontent::Ks5BaseDesc;
+using zun::testcontent::Ks5JointDesc;
 using zun::testcontent::WriteKs5Base;
 
 constexpr uint8_t ORIGIN = 0;
@@ -37,25 +37,25 @@ vmk::shared_ptr<AnimBase> Decode(const Bytes& bytes)
 
 // Joints with the given stored parents; joint i's bind matrix moves by i
 // along x, so that a test can tell where each one went.
-Ks5BaseSpec WithParents(const std::vector<int16_t>& parents, uint8_t bindPoses = 1)
+Ks5BaseDesc WithParents(const std::vector<int16_t>& parents, uint8_t bindPoses = 1)
 {
-    Ks5BaseSpec spec;
-    spec.bindPoseCount = bindPoses;
+    Ks5BaseDesc desc;
+    desc.bindPoseCount = bindPoses;
     for (uint64_t i = 0; i < parents.size(); ++i) {
-        Ks5JointSpec joint;
+        Ks5JointDesc joint;
         joint.parent = parents[i];
         for (uint8_t b = 0; b < bindPoses; ++b) {
             joint.matrices.push_back(IdentityRows(float(i), float(b), 0.0f));
         }
-        spec.joints.push_back(joint);
+        desc.joints.push_back(joint);
     }
     // One ORIGIN and one TRANSLATE per joint, each ORIGIN naming its joint.
     for (uint64_t i = 0; i < parents.size(); ++i) {
-        spec.kinds.push_back(ORIGIN);
-        spec.kinds.push_back(TRANSLATE);
-        spec.originJoints.push_back(int16_t(i));
+        desc.kinds.push_back(ORIGIN);
+        desc.kinds.push_back(TRANSLATE);
+        desc.originJoints.push_back(int16_t(i));
     }
-    return spec;
+    return desc;
 }
 
 std::vector<int32_t> StoredOrder(const AnimBase& base)
@@ -122,11 +122,11 @@ TEST(AnimBase, KindsLabelsAndLabelJoints)
     // Transforms: ORIGIN, TRANSLATE {1, 2}, ORIGIN, ROTATE {2, 3}, a
     // kind 6 and a kind 4. Joint 0 is named by the first ORIGIN, joint 1
     // by the second; joint 2 by none, so it takes transform 1's labels.
-    Ks5BaseSpec spec = WithParents({-1, 0, 1});
-    spec.kinds = {ORIGIN, TRANSLATE, ORIGIN, ROTATE, 6, 4};
-    spec.labels = {{}, {1, 2}, {}, {200, 3}, {}, {}};
-    spec.originJoints = {0, 1};
-    const auto base = Decode(WriteKs5Base(spec));
+    Ks5BaseDesc desc = WithParents({-1, 0, 1});
+    desc.kinds = {ORIGIN, TRANSLATE, ORIGIN, ROTATE, 6, 4};
+    desc.labels = {{}, {1, 2}, {}, {200, 3}, {}, {}};
+    desc.originJoints = {0, 1};
+    const auto base = Decode(WriteKs5Base(desc));
     ASSERT_TRUE(base->IsLoaded()) << base->GetRefusal();
     EXPECT_EQ(base->GetTransformCount(), 6u);
     EXPECT_EQ(base->GetTransformType(4), AnimTransform::ROTATE);
@@ -147,7 +147,7 @@ TEST(AnimBase, KindsLabelsAndLabelJoints)
 
 TEST(AnimBase, EmptyBasesAndBasesWithoutBindPoses)
 {
-    const auto empty = Decode(WriteKs5Base(Ks5BaseSpec{}));
+    const auto empty = Decode(WriteKs5Base(Ks5BaseDesc{}));
     ASSERT_TRUE(empty->IsLoaded()) << empty->GetRefusal();
     EXPECT_EQ(empty->GetTransformCount(), 0u);
     EXPECT_EQ(empty->GetMaxLabel(), 0u);
@@ -155,9 +155,9 @@ TEST(AnimBase, EmptyBasesAndBasesWithoutBindPoses)
 
     // No bind poses: the parents are read and nothing is reordered; the
     // ORIGIN joints keep their stored values.
-    Ks5BaseSpec spec = WithParents({-1, 1, 0}, 0);
-    spec.originJoints = {2, 0, 1};
-    Bytes bytes = WriteKs5Base(spec);
+    Ks5BaseDesc desc = WithParents({-1, 1, 0}, 0);
+    desc.originJoints = {2, 0, 1};
+    Bytes bytes = WriteKs5Base(desc);
     bytes.push_back(0x77); // bytes after the ORIGIN joints are ignored
     const auto base = Decode(bytes);
     ASSERT_TRUE(base->IsLoaded()) << base->GetRefusal();
@@ -171,29 +171,29 @@ TEST(AnimBase, EmptyBasesAndBasesWithoutBindPoses)
 TEST(AnimBase, FilesTheTablesCannotHoldAreRefused)
 {
     const auto with = [](auto change) {
-        Ks5BaseSpec spec = WithParents({-1, 0, 1});
-        change(spec);
-        return WriteKs5Base(spec);
+        Ks5BaseDesc desc = WithParents({-1, 0, 1});
+        change(desc);
+        return WriteKs5Base(desc);
     };
     const struct {
         const char* what;
         Bytes bytes;
     } cases[] = {
-        {"a kind id of 11", with([](Ks5BaseSpec& s) { s.kinds[1] = 11; })},
-        {"a parent past the joints", with([](Ks5BaseSpec& s) { s.joints[2].parent = 3; })},
-        {"a parent below -1", with([](Ks5BaseSpec& s) { s.joints[1].parent = -2; })},
-        {"a joint its own parent", with([](Ks5BaseSpec& s) { s.joints[1].parent = 1; })},
-        {"parents in a cycle", with([](Ks5BaseSpec& s) {
+        {"a kind id of 11", with([](Ks5BaseDesc& s) { s.kinds[1] = 11; })},
+        {"a parent past the joints", with([](Ks5BaseDesc& s) { s.joints[2].parent = 3; })},
+        {"a parent below -1", with([](Ks5BaseDesc& s) { s.joints[1].parent = -2; })},
+        {"a joint its own parent", with([](Ks5BaseDesc& s) { s.joints[1].parent = 1; })},
+        {"parents in a cycle", with([](Ks5BaseDesc& s) {
              s.joints[1].parent = 2;
              s.joints[2].parent = 1;
          })},
-        {"no root", with([](Ks5BaseSpec& s) { s.joints[0].parent = 2; })},
-        {"an ORIGIN joint past the joints", with([](Ks5BaseSpec& s) { s.originJoints[1] = 3; })},
-        {"fewer ORIGIN joints than ORIGIN transforms", with([](Ks5BaseSpec& s) { s.originJoints.pop_back(); })},
-        {"an ORIGIN transform last", with([](Ks5BaseSpec& s) { s.kinds.back() = ORIGIN; })},
-        {"a negative joint count", with([](Ks5BaseSpec& s) { s.jointCountField = -1; })},
-        {"more joints than bytes", with([](Ks5BaseSpec& s) { s.jointCountField = 400; })},
-        {"too many joints to order", with([](Ks5BaseSpec& s) { s.jointCountField = AnimBase::MAX_JOINTS + 1; })},
+        {"no root", with([](Ks5BaseDesc& s) { s.joints[0].parent = 2; })},
+        {"an ORIGIN joint past the joints", with([](Ks5BaseDesc& s) { s.originJoints[1] = 3; })},
+        {"fewer ORIGIN joints than ORIGIN transforms", with([](Ks5BaseDesc& s) { s.originJoints.pop_back(); })},
+        {"an ORIGIN transform last", with([](Ks5BaseDesc& s) { s.kinds.back() = ORIGIN; })},
+        {"a negative joint count", with([](Ks5BaseDesc& s) { s.jointCountField = -1; })},
+        {"more joints than bytes", with([](Ks5BaseDesc& s) { s.jointCountField = 400; })},
+        {"too many joints to order", with([](Ks5BaseDesc& s) { s.jointCountField = AnimBase::MAX_JOINTS + 1; })},
         {"an empty file", Bytes{}},
     };
     for (const auto& test : cases) {
@@ -205,7 +205,7 @@ TEST(AnimBase, FilesTheTablesCannotHoldAreRefused)
         EXPECT_EQ(base->GetOriginJoint(0, 0), nullptr);
     }
     // Every cut of a good file is refused.
-    Ks5BaseSpec labelled = WithParents({-1, 0});
+    Ks5BaseDesc labelled = WithParents({-1, 0});
     labelled.labels = {{1}, {300}, {2, 3}};
     const Bytes whole = WriteKs5Base(labelled);
     ASSERT_TRUE(Decode(whole)->IsLoaded());

@@ -16,18 +16,18 @@ namespace {
 using zun::DataStatus;
 using zun::graphics::AnimFrameset;
 using zun::testcontent::Bytes;
-using zun::testcontent::Ks5BaseSpec;
-using zun::testcontent::Ks5FrameSpec;
+using zun::testcontent::Ks5BaseDesc;
+using zun::testcontent::Ks5FrameDesc;
 using zun::testcontent::WriteKs5Base;
 using zun::testcontent::WriteKs5Frame;
 
 Bytes FrameOf(uint16_t baseId, uint8_t alphaValue)
 {
-    Ks5FrameSpec spec;
-    spec.baseId = baseId;
-    spec.flags = {0, 1};
-    spec.values = {alphaValue};
-    return WriteKs5Frame(spec);
+    Ks5FrameDesc desc;
+    desc.baseId = baseId;
+    desc.flags = {0, 1};
+    desc.values = {alphaValue};
+    return WriteKs5Frame(desc);
 }
 
 class AnimFramesetTest : public zun::graphics::testing_animation::AnimationArchiveFixture {
@@ -35,11 +35,11 @@ protected:
     void SetUp() override
     {
         AnimationArchiveFixture::SetUp();
-        Ks5BaseSpec alpha;
+        Ks5BaseDesc alpha;
         alpha.kinds = {4, 5};
         m_bases.AddFile(10, 0, WriteKs5Base(alpha));
         m_bases.AddFile(11, 0, WriteKs5Base(alpha));
-        Ks5BaseSpec refused;
+        Ks5BaseDesc refused;
         refused.kinds = {11};
         m_bases.AddFile(12, 0, WriteKs5Base(refused));
         // Group 5: files 0, 2 and 5; group 6: five files.

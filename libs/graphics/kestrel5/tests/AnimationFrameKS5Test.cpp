@@ -21,8 +21,8 @@ using zun::graphics::AnimationFrameKS5;
 using zun::graphics::AnimTransform;
 using zun::graphics::FrameTransform;
 using zun::testcontent::Bytes;
-using zun::testcontent::Ks5BaseSpec;
-using zun::testcontent::Ks5FrameSpec;
+using zun::testcontent::Ks5BaseDesc;
+using zun::testcontent::Ks5FrameDesc;
 using zun::testcontent::WriteKs5Base;
 using zun::testcontent::WriteKs5Frame;
 
@@ -33,9 +33,9 @@ constexpr uint32_t T_ORIGIN = 0, T_TRANSLATE = 1, T_ROTATE = 2, T_SCALE = 3, T_A
 
 vmk::shared_ptr<AnimBase> EveryKind()
 {
-    Ks5BaseSpec spec;
-    spec.kinds = {0, 1, 2, 3, 5, 7, 8, 9, 10, 4};
-    const Bytes bytes = WriteKs5Base(spec);
+    Ks5BaseDesc desc;
+    desc.kinds = {0, 1, 2, 3, 5, 7, 8, 9, 10, 4};
+    const Bytes bytes = WriteKs5Base(desc);
     CheckedPacket packet(bytes.data(), bytes.size());
     return AnimBase::Create(3, packet);
 }
@@ -49,12 +49,12 @@ vmk::shared_ptr<AnimationFrameKS5> Frame(const vmk::shared_ptr<AnimBase>& base, 
 // A frame animating one transform with one flag byte and its values.
 Bytes OneRecord(uint32_t transform, uint8_t flag, std::vector<int32_t> values, uint8_t version = 2)
 {
-    Ks5FrameSpec spec;
-    spec.version = version;
-    spec.flags.assign(transform + 1, 0);
-    spec.flags[transform] = flag;
-    spec.values = std::move(values);
-    return WriteKs5Frame(spec);
+    Ks5FrameDesc desc;
+    desc.version = version;
+    desc.flags.assign(transform + 1, 0);
+    desc.flags[transform] = flag;
+    desc.values = std::move(values);
+    return WriteKs5Frame(desc);
 }
 
 TEST(AnimationFrameKS5, SignedSmartBytes)
@@ -148,11 +148,11 @@ TEST(AnimationFrameKS5, UnanimatedOriginsAreNamedByTheFirstJointRecordAfterThem)
         {{1, 1, 1}, {4, 5, 1, 2}, {-1, -1, -1}},
     };
     for (const auto& test : cases) {
-        Ks5FrameSpec spec;
-        spec.flags = test.flags;
-        spec.values = test.values;
+        Ks5FrameDesc desc;
+        desc.flags = test.flags;
+        desc.values = test.values;
         // Three flag bytes: only transforms 0..2 of the ten are read.
-        const auto frame = Frame(base, WriteKs5Frame(spec));
+        const auto frame = Frame(base, WriteKs5Frame(desc));
         ASSERT_TRUE(frame->IsLoaded()) << frame->GetRefusal();
         std::vector<int32_t> origins;
         for (const FrameTransform& record : frame->GetTransforms()) {
@@ -165,7 +165,7 @@ TEST(AnimationFrameKS5, UnanimatedOriginsAreNamedByTheFirstJointRecordAfterThem)
 TEST(AnimationFrameKS5, FilesThatDoNotAddUpAreRefused)
 {
     const auto base = EveryKind();
-    Ks5FrameSpec tooMany;
+    Ks5FrameDesc tooMany;
     tooMany.flags.assign(11, 0);
     Bytes trailing = OneRecord(T_ALPHA, 1, {3});
     trailing.push_back(0x40);
@@ -193,7 +193,7 @@ TEST(AnimationFrameKS5, FilesThatDoNotAddUpAreRefused)
         EXPECT_EQ(frame->GetTransformCount(), 0u);
     }
     // All flags zero: no record, and exactly 5 + N bytes.
-    Ks5FrameSpec still;
+    Ks5FrameDesc still;
     still.flags.assign(10, 0);
     const auto frame = Frame(base, WriteKs5Frame(still));
     EXPECT_TRUE(frame->IsLoaded());

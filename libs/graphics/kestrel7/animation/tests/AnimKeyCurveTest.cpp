@@ -24,13 +24,13 @@ using zun::graphics::AnimKeyCurveCache;
 using zun::graphics::AnimKeyInfinity;
 using zun::testcontent::AppendCurve;
 using zun::testcontent::Bytes;
-using zun::testcontent::CurveKeySpec;
-using zun::testcontent::CurveSpec;
+using zun::testcontent::CurveKeyDesc;
+using zun::testcontent::CurveDesc;
 
-AnimKeyCurve Decoded(const CurveSpec& spec)
+AnimKeyCurve Decoded(const CurveDesc& desc)
 {
     Bytes bytes;
-    AppendCurve(bytes, spec);
+    AppendCurve(bytes, desc);
     CheckedPacket packet(bytes.data(), bytes.size());
     AnimKeyCurve curve;
     const char* pReason = nullptr;
@@ -40,20 +40,20 @@ AnimKeyCurve Decoded(const CurveSpec& spec)
 }
 
 // The segment of the keys that holds t, by a plain scan.
-uint64_t SegmentOf(const CurveSpec& spec, double t)
+uint64_t SegmentOf(const CurveDesc& desc, double t)
 {
     uint64_t m = 0;
-    while (m + 2 < spec.keys.size() && t >= spec.keys[m + 1].frame) {
+    while (m + 2 < desc.keys.size() && t >= desc.keys[m + 1].frame) {
         ++m;
     }
     return m;
 }
 
 // Hermite basis over the segment, slopes from the tangents.
-double HermiteReference(const CurveSpec& spec, double t)
+double HermiteReference(const CurveDesc& desc, double t)
 {
-    const CurveKeySpec& k0 = spec.keys[SegmentOf(spec, t)];
-    const CurveKeySpec& k1 = spec.keys[SegmentOf(spec, t) + 1];
+    const CurveKeyDesc& k0 = desc.keys[SegmentOf(desc, t)];
+    const CurveKeyDesc& k1 = desc.keys[SegmentOf(desc, t) + 1];
     const double dx = k1.frame - k0.frame;
     const double m0 = k0.outTanX == 0 ? 0 : double(k0.outTanY) / k0.outTanX;
     const double m1 = k1.inTanX == 0 ? 0 : double(k1.inTanY) / k1.inTanX;
@@ -66,10 +66,10 @@ double HermiteReference(const CurveSpec& spec, double t)
 }
 
 // The Bezier of the four control points, x solved for s by bisection.
-double BezierReference(const CurveSpec& spec, double t)
+double BezierReference(const CurveDesc& desc, double t)
 {
-    const CurveKeySpec& k0 = spec.keys[SegmentOf(spec, t)];
-    const CurveKeySpec& k1 = spec.keys[SegmentOf(spec, t) + 1];
+    const CurveKeyDesc& k0 = desc.keys[SegmentOf(desc, t)];
+    const CurveKeyDesc& k1 = desc.keys[SegmentOf(desc, t) + 1];
     const double x[4] = {double(k0.frame), k0.frame + k0.outTanX / 3.0, k1.frame - k1.inTanX / 3.0,
                          double(k1.frame)};
     const double y[4] = {k0.value, k0.value + k0.outTanY / 3.0, k1.value - k1.inTanY / 3.0, k1.value};
@@ -86,23 +86,23 @@ double BezierReference(const CurveSpec& spec, double t)
     return bezier(y, (lo + hi) / 2);
 }
 
-CurveSpec ThreeKeys(bool weighted)
+CurveDesc ThreeKeys(bool weighted)
 {
-    CurveSpec spec;
-    spec.weighted = weighted;
-    spec.keys = {{0, 1.0f, 3.0f, 0.0f, 6.0f, 4.0f}, {4, 3.0f, 3.0f, -1.5f, 9.0f, 2.0f}, {10, -2.0f, 6.0f, 3.0f, 1.0f, 0.0f}};
-    return spec;
+    CurveDesc desc;
+    desc.weighted = weighted;
+    desc.keys = {{0, 1.0f, 3.0f, 0.0f, 6.0f, 4.0f}, {4, 3.0f, 3.0f, -1.5f, 9.0f, 2.0f}, {10, -2.0f, 6.0f, 3.0f, 1.0f, 0.0f}};
+    return desc;
 }
 
 TEST(AnimKeyCurve, SegmentsMatchTheReferenceThroughOneCache)
 {
     for (const bool weighted : {false, true}) {
         SCOPED_TRACE(weighted ? "weighted" : "Hermite");
-        const CurveSpec spec = ThreeKeys(weighted);
-        const AnimKeyCurve curve = Decoded(spec);
+        const CurveDesc desc = ThreeKeys(weighted);
+        const AnimKeyCurve curve = Decoded(desc);
         AnimKeyCurveCache cache;
         for (double t = 0; t < 10; t += 0.25) {
-            const double expected = weighted ? BezierReference(spec, t) : HermiteReference(spec, t);
+            const double expected = weighted ? BezierReference(desc, t) : HermiteReference(desc, t);
             EXPECT_NEAR(curve.Evaluate(cache, float(t)), expected, 2e-4) << t;
         }
         // The last key's own time holds its value, without a segment.
@@ -115,20 +115,20 @@ TEST(AnimKeyCurve, SegmentsMatchTheReferenceThroughOneCache)
 
 TEST(AnimKeyCurve, NegativeFractionalTimesBelongToTheSegmentOnTheirLeft)
 {
-    CurveSpec spec;
-    spec.keys = {{-4, 0.0f, 1.0f, 0.0f, 1.0f, 8.0f}, {0, 2.0f, 1.0f, -4.0f, 1.0f, 0.0f}, {4, 5.0f, 1.0f, 1.0f, 1.0f, 1.0f}};
-    const AnimKeyCurve curve = Decoded(spec);
+    CurveDesc desc;
+    desc.keys = {{-4, 0.0f, 1.0f, 0.0f, 1.0f, 8.0f}, {0, 2.0f, 1.0f, -4.0f, 1.0f, 0.0f}, {4, 5.0f, 1.0f, 1.0f, 1.0f, 1.0f}};
+    const AnimKeyCurve curve = Decoded(desc);
     for (const float t : {-3.5f, -0.5f, -0.001f}) {
         AnimKeyCurveCache cache;
-        EXPECT_NEAR(curve.Evaluate(cache, t), HermiteReference(spec, t), 1e-4) << t;
+        EXPECT_NEAR(curve.Evaluate(cache, t), HermiteReference(desc, t), 1e-4) << t;
     }
 }
 
 TEST(AnimKeyCurve, StepsHoldValues)
 {
-    CurveSpec step;
+    CurveDesc step;
     step.keys = {{0, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f}, {10, 5.0f, 1.0f, 0.0f, 1.0f, 0.0f}};
-    CurveSpec toNext = step;
+    CurveDesc toNext = step;
     toNext.keys[0].outTanX = FLT_MAX;
     toNext.keys[0].outTanY = FLT_MAX;
     const AnimKeyCurve holding = Decoded(step);
@@ -148,13 +148,13 @@ TEST(AnimKeyCurve, StepsHoldValues)
 
 TEST(AnimKeyCurve, EmptyAndSingleKeyCurves)
 {
-    const AnimKeyCurve empty = Decoded(CurveSpec{});
+    const AnimKeyCurve empty = Decoded(CurveDesc{});
     AnimKeyCurveCache cache;
     EXPECT_EQ(empty.Evaluate(cache, 3.0f), 0.0f);
     EXPECT_EQ(empty.m_valueBefore, 0.0f);
     EXPECT_EQ(empty.m_valueAfter, 0.0f);
     for (uint8_t mode = 0; mode <= 5; ++mode) {
-        CurveSpec single;
+        CurveDesc single;
         single.preInfinity = mode;
         single.postInfinity = mode;
         single.keys = {{7, 2.5f, 1.0f, 3.0f, 1.0f, 3.0f}};
@@ -169,11 +169,11 @@ TEST(AnimKeyCurve, InfinityModesRepeatTheKeys)
 {
     // Keys at 0 and 10 with values 1 and 5.
     const auto curveWith = [](uint8_t pre, uint8_t post) {
-        CurveSpec spec;
-        spec.preInfinity = pre;
-        spec.postInfinity = post;
-        spec.keys = {{0, 1.0f, 2.0f, 1.0f, 3.0f, 6.0f}, {10, 5.0f, 3.0f, -3.0f, 2.0f, 4.0f}};
-        return Decoded(spec);
+        CurveDesc desc;
+        desc.preInfinity = pre;
+        desc.postInfinity = post;
+        desc.keys = {{0, 1.0f, 2.0f, 1.0f, 3.0f, 6.0f}, {10, 5.0f, 3.0f, -3.0f, 2.0f, 4.0f}};
+        return Decoded(desc);
     };
     const AnimKeyCurve plain = curveWith(0, 0);
     AnimKeyCurveCache cache;
@@ -212,7 +212,7 @@ TEST(AnimKeyCurve, InfinityModesRepeatTheKeys)
     EXPECT_NEAR(curveWith(0, AnimKeyInfinity::CYCLE_OFFSET).m_valueAfter, at(1.0f) + delta, 1e-5f);
 
     // A linear end whose tangent has no x holds the end value.
-    CurveSpec flat;
+    CurveDesc flat;
     flat.preInfinity = AnimKeyInfinity::LINEAR;
     flat.keys = {{0, 1.0f, 0.0f, 5.0f, 1.0f, 0.0f}, {10, 5.0f, 1.0f, 0.0f, 1.0f, 0.0f}};
     EXPECT_EQ(Decoded(flat).Evaluate(cache, -6.0f), 1.0f);
@@ -220,13 +220,13 @@ TEST(AnimKeyCurve, InfinityModesRepeatTheKeys)
 
 TEST(AnimKeyCurve, UnknownModesAndNonFiniteTimesStayInsideTheKeys)
 {
-    CurveSpec spec;
-    spec.preInfinity = 9;
-    spec.postInfinity = 200;
+    CurveDesc desc;
+    desc.preInfinity = 9;
+    desc.postInfinity = 200;
     // Keys that do not start at 0: an unknown mode's distance into the
     // repetition lands before them.
-    spec.keys = {{10, 1.0f, 3.0f, 0.0f, 3.0f, 3.0f}, {20, 4.0f, 3.0f, 3.0f, 3.0f, 0.0f}};
-    const AnimKeyCurve curve = Decoded(spec);
+    desc.keys = {{10, 1.0f, 3.0f, 0.0f, 3.0f, 3.0f}, {20, 4.0f, 3.0f, 3.0f, 3.0f, 0.0f}};
+    const AnimKeyCurve curve = Decoded(desc);
     AnimKeyCurveCache cache;
     for (const float t : {25.0f, 3.0f, -1e30f, 1e30f}) {
         const float value = curve.Evaluate(cache, t);
@@ -234,7 +234,7 @@ TEST(AnimKeyCurve, UnknownModesAndNonFiniteTimesStayInsideTheKeys)
         EXPECT_GE(value, 1.0f) << t;
         EXPECT_LE(value, 4.0f) << t;
     }
-    CurveSpec cycling = spec;
+    CurveDesc cycling = desc;
     cycling.preInfinity = AnimKeyInfinity::CYCLE_OFFSET;
     cycling.postInfinity = AnimKeyInfinity::PING_PONG;
     const AnimKeyCurve cycled = Decoded(cycling);
@@ -246,17 +246,17 @@ TEST(AnimKeyCurve, UnknownModesAndNonFiniteTimesStayInsideTheKeys)
 
 TEST(AnimKeyCurve, MalformedCurvesAreRefused)
 {
-    const auto bytesOf = [](const CurveSpec& spec) {
+    const auto bytesOf = [](const CurveDesc& desc) {
         Bytes bytes;
-        AppendCurve(bytes, spec);
+        AppendCurve(bytes, desc);
         return bytes;
     };
-    CurveSpec good;
+    CurveDesc good;
     good.keys = {{0, 1.0f}, {5, 2.0f}};
     const auto with = [&](auto change) {
-        CurveSpec spec = good;
-        change(spec);
-        return bytesOf(spec);
+        CurveDesc desc = good;
+        change(desc);
+        return bytesOf(desc);
     };
     Bytes lyingCount = bytesOf(good);
     lyingCount[1] = 3;
@@ -266,11 +266,11 @@ TEST(AnimKeyCurve, MalformedCurvesAreRefused)
         const char* what;
         Bytes bytes;
     } cases[] = {
-        {"an in-tangent pointing backwards", with([](CurveSpec& s) { s.keys[1].inTanX = -1.0f; })},
-        {"an out-tangent pointing backwards", with([](CurveSpec& s) { s.keys[0].outTanX = -0.5f; })},
-        {"a value that is not a number", with([](CurveSpec& s) { s.keys[0].value = std::nanf(""); })},
-        {"an infinite tangent", with([](CurveSpec& s) { s.keys[1].inTanY = HUGE_VALF; })},
-        {"keys out of time order", with([](CurveSpec& s) { s.keys[1].frame = -1; })},
+        {"an in-tangent pointing backwards", with([](CurveDesc& s) { s.keys[1].inTanX = -1.0f; })},
+        {"an out-tangent pointing backwards", with([](CurveDesc& s) { s.keys[0].outTanX = -0.5f; })},
+        {"a value that is not a number", with([](CurveDesc& s) { s.keys[0].value = std::nanf(""); })},
+        {"an infinite tangent", with([](CurveDesc& s) { s.keys[1].inTanY = HUGE_VALF; })},
+        {"keys out of time order", with([](CurveDesc& s) { s.keys[1].frame = -1; })},
         {"more keys than bytes", lyingCount},
         {"a header cut short", cutHeader},
     };

@@ -27,12 +27,12 @@ using zun::graphics::AnimKeyInfinity;
 using zun::graphics::FrameTransform;
 using zun::graphics::JointPose;
 using zun::testcontent::Bytes;
-using zun::testcontent::CurveSpec;
+using zun::testcontent::CurveDesc;
 using zun::testcontent::IdentityRows;
-using zun::testcontent::Ks5BaseSpec;
-using zun::testcontent::Ks5JointSpec;
-using zun::testcontent::SkeletalAnimSpec;
-using zun::testcontent::SkeletalEntrySpec;
+using zun::testcontent::Ks5BaseDesc;
+using zun::testcontent::Ks5JointDesc;
+using zun::testcontent::SkeletalAnimDesc;
+using zun::testcontent::SkeletalEntryDesc;
 using zun::testcontent::WriteKeyFrameSet;
 using zun::testcontent::WriteKs5Base;
 
@@ -42,25 +42,25 @@ using zun::testcontent::WriteKs5Base;
 constexpr int32_t K_ORIGIN = 0, K_TRANSLATE = 1, K_ROTATE = 2, K_SCALE = 3, K_ALPHA = 5, K_SECOND_TRANSLATE = 7,
                   K_BILLBOARD_ROTATE = 9, K_BILLBOARD_TRANSLATE = 10;
 
-CurveSpec Line(int16_t from, float a, int16_t to, float b, uint8_t pre = 0)
+CurveDesc Line(int16_t from, float a, int16_t to, float b, uint8_t pre = 0)
 {
-    CurveSpec curve;
+    CurveDesc curve;
     curve.preInfinity = pre;
     const float slope = (b - a) / float(to - from);
     curve.keys = {{from, a, 1.0f, slope, 1.0f, slope}, {to, b, 1.0f, slope, 1.0f, slope}};
     return curve;
 }
 
-CurveSpec Constant(float value)
+CurveDesc Constant(float value)
 {
-    CurveSpec curve;
+    CurveDesc curve;
     curve.keys = {{0, value, 1.0f, 0.0f, 1.0f, 0.0f}};
     return curve;
 }
 
-SkeletalEntrySpec Entry(uint8_t kind, int32_t transform, uint8_t channel, CurveSpec curve = {})
+SkeletalEntryDesc Entry(uint8_t kind, int32_t transform, uint8_t channel, CurveDesc curve = {})
 {
-    SkeletalEntrySpec entry;
+    SkeletalEntryDesc entry;
     entry.type = kind;
     entry.index = transform;
     entry.channel = channel;
@@ -68,14 +68,14 @@ SkeletalEntrySpec Entry(uint8_t kind, int32_t transform, uint8_t channel, CurveS
     return entry;
 }
 
-SkeletalAnimSpec SetOn(uint16_t baseId, std::vector<SkeletalEntrySpec> entries)
+SkeletalAnimDesc SetOn(uint16_t baseId, std::vector<SkeletalEntryDesc> entries)
 {
-    SkeletalAnimSpec spec;
-    spec.baseId = baseId;
-    spec.startFrame = 0;
-    spec.endFrame = 10;
-    spec.entries = std::move(entries);
-    return spec;
+    SkeletalAnimDesc desc;
+    desc.baseId = baseId;
+    desc.startFrame = 0;
+    desc.endFrame = 10;
+    desc.entries = std::move(entries);
+    return desc;
 }
 
 class AnimKeyFrameSetTest : public zun::graphics::testing_animation::AnimationArchiveFixture {
@@ -83,15 +83,15 @@ protected:
     void SetUp() override
     {
         AnimationArchiveFixture::SetUp();
-        Ks5BaseSpec base;
+        Ks5BaseDesc base;
         base.kinds = {0, 1, 2, 3, 0, 5, 0, 1, 2, 9, 8};
         // Joint 0 sits at (1, 2, 3); joint 2 is turned a quarter about x
         // (y to z) at (4, 0, 0).
-        base.joints = {Ks5JointSpec{-1, {IdentityRows(1, 2, 3)}, {}}, Ks5JointSpec{0, {IdentityRows()}, {}},
-                       Ks5JointSpec{0, {{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 4, 0, 0, 1}}, {}}};
+        base.joints = {Ks5JointDesc{-1, {IdentityRows(1, 2, 3)}, {}}, Ks5JointDesc{0, {IdentityRows()}, {}},
+                       Ks5JointDesc{0, {{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 4, 0, 0, 1}}, {}}};
         base.originJoints = {0, 1, 2};
         m_bases.AddFile(20, 0, WriteKs5Base(base));
-        Ks5BaseSpec refused;
+        Ks5BaseDesc refused;
         refused.kinds = {12};
         m_bases.AddFile(21, 0, WriteKs5Base(refused));
 
@@ -230,13 +230,13 @@ TEST_F(AnimKeyFrameSetTest, SingleAxisTurnsFollowTheirSigns)
 
 TEST_F(AnimKeyFrameSetTest, RefusedSetsAnswerMissingForGood)
 {
-    const auto set = [](std::vector<SkeletalEntrySpec> entries, auto change) {
-        SkeletalAnimSpec spec = SetOn(20, std::move(entries));
-        change(spec);
-        return WriteKeyFrameSet(spec);
+    const auto set = [](std::vector<SkeletalEntryDesc> entries, auto change) {
+        SkeletalAnimDesc desc = SetOn(20, std::move(entries));
+        change(desc);
+        return WriteKeyFrameSet(desc);
     };
-    const auto same = [](SkeletalAnimSpec&) {};
-    CurveSpec backwards = Constant(1);
+    const auto same = [](SkeletalAnimDesc&) {};
+    CurveDesc backwards = Constant(1);
     backwards.keys[0].inTanX = -1.0f;
     const struct {
         const char* what;
@@ -249,10 +249,10 @@ TEST_F(AnimKeyFrameSetTest, RefusedSetsAnswerMissingForGood)
         {"channel 17", set({Entry(1, K_TRANSLATE, 17)}, same)},
         {"a channel past the transform's curves", set({Entry(4, K_ALPHA, 1), Entry(1, K_ALPHA, 2)}, same)},
         {"a kind 0 transform with a curve", set({Entry(0, K_ALPHA, 1)}, same)},
-        {"an end frame before the start", set({}, [](SkeletalAnimSpec& s) { s.startFrame = 11; })},
-        {"a bind pose the base lacks", set({}, [](SkeletalAnimSpec& s) { s.poseIndex = 1; })},
-        {"a base that does not exist", set({}, [](SkeletalAnimSpec& s) { s.baseId = 99; })},
-        {"a refused base", set({}, [](SkeletalAnimSpec& s) { s.baseId = 21; })},
+        {"an end frame before the start", set({}, [](SkeletalAnimDesc& s) { s.startFrame = 11; })},
+        {"a bind pose the base lacks", set({}, [](SkeletalAnimDesc& s) { s.poseIndex = 1; })},
+        {"a base that does not exist", set({}, [](SkeletalAnimDesc& s) { s.baseId = 99; })},
+        {"a refused base", set({}, [](SkeletalAnimDesc& s) { s.baseId = 21; })},
         {"a key pointing backwards", set({Entry(1, K_TRANSLATE, 1, backwards)}, same)},
         {"an empty file", Bytes{}},
         {"a header cut short", Bytes{1, 0}},

@@ -20,7 +20,7 @@ using namespace zun::testcontent;
 // bisection on x, infinity modes from their table.
 class ReferenceCurve {
 public:
-    explicit ReferenceCurve(const CurveSpec& spec) : m_spec(spec) {}
+    explicit ReferenceCurve(const CurveDesc& desc) : m_spec(desc) {}
 
     double Value(double t, bool infinity = true) const
     {
@@ -28,8 +28,8 @@ public:
         if (keys.empty()) {
             return 0.0;
         }
-        const CurveKeySpec& first = keys.front();
-        const CurveKeySpec& last = keys.back();
+        const CurveKeyDesc& first = keys.front();
+        const CurveKeyDesc& last = keys.back();
         if (t < first.frame) {
             return infinity && Mode(m_spec.preInfinity) != 0 ? Infinity(t, true) : first.value;
         }
@@ -40,7 +40,7 @@ public:
         while (i + 1 < keys.size() && keys[i + 1].frame <= t) {
             ++i;
         }
-        const CurveKeySpec& k = keys[i];
+        const CurveKeyDesc& k = keys[i];
         if (k.outTanX == 0 && k.outTanY == 0) {
             return k.value;
         }
@@ -56,7 +56,7 @@ public:
 private:
     static int Mode(uint8_t mode) { return mode > 4 ? 0 : mode; }
 
-    double Segment(const CurveKeySpec& k, const CurveKeySpec& n, double t) const
+    double Segment(const CurveKeyDesc& k, const CurveKeyDesc& n, double t) const
     {
         const double x1 = k.frame;
         const double x4 = n.frame;
@@ -92,8 +92,8 @@ private:
 
     double Infinity(double t, bool before) const
     {
-        const CurveKeySpec& first = m_spec.keys.front();
-        const CurveKeySpec& last = m_spec.keys.back();
+        const CurveKeyDesc& first = m_spec.keys.front();
+        const CurveKeyDesc& last = m_spec.keys.back();
         const double range = double(last.frame) - first.frame;
         if (range == 0) {
             return first.value;
@@ -123,7 +123,7 @@ private:
         }
     }
 
-    CurveSpec m_spec;
+    CurveDesc m_spec;
 };
 
 struct DecodedCurve {
@@ -131,17 +131,17 @@ struct DecodedCurve {
     int32_t result = 0;
 };
 
-DecodedCurve DecodeCurve(const CurveSpec& spec, int64_t* pBudget = nullptr)
+DecodedCurve DecodeCurve(const CurveDesc& desc, int64_t* pBudget = nullptr)
 {
     Bytes bytes;
-    AppendCurve(bytes, spec);
+    AppendCurve(bytes, desc);
     DecodedCurve decoded;
     ByteCursor cursor(bytes.data(), bytes.size());
     decoded.result = decoded.curve.Decode(cursor, pBudget);
     return decoded;
 }
 
-CurveKeySpec Key(int16_t frame, float value, float inX, float inY, float outX, float outY)
+CurveKeyDesc Key(int16_t frame, float value, float inX, float inY, float outX, float outY)
 {
     return {frame, value, inX, inY, outX, outY};
 }
@@ -150,39 +150,39 @@ TEST(AnimCurveTest, TablesMatchADoublePrecisionEvaluation)
 {
     struct Case {
         const char* name;
-        CurveSpec spec;
+        CurveDesc desc;
     };
-    const std::vector<CurveKeySpec> keys = {Key(-3, 1.5f, 1, 0, 1, 2), Key(7, -4.0f, 2, 1, 1, -3),
+    const std::vector<CurveKeyDesc> keys = {Key(-3, 1.5f, 1, 0, 1, 2), Key(7, -4.0f, 2, 1, 1, -3),
                                             Key(20, 10.0f, 1, 0.5f, 3, 0.5f), Key(21, 11.0f, 1, 1, 0, 0),
                                             Key(30, 2.0f, 1, -1, 1, -1)};
     std::vector<Case> cases;
     for (uint8_t pre = 0; pre <= 4; ++pre) {
         for (const bool weighted : {false, true}) {
-            CurveSpec spec;
-            spec.keys = keys;
-            spec.preInfinity = pre;
-            spec.postInfinity = uint8_t(4 - pre);
-            spec.weighted = weighted;
-            cases.push_back({weighted ? "weighted" : "hermite", spec});
+            CurveDesc desc;
+            desc.keys = keys;
+            desc.preInfinity = pre;
+            desc.postInfinity = uint8_t(4 - pre);
+            desc.weighted = weighted;
+            cases.push_back({weighted ? "weighted" : "hermite", desc});
         }
     }
-    CurveSpec smooth;
+    CurveDesc smooth;
     smooth.weighted = true;
     smooth.keys = {Key(0, 0.0f, 4, 4, 9, 30), Key(40, 100.0f, 12, -20, 1, 1)};
     cases.push_back({"long weighted segment", smooth});
-    CurveSpec steps;
+    CurveDesc steps;
     steps.keys = {Key(0, 5.0f, 1, 0, 0, 0), Key(4, 9.0f, 1, 0, FLT_MAX, FLT_MAX), Key(8, -1.0f, 1, 0, 1, 0)};
     steps.postInfinity = 2;
     cases.push_back({"steps", steps});
 
     for (const Case& test : cases) {
-        SCOPED_TRACE(std::string(test.name) + " pre " + std::to_string(test.spec.preInfinity) + " post " +
-                     std::to_string(test.spec.postInfinity));
-        DecodedCurve decoded = DecodeCurve(test.spec);
-        ASSERT_EQ(decoded.result, int32_t(test.spec.keys.size()));
-        const ReferenceCurve reference(test.spec);
-        const int32_t first = test.spec.keys.front().frame;
-        const int32_t last = test.spec.keys.back().frame;
+        SCOPED_TRACE(std::string(test.name) + " pre " + std::to_string(test.desc.preInfinity) + " post " +
+                     std::to_string(test.desc.postInfinity));
+        DecodedCurve decoded = DecodeCurve(test.desc);
+        ASSERT_EQ(decoded.result, int32_t(test.desc.keys.size()));
+        const ReferenceCurve reference(test.desc);
+        const int32_t first = test.desc.keys.front().frame;
+        const int32_t last = test.desc.keys.back().frame;
         EXPECT_EQ(decoded.curve.GetSampleCount(), uint64_t(last - first + 1));
         for (int32_t frame = first - 1; frame <= last + 1; ++frame) {
             const double expected = reference.Value(frame);
@@ -199,7 +199,7 @@ TEST(AnimCurveTest, KnownValues)
 {
     // One key: one sample, and its value on both sides whatever the mode.
     for (const uint8_t mode : {0, 2, 3}) {
-        CurveSpec one;
+        CurveDesc one;
         one.keys = {Key(5, 2.0f, 1, 1, 1, 1)};
         one.preInfinity = mode;
         one.postInfinity = mode;
@@ -210,25 +210,25 @@ TEST(AnimCurveTest, KnownValues)
         EXPECT_EQ(decoded.curve.GetValue(6), 2.0f);
     }
 
-    CurveSpec flat;
+    CurveDesc flat;
     flat.keys = {Key(0, 0.0f, 1, 0, 1, 0), Key(10, 10.0f, 1, 0, 1, 0)};
     EXPECT_NEAR(DecodeCurve(flat).curve.GetValue(5), 5.0f, 1e-5f);
 
     // Held to the next key's frame, where that key takes over.
-    CurveSpec held;
+    CurveDesc held;
     held.keys = {Key(0, 3.0f, 1, 0, 0, 0), Key(6, 8.0f, 1, 0, 1, 0)};
     const DecodedCurve heldCurve = DecodeCurve(held);
     EXPECT_EQ(heldCurve.curve.GetValue(5), 3.0f);
     EXPECT_EQ(heldCurve.curve.GetValue(6), 8.0f);
 
-    CurveSpec jump;
+    CurveDesc jump;
     jump.keys = {Key(0, 3.0f, 1, 0, FLT_MAX, FLT_MAX), Key(6, 8.0f, 1, 0, 1, 0)};
     const DecodedCurve jumpCurve = DecodeCurve(jump);
     EXPECT_EQ(jumpCurve.curve.GetValue(0), 3.0f);
     EXPECT_EQ(jumpCurve.curve.GetValue(1), 8.0f);
     EXPECT_EQ(jumpCurve.curve.GetValue(5), 8.0f);
 
-    CurveSpec line;
+    CurveDesc line;
     line.keys = {Key(0, 0.0f, 1, 1, 1, 1), Key(10, 10.0f, 1, 1, 1, 1)};
     line.postInfinity = AnimCurve::CYCLE_WITH_OFFSET;
     EXPECT_NEAR(DecodeCurve(line).curve.GetValue(11), 11.0f, 1e-4f);
@@ -241,19 +241,19 @@ TEST(AnimCurveTest, KnownValues)
 TEST(AnimCurveTest, MalformedAndAwkwardCurves)
 {
     // No keys: 0 everywhere.
-    const DecodedCurve empty = DecodeCurve(CurveSpec{});
+    const DecodedCurve empty = DecodeCurve(CurveDesc{});
     EXPECT_EQ(empty.result, 0);
     EXPECT_EQ(empty.curve.GetValue(-3), 0.0f);
     EXPECT_EQ(empty.curve.GetValue(0), 0.0f);
     EXPECT_EQ(empty.curve.GetValue(9), 0.0f);
 
-    CurveSpec backwards;
+    CurveDesc backwards;
     backwards.keys = {Key(4, 1.0f, 1, 0, 1, 0), Key(2, 2.0f, 1, 0, 1, 0)};
     EXPECT_EQ(DecodeCurve(backwards).result, AnimCurve::KEYS_OUT_OF_ORDER);
 
     // Two keys on one frame: a step there, never a division by zero.
     for (const bool weighted : {false, true}) {
-        CurveSpec same;
+        CurveDesc same;
         same.weighted = weighted;
         same.keys = {Key(0, 0.0f, 1, 0, 1, 4), Key(5, 1.0f, 1, 4, 1, 4), Key(5, 7.0f, 1, 0, 1, 0),
                      Key(9, 7.0f, 1, 0, 1, 0)};
@@ -267,7 +267,7 @@ TEST(AnimCurveTest, MalformedAndAwkwardCurves)
     }
 
     // Modes past 4 are constant.
-    CurveSpec odd;
+    CurveDesc odd;
     odd.keys = {Key(0, 1.0f, 1, 5, 1, 5), Key(4, 3.0f, 1, 5, 1, 5)};
     odd.preInfinity = 9;
     odd.postInfinity = 200;
@@ -289,7 +289,7 @@ TEST(AnimCurveTest, MalformedAndAwkwardCurves)
 TEST(AnimCurveTest, TheSampleBudgetBoundsTheTables)
 {
     // Two keys at the ends of the 16-bit frames: 65,536 samples from 50 bytes.
-    CurveSpec wide;
+    CurveDesc wide;
     wide.keys = {Key(-32768, 0.0f, 1, 0, 1, 1), Key(32767, 1.0f, 1, 1, 1, 0)};
     int64_t budget = 65536;
     const DecodedCurve fits = DecodeCurve(wide, &budget);

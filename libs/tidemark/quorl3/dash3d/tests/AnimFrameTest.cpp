@@ -24,17 +24,17 @@ using namespace zun::testcontent;
 using Entry = std::array<int32_t, 4>;
 
 // Transforms 0 and 2 are origins; then translate, rotate, scale and alpha.
-AnimBaseSpec SixTransforms()
+AnimBaseDesc SixTransforms()
 {
-    AnimBaseSpec spec;
-    spec.types = {0, 1, 0, 2, 3, 5};
-    spec.labels = {{1}, {2, 3}, {4}, {5}, {6}, {7}};
-    return spec;
+    AnimBaseDesc desc;
+    desc.types = {0, 1, 0, 2, 3, 5};
+    desc.labels = {{1}, {2, 3}, {4}, {5}, {6}, {7}};
+    return desc;
 }
 
-vmk::shared_ptr<AnimBase> BaseOf(const AnimBaseSpec& spec)
+vmk::shared_ptr<AnimBase> BaseOf(const AnimBaseDesc& desc)
 {
-    const Bytes bytes = WriteAnimBase(spec);
+    const Bytes bytes = WriteAnimBase(desc);
     ByteCursor cursor(bytes.data(), bytes.size());
     return vmk::make_shared<AnimBase>(10, cursor);
 }
@@ -118,7 +118,7 @@ protected:
     void SetUp() override
     {
         LoaderTest::SetUp();
-        AnimBaseSpec other;
+        AnimBaseDesc other;
         other.types = {5, 1};
         other.labels = {{9}, {8}};
         m_frames.AddFile(5, 0, WriteAnimFrame(10, {{0}, {1, 3}}));

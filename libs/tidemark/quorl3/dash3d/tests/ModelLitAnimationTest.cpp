@@ -46,10 +46,10 @@ enum : int32_t {
 
 vmk::shared_ptr<AnimBase> TestBase()
 {
-    AnimBaseSpec spec;
-    spec.types = {0, 0, 1, 1, 1, 2, 3, 5};
-    spec.labels = {{9}, {0}, {0}, {1}, {0, 0}, {1}, {1}, {0}};
-    const Bytes bytes = WriteAnimBase(spec);
+    AnimBaseDesc desc;
+    desc.types = {0, 0, 1, 1, 1, 2, 3, 5};
+    desc.labels = {{9}, {0}, {0}, {1}, {0, 0}, {1}, {1}, {0}};
+    const Bytes bytes = WriteAnimBase(desc);
     ByteCursor cursor(bytes.data(), bytes.size());
     return vmk::make_shared<AnimBase>(3, cursor);
 }
@@ -350,10 +350,10 @@ TEST(ModelLitAnimationTest, SkinningWeighsTheBonesMatrices)
 
 vmk::shared_ptr<AnimCurve> ConstantCurve(float value)
 {
-    CurveSpec spec;
-    spec.keys = {CurveKeySpec{0, value}};
+    CurveDesc desc;
+    desc.keys = {CurveKeyDesc{0, value}};
     Bytes bytes;
-    AppendCurve(bytes, spec);
+    AppendCurve(bytes, desc);
     ByteCursor cursor(bytes.data(), bytes.size());
     auto curve = vmk::make_shared<AnimCurve>();
     EXPECT_EQ(curve->Decode(cursor), 1);
@@ -394,11 +394,11 @@ TEST(ModelLitAnimationTest, SkeletalAlphaAndAPoseOfTheBaseSkeleton)
 
     // A still animation on a one-bone skeleton: the skin is the identity
     // and a skinned vertex stays.
-    AnimBaseSpec base;
+    AnimBaseDesc base;
     base.types = {0};
     base.labels = {{0}};
-    base.skeleton = SkeletonSpec{1, {BoneSpec{-1, {PoseMatrix(0, 0, 0, {1, 1, 1}, {3, 4, 5})}}}};
-    const Bytes animBytes = WriteSkeletalAnim(SkeletalAnimSpec{});
+    base.skeleton = SkeletonDesc{1, {BoneDesc{-1, {PoseMatrix(0, 0, 0, {1, 1, 1}, {3, 4, 5})}}}};
+    const Bytes animBytes = WriteSkeletalAnim(SkeletalAnimDesc{});
     const Bytes baseBytes = WriteAnimBase(base);
     SkeletalAnim still(2);
     ASSERT_TRUE(still.Decode(animBytes.data(), animBytes.size(), baseBytes.data(), baseBytes.size()));

@@ -92,27 +92,27 @@ void ExpectConsistent(const ModelUnlit& m)
 
 // A small model every format carries alike: labels, priorities, alphas,
 // flat and textured faces, three mappings (one equal to a face's corners).
-ModelSpec CommonSpec()
+ModelDesc CommonDesc()
 {
-    ModelSpec spec;
-    spec.vertices = {{10, 0, 0, 3, {{1, 255}}},
+    ModelDesc desc;
+    desc.vertices = {{10, 0, 0, 3, {{1, 255}}},
                      {7, -40, 5, 3, {{1, 128}, {2, 127}}},
                      {7, -40, 60, 9, {}},
                      {-200, 300, -16000, 0, {{4, 1}}},
                      {128, -128, 128, 200, {{255, 255}}}};
-    spec.faces = {
+    desc.faces = {
         {0, 1, 2, 900, 0, 3, 0, 1, -1, 255},
         {0, 2, 3, 127, 1, 4, 200, 2, 35, 2},
         {2, 3, 4, 65535, 1, 0, 255, 0, -1, 255},
         {1, 2, 4, 127, 0, 9, 16, 255, 12, 255},
     };
-    spec.mappings = {{0, 4, 3, 0}, {0, 1, 2, 4}, {0, 2, 1, 0}};
-    spec.perFacePriorities = true;
-    spec.alphas = true;
-    spec.faceLabels = true;
-    spec.vertexLabels = true;
-    spec.skins = true;
-    return spec;
+    desc.mappings = {{0, 4, 3, 0}, {0, 1, 2, 4}, {0, 2, 1, 0}};
+    desc.perFacePriorities = true;
+    desc.alphas = true;
+    desc.faceLabels = true;
+    desc.vertexLabels = true;
+    desc.skins = true;
+    return desc;
 }
 
 TEST(ModelUnlitTest, TheLastTwoBytesChooseTheDecoder)
@@ -136,7 +136,7 @@ TEST(ModelUnlitTest, TheLastTwoBytesChooseTheDecoder)
     const ModelFormat written[] = {ModelFormat::BASIC, ModelFormat::BASIC_SKINNED, ModelFormat::EXTENDED,
                                    ModelFormat::EXTENDED_SKINNED};
     for (int i = 0; i < 4; ++i) {
-        const Bytes bytes = WriteModel(CommonSpec(), ALL_FORMATS[i]);
+        const Bytes bytes = WriteModel(CommonDesc(), ALL_FORMATS[i]);
         EXPECT_EQ(ModelUnlit::GetFormat(bytes.data(), bytes.size()), written[i]) << NameOf(ALL_FORMATS[i]);
     }
     const Bytes tiny = {255};
@@ -144,13 +144,13 @@ TEST(ModelUnlitTest, TheLastTwoBytesChooseTheDecoder)
     EXPECT_FALSE(ModelUnlit(nullptr, 0).IsDecoded());
 }
 
-TEST(ModelUnlitTest, OneSpecReadsAlikeFromAllFourFormats)
+TEST(ModelUnlitTest, OneModelReadsAlikeFromAllFourFormats)
 {
-    const ModelSpec spec = CommonSpec();
+    const ModelDesc desc = CommonDesc();
     for (const ModelFileFormat format : ALL_FORMATS) {
         SCOPED_TRACE(NameOf(format));
-        ModelSpec written = spec;
-        written.trailer = ModelTrailerSpec{7, 1, 2, 65535, -5};
+        ModelDesc written = desc;
+        written.trailer = ModelTrailerDesc{7, 1, 2, 65535, -5};
         const ModelUnlit m = Decode(WriteModel(written, format));
         ASSERT_TRUE(m.IsDecoded()) << m.GetRefusal();
         ExpectConsistent(m);
@@ -158,13 +158,13 @@ TEST(ModelUnlitTest, OneSpecReadsAlikeFromAllFourFormats)
         ASSERT_EQ(m.m_faceCount, 4);
         ASSERT_EQ(m.m_textureMappingCount, 3);
         for (int32_t v = 0; v < 5; ++v) {
-            EXPECT_EQ(m.m_vertexX[v], spec.vertices[v].x);
-            EXPECT_EQ(m.m_vertexY[v], spec.vertices[v].y);
-            EXPECT_EQ(m.m_vertexZ[v], spec.vertices[v].z);
-            EXPECT_EQ((*m.m_vertexLabels)[v], spec.vertices[v].label);
+            EXPECT_EQ(m.m_vertexX[v], desc.vertices[v].x);
+            EXPECT_EQ(m.m_vertexY[v], desc.vertices[v].y);
+            EXPECT_EQ(m.m_vertexZ[v], desc.vertices[v].z);
+            EXPECT_EQ((*m.m_vertexLabels)[v], desc.vertices[v].label);
         }
         for (int32_t f = 0; f < 4; ++f) {
-            const ModelFace& face = spec.faces[f];
+            const ModelFace& face = desc.faces[f];
             EXPECT_EQ(m.m_faceA[f], face.a);
             EXPECT_EQ(m.m_faceB[f], face.b);
             EXPECT_EQ(m.m_faceC[f], face.c);
@@ -186,14 +186,14 @@ TEST(ModelUnlitTest, OneSpecReadsAlikeFromAllFourFormats)
         }
         for (int32_t t = 0; t < 3; ++t) {
             EXPECT_EQ(m.m_textureMappingTypes[t], 0);
-            EXPECT_EQ(m.m_textureMappingP[t], spec.mappings[t].p);
-            EXPECT_EQ(m.m_textureMappingM[t], spec.mappings[t].m);
-            EXPECT_EQ(m.m_textureMappingN[t], spec.mappings[t].n);
+            EXPECT_EQ(m.m_textureMappingP[t], desc.mappings[t].p);
+            EXPECT_EQ(m.m_textureMappingM[t], desc.mappings[t].m);
+            EXPECT_EQ(m.m_textureMappingN[t], desc.mappings[t].n);
         }
         if (IsSkinned(format)) {
             ASSERT_TRUE(m.m_skinBones && m.m_skinWeights);
             for (int32_t v = 0; v < 5; ++v) {
-                const auto& skin = spec.vertices[v].skin;
+                const auto& skin = desc.vertices[v].skin;
                 ASSERT_EQ((*m.m_skinBones)[v].size(), skin.size());
                 for (size_t i = 0; i < skin.size(); ++i) {
                     EXPECT_EQ((*m.m_skinBones)[v][i], skin[i].first);
@@ -229,11 +229,11 @@ TEST(ModelUnlitTest, SignedSmartsOfTheDeltas)
     };
     for (const Case& test : cases) {
         for (const ModelFileFormat format : ALL_FORMATS) {
-            ModelSpec spec;
+            ModelDesc desc;
             // x moves from 1 by the delta, so that it is written even when 0.
-            spec.vertices = {{1, 0, 0}, {1 + test.value, 0, 0}, {1 + test.value, 5, 0}};
-            spec.faces = {{0, 1, 2}};
-            const ModelFile file = WriteModelFile(spec, format);
+            desc.vertices = {{1, 0, 0}, {1 + test.value, 0, 0}, {1 + test.value, 5, 0}};
+            desc.faces = {{0, 1, 2}};
+            const ModelFile file = WriteModelFile(desc, format);
             const ModelSection x = file.sections.at("xDeltas");
             if (test.value != 0) {
                 const Bytes stored(file.bytes.begin() + int64_t(x.start) + 1, file.bytes.begin() + int64_t(x.end));
@@ -246,10 +246,10 @@ TEST(ModelUnlitTest, SignedSmartsOfTheDeltas)
     }
     // A delta byte 0x40 itself decodes to 0: a vertex flagged with a zero
     // move stays where the last one was.
-    ModelSpec spec;
-    spec.vertices = {{10, 0, 0}, {7, 0, 0}, {7, 0, 9}};
-    spec.faces = {{0, 1, 2}};
-    ModelFile file = WriteModelFile(spec, ModelFileFormat::BASIC);
+    ModelDesc desc;
+    desc.vertices = {{10, 0, 0}, {7, 0, 0}, {7, 0, 9}};
+    desc.faces = {{0, 1, 2}};
+    ModelFile file = WriteModelFile(desc, ModelFileFormat::BASIC);
     const ModelSection flags = file.sections.at("vertexFlags");
     file.bytes[flags.start + 2] |= 1;
     file.bytes.insert(file.bytes.begin() + int64_t(file.sections.at("xDeltas").end), 0x40);
@@ -264,11 +264,11 @@ TEST(ModelUnlitTest, SignedSmartsOfTheDeltas)
 
 TEST(ModelUnlitTest, UnflaggedVerticesStayAtTheOrigin)
 {
-    ModelSpec spec;
-    spec.vertices.resize(4);
-    spec.faces = {{0, 1, 2}, {1, 2, 3}};
+    ModelDesc desc;
+    desc.vertices.resize(4);
+    desc.faces = {{0, 1, 2}, {1, 2, 3}};
     for (const ModelFileFormat format : ALL_FORMATS) {
-        const ModelFile file = WriteModelFile(spec, format);
+        const ModelFile file = WriteModelFile(desc, format);
         EXPECT_EQ(file.sections.at("xDeltas").end - file.sections.at("xDeltas").start, 0u);
         const ModelUnlit m = Decode(file.bytes);
         ASSERT_TRUE(m.IsDecoded()) << m.GetRefusal();
@@ -291,16 +291,16 @@ TEST(ModelUnlitTest, StripTypesBuildFacesFromTheLastCorners)
         {"other types read nothing", {1, 0, 9, 2}, {5, 1, 1, 1}, {{5, 6, 7}, {0, 0, 0}, {0, 0, 0}, {5, 7, 8}}},
         {"negative steps", {1, 1, 3, 2}, {11, -1, -1, -6, 2, -1, 4, -3}, {{11, 10, 9}, {3, 5, 4}, {4, 5, 8}, {4, 8, 5}}},
     };
-    ModelSpec spec;
-    spec.vertices.resize(12);
-    spec.faces.resize(4);
+    ModelDesc desc;
+    desc.vertices.resize(12);
+    desc.faces.resize(4);
     for (const Case& test : cases) {
         for (const ModelFileFormat format : ALL_FORMATS) {
             SCOPED_TRACE(std::string(test.name) + ", " + NameOf(format));
             ModelHooks hooks;
             hooks.stripTypes = test.types;
             hooks.faceIndexSmarts = test.smarts;
-            const ModelUnlit m = Decode(WriteModel(spec, format, hooks));
+            const ModelUnlit m = Decode(WriteModel(desc, format, hooks));
             ASSERT_TRUE(m.IsDecoded()) << m.GetRefusal();
             for (int32_t f = 0; f < 4; ++f) {
                 EXPECT_EQ(m.m_faceA[f], test.faces[f][0]) << f;
@@ -310,8 +310,8 @@ TEST(ModelUnlitTest, StripTypesBuildFacesFromTheLastCorners)
         }
     }
     // The writer's strips come out as those types.
-    spec.faces = {{5, 6, 7}, {5, 7, 8}, {8, 7, 10}, {7, 8, 11}};
-    const ModelFile file = WriteModelFile(spec, ModelFileFormat::BASIC);
+    desc.faces = {{5, 6, 7}, {5, 7, 8}, {8, 7, 10}, {7, 8, 11}};
+    const ModelFile file = WriteModelFile(desc, ModelFileFormat::BASIC);
     const ModelSection strips = file.sections.at("stripTypes");
     EXPECT_EQ(Bytes(file.bytes.begin() + int64_t(strips.start), file.bytes.begin() + int64_t(strips.end)),
               (Bytes{1, 2, 3, 4}));
@@ -319,12 +319,12 @@ TEST(ModelUnlitTest, StripTypesBuildFacesFromTheLastCorners)
 
 TEST(ModelUnlitTest, BasicFaceInfo)
 {
-    ModelSpec spec;
-    spec.vertices.resize(6);
-    spec.mappings = {{0, 0, 1, 2}, {0, 3, 4, 5}, {0, 5, 4, 3}, {0, 0, 1, 3}};
+    ModelDesc desc;
+    desc.vertices.resize(6);
+    desc.mappings = {{0, 0, 1, 2}, {0, 3, 4, 5}, {0, 5, 4, 3}, {0, 0, 1, 3}};
     // Face 0: info 0x0B (flat, textured by mapping 2) on colour 900.
-    spec.faces = {{0, 1, 2, 0, 1, 0, 0, 0, 900, 2}, {0, 1, 3, 0, 0, 0, 0, 0, 44, 255}, {1, 2, 3, 5000}};
-    const ModelFile file = WriteModelFile(spec, ModelFileFormat::BASIC);
+    desc.faces = {{0, 1, 2, 0, 1, 0, 0, 0, 900, 2}, {0, 1, 3, 0, 0, 0, 0, 0, 44, 255}, {1, 2, 3, 5000}};
+    const ModelFile file = WriteModelFile(desc, ModelFileFormat::BASIC);
     EXPECT_EQ(file.bytes[file.sections.at("faceInfo").start], 0x0B);
     const ModelUnlit m = Decode(file.bytes);
     ASSERT_TRUE(m.IsDecoded()) << m.GetRefusal();
@@ -342,16 +342,16 @@ TEST(ModelUnlitTest, BasicFaceInfo)
 
     // Every textured face on its own corners: no coordinates at all; no
     // flat face: no render types; no texture: no texture ids.
-    spec.faces[0].textureCoord = 255;
-    spec.faces[0].renderType = 0;
-    spec.mappings[2] = {0, 0, 1, 2};
-    const ModelUnlit ownCorners = Decode(WriteModel(spec, ModelFileFormat::BASIC));
+    desc.faces[0].textureCoord = 255;
+    desc.faces[0].renderType = 0;
+    desc.mappings[2] = {0, 0, 1, 2};
+    const ModelUnlit ownCorners = Decode(WriteModel(desc, ModelFileFormat::BASIC));
     ASSERT_TRUE(ownCorners.IsDecoded()) << ownCorners.GetRefusal();
     EXPECT_FALSE(ownCorners.m_faceTextureCoords);
     EXPECT_FALSE(ownCorners.m_faceRenderTypes);
     ASSERT_TRUE(ownCorners.m_faceTextures);
 
-    ModelSpec plain;
+    ModelDesc plain;
     plain.vertices.resize(3);
     plain.faces = {{0, 1, 2, 77}};
     plain.faceInfo = true;
@@ -365,12 +365,12 @@ TEST(ModelUnlitTest, BasicFaceInfo)
 
 TEST(ModelUnlitTest, TextureIdsBelowMinusOneAreUntextured)
 {
-    ModelSpec spec;
-    spec.vertices.resize(4);
-    spec.mappings = {{0, 1, 2, 3}};
-    spec.faces = {{0, 1, 2, 0, 0, 0, 0, 0, 5, 0}, {0, 1, 3, 0, 0, 0, 0, 0, 6, 0}, {1, 2, 3, 0, 0, 0, 0, 0, 7, 0}};
+    ModelDesc desc;
+    desc.vertices.resize(4);
+    desc.mappings = {{0, 1, 2, 3}};
+    desc.faces = {{0, 1, 2, 0, 0, 0, 0, 0, 5, 0}, {0, 1, 3, 0, 0, 0, 0, 0, 6, 0}, {1, 2, 3, 0, 0, 0, 0, 0, 7, 0}};
     // Basic: the texture id is the colour read as 16 bits; 0x8000 is below -1.
-    ModelFile basic = WriteModelFile(spec, ModelFileFormat::BASIC);
+    ModelFile basic = WriteModelFile(desc, ModelFileFormat::BASIC);
     basic.bytes[basic.sections.at("colours").start + 2] = 0x80;
     basic.bytes[basic.sections.at("colours").start + 3] = 0x00;
     const ModelUnlit fromBasic = Decode(basic.bytes);
@@ -381,8 +381,8 @@ TEST(ModelUnlitTest, TextureIdsBelowMinusOneAreUntextured)
 
     // Extended: a stored 0xFFFF (id 65534) is untextured, but its
     // coordinate byte is still there and read, so face 2 keeps its own.
-    spec.faces[2].textureCoord = 255;
-    ModelFile extended = WriteModelFile(spec, ModelFileFormat::EXTENDED);
+    desc.faces[2].textureCoord = 255;
+    ModelFile extended = WriteModelFile(desc, ModelFileFormat::EXTENDED);
     extended.bytes[extended.sections.at("textures").start + 2] = 0xFF;
     extended.bytes[extended.sections.at("textures").start + 3] = 0xFF;
     const ModelUnlit fromExtended = Decode(extended.bytes);
@@ -394,15 +394,15 @@ TEST(ModelUnlitTest, TextureIdsBelowMinusOneAreUntextured)
 
 TEST(ModelUnlitTest, ExtendedTexturesMappingsAndTrailer)
 {
-    ModelSpec spec;
-    spec.vertices.resize(6);
+    ModelDesc desc;
+    desc.vertices.resize(6);
     // Kinds 0, 2, 0: vertex indices for mappings 0 and 2 only.
-    spec.mappings = {{0, 1, 2, 3}, {2, 0, 0, 0}, {0, 5, 4, 3}};
-    spec.faces = {{0, 1, 2, 0, 0, 0, 0, 0, 10, 2}, {0, 1, 3, 30}, {1, 2, 3, 0, 0, 0, 0, 0, 0, 255}};
-    spec.trailer = ModelTrailerSpec{9, 300, 400, 500, 123456};
+    desc.mappings = {{0, 1, 2, 3}, {2, 0, 0, 0}, {0, 5, 4, 3}};
+    desc.faces = {{0, 1, 2, 0, 0, 0, 0, 0, 10, 2}, {0, 1, 3, 30}, {1, 2, 3, 0, 0, 0, 0, 0, 0, 255}};
+    desc.trailer = ModelTrailerDesc{9, 300, 400, 500, 123456};
     for (const ModelFileFormat format : {ModelFileFormat::EXTENDED, ModelFileFormat::EXTENDED_SKINNED}) {
         SCOPED_TRACE(NameOf(format));
-        const ModelFile file = WriteModelFile(spec, format);
+        const ModelFile file = WriteModelFile(desc, format);
         EXPECT_EQ(file.sections.at("textureCoords").end - file.sections.at("textureCoords").start, 2u);
         EXPECT_EQ(file.sections.at("trailer").start - file.sections.at("zDeltas").end, 6u * 2 + 6 + 6 + 2 + 1 + 2 * 2);
         const ModelUnlit m = Decode(file.bytes);
@@ -425,31 +425,31 @@ TEST(ModelUnlitTest, ExtendedTexturesMappingsAndTrailer)
         EXPECT_EQ(m.m_trailer->m_b, 400u);
         EXPECT_EQ(m.m_trailer->m_last, 123456);
     }
-    spec.trailer.reset();
-    const ModelUnlit noTrailer = Decode(WriteModel(spec, ModelFileFormat::EXTENDED));
+    desc.trailer.reset();
+    const ModelUnlit noTrailer = Decode(WriteModel(desc, ModelFileFormat::EXTENDED));
     ASSERT_TRUE(noTrailer.IsDecoded()) << noTrailer.GetRefusal();
     EXPECT_FALSE(noTrailer.m_trailer);
 }
 
 TEST(ModelUnlitTest, FaceIndexLength65535)
 {
-    ModelSpec spec;
-    spec.vertices = {{1, 2, 3}, {4, 5, 6}};
+    ModelDesc desc;
+    desc.vertices = {{1, 2, 3}, {4, 5, 6}};
     // No faces: the face-index section is empty, and 65535 reads as 0.
     ModelHooks hooks;
     hooks.faceIndexLength = 65535;
-    const ModelUnlit skinned = Decode(WriteModel(spec, ModelFileFormat::BASIC_SKINNED, hooks));
+    const ModelUnlit skinned = Decode(WriteModel(desc, ModelFileFormat::BASIC_SKINNED, hooks));
     ASSERT_TRUE(skinned.IsDecoded()) << skinned.GetRefusal();
     EXPECT_EQ(skinned.m_vertexX[1], 4);
     EXPECT_EQ(skinned.m_vertexZ[1], 6);
 
     // In the basic format that field ends the file, so the file looks like
     // an extended one: it goes to that decoder and is refused cleanly.
-    const Bytes basic = WriteModel(spec, ModelFileFormat::BASIC, hooks);
+    const Bytes basic = WriteModel(desc, ModelFileFormat::BASIC, hooks);
     EXPECT_EQ(ModelUnlit::GetFormat(basic.data(), basic.size()), ModelFormat::EXTENDED);
     for (const uint32_t length : {0xFFFDu, 0xFFFEu, 0xFFFFu}) {
         hooks.faceIndexLength = length;
-        const ModelUnlit m = Decode(WriteModel(spec, ModelFileFormat::BASIC, hooks));
+        const ModelUnlit m = Decode(WriteModel(desc, ModelFileFormat::BASIC, hooks));
         EXPECT_FALSE(m.IsDecoded()) << length;
         EXPECT_EQ(m.m_vertexCount, 0);
     }
@@ -457,13 +457,13 @@ TEST(ModelUnlitTest, FaceIndexLength65535)
 
 TEST(ModelUnlitTest, CoordinatesAreCappedAtTwoToTheTwenty)
 {
-    ModelSpec spec;
+    ModelDesc desc;
     for (int32_t i = 0; i < 100; ++i) {
-        spec.vertices.push_back({i * 16383, -i * 16383, i});
+        desc.vertices.push_back({i * 16383, -i * 16383, i});
     }
-    spec.faces = {{0, 1, 99}};
+    desc.faces = {{0, 1, 99}};
     for (const ModelFileFormat format : ALL_FORMATS) {
-        const ModelUnlit m = Decode(WriteModel(spec, format));
+        const ModelUnlit m = Decode(WriteModel(desc, format));
         ASSERT_TRUE(m.IsDecoded()) << m.GetRefusal();
         EXPECT_EQ(m.m_vertexX[10], 163830);
         EXPECT_EQ(m.m_vertexX[64], 1048512);
@@ -480,37 +480,37 @@ TEST(ModelUnlitTest, FilesThatDoNotAddUpAreRefused)
 {
     struct Case {
         const char* name;
-        std::function<void(ModelSpec&, ModelHooks&)> change;
+        std::function<void(ModelDesc&, ModelHooks&)> change;
         bool extendedOnly = false;
         bool skinnedOnly = false;
     };
     const Case cases[] = {
-        {"vertex count past the bytes", [](ModelSpec&, ModelHooks& h) { h.vertexCount = 65535; }},
-        {"face count past the bytes", [](ModelSpec&, ModelHooks& h) { h.faceCount = 65535; }},
-        {"mapping count past the bytes", [](ModelSpec&, ModelHooks& h) { h.mappingCount = 255; }},
-        {"x deltas run into the y deltas", [](ModelSpec&, ModelHooks& h) { h.xLength = 1; }},
-        {"y deltas past the data", [](ModelSpec&, ModelHooks& h) { h.yLength = 60000; }},
-        {"face indices run into the colours", [](ModelSpec&, ModelHooks& h) { h.faceIndexLength = 5; }},
-        {"face indices past the data", [](ModelSpec&, ModelHooks& h) { h.faceIndexLength = 65000; }},
-        {"z deltas cut short", [](ModelSpec&, ModelHooks& h) { h.zLength = 1; }, true},
-        {"texture coordinates cut short", [](ModelSpec&, ModelHooks& h) { h.textureCoordLength = 1; }, true},
-        {"vertex labels and skins cut short", [](ModelSpec&, ModelHooks& h) { h.vertexLabelLength = 9; }, false, true},
-        {"a face corner past the vertices", [](ModelSpec& s, ModelHooks&) { s.faces[2].c = 5; }},
-        {"a face corner below 0", [](ModelSpec&, ModelHooks& h) {
+        {"vertex count past the bytes", [](ModelDesc&, ModelHooks& h) { h.vertexCount = 65535; }},
+        {"face count past the bytes", [](ModelDesc&, ModelHooks& h) { h.faceCount = 65535; }},
+        {"mapping count past the bytes", [](ModelDesc&, ModelHooks& h) { h.mappingCount = 255; }},
+        {"x deltas run into the y deltas", [](ModelDesc&, ModelHooks& h) { h.xLength = 1; }},
+        {"y deltas past the data", [](ModelDesc&, ModelHooks& h) { h.yLength = 60000; }},
+        {"face indices run into the colours", [](ModelDesc&, ModelHooks& h) { h.faceIndexLength = 5; }},
+        {"face indices past the data", [](ModelDesc&, ModelHooks& h) { h.faceIndexLength = 65000; }},
+        {"z deltas cut short", [](ModelDesc&, ModelHooks& h) { h.zLength = 1; }, true},
+        {"texture coordinates cut short", [](ModelDesc&, ModelHooks& h) { h.textureCoordLength = 1; }, true},
+        {"vertex labels and skins cut short", [](ModelDesc&, ModelHooks& h) { h.vertexLabelLength = 9; }, false, true},
+        {"a face corner past the vertices", [](ModelDesc& s, ModelHooks&) { s.faces[2].c = 5; }},
+        {"a face corner below 0", [](ModelDesc&, ModelHooks& h) {
              h.faceIndexSmarts = std::vector<int32_t>{-1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
              h.stripTypes = Bytes{1, 1, 1, 1};
          }},
-        {"a strip type past 4 without vertices", [](ModelSpec& s, ModelHooks& h) {
+        {"a strip type past 4 without vertices", [](ModelDesc& s, ModelHooks& h) {
              s.vertices.clear();
              s.faces.resize(1);
              s.mappings.clear();
              h.stripTypes = Bytes{7};
              h.faceIndexSmarts = std::vector<int32_t>{};
          }},
-        {"a texture coordinate past the mappings", [](ModelSpec& s, ModelHooks&) { s.faces[1].textureCoord = 3; }},
-        {"a mapping vertex past the vertices", [](ModelSpec& s, ModelHooks&) { s.mappings[0].p = 5; }},
+        {"a texture coordinate past the mappings", [](ModelDesc& s, ModelHooks&) { s.faces[1].textureCoord = 3; }},
+        {"a mapping vertex past the vertices", [](ModelDesc& s, ModelHooks&) { s.mappings[0].p = 5; }},
         {"no room for the trailing block",
-         [](ModelSpec& s, ModelHooks& h) {
+         [](ModelDesc& s, ModelHooks& h) {
              const ModelSection z = WriteModelFile(s, ModelFileFormat::EXTENDED).sections.at("zDeltas");
              h.zLength = uint32_t(z.end - z.start + 1);
          },
@@ -522,10 +522,10 @@ TEST(ModelUnlitTest, FilesThatDoNotAddUpAreRefused)
                 continue;
             }
             SCOPED_TRACE(std::string(test.name) + ", " + NameOf(format));
-            ModelSpec spec = CommonSpec();
+            ModelDesc desc = CommonDesc();
             ModelHooks hooks;
-            test.change(spec, hooks);
-            const ModelUnlit m = Decode(WriteModel(spec, format, hooks));
+            test.change(desc, hooks);
+            const ModelUnlit m = Decode(WriteModel(desc, format, hooks));
             EXPECT_FALSE(m.IsDecoded());
             EXPECT_EQ(m.m_vertexCount, 0);
             EXPECT_EQ(m.m_faceCount, 0);
@@ -540,9 +540,9 @@ TEST(ModelUnlitTest, EveryCutFailsCleanly)
 {
     for (const ModelFileFormat format : ALL_FORMATS) {
         SCOPED_TRACE(NameOf(format));
-        ModelSpec spec = CommonSpec();
-        spec.trailer = ModelTrailerSpec{};
-        const Bytes whole = WriteModel(spec, format);
+        ModelDesc desc = CommonDesc();
+        desc.trailer = ModelTrailerDesc{};
+        const Bytes whole = WriteModel(desc, format);
         for (size_t cut = 0; cut < whole.size(); ++cut) {
             const Bytes head(whole.begin(), whole.begin() + int64_t(cut));
             const ModelUnlit front = Decode(head);
@@ -560,10 +560,10 @@ TEST(ModelUnlitTest, EveryCutFailsCleanly)
 
 TEST(ModelUnlitTest, ComputeBounds)
 {
-    ModelSpec spec;
-    spec.vertices = {{-30, 40, 5}, {70, 10, -8}, {2, 1, 9}};
-    spec.faces = {{0, 1, 2}};
-    ModelUnlit below = Decode(WriteModel(spec, ModelFileFormat::EXTENDED));
+    ModelDesc desc;
+    desc.vertices = {{-30, 40, 5}, {70, 10, -8}, {2, 1, 9}};
+    desc.faces = {{0, 1, 2}};
+    ModelUnlit below = Decode(WriteModel(desc, ModelFileFormat::EXTENDED));
     below.ComputeBounds();
     EXPECT_TRUE(below.m_boundsValid);
     EXPECT_EQ(below.m_height, 0);
@@ -593,12 +593,12 @@ TEST(ModelUnlitTest, ComputeBounds)
 
 TEST(ModelUnlitTest, LabelGroups)
 {
-    ModelSpec spec;
-    spec.vertices = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 5}};
-    spec.faces = {{0, 1, 2, 0, 0, 0, 0, 2}, {2, 1, 0, 0, 0, 0, 0, 0}};
-    spec.vertexLabels = true;
-    spec.faceLabels = true;
-    ModelUnlit m = Decode(WriteModel(spec, ModelFileFormat::BASIC));
+    ModelDesc desc;
+    desc.vertices = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 5}};
+    desc.faces = {{0, 1, 2, 0, 0, 0, 0, 2}, {2, 1, 0, 0, 0, 0, 0, 0}};
+    desc.vertexLabels = true;
+    desc.faceLabels = true;
+    ModelUnlit m = Decode(WriteModel(desc, ModelFileFormat::BASIC));
     ASSERT_TRUE(m.IsDecoded()) << m.GetRefusal();
     m.BuildLabelGroups();
     const ModelUnlit::IntArrayList& vertexGroups = *m.m_vertexLabelGroups;
@@ -633,12 +633,12 @@ protected:
     void SetUp() override
     {
         LoaderTest::SetUp();
-        ModelSpec spec = CommonSpec();
-        m_models.AddFile(1, 0, WriteModel(spec, ModelFileFormat::EXTENDED));
+        ModelDesc desc = CommonDesc();
+        m_models.AddFile(1, 0, WriteModel(desc, ModelFileFormat::EXTENDED));
         ModelHooks broken;
         broken.faceCount = 40000;
-        m_models.AddFile(2, 0, WriteModel(spec, ModelFileFormat::BASIC, broken));
-        m_models.AddFile(3, 0, WriteModel(spec, ModelFileFormat::BASIC_SKINNED));
+        m_models.AddFile(2, 0, WriteModel(desc, ModelFileFormat::BASIC, broken));
+        m_models.AddFile(3, 0, WriteModel(desc, ModelFileFormat::BASIC_SKINNED));
         OpenArchives({{ARCHIVE, &m_models}});
     }
 

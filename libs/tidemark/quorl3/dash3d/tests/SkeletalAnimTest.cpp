@@ -16,34 +16,34 @@ using zun::tidemark::SkeletalAnim;
 using namespace zun::testcontent;
 
 // Three transforms (origin, translate, alpha) and five bones of two poses.
-AnimBaseSpec BaseSpec(bool skeleton = true)
+AnimBaseDesc BaseDesc(bool skeleton = true)
 {
-    AnimBaseSpec spec;
-    spec.types = {0, 1, 5};
-    spec.labels = {{1}, {2}, {3, 4}};
+    AnimBaseDesc desc;
+    desc.types = {0, 1, 5};
+    desc.labels = {{1}, {2}, {3, 4}};
     if (skeleton) {
-        SkeletonSpec bones;
+        SkeletonDesc bones;
         bones.poseCount = 2;
         for (int16_t b = 0; b < 5; ++b) {
-            bones.bones.push_back(BoneSpec(int16_t(b - 1)));
+            bones.bones.push_back(BoneDesc(int16_t(b - 1)));
         }
-        spec.skeleton = bones;
+        desc.skeleton = bones;
     }
-    return spec;
+    return desc;
 }
 
-CurveSpec Constant(float value)
+CurveDesc Constant(float value)
 {
-    CurveSpec curve;
+    CurveDesc curve;
     curve.keys = {{0, value, 1, 0, 1, 0}};
     return curve;
 }
 
 class SkeletalAnimDecodeTest : public zun::tidemark::test::LoaderTest {
 protected:
-    bool Decode(SkeletalAnim& anim, const SkeletalAnimSpec& spec, const AnimBaseSpec& base = BaseSpec())
+    bool Decode(SkeletalAnim& anim, const SkeletalAnimDesc& desc, const AnimBaseDesc& base = BaseDesc())
     {
-        const Bytes animBytes = WriteSkeletalAnim(spec);
+        const Bytes animBytes = WriteSkeletalAnim(desc);
         const Bytes baseBytes = WriteAnimBase(base);
         return anim.Decode(animBytes.data(), animBytes.size(), baseBytes.data(), baseBytes.size());
     }
@@ -51,12 +51,12 @@ protected:
 
 TEST_F(SkeletalAnimDecodeTest, EntriesFillTheSlotsOfTheirChannels)
 {
-    SkeletalAnimSpec spec;
-    spec.startFrame = 3;
-    spec.endFrame = 40;
-    spec.poseIndex = 1;
+    SkeletalAnimDesc desc;
+    desc.startFrame = 3;
+    desc.endFrame = 40;
+    desc.poseIndex = 1;
     SkeletalAnim empty(1);
-    ASSERT_TRUE(Decode(empty, spec)) << empty.GetRefusal();
+    ASSERT_TRUE(Decode(empty, desc)) << empty.GetRefusal();
     EXPECT_EQ(empty.GetLength(), 37);
     EXPECT_EQ(empty.GetPoseIndex(), 1);
     ASSERT_EQ(empty.m_boneCurves.size(), 5u);
@@ -66,10 +66,10 @@ TEST_F(SkeletalAnimDecodeTest, EntriesFillTheSlotsOfTheirChannels)
     }
     EXPECT_FALSE(empty.HasAlphaTransform());
 
-    spec.entries = {{1, 3, 1, Constant(1.0f)}, {1, 3, 4, Constant(4.0f)}, {4, 2, 16, Constant(0.5f)},
+    desc.entries = {{1, 3, 1, Constant(1.0f)}, {1, 3, 4, Constant(4.0f)}, {4, 2, 16, Constant(0.5f)},
                     {3, 1, 15, Constant(6.0f)}, {1, 4, 12, Constant(12.0f)}};
     SkeletalAnim anim(2);
-    ASSERT_TRUE(Decode(anim, spec)) << anim.GetRefusal();
+    ASSERT_TRUE(Decode(anim, desc)) << anim.GetRefusal();
     const auto& bone3 = anim.m_boneCurves[3];
     ASSERT_EQ(bone3.size(), 9u);
     for (uint32_t slot = 0; slot < 9; ++slot) {
@@ -90,7 +90,7 @@ TEST_F(SkeletalAnimDecodeTest, EntriesThatDoNotFitTheBaseAreSkipped)
 {
     struct Case {
         const char* name;
-        SkeletalEntrySpec entry;
+        SkeletalEntryDesc entry;
         bool skeleton = true;
     };
     const Case cases[] = {
@@ -108,13 +108,13 @@ TEST_F(SkeletalAnimDecodeTest, EntriesThatDoNotFitTheBaseAreSkipped)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        SkeletalAnimSpec spec;
+        SkeletalAnimDesc desc;
         // The alpha curve of transform 2 comes first (one slot); the entry
         // under test follows; a good curve after it must still be read.
-        spec.entries = {{4, 2, 16, Constant(0.25f)}, test.entry, {2, 1, 2, Constant(9.0f)}};
+        desc.entries = {{4, 2, 16, Constant(0.25f)}, test.entry, {2, 1, 2, Constant(9.0f)}};
         const int warnings = Warnings();
         SkeletalAnim anim(3);
-        ASSERT_TRUE(Decode(anim, spec, BaseSpec(test.skeleton))) << anim.GetRefusal();
+        ASSERT_TRUE(Decode(anim, desc, BaseDesc(test.skeleton))) << anim.GetRefusal();
         EXPECT_EQ(Warnings(), warnings + 1);
         ASSERT_EQ(anim.m_transformCurves[2].size(), 1u);
         EXPECT_EQ(anim.m_transformCurves[2][0]->GetValue(0), 0.25f);
@@ -129,35 +129,35 @@ TEST_F(SkeletalAnimDecodeTest, EntriesThatDoNotFitTheBaseAreSkipped)
 
 TEST_F(SkeletalAnimDecodeTest, MalformedAnimationsAreRefused)
 {
-    CurveSpec backwards;
+    CurveDesc backwards;
     backwards.keys = {{5, 0, 1, 0, 1, 0}, {4, 0, 1, 0, 1, 0}};
-    CurveSpec wide;
+    CurveDesc wide;
     wide.keys = {{-32768, 0, 1, 0, 1, 0}, {32767, 1, 1, 0, 1, 0}};
     struct Case {
         const char* name;
-        SkeletalAnimSpec spec;
-        AnimBaseSpec base = BaseSpec();
+        SkeletalAnimDesc desc;
+        AnimBaseDesc base = BaseDesc();
     };
     std::vector<Case> cases;
-    SkeletalAnimSpec pose;
+    SkeletalAnimDesc pose;
     pose.poseIndex = 2;
     cases.push_back({"a pose the skeleton does not have", pose});
-    SkeletalAnimSpec order;
+    SkeletalAnimDesc order;
     order.entries = {{1, 0, 1, backwards}};
     cases.push_back({"keys out of order", order});
     // Sixteen curves of 65,536 frames fill the budget; one more is too many.
-    SkeletalAnimSpec many;
+    SkeletalAnimDesc many;
     for (int i = 0; i < 17; ++i) {
         many.entries.push_back({1, 0, uint8_t(1 + i % 9), wide});
     }
     cases.push_back({"more samples than an animation may tabulate", many});
-    AnimBaseSpec brokenBase = BaseSpec();
+    AnimBaseDesc brokenBase = BaseDesc();
     brokenBase.tail = Bytes{7};
-    cases.push_back({"a malformed base", SkeletalAnimSpec{}, brokenBase});
+    cases.push_back({"a malformed base", SkeletalAnimDesc{}, brokenBase});
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         SkeletalAnim anim(4);
-        EXPECT_FALSE(Decode(anim, test.spec, test.base));
+        EXPECT_FALSE(Decode(anim, test.desc, test.base));
         EXPECT_NE(anim.GetRefusal(), nullptr);
     }
     many.entries.pop_back();
@@ -165,10 +165,10 @@ TEST_F(SkeletalAnimDecodeTest, MalformedAnimationsAreRefused)
     EXPECT_TRUE(Decode(full, many)) << full.GetRefusal();
 
     // Cut anywhere, the file is refused.
-    SkeletalAnimSpec spec;
-    spec.entries = {{1, 0, 1, Constant(1)}, {4, 2, 16, Constant(2)}};
-    const Bytes whole = WriteSkeletalAnim(spec);
-    const Bytes base = WriteAnimBase(BaseSpec());
+    SkeletalAnimDesc desc;
+    desc.entries = {{1, 0, 1, Constant(1)}, {4, 2, 16, Constant(2)}};
+    const Bytes whole = WriteSkeletalAnim(desc);
+    const Bytes base = WriteAnimBase(BaseDesc());
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         SkeletalAnim anim(6);
         EXPECT_FALSE(anim.Decode(whole.data(), cut, base.data(), base.size())) << cut;
@@ -183,18 +183,18 @@ protected:
     void SetUp() override
     {
         LoaderTest::SetUp();
-        SkeletalAnimSpec good;
+        SkeletalAnimDesc good;
         good.baseId = 20;
         good.entries = {{4, 2, 16, Constant(1)}};
         m_anims.AddFile(1, 2, WriteSkeletalAnim(good));
-        SkeletalAnimSpec absentBase = good;
+        SkeletalAnimDesc absentBase = good;
         absentBase.baseId = 21;
         m_anims.AddFile(1, 3, WriteSkeletalAnim(absentBase));
-        SkeletalAnimSpec broken = good;
+        SkeletalAnimDesc broken = good;
         broken.poseIndex = 9;
         m_anims.AddFile(1, 4, WriteSkeletalAnim(broken));
-        m_bases.AddFile(20, 0, WriteAnimBase(BaseSpec()));
-        m_bases.AddFile(0, 20, WriteAnimBase(BaseSpec(false)));
+        m_bases.AddFile(20, 0, WriteAnimBase(BaseDesc()));
+        m_bases.AddFile(0, 20, WriteAnimBase(BaseDesc(false)));
         OpenArchives({{ANIMS, &m_anims}, {BASES, &m_bases}});
     }
 

@@ -65,23 +65,23 @@ void ExpectTriple(const Bone::Triple& actual, float x, float y, float z)
     EXPECT_NEAR(actual[2], z, TOLERANCE);
 }
 
-vmk::shared_ptr<AnimBase> DecodeBase(const AnimBaseSpec& spec)
+vmk::shared_ptr<AnimBase> DecodeBase(const AnimBaseDesc& desc)
 {
-    const Bytes bytes = WriteAnimBase(spec);
+    const Bytes bytes = WriteAnimBase(desc);
     ByteCursor cursor(bytes.data(), bytes.size());
     return vmk::make_shared<AnimBase>(1, cursor);
 }
 
-AnimBaseSpec BaseWithBones(std::vector<BoneSpec> bones, uint8_t poseCount = 1)
+AnimBaseDesc BaseWithBones(std::vector<BoneDesc> bones, uint8_t poseCount = 1)
 {
-    AnimBaseSpec spec;
-    spec.types = {0, 5};
-    spec.labels = {{1, 2}, {3}};
-    spec.skeleton = SkeletonSpec{poseCount, std::move(bones)};
-    return spec;
+    AnimBaseDesc desc;
+    desc.types = {0, 5};
+    desc.labels = {{1, 2}, {3}};
+    desc.skeleton = SkeletonDesc{poseCount, std::move(bones)};
+    return desc;
 }
 
-SkeletalAnim DecodeAnim(const SkeletalAnimSpec& anim, const AnimBaseSpec& base)
+SkeletalAnim DecodeAnim(const SkeletalAnimDesc& anim, const AnimBaseDesc& base)
 {
     const Bytes animBytes = WriteSkeletalAnim(anim);
     const Bytes baseBytes = WriteAnimBase(base);
@@ -157,7 +157,7 @@ protected:
     Skeleton& GetSkeleton() { return *m_pBase->m_skeleton; }
 
     std::vector<std::array<float, 16>> m_poses;
-    AnimBaseSpec m_base;
+    AnimBaseDesc m_base;
     vmk::shared_ptr<AnimBase> m_pBase;
 };
 
@@ -177,7 +177,7 @@ TEST_F(SkeletonChainTest, ModelPosesWorldAndSkinMatrices)
     // An animation without entries leaves every bone at its base pose:
     // local = T S R of the pose, the root's world its local, every skin
     // the identity.
-    const SkeletalAnim still = DecodeAnim(SkeletalAnimSpec{}, m_base);
+    const SkeletalAnim still = DecodeAnim(SkeletalAnimDesc{}, m_base);
     EXPECT_EQ(still.m_boneCurves.size(), 3u);
     EXPECT_EQ(still.m_transformCurves.size(), 2u);
     skeleton.ApplyAnim(still, 0);
@@ -189,10 +189,10 @@ TEST_F(SkeletonChainTest, ModelPosesWorldAndSkinMatrices)
     }
 
     // Curves for the middle bone: a turn about z and a move along x.
-    SkeletalAnimSpec anim;
-    CurveSpec turn;
+    SkeletalAnimDesc anim;
+    CurveDesc turn;
     turn.keys = {{0, 0.0f, 1, 0, 1, 0}, {10, 1.0f, 1, 0, 1, 0}};
-    CurveSpec move;
+    CurveDesc move;
     move.keys = {{0, 8.0f, 1, 0, 1, 0}};
     anim.entries = {{1, 1, 3, turn}, {1, 1, 13, move}};
     const SkeletalAnim moving = DecodeAnim(anim, m_base);
@@ -207,7 +207,7 @@ TEST_F(SkeletonChainTest, ModelPosesWorldAndSkinMatrices)
 TEST_F(SkeletonChainTest, MasksChooseTheBonesToPose)
 {
     Skeleton& skeleton = GetSkeleton();
-    const SkeletalAnim still = DecodeAnim(SkeletalAnimSpec{}, m_base);
+    const SkeletalAnim still = DecodeAnim(SkeletalAnimDesc{}, m_base);
     const Matrix4x4 marker = Skeleton::RotationFromEuler(1.0f, 1.0f, 1.0f);
     const auto mark = [&] {
         for (int32_t b = 0; b < 3; ++b) {
@@ -288,9 +288,9 @@ TEST(SkeletonTest, BonesThatDoNotFormATreeLeaveNoSkeleton)
         zun::tidemark::g_modelWarnings.SetSink([](const char*) { ++g_skeletonWarnings; });
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        std::vector<BoneSpec> bones;
+        std::vector<BoneDesc> bones;
         for (const int16_t parent : test.parents) {
-            BoneSpec bone;
+            BoneDesc bone;
         bone.parent = parent;
         bones.push_back(bone);
         }
@@ -330,11 +330,11 @@ TEST(SkeletonTest, BasesAndTheirTails)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        AnimBaseSpec spec;
-        spec.types = {0, 1, 2};
-        spec.labels = {{}, {4, 5}, {255}};
-        spec.tail = test.tail;
-        const auto base = DecodeBase(spec);
+        AnimBaseDesc desc;
+        desc.types = {0, 1, 2};
+        desc.labels = {{}, {4, 5}, {255}};
+        desc.tail = test.tail;
+        const auto base = DecodeBase(desc);
         EXPECT_EQ(base->IsValid(), test.valid);
         EXPECT_EQ(bool(base->m_skeleton), test.skeleton);
         if (test.valid) {
@@ -368,20 +368,20 @@ TEST(SkeletonTest, ALongChainOfBonesIsWalkedWithoutRecursion)
 {
     // Parents are signed 16-bit: a chain is at most 32768 bones long.
     constexpr int32_t BONES = 32768;
-    SkeletonSpec skeleton;
+    SkeletonDesc skeleton;
     skeleton.bones.resize(BONES);
     const auto step = PoseMatrix(0.0, 0.0, 0.0, {1, 1, 1}, {1, 0, 0});
     for (int32_t b = 0; b < BONES; ++b) {
         skeleton.bones[b].parent = int16_t(b - 1);
         skeleton.bones[b].poses = {step};
     }
-    AnimBaseSpec spec;
-    spec.skeleton = skeleton;
-    const auto base = DecodeBase(spec);
+    AnimBaseDesc desc;
+    desc.skeleton = skeleton;
+    const auto base = DecodeBase(desc);
     ASSERT_TRUE(base->m_skeleton);
     Bone& tip = base->m_skeleton->GetBone(BONES - 1);
     EXPECT_NEAR(tip.GetModelPose(0).At(12), 32768.0f, 1.0f);
-    const SkeletalAnim still = DecodeAnim(SkeletalAnimSpec{}, spec);
+    const SkeletalAnim still = DecodeAnim(SkeletalAnimDesc{}, desc);
     base->m_skeleton->ApplyAnim(still, 0);
     EXPECT_NEAR(tip.GetWorldMatrix().At(12), 32768.0f, 1.0f);
 }

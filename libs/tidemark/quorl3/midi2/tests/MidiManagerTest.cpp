@@ -249,7 +249,7 @@ TEST(MidiManagerContentTest, ASongWhoseContentArrivesLatePlaysOnceItIsHere)
     ArchiveBuilder songs, patches, effects, sampled;
     songs.AddFile(3, 0, testcontent::WriteStoredSong({{On(0, 0, 60), SongEvent::End(96)}}, 96), "");
     songs.Group(3).name = "title";
-    testcontent::PatchSpec patch;
+    testcontent::PatchDesc patch;
     patch.sampleWords = {3}; // synthesised sound 0, looping
     patch.keyVolumes = {63};
     patch.sets.resize(1);

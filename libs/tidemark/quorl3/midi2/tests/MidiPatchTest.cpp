@@ -8,8 +8,8 @@ namespace zun::tidemark::midi2 {
 namespace {
 
 using testcontent::Bytes;
-using testcontent::PatchSetSpec;
-using testcontent::PatchSpec;
+using testcontent::PatchSetDesc;
+using testcontent::PatchDesc;
 
 std::vector<uint8_t> Bytes8(const vmk::Array<uint8_t>& a)
 {
@@ -19,9 +19,9 @@ std::vector<uint8_t> Bytes8(const vmk::Array<uint8_t>& a)
 // Keys 0-9 without a sample, 10-29 a synthesised sound, 30-127 an encoded
 // sample that loops; classes, pans and parameter sets in runs over the
 // sounding keys; a volume curve and a pan curve.
-PatchSpec RichPatch()
+PatchDesc RichPatch()
 {
-    PatchSpec layout;
+    PatchDesc layout;
     layout.sampleRuns = {10, 20};
     layout.sampleWords = {0, 5, 8};
     layout.keyVolumes = {63, 99};
@@ -31,7 +31,7 @@ PatchSpec RichPatch()
     layout.panValues = {16, 240, 1};
     layout.paramRuns = {4, 6};
     layout.paramRefs = {0};
-    PatchSetSpec full;
+    PatchSetDesc full;
     full.volumeLevels = {64, 32, 0};
     full.volumeSteps = {9, 19};
     full.releaseLevels = {40};
@@ -43,8 +43,8 @@ PatchSpec RichPatch()
     full.vibratoRate = 20;
     full.vibratoDepth = 5;
     full.vibratoDelay = 6;
-    PatchSetSpec empty;
-    PatchSetSpec short_;
+    PatchSetDesc empty;
+    PatchSetDesc short_;
     short_.volumeLevels = {64};
     short_.releaseSteps = {2};
     short_.vibratoRate = 3;
@@ -139,7 +139,7 @@ TEST(MidiPatchTest, SetReferencesAndRunShapes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PatchSpec layout;
+        PatchDesc layout;
         layout.sampleWords = {1};
         layout.keyVolumes = {63};
         layout.paramRuns = c.runs;
@@ -173,7 +173,7 @@ TEST(MidiPatchTest, ANegativeCurveNumeratorDividesTowardsTheNextValue)
 {
     // Points (0, -1), (2, -2): key 1's numerator is -2 over 2, which gives 0
     // (a truncating division would give -1).
-    PatchSpec layout;
+    PatchDesc layout;
     layout.sampleWords = {1};
     layout.keyVolumes = {63};
     layout.sets.resize(1);
@@ -195,10 +195,10 @@ TEST(MidiPatchTest, MalformedPatchesAreRefused)
     }
     struct Case {
         const char* name;
-        PatchSpec layout;
+        PatchDesc layout;
     };
     std::vector<Case> cases;
-    PatchSpec base;
+    PatchDesc base;
     base.sampleWords = {1};
     base.keyVolumes = {63};
     base.sets.resize(3);

@@ -216,7 +216,7 @@ TEST_F(MidiPlayerTest, ChannelsFollowTheControllerTable)
 
 TEST_F(MidiPlayerTest, ProgramChangesAndDefaultProgramsKeepOrClearTheClassTable)
 {
-    testcontent::PatchSpec layout;
+    testcontent::PatchDesc layout;
     layout.sampleWords = {1};
     layout.keyVolumes = {63};
     layout.classValues = {3}; // class 2 for every key
@@ -357,7 +357,7 @@ TEST_F(MidiPlayerTest, RetriggerRestartsTheSampleAndFadesTheOldStream)
 // voices where filling does.
 TEST_F(MidiPlayerTest, RendersRepeatAndSkippingKeepsTheVoicesInStep)
 {
-    testcontent::PatchSetSpec set;
+    testcontent::PatchSetDesc set;
     set.volumeLevels = {64, 40, 20};
     set.volumeSteps = {3, 10};
     set.releaseLevels = {30};
@@ -409,7 +409,7 @@ TEST_F(MidiPlayerTest, RendersRepeatAndSkippingKeepsTheVoicesInStep)
 
 TEST_F(MidiPlayerTest, ClocksSaturateOnTheFastestNotes)
 {
-    testcontent::PatchSetSpec set;
+    testcontent::PatchSetDesc set;
     set.volumeLevels = {64, 64, 0};
     set.volumeSteps = {250, 250};
     set.envelopeSpeed = 255;

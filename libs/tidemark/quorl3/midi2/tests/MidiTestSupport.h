@@ -70,9 +70,9 @@ inline vmk::shared_ptr<sound::SoundSample> ConstantSample(int8_t value, int32_t 
 // Every key plays `sample`; key 60 at the sample's own rate; keys loop when
 // `loops`; one parameter set (given, else none of the effects).
 inline vmk::shared_ptr<MidiPatch> UniformPatch(const vmk::shared_ptr<sound::SoundSample>& sample, bool loops = true,
-                                               const testcontent::PatchSetSpec& set = {})
+                                               const testcontent::PatchSetDesc& set = {})
 {
-    testcontent::PatchSpec layout;
+    testcontent::PatchDesc layout;
     layout.sampleWords = {loops ? 3u : 1u};
     layout.keyVolumes = {63};
     layout.sets = {set};

@@ -33,9 +33,9 @@ zun::CheckedPacket PacketOf(const Bytes& bytes)
 
 // A tone that plays: a pitch envelope whose form is not 0 (a 0 first byte
 // reads as an empty slot), one oscillator.
-FxToneSpec PlainTone(uint8_t form = 1, int32_t hz = 0, uint16_t level = 50000)
+FxToneDesc PlainTone(uint8_t form = 1, int32_t hz = 0, uint16_t level = 50000)
 {
-    FxToneSpec tone;
+    FxToneDesc tone;
     tone.pitch.form = form;
     tone.pitch.start = hz;
     tone.pitch.end = hz;
@@ -50,12 +50,12 @@ TEST(ZunFxDecodeTest, RecordsDecodeWithTheirOptionalParts)
 {
     struct Case {
         const char* name;
-        FxSpec recipe;
+        FxDesc recipe;
         void (*check)(const ZunFx& fx);
     };
     std::vector<Case> cases;
     {
-        FxSpec recipe;
+        FxDesc recipe;
         recipe.loopStart = 300;
         recipe.loopEnd = 700;
         cases.push_back({"no tones", recipe, [](const ZunFx& fx) {
@@ -67,8 +67,8 @@ TEST(ZunFxDecodeTest, RecordsDecodeWithTheirOptionalParts)
                          }});
     }
     {
-        FxSpec recipe;
-        FxToneSpec tone = PlainTone();
+        FxDesc recipe;
+        FxToneDesc tone = PlainTone();
         tone.oscillators.clear();
         tone.echoDelay = 200;
         tone.echoFeedback = 40;
@@ -91,12 +91,12 @@ TEST(ZunFxDecodeTest, RecordsDecodeWithTheirOptionalParts)
                          }});
     }
     {
-        FxSpec recipe;
-        FxToneSpec tone = PlainTone();
+        FxDesc recipe;
+        FxToneDesc tone = PlainTone();
         tone.oscillators = {{1, -64, 0}, {127, 63, 127}, {128, -65, 128}, {32767, 16383, 32767}, {5, -16384, 9}};
-        tone.pitchMod = {FxEnvelopeSpec{2, 10, 20, {{100, 200}}}, FxEnvelopeSpec{3, -5, 5, {{1, 2}, {3, 4}}}};
-        tone.volumeMod = {FxEnvelopeSpec{4, 1, 2, {{5, 6}}}, FxEnvelopeSpec{1, 3, 4, {{7, 8}}}};
-        tone.gate = {FxEnvelopeSpec{1, 0, 1000, {{9, 10}}}, FxEnvelopeSpec{1, 0, 0, {{11, 12}}}};
+        tone.pitchMod = {FxEnvelopeDesc{2, 10, 20, {{100, 200}}}, FxEnvelopeDesc{3, -5, 5, {{1, 2}, {3, 4}}}};
+        tone.volumeMod = {FxEnvelopeDesc{4, 1, 2, {{5, 6}}}, FxEnvelopeDesc{1, 3, 4, {{7, 8}}}};
+        tone.gate = {FxEnvelopeDesc{1, 0, 1000, {{9, 10}}}, FxEnvelopeDesc{1, 0, 0, {{11, 12}}}};
         recipe.tones[0] = tone;
         recipe.tones[9] = PlainTone(2);
         cases.push_back({"five oscillators and every modulation", recipe, [](const ZunFx& fx) {
@@ -114,8 +114,8 @@ TEST(ZunFxDecodeTest, RecordsDecodeWithTheirOptionalParts)
                          }});
     }
     {
-        FxSpec recipe;
-        FxToneSpec tone = PlainTone();
+        FxDesc recipe;
+        FxToneDesc tone = PlainTone();
         tone.feedForward = {{{100, 100}, {2000, 2000}, false}};
         tone.feedback = {{{300, 400}, {5000, 6000}, true}, {{7, 7}, {8, 8}, false}};
         tone.unityGain[0] = 10;
@@ -135,8 +135,8 @@ TEST(ZunFxDecodeTest, RecordsDecodeWithTheirOptionalParts)
                          }});
     }
     {
-        FxSpec recipe;
-        FxToneSpec tone = PlainTone();
+        FxDesc recipe;
+        FxToneDesc tone = PlainTone();
         tone.feedForward = {{{100, 100}, {2000, 2000}, false}};
         tone.unityGain[0] = 10;
         tone.unityGain[1] = 10;
@@ -161,19 +161,19 @@ TEST(ZunFxDecodeTest, RecordsTheSynthesiserCannotHoldAreRefused)
 {
     struct Case {
         const char* name;
-        void (*edit)(FxToneSpec& tone);
+        void (*edit)(FxToneDesc& tone);
         bool valid;
     };
     const Case cases[] = {
-        {"envelope without segments", [](FxToneSpec& t) { t.volume.segments.clear(); }, false},
-        {"five feed-forward pairs", [](FxToneSpec& t) { t.pairCountByte = 0x51; }, false},
-        {"five feedback pairs", [](FxToneSpec& t) { t.pairCountByte = 0x15; }, false},
-        {"tone of 10001 ms", [](FxToneSpec& t) { t.duration = 10001; }, false},
-        {"tone of 10000 ms", [](FxToneSpec& t) { t.duration = 10000; }, true},
+        {"envelope without segments", [](FxToneDesc& t) { t.volume.segments.clear(); }, false},
+        {"five feed-forward pairs", [](FxToneDesc& t) { t.pairCountByte = 0x51; }, false},
+        {"five feedback pairs", [](FxToneDesc& t) { t.pairCountByte = 0x15; }, false},
+        {"tone of 10001 ms", [](FxToneDesc& t) { t.duration = 10001; }, false},
+        {"tone of 10000 ms", [](FxToneDesc& t) { t.duration = 10000; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FxSpec recipe;
+        FxDesc recipe;
         recipe.tones[0] = PlainTone();
         c.edit(*recipe.tones[0]);
         const Bytes bytes = WriteFx(recipe);
@@ -181,8 +181,8 @@ TEST(ZunFxDecodeTest, RecordsTheSynthesiserCannotHoldAreRefused)
         EXPECT_EQ(ZunFx(packet).IsValid(), c.valid);
     }
     // A sixth oscillator: five, then a non-zero volume where the 0 belongs.
-    FxSpec recipe;
-    FxToneSpec tone = PlainTone();
+    FxDesc recipe;
+    FxToneDesc tone = PlainTone();
     tone.oscillators.assign(5, {10, 0, 0});
     recipe.tones[0] = tone;
     Bytes bytes = WriteFx(recipe);
@@ -196,11 +196,11 @@ TEST(ZunFxDecodeTest, RecordsTheSynthesiserCannotHoldAreRefused)
 
 TEST(ZunFxDecodeTest, ARecordCutAtAnyByteIsRefused)
 {
-    FxSpec recipe;
-    FxToneSpec tone = PlainTone(2, 440);
+    FxDesc recipe;
+    FxToneDesc tone = PlainTone(2, 440);
     tone.oscillators = {{100, 3, 0}, {50, -200, 300}};
-    tone.pitchMod = {FxEnvelopeSpec{2, 10, 20, {{100, 200}}}, FxEnvelopeSpec{3, -5, 5, {{1, 2}}}};
-    tone.gate = {FxEnvelopeSpec{1, 0, 1000, {{9, 10}}}, FxEnvelopeSpec{1, 0, 0, {{11, 12}}}};
+    tone.pitchMod = {FxEnvelopeDesc{2, 10, 20, {{100, 200}}}, FxEnvelopeDesc{3, -5, 5, {{1, 2}}}};
+    tone.gate = {FxEnvelopeDesc{1, 0, 1000, {{9, 10}}}, FxEnvelopeDesc{1, 0, 0, {{11, 12}}}};
     tone.feedForward = {{{100, 200}, {2000, 3000}, true}};
     tone.feedback = {{{300, 300}, {5000, 5000}, false}};
     tone.unityGain[1] = 5;
@@ -340,7 +340,7 @@ std::vector<int32_t> SynthesizeTone(ZunFxTone& tone)
     return std::vector<int32_t>(work, work + n);
 }
 
-std::unique_ptr<ZunFxTone> DecodeTone(const FxToneSpec& recipe)
+std::unique_ptr<ZunFxTone> DecodeTone(const FxToneDesc& recipe)
 {
     const Bytes bytes = WriteFxTone(recipe);
     zun::CheckedPacket packet = PacketOf(bytes);
@@ -352,7 +352,7 @@ std::unique_ptr<ZunFxTone> DecodeTone(const FxToneSpec& recipe)
 TEST(ZunFxToneTest, APitchEnvelopeValueIsTheFrequencyInHertz)
 {
     for (const int32_t hz : {220, 441, 1000, 3000}) {
-        FxToneSpec recipe = PlainTone(2, hz);
+        FxToneDesc recipe = PlainTone(2, hz);
         recipe.duration = 1000;
         auto tone = DecodeTone(recipe);
         const std::vector<int32_t> work = SynthesizeTone(*tone);
@@ -367,7 +367,7 @@ TEST(ZunFxToneTest, APitchEnvelopeValueIsTheFrequencyInHertz)
     // An oscillator pitch of 120 is one octave up.
     // The oscillator pitch scales the envelope's span: 120 is one octave up.
     for (const auto& [oscPitch, hz] : {std::pair{0, 440}, std::pair{120, 880}, std::pair{-120, 220}}) {
-        FxToneSpec recipe = PlainTone(2, 0);
+        FxToneDesc recipe = PlainTone(2, 0);
         recipe.pitch.end = 441;
         recipe.pitch.segments = {{65535, 65535}};
         recipe.oscillators = {{100, oscPitch, 0}};
@@ -385,7 +385,7 @@ TEST(ZunFxToneTest, APitchEnvelopeValueIsTheFrequencyInHertz)
 TEST(ZunFxToneTest, GateEchoAndShortTones)
 {
     {
-        FxToneSpec recipe = PlainTone(1, 0);
+        FxToneDesc recipe = PlainTone(1, 0);
         recipe.duration = 9;
         auto tone = DecodeTone(recipe);
         for (int32_t v : SynthesizeTone(*tone)) {
@@ -394,7 +394,7 @@ TEST(ZunFxToneTest, GateEchoAndShortTones)
     }
     {
         // Square at phase 0 stays +25000; an echo longer than the tone changes nothing.
-        FxToneSpec recipe = PlainTone(1, 0);
+        FxToneDesc recipe = PlainTone(1, 0);
         recipe.echoDelay = 200;
         recipe.echoFeedback = 50;
         auto tone = DecodeTone(recipe);
@@ -405,7 +405,7 @@ TEST(ZunFxToneTest, GateEchoAndShortTones)
     {
         // An echo within the tone adds half of the sample 10 ms back, repeatedly,
         // up to the clamp.
-        FxToneSpec recipe = PlainTone(1, 0, 10000);
+        FxToneDesc recipe = PlainTone(1, 0, 10000);
         recipe.echoDelay = 10;
         recipe.echoFeedback = 50;
         auto tone = DecodeTone(recipe);
@@ -419,9 +419,9 @@ TEST(ZunFxToneTest, GateEchoAndShortTones)
     {
         // A gate starts muted and flips when its counter passes the threshold:
         // with mute start 0, end 256 x 65535 >> 8 the threshold follows the envelope.
-        FxToneSpec recipe = PlainTone(1, 0);
-        FxEnvelopeSpec mute{1, 2560, 2560, {{65535, 0}}};
-        FxEnvelopeSpec pass{1, 0, 0, {{65535, 0}}};
+        FxToneDesc recipe = PlainTone(1, 0);
+        FxEnvelopeDesc mute{1, 2560, 2560, {{65535, 0}}};
+        FxEnvelopeDesc pass{1, 0, 0, {{65535, 0}}};
         recipe.gate = {mute, pass};
         auto tone = DecodeTone(recipe);
         const std::vector<int32_t> work = SynthesizeTone(*tone);
@@ -509,7 +509,7 @@ TEST(ZunFxFilterTest, TheInPlacePassEqualsTheDirectFilter)
 {
     for (const int32_t durationMs : {100, 11}) {
         SCOPED_TRACE(durationMs);
-        FxToneSpec recipe = PlainTone(4, 3000, 30000); // noise
+        FxToneDesc recipe = PlainTone(4, 3000, 30000); // noise
         recipe.duration = uint16_t(durationMs);
         auto tone = DecodeTone(recipe);
         const std::vector<int32_t> input = SynthesizeTone(*tone);
@@ -533,7 +533,7 @@ TEST(ZunFxFilterTest, TheInPlacePassEqualsTheDirectFilter)
         EXPECT_EQ(output, expected);
     }
     // More coefficients than samples: no filter at all.
-    FxToneSpec recipe = PlainTone(1, 0);
+    FxToneDesc recipe = PlainTone(1, 0);
     recipe.duration = 10; // 220 samples
     auto tone = DecodeTone(recipe);
     tone->m_pFilter->m_pairs = {4, 4};
@@ -544,7 +544,7 @@ TEST(ZunFxFilterTest, TheInPlacePassEqualsTheDirectFilter)
 
 TEST(ZunFxMixTest, TonesSumIntoSaturatedBytes)
 {
-    FxSpec recipe;
+    FxDesc recipe;
     recipe.tones[0] = PlainTone(1, 0, 50000); // 25000 >> 8 = 97
     recipe.tones[4] = PlainTone(1, 0, 50000);
     recipe.tones[4]->offset = 50;
@@ -570,7 +570,7 @@ TEST(ZunFxMixTest, TonesSumIntoSaturatedBytes)
     EXPECT_EQ(sample->m_samples[3306], 97);
 
     // A silent short tone still counts toward the length; zero-length effects are empty.
-    FxSpec shortRecipe;
+    FxDesc shortRecipe;
     shortRecipe.tones[0] = PlainTone(1, 0);
     shortRecipe.tones[0]->duration = 5;
     shortRecipe.tones[0]->offset = 20;
@@ -582,7 +582,7 @@ TEST(ZunFxMixTest, TonesSumIntoSaturatedBytes)
     for (int8_t v : shortSample->m_samples) {
         ASSERT_EQ(v, 0);
     }
-    FxSpec emptyRecipe;
+    FxDesc emptyRecipe;
     emptyRecipe.tones[0] = PlainTone(1, 0);
     emptyRecipe.tones[0]->duration = 0;
     const Bytes emptyBytes = WriteFx(emptyRecipe);
@@ -598,7 +598,7 @@ protected:
     void SetUp() override
     {
         ResetSoundGlobals(22050, true);
-        FxSpec good;
+        FxDesc good;
         good.tones[0] = PlainTone(1, 0);
         good.loopEnd = 40;
         m_effects.AddFile(0, 0, WriteFx(good));
@@ -668,14 +668,14 @@ namespace {
 // is undefined.
 TEST(ZunFxToneTest, ExtremeValuesWrapInsteadOfOverflowing)
 {
-    FxToneSpec recipe;
+    FxToneDesc recipe;
     recipe.pitch = {4, INT32_MIN, INT32_MAX, {{65535, 65535}}};
     recipe.volume = {1, INT32_MAX, INT32_MIN, {{0, 65535}, {65535, 0}}};
-    recipe.pitchMod = {FxEnvelopeSpec{3, INT32_MIN, INT32_MAX, {{65535, 65535}}},
-                     FxEnvelopeSpec{2, 0, 0, {{65535, 65535}}}};
-    recipe.volumeMod = {FxEnvelopeSpec{4, INT32_MAX, INT32_MIN, {{65535, 65535}}},
-                      FxEnvelopeSpec{1, 0, 0, {{65535, 65535}}}};
-    recipe.gate = {FxEnvelopeSpec{1, INT32_MIN, INT32_MAX, {{100, 65535}}}, FxEnvelopeSpec{1, 0, 0, {{1, 1}}}};
+    recipe.pitchMod = {FxEnvelopeDesc{3, INT32_MIN, INT32_MAX, {{65535, 65535}}},
+                     FxEnvelopeDesc{2, 0, 0, {{65535, 65535}}}};
+    recipe.volumeMod = {FxEnvelopeDesc{4, INT32_MAX, INT32_MIN, {{65535, 65535}}},
+                      FxEnvelopeDesc{1, 0, 0, {{65535, 65535}}}};
+    recipe.gate = {FxEnvelopeDesc{1, INT32_MIN, INT32_MAX, {{100, 65535}}}, FxEnvelopeDesc{1, 0, 0, {{1, 1}}}};
     recipe.oscillators.assign(5, {32767, 16383, 32767});
     recipe.oscillators[1].pitch = -16384;
     recipe.oscillators[2].delay = 0;
