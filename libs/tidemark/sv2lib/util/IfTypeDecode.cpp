@@ -17,6 +17,23 @@ constexpr uint32_t NONE_16 = 0xFFFF;
 constexpr std::array<int32_t, 18> FILE_HOOK_OPS = {0,    1403, 1404, 1406, 1416, 1407, 1414, 1415, 1408,
                                                    1409, 1412, 1400, 1411, 1402, 1401, 1405, 1410, 1417};
 
+// The record index of each of those lists, worked out once.
+constexpr std::array<int32_t, FILE_HOOK_OPS.size()> FileHookIndices()
+{
+    std::array<int32_t, FILE_HOOK_OPS.size()> indices{};
+    for (size_t i = 0; i < FILE_HOOK_OPS.size(); ++i) {
+        indices[i] = IfType::HOOK_LOAD;
+        for (size_t index = 1; index < IfType::HOOK_OPS.size(); ++index) {
+            if (IfType::HOOK_OPS[index] == FILE_HOOK_OPS[i]) {
+                indices[i] = int32_t(index);
+            }
+        }
+    }
+    return indices;
+}
+constexpr std::array<int32_t, FILE_HOOK_OPS.size()> FILE_HOOK_INDICES = FileHookIndices();
+static_assert(FILE_HOOK_INDICES[0] == IfType::HOOK_LOAD && FILE_HOOK_INDICES[1] != IfType::HOOK_LOAD);
+
 constexpr int32_t HOOK_ARG_INT = 0;
 constexpr int32_t HOOK_ARG_STRING = 1;
 
@@ -352,8 +369,8 @@ bool IfType::DecodeNewer(IfType& c, zun::CheckedPacket& p, bool* pMalformed)
     bool malformed = p.HasFailed();
     bool complete = !malformed;
     if (!malformed) {
-        for (int32_t op : FILE_HOOK_OPS) {
-            complete &= ReadHookList(p, c, c.m_hooks[uint64_t(op == 0 ? HOOK_LOAD : HookIndexOfOp(op))], malformed);
+        for (int32_t index : FILE_HOOK_INDICES) {
+            complete &= ReadHookList(p, c, c.m_hooks[uint64_t(index)], malformed);
             if (malformed) {
                 break;
             }
