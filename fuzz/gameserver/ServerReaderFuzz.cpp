@@ -183,21 +183,21 @@ struct ReaderRig {
         state->m_address = m_address;
         m_connection.Connect(state);
         if (!WaitReady(m_listener, POLLIN)) {
-            return false;
+            return Failed("no connection came");
         }
         m_descriptor = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (m_descriptor == -1) {
-            return false;
+            return Failed("accept");
         }
         const timeval limit{static_cast<time_t>(std::chrono::seconds(READER_HANG_LIMIT).count()), 0};
         setsockopt(m_descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
         uint8_t request[5];
         if (!ReceiveAll(m_descriptor, request, 1) || !SendAll(m_descriptor, {0, 1, 2, 3, 4, 5, 6, 7, 8})) {
-            return false;
+            return Failed("handshake");
         }
         state = AwaitResult();
         if (state == nullptr || state->m_loginProgress != LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET) {
-            return false;
+            return Failed("handshake reply", state.get());
         }
         for (int i = 0; i < 4; ++i) {
             state->m_seedWords[i] = READER_SEED_WORDS[i];
@@ -211,7 +211,7 @@ struct ReaderRig {
         message.PutUInt16(0xABCD);
         m_connection.Connect(state);
         if (!ReceiveAll(m_descriptor, request, 5)) {
-            return false;
+            return Failed("login message");
         }
         // A 21-byte block: 18 bytes, the first message's kind, its length.
         Bytes reply = {2, 21};
@@ -220,10 +220,26 @@ struct ReaderRig {
         reply.push_back(0);
         reply.push_back(0);
         if (!SendAll(m_descriptor, reply)) {
-            return false;
+            return Failed("login reply");
         }
         state = AwaitResult();
-        return m_connection.GetConnectionState() == ConnectionState::CONNECTED;
+        if (m_connection.GetConnectionState() != ConnectionState::CONNECTED) {
+            return Failed("not connected after the reply", state.get());
+        }
+        return true;
+    }
+
+    // Says where a login failed; false.
+    bool Failed(const char* step, const zun::tidemark::LoginState* pState = nullptr) const
+    {
+        fprintf(stderr, "server reader: login failed at %s (errno %d, connection state %d", step, errno,
+                static_cast<int>(m_connection.GetConnectionState()));
+        if (pState != nullptr) {
+            fprintf(stderr, ", login step %d, reply %d", static_cast<int>(pState->m_loginProgress),
+                    static_cast<int>(pState->m_replyCode));
+        }
+        fprintf(stderr, ")\n");
+        return false;
     }
 
     bool HasSession(const ServerConnection::ReceiveQueueLimits& limits) const
