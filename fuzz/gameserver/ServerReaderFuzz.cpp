@@ -122,11 +122,20 @@ void EncipherStream(const uint8_t* pStream, size_t size, zun::IsaacRandom& ciphe
     }
 }
 
+// libFuzzer's per-input timer interrupts waits once a second: a wait goes
+// on after a signal until its own limit.
 bool WaitReady(int descriptor, short events)
 {
-    pollfd entry{descriptor, events, 0};
-    const int timeout = static_cast<int>(std::chrono::milliseconds(READER_HANG_LIMIT).count());
-    return poll(&entry, 1, timeout) == 1;
+    const auto deadline = std::chrono::steady_clock::now() + READER_HANG_LIMIT;
+    for (;;) {
+        pollfd entry{descriptor, events, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int result = poll(&entry, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (result == -1 && errno == EINTR && left.count() > 0) {
+            continue;
+        }
+        return result == 1;
+    }
 }
 
 // Fails the input when the other threads do not answer in time.
@@ -185,7 +194,9 @@ struct ReaderRig {
         if (!WaitReady(m_listener, POLLIN)) {
             return Failed("no connection came");
         }
-        m_descriptor = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        do {
+            m_descriptor = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        } while (m_descriptor == -1 && errno == EINTR);
         if (m_descriptor == -1) {
             return Failed("accept");
         }
