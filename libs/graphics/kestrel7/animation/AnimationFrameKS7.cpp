@@ -242,8 +242,30 @@ void AnimationFrameKS7::BlendAllTransforms(const AnimationFrameKS7& current, std
 {
     const uint64_t count = current.m_transforms.GetBoneCount();
     ZUN_ASSERT(count <= output.size());
-    for (uint32_t i = 0; i < count; ++i) {
-        BlendBone(current, next, i, output[i], t);
+    // Where both frames have the bone and its flags (every bone of frames
+    // of one skeleton), blend straight from the arrays; the rest as one
+    // bone at a time.
+    const uint64_t common = std::min({count, next.m_transforms.GetBoneCount(), uint64_t(current.m_boneFlagCount),
+                                      uint64_t(next.m_boneFlagCount)});
+    const BoneTransform* pFrom = current.m_transforms.Bones().data();
+    const BoneTransform* pTo = next.m_transforms.Bones().data();
+    const uint8_t* pFromFlags = current.m_pBoneInterpolationFlags;
+    const uint8_t* pToFlags = next.m_pBoneInterpolationFlags;
+    BoneTransform* pOut = output.data();
+    for (uint64_t i = 0; i < common; ++i) {
+        if (((pFromFlags[i] & 2) | (pToFlags[i] & 1)) != 0) {
+            pOut[i] = pFrom[i];
+            continue;
+        }
+        const float* a = &pFrom[i].rows[0][0];
+        const float* b = &pTo[i].rows[0][0];
+        float* o = &pOut[i].rows[0][0];
+        for (int k = 0; k < 12; ++k) {
+            o[k] = a[k] + (b[k] - a[k]) * t;
+        }
+    }
+    for (uint64_t i = common; i < count; ++i) {
+        BlendBone(current, next, uint32_t(i), pOut[i], t);
     }
 }
 
