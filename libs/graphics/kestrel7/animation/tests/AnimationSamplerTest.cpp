@@ -86,7 +86,7 @@ AnimationInfo Playing(const vmk::shared_ptr<Animation>& animation, int32_t loopF
 }
 
 // Flag bytes: x present, interpolation value 2 (no blending away).
-constexpr uint8_t X = 1, X_HELD_AWAY = 1 | (2 << 3);
+constexpr uint8_t X_ONLY = 1, X_HELD_AWAY = 1 | (2 << 3);
 
 class AnimationSamplerTest : public zun::graphics::testing_animation::AnimationArchiveFixture {
 protected:
@@ -100,8 +100,8 @@ protected:
         m_base = DecodeBase(desc);
         // Frames at 0, 4 and 8 of 4 cycles each: bone 1 at x = 0, 10, 20;
         // frame 1 lowers label 2 by ALPHA 8.
-        m_moving = BuildFromFrames({DecodeFrame(m_base, {X}, {0}), DecodeFrame(m_base, {X, X}, {10, 8}),
-                                    DecodeFrame(m_base, {X}, {20})},
+        m_moving = BuildFromFrames({DecodeFrame(m_base, {X_ONLY}, {0}), DecodeFrame(m_base, {X_ONLY, X_ONLY}, {10, 8}),
+                                    DecodeFrame(m_base, {X_ONLY}, {20})},
                                    {4, 4, 4});
     }
 
@@ -129,7 +129,7 @@ protected:
 TEST_F(AnimationSamplerTest, FrameTiming)
 {
     // Durations 4 then 0: the last frame has no length.
-    const auto zeroLast = BuildFromFrames({DecodeFrame(m_base, {X}, {0}), DecodeFrame(m_base, {X}, {1})}, {4, 0});
+    const auto zeroLast = BuildFromFrames({DecodeFrame(m_base, {X_ONLY}, {0}), DecodeFrame(m_base, {X_ONLY}, {1})}, {4, 0});
     const auto empty = BuildFromFrames({}, {});
     const struct {
         const char* what;
@@ -263,7 +263,7 @@ TEST_F(AnimationSamplerTest, Ks5SamplerBlendsThePairOnTheClock)
 TEST_F(AnimationSamplerTest, MaskedLayersShareResultsSizedOnce)
 {
     // The second animation moves bone 5 (transform 2) to 30.
-    const auto other = BuildFromFrames({DecodeFrame(m_base, {0, 0, X}, {30})}, {4});
+    const auto other = BuildFromFrames({DecodeFrame(m_base, {0, 0, X_ONLY}, {30})}, {4});
     const uint8_t mask[] = {1, 1, 0};
     MaskedKS5AnimationSampler sampler;
     sampler.m_transformMask = mask;
@@ -332,7 +332,7 @@ TEST_F(AnimationSamplerTest, Ks7SamplerCopiesOrBlendsInBothModes)
 TEST_F(AnimationSamplerTest, Ks7LabelsBlendFromTheDefaultOrHold)
 {
     // Frame 1 of `held` asks not to be blended away from (flag 2).
-    const auto held = BuildFromFrames({DecodeFrame(m_base, {0, X_HELD_AWAY}, {8}), DecodeFrame(m_base, {0, X}, {0})},
+    const auto held = BuildFromFrames({DecodeFrame(m_base, {0, X_HELD_AWAY}, {8}), DecodeFrame(m_base, {0, X_ONLY}, {0})},
                                       {4, 4});
     const BoneMapEntry labelMap[] = {{2, 1}, {0, 2}};
     const float step = 8.0f * 8.0f / 255.0f;
@@ -365,7 +365,7 @@ TEST_F(AnimationSamplerTest, Ks7LabelsBlendFromTheDefaultOrHold)
     EXPECT_DEATH(sampler.GetTransformData(output, slotZero, LabelKind::LABEL), "label slot of 0");
 }
 
-glm::mat4 ToGlm(const Matrix4x4& m)
+glm::mat4 GlmOf(const Matrix4x4& m)
 {
     glm::mat4 out;
     for (int r = 0; r < 4; ++r) {
@@ -397,7 +397,7 @@ glm::mat4 GlmSkinning(const std::vector<JointPose>& poses, const AnimBase& base,
     }
     glm::mat4 flip(1.0f);
     flip[2][2] = -1.0f;
-    return model * flip * ToGlm(bindPose[joint].worldBindMatrixInverse);
+    return model * flip * GlmOf(bindPose[joint].worldBindMatrixInverse);
 }
 
 TEST_F(AnimationSamplerTest, PoseSamplersSkinAsGlmDoes)
