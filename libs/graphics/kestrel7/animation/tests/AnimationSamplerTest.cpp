@@ -65,7 +65,7 @@ constexpr uint64_t CYCLE_NS = 20'000'000ull;
 // The frame clock at `cycles` after START.
 void ClockAt(double cycles)
 {
-    FrameClock::Get().TickAt(int64_t(START + uint64_t(cycles * double(CYCLE_NS))));
+    FrameClock::Get().TickAt(int64_t(START) + int64_t(cycles * double(CYCLE_NS)));
 }
 
 uint64_t Elapsed(double cycles)
