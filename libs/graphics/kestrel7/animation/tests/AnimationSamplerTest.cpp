@@ -191,9 +191,10 @@ TEST_F(AnimationSamplerTest, PoseTiming)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
+        ClockAt(test.cycles);
         float fraction = -1.0f;
-        EXPECT_EQ(zun::graphics::GetPoseFrameAtTime(Elapsed(test.cycles), *animation, test.loopFrames, test.loopMode,
-                                                    fraction),
+        EXPECT_EQ(zun::graphics::GetPoseFrameAtTime(zun::graphics::AnimationSampler::ElapsedSince(START), *animation,
+                                                    test.loopFrames, test.loopMode, fraction),
                   test.frame);
         EXPECT_NEAR(fraction, test.fraction, 1e-4f);
     }
