@@ -20,7 +20,7 @@ constexpr double DESCRIPTION_HEIGHT = 90.0;
 constexpr double LINKS_HEIGHT = 16.0;
 
 template <typename T>
-T* AddOutlet(platform::View& parent)
+T* AddCardOutlet(platform::View& parent)
 {
     vmk::shared_ptr<T> view = vmk::make_shared<T>(platform::Rect{});
     T* pView = view.get();
@@ -28,9 +28,9 @@ T* AddOutlet(platform::View& parent)
     return pView;
 }
 
-platform::Label* AddLabel(platform::View& parent, std::string_view font, double size, const platform::Color& color)
+platform::Label* AddCardLabel(platform::View& parent, std::string_view font, double size, const platform::Color& color)
 {
-    platform::Label* pLabel = AddOutlet<platform::Label>(parent);
+    platform::Label* pLabel = AddCardOutlet<platform::Label>(parent);
     pLabel->SetFont(font, size);
     pLabel->SetTextColor(color);
     return pLabel;
@@ -44,35 +44,35 @@ vmk::shared_ptr<PackageCollectionViewCell> PackageCollectionViewCell::LoadFromNi
     card->SetBackgroundColor(CARD_COLOR);
     card->m_packageBackground = vmk::make_shared<platform::ImageView>(platform::Rect{});
     card->AddSubview(card->m_packageBackground);
-    card->m_pPackageDescriptionBackground = AddLabel(*card, "PFBagueSansPro-Thin", 12.0, platform::Color::White());
+    card->m_pPackageDescriptionBackground = AddCardLabel(*card, "PFBagueSansPro-Thin", 12.0, platform::Color::White());
     card->m_pPackageDescriptionBackground->SetBackgroundColor(BACKDROP_COLOR);
-    card->m_pPackageTitle = AddLabel(*card, "PFBagueSansPro-Black", 24.0, platform::Color::White());
-    card->m_pPackageDescription = AddLabel(*card, "PFBagueSansPro-Thin", 12.0, platform::Color::White());
-    card->m_pLegalText = AddLabel(*card, "PFBagueSansPro-Thin", 9.0, platform::Color{0.8, 0.8, 0.8, 1.0});
+    card->m_pPackageTitle = AddCardLabel(*card, "PFBagueSansPro-Black", 24.0, platform::Color::White());
+    card->m_pPackageDescription = AddCardLabel(*card, "PFBagueSansPro-Thin", 12.0, platform::Color::White());
+    card->m_pLegalText = AddCardLabel(*card, "PFBagueSansPro-Thin", 9.0, platform::Color{0.8, 0.8, 0.8, 1.0});
     card->m_pLegalText->SetHidden(true);
-    card->m_pTermsCondition = AddOutlet<platform::Button>(*card);
-    card->m_pPrivacyPolicy = AddOutlet<platform::Button>(*card);
+    card->m_pTermsCondition = AddCardOutlet<platform::Button>(*card);
+    card->m_pPrivacyPolicy = AddCardOutlet<platform::Button>(*card);
     for (platform::Button* pLink : {card->m_pTermsCondition, card->m_pPrivacyPolicy}) {
         pLink->GetTitleLabel().SetFont("PFBagueSansPro-Thin", 9.0);
         pLink->GetTitleLabel().SetTextColor(LINK_COLOR);
     }
     card->m_productCollectionView = vmk::make_shared<platform::CollectionView>(platform::Rect{});
     card->AddSubview(card->m_productCollectionView);
-    card->m_pCollapseDetailsView = AddOutlet<platform::View>(*card);
+    card->m_pCollapseDetailsView = AddCardOutlet<platform::View>(*card);
     card->m_pCollapseDetailsView->SetBackgroundColor(BACKDROP_COLOR);
     card->m_pCollapsedTitle =
-        AddLabel(*card->m_pCollapseDetailsView, "PFBagueSansPro-Black", 20.0, platform::Color::White());
+        AddCardLabel(*card->m_pCollapseDetailsView, "PFBagueSansPro-Black", 20.0, platform::Color::White());
     card->m_pShortDescription =
-        AddLabel(*card->m_pCollapseDetailsView, "PFBagueSansPro-Thin", 12.0, platform::Color::White());
-    card->m_pShowMoreProducts = AddOutlet<platform::View>(*card);
+        AddCardLabel(*card->m_pCollapseDetailsView, "PFBagueSansPro-Thin", 12.0, platform::Color::White());
+    card->m_pShowMoreProducts = AddCardOutlet<platform::View>(*card);
     card->m_pShowMoreProducts->SetBackgroundColor(CONTROL_COLOR);
     card->m_pShowMoreProducts->SetHidden(true);
-    card->m_pPlusMark = AddLabel(*card->m_pShowMoreProducts, "PFBagueSansPro-Black", 18.0, platform::Color::White());
+    card->m_pPlusMark = AddCardLabel(*card->m_pShowMoreProducts, "PFBagueSansPro-Black", 18.0, platform::Color::White());
     card->m_pPlusMark->SetText("+");
     card->m_pMorePackageText =
-        AddLabel(*card->m_pShowMoreProducts, "PFBagueSansPro-Black", 12.0, platform::Color::White());
+        AddCardLabel(*card->m_pShowMoreProducts, "PFBagueSansPro-Black", 12.0, platform::Color::White());
     card->m_pMorePackageText->SetText(StringTable::Text("MORE_PACKAGES"));
-    card->m_pShowMoreProductBtn = AddOutlet<platform::Button>(*card->m_pShowMoreProducts);
+    card->m_pShowMoreProductBtn = AddCardOutlet<platform::Button>(*card->m_pShowMoreProducts);
     platform::View* pCard = card.get();
     card->m_pShowMoreProductBtn->SetAction([pCard](platform::Button& button) {
         static_cast<PackageCollectionViewCell*>(pCard)->hideRevealProducts(button);

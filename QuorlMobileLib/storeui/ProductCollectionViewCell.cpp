@@ -13,7 +13,7 @@ constexpr platform::Color BADGE_COLOR{0.90, 0.75, 0.20, 1.0};
 constexpr platform::Color MUTED_TEXT{0.75, 0.75, 0.78, 1.0};
 
 template <typename T>
-T* AddOutlet(platform::View& parent, const platform::Rect& frame)
+T* AddCellOutlet(platform::View& parent, const platform::Rect& frame)
 {
     vmk::shared_ptr<T> view = vmk::make_shared<T>(frame);
     T* pView = view.get();
@@ -21,10 +21,10 @@ T* AddOutlet(platform::View& parent, const platform::Rect& frame)
     return pView;
 }
 
-platform::Label* AddLabel(platform::View& parent, const platform::Rect& frame, double fontSize,
+platform::Label* AddCellLabel(platform::View& parent, const platform::Rect& frame, double fontSize,
                           const platform::Color& color)
 {
-    platform::Label* pLabel = AddOutlet<platform::Label>(parent, frame);
+    platform::Label* pLabel = AddCellOutlet<platform::Label>(parent, frame);
     pLabel->SetFont("PFBagueSansPro-Black", fontSize);
     pLabel->SetTextColor(color);
     pLabel->SetAlignment(platform::TextAlignment::CENTER);
@@ -45,20 +45,20 @@ vmk::shared_ptr<ProductCollectionViewCell> ProductCollectionViewCell::LoadFromNi
     const auto Row = [&](double top, double height) {
         return platform::Rect{{w * 0.05, h * top}, {w * 0.9, h * height}};
     };
-    cell->m_pProductTitle = AddLabel(*cell, Row(0.04, 0.24), 22.0, platform::Color::White());
-    cell->m_pProductSubTitle = AddLabel(*cell, Row(0.28, 0.08), 11.0, MUTED_TEXT);
-    cell->m_pTrialPeriodLabel = AddLabel(*cell, Row(0.36, 0.1), 11.0, SAVING_COLOR);
-    cell->m_pProductPrice = AddLabel(*cell, Row(0.46, 0.14), 16.0, platform::Color::White());
-    cell->m_pOrginalProductPrice = AddLabel(*cell, Row(0.6, 0.1), 10.0, MUTED_TEXT);
-    cell->m_pPercentBenefit = AddLabel(*cell, Row(0.7, 0.1), 11.0, SAVING_COLOR);
+    cell->m_pProductTitle = AddCellLabel(*cell, Row(0.04, 0.24), 22.0, platform::Color::White());
+    cell->m_pProductSubTitle = AddCellLabel(*cell, Row(0.28, 0.08), 11.0, MUTED_TEXT);
+    cell->m_pTrialPeriodLabel = AddCellLabel(*cell, Row(0.36, 0.1), 11.0, SAVING_COLOR);
+    cell->m_pProductPrice = AddCellLabel(*cell, Row(0.46, 0.14), 16.0, platform::Color::White());
+    cell->m_pOrginalProductPrice = AddCellLabel(*cell, Row(0.6, 0.1), 10.0, MUTED_TEXT);
+    cell->m_pPercentBenefit = AddCellLabel(*cell, Row(0.7, 0.1), 11.0, SAVING_COLOR);
     cell->m_pRecommendedIcon =
-        AddOutlet<platform::ImageView>(*cell, platform::Rect{{w * 0.8, 0.0}, {w * 0.2, w * 0.2}});
+        AddCellOutlet<platform::ImageView>(*cell, platform::Rect{{w * 0.8, 0.0}, {w * 0.2, w * 0.2}});
     cell->m_pRecommendedIcon->SetBackgroundColor(BADGE_COLOR);
     cell->m_pPurchaseButtonBackground =
-        AddOutlet<platform::View>(*cell, platform::Rect{{w * 0.08, h * 0.82}, {w * 0.84, h * 0.14}});
+        AddCellOutlet<platform::View>(*cell, platform::Rect{{w * 0.08, h * 0.82}, {w * 0.84, h * 0.14}});
     cell->m_pPurchaseButtonBackground->SetBackgroundColor(PURCHASE_BUTTON_COLOR);
     cell->m_pPurchaseButtonLabel =
-        AddLabel(*cell->m_pPurchaseButtonBackground, platform::Rect{{0.0, 0.0}, {w * 0.84, h * 0.14}}, 12.0,
+        AddCellLabel(*cell->m_pPurchaseButtonBackground, platform::Rect{{0.0, 0.0}, {w * 0.84, h * 0.14}}, 12.0,
                  platform::Color::White());
     return cell;
 }

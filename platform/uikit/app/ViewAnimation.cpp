@@ -6,15 +6,15 @@ namespace zun::platform {
 
 namespace {
 
-vmk::vector<AnimationRecord>& Recorded()
+vmk::vector<AnimationRecord>& RecordedAnimations()
 {
     static vmk::vector<AnimationRecord> s_recorded;
     return s_recorded;
 }
 
-void Run(const AnimationRecord& record, const std::function<void()>& animations, ViewAnimation::Completion completion)
+void RunAnimation(const AnimationRecord& record, const std::function<void()>& animations, ViewAnimation::Completion completion)
 {
-    Recorded().push_back(record);
+    RecordedAnimations().push_back(record);
     if (animations) {
         animations();
     }
@@ -28,24 +28,24 @@ void Run(const AnimationRecord& record, const std::function<void()>& animations,
 void ViewAnimation::Animate(double duration, double delay, AnimationCurve curve,
                             const std::function<void()>& animations, Completion completion)
 {
-    Run(AnimationRecord{duration, delay, curve, false, 0.0, 0.0}, animations, std::move(completion));
+    RunAnimation(AnimationRecord{duration, delay, curve, false, 0.0, 0.0}, animations, std::move(completion));
 }
 
 void ViewAnimation::AnimateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
                                       const std::function<void()>& animations, Completion completion)
 {
-    Run(AnimationRecord{duration, delay, AnimationCurve::EASE_IN_OUT, true, dampingRatio, initialVelocity},
+    RunAnimation(AnimationRecord{duration, delay, AnimationCurve::EASE_IN_OUT, true, dampingRatio, initialVelocity},
         animations, std::move(completion));
 }
 
 const vmk::vector<AnimationRecord>& ViewAnimation::GetRecorded()
 {
-    return Recorded();
+    return RecordedAnimations();
 }
 
 void ViewAnimation::ClearRecorded()
 {
-    Recorded().clear();
+    RecordedAnimations().clear();
 }
 
 } // namespace zun::platform
