@@ -17,6 +17,7 @@ PACKAGES=(
   libicu-dev                          # store prices formatted as currency
   zlib1g-dev libbz2-dev lzma-dev libpng-dev libjsoncpp-dev libstb-dev libtommath-dev
   # window, GL and audio
+  fonts-dejavu-core                   # text of the store screens' reference pictures
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb
 )
 

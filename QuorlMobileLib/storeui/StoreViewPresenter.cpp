@@ -17,8 +17,10 @@ struct PresenterShared {
 
 PresenterShared& Shared()
 {
-    static PresenterShared s_shared;
-    return s_shared;
+    // Never destroyed: the connectivity wrapper it holds would leave the
+    // notification centre after that is gone, at the process's exit.
+    static PresenterShared* s_pShared = new PresenterShared();
+    return *s_pShared;
 }
 
 } // namespace

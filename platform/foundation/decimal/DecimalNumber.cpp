@@ -28,7 +28,106 @@ vmk::string DecimalDigits(int64_t mantissa)
     return digits;
 }
 
+using Wide = __int128;
+
+// 10^power for power 0 to 38.
+Wide PowerOf10(int32_t power)
+{
+    Wide value = 1;
+    for (int32_t i = 0; i < power; ++i) {
+        value *= 10;
+    }
+    return value;
+}
+
+int32_t DigitCount(Wide value)
+{
+    if (value < 0) {
+        value = -value;
+    }
+    int32_t count = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++count;
+    }
+    return count;
+}
+
+// mantissa x 10^exponent cut to the significant digits a DecimalNumber
+// keeps; exponents beyond the 32-bit range saturate.
+DecimalNumber FromWide(Wide mantissa, int64_t exponent)
+{
+    const int32_t excess = DigitCount(mantissa) - MAX_SIGNIFICANT_DIGITS;
+    if (excess > 0) {
+        mantissa /= PowerOf10(excess);
+        exponent += excess;
+    }
+    exponent = std::clamp<int64_t>(exponent, std::numeric_limits<int32_t>::min() / 2,
+                                   std::numeric_limits<int32_t>::max() / 2);
+    return DecimalNumber(static_cast<int64_t>(mantissa), static_cast<int32_t>(exponent));
+}
+
 } // namespace
+
+DecimalNumber DecimalNumber::Add(const DecimalNumber& other) const
+{
+    if (m_mantissa == 0) {
+        return other;
+    }
+    if (other.m_mantissa == 0) {
+        return *this;
+    }
+    // Line up on the smaller exponent; 19 places up still fit 128 bits.
+    const DecimalNumber& high = m_exponent >= other.m_exponent ? *this : other;
+    const DecimalNumber& low = m_exponent >= other.m_exponent ? other : *this;
+    const int64_t gap = static_cast<int64_t>(high.m_exponent) - low.m_exponent;
+    if (gap <= 19) {
+        const Wide sum = static_cast<Wide>(high.m_mantissa) * PowerOf10(static_cast<int32_t>(gap)) + low.m_mantissa;
+        return FromWide(sum, low.m_exponent);
+    }
+    // The smaller value lies wholly below the last digit kept.
+    return high;
+}
+
+DecimalNumber DecimalNumber::Subtract(const DecimalNumber& other) const
+{
+    return Add(DecimalNumber(-other.m_mantissa, other.m_exponent));
+}
+
+DecimalNumber DecimalNumber::Multiply(const DecimalNumber& other) const
+{
+    return FromWide(static_cast<Wide>(m_mantissa) * other.m_mantissa,
+                    static_cast<int64_t>(m_exponent) + other.m_exponent);
+}
+
+std::optional<DecimalNumber> DecimalNumber::Divide(const DecimalNumber& divisor) const
+{
+    if (divisor.m_mantissa == 0) {
+        return std::nullopt;
+    }
+    // 19 more digits than the dividend has give a full 18-digit quotient.
+    const int32_t scale = 19;
+    const Wide quotient = static_cast<Wide>(m_mantissa) * PowerOf10(scale) / divisor.m_mantissa;
+    return FromWide(quotient, static_cast<int64_t>(m_exponent) - scale - divisor.m_exponent);
+}
+
+DecimalNumber DecimalNumber::RoundUp(int32_t places) const
+{
+    if (m_exponent >= -places) {
+        return *this;
+    }
+    const int64_t cut = static_cast<int64_t>(-places) - m_exponent;
+    if (cut > 19) {
+        // Less than one unit of the last place.
+        return m_mantissa > 0 ? DecimalNumber(1, -places) : DecimalNumber();
+    }
+    const Wide unit = PowerOf10(static_cast<int32_t>(cut));
+    Wide kept = static_cast<Wide>(m_mantissa) / unit;
+    if (m_mantissa > 0 && static_cast<Wide>(m_mantissa) % unit != 0) {
+        ++kept;
+    }
+    return FromWide(kept, -static_cast<int64_t>(places));
+}
 
 DecimalNumber::DecimalNumber(int64_t mantissa, int32_t exponent) : m_mantissa(mantissa), m_exponent(exponent)
 {

@@ -37,6 +37,17 @@ public:
     // "0").
     vmk::string ToString() const;
 
+    // Results keep at most 18 significant digits; digits beyond are cut
+    // (toward zero), as a person never sees them in a price.
+    DecimalNumber Add(const DecimalNumber& other) const;
+    DecimalNumber Subtract(const DecimalNumber& other) const;
+    DecimalNumber Multiply(const DecimalNumber& other) const;
+    // None for a zero divisor.
+    std::optional<DecimalNumber> Divide(const DecimalNumber& divisor) const;
+    // Toward positive infinity at `places` decimal places (3.333 at 2 is
+    // 3.34).
+    DecimalNumber RoundUp(int32_t places) const;
+
     std::strong_ordering operator<=>(const DecimalNumber& other) const;
     bool operator==(const DecimalNumber& other) const { return (*this <=> other) == 0; }
 

@@ -10,6 +10,9 @@
 
 namespace zun::platform {
 
+// The kind of device the interface is laid out for.
+enum class UserInterfaceIdiom { PHONE, PAD };
+
 class Screen {
 public:
     static constexpr double DEFAULT_WIDTH = 1280.0;
@@ -29,9 +32,14 @@ public:
     // caller.
     void Configure(double widthPoints, double heightPoints, double nativeScale);
 
+    // A phone unless configured otherwise.
+    UserInterfaceIdiom GetIdiom() const { return m_idiom; }
+    void SetIdiom(UserInterfaceIdiom idiom) { m_idiom = idiom; }
+
 private:
     Size m_size{DEFAULT_WIDTH, DEFAULT_HEIGHT};
     double m_nativeScale = 1.0;
+    UserInterfaceIdiom m_idiom = UserInterfaceIdiom::PHONE;
 };
 
 } // namespace zun::platform

@@ -32,6 +32,33 @@ View::~View()
     }
 }
 
+void View::LayoutIfNeeded()
+{
+    ++m_layoutPasses;
+    LayoutSubviews();
+    // A copy: a layout may add or remove subviews.
+    const vmk::vector<vmk::shared_ptr<View>> subviews = m_subviews;
+    for (const vmk::shared_ptr<View>& subview : subviews) {
+        subview->LayoutIfNeeded();
+    }
+}
+
+void View::AddTapRecognizer(std::function<void(View& view)> action, bool cancelsTouchesInView)
+{
+    m_tapAction = std::move(action);
+    m_tapCancelsTouches = cancelsTouchesInView;
+}
+
+void View::Tap()
+{
+    if (m_tapAction && m_userInteractionEnabled && !m_hidden) {
+        // Kept alive while the action may replace the recogniser's owner.
+        const vmk::shared_ptr<View> keep = shared_from_this();
+        const std::function<void(View&)> action = m_tapAction;
+        action(*this);
+    }
+}
+
 Layer& View::GetLayer()
 {
     if (!m_pLayer) {

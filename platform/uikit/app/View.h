@@ -7,10 +7,15 @@
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
+#include "platform/uikit/app/Color.h"
 #include "platform/uikit/app/Geometry.h"
 #include "platform/uikit/app/Layer.h"
 #include "platform/uikit/app/Press.h"
 #include "platform/uikit/app/Touch.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace zun::platform {
 
@@ -36,6 +41,31 @@ public:
     void SetMultipleTouchEnabled(bool enabled) { m_multipleTouchEnabled = enabled; }
     void SetNeedsDisplay() { m_needsDisplay = true; }
     bool NeedsDisplay() const { return m_needsDisplay; }
+
+    bool IsHidden() const { return m_hidden; }
+    void SetHidden(bool hidden) { m_hidden = hidden; }
+    // Opacity, 0 to 1.
+    double GetAlpha() const { return m_alpha; }
+    void SetAlpha(double alpha) { m_alpha = alpha; }
+    int64_t GetTag() const { return m_tag; }
+    void SetTag(int64_t tag) { m_tag = tag; }
+    const std::optional<Color>& GetBackgroundColor() const { return m_backgroundColor; }
+    void SetBackgroundColor(std::optional<Color> color) { m_backgroundColor = color; }
+    bool IsUserInteractionEnabled() const { return m_userInteractionEnabled; }
+    void SetUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
+
+    // Lays the view out now: the view's LayoutSubviews, then its subviews'.
+    void LayoutIfNeeded();
+    uint32_t GetLayoutPassCount() const { return m_layoutPasses; }
+
+    // A tap recogniser: the action runs with this view on a tap.
+    // `cancelsTouchesInView` false leaves the touches to the view as well.
+    void AddTapRecognizer(std::function<void(View& view)> action, bool cancelsTouchesInView);
+    bool HasTapRecognizer() const { return static_cast<bool>(m_tapAction); }
+    bool TapCancelsTouchesInView() const { return m_tapCancelsTouches; }
+    // What the recogniser does when a person taps the view; nothing when the
+    // view takes no touches.
+    void Tap();
 
     // Made on first use by CreateLayer.
     Layer& GetLayer();
@@ -66,6 +96,8 @@ public:
     virtual void PressesEnded(const PressSet& presses);
 
 protected:
+    // The view's own layout; the base does nothing.
+    virtual void LayoutSubviews() {}
     // The view class's layer class.
     virtual vmk::unique_ptr<Layer> CreateLayer();
 
@@ -74,6 +106,14 @@ private:
     double m_contentScaleFactor;
     bool m_multipleTouchEnabled = false;
     bool m_needsDisplay = false;
+    bool m_hidden = false;
+    bool m_userInteractionEnabled = true;
+    bool m_tapCancelsTouches = true;
+    double m_alpha = 1.0;
+    int64_t m_tag = 0;
+    uint32_t m_layoutPasses = 0;
+    std::optional<Color> m_backgroundColor;
+    std::function<void(View& view)> m_tapAction;
     vmk::unique_ptr<Layer> m_pLayer;
     View* m_pSuperview = nullptr;
     NativeWindow* m_pRootOfWindow = nullptr;

@@ -59,4 +59,49 @@ TEST(DecimalNumber, OrdersByValueWhateverTheScale)
     EXPECT_DOUBLE_EQ(DecimalNumber::Parse("9.99")->DoubleValue(), 9.99);
 }
 
+TEST(DecimalNumber, ArithmeticKeepsThePriceDigits)
+{
+    const auto D = [](const char* pText) { return *DecimalNumber::Parse(pText); };
+    struct Case {
+        const char* m_a;
+        const char* m_b;
+        const char* m_sum;
+        const char* m_difference;
+        const char* m_product;
+        const char* m_quotient;
+    };
+    const Case cases[] = {
+        {"4.00", "500", "504", "-496", "2000", "0.008"},
+        {"1.00", "100", "101", "-99", "100", "0.01"},
+        {"59.94", "6", "65.94", "53.94", "359.64", "9.99"},
+        {"10", "3", "13", "7", "30", "3.33333333333333333"},
+        {"0.1", "0.2", "0.3", "-0.1", "0.02", "0.5"},
+        {"-2.5", "0.5", "-2", "-3", "-1.25", "-5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.m_a) + " and " + c.m_b);
+        EXPECT_EQ(D(c.m_a).Add(D(c.m_b)), D(c.m_sum));
+        EXPECT_EQ(D(c.m_a).Subtract(D(c.m_b)), D(c.m_difference));
+        EXPECT_EQ(D(c.m_a).Multiply(D(c.m_b)), D(c.m_product));
+        ASSERT_TRUE(D(c.m_a).Divide(D(c.m_b)).has_value());
+        EXPECT_EQ(*D(c.m_a).Divide(D(c.m_b)), D(c.m_quotient));
+    }
+    EXPECT_FALSE(D("1").Divide(DecimalNumber()).has_value());
+    EXPECT_EQ(D("5").Add(D("0.00000000000000000000001")), D("5")) << "far below the kept digits";
+    EXPECT_EQ(D("999999999999999999").Add(D("0.5")), D("999999999999999999")) << "cut to 18 digits";
+    EXPECT_EQ(D("999999999999999999").Multiply(D("999999999999999999")).MultiplyByPowerOf10(-18),
+              D("999999999999999998"))
+        << "cut, not wrapped";
+}
+
+TEST(DecimalNumber, RoundsUpAtTheGivenPlaces)
+{
+    const auto D = [](const char* pText) { return *DecimalNumber::Parse(pText); };
+    EXPECT_EQ(D("3.333333").RoundUp(2), D("3.34"));
+    EXPECT_EQ(D("9.99").RoundUp(2), D("9.99"));
+    EXPECT_EQ(D("9.991").RoundUp(2), D("10"));
+    EXPECT_EQ(D("-3.339").RoundUp(2), D("-3.33"));
+    EXPECT_EQ(D("0.000000000000000000001").MultiplyByPowerOf10(-10).RoundUp(2), D("0.01"));
+}
+
 } // namespace
