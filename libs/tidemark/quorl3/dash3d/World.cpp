@@ -13,7 +13,7 @@
 
 namespace zun::tidemark {
 
-WarningChannel g_sceneWarnings("scene: ");
+constinit WarningChannel g_sceneWarnings{"scene"};
 
 namespace {
 
