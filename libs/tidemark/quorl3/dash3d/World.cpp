@@ -75,8 +75,8 @@ void World::Reset()
         entry.m_model.reset();
     }
     m_dynamicCount = 0;
-    for (auto& entry : m_scratch) {
-        entry.reset();
+    for (Loc*& pEntry : m_scratch) {
+        pEntry = nullptr;
     }
     m_deferred.clear();
     m_occluderWarned = false;
@@ -86,8 +86,8 @@ void World::Reset()
 
 void World::Unload()
 {
-    for (auto& entry : m_scratch) {
-        entry.reset();
+    for (Loc*& pEntry : m_scratch) {
+        pEntry = nullptr;
     }
     while (QueuePop() != nullptr) {
     }
@@ -108,11 +108,6 @@ bool World::Check(const char* what, int32_t level, int32_t x, int32_t z) const
     }
     g_sceneWarnings.Warn("%s at level %d, square (%d, %d) lies outside the scene", what, level, x, z);
     return false;
-}
-
-Square* World::SquareAt(int32_t level, int32_t x, int32_t z) const
-{
-    return m_squares[size_t(SquareIndex(level, x, z))].get();
 }
 
 vmk::shared_ptr<Square> World::GetSquare(int32_t level, int32_t x, int32_t z) const
@@ -640,7 +635,8 @@ void World::ClearDynamicEntities()
 {
     for (int32_t i = 0; i < m_dynamicCount; ++i) {
         vmk::shared_ptr<Loc>& entry = m_dynamicList[size_t(i)];
-        RemoveLocEntry(entry);
+        // The list's reference keeps the entry while the squares drop theirs.
+        RemoveEntryFromSquares(*entry);
         // The record stays for the next frame; its model goes.
         entry->m_model.reset();
     }
@@ -721,7 +717,11 @@ void World::RemoveLocEntry(const vmk::shared_ptr<Loc>& entryIn)
     }
     // Our own reference: the squares may hold the last ones.
     const vmk::shared_ptr<Loc> entry = entryIn;
-    const Loc& loc = *entry;
+    RemoveEntryFromSquares(*entry);
+}
+
+void World::RemoveEntryFromSquares(const Loc& loc)
+{
     if (loc.m_level < 0 || loc.m_level >= m_levels) {
         return;
     }

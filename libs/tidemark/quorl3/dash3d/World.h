@@ -306,7 +306,9 @@ private:
     {
         return (int64_t(level) * m_width + x) * m_height + z;
     }
-    Square* SquareAt(int32_t level, int32_t x, int32_t z) const;
+    // Unchecked: callers have checked the coordinates.
+    Square* SquareAt(int32_t level, int32_t x, int32_t z) const { return m_squares[size_t(SquareIndex(level, x, z))].get(); }
+    void RemoveEntryFromSquares(const Loc& loc);
     // Checks the coordinates, warning about `what` when outside.
     bool Check(const char* what, int32_t level, int32_t x, int32_t z) const;
     Loc* FindLocAt(const Square& square, int32_t x, int32_t z) const;
@@ -353,7 +355,8 @@ private:
     bool m_dynamicWarned = false;
 
     // Draw state.
-    vmk::shared_ptr<Loc> m_scratch[SCRATCH_CAPACITY];
+    // The locs of one square ready to draw; the squares hold them meanwhile.
+    Loc* m_scratch[SCRATCH_CAPACITY] = {};
     SquareQueueNode m_queue;
     vmk::vector<uint64_t> m_drawnTypecodes;
     vmk::vector<DeferredHighlight> m_deferred;

@@ -267,9 +267,6 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
         drawer.CancelClick();
     }
     shared.m_clickPending = false;
-    for (auto& entry : m_scratch) {
-        entry.reset();
-    }
 }
 
 void World::CullOccluders()
@@ -805,8 +802,7 @@ bool World::DrawLocs(Square& s)
     s.m_locsPending = 0;
     int32_t count = 0;
     for (int32_t j = 0; j < s.m_locCount; ++j) {
-        const vmk::shared_ptr<Loc>& entry = s.m_locs[j];
-        Loc& loc = *entry;
+        Loc& loc = *s.m_locs[j];
         if (loc.m_lastDrawnCycle == cycle) {
             continue;
         }
@@ -835,7 +831,7 @@ bool World::DrawLocs(Square& s)
         loc.m_drawPriority = std::max(f.camTileX - loc.m_minX, loc.m_maxX - f.camTileX) +
                              std::max(f.camTileZ - loc.m_minZ, loc.m_maxZ - f.camTileZ);
         if (count < SCRATCH_CAPACITY) {
-            m_scratch[count++] = entry;
+            m_scratch[count++] = &loc;
         }
     }
 
@@ -861,10 +857,7 @@ bool World::DrawLocs(Square& s)
         if (best < 0) {
             break;
         }
-        // Keeps the entry alive while it is drawn (its model's drawer may
-        // run content code).
-        const vmk::shared_ptr<Loc> entry = m_scratch[best];
-        Loc& loc = *entry;
+        Loc& loc = *m_scratch[best];
         loc.m_lastDrawnCycle = cycle;
         m_drawnTypecodes.push_back(loc.m_typecode);
         DrawLocHighlight(loc, L);
@@ -883,7 +876,7 @@ bool World::DrawLocs(Square& s)
         }
     }
     for (int32_t j = 0; j < count; ++j) {
-        m_scratch[j].reset();
+        m_scratch[j] = nullptr;
     }
     return s.m_locsPending == 0;
 }
