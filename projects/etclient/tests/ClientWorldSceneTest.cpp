@@ -13,13 +13,13 @@ namespace {
 using tidemark::TypeCode;
 using tidemark::World;
 
-constexpr int32_t OBJ_BONES = 526;
-constexpr int32_t LOC_DOOR = 1530;
-constexpr int32_t LOC_TREE = 1276;
-constexpr int32_t SEQ_OPEN = 44;
+constexpr int32_t OBJ_SCENE_BONES = 526;
+constexpr int32_t LOC_SCENE_DOOR = 1530;
+constexpr int32_t LOC_SCENE_TREE = 1276;
+constexpr int32_t SEQ_SCENE_OPEN = 44;
 
 // An entity that only answers what it is.
-class Entity final : public tidemark::ModelSource {
+class SceneEntity final : public tidemark::ModelSource {
 public:
     vmk::shared_ptr<tidemark::ModelLit> GetModel() override { return nullptr; }
     bool IsLit() const override { return false; }
@@ -29,7 +29,7 @@ public:
 
 vmk::shared_ptr<tidemark::ModelSource> MakeEntity()
 {
-    return vmk::static_pointer_cast<tidemark::ModelSource>(vmk::make_shared<Entity>());
+    return vmk::static_pointer_cast<tidemark::ModelSource>(vmk::make_shared<SceneEntity>());
 }
 
 class WorldSceneTest : public ZoneFixture {
@@ -38,7 +38,7 @@ protected:
     {
         ZoneFixture::SetUp();
         m_recordingScene = false;
-        m_records.Obj(OBJ_BONES, {});
+        m_records.Obj(OBJ_SCENE_BONES, {});
         Start();
         m_pScene = dynamic_cast<WorldScene*>(C().GetServices().m_pScene.get());
         ASSERT_NE(m_pScene, nullptr);
@@ -52,13 +52,13 @@ protected:
 TEST_F(WorldSceneTest, ZoneMessagesPlaceAndRemoveGroundObjectStacks)
 {
     SetBase(40, 16);
-    ApplyZone(test::PeerZoneObjAdd({2, 5}, OBJ_BONES, 1));
+    ApplyZone(test::PeerZoneObjAdd({2, 5}, OBJ_SCENE_BONES, 1));
     const vmk::shared_ptr<tidemark::GroundObjects> stack = W().GetGroundObjects(0, 42, 21);
     ASSERT_TRUE(stack);
     EXPECT_EQ(TypeCode::GetKind(stack->m_typecode), TypeCode::KIND_OBJECT);
     EXPECT_EQ(TypeCode::GetX(stack->m_typecode), 42);
     EXPECT_EQ(TypeCode::GetZ(stack->m_typecode), 21);
-    ApplyZone(test::PeerZoneObjDel({2, 5}, OBJ_BONES));
+    ApplyZone(test::PeerZoneObjDel({2, 5}, OBJ_SCENE_BONES));
     EXPECT_FALSE(W().GetGroundObjects(0, 42, 21));
 }
 
@@ -66,16 +66,16 @@ TEST_F(WorldSceneTest, LocationsAreReadAndAnimatedInTheWorld)
 {
     // A tree (scenery, shape 10, turned once) and a straight wall door.
     const auto tree = MakeEntity();
-    ASSERT_TRUE(W().AddLoc(0, 44, 22, 0, 1, 1, tree, 0, TypeCode::MakeLoc(44, 22, 0, false, LOC_TREE, 2), 10 + 64));
+    ASSERT_TRUE(W().AddLoc(0, 44, 22, 0, 1, 1, tree, 0, TypeCode::MakeLoc(44, 22, 0, false, LOC_SCENE_TREE, 2), 10 + 64));
     const auto door = MakeEntity();
     ASSERT_TRUE(
-        W().AddWall(0, 45, 22, 0, door, {}, 1, 0, TypeCode::MakeLoc(45, 22, 0, false, LOC_DOOR, 0), 0 + 3 * 64));
+        W().AddWall(0, 45, 22, 0, door, {}, 1, 0, TypeCode::MakeLoc(45, 22, 0, false, LOC_SCENE_DOOR, 0), 0 + 3 * 64));
 
     LocSlot slot;
     ASSERT_TRUE(m_pScene->GetLocAt(0, 44, 22, 2, slot));
-    EXPECT_EQ(std::tie(slot.m_id, slot.m_shape, slot.m_rotation), std::make_tuple(LOC_TREE, 10, 1));
+    EXPECT_EQ(std::tie(slot.m_id, slot.m_shape, slot.m_rotation), std::make_tuple(LOC_SCENE_TREE, 10, 1));
     ASSERT_TRUE(m_pScene->GetLocAt(0, 45, 22, 0, slot));
-    EXPECT_EQ(std::tie(slot.m_id, slot.m_shape, slot.m_rotation), std::make_tuple(LOC_DOOR, 0, 3));
+    EXPECT_EQ(std::tie(slot.m_id, slot.m_shape, slot.m_rotation), std::make_tuple(LOC_SCENE_DOOR, 0, 3));
     EXPECT_FALSE(m_pScene->GetLocAt(0, 45, 22, 2, slot));
     EXPECT_FALSE(m_pScene->GetLocAt(0, 200, 22, 2, slot));
 
@@ -90,14 +90,14 @@ TEST_F(WorldSceneTest, LocationsAreReadAndAnimatedInTheWorld)
         return animated;
     });
     SetBase(40, 16);
-    ApplyZone(test::PeerZoneLocAnim({4, 6}, SEQ_OPEN, 10, 1));
+    ApplyZone(test::PeerZoneLocAnim({4, 6}, SEQ_SCENE_OPEN, 10, 1));
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(std::tie(made[0].locId, made[0].shape, made[0].rotation, made[0].x, made[0].z, made[0].seqId),
-              std::make_tuple(LOC_TREE, 10, 1, 44, 22, int32_t(SEQ_OPEN)));
+              std::make_tuple(LOC_SCENE_TREE, 10, 1, 44, 22, int32_t(SEQ_SCENE_OPEN)));
     EXPECT_EQ(W().GetLoc(0, 44, 22)->m_model, animated);
 
     // The wall has no second model: only its first part changes.
-    ApplyZone(test::PeerZoneLocAnim({5, 6}, SEQ_OPEN, 0, 3));
+    ApplyZone(test::PeerZoneLocAnim({5, 6}, SEQ_SCENE_OPEN, 0, 3));
     EXPECT_EQ(W().GetWall(0, 45, 22)->m_modelA, animated);
     EXPECT_FALSE(W().GetWall(0, 45, 22)->m_modelB);
 }
@@ -127,7 +127,7 @@ TEST_F(WorldSceneTest, EffectsStandInTheSceneForOneFrameAndLogoutEmptiesIt)
     W().ClearDynamicEntities();
     EXPECT_EQ(W().GetSquare(0, 30, 31)->m_locCount, 0);
 
-    ASSERT_TRUE(W().AddLoc(0, 44, 22, 0, 1, 1, MakeEntity(), 0, TypeCode::MakeLoc(44, 22, 0, false, LOC_TREE, 2), 10));
+    ASSERT_TRUE(W().AddLoc(0, 44, 22, 0, 1, 1, MakeEntity(), 0, TypeCode::MakeLoc(44, 22, 0, false, LOC_SCENE_TREE, 2), 10));
     C().Logout();
     EXPECT_FALSE(W().GetSquare(0, 44, 22));
 }

@@ -407,8 +407,13 @@ bool World::AddLoc(int32_t level, int32_t x, int32_t z, int32_t height, int32_t 
         return true;
     }
     const int32_t footprint[4] = {x, z, sizeX, sizeZ};
-    return InsertLoc(level, x, z, sizeX, sizeZ, x * 128 + sizeX * 64, z * 128 + sizeZ * 64, height, model, angle,
-                     false, typecode, info, HighlightRecord{}, footprint);
+    // Sizes come from content: the centre is worked out wide, and an entry
+    // that does not fit the grid is refused by the insertion anyway.
+    auto centre = [](int32_t origin, int32_t size) {
+        return int32_t(std::clamp<int64_t>(int64_t(origin) * 128 + int64_t(size) * 64, INT32_MIN, INT32_MAX));
+    };
+    return InsertLoc(level, x, z, sizeX, sizeZ, centre(x, sizeX), centre(z, sizeZ), height, model, angle, false,
+                     typecode, info, HighlightRecord{}, footprint);
 }
 
 bool World::InsertLoc(int32_t level, int32_t minX, int32_t minZ, int32_t sizeX, int32_t sizeZ, int32_t fineX,

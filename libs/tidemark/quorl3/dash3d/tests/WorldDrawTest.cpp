@@ -141,7 +141,7 @@ private:
     std::vector<Drawn>& m_log;
 };
 
-constexpr int32_t SIZE = 20;
+constexpr int32_t DRAW_SIZE = 20;
 constexpr int32_t CAM_TILE = 10;
 constexpr int32_t CAM_X = CAM_TILE * 128 + 64;
 constexpr int32_t CAM_Z = CAM_TILE * 128 + 64;
@@ -154,8 +154,8 @@ protected:
     WorldDrawTest()
     {
         World::SetCurrentLevel(0);
-        for (int32_t x = 0; x < SIZE; ++x) {
-            for (int32_t z = 0; z < SIZE; ++z) {
+        for (int32_t x = 0; x < DRAW_SIZE; ++x) {
+            for (int32_t z = 0; z < DRAW_SIZE; ++z) {
                 m_world.SetTile(0, x, z, 0, 0, -1, 0, 0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0, 0, 1, 0);
             }
         }
@@ -189,9 +189,9 @@ protected:
         return IndexOf([&](const Drawn& d) { return d.kind == Drawn::MODEL && d.pModel == pModel; });
     }
 
-    std::vector<int32_t> m_heights = worldtest::FlatHeights(4, SIZE);
+    std::vector<int32_t> m_heights = worldtest::FlatHeights(4, DRAW_SIZE);
     NullRasteriser m_rasteriser;
-    World m_world{4, SIZE, SIZE, 25, m_heights.data(), &m_rasteriser};
+    World m_world{4, DRAW_SIZE, DRAW_SIZE, 25, m_heights.data(), &m_rasteriser};
     RecordingSceneDrawer m_drawer{m_rasteriser};
     RecordingTileHighlight m_highlights{m_drawer, m_drawer.m_log};
 };
@@ -205,11 +205,11 @@ TEST_F(WorldDrawTest, EverySquareIsDrawnOnceAndTheConstructorClampsTheDistance)
     for (const Drawn& d : m_drawer.m_log) {
         tiles += d.kind == Drawn::TILE ? 1 : 0;
     }
-    EXPECT_EQ(tiles, SIZE * SIZE);
+    EXPECT_EQ(tiles, DRAW_SIZE * DRAW_SIZE);
     // Far squares come before near ones.
     EXPECT_LT(TileIndex(0, 0), TileIndex(CAM_TILE, CAM_TILE));
     EXPECT_LT(TileIndex(19, 19), TileIndex(CAM_TILE, CAM_TILE));
-    EXPECT_EQ(m_world.GetDrawnTypecodes().size(), size_t(SIZE * SIZE));
+    EXPECT_EQ(m_world.GetDrawnTypecodes().size(), size_t(DRAW_SIZE * DRAW_SIZE));
 
     World big(4, 8, 8, 400, nullptr, &m_rasteriser);
     EXPECT_EQ(World::GetDrawDistance(), 90);
@@ -361,7 +361,7 @@ TEST_F(WorldDrawTest, OccludersAreSelectedOnlyBeyondTheirThreshold)
         bool selected;
     };
     const int32_t zFrom = 0;
-    const int32_t zTo = SIZE * 128 - 1;
+    const int32_t zTo = DRAW_SIZE * 128 - 1;
     const Case cases[] = {
         {"wall 32 beside the camera", 1, CAM_X - 32, CAM_X - 32, zFrom, zTo, -300, 0, -1000, false},
         {"wall 33 beside the camera", 1, CAM_X - 33, CAM_X - 33, zFrom, zTo, -300, 0, -1000, true},
@@ -384,7 +384,7 @@ TEST_F(WorldDrawTest, AWallOccluderHidesTheGroundBehindIt)
     ASSERT_TRUE(World::InitVisibility(baseY, 9, 500, 800, 512, 334));
     // A tall plane along z at x = 13 tiles, east of the camera; the ground at
     // x >= 14 lies behind it.
-    ASSERT_TRUE(m_world.AddOccluder(3, 1, 13 * 128, 13 * 128, 0, SIZE * 128, -100000, 100000));
+    ASSERT_TRUE(m_world.AddOccluder(3, 1, 13 * 128, 13 * 128, 0, DRAW_SIZE * 128, -100000, 100000));
     m_world.Draw(m_drawer, CAM_X, -1000, CAM_Z, PITCH, 0, 3, &m_highlights);
     ASSERT_EQ(m_world.GetActiveOccluderCount(), 1);
     EXPECT_TRUE(m_world.IsPointOccluded(15 * 128, 0, CAM_Z));

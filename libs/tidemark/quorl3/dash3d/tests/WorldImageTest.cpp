@@ -24,7 +24,7 @@ using zun::tidemark::OffscreenSoftwarePixToolkit;
 using zun::tidemark::TypeCode;
 using zun::tidemark::World;
 
-constexpr int32_t SIZE = 10;
+constexpr int32_t IMAGE_SIZE = 10;
 
 // A box of the given half width and height standing on its origin, one
 // flat colour per side.
@@ -81,20 +81,20 @@ TEST(WorldImageTest, ASmallSceneMatchesTheReferenceImage)
 {
     zun::tidemark::ColourPalette::SetBrightness(0.8);
     // Corner heights: the middle of the 3 x 3 patch at x 3..5, z 6..8 raised.
-    std::vector<int32_t> heights(size_t(SIZE + 1) * (SIZE + 1), 0);
+    std::vector<int32_t> heights(size_t(IMAGE_SIZE + 1) * (IMAGE_SIZE + 1), 0);
     for (int32_t x : {4, 5}) {
         for (int32_t z : {7, 8}) {
-            heights[size_t(x * (SIZE + 1) + z)] = -60;
+            heights[size_t(x * (IMAGE_SIZE + 1) + z)] = -60;
         }
     }
     OffscreenSoftwarePixToolkit toolkit;
     toolkit.SetCanvasSize(128, 96);
     toolkit.GetRasteriser3D().SetZoom(400);
-    World world(1, SIZE, SIZE, 25, heights.data(), &toolkit.GetRasteriser3D());
+    World world(1, IMAGE_SIZE, IMAGE_SIZE, 25, heights.data(), &toolkit.GetRasteriser3D());
     const int32_t baseY[9] = {1300, 1300, 1300, 1300, 1300, 1300, 1300, 1300, 1300};
     ASSERT_TRUE(World::InitVisibility(baseY, 9, 500, 800, 128, 96));
 
-    auto at = [&](int32_t x, int32_t z) { return heights[size_t(x * (SIZE + 1) + z)]; };
+    auto at = [&](int32_t x, int32_t z) { return heights[size_t(x * (IMAGE_SIZE + 1) + z)]; };
     for (int32_t x = 3; x <= 5; ++x) {
         for (int32_t z = 6; z <= 8; ++z) {
             const int32_t base = (((x * 9 + z * 5) % 60) << 10) | (4 << 7);
