@@ -36,6 +36,7 @@ World::World(int32_t levels, int32_t width, int32_t height, int32_t drawDistance
     // them.
     shared.m_drawDistance = std::clamp(drawDistance, MIN_DRAW_DISTANCE, MAX_DRAW_DISTANCE);
     shared.m_pRasteriser = pRasteriser;
+    shared.m_pRasteriserOwner = this;
     if (pRasteriser != nullptr) {
         pRasteriser->SetDrawDistance(shared.m_drawDistance);
     }
@@ -56,6 +57,11 @@ World::~World()
 {
     Reset();
     Unload();
+    WorldShared& shared = GetWorldShared();
+    if (shared.m_pRasteriserOwner == this) {
+        shared.m_pRasteriser = nullptr;
+        shared.m_pRasteriserOwner = nullptr;
+    }
 }
 
 void World::Reset()

@@ -123,7 +123,9 @@ public:
     // `heightMap` holds levels * (width + 1) * (height + 1) corner heights,
     // index (level * (width + 1) + x) * (height + 1) + z; it is read, never
     // copied, and must outlive the World (null: every corner is 0). The
-    // rasteriser (may be null) takes the draw distance.
+    // rasteriser (may be null) takes the draw distance; it is shared by the
+    // program's Worlds until this World goes (a World made to replace this
+    // one takes its own).
     World(int32_t levels, int32_t width, int32_t height, int32_t drawDistance, const int32_t* heightMap,
           Rasteriser3D* pRasteriser);
     ~World() override;
@@ -307,7 +309,10 @@ private:
         return (int64_t(level) * m_width + x) * m_height + z;
     }
     // Unchecked: callers have checked the coordinates.
-    Square* SquareAt(int32_t level, int32_t x, int32_t z) const { return m_squares[size_t(SquareIndex(level, x, z))].get(); }
+    Square* SquareAt(int32_t level, int32_t x, int32_t z) const
+    {
+        return m_squares[size_t(SquareIndex(level, x, z))].get();
+    }
     void RemoveEntryFromSquares(const Loc& loc);
     // Checks the coordinates, warning about `what` when outside.
     bool Check(const char* what, int32_t level, int32_t x, int32_t z) const;

@@ -13,6 +13,9 @@ class Rasteriser3D;
 struct WorldShared {
     int32_t m_drawDistance = 25;
     Rasteriser3D* m_pRasteriser = nullptr;
+    // The World that set the rasteriser: its destruction forgets it, so
+    // that nothing draws through a rasteriser gone with its World.
+    const void* m_pRasteriserOwner = nullptr;
     int32_t m_currentLevel = 0;
 
     // Visibility inputs (m_hasBaseY false until the first InitVisibility).
