@@ -15,6 +15,7 @@
 #include "libs/tidemark/etrendercore/KVRRenderer.h"
 #include "libs/tidemark/quorl3/client/input/KeyboardInputAdapter.h"
 #include "libs/tidemark/quorl3/client/input/PointerInputAdapter.h"
+#include "libs/tidemark/quorl3/dash3d/World.h"
 #include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
 #include "libs/tidemark/quorl3/graphics/SoftwareSceneDrawer.h"
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
@@ -24,6 +25,7 @@
 #include "libs/vmk/Assert.h"
 #include "projects/etclient/session/AccountLogin.h"
 #include "projects/etclient/audio/ClientAudio.h"
+#include "projects/etclient/buildarea/WorldScene.h"
 #include "projects/etclient/vars/ClientInvCache.h"
 #include "projects/etclient/vars/ClientVarTypeList.h"
 #include "projects/etclient/session/LoginBlock.h"
@@ -77,6 +79,12 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     }
     if (m_services.m_pInterfaces == nullptr) {
         m_services.m_pInterfaces = vmk::make_unique<ClientInterfaces>(*this);
+    }
+    m_worldHeights.assign(size_t(LEVEL_COUNT) * (BUILD_AREA_SIZE + 1) * (BUILD_AREA_SIZE + 1), 0);
+    m_pWorld = vmk::make_unique<tidemark::World>(LEVEL_COUNT, BUILD_AREA_SIZE, BUILD_AREA_SIZE,
+                                                 tidemark::World::MIN_DRAW_DISTANCE, m_worldHeights.data(), nullptr);
+    if (m_services.m_pScene == nullptr) {
+        m_services.m_pScene = vmk::make_unique<WorldScene>(*m_pWorld);
     }
     m_services.FillNull();
     m_pLanguage = Language::ENGLISH;

@@ -82,6 +82,7 @@ struct ClientVarTypeLists;
 
 namespace tidemark {
 class KVRPixToolkit;
+class World;
 class NameList;
 class NpcType;
 class PixFont;
@@ -303,6 +304,8 @@ public:
     int32_t GetTickCount() const { return m_tickCount; }
     int32_t GetFetchStage() const { return m_fetchStage; }
     ClientServices& GetServices() { return m_services; }
+    // The client's one scene, reset at logout.
+    tidemark::World& GetWorld() { return *m_pWorld; }
     tidemark::Xr4RemoteLoader* GetArchiveLoader() const { return m_pArchiveLoader.get(); }
     // Waits out the content-server connection's pauses between attempts,
     // for the loaders started after it is set; empty: real time. Tests give
@@ -1222,6 +1225,10 @@ private:
     // Drops what the stage loaded and the archive handles (before the loader).
     void ReleaseLoadedContent();
 
+    // The scene's corner heights (levels x 105 x 105) and the scene; both
+    // outlive the services, which act on them.
+    vmk::vector<int32_t> m_worldHeights;
+    vmk::unique_ptr<tidemark::World> m_pWorld;
     ClientApp* m_pApplication;
     ClientServices m_services;
     LogicThreadLoop* m_pLogicLoop = nullptr;

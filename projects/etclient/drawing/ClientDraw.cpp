@@ -10,6 +10,7 @@
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/etrendercore/KVRRenderer.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "libs/tidemark/quorl3/dash3d/World.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "libs/tidemark/sv2lib/constants/BuildEnvironment.h"
@@ -251,6 +252,8 @@ void Client::DrawInGame()
     UpdateProjectiles(m_elapsedCycles);
     UpdateSpotAnims(m_elapsedCycles);
     m_services.m_pStages->DrawGame(*this, surface);
+    // The moving entities stood in the scene for this frame's draw only.
+    m_pWorld->ClearDynamicEntities();
     surface.ResetClip();
     m_elapsedCycles = 0;
 }

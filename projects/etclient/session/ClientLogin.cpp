@@ -9,6 +9,7 @@
 
 #include "libs/hal/securerandom/SecureRandom.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "libs/tidemark/quorl3/dash3d/World.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
 #include "libs/tidemark/quorl3/statics/LoginKey.h"
@@ -588,6 +589,8 @@ void Client::Logout()
     m_accountIdText.clear();
     tidemark::g_accountFolderName.clear();
     ResetCollisionMaps();
+    // Nothing of the old session's scene stays for the next login.
+    m_pWorld->Reset();
     m_pEntityOverlays->Clear();
     m_locChanges.Clear();
     m_services.m_pAudio->FadeOut(2);

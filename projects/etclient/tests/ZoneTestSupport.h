@@ -292,7 +292,9 @@ protected:
     {
         m_records.Serve();
         ClientServices services;
-        services.m_pScene = vmk::make_unique<RecordingScene>(m_log);
+        if (m_recordingScene) {
+            services.m_pScene = vmk::make_unique<RecordingScene>(m_log);
+        }
         services.m_pAudio = vmk::make_unique<AudioService>();
         services.m_pGameOptions = vmk::make_unique<GameOptions>(m_log);
         services.m_pEntities = vmk::make_unique<RecordingPlayerTriggers>(m_log);
@@ -344,6 +346,8 @@ protected:
     }
 
     ZoneLog m_log;
+    // False: the client keeps its own scene over its World.
+    bool m_recordingScene = true;
     ZoneRecords m_records;
     std::unique_ptr<Client> m_pClient;
     WarningChannel::Sink m_previousSink = nullptr;

@@ -64,6 +64,9 @@ public:
     int32_t m_cornerFlags = 0;
     int32_t m_cornerMatch = 0;
     int32_t m_cornerMatchOpposite = 0;
+    // Orientation flags of the wall and decoration parts that face the
+    // camera, drawn when the square is finished.
+    int32_t m_nearMask = 0;
     vmk::shared_ptr<Square> m_bridge;
 };
 

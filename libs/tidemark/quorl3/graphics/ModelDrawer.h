@@ -55,7 +55,7 @@ public:
     // the model's pick flag is set, lies on a drawn face. A highlight alpha
     // above 0 lays the highlight colour (16-bit HSL) over the faces at that
     // opacity; the deferred draw (after the scene) draws only that layer.
-    bool DrawModelInScene(ModelSource& entity, int32_t angle, int32_t pitchSin, int32_t pitchCos, int32_t yawSin,
+    virtual bool DrawModelInScene(ModelSource& entity, int32_t angle, int32_t pitchSin, int32_t pitchCos, int32_t yawSin,
                           int32_t yawCos, int32_t x, int32_t y, int32_t z, uint64_t typecode,
                           uint32_t highlightColour, int32_t highlightAlpha, bool deferred);
 

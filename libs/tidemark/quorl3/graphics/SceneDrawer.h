@@ -37,7 +37,9 @@ public:
     SceneDrawer& operator=(const SceneDrawer&) = delete;
 
     Rasteriser3D& GetRasteriser3D() { return m_rasteriser; }
-    ModelDrawer& GetModelDrawer() { return m_modelDrawer; }
+    // Virtual, as are the tile draws, so that a test can record what the
+    // scene hands over.
+    virtual ModelDrawer& GetModelDrawer() { return m_modelDrawer; }
     MousePick& GetMousePick() { return m_pick; }
 
     // A new frame: the hover tile is unknown again and the models drawn are
@@ -56,7 +58,7 @@ public:
     // north-east and north-west (16-bit HSL, or the lightness for a textured
     // tile); nothing when the south-west colour is HIDDEN_COLOUR. Opacity 255
     // is opaque.
-    void DrawPlainTile(const TileHeights& world, int32_t level, int32_t pitchSin, int32_t pitchCos, int32_t yawSin,
+    virtual void DrawPlainTile(const TileHeights& world, int32_t level, int32_t pitchSin, int32_t pitchCos, int32_t yawSin,
                        int32_t yawCos, int32_t x, int32_t z, int32_t colourSW, int32_t colourSE, int32_t colourNE,
                        int32_t colourNW, int32_t texture, int32_t opacity);
 
@@ -65,7 +67,7 @@ public:
     // coloured like a plain tile's corners, the overlay textured when the
     // model has a texture; faces with a corner colour of HIDDEN_COLOUR are
     // not drawn. Records the hover and clicked tile like DrawPlainTile.
-    void DrawShapedTile(const TileHeights& world, const GroundTileModel& model, int32_t level, int32_t pitchSin,
+    virtual void DrawShapedTile(const TileHeights& world, const GroundTileModel& model, int32_t level, int32_t pitchSin,
                         int32_t pitchCos, int32_t yawSin, int32_t yawCos, int32_t x, int32_t z);
 
     int32_t GetHoverX() const { return m_hoverX; }

@@ -25,19 +25,22 @@ public:
     static constexpr int32_t MAX_FOOTPRINT = 32;
 
     explicit TileHighlight(SceneDrawer& scene) : m_scene(scene) {}
+    virtual ~TileHighlight() = default;
+    TileHighlight(const TileHighlight&) = delete;
+    TileHighlight& operator=(const TileHighlight&) = delete;
 
     // The square whose south-west corner is at (fineX, fineZ) in model
     // units; colour a 16-bit HSL value. Nothing when width and alpha are 0.
-    void DrawSquare(const TileHeights& world, int32_t level, int32_t pitchSin, int32_t pitchCos, int32_t yawSin,
+    virtual void DrawSquare(const TileHeights& world, int32_t level, int32_t pitchSin, int32_t pitchCos, int32_t yawSin,
                     int32_t yawCos, int32_t fineX, int32_t fineZ, int32_t colour, int32_t outlineWidth,
                     int32_t fillAlpha, int32_t edgeMask);
     // Every square of a footprint of size x by size z tiles from the tile
     // (originX, originZ); outer edges only unless `everySquare`.
-    void DrawLocSquares(const TileHeights& world, int32_t level, int32_t pitchSin, int32_t pitchCos, int32_t yawSin,
+    virtual void DrawLocSquares(const TileHeights& world, int32_t level, int32_t pitchSin, int32_t pitchCos, int32_t yawSin,
                         int32_t yawCos, int32_t originX, int32_t originZ, int32_t sizeX, int32_t sizeZ,
                         int32_t colour, int32_t outlineWidth, int32_t fillAlpha, bool everySquare);
     // The same footprint centred on a fine position.
-    void DrawCentredSquares(const TileHeights& world, int32_t level, int32_t pitchSin, int32_t pitchCos,
+    virtual void DrawCentredSquares(const TileHeights& world, int32_t level, int32_t pitchSin, int32_t pitchCos,
                             int32_t yawSin, int32_t yawCos, int32_t fineCentreX, int32_t fineCentreZ, int32_t sizeX,
                             int32_t sizeZ, int32_t colour, int32_t outlineWidth, int32_t fillAlpha,
                             bool everySquare);

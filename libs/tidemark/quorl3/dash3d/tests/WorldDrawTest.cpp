@@ -1,0 +1,425 @@
+#include "libs/tidemark/quorl3/dash3d/GroundTileModel.h"
+#include "libs/tidemark/quorl3/dash3d/World.h"
+#include "libs/tidemark/quorl3/dash3d/tests/WorldTestSupport.h"
+#include "libs/tidemark/quorl3/graphics/ModelDrawer.h"
+#include "libs/tidemark/quorl3/graphics/Rasteriser3D.h"
+#include "libs/tidemark/quorl3/graphics/SceneDrawer.h"
+#include "libs/tidemark/quorl3/graphics/TileHighlight.h"
+#include "libs/tidemark/quorl3/graphics/Trig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using worldtest::LocCode;
+using worldtest::Model;
+using worldtest::NpcCode;
+using zun::tidemark::GroundTileModel;
+using zun::tidemark::HighlightRecord;
+using zun::tidemark::ModelDrawer;
+using zun::tidemark::ModelSource;
+using zun::tidemark::Rasteriser3D;
+using zun::tidemark::RasterTriangle;
+using zun::tidemark::SceneDrawer;
+using zun::tidemark::Square;
+using zun::tidemark::TileHeights;
+using zun::tidemark::TileHighlight;
+using zun::tidemark::Trig;
+using zun::tidemark::World;
+
+class NullRasteriser final : public Rasteriser3D {
+public:
+    void DrawTriangle(const RasterTriangle&) override {}
+    void FillTriangle(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint8_t) override {}
+};
+
+// One thing handed to the drawer.
+struct Drawn {
+    enum Kind { TILE, SHAPED_TILE, MODEL, SQUARE_HIGHLIGHT, LOC_HIGHLIGHT, CENTRED_HIGHLIGHT };
+    Kind kind;
+    int32_t x = 0;
+    int32_t z = 0;
+    int32_t level = 0;
+    uint64_t typecode = 0;
+    uint32_t colour = 0;
+    int32_t alpha = 0;
+    bool deferred = false;
+    const ModelSource* pModel = nullptr;
+    int32_t pitchSin = 0;
+};
+
+class RecordingModelDrawer final : public ModelDrawer {
+public:
+    RecordingModelDrawer(Rasteriser3D& rasteriser, std::vector<Drawn>& log) : ModelDrawer(rasteriser), m_log(log) {}
+    bool DrawModelInScene(ModelSource& entity, int32_t angle, int32_t pitchSin, int32_t, int32_t, int32_t,
+                          int32_t x, int32_t, int32_t z, uint64_t typecode, uint32_t colour, int32_t alpha,
+                          bool deferred) override
+    {
+        Drawn d{Drawn::MODEL};
+        d.x = x;
+        d.z = z;
+        d.level = angle;
+        d.typecode = typecode;
+        d.colour = colour;
+        d.alpha = alpha;
+        d.deferred = deferred;
+        d.pModel = &entity;
+        d.pitchSin = pitchSin;
+        m_log.push_back(d);
+        return true;
+    }
+
+private:
+    std::vector<Drawn>& m_log;
+};
+
+class RecordingSceneDrawer final : public SceneDrawer {
+public:
+    explicit RecordingSceneDrawer(Rasteriser3D& rasteriser) : SceneDrawer(rasteriser), m_models(rasteriser, m_log) {}
+    ModelDrawer& GetModelDrawer() override { return m_models; }
+    void DrawPlainTile(const TileHeights&, int32_t level, int32_t pitchSin, int32_t, int32_t, int32_t, int32_t x,
+                       int32_t z, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override
+    {
+        Drawn d{Drawn::TILE};
+        d.x = x;
+        d.z = z;
+        d.level = level;
+        d.pitchSin = pitchSin;
+        m_log.push_back(d);
+    }
+    void DrawShapedTile(const TileHeights&, const GroundTileModel&, int32_t level, int32_t pitchSin, int32_t,
+                        int32_t, int32_t, int32_t x, int32_t z) override
+    {
+        Drawn d{Drawn::SHAPED_TILE};
+        d.x = x;
+        d.z = z;
+        d.level = level;
+        d.pitchSin = pitchSin;
+        m_log.push_back(d);
+    }
+
+    std::vector<Drawn> m_log;
+
+private:
+    RecordingModelDrawer m_models;
+};
+
+class RecordingTileHighlight final : public TileHighlight {
+public:
+    RecordingTileHighlight(SceneDrawer& scene, std::vector<Drawn>& log) : TileHighlight(scene), m_log(log) {}
+    void DrawSquare(const TileHeights&, int32_t level, int32_t, int32_t, int32_t, int32_t, int32_t fineX,
+                    int32_t fineZ, int32_t colour, int32_t, int32_t fillAlpha, int32_t) override
+    {
+        Add(Drawn::SQUARE_HIGHLIGHT, level, fineX / 128, fineZ / 128, colour, fillAlpha);
+    }
+    void DrawLocSquares(const TileHeights&, int32_t level, int32_t, int32_t, int32_t, int32_t, int32_t originX,
+                        int32_t originZ, int32_t, int32_t, int32_t colour, int32_t, int32_t fillAlpha, bool) override
+    {
+        Add(Drawn::LOC_HIGHLIGHT, level, originX, originZ, colour, fillAlpha);
+    }
+    void DrawCentredSquares(const TileHeights&, int32_t level, int32_t, int32_t, int32_t, int32_t, int32_t x,
+                            int32_t z, int32_t, int32_t, int32_t colour, int32_t, int32_t fillAlpha, bool) override
+    {
+        Add(Drawn::CENTRED_HIGHLIGHT, level, x, z, colour, fillAlpha);
+    }
+
+private:
+    void Add(Drawn::Kind kind, int32_t level, int32_t x, int32_t z, int32_t colour, int32_t alpha)
+    {
+        Drawn d{kind};
+        d.level = level;
+        d.x = x;
+        d.z = z;
+        d.colour = uint32_t(colour);
+        d.alpha = alpha;
+        m_log.push_back(d);
+    }
+    std::vector<Drawn>& m_log;
+};
+
+constexpr int32_t DRAW_SIZE = 20;
+constexpr int32_t CAM_TILE = 10;
+constexpr int32_t CAM_X = CAM_TILE * 128 + 64;
+constexpr int32_t CAM_Z = CAM_TILE * 128 + 64;
+// 2000 above the ground: every square is shown whatever the visibility map.
+constexpr int32_t CAM_Y_HIGH = -2000;
+constexpr int32_t PITCH = 256;
+
+class WorldDrawTest : public ::testing::Test {
+protected:
+    WorldDrawTest()
+    {
+        World::SetCurrentLevel(0);
+        for (int32_t x = 0; x < DRAW_SIZE; ++x) {
+            for (int32_t z = 0; z < DRAW_SIZE; ++z) {
+                m_world.SetTile(0, x, z, 0, 0, -1, 0, 0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0, 0, 1, 0);
+            }
+        }
+    }
+
+    void Draw(int32_t camY = CAM_Y_HIGH, int32_t pitch = PITCH, int32_t yaw = 0)
+    {
+        m_drawer.m_log.clear();
+        m_world.Draw(m_drawer, CAM_X, camY, CAM_Z, pitch, yaw, 3, &m_highlights);
+    }
+    // The position in the log of the first entry matching.
+    template <class Match>
+    int64_t IndexOf(Match match) const
+    {
+        const auto& log = m_drawer.m_log;
+        const auto it = std::find_if(log.begin(), log.end(), match);
+        return it == log.end() ? -1 : int64_t(it - log.begin());
+    }
+    int64_t TileIndex(int32_t x, int32_t z) const
+    {
+        return IndexOf([&](const Drawn& d) { return d.kind == Drawn::TILE && d.x == x && d.z == z; });
+    }
+    int64_t CountModel(const ModelSource* pModel, bool deferred = false) const
+    {
+        return std::count_if(m_drawer.m_log.begin(), m_drawer.m_log.end(), [&](const Drawn& d) {
+            return d.kind == Drawn::MODEL && d.pModel == pModel && d.deferred == deferred;
+        });
+    }
+    int64_t ModelIndex(const ModelSource* pModel) const
+    {
+        return IndexOf([&](const Drawn& d) { return d.kind == Drawn::MODEL && d.pModel == pModel; });
+    }
+
+    std::vector<int32_t> m_heights = worldtest::FlatHeights(4, DRAW_SIZE);
+    NullRasteriser m_rasteriser;
+    World m_world{4, DRAW_SIZE, DRAW_SIZE, 25, m_heights.data(), &m_rasteriser};
+    RecordingSceneDrawer m_drawer{m_rasteriser};
+    RecordingTileHighlight m_highlights{m_drawer, m_drawer.m_log};
+};
+
+TEST_F(WorldDrawTest, EverySquareIsDrawnOnceAndTheConstructorClampsTheDistance)
+{
+    EXPECT_EQ(World::GetDrawDistance(), 25);
+    EXPECT_EQ(m_rasteriser.GetDrawDistance(), 25 * Rasteriser3D::TILE_DEPTH);
+    Draw();
+    int64_t tiles = 0;
+    for (const Drawn& d : m_drawer.m_log) {
+        tiles += d.kind == Drawn::TILE ? 1 : 0;
+    }
+    EXPECT_EQ(tiles, DRAW_SIZE * DRAW_SIZE);
+    // Far squares come before near ones.
+    EXPECT_LT(TileIndex(0, 0), TileIndex(CAM_TILE, CAM_TILE));
+    EXPECT_LT(TileIndex(19, 19), TileIndex(CAM_TILE, CAM_TILE));
+    EXPECT_EQ(m_world.GetDrawnTypecodes().size(), size_t(DRAW_SIZE * DRAW_SIZE));
+
+    World big(4, 8, 8, 400, nullptr, &m_rasteriser);
+    EXPECT_EQ(World::GetDrawDistance(), 90);
+    EXPECT_EQ(m_rasteriser.GetDrawDistance(), 90 * Rasteriser3D::TILE_DEPTH);
+    World::SetDrawDistance(25);
+}
+
+TEST_F(WorldDrawTest, ASpanningLocIsDrawnOnceAfterAllItsSquaresGround)
+{
+    const auto loc = Model();
+    ASSERT_TRUE(m_world.AddLoc(0, 12, 12, 0, 2, 2, loc, 0, LocCode(12, 12, 4), 0));
+    const auto westLoc = Model();
+    ASSERT_TRUE(m_world.AddLoc(0, 3, 8, 0, 2, 3, westLoc, 0, LocCode(3, 8, 5), 0));
+    Draw();
+    EXPECT_EQ(CountModel(loc.get()), 1);
+    EXPECT_EQ(CountModel(westLoc.get()), 1);
+    for (int32_t x = 12; x <= 13; ++x) {
+        for (int32_t z = 12; z <= 13; ++z) {
+            EXPECT_LT(TileIndex(x, z), ModelIndex(loc.get())) << x << "," << z;
+        }
+    }
+    const auto& codes = m_world.GetDrawnTypecodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), LocCode(12, 12, 4)), 1);
+}
+
+TEST_F(WorldDrawTest, LocsOfEqualPriorityAreDrawnFartherFirst)
+{
+    const auto nearLoc = Model();
+    const auto farLoc = Model();
+    const int32_t footprint[4] = {14, 14, 1, 1};
+    // Both on square (14, 14); the near one listed first.
+    ASSERT_TRUE(m_world.InsertLoc(0, 14, 14, 1, 1, 14 * 128 + 10, 14 * 128 + 10, 0, nearLoc, 0, false,
+                                  LocCode(14, 14, 1), 0, HighlightRecord{}, footprint));
+    ASSERT_TRUE(m_world.InsertLoc(0, 14, 14, 1, 1, 14 * 128 + 120, 14 * 128 + 120, 0, farLoc, 0, false,
+                                  LocCode(14, 14, 2), 0, HighlightRecord{}, footprint));
+    Draw();
+    ASSERT_GE(ModelIndex(farLoc.get()), 0);
+    EXPECT_LT(ModelIndex(farLoc.get()), ModelIndex(nearLoc.get()));
+}
+
+TEST_F(WorldDrawTest, CornerWallsWaitForTheirLocsAsTheirDirectionSays)
+{
+    // North-east of the camera tile: direction index 2.
+    const auto corner = Model();
+    ASSERT_TRUE(m_world.AddWall(0, 12, 12, 0, corner, {}, 16, 0, LocCode(12, 12, 8), 0));
+    // On the camera's own square every part is drawn at once.
+    const auto own = Model();
+    ASSERT_TRUE(m_world.AddWall(0, CAM_TILE, CAM_TILE, 0, own, {}, 16, 0, LocCode(CAM_TILE, CAM_TILE, 9), 0));
+    Draw();
+    const vmk::shared_ptr<Square> square = m_world.GetSquare(0, 12, 12);
+    EXPECT_EQ(square->m_cornerMatch, 2);
+    EXPECT_EQ(square->m_cornerMatchOpposite, 1);
+    EXPECT_EQ(square->m_cornerFlags, 0) << "drawn by the end of the frame";
+    EXPECT_EQ(CountModel(corner.get()), 1);
+    EXPECT_EQ(CountModel(own.get()), 1);
+    EXPECT_EQ(m_world.GetSquare(0, CAM_TILE, CAM_TILE)->m_nearMask, 0);
+}
+
+TEST_F(WorldDrawTest, HiddenGroundAboveTheCurrentLevelKeepsItsGroundDecoration)
+{
+    m_world.SetTile(1, 5, 5, 1, 0, -1, 0, 0, 0, 0, 1, 1, 1, 1, 7, 7, SceneDrawer::HIDDEN_COLOUR, 7, 0, 1);
+    const auto decor = Model();
+    ASSERT_TRUE(m_world.AddGroundDecor(1, 5, 5, 0, decor, LocCode(5, 5, 3), 0));
+    Draw();
+    EXPECT_EQ(IndexOf([](const Drawn& d) { return d.kind == Drawn::TILE && d.level == 1; }), -1);
+    EXPECT_EQ(CountModel(decor.get()), 1);
+    // On the current level it is handed over.
+    World::SetCurrentLevel(1);
+    Draw();
+    EXPECT_GE(IndexOf([](const Drawn& d) { return d.kind == Drawn::TILE && d.level == 1; }), 0);
+    World::SetCurrentLevel(0);
+}
+
+TEST_F(WorldDrawTest, DeferredHighlightsAreDrawnAfterTheSceneEvenWhenTheEntitiesAreGone)
+{
+    HighlightRecord outline;
+    outline.m_colour = 0x1234;
+    outline.m_outlineWidth = 3;
+    outline.m_flags = HighlightRecord::FLAG_MODEL_OUTLINE | World::FLAG_DEFERRED;
+    const int32_t footprint[4] = {-1, -1, 0, 0};
+    auto npc = Model();
+    const ModelSource* pNpc = npc.get();
+    ASSERT_TRUE(m_world.AddDynamicEntityEx(0, 14 * 128 + 64, 12 * 128 + 64, 0, 60, npc, 0, NpcCode(3), false, outline,
+                                           footprint));
+    npc.reset();
+
+    HighlightRecord tile;
+    tile.m_colour = 0x55;
+    tile.m_fillAlpha = 90;
+    tile.m_flags = HighlightRecord::FLAG_TILE_FILL | World::FLAG_DEFERRED;
+    m_world.SetSquareHighlight(0, 6, 6, tile);
+    HighlightRecord plain = tile;
+    plain.m_flags = HighlightRecord::FLAG_TILE_FILL;
+    m_world.SetSquareHighlight(0, 7, 7, plain);
+
+    Draw();
+    m_world.ClearDynamicEntities();
+    ASSERT_EQ(CountModel(pNpc), 1);
+    const Drawn first = m_drawer.m_log[size_t(ModelIndex(pNpc))];
+    EXPECT_EQ(first.colour, 0u);
+    EXPECT_EQ(first.alpha, 0);
+    EXPECT_EQ(IndexOf([](const Drawn& d) { return d.kind == Drawn::LOC_HIGHLIGHT; }), -1);
+    EXPECT_GE(IndexOf([](const Drawn& d) { return d.kind == Drawn::SQUARE_HIGHLIGHT && d.x == 7; }), 0);
+    EXPECT_EQ(m_world.GetDeferredCount(), 2);
+
+    m_drawer.m_log.clear();
+    m_world.FlushDeferredHighlights();
+    ASSERT_EQ(m_drawer.m_log.size(), 2u);
+    EXPECT_EQ(CountModel(pNpc, true), 1);
+    const Drawn again = m_drawer.m_log[size_t(ModelIndex(pNpc))];
+    EXPECT_EQ(again.colour, 0x1234u | (3u << 16));
+    const int64_t square = IndexOf([](const Drawn& d) { return d.kind == Drawn::LOC_HIGHLIGHT; });
+    ASSERT_GE(square, 0);
+    EXPECT_EQ(m_drawer.m_log[size_t(square)].x, 6);
+    EXPECT_EQ(m_drawer.m_log[size_t(square)].alpha, 90);
+    EXPECT_EQ(m_world.GetDeferredCount(), 0);
+}
+
+TEST_F(WorldDrawTest, PitchIsClampedAndYawWrapped)
+{
+    struct Case {
+        int32_t pitch;
+        int32_t expectedPitch;
+    };
+    const Case cases[] = {{100, 128}, {400, 383}, {300, 300}};
+    for (const Case& c : cases) {
+        Draw(CAM_Y_HIGH, c.pitch, 2048 + 5);
+        const int64_t tile = TileIndex(CAM_TILE, CAM_TILE);
+        ASSERT_GE(tile, 0);
+        EXPECT_EQ(m_drawer.m_log[size_t(tile)].pitchSin, Trig::GetSinTable()[c.expectedPitch]) << c.pitch;
+    }
+}
+
+TEST_F(WorldDrawTest, OccludersAreSelectedOnlyBeyondTheirThreshold)
+{
+    // A visibility map for a camera 1000 above the ground.
+    const int32_t baseY[9] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
+    ASSERT_TRUE(World::InitVisibility(baseY, 9, 500, 800, 512, 334));
+    bool anyInColumn = false;
+    for (int32_t dz = -25; dz < 25; ++dz) {
+        anyInColumn = anyInColumn || World::GetVisibility((PITCH - 128) / 32, 0, 0, dz) != 0;
+    }
+    ASSERT_TRUE(anyInColumn);
+
+    struct Case {
+        const char* what;
+        int32_t type, minX, maxX, minZ, maxZ, minY, maxY;
+        int32_t camY;
+        bool selected;
+    };
+    const int32_t zFrom = 0;
+    const int32_t zTo = DRAW_SIZE * 128 - 1;
+    const Case cases[] = {
+        {"wall 32 beside the camera", 1, CAM_X - 32, CAM_X - 32, zFrom, zTo, -300, 0, -1000, false},
+        {"wall 33 beside the camera", 1, CAM_X - 33, CAM_X - 33, zFrom, zTo, -300, 0, -1000, true},
+        {"wall 33 on the other side", 1, CAM_X + 33, CAM_X + 33, zFrom, zTo, -300, 0, -1000, true},
+        {"roof 128 below the camera", 4, 0, zTo, zFrom, zTo, -872, -872, -1000, false},
+        {"roof 129 below the camera", 4, 0, zTo, zFrom, zTo, -871, -871, -1000, true},
+    };
+    for (const Case& c : cases) {
+        m_world.Reset();
+        ASSERT_TRUE(m_world.AddOccluder(3, c.type, c.minX, c.maxX, c.minZ, c.maxZ, c.minY, c.maxY));
+        m_drawer.m_log.clear();
+        m_world.Draw(m_drawer, CAM_X, c.camY, CAM_Z, PITCH, 0, 3, &m_highlights);
+        EXPECT_EQ(m_world.GetActiveOccluderCount(), c.selected ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(WorldDrawTest, AWallOccluderHidesTheGroundBehindIt)
+{
+    const int32_t baseY[9] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
+    ASSERT_TRUE(World::InitVisibility(baseY, 9, 500, 800, 512, 334));
+    // A tall plane along z at x = 13 tiles, east of the camera; the ground at
+    // x >= 14 lies behind it.
+    ASSERT_TRUE(m_world.AddOccluder(3, 1, 13 * 128, 13 * 128, 0, DRAW_SIZE * 128, -100000, 100000));
+    m_world.Draw(m_drawer, CAM_X, -1000, CAM_Z, PITCH, 0, 3, &m_highlights);
+    ASSERT_EQ(m_world.GetActiveOccluderCount(), 1);
+    EXPECT_TRUE(m_world.IsPointOccluded(15 * 128, 0, CAM_Z));
+    EXPECT_FALSE(m_world.IsPointOccluded(12 * 128, 0, CAM_Z));
+    EXPECT_TRUE(m_world.IsTileOccluded(0, 15, CAM_TILE));
+    EXPECT_FALSE(m_world.IsTileOccluded(0, 11, CAM_TILE));
+}
+
+TEST(WorldDrawUnloadTest, AFreshWorldShowsNothingUntilVisibilityIsComputedAgain)
+{
+    NullRasteriser rasteriser;
+    RecordingSceneDrawer drawer(rasteriser);
+    std::vector<int32_t> heights = worldtest::FlatHeights(4, 8);
+    const int32_t baseY[9] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
+    {
+        World old(4, 8, 8, 25, heights.data(), &rasteriser);
+        ASSERT_TRUE(World::InitVisibility(baseY, 9, 500, 800, 512, 334));
+    }
+    World world(4, 8, 8, 25, heights.data(), &rasteriser);
+    for (int32_t x = 0; x < 8; ++x) {
+        for (int32_t z = 0; z < 8; ++z) {
+            world.SetTile(0, x, z, 0, 0, -1, 0, 0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0, 0, 1, 0);
+        }
+    }
+    World::RequestClick(5, 5, false);
+    world.Draw(drawer, 4 * 128, -1000, 4 * 128, PITCH, 0, 3);
+    EXPECT_TRUE(drawer.m_log.empty());
+    EXPECT_FALSE(World::IsClickPending()) << "the click is dropped";
+    EXPECT_EQ(World::GetClickedX(), -1);
+    // Too few heights are refused and leave the map as it is.
+    EXPECT_FALSE(World::InitVisibility(baseY, 8, 500, 800, 512, 334));
+    ASSERT_TRUE(World::InitVisibility(baseY, 9, 500, 800, 512, 334));
+    world.Draw(drawer, 4 * 128, -1000, 4 * 128, PITCH, 0, 3);
+    EXPECT_FALSE(drawer.m_log.empty());
+    World::ClearClick();
+}
+
+} // namespace

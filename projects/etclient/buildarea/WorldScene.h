@@ -1,0 +1,51 @@
+#pragma once
+// The scene service over the client's World: the ground-object stacks, the
+// location lookups and animations, the tile heights and the frame's effects
+// (spot animations and projectiles) act on the one World the client holds.
+// The rest of the scene (highlights, minimenu, scripts, the map build) keeps
+// SceneService's answers until those parts arrive. Logic thread only.
+
+#include "projects/etclient/buildarea/SceneService.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace zun {
+
+namespace tidemark {
+class ModelSource;
+class World;
+} // namespace tidemark
+
+class WorldScene : public SceneService {
+public:
+    // Size of the effects' moving entries (fine units either side).
+    static constexpr int32_t EFFECT_MARGIN = 60;
+
+    // Makes the animated entity of a location part (locId, shape, rotation)
+    // playing sequence seqId, placed on the tile; null when it has none.
+    using LocEntityFactory = std::function<vmk::shared_ptr<tidemark::ModelSource>(
+        int32_t locId, int32_t shape, int32_t rotation, int32_t level, int32_t x, int32_t z, int32_t seqId)>;
+
+    explicit WorldScene(tidemark::World& world) : m_world(world) {}
+
+    // Without a factory, location animations leave the scene as it is.
+    void SetLocEntityFactory(LocEntityFactory factory) { m_locEntities = std::move(factory); }
+
+    void SetGroundObjStack(int32_t level, int32_t x, int32_t z, int32_t height, const vmk::shared_ptr<GroundObject>& top,
+                           uint64_t typecode, const vmk::shared_ptr<GroundObject>& second,
+                           const vmk::shared_ptr<GroundObject>& third, const GroundObjHighlight* pHighlight) override;
+    void RemoveGroundObjStack(int32_t level, int32_t x, int32_t z) override;
+    bool GetLocAt(int32_t level, int32_t x, int32_t z, int32_t layer, LocSlot& slot) override;
+    void AnimateLoc(int32_t level, int32_t x, int32_t z, int32_t layer, int32_t part, int32_t locId, int32_t shape,
+                    int32_t rotation, int32_t seqId) override;
+    int32_t GetTileHeight(int32_t level, int32_t x, int32_t z) override;
+    void AddSpotAnimToScene(const vmk::shared_ptr<SpotAnimEntity>& pSpotAnim) override;
+    void AddProjectileToScene(const vmk::shared_ptr<Projectile>& pProjectile) override;
+
+private:
+    tidemark::World& m_world;
+    LocEntityFactory m_locEntities;
+};
+
+} // namespace zun
