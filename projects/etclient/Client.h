@@ -303,6 +303,8 @@ public:
     int32_t GetTickCount() const { return m_tickCount; }
     int32_t GetFetchStage() const { return m_fetchStage; }
     ClientServices& GetServices() { return m_services; }
+    // The application, or null (tests): its main thread runs the keyboard.
+    ClientApp* GetApplication() const { return m_pApplication; }
     tidemark::Xr4RemoteLoader* GetArchiveLoader() const { return m_pArchiveLoader.get(); }
     // Waits out the content-server connection's pauses between attempts,
     // for the loaders started after it is set; empty: real time. Tests give
