@@ -170,7 +170,6 @@ void HandleWelcome(Client& client)
 {
     const TitleInput& in = TitleScreen::m_input;
     const int32_t yb = TitleScreen::m_boxY;
-    const int32_t xc = TitleScreen::m_centreX;
     if (in.escape) {
         // Nothing to go back to on this platform.
         return;
@@ -184,7 +183,6 @@ void HandleWelcome(Client& client)
         TitleScreen::m_pendingAction = PendingAction::EXISTING_ACCOUNT;
         TitleScreen::RunPendingAction(client);
     }
-    (void)xc;
     if (TitleScreen::m_backgroundMode && TitleScreen::m_mode == Mode::WELCOME) {
         // A route this client cannot resume (no provider) opens the login
         // box.

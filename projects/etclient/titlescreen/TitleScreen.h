@@ -33,6 +33,13 @@ class Xr4;
 
 class TitleScreen final : public TitleScreenService {
 public:
+    TitleScreen() = default;
+    // The client that owned the screen is gone: its pictures go with it (the
+    // typed state stays, as the process's).
+    ~TitleScreen() override { ReleaseTitleAssets(); }
+    TitleScreen(const TitleScreen&) = delete;
+    TitleScreen& operator=(const TitleScreen&) = delete;
+
     // ---- The client's seam ----
     void Update(Client& client, tidemark::Pix2D& surface) override;
     void Draw(Client& client, tidemark::Pix2D& surface) override;
