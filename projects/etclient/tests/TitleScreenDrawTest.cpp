@@ -142,6 +142,8 @@ TEST_F(TitleScreenDrawTest, TheFontsAndPicturesOfTheTitleAreLoaded)
     EXPECT_NE(TitleScreen::m_titleBox, nullptr);
     EXPECT_EQ(TitleScreen::m_loginIcons.size(), 4u);
     EXPECT_EQ(TitleScreen::m_mode, Mode::WELCOME);
+    EXPECT_EQ(TitleScreen::TitleAssetsReadyCount(*m_pClient->GetArchive(10), *m_pClient->GetArchive(8)),
+              TitleScreen::ASSET_COUNT);
 }
 
 TEST_F(TitleScreenDrawTest, EveryScreenMatchesItsPictureAtBothWidths)

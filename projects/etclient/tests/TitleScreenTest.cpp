@@ -541,6 +541,28 @@ TEST_F(TitleScreenTest, TextEntryRules)
     EXPECT_FALSE(KeyboardSaw(std::string(20, 'p')));
 }
 
+TEST_F(TitleScreenTest, WithoutPicturesOrFontsEveryScreenStillDraws)
+{
+    // Content that lacks the title's pictures leaves them out; the frame
+    // goes on with what exists.
+    zun::tidemark::SharedPixels pixels = zun::tidemark::MakeSharedPixels(765 * 503);
+    zun::tidemark::Pix2D surface;
+    surface.SetBuffer(pixels, 765, 503);
+    TitleScreen::m_revealStart = 0;
+    TitleScreen::m_revealEnd = 0;
+    for (int32_t mode = 0; mode <= 31; ++mode) {
+        for (const int32_t state : {Client::CLIENT_STATE_TITLE_LOADING, Client::CLIENT_STATE_TITLE,
+                                    Client::CLIENT_STATE_LOGIN}) {
+            TitleScreen::m_mode = static_cast<Mode>(mode);
+            TitleScreen::FrameContext frame;
+            frame.m_clientState = state;
+            frame.m_nowMs = 5000;
+            TitleScreen::DrawFrame(frame, surface);
+        }
+    }
+    EXPECT_EQ(TitleScreen::m_originX, 0);
+}
+
 TEST_F(TitleScreenTest, TheOriginCentresButNeverLeavesTheSafeArea)
 {
     EXPECT_EQ(TitleScreen::ComputeOriginX(1000, 0), 117);

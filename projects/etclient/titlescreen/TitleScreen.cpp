@@ -690,7 +690,7 @@ void HandleFooter(Client& client)
     // Links of the terms line.
     const ScreenRect& terms = TitleScreen::m_termsLinkRect;
     if (terms.m_width > 0 && in.pointerY >= terms.m_y - 30 && in.pointerY <= terms.m_y + terms.m_height + 30) {
-        const auto within = [&in](const ScreenRect& rect) {
+        const auto within = [&](const ScreenRect& rect) {
             return rect.m_width > 0 && in.pointerX >= rect.m_x && in.pointerX <= rect.m_x + rect.m_width;
         };
         if (within(TitleScreen::m_termsLinkRect)) {
