@@ -541,6 +541,23 @@ TEST_F(TitleScreenTest, TextEntryRules)
     EXPECT_FALSE(KeyboardSaw(std::string(20, 'p')));
 }
 
+TEST_F(TitleScreenTest, AWorldSwitchThatCannotLogInAgainBringsTheLoginBoxBack)
+{
+    TitleScreen::m_username = "hero";
+    TitleScreen::m_password = "gone";
+    zun::TitleScreenService& title = *m_pClient->GetServices().m_pTitleScreen;
+    title.SetWorldSwitchFlags();
+    title.ResetLoginScreen(false);
+    m_pClient->SetState(Client::CLIENT_STATE_WORLD_HOP_WAIT);
+    Tick();
+    EXPECT_FALSE(TitleScreen::m_backgroundMode);
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+    EXPECT_EQ(TitleScreen::m_mode, Mode::LOGIN_BOX);
+    EXPECT_EQ(Str(TitleScreen::m_username), "hero");
+    EXPECT_TRUE(TitleScreen::m_password.empty());
+    EXPECT_EQ(Lines()[1], "Please enter your password.");
+}
+
 TEST_F(TitleScreenTest, WithoutPicturesOrFontsEveryScreenStillDraws)
 {
     // Content that lacks the title's pictures leaves them out; the frame

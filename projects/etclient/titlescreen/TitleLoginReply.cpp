@@ -261,6 +261,12 @@ void TitleScreen::SetSubState(int32_t subState)
     m_mode = static_cast<TitleScreenMode>(subState);
 }
 
+void TitleScreen::SetWorldSwitchFlags()
+{
+    // The next login runs without the player (client state 45).
+    m_backgroundMode = true;
+}
+
 void TitleScreen::SetPage(int32_t page)
 {
     if (page == static_cast<int32_t>(TitleScreenMode::LOGIN_NOTICE)) {

@@ -184,9 +184,13 @@ void HandleWelcome(Client& client)
         TitleScreen::RunPendingAction(client);
     }
     if (TitleScreen::m_backgroundMode && TitleScreen::m_mode == Mode::WELCOME) {
-        // A route this client cannot resume (no provider) opens the login
-        // box.
+        // No route can be resumed without the player here: there is no
+        // sign-in provider, and the typed password went with the last login.
+        // The title comes back with the login box, the name kept.
+        TitleScreen::m_backgroundMode = false;
+        client.ReturnToTitle();
         TitleScreen::ShowLoginBox(false);
+        TitleScreen::SetMessages("", "Please enter your password.", "");
     }
 }
 

@@ -51,6 +51,7 @@ public:
     // start mode.
     void LoadAssets(Client& client) override;
     void SetPage(int32_t page) override;
+    void SetWorldSwitchFlags() override;
     void SetLoginMessages(std::string_view first, std::string_view second, std::string_view third) override;
     void ShowLoginReply(Client& client, int32_t code) override;
     void ResetLoginScreen(bool clearCredentials) override;
