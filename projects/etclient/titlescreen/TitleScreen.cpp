@@ -15,6 +15,7 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/input/ClientInputListener.h"
 #include "projects/etclient/session/AccountLogin.h"
+#include "projects/etclient/session/SessionService.h"
 #include "projects/etclient/titlescreen/TitleLinks.h"
 
 #include <algorithm>
@@ -273,6 +274,9 @@ void HandleLoginBox(Client& client)
     }
     if (in.click && TitleScreen::m_rememberHover) {
         client.m_rememberUserName = !client.m_rememberUserName;
+        if (!client.m_rememberUserName) {
+            client.GetServices().m_pSession->SetCachedUserName("");
+        }
         return;
     }
     const int32_t buttonW = SpriteWidth(TitleScreen::m_titleButtonWide);
@@ -288,6 +292,7 @@ void HandleLoginBox(Client& client)
         if (hidden) {
             // Shown again: the hidden name is not kept.
             TitleScreen::m_username.clear();
+            client.GetServices().m_pSession->SetCachedUserName("");
             TitleScreen::FocusField(0);
         }
         return;
