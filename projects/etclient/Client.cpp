@@ -34,6 +34,8 @@
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
 #include "projects/etclient/interfaces/ClientInterfaces.h"
+#include "projects/etclient/drawing/ClientFonts.h"
+#include "projects/etclient/titlescreen/TitleScreen.h"
 #include "projects/etclient/clan/ClanRecordService.h"
 #include "projects/etclient/state/ClientVarValues.h"
 #include "projects/etclient/state/CollisionMap.h"
@@ -85,6 +87,12 @@ Client::Client(ClientApp* pApplication, ClientServices services)
                                                  tidemark::World::MIN_DRAW_DISTANCE, m_worldHeights.data(), nullptr);
     if (m_services.m_pScene == nullptr) {
         m_services.m_pScene = vmk::make_unique<WorldScene>(*m_pWorld);
+    }
+    if (m_services.m_pTitleScreen == nullptr) {
+        m_services.m_pTitleScreen = vmk::make_unique<TitleScreen>();
+    }
+    if (m_services.m_pFonts == nullptr) {
+        m_services.m_pFonts = vmk::make_unique<ClientFonts>();
     }
     m_services.FillNull();
     m_pLanguage = Language::ENGLISH;

@@ -306,6 +306,8 @@ public:
     ClientServices& GetServices() { return m_services; }
     // The client's one scene, reset at logout.
     tidemark::World& GetWorld() { return *m_pWorld; }
+    // The application, or null (tests): its main thread runs the keyboard.
+    ClientApp* GetApplication() const { return m_pApplication; }
     tidemark::Xr4RemoteLoader* GetArchiveLoader() const { return m_pArchiveLoader.get(); }
     // Waits out the content-server connection's pauses between attempts,
     // for the loaders started after it is set; empty: real time. Tests give

@@ -17,6 +17,8 @@ struct KeyboardSettings {
     platform::TextAutocorrectionType m_autocorrection;
     platform::TextAutocapitalizationType m_autocapitalization;
     platform::TextContentType m_contentType;
+    // The password's keyboard (type 2) is secure entry.
+    bool m_secure = false;
 };
 
 KeyboardSettings SettingsOf(int32_t inputType)
@@ -28,25 +30,25 @@ KeyboardSettings SettingsOf(int32_t inputType)
     switch (inputType) {
     case 1:
         return {KeyboardType::NUMBERS_AND_PUNCTUATION, TextAutocorrectionType::NO,
-                TextAutocapitalizationType::SENTENCES, TextContentType::NONE};
+                TextAutocapitalizationType::SENTENCES, TextContentType::NONE, false};
     case 2:
         return {KeyboardType::ASCII_CAPABLE, TextAutocorrectionType::NO, TextAutocapitalizationType::NONE,
-                TextContentType::NONE};
+                TextContentType::NONE, true};
     case 3:
         return {KeyboardType::NUMBER_PAD, TextAutocorrectionType::YES, TextAutocapitalizationType::SENTENCES,
-                TextContentType::NONE};
+                TextContentType::NONE, false};
     case 4:
         return {KeyboardType::EMAIL_ADDRESS, TextAutocorrectionType::YES, TextAutocapitalizationType::NONE,
-                TextContentType::EMAIL_ADDRESS};
+                TextContentType::EMAIL_ADDRESS, false};
     case 5:
         return {KeyboardType::ASCII_CAPABLE, TextAutocorrectionType::YES, TextAutocapitalizationType::NONE,
-                TextContentType::NONE};
+                TextContentType::NONE, false};
     case 6:
         return {KeyboardType::NUMBER_PAD, TextAutocorrectionType::NO, TextAutocapitalizationType::NONE,
-                TextContentType::NONE};
+                TextContentType::NONE, false};
     default:
         return {KeyboardType::ASCII_CAPABLE, TextAutocorrectionType::YES, TextAutocapitalizationType::SENTENCES,
-                TextContentType::NONE};
+                TextContentType::NONE, false};
     }
 }
 
@@ -69,6 +71,7 @@ void InputHAL::StartTextInput(int32_t inputType, std::string_view initialText, i
     field->SetAutocapitalizationType(settings.m_autocapitalization);
     field->SetKeyboardType(settings.m_keyboardType);
     field->SetTextContentType(settings.m_contentType);
+    field->SetSecureTextEntry(settings.m_secure);
     text += platform::Cp1252ToUtf16(initialText);
     field->SetText(text);
     InputDelegate::SetWholeTextMode(wholeTextMode);

@@ -62,6 +62,10 @@ public:
     TextAutocapitalizationType GetAutocapitalizationType() const { return m_autocapitalizationType; }
     void SetReturnKeyType(ReturnKeyType type) { m_returnKeyType = type; }
     ReturnKeyType GetReturnKeyType() const { return m_returnKeyType; }
+    // A secure field (a password's) shows its text masked and offers it to
+    // no one but its delegate: no copying, no suggestions, no autofill.
+    void SetSecureTextEntry(bool secure) { m_secureTextEntry = secure; }
+    bool IsSecureTextEntry() const { return m_secureTextEntry; }
     void SetTextContentType(TextContentType type) { m_textContentType = type; }
     TextContentType GetTextContentType() const { return m_textContentType; }
 
@@ -98,6 +102,7 @@ private:
     TextAutocapitalizationType m_autocapitalizationType = TextAutocapitalizationType::SENTENCES;
     ReturnKeyType m_returnKeyType = ReturnKeyType::DEFAULT;
     TextContentType m_textContentType = TextContentType::NONE;
+    bool m_secureTextEntry = false;
     NativeWindow* m_pResponderWindow = nullptr;
 };
 

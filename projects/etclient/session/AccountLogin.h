@@ -65,6 +65,10 @@ public:
     void SignOut();
     void ClearWrapperToken();
     int32_t GetWrapperState() const;
+    // Overwrites the credential text, then empties it (the method and hash
+    // stay). The login sequence calls it once the login block is written.
+    void WipeCredential();
+    bool HasCredential() const { return !m_credential.empty(); }
 
     // Bytes this object adds to the login block: the code byte (-1 as 255),
     // then the method's text as a code-page string where it has one.
@@ -76,7 +80,6 @@ public:
 private:
     // The text the method sends, or null for none.
     const vmk::string* GetBlockText() const;
-    void WipeCredential();
 
     int32_t m_methodCode = METHOD_NONE;
     vmk::string m_credential;

@@ -12,6 +12,7 @@
 #include "libs/tidemark/quorl3/dash3d/World.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
+#include "projects/etclient/ClientGlobals.h"
 #include "libs/tidemark/quorl3/statics/LoginKey.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/vmk/Assert.h"
@@ -211,6 +212,15 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
                        "m_gameCon->GetConnectionState() == ConnectionState::CONNECTED || "
                        "m_gameCon->GetConnectionState() == ConnectionState::DISCONNECTED");
     };
+    const LoginStep step = state->m_loginProgress;
+    if (step != LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET && step != LoginStep::LOGIN_STEP_GET_ONE_TIME_LOGIN_TOKEN &&
+        step != LoginStep::LOGIN_STEP_RETRY_WAIT) {
+        // The attempt's blocks are written (a retry or a second connection
+        // writes another, so the credential stays until here): no copy of
+        // the password is kept.
+        m_pLoginManager->WipeCredential();
+        WipeLoginPassword();
+    }
     switch (state->m_loginProgress) {
     case LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET:
         expect(ConnectionState::CONNECTING_IDLE,
@@ -243,8 +253,8 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
             pWrapper->SetUserId(static_cast<uint64_t>(state->m_userId));
         }
         tidemark::PlatformServices& platform = *tidemark::GetPlatformServices();
-        platform.SetInteger("vnndlrae", m_pLoginManager->GetLoginNameHash());
-        platform.SetString("name", m_accountName);
+        platform.SetInteger(tidemark::LOGIN_MARKER_KEY, m_pLoginManager->GetLoginNameHash());
+        platform.SetString(tidemark::LOGIN_NAME_KEY, m_accountName);
         connection.Connect(state);
         break;
     }

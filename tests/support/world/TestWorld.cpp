@@ -115,6 +115,8 @@ void TestWorld::AddSprites()
     };
     const Named title[] = {
         {"logo_etsv", {}, 1},
+        {"logo_etsv_mode1", {}, 1},
+        {"logo_etsv_mode2", {}, 1},
         {"titlebox", {}, 1},
         {"titlebutton", {}, 1},
         {"titlebutton_large", {}, 1},

@@ -192,6 +192,7 @@ TEST_P(KeyboardSettingsTest, EachInputTypeHasItsKeyboard)
     EXPECT_EQ(Field().GetAutocorrectionType(), c.autocorrection);
     EXPECT_EQ(Field().GetAutocapitalizationType(), c.autocapitalization);
     EXPECT_EQ(Field().GetTextContentType(), c.content);
+    EXPECT_EQ(Field().IsSecureTextEntry(), c.inputType == 2) << "the password's keyboard";
     EXPECT_EQ(Field().GetReturnKeyType(), platform::ReturnKeyType::DONE);
     EXPECT_EQ(Field().GetFrame().size.width, 2.0);
 }

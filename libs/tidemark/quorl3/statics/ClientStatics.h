@@ -14,9 +14,9 @@ namespace zun::tidemark {
 
 // Key of the last login name; removed when the login details are cleared.
 inline constexpr char LOGIN_NAME_KEY[] = "name";
-// Key of an integer stored with the login (the title screen stores -1000;
-// read back with default 0).
-inline constexpr char LOGIN_MARKER_KEY[] = "wgahnagl";
+// Key of the signed-in account's login-name hash, written by the login
+// sequence and read back (default 0) by the title screen.
+inline constexpr char LOGIN_MARKER_KEY[] = "vnndlrae";
 // Key of a bool set to the members flag of the world switched to.
 inline constexpr char MEMBERS_WORLD_KEY[] = "fhtagn";
 // File name of the install's random-identifier file in the data folder.

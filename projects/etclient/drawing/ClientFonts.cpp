@@ -1,0 +1,47 @@
+#include "projects/etclient/drawing/ClientFonts.h"
+
+#include "libs/tidemark/quorl3/graphics/PixFont.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
+#include "projects/etclient/Client.h"
+
+#include <iterator>
+
+namespace zun {
+
+namespace {
+constexpr int32_t FONT_SPRITE_ARCHIVE = 8;
+constexpr int32_t FONT_METRICS_ARCHIVE_ID = 13;
+} // namespace
+
+void ClientFonts::CreateFontTable(Client& client)
+{
+    tidemark::Xr4* pSprites = client.GetArchive(FONT_SPRITE_ARCHIVE);
+    tidemark::Xr4* pMetrics = client.GetArchive(FONT_METRICS_ARCHIVE_ID);
+    if (pSprites != nullptr && pMetrics != nullptr) {
+        m_pCache = vmk::make_unique<FontCache>(*pSprites, *pMetrics);
+    }
+}
+
+int32_t ClientFonts::LoadFonts(Client& client, const vmk::vector<int32_t>& ids)
+{
+    if (m_pCache == nullptr) {
+        CreateFontTable(client);
+        if (m_pCache == nullptr) {
+            return 0;
+        }
+    }
+    const vmk::map<int32_t, vmk::shared_ptr<tidemark::PixFont>> fonts = m_pCache->LoadFonts(ids);
+    for (const auto& [id, pFont] : fonts) {
+        if (id >= 0 && id < static_cast<int32_t>(std::size(client.m_pFonts))) {
+            client.m_pFonts[id] = pFont;
+        }
+    }
+    return static_cast<int32_t>(fonts.size());
+}
+
+vmk::shared_ptr<tidemark::PixFont> ClientFonts::GetFont(int32_t id) const
+{
+    return m_pCache != nullptr ? m_pCache->Find(id) : vmk::shared_ptr<tidemark::PixFont>();
+}
+
+} // namespace zun
