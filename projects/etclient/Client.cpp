@@ -36,6 +36,9 @@
 #include "projects/etclient/state/ClientVarValues.h"
 #include "projects/etclient/state/CollisionMap.h"
 #include "projects/etclient/state/EntityOverlays.h"
+#include "projects/etclient/script/ClientScripts.h"
+#include "projects/etclient/script/ScriptedEntityService.h"
+#include "projects/etclient/script/ScriptedSceneService.h"
 
 #include <chrono>
 #include <thread>
@@ -77,6 +80,15 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     }
     if (m_services.m_pInterfaces == nullptr) {
         m_services.m_pInterfaces = vmk::make_unique<ClientInterfaces>(*this);
+    }
+    m_pScripts = vmk::make_unique<ClientScripts>(*this);
+    SetClientScripts(&m_pScripts->GetCache());
+    // The entity and scene triggers run on the script machine.
+    if (m_services.m_pEntities == nullptr) {
+        m_services.m_pEntities = vmk::make_unique<ScriptedEntityService>(m_pScripts->GetRunner());
+    }
+    if (m_services.m_pScene == nullptr) {
+        m_services.m_pScene = vmk::make_unique<ScriptedSceneService>(m_pScripts->GetRunner());
     }
     m_services.FillNull();
     m_pLanguage = Language::ENGLISH;

@@ -43,6 +43,12 @@ ScriptErrorReporter::ScriptErrorReporter(Sender sender, Clock clock)
     , m_lastRefillMs(m_clock())
 {
     m_pState->m_sender = std::move(sender);
+}
+
+void ScriptErrorReporter::StartWorker()
+{
+    // Started with the first report: most runs never need it.
+    m_started = true;
     std::thread([pState = m_pState]() {
         std::unique_lock lock(pState->m_mutex);
         for (;;) {
@@ -68,6 +74,9 @@ ScriptErrorReporter::ScriptErrorReporter(Sender sender, Clock clock)
 
 ScriptErrorReporter::~ScriptErrorReporter()
 {
+    if (!m_started) {
+        return;
+    }
     std::unique_lock lock(m_pState->m_mutex);
     m_pState->m_stop = true;
     m_pState->m_queue.clear();
@@ -95,6 +104,9 @@ bool ScriptErrorReporter::Submit(std::string_view trace)
         // Not remembered: the same failure may be reported once the
         // allowance is back.
         return false;
+    }
+    if (!m_started) {
+        StartWorker();
     }
     --m_allowance;
     state.m_sent.insert(hash);

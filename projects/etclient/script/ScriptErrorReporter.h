@@ -44,10 +44,13 @@ public:
 
 private:
     struct State;
+    void StartWorker();
+
     std::shared_ptr<State> m_pState;
     Clock m_clock;
     int64_t m_allowance;
     int64_t m_lastRefillMs;
+    bool m_started = false;
 };
 
 } // namespace zun
