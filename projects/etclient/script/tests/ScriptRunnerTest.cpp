@@ -1,6 +1,8 @@
 #include "projects/etclient/script/tests/ScriptTestSupport.h"
 
 #include "libs/game/kestrel5/config/vartype/BaseVarType.h"
+#include "libs/tidemark/sv2lib/util/IfType.h"
+#include "tests/support/content/IfTypeWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -437,6 +439,53 @@ TEST(ScriptRunnerFinish, TheQueueIsCapped)
     runner.SetRangeHandler(1900, &QueueOnItself);
     ASSERT_TRUE(machine.Run(1, {}, 2000));
     EXPECT_EQ(machine.m_host.m_ops.size(), ScriptRunnerImpl::MAX_DEFERRED_OPS);
+}
+
+} // namespace
+} // namespace zun
+
+namespace zun {
+namespace {
+
+using scripttest::ScriptMachine;
+
+// Interface 5: component 0 and 2 have load hooks, component 1 has none.
+TEST(ScriptRunnerEntry, LoadHooksRunOncePerComponentInOrder)
+{
+    constexpr int32_t INTERFACES = 3;
+    testcontent::ArchiveBuilder interfaces;
+    for (int32_t file = 0; file < 3; ++file) {
+        testcontent::IfNewerFields fields;
+        if (file == 0) {
+            fields.hooks[0] = {int32_t(7), int32_t(HookRequest::EVENT_SOURCE_ID)};
+        } else if (file == 2) {
+            fields.hooks[0] = {int32_t(8), std::string("x")};
+        }
+        interfaces.AddFile(5, file, testcontent::WriteIfNewer(fields));
+    }
+    testcontent::MemoryLoader loader;
+    loader.AddArchive(INTERFACES, interfaces);
+    loader.SetMasterIndexFromIndexes();
+    int32_t error = 0;
+    vmk::shared_ptr<tidemark::Xr4>* pSlot = loader.OpenArchive(INTERFACES, false, false, false, &error);
+    ASSERT_NE(pSlot, nullptr);
+    for (int i = 0; i < 3 && !(*pSlot)->HasIndex(); ++i) {
+        loader.Update();
+    }
+    tidemark::IfType::SetArchives(*pSlot, nullptr, nullptr, nullptr);
+
+    ScriptMachine machine;
+    // Each appends its digit to player variable 10 and keeps its argument.
+    machine.m_archive.Add(7, ".locals 1 0\n .args 1 0\n push_varp 10\n push_int 10\n mul\n push_int 1\n add\n"
+                             " pop_varp 10\n push_int_local 0\n pop_varp 11\n return");
+    machine.m_archive.Add(8, ".locals 0 1\n .args 0 1\n push_varp 10\n push_int 10\n mul\n push_int 2\n add\n"
+                             " pop_varp 10\n return");
+    machine.Start();
+    machine.m_pRunner->RunInterfaceLoadScripts(5);
+    machine.m_pRunner->RunInterfaceLoadScripts(-1);
+    EXPECT_EQ(machine.m_host.m_varps[10], 12);
+    EXPECT_EQ(machine.m_host.m_varps[11], 5 << 16);
+    tidemark::IfType::DropArchives();
 }
 
 } // namespace
