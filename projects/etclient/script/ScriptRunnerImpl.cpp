@@ -396,25 +396,107 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
     m_running = true;
     const uint64_t limit = budget > 0 ? uint64_t(budget) : 0;
     bool report = false;
+    // The running script's arrays in locals, reloaded when a gosub or a
+    // return changes the script. The commonest core codes run here with
+    // their guards inline; anything else, and any guard that fails, takes
+    // the general path, which faults with the report.
+    const ClientScript* pCurrent = m_pScript.get();
+    const int32_t* pCodes = pCurrent->m_codes.data();
+    const int32_t* pOperands = pCurrent->m_intOperands.data();
+    int64_t count = pCurrent->GetInstructionCount();
+    int64_t position = -1;
+    // The stack size and the executed count live in registers on the fast
+    // path (stores through the stack could alias the members); they are
+    // written back before anything else sees them.
+    int32_t size = m_intStackSize;
+    uint64_t executed = m_executed;
+    int32_t* const pStack = m_intStack.data();
+    auto syncOut = [&]() {
+        m_position = position;
+        m_intStackSize = size;
+        m_executed = executed;
+    };
     for (;;) {
-        if (m_executed >= limit) {
+        if (executed >= limit) {
+            syncOut();
             m_error.Set(ScriptError::STATUS_FAILED);
             report = true;
             break;
         }
-        const ClientScript& script = *m_pScript;
-        ++m_position;
-        if (m_position < 0 || m_position >= script.GetInstructionCount()) {
-            Fault(m_position == script.GetInstructionCount() ? "ran past the last instruction"
-                                                            : "jumped outside the script");
+        ++position;
+        if (uint64_t(position) >= uint64_t(count)) {
+            syncOut();
+            Fault(position == count ? "ran past the last instruction" : "jumped outside the script");
             report = true;
             break;
         }
-        const auto index = size_t(m_position);
-        const int32_t code = script.m_codes[index];
-        const int32_t operand = script.m_intOperands[index];
+        const int32_t code = pCodes[position];
+        const int32_t operand = pOperands[position];
+        switch (code) {
+        case 0:
+            if (size < STACK_SIZE) {
+                pStack[size++] = operand;
+                ++executed;
+                continue;
+            }
+            break;
+        case 6:
+            position += operand;
+            ++executed;
+            continue;
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 31:
+        case 32:
+            if (size >= 2) {
+                size -= 2;
+                const int32_t a = pStack[size];
+                const int32_t b = pStack[size + 1];
+                bool taken = false;
+                switch (code) {
+                case 7: taken = a != b; break;
+                case 8: taken = a == b; break;
+                case 9: taken = a < b; break;
+                case 10: taken = a > b; break;
+                case 31: taken = a <= b; break;
+                default: taken = a >= b; break;
+                }
+                if (taken) {
+                    position += operand;
+                }
+                ++executed;
+                continue;
+            }
+            break;
+        case 33:
+            if (uint32_t(operand) < m_intLocals.size() && size < STACK_SIZE) {
+                pStack[size++] = m_intLocals[size_t(operand)];
+                ++executed;
+                continue;
+            }
+            break;
+        case 34:
+            if (uint32_t(operand) < m_intLocals.size() && size > 0) {
+                m_intLocals[size_t(operand)] = pStack[--size];
+                ++executed;
+                continue;
+            }
+            break;
+        case 38:
+            if (size > 0) {
+                --size;
+                ++executed;
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        syncOut();
         if (code > 99) {
-            const int32_t result = DispatchOpRange(code, script, operand == 1);
+            const int32_t result = DispatchOpRange(code, *pCurrent, operand == 1);
             if (result == RESULT_STOP) {
                 break;
             }
@@ -427,8 +509,16 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
             if (!ExecuteCore(code, operand)) {
                 break;
             }
+            if (m_pScript.get() != pCurrent) {
+                pCurrent = m_pScript.get();
+                pCodes = pCurrent->m_codes.data();
+                pOperands = pCurrent->m_intOperands.data();
+                count = pCurrent->GetInstructionCount();
+            }
         }
-        ++m_executed;
+        position = m_position;
+        size = m_intStackSize;
+        executed = m_executed + 1;
         if (m_error.m_status != ScriptError::STATUS_OK) {
             report = true;
             break;
