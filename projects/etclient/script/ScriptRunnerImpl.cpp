@@ -111,6 +111,9 @@ void ScriptRunnerImpl::SetRangeHandler(int32_t firstCode, RangeHandler handler)
     if (route >= 0) {
         m_rangeHandlers[size_t(route)] = handler != nullptr ? handler : &RunUnknownRange;
     }
+    if (route == FindRoute(4000)) {
+        m_inlineMath = handler == &RunMathRange;
+    }
 }
 
 void ScriptRunnerImpl::SetActiveObj(const game::Coord& coord, const vmk::shared_ptr<GroundObject>& pObject)
@@ -487,6 +490,35 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
         case 38:
             if (size > 0) {
                 --size;
+                ++executed;
+                continue;
+            }
+            break;
+        // The wrapping arithmetic of the math range, the same results as
+        // its handler gives, without the trip through the dispatch.
+        case 4000:
+        case 4001:
+        case 4002:
+        case 4011:
+        case 4014:
+        case 4015:
+            if (m_inlineMath && size >= 2) {
+                --size;
+                const uint32_t a = uint32_t(pStack[size - 1]);
+                const uint32_t b = uint32_t(pStack[size]);
+                uint32_t r = 0;
+                switch (code) {
+                case 4000: r = a + b; break;
+                case 4001: r = a - b; break;
+                case 4002: r = a * b; break;
+                case 4011:
+                    // Remainder by 0 keeps a, by -1 gives 0 (no INT_MIN % -1).
+                    r = b == 0 ? a : (int32_t(b) == -1 ? 0u : uint32_t(int32_t(a) % int32_t(b)));
+                    break;
+                case 4014: r = a & b; break;
+                default: r = a | b; break;
+                }
+                pStack[size - 1] = int32_t(r);
                 ++executed;
                 continue;
             }

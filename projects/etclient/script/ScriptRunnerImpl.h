@@ -196,6 +196,9 @@ private:
     uint64_t m_runStringBytes = 0;
     bool m_running = false;
     bool m_draining = false;
+    // The math range's own handler is installed: its plain arithmetic runs
+    // inline.
+    bool m_inlineMath = true;
     int32_t m_drainHookDepth = 0;
     vmk::string m_lastReport;
 };
