@@ -2,6 +2,7 @@
 
 #include "libs/tidemark/quorl3/client/platform/ErrorReport.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/interfaces/InterfaceMounts.h"
 #include "projects/etclient/session/ServerConnection.h"
@@ -64,6 +65,17 @@ ClientVarValues* ClientScripts::GetClientVars()
 const ScriptRunnerHost::VarValueTable* ClientScripts::GetVarValues()
 {
     return m_client.GetVariables().GetVarValues();
+}
+
+bool ClientScripts::GetVarBit(int32_t id, int32_t& baseVar, int32_t& lowBit, int32_t& highBit)
+{
+    // The loading stage gave the record types their archive before any
+    // script can run.
+    const tidemark::VarBitType& varbit = tidemark::VarBitType::GetRef(id);
+    baseVar = varbit.baseVar;
+    lowBit = varbit.lowBit;
+    highBit = varbit.highBit;
+    return true;
 }
 
 void ClientScripts::SendAfterRunMessage()

@@ -38,6 +38,7 @@ public:
     void OnVarpChanged(int32_t id) override;
     ClientVarValues* GetClientVars() override;
     const VarValueTable* GetVarValues() override;
+    bool GetVarBit(int32_t id, int32_t& baseVar, int32_t& lowBit, int32_t& highBit) override;
     void SendAfterRunMessage() override;
     void ReportScriptError(std::string_view trace) override;
 

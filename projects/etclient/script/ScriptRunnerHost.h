@@ -41,6 +41,16 @@ public:
     virtual void SendAfterRunMessage() {}
     // The trace of a failed script, for the error reports.
     virtual void ReportScriptError(std::string_view trace) { (void)trace; }
+    // Where var-bit `id` lies: its player variable and bit range; false
+    // when there are no var-bit records to ask.
+    virtual bool GetVarBit(int32_t id, int32_t& baseVar, int32_t& lowBit, int32_t& highBit)
+    {
+        (void)id;
+        (void)baseVar;
+        (void)lowBit;
+        (void)highBit;
+        return false;
+    }
     // The id and category of a map element (for map triggers); false for
     // an element that does not exist.
     virtual bool GetMapElement(int32_t elementId, int32_t& id, int32_t& category);

@@ -712,18 +712,24 @@ bool ScriptRunnerImpl::ExecuteCore(int32_t code, int32_t operand)
         break;
     case 25:
     case 27: {
-        const tidemark::VarBitType& varbit = tidemark::VarBitType::GetRef(operand);
+        int32_t baseVar = 0;
+        int32_t lowBit = 0;
+        int32_t highBit = 0;
         tidemark::VarpValueArray* pValues = m_host.GetVarpValues();
-        if (pValues == nullptr || varbit.baseVar < 0 || varbit.baseVar >= tidemark::VARP_VALUE_COUNT) {
+        if (pValues == nullptr || !m_host.GetVarBit(operand, baseVar, lowBit, highBit) || baseVar < 0 ||
+            baseVar >= tidemark::VARP_VALUE_COUNT) {
             Fault("var-bit over a player variable outside the table");
             break;
         }
-        int32_t& variable = (*pValues)[size_t(varbit.baseVar)];
+        int32_t& variable = (*pValues)[size_t(baseVar)];
+        // A record without a valid bit range reads 0 and changes nothing.
+        const bool valid = lowBit >= 0 && lowBit <= highBit && highBit <= 31;
+        const uint32_t mask = valid ? tidemark::VarBitType::GetMask(highBit - lowBit) : 0;
         if (code == 25) {
-            PushInt(varbit.Read(variable));
-        } else if (PopInt(a) && varbit.IsValid()) {
-            const uint32_t mask = tidemark::VarBitType::GetMask(varbit.highBit - varbit.lowBit);
-            variable = varbit.Write(variable, a < 0 || uint32_t(a) > mask ? 0 : a);
+            PushInt(valid ? int32_t((uint32_t(variable) >> lowBit) & mask) : 0);
+        } else if (PopInt(a) && valid) {
+            const uint32_t value = a < 0 || uint32_t(a) > mask ? 0 : uint32_t(a);
+            variable = int32_t((uint32_t(variable) & ~(mask << lowBit)) | (value << lowBit));
         }
         break;
     }

@@ -95,6 +95,25 @@ TEST(ScriptRunnerCore, PlayerVariablesAndTypedVariables)
     }
 }
 
+TEST(ScriptRunnerCore, VarBitsReadAndWriteTheirBitsOnly)
+{
+    ScriptMachine machine;
+    // Var-bit 3 is bits 4-7 of player variable 20.
+    machine.m_archive.Add(1, "push_int 9\n pop_varbit 3\n push_varbit 3\n push_int 16\n pop_varbit 3\n push_varbit 3\n"
+                             " push_int -1\n pop_varbit 3\n push_varbit 3\n return");
+    machine.m_archive.Add(2, "push_varbit 4\n return");
+    machine.Start();
+    machine.m_host.m_varps[20] = int32_t(0xF000000F);
+    ASSERT_TRUE(machine.Run(1));
+    // 16 is above the field's mask and -1 below 0: both store 0.
+    EXPECT_EQ(machine.IntStack(), (std::vector<int32_t>{9, 0, 0}));
+    EXPECT_EQ(machine.m_host.m_varps[20], int32_t(0xF000000F));
+    EXPECT_TRUE(machine.m_host.m_changedVarps.empty());
+    // A var-bit with no record stops the script.
+    ASSERT_TRUE(machine.Run(2));
+    EXPECT_EQ(machine.m_pRunner->m_error.m_status, 1);
+}
+
 TEST(ScriptRunnerCore, GosubPassesArgumentsAndReturnsResults)
 {
     ScriptMachine machine;

@@ -30,6 +30,16 @@ public:
     }
     void SendAfterRunMessage() override { ++m_afterRunMessages; }
     void ReportScriptError(std::string_view trace) override { m_reports.emplace_back(trace); }
+    bool GetVarBit(int32_t id, int32_t& baseVar, int32_t& lowBit, int32_t& highBit) override
+    {
+        if (id != 3) {
+            return false;
+        }
+        baseVar = 20;
+        lowBit = 4;
+        highBit = 7;
+        return true;
+    }
     bool GetMapElement(int32_t elementId, int32_t& id, int32_t& category) override
     {
         if (elementId != m_elementId) {
