@@ -901,8 +901,7 @@ void ScriptRunnerImpl::Gosub(int32_t scriptId)
     }
     frame.m_script = std::move(m_pScript);
     frame.m_returnPosition = static_cast<int32_t>(m_position);
-    std::swap(frame.m_intLocals, m_intLocals);
-    std::swap(frame.m_stringLocals, m_stringLocals);
+    frame.SwapLocals(m_intLocals, m_stringLocals);
     ++m_frameDepth;
     m_pScript = std::move(pCallee);
     m_position = -1;
@@ -913,8 +912,7 @@ void ScriptRunnerImpl::Return()
     ScriptFrame& frame = m_frames[size_t(--m_frameDepth)];
     m_pScript = std::move(frame.m_script);
     m_position = frame.m_returnPosition;
-    std::swap(frame.m_intLocals, m_intLocals);
-    std::swap(frame.m_stringLocals, m_stringLocals);
+    frame.SwapLocals(m_intLocals, m_stringLocals);
 }
 
 void ScriptRunnerImpl::Join(int32_t count)

@@ -42,6 +42,13 @@ class IfType;
 
 // One saved caller of a gosub.
 struct ScriptFrame {
+    // Exchanges the running locals with the frame's (gosub and return).
+    void SwapLocals(vmk::vector<int32_t>& intLocals, vmk::vector<vmk::string>& stringLocals)
+    {
+        m_intLocals.swap(intLocals);
+        m_stringLocals.swap(stringLocals);
+    }
+
     vmk::shared_ptr<ClientScript> m_script;
     int32_t m_returnPosition = -1;
     vmk::vector<int32_t> m_intLocals;
