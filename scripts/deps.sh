@@ -9,6 +9,7 @@ PACKAGES=(
   clang libclang-rt-14-dev            # fuzz targets (libFuzzer) and sanitizer runtimes
   # testing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev
+  liblua5.4-dev                       # the script machine's benchmark baseline
   libglm-dev                          # reference maths of the animation tests
   # containers
   libboost1.81-dev

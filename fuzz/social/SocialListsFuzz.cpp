@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
             continue;
         }
         const std::string message = data.ConsumeRandomLengthString(4096);
-        CheckedPacket packet(message.data(), message.size());
+        zun::CheckedPacket packet(message.data(), message.size());
         ErrorInfo error(false);
         if ((op & 1) != 0) {
             lists.DecodeFriendList(packet, error);

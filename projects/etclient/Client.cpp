@@ -40,6 +40,9 @@
 #include "projects/etclient/state/ClientVarValues.h"
 #include "projects/etclient/state/CollisionMap.h"
 #include "projects/etclient/state/EntityOverlays.h"
+#include "projects/etclient/script/ClientScripts.h"
+#include "projects/etclient/script/ScriptedEntityService.h"
+#include "projects/etclient/script/ScriptedSceneService.h"
 
 #include <chrono>
 #include <thread>
@@ -82,11 +85,17 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     if (m_services.m_pInterfaces == nullptr) {
         m_services.m_pInterfaces = vmk::make_unique<ClientInterfaces>(*this);
     }
+    m_pScripts = vmk::make_unique<ClientScripts>(*this);
+    SetClientScripts(&m_pScripts->GetCache());
+    // The entity and scene triggers run on the script machine.
+    if (m_services.m_pEntities == nullptr) {
+        m_services.m_pEntities = vmk::make_unique<ScriptedEntityService>(m_pScripts->GetRunner());
+    }
     m_worldHeights.assign(size_t(LEVEL_COUNT) * (BUILD_AREA_SIZE + 1) * (BUILD_AREA_SIZE + 1), 0);
     m_pWorld = vmk::make_unique<tidemark::World>(LEVEL_COUNT, BUILD_AREA_SIZE, BUILD_AREA_SIZE,
                                                  tidemark::World::MIN_DRAW_DISTANCE, m_worldHeights.data(), nullptr);
     if (m_services.m_pScene == nullptr) {
-        m_services.m_pScene = vmk::make_unique<WorldScene>(*m_pWorld);
+        m_services.m_pScene = vmk::make_unique<WorldScene>(*m_pWorld, m_pScripts->GetRunner());
     }
     if (m_services.m_pTitleScreen == nullptr) {
         m_services.m_pTitleScreen = vmk::make_unique<TitleScreen>();

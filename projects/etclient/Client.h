@@ -64,6 +64,7 @@ struct Coord;
 
 class ClientApp;
 class ClientScriptCache;
+class ClientScripts;
 class SystemServices;
 class ClientEntity;
 class ClientVarValues;
@@ -241,6 +242,9 @@ public:
     // script machine, which must exist before any caller asks.
     ClientScriptCache& GetClientScripts() const;
     void SetClientScripts(ClientScriptCache* pScripts) { m_pClientScripts = pScripts; }
+    // The script machine: the cache above, the one script runner and its
+    // error reports; lives as long as the client.
+    ClientScripts& GetScripts() { return *m_pScripts; }
 
     // The window (view) changed size: the canvas is recomputed half a second
     // later (by Draw), the root interface is laid out again at once, and
@@ -1300,6 +1304,7 @@ private:
     vmk::unique_ptr<tidemark::AccountLogin> m_pLoginManager;
     vmk::shared_ptr<MinimenuFontTable> m_pMinimenuFontTable;
     ClientScriptCache* m_pClientScripts = nullptr;
+    vmk::unique_ptr<ClientScripts> m_pScripts;
     FilePath m_cacheFolder;
     vmk::unique_ptr<tidemark::MachineInfo> m_pMachineInfo;
     vmk::unique_ptr<SecureRandom> m_pSecureRandom;

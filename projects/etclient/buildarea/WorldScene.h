@@ -1,11 +1,12 @@
 #pragma once
 // The scene service over the client's World: the ground-object stacks, the
 // location lookups and animations, the tile heights and the frame's effects
-// (spot animations and projectiles) act on the one World the client holds.
-// The rest of the scene (highlights, minimenu, scripts, the map build) keeps
-// SceneService's answers until those parts arrive. Logic thread only.
+// (spot animations and projectiles) act on the one World the client holds;
+// the triggers run on the script machine. The rest of the scene (highlights,
+// minimenu, the map build) keeps SceneService's answers until those parts
+// arrive. Logic thread only.
 
-#include "projects/etclient/buildarea/SceneService.h"
+#include "projects/etclient/script/ScriptedSceneService.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +18,7 @@ class ModelSource;
 class World;
 } // namespace tidemark
 
-class WorldScene : public SceneService {
+class WorldScene : public ScriptedSceneService {
 public:
     // Size of the effects' moving entries (fine units either side).
     static constexpr int32_t EFFECT_MARGIN = 60;
@@ -27,7 +28,8 @@ public:
     using LocEntityFactory = std::function<vmk::shared_ptr<tidemark::ModelSource>(
         int32_t locId, int32_t shape, int32_t rotation, int32_t level, int32_t x, int32_t z, int32_t seqId)>;
 
-    explicit WorldScene(tidemark::World& world) : m_world(world) {}
+    // Triggers (ground objects, stacks, locations) run on `runner`.
+    WorldScene(tidemark::World& world, ScriptRunnerImpl& runner) : ScriptedSceneService(runner), m_world(world) {}
 
     // Without a factory, location animations leave the scene as it is.
     void SetLocEntityFactory(LocEntityFactory factory) { m_locEntities = std::move(factory); }

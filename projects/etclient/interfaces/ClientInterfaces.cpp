@@ -1,6 +1,7 @@
 #include "projects/etclient/interfaces/ClientInterfaces.h"
 
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "projects/etclient/script/ClientScripts.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/util/CRMViewHandler.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
@@ -292,6 +293,16 @@ bool ClientInterfaces::SetComponentScrollPosition(int32_t component, int32_t scr
         MarkForRedraw(component);
     }
     return true;
+}
+
+void ClientInterfaces::RunLoadScripts(int32_t interfaceId)
+{
+    m_client.GetScripts().GetRunner().RunInterfaceLoadScripts(interfaceId);
+}
+
+void ClientInterfaces::RunClientScript(const ClientScriptCall& call, int32_t budget)
+{
+    m_client.GetScripts().RunClientScript(call, budget);
 }
 
 bool ClientInterfaces::SendCrmViewAction(const tidemark::IfType& component)

@@ -39,6 +39,9 @@ public:
     void UnloadInterface(int32_t interfaceId) override;
     void ResetAnimations(int32_t interfaceId) override;
     bool LoadGroup(Client& client, int32_t interfaceId) override;
+    // On the client's script machine.
+    void RunLoadScripts(int32_t interfaceId) override;
+    void RunClientScript(const ClientScriptCall& call, int32_t budget) override;
 
     bool SetComponentModel(int32_t component, int32_t modelKind, int32_t modelId) override;
     bool SetComponentText(int32_t component, std::string_view text) override;

@@ -44,6 +44,7 @@
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "libs/vmk/Assert.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/script/ClientScripts.h"
 #include "projects/etclient/ClientGlobals.h"
 #include "projects/etclient/vars/ClientVarTypeList.h"
 #include "projects/etclient/state/ClientVarValues.h"
@@ -180,6 +181,9 @@ void Client::ReleaseLoadedContent()
     m_pTextureSet = nullptr;
     for (SpriteItem& item : m_defaultsSprites) {
         item.clear();
+    }
+    if (m_pScripts != nullptr) {
+        m_pScripts->SetArchive(nullptr);
     }
     for (vmk::shared_ptr<tidemark::Xr4>& pArchive : m_pArchives) {
         pArchive = nullptr;
@@ -408,6 +412,9 @@ bool Client::OpenArchives()
             continue;
         }
         m_pArchives[open.m_id] = *pSlot;
+        if (open.m_id == SCRIPT_ARCHIVE) {
+            m_pScripts->SetArchive(m_pArchives[SCRIPT_ARCHIVE].get());
+        }
     }
     return opened;
 }

@@ -1,0 +1,61 @@
+#pragma once
+// One decoded client script: its name, the instruction stream as three
+// arrays indexed by instruction, the local and argument counts, and the
+// switch tables. Shared between the script cache and the interpreter: a
+// script evicted from the cache while it runs (or waits in a call frame)
+// lives until its run lets it go.
+//
+// The compiled file (docs/client-script-format.md) is outside data: the
+// decoder bounds every read by the bytes present and rejects a file whose
+// trailer, counts or tables do not add up (an empty pointer and a reason).
+
+#include "libs/bytepacking/Packet.h"
+#include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <cstdint>
+
+namespace zun {
+
+class ClientScript {
+public:
+    // The code whose operand is a string; these codes and every code from
+    // 100 up carry one operand byte; the other codes below 100 an int32.
+    static constexpr int32_t CODE_PUSH_STRING = 3;
+    static constexpr int32_t CODE_RETURN = 21;
+    static constexpr int32_t CODE_POP_INT = 38;
+    static constexpr int32_t CODE_POP_STRING = 39;
+    static constexpr int32_t FIRST_RANGE_CODE = 100;
+
+    int32_t GetInstructionCount() const { return static_cast<int32_t>(m_codes.size()); }
+    // The jump offset of case `value` of table `table`; false when the
+    // table has no such case.
+    bool FindSwitch(int32_t table, int32_t value, int32_t& offset) const;
+    static uint64_t SwitchKey(int32_t table, int32_t value)
+    {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(table)) << 32) | static_cast<uint32_t>(value);
+    }
+
+    vmk::string m_name;
+    // The script id, or the trigger key shifted left by 16 for a trigger
+    // script (m_isTrigger tells which: the two kinds never share a key).
+    int64_t m_id = 0;
+    bool m_isTrigger = false;
+    // The trigger kind a trigger script was fetched for; 0 by id.
+    int32_t m_triggerKind = 0;
+    vmk::vector<int32_t> m_codes;
+    vmk::vector<int32_t> m_intOperands;
+    vmk::vector<vmk::string> m_stringOperands;
+    int32_t m_intLocalCount = 0;
+    int32_t m_stringLocalCount = 0;
+    int32_t m_intArgumentCount = 0;
+    int32_t m_stringArgumentCount = 0;
+    // (table index << 32 | case value) to jump offset, for all tables.
+    vmk::unordered_map<uint64_t, int32_t> m_switches;
+};
+
+// Decodes one compiled script from the whole packet (its position is set
+// here). Null, with `*pWhy` set when given, for a file outside the format.
+vmk::shared_ptr<ClientScript> DecodeClientScript(CheckedPacket& packet, const char** pWhy = nullptr);
+
+} // namespace zun

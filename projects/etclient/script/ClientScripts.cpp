@@ -1,0 +1,99 @@
+#include "projects/etclient/script/ClientScripts.h"
+
+#include "libs/tidemark/quorl3/client/platform/ErrorReport.h"
+#include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/interfaces/InterfaceMounts.h"
+#include "projects/etclient/session/ServerConnection.h"
+
+#include <variant>
+
+namespace zun {
+
+namespace {
+
+constexpr int32_t AFTER_RUN_MESSAGE = 25;
+
+// On the reporter's worker: the settings are read as they stand then.
+void SendScriptErrorReport(const vmk::string& trace)
+{
+    if (tidemark::g_errorReportEnabled.load(std::memory_order_acquire)) {
+        tidemark::ReportClientError(tidemark::GetErrorReportInfo(), trace.c_str(), nullptr);
+    }
+}
+
+} // namespace
+
+ClientScripts::ClientScripts(Client& client)
+    : m_client(client), m_cache(nullptr), m_runner(m_cache, *this), m_reporter(&SendScriptErrorReport)
+{
+}
+
+ClientScripts::~ClientScripts() = default;
+
+bool ClientScripts::RunClientScript(const ClientScriptCall& call, int32_t budget)
+{
+    HookRequest request;
+    request.m_args.reserve(call.m_arguments.size() + 1);
+    request.m_args.push_back(tidemark::HookArg{call.m_scriptId, {}, false});
+    for (const ClientScriptCall::Argument& argument : call.m_arguments) {
+        if (const auto* pValue = std::get_if<int32_t>(&argument)) {
+            request.m_args.push_back(tidemark::HookArg{*pValue, {}, false});
+        } else {
+            request.m_args.push_back(tidemark::HookArg{0, std::get<vmk::string>(argument), true});
+        }
+    }
+    return m_runner.RunScript(request, budget);
+}
+
+tidemark::VarpValueArray* ClientScripts::GetVarpValues()
+{
+    return &m_client.GetVariables().GetVarpValues();
+}
+
+void ClientScripts::OnVarpChanged(int32_t id)
+{
+    m_client.GetServices().m_pVariables->OnVarpChanged(m_client, id);
+}
+
+ClientVarValues* ClientScripts::GetClientVars()
+{
+    return m_client.GetClientVars();
+}
+
+const ScriptRunnerHost::VarValueTable* ClientScripts::GetVarValues()
+{
+    return m_client.GetVariables().GetVarValues();
+}
+
+bool ClientScripts::GetVarBit(int32_t id, int32_t& baseVar, int32_t& lowBit, int32_t& highBit)
+{
+    // The loading stage gave the record types their archive before any
+    // script can run.
+    const tidemark::VarBitType& varbit = tidemark::VarBitType::GetRef(id);
+    baseVar = varbit.baseVar;
+    lowBit = varbit.lowBit;
+    highBit = varbit.highBit;
+    return true;
+}
+
+void ClientScripts::SendAfterRunMessage()
+{
+    tidemark::ServerConnection* pConnection = m_client.GetServerConnection();
+    if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
+        return;
+    }
+    m_runner.BeginAfterRunMessage();
+    tidemark::ClientMessage message =
+        tidemark::ClientMessage::Create(AFTER_RUN_MESSAGE, pConnection->GetOutboundCipher());
+    pConnection->Send(message);
+    m_runner.EndAfterRunMessage();
+}
+
+void ClientScripts::ReportScriptError(std::string_view trace)
+{
+    m_reporter.Submit(trace);
+}
+
+} // namespace zun

@@ -1,0 +1,65 @@
+#pragma once
+// A request to run a client script: an interface component's hook (a
+// script id and its arguments, with the event that fired it) or a map
+// trigger (trigger kinds 10-17: args[0] is a map position instead of a
+// script id). Built by the caller, read by the script runner.
+
+#include "libs/game/kestrel5/coord/Coord.h"
+#include "libs/tidemark/sv2lib/util/HookArg.h"
+#include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <cstdint>
+
+namespace zun {
+
+namespace tidemark {
+class IfType;
+}
+
+// The map position of a map trigger: the map element and two tiles.
+struct HookMapPos {
+    int32_t m_elementId = -1;
+    game::Coord m_first;
+    game::Coord m_second;
+};
+
+struct HookRequest {
+    static constexpr int32_t DEFAULT_TRIGGER_KIND = 76;
+    static constexpr int32_t FIRST_MAP_TRIGGER = 10;
+    static constexpr int32_t LAST_MAP_TRIGGER = 17;
+    // Event placeholders that integer arguments may carry.
+    static constexpr int32_t EVENT_POINTER_X = int32_t(0x80000001u);
+    static constexpr int32_t EVENT_POINTER_Y = int32_t(0x80000002u);
+    static constexpr int32_t EVENT_SOURCE_ID = int32_t(0x80000003u);
+    static constexpr int32_t EVENT_OP = int32_t(0x80000004u);
+    static constexpr int32_t EVENT_SOURCE_SUB_ID = int32_t(0x80000005u);
+    static constexpr int32_t EVENT_TARGET_ID = int32_t(0x80000006u);
+    static constexpr int32_t EVENT_TARGET_SUB_ID = int32_t(0x80000007u);
+    static constexpr int32_t EVENT_KEY_CODE = int32_t(0x80000008u);
+    static constexpr int32_t EVENT_KEY_CHAR = int32_t(0x80000009u);
+    static constexpr const char* EVENT_OPBASE = "event_opbase";
+
+    bool IsMapTrigger() const { return m_triggerKind >= FIRST_MAP_TRIGGER && m_triggerKind <= LAST_MAP_TRIGGER; }
+
+    // args[0] names the script (an integer script id; for a map trigger
+    // its slot stands for m_mapPos and its value is not read); args[1...]
+    // are the script's arguments.
+    vmk::vector<tidemark::HookArg> m_args;
+    // args[0] of a map trigger; m_hasMapPos says that it was given.
+    HookMapPos m_mapPos;
+    bool m_hasMapPos = false;
+    bool m_queued = false;
+    vmk::shared_ptr<tidemark::IfType> m_pSource;
+    int32_t m_pointerX = 0;
+    int32_t m_pointerY = 0;
+    int32_t m_op = 0;
+    vmk::shared_ptr<tidemark::IfType> m_pTarget;
+    int32_t m_keyCode = 0;
+    int32_t m_keyChar = 0;
+    vmk::string m_opBase;
+    int32_t m_hookDepth = 0;
+    int32_t m_triggerKind = DEFAULT_TRIGGER_KIND;
+};
+
+} // namespace zun

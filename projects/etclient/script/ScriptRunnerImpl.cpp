@@ -1,0 +1,943 @@
+#include "projects/etclient/script/ScriptRunnerImpl.h"
+
+#include "libs/game/kestrel5/config/vartype/BaseVarType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
+#include "libs/tidemark/sv2lib/social/clanchat/ClanSettings.h"
+#include "libs/tidemark/sv2lib/util/IfType.h"
+#include "libs/vmk/WarningChannel.h"
+#include "projects/etclient/script/ClientScriptCache.h"
+#include "projects/etclient/script/ScriptRunnerHost.h"
+#include "projects/etclient/state/ClientVarValues.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+namespace zun {
+
+namespace {
+
+constinit WarningChannel g_scriptWarnings{"client scripts"};
+
+// At most a few warnings a second: a script failing each tick must not
+// flood the log.
+constexpr int64_t WARNING_WINDOW_MS = 1000;
+constexpr int32_t WARNINGS_PER_WINDOW = 5;
+int64_t g_warningWindowStart = 0;
+int32_t g_warningsInWindow = 0;
+int32_t g_warningsSuppressed = 0;
+
+void RateLimitedWarn(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RateLimitedWarn(const char* format, ...)
+{
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    if (now - g_warningWindowStart >= WARNING_WINDOW_MS) {
+        if (g_warningsSuppressed > 0) {
+            g_scriptWarnings.Warn("%d further warnings suppressed.", static_cast<int>(g_warningsSuppressed));
+        }
+        g_warningWindowStart = now;
+        g_warningsInWindow = 0;
+        g_warningsSuppressed = 0;
+    }
+    if (g_warningsInWindow >= WARNINGS_PER_WINDOW) {
+        ++g_warningsSuppressed;
+        return;
+    }
+    ++g_warningsInWindow;
+    va_list args;
+    va_start(args, format);
+    g_scriptWarnings.WarnV(format, args);
+    va_end(args);
+}
+
+constexpr int32_t CORE_LAST = 76;
+constexpr int32_t ARRAY_TYPE_INT = 105; // 'i'
+
+// Appends printf output to a string.
+void AppendF(vmk::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendF(vmk::string& text, const char* format, ...)
+{
+    char buffer[64];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    if (n > 0) {
+        text.append(buffer, std::min<size_t>(size_t(n), sizeof(buffer) - 1));
+    }
+}
+
+int32_t RunUnknownRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool)
+{
+    return ScriptRunnerImpl::RESULT_UNKNOWN;
+}
+
+} // namespace
+
+int32_t RunMathRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script, bool useSecondActive,
+                     bool componentFromStack);
+
+void ScriptError::Set(int32_t status, const char* format, ...)
+{
+    m_status = status;
+    if (m_messagesEnabled == 0 || format == nullptr) {
+        return;
+    }
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    m_message = buffer;
+    m_callstack.Capture(1);
+}
+
+ScriptRunnerImpl::ScriptRunnerImpl(ClientScriptCache& scripts, ScriptRunnerHost& host)
+    : m_scripts(scripts), m_host(host)
+{
+    m_rangeHandlers.fill(&RunUnknownRange);
+    SetRangeHandler(4000, &RunMathRange);
+}
+
+ScriptRunnerImpl::~ScriptRunnerImpl() = default;
+
+void ScriptRunnerImpl::SetRangeHandler(int32_t firstCode, RangeHandler handler)
+{
+    const int32_t route = FindRoute(firstCode);
+    if (route >= 0) {
+        m_rangeHandlers[size_t(route)] = handler != nullptr ? handler : &RunUnknownRange;
+    }
+    if (route == FindRoute(4000)) {
+        m_inlineMath = handler == &RunMathRange;
+    }
+}
+
+void ScriptRunnerImpl::SetActiveObj(const game::Coord& coord, const vmk::shared_ptr<GroundObject>& pObject)
+{
+    m_activeObjCoord = coord;
+    m_activeObj = pObject;
+}
+
+// ---- Guards ----
+
+void ScriptRunnerImpl::Fault(const char* what)
+{
+    m_error.Set(ScriptError::STATUS_FAILED, "%s", what);
+    const ClientScript* pScript = m_pScript.get();
+    RateLimitedWarn("Script %s%lld stopped at instruction %lld: %s.", pScript != nullptr && pScript->m_isTrigger ? "trigger " : "",
+                    static_cast<long long>(pScript != nullptr ? (pScript->m_isTrigger ? pScript->m_id >> 16 : pScript->m_id) : -1),
+                    static_cast<long long>(m_position), what);
+}
+
+bool ScriptRunnerImpl::PushInt(int32_t value)
+{
+    if (m_intStackSize >= STACK_SIZE) {
+        Fault("integer stack full");
+        return false;
+    }
+    m_intStack[size_t(m_intStackSize++)] = value;
+    return true;
+}
+
+bool ScriptRunnerImpl::PopInt(int32_t& value)
+{
+    if (m_intStackSize <= 0) {
+        Fault("integer stack empty");
+        return false;
+    }
+    value = m_intStack[size_t(--m_intStackSize)];
+    return true;
+}
+
+bool ScriptRunnerImpl::PopInts(int32_t* pOut, int32_t count)
+{
+    if (count < 0 || m_intStackSize < count) {
+        Fault("integer stack empty");
+        return false;
+    }
+    m_intStackSize -= count;
+    std::copy_n(m_intStack.begin() + m_intStackSize, count, pOut);
+    return true;
+}
+
+bool ScriptRunnerImpl::ChargeString(uint64_t bytes)
+{
+    if (bytes > MAX_STRING_BYTES) {
+        Fault("string too long");
+        return false;
+    }
+    m_runStringBytes += bytes;
+    if (m_runStringBytes > MAX_RUN_STRING_BYTES) {
+        Fault("too many string bytes in one run");
+        return false;
+    }
+    m_executed += bytes / STRING_BYTES_PER_CHARGE;
+    return true;
+}
+
+bool ScriptRunnerImpl::PushString(vmk::string text)
+{
+    if (m_stringStackSize >= STACK_SIZE) {
+        Fault("string stack full");
+        return false;
+    }
+    if (!ChargeString(text.size())) {
+        return false;
+    }
+    m_stringStack[size_t(m_stringStackSize++)] = std::move(text);
+    return true;
+}
+
+bool ScriptRunnerImpl::PopString(vmk::string& text)
+{
+    if (m_stringStackSize <= 0) {
+        Fault("string stack empty");
+        return false;
+    }
+    text = std::move(m_stringStack[size_t(--m_stringStackSize)]);
+    return true;
+}
+
+void ScriptRunnerImpl::QueueComponentOp(int32_t op, int32_t componentId, int32_t subId)
+{
+    if (m_deferredOps.size() >= MAX_DEFERRED_OPS) {
+        RateLimitedWarn("Component op %d on %d dropped: %zu ops already wait.", static_cast<int>(op),
+                        static_cast<int>(componentId), m_deferredOps.size());
+        return;
+    }
+    m_deferredOps.push_back(DeferredOp{op, componentId, subId, m_hookDepth + 1});
+}
+
+// ---- Entry points ----
+
+int32_t ScriptRunnerImpl::EffectiveHookDepth(int32_t requested) const
+{
+    return m_draining ? std::max(requested, m_drainHookDepth) : requested;
+}
+
+bool ScriptRunnerImpl::BeginRun(int32_t hookDepth, const char* entry)
+{
+    if (m_running) {
+        RateLimitedWarn("%s refused: a script is running.", entry);
+        return false;
+    }
+    if (hookDepth >= MAX_HOOK_DEPTH) {
+        RateLimitedWarn("%s refused: hooks nested %d deep.", entry, static_cast<int>(hookDepth));
+        return false;
+    }
+    return true;
+}
+
+void ScriptRunnerImpl::ResetForScript(const ClientScript& script, int32_t hookDepth)
+{
+    m_intStackSize = 0;
+    m_stringStackSize = 0;
+    m_frameDepth = 0;
+    m_sendAfterRunMessage = 0;
+    m_hookDepth = hookDepth;
+    m_intLocals.assign(size_t(script.m_intLocalCount), 0);
+    m_stringLocals.resize(size_t(script.m_stringLocalCount));
+    for (vmk::string& text : m_stringLocals) {
+        text.clear();
+    }
+}
+
+vmk::shared_ptr<ClientScript> ScriptRunnerImpl::FindTriggerScript(int32_t trigger, int32_t id, int32_t category)
+{
+    // The thing's own script, then its category's, then the default.
+    const int64_t keys[3] = {TriggerKeyOf(trigger, id), TriggerKeyOf(trigger, -3 - int64_t(category)),
+                             TriggerKeyOf(trigger, -2)};
+    for (const int64_t key : keys) {
+        if (vmk::shared_ptr<ClientScript> pScript = m_scripts.GetTriggerScript(key, trigger)) {
+            return pScript;
+        }
+    }
+    return nullptr;
+}
+
+bool ScriptRunnerImpl::RunScript(const HookRequest& request, int32_t budget)
+{
+    const int32_t hookDepth = EffectiveHookDepth(request.m_hookDepth);
+    if (!BeginRun(hookDepth, "Hook request")) {
+        return false;
+    }
+    if (request.m_args.empty()) {
+        RateLimitedWarn("Hook request without arguments dropped.");
+        return false;
+    }
+    vmk::shared_ptr<ClientScript> pScript;
+    if (request.IsMapTrigger()) {
+        if (!request.m_hasMapPos) {
+            RateLimitedWarn("Map trigger %d without a map position dropped.", static_cast<int>(request.m_triggerKind));
+            return false;
+        }
+        int32_t elementId = 0;
+        int32_t category = 0;
+        if (!m_host.GetMapElement(request.m_mapPos.m_elementId, elementId, category)) {
+            RateLimitedWarn("Map trigger %d for unknown map element %d dropped.",
+                            static_cast<int>(request.m_triggerKind), static_cast<int>(request.m_mapPos.m_elementId));
+            return false;
+        }
+        m_hookMapPos = request.m_mapPos;
+        pScript = FindTriggerScript(request.m_triggerKind, elementId, category);
+    } else {
+        if (request.m_hasMapPos || request.m_args[0].m_isString) {
+            RateLimitedWarn("Hook request whose first argument is no script id dropped.");
+            return false;
+        }
+        pScript = m_scripts.GetClientScript(request.m_args[0].m_int);
+    }
+    if (pScript == nullptr) {
+        return false;
+    }
+    ResetForScript(*pScript, hookDepth);
+
+    size_t intIndex = 0;
+    size_t stringIndex = 0;
+    for (size_t i = 1; i < request.m_args.size(); ++i) {
+        const tidemark::HookArg& arg = request.m_args[i];
+        if (arg.m_isString) {
+            // Arguments beyond the script's locals are ignored.
+            if (stringIndex < m_stringLocals.size()) {
+                m_stringLocals[stringIndex] = arg.m_string == HookRequest::EVENT_OPBASE ? request.m_opBase : arg.m_string;
+            }
+            ++stringIndex;
+            continue;
+        }
+        int32_t value = arg.m_int;
+        switch (value) {
+        case HookRequest::EVENT_POINTER_X: value = request.m_pointerX; break;
+        case HookRequest::EVENT_POINTER_Y: value = request.m_pointerY; break;
+        case HookRequest::EVENT_SOURCE_ID: value = request.m_pSource != nullptr ? request.m_pSource->m_id : -1; break;
+        case HookRequest::EVENT_OP: value = request.m_op; break;
+        case HookRequest::EVENT_SOURCE_SUB_ID:
+            value = request.m_pSource != nullptr ? request.m_pSource->m_subId : -1;
+            break;
+        case HookRequest::EVENT_TARGET_ID: value = request.m_pTarget != nullptr ? request.m_pTarget->m_id : -1; break;
+        case HookRequest::EVENT_TARGET_SUB_ID:
+            value = request.m_pTarget != nullptr ? request.m_pTarget->m_subId : -1;
+            break;
+        case HookRequest::EVENT_KEY_CODE: value = request.m_keyCode; break;
+        case HookRequest::EVENT_KEY_CHAR: value = request.m_keyChar; break;
+        default: break;
+        }
+        if (intIndex < m_intLocals.size()) {
+            m_intLocals[intIndex] = value;
+        }
+        ++intIndex;
+    }
+    ExecuteScript(std::move(pScript), budget);
+    return true;
+}
+
+bool ScriptRunnerImpl::RunTriggerScript(int32_t trigger, int32_t id, int32_t category, int32_t budget)
+{
+    const int32_t hookDepth = EffectiveHookDepth(0);
+    if (!BeginRun(hookDepth, "Trigger")) {
+        return false;
+    }
+    vmk::shared_ptr<ClientScript> pScript = FindTriggerScript(trigger, id, category);
+    if (pScript == nullptr) {
+        return false;
+    }
+    ResetForScript(*pScript, hookDepth);
+    ExecuteScript(std::move(pScript), budget);
+    return true;
+}
+
+bool ScriptRunnerImpl::RunTriggerScriptForString(vmk::string& out, int32_t trigger, int32_t id, int32_t category,
+                                                 int32_t budget)
+{
+    out.clear();
+    if (!RunTriggerScript(trigger, id, category, budget)) {
+        return false;
+    }
+    if (m_error.m_status == ScriptError::STATUS_OK && m_stringStackSize > 0) {
+        out = std::move(m_stringStack[size_t(--m_stringStackSize)]);
+    }
+    return true;
+}
+
+void ScriptRunnerImpl::RunInterfaceLoadScripts(int32_t group)
+{
+    if (group == -1 || !tidemark::IfType::LoadGroup(group)) {
+        return;
+    }
+    // A copy: a load script may change the group's slots.
+    const vmk::vector<tidemark::IfType::Ptr> components = tidemark::IfType::GetGroupSlots(group);
+    for (const tidemark::IfType::Ptr& pComponent : components) {
+        if (pComponent == nullptr) {
+            continue;
+        }
+        const tidemark::HookList& hook = pComponent->m_hooks[tidemark::IfType::HOOK_LOAD];
+        if (hook.empty()) {
+            continue;
+        }
+        HookRequest request;
+        request.m_pSource = pComponent;
+        request.m_args.assign(hook.begin(), hook.end());
+        RunScript(request, LOAD_SCRIPT_BUDGET);
+    }
+}
+
+// ---- The main loop ----
+
+void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int32_t budget)
+{
+    if (pScript == nullptr || m_running) {
+        return;
+    }
+    m_error.Clear();
+    m_pScript = std::move(pScript);
+    m_position = -1;
+    m_executed = 0;
+    m_runStringBytes = 0;
+    m_running = true;
+    const uint64_t limit = budget > 0 ? uint64_t(budget) : 0;
+    bool report = false;
+    // The running script's arrays in locals, reloaded when a gosub or a
+    // return changes the script. The commonest core codes run here with
+    // their guards inline; anything else, and any guard that fails, takes
+    // the general path, which faults with the report.
+    const ClientScript* pCurrent = m_pScript.get();
+    const int32_t* pCodes = pCurrent->m_codes.data();
+    const int32_t* pOperands = pCurrent->m_intOperands.data();
+    int64_t count = pCurrent->GetInstructionCount();
+    int64_t position = -1;
+    // The stack size and the executed count live in registers on the fast
+    // path (stores through the stack could alias the members); they are
+    // written back before anything else sees them.
+    int32_t size = m_intStackSize;
+    uint64_t executed = m_executed;
+    int32_t* const pStack = m_intStack.data();
+    auto syncOut = [&]() {
+        m_position = position;
+        m_intStackSize = size;
+        m_executed = executed;
+    };
+    for (;;) {
+        if (executed >= limit) {
+            syncOut();
+            m_error.Set(ScriptError::STATUS_FAILED);
+            report = true;
+            break;
+        }
+        ++position;
+        if (uint64_t(position) >= uint64_t(count)) {
+            syncOut();
+            Fault(position == count ? "ran past the last instruction" : "jumped outside the script");
+            report = true;
+            break;
+        }
+        const int32_t code = pCodes[position];
+        const int32_t operand = pOperands[position];
+        switch (code) {
+        case 0:
+            if (size < STACK_SIZE) {
+                pStack[size++] = operand;
+                ++executed;
+                continue;
+            }
+            break;
+        case 6:
+            position += operand;
+            ++executed;
+            continue;
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 31:
+        case 32:
+            if (size >= 2) {
+                size -= 2;
+                const int32_t a = pStack[size];
+                const int32_t b = pStack[size + 1];
+                bool taken = false;
+                switch (code) {
+                case 7: taken = a != b; break;
+                case 8: taken = a == b; break;
+                case 9: taken = a < b; break;
+                case 10: taken = a > b; break;
+                case 31: taken = a <= b; break;
+                default: taken = a >= b; break;
+                }
+                if (taken) {
+                    position += operand;
+                }
+                ++executed;
+                continue;
+            }
+            break;
+        case 33:
+            if (uint32_t(operand) < m_intLocals.size() && size < STACK_SIZE) {
+                pStack[size++] = m_intLocals[size_t(operand)];
+                ++executed;
+                continue;
+            }
+            break;
+        case 34:
+            if (uint32_t(operand) < m_intLocals.size() && size > 0) {
+                m_intLocals[size_t(operand)] = pStack[--size];
+                ++executed;
+                continue;
+            }
+            break;
+        case 38:
+            if (size > 0) {
+                --size;
+                ++executed;
+                continue;
+            }
+            break;
+        // The wrapping arithmetic of the math range, the same results as
+        // its handler gives, without the trip through the dispatch.
+        case 4000:
+        case 4001:
+        case 4002:
+        case 4011:
+        case 4014:
+        case 4015:
+            if (m_inlineMath && size >= 2) {
+                --size;
+                const uint32_t a = uint32_t(pStack[size - 1]);
+                const uint32_t b = uint32_t(pStack[size]);
+                uint32_t r = 0;
+                switch (code) {
+                case 4000: r = a + b; break;
+                case 4001: r = a - b; break;
+                case 4002: r = a * b; break;
+                case 4011:
+                    // Remainder by 0 keeps a, by -1 gives 0 (no INT_MIN % -1).
+                    r = b == 0 ? a : (int32_t(b) == -1 ? 0u : uint32_t(int32_t(a) % int32_t(b)));
+                    break;
+                case 4014: r = a & b; break;
+                default: r = a | b; break;
+                }
+                pStack[size - 1] = int32_t(r);
+                ++executed;
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        syncOut();
+        if (code > 99) {
+            const int32_t result = DispatchOpRange(code, *pCurrent, operand == 1);
+            if (result == RESULT_STOP) {
+                break;
+            }
+            if (result == RESULT_UNKNOWN) {
+                m_error.Set(ScriptError::STATUS_UNKNOWN);
+                report = true;
+                break;
+            }
+        } else if (code <= CORE_LAST) {
+            if (!ExecuteCore(code, operand)) {
+                break;
+            }
+            if (m_pScript.get() != pCurrent) {
+                pCurrent = m_pScript.get();
+                pCodes = pCurrent->m_codes.data();
+                pOperands = pCurrent->m_intOperands.data();
+                count = pCurrent->GetInstructionCount();
+            }
+        }
+        position = m_position;
+        size = m_intStackSize;
+        executed = m_executed + 1;
+        if (m_error.m_status != ScriptError::STATUS_OK) {
+            report = true;
+            break;
+        }
+    }
+    if (report) {
+        Report();
+    }
+    DropFrames();
+    m_running = false;
+    FinishRun();
+}
+
+void ScriptRunnerImpl::DropFrames()
+{
+    // The frames' scripts go now; their locals keep their storage for the
+    // next run.
+    for (int32_t i = 0; i < m_frameDepth; ++i) {
+        m_frames[size_t(i)].m_script = nullptr;
+    }
+    m_frameDepth = 0;
+    m_pScript = nullptr;
+}
+
+void ScriptRunnerImpl::FinishRun()
+{
+    // Taken first: the runs of the op hooks below reset the request.
+    const bool sendAfterRun = m_sendAfterRunMessage != 0;
+    m_sendAfterRunMessage = 0;
+    // Ops queued by the op hooks run here too, by the outermost run only:
+    // a hook that queues an op on itself goes one depth deeper each time
+    // and stops at the limit.
+    if (!m_draining) {
+        m_draining = true;
+        while (!m_deferredOps.empty()) {
+            const DeferredOp op = m_deferredOps.front();
+            m_deferredOps.pop_front();
+            if (op.m_hookDepth >= MAX_HOOK_DEPTH) {
+                RateLimitedWarn("Component op %d on %d dropped: hooks nested %d deep.", static_cast<int>(op.m_op),
+                                static_cast<int>(op.m_componentId), static_cast<int>(op.m_hookDepth));
+                continue;
+            }
+            m_drainHookDepth = op.m_hookDepth;
+            m_host.DoComponentOp(op.m_componentId, op.m_subId, op.m_op);
+        }
+        m_drainHookDepth = 0;
+        m_draining = false;
+    }
+    if (sendAfterRun) {
+        m_host.SendAfterRunMessage();
+    }
+}
+
+// ---- Error reports ----
+
+void ScriptRunnerImpl::AppendTraceLevel(vmk::string& text, const ClientScript& script,
+                                        const vmk::vector<int32_t>& intLocals,
+                                        const vmk::vector<vmk::string>& stringLocals) const
+{
+    if (script.m_isTrigger) {
+        AppendF(text, "\n  trig_%d_%d", static_cast<int>(script.m_triggerKind), static_cast<int>(script.m_id >> 16));
+    } else {
+        AppendF(text, "\n  script_%d", static_cast<int>(script.m_id));
+    }
+    const size_t intArgs = std::min(size_t(script.m_intArgumentCount), intLocals.size());
+    if (intArgs > 0) {
+        text += " ints";
+        for (size_t i = 0; i < intArgs; ++i) {
+            const int32_t value = intLocals[i];
+            const char separator = i == 0 ? '(' : ',';
+            if (value < -32766 || value > 32766) {
+                AppendF(text, "%c0x%08X", separator, static_cast<unsigned>(value));
+            } else {
+                AppendF(text, "%c%d", separator, static_cast<int>(value));
+            }
+        }
+        text += ')';
+    }
+    const size_t stringArgs = std::min(size_t(script.m_stringArgumentCount), stringLocals.size());
+    if (stringArgs > 0) {
+        text += " strings";
+        for (size_t i = 0; i < stringArgs; ++i) {
+            text += i == 0 ? '(' : ',';
+            text += '"';
+            text += stringLocals[i];
+            text += '"';
+        }
+        text += ')';
+    }
+}
+
+void ScriptRunnerImpl::Report()
+{
+    vmk::string text;
+    AppendTraceLevel(text, *m_pScript, m_intLocals, m_stringLocals);
+    for (int32_t depth = m_frameDepth; depth-- > 0;) {
+        const ScriptFrame& frame = m_frames[size_t(depth)];
+        if (frame.m_script != nullptr) {
+            AppendTraceLevel(text, *frame.m_script, frame.m_intLocals, frame.m_stringLocals);
+        }
+    }
+    text += "\n   message: ";
+    text += m_error.m_message;
+    m_lastReport = text;
+    m_host.ReportScriptError(m_lastReport);
+}
+
+// ---- Core instructions ----
+
+bool ScriptRunnerImpl::ExecuteCore(int32_t code, int32_t operand)
+{
+    const ClientScript& script = *m_pScript;
+    int32_t a = 0;
+    int32_t b = 0;
+    auto branchIf = [&](bool taken) {
+        if (taken) {
+            m_position += operand;
+        }
+    };
+    auto popTwo = [&]() {
+        int32_t pair[2];
+        if (!PopInts(pair, 2)) {
+            return false;
+        }
+        a = pair[0];
+        b = pair[1];
+        return true;
+    };
+    switch (code) {
+    case 0: PushInt(operand); break;
+    case 1:
+    case 2: {
+        tidemark::VarpValueArray* pValues = m_host.GetVarpValues();
+        if (pValues == nullptr || operand < 0 || operand >= tidemark::VARP_VALUE_COUNT) {
+            Fault("player variable outside the table");
+            break;
+        }
+        if (code == 1) {
+            PushInt((*pValues)[size_t(operand)]);
+        } else if (PopInt(a)) {
+            (*pValues)[size_t(operand)] = a;
+            m_host.OnVarpChanged(operand);
+        }
+        break;
+    }
+    case 3:
+        PushString(script.m_stringOperands[size_t(m_position)]);
+        break;
+    case 6: branchIf(true); break;
+    case 7: if (popTwo()) branchIf(a != b); break;
+    case 8: if (popTwo()) branchIf(a == b); break;
+    case 9: if (popTwo()) branchIf(a < b); break;
+    case 10: if (popTwo()) branchIf(a > b); break;
+    case 21:
+        if (m_frameDepth == 0) {
+            return false;
+        }
+        Return();
+        break;
+    case 25:
+    case 27: {
+        int32_t baseVar = 0;
+        int32_t lowBit = 0;
+        int32_t highBit = 0;
+        tidemark::VarpValueArray* pValues = m_host.GetVarpValues();
+        if (pValues == nullptr || !m_host.GetVarBit(operand, baseVar, lowBit, highBit) || baseVar < 0 ||
+            baseVar >= tidemark::VARP_VALUE_COUNT) {
+            Fault("var-bit over a player variable outside the table");
+            break;
+        }
+        int32_t& variable = (*pValues)[size_t(baseVar)];
+        // A record without a valid bit range reads 0 and changes nothing.
+        const bool valid = lowBit >= 0 && lowBit <= highBit && highBit <= 31;
+        const uint32_t mask = valid ? tidemark::VarBitType::GetMask(highBit - lowBit) : 0;
+        if (code == 25) {
+            PushInt(valid ? int32_t((uint32_t(variable) >> lowBit) & mask) : 0);
+        } else if (PopInt(a) && valid) {
+            const uint32_t value = a < 0 || uint32_t(a) > mask ? 0 : uint32_t(a);
+            variable = int32_t((uint32_t(variable) & ~(mask << lowBit)) | (value << lowBit));
+        }
+        break;
+    }
+    case 31: if (popTwo()) branchIf(a <= b); break;
+    case 32: if (popTwo()) branchIf(a >= b); break;
+    case 33:
+    case 34:
+        if (operand < 0 || size_t(operand) >= m_intLocals.size()) {
+            Fault("integer local outside the script's locals");
+        } else if (code == 33) {
+            PushInt(m_intLocals[size_t(operand)]);
+        } else if (PopInt(a)) {
+            m_intLocals[size_t(operand)] = a;
+        }
+        break;
+    case 35:
+    case 36:
+        if (operand < 0 || size_t(operand) >= m_stringLocals.size()) {
+            Fault("string local outside the script's locals");
+        } else if (code == 35) {
+            PushString(m_stringLocals[size_t(operand)]);
+        } else {
+            PopString(m_stringLocals[size_t(operand)]);
+        }
+        break;
+    case 37: Join(operand); break;
+    case 38: PopInt(a); break;
+    case 39: {
+        vmk::string discarded;
+        PopString(discarded);
+        break;
+    }
+    case 40: Gosub(operand); break;
+    case 42:
+    case 43:
+    case 47:
+    case 48:
+    case 49:
+    case 50: {
+        ClientVarValues* pVars = m_host.GetClientVars();
+        if (pVars == nullptr) {
+            Fault("no client variables");
+            break;
+        }
+        if ((code == 47 || code == 48) && (operand < 0 || operand >= pVars->GetClientStringCount())) {
+            Fault("client string outside the table");
+            break;
+        }
+        vmk::string text;
+        switch (code) {
+        case 42: PushInt(pVars->GetInt(operand)); break;
+        case 43: if (PopInt(a)) pVars->SetInt(operand, a); break;
+        case 47: PushString(pVars->GetClientString(operand)); break;
+        case 48: if (PopString(text)) pVars->SetClientString(operand, text); break;
+        case 49: PushString(pVars->GetString(operand)); break;
+        default: if (PopString(text)) pVars->SetString(operand, text); break;
+        }
+        break;
+    }
+    case 44: {
+        const int32_t array = operand >> 16;
+        const int32_t type = operand & 0xFFFF;
+        if (!PopInt(a)) {
+            break;
+        }
+        if (array < 0 || array >= LOCAL_ARRAY_COUNT) {
+            Fault("local array outside 0 to 4");
+            break;
+        }
+        if (uint32_t(a) > uint32_t(LOCAL_ARRAY_SIZE)) {
+            m_error.Set(ScriptError::STATUS_FAILED, "Invalid array size: %d Local array: %d", a, array);
+            break;
+        }
+        m_localArraySizes[size_t(array)] = a;
+        std::fill_n(m_localArrays[size_t(array)].begin(), a, type == ARRAY_TYPE_INT ? 0 : -1);
+        m_executed += uint64_t(a) / STRING_BYTES_PER_CHARGE;
+        break;
+    }
+    case 45:
+    case 46: {
+        if (operand < 0 || operand >= LOCAL_ARRAY_COUNT) {
+            Fault("local array outside 0 to 4");
+            break;
+        }
+        int32_t index = 0;
+        if (code == 45) {
+            if (!PopInt(index)) {
+                break;
+            }
+        } else {
+            if (!popTwo()) {
+                break;
+            }
+            index = a;
+        }
+        if (index < 0 || index >= m_localArraySizes[size_t(operand)]) {
+            m_error.Set(ScriptError::STATUS_FAILED, "Invalid array index: %d Local array: %d", index, operand);
+            break;
+        }
+        if (code == 45) {
+            PushInt(m_localArrays[size_t(operand)][size_t(index)]);
+        } else {
+            m_localArrays[size_t(operand)][size_t(index)] = b;
+        }
+        break;
+    }
+    case 60: {
+        int32_t offset = 0;
+        if (PopInt(a) && script.FindSwitch(operand, a, offset)) {
+            m_position += offset;
+        }
+        break;
+    }
+    case 74: {
+        std::optional<int32_t> value;
+        if (m_activeClanSettings != nullptr) {
+            value = m_activeClanSettings->GetIntSetting(operand);
+        }
+        PushInt(value.value_or(-1));
+        break;
+    }
+    case 76: {
+        int32_t value = -1;
+        if (const ScriptRunnerHost::VarValueTable* pTable = m_host.GetVarValues()) {
+            const auto it = pTable->find(operand);
+            if (it != pTable->end() && !it->second.IsEmpty() && it->second.GetType() == game::BaseVarType::INTEGER) {
+                value = it->second.GetInt();
+            }
+        }
+        PushInt(value);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+void ScriptRunnerImpl::Gosub(int32_t scriptId)
+{
+    if (m_frameDepth >= FRAME_COUNT) {
+        Fault("gosub deeper than 50 frames");
+        return;
+    }
+    vmk::shared_ptr<ClientScript> pCallee = m_scripts.GetClientScript(scriptId);
+    if (pCallee == nullptr) {
+        m_error.Set(ScriptError::STATUS_FAILED, "non-existant gosub script-num: %d", scriptId);
+        return;
+    }
+    const ClientScript& callee = *pCallee;
+    if (m_intStackSize < callee.m_intArgumentCount || m_stringStackSize < callee.m_stringArgumentCount) {
+        Fault("gosub arguments missing from the stacks");
+        return;
+    }
+    ScriptFrame& frame = m_frames[size_t(m_frameDepth)];
+    // assign and resize keep the frame's storage: a warm gosub allocates
+    // nothing.
+    frame.m_intLocals.assign(size_t(callee.m_intLocalCount), 0);
+    m_intStackSize -= callee.m_intArgumentCount;
+    std::copy_n(m_intStack.begin() + m_intStackSize, callee.m_intArgumentCount, frame.m_intLocals.begin());
+    frame.m_stringLocals.resize(size_t(callee.m_stringLocalCount));
+    m_stringStackSize -= callee.m_stringArgumentCount;
+    for (int32_t i = 0; i < callee.m_stringLocalCount; ++i) {
+        if (i < callee.m_stringArgumentCount) {
+            frame.m_stringLocals[size_t(i)] = std::move(m_stringStack[size_t(m_stringStackSize + i)]);
+        } else {
+            frame.m_stringLocals[size_t(i)].clear();
+        }
+    }
+    frame.m_script = std::move(m_pScript);
+    frame.m_returnPosition = static_cast<int32_t>(m_position);
+    frame.SwapLocals(m_intLocals, m_stringLocals);
+    ++m_frameDepth;
+    m_pScript = std::move(pCallee);
+    m_position = -1;
+}
+
+void ScriptRunnerImpl::Return()
+{
+    ScriptFrame& frame = m_frames[size_t(--m_frameDepth)];
+    m_pScript = std::move(frame.m_script);
+    m_position = frame.m_returnPosition;
+    frame.SwapLocals(m_intLocals, m_stringLocals);
+}
+
+void ScriptRunnerImpl::Join(int32_t count)
+{
+    if (count < 0 || count > m_stringStackSize) {
+        Fault("join of more strings than the stack holds");
+        return;
+    }
+    const int32_t first = m_stringStackSize - count;
+    uint64_t total = 0;
+    for (int32_t i = first; i < m_stringStackSize; ++i) {
+        total += m_stringStack[size_t(i)].size();
+    }
+    Charge(uint64_t(count));
+    if (total > MAX_STRING_BYTES) {
+        Fault("joined string too long");
+        return;
+    }
+    vmk::string joined;
+    joined.reserve(size_t(total));
+    for (int32_t i = first; i < m_stringStackSize; ++i) {
+        joined += m_stringStack[size_t(i)];
+    }
+    m_stringStackSize = first;
+    PushString(std::move(joined));
+}
+
+} // namespace zun

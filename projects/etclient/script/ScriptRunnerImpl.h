@@ -1,0 +1,213 @@
+#pragma once
+// The client's stack machine for compiled client scripts. The client owns
+// one for its whole run (ClientScripts); every entry point resets the
+// stacks and locals and runs a script from its first instruction within an
+// instruction budget, then performs the component ops the script queued.
+// Core instructions 0-76 run here; codes above 99 go to range handlers, one
+// per range of codes, which the instruction families install.
+//
+// Scripts are content, so every stack, local, frame, array and jump is
+// guarded: a script that breaks a limit stops with status 1, a warning
+// (rate-limited) and an error report. Strings are capped in length and in
+// bytes made per run, and heavy instructions charge the budget for their
+// work (docs/client-script-limits.md).
+//
+// Not re-entrant: an entry point called while a script runs is refused;
+// component ops queued by a script run after it, one hook depth deeper,
+// drained only by the outermost run. Logic thread only.
+
+#include "libs/game/kestrel5/coord/Coord.h"
+#include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+#include "projects/etclient/buildarea/SceneService.h"
+#include "projects/etclient/script/ClientScript.h"
+#include "projects/etclient/script/HookRequest.h"
+#include "projects/etclient/script/ScriptError.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+
+namespace zun {
+
+class ClientScriptCache;
+class GroundObject;
+class ScriptRunnerHost;
+namespace tidemark {
+class ClanChannel;
+class ClanSettings;
+class IfType;
+} // namespace tidemark
+
+// One saved caller of a gosub.
+struct ScriptFrame {
+    // Exchanges the running locals with the frame's (gosub and return).
+    void SwapLocals(vmk::vector<int32_t>& intLocals, vmk::vector<vmk::string>& stringLocals)
+    {
+        m_intLocals.swap(intLocals);
+        m_stringLocals.swap(stringLocals);
+    }
+
+    vmk::shared_ptr<ClientScript> m_script;
+    int32_t m_returnPosition = -1;
+    vmk::vector<int32_t> m_intLocals;
+    vmk::vector<vmk::string> m_stringLocals;
+};
+
+class ScriptRunnerImpl {
+public:
+    static constexpr int32_t HOOK_BUDGET = 500000;
+    static constexpr int32_t LOAD_SCRIPT_BUDGET = 5000000;
+    static constexpr int32_t STACK_SIZE = 1000;
+    static constexpr int32_t FRAME_COUNT = 50;
+    static constexpr int32_t LOCAL_ARRAY_COUNT = 5;
+    static constexpr int32_t LOCAL_ARRAY_SIZE = 5000;
+    // Script-queued hooks nest at most this deep.
+    static constexpr int32_t MAX_HOOK_DEPTH = 10;
+    // Component ops waiting for the end of the run; more are dropped.
+    static constexpr size_t MAX_DEFERRED_OPS = 256;
+    static constexpr size_t MAX_STRING_BYTES = 64 * 1024;
+    static constexpr uint64_t MAX_RUN_STRING_BYTES = 16 * 1024 * 1024;
+    // Budget charged per this many string bytes made.
+    static constexpr uint64_t STRING_BYTES_PER_CHARGE = 64;
+
+    // A range handler: 1 continue, 0 stop without a report, 2 unknown or
+    // refused code.
+    using RangeHandler = int32_t (*)(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
+                                     bool useSecondActive, bool componentFromStack);
+    static constexpr int32_t RESULT_STOP = 0;
+    static constexpr int32_t RESULT_CONTINUE = 1;
+    static constexpr int32_t RESULT_UNKNOWN = 2;
+
+    struct DeferredOp {
+        int32_t m_op = 0;
+        int32_t m_componentId = -1;
+        int32_t m_subId = -1;
+        // The hook depth its op hook runs at.
+        int32_t m_hookDepth = 0;
+    };
+
+    ScriptRunnerImpl(ClientScriptCache& scripts, ScriptRunnerHost& host);
+    ~ScriptRunnerImpl();
+    ScriptRunnerImpl(const ScriptRunnerImpl&) = delete;
+    ScriptRunnerImpl& operator=(const ScriptRunnerImpl&) = delete;
+
+    // ---- Entry points. Each answers whether a script ran. ----
+    bool RunScript(const HookRequest& request, int32_t budget);
+    bool RunTriggerScript(int32_t trigger, int32_t id, int32_t category, int32_t budget);
+    bool RunTriggerScriptForString(vmk::string& out, int32_t trigger, int32_t id, int32_t category, int32_t budget);
+    // The load hooks of every component of an interface group, in index
+    // order, each with the load-script budget.
+    void RunInterfaceLoadScripts(int32_t group);
+    // Runs `script` from its first instruction on the locals and stacks as
+    // they stand; then FinishRun.
+    void ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int32_t budget);
+    // The trigger script of (trigger, id, category): the first of the three
+    // keys that yields one.
+    vmk::shared_ptr<ClientScript> FindTriggerScript(int32_t trigger, int32_t id, int32_t category);
+    static int64_t TriggerKeyOf(int32_t trigger, int64_t target) { return int64_t(trigger) + 256 * target; }
+
+    // ---- Active-entity context ----
+    void SetActivePlayer(int32_t index) { m_activePlayer = index; }
+    void SetActiveNpc(int32_t index) { m_activeNpc = index; }
+    void SetActiveLoc(const LocInfo& loc) { m_activeLoc = loc; }
+    void SetActiveObj(const game::Coord& coord, const vmk::shared_ptr<GroundObject>& pObject);
+    void SetActiveTile(int32_t level, int32_t x, int32_t z) { m_activeTile = game::Coord{level, x, z}; }
+
+    // ---- For the range handlers ----
+    // Guarded stack access: false, with status 1 set, on an empty pop or a
+    // push past the stack.
+    bool PushInt(int32_t value);
+    bool PopInt(int32_t& value);
+    // n integers in push order into out[0..n-1].
+    bool PopInts(int32_t* pOut, int32_t count);
+    bool PushString(vmk::string text);
+    bool PopString(vmk::string& text);
+    // Adds to the instructions counted against the budget.
+    void Charge(uint64_t units) { m_executed += units; }
+    // Counts `bytes` of new string against the run's cap; false (status 1)
+    // past it or past the length cap.
+    bool ChargeString(uint64_t bytes);
+    // A limit broken: status 1 and a rate-limited warning.
+    void Fault(const char* what);
+    // Queues component op `op` on (id, sub id) for after the run.
+    void QueueComponentOp(int32_t op, int32_t componentId, int32_t subId);
+    void SetRangeHandler(int32_t firstCode, RangeHandler handler);
+    int32_t DispatchOpRange(int32_t code, const ClientScript& script, bool useSecondActive);
+    // The route of a code above 99 (after folding), -1 for none.
+    static int32_t FindRoute(int32_t code);
+
+    void BeginAfterRunMessage() { m_inAfterRunMessage = 1; }
+    void EndAfterRunMessage() { m_inAfterRunMessage = 0; }
+    bool IsRunning() const { return m_running; }
+    ScriptRunnerHost& GetHost() { return m_host; }
+    ClientScriptCache& GetScripts() { return m_scripts; }
+    // The last error report's text (empty before any).
+    const vmk::string& GetLastReport() const { return m_lastReport; }
+
+    // ---- State shared with the instruction families ----
+    vmk::vector<int32_t> m_intLocals;
+    vmk::vector<vmk::string> m_stringLocals;
+    std::array<int32_t, LOCAL_ARRAY_COUNT> m_localArraySizes{};
+    std::array<std::array<int32_t, LOCAL_ARRAY_SIZE>, LOCAL_ARRAY_COUNT> m_localArrays{};
+    std::array<int32_t, STACK_SIZE> m_intStack{};
+    int32_t m_intStackSize = 0;
+    std::array<vmk::string, STACK_SIZE> m_stringStack;
+    int32_t m_stringStackSize = 0;
+    int32_t m_frameDepth = 0;
+    std::array<ScriptFrame, FRAME_COUNT> m_frames;
+    vmk::shared_ptr<tidemark::IfType> m_activeComponent;
+    vmk::shared_ptr<tidemark::IfType> m_activeComponent2;
+    vmk::shared_ptr<tidemark::ClanSettings> m_activeClanSettings;
+    int32_t m_activeClanSettingsIndex = -1;
+    vmk::shared_ptr<tidemark::ClanChannel> m_activeClanChannel;
+    int32_t m_activeClanChannelIndex = -1;
+    std::deque<DeferredOp> m_deferredOps;
+    HookMapPos m_hookMapPos;
+    int32_t m_activeNpc = -1;
+    LocInfo m_activeLoc{0, 0, 0, 4, nullptr};
+    vmk::weak_ptr<GroundObject> m_activeObj;
+    game::Coord m_activeObjCoord;
+    int32_t m_activePlayer = -1;
+    game::Coord m_activeTile;
+    uint8_t m_sendAfterRunMessage = 0;
+    uint8_t m_inAfterRunMessage = 0;
+    int32_t m_hookDepth = 0;
+    ScriptError m_error;
+
+private:
+    static constexpr int32_t ROUTE_COUNT = 41;
+
+    // False when the request cannot run (why warned).
+    bool BeginRun(int32_t hookDepth, const char* entry);
+    void ResetForScript(const ClientScript& script, int32_t hookDepth);
+    // Runs one core instruction; false when a return at depth 0 ends the run.
+    bool ExecuteCore(int32_t code, int32_t operand);
+    void Gosub(int32_t scriptId);
+    void Return();
+    void Join(int32_t count);
+    void Report();
+    void AppendTraceLevel(vmk::string& text, const ClientScript& script, const vmk::vector<int32_t>& intLocals,
+                          const vmk::vector<vmk::string>& stringLocals) const;
+    void FinishRun();
+    void DropFrames();
+    int32_t EffectiveHookDepth(int32_t requested) const;
+
+    ClientScriptCache& m_scripts;
+    ScriptRunnerHost& m_host;
+    std::array<RangeHandler, ROUTE_COUNT> m_rangeHandlers{};
+    vmk::shared_ptr<ClientScript> m_pScript;
+    int64_t m_position = -1;
+    uint64_t m_executed = 0;
+    uint64_t m_runStringBytes = 0;
+    bool m_running = false;
+    bool m_draining = false;
+    // The math range's own handler is installed: its plain arithmetic runs
+    // inline.
+    bool m_inlineMath = true;
+    int32_t m_drainHookDepth = 0;
+    vmk::string m_lastReport;
+};
+
+} // namespace zun

@@ -1,0 +1,20 @@
+#include "projects/etclient/script/ScriptedEntityService.h"
+
+#include "projects/etclient/script/ScriptRunnerImpl.h"
+
+namespace zun {
+
+void ScriptedEntityService::RunNpcTrigger(int32_t trigger, int32_t npcIndex, int32_t typeId, int32_t category,
+                                          int32_t budget)
+{
+    m_runner.SetActiveNpc(npcIndex);
+    m_runner.RunTriggerScript(trigger, typeId, category, budget);
+}
+
+void ScriptedEntityService::RunPlayerTrigger(int32_t trigger, int32_t playerIndex, int32_t budget)
+{
+    m_runner.SetActivePlayer(playerIndex);
+    m_runner.RunTriggerScript(trigger, -1, -1, budget);
+}
+
+} // namespace zun

@@ -1,0 +1,511 @@
+#include "projects/etclient/script/tests/ScriptTestSupport.h"
+
+#include "libs/game/kestrel5/config/vartype/BaseVarType.h"
+#include "libs/tidemark/sv2lib/util/IfType.h"
+#include "tests/support/content/IfTypeWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zun {
+namespace {
+
+using scripttest::ScriptMachine;
+
+// A script that runs `body` then returns, with the int stack left as the
+// result.
+struct CoreCase {
+    const char* name;
+    const char* body;
+    std::vector<int32_t> stack;
+};
+
+TEST(ScriptRunnerCore, InstructionsGiveTheirResults)
+{
+    const std::vector<CoreCase> cases = {
+        {"push", "push_int -5\n push_int 7", {-5, 7}},
+        {"branch -1 repeats, 0 is a no-op", "push_int 1\n branch 0\n push_int 2", {1, 2}},
+        {"branch_not taken", "push_int 1\n push_int 2\n branch_not skip\n push_int 9\n skip:\n push_int 3", {3}},
+        {"branch_equals not taken", "push_int 1\n push_int 2\n branch_equals skip\n push_int 9\n skip:", {9}},
+        {"signed less than", "push_int -1\n push_int 0\n branch_less_than skip\n push_int 9\n skip:", {}},
+        {"greater than", "push_int 0\n push_int -1\n branch_greater_than skip\n push_int 9\n skip:", {}},
+        {"less or equal", "push_int 4\n push_int 4\n branch_less_than_or_equals skip\n push_int 9\n skip:", {}},
+        {"greater or equal", "push_int 3\n push_int 4\n branch_greater_than_or_equals skip\n push_int 9\n skip:", {9}},
+        {"locals", "push_int 6\n pop_int_local 1\n push_int_local 1\n push_int_local 0", {6, 0}},
+        {"array of i", "push_int 3\n define_array 105\n push_int 2\n push_array_int 0", {0}},
+        {"array of another type", "push_int 3\n define_array 65651\n push_int 1\n push_array_int 1", {-1}},
+        {"array write then read", "push_int 3\n define_array 105\n push_int 2\n push_int 42\n pop_array_int 0\n push_int 2\n push_array_int 0", {42}},
+        {"switch hit", ".switch 0 5:hit\n push_int 5\n switch 0\n push_int 9\n hit:\n push_int 1", {1}},
+        {"switch miss falls through", ".switch 0 5:hit\n push_int 6\n switch 0\n push_int 9\n hit:\n push_int 1", {9, 1}},
+        {"codes 4, 5, 77 and 99 are skipped", "4\n 5\n 77\n 99\n push_int 1", {1}},
+        {"discard", "push_int 1\n push_int 2\n pop_int_discard", {1}},
+        {"clan setting without settings", "push_clan_setting 3", {-1}},
+        {"typed variable absent", "push_var_value 3", {-1}},
+    };
+    for (const CoreCase& c : cases) {
+        ScriptMachine machine;
+        machine.m_archive.Add(1, std::string(".locals 2 0\n") + c.body + "\n return");
+        machine.Start();
+        ASSERT_TRUE(machine.Run(1)) << c.name;
+        EXPECT_EQ(machine.m_pRunner->m_error.m_status, 0) << c.name;
+        EXPECT_EQ(machine.IntStack(), c.stack) << c.name;
+        EXPECT_TRUE(machine.m_host.m_reports.empty()) << c.name;
+    }
+}
+
+TEST(ScriptRunnerCore, StringsJoinAndMoveThroughLocals)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, R"(.locals 0 1
+        push_string "a"
+        push_string "b"
+        push_string "c"
+        join_string 3
+        pop_string_local 0
+        push_string_local 0
+        join_string 0
+        join_string 2
+        return)");
+    machine.Start();
+    ASSERT_TRUE(machine.Run(1));
+    ASSERT_EQ(machine.m_pRunner->m_stringStackSize, 1);
+    EXPECT_EQ(machine.m_pRunner->m_stringStack[0], "abc");
+}
+
+TEST(ScriptRunnerCore, PlayerVariablesAndTypedVariables)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, "push_int 77\n pop_varp 12\n push_varp 12\n push_var_value 5\n push_var_value 6\n return");
+    machine.Start();
+    const bool kindsMade = !game::BaseVarType::AreCreated();
+    if (kindsMade) {
+        game::BaseVarType::CreateAll();
+    }
+    machine.m_host.m_hasVarValues = true;
+    machine.m_host.m_varValues[5].SetInt(31);
+    machine.m_host.m_varValues[6].SetString("text");
+    ASSERT_TRUE(machine.Run(1));
+    EXPECT_EQ(machine.m_host.m_varps[12], 77);
+    EXPECT_EQ(machine.m_host.m_changedVarps, std::vector<int32_t>{12});
+    EXPECT_EQ(machine.IntStack(), (std::vector<int32_t>{77, 31, -1}));
+    machine.m_host.m_varValues.clear();
+    if (kindsMade) {
+        game::BaseVarType::DestroyAll();
+    }
+}
+
+TEST(ScriptRunnerCore, VarBitsReadAndWriteTheirBitsOnly)
+{
+    ScriptMachine machine;
+    // Var-bit 3 is bits 4-7 of player variable 20.
+    machine.m_archive.Add(1, "push_int 9\n pop_varbit 3\n push_varbit 3\n push_int 16\n pop_varbit 3\n push_varbit 3\n"
+                             " push_int -1\n pop_varbit 3\n push_varbit 3\n return");
+    machine.m_archive.Add(2, "push_varbit 4\n return");
+    machine.Start();
+    machine.m_host.m_varps[20] = int32_t(0xF000000F);
+    ASSERT_TRUE(machine.Run(1));
+    // 16 is above the field's mask and -1 below 0: both store 0.
+    EXPECT_EQ(machine.IntStack(), (std::vector<int32_t>{9, 0, 0}));
+    EXPECT_EQ(machine.m_host.m_varps[20], int32_t(0xF000000F));
+    EXPECT_TRUE(machine.m_host.m_changedVarps.empty());
+    // A var-bit with no record stops the script.
+    ASSERT_TRUE(machine.Run(2));
+    EXPECT_EQ(machine.m_pRunner->m_error.m_status, 1);
+}
+
+TEST(ScriptRunnerCore, GosubPassesArgumentsAndReturnsResults)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, R"(.locals 1 0
+        push_int 10
+        push_int 20
+        push_string "x"
+        gosub 2
+        push_int_local 0
+        return)");
+    machine.m_archive.Add(2, R"(.locals 3 1
+        .args 2 1
+        push_int_local 0
+        push_int_local 1
+        sub
+        push_string_local 0
+        return)");
+    machine.Start();
+    ASSERT_TRUE(machine.Run(1, {5}));
+    EXPECT_EQ(machine.IntStack(), (std::vector<int32_t>{-10, 5}));
+    ASSERT_EQ(machine.m_pRunner->m_stringStackSize, 1);
+    EXPECT_EQ(machine.m_pRunner->m_stringStack[0], "x");
+}
+
+TEST(ScriptRunnerReport, TracesNameEveryLevelInnermostFirst)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, ".locals 2 1\n .args 2 1\n gosub 2\n return");
+    machine.m_archive.Add(2, ".locals 1 0\n .args 0 0\n push_int 0\n gosub 3\n return");
+    machine.m_archive.Add(3, ".locals 1 0\n .args 1 0\n push_int 1\n push_int 0\n div\n return");
+    machine.m_archive.AddTrigger(-502, "push_int 0\n branch -2\n return");
+    machine.Start();
+    HookRequest request;
+    request.m_args = {{1, {}, false}, {40000, {}, false}, {-32766, {}, false}, {0, "s\"t", true}};
+    ASSERT_TRUE(machine.m_pRunner->RunScript(request, ScriptRunnerImpl::HOOK_BUDGET));
+    EXPECT_EQ(machine.m_pRunner->m_error.m_status, 1);
+    ASSERT_EQ(machine.m_host.m_reports.size(), 1u);
+    EXPECT_EQ(machine.m_host.m_reports[0], "\n  script_3 ints(0)\n  script_2\n  script_1 ints(0x00009C40,-32766) "
+                                           "strings(\"s\"t\")\n   message: ");
+
+    // A trigger fetched with key -502 that never ends: the budget stops it
+    // after exactly that many instructions.
+    machine.m_host.m_reports.clear();
+    ASSERT_TRUE(machine.m_pRunner->RunTriggerScript(10, -1, 0, 1001));
+    EXPECT_EQ(machine.m_pRunner->m_error.m_status, 1);
+    ASSERT_EQ(machine.m_host.m_reports.size(), 1u);
+    EXPECT_EQ(machine.m_host.m_reports[0], "\n  trig_10_-502\n   message: ");
+}
+
+TEST(ScriptRunnerReport, LargeArgumentsAreWrittenInHex)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, ".locals 1 0\n .args 1 0\n 7499");
+    machine.Start();
+    ASSERT_TRUE(machine.Run(1, {-32767}));
+    EXPECT_EQ(machine.m_pRunner->m_error.m_status, 2);
+    EXPECT_EQ(machine.m_host.m_reports.at(0), "\n  script_1 ints(0xFFFF8001)\n   message: ");
+}
+
+// Each limit a script can break stops it with status 1 and a report; the
+// next run on the same runner is clean.
+TEST(ScriptRunnerGuards, EveryBrokenLimitStopsTheScriptCleanly)
+{
+    struct Guard {
+        const char* name;
+        const char* body;
+    };
+    const std::vector<Guard> guards = {
+        {"jump past the end", "branch 1000"},
+        {"jump before the start", "branch -1000"},
+        {"running off the end", "push_int 1"},
+        {"int local past the count", "push_int_local 2"},
+        {"int local negative", "push_int -1\n pop_int_local -1"},
+        {"string local past the count", "push_string_local 0"},
+        {"array number above 4", "push_int 1\n define_array 327785"},
+        {"array read of number 5", "push_int 0\n push_array_int 5"},
+        {"array size above 5000", "push_int 5001\n define_array 105"},
+        {"negative array size", "push_int -1\n define_array 105"},
+        {"array index past the size", "push_int 0\n define_array 105\n push_int 0\n push_array_int 0"},
+        {"empty int pop", "pop_int_discard"},
+        {"empty string pop", "pop_string_discard"},
+        {"empty pop for a compare", "push_int 1\n branch_equals 0"},
+        {"join beyond the stack", "push_string \"a\"\n join_string 2"},
+        {"push past 1000", "loop:\n push_int 1\n branch loop"},
+        {"gosub past 50 frames", "gosub 1"},
+        {"missing gosub", "gosub 99"},
+        {"player variable past the table", "push_varp 4000"},
+        {"client variables absent", "push_varc_int 1"},
+        {"string doubling", "push_string \"0123456789abcdef\"\n loop:\n push_string_local 0\n push_string_local 0\n join_string 2\n"
+                            " pop_string_local 0\n branch loop"},
+        {"unknown code", "7500"},
+        {"a code inside a range no one handles", "1000"},
+    };
+    for (const Guard& guard : guards) {
+        ScriptMachine machine;
+        const std::string body = guard.body;
+        const std::string prefix = std::string(guard.name) == "string doubling"
+                                       ? ".locals 2 1\n push_string \"ab\"\n pop_string_local 0\n"
+                                       : ".locals 2 0\n";
+        // The script that runs off its end has no return.
+        const bool ends = std::string(guard.name) != "running off the end";
+        machine.m_archive.Add(1, prefix + body + (ends ? "\n return" : ""));
+        machine.m_archive.Add(2, "push_int 3\n return");
+        machine.Start();
+        ASSERT_TRUE(machine.Run(1)) << guard.name;
+        EXPECT_NE(machine.m_pRunner->m_error.m_status, 0) << guard.name;
+        EXPECT_EQ(machine.m_host.m_reports.size(), 1u) << guard.name;
+        EXPECT_FALSE(machine.m_pRunner->IsRunning()) << guard.name;
+        ASSERT_TRUE(machine.Run(2)) << guard.name;
+        EXPECT_EQ(machine.m_pRunner->m_error.m_status, 0) << guard.name;
+        EXPECT_EQ(machine.IntStack(), std::vector<int32_t>{3}) << guard.name;
+    }
+}
+
+TEST(ScriptRunnerGuards, ABadInstructionNeverReachedIsHarmless)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, "push_int 1\n return\n pop_int_discard\n pop_int_discard\n branch -5000\n 7500");
+    machine.Start();
+    ASSERT_TRUE(machine.Run(1));
+    EXPECT_EQ(machine.m_pRunner->m_error.m_status, 0);
+    EXPECT_TRUE(machine.m_host.m_reports.empty());
+}
+
+TEST(ScriptRunnerGuards, StringWorkIsChargedToTheBudget)
+{
+    // Joining a 60 KiB string with itself is refused (length cap); copying
+    // one through locals over and over ends within the byte cap, well before
+    // the instruction budget.
+    ScriptMachine machine;
+    machine.m_archive.Add(1, R"(.locals 0 1
+        push_string "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"
+        pop_string_local 0
+        grow:
+        push_string_local 0
+        push_string_local 0
+        join_string 2
+        pop_string_local 0
+        branch grow
+        return)");
+    machine.Start();
+    ASSERT_TRUE(machine.Run(1));
+    EXPECT_EQ(machine.m_pRunner->m_error.m_status, 1);
+    EXPECT_LE(machine.m_pRunner->m_stringLocals[0].size(), ScriptRunnerImpl::MAX_STRING_BYTES);
+}
+
+TEST(ScriptRunnerEntry, TriggerKeysAreTriedInOrder)
+{
+    // Element 7 of category 3, trigger kind 12: 1804, then -1524, then -500.
+    for (const int32_t present : {1804, -1524, -500}) {
+        ScriptMachine machine;
+        machine.m_archive.AddTrigger(present, ".name t" + std::to_string(present) + "\n push_int " +
+                                                  std::to_string(present) + "\n return");
+        if (present != -500) {
+            machine.m_archive.AddTrigger(-500, "push_int 0\n return");
+        }
+        machine.Start();
+        machine.m_host.m_elementId = 7;
+        machine.m_host.m_elementCategory = 3;
+        HookRequest request;
+        request.m_triggerKind = 12;
+        request.m_args.push_back({});
+        request.m_hasMapPos = true;
+        request.m_mapPos.m_elementId = 7;
+        request.m_mapPos.m_first = game::Coord{0, 3200, 3200};
+        ASSERT_TRUE(machine.m_pRunner->RunScript(request, ScriptRunnerImpl::HOOK_BUDGET)) << present;
+        EXPECT_EQ(machine.IntStack(), std::vector<int32_t>{present});
+        EXPECT_EQ(machine.m_pRunner->m_hookMapPos.m_elementId, 7);
+    }
+}
+
+TEST(ScriptRunnerEntry, MalformedRequestsAreDropped)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, "push_int 1\n return");
+    machine.Start();
+    HookRequest empty;
+    EXPECT_FALSE(machine.m_pRunner->RunScript(empty, 100));
+    HookRequest stringFirst;
+    stringFirst.m_args.push_back({1, "1", true});
+    EXPECT_FALSE(machine.m_pRunner->RunScript(stringFirst, 100));
+    HookRequest mapWithoutPosition;
+    mapWithoutPosition.m_triggerKind = 10;
+    mapWithoutPosition.m_args.push_back({1, {}, false});
+    EXPECT_FALSE(machine.m_pRunner->RunScript(mapWithoutPosition, 100));
+    HookRequest unknownElement = mapWithoutPosition;
+    unknownElement.m_hasMapPos = true;
+    unknownElement.m_mapPos.m_elementId = 12345;
+    EXPECT_FALSE(machine.m_pRunner->RunScript(unknownElement, 100));
+    HookRequest mapPosForAnId;
+    mapPosForAnId.m_args.push_back({1, {}, false});
+    mapPosForAnId.m_hasMapPos = true;
+    EXPECT_FALSE(machine.m_pRunner->RunScript(mapPosForAnId, 100));
+    // Extra arguments are ignored.
+    EXPECT_TRUE(machine.Run(1, {1, 2, 3}));
+    EXPECT_EQ(machine.IntStack(), std::vector<int32_t>{1});
+}
+
+TEST(ScriptRunnerEntry, PlaceholdersAndOpBaseAreReplaced)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, ".locals 5 2\n .args 5 2\n return");
+    machine.Start();
+    HookRequest request;
+    request.m_pointerX = 11;
+    request.m_op = 4;
+    request.m_keyChar = 'k';
+    request.m_opBase = "Take";
+    request.m_args = {{1, {}, false},
+                      {HookRequest::EVENT_POINTER_X, {}, false},
+                      {HookRequest::EVENT_SOURCE_ID, {}, false},
+                      {HookRequest::EVENT_OP, {}, false},
+                      {HookRequest::EVENT_KEY_CHAR, {}, false},
+                      {HookRequest::EVENT_TARGET_SUB_ID, {}, false},
+                      {0, "event_opbase", true},
+                      {0, "event_opbase!", true}};
+    ASSERT_TRUE(machine.m_pRunner->RunScript(request, 100));
+    EXPECT_EQ(machine.m_pRunner->m_intLocals, (vmk::vector<int32_t>{11, -1, 4, 'k', -1}));
+    EXPECT_EQ(machine.m_pRunner->m_stringLocals[0], "Take");
+    EXPECT_EQ(machine.m_pRunner->m_stringLocals[1], "event_opbase!");
+}
+
+TEST(ScriptRunnerEntry, TriggerForStringGivesTheTopStringOrNothing)
+{
+    ScriptMachine machine;
+    machine.m_archive.AddTrigger(5 + 256 * 3, "push_string \"a\"\n push_string \"b\"\n return");
+    machine.m_archive.AddTrigger(6 + 256 * 3, "return");
+    machine.Start();
+    vmk::string out = "stale";
+    EXPECT_TRUE(machine.m_pRunner->RunTriggerScriptForString(out, 5, 3, 0, 100));
+    EXPECT_EQ(out, "b");
+    EXPECT_TRUE(machine.m_pRunner->RunTriggerScriptForString(out, 6, 3, 0, 100));
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(machine.m_pRunner->RunTriggerScriptForString(out, 7, 3, 0, 100));
+    // A trigger key beyond 32 bits finds nothing.
+    EXPECT_FALSE(machine.m_pRunner->RunTriggerScript(5, 0x7FFFFFFF, 0, 100));
+}
+
+// Range handlers that record what reaches them.
+struct Seen {
+    int32_t code = 0;
+    bool second = false;
+    bool fromStack = false;
+    int32_t calls = 0;
+};
+Seen g_seen;
+
+int32_t RecordRange(ScriptRunnerImpl&, int32_t code, const ClientScript&, bool second, bool fromStack)
+{
+    g_seen = Seen{code, second, fromStack, g_seen.calls + 1};
+    return ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
+TEST(ScriptRunnerDispatch, CodesFoldAndReachTheirRange)
+{
+    struct Fold {
+        int32_t code;
+        int32_t operand;
+        int32_t handled; // -1: no handler, status 2
+        bool second;
+        bool fromStack;
+    };
+    const std::vector<Fold> folds = {
+        {1005, 1, 1005, true, false}, {1005, 0, 1005, false, false}, {1005, 2, 1005, false, false},
+        {2005, 0, 1005, false, true}, {2499, 0, 1499, false, true},  {2500, 0, 2500, false, false},
+        {2950, 0, 1950, false, true}, {1500, 0, 1500, false, false}, {7300, 0, -1, false, false},
+        {7500, 0, -1, false, false},  {65535, 0, -1, false, false},
+    };
+    for (const Fold& fold : folds) {
+        ScriptMachine machine;
+        machine.m_archive.Add(1, std::to_string(fold.code) + " " + std::to_string(fold.operand) + "\n return");
+        ScriptRunnerImpl& runner = machine.Start();
+        for (int32_t first : {1000, 1400, 1500, 1900, 2500}) {
+            runner.SetRangeHandler(first, &RecordRange);
+        }
+        g_seen = Seen{};
+        ASSERT_TRUE(machine.Run(1));
+        if (fold.handled < 0) {
+            EXPECT_EQ(runner.m_error.m_status, 2) << fold.code;
+            EXPECT_EQ(g_seen.calls, 0) << fold.code;
+            continue;
+        }
+        EXPECT_EQ(runner.m_error.m_status, 0) << fold.code;
+        EXPECT_EQ(g_seen.code, fold.handled) << fold.code;
+        EXPECT_EQ(g_seen.second, fold.second) << fold.code;
+        EXPECT_EQ(g_seen.fromStack, fold.fromStack) << fold.code;
+    }
+}
+
+int32_t QueueOnItself(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool)
+{
+    runner.QueueComponentOp(1, 0x00050003, -1);
+    runner.m_sendAfterRunMessage = 1;
+    return ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
+TEST(ScriptRunnerFinish, ASelfTriggeringOpStopsAtDepthTen)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, "1928\n return");
+    ScriptRunnerImpl& runner = machine.Start();
+    runner.SetRangeHandler(1900, &QueueOnItself);
+    int32_t runs = 0;
+    machine.m_host.m_onOp = [&](int32_t, int32_t, int32_t) {
+        HookRequest request;
+        request.m_args.push_back({1, {}, false});
+        if (runner.RunScript(request, 100)) {
+            ++runs;
+        }
+    };
+    ASSERT_TRUE(machine.Run(1));
+    // Depths 1 to 9 ran; the op queued at depth 9 is dropped.
+    EXPECT_EQ(runs, 9);
+    EXPECT_EQ(machine.m_host.m_ops.size(), 9u);
+    EXPECT_TRUE(runner.m_deferredOps.empty());
+    EXPECT_EQ(machine.m_host.m_afterRunMessages, 10);
+}
+
+int32_t EnterMidScript(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool)
+{
+    HookRequest request;
+    request.m_args.push_back({1, {}, false});
+    return runner.RunScript(request, 100) ? ScriptRunnerImpl::RESULT_UNKNOWN : ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
+TEST(ScriptRunnerFinish, ARunEnteredMidScriptIsRefused)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, "1928\n push_int 1\n return");
+    ScriptRunnerImpl& runner = machine.Start();
+    runner.SetRangeHandler(1900, &EnterMidScript);
+    ASSERT_TRUE(machine.Run(1));
+    EXPECT_EQ(runner.m_error.m_status, 0);
+    EXPECT_EQ(machine.IntStack(), std::vector<int32_t>{1});
+}
+
+TEST(ScriptRunnerFinish, TheQueueIsCapped)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, "loop:\n 1928\n branch loop\n return");
+    ScriptRunnerImpl& runner = machine.Start();
+    runner.SetRangeHandler(1900, &QueueOnItself);
+    ASSERT_TRUE(machine.Run(1, {}, 2000));
+    EXPECT_EQ(machine.m_host.m_ops.size(), ScriptRunnerImpl::MAX_DEFERRED_OPS);
+}
+
+} // namespace
+} // namespace zun
+
+namespace zun {
+namespace {
+
+using scripttest::ScriptMachine;
+
+// Interface 5: component 0 and 2 have load hooks, component 1 has none.
+TEST(ScriptRunnerEntry, LoadHooksRunOncePerComponentInOrder)
+{
+    constexpr int32_t INTERFACES = 3;
+    testcontent::ArchiveBuilder interfaces;
+    for (int32_t file = 0; file < 3; ++file) {
+        testcontent::IfNewerFields fields;
+        if (file == 0) {
+            fields.hooks[0] = {int32_t(7), int32_t(HookRequest::EVENT_SOURCE_ID)};
+        } else if (file == 2) {
+            fields.hooks[0] = {int32_t(8), std::string("x")};
+        }
+        interfaces.AddFile(5, file, testcontent::WriteIfNewer(fields));
+    }
+    testcontent::MemoryLoader loader;
+    loader.AddArchive(INTERFACES, interfaces);
+    loader.SetMasterIndexFromIndexes();
+    int32_t error = 0;
+    vmk::shared_ptr<tidemark::Xr4>* pSlot = loader.OpenArchive(INTERFACES, false, false, false, &error);
+    ASSERT_NE(pSlot, nullptr);
+    for (int i = 0; i < 3 && !(*pSlot)->HasIndex(); ++i) {
+        loader.Update();
+    }
+    tidemark::IfType::SetArchives(*pSlot, nullptr, nullptr, nullptr);
+
+    ScriptMachine machine;
+    // Each appends its digit to player variable 10 and keeps its argument.
+    machine.m_archive.Add(7, ".locals 1 0\n .args 1 0\n push_varp 10\n push_int 10\n mul\n push_int 1\n add\n"
+                             " pop_varp 10\n push_int_local 0\n pop_varp 11\n return");
+    machine.m_archive.Add(8, ".locals 0 1\n .args 0 1\n push_varp 10\n push_int 10\n mul\n push_int 2\n add\n"
+                             " pop_varp 10\n return");
+    machine.Start();
+    machine.m_pRunner->RunInterfaceLoadScripts(5);
+    machine.m_pRunner->RunInterfaceLoadScripts(-1);
+    EXPECT_EQ(machine.m_host.m_varps[10], 12);
+    EXPECT_EQ(machine.m_host.m_varps[11], 5 << 16);
+    tidemark::IfType::DropArchives();
+}
+
+} // namespace
+} // namespace zun
