@@ -32,6 +32,7 @@ inline testcontent::ModelDesc Triangle(int32_t x, uint16_t colour = 100, int32_t
     testcontent::ModelDesc desc;
     desc.vertices = {{x, 0, 0, 1}, {x + 32, 0, 0, 1}, {x, -height, 32, 1}};
     desc.faces = {{0, 1, 2, colour, 0, 0, 0, 1}};
+    desc.vertexLabels = true;
     return desc;
 }
 
