@@ -71,14 +71,16 @@ void BindToolkit(const Sprite32& sprite)
                                                 ObjType::PICTURE_HEIGHT);
 }
 
-// Every drawn pixel made opaque, its colour scaled by its own alpha.
+// Every drawn pixel made opaque, its colour scaled by its own alpha (a /
+// 256). An opaque pixel is left as it is: scaling by 255 / 256 would darken
+// the outlines and shadows by one step.
 void FlattenAlpha(Sprite32& sprite)
 {
     uint32_t* pPixels = sprite.GetPixels();
     const int32_t count = ObjType::PICTURE_WIDTH * ObjType::PICTURE_HEIGHT;
     for (int32_t i = 0; pPixels != nullptr && i < count; ++i) {
         const uint32_t pixel = pPixels[i];
-        if (pixel == 0) {
+        if (pixel == 0 || (pixel >> 24) == 0xFF) {
             continue;
         }
         const uint32_t alpha = pixel >> 24;
