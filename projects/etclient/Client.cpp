@@ -13,6 +13,7 @@
 #include "libs/tidemark/etrendercore/ETRenderCore.h"
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/etrendercore/KVRRenderer.h"
+#include "libs/tidemark/quorl3/dash3d/locentity/LocEntity.h"
 #include "libs/tidemark/quorl3/client/input/KeyboardInputAdapter.h"
 #include "libs/tidemark/quorl3/client/input/PointerInputAdapter.h"
 #include "libs/tidemark/quorl3/dash3d/World.h"
@@ -116,6 +117,8 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     m_services.m_pEntities->SetClanChannels(m_clanChannels);
     ZUN_ASSERT_MSG(m_pMyThis == nullptr, "m_pMyThis == nullptr");
     m_pMyThis = this;
+    // Animated locations run on the client's ticks.
+    tidemark::LocEntity::SetTickSource(&m_tickCount);
 }
 
 vmk::unique_ptr<GameClientInterface> Client::Create(ClientApp& application)
@@ -127,6 +130,7 @@ vmk::unique_ptr<GameClientInterface> Client::Create(ClientApp& application)
 
 Client::~Client()
 {
+    tidemark::LocEntity::SetTickSource(nullptr);
     // Shutdown normally ran; what it left (a client never started) goes in
     // the order the threads need: the provider reads from the loader.
     ReleaseLoadedContent();

@@ -10,6 +10,7 @@
 #include "libs/tidemark/quorl3/graphics/TypeCode.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "projects/etclient/Client.h"
@@ -266,6 +267,8 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
     m_pEntityOverlays->Clear();
     scene.RebaseTileEntries(*this, dx, dz);
     ResetCollisionMaps();
+    // The new area loads its locations' base models afresh.
+    tidemark::LocType::ClearRawModelCache();
     scene.ReloadHighlights(m_mapBaseX, m_mapBaseZ, BUILD_AREA_SIZE, BUILD_AREA_SIZE);
 }
 

@@ -149,26 +149,14 @@ public:
         (void)z;
         return 0;
     }
-    // A location's model placed at (fineX, height, fineZ); null when the
-    // location has none for the shape.
+    // A location's lit model placed at (fineX, height, fineZ) (a scenery
+    // piece of shape 11 uses its shape 10 model); null when the location has
+    // none for the shape or its model files have not arrived.
     virtual vmk::shared_ptr<tidemark::ModelLit> GetLocModel(int32_t locId, int32_t shape, int32_t rotation,
-                                                            int32_t level, int32_t fineX, int32_t height, int32_t fineZ)
-    {
-        (void)locId;
-        (void)shape;
-        (void)rotation;
-        (void)level;
-        (void)fineX;
-        (void)height;
-        (void)fineZ;
-        return nullptr;
-    }
+                                                            int32_t level, int32_t fineX, int32_t height,
+                                                            int32_t fineZ);
     // The sequence of an effect animation, -1 when it has none.
-    virtual int32_t GetEffectAnimSeqId(int32_t effectId)
-    {
-        (void)effectId;
-        return -1;
-    }
+    virtual int32_t GetEffectAnimSeqId(int32_t effectId);
     // Registers a new ground object of a build-area tile with the
     // highlights, which may give it a highlight record.
     virtual void ApplyHighlightToGroundObject(GroundObject& object, int32_t level, int32_t x, int32_t z)

@@ -11,8 +11,9 @@
 namespace zun {
 
 namespace tidemark {
+class ModelLit;
 class NpcType;
-}
+} // namespace tidemark
 
 class NPC : public ClientEntity {
 public:
@@ -20,6 +21,14 @@ public:
 
     bool IsNpc() const override { return true; }
     bool IsReady() const override { return m_type != nullptr; }
+
+    // The NPC's model for the drawn frame: its type's model posed by the
+    // current action (once its delay is over) over its movement, with its
+    // spot animation merged in once that has started. Keeps the model's
+    // height as m_modelHeight. Null without a type or while the type's
+    // model files are on their way. A posed model without a spot animation
+    // lives in the first animation scratch model.
+    vmk::shared_ptr<tidemark::ModelLit> GetModel();
 
     // The configuration record; null only before the first type is set.
     vmk::shared_ptr<tidemark::NpcType> m_type;

@@ -1,5 +1,7 @@
 #include "projects/etclient/entities/Projectile.h"
 
+#include "libs/tidemark/quorl3/dash3d/ModelLit.h"
+#include "libs/tidemark/sv2lib/configdecoder/EffectAnimType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 
 #include <algorithm>
@@ -112,6 +114,16 @@ void Projectile::AdvanceSequence(int32_t cycles)
             }
         }
     }
+}
+
+vmk::shared_ptr<tidemark::ModelLit> Projectile::GetModel()
+{
+    vmk::shared_ptr<tidemark::ModelLit> model =
+        tidemark::EffectAnimType::Get(m_effectId)->GetModel(m_pSeq != nullptr ? m_frame : -1);
+    if (model != nullptr) {
+        model->RotateX(m_pitch);
+    }
+    return model;
 }
 
 } // namespace zun

@@ -5,7 +5,8 @@
 // per drawn frame from its start cycle to its end cycle. Positions are in
 // fine units (128 per tile); heights grow downwards. Logic thread only.
 //
-// The effect's model comes with the model code: GetModel answers none here.
+// Its model is the effect animation's at the current frame, tilted by the
+// pitch, in the second animation scratch model.
 
 #include "libs/tidemark/quorl3/dash3d/ModelLit.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
@@ -37,7 +38,7 @@ public:
     // Moves the projectile on by `cycles` and runs its sequence.
     void Advance(int32_t cycles);
 
-    vmk::shared_ptr<tidemark::ModelLit> GetModel() override { return nullptr; }
+    vmk::shared_ptr<tidemark::ModelLit> GetModel() override;
     bool IsLit() const override { return false; }
     bool IsUnlit() const override { return false; }
     bool IsLocEntity() const override { return false; }

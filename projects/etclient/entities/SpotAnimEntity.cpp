@@ -1,5 +1,6 @@
 #include "projects/etclient/entities/SpotAnimEntity.h"
 
+#include "libs/tidemark/sv2lib/configdecoder/EffectAnimType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 
 #include <algorithm>
@@ -55,6 +56,11 @@ void SpotAnimEntity::Advance(int32_t cycles)
         }
         ++m_frame;
     }
+}
+
+vmk::shared_ptr<tidemark::ModelLit> SpotAnimEntity::GetModel()
+{
+    return tidemark::EffectAnimType::Get(m_effectId)->GetModel(m_finished ? -1 : m_frame);
 }
 
 } // namespace zun

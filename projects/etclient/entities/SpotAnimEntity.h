@@ -7,7 +7,8 @@
 // to the scene and drops the rest (Client::UpdateSpotAnims). Logic thread
 // only.
 //
-// The effect's model comes with the model code: GetModel answers none here.
+// Its model is the effect animation's at the current frame (unanimated once
+// finished), in the second animation scratch model.
 
 #include "libs/tidemark/quorl3/dash3d/ModelLit.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
@@ -31,7 +32,7 @@ public:
     // skeletal length) the effect is finished.
     void Advance(int32_t cycles);
 
-    vmk::shared_ptr<tidemark::ModelLit> GetModel() override { return nullptr; }
+    vmk::shared_ptr<tidemark::ModelLit> GetModel() override;
     bool IsLit() const override { return false; }
     bool IsUnlit() const override { return false; }
     bool IsLocEntity() const override { return false; }

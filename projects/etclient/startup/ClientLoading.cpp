@@ -23,11 +23,13 @@
 #include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
+#include "libs/tidemark/sv2lib/configdecoder/EffectAnimType.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
 #include "libs/tidemark/sv2lib/configdecoder/FloorOverlayType.h"
 #include "libs/tidemark/sv2lib/configdecoder/FloorUnderlayType.h"
 #include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
 #include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
+#include "libs/tidemark/sv2lib/configdecoder/IDKType.h"
 #include "libs/tidemark/sv2lib/configdecoder/InvType.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/MapElementType.h"
@@ -509,6 +511,8 @@ void RecordTypesService::SetProviders(Client& client)
     const vmk::shared_ptr<tidemark::Xr4> pModels = client.ShareArchive(MODEL_ARCHIVE);
     tidemark::LocType::SetProvider(pConfig, pModels, client.IsLowMemory());
     tidemark::NpcType::SetProvider(pConfig, pModels);
+    tidemark::IDKType::SetProvider(pConfig, pModels);
+    tidemark::EffectAnimType::SetProvider(pConfig, pModels);
     m_providersSet = true;
 }
 
@@ -536,6 +540,8 @@ void RecordTypesService::DropProviders(Client& client)
     tidemark::SetVarpValues(nullptr);
     tidemark::LocType::SetProvider(nullptr, nullptr, false);
     tidemark::NpcType::SetProvider(nullptr, nullptr);
+    tidemark::IDKType::SetProvider(nullptr, nullptr);
+    tidemark::EffectAnimType::SetProvider(nullptr, nullptr);
     m_providersSet = false;
 }
 

@@ -244,6 +244,56 @@ void Append(RecordWriter& record, const LocFields& f)
     AppendParamTables(record, f.params);
 }
 
+void Append(RecordWriter& record, const ClientIdkFields& f)
+{
+    if (f.bodyPart) {
+        record.Op(1).U8(*f.bodyPart);
+    }
+    if (f.models) {
+        record.Op(2).U8(uint32_t(f.models->size()));
+        for (uint16_t id : *f.models) {
+            record.U16(id);
+        }
+    }
+    if (f.unselectable) {
+        record.Op(3);
+    }
+    if (f.recolours) {
+        AppendPairs(record, 40, *f.recolours);
+    }
+    if (f.retextures) {
+        AppendPairs(record, 41, *f.retextures);
+    }
+    for (size_t slot = 0; slot < f.headModels.size(); ++slot) {
+        if (f.headModels[slot]) {
+            record.Op(uint8_t(60 + slot)).U16(*f.headModels[slot]);
+        }
+    }
+}
+
+void Append(RecordWriter& record, const ClientEffectAnimFields& f)
+{
+    const std::pair<uint8_t, const std::optional<uint16_t>*> shorts[] = {
+        {1, &f.modelId}, {2, &f.seqId}, {4, &f.scaleHorizontal}, {5, &f.scaleVertical}, {6, &f.rotation}};
+    for (const auto& [opcode, pValue] : shorts) {
+        if (*pValue) {
+            record.Op(opcode).U16(**pValue);
+        }
+    }
+    if (f.ambient) {
+        record.Op(7).U8(*f.ambient);
+    }
+    if (f.contrast) {
+        record.Op(8).U8(*f.contrast);
+    }
+    if (f.recolours) {
+        AppendPairs(record, 40, *f.recolours);
+    }
+    if (f.retextures) {
+        AppendPairs(record, 41, *f.retextures);
+    }
+}
+
 void Append(RecordWriter& record, const NpcFields& f)
 {
     auto list = [&record](uint8_t opcode, const std::vector<uint16_t>& ids) {

@@ -320,6 +320,28 @@ struct ObjCustomisationFields {
 };
 Bytes ObjCustomisationBlock(const ObjCustomisationFields& fields);
 
+// The client's identity kits (group 3); the engine's own record is
+// IdkFields of EngineRecordWriter.h.
+struct ClientIdkFields {
+    std::optional<uint8_t> bodyPart;                       // 1
+    std::optional<std::vector<uint16_t>> models;           // 2: at most 255
+    bool unselectable = false;                             // 3
+    std::optional<ReplacementPairs> recolours, retextures; // 40, 41
+    std::array<std::optional<uint16_t>, 5> headModels;     // 60..64
+};
+void Append(RecordWriter& record, const ClientIdkFields& fields);
+
+// The client's effect animations (group 13); the engine's own record is
+// EffectAnimFields of EngineRecordWriter.h.
+struct ClientEffectAnimFields {
+    std::optional<uint16_t> modelId, seqId;                  // 1, 2
+    std::optional<uint16_t> scaleHorizontal, scaleVertical;  // 4, 5
+    std::optional<uint16_t> rotation;                        // 6
+    std::optional<uint8_t> ambient, contrast;                // 7, 8
+    std::optional<ReplacementPairs> recolours, retextures;   // 40, 41
+};
+void Append(RecordWriter& record, const ClientEffectAnimFields& fields);
+
 // The finished record of the fields.
 template <class FIELDS>
 Bytes ConfigRecord(const FIELDS& fields)

@@ -65,4 +65,20 @@ void ReportObjTemplateChain(int32_t ownerId, int32_t id, bool cycle, uint32_t ma
                                 ownerId, id, maxDepth);
 }
 
+void ReportMissingModel(int32_t modelId)
+{
+    g_configRecordWarnings.Warn("model %d is not in the models archive or cannot be read; left out", modelId);
+}
+
+void ReportMissingAnimation(const char* kind, int32_t id)
+{
+    g_configRecordWarnings.Warn("%s %d is absent or cannot be read; drawn unanimated", kind, id);
+}
+
+void ReportObjPictureCycle(int32_t id)
+{
+    g_configRecordWarnings.Warn("object %d: its picture's template chain comes back to a picture being drawn; "
+                                "drawn without its inner picture", id);
+}
+
 } // namespace zun::tidemark

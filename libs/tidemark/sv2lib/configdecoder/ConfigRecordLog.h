@@ -39,4 +39,14 @@ void ReportWrongParamKind(int32_t group, int32_t ownerId, int32_t paramId, bool 
 // (`cycle`) or lies deeper than `maxDepth` records; it got a default record.
 void ReportObjTemplateChain(int32_t ownerId, int32_t id, bool cycle, uint32_t maxDepth);
 
+// A model file that the models archive will never deliver (absent, or
+// refused by its decoder); the builders leave that model out.
+void ReportMissingModel(int32_t modelId);
+// Animation data that failed for good (absent or malformed): the sequences
+// using it draw unanimated.
+void ReportMissingAnimation(const char* kind, int32_t id);
+// An object picture whose template chain comes back to a picture being
+// drawn; it is drawn without its inner picture.
+void ReportObjPictureCycle(int32_t id);
+
 } // namespace zun::tidemark

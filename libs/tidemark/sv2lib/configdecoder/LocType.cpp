@@ -27,6 +27,8 @@ bool g_locLowMemory = false;
 void LocType::SetProvider(vmk::shared_ptr<Xr4> config, vmk::shared_ptr<Xr4> models, bool lowMemory)
 {
     g_locLowMemory = lowMemory;
+    // Models built from the earlier records or archive are stale.
+    ClearModelCaches();
     LocModelArchive() = std::move(models);
     LocTypes().SetProvider(std::move(config));
 }

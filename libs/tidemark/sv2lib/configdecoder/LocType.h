@@ -39,8 +39,14 @@
 // piece (10), or with any option, else 0; an `infoFlag` of -1 becomes 1
 // when the loc blocks walking; then clearBlocking clears the blocking.
 //
-// The model builders and the animation (models by shape, scene and
-// animated models) come with the model code.
+// Models (LocTypeModels.cpp): a loc, a shape and a rotation give the model
+// the scene draws. Base models are loaded through a raw cache of 500 (the
+// mirrored form under id + 65536), emptied by every map build; lit models
+// and scene models (unlit with normals for a shareLight loc) each have a
+// cache of 128 under id x 1024 + (shape x 8 with a shapes list) + rotation.
+// Cached models are never changed: every rotation, colour, fit or frame
+// works on a copy. A model file the archive will never deliver counts as
+// ready and is left out (warned once per id).
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
@@ -55,12 +61,22 @@
 
 namespace zun::tidemark {
 
+class ModelLit;
+class ModelSource;
+class ModelUnlit;
+class SeqType;
+
 class LocType {
 public:
     static constexpr int32_t CONFIG_GROUP = ConfigGroups::LOC;
     static constexpr int32_t OPTION_COUNT = 5;
     // The shape whose model list makes a loc interactive when it comes first.
     static constexpr int32_t SHAPE_CENTREPIECE_STRAIGHT = 10;
+    static constexpr int32_t SHAPE_WALLDECOR_STRAIGHT_NOOFFSET = 4;
+    static constexpr uint32_t RAW_MODEL_CACHE_SIZE = 500;
+    static constexpr uint32_t MODEL_CACHE_SIZE = 128;
+    // The raw cache's key of a mirrored model: the id plus this.
+    static constexpr int32_t MIRRORED_KEY = 65536;
 
     explicit LocType(int32_t recordId) : id(recordId) {}
 
@@ -79,6 +95,36 @@ public:
     // The derived fields, then clearBlocking (after infoFlag, which derives
     // from the decoded blockWalk).
     void PostDecode();
+
+    // Whether every model file of a shape (of the whole loc) is here or
+    // will never be; the requests keep the groups unpacked for the build.
+    bool IsShapeModelReady(int32_t shape) const;
+    bool AreModelsReady() const;
+    // The loc's unlit model for a shape and rotation (0 to 7; 4 to 7 the
+    // mirrored form, for shape 4 also the diagonal one), a copy of its own
+    // arrays where it differs from the cached base; null when the loc has
+    // no model for the shape or a file has not arrived yet.
+    vmk::shared_ptr<ModelUnlit> BuildModel(int32_t shape, int32_t rotation) const;
+    // The scene builder's model: lit, or for a shareLight loc a fresh copy
+    // of the unlit model with its ambient, contrast and normals, which the
+    // scene lights with its neighbours. Fitted to the ground at (level, x,
+    // height, z) when groundFit is 0 or more.
+    vmk::shared_ptr<ModelSource> GetSceneModel(int32_t shape, int32_t rotation, int32_t level, int32_t x,
+                                               int32_t height, int32_t z) const;
+    // The lit model, fitted as above (the cached model itself otherwise).
+    vmk::shared_ptr<ModelLit> GetModel(int32_t shape, int32_t rotation, int32_t level, int32_t x, int32_t height,
+                                       int32_t z) const;
+    // The lit model at `frame` of `sequence` (or unanimated without one), in
+    // the first animation scratch model unless it is the cached model
+    // itself (no sequence, no ground fit).
+    vmk::shared_ptr<ModelLit> GetAnimatedModel(int32_t shape, int32_t rotation, int32_t level, int32_t x,
+                                               int32_t height, int32_t z, const SeqType* pSequence,
+                                               int32_t frame) const;
+    // The map build empties the raw cache, so a new area loads its base
+    // models afresh.
+    static void ClearRawModelCache();
+    // Empties all three model caches (a new model archive; tests).
+    static void ClearModelCaches();
 
     // The variant the player's variables select (SelectMultiVariant over
     // multiVarBit, multiVarp, multiLocs): null when it is -1 or the loc
@@ -136,6 +182,9 @@ public:
     ParamTable params;
 
 private:
+    uint64_t ModelKey(int32_t shape, int32_t rotation) const;
+    vmk::shared_ptr<ModelLit> GetLitModel(int32_t shape, int32_t rotation) const;
+
     void DecodeModels(zun::CheckedPacket& packet, bool withShapes);
     void DecodeVariants(zun::CheckedPacket& packet, bool withDefault);
 };

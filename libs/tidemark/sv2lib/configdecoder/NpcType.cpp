@@ -33,6 +33,7 @@ void DecodeNpcModelList(zun::CheckedPacket& packet, vmk::vector<int32_t>& list)
 
 void NpcType::SetProvider(vmk::shared_ptr<Xr4> config, vmk::shared_ptr<Xr4> models)
 {
+    ClearModelCache();
     NpcModelArchive() = std::move(models);
     NpcTypes().SetProvider(std::move(config));
 }

@@ -28,7 +28,11 @@
 // Sequence ids keep 65535 as read; only the variant fields turn it to -1.
 // No field is derived after decoding.
 //
-// The model builders (world and interface models) come with the model code.
+// Models (NpcTypeModels.cpp): the world model is merged, recoloured and lit
+// once per type into a cache of 64 lit models by the id of the type whose
+// models they are (a variant's under the variant's id), and every call
+// hands out a copy posed by up to two sequences and scaled, in the first
+// animation scratch model.
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
@@ -42,10 +46,15 @@
 
 namespace zun::tidemark {
 
+class ModelLit;
+class ModelUnlit;
+class SeqType;
+
 class NpcType {
 public:
     static constexpr int32_t CONFIG_GROUP = ConfigGroups::NPC;
     static constexpr int32_t OPTION_COUNT = 5;
+    static constexpr uint32_t MODEL_CACHE_SIZE = 64;
 
     explicit NpcType(int32_t recordId) : id(recordId) {}
 
@@ -57,6 +66,17 @@ public:
     static const vmk::shared_ptr<Xr4>& GetModelArchive();
 
     void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
+
+    // The world model posed by the primary sequence (an action) and the
+    // secondary one (movement), either may be null; valid until the next
+    // copy into the first scratch model. Null while a model file has not
+    // arrived or when the variant selects no NPC.
+    vmk::shared_ptr<ModelLit> GetModel(const SeqType* pPrimary, int32_t primaryFrame, const SeqType* pSecondary,
+                                       int32_t secondaryFrame) const;
+    // The interface's unlit head model (not lit, posed, scaled or cached);
+    // null as above or without head models.
+    vmk::shared_ptr<ModelUnlit> GetComponentModel() const;
+    static void ClearModelCache();
 
     // The variant the player's variables select (SelectMultiVariant over
     // multiVarBit, multiVarp, multiNpcs): null when it is -1 or the NPC has

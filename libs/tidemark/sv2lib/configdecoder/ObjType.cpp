@@ -144,6 +144,8 @@ void ObjType::SetProvider(vmk::shared_ptr<Xr4> config, vmk::shared_ptr<Xr4> mode
     ObjTypeState& state = ObjTypes();
     state.count = config ? CountConfigRecords(*config, ConfigGroups::OBJ) : -1;
     state.records.SetProvider(std::move(config));
+    ClearModelCache();
+    ClearPictureCache();
     state.models = std::move(models);
     state.countFont = std::move(countFont);
     state.membersWorld = membersWorld;
@@ -192,11 +194,8 @@ bool ObjType::IsMembersWorld()
 void ObjType::ClearCaches()
 {
     ObjTypes().records.Clear();
+    ClearModelCache();
     ClearPictureCache();
-}
-
-void ObjType::ClearPictureCache()
-{
 }
 
 uint64_t ObjType::GetBuiltCount()

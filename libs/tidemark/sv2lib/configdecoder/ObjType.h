@@ -60,7 +60,10 @@
 
 namespace zun::tidemark {
 
+class ModelLit;
+class ModelUnlit;
 class PixFont;
+class Sprite32;
 
 class ObjType {
 public:
@@ -71,6 +74,15 @@ public:
     // and its template and link need two; the bound keeps a content chain
     // from exhausting the stack.
     static constexpr uint32_t MAX_TEMPLATE_DEPTH = 16;
+    static constexpr uint32_t MODEL_CACHE_SIZE = 50;
+    static constexpr uint32_t PICTURE_CACHE_SIZE = 200;
+    static constexpr int32_t PICTURE_WIDTH = 36;
+    static constexpr int32_t PICTURE_HEIGHT = 32;
+    // Picture outline modes and text modes.
+    static constexpr int32_t OUTLINE_BLACK = 1;
+    static constexpr int32_t OUTLINE_BLACK_AND_WHITE = 2;
+    static constexpr int32_t TEXT_COUNT = 1;
+    static constexpr int32_t TEXT_LABEL = 2;
 
     using ActionList = vmk::static_vector<vmk::string, ACTION_COUNT>;
     // Most objects replace a few colours or none: four in place, more on
@@ -106,8 +118,41 @@ public:
     // Records built since the provider was set (the cache's misses).
     static uint64_t GetBuiltCount();
     // Empties the cache of object pictures (the palette brightness changed).
-    // Pictures are not built yet: nothing to empty so far.
     static void ClearPictureCache();
+
+    // Models (ObjTypeModels.cpp). The record of the stack-count variant for
+    // `count`, or the record itself: the last of the ten entries whose
+    // threshold is set and not above the count wins; counts of 1 or less
+    // have no variant.
+    static vmk::shared_ptr<ObjType> GetCountVariant(const vmk::shared_ptr<ObjType>& record, int32_t count);
+    // The id of that variant, or -1.
+    int32_t GetCountVariantId(int32_t count) const;
+    // The object's own model, scaled and recoloured; a new model each
+    // call, null while its file has not arrived.
+    vmk::shared_ptr<ModelUnlit> GetUnlitModel(int32_t count) const;
+    // The same lit, with the pick flag, from a cache of 50 by the id of the
+    // record whose model it is (emptied with the other object caches).
+    vmk::shared_ptr<ModelLit> GetModel(int32_t count) const;
+    // Worn and head models of a gender (0, or any other value for 1):
+    // readiness asks for every named file; the builders merge what
+    // arrived, null without a first model.
+    bool AreWornModelsReady(int32_t gender) const;
+    vmk::shared_ptr<ModelUnlit> GetWornModel(int32_t gender) const;
+    bool AreHeadModelsReady(int32_t gender) const;
+    vmk::shared_ptr<ModelUnlit> GetHeadModel(int32_t gender) const;
+
+    // Pictures (ObjTypePicture.cpp): the object's model drawn in software
+    // into a 36 x 32 sprite, with outlines, a shadow and a corner text
+    // (TEXT_COUNT: FormatCount; TEXT_LABEL: `label`); cached (200) unless
+    // `inner`. Null while the model or an inner picture cannot be made.
+    static vmk::shared_ptr<Sprite32> GetPicture(int32_t id, int32_t count, int32_t outline, uint32_t shadowColour,
+                                                int32_t textMode, bool inner, std::string_view label);
+    // Empties the lit-model cache (ClearCaches does, with the rest).
+    static void ClearModelCache();
+
+    // The stack count's coloured text: yellow up to 99,999, thousands
+    // ("K", white) below 10,000,000, millions ("M", green) from there.
+    static vmk::string FormatCount(int32_t count);
 
     void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
     // The template pass and the free-world rule, after a complete decode.

@@ -36,6 +36,9 @@ void SeqType::SetProvider(vmk::shared_ptr<Xr4> config, vmk::shared_ptr<Xr4> fram
 {
     Sequences& state = SequenceState();
     state.cache.SetProvider(std::move(config));
+    if (state.pFrames != frames || state.pBases != bases) {
+        ClearAnimationCaches();
+    }
     state.pFrames = std::move(frames);
     state.pBases = std::move(bases);
 }

@@ -3,8 +3,14 @@
 // 20 ms ticks, or a skeletal animation played over a range of key frames,
 // with how it starts, loops and shares the body with another sequence.
 // Configuration group 12, one file per sequence id, a cache of 64 records.
-// Applying a frame to a model lives with the animation code, which reads
-// the frames and bases archives kept here.
+// The animation of lit models by a sequence lives here too: the frame
+// groups (frames archive 0) and skeletal animations (with the bases
+// archive 1) are kept in two LRU caches of 100, and the Animate* operations
+// pose a scratch copy of a model (ModelLit::CopyForAnimation, or ...2 for
+// spot animations): valid until the next copy into the same scratch model.
+// Data not loaded yet, a frame index outside frameIds, or a frame the group
+// does not hold gives the unanimated copy; data that failed for good is
+// remembered and not asked for again.
 //
 // Opcodes:
 //   1  uint16 n; n delays; n low halves; n high halves (uint16 each):
@@ -39,12 +45,19 @@
 
 namespace zun::tidemark {
 
+class AnimFrameGroup;
+class ModelLit;
+class SkeletalAnim;
+
 class SeqType {
 public:
     static constexpr int32_t MASK_LABELS_END = 9999999;
     static constexpr int32_t SKELETAL_MASK_SIZE = 256;
     // What an overlay frame's low half holds when the frame has none.
     static constexpr int32_t NO_OVERLAY_INDEX = 0xFFFF;
+    static constexpr uint32_t ANIMATION_CACHE_SIZE = 100;
+    // Ids remembered per cache as failed for good.
+    static constexpr uint32_t MAX_FAILED_IDS = 4096;
 
     explicit SeqType(int32_t id) { (void)id; }
 
@@ -59,6 +72,30 @@ public:
 
     void DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode);
     void PostDecode();
+
+    // The cached animation data, or null while it is not loaded (or failed
+    // for good, which is not asked for again).
+    static vmk::shared_ptr<AnimFrameGroup> GetFrameGroup(int32_t groupId);
+    static vmk::shared_ptr<SkeletalAnim> GetSkeletalAnimById(int32_t id);
+    // Empties both caches and the failure memory (a new frames archive).
+    static void ClearAnimationCaches();
+
+    // The model at `frame` (an index into frameIds, or the key-frame
+    // position of a skeletal sequence), in the first scratch model.
+    vmk::shared_ptr<ModelLit> AnimateModel(const ModelLit& model, int32_t frame) const;
+    // The same through the second scratch model (spot animations).
+    vmk::shared_ptr<ModelLit> AnimateSpotModel(const ModelLit& model, int32_t frame) const;
+    // A location's model: the frame is applied in the location's own frame
+    // of reference (turned back by the low two bits of `rotation`, then
+    // forward again).
+    vmk::shared_ptr<ModelLit> AnimateLocModel(const ModelLit& model, int32_t frame, int32_t rotation) const;
+    // Interface models: the overlay frame of `frame`, when it has one, is
+    // applied over the main frame.
+    vmk::shared_ptr<ModelLit> AnimateInterfaceModel(const ModelLit& model, int32_t frame) const;
+    // This sequence and `other` (an entity's movement) on one model, the
+    // body split by this sequence's mask labels or skeletal mask.
+    vmk::shared_ptr<ModelLit> AnimateCombined(const ModelLit& model, int32_t frame, const SeqType& other,
+                                              int32_t otherFrame) const;
 
     bool UsesSkeleton() const { return skeletalAnimId >= 0; }
     // Negative when the range ends before it starts.
@@ -95,6 +132,11 @@ public:
     int32_t replayMode = 2;
 
 private:
+    // slot 0 or 1: the scratch model; quarterTurns 0 to 3 for locations.
+    vmk::shared_ptr<ModelLit> Animate(const ModelLit& model, int32_t frame, int32_t slot, int32_t quarterTurns) const;
+    // The frame id of `frame`, or -1 for an index outside frameIds.
+    int32_t FrameIdAt(int32_t frame) const { return At(frameIds, frame, -1); }
+
     static int32_t At(const vmk::vector<int32_t>& list, int32_t index, int32_t none)
     {
         return index >= 0 && size_t(index) < list.size() ? list[size_t(index)] : none;
