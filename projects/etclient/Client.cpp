@@ -96,7 +96,13 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     m_pWorld = vmk::make_unique<tidemark::World>(LEVEL_COUNT, BUILD_AREA_SIZE, BUILD_AREA_SIZE,
                                                  tidemark::World::MIN_DRAW_DISTANCE, m_worldHeights.data(), nullptr);
     if (m_services.m_pScene == nullptr) {
-        m_services.m_pScene = vmk::make_unique<WorldScene>(*m_pWorld, m_pScripts->GetRunner());
+        auto pScene = vmk::make_unique<WorldScene>(*m_pWorld, m_pScripts->GetRunner());
+        // A location the server animates plays its sequence from the start.
+        pScene->SetLocEntityFactory([](int32_t locId, int32_t shape, int32_t rotation, int32_t level, int32_t x,
+                                       int32_t z, int32_t seqId) -> vmk::shared_ptr<tidemark::ModelSource> {
+            return tidemark::LocEntity::Create(locId, shape, rotation, level, x, z, seqId, false);
+        });
+        m_services.m_pScene = std::move(pScene);
     }
     if (m_services.m_pTitleScreen == nullptr) {
         m_services.m_pTitleScreen = vmk::make_unique<TitleScreen>();
