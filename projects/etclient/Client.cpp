@@ -33,6 +33,8 @@
 #include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
 #include "projects/etclient/interfaces/ClientInterfaces.h"
 #include "projects/etclient/clan/ClanRecordService.h"
+#include "projects/etclient/options/DeviceOptionsService.h"
+#include "projects/etclient/options/GameOptionsService.h"
 #include "projects/etclient/state/ClientVarValues.h"
 #include "projects/etclient/state/CollisionMap.h"
 #include "projects/etclient/state/EntityOverlays.h"
@@ -77,6 +79,13 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     }
     if (m_services.m_pInterfaces == nullptr) {
         m_services.m_pInterfaces = vmk::make_unique<ClientInterfaces>(*this);
+    }
+    if (m_services.m_pDeviceOptions == nullptr) {
+        m_services.m_pDeviceOptions = vmk::make_unique<DeviceOptionsService>(*this);
+    }
+    if (m_services.m_pGameOptions == nullptr) {
+        // This is the mobile client: haptics are there to be switched on.
+        m_services.m_pGameOptions = vmk::make_unique<GameOptionsService>(true);
     }
     m_services.FillNull();
     m_pLanguage = Language::ENGLISH;
