@@ -195,6 +195,10 @@ public:
     // true. The id replaces the entry of that id; 0 takes the next id.
     // Returns the id.
     uint64_t AddTimer(int64_t intervalMs, TimerFunction function, uint64_t id = 0);
+    // The fixed timer ids: a second start replaces the running timer. The
+    // counter that supplies new ids skips them.
+    static constexpr uint64_t TIMER_ID_PERFORMANCE_CAPTURE = 6;
+    static constexpr uint64_t TIMER_ID_ACCOUNT_LINK = 0xDACA8C1D23751579ull;
     bool RemoveTimer(uint64_t id);
     size_t GetTimerCount() const { return m_timers.size(); }
     void RunTimers();

@@ -127,8 +127,11 @@ uint64_t Client::AddTimer(int64_t intervalMs, TimerFunction function, uint64_t i
     ZUN_ASSERT(function != nullptr);
     if (id == 0) {
         id = m_nextTimerId++;
-        // Ids given by callers may lie ahead of the counter.
-        while (m_timers.count(id) != 0) {
+        // Ids given by callers may lie ahead of the counter, and a new
+        // timer must never take a fixed id (the next fixed start would
+        // replace it).
+        while (m_timers.count(id) != 0 || id == 0 || id == TIMER_ID_PERFORMANCE_CAPTURE ||
+               id == TIMER_ID_ACCOUNT_LINK) {
             id = m_nextTimerId++;
         }
     }
