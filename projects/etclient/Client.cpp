@@ -33,6 +33,7 @@
 #include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
 #include "projects/etclient/interfaces/ClientInterfaces.h"
 #include "projects/etclient/clan/ClanRecordService.h"
+#include "projects/etclient/debug/DebugConsoleService.h"
 #include "projects/etclient/options/DeviceOptionsService.h"
 #include "projects/etclient/options/GameOptionsService.h"
 #include "projects/etclient/state/ClientVarValues.h"
@@ -79,6 +80,9 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     }
     if (m_services.m_pInterfaces == nullptr) {
         m_services.m_pInterfaces = vmk::make_unique<ClientInterfaces>(*this);
+    }
+    if (m_services.m_pConsole == nullptr) {
+        m_services.m_pConsole = vmk::make_unique<DebugConsoleService>(*this);
     }
     if (m_services.m_pDeviceOptions == nullptr) {
         m_services.m_pDeviceOptions = vmk::make_unique<DeviceOptionsService>(*this);

@@ -314,6 +314,7 @@ public:
     std::function<void(int32_t milliseconds)> m_contentServerPause;
     TidemarkXr4ResourceProvider* GetResourceProvider() const { return m_pResourceProvider.get(); }
     tidemark::KVRPixToolkit* GetToolkit() const { return m_pToolkit.get(); }
+    ClientApp* GetApplication() const { return m_pApplication; }
     tidemark::InputListener& GetInputListener() { return m_inputListener; }
     tidemark::ServerConnection* GetServerConnection() const { return m_pServerConnection.get(); }
     // The chat-text codec the loading stage built from the "huffman" table;
@@ -470,6 +471,14 @@ public:
     static constexpr int32_t CONSOLE_KIND_INFO = 2;
     // Adds a chat message with an empty channel name.
     void AddMessage(int32_t type, std::string_view sender, std::string_view text);
+    // A developer console line without a local command: sent whole to the
+    // game server in game, dropped elsewhere. A line of more than 254 bytes
+    // in the code page is not sent (its length byte cannot hold it).
+    void SendConsoleCommand(std::string_view line);
+    // Queues a line in the developer console, as if typed (client scripts).
+    void QueueConsoleCommand(std::string_view line);
+    static constexpr int32_t CLIENT_MESSAGE_CONSOLE_COMMAND = 19;
+    static constexpr size_t MAX_CONSOLE_COMMAND_BYTES = 254;
     ChatHistory& GetChatHistory() { return m_chatHistory; }
     tidemark::SocialLists& GetSocialLists() { return *m_pSocialLists; }
     // The cached friend markers of the players and the chat history's
@@ -1239,6 +1248,9 @@ private:
 
     int32_t m_state = CLIENT_STATE_LOADING;
     int32_t m_tickCount = 0;
+    // The state the console's commands were last rebuilt for: they follow
+    // the privilege level at each entry into the game and the title.
+    int32_t m_commandsState = -1;
     int32_t m_fetchStage = FETCH_NOT_STARTED;
     // The request of the current fetch stage could be made.
     bool m_configRequestStarted = false;
