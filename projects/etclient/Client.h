@@ -602,6 +602,8 @@ public:
     static constexpr int32_t MAX_SCREEN_RECTS = 100;
     static constexpr int32_t MAX_CANVAS_WIDTH = 7680;
     static constexpr int32_t MAX_CANVAS_HEIGHT = 2160;
+    // The largest window side asked of the platform, in interface units.
+    static constexpr int32_t MAX_WINDOW_EXTENT = 16384;
     // The smallest canvas width of the fixed (non-resizable) mode.
     static constexpr int32_t MIN_FIXED_WIDTH = 765;
     static constexpr int32_t WINDOW_MODE_RESIZABLE = 2;
