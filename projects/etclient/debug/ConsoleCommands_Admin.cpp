@@ -18,7 +18,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* LOREM =
+constexpr const char* DEBUG_SPAM_TEXT =
     "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et "
     "dolore magna aliqua.Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex "
     "ea commodo consequat.Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu "
@@ -28,16 +28,16 @@ constexpr const char* LOREM =
 // The chat-crown table's icons for the group crowns (entries 6 and 7).
 constexpr int32_t GROUP_CROWN_ICON = 41;
 constexpr int32_t GROUP_HARDCORE_CROWN_ICON = 42;
-constexpr int32_t CHAT_TYPE_PUBLIC = 1;
+constexpr int32_t CROWN_TEST_CHAT_TYPE = 1;
 
-uint64_t SteadyNowNs()
+uint64_t ConsoleSteadyNowNs()
 {
     return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count());
 }
 
-vmk::string ImgTag(int32_t icon)
+vmk::string ConsoleImgTag(int32_t icon)
 {
     char text[24];
     std::snprintf(text, sizeof text, "<img=%d>", icon);
@@ -110,17 +110,17 @@ void ConsoleCommands::RegisterAdmin()
         client.AddTimer(50, [] { return false; });
     });
     AddCommand("gvmcrown", "", "", [&client](const Arguments&) {
-        client.AddMessage(CHAT_TYPE_PUBLIC, ImgTag(GROUP_CROWN_ICON) + "TEST GVM", "Group Vorlane ChatCrown Test");
+        client.AddMessage(CROWN_TEST_CHAT_TYPE, ConsoleImgTag(GROUP_CROWN_ICON) + "TEST GVM", "Group Vorlane ChatCrown Test");
     });
     AddCommand("ghvmcrown", "", "Test Chat with Group Hardcore Vorlane ChatCrown", [&client](const Arguments&) {
-        client.AddMessage(CHAT_TYPE_PUBLIC, ImgTag(GROUP_HARDCORE_CROWN_ICON) + "TEST GHVM",
+        client.AddMessage(CROWN_TEST_CHAT_TYPE, ConsoleImgTag(GROUP_HARDCORE_CROWN_ICON) + "TEST GHVM",
                           "Group Hardcore Vorlane ChatCrown Test");
     });
     AddHandler("debugspam", [&console](const Arguments&) {
         int32_t& count = console.GetSwitches().m_spamCount;
         const int32_t kind = count % 2 == 0 ? Console::KIND_PLAIN : Console::KIND_INFO;
         ++count;
-        console.AddOutputLine(LOREM, kind);
+        console.AddOutputLine(DEBUG_SPAM_TEXT, kind);
     });
     // They exercise the assertion and crash handlers: never in the live
     // game, where a typed line must not stop the client.
@@ -236,7 +236,7 @@ void ConsoleCommands::RegisterScene()
             rgb[i] = *value;
         }
         switches.m_skyboxColourOverride = true;
-        client.m_skyboxFade.SetColour(SteadyNowNs(), float(rgb[0]), float(rgb[1]), float(rgb[2]));
+        client.m_skyboxFade.SetColour(ConsoleSteadyNowNs(), float(rgb[0]), float(rgb[1]), float(rgb[2]));
         char text[96];
         std::snprintf(text, sizeof text, "Setting Skybox Colour to %i, %i, %i", rgb[0], rgb[1], rgb[2]);
         Message(text);
@@ -255,7 +255,7 @@ void ConsoleCommands::RegisterScene()
             return;
         }
         switches.m_fogIntensityOverride = true;
-        client.m_fogFade.SetIntensity(*value, SteadyNowNs() / 1000000);
+        client.m_fogFade.SetIntensity(*value, ConsoleSteadyNowNs() / 1000000);
         char text[64];
         std::snprintf(text, sizeof text, "Setting Fog Intensity to %i", *value);
         Message(text);
@@ -266,7 +266,7 @@ void ConsoleCommands::RegisterScene()
             return;
         }
         switches.m_fogDistanceOverride = true;
-        client.m_fogFade.SetDistance(*value, SteadyNowNs() / 1000000);
+        client.m_fogFade.SetDistance(*value, ConsoleSteadyNowNs() / 1000000);
         char text[64];
         std::snprintf(text, sizeof text, "Setting Fog Distance to %i", *value);
         Message(text);

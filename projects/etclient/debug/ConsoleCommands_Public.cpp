@@ -12,10 +12,10 @@ namespace zun {
 
 namespace {
 
-constexpr uint32_t PREFS_COLOUR = 0xFFFFFF;
+constexpr uint32_t PREFS_DESCRIBE_COLOUR = 0xFFFFFF;
 
 // Each "<br>" of the text becomes a line feed.
-vmk::string BreaksToLineFeeds(std::string_view text)
+vmk::string BuildInfoBreaksToLineFeeds(std::string_view text)
 {
     vmk::string out;
     size_t at = 0;
@@ -131,7 +131,7 @@ void ConsoleCommands::RegisterPublic()
                    }
                    const auto describe = [&console](IOption& option) {
                        if ((option.GetFlags() & IOption::OPTION_FLAG_HIDDEN) == 0) {
-                           console.AddOutputLine(option.Describe(PREFS_COLOUR), Console::KIND_INFO);
+                           console.AddOutputLine(option.Describe(PREFS_DESCRIBE_COLOUR), Console::KIND_INFO);
                        }
                    };
                    if (EqualsIgnoreCase(arguments[0], "-list")) {
@@ -201,7 +201,7 @@ void ConsoleCommands::RegisterPublic()
                    if (arguments[0] == "print") {
                        console.AddOutputLine(text, Console::KIND_INFO);
                    } else if (arguments[0] == "copy") {
-                       Clipboard().SetText(BreaksToLineFeeds(text).c_str());
+                       Clipboard().SetText(BuildInfoBreaksToLineFeeds(text).c_str());
                        console.PrintInfo("Build info copied to clipboard.");
                    } else {
                        console.PrintError("Unrecognized argument: %s", arguments[0].c_str());

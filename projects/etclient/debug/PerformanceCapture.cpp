@@ -19,7 +19,7 @@ namespace {
 constexpr const char* CAPTURE_SUBFOLDER = "Elder Tide Stoneveil/PerformanceData";
 constexpr const char* CAPTURE_FILE = "PerformanceData.txt";
 
-const char* const USAGE_LINES[] = {
+const char* const CAPTURE_USAGE_LINES[] = {
     "perfcapture start [duration] [interval] : Start capturing performance data. If a duration is passed, will "
     "log for that many milliseconds and then stop. If an interval is passed, will use that value as the log "
     "interval, otherwise, use a default (500ms).",
@@ -28,14 +28,14 @@ const char* const USAGE_LINES[] = {
     "perfcapture help : Print a message to the console explaining the usage of the command.",
 };
 
-int64_t SteadyMs()
+int64_t CaptureSteadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 // The user's documents folder: "Documents" in the home folder.
-FilePath DocumentsFolder()
+FilePath CaptureDocumentsFolder()
 {
     const char* pHome = getenv("HOME");
     if (pHome != nullptr && pHome[0] != '\0') {
@@ -45,7 +45,7 @@ FilePath DocumentsFolder()
     return SystemPaths::GetUserFolder();
 }
 
-bool FolderExists(const FilePath& folder)
+bool CaptureFolderExists(const FilePath& folder)
 {
     struct stat info {};
     return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -55,7 +55,7 @@ bool FolderExists(const FilePath& folder)
 
 PerformanceCapture& PerformanceCapture::Instance()
 {
-    static PerformanceCapture s_instance(DocumentsFolder().Join(CAPTURE_SUBFOLDER));
+    static PerformanceCapture s_instance(CaptureDocumentsFolder().Join(CAPTURE_SUBFOLDER));
     return s_instance;
 }
 
@@ -63,7 +63,7 @@ PerformanceCapture::PerformanceCapture(FilePath folder)
     : m_folder(std::move(folder)), m_file(m_folder.Join(CAPTURE_FILE))
 {
     m_sources.m_frameClockMs = [] { return FrameClock::Get().GetFrameTimeMs(); };
-    m_sources.m_steadyClockMs = &SteadyMs;
+    m_sources.m_steadyClockMs = &CaptureSteadyMs;
     m_sources.m_frameRate = [] {
         const double step = FrameClock::Get().GetStepSeconds();
         return step > 0.0 ? float(1.0 / step) : 0.0f;
@@ -73,7 +73,7 @@ PerformanceCapture::PerformanceCapture(FilePath folder)
     m_startMs = m_sources.m_steadyClockMs();
     // Truncated once per run; later starts append. A missing folder waits
     // for the first start, which creates it.
-    if (FolderExists(m_folder)) {
+    if (CaptureFolderExists(m_folder)) {
         OpenLog(true);
     }
 }
@@ -123,7 +123,7 @@ void PerformanceCapture::HandleCommand(const vmk::vector<vmk::string>& arguments
 {
     out.clear();
     const auto printUsage = [this] {
-        for (const char* pLine : USAGE_LINES) {
+        for (const char* pLine : CAPTURE_USAGE_LINES) {
             if (m_sources.m_print) {
                 m_sources.m_print(pLine);
             }
@@ -186,7 +186,7 @@ void PerformanceCapture::Start(uint64_t durationMs, int64_t intervalMs)
     m_intervalMs = intervalMs;
     m_restart = true;
     if (m_startedBefore) {
-        if (!FolderExists(m_folder)) {
+        if (!CaptureFolderExists(m_folder)) {
             return;
         }
         WriteSamples();
@@ -194,7 +194,7 @@ void PerformanceCapture::Start(uint64_t durationMs, int64_t intervalMs)
     } else {
         m_startedBefore = true;
     }
-    if (!FolderExists(m_folder) && !CreateDirectories(m_folder)) {
+    if (!CaptureFolderExists(m_folder) && !CreateDirectories(m_folder)) {
         return;
     }
     struct stat info {};
@@ -262,7 +262,7 @@ void PerformanceCapture::Sample()
     m_triangleCounts.push_back(m_sources.m_triangles());
     m_npcCounts.push_back(m_sources.m_npcCount());
     // A capture without end would otherwise keep every sample.
-    if (m_frameRates.size() >= FLUSH_EVERY && FolderExists(m_folder)) {
+    if (m_frameRates.size() >= FLUSH_EVERY && CaptureFolderExists(m_folder)) {
         WriteSamples();
         EmptyBuffers();
     }
@@ -291,7 +291,7 @@ void PerformanceCapture::EmptyBuffers()
 
 void PerformanceCapture::Stop()
 {
-    if (!FolderExists(m_folder)) {
+    if (!CaptureFolderExists(m_folder)) {
         return;
     }
     WriteSamples();
@@ -304,7 +304,7 @@ void PerformanceCapture::Stop()
 
 void PerformanceCapture::Clear()
 {
-    if (!FolderExists(m_folder)) {
+    if (!CaptureFolderExists(m_folder)) {
         return;
     }
     EmptyBuffers();
