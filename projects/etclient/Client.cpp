@@ -38,6 +38,9 @@
 #include "projects/etclient/drawing/ClientFonts.h"
 #include "projects/etclient/titlescreen/TitleScreen.h"
 #include "projects/etclient/clan/ClanRecordService.h"
+#include "projects/etclient/debug/DebugConsoleService.h"
+#include "projects/etclient/options/DeviceOptionsService.h"
+#include "projects/etclient/options/GameOptionsService.h"
 #include "projects/etclient/state/ClientVarValues.h"
 #include "projects/etclient/state/CollisionMap.h"
 #include "projects/etclient/state/EntityOverlays.h"
@@ -109,6 +112,16 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     }
     if (m_services.m_pFonts == nullptr) {
         m_services.m_pFonts = vmk::make_unique<ClientFonts>();
+    }
+    if (m_services.m_pConsole == nullptr) {
+        m_services.m_pConsole = vmk::make_unique<DebugConsoleService>(*this);
+    }
+    if (m_services.m_pDeviceOptions == nullptr) {
+        m_services.m_pDeviceOptions = vmk::make_unique<DeviceOptionsService>(*this);
+    }
+    if (m_services.m_pGameOptions == nullptr) {
+        // This is the mobile client: haptics are there to be switched on.
+        m_services.m_pGameOptions = vmk::make_unique<GameOptionsService>(true);
     }
     m_services.FillNull();
     m_pLanguage = Language::ENGLISH;

@@ -197,6 +197,10 @@ public:
     // true. The id replaces the entry of that id; 0 takes the next id.
     // Returns the id.
     uint64_t AddTimer(int64_t intervalMs, TimerFunction function, uint64_t id = 0);
+    // The fixed timer ids: a second start replaces the running timer. The
+    // counter that supplies new ids skips them.
+    static constexpr uint64_t TIMER_ID_PERFORMANCE_CAPTURE = 6;
+    static constexpr uint64_t TIMER_ID_ACCOUNT_LINK = 0xDACA8C1D23751579ull;
     bool RemoveTimer(uint64_t id);
     size_t GetTimerCount() const { return m_timers.size(); }
     void RunTimers();
@@ -319,6 +323,7 @@ public:
     std::function<void(int32_t milliseconds)> m_contentServerPause;
     TidemarkXr4ResourceProvider* GetResourceProvider() const { return m_pResourceProvider.get(); }
     tidemark::KVRPixToolkit* GetToolkit() const { return m_pToolkit.get(); }
+    ClientApp* GetApplication() const { return m_pApplication; }
     tidemark::InputListener& GetInputListener() { return m_inputListener; }
     tidemark::ServerConnection* GetServerConnection() const { return m_pServerConnection.get(); }
     // The chat-text codec the loading stage built from the "huffman" table;
@@ -475,6 +480,14 @@ public:
     static constexpr int32_t CONSOLE_KIND_INFO = 2;
     // Adds a chat message with an empty channel name.
     void AddMessage(int32_t type, std::string_view sender, std::string_view text);
+    // A developer console line without a local command: sent whole to the
+    // game server in game, dropped elsewhere. A line of more than 254 bytes
+    // in the code page is not sent (its length byte cannot hold it).
+    void SendConsoleCommand(std::string_view line);
+    // Queues a line in the developer console, as if typed (client scripts).
+    void QueueConsoleCommand(std::string_view line);
+    static constexpr int32_t CLIENT_MESSAGE_CONSOLE_COMMAND = 19;
+    static constexpr size_t MAX_CONSOLE_COMMAND_BYTES = 254;
     ChatHistory& GetChatHistory() { return m_chatHistory; }
     tidemark::SocialLists& GetSocialLists() { return *m_pSocialLists; }
     // The cached friend markers of the players and the chat history's
@@ -598,6 +611,8 @@ public:
     static constexpr int32_t MAX_SCREEN_RECTS = 100;
     static constexpr int32_t MAX_CANVAS_WIDTH = 7680;
     static constexpr int32_t MAX_CANVAS_HEIGHT = 2160;
+    // The largest window side asked of the platform, in interface units.
+    static constexpr int32_t MAX_WINDOW_EXTENT = 16384;
     // The smallest canvas width of the fixed (non-resizable) mode.
     static constexpr int32_t MIN_FIXED_WIDTH = 765;
     static constexpr int32_t WINDOW_MODE_RESIZABLE = 2;
@@ -1248,6 +1263,9 @@ private:
 
     int32_t m_state = CLIENT_STATE_LOADING;
     int32_t m_tickCount = 0;
+    // The state the console's commands were last rebuilt for: they follow
+    // the privilege level at each entry into the game and the title.
+    int32_t m_commandsState = -1;
     int32_t m_fetchStage = FETCH_NOT_STARTED;
     // The request of the current fetch stage could be made.
     bool m_configRequestStarted = false;

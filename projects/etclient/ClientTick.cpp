@@ -19,6 +19,12 @@ void Client::Tick()
     if (m_pToolkit != nullptr) {
         DispatchState(m_pToolkit->GetPix2D());
     }
+    if (m_state != m_commandsState) {
+        if (m_state == CLIENT_STATE_GAME || m_state == CLIENT_STATE_TITLE) {
+            m_services.m_pConsole->RebuildCommands(m_rightsLevel);
+        }
+        m_commandsState = m_state;
+    }
     // A lost connection found long after this (the application was away)
     // ends the session rather than reconnecting.
     m_lastLogicPassMs = NowMs();
@@ -127,8 +133,11 @@ uint64_t Client::AddTimer(int64_t intervalMs, TimerFunction function, uint64_t i
     ZUN_ASSERT(function != nullptr);
     if (id == 0) {
         id = m_nextTimerId++;
-        // Ids given by callers may lie ahead of the counter.
-        while (m_timers.count(id) != 0) {
+        // Ids given by callers may lie ahead of the counter, and a new
+        // timer must never take a fixed id (the next fixed start would
+        // replace it).
+        while (m_timers.count(id) != 0 || id == 0 || id == TIMER_ID_PERFORMANCE_CAPTURE ||
+               id == TIMER_ID_ACCOUNT_LINK) {
             id = m_nextTimerId++;
         }
     }

@@ -36,6 +36,8 @@ public:
         (void)kind;
         (void)text;
     }
+    // Queues a command line as if typed: it runs at a later update.
+    virtual void QueueLine(std::string_view line) { (void)line; }
     // The console's key and pointer handler, which sees every input event
     // before the game (null: none).
     virtual tidemark::InputHandler* GetInputHandler() { return nullptr; }

@@ -11,6 +11,7 @@
 namespace zun {
 
 class Client;
+class OptionStore;
 
 // One option store ("DeviceOptions" or "GameOptions"): its update updates
 // each option and saves the store's file when it was changed.
@@ -53,6 +54,17 @@ public:
         (void)name;
         return {};
     }
+    // Stores a text option's value; false when the store lacks the option
+    // or the option refuses the text.
+    virtual bool SetText(std::string_view name, std::string_view text)
+    {
+        (void)name;
+        (void)text;
+        return false;
+    }
+    // The store itself, for the console and the script machine (null:
+    // none).
+    virtual OptionStore* GetStore() { return nullptr; }
 };
 
 } // namespace zun

@@ -271,9 +271,15 @@ void Client::UpdateCanvasSize()
     if (pCore != nullptr) {
         viewScale = pCore->GetPublishedScale();
         pCore->GetPublishedWindowSize(viewWidth, viewHeight);
-        pCore->RequestWindowSize(
-            RoundToInt(static_cast<double>(viewScale) * options.GetValue("WindowWidth", DEFAULT_WINDOW_WIDTH)),
-            RoundToInt(static_cast<double>(viewScale) * options.GetValue("WindowHeight", DEFAULT_WINDOW_HEIGHT)));
+        // The options take any size up to the int range (a file, the
+        // console, a script); the window asked for is never larger than
+        // any display (docs/device-options.md).
+        const int32_t wantedWidth =
+            std::min(options.GetValue("WindowWidth", DEFAULT_WINDOW_WIDTH), int32_t(MAX_WINDOW_EXTENT));
+        const int32_t wantedHeight =
+            std::min(options.GetValue("WindowHeight", DEFAULT_WINDOW_HEIGHT), int32_t(MAX_WINDOW_EXTENT));
+        pCore->RequestWindowSize(RoundToInt(static_cast<double>(viewScale) * wantedWidth),
+                                 RoundToInt(static_cast<double>(viewScale) * wantedHeight));
         pCore->RequestWindowed();
         const tidemark::ETFrameData& frame = pCore->GetLogicFrame();
         if (frame.HasWindowSizeRequest()) {

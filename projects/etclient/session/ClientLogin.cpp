@@ -375,7 +375,8 @@ void Client::EnterGame(LoginState& state)
     if (state.m_remember && hash != 0) {
         SetRememberedValue(hash, state.m_rememberedValue);
     }
-    m_services.m_pSession->SetCachedUserName(m_rememberUserName ? std::string_view(m_userName) : std::string_view());
+    m_services.m_pDeviceOptions->SetText("CachedUserName",
+                                         m_rememberUserName ? std::string_view(m_userName) : std::string_view());
     if (m_userName != m_savedUserName || m_accountName != m_savedAccountName) {
         m_chatHistory.Clear();
         m_savedUserName = m_userName;

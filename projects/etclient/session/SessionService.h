@@ -14,8 +14,6 @@ class Client;
 class SessionService {
 public:
     virtual ~SessionService() = default;
-    // The device option "CachedUserName" (empty: none remembered).
-    virtual void SetCachedUserName(std::string_view userName) { (void)userName; }
     // A login completed: the chat timestamp mode, the minimenu and its
     // player options, the NPCs, the interfaces, the inventories, the local
     // appearance, the friends-chat and stock-market records start afresh;

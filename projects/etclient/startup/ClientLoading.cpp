@@ -373,7 +373,7 @@ void Client::UpdateLoading()
         if (!m_services.m_pTitleScreen->AreAssetsLoaded()) {
             LoadTitleAssets();
         }
-        m_services.m_pConsole->RebuildCommands(m_staffLevel);
+        // Entering the title rebuilds the console's commands (Tick).
         EnterTitleState(CLIENT_STATE_TITLE);
         break;
     default:

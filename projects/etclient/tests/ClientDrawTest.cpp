@@ -330,6 +330,19 @@ TEST_F(ClientDrawTest, ResizableCanvasFollowsTheViewWithinItsBounds)
     }
 }
 
+TEST_F(ClientDrawTest, AHugeWindowSizeOptionAsksForAWindowOfADisplaysSize)
+{
+    m_services.m_pDeviceOptions->m_values["WindowMode"] = Client::WINDOW_MODE_RESIZABLE;
+    m_services.m_pDeviceOptions->m_values["WindowWidth"] = 2147483647;
+    m_services.m_pDeviceOptions->m_values["WindowHeight"] = 2147483647;
+    zun::tidemark::ETRenderCore core(nullptr, 0);
+    core.PublishWindowSize(1600.0f, 1200.0f, 2.0f);
+    m_pClient->UpdateCanvasSize();
+    const zun::tidemark::ETFrameData& frame = core.GetLogicFrame();
+    EXPECT_EQ(frame.m_requestedWidth, 2 * Client::MAX_WINDOW_EXTENT);
+    EXPECT_EQ(frame.m_requestedHeight, 2 * Client::MAX_WINDOW_EXTENT);
+}
+
 TEST_F(ClientDrawTest, DeferredCanvasUpdateRunsOnceItIsDueInTheStatesThatAllowIt)
 {
     struct Case {

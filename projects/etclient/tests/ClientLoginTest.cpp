@@ -99,10 +99,25 @@ private:
 class LoginSession final : public SessionService {
 public:
     explicit LoginSession(LoginLog& log) : m_log(log) {}
-    void SetCachedUserName(std::string_view name) override { m_log.m_cachedUserName = std::string(name); }
     void OnLoginCompleted(Client&) override { ++m_log.m_loginCompleted; }
     void OnReconnectCompleted(Client&) override { ++m_log.m_reconnectCompleted; }
     void OnLogout(Client&) override { ++m_log.m_logouts; }
+
+private:
+    LoginLog& m_log;
+};
+
+// The device options, recording the remembered user name.
+class LoginOptions final : public OptionStoreService {
+public:
+    explicit LoginOptions(LoginLog& log) : m_log(log) {}
+    bool SetText(std::string_view name, std::string_view text) override
+    {
+        if (name == "CachedUserName") {
+            m_log.m_cachedUserName = std::string(text);
+        }
+        return true;
+    }
 
 private:
     LoginLog& m_log;
@@ -118,6 +133,7 @@ protected:
         ClientServices services;
         services.m_pTitleScreen = vmk::make_unique<LoginTitle>(m_log);
         services.m_pSession = vmk::make_unique<LoginSession>(m_log);
+        services.m_pDeviceOptions = vmk::make_unique<LoginOptions>(m_log);
         services.m_pAudio = vmk::make_unique<AudioService>();
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         Client& client = *m_pClient;

@@ -360,6 +360,48 @@ TEST_F(ClientTimerTest, AddingUnderAnIdReplacesTheTimerOfThatId)
     EXPECT_NE(m_pClient->AddTimer(0, [] { return true; }), id);
 }
 
+TEST_F(ClientTimerTest, NewIdsAreConsecutiveAndNeverAFixedOne)
+{
+    std::vector<uint64_t> ids;
+    for (int i = 0; i < 8; ++i) {
+        ids.push_back(m_pClient->AddTimer(1000, [] { return true; }));
+    }
+    EXPECT_EQ(ids[1], ids[0] + 1);
+    for (uint64_t id : ids) {
+        EXPECT_NE(id, Client::TIMER_ID_PERFORMANCE_CAPTURE);
+        EXPECT_NE(id, Client::TIMER_ID_ACCOUNT_LINK);
+    }
+    // So the sampler's start never replaces a timer that took its id.
+    std::string calls;
+    m_pClient->AddTimer(0, [&calls] {
+        calls += "sampler ";
+        return true;
+    }, Client::TIMER_ID_PERFORMANCE_CAPTURE);
+    EXPECT_EQ(m_pClient->GetTimerCount(), 9u);
+}
+
+TEST_F(ClientTimerTest, TheTwoStepsOfAHiddenCaptureRunInOrder)
+{
+    const int64_t start = g_nowMs;
+    std::vector<std::string> steps;
+    m_pClient->AddTimer(150, [&steps] {
+        steps.push_back("path");
+        return false;
+    });
+    m_pClient->AddTimer(300, [&steps] {
+        steps.push_back("show");
+        return false;
+    });
+    for (int64_t t : {100, 150, 200, 299, 300, 400}) {
+        TickAt(start + t);
+        if (t == 200) {
+            EXPECT_EQ(steps, std::vector<std::string>({"path"}));
+        }
+    }
+    EXPECT_EQ(steps, std::vector<std::string>({"path", "show"}));
+    EXPECT_EQ(m_pClient->GetTimerCount(), 0u);
+}
+
 TEST_F(ClientTimerTest, CallablesMayChangeTheTableWhileItIsWalked)
 {
     std::string calls;

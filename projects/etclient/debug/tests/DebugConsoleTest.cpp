@@ -1,0 +1,264 @@
+// The developer console in the client: its window and input handling, the
+// command registry by privilege level and the commands' texts.
+
+#include "projects/etclient/Client.h"
+#include "projects/etclient/debug/ConsoleCommands.h"
+#include "projects/etclient/debug/DebugConsole.h"
+#include "projects/etclient/debug/DebugConsoleService.h"
+#include "projects/etclient/options/DeviceOptionsService.h"
+#include "projects/etclient/options/GameOptions.h"
+#include "projects/etclient/options/GameOptionsService.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
+#include "libs/tidemark/quorl3/statics/ClientStatics.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zun {
+namespace {
+
+using Key = DebugConsoleInputHandler;
+
+struct Line {
+    int32_t m_kind;
+    std::string m_text;
+    bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& line, std::ostream* pOut)
+{
+    *pOut << "{" << line.m_kind << ", \"" << line.m_text << "\"}";
+}
+
+class DebugConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tidemark::ETRenderCore_LogicThread::Instance().RegisterLogicThread();
+        ASSERT_TRUE(m_folder.IsValid());
+        tidemark::g_dataFolder = (m_folder.Path() + "/").c_str();
+        MakeClient(0);
+    }
+    void TearDown() override
+    {
+        m_pClient = nullptr;
+        tidemark::g_dataFolder.clear();
+    }
+    void MakeClient(int32_t rights)
+    {
+        m_pClient = nullptr;
+        m_pClient = std::make_unique<Client>(nullptr, ClientServices());
+        m_pClient->SetDataFolder(FilePath(m_folder.Path().c_str()));
+        m_pClient->GetServices().m_pDeviceOptions->Recreate();
+        m_pClient->m_rightsLevel = rights;
+        Console().RegisterCommands();
+    }
+    DebugConsole& Console()
+    {
+        return static_cast<DebugConsoleService&>(*m_pClient->GetServices().m_pConsole).GetConsole();
+    }
+    Key& Input() { return Console().GetInputHandler(); }
+    // The lines printed since the last call, oldest first.
+    std::vector<Line> Printed()
+    {
+        std::vector<Line> lines;
+        const auto& output = Console().GetOutputLines();
+        if (output.size() < m_seen) {
+            m_seen = 0;
+        }
+        // Newest first: the new lines are the front ones.
+        for (size_t i = output.size() - m_seen; i > 0; --i) {
+            lines.push_back({output[i - 1].m_kind, std::string(output[i - 1].m_text)});
+        }
+        m_seen = output.size();
+        return lines;
+    }
+    // Runs a line the way a typed one runs: queued, then one update.
+    std::vector<Line> Run(const std::string& line)
+    {
+        Printed();
+        m_pClient->QueueConsoleCommand(line);
+        Console().Update();
+        std::vector<Line> lines = Printed();
+        EXPECT_FALSE(lines.empty()) << "the echo of " << line;
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0].m_kind, Console::KIND_ECHO);
+            lines.erase(lines.begin());
+        }
+        return lines;
+    }
+    void PressAltBackquote()
+    {
+        Input().KeyDown(Key::KEY_ALT, 0);
+        EXPECT_TRUE(Input().KeyTyped(Key::BACKQUOTE, 0));
+        Input().KeyReleased(Key::KEY_ALT, 0);
+    }
+
+    testing_support::TemporaryDirectory m_folder;
+    std::unique_ptr<Client> m_pClient;
+    size_t m_seen = 0;
+};
+
+TEST_F(DebugConsoleTest, AltBackquoteOpensWithTheBannerOnceAndFocuses)
+{
+    EXPECT_FALSE(Input().KeyTyped('a', 0)) << "closed: the game gets the character";
+    PressAltBackquote();
+    EXPECT_TRUE(Console().IsOpen());
+    EXPECT_TRUE(Console().IsFocused());
+    EXPECT_FLOAT_EQ(Console().GetAlpha(), 0.85f);
+    EXPECT_EQ(Printed(), (std::vector<Line>{{1, DebugConsole::BANNER},
+                                            {1, "* Enter <col=FFFFFF>?</col> for the usage guide."},
+                                            {1, " "}}));
+    EXPECT_TRUE(Input().KeyTyped('`', 0)) << "open and focused: a backquote is typed";
+    EXPECT_EQ(std::string(Console().GetInputLine().GetText()), "`");
+    PressAltBackquote();
+    EXPECT_FALSE(Console().IsOpen());
+    PressAltBackquote();
+    EXPECT_TRUE(Printed().empty()) << "the banner comes once";
+}
+
+TEST_F(DebugConsoleTest, PointerAndWheelReachTheGameOutsideTheWindow)
+{
+    EXPECT_FALSE(Input().ValueEventA(3, 0)) << "the wheel is the game's while the console is closed";
+    PressAltBackquote();
+    EXPECT_TRUE(Input().ValueEventA(3, 0)) << "no font yet: nothing moves, nothing divides by 0";
+    EXPECT_EQ(Console().GetScrollPosition(), 0);
+    EXPECT_FALSE(Input().PointerPressed(0, 1, 600, 300, 0));
+    EXPECT_FALSE(Console().IsFocused());
+    EXPECT_FLOAT_EQ(Console().GetAlpha(), 0.5f);
+    EXPECT_TRUE(Console().IsOpen());
+    EXPECT_FALSE(Input().KeyDown(Key::KEY_ENTER, 0)) << "unfocused: keys are the game's";
+    EXPECT_TRUE(Input().PointerPressed(0, 1, 20, 20, 0));
+    EXPECT_TRUE(Console().IsFocused());
+}
+
+TEST_F(DebugConsoleTest, DraggingTheCornerStopsAtTheSmallestSize)
+{
+    PressAltBackquote();
+    Console().Layout();
+    const ConsoleRect start = Console().GetBounds();
+    EXPECT_EQ(Console().HitTest(start.x + start.width, start.y + start.height), DebugConsole::ZONE_CORNER);
+    EXPECT_EQ(Console().HitTest(start.x + start.width, start.y + 50), DebugConsole::ZONE_RIGHT);
+    EXPECT_EQ(Console().HitTest(start.x + 50, start.y + start.height + 10), DebugConsole::ZONE_BOTTOM);
+    EXPECT_EQ(Console().HitTest(start.x + 50, start.y + 50), DebugConsole::ZONE_MOVE);
+    EXPECT_EQ(Console().HitTest(start.x + 300, start.y + 300), DebugConsole::ZONE_NONE);
+    Input().PointerPressed(0, 1, start.width, start.height, 0);
+    // The zone is the one under the first drag event.
+    EXPECT_TRUE(Input().PointerDragged(0, start.width + 2, start.height + 2, 0));
+    EXPECT_EQ(Console().GetBounds(), (ConsoleRect{0, 0, start.width + 2, start.height + 2}));
+    EXPECT_TRUE(Input().PointerDragged(0, start.width - 1000, start.height - 1000, 0));
+    EXPECT_EQ(Console().GetBounds(), (ConsoleRect{0, 0, DebugConsole::MIN_WIDTH, DebugConsole::MIN_HEIGHT}));
+    Input().PointerReleased(0, 1, 0, 0, 0);
+    EXPECT_FALSE(Input().IsDragActive());
+}
+
+TEST_F(DebugConsoleTest, APlayerBelowPrivilegeTwoGetsOnlyThePublicSet)
+{
+    for (int32_t rights : {0, 1}) {
+        MakeClient(rights);
+        EXPECT_FALSE(Console().HasCommand("fpson")) << rights;
+        EXPECT_FALSE(Console().HasCommand("perfcapture")) << rights;
+        EXPECT_EQ(Console().GetCommands().FindHelp("give"), nullptr) << rights;
+        EXPECT_TRUE(Console().HasCommand("prefs"));
+        EXPECT_TRUE(Run("? give").empty());
+    }
+    MakeClient(2);
+    EXPECT_TRUE(Console().HasCommand("fpson"));
+    EXPECT_TRUE(Console().HasCommand("setdrawdistance"));
+    EXPECT_FALSE(Console().HasCommand("give")) << "the server performs it";
+    EXPECT_FALSE(Console().HasCommand("suspend")) << "render-debug needs its switch";
+    const size_t records = Console().GetCommands().GetHelpCount();
+    Console().RegisterCommands();
+    EXPECT_EQ(Console().GetCommands().GetHelpCount(), records) << "a second registration adds nothing";
+    EXPECT_EQ(Run("? give"), (std::vector<Line>{{2, "<lt>item<gt> <lt>amount<gt>"}, {2, "Adds the items(s) to your inventory"}}));
+}
+
+TEST_F(DebugConsoleTest, TheUsageGuideListsNamesInByteOrder)
+{
+    MakeClient(2);
+    const std::vector<Line> lines = Run("?");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (Line{2, "== Cheat commands =="}));
+    const std::string& names = lines[1].m_text;
+    EXPECT_EQ(names.rfind("?, ", 0), 0u) << names;
+    EXPECT_LT(names.find("give,"), names.find("givecrap,"));
+    EXPECT_LT(names.find("givecrap,"), names.find("givemany,"));
+    EXPECT_EQ(lines.back(), (Line{2, " "}));
+}
+
+TEST_F(DebugConsoleTest, CommandsAnswerInTheirWords)
+{
+    MakeClient(2);
+    struct Case {
+        const char* m_line;
+        std::vector<Line> m_printed;
+    };
+    const Case cases[] = {
+        {"uiquality", {{2, "Current UI quality is 2"}}},
+        {"uiquality 1 2", {{2, "Current UI quality is 2"}}},
+        {"uiquality 3", {{4, "Invalid argument - Expected 0 (lowest quality) - 2 (highest quality)"}}},
+        {"uiquality -1", {{4, "Invalid argument - Expected 0 (lowest quality) - 2 (highest quality)"}}},
+        {"uiquality 0", {{2, "UI quality set to 0"}}},
+        {"setskyboxcolour 1 2", {{4, "Missing argument for skybox colours"}}},
+        {"setskyboxcolour 1 x 2", {{4, "Unable to parse argument for skybox colour"}}},
+        {"setfogdistance", {{4, "Missing argument for fog distance"}}},
+        {"buildinfo a b", {{4, "Unrecognized number of arguments. Type \"? buildinfo\" for more info."}}},
+        {"buildinfo prnt", {{4, "Unrecognized argument: prnt"}}},
+        {"fpslimit", {{4, "No argument provided for fpsLimit"}}},
+        {"fpslimit fast", {{4, "Unable to parse fpsLimit: fast"}}},
+        {"prefs nosuch", {{4, "Unknown preference 'nosuch'"}}},
+        {"prefs CachedUserName", {}},
+        {"prefs CachedUserName bob", {{4, "Cannot set preference 'CachedUserName' to 'bob'"}}},
+        {"prefs brightness 70", {{2, "Brightness <col=ffffff>70</col> [min: <col=ffffff>0</col>, max: <col=ffffff>100</col>]"}}},
+        {"prefs WindowMode 3", {{4, "Cannot set preference 'WindowMode' to '3'"}}},
+        {"prefs RemoveRoof", {{2, "RemoveRoof <col=ffffff>0</col>"}}},
+        {"toggleroof", {{2, "Roofs are now all hidden"}}},
+        {"toggleroof", {{2, "Roofs will only be removed selectively"}}},
+        {"chattimestamp", {{2, "Changing timestamp mode from NONE to SERVER"}}},
+        {"chattimestamp", {{2, "Changing timestamp mode from SERVER to LOCAL"}}},
+        {"chattimestamp", {{2, "Changing timestamp mode from LOCAL to NONE"}}},
+        {"setdrawdistance 100", {{2, "Setting Draw Distance to 100"}}},
+        {"getdrawdistance", {{2, "Current Draw Distance is 90"}}},
+        {"clickbox", {}},
+        {"nosuchcommand at the title", {}},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(Run(testCase.m_line), testCase.m_printed) << testCase.m_line;
+    }
+    EXPECT_EQ(m_pClient->GetServices().m_pDeviceOptions->GetValue("UIQuality", -1), 0);
+}
+
+TEST_F(DebugConsoleTest, ConsoleBoundsSetsOrRestoresTheWindow)
+{
+    Run("consolebounds 10 10 5000 5000");
+    EXPECT_EQ(Console().GetBounds(), (ConsoleRect{10, 10, 5000, 5000}));
+    Run("consolebounds 1 2 3");
+    EXPECT_EQ(Console().GetBounds(), (ConsoleRect{10, 10, 5000, 5000}));
+    Run("consolebounds DEFAULT");
+    EXPECT_EQ(Console().GetBounds(), DebugConsole::DEFAULT_BOUNDS);
+}
+
+TEST_F(DebugConsoleTest, DebugSpamAlternatesItsKindAndQueuedLinesGoToTheHistory)
+{
+    MakeClient(2);
+    const std::vector<Line> first = Run("debugspam");
+    const std::vector<Line> second = Run("debugspam");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0].m_kind, 1);
+    EXPECT_EQ(second[0].m_kind, 2);
+    EXPECT_EQ(first[0].m_text.rfind("Lorem ipsum", 0), 0u);
+    Printed();
+    m_pClient->QueueConsoleCommand("cls");
+    EXPECT_TRUE(Printed().empty()) << "a queued line waits for the next update";
+    Console().Update();
+    EXPECT_EQ(Console().GetOutputLines().size(), 0u) << "cls ran";
+}
+
+} // namespace
+} // namespace zun
