@@ -323,7 +323,6 @@ public:
     std::function<void(int32_t milliseconds)> m_contentServerPause;
     TidemarkXr4ResourceProvider* GetResourceProvider() const { return m_pResourceProvider.get(); }
     tidemark::KVRPixToolkit* GetToolkit() const { return m_pToolkit.get(); }
-    ClientApp* GetApplication() const { return m_pApplication; }
     tidemark::InputListener& GetInputListener() { return m_inputListener; }
     tidemark::ServerConnection* GetServerConnection() const { return m_pServerConnection.get(); }
     // The chat-text codec the loading stage built from the "huffman" table;

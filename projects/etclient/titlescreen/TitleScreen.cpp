@@ -275,7 +275,7 @@ void HandleLoginBox(Client& client)
     if (in.click && TitleScreen::m_rememberHover) {
         client.m_rememberUserName = !client.m_rememberUserName;
         if (!client.m_rememberUserName) {
-            client.GetServices().m_pSession->SetCachedUserName("");
+            client.GetServices().m_pDeviceOptions->SetText("CachedUserName", std::string_view());
         }
         return;
     }
@@ -292,7 +292,7 @@ void HandleLoginBox(Client& client)
         if (hidden) {
             // Shown again: the hidden name is not kept.
             TitleScreen::m_username.clear();
-            client.GetServices().m_pSession->SetCachedUserName("");
+            client.GetServices().m_pDeviceOptions->SetText("CachedUserName", std::string_view());
             TitleScreen::FocusField(0);
         }
         return;
