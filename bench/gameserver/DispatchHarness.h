@@ -169,14 +169,6 @@ inline uint64_t PayloadBytes(const std::vector<Message>& messages)
     return bytes;
 }
 
-// The client's clock, read once per message taken (its time stamp): it
-// counts them.
-inline uint64_t g_clockReads = 0;
-inline int64_t CountingClock()
-{
-    return static_cast<int64_t>(++g_clockReads);
-}
-
 // A client in the game state with the null services, warnings silenced.
 inline std::unique_ptr<zun::Client> MakeClient(zun::ClientServices services = zun::ClientServices::MakeNull())
 {
@@ -228,7 +220,6 @@ inline void RunConnectedTicks(benchmark::State& state, zun::Client& client, cons
     zun::Client* const pClient = &client;
     ServerConnection& connection = *pConnection;
     pClient->SetServerConnection(std::move(pConnection));
-    zun::Client::SetClock(&CountingClock);
     const uint64_t tickBytes = PayloadBytes(messages);
     uint64_t expected = 0;
     for (auto _ : state) {
@@ -238,7 +229,10 @@ inline void RunConnectedTicks(benchmark::State& state, zun::Client& client, cons
         }
         server.RequestBlock();
         expected += tickBytes;
-        while (connection.GetBytesReceived() < expected) {
+        // The reader counts a window's bytes just before it hands the
+        // window's messages over: wait for the messages themselves, so that
+        // the tick finds the whole block queued.
+        while (connection.GetBytesReceived() < expected || connection.GetQueuedMessages() < messages.size()) {
             if (connection.GetConnectionState() != ConnectionState::CONNECTED) {
                 state.SkipWithError("connection ended");
                 return;
@@ -246,21 +240,18 @@ inline void RunConnectedTicks(benchmark::State& state, zun::Client& client, cons
             std::this_thread::yield();
         }
         state.ResumeTiming();
-        const uint64_t before = g_clockReads;
         pClient->UpdateGame();
-        // The reader counts a window's bytes just before it hands the
-        // window's messages over: the last few may come a moment later.
-        while (g_clockReads - before < messages.size()) {
-            pClient->HandleServerMessage();
+        // A block longer than a tick's share is taken to its end.
+        while (connection.GetQueuedMessages() > 0 && pClient->HandleServerMessage()) {
         }
     }
-    // Every tick took its hundred: none is left over.
-    if (pClient->HandleServerMessage() || pClient->GetState() != zun::Client::CLIENT_STATE_GAME) {
+    // Every tick took its block: none is left over.
+    if (connection.GetQueuedMessages() != 0 || pClient->HandleServerMessage() ||
+        pClient->GetState() != zun::Client::CLIENT_STATE_GAME) {
         state.SkipWithError("a tick left messages behind");
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * int64_t(messages.size())));
     pClient->SetServerConnection(nullptr);
-    zun::Client::SetClock(nullptr);
 }
 
 } // namespace zun::benchdispatch

@@ -18,6 +18,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -202,6 +203,10 @@ void ReceiveOurs(benchmark::State& state)
             } else if (connection.GetConnectionState() != ConnectionState::CONNECTED) {
                 state.SkipWithError("connection ended");
                 return;
+            } else {
+                // As a blocking recv does: asleep until the reader hands
+                // messages over.
+                connection.WaitForIncoming(std::chrono::milliseconds(1000));
             }
         }
     }

@@ -1,6 +1,11 @@
 // The thread pool against std::async and Boost.Asio's thread_pool: the
 // latency of one task and its result, and 10^3 and 10^5 tiny tasks. Also the
 // CPU time that idle workers burn while a task pinned to a busy worker waits.
+//
+// The pools want four workers beside the thread that feeds them; pinned to
+// fewer CPUs (bench/run --cpus), they take one fewer than the CPUs they have
+// (at least one) and say so in the row: more threads than CPUs would time
+// the scheduler's turns rather than the pools.
 
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/hal/thread/ThreadPool.h"
@@ -10,6 +15,9 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,8 +30,28 @@
 
 namespace {
 
-constexpr uint32_t WORKERS = 4;
+constexpr uint32_t WANTED_WORKERS = 4;
 constexpr int TINY_TASKS = 100000;
+
+uint32_t UsableCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) {
+        return WANTED_WORKERS + 1;
+    }
+    return static_cast<uint32_t>(std::max(CPU_COUNT(&set), 1));
+}
+
+const uint32_t WORKERS = std::clamp(UsableCpus() - 1, 1u, WANTED_WORKERS);
+
+// The row's note where the pools were sized down.
+void NoteWorkers(benchmark::State& state)
+{
+    if (WORKERS < WANTED_WORKERS) {
+        state.SetLabel(std::to_string(WORKERS) + (WORKERS == 1 ? " worker on " : " workers on ") + std::to_string(UsableCpus()) + " CPUs");
+    }
+}
 
 zun::ThreadPool& OurPool()
 {
@@ -46,6 +74,7 @@ void WaitFor(const std::atomic<int>& done, int count)
 
 void LatencyOurs(benchmark::State& state)
 {
+    NoteWorkers(state);
     zun::ThreadPool& pool = OurPool();
     int value = 0;
     for (auto _ : state) {
@@ -63,6 +92,7 @@ void LatencyAsync(benchmark::State& state)
 
 void LatencyAsio(benchmark::State& state)
 {
+    NoteWorkers(state);
     boost::asio::thread_pool& pool = AsioPool();
     int value = 0;
     for (auto _ : state) {
@@ -73,6 +103,7 @@ void LatencyAsio(benchmark::State& state)
 
 void TinyTasksOurs(benchmark::State& state)
 {
+    NoteWorkers(state);
     const auto tasks = static_cast<int>(state.range(0));
     zun::ThreadPool& pool = OurPool();
     for (auto _ : state) {
@@ -106,6 +137,7 @@ void TinyTasksAsync(benchmark::State& state)
 
 void TinyTasksAsio(benchmark::State& state)
 {
+    NoteWorkers(state);
     const auto tasks = static_cast<int>(state.range(0));
     boost::asio::thread_pool& pool = AsioPool();
     for (auto _ : state) {
@@ -124,6 +156,7 @@ void TinyTasksAsio(benchmark::State& state)
 // does not pay.
 void TinyTasksAsioFuture(benchmark::State& state)
 {
+    NoteWorkers(state);
     const auto tasks = static_cast<int>(state.range(0));
     boost::asio::thread_pool& pool = AsioPool();
     for (auto _ : state) {
@@ -148,6 +181,7 @@ double ProcessCpuSeconds()
 // milliseconds per second of waiting, is the figure (0 means they sleep).
 void IdleCpuWhilePinnedTaskWaits(benchmark::State& state)
 {
+    NoteWorkers(state);
     zun::ThreadPool pool(WORKERS, "Idle");
     double cpuMsPerSecond = 0;
     for (auto _ : state) {

@@ -178,17 +178,31 @@ void ClientApp::PublishWindowSize()
 void ClientApp::Render(float)
 {
     m_RenderedThisFrame = true;
-    RenderContext& context = *RenderDevice::Instance().GetRenderThreadRenderContext();
-    const RenderContextDesc& desc = context.GetDesc();
-    Viewport viewport;
-    viewport.m_Width = static_cast<int32_t>(desc.m_Width);
-    viewport.m_Height = static_cast<int32_t>(desc.m_Height);
-    context.SetViewports(&viewport, 1);
-    context.SetRenderTargets(nullptr);
-    const Vector4 black(0.0f, 0.0f, 0.0f, 0.0f);
-    context.ClearColour(&black, 1);
-    context.ClearDepthStencil(0, CLEAR_DEPTH, 1.0f);
-    tidemark::KVRRenderer::Instance().RenderFrame(true);
+    // The loading overlay is drawn over every frame (and one frame more to
+    // take it away): a frame under it is drawn whole each time.
+    const bool overlay =
+        m_pLoadingOverlay != nullptr || m_client->m_showLoadingOverlay.load(std::memory_order_acquire);
+    const tidemark::KVRFrameResult result =
+        tidemark::KVRRenderer::Instance().RenderFrame(true, overlay || IsWindowDamaged());
+    if (result == tidemark::KVRFrameResult::UNCHANGED) {
+        // The window shows this frame already: nothing to upload, draw or
+        // present.
+        KeepShownFrame();
+        return;
+    }
+    if (result == tidemark::KVRFrameResult::NOT_DRAWN) {
+        // The bridge clears the drawable where it draws; here nothing did.
+        RenderContext& context = *RenderDevice::Instance().GetRenderThreadRenderContext();
+        const RenderContextDesc& desc = context.GetDesc();
+        Viewport viewport;
+        viewport.m_Width = static_cast<int32_t>(desc.m_Width);
+        viewport.m_Height = static_cast<int32_t>(desc.m_Height);
+        context.SetViewports(&viewport, 1);
+        context.SetRenderTargets(nullptr);
+        const Vector4 black(0.0f, 0.0f, 0.0f, 0.0f);
+        context.ClearColour(&black, 1);
+        context.ClearDepthStencil(0, CLEAR_DEPTH, 1.0f);
+    }
     // Over the client's frame, which the bridge draws from a cleared screen.
     UpdateLoadingOverlay();
 }

@@ -10,6 +10,7 @@
 #include "libs/hal/system/DeviceInfo.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/hal/windowing/ios/OpenGLView.h"
+#include "libs/hal/windowing/ios/OpenGLViewBacking.h"
 #include "libs/hal/windowing/ios/Window.h"
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/pool/SharedUniquePool.h"
@@ -246,7 +247,15 @@ void GraphicsApp::MainUpdate(float deltaSeconds)
     m_InFixedUpdate = false;
 
     RenderContext* pMain = device.GetRenderThreadRenderContext();
+    m_keepShownFrame = false;
+    // Taken once per rendering frame: a frame that does not render keeps
+    // the damage for the next that does.
+    if (m_View != nullptr && m_View->GetBacking() != nullptr && m_View->GetBacking()->TakeNeedsDisplay()) {
+        m_windowDamaged = true;
+    }
+    bool rendered = false;
     if (pMain != nullptr && pMain->BeginFrame()) {
+        rendered = true;
         FrameClock::Get().Tick();
         FrameTimeStats& stats = m_Timer.GetFrameStats();
         stats.BeginFrame(FrameClock::Get().GetLastTickNs());
@@ -256,10 +265,14 @@ void GraphicsApp::MainUpdate(float deltaSeconds)
         stats.AddUpdateSample();
         pMain->EndFrame();
     }
+    if (rendered) {
+        m_windowDamaged = false;
+    }
     if (pMain != nullptr && m_Window != nullptr && m_Window->GetView() == pMain->GetDesc().m_OpenGLView &&
-        m_InDisplayLinkFrame) {
+        m_InDisplayLinkFrame && !m_keepShownFrame) {
         pMain->Present();
     }
+    m_keepShownFrame = false;
     m_Timer.CountRenderedFrame();
 
     if (m_ContextResetRequested && pMain != nullptr) {

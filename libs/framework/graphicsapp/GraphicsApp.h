@@ -96,6 +96,12 @@ protected:
     // callable says so (the rest stay due) or, with `untilRenderingEnabled`,
     // as soon as rendering is enabled.
     void RunFixedUpdates(uint32_t count, bool untilRenderingEnabled);
+    // From Render: the frame drew nothing new, so the frame presented last
+    // stays on the window (this frame presents nothing).
+    void KeepShownFrame() { m_keepShownFrame = true; }
+    // In Render: the window system lost the window's contents since the
+    // last frame (it was exposed), so the frame must be drawn whole.
+    bool IsWindowDamaged() const { return m_windowDamaged; }
 
 private:
     void RunRenderTasks();
@@ -110,6 +116,8 @@ private:
     bool m_FirstFrameDone = false;
     bool m_InDisplayLinkFrame = true;
     bool m_InFixedUpdate = false;
+    bool m_keepShownFrame = false;
+    bool m_windowDamaged = false;
     std::function<bool()> m_UpdateContinue;
     std::mutex m_renderTaskMutex;
     MainThreadTaskList m_renderTasks;

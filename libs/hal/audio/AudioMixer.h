@@ -1,6 +1,7 @@
 #pragma once
 // The renderer's mixer: 64 voice slots, the master bus and the bus list,
-// and the "MixerWorker" thread that runs a mixing step every millisecond.
+// and the "MixerWorker" thread that runs a mixing step when woken (see
+// MixerWorker.h).
 // Once a second it ranks the playing voices by loudness and limits how many
 // are heard: past the audible limit they are muted (still advanced), from
 // the 58th on they are held. Created by the renderer's Init and deleted by

@@ -2,6 +2,7 @@
 
 #include "libs/hal/audio/AudioLocks.h"
 #include "libs/hal/audio/AudioMixer.h"
+#include "libs/hal/audio/MixerWorker.h"
 #include "libs/hal/audio/osx/AudioRenderer_OSX.h"
 #include "libs/vmk/Assert.h"
 
@@ -94,6 +95,13 @@ void AudioRenderer::Update(float)
 
 void AudioRenderer::PeriodicUpdate()
 {
+}
+
+void AudioRenderer::NotifyDeviceRead()
+{
+    if (m_pMixer != nullptr && m_pMixer->GetWorker()) {
+        m_pMixer->GetWorker()->RequestUpdate();
+    }
 }
 
 void AudioRenderer::ResetOutputRings()

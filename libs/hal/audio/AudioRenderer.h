@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace zun {
 
@@ -89,6 +90,11 @@ public:
     // The fifteen busses below the master bus; false without a mixer.
     bool AddDefaultBusses(const BussCallbacks& callbacks);
 
+    // Under the global audio mutex: called (under it) each time a mixer
+    // step has read the master bus, which then has room for more. The
+    // producer that fills the master bus waits for it rather than poll.
+    void SetMasterReadCallback(std::function<void()> callback) { m_masterRead = std::move(callback); }
+
     int32_t GetState() const { return m_State.load(std::memory_order_acquire); }
     // Under the global audio mutex (or on the thread that created and will
     // shut down the renderer).
@@ -99,6 +105,16 @@ public:
     VorbisDecoder& GetDecoder(uint32_t index);
 
 protected:
+    // The mixer step read the master bus (under the global audio mutex).
+    void NotifyMasterRead()
+    {
+        if (m_masterRead) {
+            m_masterRead();
+        }
+    }
+    // The device took a block from the output rings (under the global audio
+    // mutex): the mixer step can fill a ring, so its thread wakes.
+    void NotifyDeviceRead();
     // Under the global audio mutex: the platform's output rings emptied and
     // cleared, and its device read index back to 0.
     virtual void ResetOutputRings();
@@ -108,6 +124,7 @@ protected:
 
     vmk::unique_ptr<AudioMixer> m_pMixer;
     AudioRendererParameters m_parameters;
+    std::function<void()> m_masterRead;
     // The output ring the next render fills; mixer step and Shutdown, under
     // the global audio mutex.
     int32_t m_outputWriteIndex = 0;

@@ -1,7 +1,9 @@
 #pragma once
-// The mixing thread: every millisecond, under the global audio mutex, one
-// mixer step of the renderer in the render core's holder (voices, bus
-// volumes, and a block for the device when a ring is free). Real-time
+// The mixing thread: under the global audio mutex, one mixer step of the
+// renderer in the render core's holder (voices, bus volumes, and a block for
+// the device when a ring is free) each time it is woken (RequestUpdate: the
+// device has read a block, or the master bus has new frames), and every
+// UPDATE_INTERVAL_MS besides. Idle, it waits rather than poll. Real-time
 // scheduling once started; it runs from the mixer's construction until the
 // mixer's destructor stops it.
 
@@ -17,7 +19,7 @@ class AudioRenderer;
 
 class MixerWorker : public TaskRunner {
 public:
-    static constexpr int32_t UPDATE_INTERVAL_MS = 1;
+    static constexpr int32_t UPDATE_INTERVAL_MS = 50;
 
     MixerWorker();
     ~MixerWorker() override;

@@ -83,6 +83,12 @@ void TaskRunner::SetUpdateInterval(int32_t milliseconds)
     Wake();
 }
 
+void TaskRunner::RequestUpdate()
+{
+    m_updateRequested.store(true, std::memory_order_release);
+    Wake();
+}
+
 void TaskRunner::PostTask(vmk::shared_ptr<Packet> packet)
 {
     {
@@ -156,8 +162,9 @@ void TaskRunner::WaitForWork(uint64_t now)
     }
     std::unique_lock<std::mutex> wakeLock(m_wakeMutex);
     // Checked again under the wake mutex (the task mutex inside it, never
-    // the other way round): a post or stop after this point notifies us.
-    if (IsStopRequested() || !IsQueueEmpty()) {
+    // the other way round): a post, request or stop after this point
+    // notifies us.
+    if (IsStopRequested() || !IsQueueEmpty() || m_updateRequested.load(std::memory_order_acquire)) {
         return;
     }
     if (interval > 0) {
@@ -172,11 +179,20 @@ bool TaskRunner::TakeNext(TaskEntry& entry)
     // One reading of the clock for the whole pass: after a timed wait the
     // update that became due runs on the following pass.
     uint64_t now = NowNs();
-    if (IsQueueEmpty()) {
+    if (IsQueueEmpty() && !m_updateRequested.load(std::memory_order_acquire)) {
         WaitForWork(now);
     }
     const int32_t interval = m_updateInterval.load(std::memory_order_relaxed);
-    if (interval > 0) {
+    // Cleared before the update runs: a request made during it is another.
+    if (interval != 0 && m_updateRequested.load(std::memory_order_acquire) &&
+        m_updateRequested.exchange(false, std::memory_order_acq_rel)) {
+        now = NowNs();
+        if (interval > 0) {
+            m_nextUpdate = now + static_cast<uint64_t>(interval) * 1000000u;
+        }
+        OnUpdate(now, static_cast<float>(static_cast<double>(now - m_lastUpdate) * 1e-9));
+        m_lastUpdate = now;
+    } else if (interval > 0) {
         if (now >= m_nextUpdate) {
             m_nextUpdate = now + static_cast<uint64_t>(interval) * 1000000u;
             OnUpdate(now, static_cast<float>(static_cast<double>(now - m_lastUpdate) * 1e-9));

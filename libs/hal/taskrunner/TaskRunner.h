@@ -49,6 +49,10 @@ public:
     // 0: an update on every pass; n > 0: every n ms. Negative is fatal.
     // Wakes the thread, so that the interval applies at once.
     void SetUpdateInterval(int32_t milliseconds);
+    // Any thread: the next pass runs the update even if it is not due (once,
+    // with no updates), waking the thread. A runner whose work comes from
+    // another thread sleeps a long interval and is woken when it arrives.
+    void RequestUpdate();
     // Queues the packet and wakes the thread.
     void PostTask(vmk::shared_ptr<Packet> packet);
     // Queues the packet on the manager's posted queue, from this runner.
@@ -93,6 +97,7 @@ private:
     std::atomic<bool> m_notRunning{true};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<int32_t> m_updateInterval{NO_UPDATES};
+    std::atomic<bool> m_updateRequested{false};
     uint64_t m_lastUpdate = 0;
     uint64_t m_nextUpdate = 0;
     const int32_t m_priorityMode;

@@ -45,6 +45,8 @@ struct ETFrameContent {
     int32_t m_uiHeight = 0;
     // The frame has no 3D scene.
     bool m_uiOnly = false;
+    // The UI pixels are those of the frame handed over before this one.
+    bool m_uiUnchanged = false;
 
     void Clear()
     {
@@ -54,6 +56,7 @@ struct ETFrameContent {
         m_uiWidth = 0;
         m_uiHeight = 0;
         m_uiOnly = false;
+        m_uiUnchanged = false;
     }
 };
 

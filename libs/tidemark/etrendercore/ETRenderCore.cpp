@@ -160,30 +160,32 @@ int32_t ETRenderCore::SetFrameRateCaps(int32_t value)
     return cap;
 }
 
-void ETRenderCore::DrawRenderFrame()
+bool ETRenderCore::DrawRenderFrame(bool redraw)
 {
     if (m_pCompositor == nullptr) {
         // Nothing to upload into: the updates would pile up.
         GetRenderContent().m_textureUpdates.clear();
-        return;
+        return false;
     }
     ETFrameData& frame = GetRenderFrame();
     ETFrameContent& content = GetRenderContent();
-    m_pCompositor->Draw(frame, content);
+    // A capture reads the drawable, which holds the frame only once drawn.
     std::vector<std::string> captures = TakeCaptureRequests();
+    const bool drawn = m_pCompositor->Draw(frame, content, redraw || !captures.empty());
     if (captures.empty()) {
-        return;
+        return drawn;
     }
     RGBAImage image;
     if (!m_pCompositor->Capture(image)) {
         g_graphicsWarnings.Warn("frame capture failed");
-        return;
+        return drawn;
     }
     for (const std::string& path : captures) {
         if (!WriteCapture(image, path)) {
             g_graphicsWarnings.Warn("capture \"%s\" not written", path.c_str());
         }
     }
+    return drawn;
 }
 
 bool ETRenderCore::IsCapturePathAllowed(std::string_view path) const

@@ -42,6 +42,7 @@
 
 namespace zun {
 class AudioBuffer;
+class TaskRunner;
 class CaptureRequestList;
 class RGBAImage;
 }
@@ -123,8 +124,10 @@ public:
 
     // Main thread, inside a frame of the render context: draws the render
     // half through the compositor (nothing without GPU resources), then
-    // answers the capture requests.
-    void DrawRenderFrame();
+    // answers the capture requests. False when nothing was drawn: a frame
+    // the drawable shows already is not drawn again unless `redraw` (or a
+    // capture is asked for).
+    bool DrawRenderFrame(bool redraw = false);
     KVRFrameCompositor* GetCompositor() { return m_pCompositor; }
 
     // Captures: the directory screenshots may be written to (the
@@ -180,6 +183,16 @@ public:
     // The holder; read it under the global audio mutex, and never let a copy
     // of it go while holding that mutex.
     const vmk::shared_ptr<AudioRenderer>& GetAudioRendererHolder() const { return m_audioRenderer; }
+    // Under the global audio mutex: the task that fills the master bus,
+    // woken each time the mixer has read it (kept alive until replaced or
+    // released).
+    void SetAudioProducer(TaskRunner& task);
+    // The producer, if it is `pTask`, is woken no more; outside the global
+    // audio mutex.
+    void ReleaseAudioProducer(const TaskRunner* pTask);
+    // Under the global audio mutex: the master bus has new frames, so the
+    // mixing thread steps (and fills an output ring the device has read).
+    void WakeMixer();
     uint32_t GetDroppedAudioBlockCount() const { return m_droppedAudioBlocks.load(std::memory_order_relaxed); }
 
 private:
@@ -209,6 +222,7 @@ private:
     std::string m_screenshotDirectory;
 
     vmk::shared_ptr<AudioRenderer> m_audioRenderer;
+    vmk::shared_ptr<TaskRunner> m_audioProducer;
     // One start or stop at a time: two starts would make two renderers for
     // one holder.
     std::mutex m_mixerStartMutex;

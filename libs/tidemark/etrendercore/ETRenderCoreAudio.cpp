@@ -7,6 +7,7 @@
 #include "libs/hal/audio/AudioLog.h"
 #include "libs/hal/audio/AudioMixer.h"
 #include "libs/hal/audio/MixerWorker.h"
+#include "libs/hal/taskrunner/TaskRunner.h"
 #include "libs/hal/taskrunner/TaskRunnerManager.h"
 #include "libs/tidemark/etrendercore/ETRenderCore.h"
 
@@ -28,6 +29,14 @@ int ETRenderCore::StartMixer()
         return vmk::static_pointer_cast<TaskRunner>(vmk::make_shared<MixerWorker>());
     });
     if (AudioRenderer::Create(m_audioRenderer, AUDIO_PARAMETERS, nullptr)) {
+        std::lock_guard<std::mutex> lock(GetGlobalAudioMutex());
+        if (m_audioRenderer) {
+            m_audioRenderer->SetMasterReadCallback([this] {
+                if (m_audioProducer) {
+                    m_audioProducer->RequestUpdate();
+                }
+            });
+        }
         return 1;
     }
     // A shut-down renderer left in the holder would answer every later
@@ -39,6 +48,31 @@ int ETRenderCore::StartMixer()
         m_audioRenderer = nullptr;
     }
     return 0;
+}
+
+void ETRenderCore::SetAudioProducer(TaskRunner& task)
+{
+    if (m_audioProducer.get() != &task) {
+        m_audioProducer = task.shared_from_this();
+    }
+}
+
+void ETRenderCore::ReleaseAudioProducer(const TaskRunner* pTask)
+{
+    vmk::shared_ptr<TaskRunner> released;
+    std::lock_guard<std::mutex> lock(GetGlobalAudioMutex());
+    if (m_audioProducer.get() == pTask) {
+        released = std::move(m_audioProducer);
+        m_audioProducer = nullptr;
+    }
+}
+
+void ETRenderCore::WakeMixer()
+{
+    AudioRenderer* pRenderer = m_audioRenderer.get();
+    if (pRenderer != nullptr && pRenderer->GetMixer() != nullptr && pRenderer->GetMixer()->GetWorker()) {
+        pRenderer->GetMixer()->GetWorker()->RequestUpdate();
+    }
 }
 
 void ETRenderCore::StopMixer()

@@ -1,8 +1,42 @@
 #include "libs/tidemark/etrendercore/FrameBarrier.h"
 
+#include <sched.h>
+
+#include <chrono>
 #include <utility>
 
 namespace zun::tidemark {
+
+namespace {
+
+// How long the first party spins before it sleeps. The parties meet once
+// per frame and mostly within a few microseconds of each other; a sleep
+// and wake through the kernel costs tens of microseconds on each side,
+// the spin at most this once a frame.
+constexpr auto SPIN_LIMIT = std::chrono::microseconds(50);
+constexpr uint32_t SPINS_PER_CLOCK_READ = 64;
+
+void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Spinning helps only where the other party runs at the same time.
+bool MaySpin()
+{
+    static const bool s_maySpin = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        return sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 1;
+    }();
+    return s_maySpin;
+}
+
+} // namespace
 
 FrameBarrier::FrameBarrier(std::function<void()> completion) : m_completion(std::move(completion)) {}
 
@@ -18,11 +52,29 @@ bool FrameBarrier::ArriveAndWait()
             m_completion();
         }
         ++m_generation;
+        m_changes.fetch_add(1, std::memory_order_release);
         m_met.notify_all();
         return true;
     }
     m_arrived = 1;
     const uint64_t generation = m_generation;
+    if (MaySpin()) {
+        // Watches the change count without the mutex, so the other party
+        // completes without waiting for it; the mutex is taken again below
+        // to read what changed.
+        const uint64_t changes = m_changes.load(std::memory_order_relaxed);
+        lock.unlock();
+        const auto deadline = std::chrono::steady_clock::now() + SPIN_LIMIT;
+        bool changed = false;
+        for (uint32_t spin = 1; !changed; ++spin) {
+            changed = m_changes.load(std::memory_order_acquire) != changes;
+            if (!changed && spin % SPINS_PER_CLOCK_READ == 0 && std::chrono::steady_clock::now() >= deadline) {
+                break;
+            }
+            Relax();
+        }
+        lock.lock();
+    }
     // Ends when the other party arrives or the barrier shuts down; the
     // shutdown path is what bounds this wait.
     m_met.wait(lock, [&] { return m_generation != generation || m_shutDown; });
@@ -37,6 +89,7 @@ void FrameBarrier::Shutdown()
 {
     std::lock_guard lock(m_mutex);
     m_shutDown = true;
+    m_changes.fetch_add(1, std::memory_order_release);
     m_met.notify_all();
 }
 

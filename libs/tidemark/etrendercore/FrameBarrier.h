@@ -6,10 +6,15 @@
 // logic thread wrote before arriving is visible to the main thread after,
 // and the other way round.
 //
+// The first party spins for a moment (watching a change count, without the
+// mutex) before it sleeps on the condition variable: most meetings then
+// cost no sleep and wake through the kernel.
+//
 // Shutdown opens the barrier for good: a party waiting returns at once,
 // and every later arrival passes without waiting or completing. That is
 // how shutdown frees a logic thread blocked in its draw.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -38,6 +43,8 @@ private:
     std::condition_variable m_met;
     std::function<void()> m_completion;
     uint64_t m_generation = 0;
+    // Completed meetings and shutdowns, for the spinning party.
+    std::atomic<uint64_t> m_changes{0};
     uint32_t m_arrived = 0;
     bool m_shutDown = false;
 };

@@ -65,6 +65,61 @@ uint64_t KVRMicroseconds(std::chrono::steady_clock::time_point from, std::chrono
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
 }
 
+// What a drawn frame left in the drawable, besides its UI pixels and
+// scene: a frame with the same of these and nothing new draws the same.
+struct KVRShownFrame {
+    uint64_t m_frameNumber = 0;
+    int32_t m_drawableWidth = 0;
+    int32_t m_drawableHeight = 0;
+    int32_t m_canvasOffsetX = 0;
+    int32_t m_canvasOffsetY = 0;
+    int32_t m_screenWidth = 0;
+    int32_t m_screenHeight = 0;
+    int32_t m_uiWidth = 0;
+    int32_t m_uiHeight = 0;
+    int32_t m_uiQuality = 0;
+    int32_t m_fogDistance = 0;
+    float m_fogIntensity = 0.0f;
+    uint8_t m_skyboxColour[4] = {0, 0, 0, 0};
+    bool m_skyboxEnabled = false;
+    bool m_uiVisible = false;
+    bool m_hasUi = false;
+
+    static KVRShownFrame Of(const ETFrameData& frame, const ETFrameContent& content, int32_t width, int32_t height)
+    {
+        KVRShownFrame shown;
+        shown.m_frameNumber = frame.m_frameNumber;
+        shown.m_drawableWidth = width;
+        shown.m_drawableHeight = height;
+        shown.m_canvasOffsetX = frame.m_canvasOffsetX;
+        shown.m_canvasOffsetY = frame.m_canvasOffsetY;
+        shown.m_screenWidth = frame.m_screenWidth;
+        shown.m_screenHeight = frame.m_screenHeight;
+        shown.m_uiWidth = content.m_uiWidth;
+        shown.m_uiHeight = content.m_uiHeight;
+        shown.m_uiQuality = frame.m_uiQuality;
+        shown.m_fogDistance = frame.m_fogDistance;
+        shown.m_fogIntensity = frame.m_fogIntensity;
+        std::copy(std::begin(frame.m_skyboxColour), std::end(frame.m_skyboxColour), shown.m_skyboxColour);
+        shown.m_skyboxEnabled = frame.m_skyboxEnabled;
+        shown.m_uiVisible = frame.m_uiVisible;
+        shown.m_hasUi = static_cast<bool>(content.m_uiPixels);
+        return shown;
+    }
+    // All but the frame number.
+    bool SameLook(const KVRShownFrame& other) const
+    {
+        return m_drawableWidth == other.m_drawableWidth && m_drawableHeight == other.m_drawableHeight &&
+               m_canvasOffsetX == other.m_canvasOffsetX && m_canvasOffsetY == other.m_canvasOffsetY &&
+               m_screenWidth == other.m_screenWidth && m_screenHeight == other.m_screenHeight &&
+               m_uiWidth == other.m_uiWidth && m_uiHeight == other.m_uiHeight && m_uiQuality == other.m_uiQuality &&
+               m_fogDistance == other.m_fogDistance && m_fogIntensity == other.m_fogIntensity &&
+               std::equal(std::begin(m_skyboxColour), std::end(m_skyboxColour), std::begin(other.m_skyboxColour)) &&
+               m_skyboxEnabled == other.m_skyboxEnabled && m_uiVisible == other.m_uiVisible &&
+               m_hasUi == other.m_hasUi;
+    }
+};
+
 } // namespace
 
 void KVRApplyCanvasAlphaRule(const uint32_t* pPixels, uint32_t* pOut, size_t count)
@@ -110,6 +165,9 @@ struct KVRFrameCompositor::Resources {
     std::vector<KVRSceneVertex> m_vertices;
     std::vector<uint32_t> m_texelScratch;
     std::vector<uint32_t> m_canvasTexels;
+    // The frame drawn last, while the drawable holds it (no scene).
+    KVRShownFrame m_shown;
+    bool m_shownValid = false;
 };
 
 KVRFrameCompositor::KVRFrameCompositor() = default;
@@ -138,14 +196,29 @@ uint32_t KVRFrameCompositor::GetTextureCount() const
     return m_pResources ? static_cast<uint32_t>(m_pResources->m_textures.size()) : 0;
 }
 
-void KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content)
+bool KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content, bool redraw)
 {
     if (!m_pResources) {
         content.m_textureUpdates.clear();
-        return;
+        return false;
     }
     Resources& r = *m_pResources;
     RenderContext& context = *RenderDevice::Instance().GetRenderThreadRenderContext();
+    const bool hasScene = !content.m_uiOnly && !content.m_triangles.empty();
+    {
+        const RenderContextDesc& desc = context.GetDesc();
+        const KVRShownFrame shown = KVRShownFrame::Of(frame, content, static_cast<int32_t>(desc.m_Width),
+                                                      static_cast<int32_t>(desc.m_Height));
+        // The window system keeps showing the frame drawn last: drawing the
+        // same again would only cost the upload, the blend and the present.
+        if (!redraw && r.m_shownValid && !hasScene && content.m_uiUnchanged && content.m_textureUpdates.empty() &&
+            frame.m_frameNumber == r.m_shown.m_frameNumber + 1 && shown.SameLook(r.m_shown)) {
+            r.m_shown.m_frameNumber = frame.m_frameNumber;
+            return false;
+        }
+        r.m_shown = shown;
+        r.m_shownValid = !hasScene;
+    }
     const auto start = std::chrono::steady_clock::now();
     KVRRendererStatistics statistics;
 
@@ -186,7 +259,8 @@ void KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content)
     const int32_t drawableWidth = static_cast<int32_t>(desc.m_Width);
     const int32_t drawableHeight = static_cast<int32_t>(desc.m_Height);
     if (drawableWidth <= 0 || drawableHeight <= 0) {
-        return;
+        r.m_shownValid = false;
+        return false;
     }
     const float screenWidth = float(frame.m_screenWidth > 0 ? frame.m_screenWidth : drawableWidth);
     const float screenHeight = float(frame.m_screenHeight > 0 ? frame.m_screenHeight : drawableHeight);
@@ -369,6 +443,7 @@ void KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content)
     statistics.m_presentMicroseconds = KVRMicroseconds(start, end);
     statistics.m_memoryInUse = r.m_textureBytes + uint64_t(r.m_canvasWidth) * uint64_t(r.m_canvasHeight) * 4;
     KVRRenderer::Instance().RecordFrame(statistics);
+    return true;
 }
 
 bool KVRFrameCompositor::Capture(RGBAImage& image)

@@ -46,8 +46,13 @@ public:
     // The programs (from the shader library's sources), states and buffers;
     // false when a program does not build.
     bool Create();
-    // Draws the frame; the content's texture updates are used up.
-    void Draw(const ETFrameData& frame, ETFrameContent& content);
+    // Draws the frame; the content's texture updates are used up. True when
+    // it drew. A frame that would draw again what the drawable holds draws
+    // nothing (false), unless `redraw`: the frame that follows the one drawn
+    // last, with the same UI pixels (ETFrameContent::m_uiUnchanged), no
+    // scene in either, no texture updates, and the same placement, UI
+    // switches, fog, sky box and drawable size.
+    bool Draw(const ETFrameData& frame, ETFrameContent& content, bool redraw = false);
     // The drawable's pixels as an image (rows top-down); false outside a
     // frame or without a drawable.
     bool Capture(RGBAImage& image);

@@ -13,6 +13,7 @@ void KVRPixTarget::SetCanvasSize(int32_t width, int32_t height)
     m_targets[0] = MakeSharedPixels(count);
     m_targets[1] = MakeSharedPixels(count);
     m_current = 0;
+    m_shownHandedOver = false;
 }
 
 void KVRPixTarget::SetScreenSize(int32_t width, int32_t height)
@@ -35,6 +36,17 @@ void KVRPixTarget::Flip()
     if (shown && next && next->size() == shown->size()) {
         std::memcpy(next->data(), shown->data(), shown->size() * sizeof(uint32_t));
     }
+    m_shownHandedOver = true;
+}
+
+bool KVRPixTarget::IsCurrentAsShown() const
+{
+    const SharedPixels& current = m_targets[m_current];
+    const SharedPixels& shown = m_targets[m_current ^ 1u];
+    if (!m_shownHandedOver || !current || !shown || current->size() != shown->size()) {
+        return false;
+    }
+    return std::memcmp(current->data(), shown->data(), current->size() * sizeof(uint32_t)) == 0;
 }
 
 int32_t KVRPixTarget::ScaleRounded(int64_t value, int64_t numerator, int64_t denominator)

@@ -39,6 +39,12 @@ public:
     // The current target goes to the render side; the other becomes current,
     // holding a copy of its pixels.
     void Flip();
+    // The current target holds the same pixels as the one the last Flip
+    // handed over: nothing was drawn since, or only the same pixels again.
+    // False before the first Flip after a new canvas size (both targets are
+    // new). A compare that stops at the first difference; a whole pass only
+    // when nothing changed.
+    bool IsCurrentAsShown() const;
 
     // A screen point in canvas pixels: minus the canvas offset, times canvas
     // size / screen size per axis, rounded half away from zero. A size of 0
@@ -55,6 +61,8 @@ public:
 private:
     SharedPixels m_targets[2];
     uint32_t m_current = 0;
+    // The other target holds the pixels a Flip handed over.
+    bool m_shownHandedOver = false;
     int32_t m_canvasWidth = 0;
     int32_t m_canvasHeight = 0;
     int32_t m_screenWidth = 0;

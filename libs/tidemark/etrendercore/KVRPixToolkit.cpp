@@ -52,6 +52,7 @@ void KVRPixToolkit::WriteFrame(ETRenderCore& core)
     content.m_uiWidth = m_target.GetCanvasWidth();
     content.m_uiHeight = m_target.GetCanvasHeight();
     content.m_uiOnly = m_uiOnlyFrame;
+    content.m_uiUnchanged = m_target.IsCurrentAsShown();
 }
 
 void KVRPixToolkit::NextFrame()

@@ -25,24 +25,28 @@ void KVRRenderer::AssertLogicThread() const
     ZUN_ASSERT(ETRenderCore_LogicThread::Instance().IsLogicThread());
 }
 
-void KVRRenderer::RenderFrame(bool draw)
+KVRFrameResult KVRRenderer::RenderFrame(bool draw, bool redraw)
 {
     AssertRenderThread();
     ETRenderCore* pCore = ETRenderCore::GetInstance();
     if (pCore == nullptr) {
-        return;
+        return KVRFrameResult::NOT_DRAWN;
     }
     const bool met = pCore->GetFrameBarrier().ArriveAndWait();
     if (!met) {
-        return;
+        return KVRFrameResult::NOT_DRAWN;
     }
     if (!draw || !m_rendering.load(std::memory_order_relaxed)) {
         m_framesPassed.fetch_add(1, std::memory_order_relaxed);
-        return;
+        return KVRFrameResult::NOT_DRAWN;
     }
     pCore->ApplyWindowRequests();
-    pCore->DrawRenderFrame();
+    const bool drawn = pCore->DrawRenderFrame(redraw);
     m_framesRendered.fetch_add(1, std::memory_order_relaxed);
+    if (drawn) {
+        return KVRFrameResult::DRAWN;
+    }
+    return pCore->GetCompositor() != nullptr ? KVRFrameResult::UNCHANGED : KVRFrameResult::NOT_DRAWN;
 }
 
 KVRRendererStatistics KVRRenderer::GetStatistics() const

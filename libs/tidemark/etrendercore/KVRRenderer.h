@@ -17,6 +17,18 @@ namespace zun::tidemark {
 
 class ETRenderCore;
 
+// What RenderFrame did with the drawable.
+enum class KVRFrameResult {
+    // The bridge drew nothing (no frame met, it only passed the barrier, or
+    // no GPU resources): the drawable is the application's.
+    NOT_DRAWN,
+    // The frame is drawn: it wants presenting.
+    DRAWN,
+    // The frame would draw what the drawable shows already: nothing drawn,
+    // and the last frame presented stays.
+    UNCHANGED,
+};
+
 // What the renderer measured. Times in microseconds; the phase sums (window
 // and texture work, scene, canvas) and the vertex sum count `m_frames`
 // drawn frames.
@@ -45,9 +57,10 @@ public:
 
     // Main thread: waits at the frame barrier for the logic thread's frame
     // (unless the barrier is shut down); with `draw`, then applies the
-    // window requests and draws the frame. Without, it only passes the
-    // barrier.
-    void RenderFrame(bool draw);
+    // window requests and draws the frame, unless it would draw the frame
+    // shown already and `redraw` is off (the window's contents were lost).
+    // Without `draw`, it only passes the barrier.
+    KVRFrameResult RenderFrame(bool draw, bool redraw = false);
     // Opens the frame barrier for good.
     void ReleaseFrame();
 

@@ -366,6 +366,9 @@ void Application::DispatchEvents(int32_t waitMs)
                 pWindow->SystemWindowResized(width, height);
                 break;
             }
+            case SDL_WINDOWEVENT_EXPOSED:
+                pWindow->SystemWindowExposed();
+                break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 SetActive(false, false);
                 break;

@@ -238,6 +238,13 @@ void NativeWindow::SystemWindowResized(int32_t width, int32_t height)
     LayoutRootView();
 }
 
+void NativeWindow::SystemWindowExposed()
+{
+    if (View* pRoot = GetRootView()) {
+        pRoot->SetNeedsDisplayInside();
+    }
+}
+
 bool NativeWindow::RequestClose()
 {
     if (m_closeRequestHandler && m_closeRequestHandler()) {

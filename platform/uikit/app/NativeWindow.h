@@ -82,6 +82,9 @@ public:
     // The user (or the system) resized the system window to this many
     // pixels: the frame follows, and the root view with it.
     void SystemWindowResized(int32_t width, int32_t height);
+    // The window system lost the window's contents: every view in it needs
+    // display.
+    void SystemWindowExposed();
     bool RequestClose();
 
 private:

@@ -73,6 +73,14 @@ vmk::unique_ptr<Layer> View::CreateLayer()
     return vmk::make_unique<Layer>(*this);
 }
 
+void View::SetNeedsDisplayInside()
+{
+    m_needsDisplay = true;
+    for (const vmk::shared_ptr<View>& subview : m_subviews) {
+        subview->SetNeedsDisplayInside();
+    }
+}
+
 void View::AddSubview(const vmk::shared_ptr<View>& subview)
 {
     ZUN_ASSERT(subview && subview.get() != this);

@@ -41,6 +41,15 @@ public:
     void SetMultipleTouchEnabled(bool enabled) { m_multipleTouchEnabled = enabled; }
     void SetNeedsDisplay() { m_needsDisplay = true; }
     bool NeedsDisplay() const { return m_needsDisplay; }
+    // Whether the view needed display, and it needs it no more.
+    bool TakeNeedsDisplay()
+    {
+        const bool needed = m_needsDisplay;
+        m_needsDisplay = false;
+        return needed;
+    }
+    // This view and every view inside it need display.
+    void SetNeedsDisplayInside();
 
     bool IsHidden() const { return m_hidden; }
     void SetHidden(bool hidden) { m_hidden = hidden; }

@@ -174,6 +174,17 @@ void ServerConnection::PushChain(std::atomic<ConnectionNode*>& stack, Connection
     } while (!stack.compare_exchange_weak(pHead, pFirst));
 }
 
+void ServerConnection::PushIncoming(ConnectionNode* pFirst, ConnectionNode* pLast)
+{
+    PushChain(m_incoming, pFirst, pLast);
+    // Sequentially consistent against the waiter's setting of the flag
+    // before it looks at the stack: one of the two sees the other.
+    if (m_incomingAwaited.load()) {
+        std::lock_guard lock(m_incomingMutex);
+        m_incomingCondition.notify_one();
+    }
+}
+
 ServerConnection::ConnectionNode* ServerConnection::TakeAll(std::atomic<ConnectionNode*>& stack)
 {
     // A consumer that polls an empty stack only reads its line, leaving the
@@ -326,6 +337,21 @@ bool ServerConnection::ProcessEvents()
             break;
         }
     }
+}
+
+bool ServerConnection::WaitForIncoming(std::chrono::milliseconds timeout)
+{
+    if (m_pTaken != nullptr || m_incoming.load() != nullptr) {
+        return true;
+    }
+    m_incomingAwaited.store(true);
+    bool arrived = false;
+    {
+        std::unique_lock lock(m_incomingMutex);
+        arrived = m_incomingCondition.wait_for(lock, timeout, [this] { return m_incoming.load() != nullptr; });
+    }
+    m_incomingAwaited.store(false);
+    return arrived;
 }
 
 bool ServerConnection::Receive(ServerMessage& message)
@@ -519,7 +545,7 @@ void ServerConnection::WriterThread()
                 auto& node = static_cast<ClientMessageNode&>(*pCur);
                 WriteClientMessage(node);
                 // Released on the logic thread, which owns the pool.
-                Push(m_incoming, &node);
+                PushIncoming(&node, &node);
             } else if (pCur->m_type == ConnectionNodeType::CONNECTION_REQUEST) {
                 ZUN_ASSERT(pCur == &m_connectionRequest);
                 RunLoginRequest();
@@ -593,7 +619,7 @@ void ServerConnection::RunLoginRequest()
         m_socket.SetIoTimeoutMs(0);
     }
     // From here on the state belongs to the logic thread.
-    Push(m_incoming, &m_connectionRequest);
+    PushIncoming(&m_connectionRequest, &m_connectionRequest);
     {
         std::lock_guard lock(m_mutex);
         m_resultPushed = true;
@@ -697,7 +723,7 @@ void ServerConnection::ReaderThread()
         if (window.m_pFirst != nullptr) {
             m_bytesReceived.fetch_add(pendingBytes, std::memory_order_relaxed);
             m_handedMessages.fetch_add(pendingMessages, std::memory_order_relaxed);
-            PushChain(m_incoming, window.m_pFirst, window.m_pLast);
+            PushIncoming(window.m_pFirst, window.m_pLast);
             window.Clear();
             pBatch = nullptr;
             pendingBytes = 0;
@@ -761,7 +787,7 @@ void ServerConnection::ReaderThread()
     // The blocks and buffers kept stay for the next reader; Shutdown frees
     // them. Nothing more can be framed; the writer's next write fails too.
     m_socket.Close();
-    Push(m_incoming, &m_readerClosed);
+    PushIncoming(&m_readerClosed, &m_readerClosed);
 }
 
 void ServerConnection::UpdateQueueRoom(ReaderFlow& flow) const

@@ -117,6 +117,11 @@ public:
     // packet then holds exactly the payload, position 0, no bit access, not
     // failed. The packet's previous buffer goes to the reader.
     bool Receive(ServerMessage& message);
+    // Sleeps until something arrives for ProcessEvents (a server message, a
+    // login result, the reader's end, a written message to release) or the
+    // timeout passes; true when something is there. For a logic thread
+    // with nothing else to do: it wakes on arrival rather than poll.
+    bool WaitForIncoming(std::chrono::milliseconds timeout);
     // Ends a login in progress (waiting for its result, whose LoginState is
     // destroyed) and closes the socket. The state then is DISCONNECTED, or
     // stays CONNECTED until the reader's end has been processed.
@@ -184,6 +189,8 @@ private:
     struct ReaderFlow;
 
     static void Push(std::atomic<ConnectionNode*>& stack, ConnectionNode* pNode);
+    // A push on m_incoming, waking a logic thread in WaitForIncoming.
+    void PushIncoming(ConnectionNode* pFirst, ConnectionNode* pLast);
     // Pushes the chain from pFirst to pLast (linked by m_pNext) in one step.
     static void PushChain(std::atomic<ConnectionNode*>& stack, ConnectionNode* pFirst, ConnectionNode* pLast);
     // Takes the whole stack and reverses it into the order of the pushes.
@@ -242,6 +249,10 @@ private:
     std::thread m_reader;
 
     std::atomic<ConnectionNode*> m_incoming{nullptr};
+    // A logic thread asleep in WaitForIncoming: the pushers wake it.
+    std::atomic<bool> m_incomingAwaited{false};
+    std::mutex m_incomingMutex;
+    std::condition_variable m_incomingCondition;
     // Logic thread only: what it has taken from m_incoming, in arrival order;
     // how many messages of the block at its head were received; the blocks
     // received to the end, not yet handed back.

@@ -156,6 +156,28 @@ TEST_F(ServerConnectionTest, DisconnectWhileIdleAllowsANewLogin)
 
 // Logged in, Disconnect closes the socket; the state stays CONNECTED until
 // the reader's end is processed.
+// A logic thread with nothing to do sleeps in WaitForIncoming until the
+// reader hands a message over, and the message is then there to receive;
+// with nothing coming, the wait ends at its timeout.
+TEST_F(ServerConnectionTest, WaitForIncomingWakesWhenAMessageArrives)
+{
+    LogInFully();
+    while (m_connection.ProcessEvents()) {
+        ServerMessage drained;
+        m_connection.Receive(drained);
+    }
+    EXPECT_FALSE(m_connection.WaitForIncoming(std::chrono::milliseconds(20)));
+    for (uint8_t round = 1; round <= 3; ++round) {
+        m_peer.SendMessage(12, {round, 2, 3, 4});
+        ASSERT_TRUE(m_connection.WaitForIncoming(std::chrono::seconds(30))) << int(round);
+        ServerMessage message;
+        ASSERT_TRUE(m_connection.Receive(message)) << int(round);
+        EXPECT_EQ(message.m_kind, 12);
+        ASSERT_EQ(message.p.GetSize(), 4u);
+        EXPECT_EQ(message.p.GetUInt8(), round);
+    }
+}
+
 TEST_F(ServerConnectionTest, DisconnectWhileConnectedEndsThroughTheReader)
 {
     LogInFully();

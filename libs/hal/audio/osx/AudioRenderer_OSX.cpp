@@ -162,6 +162,7 @@ void AudioRenderer_OSX::Update(float)
     m_pMixer->GetMasterBuss()->Render(audioBuffer);
     ZUN_ASSERT(audioBuffer->GetNumberBytesCanBeRead(0, 0) > 0);
     m_outputWriteIndex = (m_outputWriteIndex + 1) % int32_t(OUTPUT_RING_COUNT);
+    NotifyMasterRead();
 }
 
 void AudioRenderer_OSX::OutputCallback(void* pRenderer, platform::AudioQueue* pQueue,
@@ -172,6 +173,10 @@ void AudioRenderer_OSX::OutputCallback(void* pRenderer, platform::AudioQueue* pQ
         return;
     }
     FillQueueBuffer(pBuffer);
+    {
+        std::lock_guard<std::mutex> lock(GetGlobalAudioMutex());
+        pSelf->NotifyDeviceRead();
+    }
     platform::AudioQueueEnqueueBuffer(pQueue, pBuffer);
 }
 

@@ -207,6 +207,32 @@ TEST_F(TaskRunnerTest, PostWakesASleepingRunner)
     EXPECT_TRUE(runner->m_updates.empty());
 }
 
+// A runner with a long interval (or none) sleeps until another thread asks
+// for an update: each request runs one update, however often it sleeps.
+TEST_F(TaskRunnerTest, ARequestedUpdateWakesASleepingRunnerOnce)
+{
+    for (const int32_t interval : {3600 * 1000, int32_t(TaskRunner::NO_UPDATES)}) {
+        auto runner = Start();
+        if (interval > 0) {
+            runner->SetUpdateInterval(interval);
+            // The first update is due at once; the next in an hour.
+            ASSERT_TRUE(runner->WaitFor([](RecordingRunner& r) { return r.m_updates.size() == 1; }));
+        }
+        const size_t before = interval > 0 ? 1 : 0;
+        for (size_t i = 1; i <= 50; ++i) {
+            runner->RequestUpdate();
+            ASSERT_TRUE(runner->WaitFor([&](RecordingRunner& r) { return r.m_updates.size() == before + i; }))
+                << interval << " " << i;
+            if (i % 10 == 0) {
+                std::this_thread::sleep_for(2ms); // surely asleep now
+            }
+        }
+        runner->Stop();
+        std::lock_guard<std::mutex> lock(runner->m_mutex);
+        EXPECT_EQ(runner->m_updates.size(), before + 50) << interval;
+    }
+}
+
 TEST_F(TaskRunnerTest, PacketsFromManyThreadsArriveInOrderPerThread)
 {
     constexpr uint32_t THREADS = 4;

@@ -335,4 +335,77 @@ TEST_F(CompositingTest, CaptureRequestsBecomePNGFilesOfTheFrame)
     std::remove(good.c_str());
 }
 
+// The window keeps showing the frame drawn last: a following frame with the
+// same canvas and no scene draws nothing. New pixels, a new placement, a
+// skipped frame, a scene, a redraw asked for and a capture all draw.
+TEST_F(CompositingTest, AFrameThatShowsNothingNewIsNotDrawnAgain)
+{
+    KVRPixToolkit toolkit(WIDTH, HEIGHT, 0, 0);
+    toolkit.SetScreenSize(WIDTH, HEIGHT);
+    Checks textures;
+    uint64_t number = 10;
+    // Hands the toolkit's frame over as the next frame, draws it, and starts
+    // the toolkit's next frame (the other target, a copy of this one).
+    const auto present = [&](bool redraw) {
+        HandOver(toolkit);
+        m_core.GetRenderFrame().m_frameNumber = number++;
+        const bool drawn = m_core.DrawRenderFrame(redraw);
+        toolkit.NextFrame();
+        return drawn;
+    };
+    toolkit.GetPix2D().FillRect(0, 0, WIDTH, HEIGHT, 0x336699);
+    toolkit.SetUIOnlyFrame();
+    EXPECT_TRUE(present(false)) << "the first frame";
+    zun::RGBAImage shown;
+    ASSERT_TRUE(m_core.GetCompositor()->Capture(shown));
+
+    toolkit.SetUIOnlyFrame();
+    EXPECT_FALSE(present(false)) << "nothing changed";
+    zun::RGBAImage kept;
+    ASSERT_TRUE(m_core.GetCompositor()->Capture(kept));
+    EXPECT_TRUE(std::equal(kept.GetPixels(), kept.GetPixels() + kept.GetByteSize(), shown.GetPixels()));
+
+    struct Case {
+        const char* m_what;
+        std::function<void()> m_change;
+        bool m_redraw;
+    };
+    const Case cases[] = {
+        {"a pixel changed", [&] { toolkit.GetPix2D().FillRect(5, 5, 1, 1, 0xFFFFFF); }, false},
+        {"the UI quality", [&] { toolkit.SetUIQuality(1); }, false},
+        {"the sky box", [&] { toolkit.SetSkyboxEnabled(true); }, false},
+        {"a skipped frame", [&] { ++number; }, false},
+        {"a redraw asked for", [] {}, true},
+    };
+    for (const Case& c : cases) {
+        c.m_change();
+        toolkit.SetUIOnlyFrame();
+        EXPECT_TRUE(present(c.m_redraw)) << c.m_what;
+        toolkit.SetUIOnlyFrame();
+        EXPECT_FALSE(present(false)) << "after " << c.m_what;
+    }
+    // Pixels count, not drawing: the same pixels again are nothing new.
+    toolkit.GetPix2D().FillRect(5, 5, 1, 1, 0xFFFFFF);
+    toolkit.SetUIOnlyFrame();
+    EXPECT_FALSE(present(false)) << "the same pixels drawn again";
+
+    // A capture reads the drawable, which must hold the frame.
+    zun::CaptureRequestList list;
+    m_core.SetScreenshotDirectory(::testing::TempDir());
+    const std::string path = ::testing::TempDir() + (::testing::TempDir().back() == '/' ? "" : "/") + "kept.png";
+    zun::CaptureRequestList::Append(path);
+    toolkit.SetUIOnlyFrame();
+    EXPECT_TRUE(present(false)) << "a capture";
+    EXPECT_EQ(list.GetCount(), 0u);
+    std::remove(path.c_str());
+
+    // A scene is drawn every frame, the same as it may be.
+    DrawScene(toolkit.GetSceneDrawer(), toolkit.GetRasteriser3D(), textures);
+    EXPECT_TRUE(present(false)) << "a scene";
+    DrawScene(toolkit.GetSceneDrawer(), toolkit.GetRasteriser3D(), textures);
+    EXPECT_TRUE(present(false)) << "the same scene again";
+    toolkit.SetUIOnlyFrame();
+    EXPECT_TRUE(present(false)) << "the frame after a scene";
+}
+
 } // namespace

@@ -30,6 +30,10 @@ KVRPCMPlayer::KVRPCMPlayer(ETRenderCore& core)
 
 KVRPCMPlayer::~KVRPCMPlayer()
 {
+    // The render core wakes the task no more (it stays alive until then).
+    if (GetTask() != nullptr) {
+        m_core.ReleaseAudioProducer(GetTask().get());
+    }
     // The task's thread may be inside Update, which uses the buffers.
     StopTask();
 }
@@ -106,12 +110,17 @@ KVRPCMPlayer::PumpResult KVRPCMPlayer::Pump()
         if (pRenderer == nullptr) {
             return PumpResult::START_MIXER;
         }
+        // The mixer's reads of the master bus wake this task.
+        if (TaskRunner* pTask = GetUpdatingTask()) {
+            m_core.SetAudioProducer(*pTask);
+        }
         if (pRenderer->GetState() != AudioRenderer::RUNNING || IsPaused()) {
             return PumpResult::NOTHING;
         }
         target = m_core.GetAudioFillTarget();
         queued = m_core.GetQueuedAudioFrames();
     }
+    bool submitted = false;
     while (queued < target) {
         Fill(GetBlock(), BUF_SIZE);
         AudioBuffer& buffer = ConvertBlock();
@@ -121,6 +130,12 @@ KVRPCMPlayer::PumpResult KVRPCMPlayer::Pump()
         m_core.SubmitAudioBuffer(buffer);
         target = m_core.GetAudioFillTarget();
         queued = m_core.GetQueuedAudioFrames();
+        submitted = true;
+    }
+    if (submitted) {
+        // Another output ring may be free for what the bus now holds.
+        std::lock_guard<std::mutex> lock(GetGlobalAudioMutex());
+        m_core.WakeMixer();
     }
     return PumpResult::NOTHING;
 }

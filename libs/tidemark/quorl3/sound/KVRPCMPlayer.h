@@ -4,7 +4,9 @@
 // into the master bus of the engine audio renderer that the render core
 // owns, keeping that bus filled to the render core's fill target (2048
 // frames). It starts the engine mixer when the player opens, and again
-// whenever a step finds no renderer; it stops it on Close.
+// whenever a step finds no renderer; it stops it on Close. Its task steps
+// when the mixer has read the master bus (the render core wakes it then),
+// and otherwise only every TASK_INTERVAL_MS: a full bus has no room.
 //
 // The stream tree is filled without the global audio mutex (tree and music
 // synthesis may take their time, and the mixing thread and the device
@@ -34,6 +36,8 @@ public:
     static constexpr float SAMPLE_SCALE = 1.1920930376163597e-07f;
     // The renderer's periodic operation runs every this many pumps.
     static constexpr int32_t PUMPS_PER_PERIODIC_UPDATE = 100;
+    // Between steps that nothing woke.
+    static constexpr int32_t TASK_INTERVAL_MS = 50;
 
     // What a pump asks of the step that ran it.
     enum class PumpResult {
@@ -65,6 +69,7 @@ public:
     int32_t GetQueuedFrames() override;
     void Close() override;
     void Flush() override;
+    int32_t GetTaskIntervalMs() const override { return TASK_INTERVAL_MS; }
 
     // Tops the master bus up to the fill target, one block of BUF_SIZE
     // frames at a time.

@@ -22,7 +22,7 @@ vmk::unique_ptr<PCMPlayerFactory> g_factory;
 vmk::shared_ptr<TaskRunner> MakePlayerTask(PCMPlayer* pPlayer)
 {
     auto task = vmk::make_shared<PCMPlayer::PlayerTask>(pPlayer);
-    task->SetUpdateInterval(1);
+    task->SetUpdateInterval(pPlayer->GetTaskIntervalMs());
     return vmk::static_pointer_cast<TaskRunner>(task);
 }
 
@@ -33,7 +33,9 @@ PCMPlayer::PlayerTask::PlayerTask(PCMPlayer* pPlayer) : TaskRunner(PRIORITY_REAL
 void PCMPlayer::PlayerTask::OnUpdate(uint64_t, float)
 {
     g_idWorkerThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    m_pPlayer->m_pUpdatingTask = this;
     m_pPlayer->Update();
+    m_pPlayer->m_pUpdatingTask = nullptr;
     g_idWorkerThread.store(std::thread::id(), std::memory_order_relaxed);
 }
 

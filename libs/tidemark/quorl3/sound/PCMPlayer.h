@@ -36,7 +36,8 @@ public:
     static constexpr const char* TASK_NAME = "PCMPlayer::PlayerTask";
     static constexpr const char* TASK_GROUP = "TidemarkSound";
 
-    // The player task: one player step at most every millisecond.
+    // The player task: one player step every GetTaskIntervalMs (a backend
+    // that is told when its output has room wakes it in between).
     class PlayerTask : public TaskRunner {
     public:
         explicit PlayerTask(PCMPlayer* pPlayer);
@@ -88,6 +89,8 @@ public:
     void Fill(vmk::Array<int32_t>& block, int32_t count);
 
     bool IsPaused() const { return m_paused.load(std::memory_order_relaxed) != 0; }
+    // Milliseconds between the task's steps: 1, polling the output.
+    virtual int32_t GetTaskIntervalMs() const { return 1; }
     int32_t GetCapacity() const { return m_capacity; }
     int32_t GetCullTimer() const { return m_cullTimer; }
     const vmk::shared_ptr<PlayerTask>& GetTask() const { return m_task; }
@@ -102,6 +105,8 @@ protected:
     // Stops and drops the task; a backend calls it from its destructor,
     // before its own members go.
     void StopTask();
+    // Inside Update on the task's thread: the task running it.
+    TaskRunner* GetUpdatingTask() const { return m_pUpdatingTask; }
 
 private:
     void Cull();
@@ -117,6 +122,7 @@ private:
     vmk::Array<int32_t> m_block;
     int32_t m_capacity = 0;
     vmk::shared_ptr<PlayerTask> m_task;
+    TaskRunner* m_pUpdatingTask = nullptr;
     vmk::shared_ptr<SoundStream> m_root;
     int32_t m_cullTimer = 0;
     vmk::shared_ptr<SoundStream> m_bucketHeads[BUCKET_COUNT];

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zun::tidemark {
 
@@ -16,6 +17,12 @@ namespace {
 // loaded (the cache's index files stay far below it).
 constexpr uint64_t MAX_WHOLE_FILE = uint64_t(16) << 20;
 constexpr int MAX_BUFFERS_PER_CALL = IOV_MAX;
+// Writes of many small pieces (a sector's header and its data, for every
+// sector) are gathered into one buffer and written with one pwrite up to
+// this size: the kernel walks each piece of a pwritev on its own, and the
+// copy costs less than that walk.
+constexpr uint64_t GATHER_LIMIT = uint64_t(1) << 20;
+constexpr int GATHER_FROM_PIECES = 8;
 // Peeks of this many bytes or more move the window to the run.
 constexpr uint64_t LONG_PEEK = uint64_t(32) << 10;
 
@@ -444,6 +451,22 @@ bool Xr4CacheFile::WriteVectored(const iovec* pBuffers, int count, uint64_t offs
             return false;
         }
         m_bufferValid = 0;
+    }
+    if (count >= GATHER_FROM_PIECES && total <= GATHER_LIMIT) {
+        // Per thread: writers of one file may run at once.
+        thread_local std::vector<uint8_t> t_gathered;
+        t_gathered.resize(total);
+        uint64_t at = 0;
+        for (int i = 0; i < count; ++i) {
+            if (pBuffers[i].iov_len > 0) {
+                memcpy(t_gathered.data() + at, pBuffers[i].iov_base, pBuffers[i].iov_len);
+            }
+            at += pBuffers[i].iov_len;
+        }
+        const uint8_t* const pGathered = t_gathered.data();
+        return TransferAll(total, [&](uint64_t done) {
+                   return pwrite(m_file.GetFileHandle(), pGathered + done, total - done, off_t(offset + done));
+               }) == total;
     }
     return TransferAll(total, [&](uint64_t at) {
                iovec first{};

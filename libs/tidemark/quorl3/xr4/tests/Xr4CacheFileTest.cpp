@@ -89,20 +89,26 @@ TEST_P(Xr4CacheFileModel, BehavesLikeAByteVector)
             a.insert(a.end(), b.begin(), b.end());
             ASSERT_TRUE(std::equal(a.begin(), a.begin() + int64_t(there), model.begin() + int64_t(offset)));
         } else {
-            std::vector<uint8_t> a(length / 2), b(length - length / 2);
-            for (uint8_t& x : a) {
+            // From one piece to many (gathered into one write), some empty.
+            std::vector<uint8_t> bytes(length);
+            for (uint8_t& x : bytes) {
                 x = uint8_t(random());
             }
-            for (uint8_t& x : b) {
-                x = uint8_t(random());
+            const int pieces = 1 + int(random() % 20);
+            std::vector<uint64_t> cuts = {0, length};
+            for (int i = 1; i < pieces; ++i) {
+                cuts.push_back(length > 0 ? uint64_t(random()) % (length + 1) : 0);
             }
-            iovec buffers[] = {{a.data(), a.size()}, {b.data(), b.size()}};
-            ASSERT_TRUE(file.WriteVectored(buffers, 2, offset));
+            std::sort(cuts.begin(), cuts.end());
+            std::vector<iovec> buffers;
+            for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+                buffers.push_back({bytes.data() + cuts[i], cuts[i + 1] - cuts[i]});
+            }
+            ASSERT_TRUE(file.WriteVectored(buffers.data(), int(buffers.size()), offset));
             if (model.size() < offset + length) {
                 model.resize(offset + length, 0);
             }
-            std::copy(a.begin(), a.end(), model.begin() + int64_t(offset));
-            std::copy(b.begin(), b.end(), model.begin() + int64_t(offset + a.size()));
+            std::copy(bytes.begin(), bytes.end(), model.begin() + int64_t(offset));
         }
         if (step % 97 == 0) {
             ASSERT_TRUE(file.WriteBack());
