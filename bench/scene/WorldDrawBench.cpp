@@ -186,7 +186,6 @@ void DrawPlainLoop(benchmark::State& state)
     const int32_t tile = CAM / 128;
     const int32_t minX = std::max(tile - d, 0);
     const int32_t maxX = std::min(tile + d, SIZE);
-    const HighlightRecord none;
     for (auto _ : state) {
         for (int32_t level = 0; level < LEVELS; ++level) {
             for (int32_t x = minX; x < maxX; ++x) {
