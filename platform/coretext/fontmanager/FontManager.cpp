@@ -52,6 +52,32 @@ bool IsFontFile(const uint8_t* pData, size_t size)
     return size >= 12 && (memcmp(pData, OPEN_TYPE, 4) == 0 || memcmp(pData, TRUE_TYPE, 4) == 0);
 }
 
+uint32_t ReadBig(const uint8_t* p, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value = value << 8 | p[i];
+    }
+    return value;
+}
+
+// The font reader trusts the table directory: every table record, and
+// every table it names, must lie inside the file before the reader sees it.
+bool HasSoundTableDirectory(const uint8_t* pData, size_t size)
+{
+    const uint64_t tables = ReadBig(pData + 4, 2);
+    if (12 + tables * 16 > size) {
+        return false;
+    }
+    for (uint64_t i = 0; i < tables; ++i) {
+        const uint8_t* pRecord = pData + 12 + i * 16;
+        if (uint64_t(ReadBig(pRecord + 8, 4)) + ReadBig(pRecord + 12, 4) > size) {
+            return false;
+        }
+    }
+    return tables > 0;
+}
+
 vmk::string ReadPostScriptName(const stbtt_fontinfo& info)
 {
     static const int32_t POSTSCRIPT_NAME_ID = 6;
@@ -143,7 +169,8 @@ bool FontManager::RegisterFontForProcess(const uint8_t* pData, size_t size, Plat
     auto font = std::make_unique<RegisteredFont>();
     font->m_hash = hash;
     font->m_bytes.assign(pData, pData + size);
-    font->m_usable = stbtt_InitFont(&font->m_info, font->m_bytes.data(), 0) != 0;
+    font->m_usable =
+        HasSoundTableDirectory(pData, size) && stbtt_InitFont(&font->m_info, font->m_bytes.data(), 0) != 0;
     if (font->m_usable) {
         font->m_postScriptName = ReadPostScriptName(font->m_info);
     }
