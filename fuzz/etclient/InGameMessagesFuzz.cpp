@@ -23,6 +23,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/etclient/EntityFuzz.h"
 #include "libs/tidemark/quorl3/dash3d/ModelLit.h"
+#include "libs/tidemark/sv2lib/configdecoder/EffectAnimType.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
@@ -205,6 +206,7 @@ void ServeRecords()
         zun::tidemark::ObjType::SetProvider(archive, nullptr, false, nullptr);
         zun::tidemark::LocType::SetProvider(archive, nullptr, false);
         zun::tidemark::VarPlayerType::SetProvider(archive);
+        zun::tidemark::EffectAnimType::SetProvider(archive, nullptr);
         return pConfig;
     }();
     (void)s_pConfig;

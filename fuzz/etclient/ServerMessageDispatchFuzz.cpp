@@ -12,6 +12,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/etclient/EntityFuzz.h"
 #include "fuzz/etclient/FuzzClient.h"
+#include "libs/tidemark/sv2lib/configdecoder/EffectAnimType.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
 #include "platform/uikit/openurl/SystemURLOpener.h"
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const auto noRecords = s_pNoRecords->OpenLoaded();
     zun::tidemark::LocType::SetProvider(noRecords, nullptr, false);
     zun::tidemark::VarPlayerType::SetProvider(noRecords);
+    zun::tidemark::EffectAnimType::SetProvider(noRecords, nullptr);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "fuzz/etclient/EntityFuzz.h"
 #include "fuzz/etclient/FuzzClient.h"
 #include "libs/tidemark/quorl3/dash3d/ModelLit.h"
+#include "libs/tidemark/sv2lib/configdecoder/EffectAnimType.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/entities/Projectile.h"
@@ -57,7 +58,9 @@ void ServeLocRecords()
             loc.sizeZ = static_cast<uint8_t>(1 + id % 3);
             pConfig->Add(zun::tidemark::ConfigGroups::LOC, id, zun::testcontent::ConfigRecord(loc));
         }
-        zun::tidemark::LocType::SetProvider(pConfig->OpenLoaded(), nullptr, false);
+        const auto archive = pConfig->OpenLoaded();
+        zun::tidemark::LocType::SetProvider(archive, nullptr, false);
+        zun::tidemark::EffectAnimType::SetProvider(archive, nullptr);
         return pConfig;
     }();
     (void)s_pConfig;

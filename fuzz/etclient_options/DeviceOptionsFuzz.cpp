@@ -1,7 +1,10 @@
 // Reads the input as the device preferences file (first byte even) or as
 // the older binary preferences file (odd). Reading never fails hard, never
 // sets a text option to a value with a line break, and what the store then
-// saves reads back as the same file.
+// saves settles: the file format loses blanks at the start of a value and
+// takes an empty value for none (the option keeps its default), so the
+// first save may read back otherwise, but what that reading saves reads
+// back as the same file.
 
 #include "projects/etclient/options/DeviceOptions.h"
 
@@ -45,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     Check(lines == 20);
     DeviceOptions again(folder, "tidemark", "/library");
     again.LoadText(text);
-    Check(again.BuildText() == text);
+    const vmk::string settled = again.BuildText();
+    DeviceOptions third(folder, "tidemark", "/library");
+    third.LoadText(settled);
+    Check(third.BuildText() == settled);
     return 0;
 }
