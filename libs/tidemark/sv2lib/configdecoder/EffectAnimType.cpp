@@ -4,6 +4,7 @@
 #include "libs/tidemark/quorl3/dash3d/ModelUnlit.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigModelFiles.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordCache.h"
+#include "libs/tidemark/sv2lib/configdecoder/ConfigRecordFields.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "libs/vmk/LRUHashCache.h"
 
@@ -27,23 +28,6 @@ EffectAnims& EffectAnimState()
 {
     static EffectAnims s_effects;
     return s_effects;
-}
-
-void DecodeEffectPairs(zun::CheckedPacket& packet, vmk::vector<int16_t>& from, vmk::vector<int16_t>& to)
-{
-    const uint32_t n = packet.GetUInt8();
-    from.clear();
-    to.clear();
-    if (uint64_t(n) * 4 > packet.GetRemaining()) {
-        packet.Skip(packet.GetRemaining() + 1);
-        return;
-    }
-    from.reserve(n);
-    to.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        from.push_back(int16_t(packet.GetUInt16()));
-        to.push_back(int16_t(packet.GetUInt16()));
-    }
 }
 
 } // namespace
@@ -96,10 +80,10 @@ void EffectAnimType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
         contrast = packet.GetUInt8();
         break;
     case 40:
-        DecodeEffectPairs(packet, recolourFrom, recolourTo);
+        DecodeReplacementPairs(packet, recolourFrom, recolourTo);
         break;
     case 41:
-        DecodeEffectPairs(packet, retextureFrom, retextureTo);
+        DecodeReplacementPairs(packet, retextureFrom, retextureTo);
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 #include "libs/tidemark/quorl3/dash3d/ModelUnlit.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigModelFiles.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordCache.h"
+#include "libs/tidemark/sv2lib/configdecoder/ConfigRecordFields.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigRecordCount.h"
 
 namespace zun::tidemark {
@@ -19,24 +20,6 @@ IdentityKits& IdentityKitState()
 {
     static IdentityKits s_kits;
     return s_kits;
-}
-
-// n (from, to) pairs into two lists, replacing earlier ones.
-void DecodeKitPairs(zun::CheckedPacket& packet, vmk::vector<int16_t>& from, vmk::vector<int16_t>& to)
-{
-    const uint32_t n = packet.GetUInt8();
-    from.clear();
-    to.clear();
-    if (uint64_t(n) * 4 > packet.GetRemaining()) {
-        packet.Skip(packet.GetRemaining() + 1);
-        return;
-    }
-    from.reserve(n);
-    to.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        from.push_back(int16_t(packet.GetUInt16()));
-        to.push_back(int16_t(packet.GetUInt16()));
-    }
 }
 
 } // namespace
@@ -87,10 +70,10 @@ void IDKType::DecodeOpcode(zun::CheckedPacket& packet, uint8_t opcode)
         unselectable = true;
         break;
     case 40:
-        DecodeKitPairs(packet, recolourFrom, recolourTo);
+        DecodeReplacementPairs(packet, recolourFrom, recolourTo);
         break;
     case 41:
-        DecodeKitPairs(packet, retextureFrom, retextureTo);
+        DecodeReplacementPairs(packet, retextureFrom, retextureTo);
         break;
     case 60:
     case 61:
