@@ -7,6 +7,7 @@
 #include "libs/vmk/SmallString.h"
 #include "libs/vmk/StringRoutines.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace zun {
@@ -30,20 +31,21 @@ bool IsBlank(char character)
 // The whole file, up to `cap` bytes; false on a read error.
 bool ReadFileBytes(File& file, int64_t cap, vmk::vector<uint8_t>& bytes)
 {
-    const int64_t length = file.GetLength();
-    if (length < 0) {
-        return false;
-    }
-    const int64_t wanted = length < cap ? length : cap;
-    bytes.resize(size_t(wanted));
-    int64_t have = 0;
-    while (have < wanted) {
-        const uint32_t got = file.Read(bytes.data(), uint32_t(wanted - have), uint32_t(have));
+    // Read to the end in pieces rather than asking the length first: the
+    // file is a few hundred bytes, and the three seeks of a length cost
+    // more than the read itself.
+    constexpr int64_t PIECE = 4096;
+    bytes.clear();
+    while (int64_t(bytes.size()) < cap) {
+        const size_t have = bytes.size();
+        const int64_t wanted = std::min(PIECE, cap - int64_t(have));
+        bytes.resize(have + size_t(wanted));
+        int32_t error = 0;
+        const uint32_t got = file.Read(bytes.data(), uint32_t(wanted), uint32_t(have), &error);
+        bytes.resize(have + got);
         if (got == 0) {
-            bytes.resize(size_t(have));
-            return false;
+            return error == 0;
         }
-        have += got;
     }
     return true;
 }

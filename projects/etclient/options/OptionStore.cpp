@@ -47,6 +47,12 @@ void OptionStore::SetClock(ClockFunction clock)
 
 void OptionStore::Update()
 {
+    if (!m_delayedPending) {
+        return;
+    }
+    // Options whose value is not yet due (or set again by a listener) note
+    // it again.
+    m_delayedPending = false;
     for (const auto& [key, pOption] : m_options) {
         pOption->Update();
     }

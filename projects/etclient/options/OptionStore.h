@@ -27,8 +27,12 @@ public:
     OptionStore(const OptionStore&) = delete;
     OptionStore& operator=(const OptionStore&) = delete;
 
-    // Applies the options' due delayed values, in key order.
+    // Applies the options' due delayed values, in key order. A tick with
+    // no delayed value waiting reads one flag and visits no option.
     virtual void Update();
+    // An option of this store holds a delayed value: the next Update visits
+    // the options.
+    void NoteDelayedValue() { m_delayedPending = true; }
     // Called after every change of an option's value.
     virtual void MarkDirty(IOption& option) = 0;
 
@@ -51,6 +55,7 @@ public:
 private:
     vmk::vector<std::pair<vmk::string, IOption*>> m_options;
     vmk::vector<std::pair<int32_t, ScriptOption*>> m_scriptOptions;
+    bool m_delayedPending = false;
 };
 
 } // namespace zun

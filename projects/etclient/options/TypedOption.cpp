@@ -25,6 +25,7 @@ void TypedOption<T>::Update()
         return;
     }
     if (OptionStore::NowMs() < m_delayDeadlineMs) {
+        GetOwner().NoteDelayedValue();
         return;
     }
     m_value = std::move(m_delayedValue);
@@ -59,6 +60,7 @@ bool TypedOption<T>::SetDelayed(T value, int64_t delayMs, bool notify)
         m_delayDeadlineMs = -1;
     }
     m_delayedNotify = notify;
+    GetOwner().NoteDelayedValue();
     return true;
 }
 

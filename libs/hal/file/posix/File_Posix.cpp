@@ -130,9 +130,11 @@ bool File::Open(int openFlags, int32_t* pError)
         SetError(pError, ENOENT);
         return false;
     }
-    struct stat status {};
+    // The mode only matters to a file this open may create: a plain read
+    // saves the look-up.
     mode_t mode = 0644;
-    if (stat(m_path.c_str(), &status) == 0) {
+    struct stat status {};
+    if ((openFlags & O_CREAT) != 0 && stat(m_path.c_str(), &status) == 0) {
         mode |= status.st_mode & 0111;
     }
     int descriptor;

@@ -119,6 +119,13 @@ TEST_F(DeviceOptionsTest, FileLinesApplyInOrderAndBadLinesAreSkipped)
         {"long line skipped, next applies", "ScreenshotPath " + std::string(1100, 'a') + "\nDisplayFps 1\n",
          "DisplayFps", "1"},
         {"huge width", "WindowWidth 2147483647\n", "WindowWidth", "2147483647"},
+        // The file is read in pieces: lines past the first pieces still count.
+        {"line past several read pieces", std::string(9000, '\n') + "Brightness 44\n", "Brightness", "44"},
+        {"line across two read pieces", std::string(4090, '\n') + "Brightness 45\n", "Brightness", "45"},
+        {"line past the read cap ignored",
+         std::string(size_t(DeviceOptions::MAX_FILE_BYTES), '\n') + "Brightness 46\n", "Brightness", "55"},
+        {"last line inside the read cap",
+         std::string(size_t(DeviceOptions::MAX_FILE_BYTES) - 14, '\n') + "Brightness 47\n", "Brightness", "47"},
     };
     for (const Case& testCase : cases) {
         WriteBytes(FilePathText(), testCase.m_file);

@@ -145,6 +145,51 @@ TEST_F(OptionKindsTest, ADelayedValueAppliesAtTheFirstUpdateAtOrAfterItsDeadline
     EXPECT_EQ(heard.size(), 1u);
 }
 
+int64_t g_countedClockReads = 0;
+int64_t CountingOptionClock()
+{
+    ++g_countedClockReads;
+    return g_optionTestNow;
+}
+
+TEST_F(OptionKindsTest, DelayedValuesOfSeveralOptionsAllApplyAndIdleTicksReadNoClock)
+{
+    OptionStore::SetClock(&CountingOptionClock);
+    IntRangeOption early(m_store, "Early", 0, 50, 25, 90);
+    IntRangeOption late(m_store, "Late", 0, 50, 25, 90);
+    // On its first delayed value the listener asks for another one.
+    std::vector<int32_t> heard;
+    late.SetListener([&](const int32_t& value) {
+        heard.push_back(value);
+        if (value == 60) {
+            late.SetDelayed(80, 100, true);
+        }
+    });
+    g_countedClockReads = 0;
+    m_store.Update();
+    EXPECT_EQ(g_countedClockReads, 0) << "nothing pending";
+
+    ASSERT_TRUE(early.SetDelayed(40, 100, false));
+    ASSERT_TRUE(late.SetDelayed(60, 300, true));
+    g_optionTestNow += 100;
+    m_store.Update();
+    EXPECT_EQ(early.GetValue(), 40);
+    EXPECT_EQ(late.GetValue(), 50);
+    g_optionTestNow += 200;
+    m_store.Update();
+    EXPECT_EQ(late.GetValue(), 60);
+    g_optionTestNow += 100;
+    m_store.Update();
+    EXPECT_EQ(late.GetValue(), 80) << "the value the listener delayed";
+    EXPECT_EQ(heard, std::vector<int32_t>({60, 80}));
+
+    g_countedClockReads = 0;
+    for (int i = 0; i < 3; ++i) {
+        m_store.Update();
+    }
+    EXPECT_EQ(g_countedClockReads, 0) << "all applied: idle ticks again";
+}
+
 TEST_F(OptionKindsTest, DescribeNamesTheValueAndTheRange)
 {
     IntRangeOption range(m_store, "DrawDistance", 0, 25, 25, 90);
