@@ -138,6 +138,8 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     m_pMyThis = this;
     // Animated locations run on the client's ticks.
     tidemark::LocEntity::SetTickSource(&m_tickCount);
+    // Entity tints run on the client's cycles.
+    ClientEntity::SetCycleSource(&m_cycle);
 }
 
 vmk::unique_ptr<GameClientInterface> Client::Create(ClientApp& application)
@@ -150,6 +152,7 @@ vmk::unique_ptr<GameClientInterface> Client::Create(ClientApp& application)
 Client::~Client()
 {
     tidemark::LocEntity::SetTickSource(nullptr);
+    ClientEntity::SetCycleSource(nullptr);
     // Shutdown normally ran; what it left (a client never started) goes in
     // the order the threads need: the provider reads from the loader.
     ReleaseLoadedContent();

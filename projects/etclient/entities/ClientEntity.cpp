@@ -11,6 +11,22 @@
 
 namespace zun {
 
+namespace {
+
+const int32_t* g_pClientEntityCycle = nullptr;
+
+} // namespace
+
+void ClientEntity::SetCycleSource(const int32_t* pCycle)
+{
+    g_pClientEntityCycle = pCycle;
+}
+
+int32_t ClientEntity::GetCycle()
+{
+    return g_pClientEntityCycle != nullptr ? *g_pClientEntityCycle : 0;
+}
+
 void HeadBar::AddUpdate(int32_t cycle, int32_t startFill, int32_t endFill, int32_t duration)
 {
     const HeadBarUpdate update{cycle, startFill, endFill, duration};

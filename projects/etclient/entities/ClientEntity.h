@@ -67,6 +67,12 @@ public:
     static constexpr int32_t SEQ_CANCELLED_BY_MOVEMENT = 1;
 
     virtual ~ClientEntity() = default;
+
+    // The client's cycle counter, which the tint interval is measured in;
+    // the client points this at its counter while it lives (null: cycle 0).
+    static void SetCycleSource(const int32_t* pCycle);
+    static int32_t GetCycle();
+
     // The drawable-entity interface: none of the entities is a lit, unlit or
     // location model.
     virtual bool IsLit() const { return false; }

@@ -42,6 +42,19 @@ vmk::shared_ptr<tidemark::ModelLit> NPC::GetModel()
             model = std::move(merged);
         }
     }
+    // Widens the pick box of a one-tile NPC, as for objects and players.
+    model->m_padAabb = m_type->size == 1;
+    const int32_t cycle = GetCycle();
+    if (m_tintAmount != 0 && cycle >= m_tintStartCycle && cycle < m_tintEndCycle) {
+        // The drawer hands the three colour bytes and the amount to the
+        // renderer together; a non-zero amount is what marks the model tinted.
+        model->m_tint[0] = m_tintHue;
+        model->m_tint[1] = m_tintSaturation;
+        model->m_tint[2] = m_tintLightness;
+        model->m_tintEnabled = m_tintAmount;
+    } else {
+        model->m_tintEnabled = 0;
+    }
     return model;
 }
 

@@ -27,7 +27,9 @@ public:
     // spot animation merged in once that has started. Keeps the model's
     // height as m_modelHeight. Null without a type or while the type's
     // model files are on their way. A posed model without a spot animation
-    // lives in the first animation scratch model.
+    // lives in the first animation scratch model. A one-tile type pads the
+    // model's box; the tint shows while the client cycle is inside its
+    // interval.
     vmk::shared_ptr<tidemark::ModelLit> GetModel();
 
     // The configuration record; null only before the first type is set.

@@ -1,5 +1,6 @@
 #include "projects/etclient/entities/ClientEntity.h"
 
+#include "libs/tidemark/quorl3/dash3d/ModelLit.h"
 #include "projects/etclient/entities/NPC.h"
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/entities/PlayerAppearance.h"
@@ -365,6 +366,96 @@ TEST_F(EntityTest, ClanMarkNeedsANameInTheFirstTwoChannels)
     m_log.clanMembers[1] = {"Bo", "Ada"};
     player.UpdateClanStatus(m_entities);
     EXPECT_EQ(player.m_clanStatus, Player::MARK_YES);
+}
+
+// The NPC model's box padding and tint, on NPC types of one triangle.
+class NpcModelTest : public testing::Test {
+protected:
+    static constexpr int32_t MODEL = 300;
+    static constexpr int32_t NPC_SMALL = 50;
+    static constexpr int32_t NPC_WIDE = 51;
+
+    void SetUp() override
+    {
+        zun::testcontent::ModelDesc triangle;
+        triangle.vertices = {{0, 0, 0}, {32, 0, 0}, {0, -64, 32}};
+        triangle.faces = {{0, 1, 2, 100}};
+        NpcFields small;
+        small.models = std::vector<uint16_t>{MODEL};
+        small.size = 1;
+        NpcFields wide = small;
+        wide.size = 2;
+        m_records.Model(MODEL, triangle).Npc(NPC_SMALL, small).Npc(NPC_WIDE, wide);
+        m_records.Serve();
+        ClientEntity::SetCycleSource(&m_cycle);
+    }
+    void TearDown() override
+    {
+        ClientEntity::SetCycleSource(nullptr);
+        EntityRecords::Drop();
+    }
+
+    static NPC OfType(int32_t typeId)
+    {
+        NPC npc;
+        npc.m_type = zun::tidemark::NpcType::Get(typeId);
+        return npc;
+    }
+
+    EntityRecords m_records;
+    int32_t m_cycle = 0;
+};
+
+TEST_F(NpcModelTest, OnlyAOneTileTypePadsTheModelsBox)
+{
+    NPC small = OfType(NPC_SMALL);
+    NPC wide = OfType(NPC_WIDE);
+    ASSERT_NE(small.m_type, nullptr);
+    // The wide NPC asks second: its model must not keep the padding the
+    // small one's left on a shared model.
+    const auto smallModel = small.GetModel();
+    ASSERT_NE(smallModel, nullptr);
+    EXPECT_TRUE(smallModel->m_padAabb);
+    const auto wideModel = wide.GetModel();
+    ASSERT_NE(wideModel, nullptr);
+    EXPECT_FALSE(wideModel->m_padAabb);
+}
+
+TEST_F(NpcModelTest, TintShowsOnlyInsideItsCyclesAndWithAnAmount)
+{
+    struct Case {
+        int32_t cycle;
+        uint8_t amount;
+        uint8_t expected;
+    };
+    // Interval [10, 20).
+    const Case cases[] = {
+        {9, 80, 0}, {10, 80, 80}, {19, 80, 80}, {20, 80, 0}, {15, 0, 0},
+    };
+    for (const Case& c : cases) {
+        NPC npc = OfType(NPC_SMALL);
+        npc.m_tintStartCycle = 10;
+        npc.m_tintEndCycle = 20;
+        npc.m_tintHue = 11;
+        npc.m_tintSaturation = 22;
+        npc.m_tintLightness = 33;
+        npc.m_tintAmount = c.amount;
+        // A model tinted earlier (the model may be a reused scratch model)
+        // must lose the tint once outside the interval.
+        m_cycle = 15;
+        npc.m_tintAmount = 99;
+        ASSERT_EQ(npc.GetModel()->m_tintEnabled, 99);
+        npc.m_tintAmount = c.amount;
+        m_cycle = c.cycle;
+        const auto model = npc.GetModel();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->m_tintEnabled, c.expected) << "cycle " << c.cycle << " amount " << int(c.amount);
+        if (c.expected != 0) {
+            EXPECT_EQ(model->m_tint[0], 11);
+            EXPECT_EQ(model->m_tint[1], 22);
+            EXPECT_EQ(model->m_tint[2], 33);
+        }
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "projects/etclient/entities/EntityService.h"
 #include "tests/support/content/ConfigRecordWriter.h"
 #include "tests/support/content/EngineRecordWriter.h"
+#include "tests/support/content/ModelWriter.h"
 
 #include <map>
 #include <string>
@@ -103,11 +104,34 @@ public:
         m_config.Add(tidemark::ConfigGroups::OBJ, id, testcontent::ConfigRecord(fields));
         return *this;
     }
-    // Every type reads from the archive from now on.
+    // A model file, served from a models archive beside the records.
+    EntityRecords& Model(int32_t id, const testcontent::ModelDesc& desc)
+    {
+        m_models.AddFile(id, 0, testcontent::WriteModel(desc, testcontent::ModelFileFormat::BASIC));
+        return *this;
+    }
+    // Every type reads from the archive from now on; the NPC types build
+    // their models from the models archive, loaded whole, when there is one.
     void Serve()
     {
+        testcontent::MemoryLoader& loader = m_config.Loader();
+        vmk::shared_ptr<tidemark::Xr4>* pModels = nullptr;
+        if (!m_models.Groups().empty()) {
+            loader.AddArchive(MODELS_ARCHIVE, m_models);
+            int32_t error = 0;
+            pModels = loader.OpenArchive(MODELS_ARCHIVE, false, false, false, &error);
+        }
         const auto archive = m_config.OpenLoaded();
-        tidemark::NpcType::SetProvider(archive, nullptr);
+        vmk::shared_ptr<tidemark::Xr4> models;
+        if (pModels != nullptr && *pModels) {
+            for (int i = 0; i < 3 && !(*pModels)->HasIndex(); ++i) {
+                loader.Update();
+            }
+            models = *pModels;
+            models->RequestAllGroups();
+            loader.Update();
+        }
+        tidemark::NpcType::SetProvider(archive, models);
         tidemark::SeqType::SetProvider(archive, nullptr, nullptr);
         tidemark::HitmarkType::SetProvider(archive, nullptr, nullptr);
         tidemark::HeadbarType::SetProvider(archive, nullptr);
@@ -124,7 +148,9 @@ public:
     }
 
 private:
+    static constexpr int32_t MODELS_ARCHIVE = 7;
     testcontent::ConfigArchive m_config;
+    testcontent::ArchiveBuilder m_models;
 };
 
 } // namespace zun::entitytest

@@ -120,4 +120,38 @@ TEST_F(NpcTypeModelsTest, ComponentModelsAreTheUnlitHeadModels)
     EXPECT_FALSE(NpcType::Get(2)->GetComponentModel());
 }
 
+TEST_F(NpcTypeModelsTest, AVariantNpcBuildsTheModelOfTheVariantItsPlayerVariableSelects)
+{
+    NpcFields multi;
+    multi.variants = zun::testcontent::VariantFields{0xFFFF, 8, std::nullopt, {1, 2}};
+    AddNpc(0, multi);
+    NpcFields first;
+    first.models = {100};
+    AddNpc(1, first);
+    NpcFields second;
+    second.models = {101};
+    AddNpc(2, second);
+    OpenWithModels();
+    VarpValueArray values{};
+    SetVarpValues(&values);
+
+    const vmk::shared_ptr<NpcType> npc = NpcType::Get(0);
+    struct Case {
+        int32_t selector;
+        int32_t firstX; // -1: no model
+    };
+    // Switching back and forth: each variant keeps its own cached model.
+    for (const Case& c : {Case{0, 0}, Case{1, 200}, Case{0, 0}, Case{2, -1}, Case{1, 200}}) {
+        SCOPED_TRACE(c.selector);
+        values[8] = c.selector;
+        const vmk::shared_ptr<ModelLit> model = npc->GetModel(nullptr, -1, nullptr, -1);
+        if (c.firstX == -1) {
+            EXPECT_FALSE(model);
+            continue;
+        }
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->m_vertexX[0], c.firstX);
+    }
+}
+
 } // namespace

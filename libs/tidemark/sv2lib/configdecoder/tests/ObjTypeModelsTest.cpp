@@ -1,7 +1,11 @@
 #include "libs/tidemark/sv2lib/configdecoder/tests/ModelTypeTestSupport.h"
 
+#include "libs/image/SpriteSheet.h"
+#include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/xr4/DataStatus.h"
+#include "tests/support/content/TestBitmapFont.h"
+#include "tests/support/golden/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +263,71 @@ TEST_F(ObjTypeModelsTest, TemplatePicturesDrawTheirLinksAndChainsEnd)
     EXPECT_GT(Warnings().size(), before);
     // Content angles and zooms past the tables' and 32 bits' reach.
     EXPECT_TRUE(ObjType::GetPicture(23, 1, 2, 0, 0, false, {}));
+}
+
+// The project's test font, as the client's count font.
+vmk::shared_ptr<PixFont> CountFont()
+{
+    auto font = vmk::make_shared<PixFont>();
+    zun::SpriteSheet sheet;
+    if (!sheet.Decode(zun::testcontent::TestFontSheet()) || !font->DecodeMetrics(zun::testcontent::TestFontMetrics()) ||
+        !font->SetGlyphs(sheet)) {
+        return nullptr;
+    }
+    return font;
+}
+
+zun::golden::Image PictureImage(const Sprite32& sprite)
+{
+    zun::golden::Image image;
+    image.m_width = uint32_t(sprite.GetWidth());
+    image.m_height = uint32_t(sprite.GetHeight());
+    const uint32_t* pPixels = sprite.GetPixels();
+    for (int32_t i = 0; i < sprite.GetWidth() * sprite.GetHeight(); ++i) {
+        const uint32_t argb = pPixels[i];
+        image.m_rgba.insert(image.m_rgba.end(), {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)});
+    }
+    return image;
+}
+
+TEST_F(ObjTypeModelsTest, PicturesMatchTheirReferences)
+{
+    // The note's template: a red sheet behind the whole picture.
+    ModelDesc sheet;
+    sheet.vertices = {{-70, 0, 0}, {70, 0, 0}, {70, -110, 0}, {-70, -110, 0}};
+    sheet.faces = {{0, 1, 2, 976}, {0, 2, 3, 976}, {0, 2, 1, 976}, {0, 3, 2, 976}};
+    AddModel(111, sheet);
+    AddObj(1, WithModel(110));
+    AddObj(10, WithModel(111));
+    ObjFields note;
+    note.noteTemplateId = 10;
+    note.noteLinkId = 1;
+    AddObj(20, note);
+    OpenWithModels();
+    const vmk::shared_ptr<PixFont> font = CountFont();
+    ASSERT_TRUE(font);
+    ObjType::SetProvider(m_pConfig, m_pModels, true, font);
+
+    struct Case {
+        const char* name;
+        int32_t id;
+        int32_t count;
+        int32_t outline;
+        uint32_t shadow;
+        int32_t textMode;
+    };
+    const Case cases[] = {
+        {"plain", 1, 1, 0, 0, 0},
+        {"outlined", 1, 1, 2, 0, 0},
+        {"shadowed", 1, 1, 0, 0xFF302020, 0},
+        {"count", 1, 12345, 0, 0, ObjType::TEXT_COUNT},
+        {"note", 20, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const vmk::shared_ptr<Sprite32> picture = ObjType::GetPicture(c.id, c.count, c.outline, c.shadow, c.textMode, false, {});
+        ASSERT_TRUE(picture) << c.name;
+        EXPECT_TRUE(zun::golden::MatchesGolden(std::string("objpictures/") + c.name, PictureImage(*picture), 0));
+    }
 }
 
 } // namespace
