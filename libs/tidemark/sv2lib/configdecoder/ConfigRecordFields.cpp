@@ -13,6 +13,13 @@ int32_t DecodeId16(zun::CheckedPacket& packet)
 void DecodeReplacementPairs(zun::CheckedPacket& packet, vmk::vector<int16_t>& from, vmk::vector<int16_t>& to)
 {
     const uint32_t n = packet.GetUInt8();
+    if (uint64_t(n) * 4 > packet.GetRemaining()) {
+        // Cut short: nothing is sized by the count, and the packet fails.
+        from.clear();
+        to.clear();
+        packet.Skip(packet.GetRemaining() + 1);
+        return;
+    }
     from.resize(n);
     to.resize(n);
     for (uint32_t i = 0; i < n; ++i) {

@@ -15,7 +15,7 @@ namespace zun::tidemark {
 int32_t DecodeId16(zun::CheckedPacket& packet);
 
 // u8 n, then n (u16 from, u16 to): both arrays replaced (n = 0 empties
-// them).
+// them). Pairs the bytes cannot hold empty both and fail the packet.
 void DecodeReplacementPairs(zun::CheckedPacket& packet, vmk::vector<int16_t>& from, vmk::vector<int16_t>& to);
 
 // An option text; one that reads "Hidden" in any case is stored empty (no
