@@ -311,6 +311,13 @@ void Client::UnloadTitleAssets()
     }
 }
 
+void Client::OnDrawDistanceChanged(int32_t tiles)
+{
+    if (m_pWorld != nullptr) {
+        tidemark::World::SetDrawDistance(tiles);
+    }
+}
+
 void Client::OnWindowTopmostChanged()
 {
     if (tidemark::ETRenderCore* pCore = tidemark::ETRenderCore::GetInstance()) {

@@ -219,6 +219,9 @@ public:
     // Hands the "UIQuality" device option to the drawing toolkit; also the
     // option's change handler.
     void ApplyUIQuality();
+    // The DrawDistance option's listener: the scene draws that many tiles
+    // (the World clamps it to its range).
+    void OnDrawDistanceChanged(int32_t tiles);
     // The "TermsAndPrivacy" device option is at least the terms version of
     // the configuration.
     bool IsTermsAccepted() const;

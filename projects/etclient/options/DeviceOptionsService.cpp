@@ -107,6 +107,7 @@ void DeviceOptionsService::HookClient(Client& client)
             pCore->SetFrameRateCaps(value);
         }
     };
+    listeners.m_onDrawDistance = [&client](int32_t value) { client.OnDrawDistanceChanged(value); };
     listeners.m_onFullscreen = [](bool value) {
         if (tidemark::ETRenderCore* pCore = tidemark::ETRenderCore::GetInstance()) {
             pCore->RequestFullscreen(value ? 1 : 0);

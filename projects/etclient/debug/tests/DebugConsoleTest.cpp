@@ -10,6 +10,7 @@
 #include "projects/etclient/options/GameOptionsService.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include "libs/tidemark/quorl3/dash3d/World.h"
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
 
@@ -231,6 +232,21 @@ TEST_F(DebugConsoleTest, CommandsAnswerInTheirWords)
         EXPECT_EQ(Run(testCase.m_line), testCase.m_printed) << testCase.m_line;
     }
     EXPECT_EQ(m_pClient->GetServices().m_pDeviceOptions->GetValue("UIQuality", -1), 0);
+}
+
+// The device option's listener hands the draw distance to the scene, which
+// keeps it within its range.
+TEST_F(DebugConsoleTest, TheDrawDistanceReachesTheScene)
+{
+    MakeClient(2);
+    m_pClient->GetServices().m_pDeviceOptions->HookClient(*m_pClient);
+    EXPECT_EQ(tidemark::World::GetDrawDistance(), 25);
+    Run("setdrawdistance 60");
+    EXPECT_EQ(tidemark::World::GetDrawDistance(), 60);
+    Run("setdrawdistance 100");
+    EXPECT_EQ(tidemark::World::GetDrawDistance(), 90);
+    Run("setdrawdistance 25");
+    EXPECT_EQ(tidemark::World::GetDrawDistance(), 25);
 }
 
 TEST_F(DebugConsoleTest, ConsoleBoundsSetsOrRestoresTheWindow)
