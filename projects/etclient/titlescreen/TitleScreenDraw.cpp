@@ -123,21 +123,38 @@ struct Painter {
 };
 
 // The text cut from its end until it is at most `width` wide.
-vmk::string CutEnd(const Painter& painter, vmk::string text, int32_t width)
+// A text's width only grows as characters join it, so the longest piece
+// that fits is found by halving rather than by measuring once per
+// character dropped (a 320-character name every frame).
+vmk::string CutEnd(const Painter& painter, const vmk::string& text, int32_t width)
 {
-    while (!text.empty() && painter.TitleWidth(text) > width) {
-        text.pop_back();
+    size_t low = 0;
+    size_t high = text.size();
+    while (low < high) {
+        const size_t keep = high - (high - low) / 2;
+        if (painter.TitleWidth(std::string_view(text).substr(0, keep)) > width) {
+            high = keep - 1;
+        } else {
+            low = keep;
+        }
     }
-    return text;
+    return text.substr(0, low);
 }
 
 // The text cut from its start until it is below `width`.
-vmk::string CutStart(const Painter& painter, vmk::string text, int32_t width)
+vmk::string CutStart(const Painter& painter, const vmk::string& text, int32_t width)
 {
-    while (!text.empty() && painter.TitleWidth(text) >= width) {
-        text.erase(text.begin());
+    size_t low = 0;
+    size_t high = text.size();
+    while (low < high) {
+        const size_t drop = low + (high - low) / 2;
+        if (painter.TitleWidth(std::string_view(text).substr(drop)) >= width) {
+            low = drop + 1;
+        } else {
+            high = drop;
+        }
     }
-    return text;
+    return text.substr(low);
 }
 
 void DrawBackground(const Painter& painter)
