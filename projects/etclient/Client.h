@@ -222,6 +222,15 @@ public:
     // The DrawDistance option's listener: the scene draws that many tiles
     // (the World clamps it to its range).
     void OnDrawDistanceChanged(int32_t tiles);
+    // The Brightness option's listener: the palette and the textures take
+    // the exponent 0.5 + 0.005 x (100 - Brightness).
+    void OnBrightnessChanged();
+    // The MidiVolume option's listener: the playing music follows the
+    // option; at 0 the current song goes on silently (or the music stops).
+    void OnMidiVolumeChanged();
+    // The MuteTitleScreen option's listener: while the title screen's
+    // assets are loaded, its music plays at TitleVolume, or at 0 when muted.
+    void UpdateTitleMusicVolume();
     // The "TermsAndPrivacy" device option is at least the terms version of
     // the configuration.
     bool IsTermsAccepted() const;

@@ -35,6 +35,10 @@ public:
         (void)volume;
     }
 
+    // Whether the music player is set up and ready to play.
+    virtual bool HasMusic() const { return false; }
+    // The volume of the music playing now, in the units it was started with.
+    virtual void SetMusicVolume(int32_t volume) { (void)volume; }
     // ---- The running game's music (the client's song and jingle state
     // decides; these only play) ----
     // Stops the song at once.

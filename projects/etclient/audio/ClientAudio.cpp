@@ -44,6 +44,13 @@ bool ClientAudio::HasMusic() const
     return m_music != nullptr && tidemark::midi2::MidiManager::IsReady();
 }
 
+void ClientAudio::SetMusicVolume(int32_t volume)
+{
+    if (HasMusic()) {
+        tidemark::midi2::MidiManager::SetVolume(volume);
+    }
+}
+
 void ClientAudio::UpdateFade()
 {
     if (HasMusic()) {

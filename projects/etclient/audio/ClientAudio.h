@@ -84,7 +84,8 @@ public:
 private:
     // The music manager is a module of the process: it may have been shut
     // down (another audio object went) while this one still holds a player.
-    bool HasMusic() const;
+    bool HasMusic() const override;
+    void SetMusicVolume(int32_t volume) override;
 
     tidemark::ETRenderCore* m_pCore;
     vmk::shared_ptr<tidemark::midi2::MidiPlayer> m_music;

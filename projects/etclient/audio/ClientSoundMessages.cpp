@@ -36,6 +36,27 @@ int32_t Client::GetWaveVolume() const
     return m_services.m_pGameOptions->GetValue("WaveVolume", DEFAULT_WAVE_VOLUME);
 }
 
+void Client::OnMidiVolumeChanged()
+{
+    AudioService& audio = *m_services.m_pAudio;
+    if (!audio.HasMusic()) {
+        return;
+    }
+    const int32_t volume = ManagerVolume(GetMidiVolume());
+    if (volume != 0) {
+        audio.SetMusicVolume(volume);
+        return;
+    }
+    if (m_currentSong != SONG_NONE) {
+        // Kept playing silently, so that raising the volume again resumes it.
+        audio.PlaySong(*this, 0, m_currentSong, 0);
+    } else {
+        audio.StopSong();
+    }
+    // Either replaced whatever jingle was playing.
+    m_jinglePlaying = false;
+}
+
 void Client::ChangeSong(int32_t id)
 {
     if (id == SONG_NONE) {

@@ -108,6 +108,8 @@ void DeviceOptionsService::HookClient(Client& client)
         }
     };
     listeners.m_onDrawDistance = [&client](int32_t value) { client.OnDrawDistanceChanged(value); };
+    listeners.m_onBrightness = [&client](int32_t) { client.OnBrightnessChanged(); };
+    listeners.m_onMuteTitleScreen = [&client](bool) { client.UpdateTitleMusicVolume(); };
     listeners.m_onFullscreen = [](bool value) {
         if (tidemark::ETRenderCore* pCore = tidemark::ETRenderCore::GetInstance()) {
             pCore->RequestFullscreen(value ? 1 : 0);

@@ -1,5 +1,6 @@
 #include "projects/etclient/options/GameOptionsService.h"
 
+#include "projects/etclient/Client.h"
 #include "projects/etclient/options/GameOptions.h"
 #include "projects/etclient/options/OptionValues.h"
 
@@ -40,10 +41,7 @@ bool GameOptionsService::SetValue(std::string_view name, int32_t value)
 
 void GameOptionsService::HookClient(Client& client)
 {
-    // The music volume reaches the audio when the client reads it; nothing
-    // else listens yet.
-    (void)client;
-    m_pOptions->HookClient(nullptr);
+    m_pOptions->HookClient([&client](int32_t) { client.OnMidiVolumeChanged(); });
 }
 
 OptionStore* GameOptionsService::GetStore()

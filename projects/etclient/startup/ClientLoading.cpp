@@ -390,6 +390,27 @@ void Client::LoadTitleAssets()
     m_services.m_pAudio->PlayTitleSong(*this, volume);
 }
 
+void Client::UpdateTitleMusicVolume()
+{
+    if (!m_services.m_pTitleScreen->AreAssetsLoaded()) {
+        return;
+    }
+    OptionStoreService& options = *m_services.m_pDeviceOptions;
+    const int32_t volume =
+        options.GetValue("MuteTitleScreen", 0) != 0 ? 0 : options.GetValue("TitleVolume", DEFAULT_TITLE_VOLUME);
+    m_services.m_pAudio->SetMusicVolume(volume);
+}
+
+void Client::OnBrightnessChanged()
+{
+    const int32_t option = m_services.m_pDeviceOptions->GetValue("Brightness", DEFAULT_BRIGHTNESS_OPTION);
+    const double brightness = 0.5 + (100 - option) * 0.005;
+    tidemark::ColourPalette::SetBrightness(brightness);
+    if (m_pTextureSet != nullptr) {
+        m_pTextureSet->SetBrightness(brightness);
+    }
+}
+
 void Client::EnterTitleState(int32_t state)
 {
     if (m_state == CLIENT_STATE_LOADING) {

@@ -3,6 +3,7 @@
 // play, with the music and effect volumes the test sets.
 
 #include "projects/etclient/Client.h"
+#include "projects/etclient/TitleScreenService.h"
 #include "projects/etclient/audio/ClientAudio.h"
 #include "projects/etclient/session/ServerMessageKind.h"
 #include "projects/etclient/session/ServerMessageWarning.h"
@@ -25,6 +26,8 @@ int32_t g_soundWarnings = 0;
 
 class PlayLog final : public AudioService {
 public:
+    bool HasMusic() const override { return m_ready; }
+    void SetMusicVolume(int32_t volume) override { m_calls.push_back("volume:" + std::to_string(volume)); }
     void StopSong() override { m_calls.push_back("stop"); }
     void PlaySong(Client&, int32_t fade, int32_t group, int32_t volume) override
     {
@@ -43,6 +46,7 @@ public:
         return text;
     }
     std::vector<std::string> m_calls;
+    bool m_ready = false;
 };
 
 class VolumeOptions final : public OptionStoreService {
@@ -202,6 +206,75 @@ TEST(ClientAudioWithoutMusic, FadesStopsAndPlaysNothing)
     audio.PlayJingle(client, 5, 100);
     audio.UpdateOnDraw(false);
     EXPECT_FALSE(audio.IsSetUp());
+}
+
+TEST_F(SoundMessagesTest, TheMusicVolumeOptionReachesWhatPlays)
+{
+    struct Case {
+        const char* name;
+        bool ready;
+        int32_t volume;
+        int32_t song;
+        bool jingle;
+        const char* calls;
+        bool jingleAfter;
+    };
+    const Case cases[] = {
+        {"no music player yet: nothing", false, 40, 300, false, "", false},
+        {"a volume scales to 0..255", true, 40, 300, false, "volume:102", false},
+        {"full volume", true, 100, -1, false, "volume:255", false},
+        {"a jingle keeps playing at the new volume", true, 50, 300, true, "volume:127", true},
+        // 0 keeps the song going silently, so that raising the volume later
+        // only has to turn it up; it replaces a jingle.
+        {"0 with a song", true, 0, 300, true, "song:0:300:0", false},
+        {"0 without a song", true, 0, -1, false, "stop", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client& client = *m_pClient;
+        m_pAudio->m_calls.clear();
+        m_pAudio->m_ready = c.ready;
+        m_pOptions->m_values["MidiVolume"] = c.volume;
+        client.m_currentSong = c.song;
+        client.m_jinglePlaying = c.jingle;
+        client.OnMidiVolumeChanged();
+        EXPECT_EQ(m_pAudio->Joined(), c.calls);
+        EXPECT_EQ(client.m_jinglePlaying, c.jingleAfter);
+        EXPECT_EQ(client.m_currentSong, c.song);
+    }
+}
+
+class LoadedTitle final : public TitleScreenService {
+public:
+    bool AreAssetsLoaded() const override { return m_loaded; }
+    bool m_loaded = false;
+};
+
+// The title's mute switch turns the title music down to 0 and back to the
+// title volume, only while the title screen is up.
+TEST(TitleMusicVolumeTest, FollowsTheMuteSwitchWhileTheTitleIsUp)
+{
+    ClientServices services;
+    auto pAudio = vmk::make_unique<PlayLog>();
+    PlayLog& audio = *pAudio;
+    services.m_pAudio = std::move(pAudio);
+    auto pOptions = vmk::make_unique<VolumeOptions>();
+    VolumeOptions& options = *pOptions;
+    services.m_pDeviceOptions = std::move(pOptions);
+    auto pTitle = vmk::make_unique<LoadedTitle>();
+    LoadedTitle& title = *pTitle;
+    services.m_pTitleScreen = std::move(pTitle);
+    Client client(nullptr, std::move(services));
+    options.m_values["TitleVolume"] = 70;
+
+    options.m_values["MuteTitleScreen"] = 1;
+    client.UpdateTitleMusicVolume();
+    EXPECT_EQ(audio.Joined(), "") << "no title screen: the game's music is left alone";
+    title.m_loaded = true;
+    client.UpdateTitleMusicVolume();
+    options.m_values["MuteTitleScreen"] = 0;
+    client.UpdateTitleMusicVolume();
+    EXPECT_EQ(audio.Joined(), "volume:0 volume:70");
 }
 
 } // namespace

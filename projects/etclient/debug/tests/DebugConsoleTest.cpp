@@ -5,6 +5,7 @@
 #include "projects/etclient/debug/ConsoleCommands.h"
 #include "projects/etclient/debug/DebugConsole.h"
 #include "projects/etclient/debug/DebugConsoleService.h"
+#include "libs/tidemark/quorl3/graphics/ColourPalette.h"
 #include "projects/etclient/options/DeviceOptionsService.h"
 #include "projects/etclient/options/GameOptions.h"
 #include "projects/etclient/options/GameOptionsService.h"
@@ -247,6 +248,19 @@ TEST_F(DebugConsoleTest, TheDrawDistanceReachesTheScene)
     EXPECT_EQ(tidemark::World::GetDrawDistance(), 90);
     Run("setdrawdistance 25");
     EXPECT_EQ(tidemark::World::GetDrawDistance(), 25);
+}
+
+// The Brightness option rebuilds the palette with its exponent when the
+// client hooks the store (the loaded value) and on every change.
+TEST_F(DebugConsoleTest, TheBrightnessReachesThePalette)
+{
+    MakeClient(2);
+    m_pClient->GetServices().m_pDeviceOptions->HookClient(*m_pClient);
+    EXPECT_FLOAT_EQ(tidemark::ColourPalette::GetBrightness(), 0.5 + 45 * 0.005) << "the default 55";
+    Run("prefs brightness 100");
+    EXPECT_FLOAT_EQ(tidemark::ColourPalette::GetBrightness(), 0.5);
+    Run("prefs brightness 0");
+    EXPECT_FLOAT_EQ(tidemark::ColourPalette::GetBrightness(), 1.0);
 }
 
 TEST_F(DebugConsoleTest, ConsoleBoundsSetsOrRestoresTheWindow)
