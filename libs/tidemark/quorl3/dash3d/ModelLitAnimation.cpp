@@ -204,14 +204,18 @@ void ModelLit::ApplyTransform(int32_t kind, std::span<const int32_t> labels, int
         const int64_t pitchCos = pCos[pitch];
         const int64_t yawSin = pSin[yaw];
         const int64_t yawCos = pCos[yaw];
+        // Locals: the vertex stores could alias the origin for the compiler.
+        const int64_t originX = g_animOriginX;
+        const int64_t originY = g_animOriginY;
+        const int64_t originZ = g_animOriginZ;
         for (const int32_t label : labels) {
             if (label < 0 || uint64_t(label) >= groups.size()) {
                 continue;
             }
             for (const int32_t v : groups[label]) {
-                int64_t x = int64_t(pX[v]) - g_animOriginX;
-                int64_t y = int64_t(pY[v]) - g_animOriginY;
-                int64_t z = int64_t(pZ[v]) - g_animOriginZ;
+                int64_t x = int64_t(pX[v]) - originX;
+                int64_t y = int64_t(pY[v]) - originY;
+                int64_t z = int64_t(pZ[v]) - originZ;
                 if (roll != 0) {
                     TurnPair(x, y, rollSin, rollCos);
                 }
@@ -223,28 +227,32 @@ void ModelLit::ApplyTransform(int32_t kind, std::span<const int32_t> labels, int
                 if (yaw != 0) {
                     TurnPair(x, z, yawSin, yawCos);
                 }
-                pX[v] = StoreCoordinate(x + g_animOriginX);
-                pY[v] = StoreCoordinate(y + g_animOriginY);
-                pZ[v] = StoreCoordinate(z + g_animOriginZ);
+                pX[v] = StoreCoordinate(x + originX);
+                pY[v] = StoreCoordinate(y + originY);
+                pZ[v] = StoreCoordinate(z + originZ);
             }
         }
         return;
     }
-    case AnimBase::SCALE:
+    case AnimBase::SCALE: {
+        const int64_t originX = g_animOriginX;
+        const int64_t originY = g_animOriginY;
+        const int64_t originZ = g_animOriginZ;
         for (const int32_t label : labels) {
             if (label < 0 || uint64_t(label) >= groups.size()) {
                 continue;
             }
             for (const int32_t v : groups[label]) {
-                const int64_t x = int64_t(pX[v]) - g_animOriginX;
-                const int64_t y = int64_t(pY[v]) - g_animOriginY;
-                const int64_t z = int64_t(pZ[v]) - g_animOriginZ;
-                pX[v] = StoreCoordinate(x * a / 128 + g_animOriginX);
-                pY[v] = StoreCoordinate(y * b / 128 + g_animOriginY);
-                pZ[v] = StoreCoordinate(z * c / 128 + g_animOriginZ);
+                const int64_t x = int64_t(pX[v]) - originX;
+                const int64_t y = int64_t(pY[v]) - originY;
+                const int64_t z = int64_t(pZ[v]) - originZ;
+                pX[v] = StoreCoordinate(x * a / 128 + originX);
+                pY[v] = StoreCoordinate(y * b / 128 + originY);
+                pZ[v] = StoreCoordinate(z * c / 128 + originZ);
             }
         }
         return;
+    }
     default:
         return;
     }
