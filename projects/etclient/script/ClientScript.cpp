@@ -32,6 +32,40 @@ bool ClientScript::FindSwitch(int32_t table, int32_t value, int32_t& offset) con
     return true;
 }
 
+const uint8_t* ClientScript::GetFastOps() const
+{
+    if (m_fastOps.size() == m_codes.size() + 1) {
+        return m_fastOps.data();
+    }
+    m_fastOps.resize(m_codes.size() + 1);
+    for (size_t i = 0; i < m_codes.size(); ++i) {
+        FastOp op = FAST_GENERAL;
+        switch (m_codes[i]) {
+        case 0: op = FAST_PUSH_INT; break;
+        case 6: op = FAST_JUMP; break;
+        case 7: op = FAST_BRANCH_NOT; break;
+        case 8: op = FAST_BRANCH_EQUALS; break;
+        case 9: op = FAST_BRANCH_LESS; break;
+        case 10: op = FAST_BRANCH_GREATER; break;
+        case 31: op = FAST_BRANCH_LESS_EQUAL; break;
+        case 32: op = FAST_BRANCH_GREATER_EQUAL; break;
+        case 33: op = FAST_PUSH_LOCAL; break;
+        case 34: op = FAST_POP_LOCAL; break;
+        case CODE_POP_INT: op = FAST_POP_DISCARD; break;
+        case 4000: op = FAST_ADD; break;
+        case 4001: op = FAST_SUB; break;
+        case 4002: op = FAST_MUL; break;
+        case 4011: op = FAST_MOD; break;
+        case 4014: op = FAST_AND; break;
+        case 4015: op = FAST_OR; break;
+        default: break;
+        }
+        m_fastOps[i] = op;
+    }
+    m_fastOps.back() = FAST_END;
+    return m_fastOps.data();
+}
+
 vmk::shared_ptr<ClientScript> DecodeClientScript(CheckedPacket& packet, const char** pWhy)
 {
     const uint64_t size = packet.GetSize();
@@ -117,6 +151,7 @@ vmk::shared_ptr<ClientScript> DecodeClientScript(CheckedPacket& packet, const ch
     if (script.m_codes.size() != count) {
         return Reject(pWhy, "fewer instructions than declared");
     }
+    pScript->GetFastOps();
     return pScript;
 }
 

@@ -52,6 +52,36 @@ public:
     int32_t m_stringArgumentCount = 0;
     // (table index << 32 | case value) to jump offset, for all tables.
     vmk::unordered_map<uint64_t, int32_t> m_switches;
+
+    // The interpreter's dense form of m_codes: one small number per
+    // instruction naming the inline handler (FAST_GENERAL for every code
+    // without one), plus FAST_END after the last. Made on first use.
+    enum FastOp : uint8_t {
+        FAST_GENERAL,
+        FAST_PUSH_INT,
+        FAST_JUMP,
+        FAST_BRANCH_NOT,
+        FAST_BRANCH_EQUALS,
+        FAST_BRANCH_LESS,
+        FAST_BRANCH_GREATER,
+        FAST_BRANCH_LESS_EQUAL,
+        FAST_BRANCH_GREATER_EQUAL,
+        FAST_PUSH_LOCAL,
+        FAST_POP_LOCAL,
+        FAST_POP_DISCARD,
+        FAST_ADD,
+        FAST_SUB,
+        FAST_MUL,
+        FAST_MOD,
+        FAST_AND,
+        FAST_OR,
+        FAST_END,
+        FAST_OP_COUNT
+    };
+    const uint8_t* GetFastOps() const;
+
+private:
+    mutable vmk::vector<uint8_t> m_fastOps;
 };
 
 // Decodes one compiled script from the whole packet (its position is set

@@ -400,162 +400,205 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
     const uint64_t limit = budget > 0 ? uint64_t(budget) : 0;
     bool report = false;
     // The running script's arrays in locals, reloaded when a gosub or a
-    // return changes the script. The commonest core codes run here with
-    // their guards inline; anything else, and any guard that fails, takes
-    // the general path, which faults with the report.
+    // return changes the script. The commonest core codes and the math
+    // range's plain arithmetic run here with their guards inline, each
+    // handler jumping straight to the next one through a table indexed by
+    // the script's dense op numbers; anything else, and any guard that
+    // fails, takes the general path, which faults with the report. The
+    // dense ops end with FAST_END, so a step to the next instruction needs
+    // no bounds check; a taken jump is checked where it lands.
     const ClientScript* pCurrent = m_pScript.get();
     const int32_t* pCodes = pCurrent->m_codes.data();
     const int32_t* pOperands = pCurrent->m_intOperands.data();
+    const uint8_t* pOps = pCurrent->GetFastOps();
     int64_t count = pCurrent->GetInstructionCount();
     int64_t position = -1;
-    // The stack size and the executed count live in registers on the fast
-    // path (stores through the stack could alias the members); they are
-    // written back before anything else sees them.
+    // The stack size, the locals and the executed count live in registers
+    // on the fast path (stores through the stack could alias the members);
+    // they are written back before anything else sees them.
     int32_t size = m_intStackSize;
     uint64_t executed = m_executed;
     int32_t* const pStack = m_intStack.data();
+    int32_t* pLocals = m_intLocals.data();
+    uint64_t localCount = m_intLocals.size();
+    const bool inlineMath = m_inlineMath;
+    int32_t code = 0;
+    int32_t operand = 0;
     auto syncOut = [&]() {
         m_position = position;
         m_intStackSize = size;
         m_executed = executed;
     };
-    for (;;) {
-        if (executed >= limit) {
-            syncOut();
-            m_error.Set(ScriptError::STATUS_FAILED);
-            report = true;
-            break;
-        }
-        ++position;
-        if (uint64_t(position) >= uint64_t(count)) {
-            syncOut();
-            Fault(position == count ? "ran past the last instruction" : "jumped outside the script");
-            report = true;
-            break;
-        }
-        const int32_t code = pCodes[position];
-        const int32_t operand = pOperands[position];
-        switch (code) {
-        case 0:
-            if (size < STACK_SIZE) {
-                pStack[size++] = operand;
-                ++executed;
-                continue;
-            }
-            break;
-        case 6:
-            position += operand;
-            ++executed;
-            continue;
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-        case 31:
-        case 32:
-            if (size >= 2) {
-                size -= 2;
-                const int32_t a = pStack[size];
-                const int32_t b = pStack[size + 1];
-                bool taken = false;
-                switch (code) {
-                case 7: taken = a != b; break;
-                case 8: taken = a == b; break;
-                case 9: taken = a < b; break;
-                case 10: taken = a > b; break;
-                case 31: taken = a <= b; break;
-                default: taken = a >= b; break;
-                }
-                if (taken) {
-                    position += operand;
-                }
-                ++executed;
-                continue;
-            }
-            break;
-        case 33:
-            if (uint32_t(operand) < m_intLocals.size() && size < STACK_SIZE) {
-                pStack[size++] = m_intLocals[size_t(operand)];
-                ++executed;
-                continue;
-            }
-            break;
-        case 34:
-            if (uint32_t(operand) < m_intLocals.size() && size > 0) {
-                m_intLocals[size_t(operand)] = pStack[--size];
-                ++executed;
-                continue;
-            }
-            break;
-        case 38:
-            if (size > 0) {
-                --size;
-                ++executed;
-                continue;
-            }
-            break;
-        // The wrapping arithmetic of the math range, the same results as
-        // its handler gives, without the trip through the dispatch.
-        case 4000:
-        case 4001:
-        case 4002:
-        case 4011:
-        case 4014:
-        case 4015:
-            if (m_inlineMath && size >= 2) {
-                --size;
-                const uint32_t a = uint32_t(pStack[size - 1]);
-                const uint32_t b = uint32_t(pStack[size]);
-                uint32_t r = 0;
-                switch (code) {
-                case 4000: r = a + b; break;
-                case 4001: r = a - b; break;
-                case 4002: r = a * b; break;
-                case 4011:
-                    // Remainder by 0 keeps a, by -1 gives 0 (no INT_MIN % -1).
-                    r = b == 0 ? a : (int32_t(b) == -1 ? 0u : uint32_t(int32_t(a) % int32_t(b)));
-                    break;
-                case 4014: r = a & b; break;
-                default: r = a | b; break;
-                }
-                pStack[size - 1] = int32_t(r);
-                ++executed;
-                continue;
-            }
-            break;
-        default:
-            break;
-        }
+    static const void* const s_handlers[ClientScript::FAST_OP_COUNT] = {
+        &&op_general,          &&op_push_int,         &&op_jump,
+        &&op_branch_not,       &&op_branch_equals,    &&op_branch_less,
+        &&op_branch_greater,   &&op_branch_less_equal, &&op_branch_greater_equal,
+        &&op_push_local,       &&op_pop_local,        &&op_pop_discard,
+        &&op_add,              &&op_sub,              &&op_mul,
+        &&op_mod,              &&op_and,              &&op_or,
+        &&op_end};
+// The next instruction in order: the budget, then straight to its handler.
+#define ZUN_SCRIPT_NEXT()                                                                                     \
+    do {                                                                                                       \
+        if (executed >= limit) {                                                                               \
+            goto out_of_budget;                                                                                \
+        }                                                                                                      \
+        ++position;                                                                                            \
+        goto* s_handlers[pOps[position]];                                                                      \
+    } while (false)
+// After a taken jump: a landing outside the script goes through the checks.
+#define ZUN_SCRIPT_JUMP_NEXT()                                                                                \
+    do {                                                                                                       \
+        if (uint64_t(position + 1) > uint64_t(count)) {                                                        \
+            goto checked_next;                                                                                 \
+        }                                                                                                      \
+        ZUN_SCRIPT_NEXT();                                                                                     \
+    } while (false)
+
+checked_next:
+    if (executed >= limit) {
+        goto out_of_budget;
+    }
+    ++position;
+    if (uint64_t(position) >= uint64_t(count)) {
         syncOut();
-        if (code > 99) {
-            const int32_t result = DispatchOpRange(code, *pCurrent, operand == 1);
-            if (result == RESULT_STOP) {
-                break;
-            }
-            if (result == RESULT_UNKNOWN) {
-                m_error.Set(ScriptError::STATUS_UNKNOWN);
-                report = true;
-                break;
-            }
-        } else if (code <= CORE_LAST) {
-            if (!ExecuteCore(code, operand)) {
-                break;
-            }
-            if (m_pScript.get() != pCurrent) {
-                pCurrent = m_pScript.get();
-                pCodes = pCurrent->m_codes.data();
-                pOperands = pCurrent->m_intOperands.data();
-                count = pCurrent->GetInstructionCount();
-            }
+        Fault(position == count ? "ran past the last instruction" : "jumped outside the script");
+        report = true;
+        goto finished;
+    }
+    goto* s_handlers[pOps[position]];
+
+op_push_int:
+    if (size < STACK_SIZE) {
+        pStack[size++] = pOperands[position];
+        ++executed;
+        ZUN_SCRIPT_NEXT();
+    }
+    goto op_general;
+op_jump:
+    position += pOperands[position];
+    ++executed;
+    ZUN_SCRIPT_JUMP_NEXT();
+// Each compare pops two and jumps by the operand when it holds.
+#define ZUN_SCRIPT_BRANCH(label, test)                                                                         \
+    label:                                                                                                      \
+    if (size >= 2) {                                                                                            \
+        size -= 2;                                                                                              \
+        const int32_t a = pStack[size];                                                                         \
+        const int32_t b = pStack[size + 1];                                                                     \
+        ++executed;                                                                                             \
+        if (test) {                                                                                             \
+            position += pOperands[position];                                                                    \
+            ZUN_SCRIPT_JUMP_NEXT();                                                                             \
+        }                                                                                                       \
+        ZUN_SCRIPT_NEXT();                                                                                      \
+    }                                                                                                           \
+    goto op_general;
+    ZUN_SCRIPT_BRANCH(op_branch_not, a != b)
+    ZUN_SCRIPT_BRANCH(op_branch_equals, a == b)
+    ZUN_SCRIPT_BRANCH(op_branch_less, a < b)
+    ZUN_SCRIPT_BRANCH(op_branch_greater, a > b)
+    ZUN_SCRIPT_BRANCH(op_branch_less_equal, a <= b)
+    ZUN_SCRIPT_BRANCH(op_branch_greater_equal, a >= b)
+#undef ZUN_SCRIPT_BRANCH
+op_push_local: {
+    const int32_t local = pOperands[position];
+    if (uint32_t(local) < localCount && size < STACK_SIZE) {
+        pStack[size++] = pLocals[size_t(local)];
+        ++executed;
+        ZUN_SCRIPT_NEXT();
+    }
+    goto op_general;
+}
+op_pop_local: {
+    const int32_t local = pOperands[position];
+    if (uint32_t(local) < localCount && size > 0) {
+        pLocals[size_t(local)] = pStack[--size];
+        ++executed;
+        ZUN_SCRIPT_NEXT();
+    }
+    goto op_general;
+}
+op_pop_discard:
+    if (size > 0) {
+        --size;
+        ++executed;
+        ZUN_SCRIPT_NEXT();
+    }
+    goto op_general;
+// The wrapping arithmetic of the math range, the same results as its
+// handler gives, without the trip through the dispatch (unless a test put
+// another handler in its place).
+#define ZUN_SCRIPT_MATH(label, expression)                                                                     \
+    label:                                                                                                      \
+    if (inlineMath && size >= 2) {                                                                              \
+        --size;                                                                                                 \
+        const uint32_t a = uint32_t(pStack[size - 1]);                                                          \
+        const uint32_t b = uint32_t(pStack[size]);                                                              \
+        pStack[size - 1] = int32_t(expression);                                                                 \
+        ++executed;                                                                                             \
+        ZUN_SCRIPT_NEXT();                                                                                      \
+    }                                                                                                           \
+    goto op_general;
+    ZUN_SCRIPT_MATH(op_add, a + b)
+    ZUN_SCRIPT_MATH(op_sub, a - b)
+    ZUN_SCRIPT_MATH(op_mul, a * b)
+    // Remainder by 0 keeps a, by -1 gives 0 (no INT_MIN % -1).
+    ZUN_SCRIPT_MATH(op_mod, b == 0 ? a : (int32_t(b) == -1 ? 0u : uint32_t(int32_t(a) % int32_t(b))))
+    ZUN_SCRIPT_MATH(op_and, a & b)
+    ZUN_SCRIPT_MATH(op_or, a | b)
+#undef ZUN_SCRIPT_MATH
+op_end:
+    syncOut();
+    Fault("ran past the last instruction");
+    report = true;
+    goto finished;
+out_of_budget:
+    syncOut();
+    m_error.Set(ScriptError::STATUS_FAILED);
+    report = true;
+    goto finished;
+op_general:
+    code = pCodes[position];
+    operand = pOperands[position];
+    syncOut();
+    if (code > 99) {
+        const int32_t result = DispatchOpRange(code, *pCurrent, operand == 1);
+        if (result == RESULT_STOP) {
+            goto finished;
         }
-        position = m_position;
-        size = m_intStackSize;
-        executed = m_executed + 1;
-        if (m_error.m_status != ScriptError::STATUS_OK) {
+        if (result == RESULT_UNKNOWN) {
+            m_error.Set(ScriptError::STATUS_UNKNOWN);
             report = true;
-            break;
+            goto finished;
+        }
+    } else if (code <= CORE_LAST) {
+        if (!ExecuteCore(code, operand)) {
+            goto finished;
+        }
+        if (m_pScript.get() != pCurrent) {
+            pCurrent = m_pScript.get();
+            pCodes = pCurrent->m_codes.data();
+            pOperands = pCurrent->m_intOperands.data();
+            pOps = pCurrent->GetFastOps();
+            count = pCurrent->GetInstructionCount();
         }
     }
+    position = m_position;
+    size = m_intStackSize;
+    executed = m_executed + 1;
+    pLocals = m_intLocals.data();
+    localCount = m_intLocals.size();
+    if (m_error.m_status != ScriptError::STATUS_OK) {
+        report = true;
+        goto finished;
+    }
+    // A general code may jump anywhere (switch tables, gosub, return).
+    goto checked_next;
+#undef ZUN_SCRIPT_JUMP_NEXT
+#undef ZUN_SCRIPT_NEXT
+
+finished:
     if (report) {
         Report();
     }

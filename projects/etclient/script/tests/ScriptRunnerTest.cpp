@@ -228,6 +228,54 @@ TEST(ScriptRunnerGuards, EveryBrokenLimitStopsTheScriptCleanly)
     }
 }
 
+// Where a run stops and why: a jump that lands just past the last
+// instruction runs off the end, one that lands further jumps outside; the
+// budget counts every instruction, so a script of n instructions runs whole
+// with a budget of n and fails with n - 1.
+TEST(ScriptRunnerGuards, RunsStopWhereTheyShould)
+{
+    struct Stop {
+        const char* name;
+        const char* script;
+        int32_t budget;
+        int32_t status;
+        const char* message;
+    };
+    const std::vector<Stop> stops = {
+        {"jump to just past the end", "push_int 1\n branch 0", 100, 1, "ran past the last instruction"},
+        {"taken compare past the end", "push_int 1\n push_int 1\n branch_equals 5\n return", 100, 1,
+         "jumped outside the script"},
+        {"jump before the first", "branch -2\n return", 100, 1, "jumped outside the script"},
+        {"four instructions, budget 4", "push_int 1\n push_int 2\n 4000\n return", 4, 0, ""},
+        {"four instructions, budget 3", "push_int 1\n push_int 2\n 4000\n return", 3, 1, ""},
+        {"a jump outside with the budget spent", "push_int 1\n branch 100", 2, 1, ""},
+    };
+    for (const Stop& stop : stops) {
+        ScriptMachine machine;
+        machine.m_archive.Add(1, stop.script);
+        machine.Start();
+        machine.m_pRunner->m_error.m_messagesEnabled = 1;
+        ASSERT_TRUE(machine.Run(1, {}, stop.budget)) << stop.name;
+        EXPECT_EQ(machine.m_pRunner->m_error.m_status, stop.status) << stop.name;
+        EXPECT_NE(std::string(machine.m_pRunner->m_error.m_message).find(stop.message), std::string::npos)
+            << stop.name << ": " << machine.m_pRunner->m_error.m_message;
+    }
+}
+
+// The inline locals follow the frame: a callee with more locals than its
+// caller writes and reads its own, and the caller's are as it left them.
+TEST(ScriptRunnerCore, LocalsFollowGosubAndReturn)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, ".locals 1 0\n push_int 5\n pop_int_local 0\n gosub 2\n push_int_local 0\n return");
+    machine.m_archive.Add(2, ".locals 3 0\n push_int 7\n pop_int_local 2\n push_int_local 2\n push_int_local 0\n"
+                             " 4000\n return");
+    machine.Start();
+    ASSERT_TRUE(machine.Run(1));
+    EXPECT_EQ(machine.m_pRunner->m_error.m_status, 0);
+    EXPECT_EQ(machine.IntStack(), (std::vector<int32_t>{7, 5}));
+}
+
 TEST(ScriptRunnerGuards, ABadInstructionNeverReachedIsHarmless)
 {
     ScriptMachine machine;
