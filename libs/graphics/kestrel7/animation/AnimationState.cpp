@@ -6,6 +6,7 @@
 #include "libs/vmk/pool/MakeUniquePool.h"
 
 #include <chrono>
+#include <memory>
 
 namespace zun::graphics {
 
@@ -49,6 +50,7 @@ void AnimationState::WaitForAsyncUpdate()
 {
     if (IsAsyncUpdateEnabled() && m_asyncUpdateFuture.valid()) {
         m_asyncUpdateFuture.get();
+        m_asyncUpdateFuture = {};
     }
 }
 
@@ -205,29 +207,75 @@ AnimationState::SamplerKind AnimationState::ChooseSampler()
     return SamplerKind::KS7;
 }
 
-void AnimationState::StartAsyncUpdate(std::span<const LabelCentre> labelTable, ThreadPool* pPool)
+AnimationSampler* AnimationState::PrepareUpdate(std::span<const LabelCentre> labelTable)
 {
     // The update reuses the samplers: one still running must end first,
     // whatever the switch says.
     if (m_asyncUpdateFuture.valid()) {
         m_asyncUpdateFuture.get();
+        m_asyncUpdateFuture = {};
     }
     m_samplerKind = ChooseSampler();
     m_dirty = false;
     if (m_samplerKind == SamplerKind::NONE) {
         m_active.store(false, std::memory_order_release);
-        return;
+        return nullptr;
     }
     m_labelTable.assign(labelTable.begin(), labelTable.end());
-    AnimationSampler* pSampler = m_pSampler;
     m_active.store(true, std::memory_order_release);
+    return m_pSampler;
+}
+
+void AnimationState::StartAsyncUpdate(std::span<const LabelCentre> labelTable, ThreadPool* pPool)
+{
+    AnimationState* const self = this;
+    const std::span<const LabelCentre> tables[] = {labelTable};
+    StartAsyncUpdates(std::span<AnimationState* const>(&self, 1), tables, pPool);
+}
+
+void AnimationState::StartAsyncUpdates(std::span<AnimationState* const> states,
+                                       std::span<const std::span<const LabelCentre>> labelTables, ThreadPool* pPool)
+{
+    ZUN_ASSERT(labelTables.size() == states.size());
+    struct Work {
+        AnimationSampler* pSampler;
+        std::span<const LabelCentre> labels;
+        AnimationState* pState;
+    };
+    auto work = std::make_shared<vmk::vector<Work>>();
+    work->reserve(states.size());
+    for (size_t i = 0; i < states.size(); ++i) {
+        AnimationState& state = *states[i];
+        if (AnimationSampler* pSampler = state.PrepareUpdate(labelTables[i])) {
+            work->push_back({pSampler, state.m_labelTable, &state});
+        }
+    }
+    if (work->empty()) {
+        return;
+    }
     if (!IsAsyncUpdateEnabled()) {
-        pSampler->Update(m_labelTable, nullptr);
+        for (const Work& item : *work) {
+            item.pSampler->Update(item.labels, nullptr);
+        }
         return;
     }
     ThreadPool& pool = pPool != nullptr ? *pPool : ThreadPool::GetSingleton();
-    const std::span<const LabelCentre> labels = m_labelTable;
-    m_asyncUpdateFuture = pool.AddTask([pSampler, labels] { pSampler->Update(labels, nullptr); }, "AnimationState");
+    for (const auto& [begin, end] : pool.CreateWorkGroups(uint32_t(work->size()), 0)) {
+        // The task reads only its run of the list and the samplers in it;
+        // the states leave both alone until they have waited.
+        const std::shared_future<void> done =
+            pool.AddTask(
+                    [work, begin = begin, end = end] {
+                        for (uint32_t i = begin; i < end; ++i) {
+                            (*work)[i].pSampler->Update((*work)[i].labels, nullptr);
+                        }
+                    },
+                    "AnimationState")
+                .share();
+        for (uint32_t i = begin; i < end; ++i) {
+            (*work)[i].pState->m_asyncUpdateFuture = done;
+        }
+    }
 }
 
 void AnimationState::CheckUpdateFinished() const

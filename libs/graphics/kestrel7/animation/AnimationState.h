@@ -101,6 +101,12 @@ public:
     // pool "TPSingleton"), or runs it here while the switch is off. The
     // label table is copied. Waits for an update still pending first.
     void StartAsyncUpdate(std::span<const LabelCentre> labelTable, ThreadPool* pPool = nullptr);
+    // The same for many states (labelTables[i] is the table of states[i]),
+    // as one task per pool worker, each updating a contiguous run of the
+    // states: one state's update costs less than a task of its own.
+    static void StartAsyncUpdates(std::span<AnimationState* const> states,
+                                  std::span<const std::span<const LabelCentre>> labelTables,
+                                  ThreadPool* pPool = nullptr);
 
     // The result accessors: nothing happens while the state is inactive;
     // fatal while an update is still running.
@@ -120,13 +126,17 @@ public:
     SamplerKind GetSamplerKind() const { return m_samplerKind; }
 
 private:
+    // Waits for the last update, picks the sampler and copies the label
+    // table; the sampler to update, or null when nothing plays.
+    AnimationSampler* PrepareUpdate(std::span<const LabelCentre> labelTable);
     void CheckUpdateFinished() const;
     // Chooses and configures the sampler for the slots; NONE: nothing to
     // play.
     SamplerKind ChooseSampler();
     AnimationSampler* SamplerOf(SamplerKind kind, uint32_t slot);
 
-    std::future<void> m_asyncUpdateFuture;
+    // Shared by the states updated by one task.
+    std::shared_future<void> m_asyncUpdateFuture;
     uint8_t m_alphaFlag = 0;
     uint8_t m_colourMode = 2;
     bool m_dirty = true;
