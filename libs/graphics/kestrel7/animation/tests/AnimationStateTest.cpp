@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
+#include <span>
 #include <mutex>
 #include <vector>
 
@@ -236,6 +238,38 @@ TEST_F(AnimationStateTest, KeyFrameAnimationsPlayPosesOrTheBlendTree)
     state.StartAsyncUpdate(m_labels, &m_pool);
     EXPECT_EQ(state.GetSamplerKind(), Kind::SAMPLED_POSE);
     state.WaitForAsyncUpdate();
+}
+
+TEST_F(AnimationStateTest, ManyStatesUpdateInRunsAsEachAlone)
+{
+    ClockAt(3);
+    const BoneMapEntry map[] = {{1, 0}};
+    // 37 states over 3 workers, every fifth with nothing to play.
+    std::vector<std::unique_ptr<AnimationState>> states;
+    std::vector<AnimationState*> pointers;
+    std::vector<std::span<const LabelCentre>> tables;
+    for (int i = 0; i < 37; ++i) {
+        states.push_back(std::make_unique<AnimationState>());
+        if (i % 5 != 0) {
+            states.back()->SetAnimationInfo(START - uint64_t(i) * CYCLE_NS / 3, m_moving, 0, 2, 0, -1, 0, true);
+        }
+        pointers.push_back(states.back().get());
+        tables.push_back(m_labels);
+    }
+    ThreadPool three(3, "state-runs");
+    AnimationState::StartAsyncUpdates(pointers, tables, &three);
+    for (int i = 0; i < 37; ++i) {
+        SCOPED_TRACE(i);
+        AnimationState& state = *states[size_t(i)];
+        EXPECT_EQ(state.IsActive(), i % 5 != 0);
+        const std::vector<BoneTransform> together = Bones(state, map);
+        if (!state.IsActive()) {
+            ExpectBone(together[0], Translation(9, 9, 9));
+            continue;
+        }
+        state.StartAsyncUpdate(m_labels, &m_pool);
+        ExpectBone(together[0], Bones(state, map)[0]);
+    }
 }
 
 TEST_F(AnimationStateTest, TheSwitchOffNeverBlocks)
