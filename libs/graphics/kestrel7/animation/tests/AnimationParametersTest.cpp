@@ -28,12 +28,12 @@ using zun::graphics::AnimationInfo;
 using zun::graphics::AnimationParameters;
 using zun::graphics::AnimationState;
 
-constexpr int64_t NOW = 5'000'000'000'000;
-constexpr uint64_t CYCLE = AnimationParameters::CYCLE_NS;
+constexpr int64_t PLAY_NOW = 5'000'000'000'000;
+constexpr uint64_t PLAY_CYCLE = AnimationParameters::CYCLE_NS;
 
 // A frame animation as the parameters see it: frame count and durations
 // (playback never reads the frames themselves).
-vmk::shared_ptr<Animation> Frames(const std::vector<uint32_t>& durations)
+vmk::shared_ptr<Animation> FrameDurations(const std::vector<uint32_t>& durations)
 {
     auto animation = Animation::Create();
     animation->m_frames.resize(durations.size());
@@ -48,17 +48,17 @@ vmk::shared_ptr<Animation> Frames(const std::vector<uint32_t>& durations)
     return animation;
 }
 
-struct Snapshot {
+struct PlaySnapshot {
     uint32_t frame;
     uint32_t nextFrame;
     int32_t loopCount;
     bool finished;
     int32_t frameStartCycle;
     int32_t delay;
-    bool operator==(const Snapshot&) const = default;
+    bool operator==(const PlaySnapshot&) const = default;
 };
 
-Snapshot Take(const AnimationParameters& parameters)
+PlaySnapshot TakeSnapshot(const AnimationParameters& parameters)
 {
     return {parameters.m_frame,         parameters.m_nextFrame,          parameters.m_loopCount,
             parameters.m_finished,      parameters.GetFrameStartCycle(), parameters.m_delay};
@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         AnimationArchiveFixture::SetUp();
-        FrameClock::Get().TickAt(NOW);
+        FrameClock::Get().TickAt(PLAY_NOW);
     }
 
     // Keyframes 0 to 10 (ten frames) of a two-joint skeleton.
@@ -105,7 +105,7 @@ TEST_F(AnimationParametersTest, FrameAnimationLoopsAndFinishesCycleByCycle)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
-        AnimationParameters parameters(Frames({4, 4, 4}), test.loopMode, 0, 0, false, 2, 2, false);
+        AnimationParameters parameters(FrameDurations({4, 4, 4}), test.loopMode, 0, 0, false, 2, 2, false);
         std::vector<uint32_t> frames;
         int32_t cycle = 1;
         for (; cycle <= 40 && !parameters.m_finished; ++cycle) {
@@ -120,15 +120,15 @@ TEST_F(AnimationParametersTest, FrameAnimationLoopsAndFinishesCycleByCycle)
             EXPECT_EQ(frames, played);
         }
         // Finished parameters ignore later cycles.
-        const Snapshot finished = Take(parameters);
+        const PlaySnapshot finished = TakeSnapshot(parameters);
         parameters.Update(cycle + 50);
-        EXPECT_EQ(Take(parameters), finished);
+        EXPECT_EQ(TakeSnapshot(parameters), finished);
     }
 }
 
 TEST_F(AnimationParametersTest, ALongStepSkipsWholeLoopsWithoutFinishing)
 {
-    AnimationParameters parameters(Frames({4, 4, 4}), 0, 0, 0, false, 2, 2, false);
+    AnimationParameters parameters(FrameDurations({4, 4, 4}), 0, 0, 0, false, 2, 2, false);
     parameters.Update(1000);
     EXPECT_EQ(parameters.m_loopCount, 124);
     EXPECT_EQ(parameters.m_frame, 1u);
@@ -138,24 +138,24 @@ TEST_F(AnimationParametersTest, ALongStepSkipsWholeLoopsWithoutFinishing)
 
     // Under the fast-forward limit, uncounted loops step to the same place
     // as one cycle at a time.
-    AnimationParameters stepped(Frames({3, 1, 2, 5}), 1, 0, 0, false, 3, 1, false);
-    AnimationParameters jumped(Frames({3, 1, 2, 5}), 1, 0, 0, false, 3, 1, false);
+    AnimationParameters stepped(FrameDurations({3, 1, 2, 5}), 1, 0, 0, false, 3, 1, false);
+    AnimationParameters jumped(FrameDurations({3, 1, 2, 5}), 1, 0, 0, false, 3, 1, false);
     for (int32_t cycle = 1; cycle <= 97; ++cycle) {
         stepped.Update(cycle);
     }
     jumped.Update(97);
-    EXPECT_EQ(Take(jumped), Take(stepped));
+    EXPECT_EQ(TakeSnapshot(jumped), TakeSnapshot(stepped));
 }
 
 TEST_F(AnimationParametersTest, SameCycleTwiceAndDelays)
 {
-    AnimationParameters parameters(Frames({1, 1, 1}), 0, 3, 0, false, -1, 5, false);
-    std::vector<Snapshot> seen;
+    AnimationParameters parameters(FrameDurations({1, 1, 1}), 0, 3, 0, false, -1, 5, false);
+    std::vector<PlaySnapshot> seen;
     for (int32_t cycle = 1; cycle <= 3; ++cycle) {
         parameters.Update(cycle);
-        const Snapshot once = Take(parameters);
+        const PlaySnapshot once = TakeSnapshot(parameters);
         parameters.Update(cycle);
-        EXPECT_EQ(Take(parameters), once) << "cycle " << cycle << " again";
+        EXPECT_EQ(TakeSnapshot(parameters), once) << "cycle " << cycle << " again";
         EXPECT_EQ(parameters.m_frame, 0u);
         EXPECT_EQ(parameters.m_delay, 3 - cycle);
     }
@@ -169,7 +169,7 @@ TEST_F(AnimationParametersTest, SameCycleTwiceAndDelays)
     // Hold: the same frame up to the held cycle, from now.
     parameters.Hold(9);
     EXPECT_EQ(parameters.m_delay, 9 - parameters.GetFrameStartCycle());
-    EXPECT_EQ(parameters.GetStartTime(), uint64_t(NOW) + uint64_t(parameters.m_delay) * CYCLE);
+    EXPECT_EQ(parameters.GetStartTime(), uint64_t(PLAY_NOW) + uint64_t(parameters.m_delay) * PLAY_CYCLE);
 }
 
 TEST_F(AnimationParametersTest, NextFrameRule)
@@ -186,17 +186,17 @@ TEST_F(AnimationParametersTest, NextFrameRule)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
-        AnimationParameters parameters(Frames({1, 1, 1}), 0, 0, 0, false, test.loopFrames, 9, test.wrapToFirst);
+        AnimationParameters parameters(FrameDurations({1, 1, 1}), 0, 0, 0, false, test.loopFrames, 9, test.wrapToFirst);
         EXPECT_EQ(parameters.m_nextFrame, 1u);
         parameters.Update(3);
         ASSERT_EQ(parameters.m_frame, 2u);
         EXPECT_EQ(parameters.m_nextFrame, test.nextOnLast);
     }
-    AnimationParameters single(Frames({5}), 0, 0, 0, false, -1, 1, false);
+    AnimationParameters single(FrameDurations({5}), 0, 0, 0, false, -1, 1, false);
     EXPECT_EQ(single.m_nextFrame, 0u);
     single.Restart(7, 0);
     EXPECT_EQ(single.m_nextFrame, 0u);
-    EXPECT_EQ(single.GetStartTime(), uint64_t(NOW));
+    EXPECT_EQ(single.GetStartTime(), uint64_t(PLAY_NOW));
 }
 
 // The generator's draw below max after one step from `state`, written out
@@ -212,7 +212,7 @@ TEST_F(AnimationParametersTest, RandomStartsAndRestart)
     const std::vector<uint32_t> durations = {3, 5, 7, 2, 6, 4, 9, 8};
     uint32_t state = 987654;
     Random::SetState(state);
-    AnimationParameters parameters(Frames(durations), 0, 0, 100, true, -1, 1, false);
+    AnimationParameters parameters(FrameDurations(durations), 0, 0, 100, true, -1, 1, false);
     const uint32_t frame = DrawFrom(state, 7);
     const uint32_t within = DrawFrom(state, durations[frame]);
     uint64_t played = within;
@@ -221,7 +221,7 @@ TEST_F(AnimationParametersTest, RandomStartsAndRestart)
     }
     EXPECT_EQ(parameters.m_frame, frame);
     EXPECT_EQ(parameters.GetFrameStartCycle(), int32_t(100 - within));
-    EXPECT_EQ(parameters.GetStartTime(), uint64_t(NOW) - played * CYCLE);
+    EXPECT_EQ(parameters.GetStartTime(), uint64_t(PLAY_NOW) - played * PLAY_CYCLE);
 
     parameters.Restart(200, 2);
     EXPECT_EQ(parameters.m_frame, frame) << "the first restart keeps the random start";
@@ -233,7 +233,7 @@ TEST_F(AnimationParametersTest, RandomStartsAndRestart)
     // Ranges of 65536 and more (a long animation, a long frame) take two
     // draws instead of stopping.
     for (const auto& [frames, duration] : {std::pair<uint32_t, uint32_t>{70000, 1}, {2, 100000}}) {
-        auto animation = Frames(std::vector<uint32_t>(frames, duration));
+        auto animation = FrameDurations(std::vector<uint32_t>(frames, duration));
         for (int i = 0; i < 50; ++i) {
             AnimationParameters random(animation, 0, 0, 0, true, -1, 1, false);
             EXPECT_LT(random.m_frame, frames - 1);
@@ -244,18 +244,18 @@ TEST_F(AnimationParametersTest, RandomStartsAndRestart)
 
 TEST_F(AnimationParametersTest, ResumeFrameAnimation)
 {
-    AnimationParameters parameters(Frames({4, 4, 4}), 0, 0, 0, false, 2, 50, false);
+    AnimationParameters parameters(FrameDurations({4, 4, 4}), 0, 0, 0, false, 2, 50, false);
     // 10 cycles played: frames 0 and 1 whole, 2 into frame 2.
     parameters.Resume(100, 10, 0, 0);
     EXPECT_EQ(parameters.m_frame, 2u);
     EXPECT_EQ(parameters.m_nextFrame, 1u);
     EXPECT_EQ(parameters.GetFrameStartCycle(), 98);
-    EXPECT_EQ(parameters.GetStartTime(), uint64_t(NOW) - 8 * CYCLE);
+    EXPECT_EQ(parameters.GetStartTime(), uint64_t(PLAY_NOW) - 8 * PLAY_CYCLE);
     // A delay longer than what was played is still to wait.
     parameters.Resume(100, 2, 0, 5);
     EXPECT_EQ(parameters.m_delay, 3);
     EXPECT_EQ(parameters.m_frame, 0u);
-    EXPECT_EQ(parameters.GetStartTime(), uint64_t(NOW) + 3 * CYCLE);
+    EXPECT_EQ(parameters.GetStartTime(), uint64_t(PLAY_NOW) + 3 * PLAY_CYCLE);
     // A long play counts its loops up to the finish.
     parameters.Resume(100, 4 + 8 * 1000, 0, 0);
     EXPECT_TRUE(parameters.m_finished);
@@ -265,7 +265,7 @@ TEST_F(AnimationParametersTest, ResumeFrameAnimation)
 
 TEST_F(AnimationParametersTest, LoopRegionsTheAnimationCannotHold)
 {
-    auto animation = Frames({4, 4, 4});
+    auto animation = FrameDurations({4, 4, 4});
     const size_t warningsBefore = Warnings().size();
     for (const int32_t loopFrames : {5, 0, -7}) {
         SCOPED_TRACE(loopFrames);
@@ -282,7 +282,7 @@ TEST_F(AnimationParametersTest, LoopRegionsTheAnimationCannotHold)
     // A loop region whose frames last nothing cannot be played through:
     // it finishes instead of spinning, counted or not.
     for (const int32_t loopMode : {0, 1}) {
-        AnimationParameters parameters(Frames({4, 0, 0}), loopMode, 0, 0, false, 2, -1, false);
+        AnimationParameters parameters(FrameDurations({4, 0, 0}), loopMode, 0, 0, false, 2, -1, false);
         parameters.Update(50);
         EXPECT_TRUE(parameters.m_finished);
     }
@@ -305,7 +305,7 @@ TEST_F(AnimationParametersTest, KeyFrameAnimations)
     // One long step lands where the single steps do.
     AnimationParameters jumped(animation, 0, 0, 0, false, 2, 1, false);
     jumped.Update(40);
-    EXPECT_EQ(Take(jumped), Take(looping));
+    EXPECT_EQ(TakeSnapshot(jumped), TakeSnapshot(looping));
     jumped.Update(40 + 2'000'001);
     EXPECT_EQ(jumped.m_loopCount, 16 + 1'000'000);
     EXPECT_EQ(jumped.m_frame, 9u);
@@ -326,19 +326,19 @@ TEST_F(AnimationParametersTest, KeyFrameAnimations)
     EXPECT_EQ(resumed.m_frame, 9u);
     EXPECT_EQ(resumed.m_loopCount, 8);
     EXPECT_FALSE(resumed.m_finished);
-    EXPECT_EQ(resumed.GetStartTime(), uint64_t(NOW) - 9 * CYCLE);
+    EXPECT_EQ(resumed.GetStartTime(), uint64_t(PLAY_NOW) - 9 * PLAY_CYCLE);
     EXPECT_EQ(resumed.GetElapsedCycles(), 9u);
 }
 
 TEST_F(AnimationParametersTest, ApplyToStateWritesTheSlot)
 {
-    auto animation = Frames({4, 4});
+    auto animation = FrameDurations({4, 4});
     AnimationParameters parameters(animation, 2, 0, 0, false, 1, 3, true);
     AnimationState state;
     parameters.ApplyToState(state, 1);
     const AnimationInfo& info = state.GetAnimationInfo(1);
     EXPECT_TRUE(state.IsSlotSet(1));
-    EXPECT_EQ(info.m_startTime, uint64_t(NOW));
+    EXPECT_EQ(info.m_startTime, uint64_t(PLAY_NOW));
     EXPECT_EQ(info.m_loopFrames, 1);
     EXPECT_EQ(info.m_loopMode, 2);
     EXPECT_TRUE(info.m_wrapToFirst);
@@ -347,7 +347,7 @@ TEST_F(AnimationParametersTest, ApplyToStateWritesTheSlot)
     EXPECT_EQ(state.GetColourMode(), 0);
 
     // Nothing to play: no start time, no alpha, colour mode 2.
-    AnimationParameters empty(Frames({}), 0, 0, 0, false, -1, 1, false);
+    AnimationParameters empty(FrameDurations({}), 0, 0, 0, false, -1, 1, false);
     empty.ApplyToState(state, 0);
     EXPECT_EQ(state.GetAnimationInfo(0).m_startTime, AnimationInfo::NOT_PLAYING);
     EXPECT_EQ(state.GetAlphaFlag(), 0);

@@ -47,32 +47,32 @@ using zun::graphics::testing_animation::ExpectBone;
 using zun::graphics::testing_animation::Translation;
 using Kind = AnimationState::SamplerKind;
 
-constexpr uint64_t START = 2'000'000'000'000ull;
-constexpr uint64_t CYCLE_NS = 20'000'000ull;
-constexpr uint8_t X_ONLY = 1;
+constexpr uint64_t STATE_START = 2'000'000'000'000ull;
+constexpr uint64_t STATE_CYCLE_NS = 20'000'000ull;
+constexpr uint8_t STATE_X_ONLY = 1;
 
-void ClockAt(double cycles)
+void StateClockAt(double cycles)
 {
-    FrameClock::Get().TickAt(int64_t(START) + int64_t(cycles * double(CYCLE_NS)));
+    FrameClock::Get().TickAt(int64_t(STATE_START) + int64_t(cycles * double(STATE_CYCLE_NS)));
 }
 
 void Write(AnimationState& state, const vmk::shared_ptr<Animation>& animation, uint32_t slot)
 {
-    state.SetAnimationInfo(START, animation, animation->m_hasAlpha, animation->m_colourMode, slot, -1, 0, false);
+    state.SetAnimationInfo(STATE_START, animation, animation->m_hasAlpha, animation->m_colourMode, slot, -1, 0, false);
 }
 
 // A pool whose only worker is kept busy until Release: work queued behind
 // it stays pending.
-class BlockedPool {
+class StateBlockedPool {
 public:
-    BlockedPool()
+    StateBlockedPool()
     {
         m_pool.AddTask([this] {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_released.wait(lock, [this] { return m_open; });
         });
     }
-    ~BlockedPool() { Release(); }
+    ~StateBlockedPool() { Release(); }
     void Release()
     {
         {
@@ -103,8 +103,8 @@ protected:
         m_base = DecodeBase(desc);
         // Bone 1 moves from 0 to 10 over frames of 4 cycles; the other
         // animation puts bone 5 at 30.
-        m_moving = BuildFromFrames({DecodeFrame(m_base, {X_ONLY}, {0}), DecodeFrame(m_base, {X_ONLY}, {10})}, {4, 4});
-        m_other = BuildFromFrames({DecodeFrame(m_base, {0, X_ONLY}, {30})}, {4});
+        m_moving = BuildFromFrames({DecodeFrame(m_base, {STATE_X_ONLY}, {0}), DecodeFrame(m_base, {STATE_X_ONLY}, {10})}, {4, 4});
+        m_other = BuildFromFrames({DecodeFrame(m_base, {0, STATE_X_ONLY}, {30})}, {4});
         m_mask.Resize(2, 0);
         m_mask[1] = 1;
     }
@@ -147,7 +147,7 @@ protected:
 
 TEST_F(AnimationStateTest, PicksTheSamplerBySlotsAndMask)
 {
-    ClockAt(2);
+    StateClockAt(2);
     const BoneMapEntry map[] = {{1, 0}, {5, 1}};
 
     AnimationState state;
@@ -206,7 +206,7 @@ TEST_F(AnimationStateTest, PicksTheSamplerBySlotsAndMask)
 TEST_F(AnimationStateTest, KeyFrameAnimationsPlayPosesOrTheBlendTree)
 {
     const auto animation = KeyFrames();
-    ClockAt(3.5);
+    StateClockAt(3.5);
     const BoneMapEntry map[] = {{0, 0}, {1, 1}};
     AnimationState state;
     Write(state, animation, 0);
@@ -242,7 +242,7 @@ TEST_F(AnimationStateTest, KeyFrameAnimationsPlayPosesOrTheBlendTree)
 
 TEST_F(AnimationStateTest, ManyStatesUpdateInRunsAsEachAlone)
 {
-    ClockAt(3);
+    StateClockAt(3);
     const BoneMapEntry map[] = {{1, 0}};
     // 37 states over 3 workers, every fifth with nothing to play.
     std::vector<std::unique_ptr<AnimationState>> states;
@@ -251,7 +251,7 @@ TEST_F(AnimationStateTest, ManyStatesUpdateInRunsAsEachAlone)
     for (int i = 0; i < 37; ++i) {
         states.push_back(std::make_unique<AnimationState>());
         if (i % 5 != 0) {
-            states.back()->SetAnimationInfo(START - uint64_t(i) * CYCLE_NS / 3, m_moving, 0, 2, 0, -1, 0, true);
+            states.back()->SetAnimationInfo(STATE_START - uint64_t(i) * STATE_CYCLE_NS / 3, m_moving, 0, 2, 0, -1, 0, true);
         }
         pointers.push_back(states.back().get());
         tables.push_back(m_labels);
@@ -274,11 +274,11 @@ TEST_F(AnimationStateTest, ManyStatesUpdateInRunsAsEachAlone)
 
 TEST_F(AnimationStateTest, TheSwitchOffNeverBlocks)
 {
-    ClockAt(1);
+    StateClockAt(1);
     AnimationState state;
     Write(state, m_moving, 0);
     {
-        BlockedPool blocked;
+        StateBlockedPool blocked;
         state.StartAsyncUpdate(m_labels, blocked.Get());
         ASSERT_TRUE(state.IsUpdatePending());
         AnimationState::SetAsyncUpdateEnabled(false);
@@ -320,7 +320,7 @@ TEST_F(AnimationStateTest, AnInactiveStateLeavesOutputs)
     EXPECT_EQ(labels, std::vector<float>(8, -1.0f));
 
     // Active, then Reset: inactive again; the outputs stay as they are.
-    ClockAt(2);
+    StateClockAt(2);
     Write(state, m_moving, 0);
     state.StartAsyncUpdate(m_labels, &m_pool);
     state.WaitForAsyncUpdate();
@@ -347,8 +347,8 @@ TEST_F(AnimationStateTest, MaskSlotsAndReset)
     EXPECT_EQ(state.GetTransformMask(), nullptr);
 
     state.SetTransformMask(1, &m_mask);
-    state.SetAnimationInfo(START, m_moving, 1, 0, 0, -1, 0, false);
-    state.SetAnimationInfo(START, m_other, 1, 1, 1, -1, 0, false);
+    state.SetAnimationInfo(STATE_START, m_moving, 1, 0, 0, -1, 0, false);
+    state.SetAnimationInfo(STATE_START, m_other, 1, 1, 1, -1, 0, false);
     const long references = m_moving.use_count();
     state.Reset();
     EXPECT_EQ(state.GetColourMode(), 2);
@@ -361,15 +361,15 @@ TEST_F(AnimationStateTest, MaskSlotsAndReset)
     EXPECT_EQ(state.GetAnimationInfo(1).m_animation.get(), m_other.get());
 
     vmk::shared_ptr<Animation> none;
-    EXPECT_DEATH(state.SetAnimationInfo(START, none, 0, 2, 0, -1, 0, false), "animation != nullptr");
+    EXPECT_DEATH(state.SetAnimationInfo(STATE_START, none, 0, 2, 0, -1, 0, false), "animation != nullptr");
 }
 
 TEST_F(AnimationStateTest, ReadingBeforeTheUpdateFinishedIsFatal)
 {
-    ClockAt(1);
+    StateClockAt(1);
     AnimationState state;
     Write(state, m_moving, 0);
-    BlockedPool blocked;
+    StateBlockedPool blocked;
     state.StartAsyncUpdate(m_labels, blocked.Get());
     const BoneMapEntry one[] = {{1, 0}};
     std::vector<BoneTransform> bones(1);
