@@ -1,8 +1,9 @@
 // Decodes the input as each of the engine's flat record types (base
 // animation sets, effect animations, hitmarks, identity kits, inventories,
-// world areas), each record from its pool. A decode ends on the record's 0
-// (READY), or answers MISSING with exactly one warning; it never reads
-// outside the input or stops, and what it keeps holds together.
+// world areas, sequence groups), each record from its pool. A decode ends on
+// the record's 0 (READY), or answers MISSING with exactly one warning; it
+// never reads outside the input or stops, and what it keeps holds together.
+// Sequence groups also warn, once per list, about the transforms they skip.
 
 #include "fuzz/FuzzCheck.h"
 #include "libs/game/kestrel5/config/BASType.h"
@@ -12,6 +13,7 @@
 #include "libs/game/kestrel5/config/IDKType.h"
 #include "libs/game/kestrel5/config/InvType.h"
 #include "libs/game/kestrel5/config/WorldAreaType.h"
+#include "libs/game/kestrel5/config/seqtype/SeqGroupType.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +29,7 @@ int g_warnings = 0;
 using zun::fuzz::Check;
 
 template <class T, class CHECK>
-void DecodeAs(const uint8_t* pData, size_t size, CHECK check)
+void DecodeAs(const uint8_t* pData, size_t size, CHECK check, bool warnsWhenReady = false)
 {
     CheckedPacket packet(pData, size);
     vmk::shared_ptr<T> record = T::Create(nullptr, 1);
@@ -36,9 +38,9 @@ void DecodeAs(const uint8_t* pData, size_t size, CHECK check)
     Check(packet.GetPos() <= packet.GetSize());
     if (status == DataStatus::READY) {
         Check(!packet.HasFailed() && packet.GetPos() >= 1 && pData[packet.GetPos() - 1] == 0);
-        Check(g_warnings == 0);
+        Check(warnsWhenReady || g_warnings == 0);
     } else {
-        Check(status == DataStatus::MISSING && g_warnings == 1);
+        Check(status == DataStatus::MISSING && (warnsWhenReady ? g_warnings >= 1 : g_warnings == 1));
     }
     check(*record);
 }
@@ -102,5 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         }
         Check(r.m_mapSquares.size() <= r.m_tileValues.size() + r.m_tileLinks.size());
     });
+    DecodeAs<SeqGroupType>(
+        pData, size,
+        [](const SeqGroupType& r) {
+            Check(r.transformMask.empty() || r.transformMask.size() == SeqGroupType::TRANSFORM_COUNT);
+            bool any = false;
+            for (uint8_t flag : r.transformMask) {
+                Check(flag <= 1);
+                any = any || flag != 0;
+            }
+            Check(r.hasTransformMask == any);
+        },
+        true);
     return 0;
 }

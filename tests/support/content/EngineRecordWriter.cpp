@@ -357,4 +357,20 @@ void Append(RecordWriter& record, const MapElementFields& f)
     }
 }
 
+void Append(RecordWriter& record, const SeqGroupFields& f)
+{
+    if (f.transforms) {
+        record.Op(2).Smart(uint32_t(f.transforms->size()));
+        for (uint32_t transform : *f.transforms) {
+            record.Smart(transform);
+        }
+    }
+    if (f.op3) {
+        record.Op(3).U8(f.op3->value).Smart(uint32_t(f.op3->entries.size()));
+        for (const SeqGroupOp3Entry& entry : f.op3->entries) {
+            record.Smart(entry.value).U8(entry.extra);
+        }
+    }
+}
+
 } // namespace zun::testcontent

@@ -160,6 +160,21 @@ struct MapElementFields {
 };
 void Append(RecordWriter& record, const MapElementFields& fields);
 
+// Sequence groups.
+struct SeqGroupOp3Entry {
+    uint32_t value;  // smart
+    uint8_t extra;
+};
+struct SeqGroupOp3 {
+    uint8_t value = 0;
+    std::vector<SeqGroupOp3Entry> entries;  // smart count
+};
+struct SeqGroupFields {
+    std::optional<std::vector<uint32_t>> transforms;  // 2: smart count, smart indices
+    std::optional<SeqGroupOp3> op3;                   // 3: read past
+};
+void Append(RecordWriter& record, const SeqGroupFields& fields);
+
 // The finished record of the fields.
 template <class FIELDS>
 Bytes EngineRecord(const FIELDS& fields)

@@ -48,6 +48,7 @@ inline constexpr int32_t QUEST = 16;
 inline constexpr int32_t ACHIEVEMENT = 19;
 inline constexpr int32_t DB_TABLE = 20;
 inline constexpr int32_t DB_ROW = 21;
+inline constexpr int32_t SEQ_GROUP = 22;
 // The two variable-type lists the client builds.
 inline constexpr int32_t VAR_LIST_47 = 47;
 inline constexpr int32_t VAR_LIST_54 = 54;

@@ -75,6 +75,9 @@ public:
     vmk::vector<vmk::Array<JointPose>> m_sampledPoses;
     // Sampling groups not yet finished (keyframes construction).
     std::atomic<int32_t> m_pendingGroups{0};
+    // Set by the first playback that found its loop region unusable, so
+    // that each animation warns once.
+    std::atomic<bool> m_loopRegionWarned{false};
 
 private:
     struct SampleJob;

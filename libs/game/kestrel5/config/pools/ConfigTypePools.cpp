@@ -25,6 +25,7 @@
 #include "libs/game/kestrel5/config/WorldAreaType.h"
 #include "libs/game/kestrel5/config/loctype/LocType.h"
 #include "libs/game/kestrel5/config/meltype/MapElementType.h"
+#include "libs/game/kestrel5/config/seqtype/SeqGroupType.h"
 #include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
 #include "libs/vmk/pool/MakeUniquePool.h"
@@ -54,6 +55,7 @@ template class MakeSharedPool<game::DBRowType, game::DBRowType::POOL_CAPACITY>;
 template class MakeSharedPool<game::EnumType, game::EnumType::POOL_CAPACITY>;
 template class MakeSharedPool<game::ParamType, game::ParamType::POOL_CAPACITY>;
 template class MakeSharedPool<game::QuestType, game::QuestType::POOL_CAPACITY>;
+template class MakeSharedPool<game::SeqGroupType, game::SeqGroupType::POOL_CAPACITY>;
 template class MakeSharedPool<game::LocType::LocationSoundData, game::LocType::LocationSoundData::POOL_CAPACITY>;
 
 } // namespace zun

@@ -5,6 +5,7 @@
 #include "libs/constants/Language.h"
 #include "libs/constants/ModeGame.h"
 #include "libs/game/kestrel5/config/BASType.h"
+#include "libs/game/kestrel5/config/seqtype/SeqGroupType.h"
 #include "libs/game/kestrel5/config/ConfigProvider.h"
 #include "libs/game/kestrel5/config/EffectAnimType.h"
 #include "libs/game/kestrel5/config/HitmarkType.h"
@@ -28,6 +29,7 @@ using zun::DataStatus;
 using zun::TidemarkXr4ResourceProvider;
 using zun::Xr4Archive;
 using zun::game::BASType;
+using zun::game::SeqGroupType;
 using zun::game::ConfigProvider;
 using zun::game::ConfigTypeDescriptor;
 using zun::game::ConfigTypeListWithLoader;
@@ -70,6 +72,9 @@ protected:
         BasFields bas;
         bas.value1a = 808;
         AddRecord(m_builder, BASType::CONFIG_TYPE_NUMBER, 0, 3, EngineRecord(bas));
+        zun::testcontent::SeqGroupFields group;
+        group.transforms = std::vector<uint32_t>{4, 9};
+        AddRecord(m_builder, SeqGroupType::CONFIG_TYPE_NUMBER, 0, 6, EngineRecord(group));
         WorldAreaFields area;
         area.tileValues = {{PackCoord(0, 3200, 3200), 1}};
         AddRecord(m_builder, WorldAreaType::CONFIG_TYPE_NUMBER, 0, 0, EngineRecord(area));
@@ -90,6 +95,7 @@ protected:
         Register<IDKType>(ConfigTypeDescriptor::Get(IDKType::CONFIG_TYPE_NUMBER));
         Register<InvType>(ConfigTypeDescriptor::Get(InvType::CONFIG_TYPE_NUMBER));
         Register<BASType>(&BASType::DESCRIPTOR);
+        Register<SeqGroupType>(&SeqGroupType::DESCRIPTOR);
         Register<WorldAreaType>(&WorldAreaType::DESCRIPTOR);
         m_provider.SetLoadState(ConfigProvider::LOAD_STATE_READY);
     }
@@ -148,6 +154,9 @@ TEST_F(EngineRecordListTest, EveryTypeLoadsAndIsFoundByTypeAndId)
     EXPECT_EQ(m_provider.Get<InvType>(1)->m_size, 28);
     ASSERT_NE(m_provider.Get<BASType>(3).get(), nullptr);
     EXPECT_EQ(m_provider.Get<BASType>(3)->m_value1a, 808);
+    ASSERT_NE(m_provider.Get<SeqGroupType>(6).get(), nullptr);
+    EXPECT_EQ(m_provider.Get<SeqGroupType>(6)->transformMask[9], 1);
+    EXPECT_TRUE(m_provider.Get<SeqGroupType>(6)->hasTransformMask);
     ASSERT_NE(m_provider.Get<WorldAreaType>(0).get(), nullptr);
     EXPECT_EQ(m_provider.Get<WorldAreaType>(0)->m_mapSquares.count({50, 50}), 1u);
     EXPECT_EQ(m_provider.Get<WorldAreaType>(0)->GetOwnerList()->GetConfigProvider(), &m_provider);
