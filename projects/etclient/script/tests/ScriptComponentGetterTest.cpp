@@ -171,3 +171,24 @@ TEST(ScriptComponentGetters, CrmGettersNeedAView)
 
 } // namespace
 } // namespace zun
+
+namespace zun {
+namespace {
+
+TEST(ScriptComponentGetters, CrmLabelsAnswerByTheirKind)
+{
+    F fixture;
+    auto pView = vmk::make_unique<tidemark::CRMViewHandler>();
+    const std::string json = R"({"message":{"behaviour":{"endpoint":"e"},"meta":{"count":12,"title":"Hi"}}})";
+    ASSERT_EQ(pView->ReadDocument(json.data(), json.size()), CRMData::STATE_READY);
+    F::Get(F::CRM)->m_pCrmView = std::move(pView);
+    ComponentMachine machine({Str("count") + Ints({F::CRM}) + "2708 0\n" + Str("title") + Ints({F::CRM}) + "2708 0\n" +
+                              Str("count") + Ints({F::CRM}) + "2709 0\n" + Str("title") + Ints({F::CRM}) + "2709 0\n" +
+                              Str("none") + Ints({F::CRM}) + "2709 0\n"});
+    ASSERT_EQ(machine.Run(), 0);
+    EXPECT_EQ(machine.IntStack(), (std::vector<int32_t>{12, -1}));
+    EXPECT_EQ(machine.StringStack(), (std::vector<std::string>{"", "Hi", ""}));
+}
+
+} // namespace
+} // namespace zun
