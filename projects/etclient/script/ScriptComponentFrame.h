@@ -53,18 +53,21 @@ inline int32_t StopWithoutComponent(ScriptRunnerImpl& runner)
 
 // The target of a component instruction: the component whose id the
 // script pushed last (by-id forms; -1 is none) or the chosen active one.
-// Empty when there is none, or when the id could not be popped (status set
-// either way).
-inline ComponentPtr ResolveTarget(ScriptRunnerImpl& runner, bool useSecondActive, bool componentFromStack)
+// Null when there is none, or when the id could not be popped (status set
+// either way). The active slot, or `hold` for a by-id target, keeps it
+// alive for the instruction.
+inline IfType* ResolveTarget(ScriptRunnerImpl& runner, bool useSecondActive, bool componentFromStack,
+                             ComponentPtr& hold)
 {
     if (!componentFromStack) {
-        return ActiveSlot(runner, useSecondActive);
+        return ActiveSlot(runner, useSecondActive).get();
     }
     int32_t id = -1;
     if (!runner.PopInt(id)) {
         return nullptr;
     }
-    return id == -1 ? nullptr : FindComponent(id);
+    hold = id == -1 ? nullptr : FindComponent(id);
+    return hold.get();
 }
 
 // The result for an empty target: a failed pop is reported (the status is

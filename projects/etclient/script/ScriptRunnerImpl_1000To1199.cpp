@@ -69,7 +69,8 @@ int32_t RunComponentLayoutRange(ScriptRunnerImpl& runner, int32_t code, const Cl
     if (!IsLayoutSetter(code)) {
         return UNKNOWN;
     }
-    const ComponentPtr pTarget = ResolveTarget(runner, useSecondActive, componentFromStack);
+    ComponentPtr hold;
+    IfType* const pTarget = ResolveTarget(runner, useSecondActive, componentFromStack, hold);
     if (pTarget == nullptr) {
         return NoTarget(runner);
     }
@@ -123,7 +124,8 @@ int32_t RunComponentLookRange(ScriptRunnerImpl& runner, int32_t code, const Clie
     if (!IsLookSetter(code)) {
         return UNKNOWN;
     }
-    const ComponentPtr pTarget = ResolveTarget(runner, useSecondActive, componentFromStack);
+    ComponentPtr hold;
+    IfType* const pTarget = ResolveTarget(runner, useSecondActive, componentFromStack, hold);
     if (pTarget == nullptr) {
         return NoTarget(runner);
     }
@@ -158,7 +160,7 @@ int32_t RunComponentLookRange(ScriptRunnerImpl& runner, int32_t code, const Clie
         return CONTINUE;
     }
     case 1121:
-        host.SendContinue(pTarget);
+        host.SendContinue(componentFromStack ? hold : ActiveSlot(runner, useSecondActive));
         host.InvalidateComponent(c);
         return CONTINUE;
     default: break;

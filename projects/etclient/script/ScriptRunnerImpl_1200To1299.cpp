@@ -89,7 +89,8 @@ int32_t RunComponentModelRange(ScriptRunnerImpl& runner, int32_t code, const Cli
     if (!IsModelSetter(code)) {
         return UNKNOWN;
     }
-    const ComponentPtr pTarget = ResolveTarget(runner, useSecondActive, componentFromStack);
+    ComponentPtr hold;
+    IfType* const pTarget = ResolveTarget(runner, useSecondActive, componentFromStack, hold);
     if (pTarget == nullptr) {
         return NoTarget(runner);
     }

@@ -156,7 +156,8 @@ int32_t RunComponentMenuRange(ScriptRunnerImpl& runner, int32_t code, const Clie
     if (!IsMenuSetter(code)) {
         return UNKNOWN;
     }
-    const ComponentPtr pTarget = ResolveTarget(runner, useSecondActive, componentFromStack);
+    ComponentPtr hold;
+    IfType* const pTarget = ResolveTarget(runner, useSecondActive, componentFromStack, hold);
     if (pTarget == nullptr) {
         return NoTarget(runner);
     }

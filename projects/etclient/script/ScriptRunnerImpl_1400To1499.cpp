@@ -53,20 +53,17 @@ int32_t SetHook(ScriptRunnerImpl& runner, IfType& c, int32_t code)
     if (hasList && pTransmit == nullptr) {
         return RefuseHook(runner, "transmit list on a hook without one");
     }
-    // One argument per character (UTF-8), its kind by the character.
-    vmk::vector<bool> isString;
+    // One argument per character (UTF-8): "s" a string, any other an
+    // integer.
     int32_t ints = 0;
     int32_t strings = 0;
-    for (size_t i = 0; i < signature.size(); ++i) {
-        if (IsUtf8Continuation(signature[i])) {
-            continue;
+    for (const char byte : signature) {
+        if (!IsUtf8Continuation(byte)) {
+            ++(byte == 's' ? strings : ints);
         }
-        if (isString.size() >= size_t(ScriptRunnerImpl::STACK_SIZE)) {
-            return RefuseHook(runner, "hook signature longer than the stacks");
-        }
-        const bool text = signature[i] == 's' && (i + 1 == signature.size() || !IsUtf8Continuation(signature[i + 1]));
-        isString.push_back(text);
-        ++(text ? strings : ints);
+    }
+    if (ints + strings > ScriptRunnerImpl::STACK_SIZE) {
+        return RefuseHook(runner, "hook signature longer than the stacks");
     }
     int32_t count = 0;
     int32_t listInts = 0;
@@ -93,11 +90,16 @@ int32_t SetHook(ScriptRunnerImpl& runner, IfType& c, int32_t code)
         pTransmit->clear();
     }
     tidemark::HookList& hook = c.GetHook(code);
-    hook.resize(isString.size() + 1);
-    for (size_t i = isString.size(); i-- > 0;) {
-        tidemark::HookArg& arg = hook[i + 1];
-        arg.m_isString = isString[i];
-        if (isString[i]) {
+    hook.resize(size_t(ints + strings) + 1);
+    // The last argument was pushed last.
+    size_t entry = hook.size();
+    for (size_t i = signature.size(); i-- > 0;) {
+        if (IsUtf8Continuation(signature[i])) {
+            continue;
+        }
+        tidemark::HookArg& arg = hook[--entry];
+        arg.m_isString = signature[i] == 's';
+        if (arg.m_isString) {
             arg.m_int = 0;
             runner.PopString(arg.m_string);
         } else {
@@ -128,7 +130,8 @@ int32_t RunComponentHookRange(ScriptRunnerImpl& runner, int32_t code, const Clie
     if (IfType::HookIndexOfOp(code) < 0) {
         return UNKNOWN;
     }
-    const ComponentPtr pTarget = ResolveTarget(runner, useSecondActive, componentFromStack);
+    ComponentPtr hold;
+    IfType* const pTarget = ResolveTarget(runner, useSecondActive, componentFromStack, hold);
     if (pTarget == nullptr) {
         return NoTarget(runner);
     }

@@ -27,7 +27,8 @@ int32_t CallOnResize(ScriptRunnerImpl& runner, bool useSecondActive, bool compon
     if (runner.m_hookDepth >= ScriptRunnerImpl::MAX_HOOK_DEPTH) {
         return StopWithText(runner, "Too many nested clientscript calls via if/cc_callonresize");
     }
-    const ComponentPtr pTarget = ResolveTarget(runner, useSecondActive, componentFromStack);
+    ComponentPtr hold;
+    IfType* const pTarget = ResolveTarget(runner, useSecondActive, componentFromStack, hold);
     if (pTarget == nullptr) {
         return NoTarget(runner);
     }
@@ -36,7 +37,7 @@ int32_t CallOnResize(ScriptRunnerImpl& runner, bool useSecondActive, bool compon
         return STOP;
     }
     HookRequest request;
-    request.m_pSource = pTarget;
+    request.m_pSource = componentFromStack ? hold : ActiveSlot(runner, useSecondActive);
     request.m_args.reserve(hook.size());
     for (const tidemark::HookArg& arg : hook) {
         request.m_args.push_back(arg.m_isString ? arg : tidemark::HookArg{arg.m_int, {}, false});

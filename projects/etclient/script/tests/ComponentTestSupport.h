@@ -182,6 +182,12 @@ inline std::string Ints(const std::vector<int32_t>& values)
     return text;
 }
 
+// Makes the component the first active one (its find's result dropped).
+inline std::string Select(int32_t id)
+{
+    return Ints({id}) + "201 0\npop_int_discard\n";
+}
+
 inline std::string Str(const std::string& text)
 {
     return "push_string \"" + text + "\"\n";

@@ -18,11 +18,6 @@ using namespace scripttest;
 using tidemark::IfType;
 using F = InterfaceFixture;
 
-std::string Select(int32_t id)
-{
-    return Ints({id}) + "201 0\npop_int_discard\n";
-}
-
 const tidemark::IfOpKeyTable::Slot& OpKeys(int32_t id, int32_t op)
 {
     return F::Get(id)->m_pOpKeys->m_slots[size_t(op - 1)];

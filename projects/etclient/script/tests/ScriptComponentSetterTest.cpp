@@ -19,11 +19,6 @@ using namespace scripttest;
 using tidemark::IfType;
 using F = InterfaceFixture;
 
-std::string Select(int32_t id)
-{
-    return Ints({id}) + "201 0\npop_int_discard\n";
-}
-
 struct SetterCase {
     const char* name;
     int32_t component;
