@@ -66,16 +66,16 @@ int32_t SetHook(ScriptRunnerImpl& runner, IfType& c, int32_t code)
         return RefuseHook(runner, "hook signature longer than the stacks");
     }
     int32_t count = 0;
-    int32_t listInts = 0;
+    int64_t listInts = 0;
     if (hasList) {
         if (runner.m_intStackSize < 1) {
             return RefuseHook(runner, "transmit count missing");
         }
         count = runner.m_intStack[size_t(runner.m_intStackSize - 1)];
-        listInts = 1 + (count > 0 ? count : 0);
+        listInts = 1 + int64_t(count > 0 ? count : 0);
     }
     // The list values, the count, the integer arguments and the script id.
-    if (count > ScriptRunnerImpl::STACK_SIZE || int64_t(listInts) + ints + 1 > runner.m_intStackSize ||
+    if (count > ScriptRunnerImpl::STACK_SIZE || listInts + ints + 1 > runner.m_intStackSize ||
         strings > runner.m_stringStackSize) {
         return RefuseHook(runner, "hook operands beyond the stacks");
     }
