@@ -832,6 +832,8 @@ public:
     // region rebuild's members below.) New NPCs are placed from the local
     // player's route head.
     vmk::shared_ptr<Player> m_localPlayer;
+    // The local player, null before the server placed it.
+    Player* GetLocalPlayer() const { return m_localPlayer.get(); }
     int32_t m_localPlayerIndex = -1;
     // ---- Region rebuild and ground objects (ClientRegion.cpp) ----
     static constexpr int32_t LEVEL_COUNT = 4;

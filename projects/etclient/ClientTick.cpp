@@ -7,6 +7,7 @@
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "libs/vmk/Assert.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/script/ClientScripts.h"
 
 namespace zun {
 
@@ -115,6 +116,7 @@ void Client::DispatchState(tidemark::Pix2D& surface)
         break;
     case CLIENT_STATE_GAME:
         stages.UpdateGame(*this);
+        m_pScripts->RunPendingHooks();
         break;
     default:
         break;

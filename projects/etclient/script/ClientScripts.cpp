@@ -26,7 +26,8 @@ void SendScriptErrorReport(const vmk::string& trace)
 } // namespace
 
 ClientScripts::ClientScripts(Client& client)
-    : m_client(client), m_cache(nullptr), m_runner(m_cache, *this), m_reporter(&SendScriptErrorReport)
+    : m_client(client), m_cache(nullptr), m_runner(m_cache, *this), m_reporter(&SendScriptErrorReport),
+      m_components(client)
 {
 }
 

@@ -6,6 +6,7 @@
 // Logic thread only.
 
 #include "projects/etclient/script/ClientScriptCache.h"
+#include "projects/etclient/script/ClientScriptComponents.h"
 #include "projects/etclient/script/ScriptErrorReporter.h"
 #include "projects/etclient/script/ScriptRunnerHost.h"
 #include "projects/etclient/script/ScriptRunnerImpl.h"
@@ -41,12 +42,17 @@ public:
     bool GetVarBit(int32_t id, int32_t& baseVar, int32_t& lowBit, int32_t& highBit) override;
     void SendAfterRunMessage() override;
     void ReportScriptError(std::string_view trace) override;
+    ScriptComponentHost& GetComponentHost() override { return m_components; }
+    ClientScriptComponents& GetComponents() { return m_components; }
+    // The in-game cycle's pass over the hook requests scripts queued.
+    void RunPendingHooks() { m_components.RunPendingHooks(m_runner); }
 
 private:
     Client& m_client;
     ClientScriptCache m_cache;
     ScriptRunnerImpl m_runner;
     ScriptErrorReporter m_reporter;
+    ClientScriptComponents m_components;
 };
 
 } // namespace zun

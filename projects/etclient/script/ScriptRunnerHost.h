@@ -14,6 +14,7 @@
 namespace zun {
 
 class ClientVarValues;
+class ScriptComponentHost;
 struct HookMapPos;
 
 class ScriptRunnerHost {
@@ -54,6 +55,9 @@ public:
     // The id and category of a map element (for map triggers); false for
     // an element that does not exist.
     virtual bool GetMapElement(int32_t elementId, int32_t& id, int32_t& category);
+    // What the component instructions ask of the client (a do-nothing host
+    // by default).
+    virtual ScriptComponentHost& GetComponentHost();
 };
 
 } // namespace zun

@@ -80,6 +80,14 @@ int32_t RunUnknownRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, b
 
 int32_t RunMathRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script, bool useSecondActive,
                      bool componentFromStack);
+int32_t RunComponentCreateRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunComponentLayoutRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunComponentLookRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunComponentModelRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunComponentMenuRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunComponentHookRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunComponentGetterRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunComponentTriggerRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
 
 void ScriptError::Set(int32_t status, const char* format, ...)
 {
@@ -100,6 +108,17 @@ ScriptRunnerImpl::ScriptRunnerImpl(ClientScriptCache& scripts, ScriptRunnerHost&
     : m_scripts(scripts), m_host(host)
 {
     m_rangeHandlers.fill(&RunUnknownRange);
+    // Components: creation and finds, setters, hooks, getters, triggers.
+    SetRangeHandler(100, &RunComponentCreateRange);
+    SetRangeHandler(1000, &RunComponentLayoutRange);
+    SetRangeHandler(1100, &RunComponentLookRange);
+    SetRangeHandler(1200, &RunComponentModelRange);
+    SetRangeHandler(1300, &RunComponentMenuRange);
+    SetRangeHandler(1400, &RunComponentHookRange);
+    for (const int32_t getters : {1500, 1600, 1700, 1800, 2500, 2600, 2700, 2800}) {
+        SetRangeHandler(getters, &RunComponentGetterRange);
+    }
+    SetRangeHandler(1900, &RunComponentTriggerRange);
     SetRangeHandler(4000, &RunMathRange);
 }
 

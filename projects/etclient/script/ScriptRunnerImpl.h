@@ -67,6 +67,8 @@ public:
     static constexpr int32_t MAX_HOOK_DEPTH = 10;
     // Component ops waiting for the end of the run; more are dropped.
     static constexpr size_t MAX_DEFERRED_OPS = 256;
+    // Dynamic children of one parent (indexes 0 to this - 1).
+    static constexpr int32_t MAX_DYNAMIC_CHILDREN = 4096;
     static constexpr size_t MAX_STRING_BYTES = 64 * 1024;
     static constexpr uint64_t MAX_RUN_STRING_BYTES = 16 * 1024 * 1024;
     // Budget charged per this many string bytes made.

@@ -4,7 +4,9 @@
 
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/interfaces/InterfaceMounts.h"
 #include "projects/etclient/script/ClientScripts.h"
+#include "projects/etclient/script/tests/ComponentTestSupport.h"
 #include "projects/etclient/session/ServerMessage.h"
 #include "projects/etclient/session/ServerMessageKind.h"
 #include "tests/support/script/ScriptAssembler.h"
@@ -95,6 +97,48 @@ TEST_F(ClientScriptsTest, EntityAndSceneTriggersSetTheActiveEntityAndRun)
     EXPECT_EQ(Varp(5), 55);
     EXPECT_EQ(Runner().m_activeLoc.m_x, 10);
     EXPECT_EQ(Runner().m_activeLoc.m_layer, 2);
+}
+
+} // namespace
+} // namespace zun
+
+namespace zun {
+namespace {
+
+using scripttest::InterfaceFixture;
+using scripttest::Ints;
+
+// The component instructions in the client: resize hooks wait for the
+// in-game cycle's pass, layouts use the client's layout, and the target
+// mask comes from the server's event masks.
+TEST_F(ClientScriptsTest, ComponentInstructionsReachTheClient)
+{
+    InterfaceFixture interfaces;
+    m_archive.Add(1, Ints({InterfaceFixture::LAYER}) + "201 0\npop_int_discard\n1927 0\nreturn");
+    m_archive.Add(2, StoreConstant(9, 5));
+    m_archive.Add(3, Ints({10, 0, 1, 0, InterfaceFixture::RECTANGLE}) + "2001 0\n" +
+                         Ints({4, 0, 0, 0, InterfaceFixture::LAYER}) + "2000 0\nreturn");
+    m_archive.Add(4, Ints({InterfaceFixture::TEXT}) + "2800 0\npop_varp 10\nreturn");
+    Start();
+    InterfaceFixture::Get(InterfaceFixture::LAYER)->GetHook(1427) = {tidemark::HookArg{2, {}, false}};
+    ClientScripts& scripts = m_pClient->GetScripts();
+
+    ASSERT_TRUE(scripts.RunClientScript(ClientScriptCall{1, {}}, 500000));
+    EXPECT_EQ(scripts.GetComponents().GetPendingHookCount(), 1u);
+    EXPECT_EQ(Varp(9), 0);
+    scripts.RunPendingHooks();
+    EXPECT_EQ(Varp(9), 5);
+    EXPECT_EQ(scripts.GetComponents().GetPendingHookCount(), 0u);
+
+    // The rectangle is 10 less wide than the layer's scroll width (300)
+    // once the layer, laid out by id, lays out its children.
+    ASSERT_TRUE(scripts.RunClientScript(ClientScriptCall{3, {}}, 500000));
+    EXPECT_EQ(InterfaceFixture::Get(InterfaceFixture::LAYER)->m_resolvedX, 4);
+    EXPECT_EQ(InterfaceFixture::Get(InterfaceFixture::RECTANGLE)->m_resolvedWidth, 290);
+
+    m_pClient->m_interfaceMounts.m_componentEvents.Set(InterfaceFixture::TEXT, -1, -1, 0x1F800);
+    ASSERT_TRUE(scripts.RunClientScript(ClientScriptCall{4, {}}, 500000));
+    EXPECT_EQ(Varp(10), 63);
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace zun::tidemark {
 
@@ -109,6 +110,11 @@ public:
     // The record index of the hook list that script op `op` sets, or -1.
     static int32_t HookIndexOfOp(int32_t op);
     HookList& GetHook(int32_t op);
+    // Option `index` (0 for op 1) takes the text; a shorter list grows to
+    // index + 1 entries first (new ones empty). Indexes outside 0 to
+    // MAX_OPTIONS - 1 change nothing.
+    static constexpr int32_t MAX_OPTIONS = 10;
+    void SetOp(int32_t index, std::string_view text);
 
     // ---- The group table ----
     // The four archives (interfaces 3, models 7, sprites 8, fonts 13). The

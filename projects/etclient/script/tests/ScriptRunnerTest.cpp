@@ -205,7 +205,7 @@ TEST(ScriptRunnerGuards, EveryBrokenLimitStopsTheScriptCleanly)
         {"string doubling", "push_string \"0123456789abcdef\"\n loop:\n push_string_local 0\n push_string_local 0\n join_string 2\n"
                             " pop_string_local 0\n branch loop"},
         {"unknown code", "7500"},
-        {"a code inside a range no one handles", "1000"},
+        {"a code inside a range no one handles", "6600"},
     };
     for (const Guard& guard : guards) {
         ScriptMachine machine;

@@ -4,6 +4,7 @@
 
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "projects/etclient/script/ClientScriptCache.h"
+#include "projects/etclient/script/ScriptComponentHost.h"
 #include "projects/etclient/script/ScriptRunnerHost.h"
 #include "projects/etclient/script/ScriptRunnerImpl.h"
 #include "tests/support/script/ScriptAssembler.h"
@@ -50,6 +51,12 @@ public:
         return true;
     }
 
+    ScriptComponentHost& GetComponentHost() override
+    {
+        return m_pComponents != nullptr ? *m_pComponents : ScriptRunnerHost::GetComponentHost();
+    }
+
+    ScriptComponentHost* m_pComponents = nullptr;
     tidemark::VarpValueArray m_varps{};
     std::vector<int32_t> m_changedVarps;
     VarValueTable m_varValues;

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -159,3 +162,54 @@ TEST(CRMViewHandler, PollAnswersTrueOnceForEachChangeIntoReady)
 }
 
 } // namespace
+
+namespace {
+
+class HeldUrlBuilder : public zun::CRMUrlBuilder {
+public:
+    explicit HeldUrlBuilder(std::string url) : m_url(std::move(url)) {}
+    bool BuildUrl(vmk::string& url, const uint8_t*, uint32_t) override
+    {
+        url = m_url.c_str();
+        return true;
+    }
+    std::string m_url;
+};
+
+} // namespace
+
+// Scripts drop views whose document is still on its way (a view replaced or
+// its component deleted): the view goes at once, ending its request, rather
+// than holding the logic thread until the server answers. The server here
+// answers only after the view is gone, so a view that waited would never
+// return.
+TEST(CRMViewHandler, DroppingAViewEndsItsRequestWithoutWaitingForTheServer)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool arrived = false;
+    bool released = false;
+    zun::testing_support::LoopbackHttpServer server;
+    server.SetHandler("/held", [&](const zun::testing_support::HttpTestRequest&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return zun::testing_support::HttpTestResponse{};
+    });
+    ASSERT_TRUE(server.Start());
+    HeldUrlBuilder builder(server.GetBaseUrl() + "/held");
+    auto pView = std::make_unique<CRMViewHandler>();
+    ASSERT_TRUE(pView->Load(vmk::vector<uint8_t>{'k'}, &builder));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return arrived; });
+    }
+    pView = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    server.Stop();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The client's side of the component instructions of the script machine:
+// redraw and layout over the client's screen rectangles and interface
+// table, the continue message, the local player's head, the object
+// records, the entity overlays, the interface mounts and the pending hook
+// requests that scripts queue (run by the in-game cycle, at most
+// MAX_PENDING_HOOKS waiting). Logic thread only.
+
+#include "projects/etclient/script/HookRequest.h"
+#include "projects/etclient/script/ScriptComponentHost.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+namespace zun {
+
+class Client;
+class ScriptRunnerImpl;
+
+class ClientScriptComponents final : public ScriptComponentHost {
+public:
+    static constexpr size_t MAX_PENDING_HOOKS = 256;
+    // Layers nest at most this deep in one layout pass (a malformed
+    // interface may name a layer as its own ancestor).
+    static constexpr int32_t MAX_LAYOUT_DEPTH = 64;
+    static constexpr int32_t CONTINUE_MESSAGE = 39;
+    static constexpr int32_t HOOK_BUDGET = 500000;
+
+    explicit ClientScriptComponents(Client& client) : m_client(client) {}
+
+    vmk::shared_ptr<tidemark::IfType> GetOverlayComponent(int32_t slot) override;
+    void InvalidateComponent(const tidemark::IfType& component) override;
+    void RedrawScrolled(const tidemark::IfType& component) override;
+    void LayoutComponent(tidemark::IfType& component) override;
+    void LayoutComponentChildren(tidemark::IfType& component) override;
+    void SendContinue(const vmk::shared_ptr<tidemark::IfType>& pComponent) override;
+    bool GetLocalHeadModelKey(int32_t& key) override;
+    bool GetObjectIcon(int32_t objectId, ObjectIcon& icon) override;
+    bool QueueHookRequest(HookRequest&& request) override;
+    int32_t GetComponentEvents(const tidemark::IfType& component) override;
+    bool IsInterfaceMounted(int32_t componentId) override;
+    int32_t GetRootInterface() override;
+
+    // Runs the hook requests that were waiting when it was called, in
+    // order; those they queue wait for the next call.
+    void RunPendingHooks(ScriptRunnerImpl& runner);
+    size_t GetPendingHookCount() const { return m_pendingHooks.size(); }
+    // The component the last script continue named (empty before any).
+    const vmk::shared_ptr<tidemark::IfType>& GetContinueComponent() const { return m_pContinueComponent; }
+
+private:
+    void LayoutChildrenAt(tidemark::IfType& component, int32_t depth);
+
+    Client& m_client;
+    std::deque<HookRequest> m_pendingHooks;
+    vmk::shared_ptr<tidemark::IfType> m_pContinueComponent;
+};
+
+} // namespace zun
