@@ -41,9 +41,9 @@ constexpr int32_t MAX_ROWS = 24;
 constexpr int32_t MAX_GAP = 5;
 constexpr int32_t COLUMN_X[4] = {280, 390, 500, 610};
 constexpr const char* COLUMN_LABELS[4] = {"World", "Players", "Location", "Type"};
-constexpr uint32_t WHITE = 0xFFFFFF;
-constexpr uint32_t BLACK = 0x000000;
-constexpr uint32_t RED = 0xFF0000;
+constexpr uint32_t SELECT_WHITE = 0xFFFFFF;
+constexpr uint32_t SELECT_BLACK = 0x000000;
+constexpr uint32_t SELECT_RED = 0xFF0000;
 constexpr uint32_t TOOLTIP = 0xFFFFA0;
 // Given to the font as it stands.
 constexpr uint32_t POPULATION_COLOUR = 0x0FFFFFFF;
@@ -244,15 +244,15 @@ void TitleScreen::DrawWorldSelect(const FrameContext& frame, Pix2D& surface)
         }
     };
 
-    surface.FillRect(x0, WORLD_HEADER_HEIGHT, AREA_WIDTH, AREA_HEIGHT, BLACK);
+    surface.FillRect(x0, WORLD_HEADER_HEIGHT, AREA_WIDTH, AREA_HEIGHT, SELECT_BLACK);
     surface.FillRectGradient(x0, 0, 125, WORLD_HEADER_HEIGHT, 0xBD9839, 0x8B6608);
     surface.FillRectGradient(x0 + 125, 0, 640, WORLD_HEADER_HEIGHT, 0x4F4F4F, 0x292929);
-    centre(pBold, "Select a world", x0 + 62, 15, BLACK);
+    centre(pBold, "Select a world", x0 + 62, 15, SELECT_BLACK);
     if (!m_worldStars.empty()) {
         sprite(SpriteOf(m_worldStars, 1), x0 + 140, 1);
-        text(pPlain, "Members only world", x0 + 152, 10, WHITE);
+        text(pPlain, "Members only world", x0 + 152, 10, SELECT_WHITE);
         sprite(SpriteOf(m_worldStars, 0), x0 + 140, 12);
-        text(pPlain, "Free world", x0 + 152, 21, WHITE);
+        text(pPlain, "Free world", x0 + 152, 21, SELECT_WHITE);
     }
     if (!m_worldArrows.empty()) {
         for (int32_t k = 0; k < 4; ++k) {
@@ -261,7 +261,7 @@ void TitleScreen::DrawWorldSelect(const FrameContext& frame, Pix2D& surface)
             const bool ascending = m_worldSortDirections[0] == 1;
             sprite(SpriteOf(m_worldArrows, first && !ascending ? 2 : 0), x, 4);
             sprite(SpriteOf(m_worldArrows, first && ascending ? 3 : 1), x + 15, 4);
-            text(pBold, COLUMN_LABELS[k], x + 32, 17, WHITE);
+            text(pBold, COLUMN_LABELS[k], x + 32, 17, SELECT_WHITE);
         }
     }
     char line[64];
@@ -270,9 +270,9 @@ void TitleScreen::DrawWorldSelect(const FrameContext& frame, Pix2D& surface)
     } else {
         snprintf(line, sizeof line, "No default world currently set");
     }
-    text(pPlain, line, x0 + 280, 525, WHITE);
-    surface.FillRect(x0 + 708, 4, 50, 16, BLACK);
-    centre(pPlain, "Cancel", x0 + 733, 16, WHITE);
+    text(pPlain, line, x0 + 280, 525, SELECT_WHITE);
+    surface.FillRect(x0 + 708, 4, 50, 16, SELECT_BLACK);
+    centre(pPlain, "Cancel", x0 + 733, 16, SELECT_WHITE);
 
     m_hoveredWorld = -1;
     if (m_worldBacks.empty()) {
@@ -309,7 +309,7 @@ void TitleScreen::DrawWorldSelect(const FrameContext& frame, Pix2D& surface)
         const tidemark::Sprite32* pBack = SpriteOf(m_worldBacks, WorldBackgroundIndex(*pEntry));
         if (choosable && Inside(px, py, cell)) {
             if (pBack != nullptr) {
-                surface.DrawSpriteTinted(*pBack, cell.x, cell.y, 128, WHITE);
+                surface.DrawSpriteTinted(*pBack, cell.x, cell.y, 128, SELECT_WHITE);
             }
             m_hoveredWorld = index;
         } else if (pBack != nullptr) {
@@ -320,7 +320,7 @@ void TitleScreen::DrawWorldSelect(const FrameContext& frame, Pix2D& surface)
                cell.y);
         char number[16];
         snprintf(number, sizeof number, "%d", static_cast<int>(pEntry->id));
-        centre(pBold, number, cell.x + 15, cell.y + 14, WorldType(pEntry->flags) == 2 ? RED : BLACK);
+        centre(pBold, number, cell.x + 15, cell.y + 14, WorldType(pEntry->flags) == 2 ? SELECT_RED : SELECT_BLACK);
         centre(pPlain, population, cell.x + 60, cell.y + 14, POPULATION_COLOUR);
     }
     const WorldEntry* pHovered = GetWorld(m_hoveredWorld);
@@ -331,8 +331,8 @@ void TitleScreen::DrawWorldSelect(const FrameContext& frame, Pix2D& surface)
         const int32_t ty = py + 25 + h > AREA_HEIGHT ? py - fontHeight - 33 : py + 25;
         const int32_t tx = px - w / 2;
         surface.FillRect(tx, ty, w, h, TOOLTIP);
-        surface.DrawRect(tx, ty, w, h, BLACK);
-        centre(pPlain, pHovered->activity, px, ty + fontHeight + 4, BLACK);
+        surface.DrawRect(tx, ty, w, h, SELECT_BLACK);
+        centre(pPlain, pHovered->activity, px, ty + fontHeight + 4, SELECT_BLACK);
     }
 }
 
