@@ -101,6 +101,8 @@ class LoginState;
 struct MachineInfo;
 } // namespace tidemark
 
+struct WorldEntry;
+
 class Client : public tidemark::GameShell, public GameClientInterface {
 public:
     // Client states.
@@ -722,8 +724,17 @@ public:
     // The connection the client talks through from now on (the previous
     // one is shut down): for tests and tools that log in themselves.
     void SetServerConnection(vmk::unique_ptr<tidemark::ServerConnection> pConnection);
-    // Applies a world's host, id and flags as the current world.
-    void SetCurrentWorld(std::string_view host, int32_t worldId, int32_t flags);
+    // Applies a world as the current one: its host, id, flags and game
+    // ports, the members setting and the remembered world. False, with
+    // nothing changed, for a host that cannot be connected to or a world
+    // whose game port does not exist.
+    bool SetCurrentWorld(const WorldEntry& entry);
+    // One step of the world list's download; true on the call that installed
+    // a new list.
+    bool UpdateWorldList();
+    // A host name or address the login may connect to (no port, path, user
+    // or control character).
+    static bool IsUsableHost(std::string_view host);
     // At login completion: eight empty offers and no list.
     void ResetStockMarket();
     const StockMarketOffer& GetStockMarketOffer(int32_t slot) const { return m_stockMarketOffers[slot]; }

@@ -59,6 +59,16 @@ public:
         (void)lastWorldId;
     }
 
+    // A world was applied (Client::SetCurrentWorld): the title's logo
+    // follows changed flags, the world warning is asked again and the
+    // default-world box shows whether this is the default world.
+    virtual void OnWorldApplied(Client& client, int32_t flags, bool flagsChanged)
+    {
+        (void)client;
+        (void)flags;
+        (void)flagsChanged;
+    }
+
     // The session messages' part of the title screen: the page shown (24:
     // the three message lines) and the two flags a world switch sets.
     virtual void SetPage(int32_t page) { (void)page; }

@@ -10,6 +10,7 @@
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/titlescreen/WorldEntry.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/session/ServerMessageKind.h"
 #include "projects/etclient/session/ServerMessageWarning.h"
@@ -219,15 +220,17 @@ bool Client::HandleSwitchWorld(tidemark::CheckedPacket& p)
         m_pServerConnection->Shutdown();
         m_pServerConnection = nullptr;
     }
-    SetCurrentWorld(host, worldId, flags);
+    WorldEntry world;
+    world.host = host;
+    world.id = worldId;
+    world.flags = flags;
+    SetCurrentWorld(world);
     return false;
 }
 
-void Client::SetCurrentWorld(std::string_view host, int32_t worldId, int32_t flags)
+bool Client::IsUsableHost(std::string_view host)
 {
-    m_hostAddress = vmk::string(host);
-    m_worldId = worldId;
-    m_worldFlags = flags;
+    return IsAllowedHost(host);
 }
 
 void Client::HandleSetRebootTimer(tidemark::CheckedPacket& p)

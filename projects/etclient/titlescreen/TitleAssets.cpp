@@ -14,7 +14,9 @@
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/input/ClientInputListener.h"
+#include "projects/etclient/titlescreen/WorldListFetch.h"
 
+#include <algorithm>
 #include <span>
 
 namespace zun {
@@ -200,7 +202,7 @@ bool TitleScreen::LoadTitleAssets(Client& client, bool clearCredentials, TitleSc
     tidemark::Xr4* pSprites = client.GetArchive(TITLE_SPRITE_ARCHIVE);
     m_titleImage = LoadTitlePicture(pData);
     m_titleImageMirror = m_titleImage != nullptr ? MirrorOf(*m_titleImage) : nullptr;
-    m_logo = LoadSprite(pSprites, "logo_etsv", "");
+    SetLogo(client, client.m_worldFlags);
     m_titleBox = LoadSprite(pSprites, "titlebox", "");
     m_titleButton = LoadSprite(pSprites, "titlebutton", "");
     m_titleButtonLarge = LoadSprite(pSprites, "titlebutton_large", "");
@@ -269,6 +271,11 @@ void TitleScreen::ReleaseTitleAssets()
     m_titleMute.clear();
     m_volumeSlider.clear();
     m_volumeSliderRects.clear();
+    // The scroll arrows stay.
+    m_worldBacks.clear();
+    m_worldFlags.clear();
+    m_worldArrows.clear();
+    m_worldStars.clear();
     for (vmk::shared_ptr<tidemark::IndexedSprite>& pRadio : m_radioButtons) {
         pRadio = nullptr;
     }
@@ -332,6 +339,27 @@ void TitleScreen::ResetState()
     m_stillTroubleLinkRect = {};
     m_choiceRects[0] = {};
     m_choiceRects[1] = {};
+    ReleaseTitleAssets();
+    m_leftArrow = nullptr;
+    m_rightArrow = nullptr;
+    m_pWorldListFetch = nullptr;
+    m_worldListWanted = false;
+    m_worldList.clear();
+    m_worldCount = 0;
+    const int32_t keys[WORLD_SORT_KEYS] = {0, 1, 2, 3};
+    std::copy(std::begin(keys), std::end(keys), m_worldSortKeys);
+    std::fill(std::begin(m_worldSortDirections), std::end(m_worldSortDirections), 1);
+    m_worldIterPos = 0;
+    m_worldGrid = {};
+    m_worldGridScroll = 0;
+    m_worldGridValid = false;
+    m_hoveredWorld = -1;
+}
+
+TitleScreen::~TitleScreen()
+{
+    // A download still running is cancelled and left to the pool.
+    m_pWorldListFetch = nullptr;
     ReleaseTitleAssets();
 }
 

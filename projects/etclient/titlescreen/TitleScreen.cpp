@@ -35,6 +35,7 @@ LoginProvider TitleScreen::m_loginProvider = LoginProvider::NONE;
 PendingAction TitleScreen::m_pendingAction = PendingAction::NONE;
 bool TitleScreen::m_worldWarningAccepted = false;
 bool TitleScreen::m_worldSelectOpen = false;
+bool TitleScreen::m_worldListWanted = false;
 bool TitleScreen::m_defaultWorldHover = false;
 bool TitleScreen::m_defaultWorldChecked = false;
 bool TitleScreen::m_rememberHover = false;
@@ -400,8 +401,30 @@ void HandleDateOfBirth(Client& client)
         }
         return;
     }
-    // The in-app date entry belongs with the date validation, which this
-    // client does not have yet: the entry form offers the way back.
+    const int32_t xc = TitleScreen::m_centreX;
+    if (in.click && in.pointerY >= yb + 60 && in.pointerY <= yb + 100 && in.pointerX >= xc - 150 &&
+        in.pointerX <= xc + 155) {
+        static constexpr int32_t DIGIT_ENDS[7] = {-120, -85, -35, 0, 50, 85, 120};
+        int32_t digit = 7;
+        for (int32_t i = 0; i < 7; ++i) {
+            if (in.pointerX <= xc + DIGIT_ENDS[i]) {
+                digit = i;
+                break;
+            }
+        }
+        TitleScreen::m_dobCursor = digit;
+        TitleScreen::StartKeyboard(0);
+    }
+    if (in.enter || TapLBox(yb + 130, yb + 170)) {
+        if (TitleScreen::SubmitDateOfBirth(client)) {
+            TitleScreen::m_dobEntered = true;
+            TitleScreen::SetMessages("", "Connecting to server...", "");
+            if (client.GetState() != Client::CLIENT_STATE_WORLD_HOP_WAIT) {
+                TitleScreen::BeginLogin(client);
+            }
+        }
+        return;
+    }
     if (in.escape || TapRBox(yb + 130, yb + 170)) {
         for (vmk::string& digit : TitleScreen::m_dobDigits) {
             digit.clear();
@@ -675,13 +698,28 @@ void Dispatch(Client& client, const tidemark::PixFont* pFooterFont)
     }
 }
 
-void HandleFooter(Client& client)
+// True when the tap ended the update (the world switch, the mute button).
+bool HandleFooter(Client& client)
 {
     const TitleInput& in = TitleScreen::m_input;
     const int32_t canvasHeight = static_cast<int32_t>(static_cast<float>(client.GetCanvasHeight()) / UiScale(client));
     const int32_t pictureHeight =
         TitleScreen::m_titleImage != nullptr ? TitleScreen::m_titleImage->GetHeight() : canvasHeight;
     const int32_t bottom = std::min(canvasHeight, pictureHeight);
+    // World switch: opens the world select once a list has arrived.
+    const int32_t x0 = TitleScreen::m_originX;
+    if (in.pointerX >= x0 + 20 && in.pointerX <= x0 + 120 && in.pointerY >= bottom - 55 &&
+        in.pointerY <= bottom - 20) {
+        TitleScreen::m_worldListWanted = true;
+        if (TitleScreen::FetchWorldList(client)) {
+            TitleScreen::m_worldListWanted = false;
+            TitleScreen::OpenWorldSelect();
+        }
+        return true;
+    }
+    if (TitleScreen::HandleVolumeTap(client, in.pointerX, in.pointerY)) {
+        return true;
+    }
     // Set-default-world box.
     const int32_t boxX = TitleScreen::m_centreX - 285;
     const int32_t boxY = bottom - 82;
@@ -708,6 +746,7 @@ void HandleFooter(Client& client)
             OpenPage(vmk::string(TitleLinks::PRIVACY));
         }
     }
+    return false;
 }
 
 } // namespace
@@ -715,6 +754,40 @@ void HandleFooter(Client& client)
 namespace {
 LoginBoxState g_titleLoginBox;
 } // namespace
+
+bool TitleScreen::HandleVolumeTap(Client& client, int32_t x, int32_t y)
+{
+    if (m_titleImage == nullptr) {
+        return false;
+    }
+    const int32_t canvasHeight = static_cast<int32_t>(static_cast<float>(client.GetCanvasHeight()) / UiScale(client));
+    const int32_t bottom = std::min(canvasHeight, m_titleImage->GetHeight());
+    OptionStoreService& options = *client.GetServices().m_pDeviceOptions;
+    const auto toggleMute = [&options] {
+        options.SetValue("MuteTitleScreen", options.GetValue("MuteTitleScreen", 0) != 0 ? 0 : 1);
+    };
+    const int32_t x0 = m_originX;
+    if (x >= x0 + 710 && x <= x0 + 745 && y >= bottom - 55 && y <= bottom - 20) {
+        toggleMute();
+        return true;
+    }
+    for (size_t i = 0; i < m_volumeSliderRects.size(); ++i) {
+        const ScreenRect& rect = m_volumeSliderRects[i];
+        if (x < rect.m_x || x > rect.m_x + rect.m_width || y < rect.m_y || y > rect.m_y + rect.m_height) {
+            continue;
+        }
+        if (i == 0) {
+            toggleMute();
+        } else {
+            if (options.GetValue("MuteTitleScreen", 0) != 0) {
+                options.SetValue("MuteTitleScreen", 0);
+            }
+            // The option clamps to its range.
+            options.SetValue("TitleVolume", static_cast<int32_t>(25 * i));
+        }
+    }
+    return false;
+}
 
 void TitleScreen::PublishLoginBox()
 {
@@ -756,11 +829,11 @@ void TitleScreen::LatchInput(Client& client)
 
 void TitleScreen::UpdateTitle(Client& client)
 {
+    LatchInput(client);
     if (m_worldSelectOpen) {
-        // The world select is not part of this client: nothing opens it.
+        UpdateWorldSelect(client);
         return;
     }
-    LatchInput(client);
     const int32_t state = client.GetState();
     if (state == Client::CLIENT_STATE_TITLE_LOADING) {
         return;
@@ -769,8 +842,12 @@ void TitleScreen::UpdateTitle(Client& client)
         state != Client::CLIENT_STATE_WORLD_HOP_WAIT) {
         return;
     }
-    if (IsEnglish(client) && m_input.click) {
-        HandleFooter(client);
+    if (IsEnglish(client) && m_input.click && HandleFooter(client)) {
+        return;
+    }
+    if (IsEnglish(client) && m_worldListWanted && FetchWorldList(client)) {
+        m_worldListWanted = false;
+        OpenWorldSelect();
     }
     if (client.GetTickCount() >= EASE_START_TICK) {
         m_boxTargetY = BOX_TOP;

@@ -14,10 +14,12 @@
 // starts empty and nothing of it is ever posted).
 
 #include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 #include "projects/etclient/ClientGlobals.h"
 #include "projects/etclient/TitleScreenService.h"
 #include "projects/etclient/titlescreen/TitleScreenMode.h"
+#include "projects/etclient/titlescreen/WorldEntry.h"
 
 #include <cstdint>
 #include <string_view>
@@ -31,12 +33,14 @@ class Sprite32;
 class Xr4;
 } // namespace tidemark
 
+class WorldListFetch;
+
 class TitleScreen final : public TitleScreenService {
 public:
     TitleScreen() = default;
     // The client that owned the screen is gone: its pictures go with it (the
     // typed state stays, as the process's).
-    ~TitleScreen() override { ReleaseTitleAssets(); }
+    ~TitleScreen() override;
     TitleScreen(const TitleScreen&) = delete;
     TitleScreen& operator=(const TitleScreen&) = delete;
 
@@ -56,6 +60,78 @@ public:
     void ShowLoginReply(Client& client, int32_t code) override;
     void ResetLoginScreen(bool clearCredentials) override;
     void SetSubState(int32_t subState) override;
+    bool UpdateWorldList(Client& client) override;
+    void SelectStartWorld(Client& client, int32_t defaultWorldId, int32_t lastWorldId) override;
+    void OnWorldApplied(Client& client, int32_t flags, bool flagsChanged) override;
+
+    // ---- Music controls ----
+    // A footer tap on the mute button or the volume slider (title
+    // coordinates); true when it hit the mute button.
+    static bool HandleVolumeTap(Client& client, int32_t x, int32_t y);
+
+    // ---- Date of birth ----
+    // The entered date as days since 1 January 1970, or one of these.
+    static constexpr int64_t DATE_EMPTY = INT64_MIN;
+    static constexpr int64_t DATE_INVALID = INT64_MIN + 1;
+    static int64_t ParseDateOfBirth();
+    // What the login block carries: days since 27 February 2002, or
+    // UNDER_THIRTEEN for a birth after today's date 13 years ago.
+    static constexpr int32_t UNDER_THIRTEEN = 8388607;
+    static int32_t DayNumberOfBirth(int64_t birthDay, int32_t todayYear, int32_t todayMonth, int32_t todayDay);
+    // Checks the digits and stores the day for the next login; false (with
+    // the login box's message) when they are not a date.
+    static bool SubmitDateOfBirth(Client& client);
+    static bool SubmitDateOfBirthOn(Client& client, int32_t todayYear, int32_t todayMonth, int32_t todayDay);
+
+    // ---- World list ----
+    // One step of the list's download (the client's UpdateWorldList): true
+    // on the call that installed a new, sorted list.
+    static bool FetchWorldList(Client& client);
+    // Replaces the list with these entries, sorted by the current order.
+    static void InstallWorldList(vmk::vector<vmk::unique_ptr<WorldEntry>> entries);
+    // The world-select order: four column keys (0 world, 1 players, 2
+    // position in the reply, 3 members) with a direction each (1 ascending,
+    // 0 descending). Sorts entries lo..hi.
+    static constexpr int32_t WORLD_SORT_KEYS = 4;
+    static void SortWorldList(int32_t lo, int32_t hi, const int32_t (&keys)[WORLD_SORT_KEYS],
+                              const int32_t (&directions)[WORLD_SORT_KEYS]);
+    // The scripts' sort: by key1 and, among equals, by key2 (-1: none).
+    static void SortWorldListBy(int32_t key1, bool descending1, int32_t key2, bool descending2);
+    static void SortWorldRange(int32_t lo, int32_t hi, int32_t key1, bool descending1, int32_t key2,
+                               bool descending2);
+    static int32_t CompareWorlds(const WorldEntry& a, const WorldEntry& b, int32_t key, bool reverse);
+    static const WorldEntry* FirstWorld();
+    static const WorldEntry* NextWorld();
+    static int32_t GetWorldCount() { return m_worldCount; }
+    static const WorldEntry* GetWorld(int32_t index);
+    // Loads the logo of a world's flags (game-mode logos by bits 29, 30).
+    static void SetLogo(Client& client, int32_t flags);
+
+    // ---- World select ----
+    struct WorldGrid {
+        int32_t m_columns = 0;
+        int32_t m_rows = 0;
+        int32_t m_hGap = 0;
+        int32_t m_vGap = 0;
+        int32_t m_left = 0;
+        int32_t m_right = 0;
+        int32_t m_top = 0;
+        int32_t m_maxScroll = 0;
+    };
+    static constexpr int32_t WORLD_CELL_WIDTH = 88;
+    static constexpr int32_t WORLD_CELL_HEIGHT = 19;
+    static constexpr int32_t WORLD_HEADER_HEIGHT = 23;
+    static constexpr int32_t WORLD_FULL_PLAYERS = 1981;
+    // The grid for `count` worlds (0: no columns, no rows, no scrolling).
+    static WorldGrid FitWorldGrid(int32_t count);
+    // Opens the screen (scroll and grid reset).
+    static void OpenWorldSelect();
+    static void UpdateWorldSelect(Client& client);
+    // Loads the world select's sprites that are missing (first draw).
+    static void LoadWorldSelectSprites(Client& client);
+    static int32_t GetWorldAtPointer(int32_t px, int32_t py);
+    // The world-select cell background of an entry (two per world type).
+    static int32_t WorldBackgroundIndex(const WorldEntry& entry);
 
     // ---- Assets ----
     // Loads the title's pictures (once; again after a release or a
@@ -94,6 +170,8 @@ public:
         bool m_muted = false;
         int32_t m_titleVolume = 100;
         bool m_dateEntry = false;
+        float m_uiScale = 1.0f;
+        int32_t m_defaultWorldId = -1;
         const tidemark::PixFont* m_pTitleFont = nullptr;
         const tidemark::PixFont* m_pSmallFont = nullptr;
     };
@@ -101,6 +179,8 @@ public:
     // One frame; a login under way in CREDENTIAL_LOGIN is started by the
     // caller (Draw) afterwards.
     static void DrawFrame(const FrameContext& frame, tidemark::Pix2D& surface);
+    // The world select's whole frame; records the hovered world.
+    static void DrawWorldSelect(const FrameContext& frame, tidemark::Pix2D& surface);
 
     // ---- Messages and resets ----
     static void SetMessages(std::string_view first, std::string_view second, std::string_view third);
@@ -177,6 +257,9 @@ public:
     static PendingAction m_pendingAction;
     static bool m_worldWarningAccepted;
     static bool m_worldSelectOpen;
+    // The world switch was tapped: the list's download is polled until it
+    // arrives, then the world select opens.
+    static bool m_worldListWanted;
     static bool m_defaultWorldHover;
     static bool m_defaultWorldChecked;
     static bool m_rememberHover;
@@ -223,6 +306,27 @@ public:
     static vmk::vector<ScreenRect> m_volumeSliderRects;
     // ",0" (clear), ",4" (hovered), ",2" (ticked), ",6" (ticked, hovered).
     static vmk::shared_ptr<tidemark::IndexedSprite> m_radioButtons[4];
+
+    // The world list and its order.
+    static vmk::vector<vmk::unique_ptr<WorldEntry>> m_worldList;
+    static int32_t m_worldCount;
+    static int32_t m_worldSortKeys[WORLD_SORT_KEYS];
+    static int32_t m_worldSortDirections[WORLD_SORT_KEYS];
+    static int32_t m_worldIterPos;
+    static vmk::unique_ptr<WorldListFetch> m_pWorldListFetch;
+    // The world select's grid, laid out by the last draw.
+    static WorldGrid m_worldGrid;
+    static int32_t m_worldGridScroll;
+    static bool m_worldGridValid;
+    static int32_t m_hoveredWorld;
+    static int32_t m_worldSelectCanvasHeight;
+    static int32_t m_worldSelectCanvasWidth;
+    static vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> m_worldBacks;
+    static vmk::vector<vmk::shared_ptr<tidemark::IndexedSprite>> m_worldFlags;
+    static vmk::vector<vmk::shared_ptr<tidemark::IndexedSprite>> m_worldArrows;
+    static vmk::vector<vmk::shared_ptr<tidemark::IndexedSprite>> m_worldStars;
+    static vmk::shared_ptr<tidemark::IndexedSprite> m_leftArrow;
+    static vmk::shared_ptr<tidemark::IndexedSprite> m_rightArrow;
 
     // Back to the start-up values (tests; the process's first state).
     static void ResetState();

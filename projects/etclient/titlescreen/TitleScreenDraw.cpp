@@ -530,6 +530,8 @@ TitleScreen::FrameContext TitleScreen::MakeFrameContext(Client& client)
     frame.m_muted = options.GetValue("MuteTitleScreen", 0) != 0;
     frame.m_titleVolume = options.GetValue("TitleVolume", 100);
     frame.m_dateEntry = client.m_titleScreenFlag;
+    frame.m_uiScale = pToolkit != nullptr && pToolkit->GetUIScale() > 0.0f ? pToolkit->GetUIScale() : 1.0f;
+    frame.m_defaultWorldId = options.GetValue("DefaultWorldId", -1);
     if (FontService* pFonts = client.GetServices().m_pFonts.get()) {
         frame.m_pTitleFont = pFonts->GetFont(FontService::TITLE_FONT).get();
         frame.m_pSmallFont = pFonts->GetFont(FontService::SMALL_FONT).get();
@@ -554,6 +556,7 @@ void TitleScreen::DrawFrame(const FrameContext& frame, tidemark::Pix2D& surface)
                                   pTrack != nullptr ? pTrack->GetWidth() : 0, pTrack != nullptr ? pTrack->GetHeight() : 0};
     }
     if (m_worldSelectOpen) {
+        DrawWorldSelect(frame, surface);
         return;
     }
     if (m_revealStart < 0) {
@@ -591,6 +594,9 @@ void TitleScreen::Draw(Client& client, tidemark::Pix2D& surface)
         // The title logs in without the player: nothing of it is shown.
         g_titleDrawWarnings.Warn("The title screen was asked to draw in background mode; nothing is drawn.");
         return;
+    }
+    if (m_worldSelectOpen) {
+        LoadWorldSelectSprites(client);
     }
     DrawFrame(MakeFrameContext(client), surface);
     if (m_mode == Mode::CREDENTIAL_LOGIN && client.GetState() != Client::CLIENT_STATE_LOGIN) {

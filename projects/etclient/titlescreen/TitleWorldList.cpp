@@ -1,0 +1,257 @@
+// The world list of the title screen: its download, its orders (the world
+// select's four columns and the scripts' one- or two-key sort), the
+// scripts' iteration, the start world and the logo of a world's flags.
+
+#include "projects/etclient/titlescreen/TitleScreen.h"
+
+#include "libs/tidemark/quorl3/graphics/IndexedSprite.h"
+#include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/vmk/WarningChannel.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/titlescreen/WorldListFetch.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zun {
+
+vmk::vector<vmk::unique_ptr<WorldEntry>> TitleScreen::m_worldList;
+int32_t TitleScreen::m_worldCount = 0;
+int32_t TitleScreen::m_worldSortKeys[WORLD_SORT_KEYS] = {0, 1, 2, 3};
+int32_t TitleScreen::m_worldSortDirections[WORLD_SORT_KEYS] = {1, 1, 1, 1};
+int32_t TitleScreen::m_worldIterPos = 0;
+vmk::unique_ptr<WorldListFetch> TitleScreen::m_pWorldListFetch;
+
+namespace {
+
+constinit WarningChannel g_titleLogoWarnings{"title logo"};
+
+constexpr int32_t LOGO_SPRITE_ARCHIVE = 8;
+// Counted this way when the players column ascends, so that offline worlds
+// come after every full one.
+constexpr int32_t OFFLINE_ASCENDING_PLAYERS = 2001;
+
+int32_t ColumnValue(const WorldEntry& entry, int32_t key, bool ascending)
+{
+    switch (key) {
+    case 1:
+        if (entry.players == WorldEntry::PLAYERS_OFFLINE) {
+            return ascending ? OFFLINE_ASCENDING_PLAYERS : WorldEntry::PLAYERS_OFFLINE;
+        }
+        return entry.players;
+    case 2:
+        return entry.listIndex;
+    case 3:
+        return entry.flags & WorldEntry::FLAG_MEMBERS;
+    default:
+        return entry.id;
+    }
+}
+
+struct ColumnOrder {
+    const int32_t (&keys)[TitleScreen::WORLD_SORT_KEYS];
+    const int32_t (&directions)[TitleScreen::WORLD_SORT_KEYS];
+
+    bool operator()(const vmk::unique_ptr<WorldEntry>& pA, const vmk::unique_ptr<WorldEntry>& pB) const
+    {
+        for (int32_t k = 0; k < TitleScreen::WORLD_SORT_KEYS; ++k) {
+            const bool ascending = directions[k] == 1;
+            const int32_t a = ColumnValue(*pA, keys[k], ascending);
+            const int32_t b = ColumnValue(*pB, keys[k], ascending);
+            if (a != b) {
+                return ascending ? a < b : a > b;
+            }
+        }
+        return false;
+    }
+};
+
+int32_t FlagBit(const WorldEntry& entry, int32_t mask)
+{
+    return (entry.flags & mask) != 0 ? 1 : 0;
+}
+
+} // namespace
+
+bool TitleScreen::UpdateWorldList(Client& client)
+{
+    return FetchWorldList(client);
+}
+
+bool TitleScreen::FetchWorldList(Client& client)
+{
+    if (m_pWorldListFetch == nullptr) {
+        m_pWorldListFetch = vmk::make_unique<WorldListFetch>();
+    }
+    WorldListParser::Entries entries;
+    if (!m_pWorldListFetch->Poll(client.m_worldListUrl, Client::NowMs(), entries)) {
+        return false;
+    }
+    InstallWorldList(std::move(entries));
+    return true;
+}
+
+void TitleScreen::InstallWorldList(vmk::vector<vmk::unique_ptr<WorldEntry>> entries)
+{
+    m_worldList = std::move(entries);
+    m_worldCount = static_cast<int32_t>(m_worldList.size());
+    m_hoveredWorld = -1;
+    SortWorldList(0, m_worldCount - 1, m_worldSortKeys, m_worldSortDirections);
+}
+
+const WorldEntry* TitleScreen::GetWorld(int32_t index)
+{
+    if (index < 0 || index >= m_worldCount || static_cast<size_t>(index) >= m_worldList.size()) {
+        return nullptr;
+    }
+    return m_worldList[static_cast<size_t>(index)].get();
+}
+
+void TitleScreen::SelectStartWorld(Client& client, int32_t defaultWorldId, int32_t lastWorldId)
+{
+    const auto find = [](int32_t id) -> const WorldEntry* {
+        for (const vmk::unique_ptr<WorldEntry>& pEntry : m_worldList) {
+            if (pEntry->id == id) {
+                return pEntry.get();
+            }
+        }
+        return nullptr;
+    };
+    const WorldEntry* pEntry = find(defaultWorldId);
+    if (pEntry == nullptr) {
+        pEntry = find(lastWorldId);
+    }
+    if (pEntry != nullptr) {
+        client.SetCurrentWorld(*pEntry);
+    }
+}
+
+void TitleScreen::OnWorldApplied(Client& client, int32_t flags, bool flagsChanged)
+{
+    if (flagsChanged) {
+        SetLogo(client, flags);
+    }
+    m_worldWarningAccepted = false;
+    m_defaultWorldChecked = client.GetServices().m_pDeviceOptions->GetValue("DefaultWorldId", -1) == client.m_worldId;
+}
+
+void TitleScreen::SetLogo(Client& client, int32_t flags)
+{
+    std::string_view name = "logo_etsv";
+    if ((flags & WorldEntry::FLAG_GAME_MODE_1) != 0) {
+        name = "logo_etsv_mode1";
+    } else if ((flags & WorldEntry::FLAG_GAME_MODE_2) != 0) {
+        name = "logo_etsv_mode2";
+    }
+    tidemark::Xr4* pSprites = client.GetArchive(LOGO_SPRITE_ARCHIVE);
+    m_logo = pSprites != nullptr ? tidemark::IndexedSprite::LoadByName(*pSprites, "", name) : nullptr;
+    if (m_logo == nullptr) {
+        g_titleLogoWarnings.Warn("The title logo \"%.*s\" is missing; it is left out.", static_cast<int>(name.size()),
+                                 name.data());
+    }
+}
+
+void TitleScreen::SortWorldList(int32_t lo, int32_t hi, const int32_t (&keys)[WORLD_SORT_KEYS],
+                                const int32_t (&directions)[WORLD_SORT_KEYS])
+{
+    lo = std::max(lo, 0);
+    hi = std::min(hi, static_cast<int32_t>(m_worldList.size()) - 1);
+    if (lo >= hi) {
+        return;
+    }
+    // An introsort: O(n log n) with a bounded depth whatever the keys.
+    std::sort(m_worldList.begin() + lo, m_worldList.begin() + hi + 1, ColumnOrder{keys, directions});
+}
+
+int32_t TitleScreen::CompareWorlds(const WorldEntry& a, const WorldEntry& b, int32_t key, bool reverse)
+{
+    switch (key) {
+    case 1: {
+        const auto players = [reverse](const WorldEntry& e) {
+            return e.players == WorldEntry::PLAYERS_OFFLINE && !reverse ? OFFLINE_ASCENDING_PLAYERS : e.players;
+        };
+        return players(a) - players(b);
+    }
+    case 2:
+        return a.location - b.location;
+    case 3: {
+        // "-" is a world without an activity: last either way.
+        const bool noneA = a.activity == "-";
+        const bool noneB = b.activity == "-";
+        if (noneA) {
+            return noneB ? 0 : (reverse ? -1 : 1);
+        }
+        if (noneB) {
+            return reverse ? 1 : -1;
+        }
+        const size_t shorter = std::min(a.activity.size(), b.activity.size());
+        const int c = shorter > 0 ? std::memcmp(a.activity.data(), b.activity.data(), shorter) : 0;
+        if (c != 0) {
+            return c < 0 ? -1 : 1;
+        }
+        return a.activity.size() < b.activity.size() ? -1 : (a.activity.size() > b.activity.size() ? 1 : 0);
+    }
+    case 4:
+        return FlagBit(a, WorldEntry::FLAG_SORT_B) - FlagBit(b, WorldEntry::FLAG_SORT_B);
+    case 5:
+        return FlagBit(a, WorldEntry::FLAG_SORT_A) - FlagBit(b, WorldEntry::FLAG_SORT_A);
+    case 6:
+        return FlagBit(a, WorldEntry::FLAG_TYPE_1) - FlagBit(b, WorldEntry::FLAG_TYPE_1);
+    case 7:
+        return FlagBit(a, WorldEntry::FLAG_MEMBERS) - FlagBit(b, WorldEntry::FLAG_MEMBERS);
+    default:
+        return a.id - b.id;
+    }
+}
+
+void TitleScreen::SortWorldListBy(int32_t key1, bool descending1, int32_t key2, bool descending2)
+{
+    if (m_worldList.empty()) {
+        return;
+    }
+    SortWorldRange(0, static_cast<int32_t>(m_worldList.size()) - 1, key1, descending1, key2, descending2);
+}
+
+void TitleScreen::SortWorldRange(int32_t lo, int32_t hi, int32_t key1, bool descending1, int32_t key2,
+                                 bool descending2)
+{
+    lo = std::max(lo, 0);
+    hi = std::min(hi, static_cast<int32_t>(m_worldList.size()) - 1);
+    if (lo >= hi) {
+        return;
+    }
+    const auto difference = [](const WorldEntry& a, const WorldEntry& b, int32_t key, bool descending) {
+        return descending ? -CompareWorlds(a, b, key, true) : CompareWorlds(a, b, key, false);
+    };
+    // Each key's comparison is a consistent order, so an introsort gives
+    // the same result as the step-by-step partition without its depth (one
+    // frame per entry when the keys are equal).
+    std::sort(m_worldList.begin() + lo, m_worldList.begin() + hi + 1,
+              [&](const vmk::unique_ptr<WorldEntry>& pA, const vmk::unique_ptr<WorldEntry>& pB) {
+                  const int32_t first = difference(*pA, *pB, key1, descending1);
+                  if (first != 0) {
+                      return first < 0;
+                  }
+                  return key2 != -1 && difference(*pA, *pB, key2, descending2) < 0;
+              });
+}
+
+const WorldEntry* TitleScreen::FirstWorld()
+{
+    m_worldIterPos = 0;
+    if (m_worldCount <= 0) {
+        return nullptr;
+    }
+    m_worldIterPos = 1;
+    return GetWorld(0);
+}
+
+const WorldEntry* TitleScreen::NextWorld()
+{
+    if (m_worldIterPos >= m_worldCount) {
+        return nullptr;
+    }
+    return GetWorld(m_worldIterPos++);
+}
+
+} // namespace zun
