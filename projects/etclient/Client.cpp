@@ -134,6 +134,7 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     }
     m_pPlayerPositions = vmk::make_unique<ReceivePlayerPositions>();
     m_services.m_pEntities->SetClanChannels(m_clanChannels);
+    m_services.m_pEntities->SetCollisionMaps(m_pCollisionMaps);
     ZUN_ASSERT_MSG(m_pMyThis == nullptr, "m_pMyThis == nullptr");
     m_pMyThis = this;
     // Animated locations run on the client's ticks.
