@@ -37,17 +37,6 @@ std::vector<uint8_t> TerrainWriter::Bytes() const
     return bytes;
 }
 
-void AppendSmart(std::vector<uint8_t>& bytes, uint32_t value)
-{
-    if (value < 128) {
-        bytes.push_back(uint8_t(value));
-    } else {
-        const uint32_t word = value + 0x8000;
-        bytes.push_back(uint8_t(word >> 8));
-        bytes.push_back(uint8_t(word));
-    }
-}
-
 std::vector<uint8_t> LocDataBytes(std::vector<LocPlacementFields> placements, bool closed)
 {
     auto position = [](const LocPlacementFields& p) { return (p.level << 12) | (p.x << 6) | p.z; };

@@ -3,6 +3,8 @@
 // benchmarks, written from the formats' tables (not from the decoders):
 // terrain records, loc data and environment records.
 
+#include "tests/support/content/RecordFields.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -45,8 +47,6 @@ struct LocPlacementFields {
 
 // With `closed` the data ends with the id delta 0.
 std::vector<uint8_t> LocDataBytes(std::vector<LocPlacementFields> placements, bool closed = true);
-// The unsigned smart: one byte below 128, else two bytes of value + 0x8000.
-void AppendSmart(std::vector<uint8_t>& bytes, uint32_t value);
 
 struct EnvironmentFields {
     uint8_t red = 0, green = 0, blue = 0, fog = 0, extra = 0;
