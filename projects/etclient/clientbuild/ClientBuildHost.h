@@ -12,11 +12,11 @@
 namespace zun {
 
 namespace tidemark {
-class GroundDecor;
-class Loc;
+struct GroundDecor;
+struct Loc;
 class LocType;
-class Wall;
-class WallDecor;
+struct Wall;
+struct WallDecor;
 class World;
 } // namespace tidemark
 

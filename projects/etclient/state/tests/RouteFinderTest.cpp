@@ -14,11 +14,11 @@
 namespace zun {
 namespace {
 
-constexpr int32_t SIZE = 104;
+constexpr int32_t ROUTE_MAP_SIZE = 104;
 using Tile = std::pair<int32_t, int32_t>;
 
 // A 104 x 104 map whose inner tiles are loaded and free; the border stays.
-std::unique_ptr<CollisionMap> OpenMap(int32_t width = SIZE, int32_t height = SIZE)
+std::unique_ptr<CollisionMap> OpenMap(int32_t width = ROUTE_MAP_SIZE, int32_t height = ROUTE_MAP_SIZE)
 {
     auto pMap = std::make_unique<CollisionMap>(width, height);
     for (int32_t x = 0; x < width; ++x) {
@@ -108,13 +108,13 @@ TEST_F(RouteFinderTest, AWallInsideTheNewFootprintStopsOnlyTheWiderMover)
 
 TEST_F(RouteFinderTest, UnloadedAndBlockedTilesAreNeverEntered)
 {
-    CollisionMap unloaded(SIZE, SIZE);
+    CollisionMap unloaded(ROUTE_MAP_SIZE, ROUTE_MAP_SIZE);
     EXPECT_EQ(Find(Finder(), unloaded, {50, 50}, ExactTileTarget(52, 50)).result, -1);
     // Only the source's neighbours were looked at: nothing was entered.
     EXPECT_EQ(Finder().GetDistance(51, 50), RouteFinder::NOT_VISITED);
 
     auto pMap = OpenMap();
-    for (int32_t z = 1; z < SIZE - 5; ++z) {
+    for (int32_t z = 1; z < ROUTE_MAP_SIZE - 5; ++z) {
         pMap->AddFlag(60, z, z % 2 == 0 ? CollisionMap::BLOCKED_FLOOR : CollisionMap::FLOOR_DECOR);
     }
     EXPECT_EQ(Find(Finder(), *pMap, {50, 50}, ExactTileTarget(70, 50)).result, -1);
@@ -158,11 +158,11 @@ TEST_F(RouteFinderTest, AWideMoverAtTheMapEdgeReadsBeyondTheMapAsBlocked)
 {
     auto pMap = OpenMap();
     for (int32_t size = 1; size <= 3; ++size) {
-        const Route route = Find(Finder(), *pMap, {SIZE - 5 - size, 50}, ExactTileTarget(40, 50), size);
+        const Route route = Find(Finder(), *pMap, {ROUTE_MAP_SIZE - 5 - size, 50}, ExactTileTarget(40, 50), size);
         EXPECT_EQ(route.result, 1) << size;
         // A source whose footprint already reaches past the map cannot
         // move east at all.
-        const Route stuck = Find(Finder(), *pMap, {SIZE - 2, 50}, ExactTileTarget(SIZE + 10, 50), size);
+        const Route stuck = Find(Finder(), *pMap, {ROUTE_MAP_SIZE - 2, 50}, ExactTileTarget(ROUTE_MAP_SIZE + 10, 50), size);
         EXPECT_EQ(stuck.result, -1) << size;
     }
     // Sizes beyond what the finder takes search as the largest it takes.
@@ -224,14 +224,14 @@ TEST_F(RouteFinderTest, DistancesAndRouteLengthsAgreeWithAPlainSearchOnRandomMap
     for (int32_t round = 0; round < 12; ++round) {
         auto pMap = OpenMap();
         std::bernoulli_distribution blocked(0.08 + 0.02 * (round % 4));
-        for (int32_t x = 1; x < SIZE - 5; ++x) {
-            for (int32_t z = 1; z < SIZE - 5; ++z) {
+        for (int32_t x = 1; x < ROUTE_MAP_SIZE - 5; ++x) {
+            for (int32_t z = 1; z < ROUTE_MAP_SIZE - 5; ++z) {
                 if (blocked(random)) {
                     pMap->AddFlag(x, z, round % 2 == 0 ? CollisionMap::LOC : CollisionMap::BLOCKED_FLOOR);
                 }
             }
         }
-        std::uniform_int_distribution<int32_t> tile(1, SIZE - 9);
+        std::uniform_int_distribution<int32_t> tile(1, ROUTE_MAP_SIZE - 9);
         for (int32_t size = 1; size <= 3; ++size) {
             Tile source{tile(random), tile(random)};
             for (int32_t i = 0; i < size; ++i) {
