@@ -1,5 +1,8 @@
 #include "libs/math/Random.h"
+#include "libs/tidemark/quorl3/dash3d/GroundTile.h"
+#include "libs/tidemark/quorl3/dash3d/Square.h"
 #include "libs/tidemark/quorl3/dash3d/World.h"
+#include "libs/tidemark/sv2lib/configdecoder/FloorUnderlayType.h"
 #include "libs/tidemark/quorl3/graphics/Trig.h"
 #include "libs/tidemark/quorl3/statics/SceneScratch.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
@@ -354,5 +357,106 @@ TEST_F(ClientBuildLocsTest, TheFirstFinishDrawsFourRandomNumbersAndLaterOnesTwo)
     EXPECT_EQ(Random::GetState(), expected);
 }
 
+// Sets a tile's underlay (type id + 1) through its terrain record.
+void SetUnderlay(int32_t level, int32_t x, int32_t z, uint8_t underlayId)
+{
+    const std::vector<uint8_t> bytes = {uint8_t(81 + underlayId), 1, 0};
+    CheckedPacket packet(bytes.data(), bytes.size());
+    ClientBuild::LoadTerrainTile(packet, level, x, z, 0, 0, 0);
+}
+
+// The colour form written from its table: saturation halved per lightness
+// step, then hue, saturation and lightness in 6, 3 and 7 bits.
+int32_t PlainPack(int32_t hue, int32_t saturation, int32_t lightness)
+{
+    for (const int32_t step : {179, 192, 217, 243}) {
+        if (lightness > step) {
+            saturation /= 2;
+        }
+    }
+    return (hue / 4) * 1024 + (saturation / 32) * 128 + lightness / 2;
+}
+
+class ClientBuildGroundTest : public ClientBuildLocsTest {
+protected:
+    void SetUp() override
+    {
+        ClientBuildLocsTest::SetUp();
+        testcontent::FloorUnderlayFields grass;
+        grass.colour = 0x40a020;
+        testcontent::FloorUnderlayFields sand;
+        sand.colour = 0xf0f0f0;
+        m_floors.Add(ConfigGroups::FLOOR_UNDERLAY, 0, testcontent::ConfigRecord(grass))
+            .Add(ConfigGroups::FLOOR_UNDERLAY, 1, testcontent::ConfigRecord(sand));
+        tidemark::FloorUnderlayType::LoadAll(m_floors.OpenLoaded());
+        for (int32_t x = 0; x < 104; ++x) {
+            for (int32_t z = 0; z < 104; ++z) {
+                SetUnderlay(0, x, z, 1);
+            }
+        }
+    }
+    void TearDown() override
+    {
+        tidemark::FloorUnderlayType::LoadAll(nullptr);
+        ClientBuildLocsTest::TearDown();
+    }
+    const tidemark::GroundTile* Ground(int32_t x, int32_t z)
+    {
+        const vmk::shared_ptr<tidemark::Square> square = m_pWorld->GetSquare(0, x, z);
+        return square ? square->m_ground.get() : nullptr;
+    }
+
+    testcontent::ConfigArchive m_floors;
+};
+
+TEST_F(ClientBuildGroundTest, FlatGroundIsLitEvenlyAndTheEdgeGetsNoTile)
+{
+    ClientBuild::Finish(*m_pWorld, Maps(), m_host);
+    const tidemark::FloorUnderlayType& grass = *tidemark::FloorUnderlayType::Get(0);
+    const int32_t packed = PlainPack(grass.weightedHue * 256 / grass.hueWeight, grass.saturation, grass.lightness);
+    // Flat ground: 96 + (-10 * 256) / 213 = 84.
+    const int32_t lit = (packed & 0xff80) + std::clamp(((packed & 0x7f) * 84) >> 7, 2, 126);
+    const tidemark::GroundTile* pTile = Ground(50, 50);
+    ASSERT_NE(pTile, nullptr);
+    EXPECT_EQ(pTile->m_colourSW, lit);
+    EXPECT_EQ(pTile->m_colourNE, lit);
+    EXPECT_EQ(Ground(0, 50), nullptr);
+    EXPECT_EQ(Ground(103, 50), nullptr);
+    // Tile 102's far corners are never lit: lightness 2.
+    const tidemark::GroundTile* pEdge = Ground(102, 50);
+    ASSERT_NE(pEdge, nullptr);
+    EXPECT_EQ(pEdge->m_colourSE, (packed & 0xff80) + 2);
+    EXPECT_EQ(pEdge->m_colourSW, lit);
+}
+
+TEST_F(ClientBuildGroundTest, TheBlendSeesTheTenByTenWindowFromFourBeforeToFiveAfter)
+{
+    struct Case {
+        int32_t x, z;
+        bool changes;
+    };
+    const Case cases[] = {{55, 50, true}, {56, 50, false}, {46, 50, true}, {45, 50, false},
+                          {50, 55, true}, {50, 56, false}, {50, 46, true}, {50, 45, false}};
+    ClientBuild::Finish(*m_pWorld, Maps(), m_host);
+    const int32_t plain = Ground(50, 50)->m_colourSW;
+    for (const Case& c : cases) {
+        ClientBuild::BeginBuild();
+        m_pWorld->Reset();
+        for (int32_t x = 0; x < 104; ++x) {
+            for (int32_t z = 0; z < 104; ++z) {
+                SetUnderlay(0, x, z, 1);
+            }
+        }
+        // A whole column (or row) of the other underlay: a tenth of the
+        // window when it is inside.
+        for (int32_t k = 0; k < 104; ++k) {
+            SetUnderlay(0, c.x == 50 ? k : c.x, c.x == 50 ? c.z : k, 2);
+        }
+        ClientBuild::Finish(*m_pWorld, Maps(), m_host);
+        EXPECT_EQ(Ground(50, 50)->m_colourSW != plain, c.changes) << c.x << "," << c.z;
+    }
+}
+
 } // namespace
 } // namespace zun
+
