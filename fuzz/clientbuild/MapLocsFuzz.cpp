@@ -10,6 +10,7 @@
 #include "libs/tidemark/quorl3/statics/SceneScratch.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "projects/etclient/clientbuild/ClientBuild.h"
 #include "projects/etclient/clientbuild/ClientBuildHost.h"
 #include "projects/etclient/state/CollisionMap.h"
@@ -48,7 +49,10 @@ Scene& GetScene()
             }
             pScene->config.Add(zun::tidemark::ConfigGroups::LOC, id, zun::testcontent::ConfigRecord(fields));
         }
-        zun::tidemark::LocType::SetProvider(pScene->config.OpenLoaded(), nullptr, false);
+        // The animated loc's sequence (id 1) reads as one without frames.
+        const auto archive = pScene->config.OpenLoaded();
+        zun::tidemark::SeqType::SetProvider(archive, nullptr, nullptr);
+        zun::tidemark::LocType::SetProvider(archive, nullptr, false);
         return pScene;
     }();
     return *s_pScene;
