@@ -43,6 +43,8 @@
 #include "projects/etclient/options/GameOptionsService.h"
 #include "projects/etclient/state/ClientVarValues.h"
 #include "projects/etclient/state/CollisionMap.h"
+#include "projects/etclient/buildarea/ClientMapBuildHost.h"
+#include "libs/tidemark/quorl3/statics/SceneScratch.h"
 #include "projects/etclient/state/EntityOverlays.h"
 #include "projects/etclient/script/ClientScripts.h"
 #include "projects/etclient/script/ScriptedEntityService.h"
@@ -95,9 +97,11 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     if (m_services.m_pEntities == nullptr) {
         m_services.m_pEntities = vmk::make_unique<ScriptedEntityService>(m_pScripts->GetRunner());
     }
-    m_worldHeights.assign(size_t(LEVEL_COUNT) * (BUILD_AREA_SIZE + 1) * (BUILD_AREA_SIZE + 1), 0);
+    // The World reads the map build's corner heights (4 x 105 x 105).
     m_pWorld = vmk::make_unique<tidemark::World>(LEVEL_COUNT, BUILD_AREA_SIZE, BUILD_AREA_SIZE,
-                                                 tidemark::World::MIN_DRAW_DISTANCE, m_worldHeights.data(), nullptr);
+                                                 tidemark::World::MIN_DRAW_DISTANCE,
+                                                 tidemark::GetSceneScratch().m_tileHeights.data(), nullptr);
+    m_pMapBuildHost = vmk::make_unique<ClientMapBuildHost>(*this);
     if (m_services.m_pScene == nullptr) {
         auto pScene = vmk::make_unique<WorldScene>(*m_pWorld, m_pScripts->GetRunner());
         // A location the server animates plays its sequence from the start.
@@ -134,6 +138,7 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     }
     m_pPlayerPositions = vmk::make_unique<ReceivePlayerPositions>();
     m_services.m_pEntities->SetClanChannels(m_clanChannels);
+    m_services.m_pEntities->SetCollisionMaps(m_pCollisionMaps);
     ZUN_ASSERT_MSG(m_pMyThis == nullptr, "m_pMyThis == nullptr");
     m_pMyThis = this;
     // Animated locations run on the client's ticks.

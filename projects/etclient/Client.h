@@ -34,6 +34,7 @@
 #include "projects/etclient/drawing/FogFade.h"
 #include "projects/etclient/chat/FriendsChat.h"
 #include "projects/etclient/buildarea/GroundObject.h"
+#include "projects/etclient/buildarea/LocSoundEmitter.h"
 #include "projects/etclient/session/LoginLimits.h"
 #include "projects/etclient/entities/NPC.h"
 #include "projects/etclient/entities/Player.h"
@@ -68,6 +69,7 @@ class ClientScripts;
 class SystemServices;
 class ClientEntity;
 class ClientVarValues;
+class ClientBuildHost;
 class CollisionMap;
 class EntityOverlays;
 class Language;
@@ -83,6 +85,7 @@ struct ClientVarTypeLists;
 
 namespace tidemark {
 class KVRPixToolkit;
+class LocType;
 class World;
 class NameList;
 class NpcType;
@@ -318,6 +321,18 @@ public:
     void LoadTitleAssets();
 
     bool IsLowMemory() const { return m_lowMemory; }
+    // The map build's low-detail flag: the low-memory launch parameter.
+    bool IsLowDetail() const { return m_lowMemory; }
+    // The map build: its view of the client, the ambient sounds of the
+    // placed locs, and the locs whose models were not ready when a build
+    // checked them (the loading display reads the count).
+    ClientBuildHost& GetMapBuildHost() { return *m_pMapBuildHost; }
+    void AddLocSoundEmitter(int32_t level, int32_t x, int32_t z, const tidemark::LocType& type, int32_t rotation);
+    const vmk::vector<LocSoundEmitter>& GetLocSoundEmitters() const { return m_locSoundEmitters; }
+    void ClearLocSoundEmitters() { m_locSoundEmitters.clear(); }
+    void CountMissingModel() { ++m_missingModelCount; }
+    int32_t GetMissingModelCount() const { return m_missingModelCount; }
+    void ResetMissingModelCount() { m_missingModelCount = 0; }
     // The player variables' current values, all 0 at start; the server's
     // variable messages write them, the record types read them.
     tidemark::VarpValueArray& GetVarpValues() { return m_variables.GetVarpValues(); }
@@ -1270,10 +1285,12 @@ private:
     // Drops what the stage loaded and the archive handles (before the loader).
     void ReleaseLoadedContent();
 
-    // The scene's corner heights (levels x 105 x 105) and the scene; both
-    // outlive the services, which act on them.
-    vmk::vector<int32_t> m_worldHeights;
+    // The scene, over the map build's corner heights; it outlives the
+    // services, which act on it.
     vmk::unique_ptr<tidemark::World> m_pWorld;
+    vmk::unique_ptr<ClientBuildHost> m_pMapBuildHost;
+    vmk::vector<LocSoundEmitter> m_locSoundEmitters;
+    int32_t m_missingModelCount = 0;
     ClientApp* m_pApplication;
     ClientServices m_services;
     LogicThreadLoop* m_pLogicLoop = nullptr;

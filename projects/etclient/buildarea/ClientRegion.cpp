@@ -16,6 +16,7 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/state/CollisionMap.h"
+#include "projects/etclient/state/Coord.h"
 #include "projects/etclient/state/EntityOverlays.h"
 
 #include <algorithm>
@@ -479,11 +480,9 @@ game::Coord Client::GetTemplateCoord(const game::Coord& coord) const
     const int32_t ox = coord.x & 7;
     const int32_t oz = coord.z & 7;
     const int32_t turn = (-zone.m_rotation) & 3;
-    const int32_t offsetX[4] = {ox, oz, 7 - ox, 7 - oz};
-    const int32_t offsetZ[4] = {oz, 7 - ox, 7 - oz, ox};
     game::Coord source = coord;
-    source.x = (((zone.m_sourceZoneX << 3) | ox) & 0x3FFF & ~7) | offsetX[turn];
-    source.z = (((zone.m_sourceZoneZ << 3) | oz) & 0x3FFF & ~7) | offsetZ[turn];
+    source.x = (((zone.m_sourceZoneX << 3) | ox) & 0x3FFF & ~7) | RotateZoneTileX(ox, oz, turn);
+    source.z = (((zone.m_sourceZoneZ << 3) | oz) & 0x3FFF & ~7) | RotateZoneTileZ(ox, oz, turn);
     return source;
 }
 

@@ -2,11 +2,13 @@
 // The entity updates' seam to what lies beyond the client core: the trigger
 // scripts, the highlights, the interface overlays attached to entities, the
 // route finder and the clan channels. The client holds one in its
-// `ClientServices`; this implementation runs no script and finds no route,
-// and answers the clan questions from the client's clan channel slots
-// (`SetClanChannels`); tests replace it with a recording one.
+// `ClientServices`; this implementation runs no script, finds routes over
+// the client's collision maps (`SetCollisionMaps`) and answers the clan
+// questions from the client's clan channel slots (`SetClanChannels`); tests
+// replace it with a recording one.
 
 #include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
 #include <cstdint>
@@ -19,6 +21,8 @@ namespace zun {
 namespace tidemark {
 class ClanChannel;
 }
+class CollisionMap;
+class RouteFinder;
 
 class EntityService {
 public:
@@ -35,7 +39,8 @@ public:
 
     using Route = vmk::vector<std::pair<int32_t, int32_t>>;
 
-    virtual ~EntityService() = default;
+    EntityService();
+    virtual ~EntityService();
     // Makes the NPC the scripts' active NPC, then runs the trigger script
     // for the NPC's type id and category within `budget` instructions.
     virtual void RunNpcTrigger(int32_t trigger, int32_t npcIndex, int32_t typeId, int32_t category, int32_t budget)
@@ -67,18 +72,11 @@ public:
     virtual void RemoveEntityOverlay(int32_t overlayId) { (void)overlayId; }
     // The route from (fromX, fromZ) to exactly (toX, toZ) for an entity of
     // `size` tiles on the collision map of `level`, the nearest reachable
-    // tile allowed: its tiles in route order go into `route`.
+    // tile allowed: its tiles in route order go into `route`: the route's
+    // checkpoints, the last one where it ends; nothing when there is no
+    // route or it ends where it starts.
     virtual void FindRoute(int32_t fromX, int32_t fromZ, int32_t toX, int32_t toZ, int32_t size, int32_t level,
-                           Route& route)
-    {
-        (void)fromX;
-        (void)fromZ;
-        (void)toX;
-        (void)toZ;
-        (void)size;
-        (void)level;
-        (void)route;
-    }
+                           Route& route);
     // Whether the display name is a member of the clan channel in slot
     // `channel` (0-2), as player names compare.
     virtual bool IsClanChannelMember(int32_t channel, std::string_view displayName);
@@ -93,11 +91,17 @@ public:
     {
         m_clanChannels = channels;
     }
+    // The client's collision maps by level, which the routes are found on;
+    // they live as long as the client that owns this service.
+    void SetCollisionMaps(std::span<const vmk::unique_ptr<CollisionMap>> maps) { m_collisionMaps = maps; }
 
 private:
     const tidemark::ClanChannel* GetClanChannel(int32_t slot) const;
 
     std::span<const vmk::shared_ptr<tidemark::ClanChannel>> m_clanChannels;
+    std::span<const vmk::unique_ptr<CollisionMap>> m_collisionMaps;
+    // Made at the first route: its grids are large.
+    vmk::unique_ptr<RouteFinder> m_pRouteFinder;
 };
 
 } // namespace zun

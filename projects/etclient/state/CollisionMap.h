@@ -94,6 +94,12 @@ public:
     // The word at a column and row index; BORDER outside the map, which is
     // what lies beyond it for a reader.
     int32_t GetFlags(int32_t column, int32_t row) const;
+    // The words of one column (height of them, row 0 first), or null outside
+    // the map; the route finder copies its window through it.
+    const int32_t* GetColumn(int32_t column) const
+    {
+        return column >= 0 && column < m_width ? m_flags.data() + int64_t(column) * m_height : nullptr;
+    }
     int32_t GetOriginX() const { return m_originX; }
     int32_t GetOriginZ() const { return m_originZ; }
     int32_t GetWidth() const { return m_width; }

@@ -4,11 +4,13 @@
 #include "projects/etclient/entities/NPC.h"
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/entities/PlayerAppearance.h"
+#include "projects/etclient/state/CollisionMap.h"
 #include "projects/etclient/tests/EntityTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -335,6 +337,43 @@ TEST_F(EntityTest, RunQueuesTheRouteFindersTilesButTheLast)
     EXPECT_EQ(player.m_routeX[1], 12);
     EXPECT_EQ(player.m_routeX[0], 13);
     EXPECT_EQ(player.m_routeSpeed[1], 2);
+}
+
+TEST(EntityRouteTest, ARunGoesRoundAWallOnTheCollisionMapOfThePlayersLevel)
+{
+    // Level 1 is open but for a wall east of the player; level 0 is not
+    // loaded at all.
+    std::array<vmk::unique_ptr<zun::CollisionMap>, 2> maps = {vmk::make_unique<zun::CollisionMap>(104, 104),
+                                                            vmk::make_unique<zun::CollisionMap>(104, 104)};
+    for (int32_t x = 1; x < 99; ++x) {
+        for (int32_t z = 1; z < 99; ++z) {
+            maps[1]->RemoveFlag(x, z, zun::CollisionMap::NOT_LOADED);
+        }
+    }
+    for (int32_t z = 8; z <= 12; ++z) {
+        maps[1]->AddWall(11, z, 0, 0, false);
+    }
+    zun::EntityService service;
+    service.SetCollisionMaps(maps);
+    Player player;
+    player.m_level = 1;
+    player.Teleport(10, 10);
+    player.MoveTo(14, 10, Player::SPEED_RUN, service);
+    // Round one end of the wall: every checkpoint queued, the target last.
+    ASSERT_GE(player.m_routeLength, 3);
+    EXPECT_EQ(player.m_routeX[0], 14);
+    EXPECT_EQ(player.m_routeZ[0], 10);
+    for (int32_t i = 1; i < player.m_routeLength - 1; ++i) {
+        const bool roundTheWall = player.m_routeX[i] < 11 || player.m_routeZ[i] < 8 || player.m_routeZ[i] > 12;
+        EXPECT_TRUE(roundTheWall) << i << ": " << player.m_routeX[i] << "," << player.m_routeZ[i];
+    }
+
+    // No route on an unloaded level: only the target is queued.
+    Player other;
+    other.m_level = 0;
+    other.Teleport(10, 10);
+    other.MoveTo(14, 10, Player::SPEED_RUN, service);
+    EXPECT_EQ(other.m_routeLength, 1);
 }
 
 TEST_F(EntityTest, RunNearTheEdgeOfATransformedPlayerPushesOnlyTheTile)

@@ -5,6 +5,7 @@
 #include "libs/tidemark/quorl3/dash3d/World.h"
 #include "libs/tidemark/quorl3/graphics/TypeCode.h"
 #include "projects/etclient/buildarea/WorldScene.h"
+#include "projects/etclient/clientbuild/ClientBuildHost.h"
 #include "projects/etclient/tests/ZoneTestSupport.h"
 
 namespace zun::zonetest {
@@ -130,6 +131,52 @@ TEST_F(WorldSceneTest, EffectsStandInTheSceneForOneFrameAndLogoutEmptiesIt)
     ASSERT_TRUE(W().AddLoc(0, 44, 22, 0, 1, 1, MakeEntity(), 0, TypeCode::MakeLoc(44, 22, 0, false, LOC_SCENE_TREE, 2), 10));
     C().Logout();
     EXPECT_FALSE(W().GetSquare(0, 44, 22));
+}
+
+} // namespace
+} // namespace zun::zonetest
+
+namespace zun::zonetest {
+namespace {
+
+constexpr int32_t LOC_SOUND_WIDE = 1701;
+
+class MapBuildHostTest : public ZoneFixture {
+protected:
+    void SetUp() override
+    {
+        ZoneFixture::SetUp();
+        testcontent::LocFields wide;
+        wide.sizeX = 3;
+        wide.sizeZ = 1;
+        wide.sound = testcontent::LocFields::Sound{77, 4};
+        m_records.Loc(LOC_SOUND_WIDE, wide);
+        Start();
+    }
+};
+
+TEST_F(MapBuildHostTest, PlacedSoundingLocsRegisterTheirTurnedRectangle)
+{
+    ClientBuildHost& host = C().GetMapBuildHost();
+    EXPECT_EQ(host.IsLowDetail(), C().IsLowMemory());
+    const vmk::shared_ptr<tidemark::LocType> type = tidemark::LocType::Get(LOC_SOUND_WIDE);
+    ASSERT_TRUE(type);
+    host.AddLocSoundEmitter(1, 10, 20, *type, 0);
+    host.AddLocSoundEmitter(2, 10, 20, *type, 3);
+    const vmk::vector<LocSoundEmitter>& emitters = C().GetLocSoundEmitters();
+    ASSERT_EQ(emitters.size(), 2u);
+    EXPECT_EQ(emitters[0].level, 1);
+    EXPECT_EQ(emitters[0].maxX, 13 * 128);
+    EXPECT_EQ(emitters[0].maxZ, 21 * 128);
+    EXPECT_EQ(emitters[0].soundId, 77);
+    EXPECT_EQ(emitters[0].range, 4 * 128);
+    // Turned: 1 wide and 3 long.
+    EXPECT_EQ(emitters[1].maxX, 11 * 128);
+    EXPECT_EQ(emitters[1].maxZ, 23 * 128);
+
+    const int32_t missing = C().GetMissingModelCount();
+    host.CountMissingModel();
+    EXPECT_EQ(C().GetMissingModelCount(), missing + 1);
 }
 
 } // namespace

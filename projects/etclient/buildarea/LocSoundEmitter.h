@@ -1,0 +1,36 @@
+#pragma once
+// An ambient sound of a placed loc: the map build registers one for every
+// loc whose type has a sound; the audio plays it while the player stands in
+// its area.
+
+#include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <cstdint>
+
+namespace zun {
+
+namespace tidemark {
+class LocType;
+}
+
+struct LocSoundEmitter {
+    int32_t level = 0;
+    // The loc's rectangle in fine units (the type's size turned with it).
+    int32_t minX = 0;
+    int32_t minZ = 0;
+    int32_t maxX = 0;
+    int32_t maxZ = 0;
+    int32_t soundId = -1;
+    // The reach in fine units.
+    int32_t range = 0;
+    int32_t minDelay = 0;
+    int32_t maxDelay = 0;
+    vmk::vector<int32_t> sounds;
+    // A multi-variant loc's type, whose variant is resolved when it plays.
+    vmk::shared_ptr<tidemark::LocType> multiType;
+    // Cycles until the next sound of the list.
+    int32_t delay = 0;
+};
+
+} // namespace zun

@@ -1,0 +1,282 @@
+#include "libs/tidemark/quorl3/graphics/Trig.h"
+#include "projects/etclient/clientbuild/ClientBuild.h"
+#include "projects/etclient/state/CollisionMap.h"
+#include "tests/support/content/MapFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace zun {
+namespace {
+
+using testcontent::TerrainTile;
+using testcontent::TerrainWriter;
+
+CheckedPacket PacketOf(const std::vector<uint8_t>& bytes)
+{
+    return CheckedPacket(bytes.data(), bytes.size());
+}
+
+class ClientBuildTerrainTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        tidemark::Trig::InitTables();
+        ClientBuild::BeginBuild();
+        for (auto& pMap : m_maps) {
+            pMap = std::make_unique<CollisionMap>(104, 104);
+        }
+    }
+    void TearDown() override { ClientBuild::EndBuild(); }
+
+    std::array<CollisionMap*, 4> Maps() { return {m_maps[0].get(), m_maps[1].get(), m_maps[2].get(), m_maps[3].get()}; }
+
+    std::array<std::unique_ptr<CollisionMap>, 4> m_maps;
+};
+
+TEST_F(ClientBuildTerrainTest, TileOpcodesFillTheArrays)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t rotation;
+        int32_t height;
+        uint8_t overlay, shape, overlayRotation, flags, underlay;
+    };
+    const Case cases[] = {
+        {"height byte 1 counts as 0", {1, 1}, 0, 0, 0, 0, 0, 0, 0},
+        {"height byte 0", {1, 0}, 0, 0, 0, 0, 0, 0, 0},
+        {"height byte 30", {1, 30}, 0, -240, 0, 0, 0, 0, 0},
+        {"overlay 49 at rotation 0", {49, 7, 1, 2}, 0, -16, 7, 11, 3, 0, 0},
+        {"overlay 49 in a zone turned once", {49, 7, 1, 2}, 1, -16, 7, 11, 0, 0, 0},
+        {"flags replace each other", {50, 55, 1, 2}, 0, -16, 0, 0, 0, 6, 0},
+        {"underlay", {82, 255, 1, 2}, 0, -16, 0, 0, 0, 0, 174},
+    };
+    for (const Case& c : cases) {
+        ClientBuild::BeginBuild();
+        CheckedPacket packet = PacketOf(c.bytes);
+        EXPECT_TRUE(ClientBuild::LoadTerrainTile(packet, 0, 10, 20, 0, 0, c.rotation)) << c.name;
+        EXPECT_EQ(packet.GetRemaining(), 0u) << c.name;
+        EXPECT_EQ(ClientBuild::GetTileHeight(0, 10, 20), c.height) << c.name;
+        EXPECT_EQ(ClientBuild::GetOverlayId(0, 10, 20), c.overlay) << c.name;
+        EXPECT_EQ(ClientBuild::GetOverlayShape(0, 10, 20), c.shape) << c.name;
+        EXPECT_EQ(ClientBuild::GetOverlayRotation(0, 10, 20), c.overlayRotation) << c.name;
+        EXPECT_EQ(ClientBuild::GetTileFlags(0, 10, 20), c.flags) << c.name;
+        EXPECT_EQ(ClientBuild::GetUnderlayId(0, 10, 20), c.underlay) << c.name;
+    }
+}
+
+TEST_F(ClientBuildTerrainTest, TilesOutsideTheAreaAreReadAndDroppedAndACutRecordStops)
+{
+    const std::vector<uint8_t> bytes = {2, 9, 60, 90, 1, 40};
+    CheckedPacket packet = PacketOf(bytes);
+    EXPECT_TRUE(ClientBuild::LoadTerrainTile(packet, 0, -1, 104, 0, 0, 0));
+    EXPECT_EQ(packet.GetRemaining(), 0u);
+    const std::vector<uint8_t> cut = {2};
+    CheckedPacket cutPacket = PacketOf(cut);
+    EXPECT_FALSE(ClientBuild::LoadTerrainTile(cutPacket, 0, 5, 5, 0, 0, 0));
+    EXPECT_EQ(ClientBuild::GetOverlayId(0, 5, 5), 0);
+}
+
+// The noise as written from its definition, in 64-bit arithmetic cut to 32
+// bits at each step.
+int64_t Wrap(int64_t v)
+{
+    return int64_t(int32_t(uint32_t(uint64_t(v) & 0xffffffffu)));
+}
+int64_t PlainNoise(int64_t x, int64_t z)
+{
+    int64_t n = Wrap(x + z * 57);
+    n = Wrap(n ^ Wrap(n << 13));
+    const int64_t inner = Wrap(Wrap(n * n) * 15731 + 789221);
+    const int64_t value = Wrap(Wrap(n * inner) + 34135309);
+    return (value >> 19) & 0xff;
+}
+int64_t PlainSmooth(int64_t x, int64_t z)
+{
+    const int64_t corners = PlainNoise(x - 1, z - 1) + PlainNoise(x + 1, z - 1) + PlainNoise(x - 1, z + 1) +
+                            PlainNoise(x + 1, z + 1);
+    const int64_t sides = PlainNoise(x - 1, z) + PlainNoise(x + 1, z) + PlainNoise(x, z - 1) + PlainNoise(x, z + 1);
+    return corners / 16 + sides / 8 + PlainNoise(x, z) / 4;
+}
+int64_t PlainInterpolated(int64_t x, int64_t z, int64_t d)
+{
+    const int32_t* cosTable = tidemark::Trig::GetCosTable();
+    auto blend = [&](int64_t p, int64_t q, int64_t f) {
+        const int64_t t = (65536 - cosTable[f * 1024 / d]) / 2;
+        return ((65536 - t) * p >> 16) + (t * q >> 16);
+    };
+    const int64_t cx = x / d;
+    const int64_t cz = z / d;
+    const int64_t fx = x % d;
+    const int64_t fz = z % d;
+    return blend(blend(PlainSmooth(cx, cz), PlainSmooth(cx + 1, cz), fx),
+                 blend(PlainSmooth(cx, cz + 1), PlainSmooth(cx + 1, cz + 1), fx), fz);
+}
+int64_t PlainHeight(int64_t x, int64_t z)
+{
+    const int64_t v = PlainInterpolated(x + 45365, z + 91923, 4) + ((PlainInterpolated(x + 10294, z + 37821, 2) - 128) >> 1) +
+                      ((PlainInterpolated(x, z, 1) - 128) >> 2) - 128;
+    return std::clamp<int64_t>(int64_t(double(v) * 0.3) + 35, 10, 60);
+}
+
+TEST_F(ClientBuildTerrainTest, GeneratedHeightsMatchAPlainNoiseAndStayInRange)
+{
+    for (int32_t x = 3200 + 932731; x < 3200 + 932731 + 40; ++x) {
+        for (int32_t z = 3200 + 556238; z < 3200 + 556238 + 40; z += 3) {
+            const int32_t h = ClientBuild::GenerateHeight(x, z);
+            EXPECT_EQ(h, PlainHeight(x, z)) << x << "," << z;
+            EXPECT_GE(h, 10);
+            EXPECT_LE(h, 60);
+        }
+    }
+    // Far coordinates wrap without undefined behaviour.
+    for (const int32_t x : {INT32_MAX, INT32_MAX - 45365, 2000000000}) {
+        const int32_t h = ClientBuild::GenerateHeight(x, x);
+        EXPECT_GE(h, 10);
+        EXPECT_LE(h, 60);
+    }
+}
+
+TEST_F(ClientBuildTerrainTest, GeneratedUpperLevelsStackOnTheLevelBelow)
+{
+    for (int32_t level = 0; level < 3; ++level) {
+        const std::vector<uint8_t> generated = {0};
+        CheckedPacket packet = PacketOf(generated);
+        ClientBuild::LoadTerrainTile(packet, level, 7, 8, 3000, 3000, 0);
+    }
+    EXPECT_EQ(ClientBuild::GetTileHeight(2, 7, 8), ClientBuild::GetTileHeight(0, 7, 8) - 480);
+    EXPECT_EQ(ClientBuild::GetTileHeight(0, 7, 8),
+              -ClientBuild::GenerateHeight(3000 + 7 + 932731, 3000 + 8 + 556238) * 8);
+}
+
+TEST_F(ClientBuildTerrainTest, ASquareLandsAtItsOffsetAndMarksItsTilesLoaded)
+{
+    TerrainWriter writer;
+    writer.At(0, 3, 14).height = 20;
+    writer.At(0, 3, 14).underlayId = 5;
+    writer.At(1, 3, 14).height = 10;
+    writer.At(2, 3, 14).flags = 2;
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    CheckedPacket packet = PacketOf(bytes);
+    // The square's tile 0, 0 lands on the area's (40, -10).
+    ClientBuild::LoadTerrainSquare(packet, 40, -10, 0, 0, Maps());
+    EXPECT_EQ(packet.GetRemaining(), 0u);
+    EXPECT_EQ(ClientBuild::GetTileHeight(0, 43, 4), -160);
+    EXPECT_EQ(ClientBuild::GetTileHeight(1, 43, 4), -240);
+    EXPECT_EQ(ClientBuild::GetUnderlayId(0, 43, 4), 5);
+    EXPECT_EQ(ClientBuild::GetTileFlags(2, 43, 4), 2);
+    // NOT_LOADED goes on every level for tiles 1..102 of the square only.
+    for (int32_t level = 0; level < 4; ++level) {
+        EXPECT_EQ(m_maps[size_t(level)]->GetFlags(41, 1), 0) << level;
+        EXPECT_EQ(m_maps[size_t(level)]->GetFlags(39, 1), CollisionMap::NOT_LOADED) << level;
+        EXPECT_EQ(m_maps[size_t(level)]->GetFlags(41, 54), CollisionMap::NOT_LOADED) << level;
+    }
+}
+
+TEST_F(ClientBuildTerrainTest, ACutSquareKeepsTheTilesReadBeforeTheCut)
+{
+    TerrainWriter writer;
+    writer.At(0, 0, 0).height = 10;
+    writer.At(0, 0, 1).height = 11;
+    std::vector<uint8_t> bytes = writer.Bytes();
+    bytes.resize(3);
+    CheckedPacket packet = PacketOf(bytes);
+    ClientBuild::LoadTerrainSquare(packet, 10, 10, 0, 0, Maps());
+    EXPECT_EQ(ClientBuild::GetTileHeight(0, 10, 10), -80);
+    EXPECT_EQ(ClientBuild::GetTileHeight(0, 10, 11), 0);
+}
+
+TEST_F(ClientBuildTerrainTest, AZoneTurnsItsTilesAndItsOverlays)
+{
+    TerrainWriter writer;
+    // Tile (2, 5) of the source zone at (8, 16) on level 1.
+    writer.At(1, 8 + 2, 16 + 5).height = 30;
+    writer.At(1, 8 + 2, 16 + 5).overlayId = 3;
+    writer.At(1, 8 + 2, 16 + 5).overlayShape = 1;
+    // Outside the zone: ignored.
+    writer.At(1, 7, 16).height = 50;
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    CheckedPacket packet = PacketOf(bytes);
+    ClientBuild::LoadTerrainZone(packet, 2, 40, 48, 1, 8, 16, 1, Maps());
+    // Rotation 1 puts (2, 5) on (5, 5).
+    EXPECT_EQ(ClientBuild::GetOverlayId(2, 45, 53), 3);
+    EXPECT_EQ(ClientBuild::GetOverlayRotation(2, 45, 53), 1);
+    EXPECT_EQ(ClientBuild::GetTileHeight(2, 45, 53), ClientBuild::GetTileHeight(1, 45, 53) - 240);
+    EXPECT_EQ(m_maps[2]->GetFlags(40, 48), 0);
+    EXPECT_EQ(m_maps[1]->GetFlags(40, 48), CollisionMap::NOT_LOADED);
+}
+
+TEST_F(ClientBuildTerrainTest, MissingHeightsCopyTheNeighboursAndShadeTheCorners)
+{
+    for (int32_t z = 0; z < 104; ++z) {
+        ClientBuild::SetTileHeight(0, 65, z, -100 - z);
+    }
+    ClientBuild::FillMissingHeights(0, 0, 64, 64);
+    EXPECT_EQ(ClientBuild::GetTileHeight(0, 64, 10), -110);
+    EXPECT_EQ(ClientBuild::GetTileShading(0, 64, 64), 127);
+    EXPECT_EQ(ClientBuild::GetTileShading(0, 0, 0), 127);
+    EXPECT_EQ(ClientBuild::GetTileShading(0, 65, 10), 0);
+    // A rectangle reaching past the area stops at corner 103.
+    ClientBuild::FillMissingHeights(96, 96, 64, 64);
+    EXPECT_EQ(ClientBuild::GetTileShading(0, 103, 103), 127);
+}
+
+TEST_F(ClientBuildTerrainTest, ClearedZoneTakesTheHeightsOfItsNeighbours)
+{
+    ClientBuild::SetTileHeight(1, 7, 10, -40);
+    ClientBuild::SetTileHeight(1, 9, 7, -50);
+    ClientBuild::SetTileHeight(1, 8, 7, -60);
+    ClientBuild::SetTileHeight(1, 10, 10, -999);
+    ClientBuild::ClearZoneHeights(1, 8, 8);
+    EXPECT_EQ(ClientBuild::GetTileHeight(1, 8, 10), -40);
+    EXPECT_EQ(ClientBuild::GetTileHeight(1, 9, 8), -50);
+    EXPECT_EQ(ClientBuild::GetTileHeight(1, 10, 10), 0);
+    // The corner: the west neighbour is 0, so the south one.
+    EXPECT_EQ(ClientBuild::GetTileHeight(1, 8, 8), -60);
+}
+
+TEST_F(ClientBuildTerrainTest, EnvironmentRecordsFillTheSquareOrAreRefused)
+{
+    struct Case {
+        const char* name;
+        testcontent::EnvironmentFields fields;
+        float red;
+        int32_t fog;
+    };
+    const Case cases[] = {
+        {"single colour", {10, 20, 30, 40, 5, std::nullopt, 4096}, 10.0f, 40},
+        {"second colour", {10, 20, 30, 40, 5, std::vector<uint8_t>{70, 80, 90, 100}, 4096}, 70.0f, 100},
+        {"four-byte count", {10, 20, 30, 40, 5, std::nullopt, 16384}, 10.0f, 40},
+        {"count past a square", {10, 20, 30, 40, 5, std::nullopt, 16385}, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        ClientBuild::BeginBuild();
+        const std::vector<uint8_t> bytes = testcontent::EnvironmentBytes(c.fields);
+        EXPECT_EQ(bytes.size(), (c.fields.second ? 10u : 6u) + (c.fields.count < 0x8000 ? 2u : 4u)) << c.name;
+        CheckedPacket packet = PacketOf(bytes);
+        ClientBuild::LoadEnvironmentSquare(packet, 60, -20);
+        EXPECT_EQ(ClientBuild::GetTileSkyColour(3, 103, 43)[0], c.red) << c.name;
+        EXPECT_EQ(ClientBuild::GetTileFogDistance(0, 60, 0), c.fog) << c.name;
+        EXPECT_EQ(ClientBuild::GetTileSkyColour(0, 59, 0)[0], 0.0f) << c.name;
+    }
+    // Cut inside the colours: nothing; cut in the count: the record holds.
+    std::vector<uint8_t> bytes = testcontent::EnvironmentBytes({1, 2, 3, 4, 5, std::nullopt, 100});
+    ClientBuild::BeginBuild();
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 4);
+    CheckedPacket cutPacket = PacketOf(cut);
+    ClientBuild::LoadEnvironmentSquare(cutPacket, 0, 0);
+    EXPECT_EQ(ClientBuild::GetTileFogDistance(0, 1, 1), 0);
+    bytes.pop_back();
+    CheckedPacket countCut = PacketOf(bytes);
+    ClientBuild::LoadEnvironmentSquare(countCut, 0, 0);
+    EXPECT_EQ(ClientBuild::GetTileFogDistance(0, 1, 1), 4);
+    EXPECT_EQ(ClientBuild::GetTileEnvExtra(0, 1, 1), 5);
+}
+
+} // namespace
+} // namespace zun
