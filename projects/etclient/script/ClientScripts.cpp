@@ -25,9 +25,19 @@ void SendScriptErrorReport(const vmk::string& trace)
 
 } // namespace
 
+// The client's instruction ranges, one file each.
+int32_t RunEnumRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunStringRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunObjRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunStringArrayRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+
 ClientScripts::ClientScripts(Client& client)
     : m_client(client), m_cache(nullptr), m_runner(m_cache, *this), m_reporter(&SendScriptErrorReport)
 {
+    m_runner.SetRangeHandler(3400, &RunEnumRange);
+    m_runner.SetRangeHandler(4100, &RunStringRange);
+    m_runner.SetRangeHandler(4200, &RunObjRange);
+    m_runner.SetRangeHandler(7300, &RunStringArrayRange);
 }
 
 ClientScripts::~ClientScripts() = default;

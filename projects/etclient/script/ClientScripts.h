@@ -37,6 +37,7 @@ public:
     tidemark::VarpValueArray* GetVarpValues() override;
     void OnVarpChanged(int32_t id) override;
     ClientVarValues* GetClientVars() override;
+    Client* GetClient() override { return &m_client; }
     const VarValueTable* GetVarValues() override;
     bool GetVarBit(int32_t id, int32_t& baseVar, int32_t& lowBit, int32_t& highBit) override;
     void SendAfterRunMessage() override;
