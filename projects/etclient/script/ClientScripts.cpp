@@ -27,6 +27,10 @@ void SendScriptErrorReport(const vmk::string& trace)
 
 // The client's instruction ranges, one file each.
 int32_t RunEnumRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunSocialRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunClanRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunStockMarketRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunChatRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
 int32_t RunStringRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
 int32_t RunObjRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
 int32_t RunStringArrayRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
@@ -35,8 +39,12 @@ ClientScripts::ClientScripts(Client& client)
     : m_client(client), m_cache(nullptr), m_runner(m_cache, *this), m_reporter(&SendScriptErrorReport)
 {
     m_runner.SetRangeHandler(3400, &RunEnumRange);
+    m_runner.SetRangeHandler(3600, &RunSocialRange);
+    m_runner.SetRangeHandler(3800, &RunClanRange);
+    m_runner.SetRangeHandler(3900, &RunStockMarketRange);
     m_runner.SetRangeHandler(4100, &RunStringRange);
     m_runner.SetRangeHandler(4200, &RunObjRange);
+    m_runner.SetRangeHandler(4300, &RunChatRange);
     m_runner.SetRangeHandler(7300, &RunStringArrayRange);
 }
 

@@ -9,6 +9,7 @@
 #include "projects/etclient/script/ScriptErrorReporter.h"
 #include "projects/etclient/script/ScriptRunnerHost.h"
 #include "projects/etclient/script/ScriptRunnerImpl.h"
+#include "projects/etclient/script/SocialSortChain.h"
 
 #include <cstdint>
 
@@ -42,6 +43,14 @@ public:
     bool GetVarBit(int32_t id, int32_t& baseVar, int32_t& lowBit, int32_t& highBit) override;
     void SendAfterRunMessage() override;
     void ReportScriptError(std::string_view trace) override;
+
+    // The sort rules scripts chained for the friend list, the ignore list
+    // and the friends-chat channel; the channel's go with the channel they
+    // were made for (only compared, never followed).
+    SocialSortChain m_friendSortRules;
+    SocialSortChain m_ignoreSortRules;
+    SocialSortChain m_channelSortRules;
+    const void* m_pSortedChannel = nullptr;
 
 private:
     Client& m_client;
