@@ -115,6 +115,10 @@ vmk::string ConvertCase(std::string_view text, bool upper)
     vmk::string out;
     out.reserve(text.size());
     for (size_t position = 0; position < text.size();) {
+        if (SequenceLength(uint8_t(text[position])) > text.size() - position) {
+            // A sequence cut short ends the text, as its terminator would.
+            break;
+        }
         const uint8_t byte = UnicodeToCp1252(NextCharacter(text, position) & 0xFFFF);
         AppendUtf8(out, Cp1252ToUnicode(upper ? UpperCp1252(byte) : LowerCp1252(byte)));
     }
