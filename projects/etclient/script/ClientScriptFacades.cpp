@@ -77,7 +77,18 @@ vmk::shared_ptr<tidemark::PixFont> Client::GetFontById(int32_t id) const
 
 vmk::string Client::StripCrownTag(std::string_view name)
 {
-    return vmk::string(tidemark::ChatCrownType::StripImageTag(name));
+    // The first crown whose tag leads the name; only that one goes.
+    for (int32_t value = 0; value < tidemark::ChatCrownType::ENUM_SIZE; ++value) {
+        const tidemark::ChatCrownType* pCrown = tidemark::ChatCrownType::Find(value);
+        if (pCrown == nullptr || !pCrown->HasImage()) {
+            continue;
+        }
+        const vmk::string tag = pCrown->GetImageTag();
+        if (name.substr(0, tag.size()) == tag) {
+            return vmk::string(name.substr(tag.size()));
+        }
+    }
+    return vmk::string(name);
 }
 
 void Client::FindObjectsByName(std::string_view query, bool listedOnly, const std::function<void()>& charge)

@@ -154,9 +154,8 @@ int32_t RunFriendsAndIgnores(ScriptRunnerImpl& runner, int32_t code, Client& cli
         const tidemark::PlayerName playerName = ScriptName(client, name);
         bool found = false;
         if (code == 3609) {
-            found = lists.IsFriend(playerName, false) ||
-                    (client.GetLocalPlayer() != nullptr &&
-                     tidemark::PlayerName::Equals(playerName, ScriptName(client, client.GetLocalPlayerName())));
+            // The lists count the player's own name as a friend.
+            found = lists.IsFriend(playerName, false);
         } else {
             found = tidemark::NameList::Contains(ignores, playerName);
         }
