@@ -7,6 +7,7 @@
 #include "libs/tidemark/sv2lib/social/clanchat/ClanSettings.h"
 #include "projects/etclient/chat/FriendsChat.h"
 #include "projects/etclient/session/StockMarketOffer.h"
+#include "projects/etclient/state/ChatHistory.h"
 #include "projects/etclient/tests/ScriptRangeHarness.h"
 
 #include <gtest/gtest.h>
@@ -414,6 +415,83 @@ TEST_F(ScriptStockMarketRangesTest, TheListSortsAndReadsItsEntries)
     // 4 s later: 1:02:01.
     EXPECT_EQ(Strings(), (std::vector<std::string>{"Axe", "b", "1:02:05", "1:02:01", ""}));
     EXPECT_EQ(Ints(), (std::vector<int32_t>{3, 9, 8, 1, 7, 0}));
+}
+
+} // namespace
+} // namespace zun::script_range_test
+
+namespace zun::script_range_test {
+namespace {
+
+class ScriptChatRangesTest : public ScriptRangeHarness {};
+
+TEST_F(ScriptChatRangesTest, TheHistoryReadsWithTheSameShapeForMissingMessages)
+{
+    const int32_t byLine = Add(I(2) + I(0) + Op(5003) + I(2) + I(2) + Op(5003) + I(2) + Op(5017) + I(9) + Op(5017));
+    const int32_t extended = Add(I(2) + I(1) + Op(5030) + I(77) + Op(5031));
+    // Arguments: the newest id, the oldest id.
+    const int32_t walk = Add(".locals 2 0\n .args 2 0\n push_int_local 0\n" + Op(5018) + "push_int_local 1\n" +
+                             Op(5019) + "push_int_local 1\n" + Op(5018) + "push_int_local 1\n" + Op(5004) + I(-5) +
+                             Op(5004));
+    Start();
+    ChatHistory& history = m_pClient->GetChatHistory();
+    history.AddMessage(2, "Ann", "one", "");
+    history.AddMessage(2, "Bob", "two", "Chan");
+    const int32_t newest = history.GetByTypeAndLine(2, 0)->GetId();
+    const int32_t oldest = history.GetByTypeAndLine(2, 1)->GetId();
+    ASSERT_EQ(Run(byLine), 0);
+    const std::vector<int32_t> ints = Ints();
+    ASSERT_EQ(ints.size(), 8u);
+    EXPECT_EQ(ints[0], newest);
+    EXPECT_EQ((std::vector<int32_t>(ints.begin() + 2, ints.end())), (std::vector<int32_t>{0, -1, 0, 0, 2, 0}));
+    const std::vector<std::string> strings = Strings();
+    ASSERT_EQ(strings.size(), 6u);
+    EXPECT_EQ(strings[0], "Bob");
+    EXPECT_EQ(strings[1], "Chan");
+    EXPECT_NE(strings[2].find("two"), std::string::npos);
+    EXPECT_EQ((std::vector<std::string>(strings.begin() + 3, strings.end())), (std::vector<std::string>{"", "", ""}));
+
+    ASSERT_EQ(Run(extended), 0);
+    EXPECT_EQ(Strings().size(), 8u) << "sender, channel, plain text, prefix, twice";
+    EXPECT_EQ(Strings()[2], "one");
+    const std::vector<int32_t> extendedInts = Ints();
+    ASSERT_EQ(extendedInts.size(), 8u);
+    EXPECT_EQ(extendedInts[0], oldest);
+    EXPECT_EQ((std::vector<int32_t>(extendedInts.begin() + 4, extendedInts.end())),
+              (std::vector<int32_t>{-1, 0, 0, 0}));
+
+    HookRequest request;
+    request.m_args = {tidemark::HookArg{walk, {}, false}, tidemark::HookArg{newest, {}, false},
+                      tidemark::HookArg{oldest, {}, false}};
+    ASSERT_TRUE(Runner().RunScript(request, ScriptRunnerImpl::HOOK_BUDGET));
+    ASSERT_EQ(Runner().m_error.m_status, 0);
+    const std::vector<int32_t> walked = Ints();
+    ASSERT_EQ(walked.size(), 9u);
+    EXPECT_EQ(walked[0], -1) << "nothing newer than the newest";
+    EXPECT_EQ(walked[1], -1) << "nothing older than the oldest";
+    EXPECT_EQ(walked[2], newest);
+    EXPECT_EQ(walked[3], 2) << "by id: the type first";
+    EXPECT_EQ(walked[6], -1) << "an unknown id";
+}
+
+TEST_F(ScriptChatRangesTest, ConsoleCommandsStoredTextAndTimestampMode)
+{
+    const int32_t errorTest = Add(S("ErrorTest") + Op(5020) + I(1));
+    const int32_t command = Add(S("errortests") + Op(5020) + I(1));
+    const int32_t stored = Add(S("  Hello World \t") + Op(5021) + Op(5022) + S("dropped") + Op(5023));
+    const int32_t mode = Add(I(5) + Op(5024) + Op(5025) + I(1) + Op(5024) + Op(5025) + I(-1) + Op(5024) + Op(5025));
+    const int32_t unknown = Add(Op(5006));
+    Start();
+    EXPECT_EQ(Run(errorTest), 1);
+    EXPECT_EQ(Ints(), std::vector<int32_t>{}) << "the script stopped at the command";
+    EXPECT_TRUE(Runner().GetLastReport().empty()) << "without an error report";
+    EXPECT_EQ(Run(command), 0);
+    EXPECT_EQ(Ints(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(Run(stored), 0);
+    EXPECT_EQ(Strings(), (std::vector<std::string>{"hello world"}));
+    EXPECT_EQ(Run(mode), 0);
+    EXPECT_EQ(Ints(), (std::vector<int32_t>{2, 1, 2}));
+    EXPECT_EQ(Run(unknown), 2);
 }
 
 } // namespace
