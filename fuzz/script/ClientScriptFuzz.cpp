@@ -2,9 +2,13 @@
 // it on a script runner twice: as a hook with arguments taken from the
 // input's first bytes, and again on the state the first run left. The
 // decoder never reads outside the bytes; every run ends within its budget
-// with the runner idle and its stacks inside their bounds.
+// with the runner idle and its stacks inside their bounds. The client's
+// instruction ranges are installed, acting on a client without content or
+// connection, and on none every other run.
 
+#include "projects/etclient/Client.h"
 #include "projects/etclient/script/ClientScript.h"
+#include "projects/etclient/script/ClientScripts.h"
 #include "projects/etclient/script/ClientScriptCache.h"
 #include "projects/etclient/script/ScriptRunnerHost.h"
 #include "projects/etclient/script/ScriptRunnerImpl.h"
@@ -23,8 +27,10 @@ class FuzzHost final : public zun::ScriptRunnerHost {
 public:
     zun::tidemark::VarpValueArray* GetVarpValues() override { return &m_varps; }
     void DoComponentOp(int32_t, int32_t, int32_t) override { ++m_ops; }
+    zun::Client* GetClient() override { return m_pClient; }
 
     zun::tidemark::VarpValueArray m_varps{};
+    zun::Client* m_pClient = nullptr;
     int m_ops = 0;
 };
 
@@ -43,9 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     Check(pScript->m_codes.size() * 3 <= size);
     static FuzzHost s_host;
     static zun::ClientScriptCache s_cache(nullptr);
-    static auto s_pRunner = std::make_unique<zun::ScriptRunnerImpl>(s_cache, s_host);
+    static auto s_pClient = std::make_unique<zun::Client>(nullptr, zun::ClientServices());
+    static auto s_pRunner = [] {
+        auto pRunner = std::make_unique<zun::ScriptRunnerImpl>(s_cache, s_host);
+        zun::ClientScripts::InstallRanges(*pRunner);
+        return pRunner;
+    }();
     zun::ScriptRunnerImpl& runner = *s_pRunner;
     for (int pass = 0; pass < 2; ++pass) {
+        s_host.m_pClient = pass == 0 ? s_pClient.get() : nullptr;
         runner.m_intStackSize = 0;
         runner.m_stringStackSize = 0;
         runner.m_intLocals.assign(size_t(pScript->m_intLocalCount), 0);

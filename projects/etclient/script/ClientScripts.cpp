@@ -38,14 +38,19 @@ int32_t RunStringArrayRange(ScriptRunnerImpl&, int32_t, const ClientScript&, boo
 ClientScripts::ClientScripts(Client& client)
     : m_client(client), m_cache(nullptr), m_runner(m_cache, *this), m_reporter(&SendScriptErrorReport)
 {
-    m_runner.SetRangeHandler(3400, &RunEnumRange);
-    m_runner.SetRangeHandler(3600, &RunSocialRange);
-    m_runner.SetRangeHandler(3800, &RunClanRange);
-    m_runner.SetRangeHandler(3900, &RunStockMarketRange);
-    m_runner.SetRangeHandler(4100, &RunStringRange);
-    m_runner.SetRangeHandler(4200, &RunObjRange);
-    m_runner.SetRangeHandler(4300, &RunChatRange);
-    m_runner.SetRangeHandler(7300, &RunStringArrayRange);
+    InstallRanges(m_runner);
+}
+
+void ClientScripts::InstallRanges(ScriptRunnerImpl& runner)
+{
+    runner.SetRangeHandler(3400, &RunEnumRange);
+    runner.SetRangeHandler(3600, &RunSocialRange);
+    runner.SetRangeHandler(3800, &RunClanRange);
+    runner.SetRangeHandler(3900, &RunStockMarketRange);
+    runner.SetRangeHandler(4100, &RunStringRange);
+    runner.SetRangeHandler(4200, &RunObjRange);
+    runner.SetRangeHandler(4300, &RunChatRange);
+    runner.SetRangeHandler(7300, &RunStringArrayRange);
 }
 
 ClientScripts::~ClientScripts() = default;

@@ -25,6 +25,10 @@ public:
     ClientScripts(const ClientScripts&) = delete;
     ClientScripts& operator=(const ClientScripts&) = delete;
 
+    // Installs the client's instruction ranges on a runner (its host's
+    // GetClient gives them the client to act on).
+    static void InstallRanges(ScriptRunnerImpl& runner);
+
     ClientScriptCache& GetCache() { return m_cache; }
     ScriptRunnerImpl& GetRunner() { return m_runner; }
     // The client-scripts archive (null when the client lets its archives
