@@ -17,6 +17,7 @@
 #include "projects/etclient/session/ServerConnection.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace zun {
 
