@@ -2,7 +2,9 @@
 // it on a script runner twice: as a hook with arguments taken from the
 // input's first bytes, and again on the state the first run left. The
 // decoder never reads outside the bytes; every run ends within its budget
-// with the runner idle and its stacks inside their bounds.
+// with the runner idle and its stacks inside their bounds. The client's
+// instruction ranges are installed, acting on a client without content or
+// connection, and on none every other run.
 //
 // The component instructions meet a small interface (groups 0 and 1: a
 // layer and children of every drawn type) and four entity-overlay roots;
@@ -11,7 +13,9 @@
 
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
+#include "projects/etclient/Client.h"
 #include "projects/etclient/script/ClientScript.h"
+#include "projects/etclient/script/ClientScripts.h"
 #include "projects/etclient/script/ClientScriptCache.h"
 #include "projects/etclient/script/ScriptRunnerHost.h"
 #include "projects/etclient/script/ScriptComponentHost.h"
@@ -73,8 +77,10 @@ public:
     zun::tidemark::VarpValueArray* GetVarpValues() override { return &m_varps; }
     void DoComponentOp(int32_t, int32_t, int32_t) override { ++m_ops; }
     zun::ScriptComponentHost& GetComponentHost() override { return m_components; }
+    zun::Client* GetClient() override { return m_pClient; }
 
     zun::tidemark::VarpValueArray m_varps{};
+    zun::Client* m_pClient = nullptr;
     int m_ops = 0;
     FuzzComponents m_components;
 };
@@ -148,9 +154,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     static FuzzInterface s_interface;
     static FuzzHost s_host;
     static zun::ClientScriptCache s_cache(nullptr);
-    static auto s_pRunner = std::make_unique<zun::ScriptRunnerImpl>(s_cache, s_host);
+    static auto s_pClient = std::make_unique<zun::Client>(nullptr, zun::ClientServices());
+    static auto s_pRunner = [] {
+        auto pRunner = std::make_unique<zun::ScriptRunnerImpl>(s_cache, s_host);
+        zun::ClientScripts::InstallRanges(*pRunner);
+        return pRunner;
+    }();
     zun::ScriptRunnerImpl& runner = *s_pRunner;
     for (int pass = 0; pass < 2; ++pass) {
+        s_host.m_pClient = pass == 0 ? s_pClient.get() : nullptr;
         runner.m_intStackSize = 0;
         runner.m_stringStackSize = 0;
         runner.m_intLocals.assign(size_t(pScript->m_intLocalCount), 0);

@@ -148,8 +148,12 @@ public:
     // quoted part (' or ") is one argument without its quotes, otherwise an
     // argument runs to the next delimiter.
     static void TokeniseArguments(std::string_view text, const char* delimiters, vmk::vector<vmk::string>& arguments);
-    // Queues a line at the back, trimmed of spaces and tabs.
-    void QueueCommand(std::string_view text, std::string_view source, int32_t line);
+    // Queues a line at the back, trimmed of spaces and tabs. The queue runs
+    // one line an update, so it holds at most MAX_QUEUED_COMMANDS lines
+    // (docs/console.md): a line beyond that is dropped and
+    // false returned.
+    static constexpr size_t MAX_QUEUED_COMMANDS = 256;
+    bool QueueCommand(std::string_view text, std::string_view source, int32_t line);
     // The Enter key: queues the typed line and clears it.
     void QueueInputLine();
     // Runs the front of the queue (one command), unless a pause holds it.

@@ -305,13 +305,17 @@ void Console::SubmitInputLine(bool addToHistory, bool clearLine, const char* sou
     }
 }
 
-void Console::QueueCommand(std::string_view text, std::string_view source, int32_t line)
+bool Console::QueueCommand(std::string_view text, std::string_view source, int32_t line)
 {
+    if (m_commandQueue.size() >= MAX_QUEUED_COMMANDS) {
+        return false;
+    }
     QueuedCommand command;
     command.m_text.assign(TrimCommandBlanks(text));
     command.m_source.assign(source);
     command.m_line = line;
     m_commandQueue.push_back(std::move(command));
+    return true;
 }
 
 void Console::QueueInputLine()

@@ -267,6 +267,52 @@ public:
     // error reports; lives as long as the client.
     ClientScripts& GetScripts() { return *m_pScripts; }
 
+    // ---- What client scripts read and ask of the client (script/ClientScriptFacades.cpp) ----
+    const Language* GetLanguage() const { return m_pLanguage; }
+    // The world the client is connected to.
+    int32_t GetCurrentWorldId() const { return m_worldId; }
+    // The bitmap font of that id from the font service; font 1 of the
+    // client's set while it is not loaded (null when that is missing too).
+    vmk::shared_ptr<tidemark::PixFont> GetFontById(int32_t id) const;
+    // The name without a leading chat-crown tag.
+    static vmk::string StripCrownTag(std::string_view name);
+    // The object search: ids whose names hold the query (ASCII case
+    // ignored), noted forms left out, `listedOnly` asks for listed objects;
+    // sorted by name. More than MAX_OBJECT_SEARCH_RESULTS matches give the
+    // count -1 and no ids. `charge` is called once per object looked at.
+    static constexpr int32_t MAX_OBJECT_SEARCH_RESULTS = 250;
+    void FindObjectsByName(std::string_view query, bool listedOnly, const std::function<void()>& charge = {});
+    int32_t GetObjectSearchCount() const { return m_objectSearchCount; }
+    // The next id of the search, or -1 at its end; and back to its start.
+    int32_t NextObjectSearchResult();
+    void RewindObjectSearch() { m_objectSearchPosition = 0; }
+    // Client messages from scripts; each is sent only while connected.
+    // Kind 12 (in a friends chat), kind 89 (a name not empty), kind 89 with
+    // the single byte 0.
+    void SendFriendsChatNameAction(std::string_view name);
+    void JoinFriendsChat(std::string_view name);
+    void LeaveFriendsChat();
+    // Kinds 104 and 85: a member of the clan channel of `slot` (-1 the
+    // player's own, else 0 to 2) whose rank byte is 255; kind 21 with a flag.
+    void SendClanMemberMessage(int32_t slot, int32_t member);
+    void SendClanChannelMemberMessage(int32_t slot, int32_t member);
+    void SendClanMemberFlagMessage(int32_t slot, int32_t member, int32_t flag);
+    // The clan records of a script slot (-1 the player's own, 0 to 2 the
+    // others); empty for any other slot or a slot without a record.
+    vmk::shared_ptr<ClanSettings> GetClanSettingsForScript(int32_t slot) const;
+    vmk::shared_ptr<ClanChannel> GetClanChannelForScript(int32_t slot) const;
+    // The offer list for the scripts' sorts, and the local clock minus the
+    // server's, which its entries' times are taken against.
+    StockMarketOfferList* GetStockMarketListForSort() { return m_pStockMarketList.get(); }
+    int64_t GetServerClockOffsetMs() const { return m_serverClockOffsetMs; }
+    // The last current-world-first choice of the offer list's world order.
+    bool m_stockMarketWorldFirst = false;
+    // Chat filters 0 to 2 (public, private, trade).
+    int32_t GetChatFilter(int32_t index) const { return m_chatFilters[index]; }
+    void SetChatFilter(int32_t index, int32_t value) { m_chatFilters[index] = value; }
+    // A text a script stored (lower-cased and trimmed) for a later read.
+    vmk::string m_scriptStoredText;
+
     // The window (view) changed size: the canvas is recomputed half a second
     // later (by Draw), the root interface is laid out again at once, and
     // the canvas size becomes the "WindowWidth" and "WindowHeight" device
@@ -572,6 +618,10 @@ public:
     RecentMessageIds m_recentMessageIds;
     // Chat filters 1, 2 and 3.
     int32_t m_chatFilters[3] = {};
+    // The object search of FindObjectsByName.
+    vmk::vector<uint16_t> m_objectSearchResults;
+    int32_t m_objectSearchCount = 0;
+    int32_t m_objectSearchPosition = 0;
     // Puts the chat history's text on the clipboard.
     void CopyChatHistoryToClipboard();
     // How long connections were silent and attempts took, reported to the

@@ -199,4 +199,15 @@ bool FriendsChat::Contains(const tidemark::PlayerName& name) const
     return name.IsValid() && (m_byName.contains(name) || m_byPreviousName.contains(name));
 }
 
+void FriendsChat::SortMembers(const std::function<bool(const FriendsChatMember&, const FriendsChatMember&)>& less)
+{
+    // Insertion sort over at most the capacity: each step is bounded by the
+    // list's start, so an inconsistent order cannot lead outside it.
+    for (size_t i = 1; i < m_members.size(); ++i) {
+        for (size_t j = i; j > 0 && less(*m_members[j], *m_members[j - 1]); --j) {
+            std::swap(m_members[j], m_members[j - 1]);
+        }
+    }
+}
+
 } // namespace zun

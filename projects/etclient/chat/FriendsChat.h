@@ -81,6 +81,10 @@ public:
     int32_t GetKickRank() const { return m_kickRank; }
     int32_t GetLocalRank() const { return m_localRank; }
     int32_t GetNextJoinOrder() const { return m_nextJoinOrder; }
+    // Reorders the members by `less` (client scripts' sort rules). Whatever
+    // the order answers, the sort stays inside the list and keeps every
+    // member; the name indexes are untouched.
+    void SortMembers(const std::function<bool(const FriendsChatMember&, const FriendsChatMember&)>& less);
 
 private:
     using NameIndex = vmk::unordered_map<tidemark::PlayerName, FriendsChatMember*, tidemark::PlayerName::HashKey,

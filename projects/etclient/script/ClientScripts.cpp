@@ -25,10 +25,33 @@ void SendScriptErrorReport(const vmk::string& trace)
 
 } // namespace
 
+// The client's instruction ranges, one file each.
+int32_t RunEnumRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunSocialRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunClanRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunStockMarketRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunChatRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunStringRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunObjRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+int32_t RunStringArrayRange(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool);
+
 ClientScripts::ClientScripts(Client& client)
     : m_client(client), m_cache(nullptr), m_runner(m_cache, *this), m_reporter(&SendScriptErrorReport),
       m_components(client)
 {
+    InstallRanges(m_runner);
+}
+
+void ClientScripts::InstallRanges(ScriptRunnerImpl& runner)
+{
+    runner.SetRangeHandler(3400, &RunEnumRange);
+    runner.SetRangeHandler(3600, &RunSocialRange);
+    runner.SetRangeHandler(3800, &RunClanRange);
+    runner.SetRangeHandler(3900, &RunStockMarketRange);
+    runner.SetRangeHandler(4100, &RunStringRange);
+    runner.SetRangeHandler(4200, &RunObjRange);
+    runner.SetRangeHandler(4300, &RunChatRange);
+    runner.SetRangeHandler(7300, &RunStringArrayRange);
 }
 
 ClientScripts::~ClientScripts() = default;

@@ -10,6 +10,7 @@
 #include "projects/etclient/script/ScriptErrorReporter.h"
 #include "projects/etclient/script/ScriptRunnerHost.h"
 #include "projects/etclient/script/ScriptRunnerImpl.h"
+#include "projects/etclient/script/SocialSortChain.h"
 
 #include <cstdint>
 
@@ -25,6 +26,10 @@ public:
     ClientScripts(const ClientScripts&) = delete;
     ClientScripts& operator=(const ClientScripts&) = delete;
 
+    // Installs the client's instruction ranges on a runner (its host's
+    // GetClient gives them the client to act on).
+    static void InstallRanges(ScriptRunnerImpl& runner);
+
     ClientScriptCache& GetCache() { return m_cache; }
     ScriptRunnerImpl& GetRunner() { return m_runner; }
     // The client-scripts archive (null when the client lets its archives
@@ -38,6 +43,7 @@ public:
     tidemark::VarpValueArray* GetVarpValues() override;
     void OnVarpChanged(int32_t id) override;
     ClientVarValues* GetClientVars() override;
+    Client* GetClient() override { return &m_client; }
     const VarValueTable* GetVarValues() override;
     bool GetVarBit(int32_t id, int32_t& baseVar, int32_t& lowBit, int32_t& highBit) override;
     void SendAfterRunMessage() override;
@@ -46,6 +52,14 @@ public:
     ClientScriptComponents& GetComponents() { return m_components; }
     // The in-game cycle's pass over the hook requests scripts queued.
     void RunPendingHooks() { m_components.RunPendingHooks(m_runner); }
+
+    // The sort rules scripts chained for the friend list, the ignore list
+    // and the friends-chat channel; the channel's go with the channel they
+    // were made for (only compared, never followed).
+    SocialSortChain m_friendSortRules;
+    SocialSortChain m_ignoreSortRules;
+    SocialSortChain m_channelSortRules;
+    const void* m_pSortedChannel = nullptr;
 
 private:
     Client& m_client;

@@ -13,6 +13,7 @@
 
 namespace zun {
 
+class Client;
 class ClientVarValues;
 class ScriptComponentHost;
 struct HookMapPos;
@@ -28,6 +29,9 @@ public:
     virtual void OnVarpChanged(int32_t id) { (void)id; }
     // The client variables (null before the loading stage builds them).
     virtual ClientVarValues* GetClientVars() { return nullptr; }
+    // The client whose state the client-side ranges read (null: a runner
+    // without a client, whose ranges answer as for a client with no data).
+    virtual Client* GetClient() { return nullptr; }
     // The server's typed variables (null until the server creates them).
     virtual const VarValueTable* GetVarValues() { return nullptr; }
     // Performs component op `op` on the component (id, sub id): runs its op

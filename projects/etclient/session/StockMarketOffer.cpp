@@ -130,4 +130,20 @@ void StockMarketOfferList::Sort(StockMarketOrder order, bool ascending)
     }
 }
 
+void StockMarketOfferList::SortWorldFirst(int32_t currentWorld, bool ascending)
+{
+    using EntryPointer = vmk::unique_ptr<StockMarketListEntry>;
+    const auto less = [currentWorld](const StockMarketListEntry& a, const StockMarketListEntry& b) {
+        const bool aHere = a.GetWorld() == currentWorld;
+        const bool bHere = b.GetWorld() == currentWorld;
+        if (aHere || bHere) {
+            return aHere && !bHere;
+        }
+        return a.GetWorld() < b.GetWorld();
+    };
+    std::sort(m_entries.begin(), m_entries.end(), [&](const EntryPointer& a, const EntryPointer& b) {
+        return ascending ? less(*a, *b) : less(*b, *a);
+    });
+}
+
 } // namespace zun

@@ -95,6 +95,9 @@ public:
     // Sorts the entries in place by the ordering, or against it when
     // `ascending` is false; entries with equal keys end in no set order.
     void Sort(StockMarketOrder order, bool ascending);
+    // World order with the entries of `currentWorld` before all others
+    // (among themselves unordered), the others by world.
+    void SortWorldFirst(int32_t currentWorld, bool ascending);
 
 private:
     vmk::vector<vmk::unique_ptr<StockMarketListEntry>> m_entries;
