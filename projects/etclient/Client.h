@@ -30,6 +30,7 @@
 #include "projects/etclient/chat/ClientChatHosts.h"
 #include "projects/etclient/interfaces/ClientInterfaceHost.h"
 #include "projects/etclient/ClientServices.h"
+#include "projects/etclient/ClientSwitches.h"
 #include "projects/etclient/input/ClientTouchInputHost.h"
 #include "projects/etclient/drawing/FogFade.h"
 #include "projects/etclient/chat/FriendsChat.h"
@@ -252,6 +253,8 @@ public:
     // The script machine: the cache above, the one script runner and its
     // error reports; lives as long as the client.
     ClientScripts& GetScripts() { return *m_pScripts; }
+    // The switches and view values client scripts set and read.
+    ClientSwitches& GetSwitches() { return m_switches; }
 
     // The window (view) changed size: the canvas is recomputed half a second
     // later (by Draw), the root interface is laid out again at once, and
@@ -1052,6 +1055,9 @@ public:
     // Queues a sound effect heard everywhere, unless `loops` is 0, the
     // effect volume is 0 or the queue is full.
     void QueueSoundEffect(int32_t id, int32_t loops, int32_t delay);
+    // Plays haptic preset 0 to 6 on the main thread (another value, or no
+    // application, plays nothing).
+    void PlayHaptic(int32_t preset);
     // The game options "MidiVolume" and "WaveVolume" (0 to 100).
     int32_t GetMidiVolume() const;
     int32_t GetWaveVolume() const;
@@ -1325,6 +1331,7 @@ private:
     vmk::shared_ptr<MinimenuFontTable> m_pMinimenuFontTable;
     ClientScriptCache* m_pClientScripts = nullptr;
     vmk::unique_ptr<ClientScripts> m_pScripts;
+    ClientSwitches m_switches;
     FilePath m_cacheFolder;
     vmk::unique_ptr<tidemark::MachineInfo> m_pMachineInfo;
     vmk::unique_ptr<SecureRandom> m_pSecureRandom;

@@ -5,6 +5,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/interfaces/InterfaceMounts.h"
+#include "projects/etclient/script/ClientOpRanges.h"
 #include "projects/etclient/session/ServerConnection.h"
 
 #include <variant>
@@ -28,6 +29,7 @@ void SendScriptErrorReport(const vmk::string& trace)
 ClientScripts::ClientScripts(Client& client)
     : m_client(client), m_cache(nullptr), m_runner(m_cache, *this), m_reporter(&SendScriptErrorReport)
 {
+    InstallClientOpRanges(m_runner);
 }
 
 ClientScripts::~ClientScripts() = default;

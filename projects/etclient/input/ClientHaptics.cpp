@@ -1,0 +1,20 @@
+// Haptic feedback asked for on the logic thread, played on the main thread.
+
+#include "libs/clientapp/ClientApp.h"
+#include "libs/hal/haptics/Haptics.h"
+#include "projects/etclient/Client.h"
+
+namespace zun {
+
+void Client::PlayHaptic(int32_t preset)
+{
+    // The presets' own check is fatal: values from scripts stop here.
+    if (uint32_t(preset) > uint32_t(hal::Haptics::Preset::IMPACT_HEAVY) || m_pApplication == nullptr) {
+        return;
+    }
+    m_pApplication->PostMainThreadTask([preset](BaseApp&) {
+        hal::Haptics::GetOrCreate().Play(static_cast<hal::Haptics::Preset>(preset));
+    });
+}
+
+} // namespace zun
