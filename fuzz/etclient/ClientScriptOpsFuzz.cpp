@@ -8,6 +8,14 @@
 // opened).
 
 #include "libs/tidemark/quorl3/client/platform/PlatformServices_iOS.h"
+#include "libs/tidemark/sv2lib/configdecoder/InvType.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ParamSetType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ParamType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
+#include "tests/support/content/ConfigRecordWriter.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/script/ClientScript.h"
 #include "projects/etclient/script/ClientOpRanges.h"
@@ -50,6 +58,22 @@ zun::Client& FuzzedClient()
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The record types a script reaches answer from an archive without
+    // records, as after a load that found none.
+    static zun::testcontent::ConfigArchive* s_pNoRecords = new zun::testcontent::ConfigArchive;
+    const auto noRecords = s_pNoRecords->OpenLoaded();
+    zun::tidemark::NpcType::SetProvider(noRecords, nullptr);
+    zun::tidemark::LocType::SetProvider(noRecords, nullptr, false);
+    zun::tidemark::ObjType::SetProvider(noRecords, nullptr, false, nullptr);
+    zun::tidemark::ParamSetType::SetProvider(noRecords);
+    zun::tidemark::ParamType::SetProvider(noRecords);
+    zun::tidemark::InvType::SetProvider(noRecords);
+    zun::tidemark::VarBitType::SetProvider(noRecords);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
