@@ -7,6 +7,8 @@
 #include "projects/etclient/options/OptionStore.h"
 #include "projects/etclient/script/ClientScripts.h"
 
+#include <typeinfo>
+
 namespace zun {
 
 namespace {
@@ -36,8 +38,10 @@ void InstallClientOpRanges(ScriptRunnerImpl& runner)
 
 Client* GetScriptClient(ScriptRunnerImpl& runner)
 {
-    auto* pScripts = dynamic_cast<ClientScripts*>(&runner.GetHost());
-    return pScripts != nullptr ? &pScripts->GetClient() : nullptr;
+    // ClientScripts is final: an exact type test does what a dynamic cast
+    // would, without its walk of the class tree on every operation.
+    ScriptRunnerHost& host = runner.GetHost();
+    return typeid(host) == typeid(ClientScripts) ? &static_cast<ClientScripts&>(host).GetClient() : nullptr;
 }
 
 tidemark::PlatformServices* GetScriptPlatform()
