@@ -1055,6 +1055,11 @@ public:
     // Queues a sound effect heard everywhere, unless `loops` is 0, the
     // effect volume is 0 or the queue is full.
     void QueueSoundEffect(int32_t id, int32_t loops, int32_t delay);
+    // Script requests the drag and player-option code take from the
+    // switches: a drag of a component with the offset, and player option
+    // `kind` on the visible player of that name.
+    void BeginComponentDrag(int32_t componentId, int32_t offsetX, int32_t offsetY);
+    void DoPlayerOpByName(int32_t kind, std::string_view name);
     // Plays haptic preset 0 to 6 on the main thread (another value, or no
     // application, plays nothing).
     void PlayHaptic(int32_t preset);

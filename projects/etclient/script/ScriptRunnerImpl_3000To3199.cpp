@@ -242,18 +242,19 @@ int32_t RunStoreOp(ScriptRunnerImpl& runner, int32_t code)
         if (pWrapper == nullptr) {
             return FailQuietly(runner);
         }
-        using Field = tidemark::AuthLibWrapper::ProductField;
-        static constexpr Field ORDER[] = {Field::NAME,
-                                          Field::ID,
-                                          Field::TYPE,
-                                          Field::CURRENCY_CODE,
-                                          Field::PRICE_MICROS,
-                                          Field::INTRODUCTORY_PRICE,
-                                          Field::PRICE,
-                                          Field::INTRODUCTORY_PRICE_MICROS,
-                                          Field::FREE_TRIAL_PERIOD};
-        for (Field field : ORDER) {
-            vmk::string text = pWrapper->GetProductField(v[0], v[1], field);
+        // Each text is pushed as soon as it is read, in this order.
+        using Getter = vmk::string (tidemark::AuthLibWrapper::*)(int32_t, int32_t);
+        static constexpr Getter ORDER[] = {&tidemark::AuthLibWrapper::GetProductName,
+                                           &tidemark::AuthLibWrapper::GetProductId,
+                                           &tidemark::AuthLibWrapper::GetProductType,
+                                           &tidemark::AuthLibWrapper::GetProductCurrencyCode,
+                                           &tidemark::AuthLibWrapper::GetProductPriceMicros,
+                                           &tidemark::AuthLibWrapper::GetProductIntroductoryPrice,
+                                           &tidemark::AuthLibWrapper::GetProductPrice,
+                                           &tidemark::AuthLibWrapper::GetProductIntroductoryPriceMicros,
+                                           &tidemark::AuthLibWrapper::GetProductFreeTrialPeriod};
+        for (Getter getter : ORDER) {
+            vmk::string text = (pWrapper->*getter)(v[0], v[1]);
             if (!runner.ChargeString(text.size()) || !runner.PushString(std::move(text))) {
                 break;
             }
@@ -419,8 +420,7 @@ int32_t RunClientRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
         return CONTINUE;
     case 3107:
         if (ints(1) && runner.PopString(s[0])) {
-            switches.m_playerOpKind = v[0];
-            switches.m_playerOpName = s[0];
+            client.DoPlayerOpByName(v[0], s[0]);
         }
         return CONTINUE;
     case 3108: {
@@ -431,9 +431,7 @@ int32_t RunClientRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
         if (pComponent == nullptr) {
             return FailQuietly(runner);
         }
-        switches.m_dragComponent = pComponent->m_id;
-        switches.m_dragOffsetX = v[0];
-        switches.m_dragOffsetY = v[1];
+        client.BeginComponentDrag(pComponent->m_id, v[0], v[1]);
         return CONTINUE;
     }
     case 3109: {
@@ -444,9 +442,7 @@ int32_t RunClientRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
         if (pComponent == nullptr) {
             return FailQuietly(runner);
         }
-        switches.m_dragComponent = pComponent->m_id;
-        switches.m_dragOffsetX = v[0];
-        switches.m_dragOffsetY = v[1];
+        client.BeginComponentDrag(pComponent->m_id, v[0], v[1]);
         return CONTINUE;
     }
     case 3110:

@@ -6,6 +6,7 @@
 
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/ClientConstants.h"
 #include "projects/etclient/script/ClientOpRanges.h"
 
 #include <algorithm>
@@ -159,7 +160,7 @@ int32_t RunViewportRange(ScriptRunnerImpl& runner, int32_t code, const ClientScr
     }
     case 6230:
         if (runner.PopInt(v[0])) {
-            const int32_t floor = switches.m_largeLayout != 0 ? LARGE_LAYOUT_MIN_WIDTH : Client::MIN_FIXED_WIDTH;
+            const int32_t floor = switches.m_largeLayout != 0 ? LARGE_LAYOUT_MIN_WIDTH : ClientConstants::MIN_FIXED_WIDTH;
             const int32_t width = std::max(v[0], floor);
             if (width != client.m_sWidMin) {
                 switches.m_resizeNeeded = 1;

@@ -291,13 +291,9 @@ TEST_F(ClientOpsTest, StoreOperationsPushWhatTheWrapperAnswers)
     EXPECT_EQ(result.m_ints, Ints({1, 0, 0, 0, 0, 3}));
 
     result = Run(PushInts({2, 5}) + " 3168");
-    ASSERT_EQ(result.m_strings.size(), 9u);
-    // Name, id, type, currency code, price in micros, introductory price,
-    // price, introductory price in micros, free-trial period.
-    EXPECT_EQ(result.m_strings[0], "2:5:1");
-    EXPECT_EQ(result.m_strings[1], "2:5:0");
-    EXPECT_EQ(result.m_strings[4], "2:5:4");
-    EXPECT_EQ(result.m_strings[8], "2:5:8");
+    EXPECT_EQ(result.m_strings, std::vector<std::string>({"2:5:name", "2:5:id", "2:5:type", "2:5:currency",
+                                                          "2:5:micros", "2:5:intro", "2:5:price", "2:5:intromicros",
+                                                          "2:5:trial"}));
 
     m_pWrapper->m_calls.clear();
     result = Run(PushInts({1, 60}) + " push_string \"Title\"\n push_string \"Body\"\n 3170");

@@ -133,10 +133,18 @@ public:
     void OpenStoreCategory(int32_t category) override { Log("OpenStoreCategory " + std::to_string(category)); }
     void PurchaseItem(std::string_view id) override { Log("PurchaseItem " + std::string(id)); }
     int32_t GetCategoryCount() override { return 3; }
-    vmk::string GetProductField(int32_t category, int32_t product, ProductField field) override
+    vmk::string GetProductId(int32_t c, int32_t p) override { return Field(c, p, "id"); }
+    vmk::string GetProductName(int32_t c, int32_t p) override { return Field(c, p, "name"); }
+    vmk::string GetProductType(int32_t c, int32_t p) override { return Field(c, p, "type"); }
+    vmk::string GetProductPrice(int32_t c, int32_t p) override { return Field(c, p, "price"); }
+    vmk::string GetProductPriceMicros(int32_t c, int32_t p) override { return Field(c, p, "micros"); }
+    vmk::string GetProductCurrencyCode(int32_t c, int32_t p) override { return Field(c, p, "currency"); }
+    vmk::string GetProductIntroductoryPrice(int32_t c, int32_t p) override { return Field(c, p, "intro"); }
+    vmk::string GetProductIntroductoryPriceMicros(int32_t c, int32_t p) override { return Field(c, p, "intromicros"); }
+    vmk::string GetProductFreeTrialPeriod(int32_t c, int32_t p) override { return Field(c, p, "trial"); }
+    static vmk::string Field(int32_t category, int32_t product, const char* name)
     {
-        return vmk::string(std::to_string(category) + ":" + std::to_string(product) + ":" +
-                           std::to_string(int(field)));
+        return vmk::string(std::to_string(category) + ":" + std::to_string(product) + ":" + name);
     }
     int32_t SendLocalNotification(std::string_view title, std::string_view body, int32_t delay) override
     {

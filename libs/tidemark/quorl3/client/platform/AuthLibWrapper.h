@@ -118,24 +118,42 @@ public:
         (void)product;
         return false;
     }
-    // The product's fields as texts, by field.
-    enum class ProductField : uint8_t {
-        ID,
-        NAME,
-        TYPE,
-        PRICE,
-        PRICE_MICROS,
-        CURRENCY_CODE,
-        INTRODUCTORY_PRICE,
-        INTRODUCTORY_PRICE_MICROS,
-        FREE_TRIAL_PERIOD,
-    };
-    virtual vmk::string GetProductField(int32_t category, int32_t product, ProductField field)
+    // The product's fields as texts (prices in micros as decimal text).
+    virtual vmk::string GetProductId(int32_t category, int32_t product)
     {
-        (void)category;
-        (void)product;
-        (void)field;
-        return {};
+        return NoProductText(category, product);
+    }
+    virtual vmk::string GetProductName(int32_t category, int32_t product)
+    {
+        return NoProductText(category, product);
+    }
+    virtual vmk::string GetProductType(int32_t category, int32_t product)
+    {
+        return NoProductText(category, product);
+    }
+    virtual vmk::string GetProductPrice(int32_t category, int32_t product)
+    {
+        return NoProductText(category, product);
+    }
+    virtual vmk::string GetProductPriceMicros(int32_t category, int32_t product)
+    {
+        return NoProductText(category, product);
+    }
+    virtual vmk::string GetProductCurrencyCode(int32_t category, int32_t product)
+    {
+        return NoProductText(category, product);
+    }
+    virtual vmk::string GetProductIntroductoryPrice(int32_t category, int32_t product)
+    {
+        return NoProductText(category, product);
+    }
+    virtual vmk::string GetProductIntroductoryPriceMicros(int32_t category, int32_t product)
+    {
+        return NoProductText(category, product);
+    }
+    virtual vmk::string GetProductFreeTrialPeriod(int32_t category, int32_t product)
+    {
+        return NoProductText(category, product);
     }
     virtual bool HasPlatformValues() { return true; }
     // The store's two status values (0 here).
@@ -189,6 +207,12 @@ public:
     uint8_t m_tokenLoginFlag = 0;
 
 protected:
+    static vmk::string NoProductText(int32_t category, int32_t product)
+    {
+        (void)category;
+        (void)product;
+        return {};
+    }
     void WipeToken()
     {
         if (!m_tokenText.empty()) {
