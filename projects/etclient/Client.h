@@ -30,6 +30,7 @@
 #include "projects/etclient/chat/ClientChatHosts.h"
 #include "projects/etclient/interfaces/ClientInterfaceHost.h"
 #include "projects/etclient/ClientServices.h"
+#include "projects/etclient/ClientSwitches.h"
 #include "projects/etclient/input/ClientTouchInputHost.h"
 #include "projects/etclient/drawing/FogFade.h"
 #include "projects/etclient/chat/FriendsChat.h"
@@ -266,6 +267,8 @@ public:
     // The script machine: the cache above, the one script runner and its
     // error reports; lives as long as the client.
     ClientScripts& GetScripts() { return *m_pScripts; }
+    // The switches and view values client scripts set and read.
+    ClientSwitches& GetSwitches() { return m_switches; }
 
     // ---- What client scripts read and ask of the client (script/ClientScriptFacades.cpp) ----
     const Language* GetLanguage() const { return m_pLanguage; }
@@ -1139,6 +1142,14 @@ public:
     // Queues a sound effect heard everywhere, unless `loops` is 0, the
     // effect volume is 0 or the queue is full.
     void QueueSoundEffect(int32_t id, int32_t loops, int32_t delay);
+    // Script requests the drag and player-option code take from the
+    // switches: a drag of a component with the offset, and player option
+    // `kind` on the visible player of that name.
+    void BeginComponentDrag(int32_t componentId, int32_t offsetX, int32_t offsetY);
+    void DoPlayerOpByName(int32_t kind, std::string_view name);
+    // Plays haptic preset 0 to 6 on the main thread (another value, or no
+    // application, plays nothing).
+    void PlayHaptic(int32_t preset);
     // The game options "MidiVolume" and "WaveVolume" (0 to 100).
     int32_t GetMidiVolume() const;
     int32_t GetWaveVolume() const;
@@ -1414,6 +1425,7 @@ private:
     vmk::shared_ptr<MinimenuFontTable> m_pMinimenuFontTable;
     ClientScriptCache* m_pClientScripts = nullptr;
     vmk::unique_ptr<ClientScripts> m_pScripts;
+    ClientSwitches m_switches;
     FilePath m_cacheFolder;
     vmk::unique_ptr<tidemark::MachineInfo> m_pMachineInfo;
     vmk::unique_ptr<SecureRandom> m_pSecureRandom;

@@ -11,6 +11,9 @@ struct ClientConstants {
     // The build area: 4 levels of 104 x 104 tiles.
     static constexpr int32_t LEVEL_COUNT = 4;
     static constexpr int32_t BUILD_AREA_SIZE = 104;
+    // The least canvas of the fixed layout.
+    static constexpr int32_t MIN_FIXED_WIDTH = 765;
+    static constexpr int32_t MIN_FIXED_HEIGHT = 503;
 
     static constexpr bool IsCoordInBuildArea(const game::Coord& coord)
     {

@@ -2,6 +2,8 @@
 // The title screen's seam: the client's state machine, loading stage, login
 // sequence and session messages call it; logic thread only.
 
+#include "libs/vmk/Containers.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -49,6 +51,49 @@ public:
     {
         (void)client;
         return true;
+    }
+    // ---- The world list as client scripts walk and sort it ----
+    // One world: id, flags, activity text ("-" none), location, population
+    // (-1 offline) and host.
+    struct WorldView {
+        int32_t m_id = -1;
+        int32_t m_flags = 0;
+        vmk::string m_activity;
+        int32_t m_location = 0;
+        int32_t m_population = 0;
+        vmk::string m_host;
+    };
+    // The first world (the walk continues after it), the next one of the
+    // walk, the one at a position, the first of an id: false for none.
+    virtual bool FirstWorld(WorldView& world)
+    {
+        (void)world;
+        return false;
+    }
+    virtual bool NextWorld(WorldView& world)
+    {
+        (void)world;
+        return false;
+    }
+    virtual bool GetWorldAt(int32_t index, WorldView& world)
+    {
+        (void)index;
+        (void)world;
+        return false;
+    }
+    virtual bool FindWorld(int32_t id, WorldView& world)
+    {
+        (void)id;
+        (void)world;
+        return false;
+    }
+    // Sorts the list by key1, ties by key2 (-1: none) (WorldListOrder.h).
+    virtual void SortWorldListBy(int32_t key1, bool descending1, int32_t key2, bool descending2)
+    {
+        (void)key1;
+        (void)descending1;
+        (void)key2;
+        (void)descending2;
     }
     // Makes the listed world of the first id that is listed the current one
     // (nothing when neither is).

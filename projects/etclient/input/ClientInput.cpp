@@ -26,6 +26,11 @@ int32_t ClientTouchInputHost::GetCameraYaw() const
     return m_client.m_cameraYaw;
 }
 
+bool ClientTouchInputHost::IsTouchInputHoldSet() const
+{
+    return m_client.GetSwitches().m_touchInputHold != 0;
+}
+
 int32_t ClientTouchInputHost::GetPrivilegeLevel() const
 {
     return m_client.m_staffLevel;

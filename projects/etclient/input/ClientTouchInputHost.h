@@ -26,6 +26,7 @@ public:
     void ScreenToCanvas(int32_t screenX, int32_t screenY, int32_t& canvasX, int32_t& canvasY) const override;
     int64_t NowMs() const override;
     int32_t GetCameraYaw() const override;
+    bool IsTouchInputHoldSet() const override;
     int32_t GetPrivilegeLevel() const override;
     int32_t GetLongPressTimeMs() const override;
     void CopyChatHistoryToClipboard() override;

@@ -5,6 +5,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/interfaces/InterfaceMounts.h"
+#include "projects/etclient/script/ClientOpRanges.h"
 #include "projects/etclient/session/ServerConnection.h"
 
 #include <variant>
@@ -52,6 +53,7 @@ void ClientScripts::InstallRanges(ScriptRunnerImpl& runner)
     runner.SetRangeHandler(4200, &RunObjRange);
     runner.SetRangeHandler(4300, &RunChatRange);
     runner.SetRangeHandler(7300, &RunStringArrayRange);
+    InstallClientOpRanges(runner);
 }
 
 ClientScripts::~ClientScripts() = default;

@@ -1,0 +1,139 @@
+// Operations 3300-3399: the client cycle, inventories, inventory sizes,
+// skills, the local player's tile and packed coordinates, the world's
+// flags, values the server sent, the pointer and the idle time. Packed
+// coordinates are level << 28 | x << 14 | z; their arithmetic wraps in 32
+// bits. A skill outside 0-24 reads 0.
+
+#include "libs/tidemark/sv2lib/configdecoder/InvType.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/script/ClientOpRanges.h"
+
+#include <cstdint>
+
+namespace zun {
+
+namespace {
+
+constexpr int32_t SECOND_INVENTORY_SET = 32768;
+constexpr int32_t COORD_MASK = 16383;
+constexpr int32_t FINE_SHIFT = 7;
+constexpr int32_t PRIVILEGE_SHOWN_FROM = 2;
+
+int32_t Wrap(uint32_t value)
+{
+    return static_cast<int32_t>(value);
+}
+
+int32_t WrapAdd(int32_t a, int32_t b)
+{
+    return Wrap(uint32_t(a) + uint32_t(b));
+}
+
+} // namespace
+
+int32_t RunPlayerStateRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
+                            bool useSecondActive, bool componentFromStack)
+{
+    (void)script;
+    (void)useSecondActive;
+    (void)componentFromStack;
+    constexpr int32_t CONTINUE = ScriptRunnerImpl::RESULT_CONTINUE;
+    Client* pClient = GetScriptClient(runner);
+    if (pClient == nullptr || code < 3300 || code == 3319 || code == 3320 || code > 3330) {
+        return ScriptRunnerImpl::RESULT_UNKNOWN;
+    }
+    Client& client = *pClient;
+    const InventoryCacheService& inventories = *client.GetServices().m_pInventoryCache;
+    const ClientVariables& variables = client.GetVariables();
+    int32_t v[4] = {};
+    switch (code) {
+    case 3300: runner.PushInt(client.m_cycle); return CONTINUE;
+    case 3301:
+    case 3302:
+    case 3303:
+    case 3313:
+    case 3314:
+    case 3315: {
+        if (!runner.PopInts(v, 2)) {
+            return CONTINUE;
+        }
+        // The second set's ids wrap like the script's own arithmetic.
+        const int32_t inventory = code >= 3313 ? WrapAdd(v[0], SECOND_INVENTORY_SET) : v[0];
+        const int32_t op = code >= 3313 ? code - 12 : code;
+        runner.PushInt(op == 3301   ? inventories.GetObjId(inventory, v[1])
+                       : op == 3302 ? inventories.GetCount(inventory, v[1])
+                                    : inventories.GetTotal(inventory, v[1]));
+        return CONTINUE;
+    }
+    case 3304: {
+        if (!runner.PopInt(v[0])) {
+            return CONTINUE;
+        }
+        vmk::shared_ptr<tidemark::InvType> pType = tidemark::InvType::Get(v[0]);
+        runner.PushInt(pType != nullptr ? pType->size : 0);
+        return CONTINUE;
+    }
+    case 3305:
+    case 3306:
+    case 3307: {
+        if (!runner.PopInt(v[0])) {
+            return CONTINUE;
+        }
+        int32_t value = 0;
+        if (uint32_t(v[0]) < uint32_t(Client::STAT_COUNT)) {
+            value = code == 3305   ? variables.GetStatLevel(v[0])
+                    : code == 3306 ? variables.GetStatBaseLevel(v[0])
+                                   : variables.GetStatExperience(v[0]);
+        }
+        runner.PushInt(value);
+        return CONTINUE;
+    }
+    case 3308: {
+        const Player* pPlayer = client.m_localPlayer.get();
+        if (pPlayer == nullptr) {
+            runner.m_error.Set(ScriptError::STATUS_FAILED);
+            return ScriptRunnerImpl::RESULT_STOP;
+        }
+        const int32_t x = WrapAdd(client.m_mapBaseX, pPlayer->m_fineX >> FINE_SHIFT);
+        const int32_t z = WrapAdd(client.m_mapBaseZ, pPlayer->m_fineZ >> FINE_SHIFT);
+        runner.PushInt(WrapAdd(WrapAdd(Wrap(uint32_t(client.m_currentLevel) << 28), Wrap(uint32_t(x) << 14)), z));
+        return CONTINUE;
+    }
+    case 3309:
+    case 3310:
+    case 3311:
+        if (runner.PopInt(v[0])) {
+            runner.PushInt(code == 3309 ? (v[0] >> 14) & COORD_MASK : code == 3310 ? v[0] >> 28 : v[0] & COORD_MASK);
+        }
+        return CONTINUE;
+    case 3312: runner.PushInt(client.m_members ? 1 : 0); return CONTINUE;
+    case 3316: runner.PushInt(client.m_rightsLevel >= PRIVILEGE_SHOWN_FROM ? client.m_rightsLevel : 0); return CONTINUE;
+    case 3317: runner.PushInt(client.m_rebootCountdown); return CONTINUE;
+    case 3318: runner.PushInt(client.m_worldId); return CONTINUE;
+    case 3321: runner.PushInt(variables.GetMiscByte()); return CONTINUE;
+    case 3322: runner.PushInt(variables.GetMiscShort()); return CONTINUE;
+    case 3323: runner.PushInt(client.m_accountFlag ? 1 : 0); return CONTINUE;
+    case 3324: runner.PushInt(client.m_worldFlags); return CONTINUE;
+    case 3325:
+        if (runner.PopInts(v, 4)) {
+            const uint32_t sum =
+                uint32_t(v[0]) + (uint32_t(v[1]) << 14) + (uint32_t(v[2]) << 28) + uint32_t(v[3]);
+            runner.PushInt(Wrap(sum));
+        }
+        return CONTINUE;
+    case 3326: runner.PushInt(client.GetTouchInput().m_currentX[0]); return CONTINUE;
+    case 3327: runner.PushInt(client.GetTouchInput().m_currentY[0]); return CONTINUE;
+    case 3328: runner.PushInt(client.GetIdleTimeRemaining()); return CONTINUE;
+    case 3329: client.StampInputTime(); return CONTINUE;
+    case 3330: {
+        const ClientSwitches& switches = client.GetSwitches();
+        const uint32_t x = uint32_t(WrapAdd(switches.m_localTileX, client.m_mapBaseX)) & 7u;
+        const uint32_t z = uint32_t(WrapAdd(switches.m_localTileZ, client.m_mapBaseZ)) & 7u;
+        runner.PushInt(Wrap((uint32_t(client.m_currentLevel) << 28) | (x << 14) | z));
+        return CONTINUE;
+    }
+    default: return ScriptRunnerImpl::RESULT_UNKNOWN;
+    }
+}
+
+} // namespace zun
