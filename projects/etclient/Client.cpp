@@ -389,10 +389,7 @@ void Client::Shutdown()
     m_services.m_pPreferences = nullptr;
     m_services.m_pConsole = nullptr;
     m_pSocialLists = vmk::make_unique<tidemark::SocialLists>(m_socialHost, m_nameMode);
-    m_localPlayer = nullptr;
-    for (vmk::shared_ptr<Player>& pPlayer : m_players) {
-        pPlayer = nullptr;
-    }
+    m_entities.ReleasePlayers();
     m_services.m_pScene = nullptr;
     m_services.m_pDeviceOptions = nullptr;
     m_services.m_pGameOptions = nullptr;

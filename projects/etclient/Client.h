@@ -35,6 +35,8 @@
 #include "projects/etclient/chat/FriendsChat.h"
 #include "projects/etclient/buildarea/GroundObject.h"
 #include "projects/etclient/session/LoginLimits.h"
+#include "projects/etclient/entities/ClientEntities.h"
+#include "projects/etclient/entities/ClientEntitiesHost.h"
 #include "projects/etclient/entities/NPC.h"
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/session/ServerMessage.h"
@@ -766,7 +768,7 @@ public:
     // in this run, else the uid file's.
     void GetUidBlock(uint8_t (&uid)[UID_SIZE]) const;
     // A new `Player` in the table at `index` (the old one released).
-    vmk::shared_ptr<Player> CreatePlayer(int32_t index);
+    vmk::shared_ptr<Player> CreatePlayer(int32_t index) { return m_entities.CreatePlayer(index); }
     void SetCurrentLevel(int32_t level);
     // The local player's display name; empty without a local player.
     const vmk::string& GetLocalPlayerName() const;
@@ -817,20 +819,13 @@ public:
     bool m_inChatRestrictedArea = false;
     // Client ticks before the next login attempt (reply 21).
     int32_t m_retryCountdown = 0;
-    // The players: the table, the local player and its index, the build
-    // area's origin (absolute tiles) and the current level.
-    // (The table, the build area's origin and the current level are the
-    // region rebuild's members below.) New NPCs are placed from the local
-    // player's route head.
-    vmk::shared_ptr<Player> m_localPlayer;
-    int32_t m_localPlayerIndex = -1;
     // ---- Region rebuild and ground objects (ClientRegion.cpp) ----
     static constexpr int32_t LEVEL_COUNT = 4;
     // The build area: 104 x 104 tiles, 13 x 13 zones of 8 x 8 tiles.
     static constexpr int32_t BUILD_AREA_SIZE = 104;
     static constexpr int32_t BUILD_AREA_ZONES = 13;
-    static constexpr int32_t NPC_SLOT_COUNT = 32768;
-    static constexpr int32_t PLAYER_SLOT_COUNT = 2048;
+    static constexpr int32_t NPC_SLOT_COUNT = ClientEntities::NPC_SLOT_COUNT;
+    static constexpr int32_t PLAYER_SLOT_COUNT = ClientEntities::PLAYER_SLOT_COUNT;
     // The map archive, which holds each map square's terrain, locations and
     // environment groups.
     static constexpr int32_t MAP_ARCHIVE = 5;
@@ -919,9 +914,6 @@ public:
     // without the loading stage (tests, tools).
     void SetArchive(int32_t archiveId, vmk::shared_ptr<tidemark::Xr4> pArchive);
 
-    // The entity tables, by NPC index and by player index; empty slots null.
-    vmk::vector<vmk::shared_ptr<NPC>> m_npc = vmk::vector<vmk::shared_ptr<NPC>>(NPC_SLOT_COUNT);
-    vmk::vector<vmk::shared_ptr<Player>> m_players = vmk::vector<vmk::shared_ptr<Player>>(PLAYER_SLOT_COUNT);
     // The absolute tile of the build area's south-west corner.
     int32_t m_mapBaseX = 0;
     int32_t m_mapBaseZ = 0;
@@ -939,35 +931,32 @@ public:
     // The value message 6 carries when its caller asks for it.
     int32_t m_focusPositionValue = 0;
 
-    // ---- NPC information and the entity tables (ClientNpcInfo.cpp) ----
-    static constexpr int32_t SERVER_KIND_NPC_INFO_SMALL = 6;
-    static constexpr int32_t SERVER_KIND_NPC_INFO_LARGE = 92;
-    static constexpr int32_t SERVER_KIND_NPC_INFO_SMALL_EXT = 95;
-    static constexpr int32_t SERVER_KIND_NPC_INFO_LARGE_EXT = 91;
-    static constexpr int32_t NPC_UPDATE_LIST_CAPACITY = 250;
-    static constexpr int32_t NPC_REMOVAL_LIST_CAPACITY = 1000;
+    // ---- NPC information and the entity tables: the entities area
+    // (entities/ClientEntities.h) holds them; these forward. ----
+    static constexpr int32_t SERVER_KIND_NPC_INFO_SMALL = ClientEntities::SERVER_KIND_NPC_INFO_SMALL;
+    static constexpr int32_t SERVER_KIND_NPC_INFO_LARGE = ClientEntities::SERVER_KIND_NPC_INFO_LARGE;
+    static constexpr int32_t SERVER_KIND_NPC_INFO_SMALL_EXT = ClientEntities::SERVER_KIND_NPC_INFO_SMALL_EXT;
+    static constexpr int32_t SERVER_KIND_NPC_INFO_LARGE_EXT = ClientEntities::SERVER_KIND_NPC_INFO_LARGE_EXT;
+    static constexpr int32_t NPC_UPDATE_LIST_CAPACITY = ClientEntities::NPC_UPDATE_LIST_CAPACITY;
+    static constexpr int32_t NPC_REMOVAL_LIST_CAPACITY = ClientEntities::NPC_REMOVAL_LIST_CAPACITY;
 
-    // Kinds 6, 92, 95 and 91: 91 and 95 switch the client to the extended
-    // layout for good; 92 and 91 carry 8-bit offsets.
-    bool HandleNpcInfo(int32_t kind, tidemark::CheckedPacket& in);
-    // Decodes one NPC information message. A message the client cannot
-    // follow is warned about and ends the connection; false then.
-    bool DecodeNpcInfo(tidemark::CheckedPacket& in, bool largeView);
-    // Runs the removal trigger, removes the NPC's overlays and empties the
-    // slot; nothing for an empty slot.
-    void RemoveNpc(int32_t index);
-    // The NPC in slot `index`, or null.
-    vmk::shared_ptr<NPC> GetNpcRef(int32_t index) const;
-    // The NPCs in the server's order: the count and the index at a position
-    // (-1 outside 0 to count - 1).
-    int32_t GetNpcCount() const { return m_npcCount; }
-    int32_t GetNpcIndexAt(int32_t position) const;
-    bool IsNpcInfoExtended() const { return m_extendedNpcInfo; }
-    // Runs the removal trigger, removes the player's overlays and empties
-    // the slot.
-    void RemovePlayer(int32_t index);
-    // The player whose minimenu entries come last, -1 none.
-    int32_t GetPriorityPlayerIndex() const { return m_priorityPlayerIndex; }
+    ClientEntities& GetEntities() { return m_entities; }
+    const ClientEntities& GetEntities() const { return m_entities; }
+    bool HandleNpcInfo(int32_t kind, tidemark::CheckedPacket& in) { return m_entities.HandleNpcInfo(kind, in); }
+    bool DecodeNpcInfo(tidemark::CheckedPacket& in, bool largeView) { return m_entities.DecodeNpcInfo(in, largeView); }
+    void RemoveNpc(int32_t index) { m_entities.RemoveNpc(index); }
+    // The NPC in slot `index`, or null (also for an index of 32768 or more).
+    NPC* GetNpc(uint32_t index) const { return m_entities.GetNpc(index); }
+    vmk::shared_ptr<NPC> GetNpcRef(int32_t index) const { return m_entities.GetNpcRef(index); }
+    int32_t GetNpcCount() const { return m_entities.GetNpcCount(); }
+    int32_t GetNpcIndexAt(int32_t position) const { return m_entities.GetNpcIndexAt(position); }
+    bool IsNpcInfoExtended() const { return m_entities.IsNpcInfoExtended(); }
+    void RemovePlayer(int32_t index) { m_entities.RemovePlayer(index); }
+    int32_t GetPriorityPlayerIndex() const { return m_entities.GetPriorityPlayerIndex(); }
+    // The local player (null before the first player information) and its
+    // index from the login.
+    const vmk::shared_ptr<Player>& GetLocalPlayer() const { return m_entities.GetLocalPlayer(); }
+    int32_t GetLocalPlayerIndex() const { return m_entities.GetLocalPlayerIndex(); }
 
     // ---- Client variables and entity overlays ----
     // The store of client variables, built by the loading stage (null
@@ -978,7 +967,7 @@ public:
     // entities; lives as long as the client.
     EntityOverlays& GetEntityOverlays() { return *m_pEntityOverlays; }
     // Gives back the overlay slots the entity holds and empties its set.
-    void FreeEntityOverlays(ClientEntity& entity);
+    void FreeEntityOverlays(ClientEntity& entity) { m_entities.FreeEntityOverlays(entity); }
     vmk::unique_ptr<ClientVarValues> m_pClientVars;
     vmk::unique_ptr<EntityOverlays> m_pEntityOverlays;
 
@@ -1082,7 +1071,6 @@ public:
 
     // The client cycle (one per 20 ms tick of the running game).
     int32_t m_cycle = 0;
-    int32_t m_priorityPlayerIndex = -1;
 
     // ---- Player information (ReceivePlayerPositions.cpp) ----
     // Kind 49. A message the client cannot follow has been warned about and
@@ -1091,7 +1079,10 @@ public:
     // Starts sequence `id` on a player or NPC after `delay` cycles (-1
     // stops it): the same sequence restarts or keeps by its replay mode,
     // another replaces the running one when its priority is not lower.
-    void SetEntitySequence(ClientEntity& entity, int32_t id, int32_t delay);
+    void SetEntitySequence(ClientEntity& entity, int32_t id, int32_t delay)
+    {
+        m_entities.SetEntitySequence(entity, id, delay);
+    }
     // Other players' public chat is taken only while this is 0.
     int32_t m_publicChatSuppression = 0;
     // Lower-case; a filterable chat without it is marked filtered. Empty
@@ -1107,9 +1098,8 @@ public:
     static constexpr int32_t GROUND_OBJ_ADDED_TRIGGER = 39;
     static constexpr int32_t GROUND_OBJ_REMOVED_TRIGGER = 40;
     static constexpr int32_t GROUND_OBJ_COUNT_TRIGGER = 46;
-    static constexpr int32_t MAP_FLAG_TRIGGER = 47;
-    // A target marker kind: a point of a tile (kinds 2 to 6 are stored so).
-    static constexpr int32_t TARGET_MARKER_TILE = 2;
+    static constexpr int32_t MAP_FLAG_TRIGGER = ClientEntities::MAP_FLAG_TRIGGER;
+    static constexpr int32_t TARGET_MARKER_TILE = ClientEntities::TARGET_MARKER_TILE;
 
     // A pending change of the location on a tile's layer, applied and ended
     // by the in-game tick's location-change step.
@@ -1126,16 +1116,17 @@ public:
     const char* HandleSetZoneBase(tidemark::CheckedPacket& in);
     const char* HandleZoneClear(tidemark::CheckedPacket& in);
     void HandleZoneBatch(tidemark::CheckedPacket& in);
-    // The world's entity and effect messages (kinds 28, 53, 56, 98 to 103).
-    void HandleResetAnims();
-    const char* HandleNpcAnim(tidemark::CheckedPacket& in);
-    const char* HandleSpotAnimAt(tidemark::CheckedPacket& in);
-    const char* HandleNpcSpotAnim(tidemark::CheckedPacket& in);
-    const char* HandlePlayerSpotAnim(tidemark::CheckedPacket& in);
+    // The world's entity and effect messages (kinds 28, 53, 56, 98 to 103);
+    // the entities area handles those of entities and effects.
+    void HandleResetAnims() { m_entities.HandleResetAnims(); }
+    const char* HandleNpcAnim(tidemark::CheckedPacket& in) { return m_entities.HandleNpcAnim(in); }
+    const char* HandleSpotAnimAt(tidemark::CheckedPacket& in) { return m_entities.HandleSpotAnimAt(in); }
+    const char* HandleNpcSpotAnim(tidemark::CheckedPacket& in) { return m_entities.HandleNpcSpotAnim(in); }
+    const char* HandlePlayerSpotAnim(tidemark::CheckedPacket& in) { return m_entities.HandlePlayerSpotAnim(in); }
     const char* HandleProjectileAt(tidemark::CheckedPacket& in);
     const char* HandleLocAnimAt(tidemark::CheckedPacket& in);
-    const char* HandleSetTargetMarker(tidemark::CheckedPacket& in);
-    const char* HandleSetMapFlag(tidemark::CheckedPacket& in);
+    const char* HandleSetTargetMarker(tidemark::CheckedPacket& in) { return m_entities.HandleSetTargetMarker(in); }
+    const char* HandleSetMapFlag(tidemark::CheckedPacket& in) { return m_entities.HandleSetMapFlag(in); }
     // Records a pending location change, or updates the one of that slot;
     // nothing for a slot outside the build area.
     void QueueLocChange(int32_t level, int32_t x, int32_t z, int32_t layer, int32_t newId, int32_t newShape,
@@ -1154,27 +1145,12 @@ public:
     // The per-frame walk of the spot animations and projectiles: those on
     // another level or finished leave the list, those not started yet wait,
     // the others advance by `cycles` and go into this frame's scene.
-    void UpdateSpotAnims(int32_t cycles);
-    void UpdateProjectiles(int32_t cycles);
+    void UpdateSpotAnims(int32_t cycles) { m_entities.UpdateSpotAnims(cycles); }
+    void UpdateProjectiles(int32_t cycles) { m_entities.UpdateProjectiles(cycles); }
 
     int32_t m_zoneX = 0;
     int32_t m_zoneZ = 0;
     LocChangeList m_locChanges;
-    vmk::vector<vmk::shared_ptr<SpotAnimEntity>> m_spotAnims;
-    vmk::vector<vmk::shared_ptr<Projectile>> m_projectiles;
-    // The target marker: kind (0 none, 1 NPC, 2 tile, 10 player), the
-    // entity, the tile with its height and the point inside the tile.
-    int32_t m_targetMarkerKind = 0;
-    int32_t m_targetMarkerNpc = -1;
-    int32_t m_targetMarkerPlayer = -1;
-    int32_t m_targetMarkerX = 0;
-    int32_t m_targetMarkerZ = 0;
-    int32_t m_targetMarkerHeight = 0;
-    int32_t m_targetMarkerOffsetX = 0;
-    int32_t m_targetMarkerOffsetZ = 0;
-    // The map flag's build-area tile.
-    int32_t m_mapFlagX = 0;
-    int32_t m_mapFlagZ = 0;
 
     // ---- Location changes (ClientLocChanges.cpp) ----
     static constexpr int32_t LOC_ADDED_TRIGGER = 37;
@@ -1352,21 +1328,6 @@ private:
     // UpdateGroundObjStack for a pile known to be in order.
     void RefreshGroundObjStack(int32_t x, int32_t z);
 
-    // ---- NPC information (ClientNpcInfo.cpp) ----
-    // The steps of a message, in order; false when it was refused.
-    bool UpdateKnownNpcs(tidemark::CheckedPacket& in);
-    bool AddNewNpcs(tidemark::CheckedPacket& in, bool largeView);
-    bool DecodeNpcUpdateBlocks(tidemark::CheckedPacket& in);
-    bool DecodeNpcHits(tidemark::CheckedPacket& in, NPC& npc);
-    // Size, turn speed and base animations from the type; from the new-NPC
-    // list a turn speed of 0 also resets the facing.
-    void SetNpcType(NPC& npc, vmk::shared_ptr<tidemark::NpcType> pType, bool fromNewList);
-    bool ListNpcForUpdate(tidemark::CheckedPacket& in, int32_t index);
-    bool ListNpcForRemoval(tidemark::CheckedPacket& in, int32_t index);
-    void RunNpcTrigger(int32_t trigger, const NPC& npc);
-    // Warns with the reason and ends the connection; always false.
-    bool FailNpcInfo(const tidemark::CheckedPacket& in, const char* format, ...) __attribute__((format(printf, 3, 4)));
-
     vmk::vector<MapSquare> m_regionSquares;
     ZoneTemplate m_zoneTemplates[LEVEL_COUNT][BUILD_AREA_ZONES][BUILD_AREA_ZONES];
     bool m_regionInstanced = false;
@@ -1375,17 +1336,6 @@ private:
     // [level][x][z], 104 x 104 per level.
     vmk::vector<GroundObjList> m_groundObjs =
         vmk::vector<GroundObjList>(size_t(LEVEL_COUNT) * BUILD_AREA_SIZE * BUILD_AREA_SIZE);
-
-    // The NPCs known, in the server's order, and the per-message lists of
-    // update blocks and removal candidates, each at its fixed capacity.
-    vmk::vector<int32_t> m_npcList = vmk::vector<int32_t>(NPC_SLOT_COUNT);
-    int32_t m_npcCount = 0;
-    vmk::vector<int32_t> m_npcUpdateList = vmk::vector<int32_t>(NPC_UPDATE_LIST_CAPACITY);
-    int32_t m_npcUpdateCount = 0;
-    vmk::vector<int32_t> m_npcRemovalList = vmk::vector<int32_t>(NPC_REMOVAL_LIST_CAPACITY);
-    int32_t m_npcRemovalCount = 0;
-    // Set by the first kind 91 or 95; never cleared.
-    bool m_extendedNpcInfo = false;
 
     // ---- Chat (ClientChat.cpp) ----
     // The clan byte of kinds 58 and 16 as a slot (`GetClanSlot`: the guest
@@ -1407,6 +1357,8 @@ private:
     UserIdLinkExpander m_userIdLinks{[this] { return m_userId; }};
     ClientVariablesHost m_variablesHost{*this};
     ClientVariables m_variables{m_variablesHost};
+    ClientEntitiesHost m_entitiesHost{*this};
+    ClientEntities m_entities{m_entitiesHost};
     ClientTouchInputHost m_touchHost{*this};
     tidemark::TouchInputController m_touchInput{m_touchHost};
 };

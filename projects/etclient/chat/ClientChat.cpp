@@ -76,7 +76,7 @@ int64_t ClientSocialListsHost::NowMs() const
 
 bool ClientSocialListsHost::HasLocalPlayer() const
 {
-    return m_client.m_localPlayer != nullptr;
+    return m_client.GetLocalPlayer() != nullptr;
 }
 
 tidemark::PlayerName ClientSocialListsHost::GetLocalPlayerName() const
@@ -137,7 +137,7 @@ void Client::AddMessage(int32_t type, std::string_view sender, std::string_view 
 
 void Client::InvalidateFriendFlags()
 {
-    for (const vmk::shared_ptr<Player>& pPlayer : m_players) {
+    for (const vmk::shared_ptr<Player>& pPlayer : m_entities.GetPlayers()) {
         if (pPlayer != nullptr) {
             pPlayer->m_friendStatus = Player::MARK_UNKNOWN;
         }

@@ -126,7 +126,7 @@ ReceivePlayerPositions::~ReceivePlayerPositions() = default;
 
 bool ReceivePlayerPositions::InitFromLogin(Client& client, tidemark::CheckedPacket& packet)
 {
-    const int32_t localIndex = client.m_localPlayerIndex;
+    const int32_t localIndex = client.GetLocalPlayerIndex();
     if (localIndex < 1 || localIndex >= MAX_PLAYERS) {
         return false;
     }
@@ -145,7 +145,7 @@ bool ReceivePlayerPositions::InitFromLogin(Client& client, tidemark::CheckedPack
     }
 
     const vmk::shared_ptr<Player> pLocal = client.CreatePlayer(localIndex);
-    client.m_localPlayer = pLocal;
+    client.GetEntities().SetLocalPlayer(pLocal);
     pLocal->m_index = localIndex;
     const int32_t level = static_cast<int32_t>(local >> 28 & 3);
     const int32_t tileX = static_cast<int32_t>(local >> 14 & TILE_MASK) - client.m_mapBaseX;
@@ -281,7 +281,7 @@ bool ReceivePlayerPositions::ReadHighResolution(Message& message, int32_t index)
 {
     Client& client = message.m_client;
     tidemark::CheckedPacket& packet = message.m_packet;
-    Player* const pPlayer = client.m_players[size_t(index)].get();
+    Player* const pPlayer = client.GetEntities().GetPlayer(uint32_t(index));
     if (pPlayer == nullptr) {
         return Fail(message, "high resolution index %d has no player", index);
     }
@@ -294,7 +294,7 @@ bool ReceivePlayerPositions::ReadHighResolution(Message& message, int32_t index)
     if (update != 0 && !ListForUpdate(message, index)) {
         return false;
     }
-    const bool local = index == client.m_localPlayerIndex;
+    const bool local = index == client.GetLocalPlayerIndex();
     if (kind == MOVE_NONE) {
         if (update != 0) {
             player.m_hasPendingMove = false;
@@ -427,7 +427,7 @@ bool ReceivePlayerPositions::ReadLowResolution(Message& message, int32_t index, 
     if (update != 0 && !ListForUpdate(message, index)) {
         return false;
     }
-    if (client.m_players[size_t(index)] != nullptr) {
+    if (client.GetEntities().GetPlayer(uint32_t(index)) != nullptr) {
         return Fail(message, "high res player when expecting low res");
     }
     if (!ListAsAdded(message, index) || !ListAsMoved(message, index)) {
@@ -486,7 +486,7 @@ void ReceivePlayerPositions::Rebuild(const Client& client)
     m_lowCount = 0;
     for (int32_t index = 1; index < MAX_PLAYERS; ++index) {
         m_activity[index] >>= 1;
-        if (client.m_players[size_t(index)] != nullptr) {
+        if (client.GetEntities().GetPlayer(uint32_t(index)) != nullptr) {
             m_highList[m_highCount++] = index;
         } else {
             m_lowList[m_lowCount++] = index;
@@ -499,7 +499,7 @@ bool ReceivePlayerPositions::ReadUpdateBlocks(Message& message)
     tidemark::CheckedPacket& packet = message.m_packet;
     for (int32_t i = 0; i < m_updateCount; ++i) {
         const int32_t index = m_updateList[i];
-        Player* const pPlayer = message.m_client.m_players[size_t(index)].get();
+        Player* const pPlayer = message.m_client.GetEntities().GetPlayer(uint32_t(index));
         if (pPlayer == nullptr) {
             return Fail(message, "update block of index %d without a player", index);
         }
@@ -522,7 +522,7 @@ bool ReceivePlayerPositions::DecodeUpdateBlocks(Message& message, int32_t index,
     Client& client = message.m_client;
     tidemark::CheckedPacket& packet = message.m_packet;
     const int32_t cycle = client.m_cycle;
-    const bool local = index == client.m_localPlayerIndex;
+    const bool local = index == client.GetLocalPlayerIndex();
     if ((mask & UPDATE_SPOT_ANIM) != 0) {
         const int32_t id = ValueOrNone(packet.GetLE<uint16_t>());
         const int32_t value = packet.GetInt32IME();
@@ -745,7 +745,7 @@ bool ReceivePlayerPositions::DecodeAppearance(Message& message, int32_t index, P
         return true;
     }
     PlayerAppearance::DecodeContext context = m_appearanceContext;
-    context.m_localPlayer = index == message.m_client.m_localPlayerIndex;
+    context.m_localPlayer = index == message.m_client.GetLocalPlayerIndex();
     // An appearance sent again unchanged, the usual case, decodes from the
     // copy kept for the player (which decoded before): no copy, no
     // allocation.

@@ -109,8 +109,8 @@ protected:
     void AddLocalPlayer(const std::string& name)
     {
         Client& c = *m_pClient;
-        c.m_localPlayer = c.CreatePlayer(1);
-        c.m_localPlayer->m_displayName = name;
+        c.GetEntities().SetLocalPlayer(c.CreatePlayer(1));
+        c.GetLocalPlayer()->m_displayName = name;
     }
 
     // One in-game tick. Without a connection the tick finds it lost and

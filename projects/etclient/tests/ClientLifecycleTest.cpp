@@ -498,7 +498,7 @@ TEST_F(ClientLifecycleTest, TheRecordSettersReplaceTheirRecordsAndShutdownReleas
     m_pClient->SetFriendsChat(std::move(pFriendsChat));
     EXPECT_NE(m_pClient->GetFriendsChat(), nullptr);
     vmk::shared_ptr<zun::Player> pPlayer = m_pClient->CreatePlayer(5);
-    m_pClient->m_localPlayer = pPlayer;
+    m_pClient->GetEntities().SetLocalPlayer(pPlayer);
     vmk::weak_ptr<zun::Player> player = pPlayer;
     pPlayer = nullptr;
 

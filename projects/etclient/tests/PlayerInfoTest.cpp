@@ -111,7 +111,7 @@ public:
         m_pClient->m_mapBaseX = ORIGIN_X;
         m_pClient->m_mapBaseZ = ORIGIN_Z;
         m_pClient->m_cycle = INFO_CYCLE;
-        m_pClient->m_localPlayerIndex = LOCAL_INDEX;
+        m_pClient->GetEntities().SetLocalPlayerIndex(LOCAL_INDEX);
         Positions().Reset();
         // Every other index in coarse square (0, 0) at level 0 but OTHER_INDEX's,
         // which is at level 1.
@@ -166,7 +166,7 @@ public:
     {
         return Send({{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.UpdateOnly(); })}}, {block});
     }
-    Player& At(int32_t index) { return *m_pClient->m_players[size_t(index)]; }
+    Player& At(int32_t index) { return *m_pClient->GetEntities().GetPlayer(uint32_t(index)); }
     std::vector<int32_t> HighList()
     {
         const int32_t* pList = Positions().GetHighResolutionList();
@@ -309,7 +309,7 @@ TEST_F(PlayerInfoTest, LeavingKeepsACoarsePositionAndReenteringRestoresThePlayer
     At(OTHER_INDEX).m_orientation = 700;
     At(OTHER_INDEX).m_faceEntity = 32768 + 9;
     ASSERT_TRUE(Send({{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.ToLowResolution(); }, Change::Leaves)}}));
-    EXPECT_EQ(m_pClient->m_players[OTHER_INDEX], nullptr);
+    EXPECT_EQ(m_pClient->GetEntities().GetPlayerRef(OTHER_INDEX), nullptr);
     EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{42, OTHER_INDEX, -1, -1, 500000}}));
     EXPECT_EQ(Positions().GetLowResolutionPosition(OTHER_INDEX), 1u << 28);
     EXPECT_EQ(Positions().GetSavedOrientation(OTHER_INDEX), 700);
