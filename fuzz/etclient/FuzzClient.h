@@ -126,20 +126,7 @@ inline void LeaveInstancedRegion(Client& client)
 // Chat, the friend and ignore lists, the friends chat and the clans.
 inline void ResetChat(Client& client)
 {
-    client.GetChatHistory().Clear();
-    client.GetSocialLists().Reset();
-    client.m_recentMessageIds = {};
-    for (int32_t& filter : client.m_chatFilters) {
-        filter = 0;
-    }
-    client.m_chatStamp = 0;
-    client.m_friendListStamp = 0;
-    client.m_publicChatSuppression = 0;
-    client.m_chatFilterText.clear();
-    client.m_inChatRestrictedArea = false;
-    client.SetFriendsChat(nullptr);
-    client.m_friendsChatStamp = 0;
-    client.m_friendsChatChanged = false;
+    client.GetChat().Reset();
     for (int32_t slot = 0; slot <= Client::CLAN_SLOT_COUNT; ++slot) {
         client.m_clanSettings[size_t(slot)] = nullptr;
         client.m_clanChannels[size_t(slot)] = nullptr;

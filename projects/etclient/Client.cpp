@@ -341,11 +341,6 @@ void Client::BindSoftwareRasteriser()
     m_pSoftwareSceneDrawer = vmk::make_unique<tidemark::SoftwareSceneDrawer>(*m_pSoftwareRasteriser);
 }
 
-void Client::SetFriendsChat(vmk::shared_ptr<FriendsChat> pChannel)
-{
-    m_pFriendsChat = std::move(pChannel);
-}
-
 void Client::SetSharedRecords(const vmk::shared_ptr<ClanSettings>& pSettings)
 {
     for (int32_t slot = 0; slot < CLAN_SLOT_COUNT; ++slot) {
@@ -388,7 +383,7 @@ void Client::Shutdown()
     m_services.m_pAudio = nullptr;
     m_services.m_pPreferences = nullptr;
     m_services.m_pConsole = nullptr;
-    m_pSocialLists = vmk::make_unique<tidemark::SocialLists>(m_socialHost, m_nameMode);
+    m_chat.RebuildSocialLists();
     m_entities.ReleasePlayers();
     m_services.m_pScene = nullptr;
     m_services.m_pDeviceOptions = nullptr;

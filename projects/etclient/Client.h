@@ -27,7 +27,8 @@
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
-#include "projects/etclient/chat/ClientChatHosts.h"
+#include "projects/etclient/chat/ClientChat.h"
+#include "projects/etclient/chat/ClientChatHost.h"
 #include "projects/etclient/interfaces/ClientInterfaceHost.h"
 #include "projects/etclient/ClientServices.h"
 #include "projects/etclient/input/ClientTouchInputHost.h"
@@ -451,39 +452,34 @@ public:
     // The legacy sub-interfaces are laid out again (the interface service).
     void InvalidateLegacySubInterfaces();
 
-    // ---- The friends-chat channel (ClientFriendsChat.cpp) ----
-    // Kind 85: an empty payload leaves the channel; otherwise the channel
-    // (created when there is none) decodes it. Kind 36: a member update for
-    // the channel, when there is one. Null, or why the message was dropped.
-    const char* HandleFriendsChatChannel(tidemark::CheckedPacket& p);
-    const char* HandleFriendsChatMemberUpdate(tidemark::CheckedPacket& p);
-    FriendsChat* GetFriendsChat() const { return m_pFriendsChat.get(); }
+    // ---- Chat, the friend and ignore lists and the friends-chat channel:
+    // the chat area (chat/ClientChat.h) holds them; these forward. ----
+    ClientChat& GetChat() { return m_chat; }
+    const ClientChat& GetChat() const { return m_chat; }
+    const char* HandleFriendsChatChannel(tidemark::CheckedPacket& p) { return m_chat.HandleFriendsChatChannel(p); }
+    const char* HandleFriendsChatMemberUpdate(tidemark::CheckedPacket& p)
+    {
+        return m_chat.HandleFriendsChatMemberUpdate(p);
+    }
+    FriendsChat* GetFriendsChat() const { return m_chat.GetFriendsChat(); }
     // Each replaces what it holds (the previous record goes when nothing
     // else holds it): the friends-chat channel; the clan settings, or the
     // clan channels, of the three clan slots (the guest slot keeps its
     // own); the stock-market list. The login and shutdown empty them.
-    void SetFriendsChat(vmk::shared_ptr<FriendsChat> pChannel);
+    void SetFriendsChat(vmk::shared_ptr<FriendsChat> pChannel) { m_chat.SetFriendsChat(std::move(pChannel)); }
     void SetSharedRecords(const vmk::shared_ptr<ClanSettings>& pSettings);
     void SetSharedRecords2(const vmk::shared_ptr<ClanChannel>& pChannel);
     void SetStockMarketList(vmk::unique_ptr<StockMarketOfferList> pList);
 
-    vmk::shared_ptr<FriendsChat> m_pFriendsChat;
-    int32_t m_friendsChatStamp = 0;
-    // Set by every friends-chat message; the in-game tick re-sorts the
-    // member list and clears it.
-    bool m_friendsChatChanged = false;
     // The client's name-normalisation mode for names from messages: the
     // game-mode value, taken when the configuration is applied.
-    int32_t m_nameMode = 0;
-
-    // ---- Chat messages, the chat history and the friend and ignore lists
-    // (ClientChat.cpp) ----
-    // Chat messages of this type are also printed on the console, as its
-    // information kind.
-    static constexpr int32_t CHAT_TYPE_CONSOLE = 99;
-    static constexpr int32_t CONSOLE_KIND_INFO = 2;
-    // Adds a chat message with an empty channel name.
-    void AddMessage(int32_t type, std::string_view sender, std::string_view text);
+    int32_t GetNameMode() const { return m_chat.GetNameMode(); }
+    static constexpr int32_t CHAT_TYPE_CONSOLE = ClientChat::CHAT_TYPE_CONSOLE;
+    static constexpr int32_t CONSOLE_KIND_INFO = ClientChat::CONSOLE_KIND_INFO;
+    void AddMessage(int32_t type, std::string_view sender, std::string_view text)
+    {
+        m_chat.AddMessage(type, sender, text);
+    }
     // A developer console line without a local command: sent whole to the
     // game server in game, dropped elsewhere. A line of more than 254 bytes
     // in the code page is not sent (its length byte cannot hold it).
@@ -492,62 +488,38 @@ public:
     void QueueConsoleCommand(std::string_view line);
     static constexpr int32_t CLIENT_MESSAGE_CONSOLE_COMMAND = 19;
     static constexpr size_t MAX_CONSOLE_COMMAND_BYTES = 254;
-    ChatHistory& GetChatHistory() { return m_chatHistory; }
-    tidemark::SocialLists& GetSocialLists() { return *m_pSocialLists; }
-    // The cached friend markers of the players and the chat history's
-    // friend checks are computed afresh.
-    void InvalidateFriendFlags();
-    // The chat history's ignore checks are computed afresh.
-    void InvalidateIgnoreFlags();
-    // Kinds 93, 3 and 73. A list the decoder refuses stays as it was; the
-    // decoder's text is the warning's reason.
-    void HandleUpdateFriendList(tidemark::CheckedPacket& p);
-    void HandleUpdateIgnoreList(tidemark::CheckedPacket& p);
-    void HandleSetFriendListState();
-    // The server's chat kinds (37, 39, 58, 16, 82, 48, 75, 79, 74): null, or
-    // why the message was dropped (a short payload, a crown outside 0 to 8,
-    // a clan byte without bit 7 above 2, a text the codec cannot read).
-    // Repeats, ignored senders and chat in the restricted area are dropped
-    // without a reason.
-    static constexpr int32_t CHAT_TYPE_PRIVATE = 3;
-    static constexpr int32_t CHAT_TYPE_PRIVATE_ECHO = 6;
-    static constexpr int32_t CHAT_TYPE_PRIVATE_MODERATOR = 7;
-    static constexpr int32_t CHAT_TYPE_FRIENDS_CHAT = 9;
-    static constexpr int32_t CHAT_TYPE_CLAN = 41;
-    static constexpr int32_t CHAT_TYPE_CLAN_SYSTEM = 43;
-    static constexpr int32_t CHAT_TYPE_GUEST_CLAN = 44;
-    static constexpr int32_t CHAT_TYPE_GUEST_CLAN_SYSTEM = 46;
-    const char* HandlePrivateMessage(tidemark::CheckedPacket& p);
-    const char* HandleFriendsChatMessage(tidemark::CheckedPacket& p);
-    const char* HandleClanChannelMessage(tidemark::CheckedPacket& p);
-    const char* HandleClanChannelSystemMessage(tidemark::CheckedPacket& p);
-    const char* HandlePrivateMessageEcho(tidemark::CheckedPacket& p);
-    const char* HandleGameMessage(tidemark::CheckedPacket& p);
-    const char* HandleSetChatFilters(tidemark::CheckedPacket& p);
-    const char* HandleSetChatFilter2(tidemark::CheckedPacket& p);
-    const char* HandleSetPlayerOption(tidemark::CheckedPacket& p);
-    // Whether the name (built with the client's name mode) is on the ignore
-    // list.
-    bool IsIgnoredName(std::string_view name) const;
+    ChatHistory& GetChatHistory() { return m_chat.GetChatHistory(); }
+    tidemark::SocialLists& GetSocialLists() { return m_chat.GetSocialLists(); }
+    void InvalidateFriendFlags() { m_chat.InvalidateFriendFlags(); }
+    void InvalidateIgnoreFlags() { m_chat.InvalidateIgnoreFlags(); }
+    void HandleUpdateFriendList(tidemark::CheckedPacket& p) { m_chat.HandleUpdateFriendList(p); }
+    void HandleUpdateIgnoreList(tidemark::CheckedPacket& p) { m_chat.HandleUpdateIgnoreList(p); }
+    void HandleSetFriendListState() { m_chat.HandleSetFriendListState(); }
+    static constexpr int32_t CHAT_TYPE_PRIVATE = ClientChat::CHAT_TYPE_PRIVATE;
+    static constexpr int32_t CHAT_TYPE_PRIVATE_ECHO = ClientChat::CHAT_TYPE_PRIVATE_ECHO;
+    static constexpr int32_t CHAT_TYPE_PRIVATE_MODERATOR = ClientChat::CHAT_TYPE_PRIVATE_MODERATOR;
+    static constexpr int32_t CHAT_TYPE_FRIENDS_CHAT = ClientChat::CHAT_TYPE_FRIENDS_CHAT;
+    static constexpr int32_t CHAT_TYPE_CLAN = ClientChat::CHAT_TYPE_CLAN;
+    static constexpr int32_t CHAT_TYPE_CLAN_SYSTEM = ClientChat::CHAT_TYPE_CLAN_SYSTEM;
+    static constexpr int32_t CHAT_TYPE_GUEST_CLAN = ClientChat::CHAT_TYPE_GUEST_CLAN;
+    static constexpr int32_t CHAT_TYPE_GUEST_CLAN_SYSTEM = ClientChat::CHAT_TYPE_GUEST_CLAN_SYSTEM;
+    const char* HandlePrivateMessage(tidemark::CheckedPacket& p) { return m_chat.HandlePrivateMessage(p); }
+    const char* HandleFriendsChatMessage(tidemark::CheckedPacket& p) { return m_chat.HandleFriendsChatMessage(p); }
+    const char* HandleClanChannelMessage(tidemark::CheckedPacket& p) { return m_chat.HandleClanChannelMessage(p); }
+    const char* HandleClanChannelSystemMessage(tidemark::CheckedPacket& p)
+    {
+        return m_chat.HandleClanChannelSystemMessage(p);
+    }
+    const char* HandlePrivateMessageEcho(tidemark::CheckedPacket& p) { return m_chat.HandlePrivateMessageEcho(p); }
+    const char* HandleGameMessage(tidemark::CheckedPacket& p) { return m_chat.HandleGameMessage(p); }
+    const char* HandleSetChatFilters(tidemark::CheckedPacket& p) { return m_chat.HandleSetChatFilters(p); }
+    const char* HandleSetChatFilter2(tidemark::CheckedPacket& p) { return m_chat.HandleSetChatFilter2(p); }
+    const char* HandleSetPlayerOption(tidemark::CheckedPacket& p) { return m_chat.HandleSetPlayerOption(p); }
+    bool IsIgnoredName(std::string_view name) const { return m_chat.IsIgnoredName(name); }
     // The chat-text codec for callers that run without the loading stage
     // (tests, tools).
-    void SetHuffman(game::Huffman huffman);
-
-    // The ids of the last 100 player messages (high part << 32 | low part),
-    // shared by kinds 37, 39, 58 and 16: a message whose id is here is a
-    // repeat.
-    struct RecentMessageIds {
-        static constexpr int32_t SIZE = 100;
-        uint64_t m_ids[SIZE] = {};
-        int32_t m_next = 0;
-        // Slots written so far: an unwritten slot holds no id.
-        int32_t m_count = 0;
-        bool Contains(uint64_t id) const;
-        void Add(uint64_t id);
-    };
-    RecentMessageIds m_recentMessageIds;
-    // Chat filters 1, 2 and 3.
-    int32_t m_chatFilters[3] = {};
+    void SetHuffman(game::Huffman huffman) { m_huffman = std::move(huffman); }
+    using RecentMessageIds = ClientChat::RecentMessageIds;
     // Puts the chat history's text on the clipboard.
     void CopyChatHistoryToClipboard();
     // How long connections were silent and attempts took, reported to the
@@ -562,10 +534,6 @@ public:
     // events unless the game's stage has a handler of its own.
     tidemark::TouchInputController& GetTouchInput() { return m_touchInput; }
     ClientTouchInputHost& GetTouchInputHost() { return m_touchHost; }
-    // The tick count at the last chat message and at the last change of
-    // the friend or ignore list.
-    int32_t m_chatStamp = 0;
-    int32_t m_friendListStamp = 0;
     // ---- Interfaces (ClientInterfaceMessages.cpp) ----
     // The mounted-interface state and its handlers (kinds 12, 38, 61, 64,
     // 65, 78, 88, 94); its host reaches the interface service.
@@ -591,11 +559,11 @@ public:
 
     // ---- Clans (ClientClanMessages.cpp) ----
     // The three clan slots, then the guest slot, in the arrays below.
-    static constexpr int32_t CLAN_SLOT_COUNT = 3;
-    static constexpr int32_t GUEST_CLAN_SLOT = 3;
+    static constexpr int32_t CLAN_SLOT_COUNT = ClientChat::CLAN_SLOT_COUNT;
+    static constexpr int32_t GUEST_CLAN_SLOT = ClientChat::GUEST_CLAN_SLOT;
     // The slot a clan message's first byte selects (bit 7: the guest slot,
     // else the byte), -1 for a byte that names no slot.
-    static int32_t GetClanSlot(int32_t slotByte);
+    static int32_t GetClanSlot(int32_t slotByte) { return ClientChat::GetClanSlot(slotByte); }
     // Kinds 24, 89, 42, 63. Null, or why the message was dropped.
     const char* HandleClanSettingsFull(tidemark::CheckedPacket& p);
     const char* HandleClanChannelFull(tidemark::CheckedPacket& p);
@@ -816,7 +784,6 @@ public:
     int64_t m_loginTimeMs = 0;
     int64_t m_logoutTimeMs = 0;
     int64_t m_lastServerMessageTime = 0;
-    bool m_inChatRestrictedArea = false;
     // Client ticks before the next login attempt (reply 21).
     int32_t m_retryCountdown = 0;
     // ---- Region rebuild and ground objects (ClientRegion.cpp) ----
@@ -1083,11 +1050,6 @@ public:
     {
         m_entities.SetEntitySequence(entity, id, delay);
     }
-    // Other players' public chat is taken only while this is 0.
-    int32_t m_publicChatSuppression = 0;
-    // Lower-case; a filterable chat without it is marked filtered. Empty
-    // filters nothing.
-    vmk::string m_chatFilterText;
 
     // ---- Zone messages and world effects (ClientZoneMessages.cpp,
     // ClientWorldMessages.cpp) ----
@@ -1337,28 +1299,14 @@ private:
     vmk::vector<GroundObjList> m_groundObjs =
         vmk::vector<GroundObjList>(size_t(LEVEL_COUNT) * BUILD_AREA_SIZE * BUILD_AREA_SIZE);
 
-    // ---- Chat (ClientChat.cpp) ----
-    // The clan byte of kinds 58 and 16 as a slot (`GetClanSlot`: the guest
-    // slot for bit 7); false for a byte that names no slot.
-    static bool ReadClanSlot(tidemark::CheckedPacket& p, int32_t& slot);
-    // Reads a compressed chat text; `escape` escapes its tags, `fixCase`
-    // fixes its letter case. False when the codec cannot read it.
-    bool ReadChatText(tidemark::CheckedPacket& p, vmk::string& text, bool escape, bool fixCase) const;
-    // The history and the lists, each with the client's answers to what it
-    // asks.
-    ClientChatHistoryHost m_chatHost{*this};
-    ChatHistory m_chatHistory{&m_chatHost};
-    ClientSocialListsHost m_socialHost{*this};
-    // Built again, empty, by the configuration step with the name mode it
-    // sets.
-    vmk::unique_ptr<tidemark::SocialLists> m_pSocialLists =
-        vmk::make_unique<tidemark::SocialLists>(m_socialHost, m_nameMode);
     ConnectionTimingReport m_timingReport{&Client::NowMs};
     UserIdLinkExpander m_userIdLinks{[this] { return m_userId; }};
     ClientVariablesHost m_variablesHost{*this};
     ClientVariables m_variables{m_variablesHost};
     ClientEntitiesHost m_entitiesHost{*this};
     ClientEntities m_entities{m_entitiesHost};
+    ClientChatHost m_chatHost{*this};
+    ClientChat m_chat{m_chatHost};
     ClientTouchInputHost m_touchHost{*this};
     tidemark::TouchInputController m_touchInput{m_touchHost};
 };

@@ -649,7 +649,7 @@ bool ReceivePlayerPositions::DecodePublicChat(Message& message, Player& player, 
     if (pCrown == nullptr) {
         tidemark::g_gameServerWarnings.Warn("public chat of player %d with crown %d dropped", player.m_index, crownId);
     }
-    bool taken = pCrown != nullptr && player.HasNameAndAppearance() && client.m_publicChatSuppression == 0 &&
+    bool taken = pCrown != nullptr && player.HasNameAndAppearance() && client.GetChat().GetPublicChatSuppression() == 0 &&
                  !player.m_hidden;
     if (taken && pCrown->IsIgnorable()) {
         taken = !client.IsIgnoredName(player.m_displayName);
@@ -668,12 +668,12 @@ bool ReceivePlayerPositions::DecodePublicChat(Message& message, Player& player, 
         player.m_overheadTextCycles = CHAT_CYCLES;
         player.m_chatAutoFlag = automatic;
         player.m_chatFiltered = false;
-        if (!local && pCrown->IsIgnorable() && !client.m_chatFilterText.empty()) {
+        if (!local && pCrown->IsIgnorable() && !client.GetChat().GetChatFilterText().empty()) {
             vmk::string lower(text);
             for (char& c : lower) {
                 c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
             }
-            player.m_chatFiltered = lower.find(client.m_chatFilterText) == vmk::string::npos;
+            player.m_chatFiltered = lower.find(client.GetChat().GetChatFilterText()) == vmk::string::npos;
         }
         const int32_t type = pCrown->IsModeratorStyle() ? (automatic ? CHAT_TYPE_MODERATOR_AUTO : CHAT_TYPE_MODERATOR)
                                                         : (automatic ? CHAT_TYPE_PUBLIC_AUTO : CHAT_TYPE_PUBLIC);

@@ -378,7 +378,7 @@ void Client::EnterGame(LoginState& state)
     m_services.m_pDeviceOptions->SetText("CachedUserName",
                                          m_rememberUserName ? std::string_view(m_userName) : std::string_view());
     if (m_userName != m_savedUserName || m_accountName != m_savedAccountName) {
-        m_chatHistory.Clear();
+        m_chat.GetChatHistory().Clear();
         m_savedUserName = m_userName;
         m_savedAccountName = m_accountName;
     }
@@ -441,8 +441,8 @@ void Client::CompleteLogin()
     const int64_t now = NowMs();
     m_loginTimeMs = now;
     if ((m_logoutTimeMs != 0 && m_logoutTimeMs < m_loginTimestampMs - CHAT_KEEP_AFTER_LOGOUT_MS) ||
-        m_inChatRestrictedArea) {
-        m_chatHistory.Clear();
+        m_chat.IsInChatRestrictedArea()) {
+        m_chat.GetChatHistory().Clear();
     }
     // The entities go without their removal triggers, but their overlay
     // slots come back: nothing else would free them.
@@ -463,7 +463,7 @@ void Client::CompleteLogin()
     SetFriendsChat(nullptr);
     SetSharedRecords(nullptr);
     SetSharedRecords2(nullptr);
-    m_pSocialLists->Reset();
+    m_chat.GetSocialLists().Reset();
     ResetStockMarket();
     // The camera follows the new local player; no effect of the last
     // session waits.

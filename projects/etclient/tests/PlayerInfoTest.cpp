@@ -684,7 +684,7 @@ TEST_F(PlayerChatTest, ChatIsTakenOnlyFromThoseShownAndNotIgnored)
     };
     const Case cases[] = {
         {"plain", [](PlayerChatTest&) {}, 0, true},
-        {"suppressed", [](PlayerChatTest& t) { t.m_pClient->m_publicChatSuppression = 1; }, 0, false},
+        {"suppressed", [](PlayerChatTest& t) { t.m_pClient->GetChat().SetPublicChatSuppression(1); }, 0, false},
         {"hidden", [](PlayerChatTest& t) { t.At(OTHER_INDEX).m_hidden = true; }, 0, false},
         {"ignored", ignore, 0, false},
         // Crown 2 is not filterable: the ignore list does not apply.
@@ -694,7 +694,7 @@ TEST_F(PlayerChatTest, ChatIsTakenOnlyFromThoseShownAndNotIgnored)
         SCOPED_TRACE(c.name);
         At(OTHER_INDEX).m_overheadText.clear();
         At(OTHER_INDEX).m_hidden = false;
-        m_pClient->m_publicChatSuppression = 0;
+        m_pClient->GetChat().SetPublicChatSuppression(0);
         m_pClient->GetSocialLists().GetIgnoreList().Clear();
         c.arrange(*this);
         PeerPlayerBlock block;
@@ -710,7 +710,7 @@ TEST_F(PlayerChatTest, ChatIsTakenOnlyFromThoseShownAndNotIgnored)
 
 TEST_F(PlayerChatTest, TheFilterTextMarksFilterableChatWithoutIt)
 {
-    m_pClient->m_chatFilterText = "deal";
+    m_pClient->GetChat().SetChatFilterText("deal");
     ASSERT_TRUE(SendChat("good DEAL here"));
     EXPECT_FALSE(At(OTHER_INDEX).m_chatFiltered);
     ASSERT_TRUE(SendChat("nothing to see"));
