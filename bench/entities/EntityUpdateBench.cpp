@@ -255,7 +255,7 @@ void PlayerInfoOurs(benchmark::State& state)
     zun::Client& client = *pClient;
     client.m_mapBaseX = BASE_TILE;
     client.m_mapBaseZ = BASE_TILE;
-    client.m_localPlayerIndex = LOCAL_INDEX;
+    client.GetEntities().SetLocalPlayerIndex(LOCAL_INDEX);
     zun::ReceivePlayerPositions& positions = client.GetPlayerPositions();
     positions.Reset();
     zun::tidemark::CheckedPacket login(messages.m_login.data(), messages.m_login.size());

@@ -162,8 +162,8 @@ std::unique_ptr<zun::Client> MakeMixedClient(zun::testcontent::ConfigArchive& co
     zun::ClientServices services = zun::ClientServices::MakeNull();
     services.m_pScene = vmk::make_unique<BenchScene>();
     std::unique_ptr<zun::Client> pClient = zun::benchdispatch::MakeClient(std::move(services));
-    pClient->m_localPlayer = vmk::make_shared<zun::Player>();
-    pClient->m_localPlayer->Teleport(52, 52);
+    pClient->GetEntities().SetLocalPlayer(vmk::make_shared<zun::Player>());
+    pClient->GetLocalPlayer()->Teleport(52, 52);
     const std::vector<uint8_t> add = AddNpcs();
     zun::tidemark::ServerMessage message;
     message.m_kind = PEER_KIND_NPC_INFO_SMALL;
@@ -183,8 +183,8 @@ void MixedTickOurs(benchmark::State& state)
     zun::Client& client = *pClient;
     // Effects are drawn and dropped between ticks; here they are dropped.
     zun::benchdispatch::RunConnectedTicks(state, client, TickMessages(), [&client] {
-        client.m_spotAnims.clear();
-        client.m_projectiles.clear();
+        client.GetEntities().ClearSpotAnims();
+        client.GetEntities().ClearProjectiles();
     });
     // Each batch leaves the one record of its location slot.
     if (client.GetNpcCount() != int32_t(KNOWN_NPCS) || client.GetState() != zun::Client::CLIENT_STATE_GAME ||

@@ -45,11 +45,11 @@ void Fill(Client& client)
             }
         }
     }
-    for (size_t i = 0; i < client.m_npc.size(); i += ENTITY_STEP) {
-        client.m_npc[i] = vmk::make_shared<zun::NPC>();
+    for (size_t i = 0; i < size_t(zun::Client::NPC_SLOT_COUNT); i += ENTITY_STEP) {
+        client.GetEntities().SetNpc(int32_t(i), vmk::make_shared<zun::NPC>());
     }
-    for (size_t i = 0; i < client.m_players.size(); i += ENTITY_STEP) {
-        client.m_players[i] = vmk::make_shared<zun::Player>();
+    for (size_t i = 0; i < size_t(zun::Client::PLAYER_SLOT_COUNT); i += ENTITY_STEP) {
+        client.GetEntities().SetPlayer(int32_t(i), vmk::make_shared<zun::Player>());
     }
 }
 

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     while (size - pos >= 3) {
         zun::tidemark::ServerMessage message;
         message.m_kind = static_cast<int32_t>(KINDS[pData[pos] % KIND_COUNT]);
-        client.m_inChatRestrictedArea = pData[pos] >= 128;
+        client.GetChat().SetInChatRestrictedArea(pData[pos] >= 128);
         const size_t length = std::min<size_t>(size_t(pData[pos + 1]) << 8 | pData[pos + 2], size - pos - 3);
         pos += 3;
         if (length != 0) {
@@ -97,12 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         pos += length;
         Check(client.ApplyServerMessage(message));
         Check(message.p.GetPos() <= message.p.GetSize());
-        Check(client.m_recentMessageIds.m_count <= zun::Client::RecentMessageIds::SIZE);
+        Check(client.GetChat().GetRecentMessageIds().m_count <= zun::Client::RecentMessageIds::SIZE);
         const zun::tidemark::SocialLists& lists = client.GetSocialLists();
         // An entry takes at least four bytes (flag and three terminators).
         Check(size_t(lists.GetIgnoreList().GetCount()) <= size / 4 + 1);
         Check(size_t(lists.GetFriendList().GetCount()) <= size / 4 + 1);
-        for (const int32_t filter : client.m_chatFilters) {
+        for (int32_t index = 0; index < 3; ++index) {
+            const int32_t filter = client.GetChat().GetChatFilter(index);
             Check(filter >= -1 && filter <= 255);
         }
     }

@@ -80,20 +80,9 @@ inline void ClearGroundObjects(Client& client)
 // Empties the player and NPC slots (their overlays freed), as a login does.
 inline void ClearEntities(Client& client)
 {
-    ForEachSetElement(client.m_players.data(), client.m_players.size(), [&client](vmk::shared_ptr<Player>& pPlayer) {
-        if (pPlayer != nullptr) {
-            client.FreeEntityOverlays(*pPlayer);
-        }
-        pPlayer = nullptr;
-    });
-    ForEachSetElement(client.m_npc.data(), client.m_npc.size(), [&client](vmk::shared_ptr<NPC>& pNpc) {
-        if (pNpc != nullptr) {
-            client.FreeEntityOverlays(*pNpc);
-        }
-        pNpc = nullptr;
-    });
-    client.m_localPlayer = nullptr;
-    client.m_localPlayerIndex = -1;
+    client.GetEntities().ClearPlayers();
+    client.GetEntities().ClearNpcs();
+    client.GetEntities().SetLocalPlayerIndex(-1);
 }
 
 // The player positions as a new client holds them (with the appearance
@@ -137,20 +126,7 @@ inline void LeaveInstancedRegion(Client& client)
 // Chat, the friend and ignore lists, the friends chat and the clans.
 inline void ResetChat(Client& client)
 {
-    client.GetChatHistory().Clear();
-    client.GetSocialLists().Reset();
-    client.m_recentMessageIds = {};
-    for (int32_t& filter : client.m_chatFilters) {
-        filter = 0;
-    }
-    client.m_chatStamp = 0;
-    client.m_friendListStamp = 0;
-    client.m_publicChatSuppression = 0;
-    client.m_chatFilterText.clear();
-    client.m_inChatRestrictedArea = false;
-    client.SetFriendsChat(nullptr);
-    client.m_friendsChatStamp = 0;
-    client.m_friendsChatChanged = false;
+    client.GetChat().Reset();
     for (int32_t slot = 0; slot <= Client::CLAN_SLOT_COUNT; ++slot) {
         client.m_clanSettings[size_t(slot)] = nullptr;
         client.m_clanChannels[size_t(slot)] = nullptr;
@@ -165,7 +141,7 @@ inline void ResetChat(Client& client)
 inline void ResetWorld(Client& client)
 {
     LeaveInstancedRegion(client);
-    ClearEntities(client);
+    client.GetEntities().Reset();
     ClearGroundObjects(client);
     // The tile overlays come from scripts and the collision maps from the
     // map build, which no target runs; the messages only ever reset them.
@@ -178,22 +154,9 @@ inline void ResetWorld(Client& client)
     client.m_lastRebuildZoneZ = -1;
     client.m_loggingOut = false;
     client.m_cycle = 0;
-    client.m_priorityPlayerIndex = -1;
     client.m_zoneX = 0;
     client.m_zoneZ = 0;
     client.m_locChanges.clear();
-    client.m_spotAnims.clear();
-    client.m_projectiles.clear();
-    client.m_targetMarkerKind = 0;
-    client.m_targetMarkerNpc = -1;
-    client.m_targetMarkerPlayer = -1;
-    client.m_targetMarkerX = 0;
-    client.m_targetMarkerZ = 0;
-    client.m_targetMarkerHeight = 0;
-    client.m_targetMarkerOffsetX = 0;
-    client.m_targetMarkerOffsetZ = 0;
-    client.m_mapFlagX = 0;
-    client.m_mapFlagZ = 0;
     // The zone messages' area sounds.
     client.m_soundEffects.Clear();
 }

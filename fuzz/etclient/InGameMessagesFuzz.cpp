@@ -230,10 +230,11 @@ void FinishMapBuild(InGame& game)
 
 void EnsureLocalPlayer(Client& client)
 {
-    if (client.m_localPlayer == nullptr || client.m_players[LOCAL_INDEX] != client.m_localPlayer) {
-        client.m_localPlayer = client.CreatePlayer(LOCAL_INDEX);
-        client.m_localPlayerIndex = LOCAL_INDEX;
-        client.m_localPlayer->Teleport(52, 52);
+    if (client.GetLocalPlayer() == nullptr ||
+        client.GetEntities().GetPlayerRef(LOCAL_INDEX) != client.GetLocalPlayer()) {
+        client.GetEntities().SetLocalPlayer(client.CreatePlayer(LOCAL_INDEX));
+        client.GetEntities().SetLocalPlayerIndex(LOCAL_INDEX);
+        client.GetLocalPlayer()->Teleport(52, 52);
     }
 }
 
@@ -293,8 +294,8 @@ void ResetBuildArea(InGame& game)
         client.GetGroundObjList(tile.m_level, tile.m_x, tile.m_z).clear();
     }
     game.m_pWorld->ForgetPileTiles();
-    client.m_spotAnims.clear();
-    client.m_projectiles.clear();
+    client.GetEntities().ClearSpotAnims();
+    client.GetEntities().ClearProjectiles();
     client.m_soundEffects.Clear();
     client.ResetCollisionMaps();
     game.m_pWorld->Reset();
@@ -303,7 +304,7 @@ void ResetBuildArea(InGame& game)
     client.m_zoneZ = 0;
     client.SetState(Client::CLIENT_STATE_GAME);
     EnsureLocalPlayer(client);
-    client.m_localPlayer->Teleport(52, 52);
+    client.GetLocalPlayer()->Teleport(52, 52);
 }
 
 void CheckLocChanges(Client& client)

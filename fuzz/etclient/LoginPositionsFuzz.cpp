@@ -33,21 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         return 0;
     }
     zun::Client& client = GetClient();
-    for (auto& pPlayer : client.m_players) {
-        pPlayer = nullptr;
-    }
-    client.m_localPlayer = nullptr;
-    client.m_localPlayerIndex = pData[0] << 8 | pData[1];
+    client.GetEntities().ReleasePlayers();
+    client.GetEntities().SetLocalPlayerIndex(pData[0] << 8 | pData[1]);
     zun::tidemark::CheckedPacket packet(pData + 2, size - 2);
     const bool decoded = client.GetPlayerPositions().InitFromLogin(client, packet);
-    const bool expected = client.m_localPlayerIndex >= 1 && client.m_localPlayerIndex < 2048 && size - 2 >= SECTION_BYTES;
+    const int32_t localIndex = client.GetLocalPlayerIndex();
+    const bool expected = localIndex >= 1 && localIndex < 2048 && size - 2 >= SECTION_BYTES;
     Check(decoded == expected);
     if (decoded) {
-        Check(client.m_localPlayer != nullptr && client.m_players[client.m_localPlayerIndex] == client.m_localPlayer);
+        Check(client.GetLocalPlayer() != nullptr &&
+              client.GetEntities().GetPlayerRef(localIndex) == client.GetLocalPlayer());
         Check(packet.GetPos() == SECTION_BYTES);
         Check(client.m_currentLevel >= 0 && client.m_currentLevel <= 3);
     } else {
-        Check(client.m_localPlayer == nullptr);
+        Check(client.GetLocalPlayer() == nullptr);
     }
     const uint64_t offset = size > 2 ? pData[2] : 0;
     const zun::CheckedPacket message(pData, size);

@@ -26,8 +26,8 @@ zun::Client& NpcFuzzClient()
         zun::ClientServices services;
         services.m_pAudio = vmk::make_unique<zun::AudioService>();
         auto pClient = std::make_unique<zun::Client>(nullptr, std::move(services));
-        pClient->m_localPlayer = vmk::make_shared<zun::Player>();
-        pClient->m_localPlayer->Teleport(52, 52);
+        pClient->GetEntities().SetLocalPlayer(vmk::make_shared<zun::Player>());
+        pClient->GetLocalPlayer()->Teleport(52, 52);
         return pClient;
     }();
     return *s_pClient;

@@ -79,7 +79,7 @@ void Login(zun::Client& client, uint32_t seed)
     client.m_mapBaseX = 3200;
     client.m_mapBaseZ = 3200;
     client.m_cycle = 1;
-    client.m_localPlayerIndex = static_cast<int32_t>(seed & 0x7FF);
+    client.GetEntities().SetLocalPlayerIndex(static_cast<int32_t>(seed & 0x7FF));
     static const std::vector<uint8_t> s_fixedSection = LoginSection(FIXED_LOGIN_SEED);
     const std::vector<uint8_t> bytes = seed == FIXED_LOGIN_SEED ? s_fixedSection : LoginSection(seed);
     zun::tidemark::CheckedPacket section(bytes.data(), bytes.size());
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     const int32_t* const pHigh = positions.GetHighResolutionList();
     for (int32_t i = 0; i < positions.GetHighResolutionCount(); ++i) {
         Check(i == 0 || pHigh[i - 1] < pHigh[i]);
-        const zun::Player* const pPlayer = client.m_players[size_t(pHigh[i])].get();
+        const zun::Player* const pPlayer = client.GetEntities().GetPlayer(uint32_t(pHigh[i]));
         Check(pPlayer != nullptr);
         Check(pPlayer->m_headBars.size() <= zun::ClientEntity::MAX_HEAD_BARS);
         Check(pPlayer->m_routeLength >= 0 && pPlayer->m_routeLength <= zun::ClientEntity::MAX_ROUTE_LENGTH);
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     const int32_t* const pLow = positions.GetLowResolutionList();
     for (int32_t i = 0; i < positions.GetLowResolutionCount(); ++i) {
         Check(i == 0 || pLow[i - 1] < pLow[i]);
-        Check(client.m_players[size_t(pLow[i])] == nullptr);
+        Check(client.GetEntities().GetPlayer(uint32_t(pLow[i])) == nullptr);
         Check((positions.GetLowResolutionPosition(pLow[i]) & ~(3u << 28 | 0xFFu << 14 | 0xFFu)) == 0);
     }
     Check(client.m_currentLevel >= 0 && client.m_currentLevel <= 3);

@@ -85,13 +85,13 @@ void SetUpZoneScene(zun::Client& client)
 {
     zun::fuzz::ResetWorld(client);
     client.SetState(zun::Client::CLIENT_STATE_GAME);
-    client.m_localPlayer = vmk::make_shared<zun::Player>();
-    client.m_localPlayer->Teleport(52, 52);
-    client.m_localPlayerIndex = 1;
-    client.m_players[1] = client.m_localPlayer;
-    client.m_players[2] = vmk::make_shared<zun::Player>();
+    client.GetEntities().SetLocalPlayer(vmk::make_shared<zun::Player>());
+    client.GetLocalPlayer()->Teleport(52, 52);
+    client.GetEntities().SetLocalPlayerIndex(1);
+    client.GetEntities().SetPlayer(1, client.GetLocalPlayer());
+    client.GetEntities().SetPlayer(2, vmk::make_shared<zun::Player>());
     for (int32_t i = 0; i < 4; ++i) {
-        client.m_npc[size_t(i) * 100] = vmk::make_shared<zun::NPC>(i * 100);
+        client.GetEntities().SetNpc(i * 100, vmk::make_shared<zun::NPC>(i * 100));
     }
     for (int32_t tile = 0; tile < 4; ++tile) {
         zun::GroundObjList& list = client.GetGroundObjList(0, tile, 7 - tile);
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         Check(change.m_layer >= 0 && change.m_layer < 4);
         Check(slots.emplace(change.m_level, change.m_x, change.m_z, change.m_layer).second);
     }
-    for (const auto& pProjectile : client.m_projectiles) {
+    for (const auto& pProjectile : client.GetEntities().GetProjectiles()) {
         if (pProjectile->m_moving) {
             Check(std::isfinite(pProjectile->m_currentX) && std::isfinite(pProjectile->m_currentZ) &&
                   std::isfinite(pProjectile->m_currentHeight));
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         Check(pProjectile->m_yaw >= 0 && pProjectile->m_yaw < 2048 && pProjectile->m_pitch >= 0 &&
               pProjectile->m_pitch < 2048);
     }
-    for (const auto& pSpotAnim : client.m_spotAnims) {
+    for (const auto& pSpotAnim : client.GetEntities().GetSpotAnims()) {
         Check(pSpotAnim->m_frame >= 0);
     }
     return 0;

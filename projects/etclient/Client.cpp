@@ -346,11 +346,6 @@ void Client::BindSoftwareRasteriser()
     m_pSoftwareSceneDrawer = vmk::make_unique<tidemark::SoftwareSceneDrawer>(*m_pSoftwareRasteriser);
 }
 
-void Client::SetFriendsChat(vmk::shared_ptr<FriendsChat> pChannel)
-{
-    m_pFriendsChat = std::move(pChannel);
-}
-
 void Client::SetSharedRecords(const vmk::shared_ptr<ClanSettings>& pSettings)
 {
     for (int32_t slot = 0; slot < CLAN_SLOT_COUNT; ++slot) {
@@ -393,11 +388,8 @@ void Client::Shutdown()
     m_services.m_pAudio = nullptr;
     m_services.m_pPreferences = nullptr;
     m_services.m_pConsole = nullptr;
-    m_pSocialLists = vmk::make_unique<tidemark::SocialLists>(m_socialHost, m_nameMode);
-    m_localPlayer = nullptr;
-    for (vmk::shared_ptr<Player>& pPlayer : m_players) {
-        pPlayer = nullptr;
-    }
+    m_chat.RebuildSocialLists();
+    m_entities.ReleasePlayers();
     m_services.m_pScene = nullptr;
     m_services.m_pDeviceOptions = nullptr;
     m_services.m_pGameOptions = nullptr;

@@ -27,7 +27,8 @@
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
-#include "projects/etclient/chat/ClientChatHosts.h"
+#include "projects/etclient/chat/ClientChat.h"
+#include "projects/etclient/chat/ClientChatHost.h"
 #include "projects/etclient/interfaces/ClientInterfaceHost.h"
 #include "projects/etclient/ClientServices.h"
 #include "projects/etclient/ClientSwitches.h"
@@ -37,6 +38,8 @@
 #include "projects/etclient/buildarea/GroundObject.h"
 #include "projects/etclient/buildarea/LocSoundEmitter.h"
 #include "projects/etclient/session/LoginLimits.h"
+#include "projects/etclient/entities/ClientEntities.h"
+#include "projects/etclient/entities/ClientEntitiesHost.h"
 #include "projects/etclient/entities/NPC.h"
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/session/ServerMessage.h"
@@ -311,8 +314,8 @@ public:
     // The last current-world-first choice of the offer list's world order.
     bool m_stockMarketWorldFirst = false;
     // Chat filters 0 to 2 (public, private, trade).
-    int32_t GetChatFilter(int32_t index) const { return m_chatFilters[index]; }
-    void SetChatFilter(int32_t index, int32_t value) { m_chatFilters[index] = value; }
+    int32_t GetChatFilter(int32_t index) const { return m_chat.GetChatFilter(index); }
+    void SetChatFilter(int32_t index, int32_t value) { m_chat.SetChatFilter(index, value); }
     // A text a script stored (lower-cased and trimmed) for a later read.
     vmk::string m_scriptStoredText;
 
@@ -524,39 +527,34 @@ public:
     // The legacy sub-interfaces are laid out again (the interface service).
     void InvalidateLegacySubInterfaces();
 
-    // ---- The friends-chat channel (ClientFriendsChat.cpp) ----
-    // Kind 85: an empty payload leaves the channel; otherwise the channel
-    // (created when there is none) decodes it. Kind 36: a member update for
-    // the channel, when there is one. Null, or why the message was dropped.
-    const char* HandleFriendsChatChannel(tidemark::CheckedPacket& p);
-    const char* HandleFriendsChatMemberUpdate(tidemark::CheckedPacket& p);
-    FriendsChat* GetFriendsChat() const { return m_pFriendsChat.get(); }
+    // ---- Chat, the friend and ignore lists and the friends-chat channel:
+    // the chat area (chat/ClientChat.h) holds them; these forward. ----
+    ClientChat& GetChat() { return m_chat; }
+    const ClientChat& GetChat() const { return m_chat; }
+    const char* HandleFriendsChatChannel(tidemark::CheckedPacket& p) { return m_chat.HandleFriendsChatChannel(p); }
+    const char* HandleFriendsChatMemberUpdate(tidemark::CheckedPacket& p)
+    {
+        return m_chat.HandleFriendsChatMemberUpdate(p);
+    }
+    FriendsChat* GetFriendsChat() const { return m_chat.GetFriendsChat(); }
     // Each replaces what it holds (the previous record goes when nothing
     // else holds it): the friends-chat channel; the clan settings, or the
     // clan channels, of the three clan slots (the guest slot keeps its
     // own); the stock-market list. The login and shutdown empty them.
-    void SetFriendsChat(vmk::shared_ptr<FriendsChat> pChannel);
+    void SetFriendsChat(vmk::shared_ptr<FriendsChat> pChannel) { m_chat.SetFriendsChat(std::move(pChannel)); }
     void SetSharedRecords(const vmk::shared_ptr<ClanSettings>& pSettings);
     void SetSharedRecords2(const vmk::shared_ptr<ClanChannel>& pChannel);
     void SetStockMarketList(vmk::unique_ptr<StockMarketOfferList> pList);
 
-    vmk::shared_ptr<FriendsChat> m_pFriendsChat;
-    int32_t m_friendsChatStamp = 0;
-    // Set by every friends-chat message; the in-game tick re-sorts the
-    // member list and clears it.
-    bool m_friendsChatChanged = false;
     // The client's name-normalisation mode for names from messages: the
     // game-mode value, taken when the configuration is applied.
-    int32_t m_nameMode = 0;
-
-    // ---- Chat messages, the chat history and the friend and ignore lists
-    // (ClientChat.cpp) ----
-    // Chat messages of this type are also printed on the console, as its
-    // information kind.
-    static constexpr int32_t CHAT_TYPE_CONSOLE = 99;
-    static constexpr int32_t CONSOLE_KIND_INFO = 2;
-    // Adds a chat message with an empty channel name.
-    void AddMessage(int32_t type, std::string_view sender, std::string_view text);
+    int32_t GetNameMode() const { return m_chat.GetNameMode(); }
+    static constexpr int32_t CHAT_TYPE_CONSOLE = ClientChat::CHAT_TYPE_CONSOLE;
+    static constexpr int32_t CONSOLE_KIND_INFO = ClientChat::CONSOLE_KIND_INFO;
+    void AddMessage(int32_t type, std::string_view sender, std::string_view text)
+    {
+        m_chat.AddMessage(type, sender, text);
+    }
     // A developer console line without a local command: sent whole to the
     // game server in game, dropped elsewhere. A line of more than 254 bytes
     // in the code page is not sent (its length byte cannot hold it).
@@ -565,62 +563,38 @@ public:
     void QueueConsoleCommand(std::string_view line);
     static constexpr int32_t CLIENT_MESSAGE_CONSOLE_COMMAND = 19;
     static constexpr size_t MAX_CONSOLE_COMMAND_BYTES = 254;
-    ChatHistory& GetChatHistory() { return m_chatHistory; }
-    tidemark::SocialLists& GetSocialLists() { return *m_pSocialLists; }
-    // The cached friend markers of the players and the chat history's
-    // friend checks are computed afresh.
-    void InvalidateFriendFlags();
-    // The chat history's ignore checks are computed afresh.
-    void InvalidateIgnoreFlags();
-    // Kinds 93, 3 and 73. A list the decoder refuses stays as it was; the
-    // decoder's text is the warning's reason.
-    void HandleUpdateFriendList(tidemark::CheckedPacket& p);
-    void HandleUpdateIgnoreList(tidemark::CheckedPacket& p);
-    void HandleSetFriendListState();
-    // The server's chat kinds (37, 39, 58, 16, 82, 48, 75, 79, 74): null, or
-    // why the message was dropped (a short payload, a crown outside 0 to 8,
-    // a clan byte without bit 7 above 2, a text the codec cannot read).
-    // Repeats, ignored senders and chat in the restricted area are dropped
-    // without a reason.
-    static constexpr int32_t CHAT_TYPE_PRIVATE = 3;
-    static constexpr int32_t CHAT_TYPE_PRIVATE_ECHO = 6;
-    static constexpr int32_t CHAT_TYPE_PRIVATE_MODERATOR = 7;
-    static constexpr int32_t CHAT_TYPE_FRIENDS_CHAT = 9;
-    static constexpr int32_t CHAT_TYPE_CLAN = 41;
-    static constexpr int32_t CHAT_TYPE_CLAN_SYSTEM = 43;
-    static constexpr int32_t CHAT_TYPE_GUEST_CLAN = 44;
-    static constexpr int32_t CHAT_TYPE_GUEST_CLAN_SYSTEM = 46;
-    const char* HandlePrivateMessage(tidemark::CheckedPacket& p);
-    const char* HandleFriendsChatMessage(tidemark::CheckedPacket& p);
-    const char* HandleClanChannelMessage(tidemark::CheckedPacket& p);
-    const char* HandleClanChannelSystemMessage(tidemark::CheckedPacket& p);
-    const char* HandlePrivateMessageEcho(tidemark::CheckedPacket& p);
-    const char* HandleGameMessage(tidemark::CheckedPacket& p);
-    const char* HandleSetChatFilters(tidemark::CheckedPacket& p);
-    const char* HandleSetChatFilter2(tidemark::CheckedPacket& p);
-    const char* HandleSetPlayerOption(tidemark::CheckedPacket& p);
-    // Whether the name (built with the client's name mode) is on the ignore
-    // list.
-    bool IsIgnoredName(std::string_view name) const;
+    ChatHistory& GetChatHistory() { return m_chat.GetChatHistory(); }
+    tidemark::SocialLists& GetSocialLists() { return m_chat.GetSocialLists(); }
+    void InvalidateFriendFlags() { m_chat.InvalidateFriendFlags(); }
+    void InvalidateIgnoreFlags() { m_chat.InvalidateIgnoreFlags(); }
+    void HandleUpdateFriendList(tidemark::CheckedPacket& p) { m_chat.HandleUpdateFriendList(p); }
+    void HandleUpdateIgnoreList(tidemark::CheckedPacket& p) { m_chat.HandleUpdateIgnoreList(p); }
+    void HandleSetFriendListState() { m_chat.HandleSetFriendListState(); }
+    static constexpr int32_t CHAT_TYPE_PRIVATE = ClientChat::CHAT_TYPE_PRIVATE;
+    static constexpr int32_t CHAT_TYPE_PRIVATE_ECHO = ClientChat::CHAT_TYPE_PRIVATE_ECHO;
+    static constexpr int32_t CHAT_TYPE_PRIVATE_MODERATOR = ClientChat::CHAT_TYPE_PRIVATE_MODERATOR;
+    static constexpr int32_t CHAT_TYPE_FRIENDS_CHAT = ClientChat::CHAT_TYPE_FRIENDS_CHAT;
+    static constexpr int32_t CHAT_TYPE_CLAN = ClientChat::CHAT_TYPE_CLAN;
+    static constexpr int32_t CHAT_TYPE_CLAN_SYSTEM = ClientChat::CHAT_TYPE_CLAN_SYSTEM;
+    static constexpr int32_t CHAT_TYPE_GUEST_CLAN = ClientChat::CHAT_TYPE_GUEST_CLAN;
+    static constexpr int32_t CHAT_TYPE_GUEST_CLAN_SYSTEM = ClientChat::CHAT_TYPE_GUEST_CLAN_SYSTEM;
+    const char* HandlePrivateMessage(tidemark::CheckedPacket& p) { return m_chat.HandlePrivateMessage(p); }
+    const char* HandleFriendsChatMessage(tidemark::CheckedPacket& p) { return m_chat.HandleFriendsChatMessage(p); }
+    const char* HandleClanChannelMessage(tidemark::CheckedPacket& p) { return m_chat.HandleClanChannelMessage(p); }
+    const char* HandleClanChannelSystemMessage(tidemark::CheckedPacket& p)
+    {
+        return m_chat.HandleClanChannelSystemMessage(p);
+    }
+    const char* HandlePrivateMessageEcho(tidemark::CheckedPacket& p) { return m_chat.HandlePrivateMessageEcho(p); }
+    const char* HandleGameMessage(tidemark::CheckedPacket& p) { return m_chat.HandleGameMessage(p); }
+    const char* HandleSetChatFilters(tidemark::CheckedPacket& p) { return m_chat.HandleSetChatFilters(p); }
+    const char* HandleSetChatFilter2(tidemark::CheckedPacket& p) { return m_chat.HandleSetChatFilter2(p); }
+    const char* HandleSetPlayerOption(tidemark::CheckedPacket& p) { return m_chat.HandleSetPlayerOption(p); }
+    bool IsIgnoredName(std::string_view name) const { return m_chat.IsIgnoredName(name); }
     // The chat-text codec for callers that run without the loading stage
     // (tests, tools).
-    void SetHuffman(game::Huffman huffman);
-
-    // The ids of the last 100 player messages (high part << 32 | low part),
-    // shared by kinds 37, 39, 58 and 16: a message whose id is here is a
-    // repeat.
-    struct RecentMessageIds {
-        static constexpr int32_t SIZE = 100;
-        uint64_t m_ids[SIZE] = {};
-        int32_t m_next = 0;
-        // Slots written so far: an unwritten slot holds no id.
-        int32_t m_count = 0;
-        bool Contains(uint64_t id) const;
-        void Add(uint64_t id);
-    };
-    RecentMessageIds m_recentMessageIds;
-    // Chat filters 1, 2 and 3.
-    int32_t m_chatFilters[3] = {};
+    void SetHuffman(game::Huffman huffman) { m_huffman = std::move(huffman); }
+    using RecentMessageIds = ClientChat::RecentMessageIds;
     // The object search of FindObjectsByName.
     vmk::vector<uint16_t> m_objectSearchResults;
     int32_t m_objectSearchCount = 0;
@@ -639,10 +613,6 @@ public:
     // events unless the game's stage has a handler of its own.
     tidemark::TouchInputController& GetTouchInput() { return m_touchInput; }
     ClientTouchInputHost& GetTouchInputHost() { return m_touchHost; }
-    // The tick count at the last chat message and at the last change of
-    // the friend or ignore list.
-    int32_t m_chatStamp = 0;
-    int32_t m_friendListStamp = 0;
     // ---- Interfaces (ClientInterfaceMessages.cpp) ----
     // The mounted-interface state and its handlers (kinds 12, 38, 61, 64,
     // 65, 78, 88, 94); its host reaches the interface service.
@@ -668,11 +638,11 @@ public:
 
     // ---- Clans (ClientClanMessages.cpp) ----
     // The three clan slots, then the guest slot, in the arrays below.
-    static constexpr int32_t CLAN_SLOT_COUNT = 3;
-    static constexpr int32_t GUEST_CLAN_SLOT = 3;
+    static constexpr int32_t CLAN_SLOT_COUNT = ClientChat::CLAN_SLOT_COUNT;
+    static constexpr int32_t GUEST_CLAN_SLOT = ClientChat::GUEST_CLAN_SLOT;
     // The slot a clan message's first byte selects (bit 7: the guest slot,
     // else the byte), -1 for a byte that names no slot.
-    static int32_t GetClanSlot(int32_t slotByte);
+    static int32_t GetClanSlot(int32_t slotByte) { return ClientChat::GetClanSlot(slotByte); }
     // Kinds 24, 89, 42, 63. Null, or why the message was dropped.
     const char* HandleClanSettingsFull(tidemark::CheckedPacket& p);
     const char* HandleClanChannelFull(tidemark::CheckedPacket& p);
@@ -854,7 +824,7 @@ public:
     // in this run, else the uid file's.
     void GetUidBlock(uint8_t (&uid)[UID_SIZE]) const;
     // A new `Player` in the table at `index` (the old one released).
-    vmk::shared_ptr<Player> CreatePlayer(int32_t index);
+    vmk::shared_ptr<Player> CreatePlayer(int32_t index) { return m_entities.CreatePlayer(index); }
     void SetCurrentLevel(int32_t level);
     // The local player's display name; empty without a local player.
     const vmk::string& GetLocalPlayerName() const;
@@ -902,25 +872,15 @@ public:
     int64_t m_loginTimeMs = 0;
     int64_t m_logoutTimeMs = 0;
     int64_t m_lastServerMessageTime = 0;
-    bool m_inChatRestrictedArea = false;
     // Client ticks before the next login attempt (reply 21).
     int32_t m_retryCountdown = 0;
-    // The players: the table, the local player and its index, the build
-    // area's origin (absolute tiles) and the current level.
-    // (The table, the build area's origin and the current level are the
-    // region rebuild's members below.) New NPCs are placed from the local
-    // player's route head.
-    vmk::shared_ptr<Player> m_localPlayer;
-    // The local player, null before the server placed it.
-    Player* GetLocalPlayer() const { return m_localPlayer.get(); }
-    int32_t m_localPlayerIndex = -1;
     // ---- Region rebuild and ground objects (ClientRegion.cpp) ----
     static constexpr int32_t LEVEL_COUNT = 4;
     // The build area: 104 x 104 tiles, 13 x 13 zones of 8 x 8 tiles.
     static constexpr int32_t BUILD_AREA_SIZE = 104;
     static constexpr int32_t BUILD_AREA_ZONES = 13;
-    static constexpr int32_t NPC_SLOT_COUNT = 32768;
-    static constexpr int32_t PLAYER_SLOT_COUNT = 2048;
+    static constexpr int32_t NPC_SLOT_COUNT = ClientEntities::NPC_SLOT_COUNT;
+    static constexpr int32_t PLAYER_SLOT_COUNT = ClientEntities::PLAYER_SLOT_COUNT;
     // The map archive, which holds each map square's terrain, locations and
     // environment groups.
     static constexpr int32_t MAP_ARCHIVE = 5;
@@ -1009,9 +969,6 @@ public:
     // without the loading stage (tests, tools).
     void SetArchive(int32_t archiveId, vmk::shared_ptr<tidemark::Xr4> pArchive);
 
-    // The entity tables, by NPC index and by player index; empty slots null.
-    vmk::vector<vmk::shared_ptr<NPC>> m_npc = vmk::vector<vmk::shared_ptr<NPC>>(NPC_SLOT_COUNT);
-    vmk::vector<vmk::shared_ptr<Player>> m_players = vmk::vector<vmk::shared_ptr<Player>>(PLAYER_SLOT_COUNT);
     // The absolute tile of the build area's south-west corner.
     int32_t m_mapBaseX = 0;
     int32_t m_mapBaseZ = 0;
@@ -1029,35 +986,32 @@ public:
     // The value message 6 carries when its caller asks for it.
     int32_t m_focusPositionValue = 0;
 
-    // ---- NPC information and the entity tables (ClientNpcInfo.cpp) ----
-    static constexpr int32_t SERVER_KIND_NPC_INFO_SMALL = 6;
-    static constexpr int32_t SERVER_KIND_NPC_INFO_LARGE = 92;
-    static constexpr int32_t SERVER_KIND_NPC_INFO_SMALL_EXT = 95;
-    static constexpr int32_t SERVER_KIND_NPC_INFO_LARGE_EXT = 91;
-    static constexpr int32_t NPC_UPDATE_LIST_CAPACITY = 250;
-    static constexpr int32_t NPC_REMOVAL_LIST_CAPACITY = 1000;
+    // ---- NPC information and the entity tables: the entities area
+    // (entities/ClientEntities.h) holds them; these forward. ----
+    static constexpr int32_t SERVER_KIND_NPC_INFO_SMALL = ClientEntities::SERVER_KIND_NPC_INFO_SMALL;
+    static constexpr int32_t SERVER_KIND_NPC_INFO_LARGE = ClientEntities::SERVER_KIND_NPC_INFO_LARGE;
+    static constexpr int32_t SERVER_KIND_NPC_INFO_SMALL_EXT = ClientEntities::SERVER_KIND_NPC_INFO_SMALL_EXT;
+    static constexpr int32_t SERVER_KIND_NPC_INFO_LARGE_EXT = ClientEntities::SERVER_KIND_NPC_INFO_LARGE_EXT;
+    static constexpr int32_t NPC_UPDATE_LIST_CAPACITY = ClientEntities::NPC_UPDATE_LIST_CAPACITY;
+    static constexpr int32_t NPC_REMOVAL_LIST_CAPACITY = ClientEntities::NPC_REMOVAL_LIST_CAPACITY;
 
-    // Kinds 6, 92, 95 and 91: 91 and 95 switch the client to the extended
-    // layout for good; 92 and 91 carry 8-bit offsets.
-    bool HandleNpcInfo(int32_t kind, tidemark::CheckedPacket& in);
-    // Decodes one NPC information message. A message the client cannot
-    // follow is warned about and ends the connection; false then.
-    bool DecodeNpcInfo(tidemark::CheckedPacket& in, bool largeView);
-    // Runs the removal trigger, removes the NPC's overlays and empties the
-    // slot; nothing for an empty slot.
-    void RemoveNpc(int32_t index);
-    // The NPC in slot `index`, or null.
-    vmk::shared_ptr<NPC> GetNpcRef(int32_t index) const;
-    // The NPCs in the server's order: the count and the index at a position
-    // (-1 outside 0 to count - 1).
-    int32_t GetNpcCount() const { return m_npcCount; }
-    int32_t GetNpcIndexAt(int32_t position) const;
-    bool IsNpcInfoExtended() const { return m_extendedNpcInfo; }
-    // Runs the removal trigger, removes the player's overlays and empties
-    // the slot.
-    void RemovePlayer(int32_t index);
-    // The player whose minimenu entries come last, -1 none.
-    int32_t GetPriorityPlayerIndex() const { return m_priorityPlayerIndex; }
+    ClientEntities& GetEntities() { return m_entities; }
+    const ClientEntities& GetEntities() const { return m_entities; }
+    bool HandleNpcInfo(int32_t kind, tidemark::CheckedPacket& in) { return m_entities.HandleNpcInfo(kind, in); }
+    bool DecodeNpcInfo(tidemark::CheckedPacket& in, bool largeView) { return m_entities.DecodeNpcInfo(in, largeView); }
+    void RemoveNpc(int32_t index) { m_entities.RemoveNpc(index); }
+    // The NPC in slot `index`, or null (also for an index of 32768 or more).
+    NPC* GetNpc(uint32_t index) const { return m_entities.GetNpc(index); }
+    vmk::shared_ptr<NPC> GetNpcRef(int32_t index) const { return m_entities.GetNpcRef(index); }
+    int32_t GetNpcCount() const { return m_entities.GetNpcCount(); }
+    int32_t GetNpcIndexAt(int32_t position) const { return m_entities.GetNpcIndexAt(position); }
+    bool IsNpcInfoExtended() const { return m_entities.IsNpcInfoExtended(); }
+    void RemovePlayer(int32_t index) { m_entities.RemovePlayer(index); }
+    int32_t GetPriorityPlayerIndex() const { return m_entities.GetPriorityPlayerIndex(); }
+    // The local player (null before the first player information) and its
+    // index from the login.
+    const vmk::shared_ptr<Player>& GetLocalPlayer() const { return m_entities.GetLocalPlayer(); }
+    int32_t GetLocalPlayerIndex() const { return m_entities.GetLocalPlayerIndex(); }
 
     // ---- Client variables and entity overlays ----
     // The store of client variables, built by the loading stage (null
@@ -1068,7 +1022,7 @@ public:
     // entities; lives as long as the client.
     EntityOverlays& GetEntityOverlays() { return *m_pEntityOverlays; }
     // Gives back the overlay slots the entity holds and empties its set.
-    void FreeEntityOverlays(ClientEntity& entity);
+    void FreeEntityOverlays(ClientEntity& entity) { m_entities.FreeEntityOverlays(entity); }
     vmk::unique_ptr<ClientVarValues> m_pClientVars;
     vmk::unique_ptr<EntityOverlays> m_pEntityOverlays;
 
@@ -1180,7 +1134,6 @@ public:
 
     // The client cycle (one per 20 ms tick of the running game).
     int32_t m_cycle = 0;
-    int32_t m_priorityPlayerIndex = -1;
 
     // ---- Player information (ReceivePlayerPositions.cpp) ----
     // Kind 49. A message the client cannot follow has been warned about and
@@ -1189,12 +1142,10 @@ public:
     // Starts sequence `id` on a player or NPC after `delay` cycles (-1
     // stops it): the same sequence restarts or keeps by its replay mode,
     // another replaces the running one when its priority is not lower.
-    void SetEntitySequence(ClientEntity& entity, int32_t id, int32_t delay);
-    // Other players' public chat is taken only while this is 0.
-    int32_t m_publicChatSuppression = 0;
-    // Lower-case; a filterable chat without it is marked filtered. Empty
-    // filters nothing.
-    vmk::string m_chatFilterText;
+    void SetEntitySequence(ClientEntity& entity, int32_t id, int32_t delay)
+    {
+        m_entities.SetEntitySequence(entity, id, delay);
+    }
 
     // ---- Zone messages and world effects (ClientZoneMessages.cpp,
     // ClientWorldMessages.cpp) ----
@@ -1205,9 +1156,8 @@ public:
     static constexpr int32_t GROUND_OBJ_ADDED_TRIGGER = 39;
     static constexpr int32_t GROUND_OBJ_REMOVED_TRIGGER = 40;
     static constexpr int32_t GROUND_OBJ_COUNT_TRIGGER = 46;
-    static constexpr int32_t MAP_FLAG_TRIGGER = 47;
-    // A target marker kind: a point of a tile (kinds 2 to 6 are stored so).
-    static constexpr int32_t TARGET_MARKER_TILE = 2;
+    static constexpr int32_t MAP_FLAG_TRIGGER = ClientEntities::MAP_FLAG_TRIGGER;
+    static constexpr int32_t TARGET_MARKER_TILE = ClientEntities::TARGET_MARKER_TILE;
 
     // A pending change of the location on a tile's layer, applied and ended
     // by the in-game tick's location-change step.
@@ -1224,16 +1174,17 @@ public:
     const char* HandleSetZoneBase(tidemark::CheckedPacket& in);
     const char* HandleZoneClear(tidemark::CheckedPacket& in);
     void HandleZoneBatch(tidemark::CheckedPacket& in);
-    // The world's entity and effect messages (kinds 28, 53, 56, 98 to 103).
-    void HandleResetAnims();
-    const char* HandleNpcAnim(tidemark::CheckedPacket& in);
-    const char* HandleSpotAnimAt(tidemark::CheckedPacket& in);
-    const char* HandleNpcSpotAnim(tidemark::CheckedPacket& in);
-    const char* HandlePlayerSpotAnim(tidemark::CheckedPacket& in);
+    // The world's entity and effect messages (kinds 28, 53, 56, 98 to 103);
+    // the entities area handles those of entities and effects.
+    void HandleResetAnims() { m_entities.HandleResetAnims(); }
+    const char* HandleNpcAnim(tidemark::CheckedPacket& in) { return m_entities.HandleNpcAnim(in); }
+    const char* HandleSpotAnimAt(tidemark::CheckedPacket& in) { return m_entities.HandleSpotAnimAt(in); }
+    const char* HandleNpcSpotAnim(tidemark::CheckedPacket& in) { return m_entities.HandleNpcSpotAnim(in); }
+    const char* HandlePlayerSpotAnim(tidemark::CheckedPacket& in) { return m_entities.HandlePlayerSpotAnim(in); }
     const char* HandleProjectileAt(tidemark::CheckedPacket& in);
     const char* HandleLocAnimAt(tidemark::CheckedPacket& in);
-    const char* HandleSetTargetMarker(tidemark::CheckedPacket& in);
-    const char* HandleSetMapFlag(tidemark::CheckedPacket& in);
+    const char* HandleSetTargetMarker(tidemark::CheckedPacket& in) { return m_entities.HandleSetTargetMarker(in); }
+    const char* HandleSetMapFlag(tidemark::CheckedPacket& in) { return m_entities.HandleSetMapFlag(in); }
     // Records a pending location change, or updates the one of that slot;
     // nothing for a slot outside the build area.
     void QueueLocChange(int32_t level, int32_t x, int32_t z, int32_t layer, int32_t newId, int32_t newShape,
@@ -1252,27 +1203,12 @@ public:
     // The per-frame walk of the spot animations and projectiles: those on
     // another level or finished leave the list, those not started yet wait,
     // the others advance by `cycles` and go into this frame's scene.
-    void UpdateSpotAnims(int32_t cycles);
-    void UpdateProjectiles(int32_t cycles);
+    void UpdateSpotAnims(int32_t cycles) { m_entities.UpdateSpotAnims(cycles); }
+    void UpdateProjectiles(int32_t cycles) { m_entities.UpdateProjectiles(cycles); }
 
     int32_t m_zoneX = 0;
     int32_t m_zoneZ = 0;
     LocChangeList m_locChanges;
-    vmk::vector<vmk::shared_ptr<SpotAnimEntity>> m_spotAnims;
-    vmk::vector<vmk::shared_ptr<Projectile>> m_projectiles;
-    // The target marker: kind (0 none, 1 NPC, 2 tile, 10 player), the
-    // entity, the tile with its height and the point inside the tile.
-    int32_t m_targetMarkerKind = 0;
-    int32_t m_targetMarkerNpc = -1;
-    int32_t m_targetMarkerPlayer = -1;
-    int32_t m_targetMarkerX = 0;
-    int32_t m_targetMarkerZ = 0;
-    int32_t m_targetMarkerHeight = 0;
-    int32_t m_targetMarkerOffsetX = 0;
-    int32_t m_targetMarkerOffsetZ = 0;
-    // The map flag's build-area tile.
-    int32_t m_mapFlagX = 0;
-    int32_t m_mapFlagZ = 0;
 
     // ---- Location changes (ClientLocChanges.cpp) ----
     static constexpr int32_t LOC_ADDED_TRIGGER = 37;
@@ -1453,21 +1389,6 @@ private:
     // UpdateGroundObjStack for a pile known to be in order.
     void RefreshGroundObjStack(int32_t x, int32_t z);
 
-    // ---- NPC information (ClientNpcInfo.cpp) ----
-    // The steps of a message, in order; false when it was refused.
-    bool UpdateKnownNpcs(tidemark::CheckedPacket& in);
-    bool AddNewNpcs(tidemark::CheckedPacket& in, bool largeView);
-    bool DecodeNpcUpdateBlocks(tidemark::CheckedPacket& in);
-    bool DecodeNpcHits(tidemark::CheckedPacket& in, NPC& npc);
-    // Size, turn speed and base animations from the type; from the new-NPC
-    // list a turn speed of 0 also resets the facing.
-    void SetNpcType(NPC& npc, vmk::shared_ptr<tidemark::NpcType> pType, bool fromNewList);
-    bool ListNpcForUpdate(tidemark::CheckedPacket& in, int32_t index);
-    bool ListNpcForRemoval(tidemark::CheckedPacket& in, int32_t index);
-    void RunNpcTrigger(int32_t trigger, const NPC& npc);
-    // Warns with the reason and ends the connection; always false.
-    bool FailNpcInfo(const tidemark::CheckedPacket& in, const char* format, ...) __attribute__((format(printf, 3, 4)));
-
     vmk::vector<MapSquare> m_regionSquares;
     ZoneTemplate m_zoneTemplates[LEVEL_COUNT][BUILD_AREA_ZONES][BUILD_AREA_ZONES];
     bool m_regionInstanced = false;
@@ -1477,37 +1398,14 @@ private:
     vmk::vector<GroundObjList> m_groundObjs =
         vmk::vector<GroundObjList>(size_t(LEVEL_COUNT) * BUILD_AREA_SIZE * BUILD_AREA_SIZE);
 
-    // The NPCs known, in the server's order, and the per-message lists of
-    // update blocks and removal candidates, each at its fixed capacity.
-    vmk::vector<int32_t> m_npcList = vmk::vector<int32_t>(NPC_SLOT_COUNT);
-    int32_t m_npcCount = 0;
-    vmk::vector<int32_t> m_npcUpdateList = vmk::vector<int32_t>(NPC_UPDATE_LIST_CAPACITY);
-    int32_t m_npcUpdateCount = 0;
-    vmk::vector<int32_t> m_npcRemovalList = vmk::vector<int32_t>(NPC_REMOVAL_LIST_CAPACITY);
-    int32_t m_npcRemovalCount = 0;
-    // Set by the first kind 91 or 95; never cleared.
-    bool m_extendedNpcInfo = false;
-
-    // ---- Chat (ClientChat.cpp) ----
-    // The clan byte of kinds 58 and 16 as a slot (`GetClanSlot`: the guest
-    // slot for bit 7); false for a byte that names no slot.
-    static bool ReadClanSlot(tidemark::CheckedPacket& p, int32_t& slot);
-    // Reads a compressed chat text; `escape` escapes its tags, `fixCase`
-    // fixes its letter case. False when the codec cannot read it.
-    bool ReadChatText(tidemark::CheckedPacket& p, vmk::string& text, bool escape, bool fixCase) const;
-    // The history and the lists, each with the client's answers to what it
-    // asks.
-    ClientChatHistoryHost m_chatHost{*this};
-    ChatHistory m_chatHistory{&m_chatHost};
-    ClientSocialListsHost m_socialHost{*this};
-    // Built again, empty, by the configuration step with the name mode it
-    // sets.
-    vmk::unique_ptr<tidemark::SocialLists> m_pSocialLists =
-        vmk::make_unique<tidemark::SocialLists>(m_socialHost, m_nameMode);
     ConnectionTimingReport m_timingReport{&Client::NowMs};
     UserIdLinkExpander m_userIdLinks{[this] { return m_userId; }};
     ClientVariablesHost m_variablesHost{*this};
     ClientVariables m_variables{m_variablesHost};
+    ClientEntitiesHost m_entitiesHost{*this};
+    ClientEntities m_entities{m_entitiesHost};
+    ClientChatHost m_chatHost{*this};
+    ClientChat m_chat{m_chatHost};
     ClientTouchInputHost m_touchHost{*this};
     tidemark::TouchInputController m_touchInput{m_touchHost};
 };

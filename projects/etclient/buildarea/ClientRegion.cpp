@@ -250,16 +250,7 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
     const int32_t dz = baseZ - m_mapBaseZ;
     m_mapBaseX = baseX;
     m_mapBaseZ = baseZ;
-    for (const vmk::shared_ptr<NPC>& pNpc : m_npc) {
-        if (pNpc) {
-            pNpc->MoveBy(-dx, -dz);
-        }
-    }
-    for (const vmk::shared_ptr<Player>& pPlayer : m_players) {
-        if (pPlayer) {
-            pPlayer->MoveBy(-dx, -dz);
-        }
-    }
+    m_entities.MoveEntitiesBy(-dx, -dz);
     ShiftGroundObjLists(dx, dz);
     // Pending location changes stay with their tiles; the map build keeps
     // the permanent ones (RenewLocChanges).

@@ -93,11 +93,12 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         const int32_t z = tileZ(position);
         const int32_t range = int32_t(rangeAndLoops >> 4);
         const int32_t loops = int32_t(rangeAndLoops & 7);
-        if (!ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1) || m_localPlayer == nullptr || loops == 0) {
+        const Player* pLocal = m_entities.GetLocalPlayer().get();
+        if (!ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1) || pLocal == nullptr || loops == 0) {
             return nullptr;
         }
-        const int32_t headX = m_localPlayer->m_routeX[0];
-        const int32_t headZ = m_localPlayer->m_routeZ[0];
+        const int32_t headX = pLocal->m_routeX[0];
+        const int32_t headZ = pLocal->m_routeZ[0];
         if (std::abs(headX - x) > range + 1 || std::abs(headZ - z) > range + 1) {
             return nullptr;
         }
@@ -152,9 +153,9 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         }
         const int32_t fineX = ZoneFineCentre(x);
         const int32_t fineZ = ZoneFineCentre(z);
-        m_spotAnims.push_back(vmk::make_shared<SpotAnimEntity>(id, scene.GetEffectAnimSeqId(id), level, fineX, fineZ,
-                                                               scene.GetGroundHeight(fineX, fineZ, level) - height,
-                                                               delay, m_cycle));
+        m_entities.AddSpotAnim(vmk::make_shared<SpotAnimEntity>(id, scene.GetEffectAnimSeqId(id), level, fineX, fineZ,
+                                                                scene.GetGroundHeight(fineX, fineZ, level) - height,
+                                                                delay, m_cycle));
         return nullptr;
     }
     case 3: {
@@ -305,7 +306,8 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         if (!ZoneTileInArea(x, z, BUILD_AREA_SIZE - 1) || playerIndex >= PLAYER_SLOT_COUNT) {
             return nullptr;
         }
-        Player* pPlayer = playerIndex == m_localPlayerIndex ? m_localPlayer.get() : m_players[playerIndex].get();
+        Player* pPlayer = playerIndex == m_entities.GetLocalPlayerIndex() ? m_entities.GetLocalPlayer().get()
+                                                                          : m_entities.GetPlayer(uint32_t(playerIndex));
         if (pPlayer == nullptr) {
             return nullptr;
         }
@@ -434,7 +436,7 @@ void Client::LaunchProjectile(int32_t id, int32_t sourceX, int32_t sourceZ, int3
         startDistance, target, endHeight);
     pProjectile->SetTarget(fineTargetX, fineTargetZ, scene.GetGroundHeight(fineTargetX, fineTargetZ, level) - endHeight,
                            startCycle);
-    m_projectiles.push_back(std::move(pProjectile));
+    m_entities.AddProjectile(std::move(pProjectile));
 }
 
 void Client::QueueLocChange(int32_t level, int32_t x, int32_t z, int32_t layer, int32_t newId, int32_t newShape,

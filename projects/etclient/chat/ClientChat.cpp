@@ -1,14 +1,18 @@
-// Chat messages and the friend and ignore lists: the client's entry point
-// for chat messages, what the chat history and the lists ask of the client,
-// and the server's chat and social-list messages.
+// The chat and social-lists area: what its chat history and lists ask of
+// it, chat messages, and the server's chat and social-list messages.
 
 #include "libs/hal/system/callstack/ErrorInfo.h"
 #include "libs/tidemark/quorl3/core/StringTools.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/sv2lib/constants/ChatCrownType.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
-#include "projects/etclient/Client.h"
-#include "projects/etclient/session/ServerConnection.h"
+#include "libs/game/kestrel5/compression/huffman/Huffman.h"
+#include "projects/etclient/ConsoleService.h"
+#include "projects/etclient/OptionStoreService.h"
+#include "projects/etclient/chat/ChatHost.h"
+#include "projects/etclient/chat/ClientChat.h"
+#include "projects/etclient/drawing/FontService.h"
+#include "projects/etclient/entities/EntityService.h"
 #include "projects/etclient/session/ServerMessageKind.h"
 #include "projects/etclient/session/ServerMessageWarning.h"
 #include "projects/etclient/state/ChatSentenceCase.h"
@@ -18,139 +22,192 @@ namespace zun {
 namespace {
 
 constexpr std::string_view CHAT_TIMESTAMP_OPTION = "ChatTimestampMode";
+// Bit 7 of a clan message's slot byte names the guest slot.
+constexpr uint32_t CHAT_CLAN_GUEST_BIT = 0x80;
 
 } // namespace
 
-// ---- Chat history host ----
+// ---- The area's answers to its chat history ----
 
-int32_t ClientChatHistoryHost::GetTickCount() const
+int32_t ClientChat::HistoryHost::GetTickCount() const
 {
-    return m_client.GetTickCount();
+    return m_chat.m_host.GetTickCount();
 }
 
-void ClientChatHistoryHost::OnChatChanged()
+void ClientChat::HistoryHost::OnChatChanged()
 {
-    m_client.m_chatStamp = m_client.GetTickCount();
+    m_chat.m_chatStamp = m_chat.m_host.GetTickCount();
 }
 
-int32_t ClientChatHistoryHost::GetChatTimestampMode() const
+int32_t ClientChat::HistoryHost::GetChatTimestampMode() const
 {
-    const OptionStoreService* pOptions = m_client.GetServices().m_pGameOptions.get();
+    const OptionStoreService* pOptions = m_chat.m_host.GetGameOptions();
     return pOptions != nullptr ? pOptions->GetValue(CHAT_TIMESTAMP_OPTION, 0) : 0;
 }
 
-bool ClientChatHistoryHost::SetChatTimestampMode(int32_t mode)
+bool ClientChat::HistoryHost::SetChatTimestampMode(int32_t mode)
 {
-    OptionStoreService* pOptions = m_client.GetServices().m_pGameOptions.get();
+    OptionStoreService* pOptions = m_chat.m_host.GetGameOptions();
     return pOptions != nullptr && pOptions->SetValue(CHAT_TIMESTAMP_OPTION, mode);
 }
 
-bool ClientChatHistoryHost::IsFriend(std::string_view name) const
+bool ClientChat::HistoryHost::IsFriend(std::string_view name) const
 {
-    const tidemark::SocialLists& lists = m_client.GetSocialLists();
-    return tidemark::NameList::Contains(lists.GetFriendList(), tidemark::PlayerName(name, m_client.m_nameMode));
+    const tidemark::SocialLists& lists = m_chat.GetSocialLists();
+    return tidemark::NameList::Contains(lists.GetFriendList(), tidemark::PlayerName(name, m_chat.m_nameMode));
 }
 
-bool ClientChatHistoryHost::IsIgnored(std::string_view name) const
+bool ClientChat::HistoryHost::IsIgnored(std::string_view name) const
 {
-    const tidemark::SocialLists& lists = m_client.GetSocialLists();
-    return tidemark::NameList::Contains(lists.GetIgnoreList(), tidemark::PlayerName(name, m_client.m_nameMode));
+    return m_chat.IsIgnoredName(name);
 }
 
-int32_t ClientChatHistoryHost::GetFriendsChatRank(std::string_view name) const
+int32_t ClientChat::HistoryHost::GetFriendsChatRank(std::string_view name) const
 {
-    const FriendsChat* pChannel = m_client.GetFriendsChat();
+    const FriendsChat* pChannel = m_chat.GetFriendsChat();
     if (pChannel == nullptr) {
         return 0;
     }
-    const FriendsChatMember* pMember = pChannel->FindMember(tidemark::PlayerName(name, m_client.m_nameMode));
+    const FriendsChatMember* pMember = pChannel->FindMember(tidemark::PlayerName(name, m_chat.m_nameMode));
     return pMember != nullptr ? pMember->m_rank : 0;
 }
 
-// ---- Friend and ignore lists host ----
+// ---- The area's answers to its friend and ignore lists ----
 
-int64_t ClientSocialListsHost::NowMs() const
+int64_t ClientChat::SocialHost::NowMs() const
 {
-    return Client::NowMs();
+    return m_chat.m_host.NowMs();
 }
 
-bool ClientSocialListsHost::HasLocalPlayer() const
+bool ClientChat::SocialHost::HasLocalPlayer() const
 {
-    return m_client.m_localPlayer != nullptr;
+    return m_chat.m_host.HasLocalPlayer();
 }
 
-tidemark::PlayerName ClientSocialListsHost::GetLocalPlayerName() const
+tidemark::PlayerName ClientChat::SocialHost::GetLocalPlayerName() const
 {
-    return tidemark::PlayerName(m_client.GetLocalPlayerName(), m_client.m_nameMode);
+    return tidemark::PlayerName(m_chat.m_host.GetLocalPlayerName(), m_chat.m_nameMode);
 }
 
-bool ClientSocialListsHost::IsMember() const
+bool ClientChat::SocialHost::IsMember() const
 {
-    return m_client.m_memberFlag == 1;
+    return m_chat.m_host.IsMember();
 }
 
-int32_t ClientSocialListsHost::GetConnectedWorld() const
+int32_t ClientChat::SocialHost::GetConnectedWorld() const
 {
-    return m_client.m_worldId;
+    return m_chat.m_host.GetConnectedWorld();
 }
 
-void ClientSocialListsHost::AddMessage(int32_t type, std::string_view sender, std::string_view text)
+void ClientChat::SocialHost::AddMessage(int32_t type, std::string_view sender, std::string_view text)
 {
-    m_client.AddMessage(type, sender, text);
+    m_chat.AddMessage(type, sender, text);
 }
 
-void ClientSocialListsHost::InvalidateFriendFlags()
+void ClientChat::SocialHost::InvalidateFriendFlags()
 {
-    m_client.InvalidateFriendFlags();
+    m_chat.InvalidateFriendFlags();
 }
 
-void ClientSocialListsHost::InvalidateIgnoreFlags()
+void ClientChat::SocialHost::InvalidateIgnoreFlags()
 {
-    m_client.InvalidateIgnoreFlags();
+    m_chat.InvalidateIgnoreFlags();
 }
 
-void ClientSocialListsHost::StampFriendListChange()
+void ClientChat::SocialHost::StampFriendListChange()
 {
-    m_client.m_friendListStamp = m_client.GetTickCount();
+    m_chat.StampFriendListChange();
 }
 
-void ClientSocialListsHost::SendClientMessage(int32_t kind, std::span<const uint8_t> payload)
+void ClientChat::SocialHost::SendClientMessage(int32_t kind, std::span<const uint8_t> payload)
 {
-    tidemark::ServerConnection* pConnection = m_client.GetServerConnection();
-    if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
-        return;
+    m_chat.m_host.SendClientMessage(kind, payload);
+}
+
+// ---- The area ----
+
+ClientChat::ClientChat(ChatHost& host)
+    : m_host(host), m_pSocialLists(vmk::make_unique<tidemark::SocialLists>(m_socialHost, m_nameMode))
+{
+}
+
+ClientChat::~ClientChat() = default;
+
+int32_t ClientChat::GetClanSlot(int32_t slotByte)
+{
+    if ((static_cast<uint32_t>(slotByte) & CHAT_CLAN_GUEST_BIT) != 0) {
+        return GUEST_CLAN_SLOT;
     }
-    tidemark::ClientMessage message = tidemark::ClientMessage::Create(kind, pConnection->GetOutboundCipher());
-    message.p.PutBytes(payload);
-    pConnection->Send(message);
+    // The messages carry no check of their own: a slot beyond the three
+    // would reach past them.
+    return slotByte >= 0 && slotByte < CLAN_SLOT_COUNT ? slotByte : -1;
 }
 
-// ---- The client's chat ----
-
-void Client::AddMessage(int32_t type, std::string_view sender, std::string_view text)
+void ClientChat::SetNameMode(int32_t mode)
 {
-    if (type == CHAT_TYPE_CONSOLE && m_services.m_pConsole != nullptr) {
-        m_services.m_pConsole->Print(CONSOLE_KIND_INFO, text);
+    m_nameMode = mode;
+    RebuildSocialLists();
+}
+
+void ClientChat::RebuildSocialLists()
+{
+    // Built before the old lists go, so that a failure keeps them.
+    vmk::unique_ptr<tidemark::SocialLists> pSocialLists =
+        vmk::make_unique<tidemark::SocialLists>(m_socialHost, m_nameMode);
+    m_pSocialLists.swap(pSocialLists);
+}
+
+void ClientChat::SetFriendsChat(vmk::shared_ptr<FriendsChat> pChannel)
+{
+    m_pFriendsChat = std::move(pChannel);
+}
+
+void ClientChat::StampFriendListChange()
+{
+    m_friendListStamp = m_host.GetTickCount();
+}
+
+void ClientChat::Reset()
+{
+    m_chatHistory.Clear();
+    m_pSocialLists->Reset();
+    m_pFriendsChat = nullptr;
+    m_friendsChatStamp = 0;
+    m_friendsChatChanged = false;
+    m_recentMessageIds = {};
+    for (int32_t& filter : m_chatFilters) {
+        filter = 0;
+    }
+    m_chatStamp = 0;
+    m_friendListStamp = 0;
+    m_publicChatSuppression = 0;
+    m_chatFilterText.clear();
+    m_inChatRestrictedArea = false;
+}
+
+// ---- Chat messages and the lists ----
+
+void ClientChat::AddMessage(int32_t type, std::string_view sender, std::string_view text)
+{
+    ConsoleService* pConsole = m_host.GetConsole();
+    if (type == CHAT_TYPE_CONSOLE && pConsole != nullptr) {
+        pConsole->Print(CONSOLE_KIND_INFO, text);
     }
     m_chatHistory.AddMessage(type, sender, text, {});
 }
 
-void Client::InvalidateFriendFlags()
+void ClientChat::InvalidateFriendFlags()
 {
-    for (const vmk::shared_ptr<Player>& pPlayer : m_players) {
-        if (pPlayer != nullptr) {
-            pPlayer->m_friendStatus = Player::MARK_UNKNOWN;
-        }
-    }
+    m_host.InvalidatePlayerFriendMarks();
     m_chatHistory.InvalidateFriendChecks();
 }
 
-void Client::InvalidateIgnoreFlags()
+void ClientChat::InvalidateIgnoreFlags()
 {
     m_chatHistory.InvalidateNameListChecks();
 }
 
-void Client::HandleUpdateFriendList(tidemark::CheckedPacket& p)
+void ClientChat::HandleUpdateFriendList(tidemark::CheckedPacket& p)
 {
     ErrorInfo error;
     if (!m_pSocialLists->DecodeFriendList(p, error)) {
@@ -158,10 +215,10 @@ void Client::HandleUpdateFriendList(tidemark::CheckedPacket& p)
                              error.GetMessage().c_str());
         return;
     }
-    m_friendListStamp = m_tickCount;
+    StampFriendListChange();
 }
 
-void Client::HandleUpdateIgnoreList(tidemark::CheckedPacket& p)
+void ClientChat::HandleUpdateIgnoreList(tidemark::CheckedPacket& p)
 {
     ErrorInfo error;
     if (!m_pSocialLists->DecodeIgnoreList(p, error)) {
@@ -170,18 +227,18 @@ void Client::HandleUpdateIgnoreList(tidemark::CheckedPacket& p)
         return;
     }
     InvalidateIgnoreFlags();
-    m_friendListStamp = m_tickCount;
+    StampFriendListChange();
 }
 
-void Client::HandleSetFriendListState()
+void ClientChat::HandleSetFriendListState()
 {
     m_pSocialLists->SetLoadState(tidemark::SocialLists::LOAD_PENDING);
-    m_friendListStamp = m_tickCount;
+    StampFriendListChange();
 }
 
 // ---- The server's chat messages ----
 
-bool Client::RecentMessageIds::Contains(uint64_t id) const
+bool ClientChat::RecentMessageIds::Contains(uint64_t id) const
 {
     for (int32_t i = 0; i < m_count; ++i) {
         if (m_ids[i] == id) {
@@ -191,7 +248,7 @@ bool Client::RecentMessageIds::Contains(uint64_t id) const
     return false;
 }
 
-void Client::RecentMessageIds::Add(uint64_t id)
+void ClientChat::RecentMessageIds::Add(uint64_t id)
 {
     m_ids[m_next] = id;
     m_next = (m_next + 1) % SIZE;
@@ -200,12 +257,7 @@ void Client::RecentMessageIds::Add(uint64_t id)
     }
 }
 
-void Client::SetHuffman(game::Huffman huffman)
-{
-    m_huffman = std::move(huffman);
-}
-
-bool Client::IsIgnoredName(std::string_view name) const
+bool ClientChat::IsIgnoredName(std::string_view name) const
 {
     return tidemark::NameList::Contains(m_pSocialLists->GetIgnoreList(), tidemark::PlayerName(name, m_nameMode));
 }
@@ -252,15 +304,15 @@ vmk::string CrownedName(const ChatHeader& header)
 
 } // namespace
 
-bool Client::ReadClanSlot(tidemark::CheckedPacket& p, int32_t& slot)
+bool ClientChat::ReadClanSlot(tidemark::CheckedPacket& p, int32_t& slot)
 {
     slot = GetClanSlot(p.GetUInt8());
     return slot >= 0;
 }
 
-bool Client::ReadChatText(tidemark::CheckedPacket& p, vmk::string& text, bool escape, bool fixCase) const
+bool ClientChat::ReadChatText(tidemark::CheckedPacket& p, vmk::string& text, bool escape, bool fixCase) const
 {
-    if (m_huffman.Decompress(text, p) == 0) {
+    if (m_host.GetHuffman().Decompress(text, p) == 0) {
         return false;
     }
     if (escape) {
@@ -272,7 +324,7 @@ bool Client::ReadChatText(tidemark::CheckedPacket& p, vmk::string& text, bool es
     return true;
 }
 
-const char* Client::HandlePrivateMessage(tidemark::CheckedPacket& p)
+const char* ClientChat::HandlePrivateMessage(tidemark::CheckedPacket& p)
 {
     ChatHeader header;
     p.GetString(header.m_sender);
@@ -293,7 +345,7 @@ const char* Client::HandlePrivateMessage(tidemark::CheckedPacket& p)
     return nullptr;
 }
 
-const char* Client::HandleFriendsChatMessage(tidemark::CheckedPacket& p)
+const char* ClientChat::HandleFriendsChatMessage(tidemark::CheckedPacket& p)
 {
     ChatHeader header;
     p.GetString(header.m_sender);
@@ -314,7 +366,7 @@ const char* Client::HandleFriendsChatMessage(tidemark::CheckedPacket& p)
     return nullptr;
 }
 
-const char* Client::HandleClanChannelMessage(tidemark::CheckedPacket& p)
+const char* ClientChat::HandleClanChannelMessage(tidemark::CheckedPacket& p)
 {
     int32_t slot = 0;
     const bool slotValid = ReadClanSlot(p, slot);
@@ -327,7 +379,7 @@ const char* Client::HandleClanChannelMessage(tidemark::CheckedPacket& p)
         return BAD_CLAN_SLOT;
     }
     vmk::string channelName;
-    if (m_recentMessageIds.Contains(header.m_id) || !m_services.m_pEntities->GetClanChannelName(slot, channelName) ||
+    if (m_recentMessageIds.Contains(header.m_id) || !m_host.GetEntityService().GetClanChannelName(slot, channelName) ||
         (header.m_pCrown->IsIgnorable() && IsIgnoredName(header.m_sender))) {
         return nullptr;
     }
@@ -341,7 +393,7 @@ const char* Client::HandleClanChannelMessage(tidemark::CheckedPacket& p)
     return nullptr;
 }
 
-const char* Client::HandleClanChannelSystemMessage(tidemark::CheckedPacket& p)
+const char* ClientChat::HandleClanChannelSystemMessage(tidemark::CheckedPacket& p)
 {
     int32_t slot = 0;
     const bool slotValid = ReadClanSlot(p, slot);
@@ -353,7 +405,7 @@ const char* Client::HandleClanChannelSystemMessage(tidemark::CheckedPacket& p)
         return BAD_CLAN_SLOT;
     }
     vmk::string channelName;
-    if (m_recentMessageIds.Contains(header.m_id) || !m_services.m_pEntities->GetClanChannelName(slot, channelName)) {
+    if (m_recentMessageIds.Contains(header.m_id) || !m_host.GetEntityService().GetClanChannelName(slot, channelName)) {
         return nullptr;
     }
     // The server's own text: its tags stay.
@@ -367,7 +419,7 @@ const char* Client::HandleClanChannelSystemMessage(tidemark::CheckedPacket& p)
     return nullptr;
 }
 
-const char* Client::HandlePrivateMessageEcho(tidemark::CheckedPacket& p)
+const char* ClientChat::HandlePrivateMessageEcho(tidemark::CheckedPacket& p)
 {
     vmk::string recipient;
     p.GetString(recipient);
@@ -382,7 +434,7 @@ const char* Client::HandlePrivateMessageEcho(tidemark::CheckedPacket& p)
     return nullptr;
 }
 
-const char* Client::HandleGameMessage(tidemark::CheckedPacket& p)
+const char* ClientChat::HandleGameMessage(tidemark::CheckedPacket& p)
 {
     const auto type = static_cast<int32_t>(p.GetSmart());
     const uint8_t nameFlag = p.GetUInt8();
@@ -402,7 +454,7 @@ const char* Client::HandleGameMessage(tidemark::CheckedPacket& p)
     return nullptr;
 }
 
-const char* Client::HandleSetChatFilters(tidemark::CheckedPacket& p)
+const char* ClientChat::HandleSetChatFilters(tidemark::CheckedPacket& p)
 {
     const int32_t filter3 = p.GetUInt8Add();
     const int32_t filter1 = p.GetUInt8Neg();
@@ -414,7 +466,7 @@ const char* Client::HandleSetChatFilters(tidemark::CheckedPacket& p)
     return nullptr;
 }
 
-const char* Client::HandleSetChatFilter2(tidemark::CheckedPacket& p)
+const char* ClientChat::HandleSetChatFilter2(tidemark::CheckedPacket& p)
 {
     const int32_t value = p.GetUInt8();
     if (p.HasFailed()) {
@@ -424,7 +476,7 @@ const char* Client::HandleSetChatFilter2(tidemark::CheckedPacket& p)
     return nullptr;
 }
 
-const char* Client::HandleSetPlayerOption(tidemark::CheckedPacket& p)
+const char* ClientChat::HandleSetPlayerOption(tidemark::CheckedPacket& p)
 {
     const int32_t slot = p.GetUInt8Neg();
     vmk::string option;
@@ -433,7 +485,7 @@ const char* Client::HandleSetPlayerOption(tidemark::CheckedPacket& p)
     if (p.HasFailed()) {
         return ENDS_EARLY;
     }
-    m_services.m_pFonts->SetPlayerOption(slot, option, priority);
+    m_host.GetFonts().SetPlayerOption(slot, option, priority);
     return nullptr;
 }
 

@@ -13,19 +13,7 @@ constexpr const char* CLAN_SHORT_PAYLOAD = "payload ends early";
 constexpr const char* CLAN_BAD_SLOT = "clan slot outside the slots";
 constexpr const char* CLAN_BAD_RECORD = "clan record could not be decoded";
 
-constexpr uint32_t CLAN_GUEST_BIT = 0x80;
-
 } // namespace
-
-int32_t Client::GetClanSlot(int32_t slotByte)
-{
-    if ((static_cast<uint32_t>(slotByte) & CLAN_GUEST_BIT) != 0) {
-        return GUEST_CLAN_SLOT;
-    }
-    // The messages carry no check of their own: a slot beyond the three
-    // would reach past them.
-    return slotByte >= 0 && slotByte < CLAN_SLOT_COUNT ? slotByte : -1;
-}
 
 const char* Client::HandleClanSettingsFull(tidemark::CheckedPacket& p)
 {

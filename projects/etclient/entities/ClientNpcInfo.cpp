@@ -10,7 +10,9 @@
 
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
-#include "projects/etclient/Client.h"
+#include "projects/etclient/entities/ClientEntities.h"
+#include "projects/etclient/entities/EntitiesHost.h"
+#include "projects/etclient/entities/EntityService.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/state/EntityOverlays.h"
 
@@ -65,7 +67,7 @@ int32_t SignedOffset(uint32_t value, int32_t bits)
 
 } // namespace
 
-bool Client::HandleNpcInfo(int32_t kind, tidemark::CheckedPacket& in)
+bool ClientEntities::HandleNpcInfo(int32_t kind, tidemark::CheckedPacket& in)
 {
     if (kind == SERVER_KIND_NPC_INFO_SMALL_EXT || kind == SERVER_KIND_NPC_INFO_LARGE_EXT) {
         m_extendedNpcInfo = true;
@@ -74,7 +76,7 @@ bool Client::HandleNpcInfo(int32_t kind, tidemark::CheckedPacket& in)
     return DecodeNpcInfo(in, largeView);
 }
 
-bool Client::DecodeNpcInfo(tidemark::CheckedPacket& in, bool largeView)
+bool ClientEntities::DecodeNpcInfo(tidemark::CheckedPacket& in, bool largeView)
 {
     m_npcRemovalCount = 0;
     m_npcUpdateCount = 0;
@@ -86,7 +88,7 @@ bool Client::DecodeNpcInfo(tidemark::CheckedPacket& in, bool largeView)
         const int32_t index = m_npcRemovalList[size_t(i)];
         const NPC* pNpc = m_npc[size_t(index)].get();
         // Listed for removal but named again by this message: it stays.
-        if (pNpc != nullptr && pNpc->m_lastUpdateCycle != m_cycle) {
+        if (pNpc != nullptr && pNpc->m_lastUpdateCycle != m_host.GetCycle()) {
             RemoveNpc(index);
         }
     }
@@ -102,7 +104,7 @@ bool Client::DecodeNpcInfo(tidemark::CheckedPacket& in, bool largeView)
     return true;
 }
 
-bool Client::UpdateKnownNpcs(tidemark::CheckedPacket& in)
+bool ClientEntities::UpdateKnownNpcs(tidemark::CheckedPacket& in)
 {
     in.StartBitAccess();
     const int32_t count = static_cast<int32_t>(in.GetBits(8));
@@ -138,7 +140,7 @@ bool Client::UpdateKnownNpcs(tidemark::CheckedPacket& in)
             continue;
         }
         m_npcList[size_t(m_npcCount++)] = index;
-        pNpc->m_lastUpdateCycle = m_cycle;
+        pNpc->m_lastUpdateCycle = m_host.GetCycle();
         if (changed == 0) {
             continue;
         }
@@ -180,7 +182,7 @@ bool Client::UpdateKnownNpcs(tidemark::CheckedPacket& in)
     return true;
 }
 
-bool Client::AddNewNpcs(tidemark::CheckedPacket& in, bool largeView)
+bool ClientEntities::AddNewNpcs(tidemark::CheckedPacket& in, bool largeView)
 {
     const int32_t offsetBits = largeView ? 8 : 5;
     const int32_t size = static_cast<int32_t>(in.GetSize());
@@ -236,7 +238,7 @@ bool Client::AddNewNpcs(tidemark::CheckedPacket& in, bool largeView)
         }
         NPC& npc = *pSlot;
         m_npcList[size_t(m_npcCount++)] = static_cast<int32_t>(index);
-        npc.m_lastUpdateCycle = m_cycle;
+        npc.m_lastUpdateCycle = m_host.GetCycle();
         if (update != 0 && !ListNpcForUpdate(in, static_cast<int32_t>(index))) {
             return false;
         }
@@ -249,7 +251,7 @@ bool Client::AddNewNpcs(tidemark::CheckedPacket& in, bool largeView)
         npc.PlaceAt(m_localPlayer->m_routeX[0] + SignedOffset(dx, offsetBits),
                     m_localPlayer->m_routeZ[0] + SignedOffset(dz, offsetBits), teleport != 0);
         if (created) {
-            m_services.m_pEntities->ApplyHighlightToNpc(npc.m_type->id, npc.m_index, npc.m_spawnId);
+            m_host.GetEntityService().ApplyHighlightToNpc(npc.m_type->id, npc.m_index, npc.m_spawnId);
             RunNpcTrigger(EntityService::TRIGGER_NPC_CREATED, npc);
         }
         RunNpcTrigger(EntityService::TRIGGER_NPC_MOVED, npc);
@@ -258,7 +260,7 @@ bool Client::AddNewNpcs(tidemark::CheckedPacket& in, bool largeView)
     return true;
 }
 
-bool Client::DecodeNpcUpdateBlocks(tidemark::CheckedPacket& in)
+bool ClientEntities::DecodeNpcUpdateBlocks(tidemark::CheckedPacket& in)
 {
     for (int32_t i = 0; i < m_npcUpdateCount; ++i) {
         const int32_t index = m_npcUpdateList[size_t(i)];
@@ -287,8 +289,8 @@ bool Client::DecodeNpcUpdateBlocks(tidemark::CheckedPacket& in)
                 npc.m_instantTurn = in.GetUInt8() != 0;
             }
             // Half tiles against fine units (64 per half tile).
-            const int64_t dx = npc.m_fineX - (x * 64 - int64_t(m_mapBaseX) * 128);
-            const int64_t dz = npc.m_fineZ - (z * 64 - int64_t(m_mapBaseZ) * 128);
+            const int64_t dx = npc.m_fineX - (x * 64 - int64_t(m_host.GetMapBaseX()) * 128);
+            const int64_t dz = npc.m_fineZ - (z * 64 - int64_t(m_host.GetMapBaseZ()) * 128);
             if (dx != 0 || dz != 0) {
                 npc.m_faceCoordAngle =
                     static_cast<int32_t>(std::atan2(double(dx), double(dz)) * RADIANS_TO_UNITS) & ORIENTATION_MASK;
@@ -300,7 +302,7 @@ bool Client::DecodeNpcUpdateBlocks(tidemark::CheckedPacket& in)
             const int32_t delay = value & 0xFFFF;
             npc.m_spotAnim = id;
             npc.m_spotAnimHeight = value >> 16;
-            npc.m_spotAnimStartCycle = m_cycle + delay;
+            npc.m_spotAnimStartCycle = m_host.GetCycle() + delay;
             npc.m_spotAnimFrame = delay != 0 ? -1 : 0;
             npc.m_spotAnimFrameCycle = 0;
         }
@@ -309,8 +311,8 @@ bool Client::DecodeNpcUpdateBlocks(tidemark::CheckedPacket& in)
             npc.m_forceMoveStartZ = npc.m_routeZ[0] + in.GetInt8Neg();
             npc.m_forceMoveEndX = npc.m_routeX[0] + in.GetInt8Sub();
             npc.m_forceMoveEndZ = npc.m_routeZ[0] + in.GetInt8Sub();
-            npc.m_forceMoveStartCycle = m_cycle + in.GetLE<uint16_t>();
-            npc.m_forceMoveEndCycle = m_cycle + static_cast<int32_t>(in.GetUInt16Add());
+            npc.m_forceMoveStartCycle = m_host.GetCycle() + in.GetLE<uint16_t>();
+            npc.m_forceMoveEndCycle = m_host.GetCycle() + static_cast<int32_t>(in.GetUInt16Add());
             npc.m_forceMoveDirection = in.GetLE<uint16_t>();
             npc.m_routeLength = 1;
             npc.m_seqRouteLength = 0;
@@ -341,8 +343,8 @@ bool Client::DecodeNpcUpdateBlocks(tidemark::CheckedPacket& in)
             return false;
         }
         if (m_extendedNpcInfo && (flags & BLOCK_TINT) != 0) {
-            npc.m_tintStartCycle = m_cycle + static_cast<int32_t>(in.GetUInt16Add());
-            npc.m_tintEndCycle = m_cycle + in.GetUInt16();
+            npc.m_tintStartCycle = m_host.GetCycle() + static_cast<int32_t>(in.GetUInt16Add());
+            npc.m_tintEndCycle = m_host.GetCycle() + in.GetUInt16();
             npc.m_tintHue = in.GetUInt8Sub();
             npc.m_tintSaturation = in.GetUInt8();
             npc.m_tintLightness = in.GetUInt8();
@@ -355,7 +357,7 @@ bool Client::DecodeNpcUpdateBlocks(tidemark::CheckedPacket& in)
     return true;
 }
 
-bool Client::DecodeNpcHits(tidemark::CheckedPacket& in, NPC& npc)
+bool ClientEntities::DecodeNpcHits(tidemark::CheckedPacket& in, NPC& npc)
 {
     const uint32_t hitmarks = in.GetUInt8();
     for (uint32_t i = 0; i < hitmarks && !in.HasFailed(); ++i) {
@@ -375,7 +377,7 @@ bool Client::DecodeNpcHits(tidemark::CheckedPacket& in, NPC& npc)
         }
         const int32_t delay = static_cast<int32_t>(in.GetSmart());
         if (!in.HasFailed()) {
-            npc.AddHitmark(type, value, type2, value2, m_cycle, delay);
+            npc.AddHitmark(type, value, type2, value2, m_host.GetCycle(), delay);
         }
     }
     const uint32_t bars = in.GetUInt8Sub();
@@ -392,7 +394,7 @@ bool Client::DecodeNpcHits(tidemark::CheckedPacket& in, NPC& npc)
         const int32_t startFill = in.GetUInt8Add();
         const int32_t endFill = duration >= 1 ? in.GetUInt8() : startFill;
         if (!in.HasFailed()) {
-            npc.AddHeadBar(id, m_cycle, duration, delay, startFill, endFill);
+            npc.AddHeadBar(id, m_host.GetCycle(), duration, delay, startFill, endFill);
         }
     }
     if (in.HasFailed()) {
@@ -401,7 +403,7 @@ bool Client::DecodeNpcHits(tidemark::CheckedPacket& in, NPC& npc)
     return true;
 }
 
-void Client::SetEntitySequence(ClientEntity& entity, int32_t id, int32_t delay)
+void ClientEntities::SetEntitySequence(ClientEntity& entity, int32_t id, int32_t delay)
 {
     // The record types answer every id (a missing record keeps its
     // defaults), so no lookup here can fail.
@@ -431,7 +433,7 @@ void Client::SetEntitySequence(ClientEntity& entity, int32_t id, int32_t delay)
     }
 }
 
-void Client::SetNpcType(NPC& npc, vmk::shared_ptr<tidemark::NpcType> pType, bool fromNewList)
+void ClientEntities::SetNpcType(NPC& npc, vmk::shared_ptr<tidemark::NpcType> pType, bool fromNewList)
 {
     const tidemark::NpcType& type = *pType;
     npc.m_size = type.size;
@@ -449,7 +451,7 @@ void Client::SetNpcType(NPC& npc, vmk::shared_ptr<tidemark::NpcType> pType, bool
     npc.m_type = std::move(pType);
 }
 
-bool Client::ListNpcForUpdate(tidemark::CheckedPacket& in, int32_t index)
+bool ClientEntities::ListNpcForUpdate(tidemark::CheckedPacket& in, int32_t index)
 {
     if (m_npcUpdateCount >= NPC_UPDATE_LIST_CAPACITY) {
         return FailNpcInfo(in, "more than %i NPC update blocks", NPC_UPDATE_LIST_CAPACITY);
@@ -458,7 +460,7 @@ bool Client::ListNpcForUpdate(tidemark::CheckedPacket& in, int32_t index)
     return true;
 }
 
-bool Client::ListNpcForRemoval(tidemark::CheckedPacket& in, int32_t index)
+bool ClientEntities::ListNpcForRemoval(tidemark::CheckedPacket& in, int32_t index)
 {
     if (m_npcRemovalCount >= NPC_REMOVAL_LIST_CAPACITY) {
         return FailNpcInfo(in, "more than %i NPC removals", NPC_REMOVAL_LIST_CAPACITY);
@@ -467,14 +469,14 @@ bool Client::ListNpcForRemoval(tidemark::CheckedPacket& in, int32_t index)
     return true;
 }
 
-void Client::RunNpcTrigger(int32_t trigger, const NPC& npc)
+void ClientEntities::RunNpcTrigger(int32_t trigger, const NPC& npc)
 {
     const int32_t typeId = npc.m_type != nullptr ? npc.m_type->id : -1;
     const int32_t category = npc.m_type != nullptr ? npc.m_type->category : -1;
-    m_services.m_pEntities->RunNpcTrigger(trigger, npc.m_index, typeId, category, EntityService::TRIGGER_BUDGET);
+    m_host.GetEntityService().RunNpcTrigger(trigger, npc.m_index, typeId, category, EntityService::TRIGGER_BUDGET);
 }
 
-bool Client::FailNpcInfo(const tidemark::CheckedPacket& in, const char* format, ...)
+bool ClientEntities::FailNpcInfo(const tidemark::CheckedPacket& in, const char* format, ...)
 {
     char reason[160];
     va_list arguments;
@@ -483,13 +485,11 @@ bool Client::FailNpcInfo(const tidemark::CheckedPacket& in, const char* format, 
     va_end(arguments);
     tidemark::g_gameServerWarnings.Warn("NPC information (%llu bytes) refused: %s",
                                         static_cast<unsigned long long>(in.GetSize()), reason);
-    if (m_pServerConnection != nullptr) {
-        m_pServerConnection->Disconnect();
-    }
+    m_host.DropConnection();
     return false;
 }
 
-void Client::RemoveNpc(int32_t index)
+void ClientEntities::RemoveNpc(int32_t index)
 {
     if (uint32_t(index) >= uint32_t(NPC_SLOT_COUNT)) {
         return;
@@ -505,7 +505,7 @@ void Client::RemoveNpc(int32_t index)
     pSlot = nullptr;
 }
 
-vmk::shared_ptr<NPC> Client::GetNpcRef(int32_t index) const
+vmk::shared_ptr<NPC> ClientEntities::GetNpcRef(int32_t index) const
 {
     if (uint32_t(index) >= uint32_t(NPC_SLOT_COUNT)) {
         return nullptr;
@@ -513,7 +513,7 @@ vmk::shared_ptr<NPC> Client::GetNpcRef(int32_t index) const
     return m_npc[size_t(index)];
 }
 
-int32_t Client::GetNpcIndexAt(int32_t position) const
+int32_t ClientEntities::GetNpcIndexAt(int32_t position) const
 {
     // Entries past the count are left over from earlier messages.
     if (position < 0 || position >= m_npcCount) {
@@ -522,26 +522,26 @@ int32_t Client::GetNpcIndexAt(int32_t position) const
     return m_npcList[size_t(position)];
 }
 
-void Client::RemovePlayer(int32_t index)
+void ClientEntities::RemovePlayer(int32_t index)
 {
     if (uint32_t(index) >= uint32_t(PLAYER_SLOT_COUNT) || m_players[size_t(index)] == nullptr) {
         return;
     }
     vmk::shared_ptr<Player>& pSlot = m_players[size_t(index)];
-    m_services.m_pEntities->RunPlayerTrigger(EntityService::TRIGGER_PLAYER_REMOVED, index,
+    m_host.GetEntityService().RunPlayerTrigger(EntityService::TRIGGER_PLAYER_REMOVED, index,
                                              EntityService::TRIGGER_BUDGET);
     FreeEntityOverlays(*pSlot);
     pSlot = nullptr;
 }
 
-void Client::FreeEntityOverlays(ClientEntity& entity)
+void ClientEntities::FreeEntityOverlays(ClientEntity& entity)
 {
     // Taken out first: what lies beyond may look at the entity meanwhile.
     const vmk::set<int32_t> overlays = std::move(entity.m_overlays);
     entity.m_overlays.clear();
     for (const int32_t overlayId : overlays) {
-        m_pEntityOverlays->Remove(overlayId);
-        m_services.m_pEntities->RemoveEntityOverlay(overlayId);
+        m_host.GetEntityOverlays().Remove(overlayId);
+        m_host.GetEntityService().RemoveEntityOverlay(overlayId);
     }
 }
 

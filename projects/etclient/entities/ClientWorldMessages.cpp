@@ -10,6 +10,9 @@
 
 #include "libs/tidemark/sv2lib/constants/LocShape.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/ClientConstants.h"
+#include "projects/etclient/entities/ClientEntities.h"
+#include "projects/etclient/entities/EntitiesHost.h"
 #include "projects/etclient/entities/Projectile.h"
 #include "projects/etclient/entities/SpotAnimEntity.h"
 
@@ -58,7 +61,7 @@ void SetWorldEntitySpotAnim(ClientEntity& entity, int32_t id, int32_t info, int3
 
 } // namespace
 
-void Client::HandleResetAnims()
+void ClientEntities::HandleResetAnims()
 {
     for (const vmk::shared_ptr<Player>& pPlayer : m_players) {
         if (pPlayer != nullptr) {
@@ -75,7 +78,7 @@ void Client::HandleResetAnims()
     }
 }
 
-const char* Client::HandleNpcAnim(tidemark::CheckedPacket& in)
+const char* ClientEntities::HandleNpcAnim(tidemark::CheckedPacket& in)
 {
     const int32_t index = static_cast<int32_t>(in.GetUInt16LEAdd());
     const int32_t delay = in.GetUInt8Neg();
@@ -94,7 +97,7 @@ const char* Client::HandleNpcAnim(tidemark::CheckedPacket& in)
     return nullptr;
 }
 
-const char* Client::HandleSpotAnimAt(tidemark::CheckedPacket& in)
+const char* ClientEntities::HandleSpotAnimAt(tidemark::CheckedPacket& in)
 {
     const int32_t heightOffset = in.GetUInt8Sub();
     const int32_t id = in.GetUInt16();
@@ -105,20 +108,20 @@ const char* Client::HandleSpotAnimAt(tidemark::CheckedPacket& in)
     }
     const int32_t x = WorldPackedTileX(packed);
     const int32_t z = WorldPackedTileZ(packed);
-    if (x >= BUILD_AREA_SIZE || z >= BUILD_AREA_SIZE) {
+    if (x >= ClientConstants::BUILD_AREA_SIZE || z >= ClientConstants::BUILD_AREA_SIZE) {
         return nullptr;
     }
-    SceneService& scene = *m_services.m_pScene;
-    const int32_t level = m_currentLevel;
+    SceneService& scene = m_host.GetScene();
+    const int32_t level = m_host.GetCurrentLevel();
     const int32_t fineX = WorldFineCentre(x);
     const int32_t fineZ = WorldFineCentre(z);
     m_spotAnims.push_back(vmk::make_shared<SpotAnimEntity>(id, scene.GetEffectAnimSeqId(id), level, fineX, fineZ,
                                                            scene.GetGroundHeight(fineX, fineZ, level) - heightOffset,
-                                                           delay, m_cycle));
+                                                           delay, m_host.GetCycle()));
     return nullptr;
 }
 
-const char* Client::HandleNpcSpotAnim(tidemark::CheckedPacket& in)
+const char* ClientEntities::HandleNpcSpotAnim(tidemark::CheckedPacket& in)
 {
     const int32_t info = in.GetInt32LE();
     const int32_t id = in.GetUInt16();
@@ -130,11 +133,11 @@ const char* Client::HandleNpcSpotAnim(tidemark::CheckedPacket& in)
     if (pNpc == nullptr) {
         return WORLD_NO_NPC;
     }
-    SetWorldEntitySpotAnim(*pNpc, id, info, m_cycle);
+    SetWorldEntitySpotAnim(*pNpc, id, info, m_host.GetCycle());
     return nullptr;
 }
 
-const char* Client::HandlePlayerSpotAnim(tidemark::CheckedPacket& in)
+const char* ClientEntities::HandlePlayerSpotAnim(tidemark::CheckedPacket& in)
 {
     const int32_t info = in.GetInt32IME();
     const int32_t index = in.GetUInt16();
@@ -151,10 +154,105 @@ const char* Client::HandlePlayerSpotAnim(tidemark::CheckedPacket& in)
     if (pPlayer == nullptr) {
         return WORLD_NO_PLAYER;
     }
-    SetWorldEntitySpotAnim(*pPlayer, id, info, m_cycle);
+    SetWorldEntitySpotAnim(*pPlayer, id, info, m_host.GetCycle());
     return nullptr;
 }
 
+const char* ClientEntities::HandleSetTargetMarker(tidemark::CheckedPacket& in)
+{
+    // The point inside the tile of kinds 2 to 6.
+    static constexpr int32_t OFFSETS[5][2] = {{64, 64}, {0, 64}, {128, 64}, {64, 0}, {64, 128}};
+    const int32_t kind = in.GetUInt8();
+    if (kind == 1 || kind == 10) {
+        const int32_t index = in.GetUInt16();
+        if (in.HasFailed()) {
+            return WORLD_CUT_SHORT;
+        }
+        m_targetMarker.m_kind = kind;
+        (kind == 1 ? m_targetMarker.m_npc : m_targetMarker.m_player) = index;
+    } else if (kind >= 2 && kind <= 6) {
+        const int32_t x = in.GetUInt16();
+        const int32_t z = in.GetUInt16();
+        const int32_t height = in.GetUInt8();
+        if (in.HasFailed()) {
+            return WORLD_CUT_SHORT;
+        }
+        m_targetMarker.m_kind = TARGET_MARKER_TILE;
+        m_targetMarker.m_offsetX = OFFSETS[kind - 2][0];
+        m_targetMarker.m_offsetZ = OFFSETS[kind - 2][1];
+        m_targetMarker.m_x = x;
+        m_targetMarker.m_z = z;
+        m_targetMarker.m_height = height;
+    } else {
+        if (in.HasFailed()) {
+            return WORLD_CUT_SHORT;
+        }
+        m_targetMarker.m_kind = kind;
+    }
+    return nullptr;
+}
+
+const char* ClientEntities::HandleSetMapFlag(tidemark::CheckedPacket& in)
+{
+    int32_t x = in.GetUInt8();
+    int32_t z = in.GetUInt8();
+    if (in.HasFailed()) {
+        return WORLD_CUT_SHORT;
+    }
+    x = x == 255 ? 0 : x;
+    z = z == 255 ? 0 : z;
+    if (x == m_mapFlagX && z == m_mapFlagZ) {
+        return nullptr;
+    }
+    m_mapFlagX = x;
+    m_mapFlagZ = z;
+    m_host.GetScene().SetActiveTile(m_host.GetCurrentLevel(), m_host.GetMapBaseX() + x, m_host.GetMapBaseZ() + z);
+    m_host.GetEntityService().RunPlayerTrigger(MAP_FLAG_TRIGGER, m_localPlayerIndex, EntityService::TRIGGER_BUDGET);
+    return nullptr;
+}
+
+void ClientEntities::UpdateSpotAnims(int32_t cycles)
+{
+    SceneService& scene = m_host.GetScene();
+    const int32_t level = m_host.GetCurrentLevel();
+    const int32_t cycle = m_host.GetCycle();
+    std::erase_if(m_spotAnims, [&](const vmk::shared_ptr<SpotAnimEntity>& pSpotAnim) {
+        SpotAnimEntity& spotAnim = *pSpotAnim;
+        if (spotAnim.m_level != level || spotAnim.m_finished) {
+            return true;
+        }
+        if (cycle < spotAnim.m_startCycle) {
+            return false;
+        }
+        spotAnim.Advance(cycles);
+        if (!spotAnim.m_finished) {
+            scene.AddSpotAnimToScene(pSpotAnim);
+        }
+        return false;
+    });
+}
+
+void ClientEntities::UpdateProjectiles(int32_t cycles)
+{
+    SceneService& scene = m_host.GetScene();
+    const int32_t level = m_host.GetCurrentLevel();
+    const int32_t cycle = m_host.GetCycle();
+    std::erase_if(m_projectiles, [&](const vmk::shared_ptr<Projectile>& pProjectile) {
+        Projectile& projectile = *pProjectile;
+        if (projectile.m_level != level || cycle > projectile.m_endCycle) {
+            return true;
+        }
+        if (cycle < projectile.m_startCycle) {
+            return false;
+        }
+        projectile.Advance(cycles);
+        scene.AddProjectileToScene(pProjectile);
+        return false;
+    });
+}
+
+// Through the build area: a projectile between tiles, a location's
+// animation.
 const char* Client::HandleProjectileAt(tidemark::CheckedPacket& in)
 {
     const int32_t slope = in.GetUInt8Add();
@@ -196,95 +294,6 @@ const char* Client::HandleLocAnimAt(tidemark::CheckedPacket& in)
         AnimateLocAt(x, z, shape, int32_t(shapeAndRotation & 3), seqId);
     }
     return nullptr;
-}
-
-const char* Client::HandleSetTargetMarker(tidemark::CheckedPacket& in)
-{
-    // The point inside the tile of kinds 2 to 6.
-    static constexpr int32_t OFFSETS[5][2] = {{64, 64}, {0, 64}, {128, 64}, {64, 0}, {64, 128}};
-    const int32_t kind = in.GetUInt8();
-    if (kind == 1 || kind == 10) {
-        const int32_t index = in.GetUInt16();
-        if (in.HasFailed()) {
-            return WORLD_CUT_SHORT;
-        }
-        m_targetMarkerKind = kind;
-        (kind == 1 ? m_targetMarkerNpc : m_targetMarkerPlayer) = index;
-    } else if (kind >= 2 && kind <= 6) {
-        const int32_t x = in.GetUInt16();
-        const int32_t z = in.GetUInt16();
-        const int32_t height = in.GetUInt8();
-        if (in.HasFailed()) {
-            return WORLD_CUT_SHORT;
-        }
-        m_targetMarkerKind = TARGET_MARKER_TILE;
-        m_targetMarkerOffsetX = OFFSETS[kind - 2][0];
-        m_targetMarkerOffsetZ = OFFSETS[kind - 2][1];
-        m_targetMarkerX = x;
-        m_targetMarkerZ = z;
-        m_targetMarkerHeight = height;
-    } else {
-        if (in.HasFailed()) {
-            return WORLD_CUT_SHORT;
-        }
-        m_targetMarkerKind = kind;
-    }
-    return nullptr;
-}
-
-const char* Client::HandleSetMapFlag(tidemark::CheckedPacket& in)
-{
-    int32_t x = in.GetUInt8();
-    int32_t z = in.GetUInt8();
-    if (in.HasFailed()) {
-        return WORLD_CUT_SHORT;
-    }
-    x = x == 255 ? 0 : x;
-    z = z == 255 ? 0 : z;
-    if (x == m_mapFlagX && z == m_mapFlagZ) {
-        return nullptr;
-    }
-    m_mapFlagX = x;
-    m_mapFlagZ = z;
-    m_services.m_pScene->SetActiveTile(m_currentLevel, m_mapBaseX + x, m_mapBaseZ + z);
-    m_services.m_pEntities->RunPlayerTrigger(MAP_FLAG_TRIGGER, m_localPlayerIndex, EntityService::TRIGGER_BUDGET);
-    return nullptr;
-}
-
-void Client::UpdateSpotAnims(int32_t cycles)
-{
-    SceneService& scene = *m_services.m_pScene;
-    std::erase_if(m_spotAnims, [&](const vmk::shared_ptr<SpotAnimEntity>& pSpotAnim) {
-        SpotAnimEntity& spotAnim = *pSpotAnim;
-        if (spotAnim.m_level != m_currentLevel || spotAnim.m_finished) {
-            return true;
-        }
-        if (m_cycle < spotAnim.m_startCycle) {
-            return false;
-        }
-        spotAnim.Advance(cycles);
-        if (!spotAnim.m_finished) {
-            scene.AddSpotAnimToScene(pSpotAnim);
-        }
-        return false;
-    });
-}
-
-void Client::UpdateProjectiles(int32_t cycles)
-{
-    SceneService& scene = *m_services.m_pScene;
-    std::erase_if(m_projectiles, [&](const vmk::shared_ptr<Projectile>& pProjectile) {
-        Projectile& projectile = *pProjectile;
-        if (projectile.m_level != m_currentLevel || m_cycle > projectile.m_endCycle) {
-            return true;
-        }
-        if (m_cycle < projectile.m_startCycle) {
-            return false;
-        }
-        projectile.Advance(cycles);
-        scene.AddProjectileToScene(pProjectile);
-        return false;
-    });
 }
 
 } // namespace zun

@@ -126,7 +126,7 @@ ReceivePlayerPositions::~ReceivePlayerPositions() = default;
 
 bool ReceivePlayerPositions::InitFromLogin(Client& client, tidemark::CheckedPacket& packet)
 {
-    const int32_t localIndex = client.m_localPlayerIndex;
+    const int32_t localIndex = client.GetLocalPlayerIndex();
     if (localIndex < 1 || localIndex >= MAX_PLAYERS) {
         return false;
     }
@@ -145,7 +145,7 @@ bool ReceivePlayerPositions::InitFromLogin(Client& client, tidemark::CheckedPack
     }
 
     const vmk::shared_ptr<Player> pLocal = client.CreatePlayer(localIndex);
-    client.m_localPlayer = pLocal;
+    client.GetEntities().SetLocalPlayer(pLocal);
     pLocal->m_index = localIndex;
     const int32_t level = static_cast<int32_t>(local >> 28 & 3);
     const int32_t tileX = static_cast<int32_t>(local >> 14 & TILE_MASK) - client.m_mapBaseX;
@@ -281,7 +281,7 @@ bool ReceivePlayerPositions::ReadHighResolution(Message& message, int32_t index)
 {
     Client& client = message.m_client;
     tidemark::CheckedPacket& packet = message.m_packet;
-    Player* const pPlayer = client.m_players[size_t(index)].get();
+    Player* const pPlayer = client.GetEntities().GetPlayer(uint32_t(index));
     if (pPlayer == nullptr) {
         return Fail(message, "high resolution index %d has no player", index);
     }
@@ -294,7 +294,7 @@ bool ReceivePlayerPositions::ReadHighResolution(Message& message, int32_t index)
     if (update != 0 && !ListForUpdate(message, index)) {
         return false;
     }
-    const bool local = index == client.m_localPlayerIndex;
+    const bool local = index == client.GetLocalPlayerIndex();
     if (kind == MOVE_NONE) {
         if (update != 0) {
             player.m_hasPendingMove = false;
@@ -427,7 +427,7 @@ bool ReceivePlayerPositions::ReadLowResolution(Message& message, int32_t index, 
     if (update != 0 && !ListForUpdate(message, index)) {
         return false;
     }
-    if (client.m_players[size_t(index)] != nullptr) {
+    if (client.GetEntities().GetPlayer(uint32_t(index)) != nullptr) {
         return Fail(message, "high res player when expecting low res");
     }
     if (!ListAsAdded(message, index) || !ListAsMoved(message, index)) {
@@ -486,7 +486,7 @@ void ReceivePlayerPositions::Rebuild(const Client& client)
     m_lowCount = 0;
     for (int32_t index = 1; index < MAX_PLAYERS; ++index) {
         m_activity[index] >>= 1;
-        if (client.m_players[size_t(index)] != nullptr) {
+        if (client.GetEntities().GetPlayer(uint32_t(index)) != nullptr) {
             m_highList[m_highCount++] = index;
         } else {
             m_lowList[m_lowCount++] = index;
@@ -499,7 +499,7 @@ bool ReceivePlayerPositions::ReadUpdateBlocks(Message& message)
     tidemark::CheckedPacket& packet = message.m_packet;
     for (int32_t i = 0; i < m_updateCount; ++i) {
         const int32_t index = m_updateList[i];
-        Player* const pPlayer = message.m_client.m_players[size_t(index)].get();
+        Player* const pPlayer = message.m_client.GetEntities().GetPlayer(uint32_t(index));
         if (pPlayer == nullptr) {
             return Fail(message, "update block of index %d without a player", index);
         }
@@ -522,7 +522,7 @@ bool ReceivePlayerPositions::DecodeUpdateBlocks(Message& message, int32_t index,
     Client& client = message.m_client;
     tidemark::CheckedPacket& packet = message.m_packet;
     const int32_t cycle = client.m_cycle;
-    const bool local = index == client.m_localPlayerIndex;
+    const bool local = index == client.GetLocalPlayerIndex();
     if ((mask & UPDATE_SPOT_ANIM) != 0) {
         const int32_t id = ValueOrNone(packet.GetLE<uint16_t>());
         const int32_t value = packet.GetInt32IME();
@@ -649,7 +649,7 @@ bool ReceivePlayerPositions::DecodePublicChat(Message& message, Player& player, 
     if (pCrown == nullptr) {
         tidemark::g_gameServerWarnings.Warn("public chat of player %d with crown %d dropped", player.m_index, crownId);
     }
-    bool taken = pCrown != nullptr && player.HasNameAndAppearance() && client.m_publicChatSuppression == 0 &&
+    bool taken = pCrown != nullptr && player.HasNameAndAppearance() && client.GetChat().GetPublicChatSuppression() == 0 &&
                  !player.m_hidden;
     if (taken && pCrown->IsIgnorable()) {
         taken = !client.IsIgnoredName(player.m_displayName);
@@ -668,12 +668,12 @@ bool ReceivePlayerPositions::DecodePublicChat(Message& message, Player& player, 
         player.m_overheadTextCycles = CHAT_CYCLES;
         player.m_chatAutoFlag = automatic;
         player.m_chatFiltered = false;
-        if (!local && pCrown->IsIgnorable() && !client.m_chatFilterText.empty()) {
+        if (!local && pCrown->IsIgnorable() && !client.GetChat().GetChatFilterText().empty()) {
             vmk::string lower(text);
             for (char& c : lower) {
                 c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
             }
-            player.m_chatFiltered = lower.find(client.m_chatFilterText) == vmk::string::npos;
+            player.m_chatFiltered = lower.find(client.GetChat().GetChatFilterText()) == vmk::string::npos;
         }
         const int32_t type = pCrown->IsModeratorStyle() ? (automatic ? CHAT_TYPE_MODERATOR_AUTO : CHAT_TYPE_MODERATOR)
                                                         : (automatic ? CHAT_TYPE_PUBLIC_AUTO : CHAT_TYPE_PUBLIC);
@@ -745,7 +745,7 @@ bool ReceivePlayerPositions::DecodeAppearance(Message& message, int32_t index, P
         return true;
     }
     PlayerAppearance::DecodeContext context = m_appearanceContext;
-    context.m_localPlayer = index == message.m_client.m_localPlayerIndex;
+    context.m_localPlayer = index == message.m_client.GetLocalPlayerIndex();
     // An appearance sent again unchanged, the usual case, decodes from the
     // copy kept for the player (which decoded before): no copy, no
     // allocation.

@@ -49,7 +49,7 @@ void ClientTouchInputHost::CopyChatHistoryToClipboard()
 
 void Client::CopyChatHistoryToClipboard()
 {
-    Clipboard().SetText(m_chatHistory.DumpText().c_str());
+    Clipboard().SetText(m_chat.GetChatHistory().DumpText().c_str());
 }
 
 } // namespace zun

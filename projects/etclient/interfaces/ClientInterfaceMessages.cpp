@@ -198,10 +198,11 @@ const char* Client::HandleIfSetPlayerHead(tidemark::CheckedPacket& p)
         return why;
     }
     // Before the local player's first appearance there is no head to show.
-    if (m_localPlayer == nullptr || m_localPlayer->m_appearance == nullptr) {
+    const Player* pLocal = GetLocalPlayer().get();
+    if (pLocal == nullptr || pLocal->m_appearance == nullptr) {
         return PROPERTY_NO_LOCAL_PLAYER;
     }
-    const int32_t key = m_localPlayer->m_appearance->GetHeadModelKey();
+    const int32_t key = pLocal->m_appearance->GetHeadModelKey();
     if (!interfaces.SetComponentModel(component, MODEL_KIND_PLAYER_HEAD, key)) {
         return PROPERTY_MISSING_COMPONENT;
     }

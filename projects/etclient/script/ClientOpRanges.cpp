@@ -41,7 +41,7 @@ Client* GetScriptClient(ScriptRunnerImpl& runner)
     // ClientScripts is final: an exact type test does what a dynamic cast
     // would, without its walk of the class tree on every operation.
     ScriptRunnerHost& host = runner.GetHost();
-    return typeid(host) == typeid(ClientScripts) ? &static_cast<ClientScripts&>(host).GetClient() : nullptr;
+    return typeid(host) == typeid(ClientScripts) ? static_cast<ClientScripts&>(host).GetClient() : nullptr;
 }
 
 tidemark::PlatformServices* GetScriptPlatform()

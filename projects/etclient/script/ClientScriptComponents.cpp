@@ -108,7 +108,7 @@ void ClientScriptComponents::SendContinue(const vmk::shared_ptr<tidemark::IfType
 
 bool ClientScriptComponents::GetLocalHeadModelKey(int32_t& key)
 {
-    const Player* pPlayer = m_client.GetLocalPlayer();
+    const Player* pPlayer = m_client.GetLocalPlayer().get();
     if (pPlayer == nullptr || pPlayer->m_appearance == nullptr) {
         return false;
     }

@@ -32,7 +32,6 @@ public:
 
     ClientScriptCache& GetCache() { return m_cache; }
     ScriptRunnerImpl& GetRunner() { return m_runner; }
-    Client& GetClient() { return m_client; }
     // The client-scripts archive (null when the client lets its archives
     // go).
     void SetArchive(tidemark::Xr4* pArchive) { m_cache.SetArchive(pArchive); }

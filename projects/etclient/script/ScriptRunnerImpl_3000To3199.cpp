@@ -387,10 +387,10 @@ int32_t RunClientRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
         if (!ints(2)) {
             return CONTINUE;
         }
-        if (client.m_localPlayer == nullptr) {
+        if (client.GetLocalPlayer() == nullptr) {
             return FailQuietly(runner);
         }
-        client.SetEntitySequence(*client.m_localPlayer, v[0], v[1]);
+        client.SetEntitySequence(*client.GetLocalPlayer(), v[0], v[1]);
         return CONTINUE;
     case 3102:
         if (ints(1) && runner.PopString(s[0])) {

@@ -89,7 +89,7 @@ int32_t RunPlayerStateRange(ScriptRunnerImpl& runner, int32_t code, const Client
         return CONTINUE;
     }
     case 3308: {
-        const Player* pPlayer = client.m_localPlayer.get();
+        const Player* pPlayer = client.GetLocalPlayer().get();
         if (pPlayer == nullptr) {
             runner.m_error.Set(ScriptError::STATUS_FAILED);
             return ScriptRunnerImpl::RESULT_STOP;

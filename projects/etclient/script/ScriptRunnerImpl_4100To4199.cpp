@@ -263,7 +263,7 @@ int32_t RunStringRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
         if (!runner.PopString(t) || !runner.PopString(s)) {
             return CONTINUE;
         }
-        const Player* pPlayer = pClient != nullptr ? pClient->GetLocalPlayer() : nullptr;
+        const Player* pPlayer = pClient != nullptr ? pClient->GetLocalPlayer().get() : nullptr;
         if (pPlayer == nullptr) {
             runner.Fault("no local player");
             return CONTINUE;

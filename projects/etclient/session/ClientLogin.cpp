@@ -378,7 +378,7 @@ void Client::EnterGame(LoginState& state)
     m_services.m_pDeviceOptions->SetText("CachedUserName",
                                          m_rememberUserName ? std::string_view(m_userName) : std::string_view());
     if (m_userName != m_savedUserName || m_accountName != m_savedAccountName) {
-        m_chatHistory.Clear();
+        m_chat.GetChatHistory().Clear();
         m_savedUserName = m_userName;
         m_savedAccountName = m_accountName;
     }
@@ -392,7 +392,7 @@ void Client::EnterGame(LoginState& state)
     appearance.m_showHidden = m_environment == ENVIRONMENT_LIVE && m_rightsLevel >= STAFF_RIGHTS_LEVEL;
     m_pPlayerPositions->SetAppearanceContext(appearance);
     m_accountFlag = state.m_accountFlag;
-    m_localPlayerIndex = state.m_localPlayerIndex;
+    m_entities.SetLocalPlayerIndex(state.m_localPlayerIndex);
     m_memberFlag = state.m_memberFlag;
     m_userId = state.m_userId;
     m_accountId = state.m_accountId;
@@ -441,27 +441,16 @@ void Client::CompleteLogin()
     const int64_t now = NowMs();
     m_loginTimeMs = now;
     if ((m_logoutTimeMs != 0 && m_logoutTimeMs < m_loginTimestampMs - CHAT_KEEP_AFTER_LOGOUT_MS) ||
-        m_inChatRestrictedArea) {
-        m_chatHistory.Clear();
+        m_chat.IsInChatRestrictedArea()) {
+        m_chat.GetChatHistory().Clear();
     }
     // The entities go without their removal triggers, but their overlay
     // slots come back: nothing else would free them.
-    for (vmk::shared_ptr<Player>& pPlayer : m_players) {
-        if (pPlayer != nullptr) {
-            FreeEntityOverlays(*pPlayer);
-        }
-        pPlayer = nullptr;
-    }
-    for (vmk::shared_ptr<NPC>& pNpc : m_npc) {
-        if (pNpc != nullptr) {
-            FreeEntityOverlays(*pNpc);
-        }
-        pNpc = nullptr;
-    }
-    // The list goes with the slots: the server's first NPC message of the
-    // session counts from none, and a list of emptied slots would refuse it.
-    m_npcCount = 0;
-    m_localPlayer = nullptr;
+    // The NPC list goes with the slots: the server's first NPC message of
+    // the session counts from none, and a list of emptied slots would
+    // refuse it.
+    m_entities.ClearPlayers();
+    m_entities.ClearNpcs();
     m_variables.GetVarpValues().fill(0);
     if (m_pClientVars != nullptr) {
         m_pClientVars->ResetNonPersistent();
@@ -474,7 +463,7 @@ void Client::CompleteLogin()
     SetFriendsChat(nullptr);
     SetSharedRecords(nullptr);
     SetSharedRecords2(nullptr);
-    m_pSocialLists->Reset();
+    m_chat.GetSocialLists().Reset();
     ResetStockMarket();
     // The camera follows the new local player; no effect of the last
     // session waits.
@@ -500,13 +489,7 @@ void Client::CompleteLogin()
 
 void Client::CompleteReconnect()
 {
-    for (vmk::shared_ptr<Player>& pPlayer : m_players) {
-        if (pPlayer != nullptr) {
-            FreeEntityOverlays(*pPlayer);
-        }
-        pPlayer = nullptr;
-    }
-    m_localPlayer = nullptr;
+    m_entities.ClearPlayers();
     m_services.m_pSession->OnReconnectCompleted(*this);
     if (m_state != CLIENT_STATE_GAME) {
         if (m_state == CLIENT_STATE_MAP_BUILD) {
@@ -653,15 +636,6 @@ void Client::SetRememberedValue(int32_t hash, uint32_t value)
     }
 }
 
-vmk::shared_ptr<Player> Client::CreatePlayer(int32_t index)
-{
-    ZUN_ASSERT(index >= 0 && index < MAX_PLAYERS);
-    vmk::shared_ptr<Player> pPlayer = vmk::make_shared<Player>();
-    ZUN_ASSERT(pPlayer != nullptr);
-    m_players[index] = pPlayer;
-    return pPlayer;
-}
-
 void Client::SetCurrentLevel(int32_t level)
 {
     // The world takes the level too once it exists.
@@ -670,7 +644,8 @@ void Client::SetCurrentLevel(int32_t level)
 
 const vmk::string& Client::GetLocalPlayerName() const
 {
-    return m_localPlayer != nullptr ? m_localPlayer->m_displayName : EmptyPlayerName();
+    const vmk::shared_ptr<Player>& pLocal = m_entities.GetLocalPlayer();
+    return pLocal != nullptr ? pLocal->m_displayName : EmptyPlayerName();
 }
 
 } // namespace zun

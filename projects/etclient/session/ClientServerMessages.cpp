@@ -52,7 +52,7 @@ void Client::UpdateGame()
         OnConnectionLost();
         return;
     }
-    m_pSocialLists->ShowLoginNotices();
+    m_chat.GetSocialLists().ShowLoginNotices();
     SendTimingReport();
     // A message that ends the session stops the tick's messages; so does one
     // that took the client out of the game in another way (an unknown kind

@@ -383,11 +383,7 @@ bool Client::ApplyConfig()
 
     // Names from now on are normalised in the game mode's way; the lists
     // start empty with it (the new ones are in place before the old go).
-    m_nameMode = m_gameModeValue;
-    vmk::unique_ptr<tidemark::SocialLists> pSocialLists =
-        vmk::make_unique<tidemark::SocialLists>(m_socialHost, m_nameMode);
-    m_pSocialLists.swap(pSocialLists);
-    pSocialLists = nullptr;
+    m_chat.SetNameMode(m_gameModeValue);
 
     for (CameraShake& shake : m_cameraShakes) {
         shake = CameraShake();

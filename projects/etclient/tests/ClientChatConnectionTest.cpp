@@ -22,8 +22,8 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        m_pClient->m_localPlayer = m_pClient->CreatePlayer(1);
-        m_pClient->m_localPlayer->m_displayName = "Me";
+        m_pClient->GetEntities().SetLocalPlayer(m_pClient->CreatePlayer(1));
+        m_pClient->GetLocalPlayer()->m_displayName = "Me";
     }
 
     // A request's payload as the server frames it (after its length byte).

@@ -109,8 +109,8 @@ protected:
     void AddLocalPlayer(const std::string& name)
     {
         Client& c = *m_pClient;
-        c.m_localPlayer = c.CreatePlayer(1);
-        c.m_localPlayer->m_displayName = name;
+        c.GetEntities().SetLocalPlayer(c.CreatePlayer(1));
+        c.GetLocalPlayer()->m_displayName = name;
     }
 
     // One in-game tick. Without a connection the tick finds it lost and
@@ -188,7 +188,7 @@ TEST_F(ClientChatTest, BadListMessagesKeepTheOldListsAndWarnOnce)
     Apply(K::UpdateFriendList, ListWriter().Friend("Bob", 0).m_bytes);
     Apply(K::UpdateIgnoreList, ListWriter().Ignore("Pest").m_bytes);
     const std::string before = Lists();
-    const int32_t stamp = m_pClient->m_friendListStamp;
+    const int32_t stamp = m_pClient->GetChat().GetFriendListStamp();
 
     struct Row {
         K kind;
@@ -216,7 +216,7 @@ TEST_F(ClientChatTest, BadListMessagesKeepTheOldListsAndWarnOnce)
     ASSERT_EQ(g_warnings.size(), 2u);
     EXPECT_NE(g_warnings[0].find("Name is invalid"), std::string::npos) << g_warnings[0];
     EXPECT_NE(g_warnings[1].find("Name is not valid"), std::string::npos) << g_warnings[1];
-    EXPECT_EQ(m_pClient->m_friendListStamp, stamp);
+    EXPECT_EQ(m_pClient->GetChat().GetFriendListStamp(), stamp);
 }
 
 // A friend who logs in is announced by the in-game tick once five whole
@@ -442,14 +442,14 @@ TEST_F(ClientChatKindsTest, RepeatedIdsAreDroppedWhileInTheLastHundred)
 TEST_F(ClientChatKindsTest, ADroppedMessageStoresNoId)
 {
     Client& c = *m_pClient;
-    c.m_inChatRestrictedArea = true;
+    c.GetChat().SetInChatRestrictedArea(true);
     Apply(K::PrivateMessage, Private("Bob", 1, 0));
     Apply(K::FriendsChatMessage, FriendsChat("Bob", 2, 0));
     EXPECT_EQ(Count(Client::CHAT_TYPE_PRIVATE) + Count(Client::CHAT_TYPE_FRIENDS_CHAT), 0);
     // The clan channels are not restricted.
     Apply(K::ClanChannelMessage, Clan(0, "Bob", 3, 0));
     EXPECT_EQ(Count(Client::CHAT_TYPE_CLAN), 1);
-    c.m_inChatRestrictedArea = false;
+    c.GetChat().SetInChatRestrictedArea(false);
     Apply(K::PrivateMessage, Private("Bob", 1, 0));
     Apply(K::FriendsChatMessage, FriendsChat("Bob", 2, 0));
     EXPECT_EQ(Count(Client::CHAT_TYPE_PRIVATE) + Count(Client::CHAT_TYPE_FRIENDS_CHAT), 2);
@@ -549,15 +549,15 @@ TEST_F(ClientChatKindsTest, FiltersAndPlayerOptionsAreKept)
     Client& c = *m_pClient;
     // Filter 3 is sent plus 128, filter 1 negated.
     Apply(K::SetChatFilters, {128 + 5, 256 - 7});
-    EXPECT_EQ(c.m_chatFilters[0], 7);
-    EXPECT_EQ(c.m_chatFilters[2], 5);
+    EXPECT_EQ(c.GetChat().GetChatFilter(0), 7);
+    EXPECT_EQ(c.GetChat().GetChatFilter(2), 5);
     const std::pair<uint8_t, int32_t> filter2[] = {{0, 0}, {1, 1}, {2, 2}, {3, -1}, {255, -1}};
     for (const auto& [byte, stored] : filter2) {
         Apply(K::SetChatFilter2, {byte});
-        EXPECT_EQ(c.m_chatFilters[1], stored) << int(byte);
+        EXPECT_EQ(c.GetChat().GetChatFilter(1), stored) << int(byte);
     }
-    EXPECT_EQ(c.m_chatFilters[0], 7);
-    EXPECT_EQ(c.m_chatFilters[2], 5);
+    EXPECT_EQ(c.GetChat().GetChatFilter(0), 7);
+    EXPECT_EQ(c.GetChat().GetChatFilter(2), 5);
 
     // Slot and priority are negated.
     Apply(K::SetPlayerOption, W().U8(256 - 3).Str("Follow").U8(256 - 1).m_bytes);
@@ -590,13 +590,13 @@ TEST_F(ClientChatKindsTest, MessagesCutAtEveryLengthChangeNothing)
     for (const Row& row : rows) {
         for (size_t cut = 0; cut < row.whole.size(); ++cut) {
             const std::string before = std::string(c.GetChatHistory().DumpText()) + " " +
-                                       std::to_string(c.m_chatFilters[0]) + std::to_string(c.m_chatFilters[1]) +
-                                       std::to_string(c.m_chatFilters[2]);
+                                       std::to_string(c.GetChat().GetChatFilter(0)) + std::to_string(c.GetChat().GetChatFilter(1)) +
+                                       std::to_string(c.GetChat().GetChatFilter(2));
             g_warnings.clear();
             Apply(row.kind, Bytes(row.whole.begin(), row.whole.begin() + long(cut)));
             const std::string after = std::string(c.GetChatHistory().DumpText()) + " " +
-                                      std::to_string(c.m_chatFilters[0]) + std::to_string(c.m_chatFilters[1]) +
-                                      std::to_string(c.m_chatFilters[2]);
+                                      std::to_string(c.GetChat().GetChatFilter(0)) + std::to_string(c.GetChat().GetChatFilter(1)) +
+                                      std::to_string(c.GetChat().GetChatFilter(2));
             EXPECT_EQ(after, before) << int(row.kind) << " cut at " << cut;
             ASSERT_EQ(g_warnings.size(), 1u) << int(row.kind) << " cut at " << cut;
             const std::string prefix = "kind " + std::to_string(int(row.kind)) + " (length " + std::to_string(cut);
@@ -609,9 +609,9 @@ TEST_F(ClientChatKindsTest, MessagesCutAtEveryLengthChangeNothing)
             EXPECT_EQ(Count(row.type), 1) << int(row.kind);
         }
     }
-    EXPECT_EQ(c.m_chatFilters[0], 2);
-    EXPECT_EQ(c.m_chatFilters[1], 1);
-    EXPECT_EQ(c.m_chatFilters[2], 1);
+    EXPECT_EQ(c.GetChat().GetChatFilter(0), 2);
+    EXPECT_EQ(c.GetChat().GetChatFilter(1), 1);
+    EXPECT_EQ(c.GetChat().GetChatFilter(2), 1);
     EXPECT_EQ(m_pFonts->m_options, std::vector<std::string>{"2:Trade:0"});
 }
 

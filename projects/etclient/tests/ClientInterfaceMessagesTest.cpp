@@ -184,14 +184,14 @@ protected:
 
     void GiveLocalPlayerAppearance()
     {
-        m_pClient->m_localPlayer = vmk::make_shared<Player>();
+        m_pClient->GetEntities().SetLocalPlayer(vmk::make_shared<Player>());
         auto pAppearance = vmk::make_shared<PlayerAppearance>();
         pAppearance->m_colours = {1, 0, 0, 0, 2};
         pAppearance->m_slots[0] = 3;
         pAppearance->m_slots[1] = 4;
         pAppearance->m_slots[8] = 5;
         pAppearance->m_slots[11] = 6;
-        m_pClient->m_localPlayer->m_appearance = pAppearance;
+        m_pClient->GetLocalPlayer()->m_appearance = pAppearance;
     }
 
     IfWarningCapture m_capture;
@@ -291,13 +291,13 @@ TEST_F(IfMessagesTest, PlayerHeadNeedsTheLocalPlayersAppearance)
     EXPECT_NE(Apply(IfKind::IfSetPlayerHead, payload), nullptr);
     ASSERT_EQ(g_ifWarnings.size(), 1u);
     EXPECT_NE(g_ifWarnings[0].find("no local player"), std::string::npos);
-    m_pClient->m_localPlayer = vmk::make_shared<Player>();
+    m_pClient->GetEntities().SetLocalPlayer(vmk::make_shared<Player>());
     EXPECT_NE(Apply(IfKind::IfSetPlayerHead, payload), nullptr);
     EXPECT_EQ(m_pInterfaces->Joined(), "");
 
     GiveLocalPlayerAppearance();
     EXPECT_EQ(Apply(IfKind::IfSetPlayerHead, payload), nullptr);
-    const int32_t key = m_pClient->m_localPlayer->m_appearance->GetHeadModelKey();
+    const int32_t key = m_pClient->GetLocalPlayer()->m_appearance->GetHeadModelKey();
     EXPECT_EQ(m_pInterfaces->Joined(), "model:458755:3:" + std::to_string(key) + " redraw:458755");
     m_pInterfaces->m_calls.clear();
     EXPECT_NE(Apply(IfKind::IfSetPlayerHead, IfBytes().Byte(0).Byte(0).Byte(0).m_bytes), nullptr);

@@ -334,7 +334,7 @@ TEST_F(ClientLifecycleTest, ApplyingTheConfigurationSetsTheInterfaceQualityNameL
     zun::tidemark::SocialLists& lists = m_pClient->GetSocialLists();
     EXPECT_NE(&lists, pBefore);
     EXPECT_EQ(lists.GetNameRule(), -1);
-    EXPECT_EQ(m_pClient->m_nameMode, -1);
+    EXPECT_EQ(m_pClient->GetNameMode(), -1);
     EXPECT_EQ(lists.GetFriendList().GetCapacity(), 400);
     EXPECT_EQ(lists.GetIgnoreList().GetCapacity(), 400);
     EXPECT_EQ(lists.GetFriendList().GetCount(), 0);
@@ -498,7 +498,7 @@ TEST_F(ClientLifecycleTest, TheRecordSettersReplaceTheirRecordsAndShutdownReleas
     m_pClient->SetFriendsChat(std::move(pFriendsChat));
     EXPECT_NE(m_pClient->GetFriendsChat(), nullptr);
     vmk::shared_ptr<zun::Player> pPlayer = m_pClient->CreatePlayer(5);
-    m_pClient->m_localPlayer = pPlayer;
+    m_pClient->GetEntities().SetLocalPlayer(pPlayer);
     vmk::weak_ptr<zun::Player> player = pPlayer;
     pPlayer = nullptr;
 

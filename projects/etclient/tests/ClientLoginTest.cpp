@@ -271,22 +271,22 @@ TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
     EXPECT_EQ(client.m_environment, Client::ENVIRONMENT_LIVE);
     EXPECT_TRUE(client.GetPlayerPositions().GetAppearanceContext().m_showHidden) << "staff of the live game";
     EXPECT_EQ(client.m_memberFlag, 1);
-    EXPECT_EQ(client.m_localPlayerIndex, 5);
+    EXPECT_EQ(client.GetLocalPlayerIndex(), 5);
     EXPECT_EQ(client.m_accountIdText, "12345678901234");
     EXPECT_EQ(client.GetRememberedValue(client.GetLoginManager().GetLoginNameHash()), 0xBEEFu);
     EXPECT_EQ(client.GetLoginManager().GetMethodCode(), tidemark::AccountLogin::METHOD_NONE)
         << "completion resets the account login";
     EXPECT_EQ(client.GetChatHistory().GetTypeCount(0), 0) << "a new user name clears the chat history";
     EXPECT_EQ(m_log.m_cachedUserName, "");
-    ASSERT_NE(client.m_localPlayer, nullptr);
-    EXPECT_EQ(client.m_players[5], client.m_localPlayer);
+    ASSERT_NE(client.GetLocalPlayer(), nullptr);
+    EXPECT_EQ(client.GetEntities().GetPlayerRef(5), client.GetLocalPlayer());
     // The rebuild that follows moves the build area to zone (400, 400);
     // the player keeps its absolute tile.
     EXPECT_EQ(client.GetState(), Client::CLIENT_STATE_MAP_BUILD);
     EXPECT_EQ(client.m_mapBaseX, (400 - 6) * 8);
-    EXPECT_EQ(client.m_localPlayer->m_routeX[0], 3222 - client.m_mapBaseX);
-    EXPECT_EQ(client.m_localPlayer->m_routeZ[0], 3218 - client.m_mapBaseZ);
-    EXPECT_EQ(client.m_localPlayer->m_fineX, (3222 - client.m_mapBaseX) * 128 + 64);
+    EXPECT_EQ(client.GetLocalPlayer()->m_routeX[0], 3222 - client.m_mapBaseX);
+    EXPECT_EQ(client.GetLocalPlayer()->m_routeZ[0], 3218 - client.m_mapBaseZ);
+    EXPECT_EQ(client.GetLocalPlayer()->m_fineX, (3222 - client.m_mapBaseX) * 128 + 64);
     EXPECT_EQ(client.m_currentLevel, 1);
     EXPECT_EQ(client.GetRegionSquares().size(), 4u);
     const ReceivePlayerPositions& positions = client.GetPlayerPositions();
@@ -350,9 +350,9 @@ TEST_F(ClientLoginTest, ReconnectSendsThePreviousSeedWordsAndReturnsToTheGame)
         EXPECT_EQ(m_pClient->GetPreviousSeedWords()[i], logins[1].m_seedWords[i]);
     }
     EXPECT_EQ(details.m_userName, "Tester");
-    ASSERT_NE(m_pClient->m_localPlayer, nullptr);
-    EXPECT_EQ(m_pClient->m_localPlayer->m_routeX[0], 3210 - m_pClient->m_mapBaseX);
-    EXPECT_EQ(m_pClient->m_localPlayer->m_routeZ[0], 3160 - m_pClient->m_mapBaseZ);
+    ASSERT_NE(m_pClient->GetLocalPlayer(), nullptr);
+    EXPECT_EQ(m_pClient->GetLocalPlayer()->m_routeX[0], 3210 - m_pClient->m_mapBaseX);
+    EXPECT_EQ(m_pClient->GetLocalPlayer()->m_routeZ[0], 3160 - m_pClient->m_mapBaseZ);
 }
 
 TEST_F(ClientLoginTest, ResultsReachTheTitleScreen)
@@ -493,7 +493,7 @@ TEST_F(ClientLoginTest, AFirstMessageTheSessionCannotStartFromEndsIt)
         ASSERT_TRUE(TickUntil([this] { return m_log.m_loginCompleted > 0; }));
         EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
         EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
-        EXPECT_EQ(m_pClient->m_localPlayer != nullptr, c.m_localPlayer);
+        EXPECT_EQ(m_pClient->GetLocalPlayer() != nullptr, c.m_localPlayer);
         ASSERT_TRUE(m_peer.WaitIdle());
     }
 }
@@ -658,7 +658,7 @@ TEST_F(ClientLoginTest, AServerThatGoesAwayAtAnyStepFailsTheAttemptOrLosesTheSes
         }
         ASSERT_TRUE(TickUntil([this] { return m_log.m_loginCompleted + m_log.m_reconnectCompleted > 0; }));
         EXPECT_TRUE(m_log.m_replies.empty());
-        ASSERT_NE(m_pClient->m_localPlayer, nullptr);
+        ASSERT_NE(m_pClient->GetLocalPlayer(), nullptr);
         // The map build (behind its seam) hands over to the game.
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
         m_pClient->m_lastLogicPassMs = Client::NowMs();
@@ -673,7 +673,7 @@ TEST_F(ClientLoginTest, AServerThatGoesAwayAtAnyStepFailsTheAttemptOrLosesTheSes
 // whatever player index, rights and account an earlier session left.
 TEST_F(ClientLoginTest, ANewLoginAnsweredAsAReconnectFails)
 {
-    m_pClient->m_localPlayerIndex = 7;
+    m_pClient->GetEntities().SetLocalPlayerIndex(7);
     m_pClient->m_rightsLevel = 2;
     m_peer.AnswerHandshake(SERVER_SEED);
     m_peer.ReadLogin();
@@ -684,7 +684,7 @@ TEST_F(ClientLoginTest, ANewLoginAnsweredAsAReconnectFails)
     EXPECT_EQ(m_log.m_reconnectCompleted, 0);
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
     EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
-    EXPECT_EQ(m_pClient->m_localPlayer, nullptr);
+    EXPECT_EQ(m_pClient->GetLocalPlayer(), nullptr);
     ASSERT_EQ(m_peer.GetLogins().size(), 1u);
     EXPECT_EQ(m_peer.GetLogins()[0].m_kind, 16);
 }

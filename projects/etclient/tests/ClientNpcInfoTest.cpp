@@ -96,8 +96,8 @@ protected:
         m_pClient->m_mapBaseX = 3200;
         m_pClient->m_mapBaseZ = 3200;
         m_pClient->m_cycle = FIRST_CYCLE;
-        m_pClient->m_localPlayer = vmk::make_shared<zun::Player>();
-        m_pClient->m_localPlayer->Teleport(LOCAL_X, LOCAL_Z);
+        m_pClient->GetEntities().SetLocalPlayer(vmk::make_shared<zun::Player>());
+        m_pClient->GetLocalPlayer()->Teleport(LOCAL_X, LOCAL_Z);
     }
     void TearDown() override
     {
@@ -138,7 +138,7 @@ protected:
         npc.dz = dz;
         return npc;
     }
-    NPC& NpcAt(int32_t index) { return *m_pClient->m_npc[size_t(index)]; }
+    NPC& NpcAt(int32_t index) { return *m_pClient->GetNpc(uint32_t(index)); }
     std::vector<int32_t> ListedNpcs() const
     {
         std::vector<int32_t> indices;
@@ -278,11 +278,11 @@ TEST_F(NpcInfoTest, EntitiesDroppedByLoginCompletionOrReconnectGiveTheirOverlays
         zun::EntityOverlays& overlays = m_pClient->GetEntityOverlays();
         const int32_t npcSlot = overlays.AllocateSlot();
         const int32_t playerSlot = overlays.AllocateSlot();
-        m_pClient->m_npc[1] = vmk::make_shared<zun::NPC>();
-        m_pClient->m_npc[1]->m_overlays = {npcSlot};
+        m_pClient->GetEntities().SetNpc(1, vmk::make_shared<zun::NPC>());
+        m_pClient->GetEntities().GetNpcRef(1)->m_overlays = {npcSlot};
         m_pClient->CreatePlayer(7)->m_overlays = {playerSlot};
         (m_pClient.get()->*c.complete)();
-        EXPECT_EQ(m_pClient->m_players[7], nullptr);
+        EXPECT_EQ(m_pClient->GetEntities().GetPlayerRef(7), nullptr);
         EXPECT_FALSE(overlays.IsValid(playerSlot));
         EXPECT_EQ(overlays.IsValid(npcSlot), !c.npcsDropped);
         EXPECT_TRUE(m_log.triggers.empty()) << "no removal triggers";
@@ -299,8 +299,8 @@ TEST_F(NpcInfoTest, AfterLoginCompletionTheNpcListStartsEmpty)
     EXPECT_EQ(m_pClient->GetNpcCount(), 0);
     // The new session's first NPC message counts from none.
     m_pClient->SetState(Client::CLIENT_STATE_GAME);
-    m_pClient->m_localPlayer = vmk::make_shared<zun::Player>();
-    m_pClient->m_localPlayer->Teleport(LOCAL_X, LOCAL_Z);
+    m_pClient->GetEntities().SetLocalPlayer(vmk::make_shared<zun::Player>());
+    m_pClient->GetLocalPlayer()->Teleport(LOCAL_X, LOCAL_Z);
     AddNpcs({Walker(3)});
     EXPECT_EQ(ListedNpcs(), (std::vector<int32_t>{3}));
 }
@@ -600,7 +600,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](NpcInfoTest& test) {
                       auto& t = static_cast<NpcLimitTest&>(test);
                       t.Add(Walkers(5, 1, false));
-                      t.GetClient().m_npc[5] = nullptr;
+                      t.GetClient().GetEntities().SetNpc(5, nullptr);
                       PeerNpcInfo m(false, false);
                       m.KnownCount(1);
                       m.Unchanged();

@@ -261,9 +261,9 @@ TEST_F(ClientOpsTest, CoordinatesAndInventories)
 
 TEST_F(ClientOpsTest, PlayerTileAndIdleTime)
 {
-    m_pClient->m_localPlayer = m_pClient->CreatePlayer(1);
-    m_pClient->m_localPlayer->m_fineX = 10 * 128 + 64;
-    m_pClient->m_localPlayer->m_fineZ = 20 * 128;
+    m_pClient->GetEntities().SetLocalPlayer(m_pClient->CreatePlayer(1));
+    m_pClient->GetLocalPlayer()->m_fineX = 10 * 128 + 64;
+    m_pClient->GetLocalPlayer()->m_fineZ = 20 * 128;
     m_pClient->m_mapBaseX = 3200;
     m_pClient->m_mapBaseZ = 3100;
     m_pClient->m_currentLevel = 2;

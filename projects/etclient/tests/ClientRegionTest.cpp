@@ -422,11 +422,11 @@ TEST_F(ClientRegionTest, RebuildShiftsEntitiesAndGroundObjectsByTheBaseChange)
     pNpc->m_routeX[0] = 50;
     pNpc->m_routeZ[0] = 60;
     pNpc->m_routeX[9] = 51;
-    m_pClient->m_npc[32767] = pNpc;
+    m_pClient->GetEntities().SetNpc(32767, pNpc);
     auto pPlayer = vmk::make_shared<zun::Player>();
     pPlayer->m_fineX = 10 * 128;
     pPlayer->m_routeZ[3] = 7;
-    m_pClient->m_players[2047] = pPlayer;
+    m_pClient->GetEntities().SetPlayer(2047, pPlayer);
 
     // Every level, each corner and a middle tile.
     const vmk::shared_ptr<GroundObject> kept = Obj(10, 1);

@@ -340,7 +340,7 @@ TEST_F(VarMessagesTest, FriendsChatMessagesCreateDropAndStamp)
     zun::tidemark::CheckedPacket update = Bytes({'A', 0, 0, 1, 2, 0});
     EXPECT_EQ(c.HandleFriendsChatMemberUpdate(update), nullptr);
     EXPECT_EQ(c.GetFriendsChat(), nullptr);
-    EXPECT_TRUE(c.m_friendsChatChanged);
+    EXPECT_TRUE(c.GetChat().IsFriendsChatChanged());
 
     zun::tidemark::CheckedPacket channel = Bytes({'O', 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 'A', 0, 0, 1, 2, 0});
     EXPECT_EQ(c.HandleFriendsChatChannel(channel), nullptr);

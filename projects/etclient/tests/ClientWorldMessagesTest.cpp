@@ -52,9 +52,9 @@ protected:
         m_records.Seq(SEQ_ZERO_LENGTH, zero);
         m_log.effectSeqs[EFFECT_FRAMES] = SEQ_FRAMES_4;
         Start();
-        C().m_npc[NPC_INDEX] = vmk::make_shared<NPC>(NPC_INDEX);
+        C().GetEntities().SetNpc(NPC_INDEX, vmk::make_shared<NPC>(NPC_INDEX));
     }
-    NPC& Npc() { return *C().m_npc[NPC_INDEX]; }
+    NPC& Npc() { return *C().GetEntities().GetNpcRef(NPC_INDEX); }
     void NpcAnim(uint16_t id, uint8_t delay) { Apply(test::PEER_KIND_NPC_ANIM, test::PeerNpcAnim(NPC_INDEX, id, delay)); }
 };
 
@@ -124,7 +124,7 @@ TEST_F(WorldMessageTest, EntitySpotAnimationsStartAfterTheirDelay)
     EXPECT_EQ(std::tie(npc.m_spotAnim, npc.m_spotAnimHeight, npc.m_spotAnimStartCycle, npc.m_spotAnimFrame),
               std::make_tuple(EFFECT_FRAMES, -20, CYCLE + 7, -1));
     Apply(test::PEER_KIND_PLAYER_SPOT_ANIM, test::PeerPlayerSpotAnim(LOCAL_INDEX, 65535, 100, 0));
-    const Player& player = *C().m_localPlayer;
+    const Player& player = *C().GetLocalPlayer();
     EXPECT_EQ(std::tie(player.m_spotAnim, player.m_spotAnimHeight, player.m_spotAnimFrame),
               std::make_tuple(-1, 100, 0));
 }
@@ -135,8 +135,8 @@ TEST_F(WorldMessageTest, AbsoluteTileMessagesStopAtTheirLimits)
     m_log.locs[{0, 103, 103, 2}] = LocSlot{640, 0, 10};
     Apply(test::PEER_KIND_SPOT_ANIM_AT, test::PeerSpotAnimAt(103, 0, EFFECT_FRAMES, 30, 0));
     Apply(test::PEER_KIND_SPOT_ANIM_AT, test::PeerSpotAnimAt(104, 0, EFFECT_FRAMES, 30, 0));
-    ASSERT_EQ(C().m_spotAnims.size(), 1u);
-    const SpotAnimEntity& spot = *C().m_spotAnims[0];
+    ASSERT_EQ(C().GetEntities().GetSpotAnims().size(), 1u);
+    const SpotAnimEntity& spot = *C().GetEntities().GetSpotAnims()[0];
     EXPECT_EQ(std::tie(spot.m_x, spot.m_z, spot.m_fineHeight, spot.m_startCycle),
               std::make_tuple(103 * 128 + 64, 64, GroundHeightAt(103 * 128 + 64, 64, 0) - 30, CYCLE));
 
@@ -151,13 +151,13 @@ TEST_F(WorldMessageTest, AbsoluteTileMessagesStopAtTheirLimits)
 TEST_F(WorldMessageTest, ResetAnimsStopsEveryEntity)
 {
     Npc().m_seq = SEQ_LOW;
-    C().m_localPlayer->m_seq = SEQ_HIGH;
-    C().m_players[9] = vmk::make_shared<Player>();
-    C().m_players[9]->m_seq = SEQ_LOW;
+    C().GetLocalPlayer()->m_seq = SEQ_HIGH;
+    C().GetEntities().SetPlayer(9, vmk::make_shared<Player>());
+    C().GetEntities().GetPlayerRef(9)->m_seq = SEQ_LOW;
     Apply(test::PEER_KIND_RESET_ANIMS, {});
     EXPECT_EQ(Npc().m_seq, -1);
-    EXPECT_EQ(C().m_localPlayer->m_seq, -1);
-    EXPECT_EQ(C().m_players[9]->m_seq, -1);
+    EXPECT_EQ(C().GetLocalPlayer()->m_seq, -1);
+    EXPECT_EQ(C().GetEntities().GetPlayerRef(9)->m_seq, -1);
 }
 
 TEST_F(WorldMessageTest, TargetMarkerKinds)
@@ -176,20 +176,20 @@ TEST_F(WorldMessageTest, TargetMarkerKinds)
     };
     for (const Case& c : cases) {
         Apply(test::PEER_KIND_SET_TARGET_MARKER, c.bytes);
-        const Client& client = C();
-        EXPECT_EQ(std::tie(client.m_targetMarkerKind, client.m_targetMarkerNpc, client.m_targetMarkerPlayer,
-                           client.m_targetMarkerOffsetX, client.m_targetMarkerOffsetZ),
+        const ClientEntities::TargetMarker& marker = C().GetEntities().GetTargetMarker();
+        EXPECT_EQ(std::tie(marker.m_kind, marker.m_npc, marker.m_player, marker.m_offsetX, marker.m_offsetZ),
                   std::tie(c.kind, c.npc, c.player, c.offsetX, c.offsetZ));
     }
-    EXPECT_EQ(std::tie(C().m_targetMarkerX, C().m_targetMarkerZ, C().m_targetMarkerHeight),
-              std::make_tuple(3210, 3120, 40));
+    const ClientEntities::TargetMarker& marker = C().GetEntities().GetTargetMarker();
+    EXPECT_EQ(std::tie(marker.m_x, marker.m_z, marker.m_height), std::make_tuple(3210, 3120, 40));
 }
 
 TEST_F(WorldMessageTest, MapFlagRunsItsTriggerOncePerTile)
 {
     Apply(test::PEER_KIND_SET_MAP_FLAG, test::PeerSetMapFlag(20, 255));
     Apply(test::PEER_KIND_SET_MAP_FLAG, test::PeerSetMapFlag(20, 0));
-    EXPECT_EQ(std::tie(C().m_mapFlagX, C().m_mapFlagZ), std::make_tuple(20, 0));
+    EXPECT_EQ(std::make_tuple(C().GetEntities().GetMapFlagX(), C().GetEntities().GetMapFlagZ()),
+              std::make_tuple(20, 0));
     EXPECT_EQ(m_log.activeTiles, std::vector<Tile>{Tile(0, BASE_X + 20, BASE_Z)});
     EXPECT_EQ(m_log.playerTriggers, (std::vector<std::pair<int32_t, int32_t>>{{47, LOCAL_INDEX}}));
 }
@@ -254,12 +254,12 @@ TEST_F(WorldMessageTest, PerFrameWalkAdvancesStartedEffectsAndDropsTheRest)
     C().m_currentLevel = 1;
     Apply(test::PEER_KIND_SPOT_ANIM_AT, test::PeerSpotAnimAt(12, 10, EFFECT_FRAMES, 0, 0));
     C().m_currentLevel = 0;
-    ASSERT_EQ(C().m_spotAnims.size(), 3u);
-    const SpotAnimEntity* pDelayed = C().m_spotAnims[0].get();
+    ASSERT_EQ(C().GetEntities().GetSpotAnims().size(), 3u);
+    const SpotAnimEntity* pDelayed = C().GetEntities().GetSpotAnims()[0].get();
 
     C().m_cycle = CYCLE + 9;
     C().UpdateSpotAnims(9);
-    ASSERT_EQ(C().m_spotAnims.size(), 1u);
+    ASSERT_EQ(C().GetEntities().GetSpotAnims().size(), 1u);
     EXPECT_EQ(pDelayed->m_frameCycle, 0);
     EXPECT_TRUE(m_log.drawnSpotAnims.empty());
     C().m_cycle = CYCLE + 10;
@@ -270,7 +270,7 @@ TEST_F(WorldMessageTest, PerFrameWalkAdvancesStartedEffectsAndDropsTheRest)
     C().UpdateSpotAnims(12);
     EXPECT_EQ(m_log.drawnSpotAnims.size(), 1u);
     C().UpdateSpotAnims(1);
-    EXPECT_TRUE(C().m_spotAnims.empty());
+    EXPECT_TRUE(C().GetEntities().GetSpotAnims().empty());
 
     // Projectiles wait for their start and leave after their end.
     test::PeerProjectile p;
@@ -279,16 +279,16 @@ TEST_F(WorldMessageTest, PerFrameWalkAdvancesStartedEffectsAndDropsTheRest)
     p.startDelay = 5;
     p.endDelay = 8;
     Apply(test::PEER_KIND_PROJECTILE_AT, test::PeerProjectileAt(20, 20, p));
-    ASSERT_EQ(C().m_projectiles.size(), 1u);
+    ASSERT_EQ(C().GetEntities().GetProjectiles().size(), 1u);
     C().UpdateProjectiles(1);
-    EXPECT_FALSE(C().m_projectiles[0]->m_moving);
+    EXPECT_FALSE(C().GetEntities().GetProjectiles()[0]->m_moving);
     C().m_cycle += 5;
     C().UpdateProjectiles(5);
-    EXPECT_TRUE(C().m_projectiles[0]->m_moving);
+    EXPECT_TRUE(C().GetEntities().GetProjectiles()[0]->m_moving);
     EXPECT_EQ(m_log.drawnProjectiles.size(), 1u);
     C().m_cycle += 4;
     C().UpdateProjectiles(4);
-    EXPECT_TRUE(C().m_projectiles.empty());
+    EXPECT_TRUE(C().GetEntities().GetProjectiles().empty());
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST_F(ZoneMessageTest, TilesAtTheEdgeOfTheBuildArea)
         bool expected;
     };
     const auto changes = [](Client& c, ZoneLog&) { return c.m_locChanges.size(); };
-    const auto spots = [](Client& c, ZoneLog&) { return c.m_spotAnims.size(); };
+    const auto spots = [](Client& c, ZoneLog&) { return c.GetEntities().GetSpotAnims().size(); };
     const auto animations = [](Client&, ZoneLog& log) { return log.animated.size(); };
     const auto objects = [](Client&, ZoneLog& log) { return log.objTriggers.size(); };
     const auto locAdd = [](PeerZoneTile t) { return test::PeerZoneLocAdd(t, 5, 10, 0); };
@@ -90,7 +90,7 @@ TEST_F(ZoneMessageTest, TilesAtTheEdgeOfTheBuildArea)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         C().m_locChanges.clear();
-        C().m_spotAnims.clear();
+        C().GetEntities().ClearSpotAnims();
         m_log.animated.clear();
         m_log.objTriggers.clear();
         SetBase(c.base, c.base);
@@ -225,7 +225,7 @@ TEST_F(ZoneMessageTest, ProjectilesFlyTheProtocolsPath)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        C().m_projectiles.clear();
+        C().GetEntities().ClearProjectiles();
         SetBase(40, 48);
         const int32_t sourceX = 43;
         const int32_t sourceZ = 52;
@@ -234,8 +234,8 @@ TEST_F(ZoneMessageTest, ProjectilesFlyTheProtocolsPath)
         } else {
             Apply(test::PEER_KIND_PROJECTILE_AT, test::PeerProjectileAt(sourceX, sourceZ, c.projectile));
         }
-        ASSERT_EQ(C().m_projectiles.size(), 1u);
-        Projectile& projectile = *C().m_projectiles[0];
+        ASSERT_EQ(C().GetEntities().GetProjectiles().size(), 1u);
+        Projectile& projectile = *C().GetEntities().GetProjectiles()[0];
         const int32_t fineSourceX = sourceX * 128 + 64;
         const int32_t fineSourceZ = sourceZ * 128 + 64;
         const int32_t fineTargetX = (sourceX + c.projectile.targetDx) * 128 + 64;
@@ -280,7 +280,7 @@ TEST_F(ZoneMessageTest, ProjectilesThatCannotFlyAreTakenAndCreateNothing)
     offArea.targetDx = -1; // from tile 0 to -1
     ApplyZone(test::PeerZoneProjectile({0, 0}, offArea));
     Apply(test::PEER_KIND_PROJECTILE_AT, test::PeerProjectileAt(0, 10, offArea));
-    EXPECT_TRUE(C().m_projectiles.empty());
+    EXPECT_TRUE(C().GetEntities().GetProjectiles().empty());
     EXPECT_TRUE(g_zoneWarnings.empty());
 }
 
@@ -301,7 +301,7 @@ TEST_F(ZoneMessageTest, ProjectileOnItsSourceOrArrivingAtOnceStaysFinite)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        C().m_projectiles.clear();
+        C().GetEntities().ClearProjectiles();
         SetBase(40, 40);
         PeerProjectile p;
         p.id = EFFECT_SPARK;
@@ -311,8 +311,8 @@ TEST_F(ZoneMessageTest, ProjectileOnItsSourceOrArrivingAtOnceStaysFinite)
         p.startDelay = c.startDelay;
         p.endDelay = c.endDelay;
         ApplyZone(test::PeerZoneProjectile({1, 1}, p));
-        ASSERT_EQ(C().m_projectiles.size(), 1u);
-        Projectile& projectile = *C().m_projectiles[0];
+        ASSERT_EQ(C().GetEntities().GetProjectiles().size(), 1u);
+        Projectile& projectile = *C().GetEntities().GetProjectiles()[0];
         if (c.dx == 0) {
             EXPECT_EQ(projectile.m_currentX, 41 * 128 + 64);
             EXPECT_EQ(projectile.m_currentZ, 41 * 128 + 64);
@@ -367,7 +367,7 @@ TEST_F(ZoneMessageTest, LentLocationNeedsAPlayerAndTheBuildArea)
     const Client::LocChange& change = C().m_locChanges[0];
     EXPECT_EQ(std::tie(change.m_x, change.m_z, change.m_layer, change.m_newId, change.m_startDelay, change.m_duration),
               std::make_tuple(20, 28, 2, -1, 6, 31));
-    const Player& player = *C().m_localPlayer;
+    const Player& player = *C().GetLocalPlayer();
     EXPECT_NE(player.m_lentLocModel, nullptr);
     EXPECT_EQ(player.m_lentLocStartCycle, CYCLE + 5);
     EXPECT_EQ(player.m_lentLocEndCycle, CYCLE + 30);
@@ -385,8 +385,8 @@ TEST_F(ZoneMessageTest, LentLocationNeedsAPlayerAndTheBuildArea)
 
 TEST_F(ZoneMessageTest, AreaSoundNeedsTheListenerInRangeLoopsAndAmbientVolume)
 {
-    C().m_localPlayer->m_routeX[0] = 30;
-    C().m_localPlayer->m_routeZ[0] = 30;
+    C().GetLocalPlayer()->m_routeX[0] = 30;
+    C().GetLocalPlayer()->m_routeZ[0] = 30;
     SetBase(32, 24); // tile (32 + dx, 24 + dz)
     struct Case {
         const char* name;
@@ -497,8 +497,8 @@ TEST_F(ZoneMessageTest, ZoneClearEmptiesTheTilesAndEndsTheirChanges)
 // first bad entry, keeping what came before it.
 TEST_F(ZoneMessageTest, BatchCarriesEveryZoneMessage)
 {
-    C().m_localPlayer->m_routeX[0] = 60;
-    C().m_localPlayer->m_routeZ[0] = 60;
+    C().GetLocalPlayer()->m_routeX[0] = 60;
+    C().GetLocalPlayer()->m_routeZ[0] = 60;
     m_log.locs[{0, 57, 58, 2}] = LocSlot{640, 0, 10};
     PeerProjectile projectile;
     projectile.id = EFFECT_SPARK;
@@ -528,9 +528,9 @@ TEST_F(ZoneMessageTest, BatchCarriesEveryZoneMessage)
     ASSERT_NE(C().FindGroundObject(0, 58, 58, OBJ_COINS), nullptr);
     EXPECT_EQ(C().FindGroundObject(0, 58, 58, OBJ_COINS)->m_count, 20);
     EXPECT_TRUE(C().GetGroundObjList(0, 60, 60).empty());
-    EXPECT_EQ(C().m_spotAnims.size(), 1u);
+    EXPECT_EQ(C().GetEntities().GetSpotAnims().size(), 1u);
     EXPECT_EQ(m_log.animated.size(), 1u);
-    EXPECT_EQ(C().m_projectiles.size(), 1u);
+    EXPECT_EQ(C().GetEntities().GetProjectiles().size(), 1u);
     ASSERT_EQ(C().m_locChanges.size(), 3u); // added, lent, removed
     EXPECT_EQ(C().m_locChanges[1].m_duration, 9);
     EXPECT_EQ(C().m_locChanges[2].m_layer, 3);
@@ -542,17 +542,17 @@ TEST_F(ZoneMessageTest, BatchCarriesEveryZoneMessage)
 
     // A number past 9 (its length unknown) and a cut entry stop the batch
     // after the entries before them.
-    C().m_spotAnims.clear();
+    C().GetEntities().ClearSpotAnims();
     test::PeerZoneBytes unknown =
         test::PeerZoneBatch(8, 16, {test::PeerZoneSpotAnim({0, 0}, EFFECT_SPARK, 0, 0), {10, {1, 2, 3}},
                                     test::PeerZoneSpotAnim({1, 0}, EFFECT_SPARK, 0, 0)});
     Apply(test::PEER_KIND_ZONE_BATCH, unknown);
-    EXPECT_EQ(C().m_spotAnims.size(), 1u);
+    EXPECT_EQ(C().GetEntities().GetSpotAnims().size(), 1u);
     test::PeerZoneBytes cut = test::PeerZoneBatch(
         8, 16, {test::PeerZoneSpotAnim({0, 0}, EFFECT_SPARK, 0, 0), test::PeerZoneSpotAnim({1, 0}, EFFECT_SPARK, 0, 0)});
     cut.pop_back();
     Apply(test::PEER_KIND_ZONE_BATCH, cut);
-    EXPECT_EQ(C().m_spotAnims.size(), 2u);
+    EXPECT_EQ(C().GetEntities().GetSpotAnims().size(), 2u);
     ASSERT_EQ(g_zoneWarnings.size(), 2u);
     EXPECT_NE(g_zoneWarnings[0].find("kind 81"), std::string::npos) << g_zoneWarnings[0];
     EXPECT_NE(g_zoneWarnings[1].find("zone message 2: cut short"), std::string::npos) << g_zoneWarnings[1];
@@ -569,9 +569,9 @@ struct Snapshot {
 
 TEST_F(ZoneMessageTest, CutPayloadsChangeNothing)
 {
-    C().m_npc[12] = vmk::make_shared<NPC>(12);
-    C().m_localPlayer->m_routeX[0] = 10;
-    C().m_localPlayer->m_routeZ[0] = 10;
+    C().GetEntities().SetNpc(12, vmk::make_shared<NPC>(12));
+    C().GetLocalPlayer()->m_routeX[0] = 10;
+    C().GetLocalPlayer()->m_routeZ[0] = 10;
     m_log.locs[{0, 9, 9, 2}] = LocSlot{640, 0, 10};
     SetBase(8, 8);
     ApplyZone(test::PeerZoneObjAdd({1, 1}, OBJ_COINS, 10));
@@ -606,12 +606,13 @@ TEST_F(ZoneMessageTest, CutPayloadsChangeNothing)
     };
     const auto snapshot = [this] {
         Client& c = C();
-        return Snapshot{c.m_locChanges.size(),    c.m_spotAnims.size(),       c.m_projectiles.size(),
+        const ClientEntities& entities = c.GetEntities();
+        return Snapshot{c.m_locChanges.size(),    entities.GetSpotAnims().size(), entities.GetProjectiles().size(),
                         m_log.animated.size(),    m_log.objTriggers.size(),   m_log.stackUpdates.size(),
                         size_t(c.m_soundEffects.m_count), m_log.playerTriggers.size(), m_log.modelRequests.size(),
-                        c.m_zoneX,                c.m_zoneZ,                  c.m_targetMarkerKind,
-                        c.m_mapFlagX,             c.m_npc[12]->m_seq,         c.m_npc[12]->m_spotAnim,
-                        c.m_localPlayer->m_spotAnim};
+                        c.m_zoneX,                c.m_zoneZ,                  entities.GetTargetMarker().m_kind,
+                        entities.GetMapFlagX(),   c.GetNpc(12)->m_seq,        c.GetNpc(12)->m_spotAnim,
+                        c.GetLocalPlayer()->m_spotAnim};
     };
     for (const auto& [kind, bytes] : messages) {
         for (size_t length = 0; length < bytes.size(); ++length) {

@@ -111,7 +111,7 @@ public:
         m_pClient->m_mapBaseX = ORIGIN_X;
         m_pClient->m_mapBaseZ = ORIGIN_Z;
         m_pClient->m_cycle = INFO_CYCLE;
-        m_pClient->m_localPlayerIndex = LOCAL_INDEX;
+        m_pClient->GetEntities().SetLocalPlayerIndex(LOCAL_INDEX);
         Positions().Reset();
         // Every other index in coarse square (0, 0) at level 0 but OTHER_INDEX's,
         // which is at level 1.
@@ -166,7 +166,7 @@ public:
     {
         return Send({{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.UpdateOnly(); })}}, {block});
     }
-    Player& At(int32_t index) { return *m_pClient->m_players[size_t(index)]; }
+    Player& At(int32_t index) { return *m_pClient->GetEntities().GetPlayer(uint32_t(index)); }
     std::vector<int32_t> HighList()
     {
         const int32_t* pList = Positions().GetHighResolutionList();
@@ -309,7 +309,7 @@ TEST_F(PlayerInfoTest, LeavingKeepsACoarsePositionAndReenteringRestoresThePlayer
     At(OTHER_INDEX).m_orientation = 700;
     At(OTHER_INDEX).m_faceEntity = 32768 + 9;
     ASSERT_TRUE(Send({{OTHER_INDEX, Record([](PeerPlayerInfo& m) { m.ToLowResolution(); }, Change::Leaves)}}));
-    EXPECT_EQ(m_pClient->m_players[OTHER_INDEX], nullptr);
+    EXPECT_EQ(m_pClient->GetEntities().GetPlayerRef(OTHER_INDEX), nullptr);
     EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{42, OTHER_INDEX, -1, -1, 500000}}));
     EXPECT_EQ(Positions().GetLowResolutionPosition(OTHER_INDEX), 1u << 28);
     EXPECT_EQ(Positions().GetSavedOrientation(OTHER_INDEX), 700);
@@ -684,7 +684,7 @@ TEST_F(PlayerChatTest, ChatIsTakenOnlyFromThoseShownAndNotIgnored)
     };
     const Case cases[] = {
         {"plain", [](PlayerChatTest&) {}, 0, true},
-        {"suppressed", [](PlayerChatTest& t) { t.m_pClient->m_publicChatSuppression = 1; }, 0, false},
+        {"suppressed", [](PlayerChatTest& t) { t.m_pClient->GetChat().SetPublicChatSuppression(1); }, 0, false},
         {"hidden", [](PlayerChatTest& t) { t.At(OTHER_INDEX).m_hidden = true; }, 0, false},
         {"ignored", ignore, 0, false},
         // Crown 2 is not filterable: the ignore list does not apply.
@@ -694,7 +694,7 @@ TEST_F(PlayerChatTest, ChatIsTakenOnlyFromThoseShownAndNotIgnored)
         SCOPED_TRACE(c.name);
         At(OTHER_INDEX).m_overheadText.clear();
         At(OTHER_INDEX).m_hidden = false;
-        m_pClient->m_publicChatSuppression = 0;
+        m_pClient->GetChat().SetPublicChatSuppression(0);
         m_pClient->GetSocialLists().GetIgnoreList().Clear();
         c.arrange(*this);
         PeerPlayerBlock block;
@@ -710,7 +710,7 @@ TEST_F(PlayerChatTest, ChatIsTakenOnlyFromThoseShownAndNotIgnored)
 
 TEST_F(PlayerChatTest, TheFilterTextMarksFilterableChatWithoutIt)
 {
-    m_pClient->m_chatFilterText = "deal";
+    m_pClient->GetChat().SetChatFilterText("deal");
     ASSERT_TRUE(SendChat("good DEAL here"));
     EXPECT_FALSE(At(OTHER_INDEX).m_chatFiltered);
     ASSERT_TRUE(SendChat("nothing to see"));

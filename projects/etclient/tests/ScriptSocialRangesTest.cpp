@@ -124,8 +124,8 @@ TEST_F(ScriptSocialRangesTest, FriendsReadByIndexAndNamesByRule)
     EXPECT_EQ(Run(reads), 0);
     EXPECT_EQ(Strings(), (std::vector<std::string>{"Bob", ""}));
     EXPECT_EQ(Ints(), (std::vector<int32_t>{7, 3, 0, 0, 0, 0})) << "the lists answer only in game";
-    m_pClient->m_localPlayer = m_pClient->CreatePlayer(1);
-    m_pClient->m_localPlayer->m_displayName = "Me";
+    m_pClient->GetEntities().SetLocalPlayer(m_pClient->CreatePlayer(1));
+    m_pClient->GetLocalPlayer()->m_displayName = "Me";
     EXPECT_EQ(Run(reads), 0);
     EXPECT_EQ(Ints(), (std::vector<int32_t>{7, 3, 0, 1, 1, 0})) << "the player's own name counts";
 }

@@ -189,11 +189,11 @@ TEST_F(ScriptTextRangesTest, GenderedTextNeedsTheLocalPlayerAndFontsAnswerZeroWi
     const int32_t measured = Add(S("some text") + I(100) + I(3) + Op(4108) + S("x") + I(100) + I(3) + Op(4109));
     Start();
     EXPECT_EQ(Run(gendered), 1) << "no local player";
-    m_pClient->m_localPlayer = m_pClient->CreatePlayer(1);
+    m_pClient->GetEntities().SetLocalPlayer(m_pClient->CreatePlayer(1));
     EXPECT_EQ(Run(gendered), 0);
     EXPECT_EQ(Strings(), (std::vector<std::string>{"his"}));
-    m_pClient->m_localPlayer->m_appearance = vmk::make_shared<PlayerAppearance>();
-    m_pClient->m_localPlayer->m_appearance->m_female = true;
+    m_pClient->GetLocalPlayer()->m_appearance = vmk::make_shared<PlayerAppearance>();
+    m_pClient->GetLocalPlayer()->m_appearance->m_female = true;
     EXPECT_EQ(Run(gendered), 0);
     EXPECT_EQ(Strings(), (std::vector<std::string>{"her"}));
 

@@ -436,20 +436,20 @@ TEST_F(WorldListTest, TheColumnOrderPutsOfflineWorldsLastInBothDirections)
 TEST_F(WorldListTest, TheScriptSortKeepsNoActivityLastAndCopesWithAnyNumberOfEqualKeys)
 {
     Install({{1, 0, "a", "-", 0, 1}, {2, 0, "a", "abcd", 0, 1}, {3, 0, "a", "abc", 0, 1}, {4, 0, "a", "b", 0, 1}});
-    TitleScreen::SortWorldListBy(3, false, -1, false);
+    TitleScreen::SortWorlds(3, false, -1, false);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{3, 2, 4, 1}));
-    TitleScreen::SortWorldListBy(3, true, -1, false);
+    TitleScreen::SortWorlds(3, true, -1, false);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{4, 2, 3, 1}));
 
     // Equal first keys fall back to the second.
     Install({{1, 0, "a", "", 5, 1}, {2, 0, "a", "", 5, 3}, {3, 0, "a", "", 4, 2}});
-    TitleScreen::SortWorldListBy(2, false, 1, true);
+    TitleScreen::SortWorlds(2, false, 1, true);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{3, 2, 1}));
 
     // The largest list a reply can name, all on one key.
     std::vector<World> many(65535, World{7, 0, "", "", 1, 1});
     Install(many);
-    TitleScreen::SortWorldListBy(2, false, -1, false);
+    TitleScreen::SortWorlds(2, false, -1, false);
     EXPECT_EQ(TitleScreen::GetWorldCount(), 65535);
 
     // Iteration.

@@ -304,10 +304,10 @@ protected:
         client.m_cycle = CYCLE;
         client.m_mapBaseX = BASE_X;
         client.m_mapBaseZ = BASE_Z;
-        client.m_localPlayer = vmk::make_shared<Player>();
-        client.m_localPlayer->m_index = LOCAL_INDEX;
-        client.m_localPlayerIndex = LOCAL_INDEX;
-        client.m_players[LOCAL_INDEX] = client.m_localPlayer;
+        client.GetEntities().SetLocalPlayer(vmk::make_shared<Player>());
+        client.GetLocalPlayer()->m_index = LOCAL_INDEX;
+        client.GetEntities().SetLocalPlayerIndex(LOCAL_INDEX);
+        client.GetEntities().SetPlayer(LOCAL_INDEX, client.GetLocalPlayer());
     }
     void TearDown() override
     {

@@ -63,6 +63,12 @@ public:
     bool UpdateWorldList(Client& client) override;
     void SelectStartWorld(Client& client, int32_t defaultWorldId, int32_t lastWorldId) override;
     void OnWorldApplied(Client& client, int32_t flags, bool flagsChanged) override;
+    // The scripts' walk and sort of the list, over the statics below.
+    bool FirstWorld(WorldView& world) override;
+    bool NextWorld(WorldView& world) override;
+    bool GetWorldAt(int32_t index, WorldView& world) override;
+    bool FindWorld(int32_t id, WorldView& world) override;
+    void SortWorldListBy(int32_t key1, bool descending1, int32_t key2, bool descending2) override;
 
     // ---- Music controls ----
     // A footer tap on the mute button or the volume slider (title
@@ -96,7 +102,7 @@ public:
     static void SortWorldList(int32_t lo, int32_t hi, const int32_t (&keys)[WORLD_SORT_KEYS],
                               const int32_t (&directions)[WORLD_SORT_KEYS]);
     // The scripts' sort: by key1 and, among equals, by key2 (-1: none).
-    static void SortWorldListBy(int32_t key1, bool descending1, int32_t key2, bool descending2);
+    static void SortWorlds(int32_t key1, bool descending1, int32_t key2, bool descending2);
     static void SortWorldRange(int32_t lo, int32_t hi, int32_t key1, bool descending1, int32_t key2,
                                bool descending2);
     static int32_t CompareWorlds(const WorldEntry& a, const WorldEntry& b, int32_t key, bool reverse);

@@ -204,7 +204,7 @@ int32_t TitleScreen::CompareWorlds(const WorldEntry& a, const WorldEntry& b, int
     }
 }
 
-void TitleScreen::SortWorldListBy(int32_t key1, bool descending1, int32_t key2, bool descending2)
+void TitleScreen::SortWorlds(int32_t key1, bool descending1, int32_t key2, bool descending2)
 {
     if (m_worldList.empty()) {
         return;
@@ -252,6 +252,55 @@ const WorldEntry* TitleScreen::NextWorld()
         return nullptr;
     }
     return GetWorld(m_worldIterPos++);
+}
+
+namespace {
+
+bool ViewOf(const WorldEntry* pEntry, TitleScreenService::WorldView& world)
+{
+    if (pEntry == nullptr) {
+        return false;
+    }
+    world.m_id = pEntry->id;
+    world.m_flags = pEntry->flags;
+    world.m_activity = pEntry->activity;
+    world.m_location = pEntry->location;
+    world.m_population = pEntry->players;
+    world.m_host = pEntry->host;
+    return true;
+}
+
+} // namespace
+
+bool TitleScreen::FirstWorld(WorldView& world)
+{
+    return ViewOf(FirstWorld(), world);
+}
+
+bool TitleScreen::NextWorld(WorldView& world)
+{
+    return ViewOf(NextWorld(), world);
+}
+
+bool TitleScreen::GetWorldAt(int32_t index, WorldView& world)
+{
+    return ViewOf(GetWorld(index), world);
+}
+
+bool TitleScreen::FindWorld(int32_t id, WorldView& world)
+{
+    for (int32_t i = 0; i < m_worldCount; ++i) {
+        const WorldEntry* pEntry = GetWorld(i);
+        if (pEntry != nullptr && pEntry->id == id) {
+            return ViewOf(pEntry, world);
+        }
+    }
+    return false;
+}
+
+void TitleScreen::SortWorldListBy(int32_t key1, bool descending1, int32_t key2, bool descending2)
+{
+    SortWorlds(key1, descending1, key2, descending2);
 }
 
 } // namespace zun

@@ -1,0 +1,129 @@
+// The entities area's tables, the local player and the effects' lists; the
+// messages that change them live in ClientNpcInfo.cpp and
+// ClientWorldMessages.cpp.
+
+#include "projects/etclient/entities/ClientEntities.h"
+
+#include "libs/vmk/Assert.h"
+#include "projects/etclient/entities/EntitiesHost.h"
+#include "projects/etclient/entities/Projectile.h"
+#include "projects/etclient/entities/SpotAnimEntity.h"
+
+#include <utility>
+
+namespace zun {
+
+ClientEntities::ClientEntities(EntitiesHost& host) : m_host(host) {}
+
+ClientEntities::~ClientEntities() = default;
+
+vmk::shared_ptr<Player> ClientEntities::GetPlayerRef(int32_t index) const
+{
+    if (uint32_t(index) >= uint32_t(PLAYER_SLOT_COUNT)) {
+        return nullptr;
+    }
+    return m_players[size_t(index)];
+}
+
+void ClientEntities::SetNpc(int32_t index, vmk::shared_ptr<NPC> pNpc)
+{
+    ZUN_ASSERT(uint32_t(index) < uint32_t(NPC_SLOT_COUNT));
+    m_npc[size_t(index)] = std::move(pNpc);
+}
+
+void ClientEntities::SetPlayer(int32_t index, vmk::shared_ptr<Player> pPlayer)
+{
+    ZUN_ASSERT(uint32_t(index) < uint32_t(PLAYER_SLOT_COUNT));
+    m_players[size_t(index)] = std::move(pPlayer);
+}
+
+vmk::shared_ptr<Player> ClientEntities::CreatePlayer(int32_t index)
+{
+    ZUN_ASSERT(index >= 0 && index < PLAYER_SLOT_COUNT);
+    vmk::shared_ptr<Player> pPlayer = vmk::make_shared<Player>();
+    ZUN_ASSERT(pPlayer != nullptr);
+    m_players[size_t(index)] = pPlayer;
+    return pPlayer;
+}
+
+void ClientEntities::MoveEntitiesBy(int32_t dx, int32_t dz)
+{
+    for (const vmk::shared_ptr<NPC>& pNpc : m_npc) {
+        if (pNpc) {
+            pNpc->MoveBy(dx, dz);
+        }
+    }
+    for (const vmk::shared_ptr<Player>& pPlayer : m_players) {
+        if (pPlayer) {
+            pPlayer->MoveBy(dx, dz);
+        }
+    }
+}
+
+void ClientEntities::ClearPlayers()
+{
+    for (vmk::shared_ptr<Player>& pPlayer : m_players) {
+        if (pPlayer != nullptr) {
+            FreeEntityOverlays(*pPlayer);
+        }
+        pPlayer = nullptr;
+    }
+    m_localPlayer = nullptr;
+}
+
+void ClientEntities::ClearNpcs()
+{
+    for (vmk::shared_ptr<NPC>& pNpc : m_npc) {
+        if (pNpc != nullptr) {
+            FreeEntityOverlays(*pNpc);
+        }
+        pNpc = nullptr;
+    }
+    m_npcCount = 0;
+}
+
+void ClientEntities::ReleasePlayers()
+{
+    m_localPlayer = nullptr;
+    for (vmk::shared_ptr<Player>& pPlayer : m_players) {
+        pPlayer = nullptr;
+    }
+}
+
+void ClientEntities::AddSpotAnim(vmk::shared_ptr<SpotAnimEntity> pSpotAnim)
+{
+    m_spotAnims.push_back(std::move(pSpotAnim));
+}
+
+void ClientEntities::AddProjectile(vmk::shared_ptr<Projectile> pProjectile)
+{
+    m_projectiles.push_back(std::move(pProjectile));
+}
+
+void ClientEntities::ClearSpotAnims()
+{
+    m_spotAnims.clear();
+}
+
+void ClientEntities::ClearProjectiles()
+{
+    m_projectiles.clear();
+}
+
+void ClientEntities::Reset()
+{
+    ClearPlayers();
+    ClearNpcs();
+    m_npcUpdateCount = 0;
+    m_npcRemovalCount = 0;
+    m_extendedNpcInfo = false;
+    m_localPlayerIndex = -1;
+    m_priorityPlayerIndex = -1;
+    m_spotAnims.clear();
+    m_projectiles.clear();
+    m_targetMarker = TargetMarker();
+    m_mapFlagX = 0;
+    m_mapFlagZ = 0;
+}
+
+} // namespace zun

@@ -1,0 +1,53 @@
+// The client's answers to its entities area.
+
+#include "projects/etclient/entities/ClientEntitiesHost.h"
+
+#include "projects/etclient/Client.h"
+#include "projects/etclient/session/ServerConnection.h"
+
+namespace zun {
+
+SceneService& ClientEntitiesHost::GetScene()
+{
+    return *m_client.GetServices().m_pScene;
+}
+
+EntityService& ClientEntitiesHost::GetEntityService()
+{
+    return *m_client.GetServices().m_pEntities;
+}
+
+EntityOverlays& ClientEntitiesHost::GetEntityOverlays()
+{
+    return m_client.GetEntityOverlays();
+}
+
+int32_t ClientEntitiesHost::GetCycle() const
+{
+    return m_client.m_cycle;
+}
+
+int32_t ClientEntitiesHost::GetCurrentLevel() const
+{
+    return m_client.m_currentLevel;
+}
+
+int32_t ClientEntitiesHost::GetMapBaseX() const
+{
+    return m_client.m_mapBaseX;
+}
+
+int32_t ClientEntitiesHost::GetMapBaseZ() const
+{
+    return m_client.m_mapBaseZ;
+}
+
+void ClientEntitiesHost::DropConnection()
+{
+    tidemark::ServerConnection* pConnection = m_client.GetServerConnection();
+    if (pConnection != nullptr) {
+        pConnection->Disconnect();
+    }
+}
+
+} // namespace zun
