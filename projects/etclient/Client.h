@@ -30,6 +30,8 @@
 #include "projects/etclient/chat/ClientChat.h"
 #include "projects/etclient/chat/ClientChatHost.h"
 #include "projects/etclient/interfaces/ClientInterfaceHost.h"
+#include "projects/etclient/interfaces/InterfaceDrawState.h"
+#include "projects/etclient/entities/PlayerAppearance.h"
 #include "projects/etclient/ClientServices.h"
 #include "projects/etclient/ClientSwitches.h"
 #include "projects/etclient/input/ClientTouchInputHost.h"
@@ -44,6 +46,7 @@
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/session/ServerMessage.h"
 #include "projects/etclient/drawing/SkyboxColourFade.h"
+#include "projects/etclient/drawing/WorldViewState.h"
 #include "projects/etclient/audio/SoundEffectQueue.h"
 #include "projects/etclient/session/StockMarketOffer.h"
 #include "projects/etclient/state/ChatHistory.h"
@@ -97,6 +100,8 @@ class PixFont;
 class KeyboardInputAdapter;
 class PointerInputAdapter;
 class ServerConnection;
+class Pix2D;
+class Rasteriser3D;
 class SoftwareRasteriser3D;
 class SoftwareSceneDrawer;
 class Sprite32;
@@ -327,20 +332,102 @@ public:
     // Lays the root interface out for a canvas of `width` x `height`, once
     // its group is loaded.
     void LayoutRootInterface(int32_t width, int32_t height);
-    // Draws one top-level interface inside the clip at the offsets, with
-    // the component its draw deferred drawn last; while its group is not
-    // loaded, asks for a redraw of screen rectangle `rectIndex` (-1: all).
+    // ---- Interface drawing (ClientInterfaceDraw.cpp) ----
+    using ComponentList = vmk::vector<vmk::shared_ptr<IfType>>;
+    // The parent layer of the second pass, which draws only the dragged
+    // component.
+    static constexpr int32_t DRAG_LAYER = int32_t(0xABCDABCDu);
+    // Levels of components below one another; deeper ones are not drawn.
+    static constexpr int32_t MAX_INTERFACE_DEPTH = 64;
+    // Content types that hand a component's rectangle to another drawer or
+    // preset it.
+    static constexpr int32_t CONTENT_GENDER_MALE = 324;
+    static constexpr int32_t CONTENT_GENDER_FEMALE = 325;
+    static constexpr int32_t CONTENT_DESIGN_MODEL = 327;
+    static constexpr int32_t CONTENT_PLAYER_MODEL = 328;
+    static constexpr int32_t CONTENT_DEBUG_OVERLAY = 1336;
+    static constexpr int32_t CONTENT_WORLD_VIEW = 1337;
+    static constexpr int32_t CONTENT_MINIMAP = 1338;
+    static constexpr int32_t CONTENT_COMPASS = 1339;
+    // The scroll bar's colours.
+    static constexpr uint32_t SCROLLBAR_TRACK = 0x23201B;
+    static constexpr uint32_t SCROLLBAR_THUMB = 0x4D4233;
+    static constexpr uint32_t SCROLLBAR_DARK = 0x332D25;
+    static constexpr uint32_t SCROLLBAR_LIGHT = 0x766654;
+    // Draws an interface group's components inside the clip at the offsets,
+    // then the dragged component above them; while the group is not loaded,
+    // asks for a redraw of screen rectangle `rectIndex` (-1: all).
+    void DrawInterfaceGroup(int32_t group, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x,
+                            int32_t y, int32_t rectIndex);
+    // A group's component list: the tree below parent layer -1 and then,
+    // for the outermost tree, the dragged component.
+    void DrawComponentTree(const ComponentList& list, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                           int32_t x, int32_t y, int32_t rectIndex);
     void DrawTopLevelInterface(int32_t interfaceId, int32_t clipLeft, int32_t clipTop, int32_t clipRight,
                                int32_t clipBottom, int32_t offsetX, int32_t offsetY, int32_t rectIndex);
-    // The component the interface draw leaves to the end of a top-level
-    // interface, with where to draw it; the interface service sets it.
-    struct DeferredComponent {
-        IfType* m_pComponent = nullptr;
+    // One level of a component tree: the components of `list` whose parent
+    // layer is `parentLayer` (-1 the group's top level, DRAG_LAYER the
+    // dragged one), clipped, at the offsets; `rectIndex` -1 registers a
+    // screen rectangle per component.
+    void DrawInterface(const ComponentList& list, int32_t parentLayer, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom, int32_t xOffset, int32_t yOffset, int32_t rectIndex);
+    // The root interface over the whole surface (the in-game frame).
+    void DrawRootInterface(tidemark::Pix2D& surface);
+    bool IsComponentHidden(const IfType& component) const;
+    void ApplyComponentPreset(IfType& component);
+    // An older-format component's conditions all hold (false without any).
+    bool ComponentConditionsMet(const IfType& component);
+    // The value of an older-format component's value script `index`; -1
+    // until the client is given the value scripts (m_componentValueScript).
+    int32_t RunComponentValueScript(const IfType& component, int32_t index);
+    std::function<int32_t(const IfType&, int32_t)> m_componentValueScript;
+    vmk::string InterpolateComponentText(const IfType& component, std::string_view text);
+    vmk::shared_ptr<tidemark::Sprite32> GetItemSprite(int32_t objectId, int32_t count, int32_t outline,
+                                                      int32_t shadowColour, int32_t flags);
+    void DrawScrollbar(int32_t x, int32_t y, int32_t scrollY, int32_t height, int32_t scrollHeight);
+    void DrawThickLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t width);
+    // ---- The world view (ClientWorldView.cpp) ----
+    // The scene inside the world-view component (screen pixels).
+    void DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, int32_t rectIndex);
+    // Fits the 3D viewport into (x, y, width, height) with the field of
+    // view; with `drawBars` fills the bars left beside or above it and
+    // builds the visibility maps for a new size.
+    void SetViewportShape(int32_t x, int32_t y, int32_t width, int32_t height, bool drawBars);
+    void BuildVisibilityMaps(int32_t width, int32_t height);
+    // Whether a world tile lies where the chat history is cleared at logout.
+    static bool IsChatClearingTile(int32_t worldX, int32_t worldZ);
+    // A centred entity claims its tile for this draw: false (with the
+    // owner's code) when one placed earlier took it.
+    bool ClaimSharedTile(int32_t fineX, int32_t fineZ, int32_t owner, int32_t& sharedCode);
+    struct DrawnCamera {
         int32_t m_x = 0;
         int32_t m_y = 0;
+        int32_t m_z = 0;
+        int32_t m_pitch = 0;
+        int32_t m_yaw = 0;
     };
-    DeferredComponent m_deferredComponent;
-    static constexpr uint32_t DEFERRED_PARENT_MARKER = 0xABCDABCDu;
+    // Adds the enabled shake channels to the drawn camera and returns the
+    // camera as it was, for RestoreCamera after the draw.
+    DrawnCamera ApplyCameraShake();
+    void RestoreCamera(const DrawnCamera& camera);
+    WorldViewState& GetWorldView() { return m_worldView; }
+    // The statistics lines of a debug-overlay component, right-aligned at
+    // its right edge (DisplayFps on).
+    void DrawDebugOverlay(int32_t x, int32_t y, int32_t width, int32_t height);
+    // A printf-style line ending at x, in font 3, yellow.
+    void DrawDebugText(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    static constexpr uint32_t DEBUG_TEXT_COLOUR = 0xFFFF00;
+    // The surface the interface draws into: the state's, else the toolkit's.
+    tidemark::Pix2D* GetInterfaceSurface();
+    InterfaceDrawState& GetInterfaceDraw() { return m_interfaceDraw; }
+    // The two arrows of the scroll bar (the loading stage's).
+    vmk::shared_ptr<tidemark::Sprite32> m_scrollbarArrows[2];
+    // The character design's appearance.
+    PlayerAppearance& GetDesignAppearance() { return m_designAppearance; }
+    // Client message 76 with the design appearance; false when not
+    // connected.
+    static constexpr int32_t CLIENT_MESSAGE_APPEARANCE_DESIGN = 76;
+    bool SendAppearanceDesign();
     // Set by OnWindowResized; the in-game frame reads it.
     bool m_windowChanged = false;
     static constexpr int64_t CANVAS_UPDATE_DELAY_MS = 500;
@@ -1294,6 +1381,31 @@ private:
     FilePath m_dataFolder;
 
     // Frame drawing.
+    // Interface drawing's own steps (ClientInterfaceDraw.cpp).
+    static constexpr int32_t NO_RECTANGLE = -2;
+    void DrawInterfaceLevel(const ComponentList& list, int32_t parentLayer, int32_t left, int32_t top, int32_t right,
+                            int32_t bottom, int32_t xOffset, int32_t yOffset, int32_t rectIndex, bool dynamicList);
+    void DrawComponentContent(const ComponentList& list, int32_t parentLayer, IfType& component, int32_t x,
+                              int32_t y, int32_t transparency, int32_t left, int32_t top, int32_t right,
+                              int32_t bottom);
+    void DrawGraphicComponent(IfType& component, int32_t x, int32_t y, int32_t transparency, int32_t left,
+                              int32_t top, int32_t right, int32_t bottom);
+    void DrawInventoryComponent(const ComponentList& list, int32_t parentLayer, IfType& component, int32_t x,
+                                int32_t y);
+    void DrawDraggedSlot(const ComponentList& list, int32_t parentLayer, IfType& component,
+                         const tidemark::Sprite32& sprite, int32_t slotX, int32_t slotY);
+    void DrawInventoryText(IfType& component, int32_t x, int32_t y);
+    void DrawTooltip(IfType& component, int32_t x, int32_t y, int32_t right, int32_t bottom);
+    void DrawShapeComponent(IfType& component, int32_t x, int32_t y, int32_t transparency);
+    void DrawModelComponent(IfType& component, int32_t x, int32_t y);
+    bool IsPauseComponent(const IfType& component) const;
+    // Sets the redraw request of the component's rectangle when it was drawn
+    // in this cycle.
+    void RequestComponentRedraw(const IfType& component);
+    tidemark::Rasteriser3D* GetInterfaceRasteriser();
+    InterfaceDrawState m_interfaceDraw;
+    WorldViewState m_worldView;
+    PlayerAppearance m_designAppearance;
     ScreenRects m_screenRects;
     float m_subTickFraction = 0.0f;
     int64_t m_lastDrawTimeMs = 0;

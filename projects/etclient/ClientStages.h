@@ -38,11 +38,7 @@ public:
     // rectangles and the mouse-over text: interface animations, the root
     // interface (which registers the rectangles it paints), the minimenu and
     // the ambient sounds.
-    virtual void DrawGame(Client& client, tidemark::Pix2D& surface)
-    {
-        (void)client;
-        (void)surface;
-    }
+    virtual void DrawGame(Client& client, tidemark::Pix2D& surface);
 };
 
 } // namespace zun

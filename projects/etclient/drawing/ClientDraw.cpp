@@ -343,30 +343,6 @@ void Client::LayoutRootInterface(int32_t width, int32_t height)
     }
 }
 
-void Client::DrawTopLevelInterface(int32_t interfaceId, int32_t clipLeft, int32_t clipTop, int32_t clipRight,
-                                   int32_t clipBottom, int32_t offsetX, int32_t offsetY, int32_t rectIndex)
-{
-    InterfaceService& interfaces = *m_services.m_pInterfaces;
-    if (!interfaces.LoadGroup(*this, interfaceId)) {
-        // Drawn once the group is here.
-        if (rectIndex == -1) {
-            std::fill(std::begin(m_screenRects.m_redrawRequested), std::end(m_screenRects.m_redrawRequested), 1);
-        } else if (rectIndex >= 0 && rectIndex < MAX_SCREEN_RECTS) {
-            m_screenRects.m_redrawRequested[rectIndex] = 1;
-        }
-        return;
-    }
-    const InterfaceService::DrawArea area{clipLeft, clipTop, clipRight, clipBottom, offsetX, offsetY};
-    m_deferredComponent = DeferredComponent{};
-    interfaces.DrawInterface(*this, interfaceId, area, -1);
-    if (m_deferredComponent.m_pComponent != nullptr) {
-        const DeferredComponent deferred = m_deferredComponent;
-        m_deferredComponent = DeferredComponent{};
-        interfaces.DrawDeferredComponent(*this, *deferred.m_pComponent, area, DEFERRED_PARENT_MARKER, deferred.m_x,
-                                         deferred.m_y);
-    }
-}
-
 void Client::SendWindowStatus()
 {
     tidemark::ServerConnection* pConnection = m_pServerConnection.get();

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace zun {
 
@@ -75,6 +76,45 @@ public:
     static constexpr uint32_t HEAD_NPC_OFFSET = 0x12345678;
     int32_t GetHeadModelKey() const;
 
+    // ---- Editing (the character design; PlayerAppearanceEdit.cpp) ----
+    // Body part p (0 to 6) lives in slot BODY_PART_SLOTS[p].
+    static constexpr int32_t BODY_PART_COUNT = 7;
+    static constexpr std::array<int32_t, BODY_PART_COUNT> BODY_PART_SLOTS = {8, 11, 4, 6, 9, 7, 10};
+    // Client message 76's payload.
+    static constexpr size_t DESIGN_MESSAGE_SIZE = 13;
+    // The identity kits the designer may choose: how many there are and
+    // whether kit `kit` exists, is selectable and belongs to body part
+    // `part` for the gender. The default asks the kit records.
+    struct KitCatalogue {
+        int32_t m_count = 0;
+        std::function<bool(int32_t kit, int32_t part, bool female)> m_fits;
+        static KitCatalogue FromRecords();
+    };
+
+    // An empty `kits` takes, for each body part, the first kit that fits
+    // the gender (the slots of parts without one stay empty).
+    void Set(const Slots* pKits, const Colours& colours, bool female, int32_t npcId, const KitCatalogue& kits);
+    void SetFromServer(const Slots& kits, const Customisations& customisations, bool forceRefresh,
+                       const Colours& colours, bool female, int32_t npcId, const KitCatalogue& catalogue);
+    // Recomputes the model key (unsigned arithmetic; slots 5 and 9 enter
+    // swapped); a key that changed, or the refresh flag, drops the previous
+    // key's model through `m_dropModel`.
+    void Refresh();
+    // The next (or previous) kit of the body part that fits; at most one
+    // pass over the kits, so that a part no kit fits keeps its kit. Part 1
+    // does not change for a female appearance, nor does an empty slot.
+    void ChangeKit(int32_t part, bool forward, const KitCatalogue& kits);
+    // Steps colour `index` within its palette's `length` colours (colour 4
+    // within 0 to 7); a colour outside the palette starts again from 0.
+    void ChangeColour(int32_t index, bool forward, int32_t length);
+    void SetGender(bool female, const KitCatalogue& kits);
+    // Client message 76's payload: gender, the seven body parts' kit ids
+    // (255 for an empty slot) and the five colours.
+    std::array<uint8_t, DESIGN_MESSAGE_SIZE> Write() const;
+    uint64_t GetModelKey() const { return m_modelKey; }
+    // Told the previous key whose full-body model is stale.
+    std::function<void(uint64_t key)> m_dropModel;
+
     Slots m_slots = {};
     Colours m_colours = {};
     bool m_female = false;
@@ -84,6 +124,7 @@ public:
     Customisations m_customisations;
     // The next model build may not reuse the cached model.
     bool m_forceRefresh = false;
+    uint64_t m_modelKey = 0;
 };
 
 } // namespace zun

@@ -194,35 +194,6 @@ public:
         (void)width;
         (void)height;
     }
-    // Draws the component list of an interface (parent -1 for a top-level
-    // one) inside the clip at the offsets. A component the draw leaves to
-    // the end of the interface is stored in the client's deferred
-    // component; `DrawDeferredComponent` then draws it once more.
-    struct DrawArea {
-        int32_t m_clipLeft = 0;
-        int32_t m_clipTop = 0;
-        int32_t m_clipRight = 0;
-        int32_t m_clipBottom = 0;
-        int32_t m_offsetX = 0;
-        int32_t m_offsetY = 0;
-    };
-    virtual void DrawInterface(Client& client, int32_t interfaceId, const DrawArea& area, int32_t parent)
-    {
-        (void)client;
-        (void)interfaceId;
-        (void)area;
-        (void)parent;
-    }
-    virtual void DrawDeferredComponent(Client& client, IfType& component, const DrawArea& area,
-                                       uint32_t parentMarker, int32_t x, int32_t y)
-    {
-        (void)client;
-        (void)component;
-        (void)area;
-        (void)parentMarker;
-        (void)x;
-        (void)y;
-    }
 };
 
 } // namespace zun

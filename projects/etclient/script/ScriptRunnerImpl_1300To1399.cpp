@@ -176,7 +176,7 @@ int32_t RunComponentMenuRange(ScriptRunnerImpl& runner, int32_t code, const Clie
             return CONTINUE;
         }
         if (IsTextOp(op)) {
-            c.SetOp(op - 1, text);
+            IfType::SetOp(c, op - 1, text);
         }
         return CONTINUE;
     }

@@ -128,7 +128,7 @@ private:
 };
 
 // Interfaces whose groups load when the test says, logging what is laid
-// out and drawn; a draw of `m_deferringInterface` defers a component.
+// out.
 class DrawingInterfaces final : public zun::InterfaceService {
 public:
     explicit DrawingInterfaces(CallLog& log) : m_log(log) {}
@@ -138,29 +138,10 @@ public:
         m_log.Add("layout " + std::to_string(interfaceId) + " " + std::to_string(width) + "x" +
                   std::to_string(height));
     }
-    void DrawInterface(Client& client, int32_t interfaceId, const DrawArea& area, int32_t parent) override
-    {
-        m_log.Add("draw " + std::to_string(interfaceId) + " parent " + std::to_string(parent) + " clip " +
-                  std::to_string(area.m_clipLeft) + "," + std::to_string(area.m_clipBottom) + " at " +
-                  std::to_string(area.m_offsetX) + "," + std::to_string(area.m_offsetY));
-        if (interfaceId == m_deferringInterface) {
-            client.m_deferredComponent = Client::DeferredComponent{&m_component, 30, 40};
-        }
-    }
-    void DrawDeferredComponent(Client& client, zun::IfType& component, const DrawArea&, uint32_t parentMarker,
-                               int32_t x, int32_t y) override
-    {
-        char marker[16];
-        std::snprintf(marker, sizeof marker, "%X", parentMarker);
-        m_log.Add("deferred " + std::to_string(component.m_id) + " parent " + marker + " at " + std::to_string(x) +
-                  "," + std::to_string(y) + (client.m_deferredComponent.m_pComponent == nullptr ? " cleared" : ""));
-    }
     std::set<int32_t> m_loaded;
-    int32_t m_deferringInterface = -1;
 
 private:
     CallLog& m_log;
-    zun::IfType m_component{(5 << 16) | 3};
 };
 
 // Services that log their own end, for the order of Shutdown.
@@ -547,7 +528,7 @@ TEST_F(ClientLifecycleTest, AWindowResizeDefersTheCanvasLaysOutTheRootAndStoresT
     EXPECT_EQ(m_log.Joined(), "layout 12 1024x600");
 }
 
-TEST_F(ClientLifecycleTest, ATopLevelInterfaceDrawsItsDeferredComponentLastOrAsksForARedrawUntilItsGroupLoads)
+TEST_F(ClientLifecycleTest, ATopLevelInterfaceAsksForARedrawUntilItsGroupLoads)
 {
     Init();
     Client::ScreenRects& rects = m_pClient->GetScreenRects();
@@ -578,18 +559,11 @@ TEST_F(ClientLifecycleTest, ATopLevelInterfaceDrawsItsDeferredComponentLastOrAsk
     }
     EXPECT_EQ(m_log.Joined(), "");
 
-    // Loaded: drawn as a top-level interface, with the deferred component
-    // drawn once more afterwards under the marker and then forgotten.
+    // Loaded: nothing is asked for.
     std::fill(std::begin(rects.m_redrawRequested), std::end(rects.m_redrawRequested), 0);
-    m_pInterfaces->m_loaded = {5, 6};
-    m_pInterfaces->m_deferringInterface = 5;
+    m_pInterfaces->m_loaded = {5};
     m_pClient->DrawTopLevelInterface(5, 1, 2, 765, 503, 10, 20, -1);
-    EXPECT_EQ(m_log.Joined(), "draw 5 parent -1 clip 1,503 at 10,20 deferred 327683 parent ABCDABCD at 30,40 cleared");
     EXPECT_EQ(requested(), "");
-    EXPECT_EQ(m_pClient->m_deferredComponent.m_pComponent, nullptr);
-    m_log.m_calls.clear();
-    m_pClient->DrawTopLevelInterface(6, 0, 0, 765, 503, 0, 0, -1);
-    EXPECT_EQ(m_log.Joined(), "draw 6 parent -1 clip 0,503 at 0,0");
 }
 
 TEST_F(ClientLifecycleTest, TheSavedWindowPositionIsOfferedToItsDeviceOption)

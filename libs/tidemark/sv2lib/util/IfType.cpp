@@ -95,17 +95,6 @@ HookList& IfType::GetHook(int32_t op)
     return m_hooks[uint64_t(index)];
 }
 
-void IfType::SetOp(int32_t index, std::string_view text)
-{
-    if (index < 0 || index >= MAX_OPTIONS) {
-        return;
-    }
-    if (m_options.size() <= uint64_t(index)) {
-        m_options.resize(uint64_t(index) + 1);
-    }
-    m_options[uint64_t(index)] = text;
-}
-
 void IfType::SetArchives(vmk::shared_ptr<Xr4> interfaces, vmk::shared_ptr<Xr4> models, vmk::shared_ptr<Xr4> sprites,
                          vmk::shared_ptr<Xr4> fonts)
 {

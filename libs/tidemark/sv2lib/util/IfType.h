@@ -32,6 +32,8 @@
 namespace zun::tidemark {
 
 class CRMViewHandler;
+class PixFont;
+class Sprite32;
 class Xr4;
 
 // Types of component (`m_type`).
@@ -110,11 +112,29 @@ public:
     // The record index of the hook list that script op `op` sets, or -1.
     static int32_t HookIndexOfOp(int32_t op);
     HookList& GetHook(int32_t op);
-    // Option `index` (0 for op 1) takes the text; a shorter list grows to
-    // index + 1 entries first (new ones empty). Indexes outside 0 to
-    // MAX_OPTIONS - 1 change nothing.
-    static constexpr int32_t MAX_OPTIONS = 10;
-    void SetOp(int32_t index, std::string_view text);
+
+    // ---- Drawing resources (IfTypeResources.cpp) ----
+    // Each answers the resource, or null: with `*pMissing` false the
+    // resource is not ready yet (ask again in a later frame), with it true
+    // the component names none (ask no more). Cached in least-recently-used
+    // caches shared by all components, keyed by everything that makes the
+    // resource (docs/interface-drawing.md).
+    static constexpr uint32_t GRAPHIC_CACHE_SIZE = 200;
+    static constexpr uint32_t FONT_CACHE_SIZE = 20;
+    static constexpr uint32_t URL_GRAPHIC_CACHE_SIZE = 10;
+    // The most option texts a script may set on one component.
+    static constexpr int32_t MAX_OPTIONS = 255;
+    // The graphic (the second one with `second`), flipped, outlined and
+    // shadowed as the component says; a sprite URL comes first.
+    static vmk::shared_ptr<Sprite32> GetGraphic(const IfType& component, bool second, bool* pMissing);
+    static vmk::shared_ptr<PixFont> GetFont(const IfType& component, bool* pMissing);
+    // The background graphic of an empty inventory slot, without effects.
+    static vmk::shared_ptr<Sprite32> GetSlotGraphic(const IfType& component, int32_t slot, bool* pMissing);
+    // Drops every cached resource (archives changed; tests).
+    static void ClearResourceCaches();
+    // Stores option text `index` (a script's); indexes past MAX_OPTIONS are
+    // refused with a warning.
+    static bool SetOp(IfType& component, int32_t index, std::string_view text);
 
     // ---- The group table ----
     // The four archives (interfaces 3, models 7, sprites 8, fonts 13). The

@@ -1,0 +1,176 @@
+// Component graphics from their shared cache: ready, not ready and missing
+// answers; every effect recipe its own entry (outline, flips and shadow
+// never alias); slot backgrounds share the plain graphic; script options
+// capped.
+
+#include "libs/tidemark/quorl3/graphics/Sprite32.h"
+#include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/sv2lib/util/IfType.h"
+#include "libs/tidemark/sv2lib/util/InterfaceLog.h"
+#include "tests/support/content/ArchiveBuilder.h"
+#include "tests/support/content/MemoryLoader.h"
+#include "tests/support/content/SpriteSheetWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zun::tidemark {
+namespace {
+
+constexpr int32_t PICTURE = 3;
+constexpr int32_t WAITING = 4;
+constexpr int32_t ABSENT = 90;
+
+testcontent::Bytes Picture()
+{
+    testcontent::SheetLayout layout;
+    layout.fullWidth = 8;
+    layout.fullHeight = 8;
+    std::vector<uint32_t> argb(16, 0xFFC08040);
+    testcontent::SheetSprite sprite = testcontent::SpriteFromArgb(layout.palette, 4, 4, argb, false);
+    sprite.x = 2;
+    sprite.y = 2;
+    layout.sprites.push_back(std::move(sprite));
+    return testcontent::WriteSpriteSheet(layout);
+}
+
+void QuietLog(const char*) {}
+
+class IfTypeResourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousSink = SetInterfaceLogSink(QuietLog);
+        IfType::ClearResourceCaches();
+        testcontent::ArchiveBuilder sprites;
+        sprites.AddFile(PICTURE, 0, Picture());
+        sprites.AddFile(WAITING, 0, Picture());
+        m_loader.AddArchive(8, sprites);
+        // The group table keeps the archives only beside an interface one.
+        testcontent::ArchiveBuilder interfaces;
+        interfaces.AddFile(0, 0, testcontent::Bytes{0});
+        m_loader.AddArchive(3, interfaces);
+        m_loader.SetMasterIndexFromIndexes();
+        int32_t error = 0;
+        vmk::shared_ptr<Xr4>* pInterfaces = m_loader.OpenArchive(3, false, false, false, &error);
+        vmk::shared_ptr<Xr4>* pSprites = m_loader.OpenArchive(8, false, false, false, &error);
+        ASSERT_NE(pInterfaces, nullptr);
+        ASSERT_NE(pSprites, nullptr);
+        for (int i = 0; i < 3 && !((*pSprites)->HasIndex() && (*pInterfaces)->HasIndex()); ++i) {
+            m_loader.Update();
+        }
+        // The picture is here; the other group is listed but not yet.
+        for (int i = 0; i < 3 && !(*pSprites)->IsGroupHeld(PICTURE); ++i) {
+            (*pSprites)->RequestGroup(PICTURE);
+            m_loader.Update();
+        }
+        ASSERT_TRUE((*pSprites)->IsGroupHeld(PICTURE));
+        m_loader.SetImmediate(false);
+        m_loader.RemoveContainer(8, WAITING);
+        IfType::SetArchives(*pInterfaces, nullptr, *pSprites, nullptr);
+    }
+    void TearDown() override
+    {
+        IfType::ClearResourceCaches();
+        IfType::DropArchives();
+        SetInterfaceLogSink(m_previousSink);
+    }
+
+    testcontent::MemoryLoader m_loader;
+    InterfaceLogSink m_previousSink = nullptr;
+};
+
+TEST_F(IfTypeResourcesTest, GraphicsAnswerReadyNotReadyOrMissing)
+{
+    IfType component(1 << 16);
+    struct Case {
+        int32_t graphic;
+        bool ready;
+        bool missing;
+    };
+    for (const Case c : {Case{PICTURE, true, false}, Case{WAITING, false, false}, Case{ABSENT, false, true},
+                         Case{-1, false, true}}) {
+        component.m_graphic = c.graphic;
+        bool missing = !c.missing;
+        const vmk::shared_ptr<Sprite32> pSprite = IfType::GetGraphic(component, false, &missing);
+        EXPECT_EQ(pSprite != nullptr, c.ready) << c.graphic;
+        EXPECT_EQ(missing, c.missing) << c.graphic;
+    }
+    // A font id below 0 names no font.
+    bool missing = false;
+    component.m_font = -1;
+    EXPECT_EQ(IfType::GetFont(component, &missing), nullptr);
+    EXPECT_TRUE(missing);
+}
+
+TEST_F(IfTypeResourcesTest, EachEffectRecipeHasItsOwnEntryAndSlotBackgroundsShareThePlainOne)
+{
+    IfType component(1 << 16);
+    component.m_graphic = PICTURE;
+    const vmk::shared_ptr<Sprite32> pPlain = IfType::GetGraphic(component, false, nullptr);
+    ASSERT_NE(pPlain, nullptr);
+    EXPECT_EQ(IfType::GetGraphic(component, false, nullptr), pPlain);
+
+    // Recipes that a packed 64-bit key would mix up: outline 4 reaching
+    // the flip bits, a shadow colour with its top byte set.
+    std::vector<vmk::shared_ptr<Sprite32>> seen{pPlain};
+    const auto expectNew = [&](const char* what) {
+        const vmk::shared_ptr<Sprite32> pSprite = IfType::GetGraphic(component, false, nullptr);
+        ASSERT_NE(pSprite, nullptr) << what;
+        for (const auto& pOther : seen) {
+            EXPECT_NE(pSprite, pOther) << what;
+        }
+        seen.push_back(pSprite);
+    };
+    component.m_outline = 1;
+    expectNew("outline 1");
+    component.m_outline = 4;
+    expectNew("outline 4");
+    component.m_outline = 0;
+    component.m_verticalFlip = true;
+    expectNew("vertical flip");
+    component.m_verticalFlip = false;
+    component.m_shadowColour = int32_t(0xFF302020u);
+    expectNew("shadow with a top byte");
+    component.m_shadowColour = 0x302020;
+    expectNew("shadow");
+
+    // Outline 1 is near-black only; outline 2 adds white outside it.
+    component.m_shadowColour = 0;
+    component.m_outline = 1;
+    const vmk::shared_ptr<Sprite32> pOne = IfType::GetGraphic(component, false, nullptr);
+    component.m_outline = 2;
+    const vmk::shared_ptr<Sprite32> pTwo = IfType::GetGraphic(component, false, nullptr);
+    ASSERT_NE(pOne, nullptr);
+    ASSERT_NE(pTwo, nullptr);
+    pOne->ToFullSize();
+    pTwo->ToFullSize();
+    EXPECT_EQ(pOne->GetPixels()[1 * 8 + 3] & 0xFFFFFF, 1u);
+    EXPECT_EQ(pTwo->GetPixels()[1 * 8 + 3] & 0xFFFFFF, 1u);
+    EXPECT_EQ(pTwo->GetPixels()[0 * 8 + 3] & 0xFFFFFF, 0xFFFFFFu);
+
+    IfType grid(2 << 16);
+    grid.m_slotGraphics = {-1, PICTURE};
+    bool missing = false;
+    EXPECT_EQ(IfType::GetSlotGraphic(grid, 1, &missing), pPlain);
+    EXPECT_EQ(IfType::GetSlotGraphic(grid, 0, &missing), nullptr);
+    EXPECT_TRUE(missing);
+    EXPECT_EQ(IfType::GetSlotGraphic(grid, 7, &missing), nullptr);
+    EXPECT_TRUE(missing);
+}
+
+TEST_F(IfTypeResourcesTest, ScriptOptionsGrowUpToTheCap)
+{
+    IfType component(1 << 16);
+    EXPECT_TRUE(IfType::SetOp(component, 3, "Use"));
+    ASSERT_EQ(component.m_options.size(), 4u);
+    EXPECT_EQ(component.m_options[3], "Use");
+    EXPECT_TRUE(IfType::SetOp(component, IfType::MAX_OPTIONS - 1, "Last"));
+    EXPECT_FALSE(IfType::SetOp(component, IfType::MAX_OPTIONS, "Too far"));
+    EXPECT_FALSE(IfType::SetOp(component, -1, "Before"));
+    EXPECT_EQ(component.m_options.size(), size_t(IfType::MAX_OPTIONS));
+}
+
+} // namespace
+} // namespace zun::tidemark

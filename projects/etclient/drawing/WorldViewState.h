@@ -1,0 +1,52 @@
+#pragma once
+// The world view's own state in the client: the field-of-view settings,
+// the viewport fitted into the component, the size the visibility maps were
+// built for, the tile-sharing stamps of the frame's centred entities, the
+// chat-clearing flag of the local player's area and the loading box.
+// Logic thread only.
+
+#include "libs/vmk/Containers.h"
+
+#include <cstdint>
+
+namespace zun {
+
+struct WorldViewState {
+    static constexpr int32_t AREA_TILES = 104;
+    // Near and far planes and the reference height of the visibility maps.
+    static constexpr int32_t VISIBILITY_NEAR = 500;
+    static constexpr int32_t VISIBILITY_FAR = 800;
+    static constexpr int32_t REFERENCE_HEIGHT = 334;
+
+    // Field of view (signed 16-bit values from the server and scripts).
+    int32_t m_fovZoomShort = 256;
+    int32_t m_fovZoomTall = 205;
+    int32_t m_cameraZoomShort = 256;
+    int32_t m_cameraZoomTall = 320;
+    int32_t m_fovZoomMinTall = 1;
+    int32_t m_fovZoomMaxWide = 32767;
+    int32_t m_fovRatioMin = 1;
+    int32_t m_fovRatioMax = 32767;
+
+    // The viewport in screen pixels and the projection zoom used.
+    int32_t m_viewportX = 0;
+    int32_t m_viewportY = 0;
+    int32_t m_viewportWidth = 0;
+    int32_t m_viewportHeight = 0;
+    int32_t m_viewportZoom = 0;
+    int32_t m_visibilityWidth = 0;
+    int32_t m_visibilityHeight = 0;
+
+    int32_t m_drawCount = 0;
+    // Per tile: the draw count at which a centred entity claimed it, and
+    // its code (player index << 16 | 1, NPC index << 16).
+    vmk::vector<int32_t> m_tileStamp = vmk::vector<int32_t>(size_t(AREA_TILES) * AREA_TILES, -1);
+    vmk::vector<int32_t> m_tileOwner = vmk::vector<int32_t>(size_t(AREA_TILES) * AREA_TILES, 0);
+
+    int32_t m_clearChatOnLogout = 0;
+    // Shows the loading box while the archives have urgent requests.
+    bool m_loadingMessage = false;
+    int64_t m_lastDrawNanoseconds = 0;
+};
+
+} // namespace zun
