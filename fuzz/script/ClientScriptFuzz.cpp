@@ -20,7 +20,15 @@
 #include "projects/etclient/script/ScriptRunnerHost.h"
 #include "projects/etclient/script/ScriptComponentHost.h"
 #include "projects/etclient/script/ScriptRunnerImpl.h"
+#include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
+#include "libs/tidemark/sv2lib/configdecoder/InvType.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ParamSetType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ParamType.h"
 #include "tests/support/content/ArchiveBuilder.h"
+#include "tests/support/content/ConfigRecordWriter.h"
 #include "tests/support/content/IfTypeWriter.h"
 #include "tests/support/content/MemoryLoader.h"
 
@@ -154,7 +162,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     static FuzzInterface s_interface;
     static FuzzHost s_host;
     static zun::ClientScriptCache s_cache(nullptr);
-    static auto s_pClient = std::make_unique<zun::Client>(nullptr, zun::ClientServices());
+    static auto s_pClient = [] {
+        // The record types the instructions reach answer from an archive
+        // without records, as after a load that found none (the client runs
+        // scripts only once its loading stage set the providers).
+        static zun::testcontent::ConfigArchive* s_pNoRecords = new zun::testcontent::ConfigArchive;
+        const auto noRecords = s_pNoRecords->OpenLoaded();
+        zun::tidemark::EnumType::SetProvider(noRecords);
+        zun::tidemark::NpcType::SetProvider(noRecords, nullptr);
+        zun::tidemark::LocType::SetProvider(noRecords, nullptr, false);
+        zun::tidemark::ObjType::SetProvider(noRecords, nullptr, false, nullptr);
+        zun::tidemark::ParamSetType::SetProvider(noRecords);
+        zun::tidemark::ParamType::SetProvider(noRecords);
+        zun::tidemark::InvType::SetProvider(noRecords);
+        return std::make_unique<zun::Client>(nullptr, zun::ClientServices());
+    }();
     static auto s_pRunner = [] {
         auto pRunner = std::make_unique<zun::ScriptRunnerImpl>(s_cache, s_host);
         zun::ClientScripts::InstallRanges(*pRunner);

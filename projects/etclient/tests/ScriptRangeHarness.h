@@ -29,6 +29,22 @@ inline std::string Quoted(const std::string& text)
     return out + "\"";
 }
 
+// Assembler lines: push a string, push an int, an instruction code.
+inline std::string S(const std::string& text)
+{
+    return "push_string " + Quoted(text) + "\n";
+}
+
+inline std::string I(int64_t value)
+{
+    return "push_int " + std::to_string(value) + "\n";
+}
+
+inline std::string Op(int32_t code)
+{
+    return std::to_string(code) + "\n";
+}
+
 class ScriptRangeHarness : public ::testing::Test {
 protected:
     // Adds a script of these lines (a return is added); its id.

@@ -21,21 +21,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string S(const std::string& text)
-{
-    return "push_string " + Quoted(text) + "\n";
-}
-
-std::string I(int64_t value)
-{
-    return "push_int " + std::to_string(value) + "\n";
-}
-
-std::string Op(int32_t code)
-{
-    return std::to_string(code) + "\n";
-}
-
 struct FriendRow {
     std::string name;
     int32_t world = 0;

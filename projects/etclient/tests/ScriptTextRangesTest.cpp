@@ -32,21 +32,6 @@ struct TextCase {
     int32_t status = 0;
 };
 
-std::string S(const std::string& text)
-{
-    return "push_string " + Quoted(text) + "\n";
-}
-
-std::string I(int64_t value)
-{
-    return "push_int " + std::to_string(value) + "\n";
-}
-
-std::string Op(int32_t code)
-{
-    return std::to_string(code) + "\n";
-}
-
 class ScriptTextRangesTest : public ScriptRangeHarness {
 protected:
     void RunCases(const std::vector<TextCase>& cases)
