@@ -21,9 +21,9 @@ using namespace scriptcomponents;
 vmk::vector<int32_t>* FindTransmitList(IfType& c, int32_t code)
 {
     switch (code) {
-    case 1407: return &c.m_triggers[IfType::TRIGGER_VARIABLES];
-    case 1414: return &c.m_triggers[IfType::TRIGGER_INVENTORIES];
-    case 1415: return &c.m_triggers[IfType::TRIGGER_STATS];
+    case 1407: return &c.m_triggers.Edit(IfType::TRIGGER_VARIABLES);
+    case 1414: return &c.m_triggers.Edit(IfType::TRIGGER_INVENTORIES);
+    case 1415: return &c.m_triggers.Edit(IfType::TRIGGER_STATS);
     default: return nullptr;
     }
 }

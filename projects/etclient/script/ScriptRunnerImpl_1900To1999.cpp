@@ -32,7 +32,7 @@ int32_t CallOnResize(ScriptRunnerImpl& runner, bool useSecondActive, bool compon
     if (pTarget == nullptr) {
         return NoTarget(runner);
     }
-    const tidemark::HookList& hook = pTarget->GetHook(RESIZE_HOOK_OP);
+    const tidemark::HookList& hook = pTarget->FindHook(RESIZE_HOOK_OP);
     if (hook.empty()) {
         return STOP;
     }

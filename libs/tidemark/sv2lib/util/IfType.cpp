@@ -92,6 +92,13 @@ HookList& IfType::GetHook(int32_t op)
 {
     const int32_t index = HookIndexOfOp(op);
     ZUN_ASSERT_MSG(index >= 0, "no hook list is set by op %d", op);
+    return m_hooks.Edit(uint64_t(index));
+}
+
+const HookList& IfType::FindHook(int32_t op) const
+{
+    const int32_t index = HookIndexOfOp(op);
+    ZUN_ASSERT_MSG(index >= 0, "no hook list is set by op %d", op);
     return m_hooks[uint64_t(index)];
 }
 

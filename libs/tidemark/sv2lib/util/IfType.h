@@ -65,6 +65,44 @@ struct IfOpKeyTable {
     std::array<Slot, SLOTS> m_slots;
 };
 
+// A fixed number of lists that most components leave empty (hook lists,
+// trigger lists): the lists are made on the first write, so a component
+// without any stays small and cheap to make and free (an interface loads
+// hundreds at once). Reading an absent table gives empty lists.
+template <class List, int32_t N>
+class IfListTable {
+public:
+    static constexpr int32_t COUNT = N;
+    using Lists = std::array<List, N>;
+
+    const List& operator[](uint64_t index) const { return All()[index]; }
+    // The list to write; makes the table on first use.
+    List& Edit(uint64_t index)
+    {
+        if (m_pLists == nullptr) {
+            m_pLists = vmk::make_unique<Lists>();
+        }
+        return (*m_pLists)[index];
+    }
+    bool IsMade() const { return m_pLists != nullptr; }
+
+    static constexpr uint64_t size() { return uint64_t(N); }
+    const List* begin() const { return All().data(); }
+    const List* end() const { return All().data() + N; }
+
+private:
+    const Lists& All() const
+    {
+        static const Lists s_none{};
+        return m_pLists != nullptr ? *m_pLists : s_none;
+    }
+
+    vmk::unique_ptr<Lists> m_pLists;
+};
+
+using IfHookTable = IfListTable<HookList, 35>;
+using IfTriggerTable = IfListTable<vmk::vector<int32_t>, 3>;
+
 class IfType {
 public:
     using Ptr = vmk::shared_ptr<IfType>;
@@ -85,7 +123,7 @@ public:
     // Hook lists in record order; each is named by the script op that sets
     // it at run time (HOOK_LOAD has none). The first 21 entries of the
     // file order are stored in newer-layout files.
-    static constexpr int32_t HOOK_COUNT = 35;
+    static constexpr int32_t HOOK_COUNT = IfHookTable::COUNT;
     static constexpr int32_t HOOK_LOAD = 0;
     static constexpr std::array<int32_t, HOOK_COUNT> HOOK_OPS = {
         0,    1400, 1411, 1402, 1401, 1403, 1412, 1404, 1405, 1410, 1416, 1406,
@@ -96,7 +134,7 @@ public:
     static constexpr int32_t TRIGGER_VARIABLES = 0;
     static constexpr int32_t TRIGGER_INVENTORIES = 1;
     static constexpr int32_t TRIGGER_STATS = 2;
-    static constexpr int32_t TRIGGER_COUNT = 3;
+    static constexpr int32_t TRIGGER_COUNT = IfTriggerTable::COUNT;
 
     static constexpr int32_t INVENTORY_SLOT_GRAPHICS = 20;
     static constexpr int32_t INVENTORY_OPTIONS = 5;
@@ -111,7 +149,10 @@ public:
 
     // The record index of the hook list that script op `op` sets, or -1.
     static int32_t HookIndexOfOp(int32_t op);
+    // The list set by `op`, made if the component had none yet.
     HookList& GetHook(int32_t op);
+    // The list set by `op` for reading; an empty one when none is set.
+    const HookList& FindHook(int32_t op) const;
 
     // ---- Drawing resources (IfTypeResources.cpp) ----
     // Each answers the resource, or null: with `*pMissing` false the
@@ -179,7 +220,6 @@ public:
     int32_t GetFile() const { return m_id & 0xFFFF; }
 
     // ---- The record ----
-    bool m_isNewFormat = false;
     int32_t m_id;
     // Index among the parent's dynamic children; -1 for a static component.
     int32_t m_subId = -1;
@@ -188,6 +228,7 @@ public:
     int32_t m_contentType = 0;
     // Part of an entity overlay's tree: its parent is an overlay root.
     bool m_isOverlay = false;
+    bool m_isNewFormat = false;
     int32_t m_xMode = 0;
     int32_t m_yMode = 0;
     int32_t m_widthMode = 0;
@@ -215,20 +256,20 @@ public:
     int32_t m_mouseOverColour = 0;
     int32_t m_secondMouseOverColour = 0;
     bool m_filled = false;
+    bool m_lineDirection = false;
     int32_t m_fillMode = 0;
     int32_t m_transparency = 0;
     int32_t m_secondTransparency = 0;
     int32_t m_lineWidth = 1;
-    bool m_lineDirection = false;
     int32_t m_arcStart = 0;
     int32_t m_arcEnd = 0;
     int32_t m_graphic = -1;
     int32_t m_secondGraphic = -1;
     vmk::string m_spriteUrl;
     int32_t m_graphicAngle = 0;
-    bool m_tiling = false;
     int32_t m_outline = 0;
     int32_t m_shadowColour = 0;
+    bool m_tiling = false;
     bool m_verticalFlip = false;
     bool m_horizontalFlip = false;
     // 1 model file, 2 NPC, 3 the local player's appearance, 4 object, 5
@@ -278,10 +319,10 @@ public:
     int32_t m_dragDeadTime = 0;
     bool m_dragInPlace = false;
     bool m_anyGroupWheel = false;
-    vmk::string m_targetVerb;
     bool m_hasHooks = false;
-    std::array<HookList, HOOK_COUNT> m_hooks;
-    std::array<vmk::vector<int32_t>, TRIGGER_COUNT> m_triggers;
+    vmk::string m_targetVerb;
+    IfHookTable m_hooks;
+    IfTriggerTable m_triggers;
     vmk::vector<vmk::vector<int32_t>> m_conditionScripts;
     vmk::vector<int32_t> m_conditionComparators;
     vmk::vector<int32_t> m_conditionValues;
@@ -300,15 +341,15 @@ public:
     vmk::vector<Ptr> m_dynamicChildren;
     bool m_mouseOver = false;
     bool m_pressed = false;
+    bool m_noClickThrough = false;
+    bool m_blocksWheel = false;
+    bool m_minimenuFlag = false;
     // Change counters last seen by hooks 1419, 1407, 1414 and 1415.
     std::array<int32_t, 4> m_transmitCounters = {-1, 0, 0, 0};
     // The top-level rectangle the component was drawn in; -1 none.
     int32_t m_rectangleIndex = -1;
     int32_t m_lastDrawnCycle = -1;
     std::array<int32_t, IfOpKeyTable::SLOTS> m_opKeyNextTimes{};
-    bool m_noClickThrough = false;
-    bool m_blocksWheel = false;
-    bool m_minimenuFlag = false;
     vmk::unique_ptr<CRMViewHandler> m_pCrmView;
 };
 

@@ -66,16 +66,20 @@ void SetFlag(IfType& component, uint32_t bit)
 
 // False at the end of the file (the list is left as it is); sets
 // `malformed` for a bad argument kind or a list cut inside.
-bool ReadHookList(zun::CheckedPacket& p, IfType& component, HookList& list, bool& malformed)
+bool ReadHookList(zun::CheckedPacket& p, IfType& component, uint64_t index, bool& malformed)
 {
     if (p.GetPos() >= p.GetSize()) {
         return false;
     }
     const uint32_t count = p.GetUInt8();
     if (count == 0) {
-        list = {};
+        // Only a component decoded again can hold an older list here.
+        if (component.m_hooks.IsMade()) {
+            component.m_hooks.Edit(index) = {};
+        }
         return true;
     }
+    HookList& list = component.m_hooks.Edit(index);
     list.clear();
     list.resize(count);
     for (HookArg& arg : list) {
@@ -100,14 +104,16 @@ bool ReadHookList(zun::CheckedPacket& p, IfType& component, HookList& list, bool
     return true;
 }
 
-bool ReadTriggerList(zun::CheckedPacket& p, vmk::vector<int32_t>& list, bool& malformed)
+bool ReadTriggerList(zun::CheckedPacket& p, IfTriggerTable& table, uint64_t index, bool& malformed)
 {
     if (p.GetPos() >= p.GetSize()) {
         return false;
     }
     const uint32_t count = p.GetUInt8();
     if (count == 0) {
-        list = {};
+        if (table.IsMade()) {
+            table.Edit(index) = {};
+        }
         return true;
     }
     if (p.GetRemaining() < uint64_t(count) * 4) {
@@ -115,6 +121,7 @@ bool ReadTriggerList(zun::CheckedPacket& p, vmk::vector<int32_t>& list, bool& ma
         p.Skip(p.GetRemaining());
         return false;
     }
+    vmk::vector<int32_t>& list = table.Edit(index);
     list.resize(count);
     for (int32_t& value : list) {
         value = p.GetInt32();
@@ -370,14 +377,14 @@ bool IfType::DecodeNewer(IfType& c, zun::CheckedPacket& p, bool* pMalformed)
     bool complete = !malformed;
     if (!malformed) {
         for (int32_t index : FILE_HOOK_INDICES) {
-            complete &= ReadHookList(p, c, c.m_hooks[uint64_t(index)], malformed);
+            complete &= ReadHookList(p, c, uint64_t(index), malformed);
             if (malformed) {
                 break;
             }
         }
     }
     for (uint64_t i = 0; i < uint64_t(TRIGGER_COUNT) && !malformed; ++i) {
-        complete &= ReadTriggerList(p, c.m_triggers[i], malformed);
+        complete &= ReadTriggerList(p, c.m_triggers, i, malformed);
     }
     malformed |= p.HasFailed();
     if (pMalformed != nullptr) {

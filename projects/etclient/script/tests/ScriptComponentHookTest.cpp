@@ -165,7 +165,7 @@ TEST(ScriptComponentHooks, MalformedCallsKeepTheHook)
         IfType& text = *F::Get(F::TEXT);
         text.GetHook(1400) = {tidemark::HookArg{77, {}, false}};
         text.GetHook(1407) = {tidemark::HookArg{78, {}, false}};
-        text.m_triggers[IfType::TRIGGER_VARIABLES] = {6};
+        text.m_triggers.Edit(IfType::TRIGGER_VARIABLES) = {6};
         ComponentMachine machine({Select(F::TEXT) + c.call});
         EXPECT_EQ(machine.Run(), 1);
         EXPECT_EQ(text.GetHook(1400).size(), 1u);

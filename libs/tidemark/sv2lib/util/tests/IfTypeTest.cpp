@@ -113,6 +113,38 @@ IfNewerFields NewerOfType(uint8_t type)
     return f;
 }
 
+// Lists are made on the first write; reading never makes them, and a
+// component decoded again loses the lists the new file leaves empty.
+TEST(IfTypeRecord, HookAndTriggerListsAreMadeOnlyWhenWritten)
+{
+    IfType c(0);
+    EXPECT_TRUE(c.FindHook(1400).empty());
+    EXPECT_TRUE(c.m_triggers[IfType::TRIGGER_STATS].empty());
+    EXPECT_EQ(std::distance(c.m_hooks.begin(), c.m_hooks.end()), IfType::HOOK_COUNT);
+    EXPECT_FALSE(c.m_hooks.IsMade());
+    EXPECT_FALSE(c.m_triggers.IsMade());
+
+    c.GetHook(1400).push_back({7, {}, false});
+    EXPECT_TRUE(c.m_hooks.IsMade());
+    EXPECT_EQ(c.FindHook(1400).size(), 1u);
+    EXPECT_TRUE(c.FindHook(1401).empty());
+
+    IfNewerFields with = NewerOfType(3);
+    with.hooks[0] = {int32_t(5)};
+    with.triggers[IfType::TRIGGER_VARIABLES] = {1, 2};
+    const Bytes first = zun::testcontent::WriteIfNewer(with);
+    const Bytes second = zun::testcontent::WriteIfNewer(NewerOfType(3));
+    IfType again(0);
+    zun::CheckedPacket p1(first.data(), first.size());
+    ASSERT_TRUE(IfType::DecodeNewer(again, p1));
+    EXPECT_EQ(again.m_hooks[IfType::HOOK_LOAD].size(), 1u);
+    EXPECT_EQ(again.m_triggers[IfType::TRIGGER_VARIABLES].size(), 2u);
+    zun::CheckedPacket p2(second.data(), second.size());
+    ASSERT_TRUE(IfType::DecodeNewer(again, p2));
+    EXPECT_TRUE(again.m_hooks[IfType::HOOK_LOAD].empty());
+    EXPECT_TRUE(again.m_triggers[IfType::TRIGGER_VARIABLES].empty());
+}
+
 std::vector<LayoutCase> NewerCases()
 {
     std::vector<LayoutCase> cases;
