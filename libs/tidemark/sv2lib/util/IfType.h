@@ -103,6 +103,11 @@ private:
 using IfHookTable = IfListTable<HookList, 35>;
 using IfTriggerTable = IfListTable<vmk::vector<int32_t>, 3>;
 
+// Interfaces load hundreds of these at once: keep the record (with its
+// shared count) under 1000 bytes, or each one becomes a large block for the
+// C allocator, whose first large request after small frees merges every
+// free block (bench_interface_components shows it). Rarely set parts go in
+// tables made on first write.
 class IfType {
 public:
     using Ptr = vmk::shared_ptr<IfType>;
