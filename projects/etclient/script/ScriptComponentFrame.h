@@ -80,6 +80,20 @@ inline int32_t NoTarget(ScriptRunnerImpl& runner)
     return StopWithoutComponent(runner);
 }
 
+// Runs `apply(component, owner)` on the instruction's target (see
+// ResolveTarget; `owner` is the pointer that keeps it), or ends as NoTarget
+// does when there is none.
+template <class Apply>
+int32_t OnTarget(ScriptRunnerImpl& runner, bool useSecondActive, bool componentFromStack, Apply&& apply)
+{
+    ComponentPtr hold;
+    IfType* const pTarget = ResolveTarget(runner, useSecondActive, componentFromStack, hold);
+    if (pTarget == nullptr) {
+        return NoTarget(runner);
+    }
+    return apply(*pTarget, componentFromStack ? hold : ActiveSlot(runner, useSecondActive));
+}
+
 // A script flag operand: set by 1 only.
 inline bool FlagOf(int32_t value)
 {

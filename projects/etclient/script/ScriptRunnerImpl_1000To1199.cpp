@@ -62,19 +62,10 @@ int32_t RunComponentLayoutRange(ScriptRunnerImpl& runner, int32_t code, const Cl
 int32_t RunComponentLookRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
                               bool useSecondActive, bool componentFromStack);
 
-int32_t RunComponentLayoutRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
-                                bool useSecondActive, bool componentFromStack)
+namespace {
+
+int32_t ApplyLayoutSetter(ScriptRunnerImpl& runner, IfType& c, int32_t code, bool componentFromStack)
 {
-    (void)script;
-    if (!IsLayoutSetter(code)) {
-        return UNKNOWN;
-    }
-    ComponentPtr hold;
-    IfType* const pTarget = ResolveTarget(runner, useSecondActive, componentFromStack, hold);
-    if (pTarget == nullptr) {
-        return NoTarget(runner);
-    }
-    IfType& c = *pTarget;
     ScriptComponentHost& host = runner.GetHost().GetComponentHost();
     if (code == 1000 || code == 1001) {
         int32_t v[4];
@@ -117,19 +108,24 @@ int32_t RunComponentLayoutRange(ScriptRunnerImpl& runner, int32_t code, const Cl
     return CONTINUE;
 }
 
-int32_t RunComponentLookRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
-                              bool useSecondActive, bool componentFromStack)
+} // namespace
+
+int32_t RunComponentLayoutRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
+                                bool useSecondActive, bool componentFromStack)
 {
     (void)script;
-    if (!IsLookSetter(code)) {
+    if (!IsLayoutSetter(code)) {
         return UNKNOWN;
     }
-    ComponentPtr hold;
-    IfType* const pTarget = ResolveTarget(runner, useSecondActive, componentFromStack, hold);
-    if (pTarget == nullptr) {
-        return NoTarget(runner);
-    }
-    IfType& c = *pTarget;
+    return OnTarget(runner, useSecondActive, componentFromStack,
+                    [&](IfType& c, const ComponentPtr&) { return ApplyLayoutSetter(runner, c, code, componentFromStack); });
+}
+
+namespace {
+
+int32_t ApplyLookSetter(ScriptRunnerImpl& runner, IfType& c, const ComponentPtr& pOwner, int32_t code,
+                        bool componentFromStack)
+{
     ScriptComponentHost& host = runner.GetHost().GetComponentHost();
 
     // The texts.
@@ -160,7 +156,7 @@ int32_t RunComponentLookRange(ScriptRunnerImpl& runner, int32_t code, const Clie
         return CONTINUE;
     }
     case 1121:
-        host.SendContinue(componentFromStack ? hold : ActiveSlot(runner, useSecondActive));
+        host.SendContinue(pOwner);
         host.InvalidateComponent(c);
         return CONTINUE;
     default: break;
@@ -269,6 +265,20 @@ int32_t RunComponentLookRange(ScriptRunnerImpl& runner, int32_t code, const Clie
         host.InvalidateComponent(c);
     }
     return CONTINUE;
+}
+
+} // namespace
+
+int32_t RunComponentLookRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
+                              bool useSecondActive, bool componentFromStack)
+{
+    (void)script;
+    if (!IsLookSetter(code)) {
+        return UNKNOWN;
+    }
+    return OnTarget(runner, useSecondActive, componentFromStack, [&](IfType& c, const ComponentPtr& pOwner) {
+        return ApplyLookSetter(runner, c, pOwner, code, componentFromStack);
+    });
 }
 
 } // namespace zun

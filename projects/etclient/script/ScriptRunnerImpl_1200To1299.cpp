@@ -82,19 +82,10 @@ int32_t ShowObject(ScriptRunnerImpl& runner, IfType& c, int32_t code)
 int32_t RunComponentModelRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
                                bool useSecondActive, bool componentFromStack);
 
-int32_t RunComponentModelRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
-                               bool useSecondActive, bool componentFromStack)
+namespace {
+
+int32_t ApplyModelSetter(ScriptRunnerImpl& runner, IfType& c, int32_t code, bool /*componentFromStack*/)
 {
-    (void)script;
-    if (!IsModelSetter(code)) {
-        return UNKNOWN;
-    }
-    ComponentPtr hold;
-    IfType* const pTarget = ResolveTarget(runner, useSecondActive, componentFromStack, hold);
-    if (pTarget == nullptr) {
-        return NoTarget(runner);
-    }
-    IfType& c = *pTarget;
     ScriptComponentHost& host = runner.GetHost().GetComponentHost();
     host.InvalidateComponent(c);
     switch (code) {
@@ -119,6 +110,19 @@ int32_t RunComponentModelRange(ScriptRunnerImpl& runner, int32_t code, const Cli
     }
     default: return ShowObject(runner, c, code);
     }
+}
+
+} // namespace
+
+int32_t RunComponentModelRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
+                               bool useSecondActive, bool componentFromStack)
+{
+    (void)script;
+    if (!IsModelSetter(code)) {
+        return UNKNOWN;
+    }
+    return OnTarget(runner, useSecondActive, componentFromStack,
+                    [&](IfType& c, const ComponentPtr&) { return ApplyModelSetter(runner, c, code, componentFromStack); });
 }
 
 } // namespace zun

@@ -149,19 +149,10 @@ int32_t SetOpKeyRate(ScriptRunnerImpl& runner, IfType& c, int32_t code)
 int32_t RunComponentMenuRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
                               bool useSecondActive, bool componentFromStack);
 
-int32_t RunComponentMenuRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
-                              bool useSecondActive, bool componentFromStack)
+namespace {
+
+int32_t ApplyMenuSetter(ScriptRunnerImpl& runner, IfType& c, int32_t code, bool componentFromStack)
 {
-    (void)script;
-    if (!IsMenuSetter(code)) {
-        return UNKNOWN;
-    }
-    ComponentPtr hold;
-    IfType* const pTarget = ResolveTarget(runner, useSecondActive, componentFromStack, hold);
-    if (pTarget == nullptr) {
-        return NoTarget(runner);
-    }
-    IfType& c = *pTarget;
     if (code >= 1350 && code <= 1351) {
         return SetOpKeys(runner, c, code, componentFromStack);
     }
@@ -212,6 +203,19 @@ int32_t RunComponentMenuRange(ScriptRunnerImpl& runner, int32_t code, const Clie
     default: c.m_anyGroupWheel = FlagOf(value); break;
     }
     return CONTINUE;
+}
+
+} // namespace
+
+int32_t RunComponentMenuRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
+                              bool useSecondActive, bool componentFromStack)
+{
+    (void)script;
+    if (!IsMenuSetter(code)) {
+        return UNKNOWN;
+    }
+    return OnTarget(runner, useSecondActive, componentFromStack,
+                    [&](IfType& c, const ComponentPtr&) { return ApplyMenuSetter(runner, c, code, componentFromStack); });
 }
 
 } // namespace zun

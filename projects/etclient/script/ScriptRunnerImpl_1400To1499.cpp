@@ -130,12 +130,8 @@ int32_t RunComponentHookRange(ScriptRunnerImpl& runner, int32_t code, const Clie
     if (IfType::HookIndexOfOp(code) < 0) {
         return UNKNOWN;
     }
-    ComponentPtr hold;
-    IfType* const pTarget = ResolveTarget(runner, useSecondActive, componentFromStack, hold);
-    if (pTarget == nullptr) {
-        return NoTarget(runner);
-    }
-    return SetHook(runner, *pTarget, code);
+    return OnTarget(runner, useSecondActive, componentFromStack,
+                    [&](IfType& c, const ComponentPtr&) { return SetHook(runner, c, code); });
 }
 
 } // namespace zun
