@@ -117,8 +117,9 @@ int32_t RunComponentLayoutRange(ScriptRunnerImpl& runner, int32_t code, const Cl
     if (!IsLayoutSetter(code)) {
         return UNKNOWN;
     }
-    return OnTarget(runner, useSecondActive, componentFromStack,
-                    [&](IfType& c, const ComponentPtr&) { return ApplyLayoutSetter(runner, c, code, componentFromStack); });
+    return OnTarget(runner, useSecondActive, componentFromStack, [&](IfType& c, const ComponentPtr&) {
+        return ApplyLayoutSetter(runner, c, code, componentFromStack);
+    });
 }
 
 namespace {

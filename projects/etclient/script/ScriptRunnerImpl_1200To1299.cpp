@@ -121,8 +121,9 @@ int32_t RunComponentModelRange(ScriptRunnerImpl& runner, int32_t code, const Cli
     if (!IsModelSetter(code)) {
         return UNKNOWN;
     }
-    return OnTarget(runner, useSecondActive, componentFromStack,
-                    [&](IfType& c, const ComponentPtr&) { return ApplyModelSetter(runner, c, code, componentFromStack); });
+    return OnTarget(runner, useSecondActive, componentFromStack, [&](IfType& c, const ComponentPtr&) {
+        return ApplyModelSetter(runner, c, code, componentFromStack);
+    });
 }
 
 } // namespace zun

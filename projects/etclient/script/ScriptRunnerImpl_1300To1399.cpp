@@ -214,8 +214,9 @@ int32_t RunComponentMenuRange(ScriptRunnerImpl& runner, int32_t code, const Clie
     if (!IsMenuSetter(code)) {
         return UNKNOWN;
     }
-    return OnTarget(runner, useSecondActive, componentFromStack,
-                    [&](IfType& c, const ComponentPtr&) { return ApplyMenuSetter(runner, c, code, componentFromStack); });
+    return OnTarget(runner, useSecondActive, componentFromStack, [&](IfType& c, const ComponentPtr&) {
+        return ApplyMenuSetter(runner, c, code, componentFromStack);
+    });
 }
 
 } // namespace zun
