@@ -11,6 +11,7 @@
 // The counter "allocs/tick" is what the engine heap saw per message of ours
 // (the goal is 0).
 
+#include "bench/entities/UpdateMessageBench.h"
 #include "libs/heap/HeapInterface.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
@@ -22,7 +23,6 @@
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/entities/PlayerAppearance.h"
 #include "projects/etclient/entities/ReceivePlayerPositions.h"
-#include "tests/support/HeapAllocationCounter.h"
 #include "tests/support/content/ConfigRecordWriter.h"
 #include "tests/support/content/EngineRecordWriter.h"
 #include "tests/support/gamepeer/PeerPlayerMessages.h"
@@ -240,10 +240,7 @@ void ServePlayerInfoRecords(zun::testcontent::ConfigArchive& config)
 
 void Require(bool condition, const char* what)
 {
-    if (!condition) {
-        std::fprintf(stderr, "player information benchmark: %s\n", what);
-        std::abort();
-    }
+    zun::benchsupport::Require(condition, "player information", what);
 }
 
 void PlayerInfoOurs(benchmark::State& state)
@@ -274,18 +271,7 @@ void PlayerInfoOurs(benchmark::State& state)
         payload.SetPos(0);
         Require(client.HandlePlayerInfo(payload), "message refused");
     };
-    // Warm: every player has its head bar and hit mark slots in use.
-    for (int64_t n = 0; n < 8; ++n) {
-        tick(n);
-    }
-    constexpr int64_t COUNTED_TICKS = 64;
-    zun::testing_support::HeapAllocationCounter counter(zun::GetHeapInterface()->GetCurrentAllocator());
-    zun::GetHeapInterface()->PushAllocator(&counter);
-    for (int64_t n = 0; n < COUNTED_TICKS; ++n) {
-        tick(n);
-    }
-    zun::GetHeapInterface()->PopAllocator();
-    state.counters["allocs/tick"] = static_cast<double>(counter.GetCount()) / static_cast<double>(COUNTED_TICKS);
+    state.counters["allocs/tick"] = zun::benchsupport::AllocationsPerTick(tick);
 
     int64_t n = 0;
     for (auto _ : state) {
@@ -303,19 +289,7 @@ void PlayerInfoOurs(benchmark::State& state)
 void PlayerInfoBitWalk(benchmark::State& state)
 {
     const PlayerInfoMessages messages;
-    const std::vector<uint8_t>* const pMessages[2] = {&messages.m_west, &messages.m_east};
-    int64_t n = 0;
-    for (auto _ : state) {
-        const std::vector<uint8_t>& bytes = *pMessages[n++ & 1];
-        const size_t bits = bytes.size() * 8;
-        uint32_t ones = 0;
-        for (size_t bit = 0; bit < bits; ++bit) {
-            ones += uint32_t(bytes[bit >> 3]) >> (7 - (bit & 7)) & 1;
-        }
-        benchmark::DoNotOptimize(ones);
-    }
-    state.SetItemsProcessed(state.iterations() * VIEW_PLAYERS);
-    state.SetBytesProcessed(state.iterations() * int64_t(messages.m_east.size()));
+    zun::benchsupport::RunBitWalk(state, messages.m_west, messages.m_east, VIEW_PLAYERS);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 // costs per NPC. The counter "allocs/tick" is what the engine heap saw in a
 // steady tick.
 
-#include "libs/heap/HeapInterface.h"
+#include "bench/entities/UpdateMessageBench.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
 #include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
@@ -15,7 +15,6 @@
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/entities/Player.h"
-#include "tests/support/HeapAllocationCounter.h"
 #include "tests/support/content/ConfigRecordWriter.h"
 #include "tests/support/content/EngineRecordWriter.h"
 #include "tests/support/gamepeer/PeerNpcMessages.h"
@@ -23,8 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -122,10 +119,7 @@ void DropRecords()
 
 void Require(bool condition, const char* what)
 {
-    if (!condition) {
-        std::fprintf(stderr, "NPC information benchmark: %s\n", what);
-        std::abort();
-    }
+    zun::benchsupport::Require(condition, "NPC information", what);
 }
 
 void NpcInfoOurs(benchmark::State& state)
@@ -154,18 +148,7 @@ void NpcInfoOurs(benchmark::State& state)
         payload.SetPos(0);
         Require(client.HandleNpcInfo(KIND, payload), "message refused");
     };
-    // Warm: every NPC has its head bar and hit mark slots in use.
-    for (int64_t n = 0; n < 8; ++n) {
-        tick(n);
-    }
-    constexpr int64_t COUNTED_TICKS = 64;
-    zun::testing_support::HeapAllocationCounter counter(zun::GetHeapInterface()->GetCurrentAllocator());
-    zun::GetHeapInterface()->PushAllocator(&counter);
-    for (int64_t n = 0; n < COUNTED_TICKS; ++n) {
-        tick(n);
-    }
-    zun::GetHeapInterface()->PopAllocator();
-    state.counters["allocs/tick"] = double(counter.GetCount()) / double(COUNTED_TICKS);
+    state.counters["allocs/tick"] = zun::benchsupport::AllocationsPerTick(tick);
     Require(client.GetNpcCount() == NPCS, "NPCs left the view");
 
     int64_t n = 0;
@@ -182,19 +165,7 @@ void NpcInfoOurs(benchmark::State& state)
 void NpcInfoBitWalk(benchmark::State& state)
 {
     const NpcInfoMessages messages;
-    const std::vector<uint8_t>* const pMessages[2] = {&messages.m_east, &messages.m_west};
-    int64_t n = 0;
-    for (auto _ : state) {
-        const std::vector<uint8_t>& bytes = *pMessages[n++ & 1];
-        const size_t bits = bytes.size() * 8;
-        uint32_t ones = 0;
-        for (size_t bit = 0; bit < bits; ++bit) {
-            ones += uint32_t(bytes[bit >> 3]) >> (7 - (bit & 7)) & 1;
-        }
-        benchmark::DoNotOptimize(ones);
-    }
-    state.SetItemsProcessed(state.iterations() * NPCS);
-    state.SetBytesProcessed(state.iterations() * int64_t(messages.m_east.size()));
+    zun::benchsupport::RunBitWalk(state, messages.m_east, messages.m_west, NPCS);
 }
 
 } // namespace
