@@ -6,9 +6,33 @@
 #include "libs/vmk/pool/MakeUniquePool.h"
 
 #include <chrono>
+#include <future>
 #include <memory>
 
 namespace zun::graphics {
+
+// One pool task's share of an update: its states wait on one future. The
+// owner's thread alone touches everything but the future's result.
+struct AnimationState::UpdateRun {
+    std::future<void> m_future;
+    UpdateBatch* m_pBatch = nullptr;
+    // States that still point here.
+    uint32_t m_states = 0;
+    bool m_finished = false;
+};
+
+// What one StartAsyncUpdates call hands to the pool. It lives until the last
+// of its states has waited for its run and let go of it.
+struct AnimationState::UpdateBatch {
+    struct Work {
+        AnimationSampler* pSampler;
+        std::span<const LabelCentre> labels;
+    };
+    // Sized before any task starts: the tasks read their stretch of it.
+    vmk::vector<Work> m_work;
+    vmk::vector<UpdateRun> m_runs;
+    uint32_t m_liveRuns = 0;
+};
 
 namespace {
 
@@ -19,6 +43,22 @@ bool HasKs5Frames(const AnimationInfo& info)
     return info.m_animation != nullptr && !info.m_animation->m_sourceFrames.empty();
 }
 
+// Copies an animation record into a sampler's. The animation's reference is
+// left alone when the sampler already holds it: the workers read that
+// animation, and a count taken and dropped for every state every update
+// makes its cache line travel between them.
+void CopyAnimationInfo(AnimationInfo& to, const AnimationInfo& from)
+{
+    static_assert(sizeof(AnimationInfo) == 24 + sizeof(vmk::shared_ptr<Animation>), "copy every field of AnimationInfo");
+    to.m_startTime = from.m_startTime;
+    to.m_loopFrames = from.m_loopFrames;
+    to.m_loopMode = from.m_loopMode;
+    to.m_wrapToFirst = from.m_wrapToFirst;
+    if (to.m_animation != from.m_animation) {
+        to.m_animation = from.m_animation;
+    }
+}
+
 } // namespace
 
 AnimationState::AnimationState() = default;
@@ -26,9 +66,7 @@ AnimationState::AnimationState() = default;
 AnimationState::~AnimationState()
 {
     // Even with the switch off: the worker still uses this state's samplers.
-    if (m_asyncUpdateFuture.valid()) {
-        m_asyncUpdateFuture.wait();
-    }
+    FinishPendingUpdate();
 }
 
 vmk::unique_ptr<AnimationState> AnimationState::Create()
@@ -46,11 +84,37 @@ bool AnimationState::IsAsyncUpdateEnabled()
     return g_asyncUpdateEnabled.load(std::memory_order_acquire);
 }
 
+void AnimationState::FinishPendingUpdate()
+{
+    UpdateRun* const pRun = m_pUpdateRun;
+    if (pRun == nullptr) {
+        return;
+    }
+    m_pUpdateRun = nullptr;
+    // The run's first state to wait takes the result; the others find it
+    // taken.
+    if (!pRun->m_finished) {
+        pRun->m_finished = true;
+        pRun->m_future.get();
+    }
+    if (--pRun->m_states == 0) {
+        UpdateBatch* const pBatch = pRun->m_pBatch;
+        if (--pBatch->m_liveRuns == 0) {
+            delete pBatch;
+        }
+    }
+}
+
+bool AnimationState::IsUpdateFinished() const
+{
+    return m_pUpdateRun == nullptr || m_pUpdateRun->m_finished ||
+           m_pUpdateRun->m_future.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+}
+
 void AnimationState::WaitForAsyncUpdate()
 {
-    if (IsAsyncUpdateEnabled() && m_asyncUpdateFuture.valid()) {
-        m_asyncUpdateFuture.get();
-        m_asyncUpdateFuture = {};
+    if (IsAsyncUpdateEnabled()) {
+        FinishPendingUpdate();
     }
 }
 
@@ -161,8 +225,8 @@ AnimationState::SamplerKind AnimationState::ChooseSampler()
         m_maskedKs5Sampler.m_transformMask =
             std::span<const uint8_t>(m_pTransformMask->data(), m_pTransformMask->size());
         // Flag 1 follows the layered animation (slot 1): the sampler's first.
-        m_maskedKs5Sampler.m_animationInfo0 = m_animationInfos[1];
-        m_maskedKs5Sampler.m_animationInfo1 = m_animationInfos[0];
+        CopyAnimationInfo(m_maskedKs5Sampler.m_animationInfo0, m_animationInfos[1]);
+        CopyAnimationInfo(m_maskedKs5Sampler.m_animationInfo1, m_animationInfos[0]);
         return SamplerKind::MASKED_KS5;
     }
 
@@ -176,7 +240,7 @@ AnimationState::SamplerKind AnimationState::ChooseSampler()
             configure(SamplerKind::BLEND_TREE, slot);
             if (animation.m_constructed) {
                 AnimationBlendTreeNode& node = m_animationNodes[slot];
-                node.m_animationInfo = info;
+                CopyAnimationInfo(node.m_animationInfo, info);
                 node.m_skeleton = *pSkeleton;
                 m_pBlendTreeRoot = &node;
             } else {
@@ -189,20 +253,20 @@ AnimationState::SamplerKind AnimationState::ChooseSampler()
         }
         if (!animation.m_sampledPoses.empty()) {
             configure(SamplerKind::SAMPLED_POSE, slot);
-            m_sampledPoseSamplers[slot].m_animationInfo = info;
+            CopyAnimationInfo(m_sampledPoseSamplers[slot].m_animationInfo, info);
             return SamplerKind::SAMPLED_POSE;
         }
         configure(SamplerKind::REALTIME_POSE, slot);
-        m_realtimePoseSamplers[slot].m_animationInfo = info;
+        CopyAnimationInfo(m_realtimePoseSamplers[slot].m_animationInfo, info);
         return SamplerKind::REALTIME_POSE;
     }
     if (animation.m_frames.empty() && !animation.m_sourceFrames.empty()) {
         configure(SamplerKind::KS5, slot);
-        m_ks5Samplers[slot].m_animationInfo = info;
+        CopyAnimationInfo(m_ks5Samplers[slot].m_animationInfo, info);
         return SamplerKind::KS5;
     }
     configure(SamplerKind::KS7, slot);
-    m_ks7Samplers[slot].m_animInfo = info;
+    CopyAnimationInfo(m_ks7Samplers[slot].m_animInfo, info);
     m_ks7Samplers[slot].m_asyncUpdate = true;
     return SamplerKind::KS7;
 }
@@ -211,10 +275,7 @@ AnimationSampler* AnimationState::PrepareUpdate(std::span<const LabelCentre> lab
 {
     // The update reuses the samplers: one still running must end first,
     // whatever the switch says.
-    if (m_asyncUpdateFuture.valid()) {
-        m_asyncUpdateFuture.get();
-        m_asyncUpdateFuture = {};
-    }
+    FinishPendingUpdate();
     m_samplerKind = ChooseSampler();
     m_dirty = false;
     if (m_samplerKind == SamplerKind::NONE) {
@@ -237,51 +298,62 @@ void AnimationState::StartAsyncUpdates(std::span<AnimationState* const> states,
                                        std::span<const std::span<const LabelCentre>> labelTables, ThreadPool* pPool)
 {
     ZUN_ASSERT(labelTables.size() == states.size());
-    struct Work {
-        AnimationSampler* pSampler;
-        std::span<const LabelCentre> labels;
-        AnimationState* pState;
-    };
-    auto work = std::make_shared<vmk::vector<Work>>();
-    work->reserve(states.size());
-    for (size_t i = 0; i < states.size(); ++i) {
-        AnimationState& state = *states[i];
-        if (AnimationSampler* pSampler = state.PrepareUpdate(labelTables[i])) {
-            work->push_back({pSampler, state.m_labelTable, &state});
-        }
-    }
-    if (work->empty()) {
-        return;
-    }
     if (!IsAsyncUpdateEnabled()) {
-        for (const Work& item : *work) {
-            item.pSampler->Update(item.labels, nullptr);
+        for (size_t i = 0; i < states.size(); ++i) {
+            AnimationState& state = *states[i];
+            if (AnimationSampler* pSampler = state.PrepareUpdate(labelTables[i])) {
+                pSampler->Update(state.m_labelTable, nullptr);
+            }
         }
         return;
     }
     ThreadPool& pool = pPool != nullptr ? *pPool : ThreadPool::GetSingleton();
-    for (const auto& [begin, end] : pool.CreateWorkGroups(uint32_t(work->size()), 0)) {
-        // The task reads only its run of the list and the samplers in it;
-        // the states leave both alone until they have waited.
-        const std::shared_future<void> done =
-            pool.AddTask(
-                    [work, begin = begin, end = end] {
-                        for (uint32_t i = begin; i < end; ++i) {
-                            (*work)[i].pSampler->Update((*work)[i].labels, nullptr);
-                        }
-                    },
-                    "AnimationState")
-                .share();
+    const auto groups = pool.CreateWorkGroups(uint32_t(states.size()), 0);
+    auto pBatch = std::make_unique<UpdateBatch>();
+    // Reserved whole: the tasks keep pointers into both.
+    pBatch->m_work.reserve(states.size());
+    pBatch->m_runs.reserve(groups.size());
+    for (const auto& [begin, end] : groups) {
+        // Each run goes to the pool as soon as its states are ready, so that
+        // the workers start while the later runs are still being prepared.
+        const size_t first = pBatch->m_work.size();
+        UpdateRun* const pRun = &pBatch->m_runs.emplace_back();
+        pRun->m_pBatch = pBatch.get();
         for (uint32_t i = begin; i < end; ++i) {
-            (*work)[i].pState->m_asyncUpdateFuture = done;
+            AnimationState& state = *states[i];
+            ZUN_ASSERT_MSG(state.m_pUpdateRun != pRun, "a state is listed twice");
+            if (AnimationSampler* pSampler = state.PrepareUpdate(labelTables[i])) {
+                pBatch->m_work.push_back({pSampler, state.m_labelTable});
+                state.m_pUpdateRun = pRun;
+                ++pRun->m_states;
+            }
         }
+        if (pRun->m_states == 0) {
+            pBatch->m_runs.pop_back();
+            continue;
+        }
+        ++pBatch->m_liveRuns;
+        // The task reads only its stretch of the list and the samplers in
+        // it; the states leave both alone until they have waited.
+        const UpdateBatch::Work* const pFirst = pBatch->m_work.data() + first;
+        const UpdateBatch::Work* const pEnd = pBatch->m_work.data() + pBatch->m_work.size();
+        pRun->m_future = pool.AddTask(
+            [pFirst, pEnd] {
+                for (const UpdateBatch::Work* pItem = pFirst; pItem != pEnd; ++pItem) {
+                    pItem->pSampler->Update(pItem->labels, nullptr);
+                }
+            },
+            "AnimationState");
+    }
+    if (pBatch->m_liveRuns != 0) {
+        // Freed by the last state to let go of its run.
+        static_cast<void>(pBatch.release());
     }
 }
 
 void AnimationState::CheckUpdateFinished() const
 {
-    ZUN_ASSERT(!m_asyncUpdateFuture.valid() ||
-               m_asyncUpdateFuture.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
+    ZUN_ASSERT(IsUpdateFinished());
 }
 
 void AnimationState::GetTransforms(std::span<BoneTransform> bones, std::span<const BoneMapEntry> boneMap,

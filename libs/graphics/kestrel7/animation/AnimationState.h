@@ -40,7 +40,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <future>
 #include <span>
 
 namespace zun {
@@ -118,7 +117,7 @@ public:
     bool IsActive() const { return m_active.load(std::memory_order_acquire); }
     bool IsDirty() const { return m_dirty; }
     bool IsSlotSet(uint32_t slot) const;
-    bool IsUpdatePending() const { return m_asyncUpdateFuture.valid(); }
+    bool IsUpdatePending() const { return m_pUpdateRun != nullptr; }
     uint8_t GetAlphaFlag() const { return m_alphaFlag; }
     uint8_t GetColourMode() const { return m_colourMode; }
     const vmk::Array<uint8_t>* GetTransformMask() const { return m_pTransformMask; }
@@ -126,6 +125,15 @@ public:
     SamplerKind GetSamplerKind() const { return m_samplerKind; }
 
 private:
+    // The states one pool task updates, and what they share (defined in the
+    // .cpp file).
+    struct UpdateRun;
+    struct UpdateBatch;
+
+    // Waits for the pending update (whatever the switch says) and lets go
+    // of its run.
+    void FinishPendingUpdate();
+    bool IsUpdateFinished() const;
     // Waits for the last update, picks the sampler and copies the label
     // table; the sampler to update, or null when nothing plays.
     AnimationSampler* PrepareUpdate(std::span<const LabelCentre> labelTable);
@@ -135,8 +143,8 @@ private:
     SamplerKind ChooseSampler();
     AnimationSampler* SamplerOf(SamplerKind kind, uint32_t slot);
 
-    // Shared by the states updated by one task.
-    std::shared_future<void> m_asyncUpdateFuture;
+    // The run whose task updates this state; null: no update pending.
+    UpdateRun* m_pUpdateRun = nullptr;
     uint8_t m_alphaFlag = 0;
     uint8_t m_colourMode = 2;
     bool m_dirty = true;

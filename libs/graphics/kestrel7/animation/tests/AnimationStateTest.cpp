@@ -375,7 +375,7 @@ TEST_F(AnimationStateTest, ReadingBeforeTheUpdateFinishedIsFatal)
     std::vector<BoneTransform> bones(1);
     std::vector<float> labels(8);
     float point[3] = {};
-    const char* readiness = "m_asyncUpdateFuture.wait_for";
+    const char* readiness = "IsUpdateFinished";
     EXPECT_DEATH(state.GetTransforms(bones, one, nullptr), readiness);
     const BoneMapEntry label[] = {{1, 1}};
     EXPECT_DEATH(state.GetTransformData(labels, label, LabelKind::LABEL), readiness);
