@@ -225,6 +225,30 @@ public:
     static void StartGameCenterSignIn(Client& client);
     static void StartGoogleSignIn(Client& client);
     static void StartWebSignIn(Client& client);
+    // Provider STEAM, STEAM_CONNECT, the token cleared and the wrapper's
+    // Steam start with the account choice.
+    static void StartSteamSignIn(Client& client, int32_t accountChoice);
+    // A provider's token arrived: login method 7 with the wrapper's token.
+    static void StartProviderTokenLogin(Client& client, LoginProvider provider);
+    // The waits of the provider routes and the Steam screens (one tick).
+    static void UpdateGameCenterWait(Client& client);
+    static void UpdateGoogleWait(Client& client);
+    static void UpdateWebLoginWait(Client& client);
+    static void UpdateSteamConnect(Client& client);
+    static void UpdateSteamWindowWait(Client& client);
+    static void UpdateSteamWelcome(Client& client);
+    static void UpdateSteamLinkWarning(Client& client);
+    // Background mode on WELCOME: starts the last provider's route again.
+    static void ResumeProviderRoute(Client& client);
+    // A world switch's login needs the password again: the title with the
+    // login box.
+    static void AskPasswordAgain(Client& client);
+    // The web sign-in gives up after this long without an answer.
+    static constexpr int64_t WEB_LOGIN_TIMEOUT_MS = 300001;
+    // Whether the application has its window (the Steam overlay may take
+    // it); tests replace it.
+    using WindowCheck = bool (*)();
+    static void SetWindowCheck(WindowCheck check);
     static void OpenAccountCreation(Client& client);
     // 10 when a signed-in account has a remembered name, else 0.
     static int32_t RestoreRememberedName(Client& client);

@@ -112,10 +112,7 @@ void TitleScreen::RunPendingAction(Client& client)
     case PendingAction::STEAM:
         warned = ShowWorldWarning(client, action);
         if (!warned) {
-            // No sign-in library offers Steam here: the wait ends at once.
-            m_loginProvider = LoginProvider::STEAM;
-            m_mode = TitleScreenMode::STEAM_CONNECT;
-            SetMessages("Connecting to Steam...", "", "");
+            StartSteamSignIn(client, 0);
         }
         break;
     default:
@@ -130,29 +127,6 @@ void TitleScreen::RunPendingAction(Client& client)
     if (!warned) {
         m_pendingAction = PendingAction::NONE;
     }
-}
-
-void TitleScreen::StartGameCenterSignIn(Client&)
-{
-    m_loginProvider = LoginProvider::GAME_CENTER;
-    m_mode = TitleScreenMode::GAME_CENTER_WAIT;
-    SetMessages("Accessing Game Center...", "", "");
-}
-
-void TitleScreen::StartGoogleSignIn(Client&)
-{
-    m_loginProvider = LoginProvider::GOOGLE;
-    m_mode = TitleScreenMode::GOOGLE_WAIT;
-    SetMessages("Connecting to Google...", "", "");
-}
-
-void TitleScreen::StartWebSignIn(Client&)
-{
-    m_loginProvider = LoginProvider::WEB;
-    m_mode = TitleScreenMode::WEB_LOGIN_WAIT;
-    SetMessages("Connecting to Quorl...", "", "");
-    // Without the sign-in library nothing answers the wait.
-    ResetScreen(true);
 }
 
 void TitleScreen::OpenAccountCreation(Client&)
