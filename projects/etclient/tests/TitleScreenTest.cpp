@@ -602,7 +602,8 @@ protected:
     {
         TitleScreenTest::SetUp();
         m_services.Reset();
-        m_pPlatform->m_pAuthLibWrapper = vmk::make_unique<zun::tidemark::StandInAuthLibWrapper>(m_services);
+        m_pPlatform->m_pAuthLibWrapper =
+            vmk::make_unique<zun::tidemark::StandInAuthLibWrapper>(m_services, m_pPlatform.get(), "https://web.test/");
         m_pWrapper = m_pPlatform->GetAuthLibWrapper();
         m_pClient->GetLoginManager().SetWrapper(m_pWrapper);
         m_pClient->m_termsVersion = 0;
@@ -806,6 +807,21 @@ TEST_F(TitleProviderTest, AWorldSwitchStartsTheLastProviderRouteAgain)
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_WORLD_HOP) << "the world switch's login";
 }
 
+TEST_F(TitleProviderTest, AccountCreationOpensTheWrappersPageElseTheWebSites)
+{
+    TitleScreen::OpenAccountCreation(*m_pClient);
+    ASSERT_EQ(m_pPlatform->m_pages.size(), 1u);
+    EXPECT_EQ(m_pPlatform->m_pages[0],
+              "https://web.test/m=account-creation/g=tidemark/create_account?mod=et-mobile&ssl=1&dest=/mobile/play");
+    m_pClient->GetLoginManager().SetWrapper(nullptr);
+    m_pPlatform->m_pAuthLibWrapper = nullptr;
+    TitleScreen::OpenAccountCreation(*m_pClient);
+    ASSERT_EQ(m_pPlatform->m_pages.size(), 2u);
+    const std::string expected = Str(m_pClient->BuildWebUrl("secure", true)) +
+                                 "m=account-creation/g=tidemark/create_account_funnel.ws";
+    EXPECT_EQ(m_pPlatform->m_pages[1], expected);
+}
+
 TEST_F(TitleProviderTest, PendingTransactionsApplyThroughTheWrapper)
 {
     const int32_t yb = TitleScreen::m_boxY;
@@ -827,6 +843,25 @@ TEST_F(TitleProviderTest, PendingTransactionsApplyThroughTheWrapper)
             EXPECT_EQ(TitleScreen::m_mode, Mode::TRANSACTIONS_FAILED);
             EXPECT_EQ(Lines()[2], "Retry?");
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TitleScreenTest, ReturningToTheTitleKeepsTheScreenAndItsLines)
+{
+    for (const int32_t state :
+         {Client::CLIENT_STATE_TITLE, Client::CLIENT_STATE_LOGIN, Client::CLIENT_STATE_WORLD_HOP_WAIT}) {
+        m_pClient->SetState(state);
+        TitleScreen::m_backgroundMode = true;
+        TitleScreen::m_mode = Mode::TERMS_NOTICE;
+        TitleScreen::SetMessages("one", "two", "three");
+        TitleScreen::ReturnToTitle(*m_pClient);
+        EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE) << state;
+        EXPECT_EQ(TitleScreen::m_mode, Mode::TERMS_NOTICE) << state;
+        EXPECT_EQ(Lines(), (std::vector<std::string>{"one", "two", "three"})) << state;
     }
 }
 

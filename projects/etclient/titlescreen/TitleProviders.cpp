@@ -9,19 +9,20 @@
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
 #include "libs/vmk/Assert.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/ClientGlobals.h"
 #include "projects/etclient/session/AccountLogin.h"
 
 namespace zun {
 
 namespace {
 
-// Six-character event codes, the same for the attribution and the
-// analytics service.
-constexpr std::string_view EVENT_EXISTING_ACCOUNT = "acexst";
-constexpr std::string_view EVENT_PLATFORM_SIGN_IN_FAILED = "pfsnfl";
-constexpr std::string_view EVENT_WEB_SIGN_IN_FAILED = "wbsnfl";
-constexpr std::string_view EVENT_WEB_RESULT_1402 = "wb1402";
-constexpr std::string_view EVENT_WEB_RESULT_1404 = "wb1404";
+// The analytics table's events for these routes (the two web result codes
+// take the table's spare entries).
+constexpr std::string_view EVENT_EXISTING_ACCOUNT = AnalyticsEventTokens::TITLE_EXISTING_ACCOUNT;
+constexpr std::string_view EVENT_PLATFORM_SIGN_IN_FAILED = AnalyticsEventTokens::GAME_CENTER_SIGN_IN;
+constexpr std::string_view EVENT_WEB_SIGN_IN_FAILED = AnalyticsEventTokens::WEB_SIGN_IN;
+constexpr std::string_view EVENT_WEB_RESULT_1404 = AnalyticsEventTokens::SPARE_1;
+constexpr std::string_view EVENT_WEB_RESULT_1402 = AnalyticsEventTokens::SPARE_2;
 
 constexpr int32_t RESULT_CANCELLED = 1402;
 constexpr int32_t RESULT_REFUSED = 1404;
@@ -263,11 +264,8 @@ void TitleScreen::UpdateSteamWelcome(Client& client)
 {
     if (m_backgroundMode) {
         // The player has to choose: back to the title with this screen.
-        const vmk::string lines[3] = {*m_messages[0], *m_messages[1], *m_messages[2]};
         m_backgroundMode = false;
-        client.ReturnToTitle();
-        m_mode = TitleScreenMode::STEAM_WELCOME;
-        SetMessages(lines[0], lines[1], lines[2]);
+        ReturnToTitle(client);
     }
     if (TappedChoice(0)) {
         m_steamAccountChoice = 2;

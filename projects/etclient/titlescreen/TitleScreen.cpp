@@ -442,7 +442,7 @@ void HandleTermsNotice(Client& client)
 {
     const int32_t yb = TitleScreen::m_boxY;
     if (TitleScreen::m_backgroundMode) {
-        client.ReturnToTitle();
+        TitleScreen::ReturnToTitle(client);
         return;
     }
     if (TapLBox(yb + 130, yb + 170)) {
@@ -458,7 +458,7 @@ void HandleLoginError(Client& client)
     const TitleInput& in = TitleScreen::m_input;
     const int32_t yb = TitleScreen::m_boxY;
     if (TitleScreen::m_backgroundMode) {
-        client.ReturnToTitle();
+        TitleScreen::ReturnToTitle(client);
     }
     if (in.enter || in.escape || TapM(yb + 120, yb + 160)) {
         client.GetLoginManager().ClearWrapperToken();
@@ -820,9 +820,31 @@ bool TitleScreen::HandleVolumeTap(Client& client, int32_t x, int32_t y)
             }
             // The option clamps to its range.
             options.SetValue("TitleVolume", static_cast<int32_t>(25 * i));
+            ApplyTitleVolume(client);
         }
     }
     return false;
+}
+
+void TitleScreen::ApplyTitleVolume(Client& client)
+{
+    OptionStoreService& options = *client.GetServices().m_pDeviceOptions;
+    const int32_t volume =
+        options.GetValue("MuteTitleScreen", 0) != 0 ? 0 : options.GetValue("TitleVolume", TITLE_VOLUME_DEFAULT);
+    client.GetServices().m_pAudio->SetMusicVolume(volume);
+}
+
+void TitleScreen::ReturnToTitle(Client& client)
+{
+    // The screen that sent the client back stays, with its lines.
+    const TitleScreenMode mode = m_mode;
+    const vmk::string lines[3] = {*m_messages[0], *m_messages[1], *m_messages[2]};
+    if (client.GetState() != Client::CLIENT_STATE_TITLE) {
+        client.ReturnToTitle();
+        client.GetServices().m_pConsole->RebuildCommands(client.m_staffLevel);
+    }
+    m_mode = mode;
+    SetMessages(lines[0], lines[1], lines[2]);
 }
 
 void TitleScreen::PublishLoginBox()

@@ -243,6 +243,12 @@ public:
     // A world switch's login needs the password again: the title with the
     // login box.
     static void AskPasswordAgain(Client& client);
+    // The music volume from MuteTitleScreen and TitleVolume.
+    static void ApplyTitleVolume(Client& client);
+    static constexpr int32_t TITLE_VOLUME_DEFAULT = 100;
+    // The client back in the title state, this screen's mode and lines
+    // kept.
+    static void ReturnToTitle(Client& client);
     // The web sign-in gives up after this long without an answer.
     static constexpr int64_t WEB_LOGIN_TIMEOUT_MS = 300001;
     // Whether the application has its window (the Steam overlay may take

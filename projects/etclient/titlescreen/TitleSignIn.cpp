@@ -4,12 +4,13 @@
 
 #include "projects/etclient/titlescreen/TitleScreen.h"
 
+#include "libs/tidemark/quorl3/client/platform/AuthLibWrapper.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
 #include "libs/vmk/Assert.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/ClientGlobals.h"
 #include "projects/etclient/session/AccountLogin.h"
-#include "projects/etclient/titlescreen/TitleLinks.h"
 
 namespace zun {
 
@@ -129,9 +130,18 @@ void TitleScreen::RunPendingAction(Client& client)
     }
 }
 
-void TitleScreen::OpenAccountCreation(Client&)
+void TitleScreen::OpenAccountCreation(Client& client)
 {
-    SignInServices().OpenURL(vmk::string(TitleLinks::ACCOUNT_CREATION), 1);
+    tidemark::PlatformServices& services = SignInServices();
+    if (tidemark::AuthLibWrapper* pWrapper = services.GetAuthLibWrapper()) {
+        pWrapper->SendAttributionEvent(AnalyticsEventTokens::ACCOUNT_CREATION_LINK);
+        pWrapper->SendAnalyticsEvent(AnalyticsEventTokens::ACCOUNT_CREATION_LINK);
+        pWrapper->OpenAccountCreation();
+        return;
+    }
+    vmk::string url = client.BuildWebUrl("secure", true);
+    url.append("m=account-creation/g=tidemark/create_account_funnel.ws");
+    services.OpenURL(url, 1);
 }
 
 int32_t TitleScreen::AuthenticatorTypeByHash(Client& client)

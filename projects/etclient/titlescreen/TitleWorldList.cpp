@@ -9,6 +9,7 @@
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/titlescreen/WorldListFetch.h"
+#include "projects/etclient/titlescreen/WorldListOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +26,17 @@ vmk::unique_ptr<WorldListFetch> TitleScreen::m_pWorldListFetch;
 namespace {
 
 constinit WarningChannel g_titleLogoWarnings{"title logo"};
+
+WorldSortFields SortFieldsOf(const WorldEntry& entry)
+{
+    WorldSortFields fields;
+    fields.m_id = entry.id;
+    fields.m_flags = entry.flags;
+    fields.m_population = entry.players;
+    fields.m_location = entry.location;
+    fields.m_activity = entry.activity;
+    return fields;
+}
 
 constexpr int32_t LOGO_SPRITE_ARCHIVE = 8;
 // Counted this way when the players column ascends, so that offline worlds
@@ -65,11 +77,6 @@ struct ColumnOrder {
         return false;
     }
 };
-
-int32_t FlagBit(const WorldEntry& entry, int32_t mask)
-{
-    return (entry.flags & mask) != 0 ? 1 : 0;
-}
 
 } // namespace
 
@@ -165,43 +172,7 @@ void TitleScreen::SortWorldList(int32_t lo, int32_t hi, const int32_t (&keys)[WO
 
 int32_t TitleScreen::CompareWorlds(const WorldEntry& a, const WorldEntry& b, int32_t key, bool reverse)
 {
-    switch (key) {
-    case 1: {
-        const auto players = [reverse](const WorldEntry& e) {
-            return e.players == WorldEntry::PLAYERS_OFFLINE && !reverse ? OFFLINE_ASCENDING_PLAYERS : e.players;
-        };
-        return players(a) - players(b);
-    }
-    case 2:
-        return a.location - b.location;
-    case 3: {
-        // "-" is a world without an activity: last either way.
-        const bool noneA = a.activity == "-";
-        const bool noneB = b.activity == "-";
-        if (noneA) {
-            return noneB ? 0 : (reverse ? -1 : 1);
-        }
-        if (noneB) {
-            return reverse ? 1 : -1;
-        }
-        const size_t shorter = std::min(a.activity.size(), b.activity.size());
-        const int c = shorter > 0 ? std::memcmp(a.activity.data(), b.activity.data(), shorter) : 0;
-        if (c != 0) {
-            return c < 0 ? -1 : 1;
-        }
-        return a.activity.size() < b.activity.size() ? -1 : (a.activity.size() > b.activity.size() ? 1 : 0);
-    }
-    case 4:
-        return FlagBit(a, WorldEntry::FLAG_SORT_B) - FlagBit(b, WorldEntry::FLAG_SORT_B);
-    case 5:
-        return FlagBit(a, WorldEntry::FLAG_SORT_A) - FlagBit(b, WorldEntry::FLAG_SORT_A);
-    case 6:
-        return FlagBit(a, WorldEntry::FLAG_TYPE_1) - FlagBit(b, WorldEntry::FLAG_TYPE_1);
-    case 7:
-        return FlagBit(a, WorldEntry::FLAG_MEMBERS) - FlagBit(b, WorldEntry::FLAG_MEMBERS);
-    default:
-        return a.id - b.id;
-    }
+    return zun::CompareWorlds(SortFieldsOf(a), SortFieldsOf(b), key, reverse);
 }
 
 void TitleScreen::SortWorlds(int32_t key1, bool descending1, int32_t key2, bool descending2)
@@ -220,20 +191,9 @@ void TitleScreen::SortWorldRange(int32_t lo, int32_t hi, int32_t key1, bool desc
     if (lo >= hi) {
         return;
     }
-    const auto difference = [](const WorldEntry& a, const WorldEntry& b, int32_t key, bool descending) {
-        return descending ? -CompareWorlds(a, b, key, true) : CompareWorlds(a, b, key, false);
-    };
-    // Each key's comparison is a consistent order, so an introsort gives
-    // the same result as the step-by-step partition without its depth (one
-    // frame per entry when the keys are equal).
-    std::sort(m_worldList.begin() + lo, m_worldList.begin() + hi + 1,
-              [&](const vmk::unique_ptr<WorldEntry>& pA, const vmk::unique_ptr<WorldEntry>& pB) {
-                  const int32_t first = difference(*pA, *pB, key1, descending1);
-                  if (first != 0) {
-                      return first < 0;
-                  }
-                  return key2 != -1 && difference(*pA, *pB, key2, descending2) < 0;
-              });
+    // The scripts' sort, the same one the script tests' lists use.
+    SortWorldsBy(m_worldList.data() + lo, size_t(hi - lo + 1), key1, descending1, key2, descending2,
+                 [](const vmk::unique_ptr<WorldEntry>& pEntry) { return SortFieldsOf(*pEntry); });
 }
 
 const WorldEntry* TitleScreen::FirstWorld()

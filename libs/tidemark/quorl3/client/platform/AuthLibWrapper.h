@@ -74,6 +74,8 @@ public:
         (void)accountChoice;
         (void)value;
     }
+    // The account service's sign-up page.
+    virtual void OpenAccountCreation() {}
     virtual bool SupportsQuorlWebLogin() const { return false; }
     virtual bool SupportsGameCenter() const { return false; }
     virtual bool SupportsGoogleLogin() const { return false; }

@@ -14,10 +14,10 @@ namespace {
 
 // Without a program's own factory the wrapper runs over the in-process
 // mobile services stand-in.
-vmk::unique_ptr<AuthLibWrapper> MakeStandInAuthLibWrapper(PlatformServices&, std::string_view, std::string_view,
-                                                          std::string_view)
+vmk::unique_ptr<AuthLibWrapper> MakeStandInAuthLibWrapper(PlatformServices& services, std::string_view,
+                                                          std::string_view, std::string_view webBase)
 {
-    return vmk::make_unique<StandInAuthLibWrapper>(MobileServicesStandIn::Get());
+    return vmk::make_unique<StandInAuthLibWrapper>(MobileServicesStandIn::Get(), &services, webBase);
 }
 
 std::atomic<PlatformServices_iOS::AuthLibWrapperFactory> g_authLibWrapperFactory{nullptr};
