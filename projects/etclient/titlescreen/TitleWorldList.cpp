@@ -60,23 +60,22 @@ int32_t ColumnValue(const WorldEntry& entry, int32_t key, bool ascending)
     }
 }
 
-struct ColumnOrder {
-    const int32_t (&keys)[TitleScreen::WORLD_SORT_KEYS];
-    const int32_t (&directions)[TitleScreen::WORLD_SORT_KEYS];
-
-    bool operator()(const vmk::unique_ptr<WorldEntry>& pA, const vmk::unique_ptr<WorldEntry>& pB) const
-    {
-        for (int32_t k = 0; k < TitleScreen::WORLD_SORT_KEYS; ++k) {
-            const bool ascending = directions[k] == 1;
-            const int32_t a = ColumnValue(*pA, keys[k], ascending);
-            const int32_t b = ColumnValue(*pB, keys[k], ascending);
-            if (a != b) {
-                return ascending ? a < b : a > b;
-            }
-        }
-        return false;
-    }
+// One world's four column values folded into two words that compare as
+// the whole order: each value flipped to compare unsigned, and inverted for
+// a descending column. Sorting these in a flat array spares the sort the
+// pointer chase and the per-key switch of every comparison.
+struct KeyedWorld {
+    uint64_t m_high = 0;
+    uint64_t m_low = 0;
+    uint32_t m_index = 0;
 };
+
+uint64_t ColumnWord(const WorldEntry& entry, int32_t key, int32_t direction)
+{
+    const bool ascending = direction == 1;
+    const uint32_t value = static_cast<uint32_t>(ColumnValue(entry, key, ascending)) ^ 0x80000000u;
+    return ascending ? value : ~value;
+}
 
 } // namespace
 
@@ -166,8 +165,25 @@ void TitleScreen::SortWorldList(int32_t lo, int32_t hi, const int32_t (&keys)[WO
     if (lo >= hi) {
         return;
     }
+    const size_t count = size_t(hi - lo + 1);
+    vmk::vector<KeyedWorld> keyed(count);
+    for (size_t i = 0; i < count; ++i) {
+        const WorldEntry& entry = *m_worldList[size_t(lo) + i];
+        KeyedWorld& k = keyed[i];
+        k.m_high = ColumnWord(entry, keys[0], directions[0]) << 32 | ColumnWord(entry, keys[1], directions[1]);
+        k.m_low = ColumnWord(entry, keys[2], directions[2]) << 32 | ColumnWord(entry, keys[3], directions[3]);
+        k.m_index = static_cast<uint32_t>(i);
+    }
     // An introsort: O(n log n) with a bounded depth whatever the keys.
-    std::sort(m_worldList.begin() + lo, m_worldList.begin() + hi + 1, ColumnOrder{keys, directions});
+    std::sort(keyed.begin(), keyed.end(), [](const KeyedWorld& a, const KeyedWorld& b) {
+        return a.m_high != b.m_high ? a.m_high < b.m_high : a.m_low < b.m_low;
+    });
+    vmk::vector<vmk::unique_ptr<WorldEntry>> sorted;
+    sorted.reserve(count);
+    for (const KeyedWorld& k : keyed) {
+        sorted.push_back(std::move(m_worldList[size_t(lo) + k.m_index]));
+    }
+    std::move(sorted.begin(), sorted.end(), m_worldList.begin() + lo);
 }
 
 int32_t TitleScreen::CompareWorlds(const WorldEntry& a, const WorldEntry& b, int32_t key, bool reverse)
