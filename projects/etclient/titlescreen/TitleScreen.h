@@ -34,6 +34,7 @@ class Xr4;
 } // namespace tidemark
 
 class WorldListFetch;
+class TitleFlames;
 
 class TitleScreen final : public TitleScreenService {
 public:
@@ -342,6 +343,10 @@ public:
     static vmk::vector<ScreenRect> m_volumeSliderRects;
     // ",0" (clear), ",4" (hovered), ",2" (ticked), ",6" (ticked, hovered).
     static vmk::shared_ptr<tidemark::IndexedSprite> m_radioButtons[4];
+
+    // The flames at the title's sides; made by every full asset load, kept
+    // when the assets go.
+    static vmk::unique_ptr<TitleFlames> m_pFlames;
 
     // The world list and its order.
     static vmk::vector<vmk::unique_ptr<WorldEntry>> m_worldList;

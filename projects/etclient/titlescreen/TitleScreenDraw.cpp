@@ -14,6 +14,7 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/input/ClientInputListener.h"
 #include "projects/etclient/session/AccountLogin.h"
+#include "projects/etclient/titlescreen/TitleFlames.h"
 #include "projects/etclient/titlescreen/TitleLinks.h"
 
 #include <algorithm>
@@ -574,6 +575,11 @@ void TitleScreen::DrawFrame(const FrameContext& frame, tidemark::Pix2D& surface)
     }
     const Painter painter{frame, surface};
     DrawBackground(painter);
+    if (m_pFlames != nullptr && frame.m_nowMs >= m_revealEnd) {
+        // Advanced once; the second call finds no tick gone.
+        m_pFlames->AdvanceAndDraw(static_cast<int32_t>(frame.m_tick), m_originX - 22, surface);
+        m_pFlames->AdvanceAndDraw(static_cast<int32_t>(frame.m_tick), m_originX + 659, surface);
+    }
     const int32_t state = frame.m_clientState;
     if (state == Client::CLIENT_STATE_LOADING || state == Client::CLIENT_STATE_TITLE_LOADING) {
         DrawLoadingBox(painter);
