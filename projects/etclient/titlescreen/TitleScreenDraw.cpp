@@ -16,6 +16,7 @@
 #include "projects/etclient/session/AccountLogin.h"
 #include "projects/etclient/titlescreen/TitleFlames.h"
 #include "projects/etclient/titlescreen/TitleLinks.h"
+#include "projects/etclient/titlescreen/WorldListFetch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -461,8 +462,10 @@ void DrawFooter(const Painter& painter, int32_t footerY)
     char world[32];
     snprintf(world, sizeof world, "World %d", frame.m_worldId);
     painter.Centre(frame.m_pSmallFont, world, x0 + 70, footerY - 40, WHITE);
-    painter.Centre(frame.m_pSmallFont, TitleScreen::m_touchLayout ? "Tap to switch" : "Click to switch", x0 + 70,
-                   footerY - 26, WHITE);
+    const bool loading =
+        TitleScreen::m_pWorldListFetch != nullptr && TitleScreen::m_pWorldListFetch->IsRequestRunning();
+    const char* pSwitchLine = loading ? "Loading..." : (TitleScreen::m_touchLayout ? "Tap to switch" : "Click to switch");
+    painter.Centre(frame.m_pSmallFont, pSwitchLine, x0 + 70, footerY - 26, WHITE);
     const vmk::shared_ptr<IndexedSprite>& box =
         painter.Radio(TitleScreen::m_defaultWorldChecked, TitleScreen::m_defaultWorldHover);
     painter.Sprite(box, x2 - 285, footerY - 82);
