@@ -87,13 +87,64 @@ int32_t BridgeAuthLibWrapper::GetTokenFetchResult()
     vmk::string token = AuthTakeSsoToken();
     if (code == AuthBridge::RESULT_SUCCESS || code == AuthBridge::RESULT_PENDING_TRANSACTIONS) {
         WipeToken();
-        m_tokenText = token;
+        m_token.m_text = token;
         SecretText::Wipe(token);
         m_authenticated->store(true, std::memory_order_release);
         return 0;
     }
     SecretText::Wipe(token);
     return code;
+}
+
+void BridgeAuthLibWrapper::RequestSignIn(SignInRoute route, int32_t, int32_t)
+{
+    m_signInIssued->store(false, std::memory_order_release);
+    platform::DispatchToMain([route, issued = m_signInIssued] {
+        vmk::string stale = AuthTakeSsoToken();
+        SecretText::Wipe(stale);
+        if (route == SignInRoute::WEB) {
+            AuthAuthenticate(AuthBridge::PROVIDER_WEB, 0);
+        } else {
+            // The platform sign-in's first form.
+            AuthAuthenticate(AuthBridge::PROVIDER_SIGN_IN_WITH_APPLE, 100);
+        }
+        issued->store(true, std::memory_order_release);
+    });
+}
+
+bool BridgeAuthLibWrapper::TakeSignInResult(vmk::string& text, int32_t& code)
+{
+    if (!m_signInIssued->load(std::memory_order_acquire)) {
+        return false;
+    }
+    code = AuthGetResultCode();
+    if (code == AuthBridge::RESULT_NONE) {
+        return false;
+    }
+    text = AuthTakeSsoToken();
+    return true;
+}
+
+int32_t BridgeAuthLibWrapper::PeekResultCode() const
+{
+    return AuthGetResultCode();
+}
+
+void BridgeAuthLibWrapper::RequestApplyTransactions()
+{
+    m_applyIssued->store(false, std::memory_order_release);
+    platform::DispatchToMain([issued = m_applyIssued] {
+        AuthApplyPendingTransactions();
+        issued->store(true, std::memory_order_release);
+    });
+}
+
+int32_t BridgeAuthLibWrapper::GetApplyStatus()
+{
+    if (!m_applyIssued->load(std::memory_order_acquire)) {
+        return APPLY_RUNNING;
+    }
+    return AuthGetPendingTransactionsStatus();
 }
 
 void BridgeAuthLibWrapper::ExchangeOneTimeToken(const vmk::string (&texts)[TOKEN_REQUEST_TEXTS])

@@ -37,8 +37,23 @@ public:
     void RegisterForAnalytics() override;
     void RequestAttributionConsent() override;
     void RegisterForNotifications() override;
+    bool SupportsQuorlWebLogin() const override { return true; }
+    bool SupportsGameCenter() const override { return true; }
+
+protected:
+    void RequestSignIn(SignInRoute route, int32_t accountChoice, int32_t value) override;
+    bool TakeSignInResult(vmk::string& text, int32_t& code) override;
+    int32_t PeekResultCode() const override;
+    void RequestApplyTransactions() override;
+    int32_t GetApplyStatus() override;
 
 private:
+    // False from a sign-in start until the main thread has dropped any
+    // earlier answer and asked the library: no stale code ends the wait.
+    std::shared_ptr<std::atomic<bool>> m_signInIssued = std::make_shared<std::atomic<bool>>(true);
+    // The same for an apply of pending transactions (an earlier apply's
+    // outcome is not this one's).
+    std::shared_ptr<std::atomic<bool>> m_applyIssued = std::make_shared<std::atomic<bool>>(true);
     // The signed-in flag as the main thread last saw it; shared with tasks
     // that may run after the wrapper went.
     std::shared_ptr<std::atomic<bool>> m_authenticated = std::make_shared<std::atomic<bool>>(false);

@@ -95,6 +95,13 @@ void AccountLogin::StartTokenLogin(uint8_t flag)
     }
 }
 
+void AccountLogin::StartWrapperTokenLogin()
+{
+    WipeCredential();
+    m_methodCode = METHOD_WRAPPER_TOKEN;
+    m_loginNameHash = WRAPPER_ACCOUNT_HASH;
+}
+
 void AccountLogin::Reset()
 {
     m_methodCode = METHOD_NONE;

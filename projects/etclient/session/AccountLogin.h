@@ -33,6 +33,10 @@ public:
     static constexpr int32_t METHOD_NOTHING = 3;
     static constexpr int32_t METHOD_CREDENTIALS_ONE_TIME = 5;
     static constexpr int32_t METHOD_CREDENTIALS_CHECKED = 6;
+    // Login with the sign-in wrapper's token (a provider sign-in).
+    static constexpr int32_t METHOD_WRAPPER_TOKEN = 7;
+    // The account hash a provider sign-in stores: no typed name behind it.
+    static constexpr int32_t WRAPPER_ACCOUNT_HASH = -1000;
     static constexpr int32_t METHOD_LAST = 8;
 
     explicit AccountLogin(AuthLibWrapper* pWrapper = nullptr) : m_pWrapper(pWrapper) {}
@@ -57,6 +61,10 @@ public:
     // A token login through the wrapper; `flag` goes to the wrapper's
     // token-login flag.
     void StartTokenLogin(uint8_t flag);
+    // A login with the token a provider sign-in left in the wrapper: method
+    // 7, the account hash WRAPPER_ACCOUNT_HASH; the wrapper's token stays,
+    // the credential text is wiped.
+    void StartWrapperTokenLogin();
     // Method -1, the wrapper's token cleared, the credential text wiped
     // (the hash stays).
     void Reset();

@@ -28,7 +28,7 @@ class TokenWrapper final : public AuthLibWrapper {
 public:
     void RequestReview() override {}
     void LogOut() override { ++m_logOuts; }
-    void SetToken(const char* text) { m_tokenText = text; }
+    void SetToken(const char* text) { m_token.m_text = text; }
     int m_logOuts = 0;
 };
 

@@ -37,6 +37,16 @@ private:
     std::map<std::string, int32_t>& m_values;
 };
 
+// The music volume the title asked for last (-1: none).
+class VolumeAudio final : public zun::AudioService {
+public:
+    explicit VolumeAudio(int32_t& volume) : m_volume(volume) {}
+    void SetMusicVolume(int32_t volume) override { m_volume = volume; }
+
+private:
+    int32_t& m_volume;
+};
+
 class TitleMusicControlsTest : public testing::Test {
 protected:
     void SetUp() override
@@ -44,7 +54,7 @@ protected:
         zun::tidemark::ETRenderCore_LogicThread::Instance().RegisterLogicThread();
         TitleScreen::ResetState();
         zun::ClientServices services;
-        services.m_pAudio = vmk::make_unique<zun::AudioService>();
+        services.m_pAudio = vmk::make_unique<VolumeAudio>(m_musicVolume);
         services.m_pDeviceOptions = vmk::make_unique<VolumeOptions>(m_options);
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         TitleScreen::m_titleImage = vmk::make_shared<zun::tidemark::Sprite32>(765, 503);
@@ -64,6 +74,7 @@ protected:
     }
 
     std::map<std::string, int32_t> m_options;
+    int32_t m_musicVolume = -1;
     std::unique_ptr<Client> m_pClient;
 };
 
@@ -100,6 +111,21 @@ TEST_F(TitleMusicControlsTest, SliderSegmentsMuteOrSetAQuarterStepClampedByTheOp
         EXPECT_EQ(m_options["MuteTitleScreen"], c.muted) << c.segment;
         EXPECT_EQ(m_options["TitleVolume"], c.volume) << c.segment;
     }
+}
+
+TEST_F(TitleMusicControlsTest, TheMusicFollowsTheSliderAndTheMuteOption)
+{
+    const zun::ScreenRect& rect = TitleScreen::m_volumeSliderRects[1];
+    m_options["MuteTitleScreen"] = 1;
+    TitleScreen::HandleVolumeTap(*m_pClient, rect.m_x, rect.m_y);
+    EXPECT_EQ(m_musicVolume, 25) << "a segment unmutes and sets the music";
+    m_options["MuteTitleScreen"] = 1;
+    TitleScreen::ApplyTitleVolume(*m_pClient);
+    EXPECT_EQ(m_musicVolume, 0);
+    m_options.erase("TitleVolume");
+    m_options["MuteTitleScreen"] = 0;
+    TitleScreen::ApplyTitleVolume(*m_pClient);
+    EXPECT_EQ(m_musicVolume, TitleScreen::TITLE_VOLUME_DEFAULT);
 }
 
 } // namespace

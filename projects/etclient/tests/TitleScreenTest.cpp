@@ -2,7 +2,9 @@
 // screens' keys and taps, the gates, the login replies' lines, modes and
 // states, the keyboard requests and the password's copies.
 
+#include "libs/tidemark/quorl3/client/platform/MobileServicesStandIn.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "libs/tidemark/quorl3/client/platform/StandInAuthLibWrapper.h"
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
@@ -586,6 +588,281 @@ TEST_F(TitleScreenTest, TheOriginCentresButNeverLeavesTheSafeArea)
     EXPECT_EQ(TitleScreen::ComputeOriginX(800, 44), 44);
     EXPECT_EQ(TitleScreen::ComputeOriginX(765, 0), 0);
     EXPECT_EQ(TitleScreen::ComputeOriginX(700, 0), 0) << "a narrow canvas is not centred left of its edge";
+}
+
+} // namespace
+
+namespace {
+
+// The provider routes over the in-process mobile services: outcomes are
+// delivered as the library would, the wrapper takes them over in the tick.
+class TitleProviderTest : public TitleScreenTest {
+protected:
+    void SetUp() override
+    {
+        TitleScreenTest::SetUp();
+        m_services.Reset();
+        m_pPlatform->m_pAuthLibWrapper =
+            vmk::make_unique<zun::tidemark::StandInAuthLibWrapper>(m_services, m_pPlatform.get(), "https://web.test/");
+        m_pWrapper = m_pPlatform->GetAuthLibWrapper();
+        m_pClient->GetLoginManager().SetWrapper(m_pWrapper);
+        m_pClient->m_termsVersion = 0;
+        TitleScreen::m_worldWarningAccepted = true;
+    }
+    void TearDown() override
+    {
+        m_pClient->GetLoginManager().SetWrapper(nullptr);
+        TitleScreen::SetWindowCheck(nullptr);
+        TitleScreenTest::TearDown();
+    }
+    // The token login: method 7 with the wrapper's token, hash -1000 kept.
+    void ExpectTokenLogin(const char* why)
+    {
+        zun::tidemark::AccountLogin& login = m_pClient->GetLoginManager();
+        EXPECT_EQ(login.GetMethodCode(), zun::tidemark::AccountLogin::METHOD_WRAPPER_TOKEN) << why;
+        EXPECT_EQ(login.GetLoginNameHash(), -1000) << why;
+        EXPECT_EQ(m_pPlatform->GetInteger(zun::tidemark::LOGIN_MARKER_KEY, 0), -1000) << why;
+        EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_LOGIN) << why;
+        EXPECT_EQ(TitleScreen::m_mode, Mode::ACCOUNT_READY) << why;
+    }
+
+    zun::tidemark::MobileServicesStandIn m_services;
+    zun::tidemark::AuthLibWrapper* m_pWrapper = nullptr;
+};
+
+TEST_F(TitleProviderTest, EachWebSignInOutcomeEndsTheWaitItsWay)
+{
+    struct Case {
+        const char* m_text;
+        int32_t m_code;
+        bool m_login;
+    };
+    const Case cases[] = {
+        {"tok", 0, true},
+        {"tok", 1407, true}, // pending store transactions: logs in as 0 does
+        {"tok", 1402, false},
+        {"tok", 1404, false},
+        {"", 0, false}, // no text: status -1
+    };
+    for (const Case& c : cases) {
+        TitleScreen::ResetState();
+        TitleScreen::m_assetsLoaded = true;
+        m_pClient->SetState(Client::CLIENT_STATE_TITLE);
+        m_pClient->GetLoginManager().Reset();
+        TitleScreen::m_username = "typed";
+        TitleScreen::StartWebSignIn(*m_pClient);
+        EXPECT_EQ(TitleScreen::m_mode, Mode::WEB_LOGIN_WAIT);
+        EXPECT_EQ(Lines()[0], "Connecting to Quorl...");
+        EXPECT_EQ(m_pWrapper->GetToken().m_status, zun::tidemark::AuthToken::PENDING);
+        Tick();
+        EXPECT_EQ(TitleScreen::m_mode, Mode::WEB_LOGIN_WAIT) << "no answer yet";
+        m_services.Deliver(c.m_text, c.m_code);
+        Tick();
+        if (c.m_login) {
+            ExpectTokenLogin(c.m_text);
+            EXPECT_EQ(Lines()[0], "Connecting to Quorl...") << "the web route keeps its lines";
+        } else {
+            EXPECT_EQ(TitleScreen::m_mode, Mode::WELCOME) << c.m_code;
+            EXPECT_TRUE(TitleScreen::m_username.empty()) << "the reset clears the credentials";
+            EXPECT_EQ(m_pWrapper->GetToken().m_status, zun::tidemark::AuthToken::NO_REQUEST);
+            EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+        }
+    }
+}
+
+TEST_F(TitleProviderTest, AWebSignInThatNeverAnswersEndsAt300001Ms)
+{
+    TitleScreen::m_username = "typed";
+    TitleScreen::StartWebSignIn(*m_pClient);
+    const int64_t start = zun::client_test::g_nowMs;
+    zun::client_test::g_nowMs = start + 300000;
+    Tick();
+    EXPECT_EQ(TitleScreen::m_mode, Mode::WEB_LOGIN_WAIT);
+    zun::client_test::g_nowMs = start + 300001;
+    Tick();
+    EXPECT_EQ(TitleScreen::m_mode, Mode::WELCOME);
+    EXPECT_TRUE(TitleScreen::m_username.empty());
+    zun::client_test::g_nowMs = start;
+}
+
+TEST_F(TitleProviderTest, GameCenterAndGoogleWaits)
+{
+    // Game Center: a token logs in, a failure shows its notice.
+    TitleScreen::StartGameCenterSignIn(*m_pClient);
+    EXPECT_EQ(TitleScreen::m_mode, Mode::GAME_CENTER_WAIT);
+    EXPECT_EQ(m_services.GetSignInRequests(1), 1);
+    Tick();
+    EXPECT_EQ(TitleScreen::m_mode, Mode::GAME_CENTER_WAIT);
+    m_services.Deliver("gc", 0);
+    Tick();
+    ExpectTokenLogin("game center");
+    EXPECT_EQ(Lines()[1], "Connecting to server...");
+
+    m_pClient->SetState(Client::CLIENT_STATE_TITLE);
+    TitleScreen::StartGameCenterSignIn(*m_pClient);
+    m_services.Deliver("", 1404);
+    Tick();
+    EXPECT_EQ(TitleScreen::m_mode, Mode::LOGIN_ERROR);
+    EXPECT_EQ(Lines()[0], "Unable to connect to Game Center.");
+
+    // Google is not offered here: the wait fails at once.
+    TitleScreen::StartGoogleSignIn(*m_pClient);
+    EXPECT_EQ(m_pWrapper->GetToken().m_status, zun::tidemark::AuthToken::FAILED);
+    Tick();
+    EXPECT_EQ(TitleScreen::m_mode, Mode::LOGIN_ERROR);
+    EXPECT_EQ(Lines()[0], "Unable to connect to Google.");
+    // A cancelled Google sign-in goes back to the welcome screen quietly.
+    TitleScreen::m_mode = Mode::GOOGLE_WAIT;
+    m_pWrapper->SetToken({}, 1402);
+    Tick();
+    EXPECT_EQ(TitleScreen::m_mode, Mode::WELCOME);
+}
+
+bool g_windowPresent = true;
+bool WindowPresent()
+{
+    return g_windowPresent;
+}
+
+// Steam answers as the platform's wrapper reports its state.
+class SteamWrapper final : public zun::tidemark::AuthLibWrapper {
+public:
+    void RequestReview() override {}
+    bool SupportsSteamLogin() const override { return true; }
+    int32_t GetSteamState() const override { return m_state; }
+    void StartSteamSignIn(int32_t choice, int32_t value) override { m_starts.push_back({choice, value}); }
+    int32_t m_state = 0;
+    std::vector<std::pair<int32_t, int32_t>> m_starts;
+};
+
+TEST_F(TitleProviderTest, SteamScreens)
+{
+    m_pPlatform->m_pAuthLibWrapper = vmk::make_unique<SteamWrapper>();
+    auto& steam = static_cast<SteamWrapper&>(*m_pPlatform->GetAuthLibWrapper());
+    m_pClient->GetLoginManager().SetWrapper(&steam);
+    TitleScreen::SetWindowCheck(&WindowPresent);
+
+    TitleScreen::StartSteamSignIn(*m_pClient, 0);
+    ASSERT_EQ(steam.m_starts.size(), 1u);
+    EXPECT_EQ(steam.m_starts[0], std::make_pair(0, 10));
+    // The overlay with the window present keeps waiting; without it the
+    // window wait, which resets when the window is back.
+    steam.m_state = 3;
+    g_windowPresent = true;
+    Tick();
+    EXPECT_EQ(TitleScreen::m_mode, Mode::STEAM_CONNECT);
+    g_windowPresent = false;
+    Tick();
+    EXPECT_EQ(TitleScreen::m_mode, Mode::STEAM_WINDOW_WAIT);
+    Tick();
+    EXPECT_EQ(TitleScreen::m_mode, Mode::STEAM_WINDOW_WAIT);
+    g_windowPresent = true;
+    Tick();
+    EXPECT_EQ(TitleScreen::m_mode, Mode::WELCOME);
+
+    // No account linked: choose, warn, continue with the choice.
+    TitleScreen::StartSteamSignIn(*m_pClient, 0);
+    steam.m_state = 22;
+    Tick();
+    EXPECT_EQ(TitleScreen::m_mode, Mode::STEAM_WELCOME);
+    TitleScreen::m_choiceRects[0] = {100, 100, 50, 20};
+    TitleScreen::m_choiceRects[1] = {200, 100, 50, 20};
+    Tap(210, 110);
+    EXPECT_EQ(TitleScreen::m_mode, Mode::STEAM_LINK_WARNING);
+    EXPECT_EQ(TitleScreen::m_steamAccountChoice, 1);
+    Tap(210, 110);
+    EXPECT_EQ(TitleScreen::m_mode, Mode::STEAM_WELCOME) << "Cancel";
+    Tap(110, 110);
+    EXPECT_EQ(TitleScreen::m_steamAccountChoice, 2);
+    steam.m_state = 20;
+    Tap(110, 110);
+    ASSERT_EQ(steam.m_starts.size(), 3u);
+    EXPECT_EQ(steam.m_starts[2], std::make_pair(2, 10));
+    // State 20 in the same tick: the token login with the notice.
+    EXPECT_EQ(TitleScreen::m_mode, Mode::LOGIN_NOTICE);
+    EXPECT_EQ(m_pClient->GetLoginManager().GetMethodCode(), zun::tidemark::AccountLogin::METHOD_WRAPPER_TOKEN);
+
+    m_pClient->SetState(Client::CLIENT_STATE_TITLE);
+    TitleScreen::StartSteamSignIn(*m_pClient, 0);
+    steam.m_state = 21;
+    Tick();
+    EXPECT_EQ(TitleScreen::m_mode, Mode::LOGIN_ERROR);
+    EXPECT_EQ(Lines()[0], "Unable to connect to Steam.");
+}
+
+TEST_F(TitleProviderTest, AWorldSwitchStartsTheLastProviderRouteAgain)
+{
+    TitleScreen::m_loginProvider = zun::LoginProvider::WEB;
+    zun::TitleScreenService& title = *m_pClient->GetServices().m_pTitleScreen;
+    title.SetWorldSwitchFlags();
+    title.ResetLoginScreen(false);
+    TitleScreen::m_loginProvider = zun::LoginProvider::WEB;
+    m_pClient->SetState(Client::CLIENT_STATE_WORLD_HOP_WAIT);
+    Tick();
+    EXPECT_EQ(TitleScreen::m_mode, Mode::WEB_LOGIN_WAIT);
+    EXPECT_EQ(m_services.GetSignInRequests(0), 1);
+    m_services.Deliver("again", 0);
+    Tick();
+    EXPECT_EQ(m_pClient->GetLoginManager().GetMethodCode(), zun::tidemark::AccountLogin::METHOD_WRAPPER_TOKEN);
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_WORLD_HOP) << "the world switch's login";
+}
+
+TEST_F(TitleProviderTest, AccountCreationOpensTheWrappersPageElseTheWebSites)
+{
+    TitleScreen::OpenAccountCreation(*m_pClient);
+    ASSERT_EQ(m_pPlatform->m_pages.size(), 1u);
+    EXPECT_EQ(m_pPlatform->m_pages[0],
+              "https://web.test/m=account-creation/g=tidemark/create_account?mod=et-mobile&ssl=1&dest=/mobile/play");
+    m_pClient->GetLoginManager().SetWrapper(nullptr);
+    m_pPlatform->m_pAuthLibWrapper = nullptr;
+    TitleScreen::OpenAccountCreation(*m_pClient);
+    ASSERT_EQ(m_pPlatform->m_pages.size(), 2u);
+    const std::string expected = Str(m_pClient->BuildWebUrl("secure", true)) +
+                                 "m=account-creation/g=tidemark/create_account_funnel.ws";
+    EXPECT_EQ(m_pPlatform->m_pages[1], expected);
+}
+
+TEST_F(TitleProviderTest, PendingTransactionsApplyThroughTheWrapper)
+{
+    const int32_t yb = TitleScreen::m_boxY;
+    const int32_t left = TitleScreen::m_centreX - 70;
+    for (const bool success : {true, false}) {
+        m_services.Reset();
+        TitleScreen::m_mode = Mode::PENDING_TRANSACTIONS;
+        Tap(left, yb + 120);
+        EXPECT_EQ(TitleScreen::m_mode, Mode::APPLYING_TRANSACTIONS);
+        EXPECT_EQ(m_services.GetApplyRequests(), 1);
+        Tick();
+        EXPECT_EQ(TitleScreen::m_mode, Mode::APPLYING_TRANSACTIONS) << "in progress";
+        m_services.FinishApply(success);
+        Tick();
+        if (success) {
+            EXPECT_EQ(TitleScreen::m_mode, Mode::TRANSACTIONS_APPLIED);
+            EXPECT_EQ(Lines()[0], "Transactions applied successfully");
+        } else {
+            EXPECT_EQ(TitleScreen::m_mode, Mode::TRANSACTIONS_FAILED);
+            EXPECT_EQ(Lines()[2], "Retry?");
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TitleScreenTest, ReturningToTheTitleKeepsTheScreenAndItsLines)
+{
+    for (const int32_t state :
+         {Client::CLIENT_STATE_TITLE, Client::CLIENT_STATE_LOGIN, Client::CLIENT_STATE_WORLD_HOP_WAIT}) {
+        m_pClient->SetState(state);
+        TitleScreen::m_backgroundMode = true;
+        TitleScreen::m_mode = Mode::TERMS_NOTICE;
+        TitleScreen::SetMessages("one", "two", "three");
+        TitleScreen::ReturnToTitle(*m_pClient);
+        EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE) << state;
+        EXPECT_EQ(TitleScreen::m_mode, Mode::TERMS_NOTICE) << state;
+        EXPECT_EQ(Lines(), (std::vector<std::string>{"one", "two", "three"})) << state;
+    }
 }
 
 } // namespace

@@ -14,12 +14,15 @@
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/input/ClientInputListener.h"
+#include "projects/etclient/titlescreen/TitleFlames.h"
 #include "projects/etclient/titlescreen/WorldListFetch.h"
 
 #include <algorithm>
 #include <span>
 
 namespace zun {
+
+vmk::unique_ptr<TitleFlames> TitleScreen::m_pFlames;
 
 namespace {
 
@@ -216,6 +219,9 @@ bool TitleScreen::LoadTitleAssets(Client& client, bool clearCredentials, TitleSc
     m_radioButtons[3] = LoadSprite(pSprites, "options_radio_buttons", "6");
     m_volumeSlider = LoadSpriteSet(pSprites, "volume_options_bobble_slider");
     m_worldButton = LoadSprite(pSprites, "sl_button", "");
+    m_pFlames = vmk::make_unique<TitleFlames>();
+    m_pFlames->SetRunes(LoadSpriteSet(pSprites, "runes"));
+    m_pFlames->Init();
     m_boxWidth = m_radioButtons[0] != nullptr ? m_radioButtons[0]->GetWidth() : 0;
     m_boxHeight = m_radioButtons[0] != nullptr ? m_radioButtons[0]->GetHeight() : 0;
     m_defaultWorldChecked =
@@ -258,6 +264,9 @@ void TitleScreen::ReleaseAssets()
 
 void TitleScreen::ReleaseTitleAssets()
 {
+    if (m_pFlames != nullptr) {
+        m_pFlames->Rest();
+    }
     m_titleImage = nullptr;
     m_titleImageMirror = nullptr;
     m_logo = nullptr;

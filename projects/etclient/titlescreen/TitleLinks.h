@@ -14,7 +14,6 @@ inline constexpr std::string_view SUPPORT_HELP = "https://support.elder-tide.exa
 inline constexpr std::string_view SUPPORT_BANNED = "https://support.elder-tide.example/hc/en-gb/articles/account-bans";
 inline constexpr std::string_view SUPPORT_LOCKED =
     "https://support.elder-tide.example/hc/en-gb/articles/locked-accounts";
-inline constexpr std::string_view ACCOUNT_CREATION = "https://secure.elder-tide.example/m=account-creation/";
 
 // Appended to the web service's secure address.
 inline constexpr std::string_view DISABLE_AUTHENTICATOR_PATH = "m=totp-authenticator/disableTOTPRequest";

@@ -60,11 +60,7 @@ constexpr Reply UNEXPECTED_REPLY = {0, {"Unexpected server response", "Please tr
 
 void BackToTitle(Client& client)
 {
-    if (client.GetState() == Client::CLIENT_STATE_TITLE) {
-        return;
-    }
-    client.ReturnToTitle();
-    client.GetServices().m_pConsole->RebuildCommands(client.m_staffLevel);
+    TitleScreen::ReturnToTitle(client);
 }
 
 void MessageEnding(Client& client, std::string_view a, std::string_view b, std::string_view c)

@@ -5,6 +5,7 @@
 
 #include "libs/constants/Language.h"
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
+#include "libs/tidemark/quorl3/client/platform/AuthLibWrapper.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/quorl3/core/StringTools.h"
 #include "libs/tidemark/quorl3/graphics/IndexedSprite.h"
@@ -186,13 +187,7 @@ void HandleWelcome(Client& client)
         TitleScreen::RunPendingAction(client);
     }
     if (TitleScreen::m_backgroundMode && TitleScreen::m_mode == Mode::WELCOME) {
-        // No route can be resumed without the player here: there is no
-        // sign-in provider, and the typed password went with the last login.
-        // The title comes back with the login box, the name kept.
-        TitleScreen::m_backgroundMode = false;
-        client.ReturnToTitle();
-        TitleScreen::ShowLoginBox(false);
-        TitleScreen::SetMessages("", "Please enter your password.", "");
+        TitleScreen::ResumeProviderRoute(client);
     }
 }
 
@@ -418,6 +413,16 @@ void HandleDateOfBirth(Client& client)
     if (in.enter || TapLBox(yb + 130, yb + 170)) {
         if (TitleScreen::SubmitDateOfBirth(client)) {
             TitleScreen::m_dobEntered = true;
+            const tidemark::AuthLibWrapper* pWrapper = client.GetLoginManager().GetWrapper();
+            if (pWrapper != nullptr && pWrapper->GetToken().m_status == tidemark::AuthToken::SUCCESS) {
+                // A provider's sign-in asked for the date: its route goes on.
+                if (TitleScreen::m_loginProvider == LoginProvider::STEAM && pWrapper->SupportsSteamLogin()) {
+                    TitleScreen::StartSteamSignIn(client, 0);
+                } else {
+                    TitleScreen::StartTokenLogin(client, 0, false);
+                }
+                return;
+            }
             TitleScreen::SetMessages("", "Connecting to server...", "");
             if (client.GetState() != Client::CLIENT_STATE_WORLD_HOP_WAIT) {
                 TitleScreen::BeginLogin(client);
@@ -437,7 +442,7 @@ void HandleTermsNotice(Client& client)
 {
     const int32_t yb = TitleScreen::m_boxY;
     if (TitleScreen::m_backgroundMode) {
-        client.ReturnToTitle();
+        TitleScreen::ReturnToTitle(client);
         return;
     }
     if (TapLBox(yb + 130, yb + 170)) {
@@ -453,7 +458,7 @@ void HandleLoginError(Client& client)
     const TitleInput& in = TitleScreen::m_input;
     const int32_t yb = TitleScreen::m_boxY;
     if (TitleScreen::m_backgroundMode) {
-        client.ReturnToTitle();
+        TitleScreen::ReturnToTitle(client);
     }
     if (in.enter || in.escape || TapM(yb + 120, yb + 160)) {
         client.GetLoginManager().ClearWrapperToken();
@@ -567,8 +572,9 @@ void HandlePendingTransactions(Client& client)
     const TitleInput& in = TitleScreen::m_input;
     const int32_t yb = TitleScreen::m_boxY;
     if (TapL(yb + 100, yb + 140)) {
-        // Applying needs the sign-in wrapper's store, which this client
-        // does not have: it fails at once.
+        if (tidemark::AuthLibWrapper* pWrapper = client.GetLoginManager().GetWrapper()) {
+            pWrapper->ApplyPendingTransactions();
+        }
         TitleScreen::SetMessages("", "Applying pending transactions...", "");
         TitleScreen::m_mode = Mode::APPLYING_TRANSACTIONS;
     } else if (TapR(yb + 100, yb + 140)) {
@@ -578,8 +584,17 @@ void HandlePendingTransactions(Client& client)
     }
 }
 
-void HandleApplyingTransactions()
+void HandleApplyingTransactions(Client& client)
 {
+    const tidemark::AuthLibWrapper* pWrapper = client.GetLoginManager().GetWrapper();
+    if (pWrapper != nullptr && pWrapper->AreTransactionsInProgress()) {
+        return;
+    }
+    if (pWrapper != nullptr && pWrapper->AreTransactionsApplied()) {
+        TitleScreen::SetMessages("Transactions applied successfully", "", "Continuing with login...");
+        TitleScreen::m_mode = Mode::TRANSACTIONS_APPLIED;
+        return;
+    }
     TitleScreen::SetMessages("Failed to apply transactions", "", "Retry?");
     TitleScreen::m_mode = Mode::TRANSACTIONS_FAILED;
 }
@@ -669,7 +684,7 @@ void Dispatch(Client& client, const tidemark::PixFont* pFooterFont)
         HandlePendingTransactions(client);
         break;
     case Mode::APPLYING_TRANSACTIONS:
-        HandleApplyingTransactions();
+        HandleApplyingTransactions(client);
         break;
     case Mode::TRANSACTIONS_APPLIED:
         HandleTransactionsApplied(client);
@@ -681,18 +696,39 @@ void Dispatch(Client& client, const tidemark::PixFont* pFooterFont)
         HandleLoginNotice();
         break;
     case Mode::GAME_CENTER_WAIT:
+        TitleScreen::UpdateGameCenterWait(client);
+        break;
     case Mode::GOOGLE_WAIT:
+        TitleScreen::UpdateGoogleWait(client);
+        break;
     case Mode::WEB_LOGIN_WAIT:
+        TitleScreen::UpdateWebLoginWait(client);
+        break;
     case Mode::STEAM_CONNECT:
+        TitleScreen::UpdateSteamConnect(client);
+        break;
     case Mode::STEAM_WINDOW_WAIT:
+        TitleScreen::UpdateSteamWindowWait(client);
+        break;
     case Mode::STEAM_WELCOME:
+        TitleScreen::UpdateSteamWelcome(client);
+        break;
     case Mode::STEAM_LINK_WARNING:
-        // A provider wait without a sign-in library: nothing will answer,
-        // so the screen goes back to the start.
-        TitleScreen::SetMessages("", "Sign-in is not available.", "");
-        TitleScreen::m_mode = Mode::LOGIN_ERROR;
+        TitleScreen::UpdateSteamLinkWarning(client);
         break;
     case Mode::CREDENTIAL_LOGIN:
+        if (TitleScreen::m_backgroundMode) {
+            // A world switch logs in again with the password, which the
+            // title keeps only until a login takes it: without it the
+            // player is asked again.
+            if (TitleScreen::m_password.empty()) {
+                TitleScreen::AskPasswordAgain(client);
+            } else {
+                const bool wrapped = TitleScreen::m_touchLayout && client.GetLoginManager().GetWrapper() != nullptr;
+                TitleScreen::StartCredentialLogin(client, wrapped);
+            }
+        }
+        break;
     default:
         break;
     }
@@ -784,9 +820,31 @@ bool TitleScreen::HandleVolumeTap(Client& client, int32_t x, int32_t y)
             }
             // The option clamps to its range.
             options.SetValue("TitleVolume", static_cast<int32_t>(25 * i));
+            ApplyTitleVolume(client);
         }
     }
     return false;
+}
+
+void TitleScreen::ApplyTitleVolume(Client& client)
+{
+    OptionStoreService& options = *client.GetServices().m_pDeviceOptions;
+    const int32_t volume =
+        options.GetValue("MuteTitleScreen", 0) != 0 ? 0 : options.GetValue("TitleVolume", TITLE_VOLUME_DEFAULT);
+    client.GetServices().m_pAudio->SetMusicVolume(volume);
+}
+
+void TitleScreen::ReturnToTitle(Client& client)
+{
+    // The screen that sent the client back stays, with its lines.
+    const TitleScreenMode mode = m_mode;
+    const vmk::string lines[3] = {*m_messages[0], *m_messages[1], *m_messages[2]};
+    if (client.GetState() != Client::CLIENT_STATE_TITLE) {
+        client.ReturnToTitle();
+        client.GetServices().m_pConsole->RebuildCommands(client.m_staffLevel);
+    }
+    m_mode = mode;
+    SetMessages(lines[0], lines[1], lines[2]);
 }
 
 void TitleScreen::PublishLoginBox()
@@ -829,6 +887,13 @@ void TitleScreen::LatchInput(Client& client)
 
 void TitleScreen::UpdateTitle(Client& client)
 {
+    // The wrapper takes over the sign-in library's answers in every title
+    // state, whatever the screen shows.
+    if (vmk::shared_ptr<tidemark::PlatformServices>& pServices = tidemark::GetPlatformServices()) {
+        if (tidemark::AuthLibWrapper* pWrapper = pServices->GetAuthLibWrapper()) {
+            pWrapper->Update();
+        }
+    }
     LatchInput(client);
     if (m_worldSelectOpen) {
         UpdateWorldSelect(client);

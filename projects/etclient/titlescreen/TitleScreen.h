@@ -34,6 +34,7 @@ class Xr4;
 } // namespace tidemark
 
 class WorldListFetch;
+class TitleFlames;
 
 class TitleScreen final : public TitleScreenService {
 public:
@@ -225,6 +226,36 @@ public:
     static void StartGameCenterSignIn(Client& client);
     static void StartGoogleSignIn(Client& client);
     static void StartWebSignIn(Client& client);
+    // Provider STEAM, STEAM_CONNECT, the token cleared and the wrapper's
+    // Steam start with the account choice.
+    static void StartSteamSignIn(Client& client, int32_t accountChoice);
+    // A provider's token arrived: login method 7 with the wrapper's token.
+    static void StartProviderTokenLogin(Client& client, LoginProvider provider);
+    // The waits of the provider routes and the Steam screens (one tick).
+    static void UpdateGameCenterWait(Client& client);
+    static void UpdateGoogleWait(Client& client);
+    static void UpdateWebLoginWait(Client& client);
+    static void UpdateSteamConnect(Client& client);
+    static void UpdateSteamWindowWait(Client& client);
+    static void UpdateSteamWelcome(Client& client);
+    static void UpdateSteamLinkWarning(Client& client);
+    // Background mode on WELCOME: starts the last provider's route again.
+    static void ResumeProviderRoute(Client& client);
+    // A world switch's login needs the password again: the title with the
+    // login box.
+    static void AskPasswordAgain(Client& client);
+    // The music volume from MuteTitleScreen and TitleVolume.
+    static void ApplyTitleVolume(Client& client);
+    static constexpr int32_t TITLE_VOLUME_DEFAULT = 100;
+    // The client back in the title state, this screen's mode and lines
+    // kept.
+    static void ReturnToTitle(Client& client);
+    // The web sign-in gives up after this long without an answer.
+    static constexpr int64_t WEB_LOGIN_TIMEOUT_MS = 300001;
+    // Whether the application has its window (the Steam overlay may take
+    // it); tests replace it.
+    using WindowCheck = bool (*)();
+    static void SetWindowCheck(WindowCheck check);
     static void OpenAccountCreation(Client& client);
     // 10 when a signed-in account has a remembered name, else 0.
     static int32_t RestoreRememberedName(Client& client);
@@ -312,6 +343,10 @@ public:
     static vmk::vector<ScreenRect> m_volumeSliderRects;
     // ",0" (clear), ",4" (hovered), ",2" (ticked), ",6" (ticked, hovered).
     static vmk::shared_ptr<tidemark::IndexedSprite> m_radioButtons[4];
+
+    // The flames at the title's sides; made by every full asset load, kept
+    // when the assets go.
+    static vmk::unique_ptr<TitleFlames> m_pFlames;
 
     // The world list and its order.
     static vmk::vector<vmk::unique_ptr<WorldEntry>> m_worldList;

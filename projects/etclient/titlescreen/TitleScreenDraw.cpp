@@ -14,7 +14,9 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/input/ClientInputListener.h"
 #include "projects/etclient/session/AccountLogin.h"
+#include "projects/etclient/titlescreen/TitleFlames.h"
 #include "projects/etclient/titlescreen/TitleLinks.h"
+#include "projects/etclient/titlescreen/WorldListFetch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -460,8 +462,10 @@ void DrawFooter(const Painter& painter, int32_t footerY)
     char world[32];
     snprintf(world, sizeof world, "World %d", frame.m_worldId);
     painter.Centre(frame.m_pSmallFont, world, x0 + 70, footerY - 40, WHITE);
-    painter.Centre(frame.m_pSmallFont, TitleScreen::m_touchLayout ? "Tap to switch" : "Click to switch", x0 + 70,
-                   footerY - 26, WHITE);
+    const bool loading =
+        TitleScreen::m_pWorldListFetch != nullptr && TitleScreen::m_pWorldListFetch->IsRequestRunning();
+    const char* pSwitchLine = loading ? "Loading..." : (TitleScreen::m_touchLayout ? "Tap to switch" : "Click to switch");
+    painter.Centre(frame.m_pSmallFont, pSwitchLine, x0 + 70, footerY - 26, WHITE);
     const vmk::shared_ptr<IndexedSprite>& box =
         painter.Radio(TitleScreen::m_defaultWorldChecked, TitleScreen::m_defaultWorldHover);
     painter.Sprite(box, x2 - 285, footerY - 82);
@@ -574,6 +578,11 @@ void TitleScreen::DrawFrame(const FrameContext& frame, tidemark::Pix2D& surface)
     }
     const Painter painter{frame, surface};
     DrawBackground(painter);
+    if (m_pFlames != nullptr && frame.m_nowMs >= m_revealEnd) {
+        // Advanced once; the second call finds no tick gone.
+        m_pFlames->AdvanceAndDraw(static_cast<int32_t>(frame.m_tick), m_originX - 22, surface);
+        m_pFlames->AdvanceAndDraw(static_cast<int32_t>(frame.m_tick), m_originX + 659, surface);
+    }
     const int32_t state = frame.m_clientState;
     if (state == Client::CLIENT_STATE_LOADING || state == Client::CLIENT_STATE_TITLE_LOADING) {
         DrawLoadingBox(painter);

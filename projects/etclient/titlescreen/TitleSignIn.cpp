@@ -4,12 +4,13 @@
 
 #include "projects/etclient/titlescreen/TitleScreen.h"
 
+#include "libs/tidemark/quorl3/client/platform/AuthLibWrapper.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
 #include "libs/vmk/Assert.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/ClientGlobals.h"
 #include "projects/etclient/session/AccountLogin.h"
-#include "projects/etclient/titlescreen/TitleLinks.h"
 
 namespace zun {
 
@@ -112,10 +113,7 @@ void TitleScreen::RunPendingAction(Client& client)
     case PendingAction::STEAM:
         warned = ShowWorldWarning(client, action);
         if (!warned) {
-            // No sign-in library offers Steam here: the wait ends at once.
-            m_loginProvider = LoginProvider::STEAM;
-            m_mode = TitleScreenMode::STEAM_CONNECT;
-            SetMessages("Connecting to Steam...", "", "");
+            StartSteamSignIn(client, 0);
         }
         break;
     default:
@@ -132,32 +130,18 @@ void TitleScreen::RunPendingAction(Client& client)
     }
 }
 
-void TitleScreen::StartGameCenterSignIn(Client&)
+void TitleScreen::OpenAccountCreation(Client& client)
 {
-    m_loginProvider = LoginProvider::GAME_CENTER;
-    m_mode = TitleScreenMode::GAME_CENTER_WAIT;
-    SetMessages("Accessing Game Center...", "", "");
-}
-
-void TitleScreen::StartGoogleSignIn(Client&)
-{
-    m_loginProvider = LoginProvider::GOOGLE;
-    m_mode = TitleScreenMode::GOOGLE_WAIT;
-    SetMessages("Connecting to Google...", "", "");
-}
-
-void TitleScreen::StartWebSignIn(Client&)
-{
-    m_loginProvider = LoginProvider::WEB;
-    m_mode = TitleScreenMode::WEB_LOGIN_WAIT;
-    SetMessages("Connecting to Quorl...", "", "");
-    // Without the sign-in library nothing answers the wait.
-    ResetScreen(true);
-}
-
-void TitleScreen::OpenAccountCreation(Client&)
-{
-    SignInServices().OpenURL(vmk::string(TitleLinks::ACCOUNT_CREATION), 1);
+    tidemark::PlatformServices& services = SignInServices();
+    if (tidemark::AuthLibWrapper* pWrapper = services.GetAuthLibWrapper()) {
+        pWrapper->SendAttributionEvent(AnalyticsEventTokens::ACCOUNT_CREATION_LINK);
+        pWrapper->SendAnalyticsEvent(AnalyticsEventTokens::ACCOUNT_CREATION_LINK);
+        pWrapper->OpenAccountCreation();
+        return;
+    }
+    vmk::string url = client.BuildWebUrl("secure", true);
+    url.append("m=account-creation/g=tidemark/create_account_funnel.ws");
+    services.OpenURL(url, 1);
 }
 
 int32_t TitleScreen::AuthenticatorTypeByHash(Client& client)

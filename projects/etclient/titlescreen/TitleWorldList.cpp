@@ -9,6 +9,7 @@
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/titlescreen/WorldListFetch.h"
+#include "projects/etclient/titlescreen/WorldListOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +26,17 @@ vmk::unique_ptr<WorldListFetch> TitleScreen::m_pWorldListFetch;
 namespace {
 
 constinit WarningChannel g_titleLogoWarnings{"title logo"};
+
+WorldSortFields SortFieldsOf(const WorldEntry& entry)
+{
+    WorldSortFields fields;
+    fields.m_id = entry.id;
+    fields.m_flags = entry.flags;
+    fields.m_population = entry.players;
+    fields.m_location = entry.location;
+    fields.m_activity = entry.activity;
+    return fields;
+}
 
 constexpr int32_t LOGO_SPRITE_ARCHIVE = 8;
 // Counted this way when the players column ascends, so that offline worlds
@@ -48,27 +60,21 @@ int32_t ColumnValue(const WorldEntry& entry, int32_t key, bool ascending)
     }
 }
 
-struct ColumnOrder {
-    const int32_t (&keys)[TitleScreen::WORLD_SORT_KEYS];
-    const int32_t (&directions)[TitleScreen::WORLD_SORT_KEYS];
-
-    bool operator()(const vmk::unique_ptr<WorldEntry>& pA, const vmk::unique_ptr<WorldEntry>& pB) const
-    {
-        for (int32_t k = 0; k < TitleScreen::WORLD_SORT_KEYS; ++k) {
-            const bool ascending = directions[k] == 1;
-            const int32_t a = ColumnValue(*pA, keys[k], ascending);
-            const int32_t b = ColumnValue(*pB, keys[k], ascending);
-            if (a != b) {
-                return ascending ? a < b : a > b;
-            }
-        }
-        return false;
-    }
+// One world's four column values folded into two words that compare as
+// the whole order: each value flipped to compare unsigned, and inverted for
+// a descending column. Sorting these in a flat array spares the sort the
+// pointer chase and the per-key switch of every comparison.
+struct KeyedWorld {
+    uint64_t m_high = 0;
+    uint64_t m_low = 0;
+    uint32_t m_index = 0;
 };
 
-int32_t FlagBit(const WorldEntry& entry, int32_t mask)
+uint64_t ColumnWord(const WorldEntry& entry, int32_t key, int32_t direction)
 {
-    return (entry.flags & mask) != 0 ? 1 : 0;
+    const bool ascending = direction == 1;
+    const uint32_t value = static_cast<uint32_t>(ColumnValue(entry, key, ascending)) ^ 0x80000000u;
+    return ascending ? value : ~value;
 }
 
 } // namespace
@@ -159,49 +165,30 @@ void TitleScreen::SortWorldList(int32_t lo, int32_t hi, const int32_t (&keys)[WO
     if (lo >= hi) {
         return;
     }
+    const size_t count = size_t(hi - lo + 1);
+    vmk::vector<KeyedWorld> keyed(count);
+    for (size_t i = 0; i < count; ++i) {
+        const WorldEntry& entry = *m_worldList[size_t(lo) + i];
+        KeyedWorld& k = keyed[i];
+        k.m_high = ColumnWord(entry, keys[0], directions[0]) << 32 | ColumnWord(entry, keys[1], directions[1]);
+        k.m_low = ColumnWord(entry, keys[2], directions[2]) << 32 | ColumnWord(entry, keys[3], directions[3]);
+        k.m_index = static_cast<uint32_t>(i);
+    }
     // An introsort: O(n log n) with a bounded depth whatever the keys.
-    std::sort(m_worldList.begin() + lo, m_worldList.begin() + hi + 1, ColumnOrder{keys, directions});
+    std::sort(keyed.begin(), keyed.end(), [](const KeyedWorld& a, const KeyedWorld& b) {
+        return a.m_high != b.m_high ? a.m_high < b.m_high : a.m_low < b.m_low;
+    });
+    vmk::vector<vmk::unique_ptr<WorldEntry>> sorted;
+    sorted.reserve(count);
+    for (const KeyedWorld& k : keyed) {
+        sorted.push_back(std::move(m_worldList[size_t(lo) + k.m_index]));
+    }
+    std::move(sorted.begin(), sorted.end(), m_worldList.begin() + lo);
 }
 
 int32_t TitleScreen::CompareWorlds(const WorldEntry& a, const WorldEntry& b, int32_t key, bool reverse)
 {
-    switch (key) {
-    case 1: {
-        const auto players = [reverse](const WorldEntry& e) {
-            return e.players == WorldEntry::PLAYERS_OFFLINE && !reverse ? OFFLINE_ASCENDING_PLAYERS : e.players;
-        };
-        return players(a) - players(b);
-    }
-    case 2:
-        return a.location - b.location;
-    case 3: {
-        // "-" is a world without an activity: last either way.
-        const bool noneA = a.activity == "-";
-        const bool noneB = b.activity == "-";
-        if (noneA) {
-            return noneB ? 0 : (reverse ? -1 : 1);
-        }
-        if (noneB) {
-            return reverse ? 1 : -1;
-        }
-        const size_t shorter = std::min(a.activity.size(), b.activity.size());
-        const int c = shorter > 0 ? std::memcmp(a.activity.data(), b.activity.data(), shorter) : 0;
-        if (c != 0) {
-            return c < 0 ? -1 : 1;
-        }
-        return a.activity.size() < b.activity.size() ? -1 : (a.activity.size() > b.activity.size() ? 1 : 0);
-    }
-    case 4:
-        return FlagBit(a, WorldEntry::FLAG_SORT_B) - FlagBit(b, WorldEntry::FLAG_SORT_B);
-    case 5:
-        return FlagBit(a, WorldEntry::FLAG_SORT_A) - FlagBit(b, WorldEntry::FLAG_SORT_A);
-    case 6:
-        return FlagBit(a, WorldEntry::FLAG_TYPE_1) - FlagBit(b, WorldEntry::FLAG_TYPE_1);
-    case 7:
-        return FlagBit(a, WorldEntry::FLAG_MEMBERS) - FlagBit(b, WorldEntry::FLAG_MEMBERS);
-    default:
-        return a.id - b.id;
-    }
+    return zun::CompareWorlds(SortFieldsOf(a), SortFieldsOf(b), key, reverse);
 }
 
 void TitleScreen::SortWorlds(int32_t key1, bool descending1, int32_t key2, bool descending2)
@@ -220,20 +207,9 @@ void TitleScreen::SortWorldRange(int32_t lo, int32_t hi, int32_t key1, bool desc
     if (lo >= hi) {
         return;
     }
-    const auto difference = [](const WorldEntry& a, const WorldEntry& b, int32_t key, bool descending) {
-        return descending ? -CompareWorlds(a, b, key, true) : CompareWorlds(a, b, key, false);
-    };
-    // Each key's comparison is a consistent order, so an introsort gives
-    // the same result as the step-by-step partition without its depth (one
-    // frame per entry when the keys are equal).
-    std::sort(m_worldList.begin() + lo, m_worldList.begin() + hi + 1,
-              [&](const vmk::unique_ptr<WorldEntry>& pA, const vmk::unique_ptr<WorldEntry>& pB) {
-                  const int32_t first = difference(*pA, *pB, key1, descending1);
-                  if (first != 0) {
-                      return first < 0;
-                  }
-                  return key2 != -1 && difference(*pA, *pB, key2, descending2) < 0;
-              });
+    // The scripts' sort, the same one the script tests' lists use.
+    SortWorldsBy(m_worldList.data() + lo, size_t(hi - lo + 1), key1, descending1, key2, descending2,
+                 [](const vmk::unique_ptr<WorldEntry>& pEntry) { return SortFieldsOf(*pEntry); });
 }
 
 const WorldEntry* TitleScreen::FirstWorld()

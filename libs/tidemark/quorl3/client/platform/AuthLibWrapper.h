@@ -1,13 +1,19 @@
 #pragma once
-// The game client's wrapper around the sign-in and store library. Only the
-// part the platform services and the login reach is declared here; the
-// sign-in flow adds the rest. The operations other than RequestReview have
-// do-nothing defaults (not signed in, no token), which is what this platform
-// has until the sign-in library exists.
+// The game client's wrapper around the sign-in and store library. The
+// operations other than RequestReview have do-nothing defaults (not signed
+// in, no token, no route supported); a platform's wrapper overrides what its
+// library offers.
 //
-// The token text is a secret: ClearToken and the destructor wipe it, and
-// nothing logs it.
+// Results of the library arrive on the main thread; the wrapper takes them
+// over in Update, once per title tick on the logic thread, through
+// TakeSignInResult and GetApplyStatus, which a platform's wrapper answers
+// from values it guards against the main thread. Everything else here is
+// the logic thread's.
+//
+// The token text is a secret: ClearToken, a new result and the destructor
+// wipe it, and nothing logs it.
 
+#include "libs/tidemark/quorl3/client/platform/AuthToken.h"
 #include "libs/vmk/Containers.h"
 
 #include <cstdint>
@@ -21,8 +27,115 @@ public:
     // The token fetch before connecting is still running.
     static constexpr int32_t TOKEN_FETCH_PENDING = -3;
     static constexpr int32_t TOKEN_REQUEST_TEXTS = 4;
+    // The library's status of a pending-transactions apply.
+    static constexpr int32_t APPLY_NONE = 0;
+    static constexpr int32_t APPLY_RUNNING = 1;
+    static constexpr int32_t APPLY_DONE = 2;
+    static constexpr int32_t APPLY_FAILED = 3;
+    // Steam: below 20 still running; 20 signed in; 22 no account linked.
+    static constexpr int32_t STEAM_SIGNED_IN = 20;
+    static constexpr int32_t STEAM_UNLINKED = 22;
 
     virtual ~AuthLibWrapper() { WipeToken(); }
+
+    // ---- Sign-in routes and their token.
+    const AuthToken& GetToken() const { return m_token; }
+    // A record, nothing changed.
+    static AuthToken MakeToken(std::string_view text, int32_t status)
+    {
+        AuthToken token;
+        token.m_text.assign(text.data(), text.size());
+        token.m_status = status;
+        return token;
+    }
+    // Replaces the token (the old text wiped). The title screen resets it
+    // before a route starts.
+    void SetToken(std::string_view text, int32_t status)
+    {
+        WipeToken();
+        m_token.m_text.assign(text.data(), text.size());
+        m_token.m_status = status;
+    }
+    // Each start leaves the token pending; the answer comes through Update.
+    virtual void StartWebSignIn()
+    {
+        SetToken({}, AuthToken::PENDING);
+        RequestSignIn(SignInRoute::WEB, 0, 0);
+    }
+    virtual void StartPlatformSignIn()
+    {
+        SetToken({}, AuthToken::PENDING);
+        RequestSignIn(SignInRoute::PLATFORM, 0, 0);
+    }
+    // Not offered on this platform: nothing starts.
+    virtual void StartGoogleSignIn() {}
+    virtual void StartSteamSignIn(int32_t accountChoice, int32_t value)
+    {
+        (void)accountChoice;
+        (void)value;
+    }
+    // The account service's sign-up page.
+    virtual void OpenAccountCreation() {}
+    virtual bool SupportsQuorlWebLogin() const { return false; }
+    virtual bool SupportsGameCenter() const { return false; }
+    virtual bool SupportsGoogleLogin() const { return false; }
+    virtual bool SupportsSteamLogin() const { return false; }
+    virtual int32_t GetSteamState() const { return 0; }
+
+    // Once per title tick: a pending token takes the library's answer
+    // (text and code, or no text and FAILED), and an apply that was asked
+    // for takes its outcome.
+    void Update()
+    {
+        if (m_token.m_status == AuthToken::PENDING) {
+            vmk::string text;
+            int32_t code = AuthToken::NO_REQUEST;
+            if (TakeSignInResult(text, code)) {
+                WipeToken();
+                if (!text.empty()) {
+                    m_token.m_text = std::move(text);
+                    m_token.m_status = code;
+                } else {
+                    m_token.m_status = AuthToken::FAILED;
+                }
+            }
+        }
+        if (m_transactionsAwaiting) {
+            const int32_t status = GetApplyStatus();
+            if (status == APPLY_DONE) {
+                m_transactionsApplied = true;
+                m_transactionsInProgress = false;
+                m_transactionsAwaiting = false;
+            } else if (status == APPLY_FAILED) {
+                m_transactionsApplied = false;
+                m_transactionsInProgress = false;
+                m_transactionsAwaiting = false;
+            }
+        }
+    }
+
+    // ---- Pending store transactions.
+    // The flag (the last sign-in reported pending transactions) and a byte
+    // that stays 1 until the first refresh.
+    struct PendingTransactionsRecord {
+        bool m_pending = false;
+        uint8_t m_notRefreshed = 1;
+    };
+    PendingTransactionsRecord GetPendingTransactionsRecord() const { return m_pendingRecord; }
+    void RefreshPendingTransactionsFlag()
+    {
+        m_pendingRecord = {PeekResultCode() == AuthToken::SUCCESS_PENDING_TRANSACTIONS, 0};
+    }
+    void ApplyPendingTransactions()
+    {
+        m_transactionsApplied = false;
+        m_transactionsInProgress = true;
+        m_transactionsAwaiting = true;
+        RequestApplyTransactions();
+    }
+    bool AreTransactionsApplied() const { return m_transactionsApplied; }
+    bool AreTransactionsInProgress() const { return m_transactionsInProgress; }
+    bool AreTransactionsAwaited() const { return m_transactionsAwaiting; }
 
     // Asks the platform's store to show its review prompt.
     virtual void RequestReview() = 0;
@@ -31,10 +144,14 @@ public:
     virtual bool IsAuthenticated() { return false; }
     virtual void LogOut() {}
     // The account token the login block carries for a token login.
-    virtual const vmk::string& GetTokenText() const { return m_tokenText; }
+    virtual const vmk::string& GetTokenText() const { return m_token.m_text; }
     virtual int32_t GetStateCode() const { return 0; }
-    // Empties (and wipes) the token text.
-    virtual void ClearToken() { WipeToken(); }
+    // Empties (and wipes) the token text: no request.
+    virtual void ClearToken()
+    {
+        WipeToken();
+        m_token.m_status = AuthToken::NO_REQUEST;
+    }
 
     // Before connecting, a token login fetches its token: StartTokenFetch,
     // then GetTokenFetchResult until it is no longer TOKEN_FETCH_PENDING
@@ -207,6 +324,30 @@ public:
     uint8_t m_tokenLoginFlag = 0;
 
 protected:
+    enum class SignInRoute { WEB, PLATFORM };
+    // Asks the library for a sign-in; its answer comes back through
+    // TakeSignInResult. Nothing answers by default: the wait goes on.
+    virtual void RequestSignIn(SignInRoute route, int32_t accountChoice, int32_t value)
+    {
+        (void)route;
+        (void)accountChoice;
+        (void)value;
+    }
+    // The library's answer to the running request: false while there is
+    // none; else the text (may be empty) and result code, which reading
+    // takes away.
+    virtual bool TakeSignInResult(vmk::string& text, int32_t& code)
+    {
+        (void)text;
+        (void)code;
+        return false;
+    }
+    // The last result code without taking it (-2 when none).
+    virtual int32_t PeekResultCode() const { return AuthToken::NO_REQUEST; }
+    // Without a store an apply fails at once.
+    virtual void RequestApplyTransactions() {}
+    virtual int32_t GetApplyStatus() { return APPLY_FAILED; }
+
     static vmk::string NoProductText(int32_t category, int32_t product)
     {
         (void)category;
@@ -215,13 +356,17 @@ protected:
     }
     void WipeToken()
     {
-        if (!m_tokenText.empty()) {
-            explicit_bzero(m_tokenText.data(), m_tokenText.size());
+        if (!m_token.m_text.empty()) {
+            explicit_bzero(m_token.m_text.data(), m_token.m_text.size());
         }
-        m_tokenText.clear();
+        m_token.m_text.clear();
     }
 
-    vmk::string m_tokenText;
+    AuthToken m_token;
+    PendingTransactionsRecord m_pendingRecord;
+    bool m_transactionsApplied = false;
+    bool m_transactionsInProgress = true;
+    bool m_transactionsAwaiting = false;
 };
 
 } // namespace zun::tidemark

@@ -2,6 +2,8 @@
 
 #include "libs/hal/paths/SystemPaths.h"
 #include "libs/hal/system/OpenURL.h"
+#include "libs/tidemark/quorl3/client/platform/MobileServicesStandIn.h"
+#include "libs/tidemark/quorl3/client/platform/StandInAuthLibWrapper.h"
 #include "platform/foundation/userdefaults/UserDefaults.h"
 
 #include <atomic>
@@ -10,17 +12,12 @@ namespace zun::tidemark {
 
 namespace {
 
-// Stands in for the sign-in library until it is built: holds nothing and
-// answers nothing.
-class NullAuthLibWrapper final : public AuthLibWrapper {
-public:
-    void RequestReview() override {}
-};
-
-vmk::unique_ptr<AuthLibWrapper> MakeNullAuthLibWrapper(PlatformServices&, std::string_view, std::string_view,
-                                                        std::string_view)
+// Without a program's own factory the wrapper runs over the in-process
+// mobile services stand-in.
+vmk::unique_ptr<AuthLibWrapper> MakeStandInAuthLibWrapper(PlatformServices& services, std::string_view,
+                                                          std::string_view, std::string_view webBase)
 {
-    return vmk::make_unique<NullAuthLibWrapper>();
+    return vmk::make_unique<StandInAuthLibWrapper>(MobileServicesStandIn::Get(), &services, webBase);
 }
 
 std::atomic<PlatformServices_iOS::AuthLibWrapperFactory> g_authLibWrapperFactory{nullptr};
@@ -105,7 +102,7 @@ void PlatformServices_iOS::CreateAuthLibWrapper(std::string_view first, std::str
     }
     AuthLibWrapperFactory factory = g_authLibWrapperFactory.load(std::memory_order_acquire);
     if (factory == nullptr) {
-        factory = &MakeNullAuthLibWrapper;
+        factory = &MakeStandInAuthLibWrapper;
     }
     vmk::unique_ptr<AuthLibWrapper> pWrapper = factory(*this, first, second, accountAddress);
     // The new one is in place before the old one goes.

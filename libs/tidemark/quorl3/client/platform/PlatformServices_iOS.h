@@ -15,8 +15,8 @@ namespace zun::tidemark {
 class PlatformServices_iOS : public PlatformServices {
 public:
     // Makes the wrapper that CreateAuthLibWrapper installs. The default
-    // makes one that does nothing (the sign-in library is not part of this
-    // build yet).
+    // makes one over the in-process mobile services stand-in
+    // (MobileServicesStandIn).
     using AuthLibWrapperFactory = vmk::unique_ptr<AuthLibWrapper> (*)(PlatformServices& services,
                                                                       std::string_view first,
                                                                       std::string_view second,
