@@ -382,6 +382,19 @@ public:
     // The component that shows the world view (content 1337), last laid out.
     const IfType* GetWorldViewComponent() const { return m_pWorldViewComponent; }
     int32_t GetTicksSinceInterfaceDraw() const;
+    // ---- Component operations (interfaces/ClientComponentOps.cpp) ----
+    // Option `option` of the component: its option hook runs at once with
+    // the option and its text, then options 1 to 10 allowed by the event
+    // mask go to the server (while connected).
+    void DoComponentOp(int32_t option, const vmk::shared_ptr<IfType>& pComponent, std::string_view text);
+    // False for a content type whose button keeps the option from the
+    // server (the character design's).
+    bool RunButtonContentType(int32_t contentType);
+    // The target verb as stored, or empty when the component takes no
+    // targets or the verb is blank.
+    vmk::string GetTargetVerb(const IfType& component) const;
+    // The component its combined id (or overlay slot) names now.
+    vmk::shared_ptr<IfType> ResolveComponent(const IfType& component);
     // ---- Interface drawing (ClientInterfaceDraw.cpp) ----
     // The parent layer of the second pass, which draws only the dragged
     // component.
@@ -659,8 +672,26 @@ public:
     const char* HandleClearVarValues() { return m_variables.HandleClearVarValues(); }
     const char* HandleInitVarValues() { return m_variables.HandleInitVarValues(); }
     const char* HandleSetVarValue(tidemark::CheckedPacket& p) { return m_variables.HandleSetVarValue(p); }
-    // The legacy sub-interfaces are laid out again (the interface service).
+    // Marks for redraw every component that mounts an older-format
+    // interface (they show values without hooks).
     void InvalidateLegacySubInterfaces();
+    // Applies a player variable's client effect (vars/ClientVarpEffects.cpp).
+    void OnVarpChanged(int32_t id);
+    // The client settings player variables set by their client code.
+    struct VarpClientSettings {
+        // 1: a tap with more than two menu entries opens the menu.
+        int32_t m_tapMode = 0;
+        // Non-zero: overhead chat is drawn plainly in yellow.
+        int32_t m_overheadTextEffects = 0;
+        int32_t m_clientCode9 = 0;
+        int32_t m_followerNpcIndex = 0;
+        // -1: none.
+        int32_t m_priorityPlayerIndex = -1;
+        // The menu's attack options (modes 0 to 4 and 0 to 3).
+        int32_t m_playerAttackOption = 0;
+        int32_t m_npcAttackOption = 0;
+    };
+    const VarpClientSettings& GetVarpSettings() const { return m_varpSettings; }
 
     // ---- Chat, the friend and ignore lists and the friends-chat channel:
     // the chat area (chat/ClientChat.h) holds them; these forward. ----
@@ -1455,6 +1486,7 @@ private:
     WorldViewState m_worldView;
     PlayerAppearance m_designAppearance;
     ScreenRects m_screenRects;
+    VarpClientSettings m_varpSettings;
     // Component layout's walk (ClientComponentLayout.cpp): a list that is
     // a layer's dynamic children skips the same-list pass (a script-made
     // layer shares its parent's combined id), and a group already on the

@@ -6,8 +6,11 @@
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/PixelBuffer.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/OptionStoreService.h"
 #include "projects/etclient/script/ClientScripts.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/IfTypeWriter.h"
@@ -16,8 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <iterator>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -336,6 +342,97 @@ TEST_F(ClientComponentLayoutTest, ValueScriptsComputeTheirResult)
     component.m_conditionScripts.push_back({20, 1, 0});
     EXPECT_EQ(m_pClient->RunComponentValueScript(component, 1), -2);
     EXPECT_EQ(m_pClient->RunComponentValueScript(component, -1), -2);
+}
+
+// Options that keep what is set, between 0 and 100.
+class RecordingOptions final : public OptionStoreService {
+public:
+    int32_t GetValue(std::string_view name, int32_t defaultValue) const override
+    {
+        const auto it = m_values.find(std::string(name));
+        return it != m_values.end() ? it->second : defaultValue;
+    }
+    bool SetValue(std::string_view name, int32_t value) override
+    {
+        if (value < 0 || value > 100) {
+            return false;
+        }
+        m_values[std::string(name)] = value;
+        return true;
+    }
+    std::map<std::string, int32_t> m_values;
+};
+
+TEST(ClientVarpEffects, VariablesWithAClientCodeChangeTheClientsSettings)
+{
+    // Variable i has client code CODES[i].
+    constexpr std::array<int32_t, 9> CODES = {0, 1, 3, 4, 10, 19, 18, 22, 17};
+    testcontent::ArchiveBuilder config;
+    for (size_t i = 0; i < CODES.size(); ++i) {
+        config.AddFile(tidemark::ConfigGroups::VAR_PLAYER, int32_t(i),
+                       {5, uint8_t(CODES[i] >> 8), uint8_t(CODES[i]), 0});
+    }
+    testcontent::MemoryLoader loader;
+    loader.AddArchive(2, config);
+    loader.SetMasterIndexFromIndexes();
+    int32_t error = 0;
+    vmk::shared_ptr<tidemark::Xr4>* pConfig = loader.OpenArchive(2, false, false, false, &error);
+    ASSERT_NE(pConfig, nullptr);
+    for (int i = 0; i < 3 && !(*pConfig)->HasIndex(); ++i) {
+        loader.Update();
+    }
+    tidemark::VarPlayerType::SetProvider(*pConfig);
+    ClientServices services;
+    services.m_pDeviceOptions = vmk::make_unique<RecordingOptions>();
+    services.m_pGameOptions = vmk::make_unique<RecordingOptions>();
+    auto pClient = std::make_unique<Client>(nullptr, std::move(services));
+    auto& device = static_cast<RecordingOptions&>(*pClient->GetServices().m_pDeviceOptions);
+    auto& game = static_cast<RecordingOptions&>(*pClient->GetServices().m_pGameOptions);
+    struct Case {
+        int32_t variable;
+        int32_t value;
+        const char* option; // null: a setting
+        bool device;
+        int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {1, 0, "Brightness", true, 80},   {1, 4, "Brightness", true, 80},   {1, 2, "Brightness", true, 40},
+        {2, 4, "MidiVolume", false, 0},   {2, 5, "MidiVolume", false, 0},   {2, 1, "MidiVolume", false, 75},
+        {3, 0, "WaveVolume", false, 100}, {4, 3, "AmbientVolume", false, 25},
+    };
+    for (const Case& c : cases) {
+        pClient->GetVarpValues()[size_t(c.variable)] = c.value;
+        pClient->OnVarpChanged(c.variable);
+        RecordingOptions& options = c.device ? device : game;
+        EXPECT_EQ(options.GetValue(c.option, -1), c.expected) << c.option << " from " << c.value;
+    }
+    // No client code: nothing.
+    pClient->GetVarpValues()[0] = 3;
+    pClient->OnVarpChanged(0);
+    EXPECT_EQ(device.m_values.size(), 1u);
+
+    const Client::VarpClientSettings& settings = pClient->GetVarpSettings();
+    struct SettingCase {
+        int32_t variable;
+        int32_t value;
+        const int32_t* pSetting;
+        int32_t expected;
+    };
+    const std::vector<SettingCase> settingCases = {
+        {5, 2049, &settings.m_priorityPlayerIndex, 1}, {5, -1, &settings.m_priorityPlayerIndex, -1},
+        {6, 7, &settings.m_playerAttackOption, 0},     {6, 3, &settings.m_playerAttackOption, 3},
+        {7, 4, &settings.m_npcAttackOption, 0},        {8, 0x12345, &settings.m_followerNpcIndex, 0x2345},
+    };
+    for (const SettingCase& c : settingCases) {
+        pClient->GetVarpValues()[size_t(c.variable)] = c.value;
+        pClient->OnVarpChanged(c.variable);
+        EXPECT_EQ(*c.pSetting, c.expected) << "variable " << c.variable << " = " << c.value;
+    }
+    // Outside the variables: ignored.
+    pClient->OnVarpChanged(-1);
+    pClient->OnVarpChanged(1 << 20);
+    pClient = nullptr;
+    tidemark::VarPlayerType::SetProvider(nullptr);
 }
 
 } // namespace
