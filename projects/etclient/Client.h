@@ -673,8 +673,10 @@ public:
     const char* HandleInitVarValues() { return m_variables.HandleInitVarValues(); }
     const char* HandleSetVarValue(tidemark::CheckedPacket& p) { return m_variables.HandleSetVarValue(p); }
     // Marks for redraw every component that mounts an older-format
-    // interface (they show values without hooks).
+    // interface (they show values without hooks), through the interface
+    // service; the marking itself is MarkLegacySubInterfacesForRedraw.
     void InvalidateLegacySubInterfaces();
+    void MarkLegacySubInterfacesForRedraw();
     // Applies a player variable's client effect (vars/ClientVarpEffects.cpp).
     void OnVarpChanged(int32_t id);
     // The client settings player variables set by their client code.

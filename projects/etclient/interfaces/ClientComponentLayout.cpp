@@ -344,7 +344,7 @@ void Client::RunTreeHooksAt(const ComponentList& list, int32_t kind)
     --m_layoutDepth;
 }
 
-void Client::InvalidateLegacySubInterfaces()
+void Client::MarkLegacySubInterfacesForRedraw()
 {
     for (const auto& [componentId, mount] : m_interfaceMounts.m_openSubInterfaces) {
         if (!m_services.m_pInterfaces->IsInterfaceId(mount.m_interfaceId) ||

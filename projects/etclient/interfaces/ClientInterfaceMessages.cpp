@@ -297,4 +297,9 @@ const char* Client::HandleIfSetScrollPos(tidemark::CheckedPacket& p)
     return PropertyApplied(interfaces.SetComponentScrollPosition(component, scroll));
 }
 
+void Client::InvalidateLegacySubInterfaces()
+{
+    m_services.m_pInterfaces->InvalidateLegacySubInterfaces(*this);
+}
+
 } // namespace zun

@@ -78,6 +78,11 @@ void ClientInterfaces::MarkForRedraw(int32_t component)
     }
 }
 
+void ClientInterfaces::InvalidateLegacySubInterfaces(Client& client)
+{
+    client.MarkLegacySubInterfacesForRedraw();
+}
+
 bool ClientInterfaces::IsInterfaceId(int32_t interfaceId)
 {
     return interfaceId >= 0 && interfaceId < tidemark::IfType::GetGroupCount();

@@ -32,6 +32,7 @@ public:
     void ClearInventorySlots(int32_t component) override;
     void SetInventorySlot(int32_t component, int32_t slot, int32_t objectValue, int32_t count) override;
     void MarkForRedraw(int32_t component) override;
+    void InvalidateLegacySubInterfaces(Client& client) override;
 
     bool IsInterfaceId(int32_t interfaceId) override;
     bool HasComponent(int32_t component) override;

@@ -46,6 +46,9 @@ public:
     // Sets the redraw flag of the component's screen area when it was drawn
     // in the last drawn frame.
     virtual void MarkForRedraw(int32_t component) { (void)component; }
+    // Marks for redraw every component that mounts an interface of the
+    // older format (they show values without hooks).
+    virtual void InvalidateLegacySubInterfaces(Client& client) { (void)client; }
 
     // ---- Mounted interfaces: what the client's InterfaceMounts asks of
     // the definitions, layout and scripts (InterfaceMountHost). ----

@@ -41,7 +41,7 @@ void SetVolume(OptionStoreService* pOptions, std::string_view name, int32_t step
 
 void Client::OnVarpChanged(int32_t id)
 {
-    InvalidateLegacySubInterfaces();
+    MarkLegacySubInterfacesForRedraw();
     const vmk::shared_ptr<tidemark::VarPlayerType> pType = tidemark::VarPlayerType::Get(id);
     const int32_t code = pType != nullptr ? pType->clientCode : 0;
     if (code == 0) {

@@ -304,6 +304,25 @@ TEST_F(ClientComponentLayoutTest, LegacyRotationsAdvanceByTheTicksSinceTheLastDr
     EXPECT_EQ(model->m_yAngle, (8000) & 2047);
 }
 
+TEST_F(ClientComponentLayoutTest, TargetVerbsNeedATargetMaskAndAWord)
+{
+    struct Case {
+        int32_t mask;
+        const char* verb;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {1 << 11, " Use ", " Use "}, {1 << 16, "Cast", "Cast"}, {1 << 11, " \t ", ""},
+        {1 << 10, "Use", ""},         {1 << 17, "Use", ""},
+    };
+    for (const Case& c : cases) {
+        IfType component(GROUP << 16);
+        component.m_flags = c.mask;
+        component.m_targetVerb = c.verb;
+        EXPECT_EQ(m_pClient->GetTargetVerb(component), c.expected) << "mask " << c.mask << " verb '" << c.verb << "'";
+    }
+}
+
 struct ValueCase {
     const char* name;
     std::vector<int32_t> words;
