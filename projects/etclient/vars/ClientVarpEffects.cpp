@@ -42,16 +42,20 @@ void SetVolume(OptionStoreService* pOptions, std::string_view name, int32_t step
 void Client::OnVarpChanged(int32_t id)
 {
     MarkLegacySubInterfacesForRedraw();
-    const vmk::shared_ptr<tidemark::VarPlayerType> pType = tidemark::VarPlayerType::Get(id);
-    const int32_t code = pType != nullptr ? pType->clientCode : 0;
-    if (code == 0) {
-        return;
-    }
     const tidemark::VarpValueArray& values = m_variables.GetVarpValues();
     if (id < 0 || size_t(id) >= values.size()) {
         g_varpEffectWarnings.Warn("variable %d outside the variables: no client effect", id);
         return;
     }
+    // Without the variable records (none loaded yet) no variable has a code.
+    if (id >= tidemark::VarPlayerType::CountWithin(int32_t(values.size()))) {
+        return;
+    }
+    const vmk::shared_ptr<tidemark::VarPlayerType> pType = tidemark::VarPlayerType::Get(id);
+    if (pType == nullptr || pType->clientCode == 0) {
+        return;
+    }
+    const int32_t code = pType->clientCode;
     const int32_t v = values[size_t(id)];
     VarpClientSettings& settings = m_varpSettings;
     switch (code) {
