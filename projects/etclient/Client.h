@@ -332,8 +332,70 @@ public:
     // Lays the root interface out for a canvas of `width` x `height`, once
     // its group is loaded.
     void LayoutRootInterface(int32_t width, int32_t height);
-    // ---- Interface drawing (ClientInterfaceDraw.cpp) ----
     using ComponentList = vmk::vector<vmk::shared_ptr<IfType>>;
+    // ---- Component layout and redraw (interfaces/ClientComponentLayout.cpp) ----
+    // The hook lists these run: resize, refresh (kind 23), sub-interface
+    // change (kind 24) and region rebuilt (kind 26), named by their ops.
+    static constexpr int32_t HOOK_OP_RESIZE = 1427;
+    static constexpr int32_t HOOK_OP_REFRESH = 1423;
+    static constexpr int32_t HOOK_OP_SUB_INTERFACE_CHANGE = 1424;
+    static constexpr int32_t HOOK_OP_REGION_REBUILT = 1432;
+    static constexpr int32_t TREE_HOOK_REFRESH = 23;
+    static constexpr int32_t TREE_HOOK_SUB_INTERFACE_CHANGE = 24;
+    static constexpr int32_t TREE_HOOK_REGION_REBUILT = 26;
+    static constexpr int32_t TREE_HOOK_BUDGET = 500000;
+    // Marks the component's screen area for redraw when it was drawn in the
+    // last interface draw.
+    void InvalidateComponent(const IfType& component);
+    // The server's event mask of the component, else its default one.
+    int32_t GetComponentEvents(const IfType& component) const;
+    // Size from the size modes; queues the resize hook (when `fireHook`)
+    // on a change of size or when forced.
+    void ResolveComponentSize(const vmk::shared_ptr<IfType>& pComponent, int32_t parentWidth, int32_t parentHeight,
+                              bool fireHook, bool force);
+    void ResolveComponentPosition(IfType& component, int32_t parentWidth, int32_t parentHeight);
+    // Size and position of one component against its parent (the canvas,
+    // its overlay slot or its parent layer).
+    void LayoutComponent(IfType& component);
+    // The components of `list` under `parentId`, and their subtrees.
+    void LayoutComponentList(const ComponentList& list, int32_t parentId, int32_t parentWidth, int32_t parentHeight,
+                             bool fireHooks, bool force);
+    // A layer's children in `list`, its dynamic children and its mounted
+    // interface, against its content size.
+    void LayoutComponentChildren(const ComponentList& list, IfType& layer, bool fireHooks);
+    // The children of the component with this combined id, in its group.
+    void LayoutComponentChildrenOf(int32_t componentId);
+    // An interface's top level against a parent of `width` x `height`.
+    void LayoutInterfaceList(int32_t interfaceId, int32_t width, int32_t height);
+    void SetComponentScroll(IfType& component, int32_t x, int32_t y);
+    // Runs one tree-hook kind (23, 24, 26) over `list` and what it holds.
+    void RunComponentTreeHooks(const ComponentList& list, int32_t kind);
+    // The same over an interface's tree, when it loads.
+    void RunInterfaceTreeHooks(int32_t interfaceId, int32_t kind);
+    void ResetInterfaceAnimations(int32_t interfaceId);
+    // Advances model animations and legacy rotations by the ticks since
+    // the last interface draw.
+    void AnimateInterfaceModels(const ComponentList& list, int32_t parentId);
+    // The layer that bounds a drag of the component (the component itself
+    // when none).
+    vmk::shared_ptr<IfType> GetDragParent(const vmk::shared_ptr<IfType>& pComponent);
+    // The component that shows the world view (content 1337), last laid out.
+    const IfType* GetWorldViewComponent() const { return m_pWorldViewComponent; }
+    int32_t GetTicksSinceInterfaceDraw() const;
+    // ---- Component operations (interfaces/ClientComponentOps.cpp) ----
+    // Option `option` of the component: its option hook runs at once with
+    // the option and its text, then options 1 to 10 allowed by the event
+    // mask go to the server (while connected).
+    void DoComponentOp(int32_t option, const vmk::shared_ptr<IfType>& pComponent, std::string_view text);
+    // False for a content type whose button keeps the option from the
+    // server (the character design's).
+    bool RunButtonContentType(int32_t contentType);
+    // The target verb as stored, or empty when the component takes no
+    // targets or the verb is blank.
+    vmk::string GetTargetVerb(const IfType& component) const;
+    // The component its combined id (or overlay slot) names now.
+    vmk::shared_ptr<IfType> ResolveComponent(const IfType& component);
+    // ---- Interface drawing (ClientInterfaceDraw.cpp) ----
     // The parent layer of the second pass, which draws only the dragged
     // component.
     static constexpr int32_t DRAG_LAYER = int32_t(0xABCDABCDu);
@@ -377,10 +439,9 @@ public:
     void ApplyComponentPreset(IfType& component);
     // An older-format component's conditions all hold (false without any).
     bool ComponentConditionsMet(const IfType& component);
-    // The value of an older-format component's value script `index`; -1
-    // until the client is given the value scripts (m_componentValueScript).
+    // The value of an older-format component's value script `index`; -2
+    // when it has no such script (interfaces/ClientValueScripts.cpp).
     int32_t RunComponentValueScript(const IfType& component, int32_t index);
-    std::function<int32_t(const IfType&, int32_t)> m_componentValueScript;
     vmk::string InterpolateComponentText(const IfType& component, std::string_view text);
     vmk::shared_ptr<tidemark::Sprite32> GetItemSprite(int32_t objectId, int32_t count, int32_t outline,
                                                       int32_t shadowColour, int32_t flags);
@@ -611,8 +672,28 @@ public:
     const char* HandleClearVarValues() { return m_variables.HandleClearVarValues(); }
     const char* HandleInitVarValues() { return m_variables.HandleInitVarValues(); }
     const char* HandleSetVarValue(tidemark::CheckedPacket& p) { return m_variables.HandleSetVarValue(p); }
-    // The legacy sub-interfaces are laid out again (the interface service).
+    // Marks for redraw every component that mounts an older-format
+    // interface (they show values without hooks), through the interface
+    // service; the marking itself is MarkLegacySubInterfacesForRedraw.
     void InvalidateLegacySubInterfaces();
+    void MarkLegacySubInterfacesForRedraw();
+    // Applies a player variable's client effect (vars/ClientVarpEffects.cpp).
+    void OnVarpChanged(int32_t id);
+    // The client settings player variables set by their client code.
+    struct VarpClientSettings {
+        // 1: a tap with more than two menu entries opens the menu.
+        int32_t m_tapMode = 0;
+        // Non-zero: overhead chat is drawn plainly in yellow.
+        int32_t m_overheadTextEffects = 0;
+        int32_t m_clientCode9 = 0;
+        int32_t m_followerNpcIndex = 0;
+        // -1: none.
+        int32_t m_priorityPlayerIndex = -1;
+        // The menu's attack options (modes 0 to 4 and 0 to 3).
+        int32_t m_playerAttackOption = 0;
+        int32_t m_npcAttackOption = 0;
+    };
+    const VarpClientSettings& GetVarpSettings() const { return m_varpSettings; }
 
     // ---- Chat, the friend and ignore lists and the friends-chat channel:
     // the chat area (chat/ClientChat.h) holds them; these forward. ----
@@ -1407,6 +1488,24 @@ private:
     WorldViewState m_worldView;
     PlayerAppearance m_designAppearance;
     ScreenRects m_screenRects;
+    VarpClientSettings m_varpSettings;
+    // Component layout's walk (ClientComponentLayout.cpp): a list that is
+    // a layer's dynamic children skips the same-list pass (a script-made
+    // layer shares its parent's combined id), and a group already on the
+    // walk is not entered again.
+    void LayoutListAt(const ComponentList& list, int32_t parentId, int32_t parentWidth, int32_t parentHeight,
+                      bool fireHooks, bool force, bool dynamicList);
+    void LayoutChildrenAt(const ComponentList& list, IfType& layer, bool fireHooks, bool dynamicList);
+    void RunTreeHooksAt(const ComponentList& list, int32_t kind);
+    void AnimateModelsAt(const ComponentList& list, int32_t parentId, bool dynamicList, int32_t ticks);
+    void AnimateModel(IfType& component, int32_t ticks);
+    bool EnterLayoutGroup(int32_t group);
+    void LeaveLayoutGroup();
+    const IfType* m_pWorldViewComponent = nullptr;
+    vmk::vector<int32_t> m_layoutGroupsOnWalk;
+    int32_t m_layoutDepth = 0;
+    // The client cycle of the last interface draw (-1 before any).
+    int32_t m_interfaceDrawCycle = -1;
     float m_subTickFraction = 0.0f;
     int64_t m_lastDrawTimeMs = 0;
     bool m_resizableCanvas = false;

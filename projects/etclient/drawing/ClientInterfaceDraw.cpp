@@ -127,6 +127,10 @@ void Client::DrawRootInterface(tidemark::Pix2D& surface)
     m_interfaceDraw.m_pSurface = &surface;
     m_interfaceDraw.m_groupsOnWalk.clear();
     m_interfaceDraw.m_depth = 0;
+    if (root < tidemark::IfType::GetGroupCount() && tidemark::IfType::IsGroupLoaded(root)) {
+        AnimateInterfaceModels(tidemark::IfType::GetGroupSlots(root), -1);
+    }
+    m_interfaceDrawCycle = m_cycle;
     DrawInterfaceGroup(root, 0, 0, surface.GetWidth(), surface.GetHeight(), 0, 0, -1);
     m_interfaceDraw.m_pSurface = pPrevious;
 }
@@ -298,11 +302,6 @@ bool Client::ComponentConditionsMet(const IfType& component)
         }
     }
     return true;
-}
-
-int32_t Client::RunComponentValueScript(const IfType& component, int32_t index)
-{
-    return m_componentValueScript ? m_componentValueScript(component, index) : -1;
 }
 
 vmk::shared_ptr<tidemark::Sprite32> Client::GetItemSprite(int32_t objectId, int32_t count, int32_t outline,

@@ -73,16 +73,14 @@ void ClientInterfaces::SetInventorySlot(int32_t component, int32_t slot, int32_t
 
 void ClientInterfaces::MarkForRedraw(int32_t component)
 {
-    const tidemark::IfType::Ptr pComponent = Find(component);
-    if (pComponent == nullptr) {
-        return;
+    if (const tidemark::IfType::Ptr pComponent = Find(component)) {
+        m_client.InvalidateComponent(*pComponent);
     }
-    // Only a component that was drawn has an area to draw again.
-    const int32_t rect = pComponent->m_rectangleIndex;
-    if (pComponent->m_lastDrawnCycle < 0 || rect < 0 || rect >= Client::MAX_SCREEN_RECTS) {
-        return;
-    }
-    m_client.GetScreenRects().m_redrawRequested[rect] = 1;
+}
+
+void ClientInterfaces::InvalidateLegacySubInterfaces(Client& client)
+{
+    client.MarkLegacySubInterfacesForRedraw();
 }
 
 bool ClientInterfaces::IsInterfaceId(int32_t interfaceId)
@@ -107,12 +105,28 @@ void ClientInterfaces::UnloadInterface(int32_t interfaceId)
 
 void ClientInterfaces::ResetAnimations(int32_t interfaceId)
 {
-    for (const tidemark::IfType::Ptr& pComponent : tidemark::IfType::GetGroupSlots(interfaceId)) {
-        if (pComponent != nullptr) {
-            pComponent->m_animationFrame = 0;
-            pComponent->m_frameTime = 0;
-        }
-    }
+    m_client.ResetInterfaceAnimations(interfaceId);
+}
+
+void ClientInterfaces::LayoutChildren(int32_t component)
+{
+    m_client.LayoutComponentChildrenOf(component);
+}
+
+void ClientInterfaces::LayoutTopLevel(Client& client, int32_t interfaceId)
+{
+    const tidemark::GameShell& shell = client;
+    client.LayoutInterfaceList(interfaceId, shell.GetCanvasWidth(), shell.GetCanvasHeight());
+}
+
+void ClientInterfaces::LayoutInterface(Client& client, int32_t interfaceId, int32_t width, int32_t height)
+{
+    client.LayoutInterfaceList(interfaceId, width, height);
+}
+
+void ClientInterfaces::RunTreeHooks(int32_t topLevelInterface, int32_t eventKind)
+{
+    m_client.RunInterfaceTreeHooks(topLevelInterface, eventKind);
 }
 
 bool ClientInterfaces::LoadGroup(Client& client, int32_t interfaceId)

@@ -3,7 +3,7 @@
 // loading stage's archives reach the group table, the mount handling loads
 // and unloads interface groups through it, and the server's inventory and
 // property messages change the real components (IfType). Layout, drawing
-// and scripts are not done here. Owned by the client's services; logic
+// and scripts are the client's; this forwards to them. Owned by the client's services; logic
 // thread only. Its end lets the archives go, before their loader stops.
 
 #include "projects/etclient/ClientServices.h"
@@ -32,12 +32,18 @@ public:
     void ClearInventorySlots(int32_t component) override;
     void SetInventorySlot(int32_t component, int32_t slot, int32_t objectValue, int32_t count) override;
     void MarkForRedraw(int32_t component) override;
+    void InvalidateLegacySubInterfaces(Client& client) override;
 
     bool IsInterfaceId(int32_t interfaceId) override;
     bool HasComponent(int32_t component) override;
     bool LoadInterface(int32_t interfaceId) override;
     void UnloadInterface(int32_t interfaceId) override;
     void ResetAnimations(int32_t interfaceId) override;
+    // Layout and tree hooks are the client's (ClientComponentLayout.cpp).
+    void LayoutChildren(int32_t component) override;
+    void LayoutTopLevel(Client& client, int32_t interfaceId) override;
+    void LayoutInterface(Client& client, int32_t interfaceId, int32_t width, int32_t height) override;
+    void RunTreeHooks(int32_t topLevelInterface, int32_t eventKind) override;
     bool LoadGroup(Client& client, int32_t interfaceId) override;
     // On the client's script machine.
     void RunLoadScripts(int32_t interfaceId) override;

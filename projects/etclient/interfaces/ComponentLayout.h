@@ -6,10 +6,12 @@
 // 32 bits.
 //
 // Size modes: 0 the value, 1 the parent minus the value, 2 the parent times
-// the value / 16384, 4 the other dimension times the aspect ratio (the
-// value where both are 4). Position modes: 0 the value, 1 centred plus the
-// value, 2 from the far edge, 3 the parent times the value / 16384, 4
-// centred plus that, 5 from the far edge by that. Other modes are 0.
+// the value / 16384, 4 the other dimension times the aspect ratio (width
+// first, then the height from that width when both are 4); 3 and above 4
+// keep the size already resolved. Position modes: 0 the value, 1 centred
+// plus the value, 2 from the far edge, 3 the parent times the value /
+// 16384, 4 centred plus that, 5 and above from the far edge by that;
+// negative modes take the value.
 
 #include <cstdint>
 
@@ -19,6 +21,11 @@ namespace tidemark {
 class IfType;
 }
 
+// The resolved width and height.
+void ResolveLayoutSize(tidemark::IfType& component, int32_t parentWidth, int32_t parentHeight);
+// The resolved x and y, from the resolved size.
+void ResolveLayoutPosition(tidemark::IfType& component, int32_t parentWidth, int32_t parentHeight);
+// Both, size first.
 void LayoutComponentIn(tidemark::IfType& component, int32_t parentWidth, int32_t parentHeight);
 
 } // namespace zun

@@ -60,6 +60,9 @@ struct InterfaceDrawState {
     int32_t m_pointerY = 0;
 
     const tidemark::IfType* m_pHovered = nullptr;
+    // The older-format component under the pointer (its hidden layer
+    // still animates and draws).
+    const tidemark::IfType* m_pLegacyHovered = nullptr;
     // A tooltip shows once both counters agree (the pointer rested).
     const tidemark::IfType* m_pTooltip = nullptr;
     int32_t m_tooltipHoverCycle = 0;

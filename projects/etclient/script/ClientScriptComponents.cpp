@@ -6,7 +6,6 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/entities/PlayerAppearance.h"
-#include "projects/etclient/interfaces/ComponentLayout.h"
 #include "projects/etclient/interfaces/InterfaceMounts.h"
 #include "projects/etclient/interfaces/InterfaceService.h"
 #include "projects/etclient/script/ScriptRunnerImpl.h"
@@ -24,12 +23,7 @@ vmk::shared_ptr<tidemark::IfType> ClientScriptComponents::GetOverlayComponent(in
 
 void ClientScriptComponents::InvalidateComponent(const tidemark::IfType& component)
 {
-    // Only a component that was drawn has an area to draw again.
-    const int32_t rect = component.m_rectangleIndex;
-    if (component.m_lastDrawnCycle < 0 || rect < 0 || rect >= Client::MAX_SCREEN_RECTS) {
-        return;
-    }
-    m_client.GetScreenRects().m_redrawRequested[rect] = 1;
+    m_client.InvalidateComponent(component);
 }
 
 void ClientScriptComponents::RedrawScrolled(const tidemark::IfType& component)
@@ -39,57 +33,17 @@ void ClientScriptComponents::RedrawScrolled(const tidemark::IfType& component)
 
 void ClientScriptComponents::LayoutComponent(tidemark::IfType& component)
 {
-    int32_t parentWidth = 0;
-    int32_t parentHeight = 0;
-    if (component.m_layer == -1) {
-        const tidemark::GameShell& shell = m_client;
-        parentWidth = shell.GetCanvasWidth();
-        parentHeight = shell.GetCanvasHeight();
-    } else {
-        const vmk::shared_ptr<tidemark::IfType> pParent =
-            component.m_isOverlay ? GetOverlayComponent(component.m_layer)
-                                  : (component.m_layer >= 0 && (component.m_layer >> 16) < tidemark::IfType::GetGroupCount()
-                                         ? tidemark::IfType::Get(component.m_layer)
-                                         : nullptr);
-        if (pParent != nullptr) {
-            parentWidth = pParent->m_resolvedWidth;
-            parentHeight = pParent->m_resolvedHeight;
-        }
-    }
-    LayoutComponentIn(component, parentWidth, parentHeight);
+    m_client.LayoutComponent(component);
 }
 
 void ClientScriptComponents::LayoutComponentChildren(tidemark::IfType& component)
 {
-    LayoutChildrenAt(component, 0);
-}
-
-void ClientScriptComponents::LayoutChildrenAt(tidemark::IfType& component, int32_t depth)
-{
-    if (depth >= MAX_LAYOUT_DEPTH) {
+    if (component.m_isOverlay) {
+        const Client::ComponentList none;
+        m_client.LayoutComponentChildren(none, component, true);
         return;
     }
-    const int32_t width = component.m_scrollWidth != 0 ? component.m_scrollWidth : component.m_resolvedWidth;
-    const int32_t height = component.m_scrollHeight != 0 ? component.m_scrollHeight : component.m_resolvedHeight;
-    if (!component.m_isOverlay && component.m_subId < 0) {
-        for (const tidemark::IfType::Ptr& pChild : tidemark::IfType::GetGroupSlots(component.GetGroup())) {
-            if (pChild == nullptr || pChild->m_layer != component.m_id || pChild.get() == &component) {
-                continue;
-            }
-            LayoutComponentIn(*pChild, width, height);
-            if (pChild->m_type == tidemark::IfTypes::LAYER) {
-                LayoutChildrenAt(*pChild, depth + 1);
-            }
-        }
-    }
-    for (const tidemark::IfType::Ptr& pChild : component.m_dynamicChildren) {
-        if (pChild != nullptr) {
-            LayoutComponentIn(*pChild, width, height);
-        }
-    }
-    if (const InterfaceMounts::Mount* pMount = m_client.m_interfaceMounts.FindMount(component.m_id)) {
-        m_client.GetServices().m_pInterfaces->LayoutInterface(m_client, pMount->m_interfaceId, width, height);
-    }
+    m_client.LayoutComponentChildren(tidemark::IfType::GetGroupSlots(component.GetGroup()), component, true);
 }
 
 void ClientScriptComponents::SendContinue(const vmk::shared_ptr<tidemark::IfType>& pComponent)
@@ -143,8 +97,7 @@ bool ClientScriptComponents::QueueHookRequest(HookRequest&& request)
 
 int32_t ClientScriptComponents::GetComponentEvents(const tidemark::IfType& component)
 {
-    const std::optional<int32_t> mask = m_client.m_interfaceMounts.m_componentEvents.Get(component.m_id, component.m_subId);
-    return mask.has_value() ? *mask : component.m_flags;
+    return m_client.GetComponentEvents(component);
 }
 
 bool ClientScriptComponents::IsInterfaceMounted(int32_t componentId)

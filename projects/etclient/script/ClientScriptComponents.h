@@ -21,9 +21,6 @@ class ScriptRunnerImpl;
 class ClientScriptComponents final : public ScriptComponentHost {
 public:
     static constexpr size_t MAX_PENDING_HOOKS = 256;
-    // Layers nest at most this deep in one layout pass (a malformed
-    // interface may name a layer as its own ancestor).
-    static constexpr int32_t MAX_LAYOUT_DEPTH = 64;
     static constexpr int32_t CONTINUE_MESSAGE = 39;
     static constexpr int32_t HOOK_BUDGET = 500000;
 
@@ -50,8 +47,6 @@ public:
     const vmk::shared_ptr<tidemark::IfType>& GetContinueComponent() const { return m_pContinueComponent; }
 
 private:
-    void LayoutChildrenAt(tidemark::IfType& component, int32_t depth);
-
     Client& m_client;
     std::deque<HookRequest> m_pendingHooks;
     vmk::shared_ptr<tidemark::IfType> m_pContinueComponent;

@@ -3,6 +3,7 @@
 #include "libs/tidemark/quorl3/client/platform/ErrorReport.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
+#include "libs/tidemark/sv2lib/util/IfType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/interfaces/InterfaceMounts.h"
 #include "projects/etclient/script/ClientOpRanges.h"
@@ -81,6 +82,7 @@ tidemark::VarpValueArray* ClientScripts::GetVarpValues()
 void ClientScripts::OnVarpChanged(int32_t id)
 {
     m_client.GetServices().m_pVariables->OnVarpChanged(m_client, id);
+    m_client.OnVarpChanged(id);
 }
 
 ClientVarValues* ClientScripts::GetClientVars()
@@ -102,6 +104,15 @@ bool ClientScripts::GetVarBit(int32_t id, int32_t& baseVar, int32_t& lowBit, int
     lowBit = varbit.lowBit;
     highBit = varbit.highBit;
     return true;
+}
+
+void ClientScripts::DoComponentOp(int32_t componentId, int32_t subId, int32_t op)
+{
+    // A component gone since the op was queued does nothing.
+    if (componentId < 0 || (componentId >> 16) >= tidemark::IfType::GetGroupCount()) {
+        return;
+    }
+    m_client.DoComponentOp(op, tidemark::IfType::GetChild(componentId, subId), {});
 }
 
 void ClientScripts::SendAfterRunMessage()

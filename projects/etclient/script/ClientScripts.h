@@ -46,6 +46,7 @@ public:
     Client* GetClient() override { return &m_client; }
     const VarValueTable* GetVarValues() override;
     bool GetVarBit(int32_t id, int32_t& baseVar, int32_t& lowBit, int32_t& highBit) override;
+    void DoComponentOp(int32_t componentId, int32_t subId, int32_t op) override;
     void SendAfterRunMessage() override;
     void ReportScriptError(std::string_view trace) override;
     ScriptComponentHost& GetComponentHost() override { return m_components; }

@@ -1,6 +1,7 @@
 #include "projects/etclient/script/ScriptedSceneService.h"
 
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "projects/etclient/Client.h"
 #include "projects/etclient/script/ScriptRunnerImpl.h"
 
 namespace zun {
@@ -34,6 +35,11 @@ void ScriptedSceneService::RunLocTrigger(int32_t trigger, const LocInfo& loc, in
     }
     m_runner.SetActiveLoc(loc);
     m_runner.RunTriggerScript(trigger, loc.m_pType->id, loc.m_pType->category, budget);
+}
+
+void ScriptedSceneService::RunRegionRebuiltHooks(Client& client)
+{
+    client.RunInterfaceTreeHooks(client.GetRootInterface(), Client::TREE_HOOK_REGION_REBUILT);
 }
 
 } // namespace zun

@@ -22,6 +22,8 @@ public:
                              const vmk::shared_ptr<GroundObject>& object, int32_t category, int32_t budget) override;
     void SetActiveTile(int32_t level, int32_t absoluteX, int32_t absoluteZ) override;
     void RunLocTrigger(int32_t trigger, const LocInfo& loc, int32_t budget) override;
+    // The root interface's region-rebuilt hooks (tree hook 26).
+    void RunRegionRebuiltHooks(Client& client) override;
 
 private:
     ScriptRunnerImpl& m_runner;

@@ -30,6 +30,7 @@ void ClientVariablesHost::InvalidateLegacySubInterfaces()
 void ClientVariablesHost::OnVarpChanged(int32_t id)
 {
     m_client.GetServices().m_pVariables->OnVarpChanged(m_client, id);
+    m_client.OnVarpChanged(id);
 }
 
 bool ClientVariablesHost::DecodeVarValueUpdate(tidemark::CheckedPacket& packet, int32_t& id, game::VarValue& value)

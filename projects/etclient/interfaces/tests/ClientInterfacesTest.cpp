@@ -190,5 +190,55 @@ TEST_F(ClientInterfacesTest, ACrmViewActionReachesTheServer)
                                                 0xFF, 0xFE, 0, 0, 0, 0}));
 }
 
+TEST_F(ClientInterfacesTest, ComponentOptionsReachTheServerOnlyWhenTheEventMaskAllowsThem)
+{
+    ConnectClient();
+    struct Case {
+        const char* name;
+        int32_t option;
+        int32_t mask;
+        int32_t contentType;
+        int32_t subId;
+        int32_t expectedKind; // -1: nothing sent
+    };
+    const std::vector<Case> cases = {
+        {"option 3 with bit 3", 3, 0x8, 0, 2, 5},
+        {"option 3 without bit 3", 3, 0x4, 0, 2, -1},
+        {"a static component sends 0xffff", 1, 0x2, 0, -1, 35},
+        {"option 10", 10, 0x400, 0, 0, 24},
+        {"option 11 never", 11, 0xFFF, 0, 0, -1},
+        {"option 0 never", 0, 0xFFF, 0, 0, -1},
+        {"a design button keeps it", 3, 0x8, 310, 0, -1},
+        {"content 205 allows it", 3, 0x8, 205, 0, 5},
+    };
+    // Each case is followed by a marker message, so that "nothing" shows.
+    auto pMarker = vmk::make_shared<IfType>(GRID);
+    pMarker->m_flags = 0x2;
+    std::vector<std::pair<int32_t, PeerBytes>> expected;
+    for (const Case& c : cases) {
+        auto pComponent = vmk::make_shared<IfType>(LIST);
+        pComponent->m_flags = c.mask;
+        pComponent->m_contentType = c.contentType;
+        pComponent->m_subId = c.subId;
+        pComponent->m_objectId = 4152;
+        if (c.expectedKind >= 0) {
+            const auto sub = uint8_t(uint32_t(c.subId) & 0xFF);
+            const auto subHigh = uint8_t(uint32_t(c.subId) >> 8 & 0xFF);
+            expected.emplace_back(c.expectedKind, PeerBytes{0, 7, 0, 2, subHigh, sub, 0x10, 0x38});
+        }
+        expected.emplace_back(35, PeerBytes{0, 7, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+        m_pClient->DoComponentOp(c.option, pComponent, "Take");
+        m_pClient->DoComponentOp(1, pMarker, "");
+    }
+    m_peer.ReceiveClientMessages(int(expected.size()));
+    ASSERT_TRUE(m_peer.WaitForClientMessages(expected.size()));
+    const std::vector<test::PeerClientMessage> messages = m_peer.GetClientMessages();
+    ASSERT_EQ(messages.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(messages[i].m_kind, expected[i].first) << "message " << i;
+        EXPECT_EQ(messages[i].m_payload, expected[i].second) << "message " << i;
+    }
+}
+
 } // namespace
 } // namespace zun::tidemark::testing_connection

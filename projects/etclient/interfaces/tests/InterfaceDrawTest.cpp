@@ -565,8 +565,8 @@ TEST_F(InterfaceDrawTest, AClientInTheGameStateDrawsItsRootInterfaceThroughItsSt
     pRoot->m_type = IfTypes::RECTANGLE;
     pRoot->m_filled = true;
     pRoot->m_colour = 0x123456;
-    pRoot->m_resolvedWidth = 10;
-    pRoot->m_resolvedHeight = 10;
+    pRoot->m_width = 10;
+    pRoot->m_height = 10;
     m_pClient->m_interfaceMounts.OpenTopInterface(GROUP);
     m_pClient->GetInterfaceDraw().m_pSurface = nullptr;
     m_pClient->GetServices().m_pStages->DrawGame(*m_pClient, m_canvas);

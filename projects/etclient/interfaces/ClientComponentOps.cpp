@@ -1,0 +1,103 @@
+// The operations the client performs on a component for the minimenu, the
+// interface input and the scripts: an option (its hook, then the client
+// message that tells the server when the event mask allows it), the verb
+// shown in target mode, and resolving a component reference again.
+
+#include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "libs/tidemark/sv2lib/util/IfType.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/script/ClientScripts.h"
+#include "projects/etclient/session/ServerConnection.h"
+#include "projects/etclient/state/EntityOverlays.h"
+
+#include <array>
+
+namespace zun {
+
+namespace {
+
+// Client message kind of options 1 to 10.
+constexpr std::array<int32_t, 10> OPTION_MESSAGES = {35, 17, 5, 93, 37, 52, 44, 14, 9, 24};
+constexpr int32_t OPTION_HOOK = 1409;
+constexpr int32_t OPTION_BUDGET = 500000;
+// The character design's buttons: they change the design and tell the
+// server nothing.
+constexpr int32_t DESIGN_BUTTON_FIRST = 300;
+constexpr int32_t DESIGN_BUTTON_LAST = 325;
+constexpr uint32_t TARGET_MASK_BITS = 0x3Fu << 11;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+void Client::DoComponentOp(int32_t option, const vmk::shared_ptr<IfType>& pComponent, std::string_view text)
+{
+    if (pComponent == nullptr) {
+        return;
+    }
+    IfType& component = *pComponent;
+    const int32_t contentType = component.m_contentType;
+    const int32_t hookIndex = IfType::HookIndexOfOp(OPTION_HOOK);
+    if (hookIndex >= 0 && !component.m_hooks[size_t(hookIndex)].empty()) {
+        HookRequest request;
+        request.m_pSource = pComponent;
+        request.m_op = option;
+        request.m_opBase = vmk::string(text);
+        request.m_args = component.m_hooks[size_t(hookIndex)];
+        m_pScripts->GetRunner().RunScript(request, OPTION_BUDGET);
+    }
+    if (contentType >= 1 && !RunButtonContentType(contentType)) {
+        return;
+    }
+    if (option < 1 || option > int32_t(OPTION_MESSAGES.size()) ||
+        (uint32_t(GetComponentEvents(component)) >> uint32_t(option) & 1u) == 0) {
+        return;
+    }
+    tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+    if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
+        return;
+    }
+    tidemark::ClientMessage message =
+        tidemark::ClientMessage::Create(OPTION_MESSAGES[size_t(option - 1)], pConnection->GetOutboundCipher());
+    message.p.PutInt32(component.m_id);
+    message.p.PutUInt16(uint16_t(uint32_t(component.m_subId) & 0xFFFF));
+    message.p.PutUInt16(uint16_t(uint32_t(component.m_objectId) & 0xFFFF));
+    pConnection->Send(message);
+}
+
+bool Client::RunButtonContentType(int32_t contentType)
+{
+    // The design buttons' changes to the design are the menu's; here they
+    // only keep the option from the server.
+    return contentType < DESIGN_BUTTON_FIRST || contentType > DESIGN_BUTTON_LAST;
+}
+
+vmk::string Client::GetTargetVerb(const IfType& component) const
+{
+    if ((uint32_t(GetComponentEvents(component)) & TARGET_MASK_BITS) == 0) {
+        return {};
+    }
+    const vmk::string& verb = component.m_targetVerb;
+    for (const char c : verb) {
+        if (!IsBlank(c)) {
+            return verb;
+        }
+    }
+    return {};
+}
+
+vmk::shared_ptr<IfType> Client::ResolveComponent(const IfType& component)
+{
+    if (component.m_isOverlay) {
+        return GetEntityOverlays().GetComponent(component.m_id);
+    }
+    if (component.m_id < 0 || (component.m_id >> 16) >= tidemark::IfType::GetGroupCount()) {
+        return nullptr;
+    }
+    return tidemark::IfType::Get(component.m_id);
+}
+
+} // namespace zun
