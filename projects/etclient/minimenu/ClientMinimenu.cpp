@@ -1,0 +1,73 @@
+// The client's minimenu: made by the loading stage, drawn over the in-game
+// frame, and its actions handed to the client's executor.
+
+#include "libs/tidemark/quorl3/graphics/Pix2D.h"
+#include "libs/tidemark/quorl3/graphics/PixFont.h"
+#include "libs/tidemark/quorl3/graphics/Sprite32.h"
+#include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/minimenu/Minimenu.h"
+#include "projects/etclient/session/ServerConnection.h"
+
+namespace zun {
+
+namespace {
+constexpr int32_t CLIENT_MESSAGE_CONTINUE = 39;
+} // namespace
+
+void Client::CreateMinimenu(vmk::shared_ptr<tidemark::PixFont> pFont,
+                            vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> crossSprites)
+{
+    vmk::shared_ptr<Minimenu::SpriteSet> pCross;
+    if (!crossSprites.empty()) {
+        pCross = vmk::make_shared<Minimenu::SpriteSet>(std::move(crossSprites));
+    }
+    const bool rowBackgrounds = m_minimenuHost.IsMobileLayout();
+    m_pMinimenu = vmk::make_unique<Minimenu>(m_minimenuHost, std::move(pFont), std::move(pCross), rowBackgrounds);
+    m_pMinimenu->Reset();
+}
+
+void Client::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, int32_t identifier,
+                              std::string_view option, std::string_view target, int32_t x, int32_t y,
+                              const vmk::shared_ptr<tidemark::IfType>& pComponent)
+{
+    // The actions are recorded until the executor sends them.
+    MinimenuActionRecord record;
+    record.m_param0 = param0;
+    record.m_param1 = param1;
+    record.m_action = action;
+    record.m_identifier = identifier;
+    record.m_option.assign(option);
+    record.m_target.assign(target);
+    record.m_x = x;
+    record.m_y = y;
+    record.m_hasComponent = pComponent != nullptr;
+    m_minimenuHost.m_actions.push_back(std::move(record));
+}
+
+void Client::SendContinue(int32_t combinedId, int32_t subId)
+{
+    tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+    if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
+        return;
+    }
+    tidemark::ClientMessage message =
+        tidemark::ClientMessage::Create(CLIENT_MESSAGE_CONTINUE, pConnection->GetOutboundCipher());
+    message.p.PutUInt16LEAdd(uint32_t(subId) & 0xFFFF);
+    message.p.PutInt32LE(combinedId);
+    pConnection->Send(message);
+}
+
+void Client::DrawMinimenu(tidemark::Pix2D& canvas)
+{
+    if (m_pMinimenu == nullptr) {
+        return;
+    }
+    if (m_pMinimenu->IsOpen()) {
+        m_pMinimenu->Draw(canvas);
+    }
+    m_pMinimenu->DrawClickFeedback(canvas);
+}
+
+} // namespace zun
