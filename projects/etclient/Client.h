@@ -458,6 +458,15 @@ public:
                           const vmk::shared_ptr<tidemark::IfType>& pComponent);
     // Client message 39: the continue button `combinedId` (sub id `subId`).
     void SendContinue(int32_t combinedId, int32_t subId);
+    // The in-game cycle's minimenu step: the queued action runs, the closed
+    // menu starts its list afresh ("Cancel"; the entry builders add to it)
+    // and the touch state turns into the menu's actions.
+    void UpdateMinimenu();
+    // Executes and frees the action Minimenu::QueueAction left.
+    void RunQueuedMinimenuAction();
+    // A login clears the minimenu, leaves target mode, sets both attack
+    // modes to 3 and empties the player options; a reconnect clears it.
+    void ResetMinimenu(bool login);
     // The open minimenu and the click feedback, over the frame's surface.
     void DrawMinimenu(tidemark::Pix2D& canvas);
 

@@ -14,6 +14,7 @@ namespace zun {
 
 namespace {
 constexpr int32_t CLIENT_MESSAGE_CONTINUE = 39;
+constexpr int32_t LOGIN_ATTACK_MODE = 3;
 } // namespace
 
 void Client::CreateMinimenu(vmk::shared_ptr<tidemark::PixFont> pFont,
@@ -57,6 +58,45 @@ void Client::SendContinue(int32_t combinedId, int32_t subId)
     message.p.PutUInt16LEAdd(uint32_t(subId) & 0xFFFF);
     message.p.PutInt32LE(combinedId);
     pConnection->Send(message);
+}
+
+void Client::RunQueuedMinimenuAction()
+{
+    const MinimenuEntry* pQueued = Minimenu::GetQueuedAction();
+    if (pQueued == nullptr) {
+        return;
+    }
+    const MinimenuEntry entry = *pQueued;
+    Minimenu::ClearQueuedAction();
+    DoMinimenuAction(entry.param0, entry.param1, entry.action, entry.identifier, {}, entry.target, 0, 0,
+                     entry.GetComponent());
+}
+
+void Client::UpdateMinimenu()
+{
+    RunQueuedMinimenuAction();
+    if (m_pMinimenu == nullptr) {
+        return;
+    }
+    if (!m_pMinimenu->IsOpen()) {
+        m_pMinimenu->Reset();
+    }
+    m_pMinimenu->Update();
+    m_interfaceDraw.m_minimenuOpen = m_pMinimenu->IsOpen();
+}
+
+void Client::ResetMinimenu(bool login)
+{
+    if (m_pMinimenu == nullptr) {
+        return;
+    }
+    m_pMinimenu->Reset();
+    if (login) {
+        m_pMinimenu->SetTargetModeFlag(false);
+        m_pMinimenu->SetPlayerAttackOption(LOGIN_ATTACK_MODE);
+        m_pMinimenu->SetNpcAttackOption(LOGIN_ATTACK_MODE);
+        m_pMinimenu->ClearPlayerOptions();
+    }
 }
 
 void Client::DrawMinimenu(tidemark::Pix2D& canvas)

@@ -4,11 +4,14 @@
 #include "libs/tidemark/quorl3/client/input/TouchInputController.h"
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
+#include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/OptionStoreService.h"
 #include "projects/etclient/minimenu/Minimenu.h"
 #include "projects/etclient/script/ClientScripts.h"
+
+#include <optional>
 
 namespace zun {
 
@@ -158,6 +161,64 @@ void ClientMinimenuHost::MarkScreenRectChanged(int32_t x, int32_t y, int32_t wid
             rects.m_drawnThisFrame[i] = 1;
         }
     }
+}
+
+int32_t ClientMinimenuHost::GetComponentEvents(const tidemark::IfType& component)
+{
+    const std::optional<int32_t> mask =
+        m_client.m_interfaceMounts.m_componentEvents.Get(component.m_id, component.m_subId);
+    return mask.has_value() ? *mask : component.m_flags;
+}
+
+bool ClientMinimenuHost::IsContinuePending() const
+{
+    return m_client.m_interfaceMounts.m_pendingContinueComponent != InterfaceMounts::NO_COMPONENT;
+}
+
+MinimenuSelectedItem ClientMinimenuHost::GetSelectedItem() const
+{
+    const InterfaceDrawState& state = m_client.GetInterfaceDraw();
+    MinimenuSelectedItem selected;
+    if (!state.m_itemSelected) {
+        return selected;
+    }
+    selected.m_active = true;
+    selected.m_component = state.m_selectedComponent;
+    selected.m_slot = state.m_selectedSlot;
+    const vmk::shared_ptr<tidemark::IfType> pComponent = tidemark::IfType::Get(state.m_selectedComponent);
+    if (pComponent != nullptr && state.m_selectedSlot >= 0 &&
+        state.m_selectedSlot < int32_t(pComponent->m_inventoryIds.size())) {
+        MinimenuItem item;
+        const int32_t objId = pComponent->m_inventoryIds[size_t(state.m_selectedSlot)] - 1;
+        if (objId >= 0 && const_cast<ClientMinimenuHost*>(this)->GetItem(objId, item)) {
+            selected.m_name = item.m_name;
+        }
+    }
+    return selected;
+}
+
+void ClientMinimenuHost::SetMenuInventorySlot(int32_t slot, const tidemark::IfType& component)
+{
+    m_menuSlot = slot;
+    m_menuSlotComponent = component.m_id;
+}
+
+bool ClientMinimenuHost::GetItem(int32_t objId, MinimenuItem& item)
+{
+    if (objId < 0 || objId >= tidemark::ObjType::GetCount()) {
+        return false;
+    }
+    const vmk::shared_ptr<tidemark::ObjType> pType = tidemark::ObjType::Get(objId);
+    if (pType == nullptr) {
+        return false;
+    }
+    item.m_name = pType->name;
+    item.m_ops.clear();
+    for (int32_t i = 0; i < 5; ++i) {
+        item.m_ops.emplace_back(pType->GetInventoryAction(i));
+    }
+    item.m_defaultOp = pType->GetDefaultInvOpIndex();
+    return true;
 }
 
 vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> ClientMinimenuHost::LoadSpriteGroup(int32_t group)

@@ -47,6 +47,11 @@ public:
     void PlayHaptic(Haptic moment) override;
     void InvalidateScreenRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
     void MarkScreenRectChanged(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    int32_t GetComponentEvents(const tidemark::IfType& component) override;
+    bool IsContinuePending() const override;
+    MinimenuSelectedItem GetSelectedItem() const override;
+    void SetMenuInventorySlot(int32_t slot, const tidemark::IfType& component) override;
+    bool GetItem(int32_t objId, MinimenuItem& item) override;
     bool IsClickFeedbackOn() const override { return m_clickFeedback; }
     vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> LoadSpriteGroup(int32_t group) override;
 
@@ -57,6 +62,9 @@ public:
     int32_t m_worldClickX = -1;
     int32_t m_worldClickY = -1;
     vmk::vector<MinimenuActionRecord> m_actions;
+    // The inventory slot the menu's pass found under the pointer.
+    int32_t m_menuSlot = -1;
+    int32_t m_menuSlotComponent = -1;
 
 private:
     Client& m_client;

@@ -19,9 +19,11 @@ namespace zun {
 
 class FontCache;
 class MinimenuHost;
+struct MinimenuItem;
 class WarningChannel;
 
 namespace tidemark {
+class IfType;
 class Pix2D;
 class PixFont;
 class Sprite32;
@@ -97,6 +99,13 @@ public:
     static int32_t StripPriority(int32_t code) { return code >= PRIORITY_OFFSET ? code - PRIORITY_OFFSET : code; }
     bool IsLowPriorityComponentOp(int32_t i) const;
     bool IsDefaultEntryFlagged() const;
+    // The entries of a component under the pointer, (x, y) relative to it.
+    void AddComponentEntries(const vmk::shared_ptr<tidemark::IfType>& pComponent, int32_t x, int32_t y);
+    // The component's target verb: empty without target bits or when only
+    // blanks.
+    vmk::string GetComponentTargetVerb(const tidemark::IfType& component);
+    // Op i's text when the component offers it, trimmed; else empty.
+    vmk::string GetComponentOpText(const tidemark::IfType& component, int32_t i);
     // Whether executing the code shows the red click cross.
     static bool IsClickCrossCode(int32_t code);
 
@@ -181,6 +190,10 @@ public:
     int32_t GetClickCrossSprite() const;
 
 private:
+    void AddInventoryOp(const MinimenuSubject& subject, const MinimenuItem& item, int32_t combinedId, int32_t objId,
+                        int32_t slot, int32_t i, int32_t flags);
+    void AddSlotEntries(const MinimenuSubject& componentSubject, const tidemark::IfType& component,
+                        const MinimenuItem& item, int32_t events, int32_t slot, int32_t objId);
     void CloseMenu();
     void GetActionPosition(int32_t& x, int32_t& y) const;
     void ViewInCanvas(int32_t& x0, int32_t& y0, int32_t& width, int32_t& height) const;

@@ -25,6 +25,22 @@ struct MinimenuView {
     int32_t m_height = 0;
 };
 
+// What the component entries need of an object type.
+struct MinimenuItem {
+    vmk::string m_name;
+    // The type's inventory ops 0-4 (empty where it has none).
+    vmk::vector<vmk::string> m_ops;
+    int32_t m_defaultOp = -1;
+};
+
+// The item chosen for "Use" (use-item mode).
+struct MinimenuSelectedItem {
+    bool m_active = false;
+    int32_t m_component = -1;
+    int32_t m_slot = -1;
+    vmk::string m_name;
+};
+
 class MinimenuHost {
 public:
     // Haptic moments the game options switch on or off.
@@ -62,6 +78,15 @@ public:
     virtual void PlayHaptic(Haptic moment) = 0;
     virtual void InvalidateScreenRect(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     virtual void MarkScreenRectChanged(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    // The component's event mask (the server's, else the component's own).
+    virtual int32_t GetComponentEvents(const tidemark::IfType& component) = 0;
+    // Whether a "Continue" waits for the server.
+    virtual bool IsContinuePending() const = 0;
+    virtual MinimenuSelectedItem GetSelectedItem() const = 0;
+    // The inventory slot under the pointer in the menu's pass.
+    virtual void SetMenuInventorySlot(int32_t slot, const tidemark::IfType& component) = 0;
+    // False when the object type is not there.
+    virtual bool GetItem(int32_t objId, MinimenuItem& item) = 0;
     // Script command 3125: whether the click cross and text are drawn.
     virtual bool IsClickFeedbackOn() const = 0;
     // The sprites of a group; empty while they are not ready.

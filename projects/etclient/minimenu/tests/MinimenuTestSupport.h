@@ -64,6 +64,18 @@ public:
     void PlayHaptic(Haptic moment) override { m_haptics.push_back(moment); }
     void InvalidateScreenRect(int32_t, int32_t, int32_t, int32_t) override { ++m_invalidatedRects; }
     void MarkScreenRectChanged(int32_t, int32_t, int32_t, int32_t) override { ++m_markedRects; }
+    int32_t GetComponentEvents(const tidemark::IfType&) override { return m_events; }
+    bool IsContinuePending() const override { return m_continuePending; }
+    MinimenuSelectedItem GetSelectedItem() const override { return m_selected; }
+    void SetMenuInventorySlot(int32_t slot, const tidemark::IfType&) override { m_menuSlot = slot; }
+    bool GetItem(int32_t objId, MinimenuItem& item) override
+    {
+        if (objId != m_itemId) {
+            return false;
+        }
+        item = m_item;
+        return true;
+    }
     bool IsClickFeedbackOn() const override { return true; }
     vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> LoadSpriteGroup(int32_t group) override
     {
@@ -80,6 +92,12 @@ public:
     MinimenuView m_view{0, 0, 400, 300};
     float m_uiScale = 1.0f;
     bool m_oneButton = false;
+    int32_t m_events = 0;
+    bool m_continuePending = false;
+    MinimenuSelectedItem m_selected;
+    int32_t m_menuSlot = -1;
+    int32_t m_itemId = -1;
+    MinimenuItem m_item;
     std::vector<std::pair<int32_t, int32_t>> m_worldClicks;
     std::vector<int32_t> m_triggers;
     std::vector<int32_t> m_invalidated;
