@@ -18,7 +18,7 @@ namespace zun {
 namespace {
 
 constexpr int32_t MENU_HAPTIC_PRESET = 4;
-constexpr int32_t SPRITE_ARCHIVE = 8;
+constexpr int32_t MENU_SPRITE_ARCHIVE = 8;
 
 bool RectsOverlap(int32_t ax, int32_t ay, int32_t aw, int32_t ah, int32_t bx, int32_t by, int32_t bw, int32_t bh)
 {
@@ -223,7 +223,7 @@ bool ClientMinimenuHost::GetItem(int32_t objId, MinimenuItem& item)
 
 vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> ClientMinimenuHost::LoadSpriteGroup(int32_t group)
 {
-    tidemark::Xr4* pSprites = m_client.GetArchive(SPRITE_ARCHIVE);
+    tidemark::Xr4* pSprites = m_client.GetArchive(MENU_SPRITE_ARCHIVE);
     return pSprites != nullptr ? tidemark::Sprite32::LoadSet(*pSprites, group, 0)
                                : vmk::vector<vmk::shared_ptr<tidemark::Sprite32>>();
 }

@@ -17,10 +17,10 @@ namespace zun {
 
 namespace {
 
-using Touch = tidemark::TouchInputController;
+using MenuTouchController = tidemark::TouchInputController;
 
-constexpr int32_t BUILD_AREA_TILES = 104;
-constexpr int32_t LEVELS = 4;
+constexpr int32_t MENU_BUILD_AREA_TILES = 104;
+constexpr int32_t MENU_LEVELS = 4;
 
 // The one pending action of the in-game cycle.
 vmk::unique_ptr<MinimenuEntry>& QueuedSlot()
@@ -182,9 +182,9 @@ void Minimenu::CloseMenu()
 {
     m_open = false;
     m_hovered = -1;
-    Touch& touch = m_host.GetTouch();
-    if (touch.m_state != Touch::STATE_CAMERA_DRAG || m_host.IsMobileLayout()) {
-        touch.SetState(Touch::STATE_RELEASED);
+    MenuTouchController& touch = m_host.GetTouch();
+    if (touch.m_state != MenuTouchController::STATE_CAMERA_DRAG || m_host.IsMobileLayout()) {
+        touch.SetState(MenuTouchController::STATE_RELEASED);
         m_host.RunTrigger(TRIGGER_CLOSED);
     }
 }
@@ -336,7 +336,7 @@ void Minimenu::RebaseTileEntries(int32_t dx, int32_t dz)
             const int64_t x = int64_t(entry.param0) - dx;
             const int64_t z = int64_t(entry.param1) - dz;
             const int32_t level = tidemark::TypeCode::GetLevel(uint64_t(entry.subjectTypecode));
-            if (level < 0 || level >= LEVELS || x < 0 || x >= BUILD_AREA_TILES || z < 0 || z >= BUILD_AREA_TILES) {
+            if (level < 0 || level >= MENU_LEVELS || x < 0 || x >= MENU_BUILD_AREA_TILES || z < 0 || z >= MENU_BUILD_AREA_TILES) {
                 continue;
             }
             entry.param0 = int32_t(x);

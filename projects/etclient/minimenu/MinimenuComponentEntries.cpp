@@ -12,7 +12,7 @@ namespace zun {
 
 namespace {
 
-constexpr int32_t SLOT_SIZE = 32;
+constexpr int32_t MENU_SLOT_SIZE = 32;
 constexpr uint32_t TARGET_NAME_COLOUR = 0x00FF00;
 constexpr uint32_t ITEM_NAME_COLOUR = 0xFF9040;
 constexpr int32_t EVENT_CONTINUE = 1 << 0;
@@ -141,8 +141,8 @@ void Minimenu::AddComponentEntries(const vmk::shared_ptr<tidemark::IfType>& pCom
                     continue;
                 }
                 const int32_t slot = int32_t(slot64);
-                int64_t x0 = int64_t(column) * (int64_t(component.m_slotGapX) + SLOT_SIZE);
-                int64_t y0 = int64_t(row) * (int64_t(component.m_slotGapY) + SLOT_SIZE);
+                int64_t x0 = int64_t(column) * (int64_t(component.m_slotGapX) + MENU_SLOT_SIZE);
+                int64_t y0 = int64_t(row) * (int64_t(component.m_slotGapY) + MENU_SLOT_SIZE);
                 if (slot < tidemark::IfType::INVENTORY_SLOT_GRAPHICS) {
                     if (slot < int32_t(component.m_slotXOffsets.size())) {
                         x0 += component.m_slotXOffsets[size_t(slot)];
@@ -151,7 +151,7 @@ void Minimenu::AddComponentEntries(const vmk::shared_ptr<tidemark::IfType>& pCom
                         y0 += component.m_slotYOffsets[size_t(slot)];
                     }
                 }
-                if (x < x0 || x >= x0 + SLOT_SIZE || y < y0 || y >= y0 + SLOT_SIZE) {
+                if (x < x0 || x >= x0 + MENU_SLOT_SIZE || y < y0 || y >= y0 + MENU_SLOT_SIZE) {
                     continue;
                 }
                 m_host.SetMenuInventorySlot(slot, component);
