@@ -15,6 +15,7 @@ namespace zun {
 namespace {
 constexpr int32_t CLIENT_MESSAGE_CONTINUE = 39;
 constexpr int32_t LOGIN_ATTACK_MODE = 3;
+constexpr size_t MAX_RECORDED_ACTIONS = 64;
 } // namespace
 
 void Client::CreateMinimenu(vmk::shared_ptr<tidemark::PixFont> pFont,
@@ -33,7 +34,12 @@ void Client::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, in
                               std::string_view option, std::string_view target, int32_t x, int32_t y,
                               const vmk::shared_ptr<tidemark::IfType>& pComponent)
 {
-    // The actions are recorded until the executor sends them.
+    // The actions are recorded until the executor sends them; only the last
+    // few are kept, as every tap of a long session lands here.
+    vmk::vector<MinimenuActionRecord>& actions = m_minimenuHost.m_actions;
+    if (actions.size() >= MAX_RECORDED_ACTIONS) {
+        actions.erase(actions.begin());
+    }
     MinimenuActionRecord record;
     record.m_param0 = param0;
     record.m_param1 = param1;
@@ -44,7 +50,7 @@ void Client::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, in
     record.m_x = x;
     record.m_y = y;
     record.m_hasComponent = pComponent != nullptr;
-    m_minimenuHost.m_actions.push_back(std::move(record));
+    actions.push_back(std::move(record));
 }
 
 void Client::SendContinue(int32_t combinedId, int32_t subId)
