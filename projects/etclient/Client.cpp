@@ -24,6 +24,7 @@
 #include "libs/tidemark/quorl3/sound/SoundGlobals.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "libs/vmk/Assert.h"
+#include "projects/etclient/minimenu/Minimenu.h"
 #include "projects/etclient/session/AccountLogin.h"
 #include "projects/etclient/audio/ClientAudio.h"
 #include "projects/etclient/buildarea/WorldScene.h"

@@ -35,6 +35,7 @@
 #include "projects/etclient/ClientServices.h"
 #include "projects/etclient/ClientSwitches.h"
 #include "projects/etclient/input/ClientTouchInputHost.h"
+#include "projects/etclient/minimenu/ClientMinimenuHost.h"
 #include "projects/etclient/drawing/FogFade.h"
 #include "projects/etclient/chat/FriendsChat.h"
 #include "projects/etclient/buildarea/GroundObject.h"
@@ -89,6 +90,7 @@ class ModeGame;
 class TidemarkXr4ResourceProvider;
 class LogicThreadLoop;
 struct ClientVarTypeLists;
+class Minimenu;
 
 namespace tidemark {
 class KVRPixToolkit;
@@ -502,6 +504,32 @@ public:
     // font-metrics archives; replaces and drops the previous one.
     void SetMinimenuFontTable(vmk::shared_ptr<MinimenuFontTable> pTable);
     MinimenuFontTable* GetMinimenuFontTable() const { return m_pMinimenuFontTable.get(); }
+    // The minimenu, made by the loading stage with the menu font and the
+    // click-cross sprites; null before.
+    void CreateMinimenu(vmk::shared_ptr<tidemark::PixFont> pFont,
+                        vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> crossSprites);
+    Minimenu* GetMinimenu() const { return m_pMinimenu.get(); }
+    ClientMinimenuHost& GetMinimenuHost() { return m_minimenuHost; }
+    // The component is drawn again in the next frame.
+    void InvalidateComponent(const IfType& component) { RequestComponentRedraw(component); }
+    // The action executor of the minimenu's entries. Until it runs the
+    // actions it records them (GetMinimenuHost().m_actions).
+    void DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, int32_t identifier,
+                          std::string_view option, std::string_view target, int32_t x, int32_t y,
+                          const vmk::shared_ptr<tidemark::IfType>& pComponent);
+    // Client message 39: the continue button `combinedId` (sub id `subId`).
+    void SendContinue(int32_t combinedId, int32_t subId);
+    // The in-game cycle's minimenu step: the queued action runs, the closed
+    // menu starts its list afresh ("Cancel"; the entry builders add to it)
+    // and the touch state turns into the menu's actions.
+    void UpdateMinimenu();
+    // Executes and frees the action Minimenu::QueueAction left.
+    void RunQueuedMinimenuAction();
+    // A login clears the minimenu, leaves target mode, sets both attack
+    // modes to 3 and empties the player options; a reconnect clears it.
+    void ResetMinimenu(bool login);
+    // The open minimenu and the click feedback, over the frame's surface.
+    void DrawMinimenu(tidemark::Pix2D& canvas);
 
     // The world view's fades: sky-box colour (cleared in the title states
     // and by a fixed canvas) and fog.
@@ -1617,6 +1645,8 @@ private:
     ClientEntities m_entities{m_entitiesHost};
     ClientChatHost m_chatHost{*this};
     ClientChat m_chat{m_chatHost};
+    ClientMinimenuHost m_minimenuHost{*this};
+    vmk::unique_ptr<Minimenu> m_pMinimenu;
     ClientTouchInputHost m_touchHost{*this};
     tidemark::TouchInputController m_touchInput{m_touchHost};
 };

@@ -14,6 +14,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/minimenu/Minimenu.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/state/CollisionMap.h"
 #include "projects/etclient/state/Coord.h"
@@ -258,6 +259,9 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
     // Tile and location overlays belong to the old area.
     m_pEntityOverlays->Clear();
     scene.RebaseTileEntries(*this, dx, dz);
+    if (m_pMinimenu != nullptr) {
+        m_pMinimenu->RebaseTileEntries(dx, dz);
+    }
     ResetCollisionMaps();
     // The new area loads its locations' base models afresh.
     tidemark::LocType::ClearRawModelCache();

@@ -50,8 +50,8 @@ public:
     virtual void RunRegionRebuiltHooks(Client& client) { (void)client; }
     // The build area's base moved by (dx, dz) tiles: what is anchored to its
     // tiles moves by (-dx, -dz): the tile-anchored entries (dropping those
-    // that leave 0-103), the destination marker, the minimenu's tile
-    // entries, the camera and the focus; the selection marker and the
+    // that leave 0-103), the destination marker, the camera and the focus
+    // (the client rebases its minimenu itself); the selection marker and the
     // pending entries are dropped.
     virtual void RebaseTileEntries(Client& client, int32_t dx, int32_t dz)
     {

@@ -471,6 +471,7 @@ void Client::CompleteLogin()
     m_soundEffects.Clear();
     // Nothing of an earlier login's inventories survives.
     m_services.m_pInventoryCache->Clear();
+    ResetMinimenu(true);
     m_services.m_pSession->OnLoginCompleted(*this);
     for (uint8_t& flag : m_screenRects.m_redrawRequested) {
         flag = 1;
@@ -490,6 +491,7 @@ void Client::CompleteLogin()
 void Client::CompleteReconnect()
 {
     m_entities.ClearPlayers();
+    ResetMinimenu(false);
     m_services.m_pSession->OnReconnectCompleted(*this);
     if (m_state != CLIENT_STATE_GAME) {
         if (m_state == CLIENT_STATE_MAP_BUILD) {

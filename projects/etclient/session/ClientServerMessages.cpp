@@ -68,6 +68,7 @@ void Client::UpdateGame()
         return;
     }
     UpdateLocChanges();
+    UpdateMinimenu();
 }
 
 bool Client::HandleServerMessage()

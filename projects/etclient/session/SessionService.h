@@ -14,12 +14,13 @@ class Client;
 class SessionService {
 public:
     virtual ~SessionService() = default;
-    // A login completed: the chat timestamp mode, the minimenu and its
-    // player options, the NPCs, the interfaces, the inventories, the local
+    // A login completed (the client has reset its minimenu): the chat
+    // timestamp mode, the NPCs, the interfaces, the inventories, the local
     // appearance, the friends-chat and stock-market records start afresh;
     // the account's highlights are loaded.
     virtual void OnLoginCompleted(Client& client) { (void)client; }
-    // A reconnect completed: the minimenu and the inventories are cleared.
+    // A reconnect completed (the client has cleared its minimenu): the
+    // inventories are cleared.
     virtual void OnReconnectCompleted(Client& client) { (void)client; }
     // Logout: the highlights are saved; the world and the ambient sounds
     // are reset (the client resets its collision maps and tile overlays and

@@ -1,0 +1,119 @@
+// The client's minimenu: made by the loading stage, drawn over the in-game
+// frame, and its actions handed to the client's executor.
+
+#include "libs/tidemark/quorl3/graphics/Pix2D.h"
+#include "libs/tidemark/quorl3/graphics/PixFont.h"
+#include "libs/tidemark/quorl3/graphics/Sprite32.h"
+#include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/minimenu/Minimenu.h"
+#include "projects/etclient/session/ServerConnection.h"
+
+namespace zun {
+
+namespace {
+constexpr int32_t CLIENT_MESSAGE_CONTINUE = 39;
+constexpr int32_t LOGIN_ATTACK_MODE = 3;
+constexpr size_t MAX_RECORDED_ACTIONS = 64;
+} // namespace
+
+void Client::CreateMinimenu(vmk::shared_ptr<tidemark::PixFont> pFont,
+                            vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> crossSprites)
+{
+    vmk::shared_ptr<Minimenu::SpriteSet> pCross;
+    if (!crossSprites.empty()) {
+        pCross = vmk::make_shared<Minimenu::SpriteSet>(std::move(crossSprites));
+    }
+    const bool rowBackgrounds = m_minimenuHost.IsMobileLayout();
+    m_pMinimenu = vmk::make_unique<Minimenu>(m_minimenuHost, std::move(pFont), std::move(pCross), rowBackgrounds);
+    m_pMinimenu->Reset();
+}
+
+void Client::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, int32_t identifier,
+                              std::string_view option, std::string_view target, int32_t x, int32_t y,
+                              const vmk::shared_ptr<tidemark::IfType>& pComponent)
+{
+    // The actions are recorded until the executor sends them; only the last
+    // few are kept, as every tap of a long session lands here.
+    vmk::vector<MinimenuActionRecord>& actions = m_minimenuHost.m_actions;
+    if (actions.size() >= MAX_RECORDED_ACTIONS) {
+        actions.erase(actions.begin());
+    }
+    MinimenuActionRecord record;
+    record.m_param0 = param0;
+    record.m_param1 = param1;
+    record.m_action = action;
+    record.m_identifier = identifier;
+    record.m_option.assign(option);
+    record.m_target.assign(target);
+    record.m_x = x;
+    record.m_y = y;
+    record.m_hasComponent = pComponent != nullptr;
+    actions.push_back(std::move(record));
+}
+
+void Client::SendContinue(int32_t combinedId, int32_t subId)
+{
+    tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+    if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
+        return;
+    }
+    tidemark::ClientMessage message =
+        tidemark::ClientMessage::Create(CLIENT_MESSAGE_CONTINUE, pConnection->GetOutboundCipher());
+    message.p.PutUInt16LEAdd(uint32_t(subId) & 0xFFFF);
+    message.p.PutInt32LE(combinedId);
+    pConnection->Send(message);
+}
+
+void Client::RunQueuedMinimenuAction()
+{
+    const MinimenuEntry* pQueued = Minimenu::GetQueuedAction();
+    if (pQueued == nullptr) {
+        return;
+    }
+    const MinimenuEntry entry = *pQueued;
+    Minimenu::ClearQueuedAction();
+    DoMinimenuAction(entry.param0, entry.param1, entry.action, entry.identifier, {}, entry.target, 0, 0,
+                     entry.GetComponent());
+}
+
+void Client::UpdateMinimenu()
+{
+    RunQueuedMinimenuAction();
+    if (m_pMinimenu == nullptr) {
+        return;
+    }
+    if (!m_pMinimenu->IsOpen()) {
+        m_pMinimenu->Reset();
+    }
+    m_pMinimenu->Update();
+    m_interfaceDraw.m_minimenuOpen = m_pMinimenu->IsOpen();
+}
+
+void Client::ResetMinimenu(bool login)
+{
+    if (m_pMinimenu == nullptr) {
+        return;
+    }
+    m_pMinimenu->Reset();
+    if (login) {
+        m_pMinimenu->SetTargetModeFlag(false);
+        m_pMinimenu->SetPlayerAttackOption(LOGIN_ATTACK_MODE);
+        m_pMinimenu->SetNpcAttackOption(LOGIN_ATTACK_MODE);
+        m_pMinimenu->ClearPlayerOptions();
+    }
+}
+
+void Client::DrawMinimenu(tidemark::Pix2D& canvas)
+{
+    if (m_pMinimenu == nullptr) {
+        return;
+    }
+    if (m_pMinimenu->IsOpen()) {
+        m_pMinimenu->Draw(canvas);
+    }
+    m_pMinimenu->DrawClickFeedback(canvas);
+}
+
+} // namespace zun
