@@ -500,6 +500,11 @@ void ClientStages::UpdateLoading(Client& client)
     client.UpdateLoading();
 }
 
+void ClientStages::BuildMap(Client& client)
+{
+    client.BuildMap();
+}
+
 void ClientStages::UpdateLogin(Client& client)
 {
     client.UpdateLogin();
