@@ -493,6 +493,9 @@ void ClientServices::FillNull()
     if (m_pClans == nullptr) {
         m_pClans = vmk::make_unique<ClanRecordService>();
     }
+    if (m_pGameTick == nullptr) {
+        m_pGameTick = vmk::make_unique<GameTickService>();
+    }
 }
 
 void ClientStages::UpdateLoading(Client& client)

@@ -39,6 +39,7 @@
 #include "projects/etclient/chat/FriendsChat.h"
 #include "projects/etclient/buildarea/GroundObject.h"
 #include "projects/etclient/buildarea/LocSoundEmitter.h"
+#include "projects/etclient/session/GameInputMessages.h"
 #include "projects/etclient/session/LoginLimits.h"
 #include "projects/etclient/entities/ClientEntities.h"
 #include "projects/etclient/entities/ClientEntitiesHost.h"
@@ -1242,6 +1243,20 @@ public:
 
     // The client cycle (one per 20 ms tick of the running game).
     int32_t m_cycle = 0;
+
+    // ---- The in-game tick's own steps (ClientServerMessages.cpp) ----
+    static constexpr int32_t CLIENT_MESSAGE_IDLE_LOGOUT = 66;
+    static constexpr int32_t LOGOUT_COUNTDOWN_TICKS = 250;
+    // Overhead texts of the players, then of the NPCs, count down; those
+    // that reach 0 on this tick are emptied.
+    void UpdateOverheadTextTimers();
+    // Message 66 on every tick once five minutes passed without input.
+    void SendIdleLogout();
+    GameInputMessages m_inputMessages;
+    // The level the minimap image was last drawn for; a set flag draws it
+    // again on the next tick.
+    int32_t m_minimapLevel = -1;
+    bool m_minimapDirty = false;
 
     // ---- Player information (ReceivePlayerPositions.cpp) ----
     // Kind 49. A message the client cannot follow has been warned about and
