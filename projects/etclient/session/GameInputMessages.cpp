@@ -11,7 +11,7 @@ namespace zun {
 
 namespace {
 
-bool IsConnected(const tidemark::ServerConnection* pConnection)
+bool IsGameConnectionUp(const tidemark::ServerConnection* pConnection)
 {
     return pConnection != nullptr && pConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED;
 }
@@ -88,7 +88,7 @@ void GameInputMessages::SendPointerTrail(tidemark::TouchInputController& input,
     if (written > 0) {
         payload[0] = static_cast<uint8_t>(remainderSum / written);
         payload[1] = static_cast<uint8_t>(remainderSum % written);
-        if (IsConnected(pConnection)) {
+        if (IsGameConnectionUp(pConnection)) {
             tidemark::ClientMessage message =
                 tidemark::ClientMessage::Create(KIND_POINTER_TRAIL, pConnection->GetOutboundCipher());
             message.p.PutUInt8(static_cast<uint8_t>(size));
@@ -115,7 +115,7 @@ void GameInputMessages::SendClick(const tidemark::TouchInputController& input,
     // Unsigned: a click stamped before the previous one also reads as long.
     const uint64_t since = std::min<uint64_t>(uint64_t(input.m_pressRecordTimeMs - m_lastClickTimeMs), 32767);
     m_lastClickTimeMs = input.m_pressRecordTimeMs;
-    if (!IsConnected(pConnection)) {
+    if (!IsGameConnectionUp(pConnection)) {
         return;
     }
     const int32_t x = std::clamp(input.m_pressRecordX, 0, std::max(canvasWidth, 0));
@@ -135,7 +135,7 @@ void GameInputMessages::SendTypedKeys(const tidemark::TouchInputController& inpu
     if (count == 0) {
         return;
     }
-    const bool connected = IsConnected(pConnection);
+    const bool connected = IsGameConnectionUp(pConnection);
     std::optional<tidemark::ClientMessage> message;
     uint64_t start = 0;
     if (connected) {
@@ -179,7 +179,7 @@ void GameInputMessages::SendCameraAngle(const tidemark::TouchInputController& in
     }
     m_cameraCountdown = CAMERA_MESSAGE_TICKS;
     m_cameraKeyHeld = false;
-    if (!IsConnected(pConnection)) {
+    if (!IsGameConnectionUp(pConnection)) {
         return;
     }
     tidemark::ClientMessage message =

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,3 +237,48 @@ TEST_F(ClientMapBuildTest, RegionModeCopiesTheTemplateZonesAndClearsTheEmptyOnes
 
 } // namespace
 } // namespace zun::tidemark::testing_connection
+
+namespace zun {
+namespace {
+
+// The ground height under a fine position, over the scene the build left.
+TEST(ClientGroundHeightTest, CornersAreWeighedAndBridgesTakeTheLevelAbove)
+{
+    ClientServices services;
+    services.m_pAudio = vmk::make_unique<AudioService>();
+    Client client(nullptr, std::move(services));
+    SceneService& scene = *client.GetServices().m_pScene;
+    ClientBuild::BeginBuild();
+    // Tile (10, 10) of level 0 falls 200 towards +x (a cliff edge).
+    ClientBuild::SetTileHeight(0, 11, 10, -200);
+    ClientBuild::SetTileHeight(0, 11, 11, -200);
+    // Tile (20, 20) is a bridge: level 1 stands at -600.
+    ClientBuild::SetTileFlags(1, 20, 20, 2);
+    for (int32_t x = 20; x <= 21; ++x) {
+        for (int32_t z = 20; z <= 21; ++z) {
+            ClientBuild::SetTileHeight(1, x, z, -600);
+        }
+    }
+    struct Case {
+        int32_t fineX, fineZ, level, height;
+    };
+    const Case cases[] = {
+        {10 * 128, 10 * 128 + 50, 0, 0},
+        {10 * 128 + 64, 10 * 128 + 5, 0, -100},
+        {10 * 128 + 96, 10 * 128 + 127, 0, -150},
+        {20 * 128 + 64, 20 * 128 + 64, 0, -600}, // on the bridge
+        {20 * 128 + 64, 20 * 128 + 64, 1, 0},    // level 2 below it is flat
+        {-1, 64, 0, 0},
+        {104 * 128, 64, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scene.GetGroundHeight(c.fineX, c.fineZ, c.level), c.height)
+            << c.fineX << "," << c.fineZ << " level " << c.level;
+    }
+    EXPECT_EQ(scene.GetTileFlags(1, 20, 20), 2);
+    ClientBuild::BeginBuild();
+    ClientBuild::EndBuild();
+}
+
+} // namespace
+} // namespace zun
