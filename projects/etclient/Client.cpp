@@ -84,6 +84,10 @@ int32_t RoundCanvasPixels(double value)
 Client::Client(ClientApp* pApplication, ClientServices services)
     : m_pApplication(pApplication), m_services(std::move(services))
 {
+    // The idle timer runs from the client's start: a clock reading of 0
+    // would make a session entered without input idle at once, and the
+    // idle logout then turns a lost connection into a logout.
+    m_lastInputTimeMs = NowMs();
     if (m_services.m_pAudio == nullptr) {
         // Plays through the application's render core (the published one);
         // without one, music runs unheard.
@@ -494,11 +498,19 @@ void ClientServices::FillNull()
     if (m_pClans == nullptr) {
         m_pClans = vmk::make_unique<ClanRecordService>();
     }
+    if (m_pGameTick == nullptr) {
+        m_pGameTick = vmk::make_unique<GameTickService>();
+    }
 }
 
 void ClientStages::UpdateLoading(Client& client)
 {
     client.UpdateLoading();
+}
+
+void ClientStages::BuildMap(Client& client)
+{
+    client.BuildMap();
 }
 
 void ClientStages::UpdateLogin(Client& client)

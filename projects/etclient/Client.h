@@ -40,6 +40,7 @@
 #include "projects/etclient/chat/FriendsChat.h"
 #include "projects/etclient/buildarea/GroundObject.h"
 #include "projects/etclient/buildarea/LocSoundEmitter.h"
+#include "projects/etclient/session/GameInputMessages.h"
 #include "projects/etclient/session/LoginLimits.h"
 #include "projects/etclient/entities/ClientEntities.h"
 #include "projects/etclient/entities/ClientEntitiesHost.h"
@@ -1097,10 +1098,11 @@ public:
         int32_t m_terrainGroup = 0;
         int32_t m_locationsGroup = 0;
         int32_t m_environmentGroup = 0;
-        // What the map build loaded for it.
-        Packet m_terrainData;
-        Packet m_locationData;
-        Packet m_environmentData;
+        // What the map build fetched for it (empty until the file arrived);
+        // each is read from position 0 and set back there after each read.
+        vmk::shared_ptr<CheckedPacket> m_pTerrainData;
+        vmk::shared_ptr<CheckedPacket> m_pLocationData;
+        vmk::shared_ptr<CheckedPacket> m_pEnvironmentData;
     };
     // Where an instanced zone is copied from; all -1 for an empty zone.
     struct ZoneTemplate {
@@ -1161,6 +1163,26 @@ public:
         return m_zoneTemplates[level][zoneX][zoneZ];
     }
     bool IsRegionInstanced() const { return m_regionInstanced; }
+    bool IsMapBuildRegionMode() const { return m_regionInstanced; }
+
+    // ---- The map build (ClientMapBuild.cpp) ----
+    // State 25, once per tick: waits for the squares' files and the loc
+    // models, then builds the whole scene in one call and enters state 30.
+    void BuildMap();
+    // Client message 61, unless the connection is being dropped.
+    void SendMapBuildKeepAlive();
+    // The 32-bit value of client message 64, which the game server checks
+    // (docs/map-build.md).
+    static constexpr uint32_t MAP_BUILT_CHECK_VALUE = 0x2F6D6231;
+    static constexpr int32_t CLIENT_MESSAGE_MAP_BUILT = 64;
+    static constexpr int32_t CLIENT_MESSAGE_MAP_ENTERED = 92;
+    // Set by every build; the in-game tick clears it after the root
+    // interface's input.
+    bool m_mapRebuilt = false;
+    // No square of the last build had environment data.
+    std::atomic<bool> m_environmentAbsent{true};
+    // The text of the last message box asked for (drawn or not).
+    vmk::string m_lastMessageBoxText;
     // Puts an archive opened elsewhere in its slot, for callers that run
     // without the loading stage (tests, tools).
     void SetArchive(int32_t archiveId, vmk::shared_ptr<tidemark::Xr4> pArchive);
@@ -1330,6 +1352,20 @@ public:
 
     // The client cycle (one per 20 ms tick of the running game).
     int32_t m_cycle = 0;
+
+    // ---- The in-game tick's own steps (ClientServerMessages.cpp) ----
+    static constexpr int32_t CLIENT_MESSAGE_IDLE_LOGOUT = 66;
+    static constexpr int32_t LOGOUT_COUNTDOWN_TICKS = 250;
+    // Overhead texts of the players, then of the NPCs, count down; those
+    // that reach 0 on this tick are emptied.
+    void UpdateOverheadTextTimers();
+    // Message 66 on every tick once five minutes passed without input.
+    void SendIdleLogout();
+    GameInputMessages m_inputMessages;
+    // The level the minimap image was last drawn for; a set flag draws it
+    // again on the next tick.
+    int32_t m_minimapLevel = -1;
+    bool m_minimapDirty = false;
 
     // ---- Player information (ReceivePlayerPositions.cpp) ----
     // Kind 49. A message the client cannot follow has been warned about and

@@ -20,6 +20,7 @@
 #include "projects/etclient/drawing/MinimenuFontTable.h"
 #include "projects/etclient/entities/EntityService.h"
 #include "projects/etclient/interfaces/InterfaceService.h"
+#include "projects/etclient/session/GameTickService.h"
 #include "projects/etclient/session/SessionService.h"
 #include "projects/etclient/startup/RecordTypesService.h"
 #include "projects/etclient/startup/WorldMapService.h"
@@ -46,6 +47,7 @@ struct ClientServices {
     vmk::unique_ptr<SceneService> m_pScene;
     vmk::unique_ptr<EntityService> m_pEntities;
     vmk::unique_ptr<ClanService> m_pClans;
+    vmk::unique_ptr<GameTickService> m_pGameTick;
 
     // Every member set to its null implementation.
     static ClientServices MakeNull();

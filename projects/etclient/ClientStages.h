@@ -20,10 +20,10 @@ public:
     virtual void UpdateLoading(Client& client);
     // States 20, 40, 50: the client's login sequence (Client::UpdateLogin).
     virtual void UpdateLogin(Client& client);
-    // State 25. A build that completes sets state 30; the client then keeps
-    // its permanent location changes for the new scene
-    // (Client::RenewLocChanges).
-    virtual void BuildMap(Client& client) { (void)client; }
+    // State 25: the client's map build (Client::BuildMap). A build that
+    // completes sets state 30; the client then keeps its permanent location
+    // changes for the new scene (Client::RenewLocChanges).
+    virtual void BuildMap(Client& client);
     // State 30: the client's in-game tick (Client::UpdateGame).
     virtual void UpdateGame(Client& client);
     // The input handler of the running game, which the client gives the

@@ -18,6 +18,8 @@ public:
     virtual void FadeOut(int32_t count) { (void)count; }
     // Stops the output players that exist.
     virtual void StopPlayers() {}
+    // The map build starts: the loc sound emitters of the old scene stop.
+    virtual void StopAmbientSounds() {}
     // Loading: the output format (22050 Hz, stereo unless low-memory), the
     // music player and manager over archives 15, 14 and 4, PCM player 0,
     // the mixers and the resampler.

@@ -2,6 +2,7 @@
 
 #include "libs/tidemark/quorl3/dash3d/World.h"
 #include "libs/tidemark/quorl3/graphics/TypeCode.h"
+#include "projects/etclient/clientbuild/ClientBuild.h"
 #include "projects/etclient/entities/Projectile.h"
 #include "projects/etclient/entities/SpotAnimEntity.h"
 
@@ -143,6 +144,34 @@ void WorldScene::AnimateLoc(int32_t level, int32_t x, int32_t z, int32_t layer, 
 int32_t WorldScene::GetTileHeight(int32_t level, int32_t x, int32_t z)
 {
     return m_world.GetCornerHeight(level, x, z);
+}
+
+int32_t WorldScene::GetTileFlags(int32_t level, int32_t x, int32_t z)
+{
+    return ClientBuild::GetTileFlags(level, x, z);
+}
+
+int32_t WorldScene::GetGroundHeight(int32_t fineX, int32_t fineZ, int32_t level)
+{
+    const int32_t tileX = fineX >> 7;
+    const int32_t tileZ = fineZ >> 7;
+    if (tileX < 0 || tileZ < 0 || tileX > 103 || tileZ > 103 || level < 0 || level > 3) {
+        return 0;
+    }
+    int32_t heightLevel = level;
+    if (level < 3 && (ClientBuild::GetTileFlags(1, tileX, tileZ) & 2) != 0) {
+        ++heightLevel;
+    }
+    // Products in 64 bits: corner heights come from content.
+    const int64_t inX = fineX & 127;
+    const int64_t inZ = fineZ & 127;
+    const int64_t h00 = m_world.GetCornerHeight(heightLevel, tileX, tileZ);
+    const int64_t h10 = m_world.GetCornerHeight(heightLevel, tileX + 1, tileZ);
+    const int64_t h01 = m_world.GetCornerHeight(heightLevel, tileX, tileZ + 1);
+    const int64_t h11 = m_world.GetCornerHeight(heightLevel, tileX + 1, tileZ + 1);
+    const int64_t south = (h00 * (128 - inX) + h10 * inX) >> 7;
+    const int64_t north = (h01 * (128 - inX) + h11 * inX) >> 7;
+    return static_cast<int32_t>((south * (128 - inZ) + north * inZ) >> 7);
 }
 
 void WorldScene::AddSpotAnimToScene(const vmk::shared_ptr<SpotAnimEntity>& pSpotAnim)

@@ -42,6 +42,11 @@ public:
     void AnimateLoc(int32_t level, int32_t x, int32_t z, int32_t layer, int32_t part, int32_t locId, int32_t shape,
                     int32_t rotation, int32_t seqId) override;
     int32_t GetTileHeight(int32_t level, int32_t x, int32_t z) override;
+    // The corner heights of the tile under the point, weighed by where the
+    // point lies in it; a bridge tile (flag 2 on level 1) takes the level
+    // above. 0 outside the build area.
+    int32_t GetGroundHeight(int32_t fineX, int32_t fineZ, int32_t level) override;
+    int32_t GetTileFlags(int32_t level, int32_t x, int32_t z) override;
     void AddSpotAnimToScene(const vmk::shared_ptr<SpotAnimEntity>& pSpotAnim) override;
     void AddProjectileToScene(const vmk::shared_ptr<Projectile>& pProjectile) override;
 

@@ -182,6 +182,7 @@ vmk::string Client::GetMapBuildText()
 
 void Client::DrawMessageBox(std::string_view text, bool presentNow)
 {
+    m_lastMessageBoxText.assign(text.data(), text.size());
     if (!m_messageBoxesEnabled || m_pToolkit == nullptr) {
         return;
     }

@@ -7,7 +7,11 @@
 #include "libs/clientapp/LogicThreadLoop.h"
 #include "libs/tidemark/quorl3/client/platform/ErrorReport.h"
 #include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
+#include "libs/tidemark/etrendercore/KVRPixToolkit.h"
+#include "libs/tidemark/quorl3/client/input/PointerInputAdapter.h"
+#include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/entities/ClientEntity.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/session/ServerMessageKind.h"
 #include "projects/etclient/session/ServerMessageWarning.h"
@@ -44,6 +48,7 @@ void Client::UpdateGame()
     if (m_logoutCountdown >= 1) {
         --m_logoutCountdown;
     }
+    // Saved at the start, so that a tick that leaves the game saves too.
     if (m_pClientVars != nullptr) {
         m_pClientVars->SaveIfDue();
     }
@@ -53,7 +58,6 @@ void Client::UpdateGame()
         return;
     }
     m_chat.GetSocialLists().ShowLoginNotices();
-    SendTimingReport();
     // A message that ends the session stops the tick's messages; so does one
     // that took the client out of the game in another way (an unknown kind
     // logs out), or the next call would take the closing connection for a
@@ -63,12 +67,103 @@ void Client::UpdateGame()
             break;
         }
     }
-    // A message that took the client out of the game ends the tick.
+    // A message that took the client out of the game ends the tick, and the
+    // pass runs no catch-up tick after it.
     if (m_state != CLIENT_STATE_GAME) {
+        ResetLoadingPace();
         return;
     }
-    UpdateLocChanges();
+    GameTickService& tick = *m_services.m_pGameTick;
+    ++m_cycle;
+
+    // Input.
+    m_scrollDelta = 0;
+    m_gestureDeltaA = 0;
+    m_gestureDeltaB = 0;
+    if (m_pPointer != nullptr) {
+        const int32_t wheel = m_pPointer->ConsumeWheelDelta();
+        if (wheel != 0) {
+            m_scrollDelta = wheel;
+        }
+    }
+    m_touchInput.Reset();
+    if (m_inputListener.DispatchEvents()) {
+        m_lastInputTimeMs = NowMs();
+    }
+    tick.UpdateHoveredTile(*this);
+
+    // The periodic client messages.
+    SendTimingReport();
+    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    m_inputMessages.SendPointerTrail(m_touchInput, pConnection, m_lastInputTimeMs);
+    const int32_t canvasWidth = m_pToolkit != nullptr ? m_pToolkit->GetCanvasWidth() : UINT16_MAX;
+    const int32_t canvasHeight = m_pToolkit != nullptr ? m_pToolkit->GetCanvasHeight() : UINT16_MAX;
+    m_inputMessages.SendClick(m_touchInput, pConnection, canvasWidth, canvasHeight);
+    m_inputMessages.SendTypedKeys(m_touchInput, pConnection, NowMs());
+    m_inputMessages.SendCameraAngle(m_touchInput, pConnection, m_cameraPitch, m_cameraYaw);
+    tick.RefreshFriendsChatMarks(*this);
+    if (m_currentLevel != m_minimapLevel || m_minimapDirty) {
+        m_minimapLevel = m_currentLevel;
+        tick.BuildMinimap(*this, m_currentLevel);
+        m_minimapDirty = false;
+    }
+
+    // The world.
+    if (m_state == CLIENT_STATE_GAME) {
+        UpdateLocChanges();
+        tick.UpdateSoundEffects(*this);
+        tick.UpdatePlayers(*this);
+        tick.UpdateNpcs(*this);
+        UpdateOverheadTextTimers();
+        ++m_elapsedCycles;
+    }
+
+    // Interface input, then what it left to do; the camera last.
+    tick.UpdateComponentInput(*this);
+    m_mapRebuilt = false;
+    tick.UpdateComponentDrag(*this);
+    tick.UpdateWorldClick(*this);
+    tick.UpdateCamera(*this);
+    // The minimenu last: it runs the queued action and takes this tick's
+    // entries.
     UpdateMinimenu();
+    SendIdleLogout();
+}
+
+void Client::UpdateOverheadTextTimers()
+{
+    const auto countDown = [](ClientEntity& entity) {
+        if (entity.m_overheadTextCycles > 0 && --entity.m_overheadTextCycles == 0) {
+            entity.m_overheadText.clear();
+        }
+    };
+    for (const auto& pPlayer : m_entities.GetPlayers()) {
+        if (pPlayer != nullptr) {
+            countDown(*pPlayer);
+        }
+    }
+    for (int32_t i = 0; i < m_entities.GetNpcCount(); ++i) {
+        if (NPC* pNpc = m_entities.GetNpc(uint32_t(m_entities.GetNpcIndexAt(i)))) {
+            countDown(*pNpc);
+        }
+    }
+}
+
+void Client::SendIdleLogout()
+{
+    // The remaining time is worked out in 64 bits: a 32-bit difference of
+    // the millisecond clock turns over after 24.8 days up.
+    if (m_lastInputTimeMs < 0 || GetIdleTimeRemaining() > 0) {
+        return;
+    }
+    m_logoutCountdown = LOGOUT_COUNTDOWN_TICKS;
+    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
+        return;
+    }
+    tidemark::ClientMessage message =
+        tidemark::ClientMessage::Create(CLIENT_MESSAGE_IDLE_LOGOUT, pConnection->GetOutboundCipher());
+    pConnection->Send(message);
 }
 
 bool Client::HandleServerMessage()

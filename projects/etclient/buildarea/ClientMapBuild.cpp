@@ -1,0 +1,285 @@
+// The map build: state 25 waits for the files of the region's squares and the
+// models of their locs, then builds the scene, the collision maps, the ground
+// object stacks and the minimap elements in one call and enters the game.
+//
+// A file the archive answers MISSING for (a group absent from the index, a
+// group that will not unpack) counts as absent, with a warning: only files
+// that are still on their way hold the build, so a broken square cannot keep
+// the client in state 25 for ever. Loc models follow the same rule inside
+// LocType::AreModelsReady.
+
+#include "libs/tidemark/quorl3/dash3d/World.h"
+#include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "libs/tidemark/quorl3/statics/SceneScratch.h"
+#include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/text/ClientText.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/clientbuild/ClientBuild.h"
+#include "projects/etclient/session/ServerConnection.h"
+#include "projects/etclient/state/CollisionMap.h"
+#include "projects/etclient/state/EntityOverlays.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zun {
+
+namespace {
+
+// Asks the map archive for file 0 of `group` into `slot`; true when the
+// square still waits for it. MISSING drops the group for this region.
+bool FetchMapFile(tidemark::Xr4* pMap, int32_t& group, vmk::shared_ptr<CheckedPacket>& slot,
+                  const tidemark::Xr4Key* pKey, const Client::MapSquare& square, const char* kind)
+{
+    if (group == -1 || slot != nullptr) {
+        return false;
+    }
+    if (pMap == nullptr) {
+        return true;
+    }
+    vmk::shared_ptr<CheckedPacket> pData;
+    const DataStatus* pStatus = pMap->GetFile(pData, group, 0, pKey, true);
+    if (pStatus == DataStatus::READY && pData != nullptr) {
+        pData->SetPos(0);
+        slot = std::move(pData);
+        return false;
+    }
+    if (pStatus == DataStatus::MISSING) {
+        g_mapBuildWarnings.Warn("map square %d,%d: its %s file (group %d) is missing; built without it",
+                                            square.m_squareX, square.m_squareZ, kind, group);
+        group = -1;
+        return false;
+    }
+    return true;
+}
+
+// The packets are shared between the readiness check and the build: each
+// read starts at 0 and puts the position back.
+struct Rewind {
+    explicit Rewind(CheckedPacket& packet) : m_packet(packet) { m_packet.SetPos(0); }
+    ~Rewind() { m_packet.SetPos(0); }
+    CheckedPacket& m_packet;
+};
+
+} // namespace
+
+void Client::SendMapBuildKeepAlive()
+{
+    if (m_connectionLost) {
+        return;
+    }
+    SendMapLoaded();
+}
+
+void Client::BuildMap()
+{
+    SendMapBuildKeepAlive();
+
+    // Files.
+    tidemark::Xr4* const pMap = GetArchive(MAP_ARCHIVE);
+    int32_t filesMissing = 0;
+    for (MapSquare& square : m_regionSquares) {
+        tidemark::Xr4Key key;
+        std::copy(std::begin(square.m_locationKey), std::end(square.m_locationKey), key.begin());
+        filesMissing += FetchMapFile(pMap, square.m_terrainGroup, square.m_pTerrainData, nullptr, square, "terrain");
+        filesMissing += FetchMapFile(pMap, square.m_locationsGroup, square.m_pLocationData, &key, square, "loc");
+        filesMissing +=
+            FetchMapFile(pMap, square.m_environmentGroup, square.m_pEnvironmentData, nullptr, square, "environment");
+    }
+    m_mapBuildRemaining1 = filesMissing;
+    if (filesMissing != 0) {
+        m_mapBuildPhase = 1;
+        return;
+    }
+
+    // Loc models.
+    const bool regionMode = IsMapBuildRegionMode();
+    const auto offsetX = [&](const MapSquare& square) { return regionMode ? 10 : square.m_squareX * 64 - m_mapBaseX; };
+    const auto offsetZ = [&](const MapSquare& square) { return regionMode ? 10 : square.m_squareZ * 64 - m_mapBaseZ; };
+    ResetMissingModelCount();
+    bool locsReady = true;
+    for (MapSquare& square : m_regionSquares) {
+        if (square.m_pLocationData == nullptr) {
+            continue;
+        }
+        Rewind rewind(*square.m_pLocationData);
+        locsReady = ClientBuild::AreLocsReady(*square.m_pLocationData, offsetX(square), offsetZ(square),
+                                              GetMapBuildHost()) &&
+                    locsReady;
+    }
+    m_mapBuildRemaining2 = GetMissingModelCount();
+    ResetMissingModelCount();
+    if (!locsReady) {
+        m_mapBuildPhase = 2;
+        return;
+    }
+
+    // Progress box, only after a wait.
+    if (m_mapBuildPhase != 0) {
+        char percent[32];
+        std::snprintf(percent, sizeof(percent), "<br> (%d%%)", 100);
+        vmk::string text(tidemark::LoadingPleaseWait);
+        text += percent;
+        DrawMessageBox(text, true);
+    }
+
+    // Reset.
+    tidemark::World& world = GetWorld();
+    world.Reset();
+    ResetCollisionMaps();
+    m_pEntityOverlays->Clear();
+    ClientBuild::BeginBuild();
+    m_services.m_pAudio->StopAmbientSounds();
+    ClearLocSoundEmitters();
+    SendMapBuildKeepAlive();
+
+    CollisionMap* const mapArray[LEVEL_COUNT] = {m_pCollisionMaps[0].get(), m_pCollisionMaps[1].get(),
+                                                 m_pCollisionMaps[2].get(), m_pCollisionMaps[3].get()};
+    const ClientBuild::CollisionMaps maps(mapArray);
+    ClientBuildHost& host = GetMapBuildHost();
+    const auto placeAll = [&](const vmk::vector<PlacedLoc>& placed) {
+        for (const PlacedLoc& loc : placed) {
+            LocInfo info;
+            info.m_level = loc.level;
+            info.m_x = loc.x;
+            info.m_z = loc.z;
+            info.m_layer = loc.layer;
+            info.m_pType = loc.type;
+            OnLocAdded(info);
+        }
+    };
+
+    if (!regionMode) {
+        const int32_t centreZoneZ = m_mapBaseZ / 8 + 6;
+        for (MapSquare& square : m_regionSquares) {
+            if (square.m_pTerrainData != nullptr) {
+                Rewind rewind(*square.m_pTerrainData);
+                ClientBuild::LoadTerrainSquare(*square.m_pTerrainData, offsetX(square), offsetZ(square), m_mapBaseX,
+                                               m_mapBaseZ, maps);
+            }
+        }
+        for (const MapSquare& square : m_regionSquares) {
+            if (square.m_pTerrainData == nullptr && centreZoneZ <= 799) {
+                ClientBuild::FillMissingHeights(offsetX(square), offsetZ(square), 64, 64);
+            }
+        }
+        SendMapBuildKeepAlive();
+        for (MapSquare& square : m_regionSquares) {
+            if (square.m_pLocationData != nullptr) {
+                Rewind rewind(*square.m_pLocationData);
+                placeAll(ClientBuild::LoadLocs(*square.m_pLocationData, offsetX(square), offsetZ(square), world, maps,
+                                               host));
+            }
+        }
+    } else {
+        const auto sourceSquare = [&](const ZoneTemplate& zone, vmk::shared_ptr<CheckedPacket> MapSquare::*pData) {
+            const int32_t squareX = zone.m_sourceZoneX >> 3;
+            const int32_t squareZ = zone.m_sourceZoneZ >> 3;
+            for (MapSquare& square : m_regionSquares) {
+                if (square.m_squareX == squareX && square.m_squareZ == squareZ && square.*pData != nullptr) {
+                    return (square.*pData).get();
+                }
+            }
+            return static_cast<CheckedPacket*>(nullptr);
+        };
+        for (int32_t level = 0; level < LEVEL_COUNT; ++level) {
+            for (int32_t zoneX = 0; zoneX < BUILD_AREA_ZONES; ++zoneX) {
+                for (int32_t zoneZ = 0; zoneZ < BUILD_AREA_ZONES; ++zoneZ) {
+                    const ZoneTemplate& zone = m_zoneTemplates[level][zoneX][zoneZ];
+                    CheckedPacket* pTerrain =
+                        zone.IsEmpty() ? nullptr : sourceSquare(zone, &MapSquare::m_pTerrainData);
+                    if (pTerrain == nullptr) {
+                        ClientBuild::ClearZoneHeights(level, zoneX * 8, zoneZ * 8);
+                        continue;
+                    }
+                    Rewind rewind(*pTerrain);
+                    ClientBuild::LoadTerrainZone(*pTerrain, level, zoneX * 8, zoneZ * 8, zone.m_sourceLevel,
+                                                 (zone.m_sourceZoneX & 7) * 8, (zone.m_sourceZoneZ & 7) * 8,
+                                                 zone.m_rotation, maps);
+                }
+            }
+        }
+        for (int32_t zoneX = 0; zoneX < BUILD_AREA_ZONES; ++zoneX) {
+            for (int32_t zoneZ = 0; zoneZ < BUILD_AREA_ZONES; ++zoneZ) {
+                if (m_zoneTemplates[0][zoneX][zoneZ].IsEmpty()) {
+                    ClientBuild::FillMissingHeights(zoneX * 8, zoneZ * 8, 8, 8);
+                }
+            }
+        }
+        SendMapBuildKeepAlive();
+        for (int32_t level = 0; level < LEVEL_COUNT; ++level) {
+            for (int32_t zoneX = 0; zoneX < BUILD_AREA_ZONES; ++zoneX) {
+                for (int32_t zoneZ = 0; zoneZ < BUILD_AREA_ZONES; ++zoneZ) {
+                    const ZoneTemplate& zone = m_zoneTemplates[level][zoneX][zoneZ];
+                    CheckedPacket* pLocs = zone.IsEmpty() ? nullptr : sourceSquare(zone, &MapSquare::m_pLocationData);
+                    if (pLocs == nullptr) {
+                        continue;
+                    }
+                    Rewind rewind(*pLocs);
+                    placeAll(ClientBuild::LoadZoneLocs(*pLocs, level, zoneX * 8, zoneZ * 8, zone.m_sourceLevel,
+                                                       (zone.m_sourceZoneX & 7) * 8, (zone.m_sourceZoneZ & 7) * 8,
+                                                       zone.m_rotation, world, maps, host));
+                }
+            }
+        }
+    }
+
+    // Environment; in region mode the squares are the templates' sources,
+    // and their records land where the normal offsets put them (outside the
+    // area, where the loader drops them), as the format has no zone copy.
+    size_t withoutEnvironment = 0;
+    for (MapSquare& square : m_regionSquares) {
+        if (square.m_pEnvironmentData == nullptr) {
+            ++withoutEnvironment;
+            continue;
+        }
+        Rewind rewind(*square.m_pEnvironmentData);
+        ClientBuild::LoadEnvironmentSquare(*square.m_pEnvironmentData, square.m_squareX * 64 - m_mapBaseX,
+                                           square.m_squareZ * 64 - m_mapBaseZ);
+    }
+    m_environmentAbsent.store(withoutEnvironment == m_regionSquares.size());
+
+    SendMapBuildKeepAlive();
+    ClientBuild::Finish(world, maps, host);
+    SendMapBuildKeepAlive();
+    world.SetMinLevel(IsLowDetail() ? ClientBuild::GetMinLevel(true) : 0);
+
+    for (int32_t x = 0; x < BUILD_AREA_SIZE; ++x) {
+        for (int32_t z = 0; z < BUILD_AREA_SIZE; ++z) {
+            UpdateGroundObjStack(x, z);
+        }
+    }
+
+    // The permanent loc changes are renewed by the tick once the state is 30
+    // (Client::RenewLocChanges).
+    tidemark::LocType::ClearRawModelCache();
+    if (m_pServerConnection != nullptr &&
+        m_pServerConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED) {
+        tidemark::ClientMessage message =
+            tidemark::ClientMessage::Create(CLIENT_MESSAGE_MAP_BUILT, m_pServerConnection->GetOutboundCipher());
+        message.p.PutInt32(static_cast<int32_t>(MAP_BUILT_CHECK_VALUE));
+        m_pServerConnection->Send(message);
+    }
+    // The archive's demotion of the ring of squares around the region is
+    // not offered by the loader: the prefetches simply complete.
+
+    if (m_state != CLIENT_STATE_GAME) {
+        ResetMapBuildProgress();
+        UnloadTitleAssets();
+        tidemark::InputHandler* pHandler = m_services.m_pStages->GetGameInputHandler(*this);
+        m_inputListener.SetHandler(pHandler != nullptr ? pHandler : &m_touchInput.GetInputHandler(), 1);
+        m_state = CLIENT_STATE_GAME;
+    }
+    ClientBuild::EndBuild();
+    if (m_pServerConnection != nullptr &&
+        m_pServerConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED) {
+        tidemark::ClientMessage message =
+            tidemark::ClientMessage::Create(CLIENT_MESSAGE_MAP_ENTERED, m_pServerConnection->GetOutboundCipher());
+        m_pServerConnection->Send(message);
+    }
+    ResetLoadingPace();
+    m_mapRebuilt = true;
+}
+
+} // namespace zun
