@@ -511,8 +511,6 @@ public:
                         vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> crossSprites);
     Minimenu* GetMinimenu() const { return m_pMinimenu.get(); }
     ClientMinimenuHost& GetMinimenuHost() { return m_minimenuHost; }
-    // The component is drawn again in the next frame.
-    void InvalidateComponent(const IfType& component) { RequestComponentRedraw(component); }
     // The action executor of the minimenu's entries. Until it runs the
     // actions it records them (GetMinimenuHost().m_actions).
     void DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, int32_t identifier,
