@@ -102,6 +102,7 @@ class PointerInputAdapter;
 class ServerConnection;
 class Pix2D;
 class Rasteriser3D;
+class ModelDrawer;
 class SoftwareRasteriser3D;
 class SoftwareSceneDrawer;
 class Sprite32;
@@ -1292,6 +1293,7 @@ public:
     // the others advance by `cycles` and go into this frame's scene.
     void UpdateSpotAnims(int32_t cycles) { m_entities.UpdateSpotAnims(cycles); }
     void UpdateProjectiles(int32_t cycles) { m_entities.UpdateProjectiles(cycles); }
+    void CheckDestinationReached() { m_entities.CheckDestinationReached(); }
 
     int32_t m_zoneX = 0;
     int32_t m_zoneZ = 0;
@@ -1403,6 +1405,7 @@ private:
     // in this cycle.
     void RequestComponentRedraw(const IfType& component);
     tidemark::Rasteriser3D* GetInterfaceRasteriser();
+    tidemark::ModelDrawer* GetInterfaceModelDrawer();
     InterfaceDrawState m_interfaceDraw;
     WorldViewState m_worldView;
     PlayerAppearance m_designAppearance;
