@@ -684,15 +684,20 @@ void Client::DrawComponentContent(const ComponentList& list, int32_t parentLayer
             break;
         }
         const bool conditions = !component.m_isNewFormat && ComponentConditionsMet(component);
-        vmk::string text = conditions && !component.m_secondText.empty() ? component.m_secondText : component.m_text;
+        // A view of the component's own text unless the text is made here:
+        // the common case draws without a copy.
+        std::string_view text = conditions && !component.m_secondText.empty() ? std::string_view(component.m_secondText)
+                                                                               : std::string_view(component.m_text);
+        vmk::string made;
         uint32_t colour = uint32_t(ChooseColour(component, conditions, hovered));
         if (component.m_isNewFormat && component.m_objectId != -1) {
             if (const vmk::shared_ptr<tidemark::ObjType> pObject = tidemark::ObjType::Get(component.m_objectId)) {
                 if ((pObject->stackable == 0 && component.m_objectCount == 1) || component.m_objectCount == -1) {
-                    text = pObject->name.empty() ? vmk::string("null") : pObject->name;
+                    made = pObject->name.empty() ? vmk::string("null") : pObject->name;
                 } else {
-                    text = ObjectLabel(*pObject, component.m_objectCount, true);
+                    made = ObjectLabel(*pObject, component.m_objectCount, true);
                 }
+                text = made;
             }
         }
         if (IsPauseComponent(component)) {
@@ -700,7 +705,9 @@ void Client::DrawComponentContent(const ComponentList& list, int32_t parentLayer
             colour = uint32_t(component.m_colour);
         }
         if (!component.m_isNewFormat) {
-            text = InterpolateComponentText(component, text);
+            vmk::string interpolated = InterpolateComponentText(component, text);
+            made = std::move(interpolated);
+            text = made;
         }
         pFont->DrawStringWrapped(text, x, y, width, height, colour, component.m_textShadow ? 0 : -1,
                                  component.m_xAlignment, component.m_yAlignment, component.m_lineHeight, surface);
