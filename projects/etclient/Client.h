@@ -105,6 +105,7 @@ class PointerInputAdapter;
 class ServerConnection;
 class Pix2D;
 class Rasteriser3D;
+class ModelDrawer;
 class SoftwareRasteriser3D;
 class SoftwareSceneDrawer;
 class Sprite32;
@@ -1435,6 +1436,7 @@ public:
     // the others advance by `cycles` and go into this frame's scene.
     void UpdateSpotAnims(int32_t cycles) { m_entities.UpdateSpotAnims(cycles); }
     void UpdateProjectiles(int32_t cycles) { m_entities.UpdateProjectiles(cycles); }
+    void CheckDestinationReached() { m_entities.CheckDestinationReached(); }
 
     int32_t m_zoneX = 0;
     int32_t m_zoneZ = 0;
@@ -1546,6 +1548,7 @@ private:
     // in this cycle.
     void RequestComponentRedraw(const IfType& component);
     tidemark::Rasteriser3D* GetInterfaceRasteriser();
+    tidemark::ModelDrawer* GetInterfaceModelDrawer();
     InterfaceDrawState m_interfaceDraw;
     WorldViewState m_worldView;
     PlayerAppearance m_designAppearance;

@@ -9,17 +9,26 @@
 // again in its own list) draws once; the walk has a depth cap
 // (docs/interface-drawing.md).
 
+#include "libs/tidemark/quorl3/dash3d/ModelLit.h"
+#include "libs/tidemark/quorl3/dash3d/ModelUnlit.h"
+#include "libs/tidemark/quorl3/graphics/ModelDrawer.h"
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
+#include "libs/tidemark/quorl3/graphics/SoftwareSceneDrawer.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
+#include "libs/tidemark/quorl3/graphics/Trig.h"
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
+#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "libs/tidemark/sv2lib/util/ComponentText.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ClientStages.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/entities/PlayerAppearance.h"
+#include "projects/etclient/script/ClientScripts.h"
 #include "projects/etclient/session/ServerConnection.h"
 
 #include <algorithm>
@@ -41,6 +50,26 @@ constexpr int32_t FIRST_SLOT_OFFSETS = IfType::INVENTORY_SLOT_GRAPHICS;
 // The inventory text's slot pitch.
 constexpr int32_t TEXT_SLOT_WIDTH = 115;
 constexpr int32_t TEXT_SLOT_HEIGHT = 12;
+
+// Model type 5: the client's own player models (0 the character design,
+// any other id the local player).
+constexpr int32_t PLAYER_MODEL_TYPE = 5;
+// The trigger that gives an item picture its label text.
+constexpr int32_t ITEM_LABEL_TRIGGER = 77;
+constexpr int32_t ITEM_LABEL_BUDGET = 500000;
+
+// A chat-head component's head: the local player's appearance.
+class AppearanceHeadSource final : public tidemark::ComponentHeadSource {
+public:
+    explicit AppearanceHeadSource(const PlayerAppearance* pAppearance) : m_pAppearance(pAppearance) {}
+    vmk::shared_ptr<tidemark::ModelUnlit> GetComponentHead() const override
+    {
+        return m_pAppearance != nullptr ? m_pAppearance->GetHeadModel() : nullptr;
+    }
+
+private:
+    const PlayerAppearance* m_pAppearance;
+};
 
 int32_t ClampToInt(int64_t value)
 {
@@ -320,9 +349,17 @@ vmk::shared_ptr<tidemark::Sprite32> Client::GetItemSprite(int32_t objectId, int3
     }
     vmk::string label;
     if (countMode == 0 && pObject != nullptr) {
-        // Object labels from trigger scripts come with the script machine's
-        // triggers; the record's own label serves until then.
-        label = pObject->label;
+        // An object whose label script ran once keeps asking it; one that
+        // had none shows the record's own label from then on.
+        bool scripted = false;
+        if (pObject->labelScriptState != 0 && m_pScripts != nullptr) {
+            scripted = m_pScripts->GetRunner().RunTriggerScriptForString(label, ITEM_LABEL_TRIGGER, objectId, -1,
+                                                                         ITEM_LABEL_BUDGET);
+            pObject->labelScriptState = scripted ? 1 : 0;
+        }
+        if (!scripted) {
+            label = pObject->label;
+        }
         if (!label.empty()) {
             countMode = tidemark::ObjType::TEXT_LABEL;
         }
@@ -648,15 +685,20 @@ void Client::DrawComponentContent(const ComponentList& list, int32_t parentLayer
             break;
         }
         const bool conditions = !component.m_isNewFormat && ComponentConditionsMet(component);
-        vmk::string text = conditions && !component.m_secondText.empty() ? component.m_secondText : component.m_text;
+        // A view of the component's own text unless the text is made here:
+        // the common case draws without a copy.
+        std::string_view text = conditions && !component.m_secondText.empty() ? std::string_view(component.m_secondText)
+                                                                               : std::string_view(component.m_text);
+        vmk::string made;
         uint32_t colour = uint32_t(ChooseColour(component, conditions, hovered));
         if (component.m_isNewFormat && component.m_objectId != -1) {
             if (const vmk::shared_ptr<tidemark::ObjType> pObject = tidemark::ObjType::Get(component.m_objectId)) {
                 if ((pObject->stackable == 0 && component.m_objectCount == 1) || component.m_objectCount == -1) {
-                    text = pObject->name.empty() ? vmk::string("null") : pObject->name;
+                    made = pObject->name.empty() ? vmk::string("null") : pObject->name;
                 } else {
-                    text = ObjectLabel(*pObject, component.m_objectCount, true);
+                    made = ObjectLabel(*pObject, component.m_objectCount, true);
                 }
+                text = made;
             }
         }
         if (IsPauseComponent(component)) {
@@ -664,7 +706,9 @@ void Client::DrawComponentContent(const ComponentList& list, int32_t parentLayer
             colour = uint32_t(component.m_colour);
         }
         if (!component.m_isNewFormat) {
-            text = InterpolateComponentText(component, text);
+            vmk::string interpolated = InterpolateComponentText(component, text);
+            made = std::move(interpolated);
+            text = made;
         }
         pFont->DrawStringWrapped(text, x, y, width, height, colour, component.m_textShadow ? 0 : -1,
                                  component.m_xAlignment, component.m_yAlignment, component.m_lineHeight, surface);
@@ -1045,12 +1089,102 @@ void Client::DrawShapeComponent(IfType& component, int32_t x, int32_t y, int32_t
     }
 }
 
+tidemark::ModelDrawer* Client::GetInterfaceModelDrawer()
+{
+    tidemark::Rasteriser3D* pRasteriser = GetInterfaceRasteriser();
+    if (pRasteriser == nullptr) {
+        return nullptr;
+    }
+    if (pRasteriser == m_pSoftwareRasteriser.get() && m_pSoftwareSceneDrawer != nullptr) {
+        return &m_pSoftwareSceneDrawer->GetModelDrawer();
+    }
+    if (m_interfaceDraw.m_pModelDrawer == nullptr || &m_interfaceDraw.m_pModelDrawer->GetRasteriser3D() != pRasteriser) {
+        m_interfaceDraw.m_pModelDrawer = vmk::make_unique<tidemark::ModelDrawer>(*pRasteriser);
+    }
+    return m_interfaceDraw.m_pModelDrawer.get();
+}
+
 void Client::DrawModelComponent(IfType& component, int32_t x, int32_t y)
 {
-    // Interface models come with the component model cache.
-    (void)component;
-    (void)x;
-    (void)y;
+    tidemark::Pix2D* pSurface = GetInterfaceSurface();
+    tidemark::ModelDrawer* pDrawer = GetInterfaceModelDrawer();
+    if (pSurface == nullptr || pDrawer == nullptr) {
+        return;
+    }
+    const bool conditions = !component.m_isNewFormat && ComponentConditionsMet(component);
+    const int32_t animation = conditions ? component.m_secondAnimation : component.m_animation;
+    vmk::shared_ptr<tidemark::ModelLit> model;
+    int64_t halfHeight = 0;
+    if (component.m_objectId != -1) {
+        const vmk::shared_ptr<tidemark::ObjType> object =
+            tidemark::ObjType::GetCountVariant(tidemark::ObjType::Get(component.m_objectId), component.m_objectCount);
+        model = object->GetModel(1);
+        if (model == nullptr) {
+            RequestComponentRedraw(component);
+            return;
+        }
+        model->CalculateBounds();
+        halfHeight = model->m_height / 2;
+    } else if (component.m_modelType == PLAYER_MODEL_TYPE) {
+        if (component.m_modelId != 0) {
+            const vmk::shared_ptr<Player>& player = GetLocalPlayer();
+            model = player != nullptr ? player->GetModel() : nullptr;
+        } else {
+            model = m_designAppearance.GetModel(nullptr, -1, nullptr, -1);
+        }
+        if (model == nullptr) {
+            RequestComponentRedraw(component);
+            return;
+        }
+    } else {
+        vmk::shared_ptr<tidemark::SeqType> sequence;
+        if (animation != -1) {
+            sequence = tidemark::SeqType::Get(animation);
+        }
+        const vmk::shared_ptr<Player>& player = GetLocalPlayer();
+        const AppearanceHeadSource head(player != nullptr ? player->m_appearance.get() : nullptr);
+        bool missing = false;
+        model = IfType::GetModel(component, sequence.get(), sequence != nullptr ? component.m_animationFrame : -1,
+                                 conditions, &head, &missing);
+        if (model == nullptr) {
+            if (!missing) {
+                RequestComponentRedraw(component);
+            }
+            return;
+        }
+    }
+    const int32_t xAngle = component.m_xAngle & tidemark::Trig::MASK;
+    const int32_t yAngle = component.m_yAngle & tidemark::Trig::MASK;
+    const int32_t zAngle = component.m_zAngle & tidemark::Trig::MASK;
+    const int64_t zoom = component.m_zoom;
+    // Zoom comes from content and scripts: the products are 64-bit.
+    const int64_t sine = int64_t(tidemark::Trig::GetSinTable()[xAngle]) * zoom >> 16;
+    const int64_t cosine = int64_t(tidemark::Trig::GetCosTable()[xAngle]) * zoom >> 16;
+    const bool newer = component.m_isNewFormat;
+    const int32_t offsetX = newer ? component.m_modelXOffset : 0;
+    const int32_t drawY = ClampToInt(newer ? sine + halfHeight + component.m_modelYOffset : sine);
+    const int32_t drawZ = ClampToInt(newer ? cosine + component.m_modelYOffset : cosine);
+    tidemark::Rasteriser3D& rasteriser = pDrawer->GetRasteriser3D();
+    rasteriser.SetClipRect(pSurface->GetClipLeft(), pSurface->GetClipTop(), pSurface->GetClipRight(),
+                           pSurface->GetClipBottom());
+    rasteriser.ApplyClipRect();
+    const bool blending = rasteriser.IsBlending();
+    rasteriser.SetBlending(component.m_modelTransparency);
+    rasteriser.SetCentre(ClampToInt(int64_t(x) + component.m_resolvedWidth / 2),
+                         ClampToInt(int64_t(y) + component.m_resolvedHeight / 2));
+    model->CalculateBounds();
+    if (newer && component.m_orthographic && !component.m_modelTransparency) {
+        pDrawer->DrawModelOrthographic(*model, 0, yAngle, zAngle, xAngle, offsetX, drawY, drawZ,
+                                       ClampToInt(zoom));
+    } else if (newer && !component.m_modelTransparency) {
+        pDrawer->DrawModel(*model, 0, yAngle, zAngle, xAngle, offsetX, drawY, drawZ);
+    } else {
+        // The older format, and transparent models (which blend their
+        // faces and take no z angle), draw in perspective.
+        pDrawer->DrawModel(*model, 0, yAngle, 0, xAngle, offsetX, drawY, drawZ);
+    }
+    rasteriser.ResetCentre();
+    rasteriser.SetBlending(blending);
 }
 
 void Client::DrawDebugText(int32_t x, int32_t y, const char* format, ...)

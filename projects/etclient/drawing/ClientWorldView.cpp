@@ -1,8 +1,9 @@
-// The world view: the 3D picture of the world inside its component. Fits
-// the viewport into the component with the field of view, builds the
-// visibility maps for a new size, shakes the camera for one draw only,
-// draws the scene, keeps the chat-clearing flag of the local player's area
-// and shows the loading box.
+// The world view: the 3D picture of the world inside its component. Runs
+// the map flag's arrival trigger, fits the viewport into the component
+// with the field of view, builds the visibility maps for a new size, shakes
+// the camera for one draw only, draws the scene, moves the animated
+// textures on, keeps the chat-clearing flag of the local player's area and
+// shows the loading box.
 //
 // Sizes and field-of-view limits come from content and the server: the
 // products are worked in 64 bits and every divisor is at least 1.
@@ -13,6 +14,7 @@
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
 #include "libs/tidemark/quorl3/graphics/SoftwareSceneDrawer.h"
+#include "libs/tidemark/quorl3/graphics/TextureSet.h"
 #include "libs/tidemark/quorl3/graphics/Trig.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "projects/etclient/Client.h"
@@ -204,6 +206,7 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
     const auto start = std::chrono::steady_clock::now();
     WorldViewState& view = m_worldView;
     ++view.m_drawCount;
+    CheckDestinationReached();
     SetViewportShape(x, y, width, height, true);
 
     tidemark::Rasteriser3D* pRasteriser = m_pSoftwareRasteriser.get();
@@ -220,6 +223,10 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
         m_pWorld->Draw(*m_pSoftwareSceneDrawer, m_cameraX, m_cameraY, m_cameraZ, m_cameraPitch, m_cameraYaw,
                        m_currentLevel);
         pRasteriser->SetZoom(zoom);
+    }
+    // The animated textures move on by the cycles since the last frame.
+    if (m_pTextureSet != nullptr && m_elapsedCycles > 0) {
+        m_pTextureSet->Animate(m_elapsedCycles);
     }
     if (GetLocalPlayer() != nullptr) {
         const int32_t worldX = m_mapBaseX + (GetLocalPlayer()->m_fineX >> 7);

@@ -102,8 +102,13 @@ public:
     // The per-frame walk of the spot animations and projectiles: those on
     // another level or finished leave the list, those not started yet wait,
     // the others advance by `cycles` and go into this frame's scene.
+    // A projectile flying at an entity that is still here (and inside the
+    // build area) is aimed at it again first.
     void UpdateSpotAnims(int32_t cycles);
     void UpdateProjectiles(int32_t cycles);
+    // The local player standing on the map flag's tile clears the flag and
+    // runs the map-flag trigger once; a flag of (0, 0) is none.
+    void CheckDestinationReached();
     // An effect launched by a zone message.
     void AddSpotAnim(vmk::shared_ptr<SpotAnimEntity> pSpotAnim);
     void AddProjectile(vmk::shared_ptr<Projectile> pProjectile);
@@ -169,6 +174,7 @@ public:
     void Reset();
 
 private:
+    void AimProjectile(Projectile& projectile, int32_t cycle);
     // The steps of an NPC message, in order; false when it was refused.
     bool UpdateKnownNpcs(tidemark::CheckedPacket& in);
     bool AddNewNpcs(tidemark::CheckedPacket& in, bool largeView);

@@ -232,6 +232,42 @@ void ClientEntities::UpdateSpotAnims(int32_t cycles)
     });
 }
 
+void ClientEntities::CheckDestinationReached()
+{
+    const Player* pLocal = m_localPlayer.get();
+    if (pLocal == nullptr || (m_mapFlagX == 0 && m_mapFlagZ == 0)) {
+        return;
+    }
+    if ((pLocal->m_fineX >> 7) != m_mapFlagX || (pLocal->m_fineZ >> 7) != m_mapFlagZ) {
+        return;
+    }
+    m_mapFlagX = 0;
+    m_mapFlagZ = 0;
+    m_host.GetScene().SetActiveTile(m_host.GetCurrentLevel(), m_host.GetMapBaseX(), m_host.GetMapBaseZ());
+    m_host.GetEntityService().RunPlayerTrigger(MAP_FLAG_TRIGGER, m_localPlayerIndex, EntityService::TRIGGER_BUDGET);
+}
+
+void ClientEntities::AimProjectile(Projectile& projectile, int32_t cycle)
+{
+    // The target comes from the server: an index outside the tables, an
+    // empty slot or an entity outside the build area only stops re-aiming.
+    const ClientEntity* pTarget = nullptr;
+    if (projectile.m_target > 0) {
+        pTarget = GetNpc(uint32_t(projectile.m_target - 1));
+    } else if (projectile.m_target < 0) {
+        const int32_t index = ~projectile.m_target;
+        pTarget = index == m_localPlayerIndex && m_localPlayer != nullptr ? m_localPlayer.get()
+                                                                           : GetPlayer(uint32_t(index));
+    }
+    constexpr int32_t AREA_FINE = 13312;
+    if (pTarget == nullptr || pTarget->m_fineX < 0 || pTarget->m_fineZ < 0 || pTarget->m_fineX >= AREA_FINE ||
+        pTarget->m_fineZ >= AREA_FINE) {
+        return;
+    }
+    const int32_t ground = m_host.GetScene().GetGroundHeight(pTarget->m_fineX, pTarget->m_fineZ, projectile.m_level);
+    projectile.SetTarget(pTarget->m_fineX, pTarget->m_fineZ, ground - projectile.m_endHeightOffset, cycle);
+}
+
 void ClientEntities::UpdateProjectiles(int32_t cycles)
 {
     SceneService& scene = m_host.GetScene();
@@ -245,6 +281,7 @@ void ClientEntities::UpdateProjectiles(int32_t cycles)
         if (cycle < projectile.m_startCycle) {
             return false;
         }
+        AimProjectile(projectile, cycle);
         projectile.Advance(cycles);
         scene.AddProjectileToScene(pProjectile);
         return false;

@@ -2,9 +2,14 @@
 
 #include "projects/etclient/entities/Player.h"
 
+#include "libs/tidemark/quorl3/dash3d/ModelLit.h"
+#include "libs/tidemark/sv2lib/configdecoder/EffectAnimType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
+#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "projects/etclient/entities/EntityService.h"
 #include "projects/etclient/entities/PlayerAppearance.h"
+
+#include <array>
 
 namespace zun {
 
@@ -79,6 +84,92 @@ void Player::UpdateClanStatus(EntityService& services)
     const bool member =
         services.IsClanChannelMember(0, m_displayName) || services.IsClanChannelMember(1, m_displayName);
     m_clanStatus = member ? MARK_YES : MARK_NO;
+}
+
+vmk::shared_ptr<tidemark::ModelLit> Player::GetModel()
+{
+    if (m_appearance == nullptr) {
+        return nullptr;
+    }
+    vmk::shared_ptr<tidemark::SeqType> primary;
+    if (m_seq != -1 && m_seqDelay == 0) {
+        primary = tidemark::SeqType::Get(m_seq);
+    }
+    vmk::shared_ptr<tidemark::SeqType> secondary;
+    if (m_movementAnim != -1 && !m_noExtras && !(m_movementAnim == m_readyAnim && primary != nullptr)) {
+        secondary = tidemark::SeqType::Get(m_movementAnim);
+    }
+    vmk::shared_ptr<tidemark::ModelLit> model =
+        m_appearance->GetModel(primary.get(), m_seqFrame, secondary.get(), m_movementAnimFrame);
+    if (model == nullptr) {
+        return nullptr;
+    }
+    model->CalculateBounds();
+    m_modelHeight = model->m_height;
+    const int32_t cycle = GetCycle();
+    std::array<vmk::shared_ptr<tidemark::ModelLit>, 3> parts = {model, nullptr, nullptr};
+    if (!m_noExtras) {
+        if (m_spotAnim != -1 && m_spotAnimFrame != -1) {
+            vmk::shared_ptr<tidemark::ModelLit> effect = tidemark::EffectAnimType::Get(m_spotAnim)->GetModel(m_spotAnimFrame);
+            if (effect != nullptr) {
+                effect->Translate(0, -m_spotAnimHeight, 0);
+                parts[1] = std::move(effect);
+            }
+        }
+        if (m_lentLocModel != nullptr && cycle >= m_lentLocEndCycle) {
+            m_lentLocModel = nullptr;
+        }
+        if (m_lentLocModel != nullptr && cycle >= m_lentLocStartCycle && cycle < m_lentLocEndCycle) {
+            parts[2] = m_lentLocModel;
+        }
+    }
+    // The unposed body is the cached model itself, and the marker and tint
+    // below change the model: a merge or a scratch copy takes them.
+    vmk::shared_ptr<tidemark::ModelLit> result;
+    if (parts[1] != nullptr || parts[2] != nullptr) {
+        tidemark::ModelLit* pLoc = parts[2].get();
+        const int32_t dx = m_lentLocX - m_fineX;
+        const int32_t dy = m_lentLocHeight - m_groundHeight;
+        const int32_t dz = m_lentLocZ - m_fineZ;
+        const int32_t turns = (m_orientation & 2047) / 512;
+        if (pLoc != nullptr) {
+            pLoc->Translate(dx, dy, dz);
+            // Into the player's frame of reference, then back after the merge.
+            if (turns == 1) {
+                pLoc->Rotate270();
+            } else if (turns == 2) {
+                pLoc->Rotate180();
+            } else if (turns == 3) {
+                pLoc->Rotate90();
+            }
+        }
+        result = tidemark::ModelLit::Create();
+        result->ConstructMerged(parts);
+        if (pLoc != nullptr) {
+            if (turns == 1) {
+                pLoc->Rotate90();
+            } else if (turns == 2) {
+                pLoc->Rotate180();
+            } else if (turns == 3) {
+                pLoc->Rotate270();
+            }
+            pLoc->Translate(-dx, -dy, -dz);
+        }
+    } else if (primary == nullptr && secondary == nullptr) {
+        result = model->CopyForAnimation(tidemark::ModelLit::SHARE_ALPHAS);
+    } else {
+        result = std::move(model);
+    }
+    result->m_padAabb = true;
+    if (m_tintAmount != 0 && cycle >= m_tintStartCycle && cycle < m_tintEndCycle) {
+        result->m_tint[0] = m_tintHue;
+        result->m_tint[1] = m_tintSaturation;
+        result->m_tint[2] = m_tintLightness;
+        result->m_tintEnabled = m_tintAmount;
+    } else {
+        result->m_tintEnabled = 0;
+    }
+    return result;
 }
 
 } // namespace zun

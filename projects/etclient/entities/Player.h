@@ -35,6 +35,13 @@ public:
     // The size of the NPC the appearance turns the player into, else 1.
     int32_t GetSize() const;
     bool HasNameAndAppearance() const { return m_hasName && m_appearance != nullptr; }
+    // The player's model for the drawn frame: the appearance posed by the
+    // current action (once its delay is over) over its movement, with its
+    // spot animation and attached location model merged in unless
+    // m_noExtras. Keeps the model's height as m_modelHeight; marks it a
+    // single entity and carries the tint while the client cycle is inside
+    // it. Null without an appearance or before its first complete model.
+    vmk::shared_ptr<tidemark::ModelLit> GetModel();
     // Walks (or runs, through the route finder) towards a build-area tile;
     // a tile or route head outside the build area teleports.
     void MoveTo(int32_t x, int32_t z, int32_t speed, EntityService& services);
@@ -91,6 +98,11 @@ public:
     int32_t m_lentLocMaxX = 0;
     int32_t m_lentLocMaxZ = 0;
     vmk::shared_ptr<tidemark::ModelLit> m_lentLocModel;
+    // The ground height under the player, set where the world view places
+    // it (the attached location model is placed relative to it).
+    int32_t m_groundHeight = 0;
+    // Drawn without movement, spot animation or attached location model.
+    bool m_noExtras = false;
 };
 
 } // namespace zun

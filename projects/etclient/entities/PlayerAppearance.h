@@ -27,8 +27,11 @@
 namespace zun {
 
 namespace tidemark {
+class ModelLit;
+class ModelUnlit;
 class ObjTypeCustomisation;
-}
+class SeqType;
+} // namespace tidemark
 
 class Player;
 
@@ -112,6 +115,22 @@ public:
     // (255 for an empty slot) and the five colours.
     std::array<uint8_t, DESIGN_MESSAGE_SIZE> Write() const;
     uint64_t GetModelKey() const { return m_modelKey; }
+
+    // ---- Models (PlayerAppearanceModels.cpp) ----
+    // Full-body models kept by model key (adjusted by a sequence's shield
+    // and weapon overrides).
+    static constexpr uint32_t MODEL_CACHE_SIZE = 260;
+    // The full body, posed by either or both sequences (null for none) at
+    // their frames. While a kit or worn object's files are on their way,
+    // the last model that could be built stands in; null before there is
+    // one. Unposed, the cached model itself (not to be changed).
+    vmk::shared_ptr<tidemark::ModelLit> GetModel(const tidemark::SeqType* pPrimary, int32_t primaryFrame,
+                                                 const tidemark::SeqType* pSecondary, int32_t secondaryFrame);
+    // The chat head, unlit (the component model cache lights it); null
+    // while any head model is on its way.
+    vmk::shared_ptr<tidemark::ModelUnlit> GetHeadModel() const;
+    static void DropCachedModel(uint64_t key);
+    static void ClearModelCache();
     // Told the previous key whose full-body model is stale.
     std::function<void(uint64_t key)> m_dropModel;
 
@@ -125,6 +144,8 @@ public:
     // The next model build may not reuse the cached model.
     bool m_forceRefresh = false;
     uint64_t m_modelKey = 0;
+    // The key of the last full-body model that could be built; -1 none.
+    int64_t m_lastCompleteKey = -1;
 };
 
 } // namespace zun

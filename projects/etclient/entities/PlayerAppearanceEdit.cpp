@@ -86,8 +86,11 @@ void PlayerAppearance::Refresh()
     }
     key = key * 2 + (m_female ? 1 : 0);
     m_modelKey = key;
-    if (((previous != 0 && previous != key) || m_forceRefresh) && m_dropModel) {
-        m_dropModel(previous);
+    if ((previous != 0 && previous != key) || m_forceRefresh) {
+        DropCachedModel(previous);
+        if (m_dropModel) {
+            m_dropModel(previous);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "projects/etclient/interfaces/InterfaceDrawState.h"
 
+#include "libs/tidemark/quorl3/graphics/ModelDrawer.h"
 #include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
 
 namespace zun {

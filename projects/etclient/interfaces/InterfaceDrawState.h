@@ -17,6 +17,7 @@ namespace zun {
 
 namespace tidemark {
 class IfType;
+class ModelDrawer;
 class Pix2D;
 class SoftwareRasteriser3D;
 } // namespace tidemark
@@ -126,6 +127,8 @@ struct InterfaceDrawState {
     // The flat fills of thick lines when the client has no rasteriser of
     // its own bound to the surface.
     vmk::unique_ptr<tidemark::SoftwareRasteriser3D> m_pRasteriser;
+    // Interface models through that rasteriser.
+    vmk::unique_ptr<tidemark::ModelDrawer> m_pModelDrawer;
 };
 
 } // namespace zun

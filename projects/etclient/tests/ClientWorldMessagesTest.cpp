@@ -291,5 +291,66 @@ TEST_F(WorldMessageTest, PerFrameWalkAdvancesStartedEffectsAndDropsTheRest)
     EXPECT_TRUE(C().GetEntities().GetProjectiles().empty());
 }
 
+TEST_F(WorldMessageTest, ArrivingOnTheMapFlagRunsItsTriggerOnceAndClearsIt)
+{
+    Player& local = *C().GetLocalPlayer();
+    local.m_fineX = 20 * 128 + 64;
+    local.m_fineZ = 30 * 128 + 64;
+    Apply(test::PEER_KIND_SET_MAP_FLAG, test::PeerSetMapFlag(20, 31));
+    m_log.playerTriggers.clear();
+    m_log.activeTiles.clear();
+    // Not there yet.
+    C().CheckDestinationReached();
+    EXPECT_TRUE(m_log.playerTriggers.empty());
+    local.m_fineZ = 31 * 128 + 64;
+    C().CheckDestinationReached();
+    C().CheckDestinationReached();
+    EXPECT_EQ(m_log.playerTriggers, (std::vector<std::pair<int32_t, int32_t>>{{47, LOCAL_INDEX}}));
+    EXPECT_EQ(std::make_pair(C().GetEntities().GetMapFlagX(), C().GetEntities().GetMapFlagZ()), std::make_pair(0, 0));
+    ASSERT_EQ(m_log.activeTiles.size(), 1u);
+    EXPECT_EQ(m_log.activeTiles[0], Tile(0, BASE_X, BASE_Z));
+    // A flag of (0, 0) is none, even for a player on tile (0, 0).
+    local.m_fineX = 64;
+    local.m_fineZ = 64;
+    C().CheckDestinationReached();
+    EXPECT_EQ(m_log.playerTriggers.size(), 1u);
+}
+
+TEST_F(WorldMessageTest, ProjectilesFollowTheirTargetOnlyWhileItIsThereAndInsideTheArea)
+{
+    // Each aims 2 tiles east at launch; NPC_INDEX stands far to the west.
+    Npc().m_fineX = 2 * 128 + 64;
+    Npc().m_fineZ = 20 * 128 + 64;
+    struct Case {
+        int16_t target;
+        bool followsTheNpc;
+    };
+    for (const Case c : {Case{int16_t(NPC_INDEX + 1), true}, Case{int16_t(NPC_INDEX + 2), false},
+                         Case{int16_t(~3000), false}, Case{int16_t(~2047), false}, Case{int16_t(32767), false}}) {
+        C().GetEntities().ClearProjectiles();
+        test::PeerProjectile p;
+        p.id = EFFECT_FRAMES;
+        p.targetDx = 2;
+        p.endDelay = 30;
+        p.target = c.target;
+        Apply(test::PEER_KIND_PROJECTILE_AT, test::PeerProjectileAt(60, 20, p));
+        ASSERT_EQ(C().GetEntities().GetProjectiles().size(), 1u) << c.target;
+        C().UpdateProjectiles(1);
+        const Projectile& projectile = *C().GetEntities().GetProjectiles()[0];
+        EXPECT_EQ(projectile.m_speedX < 0.0, c.followsTheNpc) << c.target;
+    }
+    // An NPC outside the build area is not followed.
+    Npc().m_fineX = -200;
+    C().GetEntities().ClearProjectiles();
+    test::PeerProjectile p;
+    p.id = EFFECT_FRAMES;
+    p.targetDx = 2;
+    p.endDelay = 30;
+    p.target = int16_t(NPC_INDEX + 1);
+    Apply(test::PEER_KIND_PROJECTILE_AT, test::PeerProjectileAt(60, 20, p));
+    C().UpdateProjectiles(1);
+    EXPECT_GT(C().GetEntities().GetProjectiles()[0]->m_speedX, 0.0);
+}
+
 } // namespace
 } // namespace zun::zonetest

@@ -6,6 +6,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
 #include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
+#include "libs/tidemark/sv2lib/configdecoder/IDKType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
@@ -104,6 +105,11 @@ public:
         m_config.Add(tidemark::ConfigGroups::OBJ, id, testcontent::ConfigRecord(fields));
         return *this;
     }
+    EntityRecords& Idk(int32_t id, const testcontent::ClientIdkFields& fields)
+    {
+        m_config.Add(tidemark::ConfigGroups::IDK, id, testcontent::ConfigRecord(fields));
+        return *this;
+    }
     // A model file, served from a models archive beside the records.
     EntityRecords& Model(int32_t id, const testcontent::ModelDesc& desc)
     {
@@ -135,7 +141,8 @@ public:
         tidemark::SeqType::SetProvider(archive, nullptr, nullptr);
         tidemark::HitmarkType::SetProvider(archive, nullptr, nullptr);
         tidemark::HeadbarType::SetProvider(archive, nullptr);
-        tidemark::ObjType::SetProvider(archive, nullptr, false, nullptr);
+        tidemark::ObjType::SetProvider(archive, models, false, nullptr);
+        tidemark::IDKType::SetProvider(archive, models);
     }
     // The record caches let go of the archive.
     static void Drop()
@@ -145,6 +152,7 @@ public:
         tidemark::HitmarkType::SetProvider(nullptr, nullptr, nullptr);
         tidemark::HeadbarType::SetProvider(nullptr, nullptr);
         tidemark::ObjType::SetProvider(nullptr, nullptr, false, nullptr);
+        tidemark::IDKType::SetProvider(nullptr, nullptr);
     }
 
 private:

@@ -411,7 +411,11 @@ int32_t PixFont::DrawStringWrapped(std::string_view text, int32_t x, int32_t y, 
                                    uint32_t colour, int32_t shadow, int32_t horizontalAlignment,
                                    int32_t verticalAlignment, int32_t lineHeight, Pix2D& target) const
 {
-    vmk::vector<Line> lines;
+    // Interfaces draw their texts every frame: the lines' list is kept (per
+    // thread, the call does not nest) so that a warm draw allocates nothing.
+    static thread_local vmk::vector<Line> s_lines;
+    vmk::vector<Line>& lines = s_lines;
+    lines.clear();
     const int32_t count = SplitLines(text, std::span<const int32_t>(&width, 1), lines);
     if (count == 0) {
         return 0;

@@ -32,9 +32,31 @@
 namespace zun::tidemark {
 
 class CRMViewHandler;
+class ModelLit;
+class ModelUnlit;
 class PixFont;
+class SeqType;
 class Sprite32;
 class Xr4;
+
+// Where a chat-head component (model type 3) takes its head from: the
+// appearance the client passes in.
+class ComponentHeadSource {
+public:
+    virtual ~ComponentHeadSource() = default;
+    // The unlit head, or null while its files are on their way.
+    virtual vmk::shared_ptr<ModelUnlit> GetComponentHead() const = 0;
+};
+
+// A graphic's transparent span per row (the minimap and compass clip to
+// it, the input pass tests the pointer against it).
+struct GraphicMask {
+    int32_t m_graphic = -1;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    vmk::vector<int32_t> m_rowStarts;
+    vmk::vector<int32_t> m_rowWidths;
+};
 
 // Types of component (`m_type`).
 struct IfTypes {
@@ -176,6 +198,18 @@ public:
     static vmk::shared_ptr<PixFont> GetFont(const IfType& component, bool* pMissing);
     // The background graphic of an empty inventory slot, without effects.
     static vmk::shared_ptr<Sprite32> GetSlotGraphic(const IfType& component, int32_t slot, bool* pMissing);
+    // The component's model (the second pair with `second`): 1 a model
+    // file, 2 an NPC's chat head, 3 the appearance's chat head, 4 an
+    // object; lit and cached by the whole (type, id) pair. With a
+    // sequence, a posed copy at `frame`. Type 5 (the client draws the
+    // player itself), other types and a model file id below 0 are missing.
+    static constexpr uint32_t MODEL_CACHE_SIZE = 50;
+    static vmk::shared_ptr<ModelLit> GetModel(const IfType& component, const SeqType* pSequence, int32_t frame,
+                                              bool second, const ComponentHeadSource* pAppearance, bool* pMissing);
+    // The graphic's mask (the second graphic with `second`, when it has
+    // one), cached by the graphic's key.
+    static constexpr uint32_t MASK_CACHE_SIZE = 8;
+    static vmk::shared_ptr<GraphicMask> GetGraphicMask(const IfType& component, bool second, bool* pMissing);
     // Drops every cached resource (archives changed; tests).
     static void ClearResourceCaches();
     // Stores option text `index` (a script's); indexes past MAX_OPTIONS are

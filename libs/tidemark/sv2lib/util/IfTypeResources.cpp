@@ -1,6 +1,7 @@
 // The drawing resources of components: graphics with their effects,
-// graphics fetched by URL, fonts and inventory slot backgrounds, each from a
-// least-recently-used cache shared by every component.
+// graphics fetched by URL, fonts, inventory slot backgrounds, lit models
+// and graphic masks, each from a least-recently-used cache shared by every
+// component.
 //
 // Cache keys: the caches take 64-bit keys, but what makes a graphic (id,
 // outline, both flips, shadow colour) or a URL picture (the text and the
@@ -9,9 +10,15 @@
 // tuple differs is a miss, so two resources never share an entry
 // (docs/interface-drawing.md).
 
+#include "libs/tidemark/quorl3/dash3d/ModelLit.h"
+#include "libs/tidemark/quorl3/dash3d/ModelUnlit.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/sv2lib/configdecoder/ConfigModelFiles.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
+#include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
+#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "libs/tidemark/sv2lib/util/HttpSpriteData.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
 #include "libs/tidemark/sv2lib/util/InterfaceLog.h"
@@ -24,6 +31,18 @@
 namespace zun::tidemark {
 
 namespace {
+
+constexpr int32_t MODEL_TYPE_FILE = 1;
+constexpr int32_t MODEL_TYPE_NPC_HEAD = 2;
+constexpr int32_t MODEL_TYPE_PLAYER_HEAD = 3;
+constexpr int32_t MODEL_TYPE_PLAYER = 5;
+// Object models are shown as a stack of ten.
+constexpr int32_t OBJECT_MODEL_COUNT = 10;
+constexpr int32_t COMPONENT_AMBIENT = 64;
+constexpr int32_t COMPONENT_CONTRAST = 768;
+constexpr int32_t COMPONENT_LIGHT_X = -50;
+constexpr int32_t COMPONENT_LIGHT_Y = -10;
+constexpr int32_t COMPONENT_LIGHT_Z = -50;
 
 // What makes one effect-applied graphic.
 struct GraphicRecipe {
@@ -45,6 +64,17 @@ struct GraphicEntry {
 struct FontEntry {
     int32_t m_font = -1;
     vmk::shared_ptr<PixFont> m_pFont;
+};
+
+struct ModelEntry {
+    int32_t m_type = 0;
+    int32_t m_id = -1;
+    vmk::shared_ptr<ModelLit> m_pModel;
+};
+
+struct MaskEntry {
+    GraphicRecipe m_recipe;
+    vmk::shared_ptr<GraphicMask> m_pMask;
 };
 
 struct UrlEntry {
@@ -92,6 +122,8 @@ struct ResourceCaches {
     vmk::LRUHashCache<FontEntry> m_fonts{IfType::FONT_CACHE_SIZE};
     vmk::LRUHashCache<UrlEntry> m_urls{IfType::URL_GRAPHIC_CACHE_SIZE};
     vmk::LRUHashCache<UrlEffectEntry> m_urlEffects{IfType::URL_GRAPHIC_CACHE_SIZE};
+    vmk::LRUHashCache<MaskEntry> m_masks{IfType::MASK_CACHE_SIZE};
+    vmk::LRUHashCache<ModelEntry> m_models{IfType::MODEL_CACHE_SIZE};
 };
 
 ResourceCaches& Caches()
@@ -229,6 +261,56 @@ GraphicRecipe RecipeOf(const IfType& component, int32_t graphic)
     return recipe;
 }
 
+// The lit model of one (type, id) pair, from the cache or built.
+vmk::shared_ptr<ModelLit> GetCachedModel(int32_t type, int32_t id, const ComponentHeadSource* pAppearance,
+                                         bool* pMissing)
+{
+    *pMissing = false;
+    if (type < MODEL_TYPE_FILE || type > MODEL_TYPE_PLAYER || type == MODEL_TYPE_PLAYER ||
+        (type == MODEL_TYPE_FILE && id < 0)) {
+        *pMissing = true;
+        return nullptr;
+    }
+    ResourceCaches& caches = Caches();
+    const uint64_t key = MixResourceKey(MixResourceKey(0, uint32_t(type)), uint32_t(id));
+    if (const auto* pEntry = caches.m_models.Find(key);
+        pEntry != nullptr && *pEntry != nullptr && (*pEntry)->m_type == type && (*pEntry)->m_id == id) {
+        return (*pEntry)->m_pModel;
+    }
+    vmk::shared_ptr<ModelUnlit> pUnlit;
+    int32_t ambient = COMPONENT_AMBIENT;
+    int32_t contrast = COMPONENT_CONTRAST;
+    if (type == MODEL_TYPE_FILE) {
+        Xr4* pArchive = IfType::GetModelArchive();
+        if (pArchive == nullptr) {
+            return nullptr;
+        }
+        bool pending = false;
+        pUnlit = ConfigModelFiles::Load(pArchive, id, pending);
+        *pMissing = pUnlit == nullptr && !pending;
+    } else if (type == MODEL_TYPE_NPC_HEAD) {
+        pUnlit = NpcType::Get(id)->GetComponentModel();
+    } else if (type == MODEL_TYPE_PLAYER_HEAD) {
+        pUnlit = pAppearance != nullptr ? pAppearance->GetComponentHead() : nullptr;
+    } else {
+        const vmk::shared_ptr<ObjType> pObject = ObjType::Get(id);
+        pUnlit = pObject->GetUnlitModel(OBJECT_MODEL_COUNT);
+        ambient += pObject->ambient;
+        contrast += pObject->contrast;
+    }
+    if (pUnlit == nullptr) {
+        return nullptr;
+    }
+    vmk::shared_ptr<ModelLit> pModel =
+        pUnlit->Light(ambient, contrast, COMPONENT_LIGHT_X, COMPONENT_LIGHT_Y, COMPONENT_LIGHT_Z);
+    auto pEntry = vmk::make_shared<ModelEntry>();
+    pEntry->m_type = type;
+    pEntry->m_id = id;
+    pEntry->m_pModel = pModel;
+    caches.m_models.Put(key, std::move(pEntry), 1);
+    return pModel;
+}
+
 } // namespace
 
 vmk::shared_ptr<Sprite32> IfType::GetGraphic(const IfType& component, bool second, bool* pMissing)
@@ -308,6 +390,98 @@ void IfType::ClearResourceCaches()
     caches.m_fonts.Clear();
     caches.m_urls.Clear();
     caches.m_urlEffects.Clear();
+    caches.m_masks.Clear();
+    caches.m_models.Clear();
+}
+
+vmk::shared_ptr<ModelLit> IfType::GetModel(const IfType& component, const SeqType* pSequence, int32_t frame,
+                                           bool second, const ComponentHeadSource* pAppearance, bool* pMissing)
+{
+    bool missing = false;
+    vmk::shared_ptr<ModelLit> pModel = GetCachedModel(second ? component.m_secondModelType : component.m_modelType,
+                                                      second ? component.m_secondModelId : component.m_modelId,
+                                                      pAppearance, &missing);
+    if (pMissing != nullptr) {
+        *pMissing = missing;
+    }
+    if (pModel == nullptr || pSequence == nullptr) {
+        return pModel;
+    }
+    return pSequence->AnimateInterfaceModel(*pModel, frame);
+}
+
+vmk::shared_ptr<GraphicMask> IfType::GetGraphicMask(const IfType& component, bool second, bool* pMissing)
+{
+    if (pMissing != nullptr) {
+        *pMissing = false;
+    }
+    // A component without a second graphic masks by its first one; the
+    // key and the sprite are always the same graphic's.
+    const int32_t graphic =
+        second && component.m_secondGraphic >= 0 ? component.m_secondGraphic : component.m_graphic;
+    if (graphic < 0) {
+        if (pMissing != nullptr) {
+            *pMissing = true;
+        }
+        return nullptr;
+    }
+    const GraphicRecipe recipe = RecipeOf(component, graphic);
+    ResourceCaches& caches = Caches();
+    const uint64_t key = GraphicKeyOf(recipe);
+    if (const auto* pEntry = caches.m_masks.Find(key);
+        pEntry != nullptr && *pEntry != nullptr && (*pEntry)->m_recipe == recipe) {
+        return (*pEntry)->m_pMask;
+    }
+    bool missing = false;
+    const vmk::shared_ptr<Sprite32> pSprite = GetGraphic(component, second && component.m_secondGraphic >= 0, &missing);
+    if (pSprite == nullptr) {
+        if (pMissing != nullptr) {
+            *pMissing = missing;
+        }
+        return nullptr;
+    }
+    const vmk::shared_ptr<Sprite32> pFull = pSprite->Copy();
+    pFull->ToFullSize();
+    auto pMask = vmk::make_shared<GraphicMask>();
+    pMask->m_graphic = graphic;
+    pMask->m_width = pFull->GetWidth();
+    pMask->m_height = pFull->GetHeight();
+    pMask->m_rowStarts.resize(size_t(std::max(pMask->m_height, 0)));
+    pMask->m_rowWidths.resize(size_t(std::max(pMask->m_height, 0)));
+    const uint32_t* pPixels = pFull->GetPixels();
+    const int32_t width = pMask->m_width;
+    for (int32_t row = 0; row < pMask->m_height; ++row) {
+        const uint32_t* pRow = pPixels != nullptr ? pPixels + size_t(row) * size_t(width) : nullptr;
+        int32_t start = 0;
+        int32_t end = width;
+        if (pRow != nullptr) {
+            int32_t first = -1;
+            for (int32_t x = 0; x < width; ++x) {
+                if (pRow[x] == 0) {
+                    first = x;
+                    break;
+                }
+            }
+            if (first >= 0) {
+                start = first;
+                int32_t last = -1;
+                for (int32_t x = width - 1; x >= start; --x) {
+                    if (pRow[x] == 0) {
+                        last = x;
+                        break;
+                    }
+                }
+                end = last + 1;
+            }
+        }
+        pMask->m_rowStarts[size_t(row)] = start;
+        pMask->m_rowWidths[size_t(row)] = end - start;
+    }
+    auto pEntry = vmk::make_shared<MaskEntry>();
+    pEntry->m_recipe = recipe;
+    pEntry->m_pMask = pMask;
+    caches.m_masks.Put(key, std::move(pEntry), 1);
+    return pMask;
 }
 
 bool IfType::SetOp(IfType& component, int32_t index, std::string_view text)

@@ -18,6 +18,7 @@
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/IfTypeWriter.h"
 #include "tests/support/content/MemoryLoader.h"
+#include "tests/support/content/ModelWriter.h"
 #include "tests/support/content/SpriteSheetWriter.h"
 #include "tests/support/content/TestBitmapFont.h"
 #include "tests/support/golden/GoldenImage.h"
@@ -44,6 +45,18 @@ constexpr int32_t TARGET = 2;
 constexpr int32_t ABSENT = 40;
 constexpr int32_t GROUP = 5;
 constexpr int32_t MOUNTED = 6;
+// Models: a four-coloured pyramid.
+constexpr int32_t PYRAMID = 3;
+
+testcontent::Bytes Pyramid()
+{
+    testcontent::ModelDesc desc;
+    desc.vertices = {{-40, 0, -40}, {40, 0, -40}, {40, 0, 40}, {-40, 0, 40}, {0, -80, 0}};
+    // Red, yellow, green and blue sides (16-bit HSL), the base dark.
+    desc.faces = {{0, 4, 1, 960}, {1, 4, 2, 11200}, {2, 4, 3, 22464}, {3, 4, 0, 44992}, {0, 1, 2, 20},
+                  {0, 2, 3, 20}};
+    return testcontent::WriteModel(desc, testcontent::ModelFileFormat::BASIC);
+}
 
 std::vector<uint32_t> SquarePixels()
 {
@@ -140,6 +153,9 @@ protected:
         m_loader.AddArchive(3, interfaces);
         m_loader.AddArchive(8, sprites);
         m_loader.AddArchive(13, fonts);
+        testcontent::ArchiveBuilder models;
+        models.AddFile(PYRAMID, 0, Pyramid());
+        m_loader.AddArchive(7, models);
         m_loader.SetMasterIndexFromIndexes();
         int32_t error = 0;
         vmk::shared_ptr<tidemark::Xr4>* pInterfaces = m_loader.OpenArchive(3, false, false, false, &error);
@@ -148,11 +164,14 @@ protected:
         ASSERT_NE(pInterfaces, nullptr);
         ASSERT_NE(pSprites, nullptr);
         ASSERT_NE(pFonts, nullptr);
-        for (int i = 0; i < 3 && !((*pSprites)->HasIndex() && (*pFonts)->HasIndex() && (*pInterfaces)->HasIndex());
+        vmk::shared_ptr<tidemark::Xr4>* pModels = m_loader.OpenArchive(7, false, false, false, &error);
+        ASSERT_NE(pModels, nullptr);
+        for (int i = 0; i < 3 && !((*pSprites)->HasIndex() && (*pFonts)->HasIndex() && (*pInterfaces)->HasIndex() &&
+                                   (*pModels)->HasIndex());
              ++i) {
             m_loader.Update();
         }
-        IfType::SetArchives(*pInterfaces, nullptr, *pSprites, *pFonts);
+        IfType::SetArchives(*pInterfaces, *pModels, *pSprites, *pFonts);
 
         ClientServices services;
         services.m_pDeviceOptions = vmk::make_unique<FrameRateOption>();
@@ -526,6 +545,63 @@ TEST_F(InterfaceDrawTest, ResourcesNotReadyAskForARedrawAndMissingOnesDoNot)
     m_loader.RemoveContainer(8, SQUARE);
     Draw();
     EXPECT_EQ(rects.m_redrawRequested[3], 1);
+}
+
+TEST_F(InterfaceDrawTest, ModelComponentsDrawInPerspectiveOrthographicOlderAndTransparent)
+{
+    MakeCanvas(200, 60);
+    struct Case {
+        bool newer;
+        bool orthographic;
+        bool transparent;
+        int32_t yAngle;
+    };
+    int32_t x = 0;
+    for (const Case c : {Case{true, false, false, 200}, Case{true, true, false, 200}, Case{false, false, false, 600},
+                         Case{true, false, true, 200}}) {
+        Ptr model = Add(IfTypes::MODEL, -1, x, 5, 50, 50);
+        model->m_isNewFormat = c.newer;
+        model->m_modelType = 1;
+        model->m_modelId = PYRAMID;
+        model->m_xAngle = 100;
+        model->m_yAngle = c.yAngle;
+        // Perspective: the distance; orthographic: 512ths of a pixel a unit.
+        model->m_zoom = c.orthographic ? 150 : 1800;
+        model->m_orthographic = c.orthographic;
+        model->m_modelTransparency = c.transparent;
+        x += 50;
+    }
+    Draw();
+    EXPECT_TRUE(golden::MatchesGolden("interfaces/model_components", CanvasImage(m_canvas)));
+    // Something was drawn inside each component, nothing outside the row.
+    for (int32_t column = 0; column < 4; ++column) {
+        int32_t drawn = 0;
+        for (int32_t yy = 5; yy < 55; ++yy) {
+            for (int32_t xx = column * 50; xx < column * 50 + 50; ++xx) {
+                drawn += m_canvas.GetPixels()[yy * 200 + xx] != BACKGROUND ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawn, 50) << column;
+    }
+}
+
+TEST_F(InterfaceDrawTest, ModelsNotReadyAskForARedrawAndMissingOnesDoNot)
+{
+    MakeCanvas(20, 20);
+    Ptr absent = Add(IfTypes::MODEL, -1, 0, 0, 10, 10);
+    absent->m_modelId = 77;
+    Ptr none = Add(IfTypes::MODEL, -1, 10, 0, 10, 10);
+    none->m_modelType = 0;
+    // The local player's model before there is a local player: a redraw.
+    Ptr player = Add(IfTypes::MODEL, -1, 0, 10, 10, 10);
+    player->m_modelType = 5;
+    player->m_modelId = 1;
+    Client::ScreenRects& rects = m_pClient->GetScreenRects();
+    std::fill(std::begin(rects.m_redrawRequested), std::end(rects.m_redrawRequested), 0);
+    Draw();
+    EXPECT_EQ(rects.m_redrawRequested[0], 0);
+    EXPECT_EQ(rects.m_redrawRequested[1], 0);
+    EXPECT_EQ(rects.m_redrawRequested[2], 1);
 }
 
 TEST_F(InterfaceDrawTest, TheDebugOverlayDrawsItsLinesOnlyWhileTheFrameRateIsShown)

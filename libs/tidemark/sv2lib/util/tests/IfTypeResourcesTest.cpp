@@ -3,12 +3,15 @@
 // never alias); slot backgrounds share the plain graphic; script options
 // capped.
 
+#include "libs/tidemark/quorl3/dash3d/ModelLit.h"
+#include "libs/tidemark/quorl3/dash3d/ModelUnlit.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
 #include "libs/tidemark/sv2lib/util/InterfaceLog.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/MemoryLoader.h"
+#include "tests/support/content/ModelWriter.h"
 #include "tests/support/content/SpriteSheetWriter.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,34 @@ namespace {
 constexpr int32_t PICTURE = 3;
 constexpr int32_t WAITING = 4;
 constexpr int32_t ABSENT = 90;
+// A 4 x 2 graphic: row 0 opaque, row 1 with a transparent span inside.
+constexpr int32_t BANDED = 5;
+
+testcontent::Bytes Banded()
+{
+    testcontent::SheetLayout layout;
+    layout.fullWidth = 4;
+    layout.fullHeight = 2;
+    std::vector<uint32_t> argb = {0xFF102030, 0xFF102030, 0xFF102030, 0xFF102030,
+                                  0xFF102030, 0, 0, 0xFF102030};
+    layout.sprites.push_back(testcontent::SpriteFromArgb(layout.palette, 4, 2, argb, false));
+    return testcontent::WriteSpriteSheet(layout);
+}
+
+testcontent::Bytes Triangle(uint16_t colour)
+{
+    testcontent::ModelDesc desc;
+    desc.vertices = {{0, 0, 0}, {32, 0, 0}, {0, -64, 32}};
+    desc.faces = {{0, 1, 2, colour}};
+    return testcontent::WriteModel(desc, testcontent::ModelFileFormat::BASIC);
+}
+
+// A chat head standing in for the player's appearance.
+class FixedHead final : public ComponentHeadSource {
+public:
+    vmk::shared_ptr<ModelUnlit> GetComponentHead() const override { return m_pHead; }
+    vmk::shared_ptr<ModelUnlit> m_pHead;
+};
 
 testcontent::Bytes Picture()
 {
@@ -46,7 +77,12 @@ protected:
         testcontent::ArchiveBuilder sprites;
         sprites.AddFile(PICTURE, 0, Picture());
         sprites.AddFile(WAITING, 0, Picture());
+        sprites.AddFile(BANDED, 0, Banded());
         m_loader.AddArchive(8, sprites);
+        testcontent::ArchiveBuilder models;
+        models.AddFile(PICTURE, 0, Triangle(100));
+        models.AddFile(WAITING, 0, Triangle(200));
+        m_loader.AddArchive(7, models);
         // The group table keeps the archives only beside an interface one.
         testcontent::ArchiveBuilder interfaces;
         interfaces.AddFile(0, 0, testcontent::Bytes{0});
@@ -55,20 +91,29 @@ protected:
         int32_t error = 0;
         vmk::shared_ptr<Xr4>* pInterfaces = m_loader.OpenArchive(3, false, false, false, &error);
         vmk::shared_ptr<Xr4>* pSprites = m_loader.OpenArchive(8, false, false, false, &error);
+        vmk::shared_ptr<Xr4>* pModels = m_loader.OpenArchive(7, false, false, false, &error);
         ASSERT_NE(pInterfaces, nullptr);
         ASSERT_NE(pSprites, nullptr);
-        for (int i = 0; i < 3 && !((*pSprites)->HasIndex() && (*pInterfaces)->HasIndex()); ++i) {
+        ASSERT_NE(pModels, nullptr);
+        for (int i = 0; i < 3 && !((*pSprites)->HasIndex() && (*pInterfaces)->HasIndex() && (*pModels)->HasIndex());
+             ++i) {
             m_loader.Update();
         }
         // The picture is here; the other group is listed but not yet.
-        for (int i = 0; i < 3 && !(*pSprites)->IsGroupHeld(PICTURE); ++i) {
+        for (int i = 0; i < 3 && !((*pSprites)->IsGroupHeld(PICTURE) && (*pSprites)->IsGroupHeld(BANDED) &&
+                                   (*pModels)->IsGroupHeld(PICTURE));
+             ++i) {
             (*pSprites)->RequestGroup(PICTURE);
+            (*pSprites)->RequestGroup(BANDED);
+            (*pModels)->RequestGroup(PICTURE);
             m_loader.Update();
         }
         ASSERT_TRUE((*pSprites)->IsGroupHeld(PICTURE));
+        ASSERT_TRUE((*pModels)->IsGroupHeld(PICTURE));
         m_loader.SetImmediate(false);
         m_loader.RemoveContainer(8, WAITING);
-        IfType::SetArchives(*pInterfaces, nullptr, *pSprites, nullptr);
+        m_loader.RemoveContainer(7, WAITING);
+        IfType::SetArchives(*pInterfaces, *pModels, *pSprites, nullptr);
     }
     void TearDown() override
     {
@@ -158,6 +203,74 @@ TEST_F(IfTypeResourcesTest, EachEffectRecipeHasItsOwnEntryAndSlotBackgroundsShar
     EXPECT_TRUE(missing);
     EXPECT_EQ(IfType::GetSlotGraphic(grid, 7, &missing), nullptr);
     EXPECT_TRUE(missing);
+}
+
+TEST_F(IfTypeResourcesTest, ModelsAnswerReadyNotReadyOrMissingAndKeyByTheWholePair)
+{
+    IfType component(1 << 16);
+    struct Case {
+        int32_t type;
+        int32_t id;
+        bool ready;
+        bool missing;
+    };
+    // Type 3 without an appearance waits; type 5 is the client's own.
+    for (const Case c : {Case{1, PICTURE, true, false}, Case{1, WAITING, false, false}, Case{1, ABSENT, false, true},
+                         Case{1, -1, false, true}, Case{0, PICTURE, false, true}, Case{5, 1, false, true},
+                         Case{6, PICTURE, false, true}, Case{3, 77, false, false}}) {
+        component.m_modelType = c.type;
+        component.m_modelId = c.id;
+        bool missing = !c.missing;
+        const vmk::shared_ptr<ModelLit> pModel = IfType::GetModel(component, nullptr, -1, false, nullptr, &missing);
+        EXPECT_EQ(pModel != nullptr, c.ready) << c.type << " " << c.id;
+        EXPECT_EQ(missing, c.missing) << c.type << " " << c.id;
+    }
+
+    // Lit once, then the cached model; the second pair with `second`.
+    component.m_modelType = 1;
+    component.m_modelId = PICTURE;
+    const vmk::shared_ptr<ModelLit> pFile = IfType::GetModel(component, nullptr, -1, false, nullptr, nullptr);
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(IfType::GetModel(component, nullptr, -1, false, nullptr, nullptr), pFile);
+    component.m_secondModelType = 3;
+    component.m_secondModelId = PICTURE;
+    FixedHead head;
+    head.m_pHead = vmk::make_shared<ModelUnlit>();
+    const vmk::shared_ptr<ModelLit> pHead = IfType::GetModel(component, nullptr, -1, true, &head, nullptr);
+    ASSERT_NE(pHead, nullptr);
+    // The same id under another type is another model.
+    EXPECT_NE(pHead, pFile);
+    EXPECT_EQ(IfType::GetModel(component, nullptr, -1, false, &head, nullptr), pFile);
+    // A packed id + type x 65536 key would make these two one entry.
+    component.m_modelId = PICTURE + 2 * 65536;
+    bool missing = false;
+    EXPECT_EQ(IfType::GetModel(component, nullptr, -1, false, nullptr, &missing), nullptr);
+    EXPECT_TRUE(missing);
+}
+
+TEST_F(IfTypeResourcesTest, GraphicMasksHoldEachRowsTransparentSpan)
+{
+    IfType component(1 << 16);
+    component.m_graphic = BANDED;
+    bool missing = true;
+    const vmk::shared_ptr<GraphicMask> pMask = IfType::GetGraphicMask(component, false, &missing);
+    ASSERT_NE(pMask, nullptr);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(pMask->m_width, 4);
+    EXPECT_EQ(pMask->m_height, 2);
+    // A row without a transparent pixel spans the whole row.
+    EXPECT_EQ(pMask->m_rowStarts, (vmk::vector<int32_t>{0, 1}));
+    EXPECT_EQ(pMask->m_rowWidths, (vmk::vector<int32_t>{4, 2}));
+    EXPECT_EQ(IfType::GetGraphicMask(component, false, nullptr), pMask);
+
+    // No second graphic: the first one's mask, under the first one's key.
+    EXPECT_EQ(IfType::GetGraphicMask(component, true, nullptr), pMask);
+    component.m_graphic = -1;
+    EXPECT_EQ(IfType::GetGraphicMask(component, false, &missing), nullptr);
+    EXPECT_TRUE(missing);
+    component.m_graphic = WAITING;
+    EXPECT_EQ(IfType::GetGraphicMask(component, false, &missing), nullptr);
+    EXPECT_FALSE(missing);
 }
 
 TEST_F(IfTypeResourcesTest, ScriptOptionsGrowUpToTheCap)
