@@ -16,6 +16,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamSetType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamType.h"
+#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
 #include "tests/support/content/ConfigRecordWriter.h"
 #include "projects/etclient/Client.h"
@@ -93,6 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     zun::tidemark::ParamType::SetProvider(noRecords);
     zun::tidemark::InvType::SetProvider(noRecords);
     zun::tidemark::VarBitType::SetProvider(noRecords);
+    zun::tidemark::SeqType::SetProvider(noRecords, nullptr, nullptr);
     return 0;
 }
 
