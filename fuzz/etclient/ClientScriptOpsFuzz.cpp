@@ -2,7 +2,9 @@
 // own script machine, so that the operations acting on the client (client
 // messages and switches, store, sounds and options, key states, player
 // state, window, camera, screenshots, account actions, viewport, device and
-// world list) meet script values: every run ends within its budget with the
+// world list, and the game world: highlights, the minimenu, ground objects,
+// overlays, the minimap, the world map and the active entities) meet script
+// values: every run ends within its budget with the
 // runner idle, its stacks in bounds and at most one screenshot pending.
 // The platform services answer without reaching the system (no link is
 // opened).
@@ -14,12 +16,18 @@
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamSetType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ParamType.h"
+#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
 #include "tests/support/content/ConfigRecordWriter.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/script/ClientScript.h"
 #include "projects/etclient/script/ClientOpRanges.h"
 #include "projects/etclient/script/ClientScripts.h"
+#include "projects/etclient/script/WorldOpRanges.h"
+#include "projects/etclient/buildarea/GroundObject.h"
+#include "projects/etclient/entities/NPC.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/state/EntityOverlays.h"
 #include "libs/vmk/WarningChannel.h"
 
 #include "fuzz/FuzzCheck.h"
@@ -52,7 +60,21 @@ zun::Client& FuzzedClient()
         zun::tidemark::GetPlatformServices() = vmk::make_shared<QuietPlatform>();
         zun::Client::SetClock(&FuzzNowMs);
         zun::GetClientOpWarnings().SetSink(&Quiet);
-        return new zun::Client(nullptr, zun::ClientServices::MakeNull());
+        zun::GetWorldOpWarnings().SetSink(&Quiet);
+        zun::g_overlayWarnings.SetSink(&Quiet);
+        auto* pClient = new zun::Client(nullptr, zun::ClientServices::MakeNull());
+        // A few entities and a ground stack for the world operations to find.
+        auto pNpc = vmk::make_shared<zun::NPC>(0);
+        pNpc->m_type = zun::tidemark::NpcType::Get(0);
+        pNpc->m_routeLength = 1;
+        pClient->GetEntities().SetNpc(0, pNpc);
+        vmk::shared_ptr<zun::Player> pPlayer = pClient->CreatePlayer(1);
+        pPlayer->m_hasName = true;
+        pPlayer->m_routeLength = 2;
+        pClient->GetEntities().SetLocalPlayer(pPlayer);
+        pClient->GetEntities().SetLocalPlayerIndex(1);
+        pClient->GetGroundObjList(0, 0, 0).push_back(vmk::make_shared<zun::GroundObject>(995, 10));
+        return pClient;
     }();
     return *s_pClient;
 }
@@ -72,6 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     zun::tidemark::ParamType::SetProvider(noRecords);
     zun::tidemark::InvType::SetProvider(noRecords);
     zun::tidemark::VarBitType::SetProvider(noRecords);
+    zun::tidemark::SeqType::SetProvider(noRecords, nullptr, nullptr);
     return 0;
 }
 

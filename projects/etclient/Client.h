@@ -1345,6 +1345,11 @@ public:
     // 2 and 5 draw the minimap black, above 2 hides the compass; clicks are
     // taken in 0 and 3.
     int32_t m_minimapState = 0;
+    // The minimap's pixels per tile (2-8); its image is scale x 104 + 96
+    // pixels square. A new scale rebuilds the current level's image.
+    int32_t GetMinimapScale() const { return m_minimapScale; }
+    void SetMinimapScale(int32_t scale);
+    int32_t m_minimapScale = 4;
     int32_t m_currentSong = SONG_NONE;
     bool m_jinglePlaying = false;
     SoundEffectQueue m_soundEffects;

@@ -92,6 +92,12 @@ struct ClientSwitches {
     // A tile pair kept next to the map data.
     int32_t m_localTileX = 0;
     int32_t m_localTileZ = 0;
+    // A flag and a value scripts keep beside the minimap, and the interface
+    // group the minimap drawing reads (-1: none; the client's reset sets
+    // it so again).
+    uint8_t m_minimapScriptFlag = 0;
+    int32_t m_minimapScriptValue = 0;
+    int32_t m_minimapGroupIndex = -1;
 
     // A screenshot is pending (asked for and not yet handed to the capture
     // list, or handed and not yet taken): a second request is refused.

@@ -205,6 +205,8 @@ public:
     uint8_t m_tintAmount = 0;
     // Interface overlays attached to the entity, by id.
     vmk::set<int32_t> m_overlays;
+    // The scripts' keys of those overlays: key -> slot (also in m_overlays).
+    vmk::map<int32_t, int32_t> m_overlayKeys;
 };
 
 } // namespace zun

@@ -539,6 +539,7 @@ void ClientEntities::FreeEntityOverlays(ClientEntity& entity)
     // Taken out first: what lies beyond may look at the entity meanwhile.
     const vmk::set<int32_t> overlays = std::move(entity.m_overlays);
     entity.m_overlays.clear();
+    entity.m_overlayKeys.clear();
     for (const int32_t overlayId : overlays) {
         m_host.GetEntityOverlays().Remove(overlayId);
         m_host.GetEntityService().RemoveEntityOverlay(overlayId);

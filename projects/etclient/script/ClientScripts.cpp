@@ -7,6 +7,7 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/interfaces/InterfaceMounts.h"
 #include "projects/etclient/script/ClientOpRanges.h"
+#include "projects/etclient/script/WorldOpRanges.h"
 #include "projects/etclient/session/ServerConnection.h"
 
 #include <variant>
@@ -39,7 +40,7 @@ int32_t RunStringArrayRange(ScriptRunnerImpl&, int32_t, const ClientScript&, boo
 
 ClientScripts::ClientScripts(Client& client)
     : m_client(client), m_cache(nullptr), m_runner(m_cache, *this), m_reporter(&SendScriptErrorReport),
-      m_components(client)
+      m_components(client), m_world(client)
 {
     InstallRanges(m_runner);
 }
@@ -55,6 +56,7 @@ void ClientScripts::InstallRanges(ScriptRunnerImpl& runner)
     runner.SetRangeHandler(4300, &RunChatRange);
     runner.SetRangeHandler(7300, &RunStringArrayRange);
     InstallClientOpRanges(runner);
+    InstallWorldOpRanges(runner);
 }
 
 ClientScripts::~ClientScripts() = default;

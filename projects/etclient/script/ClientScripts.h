@@ -7,6 +7,7 @@
 
 #include "projects/etclient/script/ClientScriptCache.h"
 #include "projects/etclient/script/ClientScriptComponents.h"
+#include "projects/etclient/script/ClientScriptWorld.h"
 #include "projects/etclient/script/ScriptErrorReporter.h"
 #include "projects/etclient/script/ScriptRunnerHost.h"
 #include "projects/etclient/script/ScriptRunnerImpl.h"
@@ -51,6 +52,12 @@ public:
     void ReportScriptError(std::string_view trace) override;
     ScriptComponentHost& GetComponentHost() override { return m_components; }
     ClientScriptComponents& GetComponents() { return m_components; }
+    // What the world ranges ask about highlights, the minimenu, the minimap
+    // and the world map: the client's own answers unless a stand-in was set
+    // (null sets the client's again).
+    ScriptWorldHost& GetWorldHost() { return *m_pWorldHost; }
+    ClientScriptWorld& GetWorld() { return m_world; }
+    void SetWorldHost(ScriptWorldHost* pHost) { m_pWorldHost = pHost != nullptr ? pHost : &m_world; }
     // The in-game cycle's pass over the hook requests scripts queued.
     void RunPendingHooks() { m_components.RunPendingHooks(m_runner); }
 
@@ -68,6 +75,8 @@ private:
     ScriptRunnerImpl m_runner;
     ScriptErrorReporter m_reporter;
     ClientScriptComponents m_components;
+    ClientScriptWorld m_world;
+    ScriptWorldHost* m_pWorldHost = &m_world;
 };
 
 } // namespace zun

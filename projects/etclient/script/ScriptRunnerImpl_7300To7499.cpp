@@ -1,5 +1,6 @@
 // Operations 7300-7499: 7400-7409 edit and read the client's string arrays
-// (ClientVarValues); the other codes of the range are not known here. An id
+// (ClientVarValues), 7450-7460 read minimenu entries by index
+// (WorldOpRanges.h); the other codes of the range are not known here. An id
 // that names no array (negative, or past the number of array ids) ends the
 // script with status 2 after its operands are popped; a string added to a
 // full array (StringArray::MAX_SIZE) ends it with status 1 rather than
@@ -7,6 +8,7 @@
 
 #include "projects/etclient/script/ScriptRunnerHost.h"
 #include "projects/etclient/script/ScriptRunnerImpl.h"
+#include "projects/etclient/script/WorldOpRanges.h"
 #include "projects/etclient/state/ClientVarValues.h"
 #include "projects/etclient/state/StringArray.h"
 
@@ -25,6 +27,9 @@ int32_t RunStringArrayRange(ScriptRunnerImpl& runner, int32_t code, const Client
     // Operand counts of 7400-7409 and whether a string comes with them.
     static constexpr int8_t INTS[10] = {1, 1, 2, 2, 1, 2, 2, 1, 2, 1};
     static constexpr bool TAKES_STRING[10] = {true, true, true, true, true, false, false, false, true, false};
+    if (code >= 7450 && code <= 7460) {
+        return RunMinimenuEntryByIndex(runner, code);
+    }
     if (code < 7400 || code > 7409) {
         return ScriptRunnerImpl::RESULT_UNKNOWN;
     }

@@ -65,6 +65,10 @@ int32_t EntityOverlays::Add(int32_t key, const game::Coord& coord, int32_t mapIn
         return found->second;
     }
     const int32_t slot = AllocateSlot();
+    if (slot < 0) {
+        DropIfEmpty(TileIndex(coord));
+        return -1;
+    }
     map.emplace(key, slot);
     return slot;
 }
@@ -144,6 +148,10 @@ void EntityOverlays::Clear()
 
 int32_t EntityOverlays::AllocateSlot()
 {
+    if (m_pool.GetFreeCount() == 0 && m_pool.GetSize() >= MAX_SLOTS) {
+        g_overlayWarnings.Warn("All %d overlay slots are in use: no overlay added.", static_cast<int>(MAX_SLOTS));
+        return -1;
+    }
     const int32_t slot = m_pool.Acquire();
     vmk::shared_ptr<IfType> pRoot = vmk::make_shared<IfType>(slot);
     pRoot->m_isNewFormat = true;

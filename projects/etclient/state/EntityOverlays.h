@@ -57,13 +57,16 @@ public:
     // The map of overlays placed on the tile rather than on a location.
     static constexpr int32_t TILE_MAP = 4;
     static constexpr size_t INLINE_SLOTS = 64;
+    // Slots in use at once: scripts choose the keys, so a loop of new keys
+    // would grow the pool without end (docs/client-script-world-ops.md).
+    static constexpr int32_t MAX_SLOTS = 8192;
 
     EntityOverlays();
     ~EntityOverlays();
 
     // Attaches a new overlay for the key to the tile's map and returns its
     // slot; a key already there gets a new root in a new slot. -1 when the
-    // coordinate or map index is refused.
+    // coordinate or map index is refused or every slot is taken.
     int32_t Add(int32_t key, const game::Coord& coord, int32_t mapIndex);
     // The key's slot, or -1.
     int32_t Find(int32_t key, const game::Coord& coord, int32_t mapIndex) const;
@@ -75,7 +78,8 @@ public:
     // Frees every slot the tiles hold (entity overlays stay).
     void Clear();
 
-    // A slot with a new root component; its number.
+    // A slot with a new root component; its number, or -1 (warned) when
+    // MAX_SLOTS are in use.
     int32_t AllocateSlot();
     // Frees one slot (an entity's overlay).
     void Remove(int32_t slot) { FreeSlot(slot); }

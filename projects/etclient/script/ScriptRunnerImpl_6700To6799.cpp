@@ -1,0 +1,123 @@
+// Operations 6700-6709 keep the scripts' own minimenu options per target
+// kind (NPC, location, ground object, player, tile); 6750-6758 read and
+// select the active NPC. An NPC's uid is type id << 16 + index. Every
+// failure the machine used to assert on (no active NPC, a route index
+// outside the route, a missing type record) ends the script with status 1
+// and a warning.
+
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/entities/NPC.h"
+#include "projects/etclient/script/ClientOpRanges.h"
+#include "projects/etclient/script/ScriptWorldHost.h"
+#include "projects/etclient/script/WorldOpRanges.h"
+
+namespace zun {
+
+namespace {
+
+constexpr uint32_t NPC_UID_INDEX_MASK = 0xFFFF;
+
+int32_t RunMinimenuOptionOp(ScriptRunnerImpl& runner, ScriptWorldHost& world, int32_t code)
+{
+    const int32_t kind = (code - 6700) / 2;
+    if ((code & 1) != 0) {
+        int32_t key = 0;
+        if (runner.PopInt(key)) {
+            world.RemoveMinimenuOption(kind, key);
+        }
+        return ScriptRunnerImpl::RESULT_CONTINUE;
+    }
+    vmk::string text;
+    int32_t v[2] = {};
+    if (!runner.PopString(text) || !runner.PopInts(v, 2)) {
+        return ScriptRunnerImpl::RESULT_CONTINUE;
+    }
+    if (!world.SetMinimenuOption(kind, v[0], std::move(text), v[1])) {
+        GetWorldOpWarnings().Warn("Minimenu option list %d is full: key %d not added", kind, v[0]);
+    }
+    return ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
+} // namespace
+
+int32_t RunActiveNpcRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script, bool useSecondActive,
+                          bool componentFromStack)
+{
+    (void)script;
+    (void)useSecondActive;
+    (void)componentFromStack;
+    constexpr int32_t CONTINUE = ScriptRunnerImpl::RESULT_CONTINUE;
+    if (!(code >= 6700 && code <= 6709) && !(code >= 6750 && code <= 6758)) {
+        return ScriptRunnerImpl::RESULT_UNKNOWN;
+    }
+    Client* pClient = GetScriptClient(runner);
+    ScriptWorldHost* pWorld = GetScriptWorld(runner);
+    if (pClient == nullptr || pWorld == nullptr) {
+        return ScriptRunnerImpl::RESULT_UNKNOWN;
+    }
+    if (code <= 6709) {
+        return RunMinimenuOptionOp(runner, *pWorld, code);
+    }
+    if (code == 6754) {
+        int32_t type = 0;
+        if (runner.PopInt(type)) {
+            const vmk::shared_ptr<tidemark::NpcType> pType = type >= 0 ? tidemark::NpcType::Get(type) : nullptr;
+            runner.PushString(pType != nullptr ? pType->name : vmk::string());
+        }
+        return CONTINUE;
+    }
+    if (code == 6758) {
+        int32_t uid = 0;
+        if (!runner.PopInt(uid)) {
+            return CONTINUE;
+        }
+        const uint32_t index = uint32_t(uid) & NPC_UID_INDEX_MASK;
+        const NPC* pNpc = pClient->GetNpc(index);
+        const bool selected = pNpc != nullptr && pNpc->m_type != nullptr && pNpc->m_type->id == (uid >> 16);
+        if (selected) {
+            runner.m_activeNpc = int32_t(index);
+        }
+        runner.PushInt(selected ? 1 : 0);
+        return CONTINUE;
+    }
+    // Operands first, so a failure leaves the stacks as the code's shape.
+    vmk::string text;
+    int32_t value = 0;
+    if ((code == 6757 && !runner.PopString(text)) || ((code == 6756 || code == 6757) && !runner.PopInt(value))) {
+        return CONTINUE;
+    }
+    NPC* pNpc = pClient->GetNpc(uint32_t(runner.m_activeNpc));
+    if (pNpc == nullptr) {
+        FailWorldOp(runner, code, "Active NPC doesn't exist");
+        return CONTINUE;
+    }
+    const tidemark::NpcType* pType = pNpc->m_type.get();
+    if (pType == nullptr && code != 6752 && code != 6755 && code != 6756 && code != 6757) {
+        FailWorldOp(runner, code, "m_data != nullptr");
+        return CONTINUE;
+    }
+    switch (code) {
+    case 6750: runner.PushString(pType->name); break;
+    case 6751: runner.PushInt(int32_t((uint32_t(pType->id) << 16) + uint32_t(pNpc->m_index))); break;
+    case 6752: runner.PushInt(pNpc->m_spawnId); break;
+    case 6753: runner.PushInt(pType->id); break;
+    case 6755: runner.PushInt(pNpc->m_routeLength); break;
+    case 6756:
+        if (value < 0 || value >= pNpc->m_routeLength || value >= ClientEntity::ROUTE_CAPACITY) {
+            GetWorldOpWarnings().Warn("Route index %d is invalid for NPC %s", value,
+                                      pType != nullptr ? pType->name.c_str() : "");
+            runner.Fault("route index outside the route");
+            break;
+        }
+        runner.PushInt(PackWorld(*pClient, pClient->m_currentLevel, pNpc->m_routeX[value], pNpc->m_routeZ[value]));
+        break;
+    default:
+        pNpc->m_overheadText = std::move(text);
+        pNpc->m_overheadTextCycles = value;
+        break;
+    }
+    return CONTINUE;
+}
+
+} // namespace zun
