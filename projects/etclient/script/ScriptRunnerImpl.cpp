@@ -197,6 +197,19 @@ bool ScriptRunnerImpl::PushString(vmk::string text)
     return true;
 }
 
+bool ScriptRunnerImpl::PushStringCopy(std::string_view text)
+{
+    if (m_stringStackSize >= STACK_SIZE) {
+        Fault("string stack full");
+        return false;
+    }
+    if (!ChargeString(text.size())) {
+        return false;
+    }
+    m_stringStack[size_t(m_stringStackSize++)].assign(text.data(), text.size());
+    return true;
+}
+
 bool ScriptRunnerImpl::PopString(vmk::string& text)
 {
     if (m_stringStackSize <= 0) {
@@ -812,7 +825,7 @@ bool ScriptRunnerImpl::ExecuteCore(int32_t code, int32_t operand)
         break;
     }
     case 3:
-        PushString(script.m_stringOperands[size_t(m_position)]);
+        PushStringCopy(script.m_stringOperands[size_t(m_position)]);
         break;
     case 6: branchIf(true); break;
     case 7: if (popTwo()) branchIf(a != b); break;
@@ -865,18 +878,21 @@ bool ScriptRunnerImpl::ExecuteCore(int32_t code, int32_t operand)
         if (operand < 0 || size_t(operand) >= m_stringLocals.size()) {
             Fault("string local outside the script's locals");
         } else if (code == 35) {
-            PushString(m_stringLocals[size_t(operand)]);
+            PushStringCopy(m_stringLocals[size_t(operand)]);
         } else {
             PopString(m_stringLocals[size_t(operand)]);
         }
         break;
     case 37: Join(operand); break;
     case 38: PopInt(a); break;
-    case 39: {
-        vmk::string discarded;
-        PopString(discarded);
+    case 39:
+        if (m_stringStackSize <= 0) {
+            Fault("string stack empty");
+        } else {
+            // Emptied in place: the slot keeps its storage for the next push.
+            m_stringStack[size_t(--m_stringStackSize)].clear();
+        }
         break;
-    }
     case 40: Gosub(operand); break;
     case 42:
     case 43:

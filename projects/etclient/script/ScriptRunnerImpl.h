@@ -141,6 +141,8 @@ public:
     // n integers in push order into out[0..n-1].
     bool PopInts(int32_t* pOut, int32_t count);
     bool PushString(vmk::string text);
+    // Pushes a copy into the slot's own storage (no allocation once warm).
+    bool PushStringCopy(std::string_view text);
     bool PopString(vmk::string& text);
     // Adds to the instructions counted against the budget.
     void Charge(uint64_t units) { m_executed += units; }
