@@ -158,16 +158,6 @@ bool ScriptRunnerImpl::IntStackFault(const char* what)
     return false;
 }
 
-bool ScriptRunnerImpl::PopInts(int32_t* pOut, int32_t count)
-{
-    if (count < 0 || m_intStackSize < count) {
-        Fault("integer stack empty");
-        return false;
-    }
-    m_intStackSize -= count;
-    std::copy_n(m_intStack.begin() + m_intStackSize, count, pOut);
-    return true;
-}
 
 bool ScriptRunnerImpl::ChargeString(uint64_t bytes)
 {
@@ -194,6 +184,20 @@ bool ScriptRunnerImpl::PushString(vmk::string text)
         return false;
     }
     m_stringStack[size_t(m_stringStackSize++)] = std::move(text);
+    return true;
+}
+
+bool ScriptRunnerImpl::PopInts(int32_t* pOut, int32_t count)
+{
+    if (count < 0 || m_intStackSize < count) {
+        Fault("integer stack empty");
+        return false;
+    }
+    m_intStackSize -= count;
+    // A plain loop: these are a few values, not worth a call to memmove.
+    for (int32_t i = 0; i < count; ++i) {
+        pOut[i] = m_intStack[size_t(m_intStackSize + i)];
+    }
     return true;
 }
 

@@ -154,7 +154,24 @@ public:
     // Queues component op `op` on (id, sub id) for after the run.
     void QueueComponentOp(int32_t op, int32_t componentId, int32_t subId);
     void SetRangeHandler(int32_t firstCode, RangeHandler handler);
-    int32_t DispatchOpRange(int32_t code, const ClientScript& script, bool useSecondActive);
+    int32_t DispatchOpRange(int32_t code, const ClientScript& script, bool useSecondActive)
+    {
+        // Codes 2000-2499 and 2900-2999 are 1000-1499 and 1900-1999 taking
+        // the component from the stack.
+        bool componentFromStack = false;
+        if ((code >= 2000 && code < 2500) || (code >= 2900 && code < 3000)) {
+            code -= 1000;
+            componentFromStack = true;
+        }
+        if (code < FIRST_ROUTED_CODE || code >= END_ROUTED_CODE) {
+            return RESULT_UNKNOWN;
+        }
+        const int32_t route = s_routes[size_t(code / 100)];
+        if (route < 0) {
+            return RESULT_UNKNOWN;
+        }
+        return m_rangeHandlers[size_t(route)](*this, code, script, useSecondActive, componentFromStack);
+    }
     // The route of a code above 99 (after folding), -1 for none.
     static int32_t FindRoute(int32_t code);
 
@@ -202,6 +219,10 @@ public:
 
 private:
     static constexpr int32_t ROUTE_COUNT = 41;
+    static constexpr int32_t FIRST_ROUTED_CODE = 100;
+    static constexpr int32_t END_ROUTED_CODE = 7500;
+    // Route per hundred of codes below END_ROUTED_CODE, -1 for none.
+    static const std::array<int8_t, END_ROUTED_CODE / 100> s_routes;
     // Gosub targets remembered per runner (a power of two).
     static constexpr uint32_t CALLEE_SLOTS = 64;
 
