@@ -7,7 +7,6 @@
 #include "projects/etclient/options/OptionStore.h"
 #include "projects/etclient/script/ClientScripts.h"
 
-#include <typeinfo>
 
 namespace zun {
 
@@ -34,14 +33,6 @@ void InstallClientOpRanges(ScriptRunnerImpl& runner)
     runner.SetRangeHandler(5600, &RunAccountRange);
     runner.SetRangeHandler(5700, &RunViewportRange);
     runner.SetRangeHandler(6300, &RunDeviceRange);
-}
-
-Client* GetScriptClient(ScriptRunnerImpl& runner)
-{
-    // ClientScripts is final: an exact type test does what a dynamic cast
-    // would, without its walk of the class tree on every operation.
-    ScriptRunnerHost& host = runner.GetHost();
-    return typeid(host) == typeid(ClientScripts) ? static_cast<ClientScripts&>(host).GetClient() : nullptr;
 }
 
 tidemark::PlatformServices* GetScriptPlatform()

@@ -32,7 +32,10 @@ void InstallClientOpRanges(ScriptRunnerImpl& runner);
 
 // The client whose script machine runs `runner`; null for a runner of
 // another host (it then knows none of these codes).
-Client* GetScriptClient(ScriptRunnerImpl& runner);
+inline Client* GetScriptClient(ScriptRunnerImpl& runner)
+{
+    return runner.GetScriptClient();
+}
 
 // The platform services, or null; their sign-in wrapper, or null.
 tidemark::PlatformServices* GetScriptPlatform();

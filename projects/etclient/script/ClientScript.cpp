@@ -58,7 +58,9 @@ const uint8_t* ClientScript::GetFastOps() const
         case 4011: op = FAST_MOD; break;
         case 4014: op = FAST_AND; break;
         case 4015: op = FAST_OR; break;
-        default: break;
+        case 40: op = FAST_GOSUB; break;
+        case CODE_RETURN: op = FAST_RETURN; break;
+        default: op = m_codes[i] >= FIRST_RANGE_CODE ? FAST_RANGE : FAST_GENERAL; break;
         }
         m_fastOps[i] = op;
     }

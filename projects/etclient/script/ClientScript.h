@@ -75,6 +75,10 @@ public:
         FAST_MOD,
         FAST_AND,
         FAST_OR,
+        FAST_GOSUB,
+        FAST_RETURN,
+        // A code above 99: straight to its range handler.
+        FAST_RANGE,
         FAST_END,
         FAST_OP_COUNT
     };

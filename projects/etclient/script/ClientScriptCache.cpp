@@ -54,6 +54,7 @@ vmk::shared_ptr<ClientScript> ClientScriptCache::GetClientScript(int32_t id)
         return nullptr;
     }
     pScript->m_id = id;
+    ++m_generation;
     m_cache.Put(key, pScript, 1);
     return pScript;
 }
@@ -89,6 +90,7 @@ vmk::shared_ptr<ClientScript> ClientScriptCache::GetTriggerScript(int64_t key, i
     pScript->m_id = int64_t(key32) * 65536;
     pScript->m_isTrigger = true;
     pScript->m_triggerKind = triggerKind;
+    ++m_generation;
     m_cache.Put(cacheKey, pScript, 1);
     return pScript;
 }

@@ -47,6 +47,14 @@ public:
         return TRIGGER_KEY_BIT | (static_cast<uint64_t>(static_cast<uint32_t>(key)) << 16);
     }
 
+    // Changes whenever an entry is put (and so possibly another evicted or
+    // replaced): a caller that remembered what the cache answered for a key
+    // may answer the same while the generation stands.
+    uint64_t GetGeneration() const { return m_generation; }
+    // Makes the script of `id` the most recently used, as a fetch would;
+    // false when it is not cached.
+    bool Touch(int32_t id) { return m_cache.Find(ScriptKey(id)) != nullptr; }
+
     uint32_t GetCount() const { return m_cache.GetCount(); }
     vmk::vector<uint64_t> GetKeysByRecency() const { return m_cache.GetKeysByRecency(); }
 
@@ -56,6 +64,7 @@ private:
     vmk::shared_ptr<ClientScript> Decode(CheckedPacket& packet, uint64_t cacheKey);
 
     tidemark::Xr4* m_pArchive;
+    uint64_t m_generation = 0;
     vmk::LRUHashCache<ClientScript> m_cache{CAPACITY};
     // Keys already warned about, so that a bad file asked for every tick
     // warns once; bounded, since keys come from content.

@@ -42,6 +42,7 @@ ClientScripts::ClientScripts(Client& client)
     : m_client(client), m_cache(nullptr), m_runner(m_cache, *this), m_reporter(&SendScriptErrorReport),
       m_components(client), m_world(client)
 {
+    m_runner.SetScriptClient(&client);
     InstallRanges(m_runner);
 }
 

@@ -146,42 +146,18 @@ void ScriptRunnerImpl::SetActiveObj(const game::Coord& coord, const vmk::shared_
 void ScriptRunnerImpl::Fault(const char* what)
 {
     m_error.Set(ScriptError::STATUS_FAILED, "%s", what);
-    const ClientScript* pScript = m_pScript.get();
+    const ClientScript* pScript = m_pScript;
     RateLimitedWarn("Script %s%lld stopped at instruction %lld: %s.", pScript != nullptr && pScript->m_isTrigger ? "trigger " : "",
                     static_cast<long long>(pScript != nullptr ? (pScript->m_isTrigger ? pScript->m_id >> 16 : pScript->m_id) : -1),
                     static_cast<long long>(m_position), what);
 }
 
-bool ScriptRunnerImpl::PushInt(int32_t value)
+bool ScriptRunnerImpl::IntStackFault(const char* what)
 {
-    if (m_intStackSize >= STACK_SIZE) {
-        Fault("integer stack full");
-        return false;
-    }
-    m_intStack[size_t(m_intStackSize++)] = value;
-    return true;
+    Fault(what);
+    return false;
 }
 
-bool ScriptRunnerImpl::PopInt(int32_t& value)
-{
-    if (m_intStackSize <= 0) {
-        Fault("integer stack empty");
-        return false;
-    }
-    value = m_intStack[size_t(--m_intStackSize)];
-    return true;
-}
-
-bool ScriptRunnerImpl::PopInts(int32_t* pOut, int32_t count)
-{
-    if (count < 0 || m_intStackSize < count) {
-        Fault("integer stack empty");
-        return false;
-    }
-    m_intStackSize -= count;
-    std::copy_n(m_intStack.begin() + m_intStackSize, count, pOut);
-    return true;
-}
 
 bool ScriptRunnerImpl::ChargeString(uint64_t bytes)
 {
@@ -208,6 +184,33 @@ bool ScriptRunnerImpl::PushString(vmk::string text)
         return false;
     }
     m_stringStack[size_t(m_stringStackSize++)] = std::move(text);
+    return true;
+}
+
+bool ScriptRunnerImpl::PopInts(int32_t* pOut, int32_t count)
+{
+    if (count < 0 || m_intStackSize < count) {
+        Fault("integer stack empty");
+        return false;
+    }
+    m_intStackSize -= count;
+    // A plain loop: these are a few values, not worth a call to memmove.
+    for (int32_t i = 0; i < count; ++i) {
+        pOut[i] = m_intStack[size_t(m_intStackSize + i)];
+    }
+    return true;
+}
+
+bool ScriptRunnerImpl::PushStringCopy(std::string_view text)
+{
+    if (m_stringStackSize >= STACK_SIZE) {
+        Fault("string stack full");
+        return false;
+    }
+    if (!ChargeString(text.size())) {
+        return false;
+    }
+    m_stringStack[size_t(m_stringStackSize++)].assign(text.data(), text.size());
     return true;
 }
 
@@ -411,7 +414,8 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
         return;
     }
     m_error.Clear();
-    m_pScript = std::move(pScript);
+    m_pRunScript = std::move(pScript);
+    m_pScript = m_pRunScript.get();
     m_position = -1;
     m_executed = 0;
     m_runStringBytes = 0;
@@ -426,7 +430,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
     // fails, takes the general path, which faults with the report. The
     // dense ops end with FAST_END, so a step to the next instruction needs
     // no bounds check; a taken jump is checked where it lands.
-    const ClientScript* pCurrent = m_pScript.get();
+    const ClientScript* pCurrent = m_pScript;
     const int32_t* pCodes = pCurrent->m_codes.data();
     const int32_t* pOperands = pCurrent->m_intOperands.data();
     const uint8_t* pOps = pCurrent->GetFastOps();
@@ -455,6 +459,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
         &&op_push_local,       &&op_pop_local,        &&op_pop_discard,
         &&op_add,              &&op_sub,              &&op_mul,
         &&op_mod,              &&op_and,              &&op_or,
+        &&op_gosub,            &&op_return,           &&op_range,
         &&op_end};
 // The next instruction in order: the budget, then straight to its handler.
 #define ZUN_SCRIPT_NEXT()                                                                                     \
@@ -567,6 +572,61 @@ op_pop_discard:
     ZUN_SCRIPT_MATH(op_and, a & b)
     ZUN_SCRIPT_MATH(op_or, a | b)
 #undef ZUN_SCRIPT_MATH
+// The new script's arrays and locals, after a gosub or a return.
+#define ZUN_SCRIPT_LOAD_SCRIPT()                                                                              \
+    do {                                                                                                       \
+        pCurrent = m_pScript;                                                                                  \
+        pCodes = pCurrent->m_codes.data();                                                                     \
+        pOperands = pCurrent->m_intOperands.data();                                                            \
+        pOps = pCurrent->GetFastOps();                                                                         \
+        count = pCurrent->GetInstructionCount();                                                               \
+        pLocals = m_intLocals.data();                                                                          \
+        localCount = m_intLocals.size();                                                                       \
+    } while (false)
+op_gosub:
+    syncOut();
+    Gosub(pOperands[position]);
+    if (m_error.m_status != ScriptError::STATUS_OK) {
+        report = true;
+        goto finished;
+    }
+    ZUN_SCRIPT_LOAD_SCRIPT();
+    position = m_position;
+    size = m_intStackSize;
+    executed = m_executed + 1;
+    // The callee starts at 0; an empty one meets FAST_END there.
+    ZUN_SCRIPT_NEXT();
+op_return:
+    if (m_frameDepth > 0) {
+        ScriptFrame& frame = m_frames[size_t(--m_frameDepth)];
+        m_pScript = frame.m_pScript;
+        position = frame.m_returnPosition;
+        frame.SwapLocals(m_intLocals, m_stringLocals);
+        ZUN_SCRIPT_LOAD_SCRIPT();
+        ++executed;
+        // Back on the caller's gosub: the next one is inside or FAST_END.
+        ZUN_SCRIPT_NEXT();
+    }
+    goto op_general;
+#undef ZUN_SCRIPT_LOAD_SCRIPT
+op_range: {
+    syncOut();
+    const int32_t result = DispatchOpRange(pCodes[position], *pCurrent, pOperands[position] == 1);
+    if (result == RESULT_CONTINUE && m_error.m_status == ScriptError::STATUS_OK) [[likely]] {
+        // Range handlers neither jump nor touch the locals.
+        size = m_intStackSize;
+        executed = m_executed + 1;
+        ZUN_SCRIPT_NEXT();
+    }
+    if (result == RESULT_STOP) {
+        goto finished;
+    }
+    if (result == RESULT_UNKNOWN) {
+        m_error.Set(ScriptError::STATUS_UNKNOWN);
+    }
+    report = true;
+    goto finished;
+}
 op_end:
     syncOut();
     Fault("ran past the last instruction");
@@ -595,8 +655,8 @@ op_general:
         if (!ExecuteCore(code, operand)) {
             goto finished;
         }
-        if (m_pScript.get() != pCurrent) {
-            pCurrent = m_pScript.get();
+        if (m_pScript != pCurrent) {
+            pCurrent = m_pScript;
             pCodes = pCurrent->m_codes.data();
             pOperands = pCurrent->m_intOperands.data();
             pOps = pCurrent->GetFastOps();
@@ -631,10 +691,20 @@ void ScriptRunnerImpl::DropFrames()
     // The frames' scripts go now; their locals keep their storage for the
     // next run.
     for (int32_t i = 0; i < m_frameDepth; ++i) {
-        m_frames[size_t(i)].m_script = nullptr;
+        m_frames[size_t(i)].m_pScript = nullptr;
     }
     m_frameDepth = 0;
     m_pScript = nullptr;
+    m_pRunScript = nullptr;
+    m_retiredCallees.clear();
+    // Remembered callees the cache has since let go are let go too, so
+    // that the runner holds no script the cache does not.
+    if (m_calleeGeneration != m_scripts.GetGeneration()) {
+        for (CalleeSlot& slot : m_callees) {
+            slot.m_pScript = nullptr;
+        }
+        m_calleeGeneration = m_scripts.GetGeneration();
+    }
 }
 
 void ScriptRunnerImpl::FinishRun()
@@ -710,8 +780,8 @@ void ScriptRunnerImpl::Report()
     AppendTraceLevel(text, *m_pScript, m_intLocals, m_stringLocals);
     for (int32_t depth = m_frameDepth; depth-- > 0;) {
         const ScriptFrame& frame = m_frames[size_t(depth)];
-        if (frame.m_script != nullptr) {
-            AppendTraceLevel(text, *frame.m_script, frame.m_intLocals, frame.m_stringLocals);
+        if (frame.m_pScript != nullptr) {
+            AppendTraceLevel(text, *frame.m_pScript, frame.m_intLocals, frame.m_stringLocals);
         }
     }
     text += "\n   message: ";
@@ -759,7 +829,7 @@ bool ScriptRunnerImpl::ExecuteCore(int32_t code, int32_t operand)
         break;
     }
     case 3:
-        PushString(script.m_stringOperands[size_t(m_position)]);
+        PushStringCopy(script.m_stringOperands[size_t(m_position)]);
         break;
     case 6: branchIf(true); break;
     case 7: if (popTwo()) branchIf(a != b); break;
@@ -812,18 +882,21 @@ bool ScriptRunnerImpl::ExecuteCore(int32_t code, int32_t operand)
         if (operand < 0 || size_t(operand) >= m_stringLocals.size()) {
             Fault("string local outside the script's locals");
         } else if (code == 35) {
-            PushString(m_stringLocals[size_t(operand)]);
+            PushStringCopy(m_stringLocals[size_t(operand)]);
         } else {
             PopString(m_stringLocals[size_t(operand)]);
         }
         break;
     case 37: Join(operand); break;
     case 38: PopInt(a); break;
-    case 39: {
-        vmk::string discarded;
-        PopString(discarded);
+    case 39:
+        if (m_stringStackSize <= 0) {
+            Fault("string stack empty");
+        } else {
+            // Emptied in place: the slot keeps its storage for the next push.
+            m_stringStack[size_t(--m_stringStackSize)].clear();
+        }
         break;
-    }
     case 40: Gosub(operand); break;
     case 42:
     case 43:
@@ -936,7 +1009,7 @@ void ScriptRunnerImpl::Gosub(int32_t scriptId)
         Fault("gosub deeper than 50 frames");
         return;
     }
-    vmk::shared_ptr<ClientScript> pCallee = m_scripts.GetClientScript(scriptId);
+    const ClientScript* pCallee = FindCallee(scriptId);
     if (pCallee == nullptr) {
         m_error.Set(ScriptError::STATUS_FAILED, "non-existant gosub script-num: %d", scriptId);
         return;
@@ -961,18 +1034,80 @@ void ScriptRunnerImpl::Gosub(int32_t scriptId)
             frame.m_stringLocals[size_t(i)].clear();
         }
     }
-    frame.m_script = std::move(m_pScript);
+    frame.m_pScript = m_pScript;
     frame.m_returnPosition = static_cast<int32_t>(m_position);
     frame.SwapLocals(m_intLocals, m_stringLocals);
     ++m_frameDepth;
-    m_pScript = std::move(pCallee);
+    m_pScript = pCallee;
     m_position = -1;
+}
+
+const ClientScript* ScriptRunnerImpl::FindCallee(int32_t id)
+{
+    CalleeSlot& slot = m_callees[uint32_t(id) & (CALLEE_SLOTS - 1)];
+    // While the cache's generation stands it holds what it held when the
+    // slot was filled: the same script a fetch would answer, made the most
+    // recently used as a fetch would, without a count update per gosub.
+    if (slot.m_id == id && slot.m_pScript != nullptr && m_calleeGeneration == m_scripts.GetGeneration()) {
+        m_scripts.Touch(id);
+        return slot.m_pScript.get();
+    }
+    return FetchCallee(id);
+}
+
+const ClientScript* ScriptRunnerImpl::FetchCallee(int32_t id)
+{
+    vmk::shared_ptr<ClientScript> pScript = m_scripts.GetClientScript(id);
+    if (m_calleeGeneration != m_scripts.GetGeneration()) {
+        for (CalleeSlot& other : m_callees) {
+            ReleaseCallee(other.m_pScript);
+        }
+        m_calleeGeneration = m_scripts.GetGeneration();
+    }
+    if (pScript == nullptr) {
+        return nullptr;
+    }
+    CalleeSlot& slot = m_callees[uint32_t(id) & (CALLEE_SLOTS - 1)];
+    ReleaseCallee(slot.m_pScript);
+    slot.m_id = id;
+    slot.m_pScript = std::move(pScript);
+    return slot.m_pScript.get();
+}
+
+bool ScriptRunnerImpl::IsInUse(const ClientScript* pScript) const
+{
+    if (pScript == m_pScript) {
+        return true;
+    }
+    for (int32_t i = 0; i < m_frameDepth; ++i) {
+        if (m_frames[size_t(i)].m_pScript == pScript) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScriptRunnerImpl::ReleaseCallee(vmk::shared_ptr<ClientScript>& pScript)
+{
+    if (pScript == nullptr) {
+        return;
+    }
+    if (m_running && IsInUse(pScript.get())) {
+        // Bounded by the frames: whatever no frame uses any more goes.
+        if (m_retiredCallees.size() >= size_t(2 * FRAME_COUNT)) {
+            std::erase_if(m_retiredCallees, [this](const vmk::shared_ptr<ClientScript>& pRetired) {
+                return !IsInUse(pRetired.get());
+            });
+        }
+        m_retiredCallees.push_back(std::move(pScript));
+    }
+    pScript = nullptr;
 }
 
 void ScriptRunnerImpl::Return()
 {
     ScriptFrame& frame = m_frames[size_t(--m_frameDepth)];
-    m_pScript = std::move(frame.m_script);
+    m_pScript = frame.m_pScript;
     m_position = frame.m_returnPosition;
     frame.SwapLocals(m_intLocals, m_stringLocals);
 }

@@ -31,6 +31,7 @@
 
 namespace zun {
 
+class Client;
 class ClientScriptCache;
 class GroundObject;
 class ScriptRunnerHost;
@@ -49,7 +50,8 @@ struct ScriptFrame {
         m_stringLocals.swap(stringLocals);
     }
 
-    vmk::shared_ptr<ClientScript> m_script;
+    // The caller; the runner keeps it alive while the frame holds it.
+    const ClientScript* m_pScript = nullptr;
     int32_t m_returnPosition = -1;
     vmk::vector<int32_t> m_intLocals;
     vmk::vector<vmk::string> m_stringLocals;
@@ -120,11 +122,27 @@ public:
     // ---- For the range handlers ----
     // Guarded stack access: false, with status 1 set, on an empty pop or a
     // push past the stack.
-    bool PushInt(int32_t value);
-    bool PopInt(int32_t& value);
+    bool PushInt(int32_t value)
+    {
+        if (m_intStackSize < STACK_SIZE) [[likely]] {
+            m_intStack[size_t(m_intStackSize++)] = value;
+            return true;
+        }
+        return IntStackFault("integer stack full");
+    }
+    bool PopInt(int32_t& value)
+    {
+        if (m_intStackSize > 0) [[likely]] {
+            value = m_intStack[size_t(--m_intStackSize)];
+            return true;
+        }
+        return IntStackFault("integer stack empty");
+    }
     // n integers in push order into out[0..n-1].
     bool PopInts(int32_t* pOut, int32_t count);
     bool PushString(vmk::string text);
+    // Pushes a copy into the slot's own storage (no allocation once warm).
+    bool PushStringCopy(std::string_view text);
     bool PopString(vmk::string& text);
     // Adds to the instructions counted against the budget.
     void Charge(uint64_t units) { m_executed += units; }
@@ -136,7 +154,24 @@ public:
     // Queues component op `op` on (id, sub id) for after the run.
     void QueueComponentOp(int32_t op, int32_t componentId, int32_t subId);
     void SetRangeHandler(int32_t firstCode, RangeHandler handler);
-    int32_t DispatchOpRange(int32_t code, const ClientScript& script, bool useSecondActive);
+    int32_t DispatchOpRange(int32_t code, const ClientScript& script, bool useSecondActive)
+    {
+        // Codes 2000-2499 and 2900-2999 are 1000-1499 and 1900-1999 taking
+        // the component from the stack.
+        bool componentFromStack = false;
+        if ((code >= 2000 && code < 2500) || (code >= 2900 && code < 3000)) {
+            code -= 1000;
+            componentFromStack = true;
+        }
+        if (code < FIRST_ROUTED_CODE || code >= END_ROUTED_CODE) {
+            return RESULT_UNKNOWN;
+        }
+        const int32_t route = s_routes[size_t(code / 100)];
+        if (route < 0) {
+            return RESULT_UNKNOWN;
+        }
+        return m_rangeHandlers[size_t(route)](*this, code, script, useSecondActive, componentFromStack);
+    }
     // The route of a code above 99 (after folding), -1 for none.
     static int32_t FindRoute(int32_t code);
 
@@ -144,6 +179,10 @@ public:
     void EndAfterRunMessage() { m_inAfterRunMessage = 0; }
     bool IsRunning() const { return m_running; }
     ScriptRunnerHost& GetHost() { return m_host; }
+    // The client the client-side ranges work on (null: none; set by the
+    // client's own script host).
+    Client* GetScriptClient() const { return m_pScriptClient; }
+    void SetScriptClient(Client* pClient) { m_pScriptClient = pClient; }
     ClientScriptCache& GetScripts() { return m_scripts; }
     // The last error report's text (empty before any).
     const vmk::string& GetLastReport() const { return m_lastReport; }
@@ -180,6 +219,27 @@ public:
 
 private:
     static constexpr int32_t ROUTE_COUNT = 41;
+    static constexpr int32_t FIRST_ROUTED_CODE = 100;
+    static constexpr int32_t END_ROUTED_CODE = 7500;
+    // Route per hundred of codes below END_ROUTED_CODE, -1 for none.
+    static const std::array<int8_t, END_ROUTED_CODE / 100> s_routes;
+    // Gosub targets remembered per runner (a power of two).
+    static constexpr uint32_t CALLEE_SLOTS = 64;
+
+    struct CalleeSlot {
+        int32_t m_id = 0;
+        vmk::shared_ptr<ClientScript> m_pScript;
+    };
+
+    bool IntStackFault(const char* what);
+    // The script a gosub to `id` enters, as the cache answers it, kept
+    // alive for the rest of the run; null when there is none.
+    const ClientScript* FindCallee(int32_t id);
+    const ClientScript* FetchCallee(int32_t id);
+    // Lets a remembered callee go; one that the running script or a frame
+    // still uses waits for the end of the run.
+    void ReleaseCallee(vmk::shared_ptr<ClientScript>& pScript);
+    bool IsInUse(const ClientScript* pScript) const;
 
     // False when the request cannot run (why warned).
     bool BeginRun(int32_t hookDepth, const char* entry);
@@ -199,7 +259,15 @@ private:
     ClientScriptCache& m_scripts;
     ScriptRunnerHost& m_host;
     std::array<RangeHandler, ROUTE_COUNT> m_rangeHandlers{};
-    vmk::shared_ptr<ClientScript> m_pScript;
+    // The running script (m_pRunScript or a callee) and the run's own.
+    const ClientScript* m_pScript = nullptr;
+    vmk::shared_ptr<ClientScript> m_pRunScript;
+    std::array<CalleeSlot, CALLEE_SLOTS> m_callees;
+    // The cache's generation the remembered callees belong to.
+    uint64_t m_calleeGeneration = 0;
+    // Callees forgotten while the run still used them.
+    vmk::vector<vmk::shared_ptr<ClientScript>> m_retiredCallees;
+    Client* m_pScriptClient = nullptr;
     int64_t m_position = -1;
     uint64_t m_executed = 0;
     uint64_t m_runStringBytes = 0;

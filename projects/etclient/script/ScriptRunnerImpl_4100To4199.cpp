@@ -15,6 +15,7 @@
 #include "projects/etclient/script/ScriptRunnerImpl.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string_view>
 
@@ -141,11 +142,26 @@ vmk::string RemoveTags(std::string_view text)
     return out;
 }
 
-vmk::string Decimal(int32_t value, bool signed_)
+void AppendDecimal(vmk::string& text, int32_t value, bool signed_)
 {
     char buffer[16];
-    const int n = std::snprintf(buffer, sizeof buffer, signed_ && value >= 0 ? "+%d" : "%d", value);
-    return vmk::string(buffer, size_t(std::max(n, 0)));
+    char* pEnd = buffer;
+    if (signed_ && value >= 0) {
+        *pEnd++ = '+';
+    }
+    pEnd = std::to_chars(pEnd, buffer + sizeof buffer, value).ptr;
+    text.append(buffer, size_t(pEnd - buffer));
+}
+
+// Every byte below 0x80: each character one byte, cased in place.
+bool IsAscii(std::string_view text)
+{
+    for (const char c : text) {
+        if (uint8_t(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool IsPrintable(uint32_t c)
@@ -220,6 +236,79 @@ int32_t RunStringRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
     if (code < 4100 || code > 4122) {
         return ScriptRunnerImpl::RESULT_UNKNOWN;
     }
+    // The commonest text work edits the strings where they lie on the stack,
+    // with the same charges and results as popping and pushing them.
+    vmk::string* const pStrings = runner.m_stringStack.data();
+    const int32_t strings = runner.m_stringStackSize;
+    const int32_t ints = runner.m_intStackSize;
+    switch (code) {
+    case 4100:
+        if (strings >= 1 && ints >= 1) {
+            vmk::string& top = pStrings[strings - 1];
+            AppendDecimal(top, runner.m_intStack[size_t(--runner.m_intStackSize)], false);
+            --runner.m_stringStackSize;
+            if (runner.ChargeString(top.size())) {
+                ++runner.m_stringStackSize;
+            }
+            return CONTINUE;
+        }
+        break;
+    case 4101:
+        if (strings >= 2) {
+            vmk::string& first = pStrings[strings - 2];
+            first += pStrings[strings - 1];
+            runner.m_stringStackSize -= 2;
+            if (runner.ChargeString(first.size())) {
+                ++runner.m_stringStackSize;
+            }
+            return CONTINUE;
+        }
+        break;
+    case 4103:
+    case 4122:
+        if (strings >= 1 && IsAscii(pStrings[strings - 1])) {
+            vmk::string& top = pStrings[strings - 1];
+            ChargeWalk(runner, top.size());
+            for (char& c : top) {
+                c = char(code == 4122 ? UpperCp1252(uint8_t(c)) : LowerCp1252(uint8_t(c)));
+            }
+            --runner.m_stringStackSize;
+            if (runner.ChargeString(top.size())) {
+                ++runner.m_stringStackSize;
+            }
+            return CONTINUE;
+        }
+        break;
+    case 4118:
+        if (strings >= 1 && ints >= 2) {
+            vmk::string& top = pStrings[strings - 1];
+            runner.m_intStackSize -= 2;
+            const int32_t from = runner.m_intStack[size_t(ints - 2)];
+            const int32_t to = runner.m_intStack[size_t(ints - 1)];
+            ChargeWalk(runner, top.size());
+            const int32_t start = std::max(from, 0);
+            const size_t first = SkipCharacters(top, 0, start);
+            const size_t last = to > start ? SkipCharacters(top, first, to - start) : first;
+            top.erase(last);
+            top.erase(0, first);
+            --runner.m_stringStackSize;
+            if (runner.ChargeString(top.size())) {
+                ++runner.m_stringStackSize;
+            }
+            return CONTINUE;
+        }
+        break;
+    case 4121:
+        if (strings >= 2 && ints >= 1) {
+            const int32_t start = runner.m_intStack[size_t(ints - 1)];
+            runner.m_stringStackSize -= 2;
+            ChargeWalk(runner, pStrings[strings - 2].size());
+            runner.m_intStack[size_t(ints - 1)] = FindText(pStrings[strings - 2], pStrings[strings - 1], start);
+            return CONTINUE;
+        }
+        break;
+    default: break;
+    }
     Client* pClient = runner.GetHost().GetClient();
     vmk::string s;
     vmk::string t;
@@ -235,7 +324,7 @@ int32_t RunStringRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
         if (code == 4112) {
             AppendUtf8(s, uint32_t(v[0]) & 0xFFFF);
         } else {
-            s += Decimal(v[0], code == 4102);
+            AppendDecimal(s, v[0], code == 4102);
         }
         runner.PushString(std::move(s));
         return CONTINUE;
@@ -274,7 +363,8 @@ int32_t RunStringRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
     }
     case 4106:
         if (runner.PopInt(v[0])) {
-            runner.PushString(Decimal(v[0], false));
+            AppendDecimal(s, v[0], false);
+            runner.PushString(std::move(s));
         }
         return CONTINUE;
     case 4107:

@@ -1,5 +1,6 @@
-// Instruction codes above 99 reach their range handler here: the fold of
-// the component-from-stack codes, then the route by hundreds.
+// The route by hundreds of the instruction codes above 99, which the
+// runner's DispatchOpRange takes after folding the component-from-stack
+// codes.
 
 #include "projects/etclient/script/ScriptRunnerImpl.h"
 
@@ -58,36 +59,17 @@ constexpr std::array<int8_t, END_ROUTED / 100> MakeRoutes()
 constexpr std::array<int8_t, END_ROUTED / 100> ROUTES = MakeRoutes();
 static_assert(ROUTES[END_ROUTED / 100 - 1] == 40, "the route table and ROUTE_COUNT disagree");
 
-// The ranges whose component instructions may take the component from the
-// integer stack.
-constexpr bool TakesComponentFromStack(int32_t code)
-{
-    return (code >= 1000 && code < 1500) || (code >= 1900 && code < 2000);
-}
-
 } // namespace
+
+const std::array<int8_t, END_ROUTED / 100> ScriptRunnerImpl::s_routes = ROUTES;
 
 int32_t ScriptRunnerImpl::FindRoute(int32_t code)
 {
+    static_assert(FIRST_ROUTED == FIRST_ROUTED_CODE && END_ROUTED == END_ROUTED_CODE, "the route table's bounds");
     if (code < FIRST_ROUTED || code >= END_ROUTED) {
         return NO_ROUTE;
     }
     return ROUTES[size_t(code / 100)];
-}
-
-int32_t ScriptRunnerImpl::DispatchOpRange(int32_t code, const ClientScript& script, bool useSecondActive)
-{
-    bool componentFromStack = false;
-    if ((code >= 2000 && code < 2500) || (code >= 2900 && code < 3000)) {
-        code -= 1000;
-        componentFromStack = true;
-    }
-    const int32_t route = FindRoute(code);
-    if (route == NO_ROUTE) {
-        return RESULT_UNKNOWN;
-    }
-    return m_rangeHandlers[size_t(route)](*this, code, script, useSecondActive,
-                                          componentFromStack && TakesComponentFromStack(code));
 }
 
 } // namespace zun

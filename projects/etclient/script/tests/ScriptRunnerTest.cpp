@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace zun {
@@ -274,6 +275,70 @@ TEST(ScriptRunnerCore, LocalsFollowGosubAndReturn)
     ASSERT_TRUE(machine.Run(1));
     EXPECT_EQ(machine.m_pRunner->m_error.m_status, 0);
     EXPECT_EQ(machine.IntStack(), (std::vector<int32_t>{7, 5}));
+}
+
+// A gosub enters what the cache answers now: once the cache has let a
+// script go, the next gosub fetches it again (here from a newer archive).
+TEST(ScriptRunnerCore, GosubTargetsFollowTheCachesEvictions)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, "gosub 2\n return");
+    machine.m_archive.Add(2, "push_int 1\n return");
+    machine.Start();
+    ASSERT_TRUE(machine.Run(1));
+    EXPECT_EQ(machine.IntStack(), (std::vector<int32_t>{1}));
+
+    testscript::ScriptArchive newer;
+    newer.Add(1, "gosub 2\n return");
+    newer.Add(2, "push_int 2\n return");
+    for (int32_t id = 100; id < 100 + int32_t(ClientScriptCache::CAPACITY); ++id) {
+        newer.Add(id, "return");
+    }
+    machine.m_pCache->SetArchive(newer.Open());
+    ASSERT_TRUE(machine.Run(1));
+    EXPECT_EQ(machine.IntStack(), (std::vector<int32_t>{1})) << "still cached: the old script";
+    for (int32_t id = 100; id < 100 + int32_t(ClientScriptCache::CAPACITY); ++id) {
+        ASSERT_NE(machine.m_pCache->GetClientScript(id), nullptr);
+    }
+    ASSERT_TRUE(machine.Run(1));
+    EXPECT_EQ(machine.IntStack(), (std::vector<int32_t>{2})) << "evicted: fetched anew";
+}
+
+// The caller and the callee leave the cache while they run (the callee's
+// own gosubs evict them); both go on to the end.
+TEST(ScriptRunnerCore, ScriptsEvictedWhileTheyRunGoOn)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, "push_int 3\n gosub 2\n add\n return");
+    std::string callee;
+    for (int32_t id = 100; id < 100 + int32_t(ClientScriptCache::CAPACITY) + 2; ++id) {
+        machine.m_archive.Add(id, "return");
+        callee += "gosub " + std::to_string(id) + "\n";
+    }
+    machine.m_archive.Add(2, callee + "push_int 7\n return");
+    machine.Start();
+    ASSERT_TRUE(machine.Run(1));
+    EXPECT_EQ(machine.m_pRunner->m_error.m_status, 0);
+    EXPECT_EQ(machine.IntStack(), (std::vector<int32_t>{10}));
+    const vmk::vector<uint64_t> keys = machine.m_pCache->GetKeysByRecency();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), ClientScriptCache::ScriptKey(1)), 0);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), ClientScriptCache::ScriptKey(2)), 0);
+}
+
+// A gosub makes its target the most recently used, as a fetch does.
+TEST(ScriptRunnerCore, GosubsKeepTheirTargetsRecent)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, "gosub 2\n return");
+    machine.m_archive.Add(2, "return");
+    machine.m_archive.Add(3, "return");
+    machine.Start();
+    ASSERT_TRUE(machine.Run(1));
+    ASSERT_TRUE(machine.Run(3));
+    ASSERT_TRUE(machine.Run(1));
+    EXPECT_EQ(machine.m_pCache->GetKeysByRecency(),
+              (vmk::vector<uint64_t>{ClientScriptCache::ScriptKey(2), ClientScriptCache::ScriptKey(1),
+                                     ClientScriptCache::ScriptKey(3)}));
 }
 
 TEST(ScriptRunnerGuards, ABadInstructionNeverReachedIsHarmless)
