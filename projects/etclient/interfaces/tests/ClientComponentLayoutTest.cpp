@@ -34,8 +34,8 @@ using tidemark::IfType;
 using tidemark::IfTypes;
 using Ptr = vmk::shared_ptr<IfType>;
 
-constexpr int32_t GROUP = 5;
-constexpr int32_t MOUNTED = 6;
+constexpr int32_t LAYOUT_GROUP = 5;
+constexpr int32_t LAYOUT_MOUNTED = 6;
 
 class ClientComponentLayoutTest : public ::testing::Test {
 protected:
@@ -48,7 +48,7 @@ protected:
         root.type = 0;
         root.widthMode = 1;
         root.heightMode = 1;
-        interfaces.AddFile(GROUP, 0, testcontent::WriteIfNewer(root));
+        interfaces.AddFile(LAYOUT_GROUP, 0, testcontent::WriteIfNewer(root));
         testcontent::IfNewerFields child;
         child.type = 3;
         child.width = 40;
@@ -56,8 +56,8 @@ protected:
         child.xMode = 1;
         child.yMode = 1;
         child.parent = 0;
-        interfaces.AddFile(GROUP, 1, testcontent::WriteIfNewer(child));
-        interfaces.AddFile(MOUNTED, 0, testcontent::WriteIfNewer(root));
+        interfaces.AddFile(LAYOUT_GROUP, 1, testcontent::WriteIfNewer(child));
+        interfaces.AddFile(LAYOUT_MOUNTED, 0, testcontent::WriteIfNewer(root));
         m_loader.AddArchive(3, interfaces);
         m_loader.SetMasterIndexFromIndexes();
         int32_t error = 0;
@@ -78,7 +78,7 @@ protected:
     // A newer-format component of the in-memory list.
     Ptr Add(int32_t type, int32_t parent, int32_t width, int32_t height)
     {
-        auto pComponent = vmk::make_shared<IfType>(int32_t(GROUP << 16 | int32_t(100 + m_list.size())));
+        auto pComponent = vmk::make_shared<IfType>(int32_t(LAYOUT_GROUP << 16 | int32_t(100 + m_list.size())));
         pComponent->m_isNewFormat = true;
         pComponent->m_type = type;
         pComponent->m_layer = parent;
@@ -91,7 +91,7 @@ protected:
     // An interface draw of the root at the current cycle.
     void DrawOnce()
     {
-        m_pClient->m_interfaceMounts.OpenTopInterface(GROUP);
+        m_pClient->m_interfaceMounts.OpenTopInterface(LAYOUT_GROUP);
         tidemark::SharedPixels pixels = tidemark::MakeSharedPixels(16);
         tidemark::Pix2D surface;
         surface.SetBuffer(pixels, 4, 4);
@@ -241,22 +241,22 @@ TEST_F(ClientComponentLayoutTest, TreesThatReachThemselvesAreLaidOutOnce)
     pDynamic->m_dynamicChildren.clear();
 
     // A group mounted inside itself.
-    const Ptr pRoot = IfType::Get(GROUP << 16);
+    const Ptr pRoot = IfType::Get(LAYOUT_GROUP << 16);
     ASSERT_NE(pRoot, nullptr);
-    m_pClient->m_interfaceMounts.OpenSubInterface(GROUP << 16, GROUP, 0);
-    m_pClient->m_interfaceMounts.OpenTopInterface(GROUP);
+    m_pClient->m_interfaceMounts.OpenSubInterface(LAYOUT_GROUP << 16, LAYOUT_GROUP, 0);
+    m_pClient->m_interfaceMounts.OpenTopInterface(LAYOUT_GROUP);
     m_pClient->LayoutRootInterface(640, 480);
     EXPECT_EQ(pRoot->m_resolvedWidth, 640);
 }
 
 TEST_F(ClientComponentLayoutTest, TheRootInterfaceAndItsMountedInterfacesLayOutAgainstTheCanvas)
 {
-    m_pClient->m_interfaceMounts.OpenTopInterface(GROUP);
-    m_pClient->m_interfaceMounts.OpenSubInterface(GROUP << 16 | 1, MOUNTED, 0);
+    m_pClient->m_interfaceMounts.OpenTopInterface(LAYOUT_GROUP);
+    m_pClient->m_interfaceMounts.OpenSubInterface(LAYOUT_GROUP << 16 | 1, LAYOUT_MOUNTED, 0);
     m_pClient->LayoutRootInterface(640, 480);
-    const Ptr pRoot = IfType::Get(GROUP << 16);
-    const Ptr pChild = IfType::Get(GROUP << 16 | 1);
-    const Ptr pMounted = IfType::Get(MOUNTED << 16);
+    const Ptr pRoot = IfType::Get(LAYOUT_GROUP << 16);
+    const Ptr pChild = IfType::Get(LAYOUT_GROUP << 16 | 1);
+    const Ptr pMounted = IfType::Get(LAYOUT_MOUNTED << 16);
     ASSERT_TRUE(pRoot != nullptr && pChild != nullptr && pMounted != nullptr);
     EXPECT_EQ(pRoot->m_resolvedWidth, 640);
     EXPECT_EQ(pRoot->m_resolvedHeight, 480);
@@ -266,7 +266,7 @@ TEST_F(ClientComponentLayoutTest, TheRootInterfaceAndItsMountedInterfacesLayOutA
     EXPECT_EQ(pMounted->m_resolvedWidth, 40);
     EXPECT_EQ(pMounted->m_resolvedHeight, 20);
     // Mounted in the root layer, it fills it.
-    m_pClient->m_interfaceMounts.OpenSubInterface(GROUP << 16, MOUNTED, 0);
+    m_pClient->m_interfaceMounts.OpenSubInterface(LAYOUT_GROUP << 16, LAYOUT_MOUNTED, 0);
     m_pClient->LayoutRootInterface(320, 200);
     EXPECT_EQ(pMounted->m_resolvedWidth, 320);
     EXPECT_EQ(pMounted->m_resolvedHeight, 200);
@@ -274,8 +274,8 @@ TEST_F(ClientComponentLayoutTest, TheRootInterfaceAndItsMountedInterfacesLayOutA
 
 TEST_F(ClientComponentLayoutTest, DragParentsWalkUpByTheEventMaskAndStopAtTheTop)
 {
-    const Ptr pRoot = IfType::Get(GROUP << 16);
-    const Ptr pChild = IfType::Get(GROUP << 16 | 1);
+    const Ptr pRoot = IfType::Get(LAYOUT_GROUP << 16);
+    const Ptr pChild = IfType::Get(LAYOUT_GROUP << 16 | 1);
     ASSERT_TRUE(pRoot != nullptr && pChild != nullptr);
     struct Case {
         int32_t depth;
@@ -286,7 +286,7 @@ TEST_F(ClientComponentLayoutTest, DragParentsWalkUpByTheEventMaskAndStopAtTheTop
         pChild->m_flags = c.depth << 17;
         EXPECT_EQ(m_pClient->GetDragParent(pChild), *c.pExpected) << "depth " << c.depth;
     }
-    pChild->m_layer = (GROUP << 16) | 200;
+    pChild->m_layer = (LAYOUT_GROUP << 16) | 200;
     pChild->m_flags = 1 << 17;
     EXPECT_EQ(m_pClient->GetDragParent(pChild), pChild) << "a missing parent gives the component itself";
 }
@@ -316,7 +316,7 @@ TEST_F(ClientComponentLayoutTest, TargetVerbsNeedATargetMaskAndAWord)
         {1 << 10, "Use", ""},         {1 << 17, "Use", ""},
     };
     for (const Case& c : cases) {
-        IfType component(GROUP << 16);
+        IfType component(LAYOUT_GROUP << 16);
         component.m_flags = c.mask;
         component.m_targetVerb = c.verb;
         EXPECT_EQ(m_pClient->GetTargetVerb(component), c.expected) << "mask " << c.mask << " verb '" << c.verb << "'";
@@ -353,11 +353,11 @@ TEST_F(ClientComponentLayoutTest, ValueScriptsComputeTheirResult)
         {"base level 0 reads the first entry", {6, 0, 0}, 83},
     };
     for (const ValueCase& c : cases) {
-        IfType component(GROUP << 16);
+        IfType component(LAYOUT_GROUP << 16);
         component.m_conditionScripts.push_back({c.words.begin(), c.words.end()});
         EXPECT_EQ(m_pClient->RunComponentValueScript(component, 0), c.expected) << c.name;
     }
-    IfType component(GROUP << 16);
+    IfType component(LAYOUT_GROUP << 16);
     component.m_conditionScripts.push_back({20, 1, 0});
     EXPECT_EQ(m_pClient->RunComponentValueScript(component, 1), -2);
     EXPECT_EQ(m_pClient->RunComponentValueScript(component, -1), -2);
