@@ -5,9 +5,12 @@
 // answers -2.
 
 #include "fuzz/FuzzCheck.h"
+#include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
+#include "libs/tidemark/sv2lib/configdecoder/VarBitType.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
+#include "tests/support/content/ConfigRecordWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +35,17 @@ int32_t WordAt(const uint8_t* pData, size_t at)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The records a script reads (variable bits, objects) answer from an
+    // archive without records, as after a load that found none.
+    static zun::testcontent::ConfigArchive* s_pNoRecords = new zun::testcontent::ConfigArchive;
+    const auto noRecords = s_pNoRecords->OpenLoaded();
+    zun::tidemark::VarBitType::SetProvider(noRecords);
+    zun::tidemark::ObjType::SetProvider(noRecords, nullptr, false, nullptr);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {

@@ -130,7 +130,7 @@ int32_t Client::RunComponentValueScript(const IfType& component, int32_t index)
         if (!operand(group) || !operand(child) || !operand(objectId)) {
             return false;
         }
-        const int32_t id = int32_t(uint32_t(group) << 16) + child;
+        const int32_t id = int32_t((uint32_t(group) << 16) + uint32_t(child));
         if (id >= 0 && (id >> 16) < tidemark::IfType::GetGroupCount()) {
             pInventory = tidemark::IfType::Get(id);
         }

@@ -350,6 +350,7 @@ TEST_F(ClientComponentLayoutTest, ValueScriptsComputeTheirResult)
         {"stat outside", {1, 25, 0}, 0},
         {"no local player", {8, 0}, 0},
         {"missing inventory", {4, 900, 1, 5, 0}, 0},
+        {"inventory id past 32 bits", {4, 0x7FFF0000, 0x7FFFFFFF, 5, 0}, 0},
         {"base level 0 reads the first entry", {6, 0, 0}, 83},
     };
     for (const ValueCase& c : cases) {
