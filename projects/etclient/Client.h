@@ -1363,6 +1363,9 @@ public:
     // Overhead texts of the players, then of the NPCs, count down; those
     // that reach 0 on this tick are emptied.
     void UpdateOverheadTextTimers();
+    // The tick's input: the wheel, the touch controller's tables and the
+    // queued events, which stamp the last input time.
+    void TakeInput();
     // Message 66 on every tick once five minutes passed without input.
     void SendIdleLogout();
     GameInputMessages m_inputMessages;

@@ -42,19 +42,7 @@ void Client::RunBookkeeping()
     // reconnect leave it queued for that cycle, and the touch controller's
     // per-tick tables as they are.
     if (m_state != CLIENT_STATE_MAP_BUILD && m_state != CLIENT_STATE_GAME && m_state != CLIENT_STATE_RECONNECT) {
-        m_scrollDelta = 0;
-        m_gestureDeltaA = 0;
-        m_gestureDeltaB = 0;
-        if (m_pPointer != nullptr) {
-            const int32_t wheel = m_pPointer->ConsumeWheelDelta();
-            if (wheel != 0) {
-                m_scrollDelta = wheel;
-            }
-        }
-        m_touchInput.Reset();
-        if (m_inputListener.DispatchEvents()) {
-            m_lastInputTimeMs = NowMs();
-        }
+        TakeInput();
     }
     m_services.m_pConsole->Update();
     m_services.m_pDeviceOptions->Update();
@@ -191,6 +179,23 @@ void Client::RunTimers()
         } else {
             m_timers.erase(found);
         }
+    }
+}
+
+void Client::TakeInput()
+{
+    m_scrollDelta = 0;
+    m_gestureDeltaA = 0;
+    m_gestureDeltaB = 0;
+    if (m_pPointer != nullptr) {
+        const int32_t wheel = m_pPointer->ConsumeWheelDelta();
+        if (wheel != 0) {
+            m_scrollDelta = wheel;
+        }
+    }
+    m_touchInput.Reset();
+    if (m_inputListener.DispatchEvents()) {
+        m_lastInputTimeMs = NowMs();
     }
 }
 

@@ -76,20 +76,7 @@ void Client::UpdateGame()
     GameTickService& tick = *m_services.m_pGameTick;
     ++m_cycle;
 
-    // Input.
-    m_scrollDelta = 0;
-    m_gestureDeltaA = 0;
-    m_gestureDeltaB = 0;
-    if (m_pPointer != nullptr) {
-        const int32_t wheel = m_pPointer->ConsumeWheelDelta();
-        if (wheel != 0) {
-            m_scrollDelta = wheel;
-        }
-    }
-    m_touchInput.Reset();
-    if (m_inputListener.DispatchEvents()) {
-        m_lastInputTimeMs = NowMs();
-    }
+    TakeInput();
     tick.UpdateHoveredTile(*this);
 
     // The periodic client messages.
