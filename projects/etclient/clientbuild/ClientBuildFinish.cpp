@@ -111,6 +111,63 @@ void ClearOcclusion(int32_t level, int32_t x, int32_t z, int32_t flag)
     }
 }
 
+// The wall occluder through (x, z) on level q: the run of `flag` along z
+// (at column x, type 1) or along x (at row z, type 2), grown down and up
+// through the levels where the whole run is set; kept when it covers at
+// least 8 tile sides, and its flags cleared.
+void MergeWallOccluder(World& world, int32_t p, int32_t q, int32_t x, int32_t z, int32_t flag, bool alongZ)
+{
+    const int32_t last = ClientBuild::TILES;
+    const auto set = [&](int32_t level, int32_t i) {
+        return ((alongZ ? Occlusion(level, x, i) : Occlusion(level, i, z)) & flag) != 0;
+    };
+    int32_t first = alongZ ? z : x;
+    int32_t end = first;
+    while (first > 0 && set(q, first - 1)) {
+        --first;
+    }
+    while (end < last && set(q, end + 1)) {
+        ++end;
+    }
+    const auto full = [&](int32_t level) {
+        for (int32_t k = first; k <= end; ++k) {
+            if (!set(level, k)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int32_t bottom = q;
+    while (bottom > 0 && full(bottom - 1)) {
+        --bottom;
+    }
+    int32_t top = q;
+    while (top < p && full(top + 1)) {
+        ++top;
+    }
+    if ((top - bottom + 1) * (end - first + 1) < 8) {
+        return;
+    }
+    const int32_t tileX = alongZ ? x : first;
+    const int32_t tileZ = alongZ ? first : z;
+    const int32_t high = ClientBuild::GetTileHeight(top, tileX, tileZ) - 240;
+    const int32_t low = ClientBuild::GetTileHeight(bottom, tileX, tileZ);
+    if (alongZ) {
+        world.AddOccluder(p, 1, x * 128, x * 128, first * 128, end * 128 + 128, high, low);
+    } else {
+        world.AddOccluder(p, 2, first * 128, end * 128 + 128, z * 128, z * 128, high, low);
+    }
+    for (int32_t l = bottom; l <= top; ++l) {
+        for (int32_t k = first; k <= end; ++k) {
+            if (alongZ) {
+                ClearOcclusion(l, x, k, flag);
+            } else {
+                ClearOcclusion(l, k, z, flag);
+            }
+        }
+    }
+}
+
 void BuildOccluders(World& world)
 {
     const int32_t last = ClientBuild::TILES;
@@ -122,76 +179,10 @@ void BuildOccluders(World& world)
             for (int32_t z = 0; z <= last; ++z) {
                 for (int32_t x = 0; x <= last; ++x) {
                     if ((Occlusion(q, x, z) & f1) != 0) {
-                        int32_t z0 = z;
-                        int32_t z1 = z;
-                        while (z0 > 0 && (Occlusion(q, x, z0 - 1) & f1) != 0) {
-                            --z0;
-                        }
-                        while (z1 < last && (Occlusion(q, x, z1 + 1) & f1) != 0) {
-                            ++z1;
-                        }
-                        auto full = [&](int32_t level) {
-                            for (int32_t k = z0; k <= z1; ++k) {
-                                if ((Occlusion(level, x, k) & f1) == 0) {
-                                    return false;
-                                }
-                            }
-                            return true;
-                        };
-                        int32_t bottom = q;
-                        while (bottom > 0 && full(bottom - 1)) {
-                            --bottom;
-                        }
-                        int32_t top = q;
-                        while (top < p && full(top + 1)) {
-                            ++top;
-                        }
-                        if ((top - bottom + 1) * (z1 - z0 + 1) >= 8) {
-                            world.AddOccluder(p, 1, x * 128, x * 128, z0 * 128, z1 * 128 + 128,
-                                              ClientBuild::GetTileHeight(top, x, z0) - 240,
-                                              ClientBuild::GetTileHeight(bottom, x, z0));
-                            for (int32_t l = bottom; l <= top; ++l) {
-                                for (int32_t k = z0; k <= z1; ++k) {
-                                    ClearOcclusion(l, x, k, f1);
-                                }
-                            }
-                        }
+                        MergeWallOccluder(world, p, q, x, z, f1, true);
                     }
                     if ((Occlusion(q, x, z) & f2) != 0) {
-                        int32_t x0 = x;
-                        int32_t x1 = x;
-                        while (x0 > 0 && (Occlusion(q, x0 - 1, z) & f2) != 0) {
-                            --x0;
-                        }
-                        while (x1 < last && (Occlusion(q, x1 + 1, z) & f2) != 0) {
-                            ++x1;
-                        }
-                        auto full = [&](int32_t level) {
-                            for (int32_t k = x0; k <= x1; ++k) {
-                                if ((Occlusion(level, k, z) & f2) == 0) {
-                                    return false;
-                                }
-                            }
-                            return true;
-                        };
-                        int32_t bottom = q;
-                        while (bottom > 0 && full(bottom - 1)) {
-                            --bottom;
-                        }
-                        int32_t top = q;
-                        while (top < p && full(top + 1)) {
-                            ++top;
-                        }
-                        if ((top - bottom + 1) * (x1 - x0 + 1) >= 8) {
-                            world.AddOccluder(p, 2, x0 * 128, x1 * 128 + 128, z * 128, z * 128,
-                                              ClientBuild::GetTileHeight(top, x0, z) - 240,
-                                              ClientBuild::GetTileHeight(bottom, x0, z));
-                            for (int32_t l = bottom; l <= top; ++l) {
-                                for (int32_t k = x0; k <= x1; ++k) {
-                                    ClearOcclusion(l, k, z, f2);
-                                }
-                            }
-                        }
+                        MergeWallOccluder(world, p, q, x, z, f2, false);
                     }
                     if ((Occlusion(q, x, z) & f4) != 0) {
                         int32_t z0 = z;

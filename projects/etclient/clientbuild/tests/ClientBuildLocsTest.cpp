@@ -338,6 +338,24 @@ TEST_F(ClientBuildLocsTest, WallCandidatesMergeIntoOccludersAcrossLevels)
     }
 }
 
+TEST_F(ClientBuildLocsTest, WallCandidatesAlongXMergeTheSameWay)
+{
+    // The same shapes turned: wall bits of the other axis on one row.
+    for (int32_t level = 0; level < 2; ++level) {
+        for (int32_t x = 20; x < 24; ++x) {
+            ClientBuild::AddOcclusionFlags(level, x, 10, 0x492);
+        }
+    }
+    for (int32_t x = 40; x < 47; ++x) {
+        ClientBuild::AddOcclusionFlags(0, x, 30, 0x492);
+    }
+    ClientBuild::Finish(*m_pWorld, Maps(), m_host);
+    EXPECT_EQ(m_pWorld->GetOccluderCount(0), 0);
+    for (int32_t level = 1; level < 4; ++level) {
+        ASSERT_EQ(m_pWorld->GetOccluderCount(level), 1) << level;
+    }
+}
+
 TEST_F(ClientBuildLocsTest, TheFirstFinishDrawsFourRandomNumbersAndLaterOnesTwo)
 {
     ClientBuild::ResetColourOffsets();
