@@ -225,17 +225,7 @@ struct PlayerInfoMessages {
 
 void ServePlayerInfoRecords(zun::testcontent::ConfigArchive& config)
 {
-    zun::testcontent::HitmarkFields hit;
-    hit.duration = 30;
-    config.Add(zun::tidemark::ConfigGroups::HITMARK, 0, zun::testcontent::RecordOf(hit));
-    config.Add(zun::tidemark::ConfigGroups::HEADBAR, 0, zun::testcontent::ConfigRecord(zun::testcontent::HeadbarFields{}));
-    zun::testcontent::SeqFields seq;
-    seq.replayMode = 2;
-    config.Add(zun::tidemark::ConfigGroups::SEQ, SEQUENCE, zun::testcontent::ConfigRecord(seq));
-    const auto archive = config.OpenLoaded();
-    zun::tidemark::HitmarkType::SetProvider(archive, nullptr, nullptr);
-    zun::tidemark::HeadbarType::SetProvider(archive, nullptr);
-    zun::tidemark::SeqType::SetProvider(archive, nullptr, nullptr);
+    zun::benchsupport::ServeBlockRecords(config, SEQUENCE);
 }
 
 void Require(bool condition, const char* what)

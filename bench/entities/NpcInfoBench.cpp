@@ -95,18 +95,7 @@ void ServeRecords(zun::testcontent::ConfigArchive& config)
     npc.readyAnim = 808;
     npc.walkAnim = 819;
     config.Add(zun::tidemark::ConfigGroups::NPC, NPC_TYPE, zun::testcontent::ConfigRecord(npc));
-    zun::testcontent::HitmarkFields hit;
-    hit.duration = 30;
-    config.Add(zun::tidemark::ConfigGroups::HITMARK, 0, zun::testcontent::RecordOf(hit));
-    config.Add(zun::tidemark::ConfigGroups::HEADBAR, 0, zun::testcontent::ConfigRecord(zun::testcontent::HeadbarFields{}));
-    zun::testcontent::SeqFields seq;
-    seq.replayMode = 2;
-    config.Add(zun::tidemark::ConfigGroups::SEQ, SEQUENCE, zun::testcontent::ConfigRecord(seq));
-    const auto archive = config.OpenLoaded();
-    zun::tidemark::NpcType::SetProvider(archive, nullptr);
-    zun::tidemark::HitmarkType::SetProvider(archive, nullptr, nullptr);
-    zun::tidemark::HeadbarType::SetProvider(archive, nullptr);
-    zun::tidemark::SeqType::SetProvider(archive, nullptr, nullptr);
+    zun::tidemark::NpcType::SetProvider(zun::benchsupport::ServeBlockRecords(config, SEQUENCE), nullptr);
 }
 
 void DropRecords()

@@ -4,7 +4,13 @@
 // against.
 
 #include "libs/heap/HeapInterface.h"
+#include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
+#include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
+#include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
+#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "tests/support/HeapAllocationCounter.h"
+#include "tests/support/content/ConfigRecordWriter.h"
+#include "tests/support/content/EngineRecordWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +20,26 @@
 #include <vector>
 
 namespace zun::benchsupport {
+
+// Serves what the update blocks name (hit mark 0, head bar 0, `sequence`
+// replayed without restarting) with the records the caller added before,
+// and points those three record types at the archive, which it answers.
+inline vmk::shared_ptr<zun::tidemark::Xr4> ServeBlockRecords(zun::testcontent::ConfigArchive& config,
+                                                             int32_t sequence)
+{
+    zun::testcontent::HitmarkFields hit;
+    hit.duration = 30;
+    config.Add(zun::tidemark::ConfigGroups::HITMARK, 0, zun::testcontent::RecordOf(hit));
+    config.Add(zun::tidemark::ConfigGroups::HEADBAR, 0, zun::testcontent::ConfigRecord(zun::testcontent::HeadbarFields{}));
+    zun::testcontent::SeqFields seq;
+    seq.replayMode = 2;
+    config.Add(zun::tidemark::ConfigGroups::SEQ, sequence, zun::testcontent::ConfigRecord(seq));
+    vmk::shared_ptr<zun::tidemark::Xr4> archive = config.OpenLoaded();
+    zun::tidemark::HitmarkType::SetProvider(archive, nullptr, nullptr);
+    zun::tidemark::HeadbarType::SetProvider(archive, nullptr);
+    zun::tidemark::SeqType::SetProvider(archive, nullptr, nullptr);
+    return archive;
+}
 
 // Stops the program when a set-up step failed: the figures would mean
 // nothing.
