@@ -62,6 +62,12 @@ public:
         (void)text;
         return false;
     }
+    // A text option's value; empty for an option the store lacks.
+    virtual vmk::string GetText(std::string_view name) const
+    {
+        (void)name;
+        return {};
+    }
     // The store itself, for the console and the script machine (null:
     // none).
     virtual OptionStore* GetStore() { return nullptr; }

@@ -200,11 +200,17 @@ void ClientChat::InvalidateFriendFlags()
 {
     m_host.InvalidatePlayerFriendMarks();
     m_chatHistory.InvalidateFriendChecks();
+    if (m_pFriendsChat != nullptr) {
+        m_pFriendsChat->ClearFriendChecks();
+    }
 }
 
 void ClientChat::InvalidateIgnoreFlags()
 {
     m_chatHistory.InvalidateNameListChecks();
+    if (m_pFriendsChat != nullptr) {
+        m_pFriendsChat->ClearIgnoreChecks();
+    }
 }
 
 void ClientChat::HandleUpdateFriendList(tidemark::CheckedPacket& p)

@@ -145,6 +145,20 @@ void FriendsChat::Clear()
     m_members.clear();
 }
 
+void FriendsChat::ClearFriendChecks()
+{
+    for (const vmk::unique_ptr<FriendsChatMember>& pMember : m_members) {
+        pMember->m_friendCheck = 0;
+    }
+}
+
+void FriendsChat::ClearIgnoreChecks()
+{
+    for (const vmk::unique_ptr<FriendsChatMember>& pMember : m_members) {
+        pMember->m_ignoreCheck = 0;
+    }
+}
+
 FriendsChatMember* FriendsChat::AddMember(const tidemark::PlayerName& name)
 {
     if (name.IsValid() && m_byName.contains(name)) {

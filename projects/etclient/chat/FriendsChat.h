@@ -30,6 +30,11 @@ struct FriendsChatMember {
     int32_t m_joinOrder = 0;
     vmk::string m_text;
     int32_t m_rank = 0;
+    // Whether the member is on the friend and the ignore list, worked out
+    // on first ask and kept until the list changes: 0 not known yet, 1 on
+    // the list, 2 not on it.
+    mutable int8_t m_friendCheck = 0;
+    mutable int8_t m_ignoreCheck = 0;
 
     // The order of the member list's re-sort: PlayerName::Compare of the
     // names.
@@ -84,6 +89,9 @@ public:
     // Reorders the members by `less` (client scripts' sort rules). Whatever
     // the order answers, the sort stays inside the list and keeps every
     // member; the name indexes are untouched.
+    // Forget the members' friend or ignore answers (the list changed).
+    void ClearFriendChecks();
+    void ClearIgnoreChecks();
     void SortMembers(const std::function<bool(const FriendsChatMember&, const FriendsChatMember&)>& less);
 
 private:

@@ -69,6 +69,15 @@ bool DeviceOptionsService::SetText(std::string_view name, std::string_view text)
     return pOption != nullptr && pOption->Set(vmk::string(text), true);
 }
 
+vmk::string DeviceOptionsService::GetText(std::string_view name) const
+{
+    if (m_pOptions == nullptr) {
+        return {};
+    }
+    const auto* pOption = dynamic_cast<const TypedOption<vmk::string>*>(m_pOptions->FindOption(name));
+    return pOption != nullptr ? pOption->GetValue() : vmk::string();
+}
+
 bool DeviceOptionsService::OfferBlock(std::string_view name, const vmk::vector<uint8_t>& block)
 {
     if (m_pOptions == nullptr) {

@@ -28,6 +28,7 @@ public:
     bool OfferBlock(std::string_view name, const vmk::vector<uint8_t>& block) override;
     vmk::vector<uint8_t> GetBlock(std::string_view name) const override;
     bool SetText(std::string_view name, std::string_view text) override;
+    vmk::string GetText(std::string_view name) const override;
     OptionStore* GetStore() override;
 
     DeviceOptions& GetOptions();

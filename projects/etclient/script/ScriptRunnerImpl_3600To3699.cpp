@@ -219,10 +219,18 @@ int32_t RunChannel(ScriptRunnerImpl& runner, int32_t code, Client& client)
                          : 0;
             break;
         case 3626:
-            result = tidemark::NameList::Contains(client.GetSocialLists().GetFriendList(), pMember->m_name) ? 1 : 0;
+            if (pMember->m_friendCheck == 0) {
+                pMember->m_friendCheck =
+                    tidemark::NameList::Contains(client.GetSocialLists().GetFriendList(), pMember->m_name) ? 1 : 2;
+            }
+            result = pMember->m_friendCheck == 1 ? 1 : 0;
             break;
         case 3627:
-            result = tidemark::NameList::Contains(client.GetSocialLists().GetIgnoreList(), pMember->m_name) ? 1 : 0;
+            if (pMember->m_ignoreCheck == 0) {
+                pMember->m_ignoreCheck =
+                    tidemark::NameList::Contains(client.GetSocialLists().GetIgnoreList(), pMember->m_name) ? 1 : 2;
+            }
+            result = pMember->m_ignoreCheck == 1 ? 1 : 0;
             break;
         default: return ScriptRunnerImpl::RESULT_UNKNOWN;
         }

@@ -222,6 +222,27 @@ TEST_F(ScriptSocialRangesTest, ChannelMembersReadAndSortByTheirRules)
     EXPECT_EQ(MemberNames(), "Bob Cy Me");
 }
 
+TEST_F(ScriptSocialRangesTest, MemberListAnswersAreKeptUntilTheListChanges)
+{
+    const int32_t ask = Add(Op(3626) + I(0) + Op(3627) + I(0));
+    Start();
+    MakeChannel({{"Bob", 1, 1, 0}});
+    ASSERT_EQ(Run(ask), 0);
+    EXPECT_EQ(Ints(), (std::vector<int32_t>{0, 0}));
+    // Lists edited behind the client's back: the kept answers stand.
+    AddFriends({{"Bob", 1, 1}});
+    Lists().GetIgnoreList().AddEntry(tidemark::PlayerName("Bob"), tidemark::PlayerName());
+    ASSERT_EQ(Run(ask), 0);
+    EXPECT_EQ(Ints(), (std::vector<int32_t>{0, 0}));
+    // Each list's change clears its own answers only.
+    m_pClient->InvalidateFriendFlags();
+    ASSERT_EQ(Run(ask), 0);
+    EXPECT_EQ(Ints(), (std::vector<int32_t>{1, 0}));
+    m_pClient->InvalidateIgnoreFlags();
+    ASSERT_EQ(Run(ask), 0);
+    EXPECT_EQ(Ints(), (std::vector<int32_t>{1, 1}));
+}
+
 class ScriptClanRangesTest : public ScriptRangeHarness {};
 
 TEST_F(ScriptClanRangesTest, SettingsBindAndReadWithNeutralAnswersOutsideTheLists)

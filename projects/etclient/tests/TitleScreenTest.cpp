@@ -99,6 +99,22 @@ void RecordKeyboard(bool start, int32_t inputType, std::string_view text)
     g_keyboard.push_back({start, inputType, std::string(text)});
 }
 
+// A device store that keeps text options only.
+class TextOptions final : public zun::OptionStoreService {
+public:
+    bool SetText(std::string_view name, std::string_view text) override
+    {
+        m_texts[std::string(name)] = std::string(text);
+        return true;
+    }
+    vmk::string GetText(std::string_view name) const override
+    {
+        const auto found = m_texts.find(std::string(name));
+        return found != m_texts.end() ? vmk::string(found->second) : vmk::string();
+    }
+    std::map<std::string, std::string> m_texts;
+};
+
 class TitleScreenTest : public testing::Test {
 protected:
     void SetUp() override
@@ -233,7 +249,7 @@ TEST_F(TitleScreenTest, ExistingUserOpensTheLoginBoxWithTheUsernameKeyboard)
 
 TEST_F(TitleScreenTest, TheLoginBoxAsksForWhatIsMissingAndMovesTheFocus)
 {
-    TitleScreen::ShowLoginBox(true);
+    TitleScreen::ShowLoginBox(*m_pClient, true);
     Key(TAB);
     EXPECT_EQ(TitleScreen::m_focusField, 1);
     EXPECT_EQ(g_keyboard.back().m_inputType, TitleScreen::PASSWORD_INPUT_TYPE);
@@ -528,7 +544,7 @@ TEST_F(TitleScreenTest, TextEntryRules)
     EXPECT_EQ(Lines()[1], "Waiting");
 
     // The limits as typed through the input listener.
-    TitleScreen::ShowLoginBox(true);
+    TitleScreen::ShowLoginBox(*m_pClient, true);
     Tick();
     Type(std::string(330, 'n'));
     EXPECT_EQ(TitleScreen::m_username.size(), 320u);
@@ -541,6 +557,35 @@ TEST_F(TitleScreenTest, TextEntryRules)
     Type("1234567x");
     EXPECT_EQ(TitleScreen::m_pinText, "123456");
     EXPECT_FALSE(KeyboardSaw(std::string(20, 'p')));
+}
+
+TEST_F(TitleScreenTest, TheLoginBoxTakesTheCachedNameAndFocusesThePassword)
+{
+    auto pOptions = vmk::make_unique<TextOptions>();
+    TextOptions& options = *pOptions;
+    m_pClient->GetServices().m_pDeviceOptions = std::move(pOptions);
+    struct Case {
+        const char* m_cached;
+        const char* m_typed;
+        const char* m_name;
+        bool m_fromCache;
+        int32_t m_focus;
+    };
+    const Case cases[] = {
+        {"hero", "", "hero", true, 1},
+        {"", "", "", false, 0},
+        // A name already in the box is kept, and the focus stays on it.
+        {"hero", "typed", "typed", false, 0},
+    };
+    for (const Case& c : cases) {
+        options.m_texts["CachedUserName"] = c.m_cached;
+        TitleScreen::m_username = c.m_typed;
+        TitleScreen::m_usernameFromCache = false;
+        TitleScreen::ShowLoginBox(*m_pClient, true);
+        EXPECT_EQ(Str(TitleScreen::m_username), c.m_name) << c.m_cached << "/" << c.m_typed;
+        EXPECT_EQ(TitleScreen::m_usernameFromCache, c.m_fromCache) << c.m_cached << "/" << c.m_typed;
+        EXPECT_EQ(TitleScreen::m_focusField, c.m_focus) << c.m_cached << "/" << c.m_typed;
+    }
 }
 
 TEST_F(TitleScreenTest, AWorldSwitchThatCannotLogInAgainBringsTheLoginBoxBack)

@@ -320,7 +320,7 @@ void TitleScreen::AskPasswordAgain(Client& client)
     // with the login box, the name kept.
     m_backgroundMode = false;
     client.ReturnToTitle();
-    ShowLoginBox(false);
+    ShowLoginBox(client, false);
     SetMessages("", "Please enter your password.", "");
 }
 

@@ -309,7 +309,7 @@ void HandleInvalidLogin(Client& client)
     const TitleInput& in = TitleScreen::m_input;
     const int32_t yb = TitleScreen::m_boxY;
     if (in.enter || in.escape || TapM(yb + 85, yb + 125)) {
-        TitleScreen::ShowLoginBox(false);
+        TitleScreen::ShowLoginBox(client, false);
     } else if (TapM(yb + 135, yb + 175)) {
         OpenPage(SecureWebPage(client, TitleLinks::CANT_LOG_IN_PATH));
         OpenedInBrowser();
@@ -342,7 +342,7 @@ void SubmitPin(Client& client)
     if (login.GetMethodCode() == tidemark::AccountLogin::METHOD_NONE || !login.HasCredential()) {
         // The password went with the first attempt and was wiped then: it is
         // asked for again and goes with the code.
-        TitleScreen::ShowLoginBox(true);
+        TitleScreen::ShowLoginBox(client, true);
         TitleScreen::SetMessages("", "Please enter your password.", "");
         return;
     }
@@ -392,7 +392,7 @@ void HandleDateOfBirth(Client& client)
             OpenPage(SecureWebPage(client, TitleLinks::SET_DATE_OF_BIRTH_PATH));
             OpenedInBrowser();
         } else if (TapRBox(yb + 130, yb + 170)) {
-            TitleScreen::ShowLoginBox(false);
+            TitleScreen::ShowLoginBox(client, false);
         }
         return;
     }
@@ -434,7 +434,7 @@ void HandleDateOfBirth(Client& client)
         for (vmk::string& digit : TitleScreen::m_dobDigits) {
             digit.clear();
         }
-        TitleScreen::ShowLoginBox(false);
+        TitleScreen::ShowLoginBox(client, false);
     }
 }
 
@@ -562,7 +562,7 @@ void HandleAccountDisabled(Client& client)
         if (client.GetLoginManager().IsAuthenticated()) {
             TitleScreen::ResetScreen(false);
         } else {
-            TitleScreen::ShowLoginBox(false);
+            TitleScreen::ShowLoginBox(client, false);
         }
     }
 }
@@ -650,7 +650,7 @@ void Dispatch(Client& client, const tidemark::PixFont* pFooterFont)
         break;
     case Mode::FORGOTTEN_PASSWORD:
         // The recovery screen is not part of this client: back to the box.
-        TitleScreen::ShowLoginBox(false);
+        TitleScreen::ShowLoginBox(client, false);
         break;
     case Mode::PAGE_OPENED:
         HandlePageOpened();

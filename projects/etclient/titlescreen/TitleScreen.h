@@ -198,8 +198,8 @@ public:
     static bool IsValidTextChar(int32_t code);
     static vmk::string MaskText(std::string_view text);
     static vmk::string GetUsernameDisplayText();
-    static void ShowLoginBox(bool clearPassword);
-    static void LoadCachedUsername();
+    static void ShowLoginBox(Client& client, bool clearPassword);
+    static void LoadCachedUsername(Client& client);
     static void SetWaitingMessage(std::string_view text, int64_t nowMs);
     // Opens the keyboard for the login box's field (0 username, 1
     // password).

@@ -119,7 +119,7 @@ void TitleScreen::RunPendingAction(Client& client)
     default:
         warned = ShowWorldWarning(client, PendingAction::EXISTING_ACCOUNT);
         if (!warned) {
-            ShowLoginBox(false);
+            ShowLoginBox(client, false);
         }
         break;
     }

@@ -146,16 +146,20 @@ void TitleScreen::FocusField(int32_t field)
     StartKeyboard(field);
 }
 
-void TitleScreen::LoadCachedUsername()
+void TitleScreen::LoadCachedUsername(Client& client)
 {
     if (!m_username.empty()) {
         return;
     }
-    // The cached name is a text option the option stores do not keep yet.
-    m_usernameFromCache = false;
+    const OptionStoreService* pOptions = client.GetServices().m_pDeviceOptions.get();
+    vmk::string cached = pOptions != nullptr ? pOptions->GetText("CachedUserName") : vmk::string();
+    m_usernameFromCache = !cached.empty();
+    if (m_usernameFromCache) {
+        m_username = std::move(cached);
+    }
 }
 
-void TitleScreen::ShowLoginBox(bool clearPassword)
+void TitleScreen::ShowLoginBox(Client& client, bool clearPassword)
 {
     m_loginProvider = LoginProvider::CREDENTIALS;
     SetMessages("", "Enter your Elder Tide Stoneveil login details.", "");
@@ -163,7 +167,7 @@ void TitleScreen::ShowLoginBox(bool clearPassword)
     if (clearPassword) {
         WipePassword();
     }
-    LoadCachedUsername();
+    LoadCachedUsername(client);
     m_focusField = m_usernameFromCache && !m_username.empty() ? 1 : 0;
     StartKeyboard(m_focusField);
 }
