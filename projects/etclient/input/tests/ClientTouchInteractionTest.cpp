@@ -281,6 +281,44 @@ TEST_F(ClientTouchInteractionTest, ADropOntoATargetSendsMessage40WhenTheDragDept
     EXPECT_EQ(sent[expected].m_kind, 39);
 }
 
+// ---- Item presses ----
+
+TEST_F(ClientTouchInteractionTest, AnItemIsPressedOnlyWhenItsComponentAllowsItAndTheKeyRuleHolds)
+{
+    struct Case {
+        int32_t m_events;
+        bool m_needsKey;
+        bool m_keyHeld;
+        bool m_pressed;
+    };
+    const Case cases[] = {
+        {0, false, false, false},      {1 << 27, false, false, false}, {1 << 28, false, false, true},
+        {1 << 29, false, false, true}, {1 << 28, true, false, false},  {1 << 28, true, true, true},
+    };
+    for (const Case& c : cases) {
+        m_pTarget->m_flags = c.m_events;
+        m_pClient->m_itemPressNeedsKey = c.m_needsKey;
+        Input().m_keyHeld[81] = c.m_keyHeld ? 1 : 0;
+        Input().m_startX[0] = 33;
+        Input().m_startY[0] = 44;
+        EXPECT_EQ(m_pClient->BeginItemPress(TARGET_ID, 6), c.m_pressed) << c.m_events << c.m_needsKey << c.m_keyHeld;
+    }
+    ASSERT_TRUE(m_pClient->HasPressedItem());
+    const ItemPressRecord& item = m_pClient->GetItemPress();
+    EXPECT_EQ(item.m_pComponent, m_pTarget);
+    EXPECT_EQ(item.m_slot, 6);
+    EXPECT_EQ(item.m_pressX, 33);
+    EXPECT_EQ(item.m_pressY, 44);
+
+    // A second item replaces the first.
+    m_pDragged->m_flags = 1 << 29;
+    m_pClient->m_itemPressNeedsKey = false;
+    EXPECT_TRUE(m_pClient->BeginItemPress(DRAGGED_ID, 2));
+    EXPECT_EQ(item.m_pComponent, m_pDragged);
+    EXPECT_EQ(item.m_slot, 2);
+    EXPECT_FALSE(m_pClient->HasPressedComponent());
+}
+
 // ---- Touch scrolls ----
 
 class TouchScrollTest : public ClientTouchInteractionTest {
