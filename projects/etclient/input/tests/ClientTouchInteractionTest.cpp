@@ -51,14 +51,15 @@ public:
     std::vector<int32_t> m_builtLevels;
 };
 
-// 20 x 20, opaque but for the first ten pixels of the top row.
+// 20 x 20: the map shows through the clear pixels; the top row's first ten
+// pixels are the frame. A row with no clear pixel takes taps along all of it.
 testcontent::Bytes MinimapSprite()
 {
     testcontent::SheetLayout layout;
     layout.fullWidth = 20;
     layout.fullHeight = 20;
     std::vector<uint32_t> argb(20 * 20, 0xFF204060);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 10; i < 20; ++i) {
         argb[size_t(i)] = 0;
     }
     layout.sprites.push_back(testcontent::SpriteFromArgb(layout.palette, 20, 20, argb, false));
@@ -472,14 +473,14 @@ TEST_F(MinimapInputTest, ATapWalksWithTheConstantBytesAndRunsTheTriggerOncePerTi
     }
 }
 
-TEST_F(MinimapInputTest, ATapOnATransparentCornerSendsNothingAndKeepsTheGesture)
+TEST_F(MinimapInputTest, ATapOnTheFrameOutsideTheRowSpanSendsNothingAndKeepsTheGesture)
 {
     ConnectClient();
     m_peer.ReceiveClientMessages(1);
     Tap(3, 0);
     EXPECT_EQ(Input().m_state, Touch::STATE_TAP);
     EXPECT_EQ(m_pClient->m_lastTriggerTileX, -1);
-    Tap(10, 0); // the first opaque pixel of the row
+    Tap(10, 0); // the first clear pixel of the row
     EXPECT_EQ(Input().m_state, Touch::STATE_RELEASED);
     const std::vector<PeerClientMessage> sent = Sent(1);
     ASSERT_EQ(sent.size(), 1u);
