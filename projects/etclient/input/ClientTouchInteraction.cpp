@@ -24,8 +24,8 @@ constexpr int32_t DRAG_HAPTIC_PRESET = 4;
 constexpr const char* DRAG_HAPTIC_OPTION = "HapticOnDrag";
 constexpr int32_t TOUCH_HOOK_BUDGET = 500000;
 // Bits 17-19 of the event mask: how many layers up the drop must find.
-constexpr int32_t DRAG_DEPTH_SHIFT = 17;
-constexpr int32_t DRAG_DEPTH_MASK = 7;
+constexpr int32_t DROP_DEPTH_SHIFT = 17;
+constexpr int32_t DROP_DEPTH_MASK = 7;
 // Bits 28 and 29: the component's items may be pressed.
 constexpr int32_t ITEM_PRESS_EVENTS = (1 << 28) | (1 << 29);
 constexpr int32_t KEY_ITEM_PRESS = 81;
@@ -47,7 +47,7 @@ int32_t ClampScrollPosition(int64_t position, int32_t scrollSize, int32_t size)
     return int32_t(std::clamp<int64_t>(position, 0, last));
 }
 
-bool IsConnected(tidemark::ServerConnection* pConnection)
+bool IsDropConnected(tidemark::ServerConnection* pConnection)
 {
     return pConnection != nullptr && pConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED;
 }
@@ -226,7 +226,7 @@ void Client::RunTouchHook(const vmk::shared_ptr<IfType>& pSource, const vmk::sha
 
 bool Client::CanSendDrop(const IfType& component) const
 {
-    const int32_t depth = (GetComponentEvents(component) >> DRAG_DEPTH_SHIFT) & DRAG_DEPTH_MASK;
+    const int32_t depth = (GetComponentEvents(component) >> DROP_DEPTH_SHIFT) & DROP_DEPTH_MASK;
     if (depth <= 0 || component.m_isOverlay) {
         return false;
     }
@@ -248,7 +248,7 @@ bool Client::CanSendDrop(const IfType& component) const
 void Client::SendDrop(const IfType& dragged, const IfType& target)
 {
     tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
-    if (!IsConnected(pConnection)) {
+    if (!IsDropConnected(pConnection)) {
         return;
     }
     tidemark::ClientMessage message = tidemark::ClientMessage::Create(CLIENT_MESSAGE_DROP, pConnection->GetOutboundCipher());

@@ -29,7 +29,6 @@ using test::PeerClientMessage;
 using Touch = TouchInputController;
 
 constexpr int32_t GROUP = 9;
-constexpr int32_t ROOT_ID = GROUP << 16;
 constexpr int32_t LAYER_ID = GROUP << 16 | 1;
 constexpr int32_t DRAGGED_ID = GROUP << 16 | 2;
 constexpr int32_t TARGET_ID = GROUP << 16 | 3;
