@@ -450,7 +450,8 @@ TEST_F(MinimapInputTest, ATapWalksWithTheConstantBytesAndRunsTheTriggerOncePerTi
     m_pClient->m_minimapScale = 2;
     Input().m_keyHeld[82] = 1;
     Tap(15, 5);
-    EXPECT_EQ(Input().m_state, Touch::STATE_RELEASED) << "the gesture ends";
+    // Released: the controller goes back to idle.
+    EXPECT_EQ(Input().m_state, Touch::STATE_IDLE) << "the gesture ends";
     // Offsets (5, -5) from the centre, a quarter turn, 2 pixels a tile:
     // tile (62, 67) of the area.
     EXPECT_EQ(m_pClient->m_lastTriggerTileX, 62);
@@ -480,7 +481,7 @@ TEST_F(MinimapInputTest, ATapOnTheFrameOutsideTheRowSpanSendsNothingAndKeepsTheG
     EXPECT_EQ(Input().m_state, Touch::STATE_TAP);
     EXPECT_EQ(m_pClient->m_lastTriggerTileX, -1);
     Tap(10, 0); // the first clear pixel of the row
-    EXPECT_EQ(Input().m_state, Touch::STATE_RELEASED);
+    EXPECT_EQ(Input().m_state, Touch::STATE_IDLE);
     const std::vector<PeerClientMessage> sent = Sent(1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].m_kind, KIND_WALK);
