@@ -35,6 +35,7 @@
 #include "projects/etclient/ClientServices.h"
 #include "projects/etclient/ClientSwitches.h"
 #include "projects/etclient/input/ClientTouchInputHost.h"
+#include "projects/etclient/input/TouchInteraction.h"
 #include "projects/etclient/minimenu/ClientMinimenuHost.h"
 #include "projects/etclient/drawing/FogFade.h"
 #include "projects/etclient/chat/FriendsChat.h"
@@ -809,6 +810,85 @@ public:
     // events unless the game's stage has a handler of its own.
     tidemark::TouchInputController& GetTouchInput() { return m_touchInput; }
     ClientTouchInputHost& GetTouchInputHost() { return m_touchHost; }
+    // ---- Touch interaction, item press, world-view and minimap input
+    // (input/ClientTouchInteraction.cpp, input/ClientWorldInput.cpp) ----
+    static constexpr int32_t CLIENT_MESSAGE_MINIMAP_WALK = 4;
+    static constexpr int32_t CLIENT_MESSAGE_DROP = 40;
+    static constexpr int32_t CLIENT_MESSAGE_WORLD_CLICK = 95;
+    static constexpr int32_t HOOK_OP_DRAG = 1405;
+    static constexpr int32_t HOOK_OP_DRAG_COMPLETE = 1410;
+    static constexpr int32_t HOOK_OP_TARGET_ENTER = 1416;
+    static constexpr int32_t HOOK_OP_TARGET_LEAVE = 1406;
+    // The tick's touch step: the pressed component, then the scrolled layer.
+    void UpdateTouchInteraction();
+    // A pressed component: drag (hooks, drop message 40) or tap.
+    void UpdateComponentDrag();
+    // A touch-scrolled layer follows the finger, then flings.
+    void UpdateTouchScroll();
+    // Input of the overlays the world view draws over entities: the last
+    // drawn first, then the rest in slot order.
+    void UpdateWorldViewInput(int32_t clipLeft, int32_t clipTop, int32_t clipRight, int32_t clipBottom,
+                              int32_t offsetX, int32_t offsetY);
+    // A tap on the minimap walks there (message 4, trigger 47); the wheel
+    // or a pinch over it zooms (2 to 8).
+    void UpdateMinimapInput(const vmk::shared_ptr<IfType>& pMinimap, int32_t x, int32_t y, bool pointerInside);
+    // The scene's walk click: message 95, the click cross, trigger 47.
+    void UpdateWorldClick();
+    // While the friends chat changed: its members re-sorted by name and the
+    // players' membership marks forgotten (the minimap works them out again).
+    void RefreshFriendsChatMarks();
+    // Trigger 48 when the tile under the pointer (as the scene's last draw
+    // recorded it) changed, or its render level did.
+    void UpdateHoveredTile();
+    // The build-area tile under the pointer the scene draw records; level -1
+    // when none.
+    int32_t m_hoveredTileLevel = -1;
+    int32_t m_hoveredTileX = 0;
+    int32_t m_hoveredTileZ = 0;
+    // The absolute tile and render level trigger 48 last ran for.
+    int32_t m_lastHoveredX = -1;
+    int32_t m_lastHoveredZ = -1;
+    int32_t m_lastHoveredRenderLevel = -1;
+    // The minimenu hands over an item a finger drags; true when it became
+    // the pressed item.
+    bool BeginItemPress(int32_t combinedId, int32_t slot);
+    void SetMenuInventorySlot(int32_t slot, const vmk::shared_ptr<IfType>& pComponent);
+    bool HasPressedItem() const { return m_itemPress.m_pComponent != nullptr; }
+    bool HasPressedComponent() const { return m_componentPress.m_pComponent != nullptr; }
+    bool IsTapModeOne() const;
+    // Runs the component's target-enter or target-leave hook at once.
+    void RunTargetHook(const vmk::shared_ptr<IfType>& pComponent, bool enter);
+    ComponentPressRecord& GetComponentPress() { return m_componentPress; }
+    TouchScrollRecord& GetTouchScroll() { return m_touchScroll; }
+    const ItemPressRecord& GetItemPress() const { return m_itemPress; }
+    // The overlay slots the last world-view draw drew, in draw order.
+    vmk::vector<int32_t> m_overlayDrawOrder;
+    // Ticks since each of five server updates; the dispatcher resets them.
+    std::array<int32_t, 5> m_ticksSinceUpdate{};
+    // The minimap while the pointer is over it.
+    vmk::shared_ptr<IfType> m_pMinimapHover;
+    bool m_minimapZoomEnabled = false;
+    // The build-area tile trigger 47 last ran for.
+    int32_t m_lastTriggerTileX = -1;
+    int32_t m_lastTriggerTileZ = -1;
+    // Item presses need key 81 held.
+    bool m_itemPressNeedsKey = false;
+    int32_t m_menuInventorySlot = -1;
+    vmk::shared_ptr<IfType> m_pMenuInventoryComponent;
+
+private:
+    void ReleasePressedComponent();
+    void RunTouchHook(const vmk::shared_ptr<IfType>& pSource, const vmk::shared_ptr<IfType>& pTarget, int32_t op,
+                      int32_t mouseX, int32_t mouseY);
+    bool CanSendDrop(const IfType& component) const;
+    void SendDrop(const IfType& dragged, const IfType& target);
+    void WalkToMinimapPoint(const IfType& minimap, int32_t dx, int32_t dy);
+    void RunWalkTrigger(int32_t tileX, int32_t tileZ);
+    ComponentPressRecord m_componentPress;
+    TouchScrollRecord m_touchScroll;
+    ItemPressRecord m_itemPress;
+
+public:
     // ---- Interfaces (ClientInterfaceMessages.cpp) ----
     // The mounted-interface state and its handlers (kinds 12, 38, 61, 64,
     // 65, 78, 88, 94); its host reaches the interface service.

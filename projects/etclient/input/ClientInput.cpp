@@ -31,6 +31,11 @@ bool ClientTouchInputHost::IsTouchInputHoldSet() const
     return m_client.GetSwitches().m_touchInputHold != 0;
 }
 
+bool ClientTouchInputHost::IsPointerOverMinimap() const
+{
+    return m_client.m_pMinimapHover != nullptr;
+}
+
 int32_t ClientTouchInputHost::GetPrivilegeLevel() const
 {
     return m_client.m_staffLevel;

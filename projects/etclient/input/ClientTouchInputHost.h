@@ -6,9 +6,8 @@
 // in ClientInput.cpp.
 //
 // What the client does not have yet answers as a client without it: the
-// large layout is off, no touch-input hold is set, the minimap is never
-// under the pointer, the camera zoom is 0 and a secondary press marks
-// nothing. Those are the 3D view's, the interfaces' and the minimenu's.
+// large layout is off, the camera zoom is 0 and a secondary press marks
+// nothing. Those are the 3D view's and the minimenu's.
 
 #include "libs/tidemark/quorl3/client/input/TouchInputController.h"
 
@@ -27,6 +26,8 @@ public:
     int64_t NowMs() const override;
     int32_t GetCameraYaw() const override;
     bool IsTouchInputHoldSet() const override;
+    // The minimap input found the pointer over the minimap this tick.
+    bool IsPointerOverMinimap() const override;
     int32_t GetPrivilegeLevel() const override;
     int32_t GetLongPressTimeMs() const override;
     void CopyChatHistoryToClipboard() override;

@@ -77,23 +77,25 @@ float ClientMinimenuHost::GetUiScale() const
     return pToolkit != nullptr && pToolkit->GetUIScale() > 0.0f ? pToolkit->GetUIScale() : 1.0f;
 }
 
+bool ClientMinimenuHost::IsOneButtonMode() const
+{
+    // The tap mode (player variable client code 5) of 1.
+    return m_client.IsTapModeOne();
+}
+
 bool ClientMinimenuHost::HasPressedItem() const
 {
-    return m_client.GetInterfaceDraw().m_pPressedInventory != nullptr;
+    return m_client.HasPressedItem();
 }
 
 bool ClientMinimenuHost::HasPressedComponent() const
 {
-    return m_client.GetInterfaceDraw().m_dragging;
+    return m_client.HasPressedComponent();
 }
 
 bool ClientMinimenuHost::BeginItemPress(int32_t combinedId, int32_t slot)
 {
-    // The item press belongs to the interface input, which does not take
-    // presses from here yet.
-    (void)combinedId;
-    (void)slot;
-    return false;
+    return m_client.BeginItemPress(combinedId, slot);
 }
 
 void ClientMinimenuHost::RequestWorldClick(int32_t x, int32_t y)
@@ -109,10 +111,7 @@ void ClientMinimenuHost::RunTrigger(int32_t trigger)
 
 void ClientMinimenuHost::RunTargetHook(int32_t combinedId, int32_t subId, bool enter)
 {
-    // Components carry no target hooks in this client's interface records.
-    (void)combinedId;
-    (void)subId;
-    (void)enter;
+    m_client.RunTargetHook(tidemark::IfType::GetChild(combinedId, subId), enter);
 }
 
 void ClientMinimenuHost::InvalidateComponent(int32_t combinedId)
@@ -201,6 +200,7 @@ void ClientMinimenuHost::SetMenuInventorySlot(int32_t slot, const tidemark::IfTy
 {
     m_menuSlot = slot;
     m_menuSlotComponent = component.m_id;
+    m_client.SetMenuInventorySlot(slot, tidemark::IfType::GetChild(component.m_id, component.m_subId));
 }
 
 bool ClientMinimenuHost::GetItem(int32_t objId, MinimenuItem& item)

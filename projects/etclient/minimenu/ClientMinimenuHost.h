@@ -33,7 +33,7 @@ public:
     void GetMousePosition(int32_t& x, int32_t& y) const override;
     MinimenuView GetGameView() const override;
     float GetUiScale() const override;
-    bool IsOneButtonMode() const override { return m_oneButtonMode; }
+    bool IsOneButtonMode() const override;
     bool HasPressedItem() const override;
     bool HasPressedComponent() const override;
     bool BeginItemPress(int32_t combinedId, int32_t slot) override;
@@ -55,8 +55,7 @@ public:
     bool IsClickFeedbackOn() const override { return m_clickFeedback; }
     vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> LoadSpriteGroup(int32_t group) override;
 
-    // The player variable of one-button mode and script command 3125 set these.
-    bool m_oneButtonMode = false;
+    // Script command 3125 sets this.
     bool m_clickFeedback = true;
     // The world click the open menu asked for, (-1, -1) when none.
     int32_t m_worldClickX = -1;

@@ -108,12 +108,16 @@ void Client::UpdateGame()
     // Interface input, then what it left to do; the camera last.
     tick.UpdateComponentInput(*this);
     m_mapRebuilt = false;
+    // The minimenu runs the queued action and takes this tick's entries;
+    // then the world map, the touch step and the walk click.
+    UpdateMinimenu();
+    tick.UpdateWorldMap(*this);
     tick.UpdateComponentDrag(*this);
     tick.UpdateWorldClick(*this);
     tick.UpdateCamera(*this);
-    // The minimenu last: it runs the queued action and takes this tick's
-    // entries.
-    UpdateMinimenu();
+    for (int32_t& ticks : m_ticksSinceUpdate) {
+        ++ticks;
+    }
     SendIdleLogout();
 }
 

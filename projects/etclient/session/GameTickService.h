@@ -5,20 +5,28 @@
 // part replaces it; the tick calls them in its fixed order. Logic thread
 // only.
 
+#include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
 #include <cstdint>
 
 namespace zun {
 
 class Client;
+namespace tidemark {
+class IfType;
+}
 
 class GameTickService {
 public:
     virtual ~GameTickService() = default;
     // Trigger 48 when the tile under the pointer changed.
-    virtual void UpdateHoveredTile(Client& client) { (void)client; }
+    // (Client::UpdateHoveredTile.)
+    virtual void UpdateHoveredTile(Client& client);
     // The friends chat re-sorts and the players' membership marks are
     // forgotten, while the friends chat changed.
-    virtual void RefreshFriendsChatMarks(Client& client) { (void)client; }
+    // (Client::RefreshFriendsChatMarks.)
+    virtual void RefreshFriendsChatMarks(Client& client);
     // The minimap image of `level` is drawn again.
     virtual void BuildMinimap(Client& client, int32_t level)
     {
@@ -31,10 +39,30 @@ public:
     virtual void UpdateNpcs(Client& client) { (void)client; }
     // The root interface's input, its hooks and the minimenu's update.
     virtual void UpdateComponentInput(Client& client) { (void)client; }
-    // A pressed or dragged component, a touch-scrolled layer.
-    virtual void UpdateComponentDrag(Client& client) { (void)client; }
-    // The walk click on the scene (client message 95).
-    virtual void UpdateWorldClick(Client& client) { (void)client; }
+    // The input of one component list (an overlay's, from the world view)
+    // with its parent, clip rectangle and offset.
+    virtual void UpdateComponentListInput(Client& client,
+                                          const vmk::vector<vmk::shared_ptr<tidemark::IfType>>& list,
+                                          int32_t parentId, int32_t clipLeft, int32_t clipTop, int32_t clipRight,
+                                          int32_t clipBottom, int32_t offsetX, int32_t offsetY)
+    {
+        (void)client;
+        (void)list;
+        (void)parentId;
+        (void)clipLeft;
+        (void)clipTop;
+        (void)clipRight;
+        (void)clipBottom;
+        (void)offsetX;
+        (void)offsetY;
+    }
+    // The world map follows the local player (there is no world map yet).
+    virtual void UpdateWorldMap(Client& client) { (void)client; }
+    // A pressed or dragged component, a touch-scrolled layer
+    // (Client::UpdateTouchInteraction).
+    virtual void UpdateComponentDrag(Client& client);
+    // The walk click on the scene (client message 95; Client::UpdateWorldClick).
+    virtual void UpdateWorldClick(Client& client);
     // The camera, then the server camera or its glide back.
     virtual void UpdateCamera(Client& client) { (void)client; }
 };

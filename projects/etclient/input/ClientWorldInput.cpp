@@ -1,0 +1,278 @@
+// Input that lands on the world: the interfaces drawn over entities (the
+// world view's overlays), taps and zoom on the minimap, and the walk click
+// on the scene.
+
+#include "libs/tidemark/quorl3/client/input/TouchInputController.h"
+#include "libs/tidemark/quorl3/dash3d/World.h"
+#include "libs/tidemark/quorl3/graphics/Trig.h"
+#include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "libs/tidemark/sv2lib/util/IfType.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/chat/FriendsChat.h"
+#include "projects/etclient/clientbuild/ClientBuild.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/minimenu/Minimenu.h"
+#include "projects/etclient/script/ClientScripts.h"
+#include "projects/etclient/session/ServerConnection.h"
+#include "projects/etclient/state/EntityOverlays.h"
+
+#include <algorithm>
+
+namespace zun {
+
+namespace {
+
+constexpr int32_t WORLD_TRIGGER_WALK = 47;
+constexpr int32_t WORLD_TRIGGER_HOVER = 48;
+constexpr int32_t WORLD_TRIGGER_BUDGET = 500000;
+constexpr int32_t KEY_RUN = 82;
+constexpr int32_t KEY_RUN_MORE = 81;
+constexpr int32_t MIN_MINIMAP_ZOOM = 2;
+constexpr int32_t MAX_MINIMAP_ZOOM = 8;
+// Bytes the walk message always carries at these places.
+constexpr uint8_t WALK_CONSTANT_A = 57;
+constexpr uint8_t WALK_CONSTANT_B = 89;
+constexpr uint8_t WALK_TRAILER = 63;
+constexpr uint8_t WALK_PAYLOAD_LENGTH = 18;
+constexpr uint8_t WORLD_CLICK_PAYLOAD_LENGTH = 5;
+
+bool IsWorldConnected(tidemark::ServerConnection* pConnection)
+{
+    return pConnection != nullptr && pConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED;
+}
+
+// 0 walks, 1 runs (key 82), 2 runs more (keys 82 and 81): sent as 128 - m.
+uint8_t RunModifierByte(const tidemark::TouchInputController& touch)
+{
+    int32_t modifier = 0;
+    if (touch.m_keyHeld[KEY_RUN] != 0) {
+        modifier = touch.m_keyHeld[KEY_RUN_MORE] != 0 ? 2 : 1;
+    }
+    return uint8_t(128 - modifier);
+}
+
+// Gives the overlays the world view did not draw last frame their input,
+// in slot order, after the drawn ones.
+struct WorldOverlayInputVisitor {
+    Client& m_client;
+    const vmk::vector<int32_t>& m_visited;
+    int32_t m_clipLeft;
+    int32_t m_clipTop;
+    int32_t m_clipRight;
+    int32_t m_clipBottom;
+    int32_t m_offsetX;
+    int32_t m_offsetY;
+
+    void operator()(int32_t slot, const OverlaySlot& record) const
+    {
+        if (record.m_components.empty() ||
+            std::find(m_visited.begin(), m_visited.end(), slot) != m_visited.end()) {
+            return;
+        }
+        const Client::ComponentList list(record.m_components.begin(), record.m_components.end());
+        m_client.GetServices().m_pGameTick->UpdateComponentListInput(m_client, list, -1, m_clipLeft, m_clipTop,
+                                                                    m_clipRight, m_clipBottom, m_offsetX, m_offsetY);
+    }
+};
+
+} // namespace
+
+void Client::UpdateWorldViewInput(int32_t clipLeft, int32_t clipTop, int32_t clipRight, int32_t clipBottom,
+                                  int32_t offsetX, int32_t offsetY)
+{
+    EntityOverlays& overlays = GetEntityOverlays();
+    GameTickService& tick = *m_services.m_pGameTick;
+    // The topmost overlay (drawn last) takes the input first.
+    vmk::vector<int32_t> visited;
+    for (auto it = m_overlayDrawOrder.rbegin(); it != m_overlayDrawOrder.rend(); ++it) {
+        const int32_t slot = *it;
+        if (!overlays.IsValid(slot)) {
+            continue;
+        }
+        const OverlaySlot* pSlot = overlays.GetSlot(slot);
+        if (pSlot == nullptr || pSlot->m_components.empty() ||
+            std::find(visited.begin(), visited.end(), slot) != visited.end()) {
+            continue;
+        }
+        visited.push_back(slot);
+        const ComponentList list(pSlot->m_components.begin(), pSlot->m_components.end());
+        tick.UpdateComponentListInput(*this, list, -1, clipLeft, clipTop, clipRight, clipBottom, offsetX, offsetY);
+    }
+    overlays.ForEachActive(
+        WorldOverlayInputVisitor{*this, visited, clipLeft, clipTop, clipRight, clipBottom, offsetX, offsetY});
+}
+
+void Client::UpdateMinimapInput(const vmk::shared_ptr<IfType>& pMinimap, int32_t x, int32_t y, bool pointerInside)
+{
+    if (m_minimapState != 0 && m_minimapState != 3) {
+        return;
+    }
+    tidemark::TouchInputController& touch = m_touchInput;
+    const bool tapEnded = touch.m_state == tidemark::TouchInputController::STATE_TAP ||
+                          touch.m_state == tidemark::TouchInputController::STATE_MENU_ACTED;
+    if (tapEnded && pMinimap != nullptr && (m_pMinimenu == nullptr || !m_pMinimenu->IsOpen())) {
+        WalkToMinimapPoint(*pMinimap, m_touchHost.m_pointerX - x, m_touchHost.m_pointerY - y);
+    }
+
+    if (!pointerInside) {
+        m_pMinimapHover = nullptr;
+        return;
+    }
+    m_pMinimapHover = pMinimap;
+    if (!m_minimapZoomEnabled) {
+        return;
+    }
+    // The wheel decides; the pinch only when the wheel did not move.
+    const int32_t amount = m_scrollDelta != 0 ? m_scrollDelta : m_gestureDeltaB;
+    const int32_t step = amount < 0 ? 1 : amount > 0 ? -1 : 0;
+    const int32_t zoom = std::clamp(m_minimapScale + step, MIN_MINIMAP_ZOOM, MAX_MINIMAP_ZOOM);
+    if (zoom == m_minimapScale) {
+        return;
+    }
+    SetMinimapScale(zoom);
+    m_minimapLevel = m_currentLevel;
+    m_services.m_pGameTick->BuildMinimap(*this, m_currentLevel);
+}
+
+void Client::WalkToMinimapPoint(const IfType& minimap, int32_t dx, int32_t dy)
+{
+    bool missing = false;
+    const vmk::shared_ptr<tidemark::GraphicMask> pMask = IfType::GetGraphicMask(minimap, true, &missing);
+    if (pMask == nullptr) {
+        return;
+    }
+    const tidemark::GraphicMask& mask = *pMask;
+    const int32_t rows = int32_t(std::min(mask.m_rowStarts.size(), mask.m_rowWidths.size()));
+    if (dy < 0 || dy >= rows) {
+        return;
+    }
+    const int32_t first = mask.m_rowStarts[size_t(dy)];
+    if (dx < first || int64_t(dx) > int64_t(first) + mask.m_rowWidths[size_t(dy)]) {
+        return;
+    }
+    const vmk::shared_ptr<Player>& pPlayer = GetLocalPlayer();
+    if (pPlayer == nullptr) {
+        return;
+    }
+    const int32_t centredX = dx - mask.m_width / 2;
+    const int32_t centredY = dy - mask.m_height / 2;
+    const int32_t yaw = m_cameraYaw & 2047;
+    const int64_t sine = tidemark::Trig::GetSinTable()[yaw];
+    const int64_t cosine = tidemark::Trig::GetCosTable()[yaw];
+    const float scale = 4.0f / float(m_minimapScale);
+    const int64_t alongZ = (cosine * centredY - sine * centredX) >> 11;
+    const int64_t alongX = (sine * centredY + cosine * centredX) >> 11;
+    const int32_t tileZ = int32_t((int64_t(pPlayer->m_fineZ) - int64_t(scale * float(alongZ))) >> 7);
+    const int32_t tileX = int32_t((int64_t(scale * float(alongX)) + pPlayer->m_fineX) >> 7);
+
+    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    if (IsWorldConnected(pConnection)) {
+        tidemark::ClientMessage message =
+            tidemark::ClientMessage::Create(CLIENT_MESSAGE_MINIMAP_WALK, pConnection->GetOutboundCipher());
+        message.p.PutUInt8(WALK_PAYLOAD_LENGTH);
+        message.p.PutUInt16(uint16_t(m_mapBaseZ + tileZ));
+        message.p.PutUInt8(RunModifierByte(m_touchInput));
+        message.p.PutUInt16Add(uint32_t(m_mapBaseX + tileX) & 0xFFFF);
+        message.p.PutUInt8(uint8_t(centredX));
+        message.p.PutUInt8(uint8_t(centredY));
+        message.p.PutUInt16(uint16_t(m_cameraYaw));
+        message.p.PutUInt8(WALK_CONSTANT_A);
+        message.p.PutUInt8(0);
+        message.p.PutUInt8(0);
+        message.p.PutUInt8(WALK_CONSTANT_B);
+        message.p.PutUInt16(uint16_t(pPlayer->m_fineX));
+        message.p.PutUInt16(uint16_t(pPlayer->m_fineZ));
+        message.p.PutUInt8(WALK_TRAILER);
+        pConnection->Send(message);
+    }
+    RunWalkTrigger(tileX, tileZ);
+    m_touchInput.SetState(tidemark::TouchInputController::STATE_RELEASED);
+}
+
+void Client::RunWalkTrigger(int32_t tileX, int32_t tileZ)
+{
+    // Once per tile: tapping the same tile again walks but runs no trigger.
+    if (tileX == m_lastTriggerTileX && tileZ == m_lastTriggerTileZ) {
+        return;
+    }
+    m_lastTriggerTileX = tileX;
+    m_lastTriggerTileZ = tileZ;
+    if (m_pScripts == nullptr) {
+        return;
+    }
+    ScriptRunnerImpl& runner = m_pScripts->GetRunner();
+    runner.SetActivePlayer(GetLocalPlayerIndex());
+    runner.SetActiveTile(m_currentLevel, m_mapBaseX + tileX, m_mapBaseZ + tileZ);
+    runner.RunTriggerScript(WORLD_TRIGGER_WALK, -1, -1, WORLD_TRIGGER_BUDGET);
+}
+
+void Client::UpdateWorldClick()
+{
+    if (!tidemark::World::IsClickResolved()) {
+        return;
+    }
+    const int32_t tileX = tidemark::World::GetClickedX();
+    const int32_t tileZ = tidemark::World::GetClickedZ();
+    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    if (IsWorldConnected(pConnection)) {
+        tidemark::ClientMessage message =
+            tidemark::ClientMessage::Create(CLIENT_MESSAGE_WORLD_CLICK, pConnection->GetOutboundCipher());
+        message.p.PutUInt8(WORLD_CLICK_PAYLOAD_LENGTH);
+        message.p.PutUInt16(uint16_t(m_mapBaseZ + tileZ));
+        message.p.PutUInt8(RunModifierByte(m_touchInput));
+        message.p.PutUInt16Add(uint32_t(m_mapBaseX + tileX) & 0xFFFF);
+        pConnection->Send(message);
+    }
+    tidemark::World::ClearClick();
+    if (m_pMinimenu != nullptr) {
+        m_pMinimenu->ShowClickCross(m_touchHost.m_pointerX, m_touchHost.m_pointerY, false);
+    }
+    RunWalkTrigger(tileX, tileZ);
+}
+
+void Client::UpdateHoveredTile()
+{
+    if (m_hoveredTileLevel < 0 || m_hoveredTileLevel >= ClientConstants::LEVEL_COUNT ||
+        uint32_t(m_hoveredTileX) >= uint32_t(ClientConstants::BUILD_AREA_SIZE) ||
+        uint32_t(m_hoveredTileZ) >= uint32_t(ClientConstants::BUILD_AREA_SIZE)) {
+        return;
+    }
+    const int32_t x = m_mapBaseX + m_hoveredTileX;
+    const int32_t z = m_mapBaseZ + m_hoveredTileZ;
+    // On a bridge the render level differs from the hovered one, so the
+    // trigger runs on every tick the pointer rests there.
+    if (x == m_lastHoveredX && z == m_lastHoveredZ && m_hoveredTileLevel == m_lastHoveredRenderLevel) {
+        return;
+    }
+    const int32_t renderLevel = ClientBuild::GetRenderLevel(m_hoveredTileLevel, m_hoveredTileX, m_hoveredTileZ);
+    if (m_pScripts != nullptr) {
+        ScriptRunnerImpl& runner = m_pScripts->GetRunner();
+        runner.SetActivePlayer(GetLocalPlayerIndex());
+        runner.SetActiveTile(renderLevel, x, z);
+        runner.RunTriggerScript(WORLD_TRIGGER_HOVER, -1, -1, WORLD_TRIGGER_BUDGET);
+    }
+    m_lastHoveredX = x;
+    m_lastHoveredZ = z;
+    m_lastHoveredRenderLevel = renderLevel;
+}
+
+void Client::RefreshFriendsChatMarks()
+{
+    ClientChat& chat = m_chat;
+    if (!chat.IsFriendsChatChanged()) {
+        return;
+    }
+    if (FriendsChat* pChannel = chat.GetFriendsChat()) {
+        pChannel->SortMembers([](const FriendsChatMember& a, const FriendsChatMember& b) {
+            return FriendsChatMember::CompareByName(a, b) < 0;
+        });
+    }
+    for (const auto& pPlayer : m_entities.GetPlayers()) {
+        if (pPlayer != nullptr) {
+            pPlayer->m_friendsChatStatus = Player::MARK_UNKNOWN;
+        }
+    }
+    chat.ClearFriendsChatChanged();
+}
+
+} // namespace zun
