@@ -106,10 +106,10 @@ void Client::UpdateGame()
     }
 
     // Interface input, then what it left to do; the camera last.
-    tick.UpdateComponentInput(*this);
-    m_mapRebuilt = false;
-    tick.UpdateComponentDrag(*this);
+    UpdateInterfaceInput();
+    UpdateComponentDrag();
     tick.UpdateWorldClick(*this);
+    UpdateHoverRedraws();
     tick.UpdateCamera(*this);
     // The minimenu last: it runs the queued action and takes this tick's
     // entries.
