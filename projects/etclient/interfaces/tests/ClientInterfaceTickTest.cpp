@@ -7,6 +7,7 @@
 #include "libs/tidemark/quorl3/client/input/TouchInputController.h"
 #include "libs/tidemark/sv2lib/util/CRMViewHandler.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
+#include "projects/etclient/Client.h"
 #include "projects/etclient/entities/ClientEntities.h"
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/tests/ConnectedClientHarness.h"
@@ -16,12 +17,10 @@
 #include <string>
 #include <vector>
 
-namespace zun {
+namespace zun::tidemark::testing_connection {
 namespace {
 
-using tidemark::IfType;
-using tidemark::IfTypes;
-using Touch = tidemark::TouchInputController;
+using Touch = TouchInputController;
 
 constexpr int32_t GRID_ID = 7 << 16 | 2;
 
@@ -118,9 +117,9 @@ TEST_F(ClientInterfaceTickTest, APressOnACrmViewWithServerTargetsSendsTheViewAct
     pView->m_subId = -1;
     pView->m_resolvedWidth = 100;
     pView->m_resolvedHeight = 50;
-    pView->m_pCrmView = vmk::make_unique<tidemark::CRMViewHandler>();
+    pView->m_pCrmView = vmk::make_unique<CRMViewHandler>();
     const std::string json = R"({"message":{"behaviour":{"endpoint":"claim","a":5,"user_id":"me","b":-2}}})";
-    ASSERT_EQ(pView->m_pCrmView->ReadDocument(json.data(), json.size()), tidemark::CRMData::STATE_READY);
+    ASSERT_EQ(pView->m_pCrmView->ReadDocument(json.data(), json.size()), CRMData::STATE_READY);
     pView->m_pCrmView->SetServerTarget("claim", 9);
     Touch& touch = m_pClient->GetTouchInput();
     m_pClient->GetTouchInputHost().m_pointerX = 20;
@@ -140,4 +139,4 @@ TEST_F(ClientInterfaceTickTest, APressOnACrmViewWithServerTargetsSendsTheViewAct
 }
 
 } // namespace
-} // namespace zun
+} // namespace zun::tidemark::testing_connection
