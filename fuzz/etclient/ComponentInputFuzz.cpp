@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     const size_t count = 1 + reader.Byte() % MAX_COMPONENTS;
     zun::Client::ComponentList list;
     for (size_t i = 0; i < count && reader.Left() >= COMPONENT_BYTES; ++i) {
-        auto pComponent = zun::vmk::make_shared<IfType>(int32_t(FUZZ_GROUP << 16 | int32_t(i)));
+        auto pComponent = vmk::make_shared<IfType>(int32_t(FUZZ_GROUP << 16 | int32_t(i)));
         IfType& c = *pComponent;
         const uint8_t kind = reader.Byte();
         c.m_type = kind % 12;
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         }
         if ((flags & 64) != 0) {
             c.m_hasOpKeys = true;
-            c.m_pOpKeys = zun::vmk::make_unique<zun::tidemark::IfOpKeyTable>();
+            c.m_pOpKeys = vmk::make_unique<zun::tidemark::IfOpKeyTable>();
             c.m_pOpKeys->m_slots[flags % 10].m_keys = {int32_t(flags % 120), -1};
             c.m_pOpKeys->m_slots[flags % 10].m_modifiers = {flags % 16};
             c.m_pOpKeys->m_slots[flags % 10].m_repeatInterval = flags % 3;
