@@ -8,6 +8,8 @@
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/entities/ClientEntities.h"
+#include "projects/etclient/entities/Player.h"
 #include "projects/etclient/interfaces/ClientInterfaces.h"
 #include "projects/etclient/interfaces/ComponentHookQueues.h"
 #include "projects/etclient/script/ClientScripts.h"
@@ -604,6 +606,31 @@ TEST_F(ClientComponentInputTest, TheLegacyScrollBarMovesByArrowsThumbAndWheel)
     Input().m_scrollAmount = 0;
     m_pClient->UpdateLegacyScrollbar(layer, 100, 0, 40, 600, 105, 20);
     EXPECT_EQ(layer.m_scrollY, 0);
+}
+
+TEST_F(ClientComponentInputTest, PlayerNamesShowByTheMarkingMask)
+{
+    auto pLocal = vmk::make_shared<Player>();
+    auto pOther = vmk::make_shared<Player>();
+    m_pClient->GetEntities().SetLocalPlayer(pLocal);
+    struct Case {
+        int32_t mask;
+        bool local;
+        bool other;
+    };
+    // Friends (1) and friends-chat members (2) need a name on a list: the
+    // nameless player is on none.
+    const std::vector<Case> cases = {{0, false, false}, {8, true, false}, {4, false, true},
+                                     {12, true, true},  {1, false, false}, {3, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        m_pClient->GetSwitches().m_playerMarks = c.mask;
+        EXPECT_EQ(m_pClient->IsPlayerNameShown(*pLocal), c.local);
+        EXPECT_EQ(m_pClient->IsPlayerNameShown(*pOther), c.other);
+    }
+    // The answers were kept in the player.
+    EXPECT_EQ(pOther->m_friendStatus, Player::MARK_NO);
+    EXPECT_EQ(pOther->m_friendsChatStatus, Player::MARK_NO);
 }
 
 } // namespace
