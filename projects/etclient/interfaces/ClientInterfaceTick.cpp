@@ -34,7 +34,7 @@ constexpr int32_t SELECTED_AFTER_DROP = 10;
 constexpr int32_t STAFF_SHORTCUT_LEVEL = 2;
 constexpr int32_t KEY_STAFF_CONTROL = 82;
 constexpr int32_t KEY_STAFF_SHIFT = 81;
-constexpr int32_t MAX_LEVEL = 3;
+constexpr int32_t STAFF_MAX_LEVEL = 3;
 constexpr int32_t DRAG_START_TICKS = 4;
 constexpr int32_t DRAG_START_DISTANCE = 5;
 constexpr int32_t DRAG_HAPTIC_PRESET = 4;
@@ -89,7 +89,7 @@ void Client::UpdateInterfaceInput()
             g_interfaceTickWarnings.Warn("level change without a local player");
         } else {
             const int32_t level =
-                int32_t(std::clamp<int64_t>(int64_t(pPlayer->m_level) - m_scrollDelta, 0, MAX_LEVEL));
+                int32_t(std::clamp<int64_t>(int64_t(pPlayer->m_level) - m_scrollDelta, 0, STAFF_MAX_LEVEL));
             if (level != pPlayer->m_level) {
                 SendFocusPosition(m_mapBaseX + pPlayer->m_fineX / FINE_PER_TILE,
                                   m_mapBaseZ + pPlayer->m_fineZ / FINE_PER_TILE, level, 0);
