@@ -30,6 +30,7 @@
 #include "projects/etclient/chat/ClientChat.h"
 #include "projects/etclient/chat/ClientChatHost.h"
 #include "projects/etclient/interfaces/ClientInterfaceHost.h"
+#include "projects/etclient/interfaces/ComponentInputState.h"
 #include "projects/etclient/interfaces/InterfaceDrawState.h"
 #include "projects/etclient/entities/PlayerAppearance.h"
 #include "projects/etclient/ClientServices.h"
@@ -400,6 +401,39 @@ public:
     vmk::string GetTargetVerb(const IfType& component) const;
     // The component its combined id (or overlay slot) names now.
     vmk::shared_ptr<IfType> ResolveComponent(const IfType& component);
+    // Registers a world click at a canvas position (the world view's
+    // origin subtracted).
+    void RequestWorldClick(int32_t x, int32_t y);
+    // A loc of `typecode` stands on the tile of the current level.
+    bool IsLocAt(int32_t x, int32_t z, int32_t typecode);
+    // The player-marking mask shows the player's name.
+    bool IsPlayerNameShown(Player& player);
+    // ---- Interface input (interfaces/ClientComponentInput.cpp) ----
+    static constexpr int32_t HOOK_QUEUE_BUDGET = 500000;
+    static constexpr int32_t CONTENT_WORLD_MAP = 1400;
+    static constexpr int32_t CRM_VIEW_MESSAGE = 106;
+    static constexpr int32_t ITEM_DRAG_MESSAGE = 68;
+    static constexpr int32_t FOCUS_POSITION_MESSAGE = 6;
+    ComponentInputState& GetComponentInput() { return m_componentInput; }
+    // One list of the open tree: pointer, key and change events become
+    // queued hook requests; children and mounted interfaces follow.
+    void UpdateComponentInput(const ComponentList& list, int32_t parentId, int32_t clipLeft, int32_t clipTop,
+                              int32_t clipRight, int32_t clipBottom, int32_t offsetX, int32_t offsetY);
+    // The walk over the root interface against the canvas.
+    void ProcessInterfaceInput(int32_t interfaceId, int32_t width, int32_t height);
+    void UpdateLegacyScrollbar(IfType& component, int32_t barX, int32_t top, int32_t height, int32_t scrollHeight,
+                               int32_t px, int32_t py);
+    void BeginComponentDrag(const vmk::shared_ptr<IfType>& pComponent, int32_t grabX, int32_t grabY);
+    // Mode bit 0 clear: drops every queued pointer request; set: only
+    // the scroll-hook ones.
+    void PurgeQueuedComponentHooks(int32_t mode);
+    // Runs the timer-hook, release-hook and hook queues, in that order.
+    void RunComponentHookQueues();
+    // The in-game tick's interface steps before and after the walk, the
+    // item drag and drop, and the hover redraws.
+    void UpdateInterfaceInput();
+    void UpdateDragAndDrop();
+    void UpdateHoverRedraws();
     // ---- Interface drawing (ClientInterfaceDraw.cpp) ----
     // The parent layer of the second pass, which draws only the dragged
     // component.
@@ -1393,10 +1427,8 @@ public:
     // Queues a sound effect heard everywhere, unless `loops` is 0, the
     // effect volume is 0 or the queue is full.
     void QueueSoundEffect(int32_t id, int32_t loops, int32_t delay);
-    // Script requests the drag and player-option code take from the
-    // switches: a drag of a component with the offset, and player option
-    // `kind` on the visible player of that name.
-    void BeginComponentDrag(int32_t componentId, int32_t offsetX, int32_t offsetY);
+    // A script request the player-option code takes from the switches:
+    // player option `kind` on the visible player of that name.
     void DoPlayerOpByName(int32_t kind, std::string_view name);
     // Plays haptic preset 0 to 6 on the main thread (another value, or no
     // application, plays nothing).
@@ -1638,6 +1670,22 @@ private:
     tidemark::Rasteriser3D* GetInterfaceRasteriser();
     tidemark::ModelDrawer* GetInterfaceModelDrawer();
     InterfaceDrawState m_interfaceDraw;
+    ComponentInputState m_componentInput;
+    // The hovered and tooltip components of the previous walk, kept over
+    // the tick for the hover redraws.
+    vmk::shared_ptr<IfType> m_pPreviousHovered;
+    vmk::shared_ptr<IfType> m_pPreviousTooltip;
+    void QueueComponentHook(ComponentHookQueues::Queue queue, const vmk::shared_ptr<IfType>& pComponent,
+                            int32_t op, bool mouseEvent, int32_t mouseX, int32_t mouseY);
+    void UpdateComponentKeyTriggers(const vmk::shared_ptr<IfType>& pComponent);
+    void UpdateComponentPointerHooks(const vmk::shared_ptr<IfType>& pComponent, bool inside, bool press, bool held,
+                                     int32_t mouseX, int32_t mouseY);
+    void UpdateComponentChangeHooks(const vmk::shared_ptr<IfType>& pComponent);
+    void SendCrmViewPress(IfType& component, int32_t x, int32_t y);
+    void BlockQueuedPointerHooks(bool clearPending);
+    bool UpdateLegacyComponentInput(const ComponentList& list, const vmk::shared_ptr<IfType>& pComponent, int32_t x,
+                                    int32_t y, bool inside);
+    void RedrawComponentOf(const vmk::shared_ptr<IfType>& pComponent);
     WorldViewState m_worldView;
     PlayerAppearance m_designAppearance;
     ScreenRects m_screenRects;

@@ -104,7 +104,6 @@ void Client::DispatchState(tidemark::Pix2D& surface)
         break;
     case CLIENT_STATE_GAME:
         stages.UpdateGame(*this);
-        m_pScripts->RunPendingHooks();
         break;
     default:
         break;

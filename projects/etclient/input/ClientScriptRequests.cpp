@@ -1,6 +1,6 @@
 // What scripts ask of the client outside the script machine: haptic
-// feedback (played on the main thread), component drags and player options
-// by name (taken by the drag and player-option code).
+// feedback (played on the main thread) and player options by name (taken
+// by the player-option code).
 
 #include "libs/clientapp/ClientApp.h"
 #include "libs/hal/haptics/Haptics.h"
@@ -17,13 +17,6 @@ void Client::PlayHaptic(int32_t preset)
     m_pApplication->PostMainThreadTask([preset](BaseApp&) {
         hal::Haptics::GetOrCreate().Play(static_cast<hal::Haptics::Preset>(preset));
     });
-}
-
-void Client::BeginComponentDrag(int32_t componentId, int32_t offsetX, int32_t offsetY)
-{
-    m_switches.m_dragComponent = componentId;
-    m_switches.m_dragOffsetX = offsetX;
-    m_switches.m_dragOffsetY = offsetY;
 }
 
 void Client::DoPlayerOpByName(int32_t kind, std::string_view name)

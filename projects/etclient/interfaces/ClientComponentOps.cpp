@@ -5,7 +5,13 @@
 
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
+#include "libs/tidemark/etrendercore/KVRPixToolkit.h"
+#include "libs/tidemark/quorl3/client/names/PlayerName.h"
+#include "libs/tidemark/quorl3/client/social/SocialLists.h"
+#include "libs/tidemark/quorl3/dash3d/World.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/chat/FriendsChat.h"
+#include "projects/etclient/entities/Player.h"
 #include "projects/etclient/script/ClientScripts.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/state/EntityOverlays.h"
@@ -98,6 +104,55 @@ vmk::shared_ptr<IfType> Client::ResolveComponent(const IfType& component)
         return nullptr;
     }
     return tidemark::IfType::Get(component.m_id);
+}
+
+void Client::RequestWorldClick(int32_t x, int32_t y)
+{
+    int32_t screenX = x;
+    int32_t screenY = y;
+    if (m_pToolkit != nullptr) {
+        m_pToolkit->GetTarget().CanvasSizeToScreen(x, y, screenX, screenY);
+    }
+    tidemark::World::RequestClick(screenX - m_worldView.m_viewportX, screenY - m_worldView.m_viewportY, false);
+}
+
+bool Client::IsLocAt(int32_t x, int32_t z, int32_t typecode)
+{
+    return m_pWorld != nullptr && m_pWorld->GetInfo(m_currentLevel, x, z, uint64_t(uint32_t(typecode))) >= 0;
+}
+
+bool Client::IsPlayerNameShown(Player& player)
+{
+    const int32_t mask = m_switches.m_playerMarks;
+    if (mask == 0) {
+        return false;
+    }
+    if (&player == GetLocalPlayer().get()) {
+        return (mask & ClientSwitches::MARK_SELF) != 0;
+    }
+    if ((mask & ClientSwitches::MARK_OTHERS) != 0) {
+        return true;
+    }
+    const tidemark::PlayerName name(player.m_displayName, m_chat.GetNameMode());
+    if ((mask & ClientSwitches::MARK_FRIENDS) != 0) {
+        if (player.m_friendStatus == Player::MARK_UNKNOWN) {
+            const tidemark::FriendEntry* pFriend =
+                player.m_hasName ? m_chat.GetSocialLists().GetFriendList().FindFriend(name) : nullptr;
+            player.m_friendStatus = pFriend != nullptr && pFriend->m_world >= 1 ? Player::MARK_YES : Player::MARK_NO;
+        }
+        if (player.m_friendStatus == Player::MARK_YES) {
+            return true;
+        }
+    }
+    if ((mask & ClientSwitches::MARK_FRIENDS_CHAT) != 0) {
+        if (player.m_friendsChatStatus == Player::MARK_UNKNOWN) {
+            const FriendsChat* pChannel = m_chat.GetFriendsChat();
+            player.m_friendsChatStatus =
+                player.m_hasName && pChannel != nullptr && pChannel->Contains(name) ? Player::MARK_YES : Player::MARK_NO;
+        }
+        return player.m_friendsChatStatus == Player::MARK_YES;
+    }
+    return false;
 }
 
 } // namespace zun

@@ -84,9 +84,8 @@ void Client::UpdateMinimenu()
     if (m_pMinimenu == nullptr) {
         return;
     }
-    if (!m_pMinimenu->IsOpen()) {
-        m_pMinimenu->Reset();
-    }
+    // The interface input reset a closed menu before adding this tick's
+    // entries.
     m_pMinimenu->Update();
     m_interfaceDraw.m_minimenuOpen = m_pMinimenu->IsOpen();
 }

@@ -88,11 +88,7 @@ bool ClientScriptComponents::GetObjectIcon(int32_t objectId, ObjectIcon& icon)
 
 bool ClientScriptComponents::QueueHookRequest(HookRequest&& request)
 {
-    if (m_pendingHooks.size() >= MAX_PENDING_HOOKS) {
-        return false;
-    }
-    m_pendingHooks.push_back(std::move(request));
-    return true;
+    return m_client.GetComponentInput().m_queues.Push(ComponentHookQueues::Queue::HOOKS, std::move(request));
 }
 
 int32_t ClientScriptComponents::GetComponentEvents(const tidemark::IfType& component)
@@ -110,13 +106,14 @@ int32_t ClientScriptComponents::GetRootInterface()
     return m_client.GetRootInterface();
 }
 
-void ClientScriptComponents::RunPendingHooks(ScriptRunnerImpl& runner)
+void ClientScriptComponents::RunPendingHooks()
 {
-    for (size_t count = m_pendingHooks.size(); count > 0 && !m_pendingHooks.empty(); --count) {
-        const HookRequest request = std::move(m_pendingHooks.front());
-        m_pendingHooks.pop_front();
-        runner.RunScript(request, HOOK_BUDGET);
-    }
+    m_client.RunComponentHookQueues();
+}
+
+size_t ClientScriptComponents::GetPendingHookCount() const
+{
+    return m_client.GetComponentInput().m_queues.GetTotalCount();
 }
 
 } // namespace zun

@@ -3,8 +3,8 @@
 // redraw and layout over the client's screen rectangles and interface
 // table, the continue message, the local player's head, the object
 // records, the entity overlays, the interface mounts and the pending hook
-// requests that scripts queue (run by the in-game cycle, at most
-// MAX_PENDING_HOOKS waiting). Logic thread only.
+// requests that scripts queue (on the client's hook queue, run by the
+// in-game cycle). Logic thread only.
 
 #include "projects/etclient/script/HookRequest.h"
 #include "projects/etclient/script/ScriptComponentHost.h"
@@ -20,7 +20,6 @@ class ScriptRunnerImpl;
 
 class ClientScriptComponents final : public ScriptComponentHost {
 public:
-    static constexpr size_t MAX_PENDING_HOOKS = 256;
     static constexpr int32_t CONTINUE_MESSAGE = 39;
     static constexpr int32_t HOOK_BUDGET = 500000;
 
@@ -39,16 +38,15 @@ public:
     bool IsInterfaceMounted(int32_t componentId) override;
     int32_t GetRootInterface() override;
 
-    // Runs the hook requests that were waiting when it was called, in
-    // order; those they queue wait for the next call.
-    void RunPendingHooks(ScriptRunnerImpl& runner);
-    size_t GetPendingHookCount() const { return m_pendingHooks.size(); }
+    // Requests go on the client's hook queue, which the in-game tick
+    // drains after the interface input; this drains the client's queues.
+    void RunPendingHooks();
+    size_t GetPendingHookCount() const;
     // The component the last script continue named (empty before any).
     const vmk::shared_ptr<tidemark::IfType>& GetContinueComponent() const { return m_pContinueComponent; }
 
 private:
     Client& m_client;
-    std::deque<HookRequest> m_pendingHooks;
     vmk::shared_ptr<tidemark::IfType> m_pContinueComponent;
 };
 

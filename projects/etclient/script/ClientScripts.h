@@ -59,7 +59,7 @@ public:
     ClientScriptWorld& GetWorld() { return m_world; }
     void SetWorldHost(ScriptWorldHost* pHost) { m_pWorldHost = pHost != nullptr ? pHost : &m_world; }
     // The in-game cycle's pass over the hook requests scripts queued.
-    void RunPendingHooks() { m_components.RunPendingHooks(m_runner); }
+    void RunPendingHooks() { m_components.RunPendingHooks(); }
 
     // The sort rules scripts chained for the friend list, the ignore list
     // and the friends-chat channel; the channel's go with the channel they

@@ -50,6 +50,9 @@ struct HookRequest {
     HookMapPos m_mapPos;
     bool m_hasMapPos = false;
     bool m_queued = false;
+    // Made by the interface input for a pointer or scroll event: a blocking
+    // layer under a press removes such requests again.
+    bool m_mouseEvent = false;
     vmk::shared_ptr<tidemark::IfType> m_pSource;
     int32_t m_pointerX = 0;
     int32_t m_pointerY = 0;

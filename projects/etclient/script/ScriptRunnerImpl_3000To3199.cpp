@@ -431,7 +431,7 @@ int32_t RunClientRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
         if (pComponent == nullptr) {
             return FailQuietly(runner);
         }
-        client.BeginComponentDrag(pComponent->m_id, v[0], v[1]);
+        client.BeginComponentDrag(pComponent, v[0], v[1]);
         return CONTINUE;
     }
     case 3109: {
@@ -442,7 +442,7 @@ int32_t RunClientRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
         if (pComponent == nullptr) {
             return FailQuietly(runner);
         }
-        client.BeginComponentDrag(pComponent->m_id, v[0], v[1]);
+        client.BeginComponentDrag(pComponent, v[0], v[1]);
         return CONTINUE;
     }
     case 3110:

@@ -106,14 +106,16 @@ void Client::UpdateGame()
     }
 
     // Interface input, then what it left to do; the camera last.
-    tick.UpdateComponentInput(*this);
-    m_mapRebuilt = false;
+    UpdateInterfaceInput();
     // The minimenu runs the queued action and takes this tick's entries;
-    // then the world map, the touch step and the walk click.
+    // then the world map, the touch step, the item drag and drop and the
+    // walk click.
     UpdateMinimenu();
     tick.UpdateWorldMap(*this);
     tick.UpdateComponentDrag(*this);
+    UpdateDragAndDrop();
     tick.UpdateWorldClick(*this);
+    UpdateHoverRedraws();
     tick.UpdateCamera(*this);
     for (int32_t& ticks : m_ticksSinceUpdate) {
         ++ticks;

@@ -1,7 +1,7 @@
 #pragma once
 // The in-game tick's seam to the steps other parts of the client own: the
 // hovered tile, the minimap image, the entity steps, the sound effects, the
-// interface input, the minimenu and the camera. Each does nothing until its
+// minimenu and the camera. Each does nothing until its
 // part replaces it; the tick calls them in its fixed order. Logic thread
 // only.
 
@@ -37,8 +37,6 @@ public:
     // The movement and animation steps of the players, then of the NPCs.
     virtual void UpdatePlayers(Client& client) { (void)client; }
     virtual void UpdateNpcs(Client& client) { (void)client; }
-    // The root interface's input, its hooks and the minimenu's update.
-    virtual void UpdateComponentInput(Client& client) { (void)client; }
     // The input of one component list (an overlay's, from the world view)
     // with its parent, clip rectangle and offset.
     virtual void UpdateComponentListInput(Client& client,

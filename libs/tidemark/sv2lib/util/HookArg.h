@@ -14,6 +14,15 @@ struct HookArg {
     int32_t m_int = 0;
     vmk::string m_string;
     bool m_isString = false;
+
+    // Same kind and the same value (a text byte for byte); the queued-hook
+    // purges compare a request's arguments with a hook list this way.
+    bool operator==(const HookArg& other) const
+    {
+        return m_isString == other.m_isString &&
+               (m_isString ? m_string == other.m_string : m_int == other.m_int);
+    }
+    bool operator!=(const HookArg& other) const { return !(*this == other); }
 };
 
 using HookList = vmk::vector<HookArg>;

@@ -388,6 +388,8 @@ public:
     // The top-level rectangle the component was drawn in; -1 none.
     int32_t m_rectangleIndex = -1;
     int32_t m_lastDrawnCycle = -1;
+    // The interface input's pass that last reached the component.
+    int32_t m_inputStamp = 0;
     std::array<int32_t, IfOpKeyTable::SLOTS> m_opKeyNextTimes{};
     vmk::unique_ptr<CRMViewHandler> m_pCrmView;
 };

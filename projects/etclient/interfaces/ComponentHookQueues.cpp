@@ -1,0 +1,79 @@
+#include "projects/etclient/interfaces/ComponentHookQueues.h"
+
+#include "libs/tidemark/sv2lib/util/IfType.h"
+#include "libs/vmk/WarningChannel.h"
+
+#include <utility>
+
+namespace zun {
+
+namespace {
+
+constinit WarningChannel g_hookQueueWarnings{"hook queues"};
+
+} // namespace
+
+std::deque<HookRequest>& ComponentHookQueues::Get(Queue queue)
+{
+    switch (queue) {
+    case Queue::TIMER_HOOKS: return m_timerHooks;
+    case Queue::RELEASE_HOOKS: return m_releaseHooks;
+    case Queue::HOOKS: break;
+    }
+    return m_hooks;
+}
+
+const std::deque<HookRequest>& ComponentHookQueues::Get(Queue queue) const
+{
+    return const_cast<ComponentHookQueues*>(this)->Get(queue);
+}
+
+bool ComponentHookQueues::Push(Queue queue, HookRequest&& request)
+{
+    std::deque<HookRequest>& list = Get(queue);
+    if (list.size() >= MAX_QUEUED) {
+        g_hookQueueWarnings.Warn("hook queue %d full: request dropped", int32_t(queue));
+        return false;
+    }
+    list.push_back(std::move(request));
+    return true;
+}
+
+void ComponentHookQueues::Clear()
+{
+    m_hooks.clear();
+    m_timerHooks.clear();
+    m_releaseHooks.clear();
+}
+
+void ComponentHookQueues::Purge(int32_t mode)
+{
+    const bool scrollOnly = (mode & 1) != 0;
+    for (auto it = m_hooks.begin(); it != m_hooks.end();) {
+        if (!it->m_mouseEvent) {
+            ++it;
+            continue;
+        }
+        tidemark::IfType* pSource = it->m_pSource.get();
+        bool remove = true;
+        if (scrollOnly) {
+            remove = pSource != nullptr && it->m_args == pSource->FindHook(SCROLL_HOOK_OP);
+        } else if (pSource != nullptr) {
+            pSource->m_mouseOver = false;
+        }
+        it = remove ? m_hooks.erase(it) : it + 1;
+    }
+}
+
+void ComponentHookQueues::Drain(Queue queue, const std::function<void(const HookRequest&)>& run)
+{
+    std::deque<HookRequest>& list = Get(queue);
+    for (size_t runs = 0; runs < MAX_QUEUED && !list.empty(); ++runs) {
+        // Taken off first: the run may queue more on the same list.
+        const HookRequest request = std::move(list.front());
+        list.pop_front();
+        run(request);
+    }
+}
+
+} // namespace zun
