@@ -4,6 +4,7 @@
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
+#include "libs/tidemark/quorl3/graphics/TypeCode.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "projects/etclient/Client.h"
@@ -86,6 +87,14 @@ void Client::UpdateMinimenu()
     }
     if (!m_pMinimenu->IsOpen()) {
         m_pMinimenu->Reset();
+        // The world's entries at the pointer (the components' come from the
+        // interface input).
+        int32_t pointerX = -1;
+        int32_t pointerY = -1;
+        m_minimenuHost.GetPointer(pointerX, pointerY);
+        if (pointerX >= 0 && pointerY >= 0) {
+            m_pMinimenu->AddSceneEntries(pointerX, pointerY);
+        }
     }
     m_pMinimenu->Update();
     m_interfaceDraw.m_minimenuOpen = m_pMinimenu->IsOpen();
@@ -103,6 +112,15 @@ void Client::ResetMinimenu(bool login)
         m_pMinimenu->SetNpcAttackOption(LOGIN_ATTACK_MODE);
         m_pMinimenu->ClearPlayerOptions();
     }
+}
+
+bool Client::IsLocPresent(int32_t x, int32_t z, uint64_t typecode)
+{
+    if (uint32_t(x) >= uint32_t(BUILD_AREA_SIZE) || uint32_t(z) >= uint32_t(BUILD_AREA_SIZE)) {
+        return false;
+    }
+    const LocSlot slot = GetLocAt(m_currentLevel, x, z, tidemark::TypeCode::GetLayer(typecode));
+    return slot.m_id >= 0 && slot.m_id == tidemark::TypeCode::GetId(typecode);
 }
 
 void Client::DrawMinimenu(tidemark::Pix2D& canvas)
