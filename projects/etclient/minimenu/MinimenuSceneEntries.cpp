@@ -185,7 +185,7 @@ void Minimenu::AddSceneEntries(int32_t x, int32_t y)
         switch (pPick->GetKind(n)) {
         case tidemark::TypeCode::KIND_PLAYER: {
             MinimenuScenePlayer& player = m_scenePlayer[0];
-            if (!m_host.GetScenePlayer(id, player)) {
+            if (m_count >= ENTITY_BUILDER_LIMIT || !m_host.GetScenePlayer(id, player)) {
                 break;
             }
             if (IsTileCentre(player.m_fineX, player.m_fineZ)) {
@@ -199,7 +199,7 @@ void Minimenu::AddSceneEntries(int32_t x, int32_t y)
         }
         case tidemark::TypeCode::KIND_NPC: {
             MinimenuSceneNpc& npc = m_sceneNpc[0];
-            if (!m_host.GetSceneNpc(id, npc)) {
+            if (m_count >= ENTITY_BUILDER_LIMIT || !m_host.GetSceneNpc(id, npc)) {
                 break;
             }
             if (npc.m_hasType && npc.m_size == 1 && IsTileCentre(npc.m_fineX, npc.m_fineZ)) {
@@ -483,7 +483,8 @@ void Minimenu::AddColocatedNpcEntries(int32_t fineX, int32_t fineZ, int32_t self
 {
     MinimenuSceneNpc& other = m_sceneNpc[1];
     const int32_t count = m_host.GetNpcListCount();
-    for (int32_t i = 0; i < count; ++i) {
+    // Past the entity builders' limit nothing more would be added.
+    for (int32_t i = 0; i < count && m_count < ENTITY_BUILDER_LIMIT; ++i) {
         const int32_t index = m_host.GetNpcListIndex(i);
         if (index == selfNpcIndex || !m_host.GetSceneNpc(index, other)) {
             continue;
@@ -499,7 +500,8 @@ void Minimenu::AddColocatedPlayerEntries(int32_t fineX, int32_t fineZ, int32_t s
 {
     MinimenuScenePlayer& other = m_scenePlayer[1];
     const int32_t count = m_host.GetPlayerListCount();
-    for (int32_t i = 0; i < count; ++i) {
+    // Past the entity builders' limit nothing more would be added.
+    for (int32_t i = 0; i < count && m_count < ENTITY_BUILDER_LIMIT; ++i) {
         const int32_t index = m_host.GetPlayerListIndex(i);
         if (index == selfPlayerIndex || !m_host.GetScenePlayer(index, other)) {
             continue;
