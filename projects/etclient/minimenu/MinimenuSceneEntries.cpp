@@ -36,12 +36,23 @@ constexpr int32_t TARGET_NPCS = 2;
 constexpr int32_t TARGET_LOCS = 4;
 constexpr int32_t TARGET_PLAYERS = 8;
 
-// Appends "<col=rrggbb>" without a temporary string.
+// Appends "<col=" + the colour in lower-case hex without leading zeros +
+// ">", without a temporary string or a format pass (every line of a crowded
+// tile has one or two).
 void AppendSceneColourTag(vmk::string& text, uint32_t colour)
 {
-    char tag[16];
-    const int length = std::snprintf(tag, sizeof(tag), "<col=%x>", colour & 0xFFFFFF);
-    text.append(tag, size_t(length));
+    colour &= 0xFFFFFF;
+    char digits[8];
+    int32_t count = 0;
+    do {
+        digits[count++] = "0123456789abcdef"[colour & 0xF];
+        colour >>= 4;
+    } while (colour != 0);
+    text.append("<col=");
+    while (count > 0) {
+        text.push_back(digits[--count]);
+    }
+    text.push_back('>');
 }
 
 void AppendSceneNumber(vmk::string& text, int32_t value)
