@@ -1580,6 +1580,9 @@ public:
     void OnLocAdded(const LocInfo& loc);
     // What stands on a tile's layer (id -1, rotation 0, shape 0: nothing).
     LocSlot GetLocAt(int32_t level, int32_t x, int32_t z, int32_t layer);
+    // Whether the loc of `typecode` still stands on its layer of tile (x, z)
+    // at the current level (the pick list may be a draw old).
+    bool IsLocPresent(int32_t x, int32_t z, uint64_t typecode);
     // The change's previous location, read again from the scene.
     void ReadLocChangeOldLoc(LocChange& change);
     // After a map build: the changes that end go, the permanent ones take

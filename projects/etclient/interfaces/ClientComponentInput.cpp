@@ -583,16 +583,20 @@ void Client::UpdateComponentInput(const ComponentList& list, int32_t parentId, i
         const bool inside = InputInside(px, py, left, top, right, bottom);
 
         if (c.m_contentType == CONTENT_MINIMAP) {
-            // The minimap's own input takes the pointer from here.
+            UpdateMinimapInput(pComponent, x, y, inside);
             continue;
         }
         if (c.m_contentType == CONTENT_WORLD_VIEW) {
             if (!input.m_noSceneEntries && pressing && !menuOpen && inside) {
+                if (m_pMinimenu != nullptr) {
+                    m_pMinimenu->AddSceneEntries(touch.m_pendingX, touch.m_pendingY);
+                }
                 if (touch.m_largeLayout != 0) {
                     touch.m_cameraDragArmed = 1;
                 }
             }
-            // The world view's own input takes the pointer from here.
+            UpdateWorldViewInput(left, top, right, bottom, InputClampToInt(int64_t(x) - c.m_scrollX),
+                                 InputClampToInt(int64_t(y) - c.m_scrollY));
             continue;
         }
         if (pressing && m_pMinimenu != nullptr && !menuOpen && inside && c.m_contentType != CONTENT_WORLD_MAP) {

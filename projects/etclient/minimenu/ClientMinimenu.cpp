@@ -4,6 +4,7 @@
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
+#include "libs/tidemark/quorl3/graphics/TypeCode.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "projects/etclient/Client.h"
@@ -102,6 +103,15 @@ void Client::ResetMinimenu(bool login)
         m_pMinimenu->SetNpcAttackOption(LOGIN_ATTACK_MODE);
         m_pMinimenu->ClearPlayerOptions();
     }
+}
+
+bool Client::IsLocPresent(int32_t x, int32_t z, uint64_t typecode)
+{
+    if (uint32_t(x) >= uint32_t(BUILD_AREA_SIZE) || uint32_t(z) >= uint32_t(BUILD_AREA_SIZE)) {
+        return false;
+    }
+    const LocSlot slot = GetLocAt(m_currentLevel, x, z, tidemark::TypeCode::GetLayer(typecode));
+    return slot.m_id >= 0 && slot.m_id == tidemark::TypeCode::GetId(typecode);
 }
 
 void Client::DrawMinimenu(tidemark::Pix2D& canvas)

@@ -4,7 +4,16 @@
 #include "libs/tidemark/quorl3/client/input/TouchInputController.h"
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
+#include "libs/tidemark/quorl3/graphics/MousePick.h"
+#include "libs/tidemark/quorl3/graphics/SoftwareSceneDrawer.h"
+#include "libs/tidemark/quorl3/graphics/TypeCode.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
+#include "projects/etclient/buildarea/GroundObject.h"
+#include "projects/etclient/entities/NPC.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/entities/ReceivePlayerPositions.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/OptionStoreService.h"
@@ -226,6 +235,173 @@ vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> ClientMinimenuHost::LoadSpriteG
     tidemark::Xr4* pSprites = m_client.GetArchive(MENU_SPRITE_ARCHIVE);
     return pSprites != nullptr ? tidemark::Sprite32::LoadSet(*pSprites, group, 0)
                                : vmk::vector<vmk::shared_ptr<tidemark::Sprite32>>();
+}
+
+const tidemark::MousePick* ClientMinimenuHost::GetMousePick() const
+{
+    const tidemark::SoftwareSceneDrawer* pDrawer = m_client.GetSoftwareSceneDrawer();
+    return pDrawer != nullptr ? &const_cast<tidemark::SoftwareSceneDrawer*>(pDrawer)->GetMousePick() : nullptr;
+}
+
+void ClientMinimenuHost::CanvasToScreen(int32_t x, int32_t y, int32_t& screenX, int32_t& screenY) const
+{
+    if (const tidemark::KVRPixToolkit* pToolkit = m_client.GetToolkit()) {
+        pToolkit->GetTarget().CanvasSizeToScreen(x, y, screenX, screenY);
+        return;
+    }
+    screenX = x;
+    screenY = y;
+}
+
+MinimenuSceneContext ClientMinimenuHost::GetSceneContext() const
+{
+    MinimenuSceneContext context;
+    context.m_level = m_client.m_currentLevel;
+    context.m_baseX = m_client.m_mapBaseX;
+    context.m_baseZ = m_client.m_mapBaseZ;
+    context.m_localPlayerIndex = m_client.GetLocalPlayerIndex();
+    if (const Player* pLocal = m_client.GetLocalPlayer().get()) {
+        context.m_localCombatLevel = pLocal->m_combatLevel;
+        context.m_localTeam = pLocal->m_team;
+    }
+    context.m_followerNpcIndex = m_client.GetVarpSettings().m_followerNpcIndex;
+    return context;
+}
+
+bool ClientMinimenuHost::GetSceneNpc(int32_t index, MinimenuSceneNpc& npc) const
+{
+    const NPC* pNpc = index >= 0 ? m_client.GetNpc(uint32_t(index)) : nullptr;
+    if (pNpc == nullptr) {
+        return false;
+    }
+    npc.m_fineX = pNpc->m_fineX;
+    npc.m_fineZ = pNpc->m_fineZ;
+    npc.m_shownLevel = pNpc->m_combatLevel;
+    npc.m_hasType = pNpc->m_type != nullptr;
+    npc.m_resolved = false;
+    if (!npc.m_hasType) {
+        return true;
+    }
+    npc.m_size = pNpc->m_type->size;
+    vmk::shared_ptr<tidemark::NpcType> pType = pNpc->m_type;
+    if (!pType->multiNpcs.empty()) {
+        pType = pType->GetMultiNpc();
+        if (pType == nullptr) {
+            return true;
+        }
+    }
+    npc.m_resolved = true;
+    npc.m_name.assign(pType->name);
+    for (size_t i = 0; i < npc.m_ops.size(); ++i) {
+        npc.m_ops[i].assign(pType->options[i]);
+    }
+    npc.m_typeCombatLevel = pType->combatLevel;
+    npc.m_interactive = pType->interactable;
+    npc.m_follower = pType->follower;
+    return true;
+}
+
+bool ClientMinimenuHost::GetScenePlayer(int32_t index, MinimenuScenePlayer& player) const
+{
+    const Player* pPlayer = index >= 0 ? m_client.GetEntities().GetPlayer(uint32_t(index)) : nullptr;
+    if (pPlayer == nullptr) {
+        return false;
+    }
+    player.m_fineX = pPlayer->m_fineX;
+    player.m_fineZ = pPlayer->m_fineZ;
+    player.m_ready = pPlayer->HasNameAndAppearance();
+    player.m_name.assign(pPlayer->m_namePrefix);
+    player.m_name.append(pPlayer->m_displayName);
+    player.m_name.append(pPlayer->m_nameSuffix);
+    player.m_combatLevel = pPlayer->m_combatLevel;
+    player.m_skillTotal = pPlayer->m_skillTotal;
+    player.m_team = pPlayer->m_team;
+    return true;
+}
+
+int32_t ClientMinimenuHost::GetNpcListCount() const
+{
+    return m_client.GetNpcCount();
+}
+
+int32_t ClientMinimenuHost::GetNpcListIndex(int32_t position) const
+{
+    return m_client.GetNpcIndexAt(position);
+}
+
+int32_t ClientMinimenuHost::GetPlayerListCount() const
+{
+    return m_client.GetPlayerPositions().GetHighResolutionCount();
+}
+
+int32_t ClientMinimenuHost::GetPlayerListIndex(int32_t position) const
+{
+    const ReceivePlayerPositions& positions = m_client.GetPlayerPositions();
+    if (position < 0 || position >= positions.GetHighResolutionCount()) {
+        return -1;
+    }
+    return positions.GetHighResolutionList()[position];
+}
+
+bool ClientMinimenuHost::GetSceneLoc(int32_t x, int32_t z, uint64_t typecode, MinimenuSceneLoc& loc) const
+{
+    if (!m_client.IsLocPresent(x, z, typecode)) {
+        return false;
+    }
+    vmk::shared_ptr<tidemark::LocType> pType = tidemark::LocType::Get(tidemark::TypeCode::GetId(typecode));
+    if (pType != nullptr && !pType->multiLocs.empty()) {
+        pType = pType->GetMultiLoc();
+    }
+    if (pType == nullptr) {
+        return false;
+    }
+    loc.m_typeId = pType->id;
+    loc.m_name.assign(pType->name);
+    for (size_t i = 0; i < loc.m_ops.size(); ++i) {
+        loc.m_ops[i].assign(pType->options[i]);
+    }
+    return true;
+}
+
+int32_t ClientMinimenuHost::GetGroundObjectCount(int32_t level, int32_t x, int32_t z) const
+{
+    if (uint32_t(level) >= uint32_t(Client::LEVEL_COUNT) || uint32_t(x) >= uint32_t(Client::BUILD_AREA_SIZE) ||
+        uint32_t(z) >= uint32_t(Client::BUILD_AREA_SIZE)) {
+        return 0;
+    }
+    return int32_t(m_client.GetGroundObjList(level, x, z).size());
+}
+
+bool ClientMinimenuHost::GetGroundObject(int32_t level, int32_t x, int32_t z, int32_t i,
+                                         MinimenuSceneObject& object) const
+{
+    if (i < 0 || i >= GetGroundObjectCount(level, x, z)) {
+        return false;
+    }
+    const GroundObject* pObject = m_client.GetGroundObjList(level, x, z)[size_t(i)].get();
+    if (pObject == nullptr) {
+        return false;
+    }
+    const vmk::shared_ptr<tidemark::ObjType> pType = tidemark::ObjType::Get(pObject->m_id);
+    if (pType == nullptr) {
+        return false;
+    }
+    object.m_id = pObject->m_id;
+    object.m_count = pObject->m_count;
+    object.m_name.assign(pType->name);
+    object.m_hasGroundOps = !pType->groundActions.empty();
+    for (size_t op = 0; op < object.m_ops.size(); ++op) {
+        object.m_ops[op].assign(pType->GetGroundAction(int32_t(op)));
+    }
+    return true;
+}
+
+bool ClientMinimenuHost::IsSocialMarked(int32_t playerIndex) const
+{
+    const Player* pPlayer = playerIndex >= 0 ? m_client.GetEntities().GetPlayer(uint32_t(playerIndex)) : nullptr;
+    return pPlayer != nullptr && (pPlayer->m_friendStatus == Player::MARK_YES ||
+                                  pPlayer->m_friendsChatStatus == Player::MARK_YES ||
+                                  pPlayer->m_clanStatus == Player::MARK_YES);
 }
 
 } // namespace zun

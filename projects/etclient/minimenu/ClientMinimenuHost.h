@@ -54,6 +54,19 @@ public:
     bool GetItem(int32_t objId, MinimenuItem& item) override;
     bool IsClickFeedbackOn() const override { return m_clickFeedback; }
     vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> LoadSpriteGroup(int32_t group) override;
+    const tidemark::MousePick* GetMousePick() const override;
+    void CanvasToScreen(int32_t x, int32_t y, int32_t& screenX, int32_t& screenY) const override;
+    MinimenuSceneContext GetSceneContext() const override;
+    bool GetSceneNpc(int32_t index, MinimenuSceneNpc& npc) const override;
+    bool GetScenePlayer(int32_t index, MinimenuScenePlayer& player) const override;
+    int32_t GetNpcListCount() const override;
+    int32_t GetNpcListIndex(int32_t position) const override;
+    int32_t GetPlayerListCount() const override;
+    int32_t GetPlayerListIndex(int32_t position) const override;
+    bool GetSceneLoc(int32_t x, int32_t z, uint64_t typecode, MinimenuSceneLoc& loc) const override;
+    int32_t GetGroundObjectCount(int32_t level, int32_t x, int32_t z) const override;
+    bool GetGroundObject(int32_t level, int32_t x, int32_t z, int32_t i, MinimenuSceneObject& object) const override;
+    bool IsSocialMarked(int32_t playerIndex) const override;
 
     // Script command 3125 sets this.
     bool m_clickFeedback = true;

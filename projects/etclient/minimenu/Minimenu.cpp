@@ -10,6 +10,7 @@
 #include "projects/etclient/minimenu/MinimenuHost.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <utility>
 
@@ -142,14 +143,50 @@ void Minimenu::SwapEntries(int32_t i, int32_t j)
 
 void Minimenu::SortEntries()
 {
-    bool swapped = true;
-    while (swapped && m_count > 1) {
-        swapped = false;
-        for (int32_t i = 0; i < m_count - 1; ++i) {
-            if (m_entries[size_t(i)].action <= 999 && m_entries[size_t(i) + 1].action >= 1001) {
-                SwapEntries(i, i + 1);
-                swapped = true;
+    // Adjacent swaps of a low code (up to 999) above-left of a high one
+    // (1001 on) would sink every high-code entry below the low-code ones;
+    // code 1000 takes part in no swap, so nothing crosses it. The result is
+    // a stable partition of each run between 1000s: high codes first, then
+    // low codes, each in their old order. Built here as a permutation in one
+    // pass and applied by cycles, in linear time.
+    std::array<int16_t, MAX_ENTRIES> order;
+    int32_t placed = 0;
+    int32_t runStart = 0;
+    while (runStart < m_count) {
+        int32_t runEnd = runStart;
+        while (runEnd < m_count && m_entries[size_t(runEnd)].action != 1000) {
+            ++runEnd;
+        }
+        for (int32_t i = runStart; i < runEnd; ++i) {
+            if (m_entries[size_t(i)].action >= 1001) {
+                order[size_t(placed++)] = int16_t(i);
             }
+        }
+        for (int32_t i = runStart; i < runEnd; ++i) {
+            if (m_entries[size_t(i)].action <= 999) {
+                order[size_t(placed++)] = int16_t(i);
+            }
+        }
+        if (runEnd < m_count) {
+            order[size_t(placed++)] = int16_t(runEnd);
+        }
+        runStart = runEnd + 1;
+    }
+    // Position i takes the entry at order[i]: follow each cycle once, moving
+    // entries by swaps (cheap: texts move by pointer).
+    for (int32_t start = 0; start < m_count; ++start) {
+        if (order[size_t(start)] < 0 || order[size_t(start)] == start) {
+            continue;
+        }
+        int32_t position = start;
+        while (true) {
+            const int32_t from = order[size_t(position)];
+            order[size_t(position)] = -1;
+            if (from == start) {
+                break;
+            }
+            std::swap(m_entries[size_t(position)], m_entries[size_t(from)]);
+            position = from;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 #include "projects/etclient/minimenu/MinimenuEntry.h"
+#include "projects/etclient/minimenu/MinimenuHost.h"
 
 #include <array>
 #include <cstdint>
@@ -20,6 +21,7 @@ namespace zun {
 class FontCache;
 class MinimenuHost;
 struct MinimenuItem;
+
 class WarningChannel;
 
 namespace tidemark {
@@ -106,6 +108,21 @@ public:
     vmk::string GetComponentTargetVerb(const tidemark::IfType& component);
     // Op i's text when the component offers it, trimmed; else empty.
     vmk::string GetComponentOpText(const tidemark::IfType& component, int32_t i);
+    // The entries of the world under the pointer (canvas pixels): "Walk
+    // here", then the picked players, NPCs, locs and ground objects, sorted.
+    void AddSceneEntries(int32_t x, int32_t y);
+    // An NPC's or a player's entries on build-area tile (x, z).
+    void AddNpcEntries(const MinimenuSceneNpc& npc, int32_t npcIndex, int32_t x, int32_t z);
+    void AddPlayerEntries(const MinimenuScenePlayer& player, int32_t playerIndex, int32_t x, int32_t z);
+    // The other one-tile NPCs and the other players standing at exactly
+    // (fineX, fineZ); the entity itself (its NPC or player index) is left out.
+    void AddColocatedNpcEntries(int32_t fineX, int32_t fineZ, int32_t selfNpcIndex, int32_t x, int32_t z);
+    void AddColocatedPlayerEntries(int32_t fineX, int32_t fineZ, int32_t selfPlayerIndex, int32_t x, int32_t z);
+    // The first "Walk here" names the subject (white).
+    void SetWalkTargetText(std::string_view text);
+    // The colour tag of another's combat level seen from one's own.
+    static vmk::string CombatLevelColourTag(int32_t otherLevel, int32_t ownLevel);
+    static uint32_t CombatLevelColour(int32_t otherLevel, int32_t ownLevel);
     // Whether executing the code shows the red click cross.
     static bool IsClickCrossCode(int32_t code);
 
@@ -194,6 +211,9 @@ private:
                         int32_t slot, int32_t i, int32_t flags);
     void AddSlotEntries(const MinimenuSubject& componentSubject, const tidemark::IfType& component,
                         const MinimenuItem& item, int32_t events, int32_t slot, int32_t objId);
+    void AddLocEntries(uint64_t typecode, int32_t id, int32_t x, int32_t z);
+    void AddGroundObjectEntries(int32_t x, int32_t z);
+    bool IsExtended() const;
     void CloseMenu();
     void GetActionPosition(int32_t& x, int32_t& y) const;
     void ViewInCanvas(int32_t& x0, int32_t& y0, int32_t& width, int32_t& height) const;
@@ -247,6 +267,25 @@ private:
     bool m_clickFade = false;
     int32_t m_pendingSpriteGroup = -1;
     bool m_showActionText = false;
+
+    // The scene pass's per-cycle state and scratch records (reused, so a
+    // crowded tile costs no allocations beyond the entries' texts).
+    int32_t m_sceneUseMode = 0;
+    vmk::string m_sceneUseName;
+    int32_t m_sceneLevel = 0;
+    int32_t m_sceneBaseX = 0;
+    int32_t m_sceneBaseZ = 0;
+    int32_t m_sceneLocalIndex = -1;
+    int32_t m_sceneLocalCombat = 0;
+    int32_t m_sceneLocalTeam = 0;
+    int32_t m_sceneFollowerIndex = -1;
+    MinimenuSceneNpc m_sceneNpc[2];
+    MinimenuScenePlayer m_scenePlayer[2];
+    MinimenuSceneLoc m_sceneLoc;
+    MinimenuSceneObject m_sceneObject;
+    MinimenuSubject m_sceneSubject;
+    vmk::string m_sceneName;
+    vmk::string m_sceneLine;
 };
 
 } // namespace zun

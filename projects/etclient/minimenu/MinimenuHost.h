@@ -6,6 +6,7 @@
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -13,6 +14,7 @@ namespace zun {
 
 namespace tidemark {
 class IfType;
+class MousePick;
 class Sprite32;
 class TouchInputController;
 } // namespace tidemark
@@ -39,6 +41,67 @@ struct MinimenuSelectedItem {
     int32_t m_component = -1;
     int32_t m_slot = -1;
     vmk::string m_name;
+};
+
+// What the scene entries need of the world around the local player.
+struct MinimenuSceneContext {
+    int32_t m_level = 0;
+    int32_t m_baseX = 0;
+    int32_t m_baseZ = 0;
+    int32_t m_localPlayerIndex = -1;
+    int32_t m_localCombatLevel = 0;
+    int32_t m_localTeam = 0;
+    int32_t m_followerNpcIndex = -1;
+};
+
+// An NPC under the pointer: its fine position, its own type's size and the
+// type its variables select.
+struct MinimenuSceneNpc {
+    static constexpr int32_t OP_COUNT = 5;
+    int32_t m_fineX = 0;
+    int32_t m_fineZ = 0;
+    // False for an NPC without a type.
+    bool m_hasType = false;
+    int32_t m_size = 1;
+    // False when the type's variables select no variant.
+    bool m_resolved = false;
+    vmk::string m_name;
+    std::array<vmk::string, OP_COUNT> m_ops;
+    int32_t m_typeCombatLevel = 0;
+    // -1: the type's level, 0: none.
+    int32_t m_shownLevel = -1;
+    bool m_interactive = true;
+    bool m_follower = false;
+};
+
+struct MinimenuScenePlayer {
+    int32_t m_fineX = 0;
+    int32_t m_fineZ = 0;
+    // The name and the appearance have arrived.
+    bool m_ready = false;
+    // Prefix, display name and suffix.
+    vmk::string m_name;
+    int32_t m_combatLevel = 0;
+    int32_t m_skillTotal = 0;
+    int32_t m_team = 0;
+};
+
+// A loc still on its square, with the type its variables select.
+struct MinimenuSceneLoc {
+    static constexpr int32_t OP_COUNT = 5;
+    int32_t m_typeId = -1;
+    vmk::string m_name;
+    std::array<vmk::string, OP_COUNT> m_ops;
+};
+
+struct MinimenuSceneObject {
+    static constexpr int32_t OP_COUNT = 5;
+    int32_t m_id = -1;
+    int32_t m_count = 0;
+    vmk::string m_name;
+    // Ground ops 0-4 (empty where the type has none).
+    std::array<vmk::string, OP_COUNT> m_ops;
+    bool m_hasGroundOps = false;
 };
 
 class MinimenuHost {
@@ -91,6 +154,33 @@ public:
     virtual bool IsClickFeedbackOn() const = 0;
     // The sprites of a group; empty while they are not ready.
     virtual vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> LoadSpriteGroup(int32_t group) = 0;
+
+    // The world under the pointer (the scene entries). Without a world
+    // there is nothing to pick.
+    virtual const tidemark::MousePick* GetMousePick() const { return nullptr; }
+    // A canvas position in screen pixels.
+    virtual void CanvasToScreen(int32_t x, int32_t y, int32_t& screenX, int32_t& screenY) const
+    {
+        screenX = x;
+        screenY = y;
+    }
+    virtual MinimenuSceneContext GetSceneContext() const { return {}; }
+    // False when the slot is empty.
+    virtual bool GetSceneNpc(int32_t, MinimenuSceneNpc&) const { return false; }
+    virtual bool GetScenePlayer(int32_t, MinimenuScenePlayer&) const { return false; }
+    // The NPC and player index lists in their owners' order.
+    virtual int32_t GetNpcListCount() const { return 0; }
+    virtual int32_t GetNpcListIndex(int32_t) const { return -1; }
+    virtual int32_t GetPlayerListCount() const { return 0; }
+    virtual int32_t GetPlayerListIndex(int32_t) const { return -1; }
+    // False unless the loc of `typecode` still stands on its square at the
+    // current level and its type resolves.
+    virtual bool GetSceneLoc(int32_t, int32_t, uint64_t, MinimenuSceneLoc&) const { return false; }
+    // The ground objects of a build-area tile in list order.
+    virtual int32_t GetGroundObjectCount(int32_t, int32_t, int32_t) const { return 0; }
+    virtual bool GetGroundObject(int32_t, int32_t, int32_t, int32_t, MinimenuSceneObject&) const { return false; }
+    // The client's cached social check of a player (attack mode 4).
+    virtual bool IsSocialMarked(int32_t) const { return false; }
 };
 
 } // namespace zun

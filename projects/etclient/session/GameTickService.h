@@ -42,18 +42,7 @@ public:
     virtual void UpdateComponentListInput(Client& client,
                                           const vmk::vector<vmk::shared_ptr<tidemark::IfType>>& list,
                                           int32_t parentId, int32_t clipLeft, int32_t clipTop, int32_t clipRight,
-                                          int32_t clipBottom, int32_t offsetX, int32_t offsetY)
-    {
-        (void)client;
-        (void)list;
-        (void)parentId;
-        (void)clipLeft;
-        (void)clipTop;
-        (void)clipRight;
-        (void)clipBottom;
-        (void)offsetX;
-        (void)offsetY;
-    }
+                                          int32_t clipBottom, int32_t offsetX, int32_t offsetY);
     // The world map follows the local player (there is no world map yet).
     virtual void UpdateWorldMap(Client& client) { (void)client; }
     // A pressed or dragged component, a touch-scrolled layer

@@ -6,6 +6,7 @@
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/OptionStoreService.h"
+#include "projects/etclient/minimenu/Minimenu.h"
 
 #include <algorithm>
 #include <array>
@@ -71,6 +72,11 @@ void Client::OnVarpChanged(int32_t id)
     case 19: settings.m_priorityPlayerIndex = v == -1 ? -1 : v & 0x7FF; break;
     case 22: settings.m_npcAttackOption = v >= 0 && v < NPC_ATTACK_OPTIONS ? v : 0; break;
     default: break;
+    }
+    // The attack modes decide where the menu offers "Attack".
+    if (Minimenu* pMinimenu = GetMinimenu(); pMinimenu != nullptr && (code == 18 || code == 22)) {
+        pMinimenu->SetPlayerAttackOption(settings.m_playerAttackOption);
+        pMinimenu->SetNpcAttackOption(settings.m_npcAttackOption);
     }
 }
 

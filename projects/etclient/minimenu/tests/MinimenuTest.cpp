@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace zun {
@@ -127,6 +129,56 @@ TEST_F(MinimenuTest, SortingSinksCodesAboveAThousandAndKeepsEachGroupsOrder)
         m_pMenu->SortEntries();
         EXPECT_EQ(Codes(), c.sorted);
         EXPECT_EQ(m_pMenu->GetDefaultEntryIndex(), int32_t(c.sorted.size()) - 1);
+    }
+}
+
+// The order the sort must give: adjacent swaps of a low code (up to 999)
+// below a high one (1001 on) until none is left, as the menu has always
+// sorted. Returns the entries' old positions in their new order.
+std::vector<int32_t> OrderByAdjacentSwaps(const std::vector<int32_t>& codes)
+{
+    std::vector<std::pair<int32_t, int32_t>> items;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        items.push_back({codes[i], int32_t(i)});
+    }
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (size_t i = 0; i + 1 < items.size(); ++i) {
+            if (items[i].first <= 999 && items[i + 1].first >= 1001) {
+                std::swap(items[i], items[i + 1]);
+                swapped = true;
+            }
+        }
+    }
+    std::vector<int32_t> order;
+    for (const auto& item : items) {
+        order.push_back(item.second);
+    }
+    return order;
+}
+
+TEST_F(MinimenuTest, SortingGivesTheOrderOfAdjacentSwapsOnRandomTables)
+{
+    // Codes from a few values so that equal codes, 1000 stops and long runs
+    // occur; the identifiers (old positions) tell equal codes apart.
+    const int32_t values[] = {3, 9, 23, 57, 999, 1000, 1001, 1002, 1006, 2009, -1};
+    std::mt19937 random(75);
+    for (int32_t round = 0; round < 200; ++round) {
+        const int32_t count =
+            round < 100 ? int32_t(random() % 12) : int32_t(random() % uint32_t(Minimenu::MAX_ENTRIES) + 1);
+        m_pMenu->Clear();
+        std::vector<int32_t> codes;
+        for (int32_t i = 0; i < count; ++i) {
+            codes.push_back(values[random() % std::size(values)]);
+            ASSERT_TRUE(m_pMenu->AddEntry("Op", Subject(MinimenuSubject::KIND_NPC), 0, 0, codes.back(), i, 0));
+        }
+        m_pMenu->SortEntries();
+        std::vector<int32_t> got;
+        for (int32_t i = 0; i < m_pMenu->GetEntryCount(); ++i) {
+            got.push_back(m_pMenu->GetEntry(i).identifier);
+        }
+        ASSERT_EQ(got, OrderByAdjacentSwaps(codes)) << "round " << round << ", " << count << " entries";
     }
 }
 

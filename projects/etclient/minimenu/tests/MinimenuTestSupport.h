@@ -3,13 +3,17 @@
 // and records of what the menu asked for.
 
 #include "libs/tidemark/quorl3/client/input/TouchInputController.h"
+#include "libs/tidemark/quorl3/graphics/MousePick.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "projects/etclient/minimenu/ClientMinimenuHost.h"
 #include "projects/etclient/minimenu/MinimenuHost.h"
 
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zun::minimenutest {
@@ -82,6 +86,69 @@ public:
         m_spriteGroupsAsked.push_back(group);
         return m_groupSprites;
     }
+
+    // The world of the scene entries.
+    bool IsTouchExtended() const override { return m_touchExtended; }
+    const tidemark::MousePick* GetMousePick() const override { return m_hasPick ? &m_pick : nullptr; }
+    MinimenuSceneContext GetSceneContext() const override { return m_context; }
+    bool GetSceneNpc(int32_t index, MinimenuSceneNpc& npc) const override
+    {
+        const auto it = m_npcs.find(index);
+        if (it == m_npcs.end()) {
+            return false;
+        }
+        npc = it->second;
+        return true;
+    }
+    bool GetScenePlayer(int32_t index, MinimenuScenePlayer& player) const override
+    {
+        const auto it = m_players.find(index);
+        if (it == m_players.end()) {
+            return false;
+        }
+        player = it->second;
+        return true;
+    }
+    int32_t GetNpcListCount() const override { return int32_t(m_npcList.size()); }
+    int32_t GetNpcListIndex(int32_t i) const override { return m_npcList.at(size_t(i)); }
+    int32_t GetPlayerListCount() const override { return int32_t(m_playerList.size()); }
+    int32_t GetPlayerListIndex(int32_t i) const override { return m_playerList.at(size_t(i)); }
+    bool GetSceneLoc(int32_t, int32_t, uint64_t typecode, MinimenuSceneLoc& loc) const override
+    {
+        const auto it = m_locs.find(typecode);
+        if (it == m_locs.end()) {
+            return false;
+        }
+        loc = it->second;
+        return true;
+    }
+    int32_t GetGroundObjectCount(int32_t level, int32_t x, int32_t z) const override
+    {
+        const auto it = m_objects.find({level, x, z});
+        return it == m_objects.end() ? 0 : int32_t(it->second.size());
+    }
+    bool GetGroundObject(int32_t level, int32_t x, int32_t z, int32_t i, MinimenuSceneObject& object) const override
+    {
+        const auto it = m_objects.find({level, x, z});
+        if (it == m_objects.end() || i < 0 || size_t(i) >= it->second.size()) {
+            return false;
+        }
+        object = it->second[size_t(i)];
+        return true;
+    }
+    bool IsSocialMarked(int32_t playerIndex) const override { return m_social.count(playerIndex) != 0; }
+
+    bool m_touchExtended = false;
+    bool m_hasPick = true;
+    tidemark::MousePick m_pick;
+    MinimenuSceneContext m_context;
+    std::map<int32_t, MinimenuSceneNpc> m_npcs;
+    std::map<int32_t, MinimenuScenePlayer> m_players;
+    std::vector<int32_t> m_npcList;
+    std::vector<int32_t> m_playerList;
+    std::map<uint64_t, MinimenuSceneLoc> m_locs;
+    std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<MinimenuSceneObject>> m_objects;
+    std::set<int32_t> m_social;
 
     FakeTouchHost m_touchHost;
     tidemark::TouchInputController m_touch{m_touchHost};
