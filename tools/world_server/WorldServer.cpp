@@ -1,5 +1,7 @@
-// Serves the small test world (tests/support/world) on loopback through the
-// content-server peer, for running the client without a real world:
+// Serves the small test world (tests/support/world) on loopback, for
+// running the client without a real world: its content through the
+// content-server peer and its game through the local world's game server
+// (WorldGame.h), both on one port as a world has them (WorldFront.h):
 //
 //   world_server [--port N]          serve on 127.0.0.1, on port N or a free
 //                                    one; prints "127.0.0.1:<port>" on its
@@ -14,6 +16,8 @@
 #include "tests/support/contentserver/ContentServer.h"
 #include "tests/support/world/CacheFileWriter.h"
 #include "tests/support/world/TestWorld.h"
+#include "tests/support/world/WorldFront.h"
+#include "tests/support/world/WorldGame.h"
 
 #include <cerrno>
 #include <csignal>
@@ -27,6 +31,8 @@ namespace {
 
 using zun::testcontent::ContentServer;
 using zun::testcontent::TestWorld;
+using zun::testcontent::WorldFront;
+using zun::testcontent::WorldGame;
 
 int Usage()
 {
@@ -46,13 +52,23 @@ int Serve(uint16_t port)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    std::unique_ptr<ContentServer> pServer = ContentServer::Listen(port);
-    if (pServer == nullptr) {
+    std::unique_ptr<ContentServer> pContent = ContentServer::Listen(0);
+    if (pContent == nullptr) {
+        std::fprintf(stderr, "world_server: no port for the content server\n");
+        return 1;
+    }
+    TestWorld().Serve(*pContent);
+    WorldGame game;
+    if (!game.GetPeer().HasLoginKey()) {
+        std::fprintf(stderr, "world_server: the login key fixture cannot be read\n");
+        return 1;
+    }
+    std::unique_ptr<WorldFront> pFront = WorldFront::Listen(port, pContent->GetPort(), game.GetPort());
+    if (pFront == nullptr) {
         std::fprintf(stderr, "world_server: port %u cannot be had\n", unsigned(port));
         return EXIT_PORT_TAKEN;
     }
-    TestWorld().Serve(*pServer);
-    std::printf("%s\n", pServer->GetHost().c_str());
+    std::printf("127.0.0.1:%u\n", unsigned(pFront->GetPort()));
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);

@@ -100,6 +100,28 @@ std::array<uint32_t, 4> TestWorld::SquareKey(int32_t squareX, int32_t squareZ)
     return {0x51A7E000u | square, 0x0B1D6E00u + square, 0x7E44A000u ^ square, 0x2C0FFEE0u + square};
 }
 
+bool TestWorld::IsWater(int32_t x, int32_t /*z*/)
+{
+    return x >= RIVER_FIRST_X && x <= RIVER_LAST_X;
+}
+
+bool TestWorld::IsBridge(int32_t x, int32_t z)
+{
+    return x >= RIVER_FIRST_X - 1 && x <= RIVER_LAST_X + 1 && z >= BRIDGE_FIRST_Z && z <= BRIDGE_LAST_Z;
+}
+
+bool TestWorld::HasTree(int32_t x, int32_t z)
+{
+    const bool nearSpawn = std::abs(x - SPAWN_X) < 6 && std::abs(z - SPAWN_Z) < 6;
+    const bool nearRiver = x >= RIVER_FIRST_X - 2 && x <= RIVER_LAST_X + 2;
+    return !nearSpawn && !nearRiver && (x * 7 + z * 13) % 23 == 0;
+}
+
+bool TestWorld::HasFence(int32_t x, int32_t z)
+{
+    return z == SPAWN_Z - 6 && std::abs(x - SPAWN_X) < 4;
+}
+
 void TestWorld::AddMap()
 {
     ArchiveBuilder& config = m_archives[2];
@@ -174,35 +196,23 @@ void TestWorld::AddMap()
                     const int32_t tileZ = baseZ + z;
                     TerrainTile& ground = terrain.At(0, x, z);
                     ground.underlayId = 1;
-                    if (tileX >= RIVER_FIRST_X && tileX <= RIVER_LAST_X) {
+                    if (IsWater(tileX, tileZ)) {
                         ground.overlayId = 1;
-                        if (tileZ >= BRIDGE_FIRST_Z && tileZ <= BRIDGE_LAST_Z) {
-                            // The bridge: level 1 over the water, flagged so
-                            // that it is walked as the ground level.
-                            TerrainTile& deck = terrain.At(1, x, z);
-                            deck.overlayId = 2;
-                            deck.flags = 2;
-                        }
                     }
-                    // The bank tiles next to the bridge carry its ends.
-                    if ((tileX == RIVER_FIRST_X - 1 || tileX == RIVER_LAST_X + 1) && tileZ >= BRIDGE_FIRST_Z &&
-                        tileZ <= BRIDGE_LAST_Z) {
+                    if (IsBridge(tileX, tileZ)) {
+                        // The bridge's deck on level 1, flagged so that it is
+                        // walked as the ground level over the water.
                         TerrainTile& deck = terrain.At(1, x, z);
                         deck.overlayId = 2;
                         deck.flags = 2;
                     }
-                    // A tree every few tiles away from the river and the
-                    // spawn, and a fence along one side of the spawn.
-                    const bool nearSpawn = std::abs(tileX - SPAWN_X) < 6 && std::abs(tileZ - SPAWN_Z) < 6;
-                    const bool nearRiver = tileX >= RIVER_FIRST_X - 2 && tileX <= RIVER_LAST_X + 2;
-                    if (!nearSpawn && !nearRiver && (tileX * 7 + tileZ * 13) % 23 == 0) {
+                    if (HasTree(tileX, tileZ)) {
                         locs.push_back({TREE_LOC, 0, x, z, 10, 0});
                     }
-                    if (tileZ == SPAWN_Z - 6 && std::abs(tileX - SPAWN_X) < 4) {
+                    if (HasFence(tileX, tileZ)) {
                         locs.push_back({FENCE_LOC, 0, x, z, 0, 1});
                     }
-                    if ((tileZ == BRIDGE_FIRST_Z - 1 || tileZ == BRIDGE_LAST_Z + 1) && tileX >= RIVER_FIRST_X &&
-                        tileX <= RIVER_LAST_X) {
+                    if ((tileZ == BRIDGE_FIRST_Z - 1 || tileZ == BRIDGE_LAST_Z + 1) && IsWater(tileX, tileZ)) {
                         locs.push_back({RAIL_LOC, 1, x, z, 0, tileZ < BRIDGE_FIRST_Z ? 1 : 3});
                     }
                 }

@@ -103,6 +103,11 @@ public:
     static constexpr int32_t ROOT_TAB_COMPONENT = 4;
     static constexpr int32_t INVENTORY_COMPONENT = 0;
     static constexpr int32_t INVENTORY_ID = 93;
+    // What the map holds at an absolute tile (as AddMap places it).
+    static bool IsWater(int32_t x, int32_t z);
+    static bool IsBridge(int32_t x, int32_t z);
+    static bool HasTree(int32_t x, int32_t z);
+    static bool HasFence(int32_t x, int32_t z);
     // The square's location key (never all zero).
     static std::array<uint32_t, 4> SquareKey(int32_t squareX, int32_t squareZ);
 
