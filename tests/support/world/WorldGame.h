@@ -35,7 +35,8 @@ class WorldGame {
 public:
     // The test account (any password).
     static constexpr const char* ACCOUNT_NAME = "localhero";
-    // "Invalid username or password." in the login replies.
+    // The reply for a name the world does not know (the title screen shows
+    // its invalid-login page).
     static constexpr int8_t UNKNOWN_ACCOUNT_REPLY = 3;
     static constexpr uint8_t CHALLENGE_DIFFICULTY = 8;
     static constexpr const char* CHALLENGE_TEXT = "localworld";
