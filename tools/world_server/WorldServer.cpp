@@ -7,6 +7,12 @@
 //                                    one; prints "127.0.0.1:<port>" on its
 //                                    first line and serves until SIGINT or
 //                                    SIGTERM
+//   world_server --port N --game-port M
+//                                    as above, and the same world also on
+//                                    port M when it can be had (a client
+//                                    that has applied no world from a list
+//                                    logs in on the live game port; a port
+//                                    taken there is only warned about)
 //   world_server --write-cache DIR   write the world as the client's cache
 //                                    files into DIR and exit
 //
@@ -25,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -36,13 +43,13 @@ using zun::testcontent::WorldGame;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: world_server [--port N | --write-cache DIR]\n");
+    std::fprintf(stderr, "usage: world_server [--port N [--game-port M] | --write-cache DIR]\n");
     return 1;
 }
 
 constexpr int EXIT_PORT_TAKEN = 2;
 
-int Serve(uint16_t port)
+int Serve(uint16_t port, std::optional<uint16_t> gamePort)
 {
     // Blocked before the server's thread starts, so that only sigwait below
     // takes them.
@@ -67,6 +74,13 @@ int Serve(uint16_t port)
     if (pFront == nullptr) {
         std::fprintf(stderr, "world_server: port %u cannot be had\n", unsigned(port));
         return EXIT_PORT_TAKEN;
+    }
+    std::unique_ptr<WorldFront> pGameFront;
+    if (gamePort) {
+        pGameFront = WorldFront::Listen(*gamePort, pContent->GetPort(), game.GetPort());
+        if (pGameFront == nullptr) {
+            std::fprintf(stderr, "world_server: game port %u cannot be had; serving without it\n", unsigned(*gamePort));
+        }
     }
     std::printf("127.0.0.1:%u\n", unsigned(pFront->GetPort()));
     std::fflush(stdout);
@@ -100,11 +114,16 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc == 1) {
-        return Serve(0);
+        return Serve(0, std::nullopt);
     }
     uint16_t port = 0;
     if (argc == 3 && std::strcmp(argv[1], "--port") == 0 && ParsePort(argv[2], port)) {
-        return Serve(port);
+        return Serve(port, std::nullopt);
+    }
+    uint16_t gamePort = 0;
+    if (argc == 5 && std::strcmp(argv[1], "--port") == 0 && ParsePort(argv[2], port) &&
+        std::strcmp(argv[3], "--game-port") == 0 && ParsePort(argv[4], gamePort)) {
+        return Serve(port, gamePort);
     }
     return Usage();
 }
