@@ -292,7 +292,7 @@ void TestWorld::AddInterfaces()
     logout.colour = 0x6A2020;
     logout.buttonText = "Logout";
     logout.parent = 0;
-    interfaces.AddFile(ROOT_INTERFACE, 3, WriteIfOlder(logout));
+    interfaces.AddFile(ROOT_INTERFACE, ROOT_LOGOUT_COMPONENT, WriteIfOlder(logout));
     IfNewerFields tabs;
     tabs.type = 0;
     tabs.x = 548;

@@ -100,6 +100,7 @@ public:
     // a logout button and a tab area) and the inventory tab it mounts.
     static constexpr int32_t ROOT_INTERFACE = 1;
     static constexpr int32_t INVENTORY_INTERFACE = 2;
+    static constexpr int32_t ROOT_LOGOUT_COMPONENT = 3;
     static constexpr int32_t ROOT_TAB_COMPONENT = 4;
     static constexpr int32_t INVENTORY_COMPONENT = 0;
     static constexpr int32_t INVENTORY_ID = 93;

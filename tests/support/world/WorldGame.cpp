@@ -605,10 +605,19 @@ bool WorldGame::ServeSession(GamePeerSession& session)
                 }
             }
             break;
-        case CLIENT_LOGOUT_REQUEST:
+        case CLIENT_BUTTON:
+        case CLIENT_LOGOUT_REQUEST: {
+            const uint32_t logoutButton = uint32_t(TestWorld::ROOT_INTERFACE) << 16 | TestWorld::ROOT_LOGOUT_COMPONENT;
+            const bool logout = message.m_kind == CLIENT_LOGOUT_REQUEST ||
+                                (p.size() == 4 && (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 |
+                                                   uint32_t(p[2]) << 8 | p[3]) == logoutButton);
+            if (!logout) {
+                break;
+            }
             Update([](Events& events) { ++events.m_logouts; });
             session.Send(session.Frame(KIND_LOGOUT, {}));
             return true;
+        }
         case CLIENT_MAP_LOADED:
             Update([](Events& events) { ++events.m_mapLoaded; });
             break;

@@ -16,7 +16,8 @@
 //   answers    a walk (client message 95) sets the local player's route,
 //              computed over the map's blocked tiles; public chat (63)
 //              comes back as the local player's chat; a logout request
-//              (66) gets the logout message and the session ends
+//              (66) or a press on the root's logout button (button message
+//              0) gets the logout message and the session ends
 //
 // A test tool, not part of the product. Tests see what happened through
 // GetEvents and the peer's own records.
@@ -48,6 +49,7 @@ public:
     static constexpr int CLIENT_PUBLIC_CHAT = 63;
     static constexpr int CLIENT_LOGOUT_REQUEST = 66;
     static constexpr int CLIENT_MAP_LOADED = 61;
+    static constexpr int CLIENT_BUTTON = 0;
 
     struct Events {
         int m_sessions = 0;

@@ -190,10 +190,13 @@ public:
         return message;
     }
 
-    // Reads messages (keeping them) until one satisfies `done`.
+    // Reads messages (keeping them) until one satisfies `done`; false when
+    // the server closes or none has within the wait (the world keeps
+    // sending its ticks, so each read alone would never time out).
     bool ReadUntil(const std::function<bool(const ServerMessage&)>& done)
     {
-        for (;;) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+        while (std::chrono::steady_clock::now() < end) {
             const std::optional<ServerMessage> message = ReadMessage();
             if (!message) {
                 return false;
@@ -203,6 +206,7 @@ public:
                 return true;
             }
         }
+        return false;
     }
 
     bool SendMessage(int kind, const PeerBytes& payload)
@@ -324,7 +328,7 @@ TEST_F(WorldGameTest, TheTestAccountLogsInToTheRegionAndWalksAcrossTheBridgeThen
     ASSERT_TRUE(WaitFor([](const WorldGame::Events& e) { return !e.m_walks.empty(); }));
     EXPECT_EQ(m_game.GetEvents().m_walks.front(), std::make_pair(targetX, targetZ));
     // Keep reading, as a client does, while the player walks.
-    ASSERT_TRUE(client.ReadUntil([this, targetX](const ServerMessage&) {
+    ASSERT_TRUE(client.ReadUntil([&](const ServerMessage&) {
         return m_game.GetEvents().m_playerX == targetX;
     }));
     EXPECT_EQ(m_game.GetEvents().m_playerZ, targetZ);
@@ -349,6 +353,25 @@ TEST_F(WorldGameTest, TheTestAccountLogsInToTheRegionAndWalksAcrossTheBridgeThen
     // The world takes the next session.
     WorldClient again(m_pFront->GetPort());
     EXPECT_EQ(again.LogIn(WorldGame::ACCOUNT_NAME), 2);
+}
+
+TEST_F(WorldGameTest, TheLogoutButtonLogsOutAndOtherButtonsDoNot)
+{
+    WorldClient client(m_pFront->GetPort());
+    ASSERT_EQ(client.LogIn(WorldGame::ACCOUNT_NAME), 2);
+    ASSERT_TRUE(client.ReadLoginSuccess().has_value());
+    const auto button = [](int32_t component) {
+        return PeerBytes{uint8_t(component >> 24), uint8_t(component >> 16), uint8_t(component >> 8), uint8_t(component)};
+    };
+    ASSERT_TRUE(client.SendMessage(WorldGame::CLIENT_BUTTON, button(TestWorld::ROOT_INTERFACE << 16 | 2)));
+    ASSERT_TRUE(client.SendMessage(WorldGame::CLIENT_BUTTON,
+                                   button(TestWorld::ROOT_INTERFACE << 16 | TestWorld::ROOT_LOGOUT_COMPONENT)));
+    ASSERT_TRUE(client.ReadUntil([](const ServerMessage& m) { return m.m_kind == 50; }))
+        << ::testing::PrintToString(m_game.GetPeer().GetProblems()) << " "
+        << m_game.GetPeer().GetClientMessages().size();
+    EXPECT_FALSE(client.ReadMessage().has_value());
+    EXPECT_EQ(m_game.GetEvents().m_logouts, 1);
+    EXPECT_EQ(m_game.GetPeer().GetClientMessages().size(), 2u);
 }
 
 TEST_F(WorldGameTest, AnotherNameGetsTheUnknownAccountReplyAfterItsProofOfWork)
