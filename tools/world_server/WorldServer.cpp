@@ -1,10 +1,18 @@
-// Serves the small test world (tests/support/world) on loopback through the
-// content-server peer, for running the client without a real world:
+// Serves the small test world (tests/support/world) on loopback, for
+// running the client without a real world: its content through the
+// content-server peer and its game through the local world's game server
+// (WorldGame.h), both on one port as a world has them (WorldFront.h):
 //
 //   world_server [--port N]          serve on 127.0.0.1, on port N or a free
 //                                    one; prints "127.0.0.1:<port>" on its
 //                                    first line and serves until SIGINT or
 //                                    SIGTERM
+//   world_server --port N --game-port M
+//                                    as above, and the same world also on
+//                                    port M when it can be had (a client
+//                                    that has applied no world from a list
+//                                    logs in on the live game port; a port
+//                                    taken there is only warned about)
 //   world_server --write-cache DIR   write the world as the client's cache
 //                                    files into DIR and exit
 //
@@ -14,6 +22,8 @@
 #include "tests/support/contentserver/ContentServer.h"
 #include "tests/support/world/CacheFileWriter.h"
 #include "tests/support/world/TestWorld.h"
+#include "tests/support/world/WorldFront.h"
+#include "tests/support/world/WorldGame.h"
 
 #include <cerrno>
 #include <csignal>
@@ -21,22 +31,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
 
 using zun::testcontent::ContentServer;
 using zun::testcontent::TestWorld;
+using zun::testcontent::WorldFront;
+using zun::testcontent::WorldGame;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: world_server [--port N | --write-cache DIR]\n");
+    std::fprintf(stderr, "usage: world_server [--port N [--game-port M] | --write-cache DIR]\n");
     return 1;
 }
 
 constexpr int EXIT_PORT_TAKEN = 2;
 
-int Serve(uint16_t port)
+int Serve(uint16_t port, std::optional<uint16_t> gamePort)
 {
     // Blocked before the server's thread starts, so that only sigwait below
     // takes them.
@@ -46,13 +59,30 @@ int Serve(uint16_t port)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    std::unique_ptr<ContentServer> pServer = ContentServer::Listen(port);
-    if (pServer == nullptr) {
+    std::unique_ptr<ContentServer> pContent = ContentServer::Listen(0);
+    if (pContent == nullptr) {
+        std::fprintf(stderr, "world_server: no port for the content server\n");
+        return 1;
+    }
+    TestWorld().Serve(*pContent);
+    WorldGame game;
+    if (!game.GetPeer().HasLoginKey()) {
+        std::fprintf(stderr, "world_server: the login key fixture cannot be read\n");
+        return 1;
+    }
+    std::unique_ptr<WorldFront> pFront = WorldFront::Listen(port, pContent->GetPort(), game.GetPort());
+    if (pFront == nullptr) {
         std::fprintf(stderr, "world_server: port %u cannot be had\n", unsigned(port));
         return EXIT_PORT_TAKEN;
     }
-    TestWorld().Serve(*pServer);
-    std::printf("%s\n", pServer->GetHost().c_str());
+    std::unique_ptr<WorldFront> pGameFront;
+    if (gamePort) {
+        pGameFront = WorldFront::Listen(*gamePort, pContent->GetPort(), game.GetPort());
+        if (pGameFront == nullptr) {
+            std::fprintf(stderr, "world_server: game port %u cannot be had; serving without it\n", unsigned(*gamePort));
+        }
+    }
+    std::printf("127.0.0.1:%u\n", unsigned(pFront->GetPort()));
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);
@@ -84,11 +114,16 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc == 1) {
-        return Serve(0);
+        return Serve(0, std::nullopt);
     }
     uint16_t port = 0;
     if (argc == 3 && std::strcmp(argv[1], "--port") == 0 && ParsePort(argv[2], port)) {
-        return Serve(port);
+        return Serve(port, std::nullopt);
+    }
+    uint16_t gamePort = 0;
+    if (argc == 5 && std::strcmp(argv[1], "--port") == 0 && ParsePort(argv[2], port) &&
+        std::strcmp(argv[3], "--game-port") == 0 && ParsePort(argv[4], gamePort)) {
+        return Serve(port, gamePort);
     }
     return Usage();
 }

@@ -453,8 +453,8 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     // Var-bits read the client's player variables.
     m_pClient->GetVarpValues()[TestWorld::VAR_BIT_BASE_VAR] = 0x78;
     EXPECT_EQ(zun::tidemark::GetVarbitValue(TestWorld::VAR_BIT_ID), 0xF);
-    // Locations and NPCs read the same archive (the world holds none: the
-    // defaults).
+    // Locations and NPCs read the same archive (the world's location 3 is
+    // the bridge rail; it has no NPC 4: the defaults).
     EXPECT_EQ(zun::tidemark::LocType::Get(3)->id, 3);
     EXPECT_EQ(zun::tidemark::NpcType::Get(4)->turnSpeed, 32);
     // The player variables were counted from the archive's index (group 16
@@ -472,15 +472,18 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     headbar.backSprite = TestWorld::FIRST_DEFAULTS_SPRITE_GROUP;
     EXPECT_NE(headbar.GetBackSprite(), nullptr);
     EXPECT_EQ(zun::tidemark::SeqType::Get(0)->priority, 5);
-    // The lists were read whole: the world's groups 1, 4 and 35 hold record 0.
-    EXPECT_EQ(zun::tidemark::FloorOverlayType::GetCount(), 1);
+    // The lists were read whole: the world's groups 1 and 35 hold record 0,
+    // group 4 the water and plank overlays.
+    EXPECT_EQ(zun::tidemark::FloorOverlayType::GetCount(), 2);
     EXPECT_EQ(zun::tidemark::FloorUnderlayType::GetCount(), 1);
     EXPECT_EQ(zun::tidemark::MapElementType::GetCount(), 1);
     ASSERT_NE(zun::tidemark::MapElementType::Get(0), nullptr);
     EXPECT_EQ(zun::tidemark::MapElementType::Get(0)->category, -1);
-    // Objects too, with the client's members flag and count font.
-    EXPECT_EQ(zun::tidemark::ObjType::GetCount(), 1);
+    // Objects too, with the client's members flag and count font: record 0
+    // and the local world's three.
+    EXPECT_EQ(zun::tidemark::ObjType::GetCount(), 4);
     EXPECT_EQ(zun::tidemark::ObjType::Get(0)->cost, 1);
+    EXPECT_EQ(zun::tidemark::ObjType::Get(TestWorld::SWORD_OBJ)->cost, 26);
     EXPECT_EQ(zun::tidemark::ObjType::IsMembersWorld(), m_pClient->m_members);
     EXPECT_EQ(zun::tidemark::ObjType::GetCountFont(), m_pClient->m_pFonts[0]);
 

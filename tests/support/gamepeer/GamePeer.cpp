@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -109,6 +110,26 @@ bool GamePeerSession::Receive(PeerBytes& destination, size_t length)
 {
     destination.resize(length);
     return Receive(destination.data(), length);
+}
+
+bool GamePeerSession::WaitReadable(int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (m_peer.IsStopping()) {
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const int slice = static_cast<int>(std::min<int64_t>(std::max<int64_t>(left.count(), 0), PEER_SLICE_MS));
+        pollfd entry{m_connection, POLLIN, 0};
+        const int ready = poll(&entry, 1, slice);
+        if (ready > 0) {
+            return true;
+        }
+        if ((ready == -1 && errno != EINTR) || left.count() <= 0) {
+            return false;
+        }
+    }
 }
 
 bool GamePeerSession::Hold()
@@ -491,30 +512,33 @@ void GamePeer::SendReply(int8_t code, PeerBytes payload)
 
 void GamePeer::SendLoginSuccess(LoginSuccess success)
 {
-    Run([this, success = std::move(success)](GamePeerSession& session) {
-        if (!session.HasCiphers()) {
-            AddProblem("login success before a login message");
-            return false;
-        }
-        PeerBytes block;
-        block.push_back(success.m_remember ? 1 : 0);
-        PeerAppend(block, success.m_rememberedValue, 4);
-        block.push_back(success.m_rightsLevel);
-        block.push_back(success.m_accountFlag ? 1 : 0);
-        PeerAppend(block, success.m_localPlayerIndex, 2);
-        block.push_back(success.m_memberFlag);
-        PeerAppend(block, success.m_accountId, 8);
-        if (success.m_userId) {
-            PeerAppend(block, *success.m_userId, 8);
-        }
-        const PeerBytes kind = session.EncipherKind(success.m_firstKind);
-        block.insert(block.end(), kind.begin(), kind.end());
-        PeerAppend(block, success.m_firstPayload.size(), 2);
-        PeerBytes bytes = {2, static_cast<uint8_t>(block.size())};
-        bytes.insert(bytes.end(), block.begin(), block.end());
-        bytes.insert(bytes.end(), success.m_firstPayload.begin(), success.m_firstPayload.end());
-        return session.Send(bytes);
-    });
+    Run([this, success = std::move(success)](GamePeerSession& session) { return WriteLoginSuccess(session, success); });
+}
+
+bool GamePeer::WriteLoginSuccess(GamePeerSession& session, const LoginSuccess& success)
+{
+    if (!session.HasCiphers()) {
+        AddProblem("login success before a login message");
+        return false;
+    }
+    PeerBytes block;
+    block.push_back(success.m_remember ? 1 : 0);
+    PeerAppend(block, success.m_rememberedValue, 4);
+    block.push_back(success.m_rightsLevel);
+    block.push_back(success.m_accountFlag ? 1 : 0);
+    PeerAppend(block, success.m_localPlayerIndex, 2);
+    block.push_back(success.m_memberFlag);
+    PeerAppend(block, success.m_accountId, 8);
+    if (success.m_userId) {
+        PeerAppend(block, *success.m_userId, 8);
+    }
+    const PeerBytes kind = session.EncipherKind(success.m_firstKind);
+    block.insert(block.end(), kind.begin(), kind.end());
+    PeerAppend(block, success.m_firstPayload.size(), 2);
+    PeerBytes bytes = {2, static_cast<uint8_t>(block.size())};
+    bytes.insert(bytes.end(), block.begin(), block.end());
+    bytes.insert(bytes.end(), success.m_firstPayload.begin(), success.m_firstPayload.end());
+    return session.Send(bytes);
 }
 
 void GamePeer::SendReconnected(PeerBytes firstPayload)
@@ -648,40 +672,48 @@ void GamePeer::SendBytes(PeerBytes bytes, PeerDelivery delivery)
 void GamePeer::ReceiveClientMessages(int count)
 {
     Run([this, count](GamePeerSession& session) {
-        if (!session.HasCiphers()) {
-            AddProblem("client messages before a login message");
-            return false;
-        }
         for (int i = 0; i < count; ++i) {
-            uint8_t kindByte = 0;
-            if (!session.Receive(&kindByte, 1)) {
-                return false;
-            }
             PeerClientMessage message;
-            message.m_kind = static_cast<uint8_t>(kindByte - session.ClientCipher().Next());
-            if (message.m_kind >= PEER_CLIENT_KINDS) {
-                AddProblem("client message kind " + std::to_string(message.m_kind));
+            if (!ReadClientMessage(session, message)) {
                 return false;
             }
-            const int size = PeerClientSize(message.m_kind);
-            size_t length = static_cast<size_t>(size);
-            if (size < 0) {
-                uint8_t bytes[2] = {};
-                const size_t width = size == PEER_LENGTH_BYTE ? 1 : 2;
-                if (!session.Receive(bytes, width)) {
-                    return false;
-                }
-                length = width == 1 ? bytes[0] : size_t(bytes[0]) << 8 | bytes[1];
-            }
-            if (!session.Receive(message.m_payload, length)) {
-                return false;
-            }
-            std::lock_guard lock(m_mutex);
-            m_clientMessages.push_back(std::move(message));
-            m_changed.notify_all();
         }
         return true;
     });
+}
+
+bool GamePeer::ReadClientMessage(GamePeerSession& session, PeerClientMessage& message)
+{
+    if (!session.HasCiphers()) {
+        AddProblem("client messages before a login message");
+        return false;
+    }
+    uint8_t kindByte = 0;
+    if (!session.Receive(&kindByte, 1)) {
+        return false;
+    }
+    message.m_kind = static_cast<uint8_t>(kindByte - session.ClientCipher().Next());
+    if (message.m_kind >= PEER_CLIENT_KINDS) {
+        AddProblem("client message kind " + std::to_string(message.m_kind));
+        return false;
+    }
+    const int size = PeerClientSize(message.m_kind);
+    size_t length = static_cast<size_t>(size);
+    if (size < 0) {
+        uint8_t bytes[2] = {};
+        const size_t width = size == PEER_LENGTH_BYTE ? 1 : 2;
+        if (!session.Receive(bytes, width)) {
+            return false;
+        }
+        length = width == 1 ? bytes[0] : size_t(bytes[0]) << 8 | bytes[1];
+    }
+    if (!session.Receive(message.m_payload, length)) {
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    m_clientMessages.push_back(message);
+    m_changed.notify_all();
+    return true;
 }
 
 void GamePeer::Hold()

@@ -89,6 +89,9 @@ public:
 
     // Seeded by the last login message read on this connection.
     bool HasCiphers() const { return m_pServerCipher != nullptr; }
+    // Waits up to `timeoutMs` for bytes from the client (or its close);
+    // false when none came or the peer stops.
+    bool WaitReadable(int timeoutMs);
     PeerIsaac& ServerCipher() { return *m_pServerCipher; }
     PeerIsaac& ClientCipher() { return *m_pClientCipher; }
     void SeedCiphers(const uint32_t (&seedWords)[4]);
@@ -111,6 +114,9 @@ public:
     PeerBytes Frame(int kind, const PeerBytes& payload) { return Frame(kind, payload, FrameOptions{}); }
 
     uint64_t GetServerSeed() const { return m_serverSeed; }
+    // The seed a handshake answered with, for steps that answer it
+    // themselves (the login message must carry it back).
+    void SetServerSeed(uint64_t seed) { m_serverSeed = seed; }
     GamePeer& GetPeer() { return m_peer; }
 
 private:
@@ -211,6 +217,19 @@ public:
     // leading zero bits, searched up to `limit`.
     static std::optional<uint64_t> SolveChallenge(const std::string& prefix, int difficulty, uint64_t limit);
 
+    // Building blocks for steps that run a whole exchange themselves (a
+    // server that decides on what the client sent): each acts on the
+    // session at once and records what it read as the scripted steps do.
+    // Reads a login message, opens it and seeds the ciphers.
+    bool ReadLoginMessage(GamePeerSession& session);
+    // Reads a proof-of-work answer and checks it against the challenge's
+    // prefix ("%x%x%s" of first value, difficulty and text).
+    bool ReadChallengeAnswer(GamePeerSession& session, const std::string& prefix, int difficulty);
+    // Writes reply 2 with its success block and first message.
+    bool WriteLoginSuccess(GamePeerSession& session, const LoginSuccess& success);
+    // Reads and deciphers one client message.
+    bool ReadClientMessage(GamePeerSession& session, PeerClientMessage& message);
+
 private:
     friend class GamePeerSession;
 
@@ -221,8 +240,6 @@ private:
     // Waits for `events` in short slices; false once stopping or on error.
     bool WaitFor(int descriptor, short events);
     void AddProblem(std::string problem);
-    bool ReadLoginMessage(GamePeerSession& session);
-    bool ReadChallengeAnswer(GamePeerSession& session, const std::string& prefix, int difficulty);
 
     PeerLoginKey m_key;
     int m_listener = -1;

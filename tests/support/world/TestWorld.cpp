@@ -1,6 +1,9 @@
 #include "tests/support/world/TestWorld.h"
 
 #include "tests/support/content/ConfigRecordWriter.h"
+#include "tests/support/content/IfTypeWriter.h"
+#include "tests/support/content/MapFileWriter.h"
+#include "tests/support/content/ModelWriter.h"
 #include "tests/support/content/MidiPatchWriter.h"
 #include "tests/support/content/MidiSongWriter.h"
 #include "tests/support/content/PngWriter.h"
@@ -10,9 +13,15 @@
 #include "tests/support/content/TextureWriter.h"
 #include "tests/support/contentserver/ContentServer.h"
 
+#include <cstdlib>
+
 namespace zun::testcontent {
 
 namespace {
+
+constexpr int32_t INTERFACE_ARCHIVE_ID = 3;
+constexpr int32_t MAP_ARCHIVE_ID = 5;
+constexpr int32_t MODEL_ARCHIVE_ID = 7;
 
 // The groups of the configuration archive that the record store reads; each
 // gets record 0 with its defaults (a lone 0 opcode).
@@ -79,7 +88,229 @@ TestWorld::TestWorld()
     AddSprites();
     AddDataFiles();
     AddMusic();
+    AddMap();
+    AddModels();
+    AddInterfaces();
     AddOthers();
+}
+
+std::array<uint32_t, 4> TestWorld::SquareKey(int32_t squareX, int32_t squareZ)
+{
+    const uint32_t square = uint32_t(squareX) << 8 | uint32_t(squareZ);
+    return {0x51A7E000u | square, 0x0B1D6E00u + square, 0x7E44A000u ^ square, 0x2C0FFEE0u + square};
+}
+
+bool TestWorld::IsWater(int32_t x, int32_t /*z*/)
+{
+    return x >= RIVER_FIRST_X && x <= RIVER_LAST_X;
+}
+
+bool TestWorld::IsBridge(int32_t x, int32_t z)
+{
+    return x >= RIVER_FIRST_X - 1 && x <= RIVER_LAST_X + 1 && z >= BRIDGE_FIRST_Z && z <= BRIDGE_LAST_Z;
+}
+
+bool TestWorld::HasTree(int32_t x, int32_t z)
+{
+    const bool nearSpawn = std::abs(x - SPAWN_X) < 6 && std::abs(z - SPAWN_Z) < 6;
+    const bool nearRiver = x >= RIVER_FIRST_X - 2 && x <= RIVER_LAST_X + 2;
+    return !nearSpawn && !nearRiver && (x * 7 + z * 13) % 23 == 0;
+}
+
+bool TestWorld::HasFence(int32_t x, int32_t z)
+{
+    return z == SPAWN_Z - 6 && std::abs(x - SPAWN_X) < 4;
+}
+
+void TestWorld::AddMap()
+{
+    ArchiveBuilder& config = m_archives[2];
+    // Floors: grass under everything, water and planks over it.
+    config.AddFile(1, 0, ConfigRecord(FloorUnderlayFields{0x4C8A2Cu}));
+    FloorOverlayFields water;
+    water.colour = 0x2850B8u;
+    config.AddFile(4, 0, ConfigRecord(water));
+    FloorOverlayFields planks;
+    planks.colour = 0x8A6238u;
+    config.AddFile(4, 1, ConfigRecord(planks));
+
+    // Locations: a tree (a box), a fence panel (a wall) and a bridge rail.
+    LocFields tree;
+    tree.models = std::vector<uint16_t>{uint16_t(BOX_MODEL)};
+    tree.name = "Tree";
+    tree.scaleY = 384;
+    tree.options[0] = "Chop down";
+    config.AddFile(6, TREE_LOC, ConfigRecord(tree));
+    LocFields fence;
+    fence.modelsWithShapes = std::vector<std::pair<uint16_t, uint8_t>>{{uint16_t(SLAB_MODEL), 0}};
+    fence.name = "Fence";
+    config.AddFile(6, FENCE_LOC, ConfigRecord(fence));
+    LocFields rail;
+    rail.modelsWithShapes = std::vector<std::pair<uint16_t, uint8_t>>{{uint16_t(SLAB_MODEL), 0}};
+    rail.name = "Bridge rail";
+    config.AddFile(6, RAIL_LOC, ConfigRecord(rail));
+
+    // The NPCs that wander and the objects of the inventory and the ground.
+    NpcFields guard;
+    guard.models = std::vector<uint16_t>{uint16_t(BOX_MODEL)};
+    guard.name = "Guard";
+    guard.combatLevel = 21;
+    guard.options[1] = "Attack";
+    config.AddFile(9, GUARD_NPC, ConfigRecord(guard));
+    NpcFields chicken;
+    chicken.models = std::vector<uint16_t>{uint16_t(BOX_MODEL)};
+    chicken.name = "Chicken";
+    chicken.scaleWidth = 64;
+    chicken.scaleHeight = 64;
+    chicken.combatLevel = 1;
+    config.AddFile(9, CHICKEN_NPC, ConfigRecord(chicken));
+    const struct {
+        int32_t id;
+        const char* name;
+        bool stackable;
+        int32_t cost;
+    } objects[] = {{COINS_OBJ, "Coins", true, 1}, {SWORD_OBJ, "Bronze sword", false, 26}, {BREAD_OBJ, "Bread", false, 12}};
+    for (const auto& object : objects) {
+        ObjFields fields;
+        fields.modelId = uint16_t(BOX_MODEL);
+        fields.name = object.name;
+        fields.viewZoom = 1200;
+        fields.stackable = object.stackable;
+        fields.cost = object.cost;
+        fields.groundActions[2] = "Take";
+        fields.inventoryActions[4] = "Drop";
+        config.AddFile(10, object.id, ConfigRecord(fields));
+    }
+
+    ArchiveBuilder& map = m_archives[MAP_ARCHIVE_ID];
+    int32_t group = 0;
+    for (int32_t squareX = FIRST_SQUARE; squareX < FIRST_SQUARE + SQUARE_COUNT; ++squareX) {
+        for (int32_t squareZ = FIRST_SQUARE; squareZ < FIRST_SQUARE + SQUARE_COUNT; ++squareZ) {
+            const int32_t baseX = squareX * 64;
+            const int32_t baseZ = squareZ * 64;
+            TerrainWriter terrain;
+            std::vector<LocPlacementFields> locs;
+            for (int32_t x = 0; x < 64; ++x) {
+                for (int32_t z = 0; z < 64; ++z) {
+                    const int32_t tileX = baseX + x;
+                    const int32_t tileZ = baseZ + z;
+                    TerrainTile& ground = terrain.At(0, x, z);
+                    ground.underlayId = 1;
+                    if (IsWater(tileX, tileZ)) {
+                        ground.overlayId = 1;
+                    }
+                    if (IsBridge(tileX, tileZ)) {
+                        // The bridge's deck on level 1, flagged so that it is
+                        // walked as the ground level over the water.
+                        TerrainTile& deck = terrain.At(1, x, z);
+                        deck.overlayId = 2;
+                        deck.flags = 2;
+                    }
+                    if (HasTree(tileX, tileZ)) {
+                        locs.push_back({TREE_LOC, 0, x, z, 10, 0});
+                    }
+                    if (HasFence(tileX, tileZ)) {
+                        locs.push_back({FENCE_LOC, 0, x, z, 0, 1});
+                    }
+                    if ((tileZ == BRIDGE_FIRST_Z - 1 || tileZ == BRIDGE_LAST_Z + 1) && IsWater(tileX, tileZ)) {
+                        locs.push_back({RAIL_LOC, 1, x, z, 0, tileZ < BRIDGE_FIRST_Z ? 1 : 3});
+                    }
+                }
+            }
+            const std::string name = std::to_string(squareX) + "_" + std::to_string(squareZ);
+            map.AddFile(group, 0, terrain.Bytes());
+            map.Group(group).name = "m" + name;
+            ++group;
+            map.AddFile(group, 0, LocDataBytes(locs));
+            map.Group(group).name = "l" + name;
+            map.Group(group).key = SquareKey(squareX, squareZ);
+            ++group;
+        }
+    }
+}
+
+void TestWorld::AddModels()
+{
+    // A box of 128 x 128 x 128 units standing on the ground (y up is
+    // negative), and a flat slab for fences and rails.
+    const auto box = [](int32_t half, int32_t height, uint16_t colour) {
+        ModelDesc model;
+        for (int32_t corner = 0; corner < 8; ++corner) {
+            model.vertices.emplace_back(corner & 1 ? half : -half, corner & 2 ? -height : 0, corner & 4 ? half : -half);
+        }
+        const int32_t faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
+                                      {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
+        for (const auto& face : faces) {
+            model.faces.emplace_back(face[0], face[1], face[2], colour);
+        }
+        return model;
+    };
+    m_archives[MODEL_ARCHIVE_ID].AddFile(BOX_MODEL, 0, WriteModel(box(64, 128, 0x2A6B), ModelFileFormat::BASIC));
+    ModelDesc slab = box(64, 48, 0x1C9A);
+    for (ModelVertex& vertex : slab.vertices) {
+        vertex.z = vertex.z > 0 ? -56 : -64;
+    }
+    m_archives[MODEL_ARCHIVE_ID].AddFile(SLAB_MODEL, 0, WriteModel(slab, ModelFileFormat::BASIC));
+}
+
+void TestWorld::AddInterfaces()
+{
+    ArchiveBuilder& interfaces = m_archives[INTERFACE_ARCHIVE_ID];
+    // The root: a layer over the canvas showing the world (content type
+    // 1337), the chat box along the bottom, the tab area on the right and
+    // a logout button (content type 205) above it.
+    IfNewerFields root;
+    root.type = 0;
+    root.width = 765;
+    root.height = 503;
+    interfaces.AddFile(ROOT_INTERFACE, 0, WriteIfNewer(root));
+    IfNewerFields world;
+    world.type = 0;
+    world.contentType = 1337;
+    world.width = 512;
+    world.height = 334;
+    world.parent = 0;
+    interfaces.AddFile(ROOT_INTERFACE, 1, WriteIfNewer(world));
+    IfNewerFields chat;
+    chat.type = 3;
+    chat.y = 338;
+    chat.width = 512;
+    chat.height = 165;
+    chat.colour = 0x3A3226;
+    chat.filled = 1;
+    chat.parent = 0;
+    interfaces.AddFile(ROOT_INTERFACE, 2, WriteIfNewer(chat));
+    IfOlderFields logout;
+    logout.type = 3;
+    logout.buttonType = 1;
+    logout.contentType = 205;
+    logout.x = 600;
+    logout.y = 470;
+    logout.width = 120;
+    logout.height = 28;
+    logout.filled = 1;
+    logout.colour = 0x6A2020;
+    logout.buttonText = "Logout";
+    logout.parent = 0;
+    interfaces.AddFile(ROOT_INTERFACE, ROOT_LOGOUT_COMPONENT, WriteIfOlder(logout));
+    IfNewerFields tabs;
+    tabs.type = 0;
+    tabs.x = 548;
+    tabs.y = 205;
+    tabs.width = 190;
+    tabs.height = 261;
+    tabs.parent = 0;
+    interfaces.AddFile(ROOT_INTERFACE, ROOT_TAB_COMPONENT, WriteIfNewer(tabs));
+
+    // The inventory tab: a 4 x 7 grid of slots.
+    IfOlderFields inventory;
+    inventory.type = 2;
+    inventory.width = 4;
+    inventory.height = 7;
+    inventory.slotGapX = 10;
+    inventory.slotGapY = 4;
+    inventory.inventoryOptions[0] = "Use";
+    interfaces.AddFile(INVENTORY_INTERFACE, INVENTORY_COMPONENT, WriteIfOlder(inventory));
 }
 
 void TestWorld::AddConfig()

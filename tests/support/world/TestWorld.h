@@ -18,6 +18,15 @@
 //   archive 15  the patch of program 0, every key playing sound 0 of
 //               archive 4 in a loop;
 //   archive 19  the world map's "details" group;
+//   archive 5   the local world's map: 2 x 2 map squares (49..50, 49..50)
+//               with terrain ("m"), locations ("l", enciphered with the
+//               square's key) and no environment; grass, a river with a
+//               bridge on level 1, trees and a fence;
+//   archive 7   two small models (a box and a flat slab);
+//   archive 2   also: a grass underlay, water and plank overlays, the
+//               tree, fence and bridge-rail locations, the NPCs, objects
+//               and player variables the local world uses;
+//   archive 3   the root interface and its inventory tab;
 //   the others  one small group each, so that every archive has an index
 //               and something to fetch.
 //
@@ -27,6 +36,7 @@
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/ContentBytes.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -61,6 +71,47 @@ public:
     static constexpr int32_t TITLE_SONG_GROUP = 0;
     static constexpr const char* TITLE_SONG_NAME = "title";
 
+    // The local world's map: squares 49..50 x 49..50, the region around
+    // centre zone (400, 400) (base tile 3152, 3152).
+    static constexpr int32_t FIRST_SQUARE = 49;
+    static constexpr int32_t SQUARE_COUNT = 2;
+    static constexpr uint16_t CENTRE_ZONE = 400;
+    // Where the local player starts, level 0.
+    static constexpr int32_t SPAWN_X = 3222;
+    static constexpr int32_t SPAWN_Z = 3218;
+    // The river runs along z over these x; the bridge crosses it on level 1
+    // at these z.
+    static constexpr int32_t RIVER_FIRST_X = 3228;
+    static constexpr int32_t RIVER_LAST_X = 3230;
+    static constexpr int32_t BRIDGE_FIRST_Z = 3218;
+    static constexpr int32_t BRIDGE_LAST_Z = 3219;
+    // Configuration records.
+    static constexpr int32_t TREE_LOC = 1;
+    static constexpr int32_t FENCE_LOC = 2;
+    static constexpr int32_t RAIL_LOC = 3;
+    static constexpr int32_t GUARD_NPC = 1;
+    static constexpr int32_t CHICKEN_NPC = 2;
+    static constexpr int32_t COINS_OBJ = 1;
+    static constexpr int32_t SWORD_OBJ = 2;
+    static constexpr int32_t BREAD_OBJ = 3;
+    static constexpr int32_t BOX_MODEL = 0;
+    static constexpr int32_t SLAB_MODEL = 1;
+    // Interfaces: the root (full canvas, with the world view, the chat box,
+    // a logout button and a tab area) and the inventory tab it mounts.
+    static constexpr int32_t ROOT_INTERFACE = 1;
+    static constexpr int32_t INVENTORY_INTERFACE = 2;
+    static constexpr int32_t ROOT_LOGOUT_COMPONENT = 3;
+    static constexpr int32_t ROOT_TAB_COMPONENT = 4;
+    static constexpr int32_t INVENTORY_COMPONENT = 0;
+    static constexpr int32_t INVENTORY_ID = 93;
+    // What the map holds at an absolute tile (as AddMap places it).
+    static bool IsWater(int32_t x, int32_t z);
+    static bool IsBridge(int32_t x, int32_t z);
+    static bool HasTree(int32_t x, int32_t z);
+    static bool HasFence(int32_t x, int32_t z);
+    // The square's location key (never all zero).
+    static std::array<uint32_t, 4> SquareKey(int32_t squareX, int32_t squareZ);
+
     static const std::vector<int32_t>& ArchiveIds();
     // The fonts 0 to 5 by name.
     static const std::vector<std::string>& FontNames();
@@ -83,6 +134,9 @@ private:
     void AddDataFiles();
     void AddMusic();
     void AddOthers();
+    void AddMap();
+    void AddModels();
+    void AddInterfaces();
 
     std::map<int32_t, ArchiveBuilder> m_archives;
 };

@@ -75,7 +75,7 @@ TEST(WorldServer, RefusesBadPortsAndSaysWhenThePortIsTaken)
     close(taken);
 }
 
-TEST(WorldServer, ServesTheMasterIndexUntilTerminated)
+TEST(WorldServer, ServesTheMasterIndexAndTheGameUntilTerminated)
 {
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
@@ -118,6 +118,17 @@ TEST(WorldServer, ServesTheMasterIndexUntilTerminated)
     EXPECT_EQ(reply[2], 255);
     EXPECT_EQ(reply[3], 0) << "a stored container";
     close(connection);
+
+    // The game on the same port: the handshake is answered with 0 and the
+    // server's seed.
+    const int game = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(game, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const uint8_t gameHello[] = {14};
+    ASSERT_EQ(write(game, gameHello, sizeof(gameHello)), ssize_t(sizeof(gameHello)));
+    const Bytes seed = ReadSome(game, 9);
+    ASSERT_EQ(seed.size(), 9u);
+    EXPECT_EQ(seed[0], 0);
+    close(game);
 
     ASSERT_EQ(kill(child, SIGTERM), 0);
     int status = -1;

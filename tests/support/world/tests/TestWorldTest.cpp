@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -102,10 +103,10 @@ private:
     int32_t m_startError = 0;
 };
 
-Bytes FileOf(Xr4& archive, int32_t group, int32_t file)
+Bytes FileOf(Xr4& archive, int32_t group, int32_t file, const Xr4Key* pKey = nullptr)
 {
     vmk::shared_ptr<CheckedPacket> bytes;
-    if (archive.GetFile(bytes, group, file, nullptr, true) != DataStatus::READY) {
+    if (archive.GetFile(bytes, group, file, pKey, true) != DataStatus::READY) {
         return {};
     }
     return Bytes(bytes->GetData() + bytes->GetPos(), bytes->GetData() + bytes->GetSize());
@@ -142,11 +143,13 @@ void ExpectLoadingContent(WorldRun& run, const TestWorld& world)
     EXPECT_EQ(run.Archive(8).GetFileId(radio, "6"), 3);
     EXPECT_GE(run.Archive(19).GetGroupId("details"), 0);
 
-    // Every file of every archive as the world built it.
+    // Every file of every archive as the world built it (the map's
+    // location groups under their squares' keys).
     for (const auto& [id, builder] : world.Archives()) {
         for (const auto& [group, content] : builder.Groups()) {
+            const std::optional<Xr4Key> key = content.key ? std::optional<Xr4Key>(*content.key) : std::nullopt;
             for (const auto& file : content.files) {
-                EXPECT_EQ(FileOf(run.Archive(id), group, file.id), file.bytes)
+                EXPECT_EQ(FileOf(run.Archive(id), group, file.id, key ? &*key : nullptr), file.bytes)
                     << "archive " << id << " group " << group << " file " << file.id;
             }
         }
