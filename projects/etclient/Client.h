@@ -888,12 +888,12 @@ public:
     bool BeginItemPress(int32_t combinedId, int32_t slot);
     void SetMenuInventorySlot(int32_t slot, const vmk::shared_ptr<IfType>& pComponent);
     bool HasPressedItem() const { return m_itemPress.m_pComponent != nullptr; }
-    bool HasPressedComponent() const { return m_componentPress.m_pComponent != nullptr; }
+    bool HasPressedComponent() const { return m_componentInput.m_press.m_pPressed != nullptr; }
     bool IsTapModeOne() const;
     // Runs the component's target-enter or target-leave hook at once.
     void RunTargetHook(const vmk::shared_ptr<IfType>& pComponent, bool enter);
-    ComponentPressRecord& GetComponentPress() { return m_componentPress; }
-    TouchScrollRecord& GetTouchScroll() { return m_touchScroll; }
+    ComponentPressRecord& GetComponentPress() { return m_componentInput.m_press; }
+    ComponentScrollRecord& GetTouchScroll() { return m_componentInput.m_scroll; }
     const ItemPressRecord& GetItemPress() const { return m_itemPress; }
     // The overlay slots the last world-view draw drew, in draw order.
     vmk::vector<int32_t> m_overlayDrawOrder;
@@ -918,8 +918,6 @@ private:
     void SendDrop(const IfType& dragged, const IfType& target);
     void WalkToMinimapPoint(const IfType& minimap, int32_t dx, int32_t dy);
     void RunWalkTrigger(int32_t tileX, int32_t tileZ);
-    ComponentPressRecord m_componentPress;
-    TouchScrollRecord m_touchScroll;
     ItemPressRecord m_itemPress;
 
 public:

@@ -56,29 +56,29 @@ bool IsDropConnected(tidemark::ServerConnection* pConnection)
 
 void Client::UpdateTouchInteraction()
 {
-    if (m_componentPress.m_pComponent != nullptr) {
+    if (m_componentInput.m_press.m_pPressed != nullptr) {
         UpdateComponentDrag();
     }
-    if (m_touchScroll.m_pLayer != nullptr) {
+    if (m_componentInput.m_scroll.m_pLayer != nullptr) {
         UpdateTouchScroll();
     }
 }
 
 void Client::ReleasePressedComponent()
 {
-    m_componentPress.m_pComponent = nullptr;
-    m_componentPress.m_pLayer = nullptr;
-    m_componentPress.m_pDropTarget = nullptr;
-    m_componentPress.m_dragging = 0;
+    m_componentInput.m_press.m_pPressed = nullptr;
+    m_componentInput.m_press.m_pLayer = nullptr;
+    m_componentInput.m_press.m_pDropTarget = nullptr;
+    m_componentInput.m_press.m_dragging = 0;
 }
 
 void Client::UpdateComponentDrag()
 {
-    ComponentPressRecord& press = m_componentPress;
-    if (press.m_pComponent == nullptr || (m_pMinimenu != nullptr && m_pMinimenu->IsOpen())) {
+    ComponentPressRecord& press = m_componentInput.m_press;
+    if (press.m_pPressed == nullptr || (m_pMinimenu != nullptr && m_pMinimenu->IsOpen())) {
         return;
     }
-    const vmk::shared_ptr<IfType> pComponent = press.m_pComponent;
+    const vmk::shared_ptr<IfType> pComponent = press.m_pPressed;
     const vmk::shared_ptr<IfType> pLayer = press.m_pLayer != nullptr ? press.m_pLayer : pComponent;
     InvalidateComponent(*pComponent);
     const int32_t ticks = press.m_ticks++;
@@ -150,7 +150,7 @@ void Client::UpdateComponentDrag()
 
 void Client::UpdateTouchScroll()
 {
-    TouchScrollRecord& scroll = m_touchScroll;
+    ComponentScrollRecord& scroll = m_componentInput.m_scroll;
     if (scroll.m_pLayer == nullptr) {
         return;
     }
@@ -162,8 +162,8 @@ void Client::UpdateTouchScroll()
     PressGesture& touch = m_touchInput;
     const int32_t state = touch.m_state;
     if (state == PressGesture::STATE_PRESSED) {
-        scroll.m_startX = layer.m_scrollX;
-        scroll.m_startY = layer.m_scrollY;
+        scroll.m_startScrollX = layer.m_scrollX;
+        scroll.m_startScrollY = layer.m_scrollY;
         scroll.m_offsetX = 0;
         scroll.m_offsetY = 0;
         return;
@@ -185,9 +185,9 @@ void Client::UpdateTouchScroll()
         scroll.m_velocityY = int32_t(int64_t(scroll.m_velocityY) * FLING_KEEP_PERCENT / 100);
     }
     if (scroll.m_offsetX != 0 || scroll.m_offsetY != 0) {
-        const int32_t x = ClampScrollPosition(int64_t(scroll.m_startX) - 2 * int64_t(scroll.m_offsetX),
+        const int32_t x = ClampScrollPosition(int64_t(scroll.m_startScrollX) - 2 * int64_t(scroll.m_offsetX),
                                               layer.m_scrollWidth, layer.m_resolvedWidth);
-        const int32_t y = ClampScrollPosition(int64_t(scroll.m_startY) - 2 * int64_t(scroll.m_offsetY),
+        const int32_t y = ClampScrollPosition(int64_t(scroll.m_startScrollY) - 2 * int64_t(scroll.m_offsetY),
                                               layer.m_scrollHeight, layer.m_resolvedHeight);
         if (x != layer.m_scrollX || y != layer.m_scrollY) {
             layer.m_scrollX = x;

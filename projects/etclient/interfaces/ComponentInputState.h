@@ -43,6 +43,11 @@ struct ComponentScrollRecord {
     uint8_t m_moved = 0;
     int32_t m_startScrollX = 0;
     int32_t m_startScrollY = 0;
+    // How far the finger (or the fling) has gone since the press.
+    int32_t m_offsetX = 0;
+    int32_t m_offsetY = 0;
+    int32_t m_velocityX = 0;
+    int32_t m_velocityY = 0;
 };
 
 struct ComponentInputState {

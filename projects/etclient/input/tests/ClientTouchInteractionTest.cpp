@@ -144,7 +144,7 @@ protected:
     {
         ComponentPressRecord& press = m_pClient->GetComponentPress();
         press = ComponentPressRecord{};
-        press.m_pComponent = m_pDragged;
+        press.m_pPressed = m_pDragged;
         press.m_pLayer = m_pLayer;
         press.m_grabX = 5;
         press.m_grabY = 5;
@@ -198,7 +198,7 @@ TEST_F(ClientTouchInteractionTest, ADragStartsOnePixelPastTheDeadZoneOnceTheDela
     for (const Case& c : cases) {
         Press(5);
         EXPECT_EQ(DragTo(c.m_x, c.m_y), c.m_drags) << c.m_x << ", " << c.m_y;
-        EXPECT_NE(m_pClient->GetComponentPress().m_pComponent, nullptr) << "the drag goes on";
+        EXPECT_NE(m_pClient->GetComponentPress().m_pPressed, nullptr) << "the drag goes on";
     }
 }
 
@@ -229,15 +229,15 @@ TEST_F(ClientTouchInteractionTest, APressTheWalkNoLongerReachesIsReleasedAfterTh
     Press();
     m_pClient->GetComponentPress().m_draggable = 0;
     m_pClient->UpdateTouchInteraction();
-    EXPECT_NE(m_pClient->GetComponentPress().m_pComponent, nullptr) << "the press tick is let pass";
+    EXPECT_NE(m_pClient->GetComponentPress().m_pPressed, nullptr) << "the press tick is let pass";
     m_pClient->UpdateTouchInteraction();
-    EXPECT_EQ(m_pClient->GetComponentPress().m_pComponent, nullptr);
+    EXPECT_EQ(m_pClient->GetComponentPress().m_pPressed, nullptr);
 
     // A gesture other than press, drag and drop lets go too.
     Press(3);
     Input().m_state = Touch::STATE_SCROLL;
     m_pClient->UpdateTouchInteraction();
-    EXPECT_EQ(m_pClient->GetComponentPress().m_pComponent, nullptr);
+    EXPECT_EQ(m_pClient->GetComponentPress().m_pPressed, nullptr);
 }
 
 TEST_F(ClientTouchInteractionTest, ADropOntoATargetSendsMessage40WhenTheDragDepthFindsItsAncestor)
@@ -261,7 +261,7 @@ TEST_F(ClientTouchInteractionTest, ADropOntoATargetSendsMessage40WhenTheDragDept
         m_pClient->GetComponentPress().m_pDropTarget = c.m_target ? m_pTarget : nullptr;
         Input().m_state = Touch::STATE_COMPONENT_DROP;
         m_pClient->UpdateTouchInteraction();
-        EXPECT_EQ(m_pClient->GetComponentPress().m_pComponent, nullptr) << "released";
+        EXPECT_EQ(m_pClient->GetComponentPress().m_pPressed, nullptr) << "released";
         expected += c.m_sends ? 1 : 0;
     }
     ASSERT_EQ(expected, 2u);
@@ -328,8 +328,8 @@ protected:
         m_pLayer->m_scrollY = scrollY;
         m_pLayer->m_scrollHeight = scrollHeight;
         m_pLayer->m_scrollWidth = 200;
-        TouchScrollRecord& scroll = m_pClient->GetTouchScroll();
-        scroll = TouchScrollRecord{};
+        ComponentScrollRecord& scroll = m_pClient->GetTouchScroll();
+        scroll = ComponentScrollRecord{};
         scroll.m_pLayer = m_pLayer;
         scroll.m_active = 1;
         Input().m_state = Touch::STATE_PRESSED;
@@ -373,7 +373,7 @@ TEST_F(TouchScrollTest, AFingerScrollsTwiceItsDistanceAndAFlingSlowsByThreePerce
 TEST_F(TouchScrollTest, AFlingThatHitsTheLimitStopsOnTheNextTick)
 {
     Scroll(60, 1000);
-    TouchScrollRecord& scroll = m_pClient->GetTouchScroll();
+    ComponentScrollRecord& scroll = m_pClient->GetTouchScroll();
     scroll.m_velocityY = 50;
     Step(Touch::STATE_RELEASED);
     EXPECT_EQ(m_pLayer->m_scrollY, 0);
