@@ -1,9 +1,11 @@
 // The world view: the 3D picture of the world inside its component. Runs
-// the map flag's arrival trigger, fits the viewport into the component
-// with the field of view, builds the visibility maps for a new size, shakes
-// the camera for one draw only, draws the scene, moves the animated
-// textures on, keeps the chat-clearing flag of the local player's area and
-// shows the loading box.
+// the map flag's arrival trigger, places the frame's players and NPCs,
+// fits the viewport into the component with the field of view, builds the
+// visibility maps for a new size, chooses the levels to draw (roofs),
+// shakes the camera for one draw only, prepares picking, draws the scene,
+// keeps the sky colour and the fog with the tile under the local player,
+// moves the animated textures on, keeps the chat-clearing flag of the
+// local player's area and shows the loading box.
 //
 // Sizes and field-of-view limits come from content and the server: the
 // products are worked in 64 bits and every divisor is at least 1.
@@ -57,7 +59,8 @@ constexpr uint8_t TILE_ROOF = 4;
 // Roofs are looked for only below this pitch (a camera looking down from
 // higher sees over them).
 constexpr int32_t ROOF_PITCH_LIMIT = 310;
-// A camera this far below the ground draws every level.
+// A server-placed camera this far above the ground under it (heights grow
+// downwards) draws every level.
 constexpr int32_t CAMERA_UNDERGROUND = 800;
 constexpr int32_t TOP_LEVEL = 3;
 constexpr int32_t TILES_PER_LEVEL = WorldViewState::AREA_TILES * WorldViewState::AREA_TILES;
