@@ -108,6 +108,7 @@ class ServerConnection;
 class Pix2D;
 class Rasteriser3D;
 class ModelDrawer;
+class MousePick;
 class SoftwareRasteriser3D;
 class SoftwareSceneDrawer;
 class Sprite32;
@@ -499,6 +500,29 @@ public:
     // A centred entity claims its tile for this draw: false (with the
     // owner's code) when one placed earlier took it.
     bool ClaimSharedTile(int32_t fineX, int32_t fineZ, int32_t owner, int32_t& sharedCode);
+    // The frame's players and NPCs placed in the World, in the order that
+    // decides who keeps a shared tile centre.
+    void AddEntitiesToScene();
+    // The NPCs of the list whose type's draw-first flag equals `drawFirst`.
+    void AddNpcsToScene(bool drawFirst);
+    // One player: `crowd` allows the reduced detail of standing players in
+    // a crowd.
+    void AddPlayerToScene(const vmk::shared_ptr<Player>& pPlayer, bool crowd);
+    // Roof removal: the highest level to draw, looking from the camera
+    // towards the focus (the orbit camera) or from the camera alone (a
+    // camera the server placed).
+    int32_t GetTopLevelFromFocus();
+    int32_t GetTopLevelFromCamera();
+    // The sky colour and the fog of the tile (level * 10816 + x * 104 + z)
+    // under the local player, faded at `nowNs`.
+    void UpdateSkyboxColour(int32_t tileIndex, uint64_t nowNs);
+    void UpdateFog(int32_t tileIndex, uint64_t nowNs);
+    // The draw distance option (clamped to its range); when the option
+    // takes it, its listener applies it to the scene.
+    void SetDrawDistance(int32_t tiles);
+    // The pick list for this draw: the pointer within the viewport, picking
+    // off outside it; the open minimenu keeps the list it was made from.
+    void PreparePicking(tidemark::MousePick& pick);
     struct DrawnCamera {
         int32_t m_x = 0;
         int32_t m_y = 0;

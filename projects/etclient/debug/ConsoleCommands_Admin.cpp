@@ -171,7 +171,9 @@ void ConsoleCommands::RegisterRenderDebug()
     AddHandler("models", [&switches](const Arguments&) { switches.m_drawModels = !switches.m_drawModels; });
     AddHandler("ground", [&switches](const Arguments&) { switches.m_drawGround = !switches.m_drawGround; });
     AddHandler("minimap", [&switches](const Arguments&) { switches.m_drawMinimap = !switches.m_drawMinimap; });
-    AddHandler("world", [&switches](const Arguments&) { switches.m_drawWorld = !switches.m_drawWorld; });
+    AddHandler("world", [&client](const Arguments&) {
+        client.GetWorldView().m_drawWorld = !client.GetWorldView().m_drawWorld;
+    });
     AddHandler("clickbox", [&switches, &console](const Arguments&) {
         switches.m_clickboxMode = switches.m_clickboxMode == 1 ? 0 : 1;
         console.PrintInfo("Clickbox Mode: %s", switches.m_clickboxMode == 1 ? "AABB" : "Legacy");
@@ -206,12 +208,12 @@ void ConsoleCommands::RegisterScene()
         std::snprintf(text, sizeof text, "Current Draw Distance is %d", GetOptionInt("DrawDistance", 25));
         Message(text);
     });
-    AddCommand("setdrawdistance", "", "", [this, parsed](const Arguments& arguments) {
+    AddCommand("setdrawdistance", "", "", [this, parsed, &client](const Arguments& arguments) {
         const std::optional<int32_t> value = parsed(arguments, "distance");
         if (!value) {
             return;
         }
-        SetOptionInt("DrawDistance", *value);
+        client.SetDrawDistance(*value);
         char text[64];
         std::snprintf(text, sizeof text, "Setting Draw Distance to %i", *value);
         Message(text);
@@ -221,7 +223,7 @@ void ConsoleCommands::RegisterScene()
         switches.m_skybox = !switches.m_skybox;
         client.m_skyboxFade.SetEnabled(switches.m_skybox);
     });
-    AddCommand("setskyboxcolour", "", "", [this, &console, &switches, &client](const Arguments& arguments) {
+    AddCommand("setskyboxcolour", "", "", [this, &console, &client](const Arguments& arguments) {
         if (arguments.size() < 3) {
             console.PrintError("Missing argument for skybox colours");
             return;
@@ -235,45 +237,46 @@ void ConsoleCommands::RegisterScene()
             }
             rgb[i] = *value;
         }
-        switches.m_skyboxColourOverride = true;
+        client.GetWorldView().m_skyboxColourManual = true;
         client.m_skyboxFade.SetColour(ConsoleSteadyNowNs(), float(rgb[0]), float(rgb[1]), float(rgb[2]));
         char text[96];
         std::snprintf(text, sizeof text, "Setting Skybox Colour to %i, %i, %i", rgb[0], rgb[1], rgb[2]);
         Message(text);
     });
-    AddCommand("defaultskybox", "", "", [this, &switches](const Arguments&) {
-        switches.m_skyboxColourOverride = false;
+    AddCommand("defaultskybox", "", "", [this, &client](const Arguments&) {
+        client.GetWorldView().m_skyboxColourManual = false;
         Message("Resetting Skybox Colour");
     });
-    AddCommand("togglefog", "", "", [this, &switches](const Arguments&) {
-        Message(switches.m_fog ? "Turning off Fog Effect" : "Turning on Fog Effect");
-        switches.m_fog = !switches.m_fog;
+    AddCommand("togglefog", "", "", [this, &client](const Arguments&) {
+        bool& fog = client.GetWorldView().m_fogEnabled;
+        Message(fog ? "Turning off Fog Effect" : "Turning on Fog Effect");
+        fog = !fog;
     });
-    AddCommand("setfogintensity", "", "", [this, parsed, &switches, &client](const Arguments& arguments) {
+    AddCommand("setfogintensity", "", "", [this, parsed, &client](const Arguments& arguments) {
         const std::optional<int32_t> value = parsed(arguments, "fog intensity");
         if (!value) {
             return;
         }
-        switches.m_fogIntensityOverride = true;
+        client.GetWorldView().m_fogIntensityManual = true;
         client.m_fogFade.SetIntensity(*value, ConsoleSteadyNowNs() / 1000000);
         char text[64];
         std::snprintf(text, sizeof text, "Setting Fog Intensity to %i", *value);
         Message(text);
     });
-    AddCommand("setfogdistance", "", "", [this, parsed, &switches, &client](const Arguments& arguments) {
+    AddCommand("setfogdistance", "", "", [this, parsed, &client](const Arguments& arguments) {
         const std::optional<int32_t> value = parsed(arguments, "fog distance");
         if (!value) {
             return;
         }
-        switches.m_fogDistanceOverride = true;
+        client.GetWorldView().m_fogDistanceManual = true;
         client.m_fogFade.SetDistance(*value, ConsoleSteadyNowNs() / 1000000);
         char text[64];
         std::snprintf(text, sizeof text, "Setting Fog Distance to %i", *value);
         Message(text);
     });
-    AddCommand("defaultfogsettings", "", "", [this, &switches](const Arguments&) {
-        switches.m_fogIntensityOverride = false;
-        switches.m_fogDistanceOverride = false;
+    AddCommand("defaultfogsettings", "", "", [this, &client](const Arguments&) {
+        client.GetWorldView().m_fogIntensityManual = false;
+        client.GetWorldView().m_fogDistanceManual = false;
         Message("Resetting Fog Settings");
     });
 }

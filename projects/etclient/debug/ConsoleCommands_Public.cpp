@@ -79,8 +79,9 @@ void ConsoleCommands::RegisterPublic()
         console.PrintInfo(GetOptionInt("RemoveRoof", 0) != 0 ? "Roofs are now all hidden"
                                                              : "Roofs will only be removed selectively");
     });
-    AddCommand("renderself", "", "Toggles drawing of the player character", [&console](const Arguments&) {
-        console.GetSwitches().m_drawLocalPlayer = !console.GetSwitches().m_drawLocalPlayer;
+    AddCommand("renderself", "", "Toggles drawing of the player character", [this](const Arguments&) {
+        uint8_t& renderSelf = m_client.GetSwitches().m_renderSelf;
+        renderSelf = renderSelf != 0 ? 0 : 1;
     });
     AddCommand("mouseovertext", "", "", [&console](const Arguments&) {
         console.GetSwitches().m_mouseOverText = !console.GetSwitches().m_mouseOverText;

@@ -18,6 +18,7 @@
 #include "libs/tidemark/quorl3/graphics/SoftwareSceneDrawer.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/tidemark/quorl3/graphics/Trig.h"
+#include "libs/tidemark/quorl3/graphics/TypeCode.h"
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
@@ -590,6 +591,8 @@ void Client::DrawInterfaceLevel(const ComponentList& list, int32_t parentLayer, 
             if (component.m_hidden && &component != state.m_pHovered) {
                 continue;
             }
+            // A document that has just turned ready brings its children.
+            tidemark::IfType::UpdateCrmView(component);
             if (!component.m_dynamicChildren.empty()) {
                 DrawInterfaceLevel(component.m_dynamicChildren, component.m_id, child.m_left, child.m_top,
                                    child.m_right, child.m_bottom, ClampToInt(x - component.m_scrollX),
@@ -1164,6 +1167,35 @@ void Client::DrawModelComponent(IfType& component, int32_t x, int32_t y)
     const int32_t offsetX = newer ? component.m_modelXOffset : 0;
     const int32_t drawY = ClampToInt(newer ? sine + halfHeight + component.m_modelYOffset : sine);
     const int32_t drawZ = ClampToInt(newer ? cosine + component.m_modelYOffset : cosine);
+    if (component.m_modelTransparency && m_pToolkit != nullptr && m_interfaceDraw.m_pSurface == nullptr) {
+        // Transparent faces blend only in the renderer's own model drawer:
+        // the clip in screen pixels, the projection centred on it at a zoom
+        // of 512 x the UI scale; no orthographic view, no z angle.
+        const float scale = m_pToolkit->GetUIScale() > 0.0f ? m_pToolkit->GetUIScale() : 1.0f;
+        const auto toScreen = [scale](int32_t value) { return ClampToInt(std::llround(double(value) * scale)); };
+        const int32_t left = toScreen(pSurface->GetClipLeft());
+        const int32_t top = toScreen(pSurface->GetClipTop());
+        const int32_t right = toScreen(pSurface->GetClipRight());
+        const int32_t bottom = toScreen(pSurface->GetClipBottom());
+        tidemark::Rasteriser3D& renderer = m_pToolkit->GetRasteriser3D();
+        renderer.SetClipRect(left, top, right, bottom);
+        renderer.ApplyClipRect();
+        renderer.SetCentre(ClampToInt((int64_t(left) + right) / 2), ClampToInt((int64_t(top) + bottom) / 2));
+        const int32_t zoom = renderer.GetZoom();
+        renderer.SetZoom(ClampToInt(int64_t(512.0 * double(scale))));
+        const bool blending = renderer.IsBlending();
+        renderer.SetBlending(true);
+        model->CalculateBounds();
+        const int32_t* pSin = tidemark::Trig::GetSinTable();
+        const int32_t* pCos = tidemark::Trig::GetCosTable();
+        m_pToolkit->GetSceneDrawer().GetModelDrawer().DrawModelInScene(
+            *model, 0, pSin[xAngle], pCos[xAngle], pSin[yAngle], pCos[yAngle], offsetX, drawY, drawZ,
+            tidemark::TypeCode::Make(0, 0, 0, 0, true, -1), 0, 0, false);
+        renderer.SetBlending(blending);
+        renderer.SetZoom(zoom);
+        renderer.ResetCentre();
+        return;
+    }
     tidemark::Rasteriser3D& rasteriser = pDrawer->GetRasteriser3D();
     rasteriser.SetClipRect(pSurface->GetClipLeft(), pSurface->GetClipTop(), pSurface->GetClipRight(),
                            pSurface->GetClipBottom());

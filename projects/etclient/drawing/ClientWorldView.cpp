@@ -1,9 +1,11 @@
 // The world view: the 3D picture of the world inside its component. Runs
-// the map flag's arrival trigger, fits the viewport into the component
-// with the field of view, builds the visibility maps for a new size, shakes
-// the camera for one draw only, draws the scene, moves the animated
-// textures on, keeps the chat-clearing flag of the local player's area and
-// shows the loading box.
+// the map flag's arrival trigger, places the frame's players and NPCs,
+// fits the viewport into the component with the field of view, builds the
+// visibility maps for a new size, chooses the levels to draw (roofs),
+// shakes the camera for one draw only, prepares picking, draws the scene,
+// keeps the sky colour and the fog with the tile under the local player,
+// moves the animated textures on, keeps the chat-clearing flag of the
+// local player's area and shows the loading box.
 //
 // Sizes and field-of-view limits come from content and the server: the
 // products are worked in 64 bits and every divisor is at least 1.
@@ -17,7 +19,20 @@
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
 #include "libs/tidemark/quorl3/graphics/Trig.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
+#include "libs/tidemark/etrendercore/KVRPixTarget.h"
+#include "libs/tidemark/quorl3/dash3d/HighlightRecord.h"
+#include "libs/tidemark/quorl3/graphics/MousePick.h"
+#include "libs/tidemark/quorl3/graphics/TypeCode.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/OptionStoreService.h"
+#include "projects/etclient/buildarea/SceneService.h"
+#include "projects/etclient/clientbuild/ClientBuild.h"
+#include "projects/etclient/minimenu/Minimenu.h"
+#include "projects/etclient/entities/EntitySceneSource.h"
+#include "projects/etclient/entities/NPC.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/entities/ReceivePlayerPositions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +45,55 @@ namespace {
 constexpr uint32_t BAR_COLOUR = 0xFF000000;
 constexpr int32_t MIN_PITCH = 128;
 constexpr int32_t MAX_PITCH = 383;
+// Entities are placed only inside the build area's fine coordinates.
+constexpr int32_t FINE_AREA_LIMIT = WorldViewState::AREA_TILES * 128;
+// A player's bounds around its centre.
+constexpr int32_t PLAYER_MARGIN = 60;
+// Above this many listed players (the second in low memory) standing
+// players of the crowd are drawn without extras.
+constexpr int32_t CROWD_PLAYERS = 200;
+constexpr int32_t CROWD_PLAYERS_LOW_MEMORY = 50;
+
+// Tile flag of the map's per-tile settings: a roof stands over the tile.
+constexpr uint8_t TILE_ROOF = 4;
+// Roofs are looked for only below this pitch (a camera looking down from
+// higher sees over them).
+constexpr int32_t ROOF_PITCH_LIMIT = 310;
+// A server-placed camera this far above the ground under it (heights grow
+// downwards) draws every level.
+constexpr int32_t CAMERA_UNDERGROUND = 800;
+constexpr int32_t TOP_LEVEL = 3;
+constexpr int32_t TILES_PER_LEVEL = WorldViewState::AREA_TILES * WorldViewState::AREA_TILES;
+// The fog distance of a region without environment data.
+constexpr int32_t DEFAULT_FOG_DISTANCE = 7;
+constexpr uint64_t NANOS_PER_MILLI = 1000000;
+
+bool IsRoofTile(int32_t level, int32_t tileX, int32_t tileZ)
+{
+    return (ClientBuild::GetTileFlags(level, tileX, tileZ) & TILE_ROOF) != 0;
+}
+
+bool IsInsideBuildArea(int32_t fineX, int32_t fineZ)
+{
+    return fineX >= 0 && fineZ >= 0 && fineX < FINE_AREA_LIMIT && fineZ < FINE_AREA_LIMIT;
+}
+
+// The slot's scene source, made at its first use and bound to the entity.
+template <class Entity>
+const vmk::shared_ptr<EntitySceneSource>& BindSceneSource(vmk::vector<vmk::shared_ptr<EntitySceneSource>>& sources,
+                                                          size_t slots, size_t index,
+                                                          const vmk::shared_ptr<Entity>& pEntity)
+{
+    if (sources.size() != slots) {
+        sources.resize(slots);
+    }
+    vmk::shared_ptr<EntitySceneSource>& pSource = sources[index];
+    if (!pSource) {
+        pSource = vmk::make_shared<EntitySceneSource>();
+    }
+    pSource->Bind(pEntity);
+    return pSource;
+}
 
 int32_t ClampToInt32(int64_t value)
 {
@@ -159,6 +223,294 @@ bool Client::ClaimSharedTile(int32_t fineX, int32_t fineZ, int32_t owner, int32_
     return true;
 }
 
+void Client::AddEntitiesToScene()
+{
+    const ClientEntities& entities = m_entities;
+    const vmk::shared_ptr<Player>& pLocal = entities.GetLocalPlayer();
+    const int32_t localIndex = entities.GetLocalPlayerIndex();
+    const int32_t priorityIndex = entities.GetPriorityPlayerIndex();
+    if (m_switches.m_renderSelf != 0 && pLocal) {
+        AddPlayerToScene(pLocal, false);
+    }
+    const ClientEntities::PlayerTable& players = entities.GetPlayers();
+    const bool priorityListed = priorityIndex >= 0 && priorityIndex < PLAYER_SLOT_COUNT &&
+                                priorityIndex != localIndex && players[size_t(priorityIndex)];
+    if (priorityListed) {
+        AddPlayerToScene(players[size_t(priorityIndex)], false);
+    }
+    AddNpcsToScene(true);
+    if (m_pPlayerPositions != nullptr) {
+        const ReceivePlayerPositions& positions = *m_pPlayerPositions;
+        const int32_t* pList = positions.GetHighResolutionList();
+        for (int32_t i = 0; i < positions.GetHighResolutionCount(); ++i) {
+            const int32_t index = pList[i];
+            if (index < 0 || index >= PLAYER_SLOT_COUNT || index == localIndex || index == priorityIndex) {
+                continue;
+            }
+            if (const vmk::shared_ptr<Player>& pPlayer = players[size_t(index)]) {
+                AddPlayerToScene(pPlayer, true);
+            }
+        }
+    }
+    AddNpcsToScene(false);
+}
+
+void Client::AddNpcsToScene(bool drawFirst)
+{
+    const ClientEntities& entities = m_entities;
+    const ClientEntities::NpcTable& npcs = entities.GetNpcs();
+    SceneService& scene = *m_services.m_pScene;
+    const tidemark::HighlightRecord highlight{};
+    for (int32_t position = 0; position < entities.GetNpcCount(); ++position) {
+        const int32_t index = entities.GetNpcIndexAt(position);
+        if (index < 0 || index >= NPC_SLOT_COUNT) {
+            continue;
+        }
+        const vmk::shared_ptr<NPC>& pNpc = npcs[size_t(index)];
+        if (!pNpc || !pNpc->m_type) {
+            continue;
+        }
+        NPC& npc = *pNpc;
+        const tidemark::NpcType& type = *npc.m_type;
+        if (type.drawFirst != drawFirst || !type.HasActiveVariant() || !IsInsideBuildArea(npc.m_fineX, npc.m_fineZ)) {
+            continue;
+        }
+        // Sizes come from content: a byte, kept at least 1.
+        const int32_t size = std::clamp(npc.m_size, 1, 255);
+        if (size == 1 && !ClaimSharedTile(npc.m_fineX, npc.m_fineZ, index << 16, npc.m_sharedTileCode)) {
+            continue;
+        }
+        npc.m_sharedTileCode = ClientEntity::SHARED_TILE_DRAWN;
+        npc.m_lastPlacedCycle = m_cycle;
+        const int32_t tileX = npc.m_fineX >> 7;
+        const int32_t tileZ = npc.m_fineZ >> 7;
+        const int32_t centre = (size - 1) * 64;
+        const int32_t height = scene.GetGroundHeight(npc.m_fineX + centre, npc.m_fineZ + centre, m_currentLevel);
+        const uint64_t typecode = tidemark::TypeCode::Make(tileX, tileZ, m_currentLevel, tidemark::TypeCode::KIND_NPC,
+                                                           !type.interactable, index);
+        const int32_t footprint[4] = {tileX, tileZ, size, size};
+        const vmk::shared_ptr<EntitySceneSource>& pSource =
+            BindSceneSource(m_worldView.m_npcSources, size_t(NPC_SLOT_COUNT), size_t(index), pNpc);
+        m_pWorld->AddDynamicEntityEx(m_currentLevel, npc.m_fineX, npc.m_fineZ, height, size * 64 - 4,
+                                     vmk::static_pointer_cast<tidemark::ModelSource>(pSource), npc.m_orientation,
+                                     typecode, false, highlight, footprint);
+    }
+}
+
+void Client::AddPlayerToScene(const vmk::shared_ptr<Player>& pPlayer, bool crowd)
+{
+    if (!pPlayer) {
+        return;
+    }
+    Player& player = *pPlayer;
+    if (!player.m_appearance || player.m_hidden) {
+        return;
+    }
+    player.m_noExtras = false;
+    if (crowd && player.m_movementAnim == player.m_readyAnim && m_pPlayerPositions != nullptr) {
+        const int32_t listed = m_pPlayerPositions->GetHighResolutionCount();
+        player.m_noExtras = listed > (IsLowDetail() ? CROWD_PLAYERS_LOW_MEMORY : CROWD_PLAYERS);
+    }
+    if (!IsInsideBuildArea(player.m_fineX, player.m_fineZ) || player.m_index < 0 ||
+        player.m_index >= PLAYER_SLOT_COUNT) {
+        return;
+    }
+    const int32_t tileX = player.m_fineX >> 7;
+    const int32_t tileZ = player.m_fineZ >> 7;
+    const uint64_t typecode =
+        tidemark::TypeCode::Make(tileX, tileZ, m_currentLevel, tidemark::TypeCode::KIND_PLAYER, false, player.m_index);
+    const int32_t size = std::clamp(player.m_size, 1, 255);
+    const int32_t footprint[4] = {tileX, tileZ, size, size};
+    const tidemark::HighlightRecord highlight{};
+    const bool attachedLoc = player.m_lentLocModel != nullptr && m_cycle >= player.m_lentLocStartCycle &&
+                             m_cycle < player.m_lentLocEndCycle;
+    if (!attachedLoc &&
+        !ClaimSharedTile(player.m_fineX, player.m_fineZ, (player.m_index << 16) | 1, player.m_sharedTileCode)) {
+        return;
+    }
+    if (attachedLoc) {
+        player.m_noExtras = false;
+    }
+    player.m_groundHeight = m_services.m_pScene->GetGroundHeight(player.m_fineX, player.m_fineZ, m_currentLevel);
+    player.m_lastPlacedCycle = m_cycle;
+    player.m_sharedTileCode = ClientEntity::SHARED_TILE_DRAWN;
+    const vmk::shared_ptr<EntitySceneSource>& pSource =
+        BindSceneSource(m_worldView.m_playerSources, size_t(PLAYER_SLOT_COUNT), size_t(player.m_index), pPlayer);
+    const vmk::shared_ptr<tidemark::ModelSource> pModelSource = vmk::static_pointer_cast<tidemark::ModelSource>(pSource);
+    if (attachedLoc) {
+        // The attached location model spans its own tiles.
+        m_pWorld->AddDynamicEntityRect(m_currentLevel, player.m_fineX, player.m_fineZ, player.m_groundHeight,
+                                       pModelSource, player.m_orientation, typecode, player.m_lentLocMinX,
+                                       player.m_lentLocMinZ, player.m_lentLocMaxX, player.m_lentLocMaxZ, highlight,
+                                       footprint);
+        return;
+    }
+    m_pWorld->AddDynamicEntityEx(m_currentLevel, player.m_fineX, player.m_fineZ, player.m_groundHeight, PLAYER_MARGIN,
+                                 pModelSource, player.m_orientation, typecode, false, highlight, footprint);
+}
+
+int32_t Client::GetTopLevelFromFocus()
+{
+    if (m_services.m_pGameOptions->GetValue("RemoveRoof", 0) != 0) {
+        return m_currentLevel;
+    }
+    const Player* pLocal = GetLocalPlayer().get();
+    if (pLocal == nullptr) {
+        return m_currentLevel;
+    }
+    int32_t top = TOP_LEVEL;
+    if (m_cameraPitch < ROOF_PITCH_LIMIT) {
+        const bool free = m_cameraFocusMode == CAMERA_FOCUS_FREE;
+        const int32_t targetX = free ? m_worldView.m_freeFocusX : pLocal->m_fineX;
+        const int32_t targetZ = free ? m_worldView.m_freeFocusZ : pLocal->m_fineZ;
+        if (!IsInsideBuildArea(m_cameraX, m_cameraZ) || !IsInsideBuildArea(targetX, targetZ)) {
+            return m_currentLevel;
+        }
+        // Walk the tiles from the camera to the target: one tile at a time
+        // along the longer axis, the shorter one in 16.16 steps from the
+        // middle of the tile.
+        int32_t x = m_cameraX >> 7;
+        int32_t z = m_cameraZ >> 7;
+        const int32_t endX = targetX >> 7;
+        const int32_t endZ = targetZ >> 7;
+        bool roof = IsRoofTile(m_currentLevel, x, z);
+        const int32_t stepX = endX > x ? 1 : -1;
+        const int32_t stepZ = endZ > z ? 1 : -1;
+        const int32_t dx = std::abs(endX - x);
+        const int32_t dz = std::abs(endZ - z);
+        if (dx > dz) {
+            const int32_t slope = int32_t((int64_t(dz) << 16) / dx);
+            int32_t fraction = 0x8000;
+            while (x != endX) {
+                x += stepX;
+                roof = roof || IsRoofTile(m_currentLevel, x, z);
+                fraction += slope;
+                if (fraction >= 0x10000) {
+                    fraction -= 0x10000;
+                    z += stepZ;
+                    roof = roof || IsRoofTile(m_currentLevel, x, z);
+                }
+            }
+        } else if (dz > 0) {
+            const int32_t slope = int32_t((int64_t(dx) << 16) / dz);
+            int32_t fraction = 0x8000;
+            while (z != endZ) {
+                z += stepZ;
+                roof = roof || IsRoofTile(m_currentLevel, x, z);
+                fraction += slope;
+                if (fraction >= 0x10000) {
+                    fraction -= 0x10000;
+                    x += stepX;
+                    roof = roof || IsRoofTile(m_currentLevel, x, z);
+                }
+            }
+        }
+        if (roof) {
+            top = m_currentLevel;
+        }
+    }
+    if (!IsInsideBuildArea(pLocal->m_fineX, pLocal->m_fineZ) ||
+        IsRoofTile(m_currentLevel, pLocal->m_fineX >> 7, pLocal->m_fineZ >> 7)) {
+        return m_currentLevel;
+    }
+    return top;
+}
+
+int32_t Client::GetTopLevelFromCamera()
+{
+    if (m_services.m_pGameOptions->GetValue("RemoveRoof", 0) != 0) {
+        return m_currentLevel;
+    }
+    const int64_t ground = m_services.m_pScene->GetGroundHeight(m_cameraX, m_cameraZ, m_currentLevel);
+    if (ground - m_cameraY >= CAMERA_UNDERGROUND) {
+        return TOP_LEVEL;
+    }
+    return IsRoofTile(m_currentLevel, m_cameraX >> 7, m_cameraZ >> 7) ? m_currentLevel : TOP_LEVEL;
+}
+
+void Client::UpdateSkyboxColour(int32_t tileIndex, uint64_t nowNs)
+{
+    if (!m_skyboxFade.IsEnabled()) {
+        return;
+    }
+    const bool manual = m_worldView.m_skyboxColourManual;
+    if (m_environmentAbsent.load()) {
+        if (!manual) {
+            m_skyboxFade.SetColour(nowNs, 0.0f, 0.0f, 0.0f);
+        }
+    } else if (tileIndex >= 0 && tileIndex < 4 * TILES_PER_LEVEL) {
+        const int32_t level = tileIndex / TILES_PER_LEVEL;
+        const int32_t tile = tileIndex % TILES_PER_LEVEL;
+        const float* pSky = ClientBuild::GetTileSkyColour(level, tile / WorldViewState::AREA_TILES,
+                                                          tile % WorldViewState::AREA_TILES);
+        if (!manual && m_skyboxFade.DiffersFrom(nowNs, pSky[0], pSky[1], pSky[2])) {
+            m_skyboxFade.SetColour(nowNs, pSky[0], pSky[1], pSky[2]);
+        }
+    }
+    m_skyboxFade.Apply(nowNs);
+}
+
+void Client::UpdateFog(int32_t tileIndex, uint64_t nowNs)
+{
+    const uint64_t nowMs = nowNs / NANOS_PER_MILLI;
+    const WorldViewState& view = m_worldView;
+    if (!view.m_fogEnabled) {
+        if (m_fogFade.GetTargetIntensity() != 0.0f) {
+            m_fogFade.SetIntensity(0, nowMs);
+        }
+        m_fogFade.Apply(nowMs);
+        return;
+    }
+    if (!view.m_fogDistanceManual) {
+        int32_t distance = DEFAULT_FOG_DISTANCE;
+        if (!m_environmentAbsent.load() && tileIndex >= 0 && tileIndex < 4 * TILES_PER_LEVEL) {
+            const int32_t tile = tileIndex % TILES_PER_LEVEL;
+            distance = ClientBuild::GetTileFogDistance(tileIndex / TILES_PER_LEVEL, tile / WorldViewState::AREA_TILES,
+                                                       tile % WorldViewState::AREA_TILES);
+        }
+        // A fade already heading there goes on (set again each frame it
+        // would start over and never end).
+        if (m_fogFade.GetTargetDistance() != float(distance)) {
+            m_fogFade.SetDistance(distance, nowMs);
+        }
+    }
+    if (!view.m_fogIntensityManual) {
+        m_fogFade.SetIntensityForDistance(tidemark::World::GetDrawDistance(), nowMs);
+    }
+    m_fogFade.Apply(nowMs);
+}
+
+void Client::PreparePicking(tidemark::MousePick& pick)
+{
+    const InterfaceDrawState& draw = m_interfaceDraw;
+    const bool minimenuOpen = draw.m_minimenuOpen || (GetMinimenu() != nullptr && GetMinimenu()->IsOpen());
+    if (minimenuOpen) {
+        // The open minimenu keeps the entries it was made from.
+        pick.Reset(pick.GetMouseX(), pick.GetMouseY(), false);
+        return;
+    }
+    if (draw.m_pointerX < 0 || draw.m_pointerY < 0) {
+        pick.Reset(-1, -1, false);
+        return;
+    }
+    int32_t sx = draw.m_pointerX;
+    int32_t sy = draw.m_pointerY;
+    if (m_pToolkit != nullptr) {
+        m_pToolkit->GetTarget().CanvasSizeToScreen(draw.m_pointerX, draw.m_pointerY, sx, sy);
+    }
+    const WorldViewState& view = m_worldView;
+    const bool inside = sx >= view.m_viewportX && int64_t(sx) < int64_t(view.m_viewportX) + view.m_viewportWidth &&
+                        sy >= view.m_viewportY && int64_t(sy) < int64_t(view.m_viewportY) + view.m_viewportHeight;
+    pick.Reset(sx - view.m_viewportX, sy - view.m_viewportY, inside);
+}
+
+void Client::SetDrawDistance(int32_t tiles)
+{
+    // The option clamps to its range, refuses what it does not take and
+    // tells its listener (OnDrawDistanceChanged).
+    m_services.m_pDeviceOptions->SetValue("DrawDistance", tiles);
+}
+
 Client::DrawnCamera Client::ApplyCameraShake()
 {
     const DrawnCamera saved{m_cameraX, m_cameraY, m_cameraZ, m_cameraPitch, m_cameraYaw};
@@ -207,6 +559,7 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
     WorldViewState& view = m_worldView;
     ++view.m_drawCount;
     CheckDestinationReached();
+    AddEntitiesToScene();
     SetViewportShape(x, y, width, height, true);
 
     tidemark::Rasteriser3D* pRasteriser = m_pSoftwareRasteriser.get();
@@ -216,13 +569,29 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
         pRasteriser->SetClipRect(x, y, ClampToInt32(int64_t(x) + width), ClampToInt32(int64_t(y) + height));
         pRasteriser->ApplyClipRect();
     }
+    view.m_topLevel = m_cameraServerDriven != 0 ? GetTopLevelFromCamera() : GetTopLevelFromFocus();
     const DrawnCamera saved = ApplyCameraShake();
-    if (pRasteriser != nullptr && m_pSoftwareSceneDrawer != nullptr) {
+    if (m_pSoftwareSceneDrawer != nullptr) {
+        PreparePicking(m_pSoftwareSceneDrawer->GetMousePick());
+    }
+    if (pRasteriser != nullptr && m_pSoftwareSceneDrawer != nullptr && view.m_drawWorld) {
         const int32_t zoom = pRasteriser->GetZoom();
         pRasteriser->SetZoom(view.m_viewportZoom);
         m_pWorld->Draw(*m_pSoftwareSceneDrawer, m_cameraX, m_cameraY, m_cameraZ, m_cameraPitch, m_cameraYaw,
-                       m_currentLevel);
+                       view.m_topLevel);
         pRasteriser->SetZoom(zoom);
+    }
+    if (view.m_drawWorld) {
+        if (const Player* pLocal = GetLocalPlayer().get()) {
+            const int32_t tileX = std::clamp(pLocal->m_fineX >> 7, 0, WorldViewState::AREA_TILES - 1);
+            const int32_t tileZ = std::clamp(pLocal->m_fineZ >> 7, 0, WorldViewState::AREA_TILES - 1);
+            const int32_t tileIndex =
+                std::clamp(m_currentLevel, 0, 3) * TILES_PER_LEVEL + tileX * WorldViewState::AREA_TILES + tileZ;
+            const uint64_t nowNs = uint64_t(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
+            UpdateSkyboxColour(tileIndex, nowNs);
+            UpdateFog(tileIndex, nowNs);
+        }
     }
     // The animated textures move on by the cycles since the last frame.
     if (m_pTextureSet != nullptr && m_elapsedCycles > 0) {

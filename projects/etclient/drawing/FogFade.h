@@ -35,6 +35,9 @@ public:
 
     float GetIntensity(uint64_t nowMs) const { return m_intensity.At(nowMs)[0]; }
     float GetDistance(uint64_t nowMs) const { return m_distance.At(nowMs)[0]; }
+    // Where the fades are heading.
+    float GetTargetIntensity() const { return m_intensity.m_target[0]; }
+    float GetTargetDistance() const { return m_distance.m_target[0]; }
     void SetFadeDuration(uint32_t durationMs) { m_fadeMs = durationMs; }
 
 private:

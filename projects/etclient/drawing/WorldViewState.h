@@ -6,10 +6,13 @@
 // Logic thread only.
 
 #include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
 
 #include <cstdint>
 
 namespace zun {
+
+class EntitySceneSource;
 
 struct WorldViewState {
     static constexpr int32_t AREA_TILES = 104;
@@ -42,6 +45,27 @@ struct WorldViewState {
     // its code (player index << 16 | 1, NPC index << 16).
     vmk::vector<int32_t> m_tileStamp = vmk::vector<int32_t>(size_t(AREA_TILES) * AREA_TILES, -1);
     vmk::vector<int32_t> m_tileOwner = vmk::vector<int32_t>(size_t(AREA_TILES) * AREA_TILES, 0);
+
+    // The scene's model source of each NPC and player slot, made at the
+    // slot's first placement and bound again every frame.
+    vmk::vector<vmk::shared_ptr<EntitySceneSource>> m_npcSources;
+    vmk::vector<vmk::shared_ptr<EntitySceneSource>> m_playerSources;
+
+    // The free camera's focus point (fine x, z), which roof removal looks
+    // towards while the camera follows it rather than the local player.
+    int32_t m_freeFocusX = 0;
+    int32_t m_freeFocusZ = 0;
+    // The highest level the last draw showed (roof removal).
+    int32_t m_topLevel = 3;
+
+    // Developer overrides of the environment (console commands): a manual
+    // sky colour, fog off, a manual fog distance or intensity; and the
+    // switch that leaves the scene out of the draw.
+    bool m_skyboxColourManual = false;
+    bool m_fogEnabled = true;
+    bool m_fogDistanceManual = false;
+    bool m_fogIntensityManual = false;
+    bool m_drawWorld = true;
 
     int32_t m_clearChatOnLogout = 0;
     // Shows the loading box while the archives have urgent requests.

@@ -126,4 +126,13 @@ void ClientEntities::Reset()
     m_mapFlagZ = 0;
 }
 
+bool ClientEntities::ListNpc(int32_t index)
+{
+    if (index < 0 || index >= NPC_SLOT_COUNT || m_npcCount >= NPC_SLOT_COUNT) {
+        return false;
+    }
+    m_npcList[size_t(m_npcCount++)] = index;
+    return true;
+}
+
 } // namespace zun

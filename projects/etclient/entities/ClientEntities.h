@@ -137,6 +137,9 @@ public:
     // player information decoder and callers that set a scene up.
     void SetNpc(int32_t index, vmk::shared_ptr<NPC> pNpc);
     void SetPlayer(int32_t index, vmk::shared_ptr<Player> pPlayer);
+    // Appends an NPC index to the server's list (callers that set a scene
+    // up); false when the list is full or the index is no NPC index.
+    bool ListNpc(int32_t index);
     // A new `Player` in the table at `index` (the old one released).
     vmk::shared_ptr<Player> CreatePlayer(int32_t index);
     // Every slot of each table, empty ones null.

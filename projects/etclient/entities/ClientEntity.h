@@ -207,6 +207,13 @@ public:
     vmk::set<int32_t> m_overlays;
     // The scripts' keys of those overlays: key -> slot (also in m_overlays).
     vmk::map<int32_t, int32_t> m_overlayKeys;
+    // The world view's placement: the client cycle it was last placed at,
+    // and SHARED_TILE_DRAWN when it stood in the scene itself, else the code
+    // of the entity placed earlier on the same tile centre (its overlays
+    // are drawn with that entity's).
+    static constexpr int32_t SHARED_TILE_DRAWN = -65536;
+    int32_t m_lastPlacedCycle = 0;
+    int32_t m_sharedTileCode = SHARED_TILE_DRAWN;
 };
 
 } // namespace zun

@@ -67,6 +67,16 @@ public:
     const PlayerAppearance::DecodeContext& GetAppearanceContext() const { return m_appearanceContext; }
 
     int32_t GetHighResolutionCount() const { return m_highCount; }
+    // Appends a player index to the high-resolution list (callers that set
+    // a scene up); false when it is full or the index is no player index.
+    bool ListHighResolution(int32_t index)
+    {
+        if (index < 0 || index >= MAX_PLAYERS || m_highCount >= MAX_PLAYERS) {
+            return false;
+        }
+        m_highList[m_highCount++] = index;
+        return true;
+    }
     const int32_t* GetHighResolutionList() const { return m_highList; }
     int32_t GetLowResolutionCount() const { return m_lowCount; }
     const int32_t* GetLowResolutionList() const { return m_lowList; }

@@ -46,12 +46,8 @@ int32_t StartCrmView(ScriptRunnerImpl& runner, IfType& component)
         runner.Fault("CRM view on a component that is not a CRM view");
         return STOP;
     }
-    // The old view goes first; its requests end on their own.
-    component.m_pCrmView = vmk::make_unique<tidemark::CRMViewHandler>();
     const vmk::vector<uint8_t> bytes(key.begin(), key.end());
-    if (!component.m_pCrmView->Load(bytes, runner.GetHost().GetComponentHost().GetCrmUrlBuilder())) {
-        component.m_pCrmView = nullptr;
-    }
+    tidemark::IfType::CreateCrmView(component, bytes, runner.GetHost().GetComponentHost().GetCrmUrlBuilder());
     return CONTINUE;
 }
 

@@ -29,6 +29,10 @@
 #include <cstdint>
 #include <string_view>
 
+namespace zun {
+class CRMUrlBuilder;
+}
+
 namespace zun::tidemark {
 
 class CRMViewHandler;
@@ -215,6 +219,23 @@ public:
     // Stores option text `index` (a script's); indexes past MAX_OPTIONS are
     // refused with a warning.
     static bool SetOp(IfType& component, int32_t index, std::string_view text);
+
+    // ---- CRM views (type 11; another type is refused with a warning) ----
+    // A new, empty handler takes the document bytes; when that fails the
+    // component is left without one.
+    static void CreateCrmView(IfType& component, const vmk::vector<uint8_t>& data, CRMUrlBuilder* pBuilder);
+    // Rebuilds the children when the handler's document has just turned
+    // ready (true then).
+    static bool UpdateCrmView(IfType& component);
+    // The view's dynamic children: a graphic per picture (sub ids from 0),
+    // then a text per label; arrived pictures go into the URL graphics.
+    static void RebuildCrmChildren(IfType& component);
+    // A newer-format child of `parent` over the fractions (left, top,
+    // width, height) of the parent's size.
+    static Ptr CreateCrmChild(int32_t type, const IfType& parent, int32_t subId, const std::array<float, 4>& rectangle);
+    // Whether (x, y) from the component's corner lies in the view's click
+    // area; false without a handler.
+    static bool CrmViewContains(const IfType& component, int32_t x, int32_t y);
 
     // ---- The group table ----
     // The four archives (interfaces 3, models 7, sprites 8, fonts 13). The

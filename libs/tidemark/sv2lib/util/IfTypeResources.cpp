@@ -19,6 +19,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
+#include "libs/tidemark/sv2lib/util/CRMViewHandler.h"
 #include "libs/tidemark/sv2lib/util/HttpSpriteData.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
 #include "libs/tidemark/sv2lib/util/InterfaceLog.h"
@@ -496,6 +497,131 @@ bool IfType::SetOp(IfType& component, int32_t index, std::string_view text)
     }
     component.m_options[size_t(index)] = vmk::string(text);
     return true;
+}
+
+namespace {
+
+bool IsCrmView(const IfType& component, const char* pOperation)
+{
+    if (component.m_type == IfTypes::CRMVIEW) {
+        return true;
+    }
+    // Scripts reach these with any component: refused, not fatal.
+    WarnInterface("%s on component %d of type %d, not a CRM view", pOperation, component.m_id, component.m_type);
+    return false;
+}
+
+int32_t FractionOf(float fraction, int32_t size)
+{
+    const double value = double(fraction) * double(size);
+    if (!(value > double(INT32_MIN)) || !(value < double(INT32_MAX))) {
+        return value > 0.0 ? INT32_MAX : (value < 0.0 ? INT32_MIN : 0);
+    }
+    return int32_t(value);
+}
+
+} // namespace
+
+void IfType::CreateCrmView(IfType& component, const vmk::vector<uint8_t>& data, CRMUrlBuilder* pBuilder)
+{
+    if (!IsCrmView(component, "CreateCrmView")) {
+        return;
+    }
+    // The old view goes first; its requests end on their own.
+    component.m_pCrmView = vmk::make_unique<CRMViewHandler>();
+    if (!component.m_pCrmView->Load(data, pBuilder)) {
+        component.m_pCrmView = nullptr;
+    }
+}
+
+bool IfType::UpdateCrmView(IfType& component)
+{
+    if (!IsCrmView(component, "UpdateCrmView") || component.m_pCrmView == nullptr ||
+        !component.m_pCrmView->Poll()) {
+        return false;
+    }
+    RebuildCrmChildren(component);
+    return true;
+}
+
+void IfType::RebuildCrmChildren(IfType& component)
+{
+    if (!IsCrmView(component, "RebuildCrmChildren")) {
+        return;
+    }
+    component.m_noClickThrough = true;
+    component.m_dynamicChildren.clear();
+    const CRMViewHandler* pView = component.m_pCrmView.get();
+    if (pView == nullptr) {
+        return;
+    }
+    const vmk::vector<CRMImage>& images = pView->GetImages();
+    const vmk::vector<CRMLabel>& labels = pView->GetLabels();
+    component.m_dynamicChildren.reserve(images.size() + labels.size());
+    ResourceCaches& caches = Caches();
+    int32_t subId = 0;
+    for (const CRMImage& image : images) {
+        Ptr pChild = CreateCrmChild(IfTypes::GRAPHIC, component, subId++, image.m_placement);
+        pChild->m_spriteUrl = image.m_src;
+        if (image.IsUsable()) {
+            // The view fetched the picture already: it serves the URL.
+            auto pEntry = vmk::make_shared<UrlEntry>();
+            pEntry->m_url = image.m_src;
+            pEntry->m_pData = vmk::make_shared<HttpSpriteData>(*image.m_pRequest);
+            caches.m_urls.Put(TextKeyOf(image.m_src), std::move(pEntry), 1);
+        }
+        component.m_dynamicChildren.push_back(std::move(pChild));
+    }
+    for (const CRMLabel& label : labels) {
+        Ptr pChild = CreateCrmChild(IfTypes::TEXT, component, subId++, label.m_placement);
+        pChild->m_text = label.m_text;
+        pChild->m_font = pView->GetFont(label.m_font);
+        pChild->m_xAlignment = label.m_alignX;
+        pChild->m_yAlignment = label.m_alignY;
+        component.m_dynamicChildren.push_back(std::move(pChild));
+    }
+}
+
+IfType::Ptr IfType::CreateCrmChild(int32_t type, const IfType& parent, int32_t subId,
+                                   const std::array<float, 4>& rectangle)
+{
+    Ptr pChild = vmk::make_shared<IfType>(parent.m_id);
+    IfType& child = *pChild;
+    child.m_type = type;
+    child.m_subId = subId;
+    child.m_isNewFormat = true;
+    child.m_layer = parent.m_id;
+    child.m_xMode = 0;
+    child.m_yMode = 0;
+    child.m_widthMode = 0;
+    child.m_heightMode = 0;
+    const int32_t width = parent.m_resolvedWidth;
+    const int32_t height = parent.m_resolvedHeight;
+    child.m_x = FractionOf(rectangle[0], width);
+    child.m_y = FractionOf(rectangle[1], height);
+    child.m_width = FractionOf(rectangle[2], width);
+    child.m_height = FractionOf(rectangle[3], height);
+    // Modes 0: the layout's answer is the record's.
+    child.m_resolvedX = child.m_x;
+    child.m_resolvedY = child.m_y;
+    child.m_resolvedWidth = child.m_width;
+    child.m_resolvedHeight = child.m_height;
+    return pChild;
+}
+
+bool IfType::CrmViewContains(const IfType& component, int32_t x, int32_t y)
+{
+    if (!IsCrmView(component, "CrmViewContains") || component.m_pCrmView == nullptr) {
+        return false;
+    }
+    const CRMPlacement& area = component.m_pCrmView->GetClickBounds();
+    const int32_t width = component.m_resolvedWidth;
+    const int32_t height = component.m_resolvedHeight;
+    const int64_t left = FractionOf(area[0], width);
+    const int64_t top = FractionOf(area[1], height);
+    const int64_t areaWidth = FractionOf(area[2], width);
+    const int64_t areaHeight = FractionOf(area[3], height);
+    return x >= left && x < left + areaWidth && y >= top && y < top + areaHeight;
 }
 
 } // namespace zun::tidemark

@@ -4,10 +4,24 @@
 // by centred entities and the area where chat is cleared at logout.
 
 #include "libs/math/Random.h"
+#include "libs/tidemark/quorl3/dash3d/Loc.h"
+#include "libs/tidemark/quorl3/dash3d/ModelLit.h"
+#include "libs/tidemark/quorl3/dash3d/Square.h"
+#include "libs/tidemark/quorl3/dash3d/World.h"
+#include "libs/tidemark/quorl3/graphics/MousePick.h"
+#include "libs/tidemark/quorl3/graphics/TypeCode.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/PixelBuffer.h"
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/clientbuild/ClientBuild.h"
+#include "projects/etclient/entities/NPC.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/entities/PlayerAppearance.h"
+#include "projects/etclient/entities/ReceivePlayerPositions.h"
+
+#include "tests/support/content/MapFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +153,301 @@ TEST_F(WorldViewTest, CentredEntitiesShareATileWithTheFirstPlacedInADraw)
     // The next draw starts afresh without clearing the table.
     ++client.GetWorldView().m_drawCount;
     EXPECT_TRUE(client.ClaimSharedTile(64 + 128 * 5, 64 + 128 * 7, 9 << 16, code));
+}
+
+// Fine position of a tile's centre.
+constexpr int32_t Centre(int32_t tile)
+{
+    return tile * 128 + 64;
+}
+
+struct PlacedEntity {
+    uint64_t typecode = 0;
+    int32_t angle = 0;
+};
+
+// The moving entries standing on a square (its first level-0 locs).
+std::vector<PlacedEntity> EntitiesOn(tidemark::World& world, int32_t x, int32_t z)
+{
+    std::vector<PlacedEntity> placed;
+    const vmk::shared_ptr<tidemark::Square> pSquare = world.GetSquare(0, x, z);
+    if (!pSquare) {
+        return placed;
+    }
+    for (int32_t i = 0; i < pSquare->m_locCount; ++i) {
+        placed.push_back({pSquare->m_locs[i]->m_typecode, pSquare->m_locs[i]->m_angle});
+    }
+    return placed;
+}
+
+class WorldViewSceneTest : public WorldViewTest {
+protected:
+    vmk::shared_ptr<NPC> AddNpc(int32_t index, int32_t x, int32_t z, int32_t size, bool drawFirst = false,
+                                bool interactable = true)
+    {
+        auto pType = vmk::make_shared<tidemark::NpcType>(100 + index);
+        pType->size = size;
+        pType->drawFirst = drawFirst;
+        pType->interactable = interactable;
+        auto pNpc = vmk::make_shared<NPC>(index);
+        pNpc->m_type = pType;
+        pNpc->m_size = size;
+        pNpc->m_fineX = x;
+        pNpc->m_fineZ = z;
+        pNpc->m_orientation = 512;
+        m_pClient->GetEntities().SetNpc(index, pNpc);
+        EXPECT_TRUE(m_pClient->GetEntities().ListNpc(index));
+        return pNpc;
+    }
+
+    vmk::shared_ptr<Player> AddPlayer(int32_t index, int32_t x, int32_t z, bool listed = true)
+    {
+        vmk::shared_ptr<Player> pPlayer = m_pClient->GetEntities().CreatePlayer(index);
+        pPlayer->m_index = index;
+        pPlayer->m_appearance = vmk::make_shared<PlayerAppearance>();
+        pPlayer->m_fineX = x;
+        pPlayer->m_fineZ = z;
+        if (listed) {
+            EXPECT_TRUE(m_pClient->GetPlayerPositions().ListHighResolution(index));
+        }
+        return pPlayer;
+    }
+
+    void PlaceFrame()
+    {
+        ++m_pClient->GetWorldView().m_drawCount;
+        m_pClient->AddEntitiesToScene();
+    }
+};
+
+TEST_F(WorldViewSceneTest, PlayersAndNpcsStandInTheSceneAndTheFirstPlacedKeepsASharedCentre)
+{
+    using tidemark::TypeCode;
+    Client& client = *m_pClient;
+    client.m_cycle = 77;
+    client.GetSwitches().m_renderSelf = 1;
+    const vmk::shared_ptr<Player> pLocal = AddPlayer(5, Centre(10), Centre(10));
+    client.GetEntities().SetLocalPlayer(pLocal);
+    client.GetEntities().SetLocalPlayerIndex(5);
+    // An NPC on the local player's centre is hidden behind it.
+    const auto pUnderLocal = AddNpc(3, Centre(10), Centre(10), 1);
+    // Two one-tile NPCs on one centre: the earlier in the list is drawn.
+    const auto pFirst = AddNpc(7, Centre(20), Centre(20), 1, false, false);
+    const auto pSecond = AddNpc(9, Centre(20), Centre(20), 1);
+    // Size 2 never shares.
+    const auto pBigA = AddNpc(11, Centre(30), Centre(30), 2);
+    const auto pBigB = AddNpc(12, Centre(30), Centre(30), 2);
+    // A draw-first NPC is placed before the other players and keeps its
+    // centre from them; off centre nothing is shared.
+    const auto pEarly = AddNpc(13, Centre(40), Centre(40), 1, true);
+    const vmk::shared_ptr<Player> pBehind = AddPlayer(20, Centre(40), Centre(40));
+    const vmk::shared_ptr<Player> pOffCentre = AddPlayer(21, Centre(40) + 1, Centre(40));
+    // Outside the build area, or without an appearance or hidden: never.
+    const auto pOutside = AddNpc(14, 13312 + 64, Centre(3), 1);
+    const vmk::shared_ptr<Player> pHidden = AddPlayer(22, Centre(50), Centre(50));
+    pHidden->m_hidden = true;
+    const vmk::shared_ptr<Player> pBare = AddPlayer(23, Centre(51), Centre(51));
+    pBare->m_appearance = nullptr;
+
+    PlaceFrame();
+    tidemark::World& world = client.GetWorld();
+    EXPECT_EQ(world.GetDynamicCount(), 6);
+
+    const std::vector<PlacedEntity> onLocal = EntitiesOn(world, 10, 10);
+    ASSERT_EQ(onLocal.size(), 1u);
+    EXPECT_EQ(TypeCode::GetKind(onLocal[0].typecode), TypeCode::KIND_PLAYER);
+    EXPECT_EQ(TypeCode::GetId(onLocal[0].typecode), 5);
+    EXPECT_EQ(pLocal->m_sharedTileCode, ClientEntity::SHARED_TILE_DRAWN);
+    EXPECT_EQ(pLocal->m_lastPlacedCycle, 77);
+    EXPECT_EQ(pUnderLocal->m_sharedTileCode, 5 << 16 | 1);
+
+    const std::vector<PlacedEntity> onPair = EntitiesOn(world, 20, 20);
+    ASSERT_EQ(onPair.size(), 1u);
+    EXPECT_EQ(TypeCode::GetKind(onPair[0].typecode), TypeCode::KIND_NPC);
+    EXPECT_EQ(TypeCode::GetId(onPair[0].typecode), 7);
+    EXPECT_FALSE(TypeCode::IsInteractive(onPair[0].typecode));
+    EXPECT_EQ(onPair[0].angle, 512);
+    EXPECT_EQ(pFirst->m_sharedTileCode, ClientEntity::SHARED_TILE_DRAWN);
+    EXPECT_EQ(pSecond->m_sharedTileCode, 7 << 16);
+
+    // Both large NPCs stand there (each over four squares).
+    EXPECT_EQ(EntitiesOn(world, 30, 30).size(), 2u);
+    EXPECT_EQ(pBigB->m_sharedTileCode, ClientEntity::SHARED_TILE_DRAWN);
+
+    const std::vector<PlacedEntity> onEarly = EntitiesOn(world, 40, 40);
+    ASSERT_EQ(onEarly.size(), 2u);
+    EXPECT_EQ(TypeCode::GetId(onEarly[0].typecode), 13);
+    EXPECT_EQ(pBehind->m_sharedTileCode, 13 << 16);
+    EXPECT_EQ(pOffCentre->m_sharedTileCode, ClientEntity::SHARED_TILE_DRAWN);
+    EXPECT_TRUE(EntitiesOn(world, 50, 50).empty());
+    EXPECT_TRUE(EntitiesOn(world, 51, 51).empty());
+    EXPECT_EQ(pOutside->m_lastPlacedCycle, 0);
+
+    // The next frame places them afresh once the last frame's are cleared;
+    // without the switch the local player stays out and the NPC below it
+    // shows.
+    world.ClearDynamicEntities();
+    client.GetSwitches().m_renderSelf = 0;
+    PlaceFrame();
+    const std::vector<PlacedEntity> onLocalAgain = EntitiesOn(world, 10, 10);
+    ASSERT_EQ(onLocalAgain.size(), 1u);
+    EXPECT_EQ(TypeCode::GetId(onLocalAgain[0].typecode), 3);
+    EXPECT_EQ(pUnderLocal->m_sharedTileCode, ClientEntity::SHARED_TILE_DRAWN);
+    EXPECT_EQ(world.GetDynamicCount(), 6);
+    world.ClearDynamicEntities();
+}
+
+TEST_F(WorldViewSceneTest, ASceneSourceOfAnEntityThatHasGoneDrawsNothing)
+{
+    Client& client = *m_pClient;
+    AddNpc(4, Centre(12), Centre(12), 1);
+    PlaceFrame();
+    const vmk::shared_ptr<tidemark::Square> pSquare = client.GetWorld().GetSquare(0, 12, 12);
+    ASSERT_TRUE(pSquare);
+    ASSERT_EQ(pSquare->m_locCount, 1);
+    const vmk::shared_ptr<tidemark::ModelSource> pSource = pSquare->m_locs[0]->m_model;
+    client.GetWorld().ClearDynamicEntities();
+    client.GetEntities().SetNpc(4, nullptr);
+    // Still held (as a deferred highlight may), but its NPC has gone.
+    EXPECT_EQ(pSource->GetModel(), nullptr);
+}
+
+TEST_F(WorldViewSceneTest, RoofsAreLeftOutWhenTheyStandBetweenTheCameraAndTheFocus)
+{
+    Client& client = *m_pClient;
+    ClientBuild::BeginBuild();
+    const vmk::shared_ptr<Player> pLocal = AddPlayer(5, Centre(44), Centre(42));
+    client.GetEntities().SetLocalPlayer(pLocal);
+    client.m_currentLevel = 1;
+    client.m_cameraX = Centre(40);
+    client.m_cameraZ = Centre(40);
+    client.m_cameraPitch = 200;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> roofs;
+        int32_t pitch;
+        int32_t expected;
+    };
+    // The walk from (40, 40) to (44, 42) enters (41, 40), (41, 41),
+    // (42, 41), (43, 41), (43, 42) and (44, 42).
+    const Case cases[] = {
+        {"open sky", {}, 200, 3},
+        {"a roof on the walk", {{42, 41}}, 200, 1},
+        {"a roof over the camera", {{40, 40}}, 200, 1},
+        {"a roof beside the walk", {{42, 40}}, 200, 3},
+        {"looking down from high", {{42, 41}}, 310, 3},
+        {"a roof over the player", {{44, 42}}, 310, 1},
+    };
+    for (const Case& c : cases) {
+        ClientBuild::BeginBuild();
+        for (const auto& [x, z] : c.roofs) {
+            ClientBuild::SetTileFlags(1, x, z, 4);
+        }
+        // Flags of another level do not count.
+        ClientBuild::SetTileFlags(0, 42, 41, 4);
+        client.m_cameraPitch = c.pitch;
+        EXPECT_EQ(client.GetTopLevelFromFocus(), c.expected) << c.name;
+    }
+    // The free camera looks towards its own focus point.
+    ClientBuild::BeginBuild();
+    ClientBuild::SetTileFlags(1, 40, 45, 4);
+    client.m_cameraPitch = 200;
+    EXPECT_EQ(client.GetTopLevelFromFocus(), 3);
+    client.m_cameraFocusMode = Client::CAMERA_FOCUS_FREE;
+    client.GetWorldView().m_freeFocusX = Centre(40);
+    client.GetWorldView().m_freeFocusZ = Centre(47);
+    EXPECT_EQ(client.GetTopLevelFromFocus(), 1);
+    // A camera outside the area keeps to the current level.
+    client.m_cameraX = -5;
+    EXPECT_EQ(client.GetTopLevelFromFocus(), 1);
+
+    // A camera the server placed: its own tile, and all levels from high
+    // above the ground.
+    client.m_cameraX = Centre(40);
+    client.m_cameraZ = Centre(45);
+    client.m_cameraY = -799;
+    EXPECT_EQ(client.GetTopLevelFromCamera(), 1);
+    client.m_cameraY = -800;
+    EXPECT_EQ(client.GetTopLevelFromCamera(), 3);
+    client.m_cameraY = -100;
+    client.m_cameraZ = Centre(46);
+    EXPECT_EQ(client.GetTopLevelFromCamera(), 3);
+    ClientBuild::BeginBuild();
+}
+
+TEST_F(WorldViewSceneTest, TheSkyAndTheFogFollowTheTileUnderThePlayerUnlessOverridden)
+{
+    Client& client = *m_pClient;
+    const uint64_t later = 10ull * 1000 * 1000 * 1000;
+    client.m_skyboxFade.SetEnabled(true);
+    client.m_skyboxFade.SetColour(0, 90.0f, 90.0f, 90.0f);
+    client.m_fogFade.SetDistance(30, 0);
+    // No environment data: black sky and fog distance 7.
+    client.m_environmentAbsent.store(true);
+    const int32_t tile = 1 * 10816 + 3 * 104 + 4;
+    client.UpdateSkyboxColour(tile, 1000);
+    client.UpdateFog(tile, 1000);
+    EXPECT_FALSE(client.m_skyboxFade.DiffersFrom(later, 0.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(client.m_fogFade.GetDistance(later / 1000000), 7.0f);
+
+    // The region's records: the tile's colour and distance.
+    ClientBuild::BeginBuild();
+    const std::vector<uint8_t> bytes = testcontent::EnvironmentBytes({40, 80, 120, 12, 0, std::nullopt, 4096});
+    CheckedPacket packet(bytes.data(), bytes.size());
+    ClientBuild::LoadEnvironmentSquare(packet, 0, 0);
+    client.m_environmentAbsent.store(false);
+    client.UpdateSkyboxColour(tile, later);
+    client.UpdateFog(tile, later);
+    EXPECT_FALSE(client.m_skyboxFade.DiffersFrom(2 * later, 40.0f, 80.0f, 120.0f));
+    EXPECT_FLOAT_EQ(client.m_fogFade.GetDistance(2 * later / 1000000), 12.0f);
+
+    // Developer overrides keep their values; fog off fades the intensity out.
+    client.m_skyboxFade.SetColour(2 * later, 1.0f, 2.0f, 3.0f);
+    client.GetWorldView().m_skyboxColourManual = true;
+    client.m_fogFade.SetDistance(50, 2 * later / 1000000);
+    client.GetWorldView().m_fogDistanceManual = true;
+    client.UpdateSkyboxColour(tile, 3 * later);
+    client.UpdateFog(tile, 3 * later);
+    EXPECT_FALSE(client.m_skyboxFade.DiffersFrom(4 * later, 1.0f, 2.0f, 3.0f));
+    EXPECT_FLOAT_EQ(client.m_fogFade.GetDistance(4 * later / 1000000), 50.0f);
+    client.GetWorldView().m_fogEnabled = false;
+    client.UpdateFog(tile, 4 * later);
+    EXPECT_FLOAT_EQ(client.m_fogFade.GetIntensity(5 * later / 1000000), 0.0f);
+    ClientBuild::BeginBuild();
+}
+
+TEST_F(WorldViewSceneTest, PickingFollowsThePointerInsideTheViewportAndStopsWithTheMinimenuOpen)
+{
+    Client& client = *m_pClient;
+    client.SetViewportShape(10, 20, 200, 100, false);
+    tidemark::MousePick pick;
+    InterfaceDrawState& draw = client.GetInterfaceDraw();
+    struct Case {
+        int32_t x;
+        int32_t y;
+        bool enabled;
+        int32_t pickX;
+        int32_t pickY;
+    };
+    for (const Case& c : {Case{50, 60, true, 40, 40}, Case{10, 20, true, 0, 0}, Case{209, 119, true, 199, 99},
+                          Case{210, 60, false, 200, 40}, Case{50, 19, false, 40, -1}, Case{-1, -1, false, -1, -1}}) {
+        draw.m_pointerX = c.x;
+        draw.m_pointerY = c.y;
+        client.PreparePicking(pick);
+        EXPECT_EQ(pick.IsEnabled(), c.enabled) << c.x << "," << c.y;
+        EXPECT_EQ(pick.GetMouseX(), c.pickX) << c.x << "," << c.y;
+        EXPECT_EQ(pick.GetMouseY(), c.pickY) << c.x << "," << c.y;
+    }
+    // The open minimenu picks nothing and keeps the position under test.
+    draw.m_pointerX = 50;
+    draw.m_pointerY = 60;
+    client.PreparePicking(pick);
+    draw.m_minimenuOpen = true;
+    draw.m_pointerX = 100;
+    client.PreparePicking(pick);
+    EXPECT_FALSE(pick.IsEnabled());
+    EXPECT_EQ(pick.GetMouseX(), 40);
+    EXPECT_EQ(pick.GetMouseY(), 40);
 }
 
 TEST(WorldViewArea, ChatIsClearedInsideTheTwoAreasButNotTheExcludedCorner)

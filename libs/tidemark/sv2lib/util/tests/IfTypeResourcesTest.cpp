@@ -7,6 +7,7 @@
 #include "libs/tidemark/quorl3/dash3d/ModelUnlit.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/sv2lib/util/CRMViewHandler.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
 #include "libs/tidemark/sv2lib/util/InterfaceLog.h"
 #include "tests/support/content/ArchiveBuilder.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace zun::tidemark {
@@ -283,6 +285,106 @@ TEST_F(IfTypeResourcesTest, ScriptOptionsGrowUpToTheCap)
     EXPECT_FALSE(IfType::SetOp(component, IfType::MAX_OPTIONS, "Too far"));
     EXPECT_FALSE(IfType::SetOp(component, -1, "Before"));
     EXPECT_EQ(component.m_options.size(), size_t(IfType::MAX_OPTIONS));
+}
+
+// A CRM view component 200 x 100 whose handler has read the document.
+IfType::Ptr CrmView(const std::string& message)
+{
+    IfType::Ptr pView = vmk::make_shared<IfType>(7 << 16 | 3);
+    pView->m_type = IfTypes::CRMVIEW;
+    pView->m_resolvedWidth = 200;
+    pView->m_resolvedHeight = 100;
+    pView->m_pCrmView = vmk::make_unique<CRMViewHandler>();
+    const std::string json = R"({"message":)" + message + "}";
+    pView->m_pCrmView->ReadDocument(json.data(), json.size());
+    return pView;
+}
+
+TEST_F(IfTypeResourcesTest, ACrmViewBuildsAGraphicPerPictureThenATextPerLabel)
+{
+    // Pictures are listed but not fetched (their requests never start).
+    const IfType::Ptr pView = CrmView(R"({
+        "images":[{"src":"http://127.0.0.1:1/a.png","placement":[0.1,0.2,0.5,0.25]},
+                  {"src":"http://127.0.0.1:1/b.png"}],
+        "labels":[{"text":"Offer","font":2,"align_x":"right","align_y":"bottom","placement":[0.5,0.5,0.5,0.5]},
+                  {"text":"Plain","font":9}],
+        "behaviour":{"endpoint":"e","clickbounds":[0.5,0.5,0.25,0.5]}})");
+    pView->m_pCrmView->SetFont(2, 495);
+    IfType::RebuildCrmChildren(*pView);
+    EXPECT_TRUE(pView->m_noClickThrough);
+    struct Expected {
+        int32_t type;
+        int32_t x, y, width, height;
+        const char* text;
+        int32_t font;
+    };
+    const Expected expected[] = {
+        {IfTypes::GRAPHIC, 20, 20, 100, 25, "", -1},
+        {IfTypes::GRAPHIC, 0, 0, 200, 100, "", -1},
+        {IfTypes::TEXT, 100, 50, 100, 50, "Offer", 495},
+        // A font number the view does not map has no font.
+        {IfTypes::TEXT, 0, 0, 200, 100, "Plain", -1},
+    };
+    ASSERT_EQ(pView->m_dynamicChildren.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const IfType& child = *pView->m_dynamicChildren[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(child.m_type, e.type) << i;
+        EXPECT_EQ(child.m_subId, int32_t(i));
+        EXPECT_EQ(child.m_id, pView->m_id);
+        EXPECT_EQ(child.m_layer, pView->m_id);
+        EXPECT_TRUE(child.m_isNewFormat);
+        EXPECT_EQ(child.m_resolvedX, e.x) << i;
+        EXPECT_EQ(child.m_resolvedY, e.y) << i;
+        EXPECT_EQ(child.m_resolvedWidth, e.width) << i;
+        EXPECT_EQ(child.m_resolvedHeight, e.height) << i;
+        EXPECT_EQ(child.m_text, e.text) << i;
+        EXPECT_EQ(child.m_font, e.font) << i;
+    }
+    EXPECT_EQ(pView->m_dynamicChildren[0]->m_spriteUrl, "http://127.0.0.1:1/a.png");
+    EXPECT_EQ(pView->m_dynamicChildren[2]->m_xAlignment, 2);
+    EXPECT_EQ(pView->m_dynamicChildren[2]->m_yAlignment, 2);
+    // A rebuild replaces the children rather than adding to them.
+    IfType::RebuildCrmChildren(*pView);
+    EXPECT_EQ(pView->m_dynamicChildren.size(), std::size(expected));
+
+    // The click area: left 100, top 50, 50 x 50.
+    struct Point {
+        int32_t x, y;
+        bool inside;
+    };
+    for (const Point p : {Point{100, 50, true}, Point{149, 99, true}, Point{150, 50, false}, Point{99, 50, false},
+                          Point{120, 49, false}, Point{120, 100, false}}) {
+        EXPECT_EQ(IfType::CrmViewContains(*pView, p.x, p.y), p.inside) << p.x << "," << p.y;
+    }
+    pView->m_pCrmView = nullptr;
+    EXPECT_FALSE(IfType::CrmViewContains(*pView, 120, 60));
+}
+
+TEST_F(IfTypeResourcesTest, ACrmViewWaitsForItsDocumentAndOtherTypesAreRefused)
+{
+    // A document read but never fetched does not turn ready: no children.
+    const IfType::Ptr pView = CrmView(R"({"labels":[{"text":"Hi"}],"behaviour":{"endpoint":"e"}})");
+    EXPECT_FALSE(IfType::UpdateCrmView(*pView));
+    EXPECT_TRUE(pView->m_dynamicChildren.empty());
+
+    std::vector<std::string> warnings;
+    static std::vector<std::string>* s_pWarnings = nullptr;
+    s_pWarnings = &warnings;
+    const auto previous = SetInterfaceLogSink([](const char* pMessage) { s_pWarnings->emplace_back(pMessage); });
+    IfType layer(9 << 16);
+    layer.m_pCrmView = vmk::make_unique<CRMViewHandler>();
+    IfType::RebuildCrmChildren(layer);
+    EXPECT_FALSE(IfType::UpdateCrmView(layer));
+    EXPECT_FALSE(IfType::CrmViewContains(layer, 0, 0));
+    IfType::CreateCrmView(layer, {'x'}, nullptr);
+    EXPECT_TRUE(layer.m_dynamicChildren.empty());
+    EXPECT_FALSE(layer.m_noClickThrough);
+    EXPECT_EQ(warnings.size(), 4u);
+    // Without an address builder the view is left without a handler.
+    IfType::CreateCrmView(*pView, {'x'}, nullptr);
+    EXPECT_EQ(pView->m_pCrmView, nullptr);
+    SetInterfaceLogSink(previous);
 }
 
 } // namespace
