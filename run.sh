@@ -41,7 +41,7 @@ trap 'exit 130' INT TERM
 world_id=""
 for id in $(seq 1 100); do
   : >"$work/world.out"
-  build/default/tools/world_server/world_server --port $((40000 + id)) --game-port 43594 >"$work/world.out" &
+  build/default/tools/world_server/world_server --port $((40000 + id)) >"$work/world.out" &
   world_pid=$!
   for _ in $(seq 1 200); do
     if [ -s "$work/world.out" ] || ! kill -0 "$world_pid" 2>/dev/null; then

@@ -358,6 +358,9 @@ bool Client::ApplyConfig()
         m_contentPort1 = port(CONTENT_PORT_OFFSET_1);
         m_contentPort2 = port(CONTENT_PORT_OFFSET_2);
     }
+    // The game server listens on the world's first port; a world chosen
+    // from the list later sets it again.
+    m_gameServerPort = m_contentPort1;
     // The appearance decoder bounds each colour by its palette's size.
     PlayerRecolourTables::Install();
     PlayerAppearance::DecodeContext appearance = m_pPlayerPositions->GetAppearanceContext();
