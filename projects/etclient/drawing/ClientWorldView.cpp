@@ -216,6 +216,7 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
         pRasteriser->SetClipRect(x, y, ClampToInt32(int64_t(x) + width), ClampToInt32(int64_t(y) + height));
         pRasteriser->ApplyClipRect();
     }
+    PlaceOrbitCamera(view.m_viewportHeight);
     const DrawnCamera saved = ApplyCameraShake();
     if (pRasteriser != nullptr && m_pSoftwareSceneDrawer != nullptr) {
         const int32_t zoom = pRasteriser->GetZoom();
