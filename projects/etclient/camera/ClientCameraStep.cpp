@@ -30,7 +30,7 @@ constexpr int32_t FLOOR_AREA_MAX = 12799;
 constexpr int32_t FLOOR_PER_HEIGHT = 192;
 constexpr int32_t FLOOR_RISE_DIVISOR = 24;
 constexpr int32_t FLOOR_FALL_DIVISOR = 80;
-constexpr int32_t BRIDGE_FLAG = 2;
+constexpr int32_t CAMERA_BRIDGE_FLAG = 2;
 
 int32_t CameraAngleOf(double radians)
 {
@@ -119,7 +119,7 @@ void Client::UpdateCamera()
             for (int32_t x = tileX - FLOOR_TILE_REACH; x <= tileX + FLOOR_TILE_REACH; ++x) {
                 for (int32_t z = tileZ - FLOOR_TILE_REACH; z <= tileZ + FLOOR_TILE_REACH; ++z) {
                     int32_t level = m_currentLevel;
-                    if (level <= 2 && (scene.GetTileFlags(1, x, z) & BRIDGE_FLAG) != 0) {
+                    if (level <= 2 && (scene.GetTileFlags(1, x, z) & CAMERA_BRIDGE_FLAG) != 0) {
                         ++level;
                     }
                     rise = std::max(rise, height - scene.GetTileHeight(level, x, z));

@@ -31,7 +31,7 @@ constexpr int32_t MAX_STEP_DISTANCE = 256;
 // animation.
 constexpr int32_t SHORT_TURN_TICKS = 25;
 // Player indexes in the face-entity field start here.
-constexpr int32_t FACE_PLAYER_BASE = 32768;
+constexpr int32_t MOVE_FACE_PLAYER_BASE = 32768;
 
 // The facing of a walk from (x, z) to (tx, tz); the same place keeps
 // `current`.
@@ -274,8 +274,8 @@ void ClientEntities::UpdateFacing(ClientEntity& entity)
     }
     if (entity.m_faceEntity != -1) {
         const ClientEntity* pTarget = nullptr;
-        if (entity.m_faceEntity >= FACE_PLAYER_BASE) {
-            pTarget = GetPlayer(static_cast<uint32_t>(entity.m_faceEntity - FACE_PLAYER_BASE));
+        if (entity.m_faceEntity >= MOVE_FACE_PLAYER_BASE) {
+            pTarget = GetPlayer(static_cast<uint32_t>(entity.m_faceEntity - MOVE_FACE_PLAYER_BASE));
         } else {
             pTarget = GetNpc(static_cast<uint32_t>(entity.m_faceEntity));
         }

@@ -43,8 +43,8 @@ constexpr int32_t SEQ_LOOPING = 21;
 constexpr int32_t SEQ_HOLDS_WALK = 22;
 constexpr int32_t SEQ_SKELETAL = 23;
 // NPC types: walks as the players do, and one whose walk ignores turning.
-constexpr int32_t TYPE_WALKER = 1;
-constexpr int32_t TYPE_QUICK = 2;
+constexpr int32_t NPC_TYPE_WALKER = 1;
+constexpr int32_t NPC_TYPE_QUICK = 2;
 
 int32_t TileCentre(int32_t tile)
 {
@@ -79,7 +79,7 @@ protected:
         walker.size = 1;
         zun::testcontent::NpcFields quick = walker;
         quick.fastTurnWalk = true;
-        m_records.Npc(TYPE_WALKER, walker).Npc(TYPE_QUICK, quick);
+        m_records.Npc(NPC_TYPE_WALKER, walker).Npc(NPC_TYPE_QUICK, quick);
         m_records.Serve();
 
         ClientServices services;
@@ -223,14 +223,14 @@ TEST_F(EntityMovementTest, AStepFarAwayIsJumpedToAndAnActionSequenceHoldsTheWalk
 
 TEST_F(EntityMovementTest, AnNpcWhoseTypeIgnoresTurningWalksAtFullSpeed)
 {
-    for (const int32_t type : {TYPE_WALKER, TYPE_QUICK}) {
+    for (const int32_t type : {NPC_TYPE_WALKER, NPC_TYPE_QUICK}) {
         NPC npc(3);
         npc.m_type = zun::tidemark::NpcType::Get(type);
         Stand(npc);
         QueueEast(npc, 2, 1);
         npc.m_orientation = 0; // facing away: a slow walk for the walker
         Entities().UpdatePathMove(npc);
-        EXPECT_EQ(npc.m_fineX - TileCentre(50), type == TYPE_QUICK ? 6 : 2) << type;
+        EXPECT_EQ(npc.m_fineX - TileCentre(50), type == NPC_TYPE_QUICK ? 6 : 2) << type;
     }
 }
 
@@ -485,7 +485,7 @@ TEST_F(EntityMovementTest, TheNpcsStepRunsTriggerFiftyFromTheTick)
     message.KnownCount(0);
     zun::test::PeerNewNpc added;
     added.index = 9;
-    added.type = TYPE_QUICK;
+    added.type = NPC_TYPE_QUICK;
     message.New(added);
     message.EndNew();
     zun::tidemark::CheckedPacket payload(message.Bytes().data(), message.Bytes().size());
