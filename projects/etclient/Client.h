@@ -42,6 +42,7 @@
 #include "projects/etclient/chat/FriendsChat.h"
 #include "projects/etclient/buildarea/GroundObject.h"
 #include "projects/etclient/buildarea/LocSoundEmitter.h"
+#include "projects/etclient/camera/ClientCamera.h"
 #include "projects/etclient/session/GameInputMessages.h"
 #include "projects/etclient/session/LoginLimits.h"
 #include "projects/etclient/entities/ClientEntities.h"
@@ -1439,6 +1440,38 @@ public:
     // build area, where the scene has no heights.
     int32_t GetCameraGroundHeight(int32_t fineX, int32_t fineZ);
 
+    // ---- The camera step (camera/ClientCameraStep.cpp) ----
+    static constexpr int32_t CLIENT_MESSAGE_LEAVE_FREE_CAMERA = 2;
+    static constexpr int32_t FOCUS_REPORT_TICKS = 50;
+    // The tick's camera: the orbit step, then the server-driven camera or
+    // its glide back to the orbit camera.
+    void UpdateCameraStep();
+    // The focus (following the local player or flying freely), the pitch
+    // floor, and the orbit pitch and yaw from the keys or a camera drag.
+    void UpdateCamera();
+    // The drawn camera towards a position and angles, at the move and
+    // look-at targets' speeds.
+    void MoveCameraTowards(int32_t targetX, int32_t targetZ, int32_t targetY);
+    void TurnCameraTowards(int32_t targetPitch, int32_t targetYaw);
+    // The server-driven camera towards its move target, looking at its
+    // look-at target.
+    void UpdateServerCamera();
+    // Client message 2, and the camera follows the local player again.
+    void LeaveFreeCamera();
+    // The world view's camera from a focus, angles and zoom for a view of
+    // `viewHeight` pixels: the drawn camera, or the orbit values while the
+    // server drives the drawn one. Also the staff's focus report.
+    void SetCameraFromFocus(int32_t focusX, int32_t focusY, int32_t focusZ, int32_t pitch, int32_t yaw,
+                            int32_t zoom, int32_t viewHeight);
+    // The world view's camera for this frame: the orbit around the focus
+    // at the pitch and yaw the tick has reached so far (at least the pitch
+    // floor), at a distance growing with the pitch.
+    void PlaceOrbitCamera(int32_t viewHeight);
+    // The orbit angles as a script sets them; the turning stops.
+    void SetCameraAngle(int32_t pitch, int32_t yaw);
+    ClientCamera& GetCamera() { return m_camera; }
+    const ClientCamera& GetCamera() const { return m_camera; }
+
     // Music: -1 stops the song (unless a jingle plays); another id starts it
     // (at a music volume above 0 and with no jingle playing). Either way the
     // id becomes the current song, which a jingle's end resumes.
@@ -1519,6 +1552,12 @@ public:
     {
         m_entities.SetEntitySequence(entity, id, delay);
     }
+    // The movement and animation step of every listed player (trigger 49
+    // for one whose route length changed), of one player or NPC, and of
+    // the NPCs in view (trigger 50).
+    void UpdatePlayerMovement();
+    void UpdateEntityMovement(ClientEntity& entity) { m_entities.UpdateEntityMovement(entity); }
+    void UpdateNpcs() { m_entities.UpdateNpcs(); }
 
     // ---- Zone messages and world effects (ClientZoneMessages.cpp,
     // ClientWorldMessages.cpp) ----
@@ -1619,6 +1658,8 @@ protected:
     void ResetLoadingPace();
 
 private:
+    // The orbit camera's state (camera/ClientCamera.h), through GetCamera.
+    ClientCamera m_camera;
     struct TimerEntry {
         int64_t m_dueMs = 0;
         int64_t m_intervalMs = 0;

@@ -67,7 +67,7 @@ struct ClientSwitches {
     // Camera values scripts set.
     int32_t m_cameraPitchVelocity = 0;
     uint8_t m_secondCameraMode = 0;
-    int32_t m_cameraFocusHeight = 0;
+    int32_t m_cameraFocusHeight = 50;
 
     // The viewport: zooms (small and large view), camera zooms, the shape
     // limits, the last computed size and the aspect-ratio floor.

@@ -361,8 +361,8 @@ int32_t Client::GetTopLevelFromFocus()
     int32_t top = TOP_LEVEL;
     if (m_cameraPitch < ROOF_PITCH_LIMIT) {
         const bool free = m_cameraFocusMode == CAMERA_FOCUS_FREE;
-        const int32_t targetX = free ? m_worldView.m_freeFocusX : pLocal->m_fineX;
-        const int32_t targetZ = free ? m_worldView.m_freeFocusZ : pLocal->m_fineZ;
+        const int32_t targetX = free ? m_camera.m_focusX : pLocal->m_fineX;
+        const int32_t targetZ = free ? m_camera.m_focusZ : pLocal->m_fineZ;
         if (!IsInsideBuildArea(m_cameraX, m_cameraZ) || !IsInsideBuildArea(targetX, targetZ)) {
             return m_currentLevel;
         }
@@ -569,6 +569,7 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
         pRasteriser->SetClipRect(x, y, ClampToInt32(int64_t(x) + width), ClampToInt32(int64_t(y) + height));
         pRasteriser->ApplyClipRect();
     }
+    PlaceOrbitCamera(view.m_viewportHeight);
     view.m_topLevel = m_cameraServerDriven != 0 ? GetTopLevelFromCamera() : GetTopLevelFromFocus();
     const DrawnCamera saved = ApplyCameraShake();
     if (m_pSoftwareSceneDrawer != nullptr) {

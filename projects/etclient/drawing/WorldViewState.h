@@ -51,10 +51,6 @@ struct WorldViewState {
     vmk::vector<vmk::shared_ptr<EntitySceneSource>> m_npcSources;
     vmk::vector<vmk::shared_ptr<EntitySceneSource>> m_playerSources;
 
-    // The free camera's focus point (fine x, z), which roof removal looks
-    // towards while the camera follows it rather than the local player.
-    int32_t m_freeFocusX = 0;
-    int32_t m_freeFocusZ = 0;
     // The highest level the last draw showed (roof removal).
     int32_t m_topLevel = 3;
 

@@ -89,6 +89,28 @@ public:
     // Gives back the overlay slots the entity holds and empties its set.
     void FreeEntityOverlays(ClientEntity& entity);
 
+    // ---- Movement and animation, one step per tick (ClientEntityMovement.cpp);
+    // "now" is the host's cycle ----
+    // Fine units of the build area an entity may stand in, and the smaller
+    // square kept for the local player.
+    static constexpr int32_t FINE_AREA_MIN = 128;
+    static constexpr int32_t FINE_AREA_MAX = 13183;
+    static constexpr int32_t LOCAL_FINE_AREA_MIN = 1536;
+    static constexpr int32_t LOCAL_FINE_AREA_MAX = 11775;
+    // The movement step of every listed player (`indexes`, in list order):
+    // a player whose route length changed becomes the active player of
+    // trigger 49.
+    void UpdatePlayerMovement(const int32_t* indexes, int32_t count);
+    // The same for the NPCs in the server's order, with trigger 50.
+    void UpdateNpcs();
+    // One entity's step: the glide to a forced move's start, the forced
+    // move or the route walk, the bounds reset, then facing and animation.
+    void UpdateEntityMovement(ClientEntity& entity);
+    void UpdateExactMove(ClientEntity& entity);
+    void UpdatePathMove(ClientEntity& entity);
+    void UpdateFacing(ClientEntity& entity);
+    void UpdateEntityAnimation(ClientEntity& entity);
+
     // ---- The world's entity and effect messages (ClientWorldMessages.cpp)
     // Kinds 28, 53, 56, 99, 101 and 102: null, or why the message was
     // dropped (a short payload, an index naming no entity). ----

@@ -159,6 +159,8 @@ public:
     bool m_instantTurn = false;
     int32_t m_movementAnim = -1;
     int32_t m_movementAnimFrame = 0;
+    // Ticks spent in the base animation's current frame.
+    int32_t m_movementAnimFrameCycle = 0;
     // The current sequence: its frame, cycles into it, cycles until it
     // starts, loops done.
     int32_t m_seq = -1;
@@ -166,6 +168,9 @@ public:
     int32_t m_seqFrameCycle = 0;
     int32_t m_seqDelay = 0;
     int32_t m_seqLoops = 0;
+    // The playing classic sequence's footprint flag, set by each tick's
+    // animation step (0 otherwise).
+    uint8_t m_seqFlag = 0;
     // The spot animation (effect animation id); frame -1 until it starts.
     int32_t m_spotAnim = -1;
     int32_t m_spotAnimFrame = 0;

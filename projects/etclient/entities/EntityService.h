@@ -20,7 +20,8 @@ namespace zun {
 
 namespace tidemark {
 class ClanChannel;
-}
+class SeqType;
+} // namespace tidemark
 class CollisionMap;
 class RouteFinder;
 
@@ -66,6 +67,23 @@ public:
         (void)typeId;
         (void)npcIndex;
         (void)spawnId;
+    }
+    // The area sound of a classic sequence's frame (its per-frame list),
+    // or of a skeletal sequence's key frame, heard at (fineX, fineZ).
+    virtual void QueueSequenceSound(const tidemark::SeqType& seq, int32_t frame, int32_t fineX, int32_t fineZ)
+    {
+        (void)seq;
+        (void)frame;
+        (void)fineX;
+        (void)fineZ;
+    }
+    virtual void QueueSequenceSoundByFrame(const tidemark::SeqType& seq, int32_t frame, int32_t fineX,
+                                           int32_t fineZ)
+    {
+        (void)seq;
+        (void)frame;
+        (void)fineX;
+        (void)fineZ;
     }
     // An interface overlay that was attached to an entity has gone: the
     // client has given its slot back to its `EntityOverlays`.

@@ -27,13 +27,12 @@ int32_t RunCameraRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
     switch (code) {
     case 5504:
         if (runner.PopInts(v, 2) && switches.m_secondCameraMode == 0) {
-            client.m_cameraPitch = v[0];
-            client.m_cameraYaw = v[1];
+            client.SetCameraAngle(v[0], v[1]);
             switches.m_cameraPitchVelocity = 0;
         }
         return CONTINUE;
-    case 5505: runner.PushInt(client.m_cameraPitch); return CONTINUE;
-    case 5506: runner.PushInt(client.m_cameraYaw); return CONTINUE;
+    case 5505: runner.PushInt(client.GetCamera().m_pitch); return CONTINUE;
+    case 5506: runner.PushInt(client.GetCamera().m_yaw); return CONTINUE;
     case 5530:
         if (runner.PopInt(v[0])) {
             switches.m_cameraFocusHeight = std::max(v[0], 0);

@@ -12,6 +12,7 @@
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/entities/ClientEntity.h"
+#include "projects/etclient/entities/ReceivePlayerPositions.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/session/ServerMessageKind.h"
 #include "projects/etclient/session/ServerMessageWarning.h"
@@ -87,7 +88,7 @@ void Client::UpdateGame()
     const int32_t canvasHeight = m_pToolkit != nullptr ? m_pToolkit->GetCanvasHeight() : UINT16_MAX;
     m_inputMessages.SendClick(m_touchInput, pConnection, canvasWidth, canvasHeight);
     m_inputMessages.SendTypedKeys(m_touchInput, pConnection, NowMs());
-    m_inputMessages.SendCameraAngle(m_touchInput, pConnection, m_cameraPitch, m_cameraYaw);
+    m_inputMessages.SendCameraAngle(m_touchInput, pConnection, m_camera.m_pitch, m_camera.m_yaw);
     tick.RefreshFriendsChatMarks(*this);
     if (m_currentLevel != m_minimapLevel || m_minimapDirty) {
         m_minimapLevel = m_currentLevel;
@@ -99,8 +100,8 @@ void Client::UpdateGame()
     if (m_state == CLIENT_STATE_GAME) {
         UpdateLocChanges();
         tick.UpdateSoundEffects(*this);
-        tick.UpdatePlayers(*this);
-        tick.UpdateNpcs(*this);
+        UpdatePlayerMovement();
+        UpdateNpcs();
         UpdateOverheadTextTimers();
         ++m_elapsedCycles;
     }
@@ -116,11 +117,17 @@ void Client::UpdateGame()
     UpdateDragAndDrop();
     tick.UpdateWorldClick(*this);
     UpdateHoverRedraws();
-    tick.UpdateCamera(*this);
+    UpdateCameraStep();
     for (int32_t& ticks : m_ticksSinceUpdate) {
         ++ticks;
     }
     SendIdleLogout();
+}
+
+void Client::UpdatePlayerMovement()
+{
+    const ReceivePlayerPositions& positions = *m_pPlayerPositions;
+    m_entities.UpdatePlayerMovement(positions.GetHighResolutionList(), positions.GetHighResolutionCount());
 }
 
 void Client::UpdateOverheadTextTimers()

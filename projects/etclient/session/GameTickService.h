@@ -1,7 +1,7 @@
 #pragma once
 // The in-game tick's seam to the steps other parts of the client own: the
-// hovered tile, the minimap image, the entity steps, the sound effects, the
-// minimenu and the camera. Each does nothing until its
+// hovered tile, the minimap image, the sound effects, the world map and
+// the minimenu. Each does nothing until its
 // part replaces it; the tick calls them in its fixed order. Logic thread
 // only.
 
@@ -34,9 +34,6 @@ public:
         (void)level;
     }
     virtual void UpdateSoundEffects(Client& client) { (void)client; }
-    // The movement and animation steps of the players, then of the NPCs.
-    virtual void UpdatePlayers(Client& client) { (void)client; }
-    virtual void UpdateNpcs(Client& client) { (void)client; }
     // The input of one component list (an overlay's, from the world view)
     // with its parent, clip rectangle and offset.
     virtual void UpdateComponentListInput(Client& client,
@@ -50,8 +47,6 @@ public:
     virtual void UpdateComponentDrag(Client& client);
     // The walk click on the scene (client message 95; Client::UpdateWorldClick).
     virtual void UpdateWorldClick(Client& client);
-    // The camera, then the server camera or its glide back.
-    virtual void UpdateCamera(Client& client) { (void)client; }
 };
 
 } // namespace zun

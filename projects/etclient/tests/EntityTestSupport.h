@@ -39,6 +39,8 @@ struct EntityLog {
     EntityService::Route route;
     std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>> routeRequests;
     std::map<int32_t, std::vector<std::string>> clanMembers;
+    // Sounds of animation frames: (frame, keyed by frame number).
+    std::vector<std::pair<int32_t, bool>> sequenceSounds;
 };
 
 class RecordingEntities final : public EntityService {
@@ -57,6 +59,14 @@ public:
         m_log.highlights.emplace_back(typeId, npcIndex, spawnId);
     }
     void RemoveEntityOverlay(int32_t overlayId) override { m_log.removedOverlays.push_back(overlayId); }
+    void QueueSequenceSound(const tidemark::SeqType&, int32_t frame, int32_t, int32_t) override
+    {
+        m_log.sequenceSounds.emplace_back(frame, false);
+    }
+    void QueueSequenceSoundByFrame(const tidemark::SeqType&, int32_t frame, int32_t, int32_t) override
+    {
+        m_log.sequenceSounds.emplace_back(frame, true);
+    }
     void FindRoute(int32_t fromX, int32_t fromZ, int32_t toX, int32_t toZ, int32_t size, int32_t level,
                    Route& route) override
     {

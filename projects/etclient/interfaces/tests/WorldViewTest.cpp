@@ -354,8 +354,8 @@ TEST_F(WorldViewSceneTest, RoofsAreLeftOutWhenTheyStandBetweenTheCameraAndTheFoc
     client.m_cameraPitch = 200;
     EXPECT_EQ(client.GetTopLevelFromFocus(), 3);
     client.m_cameraFocusMode = Client::CAMERA_FOCUS_FREE;
-    client.GetWorldView().m_freeFocusX = Centre(40);
-    client.GetWorldView().m_freeFocusZ = Centre(47);
+    client.GetCamera().m_focusX = Centre(40);
+    client.GetCamera().m_focusZ = Centre(47);
     EXPECT_EQ(client.GetTopLevelFromFocus(), 1);
     // A camera outside the area keeps to the current level.
     client.m_cameraX = -5;

@@ -1,0 +1,345 @@
+// The camera's tick: the follow focus, the pitch floor, turning from the
+// keys, the free camera, the server-driven camera and its glide back, the
+// world view's camera from the focus; the messages it sends (2 when the
+// free camera is left, 6 for the staff's focus report) read back by the
+// test game server.
+
+#include "libs/tidemark/quorl3/client/input/TouchInputController.h"
+#include "projects/etclient/Client.h"
+#include "projects/etclient/buildarea/SceneService.h"
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/tests/ConnectedClientHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace zun::tidemark::testing_connection {
+namespace {
+
+// Flat ground at height 0 but for the tile corners the test raises (a
+// smaller height is higher).
+class CornerScene final : public SceneService {
+public:
+    int32_t GetGroundHeight(int32_t, int32_t, int32_t) override { return 0; }
+    int32_t GetTileHeight(int32_t level, int32_t x, int32_t z) override
+    {
+        const auto it = m_corners.find({level, x, z});
+        return it != m_corners.end() ? it->second : 0;
+    }
+    int32_t GetTileFlags(int32_t level, int32_t x, int32_t z) override
+    {
+        return level == 1 && x == m_bridgeX && z == m_bridgeZ ? 2 : 0;
+    }
+    std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> m_corners;
+    int32_t m_bridgeX = -1;
+    int32_t m_bridgeZ = -1;
+};
+
+class ClientCameraStepTest : public ConnectedClientHarness {
+protected:
+    void SetUp() override
+    {
+        ConnectedClientHarness::SetUp();
+        auto pScene = vmk::make_unique<CornerScene>();
+        m_pScene = pScene.get();
+        m_pClient->GetServices().m_pScene = std::move(pScene);
+        m_pPlayer = vmk::make_shared<Player>();
+        m_pPlayer->m_fineX = 50 * 128 + 64;
+        m_pPlayer->m_fineZ = 50 * 128 + 64;
+        m_pClient->GetEntities().SetLocalPlayer(m_pPlayer);
+        ClientCamera& camera = m_pClient->GetCamera();
+        camera.m_focusX = m_pPlayer->m_fineX;
+        camera.m_focusZ = m_pPlayer->m_fineZ;
+    }
+    ClientCamera& Camera() { return m_pClient->GetCamera(); }
+    uint8_t* Keys() { return m_pClient->GetTouchInput().m_keyHeld; }
+
+    CornerScene* m_pScene = nullptr;
+    vmk::shared_ptr<Player> m_pPlayer;
+};
+
+TEST_F(ClientCameraStepTest, TheFollowFocusJumpsFarAndOtherwiseClosesASixteenth)
+{
+    const int32_t start = m_pPlayer->m_fineX;
+    m_pPlayer->m_fineX = start + 600;
+    m_pClient->UpdateCamera();
+    EXPECT_EQ(Camera().m_focusX, start + 600);
+
+    m_pPlayer->m_fineX = start + 600 - 400;
+    const std::vector<int32_t> expected = {25, 48, 70, 90, 109};
+    for (const int32_t moved : expected) {
+        m_pClient->UpdateCamera();
+        EXPECT_EQ(start + 600 - Camera().m_focusX, moved);
+    }
+    // Closer than 16 it stays.
+    Camera().m_focusX = m_pPlayer->m_fineX + 15;
+    m_pClient->UpdateCamera();
+    EXPECT_EQ(Camera().m_focusX, m_pPlayer->m_fineX + 15);
+    // The focus height sits the offset above the player's ground.
+    EXPECT_EQ(Camera().m_focusY, -50);
+}
+
+TEST_F(ClientCameraStepTest, HigherTerrainAroundTheFocusRaisesThePitchFloor)
+{
+    struct Case {
+        const char* name;
+        int32_t cornerX;
+        int32_t level; // the level whose corner is raised
+        bool bridge;
+        int32_t expectedFloor;
+    };
+    const Case cases[] = {
+        // 200 higher: target 38400, a 24th of the way per tick.
+        {"a cliff inside the square", 54, 0, false, 32768 + (38400 - 32768) / 24},
+        {"a cliff outside the square", 55, 0, false, 32768},
+        {"a bridge reads the level above", 53, 1, true, 32768 + (38400 - 32768) / 24},
+        {"the level above without a bridge", 53, 1, false, 32768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pScene->m_corners = {{{c.level, c.cornerX, 50}, -200}};
+        m_pScene->m_bridgeX = c.bridge ? c.cornerX : -1;
+        m_pScene->m_bridgeZ = c.bridge ? 50 : -1;
+        Camera().m_pitchFloor = ClientCamera::PITCH_FLOOR_MIN;
+        m_pClient->UpdateCamera();
+        EXPECT_EQ(Camera().m_pitchFloor, c.expectedFloor);
+    }
+    // Flat again: it sinks by an 80th of the way.
+    m_pScene->m_corners.clear();
+    Camera().m_pitchFloor = 40768;
+    m_pClient->UpdateCamera();
+    EXPECT_EQ(Camera().m_pitchFloor, 40768 - 8000 / 80);
+}
+
+TEST_F(ClientCameraStepTest, HeldArrowKeysTurnTheOrbitOneTickLateWithinThePitchRange)
+{
+    Keys()[ClientCamera::KEY_YAW_LEFT] = 1;
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{-18, 0}, {-22, 2039}, {-23, 2028}, {-23, 2017}};
+    for (const auto& [speed, yaw] : expected) {
+        m_pClient->UpdateCamera();
+        EXPECT_EQ(Camera().m_yawSpeed, speed);
+        EXPECT_EQ(Camera().m_yaw, yaw);
+    }
+    Keys()[ClientCamera::KEY_YAW_LEFT] = 0;
+    m_pClient->UpdateCamera();
+    EXPECT_EQ(Camera().m_yawSpeed, -11);
+
+    Keys()[ClientCamera::KEY_PITCH_UP] = 1;
+    for (int32_t tick = 0; tick < 100; ++tick) {
+        m_pClient->UpdateCamera();
+        ASSERT_LE(Camera().m_pitch, ClientCamera::PITCH_MAX);
+    }
+    EXPECT_EQ(Camera().m_pitch, ClientCamera::PITCH_MAX);
+    Keys()[ClientCamera::KEY_PITCH_UP] = 0;
+    Keys()[ClientCamera::KEY_PITCH_DOWN] = 1;
+    for (int32_t tick = 0; tick < 100; ++tick) {
+        m_pClient->UpdateCamera();
+        ASSERT_GE(Camera().m_pitch, ClientCamera::PITCH_MIN);
+    }
+    EXPECT_EQ(Camera().m_pitch, ClientCamera::PITCH_MIN);
+}
+
+TEST_F(ClientCameraStepTest, ACameraDragTurnsByTwiceTheSmoothedMove)
+{
+    TouchInputController& input = m_pClient->GetTouchInput();
+    input.m_state = TouchInputController::STATE_CAMERA_DRAG;
+    Camera().m_lastTouchX = 100;
+    Camera().m_lastTouchY = 100;
+    input.m_currentX[0] = 120;
+    input.m_currentY[0] = 101;
+    m_pClient->UpdateCamera();
+    EXPECT_EQ(Camera().m_yawSpeed, -40);
+    EXPECT_EQ(Camera().m_pitchSpeed, 2);
+    EXPECT_EQ(Camera().m_lastTouchX, 110);
+    EXPECT_EQ(Camera().m_lastTouchY, 101); // one apart: taken as it is
+}
+
+TEST_F(ClientCameraStepTest, TheFreeCameraSpeedsUpMovesAlongTheYawAndStaysAboveGround)
+{
+    m_pClient->m_cameraFocusMode = Client::CAMERA_FOCUS_FREE;
+    const int32_t startZ = Camera().m_focusZ;
+    Keys()[ClientCamera::KEY_FORWARD] = 1;
+    // Speeds 24, 48, 72 (16ths): steps 1, 3, 4 towards larger z at yaw 0.
+    for (int32_t tick = 0; tick < 3; ++tick) {
+        m_pClient->UpdateCamera();
+    }
+    EXPECT_EQ(Camera().m_freeSpeed, 72);
+    EXPECT_EQ(Camera().m_focusZ - startZ, 1 + 3 + 4);
+    Keys()[ClientCamera::KEY_FORWARD] = 0;
+
+    Camera().m_focusY = -20;
+    Keys()[ClientCamera::KEY_DOWN] = 1;
+    for (int32_t tick = 0; tick < 40; ++tick) {
+        m_pClient->UpdateCamera();
+        ASSERT_LE(Camera().m_focusY, 0);
+    }
+    EXPECT_EQ(Camera().m_focusY, 0);
+    Keys()[ClientCamera::KEY_DOWN] = 0;
+    for (int32_t tick = 0; tick < 100 && Camera().m_freeSpeed > 0; ++tick) {
+        m_pClient->UpdateCamera();
+    }
+    EXPECT_EQ(Camera().m_freeSpeed, 0);
+    EXPECT_EQ(Camera().m_freeDirection, -1);
+}
+
+TEST_F(ClientCameraStepTest, EnterLeavesTheFreeCameraWithMessageTwo)
+{
+    ConnectClient();
+    m_peer.ReceiveClientMessages(1);
+    m_pClient->m_cameraFocusMode = Client::CAMERA_FOCUS_FREE;
+    Keys()[ClientCamera::KEY_ENTER] = 1;
+    m_pClient->UpdateCameraStep();
+    EXPECT_EQ(m_pClient->m_cameraFocusMode, Client::CAMERA_FOCUS_FOLLOW);
+    ASSERT_TRUE(m_peer.WaitForClientMessages(1));
+    const std::vector<test::PeerClientMessage> sent = m_peer.GetClientMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].m_kind, 2);
+    EXPECT_TRUE(sent[0].m_payload.empty());
+}
+
+TEST_F(ClientCameraStepTest, TheServerCameraMovesAndTurnsTheShortWayWithoutOvershoot)
+{
+    Client& c = *m_pClient;
+    struct Case {
+        int32_t from, to, speed, acceleration;
+        std::vector<int32_t> values;
+    };
+    const Case moves[] = {
+        {0, 100, 5, 100, {15, 28, 40, 51, 60}},
+        {100, 0, 5, 500, {45, 18, 4, 0, 0}},
+    };
+    for (const Case& m : moves) {
+        c.m_cameraMoveTarget.m_speed = m.speed;
+        c.m_cameraMoveTarget.m_acceleration = m.acceleration;
+        c.m_cameraX = m.from;
+        c.m_cameraY = m.from;
+        for (const int32_t value : m.values) {
+            c.MoveCameraTowards(m.to, 0, m.to);
+            EXPECT_EQ(c.m_cameraX, value);
+            EXPECT_EQ(c.m_cameraY, value);
+        }
+    }
+    c.m_cameraLookTarget.m_speed = 40;
+    c.m_cameraLookTarget.m_acceleration = 0;
+    c.m_cameraYaw = 2000;
+    const std::vector<int32_t> yaws = {2040, 32, 72, 100, 100};
+    for (const int32_t yaw : yaws) {
+        c.TurnCameraTowards(200, 100);
+        EXPECT_EQ(c.m_cameraYaw, yaw);
+    }
+    // The pitch target is held to the orbit range.
+    c.m_cameraPitch = 380;
+    c.TurnCameraTowards(500, 100);
+    EXPECT_EQ(c.m_cameraPitch, ClientCamera::PITCH_MAX);
+}
+
+TEST_F(ClientCameraStepTest, TheServerCameraLooksFromItsTileAtTheOther)
+{
+    Client& c = *m_pClient;
+    c.m_cameraServerDriven = 1;
+    c.m_cameraMoveTarget = {10, 10, 300, 0, 100};
+    c.m_cameraLookTarget = {10, 20, 0, 0, 1000};
+    c.m_cameraX = 10 * 128 + 64;
+    c.m_cameraZ = 10 * 128 + 64;
+    c.m_cameraY = -300;
+    c.UpdateCameraStep();
+    EXPECT_EQ(c.m_cameraX, 10 * 128 + 64);
+    EXPECT_EQ(c.m_cameraY, -300);
+    EXPECT_EQ(c.m_cameraZ, 10 * 128 + 64);
+    // Looking north (towards larger z) and down at ground 300 below over
+    // 1280 units.
+    EXPECT_EQ(c.m_cameraYaw, 0);
+    EXPECT_EQ(c.m_cameraPitch, 128);
+    // Towards larger x: a quarter turn, less the factor's shortfall from
+    // 2048 / 2 pi.
+    c.m_cameraLookTarget = {20, 10, 0, 0, 1000};
+    c.UpdateCameraStep();
+    EXPECT_EQ(c.m_cameraYaw, 1537);
+}
+
+TEST_F(ClientCameraStepTest, TheGlideBackHandsOverOnceTheOrbitIsReached)
+{
+    Client& c = *m_pClient;
+    c.m_cameraServerDriven = 1;
+    c.m_cameraSpeedMode = 1;
+    c.m_cameraMoveTarget = {1, 2, 3, 10, 0};
+    c.m_cameraLookTarget = {4, 5, 6, 10, 0};
+    Camera().m_orbit = {1000, -200, 1000, 200, 100};
+    c.m_cameraX = 960;
+    c.m_cameraY = -200;
+    c.m_cameraZ = 1000;
+    c.m_cameraPitch = 200;
+    c.m_cameraYaw = 90;
+    // While the server drives the camera the world view writes the orbit.
+    c.SetCameraFromFocus(1000, -200, 2000, 0, 0, 1000, 384);
+    EXPECT_EQ(Camera().m_orbit, (ClientCamera::Pose{1000, -200, 2000 - 1125, 0, 0}));
+    Camera().m_orbit = {1000, -200, 1000, 200, 100};
+    for (int32_t tick = 0; tick < 3; ++tick) {
+        c.UpdateCameraStep();
+        EXPECT_EQ(c.m_cameraServerDriven, 1) << tick;
+    }
+    c.UpdateCameraStep();
+    EXPECT_EQ(c.m_cameraX, 1000);
+    EXPECT_EQ(c.m_cameraServerDriven, 0);
+    EXPECT_EQ(c.m_cameraSpeedMode, 0);
+    EXPECT_EQ(c.m_cameraMoveTarget.m_speed, 0);
+    EXPECT_EQ(c.m_cameraLookTarget.m_tileX, 0);
+    EXPECT_EQ(Camera().m_orbit, ClientCamera::Pose{});
+}
+
+TEST_F(ClientCameraStepTest, TheWorldViewCameraStandsBackFromTheFocus)
+{
+    Client& c = *m_pClient;
+    struct Case {
+        int32_t viewHeight, pitch, yaw, zoom;
+        ClientCamera::Pose expected;
+    };
+    const Case cases[] = {
+        // Height 384: scale 288, distance 288 * 1000 / 256 = 1125.
+        {384, 0, 0, 1000, {5000, -100, 6000 - 1125, 0, 0}},
+        // Short and tall views use the ends of the zoom pair.
+        {300, 0, 0, 1024, {5000, -100, 6000 - 1024, 0, 0}},
+        {500, 0, 0, 1024, {5000, -100, 6000 - 1280, 0, 0}},
+        // Yaw 512 (a quarter turn): the camera stands along x.
+        {300, 0, 512, 1024, {5000 + 1024, -100, 6000, 0, 512}},
+        // Pitch 512 straight down: above the focus (the sine table's -1 is
+        // -65535, and the shift rounds the product's negation down).
+        {300, 512, 0, 1024, {5000, -100 - 1023, 6000, 512, 0}},
+    };
+    for (const Case& t : cases) {
+        c.SetCameraFromFocus(5000, -100, 6000, t.pitch, t.yaw, t.zoom, t.viewHeight);
+        EXPECT_EQ((ClientCamera::Pose{c.m_cameraX, c.m_cameraY, c.m_cameraZ, c.m_cameraPitch, c.m_cameraYaw}),
+                  t.expected)
+            << t.viewHeight << " " << t.pitch << " " << t.yaw;
+    }
+}
+
+TEST_F(ClientCameraStepTest, TheStaffsFreeCameraReportsItsTileEveryFiftyTicks)
+{
+    ConnectClient();
+    m_peer.ReceiveClientMessages(1);
+    Client& c = *m_pClient;
+    c.m_staffLevel = 2;
+    c.m_cameraFocusMode = Client::CAMERA_FOCUS_FREE;
+    c.m_mapBaseX = 3200;
+    c.m_mapBaseZ = 3000;
+    // Same tile as the player: nothing; another tile off the 50th tick:
+    // nothing; then the report.
+    c.m_cycle = 50;
+    c.SetCameraFromFocus(m_pPlayer->m_fineX + 10, 0, m_pPlayer->m_fineZ, 128, 0, 600, 384);
+    Camera().m_focusX = m_pPlayer->m_fineX + 128;
+    c.m_cycle = 51;
+    c.PlaceOrbitCamera(384);
+    c.m_cycle = 100;
+    c.PlaceOrbitCamera(384);
+    ASSERT_TRUE(m_peer.WaitForClientMessages(1));
+    const std::vector<test::PeerClientMessage> sent = m_peer.GetClientMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].m_kind, Client::CLIENT_MESSAGE_FOCUS_POSITION);
+}
+
+} // namespace
+} // namespace zun::tidemark::testing_connection
