@@ -1,9 +1,8 @@
 #pragma once
 // The in-game tick's seam to the steps other parts of the client own: the
-// hovered tile, the minimap image, the entity steps, the sound effects, the
-// interface input, the minimenu and the camera. Each does nothing until its
-// part replaces it; the tick calls them in its fixed order. Logic thread
-// only.
+// hovered tile, the entity steps, the interface input, the minimenu and the
+// camera. Each does nothing until its part replaces it; the tick calls them
+// in its fixed order. Logic thread only.
 
 #include <cstdint>
 
@@ -19,13 +18,6 @@ public:
     // The friends chat re-sorts and the players' membership marks are
     // forgotten, while the friends chat changed.
     virtual void RefreshFriendsChatMarks(Client& client) { (void)client; }
-    // The minimap image of `level` is drawn again.
-    virtual void BuildMinimap(Client& client, int32_t level)
-    {
-        (void)client;
-        (void)level;
-    }
-    virtual void UpdateSoundEffects(Client& client) { (void)client; }
     // The movement and animation steps of the players, then of the NPCs.
     virtual void UpdatePlayers(Client& client) { (void)client; }
     virtual void UpdateNpcs(Client& client) { (void)client; }
