@@ -118,23 +118,17 @@ void AmbientSounds::Update(int32_t level, int32_t playerX, int32_t playerZ, int3
         if (emitter.soundId == -1 && emitter.sounds.empty()) {
             continue;
         }
-        int32_t dx = 0;
-        if (playerX > emitter.maxX) {
-            dx = playerX - emitter.maxX;
-        } else if (playerX < emitter.minX) {
-            dx = emitter.minX - playerX;
-        }
-        int32_t dz = 0;
-        if (playerZ > emitter.maxZ) {
-            dz = playerZ - emitter.maxZ;
-        } else if (playerZ < emitter.minZ) {
-            dz = emitter.minZ - playerZ;
-        }
+        // How far the player is outside the rectangle along each axis (at
+        // most one side of each is positive), without branches.
+        const int32_t dx = std::max(playerX - emitter.maxX, 0) + std::max(emitter.minX - playerX, 0);
+        const int32_t dz = std::max(playerZ - emitter.maxZ, 0) + std::max(emitter.minZ - playerZ, 0);
         const int32_t d = dx + dz - AMBIENT_HALF_TILE;
         if (d > emitter.range || ambientVolume == 0 || emitter.level != level) {
             // Out of hearing: both stop; the pause keeps what is left of it.
-            DropStream(emitter.loopStream, audio);
-            DropStream(emitter.randomStream, audio);
+            if (emitter.loopStream != nullptr || emitter.randomStream != nullptr) [[unlikely]] {
+                DropStream(emitter.loopStream, audio);
+                DropStream(emitter.randomStream, audio);
+            }
             continue;
         }
         const int32_t volume = Volume(d, emitter.range, ambientVolume);
