@@ -100,7 +100,7 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     SetClientScripts(&m_pScripts->GetCache());
     // The entity and scene triggers run on the script machine.
     if (m_services.m_pEntities == nullptr) {
-        m_services.m_pEntities = vmk::make_unique<ScriptedEntityService>(m_pScripts->GetRunner());
+        m_services.m_pEntities = vmk::make_unique<ScriptedEntityService>(m_pScripts->GetRunner(), *this);
     }
     // The World reads the map build's corner heights (4 x 105 x 105).
     m_pWorld = vmk::make_unique<tidemark::World>(LEVEL_COUNT, BUILD_AREA_SIZE, BUILD_AREA_SIZE,
@@ -109,6 +109,7 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     m_pMapBuildHost = vmk::make_unique<ClientMapBuildHost>(*this);
     if (m_services.m_pScene == nullptr) {
         auto pScene = vmk::make_unique<WorldScene>(*m_pWorld, m_pScripts->GetRunner());
+        pScene->SetLocChangeTargets(m_pMapBuildHost.get(), &m_minimapIcons);
         // A location the server animates plays its sequence from the start.
         pScene->SetLocEntityFactory([](int32_t locId, int32_t shape, int32_t rotation, int32_t level, int32_t x,
                                        int32_t z, int32_t seqId) -> vmk::shared_ptr<tidemark::ModelSource> {

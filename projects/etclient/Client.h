@@ -43,6 +43,7 @@
 #include "projects/etclient/buildarea/GroundObject.h"
 #include "projects/etclient/buildarea/LocSoundEmitter.h"
 #include "projects/etclient/camera/ClientCamera.h"
+#include "projects/etclient/buildarea/MinimapIcons.h"
 #include "projects/etclient/session/GameInputMessages.h"
 #include "projects/etclient/session/LoginLimits.h"
 #include "projects/etclient/entities/ClientEntities.h"
@@ -52,6 +53,7 @@
 #include "projects/etclient/session/ServerMessage.h"
 #include "projects/etclient/drawing/SkyboxColourFade.h"
 #include "projects/etclient/drawing/WorldViewState.h"
+#include "projects/etclient/audio/AmbientSounds.h"
 #include "projects/etclient/audio/SoundEffectQueue.h"
 #include "projects/etclient/session/StockMarketOffer.h"
 #include "projects/etclient/state/ChatHistory.h"
@@ -99,6 +101,7 @@ class Minimenu;
 namespace tidemark {
 class KVRPixToolkit;
 class LocType;
+class SeqType;
 class World;
 class NameList;
 class NpcType;
@@ -616,8 +619,16 @@ public:
     // checked them (the loading display reads the count).
     ClientBuildHost& GetMapBuildHost() { return *m_pMapBuildHost; }
     void AddLocSoundEmitter(int32_t level, int32_t x, int32_t z, const tidemark::LocType& type, int32_t rotation);
-    const vmk::vector<LocSoundEmitter>& GetLocSoundEmitters() const { return m_locSoundEmitters; }
-    void ClearLocSoundEmitters() { m_locSoundEmitters.clear(); }
+    const vmk::vector<LocSoundEmitter>& GetLocSoundEmitters() const { return m_ambientSounds.GetEmitters(); }
+    // Every ambient sound stops and its emitter goes.
+    void ClearLocSoundEmitters();
+    // The frame's ambient sounds at the local player's position, with the
+    // cycles since the previous in-game draw.
+    void UpdateAmbientSounds();
+    int32_t GetAmbientVolume() const;
+    // The rendered effect (22050 Hz) of a group of the sound-effect archive;
+    // null while it is not here or when it renders nothing.
+    vmk::shared_ptr<tidemark::sound::SoundSample> RenderSoundEffect(int32_t id);
     void CountMissingModel() { ++m_missingModelCount; }
     int32_t GetMissingModelCount() const { return m_missingModelCount; }
     void ResetMissingModelCount() { m_missingModelCount = 0; }
@@ -1482,6 +1493,18 @@ public:
     // Queues a sound effect heard everywhere, unless `loops` is 0, the
     // effect volume is 0 or the queue is full.
     void QueueSoundEffect(int32_t id, int32_t loops, int32_t delay);
+    // Queues a packed frame sound (id << 8 | loops << 4 | range in tiles)
+    // heard from the tile of the fine position; nothing for 0. The callers
+    // check the gates.
+    void QueueAreaSound(int32_t sound, int32_t fineX, int32_t fineZ);
+    // The area sound of a sequence's frame (by frame index, or by frame
+    // number for a frame-keyed sequence), unless the queue is full or the
+    // ambient volume is 0.
+    void QueueSequenceSound(const tidemark::SeqType& seq, int32_t frameIndex, int32_t fineX, int32_t fineZ);
+    void QueueSequenceSoundByFrame(const tidemark::SeqType& seq, int32_t frame, int32_t fineX, int32_t fineZ);
+    // The tick's step over the effect queue: due effects load, start and
+    // go; then a jingle's end resumes the song.
+    void UpdateSoundEffects();
     // A script request the player-option code takes from the switches:
     // player option `kind` on the visible player of that name.
     void DoPlayerOpByName(int32_t kind, std::string_view name);
@@ -1540,6 +1563,34 @@ public:
     // again on the next tick.
     int32_t m_minimapLevel = -1;
     bool m_minimapDirty = false;
+    // The map-element icons of the placed locations, per level, drawn over
+    // the minimap image.
+    void AddMinimapIcon(int32_t level, int32_t x, int32_t z, int32_t elementId)
+    {
+        m_minimapIcons.Add(level, x, z, elementId);
+    }
+    const MinimapIcons& GetMinimapIcons() const { return m_minimapIcons; }
+    MinimapIcons m_minimapIcons;
+    // The minimap image: (104 x scale + 96) pixels a side of opaque colour,
+    // row by row; tile (x, z) covers the scale x scale square from row
+    // 48 + scale x (103 - z), column 48 + scale x x.
+    static constexpr int32_t MINIMAP_MARGIN = 48;
+    static constexpr int32_t MINIMAP_MIN_SCALE = 2;
+    static constexpr int32_t MINIMAP_MAX_SCALE = 8;
+    int32_t GetMinimapImageSide() const;
+    const vmk::vector<uint32_t>& GetMinimapPixels() const { return m_minimapPixels; }
+    // Draws the whole image of a level: the ground, then the locations'
+    // marks (a tile flagged for the level below is drawn into it too).
+    void BuildMinimap(int32_t level);
+    // The wall lines, diagonal wall and map-scene sprites of one tile whose
+    // square starts at pixel `index`.
+    void DrawMinimapLoc(int32_t scale, int32_t index, int32_t level, int32_t x, int32_t z, uint32_t wallColour,
+                        uint32_t doorColour);
+    void DrawMinimapSceneSprite(int32_t mapSceneId, int32_t x, int32_t z, int32_t sizeX, int32_t sizeZ,
+                                int32_t offset, bool enlarge);
+    vmk::vector<uint32_t> m_minimapPixels;
+    // The map-scene sprites by id (the loading stage fills them).
+    vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> m_mapSceneSprites;
 
     // ---- Player information (ReceivePlayerPositions.cpp) ----
     // Kind 49. A message the client cannot follow has been warned about and
@@ -1704,7 +1755,9 @@ private:
     // services, which act on it.
     vmk::unique_ptr<tidemark::World> m_pWorld;
     vmk::unique_ptr<ClientBuildHost> m_pMapBuildHost;
-    vmk::vector<LocSoundEmitter> m_locSoundEmitters;
+    AmbientSounds m_ambientSounds;
+    // The cycle of the previous ambient sound update.
+    int32_t m_ambientSoundCycle = 0;
     int32_t m_missingModelCount = 0;
     ClientApp* m_pApplication;
     ClientServices m_services;

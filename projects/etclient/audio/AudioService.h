@@ -3,7 +3,14 @@
 // loading stage and login call it; `ClientAudio` is the client's own.
 // Logic thread only.
 
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
 #include <cstdint>
+
+namespace zun::tidemark::sound {
+class SoundSample;
+class SoundStream;
+} // namespace zun::tidemark::sound
 
 namespace zun {
 
@@ -18,8 +25,6 @@ public:
     virtual void FadeOut(int32_t count) { (void)count; }
     // Stops the output players that exist.
     virtual void StopPlayers() {}
-    // The map build starts: the loc sound emitters of the old scene stop.
-    virtual void StopAmbientSounds() {}
     // Loading: the output format (22050 Hz, stereo unless low-memory), the
     // music player and manager over archives 15, 14 and 4, PCM player 0,
     // the mixers and the resampler.
@@ -61,6 +66,37 @@ public:
         (void)client;
         (void)group;
         (void)volume;
+    }
+    // Whether the music manager still plays something (a jingle's end).
+    virtual bool IsMusicPlaying() const { return false; }
+
+    // ---- Sound effects (the client's effect queue and ambient sounds
+    // decide; these only play) ----
+    // A rendered effect (22050 Hz) is converted to the output rate and plays
+    // through the sound-effect mixer at `volume` (0 to 127), `loops` more
+    // times after the first (negative: for ever). The stream, or null when
+    // nothing plays (no mixer yet, an empty sample).
+    virtual vmk::shared_ptr<tidemark::sound::SoundStream>
+    PlayEffect(const vmk::shared_ptr<tidemark::sound::SoundSample>& sample, int32_t volume, int32_t loops)
+    {
+        (void)sample;
+        (void)volume;
+        (void)loops;
+        return nullptr;
+    }
+    // A playing effect's volume (0 to 127), as PlayEffect takes it.
+    virtual void SetEffectVolume(const vmk::shared_ptr<tidemark::sound::SoundStream>& stream, int32_t volume)
+    {
+        (void)stream;
+        (void)volume;
+    }
+    // The effect leaves the mixer.
+    virtual void StopEffect(const vmk::shared_ptr<tidemark::sound::SoundStream>& stream) { (void)stream; }
+    // Whether the effect has not played to its end yet.
+    virtual bool IsEffectPlaying(const vmk::shared_ptr<tidemark::sound::SoundStream>& stream) const
+    {
+        (void)stream;
+        return false;
     }
 };
 

@@ -8,6 +8,8 @@
 #include "libs/tidemark/quorl3/sound/PCMPlayer.h"
 #include "libs/tidemark/quorl3/sound/SoundContentLoaders.h"
 #include "libs/tidemark/quorl3/sound/SoundMixer.h"
+#include "libs/tidemark/quorl3/sound/SoundSample.h"
+#include "libs/tidemark/quorl3/sound/WaveStream.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/vmk/Assert.h"
 #include "projects/etclient/Client.h"
@@ -152,6 +154,50 @@ void ClientAudio::PlayJingle(Client& client, int32_t group, int32_t volume)
     if (HasMusic() && pJingles != nullptr) {
         tidemark::midi2::MidiManager::PlaySong(pJingles, group, 0, volume, false);
     }
+}
+
+bool ClientAudio::IsMusicPlaying() const
+{
+    return HasMusic() && tidemark::midi2::MidiManager::IsPlaying();
+}
+
+vmk::shared_ptr<tidemark::sound::SoundStream>
+ClientAudio::PlayEffect(const vmk::shared_ptr<tidemark::sound::SoundSample>& sample, int32_t volume, int32_t loops)
+{
+    // Effects come before the loading stage set the mixer up only in tests
+    // of the client's logic; nothing plays then.
+    if (m_effects == nullptr || m_pDecimator == nullptr || sample == nullptr || sample->GetLength() == 0) {
+        return nullptr;
+    }
+    sample->Resample(*m_pDecimator);
+    vmk::shared_ptr<tidemark::sound::WaveStream> stream = tidemark::sound::WaveStream::Create(sample, 100, volume);
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    stream->SetLoopCount(loops);
+    m_effects->AddStream(stream);
+    return stream;
+}
+
+void ClientAudio::SetEffectVolume(const vmk::shared_ptr<tidemark::sound::SoundStream>& stream, int32_t volume)
+{
+    // Every effect stream of this mixer is a wave stream; the mixer's thread
+    // takes the volume at its next fill.
+    if (stream != nullptr) {
+        vmk::static_pointer_cast<tidemark::sound::WaveStream>(stream)->SetPendingVolume(volume);
+    }
+}
+
+void ClientAudio::StopEffect(const vmk::shared_ptr<tidemark::sound::SoundStream>& stream)
+{
+    if (m_effects != nullptr && stream != nullptr) {
+        m_effects->RemoveStream(stream);
+    }
+}
+
+bool ClientAudio::IsEffectPlaying(const vmk::shared_ptr<tidemark::sound::SoundStream>& stream) const
+{
+    return stream != nullptr && !vmk::static_pointer_cast<tidemark::sound::WaveStream>(stream)->HasEnded();
 }
 
 } // namespace zun

@@ -74,6 +74,12 @@ public:
     void StopSong() override;
     void PlaySong(Client& client, int32_t fade, int32_t group, int32_t volume) override;
     void PlayJingle(Client& client, int32_t group, int32_t volume) override;
+    bool IsMusicPlaying() const override;
+    vmk::shared_ptr<tidemark::sound::SoundStream>
+    PlayEffect(const vmk::shared_ptr<tidemark::sound::SoundSample>& sample, int32_t volume, int32_t loops) override;
+    void SetEffectVolume(const vmk::shared_ptr<tidemark::sound::SoundStream>& stream, int32_t volume) override;
+    void StopEffect(const vmk::shared_ptr<tidemark::sound::SoundStream>& stream) override;
+    bool IsEffectPlaying(const vmk::shared_ptr<tidemark::sound::SoundStream>& stream) const override;
 
     bool IsSetUp() const { return m_music != nullptr; }
     tidemark::midi2::MidiPlayer* GetMusicPlayer() const { return m_music.get(); }

@@ -130,8 +130,8 @@ void Client::BuildMap()
     ResetCollisionMaps();
     m_pEntityOverlays->Clear();
     ClientBuild::BeginBuild();
-    m_services.m_pAudio->StopAmbientSounds();
     ClearLocSoundEmitters();
+    m_minimapIcons.Clear();
     SendMapBuildKeepAlive();
 
     CollisionMap* const mapArray[LEVEL_COUNT] = {m_pCollisionMaps[0].get(), m_pCollisionMaps[1].get(),

@@ -12,7 +12,10 @@ namespace zun {
 
 namespace tidemark {
 class LocType;
+namespace sound {
+class SoundStream;
 }
+} // namespace tidemark
 
 struct LocSoundEmitter {
     int32_t level = 0;
@@ -31,6 +34,9 @@ struct LocSoundEmitter {
     vmk::shared_ptr<tidemark::LocType> multiType;
     // Cycles until the next sound of the list.
     int32_t delay = 0;
+    // The looping sound and the sound of the list playing now, if any.
+    vmk::shared_ptr<tidemark::sound::SoundStream> loopStream;
+    vmk::shared_ptr<tidemark::sound::SoundStream> randomStream;
 };
 
 } // namespace zun

@@ -2,6 +2,8 @@
 
 #include "libs/tidemark/quorl3/dash3d/World.h"
 #include "libs/tidemark/quorl3/graphics/TypeCode.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "projects/etclient/buildarea/MinimapIcons.h"
 #include "projects/etclient/clientbuild/ClientBuild.h"
 #include "projects/etclient/entities/Projectile.h"
 #include "projects/etclient/entities/SpotAnimEntity.h"
@@ -196,6 +198,51 @@ void WorldScene::AddProjectileToScene(const vmk::shared_ptr<Projectile>& pProjec
     m_world.AddDynamicEntity(projectile.m_level, x, z, FineOf(projectile.m_currentHeight), EFFECT_MARGIN,
                              vmk::static_pointer_cast<tidemark::ModelSource>(pProjectile), projectile.m_yaw,
                              EffectTypecode(x, z, projectile.m_level), false);
+}
+
+bool WorldScene::AreLocModelsReady(int32_t locId, int32_t shape)
+{
+    return ClientBuild::IsLocShapeReady(locId, shape);
+}
+
+void WorldScene::RemoveLoc(int32_t level, int32_t x, int32_t z, int32_t layer)
+{
+    switch (layer) {
+    case 0: m_world.RemoveWall(level, x, z); break;
+    case 1: m_world.RemoveDecor(level, x, z); break;
+    case 2: m_world.RemoveLoc(level, x, z); break;
+    case 3: m_world.RemoveGroundDecor(level, x, z); break;
+    default: break;
+    }
+}
+
+bool WorldScene::PlaceLoc(int32_t level, int32_t renderLevel, int32_t x, int32_t z, int32_t locId, int32_t rotation,
+                          int32_t shape, CollisionMap& collision, LocInfo& placed)
+{
+    if (m_pBuildHost == nullptr) {
+        return false;
+    }
+    const PlacedLoc loc =
+        ClientBuild::PlaceChangedLoc(level, renderLevel, x, z, locId, rotation, shape, m_world, collision, *m_pBuildHost);
+    if (loc.type == nullptr) {
+        return false;
+    }
+    placed = LocInfo{loc.level, loc.x, loc.z, loc.layer, loc.type};
+    return true;
+}
+
+void WorldScene::AddMinimapIcon(int32_t level, int32_t x, int32_t z, int32_t elementId)
+{
+    if (m_pIcons != nullptr) {
+        m_pIcons->Add(level, x, z, elementId);
+    }
+}
+
+void WorldScene::RemoveMinimapIcon(int32_t level, int32_t x, int32_t z, int32_t elementId)
+{
+    if (m_pIcons != nullptr) {
+        m_pIcons->Remove(level, x, z, elementId);
+    }
 }
 
 } // namespace zun

@@ -1,10 +1,10 @@
 #pragma once
 // The scene service over the client's World: the ground-object stacks, the
 // location lookups and animations, the tile heights and the frame's effects
-// (spot animations and projectiles) act on the one World the client holds;
-// the triggers run on the script machine. The rest of the scene (highlights,
-// minimenu, the map build) keeps SceneService's answers until those parts
-// arrive. Logic thread only.
+// (spot animations and projectiles) and the location changes act on the one
+// World the client holds; the triggers run on the script machine. The rest
+// of the scene (highlights, minimenu) keeps SceneService's answers until
+// those parts arrive. Logic thread only.
 
 #include "projects/etclient/script/ScriptedSceneService.h"
 
@@ -17,6 +17,9 @@ namespace tidemark {
 class ModelSource;
 class World;
 } // namespace tidemark
+
+class ClientBuildHost;
+class MinimapIcons;
 
 class WorldScene : public ScriptedSceneService {
 public:
@@ -33,6 +36,14 @@ public:
 
     // Without a factory, location animations leave the scene as it is.
     void SetLocEntityFactory(LocEntityFactory factory) { m_locEntities = std::move(factory); }
+    // The location changes place through the map build's placement with
+    // `pHost`, and keep `pIcons` in step; without them nothing is placed and
+    // no icon is kept.
+    void SetLocChangeTargets(ClientBuildHost* pHost, MinimapIcons* pIcons)
+    {
+        m_pBuildHost = pHost;
+        m_pIcons = pIcons;
+    }
 
     void SetGroundObjStack(int32_t level, int32_t x, int32_t z, int32_t height, const vmk::shared_ptr<GroundObject>& top,
                            uint64_t typecode, const vmk::shared_ptr<GroundObject>& second,
@@ -49,10 +60,18 @@ public:
     int32_t GetTileFlags(int32_t level, int32_t x, int32_t z) override;
     void AddSpotAnimToScene(const vmk::shared_ptr<SpotAnimEntity>& pSpotAnim) override;
     void AddProjectileToScene(const vmk::shared_ptr<Projectile>& pProjectile) override;
+    bool AreLocModelsReady(int32_t locId, int32_t shape) override;
+    void RemoveLoc(int32_t level, int32_t x, int32_t z, int32_t layer) override;
+    bool PlaceLoc(int32_t level, int32_t renderLevel, int32_t x, int32_t z, int32_t locId, int32_t rotation,
+                  int32_t shape, CollisionMap& collision, LocInfo& placed) override;
+    void AddMinimapIcon(int32_t level, int32_t x, int32_t z, int32_t elementId) override;
+    void RemoveMinimapIcon(int32_t level, int32_t x, int32_t z, int32_t elementId) override;
 
 private:
     tidemark::World& m_world;
     LocEntityFactory m_locEntities;
+    ClientBuildHost* m_pBuildHost = nullptr;
+    MinimapIcons* m_pIcons = nullptr;
 };
 
 } // namespace zun

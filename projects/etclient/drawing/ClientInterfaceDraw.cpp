@@ -144,6 +144,7 @@ void FillGradientTwoAlphas(tidemark::Pix2D& surface, int32_t x, int32_t y, int32
 
 void ClientStages::DrawGame(Client& client, tidemark::Pix2D& surface)
 {
+    client.UpdateAmbientSounds();
     client.DrawRootInterface(surface);
     // The open minimenu and the click feedback lie over the interfaces.
     client.DrawMinimenu(surface);

@@ -9,13 +9,6 @@
 
 namespace zun {
 
-void Client::SetMinimapScale(int32_t scale)
-{
-    // The image itself belongs to the minimap drawing, which sizes it from
-    // this scale when it next builds.
-    m_minimapScale = std::clamp(scale, 2, 8);
-}
-
 void ClientScriptWorld::SetHighlightChannelStyle(int32_t category, int32_t channel, uint16_t colour,
                                                  uint16_t outline, uint8_t opacity, uint16_t flags)
 {

@@ -1,5 +1,6 @@
 #include "projects/etclient/script/ScriptedEntityService.h"
 
+#include "projects/etclient/Client.h"
 #include "projects/etclient/script/ScriptRunnerImpl.h"
 
 namespace zun {
@@ -15,6 +16,18 @@ void ScriptedEntityService::RunPlayerTrigger(int32_t trigger, int32_t playerInde
 {
     m_runner.SetActivePlayer(playerIndex);
     m_runner.RunTriggerScript(trigger, -1, -1, budget);
+}
+
+void ScriptedEntityService::QueueSequenceSound(const tidemark::SeqType& seq, int32_t frame, int32_t fineX,
+                                               int32_t fineZ)
+{
+    m_client.QueueSequenceSound(seq, frame, fineX, fineZ);
+}
+
+void ScriptedEntityService::QueueSequenceSoundByFrame(const tidemark::SeqType& seq, int32_t frame, int32_t fineX,
+                                                      int32_t fineZ)
+{
+    m_client.QueueSequenceSoundByFrame(seq, frame, fineX, fineZ);
 }
 
 } // namespace zun

@@ -589,6 +589,8 @@ void Client::Logout()
     m_pWorld->Reset();
     m_pEntityOverlays->Clear();
     m_locChanges.Clear();
+    m_minimapIcons.Clear();
+    ClearLocSoundEmitters();
     m_services.m_pAudio->FadeOut(2);
     ReturnToTitle();
     if (tidemark::AuthLibWrapper* pWrapper = m_pLoginManager->GetWrapper()) {

@@ -92,14 +92,14 @@ void Client::UpdateGame()
     tick.RefreshFriendsChatMarks(*this);
     if (m_currentLevel != m_minimapLevel || m_minimapDirty) {
         m_minimapLevel = m_currentLevel;
-        tick.BuildMinimap(*this, m_currentLevel);
+        BuildMinimap(m_currentLevel);
         m_minimapDirty = false;
     }
 
     // The world.
     if (m_state == CLIENT_STATE_GAME) {
         UpdateLocChanges();
-        tick.UpdateSoundEffects(*this);
+        UpdateSoundEffects();
         UpdatePlayerMovement();
         UpdateNpcs();
         UpdateOverheadTextTimers();

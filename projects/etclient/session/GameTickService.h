@@ -1,9 +1,8 @@
 #pragma once
 // The in-game tick's seam to the steps other parts of the client own: the
-// hovered tile, the minimap image, the sound effects, the world map and
-// the minimenu. Each does nothing until its
-// part replaces it; the tick calls them in its fixed order. Logic thread
-// only.
+// hovered tile, the friends chat marks, the world map and the touch and
+// click steps. Each does nothing until its part replaces it; the tick
+// calls them in its fixed order. Logic thread only.
 
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
@@ -27,13 +26,6 @@ public:
     // forgotten, while the friends chat changed.
     // (Client::RefreshFriendsChatMarks.)
     virtual void RefreshFriendsChatMarks(Client& client);
-    // The minimap image of `level` is drawn again.
-    virtual void BuildMinimap(Client& client, int32_t level)
-    {
-        (void)client;
-        (void)level;
-    }
-    virtual void UpdateSoundEffects(Client& client) { (void)client; }
     // The input of one component list (an overlay's, from the world view)
     // with its parent, clip rectangle and offset.
     virtual void UpdateComponentListInput(Client& client,

@@ -6,6 +6,7 @@
 #include "libs/tidemark/quorl3/graphics/TypeCode.h"
 #include "projects/etclient/buildarea/WorldScene.h"
 #include "projects/etclient/clientbuild/ClientBuildHost.h"
+#include "projects/etclient/state/CollisionMap.h"
 #include "projects/etclient/tests/ZoneTestSupport.h"
 
 namespace zun::zonetest {
@@ -18,6 +19,7 @@ constexpr int32_t OBJ_SCENE_BONES = 526;
 constexpr int32_t LOC_SCENE_DOOR = 1530;
 constexpr int32_t LOC_SCENE_TREE = 1276;
 constexpr int32_t SEQ_SCENE_OPEN = 44;
+constexpr int32_t LOC_SCENE_CRATE = 1531; // 2 x 1, blocks
 
 // An entity that only answers what it is.
 class SceneEntity final : public tidemark::ModelSource {
@@ -40,6 +42,12 @@ protected:
         ZoneFixture::SetUp();
         m_recordingScene = false;
         m_records.Obj(OBJ_SCENE_BONES, {});
+        testcontent::LocFields crate;
+        crate.sizeX = 2;
+        crate.sizeZ = 1;
+        // Animated: its entity stands in the scene without model files.
+        crate.animId = 7;
+        m_records.Loc(LOC_SCENE_CRATE, crate);
         Start();
         m_pScene = dynamic_cast<WorldScene*>(C().GetServices().m_pScene.get());
         ASSERT_NE(m_pScene, nullptr);
@@ -131,6 +139,32 @@ TEST_F(WorldSceneTest, EffectsStandInTheSceneForOneFrameAndLogoutEmptiesIt)
     ASSERT_TRUE(W().AddLoc(0, 44, 22, 0, 1, 1, MakeEntity(), 0, TypeCode::MakeLoc(44, 22, 0, false, LOC_SCENE_TREE, 2), 10));
     C().Logout();
     EXPECT_FALSE(W().GetSquare(0, 44, 22));
+}
+
+// A change queued by the server goes through the map build's placement into
+// the World and the collision map; its end takes it out again.
+TEST_F(WorldSceneTest, LocationChangesPlaceIntoTheWorldAndTheCollisionMap)
+{
+    CollisionMap& collision = *C().GetCollisionMap(0);
+    const int32_t freeFlags = collision.GetFlags(50, 60);
+    C().QueueLocChange(0, 50, 60, 2, LOC_SCENE_CRATE, 10, 1, 0, 2);
+    C().UpdateLocChanges();
+    const auto placed = W().GetLoc(0, 50, 60);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(TypeCode::GetId(placed->m_typecode), LOC_SCENE_CRATE);
+    LocSlot slot;
+    ASSERT_TRUE(m_pScene->GetLocAt(0, 50, 60, 2, slot));
+    EXPECT_EQ(std::tie(slot.m_id, slot.m_shape, slot.m_rotation), std::make_tuple(LOC_SCENE_CRATE, 10, 1));
+    // 2 x 1 turned once: it blocks (50, 60) and (50, 61), not (51, 60).
+    EXPECT_NE(collision.GetFlags(50, 60), freeFlags);
+    EXPECT_NE(collision.GetFlags(50, 61), freeFlags);
+    EXPECT_EQ(collision.GetFlags(51, 60), freeFlags);
+
+    C().UpdateLocChanges();
+    EXPECT_FALSE(W().GetLoc(0, 50, 60));
+    EXPECT_EQ(collision.GetFlags(50, 60), freeFlags);
+    EXPECT_EQ(collision.GetFlags(50, 61), freeFlags);
+    EXPECT_TRUE(C().m_locChanges.empty());
 }
 
 } // namespace

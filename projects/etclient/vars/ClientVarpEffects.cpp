@@ -43,6 +43,8 @@ void SetVolume(OptionStoreService* pOptions, std::string_view name, int32_t step
 void Client::OnVarpChanged(int32_t id)
 {
     MarkLegacySubInterfacesForRedraw();
+    // A multi-variant loc's sound follows the variant the variables select.
+    m_ambientSounds.RefreshVariants(*m_services.m_pAudio);
     const tidemark::VarpValueArray& values = m_variables.GetVarpValues();
     if (id < 0 || size_t(id) >= values.size()) {
         g_varpEffectWarnings.Warn("variable %d outside the variables: no client effect", id);

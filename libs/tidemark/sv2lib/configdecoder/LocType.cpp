@@ -260,8 +260,9 @@ bool LocType::HasSound() const
             continue;
         }
         // One level: a variant's own variants are not followed.
+        // A variant the content does not hold has no sound.
         const vmk::shared_ptr<LocType> pVariant = Get(variant);
-        if (pVariant->soundId != -1 || !pVariant->randomSounds.empty()) {
+        if (pVariant != nullptr && (pVariant->soundId != -1 || !pVariant->randomSounds.empty())) {
             return true;
         }
     }

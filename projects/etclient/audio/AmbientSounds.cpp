@@ -1,0 +1,175 @@
+#include "projects/etclient/audio/AmbientSounds.h"
+
+#include "libs/math/Random.h"
+#include "libs/tidemark/quorl3/sound/SoundSample.h"
+#include "libs/tidemark/quorl3/sound/SoundStream.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "projects/etclient/audio/AudioService.h"
+
+#include <algorithm>
+
+namespace zun {
+
+namespace {
+
+// Half a tile in fine units: the distance is counted from the middle of the
+// edge tiles.
+constexpr int32_t AMBIENT_HALF_TILE = 64;
+constexpr int32_t AMBIENT_FULL_VOLUME = 127;
+// The random generator takes bounds below 65536; content may give more.
+constexpr int32_t AMBIENT_RANDOM_LIMIT = 65535;
+
+int32_t AmbientPause(const LocSoundEmitter& emitter)
+{
+    const int32_t span = std::clamp(emitter.maxDelay - emitter.minDelay, 1, AMBIENT_RANDOM_LIMIT);
+    return emitter.minDelay + Random::NextInt(span);
+}
+
+void CopySoundFields(LocSoundEmitter& emitter, const tidemark::LocType& type)
+{
+    emitter.soundId = type.soundId;
+    emitter.range = std::clamp(type.soundRange, 0, 0xffff) * 128;
+    emitter.minDelay = type.soundMinDelay;
+    emitter.maxDelay = type.soundMaxDelay;
+    emitter.sounds = type.randomSounds;
+    if (emitter.sounds.size() > size_t(AMBIENT_RANDOM_LIMIT)) {
+        emitter.sounds.resize(size_t(AMBIENT_RANDOM_LIMIT));
+    }
+}
+
+void DropStream(vmk::shared_ptr<tidemark::sound::SoundStream>& stream, AudioService& audio)
+{
+    if (stream != nullptr) {
+        audio.StopEffect(stream);
+        stream = nullptr;
+    }
+}
+
+} // namespace
+
+int32_t AmbientSounds::Volume(int32_t d, int32_t range, int32_t ambientVolume)
+{
+    if (range <= 0) {
+        return 0;
+    }
+    // 64-bit: the range comes from content.
+    const int64_t near = int64_t(range) - std::max(d, 0);
+    return int32_t(near * ambientVolume * AMBIENT_FULL_VOLUME / 100 / range);
+}
+
+void AmbientSounds::Add(int32_t level, int32_t x, int32_t z, const tidemark::LocType& type, int32_t rotation,
+                        AudioService& audio)
+{
+    const bool turned = (rotation & 1) != 0;
+    const int32_t sizeX = std::clamp(turned ? type.sizeZ : type.sizeX, 1, 255);
+    const int32_t sizeZ = std::clamp(turned ? type.sizeX : type.sizeZ, 1, 255);
+    LocSoundEmitter& emitter = m_emitters.emplace_back();
+    emitter.level = level;
+    emitter.minX = x * 128;
+    emitter.minZ = z * 128;
+    emitter.maxX = (x + sizeX) * 128;
+    emitter.maxZ = (z + sizeZ) * 128;
+    CopySoundFields(emitter, type);
+    if (!type.multiLocs.empty()) {
+        emitter.multiType = tidemark::LocType::Get(type.id);
+        if (emitter.multiType != nullptr) {
+            RefreshVariant(emitter, audio);
+        }
+    }
+    if (!emitter.sounds.empty()) {
+        emitter.delay = AmbientPause(emitter);
+    }
+}
+
+void AmbientSounds::RefreshVariant(LocSoundEmitter& emitter, AudioService& audio)
+{
+    if (emitter.multiType == nullptr) {
+        return;
+    }
+    const int32_t previousSound = emitter.soundId;
+    const vmk::shared_ptr<tidemark::LocType> pVariant = emitter.multiType->GetMultiLoc();
+    if (pVariant != nullptr) {
+        CopySoundFields(emitter, *pVariant);
+    } else {
+        emitter.soundId = -1;
+        emitter.range = 0;
+        emitter.minDelay = 0;
+        emitter.maxDelay = 0;
+        emitter.sounds.clear();
+    }
+    if (emitter.soundId != previousSound) {
+        DropStream(emitter.loopStream, audio);
+    }
+}
+
+void AmbientSounds::RefreshVariants(AudioService& audio)
+{
+    for (LocSoundEmitter& emitter : m_emitters) {
+        if (emitter.multiType != nullptr) {
+            RefreshVariant(emitter, audio);
+        }
+    }
+}
+
+void AmbientSounds::Update(int32_t level, int32_t playerX, int32_t playerZ, int32_t elapsedCycles,
+                           int32_t ambientVolume, EffectSource& effects, AudioService& audio)
+{
+    for (LocSoundEmitter& emitter : m_emitters) {
+        if (emitter.soundId == -1 && emitter.sounds.empty()) {
+            continue;
+        }
+        // How far the player is outside the rectangle along each axis (at
+        // most one side of each is positive), without branches.
+        const int32_t dx = std::max(playerX - emitter.maxX, 0) + std::max(emitter.minX - playerX, 0);
+        const int32_t dz = std::max(playerZ - emitter.maxZ, 0) + std::max(emitter.minZ - playerZ, 0);
+        const int32_t d = dx + dz - AMBIENT_HALF_TILE;
+        if (d > emitter.range || ambientVolume == 0 || emitter.level != level) {
+            // Out of hearing: both stop; the pause keeps what is left of it.
+            if (emitter.loopStream != nullptr || emitter.randomStream != nullptr) [[unlikely]] {
+                DropStream(emitter.loopStream, audio);
+                DropStream(emitter.randomStream, audio);
+            }
+            continue;
+        }
+        const int32_t volume = Volume(d, emitter.range, ambientVolume);
+        if (emitter.loopStream != nullptr) {
+            audio.SetEffectVolume(emitter.loopStream, volume);
+        } else if (emitter.soundId >= 0) {
+            // Not rendered yet: tried again next frame.
+            if (const auto sample = effects.RenderEffect(emitter.soundId)) {
+                emitter.loopStream = audio.PlayEffect(sample, volume, -1);
+            }
+        }
+        if (emitter.randomStream != nullptr) {
+            audio.SetEffectVolume(emitter.randomStream, volume);
+            if (!audio.IsEffectPlaying(emitter.randomStream)) {
+                emitter.randomStream = nullptr;
+            }
+            continue;
+        }
+        if (emitter.sounds.empty()) {
+            continue;
+        }
+        emitter.delay -= elapsedCycles;
+        if (emitter.delay > 0) {
+            continue;
+        }
+        const int32_t pick = Random::NextInt(int32_t(emitter.sounds.size()));
+        // Not here yet: the pause stays over, so the next frame picks again.
+        if (const auto sample = effects.RenderEffect(emitter.sounds[size_t(pick)])) {
+            emitter.randomStream = audio.PlayEffect(sample, volume, 0);
+            emitter.delay = AmbientPause(emitter);
+        }
+    }
+}
+
+void AmbientSounds::StopAll(AudioService& audio)
+{
+    for (LocSoundEmitter& emitter : m_emitters) {
+        DropStream(emitter.loopStream, audio);
+        DropStream(emitter.randomStream, audio);
+    }
+    m_emitters.clear();
+}
+
+} // namespace zun
