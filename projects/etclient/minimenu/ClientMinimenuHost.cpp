@@ -123,10 +123,15 @@ void ClientMinimenuHost::InvalidateComponent(int32_t combinedId)
 }
 
 void ClientMinimenuHost::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, int32_t identifier,
-                                          std::string_view option, std::string_view target, int32_t x, int32_t y,
+                                          std::string_view option, const MinimenuTargetPart& target, int32_t x, int32_t y,
                                           const vmk::shared_ptr<tidemark::IfType>& pComponent)
 {
-    m_client.DoMinimenuAction(param0, param1, action, identifier, option, target, x, y, pComponent);
+    // The menu's own press position is not used: a walk entry carries its
+    // pointer position in its parameters.
+    (void)option;
+    (void)x;
+    (void)y;
+    m_client.DoMinimenuAction(param0, param1, action, identifier, target, pComponent);
 }
 
 void ClientMinimenuHost::PlayHaptic(Haptic moment)
