@@ -529,6 +529,11 @@ public:
     // the pending continue released.
     void CloseInterfaces();
     MinimenuActionState& GetMinimenuActionState() { return m_minimenuActions; }
+    // Redraw requested (InvalidateScreenRect) or drawn this frame
+    // (MarkScreenRectDrawn) for every registered screen rectangle that
+    // overlaps the area (canvas units, strict overlap).
+    void InvalidateScreenRect(int32_t x, int32_t y, int32_t width, int32_t height);
+    void MarkScreenRectDrawn(int32_t x, int32_t y, int32_t width, int32_t height);
     // Client message 39: the continue button `combinedId` (sub id `subId`).
     void SendContinue(int32_t combinedId, int32_t subId);
     // The in-game cycle's minimenu step: the queued action runs, the closed
@@ -1160,12 +1165,17 @@ public:
     void SendFocusPosition(int32_t x, int32_t z, int32_t level, int32_t flags);
 
     // The ground-object list of a build-area tile (level 0-3, x and z 0-103).
+    // Scripts and the console pass any coordinate: outside the area the
+    // answer is an empty list (warned), emptied again on every such call.
     GroundObjList& GetGroundObjList(int32_t level, int32_t x, int32_t z)
     {
-        ZUN_ASSERT(uint32_t(level) < uint32_t(LEVEL_COUNT) && uint32_t(x) < uint32_t(BUILD_AREA_SIZE) &&
-                   uint32_t(z) < uint32_t(BUILD_AREA_SIZE));
+        if (uint32_t(level) >= uint32_t(LEVEL_COUNT) || uint32_t(x) >= uint32_t(BUILD_AREA_SIZE) ||
+            uint32_t(z) >= uint32_t(BUILD_AREA_SIZE)) [[unlikely]] {
+            return GetGroundObjListOutside(level, x, z);
+        }
         return m_groundObjs[(size_t(level) * BUILD_AREA_SIZE + size_t(x)) * BUILD_AREA_SIZE + size_t(z)];
     }
+    GroundObjList& GetGroundObjListOutside(int32_t level, int32_t x, int32_t z);
     // The squares of the last rebuild, in the order they were listed.
     const vmk::vector<MapSquare>& GetRegionSquares() const { return m_regionSquares; }
     vmk::vector<MapSquare>& GetRegionSquares() { return m_regionSquares; }
@@ -1705,6 +1715,7 @@ private:
     ClientMinimenuHost m_minimenuHost{*this};
     vmk::unique_ptr<Minimenu> m_pMinimenu;
     MinimenuActionState m_minimenuActions;
+    GroundObjList m_groundObjsOutside;
     ClientTouchInputHost m_touchHost{*this};
     tidemark::TouchInputController m_touchInput{m_touchHost};
 };
