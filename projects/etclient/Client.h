@@ -38,6 +38,7 @@
 #include "projects/etclient/input/ClientTouchInputHost.h"
 #include "projects/etclient/input/TouchInteraction.h"
 #include "projects/etclient/minimenu/ClientMinimenuHost.h"
+#include "projects/etclient/minimenu/MinimenuActionState.h"
 #include "projects/etclient/drawing/FogFade.h"
 #include "projects/etclient/chat/FriendsChat.h"
 #include "projects/etclient/buildarea/GroundObject.h"
@@ -398,9 +399,6 @@ public:
     // the option and its text, then options 1 to 10 allowed by the event
     // mask go to the server (while connected).
     void DoComponentOp(int32_t option, const vmk::shared_ptr<IfType>& pComponent, std::string_view text);
-    // False for a content type whose button keeps the option from the
-    // server (the character design's).
-    bool RunButtonContentType(int32_t contentType);
     // The target verb as stored, or empty when the component takes no
     // targets or the verb is blank.
     vmk::string GetTargetVerb(const IfType& component) const;
@@ -575,11 +573,30 @@ public:
                         vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> crossSprites);
     Minimenu* GetMinimenu() const { return m_pMinimenu.get(); }
     ClientMinimenuHost& GetMinimenuHost() { return m_minimenuHost; }
-    // The action executor of the minimenu's entries. Until it runs the
-    // actions it records them (GetMinimenuHost().m_actions).
+    // The action executor of the minimenu's entries: the entry's client
+    // message, its triggers and local effects, then the common ending.
     void DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, int32_t identifier,
-                          std::string_view option, std::string_view target, int32_t x, int32_t y,
-                          const vmk::shared_ptr<tidemark::IfType>& pComponent);
+                          const MinimenuTargetPart& target, const vmk::shared_ptr<tidemark::IfType>& pComponent);
+    // The location of the typecode becomes the scripts' active location and
+    // its type's trigger 78 runs; a typecode without a type runs nothing.
+    void RunLocOpTrigger(int32_t locId, int64_t typecode);
+    // The ground object the target part names (id and key on the
+    // typecode's tile) becomes the active object and its trigger 79 runs.
+    void RunObjOpTrigger(const MinimenuTargetPart& target);
+    // Client message 41: examine an object.
+    void SendExamineObj(int32_t objId);
+    // A button's content type on the client side; whether the button's own
+    // message is still to be sent.
+    bool RunButtonContentType(int32_t contentType);
+    // The close button: message 25, every closable sub-interface closed and
+    // the pending continue released.
+    void CloseInterfaces();
+    MinimenuActionState& GetMinimenuActionState() { return m_minimenuActions; }
+    // Redraw requested (InvalidateScreenRect) or drawn this frame
+    // (MarkScreenRectDrawn) for every registered screen rectangle that
+    // overlaps the area (canvas units, strict overlap).
+    void InvalidateScreenRect(int32_t x, int32_t y, int32_t width, int32_t height);
+    void MarkScreenRectDrawn(int32_t x, int32_t y, int32_t width, int32_t height);
     // Client message 39: the continue button `combinedId` (sub id `subId`).
     void SendContinue(int32_t combinedId, int32_t subId);
     // The in-game cycle's minimenu step: the queued action runs, the closed
@@ -1296,12 +1313,17 @@ public:
     void SendFocusPosition(int32_t x, int32_t z, int32_t level, int32_t flags);
 
     // The ground-object list of a build-area tile (level 0-3, x and z 0-103).
+    // Scripts and the console pass any coordinate: outside the area the
+    // answer is an empty list (warned), emptied again on every such call.
     GroundObjList& GetGroundObjList(int32_t level, int32_t x, int32_t z)
     {
-        ZUN_ASSERT(uint32_t(level) < uint32_t(LEVEL_COUNT) && uint32_t(x) < uint32_t(BUILD_AREA_SIZE) &&
-                   uint32_t(z) < uint32_t(BUILD_AREA_SIZE));
+        if (uint32_t(level) >= uint32_t(LEVEL_COUNT) || uint32_t(x) >= uint32_t(BUILD_AREA_SIZE) ||
+            uint32_t(z) >= uint32_t(BUILD_AREA_SIZE)) [[unlikely]] {
+            return GetGroundObjListOutside(level, x, z);
+        }
         return m_groundObjs[(size_t(level) * BUILD_AREA_SIZE + size_t(x)) * BUILD_AREA_SIZE + size_t(z)];
     }
+    GroundObjList& GetGroundObjListOutside(int32_t level, int32_t x, int32_t z);
     // The squares of the last rebuild, in the order they were listed.
     const vmk::vector<MapSquare>& GetRegionSquares() const { return m_regionSquares; }
     vmk::vector<MapSquare>& GetRegionSquares() { return m_regionSquares; }
@@ -1939,6 +1961,8 @@ private:
     ClientChat m_chat{m_chatHost};
     ClientMinimenuHost m_minimenuHost{*this};
     vmk::unique_ptr<Minimenu> m_pMinimenu;
+    MinimenuActionState m_minimenuActions;
+    GroundObjList m_groundObjsOutside;
     ClientTouchInputHost m_touchHost{*this};
     tidemark::TouchInputController m_touchInput{m_touchHost};
 };

@@ -26,10 +26,6 @@ namespace {
 constexpr std::array<int32_t, 10> OPTION_MESSAGES = {35, 17, 5, 93, 37, 52, 44, 14, 9, 24};
 constexpr int32_t OPTION_HOOK = 1409;
 constexpr int32_t OPTION_BUDGET = 500000;
-// The character design's buttons: they change the design and tell the
-// server nothing.
-constexpr int32_t DESIGN_BUTTON_FIRST = 300;
-constexpr int32_t DESIGN_BUTTON_LAST = 325;
 constexpr uint32_t TARGET_MASK_BITS = 0x3Fu << 11;
 
 bool IsBlank(char c)
@@ -72,13 +68,6 @@ void Client::DoComponentOp(int32_t option, const vmk::shared_ptr<IfType>& pCompo
     message.p.PutUInt16(uint16_t(uint32_t(component.m_subId) & 0xFFFF));
     message.p.PutUInt16(uint16_t(uint32_t(component.m_objectId) & 0xFFFF));
     pConnection->Send(message);
-}
-
-bool Client::RunButtonContentType(int32_t contentType)
-{
-    // The design buttons' changes to the design are the menu's; here they
-    // only keep the option from the server.
-    return contentType < DESIGN_BUTTON_FIRST || contentType > DESIGN_BUTTON_LAST;
 }
 
 vmk::string Client::GetTargetVerb(const IfType& component) const

@@ -16,7 +16,6 @@ namespace zun {
 namespace {
 constexpr int32_t CLIENT_MESSAGE_CONTINUE = 39;
 constexpr int32_t LOGIN_ATTACK_MODE = 3;
-constexpr size_t MAX_RECORDED_ACTIONS = 64;
 } // namespace
 
 void Client::CreateMinimenu(vmk::shared_ptr<tidemark::PixFont> pFont,
@@ -29,29 +28,6 @@ void Client::CreateMinimenu(vmk::shared_ptr<tidemark::PixFont> pFont,
     const bool rowBackgrounds = m_minimenuHost.IsMobileLayout();
     m_pMinimenu = vmk::make_unique<Minimenu>(m_minimenuHost, std::move(pFont), std::move(pCross), rowBackgrounds);
     m_pMinimenu->Reset();
-}
-
-void Client::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, int32_t identifier,
-                              std::string_view option, std::string_view target, int32_t x, int32_t y,
-                              const vmk::shared_ptr<tidemark::IfType>& pComponent)
-{
-    // The actions are recorded until the executor sends them; only the last
-    // few are kept, as every tap of a long session lands here.
-    vmk::vector<MinimenuActionRecord>& actions = m_minimenuHost.m_actions;
-    if (actions.size() >= MAX_RECORDED_ACTIONS) {
-        actions.erase(actions.begin());
-    }
-    MinimenuActionRecord record;
-    record.m_param0 = param0;
-    record.m_param1 = param1;
-    record.m_action = action;
-    record.m_identifier = identifier;
-    record.m_option.assign(option);
-    record.m_target.assign(target);
-    record.m_x = x;
-    record.m_y = y;
-    record.m_hasComponent = pComponent != nullptr;
-    actions.push_back(std::move(record));
 }
 
 void Client::SendContinue(int32_t combinedId, int32_t subId)
@@ -75,8 +51,8 @@ void Client::RunQueuedMinimenuAction()
     }
     const MinimenuEntry entry = *pQueued;
     Minimenu::ClearQueuedAction();
-    DoMinimenuAction(entry.param0, entry.param1, entry.action, entry.identifier, {}, entry.target, 0, 0,
-                     entry.GetComponent());
+    const MinimenuTargetPart target{entry.target, entry.subjectTypecode, entry.subjectCount};
+    DoMinimenuAction(entry.param0, entry.param1, entry.action, entry.identifier, target, entry.GetComponent());
 }
 
 void Client::UpdateMinimenu()

@@ -29,12 +29,6 @@ namespace {
 constexpr int32_t MENU_HAPTIC_PRESET = 4;
 constexpr int32_t MENU_SPRITE_ARCHIVE = 8;
 
-bool RectsOverlap(int32_t ax, int32_t ay, int32_t aw, int32_t ah, int32_t bx, int32_t by, int32_t bw, int32_t bh)
-{
-    return int64_t(ax) < int64_t(bx) + bw && int64_t(bx) < int64_t(ax) + aw && int64_t(ay) < int64_t(by) + bh &&
-           int64_t(by) < int64_t(ay) + ah;
-}
-
 } // namespace
 
 tidemark::TouchInputController& ClientMinimenuHost::GetTouch()
@@ -131,10 +125,15 @@ void ClientMinimenuHost::InvalidateComponent(int32_t combinedId)
 }
 
 void ClientMinimenuHost::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, int32_t identifier,
-                                          std::string_view option, std::string_view target, int32_t x, int32_t y,
+                                          std::string_view option, const MinimenuTargetPart& target, int32_t x, int32_t y,
                                           const vmk::shared_ptr<tidemark::IfType>& pComponent)
 {
-    m_client.DoMinimenuAction(param0, param1, action, identifier, option, target, x, y, pComponent);
+    // The menu's own press position is not used: a walk entry carries its
+    // pointer position in its parameters.
+    (void)option;
+    (void)x;
+    (void)y;
+    m_client.DoMinimenuAction(param0, param1, action, identifier, target, pComponent);
 }
 
 void ClientMinimenuHost::PlayHaptic(Haptic moment)
@@ -153,22 +152,12 @@ void ClientMinimenuHost::PlayHaptic(Haptic moment)
 
 void ClientMinimenuHost::InvalidateScreenRect(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    Client::ScreenRects& rects = m_client.GetScreenRects();
-    for (int32_t i = 0; i < rects.m_count && i < Client::MAX_SCREEN_RECTS; ++i) {
-        if (RectsOverlap(x, y, width, height, rects.m_x[i], rects.m_y[i], rects.m_width[i], rects.m_height[i])) {
-            rects.m_redrawRequested[i] = 1;
-        }
-    }
+    m_client.InvalidateScreenRect(x, y, width, height);
 }
 
 void ClientMinimenuHost::MarkScreenRectChanged(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    Client::ScreenRects& rects = m_client.GetScreenRects();
-    for (int32_t i = 0; i < rects.m_count && i < Client::MAX_SCREEN_RECTS; ++i) {
-        if (RectsOverlap(x, y, width, height, rects.m_x[i], rects.m_y[i], rects.m_width[i], rects.m_height[i])) {
-            rects.m_drawnThisFrame[i] = 1;
-        }
-    }
+    m_client.MarkScreenRectDrawn(x, y, width, height);
 }
 
 int32_t ClientMinimenuHost::GetComponentEvents(const tidemark::IfType& component)

@@ -1,7 +1,6 @@
 #pragma once
 // The client's side of the minimenu: its touch controller, game view,
-// scripts and screen rectangles, and the executor's record of the actions
-// handed to Client::DoMinimenuAction.
+// scripts and screen rectangles; its actions go to Client::DoMinimenuAction.
 
 #include "projects/etclient/minimenu/MinimenuHost.h"
 
@@ -9,7 +8,7 @@ namespace zun {
 
 class Client;
 
-// One action the minimenu handed to the client's executor.
+// One action the minimenu handed to an executor (tests record these).
 struct MinimenuActionRecord {
     int32_t m_param0 = 0;
     int32_t m_param1 = 0;
@@ -42,7 +41,7 @@ public:
     void RunTargetHook(int32_t combinedId, int32_t subId, bool enter) override;
     void InvalidateComponent(int32_t combinedId) override;
     void DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, int32_t identifier,
-                          std::string_view option, std::string_view target, int32_t x, int32_t y,
+                          std::string_view option, const MinimenuTargetPart& target, int32_t x, int32_t y,
                           const vmk::shared_ptr<tidemark::IfType>& pComponent) override;
     void PlayHaptic(Haptic moment) override;
     void InvalidateScreenRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
@@ -73,7 +72,6 @@ public:
     // The world click the open menu asked for, (-1, -1) when none.
     int32_t m_worldClickX = -1;
     int32_t m_worldClickY = -1;
-    vmk::vector<MinimenuActionRecord> m_actions;
     // The inventory slot the menu's pass found under the pointer.
     int32_t m_menuSlot = -1;
     int32_t m_menuSlotComponent = -1;

@@ -5,6 +5,7 @@
 
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
+#include "projects/etclient/minimenu/MinimenuActionState.h"
 
 #include <array>
 #include <cstdint>
@@ -135,7 +136,7 @@ public:
     virtual void RunTargetHook(int32_t combinedId, int32_t subId, bool enter) = 0;
     virtual void InvalidateComponent(int32_t combinedId) = 0;
     virtual void DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, int32_t identifier,
-                                  std::string_view option, std::string_view target, int32_t x, int32_t y,
+                                  std::string_view option, const MinimenuTargetPart& target, int32_t x, int32_t y,
                                   const vmk::shared_ptr<tidemark::IfType>& pComponent) = 0;
     // Haptic preset 4 when the device has haptics and the option is on.
     virtual void PlayHaptic(Haptic moment) = 0;

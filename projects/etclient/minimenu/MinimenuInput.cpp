@@ -225,7 +225,8 @@ void Minimenu::ExecuteEntry(const MinimenuEntry& entry, int32_t x, int32_t y)
 {
     const vmk::string option = entry.option;
     const vmk::shared_ptr<tidemark::IfType> pComponent = entry.GetComponent();
-    m_host.DoMinimenuAction(entry.param0, entry.param1, entry.action, entry.identifier, option, entry.target, x, y,
+    const MinimenuTargetPart target{entry.target, entry.subjectTypecode, entry.subjectCount};
+    m_host.DoMinimenuAction(entry.param0, entry.param1, entry.action, entry.identifier, option, target, x, y,
                             pComponent);
     if (IsClickCrossCode(entry.action)) {
         ShowClickCrossWithText(x, y, true, entry.target, option);

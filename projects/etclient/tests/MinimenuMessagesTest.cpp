@@ -78,16 +78,5 @@ TEST_F(MinimenuMessagesTest, TheServersPlayerOptionsReachTheMinimenuAndALoginCle
     EXPECT_EQ(pMenu->GetNpcAttackOption(), 3);
 }
 
-TEST_F(MinimenuMessagesTest, TheRecordingExecutorKeepsOnlyTheLatestActions)
-{
-    for (int32_t i = 0; i < 70; ++i) {
-        m_pClient->DoMinimenuAction(i, 0, 23, 0, "Walk here", "", 0, 0, {});
-    }
-    const auto& actions = m_pClient->GetMinimenuHost().m_actions;
-    ASSERT_EQ(actions.size(), 64u);
-    EXPECT_EQ(actions.front().m_param0, 6);
-    EXPECT_EQ(actions.back().m_param0, 69);
-}
-
 } // namespace
 } // namespace zun::tidemark::testing_connection

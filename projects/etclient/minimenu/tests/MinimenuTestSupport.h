@@ -50,7 +50,7 @@ public:
     void RunTargetHook(int32_t, int32_t, bool) override {}
     void InvalidateComponent(int32_t combinedId) override { m_invalidated.push_back(combinedId); }
     void DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, int32_t identifier,
-                          std::string_view option, std::string_view target, int32_t x, int32_t y,
+                          std::string_view option, const MinimenuTargetPart& target, int32_t x, int32_t y,
                           const vmk::shared_ptr<tidemark::IfType>& pComponent) override
     {
         MinimenuActionRecord record;
@@ -59,7 +59,7 @@ public:
         record.m_action = action;
         record.m_identifier = identifier;
         record.m_option.assign(option);
-        record.m_target.assign(target);
+        record.m_target.assign(target.m_text);
         record.m_x = x;
         record.m_y = y;
         record.m_hasComponent = pComponent != nullptr;

@@ -1,0 +1,49 @@
+// The redraw marks of the screen-rectangle table and the bounded
+// ground-object lookup that scripts and the console reach.
+
+#include "libs/vmk/WarningChannel.h"
+#include "projects/etclient/Client.h"
+
+namespace zun {
+
+namespace {
+
+constinit WarningChannel g_groundListWarnings{"ground objects"};
+
+bool ScreenRectsOverlap(int32_t ax, int32_t ay, int32_t aw, int32_t ah, int32_t bx, int32_t by, int32_t bw,
+                        int32_t bh)
+{
+    return int64_t(ax) < int64_t(bx) + bw && int64_t(bx) < int64_t(ax) + aw && int64_t(ay) < int64_t(by) + bh &&
+           int64_t(by) < int64_t(ay) + ah;
+}
+
+} // namespace
+
+void Client::InvalidateScreenRect(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    ScreenRects& rects = m_screenRects;
+    for (int32_t i = 0; i < rects.m_count && i < MAX_SCREEN_RECTS; ++i) {
+        if (ScreenRectsOverlap(x, y, width, height, rects.m_x[i], rects.m_y[i], rects.m_width[i], rects.m_height[i])) {
+            rects.m_redrawRequested[i] = 1;
+        }
+    }
+}
+
+void Client::MarkScreenRectDrawn(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    ScreenRects& rects = m_screenRects;
+    for (int32_t i = 0; i < rects.m_count && i < MAX_SCREEN_RECTS; ++i) {
+        if (ScreenRectsOverlap(x, y, width, height, rects.m_x[i], rects.m_y[i], rects.m_width[i], rects.m_height[i])) {
+            rects.m_drawnThisFrame[i] = 1;
+        }
+    }
+}
+
+GroundObjList& Client::GetGroundObjListOutside(int32_t level, int32_t x, int32_t z)
+{
+    g_groundListWarnings.Warn("no ground objects outside the build area (%d, %d, %d)", level, x, z);
+    m_groundObjsOutside.clear();
+    return m_groundObjsOutside;
+}
+
+} // namespace zun
