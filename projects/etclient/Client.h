@@ -955,9 +955,6 @@ public:
     // The minimap while the pointer is over it.
     vmk::shared_ptr<IfType> m_pMinimapHover;
     bool m_minimapZoomEnabled = false;
-    // The build-area tile trigger 47 last ran for.
-    int32_t m_lastTriggerTileX = -1;
-    int32_t m_lastTriggerTileZ = -1;
     // Item presses need key 81 held.
     bool m_itemPressNeedsKey = false;
     int32_t m_menuInventorySlot = -1;

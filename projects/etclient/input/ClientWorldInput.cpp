@@ -192,11 +192,11 @@ void Client::WalkToMinimapPoint(const IfType& minimap, int32_t dx, int32_t dy)
 void Client::RunWalkTrigger(int32_t tileX, int32_t tileZ)
 {
     // Once per tile: tapping the same tile again walks but runs no trigger.
-    if (tileX == m_lastTriggerTileX && tileZ == m_lastTriggerTileZ) {
+    if (tileX == m_minimenuActions.m_lastTriggerX && tileZ == m_minimenuActions.m_lastTriggerZ) {
         return;
     }
-    m_lastTriggerTileX = tileX;
-    m_lastTriggerTileZ = tileZ;
+    m_minimenuActions.m_lastTriggerX = tileX;
+    m_minimenuActions.m_lastTriggerZ = tileZ;
     if (m_pScripts == nullptr) {
         return;
     }

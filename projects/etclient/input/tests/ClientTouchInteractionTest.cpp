@@ -454,8 +454,8 @@ TEST_F(MinimapInputTest, ATapWalksWithTheConstantBytesAndRunsTheTriggerOncePerTi
     EXPECT_EQ(Input().m_state, Touch::STATE_IDLE) << "the gesture ends";
     // Offsets (5, -5) from the centre, a quarter turn, 2 pixels a tile:
     // tile (62, 67) of the area.
-    EXPECT_EQ(m_pClient->m_lastTriggerTileX, 62);
-    EXPECT_EQ(m_pClient->m_lastTriggerTileZ, 67);
+    EXPECT_EQ(m_pClient->GetMinimenuActionState().m_lastTriggerX, 62);
+    EXPECT_EQ(m_pClient->GetMinimenuActionState().m_lastTriggerZ, 67);
     Tap(15, 5);
     const std::vector<PeerClientMessage> sent = Sent(2);
     ASSERT_EQ(sent.size(), 2u);
@@ -479,7 +479,7 @@ TEST_F(MinimapInputTest, ATapOnTheFrameOutsideTheRowSpanSendsNothingAndKeepsTheG
     m_peer.ReceiveClientMessages(1);
     Tap(3, 0);
     EXPECT_EQ(Input().m_state, Touch::STATE_TAP);
-    EXPECT_EQ(m_pClient->m_lastTriggerTileX, -1);
+    EXPECT_EQ(m_pClient->GetMinimenuActionState().m_lastTriggerX, -1);
     Tap(10, 0); // the first clear pixel of the row
     EXPECT_EQ(Input().m_state, Touch::STATE_IDLE);
     const std::vector<PeerClientMessage> sent = Sent(1);
@@ -551,8 +551,8 @@ TEST_F(ClientTouchInteractionTest, TheWalkClickSendsMessage95AndClearsTheClick)
     Input().m_keyHeld[81] = 1;
     m_pClient->UpdateWorldClick();
     EXPECT_EQ(world.m_clickedX, -1);
-    EXPECT_EQ(m_pClient->m_lastTriggerTileX, 10);
-    EXPECT_EQ(m_pClient->m_lastTriggerTileZ, 20);
+    EXPECT_EQ(m_pClient->GetMinimenuActionState().m_lastTriggerX, 10);
+    EXPECT_EQ(m_pClient->GetMinimenuActionState().m_lastTriggerZ, 20);
     m_pClient->UpdateWorldClick(); // cleared: nothing more
     const std::vector<PeerClientMessage> sent = Sent(1);
     ASSERT_EQ(sent.size(), 1u);
