@@ -105,8 +105,8 @@ public:
     void RunTrigger(int32_t) override {}
     void RunTargetHook(int32_t, int32_t, bool) override {}
     void InvalidateComponent(int32_t) override {}
-    void DoMinimenuAction(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, int32_t, int32_t,
-                          const vmk::shared_ptr<zun::tidemark::IfType>&) override
+    void DoMinimenuAction(int32_t, int32_t, int32_t, int32_t, std::string_view, const zun::MinimenuTargetPart&,
+                          int32_t, int32_t, const vmk::shared_ptr<zun::tidemark::IfType>&) override
     {
     }
     void PlayHaptic(Haptic) override {}

@@ -129,9 +129,8 @@ void Client::UpdateMinimapInput(const vmk::shared_ptr<IfType>& pMinimap, int32_t
     if (zoom == m_minimapScale) {
         return;
     }
+    // Resizes and draws the image again at once.
     SetMinimapScale(zoom);
-    m_minimapLevel = m_currentLevel;
-    m_services.m_pGameTick->BuildMinimap(*this, m_currentLevel);
 }
 
 void Client::WalkToMinimapPoint(const IfType& minimap, int32_t dx, int32_t dy)

@@ -45,9 +45,7 @@ public:
     {
         m_lists.push_back(list.empty() ? -1 : list.front()->m_id);
     }
-    void BuildMinimap(Client&, int32_t level) override { m_builtLevels.push_back(level); }
     std::vector<int32_t> m_lists;
-    std::vector<int32_t> m_builtLevels;
 };
 
 // 20 x 20: the map shows through the clear pixels; the top row's first ten
@@ -505,9 +503,10 @@ TEST_F(MinimapInputTest, TheWheelAndPinchZoomBetweenTwoAndEightAndRebuildTheImag
         m_pClient->m_gestureDeltaB = c.m_pinch;
         m_pClient->UpdateMinimapInput(m_pMinimap, 300, 10, true);
         EXPECT_EQ(m_pClient->GetMinimapScale(), c.m_zoom) << c.m_wheel << ", " << c.m_pinch;
+        // The image is drawn again at the new size.
+        const size_t side = size_t(m_pClient->GetMinimapImageSide());
+        EXPECT_EQ(m_pClient->GetMinimapPixels().size(), side * side) << c.m_wheel << ", " << c.m_pinch;
     }
-    // Six changes, none for the still step and the step past 8.
-    EXPECT_EQ(m_pTick->m_builtLevels, (std::vector<int32_t>{2, 2, 2, 2, 2, 2}));
     EXPECT_EQ(m_pClient->m_pMinimapHover, m_pMinimap);
     EXPECT_TRUE(m_pClient->GetTouchInputHost().IsPointerOverMinimap());
 
