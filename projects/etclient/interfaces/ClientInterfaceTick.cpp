@@ -37,7 +37,7 @@ constexpr int32_t KEY_STAFF_SHIFT = 81;
 constexpr int32_t STAFF_MAX_LEVEL = 3;
 constexpr int32_t DRAG_START_TICKS = 4;
 constexpr int32_t DRAG_START_DISTANCE = 5;
-constexpr int32_t DRAG_HAPTIC_PRESET = 4;
+constexpr int32_t ITEM_DRAG_HAPTIC_PRESET = 4;
 constexpr int32_t INSERT_CONTENT_TYPE = 206;
 constexpr uint32_t EVENT_ITEM_MOVES = 1u << 29;
 constexpr int32_t FINE_PER_TILE = 128;
@@ -145,7 +145,7 @@ void Client::UpdateDragAndDrop()
                                               std::abs(int64_t(py) - input.m_dragPressY) > DRAG_START_DISTANCE)) {
                 const OptionStoreService* pOptions = m_services.m_pGameOptions.get();
                 if (!input.m_itemDragging && pOptions != nullptr && pOptions->GetValue("HapticOnDrag", 0) != 0) {
-                    PlayHaptic(DRAG_HAPTIC_PRESET);
+                    PlayHaptic(ITEM_DRAG_HAPTIC_PRESET);
                 }
                 input.m_itemDragging = true;
             }

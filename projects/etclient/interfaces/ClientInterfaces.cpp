@@ -14,10 +14,10 @@ namespace zun {
 
 namespace {
 
-constexpr int32_t INTERFACE_ARCHIVE = 3;
-constexpr int32_t MODEL_ARCHIVE = 7;
-constexpr int32_t SPRITE_ARCHIVE = 8;
-constexpr int32_t FONT_METRICS_ARCHIVE = 13;
+constexpr int32_t IF_INTERFACE_ARCHIVE = 3;
+constexpr int32_t IF_MODEL_ARCHIVE = 7;
+constexpr int32_t IF_SPRITE_ARCHIVE = 8;
+constexpr int32_t IF_FONT_METRICS_ARCHIVE = 13;
 
 constexpr int32_t MODEL_KIND_NONE = 0;
 constexpr int32_t MODEL_KIND_OBJECT = 4;
@@ -43,8 +43,8 @@ ClientInterfaces::~ClientInterfaces()
 
 void ClientInterfaces::SetArchives(Client& client)
 {
-    tidemark::IfType::SetArchives(client.ShareArchive(INTERFACE_ARCHIVE), client.ShareArchive(MODEL_ARCHIVE),
-                                  client.ShareArchive(SPRITE_ARCHIVE), client.ShareArchive(FONT_METRICS_ARCHIVE));
+    tidemark::IfType::SetArchives(client.ShareArchive(IF_INTERFACE_ARCHIVE), client.ShareArchive(IF_MODEL_ARCHIVE),
+                                  client.ShareArchive(IF_SPRITE_ARCHIVE), client.ShareArchive(IF_FONT_METRICS_ARCHIVE));
 }
 
 int32_t ClientInterfaces::GetInventorySlotCount(int32_t component)

@@ -48,7 +48,7 @@ constexpr int32_t TRIGGER_NPC_OP = 80;
 constexpr int32_t TRIGGER_PLAYER_OP = 81;
 constexpr int32_t NPC_SLOTS = 32768;
 constexpr int32_t PLAYER_SLOTS = 2048;
-constexpr int32_t MENU_LEVELS = 4;
+constexpr int32_t ACTION_LEVELS = 4;
 constexpr int32_t AREA_TILES = 104;
 constexpr int32_t EXAMINE_COUNT_LOCAL = 100000;
 constexpr int32_t CHAT_TYPE_EXAMINE = 27;
@@ -223,7 +223,7 @@ TypecodeParts SplitTypecode(int64_t typecode)
 
 bool IsInsideArea(int32_t level, int32_t x, int32_t z)
 {
-    return uint32_t(level) < uint32_t(MENU_LEVELS) && uint32_t(x) < uint32_t(AREA_TILES) &&
+    return uint32_t(level) < uint32_t(ACTION_LEVELS) && uint32_t(x) < uint32_t(AREA_TILES) &&
            uint32_t(z) < uint32_t(AREA_TILES);
 }
 

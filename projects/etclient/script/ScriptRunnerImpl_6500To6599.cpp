@@ -30,7 +30,7 @@ namespace {
 constexpr int32_t KEYBOARD_TEXT_KIND = 2;
 constexpr int32_t KEYBOARD_NUMBER_KIND = 1;
 // The keyboard field's longest text.
-constexpr int32_t KEYBOARD_TEXT_LIMIT = 200;
+constexpr int32_t SCRIPT_KEYBOARD_TEXT_LIMIT = 200;
 constexpr int32_t WORLD_OPERAND = 8;
 constexpr int32_t BATTERY_UNKNOWN = -100;
 constexpr int32_t LAST_HAPTIC_PRESET = int32_t(hal::Haptics::Preset::IMPACT_HEAVY);
@@ -79,7 +79,7 @@ void OpenKeyboard(Client& client, int32_t kind, const vmk::string& text)
     });
     pApplication->PostMainThreadTask([inputType](BaseApp& application) {
         if (InputHAL* pInput = application.GetInput()) {
-            pInput->StartTextInput(inputType, "", KEYBOARD_TEXT_LIMIT, false);
+            pInput->StartTextInput(inputType, "", SCRIPT_KEYBOARD_TEXT_LIMIT, false);
         }
     });
 }
