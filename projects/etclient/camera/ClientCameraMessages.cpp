@@ -12,7 +12,7 @@ namespace zun {
 namespace {
 
 constexpr const char* CAMERA_SHORT_PAYLOAD = "payload ends early";
-constexpr int32_t CAMERA_ANGLE_MASK = 2047;
+constexpr int32_t CAMERA_MESSAGE_ANGLE_MASK = 2047;
 // 2048 / 2 pi, held in single precision as the camera step holds it.
 constexpr double RADIANS_TO_ANGLE = static_cast<double>(325.949005f);
 
@@ -23,7 +23,7 @@ int32_t TileCentre(int32_t tile)
 
 int32_t ToAngle(double radians)
 {
-    return static_cast<int32_t>(std::trunc(radians * RADIANS_TO_ANGLE)) & CAMERA_ANGLE_MASK;
+    return static_cast<int32_t>(std::trunc(radians * RADIANS_TO_ANGLE)) & CAMERA_MESSAGE_ANGLE_MASK;
 }
 
 // A move or look-at message: tile x, tile z, height, speed, acceleration.

@@ -27,7 +27,7 @@ constexpr int32_t FINE_TILE_SHIFT = 7;
 
 enum class ValueOperator { ADD, SUBTRACT, DIVIDE, MULTIPLY };
 
-int32_t WrapAdd(int32_t a, int32_t b)
+int32_t ValueWrapAdd(int32_t a, int32_t b)
 {
     return int32_t(uint32_t(a) + uint32_t(b));
 }
@@ -47,7 +47,7 @@ int32_t Combine(ValueOperator op, int32_t result, int32_t value)
         return result / value;
     case ValueOperator::ADD: break;
     }
-    return WrapAdd(result, value);
+    return ValueWrapAdd(result, value);
 }
 
 // Reads one word of a script; false past its end.
@@ -172,14 +172,14 @@ int32_t Client::RunComponentValueScript(const IfType& component, int32_t index)
             if (!ObjectCounts(a, m_members)) break;
             const size_t slots = std::min(pInventory->m_inventoryIds.size(), pInventory->m_inventoryCounts.size());
             for (size_t s = 0; s < slots; ++s) {
-                if (pInventory->m_inventoryIds[s] != WrapAdd(a, 1)) {
+                if (pInventory->m_inventoryIds[s] != ValueWrapAdd(a, 1)) {
                     continue;
                 }
                 if (opcode == 10) {
                     value = VALUE_SCRIPT_HELD;
                     break;
                 }
-                value = WrapAdd(value, pInventory->m_inventoryCounts[s]);
+                value = ValueWrapAdd(value, pInventory->m_inventoryCounts[s]);
             }
             break;
         }
@@ -208,7 +208,7 @@ int32_t Client::RunComponentValueScript(const IfType& component, int32_t index)
             break;
         case 9:
             for (int32_t s = 0; s < SUMMED_STATS; ++s) {
-                value = WrapAdd(value, vars.GetStatBaseLevel(s));
+                value = ValueWrapAdd(value, vars.GetStatBaseLevel(s));
             }
             break;
         case 11: value = vars.GetMiscByte(); break;
@@ -232,8 +232,8 @@ int32_t Client::RunComponentValueScript(const IfType& component, int32_t index)
                 broken = "needs the local player";
                 break;
             }
-            value = opcode == 18 ? WrapAdd(m_mapBaseX, pLocal->m_fineX >> FINE_TILE_SHIFT)
-                                 : WrapAdd(m_mapBaseZ, pLocal->m_fineZ >> FINE_TILE_SHIFT);
+            value = opcode == 18 ? ValueWrapAdd(m_mapBaseX, pLocal->m_fineX >> FINE_TILE_SHIFT)
+                                 : ValueWrapAdd(m_mapBaseZ, pLocal->m_fineZ >> FINE_TILE_SHIFT);
             break;
         case 20:
             if (!operand(a)) break;

@@ -49,7 +49,7 @@ constexpr int32_t TRIGGER_PLAYER_OP = 81;
 constexpr int32_t NPC_SLOTS = 32768;
 constexpr int32_t PLAYER_SLOTS = 2048;
 constexpr int32_t ACTION_LEVELS = 4;
-constexpr int32_t AREA_TILES = 104;
+constexpr int32_t ACTION_AREA_TILES = 104;
 constexpr int32_t EXAMINE_COUNT_LOCAL = 100000;
 constexpr int32_t CHAT_TYPE_EXAMINE = 27;
 constexpr int32_t LOGOUT_REQUEST_TICKS = 250;
@@ -223,8 +223,8 @@ TypecodeParts SplitTypecode(int64_t typecode)
 
 bool IsInsideArea(int32_t level, int32_t x, int32_t z)
 {
-    return uint32_t(level) < uint32_t(ACTION_LEVELS) && uint32_t(x) < uint32_t(AREA_TILES) &&
-           uint32_t(z) < uint32_t(AREA_TILES);
+    return uint32_t(level) < uint32_t(ACTION_LEVELS) && uint32_t(x) < uint32_t(ACTION_AREA_TILES) &&
+           uint32_t(z) < uint32_t(ACTION_AREA_TILES);
 }
 
 // The ported client's location reference of a typecode; no type when the
