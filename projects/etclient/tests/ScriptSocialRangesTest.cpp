@@ -224,7 +224,7 @@ TEST_F(ScriptSocialRangesTest, ChannelMembersReadAndSortByTheirRules)
 
 TEST_F(ScriptSocialRangesTest, MemberListAnswersAreKeptUntilTheListChanges)
 {
-    const int32_t ask = Add(Op(3626) + I(0) + Op(3627) + I(0));
+    const int32_t ask = Add(I(0) + Op(3626) + I(0) + Op(3627));
     Start();
     MakeChannel({{"Bob", 1, 1, 0}});
     ASSERT_EQ(Run(ask), 0);

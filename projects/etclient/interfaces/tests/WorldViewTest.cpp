@@ -132,7 +132,9 @@ TEST_F(WorldViewTest, TheShakeLastsOneDrawAndKeepsYawAndPitchInRange)
     EXPECT_EQ(client.m_cameraYaw, 2040);
     EXPECT_EQ(client.m_cameraPitch, 380);
 
-    // A whole draw restores it too.
+    // A whole draw restores it too (the server holds the camera, so the
+    // draw does not place it from the orbit).
+    client.m_cameraServerDriven = 1;
     client.DrawWorldView(0, 0, 100, 100, -1);
     EXPECT_EQ(client.m_cameraX, 1000);
     EXPECT_EQ(client.m_cameraYaw, 2040);
