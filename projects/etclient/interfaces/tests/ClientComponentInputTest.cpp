@@ -544,6 +544,8 @@ TEST_F(ClientComponentInputTest, SelfReachingTreesEndTheWalk)
     pDynamic->m_dynamicChildren.push_back(pDynamic);
     Walk();
     EXPECT_LE(Take(Queue::TIMER_HOOKS).size(), size_t(Client::MAX_INTERFACE_DEPTH));
+    // The layer holds itself: let it go.
+    pDynamic->m_dynamicChildren.clear();
 }
 
 TEST_F(ClientComponentInputTest, AQueuedDynamicChildRunsOnlyWhileItsParentHoldsIt)
