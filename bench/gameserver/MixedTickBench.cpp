@@ -9,6 +9,7 @@
 
 #include "bench/gameserver/DispatchHarness.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
+#include "libs/tidemark/sv2lib/configdecoder/EffectAnimType.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
@@ -58,6 +59,11 @@ void ServeRecords(zun::testcontent::ConfigArchive& config)
     seq.replayMode = 1;
     config.Add(zun::tidemark::ConfigGroups::SEQ, 1, zun::testcontent::ConfigRecord(seq));
     config.Add(zun::tidemark::ConfigGroups::OBJ, OBJ_ID, zun::testcontent::ConfigRecord(zun::testcontent::ObjFields{}));
+    // The spot animation plays sequence 1 (without one it would end on the
+    // tick it starts).
+    zun::testcontent::ClientEffectAnimFields effect;
+    effect.seqId = 1;
+    config.Add(zun::tidemark::ConfigGroups::EFFECT_ANIM, EFFECT_ID, zun::testcontent::ConfigRecord(effect));
     const auto archive = config.OpenLoaded();
     // The tick's location step reads the locations it replaces (none here
     // has a record: each has the defaults).
@@ -65,6 +71,8 @@ void ServeRecords(zun::testcontent::ConfigArchive& config)
     zun::tidemark::NpcType::SetProvider(archive, nullptr);
     zun::tidemark::SeqType::SetProvider(archive, nullptr, nullptr);
     zun::tidemark::ObjType::SetProvider(archive, nullptr, false, nullptr);
+    // The animation step reads the spot animations the messages start.
+    zun::tidemark::EffectAnimType::SetProvider(archive, nullptr);
 }
 
 // The NPCs the ticks then update: indices 1 to 255 around the local player.
@@ -196,6 +204,7 @@ void MixedTickOurs(benchmark::State& state)
     zun::tidemark::NpcType::SetProvider(nullptr, nullptr);
     zun::tidemark::SeqType::SetProvider(nullptr, nullptr, nullptr);
     zun::tidemark::ObjType::SetProvider(nullptr, nullptr, false, nullptr);
+    zun::tidemark::EffectAnimType::SetProvider(nullptr, nullptr);
 }
 
 void MixedTickMemcpy(benchmark::State& state)
