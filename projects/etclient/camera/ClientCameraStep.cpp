@@ -310,6 +310,12 @@ void Client::PlaceOrbitCamera(int32_t viewHeight)
         (camera.m_yaw + static_cast<int32_t>(fraction * static_cast<float>(camera.m_yawStep))) & CAMERA_ANGLE_MASK;
     pitch = std::clamp(pitch, ClientCamera::PITCH_MIN, ClientCamera::PITCH_MAX);
     pitch = std::max(pitch, camera.m_pitchFloor / 256);
+    // A pitch shake swings from above its amplitude, so it never dips the
+    // camera under the lowest pitch.
+    const CameraShake& pitchShake = m_cameraShakes[CAMERA_SHAKE_AXES - 1];
+    if (pitchShake.m_active) {
+        pitch = int32_t(std::max<int64_t>(pitch, int64_t(pitchShake.m_amplitude) + ClientCamera::PITCH_MIN));
+    }
     SetCameraFromFocus(camera.m_focusX, camera.m_focusY, camera.m_focusZ, pitch, yaw, 3 * pitch + 600, viewHeight);
 }
 

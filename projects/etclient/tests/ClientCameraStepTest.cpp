@@ -317,6 +317,29 @@ TEST_F(ClientCameraStepTest, TheWorldViewCameraStandsBackFromTheFocus)
     }
 }
 
+TEST_F(ClientCameraStepTest, AnActivePitchShakeRaisesTheOrbitPitchAboveItsAmplitude)
+{
+    Client& c = *m_pClient;
+    struct Case {
+        bool active;
+        int32_t amplitude, pitch, expected;
+    };
+    const Case cases[] = {
+        {false, 60, 150, 150},
+        {true, 60, 150, 188},
+        {true, 10, 150, 150},
+        {true, 200, 300, 328},
+    };
+    for (const Case& t : cases) {
+        c.m_cameraShakes[Client::CAMERA_SHAKE_AXES - 1] = {t.active, 0, t.amplitude, 0, 0};
+        Camera().m_pitch = t.pitch;
+        Camera().m_pitchStep = 0;
+        Camera().m_pitchFloor = 0;
+        c.PlaceOrbitCamera(384);
+        EXPECT_EQ(c.m_cameraPitch, t.expected) << t.active << " " << t.amplitude << " " << t.pitch;
+    }
+}
+
 TEST_F(ClientCameraStepTest, TheStaffsFreeCameraReportsItsTileEveryFiftyTicks)
 {
     ConnectClient();
