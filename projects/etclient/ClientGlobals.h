@@ -62,6 +62,7 @@ struct AnalyticsEventTokens {
     static constexpr const char* LOGIN_INVALID_CREDENTIALS = "lq7c2v";
     static constexpr const char* RECOVERY_OPENED = "r4kd9x";
     static constexpr const char* RECOVERY_RESULT = "r8m2tz";
+    static constexpr const char* RECOVERY_HELP = "r6h3wq";
     static constexpr const char* GAME_CENTER_SIGN_IN = "g3n6wa";
     static constexpr const char* WEB_SIGN_IN = "w5p1ke";
     static constexpr const char* ACCOUNT_CREATION_LINK = "c9h4jb";

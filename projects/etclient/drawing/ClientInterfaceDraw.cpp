@@ -31,6 +31,7 @@
 #include "projects/etclient/entities/PlayerAppearance.h"
 #include "projects/etclient/script/ClientScripts.h"
 #include "projects/etclient/session/ServerConnection.h"
+#include "projects/etclient/titlescreen/TitleScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -584,9 +585,12 @@ void Client::DrawInterfaceLevel(const ComponentList& list, int32_t parentLayer, 
             restoreClip();
             continue;
         }
-        // Content types 1400 to 1402 (world map, title flames) draw through
-        // their own services, which this client does not have; the
-        // component still draws as its type.
+        // Content types 1400 and 1401 (world map) draw through a service
+        // this client does not have; the title flames draw through the
+        // title screen. The component still draws as its type.
+        if (content == TitleScreen::FLAMES_CONTENT_TYPE) {
+            TitleScreen::DrawComponentFlames(m_cycle, cx, surface);
+        }
 
         if (component.m_type == tidemark::IfTypes::CRMVIEW) {
             if (component.m_hidden && &component != state.m_pHovered) {

@@ -230,4 +230,79 @@ TEST_F(TitleScreenDrawTest, TheRevealOpensFromTheCentreLine)
     EXPECT_EQ(half.GetPixel(499 + 64, 5), 0u);
 }
 
+TEST_F(TitleScreenDrawTest, TheWorldSelectMatchesItsPictures)
+{
+    // Each world type free and members, a full and an offline world, a
+    // location past the flag set, a long activity for the tooltip.
+    struct Row {
+        int32_t id;
+        int32_t flags;
+        int32_t players;
+        int32_t location;
+        const char* activity;
+    };
+    const Row rows[] = {
+        {1, 0, 120, 0, "Trade"},
+        {2, zun::WorldEntry::FLAG_MEMBERS, 640, 1, "Quests and skills of every kind"},
+        {3, zun::WorldEntry::FLAG_TYPE_1, 15, 2, "PvP"},
+        {4, zun::WorldEntry::FLAG_TYPE_1 | zun::WorldEntry::FLAG_MEMBERS, 300, 3, ""},
+        {5, zun::WorldEntry::FLAG_GAME_MODE_1, 2000, 4, "Full"},
+        {6, zun::WorldEntry::FLAG_GAME_MODE_1 | zun::WorldEntry::FLAG_MEMBERS, 40, 5, ""},
+        {7, zun::WorldEntry::FLAG_TYPE_3, zun::WorldEntry::PLAYERS_OFFLINE, 6, "Offline"},
+        {8, zun::WorldEntry::FLAG_TYPE_3 | zun::WorldEntry::FLAG_MEMBERS, 1, 7, ""},
+        {9, zun::WorldEntry::FLAG_GAME_MODE_2, 77, 200, "No flag"},
+        {10, zun::WorldEntry::FLAG_GAME_MODE_2 | zun::WorldEntry::FLAG_MEMBERS, 1980, 0, ""},
+    };
+    const auto install = [&rows](int32_t count) {
+        vmk::vector<vmk::unique_ptr<zun::WorldEntry>> entries;
+        for (int32_t i = 0; i < count; ++i) {
+            const Row& row = rows[i % std::size(rows)];
+            auto pEntry = vmk::make_unique<zun::WorldEntry>();
+            pEntry->id = row.id + 10 * (i / int32_t(std::size(rows)));
+            pEntry->flags = row.flags;
+            pEntry->players = row.players;
+            pEntry->location = row.location;
+            pEntry->activity = row.activity;
+            pEntry->host = "127.0.0.1";
+            pEntry->listIndex = i;
+            entries.push_back(std::move(pEntry));
+        }
+        TitleScreen::InstallWorldList(std::move(entries));
+    };
+
+    install(int32_t(std::size(rows)));
+    TitleScreen::OpenWorldSelect();
+    TitleScreen::LoadWorldSelectSprites(*m_pClient);
+    ASSERT_EQ(TitleScreen::m_worldBacks.size(), 10u);
+    ASSERT_NE(TitleScreen::m_leftArrow, nullptr);
+    TitleScreen::m_input.pointerX = -1;
+    TitleScreen::m_input.pointerY = -1;
+    EXPECT_TRUE(zun::golden::MatchesGolden("title/world-select-1000", ToImage(DrawAt(1000, 0))));
+    EXPECT_EQ(TitleScreen::m_hoveredWorld, -1);
+
+    // The pointer on the second world: its cell lit and its activity shown.
+    bool found = false;
+    for (int32_t y = 0; y < HEIGHT && !found; ++y) {
+        for (int32_t x = 0; x < 1000 && !found; ++x) {
+            if (TitleScreen::GetWorldAtPointer(x, y) == 1) {
+                TitleScreen::m_input.pointerX = x + 10;
+                TitleScreen::m_input.pointerY = y + 5;
+                found = true;
+            }
+        }
+    }
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(zun::golden::MatchesGolden("title/world-select-hover-1000", ToImage(DrawAt(1000, 0))));
+    EXPECT_EQ(TitleScreen::m_hoveredWorld, 1);
+
+    // More worlds than fit, scrolled one column: arrows on both sides.
+    install(400);
+    TitleScreen::m_input.pointerX = -1;
+    TitleScreen::m_input.pointerY = -1;
+    TitleScreen::m_worldGridScroll = 1;
+    EXPECT_TRUE(zun::golden::MatchesGolden("title/world-select-scrolled-800", ToImage(DrawAt(800, 44))));
+    EXPECT_EQ(TitleScreen::m_worldGridScroll, 1);
+    EXPECT_GT(TitleScreen::m_worldGrid.m_maxScroll, 1);
+}
+
 } // namespace

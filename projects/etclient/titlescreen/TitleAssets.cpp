@@ -352,6 +352,7 @@ void TitleScreen::ResetState()
     m_leftArrow = nullptr;
     m_rightArrow = nullptr;
     m_pWorldListFetch = nullptr;
+    AbandonRecovery();
     m_worldListWanted = false;
     m_worldList.clear();
     m_worldCount = 0;
@@ -369,6 +370,7 @@ TitleScreen::~TitleScreen()
 {
     // A download still running is cancelled and left to the pool.
     m_pWorldListFetch = nullptr;
+    AbandonRecovery();
     ReleaseTitleAssets();
 }
 

@@ -246,9 +246,7 @@ void HandleLoginBox(Client& client)
             if (TitleScreen::m_cantLoginTarget == 2) {
                 OpenPage(vmk::string(TitleLinks::SUPPORT_HELP));
             } else {
-                // The recovery screen is not part of this client yet: the
-                // web page that recovers an account.
-                OpenPage(SecureWebPage(client, TitleLinks::CANT_LOG_IN_PATH));
+                TitleScreen::ShowForgottenPassword();
             }
             return;
         }
@@ -311,8 +309,7 @@ void HandleInvalidLogin(Client& client)
     if (in.enter || in.escape || TapM(yb + 85, yb + 125)) {
         TitleScreen::ShowLoginBox(client, false);
     } else if (TapM(yb + 135, yb + 175)) {
-        OpenPage(SecureWebPage(client, TitleLinks::CANT_LOG_IN_PATH));
-        OpenedInBrowser();
+        TitleScreen::ShowForgottenPassword();
     }
 }
 
@@ -649,8 +646,7 @@ void Dispatch(Client& client, const tidemark::PixFont* pFooterFont)
         HandleAuthenticator(client);
         break;
     case Mode::FORGOTTEN_PASSWORD:
-        // The recovery screen is not part of this client: back to the box.
-        TitleScreen::ShowLoginBox(client, false);
+        TitleScreen::UpdateForgottenPassword(client);
         break;
     case Mode::PAGE_OPENED:
         HandlePageOpened();
@@ -936,6 +932,10 @@ void TitleScreen::UpdateTitle(Client& client)
     const tidemark::PixFont* pFont = nullptr;
     if (FontService* pFonts = client.GetServices().m_pFonts.get()) {
         pFont = pFonts->GetFont(FontService::SMALL_FONT).get();
+    }
+    if (m_mode != Mode::FORGOTTEN_PASSWORD) {
+        // The recovery's screen is gone: its answer is not wanted.
+        AbandonRecovery();
     }
     Dispatch(client, pFont);
 }

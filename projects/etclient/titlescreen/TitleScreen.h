@@ -35,6 +35,7 @@ class Xr4;
 
 class WorldListFetch;
 class TitleFlames;
+class AccountRecovery;
 
 class TitleScreen final : public TitleScreenService {
 public:
@@ -70,6 +71,15 @@ public:
     bool GetWorldAt(int32_t index, WorldView& world) override;
     bool FindWorld(int32_t id, WorldView& world) override;
     void SortWorldListBy(int32_t key1, bool descending1, int32_t key2, bool descending2) override;
+
+    // ---- Flames in interfaces ----
+    // The content type of an interface component that shows the title
+    // flames.
+    static constexpr int32_t FLAMES_CONTENT_TYPE = 1402;
+    // Such a component: the flames advance by the client cycles since their
+    // last draw and draw at x (nothing before the title's assets made
+    // them).
+    static void DrawComponentFlames(int32_t cycle, int32_t x, tidemark::Pix2D& surface);
 
     // ---- Music controls ----
     // A footer tap on the mute button or the volume slider (title
@@ -257,6 +267,22 @@ public:
     using WindowCheck = bool (*)();
     static void SetWindowCheck(WindowCheck check);
     static void OpenAccountCreation(Client& client);
+
+    // ---- Forgotten password ----
+    // The recovery screen, its prompt and the keyboard for its field.
+    static void ShowForgottenPassword();
+    // Sends the typed name to the web service's recovery (a job on the
+    // thread pool); an empty name shows the prompt again.
+    static void SubmitForgottenPassword(Client& client);
+    // The screen's tick: the running request's answer, then the input.
+    static void UpdateForgottenPassword(Client& client);
+    static bool IsRecoveryRunning();
+    // Takes the running request's answer when it has come.
+    static void PollRecovery();
+    static void AbandonRecovery();
+    // The web service's base address for the recovery (empty: the
+    // client's "services" address); tests point it at this machine.
+    static void SetRecoveryServiceUrl(std::string_view url);
     // 10 when a signed-in account has a remembered name, else 0.
     static int32_t RestoreRememberedName(Client& client);
     static int32_t AuthenticatorTypeByHash(Client& client);
@@ -355,6 +381,8 @@ public:
     static int32_t m_worldSortDirections[WORLD_SORT_KEYS];
     static int32_t m_worldIterPos;
     static vmk::unique_ptr<WorldListFetch> m_pWorldListFetch;
+    // The forgotten-password request.
+    static vmk::unique_ptr<AccountRecovery> m_pRecovery;
     // The world select's grid, laid out by the last draw.
     static WorldGrid m_worldGrid;
     static int32_t m_worldGridScroll;

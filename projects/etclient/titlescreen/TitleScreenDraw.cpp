@@ -597,6 +597,13 @@ void TitleScreen::DrawFrame(const FrameContext& frame, tidemark::Pix2D& surface)
     surface.ResetClip();
 }
 
+void TitleScreen::DrawComponentFlames(int32_t cycle, int32_t x, tidemark::Pix2D& surface)
+{
+    if (m_pFlames != nullptr) {
+        m_pFlames->AdvanceAndDraw(cycle, x, surface);
+    }
+}
+
 void TitleScreen::Draw(Client& client, tidemark::Pix2D& surface)
 {
     if (m_backgroundMode) {

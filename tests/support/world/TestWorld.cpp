@@ -358,11 +358,13 @@ void TestWorld::AddSprites()
         {"options_radio_buttons", {"0", "2", "4", "6"}, 1},
         {"login_icons", {}, 4},
         {"volume_options_bobble_slider", {}, 1},
-        {"sl_back", {}, 1},
+        {"sl_back", {}, 10},
         {"sl_flags", {}, 8},
         {"sl_arrows", {}, 4},
         {"sl_stars", {}, 2},
         {"sl_button", {}, 1},
+        {"leftarrow", {}, 1},
+        {"rightarrow", {}, 1},
     };
     group = 20;
     for (const Named& entry : title) {

@@ -15,6 +15,8 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ClientStages.h"
 #include "projects/etclient/OptionStoreService.h"
+#include "projects/etclient/titlescreen/TitleFlames.h"
+#include "projects/etclient/titlescreen/TitleScreen.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/IfTypeWriter.h"
 #include "tests/support/content/MemoryLoader.h"
@@ -631,6 +633,59 @@ TEST_F(InterfaceDrawTest, TheDebugOverlayDrawsItsLinesOnlyWhileTheFrameRateIsSho
     stats.m_pressY = 34;
     Draw();
     EXPECT_TRUE(golden::MatchesGolden("interfaces/debug_overlay_extended", CanvasImage(m_canvas)));
+}
+
+TEST_F(InterfaceDrawTest, AComponentOfTheTitleFlamesContentDrawsTheFlamesAtItsXAndThenAsItsType)
+{
+    MakeCanvas(300, 280);
+    Ptr flames = Add(IfTypes::RECTANGLE, -1, 40, 30, 20, 10);
+    flames->m_contentType = TitleScreen::FLAMES_CONTENT_TYPE;
+    flames->m_filled = true;
+    flames->m_colour = 0x00FF00;
+    const auto changedOutside = [this] {
+        int32_t changed = 0;
+        for (int32_t y = 0; y < m_canvas.GetHeight(); ++y) {
+            for (int32_t x = 0; x < m_canvas.GetWidth(); ++x) {
+                const bool own = x >= 40 && x < 60 && y >= 30 && y < 40;
+                changed += !own && m_canvas.GetPixel(x, y) != BACKGROUND ? 1 : 0;
+            }
+        }
+        return changed;
+    };
+
+    // No flames yet (the title's assets were never loaded): only the
+    // rectangle.
+    TitleScreen::m_pFlames = nullptr;
+    m_pClient->m_cycle = 100;
+    Draw();
+    EXPECT_EQ(m_canvas.GetPixel(45, 35) & 0xFFFFFFu, 0x00FF00u);
+    EXPECT_EQ(changedOutside(), 0);
+
+    TitleScreen::m_pFlames = vmk::make_unique<TitleFlames>();
+    TitleScreen::m_pFlames->Init();
+    // The first use only notes the cycle; a gap above 255 cycles advances
+    // nothing; 60 cycles later the fire has risen.
+    Draw();
+    m_pClient->m_cycle = 400;
+    Draw();
+    EXPECT_EQ(changedOutside(), 0);
+    m_pClient->m_cycle = 460;
+    Draw();
+    EXPECT_GT(changedOutside(), 0);
+    // Within the fire's 128 columns from the component's x (give or take
+    // its sway), from its first row down.
+    for (int32_t y = 0; y < m_canvas.GetHeight(); ++y) {
+        for (int32_t x = 0; x < m_canvas.GetWidth(); ++x) {
+            const bool own = x >= 40 && x < 60 && y >= 30 && y < 40;
+            if (!own && m_canvas.GetPixel(x, y) != BACKGROUND) {
+                ASSERT_GE(x, 40 - 48) << y;
+                ASSERT_LT(x, 40 + TitleFlames::WIDTH + 48) << y;
+                ASSERT_GE(y, 8);
+            }
+        }
+    }
+    EXPECT_EQ(m_canvas.GetPixel(45, 35) & 0xFFFFFFu, 0x00FF00u) << "the component draws over the flames";
+    TitleScreen::m_pFlames = nullptr;
 }
 
 TEST_F(InterfaceDrawTest, AClientInTheGameStateDrawsItsRootInterfaceThroughItsStages)
