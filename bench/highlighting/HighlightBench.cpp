@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <unordered_map>
 
@@ -117,7 +119,7 @@ void NpcTypeStyleOurs(benchmark::State& state)
 void NpcTypeStylePointerLoop(benchmark::State& state)
 {
     auto pHost = std::make_unique<TestHighlightHost>();
-    std::vector<zun::vmk::shared_ptr<zun::NPC>> npcs;
+    std::vector<vmk::shared_ptr<zun::NPC>> npcs;
     for (int32_t i = 0; i < NPCS; ++i) {
         npcs.push_back(pHost->AddNpc(i, 100, 0));
     }

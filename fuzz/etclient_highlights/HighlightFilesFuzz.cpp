@@ -27,7 +27,7 @@ public:
     zun::game::Coord GetTemplateCoord(const zun::game::Coord& coord) const override { return coord; }
     zun::HighlightZoneSource GetZoneSource(int32_t, int32_t, int32_t) const override { return {}; }
     int32_t GetNpcCount() const override { return 0; }
-    zun::vmk::shared_ptr<zun::NPC> GetNpcAt(int32_t) const override { return nullptr; }
+    vmk::shared_ptr<zun::NPC> GetNpcAt(int32_t) const override { return nullptr; }
     zun::NPC* GetNpc(uint32_t) const override { return nullptr; }
     zun::Player* GetPlayer(uint32_t) const override { return nullptr; }
     zun::GroundObjList& GetGroundObjList(int32_t, int32_t, int32_t) override
