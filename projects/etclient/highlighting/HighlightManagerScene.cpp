@@ -267,10 +267,15 @@ void HighlightManager::RefreshNpcType(int32_t typeId, NpcTypeEntry& entry)
         if (pNpc == nullptr) {
             continue;
         }
-        const uint64_t own = uint64_t(uint32_t(pNpc->m_index) + (uint32_t(typeId) << 16)) |
-                             (uint64_t(uint32_t(pNpc->m_spawnId)) << 32);
-        const auto found = m_npcs.find(own);
-        if (found == m_npcs.end() || GetEffectiveChannel(HighlightCategory::NPC, found->second) < 0) {
+        // Usually no single NPC is highlighted: no lookup then.
+        bool ownStyle = false;
+        if (!m_npcs.empty()) {
+            const uint64_t own = uint64_t(uint32_t(pNpc->m_index) + (uint32_t(typeId) << 16)) |
+                                 (uint64_t(uint32_t(pNpc->m_spawnId)) << 32);
+            const auto found = m_npcs.find(own);
+            ownStyle = found != m_npcs.end() && GetEffectiveChannel(HighlightCategory::NPC, found->second) >= 0;
+        }
+        if (!ownStyle) {
             pNpc->m_pHighlight = pStyle;
         }
         if (kept != i) {
