@@ -45,6 +45,8 @@
 #include "projects/etclient/state/ClientVarValues.h"
 #include "projects/etclient/state/CollisionMap.h"
 #include "projects/etclient/buildarea/ClientMapBuildHost.h"
+#include "projects/etclient/highlighting/ClientHighlightHost.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "libs/tidemark/quorl3/statics/SceneScratch.h"
 #include "projects/etclient/state/EntityOverlays.h"
 #include "projects/etclient/script/ClientScripts.h"
@@ -107,6 +109,8 @@ Client::Client(ClientApp* pApplication, ClientServices services)
                                                  tidemark::World::MIN_DRAW_DISTANCE,
                                                  tidemark::GetSceneScratch().m_tileHeights.data(), nullptr);
     m_pMapBuildHost = vmk::make_unique<ClientMapBuildHost>(*this);
+    m_pHighlightHost = vmk::make_unique<ClientHighlightHost>(*this);
+    m_pHighlights = vmk::make_unique<HighlightManager>(*m_pHighlightHost);
     if (m_services.m_pScene == nullptr) {
         auto pScene = vmk::make_unique<WorldScene>(*m_pWorld, m_pScripts->GetRunner());
         pScene->SetLocChangeTargets(m_pMapBuildHost.get(), &m_minimapIcons);
@@ -162,6 +166,8 @@ vmk::unique_ptr<GameClientInterface> Client::Create(ClientApp& application)
 
 Client::~Client()
 {
+    // The highlights save while the account's folder is still known.
+    m_pHighlights = nullptr;
     tidemark::LocEntity::SetTickSource(nullptr);
     ClientEntity::SetCycleSource(nullptr);
     // Shutdown normally ran; what it left (a client never started) goes in

@@ -89,6 +89,8 @@ class CollisionMap;
 class EntityOverlays;
 class Language;
 class Player;
+class HighlightHost;
+class HighlightManager;
 class Projectile;
 class ReceivePlayerPositions;
 class SecureRandom;
@@ -635,6 +637,9 @@ public:
     // placed locs, and the locs whose models were not ready when a build
     // checked them (the loading display reads the count).
     ClientBuildHost& GetMapBuildHost() { return *m_pMapBuildHost; }
+    // The highlights scripts put on things of the scene (one per client).
+    HighlightManager& GetHighlightManager() { return *m_pHighlights; }
+    const HighlightManager& GetHighlightManager() const { return *m_pHighlights; }
     void AddLocSoundEmitter(int32_t level, int32_t x, int32_t z, const tidemark::LocType& type, int32_t rotation);
     const vmk::vector<LocSoundEmitter>& GetLocSoundEmitters() const { return m_ambientSounds.GetEmitters(); }
     // Every ambient sound stops and its emitter goes.
@@ -1774,6 +1779,9 @@ private:
     // services, which act on it.
     vmk::unique_ptr<tidemark::World> m_pWorld;
     vmk::unique_ptr<ClientBuildHost> m_pMapBuildHost;
+    // Declared after the World: destroyed (and so saved) first.
+    vmk::unique_ptr<HighlightHost> m_pHighlightHost;
+    vmk::unique_ptr<HighlightManager> m_pHighlights;
     AmbientSounds m_ambientSounds;
     // The cycle of the previous ambient sound update.
     int32_t m_ambientSoundCycle = 0;

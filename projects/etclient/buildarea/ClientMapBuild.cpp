@@ -15,6 +15,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/clientbuild/ClientBuild.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/state/CollisionMap.h"
@@ -242,6 +243,10 @@ void Client::BuildMap()
 
     SendMapBuildKeepAlive();
     ClientBuild::Finish(world, maps, host);
+    if (IsMapBuildRegionMode()) {
+        // Template highlights reach every zone built from their square.
+        m_pHighlights->ReapplyRegion();
+    }
     SendMapBuildKeepAlive();
     world.SetMinLevel(IsLowDetail() ? ClientBuild::GetMinLevel(true) : 0);
 

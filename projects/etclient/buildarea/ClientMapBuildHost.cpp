@@ -1,6 +1,7 @@
 #include "projects/etclient/buildarea/ClientMapBuildHost.h"
 
 #include "projects/etclient/Client.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 
 namespace zun {
 
@@ -18,6 +19,37 @@ void ClientMapBuildHost::AddLocSoundEmitter(int32_t level, int32_t x, int32_t z,
 void ClientMapBuildHost::CountMissingModel()
 {
     m_client.CountMissingModel();
+}
+
+void ClientMapBuildHost::ApplyToWall(const vmk::shared_ptr<tidemark::Wall>& record, int32_t locId, int32_t level,
+                                     int32_t x, int32_t z)
+{
+    m_client.GetHighlightManager().ApplyToWall(record, locId, level, x, z);
+}
+
+void ClientMapBuildHost::ApplyToWallDecor(const vmk::shared_ptr<tidemark::WallDecor>& record, int32_t locId,
+                                          int32_t level, int32_t x, int32_t z)
+{
+    m_client.GetHighlightManager().ApplyToWallDecor(record, locId, level, x, z);
+}
+
+void ClientMapBuildHost::ApplyToLoc(const vmk::shared_ptr<tidemark::Loc>& record, int32_t locId, int32_t level,
+                                    int32_t x, int32_t z)
+{
+    m_client.GetHighlightManager().ApplyToLoc(record, locId, level, x, z);
+}
+
+void ClientMapBuildHost::ApplyToGroundDecor(const vmk::shared_ptr<tidemark::GroundDecor>& record, int32_t locId,
+                                            int32_t level, int32_t x, int32_t z)
+{
+    m_client.GetHighlightManager().ApplyToGroundDecor(record, locId, level, x, z);
+}
+
+void ClientMapBuildHost::ApplyTileHighlight(tidemark::World& world, int32_t level, int32_t x, int32_t z)
+{
+    // The manager writes into the client's World, the one being built.
+    (void)world;
+    m_client.GetHighlightManager().ApplyToTile(level, x, z);
 }
 
 } // namespace zun

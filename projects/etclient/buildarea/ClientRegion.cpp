@@ -14,6 +14,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/minimenu/Minimenu.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/state/CollisionMap.h"
@@ -266,6 +267,9 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
     // The new area loads its locations' base models afresh.
     tidemark::LocType::ClearRawModelCache();
     scene.ReloadHighlights(m_mapBaseX, m_mapBaseZ, BUILD_AREA_SIZE, BUILD_AREA_SIZE);
+    // What changed is saved before the tables follow the new area.
+    m_pHighlights->SaveAll();
+    m_pHighlights->SetBuildArea(m_mapBaseX, m_mapBaseZ, BUILD_AREA_SIZE, BUILD_AREA_SIZE);
 }
 
 CollisionMap* Client::GetCollisionMap(int32_t level)

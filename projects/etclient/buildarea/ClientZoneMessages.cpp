@@ -10,6 +10,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "libs/tidemark/sv2lib/constants/LocShape.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/entities/Projectile.h"
 #include "projects/etclient/session/ServerMessageKind.h"
 #include "projects/etclient/session/ServerMessageWarning.h"
@@ -173,6 +174,7 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         }
         vmk::shared_ptr<GroundObject> pObject = vmk::make_shared<GroundObject>(id, count);
         scene.ApplyHighlightToGroundObject(*pObject, level, x, z);
+        m_pHighlights->OnObjAdded(pObject, level, x, z);
         const vmk::shared_ptr<GroundObject> pDropped = InsertGroundObject(GetGroundObjList(level, x, z), pObject);
         if (pDropped != nullptr) {
             // The pile was full: the object that came first has left it.

@@ -7,6 +7,7 @@
 #include "projects/etclient/clientbuild/ClientBuild.h"
 #include "projects/etclient/entities/Projectile.h"
 #include "projects/etclient/entities/SpotAnimEntity.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,11 +40,12 @@ void WorldScene::SetGroundObjStack(int32_t level, int32_t x, int32_t z, int32_t 
     (void)top;
     (void)second;
     (void)third;
-    (void)pHighlight;
-    // The objects' models and the highlight's reading come with the object
-    // models and the highlighting; the stack stands on the tile meanwhile, so
-    // it is drawn, picked and lifted onto what it rests on.
-    m_world.AddGroundObject(level, x, z, height, {}, typecode, {}, {}, tidemark::HighlightRecord{});
+    // The objects' models come with the object models; the stack stands on
+    // the tile meanwhile, so it is drawn, picked and lifted onto what it
+    // rests on, with the highlight of its winning object.
+    m_world.AddGroundObject(level, x, z, height, {}, typecode, {}, {},
+                            pHighlight != nullptr ? HighlightManager::ToRecord(*pHighlight)
+                                                  : tidemark::HighlightRecord{});
 }
 
 void WorldScene::RemoveGroundObjStack(int32_t level, int32_t x, int32_t z)

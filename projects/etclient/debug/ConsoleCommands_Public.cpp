@@ -3,6 +3,7 @@
 #include "libs/hal/system/Clipboard.h"
 #include "libs/vmk/StringRoutines.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/debug/ConsoleCommands.h"
 #include "projects/etclient/debug/DebugConsole.h"
 #include "projects/etclient/options/IOption.h"
@@ -179,9 +180,9 @@ void ConsoleCommands::RegisterPublic()
                    }
                    SetOptionInt("WindowTopmost", *value != 0 ? 1 : 0);
                });
-    AddCommand("reloadhighlights", "", "", [](const Arguments&) {
-        // The highlight files are not kept by this client yet: nothing to
-        // reload.
+    AddCommand("reloadhighlights", "", "", [&client](const Arguments&) {
+        // Adds the files' entries to what the manager holds.
+        client.GetHighlightManager().LoadAll();
     });
     AddCommand("redrawminimap", "", "Force the minimap to be redrawn",
                [&console](const Arguments&) { console.GetSwitches().m_minimapMarker = -1; });

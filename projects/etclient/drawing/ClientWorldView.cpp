@@ -27,6 +27,7 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/OptionStoreService.h"
 #include "projects/etclient/buildarea/SceneService.h"
+#include "projects/etclient/highlighting/HighlightChannel.h"
 #include "projects/etclient/clientbuild/ClientBuild.h"
 #include "projects/etclient/minimenu/Minimenu.h"
 #include "projects/etclient/entities/EntitySceneSource.h"
@@ -293,7 +294,9 @@ void Client::AddNpcsToScene(bool drawFirst)
             BindSceneSource(m_worldView.m_npcSources, size_t(NPC_SLOT_COUNT), size_t(index), pNpc);
         m_pWorld->AddDynamicEntityEx(m_currentLevel, npc.m_fineX, npc.m_fineZ, height, size * 64 - 4,
                                      vmk::static_pointer_cast<tidemark::ModelSource>(pSource), npc.m_orientation,
-                                     typecode, false, highlight, footprint);
+                                     typecode, false,
+                                     npc.m_pHighlight != nullptr ? npc.m_pHighlight->ToRecord() : highlight,
+                                     footprint);
     }
 }
 
@@ -321,7 +324,9 @@ void Client::AddPlayerToScene(const vmk::shared_ptr<Player>& pPlayer, bool crowd
         tidemark::TypeCode::Make(tileX, tileZ, m_currentLevel, tidemark::TypeCode::KIND_PLAYER, false, player.m_index);
     const int32_t size = std::clamp(player.m_size, 1, 255);
     const int32_t footprint[4] = {tileX, tileZ, size, size};
-    const tidemark::HighlightRecord highlight{};
+    // The channel's current style: a style change shows from the next frame.
+    const tidemark::HighlightRecord highlight =
+        player.m_pHighlight != nullptr ? player.m_pHighlight->ToRecord() : tidemark::HighlightRecord{};
     const bool attachedLoc = player.m_lentLocModel != nullptr && m_cycle >= player.m_lentLocStartCycle &&
                              m_cycle < player.m_lentLocEndCycle;
     if (!attachedLoc &&

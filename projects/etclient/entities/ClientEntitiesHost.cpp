@@ -3,6 +3,7 @@
 #include "projects/etclient/entities/ClientEntitiesHost.h"
 
 #include "projects/etclient/Client.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/session/ServerConnection.h"
 
 namespace zun {
@@ -48,6 +49,11 @@ void ClientEntitiesHost::DropConnection()
     if (pConnection != nullptr) {
         pConnection->Disconnect();
     }
+}
+
+void ClientEntitiesHost::OnNpcAdded(const vmk::shared_ptr<NPC>& pNpc)
+{
+    m_client.GetHighlightManager().OnNpcAdded(pNpc);
 }
 
 } // namespace zun

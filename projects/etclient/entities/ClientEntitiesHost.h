@@ -22,6 +22,7 @@ public:
     int32_t GetMapBaseX() const override;
     int32_t GetMapBaseZ() const override;
     void DropConnection() override;
+    void OnNpcAdded(const vmk::shared_ptr<NPC>& pNpc) override;
 
 private:
     Client& m_client;

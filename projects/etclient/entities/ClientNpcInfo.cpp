@@ -252,6 +252,7 @@ bool ClientEntities::AddNewNpcs(tidemark::CheckedPacket& in, bool largeView)
                     m_localPlayer->m_routeZ[0] + SignedOffset(dz, offsetBits), teleport != 0);
         if (created) {
             m_host.GetEntityService().ApplyHighlightToNpc(npc.m_type->id, npc.m_index, npc.m_spawnId);
+            m_host.OnNpcAdded(pSlot);
             RunNpcTrigger(EntityService::TRIGGER_NPC_CREATED, npc);
         }
         RunNpcTrigger(EntityService::TRIGGER_NPC_MOVED, npc);

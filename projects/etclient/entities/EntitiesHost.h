@@ -5,12 +5,15 @@
 // connection when an NPC message cannot be followed. The client implements
 // it (ClientEntitiesHost); a test may give its own.
 
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
 #include <cstdint>
 
 namespace zun {
 
 class EntityOverlays;
 class EntityService;
+class NPC;
 class SceneService;
 
 class EntitiesHost {
@@ -32,6 +35,8 @@ public:
     // The entity tables are out of step with the server: the connection
     // ends, so that the client reconnects.
     virtual void DropConnection() = 0;
+    // A new NPC joined the table: the highlights give it its style.
+    virtual void OnNpcAdded(const vmk::shared_ptr<NPC>& pNpc) { (void)pNpc; }
 };
 
 } // namespace zun

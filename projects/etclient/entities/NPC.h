@@ -10,6 +10,7 @@
 
 namespace zun {
 
+struct HighlightChannel;
 namespace tidemark {
 class ModelLit;
 class NpcType;
@@ -40,6 +41,9 @@ public:
     int32_t m_spawnId = -1;
     // The level shown: -1 the type's, 0 none.
     int32_t m_combatLevel = -1;
+    // The highlight channel the scene draws it with (the manager's, so a
+    // change of its style shows at once), or none.
+    const HighlightChannel* m_pHighlight = nullptr;
 };
 
 } // namespace zun

@@ -11,6 +11,7 @@
 
 namespace zun {
 
+struct HighlightChannel;
 class EntityService;
 class PlayerAppearance;
 
@@ -68,6 +69,8 @@ public:
     int32_t m_level = 0;
     // The slot in the player table.
     int32_t m_index = -1;
+    // The highlight channel of its name (the manager's), or none.
+    const HighlightChannel* m_pHighlight = nullptr;
     // The public chat shown over the player (its text is m_overheadText):
     // colour and effect codes, sent automatically, hidden by the chat
     // filter.

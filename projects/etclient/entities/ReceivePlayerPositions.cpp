@@ -13,6 +13,7 @@
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/sv2lib/constants/ChatCrownType.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/state/ChatSentenceCase.h"
@@ -442,6 +443,8 @@ bool ReceivePlayerPositions::ReadLowResolution(Message& message, int32_t index, 
         cached.SetPos(0);
         PlayerAppearance::Decode(player, cached, m_appearanceContext);
     }
+    // A player coming into view shows its name's highlight at once.
+    client.GetHighlightManager().OnPlayerAdded(player);
     player.m_orientation = m_savedOrientations[index] & FACING_MASK;
     player.m_faceEntity = m_savedFaceEntities[index];
     player.m_routeSpeed[0] = static_cast<uint8_t>(m_speeds[index]);
@@ -763,6 +766,8 @@ bool ReceivePlayerPositions::DecodeAppearance(Message& message, int32_t index, P
     if (PlayerAppearance::Decode(player, block, context)) {
         block.SetPos(0);
         m_appearances[index] = std::move(block);
+        // The name may have come or changed with it.
+        message.m_client.GetHighlightManager().OnPlayerAdded(player);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "libs/tidemark/quorl3/graphics/SoftwareSceneDrawer.h"
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/script/WorldOpRanges.h"
 
 #include <algorithm>
@@ -12,91 +13,89 @@ namespace zun {
 void ClientScriptWorld::SetHighlightChannelStyle(int32_t category, int32_t channel, uint16_t colour,
                                                  uint16_t outline, uint8_t opacity, uint16_t flags)
 {
-    if (uint32_t(category) >= uint32_t(HIGHLIGHT_CATEGORIES) || uint32_t(channel) >= uint32_t(HIGHLIGHT_CHANNELS)) {
-        return;
-    }
-    m_styles[size_t(category)][size_t(channel)] = ChannelStyle{colour, outline, opacity, flags};
+    m_client.GetHighlightManager().SetChannel(category, channel, colour, outline, opacity, flags);
 }
 
+ClientScriptWorld::ChannelStyle ClientScriptWorld::GetChannelStyle(int32_t category, int32_t channel) const
+{
+    if (uint32_t(category) >= uint32_t(HIGHLIGHT_CATEGORIES) || uint32_t(channel) >= uint32_t(HIGHLIGHT_CHANNELS)) {
+        return {};
+    }
+    const HighlightChannel& settings = m_client.GetHighlightManager().GetChannel(HighlightCategory(category), channel);
+    return ChannelStyle{settings.m_colour, settings.m_outlineWidth, settings.m_fillOpacity, settings.m_flags};
+}
+
+// The range has already turned template coordinates into their source
+// tiles, so the manager gets them as they are. Location and object keys
+// carry the id in the low half and the packed coordinate in the high one.
 void ClientScriptWorld::AddHighlight(const HighlightKey& key, int32_t channel)
 {
-    if (uint32_t(key.m_category) >= uint32_t(HIGHLIGHT_CATEGORIES) || uint32_t(channel) >= uint32_t(HIGHLIGHT_CHANNELS)) {
-        return;
-    }
-    const uint32_t bit = uint32_t(1) << channel;
-    if (key.m_category == 6) {
-        const auto found = m_playerMasks.find(key.m_name);
-        if (found != m_playerMasks.end()) {
-            found->second |= bit;
-        } else if (m_playerMasks.size() < MAX_HIGHLIGHT_KEYS) {
-            m_playerMasks.emplace(key.m_name, bit);
-        } else {
-            GetWorldOpWarnings().Warn("Highlight table of players full (%zu keys): add dropped", MAX_HIGHLIGHT_KEYS);
-        }
-        return;
-    }
-    auto& masks = m_masks[size_t(key.m_category)];
-    const auto found = masks.find(key.m_key);
-    if (found != masks.end()) {
-        found->second |= bit;
-    } else if (masks.size() < MAX_HIGHLIGHT_KEYS) {
-        masks.emplace(key.m_key, bit);
-    } else {
-        GetWorldOpWarnings().Warn("Highlight table of category %d full (%zu keys): add dropped", key.m_category,
-                                  MAX_HIGHLIGHT_KEYS);
+    HighlightManager& manager = m_client.GetHighlightManager();
+    const uint32_t low = uint32_t(key.m_key);
+    const uint32_t high = uint32_t(key.m_key >> 32);
+    switch (key.m_category) {
+    case 0: manager.AddNpc(low, high, channel); break;
+    case 1: manager.AddNpcType(int32_t(low), channel, false); break;
+    case 2: manager.AddLoc(int32_t(low), game::Coord::FromPacked(int32_t(high)), channel, false, false); break;
+    case 3: manager.AddLocType(int32_t(low), channel, false); break;
+    case 4: manager.AddObj(int32_t(low), game::Coord::FromPacked(int32_t(high)), channel, false, false); break;
+    case 5: manager.AddObjType(int32_t(low), channel, false); break;
+    case 6: manager.AddPlayer(key.m_name, channel, false); break;
+    case 7: manager.AddTile(game::Coord::FromPacked(int32_t(low)), channel, false, false); break;
+    default: break;
     }
 }
 
 void ClientScriptWorld::RemoveHighlight(const HighlightKey& key, int32_t channel)
 {
-    if (uint32_t(key.m_category) >= uint32_t(HIGHLIGHT_CATEGORIES) || uint32_t(channel) >= uint32_t(HIGHLIGHT_CHANNELS)) {
-        return;
+    HighlightManager& manager = m_client.GetHighlightManager();
+    const uint32_t low = uint32_t(key.m_key);
+    const uint32_t high = uint32_t(key.m_key >> 32);
+    switch (key.m_category) {
+    case 0: manager.RemoveNpc(low, high, channel); break;
+    case 1: manager.RemoveNpcType(int32_t(low), channel); break;
+    case 2: manager.RemoveLoc(int32_t(low), game::Coord::FromPacked(int32_t(high)), channel, false); break;
+    case 3: manager.RemoveLocType(int32_t(low), channel); break;
+    case 4: manager.RemoveObj(int32_t(low), game::Coord::FromPacked(int32_t(high)), channel, false); break;
+    case 5: manager.RemoveObjType(int32_t(low), channel); break;
+    case 6: manager.RemovePlayer(key.m_name, channel); break;
+    case 7: manager.RemoveTile(game::Coord::FromPacked(int32_t(low)), channel, false); break;
+    default: break;
     }
-    const uint32_t bit = uint32_t(1) << channel;
-    if (key.m_category == 6) {
-        const auto found = m_playerMasks.find(key.m_name);
-        if (found != m_playerMasks.end() && (found->second &= ~bit) == 0) {
-            m_playerMasks.erase(found);
-        }
-        return;
-    }
-    auto& masks = m_masks[size_t(key.m_category)];
-    const auto found = masks.find(key.m_key);
-    if (found != masks.end() && (found->second &= ~bit) == 0) {
-        masks.erase(found);
+}
+
+bool ClientScriptWorld::HasHighlight(const HighlightKey& key, int32_t channel) const
+{
+    const HighlightManager& manager = m_client.GetHighlightManager();
+    const uint32_t low = uint32_t(key.m_key);
+    const uint32_t high = uint32_t(key.m_key >> 32);
+    switch (key.m_category) {
+    case 0: return manager.HasNpc(low, high, channel);
+    case 1: return manager.HasNpcType(int32_t(low), channel);
+    case 2: return manager.HasLoc(int32_t(low), int32_t(high), channel, false);
+    case 3: return manager.HasLocType(int32_t(low), channel);
+    case 4: return manager.HasObj(int32_t(low), int32_t(high), channel, false);
+    case 5: return manager.HasObjType(int32_t(low), channel);
+    case 6: return manager.HasPlayer(key.m_name, channel);
+    case 7: return manager.HasTile(int32_t(low), channel, false);
+    default: return false;
     }
 }
 
 uint32_t ClientScriptWorld::GetHighlightMask(const HighlightKey& key) const
 {
-    if (uint32_t(key.m_category) >= uint32_t(HIGHLIGHT_CATEGORIES)) {
-        return 0;
+    uint32_t mask = 0;
+    for (int32_t channel = 0; channel < HIGHLIGHT_CHANNELS; ++channel) {
+        if (HasHighlight(key, channel)) {
+            mask |= uint32_t(1) << channel;
+        }
     }
-    if (key.m_category == 6) {
-        const auto found = m_playerMasks.find(key.m_name);
-        return found != m_playerMasks.end() ? found->second : 0;
-    }
-    const auto& masks = m_masks[size_t(key.m_category)];
-    const auto found = masks.find(key.m_key);
-    return found != masks.end() ? found->second : 0;
+    return mask;
 }
 
 void ClientScriptWorld::ClearHighlightChannel(int32_t category, int32_t channel)
 {
-    if (uint32_t(category) >= uint32_t(HIGHLIGHT_CATEGORIES) || uint32_t(channel) >= uint32_t(HIGHLIGHT_CHANNELS)) {
-        return;
-    }
-    const uint32_t keep = ~(uint32_t(1) << channel);
-    auto clear = [keep](auto& table) {
-        for (auto it = table.begin(); it != table.end();) {
-            it = (it->second &= keep) == 0 ? table.erase(it) : std::next(it);
-        }
-    };
-    if (category == 6) {
-        clear(m_playerMasks);
-    } else {
-        clear(m_masks[size_t(category)]);
-    }
+    m_client.GetHighlightManager().ClearChannel(category, channel);
 }
 
 bool ClientScriptWorld::SetMinimenuOption(int32_t kind, int32_t key, vmk::string text, int32_t value)

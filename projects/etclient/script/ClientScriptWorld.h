@@ -1,10 +1,10 @@
 #pragma once
-// The client's answers to the world-facing script ranges: the highlight
-// channels and the highlighted keys, the scripts' own minimenu options,
-// the pointer tile of the last world draw and the minimap scale. The world
-// map and the minimenu's entries are not part of this client yet, so those
-// answer "none". Keys and options come from scripts, so each table is
-// capped (docs/client-script-world-ops.md). Logic thread only.
+// The client's answers to the world-facing script ranges: the highlights
+// (the client's highlight manager), the scripts' own minimenu options, the
+// pointer tile of the last world draw and the minimap scale. The world map
+// and the minimenu's entries are not part of this client yet, so those
+// answer "none". Options come from scripts, so their table is capped
+// (docs/client-script-world-ops.md). Logic thread only.
 
 #include "projects/etclient/script/ScriptWorldHost.h"
 
@@ -18,8 +18,6 @@ class Client;
 
 class ClientScriptWorld final : public ScriptWorldHost {
 public:
-    // Highlighted keys per category; adds of new keys past it are dropped.
-    static constexpr size_t MAX_HIGHLIGHT_KEYS = 4096;
     // Options per target kind; new keys past it are refused.
     static constexpr size_t MAX_MINIMENU_OPTIONS = 256;
 
@@ -41,11 +39,10 @@ public:
     void AddHighlight(const HighlightKey& key, int32_t channel) override;
     void RemoveHighlight(const HighlightKey& key, int32_t channel) override;
     uint32_t GetHighlightMask(const HighlightKey& key) const override;
+    bool HasHighlight(const HighlightKey& key, int32_t channel) const override;
     void ClearHighlightChannel(int32_t category, int32_t channel) override;
-    const ChannelStyle& GetChannelStyle(int32_t category, int32_t channel) const
-    {
-        return m_styles[size_t(category)][size_t(channel)];
-    }
+    // The manager's style of a channel (category 0-7, channel 0-31).
+    ChannelStyle GetChannelStyle(int32_t category, int32_t channel) const;
 
     bool SetMinimenuOption(int32_t kind, int32_t key, vmk::string text, int32_t value) override;
     void RemoveMinimenuOption(int32_t kind, int32_t key) override;
@@ -61,9 +58,6 @@ public:
 
 private:
     Client& m_client;
-    std::array<std::array<ChannelStyle, HIGHLIGHT_CHANNELS>, HIGHLIGHT_CATEGORIES> m_styles{};
-    std::array<vmk::unordered_map<uint64_t, uint32_t>, HIGHLIGHT_CATEGORIES> m_masks;
-    vmk::unordered_map<vmk::string, uint32_t> m_playerMasks;
     std::array<vmk::map<int32_t, MinimenuOption>, MINIMENU_OPTION_KINDS> m_options;
 };
 

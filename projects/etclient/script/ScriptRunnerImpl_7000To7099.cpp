@@ -121,7 +121,7 @@ int32_t RunHighlightRange(ScriptRunnerImpl& runner, int32_t code, const ClientSc
         }
         break;
     default:
-        runner.PushInt(channelValid && ((pWorld->GetHighlightMask(key) >> channel) & 1) != 0 ? 1 : 0);
+        runner.PushInt(channelValid && pWorld->HasHighlight(key, channel) ? 1 : 0);
         break;
     }
     return CONTINUE;

@@ -73,6 +73,11 @@ public:
         (void)key;
         return 0;
     }
+    // Whether the key is in the channel (0-31).
+    virtual bool HasHighlight(const HighlightKey& key, int32_t channel) const
+    {
+        return ((GetHighlightMask(key) >> channel) & 1) != 0;
+    }
     virtual void ClearHighlightChannel(int32_t category, int32_t channel) { (void)category, (void)channel; }
 
     // ---- Minimenu ----

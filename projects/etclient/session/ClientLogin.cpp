@@ -18,6 +18,7 @@
 #include "libs/vmk/Assert.h"
 #include "projects/etclient/session/AccountLogin.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/session/LoginBlock.h"
 #include "projects/etclient/session/LoginExchange.h"
 #include "projects/etclient/session/LoginState.h"
@@ -473,6 +474,9 @@ void Client::CompleteLogin()
     m_services.m_pInventoryCache->Clear();
     ResetMinimenu(true);
     m_services.m_pSession->OnLoginCompleted(*this);
+    // The account's own highlights replace those of the last login.
+    m_pHighlights->ClearAll();
+    m_pHighlights->LoadAll();
     for (uint8_t& flag : m_screenRects.m_redrawRequested) {
         flag = 1;
     }
@@ -577,6 +581,7 @@ void Client::Logout()
     // longer needed.
     explicit_bzero(m_previousSeedWords, sizeof m_previousSeedWords);
     m_services.m_pSession->OnLogout(*this);
+    m_pHighlights->SaveAll();
     // The account's unsaved client variables go to its own file before the
     // folder name goes.
     if (m_pClientVars != nullptr && m_pClientVars->IsDirty()) {

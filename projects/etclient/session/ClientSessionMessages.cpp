@@ -10,6 +10,7 @@
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/titlescreen/WorldEntry.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/session/ServerMessageKind.h"
@@ -198,6 +199,7 @@ bool Client::HandleSwitchWorld(tidemark::CheckedPacket& p)
         return false;
     }
     m_services.m_pScene->SaveHighlights();
+    m_pHighlights->SaveAll();
     m_timingReport.Start(ConnectionTimingReport::REASON_SERVER_ORDER);
     if (m_state != CLIENT_STATE_WORLD_HOP_WAIT) {
         if (m_state == CLIENT_STATE_MAP_BUILD) {

@@ -3,12 +3,14 @@
 // the peer reads and checks every field of the login message and answers
 // with the reply the test scripts.
 
+#include "libs/hal/file/FileSystem.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
 #include "projects/etclient/session/AccountLogin.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/entities/ReceivePlayerPositions.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/session/UidFile.h"
 #include "tests/support/gamepeer/GamePeer.h"
@@ -22,6 +24,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <string>
@@ -309,6 +313,34 @@ TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
     const uint32_t zero[4] = {};
     EXPECT_EQ(memcmp(client.GetPreviousSeedWords(), zero, sizeof zero), 0) << "wiped at logout";
     EXPECT_TRUE(client.m_accountIdText.empty());
+}
+
+// A login replaces what the highlights held with the account's own files;
+// the logout saves what changed into the same folder.
+TEST_F(ClientLoginTest, ALoginLoadsTheAccountsHighlightsInPlaceOfTheOldOnes)
+{
+    testing_support::TemporaryDirectory dir;
+    const std::string folder = dir.Path() + "/users/12345678901234/Highlights";
+    ASSERT_TRUE(CreateDirectories(FilePath(folder.c_str())));
+    FILE* pFile = fopen((folder + "/npc.hl").c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    fputs("0\n{\n    5\n}\n", pFile);
+    fclose(pFile);
+    m_pClient->SetDataFolder(FilePath(dir.Path().c_str()));
+    HighlightManager& highlights = m_pClient->GetHighlightManager();
+    highlights.AddNpcType(9, 1, false);
+    ScriptLogin(5);
+    ASSERT_TRUE(LoggedIn());
+    EXPECT_FALSE(highlights.HasNpcType(9, 1)) << "cleared at login";
+    EXPECT_TRUE(highlights.HasNpcType(5, 0)) << "the account's file";
+
+    highlights.SetChannel(int32_t(HighlightCategory::NPC_TYPE), 2, 1, 1, 0, HighlightFlags::PERSIST);
+    highlights.AddNpcType(77, 2, false);
+    m_pClient->Logout();
+    std::ifstream in(folder + "/npc.hl");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "2\n{\n    77\n}\n");
+    m_pClient->SetDataFolder(FilePath());
 }
 
 TEST_F(ClientLoginTest, BelowStaffRightsHiddenPlayersStayHidden)
