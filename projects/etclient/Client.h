@@ -54,6 +54,7 @@
 #include "projects/etclient/session/ServerMessage.h"
 #include "projects/etclient/drawing/SkyboxColourFade.h"
 #include "projects/etclient/drawing/WorldViewState.h"
+#include "projects/etclient/drawing/EntityOverlayState.h"
 #include "projects/etclient/audio/AmbientSounds.h"
 #include "projects/etclient/audio/SoundEffectQueue.h"
 #include "projects/etclient/session/StockMarketOffer.h"
@@ -757,6 +758,9 @@ public:
     const GraphicsDefaults& GetGraphicsDefaults() const { return m_graphicsDefaults; }
     // A graphics-defaults sprite item (0 to 10): one sprite or a sprite array.
     const SpriteItem& GetDefaultsSprite(int32_t index) const;
+    // Puts a sprite item in place of what the loading stage would load
+    // (tools and tests that run without it).
+    void SetDefaultsSprite(int32_t index, SpriteItem item);
     tidemark::TextureSet* GetTextureSet() const { return m_pTextureSet.get(); }
     const ClientVarTypeLists* GetVarTypeLists() const { return m_pVarTypeLists.get(); }
     // Staff level of the signed-in account (the console's staff commands).
@@ -955,6 +959,38 @@ public:
     const ItemPressRecord& GetItemPress() const { return m_itemPress; }
     // The overlay slots the last world-view draw drew, in draw order.
     vmk::vector<int32_t> m_overlayDrawOrder;
+    // ---- Entity overlays over the world view (drawing/ClientEntityOverlays.cpp) ----
+    // Everything drawn over the scene in 2D (components attached to
+    // entities, locations and piles, names, head bars, icons, hitmarks,
+    // overhead texts) in the scene's draw order; the rectangle is the world
+    // view's as it was drawn.
+    void DrawEntityOverlays(int32_t x, int32_t y, int32_t width, int32_t height, int32_t rectIndex);
+    // The same over a list of drawn typecodes (the scene's, in draw order).
+    void DrawEntityOverlaysFor(const vmk::vector<uint64_t>& drawn, int32_t x, int32_t y, int32_t width,
+                               int32_t height, int32_t rectIndex);
+    // The flashing icon over a hinted tile.
+    void DrawTileHintArrow(int32_t x, int32_t y);
+    // Projects a world point into the world view; the position (relative
+    // to the view's origin, canvas units) goes to the overlay state, -1, -1
+    // when it cannot be seen. True when it can.
+    bool ProjectToView(int32_t level, int32_t fineX, int32_t fineZ, int32_t heightOffset);
+    void DrawLocOverlays(int32_t level, int32_t x, int32_t z, int32_t layer, int32_t rectIndex);
+    void DrawGroundObjOverlays(int32_t level, int32_t x, int32_t z, int32_t rectIndex);
+    // The components of `slots` whose anchor mode is `mode`.
+    void DrawAttachedOverlays(const vmk::vector<int32_t>& slots, OverlayAnchors& anchors, int32_t mode,
+                              int32_t rectIndex);
+    // Places one overlay's root by its anchor mode (any mode when `mode`
+    // is -1) and draws its tree.
+    void DrawOverlayComponent(int32_t slot, OverlayAnchors& anchors, int32_t mode, int32_t rectIndex);
+    void DrawEntityOverheads(ClientEntity& entity, OverlayAnchors& anchors, bool isPlayer, int32_t index);
+    void DrawHitmarks(ClientEntity& entity, const OverlayAnchors& anchors);
+    void DrawOverheadTexts();
+    // The friend mark the overhead texts' chat mode 1 asks for (worked out
+    // once per player).
+    bool IsOverheadFriend(Player& player);
+    EntityOverlayState& GetOverlayDrawState() { return m_overlayDraw; }
+    HintArrowState& GetHintArrow() { return m_overlayDraw.m_hint; }
+    EntityOverlayState m_overlayDraw;
     // Ticks since each of five server updates; the dispatcher resets them.
     std::array<int32_t, 5> m_ticksSinceUpdate{};
     // The minimap while the pointer is over it.

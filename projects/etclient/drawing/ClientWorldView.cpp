@@ -559,7 +559,6 @@ void Client::RestoreCamera(const DrawnCamera& camera)
 
 void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, int32_t rectIndex)
 {
-    (void)rectIndex;
     const auto start = std::chrono::steady_clock::now();
     WorldViewState& view = m_worldView;
     ++view.m_drawCount;
@@ -599,6 +598,9 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
             UpdateFog(tileIndex, nowNs);
         }
     }
+    // What floats over the scene, in the order the scene drew it.
+    DrawEntityOverlays(x, y, width, height, rectIndex);
+    DrawTileHintArrow(x, y);
     // The animated textures move on by the cycles since the last frame.
     if (m_pTextureSet != nullptr && m_elapsedCycles > 0) {
         m_pTextureSet->Animate(m_elapsedCycles);

@@ -42,6 +42,9 @@ public:
     void AddUpdate(int32_t cycle, int32_t startFill, int32_t endFill, int32_t duration);
 
     const vmk::shared_ptr<tidemark::HeadbarType>& GetType() const { return m_pType; }
+    // The update to show at `cycle`, or null; updates whose display ended
+    // before it are dropped (drawing/ClientEntityOverlays.cpp).
+    const HeadBarUpdate* GetCurrentUpdate(int32_t cycle);
     // One spare place: an update goes in before the oldest comes out.
     const vmk::static_vector<HeadBarUpdate, MAX_UPDATES + 1>& GetUpdates() const { return m_updates; }
 

@@ -32,6 +32,10 @@ public:
     // model's box; the tint shows while the client cycle is inside its
     // interval.
     vmk::shared_ptr<tidemark::ModelLit> GetModel();
+    bool HasType() const { return m_type != nullptr; }
+    // As Player::HasOverlays, with the head icon of the type's current
+    // variant in place of the player's icons; false without a type.
+    bool HasOverlays(int32_t cycle, int32_t hintNpcIndex) const;
 
     // The configuration record; null only before the first type is set.
     vmk::shared_ptr<tidemark::NpcType> m_type;

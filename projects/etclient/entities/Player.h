@@ -36,6 +36,10 @@ public:
     // The size of the NPC the appearance turns the player into, else 1.
     int32_t GetSize() const;
     bool HasNameAndAppearance() const { return m_hasName && m_appearance != nullptr; }
+    // Whether the world view has anything to draw over the player: bars,
+    // a hitmark still to show, attached overlays, the hint, a text or an
+    // icon (drawing/ClientEntityOverlays.cpp).
+    bool HasOverlays(int32_t cycle, int32_t hintPlayerIndex) const;
     // The player's model for the drawn frame: the appearance posed by the
     // current action (once its delay is over) over its movement, with its
     // spot animation and attached location model merged in unless

@@ -51,30 +51,6 @@ uint8_t RunModifierByte(const tidemark::TouchInputController& touch)
     return uint8_t(128 - modifier);
 }
 
-// Gives the overlays the world view did not draw last frame their input,
-// in slot order, after the drawn ones.
-struct WorldOverlayInputVisitor {
-    Client& m_client;
-    const vmk::vector<int32_t>& m_visited;
-    int32_t m_clipLeft;
-    int32_t m_clipTop;
-    int32_t m_clipRight;
-    int32_t m_clipBottom;
-    int32_t m_offsetX;
-    int32_t m_offsetY;
-
-    void operator()(int32_t slot, const OverlaySlot& record) const
-    {
-        if (record.m_components.empty() ||
-            std::find(m_visited.begin(), m_visited.end(), slot) != m_visited.end()) {
-            return;
-        }
-        const Client::ComponentList list(record.m_components.begin(), record.m_components.end());
-        m_client.GetServices().m_pGameTick->UpdateComponentListInput(m_client, list, -1, m_clipLeft, m_clipTop,
-                                                                    m_clipRight, m_clipBottom, m_offsetX, m_offsetY);
-    }
-};
-
 } // namespace
 
 void Client::UpdateWorldViewInput(int32_t clipLeft, int32_t clipTop, int32_t clipRight, int32_t clipBottom,
@@ -82,24 +58,42 @@ void Client::UpdateWorldViewInput(int32_t clipLeft, int32_t clipTop, int32_t cli
 {
     EntityOverlays& overlays = GetEntityOverlays();
     GameTickService& tick = *m_services.m_pGameTick;
+    // Each slot handled in this pass carries the pass's stamp, so that a
+    // slot drawn twice, or drawn and then met in the slot walk, takes its
+    // input once (scripts fill up to MAX_SLOTS slots: no search per slot).
+    EntityOverlayState& state = m_overlayDraw;
+    if (state.m_inputStamps.size() < size_t(overlays.GetSlotCount())) {
+        state.m_inputStamps.resize(size_t(overlays.GetSlotCount()), 0);
+    }
+    if (++state.m_inputPass == 0) {
+        std::fill(state.m_inputStamps.begin(), state.m_inputStamps.end(), 0);
+        state.m_inputPass = 1;
+    }
+    const uint32_t pass = state.m_inputPass;
     // The topmost overlay (drawn last) takes the input first.
-    vmk::vector<int32_t> visited;
     for (auto it = m_overlayDrawOrder.rbegin(); it != m_overlayDrawOrder.rend(); ++it) {
         const int32_t slot = *it;
-        if (!overlays.IsValid(slot)) {
+        if (!overlays.IsValid(slot) || size_t(slot) >= state.m_inputStamps.size()) {
             continue;
         }
         const OverlaySlot* pSlot = overlays.GetSlot(slot);
-        if (pSlot == nullptr || pSlot->m_components.empty() ||
-            std::find(visited.begin(), visited.end(), slot) != visited.end()) {
+        if (pSlot == nullptr || pSlot->m_components.empty() || state.m_inputStamps[size_t(slot)] == pass) {
             continue;
         }
-        visited.push_back(slot);
-        const ComponentList list(pSlot->m_components.begin(), pSlot->m_components.end());
-        tick.UpdateComponentListInput(*this, list, -1, clipLeft, clipTop, clipRight, clipBottom, offsetX, offsetY);
+        state.m_inputStamps[size_t(slot)] = pass;
+        tick.UpdateComponentListInput(*this, pSlot->m_components, -1, clipLeft, clipTop, clipRight, clipBottom,
+                                      offsetX, offsetY);
     }
-    overlays.ForEachActive(
-        WorldOverlayInputVisitor{*this, visited, clipLeft, clipTop, clipRight, clipBottom, offsetX, offsetY});
+    // Then the overlays the world view did not draw last frame, in slot
+    // order. A hook queued here runs later, so the walk's pool stays put.
+    overlays.ForEachActive([&](int32_t slot, const OverlaySlot& record) {
+        if (record.m_components.empty() ||
+            (size_t(slot) < state.m_inputStamps.size() && state.m_inputStamps[size_t(slot)] == pass)) {
+            return;
+        }
+        tick.UpdateComponentListInput(*this, record.m_components, -1, clipLeft, clipTop, clipRight, clipBottom,
+                                      offsetX, offsetY);
+    });
 }
 
 void Client::UpdateMinimapInput(const vmk::shared_ptr<IfType>& pMinimap, int32_t x, int32_t y, bool pointerInside)

@@ -174,6 +174,13 @@ const Client::SpriteItem& Client::GetDefaultsSprite(int32_t index) const
     return m_defaultsSprites[index];
 }
 
+void Client::SetDefaultsSprite(int32_t index, SpriteItem item)
+{
+    if (index >= 0 && index < GRAPHICS_DEFAULTS_SPRITE_COUNT) {
+        m_defaultsSprites[index] = std::move(item);
+    }
+}
+
 void Client::ReleaseLoadedContent()
 {
     if (m_services.m_pRecordTypes != nullptr) {

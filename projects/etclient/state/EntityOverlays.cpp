@@ -131,6 +131,14 @@ bool EntityOverlays::HasOverlaysAt(const game::Coord& coord) const
     return pTile != nullptr && !pTile->IsEmpty();
 }
 
+const TileOverlays* EntityOverlays::GetTile(const game::Coord& coord) const
+{
+    if (!CheckTile(coord, TILE_MAP, "GetTile")) {
+        return nullptr;
+    }
+    return m_tiles[TileIndex(coord)].get();
+}
+
 void EntityOverlays::Clear()
 {
     for (std::unique_ptr<TileOverlays>& pTile : m_tiles) {

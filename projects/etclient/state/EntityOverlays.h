@@ -35,8 +35,10 @@ namespace zun {
 extern constinit WarningChannel g_overlayWarnings;
 
 struct OverlaySlot {
-    // The root component while the slot is in use; empty while free.
-    vmk::small_vector<vmk::shared_ptr<IfType>, 1> m_components;
+    // The root component while the slot is in use; empty while free. The
+    // interface walks take it as it is (a component list), and a freed slot
+    // keeps the list's room for its next use.
+    vmk::vector<vmk::shared_ptr<IfType>> m_components;
     bool m_free = true;
 
     void Clear() { m_components.clear(); }
@@ -75,6 +77,8 @@ public:
     // Frees every slot of the map and empties it.
     void RemoveMap(const game::Coord& coord, int32_t mapIndex);
     bool HasOverlaysAt(const game::Coord& coord) const;
+    // The tile's maps (null: none, or a refused coordinate).
+    const TileOverlays* GetTile(const game::Coord& coord) const;
     // Frees every slot the tiles hold (entity overlays stay).
     void Clear();
 
