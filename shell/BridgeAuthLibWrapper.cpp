@@ -63,46 +63,15 @@ int32_t BridgeAuthLibWrapper::GetStateCode() const
     return AuthGetResultCode();
 }
 
-void BridgeAuthLibWrapper::StartTokenFetch()
-{
-    WipeToken();
-    m_fetching = true;
-    platform::DispatchToMain([] {
-        // A code left from an earlier answer must not end this fetch.
-        AuthTakeSsoToken();
-        AuthRequestGameToken();
-    });
-}
-
-int32_t BridgeAuthLibWrapper::GetTokenFetchResult()
-{
-    if (!m_fetching) {
-        return 0;
-    }
-    const int32_t code = AuthGetResultCode();
-    if (code == AuthBridge::RESULT_NONE) {
-        return TOKEN_FETCH_PENDING;
-    }
-    m_fetching = false;
-    vmk::string token = AuthTakeSsoToken();
-    if (code == AuthBridge::RESULT_SUCCESS || code == AuthBridge::RESULT_PENDING_TRANSACTIONS) {
-        WipeToken();
-        m_token.m_text = token;
-        SecretText::Wipe(token);
-        m_authenticated->store(true, std::memory_order_release);
-        return 0;
-    }
-    SecretText::Wipe(token);
-    return code;
-}
-
 void BridgeAuthLibWrapper::RequestSignIn(SignInRoute route, int32_t, int32_t)
 {
     m_signInIssued->store(false, std::memory_order_release);
     platform::DispatchToMain([route, issued = m_signInIssued] {
         vmk::string stale = AuthTakeSsoToken();
         SecretText::Wipe(stale);
-        if (route == SignInRoute::WEB) {
+        if (route == SignInRoute::GAME_TOKEN) {
+            AuthRequestGameToken();
+        } else if (route == SignInRoute::WEB) {
             AuthAuthenticate(AuthBridge::PROVIDER_WEB, 0);
         } else {
             // The platform sign-in's first form.
@@ -122,6 +91,9 @@ bool BridgeAuthLibWrapper::TakeSignInResult(vmk::string& text, int32_t& code)
         return false;
     }
     text = AuthTakeSsoToken();
+    if (!text.empty() && (code == AuthBridge::RESULT_SUCCESS || code == AuthBridge::RESULT_PENDING_TRANSACTIONS)) {
+        m_authenticated->store(true, std::memory_order_release);
+    }
     return true;
 }
 

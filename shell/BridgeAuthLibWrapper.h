@@ -30,8 +30,6 @@ public:
     bool IsAuthenticated() override;
     void LogOut() override;
     int32_t GetStateCode() const override;
-    void StartTokenFetch() override;
-    int32_t GetTokenFetchResult() override;
     void ExchangeOneTimeToken(const vmk::string (&texts)[TOKEN_REQUEST_TEXTS]) override;
     void SetUserId(uint64_t userId) override;
     void RegisterForAnalytics() override;
@@ -57,7 +55,6 @@ private:
     // The signed-in flag as the main thread last saw it; shared with tasks
     // that may run after the wrapper went.
     std::shared_ptr<std::atomic<bool>> m_authenticated = std::make_shared<std::atomic<bool>>(false);
-    bool m_fetching = false;
 };
 
 } // namespace zun

@@ -217,14 +217,14 @@ TEST_F(AuthBridgeTest, TheClientsWrapperFetchesItsTokenThroughTheBridge)
     m_delegate.mobileAuth()->storeTokens(m_harness.Service().AddAccessToken(), m_harness.Service().AddRefreshToken(),
                                          MobileServiceHarness::GetNow() + 3600);
     EXPECT_TRUE(MobileServiceHarness::Pump([&] { return wrapper.IsAuthenticated(); }));
-    wrapper.StartTokenFetch();
-    EXPECT_EQ(wrapper.GetTokenFetchResult(), tidemark::AuthLibWrapper::TOKEN_FETCH_PENDING);
-    int32_t result = tidemark::AuthLibWrapper::TOKEN_FETCH_PENDING;
+    EXPECT_TRUE(wrapper.RequestGameToken());
+    EXPECT_EQ(wrapper.GetToken().m_status, tidemark::AuthToken::PENDING);
     EXPECT_TRUE(MobileServiceHarness::Pump([&] {
-        result = wrapper.GetTokenFetchResult();
-        return result != tidemark::AuthLibWrapper::TOKEN_FETCH_PENDING;
+        wrapper.Update();
+        return wrapper.GetToken().m_status != tidemark::AuthToken::PENDING;
     }));
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(wrapper.GetToken().m_status, tidemark::AuthToken::SUCCESS);
+    EXPECT_EQ(wrapper.GetTokenResultCode(), tidemark::AuthToken::SUCCESS);
     EXPECT_FALSE(wrapper.GetTokenText().empty());
     EXPECT_EQ(AuthGetResultCode(), AuthBridge::RESULT_NONE) << "the token was taken";
     wrapper.ClearToken();

@@ -156,15 +156,28 @@ void Client::StartLoginAttempt()
         tidemark::AuthLibWrapper* pWrapper = login.GetWrapper();
         ZUN_ASSERT_MSG(pWrapper != nullptr, "authWrapper != nullptr");
         if (step == LoginStep::LOGIN_STEP_PREPARE) {
-            pWrapper->StartTokenFetch();
+            pWrapper->RequestGameToken();
             m_pLoginState->m_loginProgress = LoginStep::LOGIN_STEP_AUTH_TOKEN_PENDING;
             return;
         }
-        const int32_t result = pWrapper->GetTokenFetchResult();
-        if (result == tidemark::AuthLibWrapper::TOKEN_FETCH_PENDING) {
+        // The login's turns need not come from the title's tick, which
+        // otherwise takes the library's answer.
+        pWrapper->Update();
+        const tidemark::AuthToken& token = pWrapper->GetToken();
+        if (token.m_status == tidemark::AuthToken::PENDING) {
             return;
         }
-        if (result != 0) {
+        // A token with a success code goes on; otherwise the code that came
+        // with the answer says why (an answer without a token that claims
+        // success is still a failure).
+        int32_t result = tidemark::AuthToken::SUCCESS;
+        if (token.m_text.empty() || token.m_status != tidemark::AuthToken::SUCCESS) {
+            result = pWrapper->GetTokenResultCode();
+            if (result == tidemark::AuthToken::SUCCESS) {
+                result = tidemark::AuthToken::FAILED;
+            }
+        }
+        if (result != tidemark::AuthToken::SUCCESS) {
             m_pLoginState = nullptr;
             if (result == TOKEN_ERROR_REFUSED_1 || result == TOKEN_ERROR_REFUSED_2) {
                 m_services.m_pTitleScreen->ShowLoginReply(*this, REPLY_TOKEN_REFUSED);

@@ -715,6 +715,54 @@ TEST_F(TitleProviderTest, EachWebSignInOutcomeEndsTheWaitItsWay)
     }
 }
 
+TEST_F(TitleProviderTest, TheTokenLoginAsksForAGameTokenAndActsOnItsAnswer)
+{
+    struct Case {
+        const char* m_text;
+        int32_t m_code;
+        const char* m_wantLine; // nullptr: the login goes on
+    };
+    // The success case comes last: its connection is left to the teardown.
+    const Case cases[] = {
+        {"", 1401, "You were signed out."},
+        {"", 1404, "You were signed out."},
+        // Pending transactions are told apart whether or not a text came.
+        {"game", 1407, "You have pending transactions"},
+        {"", 1407, "You have pending transactions"},
+        {"game", 1402, "Failed to login."},
+        // No token claiming success is no token.
+        {"", 0, "Failed to login."},
+        {"", -1, "Failed to login."},
+        {"game", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        TitleScreen::ResetState();
+        TitleScreen::m_assetsLoaded = true;
+        m_pClient->SetState(Client::CLIENT_STATE_TITLE);
+        m_pClient->GetLoginManager().Reset();
+        m_services.Reset();
+        m_pClient->GetLoginManager().StartTokenLogin(1);
+        m_pClient->SetState(Client::CLIENT_STATE_LOGIN);
+
+        m_pClient->UpdateLogin();
+        EXPECT_EQ(m_services.GetSignInRequests(2), 1) << "one game-token request";
+        EXPECT_EQ(m_pWrapper->GetToken().m_status, zun::tidemark::AuthToken::PENDING);
+        m_pClient->UpdateLogin();
+        EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_LOGIN) << "-3 waits";
+        EXPECT_EQ(m_services.GetSignInRequests(2), 1) << "the wait asks nothing more";
+
+        m_services.Deliver(c.m_text, c.m_code);
+        m_pClient->UpdateLogin();
+        if (c.m_wantLine == nullptr) {
+            EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_LOGIN);
+            EXPECT_EQ(m_pWrapper->GetTokenText(), "game") << "the login block carries the game token";
+        } else {
+            EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE) << c.m_code;
+            EXPECT_EQ(Lines()[0], c.m_wantLine) << c.m_text << " " << c.m_code;
+        }
+    }
+}
+
 TEST_F(TitleProviderTest, AWebSignInThatNeverAnswersEndsAt300001Ms)
 {
     TitleScreen::m_username = "typed";

@@ -24,8 +24,6 @@ namespace zun::tidemark {
 
 class AuthLibWrapper {
 public:
-    // The token fetch before connecting is still running.
-    static constexpr int32_t TOKEN_FETCH_PENDING = -3;
     static constexpr int32_t TOKEN_REQUEST_TEXTS = 4;
     // The library's status of a pending-transactions apply.
     static constexpr int32_t APPLY_NONE = 0;
@@ -55,7 +53,21 @@ public:
         WipeToken();
         m_token.m_text.assign(text.data(), text.size());
         m_token.m_status = status;
+        m_resultCode = status;
     }
+    // Asks the library for a game token for the signed-in account; the
+    // answer comes through Update as a sign-in's does.
+    bool RequestGameToken()
+    {
+        SetToken({}, AuthToken::PENDING);
+        RequestSignIn(SignInRoute::GAME_TOKEN, 0, 0);
+        return true;
+    }
+    // The code the last answer came with, kept beside the record: an answer
+    // without a text leaves the status at FAILED, but its code (a refusal,
+    // pending transactions) still tells the login what to show. PENDING
+    // while a request runs, NO_REQUEST when there was none.
+    int32_t GetTokenResultCode() const { return m_resultCode; }
     // Each start leaves the token pending; the answer comes through Update.
     virtual void StartWebSignIn()
     {
@@ -92,6 +104,7 @@ public:
             int32_t code = AuthToken::NO_REQUEST;
             if (TakeSignInResult(text, code)) {
                 WipeToken();
+                m_resultCode = code;
                 if (!text.empty()) {
                     m_token.m_text = std::move(text);
                     m_token.m_status = code;
@@ -151,13 +164,9 @@ public:
     {
         WipeToken();
         m_token.m_status = AuthToken::NO_REQUEST;
+        m_resultCode = AuthToken::NO_REQUEST;
     }
 
-    // Before connecting, a token login fetches its token: StartTokenFetch,
-    // then GetTokenFetchResult until it is no longer TOKEN_FETCH_PENDING
-    // (0: the token is ready; anything else is the library's error code).
-    virtual void StartTokenFetch() {}
-    virtual int32_t GetTokenFetchResult() { return 0; }
     // Reply 64 of a login that asked for a one-time login token: the four
     // texts to exchange for the account's tokens. The caller wipes its
     // copies afterwards.
@@ -324,7 +333,7 @@ public:
     uint8_t m_tokenLoginFlag = 0;
 
 protected:
-    enum class SignInRoute { WEB, PLATFORM };
+    enum class SignInRoute { WEB, PLATFORM, GAME_TOKEN };
     // Asks the library for a sign-in; its answer comes back through
     // TakeSignInResult. Nothing answers by default: the wait goes on.
     virtual void RequestSignIn(SignInRoute route, int32_t accountChoice, int32_t value)
@@ -363,6 +372,7 @@ protected:
     }
 
     AuthToken m_token;
+    int32_t m_resultCode = AuthToken::NO_REQUEST;
     PendingTransactionsRecord m_pendingRecord;
     bool m_transactionsApplied = false;
     bool m_transactionsInProgress = true;

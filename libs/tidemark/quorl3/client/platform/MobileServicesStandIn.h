@@ -42,7 +42,8 @@ public:
     // clears the code).
     vmk::string TakeLeftToken();
 
-    // A sign-in request: a stale answer must not end it.
+    // A sign-in request (route 0 web, 1 platform, 2 game token): a stale
+    // answer must not end it.
     void RequestSignIn(int32_t route);
     int32_t GetSignInRequests(int32_t route) const;
 
@@ -53,7 +54,8 @@ public:
     int32_t GetApplyRequests() const;
 
 private:
-    static constexpr int32_t ROUTES = 2;
+    // Web sign-in, platform sign-in, game token.
+    static constexpr int32_t ROUTES = 3;
 
     void WipeText();
 

@@ -50,6 +50,46 @@ TEST_F(StandInWrapperTest, ASignInAnswerBecomesTheTokenOnTheNextUpdate)
     }
 }
 
+TEST_F(StandInWrapperTest, AGameTokenAnswerFillsTheRecordAndKeepsItsCode)
+{
+    struct Case {
+        const char* m_text;
+        int32_t m_code;
+        int32_t m_wantStatus;
+    };
+    const Case cases[] = {
+        {"game", 0, 0},
+        {"game", 1407, 1407},
+        // Refusals and failures come without a text: the record says -1,
+        // the code stays readable beside it.
+        {"", 1401, AuthToken::FAILED},
+        {"", 1404, AuthToken::FAILED},
+        {"", 1407, AuthToken::FAILED},
+        {"", -1, AuthToken::FAILED},
+    };
+    for (const Case& c : cases) {
+        StandInAuthLibWrapper wrapper(m_services);
+        wrapper.SetToken("old sign-in token", 0);
+        EXPECT_TRUE(wrapper.RequestGameToken());
+        EXPECT_TRUE(wrapper.GetToken().m_text.empty()) << "the old token is gone";
+        EXPECT_EQ(wrapper.GetToken().m_status, AuthToken::PENDING);
+        EXPECT_EQ(wrapper.GetTokenResultCode(), AuthToken::PENDING);
+        EXPECT_EQ(m_services.GetSignInRequests(2), 1) << "asked on the game-token route";
+        EXPECT_EQ(m_services.GetSignInRequests(0) + m_services.GetSignInRequests(1), 0);
+        wrapper.Update();
+        EXPECT_EQ(wrapper.GetToken().m_status, AuthToken::PENDING) << "no answer yet";
+        m_services.Deliver(c.m_text, c.m_code);
+        wrapper.Update();
+        EXPECT_EQ(wrapper.GetToken().m_text, c.m_text) << c.m_code;
+        EXPECT_EQ(wrapper.GetToken().m_status, c.m_wantStatus) << c.m_code;
+        EXPECT_EQ(wrapper.GetTokenResultCode(), c.m_code) << c.m_text;
+        wrapper.ClearToken();
+        EXPECT_EQ(wrapper.GetToken().m_status, AuthToken::NO_REQUEST);
+        EXPECT_EQ(wrapper.GetTokenResultCode(), AuthToken::NO_REQUEST);
+        m_services.Reset();
+    }
+}
+
 TEST_F(StandInWrapperTest, AnAnswerLeftBeforeTheStartDoesNotEndTheNewRequest)
 {
     StandInAuthLibWrapper wrapper(m_services);
