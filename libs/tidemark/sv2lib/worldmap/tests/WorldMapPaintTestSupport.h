@@ -9,6 +9,7 @@
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/tidemark/sv2lib/configdecoder/tests/ConfigTypeTestSupport.h"
+#include "libs/tidemark/sv2lib/configdecoder/MapElementType.h"
 #include "libs/tidemark/sv2lib/worldmap/MapShapeMasks.h"
 #include "libs/tidemark/sv2lib/worldmap/MapSquareData.h"
 #include "libs/tidemark/sv2lib/worldmap/MapSquareImageCache.h"
@@ -44,6 +45,10 @@ constexpr int32_t SCENE_46 = 22;
 constexpr int32_t SCENE_47 = 23;
 constexpr int32_t SCENE_PAST_SET = 24;
 constexpr int32_t SHOP = 25; // map element 0
+// Element 0: a 4 x 4 cyan icon, centred both ways, labelled "Shop" (small).
+constexpr int32_t ELEMENT_SPRITE = 5;
+constexpr uint32_t ICON = 0xff00ffff;
+constexpr int32_t FONT_GROUP = 30;
 
 // The golden form of an ARGB image.
 inline zun::golden::Image ToGolden(const Sprite32& image)
@@ -79,6 +84,18 @@ protected:
         AddLoc(SCENE_46, 0, 46);
         AddLoc(SCENE_47, 0, 47);
         AddLoc(SCENE_PAST_SET, 0, 200);
+        ClientMapElementFields element;
+        element.sprite = ELEMENT_SPRITE;
+        element.text = "Shop";
+        element.textSize = 0;
+        element.textColour = 0xffffff;
+        m_archive.Add(ConfigGroups::MAP_ELEMENT, 0, ConfigRecord(element));
+        SheetLayout icon;
+        icon.fullWidth = 4;
+        icon.fullHeight = 4;
+        icon.palette = {0x00ffff};
+        icon.sprites.push_back(SheetSprite{0, 0, 4, 4, Bytes(16, 1), {}});
+        m_sprites.AddFile(ELEMENT_SPRITE, 0, WriteSpriteSheet(icon));
         LocFields shop;
         shop.mapElement = 0;
         m_archive.Add(ConfigGroups::LOC, SHOP, ConfigRecord(shop));
@@ -94,12 +111,10 @@ protected:
         sheet.palette = {0xff0000};
         sheet.sprites.push_back(SheetSprite{0, 0, 2, 2, Bytes{1, 1, 1, 1}, {}});
         m_mapData.AddFile(900, 0, WriteSpriteSheet(sheet));
-        const vmk::shared_ptr<PixFont> pFont = PixFont::FromMetrics(TestFontMetrics());
-        MapFontTable fonts;
-        fonts[0] = pFont;
-        fonts[1] = pFont;
-        fonts[2] = pFont;
-        m_pFonts = vmk::make_shared<const MapFontTable>(fonts);
+        // The label font: its sheet beside the icons, its metrics beside
+        // the ground images.
+        m_sprites.AddFile(FONT_GROUP, 0, TestFontSheet());
+        m_ground.AddFile(FONT_GROUP, 0, TestFontMetrics());
     }
     void TearDown() override
     {
@@ -132,7 +147,19 @@ protected:
     {
         m_pMapData = OpenArchive(18, m_mapData);
         m_pGround = OpenArchive(20, m_ground);
+        m_pSprites = OpenArchive(8, m_sprites);
         OpenAll();
+        vmk::shared_ptr<PixFont> pFont;
+        for (int i = 0; i < 4 && (!pFont || !MapElementType::GetSprite(*MapElementType::Get(0))); ++i) {
+            pFont = PixFont::Load(*m_pSprites, *m_pGround, FONT_GROUP, 0);
+            m_archive.Loader().Update();
+        }
+        EXPECT_TRUE(pFont);
+        MapFontTable fonts;
+        fonts[0] = pFont;
+        fonts[1] = pFont;
+        fonts[2] = pFont;
+        m_pFonts = vmk::make_shared<const MapFontTable>(fonts);
         vmk::shared_ptr<IndexedSprite> pScene;
         for (int i = 0; i < 4 && !pScene; ++i) {
             pScene = IndexedSprite::Load(*m_pMapData, 900, 0);
@@ -177,6 +204,7 @@ protected:
 
     ArchiveBuilder m_mapData;
     ArchiveBuilder m_ground;
+    ArchiveBuilder m_sprites;
     vmk::shared_ptr<Xr4> m_pMapData;
     vmk::shared_ptr<Xr4> m_pGround;
     MapSceneSprites m_scenes;
