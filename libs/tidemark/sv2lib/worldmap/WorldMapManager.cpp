@@ -98,10 +98,19 @@ WorldMapManager::WorldMapManager(Xr4& worldMap, Xr4& mapData, Xr4& groundImages,
 
 WorldMapManager::~WorldMapManager() = default;
 
+void WorldMapManager::SetTextures(TextureSet* pTextures)
+{
+    m_pTextures = pTextures;
+    if (m_pRenderer) {
+        m_pRenderer->SetTextures(pTextures);
+    }
+}
+
 void WorldMapManager::SetCurrentArea(const vmk::shared_ptr<WorldmapAreaMetadata>& pArea)
 {
     m_pCurrentArea = pArea;
     m_pRenderer = vmk::make_unique<RenderedMapArea>(m_pLabelFonts, m_pScenes, &m_mapData, &m_groundImages);
+    m_pRenderer->SetTextures(m_pTextures);
     m_hovered.clear();
     m_loadProgress.SetName(pArea->m_name);
 }

@@ -26,6 +26,7 @@ namespace zun::tidemark {
 class MapElement;
 class Pix2D;
 class PixFont;
+class TextureSet;
 class WorldMapHost;
 class WorldmapAreaMetadata;
 class Xr4;
@@ -80,6 +81,8 @@ public:
     int32_t GetPositionZ() const;
     game::Coord GetCentreWorldCoord() const;
     void SetZoomPercent(int32_t percent);
+    // The zoom eases toward it.
+    void SetTargetZoom(float zoom) { m_targetZoom = zoom; }
     int32_t GetZoomPercent() const;
     static float ZoomForPercent(int32_t percent);
     static int32_t PercentForZoom(float zoom);
@@ -122,6 +125,8 @@ public:
     const MapElementIdSet& GetFlashSet() const { return m_flash; }
     const game::Coord& GetHoveredCoord() const { return m_hoveredCoord; }
     bool m_showCoordinate = false;
+    // The texture set overlay colours take their average colours from.
+    void SetTextures(TextureSet* pTextures);
 
 private:
     void SetCurrentArea(const vmk::shared_ptr<WorldmapAreaMetadata>& pArea);
@@ -139,6 +144,7 @@ private:
     vmk::shared_ptr<PixFont> m_pTextFont;
     vmk::shared_ptr<const MapFontTable> m_pLabelFonts;
     vmk::shared_ptr<const SceneSprites> m_pScenes;
+    TextureSet* m_pTextures = nullptr;
     // In "details" file-id order, so that the first of two overlapping
     // areas is the same on every run.
     vmk::vector<vmk::shared_ptr<WorldmapAreaMetadata>> m_areas;
