@@ -13,6 +13,7 @@
 #include "libs/tidemark/quorl3/dash3d/ModelUnlit.h"
 #include "libs/tidemark/quorl3/graphics/ModelDrawer.h"
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
+#include "libs/tidemark/sv2lib/worldmap/WorldMapManager.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
 #include "libs/tidemark/quorl3/graphics/SoftwareSceneDrawer.h"
@@ -148,6 +149,10 @@ void ClientStages::DrawGame(Client& client, tidemark::Pix2D& surface)
     client.DrawRootInterface(surface);
     // The open minimenu and the click feedback lie over the interfaces.
     client.DrawMinimenu(surface);
+    // World-map square images unused for a few frames go.
+    if (tidemark::WorldMapManager* pMap = client.GetWorldMapManager()) {
+        pMap->TrimImageCache();
+    }
 }
 
 void Client::DrawRootInterface(tidemark::Pix2D& surface)
@@ -584,9 +589,17 @@ void Client::DrawInterfaceLevel(const ComponentList& list, int32_t parentLayer, 
             restoreClip();
             continue;
         }
-        // Content types 1400 to 1402 (world map, title flames) draw through
-        // their own services, which this client does not have; the
-        // component still draws as its type.
+        // The world map and its overview draw through the client's map; the
+        // component still draws as its type. (1402, the title flames, draw
+        // through their own service.)
+        if (content == CONTENT_WORLD_MAP || content == CONTENT_WORLD_MAP + 1) {
+            if (tidemark::Pix2D* pSurface = GetInterfaceSurface()) {
+                pSurface->SaveClip();
+                pSurface->SetClip(child.m_left, child.m_top, child.m_right, child.m_bottom);
+                DrawWorldMapComponent(content, cx, cy, ClampToInt(width), ClampToInt(height), *pSurface);
+                pSurface->RestoreClip();
+            }
+        }
 
         if (component.m_type == tidemark::IfTypes::CRMVIEW) {
             if (component.m_hidden && &component != state.m_pHovered) {
