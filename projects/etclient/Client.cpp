@@ -35,6 +35,7 @@
 #include "projects/etclient/entities/ReceivePlayerPositions.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
+#include "projects/etclient/worldmap/ClientWorldMap.h"
 #include "projects/etclient/interfaces/ClientInterfaces.h"
 #include "projects/etclient/drawing/ClientFonts.h"
 #include "projects/etclient/titlescreen/TitleScreen.h"
@@ -479,7 +480,7 @@ void ClientServices::FillNull()
         m_pInterfaces = vmk::make_unique<InterfaceService>();
     }
     if (m_pWorldMap == nullptr) {
-        m_pWorldMap = vmk::make_unique<WorldMapService>();
+        m_pWorldMap = vmk::make_unique<ClientWorldMap>();
     }
     if (m_pEntities == nullptr) {
         m_pEntities = vmk::make_unique<EntityService>();

@@ -121,6 +121,7 @@ class SoftwareRasteriser3D;
 class SoftwareSceneDrawer;
 class Sprite32;
 class TextureSet;
+class WorldMapManager;
 class Xr4;
 class Xr4RemoteLoader;
 class AccountLogin;
@@ -756,6 +757,20 @@ public:
     // The same archive shared, for what keeps it (the record types).
     vmk::shared_ptr<tidemark::Xr4> ShareArchive(int32_t archiveId) const;
     const GraphicsDefaults& GetGraphicsDefaults() const { return m_graphicsDefaults; }
+    // ---- World map (worldmap/ClientWorldMapSteps.cpp) ----
+    // The manager once the loading stage made it, else null.
+    tidemark::WorldMapManager* GetWorldMapManager() const;
+    // The tick's step: the map follows the local player and its area loads.
+    void UpdateWorldMap();
+    // Content types 1400 (the map) and 1401 (its overview) of a component.
+    void DrawWorldMapComponent(int32_t contentType, int32_t x, int32_t y, int32_t width, int32_t height,
+                               tidemark::Pix2D& pix);
+    // The map component's pointer input for this frame: hover hooks,
+    // dragging, taps and, on a press, its minimenu entries.
+    void UpdateWorldMapInput(int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX,
+                             int32_t pointerY, bool inside, bool pressing, bool held);
+    // Minimenu actions 1008-1012: the element's option hook.
+    void DoWorldMapElementOption(int32_t action, int32_t identifier, int32_t first, int32_t second);
     // A graphics-defaults sprite item (0 to 10): one sprite or a sprite array.
     const SpriteItem& GetDefaultsSprite(int32_t index) const;
     // Puts a sprite item in place of what the loading stage would load

@@ -13,6 +13,7 @@
 #include "libs/tidemark/quorl3/dash3d/ModelUnlit.h"
 #include "libs/tidemark/quorl3/graphics/ModelDrawer.h"
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
+#include "libs/tidemark/sv2lib/worldmap/WorldMapManager.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
 #include "libs/tidemark/quorl3/graphics/SoftwareSceneDrawer.h"
@@ -149,6 +150,10 @@ void ClientStages::DrawGame(Client& client, tidemark::Pix2D& surface)
     client.DrawRootInterface(surface);
     // The open minimenu and the click feedback lie over the interfaces.
     client.DrawMinimenu(surface);
+    // World-map square images unused for a few frames go.
+    if (tidemark::WorldMapManager* pMap = client.GetWorldMapManager()) {
+        pMap->TrimImageCache();
+    }
 }
 
 void Client::DrawRootInterface(tidemark::Pix2D& surface)
@@ -585,10 +590,17 @@ void Client::DrawInterfaceLevel(const ComponentList& list, int32_t parentLayer, 
             restoreClip();
             continue;
         }
-        // Content types 1400 and 1401 (world map) draw through a service
-        // this client does not have; the title flames draw through the
-        // title screen. The component still draws as its type.
-        if (content == TitleScreen::FLAMES_CONTENT_TYPE) {
+        // The world map and its overview draw through the client's map, the
+        // title flames through the title screen; the component still draws
+        // as its type.
+        if (content == CONTENT_WORLD_MAP || content == CONTENT_WORLD_MAP + 1) {
+            if (tidemark::Pix2D* pSurface = GetInterfaceSurface()) {
+                pSurface->SaveClip();
+                pSurface->SetClip(child.m_left, child.m_top, child.m_right, child.m_bottom);
+                DrawWorldMapComponent(content, cx, cy, ClampToInt(width), ClampToInt(height), *pSurface);
+                pSurface->RestoreClip();
+            }
+        } else if (content == TitleScreen::FLAMES_CONTENT_TYPE) {
             TitleScreen::DrawComponentFlames(m_cycle, cx, surface);
         }
 

@@ -586,6 +586,11 @@ void Client::UpdateComponentInput(const ComponentList& list, int32_t parentId, i
             UpdateMinimapInput(pComponent, x, y, inside);
             continue;
         }
+        if (c.m_contentType == CONTENT_WORLD_MAP) {
+            const bool mapPress = pressing && !menuOpen;
+            UpdateWorldMapInput(x, y, c.m_resolvedWidth, c.m_resolvedHeight, px, py, inside, mapPress,
+                                touch.m_activeTouches > 0);
+        }
         if (c.m_contentType == CONTENT_WORLD_VIEW) {
             if (!input.m_noSceneEntries && pressing && !menuOpen && inside) {
                 if (m_pMinimenu != nullptr) {

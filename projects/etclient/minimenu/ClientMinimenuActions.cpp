@@ -582,7 +582,12 @@ void Client::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, in
             }
             break;
         }
-        default: break; // 27, 1006, 1008-1012 and unknown codes: the ending only
+        case 1008:
+        case 1009:
+        case 1010:
+        case 1011:
+        case 1012: DoWorldMapElementOption(code, identifier, param0, param1); break;
+        default: break; // 27, 1006 and unknown codes: the ending only
         }
     }
 

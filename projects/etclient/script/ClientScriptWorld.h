@@ -56,6 +56,44 @@ public:
     int32_t GetMinimapScale() const override;
     void SetMinimapScale(int32_t scale) override;
 
+    // The world map: the client's manager answers (ClientScriptWorldMap.cpp);
+    // before it exists, the neutral answers.
+    void JumpToPosition(const game::Coord& coord, bool force) override;
+    bool GetAreaById(int32_t id, WorldMapAreaView& area) const override;
+    void SetCurrentAreaById(int32_t id) override;
+    int32_t GetCurrentAreaId() const override;
+    float GetZoom() const override;
+    void SetZoom(float zoom) override;
+    bool IsLoaded() const override;
+    void SetTarget(int32_t x, int32_t z) override;
+    void SetPosition(int32_t x, int32_t z) override;
+    void SetTargetWorld(const game::Coord& coord) override;
+    void SetPositionWorld(const game::Coord& coord) override;
+    bool GetPosition(int32_t& x, int32_t& z) const override;
+    game::Coord GetCentreWorldCoord() const override;
+    bool WorldToMap(const game::Coord& coord, int32_t& x, int32_t& z) const override;
+    game::Coord MapToWorld(int32_t x, int32_t z) const override;
+    void SetAreaAndPosition(int32_t id, const game::Coord& preferred, const game::Coord& fallback,
+                            bool ignorePreferred) override;
+    bool AreaContainsWorld(int32_t id, const game::Coord& coord) const override;
+    int32_t FindAreaContaining(const game::Coord& coord) const override;
+    void GetViewSize(int32_t& width, int32_t& height) const override;
+    void SetFlashCount(int32_t count) override;
+    void SetFlashPeriod(int32_t period) override;
+    void SetFlashForever(bool forever) override;
+    void FlashElement(int32_t element) override;
+    void FlashCategory(int32_t category) override;
+    void StopFlashing() override;
+    void SetElementsShown(bool shown) override;
+    void SetElementShown(int32_t element, bool shown) override;
+    void SetCategoryShown(int32_t category, bool shown) override;
+    bool AreElementsShown() const override;
+    bool IsElementShown(int32_t element) const override;
+    bool IsCategoryShown(int32_t category) const override;
+    int32_t FindNearestElement(int32_t element, int32_t x, int32_t z) override;
+    bool FirstElement(int32_t& element, int32_t& packedMap) override;
+    bool NextElement(int32_t& element, int32_t& packedMap) override;
+
 private:
     Client& m_client;
     std::array<vmk::map<int32_t, MinimenuOption>, MINIMENU_OPTION_KINDS> m_options;

@@ -14,6 +14,11 @@ void GameTickService::RefreshFriendsChatMarks(Client& client)
     client.RefreshFriendsChatMarks();
 }
 
+void GameTickService::UpdateWorldMap(Client& client)
+{
+    client.UpdateWorldMap();
+}
+
 void GameTickService::UpdateComponentDrag(Client& client)
 {
     client.UpdateTouchInteraction();

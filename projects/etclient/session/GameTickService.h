@@ -32,8 +32,9 @@ public:
                                           const vmk::vector<vmk::shared_ptr<tidemark::IfType>>& list,
                                           int32_t parentId, int32_t clipLeft, int32_t clipTop, int32_t clipRight,
                                           int32_t clipBottom, int32_t offsetX, int32_t offsetY);
-    // The world map follows the local player (there is no world map yet).
-    virtual void UpdateWorldMap(Client& client) { (void)client; }
+    // The world map follows the local player and loads its area
+    // (Client::UpdateWorldMap).
+    virtual void UpdateWorldMap(Client& client);
     // A pressed or dragged component, a touch-scrolled layer
     // (Client::UpdateTouchInteraction).
     virtual void UpdateComponentDrag(Client& client);

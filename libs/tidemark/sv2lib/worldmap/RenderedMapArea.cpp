@@ -2,15 +2,23 @@
 
 #include "libs/hal/system/callstack/ErrorInfo.h"
 #include "libs/tidemark/quorl3/graphics/DecodePngToPixMap.h"
+#include "libs/tidemark/quorl3/graphics/Pix2D.h"
+#include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/quorl3/xr4/Xr4Unload.h"
+#include "libs/tidemark/sv2lib/worldmap/MapElement.h"
 #include "libs/tidemark/sv2lib/worldmap/MapIconElement.h"
+#include "libs/tidemark/sv2lib/worldmap/MapShapeMasks.h"
+#include "libs/tidemark/sv2lib/worldmap/MapSquareImageCache.h"
 #include "libs/tidemark/sv2lib/worldmap/MapSquareData.h"
 #include "libs/tidemark/sv2lib/worldmap/MapZoneData.h"
 #include "libs/tidemark/sv2lib/worldmap/RenderedMapSquare.h"
 #include "libs/tidemark/sv2lib/worldmap/WorldMapLimits.h"
 #include "libs/tidemark/sv2lib/worldmap/WorldMapLog.h"
 #include "libs/tidemark/sv2lib/worldmap/WorldmapAreaData.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace zun::tidemark {
 
@@ -34,7 +42,36 @@ vmk::shared_ptr<zun::CheckedPacket> GetAreaFile(Xr4& worldMap, std::string_view 
 
 } // namespace
 
+MapDrawScale MapDrawScale::For(float screenSpan, float tileSpan)
+{
+    MapDrawScale result;
+    const float s = screenSpan / tileSpan;
+    if (s > 8.0f) {
+        result.scale = 8.0f;
+        result.integerScale = 8;
+        result.squareSize = 512;
+        return result;
+    }
+    if (!(s >= 1.0f)) {
+        return result;
+    }
+    const float rounded = std::round(s);
+    result.scale = std::fabs(rounded - s) < 0.05f ? rounded : s;
+    result.integerScale = int32_t(std::ceil(result.scale));
+    result.squareSize = int32_t(result.scale * 64.0f);
+    return result;
+}
+
 RenderedMapArea::RenderedMapArea(vmk::shared_ptr<const MapFontTable> pFonts) : m_pFonts(std::move(pFonts)) {}
+
+RenderedMapArea::RenderedMapArea(vmk::shared_ptr<const MapFontTable> pFonts,
+                                 vmk::shared_ptr<const SceneSprites> pScenes, Xr4* pMapData, Xr4* pGroundImages)
+    : m_pFonts(std::move(pFonts))
+    , m_pScenes(std::move(pScenes))
+    , m_pMapData(pMapData)
+    , m_pGroundImages(pGroundImages)
+{
+}
 
 RenderedMapArea::~RenderedMapArea() = default;
 
@@ -78,6 +115,8 @@ void RenderedMapArea::Load(Xr4& worldMap, std::string_view areaName, bool member
     m_areaTileOriginZ = bounds.minZ * 64;
     m_areaTileWidth = (bounds.maxX - bounds.minX) * 64 + 64;
     m_areaTileHeight = (bounds.maxZ - bounds.minZ) * 64 + 64;
+    // Images of the area shown before would be found under the same keys.
+    (m_pCache != nullptr ? *m_pCache : MapSquareImageCache::Instance()).Clear();
 
     m_grid.clear();
     m_gridColumns = bounds.maxX - bounds.minX + 1;
@@ -148,6 +187,222 @@ void RenderedMapArea::Load(Xr4& worldMap, std::string_view areaName, bool member
     UnloadAllGroups(worldMap);
     UnloadAllFiles(worldMap);
     m_loaded = true;
+}
+
+MapVisibleRange RenderedMapArea::GetVisibleRange(int32_t left, int32_t bottom, int32_t right, int32_t top) const
+{
+    MapVisibleRange range;
+    const int32_t minX = m_areaTileOriginX / 64;
+    const int32_t minZ = m_areaTileOriginZ / 64;
+    auto axis = [](int64_t origin, int64_t low, int64_t high, int32_t minimum, int32_t cells, int32_t& first,
+                   int32_t& count) {
+        const int64_t b = (origin + low) / 64;
+        int64_t start = b - minimum;
+        int64_t n = (origin + high) / 64 - b + 1;
+        if (start < 0) {
+            n += start;
+            start = 0;
+        }
+        if (cells - n < start) {
+            n = cells - start;
+        }
+        first = int32_t(start);
+        count = int32_t(std::min<int64_t>(cells, n));
+    };
+    axis(m_areaTileOriginZ, bottom, top, minZ, m_gridRows, range.firstRow, range.rows);
+    axis(m_areaTileOriginX, left, right, minX, m_gridColumns, range.firstColumn, range.columns);
+    return range;
+}
+
+void RenderedMapArea::SquareOrigin(const RenderedMapSquare& square, int32_t left, int32_t bottom, int32_t screenLeft,
+                                   int32_t screenBottom, int32_t size, int32_t& x, int32_t& y) const
+{
+    const int64_t dx = int64_t(square.GetMapSquareX()) * 64 - (int64_t(m_areaTileOriginX) + left);
+    const int64_t dz = int64_t(square.GetMapSquareZ()) * 64 + 64 - (int64_t(bottom) + m_areaTileOriginZ);
+    x = int32_t(screenLeft + (dx * size) / 64);
+    y = int32_t(screenBottom - (dz * size) / 64);
+}
+
+void RenderedMapArea::Draw(int32_t left, int32_t bottom, int32_t right, int32_t top, int32_t screenLeft,
+                           int32_t screenTop, int32_t screenRight, int32_t screenBottom, Pix2D& pix)
+{
+    (void)screenTop;
+    // A range without width has no scale.
+    if (right <= left) {
+        return;
+    }
+    const MapVisibleRange range = GetVisibleRange(left, bottom, right, top);
+    const MapDrawScale scale = MapDrawScale::For(float(screenRight - screenLeft), float(right - left));
+    auto& pMasks = m_shapeMasks[scale.integerScale];
+    if (!pMasks) {
+        pMasks = vmk::make_unique<MapShapeMasks>(scale.integerScale);
+        pMasks->Build();
+    }
+    if (range.columns < 1) {
+        return;
+    }
+    MapSquareImageCache& cache = m_pCache != nullptr ? *m_pCache : MapSquareImageCache::Instance();
+    static const SceneSprites s_noScenes;
+    if (m_pMapData != nullptr && m_pGroundImages != nullptr) {
+        for (int32_t column = range.firstColumn; column < range.firstColumn + range.columns; ++column) {
+            for (int32_t row = range.firstRow; row < range.firstRow + range.rows; ++row) {
+                if (RenderedMapSquare* pSquare = GetSquare(column, row)) {
+                    pSquare->Render(scale.integerScale, *pMasks, m_pScenes ? *m_pScenes : s_noScenes, *m_pMapData,
+                                    *m_pGroundImages, cache, m_pTextures);
+                }
+            }
+        }
+    }
+    if (range.rows < 1) {
+        return;
+    }
+    for (int32_t column = range.firstColumn; column < range.firstColumn + range.columns; ++column) {
+        for (int32_t row = range.firstRow; row < range.firstRow + range.rows; ++row) {
+            const RenderedMapSquare* pSquare = GetSquare(column, row);
+            if (pSquare == nullptr) {
+                continue;
+            }
+            int32_t x = 0;
+            int32_t y = 0;
+            SquareOrigin(*pSquare, left, bottom, screenLeft, screenBottom, scale.squareSize, x, y);
+            const int32_t r = pSquare->m_scale;
+            const vmk::shared_ptr<Sprite32> pImage =
+                cache.Find(MapSquareImageCache::Key(r, pSquare->GetMapSquareX(), pSquare->GetMapSquareZ()));
+            if (!pImage) {
+                continue;
+            }
+            if (scale.squareSize == r * 64) {
+                pix.DrawSpriteOpaque(*pImage, x, y);
+            } else {
+                pix.DrawSpriteScaledDown(*pImage, x, y, scale.squareSize, scale.squareSize);
+            }
+        }
+    }
+}
+
+void RenderedMapArea::DrawElements(int32_t left, int32_t bottom, int32_t right, int32_t top, int32_t screenLeft,
+                                   int32_t screenTop, int32_t screenRight, int32_t screenBottom,
+                                   const vmk::unordered_set<int32_t>& hidden, const vmk::unordered_set<int32_t>& flash,
+                                   int32_t periodFrame, int32_t flashPeriod, bool refresh, Pix2D& pix)
+{
+    (void)screenTop;
+    if (right <= left) {
+        return;
+    }
+    const MapVisibleRange range = GetVisibleRange(left, bottom, right, top);
+    const MapDrawScale scale = MapDrawScale::For(float(screenRight - screenLeft), float(right - left));
+    if (range.columns < 1) {
+        return;
+    }
+    for (int32_t column = range.firstColumn; column < range.firstColumn + range.columns; ++column) {
+        for (int32_t row = range.firstRow; row < range.firstRow + range.rows; ++row) {
+            RenderedMapSquare* pSquare = GetSquare(column, row);
+            if (pSquare == nullptr) {
+                continue;
+            }
+            if (refresh) {
+                for (const auto& entry : pSquare->GetLocElements()) {
+                    entry.second->Refresh();
+                }
+            }
+            int32_t x = 0;
+            int32_t y = 0;
+            SquareOrigin(*pSquare, left, bottom, screenLeft, screenBottom, scale.squareSize, x, y);
+            pSquare->DrawLocElements(x, y, hidden, scale.squareSize, pix);
+            pSquare->DrawIconElements(x, y, hidden, scale.squareSize, pix);
+        }
+    }
+    if (periodFrame > 0 && !flash.empty() && range.rows >= 1) {
+        for (int32_t column = range.firstColumn; column < range.firstColumn + range.columns; ++column) {
+            for (int32_t row = range.firstRow; row < range.firstRow + range.rows; ++row) {
+                if (RenderedMapSquare* pSquare = GetSquare(column, row)) {
+                    pSquare->DrawFlashingElements(flash, periodFrame, flashPeriod, pix);
+                }
+            }
+        }
+    }
+}
+
+void RenderedMapArea::DrawOverview(int32_t x, int32_t y, int32_t width, int32_t height,
+                                   const vmk::unordered_set<int32_t>& flash, int32_t periodFrame, int32_t flashPeriod,
+                                   Pix2D& pix)
+{
+    if (!m_pCompositeTexture) {
+        return;
+    }
+    pix.DrawSpriteScaled(*m_pCompositeTexture, x, y, width, height);
+    if (periodFrame < 1 || flashPeriod <= 0 || periodFrame % flashPeriod >= flashPeriod / 2 ||
+        m_areaTileWidth <= 0 || m_areaTileHeight <= 0) {
+        return;
+    }
+    if (m_elementIndex.empty()) {
+        BuildElementIndex();
+    }
+    for (const int32_t id : flash) {
+        const auto found = m_elementIndex.find(id);
+        if (found == m_elementIndex.end()) {
+            continue;
+        }
+        for (const vmk::shared_ptr<MapElement>& pElement : found->second) {
+            const game::Coord& coord = pElement->GetMapCoord();
+            const int64_t dotX = x + (int64_t(coord.x) - m_areaTileOriginX) * width / m_areaTileWidth;
+            const int64_t dotY = y + height - (int64_t(coord.z) - m_areaTileOriginZ) * height / m_areaTileHeight;
+            pix.FillCircle(int32_t(dotX), int32_t(dotY), 2, 0xffff00);
+        }
+    }
+}
+
+RenderedMapArea::ElementList RenderedMapArea::ElementsAt(int32_t left, int32_t bottom, int32_t right, int32_t top,
+                                                         int32_t screenLeft, int32_t screenTop, int32_t width,
+                                                         int32_t height, int32_t pointerX, int32_t pointerY) const
+{
+    ElementList found;
+    if (!m_loaded || right <= left) {
+        return found;
+    }
+    const MapVisibleRange range = GetVisibleRange(left, bottom, right, top);
+    const MapDrawScale scale = MapDrawScale::For(float(width), float(right - left));
+    for (int32_t column = range.firstColumn; column < range.firstColumn + range.columns; ++column) {
+        for (int32_t row = range.firstRow; row < range.firstRow + range.rows; ++row) {
+            const RenderedMapSquare* pSquare = GetSquare(column, row);
+            if (pSquare == nullptr) {
+                continue;
+            }
+            int32_t x = 0;
+            int32_t y = 0;
+            SquareOrigin(*pSquare, left, bottom, screenLeft, screenTop + height, scale.squareSize, x, y);
+            ElementList hits = pSquare->GetElementsAt(x, y, scale.squareSize, pointerX, pointerY);
+            found.insert(found.end(), hits.begin(), hits.end());
+        }
+    }
+    return found;
+}
+
+void RenderedMapArea::BuildElementIndex()
+{
+    m_elementIndex.clear();
+    for (const vmk::unique_ptr<RenderedMapSquare>& pSquare : m_grid) {
+        if (!pSquare) {
+            continue;
+        }
+        for (const vmk::shared_ptr<MapElement>& pElement : pSquare->GetElements()) {
+            if (pElement->GetElementId() >= 0) {
+                m_elementIndex[pElement->GetElementId()].push_back(pElement);
+            }
+        }
+    }
+}
+
+const RenderedMapArea::ElementIndex& RenderedMapArea::GetElementIndex()
+{
+    BuildElementIndex();
+    return m_elementIndex;
+}
+
+const MapShapeMasks* RenderedMapArea::GetShapeMasks(int32_t scale) const
+{
+    const auto found = m_shapeMasks.find(scale);
+    return found == m_shapeMasks.end() ? nullptr : found->second.get();
 }
 
 } // namespace zun::tidemark

@@ -16,6 +16,7 @@
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
 #include <cstdint>
+#include <span>
 
 namespace zun {
 class ErrorInfo;
@@ -23,8 +24,13 @@ class ErrorInfo;
 
 namespace zun::tidemark {
 
+class IndexedSprite;
 class LocType;
 class MapData;
+class MapShapeMasks;
+class MapSquareImageCache;
+class Pix2D;
+class TextureSet;
 class MapElement;
 class MapElementType;
 class MapIconElement;
@@ -35,6 +41,11 @@ class Xr4;
 // Whether the world map shows an element for a location type: its own for
 // a type without variants; otherwise whether any variant (not -1) has one.
 bool HasMapElement(const LocType& type);
+
+// The pictures of location types' map scenes, by map-scene id.
+using MapSceneSprites = vmk::vector<vmk::shared_ptr<IndexedSprite>>;
+// Element ids (hidden or flashing).
+using MapElementIdSet = vmk::unordered_set<int32_t>;
 
 class RenderedMapSquare {
 public:
@@ -77,10 +88,42 @@ public:
     const vmk::map<int32_t, vmk::shared_ptr<MapElement>>& GetLocElements() const { return m_locElements; }
     const vmk::shared_ptr<const MapFontTable>& GetFonts() const { return m_pFonts; }
 
+    // Paints the square at `scale` pixels per tile into an image of 64 x
+    // 64 tiles and puts it in `cache`, unless the cache has it. Nothing
+    // while the tile data or the ground image (archive `groundImages`,
+    // group = the data group) is not there yet: a later frame asks again.
+    // The tile data are released after the painting.
+    void Render(int32_t scale, const MapShapeMasks& masks, const MapSceneSprites& scenes, Xr4& mapData,
+                Xr4& groundImages, MapSquareImageCache& cache, TextureSet* pTextures = nullptr);
+
+    // Elements, drawn every frame over the square's image at the square's
+    // screen rectangle (x0, y0) of d x d pixels; each drawing stores the
+    // element's anchor, also for hidden ids, which are not drawn.
+    void DrawLocElements(int32_t x0, int32_t y0, const MapElementIdSet& hidden, int32_t d, Pix2D& pix);
+    void DrawIconElements(int32_t x0, int32_t y0, const MapElementIdSet& hidden, int32_t d, Pix2D& pix);
+    // The flash of the elements whose id is in the set, at their anchors.
+    void DrawFlashingElements(const MapElementIdSet& flash, int32_t counter, int32_t period, Pix2D& pix);
+    // The elements under the point (location elements first), by the box
+    // of their drawn sprite and of their label; none outside the square.
+    vmk::vector<vmk::shared_ptr<MapElement>> GetElementsAt(int32_t x0, int32_t y0, int32_t d, int32_t px,
+                                                           int32_t py) const;
+    // Icon elements, then location elements.
+    vmk::vector<vmk::shared_ptr<MapElement>> GetElements() const;
+
     // Pixels per tile of the last painting.
     int32_t m_scale = 0;
 
 private:
+    struct PaintState;
+    void PaintSquare(PaintState& state);
+    void PaintZones(PaintState& state);
+    void PaintTileBase(PaintState& state, const MapData& data, int32_t x, int32_t z);
+    void PaintTileUpper(PaintState& state, const MapData& data, int32_t x, int32_t z);
+    void PaintWalls(PaintState& state, const MapData& data, int32_t x, int32_t z);
+    void PaintMapScenes(PaintState& state, const MapData& data, int32_t x, int32_t z);
+    uint32_t GetUnderlayColour(PaintState& state, const MapData& data, int32_t x, int32_t z) const;
+    void DrawElement(const MapElement& element, float zoom, Pix2D& pix) const;
+
     void AddIconElements(const vmk::vector<vmk::shared_ptr<MapIconElement>>& icons);
     void CreateLocElements(const MapData& data, int32_t x0, int32_t z0, int32_t width, int32_t height);
     void CreateLocElement(const MapData& data, const LocType& type, int32_t level, int32_t x, int32_t z);

@@ -58,18 +58,18 @@ double HueChannel(double t, double p, double q)
     return p;
 }
 
-// Whether `point` lies on a span of `size` at `origin` by an alignment:
-// 0 reaches left (up) of the origin, 1 is centred, 2 reaches right (down);
-// any other code does not test.
+// Whether `point` lies on a span of `size` at `origin` by an alignment, as
+// the element's sprite is drawn there: 0 reaches right (down) of the
+// origin, 1 is centred, 2 reaches left (up); any other code does not test.
 bool WithinSpan(int32_t alignment, int64_t origin, int64_t size, int64_t point)
 {
     switch (alignment) {
     case 0:
-        return origin - size < point && point <= origin;
+        return origin <= point && point < origin + size;
     case 1:
         return origin - size / 2 <= point && point <= origin + size / 2;
     case 2:
-        return origin <= point && point < origin + size;
+        return origin - size <= point && point < origin;
     default:
         return true;
     }

@@ -1,3 +1,4 @@
+#include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/sv2lib/worldmap/MapSquareData.h"
@@ -186,6 +187,68 @@ TEST_F(RenderedMapAreaTest, SquaresOutsideTheBoundsAreLeftOut)
     EXPECT_FALSE(area.GetSquare(0, 0)->GetSquareData());
     ASSERT_EQ(g_areaWarnings.size(), 1u);
     EXPECT_NE(g_areaWarnings[0].find("2 square entries"), std::string::npos) << g_areaWarnings[0];
+}
+
+} // namespace
+
+namespace {
+
+TEST(MapDrawScaleTest, SnapsNearIntegersAndClamps)
+{
+    struct Case {
+        float screen;
+        float tiles;
+        float scale;
+        int32_t integerScale;
+        int32_t squareSize;
+    };
+    for (const Case& k : {Case{500, 124, 4.0f, 4, 256}, Case{500, 334, 500.0f / 334.0f, 2, 95},
+                          Case{500, 1000, 1.0f, 1, 64}, Case{500, 50, 8.0f, 8, 512}, Case{500, 0, 8.0f, 8, 512},
+                          Case{0, 0, 1.0f, 1, 64}}) {
+        const MapDrawScale scale = MapDrawScale::For(k.screen, k.tiles);
+        EXPECT_FLOAT_EQ(scale.scale, k.scale) << k.screen << "/" << k.tiles;
+        EXPECT_EQ(scale.integerScale, k.integerScale) << k.screen << "/" << k.tiles;
+        EXPECT_EQ(scale.squareSize, k.squareSize) << k.screen << "/" << k.tiles;
+    }
+}
+
+TEST_F(RenderedMapAreaTest, OnlySquaresInTheTileRangeAreVisible)
+{
+    AddArea(CompositeMap({PlacedSquare(30, 40)}, {}, {}));
+    Xr4& archive = Open();
+    RenderedMapArea area(nullptr);
+    area.Load(archive, "surface", true);
+    ASSERT_TRUE(area.IsLoaded());
+    struct Case {
+        int32_t left, bottom, right, top;
+        int32_t firstColumn, firstRow, columns, rows;
+    };
+    // Ranges relative to square (30, 40); the grid is 6 x 2.
+    for (const Case& k : {Case{0, 0, 63, 63, 0, 0, 1, 1}, Case{70, 10, 200, 100, 1, 0, 3, 2},
+                          Case{-500, -500, 1000, 1000, 0, 0, 6, 2}, Case{384, 0, 500, 60, 6, 0, 0, 1},
+                          Case{-200, -200, -100, -100, 0, 0, -2, -2}}) {
+        const MapVisibleRange range = area.GetVisibleRange(k.left, k.bottom, k.right, k.top);
+        const bool visible = range.columns > 0 && range.rows > 0;
+        EXPECT_EQ(visible, k.columns > 0 && k.rows > 0) << k.left << "," << k.bottom;
+        if (visible) {
+            EXPECT_EQ(range.firstColumn, k.firstColumn) << k.left;
+            EXPECT_EQ(range.firstRow, k.firstRow) << k.left;
+            EXPECT_EQ(range.columns, k.columns) << k.left;
+            EXPECT_EQ(range.rows, k.rows) << k.left;
+        }
+    }
+    // Outside the area, or without width: nothing drawn, nothing found.
+    Pix2D pix;
+    Sprite32 target(100, 100);
+    pix.SetBuffer(target.GetSharedPixels(), 100, 100);
+    area.Draw(-300, -300, -200, -200, 0, 0, 100, 100, pix);
+    area.Draw(10, 10, 10, 20, 0, 0, 100, 100, pix);
+    for (uint64_t i = 0; i < target.GetPixelCount(); ++i) {
+        ASSERT_EQ(target.GetPixels()[i], 0u);
+    }
+    EXPECT_TRUE(area.ElementsAt(-300, -300, -200, -200, 0, 0, 100, 100, 50, 50).empty());
+    EXPECT_TRUE(area.ElementsAt(10, 10, 10, 20, 0, 0, 100, 100, 50, 50).empty());
+    EXPECT_TRUE(area.GetElementIndex().empty());
 }
 
 } // namespace

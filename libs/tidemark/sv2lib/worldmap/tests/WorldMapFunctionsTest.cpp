@@ -154,10 +154,12 @@ TEST_F(WorldMapTest, ElementsAreHitByTheirAlignment)
         bool hit;
     };
     for (const Case& k : {Case{1, 95, 0, true}, Case{1, 105, 0, true}, Case{1, 94, 0, false}, Case{1, 106, 0, false},
-                          Case{0, 100, 0, true}, Case{0, 91, 0, true}, Case{0, 90, 0, false}, Case{0, 101, 0, false},
-                          Case{2, 100, 0, true}, Case{2, 109, 0, true}, Case{2, 110, 0, false}, Case{2, 99, 0, false},
-                          Case{3, 100, 50, true}, Case{3, 100, 53, true}, Case{3, 100, 54, false},
-                          Case{3, 100, 49, false}, Case{-1, 100, 50, false}, Case{77, 100, 50, false}}) {
+                          // The box lies where the sprite is drawn: right of
+                          // (below) the anchor for 0, left of (above) it for 2.
+                          Case{0, 100, 0, true}, Case{0, 109, 0, true}, Case{0, 110, 0, false}, Case{0, 99, 0, false},
+                          Case{2, 90, 0, true}, Case{2, 99, 0, true}, Case{2, 100, 0, false}, Case{2, 89, 0, false},
+                          Case{3, 100, 46, true}, Case{3, 100, 49, true}, Case{3, 100, 50, false},
+                          Case{3, 100, 45, false}, Case{-1, 100, 48, false}, Case{77, 100, 48, false}}) {
         EXPECT_EQ(MapElementHitTest(Element(k.type, 10, 4), k.px, k.py), k.hit)
             << "type " << k.type << " at " << k.px << "," << k.py;
     }

@@ -1,0 +1,310 @@
+// The painting of a square's image: ground colours and overlays in a first
+// pass over the tiles, walls and map scenes in a second, so that these lie
+// over the ground of every neighbouring tile.
+#include "libs/hal/system/callstack/ErrorInfo.h"
+#include "libs/tidemark/quorl3/graphics/IndexedSprite.h"
+#include "libs/tidemark/quorl3/graphics/Pix2D.h"
+#include "libs/tidemark/quorl3/graphics/Sprite32.h"
+#include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/worldmap/MapShapeMasks.h"
+#include "libs/tidemark/sv2lib/worldmap/MapSquareData.h"
+#include "libs/tidemark/sv2lib/worldmap/MapSquareImageCache.h"
+#include "libs/tidemark/sv2lib/worldmap/MapZoneData.h"
+#include "libs/tidemark/sv2lib/worldmap/RenderedMapSquare.h"
+#include "libs/tidemark/sv2lib/worldmap/WorldMapFunctions.h"
+#include "libs/tidemark/sv2lib/worldmap/WorldMapLog.h"
+#include "libs/tidemark/sv2lib/worldmap/WorldMapToolkit.h"
+
+#include <algorithm>
+
+namespace zun::tidemark {
+
+namespace {
+
+constexpr uint32_t WALL_COLOUR = 0xffcccccc;
+constexpr uint32_t INTERACTIVE_WALL_COLOUR = 0xffcc0000;
+constexpr uint32_t OPAQUE_ALPHA = 0xff000000;
+
+bool IsWallShape(int32_t shape)
+{
+    return shape == 0 || shape == 1 || shape == 2 || shape == 3 || shape == 9;
+}
+
+bool IsMapSceneShape(int32_t shape)
+{
+    return shape == 10 || shape == 11 || shape == 22;
+}
+
+} // namespace
+
+// What one painting works with.
+struct RenderedMapSquare::PaintState {
+    int32_t scale;
+    const MapShapeMasks& masks;
+    const MapSceneSprites& scenes;
+    TextureSet* pTextures;
+    Pix2D& pix;
+    SharedPixelArray ground;
+    // Content the painting could not use as given, warned once per square.
+    bool badShape = false;
+    bool badScene = false;
+    bool shortGround = false;
+
+    int32_t Left(int32_t x) const { return x * scale; }
+    int32_t Top(int32_t z) const { return (63 - z) * scale; }
+};
+
+void RenderedMapSquare::Render(int32_t scale, const MapShapeMasks& masks, const MapSceneSprites& scenes,
+                               Xr4& mapData, Xr4& groundImages, MapSquareImageCache& cache, TextureSet* pTextures)
+{
+    m_scale = scale;
+    if (!m_pSquareData && m_zoneData.empty()) {
+        return;
+    }
+    const int32_t key = MapSquareImageCache::Key(scale, m_mapSquareX, m_mapSquareZ);
+    if (cache.Find(key)) {
+        return;
+    }
+    zun::ErrorInfo error(true);
+    const bool loaded = LoadAreaData(mapData, error);
+    const int32_t group = m_pSquareData ? m_pSquareData->GetDataGroup() : m_zoneData.front()->GetDataGroup();
+    // Asked on every attempt so that the archive fetches it while the tile
+    // data arrive.
+    const DataStatus* pStatus = groundImages.RequestGroup(group);
+    if (pStatus != DataStatus::READY || !loaded) {
+        return;
+    }
+    vmk::shared_ptr<zun::CheckedPacket> pFile;
+    SharedPixelArray ground;
+    if (groundImages.GetFileById(pFile, group) == DataStatus::READY && pFile) {
+        ground = DecodePngPixels(pFile->GetData() + pFile->GetPos(), pFile->GetRemaining());
+    }
+
+    const int32_t side = 64 * scale;
+    vmk::shared_ptr<Sprite32> pImage = vmk::make_shared<Sprite32>(side, side);
+    WorldMapToolkit& toolkit = WorldMapToolkit::Instance();
+    toolkit.m_pix.SetBuffer(pImage->GetSharedPixels(), side, side);
+    toolkit.m_rasteriser.SetTarget(pImage->GetSharedPixels(), side, side);
+    PaintState state{scale, masks, scenes, pTextures, toolkit.m_pix, std::move(ground)};
+    if (m_pSquareData) {
+        PaintSquare(state);
+    } else {
+        PaintZones(state);
+    }
+    if (state.badShape || state.badScene || state.shortGround) {
+        WorldMapWarn("map square %d,%d:%s%s%s", m_mapSquareX, m_mapSquareZ,
+                     state.badShape ? " overlay shapes past the masks painted whole;" : "",
+                     state.badScene ? " map scenes past the sprite set left out;" : "",
+                     state.shortGround ? " ground image under 64 x 64 pixels, background used" : "");
+    }
+    const uint64_t size = pImage->GetPixelCount() * 4;
+    cache.Put(key, std::move(pImage), size);
+    // The image keeps nothing of the toolkit's binding alive.
+    toolkit.m_pix.SetBuffer({}, 0, 0);
+    toolkit.m_rasteriser.SetTarget({}, 0, 0);
+
+    if (m_pSquareData) {
+        m_pSquareData->ReleaseLayers();
+    } else {
+        for (const vmk::shared_ptr<MapZoneData>& pZone : m_zoneData) {
+            pZone->ReleaseLayers();
+        }
+    }
+}
+
+void RenderedMapSquare::PaintSquare(PaintState& state)
+{
+    const MapData& data = *m_pSquareData;
+    for (int32_t x = 0; x < 64; ++x) {
+        for (int32_t z = 0; z < 64; ++z) {
+            PaintTileBase(state, data, x, z);
+            PaintTileUpper(state, data, x, z);
+        }
+    }
+    for (int32_t x = 0; x < 64; ++x) {
+        for (int32_t z = 0; z < 64; ++z) {
+            PaintWalls(state, data, x, z);
+            PaintMapScenes(state, data, x, z);
+        }
+    }
+}
+
+void RenderedMapSquare::PaintZones(PaintState& state)
+{
+    vmk::vector<uint8_t> covered(64 * 64, 0);
+    for (const vmk::shared_ptr<MapZoneData>& pZone : m_zoneData) {
+        if (pZone->HasFailed()) {
+            continue;
+        }
+        const int32_t x0 = pZone->GetMapZoneX() * 8;
+        const int32_t z0 = pZone->GetMapZoneZ() * 8;
+        for (int32_t x = x0; x < x0 + 8; ++x) {
+            for (int32_t z = z0; z < z0 + 8; ++z) {
+                covered[uint64_t(x * 64 + z)] = 1;
+                PaintTileBase(state, *pZone, x, z);
+                PaintTileUpper(state, *pZone, x, z);
+            }
+        }
+    }
+    for (int32_t x = 0; x < 64; ++x) {
+        for (int32_t z = 0; z < 64; ++z) {
+            if (covered[uint64_t(x * 64 + z)] == 0) {
+                state.pix.FillRect(state.Left(x), state.Top(z), state.scale, state.scale, m_backgroundColour);
+            }
+        }
+    }
+    for (const vmk::shared_ptr<MapZoneData>& pZone : m_zoneData) {
+        if (pZone->HasFailed()) {
+            continue;
+        }
+        const int32_t x0 = pZone->GetMapZoneX() * 8;
+        const int32_t z0 = pZone->GetMapZoneZ() * 8;
+        for (int32_t x = x0; x < x0 + 8; ++x) {
+            for (int32_t z = z0; z < z0 + 8; ++z) {
+                PaintWalls(state, *pZone, x, z);
+                PaintMapScenes(state, *pZone, x, z);
+            }
+        }
+    }
+}
+
+uint32_t RenderedMapSquare::GetUnderlayColour(PaintState& state, const MapData& data, int32_t x, int32_t z) const
+{
+    if (data.GetUnderlay(x * 64 + z) == 0) {
+        return m_backgroundColour;
+    }
+    const uint64_t index = uint64_t(z) * 64 + uint64_t(x);
+    if (!state.ground.m_pixels || state.ground.m_count < 4096 || state.ground.m_pixels->size() <= index) {
+        state.shortGround = true;
+        return m_backgroundColour;
+    }
+    return (*state.ground.m_pixels)[index] | OPAQUE_ALPHA;
+}
+
+void RenderedMapSquare::PaintTileBase(PaintState& state, const MapData& data, int32_t x, int32_t z)
+{
+    const int32_t pos = x * 64 + z;
+    const int32_t left = state.Left(x);
+    const int32_t top = state.Top(z);
+    const int32_t s = state.scale;
+    const uint32_t ground = GetUnderlayColour(state, data, x, z);
+    const int32_t overlay = data.GetOverlay(0, pos);
+    if (overlay == 0) {
+        state.pix.FillRect(left, top, s, s, ground);
+        return;
+    }
+    const uint32_t colour = GetOverlayMapColour(overlay - 1, m_backgroundColour, state.pTextures);
+    const int32_t shape = data.GetShape(0, pos);
+    if (shape == 0 || MapShapeMasks::MaskIndex(shape, 0) < 0) {
+        state.badShape = state.badShape || shape != 0;
+        state.pix.FillRect(left, top, s, s, colour);
+        return;
+    }
+    state.masks.Draw(left, top, s, s, ground | OPAQUE_ALPHA, colour | OPAQUE_ALPHA, shape, data.GetRotation(0, pos),
+                     state.pix);
+}
+
+void RenderedMapSquare::PaintTileUpper(PaintState& state, const MapData& data, int32_t x, int32_t z)
+{
+    const int32_t pos = x * 64 + z;
+    const int32_t levels = std::min(data.GetLevelCount(), MapData::MAX_LEVELS);
+    for (int32_t level = 1; level < levels; ++level) {
+        const int32_t overlay = data.GetOverlay(level, pos);
+        if (overlay == 0) {
+            continue;
+        }
+        const uint32_t colour = GetOverlayMapColour(overlay - 1, m_backgroundColour, state.pTextures);
+        const int32_t shape = data.GetShape(level, pos);
+        if (shape == 0 || MapShapeMasks::MaskIndex(shape, 0) < 0) {
+            state.badShape = state.badShape || shape != 0;
+            state.pix.FillRect(state.Left(x), state.Top(z), state.scale, state.scale, colour);
+            continue;
+        }
+        state.masks.Draw(state.Left(x), state.Top(z), state.scale, state.scale, 0, colour | OPAQUE_ALPHA, shape,
+                         data.GetRotation(level, pos), state.pix);
+    }
+}
+
+void RenderedMapSquare::PaintWalls(PaintState& state, const MapData& data, int32_t x, int32_t z)
+{
+    const int32_t pos = x * 64 + z;
+    const int32_t s = state.scale;
+    const int32_t left = state.Left(x);
+    const int32_t top = state.Top(z);
+    const int32_t right = left + s - 1;
+    const int32_t bottom = top + s - 1;
+    auto drawWall = [&](int32_t rotation, uint32_t colour) {
+        if (rotation < 0) {
+            return;
+        }
+        switch (rotation % 4) {
+        case 0: state.pix.VLine(left, top, s, colour); break;
+        case 1: state.pix.HLine(left, top, s, colour); break;
+        case 2: state.pix.VLine(right, top, s, colour); break;
+        default: state.pix.HLine(left, bottom, s, colour); break;
+        }
+    };
+    const int32_t levels = std::min(data.GetLevelCount(), MapData::MAX_LEVELS);
+    for (int32_t level = 0; level < levels; ++level) {
+        for (const MapTileLoc& loc : data.GetLocs(level, pos)) {
+            if (!IsWallShape(loc.shape)) {
+                continue;
+            }
+            const vmk::shared_ptr<LocType> pType = LocType::Get(loc.id);
+            const uint32_t colour =
+                pType && pType->interactive != 0 ? INTERACTIVE_WALL_COLOUR : WALL_COLOUR;
+            const int32_t r = loc.rotation;
+            switch (loc.shape) {
+            case 0:
+                drawWall(r, colour);
+                break;
+            case 2:
+                drawWall(r, WALL_COLOUR);
+                drawWall(r + 1, colour);
+                break;
+            case 3: {
+                const int32_t turn = r & 3;
+                const int32_t px = turn == 1 || turn == 2 ? right : left;
+                const int32_t py = turn == 2 || turn == 3 ? bottom : top;
+                state.pix.HLine(px, py, 1, colour);
+                break;
+            }
+            case 9:
+                for (int32_t k = 0; k < s; ++k) {
+                    state.pix.HLine(left + k, (r & 1) != 0 ? top + k : bottom - k, 1, colour);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+void RenderedMapSquare::PaintMapScenes(PaintState& state, const MapData& data, int32_t x, int32_t z)
+{
+    const int32_t pos = x * 64 + z;
+    const int32_t levels = std::min(data.GetLevelCount(), MapData::MAX_LEVELS);
+    for (int32_t level = 0; level < levels; ++level) {
+        for (const MapTileLoc& loc : data.GetLocs(level, pos)) {
+            if (!IsMapSceneShape(loc.shape)) {
+                continue;
+            }
+            const vmk::shared_ptr<LocType> pType = LocType::Get(loc.id);
+            const int32_t scene = pType ? pType->minimapSprite : -1;
+            if (scene < 0) {
+                continue;
+            }
+            if (uint64_t(scene) >= state.scenes.size() || !state.scenes[uint64_t(scene)]) {
+                state.badScene = true;
+                continue;
+            }
+            const int32_t size = scene == 46 || scene == 52 ? 2 * state.scale + 1 : 2 * state.scale;
+            state.pix.DrawIndexedSpriteScaled(*state.scenes[uint64_t(scene)], state.Left(x), state.Top(z), size,
+                                              size);
+        }
+    }
+}
+
+} // namespace zun::tidemark

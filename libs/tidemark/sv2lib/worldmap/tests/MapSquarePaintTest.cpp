@@ -1,0 +1,215 @@
+#include "libs/tidemark/sv2lib/worldmap/tests/WorldMapPaintTestSupport.h"
+
+namespace {
+
+using namespace zun::tidemark;
+using namespace zun::tidemark::worldmap_test;
+
+uint32_t PixelAt(const Sprite32& image, int32_t x, int32_t y)
+{
+    return image.GetPixels()[uint64_t(y) * uint64_t(image.GetWidth()) + uint64_t(x)];
+}
+
+// How many pixels of the rectangle have the colour.
+int32_t CountIn(const Sprite32& image, int32_t left, int32_t top, int32_t size, uint32_t colour)
+{
+    int32_t count = 0;
+    for (int32_t y = top; y < top + size; ++y) {
+        for (int32_t x = left; x < left + size; ++x) {
+            count += PixelAt(image, x, y) == colour ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST(MapShapeMasksTest, ShapesPickTheirMasksAndTriangles)
+{
+    MapShapeMasks masks(8);
+    masks.Build();
+    ASSERT_TRUE(masks.IsBuilt());
+    struct Case {
+        int32_t shape;
+        int32_t rotation;
+        int32_t index;
+    };
+    for (const Case& k : {Case{1, 0, 0}, Case{1, 1, 8}, Case{8, 3, 31}, Case{9, 0, 8}, Case{9, 3, 0},
+                          Case{10, 0, 24}, Case{11, 0, 31}, Case{11, 1, 7}, Case{12, 0, -1}, Case{0, 0, -1}}) {
+        EXPECT_EQ(MapShapeMasks::MaskIndex(k.shape, k.rotation), k.index) << k.shape << "/" << k.rotation;
+    }
+    // Base 0, rotation 0: the lower-left triangle with its diagonal.
+    const vmk::vector<uint8_t>& lowerLeft = masks.GetMask(0);
+    int32_t covered = 0;
+    for (const uint8_t byte : lowerLeft) {
+        covered += byte == 255 ? 1 : 0;
+    }
+    EXPECT_EQ(covered, 36);
+    EXPECT_EQ(lowerLeft[0], 255);     // top-left
+    EXPECT_EQ(lowerLeft[7], 0);       // top-right
+    EXPECT_EQ(lowerLeft[7 * 8], 255); // bottom-left
+    // A built set is kept.
+    const uint8_t* pBefore = masks.GetMask(5).data();
+    masks.Build();
+    EXPECT_EQ(masks.GetMask(5).data(), pBefore);
+}
+
+TEST(MapSquareImageCacheTest, KeepsTheBudgetAndTrimsOnlyUnheldStaleImages)
+{
+    MapSquareImageCache cache;
+    const uint64_t fourMiB = 4u << 20;
+    auto image = [] { return vmk::make_shared<Sprite32>(1, 1); };
+    for (int32_t i = 0; i < 9; ++i) {
+        cache.Put(MapSquareImageCache::Key(16, i, 0), image(), fourMiB);
+    }
+    EXPECT_EQ(cache.GetCount(), 9u);
+    EXPECT_EQ(cache.GetFreeBytes(), 0u);
+    // A find makes square 0 the newest, so the tenth evicts square 1.
+    EXPECT_TRUE(cache.Find(MapSquareImageCache::Key(16, 0, 0)));
+    cache.Put(MapSquareImageCache::Key(16, 9, 0), image(), fourMiB);
+    EXPECT_EQ(cache.GetCount(), 9u);
+    EXPECT_TRUE(cache.Contains(MapSquareImageCache::Key(16, 0, 0)));
+    EXPECT_FALSE(cache.Contains(MapSquareImageCache::Key(16, 1, 0)));
+    // The same key replaces its entry.
+    cache.Put(MapSquareImageCache::Key(16, 9, 0), image(), fourMiB);
+    EXPECT_EQ(cache.GetCount(), 9u);
+    // Bigger than the whole budget: not cached, warned, nothing evicted.
+    std::vector<std::string> warnings;
+    static std::vector<std::string>* s_pWarnings = nullptr;
+    s_pWarnings = &warnings;
+    const WorldMapLogSink previous = SetWorldMapLogSink([](const char* m) { s_pWarnings->emplace_back(m); });
+    cache.Put(77, image(), MapSquareImageCache::DEFAULT_BUDGET + 1);
+    SetWorldMapLogSink(previous);
+    EXPECT_FALSE(cache.Contains(77));
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(cache.GetCount(), 9u);
+
+    // Trimming: one image held by a drawer, one used every frame.
+    cache.Clear();
+    EXPECT_EQ(cache.GetFreeBytes(), MapSquareImageCache::DEFAULT_BUDGET);
+    cache.Put(1, image(), 100);
+    cache.Put(2, image(), 100);
+    cache.Put(3, image(), 100);
+    const vmk::shared_ptr<Sprite32> pHeld = cache.Find(2);
+    for (int frame = 0; frame < 4; ++frame) {
+        cache.Trim();
+        cache.Find(3);
+    }
+    EXPECT_EQ(cache.GetCount(), 3u); // four frames untouched: kept
+    cache.Trim();
+    cache.Find(3);
+    EXPECT_FALSE(cache.Contains(1)); // five frames, only the cache held it
+    EXPECT_TRUE(cache.Contains(2));  // held elsewhere
+    EXPECT_TRUE(cache.Contains(3));  // used in the current frame
+    EXPECT_EQ(cache.GetFreeBytes(), MapSquareImageCache::DEFAULT_BUDGET - 200);
+}
+
+TEST_F(WorldMapPaintTest, OnlyZoneZeroZeroPaintsTheBottomLeftTiles)
+{
+    m_mapData.AddFile(0, 0, ZoneAreaEntry(3, 4, 0, 0, std::vector<Bytes>(64, SimpleTile(1))));
+    Open();
+    vmk::shared_ptr<MapZoneData> pZone = vmk::make_shared<MapZoneData>();
+    pZone->SetPlacement(50, 51, 3, 4, 0, 1);
+    pZone->SetZones(2, 3, 0, 0);
+    pZone->SetDataLocation(0, 0);
+    RenderedMapSquare square(3, 4, BACKGROUND, m_pFonts);
+    square.SetZoneData({pZone}, {});
+    const vmk::shared_ptr<Sprite32> pImage = Paint(square, 1);
+    ASSERT_TRUE(pImage);
+    EXPECT_EQ(CountIn(*pImage, 0, 56, 8, GROUND), 64);
+    EXPECT_EQ(CountIn(*pImage, 0, 0, 64, BACKGROUND), 64 * 64 - 64);
+    EXPECT_FALSE(pZone->IsLoaded()); // released after painting
+    EXPECT_TRUE(zun::golden::MatchesGolden("worldmap/zone-0-0", ToGolden(*pImage), 0));
+}
+
+TEST_F(WorldMapPaintTest, PartialOverlaysFollowTheirMasks)
+{
+    // Top row: tile x 0 shape 1 rotation 0, tile x 1 shape 1 rotation 1,
+    // tile x 2 a full level-0 overlay with a level-1 shape 1 over it, tile
+    // x 3 an unknown shape (12), painted whole.
+    const std::vector<Bytes> tiles =
+        Tiles({{0 * 64 + 63, FullTile(1, std::vector<TileOverlay>{{1, 1, 0}}, std::nullopt)},
+               {1 * 64 + 63, FullTile(1, std::vector<TileOverlay>{{1, 1, 1}}, std::nullopt)},
+               {2 * 64 + 63, FullTile(1, std::vector<TileOverlay>{{1, 0, 0}, {2, 1, 0}}, std::nullopt)},
+               {3 * 64 + 63, FullTile(1, std::vector<TileOverlay>{{2, 12, 0}}, std::nullopt)}});
+    const vmk::shared_ptr<Sprite32> pImage = PaintTiles(tiles, 8);
+    ASSERT_TRUE(pImage);
+    EXPECT_EQ(CountIn(*pImage, 0, 0, 8, GREEN), 36);
+    EXPECT_EQ(CountIn(*pImage, 0, 0, 8, GROUND), 28);
+    EXPECT_EQ(PixelAt(*pImage, 0, 7), GREEN); // lower left
+    EXPECT_EQ(PixelAt(*pImage, 7, 0), GROUND);
+    EXPECT_EQ(CountIn(*pImage, 8, 0, 8, GREEN), 36);
+    EXPECT_EQ(PixelAt(*pImage, 8, 0), GREEN); // upper left
+    EXPECT_EQ(PixelAt(*pImage, 15, 7), GROUND);
+    // The level-0 overlay stays outside the level-1 shape.
+    EXPECT_EQ(CountIn(*pImage, 16, 0, 8, BLUE), 36);
+    EXPECT_EQ(CountIn(*pImage, 16, 0, 8, GREEN), 28);
+    EXPECT_EQ(CountIn(*pImage, 24, 0, 8, BLUE), 64);
+    EXPECT_EQ(g_paintWarnings.size(), 1u);
+    EXPECT_TRUE(zun::golden::MatchesGolden("worldmap/overlay-shapes", ToGolden(*pImage), 0));
+}
+
+TEST_F(WorldMapPaintTest, WallsAndCornerPostsDrawTheirEdges)
+{
+    // Top row at scale 4: a corner post of rotation 2, a wall of rotation 1
+    // (north edge), a door of rotation 2 (east edge, red), a corner wall of
+    // rotation 3 (south grey, then west in its colour), a diagonal.
+    const std::vector<Bytes> tiles = Tiles({{0 * 64 + 63, LocTile(WALL, 3, 2)},
+                                            {1 * 64 + 63, LocTile(WALL, 0, 1)},
+                                            {2 * 64 + 63, LocTile(DOOR, 0, 2)},
+                                            {3 * 64 + 63, LocTile(DOOR, 2, 3)},
+                                            {4 * 64 + 63, LocTile(WALL, 9, 0)}});
+    const vmk::shared_ptr<Sprite32> pImage = PaintTiles(tiles, 4);
+    ASSERT_TRUE(pImage);
+    constexpr uint32_t GREY = 0xffcccccc;
+    constexpr uint32_t RED = 0xffcc0000;
+    EXPECT_EQ(CountIn(*pImage, 0, 0, 4, GREY), 1);
+    EXPECT_EQ(PixelAt(*pImage, 3, 3), GREY);
+    EXPECT_EQ(CountIn(*pImage, 4, 0, 4, GREY), 4);
+    EXPECT_EQ(PixelAt(*pImage, 4, 0), GREY);
+    EXPECT_EQ(PixelAt(*pImage, 7, 0), GREY);
+    EXPECT_EQ(CountIn(*pImage, 8, 0, 4, RED), 4);
+    EXPECT_EQ(PixelAt(*pImage, 11, 0), RED);
+    EXPECT_EQ(PixelAt(*pImage, 12, 3), RED); // west edge drawn last
+    EXPECT_EQ(PixelAt(*pImage, 15, 3), GREY);
+    EXPECT_EQ(PixelAt(*pImage, 16, 3), GREY); // even rotation: bottom-left up
+    EXPECT_EQ(PixelAt(*pImage, 19, 0), GREY);
+    EXPECT_EQ(CountIn(*pImage, 16, 0, 4, GREY), 4);
+    EXPECT_TRUE(zun::golden::MatchesGolden("worldmap/walls", ToGolden(*pImage), 0));
+}
+
+TEST_F(WorldMapPaintTest, MapScenesCoverTheirNeighbours)
+{
+    // At scale 2: scene 46 drawn 5 x 5, scene 47 4 x 4, one past the set
+    // left out with a warning.
+    const std::vector<Bytes> tiles = Tiles({{0 * 64 + 63, LocTile(SCENE_46, 10, 0)},
+                                            {4 * 64 + 63, LocTile(SCENE_47, 22, 0)},
+                                            {8 * 64 + 63, LocTile(SCENE_PAST_SET, 10, 0)}});
+    const vmk::shared_ptr<Sprite32> pImage = PaintTiles(tiles, 2);
+    ASSERT_TRUE(pImage);
+    EXPECT_EQ(CountIn(*pImage, 0, 0, 6, SCENE), 25);
+    EXPECT_EQ(CountIn(*pImage, 8, 0, 6, SCENE), 16);
+    EXPECT_EQ(CountIn(*pImage, 16, 0, 6, SCENE), 0);
+    EXPECT_EQ(g_paintWarnings.size(), 1u);
+    EXPECT_TRUE(zun::golden::MatchesGolden("worldmap/map-scenes", ToGolden(*pImage), 0));
+}
+
+TEST_F(WorldMapPaintTest, NothingIsPaintedUntilTheGroundImageArrives)
+{
+    m_mapData.AddFile(0, 0, SquareAreaEntry(3, 4, Tiles({})));
+    Open();
+    RenderedMapSquare square(3, 4, BACKGROUND, m_pFonts);
+    square.SetSquareData(SquarePiece(), {});
+    MapShapeMasks masks(1);
+    masks.Build();
+    // The first attempt asks for the ground group; it arrives on update.
+    square.Render(1, masks, m_scenes, *m_pMapData, *m_pGround, m_cache);
+    EXPECT_EQ(m_cache.GetCount(), 0u);
+    m_archive.Loader().Update();
+    square.Render(1, masks, m_scenes, *m_pMapData, *m_pGround, m_cache);
+    EXPECT_EQ(m_cache.GetCount(), 1u);
+    EXPECT_EQ(square.m_scale, 1);
+    // Cached: the tile data are not read again.
+    square.Render(1, masks, m_scenes, *m_pMapData, *m_pGround, m_cache);
+    EXPECT_FALSE(square.GetSquareData()->IsLoaded());
+}
+
+} // namespace
