@@ -50,6 +50,7 @@ constexpr int32_t INPUT_HOOK_KEY = 1419;
 constexpr int32_t INPUT_HOOK_KEY_DOWN = 1430;
 constexpr int32_t INPUT_HOOK_KEY_UP = 1431;
 constexpr int32_t INPUT_HOOK_FLAG = 1433;
+constexpr int32_t INPUT_HOOK_VIEW_CHANGED = 1434;
 // Change hooks 0-7: chat history, friend and ignore lists, friends-chat
 // channel, clan data, clan channel, stock-market offers, stock-market list,
 // miscellaneous values.
@@ -135,7 +136,7 @@ void Client::QueueComponentHook(Queue queue, const vmk::shared_ptr<IfType>& pCom
         return;
     }
     HookRequest request;
-    request.m_args = hook;
+    request.m_args = m_componentInput.m_queues.CopyArgs(hook);
     request.m_pSource = pComponent;
     request.m_mouseEvent = mouseEvent;
     request.m_pointerX = mouseX;
@@ -386,7 +387,7 @@ void Client::UpdateComponentChangeHooks(const vmk::shared_ptr<IfType>& pComponen
     const tidemark::HookList& keyHook = c.FindHook(INPUT_HOOK_KEY);
     for (int64_t i = 0; i < typed && !keyHook.empty(); ++i) {
         HookRequest request;
-        request.m_args = keyHook;
+        request.m_args = m_componentInput.m_queues.CopyArgs(keyHook);
         request.m_pSource = pComponent;
         request.m_keyCode = touch.m_keyQueueCodes[i];
         request.m_keyChar = touch.m_keyQueueCharacters[i];
@@ -396,7 +397,7 @@ void Client::UpdateComponentChangeHooks(const vmk::shared_ptr<IfType>& pComponen
         const tidemark::HookList& hook = c.FindHook(op);
         for (size_t i = 0; i < codes.size() && !hook.empty(); ++i) {
             HookRequest request;
-            request.m_args = hook;
+            request.m_args = m_componentInput.m_queues.CopyArgs(hook);
             request.m_pSource = pComponent;
             request.m_keyCode = codes[i];
             m_componentInput.m_queues.Push(Queue::HOOKS, std::move(request));
@@ -447,6 +448,21 @@ void Client::SendCrmViewPress(IfType& component, int32_t x, int32_t y)
         message.p.PutInt32(pView->GetActionPayload(i));
     }
     pConnection->Send(message);
+}
+
+void Client::UpdateCrmViewInput(const ComponentList& list, const vmk::shared_ptr<IfType>& pComponent)
+{
+    IfType& view = *pComponent;
+    // The drawing may have seen the document turn ready first and built the
+    // children already; the report stays for this walk either way.
+    tidemark::IfType::UpdateCrmView(view);
+    if (!view.m_pCrmView->TakeReadyReport()) {
+        return;
+    }
+    InvalidateComponent(view);
+    LayoutComponentChildren(list, view, true);
+    // Not tied to the has-hooks flag: a view's script hears of its document.
+    QueueComponentHook(Queue::HOOKS, pComponent, INPUT_HOOK_VIEW_CHANGED, false, 0, 0);
 }
 
 bool Client::UpdateLegacyComponentInput(const ComponentList& list, const vmk::shared_ptr<IfType>& pComponent,
@@ -503,18 +519,26 @@ void Client::UpdateComponentInput(const ComponentList& list, int32_t parentId, i
     ComponentPressRecord& press = input.m_press;
     const int32_t px = m_touchHost.m_pointerX;
     const int32_t py = m_touchHost.m_pointerY;
-    // By index: the list may be a group's slots that a nested load keeps.
+    // By index, and by reference where nothing can change the list: only a
+    // key trigger's option runs a script, which may close or rebuild what
+    // is walked. Such a component is held for its turn, and so is a layer,
+    // whose dynamic children are walked while it lives.
     for (size_t i = 0; i < list.size(); ++i) {
-        const vmk::shared_ptr<IfType> pComponent = list[i];
-        if (pComponent == nullptr) {
+        const vmk::shared_ptr<IfType>& pEntry = list[i];
+        if (pEntry == nullptr) {
             continue;
         }
-        IfType& c = *pComponent;
+        IfType& c = *pEntry;
         c.m_inputStamp = input.m_inputStamp;
         if (c.m_layer != parentId) {
             continue;
         }
         const bool isLayer = c.m_type == tidemark::IfTypes::LAYER;
+        vmk::shared_ptr<IfType> pHeld;
+        if (isLayer || (c.m_hasOpKeys && c.m_pOpKeys != nullptr)) {
+            pHeld = pEntry;
+        }
+        const vmk::shared_ptr<IfType>& pComponent = pHeld != nullptr ? pHeld : pEntry;
         if (c.m_isNewFormat) {
             if (!isLayer && c.m_type != tidemark::IfTypes::CRMVIEW && !c.m_hasHooks &&
                 c.m_contentType != CONTENT_MINIMAP && GetComponentEvents(c) == 0 && pComponent != press.m_pLayer) {
@@ -525,6 +549,9 @@ void Client::UpdateComponentInput(const ComponentList& list, int32_t parentId, i
             }
         } else if (isLayer && c.m_hidden && pComponent != input.m_pLegacyHovered) {
             continue;
+        }
+        if (c.m_type == tidemark::IfTypes::CRMVIEW && c.m_pCrmView != nullptr) {
+            UpdateCrmViewInput(list, pComponent);
         }
 
         const int32_t x = InputClampToInt(int64_t(c.m_resolvedX) + offsetX);
