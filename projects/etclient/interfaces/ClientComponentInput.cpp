@@ -117,6 +117,32 @@ bool IsKeyTyped(const Touch& touch, int32_t code)
     return false;
 }
 
+// The hook lists by op without the record's search over every op: the walk
+// asks for a dozen lists of each hooked component every tick.
+constexpr int32_t INPUT_FIRST_HOOK_OP = 1400;
+constexpr std::array<int8_t, 35> INPUT_HOOK_INDEX = [] {
+    std::array<int8_t, 35> index{};
+    for (int8_t& entry : index) {
+        entry = -1;
+    }
+    for (int32_t i = 1; i < tidemark::IfType::HOOK_COUNT; ++i) {
+        const int32_t slot = tidemark::IfType::HOOK_OPS[size_t(i)] - INPUT_FIRST_HOOK_OP;
+        if (slot >= 0 && slot < int32_t(index.size())) {
+            index[size_t(slot)] = int8_t(i);
+        }
+    }
+    return index;
+}();
+
+const tidemark::HookList& InputFindHook(const tidemark::IfType& component, int32_t op)
+{
+    const uint32_t slot = uint32_t(op - INPUT_FIRST_HOOK_OP);
+    if (slot < INPUT_HOOK_INDEX.size() && INPUT_HOOK_INDEX[slot] >= 0) {
+        return component.m_hooks[uint64_t(INPUT_HOOK_INDEX[slot])];
+    }
+    return component.FindHook(op);
+}
+
 int32_t HeldModifiers(const Touch& touch)
 {
     int32_t held = 0;
@@ -131,7 +157,7 @@ int32_t HeldModifiers(const Touch& touch)
 void Client::QueueComponentHook(Queue queue, const vmk::shared_ptr<IfType>& pComponent, int32_t op, bool mouseEvent,
                                 int32_t mouseX, int32_t mouseY)
 {
-    const tidemark::HookList& hook = pComponent->FindHook(op);
+    const tidemark::HookList& hook = InputFindHook(*pComponent, op);
     if (hook.empty()) {
         return;
     }
@@ -305,7 +331,7 @@ void Client::UpdateComponentPointerHooks(const vmk::shared_ptr<IfType>& pCompone
         c.m_pressed = false;
         QueueComponentHook(Queue::RELEASE_HOOKS, pComponent, INPUT_HOOK_RELEASE, true, mouseX, mouseY);
     }
-    if (held && !c.FindHook(INPUT_HOOK_HOLD).empty()) {
+    if (held && !InputFindHook(c, INPUT_HOOK_HOLD).empty()) {
         QueueComponentHook(Queue::HOOKS, pComponent, INPUT_HOOK_HOLD, true, mouseX, mouseY);
         // One option or none: a long press has no menu to open here.
         if (c.m_options.size() <= 1) {
@@ -384,7 +410,7 @@ void Client::UpdateComponentChangeHooks(const vmk::shared_ptr<IfType>& pComponen
 
     const Touch& touch = m_touchInput;
     const int64_t typed = std::min<int64_t>(touch.m_keyQueueCount, Touch::KEY_QUEUE_CAPACITY);
-    const tidemark::HookList& keyHook = c.FindHook(INPUT_HOOK_KEY);
+    const tidemark::HookList& keyHook = InputFindHook(c, INPUT_HOOK_KEY);
     for (int64_t i = 0; i < typed && !keyHook.empty(); ++i) {
         HookRequest request;
         request.m_args = m_componentInput.m_queues.CopyArgs(keyHook);
@@ -394,7 +420,7 @@ void Client::UpdateComponentChangeHooks(const vmk::shared_ptr<IfType>& pComponen
         m_componentInput.m_queues.Push(Queue::HOOKS, std::move(request));
     }
     const auto queueKeys = [&](const auto& codes, int32_t op) {
-        const tidemark::HookList& hook = c.FindHook(op);
+        const tidemark::HookList& hook = InputFindHook(c, op);
         for (size_t i = 0; i < codes.size() && !hook.empty(); ++i) {
             HookRequest request;
             request.m_args = m_componentInput.m_queues.CopyArgs(hook);
@@ -541,7 +567,7 @@ void Client::UpdateComponentInput(const ComponentList& list, int32_t parentId, i
         const vmk::shared_ptr<IfType>& pComponent = pHeld != nullptr ? pHeld : pEntry;
         if (c.m_isNewFormat) {
             if (!isLayer && c.m_type != tidemark::IfTypes::CRMVIEW && !c.m_hasHooks &&
-                c.m_contentType != CONTENT_MINIMAP && GetComponentEvents(c) == 0 && pComponent != press.m_pLayer) {
+                c.m_contentType != CONTENT_MINIMAP && pComponent != press.m_pLayer && GetComponentEvents(c) == 0) {
                 continue;
             }
             if (IsComponentHidden(c)) {
