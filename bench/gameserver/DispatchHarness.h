@@ -70,10 +70,13 @@ inline std::vector<uint8_t> Frame(const std::vector<Message>& messages, zun::Isa
 }
 
 // Handshake, a login message and reply 2, then a tick's block of messages
-// each time one is asked for, until the bench ends.
+// each time one is asked for, until the bench ends. A draining server sends
+// no blocks: it reads and drops what the client sends.
 class TickServer {
 public:
-    explicit TickServer(std::vector<Message> messages) : m_messages(std::move(messages))
+    enum class Mode { BLOCKS, DRAIN };
+    explicit TickServer(std::vector<Message> messages, Mode mode = Mode::BLOCKS)
+        : m_messages(std::move(messages)), m_mode(mode)
     {
         m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -94,6 +97,9 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
+            if (m_connection != -1) {
+                shutdown(m_connection, SHUT_RDWR);
+            }
         }
         m_changed.notify_all();
         m_thread.join();
@@ -116,6 +122,10 @@ private:
         if (connection == -1) {
             return;
         }
+        {
+            std::lock_guard lock(m_mutex);
+            m_connection = connection;
+        }
         uint32_t inboundSeed[4];
         for (int i = 0; i < 4; ++i) {
             inboundSeed[i] = SEED_WORDS[i] + 50;
@@ -136,6 +146,12 @@ private:
         reply.push_back(0);
         reply.push_back(0);
         go = go && SendAll(connection, reply);
+        if (m_mode == Mode::DRAIN) {
+            uint8_t buffer[4096];
+            while (go && recv(connection, buffer, sizeof(buffer), 0) > 0) {
+            }
+            go = false;
+        }
         uint64_t sent = 0;
         while (go) {
             std::unique_lock lock(m_mutex);
@@ -147,11 +163,17 @@ private:
             go = SendAll(connection, Frame(m_messages, &cipher));
             ++sent;
         }
+        {
+            std::lock_guard lock(m_mutex);
+            m_connection = -1;
+        }
         close(connection);
     }
 
     const std::vector<Message> m_messages;
+    const Mode m_mode;
     int m_listener = -1;
+    int m_connection = -1;
     uint16_t m_port = 0;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -178,15 +200,11 @@ inline std::unique_ptr<zun::Client> MakeClient(zun::ClientServices services = zu
     return pClient;
 }
 
-// Logs `client` in at a tick server of `messages` and times one in-game
-// tick per iteration; `betweenTicks` runs untimed before each (the state a
-// tick leaves that the next must not see).
-inline void RunConnectedTicks(benchmark::State& state, zun::Client& client, const std::vector<Message>& messages,
-                              const std::function<void()>& betweenTicks = {})
+// A connection logged in at `server`, or null with the bench's error set.
+inline vmk::unique_ptr<zun::tidemark::ServerConnection> LogIn(benchmark::State& state, const TickServer& server)
 {
     using namespace zun::tidemark;
     ETRenderCore_LogicThread::Instance().RegisterLogicThread();
-    TickServer server(messages);
     auto pConnection = vmk::make_unique<ServerConnection>();
     auto login = std::make_unique<LoginState>();
     login->m_address = server.GetAddress();
@@ -202,7 +220,7 @@ inline void RunConnectedTicks(benchmark::State& state, zun::Client& client, cons
     login = awaitResult();
     if (login == nullptr || login->m_loginProgress != LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET) {
         state.SkipWithError("handshake failed");
-        return;
+        return nullptr;
     }
     for (int i = 0; i < 4; ++i) {
         login->m_seedWords[i] = SEED_WORDS[i];
@@ -215,6 +233,21 @@ inline void RunConnectedTicks(benchmark::State& state, zun::Client& client, cons
     login = awaitResult();
     if (login == nullptr || pConnection->GetConnectionState() != ConnectionState::CONNECTED) {
         state.SkipWithError("login failed");
+        return nullptr;
+    }
+    return pConnection;
+}
+
+// Logs `client` in at a tick server of `messages` and times one in-game
+// tick per iteration; `betweenTicks` runs untimed before each (the state a
+// tick leaves that the next must not see).
+inline void RunConnectedTicks(benchmark::State& state, zun::Client& client, const std::vector<Message>& messages,
+                              const std::function<void()>& betweenTicks = {})
+{
+    using namespace zun::tidemark;
+    TickServer server(messages);
+    vmk::unique_ptr<ServerConnection> pConnection = LogIn(state, server);
+    if (pConnection == nullptr) {
         return;
     }
     zun::Client* const pClient = &client;

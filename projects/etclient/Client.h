@@ -1010,7 +1010,6 @@ public:
     std::array<int32_t, 5> m_ticksSinceUpdate{};
     // The minimap while the pointer is over it.
     vmk::shared_ptr<IfType> m_pMinimapHover;
-    bool m_minimapZoomEnabled = false;
     // Item presses need key 81 held.
     bool m_itemPressNeedsKey = false;
     int32_t m_menuInventorySlot = -1;
@@ -1879,6 +1878,9 @@ private:
                                      int32_t mouseX, int32_t mouseY);
     void UpdateComponentChangeHooks(const vmk::shared_ptr<IfType>& pComponent);
     void SendCrmViewPress(IfType& component, int32_t x, int32_t y);
+    // A view whose document turned ready: redraw, its children laid out
+    // again (resize hooks on) and its view-changed hook queued.
+    void UpdateCrmViewInput(const ComponentList& list, const vmk::shared_ptr<IfType>& pComponent);
     void BlockQueuedPointerHooks(bool clearPending);
     bool UpdateLegacyComponentInput(const ComponentList& list, const vmk::shared_ptr<IfType>& pComponent, int32_t x,
                                     int32_t y, bool inside);

@@ -92,10 +92,11 @@ struct ClientSwitches {
     // A tile pair kept next to the map data.
     int32_t m_localTileX = 0;
     int32_t m_localTileZ = 0;
-    // A flag and a value scripts keep beside the minimap, and the interface
+    // The minimap's zoom-enabled byte (scroll and pinch zoom the minimap
+    // only while set) and a value, both set by scripts, and the interface
     // group the minimap drawing reads (-1: none; the client's reset sets
     // it so again).
-    uint8_t m_minimapScriptFlag = 0;
+    uint8_t m_minimapZoomEnabled = 0;
     int32_t m_minimapScriptValue = 0;
     int32_t m_minimapGroupIndex = -1;
 

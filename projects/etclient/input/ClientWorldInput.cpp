@@ -113,7 +113,7 @@ void Client::UpdateMinimapInput(const vmk::shared_ptr<IfType>& pMinimap, int32_t
         return;
     }
     m_pMinimapHover = pMinimap;
-    if (!m_minimapZoomEnabled) {
+    if (m_switches.m_minimapZoomEnabled == 0) {
         return;
     }
     // The wheel decides; the pinch only when the wheel did not move.

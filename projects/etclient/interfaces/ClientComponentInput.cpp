@@ -50,6 +50,7 @@ constexpr int32_t INPUT_HOOK_KEY = 1419;
 constexpr int32_t INPUT_HOOK_KEY_DOWN = 1430;
 constexpr int32_t INPUT_HOOK_KEY_UP = 1431;
 constexpr int32_t INPUT_HOOK_FLAG = 1433;
+constexpr int32_t INPUT_HOOK_VIEW_CHANGED = 1434;
 // Change hooks 0-7: chat history, friend and ignore lists, friends-chat
 // channel, clan data, clan channel, stock-market offers, stock-market list,
 // miscellaneous values.
@@ -116,6 +117,32 @@ bool IsKeyTyped(const Touch& touch, int32_t code)
     return false;
 }
 
+// The hook lists by op without the record's search over every op: the walk
+// asks for a dozen lists of each hooked component every tick.
+constexpr int32_t INPUT_FIRST_HOOK_OP = 1400;
+constexpr std::array<int8_t, 35> INPUT_HOOK_INDEX = [] {
+    std::array<int8_t, 35> index{};
+    for (int8_t& entry : index) {
+        entry = -1;
+    }
+    for (int32_t i = 1; i < tidemark::IfType::HOOK_COUNT; ++i) {
+        const int32_t slot = tidemark::IfType::HOOK_OPS[size_t(i)] - INPUT_FIRST_HOOK_OP;
+        if (slot >= 0 && slot < int32_t(index.size())) {
+            index[size_t(slot)] = int8_t(i);
+        }
+    }
+    return index;
+}();
+
+const tidemark::HookList& InputFindHook(const tidemark::IfType& component, int32_t op)
+{
+    const uint32_t slot = uint32_t(op - INPUT_FIRST_HOOK_OP);
+    if (slot < INPUT_HOOK_INDEX.size() && INPUT_HOOK_INDEX[slot] >= 0) {
+        return component.m_hooks[uint64_t(INPUT_HOOK_INDEX[slot])];
+    }
+    return component.FindHook(op);
+}
+
 int32_t HeldModifiers(const Touch& touch)
 {
     int32_t held = 0;
@@ -130,12 +157,12 @@ int32_t HeldModifiers(const Touch& touch)
 void Client::QueueComponentHook(Queue queue, const vmk::shared_ptr<IfType>& pComponent, int32_t op, bool mouseEvent,
                                 int32_t mouseX, int32_t mouseY)
 {
-    const tidemark::HookList& hook = pComponent->FindHook(op);
+    const tidemark::HookList& hook = InputFindHook(*pComponent, op);
     if (hook.empty()) {
         return;
     }
     HookRequest request;
-    request.m_args = hook;
+    request.m_args = m_componentInput.m_queues.CopyArgs(hook);
     request.m_pSource = pComponent;
     request.m_mouseEvent = mouseEvent;
     request.m_pointerX = mouseX;
@@ -304,7 +331,7 @@ void Client::UpdateComponentPointerHooks(const vmk::shared_ptr<IfType>& pCompone
         c.m_pressed = false;
         QueueComponentHook(Queue::RELEASE_HOOKS, pComponent, INPUT_HOOK_RELEASE, true, mouseX, mouseY);
     }
-    if (held && !c.FindHook(INPUT_HOOK_HOLD).empty()) {
+    if (held && !InputFindHook(c, INPUT_HOOK_HOLD).empty()) {
         QueueComponentHook(Queue::HOOKS, pComponent, INPUT_HOOK_HOLD, true, mouseX, mouseY);
         // One option or none: a long press has no menu to open here.
         if (c.m_options.size() <= 1) {
@@ -383,20 +410,20 @@ void Client::UpdateComponentChangeHooks(const vmk::shared_ptr<IfType>& pComponen
 
     const Touch& touch = m_touchInput;
     const int64_t typed = std::min<int64_t>(touch.m_keyQueueCount, Touch::KEY_QUEUE_CAPACITY);
-    const tidemark::HookList& keyHook = c.FindHook(INPUT_HOOK_KEY);
+    const tidemark::HookList& keyHook = InputFindHook(c, INPUT_HOOK_KEY);
     for (int64_t i = 0; i < typed && !keyHook.empty(); ++i) {
         HookRequest request;
-        request.m_args = keyHook;
+        request.m_args = m_componentInput.m_queues.CopyArgs(keyHook);
         request.m_pSource = pComponent;
         request.m_keyCode = touch.m_keyQueueCodes[i];
         request.m_keyChar = touch.m_keyQueueCharacters[i];
         m_componentInput.m_queues.Push(Queue::HOOKS, std::move(request));
     }
     const auto queueKeys = [&](const auto& codes, int32_t op) {
-        const tidemark::HookList& hook = c.FindHook(op);
+        const tidemark::HookList& hook = InputFindHook(c, op);
         for (size_t i = 0; i < codes.size() && !hook.empty(); ++i) {
             HookRequest request;
-            request.m_args = hook;
+            request.m_args = m_componentInput.m_queues.CopyArgs(hook);
             request.m_pSource = pComponent;
             request.m_keyCode = codes[i];
             m_componentInput.m_queues.Push(Queue::HOOKS, std::move(request));
@@ -447,6 +474,21 @@ void Client::SendCrmViewPress(IfType& component, int32_t x, int32_t y)
         message.p.PutInt32(pView->GetActionPayload(i));
     }
     pConnection->Send(message);
+}
+
+void Client::UpdateCrmViewInput(const ComponentList& list, const vmk::shared_ptr<IfType>& pComponent)
+{
+    IfType& view = *pComponent;
+    // The drawing may have seen the document turn ready first and built the
+    // children already; the report stays for this walk either way.
+    tidemark::IfType::UpdateCrmView(view);
+    if (!view.m_pCrmView->TakeReadyReport()) {
+        return;
+    }
+    InvalidateComponent(view);
+    LayoutComponentChildren(list, view, true);
+    // Not tied to the has-hooks flag: a view's script hears of its document.
+    QueueComponentHook(Queue::HOOKS, pComponent, INPUT_HOOK_VIEW_CHANGED, false, 0, 0);
 }
 
 bool Client::UpdateLegacyComponentInput(const ComponentList& list, const vmk::shared_ptr<IfType>& pComponent,
@@ -503,21 +545,29 @@ void Client::UpdateComponentInput(const ComponentList& list, int32_t parentId, i
     ComponentPressRecord& press = input.m_press;
     const int32_t px = m_touchHost.m_pointerX;
     const int32_t py = m_touchHost.m_pointerY;
-    // By index: the list may be a group's slots that a nested load keeps.
+    // By index, and by reference where nothing can change the list: only a
+    // key trigger's option runs a script, which may close or rebuild what
+    // is walked. Such a component is held for its turn, and so is a layer,
+    // whose dynamic children are walked while it lives.
     for (size_t i = 0; i < list.size(); ++i) {
-        const vmk::shared_ptr<IfType> pComponent = list[i];
-        if (pComponent == nullptr) {
+        const vmk::shared_ptr<IfType>& pEntry = list[i];
+        if (pEntry == nullptr) {
             continue;
         }
-        IfType& c = *pComponent;
+        IfType& c = *pEntry;
         c.m_inputStamp = input.m_inputStamp;
         if (c.m_layer != parentId) {
             continue;
         }
         const bool isLayer = c.m_type == tidemark::IfTypes::LAYER;
+        vmk::shared_ptr<IfType> pHeld;
+        if (isLayer || (c.m_hasOpKeys && c.m_pOpKeys != nullptr)) {
+            pHeld = pEntry;
+        }
+        const vmk::shared_ptr<IfType>& pComponent = pHeld != nullptr ? pHeld : pEntry;
         if (c.m_isNewFormat) {
             if (!isLayer && c.m_type != tidemark::IfTypes::CRMVIEW && !c.m_hasHooks &&
-                c.m_contentType != CONTENT_MINIMAP && GetComponentEvents(c) == 0 && pComponent != press.m_pLayer) {
+                c.m_contentType != CONTENT_MINIMAP && pComponent != press.m_pLayer && GetComponentEvents(c) == 0) {
                 continue;
             }
             if (IsComponentHidden(c)) {
@@ -525,6 +575,9 @@ void Client::UpdateComponentInput(const ComponentList& list, int32_t parentId, i
             }
         } else if (isLayer && c.m_hidden && pComponent != input.m_pLegacyHovered) {
             continue;
+        }
+        if (c.m_type == tidemark::IfTypes::CRMVIEW && c.m_pCrmView != nullptr) {
+            UpdateCrmViewInput(list, pComponent);
         }
 
         const int32_t x = InputClampToInt(int64_t(c.m_resolvedX) + offsetX);

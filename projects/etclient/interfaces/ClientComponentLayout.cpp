@@ -186,10 +186,10 @@ void Client::LayoutListAt(const ComponentList& list, int32_t parentId, int32_t p
         return;
     }
     ++m_layoutDepth;
-    // By index: a resize hook only queues, but the list may be a group's
-    // slots that a nested load leaves in place.
+    // By index and by reference: a resize hook only queues, and a nested
+    // load fills another group's slots, so nothing here changes the list.
     for (size_t i = 0; i < list.size(); ++i) {
-        const vmk::shared_ptr<IfType> pComponent = list[i];
+        const vmk::shared_ptr<IfType>& pComponent = list[i];
         if (pComponent == nullptr || pComponent->m_layer != parentId) {
             continue;
         }

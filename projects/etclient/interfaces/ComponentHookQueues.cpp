@@ -41,9 +41,31 @@ bool ComponentHookQueues::Push(Queue queue, HookRequest&& request)
 
 void ComponentHookQueues::Clear()
 {
-    m_hooks.clear();
-    m_timerHooks.clear();
-    m_releaseHooks.clear();
+    for (std::deque<HookRequest>* pList : {&m_hooks, &m_timerHooks, &m_releaseHooks}) {
+        for (HookRequest& request : *pList) {
+            KeepArgs(request);
+        }
+        pList->clear();
+    }
+}
+
+tidemark::HookList ComponentHookQueues::CopyArgs(const tidemark::HookList& hook)
+{
+    if (m_spareArgs.empty()) {
+        return hook;
+    }
+    tidemark::HookList args = std::move(m_spareArgs.back());
+    m_spareArgs.pop_back();
+    args.assign(hook.begin(), hook.end());
+    return args;
+}
+
+void ComponentHookQueues::KeepArgs(HookRequest& request)
+{
+    // As many as the queues can hold: a burst's lists are not kept for ever.
+    if (request.m_args.capacity() != 0 && m_spareArgs.size() < MAX_QUEUED) {
+        m_spareArgs.push_back(std::move(request.m_args));
+    }
 }
 
 void ComponentHookQueues::Purge(int32_t mode)
@@ -70,9 +92,10 @@ void ComponentHookQueues::Drain(Queue queue, const std::function<void(const Hook
     std::deque<HookRequest>& list = Get(queue);
     for (size_t runs = 0; runs < MAX_QUEUED && !list.empty(); ++runs) {
         // Taken off first: the run may queue more on the same list.
-        const HookRequest request = std::move(list.front());
+        HookRequest request = std::move(list.front());
         list.pop_front();
         run(request);
+        KeepArgs(request);
     }
 }
 

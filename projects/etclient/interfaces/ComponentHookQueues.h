@@ -4,7 +4,9 @@
 // the timer hooks, the release hooks (release and pointer leave) and the
 // hook queue (everything else, and what scripts queue). Each queue holds
 // at most MAX_QUEUED requests: a tree that asks for more in one tick loses
-// the rest with a warning. Logic thread only.
+// the rest with a warning. The argument lists of requests that have run
+// or been cleared are kept for the next copies, so that a steady tick
+// queues without allocating for them. Logic thread only.
 
 #include "projects/etclient/script/HookRequest.h"
 
@@ -32,6 +34,9 @@ public:
     size_t GetCount(Queue queue) const { return Get(queue).size(); }
     size_t GetTotalCount() const { return m_hooks.size() + m_timerHooks.size() + m_releaseHooks.size(); }
     void Clear();
+    // A copy of a hook's arguments for a request, in a kept list when one
+    // is there.
+    tidemark::HookList CopyArgs(const tidemark::HookList& hook);
 
     // Removes pointer requests from the hook queue (mode bit 0 clear: all
     // of them, clearing their components' mouse-over flags; set: those
@@ -48,6 +53,9 @@ private:
     std::deque<HookRequest> m_hooks;
     std::deque<HookRequest> m_timerHooks;
     std::deque<HookRequest> m_releaseHooks;
+    vmk::vector<tidemark::HookList> m_spareArgs;
+
+    void KeepArgs(HookRequest& request);
 };
 
 } // namespace zun

@@ -678,6 +678,10 @@ void Client::CloseInterfaces()
         tidemark::ClientMessage message = tidemark::ClientMessage::Create(KIND_CLOSE, pConnection->GetOutboundCipher());
         pConnection->Send(message);
     }
+    ScriptRunnerImpl* pRunner = m_pScripts != nullptr ? &m_pScripts->GetRunner() : nullptr;
+    if (pRunner != nullptr) {
+        pRunner->m_closingInterfaces = 1;
+    }
     // Collected first: closing changes the mounts.
     vmk::vector<int32_t> closing;
     for (const auto& [component, mount] : m_interfaceMounts.m_openSubInterfaces) {
@@ -691,6 +695,9 @@ void Client::CloseInterfaces()
         }
     }
     m_interfaceMounts.ReleasePendingContinue();
+    if (pRunner != nullptr) {
+        pRunner->m_closingInterfaces = 0;
+    }
 }
 
 } // namespace zun

@@ -214,6 +214,8 @@ public:
     game::Coord m_activeTile;
     uint8_t m_sendAfterRunMessage = 0;
     uint8_t m_inAfterRunMessage = 0;
+    // Raised while the close button closes the open interfaces.
+    uint8_t m_closingInterfaces = 0;
     int32_t m_hookDepth = 0;
     ScriptError m_error;
 

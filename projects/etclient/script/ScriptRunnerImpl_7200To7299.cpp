@@ -83,8 +83,8 @@ int32_t RunMinimapOp(ScriptRunnerImpl& runner, Client& client, ScriptWorldHost& 
         return ScriptRunnerImpl::RESULT_CONTINUE;
     }
     switch (code) {
-    case 7250: switches.m_minimapScriptFlag = value == 1 ? 1 : 0; break;
-    case 7251: runner.PushInt(switches.m_minimapScriptFlag); break;
+    case 7250: switches.m_minimapZoomEnabled = value == 1 ? 1 : 0; break;
+    case 7251: runner.PushInt(switches.m_minimapZoomEnabled); break;
     case 7252: {
         const int32_t scale = std::clamp(value, 2, 8);
         if (scale != world.GetMinimapScale()) {

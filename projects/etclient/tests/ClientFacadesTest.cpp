@@ -1,9 +1,12 @@
 // The client's small operations for scripts and other subsystems: bounded
-// ground-object lists, screen-rectangle marks, the crown strip and the
-// friends-chat join and leave messages over the test game server.
+// ground-object lists, screen-rectangle marks, the crown strip, fonts by
+// id and the friends-chat join and leave messages over the test game
+// server.
 
 #include "projects/etclient/Client.h"
+#include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "projects/etclient/buildarea/GroundObject.h"
+#include "projects/etclient/drawing/FontService.h"
 #include "projects/etclient/tests/ConnectedClientHarness.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +83,35 @@ TEST_F(ClientFacadesTest, AnEmptyJoinSendsNothingAndALeaveAZeroByte)
     EXPECT_TRUE(sent[0].m_payload.empty());
     EXPECT_EQ(sent[1].m_kind, 89);
     EXPECT_EQ(sent[1].m_payload, (PeerBytes{'A', 'b', 0}));
+}
+
+// Has font 7 once it is told the font arrived; counts the asks.
+class ArrivingFont final : public FontService {
+public:
+    vmk::shared_ptr<tidemark::PixFont> GetFont(int32_t id) const override
+    {
+        ++m_asks;
+        return id == 7 ? m_pArrived : nullptr;
+    }
+    vmk::shared_ptr<tidemark::PixFont> m_pArrived;
+    mutable int m_asks = 0;
+};
+
+TEST_F(ClientFacadesTest, AFontNotThereYetGivesTheDefaultFontAndIsAskedForAgain)
+{
+    Client& client = *m_pClient;
+    auto pService = vmk::make_unique<ArrivingFont>();
+    ArrivingFont& service = *pService;
+    client.GetServices().m_pFonts = std::move(pService);
+    const auto pDefault = vmk::make_shared<tidemark::PixFont>();
+    client.m_pFonts[1] = pDefault;
+
+    EXPECT_EQ(client.GetFontById(7), pDefault);
+    EXPECT_EQ(client.GetFontById(8), pDefault);
+    service.m_pArrived = vmk::make_shared<tidemark::PixFont>();
+    EXPECT_EQ(client.GetFontById(7), service.m_pArrived);
+    EXPECT_EQ(client.GetFontById(8), pDefault);
+    EXPECT_EQ(service.m_asks, 4);
 }
 
 } // namespace

@@ -14,11 +14,14 @@
 #include "projects/etclient/entities/NPC.h"
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/minimenu/Minimenu.h"
+#include "projects/etclient/script/ClientScripts.h"
+#include "projects/etclient/script/ScriptRunnerImpl.h"
 #include "projects/etclient/state/ChatHistory.h"
 #include "projects/etclient/state/ChatMessage.h"
 #include "projects/etclient/tests/ConnectedClientHarness.h"
 #include "projects/etclient/tests/ZoneTestSupport.h"
 #include "tests/support/gamepeer/PeerPayloadReader.h"
+#include "tests/support/script/ScriptAssembler.h"
 
 #include <gtest/gtest.h>
 
@@ -515,6 +518,68 @@ TEST_F(MinimenuActionsTest, DesignButtonsChangeTheAppearanceAndSendItWithTheLast
     ASSERT_EQ(sent[0].m_payload.size(), 13u);
     EXPECT_EQ(sent[0].m_payload[0], 1); // female
     EXPECT_EQ(sent[1].m_kind, 0);
+}
+
+TEST_F(MinimenuActionsTest, ScriptOptionsRunWithTheirEntityActiveOnlyWhenItIsThere)
+{
+    // The option's script (param0) leaves a mark on the stack.
+    constexpr int32_t SCRIPT = 12;
+    constexpr int32_t MARK = 61;
+    testscript::ScriptArchive scripts;
+    scripts.Add(SCRIPT, "push_int 61\n return");
+    m_pClient->GetScripts().SetArchive(scripts.Open());
+    ScriptRunnerImpl& runner = m_pClient->GetScripts().GetRunner();
+    const vmk::shared_ptr<GroundObject> pObject = m_pClient->GetGroundObjList(0, TILE_X, TILE_Z).front();
+
+    struct Case {
+        int32_t m_code;
+        int32_t m_identifier;
+        int64_t m_typecode;
+        int32_t m_key;
+        bool m_runs;
+    };
+    const Case cases[] = {
+        {1850, NPC_INDEX, -1, 0, true},
+        {1850, NPC_INDEX + 1, -1, 0, false},
+        {1851, LOC_ID, LOC_TYPECODE, 0, true},
+        {1852, GROUND_OBJ, OBJ_TYPECODE, GROUND_KEY, true},
+        // Another stack on the tile: the script runs without an object.
+        {1852, GROUND_OBJ, OBJ_TYPECODE, GROUND_KEY + 1, true},
+        {1853, PLAYER_INDEX, -1, 0, true},
+        {1853, PLAYER_INDEX + 1, -1, 0, false},
+        // No tile was clicked in the world view.
+        {2000 + 1854, 0, -1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.m_code << " " << c.m_identifier << " key " << c.m_key);
+        runner.m_intStack[0] = 0;
+        runner.m_activeNpc = -1;
+        runner.m_activePlayer = -1;
+        runner.m_activeLoc = LocInfo{0, 0, 0, 4, nullptr};
+        runner.m_activeObj.reset();
+        runner.m_activeObjCoord = game::Coord{};
+        Act(c.m_code, SCRIPT, 0, c.m_identifier, c.m_typecode, c.m_key);
+        EXPECT_EQ(runner.m_intStack[0], c.m_runs ? MARK : 0);
+        if (!c.m_runs) {
+            continue;
+        }
+        switch (c.m_code) {
+        case 1850: EXPECT_EQ(runner.m_activeNpc, NPC_INDEX); break;
+        case 1851:
+            ASSERT_NE(runner.m_activeLoc.m_pType, nullptr);
+            EXPECT_EQ(runner.m_activeLoc.m_pType->id, LOC_ID);
+            EXPECT_EQ(runner.m_activeLoc.m_x, TILE_X);
+            EXPECT_EQ(runner.m_activeLoc.m_z, TILE_Z);
+            EXPECT_EQ(runner.m_activeLoc.m_layer, 2);
+            break;
+        case 1852:
+            EXPECT_EQ(runner.m_activeObj.lock(), c.m_key == GROUND_KEY ? pObject : nullptr);
+            EXPECT_EQ(runner.m_activeObjCoord, (game::Coord{0, TILE_X, TILE_Z}));
+            break;
+        case 1853: EXPECT_EQ(runner.m_activePlayer, PLAYER_INDEX); break;
+        default: break;
+        }
+    }
 }
 
 } // namespace

@@ -62,7 +62,8 @@ bool CRMViewHandler::Poll()
         return false;
     }
     m_lastSeenState = state;
-    return state == STATE_READY;
+    m_readyUnreported = state == STATE_READY;
+    return m_readyUnreported;
 }
 
 int32_t CRMViewHandler::GetFont(int32_t fontNumber) const

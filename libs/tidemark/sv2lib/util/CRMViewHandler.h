@@ -32,6 +32,14 @@ public:
     bool Load(const vmk::vector<uint8_t>& bytes, CRMUrlBuilder* pBuilder);
     // Advances the fetch; true once for each change into the ready state.
     bool Poll();
+    // True once after a Poll that answered true: the drawing polls the
+    // view too, and the interface input still has to react to the change.
+    bool TakeReadyReport()
+    {
+        const bool unreported = m_readyUnreported;
+        m_readyUnreported = false;
+        return unreported;
+    }
 
     void SetFont(int32_t fontNumber, int32_t fontId) { m_fonts[fontNumber] = fontId; }
     // The client font of a label's font number, or -1.
@@ -56,6 +64,7 @@ public:
 
 private:
     int32_t m_lastSeenState = -1;
+    bool m_readyUnreported = false;
     vmk::unordered_map<int32_t, int32_t> m_fonts;
     vmk::unordered_map<vmk::string, int32_t> m_crmServerTargets;
     std::array<int32_t, MAX_ACTION_PAYLOADS> m_actionPayloads{};

@@ -487,7 +487,7 @@ TEST_F(MinimapInputTest, ATapOnTheFrameOutsideTheRowSpanSendsNothingAndKeepsTheG
 
 TEST_F(MinimapInputTest, TheWheelAndPinchZoomBetweenTwoAndEightAndRebuildTheImage)
 {
-    m_pClient->m_minimapZoomEnabled = true;
+    m_pClient->GetSwitches().m_minimapZoomEnabled = 1;
     m_pClient->m_currentLevel = 2;
     Input().m_state = Touch::STATE_IDLE;
     struct Case {

@@ -4,8 +4,10 @@
 // scrolls, key triggers and their repeats, transmit and change hooks, the
 // hook queues' order and limits, and the legacy scroll bar.
 
+#include "libs/hal/http/CRMData.h"
 #include "libs/tidemark/quorl3/client/input/TouchInputController.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/sv2lib/util/CRMViewHandler.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/entities/ClientEntities.h"
@@ -16,12 +18,15 @@
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/IfTypeWriter.h"
 #include "tests/support/content/MemoryLoader.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zun {
@@ -33,6 +38,7 @@ using tidemark::IfTypes;
 using Ptr = vmk::shared_ptr<IfType>;
 using Queue = ComponentHookQueues::Queue;
 using Touch = tidemark::TouchInputController;
+using tidemark::CRMViewHandler;
 
 constexpr int32_t INPUT_GROUP = 5;
 constexpr int32_t INPUT_MOUNTED = 6;
@@ -46,6 +52,8 @@ constexpr int32_t VARIABLES = 1407;
 constexpr int32_t TIMER = 1408;
 constexpr int32_t OVER = 1412;
 constexpr int32_t SCROLL = 1417;
+constexpr int32_t RESIZE = 1427;
+constexpr int32_t VIEW_CHANGED = 1434;
 
 HookArg Int(int32_t value)
 {
@@ -283,6 +291,75 @@ TEST(ComponentHookQueues, DrainRunsWhatTheRunsQueueAndStopsAtTheLimit)
         ASSERT_TRUE(full.Push(Queue::HOOKS, HookRequest{}));
     }
     EXPECT_FALSE(full.Push(Queue::HOOKS, HookRequest{}));
+}
+
+// The document's address is the loopback server's base and the view's bytes.
+class InputCrmAddress : public CRMUrlBuilder {
+public:
+    explicit InputCrmAddress(std::string base) : m_base(std::move(base)) {}
+    bool BuildUrl(vmk::string& url, const uint8_t* pBytes, uint32_t length) override
+    {
+        url = m_base.c_str();
+        url.append(reinterpret_cast<const char*>(pBytes), length);
+        return true;
+    }
+
+private:
+    std::string m_base;
+};
+
+TEST_F(ClientComponentInputTest, ACrmViewWhoseDocumentTurnsReadyIsLaidOutAndReportedOnce)
+{
+    testing_support::LoopbackHttpServer server;
+    server.SetHandler("/doc", [](const testing_support::HttpTestRequest&) {
+        testing_support::HttpTestResponse response;
+        response.m_headers = {{"Content-Type", "application/json"}};
+        response.m_body = R"({"message":{"labels":[{"text":"Offer","placement":[0.5,0,0.5,1]}],)"
+                          R"("behaviour":{"endpoint":"e"}}})";
+        return response;
+    });
+    ASSERT_TRUE(server.Start());
+    InputCrmAddress address(server.GetBaseUrl());
+
+    // Whether the drawing polls the view first or the walk does, the walk
+    // reports the change once.
+    for (const bool drawnFirst : {false, true}) {
+        SCOPED_TRACE(drawnFirst);
+        m_list.clear();
+        Ptr view = Add(IfTypes::CRMVIEW, -1, 0, 0, 200, 100);
+        view->m_hasHooks = false;
+        Hook(*view, VIEW_CHANGED);
+        view->m_pCrmView = vmk::make_unique<CRMViewHandler>();
+        ASSERT_TRUE(view->m_pCrmView->Load({'/', 'd', 'o', 'c'}, &address));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (view->m_pCrmView->GetState() != CRMData::STATE_READY &&
+               std::chrono::steady_clock::now() < deadline) {
+            view->m_pCrmView->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_EQ(view->m_pCrmView->GetState(), CRMData::STATE_READY);
+        if (drawnFirst) {
+            ASSERT_TRUE(IfType::UpdateCrmView(*view));
+            // As if never laid out: the walk's layout gives it its size and
+            // runs its resize hook.
+            ASSERT_EQ(view->m_dynamicChildren.size(), 1u);
+            IfType& label = *view->m_dynamicChildren[0];
+            label.m_resolvedWidth = 0;
+            label.m_hasHooks = true;
+            Hook(label, RESIZE);
+        }
+        Walk();
+        ASSERT_EQ(view->m_dynamicChildren.size(), 1u);
+        EXPECT_EQ(view->m_dynamicChildren[0]->m_resolvedWidth, 100);
+        EXPECT_EQ(view->m_dynamicChildren[0]->m_resolvedX, 100);
+        const std::vector<int32_t> expected =
+            drawnFirst ? std::vector<int32_t>{RESIZE, VIEW_CHANGED} : std::vector<int32_t>{VIEW_CHANGED};
+        EXPECT_EQ(Sources(Queue::HOOKS).back(), view.get());
+        EXPECT_EQ(Take(Queue::HOOKS), expected);
+        Walk();
+        EXPECT_TRUE(Take(Queue::HOOKS).empty());
+    }
+    server.Stop();
 }
 
 TEST_F(ClientComponentInputTest, PointerHooksFollowPressAndHoverOnTheirQueues)
