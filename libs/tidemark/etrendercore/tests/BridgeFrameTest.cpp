@@ -325,14 +325,14 @@ TEST(ETRenderCoreWindowTest, RequestsApplyInTheOrderOfTheirValuesAndSurviveUndra
     KVRRenderer::Instance().ReleaseFrame();
 }
 
-TEST(ETRenderCoreWindowTest, FrameRateCapsAreClamped)
+TEST(ETRenderCoreWindowTest, FrameRateCapsAreClampedAndNoLimitIsTheDisplaysRate)
 {
     ETRenderCore core;
     struct Case {
         int32_t m_value;
         int32_t m_kept;
     };
-    for (const Case& c : {Case{60, 60}, Case{0, 1}, Case{-5, 1}, Case{100000, 240}, Case{30, 30}}) {
+    for (const Case& c : {Case{60, 60}, Case{0, 60}, Case{-5, 60}, Case{1, 1}, Case{100000, 240}, Case{30, 30}}) {
         EXPECT_EQ(core.SetFrameRateCaps(c.m_value), c.m_kept) << c.m_value;
     }
 }
