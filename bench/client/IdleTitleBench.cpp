@@ -1,8 +1,8 @@
 // The client at rest: the program itself, headless (offscreen video, dummy
 // audio), against the local world (tools/world_server) as ./run.sh starts
 // it, left at the title screen. The figure is the process's CPU time per
-// second of wall time (1.0: one core busy), with its threads' wake-ups per
-// second. Nothing changes on the screen and nothing plays, so the goal is
+// second of wall time (1.0: one core busy), the main thread's share alone,
+// and its threads' wake-ups per second. Nothing changes on the screen and nothing plays, so the goal is
 // under 0.1 of a core. No baseline: the floor is 0.
 
 #include <benchmark/benchmark.h>
@@ -131,11 +131,35 @@ bool ReadUsage(pid_t pid, double& cpuSeconds, double& switches)
     return true;
 }
 
+// CPU seconds of the process's main thread alone (the one that presents
+// the frames), from /proc.
+bool ReadMainThreadCpu(pid_t pid, double& cpuSeconds)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
+    FILE* pStat = std::fopen(path.c_str(), "r");
+    if (pStat == nullptr) {
+        return false;
+    }
+    char text[1024] = {};
+    const size_t length = std::fread(text, 1, sizeof(text) - 1, pStat);
+    std::fclose(pStat);
+    const char* pAfterName = std::strrchr(text, ')');
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    if (length == 0 || pAfterName == nullptr ||
+        std::sscanf(pAfterName + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) {
+        return false;
+    }
+    cpuSeconds = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    return true;
+}
+
 void IdleAtTheTitle(benchmark::State& state)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     double cpuShare = 0;
+    double mainShare = 0;
     double wakeUps = 0;
     for (auto _ : state) {
         pid_t world = -1;
@@ -155,9 +179,11 @@ void IdleAtTheTitle(benchmark::State& state)
         double switchesBefore = 0;
         double switchesAfter = 0;
         const auto start = std::chrono::steady_clock::now();
-        const bool read = ReadUsage(client, cpuBefore, switchesBefore);
+        double mainBefore = 0;
+        double mainAfter = 0;
+        const bool read = ReadUsage(client, cpuBefore, switchesBefore) && ReadMainThreadCpu(client, mainBefore);
         std::this_thread::sleep_for(MEASURED);
-        const bool readAgain = ReadUsage(client, cpuAfter, switchesAfter);
+        const bool readAgain = ReadUsage(client, cpuAfter, switchesAfter) && ReadMainThreadCpu(client, mainAfter);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         Stop(client);
         Stop(world);
@@ -166,10 +192,13 @@ void IdleAtTheTitle(benchmark::State& state)
             return;
         }
         cpuShare = (cpuAfter - cpuBefore) / wall;
+        mainShare = (mainAfter - mainBefore) / wall;
         wakeUps = (switchesAfter - switchesBefore) / wall;
         state.SetIterationTime(wall);
     }
     state.counters["cpu_cores"] = cpuShare;
+    // The main thread's share of one core (goal: under 0.25 on llvmpipe).
+    state.counters["main_thread_cpu_cores"] = mainShare;
     state.counters["switches_per_s"] = wakeUps;
 }
 

@@ -408,6 +408,9 @@ void Client::Shutdown()
     m_services.m_pGameOptions = nullptr;
     m_services.m_pInterfaces = nullptr;
     m_services.m_pWorldMap = nullptr;
+    // The region's map files, fetched by the map build, are the archives'
+    // buffers too.
+    m_regionSquares.clear();
     // What was loaded reads from the archives, the archives and the
     // provider from the loader: they go first.
     ReleaseLoadedContent();

@@ -153,7 +153,9 @@ void ETRenderCore::ApplyWindowRequests()
 
 int32_t ETRenderCore::SetFrameRateCaps(int32_t value)
 {
-    const int32_t cap = std::clamp(value, MIN_FRAME_RATE_CAP, MAX_FRAME_RATE_CAP);
+    // No limit is the display's rate, not the lowest cap: the main loop
+    // would otherwise show one frame a second.
+    const int32_t cap = value <= 0 ? DISPLAY_FRAME_RATE : std::clamp(value, MIN_FRAME_RATE_CAP, MAX_FRAME_RATE_CAP);
     if (m_pHost != nullptr) {
         m_pHost->SetHostFrameRateCaps(static_cast<uint32_t>(cap), static_cast<uint32_t>(cap));
     }

@@ -61,6 +61,9 @@ public:
     // leave the main loop unpaced or stalled, more no display shows.
     static constexpr int32_t MIN_FRAME_RATE_CAP = 1;
     static constexpr int32_t MAX_FRAME_RATE_CAP = 240;
+    // What a cap of 0 (the "FpsLimit" option's default: no limit) stands
+    // for: the display's rate, as the application starts with.
+    static constexpr int32_t DISPLAY_FRAME_RATE = 60;
 
     // What the render thread's registration reads of the device.
     struct RenderState {
@@ -118,8 +121,8 @@ public:
     int32_t GetAppliedCanvasHeight() const { return m_appliedCanvasHeight; }
 
     // Writes the value, clamped to MIN_FRAME_RATE_CAP..MAX_FRAME_RATE_CAP,
-    // into both frame-rate caps of the host (nothing without one). The
-    // clamped value.
+    // into both frame-rate caps of the host (nothing without one); 0 or
+    // less (no limit) is the display's rate. The value written.
     int32_t SetFrameRateCaps(int32_t value);
 
     // Main thread, inside a frame of the render context: draws the render

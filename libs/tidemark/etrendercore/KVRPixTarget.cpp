@@ -65,14 +65,17 @@ int32_t KVRPixTarget::ScaleRounded(int64_t value, int64_t numerator, int64_t den
 
 void KVRPixTarget::ScreenToCanvas(int32_t screenX, int32_t screenY, int32_t& canvasX, int32_t& canvasY) const
 {
-    canvasX = ScaleRounded(int64_t(screenX) - m_offsetX, m_canvasWidth, m_screenWidth);
-    canvasY = ScaleRounded(int64_t(screenY) - m_offsetY, m_canvasHeight, m_screenHeight);
+    // A side with no screen size yet (nothing told the target its window)
+    // maps one to one rather than every point to 0.
+    canvasX = ScaleRounded(int64_t(screenX) - m_offsetX, m_canvasWidth, m_screenWidth > 0 ? m_screenWidth : m_canvasWidth);
+    canvasY =
+        ScaleRounded(int64_t(screenY) - m_offsetY, m_canvasHeight, m_screenHeight > 0 ? m_screenHeight : m_canvasHeight);
 }
 
 void KVRPixTarget::CanvasSizeToScreen(int32_t canvasX, int32_t canvasY, int32_t& screenX, int32_t& screenY) const
 {
-    screenX = ScaleRounded(canvasX, m_screenWidth, m_canvasWidth);
-    screenY = ScaleRounded(canvasY, m_screenHeight, m_canvasHeight);
+    screenX = ScaleRounded(canvasX, m_screenWidth > 0 ? m_screenWidth : m_canvasWidth, m_canvasWidth);
+    screenY = ScaleRounded(canvasY, m_screenHeight > 0 ? m_screenHeight : m_canvasHeight, m_canvasHeight);
 }
 
 } // namespace zun::tidemark

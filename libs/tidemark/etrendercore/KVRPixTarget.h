@@ -47,11 +47,13 @@ public:
     bool IsCurrentAsShown() const;
 
     // A screen point in canvas pixels: minus the canvas offset, times canvas
-    // size / screen size per axis, rounded half away from zero. A size of 0
-    // on either side gives 0.
+    // size / screen size per axis, rounded half away from zero. A canvas
+    // size of 0 gives 0; a screen size of 0 (not known yet) is taken as the
+    // canvas size, one screen pixel per canvas pixel.
     void ScreenToCanvas(int32_t screenX, int32_t screenY, int32_t& canvasX, int32_t& canvasY) const;
     // A canvas distance or size in screen pixels: times screen size / canvas
-    // size per axis, rounded half away from zero, without the offset.
+    // size per axis, rounded half away from zero, without the offset (a
+    // screen size of 0 taken as the canvas size).
     void CanvasSizeToScreen(int32_t canvasX, int32_t canvasY, int32_t& screenX, int32_t& screenY) const;
 
     // value x numerator / denominator, rounded half away from zero and

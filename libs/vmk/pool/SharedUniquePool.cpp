@@ -55,7 +55,8 @@ void Check(Registry& registry)
         shareduniquedebug::SharedPoolInfo info;
         entry.m_callback(info, false);
         if (info.m_numInPool > 0) {
-            ZUN_FAIL_NO_MESSAGE();
+            // Named, so that the object left alive can be found.
+            ZUN_FAIL("pool %s still holds %d objects", entry.m_name.c_str(), static_cast<int>(info.m_numInPool));
         }
     }
 }

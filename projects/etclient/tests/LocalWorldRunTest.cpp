@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -131,6 +132,46 @@ TEST_F(LocalWorldRunTest, BootsThroughTheWorldsOnePortToTheTitle)
     }
     EXPECT_GE(m_pContent->GetConnectionCount(), 1);
     EXPECT_EQ(m_game.GetEvents().m_sessions, 0) << "no login yet";
+}
+
+
+TEST_F(LocalWorldRunTest, TapsThroughTheTitleLogsInAndReachesTheGame)
+{
+    ASSERT_TRUE(TickUntil([this] {
+        return m_pClient->GetState() == Client::CLIENT_STATE_TITLE || m_pClient->GetState() == Client::CLIENT_STATE_ERROR;
+    }));
+    ASSERT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
+    // The box slides in before it takes taps.
+    ASSERT_TRUE(TickUntil([] { return TitleScreen::m_boxY == TitleScreen::m_boxTargetY; }));
+    g_clientInputListener.PointerPressed(0, 0, TitleScreen::m_centreX + 50, TitleScreen::m_boxY + 120, 0);
+    g_clientInputListener.PointerReleased(0, 0, TitleScreen::m_centreX + 50, TitleScreen::m_boxY + 120, 0);
+    // A new player accepts the terms first ("Accept", the left button).
+    ASSERT_TRUE(TickUntil([] { return TitleScreen::m_mode == TitleScreenMode::ACCEPT_TERMS; }, std::chrono::seconds(5)))
+        << "mode " << int(TitleScreen::m_mode);
+    g_clientInputListener.PointerPressed(0, 0, TitleScreen::m_centreX - 80, TitleScreen::m_boxY + 140, 0);
+    g_clientInputListener.PointerReleased(0, 0, TitleScreen::m_centreX - 80, TitleScreen::m_boxY + 140, 0);
+    ASSERT_TRUE(TickUntil([] { return TitleScreen::m_mode == TitleScreenMode::LOGIN_BOX; }, std::chrono::seconds(5)))
+        << "mode " << int(TitleScreen::m_mode);
+    Type(WorldGame::ACCOUNT_NAME);
+    g_clientInputListener.KeyDown(TAB, 0);
+    m_pClient->Tick();
+    g_clientInputListener.KeyReleased(TAB, 0);
+    Type("any password");
+    g_clientInputListener.KeyDown(ENTER, 0);
+    m_pClient->Tick();
+    g_clientInputListener.KeyReleased(ENTER, 0);
+    int32_t last = m_pClient->GetState();
+    ASSERT_TRUE(TickUntil([this, &last] {
+        const int32_t state = m_pClient->GetState();
+        if (state != last) {
+            std::printf("state %d -> %d\n", last, state);
+            last = state;
+        }
+        return state == Client::CLIENT_STATE_GAME || state == Client::CLIENT_STATE_ERROR ||
+               (state == Client::CLIENT_STATE_TITLE && m_game.GetEvents().m_sessions > 0);
+    })) << "state " << m_pClient->GetState();
+    EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_GAME);
+    EXPECT_EQ(m_game.GetEvents().m_logins, 1);
 }
 
 } // namespace

@@ -73,7 +73,8 @@ Image ReadFramebuffer(int32_t x, int32_t y, uint32_t width, uint32_t height)
     return image;
 }
 
-::testing::AssertionResult MatchesGolden(const std::string& name, const Image& actual, uint8_t tolerance)
+::testing::AssertionResult MatchesGolden(const std::string& name, const Image& actual, uint8_t tolerance,
+                                         uint32_t allowedPixels)
 {
     const char* update = std::getenv("ZUN_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
@@ -104,10 +105,11 @@ Image ReadFramebuffer(int32_t x, int32_t y, uint32_t width, uint32_t height)
             }
             mismatches += bad ? 1 : 0;
         }
-        if (mismatches == 0) {
+        if (mismatches <= allowedPixels) {
             return ::testing::AssertionSuccess();
         }
-        problem = std::to_string(mismatches) + " pixels differ by more than " + std::to_string(tolerance);
+        problem = std::to_string(mismatches) + " pixels differ by more than " + std::to_string(tolerance) +
+                  " (allowed: " + std::to_string(allowedPixels) + ")";
     }
     WritePng(FailurePath(name, ".actual.png"), actual);
     if (!diff.m_rgba.empty()) {

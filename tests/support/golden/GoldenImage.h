@@ -26,7 +26,9 @@ struct Image {
 Image ReadFramebuffer(int32_t x, int32_t y, uint32_t width, uint32_t height);
 
 // Every channel of every pixel within `tolerance` of the reference
-// "tests/fixtures/<name>.png".
-::testing::AssertionResult MatchesGolden(const std::string& name, const Image& actual, uint8_t tolerance = 2);
+// "tests/fixtures/<name>.png", but for at most `allowedPixels` pixels (for
+// frames with parts that move on their own clock).
+::testing::AssertionResult MatchesGolden(const std::string& name, const Image& actual, uint8_t tolerance = 2,
+                                         uint32_t allowedPixels = 0);
 
 } // namespace zun::golden

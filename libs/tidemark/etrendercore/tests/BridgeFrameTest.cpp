@@ -47,7 +47,7 @@ TEST(KVRPixTargetTest, ConversionsScaleRoundHalfAwayAndTakeTheOffsetOneWay)
         {"offset only from the screen side", 1000, 600, 500, 300, 100, 20, 301, 20, 101, 0, 602, 40},
         {"left of the offset is negative", 1000, 600, 500, 300, 100, 0, 99, 0, -1, 0, 198, 0},
         {"thirds", 900, 900, 300, 300, 0, 0, 4, 5, 1, 2, 12, 15},
-        {"screen size 0", 0, 0, 300, 300, 0, 0, 40, 40, 0, 0, 0, 0},
+        {"screen size 0 maps one to one", 0, 0, 300, 300, 10, 0, 40, 40, 30, 40, 40, 40},
         {"canvas size 0", 800, 600, 0, 0, 0, 0, 40, 40, 0, 0, 0, 0},
         {"far outside saturates", 2, 2, 1000, 1000, 0, 0, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, 4294967, -4294967},
     };
@@ -325,14 +325,14 @@ TEST(ETRenderCoreWindowTest, RequestsApplyInTheOrderOfTheirValuesAndSurviveUndra
     KVRRenderer::Instance().ReleaseFrame();
 }
 
-TEST(ETRenderCoreWindowTest, FrameRateCapsAreClamped)
+TEST(ETRenderCoreWindowTest, FrameRateCapsAreClampedAndNoLimitIsTheDisplaysRate)
 {
     ETRenderCore core;
     struct Case {
         int32_t m_value;
         int32_t m_kept;
     };
-    for (const Case& c : {Case{60, 60}, Case{0, 1}, Case{-5, 1}, Case{100000, 240}, Case{30, 30}}) {
+    for (const Case& c : {Case{60, 60}, Case{0, 60}, Case{-5, 60}, Case{1, 1}, Case{100000, 240}, Case{30, 30}}) {
         EXPECT_EQ(core.SetFrameRateCaps(c.m_value), c.m_kept) << c.m_value;
     }
 }

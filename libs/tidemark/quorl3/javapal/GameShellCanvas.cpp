@@ -76,6 +76,11 @@ void GameShell::OnCanvasResize()
         pCore->GetPublishedWindowSize(width, height);
         scale = pCore->GetPublishedScale();
     }
+    // Pointer positions arrive in the window's pixels, whatever the canvas;
+    // with no window behind the client (a headless boot) they are taken as
+    // canvas pixels.
+    const float windowWidth = width;
+    const float windowHeight = height;
     if ((m_forcedCanvasSize.m_flags & 1) != 0) {
         width = static_cast<float>(m_forcedCanvasSize.m_width);
         height = static_cast<float>(m_forcedCanvasSize.m_height);
@@ -88,6 +93,9 @@ void GameShell::OnCanvasResize()
 
     if (m_pToolkit != nullptr) {
         m_pToolkit->SetMinimumSize(m_minWidth, m_minHeight);
+        const bool hasWindow = windowWidth >= 1.0f && windowHeight >= 1.0f;
+        m_pToolkit->SetScreenSize(hasWindow ? RoundHalfAwayFromZero(windowWidth) : m_canvasWidth,
+                                  hasWindow ? RoundHalfAwayFromZero(windowHeight) : m_canvasHeight);
         m_pToolkit->SetCanvasSize(m_canvasWidth, m_canvasHeight);
         m_pToolkit->Resize(fit.m_offset, 0, fit.m_fitWidth, fit.m_fitHeight);
     }

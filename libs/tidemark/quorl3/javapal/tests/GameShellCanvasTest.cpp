@@ -91,4 +91,41 @@ TEST(GameShellCanvasTest, AResizeSizesTheToolkitAndReportsTheSafeAreaOnce)
     EXPECT_EQ(shell.GetCanvasHeight(), 900);
 }
 
+TEST(GameShellCanvasTest, PointerPositionsMapFromTheWindowToTheCanvas)
+{
+    // Taps come in the window's pixels; the toolkit's target must know the
+    // window to bring them to the canvas, and without a window (a headless
+    // boot) they are canvas pixels already, not all at 0.
+    struct Case {
+        const char* m_what;
+        float m_windowWidth, m_windowHeight, m_scale;
+        int32_t m_forcedWidth, m_forcedHeight;
+        int32_t m_x, m_y, m_canvasX, m_canvasY;
+    };
+    const Case cases[] = {
+        {"window at scale 1", 1024, 768, 1.0f, 0, 0, 512, 384, 512, 384},
+        {"window at scale 2", 1600, 1200, 2.0f, 0, 0, 800, 600, 400, 300},
+        {"forced canvas", 800, 450, 1.0f, 1600, 900, 400, 225, 800, 450},
+        {"no window", 0, 0, 1.0f, 0, 0, 120, 200, 120, 200},
+    };
+    for (const Case& c : cases) {
+        zun::tidemark::ETRenderCore core(nullptr, 0);
+        core.PublishWindowSize(c.m_windowWidth, c.m_windowHeight, c.m_scale);
+        zun::tidemark::KVRPixToolkit toolkit(0, 0, 0, 0);
+        RecordingShell shell;
+        shell.SetCanvasTargets(nullptr, &toolkit);
+        shell.SetMinimumCanvasSize(765, 503);
+        shell.SetDesignSize(765, 503);
+        if (c.m_forcedWidth > 0) {
+            shell.GetForcedCanvasSize() = {c.m_forcedWidth, c.m_forcedHeight, 1};
+        }
+        shell.OnCanvasResize();
+        int32_t x = -1;
+        int32_t y = -1;
+        toolkit.GetTarget().ScreenToCanvas(c.m_x, c.m_y, x, y);
+        EXPECT_EQ(x, c.m_canvasX) << c.m_what;
+        EXPECT_EQ(y, c.m_canvasY) << c.m_what;
+    }
+}
+
 } // namespace
