@@ -3,6 +3,7 @@
 // player information decoders give it its name, appearance, levels and
 // moves; the minimap drawing computes its social marks when they read 0.
 
+#include "libs/tidemark/quorl3/dash3d/HighlightRecord.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 #include "projects/etclient/entities/ClientEntity.h"
@@ -31,6 +32,7 @@ public:
     ~Player() override;
 
     bool IsReady() const override { return m_appearance != nullptr; }
+    bool HasAppearance() const { return m_appearance != nullptr; }
 
     // The size of the NPC the appearance turns the player into, else 1.
     int32_t GetSize() const;
@@ -103,6 +105,9 @@ public:
     int32_t m_groundHeight = 0;
     // Drawn without movement, spot animation or attached location model.
     bool m_noExtras = false;
+    // The highlight the highlighting code gives the player's model (all zero
+    // for none); the scene entry of each frame carries it.
+    tidemark::HighlightRecord m_modelHighlight{};
 };
 
 } // namespace zun
