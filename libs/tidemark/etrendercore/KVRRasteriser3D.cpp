@@ -91,7 +91,14 @@ void KVRRasteriser3D::EndLogicFrame()
     }
 }
 
-void KVRRasteriser3D::EndLogicFrame(ETRenderCore& core)
+void KVRRasteriser3D::PrepareFrame()
+{
+    if (const ETRenderCore* pCore = ETRenderCore::GetInstance()) {
+        PrepareFrame(*pCore);
+    }
+}
+
+void KVRRasteriser3D::PrepareFrame(const ETRenderCore& core)
 {
     // New GPU resources hold none of the textures sent before.
     const uint32_t generation = core.GetGPUResourceCreations();
@@ -99,6 +106,11 @@ void KVRRasteriser3D::EndLogicFrame(ETRenderCore& core)
         m_gpuGeneration = generation;
         m_sentTextures.clear();
     }
+}
+
+void KVRRasteriser3D::EndLogicFrame(ETRenderCore& core)
+{
+    PrepareFrame(core);
     ETFrameContent& content = core.GetLogicContent();
     // The frame's content was cleared at the hand-off; swapping keeps both
     // vectors' storage in use from frame to frame.

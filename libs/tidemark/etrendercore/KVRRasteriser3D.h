@@ -41,6 +41,10 @@ public:
     void EndLogicFrame() override;
     // The same into a given core.
     void EndLogicFrame(ETRenderCore& core);
+    // Textures sent before the render side made new GPU resources are sent
+    // again.
+    void PrepareFrame() override;
+    void PrepareFrame(const ETRenderCore& core);
 
     // Every texture the scene maps is sent again (new texels after a
     // brightness change).

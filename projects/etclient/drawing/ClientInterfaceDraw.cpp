@@ -1275,7 +1275,8 @@ void Client::DrawDebugOverlay(int32_t x, int32_t y, int32_t width, int32_t heigh
                       int(stats.m_drawMicroseconds - stats.m_presentMicroseconds), int(stats.m_presentMicroseconds));
         DrawDebugText(right, ClampToInt(line + 15), "IF3:%i", int(stats.m_interfaceMicroseconds));
         DrawDebugText(right, ClampToInt(line + 30), "GDM:%i", int(m_worldView.m_lastDrawNanoseconds / 1000));
-        DrawDebugText(right, ClampToInt(line + 45), "Model:%i (%i/%i/%i/%i)", 0, 0, 0, 0, 0);
+        DrawDebugText(right, ClampToInt(line + 45), "Model:%i (%i/%i/%i/%i)", int(m_worldView.m_modelNanoseconds / 1000),
+                      int(m_worldView.m_modelsUploaded), int(m_worldView.m_modelsDrawn), 0, 0);
         const int64_t second = line + 60;
         DrawDebugText(right, ClampToInt(second), "Pointer 0 Press:%i,%i", int(stats.m_pressX), int(stats.m_pressY));
         DrawDebugText(right, ClampToInt(second + 15), "Pointer 0 Release:%i,%i", int(stats.m_releaseX),

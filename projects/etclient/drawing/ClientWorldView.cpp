@@ -21,6 +21,7 @@
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "libs/tidemark/etrendercore/KVRPixTarget.h"
 #include "libs/tidemark/quorl3/dash3d/HighlightRecord.h"
+#include "libs/tidemark/quorl3/graphics/ModelDrawer.h"
 #include "libs/tidemark/quorl3/graphics/MousePick.h"
 #include "libs/tidemark/quorl3/graphics/TypeCode.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
@@ -306,7 +307,7 @@ void Client::AddPlayerToScene(const vmk::shared_ptr<Player>& pPlayer, bool crowd
         return;
     }
     Player& player = *pPlayer;
-    if (!player.m_appearance || player.m_hidden) {
+    if (!player.HasAppearance() || player.m_hidden) {
         return;
     }
     player.m_noExtras = false;
@@ -350,8 +351,11 @@ void Client::AddPlayerToScene(const vmk::shared_ptr<Player>& pPlayer, bool crowd
                                        footprint);
         return;
     }
+    // The playing sequence's flag reaches the bounds one tile ahead of the
+    // player.
     m_pWorld->AddDynamicEntityEx(m_currentLevel, player.m_fineX, player.m_fineZ, player.m_groundHeight, PLAYER_MARGIN,
-                                 pModelSource, player.m_orientation, typecode, false, highlight, footprint);
+                                 pModelSource, player.m_orientation, typecode, player.m_seqFlag != 0, highlight,
+                                 footprint);
 }
 
 int32_t Client::GetTopLevelFromFocus()
@@ -568,6 +572,7 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
 
     tidemark::Rasteriser3D* pRasteriser = m_pSoftwareRasteriser.get();
     if (pRasteriser != nullptr) {
+        pRasteriser->PrepareFrame();
         pRasteriser->SetViewport(0, 0, view.m_viewportX, view.m_viewportY, view.m_viewportX + view.m_viewportWidth,
                                  view.m_viewportY + view.m_viewportHeight);
         pRasteriser->SetClipRect(x, y, ClampToInt32(int64_t(x) + width), ClampToInt32(int64_t(y) + height));
@@ -579,11 +584,24 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
     if (m_pSoftwareSceneDrawer != nullptr) {
         PreparePicking(m_pSoftwareSceneDrawer->GetMousePick());
     }
+    view.m_modelsUploaded = 0;
+    view.m_modelsDrawn = 0;
+    view.m_modelNanoseconds = 0;
+    if (m_pSoftwareSceneDrawer != nullptr) {
+        m_pSoftwareSceneDrawer->BeginFrame(m_cycle);
+        m_pSoftwareSceneDrawer->GetModelDrawer().ResetStatistics();
+    }
     if (pRasteriser != nullptr && m_pSoftwareSceneDrawer != nullptr && view.m_drawWorld) {
         const int32_t zoom = pRasteriser->GetZoom();
         pRasteriser->SetZoom(view.m_viewportZoom);
+        const auto sceneStart = std::chrono::steady_clock::now();
         m_pWorld->Draw(*m_pSoftwareSceneDrawer, m_cameraX, m_cameraY, m_cameraZ, m_cameraPitch, m_cameraYaw,
                        view.m_topLevel);
+        view.m_modelNanoseconds =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - sceneStart).count();
+        const tidemark::ModelDrawer::Statistics& models = m_pSoftwareSceneDrawer->GetModelDrawer().GetStatistics();
+        view.m_modelsUploaded = models.m_uploaded;
+        view.m_modelsDrawn = models.m_drawnInScene;
         pRasteriser->SetZoom(zoom);
     }
     if (view.m_drawWorld) {

@@ -67,6 +67,11 @@ struct WorldViewState {
     // Shows the loading box while the archives have urgent requests.
     bool m_loadingMessage = false;
     int64_t m_lastDrawNanoseconds = 0;
+    // The last draw's models: uploaded, drawn into the scene and the time
+    // the scene's draw took (the debug overlay shows them).
+    int32_t m_modelsUploaded = 0;
+    int32_t m_modelsDrawn = 0;
+    int64_t m_modelNanoseconds = 0;
 };
 
 } // namespace zun

@@ -6,6 +6,7 @@
 
 #include "projects/etclient/entities/ClientEntities.h"
 
+#include "libs/tidemark/quorl3/dash3d/SkeletalAnim.h"
 #include "libs/tidemark/sv2lib/configdecoder/EffectAnimType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
@@ -416,7 +417,12 @@ void ClientEntities::UpdateEntityAnimation(ClientEntity& entity)
             };
             if (seq.UsesSkeleton()) {
                 ++entity.m_seqFrame;
-                const int32_t length = seq.GetSkeletalLength();
+                // An action runs over its skeletal animation's own frames
+                // (the base and spot animations over the sequence's range);
+                // until the animation has arrived, over the range.
+                const vmk::shared_ptr<tidemark::SkeletalAnim> pAnim =
+                    tidemark::SeqType::GetSkeletalAnimById(seq.skeletalAnimId);
+                const int32_t length = pAnim != nullptr ? pAnim->GetLength() : seq.GetSkeletalLength();
                 if (entity.m_seqFrame < length) {
                     sounds.QueueSequenceSoundByFrame(seq, entity.m_seqFrame, entity.m_fineX, entity.m_fineZ);
                 } else {

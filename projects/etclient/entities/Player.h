@@ -32,6 +32,7 @@ public:
     ~Player() override;
 
     bool IsReady() const override { return m_appearance != nullptr; }
+    bool HasAppearance() const { return m_appearance != nullptr; }
 
     // The size of the NPC the appearance turns the player into, else 1.
     int32_t GetSize() const;

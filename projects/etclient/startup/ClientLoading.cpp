@@ -117,14 +117,16 @@ constexpr int32_t DEFAULT_TITLE_VOLUME = 100;
 constexpr char HUFFMAN_GROUP[] = "huffman";
 constexpr char WORLD_MAP_GROUP[] = "details";
 
-// Graphics-defaults sprite items with a role of their own.
+// Graphics-defaults sprite items with a role of their own. The third is
+// the map-scene set (the minimap's and the world map's small pictures),
+// shifted in colour at random once loaded.
 constexpr int32_t ITEM_DRAWING_CONVERTED = 1;
-constexpr int32_t ITEM_COLOUR_SHIFTED = 2;
+constexpr int32_t ITEM_MAP_SCENES = 2;
 constexpr int32_t ITEM_FONT_ICONS = 10;
 
 bool IsSingleSpriteItem(int32_t index)
 {
-    return index == ITEM_DRAWING_CONVERTED || index == ITEM_COLOUR_SHIFTED;
+    return index == ITEM_DRAWING_CONVERTED;
 }
 
 // The top 15 bits of the next value of the process-wide generator.
@@ -637,9 +639,10 @@ bool Client::LoadDefaultsSprites()
     const int32_t t3 = NextRandom15();
     const int32_t t4 = NextRandom15();
     const int32_t k = ((t4 * 41) >> 15) - 30;
-    for (const vmk::shared_ptr<tidemark::Sprite32>& pSprite : m_defaultsSprites[ITEM_COLOUR_SHIFTED]) {
+    for (const vmk::shared_ptr<tidemark::Sprite32>& pSprite : m_defaultsSprites[ITEM_MAP_SCENES]) {
         pSprite->ColourShift(k + ((t1 * 21) >> 15), k + ((t2 * 21) >> 15), k + ((t3 * 21) >> 15));
     }
+    m_mapSceneSprites = m_defaultsSprites[ITEM_MAP_SCENES];
     m_services.m_pFonts->CreateMinimenu(*this);
     return true;
 }

@@ -405,10 +405,12 @@ TEST_F(ClientBootTest, BootsThroughTheLoadingStageToTheTitleState)
         EXPECT_EQ(defaults.m_spriteIds[i], TestWorld::FIRST_DEFAULTS_SPRITE_GROUP + i);
         EXPECT_FALSE(m_pClient->GetDefaultsSprite(i).empty()) << i;
     }
-    // Items 2 and 3 are single sprites, the others the whole sheet; the
-    // eleventh (16 sprites) became the fonts' icons.
+    // Item 2 is a single sprite, the others the whole sheet; the third is
+    // the minimap's map-scene set; the eleventh (16 sprites) became the
+    // fonts' icons.
     EXPECT_EQ(m_pClient->GetDefaultsSprite(1).size(), 1u);
-    EXPECT_EQ(m_pClient->GetDefaultsSprite(2).size(), 1u);
+    EXPECT_EQ(m_pClient->GetDefaultsSprite(2).size(), 4u);
+    EXPECT_EQ(m_pClient->m_mapSceneSprites, m_pClient->GetDefaultsSprite(2));
     EXPECT_EQ(m_pClient->GetDefaultsSprite(0).size(), 4u);
     EXPECT_EQ(zun::tidemark::PixFont::GetIconSprites().size(), 16u);
     ASSERT_NE(m_pClient->GetTextureSet(), nullptr);

@@ -5,6 +5,7 @@
 
 #include "libs/tidemark/quorl3/dash3d/ModelLit.h"
 #include "libs/tidemark/quorl3/dash3d/World.h"
+#include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/tidemark/quorl3/graphics/TypeCode.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
@@ -24,6 +25,10 @@ using tidemark::TypeCode;
 
 constexpr int32_t LOC_MAP_WALL = 3001;
 constexpr int32_t LOC_MAP_DIAGONAL = 3002;
+constexpr int32_t LOC_MAP_SCENE = 3003;
+constexpr int32_t LOC_MAP_SCENE_MISSING = 3004;
+constexpr uint32_t RED = 0xffff0000;
+constexpr uint32_t BLACK = 0xff000000;
 constexpr uint32_t GRASS = 0xff208020;
 constexpr uint32_t STONE = 0xff808080;
 
@@ -46,6 +51,11 @@ protected:
     {
         m_config.Add(tidemark::ConfigGroups::LOC, LOC_MAP_WALL, testcontent::ConfigRecord(testcontent::LocFields{}))
             .Add(tidemark::ConfigGroups::LOC, LOC_MAP_DIAGONAL, testcontent::ConfigRecord(testcontent::LocFields{}));
+        testcontent::LocFields scene;
+        scene.minimapSprite = 1;
+        m_config.Add(tidemark::ConfigGroups::LOC, LOC_MAP_SCENE, testcontent::ConfigRecord(scene));
+        scene.minimapSprite = 5;
+        m_config.Add(tidemark::ConfigGroups::LOC, LOC_MAP_SCENE_MISSING, testcontent::ConfigRecord(scene));
         tidemark::LocType::SetProvider(m_config.OpenLoaded(), nullptr, false);
         m_pClient = std::make_unique<Client>(nullptr, ClientServices{});
         ClientBuild::BeginBuild();
@@ -187,6 +197,63 @@ TEST(MinimapIconsTest, AddsUpToTheCapacityAndRemovesByMovingTheLast)
     EXPECT_EQ(icons.GetCount(4), 0);
     icons.Remove(0, 5, 5, 3);
     EXPECT_EQ(icons.GetCount(0), 0);
+}
+
+TEST_F(MinimapTest, MapSceneSpritesAreDrawnScaledOverTheirTileInsteadOfLines)
+{
+    // Sprite 1 of the set: 8 x 8, its left half red, its right half clear.
+    auto pPicture = vmk::make_shared<tidemark::Sprite32>(8, 8);
+    for (int32_t i = 0; i < 64; ++i) {
+        pPicture->GetPixels()[i] = (i % 8) < 4 ? 0xff0000 : 0;
+    }
+    m_pClient->m_mapSceneSprites = {vmk::make_shared<tidemark::Sprite32>(4, 4), pPicture};
+    ASSERT_TRUE(W().AddLoc(0, 30, 40, 0, 1, 1, MapModel(), 0, TypeCode::MakeLoc(30, 40, 0, false, LOC_MAP_SCENE, 2),
+                           10));
+    ASSERT_TRUE(W().AddGroundDecor(0, 50, 40, 0, MapModel(), TypeCode::MakeLoc(50, 40, 0, false, LOC_MAP_SCENE, 3),
+                                   22));
+    // An id past the set draws nothing (warned).
+    ASSERT_TRUE(W().AddLoc(0, 70, 40, 0, 1, 1, MapModel(), 0,
+                           TypeCode::MakeLoc(70, 40, 0, false, LOC_MAP_SCENE_MISSING, 2), 10));
+
+    struct Case {
+        int32_t scale;
+        // Scenery: the sprite's top-left corner relative to the tile's and
+        // its drawn width (its height is the same); the red half is the
+        // left one.
+        int32_t left, top, width;
+        // The ground decoration: one tile further down and s larger.
+        int32_t decorLeft, decorTop, decorWidth;
+    };
+    const Case cases[] = {
+        {4, -2, -6, 8, -2, -2, 12},
+        {2, -1, -3, 4, -1, -1, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        m_pClient->SetMinimapScale(c.scale);
+        m_pClient->BuildMinimap(0);
+        const int32_t x = Column(30) + c.left;
+        const int32_t y = Row(40) + c.top;
+        EXPECT_EQ(At(x, y), RED);
+        EXPECT_EQ(At(x + c.width / 2 - 1, y + c.width - 1), RED);
+        EXPECT_EQ(At(x + c.width / 2, y), BLACK) << "the clear half";
+        EXPECT_EQ(At(x - 1, y), BLACK);
+        EXPECT_EQ(At(x, y - 1), BLACK);
+        EXPECT_EQ(At(x, y + c.width), BLACK);
+
+        const int32_t dx = Column(50) + c.decorLeft;
+        const int32_t dy = Row(40) + c.decorTop;
+        EXPECT_EQ(At(dx, dy), RED);
+        EXPECT_EQ(At(dx + c.decorWidth / 2 - 1, dy + c.decorWidth - 1), RED);
+        EXPECT_EQ(At(dx + c.decorWidth / 2, dy), BLACK);
+        EXPECT_EQ(At(dx, dy + c.decorWidth), BLACK);
+
+        for (int32_t row = Row(40) - 8; row < Row(40) + 8; ++row) {
+            for (int32_t column = Column(70) - 8; column < Column(70) + 8; ++column) {
+                EXPECT_EQ(At(column, row), BLACK) << column << "," << row;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/tests/EntityTestSupport.h"
+#include "tests/support/content/AnimWriter.h"
 #include "tests/support/gamepeer/PeerNpcMessages.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,11 @@ constexpr int32_t SEQ_ONCE = 20;
 constexpr int32_t SEQ_LOOPING = 21;
 constexpr int32_t SEQ_HOLDS_WALK = 22;
 constexpr int32_t SEQ_SKELETAL = 23;
+// A skeletal sequence whose animation (served, 6 frames long) is longer than
+// its range.
+constexpr int32_t SEQ_SKELETAL_SERVED = 24;
+constexpr int32_t SKELETAL_ANIM_SERVED = 8;
+constexpr int32_t SKELETAL_BASE = 20;
 // NPC types: walks as the players do, and one whose walk ignores turning.
 constexpr int32_t NPC_TYPE_WALKER = 1;
 constexpr int32_t NPC_TYPE_QUICK = 2;
@@ -71,6 +77,24 @@ protected:
         skeletal.skeletalAnimId = 7;
         skeletal.skeletalRange = std::pair<uint16_t, uint16_t>{0, 3};
         skeletal.maxLoops = 1;
+        zun::testcontent::SeqFields skeletalServed = skeletal;
+        skeletalServed.skeletalAnimId = SKELETAL_ANIM_SERVED;
+        zun::testcontent::AnimBaseDesc skeletonBase;
+        skeletonBase.types = {0, 1, 5};
+        skeletonBase.labels = {{1}, {2}, {3, 4}};
+        zun::testcontent::SkeletonDesc bones;
+        bones.poseCount = 2;
+        for (int16_t b = 0; b < 5; ++b) {
+            bones.bones.push_back(zun::testcontent::BoneDesc(int16_t(b - 1)));
+        }
+        skeletonBase.skeleton = bones;
+        zun::testcontent::SkeletalAnimDesc anim;
+        anim.baseId = uint16_t(SKELETAL_BASE);
+        anim.startFrame = 0;
+        anim.endFrame = 6;
+        m_records.SkeletalAnimation(SKELETAL_ANIM_SERVED, zun::testcontent::WriteSkeletalAnim(anim), SKELETAL_BASE,
+                                    zun::testcontent::WriteAnimBase(skeletonBase));
+        m_records.Seq(SEQ_SKELETAL_SERVED, skeletalServed);
         zun::testcontent::SeqFields base = three;
         m_records.Seq(READY, base).Seq(WALK, base).Seq(RUN, base).Seq(TURN_LEFT, base).Seq(TURN_RIGHT, base);
         m_records.Seq(SEQ_ONCE, once).Seq(SEQ_LOOPING, looping).Seq(SEQ_HOLDS_WALK, holds).Seq(SEQ_SKELETAL,
@@ -424,7 +448,10 @@ TEST_F(EntityMovementTest, ASequencePlaysItsLoopsAndEnds)
         {"played once", SEQ_ONCE, 0, 6},
         {"after a delay", SEQ_ONCE, 3, 9},
         {"three loops", SEQ_LOOPING, 0, 6 + 4 + 4},
-        {"skeletal", SEQ_SKELETAL, 0, 2},
+        // Skeletal: over the animation's own frames once it is here, else
+        // over the sequence's range.
+        {"skeletal, its animation not here", SEQ_SKELETAL, 0, 2},
+        {"skeletal, over its animation", SEQ_SKELETAL_SERVED, 0, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

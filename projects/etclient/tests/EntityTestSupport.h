@@ -126,29 +126,51 @@ public:
         m_models.AddFile(id, 0, testcontent::WriteModel(desc, testcontent::ModelFileFormat::BASIC));
         return *this;
     }
+    // A skeletal animation file (id: group << 16 | file of the frames
+    // archive) and the base it names (group `baseId`, file 0 of the bases
+    // archive), served to the sequences.
+    EntityRecords& SkeletalAnimation(int32_t id, const testcontent::Bytes& anim, int32_t baseId,
+                                     const testcontent::Bytes& base)
+    {
+        m_frames.AddFile(id >> 16, id & 0xFFFF, anim);
+        m_bases.AddFile(baseId, 0, base);
+        return *this;
+    }
     // Every type reads from the archive from now on; the NPC types build
     // their models from the models archive, loaded whole, when there is one.
     void Serve()
     {
         testcontent::MemoryLoader& loader = m_config.Loader();
-        vmk::shared_ptr<tidemark::Xr4>* pModels = nullptr;
-        if (!m_models.Groups().empty()) {
-            loader.AddArchive(MODELS_ARCHIVE, m_models);
-            int32_t error = 0;
-            pModels = loader.OpenArchive(MODELS_ARCHIVE, false, false, false, &error);
-        }
+        const auto add = [&](int32_t index, testcontent::ArchiveBuilder& builder) {
+            vmk::shared_ptr<tidemark::Xr4>* pArchive = nullptr;
+            if (!builder.Groups().empty()) {
+                loader.AddArchive(index, builder);
+                int32_t error = 0;
+                pArchive = loader.OpenArchive(index, false, false, false, &error);
+            }
+            return pArchive;
+        };
+        vmk::shared_ptr<tidemark::Xr4>* pModels = add(MODELS_ARCHIVE, m_models);
+        vmk::shared_ptr<tidemark::Xr4>* pFrames = add(FRAMES_ARCHIVE, m_frames);
+        vmk::shared_ptr<tidemark::Xr4>* pBases = add(BASES_ARCHIVE, m_bases);
         const auto archive = m_config.OpenLoaded();
-        vmk::shared_ptr<tidemark::Xr4> models;
-        if (pModels != nullptr && *pModels) {
-            for (int i = 0; i < 3 && !(*pModels)->HasIndex(); ++i) {
+        const auto loaded = [&](vmk::shared_ptr<tidemark::Xr4>* pArchive) {
+            vmk::shared_ptr<tidemark::Xr4> opened;
+            if (pArchive != nullptr && *pArchive) {
+                for (int i = 0; i < 3 && !(*pArchive)->HasIndex(); ++i) {
+                    loader.Update();
+                }
+                opened = *pArchive;
+                opened->RequestAllGroups();
                 loader.Update();
             }
-            models = *pModels;
-            models->RequestAllGroups();
-            loader.Update();
-        }
+            return opened;
+        };
+        const vmk::shared_ptr<tidemark::Xr4> models = loaded(pModels);
+        const vmk::shared_ptr<tidemark::Xr4> frames = loaded(pFrames);
+        const vmk::shared_ptr<tidemark::Xr4> bases = loaded(pBases);
         tidemark::NpcType::SetProvider(archive, models);
-        tidemark::SeqType::SetProvider(archive, nullptr, nullptr);
+        tidemark::SeqType::SetProvider(archive, frames, bases);
         tidemark::HitmarkType::SetProvider(archive, nullptr, nullptr);
         tidemark::HeadbarType::SetProvider(archive, nullptr);
         tidemark::ObjType::SetProvider(archive, models, false, nullptr);
@@ -166,9 +188,13 @@ public:
     }
 
 private:
+    static constexpr int32_t FRAMES_ARCHIVE = 0;
+    static constexpr int32_t BASES_ARCHIVE = 1;
     static constexpr int32_t MODELS_ARCHIVE = 7;
     testcontent::ConfigArchive m_config;
     testcontent::ArchiveBuilder m_models;
+    testcontent::ArchiveBuilder m_frames;
+    testcontent::ArchiveBuilder m_bases;
 };
 
 } // namespace zun::entitytest

@@ -129,6 +129,9 @@ void ModelDrawer::DrawModelOrthographic(ModelLit& model, int32_t angle1, int32_t
 
 void ModelDrawer::FinishModel(ModelLit& model)
 {
+    if (model.m_changed) {
+        ++m_statistics.m_uploaded;
+    }
     model.m_changed = false;
     model.m_lastSubmitFrame = m_frame;
 }
@@ -255,6 +258,9 @@ bool ModelDrawer::DrawModelInScene(ModelSource& entity, int32_t angle, int32_t p
     }
     if (coarse && (model.m_pickFlag || hit)) {
         m_pPick->Add(typecode);
+    }
+    if (!deferred) {
+        ++m_statistics.m_drawnInScene;
     }
     FinishModel(model);
     return true;

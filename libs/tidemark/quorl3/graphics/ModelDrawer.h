@@ -65,6 +65,14 @@ public:
     int32_t GetClickBoxMode() const;
     // The frame stamped into the models drawn (their keep-alive).
     void SetFrame(int32_t frame) { m_frame = frame; }
+    // Models whose data went out changed (uploaded) and models drawn into
+    // the scene since the last reset (the debug overlay shows them).
+    struct Statistics {
+        int32_t m_uploaded = 0;
+        int32_t m_drawnInScene = 0;
+    };
+    const Statistics& GetStatistics() const { return m_statistics; }
+    void ResetStatistics() { m_statistics = Statistics(); }
     Rasteriser3D& GetRasteriser3D() { return m_rasteriser; }
 
 private:
@@ -91,6 +99,7 @@ private:
     Rasteriser3D& m_rasteriser;
     MousePick* m_pPick = nullptr;
     int32_t m_frame = 0;
+    Statistics m_statistics;
     vmk::Array<int64_t> m_viewX;
     vmk::Array<int64_t> m_viewY;
     vmk::Array<int64_t> m_viewZ;

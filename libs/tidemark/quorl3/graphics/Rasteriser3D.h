@@ -86,6 +86,10 @@ public:
     // End of the logic frame: the render bridge synchronises its textures and
     // frame data; the software rasteriser has nothing to do.
     virtual void EndLogicFrame() {}
+    // Before a scene is drawn: textures sent where the triangles are drawn
+    // are checked to be still there (sent again when not); the software
+    // rasteriser has nothing to do.
+    virtual void PrepareFrame() {}
     virtual void SetBlending(bool enabled) { m_blending = enabled; }
 
     bool IsBlending() const { return m_blending; }

@@ -20,6 +20,7 @@
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/entities/PlayerAppearance.h"
 #include "projects/etclient/entities/ReceivePlayerPositions.h"
+#include "projects/etclient/highlighting/HighlightChannel.h"
 
 #include "tests/support/content/MapFileWriter.h"
 
@@ -296,6 +297,94 @@ TEST_F(WorldViewSceneTest, PlayersAndNpcsStandInTheSceneAndTheFirstPlacedKeepsAS
     EXPECT_EQ(TypeCode::GetId(onLocalAgain[0].typecode), 3);
     EXPECT_EQ(pUnderLocal->m_sharedTileCode, ClientEntity::SHARED_TILE_DRAWN);
     EXPECT_EQ(world.GetDynamicCount(), 6);
+    world.ClearDynamicEntities();
+}
+
+TEST_F(WorldViewSceneTest, IdlePlayersOfACrowdAreDrawnSimplified)
+{
+    Client& client = *m_pClient;
+    struct Case {
+        int32_t listed;
+        bool lowMemory;
+        bool simplified;
+    };
+    // Above 200 listed players, or above 50 in low memory, the crowd's
+    // standing players lose their extras; moving ones never do.
+    const Case cases[] = {
+        {201, false, true}, {200, false, false}, {60, false, false}, {60, true, true}, {50, true, false},
+    };
+    for (const Case& c : cases) {
+        client.m_lowMemory = c.lowMemory;
+        for (int32_t index = 1; index <= c.listed; ++index) {
+            const vmk::shared_ptr<Player> pPlayer = AddPlayer(index, Centre(index % 100), Centre(index / 100 + 1));
+            pPlayer->m_readyAnim = 10;
+            pPlayer->m_movementAnim = index == 2 ? 11 : 10;
+        }
+        PlaceFrame();
+        const ClientEntities::PlayerTable& players = client.GetEntities().GetPlayers();
+        EXPECT_EQ(players[1]->m_noExtras, c.simplified) << c.listed << " " << c.lowMemory;
+        EXPECT_FALSE(players[2]->m_noExtras) << c.listed << " " << c.lowMemory;
+        client.GetWorld().ClearDynamicEntities();
+        for (int32_t index = 1; index <= c.listed; ++index) {
+            client.GetEntities().RemovePlayer(index);
+        }
+        client.GetPlayerPositions().Reset();
+    }
+}
+
+TEST_F(WorldViewSceneTest, APlayersEntryCarriesItsHighlightItsFlagAndItsAttachedModel)
+{
+    using tidemark::TypeCode;
+    Client& client = *m_pClient;
+    client.m_cycle = 40;
+    const vmk::shared_ptr<Player> pPlayer = AddPlayer(6, Centre(20), Centre(20));
+    HighlightChannel channel;
+    channel.m_colour = 0x1234;
+    channel.m_outlineWidth = 2;
+    channel.m_flags = tidemark::HighlightRecord::FLAG_MODEL_OUTLINE;
+    pPlayer->m_pHighlight = &channel;
+    // The sequence's flag reaches one tile ahead: facing south (angle 0)
+    // the bounds grow to the tile below.
+    pPlayer->m_seqFlag = 1;
+    pPlayer->m_orientation = 0;
+    PlaceFrame();
+    tidemark::World& world = client.GetWorld();
+    const vmk::shared_ptr<tidemark::Square> pSquare = world.GetSquare(0, 20, 20);
+    ASSERT_TRUE(pSquare);
+    ASSERT_EQ(pSquare->m_locCount, 1);
+    const tidemark::Loc& entry = *pSquare->m_locs[0];
+    EXPECT_EQ(entry.m_highlight.m_colour, 0x1234);
+    EXPECT_EQ(entry.m_highlight.m_outlineWidth, 2);
+    EXPECT_EQ(entry.m_minZ, 19);
+    EXPECT_EQ(entry.m_maxZ, 20);
+    EXPECT_EQ(pPlayer->m_lastPlacedCycle, 40);
+    world.ClearDynamicEntities();
+
+    // Inside its cycles an attached location model spans its own tiles and
+    // takes no part in the shared centres.
+    pPlayer->m_seqFlag = 0;
+    pPlayer->m_lentLocModel = tidemark::ModelLit::Create();
+    pPlayer->m_lentLocStartCycle = 30;
+    pPlayer->m_lentLocEndCycle = 41;
+    pPlayer->m_lentLocMinX = 18;
+    pPlayer->m_lentLocMinZ = 19;
+    pPlayer->m_lentLocMaxX = 22;
+    pPlayer->m_lentLocMaxZ = 21;
+    AddNpc(8, Centre(20), Centre(20), 1, true);
+    PlaceFrame();
+    ASSERT_EQ(world.GetDynamicCount(), 2);
+    const std::vector<PlacedEntity> onCorner = EntitiesOn(world, 22, 21);
+    ASSERT_EQ(onCorner.size(), 1u);
+    EXPECT_EQ(TypeCode::GetKind(onCorner[0].typecode), TypeCode::KIND_PLAYER);
+    EXPECT_EQ(pPlayer->m_sharedTileCode, ClientEntity::SHARED_TILE_DRAWN);
+    world.ClearDynamicEntities();
+
+    // Past its end cycle the player is a one-tile entity again and the NPC
+    // placed first keeps the centre.
+    client.m_cycle = 41;
+    PlaceFrame();
+    EXPECT_TRUE(EntitiesOn(world, 22, 21).empty());
+    EXPECT_EQ(pPlayer->m_sharedTileCode, 8 << 16);
     world.ClearDynamicEntities();
 }
 
