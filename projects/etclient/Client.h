@@ -395,8 +395,9 @@ public:
     // The layer that bounds a drag of the component (the component itself
     // when none).
     vmk::shared_ptr<IfType> GetDragParent(const vmk::shared_ptr<IfType>& pComponent);
-    // The component that shows the world view (content 1337), last laid out.
-    const IfType* GetWorldViewComponent() const { return m_pWorldViewComponent; }
+    // The component that shows the world view (content 1337), last laid
+    // out; empty once it is gone.
+    vmk::shared_ptr<IfType> GetWorldViewComponent() const { return m_worldViewComponent.lock(); }
     int32_t GetTicksSinceInterfaceDraw() const;
     // ---- Component operations (interfaces/ClientComponentOps.cpp) ----
     // Option `option` of the component: its option hook runs at once with
@@ -1901,7 +1902,7 @@ private:
     void AnimateModel(IfType& component, int32_t ticks);
     bool EnterLayoutGroup(int32_t group);
     void LeaveLayoutGroup();
-    const IfType* m_pWorldViewComponent = nullptr;
+    vmk::weak_ptr<IfType> m_worldViewComponent;
     vmk::vector<int32_t> m_layoutGroupsOnWalk;
     int32_t m_layoutDepth = 0;
     // The client cycle of the last interface draw (-1 before any).

@@ -69,18 +69,8 @@ struct ClientSwitches {
     uint8_t m_secondCameraMode = 0;
     int32_t m_cameraFocusHeight = 50;
 
-    // The viewport: zooms (small and large view), camera zooms, the shape
-    // limits, the last computed size and the aspect-ratio floor.
-    int16_t m_viewportZoomSmall = VIEWPORT_ZOOM_SMALL;
-    int16_t m_viewportZoomLarge = VIEWPORT_ZOOM_LARGE;
-    int16_t m_cameraZoomSmall = CAMERA_ZOOM_SMALL;
-    int16_t m_cameraZoomLarge = CAMERA_ZOOM_LARGE;
-    int16_t m_shapeMin1 = SHAPE_MIN;
-    int16_t m_shapeMax1 = SHAPE_MAX;
-    int16_t m_shapeMin2 = SHAPE_MIN;
-    int16_t m_shapeMax2 = SHAPE_MAX;
-    int32_t m_viewportWidth = -1;
-    int32_t m_viewportHeight = -1;
+    // The viewport's zooms, shape limits and size live in the world view
+    // (WorldViewState); the aspect-ratio floor stays here.
     float m_aspectRatio = MIN_ASPECT_RATIO;
     uint8_t m_largeLayout = 0;
     uint8_t m_resizeNeeded = 0;

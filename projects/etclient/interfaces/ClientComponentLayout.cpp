@@ -58,6 +58,25 @@ const tidemark::HookList* FindHook(IfType& component, int32_t op)
     return hook.empty() ? nullptr : &hook;
 }
 
+// With the interface debug flag, a layer too small to see or press gets
+// the least size.
+void GiveLayerLeastSize(IfType& c)
+{
+    if (c.m_type != tidemark::IfTypes::LAYER) {
+        return;
+    }
+    int32_t& w = c.m_resolvedWidth;
+    int32_t& h = c.m_resolvedHeight;
+    if (h <= LAYOUT_DEBUG_SMALL && w <= LAYOUT_DEBUG_SMALL) {
+        w = LAYOUT_DEBUG_MIN_SIZE;
+        h = LAYOUT_DEBUG_MIN_SIZE;
+    } else if (h <= LAYOUT_DEBUG_SMALL && h < 1) {
+        h = LAYOUT_DEBUG_MIN_SIZE;
+    } else if (h > LAYOUT_DEBUG_SMALL && w < 1) {
+        w = LAYOUT_DEBUG_MIN_SIZE;
+    }
+}
+
 } // namespace
 
 void Client::InvalidateComponent(const IfType& component)
@@ -87,20 +106,11 @@ void Client::ResolveComponentSize(const vmk::shared_ptr<IfType>& pComponent, int
     const int32_t oldWidth = c.m_resolvedWidth;
     const int32_t oldHeight = c.m_resolvedHeight;
     ResolveLayoutSize(c, parentWidth, parentHeight);
-    if (m_interfaceDraw.m_showInteractive && c.m_type == tidemark::IfTypes::LAYER) {
-        int32_t& w = c.m_resolvedWidth;
-        int32_t& h = c.m_resolvedHeight;
-        if (h <= LAYOUT_DEBUG_SMALL && w <= LAYOUT_DEBUG_SMALL) {
-            w = LAYOUT_DEBUG_MIN_SIZE;
-            h = LAYOUT_DEBUG_MIN_SIZE;
-        } else if (h <= LAYOUT_DEBUG_SMALL && h < 1) {
-            h = LAYOUT_DEBUG_MIN_SIZE;
-        } else if (h > LAYOUT_DEBUG_SMALL && w < 1) {
-            w = LAYOUT_DEBUG_MIN_SIZE;
-        }
+    if (m_interfaceDraw.m_showInteractive) {
+        GiveLayerLeastSize(c);
     }
     if (c.m_contentType == CONTENT_WORLD_VIEW) {
-        m_pWorldViewComponent = &c;
+        m_worldViewComponent = pComponent;
     }
     if (!fireHook) {
         return;
@@ -150,8 +160,15 @@ void Client::LayoutComponent(IfType& component)
     }
     // No hook here: the size is resolved without firing.
     ResolveLayoutSize(component, parentWidth, parentHeight);
-    if (component.m_contentType == CONTENT_WORLD_VIEW) {
-        m_pWorldViewComponent = &component;
+    if (m_interfaceDraw.m_showInteractive) {
+        GiveLayerLeastSize(component);
+    }
+    if (component.m_contentType == CONTENT_WORLD_VIEW && !component.m_isOverlay) {
+        // Held weakly: the component goes with its interface or its parent.
+        vmk::shared_ptr<IfType> pHeld = tidemark::IfType::GetChild(component.m_id, component.m_subId);
+        if (pHeld.get() == &component) {
+            m_worldViewComponent = pHeld;
+        }
     }
     ResolveComponentPosition(component, parentWidth, parentHeight);
 }

@@ -32,11 +32,44 @@ bool ClientScript::FindSwitch(int32_t table, int32_t value, int32_t& offset) con
     return true;
 }
 
-const uint8_t* ClientScript::GetFastOps() const
+void ClientScript::FuseGroups() const
 {
-    if (m_fastOps.size() == m_codes.size() + 1) {
-        return m_fastOps.data();
+    constexpr int32_t PUSH_INT = 0;
+    constexpr int32_t PUSH_LOCAL = 33;
+    constexpr int32_t POP_LOCAL = 34;
+    constexpr int32_t ADD = 4000;
+    const size_t count = m_codes.size();
+    const auto codeAt = [&](size_t i) { return i < count ? m_codes[i] : -1; };
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t code = m_codes[i];
+        if (code == PUSH_LOCAL) {
+            if (codeAt(i + 1) == PUSH_INT && codeAt(i + 2) == ADD && codeAt(i + 3) == POP_LOCAL &&
+                m_intOperands[i + 3] == m_intOperands[i]) {
+                m_fastOps[i] = FAST_LOCAL_ADD;
+                continue;
+            }
+            if (codeAt(i + 1) == PUSH_INT) {
+                switch (i + 2 < count ? m_fastOps[i + 2] : uint8_t(FAST_END)) {
+                case FAST_BRANCH_NOT: m_fastOps[i] = FAST_TEST_NOT; continue;
+                case FAST_BRANCH_EQUALS: m_fastOps[i] = FAST_TEST_EQUALS; continue;
+                case FAST_BRANCH_LESS: m_fastOps[i] = FAST_TEST_LESS; continue;
+                case FAST_BRANCH_GREATER: m_fastOps[i] = FAST_TEST_GREATER; continue;
+                case FAST_BRANCH_LESS_EQUAL: m_fastOps[i] = FAST_TEST_LESS_EQUAL; continue;
+                case FAST_BRANCH_GREATER_EQUAL: m_fastOps[i] = FAST_TEST_GREATER_EQUAL; continue;
+                default: break;
+                }
+            }
+            if (codeAt(i + 1) == PUSH_LOCAL) {
+                m_fastOps[i] = FAST_PUSH_LOCAL2;
+            }
+        } else if (m_fastOps[i] == FAST_RANGE && codeAt(i + 1) == CODE_POP_INT) {
+            m_fastOps[i] = FAST_RANGE_DISCARD;
+        }
     }
+}
+
+const uint8_t* ClientScript::MakeFastOps() const
+{
     m_fastOps.resize(m_codes.size() + 1);
     for (size_t i = 0; i < m_codes.size(); ++i) {
         FastOp op = FAST_GENERAL;
@@ -64,6 +97,7 @@ const uint8_t* ClientScript::GetFastOps() const
         }
         m_fastOps[i] = op;
     }
+    FuseGroups();
     m_fastOps.back() = FAST_END;
     return m_fastOps.data();
 }

@@ -79,12 +79,36 @@ public:
         FAST_RETURN,
         // A code above 99: straight to its range handler.
         FAST_RANGE,
+        // Groups run as one step when all their guards pass (else their
+        // first instruction runs alone); the instructions after the first
+        // keep their own ops, so a jump into a group runs it unfused.
+        // push_int_local L, push_int k, add, pop_int_local L.
+        FAST_LOCAL_ADD,
+        // push_int_local L, push_int k, then a compare-and-branch.
+        FAST_TEST_NOT,
+        FAST_TEST_EQUALS,
+        FAST_TEST_LESS,
+        FAST_TEST_GREATER,
+        FAST_TEST_LESS_EQUAL,
+        FAST_TEST_GREATER_EQUAL,
+        // Two push_int_local.
+        FAST_PUSH_LOCAL2,
+        // A code above 99 whose result is dropped by pop_int_discard.
+        FAST_RANGE_DISCARD,
         FAST_END,
         FAST_OP_COUNT
     };
-    const uint8_t* GetFastOps() const;
+    const uint8_t* GetFastOps() const
+    {
+        // Checked on every gosub and return: the made form is the common case.
+        return m_fastOps.size() == m_codes.size() + 1 ? m_fastOps.data() : MakeFastOps();
+    }
 
 private:
+    const uint8_t* MakeFastOps() const;
+    // Marks the instruction groups that run as one step.
+    void FuseGroups() const;
+
     mutable vmk::vector<uint8_t> m_fastOps;
 };
 

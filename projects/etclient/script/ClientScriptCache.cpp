@@ -37,7 +37,7 @@ vmk::shared_ptr<ClientScript> ClientScriptCache::Decode(CheckedPacket& packet, u
 vmk::shared_ptr<ClientScript> ClientScriptCache::GetClientScript(int32_t id)
 {
     const uint64_t key = ScriptKey(id);
-    if (const auto* pFound = m_cache.Find(key)) {
+    if (const auto* pFound = Find(key)) {
         return *pFound;
     }
     if (m_pArchive == nullptr || id < 0) {
@@ -54,8 +54,7 @@ vmk::shared_ptr<ClientScript> ClientScriptCache::GetClientScript(int32_t id)
         return nullptr;
     }
     pScript->m_id = id;
-    ++m_generation;
-    m_cache.Put(key, pScript, 1);
+    Put(key, pScript);
     return pScript;
 }
 
@@ -66,7 +65,7 @@ vmk::shared_ptr<ClientScript> ClientScriptCache::GetTriggerScript(int64_t key, i
     }
     const auto key32 = static_cast<int32_t>(key);
     const uint64_t cacheKey = TriggerKey(key32);
-    if (const auto* pFound = m_cache.Find(cacheKey)) {
+    if (const auto* pFound = Find(cacheKey)) {
         return *pFound;
     }
     if (m_pArchive == nullptr) {
@@ -90,9 +89,15 @@ vmk::shared_ptr<ClientScript> ClientScriptCache::GetTriggerScript(int64_t key, i
     pScript->m_id = int64_t(key32) * 65536;
     pScript->m_isTrigger = true;
     pScript->m_triggerKind = triggerKind;
-    ++m_generation;
-    m_cache.Put(cacheKey, pScript, 1);
+    Put(cacheKey, pScript);
     return pScript;
+}
+
+void ClientScriptCache::Put(uint64_t key, const vmk::shared_ptr<ClientScript>& pScript)
+{
+    ++m_generation;
+    // A put places its entry in front.
+    m_frontKey = m_cache.Put(key, pScript, 1) ? key : ~uint64_t(0);
 }
 
 } // namespace zun

@@ -53,7 +53,12 @@ public:
     uint64_t GetGeneration() const { return m_generation; }
     // Makes the script of `id` the most recently used, as a fetch would;
     // false when it is not cached.
-    bool Touch(int32_t id) { return m_cache.Find(ScriptKey(id)) != nullptr; }
+    bool Touch(int32_t id)
+    {
+        // A recursive gosub touches the script already in front.
+        const uint64_t key = ScriptKey(id);
+        return key == m_frontKey || Find(key) != nullptr;
+    }
 
     uint32_t GetCount() const { return m_cache.GetCount(); }
     vmk::vector<uint64_t> GetKeysByRecency() const { return m_cache.GetKeysByRecency(); }
@@ -62,9 +67,21 @@ private:
     static constexpr uint64_t TRIGGER_KEY_BIT = uint64_t(1) << 63;
 
     vmk::shared_ptr<ClientScript> Decode(CheckedPacket& packet, uint64_t cacheKey);
+    // The cache's lookup, remembering the key it moved to the front.
+    const vmk::shared_ptr<ClientScript>* Find(uint64_t key)
+    {
+        const vmk::shared_ptr<ClientScript>* pFound = m_cache.Find(key);
+        if (pFound != nullptr) {
+            m_frontKey = key;
+        }
+        return pFound;
+    }
+    void Put(uint64_t key, const vmk::shared_ptr<ClientScript>& pScript);
 
     tidemark::Xr4* m_pArchive;
     uint64_t m_generation = 0;
+    // The most recently used key (no script or trigger key is all ones).
+    uint64_t m_frontKey = ~uint64_t(0);
     vmk::LRUHashCache<ClientScript> m_cache{CAPACITY};
     // Keys already warned about, so that a bad file asked for every tick
     // warns once; bounded, since keys come from content.

@@ -460,6 +460,9 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
         &&op_add,              &&op_sub,              &&op_mul,
         &&op_mod,              &&op_and,              &&op_or,
         &&op_gosub,            &&op_return,           &&op_range,
+        &&op_local_add,        &&op_test_not,         &&op_test_equals,
+        &&op_test_less,        &&op_test_greater,     &&op_test_less_equal,
+        &&op_test_greater_equal, &&op_push_local2,    &&op_range_discard,
         &&op_end};
 // The next instruction in order: the budget, then straight to its handler.
 #define ZUN_SCRIPT_NEXT()                                                                                     \
@@ -572,6 +575,61 @@ op_pop_discard:
     ZUN_SCRIPT_MATH(op_and, a & b)
     ZUN_SCRIPT_MATH(op_or, a | b)
 #undef ZUN_SCRIPT_MATH
+// Instruction groups as one step: each runs only when the budget covers
+// the whole group and no instruction of it could fault (the stack has room
+// for what the group pushes), and then does exactly what its instructions
+// do in turn; else its first instruction runs alone. Positions inside a
+// group keep their own ops.
+#define ZUN_SCRIPT_GROUP_FITS(instructions, pushes)                                                           \
+    (limit - executed >= uint64_t(instructions) && size <= STACK_SIZE - (pushes))
+op_local_add: {
+    const int32_t local = pOperands[position];
+    if (inlineMath && uint32_t(local) < localCount && ZUN_SCRIPT_GROUP_FITS(4, 2)) {
+        int32_t& value = pLocals[size_t(local)];
+        value = int32_t(uint32_t(value) + uint32_t(pOperands[position + 1]));
+        position += 3;
+        executed += 4;
+        ZUN_SCRIPT_NEXT();
+    }
+    goto op_push_local;
+}
+#define ZUN_SCRIPT_TEST(label, test)                                                                           \
+    label: {                                                                                                    \
+        const int32_t local = pOperands[position];                                                              \
+        if (uint32_t(local) < localCount && ZUN_SCRIPT_GROUP_FITS(3, 2)) {                                      \
+            const int32_t a = pLocals[size_t(local)];                                                           \
+            const int32_t b = pOperands[position + 1];                                                          \
+            position += 2;                                                                                      \
+            executed += 3;                                                                                      \
+            if (test) {                                                                                         \
+                position += pOperands[position];                                                                \
+                ZUN_SCRIPT_JUMP_NEXT();                                                                         \
+            }                                                                                                   \
+            ZUN_SCRIPT_NEXT();                                                                                  \
+        }                                                                                                       \
+        goto op_push_local;                                                                                     \
+    }
+    ZUN_SCRIPT_TEST(op_test_not, a != b)
+    ZUN_SCRIPT_TEST(op_test_equals, a == b)
+    ZUN_SCRIPT_TEST(op_test_less, a < b)
+    ZUN_SCRIPT_TEST(op_test_greater, a > b)
+    ZUN_SCRIPT_TEST(op_test_less_equal, a <= b)
+    ZUN_SCRIPT_TEST(op_test_greater_equal, a >= b)
+#undef ZUN_SCRIPT_TEST
+op_push_local2: {
+    const int32_t first = pOperands[position];
+    const int32_t second = pOperands[position + 1];
+    if (uint32_t(first) < localCount && uint32_t(second) < localCount && ZUN_SCRIPT_GROUP_FITS(2, 2)) {
+        pStack[size] = pLocals[size_t(first)];
+        pStack[size + 1] = pLocals[size_t(second)];
+        size += 2;
+        position += 1;
+        executed += 2;
+        ZUN_SCRIPT_NEXT();
+    }
+    goto op_push_local;
+}
+#undef ZUN_SCRIPT_GROUP_FITS
 // The new script's arrays and locals, after a gosub or a return.
 #define ZUN_SCRIPT_LOAD_SCRIPT()                                                                              \
     do {                                                                                                       \
@@ -616,6 +674,29 @@ op_range: {
         // Range handlers neither jump nor touch the locals.
         size = m_intStackSize;
         executed = m_executed + 1;
+        ZUN_SCRIPT_NEXT();
+    }
+    if (result == RESULT_STOP) {
+        goto finished;
+    }
+    if (result == RESULT_UNKNOWN) {
+        m_error.Set(ScriptError::STATUS_UNKNOWN);
+    }
+    report = true;
+    goto finished;
+}
+op_range_discard: {
+    syncOut();
+    const int32_t result = DispatchOpRange(pCodes[position], *pCurrent, pOperands[position] == 1);
+    if (result == RESULT_CONTINUE && m_error.m_status == ScriptError::STATUS_OK) [[likely]] {
+        size = m_intStackSize;
+        executed = m_executed + 1;
+        // The pop_int_discard after it, when it can run.
+        if (executed < limit && size > 0) {
+            --size;
+            ++position;
+            ++executed;
+        }
         ZUN_SCRIPT_NEXT();
     }
     if (result == RESULT_STOP) {
@@ -1020,12 +1101,21 @@ void ScriptRunnerImpl::Gosub(int32_t scriptId)
         return;
     }
     ScriptFrame& frame = m_frames[size_t(m_frameDepth)];
-    // assign and resize keep the frame's storage: a warm gosub allocates
-    // nothing.
-    frame.m_intLocals.assign(size_t(callee.m_intLocalCount), 0);
+    // resize keeps the frame's storage: a warm gosub allocates nothing.
+    // Plain loops: a few values, not worth a call to memmove or memset.
+    frame.m_intLocals.resize(size_t(callee.m_intLocalCount));
+    int32_t* const pLocals = frame.m_intLocals.data();
     m_intStackSize -= callee.m_intArgumentCount;
-    std::copy_n(m_intStack.begin() + m_intStackSize, callee.m_intArgumentCount, frame.m_intLocals.begin());
-    frame.m_stringLocals.resize(size_t(callee.m_stringLocalCount));
+    const int32_t* const pArguments = m_intStack.data() + m_intStackSize;
+    for (int32_t i = 0; i < callee.m_intArgumentCount; ++i) {
+        pLocals[i] = pArguments[i];
+    }
+    for (int32_t i = callee.m_intArgumentCount; i < callee.m_intLocalCount; ++i) {
+        pLocals[i] = 0;
+    }
+    if (callee.m_stringLocalCount != 0 || !frame.m_stringLocals.empty()) {
+        frame.m_stringLocals.resize(size_t(callee.m_stringLocalCount));
+    }
     m_stringStackSize -= callee.m_stringArgumentCount;
     for (int32_t i = 0; i < callee.m_stringLocalCount; ++i) {
         if (i < callee.m_stringArgumentCount) {

@@ -5,6 +5,7 @@
 // defaults.
 
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
+#include "libs/tidemark/sv2lib/util/IfType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ClientConstants.h"
 #include "projects/etclient/script/ClientOpRanges.h"
@@ -91,47 +92,57 @@ int32_t RunViewportRange(ScriptRunnerImpl& runner, int32_t code, const ClientScr
     }
     Client& client = *pClient;
     ClientSwitches& switches = client.GetSwitches();
+    WorldViewState& view = client.GetWorldView();
     int32_t v[4] = {};
     switch (code) {
     case 6200:
         if (runner.PopInts(v, 2)) {
-            switches.m_viewportZoomSmall = ViewportZoom(v[0]);
-            switches.m_viewportZoomLarge = ViewportZoom(v[1]);
+            view.m_fovZoomShort = ViewportZoom(v[0]);
+            view.m_fovZoomTall = ViewportZoom(v[1]);
         }
         return CONTINUE;
     case 6201:
         if (runner.PopInts(v, 2)) {
-            switches.m_cameraZoomSmall = IsPositive16(v[0]) ? Low16(v[0]) : ClientSwitches::CAMERA_ZOOM_SMALL;
-            switches.m_cameraZoomLarge = IsPositive16(v[1]) ? Low16(v[1]) : ClientSwitches::CAMERA_ZOOM_LARGE;
+            view.m_cameraZoomShort = IsPositive16(v[0]) ? Low16(v[0]) : ClientSwitches::CAMERA_ZOOM_SMALL;
+            view.m_cameraZoomTall = IsPositive16(v[1]) ? Low16(v[1]) : ClientSwitches::CAMERA_ZOOM_LARGE;
         }
         return CONTINUE;
     case 6202:
         if (runner.PopInts(v, 4)) {
-            auto limits = [](int32_t minimum, int32_t maximum, int16_t& outMin, int16_t& outMax) {
-                outMin = IsPositive16(minimum) ? Low16(minimum) : ClientSwitches::SHAPE_MIN;
+            auto limits = [](int32_t minimum, int32_t maximum, int32_t& outMin, int32_t& outMax) {
+                const int16_t low = IsPositive16(minimum) ? Low16(minimum) : ClientSwitches::SHAPE_MIN;
+                outMin = low;
                 if (!IsPositive16(maximum)) {
                     outMax = ClientSwitches::SHAPE_MAX;
                 } else {
-                    outMax = uint16_t(Low16(maximum)) >= uint16_t(outMin) ? Low16(maximum) : outMin;
+                    outMax = uint16_t(Low16(maximum)) >= uint16_t(low) ? Low16(maximum) : low;
                 }
             };
-            limits(v[0], v[1], switches.m_shapeMin1, switches.m_shapeMax1);
-            limits(v[2], v[3], switches.m_shapeMin2, switches.m_shapeMax2);
+            // The first pair bounds the zoom the shape correction may
+            // pick, the second the view's aspect.
+            limits(v[0], v[1], view.m_fovZoomMinTall, view.m_fovZoomMaxWide);
+            limits(v[2], v[3], view.m_fovRatioMin, view.m_fovRatioMax);
         }
         return CONTINUE;
     case 6203:
-        // The viewport computation leaves its last size here (-1 while
-        // there is no viewport component).
-        runner.PushInt(switches.m_viewportWidth);
-        runner.PushInt(switches.m_viewportHeight);
+        // Fits the view into the world-view component as a draw would,
+        // without drawing; -1, -1 while no component shows the world.
+        if (const vmk::shared_ptr<IfType> pComponent = client.GetWorldViewComponent()) {
+            client.SetViewportShape(0, 0, pComponent->m_resolvedWidth, pComponent->m_resolvedHeight, false);
+            runner.PushInt(view.m_viewportWidth);
+            runner.PushInt(view.m_viewportHeight);
+        } else {
+            runner.PushInt(-1);
+            runner.PushInt(-1);
+        }
         return CONTINUE;
     case 6204:
-        runner.PushInt(switches.m_cameraZoomSmall);
-        runner.PushInt(switches.m_cameraZoomLarge);
+        runner.PushInt(int16_t(view.m_cameraZoomShort));
+        runner.PushInt(int16_t(view.m_cameraZoomTall));
         return CONTINUE;
     case 6205:
-        runner.PushInt(ZoomToScript(switches.m_viewportZoomSmall));
-        runner.PushInt(ZoomToScript(switches.m_viewportZoomLarge));
+        runner.PushInt(ZoomToScript(int16_t(view.m_fovZoomShort)));
+        runner.PushInt(ZoomToScript(int16_t(view.m_fovZoomTall)));
         return CONTINUE;
     case 6210:
         if (runner.PopInt(v[0])) {

@@ -7,6 +7,7 @@
 #include "libs/hal/render/CaptureRequestList.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/quorl3/dash3d/World.h"
+#include "libs/tidemark/sv2lib/util/IfType.h"
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/options/OptionStore.h"
 #include "projects/etclient/options/TypedOption.h"
@@ -435,23 +436,67 @@ TEST_F(ClientOpsTest, AccountActionCodesAndTheBoundedPoll)
 
 TEST_F(ClientOpsTest, ViewportZoomsAndLimits)
 {
+    const WorldViewState& view = m_pClient->GetWorldView();
     Run(PushInts({0, 256}) + " 6200");
-    EXPECT_EQ(Switches().m_viewportZoomSmall, 128);
-    EXPECT_EQ(Switches().m_viewportZoomLarge, 256);
+    EXPECT_EQ(view.m_fovZoomShort, 128);
+    EXPECT_EQ(view.m_fovZoomTall, 256);
     EXPECT_EQ(Run(" 6205").m_ints, Ints({0, 256}));
     // 2^-1 truncates to 0; a huge exponent is not a finite int: both 256.
     Run(PushInts({-2048, 2147483647}) + " 6200");
-    EXPECT_EQ(Switches().m_viewportZoomSmall, 256);
-    EXPECT_EQ(Switches().m_viewportZoomLarge, 256);
+    EXPECT_EQ(view.m_fovZoomShort, 256);
+    EXPECT_EQ(view.m_fovZoomTall, 256);
 
     EXPECT_EQ(Run(PushInts({0, 70000}) + " 6201\n 6204").m_ints, Ints({256, 4464}));
+    EXPECT_EQ(view.m_cameraZoomTall, 4464);
     EXPECT_EQ(Run(PushInts({65536, 0}) + " 6201\n 6204").m_ints, Ints({256, 320}));
 
     Run(PushInts({10, 5, 0, 0}) + " 6202");
-    EXPECT_EQ(Switches().m_shapeMin1, 10);
-    EXPECT_EQ(Switches().m_shapeMax1, 10);
-    EXPECT_EQ(Switches().m_shapeMin2, 1);
-    EXPECT_EQ(Switches().m_shapeMax2, 32767);
+    EXPECT_EQ(view.m_fovZoomMinTall, 10);
+    EXPECT_EQ(view.m_fovZoomMaxWide, 10);
+    EXPECT_EQ(view.m_fovRatioMin, 1);
+    EXPECT_EQ(view.m_fovRatioMax, 32767);
+    EXPECT_EQ(Run(" 6203").m_ints, Ints({-1, -1}));
+}
+
+TEST_F(ClientOpsTest, ViewportSizeIsFittedIntoTheWorldViewComponent)
+{
+    // A world-view component laid out in a canvas of 800 x 600.
+    auto pView = vmk::make_shared<tidemark::IfType>(int32_t(9 << 16 | 1));
+    pView->m_isNewFormat = true;
+    pView->m_type = tidemark::IfTypes::LAYER;
+    pView->m_contentType = Client::CONTENT_WORLD_VIEW;
+    pView->m_width = 500;
+    pView->m_height = 300;
+    Client::ComponentList list = {pView};
+    m_pClient->LayoutComponentList(list, -1, 800, 600, false, false);
+
+    struct Case {
+        const char* name;
+        Ints limits; // zoom min, zoom max, ratio min, ratio max
+        Ints size;
+    };
+    const std::vector<Case> cases = {
+        {"no limits: the whole component", {1, 32767, 1, 32767}, {500, 300}},
+        // Wide: ratio 300*512*256/(500*334) = 235 < 300; the zoom needed
+        // (500*334*300/(300*512) = 326) is above 200: bars at the sides.
+        {"too wide for the zoom: side bars", {1, 200, 300, 32767}, {306, 300}},
+        // Tall enough at any zoom it needs: the whole component again.
+        {"too wide, zoom allowed", {1, 32767, 300, 32767}, {500, 300}},
+        // Ratio above 100 needs zoom 108, below the minimum 150: top and
+        // bottom bars of 41.
+        {"too tall for the zoom: top and bottom bars", {150, 32767, 1, 100}, {500, 218}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(PushInts(c.limits) + " 6202");
+        EXPECT_EQ(Run(" 6203").m_ints, c.size);
+        // Measuring draws nothing and leaves the visibility maps alone.
+        EXPECT_EQ(m_pClient->GetWorldView().m_visibilityWidth, 0);
+    }
+
+    // Once the component is gone there is no viewport to measure.
+    list.clear();
+    pView = nullptr;
     EXPECT_EQ(Run(" 6203").m_ints, Ints({-1, -1}));
 }
 

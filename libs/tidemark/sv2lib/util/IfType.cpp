@@ -45,15 +45,14 @@ bool IsTableGroup(const IfGroupTable& table, int32_t group)
 
 // Decodes one file into a new component; null (and one warning per group)
 // when the file is outside its layout.
-IfType::Ptr DecodeComponent(IfGroupTable& table, int32_t group, int32_t file, const zun::CheckedPacket& bytes)
+IfType::Ptr DecodeComponent(IfGroupTable& table, int32_t group, int32_t file, zun::CheckedPacket& packet)
 {
-    // A copy of our own: the archive's packet is shared, and a failed read
-    // must not mark it.
-    const uint64_t start = bytes.GetPos();
-    zun::CheckedPacket packet(bytes.GetData() + start, bytes.GetSize() - start);
     IfType::Ptr pComponent = vmk::make_shared<IfType>(int32_t(uint32_t(group) << 16 | uint32_t(file)));
     bool malformed = false;
-    if (packet.GetSize() > 0 && packet.GetData()[0] == 255) {
+    // The file runs from the packet's position to its end.
+    const uint64_t start = packet.GetPos();
+    const uint64_t size = packet.GetSize() - start;
+    if (size > 0 && packet.GetData()[start] == 255) {
         IfType::DecodeNewer(*pComponent, packet, &malformed);
     } else {
         IfType::DecodeOlder(*pComponent, packet, &malformed);
@@ -64,7 +63,7 @@ IfType::Ptr DecodeComponent(IfGroupTable& table, int32_t group, int32_t file, co
     if (table.m_reported[uint64_t(group)] == 0) {
         table.m_reported[uint64_t(group)] = 1;
         WarnInterface("interface %d component %d: %llu bytes outside the component layout; left empty", group, file,
-                      static_cast<unsigned long long>(packet.GetSize()));
+                      static_cast<unsigned long long>(size));
     }
     return nullptr;
 }
@@ -222,7 +221,17 @@ bool IfType::LoadGroup(int32_t group)
         if (archive.GetFile(pFile, group, int32_t(i)) != DataStatus::READY || pFile == nullptr) {
             continue;
         }
-        slots[i] = DecodeComponent(table, group, int32_t(i), *pFile);
+        if (pFile.unique()) {
+            // The archive let its bytes go to us (it keeps no unpacked
+            // files): read them where they are.
+            slots[i] = DecodeComponent(table, group, int32_t(i), *pFile);
+        } else {
+            // A copy of our own: the archive's packet is shared, and a
+            // failed read must not mark it.
+            const uint64_t start = pFile->GetPos();
+            zun::CheckedPacket copy(pFile->GetData() + start, pFile->GetSize() - start);
+            slots[i] = DecodeComponent(table, group, int32_t(i), copy);
+        }
     }
     table.m_loaded[uint64_t(group)] = 1;
     return true;

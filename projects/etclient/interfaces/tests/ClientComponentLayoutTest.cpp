@@ -198,6 +198,19 @@ TEST_F(ClientComponentLayoutTest, TheDebugFlagGivesLayersALeastSizeAndPullsThemI
     EXPECT_EQ(outside->m_resolvedX, 70);
     EXPECT_EQ(outside->m_resolvedY, 0);
     EXPECT_EQ(rectangle->m_resolvedWidth, 1) << "only layers";
+
+    // A single component laid out again (as a script's setter does) keeps
+    // to the same rules.
+    for (const Ptr& pComponent : {tiny, flat, rectangle}) {
+        pComponent->m_resolvedWidth = 0;
+        pComponent->m_resolvedHeight = 0;
+        m_pClient->LayoutComponent(*pComponent);
+    }
+    EXPECT_EQ(tiny->m_resolvedWidth, 5);
+    EXPECT_EQ(tiny->m_resolvedHeight, 5);
+    EXPECT_EQ(flat->m_resolvedWidth, 50);
+    EXPECT_EQ(flat->m_resolvedHeight, 5);
+    EXPECT_EQ(rectangle->m_resolvedWidth, 1);
 }
 
 TEST_F(ClientComponentLayoutTest, OnlyComponentsDrawnInTheLastDrawAreMarkedForRedraw)

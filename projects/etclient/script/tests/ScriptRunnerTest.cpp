@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace zun {
 namespace {
@@ -513,6 +516,177 @@ TEST(ScriptRunnerDispatch, CodesFoldAndReachTheirRange)
         EXPECT_EQ(g_seen.code, fold.handled) << fold.code;
         EXPECT_EQ(g_seen.second, fold.second) << fold.code;
         EXPECT_EQ(g_seen.fromStack, fold.fromStack) << fold.code;
+    }
+}
+
+// ---- Instruction groups the interpreter runs as one step ----
+
+// A loop over the two commonest groups (the local increment and the loop
+// test): 7 instructions a turn, 10 turns, then 2.
+constexpr const char* COUNTING_LOOP = ".locals 1 0\n loop:\n push_int_local 0\n push_int 1\n add\n pop_int_local 0\n"
+                                      " push_int_local 0\n push_int 10\n branch_less_than loop\n"
+                                      " push_int_local 0\n return";
+constexpr int32_t COUNTING_LOOP_INSTRUCTIONS = 72;
+
+TEST(ScriptRunnerGroups, GroupsGiveTheResultsOfTheirInstructions)
+{
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<int32_t> stack;
+    };
+    const std::string setLocals = ".locals 2 0\n push_int 5\n pop_int_local 0\n push_int -3\n pop_int_local 1\n";
+    std::vector<Case> cases = {
+        {"the counting loop", COUNTING_LOOP, {10}},
+        {"an increment wraps", setLocals + " push_int_local 0\n push_int 2147483647\n add\n pop_int_local 0\n"
+                                           " push_int_local 0\n return", {-2147483644}},
+        {"an add into another local", setLocals + " push_int_local 0\n push_int 1\n add\n pop_int_local 1\n"
+                                                  " push_int_local 0\n push_int_local 1\n return", {5, 6}},
+        {"two locals in push order", setLocals + " push_int_local 1\n push_int_local 0\n sub\n return", {-8}},
+        // A jump to the second instruction of a group runs the rest alone.
+        {"a jump into a group", setLocals + " push_int 40\n branch middle\n push_int_local 0\n middle:\n"
+                                            " push_int 2\n add\n pop_int_local 0\n push_int_local 0\n return", {42}},
+    };
+    // Every compare, taken and not, on the local 5 against a constant.
+    const std::vector<std::tuple<const char*, int32_t, bool>> compares = {
+        {"branch_not", 5, false}, {"branch_not", 6, true},
+        {"branch_equals", 5, true}, {"branch_equals", -5, false},
+        {"branch_less_than", 6, true}, {"branch_less_than", 5, false},
+        {"branch_greater_than", 4, true}, {"branch_greater_than", 5, false},
+        {"branch_less_than_or_equals", 5, true}, {"branch_less_than_or_equals", 4, false},
+        {"branch_greater_than_or_equals", 5, true}, {"branch_greater_than_or_equals", 6, false},
+    };
+    for (const auto& [mnemonic, constant, taken] : compares) {
+        cases.push_back({mnemonic, setLocals + " push_int_local 0\n push_int " + std::to_string(constant) + "\n " +
+                                       mnemonic + " yes\n push_int 0\n return\n yes:\n push_int 1\n return",
+                         {taken ? 1 : 0}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + std::string(": ") + c.script);
+        ScriptMachine machine;
+        machine.m_archive.Add(1, c.script);
+        machine.Start();
+        ASSERT_TRUE(machine.Run(1));
+        EXPECT_EQ(machine.m_pRunner->m_error.m_status, 0);
+        EXPECT_EQ(machine.IntStack(), c.stack);
+    }
+}
+
+// The budget counts each instruction of a group: the loop runs whole with
+// its count of instructions and fails with any budget below.
+TEST(ScriptRunnerGroups, TheBudgetCountsEveryInstructionOfAGroup)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, COUNTING_LOOP);
+    machine.Start();
+    for (int32_t budget = 1; budget <= COUNTING_LOOP_INSTRUCTIONS; ++budget) {
+        ASSERT_TRUE(machine.Run(1, {}, budget));
+        EXPECT_EQ(machine.m_pRunner->m_error.m_status, budget == COUNTING_LOOP_INSTRUCTIONS ? 0 : 1) << budget;
+    }
+}
+
+// A group that would push past the stack faults where its instructions
+// would: with 998 values below it runs, with 999 its second push fails.
+TEST(ScriptRunnerGroups, AGroupWithoutStackRoomFaultsAsItsInstructionsWould)
+{
+    const std::vector<std::pair<const char*, const char*>> groups = {
+        {"increment", " push_int_local 0\n push_int 1\n add\n pop_int_local 0\n"},
+        {"loop test", " push_int_local 0\n push_int 1\n branch_less_than next\n next:\n"},
+        {"two locals", " push_int_local 0\n push_int_local 0\n pop_int_discard\n pop_int_discard\n"},
+    };
+    for (const auto& [name, group] : groups) {
+        for (int32_t below : {998, 999}) {
+            SCOPED_TRACE(std::string(name) + " over " + std::to_string(below));
+            std::string script = ".locals 1 0\n";
+            for (int32_t i = 0; i < below; ++i) {
+                script += " push_int 7\n";
+            }
+            ScriptMachine machine;
+            machine.m_archive.Add(1, script + group + " return");
+            machine.Start();
+            machine.m_pRunner->m_error.m_messagesEnabled = 1;
+            ASSERT_TRUE(machine.Run(1));
+            EXPECT_EQ(machine.m_pRunner->m_error.m_status, below == 998 ? 0 : 1);
+            if (below == 999) {
+                EXPECT_NE(std::string(machine.m_pRunner->m_error.m_message).find("integer stack full"),
+                          std::string::npos)
+                    << machine.m_pRunner->m_error.m_message;
+                EXPECT_EQ(machine.m_host.m_reports.size(), 1u);
+            }
+        }
+    }
+}
+
+// With another handler in the math range's place, the increment goes
+// through it as a plain add would.
+TEST(ScriptRunnerGroups, AReplacedMathHandlerStillSeesTheAdd)
+{
+    ScriptMachine machine;
+    machine.m_archive.Add(1, ".locals 1 0\n push_int_local 0\n push_int 1\n add\n pop_int_local 0\n"
+                             " push_int_local 0\n return");
+    ScriptRunnerImpl& runner = machine.Start();
+    runner.SetRangeHandler(4000, &RecordRange);
+    g_seen = Seen{};
+    ASSERT_TRUE(machine.Run(1));
+    EXPECT_EQ(runner.m_error.m_status, 0);
+    EXPECT_EQ(g_seen.code, 4000);
+    // The recording handler leaves both operands: the pop takes the 1.
+    EXPECT_EQ(machine.IntStack(), (std::vector<int32_t>{0, 1}));
+}
+
+int32_t PushSeven(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool)
+{
+    runner.PushInt(7);
+    return ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
+int32_t TakeOne(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool)
+{
+    int32_t value = 0;
+    runner.PopInt(value);
+    return ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
+int32_t StopHere(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool)
+{
+    return ScriptRunnerImpl::RESULT_STOP;
+}
+
+// A range code followed by pop_int_discard: the discard drops the
+// handler's result, faults when there is none, and does not run after a
+// stop or past the budget.
+TEST(ScriptRunnerGroups, ARangeResultDroppedAtOnceKeepsEveryExit)
+{
+    struct Case {
+        const char* name;
+        ScriptRunnerImpl::RangeHandler handler;
+        int32_t budget;
+        int32_t status;
+        std::vector<int32_t> stack;
+    };
+    const std::vector<Case> cases = {
+        {"dropped", &PushSeven, 100, 0, {4}},
+        {"nothing left to drop", &TakeOne, 100, 1, {}},
+        {"stopped by the handler", &StopHere, 100, 0, {4}},
+        {"budget for all four", &PushSeven, 4, 0, {4}},
+        {"budget ends before the discard", &PushSeven, 2, 1, {4, 7}},
+        {"budget ends after the discard", &PushSeven, 3, 1, {4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptMachine machine;
+        machine.m_archive.Add(1, "push_int 4\n 1005 0\n pop_int_discard\n return");
+        ScriptRunnerImpl& runner = machine.Start();
+        runner.SetRangeHandler(1000, c.handler);
+        ASSERT_TRUE(machine.Run(1, {}, c.budget));
+        EXPECT_EQ(runner.m_error.m_status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(machine.IntStack(), c.stack);
+        } else if (!c.stack.empty()) {
+            EXPECT_EQ(std::vector<int32_t>(runner.m_intStack.begin(), runner.m_intStack.begin() + c.stack.size()),
+                      c.stack);
+            EXPECT_EQ(runner.m_intStackSize, int32_t(c.stack.size()));
+        }
     }
 }
 
