@@ -118,6 +118,9 @@ TEST_F(Xr4NetQueueLoopbackTest, A250000ByteContainerComesInThreeBlocks)
     ASSERT_TRUE(UpdateUntil([&] { return !m_deliveries.empty(); }));
     ASSERT_EQ(m_deliveries.size(), 1u);
     EXPECT_EQ(m_deliveries[0].container, container);
+    // The server records a block after sending it, so the client can hold
+    // the whole container a moment before the last block is recorded.
+    ASSERT_TRUE(UpdateUntil([&] { return m_server.GetBlockOrder().size() >= 3; }));
     EXPECT_EQ(m_server.GetBlockOrder(), (std::vector<std::pair<int32_t, int32_t>>(3, {3, 9})));
     EXPECT_FALSE(m_sawFalse);
 
@@ -147,6 +150,7 @@ TEST_F(Xr4NetQueueLoopbackTest, AnUrgentReplyComesBetweenTheBlocksOfAPrefetch)
     EXPECT_EQ(m_deliveries[1].group, 1);
     EXPECT_FALSE(m_deliveries[1].urgent);
     EXPECT_EQ(m_deliveries[1].container, prefetch);
+    ASSERT_TRUE(UpdateUntil([&] { return m_server.GetBlockOrder().size() >= 5; }));
     const std::vector<std::pair<int32_t, int32_t>> expected = {{4, 1}, {4, 2}, {4, 2}, {4, 1}, {4, 1}};
     EXPECT_EQ(m_server.GetBlockOrder(), expected);
 }
