@@ -99,7 +99,7 @@ void RecordKeyboard(bool start, int32_t inputType, std::string_view text)
     g_keyboard.push_back({start, inputType, std::string(text)});
 }
 
-std::string Str(const vmk::string& text)
+std::string RecoveryText(const vmk::string& text)
 {
     return std::string(text.data(), text.size());
 }
@@ -204,7 +204,7 @@ protected:
     }
     std::vector<std::string> Lines() const
     {
-        return {Str(zun::g_loginMessageLine1), Str(zun::g_loginMessageLine2), Str(zun::g_loginMessageLine3)};
+        return {RecoveryText(zun::g_loginMessageLine1), RecoveryText(zun::g_loginMessageLine2), RecoveryText(zun::g_loginMessageLine3)};
     }
     // The recovery screen with this name typed.
     void OpenWithName(std::string_view name)
@@ -281,7 +281,7 @@ TEST_F(TitleRecoveryTest, TheTypedNameOpensThePasswordChoicePageWhileTheTickRuns
     TapRecover();
     ASSERT_TRUE(TitleScreen::IsRecoveryRunning());
     EXPECT_NE(Lines()[1].find("Connecting to server"), std::string::npos) << Lines()[1];
-    EXPECT_EQ(Str(zun::g_loginUsername), "Ada Lovelace") << "trimmed";
+    EXPECT_EQ(RecoveryText(zun::g_loginUsername), "Ada Lovelace") << "trimmed";
     // A second Recover while the request runs sends nothing more.
     TapRecover();
     ASSERT_TRUE(TickUntilAnswered());
@@ -386,7 +386,7 @@ TEST_F(TitleRecoveryTest, LeavingTheScreenDropsTheRequestsAnswer)
         }
         EXPECT_FALSE(TitleScreen::IsRecoveryRunning());
         EXPECT_EQ(TitleScreen::m_mode, Mode::LOGIN_BOX);
-        EXPECT_EQ(Str(zun::g_loginUsername), "ada") << "the name is kept";
+        EXPECT_EQ(RecoveryText(zun::g_loginUsername), "ada") << "the name is kept";
         // The request still reaches the service; its answer changes nothing.
         for (int i = 0; i < 2000 && s_pService->GetSeedRequestCount() == before; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -402,7 +402,7 @@ TEST_F(TitleRecoveryTest, LeavingTheScreenDropsTheRequestsAnswer)
 
 TEST_F(TitleRecoveryTest, TheHelpLinksOpenTheCantLogInPage)
 {
-    const std::string page = Str(m_pClient->BuildWebUrl("secure", true)) + "m=weblogin/g=tidemark/cant_log_in";
+    const std::string page = RecoveryText(m_pClient->BuildWebUrl("secure", true)) + "m=weblogin/g=tidemark/cant_log_in";
     TitleScreen::ShowForgottenPassword();
     const int32_t yb = TitleScreen::m_boxY;
     TitleScreen::m_cantLoginLinkShown = true;

@@ -17,7 +17,7 @@ namespace {
 using highlighttest::TestHighlightHost;
 
 constexpr uint16_t KEEP = HighlightFlags::PERSIST | HighlightFlags::TILE_OUTLINE;
-constexpr int32_t TILE = int32_t(HighlightCategory::TILE);
+constexpr int32_t TILE_CATEGORY = int32_t(HighlightCategory::TILE);
 
 class HighlightFilesTest : public ::testing::Test {
 protected:
@@ -60,19 +60,19 @@ protected:
 
 TEST_F(HighlightFilesTest, ATileSquaresFileIsWrittenByteForByte)
 {
-    m_manager.SetChannel(TILE, 5, 1, 1, 0, KEEP);
+    m_manager.SetChannel(TILE_CATEGORY, 5, 1, 1, 0, KEEP);
     m_manager.AddTile(game::Coord{0, 138, 212}, 5, false, false);
     m_manager.SaveAll();
     EXPECT_EQ(Read("2_3.thl"), "5\n{\n    0,10,20\n}\n");
-    EXPECT_EQ(m_manager.GetSaveHandler().GetDirtyCount(TILE), 0);
-    EXPECT_TRUE(m_manager.GetSaveHandler().GetQueue(TILE).empty());
+    EXPECT_EQ(m_manager.GetSaveHandler().GetDirtyCount(TILE_CATEGORY), 0);
+    EXPECT_TRUE(m_manager.GetSaveHandler().GetQueue(TILE_CATEGORY).empty());
 }
 
 TEST_F(HighlightFilesTest, EveryPersistedChannelHasItsBlockEvenWhenEmpty)
 {
-    m_manager.SetChannel(TILE, 5, 1, 1, 0, KEEP);
-    m_manager.SetChannel(TILE, 6, 1, 1, 0, KEEP);
-    m_manager.SetChannel(TILE, 7, 1, 1, 0, HighlightFlags::TILE_OUTLINE);
+    m_manager.SetChannel(TILE_CATEGORY, 5, 1, 1, 0, KEEP);
+    m_manager.SetChannel(TILE_CATEGORY, 6, 1, 1, 0, KEEP);
+    m_manager.SetChannel(TILE_CATEGORY, 7, 1, 1, 0, HighlightFlags::TILE_OUTLINE);
     m_manager.AddTile(game::Coord{1, 64, 64}, 6, false, false);
     m_manager.AddTile(game::Coord{1, 65, 64}, 7, false, false);
     m_manager.SaveAll();
@@ -81,7 +81,7 @@ TEST_F(HighlightFilesTest, EveryPersistedChannelHasItsBlockEvenWhenEmpty)
 
 TEST_F(HighlightFilesTest, AnEmptiedQueuedSquareIsDeletedAndAnUnqueuedOneKept)
 {
-    m_manager.SetChannel(TILE, 5, 1, 1, 0, KEEP);
+    m_manager.SetChannel(TILE_CATEGORY, 5, 1, 1, 0, KEEP);
     m_manager.AddTile(game::Coord{0, 138, 212}, 5, false, false);
     m_manager.SaveAll();
     Write("9_9.thl", "5\n{\n    0,1,1\n}\n");
@@ -189,10 +189,10 @@ TEST_F(HighlightFilesTest, ALoadedSquareIsQueuedAgainOnlyForPersistedChannels)
     TestHighlightHost host;
     host.m_folder = FilePath(m_folder.c_str());
     HighlightManager manager(host);
-    manager.SetChannel(TILE, 5, 1, 1, 0, KEEP);
+    manager.SetChannel(TILE_CATEGORY, 5, 1, 1, 0, KEEP);
     manager.LoadAll();
     EXPECT_TRUE(manager.HasTile(game::Coord{0, 138, 212}.ToPacked(), 5, false));
-    EXPECT_EQ(manager.GetSaveHandler().GetQueue(TILE).size(), 1u);
+    EXPECT_EQ(manager.GetSaveHandler().GetQueue(TILE_CATEGORY).size(), 1u);
 }
 
 TEST_F(HighlightFilesTest, AReadOnlyFileIsRead)
@@ -206,7 +206,7 @@ TEST_F(HighlightFilesTest, AReadOnlyFileIsRead)
 
 TEST_F(HighlightFilesTest, AnOldFileSurvivesAWriterThatFailsAndTheSquareIsRetried)
 {
-    m_manager.SetChannel(TILE, 5, 1, 1, 0, KEEP);
+    m_manager.SetChannel(TILE_CATEGORY, 5, 1, 1, 0, KEEP);
     m_manager.AddTile(game::Coord{0, 138, 212}, 5, false, false);
     m_manager.SaveAll();
     // The temporary file's name taken by a folder: the write cannot happen.
@@ -214,23 +214,23 @@ TEST_F(HighlightFilesTest, AnOldFileSurvivesAWriterThatFailsAndTheSquareIsRetrie
     m_manager.AddTile(game::Coord{0, 139, 212}, 5, false, false);
     m_manager.SaveAll();
     EXPECT_EQ(Read("2_3.thl"), "5\n{\n    0,10,20\n}\n") << "the last whole file stays";
-    EXPECT_EQ(m_manager.GetSaveHandler().GetQueue(TILE).size(), 1u);
-    EXPECT_EQ(m_manager.GetSaveHandler().GetDirtyCount(TILE), 1);
+    EXPECT_EQ(m_manager.GetSaveHandler().GetQueue(TILE_CATEGORY).size(), 1u);
+    EXPECT_EQ(m_manager.GetSaveHandler().GetDirtyCount(TILE_CATEGORY), 1);
     rmdir((m_folder + "/2_3.thl.tmp").c_str());
     m_manager.SaveAll();
     const std::string text = Read("2_3.thl");
     EXPECT_NE(text.find("    0,10,20\n"), std::string::npos);
     EXPECT_NE(text.find("    0,11,20\n"), std::string::npos);
-    EXPECT_TRUE(m_manager.GetSaveHandler().GetQueue(TILE).empty());
+    EXPECT_TRUE(m_manager.GetSaveHandler().GetQueue(TILE_CATEGORY).empty());
 }
 
 TEST_F(HighlightFilesTest, NoFolderMeansNothingIsWrittenAndTheChangesWait)
 {
     m_host.m_folder = FilePath();
-    m_manager.SetChannel(TILE, 5, 1, 1, 0, KEEP);
+    m_manager.SetChannel(TILE_CATEGORY, 5, 1, 1, 0, KEEP);
     m_manager.AddTile(game::Coord{0, 138, 212}, 5, false, false);
     m_manager.SaveAll();
-    EXPECT_EQ(m_manager.GetSaveHandler().GetDirtyCount(TILE), 1);
+    EXPECT_EQ(m_manager.GetSaveHandler().GetDirtyCount(TILE_CATEGORY), 1);
     m_host.m_folder = FilePath(m_folder.c_str());
     m_manager.SaveAll();
     EXPECT_EQ(Read("2_3.thl"), "5\n{\n    0,10,20\n}\n");

@@ -11,7 +11,7 @@ namespace {
 
 using highlighttest::TestHighlightHost;
 
-constexpr uint16_t OUTLINE = HighlightFlags::MODEL_OUTLINE | HighlightFlags::TILE_OUTLINE;
+constexpr uint16_t SCENE_OUTLINE = HighlightFlags::MODEL_OUTLINE | HighlightFlags::TILE_OUTLINE;
 constexpr int32_t ORIGIN_X = 3200;
 constexpr int32_t ORIGIN_Z = 3136;
 
@@ -30,7 +30,7 @@ protected:
         m_manager.SetBuildArea(ORIGIN_X, ORIGIN_Z, 104, 104);
         for (int32_t category = 0; category < HighlightManager::CATEGORIES; ++category) {
             for (int32_t channel = 0; channel < HighlightManager::CHANNELS; ++channel) {
-                m_manager.SetChannel(category, channel, uint16_t(category * 100 + channel), 1, 0, OUTLINE);
+                m_manager.SetChannel(category, channel, uint16_t(category * 100 + channel), 1, 0, SCENE_OUTLINE);
             }
         }
     }
@@ -53,7 +53,7 @@ TEST_F(HighlightSceneTest, ALocsOwnEntryWinsOverItsTypeAndGivesWayWhenRemoved)
     m_manager.AddLoc(42, at, 9, false, false);
     EXPECT_TRUE(SameRecord(pWall->m_highlight, Record(HighlightCategory::LOC, 9)));
     // A type channel change leaves the loc with its own entry alone.
-    m_manager.SetChannel(int32_t(HighlightCategory::LOC_TYPE), 2, 0x999, 3, 0, OUTLINE);
+    m_manager.SetChannel(int32_t(HighlightCategory::LOC_TYPE), 2, 0x999, 3, 0, SCENE_OUTLINE);
     EXPECT_TRUE(SameRecord(pWall->m_highlight, Record(HighlightCategory::LOC, 9)));
     m_manager.RemoveLoc(42, at, 9, false);
     EXPECT_TRUE(SameRecord(pWall->m_highlight, Record(HighlightCategory::LOC_TYPE, 2)));

@@ -35,8 +35,8 @@
 namespace zun {
 namespace {
 
-constexpr int32_t VIEW_WIDTH = 256;
-constexpr int32_t VIEW_HEIGHT = 192;
+constexpr int32_t IMAGE_WIDTH = 256;
+constexpr int32_t IMAGE_HEIGHT = 192;
 constexpr int32_t NPC_TYPE = 40;
 constexpr int32_t NPC_MODEL = 41;
 constexpr int32_t BODY_KIT = 0;
@@ -233,11 +233,11 @@ protected:
     {
         const tidemark::Pix2D& pix = m_pClient->GetToolkit()->GetPix2D();
         std::vector<uint32_t> pixels;
-        for (int32_t y = 0; y < VIEW_HEIGHT; ++y) {
+        for (int32_t y = 0; y < IMAGE_HEIGHT; ++y) {
             const uint32_t* pRow = pix.GetPixels() + size_t(y) * size_t(pix.GetWidth());
-            pixels.insert(pixels.end(), pRow, pRow + VIEW_WIDTH);
+            pixels.insert(pixels.end(), pRow, pRow + IMAGE_WIDTH);
         }
-        return tidemark::testcanvas::ImageOfPixels(pixels.data(), VIEW_WIDTH, VIEW_HEIGHT);
+        return tidemark::testcanvas::ImageOfPixels(pixels.data(), IMAGE_WIDTH, IMAGE_HEIGHT);
     }
 
     testing_support::TemporaryDirectory m_folder;
@@ -252,7 +252,7 @@ TEST_F(WorldViewImageTest, GroundALocAnNpcAndTheLocalPlayerMatchTheReferenceImag
     BuildScene();
     Client& client = *m_pClient;
     client.m_cycle = 500;
-    client.DrawWorldView(0, 0, VIEW_WIDTH, VIEW_HEIGHT, -1);
+    client.DrawWorldView(0, 0, IMAGE_WIDTH, IMAGE_HEIGHT, -1);
     EXPECT_TRUE(golden::MatchesGolden("scene/world-view", View(), 0));
 
     // Both entities and the loc went out as models drawn into the scene,
@@ -269,18 +269,18 @@ TEST_F(WorldViewImageTest, EachDrawResetsTheModelStatisticsAndAnEmptySwitchDraws
 {
     BuildScene();
     Client& client = *m_pClient;
-    client.DrawWorldView(0, 0, VIEW_WIDTH, VIEW_HEIGHT, -1);
+    client.DrawWorldView(0, 0, IMAGE_WIDTH, IMAGE_HEIGHT, -1);
     client.GetWorld().ClearDynamicEntities();
     ASSERT_EQ(client.GetWorldView().m_modelsDrawn, 3);
 
     // The next frame counts afresh: the same three, none of them changed.
-    client.DrawWorldView(0, 0, VIEW_WIDTH, VIEW_HEIGHT, -1);
+    client.DrawWorldView(0, 0, IMAGE_WIDTH, IMAGE_HEIGHT, -1);
     client.GetWorld().ClearDynamicEntities();
     EXPECT_EQ(client.GetWorldView().m_modelsDrawn, 3);
 
     // With the world switched off nothing is drawn and nothing counted.
     client.GetWorldView().m_drawWorld = false;
-    client.DrawWorldView(0, 0, VIEW_WIDTH, VIEW_HEIGHT, -1);
+    client.DrawWorldView(0, 0, IMAGE_WIDTH, IMAGE_HEIGHT, -1);
     EXPECT_EQ(client.GetWorldView().m_modelsDrawn, 0);
     EXPECT_EQ(client.GetWorldView().m_modelsUploaded, 0);
     EXPECT_EQ(client.GetWorldView().m_modelNanoseconds, 0);

@@ -46,7 +46,7 @@ protected:
     vmk::shared_ptr<MapElement> m_pShop;
     vmk::shared_ptr<Sprite32> m_pTarget;
     Pix2D m_pix;
-    const MapElementIdSet m_none;
+    const MapElementIdSet m_none{};
 };
 
 TEST_F(MapElementDrawTest, AnchorsFollowTheSquaresRectangle)

@@ -20,9 +20,9 @@ using namespace zun::tidemark;
 using namespace zun::testcontent;
 using zun::game::Coord;
 
-constexpr int32_t DETAILS = 0;
-constexpr int32_t COMPOSITE_MAP = 1;
-constexpr int32_t COMPOSITE_TEXTURE = 2;
+constexpr int32_t GROUP_DETAILS = 0;
+constexpr int32_t GROUP_COMPOSITE_MAP = 1;
+constexpr int32_t GROUP_COMPOSITE_TEXTURE = 2;
 
 class RecordingHost final : public WorldMapHost {
 public:
@@ -66,9 +66,9 @@ protected:
     void SetUp() override
     {
         m_previous = SetWorldMapLogSink([](const char*) {});
-        m_worldMap.Group(DETAILS).name = "details";
-        m_worldMap.Group(COMPOSITE_MAP).name = "compositemap";
-        m_worldMap.Group(COMPOSITE_TEXTURE).name = "compositetexture";
+        m_worldMap.Group(GROUP_DETAILS).name = "details";
+        m_worldMap.Group(GROUP_COMPOSITE_MAP).name = "compositemap";
+        m_worldMap.Group(GROUP_COMPOSITE_TEXTURE).name = "compositetexture";
         AddArea(5, "surface", 1, 25, SquareRangeSubareaRecord(0, 1, 50, 50, 55, 51, 30, 40, 35, 41));
         AddArea(6, "dungeon", 0, 100, SquareRangeSubareaRecord(0, 1, 60, 60, 61, 60, 10, 10, 11, 10));
     }
@@ -82,9 +82,9 @@ protected:
         fields.zoom = zoom;
         fields.origin = Coord{0, 0, 0}.ToPacked();
         fields.subareas = {subarea};
-        m_worldMap.AddFile(DETAILS, id, AreaRecord(fields), name);
-        m_worldMap.AddFile(COMPOSITE_MAP, id, CompositeMap({}, {}, {}), name);
-        m_worldMap.AddFile(COMPOSITE_TEXTURE, id, WriteRgbaPng(1, 1, Bytes{1, 2, 3, 255}), name);
+        m_worldMap.AddFile(GROUP_DETAILS, id, AreaRecord(fields), name);
+        m_worldMap.AddFile(GROUP_COMPOSITE_MAP, id, CompositeMap({}, {}, {}), name);
+        m_worldMap.AddFile(GROUP_COMPOSITE_TEXTURE, id, WriteRgbaPng(1, 1, Bytes{1, 2, 3, 255}), name);
         m_worldMap.Group(10 + id).name = name;
         m_worldMap.AddFile(10 + id, 0, Bytes{1}, "labels");
     }
