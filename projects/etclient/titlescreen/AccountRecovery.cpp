@@ -29,7 +29,7 @@ public:
     {
     }
     vmk::string GetServiceBaseUrl() const override { return m_request.m_serviceUrl; }
-    void WriteMachineId(tidemark::Packet& packet) const override
+    void WriteMachineId(::zun::Packet& packet) const override
     {
         packet.PutBytes(m_request.m_machineId, AccountRecovery::MACHINE_ID_SIZE);
     }
