@@ -34,7 +34,7 @@ public:
     // in "/".
     virtual vmk::string GetServiceBaseUrl() const = 0;
     // The client's 24-byte machine identifier block.
-    virtual void WriteMachineId(Packet& packet) const = 0;
+    virtual void WriteMachineId(zun::Packet& packet) const = 0;
     // Asks the platform to open the address; false when it did not.
     virtual bool OpenUrl(std::string_view url) = 0;
 };
@@ -99,7 +99,7 @@ public:
     static int32_t ReadReply(std::string_view body, const uint32_t (&key)[4], vmk::string& address);
 
 private:
-    bool BuildPayload(uint64_t seed, std::string_view loginName, const uint32_t (&key)[4], Packet& payload);
+    bool BuildPayload(uint64_t seed, std::string_view loginName, const uint32_t (&key)[4], zun::Packet& payload);
 
     AccountWebHost& m_host;
     BigInteger m_exponent;
