@@ -7,6 +7,7 @@
 // or 0.
 
 #include "libs/tidemark/sv2lib/configdecoder/MapElementType.h"
+#include "libs/tidemark/sv2lib/worldmap/WorldMapManager.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/script/ClientOpRanges.h"
@@ -18,36 +19,6 @@ namespace zun {
 namespace {
 
 constexpr int32_t SQUARE_TILES = 64;
-
-// The zoom setting as a percent, and back (other percents are 8.0).
-int32_t ZoomToPercent(float zoom)
-{
-    if (zoom == 1.0f) {
-        return 25;
-    }
-    if (zoom == 1.5f) {
-        return 37;
-    }
-    if (zoom == 2.0f) {
-        return 50;
-    }
-    if (zoom == 3.0f) {
-        return 75;
-    }
-    return zoom == 4.0f ? 100 : 200;
-}
-
-float PercentToZoom(int32_t percent)
-{
-    switch (percent) {
-    case 25: return 1.0f;
-    case 37: return 1.5f;
-    case 50: return 2.0f;
-    case 75: return 3.0f;
-    case 100: return 4.0f;
-    default: return 8.0f;
-    }
-}
 
 // The local player's world tile, level -1 without one.
 game::Coord LocalPlayerCoord(const Client& client)
@@ -120,8 +91,8 @@ int32_t RunWorldMapRange(ScriptRunnerImpl& runner, int32_t code, const ClientScr
     }
     case 6601: runner.PushString(world.GetAreaById(v[0], area) ? area.m_displayName : vmk::string()); break;
     case 6602: world.SetCurrentAreaById(v[0]); break;
-    case 6603: runner.PushInt(ZoomToPercent(world.GetZoom())); break;
-    case 6604: world.SetZoom(PercentToZoom(v[0])); break;
+    case 6603: runner.PushInt(tidemark::WorldMapManager::PercentForZoom(world.GetZoom())); break;
+    case 6604: world.SetZoom(tidemark::WorldMapManager::ZoomForPercent(v[0])); break;
     case 6605: runner.PushInt(world.IsLoaded() ? 1 : 0); break;
     case 6606: world.SetTarget(coord.x, coord.z); break;
     case 6607: world.SetPosition(coord.x, coord.z); break;
