@@ -1,3 +1,5 @@
+#include "libs/tidemark/quorl3/graphics/Pix2D.h"
+#include "libs/tidemark/sv2lib/worldmap/RenderedMapArea.h"
 #include "libs/tidemark/sv2lib/worldmap/tests/WorldMapPaintTestSupport.h"
 
 namespace {
@@ -210,6 +212,72 @@ TEST_F(WorldMapPaintTest, NothingIsPaintedUntilTheGroundImageArrives)
     // Cached: the tile data are not read again.
     square.Render(1, masks, m_scenes, *m_pMapData, *m_pGround, m_cache);
     EXPECT_FALSE(square.GetSquareData()->IsLoaded());
+}
+
+// An area of one square, (3, 4), of ground with a green tile (0, 0), drawn
+// into a 500 x 500 target: over 124 tiles the square is painted at scale 4
+// and copied whole; over 334 tiles (1.497 pixels a tile) it is painted at
+// scale 2 and drawn scaled down to 95 x 95.
+TEST_F(WorldMapPaintTest, TheAreaDrawsItsPaintedSquaresAtTheSnappedScale)
+{
+    std::vector<Bytes> tiles(4096, SimpleTile(1));
+    tiles[0] = SimpleTile(1, 1);
+    m_mapData.AddFile(0, 0, SquareAreaEntry(3, 4, tiles));
+    ArchiveBuilder world;
+    world.Group(0).name = "details";
+    world.Group(1).name = "compositemap";
+    AreaRecordFields fields;
+    fields.name = "surface";
+    fields.backgroundColour = int32_t(BACKGROUND & 0xffffff);
+    fields.subareas = {SquareRangeSubareaRecord(0, 2, 50, 51, 50, 51, 3, 4, 3, 4)};
+    world.AddFile(0, 5, AreaRecord(fields), "surface");
+    SquareEntryFields square;
+    square.levelCount = 2;
+    square.sourceSquareX = 50;
+    square.sourceSquareZ = 51;
+    square.mapSquareX = 3;
+    square.mapSquareZ = 4;
+    world.AddFile(1, 0, CompositeMap({SquareEntry(square)}, {}, {}), "surface");
+    const vmk::shared_ptr<Xr4> pWorld = OpenArchive(19, world);
+    Open();
+    for (int i = 0; i < 4; ++i) {
+        pWorld->RequestGroup(0);
+        pWorld->RequestGroup(1);
+        m_archive.Loader().Update();
+    }
+    RenderedMapArea area(m_pFonts, nullptr, m_pMapData.get(), m_pGround.get());
+    area.SetImageCache(&m_cache);
+    area.Load(*pWorld, "surface", true);
+    ASSERT_TRUE(area.IsLoaded());
+
+    struct Case {
+        int32_t left, right, scale, size;
+    };
+    for (const Case& c : {Case{-20, 104, 4, 256}, Case{-135, 199, 2, 95}}) {
+        SCOPED_TRACE(c.right - c.left);
+        auto pTarget = vmk::make_shared<Sprite32>(500, 500);
+        Pix2D pix;
+        pix.SetBuffer(pTarget->GetSharedPixels(), 500, 500);
+        const int32_t key = MapSquareImageCache::Key(c.scale, 3, 4);
+        for (int i = 0; i < 6 && !m_cache.Contains(key); ++i) {
+            area.Draw(c.left, c.left, c.right, c.right, 0, 0, 500, 500, pix);
+            m_archive.Loader().Update();
+        }
+        ASSERT_TRUE(m_cache.Contains(key));
+        area.Draw(c.left, c.left, c.right, c.right, 0, 0, 500, 500, pix);
+        const int32_t ground = CountIn(*pTarget, 0, 0, 500, GROUND);
+        const int32_t green = CountIn(*pTarget, 0, 0, 500, GREEN);
+        EXPECT_EQ(ground + green, c.size * c.size) << "the square alone, at its drawn size";
+        // The green tile is the square's bottom-left corner.
+        const int32_t x = -c.left * c.size / 64;
+        const int32_t y = 500 - (64 - c.left) * c.size / 64;
+        EXPECT_EQ(PixelAt(*pTarget, x, y + c.size - 1), GREEN);
+        EXPECT_EQ(PixelAt(*pTarget, x + c.size - 1, y), GROUND);
+        EXPECT_EQ(PixelAt(*pTarget, x - 1, y), 0u);
+        if (c.scale == 4) {
+            EXPECT_EQ(green, 16);
+        }
+    }
 }
 
 } // namespace
