@@ -12,10 +12,12 @@
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/MapElementType.h"
+#include "libs/tidemark/sv2lib/worldmap/MapSquareImageCache.h"
 #include "libs/tidemark/sv2lib/worldmap/WorldMapLog.h"
 #include "libs/tidemark/sv2lib/worldmap/WorldMapManager.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ClientServices.h"
+#include "projects/etclient/ClientStages.h"
 #include "projects/etclient/entities/EntityService.h"
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/minimenu/Minimenu.h"
@@ -516,6 +518,30 @@ TEST_F(ClientWorldMapTest, TheWorldMapScriptOperationsAnswerFromTheClientsMap)
     ASSERT_TRUE(Runner().RunScript(request, 500000));
     EXPECT_EQ(Varp(53), 6);
     EXPECT_EQ(Map().GetCurrentAreaId(), 6);
+}
+
+// The game stage's frame trims the square images: one that only the cache
+// holds goes five frames after its last use; one a square still holds stays.
+TEST_F(ClientWorldMapTest, TheGameFrameTrimsTheSquareImages)
+{
+    PrepareClient(50 * 64 + 32, 50 * 64 + 32);
+    Create();
+    MapSquareImageCache& cache = MapSquareImageCache::Instance();
+    cache.Clear();
+    const int32_t loose = MapSquareImageCache::Key(1, 200, 200);
+    const int32_t held = MapSquareImageCache::Key(1, 201, 200);
+    cache.Put(loose, vmk::make_shared<Sprite32>(64, 64), 64 * 64 * 4);
+    const vmk::shared_ptr<Sprite32> pHeld = vmk::make_shared<Sprite32>(64, 64);
+    cache.Put(held, pHeld, 64 * 64 * 4);
+    ClientStages stages;
+    for (int frame = 1; frame <= 4; ++frame) {
+        stages.DrawGame(*m_pClient, m_pix);
+    }
+    EXPECT_TRUE(cache.Contains(loose));
+    stages.DrawGame(*m_pClient, m_pix);
+    EXPECT_FALSE(cache.Contains(loose));
+    EXPECT_TRUE(cache.Contains(held));
+    cache.Clear();
 }
 
 } // namespace
