@@ -65,6 +65,7 @@ public:
     float GetZoom() const override;
     void SetZoom(float zoom) override;
     bool IsLoaded() const override;
+    bool AreLabelsLoaded() const override;
     void SetTarget(int32_t x, int32_t z) override;
     void SetPosition(int32_t x, int32_t z) override;
     void SetTargetWorld(const game::Coord& coord) override;

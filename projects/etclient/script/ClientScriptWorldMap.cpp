@@ -84,6 +84,14 @@ bool ClientScriptWorld::IsLoaded() const
     return pMap != nullptr && pMap->IsLoaded();
 }
 
+// The area's elements and labels are there once its renderer has loaded,
+// on the map's first draw after the files arrived.
+bool ClientScriptWorld::AreLabelsLoaded() const
+{
+    const tidemark::WorldMapManager* pMap = WorldMapOf(m_client);
+    return pMap != nullptr && pMap->GetRenderer() != nullptr && pMap->GetRenderer()->IsLoaded();
+}
+
 void ClientScriptWorld::SetTarget(int32_t x, int32_t z)
 {
     if (tidemark::WorldMapManager* pMap = WorldMapOf(m_client)) {

@@ -1,5 +1,6 @@
 #include "projects/etclient/worldmap/ClientWorldMap.h"
 
+#include "libs/tidemark/quorl3/client/input/TouchInputController.h"
 #include "libs/tidemark/quorl3/graphics/IndexedSprite.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
@@ -52,9 +53,10 @@ int32_t ClientWorldMap::GetPrivilegeLevel() const
 
 bool ClientWorldMap::IsKeyHeld(int32_t keyCode) const
 {
-    // The client's input state keeps no held flags for the world map's keys.
-    (void)keyCode;
-    return false;
+    if (m_pClient == nullptr || keyCode < 0 || keyCode >= tidemark::TouchInputController::KEY_CODE_COUNT) {
+        return false;
+    }
+    return m_pClient->GetTouchInput().m_keyHeld[keyCode] != 0;
 }
 
 bool ClientWorldMap::IsMembersWorld() const

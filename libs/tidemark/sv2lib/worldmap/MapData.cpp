@@ -93,23 +93,6 @@ uint8_t MapData::GetUnderlayOfLevel(int32_t level, int32_t pos) const
     return m_underlay[uint64_t(level) * TILE_COUNT + uint64_t(pos)];
 }
 
-uint8_t MapData::LayerByte(const vmk::vector<uint8_t>& layer, int32_t level, int32_t pos) const
-{
-    if (level < 0 || level >= m_layerLevels || !IsPos(pos)) {
-        return 0;
-    }
-    return layer[uint64_t(level) * TILE_COUNT + uint64_t(pos)];
-}
-
-std::span<const MapTileLoc> MapData::GetLocs(int32_t level, int32_t pos) const
-{
-    if (level < 0 || level >= m_layerLevels || !IsPos(pos)) {
-        return {};
-    }
-    const LocSlot& slot = m_locSlots[uint64_t(level) * TILE_COUNT + uint64_t(pos)];
-    return std::span<const MapTileLoc>(m_locs.data() + slot.start, slot.count);
-}
-
 namespace {
 
 // The layers one area entry fills, as raw pointers: stores through them

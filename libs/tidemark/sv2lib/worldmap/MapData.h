@@ -159,4 +159,22 @@ protected:
     int32_t m_maximumLevel = -1;
 };
 
+// Inline: painting asks for every tile of every level several times.
+inline uint8_t MapData::LayerByte(const vmk::vector<uint8_t>& layer, int32_t level, int32_t pos) const
+{
+    if (level < 0 || level >= m_layerLevels || !IsPos(pos)) {
+        return 0;
+    }
+    return layer[uint64_t(level) * TILE_COUNT + uint64_t(pos)];
+}
+
+inline std::span<const MapTileLoc> MapData::GetLocs(int32_t level, int32_t pos) const
+{
+    if (level < 0 || level >= m_layerLevels || !IsPos(pos)) {
+        return {};
+    }
+    const LocSlot& slot = m_locSlots[uint64_t(level) * TILE_COUNT + uint64_t(pos)];
+    return std::span<const MapTileLoc>(m_locs.data() + slot.start, slot.count);
+}
+
 } // namespace zun::tidemark

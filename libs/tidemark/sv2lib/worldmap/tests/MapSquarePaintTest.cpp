@@ -1,4 +1,9 @@
+#include "libs/tidemark/quorl3/graphics/Pix2D.h"
+#include "libs/tidemark/sv2lib/worldmap/MapElement.h"
+#include "libs/tidemark/sv2lib/worldmap/RenderedMapArea.h"
 #include "libs/tidemark/sv2lib/worldmap/tests/WorldMapPaintTestSupport.h"
+
+#include <memory>
 
 namespace {
 
@@ -210,6 +215,123 @@ TEST_F(WorldMapPaintTest, NothingIsPaintedUntilTheGroundImageArrives)
     // Cached: the tile data are not read again.
     square.Render(1, masks, m_scenes, *m_pMapData, *m_pGround, m_cache);
     EXPECT_FALSE(square.GetSquareData()->IsLoaded());
+}
+
+// An area of one square, (3, 4), of ground with a green tile (0, 0), drawn
+// into a 500 x 500 target: over 124 tiles the square is painted at scale 4
+// and copied whole; over 334 tiles (1.497 pixels a tile) it is painted at
+// scale 2 and drawn scaled down to 95 x 95.
+// An area "surface" of one square, (3, 4), whose tiles are `tiles`.
+class WorldMapAreaPaintTest : public WorldMapPaintTest {
+protected:
+    void LoadArea(const std::vector<Bytes>& tiles)
+    {
+        m_mapData.AddFile(0, 0, SquareAreaEntry(3, 4, tiles));
+        ArchiveBuilder& world = m_world;
+        world.Group(0).name = "details";
+        world.Group(1).name = "compositemap";
+        AreaRecordFields fields;
+        fields.name = "surface";
+        fields.backgroundColour = int32_t(BACKGROUND & 0xffffff);
+        fields.subareas = {SquareRangeSubareaRecord(0, 2, 50, 51, 50, 51, 3, 4, 3, 4)};
+        world.AddFile(0, 5, AreaRecord(fields), "surface");
+        SquareEntryFields square;
+        square.levelCount = 2;
+        square.sourceSquareX = 50;
+        square.sourceSquareZ = 51;
+        square.mapSquareX = 3;
+        square.mapSquareZ = 4;
+        world.AddFile(1, 0, CompositeMap({SquareEntry(square)}, {}, {}), "surface");
+        const vmk::shared_ptr<Xr4> pWorld = OpenArchive(19, world);
+        Open();
+        for (int i = 0; i < 4; ++i) {
+            pWorld->RequestGroup(0);
+            pWorld->RequestGroup(1);
+            m_archive.Loader().Update();
+        }
+        m_pArea = std::make_unique<RenderedMapArea>(m_pFonts, nullptr, m_pMapData.get(), m_pGround.get());
+        m_pArea->SetImageCache(&m_cache);
+        m_pArea->Load(*pWorld, "surface", true);
+        ASSERT_TRUE(m_pArea->IsLoaded());
+    }
+
+    ArchiveBuilder m_world;
+    std::unique_ptr<RenderedMapArea> m_pArea;
+};
+
+TEST_F(WorldMapAreaPaintTest, TheAreaDrawsItsPaintedSquaresAtTheSnappedScale)
+{
+    std::vector<Bytes> tiles(4096, SimpleTile(1));
+    tiles[0] = SimpleTile(1, 1);
+    LoadArea(tiles);
+    ASSERT_FALSE(HasFatalFailure());
+    RenderedMapArea& area = *m_pArea;
+
+    struct Case {
+        int32_t left, right, scale, size;
+    };
+    for (const Case& c : {Case{-20, 104, 4, 256}, Case{-135, 199, 2, 95}}) {
+        SCOPED_TRACE(c.right - c.left);
+        auto pTarget = vmk::make_shared<Sprite32>(500, 500);
+        Pix2D pix;
+        pix.SetBuffer(pTarget->GetSharedPixels(), 500, 500);
+        const int32_t key = MapSquareImageCache::Key(c.scale, 3, 4);
+        for (int i = 0; i < 6 && !m_cache.Contains(key); ++i) {
+            area.Draw(c.left, c.left, c.right, c.right, 0, 0, 500, 500, pix);
+            m_archive.Loader().Update();
+        }
+        ASSERT_TRUE(m_cache.Contains(key));
+        area.Draw(c.left, c.left, c.right, c.right, 0, 0, 500, 500, pix);
+        const int32_t ground = CountIn(*pTarget, 0, 0, 500, GROUND);
+        const int32_t green = CountIn(*pTarget, 0, 0, 500, GREEN);
+        EXPECT_EQ(ground + green, c.size * c.size) << "the square alone, at its drawn size";
+        // The green tile is the square's bottom-left corner.
+        const int32_t x = -c.left * c.size / 64;
+        const int32_t y = 500 - (64 - c.left) * c.size / 64;
+        EXPECT_EQ(PixelAt(*pTarget, x, y + c.size - 1), GREEN);
+        EXPECT_EQ(PixelAt(*pTarget, x + c.size - 1, y), GROUND);
+        EXPECT_EQ(PixelAt(*pTarget, x - 1, y), 0u);
+        if (c.scale == 4) {
+            EXPECT_EQ(green, 16);
+        }
+    }
+}
+
+// A location whose variants are the shop (element 0) and a location without
+// an element: once the player's variable selects the second, a refresh
+// leaves its element with id -1, which the index leaves out.
+TEST_F(WorldMapAreaPaintTest, AnElementWithoutAnIdIsNeverIndexed)
+{
+    constexpr int32_t VARIABLE_SHOP = 40;
+    constexpr int32_t PLAIN = 41;
+    AddLoc(PLAIN, 0, std::nullopt);
+    LocFields variable;
+    variable.variants = VariantFields{0xFFFF, 5, std::nullopt, {uint16_t(SHOP), uint16_t(PLAIN)}};
+    m_archive.Add(ConfigGroups::LOC, VARIABLE_SHOP, ConfigRecord(variable));
+    VarpValueArray values{};
+    SetVarpValues(&values);
+    LoadArea(Tiles({{5 * 64 + 6, LocTile(VARIABLE_SHOP, 10, 0)}}));
+    ASSERT_FALSE(HasFatalFailure());
+    auto pTarget = vmk::make_shared<Sprite32>(256, 256);
+    Pix2D pix;
+    pix.SetBuffer(pTarget->GetSharedPixels(), 256, 256);
+    for (int i = 0; i < 6 && !m_cache.Contains(MapSquareImageCache::Key(4, 3, 4)); ++i) {
+        m_pArea->Draw(0, 0, 64, 64, 0, 0, 256, 256, pix);
+        m_archive.Loader().Update();
+    }
+    const RenderedMapSquare& square = *m_pArea->GetSquare(0, 0);
+    ASSERT_EQ(square.GetLocElements().size(), 1u);
+    const MapElement& element = *square.GetLocElements().begin()->second;
+    EXPECT_EQ(element.GetElementId(), 0);
+    ASSERT_EQ(m_pArea->GetElementIndex().size(), 1u);
+
+    values[5] = 1;
+    const vmk::unordered_set<int32_t> none;
+    m_pArea->DrawElements(0, 0, 64, 64, 0, 0, 256, 256, none, none, 0, 50, true, pix);
+    EXPECT_EQ(element.GetElementId(), -1);
+    EXPECT_TRUE(m_pArea->GetElementIndex().empty());
+    EXPECT_TRUE(m_pArea->ElementsAt(0, 0, 64, 64, 0, 0, 256, 256, 6 * 4 + 2, 256 - 6 * 4 - 2).empty());
+    SetVarpValues(nullptr);
 }
 
 } // namespace
