@@ -2,13 +2,12 @@
 // process: the client application (render side on this thread, the real
 // client on its logic thread, offscreen GL) against the world's one port
 // (content and game, tests/support/world). Taps and keys go in where the
-// platform puts them (the application's input hub, in window pixels); the
-// frames are read back from the drawable and compared with reference
-// pictures under tests/fixtures/localworld (what each shows is in the
-// README.md beside them). Every wait is on the client's or the world's
-// state, never on time. (A walk and the logout button are not here yet:
-// in the game state a tap on the world view or on the button sends
-// nothing so far.)
+// platform puts them (the application's input hub, in window pixels: taps
+// on the title, the mouse in game, as this platform's pointer layout
+// takes it); the frames are read back from the drawable and compared
+// with reference pictures under tests/fixtures/localworld (what each
+// shows is in the README.md beside them). Every wait is on the client's
+// or the world's state, never on time.
 
 #include "libs/clientapp/ClientApp.h"
 #include "libs/clientapp/LogicThreadLoop.h"
@@ -147,6 +146,19 @@ protected:
         input.OnTouchUp(0, float(x), float(y));
         Frames(6);
     }
+    // A left click where a pointer platform puts it: the pointer moves
+    // there, then the button goes down and up, each seen over a few game
+    // ticks.
+    void Click(int32_t x, int32_t y)
+    {
+        InputBase& input = m_pApp->GetInputHub();
+        input.mouseMove.Raise(float(x), float(y));
+        Frames(6);
+        input.lMouseDown.Raise(float(x), float(y));
+        Frames(6);
+        input.lMouseUp.Raise(float(x), float(y));
+        Frames(6);
+    }
     void Type(std::string_view text)
     {
         for (char c : text) {
@@ -242,6 +254,41 @@ TEST_F(LocalWorldPlayTest, TheTitleThenALoginThroughItThenTheWorldAroundTheSpawn
     EXPECT_EQ(pLocal->m_routeZ[0] + baseZ, TestWorld::SPAWN_Z);
     Frames(10);
     EXPECT_TRUE(golden::MatchesGolden("localworld/world", ReadFrame(), TOLERANCE, WORLD_MOVING_PIXELS));
+
+
+    // A click on the world walks there: the world gets the walk (95), moves
+    // the player along its own route and the client follows to the end.
+    Click(300, 120);
+    ASSERT_TRUE(FramesUntil([this] { return !m_pGame->GetEvents().m_walks.empty(); }, std::chrono::seconds(10)))
+        << "no walk sent";
+    const auto [targetX, targetZ] = m_pGame->GetEvents().m_walks.front();
+    EXPECT_NE(std::make_pair(targetX, targetZ), std::make_pair(TestWorld::SPAWN_X, TestWorld::SPAWN_Z));
+    const auto route = WorldGame::FindRoute(TestWorld::SPAWN_X, TestWorld::SPAWN_Z, targetX, targetZ);
+    ASSERT_FALSE(route.empty()) << "walk to " << targetX << ", " << targetZ;
+    const auto [endX, endZ] = route.back();
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            const auto events = m_pGame->GetEvents();
+            return events.m_playerX == endX && events.m_playerZ == endZ && pLocal->m_routeLength == 0 &&
+                   pLocal->m_routeX[0] + baseX == endX && pLocal->m_routeZ[0] + baseZ == endZ &&
+                   pLocal->m_fineX / ClientEntity::FINE_PER_TILE == pLocal->m_routeX[0] &&
+                   pLocal->m_fineZ / ClientEntity::FINE_PER_TILE == pLocal->m_routeZ[0];
+        },
+        std::chrono::seconds(30)))
+        << "the world has the player at " << m_pGame->GetEvents().m_playerX << ", " << m_pGame->GetEvents().m_playerZ
+        << "; the route ends at " << endX << ", " << endZ;
+    EXPECT_EQ(m_pGame->GetEvents().m_walks.size(), 1u);
+    Frames(10);
+    EXPECT_TRUE(golden::MatchesGolden("localworld/walked", ReadFrame(), TOLERANCE, WORLD_MOVING_PIXELS));
+
+    // The logout button, clicked as a user would: the world ends the
+    // session and the client goes back to the title.
+    Click(660, 484);
+    ASSERT_TRUE(FramesUntil([this] { return m_pGame->GetEvents().m_logouts > 0; }, std::chrono::seconds(10)))
+        << "no logout sent";
+    ASSERT_TRUE(FramesUntil([this] { return State() == Client::CLIENT_STATE_TITLE; }, std::chrono::seconds(30)))
+        << "state " << State();
+    EXPECT_EQ(m_pGame->GetEvents().m_logouts, 1);
 }
 
 TEST_F(LocalWorldPlayTest, TheWorldStoppingInGameLeadsBackToTheTitle)

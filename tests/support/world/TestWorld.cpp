@@ -256,21 +256,19 @@ void TestWorld::AddModels()
 void TestWorld::AddInterfaces()
 {
     ArchiveBuilder& interfaces = m_archives[INTERFACE_ARCHIVE_ID];
-    // The root: a layer over the canvas showing the world (content type
-    // 1337), the chat box along the bottom, the tab area on the right and
-    // a logout button (content type 205) above it.
-    IfNewerFields root;
-    root.type = 0;
-    root.width = 765;
-    root.height = 503;
-    interfaces.AddFile(ROOT_INTERFACE, 0, WriteIfNewer(root));
+    // The root, every component at its top level: the world (content
+    // type 1337) first, the chat box along the bottom, the side panel, a
+    // logout button (content type 205) and the tab area on the right. A
+    // pressed newer-format layer takes the press with the menu's entries
+    // as they stand at that point of the walk, so no layer may lie over
+    // the world or be walked before it: its "Walk here" would come too
+    // late.
     IfNewerFields world;
     world.type = 0;
     world.contentType = 1337;
     world.width = 512;
     world.height = 334;
-    world.parent = 0;
-    interfaces.AddFile(ROOT_INTERFACE, 1, WriteIfNewer(world));
+    interfaces.AddFile(ROOT_INTERFACE, 0, WriteIfNewer(world));
     IfNewerFields chat;
     chat.type = 3;
     chat.y = 338;
@@ -278,8 +276,15 @@ void TestWorld::AddInterfaces()
     chat.height = 165;
     chat.colour = 0x3A3226;
     chat.filled = 1;
-    chat.parent = 0;
-    interfaces.AddFile(ROOT_INTERFACE, 2, WriteIfNewer(chat));
+    interfaces.AddFile(ROOT_INTERFACE, 1, WriteIfNewer(chat));
+    IfNewerFields panel;
+    panel.type = 3;
+    panel.x = 516;
+    panel.width = 249;
+    panel.height = 503;
+    panel.colour = 0x2E2A22;
+    panel.filled = 1;
+    interfaces.AddFile(ROOT_INTERFACE, 2, WriteIfNewer(panel));
     IfOlderFields logout;
     logout.type = 3;
     logout.buttonType = 1;
@@ -291,7 +296,6 @@ void TestWorld::AddInterfaces()
     logout.filled = 1;
     logout.colour = 0x6A2020;
     logout.buttonText = "Logout";
-    logout.parent = 0;
     interfaces.AddFile(ROOT_INTERFACE, ROOT_LOGOUT_COMPONENT, WriteIfOlder(logout));
     IfNewerFields tabs;
     tabs.type = 0;
@@ -299,7 +303,6 @@ void TestWorld::AddInterfaces()
     tabs.y = 205;
     tabs.width = 190;
     tabs.height = 261;
-    tabs.parent = 0;
     interfaces.AddFile(ROOT_INTERFACE, ROOT_TAB_COMPONENT, WriteIfNewer(tabs));
 
     // The inventory tab: a 4 x 7 grid of slots.
