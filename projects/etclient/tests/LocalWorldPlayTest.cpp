@@ -15,6 +15,7 @@
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/thread/ThreadPool.h"
 #include "libs/tidemark/etrendercore/KVRRenderer.h"
+#include "libs/tidemark/sv2lib/util/IfType.h"
 #include "libs/vmk/AutoSingleton.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ClientGlobals.h"
@@ -252,6 +253,15 @@ TEST_F(LocalWorldPlayTest, TheTitleThenALoginThroughItThenTheWorldAroundTheSpawn
     ASSERT_NE(pLocal, nullptr);
     EXPECT_EQ(pLocal->m_routeX[0] + baseX, TestWorld::SPAWN_X);
     EXPECT_EQ(pLocal->m_routeZ[0] + baseZ, TestWorld::SPAWN_Z);
+    // The chat box shows the world's game messages, the newest at the
+    // bottom: its script fills the lines from the chat history.
+    const auto chatLine = [](int32_t line) {
+        const tidemark::IfType::Ptr pLine =
+            tidemark::IfType::Get(TestWorld::ROOT_INTERFACE << 16 | (TestWorld::CHAT_LINE_FIRST_COMPONENT + line));
+        return pLine != nullptr ? std::string(pLine->m_text) : std::string();
+    };
+    EXPECT_TRUE(FramesUntil([&] { return chatLine(1) == WorldGame::WELCOME_MESSAGE; }, std::chrono::seconds(10)))
+        << "chat lines '" << chatLine(0) << "', '" << chatLine(1) << "'";
     Frames(10);
     EXPECT_TRUE(golden::MatchesGolden("localworld/world", ReadFrame(), TOLERANCE, WORLD_MOVING_PIXELS));
 

@@ -12,6 +12,7 @@
 #include "tests/support/content/TestBitmapFont.h"
 #include "tests/support/content/TextureWriter.h"
 #include "tests/support/contentserver/ContentServer.h"
+#include "tests/support/script/ScriptAssembler.h"
 
 #include <cstdlib>
 
@@ -276,7 +277,8 @@ void TestWorld::AddInterfaces()
     chat.height = 165;
     chat.colour = 0x3A3226;
     chat.filled = 1;
-    interfaces.AddFile(ROOT_INTERFACE, 1, WriteIfNewer(chat));
+    chat.hooks[0] = {CHAT_LOAD_SCRIPT};
+    interfaces.AddFile(ROOT_INTERFACE, ROOT_CHAT_COMPONENT, WriteIfNewer(chat));
     IfNewerFields panel;
     panel.type = 3;
     panel.x = 516;
@@ -304,6 +306,43 @@ void TestWorld::AddInterfaces()
     tabs.width = 190;
     tabs.height = 261;
     interfaces.AddFile(ROOT_INTERFACE, ROOT_TAB_COMPONENT, WriteIfNewer(tabs));
+
+    for (int32_t line = 0; line < CHAT_LINES; ++line) {
+        IfNewerFields text;
+        text.type = 4;
+        text.x = 8;
+        text.y = int16_t(338 + 165 - 8 - 14 * (line + 1));
+        text.width = 496;
+        text.height = 14;
+        text.font = uint16_t(FIRST_FONT_GROUP);
+        text.colour = 0xE8E0C8;
+        text.yAlignment = 1;
+        interfaces.AddFile(ROOT_INTERFACE, CHAT_LINE_FIRST_COMPONENT + line, WriteIfNewer(text));
+    }
+
+    // The chat box's scripts: its load hook sets its chat hook, which
+    // puts the newest game messages (type 0) into the lines.
+    ArchiveBuilder& scripts = m_archives[testscript::ScriptArchive::ARCHIVE];
+    scripts.AddFile(CHAT_LOAD_SCRIPT, 0,
+                    testscript::AssembleBytes(".name chat_load\n"
+                                              "push_int " + std::to_string(CHAT_LINES_SCRIPT) + "\n"
+                                              "push_string \"\"\n"
+                                              "push_int " + std::to_string(ROOT_INTERFACE << 16 | ROOT_CHAT_COMPONENT) +
+                                              "\n"
+                                              "2418\n" // the chat box's chat hook
+                                              "return\n"));
+    std::string lines = ".name chat_lines\n.locals 0 1\n";
+    for (int32_t line = 0; line < CHAT_LINES; ++line) {
+        // The message at (type 0, line): id, cycle, sender, channel,
+        // text, listed; only the text is kept.
+        lines += "push_int 0\npush_int " + std::to_string(line) + "\n5003\n";
+        lines += "pop_int_discard\npop_string_local 0\npop_string_discard\npop_string_discard\n";
+        lines += "pop_int_discard\npop_int_discard\n";
+        lines += "push_string_local 0\npush_int " +
+                 std::to_string(ROOT_INTERFACE << 16 | (CHAT_LINE_FIRST_COMPONENT + line)) + "\n2112\n";
+    }
+    lines += "return\n";
+    scripts.AddFile(CHAT_LINES_SCRIPT, 0, testscript::AssembleBytes(lines));
 
     // The inventory tab: a 4 x 7 grid of slots.
     IfOlderFields inventory;
