@@ -41,6 +41,9 @@ constexpr uint32_t HEIGHT = LocalWorldClient::HEIGHT;
 constexpr uint8_t TOLERANCE = 8;
 constexpr uint32_t TITLE_MOVING_PIXELS = 2 * 100 * 130;
 constexpr uint32_t WORLD_MOVING_PIXELS = 6000;
+// After the walk an NPC wanders right in front of the camera: its box alone
+// covers about 6,000 pixels, and it turns and steps on the world's clock.
+constexpr uint32_t WALKED_MOVING_PIXELS = 16000;
 
 class LocalWorldPlayTest : public testing::Test {
 protected:
@@ -117,7 +120,7 @@ TEST_F(LocalWorldPlayTest, TheTitleThenALoginThroughItThenTheWorldAroundTheSpawn
         << "; the route ends at " << endX << ", " << endZ;
     EXPECT_EQ(Game().GetEvents().m_walks.size(), 1u);
     Frames(10);
-    EXPECT_TRUE(golden::MatchesGolden("localworld/walked", ReadFrame(), TOLERANCE, WORLD_MOVING_PIXELS));
+    EXPECT_TRUE(golden::MatchesGolden("localworld/walked", ReadFrame(), TOLERANCE, WALKED_MOVING_PIXELS));
 
     // The logout button, clicked as a user would: the world ends the
     // session and the client goes back to the title.
