@@ -12,6 +12,7 @@
 #include "tests/support/content/TestBitmapFont.h"
 #include "tests/support/content/TextureWriter.h"
 #include "tests/support/contentserver/ContentServer.h"
+#include "tests/support/script/ScriptAssembler.h"
 
 #include <cstdlib>
 
@@ -256,21 +257,19 @@ void TestWorld::AddModels()
 void TestWorld::AddInterfaces()
 {
     ArchiveBuilder& interfaces = m_archives[INTERFACE_ARCHIVE_ID];
-    // The root: a layer over the canvas showing the world (content type
-    // 1337), the chat box along the bottom, the tab area on the right and
-    // a logout button (content type 205) above it.
-    IfNewerFields root;
-    root.type = 0;
-    root.width = 765;
-    root.height = 503;
-    interfaces.AddFile(ROOT_INTERFACE, 0, WriteIfNewer(root));
+    // The root, every component at its top level: the world (content
+    // type 1337) first, the chat box along the bottom, the side panel, a
+    // logout button (content type 205) and the tab area on the right. A
+    // pressed newer-format layer takes the press with the menu's entries
+    // as they stand at that point of the walk, so no layer may lie over
+    // the world or be walked before it: its "Walk here" would come too
+    // late.
     IfNewerFields world;
     world.type = 0;
     world.contentType = 1337;
     world.width = 512;
     world.height = 334;
-    world.parent = 0;
-    interfaces.AddFile(ROOT_INTERFACE, 1, WriteIfNewer(world));
+    interfaces.AddFile(ROOT_INTERFACE, 0, WriteIfNewer(world));
     IfNewerFields chat;
     chat.type = 3;
     chat.y = 338;
@@ -278,8 +277,16 @@ void TestWorld::AddInterfaces()
     chat.height = 165;
     chat.colour = 0x3A3226;
     chat.filled = 1;
-    chat.parent = 0;
-    interfaces.AddFile(ROOT_INTERFACE, 2, WriteIfNewer(chat));
+    chat.hooks[0] = {CHAT_LOAD_SCRIPT};
+    interfaces.AddFile(ROOT_INTERFACE, ROOT_CHAT_COMPONENT, WriteIfNewer(chat));
+    IfNewerFields panel;
+    panel.type = 3;
+    panel.x = 516;
+    panel.width = 249;
+    panel.height = 503;
+    panel.colour = 0x2E2A22;
+    panel.filled = 1;
+    interfaces.AddFile(ROOT_INTERFACE, 2, WriteIfNewer(panel));
     IfOlderFields logout;
     logout.type = 3;
     logout.buttonType = 1;
@@ -291,7 +298,6 @@ void TestWorld::AddInterfaces()
     logout.filled = 1;
     logout.colour = 0x6A2020;
     logout.buttonText = "Logout";
-    logout.parent = 0;
     interfaces.AddFile(ROOT_INTERFACE, ROOT_LOGOUT_COMPONENT, WriteIfOlder(logout));
     IfNewerFields tabs;
     tabs.type = 0;
@@ -299,8 +305,44 @@ void TestWorld::AddInterfaces()
     tabs.y = 205;
     tabs.width = 190;
     tabs.height = 261;
-    tabs.parent = 0;
     interfaces.AddFile(ROOT_INTERFACE, ROOT_TAB_COMPONENT, WriteIfNewer(tabs));
+
+    for (int32_t line = 0; line < CHAT_LINES; ++line) {
+        IfNewerFields text;
+        text.type = 4;
+        text.x = 8;
+        text.y = int16_t(338 + 165 - 8 - 14 * (line + 1));
+        text.width = 496;
+        text.height = 14;
+        text.font = uint16_t(FIRST_FONT_GROUP);
+        text.colour = 0xE8E0C8;
+        text.yAlignment = 1;
+        interfaces.AddFile(ROOT_INTERFACE, CHAT_LINE_FIRST_COMPONENT + line, WriteIfNewer(text));
+    }
+
+    // The chat box's scripts: its load hook sets its chat hook, which
+    // puts the newest game messages (type 0) into the lines.
+    ArchiveBuilder& scripts = m_archives[testscript::ScriptArchive::ARCHIVE];
+    scripts.AddFile(CHAT_LOAD_SCRIPT, 0,
+                    testscript::AssembleBytes(".name chat_load\n"
+                                              "push_int " + std::to_string(CHAT_LINES_SCRIPT) + "\n"
+                                              "push_string \"\"\n"
+                                              "push_int " + std::to_string(ROOT_INTERFACE << 16 | ROOT_CHAT_COMPONENT) +
+                                              "\n"
+                                              "2418\n" // the chat box's chat hook
+                                              "return\n"));
+    std::string lines = ".name chat_lines\n.locals 0 1\n";
+    for (int32_t line = 0; line < CHAT_LINES; ++line) {
+        // The message at (type 0, line): id, cycle, sender, channel,
+        // text, listed; only the text is kept.
+        lines += "push_int 0\npush_int " + std::to_string(line) + "\n5003\n";
+        lines += "pop_int_discard\npop_string_local 0\npop_string_discard\npop_string_discard\n";
+        lines += "pop_int_discard\npop_int_discard\n";
+        lines += "push_string_local 0\npush_int " +
+                 std::to_string(ROOT_INTERFACE << 16 | (CHAT_LINE_FIRST_COMPONENT + line)) + "\n2112\n";
+    }
+    lines += "return\n";
+    scripts.AddFile(CHAT_LINES_SCRIPT, 0, testscript::AssembleBytes(lines));
 
     // The inventory tab: a 4 x 7 grid of slots.
     IfOlderFields inventory;

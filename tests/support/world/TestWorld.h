@@ -27,6 +27,8 @@
 //               tree, fence and bridge-rail locations, the NPCs, objects
 //               and player variables the local world uses;
 //   archive 3   the root interface and its inventory tab;
+//   archive 12  the client scripts that show the chat history in the
+//               chat box;
 //   the others  one small group each, so that every archive has an index
 //               and something to fetch.
 //
@@ -102,6 +104,14 @@ public:
     static constexpr int32_t INVENTORY_INTERFACE = 2;
     static constexpr int32_t ROOT_LOGOUT_COMPONENT = 3;
     static constexpr int32_t ROOT_TAB_COMPONENT = 4;
+    // The chat box's text lines, the newest game message in the first (at
+    // the bottom), filled by a client script whenever the chat history
+    // changes: the chat box's load hook sets its chat hook.
+    static constexpr int32_t ROOT_CHAT_COMPONENT = 1;
+    static constexpr int32_t CHAT_LINE_FIRST_COMPONENT = 5;
+    static constexpr int32_t CHAT_LINES = 4;
+    static constexpr int32_t CHAT_LOAD_SCRIPT = 1;
+    static constexpr int32_t CHAT_LINES_SCRIPT = 2;
     static constexpr int32_t INVENTORY_COMPONENT = 0;
     static constexpr int32_t INVENTORY_ID = 93;
     // What the map holds at an absolute tile (as AddMap places it).
