@@ -90,8 +90,14 @@ public:
     {
         NotePileTile(Tile{level, x, z});
     }
-    void RebaseTileEntries(Client&, int32_t dx, int32_t dz) override
+    // Each rebuild reloads the highlights of its new area, after the client
+    // moved its piles with the base.
+    void ReloadHighlights(int32_t baseX, int32_t baseZ, int32_t, int32_t) override
     {
+        const int32_t dx = baseX - m_baseX;
+        const int32_t dz = baseZ - m_baseZ;
+        m_baseX = baseX;
+        m_baseZ = baseZ;
         std::vector<Tile> tiles = m_pileTiles;
         ForgetPileTiles();
         for (Tile tile : tiles) {
@@ -174,6 +180,9 @@ private:
     }
 
     std::unordered_map<uint32_t, LocSlot> m_changed;
+    // The client's base before the next rebuild (a new client's is 0, 0).
+    int32_t m_baseX = 0;
+    int32_t m_baseZ = 0;
     std::vector<Tile> m_pileTiles;
     std::vector<bool> m_pileTileSeen = std::vector<bool>(size_t(Client::LEVEL_COUNT) * 104 * 104);
 };

@@ -1334,6 +1334,10 @@ public:
     // build; with `skipIfUnchanged`, a centre equal to the last one does
     // nothing.
     void StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchanged);
+    // The build area's origin moved by (dx, dz) tiles: what is anchored to
+    // its tiles (spot animations on tiles, the map flag, the minimenu's tile
+    // entries, the camera and its focus) moves by (-dx, -dz).
+    void RebaseTileEntries(int32_t dx, int32_t dz);
     // Rebuilds the World's ground-object stack of a build-area tile on the
     // current level and runs the stack trigger. Tiles are 0-103.
     void UpdateGroundObjStack(int32_t x, int32_t z);

@@ -12,6 +12,7 @@
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
 #include "libs/tidemark/quorl3/statics/SceneScratch.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/quorl3/xr4/Xr4Loader.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/text/ClientText.h"
 #include "projects/etclient/Client.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace zun {
 
@@ -53,6 +55,33 @@ bool FetchMapFile(tidemark::Xr4* pMap, int32_t& group, vmk::shared_ptr<CheckedPa
         return false;
     }
     return true;
+}
+
+// The squares around a normal region are fetched for the next region the
+// player may walk into; once this region is built they must not delay files
+// the client waits for, so their waiting requests become prefetches. The
+// region's own squares (the core) are left alone.
+void DemoteRegionBorderSquares(tidemark::Xr4& map, int32_t centreZoneX, int32_t centreZoneZ)
+{
+    const int32_t coreFirstX = (centreZoneX - 6) / 8;
+    const int32_t coreLastX = (centreZoneX + 6) / 8;
+    const int32_t coreFirstZ = (centreZoneZ - 6) / 8;
+    const int32_t coreLastZ = (centreZoneZ + 6) / 8;
+    for (int32_t x = coreFirstX - 1; x <= coreLastX + 1; ++x) {
+        for (int32_t z = coreFirstZ - 1; z <= coreLastZ + 1; ++z) {
+            if (x >= coreFirstX && x <= coreLastX && z >= coreFirstZ && z <= coreLastZ) {
+                continue;
+            }
+            for (const char prefix : {'m', 'l'}) {
+                char name[32];
+                const int length = std::snprintf(name, sizeof(name), "%c%d_%d", prefix, x, z);
+                const int32_t group = map.GetGroupId(std::string_view(name, static_cast<size_t>(length)));
+                if (group != -1) {
+                    tidemark::Xr4Loader::DemoteGroup(map, group);
+                }
+            }
+        }
+    }
 }
 
 // The packets are shared between the readiness check and the build: each
@@ -266,8 +295,9 @@ void Client::BuildMap()
         message.p.PutInt32(static_cast<int32_t>(MAP_BUILT_CHECK_VALUE));
         m_pServerConnection->Send(message);
     }
-    // The archive's demotion of the ring of squares around the region is
-    // not offered by the loader: the prefetches simply complete.
+    if (!IsMapBuildRegionMode() && pMap != nullptr) {
+        DemoteRegionBorderSquares(*pMap, m_mapBaseX / 8 + 6, m_mapBaseZ / 8 + 6);
+    }
 
     if (m_state != CLIENT_STATE_GAME) {
         ResetMapBuildProgress();

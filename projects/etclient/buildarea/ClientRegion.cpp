@@ -259,10 +259,7 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
     m_locChanges.Shift(dx, dz);
     // Tile and location overlays belong to the old area.
     m_pEntityOverlays->Clear();
-    scene.RebaseTileEntries(*this, dx, dz);
-    if (m_pMinimenu != nullptr) {
-        m_pMinimenu->RebaseTileEntries(dx, dz);
-    }
+    RebaseTileEntries(dx, dz);
     ResetCollisionMaps();
     // The new area loads its locations' base models afresh.
     tidemark::LocType::ClearRawModelCache();
@@ -270,6 +267,22 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
     // What changed is saved before the tables follow the new area.
     m_pHighlights->SaveAll();
     m_pHighlights->SetBuildArea(m_mapBaseX, m_mapBaseZ, BUILD_AREA_SIZE, BUILD_AREA_SIZE);
+}
+
+void Client::RebaseTileEntries(int32_t dx, int32_t dz)
+{
+    m_entities.RebaseTileEntries(dx, dz);
+    if (m_pMinimenu != nullptr) {
+        m_pMinimenu->RebaseTileEntries(dx, dz);
+    }
+    // The camera stays over the same ground.
+    m_cameraX -= dx * 128;
+    m_cameraZ -= dz * 128;
+    m_camera.m_focusX -= dx * 128;
+    m_camera.m_focusZ -= dz * 128;
+    // The tile under the pointer belonged to the old area; the next draw
+    // finds it again.
+    m_hoveredTileLevel = -1;
 }
 
 CollisionMap* Client::GetCollisionMap(int32_t level)

@@ -48,17 +48,6 @@ public:
     // A region is being rebuilt: the open top-level interface, when loaded,
     // runs its component hooks of event kind 26.
     virtual void RunRegionRebuiltHooks(Client& client) { (void)client; }
-    // The build area's base moved by (dx, dz) tiles: what is anchored to its
-    // tiles moves by (-dx, -dz): the tile-anchored entries (dropping those
-    // that leave 0-103), the destination marker, the camera and the focus
-    // (the client rebases its minimenu itself); the selection marker and the
-    // pending entries are dropped.
-    virtual void RebaseTileEntries(Client& client, int32_t dx, int32_t dz)
-    {
-        (void)client;
-        (void)dx;
-        (void)dz;
-    }
     // Saves every highlight file (a world switch, before the client leaves
     // the world).
     virtual void SaveHighlights() {}

@@ -1205,8 +1205,12 @@ void Client::DrawModelComponent(IfType& component, int32_t x, int32_t y)
         model->CalculateBounds();
         const int32_t* pSin = tidemark::Trig::GetSinTable();
         const int32_t* pCos = tidemark::Trig::GetCosTable();
+        // The y angle turns the model about its own axis, as the other path
+        // does; as the scene's camera yaw it would swing the model's
+        // position sideways, out of the component. The camera only pitches
+        // by the x angle, which brings the (s, c) position straight ahead.
         m_pToolkit->GetSceneDrawer().GetModelDrawer().DrawModelInScene(
-            *model, 0, pSin[xAngle], pCos[xAngle], pSin[yAngle], pCos[yAngle], offsetX, drawY, drawZ,
+            *model, yAngle, pSin[xAngle], pCos[xAngle], 0, pCos[0], offsetX, drawY, drawZ,
             tidemark::TypeCode::Make(0, 0, 0, 0, true, -1), 0, 0, false);
         renderer.SetBlending(blending);
         renderer.SetZoom(zoom);

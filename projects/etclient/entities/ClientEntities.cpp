@@ -5,11 +5,13 @@
 #include "projects/etclient/entities/ClientEntities.h"
 
 #include "libs/vmk/Assert.h"
+#include "projects/etclient/ClientConstants.h"
 #include "projects/etclient/entities/EntitiesHost.h"
 #include "projects/etclient/entities/Projectile.h"
 #include "projects/etclient/entities/SpotAnimEntity.h"
 
 #include <utility>
+#include <vector>
 
 namespace zun {
 
@@ -56,6 +58,28 @@ void ClientEntities::MoveEntitiesBy(int32_t dx, int32_t dz)
     for (const vmk::shared_ptr<Player>& pPlayer : m_players) {
         if (pPlayer) {
             pPlayer->MoveBy(dx, dz);
+        }
+    }
+}
+
+void ClientEntities::RebaseTileEntries(int32_t dx, int32_t dz)
+{
+    const int32_t fineDx = dx * 128;
+    const int32_t fineDz = dz * 128;
+    const uint32_t area = uint32_t(ClientConstants::BUILD_AREA_SIZE);
+    std::erase_if(m_spotAnims, [&](const vmk::shared_ptr<SpotAnimEntity>& pSpotAnim) {
+        SpotAnimEntity& spotAnim = *pSpotAnim;
+        spotAnim.m_x -= fineDx;
+        spotAnim.m_z -= fineDz;
+        return uint32_t(spotAnim.m_x >> 7) >= area || uint32_t(spotAnim.m_z >> 7) >= area;
+    });
+    // (0, 0) is "no flag".
+    if (m_mapFlagX != 0 || m_mapFlagZ != 0) {
+        m_mapFlagX -= dx;
+        m_mapFlagZ -= dz;
+        if (uint32_t(m_mapFlagX) >= area || uint32_t(m_mapFlagZ) >= area) {
+            m_mapFlagX = 0;
+            m_mapFlagZ = 0;
         }
     }
 }

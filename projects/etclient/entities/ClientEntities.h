@@ -174,6 +174,10 @@ public:
     bool IsNpcInfoExtended() const { return m_extendedNpcInfo; }
     // Every entity moves by whole tiles (the build area's origin moved).
     void MoveEntitiesBy(int32_t dx, int32_t dz);
+    // The build area's origin moved by (dx, dz) tiles: the spot animations
+    // on tiles and the map flag move by (-dx, -dz); spot animations that
+    // leave the area go, and so does a flag that leaves it.
+    void RebaseTileEntries(int32_t dx, int32_t dz);
     // The tables empty without removal triggers, the overlay slots given
     // back (nothing else would free them): the players with the local
     // player (a login or a reconnect), the NPCs with their list (a login:

@@ -22,9 +22,10 @@ public:
     // A reconnect completed (the client has cleared its minimenu): the
     // inventories are cleared.
     virtual void OnReconnectCompleted(Client& client) { (void)client; }
-    // Logout: the highlights are saved; the world and the ambient sounds
-    // are reset (the client resets its collision maps and tile overlays and
-    // drops its pending location changes).
+    // Logout, after the connection ended. The client itself saves the
+    // highlights and resets the world, the collision maps, the tile
+    // overlays, the ambient sounds, the minimap icons and the pending
+    // location changes; this tells the parts beyond its core.
     virtual void OnLogout(Client& client) { (void)client; }
 };
 

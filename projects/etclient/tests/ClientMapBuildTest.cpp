@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zun::tidemark::testing_connection {
@@ -233,6 +234,68 @@ TEST_F(ClientMapBuildTest, RegionModeCopiesTheTemplateZonesAndClearsTheEmptyOnes
     EXPECT_EQ(Flags(0, 48 + 3, 48 + 3) & CollisionMap::BLOCKED_FLOOR, 0);
     EXPECT_EQ(Flags(0, 3, 3) & CollisionMap::BLOCKED_FLOOR, 0);
     EXPECT_EQ(SentKinds(7), BUILDING_CALL);
+}
+
+// After a normal build, what was asked for the ring of squares around the
+// region waits behind the prefetches (terrain and locs only); the region's
+// own squares and a region-mode build demote nothing.
+TEST_F(ClientMapBuildTest, ANormalBuildDemotesTheSquaresAroundTheRegion)
+{
+    AddSquare4949();
+    AddGroup(4, "m48_49", {0});
+    AddGroup(5, "l51_51", {0});
+    AddGroup(6, "e48_48", {0});
+    AddGroup(7, "m52_49", {0}); // two squares out
+    AddGroup(8, "l50_49", {0}); // core: never demoted
+    OpenArchive();
+    m_loader.SetImmediate(false);
+    EnterRegion();
+    // The core square's loc file is one this build does not wait for.
+    m_pClient->GetRegionSquares()[2].m_locationsGroup = -1;
+    m_pClient->BuildMap();
+    ASSERT_EQ(m_pClient->m_mapBuildPhase, 1);
+    m_loader.Update();
+    Xr4* pMap = m_pClient->GetArchive(Client::MAP_ARCHIVE);
+    for (int32_t group : {4, 5, 6, 7, 8}) {
+        pMap->RequestGroup(group);
+    }
+
+    m_pClient->BuildMap();
+
+    ASSERT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_GAME);
+    std::vector<std::pair<int32_t, uint32_t>> requests;
+    for (const Xr4Request& request : m_loader.GetRequests()) {
+        requests.emplace_back(request.m_key.m_group, request.m_record.m_priority);
+    }
+    const std::vector<std::pair<int32_t, uint32_t>> expected = {
+        {8, Xr4FetchPriority::URGENT},   {7, Xr4FetchPriority::URGENT},   {6, Xr4FetchPriority::URGENT},
+        {4, Xr4FetchPriority::PREFETCH}, {5, Xr4FetchPriority::PREFETCH},
+    };
+    EXPECT_EQ(requests, expected);
+}
+
+TEST_F(ClientMapBuildTest, ARegionModeBuildDemotesNothing)
+{
+    AddGroup(1, "m50_50", testcontent::TerrainWriter().Bytes());
+    AddGroup(2, "m48_49", {0});
+    OpenArchive();
+    m_loader.SetImmediate(false);
+    ConnectClient();
+    test::PeerRegionTemplates templates;
+    templates.m_zones[0][6][6] = test::PeerZoneTemplate{400, 401, 0, 0};
+    std::vector<uint8_t> payload =
+        test::BuildRebuildRegionInstanced(CENTRE, CENTRE, 255, templates, test::PeerRegionKeys(1));
+    CheckedPacket p(payload.data(), payload.size());
+    m_pClient->RebuildRegion(true, p);
+    m_pClient->BuildMap();
+    m_loader.Update();
+    m_pClient->GetArchive(Client::MAP_ARCHIVE)->RequestGroup(2);
+
+    m_pClient->BuildMap();
+
+    ASSERT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_GAME);
+    ASSERT_EQ(m_loader.GetRequests().Size(), 1u);
+    EXPECT_EQ(m_loader.GetRequests().begin()->m_record.m_priority, Xr4FetchPriority::URGENT);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/entities/SpotAnimEntity.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/state/CollisionMap.h"
 #include "tests/support/content/ArchiveBuilder.h"
@@ -51,7 +52,6 @@ struct SceneLog {
         uint64_t m_typecode = 0;
     };
     int32_t m_hooks = 0;
-    std::vector<std::pair<int32_t, int32_t>> m_rebases;
     std::vector<std::pair<int32_t, int32_t>> m_highlightAreas;
     std::map<Tile, Stack> m_stacks;
     std::vector<Tile> m_removed;
@@ -62,7 +62,6 @@ class RecordingScene final : public zun::SceneService {
 public:
     explicit RecordingScene(SceneLog& log) : m_log(log) {}
     void RunRegionRebuiltHooks(Client&) override { ++m_log.m_hooks; }
-    void RebaseTileEntries(Client&, int32_t dx, int32_t dz) override { m_log.m_rebases.emplace_back(dx, dz); }
     void ReloadHighlights(int32_t baseX, int32_t baseZ, int32_t width, int32_t height) override
     {
         EXPECT_EQ(width, 104);
@@ -440,11 +439,9 @@ TEST_F(ClientRegionTest, RebuildShiftsEntitiesAndGroundObjectsByTheBaseChange)
     // The centre moves one zone east and one zone south: the base moves by
     // (+8, -8).
     m_pClient->SetState(Client::CLIENT_STATE_GAME);
-    m_scene.m_rebases.clear();
     Rebuild(false, BuildRebuildRegion(401, 399, PeerRegionKeys(4)));
     EXPECT_EQ(m_pClient->m_mapBaseX, 3160);
     EXPECT_EQ(m_pClient->m_mapBaseZ, 3144);
-    EXPECT_EQ(m_scene.m_rebases, (std::vector<std::pair<int32_t, int32_t>>{{8, -8}}));
     EXPECT_EQ(m_scene.m_highlightAreas.back(), std::make_pair(3160, 3144));
 
     EXPECT_EQ(pNpc->m_fineX, 42 * 128 + 64);
@@ -472,6 +469,59 @@ TEST_F(ClientRegionTest, RebuildShiftsEntitiesAndGroundObjectsByTheBaseChange)
         }
     }
     EXPECT_EQ(total, 3u);
+}
+
+// What is anchored to the area's tiles moves with its origin: spot
+// animations on tiles (those pushed out go), the map flag (gone when pushed
+// out), the camera and its focus; the tile under the pointer is forgotten.
+TEST_F(ClientRegionTest, RebuildMovesTheTileAnchoredStateByTheBaseChange)
+{
+    Rebuild(false, BuildRebuildRegion(400, 400, PeerRegionKeys(4)));
+    zun::ClientEntities& entities = m_pClient->GetEntities();
+    const auto spotAt = [&](int32_t tileX, int32_t tileZ) {
+        auto pSpot = vmk::make_shared<zun::SpotAnimEntity>(1, -1, 0, tileX * 128 + 64, tileZ * 128 + 64, 0, 0, 0);
+        entities.AddSpotAnim(pSpot);
+        return pSpot;
+    };
+    const vmk::shared_ptr<zun::SpotAnimEntity> pKept = spotAt(50, 60);
+    spotAt(5, 60);   // x 5 - 8 leaves the area
+    spotAt(50, 100); // z 100 + 8 leaves it
+    const uint8_t flag[] = {20, 30};
+    zun::tidemark::CheckedPacket flagMessage(flag, sizeof flag);
+    ASSERT_EQ(m_pClient->HandleSetMapFlag(flagMessage), nullptr);
+    m_pClient->m_cameraX = 40 * 128;
+    m_pClient->m_cameraZ = 41 * 128 + 5;
+    m_pClient->GetCamera().m_focusX = 42 * 128 + 64;
+    m_pClient->GetCamera().m_focusZ = 43 * 128;
+    m_pClient->m_hoveredTileLevel = 0;
+
+    // The base moves by (+8, -8).
+    m_pClient->SetState(Client::CLIENT_STATE_GAME);
+    Rebuild(false, BuildRebuildRegion(401, 399, PeerRegionKeys(4)));
+
+    ASSERT_EQ(entities.GetSpotAnims().size(), 1u);
+    EXPECT_EQ(entities.GetSpotAnims()[0].get(), pKept.get());
+    EXPECT_EQ(pKept->m_x, 42 * 128 + 64);
+    EXPECT_EQ(pKept->m_z, 68 * 128 + 64);
+    EXPECT_EQ(entities.GetMapFlagX(), 12);
+    EXPECT_EQ(entities.GetMapFlagZ(), 38);
+    EXPECT_EQ(m_pClient->m_cameraX, 32 * 128);
+    EXPECT_EQ(m_pClient->m_cameraZ, 49 * 128 + 5);
+    EXPECT_EQ(m_pClient->GetCamera().m_focusX, 34 * 128 + 64);
+    EXPECT_EQ(m_pClient->GetCamera().m_focusZ, 51 * 128);
+    EXPECT_EQ(m_pClient->m_hoveredTileLevel, -1);
+
+    // Back by (-8, +8), then far away: the flag leaves the area and goes.
+    m_pClient->SetState(Client::CLIENT_STATE_GAME);
+    Rebuild(false, BuildRebuildRegion(400, 400, PeerRegionKeys(4)));
+    EXPECT_EQ(entities.GetMapFlagX(), 20);
+    EXPECT_EQ(entities.GetMapFlagZ(), 30);
+    EXPECT_EQ(pKept->m_x, 50 * 128 + 64);
+    m_pClient->SetState(Client::CLIENT_STATE_GAME);
+    Rebuild(false, BuildRebuildRegion(408, 400, PeerRegionKeys(4)));
+    EXPECT_EQ(entities.GetMapFlagX(), 0);
+    EXPECT_EQ(entities.GetMapFlagZ(), 0);
+    EXPECT_TRUE(entities.GetSpotAnims().empty());
 }
 
 TEST_F(ClientRegionTest, ShiftTowardsTheOriginKeepsEveryListThatStaysInside)

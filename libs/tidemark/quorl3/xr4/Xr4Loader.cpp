@@ -238,6 +238,26 @@ void Xr4Loader::MakeUrgent(int32_t archive, int32_t group)
     m_requests.PushFront(key, urgent);
 }
 
+void Xr4Loader::Demote(int32_t archive, int32_t group)
+{
+    const Xr4RequestKey key{archive, group};
+    Xr4Request* pQueued = m_requests.Find(key);
+    if (pQueued == nullptr || pQueued->m_record.m_priority != Xr4FetchPriority::URGENT) {
+        return;
+    }
+    Xr4RequestRecord prefetch = pQueued->m_record;
+    prefetch.m_priority = Xr4FetchPriority::PREFETCH;
+    m_requests.Remove(key);
+    m_requests.PushBack(key, prefetch);
+}
+
+void Xr4Loader::DemoteGroup(Xr4& archive, int32_t group)
+{
+    if (archive.m_pLoader != nullptr) {
+        archive.m_pLoader->Demote(archive.m_archiveId, group);
+    }
+}
+
 bool Xr4Loader::IsUrgentInProgress() const
 {
     for (const Xr4Request& request : m_requests) {

@@ -51,6 +51,12 @@ public:
     // Moves a queued prefetch to the front as urgent; a request in progress
     // only gets the urgent bit.
     virtual void MakeUrgent(int32_t archive, int32_t group);
+    // The reverse for a group no longer needed now: a queued urgent request
+    // becomes a prefetch at the back, behind what the client still waits
+    // for. A request already issued, or none, is left as it is.
+    void Demote(int32_t archive, int32_t group);
+    // The same through the archive's own loader.
+    static void DemoteGroup(Xr4& archive, int32_t group);
     virtual int32_t GetIndexPercent(int32_t archive) = 0;
     // Tries to deliver the group at once (from the cache files).
     virtual const DataStatus* FetchNow(const Xr4RequestKey& key, const Xr4RequestRecord& record) = 0;

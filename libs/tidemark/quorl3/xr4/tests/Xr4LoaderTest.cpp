@@ -152,6 +152,36 @@ TEST(Xr4RequestList, MakeUrgent)
     EXPECT_EQ(loader.m_fetchNowKeys.size(), 1u); // MakeUrgent does not fetch
 }
 
+// A group the client no longer waits for goes behind the prefetches; asking
+// for it again makes it urgent again.
+TEST(Xr4RequestList, DemoteMovesAWaitingUrgentRequestBehindThePrefetches)
+{
+    ScriptedLoader loader;
+    loader.RequestGroup(0, 1, URGENT);
+    loader.RequestGroup(0, 2, URGENT);
+    loader.RequestGroup(0, 3, PREFETCH);
+    loader.RequestGroup(0, 4, URGENT);
+    loader.MarkInProgress({0, 4});
+
+    Xr4Loader::DemoteGroup(*loader.GetArchive(0), 1);
+    EXPECT_EQ(loader.Groups(), (std::vector<int32_t>{4, 2, 3, 1}));
+    EXPECT_EQ(loader.Order()[3].m_record.m_priority, Xr4FetchPriority::PREFETCH);
+    EXPECT_EQ(loader.Order()[3].m_record.m_crc, URGENT.m_crc);
+    EXPECT_EQ(loader.Order()[3].m_record.m_version, URGENT.m_version);
+
+    loader.Demote(0, 4); // issued: the transfer goes on as it is
+    loader.Demote(0, 3); // a prefetch already
+    loader.Demote(0, 9); // not queued
+    loader.Demote(3, 2); // another archive
+    EXPECT_EQ(loader.Groups(), (std::vector<int32_t>{4, 2, 3, 1}));
+    EXPECT_EQ(loader.Order()[0].m_record.m_priority, Xr4FetchPriority::IN_PROGRESS | Xr4FetchPriority::URGENT);
+    EXPECT_EQ(loader.Order()[2].m_record.m_priority, Xr4FetchPriority::PREFETCH);
+
+    EXPECT_EQ(loader.RequestGroup(0, 1, URGENT), DataStatus::NOTLOADED);
+    EXPECT_EQ(loader.Groups(), (std::vector<int32_t>{1, 4, 2, 3}));
+    EXPECT_EQ(loader.Order()[0].m_record.m_priority, Xr4FetchPriority::URGENT);
+}
+
 TEST(Xr4RequestList, UrgentInProgressOnlyWhileIssued)
 {
     ScriptedLoader loader;
