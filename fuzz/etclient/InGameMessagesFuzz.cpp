@@ -76,8 +76,8 @@ public:
 
     void Reset() { m_changed.clear(); }
 
-    // The tiles whose piles may hold objects: every object added is offered
-    // to the highlights first, and a rebuild moves the piles with the area.
+    // The tiles whose piles may hold objects: every object added runs the
+    // added trigger, and a rebuild moves the piles with the area.
     const std::vector<Tile>& GetPileTiles() const { return m_pileTiles; }
     void ForgetPileTiles()
     {
@@ -86,9 +86,15 @@ public:
         }
         m_pileTiles.clear();
     }
-    void ApplyHighlightToGroundObject(zun::GroundObject&, int32_t level, int32_t x, int32_t z) override
+    void RunGroundObjTrigger(int32_t trigger, int32_t level, int32_t absoluteX, int32_t absoluteZ,
+                             const vmk::shared_ptr<zun::GroundObject>&, int32_t, int32_t) override
     {
-        NotePileTile(Tile{level, x, z});
+        const int32_t x = absoluteX - m_pClient->m_mapBaseX;
+        const int32_t z = absoluteZ - m_pClient->m_mapBaseZ;
+        if (trigger == Client::GROUND_OBJ_ADDED_TRIGGER && uint32_t(x) < uint32_t(Client::BUILD_AREA_SIZE) &&
+            uint32_t(z) < uint32_t(Client::BUILD_AREA_SIZE)) {
+            NotePileTile(Tile{level, x, z});
+        }
     }
     void RebaseTileEntries(Client&, int32_t dx, int32_t dz) override
     {
@@ -173,6 +179,10 @@ private:
         }
     }
 
+public:
+    const Client* m_pClient = nullptr;
+
+private:
     std::unordered_map<uint32_t, LocSlot> m_changed;
     std::vector<Tile> m_pileTiles;
     std::vector<bool> m_pileTileSeen = std::vector<bool>(size_t(Client::LEVEL_COUNT) * 104 * 104);
@@ -270,6 +280,7 @@ InGame& GetInGame()
         services.m_pScene = std::move(pWorld);
         // Held for the run: a process has one client.
         game.m_pClient = new Client(nullptr, std::move(services));
+        game.m_pWorld->m_pClient = game.m_pClient;
         game.m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
         EnsureLocalPlayer(*game.m_pClient);
         RebuildRegion(game);
