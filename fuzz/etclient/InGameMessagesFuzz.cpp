@@ -76,9 +76,13 @@ public:
 
     void Reset() { m_changed.clear(); }
 
-    // The tiles whose piles may hold objects: every object added is offered
-    // to the highlights first, and a rebuild moves the piles with the area.
-    const std::vector<Tile>& GetPileTiles() const { return m_pileTiles; }
+    // The tiles whose piles may hold objects: every object added runs the
+    // added trigger, and a rebuild moves the piles with the area.
+    const std::vector<Tile>& GetPileTiles()
+    {
+        FollowBase();
+        return m_pileTiles;
+    }
     void ForgetPileTiles()
     {
         for (const Tile& tile : m_pileTiles) {
@@ -86,18 +90,29 @@ public:
         }
         m_pileTiles.clear();
     }
-    void ApplyHighlightToGroundObject(zun::GroundObject&, int32_t level, int32_t x, int32_t z) override
+    void RunGroundObjTrigger(int32_t trigger, int32_t level, int32_t absoluteX, int32_t absoluteZ,
+                             const vmk::shared_ptr<zun::GroundObject>&, int32_t, int32_t) override
     {
-        NotePileTile(Tile{level, x, z});
+        FollowBase();
+        const int32_t x = absoluteX - m_pClient->m_mapBaseX;
+        const int32_t z = absoluteZ - m_pClient->m_mapBaseZ;
+        if (trigger == Client::GROUND_OBJ_ADDED_TRIGGER && uint32_t(x) < uint32_t(Client::BUILD_AREA_SIZE) &&
+            uint32_t(z) < uint32_t(Client::BUILD_AREA_SIZE)) {
+            NotePileTile(Tile{level, x, z});
+        }
     }
-    // Each rebuild reloads the highlights of its new area, after the client
-    // moved its piles with the base.
-    void ReloadHighlights(int32_t baseX, int32_t baseZ, int32_t, int32_t) override
+    // A rebuild moves the client's piles with its base (dropping those that
+    // leave the area); the tiles noted here follow when next looked at. One
+    // shift over several rebuilds keeps at least every tile the client kept.
+    void FollowBase()
     {
-        const int32_t dx = baseX - m_baseX;
-        const int32_t dz = baseZ - m_baseZ;
-        m_baseX = baseX;
-        m_baseZ = baseZ;
+        const int32_t dx = m_pClient->m_mapBaseX - m_baseX;
+        const int32_t dz = m_pClient->m_mapBaseZ - m_baseZ;
+        if (dx == 0 && dz == 0) {
+            return;
+        }
+        m_baseX = m_pClient->m_mapBaseX;
+        m_baseZ = m_pClient->m_mapBaseZ;
         std::vector<Tile> tiles = m_pileTiles;
         ForgetPileTiles();
         for (Tile tile : tiles) {
@@ -179,6 +194,10 @@ private:
         }
     }
 
+public:
+    const Client* m_pClient = nullptr;
+
+private:
     std::unordered_map<uint32_t, LocSlot> m_changed;
     // The client's base before the next rebuild (a new client's is 0, 0).
     int32_t m_baseX = 0;
@@ -279,6 +298,7 @@ InGame& GetInGame()
         services.m_pScene = std::move(pWorld);
         // Held for the run: a process has one client.
         game.m_pClient = new Client(nullptr, std::move(services));
+        game.m_pWorld->m_pClient = game.m_pClient;
         game.m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
         EnsureLocalPlayer(*game.m_pClient);
         RebuildRegion(game);

@@ -29,6 +29,7 @@ public:
     int32_t GetNpcCount() const override { return 0; }
     vmk::shared_ptr<zun::NPC> GetNpcAt(int32_t) const override { return nullptr; }
     zun::NPC* GetNpc(uint32_t) const override { return nullptr; }
+    std::span<const vmk::shared_ptr<zun::NPC>> GetNpcSlots() const override { return {}; }
     zun::Player* GetPlayer(uint32_t) const override { return nullptr; }
     zun::GroundObjList& GetGroundObjList(int32_t, int32_t, int32_t) override
     {

@@ -529,4 +529,9 @@ void ClientStages::UpdateLogin(Client& client)
     client.UpdateLogin();
 }
 
+void Client::ReloadHighlights()
+{
+    m_pHighlights->LoadAll();
+}
+
 } // namespace zun

@@ -643,6 +643,9 @@ public:
     // The highlights scripts put on things of the scene (one per client).
     HighlightManager& GetHighlightManager() { return *m_pHighlights; }
     const HighlightManager& GetHighlightManager() const { return *m_pHighlights; }
+    // Reads the account's highlight files again, adding to what is held
+    // (the console's "reloadhighlights").
+    void ReloadHighlights();
     void AddLocSoundEmitter(int32_t level, int32_t x, int32_t z, const tidemark::LocType& type, int32_t rotation);
     const vmk::vector<LocSoundEmitter>& GetLocSoundEmitters() const { return m_ambientSounds.GetEmitters(); }
     // Every ambient sound stops and its emitter goes.

@@ -10,6 +10,9 @@
 
 namespace zun {
 
+// True when the path can be read and written, or is refused only for want
+// of permission or by a read-only file system (`FilePath::Exists`).
+bool PathExists(const FilePath& path);
 // stat (links followed) says directory, respectively regular file.
 bool IsDirectory(const FilePath& path);
 bool IsFile(const FilePath& path);

@@ -263,7 +263,6 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
     ResetCollisionMaps();
     // The new area loads its locations' base models afresh.
     tidemark::LocType::ClearRawModelCache();
-    scene.ReloadHighlights(m_mapBaseX, m_mapBaseZ, BUILD_AREA_SIZE, BUILD_AREA_SIZE);
     // What changed is saved before the tables follow the new area.
     m_pHighlights->SaveAll();
     m_pHighlights->SetBuildArea(m_mapBaseX, m_mapBaseZ, BUILD_AREA_SIZE, BUILD_AREA_SIZE);

@@ -173,7 +173,6 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
             return nullptr;
         }
         vmk::shared_ptr<GroundObject> pObject = vmk::make_shared<GroundObject>(id, count);
-        scene.ApplyHighlightToGroundObject(*pObject, level, x, z);
         m_pHighlights->OnObjAdded(pObject, level, x, z);
         const vmk::shared_ptr<GroundObject> pDropped = InsertGroundObject(GetGroundObjList(level, x, z), pObject);
         if (pDropped != nullptr) {

@@ -48,17 +48,6 @@ public:
     // A region is being rebuilt: the open top-level interface, when loaded,
     // runs its component hooks of event kind 26.
     virtual void RunRegionRebuiltHooks(Client& client) { (void)client; }
-    // Saves every highlight file (a world switch, before the client leaves
-    // the world).
-    virtual void SaveHighlights() {}
-    // Saves every highlight and loads those of the area from (baseX, baseZ).
-    virtual void ReloadHighlights(int32_t baseX, int32_t baseZ, int32_t width, int32_t height)
-    {
-        (void)baseX;
-        (void)baseZ;
-        (void)width;
-        (void)height;
-    }
     // The ground height at a fine position of a level (bridges count).
     virtual int32_t GetGroundHeight(int32_t fineX, int32_t fineZ, int32_t level)
     {
@@ -146,15 +135,6 @@ public:
                                                             int32_t fineZ);
     // The sequence of an effect animation, -1 when it has none.
     virtual int32_t GetEffectAnimSeqId(int32_t effectId);
-    // Registers a new ground object of a build-area tile with the
-    // highlights, which may give it a highlight record.
-    virtual void ApplyHighlightToGroundObject(GroundObject& object, int32_t level, int32_t x, int32_t z)
-    {
-        (void)object;
-        (void)level;
-        (void)x;
-        (void)z;
-    }
     // Makes the object at the absolute tile the scripts' active object, then
     // runs the ground-object trigger (39 added, 40 removed, 46 count changed)
     // for its id and category within `budget` instructions.

@@ -182,7 +182,7 @@ void ConsoleCommands::RegisterPublic()
                });
     AddCommand("reloadhighlights", "", "", [&client](const Arguments&) {
         // Adds the files' entries to what the manager holds.
-        client.GetHighlightManager().LoadAll();
+        client.ReloadHighlights();
     });
     AddCommand("redrawminimap", "", "Force the minimap to be redrawn",
                [&console](const Arguments&) { console.GetSwitches().m_minimapMarker = -1; });

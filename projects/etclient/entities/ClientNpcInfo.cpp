@@ -251,7 +251,6 @@ bool ClientEntities::AddNewNpcs(tidemark::CheckedPacket& in, bool largeView)
         npc.PlaceAt(m_localPlayer->m_routeX[0] + SignedOffset(dx, offsetBits),
                     m_localPlayer->m_routeZ[0] + SignedOffset(dz, offsetBits), teleport != 0);
         if (created) {
-            m_host.GetEntityService().ApplyHighlightToNpc(npc.m_type->id, npc.m_index, npc.m_spawnId);
             m_host.OnNpcAdded(pSlot);
             RunNpcTrigger(EntityService::TRIGGER_NPC_CREATED, npc);
         }

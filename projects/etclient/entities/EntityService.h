@@ -60,14 +60,6 @@ public:
         (void)playerIndex;
         (void)budget;
     }
-    // Registers a new NPC with the highlights (keyed by type, index and
-    // spawn id).
-    virtual void ApplyHighlightToNpc(int32_t typeId, int32_t npcIndex, int32_t spawnId)
-    {
-        (void)typeId;
-        (void)npcIndex;
-        (void)spawnId;
-    }
     // The area sound of a classic sequence's frame (its per-frame list),
     // or of a skeletal sequence's key frame, heard at (fineX, fineZ).
     virtual void QueueSequenceSound(const tidemark::SeqType& seq, int32_t frame, int32_t fineX, int32_t fineZ)

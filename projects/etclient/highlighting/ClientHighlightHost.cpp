@@ -41,6 +41,11 @@ NPC* ClientHighlightHost::GetNpc(uint32_t index) const
     return m_client.GetNpc(index);
 }
 
+std::span<const vmk::shared_ptr<NPC>> ClientHighlightHost::GetNpcSlots() const
+{
+    return m_client.GetEntities().GetNpcs();
+}
+
 Player* ClientHighlightHost::GetPlayer(uint32_t index) const
 {
     return m_client.GetEntities().GetPlayer(index);

@@ -17,6 +17,7 @@ public:
     int32_t GetNpcCount() const override;
     vmk::shared_ptr<NPC> GetNpcAt(int32_t position) const override;
     NPC* GetNpc(uint32_t index) const override;
+    std::span<const vmk::shared_ptr<NPC>> GetNpcSlots() const override;
     Player* GetPlayer(uint32_t index) const override;
     GroundObjList& GetGroundObjList(int32_t level, int32_t x, int32_t z) override;
     void UpdateGroundObjStack(int32_t x, int32_t z) override;

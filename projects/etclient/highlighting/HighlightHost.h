@@ -11,6 +11,7 @@
 #include "projects/etclient/buildarea/GroundObject.h"
 
 #include <cstdint>
+#include <span>
 
 namespace zun {
 
@@ -52,6 +53,9 @@ public:
     virtual vmk::shared_ptr<NPC> GetNpcAt(int32_t position) const = 0;
     // The NPC in slot `index`, or null.
     virtual NPC* GetNpc(uint32_t index) const = 0;
+    // Every slot of the NPC table, by index (empty ones null); valid until
+    // the table changes.
+    virtual std::span<const vmk::shared_ptr<NPC>> GetNpcSlots() const = 0;
     // The player in slot `index` (0-2047), or null.
     virtual Player* GetPlayer(uint32_t index) const = 0;
 

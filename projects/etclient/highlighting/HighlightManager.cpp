@@ -4,6 +4,7 @@
 #include "projects/etclient/buildarea/GroundObject.h"
 #include "projects/etclient/highlighting/HighlightHost.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace zun {
@@ -42,6 +43,7 @@ HighlightManager::HighlightManager(HighlightHost& host)
     , m_locSquares(size_t(SQUARE_COUNT))
     , m_objSquares(size_t(SQUARE_COUNT))
     , m_tileSquares(size_t(SQUARE_COUNT))
+    , m_buildTileMasks(size_t(LEVELS * BUILD_AREA_SIZE * BUILD_AREA_SIZE), 0)
 {
     for (int32_t category = 0; category < CATEGORIES; ++category) {
         const bool single = IsSingleThingCategory(HighlightCategory(category));
@@ -186,7 +188,11 @@ bool HighlightManager::AddAt(HighlightCategory category, uint32_t id, const game
         found = table.emplace(key, 0).first;
         ++m_entryCounts[size_t(category)];
     }
-    if (AddBit(category, found->second, channel)) {
+    const bool changed = AddBit(category, found->second, channel);
+    if (category == HighlightCategory::TILE) {
+        SetBuildTileMask(c, found->second);
+    }
+    if (changed) {
         ApplyKey(category, key);
     }
     if (!loading) {
@@ -207,6 +213,9 @@ bool HighlightManager::RemoveAt(HighlightCategory category, uint32_t id, const g
     const auto found = table.find(key);
     if (found != table.end()) {
         const bool changed = RemoveBit(category, found->second, channel);
+        if (category == HighlightCategory::TILE) {
+            SetBuildTileMask(c, found->second);
+        }
         if (found->second == 0) {
             table.erase(found);
             --m_entryCounts[size_t(category)];
@@ -759,6 +768,40 @@ void HighlightManager::SetBuildArea(int32_t x, int32_t z, int32_t width, int32_t
         m_objInstance.clear();
         m_tileInstance.clear();
     }
+    RebuildBuildTileMasks();
+}
+
+void HighlightManager::SetBuildTileMask(const game::Coord& coord, uint32_t mask)
+{
+    // Keys keep 14 bits of x and z, so the area's squares are found modulo
+    // 16384, as the tile pass's own keys are made.
+    const uint32_t x = uint32_t(coord.x - m_originX) & 0x3fff;
+    const uint32_t z = uint32_t(coord.z - m_originZ) & 0x3fff;
+    if (x < uint32_t(BUILD_AREA_SIZE) && z < uint32_t(BUILD_AREA_SIZE)) {
+        m_buildTileMasks[(size_t(coord.level & 3) * BUILD_AREA_SIZE + x) * BUILD_AREA_SIZE + z] = mask;
+    }
+}
+
+void HighlightManager::RebuildBuildTileMasks()
+{
+    std::fill(m_buildTileMasks.begin(), m_buildTileMasks.end(), 0);
+    // The tables that can hold the area's squares: at most a few map squares
+    // a side, or the instance table.
+    vmk::vector<const TileTable*> tables;
+    for (int32_t x = 0; x < BUILD_AREA_SIZE; ++x) {
+        for (int32_t z = 0; z < BUILD_AREA_SIZE; ++z) {
+            const game::Coord absolute{0, m_originX + x, m_originZ + z};
+            const TileTable* pTable = FindKeyTable(HighlightCategory::TILE, absolute);
+            if (std::find(tables.begin(), tables.end(), pTable) == tables.end()) {
+                tables.push_back(pTable);
+            }
+        }
+    }
+    for (const TileTable* pTable : tables) {
+        for (const auto& [key, mask] : *pTable) {
+            SetBuildTileMask(game::Coord::FromPacked(int32_t(uint32_t(key))), mask);
+        }
+    }
 }
 
 void HighlightManager::SaveAll()
@@ -787,6 +830,7 @@ void HighlightManager::ClearAll()
     m_objInstance.clear();
     m_tileInstance.clear();
     m_entryCounts.fill(0);
+    std::fill(m_buildTileMasks.begin(), m_buildTileMasks.end(), 0);
 }
 
 GroundObjHighlight HighlightManager::MakeGroundObjHighlight(const HighlightChannel& channel)

@@ -51,9 +51,20 @@ public:
     // The loc layers of a loc type's reference lists.
     enum LocLayer { LAYER_WALL = 0, LAYER_WALL_DECOR = 1, LAYER_GROUND_DECOR = 2, LAYER_SCENERY = 3 };
 
+    // An NPC of a type's list: the block of its references and its slot in
+    // the client's table. A style change writes to the NPC only while its
+    // slot still holds that block: the slot's reference keeps the NPC alive,
+    // and no lock is taken per NPC. The entry's weak reference to each NPC
+    // (`m_pins`, in the same order) keeps the block, so no later NPC can come
+    // with the same one.
+    struct NpcRef {
+        const void* m_pOwner = nullptr;
+        uint32_t m_index = 0;
+    };
     struct NpcTypeEntry {
         uint32_t m_mask = 0;
-        vmk::vector<vmk::weak_ptr<NPC>> m_npcs;
+        vmk::vector<NpcRef> m_npcs;
+        vmk::vector<vmk::weak_ptr<NPC>> m_pins;
     };
     struct LocTypeEntry {
         uint32_t m_mask = 0;
@@ -218,6 +229,12 @@ private:
     bool RemoveTypeBit(HighlightCategory category, vmk::unordered_map<uint32_t, Entry>& table, int32_t id,
                        int32_t channel);
     void RefreshType(HighlightCategory category, uint32_t id);
+    // Keeps the build area's tile masks in step with a tile entry (mask 0:
+    // none) at a normalised coordinate; positions outside the area are left.
+    void SetBuildTileMask(const game::Coord& coord, uint32_t mask);
+    // Fills the build area's tile masks afresh from the tables (the area
+    // moved or the instance tables were emptied).
+    void RebuildBuildTileMasks();
     size_t CountEntries(HighlightCategory category) const { return m_entryCounts[size_t(category)]; }
 
     HighlightHost& m_host;
@@ -233,6 +250,11 @@ private:
     vmk::unordered_map<vmk::string, uint32_t> m_players;
     vmk::vector<TileTable> m_tileSquares;
     TileTable m_tileInstance;
+    // The mask of the tile entry at each square of the build area, by
+    // (level * 104 + x) * 104 + z, 0 for none: the map build's tile pass asks
+    // for every square and finds most of them without an entry, so it reads
+    // this in place of a hash lookup.
+    vmk::vector<uint32_t> m_buildTileMasks;
     // Entries of the three per-square categories (all squares and the
     // instance area), for the cap.
     std::array<size_t, CATEGORIES> m_entryCounts{};

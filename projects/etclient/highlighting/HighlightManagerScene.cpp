@@ -32,6 +32,12 @@ uint32_t PackedOf(int32_t level, int32_t x, int32_t z)
     return uint32_t(game::Coord{level & 3, x & 0x3fff, z & 0x3fff}.ToPacked());
 }
 
+void AddNpcRef(HighlightManager::NpcTypeEntry& entry, const vmk::shared_ptr<NPC>& pNpc)
+{
+    entry.m_npcs.push_back(HighlightManager::NpcRef{pNpc.GetControlBlock(), uint32_t(pNpc->m_index)});
+    entry.m_pins.emplace_back(pNpc);
+}
+
 uint32_t NpcKeyLow(const NPC& npc)
 {
     return uint32_t(npc.m_index) + (uint32_t(npc.m_type != nullptr ? npc.m_type->id : 0) << 16);
@@ -55,6 +61,46 @@ void WalkLive(List& list, Visit&& visit)
         ++kept;
     }
     list.resize(kept);
+}
+
+// Calls `visit` for each NPC of a type's list that is still in its slot and
+// drops the others, in one pass. Kept out of line: a style change runs it
+// over every NPC of a type, and alone it keeps its loop in registers.
+template <class Visit>
+[[gnu::noinline]] void WalkNpcRefs(HighlightManager::NpcTypeEntry& entry, std::span<const vmk::shared_ptr<NPC>> slots,
+                                   Visit&& visit)
+{
+    HighlightManager::NpcRef* pRefs = entry.m_npcs.data();
+    const size_t count = entry.m_npcs.size();
+    const vmk::shared_ptr<NPC>* pSlots = slots.data();
+    const size_t slotCount = slots.size();
+    auto live = [&](const HighlightManager::NpcRef& ref) {
+        return ref.m_index < slotCount && pSlots[ref.m_index].GetControlBlock() == ref.m_pOwner;
+    };
+    // Most walks find every NPC still there: nothing moves until the first
+    // gone one.
+    size_t i = 0;
+    for (; i < count; ++i) {
+        if (!live(pRefs[i])) [[unlikely]] {
+            break;
+        }
+        visit(*pSlots[pRefs[i].m_index].get());
+    }
+    if (i == count) {
+        return;
+    }
+    size_t kept = i;
+    for (++i; i < count; ++i) {
+        if (!live(pRefs[i])) {
+            continue;
+        }
+        visit(*pSlots[pRefs[i].m_index].get());
+        pRefs[kept] = pRefs[i];
+        entry.m_pins[kept] = std::move(entry.m_pins[i]);
+        ++kept;
+    }
+    entry.m_npcs.resize(kept);
+    entry.m_pins.resize(kept);
 }
 
 } // namespace
@@ -261,29 +307,21 @@ void HighlightManager::RefreshNpc(uint64_t key)
 void HighlightManager::RefreshNpcType(int32_t typeId, NpcTypeEntry& entry)
 {
     const HighlightChannel* pStyle = GetEffective(HighlightCategory::NPC_TYPE, entry.m_mask);
-    size_t kept = 0;
-    for (size_t i = 0; i < entry.m_npcs.size(); ++i) {
-        const vmk::shared_ptr<NPC> pNpc = entry.m_npcs[i].lock();
-        if (pNpc == nullptr) {
-            continue;
-        }
-        // Usually no single NPC is highlighted: no lookup then.
-        bool ownStyle = false;
-        if (!m_npcs.empty()) {
-            const uint64_t own = uint64_t(uint32_t(pNpc->m_index) + (uint32_t(typeId) << 16)) |
-                                 (uint64_t(uint32_t(pNpc->m_spawnId)) << 32);
-            const auto found = m_npcs.find(own);
-            ownStyle = found != m_npcs.end() && GetEffectiveChannel(HighlightCategory::NPC, found->second) >= 0;
-        }
-        if (!ownStyle) {
-            pNpc->m_pHighlight = pStyle;
-        }
-        if (kept != i) {
-            entry.m_npcs[kept] = std::move(entry.m_npcs[i]);
-        }
-        ++kept;
+    const std::span<const vmk::shared_ptr<NPC>> slots = m_host.GetNpcSlots();
+    if (m_npcs.empty()) {
+        // Usually no single NPC is highlighted: every NPC of the list then
+        // shows the type's style.
+        WalkNpcRefs(entry, slots, [pStyle](NPC& npc) { npc.m_pHighlight = pStyle; });
+        return;
     }
-    entry.m_npcs.resize(kept);
+    WalkNpcRefs(entry, slots, [&](NPC& npc) {
+        const uint64_t own =
+            uint64_t(uint32_t(npc.m_index) + (uint32_t(typeId) << 16)) | (uint64_t(uint32_t(npc.m_spawnId)) << 32);
+        const auto found = m_npcs.find(own);
+        if (found == m_npcs.end() || GetEffectiveChannel(HighlightCategory::NPC, found->second) < 0) {
+            npc.m_pHighlight = pStyle;
+        }
+    });
 }
 
 void HighlightManager::RefreshLocType(int32_t locId, LocTypeEntry& entry)
@@ -401,7 +439,7 @@ void HighlightManager::OnNpcAdded(const vmk::shared_ptr<NPC>& pNpc)
     }
     const auto type = m_npcTypes.find(uint32_t(npc.m_type->id));
     if (type != m_npcTypes.end()) {
-        type->second.m_npcs.push_back(pNpc);
+        AddNpcRef(type->second, pNpc);
         if (pStyle == nullptr) {
             pStyle = GetEffective(HighlightCategory::NPC_TYPE, type->second.m_mask);
         }
@@ -518,17 +556,19 @@ void HighlightManager::ApplyToLoc(const vmk::shared_ptr<tidemark::Loc>& pScenery
 
 void HighlightManager::ApplyToTile(int32_t level, int32_t x, int32_t z)
 {
-    const game::Coord absolute{level & 3, x + m_originX, z + m_originZ};
-    const int32_t square = GetSquareIndex(absolute);
-    const KeyTable& table = square >= 0 ? m_tileSquares[size_t(square)] : m_tileInstance;
-    if (table.empty()) {
+    uint32_t mask = 0;
+    if (InBuildArea(game::Coord{level, x, z})) {
+        mask = m_buildTileMasks[(size_t(level) * BUILD_AREA_SIZE + size_t(x)) * BUILD_AREA_SIZE + size_t(z)];
+    } else {
+        const game::Coord absolute{level & 3, x + m_originX, z + m_originZ};
+        const KeyTable& table = *FindKeyTable(HighlightCategory::TILE, absolute);
+        const auto found = table.find(PackedOf(absolute.level, absolute.x, absolute.z));
+        mask = found != table.end() ? found->second : 0;
+    }
+    if (mask == 0) {
         return;
     }
-    const auto found = table.find(PackedOf(absolute.level, absolute.x, absolute.z));
-    if (found == table.end()) {
-        return;
-    }
-    const HighlightChannel* pStyle = GetEffective(HighlightCategory::TILE, found->second);
+    const HighlightChannel* pStyle = GetEffective(HighlightCategory::TILE, mask);
     tidemark::World* pWorld = m_host.GetWorld();
     if (pStyle != nullptr && pWorld != nullptr) {
         pWorld->SetSquareHighlight(m_host.GetRenderLevel(level, x, z), x, z, pStyle->ToRecord());
@@ -541,7 +581,7 @@ void HighlightManager::FillNpcType(int32_t typeId, NpcTypeEntry& entry)
     for (int32_t position = 0; position < count; ++position) {
         vmk::shared_ptr<NPC> pNpc = m_host.GetNpcAt(position);
         if (pNpc != nullptr && pNpc->m_type != nullptr && pNpc->m_type->id == typeId) {
-            entry.m_npcs.push_back(pNpc);
+            AddNpcRef(entry, pNpc);
         }
     }
 }

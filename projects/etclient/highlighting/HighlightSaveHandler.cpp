@@ -146,7 +146,9 @@ bool HighlightSaveHandler::WriteFile(const FilePath& path, size_t count,
                                      const std::array<HighlightChannel, 32>& channels, const LineWriter& writer)
 {
     if (count == 0) {
-        if (IsFile(path) && !DeleteFile(path)) {
+        // Only a file of ours is deleted: anything else of that name is
+        // left, and loads skip it.
+        if (PathExists(path) && IsFile(path) && !DeleteFile(path)) {
             g_highlightFileWarnings.Warn("%s could not be deleted", path.c_str());
             return false;
         }
@@ -178,7 +180,7 @@ void HighlightSaveHandler::Save(const FilePath& folder, const HighlightManager& 
     if (folder.empty()) {
         return;
     }
-    if (!IsDirectory(folder) && !CreateDirectories(folder)) {
+    if (!PathExists(folder) && !CreateDirectories(folder)) {
         g_highlightFileWarnings.Warn("%s could not be created: highlights kept for the next save", folder.c_str());
         return;
     }
@@ -378,7 +380,7 @@ HighlightSaveHandler::LineReader HighlightSaveHandler::SelectReader(std::string_
 
 void HighlightSaveHandler::Load(const FilePath& folder, HighlightManager& manager)
 {
-    if (folder.empty() || !IsDirectory(folder) || IsDirectoryEmpty(folder)) {
+    if (folder.empty() || !PathExists(folder) || IsDirectoryEmpty(folder)) {
         return;
     }
     vmk::vector<FilePath> paths = ListDirectory(folder);

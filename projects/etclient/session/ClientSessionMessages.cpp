@@ -198,7 +198,6 @@ bool Client::HandleSwitchWorld(tidemark::CheckedPacket& p)
         Logout();
         return false;
     }
-    m_services.m_pScene->SaveHighlights();
     m_pHighlights->SaveAll();
     m_timingReport.Start(ConnectionTimingReport::REASON_SERVER_ORDER);
     if (m_state != CLIENT_STATE_WORLD_HOP_WAIT) {

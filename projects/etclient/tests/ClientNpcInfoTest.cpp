@@ -1,4 +1,5 @@
 #include "projects/etclient/Client.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/state/EntityOverlays.h"
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
@@ -127,7 +128,6 @@ protected:
         message.EndNew();
         ASSERT_TRUE(Send(zun::test::PEER_KIND_NPC_INFO_SMALL, message)) << testing::PrintToString(g_npcWarnings);
         m_log.triggers.clear();
-        m_log.highlights.clear();
     }
     static PeerNewNpc Walker(uint32_t index, int32_t dx = 0, int32_t dz = 0)
     {
@@ -179,6 +179,11 @@ TEST_P(NewNpcLayoutTest, NewNpcIsPlacedFromTheLocalPlayerWithItsType)
     npc.spawnId = 0x12345678;
     message.New(npc);
     message.EndNew();
+    // The new NPC reaches the highlights with its index, type and tag: its
+    // own entry, waiting before it came, gives it its style.
+    zun::HighlightManager& highlights = m_pClient->GetHighlightManager();
+    highlights.SetChannel(int32_t(zun::HighlightCategory::NPC), 1, 0x123, 1, 0, zun::HighlightFlags::MODEL_OUTLINE);
+    highlights.AddNpc(5 + (uint32_t(TYPE_WALKER) << 16), 0x12345678, 1);
     ASSERT_TRUE(Send(kind, message));
 
     EXPECT_EQ(m_pClient->IsNpcInfoExtended(), IsExtendedKind(kind));
@@ -200,7 +205,7 @@ TEST_P(NewNpcLayoutTest, NewNpcIsPlacedFromTheLocalPlayerWithItsType)
     EXPECT_EQ(added.m_fineX, (LOCAL_X + npc.dx) * 128 + 64);
     EXPECT_EQ(added.m_lastUpdateCycle, FIRST_CYCLE);
     EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{35, 5, TYPE_WALKER, 7, 500000}, {50, 5, TYPE_WALKER, 7, 500000}}));
-    EXPECT_EQ(m_log.highlights, (std::vector<std::tuple<int32_t, int32_t, int32_t>>{{TYPE_WALKER, 5, 0x12345678}}));
+    EXPECT_EQ(added.m_pHighlight, &highlights.GetChannel(zun::HighlightCategory::NPC, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NewNpcLayoutTest, testing::Values(6, 92, 95, 91));
@@ -311,6 +316,11 @@ TEST_F(NpcInfoTest, RemovedAndAddedAgainInOneMessageKeepsItsObject)
     first.direction = 1;
     AddNpcs({first});
     const NPC* pBefore = m_pClient->GetNpcRef(5).get();
+    // The type's highlight list holds the NPC once, and a message that does
+    // not make it anew adds it no second time.
+    zun::HighlightManager& highlights = m_pClient->GetHighlightManager();
+    highlights.AddNpcType(TYPE_WALKER, 0, false);
+    ASSERT_EQ(highlights.GetNpcTypeTable().at(uint32_t(TYPE_WALKER)).m_npcs.size(), 1u);
     ++m_pClient->m_cycle;
     PeerNpcInfo message(false, false);
     message.KnownCount(1);
@@ -327,7 +337,7 @@ TEST_F(NpcInfoTest, RemovedAndAddedAgainInOneMessageKeepsItsObject)
     EXPECT_EQ(NpcAt(5).m_orientation, 1024);
     EXPECT_EQ(NpcAt(5).m_routeLength, 1);
     EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{50, 5, TYPE_WALKER, 7, 500000}}));
-    EXPECT_TRUE(m_log.highlights.empty());
+    EXPECT_EQ(highlights.GetNpcTypeTable().at(uint32_t(TYPE_WALKER)).m_npcs.size(), 1u);
 }
 
 struct LeftoverCase {

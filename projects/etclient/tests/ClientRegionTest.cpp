@@ -5,6 +5,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/entities/SpotAnimEntity.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/state/CollisionMap.h"
 #include "tests/support/content/ArchiveBuilder.h"
@@ -52,7 +53,6 @@ struct SceneLog {
         uint64_t m_typecode = 0;
     };
     int32_t m_hooks = 0;
-    std::vector<std::pair<int32_t, int32_t>> m_highlightAreas;
     std::map<Tile, Stack> m_stacks;
     std::vector<Tile> m_removed;
     std::vector<Tile> m_triggers;
@@ -62,12 +62,6 @@ class RecordingScene final : public zun::SceneService {
 public:
     explicit RecordingScene(SceneLog& log) : m_log(log) {}
     void RunRegionRebuiltHooks(Client&) override { ++m_log.m_hooks; }
-    void ReloadHighlights(int32_t baseX, int32_t baseZ, int32_t width, int32_t height) override
-    {
-        EXPECT_EQ(width, 104);
-        EXPECT_EQ(height, 104);
-        m_log.m_highlightAreas.emplace_back(baseX, baseZ);
-    }
     // Tells the test which point was asked for.
     int32_t GetGroundHeight(int32_t fineX, int32_t fineZ, int32_t level) override
     {
@@ -442,7 +436,9 @@ TEST_F(ClientRegionTest, RebuildShiftsEntitiesAndGroundObjectsByTheBaseChange)
     Rebuild(false, BuildRebuildRegion(401, 399, PeerRegionKeys(4)));
     EXPECT_EQ(m_pClient->m_mapBaseX, 3160);
     EXPECT_EQ(m_pClient->m_mapBaseZ, 3144);
-    EXPECT_EQ(m_scene.m_highlightAreas.back(), std::make_pair(3160, 3144));
+    // The highlights follow the new area.
+    EXPECT_EQ(m_pClient->GetHighlightManager().GetOriginX(), 3160);
+    EXPECT_EQ(m_pClient->GetHighlightManager().GetOriginZ(), 3144);
 
     EXPECT_EQ(pNpc->m_fineX, 42 * 128 + 64);
     EXPECT_EQ(pNpc->m_fineZ, 68 * 128 + 64);

@@ -2,6 +2,7 @@
 // kinds 45 and 11, against the peer's messages and recording doubles.
 
 #include "libs/tidemark/sv2lib/constants/LocShape.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/tests/ZoneTestSupport.h"
 
 #include <algorithm>
@@ -127,10 +128,18 @@ TEST_F(ZoneMessageTest, GroundObjectsAreAddedCountedAndRemovedInListOrder)
 {
     SetBase(8, 16);
     const PeerZoneTile tile{1, 2}; // (9, 18)
+    // Every added object reaches the highlights: the coins' type list gets
+    // both piles of coins, with the type's style.
+    HighlightManager& highlights = m_pClient->GetHighlightManager();
+    highlights.SetChannel(int32_t(HighlightCategory::OBJ_TYPE), 0, 0x123, 1, 0, HighlightFlags::MODEL_OUTLINE);
+    highlights.AddObjType(OBJ_COINS, 0, false);
     ApplyZone(test::PeerZoneObjAdd(tile, OBJ_COINS, 100));
     ApplyZone(test::PeerZoneObjAdd(tile, OBJ_BONES, 1));
     ApplyZone(test::PeerZoneObjAdd(tile, OBJ_COINS, 5));
-    EXPECT_EQ(m_log.highlighted.size(), 3u);
+    EXPECT_EQ(highlights.GetObjTypeTable().at(uint32_t(OBJ_COINS)).m_objects.size(), 2u);
+    for (const auto& pObject : m_pClient->GetGroundObjList(0, 9, 18)) {
+        EXPECT_EQ(pObject->m_highlight.has_value(), pObject->m_id == OBJ_COINS) << pObject->m_id;
+    }
     ASSERT_EQ(m_log.objTriggers.size(), 3u);
     EXPECT_EQ(m_log.objTriggers[0], (ZoneLog::ObjTrigger{39, 0, BASE_X + 9, BASE_Z + 18, OBJ_COINS, OBJ_COINS_CATEGORY,
                                                          EntityService::TRIGGER_BUDGET}));

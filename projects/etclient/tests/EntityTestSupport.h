@@ -33,7 +33,6 @@ struct EntityLog {
         bool operator==(const Trigger&) const = default;
     };
     std::vector<Trigger> triggers;
-    std::vector<std::tuple<int32_t, int32_t, int32_t>> highlights;
     std::vector<int32_t> removedOverlays;
     // What FindRoute answers, and what it was asked.
     EntityService::Route route;
@@ -53,10 +52,6 @@ public:
     void RunPlayerTrigger(int32_t trigger, int32_t playerIndex, int32_t budget) override
     {
         m_log.triggers.push_back({trigger, playerIndex, -1, -1, budget});
-    }
-    void ApplyHighlightToNpc(int32_t typeId, int32_t npcIndex, int32_t spawnId) override
-    {
-        m_log.highlights.emplace_back(typeId, npcIndex, spawnId);
     }
     void RemoveEntityOverlay(int32_t overlayId) override { m_log.removedOverlays.push_back(overlayId); }
     void QueueSequenceSound(const tidemark::SeqType&, int32_t frame, int32_t, int32_t) override

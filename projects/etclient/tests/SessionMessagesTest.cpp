@@ -4,9 +4,12 @@
 
 #include "libs/codec/Crc32.h"
 #include "platform/uikit/openurl/SystemURLOpener.h"
+#include "libs/tidemark/quorl3/statics/ClientStatics.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "projects/etclient/session/ServerMessageKind.h"
 #include "projects/etclient/session/ServerMessageWarning.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +62,6 @@ public:
     std::vector<std::string> m_lines;
     int32_t m_page = -1;
     std::string m_log;
-};
-
-class CountingHighlights final : public SceneService {
-public:
-    void SaveHighlights() override { ++m_saves; }
-    int m_saves = 0;
 };
 
 Bytes Text(const std::string& text)
@@ -139,11 +136,8 @@ protected:
         Client::SetClock(&client_test::TestNowMs);
         ClientServices services;
         auto pTitle = vmk::make_unique<SessionTitle>();
-        auto pHighlights = vmk::make_unique<CountingHighlights>();
         m_pTitle = pTitle.get();
-        m_pHighlights = pHighlights.get();
         services.m_pTitleScreen = std::move(pTitle);
-        services.m_pScene = std::move(pHighlights);
         // The logout's title screen would start the title song.
         services.m_pAudio = vmk::make_unique<AudioService>();
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
@@ -152,6 +146,9 @@ protected:
         m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
         m_pClient->m_hostAddress = "old.example";
         m_pClient->m_worldId = 3;
+        // An account folder for the highlight files, so that a save shows.
+        m_pClient->SetDataFolder(FilePath(m_dataFolder.Path().c_str()));
+        tidemark::g_accountFolderName = "77";
         platform::SetURLOpenerProgram("true");
         platform::TakeOpenedURLs();
     }
@@ -159,6 +156,7 @@ protected:
     {
         platform::SetURLOpenerProgram(nullptr);
         m_pClient.reset();
+        tidemark::g_accountFolderName.clear();
         Client::SetClock(nullptr);
     }
 
@@ -186,16 +184,31 @@ protected:
                            std::to_string(c.GetStockMarketList() != nullptr) + " offset " +
                            std::to_string(c.m_serverClockOffsetMs) + " host " + std::string(c.m_hostAddress) +
                            " world " + std::to_string(c.m_worldId) + " title " + m_pTitle->m_log + " page " +
-                           std::to_string(m_pTitle->m_page) + " saves " + std::to_string(m_pHighlights->m_saves);
+                           std::to_string(m_pTitle->m_page) + " unsaved highlights " +
+                           std::to_string(UnsavedHighlights());
         for (int32_t slot = 0; slot < Client::STOCK_MARKET_SLOTS; ++slot) {
             text += " " + std::to_string(c.GetStockMarketOffer(slot).GetStatus());
         }
         return text;
     }
 
+    // A persisted highlight change the next save writes; UnsavedHighlights
+    // is 0 once it has been written.
+    void ChangeHighlights()
+    {
+        HighlightManager& highlights = m_pClient->GetHighlightManager();
+        highlights.SetChannel(int32_t(HighlightCategory::NPC_TYPE), 2, 1, 1, 0, HighlightFlags::PERSIST);
+        highlights.AddNpcType(++m_highlightedType, 2, false);
+    }
+    int32_t UnsavedHighlights() const
+    {
+        return m_pClient->GetHighlightManager().GetSaveHandler().GetDirtyCount(int32_t(HighlightCategory::NPC_TYPE));
+    }
+
+    testing_support::TemporaryDirectory m_dataFolder;
     WarningCapture m_capture;
     SessionTitle* m_pTitle = nullptr;
-    CountingHighlights* m_pHighlights = nullptr;
+    int32_t m_highlightedType = 100;
     std::unique_ptr<Client> m_pClient;
     uint64_t m_lastPos = 0;
 };
@@ -321,12 +334,14 @@ TEST_F(SessionMessagesTest, SwitchWorldLeavesForTheTitleStateWithTheNewWorld)
     m_pClient->m_mapBuildMaximum1 = 9;
     m_pClient->m_mapBuildRemaining2 = 3;
     m_pClient->m_mapBuildMaximum2 = 4;
+    ChangeHighlights();
+    ASSERT_EQ(UnsavedHighlights(), 1);
     EXPECT_FALSE(Apply(ServerMessageKind::SwitchWorld, SwitchWorldPayload("w12.example", 12, 0x21)));
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_WORLD_HOP_WAIT);
     EXPECT_EQ(m_pClient->m_hostAddress, "w12.example");
     EXPECT_EQ(m_pClient->m_worldId, 12);
     EXPECT_EQ(m_pClient->m_worldFlags, 0x21);
-    EXPECT_EQ(m_pHighlights->m_saves, 1);
+    EXPECT_EQ(UnsavedHighlights(), 0) << "saved before leaving the world";
     EXPECT_EQ(m_pTitle->m_log, "switch-flags reset ");
     EXPECT_EQ(m_pClient->m_worldSwitchTimeMs, g_nowMs);
     EXPECT_EQ(m_pClient->m_stateChangeState, Client::CLIENT_STATE_WORLD_HOP_WAIT);
@@ -339,10 +354,11 @@ TEST_F(SessionMessagesTest, SwitchWorldLeavesForTheTitleStateWithTheNewWorld)
     // Already in state 45: the state's own steps are skipped, the world is
     // still replaced.
     g_nowMs += 1000;
+    ChangeHighlights();
     EXPECT_FALSE(Apply(ServerMessageKind::SwitchWorld, SwitchWorldPayload("[::1]", 13, 0)));
     EXPECT_EQ(m_pClient->m_hostAddress, "[::1]");
     EXPECT_EQ(m_pClient->m_worldId, 13);
-    EXPECT_EQ(m_pHighlights->m_saves, 2);
+    EXPECT_EQ(UnsavedHighlights(), 0);
     EXPECT_EQ(m_pTitle->m_log, "switch-flags reset ");
     EXPECT_EQ(m_pClient->m_worldSwitchTimeMs, g_nowMs - 1000);
     EXPECT_TRUE(g_warnings.empty());
@@ -375,7 +391,6 @@ TEST_F(SessionMessagesTest, SwitchWorldToAHostOrPortsThatCannotBeUsedLogsOutWith
         EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE) << row.name;
         EXPECT_EQ(m_pClient->m_hostAddress, "old.example") << row.name;
         EXPECT_EQ(m_pClient->m_worldId, 3) << row.name;
-        EXPECT_EQ(m_pHighlights->m_saves, 0) << row.name;
         ASSERT_EQ(g_warnings.size(), 1u) << row.name;
         EXPECT_EQ(g_warnings[0].find("evil"), std::string::npos) << "the host is not logged: " << g_warnings[0];
     }

@@ -73,7 +73,6 @@ struct ZoneLog {
     // What it was told.
     std::vector<Animated> animated;
     std::vector<ObjTrigger> objTriggers;
-    std::vector<Tile> highlighted;
     std::vector<Tile> stackUpdates;
     std::vector<ModelRequest> modelRequests;
     std::vector<Tile> activeTiles;
@@ -138,10 +137,6 @@ public:
     {
         const auto it = m_log.effectSeqs.find(effectId);
         return it != m_log.effectSeqs.end() ? it->second : -1;
-    }
-    void ApplyHighlightToGroundObject(GroundObject&, int32_t level, int32_t x, int32_t z) override
-    {
-        m_log.highlighted.emplace_back(level, x, z);
     }
     void RunGroundObjTrigger(int32_t trigger, int32_t level, int32_t absoluteX, int32_t absoluteZ,
                              const vmk::shared_ptr<GroundObject>& object, int32_t category, int32_t budget) override

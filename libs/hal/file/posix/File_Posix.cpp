@@ -277,6 +277,11 @@ vmk::string File::ReadLine()
     return vmk::string(buffer, count);
 }
 
+bool PathExists(const FilePath& path)
+{
+    return path.Exists();
+}
+
 bool IsDirectory(const FilePath& path)
 {
     struct stat status {};

@@ -110,6 +110,87 @@ TEST_F(HighlightSceneTest, ABridgeTileIsDrawnOnTheLevelBelow)
     EXPECT_TRUE(SameRecord(*m_host.SquareRecord(0, 10, 11), Record(HighlightCategory::TILE, 3)));
 }
 
+// The map build's tile pass reads a per-square table of the build area: it
+// must follow adds, removals, ClearAll and moves of the area.
+TEST_F(HighlightSceneTest, TheTilePassFollowsTheEntriesAndTheBuildArea)
+{
+    for (int32_t level = 0; level < 4; ++level) {
+        m_host.MakeSquares(level);
+    }
+    const tidemark::HighlightRecord style = Record(HighlightCategory::TILE, 6);
+    // The tile pass's answer at a build-area square: true when it drew the
+    // tile's style there.
+    auto passDraws = [&](int32_t level, int32_t x, int32_t z) {
+        m_host.m_world.SetSquareHighlight(level, x, z, tidemark::HighlightRecord{});
+        m_manager.ApplyToTile(level, x, z);
+        const tidemark::HighlightRecord* pRecord = m_host.SquareRecord(level, x, z);
+        return pRecord != nullptr && SameRecord(*pRecord, style);
+    };
+    const game::Coord corner{2, ORIGIN_X + 103, ORIGIN_Z + 0};
+    const game::Coord inside{0, ORIGIN_X + 40, ORIGIN_Z + 70};
+    m_manager.AddTile(corner, 6, false, false);
+    m_manager.AddTile(inside, 6, false, false);
+    EXPECT_TRUE(passDraws(2, 103, 0));
+    EXPECT_TRUE(passDraws(0, 40, 70));
+    EXPECT_FALSE(passDraws(0, 41, 70));
+    EXPECT_FALSE(passDraws(1, 40, 70)) << "another level";
+    // Another channel on the same tile, then the first one gone: still drawn
+    // (channel 8's style differs, so compare with it).
+    m_manager.AddTile(inside, 8, false, false);
+    m_manager.RemoveTile(inside, 6, false);
+    m_host.m_world.SetSquareHighlight(0, 40, 70, tidemark::HighlightRecord{});
+    m_manager.ApplyToTile(0, 40, 70);
+    EXPECT_TRUE(SameRecord(*m_host.SquareRecord(0, 40, 70), Record(HighlightCategory::TILE, 8)));
+    m_manager.RemoveTile(inside, 8, false);
+    EXPECT_FALSE(passDraws(0, 40, 70)) << "removed";
+    // The area moves 64 tiles east: the corner tile leaves it, a tile added
+    // before the move east of the old area comes in.
+    const game::Coord east{0, ORIGIN_X + 150, ORIGIN_Z + 5};
+    m_manager.AddTile(east, 6, false, false);
+    m_manager.SetBuildArea(ORIGIN_X + 64, ORIGIN_Z, 104, 104);
+    EXPECT_TRUE(passDraws(0, 150 - 64, 5));
+    EXPECT_TRUE(passDraws(2, 103 - 64, 0));
+    EXPECT_FALSE(passDraws(2, 103, 0));
+    m_manager.ClearAll();
+    EXPECT_FALSE(passDraws(0, 150 - 64, 5));
+    // Squares outside the build area are asked of the tables.
+    m_manager.SetBuildArea(ORIGIN_X, ORIGIN_Z, 104, 104);
+    m_manager.AddTile(game::Coord{0, ORIGIN_X + 104, ORIGIN_Z + 1}, 6, false, false);
+    m_manager.ApplyToTile(0, 104, 1);
+    m_manager.ApplyToTile(-1, 3, 3);
+}
+
+TEST_F(HighlightSceneTest, ATypesStyleReachesOnlyTheNpcsStillInTheirSlots)
+{
+    auto pFirst = m_host.AddNpc(1, 100, 0);
+    auto pGone = m_host.AddNpc(2, 100, 0);
+    auto pThird = m_host.AddNpc(3, 100, 0);
+    m_manager.AddNpcType(100, 4, false);
+    ASSERT_EQ(m_manager.GetNpcTypeTable().at(100).m_npcs.size(), 3u);
+    // The second leaves its slot but stays alive elsewhere; an NPC of
+    // another type takes the slot.
+    m_host.RemoveNpc(2);
+    pGone->m_pHighlight = nullptr;
+    auto pOther = m_host.AddNpc(2, 200, 0);
+    m_manager.SetChannel(int32_t(HighlightCategory::NPC_TYPE), 4, 0x4321, 2, 0, SCENE_OUTLINE);
+    const HighlightChannel* pStyle = &m_manager.GetChannel(HighlightCategory::NPC_TYPE, 4);
+    EXPECT_EQ(pFirst->m_pHighlight, pStyle);
+    EXPECT_EQ(pThird->m_pHighlight, pStyle);
+    EXPECT_EQ(pGone->m_pHighlight, nullptr);
+    EXPECT_EQ(pOther->m_pHighlight, nullptr);
+    EXPECT_EQ(m_manager.GetNpcTypeTable().at(100).m_npcs.size(), 2u) << "the gone NPC was dropped";
+    // An NPC of the same type in that slot that the list never heard of
+    // (no add hook) is not reached either.
+    m_host.RemoveNpc(2);
+    auto pSameType = m_host.AddNpc(2, 100, 0);
+    m_manager.SetChannel(int32_t(HighlightCategory::NPC_TYPE), 4, 0x4322, 2, 0, SCENE_OUTLINE);
+    EXPECT_EQ(pSameType->m_pHighlight, nullptr);
+    EXPECT_EQ(pFirst->m_pHighlight, pStyle);
+    m_manager.RemoveNpcType(100, 4);
+    EXPECT_EQ(pFirst->m_pHighlight, nullptr);
+    EXPECT_EQ(pThird->m_pHighlight, nullptr);
+}
+
 TEST_F(HighlightSceneTest, ANewTagOnAReusedIndexDropsEveryStaleEntry)
 {
     const uint32_t low = 5 + (100u << 16);

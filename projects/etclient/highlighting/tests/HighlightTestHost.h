@@ -15,7 +15,6 @@
 #include "projects/etclient/state/Coord.h"
 
 #include <array>
-#include <map>
 #include <set>
 #include <vector>
 
@@ -23,7 +22,12 @@ namespace zun::highlighttest {
 
 class TestHighlightHost final : public HighlightHost {
 public:
-    TestHighlightHost() : m_world(4, 104, 104, 25, nullptr, nullptr), m_piles(4 * 104 * 104), m_players(PLAYER_SLOTS) {}
+    static constexpr int32_t NPC_SLOTS = 32768;
+
+    TestHighlightHost()
+        : m_world(4, 104, 104, 25, nullptr, nullptr), m_piles(4 * 104 * 104), m_players(PLAYER_SLOTS), m_npcs(NPC_SLOTS)
+    {
+    }
 
     bool IsMapBuildRegionMode() const override { return m_regionMode; }
     game::Coord GetTemplateCoord(const game::Coord& coord) const override
@@ -53,14 +57,10 @@ public:
     int32_t GetNpcCount() const override { return int32_t(m_npcList.size()); }
     vmk::shared_ptr<NPC> GetNpcAt(int32_t position) const override
     {
-        const auto found = m_npcs.find(m_npcList[size_t(position)]);
-        return found != m_npcs.end() ? found->second : nullptr;
+        return m_npcs[size_t(m_npcList[size_t(position)])];
     }
-    NPC* GetNpc(uint32_t index) const override
-    {
-        const auto found = m_npcs.find(int32_t(index));
-        return found != m_npcs.end() ? found->second.get() : nullptr;
-    }
+    NPC* GetNpc(uint32_t index) const override { return index < m_npcs.size() ? m_npcs[index].get() : nullptr; }
+    std::span<const vmk::shared_ptr<NPC>> GetNpcSlots() const override { return m_npcs; }
     Player* GetPlayer(uint32_t index) const override
     {
         return index < m_players.size() ? m_players[index].get() : nullptr;
@@ -83,13 +83,13 @@ public:
         auto pNpc = vmk::make_shared<NPC>(index);
         pNpc->m_type = vmk::make_shared<tidemark::NpcType>(typeId);
         pNpc->m_spawnId = tag;
-        m_npcs[index] = pNpc;
+        m_npcs[size_t(index)] = pNpc;
         m_npcList.push_back(index);
         return pNpc;
     }
     void RemoveNpc(int32_t index)
     {
-        m_npcs.erase(index);
+        m_npcs[size_t(index)] = nullptr;
         std::erase(m_npcList, index);
     }
     Player& AddPlayer(int32_t index, const char* name)
@@ -135,7 +135,7 @@ public:
     tidemark::World m_world;
     std::vector<GroundObjList> m_piles;
     std::vector<vmk::shared_ptr<Player>> m_players;
-    std::map<int32_t, vmk::shared_ptr<NPC>> m_npcs;
+    std::vector<vmk::shared_ptr<NPC>> m_npcs;
     std::vector<int32_t> m_npcList;
     std::array<std::array<std::array<HighlightZoneSource, 13>, 13>, 4> m_zones{};
     std::set<std::pair<int32_t, int32_t>> m_bridges;
