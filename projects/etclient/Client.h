@@ -725,10 +725,10 @@ public:
     const Language* m_pLanguage = nullptr;
     const ModeGame* m_pModeGame = nullptr;
 
-    // Per-tick gesture deltas and the last input time.
+    // Per-tick gesture deltas and the last input time. The two two-finger
+    // deltas are the pinch steps the touch controller counts in its host
+    // (the 3D view's and the minimap's zoom step counters).
     int32_t m_scrollDelta = 0;
-    int32_t m_gestureDeltaA = 0;
-    int32_t m_gestureDeltaB = 0;
     int64_t m_lastInputTimeMs = 0;
 
     int32_t m_cameraPitch = 128;
@@ -1542,6 +1542,9 @@ public:
     // The focus (following the local player or flying freely), the pitch
     // floor, and the orbit pitch and yaw from the keys or a camera drag.
     void UpdateCamera();
+    // The camera by touch: a one-finger camera drag sets the turning speeds.
+    // The tick's touch step runs it; the camera step runs it when that did not.
+    void UpdateTouchCamera();
     // The drawn camera towards a position and angles, at the move and
     // look-at targets' speeds.
     void MoveCameraTowards(int32_t targetX, int32_t targetZ, int32_t targetY);

@@ -184,8 +184,8 @@ void Client::RunTimers()
 void Client::TakeInput()
 {
     m_scrollDelta = 0;
-    m_gestureDeltaA = 0;
-    m_gestureDeltaB = 0;
+    m_touchHost.m_cameraZoomSteps = 0;
+    m_touchHost.m_minimapZoomSteps = 0;
     if (m_pPointer != nullptr) {
         const int32_t wheel = m_pPointer->ConsumeWheelDelta();
         if (wheel != 0) {

@@ -69,6 +69,9 @@ struct ClientCamera {
     // Smoothed position of a one-finger camera drag.
     int32_t m_lastTouchX = 0;
     int32_t m_lastTouchY = 0;
+    // The tick's touch step already turned from the drag: the camera step
+    // then skips both the drag and the arrow keys once.
+    uint8_t m_touchTurned = 0;
     // Where the world view puts the orbit camera while the server drives
     // the drawn one.
     Pose m_orbit;

@@ -65,6 +65,27 @@ int32_t WrapAngleDifference(int32_t difference)
 
 } // namespace
 
+void Client::UpdateTouchCamera()
+{
+    // The touch camera is the one-finger camera drag; a pinch reaches the
+    // camera through the interface input (the pinch amount of the scroll
+    // hooks), not here.
+    if (m_touchInput.m_state != tidemark::TouchInputController::STATE_CAMERA_DRAG) {
+        return;
+    }
+    ClientCamera& camera = m_camera;
+    const int32_t touchX = m_touchInput.m_currentX[0];
+    const int32_t touchY = m_touchInput.m_currentY[0];
+    camera.m_pitchSpeed = (touchY - camera.m_lastTouchY) * 2;
+    camera.m_yawSpeed = (camera.m_lastTouchX - touchX) * 2;
+    const auto smooth = [](int32_t last, int32_t now) {
+        return std::abs(last - now) == 1 ? now : static_cast<int32_t>((int64_t(last) + now) / 2);
+    };
+    camera.m_lastTouchX = smooth(camera.m_lastTouchX, touchX);
+    camera.m_lastTouchY = smooth(camera.m_lastTouchY, touchY);
+    camera.m_touchTurned = 1;
+}
+
 void Client::UpdateCameraStep()
 {
     UpdateCamera();
@@ -198,16 +219,11 @@ void Client::UpdateCamera()
     }
 
     // Turning, from a one-finger camera drag or the arrow keys.
-    const int32_t touchX = m_touchInput.m_currentX[0];
-    const int32_t touchY = m_touchInput.m_currentY[0];
-    if (m_touchInput.m_state == tidemark::TouchInputController::STATE_CAMERA_DRAG) {
-        camera.m_pitchSpeed = (touchY - camera.m_lastTouchY) * 2;
-        camera.m_yawSpeed = (camera.m_lastTouchX - touchX) * 2;
-        const auto smooth = [](int32_t last, int32_t now) {
-            return std::abs(last - now) == 1 ? now : static_cast<int32_t>((int64_t(last) + now) / 2);
-        };
-        camera.m_lastTouchX = smooth(camera.m_lastTouchX, touchX);
-        camera.m_lastTouchY = smooth(camera.m_lastTouchY, touchY);
+    if (camera.m_touchTurned == 0) {
+        UpdateTouchCamera();
+    }
+    if (camera.m_touchTurned != 0) {
+        camera.m_touchTurned = 0;
     } else {
         if (held(ClientCamera::KEY_YAW_LEFT)) {
             camera.m_yawSpeed += ((-24 - camera.m_yawSpeed) * 3) / 4;
@@ -223,8 +239,8 @@ void Client::UpdateCamera()
         } else {
             camera.m_pitchSpeed /= 2;
         }
-        camera.m_lastTouchX = touchX;
-        camera.m_lastTouchY = touchY;
+        camera.m_lastTouchX = m_touchInput.m_currentX[0];
+        camera.m_lastTouchY = m_touchInput.m_currentY[0];
     }
     camera.m_yaw = (camera.m_yaw + camera.m_yawStep) & CAMERA_ANGLE_MASK;
     camera.m_pitch += camera.m_pitchStep;

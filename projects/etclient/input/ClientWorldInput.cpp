@@ -116,8 +116,10 @@ void Client::UpdateMinimapInput(const vmk::shared_ptr<IfType>& pMinimap, int32_t
     if (m_switches.m_minimapZoomEnabled == 0) {
         return;
     }
-    // The wheel decides; the pinch only when the wheel did not move.
-    const int32_t amount = m_scrollDelta != 0 ? m_scrollDelta : m_gestureDeltaB;
+    // The interface input's amounts: the wheel decides; the minimap pinch
+    // only when the wheel did not move.
+    const ComponentInputState& input = m_componentInput;
+    const int32_t amount = input.m_scrollAmount != 0 ? input.m_scrollAmount : input.m_secondScrollAmount;
     const int32_t step = amount < 0 ? 1 : amount > 0 ? -1 : 0;
     const int32_t zoom = std::clamp(m_minimapScale + step, MIN_MINIMAP_ZOOM, MAX_MINIMAP_ZOOM);
     if (zoom == m_minimapScale) {

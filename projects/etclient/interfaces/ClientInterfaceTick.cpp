@@ -80,6 +80,9 @@ void Client::UpdateInterfaceInput()
     input.m_press.m_pDropTarget = nullptr;
     input.m_scrollAmount = m_scrollDelta;
     input.m_secondScrollAmount = 0;
+    // This tick's pinch steps over the 3D view and over the minimap.
+    input.m_pinchAmount = m_touchHost.m_cameraZoomSteps;
+    input.m_minimapPinchAmount = m_touchHost.m_minimapZoomSteps;
 
     // Staff: a level up or down with both modifier keys and the wheel.
     if (m_staffLevel >= STAFF_SHORTCUT_LEVEL && IsTickKeyHeld(touch, KEY_STAFF_CONTROL) &&

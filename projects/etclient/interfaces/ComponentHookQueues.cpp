@@ -13,7 +13,7 @@ constinit WarningChannel g_hookQueueWarnings{"hook queues"};
 
 } // namespace
 
-std::deque<HookRequest>& ComponentHookQueues::Get(Queue queue)
+HookRequestQueue& ComponentHookQueues::Get(Queue queue)
 {
     switch (queue) {
     case Queue::TIMER_HOOKS: return m_timerHooks;
@@ -23,14 +23,14 @@ std::deque<HookRequest>& ComponentHookQueues::Get(Queue queue)
     return m_hooks;
 }
 
-const std::deque<HookRequest>& ComponentHookQueues::Get(Queue queue) const
+const HookRequestQueue& ComponentHookQueues::Get(Queue queue) const
 {
     return const_cast<ComponentHookQueues*>(this)->Get(queue);
 }
 
 bool ComponentHookQueues::Push(Queue queue, HookRequest&& request)
 {
-    std::deque<HookRequest>& list = Get(queue);
+    HookRequestQueue& list = Get(queue);
     if (list.size() >= MAX_QUEUED) {
         g_hookQueueWarnings.Warn("hook queue %d full: request dropped", int32_t(queue));
         return false;
@@ -41,7 +41,7 @@ bool ComponentHookQueues::Push(Queue queue, HookRequest&& request)
 
 void ComponentHookQueues::Clear()
 {
-    for (std::deque<HookRequest>* pList : {&m_hooks, &m_timerHooks, &m_releaseHooks}) {
+    for (HookRequestQueue* pList : {&m_hooks, &m_timerHooks, &m_releaseHooks}) {
         for (HookRequest& request : *pList) {
             KeepArgs(request);
         }
@@ -71,32 +71,31 @@ void ComponentHookQueues::KeepArgs(HookRequest& request)
 void ComponentHookQueues::Purge(int32_t mode)
 {
     const bool scrollOnly = (mode & 1) != 0;
-    for (auto it = m_hooks.begin(); it != m_hooks.end();) {
-        if (!it->m_mouseEvent) {
-            ++it;
-            continue;
+    m_hooks.RemoveIf([scrollOnly](HookRequest& request) {
+        if (!request.m_mouseEvent) {
+            return false;
         }
-        tidemark::IfType* pSource = it->m_pSource.get();
-        bool remove = true;
+        tidemark::IfType* pSource = request.m_pSource.get();
         if (scrollOnly) {
-            remove = pSource != nullptr && it->m_args == pSource->FindHook(SCROLL_HOOK_OP);
-        } else if (pSource != nullptr) {
+            return pSource != nullptr && request.m_args == pSource->FindHook(SCROLL_HOOK_OP);
+        }
+        if (pSource != nullptr) {
             pSource->m_mouseOver = false;
         }
-        it = remove ? m_hooks.erase(it) : it + 1;
-    }
+        return true;
+    });
 }
 
 void ComponentHookQueues::Drain(Queue queue, const std::function<void(const HookRequest&)>& run)
 {
-    std::deque<HookRequest>& list = Get(queue);
-    for (size_t runs = 0; runs < MAX_QUEUED && !list.empty(); ++runs) {
-        // Taken off first: the run may queue more on the same list.
-        HookRequest request = std::move(list.front());
-        list.pop_front();
+    // The list is looked up again after every run: a run may queue more on
+    // it, drain it or clear it.
+    for (size_t runs = 0; runs < MAX_QUEUED && !Get(queue).empty(); ++runs) {
+        HookRequest request = Get(queue).TakeFront();
         run(request);
         KeepArgs(request);
     }
+    Get(queue).Compact();
 }
 
 } // namespace zun

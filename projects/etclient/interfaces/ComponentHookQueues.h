@@ -8,11 +8,11 @@
 // or been cleared are kept for the next copies, so that a steady tick
 // queues without allocating for them. Logic thread only.
 
+#include "projects/etclient/interfaces/HookRequestQueue.h"
 #include "projects/etclient/script/HookRequest.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 
 namespace zun {
@@ -29,8 +29,8 @@ public:
 
     // False (and the request dropped) when the queue is full.
     bool Push(Queue queue, HookRequest&& request);
-    std::deque<HookRequest>& Get(Queue queue);
-    const std::deque<HookRequest>& Get(Queue queue) const;
+    HookRequestQueue& Get(Queue queue);
+    const HookRequestQueue& Get(Queue queue) const;
     size_t GetCount(Queue queue) const { return Get(queue).size(); }
     size_t GetTotalCount() const { return m_hooks.size() + m_timerHooks.size() + m_releaseHooks.size(); }
     void Clear();
@@ -50,9 +50,9 @@ public:
     void Drain(Queue queue, const std::function<void(const HookRequest&)>& run);
 
 private:
-    std::deque<HookRequest> m_hooks;
-    std::deque<HookRequest> m_timerHooks;
-    std::deque<HookRequest> m_releaseHooks;
+    HookRequestQueue m_hooks;
+    HookRequestQueue m_timerHooks;
+    HookRequestQueue m_releaseHooks;
     vmk::vector<tidemark::HookList> m_spareArgs;
 
     void KeepArgs(HookRequest& request);

@@ -114,6 +114,7 @@ void Client::UpdateGame()
     UpdateMinimenu();
     tick.UpdateWorldMap(*this);
     tick.UpdateComponentDrag(*this);
+    UpdateTouchCamera();
     UpdateDragAndDrop();
     tick.UpdateWorldClick(*this);
     UpdateHoverRedraws();

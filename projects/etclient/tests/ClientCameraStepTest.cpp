@@ -157,6 +157,38 @@ TEST_F(ClientCameraStepTest, ACameraDragTurnsByTwiceTheSmoothedMove)
     EXPECT_EQ(Camera().m_lastTouchY, 101); // one apart: taken as it is
 }
 
+TEST_F(ClientCameraStepTest, TheTouchStepTurnsFromTheDragOnceATick)
+{
+    TouchInputController& input = m_pClient->GetTouchInput();
+    Camera().m_lastTouchX = 100;
+    Camera().m_lastTouchY = 100;
+    input.m_currentX[0] = 120;
+    input.m_currentY[0] = 120;
+    // Not dragging: the touch step leaves the camera to the arrow keys.
+    input.m_state = TouchInputController::STATE_IDLE;
+    m_pClient->UpdateTouchCamera();
+    EXPECT_EQ(Camera().m_lastTouchX, 100);
+
+    // The touch step takes the drag; the camera step neither smooths the
+    // drag a second time nor lets the arrow keys overwrite it, also when the
+    // gesture ended in between.
+    input.m_state = TouchInputController::STATE_CAMERA_DRAG;
+    m_pClient->UpdateTouchCamera();
+    input.m_state = TouchInputController::STATE_IDLE;
+    Keys()[ClientCamera::KEY_YAW_LEFT] = 1;
+    m_pClient->UpdateCamera();
+    EXPECT_EQ(Camera().m_yawSpeed, -40);
+    EXPECT_EQ(Camera().m_pitchSpeed, 40);
+    EXPECT_EQ(Camera().m_lastTouchX, 110);
+    EXPECT_EQ(Camera().m_lastTouchY, 110);
+    EXPECT_EQ(Camera().m_yawStep, -20);
+
+    // The next tick without the touch step is the arrow keys' again.
+    m_pClient->UpdateCamera();
+    EXPECT_EQ(Camera().m_yawSpeed, -40 + (-24 + 40) * 3 / 4);
+    EXPECT_EQ(Camera().m_lastTouchX, 120);
+}
+
 TEST_F(ClientCameraStepTest, TheFreeCameraSpeedsUpMovesAlongTheYawAndStaysAboveGround)
 {
     m_pClient->m_cameraFocusMode = Client::CAMERA_FOCUS_FREE;

@@ -11,15 +11,19 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ClientServices.h"
 #include "projects/etclient/entities/Player.h"
+#include "projects/etclient/script/ClientScripts.h"
+#include "projects/etclient/script/HookRequest.h"
 #include "projects/etclient/state/EntityOverlays.h"
 #include "projects/etclient/tests/ConnectedClientHarness.h"
 #include "tests/support/content/ArchiveBuilder.h"
 #include "tests/support/content/IfTypeWriter.h"
 #include "tests/support/content/MemoryLoader.h"
 #include "tests/support/content/SpriteSheetWriter.h"
+#include "tests/support/script/ScriptAssembler.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace zun::tidemark::testing_connection {
@@ -36,6 +40,29 @@ constexpr int32_t MINIMAP_GRAPHIC = 30;
 constexpr int32_t KIND_WALK = 4;
 constexpr int32_t KIND_DROP = 40;
 constexpr int32_t KIND_WORLD_CLICK = 95;
+
+// The scripts the hooks and the walk trigger run: each counts its runs in a
+// player variable and keeps what it was handed in others.
+constexpr int32_t DRAG_SCRIPT = 500;
+constexpr int32_t DROP_SCRIPT = 501;
+constexpr int32_t TARGET_ENTER_SCRIPT = 502;
+constexpr int32_t TARGET_LEAVE_SCRIPT = 503;
+constexpr int32_t VARP_DRAGS = 1;
+constexpr int32_t VARP_DRAG_X = 2;
+constexpr int32_t VARP_DRAG_Y = 3;
+constexpr int32_t VARP_DROPS = 4;
+constexpr int32_t VARP_DROP_TARGET = 5;
+constexpr int32_t VARP_WALK_TRIGGERS = 6;
+constexpr int32_t VARP_TARGET_ENTERS = 7;
+constexpr int32_t VARP_TARGET_LEAVES = 8;
+// Trigger 47 (walk) under its default key.
+constexpr int32_t WALK_TRIGGER_KEY = 47 - 512;
+
+std::string CountRun(int32_t varp)
+{
+    const std::string v = std::to_string(varp);
+    return "push_varp " + v + "\n push_int 1\n add\n pop_varp " + v + "\n";
+}
 
 // The tick's steps other parts own, recorded.
 class RecordingTick final : public GameTickService {
@@ -100,6 +127,17 @@ protected:
         }
         IfType::SetArchives(*pInterfaces, nullptr, *pSprites, nullptr);
 
+        m_scripts.Add(DRAG_SCRIPT, ".locals 2 0\n .args 2 0\n" + CountRun(VARP_DRAGS) +
+                                       "push_int_local 0\n pop_varp " + std::to_string(VARP_DRAG_X) +
+                                       "\n push_int_local 1\n pop_varp " + std::to_string(VARP_DRAG_Y) +
+                                       "\n return");
+        m_scripts.Add(DROP_SCRIPT, ".locals 1 0\n .args 1 0\n" + CountRun(VARP_DROPS) + "push_int_local 0\n pop_varp " +
+                                       std::to_string(VARP_DROP_TARGET) + "\n return");
+        m_scripts.Add(TARGET_ENTER_SCRIPT, CountRun(VARP_TARGET_ENTERS) + "return");
+        m_scripts.Add(TARGET_LEAVE_SCRIPT, CountRun(VARP_TARGET_LEAVES) + "return");
+        m_scripts.AddTrigger(WALK_TRIGGER_KEY, CountRun(VARP_WALK_TRIGGERS) + "return");
+        m_pClient->GetScripts().SetArchive(m_scripts.Open());
+
         auto pTick = vmk::make_unique<RecordingTick>();
         m_pTick = pTick.get();
         m_pClient->GetServices().m_pGameTick = std::move(pTick);
@@ -116,6 +154,12 @@ protected:
         m_pDragged->m_resolvedHeight = 10;
         m_pDragged->m_dragDeadZone = 4;
         m_pDragged->m_dragDeadTime = 2;
+        const auto arg = [](int32_t value) { return HookArg{value, {}, false}; };
+        m_pDragged->GetHook(Client::HOOK_OP_DRAG) = {arg(DRAG_SCRIPT), arg(HookRequest::EVENT_POINTER_X),
+                                                     arg(HookRequest::EVENT_POINTER_Y)};
+        m_pDragged->GetHook(Client::HOOK_OP_DRAG_COMPLETE) = {arg(DROP_SCRIPT), arg(HookRequest::EVENT_TARGET_ID)};
+        m_pTarget->GetHook(Client::HOOK_OP_TARGET_ENTER) = {arg(TARGET_ENTER_SCRIPT)};
+        m_pTarget->GetHook(Client::HOOK_OP_TARGET_LEAVE) = {arg(TARGET_LEAVE_SCRIPT)};
     }
     void TearDown() override
     {
@@ -130,6 +174,7 @@ protected:
     }
 
     Touch& Input() { return m_pClient->GetTouchInput(); }
+    int32_t Varp(int32_t id) { return m_pClient->GetVarpValues()[size_t(id)]; }
     void SetPointer(int32_t x, int32_t y)
     {
         m_pClient->GetTouchInputHost().m_pointerX = x;
@@ -170,6 +215,7 @@ protected:
     }
 
     testcontent::MemoryLoader m_loader;
+    testscript::ScriptArchive m_scripts;
     RecordingTick* m_pTick = nullptr;
     vmk::shared_ptr<IfType> m_pLayer;
     vmk::shared_ptr<IfType> m_pDragged;
@@ -220,6 +266,49 @@ TEST_F(ClientTouchInteractionTest, TheDragPositionStaysInsideTheLayer)
     press.m_pressY = 50;
     EXPECT_FALSE(DragTo(-5000, 9000));
     EXPECT_FALSE(DragTo(9000, -5000));
+}
+
+TEST_F(ClientTouchInteractionTest, TheDragHookRunsOnEveryDragTickAndTheDropHookOnce)
+{
+    // Within the dead zone: no drag, so no drag hook; released as a tap,
+    // which runs no drop hook either.
+    Press(5);
+    EXPECT_FALSE(DragTo(112, 60));
+    Input().m_state = Touch::STATE_COMPONENT_DROP;
+    m_pClient->UpdateTouchInteraction();
+    EXPECT_EQ(Varp(VARP_DRAGS), 0);
+    EXPECT_EQ(Varp(VARP_DROPS), 0);
+
+    // Dragged over two ticks: the hook runs on each with the position in
+    // the layer's area.
+    Press(5);
+    ASSERT_TRUE(DragTo(140, 70));
+    EXPECT_EQ(Varp(VARP_DRAGS), 1);
+    ASSERT_TRUE(DragTo(150, 85));
+    EXPECT_EQ(Varp(VARP_DRAGS), 2);
+    EXPECT_EQ(Varp(VARP_DRAG_X), 50);
+    EXPECT_EQ(Varp(VARP_DRAG_Y), 35);
+
+    // Dropped onto the target: the drag-complete hook once, with the target.
+    m_pClient->GetComponentPress().m_pDropTarget = m_pTarget;
+    Input().m_state = Touch::STATE_COMPONENT_DROP;
+    m_pClient->UpdateTouchInteraction();
+    m_pClient->UpdateTouchInteraction();
+    EXPECT_EQ(Varp(VARP_DROPS), 1);
+    EXPECT_EQ(Varp(VARP_DROP_TARGET), TARGET_ID);
+    EXPECT_EQ(Varp(VARP_DRAGS), 2);
+}
+
+TEST_F(ClientTouchInteractionTest, TheTargetHooksRunOncePerCall)
+{
+    m_pClient->RunTargetHook(m_pTarget, true);
+    m_pClient->RunTargetHook(m_pTarget, false);
+    m_pClient->RunTargetHook(m_pTarget, false);
+    // A component without the hooks and no component run nothing.
+    m_pClient->RunTargetHook(m_pLayer, true);
+    m_pClient->RunTargetHook(nullptr, true);
+    EXPECT_EQ(Varp(VARP_TARGET_ENTERS), 1);
+    EXPECT_EQ(Varp(VARP_TARGET_LEAVES), 2);
 }
 
 TEST_F(ClientTouchInteractionTest, APressTheWalkNoLongerReachesIsReleasedAfterThePressTick)
@@ -454,7 +543,9 @@ TEST_F(MinimapInputTest, ATapWalksWithTheConstantBytesAndRunsTheTriggerOncePerTi
     // tile (62, 67) of the area.
     EXPECT_EQ(m_pClient->GetMinimenuActionState().m_lastTriggerX, 62);
     EXPECT_EQ(m_pClient->GetMinimenuActionState().m_lastTriggerZ, 67);
+    EXPECT_EQ(Varp(VARP_WALK_TRIGGERS), 1);
     Tap(15, 5);
+    EXPECT_EQ(Varp(VARP_WALK_TRIGGERS), 1) << "the same tile runs no trigger";
     const std::vector<PeerClientMessage> sent = Sent(2);
     ASSERT_EQ(sent.size(), 2u);
     const PeerBytes walk{0x0D, 0x27,             // 3300 + 67
@@ -469,6 +560,9 @@ TEST_F(MinimapInputTest, ATapWalksWithTheConstantBytesAndRunsTheTriggerOncePerTi
         EXPECT_EQ(message.m_kind, KIND_WALK);
         EXPECT_EQ(message.m_payload, walk);
     }
+    // Another tile (two pixels a tile) runs it again.
+    Tap(17, 5);
+    EXPECT_EQ(Varp(VARP_WALK_TRIGGERS), 2);
 }
 
 TEST_F(MinimapInputTest, ATapOnTheFrameOutsideTheRowSpanSendsNothingAndKeepsTheGesture)
@@ -478,8 +572,10 @@ TEST_F(MinimapInputTest, ATapOnTheFrameOutsideTheRowSpanSendsNothingAndKeepsTheG
     Tap(3, 0);
     EXPECT_EQ(Input().m_state, Touch::STATE_TAP);
     EXPECT_EQ(m_pClient->GetMinimenuActionState().m_lastTriggerX, -1);
+    EXPECT_EQ(Varp(VARP_WALK_TRIGGERS), 0);
     Tap(10, 0); // the first clear pixel of the row
     EXPECT_EQ(Input().m_state, Touch::STATE_IDLE);
+    EXPECT_EQ(Varp(VARP_WALK_TRIGGERS), 1);
     const std::vector<PeerClientMessage> sent = Sent(1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].m_kind, KIND_WALK);
@@ -499,8 +595,8 @@ TEST_F(MinimapInputTest, TheWheelAndPinchZoomBetweenTwoAndEightAndRebuildTheImag
         {-1, 0, 5}, {0, -3, 6}, {0, 0, 6}, {5, -5, 5}, {-1, 0, 6}, {-1, 0, 7}, {-1, 0, 8}, {-1, 0, 8},
     };
     for (const Case& c : cases) {
-        m_pClient->m_scrollDelta = c.m_wheel;
-        m_pClient->m_gestureDeltaB = c.m_pinch;
+        m_pClient->GetComponentInput().m_scrollAmount = c.m_wheel;
+        m_pClient->GetComponentInput().m_secondScrollAmount = c.m_pinch;
         m_pClient->UpdateMinimapInput(m_pMinimap, 300, 10, true);
         EXPECT_EQ(m_pClient->GetMinimapScale(), c.m_zoom) << c.m_wheel << ", " << c.m_pinch;
         // The image is drawn again at the new size.
@@ -514,7 +610,7 @@ TEST_F(MinimapInputTest, TheWheelAndPinchZoomBetweenTwoAndEightAndRebuildTheImag
     EXPECT_EQ(m_pClient->m_pMinimapHover, nullptr);
     // The minimap takes no input in state 2; the hover stays as it was.
     m_pClient->m_minimapState = 2;
-    m_pClient->m_scrollDelta = 1;
+    m_pClient->GetComponentInput().m_scrollAmount = 1;
     m_pClient->UpdateMinimapInput(m_pMinimap, 300, 10, true);
     EXPECT_EQ(m_pClient->m_pMinimapHover, nullptr);
     EXPECT_EQ(m_pClient->GetMinimapScale(), 8);
@@ -553,6 +649,7 @@ TEST_F(ClientTouchInteractionTest, TheWalkClickSendsMessage95AndClearsTheClick)
     EXPECT_EQ(m_pClient->GetMinimenuActionState().m_lastTriggerX, 10);
     EXPECT_EQ(m_pClient->GetMinimenuActionState().m_lastTriggerZ, 20);
     m_pClient->UpdateWorldClick(); // cleared: nothing more
+    EXPECT_EQ(Varp(VARP_WALK_TRIGGERS), 1);
     const std::vector<PeerClientMessage> sent = Sent(1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].m_kind, KIND_WORLD_CLICK);

@@ -293,6 +293,78 @@ TEST(ComponentHookQueues, DrainRunsWhatTheRunsQueueAndStopsAtTheLimit)
     EXPECT_FALSE(full.Push(Queue::HOOKS, HookRequest{}));
 }
 
+TEST(ComponentHookQueues, ARunMayDrainPurgeOrClearTheQueueItRunsFrom)
+{
+    const auto request = [](int32_t id, bool mouse) {
+        HookRequest r;
+        r.m_pointerX = id;
+        r.m_mouseEvent = mouse;
+        return r;
+    };
+    const auto fill = [&](ComponentHookQueues& queues) {
+        queues.Push(Queue::HOOKS, request(1, false));
+        queues.Push(Queue::HOOKS, request(2, true));
+        queues.Push(Queue::HOOKS, request(3, false));
+    };
+    ComponentHookQueues queues;
+    std::vector<int32_t> ran;
+
+    // A script that runs the pending hooks itself: each request runs once,
+    // in order.
+    fill(queues);
+    queues.Drain(Queue::HOOKS, [&](const HookRequest& r) {
+        ran.push_back(r.m_pointerX);
+        if (r.m_pointerX == 1) {
+            queues.Drain(Queue::HOOKS, [&](const HookRequest& inner) { ran.push_back(10 * inner.m_pointerX); });
+        }
+    });
+    EXPECT_EQ(ran, (std::vector<int32_t>{1, 20, 30}));
+    EXPECT_EQ(queues.GetTotalCount(), 0u);
+
+    // A blocking purge and a new request while the first one runs.
+    ran.clear();
+    fill(queues);
+    queues.Drain(Queue::HOOKS, [&](const HookRequest& r) {
+        ran.push_back(r.m_pointerX);
+        if (r.m_pointerX == 1) {
+            queues.Purge(ComponentHookQueues::PURGE_POINTER);
+            queues.Push(Queue::HOOKS, request(4, false));
+        }
+    });
+    EXPECT_EQ(ran, (std::vector<int32_t>{1, 3, 4}));
+
+    // Cleared by a run: nothing more runs, and the queue takes new requests
+    // in order afterwards.
+    ran.clear();
+    fill(queues);
+    queues.Drain(Queue::HOOKS, [&](const HookRequest& r) {
+        ran.push_back(r.m_pointerX);
+        queues.Clear();
+    });
+    EXPECT_EQ(ran, (std::vector<int32_t>{1}));
+    fill(queues);
+    std::vector<int32_t> order;
+    for (const HookRequest& r : queues.Get(Queue::HOOKS)) {
+        order.push_back(r.m_pointerX);
+    }
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 2, 3}));
+
+    // Stopped at the limit with requests left: they wait in order.
+    ran.clear();
+    size_t runs = 0;
+    queues.Drain(Queue::HOOKS, [&](const HookRequest& r) {
+        if (++runs < ComponentHookQueues::MAX_QUEUED) {
+            queues.Push(Queue::HOOKS, request(r.m_pointerX + 3, false));
+        }
+    });
+    order.clear();
+    for (const HookRequest& r : queues.Get(Queue::HOOKS)) {
+        order.push_back(r.m_pointerX);
+    }
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[1], order[0] + 1);
+}
+
 // The document's address is the loopback server's base and the view's bytes.
 class InputCrmAddress : public CRMUrlBuilder {
 public:
