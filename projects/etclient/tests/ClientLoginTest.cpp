@@ -819,6 +819,11 @@ TEST_F(ClientLoginTest, EachAcceptedAttemptIsReportedOnceWithItsTimes)
 {
     const ClientClock clock(5000000);
     Client& client = *m_pClient;
+    // The user is taken as active throughout: the client read the machine's
+    // clock when it was made, which on a machine up for a short while lies
+    // more than the idle timeout behind the test clock, and an idle logout
+    // would turn the loss below into a logout.
+    client.StampInputTime();
     vmk::string link;
     EXPECT_FALSE(client.GetUserIdLinks().Expand("page?u=%userid%", link)) << "no user id before the login";
 
@@ -838,6 +843,7 @@ TEST_F(ClientLoginTest, EachAcceptedAttemptIsReportedOnceWithItsTimes)
     // Silent for 700000 ms (70000 in tens, cut to 16 bits) until the loss.
     g_clientNowMs += 700000;
     client.m_lastLogicPassMs = g_clientNowMs;
+    client.StampInputTime();
     m_peer.Close();
     ASSERT_TRUE(TickUntil([&client] {
         client.UpdateGame();
