@@ -106,6 +106,8 @@ public:
     uint8_t GetShape(int32_t level, int32_t pos) const { return LayerByte(m_shape, level, pos); }
     uint8_t GetRotation(int32_t level, int32_t pos) const { return LayerByte(m_rotation, level, pos); }
     std::span<const MapTileLoc> GetLocs(int32_t level, int32_t pos) const;
+    // Whether any tile of the read layers has a location.
+    bool HasLocs() const { return !m_locs.empty(); }
 
     // Producer side: layers for absolute levels 0 to `maxLevel` (at most 3),
     // the underlay and tile flags of every level included, all zero.

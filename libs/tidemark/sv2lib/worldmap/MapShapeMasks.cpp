@@ -111,7 +111,34 @@ void MapShapeMasks::Draw(int32_t left, int32_t top, int32_t width, int32_t heigh
     if (index < 0) {
         return;
     }
-    pix.FillRectPattern(left, top, width, height, colour0, colour1, GetMask(index), m_size, true);
+    const vmk::vector<uint8_t>& mask = GetMask(index);
+    const uint32_t alpha0 = colour0 >> 24;
+    // A painted tile: one mask over the whole rectangle, inside the target,
+    // the overlay opaque and the colour below either opaque (level 0) or
+    // clear (upper levels). Then every pixel takes one of the two colours
+    // or keeps its own, as FillRectPattern's blend would give, without its
+    // per-pixel tests.
+    if (width == m_size && height == m_size && colour1 >> 24 == 255 && (alpha0 == 255 || alpha0 == 0) &&
+        left >= pix.GetClipLeft() && top >= pix.GetClipTop() && int64_t(left) + width <= pix.GetClipRight() &&
+        int64_t(top) + height <= pix.GetClipBottom() && pix.GetPixels() != nullptr) {
+        const uint64_t stride = uint64_t(pix.GetWidth());
+        const uint64_t n = uint64_t(m_size);
+        for (uint64_t row = 0; row < n; ++row) {
+            const uint8_t* __restrict pMask = mask.data() + row * n;
+            uint32_t* __restrict pOut = pix.GetPixels() + (uint64_t(top) + row) * stride + uint64_t(left);
+            if (alpha0 == 255) {
+                for (uint64_t i = 0; i < n; ++i) {
+                    pOut[i] = pMask[i] != 0 ? colour1 : colour0;
+                }
+            } else {
+                for (uint64_t i = 0; i < n; ++i) {
+                    pOut[i] = pMask[i] != 0 ? colour1 : pOut[i];
+                }
+            }
+        }
+        return;
+    }
+    pix.FillRectPattern(left, top, width, height, colour0, colour1, mask, m_size, true);
 }
 
 } // namespace zun::tidemark

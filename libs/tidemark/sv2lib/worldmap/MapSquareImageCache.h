@@ -69,7 +69,7 @@ private:
     uint64_t m_free;
     // Oldest first.
     Recency m_recency;
-    vmk::map<int32_t, Recency::iterator> m_entries;
+    vmk::unordered_map<int32_t, Recency::iterator> m_entries;
     uint32_t m_frame = 0;
 };
 

@@ -229,6 +229,7 @@ void RenderedMapArea::Draw(int32_t left, int32_t bottom, int32_t right, int32_t 
     (void)screenTop;
     // A range without width has no scale.
     if (right <= left) {
+        HoldImagesOf(MapVisibleRange{});
         return;
     }
     const MapVisibleRange range = GetVisibleRange(left, bottom, right, top);
@@ -238,6 +239,7 @@ void RenderedMapArea::Draw(int32_t left, int32_t bottom, int32_t right, int32_t 
         pMasks = vmk::make_unique<MapShapeMasks>(scale.integerScale);
         pMasks->Build();
     }
+    HoldImagesOf(range.columns < 1 || range.rows < 1 ? MapVisibleRange{} : range);
     if (range.columns < 1) {
         return;
     }
@@ -248,7 +250,7 @@ void RenderedMapArea::Draw(int32_t left, int32_t bottom, int32_t right, int32_t 
             for (int32_t row = range.firstRow; row < range.firstRow + range.rows; ++row) {
                 if (RenderedMapSquare* pSquare = GetSquare(column, row)) {
                     pSquare->Render(scale.integerScale, *pMasks, m_pScenes ? *m_pScenes : s_noScenes, *m_pMapData,
-                                    *m_pGroundImages, cache, m_pTextures);
+                                    *m_pGroundImages, cache, m_pTextures, &m_groundImages);
                 }
             }
         }
@@ -266,9 +268,15 @@ void RenderedMapArea::Draw(int32_t left, int32_t bottom, int32_t right, int32_t 
             int32_t y = 0;
             SquareOrigin(*pSquare, left, bottom, screenLeft, screenBottom, scale.squareSize, x, y);
             const int32_t r = pSquare->m_scale;
-            const vmk::shared_ptr<Sprite32> pImage =
-                cache.Find(MapSquareImageCache::Key(r, pSquare->GetMapSquareX(), pSquare->GetMapSquareZ()));
-            if (!pImage) {
+            // The image this frame's Render found or painted; a renderer
+            // without archives draws what the cache holds.
+            const Sprite32* pImage = pSquare->GetImage().get();
+            vmk::shared_ptr<Sprite32> pFound;
+            if (pImage == nullptr) {
+                pFound = cache.Find(MapSquareImageCache::Key(r, pSquare->GetMapSquareX(), pSquare->GetMapSquareZ()));
+                pImage = pFound.get();
+            }
+            if (pImage == nullptr) {
                 continue;
             }
             if (scale.squareSize == r * 64) {
@@ -278,6 +286,23 @@ void RenderedMapArea::Draw(int32_t left, int32_t bottom, int32_t right, int32_t 
             }
         }
     }
+}
+
+void RenderedMapArea::HoldImagesOf(const MapVisibleRange& range)
+{
+    const MapVisibleRange& held = m_heldRange;
+    for (int32_t column = held.firstColumn; column < held.firstColumn + held.columns; ++column) {
+        const bool columnInside = column >= range.firstColumn && column < range.firstColumn + range.columns;
+        for (int32_t row = held.firstRow; row < held.firstRow + held.rows; ++row) {
+            if (columnInside && row >= range.firstRow && row < range.firstRow + range.rows) {
+                continue;
+            }
+            if (RenderedMapSquare* pSquare = GetSquare(column, row)) {
+                pSquare->ReleaseImage();
+            }
+        }
+    }
+    m_heldRange = range;
 }
 
 void RenderedMapArea::DrawElements(int32_t left, int32_t bottom, int32_t right, int32_t top, int32_t screenLeft,
