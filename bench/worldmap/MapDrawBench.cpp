@@ -138,7 +138,8 @@ struct ZoomedOutMap {
                 auto pImage = vmk::make_shared<Sprite32>(64, 64);
                 std::fill(pImage->GetPixels(), pImage->GetPixels() + 64 * 64,
                           0xff000000u | uint32_t(column * 4) << 8 | uint32_t(row * 4));
-                cache.Put(MapSquareImageCache::Key(1, column, row), pImage, 64 * 64 * 4);
+                // Opaque, as the painter puts its squares.
+                cache.Put(MapSquareImageCache::Key(1, column, row), pImage, 64 * 64 * 4, true);
                 images.push_back(pImage);
             }
         }

@@ -170,6 +170,14 @@ inline uint8_t MapData::LayerByte(const vmk::vector<uint8_t>& layer, int32_t lev
     return layer[uint64_t(level) * TILE_COUNT + uint64_t(pos)];
 }
 
+inline uint8_t MapData::GetUnderlayOfLevel(int32_t level, int32_t pos) const
+{
+    if (level < 0 || level >= m_underlayLevels || !IsPos(pos)) {
+        return 0;
+    }
+    return m_underlay[uint64_t(level) * TILE_COUNT + uint64_t(pos)];
+}
+
 inline std::span<const MapTileLoc> MapData::GetLocs(int32_t level, int32_t pos) const
 {
     if (level < 0 || level >= m_layerLevels || !IsPos(pos)) {

@@ -121,6 +121,8 @@ public:
     // that drawing needs no cache look-up, and drops it when the square
     // leaves the screen (then the cache alone decides how long it lives).
     const vmk::shared_ptr<Sprite32>& GetImage() const { return m_pImage; }
+    // Whether every pixel of that image is opaque (it was painted).
+    bool IsImageOpaque() const { return m_imageOpaque; }
     void ReleaseImage() { m_pImage = nullptr; }
 
 private:
@@ -153,6 +155,7 @@ private:
     int32_t m_locElementsFailedZones = 0;
     vmk::shared_ptr<const MapFontTable> m_pFonts;
     vmk::shared_ptr<Sprite32> m_pImage;
+    bool m_imageOpaque = false;
 };
 
 } // namespace zun::tidemark

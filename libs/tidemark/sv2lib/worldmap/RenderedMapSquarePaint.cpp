@@ -50,6 +50,16 @@ struct RenderedMapSquare::PaintState {
     SharedPixelArray ground;
     // The ground image's pixels when it covers the 64 x 64 tiles, else null.
     const uint32_t* pGround = nullptr;
+    // The square image's pixels: every tile lies inside, so tiles are filled
+    // without clipping.
+    uint32_t* pPixels = nullptr;
+    uint64_t stride = 0;
+    // Whether the masks are of this scale and built, so tiles go through
+    // MapShapeMasks::FillTile.
+    bool tileMasks = false;
+    // Whether a map scene with an alpha channel was drawn: blended pixels
+    // may not be opaque.
+    bool blendedScene = false;
     // Content the painting could not use as given, warned once per square.
     bool badShape = false;
     bool badScene = false;
@@ -64,6 +74,20 @@ struct RenderedMapSquare::PaintState {
 
     int32_t Left(int32_t x) const { return x * scale; }
     int32_t Top(int32_t z) const { return (63 - z) * scale; }
+    uint32_t* Tile(int32_t x, int32_t z) const { return pPixels + uint64_t(Top(z)) * stride + uint64_t(Left(x)); }
+    // A whole tile in one opaque colour, as FillRect paints it.
+    void FillTile(int32_t x, int32_t z, uint32_t colour) const
+    {
+        const uint32_t value = colour | OPAQUE_ALPHA;
+        uint32_t* pOut = Tile(x, z);
+        if (scale == 1) {
+            *pOut = value;
+            return;
+        }
+        for (int32_t row = 0; row < scale; ++row, pOut += stride) {
+            std::fill_n(pOut, scale, value);
+        }
+    }
 };
 
 void RenderedMapSquare::Render(int32_t scale, const MapShapeMasks& masks, const MapSceneSprites& scenes,
@@ -72,7 +96,8 @@ void RenderedMapSquare::Render(int32_t scale, const MapShapeMasks& masks, const 
 {
     m_scale = scale;
     const int32_t key = MapSquareImageCache::Key(scale, m_mapSquareX, m_mapSquareZ);
-    m_pImage = cache.Find(key);
+    m_imageOpaque = false;
+    m_pImage = cache.Find(key, &m_imageOpaque);
     if (m_pImage || (!m_pSquareData && m_zoneData.empty())) {
         return;
     }
@@ -104,6 +129,9 @@ void RenderedMapSquare::Render(int32_t scale, const MapShapeMasks& masks, const 
     if (state.ground.m_pixels && state.ground.m_count >= 4096 && state.ground.m_pixels->size() >= 4096) {
         state.pGround = state.ground.m_pixels->data();
     }
+    state.pPixels = pImage->GetPixels();
+    state.stride = uint64_t(side);
+    state.tileMasks = masks.IsBuilt() && masks.GetSize() == scale;
     if (m_pSquareData) {
         PaintSquare(state);
     } else {
@@ -116,8 +144,12 @@ void RenderedMapSquare::Render(int32_t scale, const MapShapeMasks& masks, const 
                      state.shortGround ? " ground image under 64 x 64 pixels, background used" : "");
     }
     const uint64_t size = pImage->GetPixelCount() * 4;
+    // Every pixel is opaque when the masks of the scale painted the
+    // partial tiles (fills and masks put opaque colours, or leave the opaque
+    // pixel below; walls are opaque) and no scene was blended.
     m_pImage = pImage;
-    cache.Put(key, std::move(pImage), size);
+    m_imageOpaque = state.tileMasks && !state.blendedScene;
+    cache.Put(key, std::move(pImage), size, m_imageOpaque);
     // The image keeps nothing of the toolkit's binding alive.
     toolkit.m_pix.SetBuffer({}, 0, 0);
     toolkit.m_rasteriser.SetTarget({}, 0, 0);
@@ -213,24 +245,28 @@ uint32_t RenderedMapSquare::GetOverlayColour(PaintState& state, int32_t overlay)
 void RenderedMapSquare::PaintTileBase(PaintState& state, const MapData& data, int32_t x, int32_t z)
 {
     const int32_t pos = x * 64 + z;
-    const int32_t left = state.Left(x);
-    const int32_t top = state.Top(z);
-    const int32_t s = state.scale;
     const uint32_t ground = GetUnderlayColour(state, data, x, z);
     const int32_t overlay = data.GetOverlay(0, pos);
     if (overlay == 0) {
-        state.pix.FillRect(left, top, s, s, ground);
+        state.FillTile(x, z, ground);
         return;
     }
     const uint32_t colour = GetOverlayColour(state, overlay);
     const int32_t shape = data.GetShape(0, pos);
-    if (shape == 0 || MapShapeMasks::MaskIndex(shape, 0) < 0) {
+    const int32_t rotation = data.GetRotation(0, pos);
+    const int32_t index = shape == 0 ? -1 : MapShapeMasks::MaskIndex(shape, rotation);
+    if (index < 0) {
         state.badShape = state.badShape || shape != 0;
-        state.pix.FillRect(left, top, s, s, colour);
+        state.FillTile(x, z, colour);
         return;
     }
-    state.masks.Draw(left, top, s, s, ground | OPAQUE_ALPHA, colour | OPAQUE_ALPHA, shape, data.GetRotation(0, pos),
-                     state.pix);
+    if (state.tileMasks) {
+        state.masks.FillTile(index, state.Tile(x, z), state.stride, ground | OPAQUE_ALPHA, colour | OPAQUE_ALPHA,
+                             false);
+        return;
+    }
+    state.masks.Draw(state.Left(x), state.Top(z), state.scale, state.scale, ground | OPAQUE_ALPHA,
+                     colour | OPAQUE_ALPHA, shape, rotation, state.pix);
 }
 
 void RenderedMapSquare::PaintTileUpper(PaintState& state, const MapData& data, int32_t x, int32_t z)
@@ -244,13 +280,19 @@ void RenderedMapSquare::PaintTileUpper(PaintState& state, const MapData& data, i
         }
         const uint32_t colour = GetOverlayColour(state, overlay);
         const int32_t shape = data.GetShape(level, pos);
-        if (shape == 0 || MapShapeMasks::MaskIndex(shape, 0) < 0) {
+        const int32_t rotation = data.GetRotation(level, pos);
+        const int32_t index = shape == 0 ? -1 : MapShapeMasks::MaskIndex(shape, rotation);
+        if (index < 0) {
             state.badShape = state.badShape || shape != 0;
-            state.pix.FillRect(state.Left(x), state.Top(z), state.scale, state.scale, colour);
+            state.FillTile(x, z, colour);
+            continue;
+        }
+        if (state.tileMasks) {
+            state.masks.FillTile(index, state.Tile(x, z), state.stride, 0, colour | OPAQUE_ALPHA, true);
             continue;
         }
         state.masks.Draw(state.Left(x), state.Top(z), state.scale, state.scale, 0, colour | OPAQUE_ALPHA, shape,
-                         data.GetRotation(level, pos), state.pix);
+                         rotation, state.pix);
     }
 }
 
@@ -332,6 +374,7 @@ void RenderedMapSquare::DrawMapScene(PaintState& state, int32_t scene, int32_t x
         state.badScene = true;
         return;
     }
+    state.blendedScene = state.blendedScene || state.scenes[uint64_t(scene)]->GetAlpha() != nullptr;
     const int32_t size = scene == 46 || scene == 52 ? 2 * state.scale + 1 : 2 * state.scale;
     state.pix.DrawIndexedSpriteScaled(*state.scenes[uint64_t(scene)], state.Left(x), state.Top(z), size, size);
 }
