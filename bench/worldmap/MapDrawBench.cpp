@@ -10,7 +10,9 @@
 //
 // PaintSquare/<s>: painting one square's image at scale s (its tile data
 // read, grounds, overlays through their masks) against filling an image of
-// the same size with one Pix2D::FillRect a tile in precomputed colours.
+// the same size with one Pix2D::FillRect a tile in precomputed colours. As
+// in the area's renderer, the ground image is decoded at the square's first
+// painting and kept for the later ones (MapGroundImages).
 
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
@@ -18,6 +20,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/FloorOverlayType.h"
 #include "libs/tidemark/sv2lib/configdecoder/MapElementType.h"
+#include "libs/tidemark/sv2lib/worldmap/MapGroundImages.h"
 #include "libs/tidemark/sv2lib/worldmap/MapShapeMasks.h"
 #include "libs/tidemark/sv2lib/worldmap/MapSquareData.h"
 #include "libs/tidemark/sv2lib/worldmap/MapSquareImageCache.h"
@@ -135,7 +138,8 @@ struct ZoomedOutMap {
                 auto pImage = vmk::make_shared<Sprite32>(64, 64);
                 std::fill(pImage->GetPixels(), pImage->GetPixels() + 64 * 64,
                           0xff000000u | uint32_t(column * 4) << 8 | uint32_t(row * 4));
-                cache.Put(MapSquareImageCache::Key(1, column, row), pImage, 64 * 64 * 4);
+                // Opaque, as the painter puts its squares.
+                cache.Put(MapSquareImageCache::Key(1, column, row), pImage, 64 * 64 * 4, true);
                 images.push_back(pImage);
             }
         }
@@ -279,10 +283,12 @@ void PaintOurs(benchmark::State& state)
     MapShapeMasks masks(scale);
     masks.Build();
     MapSquareImageCache cache;
+    MapGroundImages grounds;
     const int32_t key = MapSquareImageCache::Key(scale, 3, 4);
     for (auto _ : state) {
         cache.Clear();
-        square.pSquare->Render(scale, masks, square.scenes, *square.pMapData, *square.pGround, cache);
+        square.pSquare->Render(scale, masks, square.scenes, *square.pMapData, *square.pGround, cache, nullptr,
+                               &grounds);
         benchmark::DoNotOptimize(cache.Contains(key));
     }
     if (!cache.Contains(key)) {

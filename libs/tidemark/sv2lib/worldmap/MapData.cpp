@@ -85,14 +85,6 @@ void MapData::LoadAreaEntry(Xr4& mapData, zun::ErrorInfo& error)
     m_loaded = true;
 }
 
-uint8_t MapData::GetUnderlayOfLevel(int32_t level, int32_t pos) const
-{
-    if (level < 0 || level >= m_underlayLevels || !IsPos(pos)) {
-        return 0;
-    }
-    return m_underlay[uint64_t(level) * TILE_COUNT + uint64_t(pos)];
-}
-
 namespace {
 
 // The layers one area entry fills, as raw pointers: stores through them

@@ -106,6 +106,8 @@ public:
     uint8_t GetShape(int32_t level, int32_t pos) const { return LayerByte(m_shape, level, pos); }
     uint8_t GetRotation(int32_t level, int32_t pos) const { return LayerByte(m_rotation, level, pos); }
     std::span<const MapTileLoc> GetLocs(int32_t level, int32_t pos) const;
+    // Whether any tile of the read layers has a location.
+    bool HasLocs() const { return !m_locs.empty(); }
 
     // Producer side: layers for absolute levels 0 to `maxLevel` (at most 3),
     // the underlay and tile flags of every level included, all zero.
@@ -166,6 +168,14 @@ inline uint8_t MapData::LayerByte(const vmk::vector<uint8_t>& layer, int32_t lev
         return 0;
     }
     return layer[uint64_t(level) * TILE_COUNT + uint64_t(pos)];
+}
+
+inline uint8_t MapData::GetUnderlayOfLevel(int32_t level, int32_t pos) const
+{
+    if (level < 0 || level >= m_underlayLevels || !IsPos(pos)) {
+        return 0;
+    }
+    return m_underlay[uint64_t(level) * TILE_COUNT + uint64_t(pos)];
 }
 
 inline std::span<const MapTileLoc> MapData::GetLocs(int32_t level, int32_t pos) const

@@ -50,6 +50,49 @@ bool MaskCovers(int32_t base, int32_t rotation, int32_t n, int32_t r, int32_t c)
 
 const vmk::vector<uint8_t> g_noMask;
 
+// An n x n tile through a pixel-wide mask into rows `stride` pixels apart:
+// the overlay colour where the mask is set, elsewhere the colour below
+// (level 0) or the pixel as it is (upper levels). A constant size lets the
+// compiler unroll and vectorise the rows.
+template <int32_t N, bool KEEP_BELOW>
+void FillTile(const uint32_t* __restrict pMask, uint32_t* __restrict pOut, uint64_t stride, uint32_t below,
+              uint32_t overlay)
+{
+    for (int32_t row = 0; row < N; ++row) {
+        for (int32_t i = 0; i < N; ++i) {
+            const uint32_t m = pMask[i];
+            pOut[i] = (m & overlay) | (~m & (KEEP_BELOW ? pOut[i] : below));
+        }
+        pMask += N;
+        pOut += stride;
+    }
+}
+
+template <bool KEEP_BELOW>
+void FillTileOfSize(int32_t n, const uint32_t* pMask, uint32_t* pOut, uint64_t stride, uint32_t below,
+                    uint32_t overlay)
+{
+    switch (n) {
+    case 1: FillTile<1, KEEP_BELOW>(pMask, pOut, stride, below, overlay); return;
+    case 2: FillTile<2, KEEP_BELOW>(pMask, pOut, stride, below, overlay); return;
+    case 3: FillTile<3, KEEP_BELOW>(pMask, pOut, stride, below, overlay); return;
+    case 4: FillTile<4, KEEP_BELOW>(pMask, pOut, stride, below, overlay); return;
+    case 5: FillTile<5, KEEP_BELOW>(pMask, pOut, stride, below, overlay); return;
+    case 6: FillTile<6, KEEP_BELOW>(pMask, pOut, stride, below, overlay); return;
+    case 7: FillTile<7, KEEP_BELOW>(pMask, pOut, stride, below, overlay); return;
+    case 8: FillTile<8, KEEP_BELOW>(pMask, pOut, stride, below, overlay); return;
+    default: break;
+    }
+    for (int32_t row = 0; row < n; ++row) {
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t m = pMask[i];
+            pOut[i] = (m & overlay) | (~m & (KEEP_BELOW ? pOut[i] : below));
+        }
+        pMask += n;
+        pOut += stride;
+    }
+}
+
 } // namespace
 
 void MapShapeMasks::Build()
@@ -70,6 +113,15 @@ void MapShapeMasks::Build()
                     }
                 }
             }
+        }
+    }
+    m_pixelMasks.resize(MASK_COUNT);
+    for (int32_t index = 0; index < MASK_COUNT; ++index) {
+        const vmk::vector<uint8_t>& mask = m_masks[uint64_t(index)];
+        vmk::vector<uint32_t>& pixels = m_pixelMasks[uint64_t(index)];
+        pixels.resize(mask.size());
+        for (uint64_t i = 0; i < mask.size(); ++i) {
+            pixels[i] = mask[i] != 0 ? 0xffffffffu : 0u;
         }
     }
 }
@@ -93,6 +145,20 @@ int32_t MapShapeMasks::MaskIndex(int32_t shape, int32_t rotation)
     return base + 8 * turn;
 }
 
+void MapShapeMasks::FillTile(int32_t index, uint32_t* pOut, uint64_t stride, uint32_t below, uint32_t overlay,
+                             bool keepBelow) const
+{
+    if (index < 0 || uint64_t(index) >= m_pixelMasks.size()) {
+        return;
+    }
+    const uint32_t* pMask = m_pixelMasks[uint64_t(index)].data();
+    if (keepBelow) {
+        FillTileOfSize<true>(m_size, pMask, pOut, stride, below, overlay);
+    } else {
+        FillTileOfSize<false>(m_size, pMask, pOut, stride, below, overlay);
+    }
+}
+
 const vmk::vector<uint8_t>& MapShapeMasks::GetMask(int32_t index) const
 {
     if (index < 0 || uint64_t(index) >= m_masks.size()) {
@@ -111,7 +177,22 @@ void MapShapeMasks::Draw(int32_t left, int32_t top, int32_t width, int32_t heigh
     if (index < 0) {
         return;
     }
-    pix.FillRectPattern(left, top, width, height, colour0, colour1, GetMask(index), m_size, true);
+    const vmk::vector<uint8_t>& mask = GetMask(index);
+    const uint32_t alpha0 = colour0 >> 24;
+    // A painted tile: one mask over the whole rectangle, inside the target,
+    // the overlay opaque and the colour below either opaque (level 0) or
+    // clear (upper levels). Then every pixel takes one of the two colours
+    // or keeps its own, as FillRectPattern's blend would give, without its
+    // per-pixel tests.
+    if (width == m_size && height == m_size && colour1 >> 24 == 255 && (alpha0 == 255 || alpha0 == 0) &&
+        left >= pix.GetClipLeft() && top >= pix.GetClipTop() && int64_t(left) + width <= pix.GetClipRight() &&
+        int64_t(top) + height <= pix.GetClipBottom() && pix.GetPixels() != nullptr) {
+        const uint64_t stride = uint64_t(pix.GetWidth());
+        FillTile(index, pix.GetPixels() + uint64_t(top) * stride + uint64_t(left), stride, colour0, colour1,
+                 alpha0 == 0);
+        return;
+    }
+    pix.FillRectPattern(left, top, width, height, colour0, colour1, mask, m_size, true);
 }
 
 } // namespace zun::tidemark

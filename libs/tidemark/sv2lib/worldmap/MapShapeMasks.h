@@ -30,6 +30,14 @@ public:
     // or a shape without a mask (callers paint those themselves).
     void Draw(int32_t left, int32_t top, int32_t width, int32_t height, uint32_t colour0, uint32_t colour1,
               int32_t shape, int32_t rotation, Pix2D& pix) const;
+    // One tile of the set's size at `pOut` (rows `stride` pixels apart, all
+    // inside the target) through mask `index` (MaskIndex, valid): `overlay`
+    // where the mask is set, elsewhere `below`, or with `keepBelow` the
+    // pixel as it is. For opaque colours this is what Draw gives (a clear
+    // colour below with keepBelow), without its clipping. Nothing before
+    // Build.
+    void FillTile(int32_t index, uint32_t* pOut, uint64_t stride, uint32_t below, uint32_t overlay,
+                  bool keepBelow) const;
 
     // The mask index of an overlay shape (1-11) and rotation, or -1 for a
     // shape without a mask.
@@ -42,6 +50,9 @@ public:
 private:
     int32_t m_size;
     vmk::vector<vmk::vector<uint8_t>> m_masks;
+    // The same masks a pixel wide (all bits set where the byte is 255), so
+    // that a tile is filled with plain bit operations.
+    vmk::vector<vmk::vector<uint32_t>> m_pixelMasks;
 };
 
 } // namespace zun::tidemark

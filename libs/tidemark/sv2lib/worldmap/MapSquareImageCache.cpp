@@ -13,11 +13,14 @@ MapSquareImageCache& MapSquareImageCache::Instance()
     return s_cache;
 }
 
-vmk::shared_ptr<Sprite32> MapSquareImageCache::Find(int32_t key)
+vmk::shared_ptr<Sprite32> MapSquareImageCache::Find(int32_t key, bool* pOpaque)
 {
     const auto found = m_entries.find(key);
     if (found == m_entries.end()) {
         return nullptr;
+    }
+    if (pOpaque != nullptr) {
+        *pOpaque = found->second->opaque;
     }
     m_recency.splice(m_recency.end(), m_recency, found->second);
     found->second->lastUse = m_frame;
@@ -33,7 +36,7 @@ void MapSquareImageCache::Remove(Recency::iterator it)
     m_recency.erase(it);
 }
 
-void MapSquareImageCache::Put(int32_t key, vmk::shared_ptr<Sprite32> pImage, uint64_t size)
+void MapSquareImageCache::Put(int32_t key, vmk::shared_ptr<Sprite32> pImage, uint64_t size, bool opaque)
 {
     const auto existing = m_entries.find(key);
     if (existing != m_entries.end()) {
@@ -52,7 +55,7 @@ void MapSquareImageCache::Put(int32_t key, vmk::shared_ptr<Sprite32> pImage, uin
         }
         m_free -= size;
     }
-    m_recency.push_back(Entry{key, std::move(pImage), size, m_frame});
+    m_recency.push_back(Entry{key, std::move(pImage), size, m_frame, opaque});
     m_entries[key] = std::prev(m_recency.end());
 }
 

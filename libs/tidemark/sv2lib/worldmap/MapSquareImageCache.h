@@ -35,12 +35,14 @@ public:
         return (scale << 16) | ((mapSquareX & 0xff) << 8) | (mapSquareZ & 0xff);
     }
 
-    // The image under the key (made the newest and stamped), or null.
-    vmk::shared_ptr<Sprite32> Find(int32_t key);
+    // The image under the key (made the newest and stamped), or null; with
+    // `pOpaque`, whether it was put as opaque.
+    vmk::shared_ptr<Sprite32> Find(int32_t key, bool* pOpaque = nullptr);
     // Caches the image, replacing one under the same key and dropping the
     // oldest until it fits. An image bigger than the whole budget is not
-    // cached (warned).
-    void Put(int32_t key, vmk::shared_ptr<Sprite32> pImage, uint64_t size);
+    // cached (warned). `opaque`: every pixel has alpha 255 (a painted
+    // square), so it may be copied to the screen as it is.
+    void Put(int32_t key, vmk::shared_ptr<Sprite32> pImage, uint64_t size, bool opaque = false);
     // Advances the frame counter, then drops, oldest first, the images that
     // were last used TRIM_AGE or more frames ago and that only the cache
     // holds; stops at the first one used more recently.
@@ -60,6 +62,7 @@ private:
         vmk::shared_ptr<Sprite32> pImage;
         uint64_t size;
         uint32_t lastUse;
+        bool opaque;
     };
     using Recency = vmk::list<Entry>;
 
@@ -69,7 +72,7 @@ private:
     uint64_t m_free;
     // Oldest first.
     Recency m_recency;
-    vmk::map<int32_t, Recency::iterator> m_entries;
+    vmk::unordered_map<int32_t, Recency::iterator> m_entries;
     uint32_t m_frame = 0;
 };
 

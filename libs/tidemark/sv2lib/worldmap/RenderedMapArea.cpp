@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zun::tidemark {
 
@@ -38,6 +39,31 @@ vmk::shared_ptr<zun::CheckedPacket> GetAreaFile(Xr4& worldMap, std::string_view 
         return nullptr;
     }
     return pFile;
+}
+
+// An image whose pixels are all opaque, drawn at (x, y) within the clip:
+// what Pix2D::DrawSpriteOpaque gives for it, as one copy a row.
+void CopyOpaqueImage(const Sprite32& image, int32_t x, int32_t y, Pix2D& pix)
+{
+    const uint32_t* pSource = image.GetPixels();
+    uint32_t* pTarget = pix.GetPixels();
+    if (pSource == nullptr || pTarget == nullptr) {
+        return;
+    }
+    const int64_t left = int64_t(x) + image.GetXOffset();
+    const int64_t top = int64_t(y) + image.GetYOffset();
+    const int64_t x0 = std::max<int64_t>(left, pix.GetClipLeft());
+    const int64_t x1 = std::min<int64_t>(left + image.GetWidth(), pix.GetClipRight());
+    const int64_t y0 = std::max<int64_t>(top, pix.GetClipTop());
+    const int64_t y1 = std::min<int64_t>(top + image.GetHeight(), pix.GetClipBottom());
+    if (x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    const uint64_t count = uint64_t(x1 - x0) * sizeof(uint32_t);
+    for (int64_t line = y0; line < y1; ++line) {
+        std::memcpy(pTarget + uint64_t(line) * uint64_t(pix.GetWidth()) + uint64_t(x0),
+                    pSource + uint64_t(line - top) * uint64_t(image.GetWidth()) + uint64_t(x0 - left), count);
+    }
 }
 
 } // namespace
@@ -229,6 +255,7 @@ void RenderedMapArea::Draw(int32_t left, int32_t bottom, int32_t right, int32_t 
     (void)screenTop;
     // A range without width has no scale.
     if (right <= left) {
+        HoldImagesOf(MapVisibleRange{});
         return;
     }
     const MapVisibleRange range = GetVisibleRange(left, bottom, right, top);
@@ -238,6 +265,7 @@ void RenderedMapArea::Draw(int32_t left, int32_t bottom, int32_t right, int32_t 
         pMasks = vmk::make_unique<MapShapeMasks>(scale.integerScale);
         pMasks->Build();
     }
+    HoldImagesOf(range.columns < 1 || range.rows < 1 ? MapVisibleRange{} : range);
     if (range.columns < 1) {
         return;
     }
@@ -248,7 +276,7 @@ void RenderedMapArea::Draw(int32_t left, int32_t bottom, int32_t right, int32_t 
             for (int32_t row = range.firstRow; row < range.firstRow + range.rows; ++row) {
                 if (RenderedMapSquare* pSquare = GetSquare(column, row)) {
                     pSquare->Render(scale.integerScale, *pMasks, m_pScenes ? *m_pScenes : s_noScenes, *m_pMapData,
-                                    *m_pGroundImages, cache, m_pTextures);
+                                    *m_pGroundImages, cache, m_pTextures, &m_groundImages);
                 }
             }
         }
@@ -266,18 +294,43 @@ void RenderedMapArea::Draw(int32_t left, int32_t bottom, int32_t right, int32_t 
             int32_t y = 0;
             SquareOrigin(*pSquare, left, bottom, screenLeft, screenBottom, scale.squareSize, x, y);
             const int32_t r = pSquare->m_scale;
-            const vmk::shared_ptr<Sprite32> pImage =
-                cache.Find(MapSquareImageCache::Key(r, pSquare->GetMapSquareX(), pSquare->GetMapSquareZ()));
-            if (!pImage) {
+            // The image this frame's Render found or painted; a renderer
+            // without archives draws what the cache holds.
+            const Sprite32* pImage = pSquare->GetImage().get();
+            vmk::shared_ptr<Sprite32> pFound;
+            if (pImage == nullptr) {
+                pFound = cache.Find(MapSquareImageCache::Key(r, pSquare->GetMapSquareX(), pSquare->GetMapSquareZ()));
+                pImage = pFound.get();
+            }
+            if (pImage == nullptr) {
                 continue;
             }
-            if (scale.squareSize == r * 64) {
+            if (scale.squareSize == r * 64 && pFound == nullptr && pSquare->IsImageOpaque()) {
+                CopyOpaqueImage(*pImage, x, y, pix);
+            } else if (scale.squareSize == r * 64) {
                 pix.DrawSpriteOpaque(*pImage, x, y);
             } else {
                 pix.DrawSpriteScaledDown(*pImage, x, y, scale.squareSize, scale.squareSize);
             }
         }
     }
+}
+
+void RenderedMapArea::HoldImagesOf(const MapVisibleRange& range)
+{
+    const MapVisibleRange& held = m_heldRange;
+    for (int32_t column = held.firstColumn; column < held.firstColumn + held.columns; ++column) {
+        const bool columnInside = column >= range.firstColumn && column < range.firstColumn + range.columns;
+        for (int32_t row = held.firstRow; row < held.firstRow + held.rows; ++row) {
+            if (columnInside && row >= range.firstRow && row < range.firstRow + range.rows) {
+                continue;
+            }
+            if (RenderedMapSquare* pSquare = GetSquare(column, row)) {
+                pSquare->ReleaseImage();
+            }
+        }
+    }
+    m_heldRange = range;
 }
 
 void RenderedMapArea::DrawElements(int32_t left, int32_t bottom, int32_t right, int32_t top, int32_t screenLeft,

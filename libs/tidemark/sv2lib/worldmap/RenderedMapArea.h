@@ -13,6 +13,7 @@
 // Logic thread only.
 
 #include "libs/tidemark/sv2lib/worldmap/MapFontTable.h"
+#include "libs/tidemark/sv2lib/worldmap/MapGroundImages.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
@@ -134,6 +135,14 @@ private:
     TextureSet* m_pTextures = nullptr;
     vmk::map<int32_t, vmk::unique_ptr<MapShapeMasks>> m_shapeMasks;
     ElementIndex m_elementIndex;
+    MapGroundImages m_groundImages;
+    // The squares whose images the last draw kept (RenderedMapSquare::
+    // GetImage): those of its visible range.
+    MapVisibleRange m_heldRange;
+
+    // Lets go of the images of the squares that were kept and lie outside
+    // `range`, then keeps those of `range`.
+    void HoldImagesOf(const MapVisibleRange& range);
 
     // The top-left corner of a square's picture.
     void SquareOrigin(const RenderedMapSquare& square, int32_t left, int32_t bottom, int32_t screenLeft,

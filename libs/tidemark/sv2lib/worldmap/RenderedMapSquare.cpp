@@ -41,6 +41,7 @@ void RenderedMapSquare::SetSquareData(vmk::shared_ptr<MapSquareData> pSquareData
                                       const vmk::vector<vmk::shared_ptr<MapIconElement>>& icons)
 {
     m_locElements.clear();
+    m_locElementsMade = false;
     m_pSquareData = std::move(pSquareData);
     AddIconElements(icons);
 }
@@ -49,6 +50,7 @@ void RenderedMapSquare::SetZoneData(const vmk::vector<vmk::shared_ptr<MapZoneDat
                                     const vmk::vector<vmk::shared_ptr<MapIconElement>>& icons)
 {
     m_locElements.clear();
+    m_locElementsMade = false;
     for (const vmk::shared_ptr<MapZoneData>& pZone : zones) {
         if (pZone->GetMapSquareX() == m_mapSquareX && pZone->GetMapSquareZ() == m_mapSquareZ) {
             m_zoneData.push_back(pZone);
@@ -86,16 +88,25 @@ bool RenderedMapSquare::HasNothingToPaint() const
 
 bool RenderedMapSquare::LoadAreaData(Xr4& mapData, zun::ErrorInfo& error)
 {
-    m_locElements.clear();
     if (m_pSquareData) {
         if (m_pSquareData->HasFailed()) {
+            m_locElements.clear();
+            m_locElementsMade = false;
             return false;
         }
         m_pSquareData->LoadAreaEntry(mapData, error);
         if (!m_pSquareData->IsLoaded()) {
+            if (m_pSquareData->HasFailed()) {
+                m_locElements.clear();
+                m_locElementsMade = false;
+            }
             return false;
         }
-        CreateLocElements(*m_pSquareData, 0, 0, 64, 64);
+        if (!m_locElementsMade) {
+            m_locElements.clear();
+            CreateLocElements(*m_pSquareData, 0, 0, 64, 64);
+            m_locElementsMade = true;
+        }
         return true;
     }
     for (const vmk::shared_ptr<MapZoneData>& pZone : m_zoneData) {
@@ -104,14 +115,26 @@ bool RenderedMapSquare::LoadAreaData(Xr4& mapData, zun::ErrorInfo& error)
         }
         pZone->LoadAreaEntry(mapData, error);
         if (error.HasError()) {
+            m_locElements.clear();
+            m_locElementsMade = false;
             return false;
         }
     }
+    int32_t failed = 0;
     for (const vmk::shared_ptr<MapZoneData>& pZone : m_zoneData) {
-        if (!pZone->HasFailed() && !pZone->IsLoaded()) {
+        if (pZone->HasFailed()) {
+            ++failed;
+        } else if (!pZone->IsLoaded()) {
             return false;
         }
     }
+    // Made again when a zone has failed since: without its elements.
+    if (m_locElementsMade && failed == m_locElementsFailedZones) {
+        return true;
+    }
+    m_locElements.clear();
+    m_locElementsMade = true;
+    m_locElementsFailedZones = failed;
     for (const vmk::shared_ptr<MapZoneData>& pZone : m_zoneData) {
         if (!pZone->HasFailed()) {
             CreateLocElements(*pZone, pZone->GetMapZoneX() * 8, pZone->GetMapZoneZ() * 8, 8, 8);

@@ -30,9 +30,11 @@ class MapData;
 class MapShapeMasks;
 class MapSquareImageCache;
 class Pix2D;
+class Sprite32;
 class TextureSet;
 class MapElement;
 class MapElementType;
+class MapGroundImages;
 class MapIconElement;
 class MapSquareData;
 class MapZoneData;
@@ -92,9 +94,11 @@ public:
     // 64 tiles and puts it in `cache`, unless the cache has it. Nothing
     // while the tile data or the ground image (archive `groundImages`,
     // group = the data group) is not there yet: a later frame asks again.
-    // The tile data are released after the painting.
+    // The tile data are released after the painting. With `pGrounds` the
+    // ground image is decoded once for all the paintings that use it.
     void Render(int32_t scale, const MapShapeMasks& masks, const MapSceneSprites& scenes, Xr4& mapData,
-                Xr4& groundImages, MapSquareImageCache& cache, TextureSet* pTextures = nullptr);
+                Xr4& groundImages, MapSquareImageCache& cache, TextureSet* pTextures = nullptr,
+                MapGroundImages* pGrounds = nullptr);
 
     // Elements, drawn every frame over the square's image at the square's
     // screen rectangle (x0, y0) of d x d pixels; each drawing stores the
@@ -112,6 +116,14 @@ public:
 
     // Pixels per tile of the last painting.
     int32_t m_scale = 0;
+    // The image at m_scale that the last Render found in the cache or
+    // painted, or null: the area keeps it while the square is on screen, so
+    // that drawing needs no cache look-up, and drops it when the square
+    // leaves the screen (then the cache alone decides how long it lives).
+    const vmk::shared_ptr<Sprite32>& GetImage() const { return m_pImage; }
+    // Whether every pixel of that image is opaque (it was painted).
+    bool IsImageOpaque() const { return m_imageOpaque; }
+    void ReleaseImage() { m_pImage = nullptr; }
 
 private:
     struct PaintState;
@@ -119,9 +131,11 @@ private:
     void PaintZones(PaintState& state);
     void PaintTileBase(PaintState& state, const MapData& data, int32_t x, int32_t z);
     void PaintTileUpper(PaintState& state, const MapData& data, int32_t x, int32_t z);
-    void PaintWalls(PaintState& state, const MapData& data, int32_t x, int32_t z);
-    void PaintMapScenes(PaintState& state, const MapData& data, int32_t x, int32_t z);
+    // The tile's walls, then its map scenes.
+    void PaintLocs(PaintState& state, const MapData& data, int32_t x, int32_t z);
+    void DrawMapScene(PaintState& state, int32_t scene, int32_t x, int32_t z);
     uint32_t GetUnderlayColour(PaintState& state, const MapData& data, int32_t x, int32_t z) const;
+    uint32_t GetOverlayColour(PaintState& state, int32_t overlay) const;
     void DrawElement(const MapElement& element, float zoom, Pix2D& pix) const;
 
     void AddIconElements(const vmk::vector<vmk::shared_ptr<MapIconElement>>& icons);
@@ -135,7 +149,13 @@ private:
     uint32_t m_backgroundColour;
     vmk::vector<vmk::shared_ptr<MapIconElement>> m_iconElements;
     vmk::map<int32_t, vmk::shared_ptr<MapElement>> m_locElements;
+    // Whether m_locElements were made from the pieces' tile data: a later
+    // load of the same data (each painting reads it again) keeps them.
+    bool m_locElementsMade = false;
+    int32_t m_locElementsFailedZones = 0;
     vmk::shared_ptr<const MapFontTable> m_pFonts;
+    vmk::shared_ptr<Sprite32> m_pImage;
+    bool m_imageOpaque = false;
 };
 
 } // namespace zun::tidemark

@@ -1,5 +1,6 @@
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/sv2lib/worldmap/MapElement.h"
+#include "libs/tidemark/sv2lib/worldmap/MapGroundImages.h"
 #include "libs/tidemark/sv2lib/worldmap/RenderedMapArea.h"
 #include "libs/tidemark/sv2lib/worldmap/tests/WorldMapPaintTestSupport.h"
 
@@ -332,6 +333,87 @@ TEST_F(WorldMapAreaPaintTest, AnElementWithoutAnIdIsNeverIndexed)
     EXPECT_TRUE(m_pArea->GetElementIndex().empty());
     EXPECT_TRUE(m_pArea->ElementsAt(0, 0, 64, 64, 0, 0, 256, 256, 6 * 4 + 2, 256 - 6 * 4 - 2).empty());
     SetVarpValues(nullptr);
+}
+
+// Ground images are decoded once per group and kept within their budget,
+// least recently used dropped first; a group that has not arrived yet is
+// asked for again at the next painting.
+TEST_F(WorldMapPaintTest, GroundImagesAreDecodedOncePerGroupWithinTheirBudget)
+{
+    std::vector<uint8_t> white(64 * 64 * 4, 0xff);
+    m_ground.AddFile(7, 0, WriteRgbaPng(64, 64, Bytes(white.begin(), white.end())));
+    Open();
+    MapGroundImages grounds(64 * 64 * 4);
+    SharedPixelArray first;
+    for (int i = 0; i < 4 && !first.m_pixels; ++i) {
+        first = grounds.Get(*m_pGround, 0);
+        m_archive.Loader().Update();
+    }
+    ASSERT_TRUE(first.m_pixels);
+    EXPECT_EQ(first.m_count, 4096u);
+    EXPECT_EQ(grounds.GetCount(), 1u);
+    EXPECT_EQ(grounds.Get(*m_pGround, 0).m_pixels, first.m_pixels) << "not decoded again";
+
+    SharedPixelArray other;
+    for (int i = 0; i < 4 && !other.m_pixels; ++i) {
+        other = grounds.Get(*m_pGround, 7);
+        m_archive.Loader().Update();
+    }
+    ASSERT_TRUE(other.m_pixels);
+    EXPECT_EQ((*other.m_pixels)[0], 0xffffffffu);
+    EXPECT_EQ(grounds.GetCount(), 1u) << "the budget holds one image";
+    EXPECT_EQ(grounds.GetBytes(), 64u * 64u * 4u);
+    EXPECT_NE(grounds.Get(*m_pGround, 0).m_pixels, first.m_pixels) << "dropped, so decoded again";
+
+    // A group the archive does not have: no pixels, a final answer.
+    EXPECT_FALSE(grounds.Get(*m_pGround, 99).m_pixels);
+    EXPECT_EQ(grounds.GetCount(), 2u);
+}
+
+// Painting again (another scale) reads the tile data again but keeps the
+// elements made from them, so the anchors, the index and the refresh state
+// that hang on them stay.
+TEST_F(WorldMapPaintTest, APaintingAgainKeepsTheSquaresElements)
+{
+    ASSERT_TRUE(PaintTiles(Tiles({{5 * 64 + 6, LocTile(SHOP, 10, 0)}}), 1));
+    ASSERT_EQ(m_pSquare->GetLocElements().size(), 1u);
+    const MapElement* pElement = m_pSquare->GetLocElements().begin()->second.get();
+    ASSERT_TRUE(Paint(*m_pSquare, 2));
+    ASSERT_EQ(m_pSquare->GetLocElements().size(), 1u);
+    EXPECT_EQ(m_pSquare->GetLocElements().begin()->second.get(), pElement);
+    EXPECT_FALSE(m_pSquare->GetSquareData()->IsLoaded()) << "released after painting";
+}
+
+// A square keeps the image it is drawn from while it is on screen, so the
+// draw looks nothing up; once off screen only the cache holds the image,
+// and trims it.
+TEST_F(WorldMapAreaPaintTest, SquaresHoldTheirImagesOnlyWhileOnScreen)
+{
+    LoadArea(std::vector<Bytes>(4096, SimpleTile(1)));
+    ASSERT_FALSE(HasFatalFailure());
+    auto pTarget = vmk::make_shared<Sprite32>(256, 256);
+    Pix2D pix;
+    pix.SetBuffer(pTarget->GetSharedPixels(), 256, 256);
+    const int32_t key = MapSquareImageCache::Key(4, 3, 4);
+    for (int i = 0; i < 6 && !m_cache.Contains(key); ++i) {
+        m_pArea->Draw(0, 0, 64, 64, 0, 0, 256, 256, pix);
+        m_archive.Loader().Update();
+    }
+    ASSERT_TRUE(m_cache.Contains(key));
+    m_pArea->Draw(0, 0, 64, 64, 0, 0, 256, 256, pix);
+    const RenderedMapSquare& square = *m_pArea->GetSquare(0, 0);
+    ASSERT_TRUE(square.GetImage());
+    EXPECT_EQ(square.GetImage().get(), m_cache.Find(key).get());
+    EXPECT_EQ(CountIn(*pTarget, 0, 0, 256, GROUND), 256 * 256);
+
+    for (int frame = 0; frame < 6; ++frame) {
+        m_cache.Trim();
+    }
+    EXPECT_TRUE(m_cache.Contains(key)) << "held by the square on screen";
+    m_pArea->Draw(1000, 1000, 1064, 1064, 0, 0, 256, 256, pix);
+    EXPECT_FALSE(square.GetImage());
+    m_cache.Trim();
+    EXPECT_FALSE(m_cache.Contains(key));
 }
 
 } // namespace
