@@ -874,6 +874,19 @@ public:
     // Queues a line in the developer console, as if typed (client scripts).
     void QueueConsoleCommand(std::string_view line);
     static constexpr int32_t CLIENT_MESSAGE_CONSOLE_COMMAND = 19;
+    // ---- Developer console commands over the client's own switches
+    // (debug/ClientConsoleCommands.cpp).
+    // The minimenu's mouse-over text and the anti-drag switch (scripts
+    // read and set the same switches).
+    void ToggleMouseOverText();
+    void ToggleAntiDrag();
+    // The minimap image is drawn again on the next in-game tick.
+    void RedrawMinimap();
+    // The next in-game tick stops the program with "Hard error unhandled".
+    void RaiseHardError() { m_hardError = true; }
+    bool IsHardErrorRaised() const { return m_hardError; }
+    // A local notification through the account library, at once.
+    void SendTestNotification();
     static constexpr size_t MAX_CONSOLE_COMMAND_BYTES = 254;
     ChatHistory& GetChatHistory() { return m_chat.GetChatHistory(); }
     tidemark::SocialLists& GetSocialLists() { return m_chat.GetSocialLists(); }
@@ -1648,6 +1661,9 @@ public:
     // again on the next tick.
     int32_t m_minimapLevel = -1;
     bool m_minimapDirty = false;
+    // Set by the developer console's harderror: the in-game tick makes it
+    // fatal.
+    bool m_hardError = false;
     // The map-element icons of the placed locations, per level, drawn over
     // the minimap image.
     void AddMinimapIcon(int32_t level, int32_t x, int32_t z, int32_t elementId)

@@ -1,6 +1,8 @@
 // The client's side of the developer console: lines for the game server
 // and lines queued by client scripts.
 
+#include "libs/tidemark/quorl3/client/platform/AuthLibWrapper.h"
+#include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/vmk/StringRoutines.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/session/ServerConnection.h"
@@ -37,6 +39,30 @@ void Client::SendConsoleCommand(std::string_view line)
 void Client::QueueConsoleCommand(std::string_view line)
 {
     m_services.m_pConsole->QueueLine(line);
+}
+
+void Client::ToggleMouseOverText()
+{
+    m_switches.m_mouseOverText = m_switches.m_mouseOverText != 0 ? 0 : 1;
+}
+
+void Client::ToggleAntiDrag()
+{
+    m_switches.m_antiDrag = m_switches.m_antiDrag != 0 ? 0 : 1;
+}
+
+void Client::RedrawMinimap()
+{
+    m_minimapLevel = -1;
+}
+
+void Client::SendTestNotification()
+{
+    tidemark::PlatformServices* pServices = tidemark::GetPlatformServices().get();
+    tidemark::AuthLibWrapper* pWrapper = pServices != nullptr ? pServices->GetAuthLibWrapper() : nullptr;
+    if (pWrapper != nullptr) {
+        pWrapper->SendLocalNotification("Heyo!", "This is a friendly local notification!", 0);
+    }
 }
 
 } // namespace zun

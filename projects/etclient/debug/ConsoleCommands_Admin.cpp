@@ -3,7 +3,9 @@
 
 #include "libs/hal/system/callstack/Callstack.h"
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
+#include "libs/tidemark/etrendercore/KVRRenderer.h"
 #include "libs/tidemark/quorl3/client/platform/ErrorReport.h"
+#include "libs/tidemark/quorl3/dash3d/World.h"
 #include "libs/vmk/Assert.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/debug/ConsoleCommands.h"
@@ -103,7 +105,7 @@ void ConsoleCommands::RegisterAdmin()
     });
     AddCommand("showcoord", "", "",
                [&console](const Arguments&) { console.GetSwitches().m_showCoord = !console.GetSwitches().m_showCoord; });
-    AddCommand("harderror", "", "", [&console](const Arguments&) { console.GetSwitches().m_hardError = true; });
+    AddCommand("harderror", "", "", [&client](const Arguments&) { client.RaiseHardError(); });
     AddCommand("steamshop", "", "", [&client](const Arguments&) {
         // This platform's account library has no shop: the poll ends at its
         // first run.
@@ -167,7 +169,10 @@ void ConsoleCommands::RegisterRenderDebug()
             console.PrintError("A drawing toolkit is already active");
         }
     });
-    AddHandler("suspend", [&switches](const Arguments&) { switches.m_rendering = !switches.m_rendering; });
+    AddHandler("suspend", [](const Arguments&) {
+        tidemark::KVRRenderer& renderer = tidemark::KVRRenderer::Instance();
+        renderer.SetRendering(!renderer.IsRendering());
+    });
     AddHandler("models", [&switches](const Arguments&) { switches.m_drawModels = !switches.m_drawModels; });
     AddHandler("ground", [&switches](const Arguments&) { switches.m_drawGround = !switches.m_drawGround; });
     AddHandler("minimap", [&switches](const Arguments&) { switches.m_drawMinimap = !switches.m_drawMinimap; });
@@ -200,12 +205,12 @@ void ConsoleCommands::RegisterScene()
         }
         return value;
     };
-    AddCommand("testnotify", "", "", [](const Arguments&) {
-        // Local notifications are not offered by this platform's stand-in.
-    });
+    AddCommand("testnotify", "", "", [&client](const Arguments&) { client.SendTestNotification(); });
     AddCommand("getdrawdistance", "", "", [this](const Arguments&) {
         char text[64];
-        std::snprintf(text, sizeof text, "Current Draw Distance is %d", GetOptionInt("DrawDistance", 25));
+        // The distance the world draws at (the option, within the world's
+        // own range).
+        std::snprintf(text, sizeof text, "Current Draw Distance is %d", tidemark::World::GetDrawDistance());
         Message(text);
     });
     AddCommand("setdrawdistance", "", "", [this, parsed, &client](const Arguments& arguments) {

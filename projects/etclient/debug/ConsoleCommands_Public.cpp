@@ -84,12 +84,8 @@ void ConsoleCommands::RegisterPublic()
         uint8_t& renderSelf = m_client.GetSwitches().m_renderSelf;
         renderSelf = renderSelf != 0 ? 0 : 1;
     });
-    AddCommand("mouseovertext", "", "", [&console](const Arguments&) {
-        console.GetSwitches().m_mouseOverText = !console.GetSwitches().m_mouseOverText;
-    });
-    AddCommand("toggleantidrag", "", "", [&console](const Arguments&) {
-        console.GetSwitches().m_antiDrag = !console.GetSwitches().m_antiDrag;
-    });
+    AddCommand("mouseovertext", "", "", [&client](const Arguments&) { client.ToggleMouseOverText(); });
+    AddCommand("toggleantidrag", "", "", [&client](const Arguments&) { client.ToggleAntiDrag(); });
     AddCommand("chattimestamp", "", "", [this](const Arguments&) {
         static constexpr const char* MESSAGES[3] = {"Changing timestamp mode from NONE to SERVER",
                                                     "Changing timestamp mode from SERVER to LOCAL",
@@ -185,7 +181,7 @@ void ConsoleCommands::RegisterPublic()
         client.ReloadHighlights();
     });
     AddCommand("redrawminimap", "", "Force the minimap to be redrawn",
-               [&console](const Arguments&) { console.GetSwitches().m_minimapMarker = -1; });
+               [&client](const Arguments&) { client.RedrawMinimap(); });
     AddCommand("buildinfo", "buildinfo [option]",
                "buildinfo -> Toggles build info display.<br>buildinfo copy -> copies the build info to "
                "clipboard.<br>buildinfo print -> prints the build info to the console.",

@@ -9,17 +9,12 @@
 namespace zun {
 
 struct ConsoleSwitches {
-    bool m_mouseOverText = false;
-    bool m_antiDrag = false;
     bool m_showCoord = false;
-    bool m_hardError = false;
     bool m_skybox = true;
-    bool m_rendering = true;
     bool m_drawModels = true;
     bool m_drawGround = true;
     bool m_drawMinimap = true;
     int32_t m_clickboxMode = 1;
-    int32_t m_minimapMarker = 0;
     // debugspam alternates its kind from the second call on.
     int32_t m_spamCount = 0;
     // Render-debug commands are registered only with this set (a launch

@@ -7,6 +7,7 @@
 #include "libs/clientapp/LogicThreadLoop.h"
 #include "libs/tidemark/quorl3/client/platform/ErrorReport.h"
 #include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
+#include "libs/vmk/FatalError.h"
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/quorl3/client/input/PointerInputAdapter.h"
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
@@ -43,6 +44,11 @@ void ClientStages::UpdateGame(Client& client)
 
 void Client::UpdateGame()
 {
+    // The developer console's harderror asks for exactly this.
+    if (m_hardError) {
+        m_hardError = false;
+        ZUN_FATAL_ERROR("Hard error unhandled");
+    }
     if (m_rebootCountdown >= 2) {
         --m_rebootCountdown;
     }

@@ -11,6 +11,9 @@
 #include "projects/etclient/options/GameOptionsService.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include "libs/tidemark/etrendercore/KVRRenderer.h"
+#include "libs/tidemark/quorl3/client/platform/AuthLibWrapper.h"
+#include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/quorl3/dash3d/World.h"
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
@@ -19,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zun {
@@ -196,6 +200,8 @@ TEST_F(DebugConsoleTest, TheUsageGuideListsNamesInByteOrder)
 TEST_F(DebugConsoleTest, CommandsAnswerInTheirWords)
 {
     MakeClient(2);
+    // The draw distance reaches the world, which getdrawdistance reads.
+    m_pClient->GetServices().m_pDeviceOptions->HookClient(*m_pClient);
     struct Case {
         const char* m_line;
         std::vector<Line> m_printed;
@@ -288,6 +294,101 @@ TEST_F(DebugConsoleTest, DebugSpamAlternatesItsKindAndQueuedLinesGoToTheHistory)
     EXPECT_TRUE(Printed().empty()) << "a queued line waits for the next update";
     Console().Update();
     EXPECT_EQ(Console().GetOutputLines().size(), 0u) << "cls ran";
+}
+
+
+// A platform whose account library records the notifications it is asked
+// for.
+class ConsoleNotifyWrapper final : public tidemark::AuthLibWrapper {
+public:
+    void RequestReview() override {}
+    int32_t SendLocalNotification(std::string_view title, std::string_view body, int32_t delaySeconds) override
+    {
+        m_sent.push_back(std::string(title) + "|" + std::string(body) + "|" + std::to_string(delaySeconds));
+        return int32_t(m_sent.size());
+    }
+    std::vector<std::string> m_sent;
+};
+
+class ConsoleNotifyPlatform final : public tidemark::PlatformServices {
+public:
+    const vmk::string& GetUserFolder() override { return m_folder; }
+    vmk::shared_ptr<tidemark::TextEntryTarget>& StartTextEntry(int32_t) override { return m_textEntry; }
+    int32_t SpareIntQuery() override { return 0; }
+    float SpareFloatQuery() override { return 0.0f; }
+    void OpenStore() override {}
+    void TitleScreenHook() override {}
+    void SetInGame(bool) override {}
+    void SetBool(std::string_view, bool) override {}
+    void SetString(std::string_view, std::string_view) override {}
+    void SetInteger(std::string_view, int32_t) override {}
+    bool GetBool(std::string_view, bool defaultValue) override { return defaultValue; }
+    vmk::string GetString(std::string_view, const vmk::string& defaultValue) override { return defaultValue; }
+    int32_t GetInteger(std::string_view, int32_t defaultValue) override { return defaultValue; }
+    void RemoveKey(std::string_view) override {}
+    void SpareHook() override {}
+    void CreateAuthLibWrapper(std::string_view, std::string_view, std::string_view) override {}
+    bool OpenURL(std::string_view, int32_t) override { return false; }
+
+    vmk::string m_folder = "/tmp";
+    vmk::shared_ptr<tidemark::TextEntryTarget> m_textEntry;
+};
+
+// The commands flip the switches the rest of the client reads (the
+// minimenu and the scripts, the minimap build, the in-game tick, the render
+// bridge), not copies of their own.
+TEST_F(DebugConsoleTest, CommandsReachTheClientsOwnSwitches)
+{
+    MakeClient(2);
+    Console().GetSwitches().m_renderDebug = true;
+    Console().RegisterCommands();
+    ClientSwitches& switches = m_pClient->GetSwitches();
+    const uint8_t mouseOverText = switches.m_mouseOverText;
+    Run("mouseovertext");
+    EXPECT_NE(switches.m_mouseOverText, mouseOverText);
+    Run("mouseovertext");
+    EXPECT_EQ(switches.m_mouseOverText, mouseOverText);
+    switches.m_antiDrag = 0;
+    Run("toggleantidrag");
+    EXPECT_EQ(switches.m_antiDrag, 1);
+    m_pClient->m_minimapLevel = 2;
+    Run("redrawminimap");
+    EXPECT_EQ(m_pClient->m_minimapLevel, -1) << "the next in-game tick builds the minimap again";
+    EXPECT_FALSE(m_pClient->IsHardErrorRaised());
+    Run("harderror");
+    EXPECT_TRUE(m_pClient->IsHardErrorRaised());
+    m_pClient->m_hardError = false;
+    tidemark::KVRRenderer& renderer = tidemark::KVRRenderer::Instance();
+    ASSERT_TRUE(renderer.IsRendering());
+    Run("suspend");
+    EXPECT_FALSE(renderer.IsRendering());
+    Run("suspend");
+    EXPECT_TRUE(renderer.IsRendering());
+}
+
+TEST_F(DebugConsoleTest, TestNotifyGoesThroughTheAccountLibrary)
+{
+    MakeClient(2);
+    vmk::shared_ptr<tidemark::PlatformServices> pSaved = tidemark::GetPlatformServices();
+    auto pPlatform = vmk::make_shared<ConsoleNotifyPlatform>();
+    pPlatform->m_pAuthLibWrapper = vmk::make_unique<ConsoleNotifyWrapper>();
+    auto* pWrapper = static_cast<ConsoleNotifyWrapper*>(pPlatform->GetAuthLibWrapper());
+    tidemark::GetPlatformServices() = pPlatform;
+    Run("testnotify");
+    tidemark::GetPlatformServices() = pSaved;
+    EXPECT_EQ(pWrapper->m_sent, std::vector<std::string>{"Heyo!|This is a friendly local notification!|0"});
+    tidemark::GetPlatformServices() = nullptr;
+    Run("testnotify");
+    tidemark::GetPlatformServices() = pSaved;
+}
+
+// harderror's flag stops the program at the next in-game tick, before
+// anything else of the tick runs.
+TEST_F(DebugConsoleTest, AHardErrorIsFatalInTheGameTick)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    m_pClient->RaiseHardError();
+    EXPECT_DEATH(m_pClient->UpdateGame(), "Hard error unhandled");
 }
 
 } // namespace
