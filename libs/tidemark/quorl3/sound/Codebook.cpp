@@ -196,32 +196,41 @@ bool Codebook::BuildTree()
     return true;
 }
 
+namespace {
+
+// Fills the fast table below `node`, reached by the `depth` low bits `code`:
+// a leaf owns every entry whose low `depth` bits are `code`. One visit per
+// node down to `maxDepth` (FAST_BITS), where a walk per entry would take FAST_BITS steps
+// for each of the 2^FAST_BITS entries.
+void FillFastTable(const int32_t* tree, int32_t size, int32_t node, int32_t depth, int32_t maxDepth,
+                   uint32_t code, std::vector<int32_t>& fast)
+{
+    if (node >= size) {
+        return;
+    }
+    const int32_t t = tree[node];
+    if (t < 0) {
+        const int32_t hit = (~t) << 8 | depth;
+        for (size_t bits = code; bits < fast.size(); bits += size_t(1) << depth) {
+            fast[bits] = hit;
+        }
+        return;
+    }
+    if (depth == maxDepth) {
+        return;
+    }
+    FillFastTable(tree, size, node + 1, depth + 1, maxDepth, code, fast);
+    if (t != 0) {
+        FillFastTable(tree, size, t, depth + 1, maxDepth, code | (1U << depth), fast);
+    }
+}
+
+} // namespace
+
 void Codebook::BuildFastTable()
 {
     m_fast.assign(size_t(1) << FAST_BITS, -1);
-    const int32_t* tree = m_tree.data();
-    const auto size = int32_t(m_tree.size());
-    for (uint32_t bits = 0; bits < m_fast.size(); ++bits) {
-        int32_t node = 0;
-        for (int32_t depth = 0; depth <= FAST_BITS && node < size; ++depth) {
-            const int32_t t = tree[node];
-            if (t < 0) {
-                m_fast[bits] = (~t) << 8 | depth;
-                break;
-            }
-            if (depth == FAST_BITS) {
-                break;
-            }
-            if (((bits >> depth) & 1U) != 0) {
-                if (t == 0) {
-                    break;
-                }
-                node = t;
-            } else {
-                ++node;
-            }
-        }
-    }
+    FillFastTable(m_tree.data(), int32_t(m_tree.size()), 0, 0, FAST_BITS, 0, m_fast);
 }
 
 int32_t Codebook::DecodeScalar(SampleSetup& reader) const

@@ -55,10 +55,14 @@ const DataStatus* Xr4::GetIndexStatus() const
 
 Xr4GroupEntry* Xr4::FindGroup(int32_t groupId)
 {
-    if (groupId < 0 || uint64_t(groupId) >= m_groups.size()) {
+    if (groupId < 0 || uint64_t(groupId) >= m_groupSlots.size()) {
         return nullptr;
     }
-    Xr4GroupEntry& entry = m_groups[uint64_t(groupId)];
+    const int32_t slot = m_groupSlots[uint64_t(groupId)];
+    if (slot < 0) {
+        return nullptr;
+    }
+    Xr4GroupEntry& entry = m_groups[uint64_t(slot)];
     return entry.m_version == -1 ? nullptr : &entry;
 }
 
@@ -301,7 +305,7 @@ const DataStatus* Xr4::GetFileById(vmk::shared_ptr<CheckedPacket>& out, int32_t 
     if (!HasIndex()) {
         return GetIndexStatus();
     }
-    if (m_groups.size() == 1) {
+    if (m_groupSlots.size() == 1) {
         return GetFile(out, 0, id, nullptr, keep);
     }
     const Xr4GroupEntry* pEntry = FindGroup(id);
@@ -340,9 +344,9 @@ const DataStatus* Xr4::GetGroupIds(vmk::vector<int32_t>& ids) const
     }
     ids.clear();
     ids.reserve(m_groups.size());
-    for (uint64_t id = 0; id < m_groups.size(); ++id) {
-        if (m_groups[id].m_version != -1) {
-            ids.push_back(int32_t(id));
+    for (const Xr4GroupEntry& entry : m_groups) {
+        if (entry.m_version != -1) {
+            ids.push_back(entry.m_id);
         }
     }
     return DataStatus::READY;
@@ -406,9 +410,11 @@ const DataStatus* Xr4::RequestAllGroups()
         return DataStatus::MISSING;
     }
     bool allReady = true;
-    for (uint64_t id = 0; id < m_groups.size(); ++id) {
-        if (m_groups[id].m_version != -1) {
-            allReady = (RequestGroup(int32_t(id)) == DataStatus::READY) && allReady;
+    // By position, not by reference: a loader that answers at once may
+    // decode the index again.
+    for (uint64_t i = 0; i < m_groups.size(); ++i) {
+        if (m_groups[i].m_version != -1) {
+            allReady = (RequestGroup(m_groups[i].m_id) == DataStatus::READY) && allReady;
         }
     }
     return allReady ? DataStatus::READY : DataStatus::NOTLOADED;
@@ -454,13 +460,12 @@ int32_t Xr4::GetArchivePercent() const
     }
     int64_t done = 0;
     int64_t total = 1;
-    for (uint64_t id = 0; id < m_groups.size(); ++id) {
-        const Xr4GroupEntry& entry = m_groups[id];
+    for (const Xr4GroupEntry& entry : m_groups) {
         if (entry.m_version == -1) {
             continue;
         }
         const int64_t weight = int64_t(entry.m_files.size()) * 1000;
-        const int64_t percent = entry.m_pPacked ? 100 : m_pLoader->GetGroupPercent(m_archiveId, int32_t(id));
+        const int64_t percent = entry.m_pPacked ? 100 : m_pLoader->GetGroupPercent(m_archiveId, entry.m_id);
         done += weight * percent / 100;
         total += weight;
     }

@@ -106,7 +106,8 @@ public:
     // when none can be.
     const DataStatus* GetIndexStatus() const;
     bool IsPrefetchAll() const { return m_prefetchAll; }
-    uint64_t GetGroupTableSize() const { return m_groups.size(); }
+    // The span of group ids (the last id + 1, 0 without groups).
+    uint64_t GetGroupTableSize() const { return m_groupSlots.size(); }
     // The entry of an existing group, or null.
     Xr4GroupEntry* FindGroup(int32_t groupId);
     const Xr4GroupEntry* FindGroup(int32_t groupId) const;
@@ -124,7 +125,12 @@ private:
     uint32_t m_indexCrc = 0;
     int32_t m_indexState = INDEX_STATE_NONE;
     int32_t m_indexVersion = 0;
+    // The listed groups in ascending id order, and by id the position of
+    // each in that list (-1 for ids that are not listed). An index may list
+    // a few groups with ids in the tens of thousands: the slots are plain
+    // numbers, so a table that spans them costs little to make and free.
     vmk::vector<Xr4GroupEntry> m_groups;
+    vmk::vector<int32_t> m_groupSlots;
     vmk::vector<Xr4NameEntry> m_groupNames;
     bool m_discardPacked;
     bool m_discardUnpacked;

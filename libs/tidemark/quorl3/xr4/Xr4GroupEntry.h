@@ -1,5 +1,5 @@
 #pragma once
-// The tables of one archive's index: a group entry per group id, a file
+// The tables of one archive's index: a group entry per listed group, a file
 // entry per file id of each group, and the name maps (hash -> id, sorted by
 // the hash as an unsigned number).
 
@@ -26,6 +26,8 @@ struct Xr4FileEntry {
 };
 
 struct Xr4GroupEntry {
+    // The group's id.
+    int32_t m_id = -1;
     // CRC-32 of the group's container as stored and sent.
     uint32_t m_crc = 0;
     // -1: no group has this id.

@@ -93,7 +93,7 @@ private:
 };
 
 bool DecodeTables(IndexReader& reader, bool names, vmk::vector<Xr4GroupEntry>& groups,
-                  vmk::vector<Xr4NameEntry>& groupNames)
+                  vmk::vector<int32_t>& groupSlots, vmk::vector<Xr4NameEntry>& groupNames)
 {
     CheckedPacket& payload = reader.m_payload;
     const uint32_t groupCount = reader.ReadNumber();
@@ -116,20 +116,27 @@ bool DecodeTables(IndexReader& reader, bool names, vmk::vector<Xr4GroupEntry>& g
     if (!reader.Ok() || !reader.TakeTable(groupCount, tableSize, sizeof(Xr4GroupEntry))) {
         return false;
     }
-    groups.resize(tableSize);
+    // The table is charged as if every slot held an entry; it holds an
+    // entry per listed group and a number per slot.
+    groupSlots.assign(tableSize, -1);
+    groups.resize(groupCount);
+    for (uint32_t i = 0; i < groupCount; ++i) {
+        groups[i].m_id = groupIds[i];
+        groupSlots[uint64_t(groupIds[i])] = int32_t(i);
+    }
     if (names) {
         groupNames.reserve(groupCount);
-        for (const int32_t id : groupIds) {
+        for (Xr4GroupEntry& entry : groups) {
             const int32_t hash = payload.GetInt32();
-            groups[uint64_t(id)].m_nameHash = hash;
-            groupNames.push_back(Xr4NameEntry{uint32_t(hash), id});
+            entry.m_nameHash = hash;
+            groupNames.push_back(Xr4NameEntry{uint32_t(hash), entry.m_id});
         }
     }
-    for (const int32_t id : groupIds) {
-        groups[uint64_t(id)].m_crc = payload.GetUInt32();
+    for (Xr4GroupEntry& entry : groups) {
+        entry.m_crc = payload.GetUInt32();
     }
-    for (const int32_t id : groupIds) {
-        groups[uint64_t(id)].m_version = payload.GetInt32();
+    for (Xr4GroupEntry& entry : groups) {
+        entry.m_version = payload.GetInt32();
     }
     vmk::vector<uint16_t> fileCounts(groupCount);
     uint64_t fileTotal = 0;
@@ -150,7 +157,7 @@ bool DecodeTables(IndexReader& reader, bool names, vmk::vector<Xr4GroupEntry>& g
             (names && !reader.TakeBytes(fileIds.size(), sizeof(Xr4NameEntry)))) {
             return false;
         }
-        Xr4GroupEntry& entry = groups[uint64_t(groupIds[i])];
+        Xr4GroupEntry& entry = groups[i];
         entry.m_files.resize(slots);
         for (const int32_t id : fileIds) {
             entry.m_files[uint64_t(id)].m_startPos = 0;
@@ -158,7 +165,7 @@ bool DecodeTables(IndexReader& reader, bool names, vmk::vector<Xr4GroupEntry>& g
     }
     if (names) {
         for (uint32_t i = 0; i < groupCount && reader.Ok(); ++i) {
-            Xr4GroupEntry& entry = groups[uint64_t(groupIds[i])];
+            Xr4GroupEntry& entry = groups[i];
             entry.m_fileNames.reserve(fileCounts[i]);
             for (uint64_t fileId = 0; fileId < entry.m_files.size() && reader.Ok(); ++fileId) {
                 Xr4FileEntry& file = entry.m_files[fileId];
@@ -274,10 +281,10 @@ void Xr4Loader::RequestAllGroups(int32_t archive)
     if (pArchive == nullptr) {
         return;
     }
-    for (uint64_t id = 0; id < pArchive->m_groups.size(); ++id) {
-        const Xr4GroupEntry& entry = pArchive->m_groups[id];
+    for (uint64_t i = 0; i < pArchive->m_groups.size(); ++i) {
+        const Xr4GroupEntry& entry = pArchive->m_groups[i];
         if (entry.m_version != -1) {
-            RequestGroup(archive, int32_t(id),
+            RequestGroup(archive, entry.m_id,
                          Xr4RequestRecord{Xr4FetchPriority::PREFETCH, entry.m_crc, entry.m_version});
         }
     }
@@ -347,8 +354,9 @@ bool Xr4Loader::DecodeIndex(Xr4& archive, CheckedPacket& container)
 
     IndexReader reader(payload, protocol);
     vmk::vector<Xr4GroupEntry> groups;
+    vmk::vector<int32_t> groupSlots;
     vmk::vector<Xr4NameEntry> groupNames;
-    if (!DecodeTables(reader, (flags & 1) != 0, groups, groupNames)) {
+    if (!DecodeTables(reader, (flags & 1) != 0, groups, groupSlots, groupNames)) {
         archive.m_indexState = Xr4::INDEX_STATE_MALFORMED;
         Xr4LogWarning("The index of archive %d is malformed.", archive.m_archiveId);
         return false;
@@ -356,6 +364,7 @@ bool Xr4Loader::DecodeIndex(Xr4& archive, CheckedPacket& container)
     archive.m_indexState = protocol;
     archive.m_indexVersion = version;
     archive.m_groups = std::move(groups);
+    archive.m_groupSlots = std::move(groupSlots);
     archive.m_groupNames = std::move(groupNames);
     return true;
 }

@@ -6,8 +6,10 @@ namespace zun::tidemark {
 
 void UnloadAllGroups(Xr4& archive)
 {
-    for (uint64_t id = 0; id < archive.GetGroupTableSize(); ++id) {
-        if (Xr4GroupEntry* pEntry = archive.FindGroup(int32_t(id))) {
+    vmk::vector<int32_t> ids;
+    archive.GetGroupIds(ids);
+    for (const int32_t id : ids) {
+        if (Xr4GroupEntry* pEntry = archive.FindGroup(id)) {
             pEntry->m_pPacked.reset();
         }
     }
@@ -15,8 +17,10 @@ void UnloadAllGroups(Xr4& archive)
 
 void UnloadAllFiles(Xr4& archive)
 {
-    for (uint64_t id = 0; id < archive.GetGroupTableSize(); ++id) {
-        if (Xr4GroupEntry* pEntry = archive.FindGroup(int32_t(id))) {
+    vmk::vector<int32_t> ids;
+    archive.GetGroupIds(ids);
+    for (const int32_t id : ids) {
+        if (Xr4GroupEntry* pEntry = archive.FindGroup(id)) {
             for (Xr4FileEntry& file : pEntry->m_files) {
                 file.m_pBytes.reset();
             }

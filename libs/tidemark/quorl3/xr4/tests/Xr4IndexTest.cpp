@@ -105,6 +105,37 @@ TEST_F(Xr4Index, ProtocolsFiveSixAndSeven)
     }
 }
 
+// Four groups whose ids span the whole slot allowance: the table keeps an
+// entry per listed group and only a number per id, so the decode stays far
+// below an entry per slot (which made each such index cost megabytes), and
+// every id between them answers as missing.
+TEST_F(Xr4Index, SparseGroupIdsKeepAnEntryPerListedGroup)
+{
+    const int32_t last = int32_t(zun::Xr4IndexBudget::SLOT_ALLOWANCE) + 3;
+    IndexDescription index;
+    index.protocol = 7;
+    index.groups = {{1, 11, 1, 0, {{0, 0}}}, {2, 22, 2, 0, {{0, 0}}}, {last - 1, 33, 3, 0, {{0, 0}}},
+                    {last, 44, 4, 0, {{0, 0}}}};
+    const Bytes container = WriteIndexContainer(index, Compression::STORED);
+    Xr4 archive(&m_loader, 5, false, false, false);
+    CheckedPacket packet(container.data(), container.size());
+    zun::testing_support::HeapPeakMeter meter;
+    ASSERT_TRUE(Xr4Loader::DecodeIndex(archive, packet));
+    meter.Stop();
+    EXPECT_LT(uint64_t(meter.GetPeakBytes()), uint64_t(last) * sizeof(int32_t) + 64 * 1024);
+    EXPECT_EQ(archive.GetGroupTableSize(), uint64_t(last) + 1);
+    EXPECT_EQ(GroupIds(archive), (std::vector<int32_t>{1, 2, last - 1, last}));
+    EXPECT_EQ(archive.GetGroupCrc(last - 1), 33u);
+    EXPECT_EQ(archive.GetGroupVersion(last), 4);
+    EXPECT_EQ(archive.FindGroup(0), nullptr);
+    EXPECT_EQ(archive.FindGroup(3), nullptr);
+    EXPECT_EQ(archive.FindGroup(last - 2), nullptr);
+    EXPECT_EQ(archive.FindGroup(last + 1), nullptr);
+    ASSERT_NE(archive.FindGroup(2), nullptr);
+    EXPECT_EQ(archive.FindGroup(2)->m_id, 2);
+    EXPECT_EQ(FileIds(archive, last), (std::vector<int32_t>{0}));
+}
+
 TEST_F(Xr4Index, EmptyIndexDecodesAndEveryGroupIsMissing)
 {
     Xr4 archive(&m_loader, 1, false, false, false);
