@@ -156,7 +156,11 @@ function(zun_test name)
   zun_link_core(${name})
   zun_test_object_flags(${name})
   if(ZUN_TEST_PCH)
-    target_precompile_headers(${name} REUSE_FROM zun_test_main)
+    if("zun_projects_etclient_client" IN_LIST ARG_LIBS OR "zun_test_world_client" IN_LIST ARG_LIBS)
+      target_precompile_headers(${name} REUSE_FROM zun_client_test_pch)
+    else()
+      target_precompile_headers(${name} REUSE_FROM zun_test_main)
+    endif()
   endif()
   if(ZUN_TEST_SHARDS GREATER 0)
     # Each shard is one process running a GoogleTest shard of the cases: a
@@ -209,6 +213,9 @@ function(zun_benchmark name)
   # Where the test objects are plain, the benchmarks' own are too: that
   # build only runs them for a moment, so that they cannot rot.
   zun_test_object_flags(${name})
+  if(ZUN_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM zun_bench_pch)
+  endif()
   add_dependencies(zun_benchmarks ${name})
 endfunction()
 
