@@ -143,6 +143,53 @@ TEST_F(LocalWorldPlayTest, TheTitleThenALoginThroughItThenTheWorldAroundTheSpawn
     EXPECT_EQ(Game().GetEvents().m_logouts, 1);
 }
 
+// As a phone user plays: taps (touches through the application's input
+// hub) on a tile of the world view walk there, and a tap on the logout
+// button logs out.
+TEST_F(LocalWorldPlayTest, ATapOnTheWorldWalksThereAndATapOnLogoutLogsOut)
+{
+    ASSERT_EQ(m_world.LogIn(), "");
+    Client& client = GetClient();
+    ASSERT_TRUE(FramesUntil([this] { return Game().GetEvents().m_mapLoaded > 0; }, std::chrono::seconds(20)));
+    const vmk::shared_ptr<Player> pLocal = client.GetLocalPlayer();
+    ASSERT_NE(pLocal, nullptr);
+    const int32_t baseX = client.m_mapBaseX;
+    const int32_t baseZ = client.m_mapBaseZ;
+    Frames(10);
+
+    m_world.Tap(300, 120);
+    ASSERT_TRUE(FramesUntil([this] { return !Game().GetEvents().m_walks.empty(); }, std::chrono::seconds(10)))
+        << "no walk sent";
+    const auto [targetX, targetZ] = Game().GetEvents().m_walks.front();
+    EXPECT_NE(std::make_pair(targetX, targetZ), std::make_pair(TestWorld::SPAWN_X, TestWorld::SPAWN_Z));
+    const auto route = WorldGame::FindRoute(TestWorld::SPAWN_X, TestWorld::SPAWN_Z, targetX, targetZ);
+    ASSERT_FALSE(route.empty()) << "walk to " << targetX << ", " << targetZ;
+    const int32_t endX = route.back().first;
+    const int32_t endZ = route.back().second;
+    // The world moves the player along its route and the client follows,
+    // playing the walk on the way.
+    bool walking = false;
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            walking |= pLocal->m_routeLength > 0 && pLocal->m_movementAnim == TestWorld::WALK_SEQ;
+            const auto events = Game().GetEvents();
+            return events.m_playerX == endX && events.m_playerZ == endZ && pLocal->m_routeLength == 0 &&
+                   pLocal->m_routeX[0] + baseX == endX && pLocal->m_routeZ[0] + baseZ == endZ;
+        },
+        std::chrono::seconds(30)))
+        << "the world has the player at " << Game().GetEvents().m_playerX << ", " << Game().GetEvents().m_playerZ
+        << "; the route ends at " << endX << ", " << endZ;
+    EXPECT_TRUE(walking) << "no walk animation while the player moved";
+    EXPECT_EQ(pLocal->m_walkAnim, TestWorld::WALK_SEQ);
+
+    m_world.Tap(660, 484);
+    ASSERT_TRUE(FramesUntil([this] { return Game().GetEvents().m_logouts > 0; }, std::chrono::seconds(10)))
+        << "no logout sent";
+    ASSERT_TRUE(FramesUntil([this] { return State() == Client::CLIENT_STATE_TITLE; }, std::chrono::seconds(30)))
+        << "state " << State();
+    EXPECT_EQ(Game().GetEvents().m_walks.size(), 1u);
+}
+
 TEST_F(LocalWorldPlayTest, TheWorldStoppingInGameLeadsBackToTheTitle)
 {
     ASSERT_EQ(m_world.LogIn(), "");

@@ -1,5 +1,6 @@
 #include "tests/support/world/TestWorld.h"
 
+#include "tests/support/content/AnimWriter.h"
 #include "tests/support/content/ConfigRecordWriter.h"
 #include "tests/support/content/IfTypeWriter.h"
 #include "tests/support/content/MapFileWriter.h"
@@ -91,6 +92,7 @@ TestWorld::TestWorld()
     AddMusic();
     AddMap();
     AddModels();
+    AddBodies();
     AddInterfaces();
     AddOthers();
 }
@@ -137,9 +139,8 @@ void TestWorld::AddMap()
 
     // Locations: a tree (a box), a fence panel (a wall) and a bridge rail.
     LocFields tree;
-    tree.models = std::vector<uint16_t>{uint16_t(BOX_MODEL)};
+    tree.models = std::vector<uint16_t>{uint16_t(TREE_MODEL)};
     tree.name = "Tree";
-    tree.scaleY = 384;
     tree.options[0] = "Chop down";
     config.AddFile(6, TREE_LOC, ConfigRecord(tree));
     LocFields fence;
@@ -147,22 +148,24 @@ void TestWorld::AddMap()
     fence.name = "Fence";
     config.AddFile(6, FENCE_LOC, ConfigRecord(fence));
     LocFields rail;
-    rail.modelsWithShapes = std::vector<std::pair<uint16_t, uint8_t>>{{uint16_t(SLAB_MODEL), 0}};
+    rail.modelsWithShapes = std::vector<std::pair<uint16_t, uint8_t>>{{uint16_t(RAIL_MODEL), 0}};
     rail.name = "Bridge rail";
     config.AddFile(6, RAIL_LOC, ConfigRecord(rail));
 
     // The NPCs that wander and the objects of the inventory and the ground.
     NpcFields guard;
-    guard.models = std::vector<uint16_t>{uint16_t(BOX_MODEL)};
+    guard.models = std::vector<uint16_t>{uint16_t(GUARD_MODEL)};
     guard.name = "Guard";
+    guard.readyAnim = uint16_t(STAND_SEQ);
+    guard.walkAnim = uint16_t(WALK_SEQ);
     guard.combatLevel = 21;
     guard.options[1] = "Attack";
     config.AddFile(9, GUARD_NPC, ConfigRecord(guard));
     NpcFields chicken;
-    chicken.models = std::vector<uint16_t>{uint16_t(BOX_MODEL)};
+    chicken.models = std::vector<uint16_t>{uint16_t(CHICKEN_MODEL)};
     chicken.name = "Chicken";
-    chicken.scaleWidth = 64;
-    chicken.scaleHeight = 64;
+    chicken.readyAnim = uint16_t(STAND_SEQ);
+    chicken.walkAnim = uint16_t(WALK_SEQ);
     chicken.combatLevel = 1;
     config.AddFile(9, CHICKEN_NPC, ConfigRecord(chicken));
     const struct {
@@ -170,10 +173,13 @@ void TestWorld::AddMap()
         const char* name;
         bool stackable;
         int32_t cost;
-    } objects[] = {{COINS_OBJ, "Coins", true, 1}, {SWORD_OBJ, "Bronze sword", false, 26}, {BREAD_OBJ, "Bread", false, 12}};
+        int32_t model;
+    } objects[] = {{COINS_OBJ, "Coins", true, 1, COINS_MODEL},
+                   {SWORD_OBJ, "Bronze sword", false, 26, SWORD_MODEL},
+                   {BREAD_OBJ, "Bread", false, 12, BREAD_MODEL}};
     for (const auto& object : objects) {
         ObjFields fields;
-        fields.modelId = uint16_t(BOX_MODEL);
+        fields.modelId = uint16_t(object.model);
         fields.name = object.name;
         fields.viewZoom = 1200;
         fields.stackable = object.stackable;
@@ -226,32 +232,188 @@ void TestWorld::AddMap()
             map.Group(group).name = "l" + name;
             map.Group(group).key = SquareKey(squareX, squareZ);
             ++group;
+            EnvironmentFields environment;
+            environment.red = SKY_RED;
+            environment.green = SKY_GREEN;
+            environment.blue = SKY_BLUE;
+            environment.fog = FOG_DISTANCE;
+            map.AddFile(group, 0, EnvironmentBytes(environment));
+            map.Group(group).name = "e" + name;
+            ++group;
         }
     }
 }
 
+namespace {
+
+// Colours of the models (hue, saturation, lightness in 6, 3 and 7 bits).
+constexpr uint16_t Hsl(uint16_t hue, uint16_t saturation, uint16_t lightness)
+{
+    return uint16_t(hue << 10 | saturation << 7 | lightness);
+}
+
+// Adds a box from (x0, y0, z0) to (x1, y1, z1) to the model, its vertices
+// under `label` (y up is negative: y0 is the bottom).
+void AddBox(ModelDesc& model, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t z0, int32_t z1, uint16_t colour,
+            uint8_t label = 0)
+{
+    const int32_t first = int32_t(model.vertices.size());
+    for (int32_t corner = 0; corner < 8; ++corner) {
+        model.vertices.emplace_back(corner & 1 ? x1 : x0, corner & 2 ? y1 : y0, corner & 4 ? z1 : z0, label);
+    }
+    const int32_t faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
+                                  {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
+    for (const auto& face : faces) {
+        model.faces.emplace_back(first + face[0], first + face[1], first + face[2], colour);
+    }
+}
+
+ModelDesc BoxModel(int32_t half, int32_t height, uint16_t colour)
+{
+    ModelDesc model;
+    AddBox(model, -half, half, 0, -height, -half, half, colour);
+    return model;
+}
+
+// Two legs from the ground to `hip`, the left under the left leg's label
+// and the right under the right's, for the walk to move.
+void AddLegs(ModelDesc& model, int32_t gap, int32_t width, int32_t hip, int32_t depth, uint16_t colour)
+{
+    AddBox(model, gap, gap + width, 0, -hip, -depth, depth, colour, TestWorld::LEFT_LEG_LABEL);
+    AddBox(model, -gap - width, -gap, 0, -hip, -depth, depth, colour, TestWorld::RIGHT_LEG_LABEL);
+    model.vertexLabels = true;
+}
+
+constexpr uint16_t SKIN = Hsl(4, 3, 80);
+constexpr uint16_t BARK = Hsl(8, 4, 30);
+constexpr uint16_t LEAVES = Hsl(20, 5, 45);
+constexpr uint16_t PALE_WOOD = Hsl(7, 3, 55);
+constexpr uint16_t STEEL = Hsl(0, 0, 70);
+constexpr uint16_t DARK_STEEL = Hsl(0, 0, 30);
+constexpr uint16_t FEATHERS = Hsl(0, 0, 110);
+constexpr uint16_t BEAK = Hsl(6, 7, 60);
+constexpr uint16_t GOLD = Hsl(10, 7, 70);
+constexpr uint16_t BLADE = Hsl(0, 0, 90);
+constexpr uint16_t CRUST = Hsl(7, 5, 50);
+constexpr uint16_t BLUE_SHIRT = Hsl(42, 5, 50);
+constexpr uint16_t RED_SHIRT = Hsl(0, 6, 45);
+constexpr uint16_t TROUSERS = Hsl(7, 3, 35);
+
+} // namespace
+
 void TestWorld::AddModels()
 {
-    // A box of 128 x 128 x 128 units standing on the ground (y up is
-    // negative), and a flat slab for fences and rails.
-    const auto box = [](int32_t half, int32_t height, uint16_t colour) {
-        ModelDesc model;
-        for (int32_t corner = 0; corner < 8; ++corner) {
-            model.vertices.emplace_back(corner & 1 ? half : -half, corner & 2 ? -height : 0, corner & 4 ? half : -half);
-        }
-        const int32_t faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                                      {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-        for (const auto& face : faces) {
-            model.faces.emplace_back(face[0], face[1], face[2], colour);
-        }
-        return model;
+    ArchiveBuilder& models = m_archives[MODEL_ARCHIVE_ID];
+    const auto add = [&models](int32_t id, const ModelDesc& model) {
+        models.AddFile(id, 0, WriteModel(model, ModelFileFormat::BASIC));
     };
-    m_archives[MODEL_ARCHIVE_ID].AddFile(BOX_MODEL, 0, WriteModel(box(64, 128, 0x2A6B), ModelFileFormat::BASIC));
-    ModelDesc slab = box(64, 48, 0x1C9A);
+    // The old box of 128 x 128 x 128 units standing on the ground, and a
+    // flat slab along a tile's west edge for the fence.
+    add(BOX_MODEL, BoxModel(64, 128, 0x2A6B));
+    ModelDesc slab = BoxModel(64, 48, 0x1C9A);
     for (ModelVertex& vertex : slab.vertices) {
         vertex.z = vertex.z > 0 ? -56 : -64;
     }
-    m_archives[MODEL_ARCHIVE_ID].AddFile(SLAB_MODEL, 0, WriteModel(slab, ModelFileFormat::BASIC));
+    add(SLAB_MODEL, slab);
+
+    // A tree: a trunk under a wide crown.
+    ModelDesc tree;
+    AddBox(tree, -14, 14, 0, -150, -14, 14, BARK);
+    AddBox(tree, -70, 70, -150, -330, -70, 70, LEAVES);
+    add(TREE_MODEL, tree);
+    // A bridge rail: two posts and a bar along the tile's west edge.
+    ModelDesc rail;
+    AddBox(rail, -64, -54, 0, -70, -60, -50, PALE_WOOD);
+    AddBox(rail, 54, 64, 0, -70, -60, -50, PALE_WOOD);
+    AddBox(rail, -64, 64, -56, -70, -62, -48, PALE_WOOD);
+    add(RAIL_MODEL, rail);
+
+    // A guard in steel with a helmet, and a chicken on thin legs.
+    ModelDesc guard;
+    AddLegs(guard, 4, 16, 70, 8, DARK_STEEL);
+    AddBox(guard, -26, 26, -70, -145, -14, 14, STEEL);
+    AddBox(guard, -14, 14, -145, -175, -14, 14, SKIN);
+    AddBox(guard, -17, 17, -175, -190, -17, 17, STEEL);
+    add(GUARD_MODEL, guard);
+    ModelDesc chicken;
+    AddLegs(chicken, 4, 4, 18, 3, BEAK);
+    AddBox(chicken, -14, 14, -18, -48, -22, 18, FEATHERS);
+    AddBox(chicken, -8, 8, -40, -62, 12, 28, FEATHERS);
+    AddBox(chicken, -3, 3, -48, -54, 28, 36, BEAK);
+    add(CHICKEN_MODEL, chicken);
+
+    // The objects: a little pile of coins, a sword lying down, a loaf.
+    ModelDesc coins;
+    AddBox(coins, -16, 16, 0, -6, -16, 16, GOLD);
+    AddBox(coins, -8, 12, -6, -12, -10, 10, GOLD);
+    add(COINS_MODEL, coins);
+    ModelDesc sword;
+    AddBox(sword, -4, 4, 0, -4, -20, 70, BLADE);
+    AddBox(sword, -14, 14, 0, -6, -26, -20, BARK);
+    AddBox(sword, -3, 3, 0, -5, -50, -26, BARK);
+    add(SWORD_MODEL, sword);
+    ModelDesc bread;
+    AddBox(bread, -14, 14, 0, -18, -26, 26, CRUST);
+    add(BREAD_MODEL, bread);
+}
+
+void TestWorld::AddBodies()
+{
+    ArchiveBuilder& models = m_archives[MODEL_ARCHIVE_ID];
+    const auto add = [&models](int32_t id, const ModelDesc& model) {
+        models.AddFile(id, 0, WriteModel(model, ModelFileFormat::BASIC));
+    };
+    // The players' body parts, one model per kit: they merge into one body.
+    ModelDesc head;
+    AddBox(head, -14, 14, -140, -176, -14, 14, SKIN);
+    add(HEAD_MODEL, head);
+    ModelDesc torso;
+    AddBox(torso, -24, 24, -70, -140, -12, 12, BLUE_SHIRT);
+    add(TORSO_MODEL, torso);
+    ModelDesc redTorso;
+    AddBox(redTorso, -24, 24, -70, -140, -12, 12, RED_SHIRT);
+    add(RED_TORSO_MODEL, redTorso);
+    ModelDesc legs;
+    AddLegs(legs, 3, 16, 70, 8, TROUSERS);
+    add(LEGS_MODEL, legs);
+
+    // Identity kits: body parts 0 (head), 2 (torso) and 5 (legs).
+    ArchiveBuilder& config = m_archives[2];
+    const struct {
+        int32_t id;
+        uint8_t bodyPart;
+        int32_t model;
+    } kits[] = {{HEAD_KIT, 0, HEAD_MODEL}, {TORSO_KIT, 2, TORSO_MODEL}, {RED_TORSO_KIT, 2, RED_TORSO_MODEL},
+                {LEGS_KIT, 5, LEGS_MODEL}};
+    for (const auto& kit : kits) {
+        ClientIdkFields fields;
+        fields.bodyPart = kit.bodyPart;
+        fields.models = std::vector<uint16_t>{uint16_t(kit.model)};
+        config.AddFile(3, kit.id, ConfigRecord(fields));
+    }
+
+    // The walk: one base moving each leg's label along z, four frames that
+    // swing the legs forward and back in turn, and a standing frame.
+    AnimBaseDesc base;
+    base.types = {1, 1};
+    base.labels = {{LEFT_LEG_LABEL}, {RIGHT_LEG_LABEL}};
+    m_archives[1].AddFile(WALK_BASE, 0, WriteAnimBase(base));
+    const int32_t swing[WALK_FRAMES] = {22, 0, -22, 0};
+    ArchiveBuilder& frames = m_archives[0];
+    for (int32_t frame = 0; frame < WALK_FRAMES; ++frame) {
+        frames.AddFile(WALK_FRAME_GROUP, frame,
+                       WriteAnimFrame(uint16_t(WALK_BASE), {{4, 0, 0, swing[frame]}, {4, 0, 0, -swing[frame]}}));
+    }
+    frames.AddFile(WALK_FRAME_GROUP, WALK_FRAMES, WriteAnimFrame(uint16_t(WALK_BASE), {{0}, {0}}));
+    SeqFields stand;
+    stand.frames = std::vector<SeqFields::Frame>{{30, uint16_t(WALK_FRAME_GROUP), uint16_t(WALK_FRAMES)}};
+    config.AddFile(12, STAND_SEQ, ConfigRecord(stand));
+    SeqFields walk;
+    walk.frames.emplace();
+    for (int32_t frame = 0; frame < WALK_FRAMES; ++frame) {
+        walk.frames->push_back({8, uint16_t(WALK_FRAME_GROUP), uint16_t(frame)});
+    }
+    config.AddFile(12, WALK_SEQ, ConfigRecord(walk));
 }
 
 void TestWorld::AddInterfaces()

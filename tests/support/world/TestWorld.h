@@ -20,12 +20,21 @@
 //   archive 19  the world map's "details" group;
 //   archive 5   the local world's map: 2 x 2 map squares (49..50, 49..50)
 //               with terrain ("m"), locations ("l", enciphered with the
-//               square's key) and no environment; grass, a river with a
-//               bridge on level 1, trees and a fence;
-//   archive 7   two small models (a box and a flat slab);
+//               square's key) and environment ("e": a sky colour and a fog
+//               distance); grass, a river with a bridge on level 1, trees
+//               and a fence;
+//   archive 7   small models of boxes: the old box and slab, a tree, a
+//               bridge rail, a guard, a chicken, coins, a sword, a loaf,
+//               and the players' head, torsos and legs (legs labelled for
+//               the walk);
+//   archive 1   one animation base: the two legs' labels, each moved
+//               along z;
+//   archive 0   one frame group: four walk frames and a standing frame;
 //   archive 2   also: a grass underlay, water and plank overlays, the
 //               tree, fence and bridge-rail locations, the NPCs, objects
-//               and player variables the local world uses;
+//               and player variables the local world uses, the identity
+//               kits of the players' bodies and the stand and walk
+//               sequences;
 //   archive 3   the root interface and its inventory tab;
 //   archive 12  the client scripts that show the chat history in the
 //               chat box;
@@ -98,6 +107,41 @@ public:
     static constexpr int32_t BREAD_OBJ = 3;
     static constexpr int32_t BOX_MODEL = 0;
     static constexpr int32_t SLAB_MODEL = 1;
+    static constexpr int32_t TREE_MODEL = 2;
+    static constexpr int32_t RAIL_MODEL = 3;
+    static constexpr int32_t GUARD_MODEL = 4;
+    static constexpr int32_t CHICKEN_MODEL = 5;
+    static constexpr int32_t COINS_MODEL = 6;
+    static constexpr int32_t SWORD_MODEL = 7;
+    static constexpr int32_t BREAD_MODEL = 8;
+    static constexpr int32_t HEAD_MODEL = 9;
+    static constexpr int32_t TORSO_MODEL = 10;
+    static constexpr int32_t RED_TORSO_MODEL = 11;
+    static constexpr int32_t LEGS_MODEL = 12;
+    // The players' identity kits (configuration group 3), the appearance
+    // slots they are worn in and the body parts they are for.
+    static constexpr int32_t HEAD_KIT = 1;
+    static constexpr int32_t TORSO_KIT = 2;
+    static constexpr int32_t RED_TORSO_KIT = 3;
+    static constexpr int32_t LEGS_KIT = 4;
+    static constexpr int32_t HEAD_SLOT = 8;
+    static constexpr int32_t TORSO_SLOT = 4;
+    static constexpr int32_t LEGS_SLOT = 7;
+    // Vertex labels of the left and right leg, which the walk moves.
+    static constexpr uint8_t LEFT_LEG_LABEL = 1;
+    static constexpr uint8_t RIGHT_LEG_LABEL = 2;
+    // The walk's frames: frame group 0 (files 0-3 the walk, 4 standing) on
+    // base 0; sequences 1 (standing) and 2 (walking, looped).
+    static constexpr int32_t WALK_BASE = 0;
+    static constexpr int32_t WALK_FRAME_GROUP = 0;
+    static constexpr int32_t WALK_FRAMES = 4;
+    static constexpr int32_t STAND_SEQ = 1;
+    static constexpr int32_t WALK_SEQ = 2;
+    // The map squares' environment: a pale sky and the fog distance.
+    static constexpr uint8_t SKY_RED = 150;
+    static constexpr uint8_t SKY_GREEN = 190;
+    static constexpr uint8_t SKY_BLUE = 230;
+    static constexpr uint8_t FOG_DISTANCE = 16;
     // Interfaces: the root (full canvas, with the world view, the chat box,
     // a logout button and a tab area) and the inventory tab it mounts.
     static constexpr int32_t ROOT_INTERFACE = 1;
@@ -146,6 +190,7 @@ private:
     void AddOthers();
     void AddMap();
     void AddModels();
+    void AddBodies();
     void AddInterfaces();
 
     std::map<int32_t, ArchiveBuilder> m_archives;

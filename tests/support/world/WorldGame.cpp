@@ -66,16 +66,37 @@ bool InArea(int32_t x, int32_t z)
            z < AREA_BASE + AREA_SIZE - AREA_MARGIN;
 }
 
-// A player's look: no body parts (the test world has no kits), the name,
-// combat level 3.
-PeerBytes AppearanceOf(const std::string& name)
+// A player's look: a body of the world's identity kits (head, torso, legs;
+// the red torso for `red`), no colour changes, the world's stand and walk
+// sequences, the name, combat level 3.
+PeerBytes AppearanceOf(const std::string& name, bool red)
 {
     PeerBytes bytes = {0, 0xFF, 0xFF};
-    bytes.insert(bytes.end(), 12, 0);
+    for (int32_t slot = 0; slot < 12; ++slot) {
+        int32_t kit = -1;
+        if (slot == TestWorld::HEAD_SLOT) {
+            kit = TestWorld::HEAD_KIT;
+        } else if (slot == TestWorld::TORSO_SLOT) {
+            kit = red ? TestWorld::RED_TORSO_KIT : TestWorld::TORSO_KIT;
+        } else if (slot == TestWorld::LEGS_SLOT) {
+            kit = TestWorld::LEGS_KIT;
+        }
+        if (kit < 0) {
+            bytes.push_back(0);
+            continue;
+        }
+        // A kit's slot value is 256 + its id.
+        const int32_t value = 256 + kit;
+        bytes.push_back(uint8_t(value >> 8));
+        bytes.push_back(uint8_t(value));
+    }
     bytes.insert(bytes.end(), 5, 0);
-    for (int i = 0; i < 7; ++i) {
-        bytes.push_back(0xFF);
-        bytes.push_back(0xFF);
+    // Ready, turn, walk, walk back, walk left, walk right, run.
+    const int32_t animations[7] = {TestWorld::STAND_SEQ, TestWorld::STAND_SEQ, TestWorld::WALK_SEQ, TestWorld::WALK_SEQ,
+                                   TestWorld::WALK_SEQ,  TestWorld::WALK_SEQ,  TestWorld::WALK_SEQ};
+    for (const int32_t animation : animations) {
+        bytes.push_back(uint8_t(animation >> 8));
+        bytes.push_back(uint8_t(animation));
     }
     bytes.insert(bytes.end(), name.begin(), name.end());
     bytes.push_back(0);
@@ -296,7 +317,7 @@ public:
         {
             test::PeerPlayerBlock block;
             if (m_tick == 1) {
-                block.appearance = AppearanceOf(m_local.m_name);
+                block.appearance = AppearanceOf(m_local.m_name, false);
             }
             if (!m_pendingChat.empty()) {
                 block.chat = ChatBlock(m_pendingChat);
@@ -325,7 +346,7 @@ public:
                                   },
                                   test::PeerPlayerView::Change::Enters};
                 test::PeerPlayerBlock block;
-                block.appearance = AppearanceOf(player.m_name);
+                block.appearance = AppearanceOf(player.m_name, index % 2 == 0);
                 blocks[index] = block;
                 continue;
             }

@@ -156,6 +156,31 @@ void ExpectLoadingContent(WorldRun& run, const TestWorld& world)
     }
 }
 
+// The whole world, every container as served, stays small: a client's
+// first run fetches all of it.
+TEST(TestWorld, StaysUnderAMegabyte)
+{
+    const TestWorld world;
+    size_t total = 0;
+    for (const auto& entry : world.Containers()) {
+        total += entry.second.size();
+    }
+    EXPECT_LT(total, size_t(1) << 20);
+    // The map's squares each have their terrain, locations and environment.
+    for (int32_t x = TestWorld::FIRST_SQUARE; x < TestWorld::FIRST_SQUARE + TestWorld::SQUARE_COUNT; ++x) {
+        for (int32_t z = TestWorld::FIRST_SQUARE; z < TestWorld::FIRST_SQUARE + TestWorld::SQUARE_COUNT; ++z) {
+            const std::string square = std::to_string(x) + "_" + std::to_string(z);
+            for (const char* prefix : {"m", "l", "e"}) {
+                bool found = false;
+                for (const auto& [group, content] : world.Archives().at(5).Groups()) {
+                    found |= content.name == prefix + square;
+                }
+                EXPECT_TRUE(found) << prefix << square;
+            }
+        }
+    }
+}
+
 TEST(TestWorld, ServedByTheContentServerPeer)
 {
     const TestWorld world;
