@@ -38,7 +38,7 @@ int32_t RunInventoryRead(ScriptRunnerImpl& runner, int32_t, const ClientScript&,
     if (pClient == nullptr) [[unlikely]] {
         return ScriptRunnerImpl::RESULT_UNKNOWN;
     }
-    int32_t v[2];
+    int32_t v[2] = {};
     if (runner.PopInts(v, 2)) [[likely]] {
         const InventoryCacheService& inventories = *pClient->GetServices().m_pInventoryCache;
         runner.PushInt(CODE == 3301   ? inventories.GetObjId(v[0], v[1])
