@@ -264,7 +264,8 @@ TEST_F(ClientOpsTest, CoordinatesAndInventories)
         const bool takesTwo = std::string(code) < " 3304";
         const RunResult result = Run((takesTwo ? PushInts({7}) : std::string()) + code);
         EXPECT_EQ(result.m_status, 1) << code;
-        EXPECT_TRUE(result.m_ints.empty()) << code;
+        // A pop that cannot take both leaves the one value there.
+        EXPECT_EQ(result.m_ints, takesTwo ? Ints({7}) : Ints()) << code;
     }
 }
 
