@@ -161,13 +161,14 @@ void Client::QueueComponentHook(Queue queue, const vmk::shared_ptr<IfType>& pCom
     if (hook.empty()) {
         return;
     }
-    HookRequest request;
-    request.m_args = m_componentInput.m_queues.CopyArgs(hook);
-    request.m_pSource = pComponent;
-    request.m_mouseEvent = mouseEvent;
-    request.m_pointerX = mouseX;
-    request.m_pointerY = mouseY;
-    m_componentInput.m_queues.Push(queue, std::move(request));
+    HookRequest* pRequest = m_componentInput.m_queues.Emplace(queue, hook);
+    if (pRequest == nullptr) {
+        return;
+    }
+    pRequest->m_pSource = pComponent;
+    pRequest->m_mouseEvent = mouseEvent;
+    pRequest->m_pointerX = mouseX;
+    pRequest->m_pointerY = mouseY;
 }
 
 void Client::PurgeQueuedComponentHooks(int32_t mode)
@@ -412,21 +413,23 @@ void Client::UpdateComponentChangeHooks(const vmk::shared_ptr<IfType>& pComponen
     const int64_t typed = std::min<int64_t>(touch.m_keyQueueCount, Touch::KEY_QUEUE_CAPACITY);
     const tidemark::HookList& keyHook = InputFindHook(c, INPUT_HOOK_KEY);
     for (int64_t i = 0; i < typed && !keyHook.empty(); ++i) {
-        HookRequest request;
-        request.m_args = m_componentInput.m_queues.CopyArgs(keyHook);
-        request.m_pSource = pComponent;
-        request.m_keyCode = touch.m_keyQueueCodes[i];
-        request.m_keyChar = touch.m_keyQueueCharacters[i];
-        m_componentInput.m_queues.Push(Queue::HOOKS, std::move(request));
+        HookRequest* pRequest = m_componentInput.m_queues.Emplace(Queue::HOOKS, keyHook);
+        if (pRequest == nullptr) {
+            continue;
+        }
+        pRequest->m_pSource = pComponent;
+        pRequest->m_keyCode = touch.m_keyQueueCodes[i];
+        pRequest->m_keyChar = touch.m_keyQueueCharacters[i];
     }
     const auto queueKeys = [&](const auto& codes, int32_t op) {
         const tidemark::HookList& hook = InputFindHook(c, op);
         for (size_t i = 0; i < codes.size() && !hook.empty(); ++i) {
-            HookRequest request;
-            request.m_args = m_componentInput.m_queues.CopyArgs(hook);
-            request.m_pSource = pComponent;
-            request.m_keyCode = codes[i];
-            m_componentInput.m_queues.Push(Queue::HOOKS, std::move(request));
+            HookRequest* pRequest = m_componentInput.m_queues.Emplace(Queue::HOOKS, hook);
+            if (pRequest == nullptr) {
+                continue;
+            }
+            pRequest->m_pSource = pComponent;
+            pRequest->m_keyCode = codes[i];
         }
     };
     queueKeys(touch.m_keysPressed, INPUT_HOOK_KEY_DOWN);

@@ -63,7 +63,7 @@ void ComponentEvents::Add(int32_t component, int32_t first, int32_t last, int32_
     }
 }
 
-std::optional<int32_t> ComponentEvents::Get(int32_t component, int32_t subId) const
+std::optional<int32_t> ComponentEvents::Find(int32_t component, int32_t subId) const
 {
     const auto found = m_components.find(static_cast<uint32_t>(component));
     if (found == m_components.end()) {

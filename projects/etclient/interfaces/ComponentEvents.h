@@ -22,7 +22,14 @@ public:
     // The same, but sub ids that have a mask keep it.
     void Add(int32_t component, int32_t first, int32_t last, int32_t mask);
     // The mask of one sub id, if one was set.
-    std::optional<int32_t> Get(int32_t component, int32_t subId) const;
+    std::optional<int32_t> Get(int32_t component, int32_t subId) const
+    {
+        // Most trees walked carry no masks at all.
+        if (m_components.empty()) {
+            return std::nullopt;
+        }
+        return Find(component, subId);
+    }
     // Removes every mask of the interface's components.
     void RemoveInterface(int32_t interfaceId);
     void Clear() { m_components.clear(); }
@@ -37,6 +44,8 @@ private:
     };
     // Ranges of one component by first sub id; they never overlap.
     using Ranges = vmk::map<int32_t, Range>;
+
+    std::optional<int32_t> Find(int32_t component, int32_t subId) const;
 
     // Keyed by the combined id as unsigned, so that the components of one
     // interface are one run of keys.

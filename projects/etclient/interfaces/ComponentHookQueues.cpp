@@ -39,6 +39,18 @@ bool ComponentHookQueues::Push(Queue queue, HookRequest&& request)
     return true;
 }
 
+HookRequest* ComponentHookQueues::Emplace(Queue queue, const tidemark::HookList& args)
+{
+    HookRequestQueue& list = Get(queue);
+    if (list.size() >= MAX_QUEUED) {
+        g_hookQueueWarnings.Warn("hook queue %d full: request dropped", int32_t(queue));
+        return nullptr;
+    }
+    HookRequest& request = list.emplace_back();
+    request.m_args = CopyArgs(args);
+    return &request;
+}
+
 void ComponentHookQueues::Clear()
 {
     for (HookRequestQueue* pList : {&m_hooks, &m_timerHooks, &m_releaseHooks}) {

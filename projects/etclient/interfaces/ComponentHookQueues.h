@@ -29,6 +29,10 @@ public:
 
     // False (and the request dropped) when the queue is full.
     bool Push(Queue queue, HookRequest&& request);
+    // A new request at the back of the queue holding a copy of `args` (in
+    // a kept list when one is there), for the caller to fill in place;
+    // null (the request dropped, warned) when the queue is full.
+    HookRequest* Emplace(Queue queue, const tidemark::HookList& args);
     HookRequestQueue& Get(Queue queue);
     const HookRequestQueue& Get(Queue queue) const;
     size_t GetCount(Queue queue) const { return Get(queue).size(); }

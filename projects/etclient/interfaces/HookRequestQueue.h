@@ -27,6 +27,7 @@ public:
     const_iterator end() const { return m_items.end(); }
 
     void push_back(HookRequest&& request) { m_items.push_back(std::move(request)); }
+    HookRequest& emplace_back() { return m_items.emplace_back(); }
 
     // The front request, moved out; the list must not be empty.
     HookRequest TakeFront()

@@ -26,6 +26,7 @@ void InstallClientOpRanges(ScriptRunnerImpl& runner)
     runner.SetRangeHandler(3000, &RunClientRange);
     runner.SetRangeHandler(3200, &RunSoundOptionRange);
     runner.SetRangeHandler(3300, &RunPlayerStateRange);
+    InstallPlayerStateReads(runner);
     runner.SetRangeHandler(3500, &RunKeyStateRange);
     runner.SetRangeHandler(3700, &RunSystemServiceRange);
     runner.SetRangeHandler(5100, &RunWindowRange);

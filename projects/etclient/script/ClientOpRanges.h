@@ -50,6 +50,10 @@ ScriptOption* FindGameScriptOption(Client& client, int32_t id);
 // wire (one per character).
 size_t CodePageLength(std::string_view text);
 
+// The own handlers of the inventory and skill reads (3301-3303,
+// 3305-3307), over the player-state range's.
+void InstallPlayerStateReads(ScriptRunnerImpl& runner);
+
 // The range handlers.
 int32_t RunClientRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script, bool useSecondActive,
                        bool componentFromStack);

@@ -108,6 +108,7 @@ ScriptRunnerImpl::ScriptRunnerImpl(ClientScriptCache& scripts, ScriptRunnerHost&
     : m_scripts(scripts), m_host(host)
 {
     m_rangeHandlers.fill(&RunUnknownRange);
+    m_codeHandlers.fill(&RunUnknownRange);
     // Components: creation and finds, setters, hooks, getters, triggers.
     SetRangeHandler(100, &RunComponentCreateRange);
     SetRangeHandler(1000, &RunComponentLayoutRange);
@@ -129,9 +130,22 @@ void ScriptRunnerImpl::SetRangeHandler(int32_t firstCode, RangeHandler handler)
     const int32_t route = FindRoute(firstCode);
     if (route >= 0) {
         m_rangeHandlers[size_t(route)] = handler != nullptr ? handler : &RunUnknownRange;
+        for (int32_t code = FIRST_ROUTED_CODE; code < END_ROUTED_CODE; code += 100) {
+            if (FindRoute(code) == route) {
+                std::fill_n(m_codeHandlers.begin() + code, 100, m_rangeHandlers[size_t(route)]);
+            }
+        }
     }
     if (route == FindRoute(4000)) {
         m_inlineMath = handler == &RunMathRange;
+    }
+}
+
+void ScriptRunnerImpl::SetCodeHandler(int32_t code, RangeHandler handler)
+{
+    const int32_t route = FindRoute(code);
+    if (route >= 0) {
+        m_codeHandlers[size_t(code)] = handler != nullptr ? handler : m_rangeHandlers[size_t(route)];
     }
 }
 
@@ -158,7 +172,6 @@ bool ScriptRunnerImpl::IntStackFault(const char* what)
     return false;
 }
 
-
 bool ScriptRunnerImpl::ChargeString(uint64_t bytes)
 {
     if (bytes > MAX_STRING_BYTES) {
@@ -184,20 +197,6 @@ bool ScriptRunnerImpl::PushString(vmk::string text)
         return false;
     }
     m_stringStack[size_t(m_stringStackSize++)] = std::move(text);
-    return true;
-}
-
-bool ScriptRunnerImpl::PopInts(int32_t* pOut, int32_t count)
-{
-    if (count < 0 || m_intStackSize < count) {
-        Fault("integer stack empty");
-        return false;
-    }
-    m_intStackSize -= count;
-    // A plain loop: these are a few values, not worth a call to memmove.
-    for (int32_t i = 0; i < count; ++i) {
-        pOut[i] = m_intStack[size_t(m_intStackSize + i)];
-    }
     return true;
 }
 

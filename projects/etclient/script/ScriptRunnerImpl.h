@@ -139,7 +139,18 @@ public:
         return IntStackFault("integer stack empty");
     }
     // n integers in push order into out[0..n-1].
-    bool PopInts(int32_t* pOut, int32_t count);
+    bool PopInts(int32_t* pOut, int32_t count)
+    {
+        if (count >= 0 && m_intStackSize >= count) [[likely]] {
+            m_intStackSize -= count;
+            // A plain loop: these are a few values, not worth a call to memmove.
+            for (int32_t i = 0; i < count; ++i) {
+                pOut[i] = m_intStack[size_t(m_intStackSize + i)];
+            }
+            return true;
+        }
+        return IntStackFault("integer stack empty");
+    }
     bool PushString(vmk::string text);
     // Pushes a copy into the slot's own storage (no allocation once warm).
     bool PushStringCopy(std::string_view text);
@@ -153,7 +164,13 @@ public:
     void Fault(const char* what);
     // Queues component op `op` on (id, sub id) for after the run.
     void QueueComponentOp(int32_t op, int32_t componentId, int32_t subId);
+    // Installs the handler of the range holding `firstCode`, for every code
+    // of that range (any code handler set in it before is replaced).
     void SetRangeHandler(int32_t firstCode, RangeHandler handler);
+    // A handler for one code of a range, called in place of the range's
+    // handler with the same arguments; it must answer as the range's
+    // handler would. For the codes scripts run most.
+    void SetCodeHandler(int32_t code, RangeHandler handler);
     int32_t DispatchOpRange(int32_t code, const ClientScript& script, bool useSecondActive)
     {
         // Codes 2000-2499 and 2900-2999 are 1000-1499 and 1900-1999 taking
@@ -163,14 +180,11 @@ public:
             code -= 1000;
             componentFromStack = true;
         }
-        if (code < FIRST_ROUTED_CODE || code >= END_ROUTED_CODE) {
+        // Codes without a route (below 100 too) hold the unknown handler.
+        if (uint32_t(code) >= uint32_t(END_ROUTED_CODE)) {
             return RESULT_UNKNOWN;
         }
-        const int32_t route = s_routes[size_t(code / 100)];
-        if (route < 0) {
-            return RESULT_UNKNOWN;
-        }
-        return m_rangeHandlers[size_t(route)](*this, code, script, useSecondActive, componentFromStack);
+        return m_codeHandlers[size_t(code)](*this, code, script, useSecondActive, componentFromStack);
     }
     // The route of a code above 99 (after folding), -1 for none.
     static int32_t FindRoute(int32_t code);
@@ -261,6 +275,9 @@ private:
     ClientScriptCache& m_scripts;
     ScriptRunnerHost& m_host;
     std::array<RangeHandler, ROUTE_COUNT> m_rangeHandlers{};
+    // The handler per code below END_ROUTED_CODE (after folding): its
+    // range's, or its own code handler; the unknown handler for the rest.
+    std::array<RangeHandler, END_ROUTED_CODE> m_codeHandlers{};
     // The running script (m_pRunScript or a callee) and the run's own.
     const ClientScript* m_pScript = nullptr;
     vmk::shared_ptr<ClientScript> m_pRunScript;

@@ -29,7 +29,57 @@ int32_t WrapAdd(int32_t a, int32_t b)
     return Wrap(uint32_t(a) + uint32_t(b));
 }
 
+// The reads a panel makes per slot and per skill, each in a handler of its
+// own ahead of the range's (the same answers, without the range's switch).
+template <int32_t CODE>
+int32_t RunInventoryRead(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool)
+{
+    Client* pClient = GetScriptClient(runner);
+    if (pClient == nullptr) [[unlikely]] {
+        return ScriptRunnerImpl::RESULT_UNKNOWN;
+    }
+    int32_t v[2] = {};
+    if (runner.PopInts(v, 2)) [[likely]] {
+        const InventoryCacheService& inventories = *pClient->GetServices().m_pInventoryCache;
+        runner.PushInt(CODE == 3301   ? inventories.GetObjId(v[0], v[1])
+                       : CODE == 3302 ? inventories.GetCount(v[0], v[1])
+                                      : inventories.GetTotal(v[0], v[1]));
+    }
+    return ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
+template <int32_t CODE>
+int32_t RunSkillRead(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool)
+{
+    Client* pClient = GetScriptClient(runner);
+    if (pClient == nullptr) [[unlikely]] {
+        return ScriptRunnerImpl::RESULT_UNKNOWN;
+    }
+    int32_t skill = 0;
+    if (runner.PopInt(skill)) [[likely]] {
+        int32_t value = 0;
+        if (uint32_t(skill) < uint32_t(Client::STAT_COUNT)) {
+            const ClientVariables& variables = pClient->GetVariables();
+            value = CODE == 3305   ? variables.GetStatLevel(skill)
+                    : CODE == 3306 ? variables.GetStatBaseLevel(skill)
+                                   : variables.GetStatExperience(skill);
+        }
+        runner.PushInt(value);
+    }
+    return ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
 } // namespace
+
+void InstallPlayerStateReads(ScriptRunnerImpl& runner)
+{
+    runner.SetCodeHandler(3301, &RunInventoryRead<3301>);
+    runner.SetCodeHandler(3302, &RunInventoryRead<3302>);
+    runner.SetCodeHandler(3303, &RunInventoryRead<3303>);
+    runner.SetCodeHandler(3305, &RunSkillRead<3305>);
+    runner.SetCodeHandler(3306, &RunSkillRead<3306>);
+    runner.SetCodeHandler(3307, &RunSkillRead<3307>);
+}
 
 int32_t RunPlayerStateRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
                             bool useSecondActive, bool componentFromStack)

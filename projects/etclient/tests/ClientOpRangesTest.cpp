@@ -258,6 +258,15 @@ TEST_F(ClientOpsTest, CoordinatesAndInventories)
         EXPECT_EQ(result.m_status, 0) << c.body;
         EXPECT_EQ(result.m_ints, c.expected) << c.body;
     }
+    // The reads a panel makes most have handlers of their own: too few
+    // values on the stack still stop the script with status 1.
+    for (const char* code : {" 3301", " 3302", " 3303", " 3305", " 3306", " 3307"}) {
+        const bool takesTwo = std::string(code) < " 3304";
+        const RunResult result = Run((takesTwo ? PushInts({7}) : std::string()) + code);
+        EXPECT_EQ(result.m_status, 1) << code;
+        // A pop that cannot take both leaves the one value there.
+        EXPECT_EQ(result.m_ints, takesTwo ? Ints({7}) : Ints()) << code;
+    }
 }
 
 TEST_F(ClientOpsTest, PlayerTileAndIdleTime)

@@ -291,6 +291,27 @@ TEST(ComponentHookQueues, DrainRunsWhatTheRunsQueueAndStopsAtTheLimit)
         ASSERT_TRUE(full.Push(Queue::HOOKS, HookRequest{}));
     }
     EXPECT_FALSE(full.Push(Queue::HOOKS, HookRequest{}));
+    EXPECT_EQ(full.Emplace(Queue::HOOKS, tidemark::HookList{}), nullptr);
+
+    // A request made in place holds its own copy of the arguments, after
+    // the ones already queued.
+    ComponentHookQueues inPlace;
+    HookRequest before;
+    before.m_pointerX = 1;
+    inPlace.Push(Queue::RELEASE_HOOKS, std::move(before));
+    tidemark::HookList args = {Int(7), Int(8)};
+    HookRequest* pMade = inPlace.Emplace(Queue::RELEASE_HOOKS, args);
+    ASSERT_NE(pMade, nullptr);
+    pMade->m_pointerX = 2;
+    args[0] = Int(9);
+    std::vector<int32_t> order;
+    inPlace.Drain(Queue::RELEASE_HOOKS, [&](const HookRequest& r) {
+        order.push_back(r.m_pointerX);
+        if (r.m_pointerX == 2) {
+            EXPECT_EQ(r.m_args, (tidemark::HookList{Int(7), Int(8)}));
+        }
+    });
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 2}));
 }
 
 TEST(ComponentHookQueues, ARunMayDrainPurgeOrClearTheQueueItRunsFrom)

@@ -519,6 +519,72 @@ TEST(ScriptRunnerDispatch, CodesFoldAndReachTheirRange)
     }
 }
 
+// A code handler that answers for its code alone and marks its calls.
+int32_t RecordCode(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script, bool second, bool fromStack)
+{
+    g_seen = Seen{code + 100000, second, fromStack, g_seen.calls + 1};
+    (void)runner;
+    (void)script;
+    return ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
+TEST(ScriptRunnerDispatch, CodeHandlersTakeTheirCodeUntilTheRangeIsReplaced)
+{
+    struct CodeCase {
+        const char* name;
+        int32_t code;
+        // 0: the range handler answers; 1: the code handler; -1: nothing
+        // (status 2).
+        int32_t handledBy;
+        bool fromStack;
+        bool replaceRangeAfter;
+    };
+    const std::vector<CodeCase> cases = {
+        {"its own code", 1005, 1, false, false},
+        {"its code folded", 2005, 1, true, false},
+        {"a neighbour in the range", 1006, 0, false, false},
+        {"the range replaced after it", 1005, 0, false, true},
+        {"a folded code's own number", 2006, 0, true, false},
+        {"a code of no range", 7500, -1, false, false},
+    };
+    for (const CodeCase& c : cases) {
+        ScriptMachine machine;
+        machine.m_archive.Add(1, std::to_string(c.code) + " 0\n return");
+        ScriptRunnerImpl& runner = machine.Start();
+        runner.SetRangeHandler(1000, &RecordRange);
+        runner.SetCodeHandler(1005, &RecordCode);
+        // None of these takes: codes that fold, or outside every range.
+        runner.SetCodeHandler(2006, &RecordCode);
+        runner.SetCodeHandler(7500, &RecordCode);
+        runner.SetCodeHandler(50, &RecordCode);
+        if (c.replaceRangeAfter) {
+            runner.SetRangeHandler(1000, &RecordRange);
+        }
+        g_seen = Seen{};
+        ASSERT_TRUE(machine.Run(1)) << c.name;
+        if (c.handledBy < 0) {
+            EXPECT_EQ(runner.m_error.m_status, 2) << c.name;
+            EXPECT_EQ(g_seen.calls, 0) << c.name;
+            continue;
+        }
+        const int32_t folded = c.code >= 2000 ? c.code - 1000 : c.code;
+        EXPECT_EQ(runner.m_error.m_status, 0) << c.name;
+        EXPECT_EQ(g_seen.calls, 1) << c.name;
+        EXPECT_EQ(g_seen.code, c.handledBy == 1 ? folded + 100000 : folded) << c.name;
+        EXPECT_EQ(g_seen.fromStack, c.fromStack) << c.name;
+    }
+    // A null code handler gives the code back to its range.
+    ScriptMachine machine;
+    machine.m_archive.Add(1, "1005 0\n return");
+    ScriptRunnerImpl& runner = machine.Start();
+    runner.SetRangeHandler(1000, &RecordRange);
+    runner.SetCodeHandler(1005, &RecordCode);
+    runner.SetCodeHandler(1005, nullptr);
+    g_seen = Seen{};
+    ASSERT_TRUE(machine.Run(1));
+    EXPECT_EQ(g_seen.code, 1005);
+}
+
 // ---- Instruction groups the interpreter runs as one step ----
 
 // A loop over the two commonest groups (the local increment and the loop
