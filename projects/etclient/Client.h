@@ -127,6 +127,8 @@ class Xr4RemoteLoader;
 class AccountLogin;
 class LoginState;
 struct MachineInfo;
+struct GraphicMask;
+struct HighlightRecord;
 } // namespace tidemark
 
 struct WorldEntry;
@@ -1683,6 +1685,7 @@ public:
     // Draws the whole image of a level: the ground, then the locations'
     // marks (a tile flagged for the level below is drawn into it too).
     void BuildMinimap(int32_t level);
+    void DrawMinimapLevel(int32_t level);
     // The wall lines, diagonal wall and map-scene sprites of one tile whose
     // square starts at pixel `index`.
     void DrawMinimapLoc(int32_t scale, int32_t index, int32_t level, int32_t x, int32_t z, uint32_t wallColour,
@@ -1690,6 +1693,54 @@ public:
     void DrawMinimapSceneSprite(int32_t mapSceneId, int32_t x, int32_t z, int32_t sizeX, int32_t sizeZ,
                                 int32_t offset, bool enlarge);
     vmk::vector<uint32_t> m_minimapPixels;
+    // The same image as a sprite for the rotated drawing, made again with
+    // every build.
+    vmk::shared_ptr<tidemark::Sprite32> m_pMinimapImage;
+
+    // ---- Minimap and compass drawing (drawing/ClientMinimapDraw.cpp) ----
+    // Graphics-defaults sprite items they draw with (docs/minimap.md).
+    static constexpr int32_t MINIMAP_COMPASS_ITEM = 1;
+    static constexpr int32_t MINIMAP_MARKERS_ITEM = 6;
+    static constexpr int32_t MINIMAP_DOTS_ITEM = 8;
+    static constexpr int32_t MINIMAP_EDGE_ARROW_ITEM = 9;
+    // Map markers and map dots by index.
+    static constexpr int32_t MINIMAP_MARKER_FLAG = 0;
+    static constexpr int32_t MINIMAP_MARKER_HINT = 1;
+    static constexpr int32_t MINIMAP_DOT_OBJECT = 0;
+    static constexpr int32_t MINIMAP_DOT_NPC = 1;
+    static constexpr int32_t MINIMAP_DOT_PLAYER = 2;
+    static constexpr int32_t MINIMAP_DOT_FRIEND = 3;
+    static constexpr int32_t MINIMAP_DOT_TEAM = 4;
+    static constexpr int32_t MINIMAP_DOT_FRIENDS_CHAT = 5;
+    static constexpr int32_t MINIMAP_DOT_CLAN = 6;
+    // The minimap of the build area around the local player, turned with
+    // the camera and clipped to the spans of the component's graphic: the
+    // image, highlights, map functions, dots, the hint, the flag and the
+    // local player's mark. Content type 1338.
+    void DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t rectIndex);
+    // The compass sprite turned with the camera. Content type 1339.
+    void DrawCompass(const IfType& component, int32_t x, int32_t y);
+    // A marker (dx, dy) minimap pixels from the local player (dy grows
+    // northwards): nothing beyond 80 pixels, masked beyond 50.
+    void DrawMinimapSprite(int32_t x, int32_t y, int32_t dx, int32_t dy, const tidemark::Sprite32* pSprite,
+                           const tidemark::GraphicMask& mask);
+    // A hint target: the marker when near, the edge arrow pointing at it
+    // from 65 to 300 pixels, nothing beyond.
+    void DrawMinimapEdgeArrow(int32_t x, int32_t y, int32_t dx, int32_t dy, const tidemark::Sprite32* pSprite,
+                              const tidemark::GraphicMask& mask);
+    // A highlighted tile's square, turned with the camera about its corner.
+    void DrawMinimapHighlight(int32_t x, int32_t y, int32_t dx, int32_t dy, const tidemark::HighlightRecord& highlight,
+                              const tidemark::GraphicMask& mask);
+    static vmk::shared_ptr<tidemark::Sprite32> MakeMinimapHighlightSprite(int32_t scale,
+                                                                         const tidemark::HighlightRecord& highlight);
+    // The dot a player shows on the minimap (the social marks worked out
+    // once per player).
+    int32_t GetMinimapPlayerDot(Player& player);
+    // Highlight squares by colour, opacity, fill, outline and the scale
+    // they were made for; emptied on a new scale and when full.
+    static constexpr size_t MINIMAP_HIGHLIGHT_CACHE_LIMIT = 256;
+    vmk::map<uint64_t, vmk::shared_ptr<tidemark::Sprite32>> m_minimapHighlightSprites;
+    int32_t m_minimapHighlightScale = 0;
     // The map-scene sprites by id (the loading stage fills them).
     vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> m_mapSceneSprites;
 

@@ -84,12 +84,20 @@ void Client::SetMinimapScale(int32_t scale)
 
 void Client::BuildMinimap(int32_t level)
 {
-    const int32_t s = m_minimapScale;
     const int32_t side = GetMinimapImageSide();
     m_minimapPixels.assign(size_t(side) * size_t(side), MINIMAP_BLACK);
-    if (level < 0 || level >= LEVEL_COUNT) {
-        return;
+    if (level >= 0 && level < LEVEL_COUNT) {
+        DrawMinimapLevel(level);
     }
+    // The drawing turns a sprite; it takes the finished image once a build.
+    m_pMinimapImage = vmk::make_shared<tidemark::Sprite32>(side, side);
+    std::copy(m_minimapPixels.begin(), m_minimapPixels.end(), m_pMinimapImage->GetPixels());
+}
+
+void Client::DrawMinimapLevel(int32_t level)
+{
+    const int32_t s = m_minimapScale;
+    const int32_t side = GetMinimapImageSide();
     tidemark::World& world = GetWorld();
     auto* const pPixels = reinterpret_cast<int32_t*>(m_minimapPixels.data());
     const auto pixelCount = int64_t(m_minimapPixels.size());

@@ -585,8 +585,14 @@ void Client::DrawInterfaceLevel(const ComponentList& list, int32_t parentLayer, 
                     m_screenRects.m_redrawRequested[index] = 1;
                 }
             }
-            // The minimap and compass are drawn by their own drawers, which
-            // come with the minimap.
+            if (content == CONTENT_MINIMAP || content == CONTENT_COMPASS) {
+                surface.SetClip(child.m_left, child.m_top, child.m_right, child.m_bottom);
+                if (content == CONTENT_MINIMAP) {
+                    DrawMinimap(component, cx, cy, index);
+                } else {
+                    DrawCompass(component, cx, cy);
+                }
+            }
             restoreClip();
             continue;
         }

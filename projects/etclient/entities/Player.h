@@ -57,6 +57,14 @@ public:
     // m_clanStatus: yes when the name is a member of the first or second
     // clan channel. A player without a name is no member.
     void UpdateClanStatus(EntityService& services);
+    // The clan mark, worked out on first use.
+    bool IsClanChannelMember(EntityService& services)
+    {
+        if (m_clanStatus == MARK_UNKNOWN) {
+            UpdateClanStatus(services);
+        }
+        return m_clanStatus == MARK_YES;
+    }
 
     // The display name; `m_hasName` until the first appearance block.
     vmk::string m_displayName;
