@@ -9,6 +9,7 @@
 #include "libs/math/colour/ColourUtils.h"
 #include "libs/tidemark/quorl3/graphics/TypeCode.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/buildarea/GroundObject.h"
@@ -20,6 +21,7 @@
 #include "projects/etclient/state/EntityOverlays.h"
 #include "projects/etclient/tests/ClientOpTestSupport.h"
 #include "tests/support/content/ConfigRecordWriter.h"
+#include "tests/support/gamepeer/PeerRegionMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -784,6 +786,104 @@ TEST_F(ScriptWorldOpsTest, ActiveObjectLocationPlayerAndTile)
               (Ints{1, 0, 1}));
     Runner().SetActiveTile(1, 50, 60);
     EXPECT_EQ(Run(Op(6950)).m_ints, (Ints{Packed(1, 50, 60)}));
+}
+
+// A scene with one location per layer of one tile.
+class LayeredTileScene final : public SceneService {
+public:
+    bool GetLocAt(int32_t level, int32_t x, int32_t z, int32_t layer, LocSlot& slot) override
+    {
+        if (level != m_level || x != m_x || z != m_z || layer < 0 || layer > 3 || m_ids[layer] < 0) {
+            return false;
+        }
+        slot = LocSlot{m_ids[layer], 0, 0};
+        return true;
+    }
+    int32_t m_level = 1;
+    int32_t m_x = 20;
+    int32_t m_z = 30;
+    int32_t m_ids[4] = {-1, -1, -1, -1};
+};
+
+TEST_F(ScriptWorldOpsTest, LocationSelectionFindsTheTypeOnTheTileByLayerOrder)
+{
+    testcontent::LocFields door;
+    door.name = "Door";
+    testcontent::LocFields plant;
+    plant.name = "Plant";
+    testcontent::ConfigArchive archive;
+    archive.Add(tidemark::ConfigGroups::LOC, 70, testcontent::ConfigRecord(door));
+    archive.Add(tidemark::ConfigGroups::LOC, 80, testcontent::ConfigRecord(plant));
+    tidemark::LocType::SetProvider(archive.OpenLoaded(), nullptr, false);
+    m_pDriver.reset();
+    ClientServices services;
+    auto pScene = vmk::make_unique<LayeredTileScene>();
+    LayeredTileScene& scene = *pScene;
+    services.m_pScene = std::move(pScene);
+    m_pClient = std::make_unique<Client>(nullptr, std::move(services));
+    m_pClient->m_mapBaseX = BASE_X;
+    m_pClient->m_mapBaseZ = BASE_Z;
+    m_pDriver = std::make_unique<ClientScriptDriver>(*m_pClient);
+    // Type 70 stands as a wall and as a wall decoration; type 80 as
+    // scenery; type 90 has no record.
+    scene.m_ids[0] = 70;
+    scene.m_ids[1] = 70;
+    scene.m_ids[2] = 80;
+    scene.m_ids[3] = 90;
+    const int32_t tile = Packed(1, BASE_X + 20, BASE_Z + 30);
+
+    const RunResult door70 = Run(I(tile) + I(70) + Op(6803) + Op(6800) + Op(6801) + Op(6802));
+    EXPECT_EQ(door70.m_status, 0);
+    EXPECT_EQ(door70.m_ints, (Ints{1, tile, 70}));
+    EXPECT_EQ(door70.m_strings, (Strings{"Door"}));
+    // The wall decoration is found before the wall.
+    EXPECT_EQ(Runner().m_activeLoc.m_layer, 1);
+    EXPECT_EQ(Runner().m_activeLoc.m_x, 20);
+    EXPECT_EQ(Runner().m_activeLoc.m_z, 30);
+    EXPECT_EQ(Runner().m_activeLoc.m_level, 1);
+    EXPECT_EQ(Run(I(tile) + I(80) + Op(6803) + Op(6802)).m_ints, (Ints{1, 80}));
+    EXPECT_EQ(Runner().m_activeLoc.m_layer, 2);
+    // Not on the tile, on another tile, or without a record: 0, and the
+    // active location stays.
+    EXPECT_EQ(Run(I(tile) + I(71) + Op(6803) + I(Packed(1, BASE_X + 21, BASE_Z + 30)) + I(80) + Op(6803) + I(tile) +
+                  I(90) + Op(6803) + Op(6802))
+                  .m_ints,
+              (Ints{0, 0, 0, 80}));
+    tidemark::LocType::SetProvider(nullptr, nullptr, false);
+}
+
+// In an instanced region a coordinate with the translate flag names the
+// tile of the zone it was copied from.
+TEST_F(ScriptWorldOpsTest, TranslatedHighlightsUseTheSourceZoneOfAnInstancedRegion)
+{
+    test::PeerRegionTemplates templates;
+    templates.m_zones[0][2][3] = test::PeerZoneTemplate{400, 500, 0, 0};
+    const test::PeerRegionBytes bytes =
+        test::BuildRebuildRegionInstanced(900, 900, 255, templates, test::PeerRegionKeys(1));
+    m_pClient->SetState(Client::CLIENT_STATE_GAME);
+    CheckedPacket payload(bytes.data(), bytes.size());
+    m_pClient->RebuildRegion(true, payload);
+    ASSERT_TRUE(m_pClient->IsRegionInstanced());
+    // Centre zone (900, 900): the build area starts at (7152, 7152).
+    const int32_t instanced = Packed(0, 7152 + 2 * 8 + 1, 7152 + 3 * 8 + 2);
+    const int32_t source = Packed(0, 400 * 8 + 1, 500 * 8 + 2);
+    struct Case {
+        const char* name;
+        std::string key; // the operands before the coordinate
+        int32_t addCode;
+    };
+    const Case cases[] = {{"loc", I(99), 7011}, {"object", I(995), 7021}, {"tile", "", 7036}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto with = [&](int32_t coord, int32_t translate, int32_t code) {
+            return c.key + I(coord) + I(4) + I(translate) + Op(code);
+        };
+        const RunResult result = Run(with(instanced, 1, c.addCode) + with(instanced, 1, c.addCode + 2) +
+                                     with(source, 0, c.addCode + 2) + with(instanced, 0, c.addCode + 2));
+        EXPECT_EQ(result.m_status, 0);
+        EXPECT_EQ(result.m_ints, (Ints{1, 1, 0}));
+        EXPECT_EQ(Run(with(instanced, 1, c.addCode + 1) + with(source, 0, c.addCode + 2)).m_ints, (Ints{0}));
+    }
 }
 
 TEST_F(ScriptWorldOpsTest, MissingActiveEntitiesEndTheScriptWithStatusOne)
