@@ -378,6 +378,9 @@ TEST_F(ScriptWorldOpsTest, TheClientMinimenusEntriesAnswerTheEntryOperations)
     EXPECT_EQ(Run(Op(7450) + Op(7460) + Op(7100) + Op(7108)).m_ints, (Ints{0, -1, 0, 0}));
     m_pClient->CreateMinimenu(nullptr, {});
     Minimenu& menu = *m_pClient->GetMinimenu();
+    // A new menu holds its "Cancel" line, the default entry.
+    EXPECT_EQ(Run(Op(7450) + Op(7460) + Op(7110)).m_ints, (Ints{1, 0, 0}));
+    menu.Clear();
     EXPECT_EQ(Run(Op(7450) + Op(7460) + Op(7110)).m_ints, (Ints{0, -1, 0}));
 
     m_pClient->m_currentLevel = 1;
@@ -440,12 +443,13 @@ TEST_F(ScriptWorldOpsTest, TheClientMinimenusEntriesAnswerTheEntryOperations)
     EXPECT_EQ(Run(Op(7109)).m_ints, (Ints{1}));
     EXPECT_EQ(Runner().m_activeComponent, pComponent);
     // A component that has gone selects nothing.
+    Runner().m_activeComponent = nullptr;
     pComponent.reset();
     EXPECT_EQ(Run(Op(7109)).m_ints, (Ints{0}));
     EXPECT_EQ(Runner().m_activeComponent, nullptr);
 
-    // A rebuilt menu is what the next script reads.
-    menu.Reset();
+    // An emptied menu is what the next script reads.
+    menu.Clear();
     EXPECT_EQ(Run(Op(7450) + Op(7100)).m_ints, (Ints{0, 0}));
 }
 
