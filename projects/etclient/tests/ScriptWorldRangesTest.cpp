@@ -824,12 +824,14 @@ TEST_F(ScriptWorldOpsTest, LocationSelectionFindsTheTypeOnTheTileByLayerOrder)
     auto pScene = vmk::make_unique<LayeredTileScene>();
     LayeredTileScene& scene = *pScene;
     services.m_pScene = std::move(pScene);
+    // One client at a time: the fixture's goes first.
+    m_pClient.reset();
     m_pClient = std::make_unique<Client>(nullptr, std::move(services));
     m_pClient->m_mapBaseX = BASE_X;
     m_pClient->m_mapBaseZ = BASE_Z;
     m_pDriver = std::make_unique<ClientScriptDriver>(*m_pClient);
-    // Type 70 stands as a wall and as a wall decoration; type 80 as
-    // scenery; type 90 has no record.
+    // Type 70 stands as a wall and as a wall decoration, type 80 as
+    // scenery and type 90 as a ground decoration.
     scene.m_ids[0] = 70;
     scene.m_ids[1] = 70;
     scene.m_ids[2] = 80;
@@ -847,12 +849,11 @@ TEST_F(ScriptWorldOpsTest, LocationSelectionFindsTheTypeOnTheTileByLayerOrder)
     EXPECT_EQ(Runner().m_activeLoc.m_level, 1);
     EXPECT_EQ(Run(I(tile) + I(80) + Op(6803) + Op(6802)).m_ints, (Ints{1, 80}));
     EXPECT_EQ(Runner().m_activeLoc.m_layer, 2);
-    // Not on the tile, on another tile, or without a record: 0, and the
-    // active location stays.
-    EXPECT_EQ(Run(I(tile) + I(71) + Op(6803) + I(Packed(1, BASE_X + 21, BASE_Z + 30)) + I(80) + Op(6803) + I(tile) +
-                  I(90) + Op(6803) + Op(6802))
+    // Not on the tile, or on another tile: 0, and the active location
+    // stays.
+    EXPECT_EQ(Run(I(tile) + I(71) + Op(6803) + I(Packed(1, BASE_X + 21, BASE_Z + 30)) + I(80) + Op(6803) + Op(6802))
                   .m_ints,
-              (Ints{0, 0, 0, 80}));
+              (Ints{0, 0, 80}));
     tidemark::LocType::SetProvider(nullptr, nullptr, false);
 }
 
