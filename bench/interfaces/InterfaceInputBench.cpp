@@ -54,8 +54,8 @@ InputCase& GetInputCase()
             pComponent->m_height = h;
             if (next % HOOKED_EVERY == 0 && next / HOOKED_EVERY < 100) {
                 pComponent->m_hasHooks = true;
-                pComponent->GetHook(1412) = {zun::tidemark::HookArg{1, {}, false}};
-                pComponent->GetHook(1408) = {zun::tidemark::HookArg{2, {}, false}};
+                pComponent->GetHook(1412) = {zun::tidemark::HookArg::Integer(1)};
+                pComponent->GetHook(1408) = {zun::tidemark::HookArg::Integer(2)};
             }
             ++next;
             pCase->list.push_back(pComponent);

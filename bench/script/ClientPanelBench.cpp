@@ -116,7 +116,7 @@ void PanelOurs(benchmark::State& state)
     Panel& panel = GetPanel();
     zun::ScriptRunnerImpl& runner = panel.m_pClient->GetScripts().GetRunner();
     zun::HookRequest request;
-    request.m_args.push_back(zun::tidemark::HookArg{PANEL_SCRIPT, {}, false});
+    request.m_args.push_back(zun::tidemark::HookArg::Integer(PANEL_SCRIPT));
     for (auto _ : state) {
         if (!runner.RunScript(request, zun::ScriptRunnerImpl::HOOK_BUDGET) || runner.m_error.m_status != 0) {
             std::fprintf(stderr, "bench_client_panel: the panel script failed\n");

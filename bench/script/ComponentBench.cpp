@@ -103,8 +103,8 @@ void BM_ComponentList_Cpp(benchmark::State& state)
             row.m_hidden = false;
             zun::tidemark::HookList& hook = row.GetHook(1400);
             hook.resize(2);
-            hook[0] = zun::tidemark::HookArg{HOOK_SCRIPT, {}, false};
-            hook[1] = zun::tidemark::HookArg{i, {}, false};
+            hook[0] = zun::tidemark::HookArg::Integer(HOOK_SCRIPT);
+            hook[1] = zun::tidemark::HookArg::Integer(i);
             row.m_hasHooks = true;
         }
         for (int32_t i = 0; i < ROWS; ++i) {

@@ -237,7 +237,7 @@ void RunOurs(benchmark::State& state, int32_t id, int32_t instructionsPerOp)
 {
     Machine& machine = GetMachine();
     zun::HookRequest request;
-    request.m_args.push_back({id, {}, false});
+    request.m_args.push_back(zun::tidemark::HookArg::Integer(id));
     for (auto _ : state) {
         machine.pRunner->RunScript(request, NO_LIMIT);
         benchmark::DoNotOptimize(machine.pRunner->m_intStackSize);

@@ -83,7 +83,7 @@ struct Machine {
     int32_t Run()
     {
         zun::HookRequest request;
-        request.m_args.push_back({1, {}, false});
+        request.m_args.push_back(zun::tidemark::HookArg::Integer(1));
         ScriptRunnerImpl& runner = pClient->GetScripts().GetRunner();
         Require(runner.RunScript(request, NO_LIMIT) && runner.m_error.m_status == 0, "script failed");
         return runner.m_intStack[0];

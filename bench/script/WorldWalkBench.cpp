@@ -154,7 +154,7 @@ void WalkOurs(benchmark::State& state)
     Scene& scene = GetScene();
     zun::ScriptRunnerImpl& runner = scene.m_pClient->GetScripts().GetRunner();
     zun::HookRequest request;
-    request.m_args.push_back(zun::tidemark::HookArg{WALK_SCRIPT, {}, false});
+    request.m_args.push_back(zun::tidemark::HookArg::Integer(WALK_SCRIPT));
     for (auto _ : state) {
         if (!runner.RunScript(request, zun::ScriptRunnerImpl::HOOK_BUDGET) || runner.m_error.m_status != 0) {
             std::fprintf(stderr, "bench_script_world_walk: the walk script failed\n");

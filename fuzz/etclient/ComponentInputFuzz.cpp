@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         c.m_subId = (flags & 32) != 0 ? 0 : -1;
         for (int32_t op : {1400, 1401, 1402, 1403, 1404, 1408, 1411, 1412, 1417, 1419, 1430, 1431}) {
             if ((reader.Byte() & 1) != 0) {
-                c.GetHook(op) = {zun::tidemark::HookArg{op, {}, false}};
+                c.GetHook(op) = {zun::tidemark::HookArg::Integer(op)};
             }
             if (reader.Left() == 0) {
                 break;

@@ -576,7 +576,7 @@ void Client::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, in
             }
             if (runs) {
                 HookRequest request;
-                request.m_args.push_back(tidemark::HookArg{param0, {}, false});
+                request.m_args.push_back(tidemark::HookArg::Integer(param0));
                 request.m_triggerKind = SCRIPT_OPTION_TRIGGER + (code - 1850);
                 runner.RunScript(request, ACTION_BUDGET);
             }

@@ -4,6 +4,7 @@
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/highlighting/HighlightManager.h"
+#include "projects/etclient/minimenu/Minimenu.h"
 #include "projects/etclient/script/WorldOpRanges.h"
 
 #include <algorithm>
@@ -98,28 +99,59 @@ void ClientScriptWorld::ClearHighlightChannel(int32_t category, int32_t channel)
     m_client.GetHighlightManager().ClearChannel(category, channel);
 }
 
+int32_t ClientScriptWorld::GetMinimenuEntryCount() const
+{
+    const Minimenu* pMenu = m_client.GetMinimenu();
+    return pMenu != nullptr ? pMenu->GetEntryCount() : 0;
+}
+
+bool ClientScriptWorld::GetMinimenuEntry(int32_t index, MinimenuEntryView& entry) const
+{
+    const Minimenu* pMenu = m_client.GetMinimenu();
+    if (pMenu == nullptr || index < 0 || index >= pMenu->GetEntryCount()) {
+        return false;
+    }
+    const MinimenuEntry& source = pMenu->GetEntry(index);
+    entry.m_optionText = source.option;
+    entry.m_targetText = source.target;
+    entry.m_targetKind = source.subjectKind;
+    entry.m_typecode = uint64_t(source.subjectTypecode);
+    entry.m_objectCount = source.subjectCount;
+    entry.m_pComponent = source.subjectKind == MinimenuSubject::KIND_COMPONENT ? source.GetComponent() : nullptr;
+    return true;
+}
+
+int32_t ClientScriptWorld::GetActiveEntryIndex() const
+{
+    const Minimenu* pMenu = m_client.GetMinimenu();
+    return pMenu != nullptr ? pMenu->GetActiveEntryIndex() : -1;
+}
+
+bool ClientScriptWorld::IsMinimenuOpen() const
+{
+    const Minimenu* pMenu = m_client.GetMinimenu();
+    return pMenu != nullptr && pMenu->IsOpen();
+}
+
 bool ClientScriptWorld::SetMinimenuOption(int32_t kind, int32_t key, vmk::string text, int32_t value)
 {
-    if (uint32_t(kind) >= uint32_t(MINIMENU_OPTION_KINDS)) {
+    Minimenu* pMenu = m_client.GetMinimenu();
+    const Minimenu::ExtraOptions* pOptions = pMenu != nullptr ? pMenu->GetExtraOptions(kind) : nullptr;
+    if (pOptions == nullptr) {
         return false;
     }
-    auto& options = m_options[size_t(kind)];
-    const auto found = options.find(key);
-    if (found != options.end()) {
-        found->second = MinimenuOption{std::move(text), value};
-        return true;
-    }
-    if (options.size() >= MAX_MINIMENU_OPTIONS) {
+    // A full list is refused here, so the range's warning is the only one.
+    if (pOptions->find(key) == pOptions->end() && int32_t(pOptions->size()) >= Minimenu::MAX_EXTRA_OPTIONS) {
         return false;
     }
-    options.emplace(key, MinimenuOption{std::move(text), value});
+    pMenu->SetExtraOption(kind, key, text, value);
     return true;
 }
 
 void ClientScriptWorld::RemoveMinimenuOption(int32_t kind, int32_t key)
 {
-    if (uint32_t(kind) < uint32_t(MINIMENU_OPTION_KINDS)) {
-        m_options[size_t(kind)].erase(key);
+    if (Minimenu* pMenu = m_client.GetMinimenu()) {
+        pMenu->RemoveExtraOption(kind, key);
     }
 }
 

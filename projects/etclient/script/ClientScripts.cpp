@@ -66,12 +66,12 @@ bool ClientScripts::RunClientScript(const ClientScriptCall& call, int32_t budget
 {
     HookRequest request;
     request.m_args.reserve(call.m_arguments.size() + 1);
-    request.m_args.push_back(tidemark::HookArg{call.m_scriptId, {}, false});
+    request.m_args.push_back(tidemark::HookArg::Integer(call.m_scriptId));
     for (const ClientScriptCall::Argument& argument : call.m_arguments) {
         if (const auto* pValue = std::get_if<int32_t>(&argument)) {
-            request.m_args.push_back(tidemark::HookArg{*pValue, {}, false});
+            request.m_args.push_back(tidemark::HookArg::Integer(*pValue));
         } else {
-            request.m_args.push_back(tidemark::HookArg{0, std::get<vmk::string>(argument), true});
+            request.m_args.push_back(tidemark::HookArg::String(std::get<vmk::string>(argument)));
         }
     }
     return m_runner.RunScript(request, budget);

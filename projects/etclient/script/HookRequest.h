@@ -1,8 +1,8 @@
 #pragma once
 // A request to run a client script: an interface component's hook (a
 // script id and its arguments, with the event that fired it) or a map
-// trigger (trigger kinds 10-17: args[0] is a map position instead of a
-// script id). Built by the caller, read by the script runner.
+// trigger (trigger kinds 10-17: args[0] is a map-position argument instead
+// of a script id). Built by the caller, read by the script runner.
 
 #include "libs/game/kestrel5/coord/Coord.h"
 #include "libs/tidemark/sv2lib/util/HookArg.h"
@@ -17,12 +17,7 @@ namespace tidemark {
 class IfType;
 }
 
-// The map position of a map trigger: the map element and two tiles.
-struct HookMapPos {
-    int32_t m_elementId = -1;
-    game::Coord m_first;
-    game::Coord m_second;
-};
+using HookMapPos = tidemark::HookMapPos;
 
 struct HookRequest {
     static constexpr int32_t DEFAULT_TRIGGER_KIND = 76;
@@ -42,13 +37,9 @@ struct HookRequest {
 
     bool IsMapTrigger() const { return m_triggerKind >= FIRST_MAP_TRIGGER && m_triggerKind <= LAST_MAP_TRIGGER; }
 
-    // args[0] names the script (an integer script id; for a map trigger
-    // its slot stands for m_mapPos and its value is not read); args[1...]
-    // are the script's arguments.
+    // args[0] names the script (an integer script id, or the map position
+    // of a map trigger); args[1...] are the script's arguments.
     vmk::vector<tidemark::HookArg> m_args;
-    // args[0] of a map trigger; m_hasMapPos says that it was given.
-    HookMapPos m_mapPos;
-    bool m_hasMapPos = false;
     bool m_queued = false;
     // Made by the interface input for a pointer or scroll event: a blocking
     // layer under a press removes such requests again.

@@ -16,7 +16,6 @@ namespace zun {
 class Client;
 class ClientVarValues;
 class ScriptComponentHost;
-struct HookMapPos;
 
 class ScriptRunnerHost {
 public:

@@ -290,27 +290,36 @@ bool ScriptRunnerImpl::RunScript(const HookRequest& request, int32_t budget)
         RateLimitedWarn("Hook request without arguments dropped.");
         return false;
     }
+    // A map position names a map trigger's element; anywhere else it is
+    // no script argument.
+    for (size_t i = 1; i < request.m_args.size(); ++i) {
+        if (request.m_args[i].IsMapPos()) {
+            RateLimitedWarn("Hook request whose argument %d is a map position dropped.", static_cast<int>(i));
+            return false;
+        }
+    }
+    const tidemark::HookArg& first = request.m_args[0];
     vmk::shared_ptr<ClientScript> pScript;
     if (request.IsMapTrigger()) {
-        if (!request.m_hasMapPos) {
+        if (!first.IsMapPos()) {
             RateLimitedWarn("Map trigger %d without a map position dropped.", static_cast<int>(request.m_triggerKind));
             return false;
         }
         int32_t elementId = 0;
         int32_t category = 0;
-        if (!m_host.GetMapElement(request.m_mapPos.m_elementId, elementId, category)) {
+        if (!m_host.GetMapElement(first.m_mapPos.m_elementId, elementId, category)) {
             RateLimitedWarn("Map trigger %d for unknown map element %d dropped.",
-                            static_cast<int>(request.m_triggerKind), static_cast<int>(request.m_mapPos.m_elementId));
+                            static_cast<int>(request.m_triggerKind), static_cast<int>(first.m_mapPos.m_elementId));
             return false;
         }
-        m_hookMapPos = request.m_mapPos;
+        m_hookMapPos = first.m_mapPos;
         pScript = FindTriggerScript(request.m_triggerKind, elementId, category);
     } else {
-        if (request.m_hasMapPos || request.m_args[0].m_isString) {
+        if (!first.IsInteger()) {
             RateLimitedWarn("Hook request whose first argument is no script id dropped.");
             return false;
         }
-        pScript = m_scripts.GetClientScript(request.m_args[0].m_int);
+        pScript = m_scripts.GetClientScript(first.m_int);
     }
     if (pScript == nullptr) {
         return false;
@@ -321,7 +330,7 @@ bool ScriptRunnerImpl::RunScript(const HookRequest& request, int32_t budget)
     size_t stringIndex = 0;
     for (size_t i = 1; i < request.m_args.size(); ++i) {
         const tidemark::HookArg& arg = request.m_args[i];
-        if (arg.m_isString) {
+        if (arg.IsString()) {
             // Arguments beyond the script's locals are ignored.
             if (stringIndex < m_stringLocals.size()) {
                 m_stringLocals[stringIndex] = arg.m_string == HookRequest::EVENT_OPBASE ? request.m_opBase : arg.m_string;

@@ -98,8 +98,8 @@ int32_t SetHook(ScriptRunnerImpl& runner, IfType& c, int32_t code)
             continue;
         }
         tidemark::HookArg& arg = hook[--entry];
-        arg.m_isString = signature[i] == 's';
-        if (arg.m_isString) {
+        arg.m_argType = signature[i] == 's' ? tidemark::HookArg::STRING : tidemark::HookArg::INTEGER;
+        if (arg.IsString()) {
             arg.m_int = 0;
             runner.PopString(arg.m_string);
         } else {
@@ -112,7 +112,7 @@ int32_t SetHook(ScriptRunnerImpl& runner, IfType& c, int32_t code)
     if (scriptId == -1) {
         hook.clear();
     } else {
-        hook[0] = tidemark::HookArg{scriptId, {}, false};
+        hook[0] = tidemark::HookArg::Integer(scriptId);
     }
     c.m_hasHooks = true;
     return CONTINUE;

@@ -40,7 +40,11 @@ int32_t CallOnResize(ScriptRunnerImpl& runner, bool useSecondActive, bool compon
     request.m_pSource = componentFromStack ? hold : ActiveSlot(runner, useSecondActive);
     request.m_args.reserve(hook.size());
     for (const tidemark::HookArg& arg : hook) {
-        request.m_args.push_back(arg.m_isString ? arg : tidemark::HookArg{arg.m_int, {}, false});
+        // Copied by kind: only a text argument keeps its text.
+        tidemark::HookArg& copy = request.m_args.emplace_back(arg);
+        if (!copy.IsString()) {
+            copy.m_string.clear();
+        }
     }
     request.m_hookDepth = runner.m_hookDepth + 1;
     if (!runner.GetHost().GetComponentHost().QueueHookRequest(std::move(request))) {

@@ -34,7 +34,8 @@ int32_t RunMinimenuOptionOp(ScriptRunnerImpl& runner, ScriptWorldHost& world, in
         return ScriptRunnerImpl::RESULT_CONTINUE;
     }
     if (!world.SetMinimenuOption(kind, v[0], std::move(text), v[1])) {
-        GetWorldOpWarnings().Warn("Minimenu option list %d is full: key %d not added", kind, v[0]);
+        GetWorldOpWarnings().Warn("Minimenu option list %d refused key %d: the list is full or there is no minimenu yet",
+                                  kind, v[0]);
     }
     return ScriptRunnerImpl::RESULT_CONTINUE;
 }

@@ -608,6 +608,7 @@ void Client::Logout()
     m_pEntityOverlays->Clear();
     m_locChanges.Clear();
     m_minimapIcons.Clear();
+    m_switches.m_minimapGroupIndex = -1;
     ClearLocSoundEmitters();
     m_services.m_pAudio->FadeOut(2);
     ReturnToTitle();

@@ -42,7 +42,7 @@ public:
         ScriptRunnerImpl& runner = m_client.GetScripts().GetRunner();
         const std::string reportBefore(runner.GetLastReport());
         HookRequest request;
-        request.m_args.push_back(tidemark::HookArg{id, {}, false});
+        request.m_args.push_back(tidemark::HookArg::Integer(id));
         RunResult result;
         result.m_ran = runner.RunScript(request, ScriptRunnerImpl::HOOK_BUDGET);
         result.m_status = runner.m_error.m_status;

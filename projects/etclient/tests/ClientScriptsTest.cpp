@@ -120,7 +120,7 @@ TEST_F(ClientScriptsTest, ComponentInstructionsReachTheClient)
                          Ints({4, 0, 0, 0, InterfaceFixture::LAYER}) + "2000 0\nreturn");
     m_archive.Add(4, Ints({InterfaceFixture::TEXT}) + "2800 0\npop_varp 10\nreturn");
     Start();
-    InterfaceFixture::Get(InterfaceFixture::LAYER)->GetHook(1427) = {tidemark::HookArg{2, {}, false}};
+    InterfaceFixture::Get(InterfaceFixture::LAYER)->GetHook(1427) = {tidemark::HookArg::Integer(2)};
     ClientScripts& scripts = m_pClient->GetScripts();
 
     ASSERT_TRUE(scripts.RunClientScript(ClientScriptCall{1, {}}, 500000));

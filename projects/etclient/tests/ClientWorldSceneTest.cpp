@@ -137,8 +137,11 @@ TEST_F(WorldSceneTest, EffectsStandInTheSceneForOneFrameAndLogoutEmptiesIt)
     EXPECT_EQ(W().GetSquare(0, 30, 31)->m_locCount, 0);
 
     ASSERT_TRUE(W().AddLoc(0, 44, 22, 0, 1, 1, MakeEntity(), 0, TypeCode::MakeLoc(44, 22, 0, false, LOC_SCENE_TREE, 2), 10));
+    C().GetSwitches().m_minimapGroupIndex = 12;
     C().Logout();
     EXPECT_FALSE(W().GetSquare(0, 44, 22));
+    // The minimap draws no script-chosen group for the next login.
+    EXPECT_EQ(C().GetSwitches().m_minimapGroupIndex, -1);
 }
 
 // A change queued by the server goes through the map build's placement into

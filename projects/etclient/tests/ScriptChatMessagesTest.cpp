@@ -61,7 +61,7 @@ protected:
     int32_t Run(int32_t id)
     {
         HookRequest request;
-        request.m_args.push_back(HookArg{id, {}, false});
+        request.m_args.push_back(HookArg::Integer(id));
         EXPECT_TRUE(m_pClient->GetScripts().GetRunner().RunScript(request, ScriptRunnerImpl::HOOK_BUDGET));
         return m_pClient->GetScripts().GetRunner().m_error.m_status;
     }

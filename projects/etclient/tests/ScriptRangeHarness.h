@@ -65,7 +65,7 @@ protected:
     int32_t Run(int32_t id)
     {
         HookRequest request;
-        request.m_args.push_back(tidemark::HookArg{id, {}, false});
+        request.m_args.push_back(tidemark::HookArg::Integer(id));
         EXPECT_TRUE(Runner().RunScript(request, ScriptRunnerImpl::HOOK_BUDGET));
         return Runner().m_error.m_status;
     }

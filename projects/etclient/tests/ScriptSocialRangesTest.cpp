@@ -167,7 +167,7 @@ TEST_F(ScriptSocialRangesTest, AHundredThousandRulesAreCappedNotRecursed)
     Start();
     AddFriends({{"Bob", 9, 1}, {"Ann", 2, 2}, {"Cat", 0, 3}});
     HookRequest request;
-    request.m_args.push_back(tidemark::HookArg{many, {}, false});
+    request.m_args.push_back(tidemark::HookArg::Integer(many));
     ASSERT_TRUE(Runner().RunScript(request, ScriptRunnerImpl::LOAD_SCRIPT_BUDGET));
     EXPECT_EQ(Runner().m_error.m_status, 0);
     EXPECT_EQ(m_pClient->GetScripts().m_friendSortRules.GetRuleCount(), SocialSortChain::MAX_RULES);
@@ -467,8 +467,8 @@ TEST_F(ScriptChatRangesTest, TheHistoryReadsWithTheSameShapeForMissingMessages)
               (std::vector<int32_t>{-1, 0, 0, 0}));
 
     HookRequest request;
-    request.m_args = {tidemark::HookArg{walk, {}, false}, tidemark::HookArg{newest, {}, false},
-                      tidemark::HookArg{oldest, {}, false}};
+    request.m_args = {tidemark::HookArg::Integer(walk), tidemark::HookArg::Integer(newest),
+                      tidemark::HookArg::Integer(oldest)};
     ASSERT_TRUE(Runner().RunScript(request, ScriptRunnerImpl::HOOK_BUDGET));
     ASSERT_EQ(Runner().m_error.m_status, 0);
     const std::vector<int32_t> walked = Ints();

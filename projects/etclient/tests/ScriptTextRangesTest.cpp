@@ -137,9 +137,9 @@ TEST_F(ScriptTextRangesTest, CutSequencesAreOneCharacterThatEndsTheText)
     Start();
     for (size_t i = 0; i < cases.size(); ++i) {
         HookRequest request;
-        request.m_args.push_back(tidemark::HookArg{ids[i], {}, false});
-        request.m_args.push_back(tidemark::HookArg{0, vmk::string(cases[i].text), true});
-        request.m_args.push_back(tidemark::HookArg{0, vmk::string(cases[i].text2), true});
+        request.m_args.push_back(tidemark::HookArg::Integer(ids[i]));
+        request.m_args.push_back(tidemark::HookArg::String(vmk::string(cases[i].text)));
+        request.m_args.push_back(tidemark::HookArg::String(vmk::string(cases[i].text2)));
         ASSERT_TRUE(Runner().RunScript(request, ScriptRunnerImpl::HOOK_BUDGET));
         EXPECT_EQ(Runner().m_error.m_status, 0) << i;
         EXPECT_EQ(Strings(), cases[i].strings) << i;

@@ -3,22 +3,25 @@
 // and ground-object stacks, entity and tile overlays and the minimap
 // values, the world map, and the active NPC, location, object, player and
 // tile. The minimenu's entries, the minimap scale and the world map answer
-// through a recording stand-in; entities, ground objects and overlays are
-// the client's own.
+// through a recording stand-in or the client's own; entities, ground
+// objects, overlays and the minimenu's options are the client's own.
 
 #include "libs/math/colour/ColourUtils.h"
 #include "libs/tidemark/quorl3/graphics/TypeCode.h"
 #include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
+#include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/buildarea/GroundObject.h"
 #include "projects/etclient/entities/NPC.h"
 #include "projects/etclient/entities/Player.h"
+#include "projects/etclient/minimenu/Minimenu.h"
 #include "projects/etclient/script/ClientScriptWorld.h"
 #include "projects/etclient/script/WorldOpRanges.h"
 #include "projects/etclient/state/EntityOverlays.h"
 #include "projects/etclient/tests/ClientOpTestSupport.h"
 #include "tests/support/content/ConfigRecordWriter.h"
+#include "tests/support/gamepeer/PeerRegionMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -367,6 +370,89 @@ TEST_F(ScriptWorldOpsTest, MinimenuEntriesSelectTheirEntities)
     EXPECT_EQ(Runner().m_activeComponent, nullptr);
 }
 
+// The client's own minimenu: what its entries hold is what the entry
+// operations read and select.
+TEST_F(ScriptWorldOpsTest, TheClientMinimenusEntriesAnswerTheEntryOperations)
+{
+    // No minimenu yet: no entries.
+    EXPECT_EQ(Run(Op(7450) + Op(7460) + Op(7100) + Op(7108)).m_ints, (Ints{0, -1, 0, 0}));
+    m_pClient->CreateMinimenu(nullptr, {});
+    Minimenu& menu = *m_pClient->GetMinimenu();
+    // A new menu holds its "Cancel" line, the default entry.
+    EXPECT_EQ(Run(Op(7450) + Op(7460) + Op(7110)).m_ints, (Ints{1, 0, 0}));
+    menu.Clear();
+    EXPECT_EQ(Run(Op(7450) + Op(7460) + Op(7110)).m_ints, (Ints{0, -1, 0}));
+
+    m_pClient->m_currentLevel = 1;
+    AddNpc(9, 50, "Guard");
+    AddPlayer(17, "Zed");
+    AddObject(1, 10, 11, 995, 7);
+    AddObject(1, 10, 11, 995, 20);
+    auto pComponent = vmk::make_shared<IfType>(5 << 16 | 2);
+    auto subject = [](int32_t kind, std::string_view target, int32_t typeKind, int32_t x, int32_t z, int32_t id,
+                      int32_t count = 0) {
+        MinimenuSubject result;
+        result.m_kind = kind;
+        result.m_target = vmk::string(target);
+        result.m_typecode = int64_t(tidemark::TypeCode::Make(x, z, 1, typeKind, false, id));
+        result.m_count = count;
+        return result;
+    };
+    MinimenuSubject walk;
+    walk.m_kind = MinimenuSubject::KIND_TILE;
+    MinimenuSubject component;
+    component.m_kind = MinimenuSubject::KIND_COMPONENT;
+    component.m_component = pComponent;
+    ASSERT_TRUE(menu.AddEntry("Walk here", walk, 0, 0, Minimenu::CODE_WALK, 0, 0));
+    ASSERT_TRUE(menu.AddEntry("Talk-to", subject(MinimenuSubject::KIND_NPC, "Guard", tidemark::TypeCode::KIND_NPC, 3,
+                                                 4, 9),
+                              0, 0, 9, 9, 0));
+    ASSERT_TRUE(menu.AddEntry("Take", subject(MinimenuSubject::KIND_OBJECT, "Coins",
+                                              tidemark::TypeCode::KIND_OBJECT, 10, 11, 995, 20),
+                              10, 11, 20, 995, 0));
+    ASSERT_TRUE(menu.AddEntry("Follow", subject(MinimenuSubject::KIND_PLAYER, "Zed", tidemark::TypeCode::KIND_PLAYER,
+                                                6, 7, 17),
+                              0, 0, 45, 17, 0));
+    ASSERT_TRUE(menu.AddEntry("Press", component, 2, 5 << 16 | 2, 57, 1, 0));
+
+    struct Case {
+        std::string body;
+        Ints ints;
+        Strings strings;
+    };
+    const Case cases[] = {
+        // The count, the default (top) entry as the active one, its kind.
+        {Op(7450) + Op(7460) + Op(7110) + Op(7100) + Op(7108), {5, 4, 4, 7, 0}, {}},
+        {Op(7101) + I(1) + Op(7452) + I(0) + Op(7451), {1}, {"Press", "", "Talk-to", "Guard"}},
+        {I(1) + Op(7453) + I(3) + Op(7456) + I(2) + Op(7455) + Op(6853) + I(2) + Op(7458),
+         {1, 1, 1, 20, 995},
+         {}},
+        {I(1) + Op(7457) + I(3) + Op(7457), {Packed(1, BASE_X + 3, BASE_Z + 4), Packed(1, BASE_X + 6, BASE_Z + 7)}, {}},
+        // The entry's component becomes the active one.
+        {Op(7109) + I(0) + Op(7459), {1, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const RunResult result = Run(c.body);
+        EXPECT_EQ(result.m_status, 0);
+        EXPECT_EQ(result.m_ints, c.ints);
+        EXPECT_EQ(result.m_strings, c.strings);
+    }
+    EXPECT_EQ(Runner().m_activeNpc, 9);
+    EXPECT_EQ(Runner().m_activePlayer, 17);
+    EXPECT_EQ(Run(Op(7109)).m_ints, (Ints{1}));
+    EXPECT_EQ(Runner().m_activeComponent, pComponent);
+    // A component that has gone selects nothing.
+    Runner().m_activeComponent = nullptr;
+    pComponent.reset();
+    EXPECT_EQ(Run(Op(7109)).m_ints, (Ints{0}));
+    EXPECT_EQ(Runner().m_activeComponent, nullptr);
+
+    // An emptied menu is what the next script reads.
+    menu.Clear();
+    EXPECT_EQ(Run(Op(7450) + Op(7100)).m_ints, (Ints{0, 0}));
+}
+
 TEST_F(ScriptWorldOpsTest, EntryCoordinatesUseTheTypecodeOrThePointerTile)
 {
     UseRecordingWorld();
@@ -609,17 +695,39 @@ TEST_F(ScriptWorldOpsTest, WorldMapNeedsTheLocalPlayerForItsPlayerOperations)
 
 TEST_F(ScriptWorldOpsTest, MinimenuOptionListsKeepOneEntryPerKey)
 {
+    // Before the loading stage made the minimenu there is no list to keep
+    // the option in.
+    EXPECT_EQ(Run(S("Early") + I(1) + I(2) + Op(6700)).m_status, 0);
+    ASSERT_EQ(g_warnings.size(), 1u);
+    m_pClient->CreateMinimenu(nullptr, {});
+    const Minimenu& menu = *m_pClient->GetMinimenu();
+    EXPECT_TRUE(menu.GetExtraOptions(0)->empty());
     Run(S("Wave") + I(4) + I(10) + Op(6700) + S("Bow") + I(4) + I(11) + Op(6700) + S("Hi") + I(2) + I(1) +
         Op(6700) + I(99) + Op(6701) + S("Tile") + I(0) + I(0) + Op(6708));
-    const auto& npcOptions = ClientWorld().GetMinimenuOptions(0);
+    const Minimenu::ExtraOptions& npcOptions = *menu.GetExtraOptions(0);
     ASSERT_EQ(npcOptions.size(), 2u);
-    EXPECT_EQ(npcOptions.begin()->first, 2);
+    EXPECT_EQ(npcOptions.rbegin()->first, 2);
     EXPECT_EQ(std::string(npcOptions.at(4).m_text), "Bow");
     EXPECT_EQ(npcOptions.at(4).m_value, 11);
-    EXPECT_EQ(ClientWorld().GetMinimenuOptions(4).size(), 1u);
+    EXPECT_EQ(menu.GetExtraOptions(4)->size(), 1u);
     Run(I(4) + Op(6701) + I(0) + Op(6709));
     EXPECT_EQ(npcOptions.size(), 1u);
-    EXPECT_TRUE(ClientWorld().GetMinimenuOptions(4).empty());
+    EXPECT_TRUE(menu.GetExtraOptions(4)->empty());
+
+    // A full list refuses new keys with one warning and still takes a
+    // known key's new text.
+    std::string fill;
+    for (int32_t key = 0; key < Minimenu::MAX_EXTRA_OPTIONS; ++key) {
+        fill += S("Many") + I(key) + I(key) + Op(6706);
+    }
+    g_warnings.clear();
+    EXPECT_EQ(Run(fill + S("One more") + I(1000) + I(0) + Op(6706) + S("Again") + I(5) + I(0) + Op(6706)).m_status,
+              0);
+    const Minimenu::ExtraOptions& playerOptions = *menu.GetExtraOptions(3);
+    EXPECT_EQ(int32_t(playerOptions.size()), Minimenu::MAX_EXTRA_OPTIONS);
+    EXPECT_EQ(playerOptions.count(1000), 0u);
+    EXPECT_EQ(std::string(playerOptions.at(5).m_text), "Again");
+    EXPECT_EQ(g_warnings.size(), 1u);
 }
 
 TEST_F(ScriptWorldOpsTest, ActiveNpcReadsAndSelection)
@@ -682,6 +790,105 @@ TEST_F(ScriptWorldOpsTest, ActiveObjectLocationPlayerAndTile)
               (Ints{1, 0, 1}));
     Runner().SetActiveTile(1, 50, 60);
     EXPECT_EQ(Run(Op(6950)).m_ints, (Ints{Packed(1, 50, 60)}));
+}
+
+// A scene with one location per layer of one tile.
+class LayeredTileScene final : public SceneService {
+public:
+    bool GetLocAt(int32_t level, int32_t x, int32_t z, int32_t layer, LocSlot& slot) override
+    {
+        if (level != m_level || x != m_x || z != m_z || layer < 0 || layer > 3 || m_ids[layer] < 0) {
+            return false;
+        }
+        slot = LocSlot{m_ids[layer], 0, 0};
+        return true;
+    }
+    int32_t m_level = 1;
+    int32_t m_x = 20;
+    int32_t m_z = 30;
+    int32_t m_ids[4] = {-1, -1, -1, -1};
+};
+
+TEST_F(ScriptWorldOpsTest, LocationSelectionFindsTheTypeOnTheTileByLayerOrder)
+{
+    testcontent::LocFields door;
+    door.name = "Door";
+    testcontent::LocFields plant;
+    plant.name = "Plant";
+    testcontent::ConfigArchive archive;
+    archive.Add(tidemark::ConfigGroups::LOC, 70, testcontent::ConfigRecord(door));
+    archive.Add(tidemark::ConfigGroups::LOC, 80, testcontent::ConfigRecord(plant));
+    tidemark::LocType::SetProvider(archive.OpenLoaded(), nullptr, false);
+    m_pDriver.reset();
+    ClientServices services;
+    auto pScene = vmk::make_unique<LayeredTileScene>();
+    LayeredTileScene& scene = *pScene;
+    services.m_pScene = std::move(pScene);
+    // One client at a time: the fixture's goes first.
+    m_pClient.reset();
+    m_pClient = std::make_unique<Client>(nullptr, std::move(services));
+    m_pClient->m_mapBaseX = BASE_X;
+    m_pClient->m_mapBaseZ = BASE_Z;
+    m_pDriver = std::make_unique<ClientScriptDriver>(*m_pClient);
+    // Type 70 stands as a wall and as a wall decoration, type 80 as
+    // scenery and type 90 as a ground decoration.
+    scene.m_ids[0] = 70;
+    scene.m_ids[1] = 70;
+    scene.m_ids[2] = 80;
+    scene.m_ids[3] = 90;
+    const int32_t tile = Packed(1, BASE_X + 20, BASE_Z + 30);
+
+    const RunResult door70 = Run(I(tile) + I(70) + Op(6803) + Op(6800) + Op(6801) + Op(6802));
+    EXPECT_EQ(door70.m_status, 0);
+    EXPECT_EQ(door70.m_ints, (Ints{1, tile, 70}));
+    EXPECT_EQ(door70.m_strings, (Strings{"Door"}));
+    // The wall decoration is found before the wall.
+    EXPECT_EQ(Runner().m_activeLoc.m_layer, 1);
+    EXPECT_EQ(Runner().m_activeLoc.m_x, 20);
+    EXPECT_EQ(Runner().m_activeLoc.m_z, 30);
+    EXPECT_EQ(Runner().m_activeLoc.m_level, 1);
+    EXPECT_EQ(Run(I(tile) + I(80) + Op(6803) + Op(6802)).m_ints, (Ints{1, 80}));
+    EXPECT_EQ(Runner().m_activeLoc.m_layer, 2);
+    // Not on the tile, or on another tile: 0, and the active location
+    // stays.
+    EXPECT_EQ(Run(I(tile) + I(71) + Op(6803) + I(Packed(1, BASE_X + 21, BASE_Z + 30)) + I(80) + Op(6803) + Op(6802))
+                  .m_ints,
+              (Ints{0, 0, 80}));
+    tidemark::LocType::SetProvider(nullptr, nullptr, false);
+}
+
+// In an instanced region a coordinate with the translate flag names the
+// tile of the zone it was copied from.
+TEST_F(ScriptWorldOpsTest, TranslatedHighlightsUseTheSourceZoneOfAnInstancedRegion)
+{
+    test::PeerRegionTemplates templates;
+    templates.m_zones[0][2][3] = test::PeerZoneTemplate{400, 500, 0, 0};
+    const test::PeerRegionBytes bytes =
+        test::BuildRebuildRegionInstanced(900, 900, 255, templates, test::PeerRegionKeys(1));
+    m_pClient->SetState(Client::CLIENT_STATE_GAME);
+    CheckedPacket payload(bytes.data(), bytes.size());
+    m_pClient->RebuildRegion(true, payload);
+    ASSERT_TRUE(m_pClient->IsRegionInstanced());
+    // Centre zone (900, 900): the build area starts at (7152, 7152).
+    const int32_t instanced = Packed(0, 7152 + 2 * 8 + 1, 7152 + 3 * 8 + 2);
+    const int32_t source = Packed(0, 400 * 8 + 1, 500 * 8 + 2);
+    struct Case {
+        const char* name;
+        std::string key; // the operands before the coordinate
+        int32_t addCode;
+    };
+    const Case cases[] = {{"loc", I(99), 7011}, {"object", I(995), 7021}, {"tile", "", 7036}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto with = [&](int32_t coord, int32_t translate, int32_t code) {
+            return c.key + I(coord) + I(4) + I(translate) + Op(code);
+        };
+        const RunResult result = Run(with(instanced, 1, c.addCode) + with(instanced, 1, c.addCode + 2) +
+                                     with(source, 0, c.addCode + 2) + with(instanced, 0, c.addCode + 2));
+        EXPECT_EQ(result.m_status, 0);
+        EXPECT_EQ(result.m_ints, (Ints{1, 1, 0}));
+        EXPECT_EQ(Run(with(instanced, 1, c.addCode + 1) + with(source, 0, c.addCode + 2)).m_ints, (Ints{0}));
+    }
 }
 
 TEST_F(ScriptWorldOpsTest, MissingActiveEntitiesEndTheScriptWithStatusOne)

@@ -78,15 +78,9 @@ void ClientWorldMap::RunElementHook(int32_t event, int32_t elementId, const game
     }
     HookRequest request;
     request.m_triggerKind = event;
-    request.m_hasMapPos = true;
-    request.m_mapPos.m_elementId = elementId;
-    request.m_mapPos.m_first = world;
-    request.m_mapPos.m_second = map;
-    request.m_args.emplace_back();
+    request.m_args.push_back(tidemark::HookArg::MapPos(tidemark::HookMapPos{elementId, world, map}));
     for (const int32_t value : ints) {
-        tidemark::HookArg arg;
-        arg.m_int = value;
-        request.m_args.push_back(arg);
+        request.m_args.push_back(tidemark::HookArg::Integer(value));
     }
     m_pClient->GetScripts().GetRunner().RunScript(request, tidemark::WorldMapManager::HOOK_BUDGET);
 }

@@ -87,10 +87,11 @@ bool ReadHookList(zun::CheckedPacket& p, IfType& component, uint64_t index, bool
         if (kind == HOOK_ARG_INT) {
             arg.m_int = p.GetInt32();
             arg.m_string.clear();
-            arg.m_isString = false;
+            arg.m_argType = HookArg::INTEGER;
         } else if (kind == HOOK_ARG_STRING) {
             p.GetString(arg.m_string);
-            arg.m_isString = true;
+            arg.m_int = 0;
+            arg.m_argType = HookArg::STRING;
         } else {
             malformed = true;
             return false;

@@ -154,7 +154,7 @@ protected:
         m_pDragged->m_resolvedHeight = 10;
         m_pDragged->m_dragDeadZone = 4;
         m_pDragged->m_dragDeadTime = 2;
-        const auto arg = [](int32_t value) { return HookArg{value, {}, false}; };
+        const auto arg = [](int32_t value) { return HookArg::Integer(value); };
         m_pDragged->GetHook(Client::HOOK_OP_DRAG) = {arg(DRAG_SCRIPT), arg(HookRequest::EVENT_POINTER_X),
                                                      arg(HookRequest::EVENT_POINTER_Y)};
         m_pDragged->GetHook(Client::HOOK_OP_DRAG_COMPLETE) = {arg(DROP_SCRIPT), arg(HookRequest::EVENT_TARGET_ID)};

@@ -57,12 +57,25 @@ constexpr int32_t VIEW_CHANGED = 1434;
 
 HookArg Int(int32_t value)
 {
-    return HookArg{value, {}, false};
+    return HookArg::Integer(value);
 }
 
 HookArg Text(const char* text)
 {
-    return HookArg{0, text, true};
+    return HookArg::String(text);
+}
+
+HookArg TextWithInteger(const char* text, int32_t value)
+{
+    HookArg arg = HookArg::String(text);
+    arg.m_int = value;
+    return arg;
+}
+
+// A map position whose second tile differs by x.
+HookArg Place(int32_t elementId, int32_t x)
+{
+    return HookArg::MapPos(tidemark::HookMapPos{elementId, game::Coord{0, 3200, 3200}, game::Coord{1, x, 3300}});
 }
 
 class ClientComponentInputTest : public ::testing::Test {
@@ -202,11 +215,15 @@ TEST(HookArgEquality, ComparesKindAndValue)
         {"other integer", Int(5), Int(6), false},
         {"same text", Text("abc"), Text("abc"), true},
         {"text of another length", Text("abc"), Text("abcd"), false},
-        {"text with a zero byte", HookArg{0, vmk::string("a\0b", 3), true}, HookArg{0, vmk::string("a\0c", 3), true},
+        {"text with a zero byte", HookArg::String(vmk::string("a\0b", 3)), HookArg::String(vmk::string("a\0c", 3)),
          false},
         {"integer against text", Int(0), Text(""), false},
         // A text argument's integer is not part of its value.
-        {"texts with different integers", HookArg{1, "x", true}, HookArg{2, "x", true}, true},
+        {"texts with different integers", TextWithInteger("x", 1), TextWithInteger("x", 2), true},
+        {"same map position", Place(7, 3200), Place(7, 3200), true},
+        {"map positions of other elements", Place(7, 3200), Place(8, 3200), false},
+        {"map positions of other tiles", Place(7, 3200), Place(7, 3201), false},
+        {"map position against integer", Place(-1, -1), Int(-1), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -166,7 +166,7 @@ TEST_F(ClientComponentLayoutTest, TheResizeHookIsQueuedOnlyWhenTheSizeChangesOrW
 {
     Ptr layer = Add(IfTypes::LAYER, -1, 10, 10);
     layer->m_widthMode = 1;
-    layer->GetHook(Client::HOOK_OP_RESIZE).push_back({77, {}, false});
+    layer->GetHook(Client::HOOK_OP_RESIZE).push_back(tidemark::HookArg::Integer(77));
     m_pClient->LayoutComponentList(m_list, -1, 100, 100, true, false);
     EXPECT_EQ(PendingHooks(), 1u);
     m_pClient->LayoutComponentList(m_list, -1, 100, 100, true, false);

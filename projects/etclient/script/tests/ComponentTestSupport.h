@@ -155,7 +155,7 @@ struct ComponentMachine {
     int32_t Run(int32_t id = 1, int32_t hookDepth = 0)
     {
         HookRequest request;
-        request.m_args.push_back(tidemark::HookArg{id, {}, false});
+        request.m_args.push_back(tidemark::HookArg::Integer(id));
         request.m_hookDepth = hookDepth;
         Runner().RunScript(request, ScriptRunnerImpl::HOOK_BUDGET);
         return Runner().m_error.m_status;

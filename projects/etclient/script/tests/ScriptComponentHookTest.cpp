@@ -125,9 +125,9 @@ TEST(ScriptComponentHooks, SignaturesShapeTheHook)
     ASSERT_EQ(press.size(), 3u);
     EXPECT_EQ(press[0].m_int, 300);
     EXPECT_EQ(press[1].m_int, 5);
-    EXPECT_FALSE(press[1].m_isString);
+    EXPECT_TRUE(press[1].IsInteger());
     EXPECT_EQ(press[2].m_string, "abc");
-    EXPECT_TRUE(press[2].m_isString);
+    EXPECT_TRUE(press[2].IsString());
     EXPECT_EQ(text.m_triggers[IfType::TRIGGER_VARIABLES], (vmk::vector<int32_t>{1, 2, 3}));
     ASSERT_EQ(text.GetHook(1407).size(), 2u);
     EXPECT_EQ(text.GetHook(1407)[1].m_int, 9);
@@ -163,8 +163,8 @@ TEST(ScriptComponentHooks, MalformedCallsKeepTheHook)
         SCOPED_TRACE(c.name);
         F fixture;
         IfType& text = *F::Get(F::TEXT);
-        text.GetHook(1400) = {tidemark::HookArg{77, {}, false}};
-        text.GetHook(1407) = {tidemark::HookArg{78, {}, false}};
+        text.GetHook(1400) = {tidemark::HookArg::Integer(77)};
+        text.GetHook(1407) = {tidemark::HookArg::Integer(78)};
         text.m_triggers.Edit(IfType::TRIGGER_VARIABLES) = {6};
         ComponentMachine machine({Select(F::TEXT) + c.call});
         EXPECT_EQ(machine.Run(), 1);
@@ -186,12 +186,20 @@ TEST(ScriptComponentHooks, ByIdFormsAndUnknownCodes)
     EXPECT_EQ(machine.Run(3), 2);
 }
 
+// An integer argument that still carries a text from an earlier use.
+tidemark::HookArg StaleTextInteger()
+{
+    tidemark::HookArg arg = tidemark::HookArg::Integer(5);
+    arg.m_string = "stale";
+    return arg;
+}
+
 TEST(ScriptComponentTriggers, ResizeHooksQueueOneLevelDeeper)
 {
     F fixture;
     IfType& model = *F::Get(F::MODEL);
-    model.GetHook(1427) = {tidemark::HookArg{600, {}, false}, tidemark::HookArg{5, "stale", false},
-                           tidemark::HookArg{0, "text", true}};
+    model.GetHook(1427) = {tidemark::HookArg::Integer(600), StaleTextInteger(),
+                           tidemark::HookArg::String("text")};
     ComponentMachine machine({Select(F::MODEL) + "1927 0\n", Ints({F::MODEL}) + "2927 0\n" + Ints({1}),
                               Select(F::TEXT) + "1927 0\n" + Ints({1}), Ints({-1}) + "2927 0\n"});
     ASSERT_EQ(machine.Run(1, 9), 0);

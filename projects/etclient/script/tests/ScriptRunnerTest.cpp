@@ -151,7 +151,8 @@ TEST(ScriptRunnerReport, TracesNameEveryLevelInnermostFirst)
     machine.m_archive.AddTrigger(-502, "push_int 0\n branch -2\n return");
     machine.Start();
     HookRequest request;
-    request.m_args = {{1, {}, false}, {40000, {}, false}, {-32766, {}, false}, {0, "s\"t", true}};
+    request.m_args = {tidemark::HookArg::Integer(1), tidemark::HookArg::Integer(40000),
+                      tidemark::HookArg::Integer(-32766), tidemark::HookArg::String("s\"t")};
     ASSERT_TRUE(machine.m_pRunner->RunScript(request, ScriptRunnerImpl::HOOK_BUDGET));
     EXPECT_EQ(machine.m_pRunner->m_error.m_status, 1);
     ASSERT_EQ(machine.m_host.m_reports.size(), 1u);
@@ -391,10 +392,7 @@ TEST(ScriptRunnerEntry, TriggerKeysAreTriedInOrder)
         machine.m_host.m_elementCategory = 3;
         HookRequest request;
         request.m_triggerKind = 12;
-        request.m_args.push_back({});
-        request.m_hasMapPos = true;
-        request.m_mapPos.m_elementId = 7;
-        request.m_mapPos.m_first = game::Coord{0, 3200, 3200};
+        request.m_args.push_back(tidemark::HookArg::MapPos({7, game::Coord{0, 3200, 3200}, game::Coord{}}));
         ASSERT_TRUE(machine.m_pRunner->RunScript(request, ScriptRunnerImpl::HOOK_BUDGET)) << present;
         EXPECT_EQ(machine.IntStack(), std::vector<int32_t>{present});
         EXPECT_EQ(machine.m_pRunner->m_hookMapPos.m_elementId, 7);
@@ -409,20 +407,24 @@ TEST(ScriptRunnerEntry, MalformedRequestsAreDropped)
     HookRequest empty;
     EXPECT_FALSE(machine.m_pRunner->RunScript(empty, 100));
     HookRequest stringFirst;
-    stringFirst.m_args.push_back({1, "1", true});
+    stringFirst.m_args.push_back(tidemark::HookArg::String("1"));
     EXPECT_FALSE(machine.m_pRunner->RunScript(stringFirst, 100));
     HookRequest mapWithoutPosition;
     mapWithoutPosition.m_triggerKind = 10;
-    mapWithoutPosition.m_args.push_back({1, {}, false});
+    mapWithoutPosition.m_args.push_back(tidemark::HookArg::Integer(1));
     EXPECT_FALSE(machine.m_pRunner->RunScript(mapWithoutPosition, 100));
-    HookRequest unknownElement = mapWithoutPosition;
-    unknownElement.m_hasMapPos = true;
-    unknownElement.m_mapPos.m_elementId = 12345;
+    HookRequest unknownElement;
+    unknownElement.m_triggerKind = 10;
+    unknownElement.m_args.push_back(tidemark::HookArg::MapPos({12345, game::Coord{}, game::Coord{}}));
     EXPECT_FALSE(machine.m_pRunner->RunScript(unknownElement, 100));
     HookRequest mapPosForAnId;
-    mapPosForAnId.m_args.push_back({1, {}, false});
-    mapPosForAnId.m_hasMapPos = true;
+    mapPosForAnId.m_args.push_back(tidemark::HookArg::MapPos({1, game::Coord{}, game::Coord{}}));
     EXPECT_FALSE(machine.m_pRunner->RunScript(mapPosForAnId, 100));
+    // A map position is no script argument.
+    HookRequest laterMapPos;
+    laterMapPos.m_args = {tidemark::HookArg::Integer(1), tidemark::HookArg::Integer(2),
+                          tidemark::HookArg::MapPos({1, game::Coord{}, game::Coord{}})};
+    EXPECT_FALSE(machine.m_pRunner->RunScript(laterMapPos, 100));
     // Extra arguments are ignored.
     EXPECT_TRUE(machine.Run(1, {1, 2, 3}));
     EXPECT_EQ(machine.IntStack(), std::vector<int32_t>{1});
@@ -438,14 +440,14 @@ TEST(ScriptRunnerEntry, PlaceholdersAndOpBaseAreReplaced)
     request.m_op = 4;
     request.m_keyChar = 'k';
     request.m_opBase = "Take";
-    request.m_args = {{1, {}, false},
-                      {HookRequest::EVENT_POINTER_X, {}, false},
-                      {HookRequest::EVENT_SOURCE_ID, {}, false},
-                      {HookRequest::EVENT_OP, {}, false},
-                      {HookRequest::EVENT_KEY_CHAR, {}, false},
-                      {HookRequest::EVENT_TARGET_SUB_ID, {}, false},
-                      {0, "event_opbase", true},
-                      {0, "event_opbase!", true}};
+    request.m_args = {tidemark::HookArg::Integer(1),
+                      tidemark::HookArg::Integer(HookRequest::EVENT_POINTER_X),
+                      tidemark::HookArg::Integer(HookRequest::EVENT_SOURCE_ID),
+                      tidemark::HookArg::Integer(HookRequest::EVENT_OP),
+                      tidemark::HookArg::Integer(HookRequest::EVENT_KEY_CHAR),
+                      tidemark::HookArg::Integer(HookRequest::EVENT_TARGET_SUB_ID),
+                      tidemark::HookArg::String("event_opbase"),
+                      tidemark::HookArg::String("event_opbase!")};
     ASSERT_TRUE(machine.m_pRunner->RunScript(request, 100));
     EXPECT_EQ(machine.m_pRunner->m_intLocals, (vmk::vector<int32_t>{11, -1, 4, 'k', -1}));
     EXPECT_EQ(machine.m_pRunner->m_stringLocals[0], "Take");
@@ -772,7 +774,7 @@ TEST(ScriptRunnerFinish, ASelfTriggeringOpStopsAtDepthTen)
     int32_t runs = 0;
     machine.m_host.m_onOp = [&](int32_t, int32_t, int32_t) {
         HookRequest request;
-        request.m_args.push_back({1, {}, false});
+        request.m_args.push_back(tidemark::HookArg::Integer(1));
         if (runner.RunScript(request, 100)) {
             ++runs;
         }
@@ -788,7 +790,7 @@ TEST(ScriptRunnerFinish, ASelfTriggeringOpStopsAtDepthTen)
 int32_t EnterMidScript(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool)
 {
     HookRequest request;
-    request.m_args.push_back({1, {}, false});
+    request.m_args.push_back(tidemark::HookArg::Integer(1));
     return runner.RunScript(request, 100) ? ScriptRunnerImpl::RESULT_UNKNOWN : ScriptRunnerImpl::RESULT_CONTINUE;
 }
 

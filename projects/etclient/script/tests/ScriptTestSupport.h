@@ -86,9 +86,9 @@ struct ScriptMachine {
     bool Run(int32_t id, std::vector<int32_t> args = {}, int32_t budget = ScriptRunnerImpl::HOOK_BUDGET)
     {
         HookRequest request;
-        request.m_args.push_back(tidemark::HookArg{id, {}, false});
+        request.m_args.push_back(tidemark::HookArg::Integer(id));
         for (int32_t value : args) {
-            request.m_args.push_back(tidemark::HookArg{value, {}, false});
+            request.m_args.push_back(tidemark::HookArg::Integer(value));
         }
         return m_pRunner->RunScript(request, budget);
     }

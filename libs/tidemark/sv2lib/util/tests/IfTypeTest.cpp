@@ -124,7 +124,7 @@ TEST(IfTypeRecord, HookAndTriggerListsAreMadeOnlyWhenWritten)
     EXPECT_FALSE(c.m_hooks.IsMade());
     EXPECT_FALSE(c.m_triggers.IsMade());
 
-    c.GetHook(1400).push_back({7, {}, false});
+    c.GetHook(1400).push_back(HookArg::Integer(7));
     EXPECT_TRUE(c.m_hooks.IsMade());
     EXPECT_EQ(c.FindHook(1400).size(), 1u);
     EXPECT_TRUE(c.FindHook(1401).empty());
@@ -215,9 +215,9 @@ std::vector<LayoutCase> NewerCases()
                              EXPECT_TRUE(c.m_hasHooks);
                              const zun::tidemark::HookList& load = c.m_hooks[IfType::HOOK_LOAD];
                              ASSERT_EQ(load.size(), 3u);
-                             EXPECT_FALSE(load[0].m_isString);
+                             EXPECT_TRUE(load[0].IsInteger());
                              EXPECT_EQ(load[0].m_int, 1234);
-                             EXPECT_TRUE(load[1].m_isString);
+                             EXPECT_TRUE(load[1].IsString());
                              EXPECT_EQ(load[1].m_string, "load");
                              EXPECT_EQ(load[2].m_int, -2147483647);
                              auto hook = [&c](int32_t op) { return c.m_hooks[uint64_t(IfType::HookIndexOfOp(op))]; };
@@ -226,7 +226,7 @@ std::vector<LayoutCase> NewerCases()
                              ASSERT_EQ(hook(1400).size(), 1u);
                              EXPECT_EQ(hook(1400)[0].m_int, 88);
                              ASSERT_EQ(hook(1417).size(), 2u);
-                             EXPECT_TRUE(hook(1417)[1].m_isString);
+                             EXPECT_TRUE(hook(1417)[1].IsString());
                              EXPECT_TRUE(hook(1404).empty());
                              EXPECT_EQ(c.m_triggers[IfType::TRIGGER_VARIABLES], (vmk::vector<int32_t>{1, 2, 3}));
                              EXPECT_TRUE(c.m_triggers[IfType::TRIGGER_INVENTORIES].empty());
