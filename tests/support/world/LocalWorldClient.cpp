@@ -2,6 +2,7 @@
 
 #include "libs/clientapp/LogicThreadLoop.h"
 #include "libs/hal/thread/ThreadPool.h"
+#include "libs/math/Random.h"
 #include "libs/vmk/AutoSingleton.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ClientGlobals.h"
@@ -15,6 +16,8 @@
 namespace zun::testcontent {
 
 namespace {
+
+constexpr uint32_t MAP_BUILD_RANDOM_STATE = 0x5EED1234u;
 
 // The application makes its client through a plain function: the folder
 // of the one running instance.
@@ -212,7 +215,12 @@ std::string LocalWorldClient::LogIn()
     if (!Press(KEY_RETURN, [this] { return State() != Client::CLIENT_STATE_TITLE; })) {
         return "Return did not start the login";
     }
+    // The minimap's colours drift at random with every map build: the
+    // generator starts every frame of the login from the same state, so
+    // the build draws the same drift and pictures of the world keep their
+    // minimap's colours.
     if (!FramesUntil([this] {
+            Random::SetState(MAP_BUILD_RANDOM_STATE);
             const int32_t state = State();
             return state == Client::CLIENT_STATE_GAME || state == Client::CLIENT_STATE_ERROR ||
                    (state == Client::CLIENT_STATE_TITLE && m_pGame->GetEvents().m_sessions > 0);

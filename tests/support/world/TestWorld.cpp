@@ -49,6 +49,47 @@ Bytes SmallSheet(uint32_t count, uint32_t width, uint32_t height, uint8_t seed)
     return WriteSpriteSheet(layout);
 }
 
+// A sheet of one sprite drawn by `paint` (x, y) -> 0xRRGGBB, or 0 for a
+// transparent pixel.
+template <typename Paint>
+Bytes PaintedSheet(uint32_t width, uint32_t height, Paint paint)
+{
+    std::vector<uint32_t> argb;
+    argb.reserve(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            argb.push_back(paint(int32_t(x), int32_t(y)));
+        }
+    }
+    SheetLayout layout;
+    layout.fullWidth = width;
+    layout.fullHeight = height;
+    layout.sprites.push_back(SpriteFromArgb(layout.palette, width, height, argb, false));
+    return WriteSpriteSheet(layout);
+}
+
+// A sheet of `size` x `size` square dots, one per colour.
+Bytes DotSheet(uint32_t size, const std::vector<uint32_t>& colours)
+{
+    SheetLayout layout;
+    layout.fullWidth = size;
+    layout.fullHeight = size;
+    for (uint32_t colour : colours) {
+        std::vector<uint32_t> argb(size_t(size) * size, colour);
+        layout.sprites.push_back(SpriteFromArgb(layout.palette, size, size, argb, false));
+    }
+    return WriteSpriteSheet(layout);
+}
+
+// Whether (x, y) lies in the disc that fills a `size` square: every row
+// of the square has some of it.
+bool InDisc(int32_t size, int32_t x, int32_t y)
+{
+    const int32_t dx = 2 * x - (size - 1);
+    const int32_t dy = 2 * y - (size - 1);
+    return dx * dx + dy * dy <= (size + 1) * (size + 1);
+}
+
 void PutBigSmart(Bytes& bytes, int32_t value)
 {
     if (value >= 0 && value < 32767) {
@@ -469,6 +510,27 @@ void TestWorld::AddInterfaces()
     tabs.height = 261;
     interfaces.AddFile(ROOT_INTERFACE, ROOT_TAB_COMPONENT, WriteIfNewer(tabs));
 
+    // The minimap (content type 1338) and the compass (1339) at the top of
+    // the side panel; each one's graphic gives its round outline.
+    IfNewerFields minimap;
+    minimap.type = 5;
+    minimap.contentType = 1338;
+    minimap.x = 580;
+    minimap.y = 30;
+    minimap.width = MINIMAP_SIZE;
+    minimap.height = MINIMAP_SIZE;
+    minimap.graphic = MINIMAP_OUTLINE_GROUP;
+    interfaces.AddFile(ROOT_INTERFACE, ROOT_MINIMAP_COMPONENT, WriteIfNewer(minimap));
+    IfNewerFields compass;
+    compass.type = 5;
+    compass.contentType = 1339;
+    compass.x = 524;
+    compass.y = 6;
+    compass.width = COMPASS_SIZE;
+    compass.height = COMPASS_SIZE;
+    compass.graphic = COMPASS_OUTLINE_GROUP;
+    interfaces.AddFile(ROOT_INTERFACE, ROOT_COMPASS_COMPONENT, WriteIfNewer(compass));
+
     for (int32_t line = 0; line < CHAT_LINES; ++line) {
         IfNewerFields text;
         text.type = 4;
@@ -591,13 +653,69 @@ void TestWorld::AddSprites()
     defaults.push_back(uint8_t(GRAPHICS_DEFAULTS_VALUE >> 8));
     defaults.push_back(uint8_t(GRAPHICS_DEFAULTS_VALUE));
     defaults.push_back(2);
+    // The minimap's marks are drawn to be seen: the compass (item 1) a
+    // dark disc with a red needle to the north and a white one to the
+    // south, turned about its (25, 25); the map markers (6) a red
+    // destination flag and a yellow hint marker; the map dots (8) 3 x 3
+    // squares: pile red, NPC yellow, player white, friend green, team
+    // blue, friends chat purple, clan channel orange; the edge arrow (9)
+    // a yellow triangle. The other items are small patterned sheets.
     for (int32_t i = 0; i < 11; ++i) {
         const int32_t id = FIRST_DEFAULTS_SPRITE_GROUP + i;
-        sprites.AddFile(id, 0, SmallSheet(i == 10 ? 16 : 4, 8, 8, uint8_t(id)));
+        if (i == MINIMAP_COMPASS_ITEM) {
+            sprites.AddFile(id, 0, PaintedSheet(COMPASS_SIZE, COMPASS_SIZE, [](int32_t x, int32_t y) -> uint32_t {
+                const int32_t centre = COMPASS_SIZE / 2;
+                if (!InDisc(COMPASS_SIZE, x, y)) {
+                    return 0;
+                }
+                const int32_t across = std::abs(x - centre);
+                if (y < centre && across <= (y - 4) / 5) {
+                    return 0xD02020;
+                }
+                if (y > centre && across <= (COMPASS_SIZE - 5 - y) / 5) {
+                    return 0xF0F0F0;
+                }
+                return InDisc(COMPASS_SIZE - 6, x - 3, y - 3) ? 0x202428 : 0x8C8070;
+            }));
+        } else if (i == MINIMAP_MARKERS_ITEM) {
+            SheetLayout markers;
+            markers.fullWidth = 9;
+            markers.fullHeight = 11;
+            for (uint32_t colour : {0xE02020u, 0xF0D020u}) {
+                std::vector<uint32_t> argb(9 * 11, 0);
+                for (int32_t y = 0; y < 11; ++y) {
+                    argb[size_t(y) * 9 + 1] = 0x3A2A10; // the pole
+                    for (int32_t x = 2; y < 6 && x < 9 - y / 2; ++x) {
+                        argb[size_t(y) * 9 + size_t(x)] = colour;
+                    }
+                }
+                markers.sprites.push_back(SpriteFromArgb(markers.palette, 9, 11, argb, false));
+            }
+            sprites.AddFile(id, 0, WriteSpriteSheet(markers));
+        } else if (i == MINIMAP_DOTS_ITEM) {
+            sprites.AddFile(id, 0,
+                            DotSheet(3, {0xE02020, 0xF0E020, 0xFFFFFF, 0x20E020, 0x3070F0, 0xB050E0, 0xF09020}));
+        } else if (i == MINIMAP_EDGE_ARROW_ITEM) {
+            sprites.AddFile(id, 0, PaintedSheet(20, 20, [](int32_t x, int32_t y) -> uint32_t {
+                return std::abs(2 * x - 19) <= y ? 0xF0D020u : 0u;
+            }));
+        } else {
+            sprites.AddFile(id, 0, SmallSheet(i == 10 ? 16 : 4, 8, 8, uint8_t(id)));
+        }
         PutBigSmart(defaults, id);
     }
     defaults.push_back(0);
     m_archives[17].AddFile(3, 0, defaults);
+
+    // The outlines of the minimap and the compass: transparent where they
+    // draw (a disc filling the square), opaque around it.
+    const auto outline = [](int32_t size) {
+        return PaintedSheet(uint32_t(size), uint32_t(size), [size](int32_t x, int32_t y) -> uint32_t {
+            return InDisc(size, x, y) ? 0u : 0x2E2A22u;
+        });
+    };
+    sprites.AddFile(MINIMAP_OUTLINE_GROUP, 0, outline(MINIMAP_SIZE));
+    sprites.AddFile(COMPASS_OUTLINE_GROUP, 0, outline(COMPASS_SIZE));
 
     // One texture and its picture.
     sprites.AddFile(TEXTURE_PICTURE_GROUP, 0, SmallSheet(1, 32, 32, 7));

@@ -70,6 +70,16 @@ public:
     static constexpr int32_t FIRST_FONT_GROUP = 0;
     static constexpr int32_t FIRST_DEFAULTS_SPRITE_GROUP = 100;
     static constexpr int32_t TEXTURE_PICTURE_GROUP = 120;
+    // The graphics defaults' minimap items and the outlines of the
+    // minimap and compass components (sprite groups).
+    static constexpr int32_t MINIMAP_COMPASS_ITEM = 1;
+    static constexpr int32_t MINIMAP_MARKERS_ITEM = 6;
+    static constexpr int32_t MINIMAP_DOTS_ITEM = 8;
+    static constexpr int32_t MINIMAP_EDGE_ARROW_ITEM = 9;
+    static constexpr int32_t MINIMAP_OUTLINE_GROUP = 121;
+    static constexpr int32_t COMPASS_OUTLINE_GROUP = 122;
+    static constexpr int32_t MINIMAP_SIZE = 146;
+    static constexpr int32_t COMPASS_SIZE = 51;
     static constexpr int32_t GRAPHICS_DEFAULTS_VALUE = 0x5A4030;
     // A var-bit record in configuration group 14: bits 3 to 6 of player
     // variable 7.
@@ -154,6 +164,8 @@ public:
     static constexpr int32_t ROOT_CHAT_COMPONENT = 1;
     static constexpr int32_t CHAT_LINE_FIRST_COMPONENT = 5;
     static constexpr int32_t CHAT_LINES = 4;
+    static constexpr int32_t ROOT_MINIMAP_COMPONENT = 9;
+    static constexpr int32_t ROOT_COMPASS_COMPONENT = 10;
     static constexpr int32_t CHAT_LOAD_SCRIPT = 1;
     static constexpr int32_t CHAT_LINES_SCRIPT = 2;
     static constexpr int32_t INVENTORY_COMPONENT = 0;

@@ -5,12 +5,14 @@
 #include "tests/support/world/CacheFileWriter.h"
 #include "tests/support/world/TestWorld.h"
 
+#include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/tidemark/quorl3/xr4/Xr4RemoteLoader.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/contentserver/ContentServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -128,6 +130,33 @@ void ExpectLoadingContent(WorldRun& run, const TestWorld& world)
     }
     EXPECT_EQ(packet.GetUInt8(), 0);
     EXPECT_FALSE(packet.HasFailed());
+
+    // The minimap's sprite items hold every index the drawing takes: the
+    // compass, two markers, seven dots, the edge arrow.
+    const auto setOf = [&](int32_t item) {
+        return Sprite32::LoadSet(run.Archive(8), TestWorld::FIRST_DEFAULTS_SPRITE_GROUP + item, 0);
+    };
+    EXPECT_EQ(setOf(TestWorld::MINIMAP_COMPASS_ITEM).size(), 1u);
+    EXPECT_GE(setOf(TestWorld::MINIMAP_MARKERS_ITEM).size(), 2u);
+    EXPECT_GE(setOf(TestWorld::MINIMAP_DOTS_ITEM).size(), 7u);
+    EXPECT_GE(setOf(TestWorld::MINIMAP_EDGE_ARROW_ITEM).size(), 1u);
+    // The minimap's and the compass's outlines: a row without a
+    // transparent pixel would be drawn across its whole width, so every
+    // row has some, and the corners are opaque.
+    for (const auto [group, size] : {std::pair{TestWorld::MINIMAP_OUTLINE_GROUP, TestWorld::MINIMAP_SIZE},
+                                     std::pair{TestWorld::COMPASS_OUTLINE_GROUP, TestWorld::COMPASS_SIZE}}) {
+        const vmk::shared_ptr<Sprite32> pOutline = Sprite32::Load(run.Archive(8), group, 0);
+        ASSERT_NE(pOutline, nullptr) << group;
+        ASSERT_EQ(pOutline->GetWidth(), size);
+        ASSERT_EQ(pOutline->GetHeight(), size);
+        const uint32_t* pPixels = pOutline->GetPixels();
+        for (int32_t row = 0; row < size; ++row) {
+            const uint32_t* pRow = pPixels + size_t(row) * size_t(size);
+            EXPECT_NE(std::find(pRow, pRow + size, 0u), pRow + size) << group << " row " << row;
+        }
+        EXPECT_NE(pPixels[0], 0u) << group;
+        EXPECT_NE(pPixels[size_t(size) * size_t(size) - 1], 0u) << group;
+    }
 
     // Files by name: the chat-text table, the title picture, the fonts.
     const int32_t huffman = run.Archive(10).GetGroupId("huffman");
