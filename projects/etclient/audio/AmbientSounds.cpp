@@ -133,15 +133,22 @@ void AmbientSounds::Update(int32_t level, int32_t playerX, int32_t playerZ, int3
         }
         const int32_t volume = Volume(d, emitter.range, ambientVolume);
         if (emitter.loopStream != nullptr) {
-            audio.SetEffectVolume(emitter.loopStream, volume);
+            if (volume != emitter.loopVolume) {
+                audio.SetEffectVolume(emitter.loopStream, volume);
+                emitter.loopVolume = volume;
+            }
         } else if (emitter.soundId >= 0) {
             // Not rendered yet: tried again next frame.
             if (const auto sample = effects.RenderEffect(emitter.soundId)) {
                 emitter.loopStream = audio.PlayEffect(sample, volume, -1);
+                emitter.loopVolume = volume;
             }
         }
         if (emitter.randomStream != nullptr) {
-            audio.SetEffectVolume(emitter.randomStream, volume);
+            if (volume != emitter.randomVolume) {
+                audio.SetEffectVolume(emitter.randomStream, volume);
+                emitter.randomVolume = volume;
+            }
             if (!audio.IsEffectPlaying(emitter.randomStream)) {
                 emitter.randomStream = nullptr;
             }
@@ -158,6 +165,7 @@ void AmbientSounds::Update(int32_t level, int32_t playerX, int32_t playerZ, int3
         // Not here yet: the pause stays over, so the next frame picks again.
         if (const auto sample = effects.RenderEffect(emitter.sounds[size_t(pick)])) {
             emitter.randomStream = audio.PlayEffect(sample, volume, 0);
+            emitter.randomVolume = volume;
             emitter.delay = AmbientPause(emitter);
         }
     }

@@ -139,6 +139,30 @@ TEST_F(AmbientSoundsTest, TheLoopIsLoudestInsideAndFadesToTheRange)
     EXPECT_EQ(m_audio.Playing(), 1);
 }
 
+// The mixer hears of a stream's volume only when it changes: a frame of a
+// player standing still makes no call, a step or the option makes one.
+TEST_F(AmbientSoundsTest, AVolumeReachesTheMixerOnlyWhenItChanges)
+{
+    Add(LOC_FOUNTAIN, 0, 20, 20);
+    Update(0, 2688 + 64 + 320, 2600);
+    ASSERT_EQ(LoopVolume(), 63);
+    EXPECT_EQ(m_audio.m_volumeSets, 0) << "a new stream starts at its volume";
+    Update(0, 2688 + 64 + 320, 2600);
+    Update(0, 2688 + 64 + 320, 2600);
+    EXPECT_EQ(m_audio.m_volumeSets, 0);
+    Update(0, 2600, 2600);
+    EXPECT_EQ(LoopVolume(), 127);
+    EXPECT_EQ(m_audio.m_volumeSets, 1);
+    Update(0, 2600, 2600, 1, 50);
+    EXPECT_EQ(LoopVolume(), 63);
+    EXPECT_EQ(m_audio.m_volumeSets, 2);
+    // Out of hearing and back: the new stream starts at its volume again.
+    Update(0, 2688 + 64 + 641, 2600);
+    Update(0, 2688 + 64 + 320, 2600, 1, 50);
+    EXPECT_EQ(LoopVolume(), 31);
+    EXPECT_EQ(m_audio.m_volumeSets, 2);
+}
+
 TEST_F(AmbientSoundsTest, AnEmitterOnAnotherLevelIsSilent)
 {
     Add(LOC_FOUNTAIN, 1, 20, 20);

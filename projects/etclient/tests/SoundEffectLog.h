@@ -40,6 +40,7 @@ public:
     void SetEffectVolume(const vmk::shared_ptr<tidemark::sound::SoundStream>& stream, int32_t volume) override
     {
         Logged(stream).volume = volume;
+        ++m_volumeSets;
     }
     void StopEffect(const vmk::shared_ptr<tidemark::sound::SoundStream>& stream) override
     {
@@ -73,6 +74,8 @@ public:
     std::vector<vmk::shared_ptr<LoggedStream>> m_started;
     std::vector<Song> m_songs;
     bool m_musicPlaying = true;
+    // Volume changes of playing streams.
+    int32_t m_volumeSets = 0;
 
 private:
     static LoggedStream& Logged(const vmk::shared_ptr<tidemark::sound::SoundStream>& stream)
