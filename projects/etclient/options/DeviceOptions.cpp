@@ -257,6 +257,12 @@ void DeviceOptions::ApplyLine(std::string_view line)
     std::string_view value = line.substr(valueStart);
     if (!value.empty() && (value[0] == '\'' || value[0] == '"')) {
         value.remove_prefix(1);
+        // Blanks after the quote go too: a value is saved without quotes,
+        // so blanks it started with would go on the next read instead and
+        // a save would not read back as itself.
+        while (!value.empty() && IsBlank(value[0])) {
+            value.remove_prefix(1);
+        }
         const size_t close = value.find_first_of("'\"");
         if (close != std::string_view::npos) {
             value = value.substr(0, close);

@@ -112,6 +112,8 @@ TEST_F(DeviceOptionsTest, FileLinesApplyInOrderAndBadLinesAreSkipped)
         {"either quote closes", "ScreenshotPath \"x'y\n", "ScreenshotPath", "x"},
         {"unclosed quote", "ScreenshotPath 'x y\n", "ScreenshotPath", "x y"},
         {"empty quotes", "ScreenshotPath ''\n", "ScreenshotPath", LIBRARY},
+        {"blanks inside the opening quote", "ScreenshotPath '\t x y'\n", "ScreenshotPath", "x y"},
+        {"only blanks quoted", "ScreenshotPath ' \t'\n", "ScreenshotPath", LIBRARY},
         {"later line wins", "Brightness 10\rNoSuch 1\rBrightness 20\r", "Brightness", "20"},
         {"refused value kept", "WindowMode 1\nWindowMode 3\n", "WindowMode", "1"},
         {"long line skipped whole", "ScreenshotPath " + std::string(1100, 'a') + " Brightness 5\nDisplayFps 1\n",
