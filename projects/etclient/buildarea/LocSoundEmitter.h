@@ -18,8 +18,6 @@ class SoundStream;
 } // namespace tidemark
 
 struct LocSoundEmitter {
-    // What every frame reads of every emitter comes first, so that an
-    // emitter out of hearing costs one cache line.
     int32_t level = 0;
     // The loc's rectangle in fine units (the type's size turned with it).
     int32_t minX = 0;
@@ -29,6 +27,13 @@ struct LocSoundEmitter {
     int32_t soundId = -1;
     // The reach in fine units.
     int32_t range = 0;
+    int32_t minDelay = 0;
+    int32_t maxDelay = 0;
+    vmk::vector<int32_t> sounds;
+    // A multi-variant loc's type, whose variant is resolved when it plays.
+    vmk::shared_ptr<tidemark::LocType> multiType;
+    // Cycles until the next sound of the list.
+    int32_t delay = 0;
     // The looping sound and the sound of the list playing now, if any.
     vmk::shared_ptr<tidemark::sound::SoundStream> loopStream;
     vmk::shared_ptr<tidemark::sound::SoundStream> randomStream;
@@ -36,13 +41,6 @@ struct LocSoundEmitter {
     // was makes no call into the mixer.
     int32_t loopVolume = -1;
     int32_t randomVolume = -1;
-    int32_t minDelay = 0;
-    int32_t maxDelay = 0;
-    // Cycles until the next sound of the list.
-    int32_t delay = 0;
-    vmk::vector<int32_t> sounds;
-    // A multi-variant loc's type, whose variant is resolved when it plays.
-    vmk::shared_ptr<tidemark::LocType> multiType;
 };
 
 } // namespace zun
