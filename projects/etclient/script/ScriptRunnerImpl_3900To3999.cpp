@@ -17,6 +17,21 @@ namespace stock_range {
 namespace {
 
 constexpr int64_t MS_PER_HOUR = 3600000;
+
+// The script machine's own world order: the entries of the current world
+// before all others (among themselves unordered), the others by world.
+StockMarketOrdering WorldFirstOrdering(int32_t currentWorld)
+{
+    return [currentWorld](const StockMarketListEntry& a, const StockMarketListEntry& b) {
+        const bool aHere = a.GetWorld() == currentWorld;
+        const bool bHere = b.GetWorld() == currentWorld;
+        if (aHere || bHere) {
+            return aHere && !bHere;
+        }
+        return a.GetWorld() < b.GetWorld();
+    };
+}
+
 constexpr int64_t MS_PER_MINUTE = 60000;
 constexpr int64_t MS_PER_SECOND = 1000;
 
@@ -97,7 +112,7 @@ int32_t RunStockMarketRange(ScriptRunnerImpl& runner, int32_t code, const Client
         case 3916:
             pClient->m_stockMarketWorldFirst = v[1] == 1;
             if (pClient->m_stockMarketWorldFirst) {
-                pList->SortWorldFirst(pClient->GetCurrentWorldId(), ascending);
+                pList->Sort(WorldFirstOrdering(pClient->GetCurrentWorldId()), ascending);
             } else {
                 pList->Sort(StockMarketOrder::ByWorld, ascending);
             }

@@ -116,8 +116,14 @@ vmk::unique_ptr<StockMarketOfferList> StockMarketOfferList::Decode(tidemark::Che
     return pList;
 }
 
-void StockMarketOfferList::Sort(StockMarketOrder order, bool ascending)
+void StockMarketOfferList::Sort(const StockMarketOrdering& ordering, bool ascending)
 {
+    // Our own copy: the caller's ordering may be changed or dropped while the
+    // sort runs (a script machine ordering that refers to client state).
+    const StockMarketOrdering order = ordering;
+    if (!order) {
+        return;
+    }
     using EntryPointer = vmk::unique_ptr<StockMarketListEntry>;
     if (ascending) {
         std::sort(m_entries.begin(), m_entries.end(),
@@ -128,22 +134,6 @@ void StockMarketOfferList::Sort(StockMarketOrder order, bool ascending)
         std::sort(m_entries.begin(), m_entries.end(),
                   [&](const EntryPointer& a, const EntryPointer& b) { return order(*b, *a); });
     }
-}
-
-void StockMarketOfferList::SortWorldFirst(int32_t currentWorld, bool ascending)
-{
-    using EntryPointer = vmk::unique_ptr<StockMarketListEntry>;
-    const auto less = [currentWorld](const StockMarketListEntry& a, const StockMarketListEntry& b) {
-        const bool aHere = a.GetWorld() == currentWorld;
-        const bool bHere = b.GetWorld() == currentWorld;
-        if (aHere || bHere) {
-            return aHere && !bHere;
-        }
-        return a.GetWorld() < b.GetWorld();
-    };
-    std::sort(m_entries.begin(), m_entries.end(), [&](const EntryPointer& a, const EntryPointer& b) {
-        return ascending ? less(*a, *b) : less(*b, *a);
-    });
 }
 
 } // namespace zun

@@ -11,11 +11,17 @@
 #include "libs/vmk/managed_ptr/make_unique.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace zun {
 
 class ErrorInfo;
-class StockMarketOrder;
+class StockMarketListEntry;
+
+// Whether entry a comes before entry b: one of the five StockMarketOrders,
+// or an ordering of the caller's own (the script machine's world-first
+// order).
+using StockMarketOrdering = std::function<bool(const StockMarketListEntry& a, const StockMarketListEntry& b)>;
 
 class StockMarketOffer {
 public:
@@ -92,12 +98,10 @@ public:
     {
         return index < m_entries.size() ? m_entries[index].get() : nullptr;
     }
-    // Sorts the entries in place by the ordering, or against it when
-    // `ascending` is false; entries with equal keys end in no set order.
-    void Sort(StockMarketOrder order, bool ascending);
-    // World order with the entries of `currentWorld` before all others
-    // (among themselves unordered), the others by world.
-    void SortWorldFirst(int32_t currentWorld, bool ascending);
+    // Sorts the entries in place by the ordering (a copy of it is kept for
+    // the call), or against it when `ascending` is false; entries with equal
+    // keys end in no set order. An empty ordering leaves the list as it is.
+    void Sort(const StockMarketOrdering& ordering, bool ascending);
 
 private:
     vmk::vector<vmk::unique_ptr<StockMarketListEntry>> m_entries;

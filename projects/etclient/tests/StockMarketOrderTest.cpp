@@ -105,6 +105,39 @@ TEST(StockMarketOrder, DescendingKeepsGreaterValuesFirstAcrossTies)
     EXPECT_EQ(pEmpty->Count(), 0);
 }
 
+TEST(StockMarketOrder, SortTakesAnOrderingOfTheCallersOwn)
+{
+    // Rows a-e by world 5, 3, 9, 3, 1; the caller puts world 3 first.
+    const std::vector<EntryRow> rows = {{"", 5}, {"", 3}, {"", 9}, {"", 3}, {"", 1}};
+    auto pList = ListOf(rows);
+    ASSERT_NE(pList, nullptr);
+    int32_t calls = 0;
+    const int32_t here = 3;
+    const StockMarketOrdering worldFirst = [&calls, here](const StockMarketListEntry& a,
+                                                          const StockMarketListEntry& b) {
+        ++calls;
+        const bool aHere = a.GetWorld() == here;
+        const bool bHere = b.GetWorld() == here;
+        if (aHere || bHere) {
+            return aHere && !bHere;
+        }
+        return a.GetWorld() < b.GetWorld();
+    };
+    pList->Sort(worldFirst, true);
+    EXPECT_GT(calls, 0);
+    std::string tags = Tags(*pList);
+    ASSERT_EQ(tags.size(), 5u);
+    EXPECT_EQ(std::string(tags, 2), "eac");
+    EXPECT_TRUE(tags.starts_with("bd") || tags.starts_with("db")) << tags;
+    pList->Sort(worldFirst, false);
+    tags = Tags(*pList);
+    EXPECT_EQ(std::string(tags, 0, 3), "cae");
+    EXPECT_TRUE(tags.ends_with("bd") || tags.ends_with("db")) << tags;
+    // No ordering: the list stays as it is.
+    pList->Sort(StockMarketOrdering(), true);
+    EXPECT_EQ(Tags(*pList), tags);
+}
+
 TEST(StockMarketDomain, TheTableHoldsTenRowsInIdOrder)
 {
     const auto rows = StockMarketDomain::GetAll();
