@@ -1,6 +1,7 @@
 #include "libs/tidemark/sv2lib/social/clanchat/ClanChannelUpdate.h"
 
 #include "libs/tidemark/sv2lib/social/clanchat/ClanChannel.h"
+#include "libs/tidemark/sv2lib/social/clanchat/ClanUpdateWriter.h"
 
 namespace zun::tidemark {
 
@@ -58,6 +59,16 @@ void ClanChannelAddMember::Decode(CheckedPacket& packet)
     m_memberValue = packet.GetInt64();
 }
 
+void ClanChannelAddMember::Encode(zun::Packet& packet, bool useUserHashes) const
+{
+    ClanUpdateWriter w(packet);
+    w.OptionalUserHash(m_userHash, useUserHashes);
+    w.Text(m_displayName);
+    w.Short(uint32_t(m_memberNumber));
+    w.Byte(uint8_t(m_rank));
+    w.Long(m_memberValue);
+}
+
 void ClanChannelAddMember::Apply(ClanChannel& channel) const
 {
     auto pMember = vmk::make_shared<ClanChannelMember>();
@@ -84,6 +95,17 @@ void ClanChannelSetMember::Decode(CheckedPacket& packet)
     packet.GetString(m_displayName);
 }
 
+void ClanChannelSetMember::Encode(zun::Packet& packet, bool useUserHashes) const
+{
+    (void)useUserHashes;
+    ClanUpdateWriter w(packet);
+    w.Short(uint32_t(m_slot));
+    w.Byte(uint8_t(m_rank));
+    w.Short(uint32_t(m_memberNumber));
+    w.Long(m_memberValue);
+    w.Text(m_displayName);
+}
+
 void ClanChannelSetMember::Apply(ClanChannel& channel) const
 {
     SetChannelMember(channel, m_slot, m_rank, m_memberNumber, m_memberValue, m_displayName);
@@ -94,6 +116,14 @@ void ClanChannelRemoveMember::Decode(CheckedPacket& packet)
     m_slot = packet.GetUInt16();
     m_rank = packet.GetInt8();
     m_userHash = ReadOptionalUserHash(packet);
+}
+
+void ClanChannelRemoveMember::Encode(zun::Packet& packet, bool useUserHashes) const
+{
+    ClanUpdateWriter w(packet);
+    w.Short(uint32_t(m_slot));
+    w.Byte(uint8_t(m_rank));
+    w.OptionalUserHash(m_userHash, useUserHashes);
 }
 
 void ClanChannelRemoveMember::Apply(ClanChannel& channel) const
@@ -121,6 +151,18 @@ void ClanChannelSetDetails::Decode(CheckedPacket& packet)
     }
 }
 
+void ClanChannelSetDetails::Encode(zun::Packet& packet, bool useUserHashes) const
+{
+    (void)useUserHashes;
+    ClanUpdateWriter w(packet);
+    w.Text(m_name);
+    if (!m_name.empty()) {
+        w.Byte(m_flag ? 1 : 0);
+        w.Byte(uint8_t(m_byteA));
+        w.Byte(uint8_t(m_byteB));
+    }
+}
+
 void ClanChannelSetDetails::Apply(ClanChannel& channel) const
 {
     channel.m_name = m_name;
@@ -141,6 +183,19 @@ void ClanChannelSetMemberFull::Decode(CheckedPacket& packet)
     m_memberValue = packet.GetInt64();
     packet.GetString(m_displayName);
     m_flag = packet.GetUInt8() == 1;
+}
+
+void ClanChannelSetMemberFull::Encode(zun::Packet& packet, bool useUserHashes) const
+{
+    (void)useUserHashes;
+    ClanUpdateWriter w(packet);
+    w.Byte(1); // version
+    w.Short(uint32_t(m_slot));
+    w.Byte(uint8_t(m_rank));
+    w.Short(uint32_t(m_memberNumber));
+    w.Long(m_memberValue);
+    w.Text(m_displayName);
+    w.Byte(m_flag ? 1 : 0);
 }
 
 void ClanChannelSetMemberFull::Apply(ClanChannel& channel) const

@@ -21,6 +21,9 @@ public:
     virtual int32_t GetKind() const = 0;
     // Reads the body; a body that ends early leaves the packet failed.
     virtual void Decode(CheckedPacket& packet) = 0;
+    // Writes the body as Decode reads it, the hash fields as the channel's
+    // `useUserHashes` says. The client sends none; producers and tests do.
+    virtual void Encode(zun::Packet& packet, bool useUserHashes) const = 0;
     virtual void Apply(ClanChannel& channel) const = 0;
     // Whether the update fits a channel of `memberCount` members, which it
     // then moves on to the count after the update.
@@ -42,6 +45,7 @@ public:
     static constexpr int32_t KIND = 1;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes) const override;
     void Apply(ClanChannel& channel) const override;
     bool CheckSlots(int32_t& memberCount) const override;
 
@@ -57,6 +61,7 @@ public:
     static constexpr int32_t KIND = 2;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes) const override;
     void Apply(ClanChannel& channel) const override;
     bool CheckSlots(int32_t& memberCount) const override { return m_slot < memberCount; }
 
@@ -72,6 +77,7 @@ public:
     static constexpr int32_t KIND = 3;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes) const override;
     void Apply(ClanChannel& channel) const override;
     bool CheckSlots(int32_t& memberCount) const override;
 
@@ -86,6 +92,7 @@ public:
     static constexpr int32_t KIND = 4;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes) const override;
     void Apply(ClanChannel& channel) const override;
 
     vmk::string m_name;
@@ -99,6 +106,7 @@ public:
     static constexpr int32_t KIND = 5;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes) const override;
     void Apply(ClanChannel& channel) const override;
     bool CheckSlots(int32_t& memberCount) const override { return m_slot < memberCount; }
 

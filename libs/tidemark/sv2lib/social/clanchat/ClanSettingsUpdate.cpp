@@ -2,6 +2,9 @@
 
 #include "libs/tidemark/sv2lib/social/clanchat/ClanChannelUpdate.h"
 #include "libs/tidemark/sv2lib/social/clanchat/ClanSettings.h"
+#include "libs/tidemark/sv2lib/social/clanchat/ClanUpdateWriter.h"
+
+#include <string_view>
 
 namespace zun::tidemark {
 
@@ -49,6 +52,13 @@ void ClanSettingsAddMember::Decode(CheckedPacket& packet)
     packet.GetString(m_name);
 }
 
+void ClanSettingsAddMember::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    ClanUpdateWriter w(packet);
+    w.OptionalUserHash(m_userHash, useUserHashes);
+    w.Text(useDisplayNames ? std::string_view(m_name) : std::string_view());
+}
+
 void ClanSettingsAddMember::Apply(ClanSettings& settings) const
 {
     settings.AddMember(m_userHash, m_name, 0);
@@ -66,6 +76,15 @@ void ClanSettingsSetRank::Decode(CheckedPacket& packet)
     m_rank = packet.GetInt8();
 }
 
+void ClanSettingsSetRank::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    (void)useUserHashes;
+    (void)useDisplayNames;
+    ClanUpdateWriter w(packet);
+    w.Short(uint32_t(m_slot));
+    w.Byte(uint8_t(m_rank));
+}
+
 void ClanSettingsSetRank::Apply(ClanSettings& settings) const
 {
     // A refused rank (126, 127, or an owner without a deputy) is no error.
@@ -76,6 +95,13 @@ void ClanSettingsAddBanned::Decode(CheckedPacket& packet)
 {
     m_userHash = ReadOptionalUserHash(packet);
     packet.GetString(m_name);
+}
+
+void ClanSettingsAddBanned::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    ClanUpdateWriter w(packet);
+    w.OptionalUserHash(m_userHash, useUserHashes);
+    w.Text(useDisplayNames ? std::string_view(m_name) : std::string_view());
 }
 
 void ClanSettingsAddBanned::Apply(ClanSettings& settings) const
@@ -97,6 +123,17 @@ void ClanSettingsSetDetails::Decode(CheckedPacket& packet)
     }
 }
 
+void ClanSettingsSetDetails::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    (void)useUserHashes;
+    (void)useDisplayNames;
+    ClanUpdateWriter w(packet);
+    w.Byte(m_flag ? 1 : 0);
+    for (const int8_t value : m_bytes) {
+        w.Byte(uint8_t(value));
+    }
+}
+
 void ClanSettingsSetDetails::Apply(ClanSettings& settings) const
 {
     settings.m_settingsFlag = m_flag;
@@ -108,6 +145,14 @@ void ClanSettingsSetDetails::Apply(ClanSettings& settings) const
 void ClanSettingsRemoveMember::Decode(CheckedPacket& packet)
 {
     m_slot = packet.GetUInt16();
+}
+
+void ClanSettingsRemoveMember::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    (void)useUserHashes;
+    (void)useDisplayNames;
+    ClanUpdateWriter w(packet);
+    w.Short(uint32_t(m_slot));
 }
 
 void ClanSettingsRemoveMember::Apply(ClanSettings& settings) const
@@ -127,6 +172,14 @@ bool ClanSettingsRemoveMember::CheckSlots(Counts& counts) const
 void ClanSettingsRemoveBanned::Decode(CheckedPacket& packet)
 {
     m_slot = packet.GetUInt16();
+}
+
+void ClanSettingsRemoveBanned::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    (void)useUserHashes;
+    (void)useDisplayNames;
+    ClanUpdateWriter w(packet);
+    w.Short(uint32_t(m_slot));
 }
 
 void ClanSettingsRemoveBanned::Apply(ClanSettings& settings) const
@@ -151,6 +204,17 @@ void ClanSettingsSetMemberInfoBits::Decode(CheckedPacket& packet)
     m_endBit = packet.GetUInt8();
 }
 
+void ClanSettingsSetMemberInfoBits::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    (void)useUserHashes;
+    (void)useDisplayNames;
+    ClanUpdateWriter w(packet);
+    w.Short(uint32_t(m_slot));
+    w.Int(m_value);
+    w.Byte(uint32_t(m_startBit));
+    w.Byte(uint32_t(m_endBit));
+}
+
 void ClanSettingsSetMemberInfoBits::Apply(ClanSettings& settings) const
 {
     int32_t& word = settings.m_memberInfo[size_t(m_slot)];
@@ -168,6 +232,15 @@ void ClanSettingsSetIntSetting::Decode(CheckedPacket& packet)
     m_value = packet.GetInt32();
 }
 
+void ClanSettingsSetIntSetting::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    (void)useUserHashes;
+    (void)useDisplayNames;
+    ClanUpdateWriter w(packet);
+    w.Int(m_key);
+    w.Int(m_value);
+}
+
 void ClanSettingsSetIntSetting::Apply(ClanSettings& settings) const
 {
     settings.SetIntSetting(m_key, m_value);
@@ -179,6 +252,15 @@ void ClanSettingsSetLongSetting::Decode(CheckedPacket& packet)
     m_value = packet.GetInt64();
 }
 
+void ClanSettingsSetLongSetting::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    (void)useUserHashes;
+    (void)useDisplayNames;
+    ClanUpdateWriter w(packet);
+    w.Int(m_key);
+    w.Long(m_value);
+}
+
 void ClanSettingsSetLongSetting::Apply(ClanSettings& settings) const
 {
     settings.SetLongSetting(m_key, m_value);
@@ -188,6 +270,15 @@ void ClanSettingsSetStringSetting::Decode(CheckedPacket& packet)
 {
     m_key = packet.GetInt32();
     packet.GetString(m_text);
+}
+
+void ClanSettingsSetStringSetting::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    (void)useUserHashes;
+    (void)useDisplayNames;
+    ClanUpdateWriter w(packet);
+    w.Int(m_key);
+    w.Text(m_text);
 }
 
 void ClanSettingsSetStringSetting::Apply(ClanSettings& settings) const
@@ -202,6 +293,17 @@ void ClanSettingsSetIntSettingBits::Decode(CheckedPacket& packet)
     m_value = packet.GetInt32();
     m_startBit = packet.GetUInt8();
     m_endBit = packet.GetUInt8();
+}
+
+void ClanSettingsSetIntSettingBits::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    (void)useUserHashes;
+    (void)useDisplayNames;
+    ClanUpdateWriter w(packet);
+    w.Int(m_key);
+    w.Int(m_value);
+    w.Byte(uint32_t(m_startBit));
+    w.Byte(uint32_t(m_endBit));
 }
 
 void ClanSettingsSetIntSettingBits::Apply(ClanSettings& settings) const
@@ -221,6 +323,15 @@ void ClanSettingsSetName::Decode(CheckedPacket& packet)
     m_nameInfo = packet.GetInt32();
 }
 
+void ClanSettingsSetName::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    (void)useUserHashes;
+    (void)useDisplayNames;
+    ClanUpdateWriter w(packet);
+    w.Text(m_name);
+    w.Int(m_nameInfo);
+}
+
 void ClanSettingsSetName::Apply(ClanSettings& settings) const
 {
     settings.m_name = m_name;
@@ -232,6 +343,14 @@ void ClanSettingsAddMemberFull::Decode(CheckedPacket& packet)
     m_userHash = ReadOptionalUserHash(packet);
     packet.GetString(m_name);
     m_memberNumber = packet.GetUInt16();
+}
+
+void ClanSettingsAddMemberFull::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    ClanUpdateWriter w(packet);
+    w.OptionalUserHash(m_userHash, useUserHashes);
+    w.Text(useDisplayNames ? std::string_view(m_name) : std::string_view());
+    w.Short(uint32_t(m_memberNumber));
 }
 
 void ClanSettingsAddMemberFull::Apply(ClanSettings& settings) const
@@ -251,6 +370,15 @@ void ClanSettingsSetMemberFlag::Decode(CheckedPacket& packet)
     m_flag = packet.GetUInt8() == 1;
 }
 
+void ClanSettingsSetMemberFlag::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    (void)useUserHashes;
+    (void)useDisplayNames;
+    ClanUpdateWriter w(packet);
+    w.Short(uint32_t(m_slot));
+    w.Byte(m_flag ? 1 : 0);
+}
+
 void ClanSettingsSetMemberFlag::Apply(ClanSettings& settings) const
 {
     settings.m_memberFlags[size_t(m_slot)] = m_flag ? 1 : 0;
@@ -259,6 +387,14 @@ void ClanSettingsSetMemberFlag::Apply(ClanSettings& settings) const
 void ClanSettingsSetOwner::Decode(CheckedPacket& packet)
 {
     m_slot = packet.GetUInt16();
+}
+
+void ClanSettingsSetOwner::Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const
+{
+    (void)useUserHashes;
+    (void)useDisplayNames;
+    ClanUpdateWriter w(packet);
+    w.Short(uint32_t(m_slot));
 }
 
 void ClanSettingsSetOwner::Apply(ClanSettings& settings) const

@@ -29,6 +29,11 @@ public:
     virtual int32_t GetKind() const = 0;
     // Reads the body; a body that ends early leaves the packet failed.
     virtual void Decode(CheckedPacket& packet) = 0;
+    // Writes the body as Decode reads it, given the record's
+    // `useUserHashes` and `useDisplayNames`: without names the member and
+    // banned names are written empty. The client sends none; producers and
+    // tests do.
+    virtual void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const = 0;
     virtual void Apply(ClanSettings& settings) const = 0;
     // Whether the update fits a record of these counts (and its bit range
     // the 32-bit word); the counts then move on past the update.
@@ -55,6 +60,7 @@ public:
     static constexpr int32_t KIND = 1;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
     bool CheckSlots(Counts& counts) const override;
 
@@ -67,6 +73,7 @@ public:
     static constexpr int32_t KIND = 2;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
 
     int8_t m_rank = 0;
@@ -77,6 +84,7 @@ public:
     static constexpr int32_t KIND = 3;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
     bool CheckSlots(Counts& counts) const override;
 
@@ -89,6 +97,7 @@ public:
     static constexpr int32_t KIND = 4;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
 
     bool m_flag = false;
@@ -100,6 +109,7 @@ public:
     static constexpr int32_t KIND = 5;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
     bool CheckSlots(Counts& counts) const override;
 };
@@ -109,6 +119,7 @@ public:
     static constexpr int32_t KIND = 6;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
     bool CheckSlots(Counts& counts) const override;
 
@@ -120,6 +131,7 @@ public:
     static constexpr int32_t KIND = 7;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
     bool CheckSlots(Counts& counts) const override;
 
@@ -133,6 +145,7 @@ public:
     static constexpr int32_t KIND = 8;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
 
     int32_t m_key = 0;
@@ -144,6 +157,7 @@ public:
     static constexpr int32_t KIND = 9;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
 
     int32_t m_key = 0;
@@ -155,6 +169,7 @@ public:
     static constexpr int32_t KIND = 10;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
 
     int32_t m_key = 0;
@@ -166,6 +181,7 @@ public:
     static constexpr int32_t KIND = 11;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
     bool CheckSlots(Counts& counts) const override;
 
@@ -180,6 +196,7 @@ public:
     static constexpr int32_t KIND = 12;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
 
     vmk::string m_name;
@@ -191,6 +208,7 @@ public:
     static constexpr int32_t KIND = 13;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
     bool CheckSlots(Counts& counts) const override;
 
@@ -204,6 +222,7 @@ public:
     static constexpr int32_t KIND = 14;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
 
     bool m_flag = false;
@@ -214,6 +233,7 @@ public:
     static constexpr int32_t KIND = 15;
     int32_t GetKind() const override { return KIND; }
     void Decode(CheckedPacket& packet) override;
+    void Encode(zun::Packet& packet, bool useUserHashes, bool useDisplayNames) const override;
     void Apply(ClanSettings& settings) const override;
 };
 
