@@ -5,6 +5,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/tests/ConfigTypeTestSupport.h"
 #include "libs/tidemark/sv2lib/worldmap/WorldMapFunctions.h"
 #include "libs/tidemark/sv2lib/worldmap/WorldMapKind.h"
+#include "libs/tidemark/sv2lib/worldmap/WorldMapToolkit.h"
 #include "libs/vmk/WarningChannel.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,22 @@ TEST(WorldMapFunctions, KindsOfTypeNumbers)
         EXPECT_EQ(kind.m_value, k.value) << k.type;
     }
     EXPECT_EQ(&WorldMapKind::FromType(9), &WorldMapKind::INVALID);
+}
+
+TEST(WorldMapFunctions, TheDrawingToolkitIsOneOffscreenToolkitAndItsSurface)
+{
+    WorldMapToolkit& toolkit = WorldMapToolkit::Instance();
+    EXPECT_EQ(&WorldMapToolkit::Instance(), &toolkit);
+    EXPECT_EQ(&toolkit.m_pix, &toolkit.m_toolkit.GetPix2D());
+    EXPECT_EQ(&toolkit.m_rasteriser, &toolkit.m_toolkit.GetSoftwareRasteriser3D());
+    // Unbound between paintings; sizing binds a zeroed array to both.
+    EXPECT_EQ(toolkit.m_pix.GetPixels(), nullptr);
+    toolkit.m_toolkit.SetCanvasSize(4, 3);
+    ASSERT_NE(toolkit.m_pix.GetPixels(), nullptr);
+    EXPECT_EQ(toolkit.m_pix.GetWidth(), 4);
+    EXPECT_EQ(toolkit.m_pix.GetPixels()[11], 0u);
+    toolkit.m_toolkit.SetCanvasSize(0, 3);
+    EXPECT_EQ(toolkit.m_pix.GetPixels(), nullptr);
 }
 
 class Element final : public PlacedMapElement {
