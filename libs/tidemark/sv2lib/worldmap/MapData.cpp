@@ -2,8 +2,11 @@
 
 #include "libs/hal/system/callstack/ErrorInfo.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
+#include "libs/tidemark/sv2lib/configdecoder/FloorColour.h"
+#include "libs/tidemark/sv2lib/configdecoder/FloorUnderlayType.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
 #include "libs/tidemark/sv2lib/worldmap/MapPacking.h"
+#include "libs/tidemark/sv2lib/worldmap/WorldMapFunctions.h"
 #include "libs/tidemark/sv2lib/worldmap/WorldMapLog.h"
 
 #include <algorithm>
@@ -336,16 +339,92 @@ MapTileDescription MapData::DescribeTile(int32_t pos, MapLocTypeLookup lookup) c
             }
             break;
         }
-        const int32_t next = level + 1;
-        const uint8_t flags = uint64_t(next) * TILE_COUNT < m_tileFlags.size()
-                                  ? m_tileFlags[uint64_t(next) * TILE_COUNT + uint64_t(pos)]
-                                  : 0;
-        surface = (flags & 8) == 0 ? (next == minLevel + 1 && (flags & 2) != 0) : minLevel == 0;
+        surface = IsSurfaceLevel(level + 1, pos);
     }
     if (!tile.simple && tile.baseLevel == MapTileDescription::NO_BASE_LEVEL) {
         tile.baseLevel = minLevel;
     }
     return tile;
+}
+
+bool MapData::IsSurfaceLevel(int32_t next, int32_t pos) const
+{
+    const uint8_t flags = next >= 0 && IsPos(pos) && uint64_t(next) * TILE_COUNT < m_tileFlags.size()
+                              ? m_tileFlags[uint64_t(next) * TILE_COUNT + uint64_t(pos)]
+                              : 0;
+    return (flags & 8) == 0 ? (next == m_sourceLevel + 1 && (flags & 2) != 0) : m_sourceLevel == 0;
+}
+
+namespace {
+
+constexpr uint32_t OPAQUE_BLACK = 0xFF000000u;
+
+// An underlay's ground colour: its RGB colour through hue, saturation and
+// lightness, as the floor types derive them, and back.
+uint32_t UnderlayMapColour(int32_t underlayId)
+{
+    const FloorUnderlayType* pType = FloorUnderlayType::Get(underlayId);
+    if (pType == nullptr) {
+        return OPAQUE_BLACK;
+    }
+    const FloorColour colour = FloorColour::FromRgb(pType->colour);
+    // Hue in sixths, negative between magenta and red: a fraction of the
+    // circle in 0..1.
+    double hue = colour.hue / 6.0;
+    if (hue < 0.0) {
+        hue += 1.0;
+    }
+    const int32_t rgb = HslFractionsToRgb(hue, colour.saturationFraction, colour.lightnessFraction);
+    return OPAQUE_BLACK | (uint32_t(rgb) & 0xFFFFFFu);
+}
+
+} // namespace
+
+uint32_t MapData::GetTileColour(int32_t pos, TextureSet* pTextures) const
+{
+    const int32_t minLevel = m_sourceLevel;
+    const int32_t maxLevel = std::min(m_maximumLevel, m_layerLevels - 1);
+    if (maxLevel < minLevel || minLevel < 0 || !IsPos(pos)) {
+        return OPAQUE_BLACK;
+    }
+    int32_t underlayLevel = -1;
+    for (int32_t level = minLevel; level <= maxLevel; ++level) {
+        if (level == minLevel || IsSurfaceLevel(level, pos)) {
+            const uint8_t overlay = GetOverlay(level, pos);
+            if (overlay != 0) {
+                return GetOverlayMapColour(int32_t(overlay) - 1, 0, pTextures);
+            }
+            if (underlayLevel < 0 && GetUnderlayOfLevel(level, pos) != 0) {
+                underlayLevel = level;
+            }
+        }
+    }
+    if (underlayLevel < 0) {
+        return OPAQUE_BLACK;
+    }
+    return UnderlayMapColour(int32_t(GetUnderlayOfLevel(underlayLevel, pos)) - 1);
+}
+
+void MapData::FillColours(const MapTileColourGrid& grid, TextureSet* pTextures, int32_t x0, int32_t z0, int32_t side,
+                          int64_t column0, int64_t row0) const
+{
+    if (grid.width <= 0 || grid.height <= 0 || uint64_t(grid.width) * uint64_t(grid.height) > grid.pixels.size()) {
+        return;
+    }
+    for (int32_t x = 0; x < side; ++x) {
+        const int64_t column = column0 + x;
+        if (column < 0 || column >= grid.width) {
+            continue;
+        }
+        for (int32_t z = 0; z < side; ++z) {
+            const int64_t row = row0 - z;
+            if (row < 0 || row >= grid.height) {
+                continue;
+            }
+            grid.pixels[uint64_t(row) * uint64_t(grid.width) + uint64_t(column)] =
+                GetTileColour((x0 + x) * 64 + z0 + z, pTextures);
+        }
+    }
 }
 
 bool MapData::PackTile(zun::Packet& packet, int32_t pos, MapLocTypeLookup lookup) const

@@ -30,6 +30,7 @@ class ErrorInfo;
 
 namespace zun::tidemark {
 
+class TextureSet;
 class Xr4;
 
 // What the writers need of a location type.
@@ -52,6 +53,17 @@ struct MapTileDescription {
     bool hasLocs = false;
 };
 
+// An area-wide grid with one pixel per tile: `height` rows of `width`
+// pixels, rows counted from the top (the north edge), whose bottom-left
+// pixel is tile (originX, originZ) of the area's map.
+struct MapTileColourGrid {
+    std::span<uint32_t> pixels;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t originX = 0;
+    int32_t originZ = 0;
+};
+
 class MapData {
 public:
     static constexpr int32_t MAX_LEVELS = 4;
@@ -70,6 +82,10 @@ public:
     // False when a field cannot be written in its form.
     virtual bool PackCompositeMapEntry(zun::Packet& packet, uint32_t options = 0) const = 0;
     virtual bool PackAreaEntry(zun::Packet& packet, MapLocTypeLookup lookup = GetMapLocTypeInfo) const = 0;
+    // Producer side: writes the colour of each of the piece's tiles
+    // (GetTileColour) to its place in the grid; places outside the grid, or
+    // a grid whose pixels are fewer than its rows hold, take nothing.
+    virtual void FillTileColours(const MapTileColourGrid& grid, TextureSet* pTextures = nullptr) const = 0;
 
     // Reads the area entry from the map-data archive once it is there. An
     // entry that does not read (or a group the archive answers MISSING for)
@@ -118,6 +134,13 @@ public:
     void SetTileFlags(int32_t level, int32_t pos, uint8_t flags);
     void AddLoc(int32_t level, int32_t pos, const MapTileLoc& loc);
     MapTileDescription DescribeTile(int32_t pos, MapLocTypeLookup lookup = GetMapLocTypeInfo) const;
+    // The map colour (ARGB) of a producer tile: from the levels the writer
+    // looks at for the surface (the source level, and a later one as its
+    // tile flags select), the first with an overlay gives the overlay's map
+    // colour (default 0), else the first with an underlay gives the
+    // underlay's colour; opaque black when there is neither, the level
+    // range is empty, or the underlay type is unknown.
+    uint32_t GetTileColour(int32_t pos, TextureSet* pTextures = nullptr) const;
     // False when a location id cannot be written (below -1).
     bool PackTile(zun::Packet& packet, int32_t pos, MapLocTypeLookup lookup = GetMapLocTypeInfo) const;
 
@@ -136,6 +159,16 @@ protected:
     bool ReadTiles(zun::CheckedPacket& packet, zun::ErrorInfo& error, int32_t x0, int32_t z0, int32_t width,
                    const char* pClassName);
     bool PackTiles(zun::Packet& packet, int32_t x0, int32_t z0, int32_t width, MapLocTypeLookup lookup) const;
+    // The producer's surface rule for the level after `level`: whether its
+    // underlay, overlay and wall shapes count (tile flags bit 3 clear: only
+    // the level above the source level, with bit 1; bit 3 set: any level,
+    // when the source level is 0).
+    bool IsSurfaceLevel(int32_t next, int32_t pos) const;
+    // Colours tiles (x0 .. x0 + 7 or 63, z likewise) into the grid, tile
+    // (x, z) at column `column0 + x` and row `row0 - z` (64-bit: the
+    // placement comes from content).
+    void FillColours(const MapTileColourGrid& grid, TextureSet* pTextures, int32_t x0, int32_t z0, int32_t side,
+                     int64_t column0, int64_t row0) const;
     uint8_t LayerByte(const vmk::vector<uint8_t>& layer, int32_t level, int32_t pos) const;
     static bool IsPos(int32_t pos) { return pos >= 0 && pos < TILE_COUNT; }
 

@@ -72,4 +72,13 @@ bool MapSquareData::PackAreaEntry(zun::Packet& packet, MapLocTypeLookup lookup) 
     return PackTiles(packet, 0, 0, 64, lookup);
 }
 
+void MapSquareData::FillTileColours(const MapTileColourGrid& grid, TextureSet* pTextures) const
+{
+    // Tile (x, z) at column map square x * 64 - origin x + x, row (rows - 1
+    // + origin z - map square z * 64) - z.
+    const int64_t column0 = int64_t(m_mapSquareX) * 64 - grid.originX;
+    const int64_t row0 = int64_t(grid.height) - 1 + grid.originZ - int64_t(m_mapSquareZ) * 64;
+    FillColours(grid, pTextures, 0, 0, 64, column0, row0);
+}
+
 } // namespace zun::tidemark

@@ -18,6 +18,7 @@ public:
     // False too for a map square above 255, which the entry's byte cannot
     // hold.
     bool PackAreaEntry(zun::Packet& packet, MapLocTypeLookup lookup = GetMapLocTypeInfo) const override;
+    void FillTileColours(const MapTileColourGrid& grid, TextureSet* pTextures = nullptr) const override;
 };
 
 } // namespace zun::tidemark

@@ -97,4 +97,13 @@ bool MapZoneData::PackAreaEntry(zun::Packet& packet, MapLocTypeLookup lookup) co
     return PackTiles(packet, m_sourceZoneX * 8, m_sourceZoneZ * 8, 8, lookup);
 }
 
+void MapZoneData::FillTileColours(const MapTileColourGrid& grid, TextureSet* pTextures) const
+{
+    // Coloured from the source zone's tiles, placed at the map zone's.
+    const int64_t column0 = int64_t(m_mapSquareX) * 64 + int64_t(m_mapZoneX) * 8 - grid.originX;
+    const int64_t row0 =
+        int64_t(grid.height) - 1 + grid.originZ - int64_t(m_mapSquareZ) * 64 - int64_t(m_mapZoneZ) * 8;
+    FillColours(grid, pTextures, m_sourceZoneX * 8, m_sourceZoneZ * 8, 8, column0, row0);
+}
+
 } // namespace zun::tidemark

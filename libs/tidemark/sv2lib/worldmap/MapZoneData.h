@@ -22,6 +22,7 @@ public:
     int32_t GetSourceZoneZ() const override { return m_sourceZoneZ; }
     bool PackCompositeMapEntry(zun::Packet& packet, uint32_t options = 0) const override;
     bool PackAreaEntry(zun::Packet& packet, MapLocTypeLookup lookup = GetMapLocTypeInfo) const override;
+    void FillTileColours(const MapTileColourGrid& grid, TextureSet* pTextures = nullptr) const override;
 
     void SetZones(int32_t sourceZoneX, int32_t sourceZoneZ, int32_t mapZoneX, int32_t mapZoneZ)
     {
