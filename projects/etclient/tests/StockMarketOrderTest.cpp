@@ -112,7 +112,7 @@ TEST(StockMarketOrder, SortTakesAnOrderingOfTheCallersOwn)
     auto pList = ListOf(rows);
     ASSERT_NE(pList, nullptr);
     int32_t calls = 0;
-    const int32_t here = 3;
+    const int32_t here = int32_t(rows[1].world);
     const StockMarketOrdering worldFirst = [&calls, here](const StockMarketListEntry& a,
                                                           const StockMarketListEntry& b) {
         ++calls;

@@ -103,30 +103,29 @@ struct TileLayers {
     int32_t levels;
 };
 
-// One tile record from [p, end). False for a record cut short or one that
-// names a level beyond the layers (what was read before stays).
-inline bool ReadTileRecord(const uint8_t*& p, const uint8_t* end, const TileLayers& layers, uint64_t pos)
+// The simple form (flags bit 0): with bit 1 the overlay of the first
+// level, then the underlay.
+inline bool ReadSimpleTile(const uint8_t*& p, const uint8_t* end, const TileLayers& layers, uint64_t pos,
+                           uint32_t flags)
 {
+    if ((flags & 2) != 0) {
+        if (end - p < 2 || layers.levels < 1) {
+            return false;
+        }
+        layers.pOverlay[pos] = *p++;
+    }
     if (p == end) {
         return false;
     }
-    const uint32_t flags = *p++;
-    if (flags == 0) {
-        return true;
-    }
-    if ((flags & 1) != 0) {
-        if ((flags & 2) != 0) {
-            if (end - p < 2 || layers.levels < 1) {
-                return false;
-            }
-            layers.pOverlay[pos] = *p++;
-        }
-        if (p == end) {
-            return false;
-        }
-        layers.pUnderlay[pos] = *p++;
-        return true;
-    }
+    layers.pUnderlay[pos] = *p++;
+    return true;
+}
+
+// The full form: the underlay; with bit 1 a level count and an overlay (and
+// its shape) per level; with bit 2 ((flags >> 3) & 3) + 1 location lists.
+inline bool ReadFullTile(const uint8_t*& p, const uint8_t* end, const TileLayers& layers, uint64_t pos,
+                         uint32_t flags)
+{
     if (p == end) {
         return false;
     }
@@ -210,6 +209,21 @@ inline bool ReadTileRecord(const uint8_t*& p, const uint8_t* end, const TileLaye
     return true;
 }
 
+// One tile record from [p, end): the flags byte (0: an empty tile), then
+// the simple or the full form. False for a record cut short or one that
+// names a level beyond the layers (what was read before stays).
+inline bool ReadTile(const uint8_t*& p, const uint8_t* end, const TileLayers& layers, uint64_t pos)
+{
+    if (p == end) {
+        return false;
+    }
+    const uint32_t flags = *p++;
+    if (flags == 0) {
+        return true;
+    }
+    return (flags & 1) != 0 ? ReadSimpleTile(p, end, layers, pos, flags) : ReadFullTile(p, end, layers, pos, flags);
+}
+
 } // namespace
 
 bool MapData::ReadTiles(zun::CheckedPacket& packet, zun::ErrorInfo& error, int32_t x0, int32_t z0, int32_t width,
@@ -226,7 +240,7 @@ bool MapData::ReadTiles(zun::CheckedPacket& packet, zun::ErrorInfo& error, int32
     for (int32_t x = 0; x < width; ++x) {
         for (int32_t z = 0; z < width; ++z) {
             const int32_t pos = (x0 + x) * 64 + (z0 + z);
-            if (!ReadTileRecord(p, pEnd, layers, uint64_t(pos))) {
+            if (!ReadTile(p, pEnd, layers, uint64_t(pos))) {
                 packet.SetPos(packet.GetSize());
                 error.SetError("%s.unpack - tile (%d, %d) of the area entry ends early or names a level past its "
                                "level count",
@@ -434,17 +448,27 @@ bool MapData::PackTile(zun::Packet& packet, int32_t pos, MapLocTypeLookup lookup
         mappacking::PutByte(packet, 0);
         return true;
     }
-    const uint8_t underlay = GetUnderlayOfLevel(tile.baseLevel, pos);
     if (tile.simple) {
-        if (tile.hasOverlay) {
-            mappacking::PutByte(packet, 3);
-            mappacking::PutByte(packet, GetOverlay(tile.baseLevel, pos));
-        } else {
-            mappacking::PutByte(packet, 1);
-        }
-        mappacking::PutByte(packet, underlay);
+        PackSimpleTile(packet, pos, tile);
         return true;
     }
+    return PackFullTile(packet, pos, tile);
+}
+
+void MapData::PackSimpleTile(zun::Packet& packet, int32_t pos, const MapTileDescription& tile) const
+{
+    if (tile.hasOverlay) {
+        mappacking::PutByte(packet, 3);
+        mappacking::PutByte(packet, GetOverlay(tile.baseLevel, pos));
+    } else {
+        mappacking::PutByte(packet, 1);
+    }
+    mappacking::PutByte(packet, GetUnderlayOfLevel(tile.baseLevel, pos));
+}
+
+bool MapData::PackFullTile(zun::Packet& packet, int32_t pos, const MapTileDescription& tile) const
+{
+    const uint8_t underlay = GetUnderlayOfLevel(tile.baseLevel, pos);
     const int32_t maxLevel = std::min(m_maximumLevel, m_layerLevels - 1);
     uint32_t flags = (tile.hasOverlay ? 2u : 0u) + (tile.hasLocs ? 4u : 0u);
     flags += (uint32_t(tile.usedLevelCount - 1) << 3) & 0x18;

@@ -159,6 +159,11 @@ protected:
     bool ReadTiles(zun::CheckedPacket& packet, zun::ErrorInfo& error, int32_t x0, int32_t z0, int32_t width,
                    const char* pClassName);
     bool PackTiles(zun::Packet& packet, int32_t x0, int32_t z0, int32_t width, MapLocTypeLookup lookup) const;
+    // A described tile in the simple form (flags, overlay, underlay) or the
+    // full one; the full form fails for a location id below -1 or a level
+    // of more than 255 locations.
+    void PackSimpleTile(zun::Packet& packet, int32_t pos, const MapTileDescription& tile) const;
+    bool PackFullTile(zun::Packet& packet, int32_t pos, const MapTileDescription& tile) const;
     // The producer's surface rule for the level after `level`: whether its
     // underlay, overlay and wall shapes count (tile flags bit 3 clear: only
     // the level above the source level, with bit 1; bit 3 set: any level,
