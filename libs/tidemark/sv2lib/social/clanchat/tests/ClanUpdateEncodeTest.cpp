@@ -1,6 +1,8 @@
 // Clan update bodies written by Encode: the bytes the test game server
 // writes for the same fields, read back by Decode into the same update.
 
+#include "libs/tidemark/sv2lib/social/clanchat/ClanChannel.h"
+#include "libs/tidemark/sv2lib/social/clanchat/ClanChannelDelta.h"
 #include "libs/tidemark/sv2lib/social/clanchat/ClanChannelUpdate.h"
 #include "libs/tidemark/sv2lib/social/clanchat/ClanSettingsUpdate.h"
 #include "libs/tidemark/sv2lib/social/clanchat/ClanUpdateWriter.h"
@@ -134,6 +136,53 @@ TEST(ClanChannelUpdateEncode, AHashTheFormatCannotCarryIsWrittenAbsentAndKeepsTh
     EXPECT_EQ(packet.GetRemaining(), 0u);
     EXPECT_EQ(read.m_userHash, -1);
     EXPECT_EQ(read.m_slot, 5);
+}
+
+TEST(ClanChannelUpdateEncode, EncodedUpdatesMakeADeltaTheChannelApplies)
+{
+    zun::test::PeerClanChannel peer;
+    peer.flags = 1; // hashes
+    peer.clanHash = 44;
+    peer.updateNum = 3;
+    peer.name = "Chat";
+    peer.members = {{0x51, "Carol", 1, 30, 0}};
+    const PeerClanBytes body = zun::test::PeerClanChannelBody(peer);
+    CheckedPacket channelPacket(body.data(), body.size());
+    ClanChannel channel(channelPacket);
+    ASSERT_FALSE(channelPacket.HasFailed());
+    ASSERT_TRUE(channel.m_useUserHashes);
+
+    ClanChannelAddMember add;
+    add.m_userHash = 0x0A0B0C0D0E0F1011;
+    add.m_displayName = "Dave";
+    add.m_memberNumber = 12;
+    add.m_rank = 2;
+    add.m_memberValue = 99;
+    ClanChannelSetDetails details;
+    details.m_name = "Hall";
+    details.m_byteA = 5;
+    zun::Packet delta;
+    ClanUpdateWriter w(delta);
+    w.Long(44);
+    w.Long(3);
+    for (const ClanChannelUpdate* pUpdate : {static_cast<const ClanChannelUpdate*>(&add),
+                                             static_cast<const ClanChannelUpdate*>(&details)}) {
+        w.Byte(uint32_t(pUpdate->GetKind()));
+        pUpdate->Encode(delta, channel.m_useUserHashes);
+    }
+    w.Byte(0);
+
+    CheckedPacket packet(delta.GetData(), delta.GetPos());
+    const ClanChannelDelta read(packet);
+    ASSERT_FALSE(packet.HasFailed());
+    EXPECT_EQ(packet.GetRemaining(), 0u);
+    EXPECT_EQ(read.applyToClanChannel(channel), ClanDeltaResult::Applied);
+    ASSERT_EQ(channel.m_members.size(), 2u);
+    EXPECT_EQ(channel.m_members[1]->m_userHash, 0x0A0B0C0D0E0F1011);
+    EXPECT_EQ(channel.m_members[1]->m_memberValue, 99);
+    EXPECT_EQ(channel.m_name, "Hall");
+    EXPECT_EQ(channel.m_channelByteA, 5);
+    EXPECT_EQ(channel.m_updateNum, 4);
 }
 
 struct SettingsEncodeCase {
