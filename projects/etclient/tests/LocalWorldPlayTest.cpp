@@ -55,6 +55,9 @@ constexpr int32_t SETTLE_TICKS = 60;
 // Above the horizon at the spawn: nothing but sky.
 constexpr uint32_t SKY_X = 300;
 constexpr uint32_t SKY_Y = 20;
+// Below the title's buttons: nothing but its black.
+constexpr uint32_t TITLE_BLACK_X = 382;
+constexpr uint32_t TITLE_BLACK_Y = 450;
 using Rgb = std::array<uint8_t, 3>;
 constexpr Rgb SKY_COLOUR = {TestWorld::SKY_RED, TestWorld::SKY_GREEN, TestWorld::SKY_BLUE};
 
@@ -80,10 +83,11 @@ protected:
     }
 
     // A pixel of the world view's sky, above the horizon in the middle.
-    Rgb SkyPixel()
+    Rgb SkyPixel() { return Pixel(SKY_X, SKY_Y); }
+    Rgb Pixel(uint32_t x, uint32_t y)
     {
         const golden::Image frame = ReadFrame();
-        const size_t at = (size_t(SKY_Y) * frame.m_width + SKY_X) * 4;
+        const size_t at = (size_t(y) * frame.m_width + x) * 4;
         return {frame.m_rgba[at], frame.m_rgba[at + 1], frame.m_rgba[at + 2]};
     }
     static bool Near(const Rgb& pixel, const Rgb& colour)
@@ -173,6 +177,9 @@ TEST_F(LocalWorldPlayTest, TheTitleThenALoginThroughItThenTheWorldAroundTheSpawn
     ASSERT_TRUE(FramesUntil([this] { return State() == Client::CLIENT_STATE_TITLE; }, std::chrono::seconds(30)))
         << "state " << State();
     EXPECT_EQ(Game().GetEvents().m_logouts, 1);
+    // The title shows no sky colour behind it: its black stays black.
+    Frames(10);
+    EXPECT_EQ(Pixel(TITLE_BLACK_X, TITLE_BLACK_Y), (Rgb{0, 0, 0})) << PixelText(Pixel(TITLE_BLACK_X, TITLE_BLACK_Y));
 }
 
 // As a phone user plays: taps (touches through the application's input
