@@ -20,6 +20,7 @@ PACKAGES=(
   # window, GL and audio
   fonts-dejavu-core                   # text of the store screens' reference pictures
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb
+  xdotool libx11-dev                  # the client program's own run under Xvfb, driven as a user
 )
 
 missing=()

@@ -74,8 +74,14 @@ void Client::DispatchState(tidemark::Pix2D& surface)
     case CLIENT_STATE_TITLE:
     case CLIENT_STATE_TITLE_2:
         title.Update(*this, surface);
-        // No sky colour behind the title screen.
+        // No sky colour behind the title screen. The toolkit gets opaque
+        // black at once (the colour it starts with), or the last world's sky
+        // would stay in the frame after a logout; the cleared colour's own
+        // alpha of 0 would leave the frame see-through.
         m_skyboxFade.Clear();
+        if (m_pToolkit != nullptr) {
+            m_pToolkit->SetSkyboxColour(0, 0, 0, 255);
+        }
         break;
     case CLIENT_STATE_LOGIN:
     case CLIENT_STATE_WORLD_HOP:

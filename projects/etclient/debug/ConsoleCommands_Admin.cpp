@@ -193,7 +193,6 @@ void ConsoleCommands::RegisterScene()
 {
     DebugConsole& console = m_console;
     Client& client = m_client;
-    ConsoleSwitches& switches = console.GetSwitches();
     const auto parsed = [&console](const Arguments& arguments, const char* pWhat) -> std::optional<int32_t> {
         if (arguments.empty()) {
             console.PrintError("Missing argument for %s", pWhat);
@@ -223,10 +222,12 @@ void ConsoleCommands::RegisterScene()
         std::snprintf(text, sizeof text, "Setting Draw Distance to %i", *value);
         Message(text);
     });
-    AddCommand("toggleskybox", "", "", [this, &switches, &client](const Arguments&) {
-        Message(switches.m_skybox ? "Turning off Skybox" : "Turning on Skybox");
-        switches.m_skybox = !switches.m_skybox;
-        client.m_skyboxFade.SetEnabled(switches.m_skybox);
+    AddCommand("toggleskybox", "", "", [this, &client](const Arguments&) {
+        // The client's sky-box flag is the fade's own: the loading stage
+        // switches it on, so the first toggle turns the sky off.
+        const bool wasOn = client.m_skyboxFade.IsEnabled();
+        Message(wasOn ? "Turning off Skybox" : "Turning on Skybox");
+        client.m_skyboxFade.SetEnabled(!wasOn);
     });
     AddCommand("setskyboxcolour", "", "", [this, &console, &client](const Arguments& arguments) {
         if (arguments.size() < 3) {

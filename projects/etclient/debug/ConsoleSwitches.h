@@ -2,7 +2,8 @@
 // The client switches that developer console commands flip and that last
 // for the run. Kept by the console, so that a rebuild of the command table
 // keeps them. What the world view reads (the environment overrides, the
-// draw-world and render-self switches) the client keeps itself.
+// draw-world and render-self switches, the sky-box flag, which is its
+// colour fade's) the client keeps itself.
 
 #include <cstdint>
 
@@ -10,7 +11,6 @@ namespace zun {
 
 struct ConsoleSwitches {
     bool m_showCoord = false;
-    bool m_skybox = true;
     bool m_drawModels = true;
     bool m_drawGround = true;
     bool m_drawMinimap = true;

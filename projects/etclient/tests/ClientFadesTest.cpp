@@ -1,11 +1,14 @@
 // The world view's fog and sky-box fades: values over time, retargeting in
 // the middle of a fade, the fog intensity for a draw distance, switching the
-// sky box off, and the client's title states and fixed canvas clearing the
-// sky colour.
+// sky box off, the client's title states and fixed canvas clearing the
+// sky colour, and the sky box on from the loading stage until the console
+// switches it.
 
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/hal/input/InputBase.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/debug/DebugConsole.h"
+#include "projects/etclient/debug/DebugConsoleService.h"
 #include "projects/etclient/drawing/FogFade.h"
 #include "projects/etclient/drawing/SkyboxColourFade.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -165,6 +169,44 @@ TEST_F(ClientSkyboxTest, AFixedCanvasClearsTheSkyColourAndAResizableOneKeepsIt)
     m_pOptions->m_values["WindowMode"] = 0;
     m_pClient->UpdateCanvasSize();
     EXPECT_EQ(m_pClient->m_skyboxFade.GetColour(now), (SkyboxColourFade::Colour{0.0f, 0.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(ClientSkyboxTest, TheLoadingStageSwitchesTheSkyOnAndToggleskyboxTurnsItOffThenOn)
+{
+    zun::tidemark::KVRPixToolkit& toolkit = *m_pClient->GetToolkit();
+    EXPECT_FALSE(m_pClient->m_skyboxFade.IsEnabled());
+    // The loading stage's first step hands the fades the toolkit and
+    // switches the sky box on, in the renderer's frame too.
+    m_pClient->m_loadingStep = 0;
+    m_pClient->UpdateLoading();
+    EXPECT_TRUE(m_pClient->m_skyboxFade.IsEnabled());
+    EXPECT_TRUE(toolkit.IsSkyboxEnabled());
+
+    // A staff member's console: the first toggle turns the sky off (its
+    // colour goes at once), the second on again.
+    m_pClient->m_rightsLevel = 2;
+    auto& service = static_cast<zun::DebugConsoleService&>(*m_pClient->GetServices().m_pConsole);
+    service.RebuildCommands(m_pClient->m_rightsLevel);
+    const auto toggle = [&] {
+        m_pClient->QueueConsoleCommand("toggleskybox");
+        service.Update();
+        const auto& lines = service.GetConsole().GetOutputLines();
+        return lines.empty() ? std::string() : std::string(lines.front().m_text);
+    };
+    const uint64_t now = 5000 * NS;
+    m_pClient->m_skyboxFade.SetColour(now, 150.0f, 190.0f, 230.0f);
+    m_pClient->m_skyboxFade.Apply(now + 600 * NS);
+    EXPECT_EQ(toolkit.GetSkyboxColour()[2], 230);
+
+    EXPECT_EQ(toggle(), "Turning off Skybox");
+    EXPECT_FALSE(m_pClient->m_skyboxFade.IsEnabled());
+    EXPECT_FALSE(toolkit.IsSkyboxEnabled());
+    EXPECT_EQ(toolkit.GetSkyboxColour()[2], 0);
+    EXPECT_EQ(toolkit.GetSkyboxColour()[3], 0);
+
+    EXPECT_EQ(toggle(), "Turning on Skybox");
+    EXPECT_TRUE(m_pClient->m_skyboxFade.IsEnabled());
+    EXPECT_TRUE(toolkit.IsSkyboxEnabled());
 }
 
 } // namespace

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -50,6 +52,14 @@ constexpr uint32_t WORLD_MOVING_PIXELS = 6000;
 constexpr uint32_t WALKED_MOVING_PIXELS = 60000;
 // Client ticks (20 ms) for a walk's end to come to rest on screen.
 constexpr int32_t SETTLE_TICKS = 60;
+// Above the horizon at the spawn: nothing but sky.
+constexpr uint32_t SKY_X = 300;
+constexpr uint32_t SKY_Y = 20;
+// Below the title's buttons: nothing but its black.
+constexpr uint32_t TITLE_BLACK_X = 382;
+constexpr uint32_t TITLE_BLACK_Y = 450;
+using Rgb = std::array<uint8_t, 3>;
+constexpr Rgb SKY_COLOUR = {TestWorld::SKY_RED, TestWorld::SKY_GREEN, TestWorld::SKY_BLUE};
 
 class LocalWorldPlayTest : public testing::Test {
 protected:
@@ -70,6 +80,28 @@ protected:
         golden::Image image = golden::ReadFramebuffer(0, 0, WIDTH, HEIGHT);
         context.Unlock();
         return image;
+    }
+
+    // A pixel of the world view's sky, above the horizon in the middle.
+    Rgb SkyPixel() { return Pixel(SKY_X, SKY_Y); }
+    Rgb Pixel(uint32_t x, uint32_t y)
+    {
+        const golden::Image frame = ReadFrame();
+        const size_t at = (size_t(y) * frame.m_width + x) * 4;
+        return {frame.m_rgba[at], frame.m_rgba[at + 1], frame.m_rgba[at + 2]};
+    }
+    static bool Near(const Rgb& pixel, const Rgb& colour)
+    {
+        for (size_t i = 0; i < pixel.size(); ++i) {
+            if (std::abs(int32_t(pixel[i]) - int32_t(colour[i])) > 1) {
+                return false;
+            }
+        }
+        return true;
+    }
+    static std::string PixelText(const Rgb& pixel)
+    {
+        return std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]);
     }
 
     LocalWorldClient m_world;
@@ -100,6 +132,10 @@ TEST_F(LocalWorldPlayTest, TheTitleThenALoginThroughItThenTheWorldAroundTheSpawn
     EXPECT_TRUE(FramesUntil([&] { return chatLine(1) == WorldGame::WELCOME_MESSAGE; }, std::chrono::seconds(10)))
         << "chat lines '" << chatLine(0) << "', '" << chatLine(1) << "'";
     Frames(10);
+    // The sky above the horizon is the colour of the square's environment
+    // (the sky box fades to it in 600 ms, long over by now).
+    ASSERT_TRUE(FramesUntil([&] { return Near(SkyPixel(), SKY_COLOUR); }, std::chrono::seconds(10)))
+        << "sky " << PixelText(SkyPixel());
     EXPECT_TRUE(golden::MatchesGolden("localworld/world", ReadFrame(), TOLERANCE, WORLD_MOVING_PIXELS));
 
 
@@ -141,6 +177,9 @@ TEST_F(LocalWorldPlayTest, TheTitleThenALoginThroughItThenTheWorldAroundTheSpawn
     ASSERT_TRUE(FramesUntil([this] { return State() == Client::CLIENT_STATE_TITLE; }, std::chrono::seconds(30)))
         << "state " << State();
     EXPECT_EQ(Game().GetEvents().m_logouts, 1);
+    // The title shows no sky colour behind it: its black stays black.
+    Frames(10);
+    EXPECT_EQ(Pixel(TITLE_BLACK_X, TITLE_BLACK_Y), (Rgb{0, 0, 0})) << PixelText(Pixel(TITLE_BLACK_X, TITLE_BLACK_Y));
 }
 
 // As a phone user plays: taps (touches through the application's input

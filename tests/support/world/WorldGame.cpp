@@ -601,6 +601,7 @@ bool WorldGame::ServeSession(GamePeerSession& session)
         }
         test::PeerClientMessage message;
         if (!m_peer.ReadClientMessage(session, message)) {
+            Update([](Events& events) { ++events.m_closedByClient; });
             return false;
         }
         const PeerBytes& p = message.m_payload;

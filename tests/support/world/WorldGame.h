@@ -60,6 +60,9 @@ public:
         std::vector<std::pair<int32_t, int32_t>> m_walks;
         std::vector<std::string> m_chats;
         int m_logouts = 0;
+        // Game sessions that ended on the client's side without a logout:
+        // the connection closed (or a message that does not read).
+        int m_closedByClient = 0;
         // Where the local player stands now (absolute tile).
         int32_t m_playerX = 0;
         int32_t m_playerZ = 0;
