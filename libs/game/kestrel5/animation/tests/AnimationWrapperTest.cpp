@@ -12,6 +12,7 @@
 #include "libs/graphics/kestrel7/animation/AnimationState.h"
 #include "libs/hal/thread/ThreadPool.h"
 #include "libs/math/Random.h"
+#include "libs/vmk/pool/MakeUniquePool.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,38 @@ TEST_F(AnimationWrapperTest, DestructionReleasesWhatTheWrapperHolds)
     m_list = nullptr;
     EXPECT_TRUE(job.expired());
     EXPECT_TRUE(animation.expired());
+}
+
+TEST_F(AnimationWrapperTest, ParametersGoBackToThePoolOrTheHeapTheyCameFrom)
+{
+    using ParametersPool = zun::MakeUniquePool<zun::graphics::AnimationParameters,
+                                               zun::graphics::AnimationParameters::POOL_CAPACITY>;
+    const auto info = [] {
+        zun::shareduniquedebug::SharedPoolInfo pool;
+        ParametersPool::GetUniquePoolInfo(pool, false);
+        return pool;
+    };
+    OpenAll();
+    EightFrames(4);
+    auto first = ReadyWrapper(4, 100);
+    auto second = ReadyWrapper(4, 100);
+    const auto inPool = info().m_numInPool;
+    second = nullptr;
+    EXPECT_EQ(info().m_numInPool, inPool - 1) << "its slot is free again";
+
+    // With the pool full, a wrapper's parameters come from the heap, and
+    // its destruction lowers the overflow count.
+    std::vector<vmk::unique_ptr<zun::graphics::AnimationParameters>> filling;
+    while (info().m_numInPool < zun::graphics::AnimationParameters::POOL_CAPACITY) {
+        filling.push_back(zun::graphics::AnimationParameters::Create(first->GetParameters()->m_animation, 0, 0, 0,
+                                                                     false, -1, 99, false));
+    }
+    const auto overflow = info().m_liveOverflow;
+    auto onHeap = ReadyWrapper(4, 100);
+    EXPECT_EQ(info().m_liveOverflow, overflow + 1);
+    onHeap = nullptr;
+    EXPECT_EQ(info().m_liveOverflow, overflow);
+    filling.clear();
 }
 
 } // namespace
