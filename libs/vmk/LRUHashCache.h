@@ -14,6 +14,10 @@
 // like any other) land in a bucket of the table. A power-of-two bucket count
 // reduces with a mask instead of a division.
 //
+// Entries also carry a usage stamp: the cache's current stamp when they
+// were last put or found. An owner that ages its entries advances the
+// stamp (AdvanceStamp) and drops old ones with RemoveAged.
+//
 // One thread only; the values' reference counts are the only atomics.
 
 #include "libs/vmk/Assert.h"
@@ -50,6 +54,26 @@ public:
     // Releases every entry and gives back all the space.
     void Clear();
 
+    // Usage stamps (see the header comment).
+    uint64_t GetStamp() const { return m_stamp; }
+    void AdvanceStamp() { ++m_stamp; }
+    // Walks from the least recently used entry while entries were last used
+    // `age` or more stamps ago, removing those whose value `canRemove`
+    // accepts (the others stay and the walk goes on past them); stops at
+    // the first entry used more recently.
+    template <class F>
+    void RemoveAged(uint64_t age, F&& canRemove)
+    {
+        Node* pNode = m_list.m_pPrevious;
+        while (pNode != &m_list && pNode->m_stamp + age <= m_stamp) {
+            Node* pNewer = pNode->m_pPrevious;
+            if (canRemove(pNode->m_value)) {
+                RemoveNode(pNode);
+            }
+            pNode = pNewer;
+        }
+    }
+
     uint32_t GetCapacity() const { return m_capacity; }
     // Capacity minus the costs held.
     int64_t GetFreeSpace() const { return m_freeSpace; }
@@ -72,6 +96,7 @@ private:
         uint64_t m_key = 0;
         Value m_value;
         uint64_t m_cost = 0;
+        uint64_t m_stamp = 0;
         Node* m_pPrevious = nullptr;
         Node* m_pNext = nullptr;
         Node* m_pHashNext = nullptr;
@@ -97,6 +122,7 @@ private:
     vector<Node*> m_buckets;
     vector<Node> m_pool;
     Node* m_pFreeNodes = nullptr;
+    uint64_t m_stamp = 0;
     // The list's sentinel: m_pNext is the most recently used.
     Node m_list;
 };
@@ -198,6 +224,7 @@ bool LRUHashCache<T>::Put(uint64_t key, Value value, uint64_t cost)
     pNode->m_key = key;
     pNode->m_value = std::move(value);
     pNode->m_cost = cost;
+    pNode->m_stamp = m_stamp;
     Node** ppBucket = BucketOf(key);
     pNode->m_pHashNext = *ppBucket;
     *ppBucket = pNode;
@@ -215,6 +242,7 @@ const typename LRUHashCache<T>::Value* LRUHashCache<T>::Find(uint64_t key)
                 Unlink(pNode);
                 LinkFront(pNode);
             }
+            pNode->m_stamp = m_stamp;
             return &pNode->m_value;
         }
     }

@@ -120,3 +120,30 @@ TEST(LRUHashCache, NodesBeyondThePoolComeFromTheHeapAndKeepOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Ageing: entries used `age` or more stamps ago go when the predicate
+// lets them; held ones stay without stopping the walk; the walk ends at
+// the first recent entry, even with old entries behind it in the list.
+TEST(LRUHashCache, AgedEntriesGoFromTheLeastRecentlyUsedEnd)
+{
+    Cache cache(8);
+    const auto held = Value(2);
+    ASSERT_TRUE(cache.Put(1, Value(1), 1));
+    ASSERT_TRUE(cache.Put(2, held, 1));
+    ASSERT_TRUE(cache.Put(3, Value(3), 1));
+    for (int i = 0; i < 5; ++i) {
+        cache.AdvanceStamp();
+    }
+    ASSERT_NE(cache.Find(3), nullptr); // 3 is used at stamp 5
+    const auto soleOwner = [](const vmk::shared_ptr<int32_t>& value) { return value.use_count() == 1; };
+    cache.RemoveAged(6, soleOwner);
+    EXPECT_EQ(cache.GetCount(), 3u) << "nothing is 6 stamps old yet";
+    cache.AdvanceStamp();
+    cache.RemoveAged(6, soleOwner);
+    EXPECT_EQ(cache.GetKeysByRecency(), (vmk::vector<uint64_t>{3, 2})) << "1 goes, 2 is held elsewhere";
+    EXPECT_EQ(cache.GetStamp(), 6u);
+}
+
+} // namespace

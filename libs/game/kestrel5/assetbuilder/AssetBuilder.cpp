@@ -81,6 +81,9 @@ void AssetBuilder::CollectFinishedWorkers()
         job->m_worker = nullptr;
         job->OnWorkerResult(job->m_workerResult);
         job->m_workerResult = nullptr;
+        if (!job->IsCancelled()) {
+            job->SetResultCode(0);
+        }
         job->SetState(AssetBuilderMain::STATE_FINISHED);
     }
 }

@@ -9,7 +9,6 @@ AssetBuilderMain::AssetBuilderMain(int32_t kind, int32_t priority)
     : m_kind(kind)
     , m_priority(priority)
 {
-    static_cast<void>(m_reserved);
 }
 
 AssetBuilderMain::~AssetBuilderMain()
@@ -57,6 +56,18 @@ void AssetBuilderMain::SetState(int32_t state)
 {
     ZUN_ASSERT(this_thread::IsMainThread());
     m_state = state;
+}
+
+int32_t AssetBuilderMain::GetResultCode() const
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    return m_resultCode;
+}
+
+void AssetBuilderMain::SetResultCode(int32_t code)
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    m_resultCode = code;
 }
 
 bool AssetBuilderMain::IsCancelled() const

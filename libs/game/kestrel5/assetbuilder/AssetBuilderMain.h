@@ -54,6 +54,10 @@ public:
     int32_t GetState() const;
     void SetState(int32_t state);
     bool IsCancelled() const;
+    // 0 once a worker's result was applied to the job, not cancelled;
+    // -1 otherwise.
+    int32_t GetResultCode() const;
+    void SetResultCode(int32_t code);
 
     const vmk::shared_ptr<AssetBuilderData>& GetRequest() const { return m_request; }
 
@@ -71,7 +75,8 @@ private:
     int32_t m_priority;
     bool m_cancelled = false;
     int32_t m_state = STATE_CREATED;
-    int32_t m_reserved = -1;
+    // -1 until the runner applied a worker's result to the job (0).
+    int32_t m_resultCode = -1;
     // The runner's: the worker while it runs, its result until applied.
     vmk::shared_ptr<AssetBuilderWorker> m_worker;
     vmk::shared_ptr<AssetBuilderData> m_workerResult;
