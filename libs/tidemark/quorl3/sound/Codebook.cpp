@@ -22,12 +22,13 @@ float Float32Unpack(uint32_t x)
 
 } // namespace
 
-bool Codebook::Decode(SampleSetup& reader)
+bool Codebook::Decode(SampleSetup& reader, int64_t entriesLeft)
 {
     reader.ReadBits(24); // sync pattern, not checked
     m_dimensions = int32_t(reader.ReadBits(16));
     m_entries = int32_t(reader.ReadBits(24));
-    if (m_dimensions == 0 || m_entries == 0 || m_entries > MAX_ENTRIES || reader.IsPastEnd()) {
+    if (m_dimensions == 0 || m_entries == 0 || m_entries > MAX_ENTRIES || m_entries > entriesLeft ||
+        reader.IsPastEnd()) {
         return false;
     }
     m_lengths.assign(size_t(m_entries), 0);
@@ -229,14 +230,19 @@ void FillFastTable(const int32_t* tree, int32_t size, int32_t node, int32_t dept
 
 void Codebook::BuildFastTable()
 {
-    m_fast.assign(size_t(1) << FAST_BITS, -1);
-    FillFastTable(m_tree.data(), int32_t(m_tree.size()), 0, 0, FAST_BITS, 0, m_fast);
+    int32_t longest = 0;
+    for (const uint8_t length : m_lengths) {
+        longest = std::max<int32_t>(longest, length);
+    }
+    m_fastBits = std::min(longest, FAST_BITS);
+    m_fast.assign(size_t(1) << m_fastBits, -1);
+    FillFastTable(m_tree.data(), int32_t(m_tree.size()), 0, 0, m_fastBits, 0, m_fast);
 }
 
 int32_t Codebook::DecodeScalar(SampleSetup& reader) const
 {
-    if (reader.BitsLeft() >= uint64_t(FAST_BITS)) {
-        const int32_t hit = m_fast[reader.PeekBits(FAST_BITS)];
+    if (reader.BitsLeft() >= uint64_t(m_fastBits)) {
+        const int32_t hit = m_fast[reader.PeekBits(m_fastBits)];
         if (hit >= 0) {
             reader.SkipBits(hit & 0xFF);
             return hit >> 8;

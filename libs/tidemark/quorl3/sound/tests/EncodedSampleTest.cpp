@@ -284,6 +284,71 @@ TEST_F(EncodedSampleTest, MalformedSetupsAreRefused)
     }
 }
 
+// A setup's bits, least significant first.
+class SetupBits {
+public:
+    void Put(uint32_t value, int32_t bits)
+    {
+        for (int32_t i = 0; i < bits; ++i) {
+            if (m_bit == 0) {
+                m_bytes.push_back(0);
+            }
+            m_bytes.back() |= uint8_t(((value >> i) & 1U) << m_bit);
+            m_bit = (m_bit + 1) & 7;
+        }
+    }
+    const Bytes& GetBytes() const { return m_bytes; }
+
+private:
+    Bytes m_bytes;
+    int32_t m_bit = 0;
+};
+
+// 256 codebooks of 65536 entries each take about 12 bytes a book (every
+// codeword 16 bits long, declared with one count): the setup is refused once
+// its books pass the total, before building the rest.
+TEST_F(EncodedSampleTest, CodebookEntriesAreBoundedOverTheSetup)
+{
+    SetupBits bits;
+    bits.Put(6, 4);   // short block 64
+    bits.Put(11, 4);  // long block 2048
+    bits.Put(255, 8); // 256 books
+    for (int book = 0; book < 256; ++book) {
+        bits.Put(0x564342, 24); // sync
+        bits.Put(1, 16);        // dimensions
+        bits.Put(65536, 24);    // entries
+        bits.Put(1, 1);         // ordered lengths
+        bits.Put(15, 5);        // from length 16
+        bits.Put(65536, 17);    // all 65536 of them
+        bits.Put(0, 4);         // no lookup
+    }
+    const Bytes& blob = bits.GetBytes();
+    EXPECT_LT(blob.size(), 3000u);
+    SampleSetup setup;
+    EXPECT_FALSE(setup.Decode(blob.data(), blob.size()));
+    uint64_t built = 0;
+    for (const Codebook& book : setup.m_codebooks) {
+        built += book.m_lengths.size();
+    }
+    EXPECT_EQ(built, uint64_t(SampleSetup::MAX_TOTAL_ENTRIES));
+}
+
+// The transform's and the window's tables depend on the block size alone:
+// setups share them rather than building their own.
+TEST_F(EncodedSampleTest, SetupsShareTheTablesOfABlockSize)
+{
+    const Bytes blob = EncodedSetupOf(m_sweep.stream);
+    SampleSetup first;
+    SampleSetup second;
+    ASSERT_TRUE(first.Decode(blob.data(), blob.size()));
+    ASSERT_TRUE(second.Decode(blob.data(), blob.size()));
+    for (int32_t flag = 0; flag < 2; ++flag) {
+        const int32_t half = first.m_blockSizes[size_t(flag)] / 2;
+        EXPECT_EQ(&first.RisingWindow(half), &second.RisingWindow(half));
+        EXPECT_EQ(first.RisingWindow(half).size(), size_t(half));
+    }
+}
+
 TEST_F(EncodedSampleTest, InverseTransformMatchesItsSumAtEveryBlockSize)
 {
     // The fast transform against y[j] = sum of x[k] cos(pi / (2n) (2j + 1 +
