@@ -31,8 +31,16 @@ bool Codebook::Decode(SampleSetup& reader, int64_t entriesLeft)
         reader.IsPastEnd()) {
         return false;
     }
+    const bool ordered = reader.ReadBit() != 0;
+    const bool sparse = !ordered && reader.ReadBit() != 0;
+    // Unordered lengths take a bit (sparse) or five bits an entry: a book
+    // whose bits are not there is refused before its tables are made, as
+    // reading them would refuse it.
+    if (!ordered && uint64_t(m_entries) * (sparse ? 1 : 5) > reader.BitsLeft()) {
+        return false;
+    }
     m_lengths.assign(size_t(m_entries), 0);
-    if (reader.ReadBit() != 0) {
+    if (ordered) {
         int32_t length = int32_t(reader.ReadBits(5)) + 1;
         int32_t assigned = 0;
         while (assigned < m_entries) {
@@ -49,7 +57,6 @@ bool Codebook::Decode(SampleSetup& reader, int64_t entriesLeft)
             ++length;
         }
     } else {
-        const bool sparse = reader.ReadBit() != 0;
         for (int32_t e = 0; e < m_entries; ++e) {
             if (!sparse || reader.ReadBit() != 0) {
                 m_lengths[size_t(e)] = uint8_t(reader.ReadBits(5) + 1);
@@ -94,6 +101,11 @@ bool Codebook::Decode(SampleSetup& reader, int64_t entriesLeft)
         }
     } else {
         lookupValues = int64_t(m_entries) * m_dimensions;
+    }
+    // The values must all be there (as reading them checks): a few bytes
+    // must not size megabytes of them.
+    if (uint64_t(lookupValues) * uint64_t(valueBits) > reader.BitsLeft()) {
+        return false;
     }
     m_multiplicands.resize(size_t(lookupValues));
     for (uint32_t& m : m_multiplicands) {

@@ -333,6 +333,47 @@ TEST_F(EncodedSampleTest, CodebookEntriesAreBoundedOverTheSetup)
     EXPECT_EQ(built, uint64_t(SampleSetup::MAX_TOTAL_ENTRIES));
 }
 
+// A book declares its lengths and lookup values by counts: when the bits
+// for them are not there, the book is refused before its tables are sized
+// (a few bytes would otherwise size megabytes).
+TEST_F(EncodedSampleTest, BookTablesWaitForTheirBits)
+{
+    struct Case {
+        const char* name;
+        bool ordered;
+        uint32_t lookup;
+    };
+    const Case cases[] = {{"five-bit lengths", false, 0}, {"lookup values", true, 2}};
+    for (const Case& c : cases) {
+        SetupBits bits;
+        bits.Put(6, 4);
+        bits.Put(11, 4);
+        bits.Put(0, 8); // one book
+        bits.Put(0x564342, 24);
+        bits.Put(16, 16);    // dimensions
+        bits.Put(65536, 24); // entries
+        bits.Put(c.ordered ? 1 : 0, 1);
+        if (c.ordered) {
+            bits.Put(15, 5);
+            bits.Put(65536, 17);
+            bits.Put(c.lookup, 4);
+            bits.Put(0, 32); // minimum
+            bits.Put(0, 32); // delta
+            bits.Put(15, 4); // 16-bit values
+            bits.Put(0, 1);
+        } else {
+            bits.Put(0, 1); // not sparse: five bits an entry follow
+        }
+        bits.Put(0, 8);
+        const Bytes& blob = bits.GetBytes();
+        SampleSetup setup;
+        EXPECT_FALSE(setup.Decode(blob.data(), blob.size())) << c.name;
+        ASSERT_EQ(setup.m_codebooks.size(), 1u);
+        EXPECT_EQ(setup.m_codebooks[0].m_lengths.capacity(), c.ordered ? 65536u : 0u) << c.name;
+        EXPECT_EQ(setup.m_codebooks[0].m_multiplicands.capacity(), 0u) << c.name;
+    }
+}
+
 // The transform's and the window's tables depend on the block size alone:
 // setups share them rather than building their own.
 TEST_F(EncodedSampleTest, SetupsShareTheTablesOfABlockSize)
