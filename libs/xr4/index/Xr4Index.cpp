@@ -41,15 +41,32 @@ Xr4Index::Xr4Index(Tables&& tables)
     , m_groupCount(uint32_t(tables.m_groupIds.size()))
     , m_groupIds(std::move(tables.m_groupIds))
     , m_groupNameHashes(std::move(tables.m_groupNameHashes))
-    , m_groupCrcs(std::move(tables.m_groupCrcs))
-    , m_groupVersions(std::move(tables.m_groupVersions))
-    , m_groupFileCounts(std::move(tables.m_groupFileCounts))
-    , m_missingFiles(std::move(tables.m_missingFiles))
 {
     m_maxGroupId = m_groupIds.empty() ? -1 : int32_t(m_groupIds.back());
     for (uint32_t i = 0; i < m_groupIds.size() && i < m_groupNameHashes.size(); ++i) {
         if (m_groupNameHashes[i] == CACHED_GROUP_NAME_HASH) {
             m_namedGroupId = int32_t(m_groupIds[i]);
+        }
+    }
+    uint64_t tableSize = uint64_t(int64_t(m_maxGroupId) + 1);
+    tableSize = std::max<uint64_t>(tableSize, tables.m_groupCrcs.size());
+    tableSize = std::max<uint64_t>(tableSize, tables.m_groupVersions.size());
+    tableSize = std::max<uint64_t>(tableSize, tables.m_groupFileCounts.size());
+    for (const uint32_t group : m_groupIds) {
+        tableSize = std::max<uint64_t>(tableSize, uint64_t(group) + 1);
+    }
+    m_groupSlots.assign(tableSize, -1);
+    for (const uint32_t group : m_groupIds) {
+        if (m_groupSlots[group] >= 0) {
+            continue;
+        }
+        m_groupSlots[group] = int32_t(m_groupVersions.size());
+        m_groupCrcs.push_back(group < tables.m_groupCrcs.size() ? tables.m_groupCrcs[group] : 0);
+        m_groupVersions.push_back(group < tables.m_groupVersions.size() ? tables.m_groupVersions[group] : -1);
+        m_groupFileCounts.push_back(group < tables.m_groupFileCounts.size() ? tables.m_groupFileCounts[group] : 0);
+        if (!tables.m_missingFiles.empty()) {
+            m_missingFiles.push_back(group < tables.m_missingFiles.size() ? std::move(tables.m_missingFiles[group])
+                                                                           : MissingFiles());
         }
     }
 }
@@ -96,10 +113,11 @@ void Xr4Index::ClearTables()
     m_nameHashToGroup.clear();
     m_namedGroupId = -1;
     m_maxGroupId = -1;
+    m_groupSlots.clear();
     m_groupCrcs.clear();
-    m_groupDigests.clear();
     m_groupVersions.clear();
     m_groupFileCounts.clear();
+    m_groupDigests.clear();
     m_missingFiles.clear();
 }
 
@@ -160,26 +178,38 @@ bool Xr4Index::DecodeTables(CheckedPacket& payload, bool checkMode)
         m_maxGroupId = std::max(m_maxGroupId, int32_t(sum));
     }
     const uint64_t tableSize = uint64_t(int64_t(m_maxGroupId) + 1);
-    // By group id: CRC, version, file count and, with digests, the digest
-    // (its 64 bytes are charged per listed group below).
+    // Charged as tables by group id of a CRC, a version, a file count and,
+    // with digests, a digest per slot (its 64 bytes are charged per listed
+    // group below). What is kept is an entry per listed group and its
+    // position per slot.
     uint64_t perSlot = sizeof(uint32_t) + sizeof(int32_t) + sizeof(uint16_t);
     perSlot += (flags & FLAG_DIGESTS) != 0 ? sizeof(Digest) : 0;
     if (payload.HasFailed() || !budget.TakeSlots(count, tableSize) || !budget.TakeBytes(tableSize, perSlot)) {
         return false;
     }
-    m_groupCrcs.resize(tableSize);
-    m_groupVersions.resize(tableSize);
-    m_groupFileCounts.resize(tableSize);
-    if ((flags & FLAG_DIGESTS) != 0) {
-        m_groupDigests.resize(tableSize);
+    // Ids ascend: a repeated id is the entry just made.
+    m_groupSlots.assign(tableSize, -1);
+    uint32_t entries = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (m_groupSlots[m_groupIds[i]] < 0) {
+            m_groupSlots[m_groupIds[i]] = int32_t(entries++);
+        }
     }
+    m_groupCrcs.assign(entries, 0);
+    m_groupVersions.assign(entries, -1);
+    m_groupFileCounts.assign(entries, 0);
+    if ((flags & FLAG_DIGESTS) != 0) {
+        m_groupDigests.resize(entries);
+    }
+    // The entry of list position i.
+    const auto entryOf = [this](uint32_t i) { return uint32_t(m_groupSlots[m_groupIds[i]]); };
 
     if ((flags & FLAG_NAMES) != 0) {
-        // By list position; repeated ids make the list longer than the table.
+        // By list position (charged as if the list spanned the table).
         if (tableSize > count && !budget.TakeBytes(tableSize - count, sizeof(int32_t))) {
             return false;
         }
-        m_groupNameHashes.resize(std::max<uint64_t>(tableSize, count));
+        m_groupNameHashes.resize(count);
         for (uint32_t i = 0; i < count; ++i) {
             m_groupNameHashes[i] = payload.GetInt32();
             if (m_groupNameHashes[i] == CACHED_GROUP_NAME_HASH) {
@@ -187,8 +217,9 @@ bool Xr4Index::DecodeTables(CheckedPacket& payload, bool checkMode)
             }
         }
     }
+    // A repeated id takes the values of its last listing.
     for (uint32_t i = 0; i < count; ++i) {
-        m_groupCrcs[m_groupIds[i]] = payload.GetUInt32();
+        m_groupCrcs[entryOf(i)] = payload.GetUInt32();
     }
     if ((flags & FLAG_EXTRA) != 0) {
         payload.Skip(uint64_t(count) * 4);
@@ -200,7 +231,7 @@ bool Xr4Index::DecodeTables(CheckedPacket& payload, bool checkMode)
         for (uint32_t i = 0; i < count && !payload.HasFailed(); ++i) {
             Digest digest(DIGEST_SIZE);
             payload.GetBytes(digest.data(), DIGEST_SIZE);
-            m_groupDigests[m_groupIds[i]] = std::move(digest);
+            m_groupDigests[entryOf(i)] = std::move(digest);
         }
     }
     if ((flags & FLAG_PAIRS) != 0) {
@@ -212,24 +243,23 @@ bool Xr4Index::DecodeTables(CheckedPacket& payload, bool checkMode)
     if (count == 0) {
         return true;
     }
-    std::fill(m_groupVersions.begin(), m_groupVersions.end(), -1);
     for (uint32_t i = 0; i < count; ++i) {
-        m_groupVersions[m_groupIds[i]] = payload.GetInt32();
+        m_groupVersions[entryOf(i)] = payload.GetInt32();
     }
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t files = uint32_t(payload.GetSmart2Or4());
         if (files > MAX_FILE_COUNT) {
             return false;
         }
-        m_groupFileCounts[m_groupIds[i]] = uint16_t(files);
+        m_groupFileCounts[entryOf(i)] = uint16_t(files);
     }
     if (payload.HasFailed()) {
         return false;
     }
 
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t group = m_groupIds[i];
-        const uint32_t files = m_groupFileCounts[group];
+        const uint32_t entry = entryOf(i);
+        const uint32_t files = m_groupFileCounts[entry];
         const uint64_t start = payload.GetPos();
         int64_t running = 0;
         for (uint32_t f = 0; f < files; ++f) {
@@ -256,16 +286,17 @@ bool Xr4Index::DecodeTables(CheckedPacket& payload, bool checkMode)
         if (holes > uint64_t(MAX_FILE_COUNT) + 1 || !budget.TakeSlots(files, slots)) {
             return false;
         }
-        if (m_missingFiles.size() != tableSize) {
+        // Charged as a hole map per slot of the group table.
+        if (m_missingFiles.empty()) {
             if (!budget.TakeBytes(tableSize, sizeof(MissingFiles))) {
                 return false;
             }
-            m_missingFiles.resize(tableSize);
+            m_missingFiles.resize(entries);
         }
         if (!budget.TakeBytes(holes, sizeof(MissingFiles::value_type))) {
             return false;
         }
-        MissingFiles& missing = m_missingFiles[group];
+        MissingFiles& missing = m_missingFiles[entry];
         // Holes come in ascending order: appended at the end of the map.
         missing.reserve(holes);
         payload.SetPos(start);
@@ -283,36 +314,41 @@ bool Xr4Index::DecodeTables(CheckedPacket& payload, bool checkMode)
     return !payload.HasFailed();
 }
 
-bool Xr4Index::IsPresent(uint32_t group) const
+const Xr4Index::MissingFiles* Xr4Index::FindMissingFiles(uint32_t group) const
 {
-    return group < m_groupVersions.size() && m_groupVersions[group] != -1;
+    const int32_t entry = FindEntry(group);
+    if (entry < 0 || m_missingFiles.empty() || m_missingFiles[uint32_t(entry)].empty()) {
+        return nullptr;
+    }
+    return &m_missingFiles[uint32_t(entry)];
 }
 
-// Compared as unsigned numbers: with no group listed (-1) every group passes
-// and the version table answers.
+bool Xr4Index::IsPresent(uint32_t group) const
+{
+    const int32_t entry = FindEntry(group);
+    return entry >= 0 && m_groupVersions[uint32_t(entry)] != -1;
+}
+
+// Compared as unsigned numbers: with no group listed (-1) every id passes
+// and the listed groups answer.
 bool Xr4Index::PassesGroupChecks(uint32_t group) const
 {
-    return group <= uint32_t(m_maxGroupId) && !m_groupVersions.empty() && IsPresent(group);
+    return group <= uint32_t(m_maxGroupId) && IsPresent(group);
 }
 
 uint32_t Xr4Index::GetGroupFileCount(uint32_t group) const
 {
-    if (group >= m_groupFileCounts.size()) {
+    const int32_t entry = FindEntry(group);
+    if (entry < 0) {
         return 0;
     }
-    uint32_t slots = m_groupFileCounts[group];
-    if (!m_missingFiles.empty()) {
-        slots += uint32_t(m_missingFiles[group].size());
-    }
-    return slots;
+    const MissingFiles* pMissing = FindMissingFiles(group);
+    return uint32_t(m_groupFileCounts[uint32_t(entry)]) + (pMissing != nullptr ? uint32_t(pMissing->size()) : 0);
 }
 
 bool Xr4Index::IsFileListContiguous(uint32_t group) const
 {
-    if (!PassesGroupChecks(group)) {
-        return false;
-    }
-    return m_missingFiles.empty() || m_missingFiles[group].empty();
+    return PassesGroupChecks(group) && FindMissingFiles(group) == nullptr;
 }
 
 void Xr4Index::GetFileIds(uint32_t group, vmk::vector<uint32_t>& ids) const
@@ -321,15 +357,19 @@ void Xr4Index::GetFileIds(uint32_t group, vmk::vector<uint32_t>& ids) const
     if (!PassesGroupChecks(group)) {
         return;
     }
-    if (m_missingFiles.empty() || m_missingFiles[group].empty()) {
+    const MissingFiles* pMissing = FindMissingFiles(group);
+    if (pMissing == nullptr) {
         ZUN_FAIL("Xr4Index: Fix caller to first check IsFileListContiguous() before trying to get a file list that "
                  "is just a sequential list.");
     }
-    const MissingFiles& missing = m_missingFiles[group];
+    // The holes ascend: one walk beside them, not a lookup per id.
     const uint32_t slots = GetGroupFileCount(group);
-    ids.reserve(m_groupFileCounts[group]);
+    ids.reserve(m_groupFileCounts[uint32_t(FindEntry(group))]);
+    auto hole = pMissing->begin();
     for (uint32_t id = 0; id < slots; ++id) {
-        if (missing.find(id) == missing.end()) {
+        if (hole != pMissing->end() && hole->first == id) {
+            ++hole;
+        } else {
             ids.push_back(id);
         }
     }
@@ -340,10 +380,11 @@ uint32_t Xr4Index::GetFileIndex(uint32_t group, uint32_t fileId) const
     if (!PassesGroupChecks(group)) {
         ZUN_FAIL_NO_MESSAGE();
     }
-    if (m_missingFiles.empty() || m_missingFiles[group].empty()) {
+    const MissingFiles* pMissing = FindMissingFiles(group);
+    if (pMissing == nullptr) {
         return fileId;
     }
-    const MissingFiles& missingFiles = m_missingFiles[group];
+    const MissingFiles& missingFiles = *pMissing;
     ZUN_ASSERT(missingFiles.find(fileId) == missingFiles.end());
     const auto above = missingFiles.upper_bound(fileId);
     const uint32_t below = above != missingFiles.end() ? above->second : uint32_t(missingFiles.rbegin()->second) + 1;
@@ -355,10 +396,8 @@ bool Xr4Index::HasFile(uint32_t group, uint32_t fileId) const
     if (!PassesGroupChecks(group) || fileId >= GetGroupFileCount(group)) {
         return false;
     }
-    if (m_missingFiles.empty() || m_missingFiles[group].empty()) {
-        return true;
-    }
-    return m_missingFiles[group].find(fileId) == m_missingFiles[group].end();
+    const MissingFiles* pMissing = FindMissingFiles(group);
+    return pMissing == nullptr || pMissing->find(fileId) == pMissing->end();
 }
 
 void Xr4Index::BuildNameMap() const
@@ -366,7 +405,7 @@ void Xr4Index::BuildNameMap() const
     if (!m_nameHashToGroup.empty() || m_groupNameHashes.empty()) {
         return;
     }
-    m_nameHashToGroup.reserve(uint64_t(int64_t(m_maxGroupId) + 1));
+    m_nameHashToGroup.reserve(m_groupIds.size());
     for (uint32_t i = 0; i < m_groupCount && i < m_groupIds.size() && i < m_groupNameHashes.size(); ++i) {
         // The last group in list order wins.
         m_nameHashToGroup[m_groupNameHashes[i]] = int32_t(m_groupIds[i]);
@@ -393,7 +432,11 @@ uint32_t Xr4Index::GetGroupCrc(uint32_t group) const
     if (m_singleEntry) {
         return m_crc;
     }
-    return group < m_groupCrcs.size() ? m_groupCrcs[group] : uint32_t(-1);
+    if (group >= m_groupSlots.size()) {
+        return uint32_t(-1);
+    }
+    const int32_t entry = FindEntry(group);
+    return entry >= 0 ? m_groupCrcs[uint32_t(entry)] : 0;
 }
 
 int32_t Xr4Index::GetGroupVersion(uint32_t group) const
@@ -401,7 +444,8 @@ int32_t Xr4Index::GetGroupVersion(uint32_t group) const
     if (m_singleEntry) {
         return m_version;
     }
-    return group < m_groupVersions.size() ? m_groupVersions[group] : -1;
+    const int32_t entry = FindEntry(group);
+    return entry >= 0 ? m_groupVersions[uint32_t(entry)] : -1;
 }
 
 uint32_t Xr4Index::GetFileCount(uint32_t group) const
@@ -409,12 +453,14 @@ uint32_t Xr4Index::GetFileCount(uint32_t group) const
     if (m_singleEntry) {
         return m_groupCount;
     }
-    return group < m_groupFileCounts.size() ? m_groupFileCounts[group] : 0;
+    const int32_t entry = FindEntry(group);
+    return entry >= 0 ? m_groupFileCounts[uint32_t(entry)] : 0;
 }
 
 const Xr4Index::Digest& Xr4Index::GetGroupDigest(uint32_t group) const
 {
-    return group < m_groupDigests.size() ? m_groupDigests[group] : NO_DIGEST;
+    const int32_t entry = FindEntry(group);
+    return entry >= 0 && uint32_t(entry) < m_groupDigests.size() ? m_groupDigests[uint32_t(entry)] : NO_DIGEST;
 }
 
 } // namespace zun

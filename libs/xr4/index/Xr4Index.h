@@ -3,6 +3,9 @@
 // group's CRC-32, version, Whirlpool digest (when the index carries them)
 // and file count, the file ids of groups whose files are not 0 to count - 1
 // (kept as the holes below the last id), and the groups' name hashes.
+// Each listed group keeps one entry (in list order, which is id order) and
+// every id up to the largest listed keeps only its entry's position, so an
+// index that lists a few groups at high ids costs 4 bytes per id below them.
 //
 // Index payload (big-endian; "n" is a 2-or-4-byte number: 4 bytes with the
 // top bit cleared when the first byte's top bit is set, else 2):
@@ -45,7 +48,8 @@ public:
     using MissingFiles = vmk::flat_map<uint32_t, uint16_t>;
 
     // The tables of an index built from elsewhere (the legacy archives):
-    // name hashes by list position, everything else by group id.
+    // name hashes by list position, everything else by group id (read at
+    // the listed ids only).
     struct Tables {
         int32_t m_version = 0;
         vmk::vector<uint32_t> m_groupIds;
@@ -108,6 +112,12 @@ public:
     const vmk::vector<int32_t>& GetGroupNameHashes() const { return m_groupNameHashes; }
 
 private:
+    // The position of the listed group's entry; -1 for an id not listed.
+    int32_t FindEntry(uint32_t group) const
+    {
+        return group < m_groupSlots.size() ? m_groupSlots[group] : -1;
+    }
+    const MissingFiles* FindMissingFiles(uint32_t group) const;
     bool IsPresent(uint32_t group) const;
     bool PassesGroupChecks(uint32_t group) const;
     // False (with the tables cleared) when the payload is refused.
@@ -126,10 +136,16 @@ private:
     mutable vmk::flat_map<int32_t, int32_t> m_nameHashToGroup;
     int32_t m_namedGroupId = -1;
     int32_t m_maxGroupId = 0;
+    // By group id, up to the largest listed id: the position of the
+    // group's entry, -1 where no group is listed.
+    vmk::vector<int32_t> m_groupSlots;
+    // By entry, one per distinct listed group in list order: CRC, version
+    // (-1: absent), file count, the digest (only when the index carries
+    // digests) and the holes (only once a group has holes).
     vmk::vector<uint32_t> m_groupCrcs;
-    vmk::vector<Digest> m_groupDigests;
     vmk::vector<int32_t> m_groupVersions;
     vmk::vector<uint16_t> m_groupFileCounts;
+    vmk::vector<Digest> m_groupDigests;
     vmk::vector<MissingFiles> m_missingFiles;
 };
 

@@ -22,16 +22,25 @@ float Float32Unpack(uint32_t x)
 
 } // namespace
 
-bool Codebook::Decode(SampleSetup& reader)
+bool Codebook::Decode(SampleSetup& reader, int64_t entriesLeft)
 {
     reader.ReadBits(24); // sync pattern, not checked
     m_dimensions = int32_t(reader.ReadBits(16));
     m_entries = int32_t(reader.ReadBits(24));
-    if (m_dimensions == 0 || m_entries == 0 || m_entries > MAX_ENTRIES || reader.IsPastEnd()) {
+    if (m_dimensions == 0 || m_entries == 0 || m_entries > MAX_ENTRIES || m_entries > entriesLeft ||
+        reader.IsPastEnd()) {
+        return false;
+    }
+    const bool ordered = reader.ReadBit() != 0;
+    const bool sparse = !ordered && reader.ReadBit() != 0;
+    // Unordered lengths take a bit (sparse) or five bits an entry: a book
+    // whose bits are not there is refused before its tables are made, as
+    // reading them would refuse it.
+    if (!ordered && uint64_t(m_entries) * (sparse ? 1 : 5) > reader.BitsLeft()) {
         return false;
     }
     m_lengths.assign(size_t(m_entries), 0);
-    if (reader.ReadBit() != 0) {
+    if (ordered) {
         int32_t length = int32_t(reader.ReadBits(5)) + 1;
         int32_t assigned = 0;
         while (assigned < m_entries) {
@@ -48,7 +57,6 @@ bool Codebook::Decode(SampleSetup& reader)
             ++length;
         }
     } else {
-        const bool sparse = reader.ReadBit() != 0;
         for (int32_t e = 0; e < m_entries; ++e) {
             if (!sparse || reader.ReadBit() != 0) {
                 m_lengths[size_t(e)] = uint8_t(reader.ReadBits(5) + 1);
@@ -93,6 +101,11 @@ bool Codebook::Decode(SampleSetup& reader)
         }
     } else {
         lookupValues = int64_t(m_entries) * m_dimensions;
+    }
+    // The values must all be there (as reading them checks): a few bytes
+    // must not size megabytes of them.
+    if (uint64_t(lookupValues) * uint64_t(valueBits) > reader.BitsLeft()) {
+        return false;
     }
     m_multiplicands.resize(size_t(lookupValues));
     for (uint32_t& m : m_multiplicands) {
@@ -229,14 +242,19 @@ void FillFastTable(const int32_t* tree, int32_t size, int32_t node, int32_t dept
 
 void Codebook::BuildFastTable()
 {
-    m_fast.assign(size_t(1) << FAST_BITS, -1);
-    FillFastTable(m_tree.data(), int32_t(m_tree.size()), 0, 0, FAST_BITS, 0, m_fast);
+    int32_t longest = 0;
+    for (const uint8_t length : m_lengths) {
+        longest = std::max<int32_t>(longest, length);
+    }
+    m_fastBits = std::min(longest, FAST_BITS);
+    m_fast.assign(size_t(1) << m_fastBits, -1);
+    FillFastTable(m_tree.data(), int32_t(m_tree.size()), 0, 0, m_fastBits, 0, m_fast);
 }
 
 int32_t Codebook::DecodeScalar(SampleSetup& reader) const
 {
-    if (reader.BitsLeft() >= uint64_t(FAST_BITS)) {
-        const int32_t hit = m_fast[reader.PeekBits(FAST_BITS)];
+    if (reader.BitsLeft() >= uint64_t(m_fastBits)) {
+        const int32_t hit = m_fast[reader.PeekBits(m_fastBits)];
         if (hit >= 0) {
             reader.SkipBits(hit & 0xFF);
             return hit >> 8;

@@ -16,9 +16,10 @@ public:
     static constexpr int32_t INVALID = -1;
 
     // Reads the book; false when malformed or outside the limits (no
-    // dimensions, too many entries or values, a lookup type over 2, an
+    // dimensions, more entries than MAX_ENTRIES or than `entriesLeft` of
+    // the setup's total, too many values, a lookup type over 2, an
     // over-full codeword set).
-    bool Decode(SampleSetup& reader);
+    bool Decode(SampleSetup& reader, int64_t entriesLeft);
     // The next entry from the reader; INVALID when the bits run out or lead
     // nowhere.
     int32_t DecodeScalar(SampleSetup& reader) const;
@@ -37,11 +38,14 @@ private:
     bool BuildTree();
     void BuildFastTable();
 
-    // Codewords of up to FAST_BITS bits looked up at once: indexed by the
-    // next FAST_BITS bits (first read lowest), entry << 8 | length, or -1
-    // where the walk needs more bits or fails (the tree walk decides).
-    // Measured: about a fifth of a packet's decoding time saved.
+    // Codewords of up to m_fastBits bits (FAST_BITS, or the book's longest
+    // codeword when shorter) looked up at once: indexed by the next
+    // m_fastBits bits (first read lowest), entry << 8 | length, or -1 where
+    // the walk needs more bits or fails (the tree walk decides). Measured:
+    // about a fifth of a packet's decoding time saved. A book of short
+    // codewords keeps a table of its own size, not 4 kB.
     static constexpr int32_t FAST_BITS = 10;
+    int32_t m_fastBits = 0;
     std::vector<int32_t> m_fast;
 };
 

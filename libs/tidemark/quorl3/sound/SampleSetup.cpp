@@ -31,10 +31,10 @@ bool SampleSetup::Decode(const uint8_t* data, uint64_t size)
         return false;
     }
     m_blockSizes = {1 << shortExp, 1 << longExp};
-    for (int32_t flag = 0; flag < 2; ++flag) {
-        BuildMdct(m_mdct[size_t(flag)], m_blockSizes[size_t(flag)]);
-        BuildWindow(m_window[size_t(flag)], m_blockSizes[size_t(flag)] / 2);
-    }
+    m_pTables = {&GetBlockTables(shortExp), &GetBlockTables(longExp)};
+    m_re.assign(size_t(m_blockSizes[1] / 4), 0.0F);
+    m_im.assign(size_t(m_blockSizes[1] / 4), 0.0F);
+    m_u.assign(size_t(m_blockSizes[1] / 2), 0.0F);
     m_work.assign(size_t(m_blockSizes[1]), 0.0F);
     m_valid = DecodeElements() && !IsPastEnd();
     SetReader(nullptr, 0);
@@ -49,11 +49,13 @@ bool SampleSetup::DecodeElements()
     m_mappings.clear();
     const int32_t books = int32_t(ReadBits(8)) + 1;
     int64_t totalValues = 0;
+    int64_t totalEntries = 0;
     m_codebooks.resize(size_t(books));
     for (Codebook& book : m_codebooks) {
-        if (!book.Decode(*this)) {
+        if (!book.Decode(*this, MAX_TOTAL_ENTRIES - totalEntries)) {
             return false;
         }
+        totalEntries += book.m_entries;
         totalValues += int64_t(book.m_vectors.size());
         if (totalValues > MAX_TOTAL_VECTOR_VALUES) {
             return false;
@@ -99,6 +101,23 @@ bool SampleSetup::DecodeElements()
     return true;
 }
 
+const SampleSetup::BlockTables& SampleSetup::GetBlockTables(int32_t exponent)
+{
+    constexpr int32_t FIRST = 6;
+    constexpr int32_t LAST = 13;
+    static_assert(MIN_BLOCK_SIZE == 1 << FIRST && MAX_BLOCK_SIZE == 1 << LAST);
+    // About 100 kB for the eight sizes together, built on first use.
+    static const std::array<BlockTables, LAST - FIRST + 1> s_tables = [] {
+        std::array<BlockTables, LAST - FIRST + 1> tables;
+        for (int32_t e = FIRST; e <= LAST; ++e) {
+            BuildMdct(tables[size_t(e - FIRST)], 1 << e);
+            BuildWindow(tables[size_t(e - FIRST)].m_window, (1 << e) / 2);
+        }
+        return tables;
+    }();
+    return s_tables[size_t(exponent - FIRST)];
+}
+
 void SampleSetup::BuildWindow(std::vector<float>& window, int32_t size)
 {
     // The Vorbis I window, in double with the single-precision pi/2 and pi/4.
@@ -122,7 +141,7 @@ void SampleSetup::BuildWindow(std::vector<float>& window, int32_t size)
 // as one radix-4 pass. Compared with a radix-2 loop over std::complex (whose
 // products check for infinities on every call), this made the packet decode
 // about four times faster (bench_sound_vorbis, EncodedDecode).
-void SampleSetup::BuildMdct(MdctTables& tables, int32_t n)
+void SampleSetup::BuildMdct(BlockTables& tables, int32_t n)
 {
     const int32_t m = n / 2;
     const int32_t h = n / 4;
@@ -159,9 +178,6 @@ void SampleSetup::BuildMdct(MdctTables& tables, int32_t n)
         }
         tables.m_bitReverse[size_t(k)] = r;
     }
-    tables.m_re.resize(size_t(h));
-    tables.m_im.resize(size_t(h));
-    tables.m_u.resize(size_t(m));
 }
 
 namespace {
@@ -186,12 +202,12 @@ void Store4(float* p, Float4 v)
 
 void SampleSetup::InverseMdct(float* buffer, int32_t blockFlag)
 {
-    MdctTables& t = m_mdct[size_t(blockFlag)];
+    const BlockTables& t = *m_pTables[size_t(blockFlag)];
     const int32_t n = m_blockSizes[size_t(blockFlag)];
     const int32_t m = n / 2;
     const int32_t h = n / 4; // 16 or more: a block has 64 values or more
-    float* re = t.m_re.data();
-    float* im = t.m_im.data();
+    float* re = m_re.data();
+    float* im = m_im.data();
     for (int32_t k = 0; k < h; ++k) {
         const float x = buffer[2 * k];
         const float y = buffer[m - 1 - 2 * k];
@@ -240,7 +256,7 @@ void SampleSetup::InverseMdct(float* buffer, int32_t blockFlag)
             }
         }
     }
-    float* u = t.m_u.data();
+    float* u = m_u.data();
     for (int32_t k = 0; k < h; ++k) {
         const float cr = re[k] * t.m_postRe[size_t(k)] - im[k] * t.m_postIm[size_t(k)];
         const float ci = re[k] * t.m_postIm[size_t(k)] + im[k] * t.m_postRe[size_t(k)];

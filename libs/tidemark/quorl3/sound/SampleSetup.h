@@ -26,6 +26,10 @@ public:
     static constexpr int32_t MAX_BLOCK_SIZE = 8192;
     // Vector values (entries x dimensions) over all codebooks.
     static constexpr int64_t MAX_TOTAL_VECTOR_VALUES = int64_t(1) << 22;
+    // Entries over all codebooks: a few bits declare a book of 65536, and
+    // each entry costs a codeword length, decode-tree nodes and a walk of up
+    // to 32 steps when the books are built.
+    static constexpr int64_t MAX_TOTAL_ENTRIES = int64_t(1) << 17;
 
     SampleSetup() = default;
     SampleSetup(const SampleSetup&) = delete;
@@ -86,7 +90,10 @@ public:
     // in, n time-domain values out, without a scale factor.
     void InverseMdct(float* buffer, int32_t blockFlag);
     // The window factor of position i of an overlap of `size` values.
-    const std::vector<float>& RisingWindow(int32_t size) const { return size == m_blockSizes[0] / 2 ? m_window[0] : m_window[1]; }
+    const std::vector<float>& RisingWindow(int32_t size) const
+    {
+        return size == m_blockSizes[0] / 2 ? m_pTables[0]->m_window : m_pTables[1]->m_window;
+    }
 
     std::array<int32_t, 2> m_blockSizes{};
     std::vector<Codebook> m_codebooks;
@@ -99,7 +106,10 @@ public:
     std::vector<float> m_work;
 
 private:
-    struct MdctTables {
+    // What depends only on a block size: the inverse MDCT's rotations,
+    // twiddles and bit reversal, and the rising half of its window. Built
+    // once a process for every block size and shared by every setup.
+    struct BlockTables {
         std::vector<float> m_preRe;
         std::vector<float> m_preIm;
         std::vector<float> m_postRe;
@@ -107,11 +117,11 @@ private:
         std::vector<float> m_twiddleRe;
         std::vector<float> m_twiddleIm;
         std::vector<int32_t> m_bitReverse;
-        std::vector<float> m_re;
-        std::vector<float> m_im;
-        std::vector<float> m_u;
+        // size / 2 values.
+        std::vector<float> m_window;
     };
-    static void BuildMdct(MdctTables& tables, int32_t n);
+    static const BlockTables& GetBlockTables(int32_t exponent);
+    static void BuildMdct(BlockTables& tables, int32_t n);
     static void BuildWindow(std::vector<float>& window, int32_t size);
     bool DecodeElements();
 
@@ -121,9 +131,12 @@ private:
     int32_t m_bitPos = 0;
     bool m_pastEnd = false;
     bool m_valid = false;
-    std::array<MdctTables, 2> m_mdct;
-    // Rising halves for the short and the long overlap (size / 2 values).
-    std::array<std::vector<float>, 2> m_window;
+    // The short and the long block's tables.
+    std::array<const BlockTables*, 2> m_pTables{};
+    // The inverse MDCT's work vectors, for the long block (n/4, n/4, n/2).
+    std::vector<float> m_re;
+    std::vector<float> m_im;
+    std::vector<float> m_u;
 };
 
 // Bits needed for v: 0 for 0, else the position of the highest set bit + 1.

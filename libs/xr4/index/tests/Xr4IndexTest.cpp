@@ -369,6 +369,42 @@ TEST(Xr4Index, HighRatioPayloadsDecodeWithinTheTableCap)
     }
 }
 
+// A few groups listed at ids up to the slot allowance, with digests, names
+// and holes: the index keeps an entry per listed group and 4 bytes per id
+// below the largest, not a digest, a hole map and a name slot per id.
+TEST(Xr4Index, FewGroupsAtHighIdsCostAPositionPerId)
+{
+    const uint32_t high = uint32_t(Xr4IndexBudget::SLOT_ALLOWANCE);
+    const std::vector<Group> groups = {
+        {0, {1, 3}, 0x10, 2, 77}, {high / 2, {0}, 0x20, 3, 78}, {high / 2, {2}, 0x30, 4, 79}, {high, {0}, 0x40, 5, 80}};
+    const Bytes payload = Payload(9, Xr4Index::FLAG_NAMES | Xr4Index::FLAG_DIGESTS, groups);
+    zun::testing_support::HeapPeakMeter meter;
+    {
+        CheckedPacket packet(payload.data(), payload.size());
+        const Xr4Index index(0, {}, packet);
+        ASSERT_EQ(index.GetGroupCount(), 4u);
+        EXPECT_EQ(index.GetMaxGroupId(), int32_t(high));
+        // A repeated id takes its last listing's values.
+        EXPECT_EQ(index.GetGroupCrc(high / 2), 0x30u);
+        EXPECT_EQ(index.GetGroupVersion(high / 2), 4);
+        EXPECT_EQ(index.GetGroupFileCount(high / 2), 3u);
+        EXPECT_TRUE(index.HasFile(high / 2, 2));
+        EXPECT_FALSE(index.HasFile(high / 2, 0));
+        EXPECT_EQ(index.GetFileIndex(0, 3), 1u);
+        EXPECT_EQ(index.GetGroupDigest(high).size(), Xr4Index::DIGEST_SIZE);
+        EXPECT_EQ(index.GetGroupDigest(high)[1], uint8_t(high + 1));
+        EXPECT_TRUE(index.GetGroupDigest(1).empty());
+        EXPECT_EQ(index.GetGroupVersion(1), -1);
+        EXPECT_EQ(index.GetGroupCrc(1), 0u);
+        EXPECT_EQ(index.GetGroupCrc(high + 1), 0xFFFFFFFFu);
+        int32_t found = -1;
+        EXPECT_EQ(index.FindGroupByNameHash(80, found), DataStatus::READY);
+        EXPECT_EQ(found, int32_t(high));
+    }
+    meter.Stop();
+    EXPECT_LE(uint64_t(meter.GetPeakBytes()), (uint64_t(high) + 1) * sizeof(int32_t) + 32 * 1024);
+}
+
 TEST(Xr4Index, CheckModeNeedsMatchingCrcDigestAndVersion)
 {
     const Bytes payload = Payload(12, 0, SAMPLE);

@@ -284,6 +284,112 @@ TEST_F(EncodedSampleTest, MalformedSetupsAreRefused)
     }
 }
 
+// A setup's bits, least significant first.
+class SetupBits {
+public:
+    void Put(uint32_t value, int32_t bits)
+    {
+        for (int32_t i = 0; i < bits; ++i) {
+            if (m_bit == 0) {
+                m_bytes.push_back(0);
+            }
+            m_bytes.back() |= uint8_t(((value >> i) & 1U) << m_bit);
+            m_bit = (m_bit + 1) & 7;
+        }
+    }
+    const Bytes& GetBytes() const { return m_bytes; }
+
+private:
+    Bytes m_bytes;
+    int32_t m_bit = 0;
+};
+
+// 256 codebooks of 65536 entries each take about 12 bytes a book (every
+// codeword 16 bits long, declared with one count): the setup is refused once
+// its books pass the total, before building the rest.
+TEST_F(EncodedSampleTest, CodebookEntriesAreBoundedOverTheSetup)
+{
+    SetupBits bits;
+    bits.Put(6, 4);   // short block 64
+    bits.Put(11, 4);  // long block 2048
+    bits.Put(255, 8); // 256 books
+    for (int book = 0; book < 256; ++book) {
+        bits.Put(0x564342, 24); // sync
+        bits.Put(1, 16);        // dimensions
+        bits.Put(65536, 24);    // entries
+        bits.Put(1, 1);         // ordered lengths
+        bits.Put(15, 5);        // from length 16
+        bits.Put(65536, 17);    // all 65536 of them
+        bits.Put(0, 4);         // no lookup
+    }
+    const Bytes& blob = bits.GetBytes();
+    EXPECT_LT(blob.size(), 3000u);
+    SampleSetup setup;
+    EXPECT_FALSE(setup.Decode(blob.data(), blob.size()));
+    uint64_t built = 0;
+    for (const Codebook& book : setup.m_codebooks) {
+        built += book.m_lengths.size();
+    }
+    EXPECT_EQ(built, uint64_t(SampleSetup::MAX_TOTAL_ENTRIES));
+}
+
+// A book declares its lengths and lookup values by counts: when the bits
+// for them are not there, the book is refused before its tables are sized
+// (a few bytes would otherwise size megabytes).
+TEST_F(EncodedSampleTest, BookTablesWaitForTheirBits)
+{
+    struct Case {
+        const char* name;
+        bool ordered;
+        uint32_t lookup;
+    };
+    const Case cases[] = {{"five-bit lengths", false, 0}, {"lookup values", true, 2}};
+    for (const Case& c : cases) {
+        SetupBits bits;
+        bits.Put(6, 4);
+        bits.Put(11, 4);
+        bits.Put(0, 8); // one book
+        bits.Put(0x564342, 24);
+        bits.Put(16, 16);    // dimensions
+        bits.Put(65536, 24); // entries
+        bits.Put(c.ordered ? 1 : 0, 1);
+        if (c.ordered) {
+            bits.Put(15, 5);
+            bits.Put(65536, 17);
+            bits.Put(c.lookup, 4);
+            bits.Put(0, 32); // minimum
+            bits.Put(0, 32); // delta
+            bits.Put(15, 4); // 16-bit values
+            bits.Put(0, 1);
+        } else {
+            bits.Put(0, 1); // not sparse: five bits an entry follow
+        }
+        bits.Put(0, 8);
+        const Bytes& blob = bits.GetBytes();
+        SampleSetup setup;
+        EXPECT_FALSE(setup.Decode(blob.data(), blob.size())) << c.name;
+        ASSERT_EQ(setup.m_codebooks.size(), 1u);
+        EXPECT_EQ(setup.m_codebooks[0].m_lengths.capacity(), c.ordered ? 65536u : 0u) << c.name;
+        EXPECT_EQ(setup.m_codebooks[0].m_multiplicands.capacity(), 0u) << c.name;
+    }
+}
+
+// The transform's and the window's tables depend on the block size alone:
+// setups share them rather than building their own.
+TEST_F(EncodedSampleTest, SetupsShareTheTablesOfABlockSize)
+{
+    const Bytes blob = EncodedSetupOf(m_sweep.stream);
+    SampleSetup first;
+    SampleSetup second;
+    ASSERT_TRUE(first.Decode(blob.data(), blob.size()));
+    ASSERT_TRUE(second.Decode(blob.data(), blob.size()));
+    for (int32_t flag = 0; flag < 2; ++flag) {
+        const int32_t half = first.m_blockSizes[size_t(flag)] / 2;
+        EXPECT_EQ(&first.RisingWindow(half), &second.RisingWindow(half));
+        EXPECT_EQ(first.RisingWindow(half).size(), size_t(half));
+    }
+}
+
 TEST_F(EncodedSampleTest, InverseTransformMatchesItsSumAtEveryBlockSize)
 {
     // The fast transform against y[j] = sum of x[k] cos(pi / (2n) (2j + 1 +
