@@ -135,8 +135,8 @@ Client::Client(ClientApp* pApplication, ClientServices services)
         m_services.m_pDeviceOptions = vmk::make_unique<DeviceOptionsService>(*this);
     }
     if (m_services.m_pGameOptions == nullptr) {
-        // This is the mobile client: haptics are there to be switched on.
-        m_services.m_pGameOptions = vmk::make_unique<GameOptionsService>(true);
+        // The mobile client's haptics are there to be switched on.
+        m_services.m_pGameOptions = vmk::make_unique<GameOptionsService>(m_mobileMode);
     }
     m_services.FillNull();
     m_pLanguage = Language::ENGLISH;

@@ -254,9 +254,13 @@ public:
     // The DrawDistance option's listener: the scene draws that many tiles
     // (the World clamps it to its range).
     void OnDrawDistanceChanged(int32_t tiles);
-    // The Brightness option's listener: the palette and the textures take
-    // the exponent 0.5 + 0.005 x (100 - Brightness).
+    // The Brightness option's listener: the drawing toolkit, the palette
+    // and the textures take the exponent 0.5 + 0.005 x (100 - b), with b
+    // the option raised by 10 in mobile mode; the item pictures drawn under
+    // the old palette are dropped.
     void OnBrightnessChanged();
+    // That exponent for the option's current value.
+    double GetBrightnessExponent() const;
     // The MidiVolume option's listener: the playing music follows the
     // option; at 0 the current song goes on silently (or the music stops).
     void OnMidiVolumeChanged();
@@ -703,6 +707,9 @@ public:
     int32_t m_contentMode = -1;
     int32_t m_engineMode = -1;
     bool m_lowMemory = false;
+    // This client runs on a phone: mobile mode is on from the start (the
+    // brightness rule and the game options' haptics follow it).
+    bool m_mobileMode = true;
     vmk::string m_hostAddress;
     bool m_hostGiven = false;
     int32_t m_contentPort1 = 0;
@@ -1605,8 +1612,11 @@ public:
     // The tick's step over the effect queue: due effects load, start and
     // go; then a jingle's end resumes the song.
     void UpdateSoundEffects();
-    // A script request the player-option code takes from the switches:
-    // player option `kind` on the visible player of that name.
+    // A script's player option `kind` (1 to 7) on the first visible player
+    // but the local one whose name equals `name` (normalised in the game
+    // mode): kinds 1, 4, 6 and 7 send their player-option message with its
+    // index, the others nothing. No such player: a chat line of type 4,
+    // "Unable to find " and the name as given.
     void DoPlayerOpByName(int32_t kind, std::string_view name);
     // Plays haptic preset 0 to 6 on the main thread (another value, or no
     // application, plays nothing).

@@ -59,11 +59,6 @@ struct ClientSwitches {
     int32_t m_dragComponent = -1;
     int32_t m_dragOffsetX = 0;
     int32_t m_dragOffsetY = 0;
-    // A player option a script asked for by name (kind -1: none); the
-    // player options take it.
-    int32_t m_playerOpKind = -1;
-    vmk::string m_playerOpName;
-
     // Camera values scripts set.
     int32_t m_cameraPitchVelocity = 0;
     uint8_t m_secondCameraMode = 0;

@@ -128,6 +128,15 @@ void KVRPixToolkit::SetUIQuality(int32_t quality)
     m_uiQuality = std::clamp(quality, 0, MAX_UI_QUALITY);
 }
 
+void KVRPixToolkit::SetBrightness(double brightness)
+{
+    if (!std::isfinite(brightness) || brightness <= 0.0) {
+        return;
+    }
+    m_brightness = brightness;
+    m_rasteriser3D.InvalidateTextures();
+}
+
 float KVRPixToolkit::GetCanvasScale() const
 {
     return m_canvasWidth > 0 ? float(m_screenWidth) / float(m_canvasWidth) : 1.0f;

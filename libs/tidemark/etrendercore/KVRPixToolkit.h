@@ -103,6 +103,12 @@ public:
     // Clamped to 0..2.
     void SetUIQuality(int32_t quality);
     int32_t GetUIQuality() const { return m_uiQuality; }
+    // The picture brightness (the palette's exponent): the textures the
+    // scene maps carry texels made under the old one, so each is sent to
+    // the render side again the next time the scene maps it. A value that
+    // is not a finite number above 0 changes nothing.
+    void SetBrightness(double brightness);
+    double GetBrightness() const { return m_brightness; }
 
     int32_t GetCanvasWidth() const { return m_canvasWidth; }
     int32_t GetCanvasHeight() const { return m_canvasHeight; }
@@ -126,6 +132,7 @@ private:
     int32_t m_fogDistance = 0;
     uint8_t m_skyboxColour[4] = {0, 0, 0, 255};
     bool m_skyboxEnabled = false;
+    double m_brightness = 1.0;
     int32_t m_canvasWidth = 0;
     int32_t m_canvasHeight = 0;
     int32_t m_minimumWidth = 0;

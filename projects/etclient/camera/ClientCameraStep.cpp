@@ -37,16 +37,23 @@ int32_t CameraAngleOf(double radians)
     return static_cast<int32_t>(std::trunc(radians * CAMERA_RADIANS_TO_ANGLE)) & CAMERA_ANGLE_MASK;
 }
 
-// A camera value towards its target by `speed` plus `acceleration` per
-// mille of the distance, stopping on it.
+// One step of a camera value over `distance` (above 0): `speed` plus
+// `acceleration` per mille of the distance, and at least one unit, so that
+// a server camera with speed and acceleration 0 still arrives.
+int64_t CameraStep(int64_t distance, int32_t speed, int32_t acceleration)
+{
+    return std::max<int64_t>(1, speed + distance * acceleration / 1000);
+}
+
+// A camera value towards its target by one step, stopping on it.
 int32_t CameraValueTowards(int32_t value, int32_t target, int32_t speed, int32_t acceleration)
 {
     if (value < target) {
-        const int64_t next = value + speed + (int64_t(target) - value) * acceleration / 1000;
+        const int64_t next = value + CameraStep(int64_t(target) - value, speed, acceleration);
         return next > target ? target : static_cast<int32_t>(next);
     }
     if (value > target) {
-        const int64_t next = value - speed - (int64_t(value) - target) * acceleration / 1000;
+        const int64_t next = value - CameraStep(int64_t(value) - target, speed, acceleration);
         return next < target ? target : static_cast<int32_t>(next);
     }
     return value;
@@ -266,11 +273,11 @@ void Client::TurnCameraTowards(int32_t targetPitch, int32_t targetYaw)
     m_cameraPitch = CameraValueTowards(m_cameraPitch, targetPitch, speed, acceleration);
     const int32_t turn = WrapAngleDifference(targetYaw - m_cameraYaw);
     if (turn > 0) {
-        m_cameraYaw = static_cast<int32_t>((m_cameraYaw + speed + int64_t(turn) * acceleration / 1000) &
-                                           CAMERA_ANGLE_MASK);
+        m_cameraYaw =
+            static_cast<int32_t>((m_cameraYaw + CameraStep(turn, speed, acceleration)) & CAMERA_ANGLE_MASK);
     } else if (turn < 0) {
-        m_cameraYaw = static_cast<int32_t>((m_cameraYaw - speed + int64_t(turn) * acceleration / 1000) &
-                                           CAMERA_ANGLE_MASK);
+        m_cameraYaw =
+            static_cast<int32_t>((m_cameraYaw - CameraStep(-int64_t(turn), speed, acceleration)) & CAMERA_ANGLE_MASK);
     }
     if (m_cameraYaw != targetYaw) {
         // A step past the target lands on it.

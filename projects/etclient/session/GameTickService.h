@@ -1,8 +1,9 @@
 #pragma once
 // The in-game tick's seam to the steps other parts of the client own: the
 // hovered tile, the friends chat marks, the world map and the touch and
-// click steps. Each does nothing until its part replaces it; the tick
-// calls them in its fixed order. Logic thread only.
+// click steps. Each step forwards to the client's own step of that name;
+// the tick calls them in its fixed order, and a test may put a recording
+// tick in their place. Logic thread only.
 
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"

@@ -14,6 +14,7 @@
 
 #include "libs/constants/ModeGame.h"
 #include "libs/math/Random.h"
+#include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/quorl3/dash3d/ModelUnlit.h"
 #include "libs/tidemark/quorl3/graphics/ColourPalette.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
@@ -110,6 +111,8 @@ constexpr int32_t TEXTURE_SIZE = 128;
 constexpr int32_t LOW_MEMORY_TEXTURE_SIZE = 64;
 // The "Brightness" device option when the store has none (exponent 0.9).
 constexpr int32_t DEFAULT_BRIGHTNESS_OPTION = 20;
+// Mobile mode counts the option this much higher.
+constexpr int32_t MOBILE_BRIGHTNESS_RAISE = 10;
 
 // The "TitleVolume" device option (0 to 100) when the store has none.
 constexpr int32_t DEFAULT_TITLE_VOLUME = 100;
@@ -297,8 +300,9 @@ void Client::UpdateLoading()
             SetLoadingProgressStep(tidemark::LoadingTextures, 0, 90);
             break;
         }
-        const int32_t option = m_services.m_pDeviceOptions->GetValue("Brightness", DEFAULT_BRIGHTNESS_OPTION);
-        const double brightness = 0.5 + (100 - option) * 0.005;
+        // The same exponent as the option's listener gives, so the picture
+        // does not change when the player sets the value it already has.
+        const double brightness = GetBrightnessExponent();
         m_pTextureSet = vmk::make_unique<tidemark::TextureSet>(
             textures, *m_pArchives[SPRITE_ARCHIVE], TEXTURES_KEPT_EXPANDED,
             m_lowMemory ? LOW_MEMORY_TEXTURE_SIZE : TEXTURE_SIZE, brightness);
@@ -414,14 +418,27 @@ void Client::UpdateTitleMusicVolume()
     m_services.m_pAudio->SetMusicVolume(volume);
 }
 
+double Client::GetBrightnessExponent() const
+{
+    int32_t option = m_services.m_pDeviceOptions->GetValue("Brightness", DEFAULT_BRIGHTNESS_OPTION);
+    if (m_mobileMode) {
+        // A phone's screen shows the same picture a step brighter.
+        option += MOBILE_BRIGHTNESS_RAISE;
+    }
+    return 0.5 + (100 - option) * 0.005;
+}
+
 void Client::OnBrightnessChanged()
 {
-    const int32_t option = m_services.m_pDeviceOptions->GetValue("Brightness", DEFAULT_BRIGHTNESS_OPTION);
-    const double brightness = 0.5 + (100 - option) * 0.005;
+    const double brightness = GetBrightnessExponent();
+    if (m_pToolkit != nullptr) {
+        m_pToolkit->SetBrightness(brightness);
+    }
     tidemark::ColourPalette::SetBrightness(brightness);
     if (m_pTextureSet != nullptr) {
         m_pTextureSet->SetBrightness(brightness);
     }
+    tidemark::ObjType::ClearPictureCache();
 }
 
 void Client::EnterTitleState(int32_t state)

@@ -8,6 +8,7 @@
 #include "libs/hal/input/InputBase.h"
 #include "libs/hal/taskrunner/TaskRunnerManager.h"
 #include "libs/tidemark/etrendercore/ETRenderCore.h"
+#include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/tidemark/quorl3/midi2/MidiManager.h"
 #include "libs/tidemark/quorl3/midi2/MidiPlayer.h"
@@ -16,7 +17,9 @@
 #include "libs/tidemark/quorl3/sound/PCMPlayer.h"
 #include "libs/tidemark/quorl3/sound/SoundMixer.h"
 #include "libs/tidemark/quorl3/javapal/ConfigDocumentLog.h"
+#include "libs/tidemark/quorl3/graphics/ColourPalette.h"
 #include "libs/tidemark/quorl3/graphics/PixFont.h"
+#include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/tidemark/quorl3/graphics/TextureSet.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/sv2lib/configdecoder/EnumType.h"
@@ -36,6 +39,7 @@
 #include "projects/etclient/Client.h"
 #include "projects/etclient/audio/ClientAudio.h"
 #include "projects/etclient/ClientGlobals.h"
+#include "projects/etclient/OptionStoreService.h"
 #include "projects/etclient/vars/ClientVarTypeList.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -499,6 +503,41 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     EXPECT_EQ(headbar.GetBackSprite(), nullptr);
     EXPECT_EQ(zun::tidemark::GetVarpValues(), nullptr);
     EXPECT_EQ(zun::tidemark::ObjType::GetCount(), -1);
+}
+
+TEST_F(ClientBootTest, TheBrightnessReachesTheToolkitPaletteTexturesAndItemPictures)
+{
+    using zun::tidemark::ObjType;
+    Start();
+    ASSERT_TRUE(TickToTitle()) << "still loading: " << zun::g_loadingText;
+    ASSERT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE) << zun::g_loadingText;
+    ASSERT_NE(m_pClient->GetTextureSet(), nullptr);
+    ASSERT_NE(m_pClient->GetToolkit(), nullptr);
+    const auto expectEverywhere = [this](double exponent, const char* what) {
+        EXPECT_FLOAT_EQ(float(zun::tidemark::ColourPalette::GetBrightness()), float(exponent)) << what;
+        EXPECT_DOUBLE_EQ(m_pClient->GetTextureSet()->GetBrightness(), exponent) << what;
+        EXPECT_DOUBLE_EQ(m_pClient->GetToolkit()->GetBrightness(), exponent) << what;
+    };
+    // Mobile mode counts the default 55 as 65, at loading as in the
+    // option's listener.
+    ASSERT_TRUE(m_pClient->m_mobileMode);
+    expectEverywhere(0.5 + 35 * 0.005, "the default");
+
+    vmk::shared_ptr<zun::tidemark::Sprite32> pBefore;
+    ASSERT_TRUE(TickUntil([&pBefore] {
+        pBefore = ObjType::GetPicture(TestWorld::SWORD_OBJ, 1, 0, 0, 0, false, {});
+        return pBefore != nullptr;
+    }));
+    EXPECT_EQ(ObjType::GetPicture(TestWorld::SWORD_OBJ, 1, 0, 0, 0, false, {}).get(), pBefore.get());
+
+    zun::OptionStoreService& options = *m_pClient->GetServices().m_pDeviceOptions;
+    options.SetValue("Brightness", 70);
+    expectEverywhere(0.6, "70");
+    EXPECT_NE(ObjType::GetPicture(TestWorld::SWORD_OBJ, 1, 0, 0, 0, false, {}).get(), pBefore.get())
+        << "drawn again under the new palette";
+    m_pClient->m_mobileMode = false;
+    options.SetValue("Brightness", 30);
+    expectEverywhere(0.85, "30 outside mobile mode");
 }
 
 TEST_F(ClientBootTest, WaitingStepsShowTheirProgressAndMoveOnWhenReady)

@@ -242,6 +242,10 @@ TEST_F(ClientCameraStepTest, TheServerCameraMovesAndTurnsTheShortWayWithoutOvers
     const Case moves[] = {
         {0, 100, 5, 100, {15, 28, 40, 51, 60}},
         {100, 0, 5, 500, {45, 18, 4, 0, 0}},
+        // Speed and acceleration 0, or steps that round to 0: one unit.
+        {0, 3, 0, 0, {1, 2, 3, 3}},
+        {10, 8, 0, 0, {9, 8, 8}},
+        {0, 5, 0, 100, {1, 2, 3, 4, 5}},
     };
     for (const Case& m : moves) {
         c.m_cameraMoveTarget.m_speed = m.speed;
@@ -266,6 +270,14 @@ TEST_F(ClientCameraStepTest, TheServerCameraMovesAndTurnsTheShortWayWithoutOvers
     c.m_cameraPitch = 380;
     c.TurnCameraTowards(500, 100);
     EXPECT_EQ(c.m_cameraPitch, ClientCamera::PITCH_MAX);
+    // Turning with speed and acceleration 0 goes one unit a tick the short
+    // way round.
+    c.m_cameraLookTarget.m_speed = 0;
+    c.m_cameraYaw = 2046;
+    for (const int32_t yaw : {2047, 0, 1, 1}) {
+        c.TurnCameraTowards(ClientCamera::PITCH_MAX, 1);
+        EXPECT_EQ(c.m_cameraYaw, yaw);
+    }
 }
 
 TEST_F(ClientCameraStepTest, TheServerCameraLooksFromItsTileAtTheOther)
@@ -320,6 +332,32 @@ TEST_F(ClientCameraStepTest, TheGlideBackHandsOverOnceTheOrbitIsReached)
     EXPECT_EQ(c.m_cameraMoveTarget.m_speed, 0);
     EXPECT_EQ(c.m_cameraLookTarget.m_tileX, 0);
     EXPECT_EQ(Camera().m_orbit, ClientCamera::Pose{});
+}
+
+TEST_F(ClientCameraStepTest, TheGlideBackEndsWithSpeedAndAccelerationZero)
+{
+    Client& c = *m_pClient;
+    c.m_cameraServerDriven = 1;
+    c.m_cameraSpeedMode = 1;
+    c.m_cameraMoveTarget = {1, 2, 3, 0, 0};
+    c.m_cameraLookTarget = {4, 5, 6, 0, 0};
+    Camera().m_orbit = {1000, -200, 1000, 200, 100};
+    c.m_cameraX = 990;
+    c.m_cameraY = -195;
+    c.m_cameraZ = 1003;
+    c.m_cameraPitch = 197;
+    c.m_cameraYaw = 2045;
+    // The yaw is the farthest: 103 units the short way round.
+    for (int32_t tick = 0; tick < 102; ++tick) {
+        c.UpdateCameraStep();
+        ASSERT_EQ(c.m_cameraServerDriven, 1) << tick;
+    }
+    EXPECT_EQ(c.m_cameraX, 1000);
+    EXPECT_EQ(c.m_cameraPitch, 200);
+    c.UpdateCameraStep();
+    EXPECT_EQ(c.m_cameraYaw, 100);
+    EXPECT_EQ(c.m_cameraServerDriven, 0);
+    EXPECT_EQ(c.m_cameraSpeedMode, 0);
 }
 
 TEST_F(ClientCameraStepTest, TheWorldViewCameraStandsBackFromTheFocus)

@@ -1,8 +1,14 @@
 // The client messages that scripts send (84, 69, 77, 96 and 45), read back
 // by the test game server: the integer parse, the texts with their length
 // fields, and the texts refused before a message is made, which keeps the
-// kind cipher in step for the messages after them.
+// kind cipher in step for the messages after them. Then the player options
+// a script applies by name (16, 28, 87 and 42) and the chat line for a name
+// that is not in view.
 
+#include "projects/etclient/entities/Player.h"
+#include "projects/etclient/entities/ReceivePlayerPositions.h"
+#include "projects/etclient/state/ChatHistory.h"
+#include "projects/etclient/state/ChatMessage.h"
 #include "projects/etclient/tests/ClientOpTestSupport.h"
 #include "projects/etclient/tests/ConnectedClientHarness.h"
 
@@ -34,6 +40,36 @@ protected:
         PeerBytes bytes(text.begin(), text.end());
         bytes.push_back(0);
         return bytes;
+    }
+
+    // A player in the table at `index` with that name; listed in view
+    // unless `listed` is false.
+    Player& AddPlayer(int32_t index, const std::string& name, bool hasName = true, bool listed = true)
+    {
+        vmk::shared_ptr<Player> pPlayer = m_pClient->GetEntities().CreatePlayer(index);
+        pPlayer->m_index = index;
+        pPlayer->m_displayName = name;
+        pPlayer->m_hasName = hasName;
+        if (listed) {
+            EXPECT_TRUE(m_pClient->GetPlayerPositions().ListHighResolution(index));
+        }
+        return *pPlayer;
+    }
+    // Script operation 3107 with that option kind and name.
+    void PlayerOpByName(int32_t kind, const std::string& name)
+    {
+        EXPECT_EQ(Run(" push_int " + std::to_string(kind) + "\n" + PushText(name) + " 3107").m_status, 0)
+            << kind << " " << name;
+    }
+    // The chat lines of type 4, oldest first.
+    std::vector<std::string> NotFoundLines()
+    {
+        const ChatHistory& history = m_pClient->GetChatHistory();
+        std::vector<std::string> lines;
+        for (int32_t line = history.GetTypeCount(4) - 1; line >= 0; --line) {
+            lines.emplace_back(history.GetByTypeAndLine(4, line)->GetPlainText());
+        }
+        return lines;
     }
 
     std::unique_ptr<client_ops_test::ClientScriptDriver> m_pDriver;
@@ -93,6 +129,77 @@ TEST_F(ClientOpMessagesTest, TextMessagesCarryTheirLengthsAndTooLongTextsAreNotS
     EXPECT_EQ(sent[3].m_payload, PeerBytes({0x11, 0x70}));
     EXPECT_EQ(sent[4].m_kind, 45);
     EXPECT_EQ(sent[4].m_payload, PeerBytes({0xFE, 0, 0}));
+}
+
+TEST_F(ClientOpMessagesTest, PlayerOptionsByNameGoToTheFirstListedPlayerOfThatName)
+{
+    ConnectClient();
+    // The local player is listed first; a player not named yet and the one
+    // of index 5 share the name; index 300 comes first in the list.
+    Player& self = AddPlayer(7, "Me");
+    m_pClient->GetEntities().SetLocalPlayer(m_pClient->GetEntities().GetPlayerRef(7));
+    AddPlayer(9, "Bob Smith", false);
+    AddPlayer(300, "Bob Smith");
+    AddPlayer(5, "bob_smith");
+    ASSERT_EQ(m_pClient->GetLocalPlayer().get(), &self);
+
+    m_peer.ReceiveClientMessages(4);
+    struct Case {
+        int32_t kind;
+        int expectedKind; // -1: nothing sent
+        PeerBytes payload;
+    } cases[] = {
+        {1, 16, {0x01, 0x2C, 0x00}}, {2, -1, {}},   {4, 28, {0x01, 0xAC, 0x80}}, {3, -1, {}},
+        {6, 87, {0x00, 0x01, 0xAC}}, {5, -1, {}},   {7, 42, {0x00, 0x01, 0x2C}}, {0, -1, {}},
+        {8, -1, {}},
+    };
+    for (const Case& c : cases) {
+        PlayerOpByName(c.kind, "BOB-SMITH");
+    }
+    ASSERT_TRUE(m_peer.WaitForClientMessages(4));
+    const std::vector<test::PeerClientMessage> sent = m_peer.GetClientMessages();
+    ASSERT_EQ(sent.size(), 4u);
+    size_t next = 0;
+    for (const Case& c : cases) {
+        if (c.expectedKind < 0) {
+            continue;
+        }
+        EXPECT_EQ(sent[next].m_kind, c.expectedKind) << "option " << c.kind;
+        EXPECT_EQ(sent[next].m_payload, c.payload) << "option " << c.kind;
+        ++next;
+    }
+    EXPECT_TRUE(NotFoundLines().empty()) << "the kinds without a message still found the player";
+}
+
+TEST_F(ClientOpMessagesTest, ANameNotInViewShowsUnableToFindAndSendsNothing)
+{
+    ConnectClient();
+    AddPlayer(7, "Me");
+    m_pClient->GetEntities().SetLocalPlayer(m_pClient->GetEntities().GetPlayerRef(7));
+    AddPlayer(12, "Unnamed", false);
+    AddPlayer(13, "Away", true, false);
+    AddPlayer(14, "Zed");
+
+    const std::string names[] = {"Nobody", "me", "Unnamed", "Away", "", "  ", "Zed Two"};
+    for (const std::string& name : names) {
+        PlayerOpByName(1, name);
+    }
+    EXPECT_EQ(NotFoundLines(), (std::vector<std::string>{"Unable to find Nobody", "Unable to find me",
+                                                         "Unable to find Unnamed", "Unable to find Away",
+                                                         "Unable to find ", "Unable to find   ",
+                                                         "Unable to find Zed Two"}));
+    const vmk::shared_ptr<ChatMessage>& pLine = m_pClient->GetChatHistory().GetByTypeAndLine(4, 0);
+    ASSERT_NE(pLine, nullptr);
+    EXPECT_EQ(pLine->GetSender(), "");
+
+    // The first message the server reads is the one for a player in view.
+    m_peer.ReceiveClientMessages(1);
+    PlayerOpByName(7, "zed");
+    ASSERT_TRUE(m_peer.WaitForClientMessages(1));
+    const std::vector<test::PeerClientMessage> sent = m_peer.GetClientMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].m_kind, 42);
+    EXPECT_EQ(sent[0].m_payload, (PeerBytes{0x00, 0x00, 14}));
 }
 
 } // namespace

@@ -243,6 +243,31 @@ TEST(KVRRasteriser3DTest, NewGPUResourcesGetEveryTextureAgain)
     EXPECT_EQ(rasteriser.GetQueuedTextures().size(), 1u);
 }
 
+TEST(KVRRasteriser3DTest, ABrightnessChangeSendsTheMappedTexturesAgain)
+{
+    ETRenderCore core;
+    TinyTextures textures;
+    KVRPixToolkit toolkit(64, 48, 0, 0);
+    KVRRasteriser3D& rasteriser = toolkit.GetKVRRasteriser3D();
+    rasteriser.SetTargetSize(64, 48);
+    rasteriser.SetTextureSource(&textures);
+    rasteriser.DrawTriangle(MakeTriangle(5, 255));
+    ASSERT_EQ(rasteriser.GetQueuedTextures().size(), 1u);
+    rasteriser.EndLogicFrame(core);
+
+    // Refused values keep the brightness and the sent textures.
+    for (const double refused : {0.0, -1.0, std::nan("")}) {
+        toolkit.SetBrightness(refused);
+        rasteriser.DrawTriangle(MakeTriangle(5, 255));
+        EXPECT_TRUE(rasteriser.GetQueuedTextures().empty()) << refused;
+    }
+    EXPECT_EQ(toolkit.GetBrightness(), 1.0);
+    toolkit.SetBrightness(0.675);
+    EXPECT_EQ(toolkit.GetBrightness(), 0.675);
+    rasteriser.DrawTriangle(MakeTriangle(5, 255));
+    EXPECT_EQ(rasteriser.GetQueuedTextures().size(), 1u);
+}
+
 // A flat 4 x 4 corner grid.
 class FlatWorld final : public TileHeights {
 public:

@@ -257,12 +257,19 @@ TEST_F(DebugConsoleTest, TheDrawDistanceReachesTheScene)
 }
 
 // The Brightness option rebuilds the palette with its exponent when the
-// client hooks the store (the loaded value) and on every change.
+// client hooks the store (the loaded value) and on every change; mobile
+// mode counts the option 10 higher.
 TEST_F(DebugConsoleTest, TheBrightnessReachesThePalette)
 {
     MakeClient(2);
+    ASSERT_TRUE(m_pClient->m_mobileMode);
     m_pClient->GetServices().m_pDeviceOptions->HookClient(*m_pClient);
-    EXPECT_FLOAT_EQ(tidemark::ColourPalette::GetBrightness(), 0.5 + 45 * 0.005) << "the default 55";
+    EXPECT_FLOAT_EQ(tidemark::ColourPalette::GetBrightness(), 0.5 + 35 * 0.005) << "the default 55";
+    Run("prefs brightness 100");
+    EXPECT_FLOAT_EQ(tidemark::ColourPalette::GetBrightness(), 0.45);
+    Run("prefs brightness 0");
+    EXPECT_FLOAT_EQ(tidemark::ColourPalette::GetBrightness(), 0.95);
+    m_pClient->m_mobileMode = false;
     Run("prefs brightness 100");
     EXPECT_FLOAT_EQ(tidemark::ColourPalette::GetBrightness(), 0.5);
     Run("prefs brightness 0");
