@@ -172,20 +172,24 @@ void Minimenu::SortEntries()
         }
         runStart = runEnd + 1;
     }
-    // Position i takes the entry at order[i]: follow each cycle once, moving
-    // entries by swaps (cheap: texts move by pointer).
+    // Position i takes the entry at order[i]: follow each cycle once, the
+    // first entry set aside and every other moved once into its place (a
+    // cycle of k entries costs k + 1 moves; texts move by pointer or within
+    // their own storage, so nothing is allocated).
     for (int32_t start = 0; start < m_count; ++start) {
         if (order[size_t(start)] < 0 || order[size_t(start)] == start) {
             continue;
         }
+        m_sortScratch = std::move(m_entries[size_t(start)]);
         int32_t position = start;
         while (true) {
             const int32_t from = order[size_t(position)];
             order[size_t(position)] = -1;
             if (from == start) {
+                m_entries[size_t(position)] = std::move(m_sortScratch);
                 break;
             }
-            std::swap(m_entries[size_t(position)], m_entries[size_t(from)]);
+            m_entries[size_t(position)] = std::move(m_entries[size_t(from)]);
             position = from;
         }
     }

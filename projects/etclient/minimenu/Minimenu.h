@@ -250,6 +250,8 @@ private:
     int32_t m_hovered = -1;
     int32_t m_count = 0;
     std::array<MinimenuEntry, MAX_ENTRIES> m_entries;
+    // The entry set aside while the sort moves a cycle of entries round.
+    MinimenuEntry m_sortScratch;
 
     bool m_followerOpsLow = false;
     bool m_defaultInvOps = false;

@@ -9,8 +9,6 @@
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/minimenu/Minimenu.h"
 
-#include <cctype>
-#include <cstdio>
 
 namespace zun {
 
@@ -55,11 +53,22 @@ void AppendSceneColourTag(vmk::string& text, uint32_t colour)
     text.push_back('>');
 }
 
+// Appends the value in decimal, as "%d" writes it, without a format pass.
 void AppendSceneNumber(vmk::string& text, int32_t value)
 {
-    char digits[16];
-    const int length = std::snprintf(digits, sizeof(digits), "%d", value);
-    text.append(digits, size_t(length));
+    char digits[12];
+    int32_t count = 0;
+    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        text.push_back('-');
+    }
+    while (count > 0) {
+        text.push_back(digits[--count]);
+    }
 }
 
 bool IsAttackText(std::string_view text)
@@ -68,8 +77,12 @@ bool IsAttackText(std::string_view text)
     if (text.size() != ATTACK.size()) {
         return false;
     }
+    // ASCII letters in either case (the locale plays no part).
     for (size_t i = 0; i < text.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(ATTACK[i]))) {
+        const char c = text[i];
+        const char lower = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        const char wanted = ATTACK[i] >= 'A' && ATTACK[i] <= 'Z' ? char(ATTACK[i] - 'A' + 'a') : ATTACK[i];
+        if (lower != wanted) {
             return false;
         }
     }
