@@ -396,15 +396,20 @@ void Minimenu::AddNpcEntries(const MinimenuSceneNpc& npc, int32_t npcIndex, int3
     }
     subject.m_target.assign(m_sceneName);
     const int32_t offset = followerLow ? PRIORITY_OFFSET : 0;
+    // Which ops attack, read once for both passes.
+    bool attacks[MinimenuSceneNpc::OP_COUNT];
+    for (int32_t i = 0; i < MinimenuSceneNpc::OP_COUNT; ++i) {
+        attacks[i] = IsAttackText(npc.m_ops[size_t(i)]);
+    }
     for (int32_t i = MinimenuSceneNpc::OP_COUNT - 1; i >= 0; --i) {
         const vmk::string& op = npc.m_ops[size_t(i)];
-        if (!op.empty() && !IsAttackText(op)) {
+        if (!op.empty() && !attacks[i]) {
             AddEntry(op, subject, x, z, 9 + i + offset, npcIndex, 0);
         }
     }
     for (int32_t i = MinimenuSceneNpc::OP_COUNT - 1; i >= 0; --i) {
         const vmk::string& op = npc.m_ops[size_t(i)];
-        if (!IsAttackText(op)) {
+        if (!attacks[i]) {
             continue;
         }
         int32_t attackOffset = 0;
