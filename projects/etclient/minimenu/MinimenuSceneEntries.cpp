@@ -139,7 +139,7 @@ bool Minimenu::IsExtended() const
 void Minimenu::SetWalkTargetText(std::string_view text)
 {
     for (int32_t i = 0; i < m_count; ++i) {
-        MinimenuEntry& entry = m_entries[size_t(i)];
+        MinimenuEntry& entry = EntryAt(i);
         if (entry.action == CODE_WALK) {
             entry.target.clear();
             AppendSceneColourTag(entry.target, SCENE_PLAYER_COLOUR);
