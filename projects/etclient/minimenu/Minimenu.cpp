@@ -103,6 +103,9 @@ Minimenu::Minimenu(MinimenuHost& host, vmk::shared_ptr<tidemark::PixFont> pFont,
     for (int32_t i = 0; i < PLAYER_OPTION_COUNT; ++i) {
         m_playerOptionCodes[size_t(i)] = FIRST_PLAYER_OPTION_CODE + i;
     }
+    for (int32_t i = 0; i < MAX_ENTRIES; ++i) {
+        m_order[size_t(i)] = int16_t(i);
+    }
     if (m_pFont != nullptr) {
         m_lineHeight = m_rowBackgrounds ? 2 * m_pFont->GetAscent() : m_pFont->GetAscent() + m_pFont->GetDescent() - 1;
         m_textInset = m_pFont->GetDescent();
@@ -128,7 +131,7 @@ bool Minimenu::AddEntry(std::string_view option, const MinimenuSubject& subject,
     if (m_open || m_count >= MAX_ENTRIES) {
         return false;
     }
-    MinimenuEntry::Set(m_entries[size_t(m_count)], option, subject, param0, param1, action, identifier, flags);
+    MinimenuEntry::Set(EntryAt(m_count), option, subject, param0, param1, action, identifier, flags);
     ++m_count;
     return true;
 }
@@ -138,7 +141,7 @@ void Minimenu::SwapEntries(int32_t i, int32_t j)
     if (i < 0 || j < 0 || i >= m_count || j >= m_count || i == j) {
         return;
     }
-    std::swap(m_entries[size_t(i)], m_entries[size_t(j)]);
+    std::swap(m_order[size_t(i)], m_order[size_t(j)]);
 }
 
 void Minimenu::SortEntries()
@@ -154,16 +157,16 @@ void Minimenu::SortEntries()
     int32_t runStart = 0;
     while (runStart < m_count) {
         int32_t runEnd = runStart;
-        while (runEnd < m_count && m_entries[size_t(runEnd)].action != 1000) {
+        while (runEnd < m_count && EntryAt(runEnd).action != 1000) {
             ++runEnd;
         }
         for (int32_t i = runStart; i < runEnd; ++i) {
-            if (m_entries[size_t(i)].action >= 1001) {
+            if (EntryAt(i).action >= 1001) {
                 order[size_t(placed++)] = int16_t(i);
             }
         }
         for (int32_t i = runStart; i < runEnd; ++i) {
-            if (m_entries[size_t(i)].action <= 999) {
+            if (EntryAt(i).action <= 999) {
                 order[size_t(placed++)] = int16_t(i);
             }
         }
@@ -172,23 +175,12 @@ void Minimenu::SortEntries()
         }
         runStart = runEnd + 1;
     }
-    // Position i takes the entry at order[i]: follow each cycle once, moving
-    // entries by swaps (cheap: texts move by pointer).
-    for (int32_t start = 0; start < m_count; ++start) {
-        if (order[size_t(start)] < 0 || order[size_t(start)] == start) {
-            continue;
-        }
-        int32_t position = start;
-        while (true) {
-            const int32_t from = order[size_t(position)];
-            order[size_t(position)] = -1;
-            if (from == start) {
-                break;
-            }
-            std::swap(m_entries[size_t(position)], m_entries[size_t(from)]);
-            position = from;
-        }
+    // Position i takes the entry at order[i]: only the indexes move.
+    std::array<int16_t, MAX_ENTRIES> sorted;
+    for (int32_t i = 0; i < m_count; ++i) {
+        sorted[size_t(i)] = m_order[size_t(order[size_t(i)])];
     }
+    std::copy_n(sorted.begin(), m_count, m_order.begin());
 }
 
 vmk::string Minimenu::GetEntryText(int32_t i) const
@@ -196,7 +188,7 @@ vmk::string Minimenu::GetEntryText(int32_t i) const
     if (i < 0 || i >= m_count) {
         return {};
     }
-    const MinimenuEntry& entry = m_entries[size_t(i)];
+    const MinimenuEntry& entry = EntryAt(i);
     vmk::string text = entry.option;
     if (!entry.target.empty()) {
         text += ' ';
@@ -229,19 +221,19 @@ void Minimenu::CloseMenu()
 void Minimenu::Reset()
 {
     Clear();
-    m_entries[0] = CancelEntry();
+    EntryAt(0) = CancelEntry();
     m_count = 1;
 }
 
 bool Minimenu::IsLowPriorityComponentOp(int32_t i) const
 {
-    return i >= 0 && i < m_count && StripPriority(m_entries[size_t(i)].action) == CODE_COMPONENT_OP_LOW;
+    return i >= 0 && i < m_count && StripPriority(EntryAt(i).action) == CODE_COMPONENT_OP_LOW;
 }
 
 bool Minimenu::IsDefaultEntryFlagged() const
 {
     return m_count > 0 && m_defaultInvOps && (m_extendedEntries || m_host.IsTouchExtended()) &&
-           (m_entries[size_t(m_count) - 1].flags & MinimenuEntry::FLAG_DEFAULT_INV_OP) != 0;
+           (EntryAt(m_count - 1).flags & MinimenuEntry::FLAG_DEFAULT_INV_OP) != 0;
 }
 
 bool Minimenu::IsClickCrossCode(int32_t code)
@@ -368,7 +360,7 @@ void Minimenu::RebaseTileEntries(int32_t dx, int32_t dz)
 {
     int32_t kept = 0;
     for (int32_t i = 0; i < m_count; ++i) {
-        MinimenuEntry& entry = m_entries[size_t(i)];
+        MinimenuEntry& entry = EntryAt(i);
         if (HoldsBuildAreaTile(entry)) {
             const int64_t x = int64_t(entry.param0) - dx;
             const int64_t z = int64_t(entry.param1) - dz;
@@ -382,7 +374,7 @@ void Minimenu::RebaseTileEntries(int32_t dx, int32_t dz)
             entry.subjectTypecode = int64_t(keep | uint64_t(x) | (uint64_t(z) << 7));
         }
         if (kept != i) {
-            m_entries[size_t(kept)] = std::move(entry);
+            std::swap(m_order[size_t(kept)], m_order[size_t(i)]);
         }
         ++kept;
     }
@@ -397,7 +389,7 @@ void Minimenu::QueueAction(int32_t i)
     if (i < 0 || i >= m_count) {
         return;
     }
-    QueuedSlot() = vmk::make_unique<MinimenuEntry>(m_entries[size_t(i)]);
+    QueuedSlot() = vmk::make_unique<MinimenuEntry>(EntryAt(i));
 }
 
 const MinimenuEntry* Minimenu::GetQueuedAction()

@@ -89,7 +89,7 @@ public:
     int32_t GetLastEntryIndexOrZero() const { return m_count > 0 ? m_count - 1 : 0; }
     bool IsOpen() const { return m_open; }
     int32_t GetHovered() const { return m_hovered; }
-    const MinimenuEntry& GetEntry(int32_t i) const { return m_entries[size_t(i)]; }
+    const MinimenuEntry& GetEntry(int32_t i) const { return m_entries[size_t(m_order[size_t(i)])]; }
     // Adds an entry while the menu is closed and has room; false when dropped.
     bool AddEntry(std::string_view option, const MinimenuSubject& subject, int32_t param0, int32_t param1,
                   int32_t action, int32_t identifier, int32_t flags);
@@ -249,7 +249,13 @@ private:
     bool m_open = false;
     int32_t m_hovered = -1;
     int32_t m_count = 0;
+    // Entry i of the menu is m_entries[m_order[i]]: the sort, swaps and
+    // drops reorder the indexes, never the entries, and every storage slot
+    // keeps its texts' storage for the next rebuild.
+    MinimenuEntry& EntryAt(int32_t i) { return m_entries[size_t(m_order[size_t(i)])]; }
+    const MinimenuEntry& EntryAt(int32_t i) const { return m_entries[size_t(m_order[size_t(i)])]; }
     std::array<MinimenuEntry, MAX_ENTRIES> m_entries;
+    std::array<int16_t, MAX_ENTRIES> m_order;
 
     bool m_followerOpsLow = false;
     bool m_defaultInvOps = false;

@@ -38,7 +38,7 @@ void Minimenu::Draw(tidemark::Pix2D& canvas)
     const bool held = m_host.GetTouch().m_state == tidemark::TouchInputController::STATE_MENU_HELD;
     int32_t hovered = -1;
     for (int32_t i = 0; i < m_count; ++i) {
-        const MinimenuEntry& entry = m_entries[size_t(i)];
+        const MinimenuEntry& entry = EntryAt(i);
         const int32_t top = GetRowTop(i);
         const bool isHovered = !held && m_x < px && px < m_x + m_width && top <= py && py < top + m_lineHeight;
         if (isHovered) {

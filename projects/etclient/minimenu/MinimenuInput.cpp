@@ -65,7 +65,7 @@ void Minimenu::Update()
         return;
     }
     if (touch.m_state == MenuTouch::STATE_COMPONENT_DRAG && m_count > 0) {
-        const MinimenuEntry& entry = m_entries[size_t(m_count) - 1];
+        const MinimenuEntry& entry = EntryAt(m_count - 1);
         const int32_t code = entry.action;
         if (IsItemOpCode(code) && m_host.BeginItemPress(entry.param1, entry.param0)) {
             return;
@@ -86,7 +86,7 @@ void Minimenu::HandleInput()
         return;
     }
     if (state == MenuTouch::STATE_TAP && m_count > 0) {
-        const MinimenuEntry& top = m_entries[size_t(m_count) - 1];
+        const MinimenuEntry& top = EntryAt(m_count - 1);
         if (m_host.IsOneButtonMode() && m_count >= 3) {
             const bool definite = (top.flags & MinimenuEntry::FLAG_COMPONENT_OP) != 0 || IsDefaultEntryFlagged();
             if (!definite) {
@@ -122,7 +122,7 @@ void Minimenu::HandleInput()
             int32_t y = 0;
             GetActionPosition(x, y);
             // The entry is copied: executing it may rebuild the list.
-            const MinimenuEntry entry = m_entries[size_t(m_count) - 1];
+            const MinimenuEntry entry = EntryAt(m_count - 1);
             ExecuteEntry(entry, x, y);
             touch.SetState(MenuTouch::STATE_MENU_ACTED);
         }
@@ -207,7 +207,7 @@ void Minimenu::ChooseAt(int32_t px, int32_t py)
                 int32_t x = 0;
                 int32_t y = 0;
                 GetActionPosition(x, y);
-                const MinimenuEntry entry = m_entries[size_t(i)];
+                const MinimenuEntry entry = EntryAt(i);
                 ExecuteEntry(entry, x, y);
                 break;
             }

@@ -9,8 +9,6 @@
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/minimenu/Minimenu.h"
 
-#include <cctype>
-#include <cstdio>
 
 namespace zun {
 
@@ -55,11 +53,22 @@ void AppendSceneColourTag(vmk::string& text, uint32_t colour)
     text.push_back('>');
 }
 
+// Appends the value in decimal, as "%d" writes it, without a format pass.
 void AppendSceneNumber(vmk::string& text, int32_t value)
 {
-    char digits[16];
-    const int length = std::snprintf(digits, sizeof(digits), "%d", value);
-    text.append(digits, size_t(length));
+    char digits[12];
+    int32_t count = 0;
+    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        text.push_back('-');
+    }
+    while (count > 0) {
+        text.push_back(digits[--count]);
+    }
 }
 
 bool IsAttackText(std::string_view text)
@@ -68,8 +77,12 @@ bool IsAttackText(std::string_view text)
     if (text.size() != ATTACK.size()) {
         return false;
     }
+    // ASCII letters in either case (the locale plays no part).
     for (size_t i = 0; i < text.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(ATTACK[i]))) {
+        const char c = text[i];
+        const char lower = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        const char wanted = ATTACK[i] >= 'A' && ATTACK[i] <= 'Z' ? char(ATTACK[i] - 'A' + 'a') : ATTACK[i];
+        if (lower != wanted) {
             return false;
         }
     }
@@ -126,7 +139,7 @@ bool Minimenu::IsExtended() const
 void Minimenu::SetWalkTargetText(std::string_view text)
 {
     for (int32_t i = 0; i < m_count; ++i) {
-        MinimenuEntry& entry = m_entries[size_t(i)];
+        MinimenuEntry& entry = EntryAt(i);
         if (entry.action == CODE_WALK) {
             entry.target.clear();
             AppendSceneColourTag(entry.target, SCENE_PLAYER_COLOUR);
@@ -383,15 +396,20 @@ void Minimenu::AddNpcEntries(const MinimenuSceneNpc& npc, int32_t npcIndex, int3
     }
     subject.m_target.assign(m_sceneName);
     const int32_t offset = followerLow ? PRIORITY_OFFSET : 0;
+    // Which ops attack, read once for both passes.
+    bool attacks[MinimenuSceneNpc::OP_COUNT];
+    for (int32_t i = 0; i < MinimenuSceneNpc::OP_COUNT; ++i) {
+        attacks[i] = IsAttackText(npc.m_ops[size_t(i)]);
+    }
     for (int32_t i = MinimenuSceneNpc::OP_COUNT - 1; i >= 0; --i) {
         const vmk::string& op = npc.m_ops[size_t(i)];
-        if (!op.empty() && !IsAttackText(op)) {
+        if (!op.empty() && !attacks[i]) {
             AddEntry(op, subject, x, z, 9 + i + offset, npcIndex, 0);
         }
     }
     for (int32_t i = MinimenuSceneNpc::OP_COUNT - 1; i >= 0; --i) {
         const vmk::string& op = npc.m_ops[size_t(i)];
-        if (!IsAttackText(op)) {
+        if (!attacks[i]) {
             continue;
         }
         int32_t attackOffset = 0;

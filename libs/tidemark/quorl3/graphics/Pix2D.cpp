@@ -7,6 +7,7 @@
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -938,6 +939,27 @@ void Pix2D::DrawSpriteRotatedScaled(const Sprite32& sprite, int32_t pivotX, int3
     DrawMapped(sprite, area, u0, v0, 16 * c, -16 * s, 16 * s, 16 * c, 0, 0, {}, {}, false);
 }
 
+namespace {
+
+// A row of mask pixels drawn opaque: full coverage writes, none keeps,
+// partial blends. Glyph masks are mostly full or none: that case takes no
+// branch that depends on the pixel.
+[[gnu::always_inline]] inline void Pix2DCoverageRow(uint32_t* __restrict pOut, const uint8_t* __restrict pIn,
+                                                   int64_t count, uint32_t colour)
+{
+    const uint32_t opaque = colour | PIX2D_OPAQUE;
+    for (int64_t i = 0; i < count; ++i) {
+        const uint32_t coverage = pIn[i];
+        if (coverage - 1u < 254u) [[unlikely]] {
+            Pix2DPut(pOut[i], colour, BlendDiv255(coverage * 255u));
+        } else {
+            pOut[i] = coverage != 0 ? opaque : pOut[i];
+        }
+    }
+}
+
+} // namespace
+
 void Pix2D::DrawCoverage(const uint8_t* pCoverage, int32_t maskWidth, int32_t maskHeight, int32_t x, int32_t y,
                          uint32_t colour, int32_t alpha)
 {
@@ -945,18 +967,94 @@ void Pix2D::DrawCoverage(const uint8_t* pCoverage, int32_t maskWidth, int32_t ma
     if (pCoverage == nullptr || alpha == 0) {
         return;
     }
-    const uint32_t opaque = colour | PIX2D_OPAQUE;
+    if (alpha == 255) {
+        ForEachClippedRow(x, y, maskWidth, maskHeight, [&](uint64_t first, uint32_t* pOut, uint32_t count) {
+            Pix2DCoverageRow(pOut, pCoverage + first, count, colour);
+        });
+        return;
+    }
     ForEachClippedRow(x, y, maskWidth, maskHeight, [&](uint64_t first, uint32_t* pOut, uint32_t count) {
         const uint8_t* pIn = pCoverage + first;
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t coverage = pIn[i];
-            if (coverage == 255 && alpha == 255) {
-                pOut[i] = opaque;
-            } else if (coverage != 0) {
+            if (coverage != 0) {
                 Pix2DPut(pOut[i], colour, BlendDiv255(coverage * uint32_t(alpha)));
             }
         }
     });
+}
+
+void Pix2D::DrawCoverageShadowed(const uint8_t* pCoverage, int32_t maskWidth, int32_t maskHeight, int32_t x,
+                                 int32_t y, uint32_t colour, uint32_t shadow)
+{
+    if (pCoverage == nullptr || maskWidth <= 0 || maskHeight <= 0) {
+        return;
+    }
+    // The union of the two placements: one more row and column than the
+    // mask. Row r of it has mask row r under the text and r - 1 under the
+    // shadow. Each row takes the shadow and then the text, so every pixel
+    // sees the two in the order two separate draws would give them.
+    ClipRect area;
+    if (!ClipArea(x, y, int64_t(maskWidth) + 1, int64_t(maskHeight) + 1, area)) {
+        return;
+    }
+    const int64_t width = maskWidth;
+    // Mask columns inside the clip, for the text (c) and the shadow (c - 1).
+    const int64_t clipFirst = int64_t(area.left) - x;
+    const int64_t clipEnd = int64_t(area.right) - x;
+    const int64_t textFirst = std::max<int64_t>(clipFirst, 0);
+    const int64_t textEnd = std::min<int64_t>(clipEnd, width);
+    const int64_t shadowFirst = std::max<int64_t>(clipFirst, 1);
+    const int64_t shadowEnd = std::min<int64_t>(clipEnd, width + 1);
+    for (int32_t line = area.top; line < area.bottom; ++line) {
+        const int64_t r = int64_t(line) - y;
+        uint32_t* pLeft = m_pData + uint64_t(line) * m_width + area.left;
+        if (r >= 1 && shadowFirst < shadowEnd) {
+            Pix2DCoverageRow(pLeft + (shadowFirst - clipFirst), pCoverage + (r - 1) * width + shadowFirst - 1,
+                             shadowEnd - shadowFirst, shadow);
+        }
+        if (r < maskHeight && textFirst < textEnd) {
+            Pix2DCoverageRow(pLeft + (textFirst - clipFirst), pCoverage + r * width + textFirst, textEnd - textFirst,
+                             colour);
+        }
+    }
+}
+
+void Pix2D::DrawBitRows(const uint32_t* pRows, int32_t maskWidth, int32_t maskHeight, int32_t x, int32_t y,
+                        uint32_t colour, int64_t shadow)
+{
+    if (pRows == nullptr || maskWidth <= 0 || maskHeight <= 0 || maskWidth > BIT_ROW_WIDTH) {
+        return;
+    }
+    const bool shadowed = shadow >= 0;
+    // With a shadow the area is one row and column larger; row r of it has
+    // mask row r under the text and r - 1, one column on, under the shadow.
+    const int32_t extra = shadowed ? 1 : 0;
+    ClipRect area;
+    if (!ClipArea(x, y, int64_t(maskWidth) + extra, int64_t(maskHeight) + extra, area)) {
+        return;
+    }
+    // The area's columns inside the clip, as bits (at most 33 of them).
+    const int64_t clipFirst = int64_t(area.left) - x;
+    const int64_t clipEnd = int64_t(area.right) - x;
+    const uint64_t columns = ((uint64_t(1) << clipEnd) - 1) & ~((uint64_t(1) << clipFirst) - 1);
+    const uint32_t text = colour | PIX2D_OPAQUE;
+    const uint32_t under = uint32_t(shadow) | PIX2D_OPAQUE;
+    for (int32_t line = area.top; line < area.bottom; ++line) {
+        const int64_t r = int64_t(line) - y;
+        const uint64_t textBits = r < maskHeight ? uint64_t(pRows[r]) & columns : 0;
+        // Where the text covers it, the shadow under it does not show.
+        const uint64_t shadowBits =
+            shadowed && r >= 1 ? (uint64_t(pRows[r - 1]) << 1) & columns & ~textBits : 0;
+        // Column c of the area is pLeft[c - clipFirst].
+        uint32_t* pLeft = m_pData + uint64_t(line) * m_width + area.left;
+        for (uint64_t bits = shadowBits; bits != 0; bits &= bits - 1) {
+            pLeft[std::countr_zero(bits) - clipFirst] = under;
+        }
+        for (uint64_t bits = textBits; bits != 0; bits &= bits - 1) {
+            pLeft[std::countr_zero(bits) - clipFirst] = text;
+        }
+    }
 }
 
 } // namespace zun::tidemark

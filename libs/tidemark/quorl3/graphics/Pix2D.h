@@ -171,6 +171,19 @@ public:
     // takes the colour at coverage x alpha / 255.
     void DrawCoverage(const uint8_t* pCoverage, int32_t maskWidth, int32_t maskHeight, int32_t x, int32_t y,
                       uint32_t colour, int32_t alpha);
+    // The same mask drawn opaque twice in one pass: first in `shadow` one
+    // pixel right of and below (x, y), then in `colour` at (x, y); each
+    // pixel ends as the two DrawCoverage calls in that order leave it.
+    void DrawCoverageShadowed(const uint8_t* pCoverage, int32_t maskWidth, int32_t maskHeight, int32_t x, int32_t y,
+                              uint32_t colour, uint32_t shadow);
+    // A mask of full and empty pixels as one word a row (bit c: column c
+    // covered; `maskWidth` at most BIT_ROW_WIDTH), drawn opaque in `colour`
+    // at (x, y); with a `shadow` colour (0 or more), first in that colour
+    // one pixel right of and below. The pixels end as DrawCoverage (and
+    // DrawCoverageShadowed) leave them for the same mask in bytes.
+    static constexpr int32_t BIT_ROW_WIDTH = 32;
+    void DrawBitRows(const uint32_t* pRows, int32_t maskWidth, int32_t maskHeight, int32_t x, int32_t y,
+                     uint32_t colour, int64_t shadow);
 
 private:
     struct ClipRect {

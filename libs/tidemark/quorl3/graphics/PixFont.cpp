@@ -83,6 +83,7 @@ bool PixFont::SetGlyphs(const SpriteSheet& sheet, const char* pName)
     }
     m_coverage.clear();
     m_coverage.reserve(total);
+    m_bitRows.clear();
     for (uint32_t i = 0; i < GLYPH_COUNT; ++i) {
         const SpriteSheetFrame& frame = sheet.GetFrame(i);
         Glyph& glyph = m_glyphs[i];
@@ -92,9 +93,24 @@ bool PixFont::SetGlyphs(const SpriteSheet& sheet, const char* pName)
         glyph.m_height = frame.m_height;
         glyph.m_coverage = static_cast<uint32_t>(m_coverage.size());
         const uint64_t count = uint64_t(frame.m_width) * uint64_t(frame.m_height);
+        bool solid = frame.m_width <= Pix2D::BIT_ROW_WIDTH;
         for (uint64_t p = 0; p < count; ++p) {
             const uint8_t index = frame.m_indexes[p];
-            m_coverage.push_back(index == 0 ? 0 : (frame.m_alpha.empty() ? 255 : frame.m_alpha[p]));
+            const uint8_t coverage = index == 0 ? 0 : (frame.m_alpha.empty() ? 255 : frame.m_alpha[p]);
+            solid = solid && (coverage == 0 || coverage == 255);
+            m_coverage.push_back(coverage);
+        }
+        glyph.m_bitRows = -1;
+        if (solid && count > 0) {
+            glyph.m_bitRows = static_cast<int32_t>(m_bitRows.size());
+            const uint8_t* pCoverage = m_coverage.data() + glyph.m_coverage;
+            for (int32_t row = 0; row < glyph.m_height; ++row) {
+                uint32_t bits = 0;
+                for (int32_t column = 0; column < glyph.m_width; ++column) {
+                    bits |= pCoverage[row * glyph.m_width + column] != 0 ? 1u << column : 0u;
+                }
+                m_bitRows.push_back(bits);
+            }
         }
     }
     m_hasGlyphs = true;
@@ -171,8 +187,22 @@ int32_t PixFont::ItemWidth(uint32_t kind, uint32_t value) const
 
 int32_t PixFont::StringWidth(std::string_view text) const
 {
-    TextMarkup markup(text);
+    // Plain characters (ASCII, no tag) are one glyph a byte: their advances
+    // add up straight from the table, up to the first byte that is not.
+    const size_t length = std::min<size_t>(text.size(), TextMarkup::MAX_TEXT);
     int64_t width = 0;
+    size_t plain = 0;
+    for (; plain < length; ++plain) {
+        const auto byte = static_cast<uint8_t>(text[plain]);
+        if (byte >= 0x80 || byte == '<') {
+            break;
+        }
+        width += m_advance[byte];
+    }
+    if (plain == length) {
+        return FontClampToInt(width);
+    }
+    TextMarkup markup(text, static_cast<uint32_t>(plain));
     for (TextMarkup::Item item = markup.Next(); item.m_kind != MarkupKind::END; item = markup.Next()) {
         width += ItemWidth(uint32_t(item.m_kind), item.m_value);
     }
@@ -240,13 +270,20 @@ int64_t PixFont::DrawRun(std::string_view text, uint32_t begin, uint32_t end, in
             const int32_t left = FontClampToInt(x + dx + glyph.m_xOffset);
             const int32_t top = FontClampToInt(int64_t(baseline) - m_ascent + glyph.m_yOffset + dy);
             const uint8_t* pCoverage = m_coverage.data() + glyph.m_coverage;
-            if (glyph.m_width > 0 && glyph.m_height > 0) {
+            if (glyph.m_bitRows >= 0 && style.m_alpha >= 255) {
+                // Full and empty pixels only: drawn a row word at a time,
+                // the shadow one pixel down and right, under the glyph.
+                target.DrawBitRows(m_bitRows.data() + glyph.m_bitRows, glyph.m_width, glyph.m_height, left, top,
+                                   style.m_colour, style.m_shadow);
+            } else if (glyph.m_width > 0 && glyph.m_height > 0) {
                 if (style.m_shadow >= 0 && style.m_alpha >= 255) {
-                    target.DrawCoverage(pCoverage, glyph.m_width, glyph.m_height, FontClampToInt(int64_t(left) + 1),
-                                        FontClampToInt(int64_t(top) + 1), uint32_t(style.m_shadow), 255);
+                    // The shadow one pixel down and right, under the glyph.
+                    target.DrawCoverageShadowed(pCoverage, glyph.m_width, glyph.m_height, left, top, style.m_colour,
+                                                uint32_t(style.m_shadow));
+                } else {
+                    target.DrawCoverage(pCoverage, glyph.m_width, glyph.m_height, left, top, style.m_colour,
+                                        style.m_alpha);
                 }
-                target.DrawCoverage(pCoverage, glyph.m_width, glyph.m_height, left, top, style.m_colour,
-                                    style.m_alpha);
             }
             if (item.m_value == ' ') {
                 advance += spaceExtra;

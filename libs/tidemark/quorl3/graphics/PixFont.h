@@ -151,6 +151,10 @@ private:
         int32_t m_width = 0;
         int32_t m_height = 0;
         uint32_t m_coverage = 0; // first byte in m_coverage
+        // A mask of full and empty pixels only, at most 32 wide, also as
+        // one word a row (bit c: column c covered), from this word of
+        // m_bitRows; -1 for any other.
+        int32_t m_bitRows = -1;
     };
 
     enum class Effect : uint8_t { NONE, WAVE, WAVE2, SHAKE };
@@ -183,6 +187,7 @@ private:
     bool m_hasGlyphs = false;
     Glyph m_glyphs[GLYPH_COUNT] = {};
     vmk::vector<uint8_t> m_coverage;
+    vmk::vector<uint32_t> m_bitRows;
 };
 
 } // namespace zun::tidemark

@@ -128,7 +128,7 @@ bool TextMarkup::ReadTag(uint32_t bodyBegin, uint32_t bodyEnd, Item& item) const
     return false;
 }
 
-TextMarkup::Item TextMarkup::Next()
+TextMarkup::Item TextMarkup::NextMarked()
 {
     Item item;
     while (m_position < m_length) {

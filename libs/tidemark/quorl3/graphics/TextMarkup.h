@@ -49,8 +49,23 @@ public:
 
     explicit TextMarkup(std::string_view text, uint32_t position = 0);
 
-    // The next item, or END.
-    Item Next();
+    // The next item, or END. A plain character (ASCII, not '<'), the bulk
+    // of every text, is read here; the rest out of line.
+    Item Next()
+    {
+        if (m_position < m_length) {
+            const auto byte = static_cast<uint8_t>(m_pText[m_position]);
+            if (byte < 0x80 && byte != '<') {
+                Item item;
+                item.m_kind = Kind::GLYPH;
+                item.m_value = byte;
+                item.m_begin = m_position;
+                item.m_end = ++m_position;
+                return item;
+            }
+        }
+        return NextMarked();
+    }
     uint32_t GetPosition() const { return m_position; }
     void SetPosition(uint32_t position) { m_position = position; }
     uint32_t GetLength() const { return m_length; }
@@ -61,6 +76,7 @@ public:
     static uint8_t DecodeCharacter(const char* pText, uint32_t length, uint32_t& position);
 
 private:
+    Item NextMarked();
     bool ReadTag(uint32_t bodyBegin, uint32_t bodyEnd, Item& item) const;
 
     const char* m_pText;

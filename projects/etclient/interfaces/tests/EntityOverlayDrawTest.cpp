@@ -1,7 +1,8 @@
 // The world view's overlay pass on the client's software canvas: a fixed
 // camera looking north at entities 512 fine units ahead (half scale), so
 // every anchor is known; the picture of names, bars, icons, hints, texts and
-// an attached component, and the rules of order, overhead texts, head-bar
+// an attached component; hitmarks of sprites as they rise and fade, the
+// scrolling overhead text and the flashing hints; and the rules of order, overhead texts, head-bar
 // updates and projection.
 
 #include "libs/image/SpriteSheet.h"
@@ -12,7 +13,9 @@
 #include "libs/tidemark/quorl3/graphics/Trig.h"
 #include "libs/tidemark/quorl3/graphics/TypeCode.h"
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
+#include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
+#include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
 #include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/util/IfType.h"
 #include "projects/etclient/Client.h"
@@ -20,6 +23,9 @@
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/entities/ReceivePlayerPositions.h"
 #include "projects/etclient/state/EntityOverlays.h"
+#include "tests/support/content/ConfigRecordWriter.h"
+#include "tests/support/content/EngineRecordWriter.h"
+#include "tests/support/content/SpriteSheetWriter.h"
 #include "tests/support/content/TestBitmapFont.h"
 #include "tests/support/golden/GoldenImage.h"
 
@@ -194,6 +200,163 @@ TEST_F(EntityOverlayDrawTest, NamesBarsIconsHintsTextsAndComponentsMatchTheirPic
 
     Draw();
     EXPECT_TRUE(golden::MatchesGolden("overlays/entity_overheads", OverlayCanvasImage(m_canvas)));
+}
+
+// A hitmark record of sprites served from a sprite archive in memory: an
+// icon, a left and right edge and a middle run under the number.
+class HitmarkDrawTest : public EntityOverlayDrawTest {
+protected:
+    static constexpr int32_t SPRITE_ARCHIVE = 8;
+    static constexpr int32_t MARK = 1;
+    static constexpr int32_t ICON = 10;
+    static constexpr int32_t LEFT = 11;
+    static constexpr int32_t MIDDLE = 12;
+    static constexpr int32_t RIGHT = 13;
+
+    static testcontent::Bytes OneColourSheet(uint32_t width, uint32_t height, uint32_t colour)
+    {
+        testcontent::SheetLayout layout;
+        layout.fullWidth = width;
+        layout.fullHeight = height;
+        layout.palette = {colour};
+        testcontent::SheetSprite sprite;
+        sprite.width = width;
+        sprite.height = height;
+        sprite.indexes.assign(size_t(width) * height, 1);
+        layout.sprites.push_back(sprite);
+        return testcontent::WriteSpriteSheet(layout);
+    }
+
+    void SetUp() override
+    {
+        EntityOverlayDrawTest::SetUp();
+        // Shows 40 cycles, rising 20 pixels, fading over its last 20.
+        testcontent::HitmarkFields mark;
+        mark.iconSpriteId = ICON;
+        mark.leftSpriteId = LEFT;
+        mark.middleSpriteId = MIDDLE;
+        mark.rightSpriteId = RIGHT;
+        mark.textColour = 0xffffff;
+        mark.textFormat = "%1";
+        mark.duration = 40;
+        mark.scrollY = 20;
+        mark.fadeStart = 20;
+        m_config.Add(tidemark::ConfigGroups::HITMARK, MARK, testcontent::ConfigRecord(mark));
+        m_sprites.AddFile(ICON, 0, OneColourSheet(6, 6, 0x20e0e0));
+        m_sprites.AddFile(LEFT, 0, OneColourSheet(2, 16, 0xe0e0e0));
+        m_sprites.AddFile(MIDDLE, 0, OneColourSheet(4, 16, 0x901010));
+        m_sprites.AddFile(RIGHT, 0, OneColourSheet(2, 16, 0xe0e0e0));
+        testcontent::MemoryLoader& loader = m_config.Loader();
+        loader.AddArchive(SPRITE_ARCHIVE, m_sprites);
+        int32_t error = 0;
+        vmk::shared_ptr<tidemark::Xr4>* pSprites = loader.OpenArchive(SPRITE_ARCHIVE, false, false, false, &error);
+        ASSERT_TRUE(pSprites != nullptr && *pSprites != nullptr);
+        const vmk::shared_ptr<tidemark::Xr4> pConfig = m_config.OpenLoaded();
+        for (int32_t i = 0; i < 3 && !(*pSprites)->HasIndex(); ++i) {
+            loader.Update();
+        }
+        ASSERT_TRUE((*pSprites)->HasIndex());
+        tidemark::HitmarkType::SetProvider(pConfig, *pSprites, nullptr);
+        const vmk::shared_ptr<tidemark::HitmarkType> pMark = tidemark::HitmarkType::Get(MARK);
+        ASSERT_TRUE(pMark->GetIconSprite() != nullptr && pMark->GetLeftSprite() != nullptr &&
+                    pMark->GetMiddleSprite() != nullptr && pMark->GetRightSprite() != nullptr);
+    }
+
+    void TearDown() override { tidemark::HitmarkType::SetProvider(nullptr, nullptr, nullptr); }
+
+    testcontent::ConfigArchive m_config;
+    testcontent::ArchiveBuilder m_sprites;
+};
+
+TEST_F(HitmarkDrawTest, SpriteHitmarksRiseAndFadeOverTheirTime)
+{
+    // Left: just added (40 cycles left, at its lowest); middle: 25 left,
+    // risen, still opaque, with a second mark waiting on a delay; right: 5
+    // left, near the top and a quarter faded in.
+    struct Mark {
+        int32_t dx;
+        int32_t value;
+        int32_t age;
+    };
+    const Mark marks[] = {{-120, 7, 0}, {0, 42, 15}, {120, 100, 35}};
+    int32_t index = 1;
+    for (const Mark& m : marks) {
+        Player& player = AddPlayer(index++, m.dx);
+        ASSERT_TRUE(player.AddHitmark(MARK, m.value, -1, 0, m_pClient->m_cycle - m.age, 0));
+    }
+    Player& middle = *m_pClient->GetEntities().GetPlayer(2);
+    ASSERT_TRUE(middle.AddHitmark(MARK, 5, -1, 0, m_pClient->m_cycle, 10));
+
+    Draw();
+    EXPECT_TRUE(golden::MatchesGolden("overlays/hitmark_sprites", OverlayCanvasImage(m_canvas)));
+}
+
+TEST_F(EntityOverlayDrawTest, ScrollingTextsCrossTheirWindowOverTheirTime)
+{
+    // Effect 4 slides the text from the right edge of a 100-pixel window
+    // round its anchor to beyond the left edge as its 150 cycles run out:
+    // three players on one spot, of heights that stack their texts 40
+    // pixels apart, with 130, 75 and 10 cycles left.
+    struct Text {
+        int32_t height;
+        int32_t remaining;
+    };
+    const Text texts[] = {{250, 130}, {170, 75}, {90, 10}};
+    int32_t index = 1;
+    for (const Text& t : texts) {
+        Player& player = AddPlayer(index++, 0);
+        player.m_modelHeight = t.height;
+        player.m_overheadText = "Scrolling";
+        player.m_overheadTextCycles = t.remaining;
+        player.m_chatColour = 2;
+        player.m_chatEffect = 4;
+    }
+    Draw();
+    ASSERT_EQ(m_pClient->GetOverlayDrawState().m_textCount, 3);
+    EXPECT_TRUE(golden::MatchesGolden("overlays/overhead_scroll", OverlayCanvasImage(m_canvas)));
+}
+
+TEST_F(EntityOverlayDrawTest, NpcAndTileHintsFlashTenCyclesInTwenty)
+{
+    AddNpc(3, -60, true);
+    HintArrowState& hint = m_pClient->GetHintArrow();
+    // The tile hint stands 60 fine units right of the centre, on the row.
+    const auto drawBoth = [&] {
+        hint.m_type = HintArrowState::NPC;
+        hint.m_npcIndex = 3;
+        Draw();
+        hint.m_type = HintArrowState::TILE;
+        hint.m_tileX = (CENTRE_X + 60) >> 7;
+        hint.m_tileZ = ROW_Z >> 7;
+        hint.m_offsetX = (CENTRE_X + 60) & 127;
+        hint.m_offsetZ = ROW_Z & 127;
+        hint.m_height = 0;
+        m_pClient->DrawTileHintArrow(0, 0);
+    };
+    struct Case {
+        int32_t cycle;
+        bool shown;
+    };
+    const Case cases[] = {{100, true}, {109, true}, {110, false}, {119, false}, {120, true}};
+    for (const Case& c : cases) {
+        for (uint32_t& pixel : *m_pixels) {
+            pixel = 0x203040;
+        }
+        m_pClient->m_cycle = c.cycle;
+        drawBoth();
+        int32_t changed = 0;
+        for (const uint32_t pixel : *m_pixels) {
+            changed += pixel != 0x203040 ? 1 : 0;
+        }
+        // Both 10 x 10 icons, or nothing.
+        EXPECT_EQ(changed, c.shown ? 200 : 0) << "cycle " << c.cycle;
+    }
+    m_pClient->m_cycle = 100;
+    for (uint32_t& pixel : *m_pixels) {
+        pixel = 0x203040;
+    }
+    drawBoth();
+    EXPECT_TRUE(golden::MatchesGolden("overlays/flashing_hints", OverlayCanvasImage(m_canvas)));
 }
 
 TEST_F(EntityOverlayDrawTest, HiddenEntitiesComeBeforeTheirOwnerAndTheLocalPlayerLast)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,10 @@ TEST_F(MinimenuSceneEntriesTest, TheLevelTextFollowsTheShownLevel)
     const Case cases[] = {
         {2, 0, "<col=ffff00>Goblin"},
         {2, 18, "<col=ffff00>Goblin<col=ff3000>  (level-18)"},
+        // Any number the server shows, in decimal with its sign.
+        {2, 126, "<col=ffff00>Goblin<col=ff0000>  (level-126)"},
+        {2, -7, "<col=ffff00>Goblin<col=ff00>  (level--7)"},
+        {2, INT32_MIN, "<col=ffff00>Goblin<col=ff00>  (level--2147483648)"},
         // A type without a level (its record's -1 or 0) shows none.
         {-1, -1, "<col=ffff00>Goblin"},
         {0, 5, "<col=ffff00>Goblin"},

@@ -172,6 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
                      p.DrawSpriteRotatedRect(*sprite, 0, 0, 1000, 1000, 3, 2, 0.7, 1);
                      p.DrawSpriteMasked(*sprite, 30, 0, -4, -4, 100, 100, SPANS, WIDTHS);
                      p.DrawSpriteRotatedMasked(*sprite, 0, 20, 100, 100, 2, 2, -77, 3, SPANS, WIDTHS);
+                 }},
+        WildCall{"ShadowedMasks",
+                 [](Pix2D& p) {
+                     static const uint8_t glyph[6] = {255, 0, 255, 128, 255, 255};
+                     p.DrawCoverageShadowed(glyph, 3, 2, INT32_MAX, INT32_MAX, 1, 2);
+                     p.DrawCoverageShadowed(glyph, 3, 2, 32, 24, 1, 2);
+                     p.DrawCoverageShadowed(glyph, 3, 2, 2, 1, 1, 2);
+                     static const uint32_t rows[2] = {0xffffffffu, 0x80000001u};
+                     p.DrawBitRows(rows, 32, 2, INT32_MAX, INT32_MIN, 1, 2);
+                     p.DrawBitRows(rows, 32, 2, 20, 24, 1, 2);
+                     p.DrawBitRows(rows, 32, 2, -20, 3, 1, -1);
+                     p.DrawBitRows(rows, 33, 2, 0, 0, 1, 2);
                  }}),
     [](const ::testing::TestParamInfo<WildCall>& info) { return std::string(info.param.name); });
 
@@ -216,6 +228,86 @@ INSTANTIATE_TEST_SUITE_P(
                       p.DrawSprite(zun::tidemark::Sprite32(), 0, 0);
                   }}),
     [](const ::testing::TestParamInfo<EmptyCall>& info) { return std::string(info.param.name); });
+
+// The one-pass shadowed mask against its two plain draws (shadow one pixel
+// down and right, then the text), over a patterned background, at places
+// that cut it on every side of the clip: every pixel must match.
+TEST(Pix2DCoverageTest, TheShadowedMaskMatchesTheShadowThenTheTextDrawnApart)
+{
+    constexpr int32_t W = 5;
+    constexpr int32_t H = 4;
+    const uint8_t mask[W * H] = {0,   255, 128, 0,  1,   //
+                                 255, 255, 254, 0,  64,  //
+                                 0,   200, 255, 90, 255, //
+                                 3,   0,   255, 0,  0};
+    const auto background = [](Canvas& canvas) {
+        for (int32_t y = 0; y < 30; ++y) {
+            for (int32_t x = 0; x < 40; ++x) {
+                canvas.m_pix2D.GetPixels()[y * 40 + x] = 0xFF000000u | uint32_t(x * 6 << 16 | y * 8 << 8 | 0x40);
+            }
+        }
+        canvas.m_pix2D.SetClip(5, 4, 33, 25);
+    };
+    const int32_t places[][2] = {{10, 10}, {4, 3}, {3, 10}, {29, 22}, {32, 24}, {5, 4}, {33, 25}, {-10, -10},
+                                 {INT32_MIN, 7}, {30, INT32_MIN}};
+    for (const auto& place : places) {
+        Canvas split(40, 30);
+        Canvas joined(40, 30);
+        background(split);
+        background(joined);
+        split.m_pix2D.DrawCoverage(mask, W, H, place[0] + 1, place[1] + 1, 0x102030, 255);
+        split.m_pix2D.DrawCoverage(mask, W, H, place[0], place[1], 0xf0e0d0, 255);
+        joined.m_pix2D.DrawCoverageShadowed(mask, W, H, place[0], place[1], 0xf0e0d0, 0x102030);
+        for (int32_t i = 0; i < 40 * 30; ++i) {
+            ASSERT_EQ(joined.m_pix2D.GetPixels()[i], split.m_pix2D.GetPixels()[i])
+                << "at " << place[0] << ", " << place[1] << ": pixel " << i % 40 << ", " << i / 40;
+        }
+    }
+}
+
+// A mask of full and empty pixels as row words draws as the same mask in
+// bytes does: plain, and shadowed (shadow, then the text), at places that
+// cut it on every side of the clip; 32 columns wide, the widest it takes.
+TEST(Pix2DCoverageTest, BitRowsDrawAsTheirMaskInBytes)
+{
+    constexpr int32_t W = 32;
+    constexpr int32_t H = 3;
+    const uint32_t rows[H] = {0x80000001u, 0x5a5a5a5au, 0xffff00f3u};
+    uint8_t mask[W * H];
+    for (int32_t r = 0; r < H; ++r) {
+        for (int32_t c = 0; c < W; ++c) {
+            mask[r * W + c] = (rows[r] >> c & 1) != 0 ? 255 : 0;
+        }
+    }
+    const auto background = [](Canvas& canvas) {
+        for (int32_t y = 0; y < 30; ++y) {
+            for (int32_t x = 0; x < 40; ++x) {
+                canvas.m_pix2D.GetPixels()[y * 40 + x] = 0xFF000000u | uint32_t(x * 6 << 16 | y * 8 << 8 | 0x40);
+            }
+        }
+        canvas.m_pix2D.SetClip(5, 4, 33, 25);
+    };
+    const int32_t places[][2] = {{1, 10}, {5, 4}, {-27, 3}, {-26, 23}, {2, 24}, {4, 3}, {32, 10}, {33, 25},
+                                 {-100, 10}, {INT32_MIN, 7}, {30, INT32_MIN}};
+    for (const bool shadowed : {false, true}) {
+        for (const auto& place : places) {
+            Canvas bytes(40, 30);
+            Canvas bits(40, 30);
+            background(bytes);
+            background(bits);
+            if (shadowed) {
+                bytes.m_pix2D.DrawCoverage(mask, W, H, place[0] + 1, place[1] + 1, 0x102030, 255);
+            }
+            bytes.m_pix2D.DrawCoverage(mask, W, H, place[0], place[1], 0xf0e0d0, 255);
+            bits.m_pix2D.DrawBitRows(rows, W, H, place[0], place[1], 0xf0e0d0, shadowed ? 0x102030 : -1);
+            for (int32_t i = 0; i < 40 * 30; ++i) {
+                ASSERT_EQ(bits.m_pix2D.GetPixels()[i], bytes.m_pix2D.GetPixels()[i])
+                    << (shadowed ? "shadowed" : "plain") << " at " << place[0] << ", " << place[1] << ": pixel "
+                    << i % 40 << ", " << i / 40;
+            }
+        }
+    }
+}
 
 TEST(Pix2DColourTest, OpaqueDrawingWritesAlphaFFAndAlphaComposes)
 {
