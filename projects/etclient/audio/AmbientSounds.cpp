@@ -7,6 +7,7 @@
 #include "projects/etclient/audio/AudioService.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace zun {
 
@@ -70,19 +71,36 @@ void AmbientSounds::Add(int32_t level, int32_t x, int32_t z, const tidemark::Loc
     emitter.maxX = (x + sizeX) * 128;
     emitter.maxZ = (z + sizeZ) * 128;
     CopySoundFields(emitter, type);
+    m_areas.emplace_back();
     if (!type.multiLocs.empty()) {
         emitter.multiType = tidemark::LocType::Get(type.id);
         if (emitter.multiType != nullptr) {
-            RefreshVariant(emitter, audio);
+            RefreshVariant(m_emitters.size() - 1, audio);
         }
     }
     if (!emitter.sounds.empty()) {
         emitter.delay = AmbientPause(emitter);
     }
+    SyncArea(m_emitters.size() - 1);
 }
 
-void AmbientSounds::RefreshVariant(LocSoundEmitter& emitter, AudioService& audio)
+void AmbientSounds::SyncArea(size_t index)
 {
+    const LocSoundEmitter& emitter = m_emitters[index];
+    Area& area = m_areas[index];
+    area.minX = emitter.minX;
+    area.minZ = emitter.minZ;
+    area.maxX = emitter.maxX;
+    area.maxZ = emitter.maxZ;
+    area.range = emitter.range;
+    area.level = emitter.level;
+    area.silent = emitter.soundId == -1 && emitter.sounds.empty();
+    area.stopOnLeave = !area.silent && (emitter.loopStream != nullptr || emitter.randomStream != nullptr);
+}
+
+void AmbientSounds::RefreshVariant(size_t index, AudioService& audio)
+{
+    LocSoundEmitter& emitter = m_emitters[index];
     if (emitter.multiType == nullptr) {
         return;
     }
@@ -100,75 +118,98 @@ void AmbientSounds::RefreshVariant(LocSoundEmitter& emitter, AudioService& audio
     if (emitter.soundId != previousSound) {
         DropStream(emitter.loopStream, audio);
     }
+    SyncArea(index);
 }
 
 void AmbientSounds::RefreshVariants(AudioService& audio)
 {
-    for (LocSoundEmitter& emitter : m_emitters) {
-        if (emitter.multiType != nullptr) {
-            RefreshVariant(emitter, audio);
+    for (size_t i = 0; i < m_emitters.size(); ++i) {
+        if (m_emitters[i].multiType != nullptr) {
+            RefreshVariant(i, audio);
         }
     }
+}
+
+void AmbientSounds::Silence(size_t index, AudioService& audio)
+{
+    LocSoundEmitter& emitter = m_emitters[index];
+    DropStream(emitter.loopStream, audio);
+    DropStream(emitter.randomStream, audio);
+    m_areas[index].stopOnLeave = false;
 }
 
 void AmbientSounds::Update(int32_t level, int32_t playerX, int32_t playerZ, int32_t elapsedCycles,
                            int32_t ambientVolume, EffectSource& effects, AudioService& audio)
 {
-    for (LocSoundEmitter& emitter : m_emitters) {
-        if (emitter.soundId == -1 && emitter.sounds.empty()) {
-            continue;
+    if (ambientVolume == 0) {
+        // Nothing is heard: every stream stops; the pauses keep what is left
+        // of them.
+        for (size_t i = 0; i < m_areas.size(); ++i) {
+            if (m_areas[i].stopOnLeave) [[unlikely]] {
+                Silence(i, audio);
+            }
         }
+        return;
+    }
+    const size_t count = m_areas.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Area& area = m_areas[i];
         // How far the player is outside the rectangle along each axis (at
         // most one side of each is positive), without branches.
-        const int32_t dx = std::max(playerX - emitter.maxX, 0) + std::max(emitter.minX - playerX, 0);
-        const int32_t dz = std::max(playerZ - emitter.maxZ, 0) + std::max(emitter.minZ - playerZ, 0);
+        const int32_t dx = std::max(playerX - area.maxX, 0) + std::max(area.minX - playerX, 0);
+        const int32_t dz = std::max(playerZ - area.maxZ, 0) + std::max(area.minZ - playerZ, 0);
         const int32_t d = dx + dz - AMBIENT_HALF_TILE;
-        if (d > emitter.range || ambientVolume == 0 || emitter.level != level) {
+        if (d > area.range || area.level != level || area.silent) [[likely]] {
             // Out of hearing: both stop; the pause keeps what is left of it.
-            if (emitter.loopStream != nullptr || emitter.randomStream != nullptr) [[unlikely]] {
-                DropStream(emitter.loopStream, audio);
-                DropStream(emitter.randomStream, audio);
+            if (area.stopOnLeave) [[unlikely]] {
+                Silence(i, audio);
             }
             continue;
         }
-        const int32_t volume = Volume(d, emitter.range, ambientVolume);
-        if (emitter.loopStream != nullptr) {
-            if (volume != emitter.loopVolume) {
-                audio.SetEffectVolume(emitter.loopStream, volume);
-                emitter.loopVolume = volume;
-            }
-        } else if (emitter.soundId >= 0) {
-            // Not rendered yet: tried again next frame.
-            if (const auto sample = effects.RenderEffect(emitter.soundId)) {
-                emitter.loopStream = audio.PlayEffect(sample, volume, -1);
-                emitter.loopVolume = volume;
-            }
+        UpdateHeard(i, d, elapsedCycles, ambientVolume, effects, audio);
+    }
+}
+
+void AmbientSounds::UpdateHeard(size_t index, int32_t d, int32_t elapsedCycles, int32_t ambientVolume,
+                                EffectSource& effects, AudioService& audio)
+{
+    LocSoundEmitter& emitter = m_emitters[index];
+    const int32_t volume = Volume(d, emitter.range, ambientVolume);
+    if (emitter.loopStream != nullptr) {
+        if (volume != emitter.loopVolume) {
+            audio.SetEffectVolume(emitter.loopStream, volume);
+            emitter.loopVolume = volume;
         }
-        if (emitter.randomStream != nullptr) {
-            if (volume != emitter.randomVolume) {
-                audio.SetEffectVolume(emitter.randomStream, volume);
-                emitter.randomVolume = volume;
-            }
-            if (!audio.IsEffectPlaying(emitter.randomStream)) {
-                emitter.randomStream = nullptr;
-            }
-            continue;
-        }
-        if (emitter.sounds.empty()) {
-            continue;
-        }
-        emitter.delay -= elapsedCycles;
-        if (emitter.delay > 0) {
-            continue;
-        }
-        const int32_t pick = Random::NextInt(int32_t(emitter.sounds.size()));
-        // Not here yet: the pause stays over, so the next frame picks again.
-        if (const auto sample = effects.RenderEffect(emitter.sounds[size_t(pick)])) {
-            emitter.randomStream = audio.PlayEffect(sample, volume, 0);
-            emitter.randomVolume = volume;
-            emitter.delay = AmbientPause(emitter);
+    } else if (emitter.soundId >= 0) {
+        // Not rendered yet: tried again next frame.
+        if (const auto sample = effects.RenderEffect(emitter.soundId)) {
+            emitter.loopStream = audio.PlayEffect(sample, volume, -1);
+            emitter.loopVolume = volume;
         }
     }
+    if (emitter.randomStream != nullptr) {
+        if (volume != emitter.randomVolume) {
+            audio.SetEffectVolume(emitter.randomStream, volume);
+            emitter.randomVolume = volume;
+        }
+        if (!audio.IsEffectPlaying(emitter.randomStream)) {
+            emitter.randomStream = nullptr;
+        }
+    } else if (!emitter.sounds.empty()) {
+        emitter.delay -= elapsedCycles;
+        if (emitter.delay <= 0) {
+            const int32_t pick = Random::NextInt(int32_t(emitter.sounds.size()));
+            // Not here yet: the pause stays over, so the next frame picks
+            // again.
+            if (const auto sample = effects.RenderEffect(emitter.sounds[size_t(pick)])) {
+                emitter.randomStream = audio.PlayEffect(sample, volume, 0);
+                emitter.randomVolume = volume;
+                emitter.delay = AmbientPause(emitter);
+            }
+        }
+    }
+    // Heard, so not silent.
+    m_areas[index].stopOnLeave = emitter.loopStream != nullptr || emitter.randomStream != nullptr;
 }
 
 void AmbientSounds::StopAll(AudioService& audio)
@@ -178,6 +219,7 @@ void AmbientSounds::StopAll(AudioService& audio)
         DropStream(emitter.randomStream, audio);
     }
     m_emitters.clear();
+    m_areas.clear();
 }
 
 } // namespace zun

@@ -34,11 +34,9 @@ public:
     // come from its current variant when it has variants.
     void Add(int32_t level, int32_t x, int32_t z, const tidemark::LocType& type, int32_t rotation,
              AudioService& audio);
-    // Re-reads a multi-variant loc's sound fields from the variant the
-    // variables select now; a changed looping sound stops (the next update
-    // starts the new one).
-    void RefreshVariant(LocSoundEmitter& emitter, AudioService& audio);
-    // Every emitter that keeps its loc is refreshed.
+    // Every multi-variant loc's sound fields are read again from the
+    // variant the variables select now; a changed looping sound stops (the
+    // next update starts the new one).
     void RefreshVariants(AudioService& audio);
     // The frame's update at the player's fine position on `level`, with the
     // client cycles since the previous update and the ambient volume option
@@ -55,7 +53,33 @@ public:
     static int32_t Volume(int32_t d, int32_t range, int32_t ambientVolume);
 
 private:
+    // What the frame's walk reads of every emitter, kept apart from the
+    // records (their lists and streams) so that the walk over the emitters
+    // out of hearing touches 28 bytes each; entry i is emitter i.
+    struct Area {
+        int32_t minX = 0;
+        int32_t minZ = 0;
+        int32_t maxX = 0;
+        int32_t maxZ = 0;
+        int32_t range = 0;
+        int32_t level = 0;
+        // Neither a looping sound nor random sounds: never heard.
+        bool silent = true;
+        // A stream of the emitter's is playing (or was left to run out) and
+        // stops when the player leaves its hearing.
+        bool stopOnLeave = false;
+    };
+
+    void RefreshVariant(size_t index, AudioService& audio);
+    // The frame's work for an emitter in hearing at distance `d`.
+    void UpdateHeard(size_t index, int32_t d, int32_t elapsedCycles, int32_t ambientVolume, EffectSource& effects,
+                     AudioService& audio);
+    // The area's sound fields and stream mark, after the record changed.
+    void SyncArea(size_t index);
+    void Silence(size_t index, AudioService& audio);
+
     vmk::vector<LocSoundEmitter> m_emitters;
+    vmk::vector<Area> m_areas;
 };
 
 } // namespace zun

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -278,6 +280,26 @@ TEST(AmbientSoundVolume, IsTruncatedAndZeroWithoutARange)
     EXPECT_EQ(AmbientSounds::Volume(1, 640, 100), 126);
     EXPECT_EQ(AmbientSounds::Volume(0, 0, 100), 0);
     EXPECT_EQ(AmbientSounds::Volume(100, 640, 33), (540 * 33 * 127 / 100) / 640);
+}
+
+// Ranges from content up to the largest, with distances inside, at and
+// past the range, and option values outside 0..100: no overflow.
+TEST(AmbientSoundVolume, AgreesWithPlainWideArithmeticForEveryRange)
+{
+    const auto plain = [](int64_t d, int64_t range, int64_t option) {
+        return range <= 0 ? int64_t(0) : (range - std::max<int64_t>(d, 0)) * option * 127 / 100 / range;
+    };
+    const int32_t ranges[] = {1, 128, 640, 169092, 169093, 169094, 170000, 0xffff * 128};
+    const int32_t options[] = {0, 1, 37, 100, 101, -5};
+    for (const int32_t range : ranges) {
+        const int32_t distances[] = {-64, 0, 1, range / 3, range - 1, range, range + 1};
+        for (const int32_t d : distances) {
+            for (const int32_t option : options) {
+                EXPECT_EQ(AmbientSounds::Volume(d, range, option), plain(d, range, option))
+                    << "d " << d << ", range " << range << ", option " << option;
+            }
+        }
+    }
 }
 
 // The client: a variable change refreshes the variants; logout stops all.
