@@ -5,7 +5,9 @@
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/pool/MakeUniquePool.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <memory>
 
@@ -43,19 +45,42 @@ bool HasKs5Frames(const AnimationInfo& info)
     return info.m_animation != nullptr && !info.m_animation->m_sourceFrames.empty();
 }
 
-// Copies an animation record into a sampler's. The animation's reference is
-// left alone when the sampler already holds it: the workers read that
-// animation, and a count taken and dropped for every state every update
-// makes its cache line travel between them.
+// Stores a value only when it changes. The samplers and label tables that
+// the owner's thread fills before every update are what the workers read
+// next: a store of the value already there still takes the cache line from
+// the worker that last read it, which then waits for it again, for every
+// state every update.
+template <class T>
+void Store(T& to, const T& from)
+{
+    if (!(to == from)) {
+        to = from;
+    }
+}
+
+// Copies an animation record into a sampler's, field by field as above. The
+// animation's reference is left alone when the sampler already holds it
+// (for the same reason, and a count taken and dropped would make the
+// animation's own line travel too).
 void CopyAnimationInfo(AnimationInfo& to, const AnimationInfo& from)
 {
     static_assert(sizeof(AnimationInfo) == 24 + sizeof(vmk::shared_ptr<Animation>), "copy every field of AnimationInfo");
-    to.m_startTime = from.m_startTime;
-    to.m_loopFrames = from.m_loopFrames;
-    to.m_loopMode = from.m_loopMode;
-    to.m_wrapToFirst = from.m_wrapToFirst;
-    if (to.m_animation != from.m_animation) {
-        to.m_animation = from.m_animation;
+    Store(to.m_startTime, from.m_startTime);
+    Store(to.m_loopFrames, from.m_loopFrames);
+    Store(to.m_loopMode, from.m_loopMode);
+    Store(to.m_wrapToFirst, from.m_wrapToFirst);
+    Store(to.m_animation, from.m_animation);
+}
+
+// The update's copy of the label table, rewritten only when it differs (the
+// same reason as Store).
+void CopyLabelTable(vmk::vector<LabelCentre>& to, std::span<const LabelCentre> from)
+{
+    const auto same = [](const LabelCentre& a, const LabelCentre& b) {
+        return std::memcmp(&a, &b, sizeof(LabelCentre)) == 0;
+    };
+    if (to.size() != from.size() || !std::equal(from.begin(), from.end(), to.begin(), same)) {
+        to.assign(from.begin(), from.end());
     }
 }
 
@@ -267,7 +292,7 @@ AnimationState::SamplerKind AnimationState::ChooseSampler()
     }
     configure(SamplerKind::KS7, slot);
     CopyAnimationInfo(m_ks7Samplers[slot].m_animInfo, info);
-    m_ks7Samplers[slot].m_asyncUpdate = true;
+    Store(m_ks7Samplers[slot].m_asyncUpdate, true);
     return SamplerKind::KS7;
 }
 
@@ -282,7 +307,7 @@ AnimationSampler* AnimationState::PrepareUpdate(std::span<const LabelCentre> lab
         m_active.store(false, std::memory_order_release);
         return nullptr;
     }
-    m_labelTable.assign(labelTable.begin(), labelTable.end());
+    CopyLabelTable(m_labelTable, labelTable);
     m_active.store(true, std::memory_order_release);
     return m_pSampler;
 }

@@ -63,7 +63,11 @@ void KS7AnimationSampler::Update(std::span<const LabelCentre> context, const voi
         m_transformData.Grow(false, frame.GetTransforms().GetBoneCount());
         AnimationFrameKS7::CopyAllTransforms(frame, m_transformData.Bones());
     }
-    m_updated = true;
+    // Left alone once set: the flag shares its cache line with the record
+    // that the owner's thread reads before the next update.
+    if (!m_updated) {
+        m_updated = true;
+    }
 }
 
 void KS7AnimationSampler::GetTransforms(std::span<BoneTransform> bones, std::span<const BoneMapEntry> boneMap,
