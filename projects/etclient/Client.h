@@ -896,6 +896,26 @@ public:
     bool IsHardErrorRaised() const { return m_hardError; }
     // A local notification through the account library, at once.
     void SendTestNotification();
+    // The world map's hovered-coordinate text (privileged players): the
+    // client's flag, handed to the map now and when it is made.
+    void ToggleShowCoord();
+    bool IsShowingCoord() const { return m_showCoord; }
+    // Both clan transmit markers take the current cycle: the components'
+    // clan transmit hooks run as after a clan update.
+    void StampClanTransmit();
+    // Asks the account library for its shop and polls it every 50 ms; once
+    // its progress reaches STORE_PROGRESS_DONE the store's keys page opens
+    // and the poll ends.
+    static constexpr int64_t STORE_POLL_MS = 50;
+    static constexpr int32_t STORE_PROGRESS_DONE = 20;
+    static constexpr int32_t STORE_REQUEST_FIRST = 0;
+    static constexpr int32_t STORE_REQUEST_SECOND = 10;
+    static constexpr int32_t STORE_KEYS_PAGE_NUMBER = 10;
+    static constexpr const char* STORE_KEYS_PAGE = "keys";
+    void OpenSteamShop();
+    // The drawing switches the console flips (models, ground, click-box
+    // mode), laid on a rasteriser before the client draws through it.
+    void ApplyDrawSwitches(tidemark::Rasteriser3D& rasteriser) const;
     static constexpr size_t MAX_CONSOLE_COMMAND_BYTES = 254;
     ChatHistory& GetChatHistory() { return m_chat.GetChatHistory(); }
     tidemark::SocialLists& GetSocialLists() { return m_chat.GetSocialLists(); }
@@ -1676,6 +1696,8 @@ public:
     // Set by the developer console's harderror: the in-game tick makes it
     // fatal.
     bool m_hardError = false;
+    // The world map's hovered-coordinate text (showcoord).
+    bool m_showCoord = false;
     // The map-element icons of the placed locations, per level, drawn over
     // the minimap image.
     void AddMinimapIcon(int32_t level, int32_t x, int32_t z, int32_t elementId)

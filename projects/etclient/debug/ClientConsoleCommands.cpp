@@ -3,6 +3,8 @@
 
 #include "libs/tidemark/quorl3/client/platform/AuthLibWrapper.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "libs/tidemark/quorl3/graphics/Rasteriser3D.h"
+#include "libs/tidemark/sv2lib/worldmap/WorldMapManager.h"
 #include "libs/vmk/StringRoutines.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/session/ServerConnection.h"
@@ -54,6 +56,53 @@ void Client::ToggleAntiDrag()
 void Client::RedrawMinimap()
 {
     m_minimapLevel = -1;
+}
+
+void Client::ToggleShowCoord()
+{
+    m_showCoord = !m_showCoord;
+    if (m_services.m_pWorldMap != nullptr) {
+        if (tidemark::WorldMapManager* pManager = m_services.m_pWorldMap->GetManager()) {
+            pManager->m_showCoordinate = m_showCoord;
+        }
+    }
+}
+
+void Client::StampClanTransmit()
+{
+    m_clanStamp = m_tickCount;
+    m_clanChannelStamp = m_tickCount;
+}
+
+void Client::OpenSteamShop()
+{
+    tidemark::PlatformServices* pServices = tidemark::GetPlatformServices().get();
+    tidemark::AuthLibWrapper* pWrapper = pServices != nullptr ? pServices->GetAuthLibWrapper() : nullptr;
+    if (pWrapper == nullptr) {
+        return;
+    }
+    pWrapper->RequestShop(STORE_REQUEST_FIRST, STORE_REQUEST_SECOND);
+    AddTimer(STORE_POLL_MS, [] {
+        // The wrapper of that moment: a new one (a new sign-in) answers for
+        // the shop from then on; none ends the poll.
+        tidemark::PlatformServices* pNow = tidemark::GetPlatformServices().get();
+        tidemark::AuthLibWrapper* pShop = pNow != nullptr ? pNow->GetAuthLibWrapper() : nullptr;
+        if (pShop == nullptr) {
+            return false;
+        }
+        if (pShop->UpdateShopProgress() < STORE_PROGRESS_DONE) {
+            return true;
+        }
+        pShop->OpenStorePage(STORE_KEYS_PAGE_NUMBER, STORE_KEYS_PAGE);
+        return false;
+    });
+}
+
+void Client::ApplyDrawSwitches(tidemark::Rasteriser3D& rasteriser) const
+{
+    rasteriser.SetModelDrawing(m_worldView.m_drawModels);
+    rasteriser.SetGroundDrawing(m_worldView.m_drawGround);
+    rasteriser.SetClickBoxMode(m_worldView.m_clickBoxMode);
 }
 
 void Client::SendTestNotification()

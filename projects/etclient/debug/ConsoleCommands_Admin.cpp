@@ -4,6 +4,8 @@
 #include "libs/hal/system/callstack/Callstack.h"
 #include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/etrendercore/KVRRenderer.h"
+#include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "libs/tidemark/quorl3/graphics/ModelDrawer.h"
 #include "libs/tidemark/quorl3/client/platform/ErrorReport.h"
 #include "libs/tidemark/quorl3/dash3d/World.h"
 #include "libs/vmk/Assert.h"
@@ -11,6 +13,7 @@
 #include "projects/etclient/debug/ConsoleCommands.h"
 #include "projects/etclient/debug/DebugConsole.h"
 #include "projects/etclient/debug/PerformanceCapture.h"
+#include "projects/etclient/drawing/WorldViewState.h"
 #include "projects/etclient/session/ServerConnection.h"
 
 #include <chrono>
@@ -100,17 +103,10 @@ void ConsoleCommands::RegisterAdmin()
             pConnection->Disconnect();
         }
     });
-    AddCommand("setclantransmit", "", "", [](const Arguments&) {
-        // The clan transmit markers are not kept by this client yet.
-    });
-    AddCommand("showcoord", "", "",
-               [&console](const Arguments&) { console.GetSwitches().m_showCoord = !console.GetSwitches().m_showCoord; });
+    AddCommand("setclantransmit", "", "", [&client](const Arguments&) { client.StampClanTransmit(); });
+    AddCommand("showcoord", "", "", [&client](const Arguments&) { client.ToggleShowCoord(); });
     AddCommand("harderror", "", "", [&client](const Arguments&) { client.RaiseHardError(); });
-    AddCommand("steamshop", "", "", [&client](const Arguments&) {
-        // This platform's account library has no shop: the poll ends at its
-        // first run.
-        client.AddTimer(50, [] { return false; });
-    });
+    AddCommand("steamshop", "", "", [&client](const Arguments&) { client.OpenSteamShop(); });
     AddCommand("gvmcrown", "", "", [&client](const Arguments&) {
         client.AddMessage(CROWN_TEST_CHAT_TYPE, ConsoleImgTag(GROUP_CROWN_ICON) + "TEST GVM", "Group Vorlane ChatCrown Test");
     });
@@ -163,7 +159,7 @@ void ConsoleCommands::RegisterRenderDebug()
 {
     DebugConsole& console = m_console;
     Client& client = m_client;
-    ConsoleSwitches& switches = console.GetSwitches();
+    WorldViewState& view = client.GetWorldView();
     AddHandler("gpu", [&console, &client](const Arguments&) {
         if (client.GetToolkit() != nullptr) {
             console.PrintError("A drawing toolkit is already active");
@@ -173,19 +169,27 @@ void ConsoleCommands::RegisterRenderDebug()
         tidemark::KVRRenderer& renderer = tidemark::KVRRenderer::Instance();
         renderer.SetRendering(!renderer.IsRendering());
     });
-    AddHandler("models", [&switches](const Arguments&) { switches.m_drawModels = !switches.m_drawModels; });
-    AddHandler("ground", [&switches](const Arguments&) { switches.m_drawGround = !switches.m_drawGround; });
-    AddHandler("minimap", [&switches](const Arguments&) { switches.m_drawMinimap = !switches.m_drawMinimap; });
+    AddHandler("models", [&view](const Arguments&) { view.m_drawModels = !view.m_drawModels; });
+    AddHandler("ground", [&view](const Arguments&) { view.m_drawGround = !view.m_drawGround; });
+    AddHandler("minimap", [&view](const Arguments&) { view.m_drawMinimap = !view.m_drawMinimap; });
     AddHandler("world", [&client](const Arguments&) {
         client.GetWorldView().m_drawWorld = !client.GetWorldView().m_drawWorld;
     });
-    AddHandler("clickbox", [&switches, &console](const Arguments&) {
-        switches.m_clickboxMode = switches.m_clickboxMode == 1 ? 0 : 1;
-        console.PrintInfo("Clickbox Mode: %s", switches.m_clickboxMode == 1 ? "AABB" : "Legacy");
+    AddHandler("clickbox", [&view, &console](const Arguments&) {
+        view.m_clickBoxMode = view.m_clickBoxMode == tidemark::ModelDrawer::CLICK_BOX_AABB
+                                  ? tidemark::ModelDrawer::CLICK_BOX_BOUNDS
+                                  : tidemark::ModelDrawer::CLICK_BOX_AABB;
+        console.PrintInfo("Clickbox Mode: %s",
+                          view.m_clickBoxMode == tidemark::ModelDrawer::CLICK_BOX_AABB ? "AABB" : "Legacy");
     });
     AddHandler("aabb", [](const Arguments&) {});
-    AddHandler("copydevicetoken", [this](const Arguments&) {
+    AddHandler("copydevicetoken", [this, &console](const Arguments&) {
         Message("copydevicetoken is not yet implemented in this port");
+        tidemark::PlatformServices* pServices = tidemark::GetPlatformServices().get();
+        tidemark::AuthLibWrapper* pWrapper = pServices != nullptr ? pServices->GetAuthLibWrapper() : nullptr;
+        if (pWrapper != nullptr && pWrapper->CopyDeviceToken()) {
+            console.PrintInfo("Device token copied to clipboard.");
+        }
     });
 }
 

@@ -189,12 +189,14 @@ tidemark::Rasteriser3D* Client::GetInterfaceRasteriser()
         return nullptr;
     }
     if (m_interfaceDraw.m_pSurface == nullptr && m_pSoftwareRasteriser != nullptr) {
+        ApplyDrawSwitches(*m_pSoftwareRasteriser);
         return m_pSoftwareRasteriser.get();
     }
     if (m_interfaceDraw.m_pRasteriser == nullptr) {
         m_interfaceDraw.m_pRasteriser = vmk::make_unique<tidemark::SoftwareRasteriser3D>();
     }
     tidemark::SoftwareRasteriser3D& rasteriser = *m_interfaceDraw.m_pRasteriser;
+    ApplyDrawSwitches(rasteriser);
     if (rasteriser.GetTargetWidth() != pSurface->GetWidth() || rasteriser.GetTargetHeight() != pSurface->GetHeight() ||
         rasteriser.GetPixels() != pSurface->GetPixels()) {
         rasteriser.SetTarget(pSurface->GetSharedPixels(), pSurface->GetWidth(), pSurface->GetHeight());
@@ -1201,6 +1203,7 @@ void Client::DrawModelComponent(IfType& component, int32_t x, int32_t y)
         const int32_t right = toScreen(pSurface->GetClipRight());
         const int32_t bottom = toScreen(pSurface->GetClipBottom());
         tidemark::Rasteriser3D& renderer = m_pToolkit->GetRasteriser3D();
+        ApplyDrawSwitches(renderer);
         renderer.SetClipRect(left, top, right, bottom);
         renderer.ApplyClipRect();
         renderer.SetCentre(ClampToInt((int64_t(left) + right) / 2), ClampToInt((int64_t(top) + bottom) / 2));

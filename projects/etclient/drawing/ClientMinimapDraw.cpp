@@ -90,7 +90,7 @@ bool IsHighlightOutlined(const tidemark::HighlightRecord& highlight)
 void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t rectIndex)
 {
     tidemark::Pix2D* pSurface = GetInterfaceSurface();
-    if (pSurface == nullptr) {
+    if (pSurface == nullptr || !m_worldView.m_drawMinimap) {
         return;
     }
     bool missing = false;

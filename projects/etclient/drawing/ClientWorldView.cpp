@@ -572,6 +572,7 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
 
     tidemark::Rasteriser3D* pRasteriser = m_pSoftwareRasteriser.get();
     if (pRasteriser != nullptr) {
+        ApplyDrawSwitches(*pRasteriser);
         pRasteriser->PrepareFrame();
         pRasteriser->SetViewport(0, 0, view.m_viewportX, view.m_viewportY, view.m_viewportX + view.m_viewportWidth,
                                  view.m_viewportY + view.m_viewportHeight);

@@ -62,6 +62,13 @@ struct WorldViewState {
     bool m_fogDistanceManual = false;
     bool m_fogIntensityManual = false;
     bool m_drawWorld = true;
+    // The developer drawing switches: the minimap component, the models and
+    // the ground tiles (each on at start), and the click-box mode of the
+    // model drawers' picking (1 the turned AABB, 0 the bounds' box).
+    bool m_drawMinimap = true;
+    bool m_drawModels = true;
+    bool m_drawGround = true;
+    int32_t m_clickBoxMode = 1;
 
     int32_t m_clearChatOnLogout = 0;
     // Shows the loading box while the archives have urgent requests.

@@ -39,6 +39,7 @@ void ClientWorldMap::Create(Client& client)
     m_pManager = vmk::make_unique<tidemark::WorldMapManager>(*pWorldMap, *pMapData, *pGround,
                                                               client.GetFontById(TEXT_FONT), fonts, pScenes, *this);
     m_pManager->SetTextures(client.GetTextureSet());
+    m_pManager->m_showCoordinate = client.IsShowingCoord();
 }
 
 int64_t ClientWorldMap::GetCurrentTimeMs()

@@ -9,12 +9,16 @@
 #include "projects/etclient/options/DeviceOptionsService.h"
 #include "projects/etclient/options/GameOptions.h"
 #include "projects/etclient/options/GameOptionsService.h"
+#include "projects/etclient/tests/ClientTestSupport.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include "libs/tidemark/etrendercore/KVRRenderer.h"
 #include "libs/tidemark/quorl3/client/platform/AuthLibWrapper.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
+#include "libs/hal/system/Clipboard.h"
 #include "libs/tidemark/quorl3/dash3d/World.h"
+#include "libs/tidemark/quorl3/graphics/ModelDrawer.h"
+#include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
 #include "libs/tidemark/quorl3/statics/ClientStatics.h"
 
@@ -232,7 +236,6 @@ TEST_F(DebugConsoleTest, CommandsAnswerInTheirWords)
         {"chattimestamp", {{2, "Changing timestamp mode from LOCAL to NONE"}}},
         {"setdrawdistance 100", {{2, "Setting Draw Distance to 100"}}},
         {"getdrawdistance", {{2, "Current Draw Distance is 90"}}},
-        {"clickbox", {}},
         {"nosuchcommand at the title", {}},
     };
     for (const Case& testCase : cases) {
@@ -387,6 +390,175 @@ TEST_F(DebugConsoleTest, TestNotifyGoesThroughTheAccountLibrary)
     tidemark::GetPlatformServices() = nullptr;
     Run("testnotify");
     tidemark::GetPlatformServices() = pSaved;
+}
+
+// The render-debug drawing switches are the client's: every rasteriser it
+// draws through takes them, and the minimap component reads its own.
+TEST_F(DebugConsoleTest, DrawingSwitchesReachTheClientsRasterisers)
+{
+    MakeClient(2);
+    Console().GetSwitches().m_renderDebug = true;
+    Console().RegisterCommands();
+    WorldViewState& view = m_pClient->GetWorldView();
+    tidemark::SoftwareRasteriser3D rasteriser;
+    const auto applied = [&] {
+        m_pClient->ApplyDrawSwitches(rasteriser);
+        return std::vector<int32_t>{rasteriser.IsModelDrawing(), rasteriser.IsGroundDrawing(),
+                                    rasteriser.GetClickBoxMode(), view.m_drawMinimap};
+    };
+    EXPECT_EQ(applied(), (std::vector<int32_t>{1, 1, tidemark::ModelDrawer::CLICK_BOX_AABB, 1})) << "on at start";
+    struct Case {
+        const char* m_line;
+        std::vector<Line> m_printed;
+        std::vector<int32_t> m_state;
+    };
+    const Case cases[] = {
+        {"models", {}, {0, 1, 1, 1}},
+        {"ground", {}, {0, 0, 1, 1}},
+        {"clickbox", {{2, "Clickbox Mode: Legacy"}}, {0, 0, tidemark::ModelDrawer::CLICK_BOX_BOUNDS, 1}},
+        {"minimap", {}, {0, 0, 0, 0}},
+        {"clickbox", {{2, "Clickbox Mode: AABB"}}, {0, 0, tidemark::ModelDrawer::CLICK_BOX_AABB, 0}},
+        {"models", {}, {1, 0, 1, 0}},
+        {"ground", {}, {1, 1, 1, 0}},
+        {"minimap", {}, {1, 1, 1, 1}},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(Run(testCase.m_line), testCase.m_printed) << testCase.m_line;
+        EXPECT_EQ(applied(), testCase.m_state) << testCase.m_line;
+    }
+    // The switches outlive a rebuild of the command table.
+    Run("models");
+    Console().RegisterCommands();
+    EXPECT_FALSE(view.m_drawModels);
+    // A model drawer over a rasteriser that took the switch draws nothing.
+    m_pClient->ApplyDrawSwitches(rasteriser);
+    tidemark::ModelDrawer drawer(rasteriser);
+    EXPECT_FALSE(rasteriser.IsModelDrawing());
+    EXPECT_EQ(drawer.GetClickBoxMode(), tidemark::ModelDrawer::CLICK_BOX_AABB);
+}
+
+TEST_F(DebugConsoleTest, ShowCoordAndClanTransmitActOnTheClient)
+{
+    MakeClient(2);
+    EXPECT_FALSE(m_pClient->IsShowingCoord());
+    EXPECT_TRUE(Run("showcoord").empty());
+    EXPECT_TRUE(m_pClient->IsShowingCoord());
+    Run("showcoord");
+    EXPECT_FALSE(m_pClient->IsShowingCoord());
+    // Both markers take the current cycle, so the clan transmit hooks see a
+    // change newer than their last check.
+    m_pClient->m_clanStamp = -7;
+    m_pClient->m_clanChannelStamp = -9;
+    EXPECT_TRUE(Run("setclantransmit").empty());
+    EXPECT_EQ(m_pClient->m_clanStamp, m_pClient->GetTickCount());
+    EXPECT_EQ(m_pClient->m_clanChannelStamp, m_pClient->GetTickCount());
+}
+
+// An account library with a shop whose request runs for a set number of
+// polls, and a device token.
+class ConsoleShopWrapper final : public tidemark::AuthLibWrapper {
+public:
+    void RequestReview() override {}
+    void RequestShop(int32_t first, int32_t second) override
+    {
+        m_calls.push_back("RequestShop " + std::to_string(first) + " " + std::to_string(second));
+    }
+    int32_t UpdateShopProgress() override
+    {
+        m_calls.push_back("Update");
+        return m_progress.empty() ? SHOP_PROGRESS_DONE : TakeProgress();
+    }
+    void OpenStorePage(int32_t number, std::string_view path) override
+    {
+        m_calls.push_back("OpenStorePage " + std::to_string(number) + " " + std::string(path));
+    }
+    vmk::string GetLatestDeviceToken() override { return m_token; }
+    int32_t TakeProgress()
+    {
+        const int32_t value = m_progress.front();
+        m_progress.erase(m_progress.begin());
+        return value;
+    }
+    std::vector<std::string> m_calls;
+    std::vector<int32_t> m_progress;
+    vmk::string m_token;
+};
+
+class ConsoleShopTest : public DebugConsoleTest {
+protected:
+    void SetUp() override
+    {
+        DebugConsoleTest::SetUp();
+        Client::SetClock(&client_test::TestNowMs);
+        MakeClient(2);
+        Console().GetSwitches().m_renderDebug = true;
+        Console().RegisterCommands();
+        m_pSaved = tidemark::GetPlatformServices();
+        auto pPlatform = vmk::make_shared<ConsoleNotifyPlatform>();
+        pPlatform->m_pAuthLibWrapper = vmk::make_unique<ConsoleShopWrapper>();
+        m_pWrapper = static_cast<ConsoleShopWrapper*>(pPlatform->GetAuthLibWrapper());
+        tidemark::GetPlatformServices() = pPlatform;
+    }
+    void TearDown() override
+    {
+        tidemark::GetPlatformServices() = m_pSaved;
+        Client::SetClock(nullptr);
+        DebugConsoleTest::TearDown();
+    }
+    void Poll()
+    {
+        client_test::g_nowMs += Client::STORE_POLL_MS;
+        m_pClient->RunTimers();
+    }
+
+    vmk::shared_ptr<tidemark::PlatformServices> m_pSaved;
+    ConsoleShopWrapper* m_pWrapper = nullptr;
+};
+
+// The shop is polled every 50 ms while its progress is below 20; then the
+// keys page opens and the poll ends.
+TEST_F(ConsoleShopTest, SteamShopPollsTheShopUntilItIsReady)
+{
+    m_pWrapper->m_progress = {0, 19};
+    const size_t timers = m_pClient->GetTimerCount();
+    EXPECT_TRUE(Run("steamshop").empty());
+    EXPECT_EQ(m_pWrapper->m_calls, std::vector<std::string>{"RequestShop 0 10"});
+    EXPECT_EQ(m_pClient->GetTimerCount(), timers + 1);
+    client_test::g_nowMs += Client::STORE_POLL_MS - 1;
+    m_pClient->RunTimers();
+    EXPECT_EQ(m_pWrapper->m_calls.size(), 1u) << "not before 50 ms";
+    for (int32_t i = 0; i < 4; ++i) {
+        Poll();
+    }
+    EXPECT_EQ(m_pWrapper->m_calls, (std::vector<std::string>{"RequestShop 0 10", "Update", "Update", "Update",
+                                                             "OpenStorePage 10 keys"}));
+    EXPECT_EQ(m_pClient->GetTimerCount(), timers);
+}
+
+TEST_F(ConsoleShopTest, SteamShopWithoutAnAccountLibraryDoesNothing)
+{
+    static_cast<ConsoleNotifyPlatform&>(*tidemark::GetPlatformServices()).m_pAuthLibWrapper = nullptr;
+    const size_t timers = m_pClient->GetTimerCount();
+    Run("steamshop");
+    EXPECT_EQ(m_pClient->GetTimerCount(), timers);
+}
+
+// copydevicetoken says it is not built here, then copies whatever token the
+// library has.
+TEST_F(ConsoleShopTest, CopyDeviceTokenPutsTheLatestTokenOnTheClipboard)
+{
+    Clipboard().SetText("before");
+    const Line notice{2, "copydevicetoken is not yet implemented in this port"};
+    EXPECT_EQ(Run("copydevicetoken"), std::vector<Line>{notice});
+    EXPECT_NE(std::string(m_pClient->GetChatHistory().DumpText()).find(notice.m_text), std::string::npos)
+        << "a console chat message";
+    vmk::string text;
+    ASSERT_TRUE(Clipboard().GetText(text));
+    EXPECT_EQ(text, "before") << "no token: the clipboard is left alone";
+    m_pWrapper->m_token = "f00dcafe";
+    EXPECT_EQ(Run("copydevicetoken"), (std::vector<Line>{notice, {2, "Device token copied to clipboard."}}));
+    ASSERT_TRUE(Clipboard().GetText(text));
+    EXPECT_EQ(text, "f00dcafe");
 }
 
 // harderror's flag stops the program at the next in-game tick, before

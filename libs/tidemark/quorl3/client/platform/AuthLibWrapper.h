@@ -329,6 +329,31 @@ public:
     virtual void UpdateAccountAction() {}
     virtual int32_t GetAccountActionStatus() { return 0; }
 
+    // ---- The developer console's shop poll and device-token copy.
+    // A shop request (two numbers); each update refreshes the library's
+    // state and answers the request's progress: below SHOP_PROGRESS_DONE it
+    // still runs. Without a shop in the library there is nothing to wait
+    // for: the request is done at once. A store page opens by number and
+    // path (nothing to open here).
+    static constexpr int32_t SHOP_PROGRESS_DONE = 20;
+    virtual void RequestShop(int32_t first, int32_t second)
+    {
+        (void)first;
+        (void)second;
+    }
+    virtual int32_t UpdateShopProgress() { return SHOP_PROGRESS_DONE; }
+    virtual void OpenStorePage(int32_t number, std::string_view path)
+    {
+        (void)number;
+        (void)path;
+    }
+    // The latest push device token the mobile services library received
+    // (empty while there is none).
+    virtual vmk::string GetLatestDeviceToken() { return {}; }
+    // Puts the latest device token on the clipboard; false, with the
+    // clipboard unchanged, while there is none.
+    bool CopyDeviceToken();
+
     // Set by a token login (AccountLogin::StartTokenLogin).
     uint8_t m_tokenLoginFlag = 0;
 

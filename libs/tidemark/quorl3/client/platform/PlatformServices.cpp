@@ -1,5 +1,6 @@
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 
+#include "libs/hal/system/Clipboard.h"
 #include "libs/tidemark/apphost/AppHost.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices_iOS.h"
 
@@ -46,6 +47,16 @@ void RequestStoreReview(PlatformServices& services)
     if (AuthLibWrapper* pWrapper = services.GetAuthLibWrapper()) {
         pWrapper->RequestReview();
     }
+}
+
+bool AuthLibWrapper::CopyDeviceToken()
+{
+    const vmk::string token = GetLatestDeviceToken();
+    if (token.empty()) {
+        return false;
+    }
+    Clipboard clipboard;
+    return clipboard.SetText(token.c_str());
 }
 
 } // namespace zun::tidemark
