@@ -155,4 +155,10 @@ void BridgeAuthLibWrapper::RegisterForNotifications()
     platform::DispatchToMain([] { zun::RegisterForNotifications(); });
 }
 
+bool BridgeAuthLibWrapper::CopyDeviceToken()
+{
+    platform::DispatchToMain([] { zun::RetrieveDeviceToken(); });
+    return false;
+}
+
 } // namespace zun

@@ -35,6 +35,9 @@ public:
     void RegisterForAnalytics() override;
     void RequestAttributionConsent() override;
     void RegisterForNotifications() override;
+    // The push service answers on the main queue: the token goes on the
+    // clipboard then, with an alert (false now).
+    bool CopyDeviceToken() override;
     bool SupportsQuorlWebLogin() const override { return true; }
     bool SupportsGameCenter() const override { return true; }
 

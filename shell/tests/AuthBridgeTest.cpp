@@ -11,9 +11,11 @@
 #include "QuorlMobileLib/core/MobileServicesSettings.h"
 #include "QuorlMobileLib/facade/MobileAuth.h"
 #include "QuorlMobileLib/storeui/StoreViewController.h"
+#include "libs/hal/system/Clipboard.h"
 #include "platform/authenticationservices/authorization/AuthorizationController.h"
 #include "platform/browserservices/page/BrowserPage.h"
 #include "platform/services/clients/AttributionClient.h"
+#include "platform/services/clients/PushMessagingClient.h"
 #include "platform/services/clients/ServiceEventLog.h"
 #include "platform/storekit/AppStoreReceipt.h"
 #include "platform/storekit/PaymentQueue.h"
@@ -229,6 +231,26 @@ TEST_F(AuthBridgeTest, TheClientsWrapperFetchesItsTokenThroughTheBridge)
     EXPECT_EQ(AuthGetResultCode(), AuthBridge::RESULT_NONE) << "the token was taken";
     wrapper.ClearToken();
     EXPECT_TRUE(wrapper.GetTokenText().empty());
+}
+
+// The client's device-token copy (the console's copydevicetoken) asks the
+// push service on the main queue: nothing is copied at the call; the token
+// goes on the clipboard once the service answers.
+TEST_F(AuthBridgeTest, TheClientsDeviceTokenCopyGoesThroughThePushService)
+{
+    BridgeAuthLibWrapper wrapper;
+    platform::DrainMainQueue();
+    Clipboard().SetText("before");
+    platform::PushMessagingClient::Shared().SetRegistrationToken(vmk::string("registration-token-2"), std::nullopt);
+    EXPECT_FALSE(wrapper.CopyDeviceToken()) << "the copy comes later";
+    vmk::string text;
+    ASSERT_TRUE(Clipboard().GetText(text));
+    EXPECT_EQ(text, "before");
+    platform::DrainMainQueue();
+    platform::DrainMainQueue();
+    ASSERT_TRUE(Clipboard().GetText(text));
+    EXPECT_EQ(text, "registration-token-2");
+    platform::PushMessagingClient::Shared().Reset();
 }
 
 } // namespace

@@ -351,8 +351,10 @@ public:
     // (empty while there is none).
     virtual vmk::string GetLatestDeviceToken() { return {}; }
     // Puts the latest device token on the clipboard; false, with the
-    // clipboard unchanged, while there is none.
-    bool CopyDeviceToken();
+    // clipboard unchanged, while there is none. A wrapper whose library
+    // answers later puts it there then (and tells the user itself), and
+    // answers false now.
+    virtual bool CopyDeviceToken();
 
     // Set by a token login (AccountLogin::StartTokenLogin).
     uint8_t m_tokenLoginFlag = 0;
