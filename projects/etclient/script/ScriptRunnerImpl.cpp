@@ -260,6 +260,7 @@ void ScriptRunnerImpl::ResetForScript(const ClientScript& script, int32_t hookDe
     m_frameDepth = 0;
     m_sendAfterRunMessage = 0;
     m_hookDepth = hookDepth;
+    m_inventoryReadCache = {};
     m_intLocals.assign(size_t(script.m_intLocalCount), 0);
     m_stringLocals.resize(size_t(script.m_stringLocalCount));
     for (vmk::string& text : m_stringLocals) {

@@ -32,7 +32,10 @@
 namespace zun {
 
 class Client;
+class ClientInvCache;
 class ClientScriptCache;
+class InventoryCacheService;
+struct CachedInventory;
 class GroundObject;
 class ScriptRunnerHost;
 namespace tidemark {
@@ -198,6 +201,20 @@ public:
     Client* GetScriptClient() const { return m_pScriptClient; }
     void SetScriptClient(Client* pClient) { m_pScriptClient = pClient; }
     ClientScriptCache& GetScripts() { return m_scripts; }
+    // The inventory the client's inventory reads found last in this run, so
+    // that a script reading one inventory slot by slot looks it up once.
+    // The client's reads fill and check it (the store's table version
+    // says whether the inventory found is still there); cleared at the
+    // start of every run.
+    struct InventoryReadCache {
+        const InventoryCacheService* m_pService = nullptr;
+        // The service as the client's own store, null for any other.
+        const ClientInvCache* m_pStore = nullptr;
+        const CachedInventory* m_pFound = nullptr;
+        uint64_t m_tableVersion = 0;
+        int32_t m_inventory = 0;
+    };
+    InventoryReadCache& GetInventoryReadCache() { return m_inventoryReadCache; }
     // The last error report's text (empty before any).
     const vmk::string& GetLastReport() const { return m_lastReport; }
 
@@ -287,6 +304,7 @@ private:
     // Callees forgotten while the run still used them.
     vmk::vector<vmk::shared_ptr<ClientScript>> m_retiredCallees;
     Client* m_pScriptClient = nullptr;
+    InventoryReadCache m_inventoryReadCache;
     int64_t m_position = -1;
     uint64_t m_executed = 0;
     uint64_t m_runStringBytes = 0;

@@ -7,6 +7,7 @@
 #include "libs/tidemark/sv2lib/configdecoder/InvType.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/script/ClientOpRanges.h"
+#include "projects/etclient/vars/ClientInvCache.h"
 
 #include <cstdint>
 
@@ -29,8 +30,24 @@ int32_t WrapAdd(int32_t a, int32_t b)
     return Wrap(uint32_t(a) + uint32_t(b));
 }
 
+// The run's last inventory found in the client's own store, looked up
+// again when the inventory differs or the store's table has changed since.
+const CachedInventory* FindForRead(ScriptRunnerImpl::InventoryReadCache& cache, const ClientInvCache& store,
+                                   int32_t inventory)
+{
+    const uint64_t version = store.GetTableVersion();
+    if (cache.m_pFound == nullptr || cache.m_inventory != inventory || cache.m_tableVersion != version) {
+        cache.m_pFound = store.Find(inventory);
+        cache.m_inventory = inventory;
+        cache.m_tableVersion = version;
+    }
+    return cache.m_pFound;
+}
+
 // The reads a panel makes per slot and per skill, each in a handler of its
 // own ahead of the range's (the same answers, without the range's switch).
+// Inventory reads go through the run's last inventory found when the
+// service is the client's own store, and through the service otherwise.
 template <int32_t CODE>
 int32_t RunInventoryRead(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool)
 {
@@ -41,9 +58,22 @@ int32_t RunInventoryRead(ScriptRunnerImpl& runner, int32_t, const ClientScript&,
     int32_t v[2] = {};
     if (runner.PopInts(v, 2)) [[likely]] {
         const InventoryCacheService& inventories = *pClient->GetServices().m_pInventoryCache;
-        runner.PushInt(CODE == 3301   ? inventories.GetObjId(v[0], v[1])
-                       : CODE == 3302 ? inventories.GetCount(v[0], v[1])
-                                      : inventories.GetTotal(v[0], v[1]));
+        ScriptRunnerImpl::InventoryReadCache& cache = runner.GetInventoryReadCache();
+        if (cache.m_pService != &inventories) [[unlikely]] {
+            cache = {};
+            cache.m_pService = &inventories;
+            cache.m_pStore = dynamic_cast<const ClientInvCache*>(&inventories);
+        }
+        if (cache.m_pStore != nullptr) [[likely]] {
+            const CachedInventory* pFound = FindForRead(cache, *cache.m_pStore, v[0]);
+            runner.PushInt(CODE == 3301   ? ClientInvCache::ObjIdOf(pFound, v[1])
+                           : CODE == 3302 ? ClientInvCache::CountOf(pFound, v[1])
+                                          : ClientInvCache::TotalOf(pFound, v[1]));
+        } else {
+            runner.PushInt(CODE == 3301   ? inventories.GetObjId(v[0], v[1])
+                           : CODE == 3302 ? inventories.GetCount(v[0], v[1])
+                                          : inventories.GetTotal(v[0], v[1]));
+        }
     }
     return ScriptRunnerImpl::RESULT_CONTINUE;
 }

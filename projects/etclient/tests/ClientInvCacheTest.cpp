@@ -92,6 +92,38 @@ TEST(ClientInvCache, TotalsAddTheCountsOfTheObjectAndWrap)
     EXPECT_EQ(cache.GetTotal(2, 7), std::numeric_limits<int32_t>::min() + 1);
 }
 
+// Readers may keep an inventory found while the table version holds: it
+// changes when an inventory is made or dropped, not when slots change.
+TEST(ClientInvCache, TheTableVersionChangesWhenInventoriesComeAndGo)
+{
+    ClientInvCache cache;
+    uint64_t version = cache.GetTableVersion();
+    const auto changed = [&] {
+        const bool result = cache.GetTableVersion() != version;
+        version = cache.GetTableVersion();
+        return result;
+    };
+    cache.SetSlot(3, 0, 995, 1);
+    EXPECT_TRUE(changed());
+    const ClientInvCache::CachedInventory* pFound = cache.Find(3);
+    cache.SetSlot(3, 200, 995, 1);
+    cache.ClearSlots(3);
+    cache.Remove(4);
+    cache.SetSlot(3, -1, 995, 1);
+    EXPECT_FALSE(changed());
+    EXPECT_EQ(cache.Find(3), pFound);
+    // More inventories than buckets: the first stays where it was.
+    for (int32_t inventory = 100; inventory < 200; ++inventory) {
+        cache.SetSlot(inventory, 0, 1, 1);
+    }
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(cache.Find(3), pFound);
+    cache.Remove(3);
+    EXPECT_TRUE(changed());
+    cache.Clear();
+    EXPECT_TRUE(changed());
+}
+
 // The wire names inventories 0 .. 98303 and slots up to 65535: the store
 // stops at its cap instead of following them into gigabytes.
 TEST(ClientInvCache, TheStoreStopsAtItsSlotCap)

@@ -14,6 +14,7 @@
 #include "projects/etclient/script/ClientOpRanges.h"
 #include "projects/etclient/tests/ClientOpTestSupport.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
+#include "projects/etclient/vars/ClientInvCache.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +268,37 @@ TEST_F(ClientOpsTest, CoordinatesAndInventories)
         // A pop that cannot take both leaves the one value there.
         EXPECT_EQ(result.m_ints, takesTwo ? Ints({7}) : Ints()) << code;
     }
+}
+
+// Over the client's own store the slot reads keep the run's last inventory
+// found: switching inventories, missing ones, slots outside and an
+// inventory dropped and made again between runs all read as the store says.
+TEST_F(ClientOpsTest, SlotReadsOverTheClientsOwnStore)
+{
+    auto pStore = vmk::make_unique<ClientInvCache>();
+    ClientInvCache& store = *pStore;
+    m_pClient->GetServices().m_pInventoryCache = std::move(pStore);
+    store.SetSlot(7, 0, 995, 10);
+    store.SetSlot(7, 2, 995, 5);
+    store.SetSlot(8, 1, 4151, 1);
+    const std::string panel = PushInts({7, 0}) + " 3301\n" + PushInts({7, 2}) + " 3302\n" + PushInts({8, 1}) +
+                              " 3301\n" + PushInts({7, 3}) + " 3301\n" + PushInts({9, 0}) + " 3301\n" +
+                              PushInts({7, -1}) + " 3302\n" + PushInts({7, 995}) + " 3303\n" + PushInts({8, 1}) +
+                              " 3302";
+    RunResult result = Run(panel);
+    EXPECT_EQ(result.m_status, 0);
+    EXPECT_EQ(result.m_ints, Ints({995, 5, 4151, -1, -1, 0, 15, 1}));
+
+    store.Remove(7);
+    store.SetSlot(9, 0, 1, 2);
+    store.SetSlot(7, 0, 11, 3);
+    result = Run(panel);
+    EXPECT_EQ(result.m_status, 0);
+    EXPECT_EQ(result.m_ints, Ints({11, 0, 4151, -1, 1, 0, 0, 1}));
+
+    // Another service in the store's place is asked itself.
+    m_pClient->GetServices().m_pInventoryCache = vmk::make_unique<EchoInventories>();
+    EXPECT_EQ(Run(PushInts({7, 3}) + " 3302\n" + PushInts({8, 0}) + " 3301").m_ints, Ints({30, 8}));
 }
 
 TEST_F(ClientOpsTest, PlayerTileAndIdleTime)

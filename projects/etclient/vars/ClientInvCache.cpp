@@ -35,6 +35,7 @@ void ClientInvCache::SetSlot(int32_t inventory, int32_t slot, int32_t objectId, 
         const auto inserted = m_inventories.try_emplace(inventory);
         ZUN_ASSERT_MSG(inserted.second, "Could not find in the hash, but could not insert either?!");
         found = inserted.first;
+        ++m_tableVersion;
         CachedInventory& created = found->second;
         created.m_objIds.reserve(RESERVED_SLOTS);
         created.m_counts.reserve(RESERVED_SLOTS);
@@ -70,35 +71,18 @@ void ClientInvCache::Remove(int32_t inventory)
     }
     m_slotsHeld -= Held(found->second);
     m_inventories.erase(found);
+    ++m_tableVersion;
 }
 
 void ClientInvCache::Clear()
 {
     m_inventories.clear();
     m_slotsHeld = 0;
+    ++m_tableVersion;
 }
 
-int32_t ClientInvCache::GetObjId(int32_t inventory, int32_t slot) const
+int32_t ClientInvCache::TotalOf(const CachedInventory* pInventory, int32_t objectId)
 {
-    const CachedInventory* pInventory = Find(inventory);
-    if (pInventory == nullptr || slot < 0 || static_cast<size_t>(slot) >= pInventory->m_objIds.size()) {
-        return -1;
-    }
-    return pInventory->m_objIds[static_cast<size_t>(slot)];
-}
-
-int32_t ClientInvCache::GetCount(int32_t inventory, int32_t slot) const
-{
-    const CachedInventory* pInventory = Find(inventory);
-    if (pInventory == nullptr || slot < 0 || static_cast<size_t>(slot) >= pInventory->m_counts.size()) {
-        return 0;
-    }
-    return pInventory->m_counts[static_cast<size_t>(slot)];
-}
-
-int32_t ClientInvCache::GetTotal(int32_t inventory, int32_t objectId) const
-{
-    const CachedInventory* pInventory = Find(inventory);
     if (pInventory == nullptr || objectId == -1) {
         return 0;
     }
@@ -110,6 +94,21 @@ int32_t ClientInvCache::GetTotal(int32_t inventory, int32_t objectId) const
         }
     }
     return static_cast<int32_t>(total);
+}
+
+int32_t ClientInvCache::GetObjId(int32_t inventory, int32_t slot) const
+{
+    return ObjIdOf(Find(inventory), slot);
+}
+
+int32_t ClientInvCache::GetCount(int32_t inventory, int32_t slot) const
+{
+    return CountOf(Find(inventory), slot);
+}
+
+int32_t ClientInvCache::GetTotal(int32_t inventory, int32_t objectId) const
+{
+    return TotalOf(Find(inventory), objectId);
 }
 
 } // namespace zun

@@ -21,9 +21,18 @@
 #include "libs/vmk/Containers.h"
 #include "projects/etclient/ClientServices.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zun {
+
+// One inventory of the store.
+struct CachedInventory {
+    // Object id per slot, -1 empty; count per slot. Always the same length,
+    // at least 1, never shrinking.
+    vmk::vector<int32_t> m_objIds;
+    vmk::vector<int32_t> m_counts;
+};
 
 class ClientInvCache final : public InventoryCacheService {
 public:
@@ -32,12 +41,7 @@ public:
     // 8 MB of slot arrays.
     static constexpr int64_t MAX_SLOTS = int64_t(1) << 20;
 
-    struct CachedInventory {
-        // Object id per slot, -1 empty; count per slot. Always the same
-        // length, at least 1, never shrinking.
-        vmk::vector<int32_t> m_objIds;
-        vmk::vector<int32_t> m_counts;
-    };
+    using CachedInventory = zun::CachedInventory;
 
     ClientInvCache() = default;
     ClientInvCache(const ClientInvCache&) = delete;
@@ -61,6 +65,23 @@ public:
     // wrap-around; 0 for a missing inventory or object id -1.
     int32_t GetTotal(int32_t inventory, int32_t objectId) const override;
 
+    // The same answers for an inventory already found (null: missing).
+    static int32_t ObjIdOf(const CachedInventory* pInventory, int32_t slot)
+    {
+        if (pInventory == nullptr || slot < 0 || static_cast<size_t>(slot) >= pInventory->m_objIds.size()) {
+            return -1;
+        }
+        return pInventory->m_objIds[static_cast<size_t>(slot)];
+    }
+    static int32_t CountOf(const CachedInventory* pInventory, int32_t slot)
+    {
+        if (pInventory == nullptr || slot < 0 || static_cast<size_t>(slot) >= pInventory->m_counts.size()) {
+            return 0;
+        }
+        return pInventory->m_counts[static_cast<size_t>(slot)];
+    }
+    static int32_t TotalOf(const CachedInventory* pInventory, int32_t objectId);
+
     // The inventory service's names for the two message steps.
     void EmptyInventory(int32_t inventory) override { ClearSlots(inventory); }
     void DeleteInventory(int32_t inventory) override { Remove(inventory); }
@@ -69,12 +90,17 @@ public:
     // inventory of an id or null.
     int64_t GetSlotsHeld() const { return m_slotsHeld; }
     const CachedInventory* Find(int32_t inventory) const;
+    // Changes whenever an inventory is created or dropped. An inventory
+    // found by Find stays where it is (its slots may change) while this
+    // stays the same, so a reader may keep it for repeated reads.
+    uint64_t GetTableVersion() const { return m_tableVersion; }
 
 private:
     static int64_t Held(const CachedInventory& inventory);
 
     vmk::unordered_map<int32_t, CachedInventory> m_inventories;
     int64_t m_slotsHeld = 0;
+    uint64_t m_tableVersion = 0;
 };
 
 } // namespace zun
