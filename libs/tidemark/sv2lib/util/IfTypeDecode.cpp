@@ -80,7 +80,7 @@ bool ReadHookList(Reader& p, IfType& component, uint64_t index, bool& malformed)
     if (count == 0) {
         // Only a component decoded again can hold an older list here.
         if (component.m_hooks.IsMade()) {
-            component.m_hooks.Edit(index) = {};
+            component.m_hooks.Edit(index).clear();
         }
         return true;
     }
@@ -119,7 +119,7 @@ bool ReadTriggerList(Reader& p, IfTriggerTable& table, uint64_t index, bool& mal
     const uint32_t count = p.GetUInt8();
     if (count == 0) {
         if (table.IsMade()) {
-            table.Edit(index) = {};
+            table.Edit(index).clear();
         }
         return true;
     }
@@ -356,56 +356,72 @@ void ReadOlderTypeBlocks(Reader& p, IfType& c)
 // end. The packet itself never fails: every read is checked here first.
 class IfFileReader {
 public:
-    IfFileReader(zun::CheckedPacket& bytes, uint64_t start, uint64_t end) : m_bytes(bytes), m_end(end)
+    IfFileReader(zun::CheckedPacket& bytes, uint64_t start, uint64_t end)
+        : m_bytes(bytes), m_pData(bytes.GetData()), m_pos(start), m_end(end)
     {
-        m_bytes.SetPos(start);
     }
-    uint64_t GetPos() const { return m_bytes.GetPos(); }
+    uint64_t GetPos() const { return m_pos; }
     uint64_t GetSize() const { return m_end; }
-    uint64_t GetRemaining() const { return m_end - m_bytes.GetPos(); }
+    uint64_t GetRemaining() const { return m_end - m_pos; }
     bool HasFailed() const { return m_failed; }
 
-    uint8_t GetUInt8() { return Has(1) ? m_bytes.GetUInt8() : 0; }
-    int8_t GetInt8() { return Has(1) ? m_bytes.GetInt8() : 0; }
-    uint16_t GetUInt16() { return Has(2) ? m_bytes.GetUInt16() : 0; }
-    int16_t GetInt16() { return Has(2) ? m_bytes.GetInt16() : 0; }
-    int32_t GetUInt24() { return Has(3) ? m_bytes.GetUInt24() : 0; }
-    int32_t GetInt32() { return Has(4) ? m_bytes.GetInt32() : 0; }
+    uint8_t GetUInt8() { return uint8_t(Read(1)); }
+    int8_t GetInt8() { return int8_t(Read(1)); }
+    uint16_t GetUInt16() { return uint16_t(Read(2)); }
+    int16_t GetInt16() { return int16_t(Read(2)); }
+    int32_t GetUInt24() { return int32_t(Read(3)); }
+    int32_t GetInt32() { return int32_t(Read(4)); }
     void Skip(uint64_t count)
     {
         if (Has(count)) {
-            m_bytes.Skip(count);
+            m_pos += count;
         }
     }
-    // The packet's own reading, once the terminator is known to lie before
-    // the end.
+    // The packet's own reading (the same text conversion), once the
+    // terminator is known to lie before the end.
     void GetString(vmk::string& destination)
     {
-        const uint64_t pos = m_bytes.GetPos();
-        if (m_failed || pos >= m_end || memchr(m_bytes.GetData() + pos, 0, m_end - pos) == nullptr) {
+        if (m_failed || m_pos >= m_end || memchr(m_pData + m_pos, 0, m_end - m_pos) == nullptr) {
             Fail();
             destination.clear();
             return;
         }
+        m_bytes.SetPos(m_pos);
         m_bytes.GetString(destination);
+        m_pos = m_bytes.GetPos();
     }
 
 private:
     bool Has(uint64_t count)
     {
-        if (!m_failed && count <= m_end - m_bytes.GetPos()) {
+        if (!m_failed && count <= m_end - m_pos) [[likely]] {
             return true;
         }
         Fail();
         return false;
     }
+    // `count` (1 to 4) bytes, big-endian; 0 past the end.
+    uint32_t Read(uint64_t count)
+    {
+        if (!Has(count)) {
+            return 0;
+        }
+        uint32_t value = 0;
+        for (uint64_t i = 0; i < count; ++i) {
+            value = value << 8 | m_pData[m_pos + i];
+        }
+        m_pos += count;
+        return value;
+    }
     void Fail()
     {
         m_failed = true;
-        m_bytes.SetPos(m_end);
+        m_pos = m_end;
     }
 
     zun::CheckedPacket& m_bytes;
+    const uint8_t* m_pData;
+    uint64_t m_pos;
     uint64_t m_end;
     bool m_failed = false;
 };
