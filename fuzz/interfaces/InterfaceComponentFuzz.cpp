@@ -36,6 +36,23 @@ void CheckComponent(const IfType& c)
     }
 }
 
+// The file among bytes that would continue a string or a number past it.
+bool DecodeAmongOthers(const uint8_t* pData, size_t size, IfType& component, bool& malformed)
+{
+    std::vector<uint8_t> group = {0x41, 0x42};
+    const uint64_t start = group.size();
+    group.insert(group.end(), pData, pData + size);
+    const uint64_t end = group.size();
+    group.insert(group.end(), 6, 0x41);
+    zun::CheckedPacket packet(group.data(), group.size());
+    const bool complete = size > 0 && pData[0] == 255
+                              ? IfType::DecodeNewer(component, packet, start, end, &malformed)
+                              : IfType::DecodeOlder(component, packet, start, end, &malformed);
+    Check(!packet.HasFailed());
+    Check(packet.GetPos() <= end);
+    return complete;
+}
+
 void DecodeOnce(const uint8_t* pData, size_t size)
 {
     IfType component(COMPONENT_ID);
@@ -47,6 +64,22 @@ void DecodeOnce(const uint8_t* pData, size_t size)
     Check(packet.GetPos() <= packet.GetSize());
     if (!malformed) {
         CheckComponent(component);
+    }
+
+    IfType among(COMPONENT_ID);
+    bool amongMalformed = false;
+    Check(DecodeAmongOthers(pData, size, among, amongMalformed) == complete);
+    Check(amongMalformed == malformed);
+    Check(among.m_type == component.m_type && among.m_flags == component.m_flags &&
+          among.m_text == component.m_text && among.m_name == component.m_name &&
+          among.m_targetVerb == component.m_targetVerb && among.m_options == component.m_options &&
+          among.m_inventoryIds.size() == component.m_inventoryIds.size() &&
+          among.m_conditionScripts == component.m_conditionScripts);
+    for (uint64_t i = 0; i < uint64_t(IfType::HOOK_COUNT); ++i) {
+        Check(among.m_hooks[i].size() == component.m_hooks[i].size());
+    }
+    for (uint64_t i = 0; i < uint64_t(IfType::TRIGGER_COUNT); ++i) {
+        Check(among.m_triggers[i] == component.m_triggers[i]);
     }
 }
 

@@ -105,6 +105,40 @@ const DataStatus* Xr4::GetFile(vmk::shared_ptr<CheckedPacket>& out, int32_t grou
     return DataStatus::READY;
 }
 
+const DataStatus* Xr4::TakeGroupFiles(Xr4GroupFiles& out, int32_t groupId, const Xr4Key* pKey)
+{
+    out.m_bytes = CheckedPacket();
+    out.m_files.clear();
+    if (!HasIndex()) {
+        return GetIndexStatus();
+    }
+    Xr4GroupEntry* pEntry = FindGroup(groupId);
+    if (pEntry == nullptr || pEntry->m_unpackFailures >= UNPACK_ATTEMPTS) {
+        return DataStatus::MISSING;
+    }
+    if (!m_discardUnpacked) {
+        return nullptr;
+    }
+    uint32_t existing = 0;
+    for (const Xr4FileEntry& file : pEntry->m_files) {
+        if (FileExists(file)) {
+            if (file.m_pBytes) {
+                return nullptr;
+            }
+            ++existing;
+        }
+    }
+    if (existing < 2) {
+        return nullptr;
+    }
+    const DataStatus* pStatus = LoadGroup(*pEntry, groupId, pKey, &out);
+    if (pStatus == DataStatus::READY && out.m_files.empty()) {
+        // Unpacked into files of their own after all.
+        return nullptr;
+    }
+    return pStatus;
+}
+
 const DataStatus* Xr4::AskLoader(const Xr4GroupEntry& entry, int32_t groupId)
 {
     return m_pLoader->RequestGroup(m_archiveId, groupId,
@@ -115,11 +149,11 @@ const DataStatus* Xr4::AskLoader(const Xr4GroupEntry& entry, int32_t groupId)
 // container that does not unpack is dropped and fetched once more (it may
 // have been damaged on the way); when that copy fails too, the group is
 // missing for the rest of the run.
-const DataStatus* Xr4::LoadGroup(Xr4GroupEntry& entry, int32_t groupId, const Xr4Key* pKey)
+const DataStatus* Xr4::LoadGroup(Xr4GroupEntry& entry, int32_t groupId, const Xr4Key* pKey, Xr4GroupFiles* pWhole)
 {
-    const DataStatus* pStatus = UnpackGroup(entry, pKey);
+    const DataStatus* pStatus = UnpackGroup(entry, pKey, pWhole);
     if (pStatus == DataStatus::NOTLOADED && AskLoader(entry, groupId) == DataStatus::READY) {
-        pStatus = UnpackGroup(entry, pKey);
+        pStatus = UnpackGroup(entry, pKey, pWhole);
     }
     while (pStatus == DataStatus::MISSING) {
         entry.m_pPacked.reset();
@@ -132,12 +166,12 @@ const DataStatus* Xr4::LoadGroup(Xr4GroupEntry& entry, int32_t groupId, const Xr
         if (AskLoader(entry, groupId) != DataStatus::READY) {
             return DataStatus::NOTLOADED;
         }
-        pStatus = UnpackGroup(entry, pKey);
+        pStatus = UnpackGroup(entry, pKey, pWhole);
     }
     return pStatus;
 }
 
-const DataStatus* Xr4::UnpackGroup(Xr4GroupEntry& entry, const Xr4Key* pKey)
+const DataStatus* Xr4::UnpackGroup(Xr4GroupEntry& entry, const Xr4Key* pKey, Xr4GroupFiles* pWhole)
 {
     if (!entry.m_pPacked) {
         return DataStatus::NOTLOADED;
@@ -186,7 +220,16 @@ const DataStatus* Xr4::UnpackGroup(Xr4GroupEntry& entry, const Xr4Key* pKey)
     if (!UnpackContainer(*pContainer, unpacked).m_ok) {
         return DataStatus::MISSING;
     }
-    if (existing >= 2) {
+    int32_t oneChunk = 0;
+    if (pWhole != nullptr && existing >= 2) {
+        oneChunk = OneChunkRanges(entry, unpacked, existing, pWhole->m_files);
+        if (oneChunk < 0) {
+            return DataStatus::MISSING;
+        }
+    }
+    if (oneChunk > 0) {
+        pWhole->m_bytes.Swap(unpacked);
+    } else if (existing >= 2) {
         if (!SplitGroup(entry, unpacked, existing)) {
             return DataStatus::MISSING;
         }
@@ -263,6 +306,52 @@ bool Xr4::SplitGroup(Xr4GroupEntry& entry, CheckedPacket& unpacked, uint32_t exi
         }
     }
     return true;
+}
+
+int32_t Xr4::OneChunkRanges(const Xr4GroupEntry& entry, const CheckedPacket& unpacked, uint32_t existing,
+                            vmk::vector<Xr4GroupFiles::Range>& ranges)
+{
+    ranges.clear();
+    const uint8_t* pData = unpacked.GetData();
+    const uint64_t size = unpacked.GetSize();
+    if (size < 1) {
+        return -1;
+    }
+    if (pData[size - 1] != 1) {
+        return 0;
+    }
+    // The same checks as SplitGroup's for one chunk.
+    const uint64_t tableBytes = uint64_t(existing) * 4;
+    if (tableBytes > size - 1) {
+        return -1;
+    }
+    const uint64_t dataEnd = size - 1 - tableBytes;
+    ranges.resize(entry.m_files.size());
+    const uint8_t* pRow = pData + dataEnd;
+    int64_t piece = 0;
+    uint64_t used = 0;
+    uint64_t k = 0;
+    for (uint64_t id = 0; id < entry.m_files.size(); ++id) {
+        if (!FileExists(entry.m_files[id])) {
+            continue;
+        }
+        piece += int32_t(ReadBig32(pRow + k * 4));
+        ++k;
+        if (piece < 0) {
+            ranges.clear();
+            return -1;
+        }
+        Xr4GroupFiles::Range& range = ranges[id];
+        range.m_start = used;
+        used += uint64_t(piece);
+        if (used > dataEnd) {
+            ranges.clear();
+            return -1;
+        }
+        range.m_end = used;
+        range.m_exists = true;
+    }
+    return 1;
 }
 
 Xr4UnpackResult Xr4::UnpackContainer(CheckedPacket& container, CheckedPacket& out)

@@ -25,6 +25,19 @@ class Xr4Loader;
 // An XTEA key of four 32-bit words. An all-zero key deciphers nothing.
 using Xr4Key = std::array<uint32_t, 4>;
 
+// A whole group handed to a reader that takes every file at once and keeps
+// none (TakeGroupFiles): the unpacked bytes, and where each file lies in
+// them by file id.
+struct Xr4GroupFiles {
+    struct Range {
+        uint64_t m_start = 0;
+        uint64_t m_end = 0;
+        bool m_exists = false;
+    };
+    zun::CheckedPacket m_bytes;
+    vmk::vector<Range> m_files;
+};
+
 // What the legacy container reader gives back: the output packet, its size,
 // and whether the container unpacked.
 struct Xr4UnpackResult {
@@ -60,6 +73,15 @@ public:
     // bytes move to the caller; otherwise they are shared.
     const DataStatus* GetFile(vmk::shared_ptr<zun::CheckedPacket>& out, int32_t groupId, int32_t fileId,
                               const Xr4Key* pKey = nullptr, bool keep = false);
+    // For an archive that lets unpacked bytes go (the discard-unpacked flag):
+    // READY with the group unpacked into `out` in one piece, each file read
+    // where it lies, without a packet per file; the archive then holds none
+    // of the group's files, as after a GetFile of each. Null when the group
+    // does not come in one piece (files already held, a single file, a size
+    // table of several chunks, an archive that keeps its files): the files
+    // are then asked for one by one with GetFile. NOTLOADED and MISSING as
+    // GetFile says them for the group.
+    const DataStatus* TakeGroupFiles(Xr4GroupFiles& out, int32_t groupId, const Xr4Key* pKey = nullptr);
     // For archives of one group (file `id` of group 0) or of one-file groups
     // (file 0 of group `id`). An id that is neither is logged and MISSING.
     const DataStatus* GetFileById(vmk::shared_ptr<zun::CheckedPacket>& out, int32_t id, bool keep = false);
@@ -91,8 +113,10 @@ public:
     // its header; any other is unpacked by Xr4Compression.
     static Xr4UnpackResult UnpackContainer(zun::CheckedPacket& container, zun::CheckedPacket& out);
     // READY once every existing file of the group holds bytes; NOTLOADED
-    // without packed bytes; MISSING when they do not unpack.
-    const DataStatus* UnpackGroup(Xr4GroupEntry& entry, const Xr4Key* pKey);
+    // without packed bytes; MISSING when they do not unpack. With `pWhole`,
+    // a group of several files whose size table has one chunk goes into it
+    // whole instead (READY, the files left without bytes).
+    const DataStatus* UnpackGroup(Xr4GroupEntry& entry, const Xr4Key* pKey, Xr4GroupFiles* pWhole = nullptr);
     // XTEA deciphering of the whole 8-byte blocks of [first, end); a shorter
     // tail stays as it is. The position is kept.
     static void DecipherXtea(zun::CheckedPacket& packet, const Xr4Key& key, uint64_t first, uint64_t end);
@@ -115,9 +139,14 @@ public:
 private:
     friend class Xr4Loader;
 
-    const DataStatus* LoadGroup(Xr4GroupEntry& entry, int32_t groupId, const Xr4Key* pKey);
+    const DataStatus* LoadGroup(Xr4GroupEntry& entry, int32_t groupId, const Xr4Key* pKey,
+                                Xr4GroupFiles* pWhole = nullptr);
     const DataStatus* AskLoader(const Xr4GroupEntry& entry, int32_t groupId);
     bool SplitGroup(Xr4GroupEntry& entry, zun::CheckedPacket& unpacked, uint32_t existing);
+    // 1 when the size table has one chunk and adds up (the ranges filled),
+    // 0 when it has another count, -1 when it does not add up.
+    static int32_t OneChunkRanges(const Xr4GroupEntry& entry, const zun::CheckedPacket& unpacked, uint32_t existing,
+                                  vmk::vector<Xr4GroupFiles::Range>& ranges);
     static int32_t FindName(const vmk::vector<Xr4NameEntry>& names, uint32_t hash);
 
     Xr4Loader* m_pLoader;

@@ -43,19 +43,19 @@ bool IsTableGroup(const IfGroupTable& table, int32_t group)
     return group >= 0 && uint64_t(group) < table.m_slots.size();
 }
 
-// Decodes one file into a new component; null (and one warning per group)
-// when the file is outside its layout.
-IfType::Ptr DecodeComponent(IfGroupTable& table, int32_t group, int32_t file, zun::CheckedPacket& packet)
+// Decodes one file, the bytes [start, end) of `bytes`, into a new
+// component; null (and one warning per group) when the file is outside its
+// layout.
+IfType::Ptr DecodeComponent(IfGroupTable& table, int32_t group, int32_t file, zun::CheckedPacket& bytes,
+                            uint64_t start, uint64_t end)
 {
     IfType::Ptr pComponent = vmk::make_shared<IfType>(int32_t(uint32_t(group) << 16 | uint32_t(file)));
     bool malformed = false;
-    // The file runs from the packet's position to its end.
-    const uint64_t start = packet.GetPos();
-    const uint64_t size = packet.GetSize() - start;
-    if (size > 0 && packet.GetData()[start] == 255) {
-        IfType::DecodeNewer(*pComponent, packet, &malformed);
+    const uint64_t size = end - start;
+    if (size > 0 && bytes.GetData()[start] == 255) {
+        IfType::DecodeNewer(*pComponent, bytes, start, end, &malformed);
     } else {
-        IfType::DecodeOlder(*pComponent, packet, &malformed);
+        IfType::DecodeOlder(*pComponent, bytes, start, end, &malformed);
     }
     if (!malformed) {
         return pComponent;
@@ -213,6 +213,19 @@ bool IfType::LoadGroup(int32_t group)
     if (slots.size() < count) {
         slots.resize(count);
     }
+    // Most often the archive hands the whole group over in one piece, and
+    // each file is read where it lies; else file by file.
+    Xr4GroupFiles whole;
+    if (archive.TakeGroupFiles(whole, group) == DataStatus::READY) {
+        for (uint64_t i = 0; i < count && i < whole.m_files.size(); ++i) {
+            const Xr4GroupFiles::Range& range = whole.m_files[i];
+            if (slots[i] == nullptr && range.m_exists) {
+                slots[i] = DecodeComponent(table, group, int32_t(i), whole.m_bytes, range.m_start, range.m_end);
+            }
+        }
+        table.m_loaded[uint64_t(group)] = 1;
+        return true;
+    }
     for (uint64_t i = 0; i < count; ++i) {
         if (slots[i] != nullptr) {
             continue;
@@ -224,13 +237,13 @@ bool IfType::LoadGroup(int32_t group)
         if (pFile.unique()) {
             // The archive let its bytes go to us (it keeps no unpacked
             // files): read them where they are.
-            slots[i] = DecodeComponent(table, group, int32_t(i), *pFile);
+            slots[i] = DecodeComponent(table, group, int32_t(i), *pFile, pFile->GetPos(), pFile->GetSize());
         } else {
-            // A copy of our own: the archive's packet is shared, and a
-            // failed read must not mark it.
+            // A copy of our own: the archive's packet is shared, and its
+            // position is the archive's.
             const uint64_t start = pFile->GetPos();
             zun::CheckedPacket copy(pFile->GetData() + start, pFile->GetSize() - start);
-            slots[i] = DecodeComponent(table, group, int32_t(i), copy);
+            slots[i] = DecodeComponent(table, group, int32_t(i), copy, 0, copy.GetSize());
         }
     }
     table.m_loaded[uint64_t(group)] = 1;

@@ -274,6 +274,13 @@ public:
     // a file that ends cleanly between hook lists is not.
     static bool DecodeNewer(IfType& component, zun::CheckedPacket& packet, bool* pMalformed = nullptr);
     static bool DecodeOlder(IfType& component, zun::CheckedPacket& packet, bool* pMalformed = nullptr);
+    // The same over the bytes [start, end) of a packet that holds more (a
+    // whole group of files): nothing past `end` is read, and the packet
+    // itself is never marked failed (its position moves).
+    static bool DecodeNewer(IfType& component, zun::CheckedPacket& bytes, uint64_t start, uint64_t end,
+                            bool* pMalformed);
+    static bool DecodeOlder(IfType& component, zun::CheckedPacket& bytes, uint64_t start, uint64_t end,
+                            bool* pMalformed);
 
     // The component's group (interface) and file number.
     int32_t GetGroup() const { return m_id >> 16; }

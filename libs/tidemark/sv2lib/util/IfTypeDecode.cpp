@@ -6,6 +6,8 @@
 
 #include "libs/tidemark/sv2lib/util/IfType.h"
 
+#include <cstring>
+
 namespace zun::tidemark {
 
 namespace {
@@ -43,12 +45,14 @@ constexpr uint32_t FLAG_TARGET_SHIFT = 11;
 constexpr uint32_t FLAG_OK = 1u << 22;
 constexpr uint32_t FLAG_INVENTORY_OPTION_1 = 1u << 23;
 
-bool ReadBool(zun::CheckedPacket& p)
+template <class Reader>
+bool ReadBool(Reader& p)
 {
     return p.GetUInt8() == 1;
 }
 
-int32_t ReadUInt16OrNone(zun::CheckedPacket& p)
+template <class Reader>
+int32_t ReadUInt16OrNone(Reader& p)
 {
     const uint32_t value = p.GetUInt16();
     return value == NONE_16 ? -1 : int32_t(value);
@@ -66,7 +70,8 @@ void SetFlag(IfType& component, uint32_t bit)
 
 // False at the end of the file (the list is left as it is); sets
 // `malformed` for a bad argument kind or a list cut inside.
-bool ReadHookList(zun::CheckedPacket& p, IfType& component, uint64_t index, bool& malformed)
+template <class Reader>
+bool ReadHookList(Reader& p, IfType& component, uint64_t index, bool& malformed)
 {
     if (p.GetPos() >= p.GetSize()) {
         return false;
@@ -75,7 +80,7 @@ bool ReadHookList(zun::CheckedPacket& p, IfType& component, uint64_t index, bool
     if (count == 0) {
         // Only a component decoded again can hold an older list here.
         if (component.m_hooks.IsMade()) {
-            component.m_hooks.Edit(index) = {};
+            component.m_hooks.Edit(index).clear();
         }
         return true;
     }
@@ -105,7 +110,8 @@ bool ReadHookList(zun::CheckedPacket& p, IfType& component, uint64_t index, bool
     return true;
 }
 
-bool ReadTriggerList(zun::CheckedPacket& p, IfTriggerTable& table, uint64_t index, bool& malformed)
+template <class Reader>
+bool ReadTriggerList(Reader& p, IfTriggerTable& table, uint64_t index, bool& malformed)
 {
     if (p.GetPos() >= p.GetSize()) {
         return false;
@@ -113,7 +119,7 @@ bool ReadTriggerList(zun::CheckedPacket& p, IfTriggerTable& table, uint64_t inde
     const uint32_t count = p.GetUInt8();
     if (count == 0) {
         if (table.IsMade()) {
-            table.Edit(index) = {};
+            table.Edit(index).clear();
         }
         return true;
     }
@@ -130,7 +136,8 @@ bool ReadTriggerList(zun::CheckedPacket& p, IfTriggerTable& table, uint64_t inde
     return true;
 }
 
-void ReadNewerTypeBlock(zun::CheckedPacket& p, IfType& c)
+template <class Reader>
+void ReadNewerTypeBlock(Reader& p, IfType& c)
 {
     switch (c.m_type) {
     case IfTypes::LAYER:
@@ -212,7 +219,8 @@ void SizeInventory(IfType& c)
     c.m_inventoryCounts.assign(slots, 0);
 }
 
-void ReadInventoryOptions(zun::CheckedPacket& p, IfType& c)
+template <class Reader>
+void ReadInventoryOptions(Reader& p, IfType& c)
 {
     c.m_inventoryOptions.resize(uint64_t(IfType::INVENTORY_OPTIONS));
     vmk::string option;
@@ -227,7 +235,8 @@ void ReadInventoryOptions(zun::CheckedPacket& p, IfType& c)
 
 // Conditions and condition scripts; false when a script's length runs past
 // the file.
-bool ReadOlderConditions(zun::CheckedPacket& p, IfType& c, uint32_t conditions)
+template <class Reader>
+bool ReadOlderConditions(Reader& p, IfType& c, uint32_t conditions)
 {
     c.m_conditionComparators.resize(conditions);
     c.m_conditionValues.resize(conditions);
@@ -251,7 +260,8 @@ bool ReadOlderConditions(zun::CheckedPacket& p, IfType& c, uint32_t conditions)
     return true;
 }
 
-void ReadOlderTypeBlocks(zun::CheckedPacket& p, IfType& c)
+template <class Reader>
+void ReadOlderTypeBlocks(Reader& p, IfType& c)
 {
     const int32_t type = c.m_type;
     if (type == IfTypes::LAYER) {
@@ -340,9 +350,84 @@ void ReadOlderTypeBlocks(zun::CheckedPacket& p, IfType& c)
     }
 }
 
-} // namespace
+// The bytes [start, end) of a packet that holds more (a whole group of
+// files), read with a checked packet's rules: a read that would pass the end
+// gives 0 (or an empty string), marks the reader failed and moves it to the
+// end. The packet itself never fails: every read is checked here first.
+class IfFileReader {
+public:
+    IfFileReader(zun::CheckedPacket& bytes, uint64_t start, uint64_t end)
+        : m_bytes(bytes), m_pData(bytes.GetData()), m_pos(start), m_end(end)
+    {
+    }
+    uint64_t GetPos() const { return m_pos; }
+    uint64_t GetSize() const { return m_end; }
+    uint64_t GetRemaining() const { return m_end - m_pos; }
+    bool HasFailed() const { return m_failed; }
 
-bool IfType::DecodeNewer(IfType& c, zun::CheckedPacket& p, bool* pMalformed)
+    uint8_t GetUInt8() { return uint8_t(Read(1)); }
+    int8_t GetInt8() { return int8_t(Read(1)); }
+    uint16_t GetUInt16() { return uint16_t(Read(2)); }
+    int16_t GetInt16() { return int16_t(Read(2)); }
+    int32_t GetUInt24() { return int32_t(Read(3)); }
+    int32_t GetInt32() { return int32_t(Read(4)); }
+    void Skip(uint64_t count)
+    {
+        if (Has(count)) {
+            m_pos += count;
+        }
+    }
+    // The packet's own reading (the same text conversion), once the
+    // terminator is known to lie before the end.
+    void GetString(vmk::string& destination)
+    {
+        if (m_failed || m_pos >= m_end || memchr(m_pData + m_pos, 0, m_end - m_pos) == nullptr) {
+            Fail();
+            destination.clear();
+            return;
+        }
+        m_bytes.SetPos(m_pos);
+        m_bytes.GetString(destination);
+        m_pos = m_bytes.GetPos();
+    }
+
+private:
+    bool Has(uint64_t count)
+    {
+        if (!m_failed && count <= m_end - m_pos) [[likely]] {
+            return true;
+        }
+        Fail();
+        return false;
+    }
+    // `count` (1 to 4) bytes, big-endian; 0 past the end.
+    uint32_t Read(uint64_t count)
+    {
+        if (!Has(count)) {
+            return 0;
+        }
+        uint32_t value = 0;
+        for (uint64_t i = 0; i < count; ++i) {
+            value = value << 8 | m_pData[m_pos + i];
+        }
+        m_pos += count;
+        return value;
+    }
+    void Fail()
+    {
+        m_failed = true;
+        m_pos = m_end;
+    }
+
+    zun::CheckedPacket& m_bytes;
+    const uint8_t* m_pData;
+    uint64_t m_pos;
+    uint64_t m_end;
+    bool m_failed = false;
+};
+
+template <class Reader>
+bool DecodeNewerFrom(IfType& c, Reader& p, bool* pMalformed)
 {
     p.GetUInt8();
     c.m_isNewFormat = true;
@@ -384,7 +469,7 @@ bool IfType::DecodeNewer(IfType& c, zun::CheckedPacket& p, bool* pMalformed)
             }
         }
     }
-    for (uint64_t i = 0; i < uint64_t(TRIGGER_COUNT) && !malformed; ++i) {
+    for (uint64_t i = 0; i < uint64_t(IfType::TRIGGER_COUNT) && !malformed; ++i) {
         complete &= ReadTriggerList(p, c.m_triggers, i, malformed);
     }
     malformed |= p.HasFailed();
@@ -394,7 +479,8 @@ bool IfType::DecodeNewer(IfType& c, zun::CheckedPacket& p, bool* pMalformed)
     return complete && !malformed;
 }
 
-bool IfType::DecodeOlder(IfType& c, zun::CheckedPacket& p, bool* pMalformed)
+template <class Reader>
+bool DecodeOlderFrom(IfType& c, Reader& p, bool* pMalformed)
 {
     c.m_type = p.GetUInt8();
     c.m_buttonType = p.GetUInt8();
@@ -412,21 +498,21 @@ bool IfType::DecodeOlder(IfType& c, zun::CheckedPacket& p, bool* pMalformed)
     }
 
     const int32_t button = c.m_buttonType;
-    if (button == BUTTON_TARGET || c.m_type == IfTypes::INVENTORY) {
+    if (button == IfType::BUTTON_TARGET || c.m_type == IfTypes::INVENTORY) {
         p.GetString(c.m_targetVerb);
         p.GetString(c.m_targetName);
         SetFlag(c, (p.GetUInt16() & 0x3Fu) << FLAG_TARGET_SHIFT);
     }
-    if (button == BUTTON_OK || button == BUTTON_SELECT || button == BUTTON_SELECT_OTHER || button == BUTTON_CONTINUE) {
+    if (button == IfType::BUTTON_OK || button == IfType::BUTTON_SELECT || button == IfType::BUTTON_SELECT_OTHER || button == IfType::BUTTON_CONTINUE) {
         p.GetString(c.m_buttonText);
         if (c.m_buttonText.empty()) {
-            c.m_buttonText = button == BUTTON_OK ? "Ok" : button == BUTTON_CONTINUE ? "Continue" : "Select";
+            c.m_buttonText = button == IfType::BUTTON_OK ? "Ok" : button == IfType::BUTTON_CONTINUE ? "Continue" : "Select";
         }
     }
-    if (button == BUTTON_OK || button == BUTTON_SELECT || button == BUTTON_SELECT_OTHER) {
+    if (button == IfType::BUTTON_OK || button == IfType::BUTTON_SELECT || button == IfType::BUTTON_SELECT_OTHER) {
         SetFlag(c, FLAG_OK);
     }
-    if (button == BUTTON_CONTINUE) {
+    if (button == IfType::BUTTON_CONTINUE) {
         SetFlag(c, FLAG_CONTINUE);
     }
     const bool failed = p.HasFailed();
@@ -434,6 +520,30 @@ bool IfType::DecodeOlder(IfType& c, zun::CheckedPacket& p, bool* pMalformed)
         *pMalformed = failed;
     }
     return !failed;
+}
+
+} // namespace
+
+bool IfType::DecodeNewer(IfType& component, zun::CheckedPacket& packet, bool* pMalformed)
+{
+    return DecodeNewerFrom(component, packet, pMalformed);
+}
+
+bool IfType::DecodeOlder(IfType& component, zun::CheckedPacket& packet, bool* pMalformed)
+{
+    return DecodeOlderFrom(component, packet, pMalformed);
+}
+
+bool IfType::DecodeNewer(IfType& component, zun::CheckedPacket& bytes, uint64_t start, uint64_t end, bool* pMalformed)
+{
+    IfFileReader reader(bytes, start, end);
+    return DecodeNewerFrom(component, reader, pMalformed);
+}
+
+bool IfType::DecodeOlder(IfType& component, zun::CheckedPacket& bytes, uint64_t start, uint64_t end, bool* pMalformed)
+{
+    IfFileReader reader(bytes, start, end);
+    return DecodeOlderFrom(component, reader, pMalformed);
 }
 
 } // namespace zun::tidemark

@@ -133,6 +133,94 @@ TEST_F(Xr4Archive, EveryCompressionSplitsGroupsIntoTheirFiles)
     }
 }
 
+// The files of a taken group, by id, as text; ids without a file are left out.
+std::map<int32_t, std::string> TakenTexts(const zun::tidemark::Xr4GroupFiles& taken)
+{
+    std::map<int32_t, std::string> texts;
+    for (size_t id = 0; id < taken.m_files.size(); ++id) {
+        const zun::tidemark::Xr4GroupFiles::Range& range = taken.m_files[id];
+        if (range.m_exists) {
+            texts[int32_t(id)] = std::string(taken.m_bytes.GetData() + range.m_start,
+                                             taken.m_bytes.GetData() + range.m_end);
+        }
+    }
+    return texts;
+}
+
+TEST_F(Xr4Archive, AOneChunkGroupIsTakenWholeWithoutAPacketPerFile)
+{
+    const std::map<int32_t, std::string> expected = {{0, "zero"}, {2, ""}, {5, "five!"}};
+    for (const Compression compression : ALL_COMPRESSIONS) {
+        SCOPED_TRACE(CompressionName(compression));
+        ArchiveBuilder builder;
+        for (const auto& [file, text] : expected) {
+            builder.AddFile(0, file, BytesOf(text.c_str()));
+        }
+        builder.Group(0).compression = compression;
+        builder.Group(0).chunks = 1;
+        MemoryLoader loader;
+        loader.AddArchive(ARCHIVE, builder);
+        loader.SetMasterIndexFromIndexes();
+        Xr4* pArchive = loader.Open(ARCHIVE, false, true);
+        loader.Update();
+        for (int pass = 0; pass < 2; ++pass) {
+            zun::tidemark::Xr4GroupFiles taken;
+            ASSERT_EQ(pArchive->TakeGroupFiles(taken, 0), DataStatus::READY);
+            EXPECT_EQ(taken.m_files.size(), 6u);
+            EXPECT_EQ(TakenTexts(taken), expected);
+            // The archive holds no file afterwards, as after GetFile of each.
+            for (const zun::tidemark::Xr4FileEntry& file : pArchive->FindGroup(0)->m_files) {
+                EXPECT_FALSE(file.m_pBytes);
+            }
+        }
+        // The packed bytes stayed: unpacked twice, delivered once.
+        EXPECT_EQ(loader.GetDeliveries(ARCHIVE, 0), 1);
+        zun::tidemark::Xr4GroupFiles none;
+        EXPECT_EQ(pArchive->TakeGroupFiles(none, 1), DataStatus::MISSING);
+    }
+}
+
+TEST_F(Xr4Archive, GroupsThatDoNotComeInOnePieceAreLeftToGetFile)
+{
+    const struct {
+        const char* name;
+        uint32_t chunks;
+        bool singleFile;
+        bool discardUnpacked;
+        bool heldBefore;
+    } cases[] = {
+        {"several chunks", 3, false, true, false},
+        {"a single file", 1, true, true, false},
+        {"an archive that keeps its files", 1, false, false, false},
+        {"a file already held", 1, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveBuilder builder;
+        builder.AddFile(0, 0, BytesOf("zero"));
+        if (!c.singleFile) {
+            builder.AddFile(0, 1, BytesOf("one"));
+        }
+        builder.Group(0).chunks = c.chunks;
+        MemoryLoader loader;
+        loader.AddArchive(ARCHIVE, builder);
+        loader.SetMasterIndexFromIndexes();
+        Xr4* pArchive = loader.Open(ARCHIVE, false, c.discardUnpacked);
+        loader.Update();
+        PacketPtr kept;
+        if (c.heldBefore) {
+            ASSERT_EQ(pArchive->GetFile(kept, 0, 0, nullptr, true), DataStatus::READY);
+        }
+        zun::tidemark::Xr4GroupFiles taken;
+        EXPECT_EQ(pArchive->TakeGroupFiles(taken, 0), nullptr);
+        EXPECT_TRUE(taken.m_files.empty());
+        PacketPtr bytes;
+        ASSERT_EQ(pArchive->GetFile(bytes, 0, 0), DataStatus::READY);
+        EXPECT_EQ(Text(bytes), "zero");
+        EXPECT_EQ(loader.GetDeliveries(ARCHIVE, 0), 1);
+    }
+}
+
 TEST_F(Xr4Archive, OnlyFileTakesTheWholeGroup)
 {
     ArchiveBuilder builder;
@@ -203,6 +291,36 @@ TEST_F(Xr4Archive, SizeTablesThatDoNotAddUpFailTheGroup)
     ASSERT_EQ(pArchive->GetFile(second, 0, 1), DataStatus::READY);
     EXPECT_EQ(Text(first), "abe");
     EXPECT_EQ(Text(second), "cdf");
+}
+
+TEST_F(Xr4Archive, OneChunkSizeTablesThatDoNotAddUpFailATakenGroup)
+{
+    const std::vector<SizeTableCase> cases = {
+        {"pieces within the data", Payload("abcdef", {{2, 1}}), true},
+        {"pieces shorter than the data", Payload("abcdefgh", {{1, 1}}), true},
+        {"a negative piece", Payload("abcd", {{2, -3}}), false},
+        {"pieces beyond the data", Payload("ab", {{2, 1}}), false},
+        {"sums beyond 32 bits", Payload("abcd", {{0x7FFFFFFF, 0x7FFFFFFF}}), false},
+        {"a table larger than the group", Bytes{0, 0, 0, 1, 1}, false},
+        {"only the chunk count", Bytes{1}, false},
+    };
+    IndexDescription index = DenseIndex(6, std::vector<uint32_t>(cases.size(), 2));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        m_loader.SetContainer(ARCHIVE, int32_t(i), WriteContainer(Compression::STORED, cases[i].payload));
+        index.groups[i].crc = Crc32Of(WriteContainer(Compression::STORED, cases[i].payload));
+    }
+    m_loader.SetContainer(255, ARCHIVE, WriteIndexContainer(index));
+    Xr4* pArchive = OpenLoaded(false, true);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int32_t group = int32_t(i);
+        zun::tidemark::Xr4GroupFiles taken;
+        EXPECT_EQ(pArchive->TakeGroupFiles(taken, group), cases[i].ok ? DataStatus::READY : DataStatus::MISSING);
+        EXPECT_EQ(m_loader.GetDeliveries(ARCHIVE, group), cases[i].ok ? 1 : 2);
+    }
+    zun::tidemark::Xr4GroupFiles taken;
+    ASSERT_EQ(pArchive->TakeGroupFiles(taken, 0), DataStatus::READY);
+    EXPECT_EQ(TakenTexts(taken), (std::map<int32_t, std::string>{{0, "ab"}, {1, "cde"}}));
 }
 
 TEST_F(Xr4Archive, AGroupThatFailsToUnpackIsFetchedOnceMoreThenMissing)

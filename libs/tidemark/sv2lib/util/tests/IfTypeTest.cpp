@@ -41,7 +41,7 @@ struct Decoded {
     bool m_malformed = false;
 };
 
-Decoded Decode(const Bytes& bytes, int32_t id = 0)
+Decoded DecodeAlone(const Bytes& bytes, int32_t id)
 {
     Decoded result;
     result.m_pComponent = vmk::make_shared<IfType>(id);
@@ -52,6 +52,60 @@ Decoded Decode(const Bytes& bytes, int32_t id = 0)
         result.m_complete = IfType::DecodeOlder(*result.m_pComponent, packet, &result.m_malformed);
     }
     return result;
+}
+
+// The file read where it lies among others' bytes, as a group is loaded:
+// bytes that would make a string or a number on either side of it.
+Decoded DecodeAmongOthers(const Bytes& bytes, int32_t id)
+{
+    Bytes group = {0x41, 0x42, 0x43};
+    const uint64_t start = group.size();
+    group.insert(group.end(), bytes.begin(), bytes.end());
+    const uint64_t end = group.size();
+    group.insert(group.end(), 8, 0x41);
+    group.push_back(1);
+    zun::CheckedPacket packet(group.data(), group.size());
+    Decoded result;
+    result.m_pComponent = vmk::make_shared<IfType>(id);
+    if (!bytes.empty() && bytes[0] == 255) {
+        result.m_complete = IfType::DecodeNewer(*result.m_pComponent, packet, start, end, &result.m_malformed);
+    } else {
+        result.m_complete = IfType::DecodeOlder(*result.m_pComponent, packet, start, end, &result.m_malformed);
+    }
+    EXPECT_FALSE(packet.HasFailed());
+    EXPECT_LE(packet.GetPos(), end);
+    return result;
+}
+
+// Decodes the file alone in its packet, and checks that reading it among
+// other bytes gives the same.
+Decoded Decode(const Bytes& bytes, int32_t id = 0)
+{
+    const Decoded alone = DecodeAlone(bytes, id);
+    const Decoded among = DecodeAmongOthers(bytes, id);
+    EXPECT_EQ(among.m_complete, alone.m_complete);
+    EXPECT_EQ(among.m_malformed, alone.m_malformed);
+    const IfType& a = *alone.m_pComponent;
+    const IfType& b = *among.m_pComponent;
+    EXPECT_EQ(b.m_type, a.m_type);
+    EXPECT_EQ(b.m_x, a.m_x);
+    EXPECT_EQ(b.m_height, a.m_height);
+    EXPECT_EQ(b.m_flags, a.m_flags);
+    EXPECT_EQ(b.m_colour, a.m_colour);
+    EXPECT_EQ(b.m_text, a.m_text);
+    EXPECT_EQ(b.m_name, a.m_name);
+    EXPECT_EQ(b.m_targetVerb, a.m_targetVerb);
+    EXPECT_EQ(b.m_buttonText, a.m_buttonText);
+    EXPECT_EQ(b.m_options, a.m_options);
+    EXPECT_EQ(b.m_conditionScripts, a.m_conditionScripts);
+    EXPECT_EQ(b.m_inventoryIds.size(), a.m_inventoryIds.size());
+    for (int32_t i = 0; i < IfType::HOOK_COUNT; ++i) {
+        EXPECT_EQ(b.m_hooks[uint64_t(i)].size(), a.m_hooks[uint64_t(i)].size()) << "hook list " << i;
+    }
+    for (int32_t i = 0; i < IfType::TRIGGER_COUNT; ++i) {
+        EXPECT_EQ(b.m_triggers[uint64_t(i)], a.m_triggers[uint64_t(i)]) << "trigger list " << i;
+    }
+    return alone;
 }
 
 // Flags are compared as the 32 bits they are.
