@@ -354,7 +354,9 @@ public:
     // clipboard unchanged, while there is none. A wrapper whose library
     // answers later puts it there then (and tells the user itself), and
     // answers false now.
-    virtual bool CopyDeviceToken();
+    virtual bool CopyDeviceToken() { return CopyToClipboard(GetLatestDeviceToken()); }
+    // False, with the clipboard unchanged, for an empty token.
+    static bool CopyToClipboard(const vmk::string& token);
 
     // Set by a token login (AccountLogin::StartTokenLogin).
     uint8_t m_tokenLoginFlag = 0;

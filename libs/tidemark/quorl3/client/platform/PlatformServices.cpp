@@ -49,9 +49,8 @@ void RequestStoreReview(PlatformServices& services)
     }
 }
 
-bool AuthLibWrapper::CopyDeviceToken()
+bool AuthLibWrapper::CopyToClipboard(const vmk::string& token)
 {
-    const vmk::string token = GetLatestDeviceToken();
     if (token.empty()) {
         return false;
     }
