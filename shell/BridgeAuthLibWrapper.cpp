@@ -155,10 +155,10 @@ void BridgeAuthLibWrapper::RegisterForNotifications()
     platform::DispatchToMain([] { zun::RegisterForNotifications(); });
 }
 
-bool BridgeAuthLibWrapper::CopyDeviceToken()
+bool BridgeAuthLibWrapper::StartDeviceTokenCopy()
 {
     platform::DispatchToMain([] { zun::RetrieveDeviceToken(); });
-    return false;
+    return true;
 }
 
 } // namespace zun

@@ -36,8 +36,8 @@ public:
     void RequestAttributionConsent() override;
     void RegisterForNotifications() override;
     // The push service answers on the main queue: the token goes on the
-    // clipboard then, with an alert (false now).
-    bool CopyDeviceToken() override;
+    // clipboard then, with an alert.
+    bool StartDeviceTokenCopy() override;
     bool SupportsQuorlWebLogin() const override { return true; }
     bool SupportsGameCenter() const override { return true; }
 

@@ -350,13 +350,14 @@ public:
     // The latest push device token the mobile services library received
     // (empty while there is none).
     virtual vmk::string GetLatestDeviceToken() { return {}; }
+    // A wrapper whose library answers later starts the copy here and
+    // answers true: the token goes on the clipboard (and the user is told)
+    // when the answer comes.
+    virtual bool StartDeviceTokenCopy() { return false; }
     // Puts the latest device token on the clipboard; false, with the
-    // clipboard unchanged, while there is none. A wrapper whose library
-    // answers later puts it there then (and tells the user itself), and
-    // answers false now.
-    virtual bool CopyDeviceToken() { return CopyToClipboard(GetLatestDeviceToken()); }
-    // False, with the clipboard unchanged, for an empty token.
-    static bool CopyToClipboard(const vmk::string& token);
+    // clipboard unchanged, while there is none or while the copy is on its
+    // way (StartDeviceTokenCopy).
+    bool CopyDeviceToken();
 
     // Set by a token login (AccountLogin::StartTokenLogin).
     uint8_t m_tokenLoginFlag = 0;

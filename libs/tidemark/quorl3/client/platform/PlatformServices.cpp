@@ -49,8 +49,12 @@ void RequestStoreReview(PlatformServices& services)
     }
 }
 
-bool AuthLibWrapper::CopyToClipboard(const vmk::string& token)
+bool AuthLibWrapper::CopyDeviceToken()
 {
+    if (StartDeviceTokenCopy()) {
+        return false;
+    }
+    const vmk::string token = GetLatestDeviceToken();
     if (token.empty()) {
         return false;
     }
