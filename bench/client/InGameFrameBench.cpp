@@ -1,6 +1,6 @@
 // One frame of the whole client in the game state: the client application
 // (its render side on this thread, the real client on its logic thread, an
-// offscreen GL window at 765 x 503 on llvmpipe) logged in to the local world
+// offscreen GL window at 800 x 600 on llvmpipe) logged in to the local world
 // (tests/support/world: the terrain around the spawn, the other players,
 // NPCs and objects, the chat box and the root interface), the frame drawn
 // and waited for on the GPU; against a frame that only clears the drawable
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     bool failed = false;
     {
-        auto pWorld = std::make_unique<LocalWorldClient>();
+        auto pWorld = std::make_unique<LocalWorldClient>(800, 600);
         std::string error = pWorld->Start();
         if (error.empty()) {
             error = pWorld->LogIn();

@@ -41,7 +41,7 @@ int32_t LocalWorldIdFor(int32_t port)
 
 } // namespace
 
-LocalWorldClient::LocalWorldClient() = default;
+LocalWorldClient::LocalWorldClient(uint32_t width, uint32_t height) : m_width(width), m_height(height) {}
 
 LocalWorldClient::~LocalWorldClient()
 {
@@ -75,8 +75,8 @@ std::string LocalWorldClient::Start()
     ClientApp::SetClientFactory(&MakeLocalWorldClient);
     m_worldId = std::to_string(LocalWorldIdFor(m_pFront->GetPort()));
     m_arguments = {"quorl", m_worldId.c_str(), "local", "live", "highmem", "members", "english", "tidemark"};
-    m_params.m_Width = WIDTH;
-    m_params.m_Height = HEIGHT;
+    m_params.m_Width = m_width;
+    m_params.m_Height = m_height;
     m_params.m_Scale = 1.0f;
     m_params.m_SystemInitParams = SystemInitParams(int(m_arguments.size()), m_arguments.data());
     m_pApp = std::make_unique<ClientApp>();

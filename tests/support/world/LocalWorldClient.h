@@ -37,7 +37,9 @@ public:
     static constexpr int32_t KEY_TAB = 43;
     static constexpr int32_t KEY_RETURN = 40;
 
-    LocalWorldClient();
+    // The window's size in pixels: the world's interface is laid out for
+    // the default; a larger window shows more of the world around it.
+    explicit LocalWorldClient(uint32_t width = WIDTH, uint32_t height = HEIGHT);
     ~LocalWorldClient();
     LocalWorldClient(const LocalWorldClient&) = delete;
     LocalWorldClient& operator=(const LocalWorldClient&) = delete;
@@ -79,6 +81,8 @@ private:
     testing_support::TemporaryDirectory m_folder;
     std::string m_worldId;
     std::vector<const char*> m_arguments;
+    uint32_t m_width;
+    uint32_t m_height;
     AppInitParams m_params;
     std::unique_ptr<ClientApp> m_pApp;
 };
