@@ -274,11 +274,16 @@ void Client::RebaseTileEntries(int32_t dx, int32_t dz)
     if (m_pMinimenu != nullptr) {
         m_pMinimenu->RebaseTileEntries(dx, dz);
     }
-    // The camera stays over the same ground.
-    m_cameraX -= dx * 128;
-    m_cameraZ -= dz * 128;
-    m_camera.m_focusX -= dx * 128;
-    m_camera.m_focusZ -= dz * 128;
+    // The camera stays over the same ground. A server that moves the area
+    // far and often can push it past what an int holds: it stops at the edge.
+    const auto shifted = [](int32_t value, int32_t tiles) {
+        const int64_t moved = int64_t(value) - int64_t(tiles) * 128;
+        return static_cast<int32_t>(std::clamp<int64_t>(moved, INT32_MIN, INT32_MAX));
+    };
+    m_cameraX = shifted(m_cameraX, dx);
+    m_cameraZ = shifted(m_cameraZ, dz);
+    m_camera.m_focusX = shifted(m_camera.m_focusX, dx);
+    m_camera.m_focusZ = shifted(m_camera.m_focusZ, dz);
     // The tile under the pointer belonged to the old area; the next draw
     // finds it again.
     m_hoveredTileLevel = -1;

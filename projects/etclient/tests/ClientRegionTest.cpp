@@ -520,6 +520,26 @@ TEST_F(ClientRegionTest, RebuildMovesTheTileAnchoredStateByTheBaseChange)
     EXPECT_TRUE(entities.GetSpotAnims().empty());
 }
 
+// A camera the server has already put far out stops at the edge of what
+// it can hold when the area moves again, instead of wrapping round.
+TEST_F(ClientRegionTest, RebuildKeepsAFarCameraAtTheEdgeOfItsRange)
+{
+    Rebuild(false, BuildRebuildRegion(400, 400, PeerRegionKeys(4)));
+    m_pClient->m_cameraX = INT32_MIN + 100;
+    m_pClient->m_cameraZ = INT32_MAX - 100;
+    m_pClient->GetCamera().m_focusX = INT32_MIN + 100;
+    m_pClient->GetCamera().m_focusZ = INT32_MAX - 100;
+
+    // The base moves by (+8, -8): 1024 fine units each way.
+    m_pClient->SetState(Client::CLIENT_STATE_GAME);
+    Rebuild(false, BuildRebuildRegion(401, 399, PeerRegionKeys(4)));
+
+    EXPECT_EQ(m_pClient->m_cameraX, INT32_MIN);
+    EXPECT_EQ(m_pClient->m_cameraZ, INT32_MAX);
+    EXPECT_EQ(m_pClient->GetCamera().m_focusX, INT32_MIN);
+    EXPECT_EQ(m_pClient->GetCamera().m_focusZ, INT32_MAX);
+}
+
 TEST_F(ClientRegionTest, ShiftTowardsTheOriginKeepsEveryListThatStaysInside)
 {
     // A list on every tile of level 0, each naming its own tile; a shift
