@@ -67,6 +67,18 @@ TEST(AlphaTestThresholdTest, ThresholdIsHalfAStepAboveTheByteValue)
     }
 }
 
+// Callers check readiness before they draw: a program that is not ready
+// reaching the manager is our own fault, and so is a missing target set.
+TEST(EffectManagerMisuseTest, NotReadyProgramAndMissingTargetsAreFatal)
+{
+    ShaderProgram program("not ready");
+    const EffectManager manager;
+    EXPECT_DEATH(manager.SetupShaderProgram(program, {EffectDefine::TINT}), "shaderProgram.IsReady\\(\\)");
+    EXPECT_DEATH(EffectManager::SetAlphaTestThreshold(program, 0), "IsReady\\(\\)");
+    EXPECT_DEATH(EffectManager::SetDebugInstanceColour(program, 0.0f, 0.0f, 0.0f, 1.0f), "IsReady\\(\\)");
+    EXPECT_DEATH(GetFirstColourTargetTexture(vmk::shared_ptr<RenderTargets>()), "renderTargets != nullptr");
+}
+
 // Records the order of the calls every effect of a test receives.
 struct CallLog {
     std::vector<std::pair<char, int>> m_calls;
