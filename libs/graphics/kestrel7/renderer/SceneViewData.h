@@ -23,13 +23,14 @@ struct SceneViewport {
     int32_t height = 0;
 };
 
-// Kinds of view. A drawable with a view mask queues nothing for a view whose
-// kind flags share no bit with that mask.
+// Kinds of view, as the scene sets and reads them in the view kind flags. A
+// drawable with a view mask queues nothing for a view whose kind flags share
+// no bit with that mask.
 enum SceneViewKind : uint32_t {
-    VIEW_KIND_SHADOW_MAP = 1u << 0,
-    VIEW_KIND_WATER_REFLECTION = (1u << 2) | (1u << 7),
-    VIEW_KIND_FORWARD_LIGHTING = (1u << 4) | (1u << 8),
-    VIEW_KIND_MINIMAP = 1u << 5,
+    shadowMapPass = 1u << 0,
+    waterReflectionPass = (1u << 2) | (1u << 7),
+    forwardLightingPass = (1u << 4) | (1u << 8),
+    minimapPass = 1u << 5,
 };
 
 // Compile flags: bit 2 makes drawing wait until each shader program has

@@ -278,7 +278,7 @@ class SceneQueueingTest : public ::testing::Test {
 protected:
     SceneQueueingTest()
     {
-        m_view.viewKindFlags = VIEW_KIND_FORWARD_LIGHTING;
+        m_view.viewKindFlags = forwardLightingPass;
         m_view.pViewport = &m_viewport;
         m_main.type = RENDER_PASS_MAIN;
         m_reflection.type = RENDER_PASS_REFLECTION;
@@ -307,7 +307,7 @@ protected:
 TEST_F(SceneQueueingTest, ViewsWithoutPassesOrOutsideTheMaskQueueNothing)
 {
     ColourDrawable drawable(1, 10.0f, RED, m_log);
-    drawable.viewMask = VIEW_KIND_FORWARD_LIGHTING;
+    drawable.viewMask = forwardLightingPass;
     QueueAll({&drawable});
     EXPECT_EQ(m_queues.GetTotalSize(), 0u) << "a view without passes";
 
@@ -316,7 +316,7 @@ TEST_F(SceneQueueingTest, ViewsWithoutPassesOrOutsideTheMaskQueueNothing)
     QueueAll({&unmasked});
     EXPECT_EQ(m_queues.GetTotalSize(), 0u) << "a drawable whose view mask is still zero";
 
-    drawable.viewMask = VIEW_KIND_SHADOW_MAP;
+    drawable.viewMask = shadowMapPass;
     QueueAll({&drawable});
     EXPECT_EQ(m_queues.GetTotalSize(), 0u) << "a mask that shares no bit with the view's kinds";
 }
@@ -324,7 +324,7 @@ TEST_F(SceneQueueingTest, ViewsWithoutPassesOrOutsideTheMaskQueueNothing)
 TEST_F(SceneQueueingTest, EachPassEntryGetsItsOwnEntryWithTheQueuesKeyType)
 {
     ColourDrawable drawable(1, 10.0f, RED, m_log);
-    drawable.viewMask = VIEW_KIND_FORWARD_LIGHTING;
+    drawable.viewMask = forwardLightingPass;
     m_view.renderPasses = {&m_shadow, &m_main, &m_reflection, &m_main};
     QueueAll({&drawable});
     const RenderQueue& mainQueue = m_queues.GetQueue(RENDER_PASS_MAIN, 2);
@@ -377,7 +377,7 @@ TEST_F(SceneQueueingTest, DrawingAPassOnTheDeviceRunsItsQueuesSortedAndReleasesT
     ColourDrawable beyondDrawable(3, 5e9f, RED, m_log);
     ColourDrawable opaque(4, 1.0f, RED, m_log);
     for (ColourDrawable* pDrawable : {&nearDrawable, &farDrawable, &beyondDrawable, &opaque}) {
-        pDrawable->viewMask = VIEW_KIND_FORWARD_LIGHTING;
+        pDrawable->viewMask = forwardLightingPass;
     }
     opaque.queueIndex = 0;
     m_view.renderPasses = {&m_main};
