@@ -195,7 +195,9 @@ BillboardBatch::DecodeResult BillboardBatch::Decode(CheckedPacket& packet)
     m_transformed = 0;
     // Buffers of earlier billboards would draw stale data after the upload
     // step sees them and skips this batch.
-    ReleaseGPUResources();
+    if (m_indexBuffer.IsCreated() || m_vertexBuffer.IsCreated()) {
+        ReleaseGPUResources();
+    }
     Clear();
 
     const uint16_t count = packet.GetLE<uint16_t>();
