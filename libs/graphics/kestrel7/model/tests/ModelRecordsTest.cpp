@@ -15,7 +15,7 @@ namespace {
 
 using namespace zun;
 using namespace zun::graphics;
-using Point = ModelParticleSource::Point;
+using SourcePoint = ModelParticleSource::Point;
 
 TEST(ModelTransformCounterTest, ThreadsTakeDistinctConsecutiveValues)
 {
@@ -46,7 +46,7 @@ TEST(ModelTransformCounterTest, ThreadsTakeDistinctConsecutiveValues)
     EXPECT_EQ(ModelTransformCounter::Peek(), start + THREADS * PER_THREAD);
 }
 
-void ExpectPoint(const Point& point, float x, float y, float z)
+void ExpectSourcePoint(const SourcePoint& point, float x, float y, float z)
 {
     EXPECT_NEAR(point.m_position.x, x, 1e-5f);
     EXPECT_NEAR(point.m_position.y, y, 1e-5f);
@@ -56,10 +56,10 @@ void ExpectPoint(const Point& point, float x, float y, float z)
 TEST(ModelParticleSourceTest, EmittersMoveAllThreePointsAndEffectorsOnlyTheFirst)
 {
     const vmk::shared_ptr<ModelParticleSource> emitter = ModelParticleSource::CreateEmitter(
-        7, Point{Vector3(1.0f, 2.0f, 3.0f), 4}, Point{Vector3(0.0f, 0.0f, 1.0f), -1},
-        Point{Vector3(-1.0f, 0.0f, 0.0f), 2});
+        7, SourcePoint{Vector3(1.0f, 2.0f, 3.0f), 4}, SourcePoint{Vector3(0.0f, 0.0f, 1.0f), -1},
+        SourcePoint{Vector3(-1.0f, 0.0f, 0.0f), 2});
     const vmk::shared_ptr<ModelParticleSource> effector =
-        ModelParticleSource::CreateEffector(9, Point{Vector3(1.0f, 0.0f, 0.0f), -1});
+        ModelParticleSource::CreateEffector(9, SourcePoint{Vector3(1.0f, 0.0f, 0.0f), -1});
     ASSERT_TRUE(emitter->IsEmitter());
     ASSERT_FALSE(effector->IsEmitter());
     EXPECT_EQ(effector->GetSourceID(), 9u);
@@ -68,9 +68,9 @@ TEST(ModelParticleSourceTest, EmittersMoveAllThreePointsAndEffectorsOnlyTheFirst
 
     emitter->Translate(Vector3(10.0f, 0.0f, 0.0f));
     effector->Translate(Vector3(10.0f, 0.0f, 0.0f));
-    ExpectPoint(emitter->GetPoint(2), 9.0f, 0.0f, 0.0f);
-    ExpectPoint(effector->GetPoint(0), 11.0f, 0.0f, 0.0f);
-    ExpectPoint(effector->GetPoint(1), 1.0f, 0.0f, 0.0f);
+    ExpectSourcePoint(emitter->GetPoint(2), 9.0f, 0.0f, 0.0f);
+    ExpectSourcePoint(effector->GetPoint(0), 11.0f, 0.0f, 0.0f);
+    ExpectSourcePoint(effector->GetPoint(1), 1.0f, 0.0f, 0.0f);
     EXPECT_EQ(emitter->GetPoint(0).m_label, 4);
 
     // A quarter turn about y: (x, z) -> (z, -x) for a point on the x axis
@@ -80,15 +80,15 @@ TEST(ModelParticleSourceTest, EmittersMoveAllThreePointsAndEffectorsOnlyTheFirst
     turn.y = half;
     turn.w = half;
     const vmk::shared_ptr<ModelParticleSource> rotated =
-        ModelParticleSource::CreateEffector(1, Point{Vector3(1.0f, 5.0f, 0.0f), -1});
+        ModelParticleSource::CreateEffector(1, SourcePoint{Vector3(1.0f, 5.0f, 0.0f), -1});
     rotated->Rotate(turn, false);
-    ExpectPoint(rotated->GetPoint(0), 0.0f, 5.0f, -1.0f);
+    ExpectSourcePoint(rotated->GetPoint(0), 0.0f, 5.0f, -1.0f);
 
     Matrix4x4 move = Matrix4x4::Identity();
     move.m[3][0] = 1.0f;
     move.m[3][2] = -2.0f;
     emitter->Transform(move);
-    ExpectPoint(emitter->GetPoint(1), 11.0f, 0.0f, -1.0f);
+    ExpectSourcePoint(emitter->GetPoint(1), 11.0f, 0.0f, -1.0f);
 }
 
 TEST(ModelParticleSourceTest, QuarterTurnsTurnEverySlotAndOtherCountsDoNothing)
@@ -103,10 +103,10 @@ TEST(ModelParticleSourceTest, QuarterTurnsTurnEverySlotAndOtherCountsDoNothing)
     for (const TurnCase& item : cases) {
         SCOPED_TRACE(item.turns);
         const vmk::shared_ptr<ModelParticleSource> effector =
-            ModelParticleSource::CreateEffector(1, Point{Vector3(2.0f, 1.0f, 3.0f), -1});
+            ModelParticleSource::CreateEffector(1, SourcePoint{Vector3(2.0f, 1.0f, 3.0f), -1});
         effector->RotateQuarterTurns(item.turns, false);
         for (int32_t i = 0; i < ModelParticleSource::NUM_POINTS; ++i) {
-            ExpectPoint(effector->GetPoint(i), item.x, 1.0f, item.z);
+            ExpectSourcePoint(effector->GetPoint(i), item.x, 1.0f, item.z);
         }
     }
 }
@@ -114,8 +114,8 @@ TEST(ModelParticleSourceTest, QuarterTurnsTurnEverySlotAndOtherCountsDoNothing)
 TEST(ModelParticleSourceTest, ACloneIsAnIndependentPooledCopy)
 {
     const vmk::shared_ptr<ModelParticleSource> emitter = ModelParticleSource::CreateEmitter(
-        3, Point{Vector3(1.0f, 1.0f, 1.0f), 1}, Point{Vector3(2.0f, 2.0f, 2.0f), 2},
-        Point{Vector3(3.0f, 3.0f, 3.0f), 3});
+        3, SourcePoint{Vector3(1.0f, 1.0f, 1.0f), 1}, SourcePoint{Vector3(2.0f, 2.0f, 2.0f), 2},
+        SourcePoint{Vector3(3.0f, 3.0f, 3.0f), 3});
     emitter->SetModelID(44);
     const vmk::shared_ptr<ModelParticleSource> clone = emitter->Clone();
     ASSERT_NE(clone.get(), emitter.get());
@@ -124,7 +124,7 @@ TEST(ModelParticleSourceTest, ACloneIsAnIndependentPooledCopy)
     EXPECT_EQ(clone->GetModelID(), 44);
     EXPECT_EQ(clone->GetPoints(), emitter->GetPoints());
     clone->Translate(Vector3(1.0f, 0.0f, 0.0f));
-    ExpectPoint(emitter->GetPoint(0), 1.0f, 1.0f, 1.0f);
+    ExpectSourcePoint(emitter->GetPoint(0), 1.0f, 1.0f, 1.0f);
 }
 
 } // namespace
