@@ -69,7 +69,7 @@ TEST(ShaderSourceProviderTest, EveryEngineLibraryNumberIsServedExpanded)
         int32_t m_number;
         const char* m_what;
     } DEFINES[] = {
-        {28, "highp float UnpackRGBAToFloat(vec4 packed)"},
+        {28, "highp float UnpackRGBAToFloat(vec4 packedValue)"},
         {28, "vec2 PackFloatToVec2(highp float value)"},
         {41, "#define SAMPLER_2D_AUTO_MULTISAMPLE sampler2D"},
         {54, "float GetSunlightShadowAttenuation("},

@@ -1,13 +1,13 @@
 // Library source 71 (mandatory): normals and tangent frames. Compressed
 // normal maps keep x and y; z is rebuilt as the positive root.
-vec3 UnpackNormal(vec3 packed)
+vec3 UnpackNormal(vec3 packedValue)
 {
-    return normalize(packed * 2.0 - 1.0);
+    return normalize(packedValue * 2.0 - 1.0);
 }
 
-vec3 DecodeCompressedNormal(vec2 packed)
+vec3 DecodeCompressedNormal(vec2 packedValue)
 {
-    vec2 xy = packed * 2.0 - 1.0;
+    vec2 xy = packedValue * 2.0 - 1.0;
     return vec3(xy, sqrt(max(1.0 - dot(xy, xy), 0.0)));
 }
 

@@ -6,6 +6,17 @@
 // uAtlasMeta: cells per side, cell size in texels, 1 / atlas resolution,
 // highest mip level. textureMeta1 of a texture: its column and row in cells,
 // its size in cells.
+//
+// The out parameters below need the in/out keywords back from the GLSL ES
+// 1.00 varying mapping; the snippet that appends this source maps them
+// again after it.
+#ifdef in
+#undef in
+#endif
+#ifdef out
+#undef out
+#endif
+
 struct TextureSettings
 {
     vec4 textureMeta1;
