@@ -4,7 +4,11 @@
 // fails the test.
 
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
+#include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/RenderStateValues.h"
+#include "libs/hal/render/ShaderProgram.h"
+#include "libs/hal/render/ShaderUtils.h"
 #include "libs/hal/render/VertexDeclaration.h"
 #include "libs/hal/render/tests/RenderFixture.h"
 #include "tests/support/content/GeometryBodyWriter.h"
@@ -12,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -186,6 +192,88 @@ TEST_F(GeometryBatchUploadTest, AScaledBatchUploadsItsPackedPositions)
     EXPECT_FALSE(copy.GetPositionVertexBuffer().IsCreated());
     EXPECT_TRUE(copy.VertexBuffersInitialised());
     EXPECT_EQ(copy.GetDequantisationScale(), batch.GetDequantisationScale());
+}
+
+// Reads the attributes of both streams the way the model shaders do:
+// positions in model units over 100, the label from w = bone + 256 x label,
+// the normal and texture u as colours.
+constexpr const char* GEOMETRY_VERTEX_BODY =
+    "attribute vec4 aVertexPosition_BoneLabel;\n"
+    "attribute vec2 aTextureUV;\n"
+    "attribute vec4 aVertexNormal_BatchFlags;\n"
+    "attribute vec4 aVertexTangent;\n"
+    "attribute vec4 aVertexColour;\n"
+    "attribute vec4 aVertexColourUnwhitenedRGB_TilePositionLevel;\n"
+    "attribute vec4 aMaterialSettingsSlotXY_TilePositionXZ;\n"
+    "varying vec4 vColour;\n"
+    "void main() {\n"
+    "  float label = floor(aVertexPosition_BoneLabel.w / 256.0);\n"
+    "  vColour = vec4(aVertexNormal_BatchFlags.x * 0.5 + 0.5, label * 0.5, aTextureUV.x, 1.0);\n"
+    "  gl_Position = vec4(aVertexPosition_BoneLabel.xyz / 100.0, 1.0);\n"
+    "}\n";
+constexpr const char* GEOMETRY_PIXEL_BODY = "varying vec4 vColour;\n"
+                                            "void main() { gl_FragColor = vColour; }\n";
+
+TEST_F(GeometryBatchUploadTest, AnUploadedBatchDrawsThroughItsInputAssemblerState)
+{
+    RenderStateCaches caches(8, 8, 8);
+    const auto& declaration = GeometryBatch::GetVertexDeclaration();
+    const std::string vertexSource =
+        ShaderUtils::WriteShaderPreamble(SHADER_STAGE_VERTEX, {}).c_str() + std::string(GEOMETRY_VERTEX_BODY);
+    const std::string pixelSource =
+        ShaderUtils::WriteShaderPreamble(SHADER_STAGE_PIXEL, {}).c_str() + std::string(GEOMETRY_PIXEL_BODY);
+    auto program = std::make_unique<ShaderProgram>("geometry");
+    ASSERT_TRUE(program->Create(vertexSource.c_str(), pixelSource.c_str(), declaration.GetElements(),
+                                declaration.GetNumElements(), 0));
+
+    // A quad of two faces over the middle of the drawable, labelled.
+    GeometryBodyDesc desc;
+    desc.lods = {{0, 1, 2, 2, 1, 3}};
+    desc.faceLabels = {40, 40};
+    for (const auto& corner : {std::array<int16_t, 3>{-50, -50, 0}, std::array<int16_t, 3>{50, -50, 0},
+                               std::array<int16_t, 3>{-50, 50, 0}, std::array<int16_t, 3>{50, 50, 0}}) {
+        GeometryVertexDesc vertex;
+        vertex.position = corner;
+        vertex.normal = {127, 0, 0};
+        vertex.uv = {0x3C00, 0};  // 1.0 as a half float
+        desc.vertices.push_back(vertex);
+    }
+    GeometryBatch batch;
+    Decode(batch, desc);
+    batch.CreateSecondaryVertexBuffers();
+    batch.ConstructFinishAndUpload();
+
+    ASSERT_TRUE(m_fixture.Context().BeginFrame());
+    const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
+    m_fixture.Context().SetRenderTargets(nullptr);
+    m_fixture.Context().ClearColour(&black, 1);
+    RasterStateDesc rasterDesc;
+    rasterDesc.m_CullMode = 0;
+    RasterState noCulling(rasterDesc);
+    {
+        DrawCallState state;
+        state.SetInputAssemblerState(batch.GetInputAssemblerState(0));
+        RenderPipelineState& pipeline = state.GetRenderPipelineState();
+        pipeline.m_pShaderProgram = program.get();
+        pipeline.m_pRasterState = &noCulling;
+        pipeline.m_pDepthStencilState =
+            &m_fixture.m_states->GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_DISABLED);
+        Viewport viewport;
+        viewport.m_Width = static_cast<int32_t>(m_fixture.m_desc.m_Width);
+        viewport.m_Height = static_cast<int32_t>(m_fixture.m_desc.m_Height);
+        state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+        ASSERT_TRUE(m_fixture.Context().DrawIndexed(state, PRIMITIVE_TRIANGLES, batch.GetIndexCount(0), 0));
+        state.SetInputAssemblerState(nullptr);
+    }
+    const auto centre = ReadPixel(static_cast<int32_t>(m_fixture.m_desc.m_Width / 2),
+                                  static_cast<int32_t>(m_fixture.m_desc.m_Height / 2));
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_NEAR(centre[1], 128, 1) << "label 1 in the high byte of w";
+    EXPECT_EQ(centre[2], 255) << "u of 1.0 as a half float";
+    const auto corner = ReadPixel(1, 1);
+    EXPECT_EQ(corner[0], 0) << "outside the quad";
+    m_fixture.Context().EndFrame();
+    program = nullptr;
 }
 
 TEST(GeometryBatchOrderTest, UploadBeforePackingStops)
