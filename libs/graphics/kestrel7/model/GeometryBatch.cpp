@@ -1,0 +1,370 @@
+// Construction, copying, reservation, appending and part extraction of
+// geometry batches. Decoding, edits and upload live in their own files.
+
+#include "libs/graphics/kestrel7/model/GeometryBatch.h"
+
+#include "libs/graphics/kestrel7/animation/AnimationConstants.h"
+#include "libs/vmk/Assert.h"
+
+#include <algorithm>
+
+namespace zun::graphics {
+
+namespace {
+
+// Local index 0 means "no bone" / "no label", so a batch holds one fewer id
+// than the limits count.
+constexpr uint32_t MAX_BONE_IDS = AnimationConstants::MAX_BONES_IN_BATCH - 1;
+constexpr uint32_t MAX_LABEL_IDS = AnimationConstants::MAX_LABELS_IN_BATCH - 1;
+
+const GeometryBatch::IdMapEntry* FindId(std::span<const GeometryBatch::IdMapEntry> map, uint16_t id)
+{
+    const auto it = std::lower_bound(map.begin(), map.end(), id,
+                                     [](const GeometryBatch::IdMapEntry& entry, uint16_t key) { return entry.id < key; });
+    return (it != map.end() && it->id == id) ? &*it : nullptr;
+}
+
+// local index -> id, for the ids of a map.
+std::array<uint16_t, 256> ReverseMap(std::span<const GeometryBatch::IdMapEntry> map)
+{
+    std::array<uint16_t, 256> reverse;
+    reverse.fill(GeometryBatch::NO_ID);
+    for (const GeometryBatch::IdMapEntry& entry : map) {
+        reverse[entry.local & 0xFF] = entry.id;
+    }
+    return reverse;
+}
+
+// How many ids, used by the local indices flagged in `used`, `into` lacks.
+uint32_t CountNewIds(std::span<const GeometryBatch::IdMapEntry> into, const std::array<uint16_t, 256>& reverse,
+                     const std::array<bool, 256>& used)
+{
+    uint32_t count = 0;
+    for (uint32_t local = 1; local < 256; ++local) {
+        if (used[local] && reverse[local] != GeometryBatch::NO_ID && FindId(into, reverse[local]) == nullptr) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+GeometryBatch::GeometryBatch()
+{
+    m_boneVertexLists.reserve(AnimationConstants::MAX_BONES_IN_BATCH);
+}
+
+GeometryBatch::GeometryBatch(const GeometryBatch& other)
+    : m_aabb(other.m_aabb.GetMin(), other.m_aabb.GetMax())
+    , m_boneCount(other.m_boneCount)
+    , m_dirty(other.m_dirty)
+    , m_hasFaceColours(other.m_hasFaceColours)
+    , m_hasFaceAlphas(other.m_hasFaceAlphas)
+    , m_smoothNormals(other.m_smoothNormals)
+    , m_hidden(other.m_hidden)
+    // The packed positions are copied as they are, so their scale must
+    // come along or the copy would draw at the wrong size.
+    , m_dequantisationScale(other.m_dequantisationScale)
+    , m_labelCount(other.m_labelCount)
+    , m_labelIDMap(other.m_labelIDMap)
+    , m_boneIDMap(other.m_boneIDMap)
+    , m_boneVertexLists(other.m_boneVertexLists)
+    , m_numLods(other.m_numLods)
+    , m_vertexIndexBuffers(other.m_vertexIndexBuffers)
+    , m_faceColours(other.m_faceColours)
+    , m_faceAlphas(other.m_faceAlphas)
+    , m_vertexDataBuffer(other.m_vertexDataBuffer)
+    , m_vertexDataBufferPos(other.m_vertexDataBufferPos)
+    , m_vertexDataBufferPosLP(other.m_vertexDataBufferPosLP)
+{
+}
+
+GeometryBatch::~GeometryBatch()
+{
+    ReleaseGPUResources();
+}
+
+void GeometryBatch::Clear()
+{
+    ReleaseGPUResources();
+    m_aabb.Reset();
+    m_boneCount = 1;
+    m_dirty = 0;
+    m_hasFaceColours = 0;
+    m_hasFaceAlphas = 0;
+    m_smoothNormals = 0;
+    m_hidden = 0;
+    m_dequantisationScale = 1.0f;
+    m_labelCount = 1;
+    m_labelIDMap.clear();
+    m_boneIDMap.clear();
+    m_boneVertexLists.clear();
+    m_numLods = 0;
+    for (auto& list : m_vertexIndexBuffers) {
+        list.clear();
+    }
+    m_faceColours.clear();
+    m_faceAlphas.clear();
+    m_vertexDataBuffer.clear();
+    m_vertexDataBufferPos.clear();
+    m_vertexDataBufferPosLP.clear();
+}
+
+uint32_t GeometryBatch::GetIndexCount(int32_t lod) const
+{
+    if (lod < 0 || lod >= MAX_LOD_LEVELS) {
+        return 0;
+    }
+    if (lod < m_uploadedLods) {
+        return m_indexBuffers[lod].GetCount();
+    }
+    return static_cast<uint32_t>(m_vertexIndexBuffers[lod].size());
+}
+
+uint32_t GeometryBatch::GetVertexCount() const
+{
+    return static_cast<uint32_t>(
+        std::max({m_vertexDataBuffer.size(), m_vertexDataBufferPos.size(), m_vertexDataBufferPosLP.size()}));
+}
+
+InputAssemblerState* GeometryBatch::GetInputAssemblerState(int32_t lod)
+{
+    return (lod >= 0 && lod < m_uploadedLods) ? &m_inputAssemblerStates[lod] : nullptr;
+}
+
+int32_t GeometryBatch::LocalBone(uint16_t id)
+{
+    if (id == NO_ID) {
+        return 0;
+    }
+    const auto it = std::lower_bound(m_boneIDMap.begin(), m_boneIDMap.end(), id,
+                                     [](const IdMapEntry& entry, uint16_t key) { return entry.id < key; });
+    if (it != m_boneIDMap.end() && it->id == id) {
+        return it->local;
+    }
+    if (m_boneIDMap.size() >= MAX_BONE_IDS) {
+        return -1;
+    }
+    const uint16_t local = m_boneCount++;
+    m_boneIDMap.insert(it, IdMapEntry{id, local});
+    return local;
+}
+
+int32_t GeometryBatch::LocalLabel(uint16_t id)
+{
+    if (id == NO_ID) {
+        return 0;
+    }
+    const auto it = std::lower_bound(m_labelIDMap.begin(), m_labelIDMap.end(), id,
+                                     [](const IdMapEntry& entry, uint16_t key) { return entry.id < key; });
+    if (it != m_labelIDMap.end() && it->id == id) {
+        return it->local;
+    }
+    if (m_labelIDMap.size() >= MAX_LABEL_IDS) {
+        return -1;
+    }
+    const uint16_t local = m_labelCount++;
+    m_labelIDMap.insert(it, IdMapEntry{id, local});
+    return local;
+}
+
+void GeometryBatch::AddToBoneList(uint8_t bone, uint16_t vertex)
+{
+    const auto it = std::lower_bound(m_boneVertexLists.begin(), m_boneVertexLists.end(), bone,
+                                     [](const BoneVertexList& list, uint8_t key) { return list.bone < key; });
+    if (it != m_boneVertexLists.end() && it->bone == bone) {
+        it->vertices.push_back(vertex);
+        return;
+    }
+    BoneVertexList list;
+    list.bone = bone;
+    list.vertices.push_back(vertex);
+    m_boneVertexLists.insert(it, std::move(list));
+}
+
+void GeometryBatch::RebuildBoneVertexLists()
+{
+    m_boneVertexLists.clear();
+    for (size_t i = 0; i < m_vertexDataBufferPos.size(); ++i) {
+        AddToBoneList(m_vertexDataBufferPos[i].bone, static_cast<uint16_t>(i));
+    }
+}
+
+void GeometryBatch::Reserve(uint32_t indexCount, uint32_t vertexCount)
+{
+    for (auto& list : m_vertexIndexBuffers) {
+        list.reserve(indexCount);
+    }
+    m_faceColours.reserve(indexCount / 3);
+    m_faceAlphas.reserve(indexCount / 3);
+    m_vertexDataBuffer.reserve(vertexCount);
+    m_vertexDataBufferPos.reserve(vertexCount);
+}
+
+bool GeometryBatch::Append(const GeometryBatch& other, bool keepAnimationMaps)
+{
+    ZUN_ASSERT(!m_vertexDataBuffer.empty() && !m_vertexDataBufferPos.empty());
+    ZUN_ASSERT(other.m_vertexDataBuffer.size() == other.m_vertexDataBufferPos.size());
+    ZUN_ASSERT(m_numLods > 0 && other.m_numLods > 0);
+
+    // Everything that could refuse is decided before anything changes.
+    const size_t offset = m_vertexDataBuffer.size();
+    const size_t appended = other.m_vertexDataBuffer.size();
+    if (offset + appended > MAX_VERTICES) {
+        return false;
+    }
+    const std::array<uint16_t, 256> otherLabels = ReverseMap(other.m_labelIDMap);
+    const std::array<uint16_t, 256> otherBones = ReverseMap(other.m_boneIDMap);
+    if (keepAnimationMaps) {
+        std::array<bool, 256> usedLabels{};
+        std::array<bool, 256> usedBones{};
+        for (const PositionRecord& position : other.m_vertexDataBufferPos) {
+            usedLabels[position.label] = true;
+            usedBones[position.bone] = true;
+        }
+        if (m_labelIDMap.size() + CountNewIds(m_labelIDMap, otherLabels, usedLabels) > MAX_LABEL_IDS ||
+            m_boneIDMap.size() + CountNewIds(m_boneIDMap, otherBones, usedBones) > MAX_BONE_IDS) {
+            return false;
+        }
+    }
+
+    ReleaseGPUResources();
+    if (other.m_aabb.IsValid()) {
+        m_aabb.Merge(other.m_aabb);
+    }
+    m_dirty |= other.m_dirty;
+
+    m_numLods = std::min(m_numLods, other.m_numLods);
+    for (int32_t lod = 0; lod < MAX_LOD_LEVELS; ++lod) {
+        auto& list = m_vertexIndexBuffers[lod];
+        if (lod >= m_numLods) {
+            // Lists past the shared count no longer describe the batch.
+            list.clear();
+            continue;
+        }
+        const auto& from = other.m_vertexIndexBuffers[lod];
+        list.reserve(list.size() + from.size());
+        for (const uint16_t index : from) {
+            list.push_back(static_cast<uint16_t>(index + offset));
+        }
+    }
+
+    m_faceColours.insert(m_faceColours.end(), other.m_faceColours.begin(), other.m_faceColours.end());
+    m_faceAlphas.insert(m_faceAlphas.end(), other.m_faceAlphas.begin(), other.m_faceAlphas.end());
+    m_hasFaceColours |= other.m_hasFaceColours;
+    m_hasFaceAlphas |= other.m_hasFaceAlphas;
+    m_smoothNormals |= other.m_smoothNormals;
+    m_vertexDataBuffer.insert(m_vertexDataBuffer.end(), other.m_vertexDataBuffer.begin(),
+                              other.m_vertexDataBuffer.end());
+    m_vertexDataBufferPos.insert(m_vertexDataBufferPos.end(), other.m_vertexDataBufferPos.begin(),
+                                 other.m_vertexDataBufferPos.end());
+
+    if (keepAnimationMaps) {
+        const bool listBones = !m_boneVertexLists.empty() || !other.m_boneVertexLists.empty();
+        for (size_t i = offset; i < m_vertexDataBufferPos.size(); ++i) {
+            PositionRecord& position = m_vertexDataBufferPos[i];
+            if (position.label != 0) {
+                const int32_t local =
+                    otherLabels[position.label] == NO_ID ? 0 : LocalLabel(otherLabels[position.label]);
+                position.label = static_cast<uint8_t>(std::max(local, 0));
+            }
+            if (position.bone != 0) {
+                const int32_t local = otherBones[position.bone] == NO_ID ? 0 : LocalBone(otherBones[position.bone]);
+                position.bone = static_cast<uint8_t>(std::max(local, 0));
+            }
+            if (listBones) {
+                AddToBoneList(position.bone, static_cast<uint16_t>(i));
+            }
+        }
+    } else {
+        // Without maps no vertex may keep a local index that names nothing.
+        m_labelIDMap.clear();
+        m_boneIDMap.clear();
+        m_boneVertexLists.clear();
+        m_labelCount = 1;
+        m_boneCount = 1;
+        for (PositionRecord& position : m_vertexDataBufferPos) {
+            position.bone = 0;
+            position.label = 0;
+        }
+    }
+    return true;
+}
+
+bool GeometryBatch::ExtractParts(std::span<const PartRange> parts, std::span<uint32_t> newFirstVertices)
+{
+    ZUN_ASSERT(newFirstVertices.size() >= parts.size());
+    ZUN_ASSERT(!VertexBuffersInitialised());
+    const size_t vertexCount = m_vertexDataBufferPos.size();
+    ZUN_ASSERT(m_vertexDataBuffer.size() == vertexCount);
+
+    // Part records come from the model's own bookkeeping, but their ranges
+    // were built from packet counts: check them all before changing anything.
+    size_t newVertexCount = 0;
+    for (const PartRange& part : parts) {
+        if (part.vertexStart > part.vertexEnd || part.vertexEnd > vertexCount) {
+            return false;
+        }
+        for (int32_t lod = 0; lod < m_numLods; ++lod) {
+            const auto& list = m_vertexIndexBuffers[lod];
+            if (part.indexStart[lod] > part.indexEnd[lod] || part.indexEnd[lod] > list.size()) {
+                return false;
+            }
+            for (uint32_t i = part.indexStart[lod]; i < part.indexEnd[lod]; ++i) {
+                if (list[i] < part.vertexStart || list[i] >= part.vertexEnd) {
+                    return false;
+                }
+            }
+        }
+        if (part.indexEnd[0] / 3 > m_faceColours.size() || part.indexEnd[0] / 3 > m_faceAlphas.size()) {
+            return false;
+        }
+        newVertexCount += part.vertexEnd - part.vertexStart;
+    }
+    if (newVertexCount > MAX_VERTICES) {
+        return false;
+    }
+
+    std::array<vmk::vector<uint16_t>, MAX_LOD_LEVELS> lists;
+    vmk::vector<uint16_t> colours;
+    vmk::vector<uint8_t> alphas;
+    vmk::vector<VertexRecord> vertices;
+    vmk::vector<PositionRecord> positions;
+    vertices.reserve(newVertexCount);
+    positions.reserve(newVertexCount);
+    uint32_t nextVertex = 0;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const PartRange& part = parts[p];
+        newFirstVertices[p] = nextVertex;
+        for (int32_t lod = 0; lod < m_numLods; ++lod) {
+            const auto& list = m_vertexIndexBuffers[lod];
+            for (uint32_t i = part.indexStart[lod]; i < part.indexEnd[lod]; ++i) {
+                lists[lod].push_back(static_cast<uint16_t>(list[i] - part.vertexStart + nextVertex));
+            }
+        }
+        const uint32_t firstFace = part.indexStart[0] / 3;
+        const uint32_t endFace = part.indexEnd[0] / 3;
+        colours.insert(colours.end(), m_faceColours.begin() + firstFace, m_faceColours.begin() + endFace);
+        alphas.insert(alphas.end(), m_faceAlphas.begin() + firstFace, m_faceAlphas.begin() + endFace);
+        vertices.insert(vertices.end(), m_vertexDataBuffer.begin() + part.vertexStart,
+                        m_vertexDataBuffer.begin() + part.vertexEnd);
+        positions.insert(positions.end(), m_vertexDataBufferPos.begin() + part.vertexStart,
+                         m_vertexDataBufferPos.begin() + part.vertexEnd);
+        nextVertex += part.vertexEnd - part.vertexStart;
+    }
+
+    ReleaseGPUResources();
+    m_vertexIndexBuffers = std::move(lists);
+    m_faceColours = std::move(colours);
+    m_faceAlphas = std::move(alphas);
+    m_vertexDataBuffer = std::move(vertices);
+    m_vertexDataBufferPos = std::move(positions);
+    if (!m_boneVertexLists.empty()) {
+        RebuildBoneVertexLists();
+    }
+    m_dirty = 1;
+    return true;
+}
+
+} // namespace zun::graphics

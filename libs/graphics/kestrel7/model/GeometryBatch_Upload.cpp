@@ -1,0 +1,180 @@
+// Packing a geometry batch to 8-byte positions, uploading it to the GPU and
+// releasing what it holds.
+
+#include "libs/graphics/kestrel7/model/GeometryBatch.h"
+
+#include "libs/hal/render/RenderStateValues.h"
+#include "libs/hal/render/VertexDeclaration.h"
+#include "libs/vmk/Assert.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zun::graphics {
+
+namespace {
+
+// Toward zero within the 16-bit range; a position that is not a number
+// packs as 0 rather than reaching an undefined conversion.
+int16_t PackCoordinate(float value)
+{
+    if (!(value == value)) {
+        return 0;
+    }
+    const float truncated = std::trunc(value);
+    return static_cast<int16_t>(std::clamp(truncated, -32768.0f, 32767.0f));
+}
+
+VertexElementDesc Element(int32_t stream, const char* name, uint32_t format, uint8_t normalised, uint32_t usage,
+                          uint32_t usageIndex = 0)
+{
+    VertexElementDesc desc;
+    desc.m_Stream = stream;
+    desc.m_Name = name;
+    desc.m_Format = format;
+    desc.m_Normalised = normalised;
+    desc.m_UsageSemantic = usage;
+    desc.m_UsageIndex = usageIndex;
+    return desc;
+}
+
+} // namespace
+
+const VertexDeclaration& GeometryBatch::GetVertexDeclaration()
+{
+    static const VertexDeclaration* const s_declaration = [] {
+        const VertexElementDesc elements[] = {
+            Element(0, "aVertexPosition_BoneLabel", SHADER_INPUT_FORMAT_SHORT4, 0, VERTEX_USAGE_POSITION),
+            Element(1, "aTextureUV", SHADER_INPUT_FORMAT_HALF2, 0, VERTEX_USAGE_TEXCOORD),
+            Element(1, "aVertexNormal_BatchFlags", SHADER_INPUT_FORMAT_BYTE4, 1, VERTEX_USAGE_NORMAL),
+            Element(1, "aVertexTangent", SHADER_INPUT_FORMAT_BYTE4, 1, VERTEX_USAGE_NORMAL, 1),
+            Element(1, "aVertexColour", SHADER_INPUT_FORMAT_UBYTE4, 1, VERTEX_USAGE_COLOUR),
+            Element(1, "aVertexColourUnwhitenedRGB_TilePositionLevel", SHADER_INPUT_FORMAT_UBYTE4, 1,
+                    VERTEX_USAGE_COLOUR, 1),
+            Element(1, "aMaterialSettingsSlotXY_TilePositionXZ", SHADER_INPUT_FORMAT_UBYTE4, 0,
+                    VERTEX_USAGE_TEXCOORD, 1),
+        };
+        // Lives for the program: shader programs and input-assembler
+        // states of every batch point at it.
+        auto* declaration = new VertexDeclaration();
+        declaration->Init(elements, static_cast<uint32_t>(std::size(elements)));
+        return declaration;
+    }();
+    return *s_declaration;
+}
+
+void GeometryBatch::CreateSecondaryVertexBuffers()
+{
+    ZUN_ASSERT(!VertexBuffersInitialised());
+    const size_t vertexDataBufferSize = m_vertexDataBufferPos.size();
+    ZUN_ASSERT(vertexDataBufferSize > 0);
+
+    // The scale is decided from the positions themselves: a box that was
+    // never recomputed after an edit would otherwise let large coordinates
+    // wrap.
+    float largest = 0.0f;
+    for (const PositionRecord& position : m_vertexDataBufferPos) {
+        largest = std::max({largest, std::fabs(position.x), std::fabs(position.y), std::fabs(position.z)});
+    }
+    float factor = 1.0f;
+    if (largest > 32767.0f) {
+        factor = 32767.0f / largest;
+        m_dequantisationScale = 1.0f / factor;
+    } else {
+        m_dequantisationScale = 1.0f;
+    }
+
+    m_vertexDataBufferPosLP.resize(vertexDataBufferSize);
+    for (size_t i = 0; i < vertexDataBufferSize; ++i) {
+        const PositionRecord& position = m_vertexDataBufferPos[i];
+        PackedPosition& packed = m_vertexDataBufferPosLP[i];
+        packed.x = PackCoordinate(position.x * factor);
+        packed.y = PackCoordinate(position.y * factor);
+        packed.z = PackCoordinate(position.z * factor);
+        packed.bone = position.bone;
+        packed.label = position.label;
+    }
+    vmk::vector<PositionRecord>().swap(m_vertexDataBufferPos);
+}
+
+void GeometryBatch::ConstructFinishAndUpload()
+{
+    ZUN_ASSERT_MSG(VertexBuffersInitialised(),
+                   "Check CreateSecondaryVertexBuffers() is called before ConstructFinishAndUpload()");
+    ZUN_ASSERT(m_uploadedLods == 0);
+
+    // Drop trailing LODs that save too little to be worth a buffer.
+    while (m_numLods > 1) {
+        const size_t count = m_vertexIndexBuffers[m_numLods - 1].size();
+        const size_t previous = m_vertexIndexBuffers[m_numLods - 2].size();
+        if (count > 0 && count + 200 <= previous && static_cast<double>(count) <= 0.98 * static_cast<double>(previous)) {
+            break;
+        }
+        vmk::vector<uint16_t>().swap(m_vertexIndexBuffers[m_numLods - 1]);
+        --m_numLods;
+    }
+
+    for (int32_t lod = 0; lod < m_numLods; ++lod) {
+        auto& list = m_vertexIndexBuffers[lod];
+        ZUN_ASSERT(!list.empty());
+        m_indexBuffers[lod].Create(static_cast<uint32_t>(list.size() * sizeof(uint16_t)), 0, list.data(),
+                                   static_cast<int32_t>(INDEX_TYPE_U16));
+        if (lod != 0) {
+            vmk::vector<uint16_t>().swap(list);
+        }
+    }
+
+    const size_t vertexDataBufferSize = m_vertexDataBuffer.size();
+    ZUN_ASSERT(vertexDataBufferSize > 0);
+    ZUN_ASSERT(m_vertexDataBufferPosLP.size() == vertexDataBufferSize);
+    m_positionVertexBuffer.Create(static_cast<uint32_t>(vertexDataBufferSize * POSITION_STRIDE), 0,
+                                  m_vertexDataBufferPosLP.data());
+    m_attributeVertexBuffer.Create(static_cast<uint32_t>(vertexDataBufferSize * VERTEX_STRIDE), 0,
+                                   m_vertexDataBuffer.data());
+
+    const VertexDeclaration& declaration = GetVertexDeclaration();
+    VertexBuffer* const buffers[] = {&m_positionVertexBuffer, &m_attributeVertexBuffer};
+    for (int32_t lod = 0; lod < m_numLods; ++lod) {
+        InputAssemblerState& state = m_inputAssemblerStates[lod];
+        state.Clear();
+        state.SetVertexBuffers(&declaration, 2, buffers);
+        state.SetIndexBuffer(&m_indexBuffers[lod]);
+    }
+    m_uploadedLods = m_numLods;
+    vmk::vector<VertexRecord>().swap(m_vertexDataBuffer);
+}
+
+void GeometryBatch::ReleaseData()
+{
+    ZUN_ASSERT(IsHidden());
+    for (auto& list : m_vertexIndexBuffers) {
+        vmk::vector<uint16_t>().swap(list);
+    }
+    vmk::vector<uint16_t>().swap(m_faceColours);
+    vmk::vector<uint8_t>().swap(m_faceAlphas);
+    vmk::vector<VertexRecord>().swap(m_vertexDataBuffer);
+    vmk::vector<PositionRecord>().swap(m_vertexDataBufferPos);
+    vmk::vector<PackedPosition>().swap(m_vertexDataBufferPosLP);
+    vmk::vector<BoneVertexList>().swap(m_boneVertexLists);
+}
+
+void GeometryBatch::ReleaseGPUResources()
+{
+    for (InputAssemblerState& state : m_inputAssemblerStates) {
+        state.Clear();
+    }
+    for (IndexBuffer& buffer : m_indexBuffers) {
+        if (buffer.IsCreated()) {
+            buffer.Destroy();
+        }
+    }
+    if (m_positionVertexBuffer.IsCreated()) {
+        m_positionVertexBuffer.Destroy();
+    }
+    if (m_attributeVertexBuffer.IsCreated()) {
+        m_attributeVertexBuffer.Destroy();
+    }
+    m_uploadedLods = 0;
+}
+
+} // namespace zun::graphics
