@@ -6,7 +6,9 @@
 // then the emitter and effector records. Little-endian; floats as their
 // IEEE-754 single pattern.
 
+#include "tests/support/content/BillboardBodyWriter.h"
 #include "tests/support/content/ContentBytes.h"
+#include "tests/support/content/GeometryBodyWriter.h"
 
 #include <array>
 #include <cstdint>
@@ -64,6 +66,12 @@ struct ModelPacketDesc {
 };
 
 Bytes WriteModelPacket(const ModelPacketDesc& desc);
+
+// Sections from the body writers' tables (the geometry flags follow from
+// the body).
+ModelGeometrySectionDesc GeometrySection(const GeometryBodyDesc& body, uint8_t partTag = 0, uint16_t material = 0);
+ModelBillboardSectionDesc BillboardSection(const BillboardBodyDesc& body, uint8_t partTag = 0,
+                                           uint16_t firstMaterial = 0, uint16_t secondMaterial = 0);
 
 // A small well-formed packet with one batch of each kind (when the body
 // writers are given), two emitters and two effectors: the base the broken

@@ -186,6 +186,9 @@ public:
     Model& operator=(const Model&) = delete;
 
 private:
+    // Tests set the construction state that later build steps reach.
+    friend struct ModelTestAccess;
+
     void AssertTransformStarted() const;
 
     AABB m_aabb;
