@@ -190,6 +190,10 @@ public:
     // Packing and upload (GeometryBatch_Upload.cpp).
     void CreateSecondaryVertexBuffers();
     void ConstructFinishAndUpload();
+    // How many of the first `numLods` lists an upload keeps: from the last
+    // down, a list is dropped unless it is not empty, saves at least 200
+    // indices on the one before and is at most 98 % of it.
+    static int32_t CountKeptLods(std::span<const uint32_t> indexCounts, int32_t numLods);
     // Hidden batches only: frees every CPU array.
     void ReleaseData();
     void ReleaseGPUResources();
@@ -230,9 +234,9 @@ public:
     std::span<const BoneVertexList> GetBoneVertexLists() const { return m_boneVertexLists; }
     // Null before the upload and for LODs trimmed away.
     InputAssemblerState* GetInputAssemblerState(int32_t lod);
-    const IndexBuffer& GetIndexBuffer(int32_t lod) const { return m_indexBuffers[lod]; }
-    const VertexBuffer& GetPositionVertexBuffer() const { return m_positionVertexBuffer; }
-    const VertexBuffer& GetAttributeVertexBuffer() const { return m_attributeVertexBuffer; }
+    IndexBuffer& GetIndexBuffer(int32_t lod) { return m_indexBuffers[lod]; }
+    VertexBuffer& GetPositionVertexBuffer() { return m_positionVertexBuffer; }
+    VertexBuffer& GetAttributeVertexBuffer() { return m_attributeVertexBuffer; }
 
     // Bounds of the positions; the model's bound steps read and merge it.
     AABB m_aabb;

@@ -72,16 +72,17 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
     // The scale is decided from the positions themselves: a box that was
     // never recomputed after an edit would otherwise let large coordinates
     // wrap.
+    float smallest = 0.0f;
     float largest = 0.0f;
     for (const PositionRecord& position : m_vertexDataBufferPos) {
-        largest = std::max({largest, std::fabs(position.x), std::fabs(position.y), std::fabs(position.z)});
+        smallest = std::min({smallest, position.x, position.y, position.z});
+        largest = std::max({largest, position.x, position.y, position.z});
     }
     float factor = 1.0f;
-    if (largest > 32767.0f) {
-        factor = 32767.0f / largest;
+    m_dequantisationScale = 1.0f;
+    if (smallest < -32768.0f || largest > 32767.0f) {
+        factor = 32767.0f / std::max(-smallest, largest);
         m_dequantisationScale = 1.0f / factor;
-    } else {
-        m_dequantisationScale = 1.0f;
     }
 
     m_vertexDataBufferPosLP.resize(vertexDataBufferSize);
@@ -97,6 +98,20 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
     vmk::vector<PositionRecord>().swap(m_vertexDataBufferPos);
 }
 
+int32_t GeometryBatch::CountKeptLods(std::span<const uint32_t> indexCounts, int32_t numLods)
+{
+    numLods = std::min<int32_t>(numLods, static_cast<int32_t>(indexCounts.size()));
+    while (numLods > 1) {
+        const uint64_t count = indexCounts[numLods - 1];
+        const uint64_t previous = indexCounts[numLods - 2];
+        if (count > 0 && count + 200 <= previous && static_cast<double>(count) <= 0.98 * static_cast<double>(previous)) {
+            break;
+        }
+        --numLods;
+    }
+    return numLods;
+}
+
 void GeometryBatch::ConstructFinishAndUpload()
 {
     ZUN_ASSERT_MSG(VertexBuffersInitialised(),
@@ -104,15 +119,15 @@ void GeometryBatch::ConstructFinishAndUpload()
     ZUN_ASSERT(m_uploadedLods == 0);
 
     // Drop trailing LODs that save too little to be worth a buffer.
-    while (m_numLods > 1) {
-        const size_t count = m_vertexIndexBuffers[m_numLods - 1].size();
-        const size_t previous = m_vertexIndexBuffers[m_numLods - 2].size();
-        if (count > 0 && count + 200 <= previous && static_cast<double>(count) <= 0.98 * static_cast<double>(previous)) {
-            break;
-        }
-        vmk::vector<uint16_t>().swap(m_vertexIndexBuffers[m_numLods - 1]);
-        --m_numLods;
+    std::array<uint32_t, MAX_LOD_LEVELS> counts{};
+    for (int32_t lod = 0; lod < MAX_LOD_LEVELS; ++lod) {
+        counts[lod] = static_cast<uint32_t>(m_vertexIndexBuffers[lod].size());
     }
+    const int32_t kept = CountKeptLods(counts, m_numLods);
+    for (int32_t lod = kept; lod < MAX_LOD_LEVELS; ++lod) {
+        vmk::vector<uint16_t>().swap(m_vertexIndexBuffers[lod]);
+    }
+    m_numLods = kept;
 
     for (int32_t lod = 0; lod < m_numLods; ++lod) {
         auto& list = m_vertexIndexBuffers[lod];
