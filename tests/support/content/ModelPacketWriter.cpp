@@ -106,7 +106,7 @@ ModelPacketDesc SampleModelPacket()
     desc.billboards.push_back(BillboardSection(billboards, 2, 4, 9));
     desc.emitters.push_back(ModelEmitterDesc{
         .id = 11, .points = {ModelPointDesc{1, 2, 3, 0xFFFF}, ModelPointDesc{4, 5, 6, 7}, ModelPointDesc{7, 8, 9, 8}}});
-    desc.emitters.push_back(ModelEmitterDesc{.id = 12});
+    desc.emitters.push_back(ModelEmitterDesc{.id = 12, .points = {}});
     desc.effectors.push_back(ModelEffectorDesc{.id = 21, .point = ModelPointDesc{-1, -2, -3, 0xFFFF}});
     desc.effectors.push_back(ModelEffectorDesc{.id = 22, .point = ModelPointDesc{10, 20, 30, 3}});
     return desc;
@@ -227,8 +227,8 @@ Bytes LargeModelPacket(uint64_t targetBytes, uint32_t verticesPerBatch)
     }
     desc.billboards.push_back(BillboardSection(billboards, 0, 2, 3));
     for (uint16_t i = 0; i < 4; ++i) {
-        desc.emitters.push_back(ModelEmitterDesc{.id = i});
-        desc.effectors.push_back(ModelEffectorDesc{.id = i});
+        desc.emitters.push_back(ModelEmitterDesc{.id = i, .points = {}});
+        desc.effectors.push_back(ModelEffectorDesc{.id = i, .point = {}});
     }
     return WriteModelPacket(desc);
 }
