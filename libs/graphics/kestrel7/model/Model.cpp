@@ -34,7 +34,12 @@ Model::Model(const Model& source, ModelCopyMode mode)
     const bool share = mode == ModelCopyMode::SHARE_BATCHES;
     m_geometryBatchInstances.reserve(source.m_geometryBatchInstances.size());
     for (const GeometryInstanceHandle& instance : source.m_geometryBatchInstances) {
-        m_geometryBatchInstances.push_back(GeometryBatchInstance::CreateCopy(*instance, this, share));
+        // An uploaded geometry batch keeps only what drawing needs on the
+        // CPU: it cannot be copied and uploaded again, so every copy shares
+        // its (unchanging) GPU buffers.
+        GeometryBatch& batch = instance->GetBatch();
+        const bool uploaded = !batch.IsHidden() && batch.GetPositionVertexBuffer().IsCreated();
+        m_geometryBatchInstances.push_back(GeometryBatchInstance::CreateCopy(*instance, this, share || uploaded));
     }
     m_billboardBatchInstances.reserve(source.m_billboardBatchInstances.size());
     for (const BillboardInstanceHandle& instance : source.m_billboardBatchInstances) {
@@ -197,6 +202,9 @@ void Model::UploadBatches()
         GeometryBatch& batch = instance->GetBatch();
         if (batch.IsHidden()) {
             batch.ReleaseData();
+        } else if (batch.GetPositionVertexBuffer().IsCreated()) {
+            // Shared with the model this one was copied from: uploaded once.
+            continue;
         } else {
             if (!batch.VertexBuffersInitialised()) {
                 batch.CreateSecondaryVertexBuffers();

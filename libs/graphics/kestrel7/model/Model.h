@@ -190,6 +190,10 @@ private:
     friend struct ModelTestAccess;
 
     void AssertTransformStarted() const;
+    // Replaces every geometry face colour and billboard colour c by
+    // edit(c).
+    template <class EDIT>
+    void ForEachColour(EDIT&& edit);
 
     AABB m_aabb;
     Matrix4x4 m_worldTransform = Matrix4x4::Identity();

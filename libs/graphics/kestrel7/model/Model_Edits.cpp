@@ -9,6 +9,7 @@
 #include "libs/graphics/kestrel7/model/ModelParticleSource.h"
 #include "libs/graphics/kestrel7/model/ModelPositionTables.h"
 #include "libs/graphics/kestrel7/model/ModelTransformCounter.h"
+#include "libs/math/colour/ColourUtils.h"
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
@@ -224,6 +225,49 @@ void Model::Retexture(uint16_t from, uint16_t to)
     const std::array<uint16_t, 1> source{from};
     const std::array<uint16_t, 1> target{to};
     RetextureLists(source, target);
+}
+
+template <class EDIT>
+void Model::ForEachColour(EDIT&& edit)
+{
+    // 0xFFFF marks a face without colour: it stays so.
+    const auto apply = [&](uint16_t& colour) {
+        if (colour != GeometryBatch::NO_COLOUR) {
+            colour = edit(colour);
+        }
+    };
+    for (const GeometryInstanceHandle& instance : m_geometryBatchInstances) {
+        for (uint16_t& colour : instance->GetBatch().GetFaceColours()) {
+            apply(colour);
+        }
+    }
+    for (const BillboardInstanceHandle& instance : m_billboardBatchInstances) {
+        for (uint16_t& colour : instance->GetBatch().GetBillboardColours()) {
+            apply(colour);
+        }
+    }
+}
+
+void Model::ScaleLightness(uint16_t amount)
+{
+    AssertTransformStarted();
+    ForEachColour([amount](uint16_t colour) { return ColourUtils::ScaleLightness(colour, amount); });
+    for (const GeometryInstanceHandle& instance : m_geometryBatchInstances) {
+        for (BatchPartRecord& part : instance->GetParts()) {
+            part.m_lightness = amount;
+        }
+    }
+    for (const BillboardInstanceHandle& instance : m_billboardBatchInstances) {
+        for (BatchPartRecord& part : instance->GetParts()) {
+            part.m_lightness = amount;
+        }
+    }
+}
+
+void Model::BlendHSL(int32_t hue, int32_t saturation, int32_t lightness, uint8_t amount)
+{
+    AssertTransformStarted();
+    ForEachColour([=](uint16_t colour) { return ColourUtils::BlendHSL(colour, hue, saturation, lightness, amount); });
 }
 
 void Model::CalculateBounds()

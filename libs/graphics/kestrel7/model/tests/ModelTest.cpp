@@ -6,10 +6,14 @@
 #include "libs/graphics/kestrel7/model/BillboardBatchInstance.h"
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
+#include "libs/graphics/kestrel7/model/GroundHeightSource.h"
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/ModelParticleSource.h"
 #include "libs/graphics/kestrel7/model/ModelTransformCounter.h"
 #include "libs/graphics/kestrel7/model/ModelWarnings.h"
+#include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/tests/RenderFixture.h"
+#include "libs/math/colour/ColourUtils.h"
 #include "tests/support/content/ModelPacketWriter.h"
 
 #include <gtest/gtest.h>
@@ -473,6 +477,155 @@ TEST(ModelEditTest, BoneCentresAverageTheVerticesOfEachBone)
     ASSERT_EQ(DecodeDesc(plain, desc), ModelDecodeStatus::OK);
     plain.CalculateBoneCentres();
     EXPECT_TRUE(plain.GetBoneCentres().empty());
+}
+
+TEST(ModelEditTest, LightnessAndBlendReachEveryColour)
+{
+    ModelPacketDesc desc;
+    testcontent::GeometryBodyDesc strip = testcontent::StripGeometryBody(2);
+    // Lightness 100 and a face without colour.
+    strip.faceColours = {static_cast<uint16_t>((5 << 10) | (3 << 7) | 100), 0xFFFF};
+    desc.geometry.push_back(testcontent::GeometrySection(strip));
+    testcontent::BillboardBodyDesc billboards;
+    billboards.billboards.push_back(testcontent::BillboardDesc{.colour = 80});
+    desc.billboards.push_back(testcontent::BillboardSection(billboards));
+    Model model;
+    ASSERT_EQ(DecodeDesc(model, desc), ModelDecodeStatus::OK);
+    model.StartTransform();
+    model.ScaleLightness(64);
+    const GeometryBatch& batch = model.GetGeometryInstances()[0]->GetBatch();
+    EXPECT_EQ(batch.GetFaceColours()[0], ColourUtils::ScaleLightness((5 << 10) | (3 << 7) | 100, 64));
+    EXPECT_EQ(batch.GetFaceColours()[0] & 0x7F, 50);
+    EXPECT_EQ(batch.GetFaceColours()[1], 0xFFFF);
+    EXPECT_EQ(model.GetBillboardInstances()[0]->GetBatch().GetBillboardColours()[0], 40);
+    EXPECT_EQ(model.GetGeometryInstances()[0]->GetParts()[0].m_lightness, 64);
+    const uint16_t before = batch.GetFaceColours()[0];
+    model.BlendHSL(-1, -1, 127, 128);
+    EXPECT_EQ(batch.GetFaceColours()[0], ColourUtils::BlendHSL(before, -1, -1, 127, 128));
+    EXPECT_EQ(batch.GetFaceColours()[1], 0xFFFF);
+    model.EndTransform(false);
+}
+
+// A ground whose height is 7 under every point for contour type 1, and the
+// point's own height toward zero otherwise.
+class StepGround final : public GroundHeightSource {
+public:
+    int32_t ContourHeight(int32_t contourType, int32_t /*contourParameter*/, const ContourContext& context,
+                          const Vector3& point) const override
+    {
+        m_lastContext = context;
+        ++m_calls;
+        return contourType == 1 ? 7 : static_cast<int32_t>(point.y);
+    }
+
+    mutable ContourContext m_lastContext;
+    mutable int32_t m_calls = 0;
+};
+
+TEST(ModelEditTest, FitToGroundSetsEveryHeight)
+{
+    ModelPacketDesc desc = testcontent::SampleModelPacket();
+    desc.emitters[0].points[1].y = 5.75f;
+    Model model;
+    ASSERT_EQ(DecodeDesc(model, desc), ModelDecodeStatus::OK);
+    model.CalculateBounds();
+    model.StartTransform();
+    model.EndTransform(false);
+    model.StartTransform();
+    StepGround ground;
+    // Types other than the fitted ones keep heights, toward zero.
+    model.FitToGround(0, 0, 512, 512, 1, ground, 3);
+    EXPECT_EQ(model.GetParticleEmitters()[0]->GetPoint(1).m_position.y, 5.0f);
+    EXPECT_TRUE(model.GetGeometryInstances()[0]->GetBatch().IsDirty());
+    EXPECT_TRUE(model.GetBillboardInstances()[0]->GetBatch().IsTransformed());
+    EXPECT_EQ(ground.m_lastContext.rotation, 1);
+    EXPECT_EQ(ground.m_lastContext.baseHeight, 3);
+    EXPECT_EQ(ground.m_lastContext.top, static_cast<int32_t>(model.GetAABB().GetMax().y));
+
+    model.FitToGround(1, 0, 512, 512, 0, ground, 0);
+    for (const GeometryBatch::PositionRecord& position :
+         model.GetGeometryInstances()[0]->GetBatch().GetPositions()) {
+        EXPECT_EQ(position.y, 7.0f);
+    }
+    for (const BillboardVertex& vertex : model.GetBillboardInstances()[0]->GetBatch().GetVertexData()) {
+        EXPECT_EQ(vertex.m_y, 7.0f);
+    }
+    for (const ModelParticleSource::Point& point : model.GetParticleEmitters()[0]->GetPoints()) {
+        EXPECT_EQ(point.m_position.y, 7.0f);
+    }
+    // An effector fits its counted point.
+    EXPECT_EQ(model.GetParticleEffectors()[1]->GetPoint(0).m_position.y, 7.0f);
+    model.EndTransform(true);
+}
+
+TEST(ModelEditTest, FitToGroundOfAnEmptyModelDoesNothing)
+{
+    Model model;
+    StepGround ground;
+    model.StartTransform();
+    model.FitToGround(1, 0, 512, 512, 0, ground, 0);
+    EXPECT_EQ(ground.m_calls, 0);
+    model.EndTransform(false);
+}
+
+// Upload and copies of an uploaded model on the headless driver; a GL
+// error fails the test.
+TEST(ModelUploadTest, UploadAndCopiesOfAnUploadedModel)
+{
+    render_testing::RenderFixture fixture;
+    ASSERT_TRUE(fixture.m_initialised);
+    const RenderStateCaches caches(8, 8, 8);
+    fixture.Context().Lock();
+    struct Unlock {
+        RenderContext& context;
+        ~Unlock() { context.Unlock(); }
+    } unlock{fixture.Context()};
+    ModelPacketDesc desc = testcontent::SampleModelPacket();
+    testcontent::GeometryBodyDesc hidden = testcontent::StripGeometryBody(2);
+    hidden.hidden = true;
+    desc.geometry.push_back(testcontent::GeometrySection(hidden));
+    Model model;
+    ASSERT_EQ(DecodeDesc(model, desc), ModelDecodeStatus::OK);
+    ModelTestAccess::SetState(model, ModelConstructedState::DATA_MAT_AND_ATLAS);
+    model.PackVertexData();
+    model.Upload();
+    EXPECT_EQ(model.GetConstructedState(), ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED);
+    EXPECT_TRUE(model.IsUploaded());
+    GeometryBatch& geometry = model.GetGeometryInstances()[0]->GetBatch();
+    ASSERT_TRUE(geometry.GetPositionVertexBuffer().IsCreated());
+    ASSERT_TRUE(geometry.GetAttributeVertexBuffer().IsCreated());
+    EXPECT_EQ(geometry.GetPositionVertexBuffer().GetSizeInBytes(), 6u * GeometryBatch::POSITION_STRIDE);
+    EXPECT_EQ(geometry.GetAttributeVertexBuffer().GetSizeInBytes(), 6u * GeometryBatch::VERTEX_STRIDE);
+    // The hidden batch gave its data up without GPU buffers.
+    GeometryBatch& hiddenBatch = model.GetGeometryInstances()[1]->GetBatch();
+    EXPECT_FALSE(hiddenBatch.GetPositionVertexBuffer().IsCreated());
+    EXPECT_EQ(hiddenBatch.GetVertexCount(), 0u);
+    const BillboardBatchInstance& billboard = *model.GetBillboardInstances()[0];
+    ASSERT_TRUE(billboard.GetBatch().GetVertexBuffer().IsCreated());
+    EXPECT_EQ(billboard.IsLowPrecision(), billboard.GetBatch().IsLowPrecision());
+    EXPECT_NE(billboard.GetViewMask() & (1u << 4), 0u);
+    const uint32_t positionBuffer = geometry.GetPositionVertexBuffer().GetNativeBuffer();
+
+    // Shared batches: the copy is prepared, not uploaded again, and draws
+    // from the same buffers.
+    Model shared(model, ModelCopyMode::SHARE_BATCHES);
+    EXPECT_EQ(shared.GetConstructedState(), ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED);
+    EXPECT_FALSE(shared.IsUploaded());
+    EXPECT_EQ(&shared.GetGeometryInstances()[0]->GetBatch(), &geometry);
+    EXPECT_EQ(shared.GetGeometryInstances()[0]->GetBatch().GetPositionVertexBuffer().GetNativeBuffer(),
+              positionBuffer);
+    EXPECT_NE(shared.GetBillboardInstances()[0]->GetViewMask() & (1u << 4), 0u);
+
+    // A deep copy uploads billboard batches of its own; uploaded geometry
+    // batches no longer hold their vertex records, so it shares them.
+    Model deep(model, ModelCopyMode::DEEP_COPY);
+    EXPECT_TRUE(deep.IsUploaded());
+    EXPECT_EQ(&deep.GetGeometryInstances()[0]->GetBatch(), &geometry);
+    EXPECT_NE(&deep.GetGeometryInstances()[1]->GetBatch(), &hiddenBatch);
+    BillboardBatch& deepBillboard = deep.GetBillboardInstances()[0]->GetBatch();
+    EXPECT_NE(&deepBillboard, &billboard.GetBatch());
+    ASSERT_TRUE(deepBillboard.GetVertexBuffer().IsCreated());
+    EXPECT_NE(deepBillboard.GetVertexBuffer().GetNativeBuffer(), billboard.GetBatch().GetVertexBuffer().GetNativeBuffer());
 }
 
 } // namespace
