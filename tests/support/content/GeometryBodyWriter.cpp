@@ -9,12 +9,12 @@ namespace zun::testcontent {
 
 namespace {
 
-void Put8(Bytes& out, uint32_t value)
+void PutGeometryByte(Bytes& out, uint32_t value)
 {
     out.push_back(static_cast<uint8_t>(value & 0xFF));
 }
 
-void PutLittle16(Bytes& out, uint32_t value)
+void PutGeometryLittle16(Bytes& out, uint32_t value)
 {
     out.push_back(static_cast<uint8_t>(value & 0xFF));
     out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
@@ -37,46 +37,46 @@ Bytes WriteGeometryBody(const GeometryBodyDesc& desc)
 {
     Bytes out;
     const size_t faces = desc.lods.empty() ? 0 : desc.lods[0].size() / 3;
-    PutLittle16(out, desc.faceCountField.value_or(static_cast<uint16_t>(faces)));
+    PutGeometryLittle16(out, desc.faceCountField.value_or(static_cast<uint16_t>(faces)));
     for (const uint16_t colour : desc.faceColours) {
-        PutLittle16(out, colour);
+        PutGeometryLittle16(out, colour);
     }
     for (const uint8_t alpha : desc.faceAlphas) {
-        Put8(out, alpha);
+        PutGeometryByte(out, alpha);
     }
     for (const uint16_t label : desc.faceLabels) {
-        PutLittle16(out, label);
+        PutGeometryLittle16(out, label);
     }
-    Put8(out, desc.lodCountField.value_or(static_cast<uint8_t>(desc.lods.size())));
+    PutGeometryByte(out, desc.lodCountField.value_or(static_cast<uint8_t>(desc.lods.size())));
     for (const auto& lod : desc.lods) {
-        PutLittle16(out, static_cast<uint32_t>(lod.size()));
+        PutGeometryLittle16(out, static_cast<uint32_t>(lod.size()));
         for (const uint16_t index : lod) {
-            PutLittle16(out, index);
+            PutGeometryLittle16(out, index);
         }
     }
-    PutLittle16(out, desc.vertexCountField.value_or(static_cast<uint16_t>(desc.vertices.size())));
+    PutGeometryLittle16(out, desc.vertexCountField.value_or(static_cast<uint16_t>(desc.vertices.size())));
     for (const GeometryVertexDesc& vertex : desc.vertices) {
         for (const int16_t c : vertex.position) {
-            PutLittle16(out, static_cast<uint16_t>(c));
+            PutGeometryLittle16(out, static_cast<uint16_t>(c));
         }
     }
     for (const GeometryVertexDesc& vertex : desc.vertices) {
         for (const int8_t c : vertex.normal) {
-            Put8(out, static_cast<uint8_t>(c));
+            PutGeometryByte(out, static_cast<uint8_t>(c));
         }
     }
     for (const GeometryVertexDesc& vertex : desc.vertices) {
         for (const int8_t c : vertex.tangent) {
-            Put8(out, static_cast<uint8_t>(c));
+            PutGeometryByte(out, static_cast<uint8_t>(c));
         }
     }
     for (const GeometryVertexDesc& vertex : desc.vertices) {
-        PutLittle16(out, vertex.uv[0]);
-        PutLittle16(out, vertex.uv[1]);
+        PutGeometryLittle16(out, vertex.uv[0]);
+        PutGeometryLittle16(out, vertex.uv[1]);
     }
     if (desc.boneIds) {
         for (const GeometryVertexDesc& vertex : desc.vertices) {
-            PutLittle16(out, vertex.boneId);
+            PutGeometryLittle16(out, vertex.boneId);
         }
     }
     return out;

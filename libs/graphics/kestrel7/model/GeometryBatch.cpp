@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t MAX_BONE_IDS = AnimationConstants::MAX_BONES_IN_BATCH - 1;
 constexpr uint32_t MAX_LABEL_IDS = AnimationConstants::MAX_LABELS_IN_BATCH - 1;
 
-const GeometryBatch::IdMapEntry* FindId(std::span<const GeometryBatch::IdMapEntry> map, uint16_t id)
+const GeometryBatch::IdMapEntry* FindGeometryId(std::span<const GeometryBatch::IdMapEntry> map, uint16_t id)
 {
     const auto it = std::lower_bound(map.begin(), map.end(), id,
                                      [](const GeometryBatch::IdMapEntry& entry, uint16_t key) { return entry.id < key; });
@@ -25,7 +25,7 @@ const GeometryBatch::IdMapEntry* FindId(std::span<const GeometryBatch::IdMapEntr
 }
 
 // local index -> id, for the ids of a map.
-std::array<uint16_t, 256> ReverseMap(std::span<const GeometryBatch::IdMapEntry> map)
+std::array<uint16_t, 256> ReverseGeometryIdMap(std::span<const GeometryBatch::IdMapEntry> map)
 {
     std::array<uint16_t, 256> reverse;
     reverse.fill(GeometryBatch::NO_ID);
@@ -36,12 +36,12 @@ std::array<uint16_t, 256> ReverseMap(std::span<const GeometryBatch::IdMapEntry> 
 }
 
 // How many ids, used by the local indices flagged in `used`, `into` lacks.
-uint32_t CountNewIds(std::span<const GeometryBatch::IdMapEntry> into, const std::array<uint16_t, 256>& reverse,
+uint32_t CountNewGeometryIds(std::span<const GeometryBatch::IdMapEntry> into, const std::array<uint16_t, 256>& reverse,
                      const std::array<bool, 256>& used)
 {
     uint32_t count = 0;
     for (uint32_t local = 1; local < 256; ++local) {
-        if (used[local] && reverse[local] != GeometryBatch::NO_ID && FindId(into, reverse[local]) == nullptr) {
+        if (used[local] && reverse[local] != GeometryBatch::NO_ID && FindGeometryId(into, reverse[local]) == nullptr) {
             ++count;
         }
     }
@@ -214,8 +214,8 @@ bool GeometryBatch::Append(const GeometryBatch& other, bool keepAnimationMaps)
     if (offset + appended > MAX_VERTICES) {
         return false;
     }
-    const std::array<uint16_t, 256> otherLabels = ReverseMap(other.m_labelIDMap);
-    const std::array<uint16_t, 256> otherBones = ReverseMap(other.m_boneIDMap);
+    const std::array<uint16_t, 256> otherLabels = ReverseGeometryIdMap(other.m_labelIDMap);
+    const std::array<uint16_t, 256> otherBones = ReverseGeometryIdMap(other.m_boneIDMap);
     if (keepAnimationMaps) {
         std::array<bool, 256> usedLabels{};
         std::array<bool, 256> usedBones{};
@@ -223,8 +223,8 @@ bool GeometryBatch::Append(const GeometryBatch& other, bool keepAnimationMaps)
             usedLabels[position.label] = true;
             usedBones[position.bone] = true;
         }
-        if (m_labelIDMap.size() + CountNewIds(m_labelIDMap, otherLabels, usedLabels) > MAX_LABEL_IDS ||
-            m_boneIDMap.size() + CountNewIds(m_boneIDMap, otherBones, usedBones) > MAX_BONE_IDS) {
+        if (m_labelIDMap.size() + CountNewGeometryIds(m_labelIDMap, otherLabels, usedLabels) > MAX_LABEL_IDS ||
+            m_boneIDMap.size() + CountNewGeometryIds(m_boneIDMap, otherBones, usedBones) > MAX_BONE_IDS) {
             return false;
         }
     }

@@ -21,9 +21,9 @@ namespace zun::graphics {
 namespace {
 
 // Reads over bytes already known to be present.
-class SectionCursor {
+class GeometrySectionCursor {
 public:
-    SectionCursor(const uint8_t* pData, uint64_t size) : m_pData(pData), m_size(size) {}
+    GeometrySectionCursor(const uint8_t* pData, uint64_t size) : m_pData(pData), m_size(size) {}
 
     bool Has(uint64_t bytes) const { return bytes <= m_size - m_pos; }
     uint64_t GetPos() const { return m_pos; }
@@ -43,7 +43,7 @@ private:
     uint64_t m_pos = 0;
 };
 
-uint16_t LittleU16(const uint8_t* p)
+uint16_t GeometryLittle16(const uint8_t* p)
 {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
@@ -83,7 +83,7 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
     if (packet.HasFailed()) {
         return DecodeStatus::TRUNCATED;
     }
-    SectionCursor in(packet.GetData() + packet.GetPos(), packet.GetRemaining());
+    GeometrySectionCursor in(packet.GetData() + packet.GetPos(), packet.GetRemaining());
     const auto fail = [this](DecodeStatus status) {
         Clear();
         return status;
@@ -183,9 +183,9 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
     const uint8_t* pBones = pUVs + vertexCount * 4;
     for (uint32_t v = 0; v < vertexCount; ++v) {
         PositionRecord& position = m_vertexDataBufferPos[v];
-        position.x = static_cast<int16_t>(LittleU16(pPositions + v * 6));
-        position.y = static_cast<int16_t>(LittleU16(pPositions + v * 6 + 2));
-        position.z = static_cast<int16_t>(LittleU16(pPositions + v * 6 + 4));
+        position.x = static_cast<int16_t>(GeometryLittle16(pPositions + v * 6));
+        position.y = static_cast<int16_t>(GeometryLittle16(pPositions + v * 6 + 2));
+        position.z = static_cast<int16_t>(GeometryLittle16(pPositions + v * 6 + 4));
         VertexRecord& vertex = m_vertexDataBuffer[v];
         for (int c = 0; c < 3; ++c) {
             vertex.normal[c] = static_cast<int8_t>(pNormals[v * 3 + c]);
@@ -193,15 +193,15 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
         for (int c = 0; c < 4; ++c) {
             vertex.tangent[c] = static_cast<int8_t>(pTangents[v * 4 + c]);
         }
-        vertex.u = LittleU16(pUVs + v * 4);
-        vertex.v = LittleU16(pUVs + v * 4 + 2);
+        vertex.u = GeometryLittle16(pUVs + v * 4);
+        vertex.v = GeometryLittle16(pUVs + v * 4 + 2);
         m_aabb.AddPoint({position.x, position.y, position.z});
     }
     in.Skip(uint64_t{vertexCount} * bytesPerVertex);
 
     if (hasBones) {
         for (uint32_t v = 0; v < vertexCount; ++v) {
-            const int32_t bone = LocalBone(LittleU16(pBones + v * 2));
+            const int32_t bone = LocalBone(GeometryLittle16(pBones + v * 2));
             if (bone < 0) {
                 return fail(DecodeStatus::TOO_MANY_BONES);
             }
@@ -212,7 +212,7 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
     if (hasLabels) {
         const auto& faces = m_vertexIndexBuffers[0];
         for (uint32_t f = 0; f < faceCount; ++f) {
-            const uint16_t id = LittleU16(pFaceLabels + f * 2);
+            const uint16_t id = GeometryLittle16(pFaceLabels + f * 2);
             if (id == NO_ID) {
                 continue;
             }

@@ -16,13 +16,13 @@ namespace zun::graphics {
 namespace {
 
 // The negation of a signed byte that stays a byte (-128 gives 127).
-int8_t NegateByte(int8_t value)
+int8_t NegateGeometryByte(int8_t value)
 {
     return value == -128 ? int8_t{127} : static_cast<int8_t>(-value);
 }
 
 // A unit component times 127, toward zero, within a signed byte.
-int8_t ComponentToByte(float value)
+int8_t GeometryUnitToByte(float value)
 {
     if (!(value == value)) {
         return 0;
@@ -30,7 +30,7 @@ int8_t ComponentToByte(float value)
     return static_cast<int8_t>(std::clamp(std::trunc(value * 127.0f), -128.0f, 127.0f));
 }
 
-struct Rotation {
+struct GeometryRotation {
     float x, y, z, w;
 
     // p + 2w (q x p) + 2 q x (q x p).
@@ -54,15 +54,15 @@ struct Rotation {
         float py = v[1] * BYTE_TO_UNIT;
         float pz = v[2] * BYTE_TO_UNIT;
         Apply(px, py, pz);
-        v[0] = ComponentToByte(px);
-        v[1] = ComponentToByte(py);
-        v[2] = ComponentToByte(pz);
+        v[0] = GeometryUnitToByte(px);
+        v[1] = GeometryUnitToByte(py);
+        v[2] = GeometryUnitToByte(pz);
     }
 };
 
 // (x, z) by a quarter turn about the vertical axis.
 template <class T, class Negate>
-void QuarterTurn(T& x, T& z, int32_t turns, Negate negate)
+void GeometryQuarterTurn(T& x, T& z, int32_t turns, Negate negate)
 {
     const T ox = x;
     const T oz = z;
@@ -84,7 +84,7 @@ void QuarterTurn(T& x, T& z, int32_t turns, Negate negate)
     }
 }
 
-uint8_t TileOf(float coordinate, int32_t tileOffset, int32_t firstTile, int32_t size)
+uint8_t GeometryTileOf(float coordinate, int32_t tileOffset, int32_t firstTile, int32_t size)
 {
     const double tile = std::floor((static_cast<double>(coordinate) + 512.0 * tileOffset) / 512.0);
     const double clamped = std::clamp(tile, static_cast<double>(firstTile), static_cast<double>(firstTile + size - 1));
@@ -130,8 +130,8 @@ void GeometryBatch::SetTilePositions(uint32_t firstIndex, uint32_t endIndex, uin
         const PositionRecord& position = m_vertexDataBufferPos[index];
         VertexRecord& vertex = m_vertexDataBuffer[index];
         vertex.level = level;
-        vertex.tileX = TileOf(position.x, tileOffsetX, firstTileX, width);
-        vertex.tileZ = TileOf(position.z, tileOffsetZ, firstTileZ, height);
+        vertex.tileX = GeometryTileOf(position.x, tileOffsetX, firstTileX, width);
+        vertex.tileZ = GeometryTileOf(position.z, tileOffsetZ, firstTileZ, height);
     }
 }
 
@@ -161,9 +161,9 @@ void GeometryBatch::WeldNormals(const ModelNormalTable& table)
             continue;
         }
         int8_t* normal = m_vertexDataBuffer[v].normal;
-        normal[0] = ComponentToByte(welded->x);
-        normal[1] = ComponentToByte(welded->y);
-        normal[2] = ComponentToByte(welded->z);
+        normal[0] = GeometryUnitToByte(welded->x);
+        normal[1] = GeometryUnitToByte(welded->y);
+        normal[2] = GeometryUnitToByte(welded->z);
     }
 }
 
@@ -229,7 +229,7 @@ void GeometryBatch::Translate(const Vector3& offset)
 void GeometryBatch::RotateByQuaternion(const Quaternion& rotation, bool rotateNormals)
 {
     ZUN_ASSERT(!m_vertexDataBufferPos.empty());
-    const Rotation q{rotation.x, rotation.y, rotation.z, rotation.w};
+    const GeometryRotation q{rotation.x, rotation.y, rotation.z, rotation.w};
     for (PositionRecord& position : m_vertexDataBufferPos) {
         q.Apply(position.x, position.y, position.z);
     }
@@ -251,12 +251,12 @@ void GeometryBatch::RotateQuarterTurns(int32_t turns, bool rotateNormals)
     }
     const auto negateFloat = [](float value) { return -value; };
     for (PositionRecord& position : m_vertexDataBufferPos) {
-        QuarterTurn(position.x, position.z, turns, negateFloat);
+        GeometryQuarterTurn(position.x, position.z, turns, negateFloat);
     }
     if (rotateNormals) {
         for (VertexRecord& vertex : m_vertexDataBuffer) {
-            QuarterTurn(vertex.normal[0], vertex.normal[2], turns, NegateByte);
-            QuarterTurn(vertex.tangent[0], vertex.tangent[2], turns, NegateByte);
+            GeometryQuarterTurn(vertex.normal[0], vertex.normal[2], turns, NegateGeometryByte);
+            GeometryQuarterTurn(vertex.tangent[0], vertex.tangent[2], turns, NegateGeometryByte);
         }
     }
     m_dirty = 1;
@@ -275,8 +275,8 @@ void GeometryBatch::Mirror()
         position.z = -position.z;
     }
     for (VertexRecord& vertex : m_vertexDataBuffer) {
-        vertex.normal[2] = NegateByte(vertex.normal[2]);
-        vertex.tangent[2] = NegateByte(vertex.tangent[2]);
+        vertex.normal[2] = NegateGeometryByte(vertex.normal[2]);
+        vertex.tangent[2] = NegateGeometryByte(vertex.tangent[2]);
         vertex.tangent[3] = vertex.tangent[3] == 127 ? int8_t{-128} : int8_t{127};
     }
     m_dirty = 1;

@@ -16,7 +16,7 @@ namespace {
 
 // Toward zero within the 16-bit range; a position that is not a number
 // packs as 0 rather than reaching an undefined conversion.
-int16_t PackCoordinate(float value)
+int16_t PackGeometryCoordinate(float value)
 {
     if (!(value == value)) {
         return 0;
@@ -25,7 +25,7 @@ int16_t PackCoordinate(float value)
     return static_cast<int16_t>(std::clamp(truncated, -32768.0f, 32767.0f));
 }
 
-VertexElementDesc Element(int32_t stream, const char* name, uint32_t format, uint8_t normalised, uint32_t usage,
+VertexElementDesc GeometryElement(int32_t stream, const char* name, uint32_t format, uint8_t normalised, uint32_t usage,
                           uint32_t usageIndex = 0)
 {
     VertexElementDesc desc;
@@ -44,14 +44,14 @@ const VertexDeclaration& GeometryBatch::GetVertexDeclaration()
 {
     static const VertexDeclaration* const s_declaration = [] {
         const VertexElementDesc elements[] = {
-            Element(0, "aVertexPosition_BoneLabel", SHADER_INPUT_FORMAT_SHORT4, 0, VERTEX_USAGE_POSITION),
-            Element(1, "aTextureUV", SHADER_INPUT_FORMAT_HALF2, 0, VERTEX_USAGE_TEXCOORD),
-            Element(1, "aVertexNormal_BatchFlags", SHADER_INPUT_FORMAT_BYTE4, 1, VERTEX_USAGE_NORMAL),
-            Element(1, "aVertexTangent", SHADER_INPUT_FORMAT_BYTE4, 1, VERTEX_USAGE_NORMAL, 1),
-            Element(1, "aVertexColour", SHADER_INPUT_FORMAT_UBYTE4, 1, VERTEX_USAGE_COLOUR),
-            Element(1, "aVertexColourUnwhitenedRGB_TilePositionLevel", SHADER_INPUT_FORMAT_UBYTE4, 1,
+            GeometryElement(0, "aVertexPosition_BoneLabel", SHADER_INPUT_FORMAT_SHORT4, 0, VERTEX_USAGE_POSITION),
+            GeometryElement(1, "aTextureUV", SHADER_INPUT_FORMAT_HALF2, 0, VERTEX_USAGE_TEXCOORD),
+            GeometryElement(1, "aVertexNormal_BatchFlags", SHADER_INPUT_FORMAT_BYTE4, 1, VERTEX_USAGE_NORMAL),
+            GeometryElement(1, "aVertexTangent", SHADER_INPUT_FORMAT_BYTE4, 1, VERTEX_USAGE_NORMAL, 1),
+            GeometryElement(1, "aVertexColour", SHADER_INPUT_FORMAT_UBYTE4, 1, VERTEX_USAGE_COLOUR),
+            GeometryElement(1, "aVertexColourUnwhitenedRGB_TilePositionLevel", SHADER_INPUT_FORMAT_UBYTE4, 1,
                     VERTEX_USAGE_COLOUR, 1),
-            Element(1, "aMaterialSettingsSlotXY_TilePositionXZ", SHADER_INPUT_FORMAT_UBYTE4, 0,
+            GeometryElement(1, "aMaterialSettingsSlotXY_TilePositionXZ", SHADER_INPUT_FORMAT_UBYTE4, 0,
                     VERTEX_USAGE_TEXCOORD, 1),
         };
         // Lives for the program: shader programs and input-assembler
@@ -89,9 +89,9 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
     for (size_t i = 0; i < vertexDataBufferSize; ++i) {
         const PositionRecord& position = m_vertexDataBufferPos[i];
         PackedPosition& packed = m_vertexDataBufferPosLP[i];
-        packed.x = PackCoordinate(position.x * factor);
-        packed.y = PackCoordinate(position.y * factor);
-        packed.z = PackCoordinate(position.z * factor);
+        packed.x = PackGeometryCoordinate(position.x * factor);
+        packed.y = PackGeometryCoordinate(position.y * factor);
+        packed.z = PackGeometryCoordinate(position.z * factor);
         packed.bone = position.bone;
         packed.label = position.label;
     }
