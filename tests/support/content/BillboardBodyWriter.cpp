@@ -6,13 +6,13 @@ namespace zun::testcontent {
 
 namespace {
 
-void AppendLittle16(Bytes& out, uint32_t value)
+void AppendBillboardLittle16(Bytes& out, uint32_t value)
 {
     out.push_back(static_cast<uint8_t>(value));
     out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
-void AppendLittleFloat(Bytes& out, float value)
+void AppendBillboardLittleFloat(Bytes& out, float value)
 {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof(bits));
@@ -22,7 +22,7 @@ void AppendLittleFloat(Bytes& out, float value)
 }
 
 // `count` billboards, each with its own id of the chosen kind (0, 1, ...).
-BillboardBodyDesc DistinctIDs(BrokenBillboardBody kind, uint16_t count)
+BillboardBodyDesc BillboardsWithDistinctIDs(BrokenBillboardBody kind, uint16_t count)
 {
     BillboardBodyDesc desc;
     for (uint16_t i = 0; i < count; ++i) {
@@ -40,7 +40,7 @@ BillboardBodyDesc DistinctIDs(BrokenBillboardBody kind, uint16_t count)
     return desc;
 }
 
-uint16_t LimitOf(BrokenBillboardBody kind)
+uint16_t BillboardLimitOf(BrokenBillboardBody kind)
 {
     switch (kind) {
     case BrokenBillboardBody::TOO_MANY_FACE_LABELS:
@@ -60,18 +60,18 @@ uint16_t LimitOf(BrokenBillboardBody kind)
 
 void AppendBillboardBody(Bytes& out, const BillboardBodyDesc& desc)
 {
-    AppendLittle16(out, desc.count.value_or(static_cast<uint16_t>(desc.billboards.size())));
+    AppendBillboardLittle16(out, desc.count.value_or(static_cast<uint16_t>(desc.billboards.size())));
     for (const BillboardDesc& billboard : desc.billboards) {
-        AppendLittleFloat(out, billboard.x);
-        AppendLittleFloat(out, billboard.y);
-        AppendLittleFloat(out, billboard.z);
-        AppendLittleFloat(out, billboard.width);
-        AppendLittleFloat(out, billboard.height);
-        AppendLittle16(out, billboard.colour);
+        AppendBillboardLittleFloat(out, billboard.x);
+        AppendBillboardLittleFloat(out, billboard.y);
+        AppendBillboardLittleFloat(out, billboard.z);
+        AppendBillboardLittleFloat(out, billboard.width);
+        AppendBillboardLittleFloat(out, billboard.height);
+        AppendBillboardLittle16(out, billboard.colour);
         out.push_back(billboard.alpha);
-        AppendLittle16(out, billboard.faceLabel);
-        AppendLittle16(out, billboard.bone);
-        AppendLittle16(out, billboard.billboardLabel);
+        AppendBillboardLittle16(out, billboard.faceLabel);
+        AppendBillboardLittle16(out, billboard.bone);
+        AppendBillboardLittle16(out, billboard.billboardLabel);
         out.push_back(static_cast<uint8_t>(billboard.depthOffset));
     }
 }
@@ -85,7 +85,7 @@ Bytes WriteBillboardBody(const BillboardBodyDesc& desc)
 
 BillboardBodyDesc BillboardBodyNearLimit(BrokenBillboardBody kind)
 {
-    const uint16_t limit = LimitOf(kind);
+    const uint16_t limit = BillboardLimitOf(kind);
     if (kind == BrokenBillboardBody::TOO_MANY_VERTICES) {
         BillboardBodyDesc desc;
         desc.billboards.resize(limit - 1u);
@@ -93,7 +93,7 @@ BillboardBodyDesc BillboardBodyNearLimit(BrokenBillboardBody kind)
     }
     if (kind == BrokenBillboardBody::TOO_MANY_FACE_LABELS || kind == BrokenBillboardBody::TOO_MANY_BONES ||
         kind == BrokenBillboardBody::TOO_MANY_BILLBOARD_LABELS) {
-        return DistinctIDs(kind, static_cast<uint16_t>(limit - 1u));
+        return BillboardsWithDistinctIDs(kind, static_cast<uint16_t>(limit - 1u));
     }
     BillboardBodyDesc desc;
     desc.billboards.resize(limit);
@@ -119,13 +119,13 @@ Bytes WriteBrokenBillboardBody(BrokenBillboardBody kind)
     }
     case BrokenBillboardBody::TOO_MANY_VERTICES: {
         BillboardBodyDesc desc;
-        desc.billboards.resize(LimitOf(kind));
+        desc.billboards.resize(BillboardLimitOf(kind));
         return WriteBillboardBody(desc);
     }
     case BrokenBillboardBody::TOO_MANY_FACE_LABELS:
     case BrokenBillboardBody::TOO_MANY_BONES:
     case BrokenBillboardBody::TOO_MANY_BILLBOARD_LABELS:
-        return WriteBillboardBody(DistinctIDs(kind, LimitOf(kind)));
+        return WriteBillboardBody(BillboardsWithDistinctIDs(kind, BillboardLimitOf(kind)));
     }
     return {};
 }

@@ -16,7 +16,7 @@ namespace {
 
 // Attribute names are hashed with 32-bit FNV-1, as the shader input table
 // hashes them.
-constexpr uint32_t HashAttributeName(const char* pName)
+constexpr uint32_t HashBillboardAttributeName(const char* pName)
 {
     uint32_t hash = 2166136261u;
     for (const char* p = pName; *p != '\0'; ++p) {
@@ -26,14 +26,14 @@ constexpr uint32_t HashAttributeName(const char* pName)
     return hash;
 }
 
-constexpr const char* POSITION_NAME = "aVertexPositionDepthOffset";
-constexpr const char* COLOUR_NAME = "aVertexColour";
-constexpr const char* SIZE_NAME = "aBillboardSize";
-constexpr const char* SLOT_NAME = "aMaterialSettingsSlotXY_UV";
-constexpr const char* BONE_LABEL_NAME = "aBone_Label_BillboardLabel";
-constexpr const char* SPARE_NAME = "aBillboardSpare";
+constexpr const char* BILLBOARD_POSITION_NAME = "aVertexPositionDepthOffset";
+constexpr const char* BILLBOARD_COLOUR_NAME = "aVertexColour";
+constexpr const char* BILLBOARD_SIZE_NAME = "aBillboardSize";
+constexpr const char* BILLBOARD_SLOT_NAME = "aMaterialSettingsSlotXY_UV";
+constexpr const char* BILLBOARD_BONE_LABEL_NAME = "aBone_Label_BillboardLabel";
+constexpr const char* BILLBOARD_SPARE_NAME = "aBillboardSpare";
 
-VertexElementDesc MakeElement(const char* pName, uint32_t format, uint8_t normalised, uint32_t usage,
+VertexElementDesc MakeBillboardElement(const char* pName, uint32_t format, uint8_t normalised, uint32_t usage,
                               uint32_t usageIndex)
 {
     VertexElementDesc desc;
@@ -43,31 +43,31 @@ VertexElementDesc MakeElement(const char* pName, uint32_t format, uint8_t normal
     desc.m_Normalised = normalised;
     desc.m_UsageSemantic = usage;
     desc.m_UsageIndex = usageIndex;
-    desc.m_NameHash = HashAttributeName(pName);
+    desc.m_NameHash = HashBillboardAttributeName(pName);
     return desc;
 }
 
 // The two layouts differ only in how the centre and depth offset are
 // stored; the spare last byte is padding the shader does not read.
-std::array<VertexElementDesc, 6> MakeElements(bool lowPrecision)
+std::array<VertexElementDesc, 6> MakeBillboardElements(bool lowPrecision)
 {
     return {
-        MakeElement(POSITION_NAME, lowPrecision ? SHADER_INPUT_FORMAT_SHORT4 : SHADER_INPUT_FORMAT_FLOAT4, 0,
+        MakeBillboardElement(BILLBOARD_POSITION_NAME, lowPrecision ? SHADER_INPUT_FORMAT_SHORT4 : SHADER_INPUT_FORMAT_FLOAT4, 0,
                     VERTEX_USAGE_POSITION, 0),
-        MakeElement(COLOUR_NAME, SHADER_INPUT_FORMAT_UBYTE4, 1, VERTEX_USAGE_COLOUR, 0),
-        MakeElement(SIZE_NAME, SHADER_INPUT_FORMAT_FLOAT2, 0, VERTEX_USAGE_TEXCOORD, 0),
-        MakeElement(SLOT_NAME, SHADER_INPUT_FORMAT_UBYTE4, 0, VERTEX_USAGE_TEXCOORD, 1),
-        MakeElement(BONE_LABEL_NAME, SHADER_INPUT_FORMAT_UBYTE3, 0, VERTEX_USAGE_TEXCOORD, 2),
-        MakeElement(SPARE_NAME, SHADER_INPUT_FORMAT_UBYTE1, 0, VERTEX_USAGE_DUMMY, 0),
+        MakeBillboardElement(BILLBOARD_COLOUR_NAME, SHADER_INPUT_FORMAT_UBYTE4, 1, VERTEX_USAGE_COLOUR, 0),
+        MakeBillboardElement(BILLBOARD_SIZE_NAME, SHADER_INPUT_FORMAT_FLOAT2, 0, VERTEX_USAGE_TEXCOORD, 0),
+        MakeBillboardElement(BILLBOARD_SLOT_NAME, SHADER_INPUT_FORMAT_UBYTE4, 0, VERTEX_USAGE_TEXCOORD, 1),
+        MakeBillboardElement(BILLBOARD_BONE_LABEL_NAME, SHADER_INPUT_FORMAT_UBYTE3, 0, VERTEX_USAGE_TEXCOORD, 2),
+        MakeBillboardElement(BILLBOARD_SPARE_NAME, SHADER_INPUT_FORMAT_UBYTE1, 0, VERTEX_USAGE_DUMMY, 0),
     };
 }
 
-const VertexDeclaration& BuildDeclaration(bool lowPrecision)
+const VertexDeclaration& BuildBillboardDeclaration(bool lowPrecision)
 {
     // Program-wide and never destroyed: batches hold pointers to it until
     // the process ends.
     auto* pDeclaration = new VertexDeclaration();
-    const std::array<VertexElementDesc, 6> elements = MakeElements(lowPrecision);
+    const std::array<VertexElementDesc, 6> elements = MakeBillboardElements(lowPrecision);
     pDeclaration->Init(elements.data(), static_cast<uint32_t>(elements.size()));
     return *pDeclaration;
 }
@@ -75,7 +75,7 @@ const VertexDeclaration& BuildDeclaration(bool lowPrecision)
 // Finds the per-batch index of an id, adding it when the batch still has
 // room: a batch maps fewer ids than `limit`, index 0 being none. False when
 // the id would break the limit.
-bool MapID(BillboardBatch::IDMap& map, uint8_t& count, uint16_t key, int32_t limit, uint16_t& index)
+bool MapBillboardID(BillboardBatch::IDMap& map, uint8_t& count, uint16_t key, int32_t limit, uint16_t& index)
 {
     const auto it = map.lower_bound(key);
     if (it != map.end() && it->first == key) {
@@ -91,33 +91,33 @@ bool MapID(BillboardBatch::IDMap& map, uint8_t& count, uint16_t key, int32_t lim
     return true;
 }
 
-bool FitsInt16(float value)
+bool BillboardCoordinateFits(float value)
 {
     // Written so that NaN does not fit.
     return value >= -32768.0f && value <= 32767.0f;
 }
 
-int16_t TruncateToInt16(float value)
+int16_t TruncateBillboardCoordinate(float value)
 {
     // Toward zero, then the low 16 bits; callers checked the range.
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(value))));
 }
 
-struct CornerLayout {
+struct BillboardCornerLayout {
     bool m_negativeWidth;
     bool m_negativeHeight;
     uint8_t m_u;
     uint8_t m_v;
 };
 
-constexpr std::array<CornerLayout, BillboardBatch::VERTICES_PER_BILLBOARD> CORNERS = {{
+constexpr std::array<BillboardCornerLayout, BillboardBatch::VERTICES_PER_BILLBOARD> BILLBOARD_CORNERS = {{
     {true, true, 0, 1},
     {false, true, 1, 1},
     {false, false, 1, 0},
     {true, false, 0, 0},
 }};
 
-constexpr std::array<uint16_t, BillboardBatch::INDICES_PER_BILLBOARD> CORNER_INDICES = {0, 2, 1, 0, 3, 2};
+constexpr std::array<uint16_t, BillboardBatch::INDICES_PER_BILLBOARD> BILLBOARD_CORNER_INDICES = {0, 2, 1, 0, 3, 2};
 
 } // namespace
 
@@ -195,7 +195,9 @@ BillboardBatch::DecodeResult BillboardBatch::Decode(CheckedPacket& packet)
     m_transformed = 0;
     // Buffers of earlier billboards would draw stale data after the upload
     // step sees them and skips this batch.
-    ReleaseGPUResources();
+    if (m_indexBuffer.IsCreated() || m_vertexBuffer.IsCreated()) {
+        ReleaseGPUResources();
+    }
     Clear();
 
     const uint16_t count = packet.GetLE<uint16_t>();
@@ -240,20 +242,20 @@ BillboardBatch::DecodeResult BillboardBatch::Decode(CheckedPacket& packet)
         // keep the whole id.
         uint16_t faceLabelIndex = 0;
         if (faceLabelID != NO_ID &&
-            !MapID(m_faceLabelIDMap, m_faceLabelCount, faceLabelID & 0xFF, AnimationConstants::MAX_LABELS_IN_BATCH,
+            !MapBillboardID(m_faceLabelIDMap, m_faceLabelCount, faceLabelID & 0xFF, AnimationConstants::MAX_LABELS_IN_BATCH,
                    faceLabelIndex)) {
             result = DecodeResult::TOO_MANY_FACE_LABELS;
             break;
         }
         uint16_t boneIndex = 0;
         if (boneID != NO_ID &&
-            !MapID(m_boneIDMap, m_boneCount, boneID & 0xFF, AnimationConstants::MAX_BONES_IN_BATCH, boneIndex)) {
+            !MapBillboardID(m_boneIDMap, m_boneCount, boneID & 0xFF, AnimationConstants::MAX_BONES_IN_BATCH, boneIndex)) {
             result = DecodeResult::TOO_MANY_BONES;
             break;
         }
         uint16_t billboardLabelIndex = 0;
         if (billboardLabelID != NO_ID &&
-            !MapID(m_billboardLabelIDMap, m_billboardLabelCount, billboardLabelID,
+            !MapBillboardID(m_billboardLabelIDMap, m_billboardLabelCount, billboardLabelID,
                    AnimationConstants::MAX_BILLBOARDLABELS_IN_BATCH, billboardLabelIndex)) {
             result = DecodeResult::TOO_MANY_BILLBOARD_LABELS;
             break;
@@ -265,7 +267,7 @@ BillboardBatch::DecodeResult BillboardBatch::Decode(CheckedPacket& packet)
         }
         const uint32_t firstVertex = p * VERTICES_PER_BILLBOARD;
         for (uint32_t j = 0; j < VERTICES_PER_BILLBOARD; ++j) {
-            const CornerLayout& corner = CORNERS[j];
+            const BillboardCornerLayout& corner = BILLBOARD_CORNERS[j];
             BillboardVertex& vertex = m_vertexDataBuffer[firstVertex + j];
             vertex.m_x = x;
             vertex.m_y = y;
@@ -282,7 +284,7 @@ BillboardBatch::DecodeResult BillboardBatch::Decode(CheckedPacket& packet)
         }
         uint16_t* pIndices = &m_indexDataBuffer[size_t(p) * INDICES_PER_BILLBOARD];
         for (uint32_t k = 0; k < INDICES_PER_BILLBOARD; ++k) {
-            pIndices[k] = static_cast<uint16_t>(firstVertex + CORNER_INDICES[k]);
+            pIndices[k] = static_cast<uint16_t>(firstVertex + BILLBOARD_CORNER_INDICES[k]);
         }
     }
     if (result != DecodeResult::OK) {
@@ -400,8 +402,8 @@ bool BillboardBatch::ReorderByParts(std::span<const BatchPartRecord> oldParts,
 bool BillboardBatch::VerticesFitLowPrecision() const
 {
     for (const BillboardVertex& vertex : m_vertexDataBuffer) {
-        if (!FitsInt16(vertex.m_x) || !FitsInt16(vertex.m_y) || !FitsInt16(vertex.m_z) ||
-            !FitsInt16(vertex.m_depthOffset)) {
+        if (!BillboardCoordinateFits(vertex.m_x) || !BillboardCoordinateFits(vertex.m_y) || !BillboardCoordinateFits(vertex.m_z) ||
+            !BillboardCoordinateFits(vertex.m_depthOffset)) {
             return false;
         }
     }
@@ -418,7 +420,7 @@ void BillboardBatch::CreateBuffers()
         const Vector3& minimum = m_boundingBox.GetMin();
         const Vector3& maximum = m_boundingBox.GetMax();
         for (int axis = 0; axis < 3; ++axis) {
-            if (!FitsInt16(minimum[axis]) || !FitsInt16(maximum[axis])) {
+            if (!BillboardCoordinateFits(minimum[axis]) || !BillboardCoordinateFits(maximum[axis])) {
                 m_lowPrecision = 0;
             }
         }
@@ -441,10 +443,10 @@ void BillboardBatch::CreateBuffers()
         for (uint32_t i = 0; i < vertexCount; ++i) {
             const BillboardVertex& from = m_vertexDataBuffer[i];
             BillboardVertexLowPrecision& to = compact[i];
-            to.m_position[0] = TruncateToInt16(from.m_x);
-            to.m_position[1] = TruncateToInt16(from.m_y);
-            to.m_position[2] = TruncateToInt16(from.m_z);
-            to.m_position[3] = TruncateToInt16(from.m_depthOffset);
+            to.m_position[0] = TruncateBillboardCoordinate(from.m_x);
+            to.m_position[1] = TruncateBillboardCoordinate(from.m_y);
+            to.m_position[2] = TruncateBillboardCoordinate(from.m_z);
+            to.m_position[3] = TruncateBillboardCoordinate(from.m_depthOffset);
             for (int c = 0; c < 4; ++c) {
                 to.m_colour[c] = from.m_colour[c];
             }
@@ -487,13 +489,13 @@ void BillboardBatch::ReleaseGPUResources()
 
 const VertexDeclaration& BillboardBatch::GetVertexDeclaration()
 {
-    static const VertexDeclaration& s_declaration = BuildDeclaration(false);
+    static const VertexDeclaration& s_declaration = BuildBillboardDeclaration(false);
     return s_declaration;
 }
 
 const VertexDeclaration& BillboardBatch::GetLowPrecisionVertexDeclaration()
 {
-    static const VertexDeclaration& s_declaration = BuildDeclaration(true);
+    static const VertexDeclaration& s_declaration = BuildBillboardDeclaration(true);
     return s_declaration;
 }
 

@@ -6,7 +6,7 @@ namespace zun::graphics {
 
 namespace {
 
-Vector3 CrossProduct(const Vector3& a, const Vector3& b)
+Vector3 ParticlePointCross(const Vector3& a, const Vector3& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -60,8 +60,8 @@ void ModelParticleSource::Rotate(const Quaternion& rotation, bool /*flag*/)
     const Vector3 axis(rotation.x, rotation.y, rotation.z);
     for (int32_t i = 0; i < GetCountedPointCount(); ++i) {
         const Vector3& p = m_points[i].m_position;
-        const Vector3 t = CrossProduct(axis, p) * 2.0f;
-        m_points[i].m_position = p + t * rotation.w + CrossProduct(axis, t);
+        const Vector3 t = ParticlePointCross(axis, p) * 2.0f;
+        m_points[i].m_position = p + t * rotation.w + ParticlePointCross(axis, t);
     }
 }
 

@@ -30,20 +30,20 @@ namespace {
 using namespace zun;
 using namespace zun::graphics;
 using namespace zun::testcontent;
-using DecodeResult = BillboardBatch::DecodeResult;
+using BillboardDecodeResult = BillboardBatch::DecodeResult;
 
-DecodeResult DecodeBody(BillboardBatch& batch, const Bytes& body)
+BillboardDecodeResult DecodeBillboardBody(BillboardBatch& batch, const Bytes& body)
 {
     CheckedPacket packet(body.data(), body.size());
     return batch.Decode(packet);
 }
 
-DecodeResult DecodeBody(BillboardBatch& batch, const BillboardBodyDesc& desc)
+BillboardDecodeResult DecodeBillboardBody(BillboardBatch& batch, const BillboardBodyDesc& desc)
 {
-    return DecodeBody(batch, WriteBillboardBody(desc));
+    return DecodeBillboardBody(batch, WriteBillboardBody(desc));
 }
 
-BillboardDesc Billboard(float x, float y, float z, float width, float height)
+BillboardDesc MakeBillboard(float x, float y, float z, float width, float height)
 {
     BillboardDesc billboard;
     billboard.x = x;
@@ -54,7 +54,7 @@ BillboardDesc Billboard(float x, float y, float z, float width, float height)
     return billboard;
 }
 
-void ExpectEmpty(const BillboardBatch& batch)
+void ExpectEmptyBillboardBatch(const BillboardBatch& batch)
 {
     EXPECT_EQ(batch.GetBillboardCount(), 0u);
     EXPECT_EQ(batch.GetVertexCount(), 0u);
@@ -74,16 +74,16 @@ TEST(BillboardBatchDecodeTest, AnEmptySectionLeavesAnEmptyBatchThatUploadsNothin
     BillboardBatch batch;
     EXPECT_FALSE(batch.GetBoundingBox().IsValid());
     EXPECT_FALSE(batch.IsTransformed());
-    ExpectEmpty(batch);
+    ExpectEmptyBillboardBatch(batch);
 
     batch.SetTransformed(true);
     const Bytes body = WriteBillboardBody({});
     ASSERT_EQ(body.size(), 2u);
     CheckedPacket packet(body.data(), body.size());
-    EXPECT_EQ(batch.Decode(packet), DecodeResult::OK);
+    EXPECT_EQ(batch.Decode(packet), BillboardDecodeResult::OK);
     EXPECT_EQ(packet.GetPos(), 2u);
     EXPECT_FALSE(batch.IsTransformed());
-    ExpectEmpty(batch);
+    ExpectEmptyBillboardBatch(batch);
     // Nothing to upload: no device is needed.
     batch.CreateBuffers();
     EXPECT_FALSE(batch.GetIndexBuffer().IsCreated());
@@ -93,8 +93,8 @@ TEST(BillboardBatchDecodeTest, AnEmptySectionLeavesAnEmptyBatchThatUploadsNothin
 TEST(BillboardBatchDecodeTest, EachBillboardBecomesFourCornersAndTwoTriangles)
 {
     BillboardBodyDesc desc;
-    desc.billboards.push_back(Billboard(1.5f, -2.0f, 3.0f, 4.0f, 0.5f));
-    BillboardDesc second = Billboard(10.0f, 20.0f, 30.0f, -1.0f, 0.0f);
+    desc.billboards.push_back(MakeBillboard(1.5f, -2.0f, 3.0f, 4.0f, 0.5f));
+    BillboardDesc second = MakeBillboard(10.0f, 20.0f, 30.0f, -1.0f, 0.0f);
     second.colour = 0x1234;
     second.alpha = 77;
     second.depthOffset = -5;
@@ -104,7 +104,7 @@ TEST(BillboardBatchDecodeTest, EachBillboardBecomesFourCornersAndTwoTriangles)
 
     BillboardBatch batch;
     CheckedPacket packet(body.data(), body.size());
-    ASSERT_EQ(batch.Decode(packet), DecodeResult::OK);
+    ASSERT_EQ(batch.Decode(packet), BillboardDecodeResult::OK);
     EXPECT_EQ(packet.GetRemaining(), 0u);
     ASSERT_EQ(batch.GetBillboardCount(), 2u);
     ASSERT_EQ(batch.GetVertexCount(), 8u);
@@ -148,7 +148,7 @@ TEST(BillboardBatchDecodeTest, BillboardsWithoutIdsUseIndexZeroEverywhere)
     BillboardBodyDesc desc;
     desc.billboards.resize(2);
     BillboardBatch batch;
-    ASSERT_EQ(DecodeBody(batch, desc), DecodeResult::OK);
+    ASSERT_EQ(DecodeBillboardBody(batch, desc), BillboardDecodeResult::OK);
     for (const BillboardVertex& vertex : batch.GetVertexData()) {
         EXPECT_EQ(vertex.m_bone, 0);
         EXPECT_EQ(vertex.m_faceLabel, 0);
@@ -171,7 +171,7 @@ TEST(BillboardBatchDecodeTest, BoneAndFaceLabelKeysAreLowBytesWhileBillboardLabe
         desc.billboards.push_back(billboard);
     }
     BillboardBatch batch;
-    ASSERT_EQ(DecodeBody(batch, desc), DecodeResult::OK);
+    ASSERT_EQ(DecodeBillboardBody(batch, desc), BillboardDecodeResult::OK);
 
     // 5 and 261 share the bone key 5.
     EXPECT_EQ(batch.GetBoneCount(), 3);
@@ -211,14 +211,14 @@ TEST(BillboardBatchDecodeTest, ASecondSectionReplacesTheFirst)
         first.billboards.push_back(billboard);
     }
     BillboardBatch batch;
-    ASSERT_EQ(DecodeBody(batch, first), DecodeResult::OK);
+    ASSERT_EQ(DecodeBillboardBody(batch, first), BillboardDecodeResult::OK);
     ASSERT_EQ(batch.GetBoneCount(), 3);
 
     BillboardBodyDesc second;
-    second.billboards.push_back(Billboard(1.0f, 1.0f, 1.0f, 1.0f, 1.0f));
+    second.billboards.push_back(MakeBillboard(1.0f, 1.0f, 1.0f, 1.0f, 1.0f));
     second.billboards[0].bone = 3;
     second.billboards[0].billboardLabel = 40;
-    ASSERT_EQ(DecodeBody(batch, second), DecodeResult::OK);
+    ASSERT_EQ(DecodeBillboardBody(batch, second), BillboardDecodeResult::OK);
     EXPECT_EQ(batch.GetBillboardCount(), 1u);
     EXPECT_EQ(batch.GetBoneCount(), 2);
     EXPECT_EQ(batch.GetBoneIDMap().at(3), 1);
@@ -233,18 +233,18 @@ TEST(BillboardBatchDecodeTest, BrokenSectionsAreRefusedAndTheirNeighboursInsideT
 {
     struct RefusalCase {
         BrokenBillboardBody kind;
-        DecodeResult result;
+        BillboardDecodeResult result;
         const char* name;
     };
     const RefusalCase cases[] = {
-        {BrokenBillboardBody::EMPTY, DecodeResult::TRUNCATED, "empty"},
-        {BrokenBillboardBody::HALF_COUNT, DecodeResult::TRUNCATED, "half count"},
-        {BrokenBillboardBody::COUNT_ABOVE_RECORDS, DecodeResult::TRUNCATED, "count above records"},
-        {BrokenBillboardBody::SHORT_LAST_RECORD, DecodeResult::TRUNCATED, "short last record"},
-        {BrokenBillboardBody::TOO_MANY_VERTICES, DecodeResult::TOO_MANY_VERTICES, "16384 billboards"},
-        {BrokenBillboardBody::TOO_MANY_FACE_LABELS, DecodeResult::TOO_MANY_FACE_LABELS, "32 face labels"},
-        {BrokenBillboardBody::TOO_MANY_BONES, DecodeResult::TOO_MANY_BONES, "56 bones"},
-        {BrokenBillboardBody::TOO_MANY_BILLBOARD_LABELS, DecodeResult::TOO_MANY_BILLBOARD_LABELS,
+        {BrokenBillboardBody::EMPTY, BillboardDecodeResult::TRUNCATED, "empty"},
+        {BrokenBillboardBody::HALF_COUNT, BillboardDecodeResult::TRUNCATED, "half count"},
+        {BrokenBillboardBody::COUNT_ABOVE_RECORDS, BillboardDecodeResult::TRUNCATED, "count above records"},
+        {BrokenBillboardBody::SHORT_LAST_RECORD, BillboardDecodeResult::TRUNCATED, "short last record"},
+        {BrokenBillboardBody::TOO_MANY_VERTICES, BillboardDecodeResult::TOO_MANY_VERTICES, "16384 billboards"},
+        {BrokenBillboardBody::TOO_MANY_FACE_LABELS, BillboardDecodeResult::TOO_MANY_FACE_LABELS, "32 face labels"},
+        {BrokenBillboardBody::TOO_MANY_BONES, BillboardDecodeResult::TOO_MANY_BONES, "56 bones"},
+        {BrokenBillboardBody::TOO_MANY_BILLBOARD_LABELS, BillboardDecodeResult::TOO_MANY_BILLBOARD_LABELS,
          "10 billboard labels"},
     };
     for (const RefusalCase& item : cases) {
@@ -254,30 +254,30 @@ TEST(BillboardBatchDecodeTest, BrokenSectionsAreRefusedAndTheirNeighboursInsideT
         BillboardBodyDesc earlier;
         earlier.billboards.resize(1);
         earlier.billboards[0].bone = 4;
-        ASSERT_EQ(DecodeBody(batch, earlier), DecodeResult::OK);
+        ASSERT_EQ(DecodeBillboardBody(batch, earlier), BillboardDecodeResult::OK);
 
-        EXPECT_EQ(DecodeBody(batch, WriteBrokenBillboardBody(item.kind)), item.result);
+        EXPECT_EQ(DecodeBillboardBody(batch, WriteBrokenBillboardBody(item.kind)), item.result);
         EXPECT_NE(BillboardBatch::GetDecodeResultName(item.result), std::string("ok"));
-        ExpectEmpty(batch);
+        ExpectEmptyBillboardBatch(batch);
 
         const BillboardBodyDesc nearLimit = BillboardBodyNearLimit(item.kind);
         BillboardBatch inside;
-        ASSERT_EQ(DecodeBody(inside, nearLimit), DecodeResult::OK);
+        ASSERT_EQ(DecodeBillboardBody(inside, nearLimit), BillboardDecodeResult::OK);
         EXPECT_EQ(inside.GetBillboardCount(), nearLimit.billboards.size());
     }
 
     // The limits counting index 0, at their edge.
     BillboardBatch batch;
-    ASSERT_EQ(DecodeBody(batch, BillboardBodyNearLimit(BrokenBillboardBody::TOO_MANY_BONES)), DecodeResult::OK);
+    ASSERT_EQ(DecodeBillboardBody(batch, BillboardBodyNearLimit(BrokenBillboardBody::TOO_MANY_BONES)), BillboardDecodeResult::OK);
     EXPECT_EQ(batch.GetBoneCount(), 56);
-    ASSERT_EQ(DecodeBody(batch, BillboardBodyNearLimit(BrokenBillboardBody::TOO_MANY_FACE_LABELS)),
-              DecodeResult::OK);
+    ASSERT_EQ(DecodeBillboardBody(batch, BillboardBodyNearLimit(BrokenBillboardBody::TOO_MANY_FACE_LABELS)),
+              BillboardDecodeResult::OK);
     EXPECT_EQ(batch.GetFaceLabelCount(), 32);
-    ASSERT_EQ(DecodeBody(batch, BillboardBodyNearLimit(BrokenBillboardBody::TOO_MANY_BILLBOARD_LABELS)),
-              DecodeResult::OK);
+    ASSERT_EQ(DecodeBillboardBody(batch, BillboardBodyNearLimit(BrokenBillboardBody::TOO_MANY_BILLBOARD_LABELS)),
+              BillboardDecodeResult::OK);
     EXPECT_EQ(batch.GetBillboardLabelCount(), 10);
     EXPECT_EQ(batch.GetVertexData()[4 * 8].m_billboardLabel, 18);
-    ASSERT_EQ(DecodeBody(batch, BillboardBodyNearLimit(BrokenBillboardBody::TOO_MANY_VERTICES)), DecodeResult::OK);
+    ASSERT_EQ(DecodeBillboardBody(batch, BillboardBodyNearLimit(BrokenBillboardBody::TOO_MANY_VERTICES)), BillboardDecodeResult::OK);
     EXPECT_EQ(batch.GetVertexCount(), 65532u);
     EXPECT_EQ(batch.GetIndexData().back(), 65530);
 }
@@ -289,8 +289,8 @@ TEST(BillboardBatchDecodeTest, AHugeCountWithoutRecordsAllocatesNothing)
     desc.billboards.resize(3);
     desc.count = 16383;
     BillboardBatch batch;
-    EXPECT_EQ(DecodeBody(batch, desc), DecodeResult::TRUNCATED);
-    ExpectEmpty(batch);
+    EXPECT_EQ(DecodeBillboardBody(batch, desc), BillboardDecodeResult::TRUNCATED);
+    ExpectEmptyBillboardBatch(batch);
     EXPECT_EQ(batch.GetVertexData().capacity(), 0u);
 }
 
@@ -305,7 +305,7 @@ TEST(BillboardBatchColourTest, RecolourChainsPairsAndApplyColoursFillsTheVertice
         desc.billboards.push_back(billboard);
     }
     BillboardBatch batch;
-    ASSERT_EQ(DecodeBody(batch, desc), DecodeResult::OK);
+    ASSERT_EQ(DecodeBillboardBody(batch, desc), BillboardDecodeResult::OK);
 
     const std::array<uint16_t, 2> sources = {10, 20};
     const std::array<uint16_t, 3> targets = {20, 30, 99};
@@ -341,11 +341,11 @@ TEST(BillboardBatchColourTest, RecolourChainsPairsAndApplyColoursFillsTheVertice
 TEST(BillboardBatchCopyTest, ACopyHasTheDataButNoGPUObjects)
 {
     BillboardBodyDesc desc;
-    desc.billboards.push_back(Billboard(1.0f, 2.0f, 3.0f, 1.0f, 1.0f));
+    desc.billboards.push_back(MakeBillboard(1.0f, 2.0f, 3.0f, 1.0f, 1.0f));
     desc.billboards[0].bone = 12;
     desc.billboards[0].colour = 55;
     BillboardBatch batch;
-    ASSERT_EQ(DecodeBody(batch, desc), DecodeResult::OK);
+    ASSERT_EQ(DecodeBillboardBody(batch, desc), BillboardDecodeResult::OK);
     batch.GetBoundingBox().AddPoint(Vector3(1.0f, 2.0f, 3.0f));
     batch.GetBoundingBox().AddPoint(Vector3(4.0f, 6.0f, 3.0f));
     EXPECT_FLOAT_EQ(batch.GetBoundingBox().GetRadius(), 2.5f);
@@ -374,13 +374,13 @@ protected:
     {
         BillboardBodyDesc desc;
         for (uint16_t p = 0; p < 3; ++p) {
-            BillboardDesc billboard = Billboard(float(p), 0.0f, 0.0f, 1.0f, 1.0f);
+            BillboardDesc billboard = MakeBillboard(float(p), 0.0f, 0.0f, 1.0f, 1.0f);
             billboard.bone = static_cast<uint16_t>(20 + p);
             billboard.colour = static_cast<uint16_t>(100 + p);
             billboard.alpha = static_cast<uint8_t>(p);
             desc.billboards.push_back(billboard);
         }
-        ASSERT_EQ(DecodeBody(m_batch, desc), DecodeResult::OK);
+        ASSERT_EQ(DecodeBillboardBody(m_batch, desc), BillboardDecodeResult::OK);
         for (int32_t p = 0; p < 3; ++p) {
             m_parts.push_back(Part(p * 6, p * 6 + 6, p * 4, p * 4 + 4));
         }
@@ -605,16 +605,16 @@ TEST_F(BillboardBatchUploadTest, TheLayoutFollowsTheBoxAndTheVerticesAndReadsBac
     for (const LayoutCase& item : cases) {
         SCOPED_TRACE(item.name);
         BillboardBodyDesc desc;
-        BillboardDesc billboard = Billboard(item.x, -1.9f, 32767.0f, 2.0f, 3.0f);
+        BillboardDesc billboard = MakeBillboard(item.x, -1.9f, 32767.0f, 2.0f, 3.0f);
         billboard.colour = 0x2A5F;
         billboard.alpha = 200;
         billboard.bone = 3;
         billboard.billboardLabel = 8;
         billboard.depthOffset = -7;
         desc.billboards.push_back(billboard);
-        desc.billboards.push_back(Billboard(-1.9f, 0.0f, -32768.0f, 1.0f, 1.0f));
+        desc.billboards.push_back(MakeBillboard(-1.9f, 0.0f, -32768.0f, 1.0f, 1.0f));
         BillboardBatch batch;
-        ASSERT_EQ(DecodeBody(batch, desc), DecodeResult::OK);
+        ASSERT_EQ(DecodeBillboardBody(batch, desc), BillboardDecodeResult::OK);
         batch.ApplyColours(0, 12);
         if (item.bounded) {
             batch.GetBoundingBox().AddPoint(Vector3(item.boxMin, 0.0f, 0.0f));
@@ -678,9 +678,9 @@ TEST_F(BillboardBatchUploadTest, TheLayoutFollowsTheBoxAndTheVerticesAndReadsBac
 TEST_F(BillboardBatchUploadTest, UploadsOnceAndAgainAfterARelease)
 {
     BillboardBodyDesc desc;
-    desc.billboards.push_back(Billboard(0.0f, 0.0f, 0.0f, 1.0f, 1.0f));
+    desc.billboards.push_back(MakeBillboard(0.0f, 0.0f, 0.0f, 1.0f, 1.0f));
     BillboardBatch batch;
-    ASSERT_EQ(DecodeBody(batch, desc), DecodeResult::OK);
+    ASSERT_EQ(DecodeBillboardBody(batch, desc), BillboardDecodeResult::OK);
     batch.CreateBuffers();
     const uint32_t indexName = batch.GetIndexBuffer().GetNativeBuffer();
     ASSERT_NE(indexName, 0u);
@@ -711,15 +711,15 @@ TEST_F(BillboardBatchUploadTest, BothLayoutsDrawTheirQuadsInTheirColours)
     for (const bool farAway : {false, true}) {
         SCOPED_TRACE(farAway ? "full layout" : "compact layout");
         BillboardBodyDesc desc;
-        BillboardDesc left = Billboard(-16.0f, 0.0f, farAway ? 50000.0f : 0.0f, 6.0f, 6.0f);
+        BillboardDesc left = MakeBillboard(-16.0f, 0.0f, farAway ? 50000.0f : 0.0f, 6.0f, 6.0f);
         left.colour = 127; // lightness only: near white
         left.alpha = 255;
-        BillboardDesc right = Billboard(16.0f, 4.0f, 0.0f, 4.0f, 8.0f);
+        BillboardDesc right = MakeBillboard(16.0f, 4.0f, 0.0f, 4.0f, 8.0f);
         right.colour = 0x2A5F;
         right.alpha = 255;
         desc.billboards = {left, right};
         BillboardBatch batch;
-        ASSERT_EQ(DecodeBody(batch, desc), DecodeResult::OK);
+        ASSERT_EQ(DecodeBillboardBody(batch, desc), BillboardDecodeResult::OK);
         batch.ApplyColours(0, 12);
         batch.CreateBuffers();
         ASSERT_EQ(batch.IsLowPrecision(), !farAway);
