@@ -10,6 +10,7 @@
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/ModelParticleSource.h"
 #include "libs/graphics/kestrel7/model/ModelTransformCounter.h"
+#include "libs/graphics/kestrel7/model/ModelVisibilityList.h"
 #include "libs/graphics/kestrel7/model/ModelWarnings.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/tests/RenderFixture.h"
@@ -352,6 +353,21 @@ TEST(ModelTest, FootprintIsTileAligned)
         model.SetFootprint(c.position, c.sizeX, c.sizeZ);
         EXPECT_EQ(model.GetFootprint(), c.expected);
     }
+}
+
+TEST(ModelTest, VisibilityListKeepsIDsSorted)
+{
+    ModelVisibilityList list;
+    list.Set(9, true);
+    list.Set(-1, false);
+    list.Set(4, true);
+    list.Set(9, false);
+    ASSERT_EQ(list.GetEntries().size(), 3u);
+    EXPECT_EQ(list.GetEntries()[0].modelID, -1);
+    EXPECT_EQ(list.GetEntries()[2].modelID, 9);
+    EXPECT_TRUE(list.IsHidden(4));
+    EXPECT_FALSE(list.IsHidden(9));
+    EXPECT_FALSE(list.IsHidden(5));
 }
 
 TEST(ModelTest, DeepCopyOwnsItsBatchesAndSources)
