@@ -355,6 +355,27 @@ TEST(ModelTest, FootprintIsTileAligned)
     }
 }
 
+TEST(ModelTest, InstanceFlagsReachEveryInstance)
+{
+    Model model;
+    ASSERT_EQ(DecodeDesc(model, testcontent::SampleModelPacket()), ModelDecodeStatus::OK);
+    EXPECT_FALSE(model.HasFlaggedInstances());
+    model.SetInstancesFlag(true);
+    EXPECT_TRUE(model.HasFlaggedInstances());
+    EXPECT_NE(model.GetGeometryInstances()[0]->GetDrawFlags() & GeometryBatchInstance::DRAW_INSTANCES, 0u);
+    EXPECT_NE(model.GetBillboardInstances()[0]->GetDrawFlags() & BillboardBatchInstance::DRAW_INSTANCES, 0u);
+    model.SetInstancesFlag(false);
+    EXPECT_FALSE(model.HasFlaggedInstances());
+    model.SetPointLightVertexData(true);
+    EXPECT_NE(model.GetGeometryInstances()[0]->GetMaterialFlags() &
+                  GeometryBatchInstance::MATERIAL_POINT_LIGHT_VERTEX_DATA,
+              0u);
+    model.SetSmoothNormals(true);
+    EXPECT_TRUE(model.GetGeometryInstances()[0]->GetBatch().HasSmoothNormals());
+    model.DetachAnimation();
+    EXPECT_EQ(model.GetGeometryInstances()[0]->GetAnimationState(), nullptr);
+}
+
 TEST(ModelTest, VisibilityListKeepsIDsSorted)
 {
     ModelVisibilityList list;
