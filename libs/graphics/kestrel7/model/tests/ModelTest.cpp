@@ -376,6 +376,38 @@ TEST(ModelTest, InstanceFlagsReachEveryInstance)
     EXPECT_EQ(model.GetGeometryInstances()[0]->GetAnimationState(), nullptr);
 }
 
+// Broken calling orders of our own code stop the program.
+TEST(ModelDeathTest, BrokenCallingOrdersStop)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Model model;
+            model.Translate({1, 0, 0});
+        },
+        "m_transformStarted");
+    EXPECT_DEATH(
+        {
+            Model model;
+            model.StartTransform();
+            model.StartTransform();
+        },
+        "!m_transformStarted");
+    EXPECT_DEATH(
+        {
+            Model model;
+            model.Upload();
+        },
+        "DATA_MAT_AND_ATLAS");
+    EXPECT_DEATH(
+        {
+            Model model;
+            model.UploadBatches();
+            model.UploadBatches();
+        },
+        "Already uploaded");
+}
+
 TEST(ModelTest, VisibilityListKeepsIDsSorted)
 {
     ModelVisibilityList list;
