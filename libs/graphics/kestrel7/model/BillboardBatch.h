@@ -133,6 +133,8 @@ public:
     uint32_t GetVertexCount() const { return static_cast<uint32_t>(m_vertexDataBuffer.size()); }
     const vmk::vector<uint16_t>& GetIndexData() const { return m_indexDataBuffer; }
     const vmk::vector<uint16_t>& GetBillboardColours() const { return m_billboardColours; }
+    // The model's colour edits (lightness, HSL blend) write in place.
+    vmk::vector<uint16_t>& GetBillboardColours() { return m_billboardColours; }
     const vmk::vector<uint8_t>& GetBillboardAlphas() const { return m_billboardAlphas; }
     // Edits and the instance's material slots write the vertices in place.
     vmk::vector<BillboardVertex>& GetVertexData() { return m_vertexDataBuffer; }

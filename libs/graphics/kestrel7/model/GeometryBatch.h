@@ -221,11 +221,16 @@ public:
     uint32_t GetFaceCount() const { return static_cast<uint32_t>(m_faceColours.size()); }
     uint32_t GetVertexCount() const;
     std::span<const uint16_t> GetFaceColours() const { return m_faceColours; }
+    // The model's per-face colour edits (lightness, HSL blend) write in place.
+    std::span<uint16_t> GetFaceColours() { return m_faceColours; }
     std::span<const uint8_t> GetFaceAlphas() const { return m_faceAlphas; }
     std::span<const VertexRecord> GetVertices() const { return m_vertexDataBuffer; }
     // Material slots and batch flags are written by the instance.
     std::span<VertexRecord> GetVertices() { return m_vertexDataBuffer; }
     std::span<const PositionRecord> GetPositions() const { return m_vertexDataBufferPos; }
+    // The model's per-vertex edits (ground fitting) write in place; the
+    // caller marks the batch dirty.
+    std::span<PositionRecord> GetPositions() { return m_vertexDataBufferPos; }
     std::span<const PackedPosition> GetPackedPositions() const { return m_vertexDataBufferPosLP; }
     uint8_t GetBoneCount() const { return m_boneCount; }
     uint8_t GetLabelCount() const { return m_labelCount; }
