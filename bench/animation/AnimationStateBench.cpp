@@ -2,10 +2,10 @@
 //
 // AnimationStateUpdate500: 500 animation states, each playing a 56-bone
 // kestrel7 animation, start their asynchronous updates together on a pool
-// of 4 workers (StartAsyncUpdates: one task per worker) and are then waited
-// for, against the same 500 kestrel7 sampler
-// updates in a plain loop on one thread (wall-clock time). The goal is at
-// least 0.7 x the worker count.
+// of 4 workers (StartAsyncUpdates: one task per worker; the waiting thread
+// takes what they have not) and are then waited for, against the same 500
+// kestrel7 sampler updates in a plain loop on one thread (wall-clock time).
+// The goal is at least 0.7 x the worker count.
 
 #include "libs/framework/frametiming/FrameClock.h"
 #include "libs/graphics/kestrel5/AnimBase.h"

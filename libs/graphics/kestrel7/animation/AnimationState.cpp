@@ -6,39 +6,80 @@
 #include "libs/vmk/pool/MakeUniquePool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <future>
+#include <atomic>
 #include <memory>
 
 namespace zun::graphics {
 
-// One pool task's share of an update: its states wait on one future. The
-// owner's thread alone touches everything but the future's result.
+// What one StartAsyncUpdates call hands to the pool: the samplers of its
+// states, which its tasks take a few at a time, in order, up to the last one
+// prepared. A task that starts late, or is held up, leaves the rest to the
+// others, and the first state to wait updates what is still untaken, then
+// waits only for the samplers being updated, not for tasks still to start.
+// Only the owner's thread touches the states' count; the tasks read the list
+// below `m_ready`, move the cursor and count what they have updated. The
+// owner (while a state points here) and each task hold a reference: the last
+// to let go frees it.
 struct AnimationState::UpdateRun {
-    std::future<void> m_future;
-    UpdateBatch* m_pBatch = nullptr;
-    // States that still point here.
-    uint32_t m_states = 0;
-    bool m_finished = false;
-};
-
-// What one StartAsyncUpdates call hands to the pool. It lives until the last
-// of its states has waited for its run and let go of it.
-struct AnimationState::UpdateBatch {
     struct Work {
         AnimationSampler* pSampler;
         std::span<const LabelCentre> labels;
     };
-    // Sized before any task starts: the tasks read their stretch of it.
+    // Takes samplers from the cursor and updates them until none is left
+    // below m_ready; on a worker or on the waiting thread.
+    void UpdateTaken();
+    bool IsDone() const
+    {
+        return m_done.load(std::memory_order_acquire) == m_total.load(std::memory_order_relaxed);
+    }
+    void Release()
+    {
+        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete this;
+        }
+    }
+
+    // Reserved whole before any task starts: entries are only added, and
+    // read through m_pWork.
     vmk::vector<Work> m_work;
-    vmk::vector<UpdateRun> m_runs;
-    uint32_t m_liveRuns = 0;
+    const Work* m_pWork = nullptr;
+    // Entries in all, set before the last of them is released to the tasks
+    // (zero until then).
+    std::atomic<uint32_t> m_total{0};
+    // States that still point here (owner's thread).
+    uint32_t m_states = 0;
+    bool m_finished = false;
+    // Entries prepared (released to the tasks), the next to take and those
+    // updated, on a line of their own: the tasks read and move them.
+    alignas(64) std::atomic<uint32_t> m_ready{0};
+    std::atomic<uint32_t> m_next{0};
+    std::atomic<uint32_t> m_done{0};
+    std::atomic<uint32_t> m_refs{1};
 };
 
 namespace {
 
 std::atomic<bool> g_asyncUpdateEnabled{true};
+
+// Samplers a task takes at a time: few enough that the tasks end close
+// together, enough that they rarely meet on the cursor.
+constexpr uint32_t UPDATES_PER_TAKE = 8;
+
+// Looks at the count this many times (some tens of microseconds) before
+// the waiting thread sleeps: the last samplers are usually a few updates
+// from done.
+constexpr uint32_t WAIT_SPINS = 2048;
+
+// Tells the processor that this is a wait loop.
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 bool HasKs5Frames(const AnimationInfo& info)
 {
@@ -109,6 +150,31 @@ bool AnimationState::IsAsyncUpdateEnabled()
     return g_asyncUpdateEnabled.load(std::memory_order_acquire);
 }
 
+void AnimationState::UpdateRun::UpdateTaken()
+{
+    uint32_t first = m_next.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint32_t ready = m_ready.load(std::memory_order_acquire);
+        if (first >= ready) {
+            return;
+        }
+        const uint32_t end = std::min(first + UPDATES_PER_TAKE, ready);
+        if (!m_next.compare_exchange_weak(first, end, std::memory_order_relaxed)) {
+            continue;
+        }
+        for (uint32_t i = first; i < end; ++i) {
+            m_pWork[i].pSampler->Update(m_pWork[i].labels, nullptr);
+        }
+        // The count reaches the total only once everything was released,
+        // after the total was set.
+        const uint32_t done = m_done.fetch_add(end - first, std::memory_order_acq_rel) + (end - first);
+        if (done == m_total.load(std::memory_order_relaxed)) {
+            m_done.notify_all();
+        }
+        first = m_next.load(std::memory_order_relaxed);
+    }
+}
+
 void AnimationState::FinishPendingUpdate()
 {
     UpdateRun* const pRun = m_pUpdateRun;
@@ -116,24 +182,30 @@ void AnimationState::FinishPendingUpdate()
         return;
     }
     m_pUpdateRun = nullptr;
-    // The run's first state to wait takes the result; the others find it
-    // taken.
+    // The run's first state to wait updates what no task has taken yet and
+    // waits for the rest; the others find it finished.
     if (!pRun->m_finished) {
         pRun->m_finished = true;
-        pRun->m_future.get();
+        pRun->UpdateTaken();
+        // What is left is being updated on workers that are running: a
+        // short look usually finds it done without sleeping.
+        for (uint32_t spin = 0; spin < WAIT_SPINS && !pRun->IsDone(); ++spin) {
+            CpuRelax();
+        }
+        const uint32_t total = pRun->m_total.load(std::memory_order_relaxed);
+        for (uint32_t done = pRun->m_done.load(std::memory_order_acquire); done != total;
+             done = pRun->m_done.load(std::memory_order_acquire)) {
+            pRun->m_done.wait(done, std::memory_order_acquire);
+        }
     }
     if (--pRun->m_states == 0) {
-        UpdateBatch* const pBatch = pRun->m_pBatch;
-        if (--pBatch->m_liveRuns == 0) {
-            delete pBatch;
-        }
+        pRun->Release();
     }
 }
 
 bool AnimationState::IsUpdateFinished() const
 {
-    return m_pUpdateRun == nullptr || m_pUpdateRun->m_finished ||
-           m_pUpdateRun->m_future.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    return m_pUpdateRun == nullptr || m_pUpdateRun->m_finished || m_pUpdateRun->IsDone();
 }
 
 void AnimationState::WaitForAsyncUpdate()
@@ -333,47 +405,47 @@ void AnimationState::StartAsyncUpdates(std::span<AnimationState* const> states,
         return;
     }
     ThreadPool& pool = pPool != nullptr ? *pPool : ThreadPool::GetSingleton();
+    auto pRun = std::make_unique<UpdateRun>();
+    pRun->m_work.reserve(states.size());
+    pRun->m_pWork = pRun->m_work.data();
+    UpdateRun* const pShared = pRun.get();
+    // A task goes to the pool as soon as a worker's share of the states is
+    // ready, so that the workers start while the later ones are still being
+    // prepared; the last goes when all are.
     const auto groups = pool.CreateWorkGroups(uint32_t(states.size()), 0);
-    auto pBatch = std::make_unique<UpdateBatch>();
-    // Reserved whole: the tasks keep pointers into both.
-    pBatch->m_work.reserve(states.size());
-    pBatch->m_runs.reserve(groups.size());
-    for (const auto& [begin, end] : groups) {
-        // Each run goes to the pool as soon as its states are ready, so that
-        // the workers start while the later runs are still being prepared.
-        const size_t first = pBatch->m_work.size();
-        UpdateRun* const pRun = &pBatch->m_runs.emplace_back();
-        pRun->m_pBatch = pBatch.get();
-        for (uint32_t i = begin; i < end; ++i) {
+    for (size_t g = 0; g < groups.size(); ++g) {
+        for (uint32_t i = groups[g].first; i < groups[g].second; ++i) {
             AnimationState& state = *states[i];
-            ZUN_ASSERT_MSG(state.m_pUpdateRun != pRun, "a state is listed twice");
+            ZUN_ASSERT_MSG(state.m_pUpdateRun != pShared, "a state is listed twice");
             if (AnimationSampler* pSampler = state.PrepareUpdate(labelTables[i])) {
-                pBatch->m_work.push_back({pSampler, state.m_labelTable});
-                state.m_pUpdateRun = pRun;
+                pRun->m_work.push_back({pSampler, state.m_labelTable});
+                state.m_pUpdateRun = pShared;
                 ++pRun->m_states;
             }
         }
-        if (pRun->m_states == 0) {
-            pBatch->m_runs.pop_back();
+        const auto prepared = uint32_t(pRun->m_work.size());
+        const bool last = g + 1 == groups.size();
+        if (last) {
+            pRun->m_total.store(prepared, std::memory_order_relaxed);
+        }
+        if (prepared == pRun->m_ready.load(std::memory_order_relaxed)) {
             continue;
         }
-        ++pBatch->m_liveRuns;
-        // The task reads only its stretch of the list and the samplers in
-        // it; the states leave both alone until they have waited.
-        const UpdateBatch::Work* const pFirst = pBatch->m_work.data() + first;
-        const UpdateBatch::Work* const pEnd = pBatch->m_work.data() + pBatch->m_work.size();
-        pRun->m_future = pool.AddTask(
-            [pFirst, pEnd] {
-                for (const UpdateBatch::Work* pItem = pFirst; pItem != pEnd; ++pItem) {
-                    pItem->pSampler->Update(pItem->labels, nullptr);
-                }
+        pRun->m_ready.store(prepared, std::memory_order_release);
+        pRun->m_refs.fetch_add(1, std::memory_order_relaxed);
+        // The run's count tells when it is done; the future is not kept.
+        static_cast<void>(pool.AddTask(
+            [pShared] {
+                pShared->UpdateTaken();
+                pShared->Release();
             },
-            "AnimationState");
+            "AnimationState"));
     }
-    if (pBatch->m_liveRuns != 0) {
-        // Freed by the last state to let go of its run.
-        static_cast<void>(pBatch.release());
+    if (pRun->m_states == 0) {
+        return;
     }
+    // Freed by the last state to let go of it, or by the last task.
+    static_cast<void>(pRun.release());
 }
 
 void AnimationState::CheckUpdateFinished() const

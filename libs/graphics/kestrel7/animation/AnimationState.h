@@ -20,7 +20,9 @@
 //
 // Threads: writers, StartAsyncUpdate and the readers run on the owner's
 // thread. The worker touches only the chosen sampler and the state's copy
-// of the label table, which the owner leaves alone until it has waited.
+// of the label table, which the owner leaves alone until it has waited. The
+// first state of a batch to wait updates on the owner's thread the samplers
+// that no worker has taken yet.
 // Readers call WaitForAsyncUpdate first; reading before the update finished
 // is fatal. While the process-wide switch is off nothing waits and updates
 // run on the calling thread.
@@ -101,8 +103,10 @@ public:
     // label table is copied. Waits for an update still pending first.
     void StartAsyncUpdate(std::span<const LabelCentre> labelTable, ThreadPool* pPool = nullptr);
     // The same for many states (labelTables[i] is the table of states[i]),
-    // as one task per pool worker, each updating a contiguous run of the
-    // states: one state's update costs less than a task of its own.
+    // as one task per pool worker: one state's update costs less than a
+    // task of its own. A task goes as soon as a worker's share is prepared;
+    // the tasks take the samplers a few at a time, so a worker that starts
+    // late takes fewer, and the first state to wait takes what is left.
     static void StartAsyncUpdates(std::span<AnimationState* const> states,
                                   std::span<const std::span<const LabelCentre>> labelTables,
                                   ThreadPool* pPool = nullptr);
@@ -125,13 +129,12 @@ public:
     SamplerKind GetSamplerKind() const { return m_samplerKind; }
 
 private:
-    // The states one pool task updates, and what they share (defined in the
-    // .cpp file).
+    // The samplers of one StartAsyncUpdates call and what their tasks share
+    // (defined in the .cpp file).
     struct UpdateRun;
-    struct UpdateBatch;
 
-    // Waits for the pending update (whatever the switch says) and lets go
-    // of its run.
+    // Waits for the pending update (whatever the switch says), updating
+    // what the workers have not taken, and lets go of its run.
     void FinishPendingUpdate();
     bool IsUpdateFinished() const;
     // Waits for the last update, picks the sampler and copies the label

@@ -272,6 +272,84 @@ TEST_F(AnimationStateTest, ManyStatesUpdateInRunsAsEachAlone)
     }
 }
 
+// The workers share the samplers out as they come; whatever the order in
+// which the states wait, and over many rounds on four workers (run under
+// TSan too), each result is the one the state gets alone.
+TEST_F(AnimationStateTest, RepeatedBatchesOnFourWorkersMatchEachAlone)
+{
+    const BoneMapEntry map[] = {{1, 0}};
+    constexpr int STATES = 150;
+    std::vector<std::unique_ptr<AnimationState>> states;
+    std::vector<AnimationState*> pointers;
+    std::vector<std::span<const LabelCentre>> tables;
+    for (int i = 0; i < STATES; ++i) {
+        states.push_back(std::make_unique<AnimationState>());
+        states.back()->SetAnimationInfo(STATE_START - uint64_t(i) * STATE_CYCLE_NS / 7, m_moving, 0, 2, 0, -1, 0, true);
+        pointers.push_back(states.back().get());
+        tables.push_back(m_labels);
+    }
+    AnimationState alone;
+    ThreadPool four(4, "state-rounds");
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        StateClockAt(1 + round * 0.37);
+        AnimationState::StartAsyncUpdates(pointers, tables, &four);
+        // Odd rounds wait from the last state back.
+        for (int k = 0; k < STATES; ++k) {
+            const int i = round % 2 == 0 ? k : STATES - 1 - k;
+            AnimationState& state = *states[size_t(i)];
+            const std::vector<BoneTransform> together = Bones(state, map);
+            alone.SetAnimationInfo(state.GetAnimationInfo(0).m_startTime, m_moving, 0, 2, 0, -1, 0, true);
+            alone.StartAsyncUpdate(m_labels, &m_pool);
+            const std::vector<BoneTransform> single = Bones(alone, map);
+            ExpectBone(together[0], single[0]);
+            if (HasFailure()) {
+                ADD_FAILURE() << "state " << i;
+                return;
+            }
+        }
+    }
+}
+
+// A pool whose workers are all busy does not hold the owner up: the first
+// state to wait updates the batch on its own thread, and the task that runs
+// later finds nothing left.
+TEST_F(AnimationStateTest, AWaitOnABusyPoolUpdatesOnTheWaitingThread)
+{
+    StateClockAt(3);
+    const BoneMapEntry map[] = {{1, 0}};
+    StateBlockedPool blocked;
+    std::vector<std::unique_ptr<AnimationState>> states;
+    std::vector<AnimationState*> pointers;
+    std::vector<std::span<const LabelCentre>> tables;
+    for (int i = 0; i < 5; ++i) {
+        states.push_back(std::make_unique<AnimationState>());
+        states.back()->SetAnimationInfo(STATE_START - uint64_t(i) * STATE_CYCLE_NS / 3, m_moving, 0, 2, 0, -1, 0, true);
+        pointers.push_back(states.back().get());
+        tables.push_back(m_labels);
+    }
+    AnimationState::StartAsyncUpdates(pointers, tables, blocked.Get());
+    for (auto& state : states) {
+        EXPECT_TRUE(state->IsUpdatePending());
+    }
+    std::vector<BoneTransform> together;
+    for (auto& state : states) {
+        together.push_back(Bones(*state, map)[0]);
+        EXPECT_FALSE(state->IsUpdatePending());
+    }
+    // The next batch, too, while the first task still waits in the queue.
+    AnimationState::StartAsyncUpdates(pointers, tables, blocked.Get());
+    for (size_t i = 0; i < states.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectBone(Bones(*states[i], map)[0], together[i]);
+        states[i]->StartAsyncUpdate(m_labels, &m_pool);
+        ExpectBone(Bones(*states[i], map)[0], together[i]);
+    }
+    states.clear();
+    // The queued tasks run now, after their states are gone.
+    blocked.Release();
+}
+
 TEST_F(AnimationStateTest, TheSwitchOffNeverBlocks)
 {
     StateClockAt(1);
