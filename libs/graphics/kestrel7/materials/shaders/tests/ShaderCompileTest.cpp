@@ -3,9 +3,11 @@
 // reads them as GLSL ES 1.00), for each lookup mode, shadow quality and
 // point-light source; every driver error fails the test.
 
+#include "libs/graphics/kestrel7/effects/EffectManager.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderSnippets.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderSourceStream.h"
 #include "libs/graphics/kestrel7/materials/shaders/ViewTransformsBlock.h"
+#include "libs/graphics/kestrel7/materials/shaders/tests/TestShaderGenerators.h"
 #include "libs/hal/render/RenderStateValues.h"
 #include "libs/hal/render/ShaderProgram.h"
 #include "libs/hal/render/ShaderUtils.h"
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -149,6 +153,31 @@ TEST_F(ShaderCompileTest, SnippetsCompileAndLinkForEachModeAndQuality)
         ASSERT_TRUE(Compiles(pixel, SHADER_STAGE_PIXEL)) << ShaderUtils::NumberLines(pixel.c_str()).c_str();
         ShaderProgram program(entry.m_name);
         EXPECT_TRUE(program.Create(vertex.c_str(), pixel.c_str(), SNIPPET_VERTEX, 4, 0));
+        EXPECT_TRUE(program.IsReady());
+    }
+}
+
+TEST_F(ShaderCompileTest, GeneratedStagesCompileAndLinkForEveryOptionalSubset)
+{
+    using namespace zun::graphics::testing;
+    const EffectManager effects;
+    const FlatVertexGenerator vertexGenerator;
+    const FlatPixelGenerator pixelGenerator;
+    const EffectDefine OPTIONAL[] = {EffectDefine::VERTEX_COLOUR, EffectDefine::PUSH_TO_FARPLANE, EffectDefine::TINT};
+    for (uint32_t subset = 0; subset < 8; ++subset) {
+        EffectDefines defines = FLAT_REQUIRED;
+        for (uint32_t bit = 0; bit < 3; ++bit) {
+            if ((subset >> bit) & 1u) {
+                defines.Set(OPTIONAL[bit]);
+            }
+        }
+        SCOPED_TRACE(subset);
+        const std::string vertex = vertexGenerator.Generate(effects, defines);
+        const std::string pixel = pixelGenerator.Generate(effects, defines);
+        ASSERT_TRUE(Compiles(vertex, SHADER_STAGE_VERTEX)) << ShaderUtils::NumberLines(vertex.c_str()).c_str();
+        ASSERT_TRUE(Compiles(pixel, SHADER_STAGE_PIXEL)) << ShaderUtils::NumberLines(pixel.c_str()).c_str();
+        ShaderProgram program("flat");
+        EXPECT_TRUE(program.Create(vertex.c_str(), pixel.c_str(), FLAT_VERTEX, 2, 0));
         EXPECT_TRUE(program.IsReady());
     }
 }
