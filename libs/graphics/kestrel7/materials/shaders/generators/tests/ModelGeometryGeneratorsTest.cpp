@@ -449,6 +449,35 @@ TEST_F(ModelGeometryGeneratorsTest, ShadowPixelStageEndings)
     EXPECT_EQ(point.substr(point.size() - pointEnd.size()), pointEnd);
 }
 
+// The shadow stages follow two capabilities: without depth clamping the
+// vertex stage holds depth at the near plane; without depth textures the
+// sunlight stage packs depth into colour. Both forms compile.
+TEST_F(ModelGeometryGeneratorsTest, ShadowStagesFollowDepthClampAndDepthTextures)
+{
+    RenderDeviceCaps& caps = m_fixture.m_device->EditDeviceCaps();
+    const bool savedClamp = caps.m_DepthClamp;
+    const bool savedDepthTextures = caps.m_DepthTextures;
+    for (bool clamp : {false, true}) {
+        for (bool depthTextures : {false, true}) {
+            SCOPED_TRACE(std::string(clamp ? "depth clamp" : "no depth clamp") +
+                         (depthTextures ? ", depth textures" : ", no depth textures"));
+            caps.m_DepthClamp = clamp;
+            caps.m_DepthTextures = depthTextures;
+            for (ShaderType type : {ShaderType::MODEL_GEOMETRY_SHADOW, ShaderType::MODEL_GEOMETRY_POINT_LIGHT_SHADOW}) {
+                const std::string vertex = Vertex(type, {});
+                EXPECT_EQ(Has(vertex, "   gl_Position.z = max(shadowProjMatNearClip, gl_Position.z);\n"), !clamp);
+                const std::string pixel = Pixel(type, {});
+                const bool packs = type == ShaderType::MODEL_GEOMETRY_SHADOW && !depthTextures;
+                EXPECT_EQ(Has(pixel, " gl_FragColor = PackFloatToRGBA(gl_FragCoord.z);\n"), packs);
+                ExpectCompilesAndLinks(type, {});
+                ExpectCompilesAndLinks(type, {D::ALPHA_ENABLED, D::TEXTURE_ATLAS, D::VERTEX_COLOUR, D::ANIMATION_VERTEX});
+            }
+        }
+    }
+    caps.m_DepthClamp = savedClamp;
+    caps.m_DepthTextures = savedDepthTextures;
+}
+
 TEST_F(ModelGeometryGeneratorsTest, DefinesOutsideTheMasksAreNotWritten)
 {
     // A shadow stage told about sunlight writes no define line for it, and
