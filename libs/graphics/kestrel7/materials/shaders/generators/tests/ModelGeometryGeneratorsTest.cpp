@@ -204,8 +204,8 @@ TEST_F(ModelGeometryGeneratorsTest, LitVertexStageSectionOrder)
         "uniform mediump vec4 uTint;\n",
         "// Library source 52",
         "uniform float uFade;\n",
-        "out highp vec3 vWorldPosition;\nout highp vec3 vNormal;\nout vec4 vTangent;\nout vec3 vTilePosition;\n"
-        "out mediump vec4 vVertexAlbedo;\nout vec2 vTextureUV;\nflat out vec3 vMaterialSettingsSlotXY_BatchFlags;\n",
+        ("out highp vec3 vWorldPosition;\nout highp vec3 vNormal;\nout vec4 vTangent;\nout vec3 vTilePosition;\n"
+         "out mediump vec4 vVertexAlbedo;\nout vec2 vTextureUV;\nflat out vec3 vMaterialSettingsSlotXY_BatchFlags;\n"),
         "// Library source 65",
         "// Library source 63",
         "// Library source 55",
