@@ -136,7 +136,7 @@ std::string ModelGeometryPixelGenerator::Generate(const EffectManager&, const Ef
         text.WriteLibrarySource(62);
     }
     text << tidemark::ShaderlibShims::ReportTextureCubeUnsupported(
-        RenderDevice::Instance().GetDeviceCaps().m_SRGBTextures);
+        RenderDevice::Instance().SupportsSRGBTextures());
 
     if (defines.Test(D::TEXTURE_ATLAS)) {
         text << WriteTextureAtlasLookup(2);
