@@ -10,9 +10,6 @@ namespace {
 
 using enum EffectDefine;
 
-// Billboard textures wrap by their material's own bits.
-constexpr int32_t BILLBOARD_LOOKUP_MODE = 2;
-
 } // namespace
 
 BillboardPixelGenerator::BillboardPixelGenerator()
@@ -37,7 +34,7 @@ std::string BillboardPixelGenerator::Generate(const EffectManager&, const Effect
         text.WriteLibrarySource(62);
     }
     text << scene_texts::ATLAS_UNIFORMS << "uniform float uAlphaTestThreshold;\n";
-    text << WriteTextureAtlasLookup(BILLBOARD_LOOKUP_MODE, m_caps);
+    text << WriteTextureAtlasLookup(scene_texts::BILLBOARD_LOOKUP_MODE, m_caps);
     if (fogOrScattered) {
         text.WriteLibrarySource(61);
     }

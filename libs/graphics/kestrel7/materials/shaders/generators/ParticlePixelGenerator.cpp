@@ -11,9 +11,6 @@ namespace {
 
 using enum EffectDefine;
 
-// Particle textures never wrap.
-constexpr int32_t PARTICLE_LOOKUP_MODE = 0;
-
 } // namespace
 
 ParticlePixelGenerator::ParticlePixelGenerator()
@@ -68,7 +65,7 @@ std::string ParticlePixelGenerator::Generate(const EffectManager&, const EffectD
     if (sunlight) {
         text << WriteSunlightBlock();
     }
-    text << WriteTextureAtlasLookup(PARTICLE_LOOKUP_MODE, m_caps);
+    text << WriteTextureAtlasLookup(scene_texts::PARTICLE_LOOKUP_MODE, m_caps);
     if (fogOrScattered) {
         text.WriteLibrarySource(61);
     }

@@ -6,13 +6,6 @@
 
 namespace zun::graphics {
 
-namespace {
-
-// Particle textures never wrap.
-constexpr int32_t PARTICLE_LOOKUP_MODE = 0;
-
-} // namespace
-
 ParticleShadowPixelGenerator::ParticleShadowPixelGenerator()
     : ParticleShadowPixelGenerator(RenderDevice::Instance().GetDeviceCaps())
 {
@@ -30,7 +23,7 @@ std::string ParticleShadowPixelGenerator::Generate(const EffectManager&, const E
     text << "in vec4 vVertexAlbedo;\nin vec2 vTextureUV;\nflat in vec2 vMaterialSettingsSlotXY;\n"
          << scene_texts::ATLAS_UNIFORMS;
     // The lookup goes first: the material texel functions call it.
-    text << WriteTextureAtlasLookup(PARTICLE_LOOKUP_MODE, m_caps);
+    text << WriteTextureAtlasLookup(scene_texts::PARTICLE_LOOKUP_MODE, m_caps);
     text << scene_texts::STILL_MATERIAL_TEXTURES;
     text.WriteLibrarySource(defines.Test(EffectDefine::KS7_MATERIAL) ? 87 : 86);
     text << "void main()\n{\n";

@@ -2,7 +2,16 @@
 // Declarations that the billboard, terrain and particle generators write
 // verbatim in more than one stage.
 
+#include <cstdint>
+
 namespace zun::graphics::scene_texts {
+
+// Atlas lookup modes (WriteTextureAtlasLookup): billboard textures wrap by
+// their material's own bits, terrain textures repeat across a patch,
+// particle textures never wrap.
+inline constexpr int32_t BILLBOARD_LOOKUP_MODE = 2;
+inline constexpr int32_t TERRAIN_LOOKUP_MODE = 1;
+inline constexpr int32_t PARTICLE_LOOKUP_MODE = 0;
 
 inline constexpr const char* BILLBOARD_ATTRIBUTES =
     "attribute vec4 aVertexPositionDepthOffset;\n"

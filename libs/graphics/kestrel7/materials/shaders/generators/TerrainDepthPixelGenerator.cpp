@@ -11,9 +11,6 @@ namespace {
 
 using enum EffectDefine;
 
-// Terrain textures repeat across a patch.
-constexpr int32_t TERRAIN_LOOKUP_MODE = 1;
-
 } // namespace
 
 TerrainDepthPixelGenerator::TerrainDepthPixelGenerator()
@@ -50,7 +47,7 @@ std::string TerrainDepthPixelGenerator::Generate(const EffectManager&, const Eff
     text << "in highp vec3 vWorldPosition;\nin vec3 vNormal;\n";
     if (atlasNormals) {
         text << scene_texts::TERRAIN_ATLAS_VARYINGS_IN;
-        text << WriteTextureAtlasLookup(TERRAIN_LOOKUP_MODE, m_caps);
+        text << WriteTextureAtlasLookup(scene_texts::TERRAIN_LOOKUP_MODE, m_caps);
         text << scene_texts::STILL_MATERIAL_TEXTURES;
         text.WriteLibrarySource(ks7 ? 87 : 86);
     }

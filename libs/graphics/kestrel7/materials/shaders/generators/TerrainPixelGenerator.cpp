@@ -11,20 +11,17 @@ namespace {
 
 using enum EffectDefine;
 
-// Terrain textures repeat across a patch.
-constexpr int32_t TERRAIN_LOOKUP_MODE = 1;
-
 // By bit: the debug views, lighting terms, shadows, caustics, scattering,
 // viewport map, point-light specular, fog, the material kinds, the atlas,
 // clip planes, SSAO, stipple fading and the terrain specular view.
-constexpr uint32_t OPTIONAL_BITS[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 12, 15, 16, 17, 18, 20,
-                                      21, 22, 23, 24, 25, 27, 29, 30, 31, 32, 33, 34, 35, 37, 42, 46, 48,
-                                      50, 52, 53, 55, 57, 58, 59, 60, 63, 64, 65, 78, 79, 93, 97, 102, 105};
+constexpr uint32_t TERRAIN_PIXEL_OPTIONAL_BITS[] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 12, 15, 16, 17, 18, 20, 21, 22, 23, 24, 25, 27, 29, 30, 31,
+    32, 33, 34, 35, 37, 42, 46, 48, 50, 52, 53, 55, 57, 58, 59, 60, 63, 64, 65, 78, 79, 93, 97, 102, 105};
 
-EffectDefines OptionalDefines(const ShaderSnippetCaps& caps)
+EffectDefines TerrainPixelOptionalDefines(const ShaderSnippetCaps& caps)
 {
     EffectDefines defines;
-    for (uint32_t bit : OPTIONAL_BITS) {
+    for (uint32_t bit : TERRAIN_PIXEL_OPTIONAL_BITS) {
         defines.Set(bit);
     }
     // The point-light shadow block samples with comparison samplers only.
@@ -42,7 +39,7 @@ TerrainPixelGenerator::TerrainPixelGenerator()
 }
 
 TerrainPixelGenerator::TerrainPixelGenerator(const RenderDeviceCaps& caps)
-    : ShaderGenerator({SUNLIGHT_DIRECT_LIGHTING, VERTEX_COLOUR}, OptionalDefines(ShaderSnippetCaps::FromDevice(caps)))
+    : ShaderGenerator({SUNLIGHT_DIRECT_LIGHTING, VERTEX_COLOUR}, TerrainPixelOptionalDefines(ShaderSnippetCaps::FromDevice(caps)))
     , m_caps(ShaderSnippetCaps::FromDevice(caps))
 {
 }
@@ -125,7 +122,7 @@ std::string TerrainPixelGenerator::Generate(const EffectManager&, const EffectDe
     text << "flat in vec4 vMaterialProperties;\n";
 
     if (atlas) {
-        text << WriteTextureAtlasLookup(TERRAIN_LOOKUP_MODE, m_caps);
+        text << WriteTextureAtlasLookup(scene_texts::TERRAIN_LOOKUP_MODE, m_caps);
     }
     if (sunlightShadows && !deferredShadows) {
         text << WriteSunlightShadowFunctions(m_caps);
