@@ -15,7 +15,7 @@ class BillboardPixelGenerator final : public ShaderGenerator {
 public:
     // For the render device.
     BillboardPixelGenerator();
-    // For a device with `caps` (texts only need not compile there).
+    // For a device with `caps`.
     explicit BillboardPixelGenerator(const RenderDeviceCaps& caps);
 
     std::string Generate(const EffectManager& effectManager, const EffectDefines& defines) const override;

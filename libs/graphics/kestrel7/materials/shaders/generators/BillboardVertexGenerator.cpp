@@ -1,5 +1,6 @@
 #include "libs/graphics/kestrel7/materials/shaders/generators/BillboardVertexGenerator.h"
 
+#include "libs/graphics/kestrel7/materials/shaders/ShaderSnippets.h"
 #include "libs/graphics/kestrel7/materials/shaders/ViewTransformsBlock.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/SceneGeneratorTexts.h"
 #include "libs/hal/render/RenderDevice.h"
@@ -24,11 +25,10 @@ BillboardVertexGenerator::BillboardVertexGenerator()
 {
 }
 
-BillboardVertexGenerator::BillboardVertexGenerator(const RenderDeviceCaps& caps)
+BillboardVertexGenerator::BillboardVertexGenerator(const RenderDeviceCaps&)
     : ShaderGenerator({VIEW_TRANSFORMS},
                       {LOW_PRECISION, SUNLIGHT_DIRECT_LIGHTING, LIGHT_SCATTERING, FOG_DISTANCE, ANIMATION_VERTEX,
                        ANIMATION_BILLBOARD, ANIMATION_COLOUR_HSL, ANIMATION_COLOUR_RGB, PUSH_TO_FARPLANE})
-    , m_caps(ShaderSnippetCaps::FromDevice(caps))
 {
 }
 

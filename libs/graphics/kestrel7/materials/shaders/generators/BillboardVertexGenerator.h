@@ -3,7 +3,6 @@
 // of a billboard batch, optionally animated by bones, labels and colour.
 
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGenerator.h"
-#include "libs/graphics/kestrel7/materials/shaders/ShaderSnippets.h"
 
 namespace zun {
 struct RenderDeviceCaps;
@@ -15,13 +14,10 @@ class BillboardVertexGenerator final : public ShaderGenerator {
 public:
     // For the render device.
     BillboardVertexGenerator();
-    // For a device with `caps` (texts only need not compile there).
+    // For a device with `caps` (the stage does not depend on them).
     explicit BillboardVertexGenerator(const RenderDeviceCaps& caps);
 
     std::string Generate(const EffectManager& effectManager, const EffectDefines& defines) const override;
-
-private:
-    ShaderSnippetCaps m_caps;
 };
 
 } // namespace zun::graphics

@@ -16,7 +16,7 @@ class ParticlePixelGenerator final : public ShaderGenerator {
 public:
     // For the render device.
     ParticlePixelGenerator();
-    // For a device with `caps` (texts only need not compile there).
+    // For a device with `caps`.
     explicit ParticlePixelGenerator(const RenderDeviceCaps& caps);
 
     std::string Generate(const EffectManager& effectManager, const EffectDefines& defines) const override;

@@ -17,7 +17,7 @@ class ParticleShadowPixelGenerator final : public ShaderGenerator {
 public:
     // For the render device.
     ParticleShadowPixelGenerator();
-    // For a device with `caps` (texts only need not compile there).
+    // For a device with `caps`.
     explicit ParticleShadowPixelGenerator(const RenderDeviceCaps& caps);
 
     std::string Generate(const EffectManager& effectManager, const EffectDefines& defines) const override;

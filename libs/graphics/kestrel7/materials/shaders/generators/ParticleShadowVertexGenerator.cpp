@@ -12,9 +12,8 @@ ParticleShadowVertexGenerator::ParticleShadowVertexGenerator()
 {
 }
 
-ParticleShadowVertexGenerator::ParticleShadowVertexGenerator(const RenderDeviceCaps& caps)
+ParticleShadowVertexGenerator::ParticleShadowVertexGenerator(const RenderDeviceCaps&)
     : ShaderGenerator({EffectDefine::VIEW_TRANSFORMS}, {})
-    , m_caps(ShaderSnippetCaps::FromDevice(caps))
 {
 }
 

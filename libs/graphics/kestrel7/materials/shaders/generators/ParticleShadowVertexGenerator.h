@@ -2,7 +2,6 @@
 // The vertex stage of particle shadows (ShaderType::PARTICLE_SHADOW).
 
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGenerator.h"
-#include "libs/graphics/kestrel7/materials/shaders/ShaderSnippets.h"
 
 namespace zun {
 struct RenderDeviceCaps;
@@ -14,13 +13,10 @@ class ParticleShadowVertexGenerator final : public ShaderGenerator {
 public:
     // For the render device.
     ParticleShadowVertexGenerator();
-    // For a device with `caps` (texts only need not compile there).
+    // For a device with `caps` (the stage does not depend on them).
     explicit ParticleShadowVertexGenerator(const RenderDeviceCaps& caps);
 
     std::string Generate(const EffectManager& effectManager, const EffectDefines& defines) const override;
-
-private:
-    ShaderSnippetCaps m_caps;
 };
 
 } // namespace zun::graphics

@@ -1,5 +1,6 @@
 #include "libs/graphics/kestrel7/materials/shaders/generators/ParticleVertexGenerator.h"
 
+#include "libs/graphics/kestrel7/materials/shaders/ShaderSnippets.h"
 #include "libs/graphics/kestrel7/materials/shaders/ViewTransformsBlock.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/SceneGeneratorTexts.h"
 #include "libs/hal/render/RenderDevice.h"
@@ -18,10 +19,9 @@ ParticleVertexGenerator::ParticleVertexGenerator()
 {
 }
 
-ParticleVertexGenerator::ParticleVertexGenerator(const RenderDeviceCaps& caps)
+ParticleVertexGenerator::ParticleVertexGenerator(const RenderDeviceCaps&)
     : ShaderGenerator({VIEW_TRANSFORMS},
                       {GAMMA_CORRECT_INPUTS, SUNLIGHT_DIRECT_LIGHTING, LIGHT_SCATTERING, FOG_DISTANCE, SOFT_PARTICLES})
-    , m_caps(ShaderSnippetCaps::FromDevice(caps))
 {
 }
 

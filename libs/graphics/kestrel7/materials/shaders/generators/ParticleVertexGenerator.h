@@ -3,7 +3,6 @@
 // rotated quads around each particle's centre.
 
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGenerator.h"
-#include "libs/graphics/kestrel7/materials/shaders/ShaderSnippets.h"
 
 namespace zun {
 struct RenderDeviceCaps;
@@ -15,13 +14,10 @@ class ParticleVertexGenerator final : public ShaderGenerator {
 public:
     // For the render device.
     ParticleVertexGenerator();
-    // For a device with `caps` (texts only need not compile there).
+    // For a device with `caps` (the stage does not depend on them).
     explicit ParticleVertexGenerator(const RenderDeviceCaps& caps);
 
     std::string Generate(const EffectManager& effectManager, const EffectDefines& defines) const override;
-
-private:
-    ShaderSnippetCaps m_caps;
 };
 
 } // namespace zun::graphics

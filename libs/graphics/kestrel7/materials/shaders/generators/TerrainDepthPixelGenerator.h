@@ -16,7 +16,7 @@ class TerrainDepthPixelGenerator final : public ShaderGenerator {
 public:
     // For the render device.
     TerrainDepthPixelGenerator();
-    // For a device with `caps` (texts only need not compile there).
+    // For a device with `caps`.
     explicit TerrainDepthPixelGenerator(const RenderDeviceCaps& caps);
 
     std::string Generate(const EffectManager& effectManager, const EffectDefines& defines) const override;

@@ -18,9 +18,8 @@ TerrainDepthVertexGenerator::TerrainDepthVertexGenerator()
 {
 }
 
-TerrainDepthVertexGenerator::TerrainDepthVertexGenerator(const RenderDeviceCaps& caps)
+TerrainDepthVertexGenerator::TerrainDepthVertexGenerator(const RenderDeviceCaps&)
     : ShaderGenerator({VIEW_TRANSFORMS}, {NORMAL_MAP, TEXTURE_ATLAS, COMPRESSED_NORMALS})
-    , m_caps(ShaderSnippetCaps::FromDevice(caps))
 {
 }
 

@@ -21,7 +21,7 @@ class TerrainPixelGenerator final : public ShaderGenerator {
 public:
     // For the render device.
     TerrainPixelGenerator();
-    // For a device with `caps` (texts only need not compile there).
+    // For a device with `caps`.
     explicit TerrainPixelGenerator(const RenderDeviceCaps& caps);
 
     std::string Generate(const EffectManager& effectManager, const EffectDefines& defines) const override;

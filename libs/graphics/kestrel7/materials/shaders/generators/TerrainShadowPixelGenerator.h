@@ -16,7 +16,7 @@ class TerrainShadowPixelGenerator final : public ShaderGenerator {
 public:
     // For the render device.
     TerrainShadowPixelGenerator();
-    // For a device with `caps` (texts only need not compile there).
+    // For a device with `caps`.
     explicit TerrainShadowPixelGenerator(const RenderDeviceCaps& caps);
 
     std::string Generate(const EffectManager& effectManager, const EffectDefines& defines) const override;

@@ -14,7 +14,6 @@ TerrainShadowVertexGenerator::TerrainShadowVertexGenerator()
 
 TerrainShadowVertexGenerator::TerrainShadowVertexGenerator(const RenderDeviceCaps& caps)
     : ShaderGenerator({EffectDefine::VIEW_TRANSFORMS}, {})
-    , m_caps(ShaderSnippetCaps::FromDevice(caps))
     , m_depthClamp(caps.m_DepthClamp)
 {
 }

@@ -4,7 +4,6 @@
 // projection. Devices that cannot clamp depth clamp at the near plane here.
 
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGenerator.h"
-#include "libs/graphics/kestrel7/materials/shaders/ShaderSnippets.h"
 
 namespace zun {
 struct RenderDeviceCaps;
@@ -16,13 +15,12 @@ class TerrainShadowVertexGenerator final : public ShaderGenerator {
 public:
     // For the render device.
     TerrainShadowVertexGenerator();
-    // For a device with `caps` (texts only need not compile there).
+    // For a device with `caps`.
     explicit TerrainShadowVertexGenerator(const RenderDeviceCaps& caps);
 
     std::string Generate(const EffectManager& effectManager, const EffectDefines& defines) const override;
 
 private:
-    ShaderSnippetCaps m_caps;
     // The device clamps depth to the near plane itself.
     bool m_depthClamp = false;
 };
