@@ -18,7 +18,7 @@ namespace {
 // The optional defines by bit number: the debug views and
 // GAMMA_CORRECT_INPUTS (0-18), lighting, shadows, atmosphere, material and
 // stipple defines.
-EffectDefines PixelOptionalDefines()
+EffectDefines ModelGeometryPixelOptionalDefines()
 {
     constexpr std::pair<uint32_t, uint32_t> RANGES[] = {
         {0, 18},  {20, 27}, {29, 35}, {37, 37}, {41, 42}, {45, 53}, {55, 55}, {57, 62}, {64, 65},
@@ -36,7 +36,7 @@ EffectDefines PixelOptionalDefines()
 } // namespace
 
 ModelGeometryPixelGenerator::ModelGeometryPixelGenerator()
-    : ShaderGenerator({D::SUNLIGHT_DIRECT_LIGHTING, D::VIEW_TRANSFORMS}, PixelOptionalDefines())
+    : ShaderGenerator({D::SUNLIGHT_DIRECT_LIGHTING, D::VIEW_TRANSFORMS}, ModelGeometryPixelOptionalDefines())
 {
 }
 
@@ -136,7 +136,7 @@ std::string ModelGeometryPixelGenerator::Generate(const EffectManager&, const Ef
         text.WriteLibrarySource(62);
     }
     text << tidemark::ShaderlibShims::ReportTextureCubeUnsupported(
-        RenderDevice::Instance().GetDeviceCaps().m_SRGBTextures);
+        RenderDevice::Instance().SupportsSRGBTextures());
 
     if (defines.Test(D::TEXTURE_ATLAS)) {
         text << WriteTextureAtlasLookup(2);

@@ -91,7 +91,7 @@ std::string ModelGeometryShadowVertexGenerator::Generate(const EffectManager&, c
         text << "   gl_Position = " << pModelMatrix << " * vec4(vertexPosition * uVertexScale, 1.0);\n";
     }
     text << "   gl_Position.z = (gl_Position.z - 0.5) * 2.0;\n";
-    if (!RenderDevice::Instance().GetDeviceCaps().m_DepthClamp) {
+    if (!RenderDevice::Instance().SupportsDepthClamp()) {
         text << "   const float shadowProjMatNearClip = -1.0;\n"
              << "   gl_Position.z = max(shadowProjMatNearClip, gl_Position.z);\n";
     }
