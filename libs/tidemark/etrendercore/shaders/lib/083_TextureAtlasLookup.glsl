@@ -25,9 +25,11 @@ struct TextureSettings
     float wrapping;
 };
 
-#if defined(TEXTURE_ATLAS)
 // Texture 0's place, textures 1 and 2, and the wrap bits of the slot's
-// settings block (texels (0, 0), (1, 0) and (2, 0)).
+// settings block (texels (0, 0), (1, 0) and (2, 0)). Written for every
+// stage that appends this source: those stages declare the atlas
+// uniforms, and billboards and particles read the atlas without the
+// TEXTURE_ATLAS define.
 void getTextureSettings(vec2 slotXY, out TextureSettings settings)
 {
     vec4 word0 = texture2D(uTextureAtlasSettings, MaterialSettingsTexelUV(slotXY, 0.0, 0.0)) * 255.0;
@@ -41,7 +43,6 @@ void getTextureSettings(vec2 slotXY, out TextureSettings settings)
     settings.textureMeta3 = vec4(word1.xy, word2.z, 0.0);
     settings.wrapping = word2.w;
 }
-#endif
 
 // The coordinate inside the texture, 0 to 1, after its wrap rule. Wrap
 // bits: 1 repeat U, 2 repeat V, 4 clamp U, 8 clamp V.

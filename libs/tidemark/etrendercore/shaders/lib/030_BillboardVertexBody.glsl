@@ -1,0 +1,93 @@
+// Library source 30: the billboard vertex body (ShaderType::BILLBOARD).
+// Written after the billboard attributes, uModelMatrix, the ViewTransforms
+// block, the animation arrays its defines ask for, uFade, the atmosphere
+// sources and the varyings vVertexAlbedo, vTextureUV and
+// vMaterialSettingsSlotXY.
+//
+// A billboard vertex is one corner of a quad that faces the camera:
+// aVertexPositionDepthOffset holds the quad's centre in model space and, in
+// w, how far to pull it towards the camera (so it does not cut into what
+// it stands on); aBillboardSize is the corner's offset from the centre,
+// along the camera's right and up axes. aMaterialSettingsSlotXY_UV holds
+// the material's settings slot (column, row) and the corner's texture
+// coordinate. aBone_Label_BillboardLabel holds the bone index (0 none; the
+// bone's three matrix rows from uBoneTransforms[3 * (bone - 1)]), the
+// colour label index into uLabelDeltas and the billboard label index
+// (two rows each in uBillboardLabelTransforms: offset xyz and scale, then
+// roll in radians and an alpha factor).
+
+#if defined(ANIMATION_VERTEX)
+highp mat4 BillboardBoneMatrix(float bone)
+{
+    int row = int(bone - 1.0) * 3;
+    highp vec4 r0 = uBoneTransforms[row];
+    highp vec4 r1 = uBoneTransforms[row + 1];
+    highp vec4 r2 = uBoneTransforms[row + 2];
+    return mat4(r0.x, r1.x, r2.x, 0.0, r0.y, r1.y, r2.y, 0.0, r0.z, r1.z, r2.z, 0.0, r0.w, r1.w, r2.w, 1.0);
+}
+#endif
+
+void main()
+{
+    highp vec4 centre = vec4(aVertexPositionDepthOffset.xyz, 1.0);
+    vec2 corner = aBillboardSize;
+    vec4 albedo = aVertexColour;
+
+#if defined(ANIMATION_VERTEX)
+    if (aBone_Label_BillboardLabel.x > 0.5) {
+        centre = BillboardBoneMatrix(aBone_Label_BillboardLabel.x) * centre;
+    }
+#endif
+
+#if defined(ANIMATION_BILLBOARD)
+    if (aBone_Label_BillboardLabel.z > 0.5) {
+        int label = int(aBone_Label_BillboardLabel.z - 1.0) * 2;
+        highp vec4 placement = uBillboardLabelTransforms[label];
+        vec4 roll = uBillboardLabelTransforms[label + 1];
+        centre.xyz += placement.xyz;
+        float c = cos(roll.x);
+        float s = sin(roll.x);
+        corner = mat2(c, s, -s, c) * (corner * placement.w);
+        albedo.a *= roll.y;
+    }
+    if (aBone_Label_BillboardLabel.y > 0.5) {
+        vec4 delta = uLabelDeltas[int(aBone_Label_BillboardLabel.y)];
+#if defined(ANIMATION_COLOUR_HSL)
+        // The delta holds a target hue, saturation and lightness, with the
+        // share of it in w.
+        albedo.rgb = mix(albedo.rgb, HSLToRGB(delta.xyz), clamp(delta.w, 0.0, 1.0));
+#elif defined(ANIMATION_COLOUR_RGB)
+        albedo = clamp(albedo + delta, 0.0, 1.0);
+#else
+        albedo.a = clamp(albedo.a + delta.a, 0.0, 1.0);
+#endif
+    }
+#endif
+
+    highp vec4 worldCentre = uModelMatrix * centre;
+    highp vec3 right = vec3(uViewMatrix[0][0], uViewMatrix[1][0], uViewMatrix[2][0]);
+    highp vec3 up = vec3(uViewMatrix[0][1], uViewMatrix[1][1], uViewMatrix[2][1]);
+    highp vec3 toCamera = uCameraPosition - worldCentre.xyz;
+    highp float distanceToCamera = length(toCamera);
+    highp vec3 worldPosition = worldCentre.xyz + right * corner.x + up * corner.y;
+    worldPosition += toCamera * (min(aVertexPositionDepthOffset.w, distanceToCamera * 0.5) / max(distanceToCamera, 0.0001));
+
+    gl_Position = uViewProjMatrix * vec4(worldPosition, 1.0);
+#if defined(PUSH_TO_FARPLANE)
+    // Just inside the far plane, behind everything else drawn.
+    gl_Position.z = gl_Position.w * 0.99999;
+#endif
+
+    albedo.a *= uFade;
+    vVertexAlbedo = albedo;
+    vTextureUV = aMaterialSettingsSlotXY_UV.zw;
+    vMaterialSettingsSlotXY = aMaterialSettingsSlotXY_UV.xy;
+
+#if defined(FOG_DISTANCE)
+    vFogFactor = ComputeFogFactor(worldPosition);
+#endif
+#if defined(LIGHT_SCATTERING) && defined(SUNLIGHT_DIRECT_LIGHTING)
+    vScatteringExtinction = ScatteringExtinction(length(worldPosition - uCameraPosition));
+    vScatteringInscatter = ScatteringInscatter(worldPosition, vScatteringExtinction);
+#endif
+}
