@@ -22,8 +22,17 @@ struct LibrarySourceFile {
 };
 constexpr LibrarySourceFile LIBRARY_SOURCE_FILES[] = {
     {7, "007_MathHelpers.glsl"},
+    {9, "009_DeferredShadowsPixelBody.glsl"},
+    {10, "010_DeferredShadowsVertex.glsl"},
+    {20, "020_Sprite2DPixelBody.glsl"},
+    {21, "021_Sprite2DVertexBody.glsl"},
+    {23, "023_ScreenBlurPixel.glsl"},
+    {24, "024_ScreenPass18Pixel.glsl"},
     {28, "028_DepthPacking.glsl"},
     {41, "041_MultisampleSampling.glsl"},
+    {47, "047_ScreenPass19Pixel.glsl"},
+    {48, "048_ScreenPassVertexBody.glsl"},
+    {49, "049_ShadowCascadeIndexVertexBody.glsl"},
     {52, "052_ClipPlane.glsl"},
     {54, "054_SunlightShadowSampling.glsl"},
     {55, "055_FogVertexFunctions.glsl"},
@@ -42,7 +51,11 @@ constexpr LibrarySourceFile LIBRARY_SOURCE_FILES[] = {
     {86, "086_ClassicMaterialTexels.glsl"},
     {87, "087_KS7MaterialTexels.glsl"},
     {88, "088_MaterialSettingsSlots.glsl"},
+    {92, "092_SkyBoxPixelBody.glsl"},
+    {94, "094_TerrainVertexBody.glsl"},
     {103, "103_ColourSpace.glsl"},
+    {105, "105_WaterPixelBody.glsl"},
+    {106, "106_WaterVertexBody.glsl"},
     {109, "109_SunlightFunctions.glsl"},
 };
 
