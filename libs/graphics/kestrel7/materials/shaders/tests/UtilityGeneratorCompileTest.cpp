@@ -8,6 +8,10 @@
 
 #include "libs/graphics/kestrel7/effects/EffectManager.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
+#include "libs/graphics/kestrel7/materials/shaders/generators/CubeMapBlendPixelGenerator.h"
+#include "libs/graphics/kestrel7/materials/shaders/generators/CubeMapBlendVertexGenerator.h"
+#include "libs/graphics/kestrel7/materials/shaders/generators/SkyBoxPixelGenerator.h"
+#include "libs/graphics/kestrel7/materials/shaders/generators/SkyBoxVertexGenerator.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/TerrainVertexGenerator.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/UtilityShaderGenerators.h"
 #include "libs/hal/render/RenderStateValues.h"
@@ -183,8 +187,14 @@ protected:
     void ExpectProgram(ShaderType type, const EffectDefines& defines, const std::vector<VertexElementDesc>& declaration)
     {
         ASSERT_TRUE(m_registry.Accepts(type, defines));
-        const std::string vertex = m_registry.GetVertexGenerator(type)->Generate(m_effects, defines);
-        const std::string pixel = m_registry.GetPixelGenerator(type)->Generate(m_effects, defines);
+        ExpectProgram(*m_registry.GetVertexGenerator(type), *m_registry.GetPixelGenerator(type), defines, declaration);
+    }
+
+    void ExpectProgram(const ShaderGenerator& vertexGenerator, const ShaderGenerator& pixelGenerator,
+                       const EffectDefines& defines, const std::vector<VertexElementDesc>& declaration)
+    {
+        const std::string vertex = vertexGenerator.Generate(m_effects, defines);
+        const std::string pixel = pixelGenerator.Generate(m_effects, defines);
         ASSERT_TRUE(Compiles(vertex, SHADER_STAGE_VERTEX)) << ShaderUtils::NumberLines(vertex.c_str()).c_str();
         ASSERT_TRUE(Compiles(pixel, SHADER_STAGE_PIXEL)) << ShaderUtils::NumberLines(pixel.c_str()).c_str();
         RenderWarningsRecorder::Messages().clear();
@@ -254,6 +264,21 @@ TEST_F(UtilityGeneratorCompileTest, TheTerrainVertexStageCompilesForEachDefineAn
         SCOPED_TRACE(name);
         const std::string vertex = generator.Generate(m_effects, defines);
         ASSERT_TRUE(Compiles(vertex, SHADER_STAGE_VERTEX)) << ShaderUtils::NumberLines(vertex.c_str()).c_str();
+    }
+}
+
+TEST_F(UtilityGeneratorCompileTest, CubeTextsLinkWithAndWithoutSRGBTextures)
+{
+    // The cube-texture snippet and the cube-map blend follow the device's
+    // sRGB capability: both forms must be valid.
+    RenderDeviceCaps caps = m_fixture.m_device->GetDeviceCaps();
+    const EffectDefines skyDefines{SUNLIGHT_DIRECT_LIGHTING, LIGHT_SCATTERING, SKYBOX_LIGHT_SCATTERING, FOG_DISTANCE,
+                                   SKYBOX_TRANSITION};
+    for (bool srgb : {false, true}) {
+        SCOPED_TRACE(srgb ? "sRGB textures" : "decoded in the shader");
+        caps.m_SRGBTextures = srgb;
+        ExpectProgram(CubeMapBlendVertexGenerator(), CubeMapBlendPixelGenerator(caps), {}, CUBE_BLEND_VERTEX);
+        ExpectProgram(SkyBoxVertexGenerator(), SkyBoxPixelGenerator(caps), skyDefines, SKY_VERTEX);
     }
 }
 
