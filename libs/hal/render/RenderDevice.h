@@ -106,6 +106,9 @@ public:
     // For tests that pose as another device (capabilities this driver has
     // but the forced OpenGL ES 2.0 profile reports off).
     RenderDeviceCaps& EditDeviceCaps() { return m_DeviceCaps; }
+    // The capabilities the shader generators branch on.
+    bool SupportsDepthClamp() const { return m_DeviceCaps.m_DepthClamp; }
+    bool SupportsSRGBTextures() const { return m_DeviceCaps.m_SRGBTextures; }
     const vmk::string& GetGLRenderer() const { return m_GLRenderer; }
     const vmk::string& GetGLVendor() const { return m_GLVendor; }
     const vmk::string& GetGLVersion() const { return m_GLVersion; }
