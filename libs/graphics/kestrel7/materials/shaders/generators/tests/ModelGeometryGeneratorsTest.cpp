@@ -12,7 +12,11 @@
 #include "libs/graphics/kestrel7/materials/shaders/ViewTransformsBlock.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/ModelGeometryGenerators.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/ModelGeometryShaderText.h"
+#include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/RenderStateValues.h"
+#include "libs/hal/render/RenderTypes.h"
+#include "libs/hal/render/VertexBuffer.h"
 #include "libs/hal/render/ShaderProgram.h"
 #include "libs/hal/render/ShaderUtils.h"
 #include "libs/hal/render/tests/RenderFixture.h"
@@ -22,6 +26,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -523,6 +528,87 @@ TEST_F(ModelGeometryGeneratorsTest, EveryTypeCompilesWithEveryAllowedOptionalDef
         ExpectCompilesAndLinks(type, all.Without({D::LIGHT_SCATTERING, D::POINT_LIGHTING_VERTEX_DATA, D::ALPHA_ENABLED,
                                                   D::DEPTH_ONLY_GEOMETRY_PASS}));
     }
+}
+
+// One lit triangle over the whole target: the vertex colour lit by the
+// ambient colour and the sun (straight on), through the generated program.
+TEST_F(ModelGeometryGeneratorsTest, LitGeometryDrawsTheVertexColourLitByAmbientAndSun)
+{
+    // The test's own one-stream layout of the seven inputs, all floats.
+    constexpr VertexElementDesc ONE_STREAM[] = {
+        {0, "aVertexPosition_BoneLabel", SHADER_INPUT_FORMAT_FLOAT4, 0, VERTEX_USAGE_POSITION, 0, 0},
+        {0, "aTextureUV", SHADER_INPUT_FORMAT_FLOAT2, 0, VERTEX_USAGE_TEXCOORD, 0, 0},
+        {0, "aVertexNormal_BatchFlags", SHADER_INPUT_FORMAT_FLOAT4, 0, VERTEX_USAGE_NORMAL, 0, 0},
+        {0, "aVertexTangent", SHADER_INPUT_FORMAT_FLOAT4, 0, VERTEX_USAGE_TEXCOORD, 2, 0},
+        {0, "aVertexColour", SHADER_INPUT_FORMAT_FLOAT4, 0, VERTEX_USAGE_COLOUR, 0, 0},
+        {0, "aVertexColourUnwhitenedRGB_TilePositionLevel", SHADER_INPUT_FORMAT_FLOAT4, 0, VERTEX_USAGE_COLOUR, 1, 0},
+        {0, "aMaterialSettingsSlotXY_TilePositionXZ", SHADER_INPUT_FORMAT_FLOAT4, 0, VERTEX_USAGE_TEXCOORD, 1, 0},
+    };
+    struct GeometryVertex {
+        float m_position[4];
+        float m_uv[2];
+        float m_normal[4];
+        float m_tangent[4];
+        float m_colour[4];
+        float m_unwhitened[4];
+        float m_slot[4];
+    };
+    const GeometryVertex triangle[3] = {
+        {{-1, -1, 0, 0}, {0, 0}, {0, 0, 1, 0}, {1, 0, 0, 1}, {1, 0.5f, 0, 1}, {1, 1, 1, 0}, {0, 0, 0, 0}},
+        {{3, -1, 0, 0}, {0, 0}, {0, 0, 1, 0}, {1, 0, 0, 1}, {1, 0.5f, 0, 1}, {1, 1, 1, 0}, {0, 0, 0, 0}},
+        {{-1, 3, 0, 0}, {0, 0}, {0, 0, 1, 0}, {1, 0, 0, 1}, {1, 0.5f, 0, 1}, {1, 1, 1, 0}, {0, 0, 0, 0}},
+    };
+    RenderContext& context = m_fixture.Context();
+    auto caches = std::make_unique<RenderStateCaches>(8, 8, 8);
+    ASSERT_TRUE(context.BeginFrame());
+
+    const EffectDefines defines{D::SUNLIGHT_DIRECT_LIGHTING, D::VIEW_TRANSFORMS, D::VERTEX_COLOUR};
+    const std::string vertex = Vertex(ShaderType::MODEL_GEOMETRY, defines);
+    const std::string pixel = Pixel(ShaderType::MODEL_GEOMETRY, defines);
+    ShaderProgram program("lit geometry");
+    ASSERT_TRUE(program.Create(vertex.c_str(), pixel.c_str(), ONE_STREAM, std::size(ONE_STREAM),
+                               SHADER_COMPILE_THREADED_ASYNC));
+    VertexBuffer buffer;
+    ASSERT_TRUE(buffer.Create(sizeof(triangle), 0, triangle));
+    constexpr float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    constexpr float SUN_DIRECTION[3] = {0, 0, 1};
+    constexpr float AMBIENT[3] = {0.25f, 0.25f, 0.25f};
+    constexpr float SUN[3] = {0.5f, 0.5f, 0.5f};
+    program.Bind(context);
+    program.SetMatrices("uModelMatrix", 1, IDENTITY);
+    program.SetMatrices("uViewProjMatrix", 1, IDENTITY);
+    program.SetFloat("uVertexScale", 1.0f);
+    program.SetFloat("uFade", 1.0f);
+    program.SetVector3("uInvSunDirection", SUN_DIRECTION);
+    program.SetVector3("uAmbientColour", AMBIENT);
+    program.SetVector3("uSunColour", SUN);
+
+    DrawCallState state;
+    state.GetRenderPipelineState().m_pDepthStencilState =
+        &m_fixture.m_states->GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_DISABLED);
+    RasterStateDesc noCulling;
+    noCulling.m_CullMode = 0;
+    RasterState raster(noCulling);
+    state.GetRenderPipelineState().m_pRasterState = &raster;
+    state.GetRenderPipelineState().m_pShaderProgram = &program;
+    Viewport viewport;
+    viewport.m_Width = 64;
+    viewport.m_Height = 32;
+    state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+    state.GetInputAssemblerState().SetVertexBuffer(&program.GetVertexDeclaration(), &buffer);
+    EXPECT_TRUE(context.Draw(state, PRIMITIVE_TRIANGLES, 0, 3));
+
+    // (1, 0.5, 0) x (0.25 + 0.5) = (0.75, 0.375, 0), alpha 1.
+    const std::array<uint8_t, 4> drawn = ReadPixel(2, 2);
+    EXPECT_NEAR(drawn[0], 191, 2);
+    EXPECT_NEAR(drawn[1], 96, 2);
+    EXPECT_NEAR(drawn[2], 0, 2);
+    EXPECT_EQ(drawn[3], 255);
+    for (const std::string& message : RenderWarningsRecorder::Messages()) {
+        ADD_FAILURE() << message;
+    }
+    context.SetRenderTargets(nullptr);
+    context.EndFrame();
 }
 
 // The sets the geometry batch instances ask for, by render pass, with
