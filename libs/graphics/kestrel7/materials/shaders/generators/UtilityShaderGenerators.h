@@ -1,0 +1,14 @@
+#pragma once
+// Start-up registration of the generator pairs of the coloured geometry,
+// water, 2D, sky box, full-screen, environment probe, cube-map blend,
+// shadow cascade index, deferred shadow and depth packing types (8, 10,
+// 13 to 24), in type order. The terrain type's vertex generator
+// (TerrainVertexGenerator) is registered with its pixel generator.
+
+namespace zun::graphics {
+
+class ShaderGeneratorRegistry;
+
+void RegisterUtilityShaderGenerators(ShaderGeneratorRegistry& registry);
+
+} // namespace zun::graphics
