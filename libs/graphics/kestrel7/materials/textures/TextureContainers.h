@@ -8,13 +8,13 @@
 // header (height at 12, width at 16, mip count at 28, FourCC at 84), then
 // size - 128 bytes of blocks, which must be present and hold every level.
 // The FourCC must be "DXT1" or "DXT5" and match the flags (0x01 DXT1, 0x02
-// DXT5).
+// DXT5). A cube's blocks hold six faces, each with every level.
 //
 // ETC (KTX 1): face count byte (1 or 6), then per face a size and a KTX 1
 // file (its identifier checked; width, height and level count from the
 // first face), whose levels are a 4-byte native-order image size and that
 // many bytes. Every level must have the size ETC2 RGBA8 gives it (16 bytes
-// a 4 x 4 block) and every face must be whole.
+// a 4 x 4 block) and every face must be whole. A cube has six faces.
 //
 // Uncompressed: level count, width and height (big-endian), then RGBA8
 // levels largest first (x 6 faces for a cube), each level (w >> i) x
@@ -39,8 +39,9 @@ public:
     static constexpr uint32_t DDS_HEADER_BYTES = 128;
     static constexpr uint32_t KTX_HEADER_BYTES = 64;
 
-    static const char* ReadDXT(std::span<const uint8_t> bytes, uint32_t formatFlags, TextureData& out);
-    static const char* ReadETC(std::span<const uint8_t> bytes, TextureData& out);
+    static const char* ReadDXT(std::span<const uint8_t> bytes, TextureKind kind, uint32_t formatFlags,
+                               TextureData& out);
+    static const char* ReadETC(std::span<const uint8_t> bytes, TextureKind kind, TextureData& out);
     static const char* ReadUncompressed(std::span<const uint8_t> bytes, TextureKind kind, TextureData& out);
     static const char* ReadRAWSprite(std::span<const uint8_t> bytes, TextureData& out);
 

@@ -31,6 +31,7 @@
 
 namespace zun {
 class DataStatus;
+struct RenderDeviceCaps;
 class Xr4ResourceProvider;
 struct Xr4Archive;
 } // namespace zun
@@ -95,7 +96,7 @@ public:
     vmk::shared_ptr<render::TextureCube> GetCubeMapForDevice(int32_t materialId, int32_t option);
     // RGBA, or DXT1 / ETC2 on a device with compressed textures unless the
     // texture setting is 2; with the sRGB bit on a device with sRGB textures.
-    uint32_t CubeMapFlagsForDevice() const;
+    static uint32_t CubeMapFlagsForDevice(const RenderDeviceCaps& caps, int32_t textureSetting);
 
     // Cache keys: texture data: id | bit (32 + kind) | flags << 40; GPU
     // textures: id | volume << 32 | bit (33 + kind) | flags << 40.
