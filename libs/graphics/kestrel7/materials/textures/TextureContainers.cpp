@@ -3,6 +3,7 @@
 #include "libs/hal/render/HALTextures.h"
 #include "libs/image/DecodeRAWSprite.h"
 #include "libs/image/RGBAImage.h"
+#include "libs/vmk/Containers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,7 +122,7 @@ const char* TextureContainers::ReadDXT(std::span<const uint8_t> bytes, TextureKi
     if (blockBytes < needed) {
         return "DXT blocks fewer than its levels need";
     }
-    out.rgbData.resize(blockBytes);
+    out.rgbData.Resize(blockBytes, vmk::Array<uint8_t>::UNINITIALISED | vmk::Array<uint8_t>::ALLOW_REALLOCATION);
     std::memcpy(out.rgbData.data(), pHeader + DDS_HEADER_BYTES, blockBytes);
     out.byteLength = uint32_t(blockBytes);
     out.dataMipLevels = levels;
@@ -215,7 +216,7 @@ const char* TextureContainers::ReadETC(std::span<const uint8_t> bytes, TextureKi
         }
         pos = end;
     }
-    out.rgbData.resize(faceBytes * faces);
+    out.rgbData.Resize(faceBytes * faces, vmk::Array<uint8_t>::UNINITIALISED | vmk::Array<uint8_t>::ALLOW_REALLOCATION);
     uint8_t* pOut = out.rgbData.data();
     for (uint32_t face = 0; face < faces; ++face) {
         uint64_t levelPos = faceInfo[face].dataStart;
@@ -258,7 +259,7 @@ const char* TextureContainers::ReadUncompressed(std::span<const uint8_t> bytes, 
     if (HEADER + length > bytes.size()) {
         return "uncompressed texels run past the end of the file";
     }
-    out.rgbData.resize(length);
+    out.rgbData.Resize(length, vmk::Array<uint8_t>::UNINITIALISED | vmk::Array<uint8_t>::ALLOW_REALLOCATION);
     std::memcpy(out.rgbData.data(), bytes.data() + HEADER, length);
     out.byteLength = uint32_t(length);
     out.dataMipLevels = levels;
@@ -277,7 +278,7 @@ const char* TextureContainers::ReadRAWSprite(std::span<const uint8_t> bytes, Tex
         return pReason;
     }
     const uint64_t length = image.GetByteSize();
-    out.rgbData.resize(length);
+    out.rgbData.Resize(length, vmk::Array<uint8_t>::UNINITIALISED | vmk::Array<uint8_t>::ALLOW_REALLOCATION);
     std::memcpy(out.rgbData.data(), image.GetPixels(), length);
     out.byteLength = uint32_t(length);
     out.dataMipLevels = 1;

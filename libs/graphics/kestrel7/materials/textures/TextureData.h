@@ -3,14 +3,15 @@
 // every mip level largest first (for a cube, the six faces one after the
 // other, each with its levels), in the format the flags asked for.
 
-#include "libs/vmk/Containers.h"
+#include "libs/vmk/Array.h"
 
 #include <cstdint>
 
 namespace zun::graphics {
 
 struct TextureData {
-    vmk::vector<uint8_t> rgbData;
+    // Filled whole by the reader (made without zeroing).
+    vmk::Array<uint8_t> rgbData;
     uint32_t byteLength = 0;
     uint32_t dataMipLevels = 0;
     uint32_t width = 0;
