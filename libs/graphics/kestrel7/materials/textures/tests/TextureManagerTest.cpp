@@ -3,6 +3,7 @@
 // cube maps of materials; and on the headless driver, GPU textures made
 // and read back.
 
+#include "libs/graphics/kestrel7/materials/textures/TextureArchiveIds.h"
 #include "libs/graphics/kestrel7/materials/textures/TextureManager.h"
 #include "libs/graphics/kestrel7/materials/textures/TextureWarnings.h"
 #include "libs/hal/render/HALTextures.h"
@@ -65,10 +66,10 @@ public:
 
 class TextureManagerTest : public ::testing::Test {
 protected:
-    static constexpr int32_t DXT = 52;
-    static constexpr int32_t ETC = 53;
-    static constexpr int32_t UNCOMPRESSED = 54;
-    static constexpr int32_t SPRITES = 8;
+    static constexpr int32_t DXT = TextureArchiveIds::DXT;
+    static constexpr int32_t ETC = TextureArchiveIds::ETC;
+    static constexpr int32_t UNCOMPRESSED = TextureArchiveIds::UNCOMPRESSED;
+    static constexpr int32_t SPRITES = TextureArchiveIds::SPRITES;
 
     void SetUp() override
     {
