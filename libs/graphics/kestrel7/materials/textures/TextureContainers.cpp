@@ -122,9 +122,11 @@ const char* TextureContainers::ReadDXT(std::span<const uint8_t> bytes, TextureKi
     if (blockBytes < needed) {
         return "DXT blocks fewer than its levels need";
     }
-    out.rgbData.Resize(blockBytes, vmk::Array<uint8_t>::UNINITIALISED | vmk::Array<uint8_t>::ALLOW_REALLOCATION);
-    std::memcpy(out.rgbData.data(), pHeader + DDS_HEADER_BYTES, blockBytes);
-    out.byteLength = uint32_t(blockBytes);
+    // A cube's faces are cut into six equal parts: nothing beyond them.
+    const uint64_t kept = kind == TEXTURE_KIND_CUBE ? needed : blockBytes;
+    out.rgbData.Resize(kept, vmk::Array<uint8_t>::UNINITIALISED | vmk::Array<uint8_t>::ALLOW_REALLOCATION);
+    std::memcpy(out.rgbData.data(), pHeader + DDS_HEADER_BYTES, kept);
+    out.byteLength = uint32_t(kept);
     out.dataMipLevels = levels;
     out.width = width;
     out.height = height;

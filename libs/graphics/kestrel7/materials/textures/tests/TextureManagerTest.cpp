@@ -456,6 +456,28 @@ TEST_F(TextureManagerDeviceTest, CompressedTexturesWhereTheDeviceHasThem)
         const auto texture = manager.GetHALTexture(TEXTURE_KIND_2D, 30, 0x01, 0, false);
         ASSERT_NE(texture, nullptr);
         EXPECT_TRUE(texture->IsCreated());
+        // A DXT cube of six faces with a few bytes past them.
+        DDSLayout cubeLayout;
+        cubeLayout.width = 8;
+        cubeLayout.height = 8;
+        cubeLayout.levels = 4;
+        cubeLayout.faces = 6;
+        Bytes cubeFile = WriteDXTContainer(cubeLayout);
+        cubeFile.insert(cubeFile.end(), 8, 0xEE);
+        PutBig32At(cubeFile, 1, uint32_t(cubeFile.size() - 5));
+        m_provider.files[{DXT, 31}] = cubeFile;
+        MaterialSettings material;
+        material.m_valid = true;
+        material.m_hasCubeMap = true;
+        material.m_texture0Id = 31;
+        m_table.m_pRecords = &material;
+        m_table.m_count = 1;
+        const auto cube = manager.GetCubeMap(0, 0x01, 0);
+        ASSERT_NE(cube, nullptr);
+        EXPECT_TRUE(cube->IsCreated());
+        const auto data = manager.GetTextureData(TEXTURE_KIND_CUBE, 31, 0x01);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->byteLength, 6u * (32 + 8 + 8 + 8));
     }
     if (caps.m_ETC2Textures) {
         const auto texture = manager.GetHALTexture(TEXTURE_KIND_2D, 30, 0x04, 0, false);
