@@ -331,32 +331,32 @@ void TextureAtlas::WriteSlotData(render::Texture2D& texture, bool blockCompresse
     }
 }
 
-bool TextureAtlas::UploadTexture(const AtlasTextureData& textureData, int32_t column, int32_t row, int32_t slotCells,
+bool TextureAtlas::UploadTexture(const TextureData& textureData, int32_t column, int32_t row, int32_t slotCells,
                                  uint8_t uploadMode)
 {
     // Texel data comes from content files: refuse what does not match the
     // slot rather than write over a neighbour or past the bytes.
     const uint32_t side = uint32_t(slotCells) * uint32_t(CellSize());
     const uint32_t dropped = uint32_t(m_desc.m_values[TextureAtlasDesc::DROPPED_MIPS]);
-    if (textureData.m_bytes.empty() || textureData.m_width != textureData.m_height || textureData.m_width != side ||
-        textureData.m_mipLevels == 0 || textureData.m_mipLevels < dropped) {
+    if (textureData.rgbData.empty() || textureData.width != textureData.height || textureData.width != side ||
+        textureData.dataMipLevels == 0 || textureData.dataMipLevels < dropped) {
         g_atlasWarnings.Warn("texture of %u x %u texels (%u levels) does not fit an atlas slot of %u texels",
-                             textureData.m_width, textureData.m_height, textureData.m_mipLevels, side);
+                             textureData.width, textureData.height, textureData.dataMipLevels, side);
         return false;
     }
     const uint32_t bits = FormatClassBits(m_usageFlags);
     uint64_t needed = 0;
-    for (uint32_t i = 0; i <= dropped && i < textureData.m_mipLevels; ++i) {
+    for (uint32_t i = 0; i <= dropped && i < textureData.dataMipLevels; ++i) {
         needed += LevelBytes(side >> i, side >> i, bits);
     }
-    if (needed > textureData.m_bytes.size()) {
-        g_atlasWarnings.Warn("texture of %u texels has %zu bytes, %llu needed", side, textureData.m_bytes.size(),
+    if (needed > std::min<uint64_t>(textureData.rgbData.size(), textureData.byteLength)) {
+        g_atlasWarnings.Warn("texture of %u texels has %zu bytes, %llu needed", side, std::min<uint64_t>(textureData.rgbData.size(), textureData.byteLength),
                              static_cast<unsigned long long>(needed));
         return false;
     }
     WriteSlotData(*m_pAtlasTexture, (m_usageFlags & BLOCK_BITS) != 0, uploadMode, uint32_t(column * CellSize()),
-                  uint32_t(row * CellSize()), side, side, textureData.m_bytes.data(), textureData.m_bytes.size(),
-                  textureData.m_mipLevels);
+                  uint32_t(row * CellSize()), side, side, textureData.rgbData.data(), std::min<uint64_t>(textureData.rgbData.size(), textureData.byteLength),
+                  textureData.dataMipLevels);
     return true;
 }
 
@@ -379,7 +379,8 @@ void TextureAtlas::UploadDefaultMaterialSettings()
 {
     for (int32_t k = 0; k < 4; ++k) {
         const int32_t materialId = -1 - k;
-        AtlasMaterialParams params;
+        MaterialSettings params;
+        params.m_valid = true;
         params.m_ks7 = k >= 2;
         params.m_paramB = 1.0f;
         params.m_paramE = 1.0f;
@@ -605,9 +606,8 @@ void TextureAtlas::WriteNewMaterial(int32_t materialId, MaterialSlot& material, 
         const TextureAtlasSlotPacker::Slot slot{texture.m_column, texture.m_row, texture.m_size};
         m_slotPacker.Mark(false, textureId, texture.m_size, slot);
         texture.m_new = false;
-        const vmk::shared_ptr<const AtlasTextureData> data =
-            m_pOwner != nullptr ? m_pOwner->GetAtlasTextureData(textureId, m_usageFlags)
-                                : vmk::shared_ptr<const AtlasTextureData>();
+        const vmk::shared_ptr<TextureData> data =
+            m_pOwner != nullptr ? m_pOwner->GetTextureData(textureId, m_usageFlags) : vmk::shared_ptr<TextureData>();
         if (data) {
             UploadTexture(*data, texture.m_column, texture.m_row, SlotCells(texture.m_size), material.m_uploadMode);
         } else {
@@ -616,11 +616,11 @@ void TextureAtlas::WriteNewMaterial(int32_t materialId, MaterialSlot& material, 
             m_dirty = true;
         }
     }
-    TextureAtlasMaterialSettings settings;
-    if (m_pOwner == nullptr || !m_pOwner->GetAtlasMaterialSettings(materialId, settings)) {
+    if (m_pOwner == nullptr || !m_pOwner->GetMaterialSettings(materialId).IsValid()) {
         g_atlasWarnings.Warn("material %d has no settings record", materialId);
         return;
     }
+    TextureAtlasMaterialSettings settings(m_pOwner->GetMaterialSettings(materialId));
     settings.SetTextureSlots(columns, rows, sizes);
     if (complete) {
         UploadSettings(material.m_settingsSlot, settings, material.m_uploadMode);
@@ -740,9 +740,10 @@ bool TextureAtlas::RefreshMaterial(int32_t materialId)
 {
     TextureAtlasMaterialEntry current = TextureAtlasMaterialEntry::Default();
     if (materialId != -1) {
-        if (m_pOwner == nullptr || !m_pOwner->GetAtlasMaterialEntry(materialId, 1, current)) {
+        if (m_pOwner == nullptr || !m_pOwner->GetMaterialSettings(materialId).IsValid()) {
             return false;
         }
+        current = TextureAtlasMaterialEntry::Make(m_pOwner->GetMaterialSettings(materialId), 1);
     }
     const auto materialDef = m_materialMap.find(materialId);
     ZUN_ASSERT_MSG(materialDef != m_materialMap.end(), "materialDef != m_materialMap.end()");
@@ -798,8 +799,8 @@ bool TextureAtlas::RefreshMaterial(int32_t materialId)
         rows[i] = mapping->second.m_row + Border();
         sizes[i] = mapping->second.m_size / CellSize();
     }
-    TextureAtlasMaterialSettings settings;
-    if (m_pOwner != nullptr && m_pOwner->GetAtlasMaterialSettings(materialId, settings)) {
+    if (m_pOwner != nullptr && m_pOwner->GetMaterialSettings(materialId).IsValid()) {
+        TextureAtlasMaterialSettings settings(m_pOwner->GetMaterialSettings(materialId));
         settings.SetTextureSlots(columns, rows, sizes);
         DeferSettingsUpload(material.m_settingsSlot, settings.IsKS7());
         m_pendingSettings[materialId] = settings;

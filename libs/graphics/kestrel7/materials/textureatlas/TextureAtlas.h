@@ -42,7 +42,7 @@ class Texture2D;
 namespace zun::graphics {
 
 class TextureAtlasOwner;
-struct AtlasTextureData;
+struct TextureData;
 
 class TextureAtlas final : public DeviceOnEndFrame {
 public:
@@ -121,7 +121,7 @@ public:
                        uint32_t dataMipLevels);
     // False (with a warning, nothing written) when the data does not match
     // the slot: not square, not the slot's side, or too few bytes.
-    bool UploadTexture(const AtlasTextureData& textureData, int32_t column, int32_t row, int32_t slotCells,
+    bool UploadTexture(const TextureData& textureData, int32_t column, int32_t row, int32_t slotCells,
                        uint8_t uploadMode);
     void OnEndFrame() override;
 

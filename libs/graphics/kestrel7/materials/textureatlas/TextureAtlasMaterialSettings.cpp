@@ -90,16 +90,16 @@ void TextureAtlasMaterialSettings::SetParamGTriple(int32_t word, float g)
     Set16(word, 2, EncodeScaled(g, 0.0f, 10.0f, 6553.5));
 }
 
-TextureAtlasMaterialSettings::TextureAtlasMaterialSettings(const AtlasMaterialParams& material)
-    : m_ks7(material.m_ks7)
+TextureAtlasMaterialSettings::TextureAtlasMaterialSettings(const MaterialSettings& material)
+    : m_ks7(material.IsKS7())
     , m_hasData(true)
 {
     const uint8_t wrapBits = EncodeWrapBits(material.m_wrapModeU, material.m_wrapModeV);
     if (m_ks7) {
         Set16(1, 2, EncodeScaled(material.m_paramB, 0.0f, 32.0f, 2047.96875));
         SetByte(2, 3, wrapBits);
-        Set16(3, 0, EncodeN16(material.m_vectorC[0]));
-        Set16(3, 2, EncodeN16(material.m_vectorC[1]));
+        Set16(3, 0, EncodeN16(material.m_vectorC.x));
+        Set16(3, 2, EncodeN16(material.m_vectorC.y));
         Set16(4, 0, EncodeScaled(material.m_paramE, 0.01f, 8192.0f, 7.9998779296875));
         Set16(4, 2, EncodeParamF(material.m_paramF));
         if (material.m_colour != 0) {
@@ -111,21 +111,21 @@ TextureAtlasMaterialSettings::TextureAtlasMaterialSettings(const AtlasMaterialPa
         SetParamGTriple(6, material.m_paramG);
         SetByte(7, 0, Saturate8(Clamp(material.m_paramD, 0.0f, 1.0f) * 255.0));
         Set16(7, 1, EncodeScaled(material.m_paramC, 0.0f, 10.0f, 6553.5));
-        Set16(8, 0, EncodeN16(material.m_vectorA[0]));
-        Set16(8, 2, EncodeN16(material.m_vectorA[1]));
-        Set16(9, 0, EncodeN16(material.m_vectorB[0]));
-        Set16(9, 2, EncodeN16(material.m_vectorB[1]));
+        Set16(8, 0, EncodeN16(material.m_vectorA.x));
+        Set16(8, 2, EncodeN16(material.m_vectorA.y));
+        Set16(9, 0, EncodeN16(material.m_vectorB.x));
+        Set16(9, 2, EncodeN16(material.m_vectorB.y));
     } else {
         SetByte(1, 3, wrapBits);
-        Set16(2, 0, EncodeN16(material.m_vectorC[0]));
-        Set16(2, 2, EncodeN16(material.m_vectorC[1]));
+        Set16(2, 0, EncodeN16(material.m_vectorC.x));
+        Set16(2, 2, EncodeN16(material.m_vectorC.y));
         Set16(3, 0, EncodeScaled(material.m_ks5ParamA, 5.0f, 32.0f, 255.0));
         Set16(3, 2, EncodeParamF(material.m_paramF));
         SetParamGTriple(4, material.m_paramG);
-        Set16(5, 0, EncodeN16(material.m_vectorA[0]));
-        Set16(5, 2, EncodeN16(material.m_vectorA[1]));
-        Set16(6, 0, EncodeN16(material.m_vectorB[0]));
-        Set16(6, 2, EncodeN16(material.m_vectorB[1]));
+        Set16(5, 0, EncodeN16(material.m_vectorA.x));
+        Set16(5, 2, EncodeN16(material.m_vectorA.y));
+        Set16(6, 0, EncodeN16(material.m_vectorB.x));
+        Set16(6, 2, EncodeN16(material.m_vectorB.y));
     }
 }
 

@@ -9,7 +9,7 @@
 // Every float is clamped before it is converted, NaN included, so content
 // with wild values gives saturated bytes, never undefined conversions.
 
-#include "libs/graphics/kestrel7/materials/textureatlas/AtlasMaterialParams.h"
+#include "libs/graphics/kestrel7/materials/textures/MaterialSettings.h"
 
 #include <array>
 #include <cstddef>
@@ -34,7 +34,7 @@ public:
     // Twelve zero words, then every field of the record's layout except the
     // texture slots and their overflow bits. Not valid until
     // SetTextureSlots.
-    explicit TextureAtlasMaterialSettings(const AtlasMaterialParams& material);
+    explicit TextureAtlasMaterialSettings(const MaterialSettings& material);
 
     // Columns and rows of the slots' interiors in cells (9 bits each: the
     // ninth bit goes to the overflow bits) and sizes in cells (0..255, at

@@ -73,7 +73,7 @@ TEST(AtlasSettingsTest, WrapBitsTakeBothModes)
         uint8_t bits;
     };
     const Case cases[] = {
-        {3, 1, 9}, {0, 0, 3}, {1, 1, 12}, {2, 2, 0}, {1, 3, 6}, {AtlasMaterialParams::WRAP_UNSET, 1, 0}, {0, 7, 0},
+        {3, 1, 9}, {0, 0, 3}, {1, 1, 12}, {2, 2, 0}, {1, 3, 6}, {MaterialSettings::WRAP_MODE_UNSET, 1, 0}, {0, 7, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Settings::EncodeWrapBits(c.u, c.v), c.bits) << c.u << " " << c.v;
@@ -82,7 +82,7 @@ TEST(AtlasSettingsTest, WrapBitsTakeBothModes)
 
 TEST(AtlasSettingsTest, AKS7RecordPlacesEveryField)
 {
-    AtlasMaterialParams params;
+    MaterialSettings params;
     params.m_ks7 = true;
     params.m_paramB = 1.0f;
     params.m_paramC = 2.0f;
@@ -143,7 +143,7 @@ TEST(AtlasSettingsTest, AKS7RecordPlacesEveryField)
 
 TEST(AtlasSettingsTest, AKS5RecordPlacesTwoTexturesAndItsShorterLayout)
 {
-    AtlasMaterialParams params;
+    MaterialSettings params;
     params.m_ks5ParamA = 10.0f;
     params.m_paramF = -1.0f;
     params.m_paramG = 0.5f;
@@ -179,7 +179,7 @@ TEST(AtlasSettingsTest, AKS5RecordPlacesTwoTexturesAndItsShorterLayout)
 
 TEST(AtlasSettingsTest, ColourZeroLeavesTheColourTexelEmpty)
 {
-    AtlasMaterialParams params;
+    MaterialSettings params;
     params.m_ks7 = true;
     const Settings settings(params);
     for (int32_t channel = 0; channel < 4; ++channel) {
