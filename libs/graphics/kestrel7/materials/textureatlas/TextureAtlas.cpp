@@ -123,10 +123,10 @@ TextureAtlas::~TextureAtlas()
         m_pSettingsTargets = nullptr;
     }
     if (m_pAtlasTexture) {
-        m_pAtlasTexture->Destroy("TextureAtlas");
+        m_pAtlasTexture->Destroy("");
     }
     if (m_pSettingsTexture) {
-        m_pSettingsTexture->Destroy("MaterialSettings");
+        m_pSettingsTexture->Destroy("");
     }
 }
 
@@ -192,7 +192,7 @@ void TextureAtlas::RegisterDefaults()
         const int32_t textureId = -1 - k;
         const int32_t column = DEFAULT_COLUMNS[size_t(k)] * d;
         m_textureMap[textureId] = TextureSlot{column, 0, size, -1, false};
-        m_slotPacker.Mark(false, textureId, size, TextureAtlasSlotPacker::Slot{column, 0, size});
+        m_slotPacker.Mark(false, PackerCellId(textureId), size, TextureAtlasSlotPacker::Slot{column, 0, size});
     }
     m_materialMap[-1] = MaterialSlot{{-1, -2, -3}, 0, 0, false, 0};
     m_materialMap[-2] = MaterialSlot{{-4, -2, -3}, 1, 0, false, 0};

@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace zun {
@@ -139,6 +140,14 @@ public:
     render::Texture2D* GetSettingsTexture() const { return m_pSettingsTexture.get(); }
     // The upload pass's hand-off: the texture reached the atlas texture.
     void MarkUploaded(int32_t textureId);
+
+    // The id the packer books a texture's cells under. The packer takes id
+    // -1 for a free cell, so the built-in texture -1 is booked under an id
+    // no texture has; every other id as it is.
+    static int32_t PackerCellId(int32_t textureId)
+    {
+        return textureId == -1 ? std::numeric_limits<int32_t>::min() : textureId;
+    }
 
     // The byte pattern of an initialisation kind (0..4) in a format class
     // (one usage flag bit); empty when there is none.

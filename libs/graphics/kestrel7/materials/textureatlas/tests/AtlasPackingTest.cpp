@@ -64,7 +64,7 @@ protected:
             EXPECT_EQ(texture->second.m_row, 0);
             EXPECT_EQ(texture->second.m_size, 64);
             EXPECT_EQ(texture->second.m_refCount, -1);
-            EXPECT_EQ(atlas.GetSlotPacker().GetCell(k * d + d - 1, d - 1).m_textureId, -1 - k);
+            EXPECT_EQ(atlas.GetSlotPacker().GetCell(k * d + d - 1, d - 1).m_textureId, TextureAtlas::PackerCellId(-1 - k));
             uint16_t slot = 99;
             EXPECT_TRUE(atlas.GetMaterialSlot(-1 - k, slot));
             EXPECT_EQ(slot, k);
@@ -119,6 +119,9 @@ TEST_F(AtlasPackingTest, SharedTexturesTakeOneSlotAndCountEveryReference)
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0][0], results[1][0]);
     EXPECT_EQ(results[0][0].m_size, 128);
+    // First fit: right of the four default slots (6 cells each).
+    EXPECT_EQ(results[0][0].m_column, 24);
+    EXPECT_EQ(results[0][0].m_row, 0);
     EXPECT_EQ(results[1][1], TextureAtlas::PlacementSlot{});
     EXPECT_EQ(atlas.GetTextureMap().size(), 6u);
     EXPECT_EQ(atlas.GetUsedSettingsSlots(), 6);
