@@ -1,10 +1,12 @@
 // Managed atlases on the headless driver: the atlas and settings textures,
 // the default slots read back in their four kinds, the default settings
 // records, a placed material's texels at its slot and its record in its
-// settings slot, and refused texel data. Any GL error fails the test.
+// settings slot, refused texel data, and the atlas manager with its
+// references. Any GL error fails the test.
 
 #include "libs/graphics/kestrel7/materials/textureatlas/AtlasWarnings.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlas.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
 #include "libs/hal/render/RenderTargets.h"
 #include "libs/hal/render/Texture2D.h"
@@ -260,6 +262,137 @@ TEST_F(AtlasGPUTest, ATextureNotLoadedYetWaitsForTheUploadPass)
     EXPECT_FALSE(atlas.AreMaterialsReady({entry}));
     // The record waits too: its settings slot stays empty.
     EXPECT_EQ(ReadSettingsBlock(atlas, 4), (std::array<uint8_t, 48>{}));
+}
+
+} // namespace
+
+namespace {
+
+// Records 1..n, each KS7 with one texture of `size` texels (id 100 + id).
+void AddSingleTextureRecords(FakeAtlasOwner& owner, int32_t count, int32_t size)
+{
+    for (int32_t id = 1; id <= count; ++id) {
+        MaterialSettings record;
+        record.m_valid = true;
+        record.m_ks7 = true;
+        record.m_materialId = id;
+        record.m_ks7TextureIds[0] = 100 + id;
+        record.m_ks7TextureSizes[0] = size;
+        owner.m_records[id] = record;
+    }
+}
+
+TextureAtlas::EntryList EntriesOf(const FakeAtlasOwner& owner, std::initializer_list<int32_t> ids)
+{
+    TextureAtlas::EntryList entries;
+    for (const int32_t id : ids) {
+        entries.push_back(TextureAtlasManager::MakeMaterialEntry(owner.m_records.at(id), 1));
+    }
+    TextureAtlasManager::SortMaterialEntries(entries);
+    return entries;
+}
+
+TEST_F(AtlasGPUTest, ReferencesShareAnAtlasAndReleaseTheirMaterials)
+{
+    AddSingleTextureRecords(m_owner, 3, 64);
+    TextureAtlasManager manager(m_owner);
+    EXPECT_FALSE(manager.GetAtlasReferenceForIds(TextureAtlasUsage::USAGE_UNCOMPRESSED, {}));
+
+    const TextureAtlas::EntryList entries = EntriesOf(m_owner, {1, 2});
+    auto first = manager.GetAtlasReferenceForIds(TextureAtlasUsage::USAGE_UNCOMPRESSED, entries);
+    auto second = manager.GetAtlasReferenceForIds(TextureAtlasUsage::USAGE_UNCOMPRESSED, entries);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->GetAtlas(), second->GetAtlas());
+    EXPECT_EQ(first->GetAtlasId(), 0);
+    TextureAtlas* pAtlas = first->GetAtlas();
+    EXPECT_EQ(pAtlas->GetMaterialMap().at(1).m_refCount, 2);
+    EXPECT_EQ(pAtlas->GetTextureMap().at(101).m_refCount, 2);
+
+    // Another usage gets an atlas of its own.
+    auto other = manager.GetAtlasReferenceForIds(TextureAtlasUsage::USAGE_COMPRESSED, entries);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->GetAtlasId(), 1);
+
+    first = nullptr;
+    second = nullptr;
+    EXPECT_EQ(pAtlas->GetMaterialMap().at(1).m_refCount, 0);
+    pAtlas->ProcessReleases();
+    EXPECT_EQ(pAtlas->GetMaterialMap().count(1), 0u);
+    EXPECT_EQ(pAtlas->GetTextureMap().count(101), 0u);
+
+    // The default list: an atlas holding only the built-in material -1.
+    auto defaults = manager.GetDefaultAtlasReference(TextureAtlasUsage::USAGE_UNCOMPRESSED);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->GetAtlasId(), 0);
+    EXPECT_EQ(defaults->GetEntries().size(), 1u);
+}
+
+TEST_F(AtlasGPUTest, PresentButUnreferencedMaterialsAreAddedAgainNotReused)
+{
+    AddSingleTextureRecords(m_owner, 2, 64);
+    TextureAtlasManager manager(m_owner);
+    const TextureAtlas::EntryList entries = EntriesOf(m_owner, {1});
+    auto atlas = manager.FindOrCreateAtlas(TextureAtlasUsage::USAGE_UNCOMPRESSED, entries);
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->GetMaterialMap().at(1).m_refCount, 0);
+    // Step 2 skips it (count 0); step 3 places it again without change.
+    EXPECT_EQ(manager.FindOrCreateAtlas(TextureAtlasUsage::USAGE_UNCOMPRESSED, entries), atlas);
+    EXPECT_EQ(manager.GetAtlases().size(), 1u);
+    EXPECT_EQ(atlas->GetUsedSettingsSlots(), 5);
+}
+
+TEST_F(AtlasGPUTest, AListNoAtlasTakesGetsNoReference)
+{
+    // 1024 texels: more cells than the grid has.
+    AddSingleTextureRecords(m_owner, 1, 1024);
+    TextureAtlasManager manager(m_owner);
+    EXPECT_FALSE(manager.GetAtlasReferenceForIds(TextureAtlasUsage::USAGE_UNCOMPRESSED, EntriesOf(m_owner, {1})));
+    EXPECT_EQ(GPUWarnings().size(), 1u);
+    EXPECT_TRUE(manager.GetAtlases().empty());
+
+    // A list too big for one atlas overflows into a second.
+    AddSingleTextureRecords(m_owner, 2, 256);
+    auto a = manager.GetAtlasReferenceForIds(TextureAtlasUsage::USAGE_UNCOMPRESSED, EntriesOf(m_owner, {1}));
+    auto b = manager.GetAtlasReferenceForIds(TextureAtlasUsage::USAGE_UNCOMPRESSED, EntriesOf(m_owner, {2}));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(a->GetAtlasId(), 0);
+    EXPECT_EQ(b->GetAtlasId(), 1);
+}
+
+TEST_F(AtlasGPUTest, MergingTakesEntriesIntoAnEmptyReferenceOrOneOfTheSameAtlas)
+{
+    AddSingleTextureRecords(m_owner, 4, 64);
+    TextureAtlasManager manager(m_owner);
+    auto ab = manager.GetAtlasReferenceForIds(TextureAtlasUsage::USAGE_UNCOMPRESSED, EntriesOf(m_owner, {1, 2}));
+    auto bc = manager.GetAtlasReferenceForIds(TextureAtlasUsage::USAGE_UNCOMPRESSED, EntriesOf(m_owner, {2, 3}));
+    ASSERT_TRUE(ab);
+    ASSERT_TRUE(bc);
+    TextureAtlas& atlas = *ab->GetAtlas();
+
+    TextureAtlasReference empty(vmk::shared_ptr<TextureAtlas>(), {});
+    EXPECT_EQ(empty.GetAtlasId(), -1);
+    empty.Merge(*ab);
+    EXPECT_EQ(empty.GetAtlasId(), 0);
+    EXPECT_EQ(empty.GetEntries().size(), 2u);
+    EXPECT_EQ(atlas.GetMaterialMap().at(1).m_refCount, 2);
+
+    ab->Merge(*bc);
+    ASSERT_EQ(ab->GetEntries().size(), 3u);
+    EXPECT_EQ(ab->GetEntries()[2].m_materialId, 3);
+    EXPECT_EQ(atlas.GetMaterialMap().at(2).m_refCount, 3);
+    EXPECT_EQ(atlas.GetMaterialMap().at(3).m_refCount, 2);
+
+    // A reference of another atlas (another usage) changes nothing.
+    auto elsewhere = manager.GetAtlasReferenceForIds(TextureAtlasUsage::USAGE_COMPRESSED, EntriesOf(m_owner, {4}));
+    ASSERT_TRUE(elsewhere);
+    ab->Merge(*elsewhere);
+    EXPECT_EQ(ab->GetEntries().size(), 3u);
+    // Merging a reference into itself adds nothing.
+    ab->Merge(*ab);
+    EXPECT_EQ(ab->GetEntries().size(), 3u);
+    EXPECT_EQ(atlas.GetMaterialMap().at(1).m_refCount, 2);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "libs/graphics/kestrel7/materials/textureatlas/AtlasWarnings.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlas.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,61 @@ TEST_F(AtlasPackingTest, TestAtlasesArePerThreadUsageAndCompressedFlag)
     EXPECT_NE(pOther, &plain);
     EXPECT_TRUE(otherFits);
     EXPECT_EQ(plain.GetMaterialMap().count(1), 0u);
+}
+
+TEST_F(AtlasPackingTest, EntriesSortByTheSumOfTheirSquaredSizes)
+{
+    EntryList entries{MakeEntry(1, {10, 11, 12}, {128, 128, 128}), MakeEntry(2, {13, -1, -1}, {16, 0, 0}),
+                      MakeEntry(3, {14, -1, -1}, {256, 0, 0})};
+    TextureAtlasManager::SortMaterialEntries(entries);
+    // 65536 before 49152 before 256.
+    EXPECT_EQ(entries[0].m_materialId, 3);
+    EXPECT_EQ(entries[1].m_materialId, 1);
+    EXPECT_EQ(entries[2].m_materialId, 2);
+}
+
+TEST_F(AtlasPackingTest, EntriesOfRecordsFollowTheirKind)
+{
+    MaterialSettings ks5;
+    ks5.m_valid = true;
+    ks5.m_materialId = 5;
+    ks5.m_textureSize = 64;
+    ks5.m_texture0Id = 50;
+    ks5.m_texture1Id = 51;
+    struct Case {
+        bool has0;
+        bool has1A;
+        bool has1B;
+        std::array<int32_t, 3> ids;
+        std::array<int32_t, 3> sizes;
+    };
+    const Case cases[] = {
+        {true, true, false, {50, 51, -1}, {64, 64, 0}},
+        {true, false, false, {50, -1, -1}, {64, 0, 0}},
+        {false, false, true, {-1, 51, -1}, {0, 64, 0}},
+        {false, false, false, {-1, -1, -1}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ks5.m_hasTexture0 = c.has0;
+        ks5.m_hasTexture1A = c.has1A;
+        ks5.m_hasTexture1B = c.has1B;
+        const Entry entry = TextureAtlasManager::MakeMaterialEntry(ks5, 2);
+        EXPECT_EQ(entry.m_materialId, 5);
+        EXPECT_EQ(entry.m_uploadMode, 2);
+        EXPECT_EQ(entry.m_textureIds, c.ids);
+        EXPECT_EQ(entry.m_textureSizes, c.sizes);
+    }
+    MaterialSettings ks7;
+    ks7.m_valid = true;
+    ks7.m_ks7 = true;
+    ks7.m_materialId = 6;
+    ks7.m_ks7TextureIds[0] = 60;
+    ks7.m_ks7TextureIds[2] = 62;
+    ks7.m_ks7TextureSizes[0] = 32;
+    ks7.m_ks7TextureSizes[2] = 128;
+    const Entry entry = TextureAtlasManager::MakeMaterialEntry(ks7, 0);
+    EXPECT_EQ(entry.m_textureIds, (std::array<int32_t, 3>{60, -1, 62}));
+    EXPECT_EQ(entry.m_textureSizes, (std::array<int32_t, 3>{32, 0, 128}));
 }
 
 } // namespace
