@@ -143,13 +143,15 @@ TEST_F(AtlasGPUTest, TheDefaultSlotsHoldTheirFourKinds)
     // Slots of 6 cells (96 texels) side by side in the top row: textures
     // -1, -2, -3, -4 filled with kinds 0, 2, 3, 1; borders included.
     const Texel expected[4] = {{255, 255, 255, 255}, {0, 128, 255, 128}, {0, 255, 0, 0}, {255, 255, 255, 0}};
+    const std::vector<Texel> row = ReadTexels(*atlas.GetAtlasTexture(), 0, 0, 512, 96);
+    auto at = [&row](int32_t x, int32_t y) { return row[size_t(y) * 512 + size_t(x)]; };
     for (int32_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(ReadTexel(*atlas.GetAtlasTexture(), k * 96, 0), expected[k]) << k;
-        EXPECT_EQ(ReadTexel(*atlas.GetAtlasTexture(), k * 96 + 48, 48), expected[k]) << k;
-        EXPECT_EQ(ReadTexel(*atlas.GetAtlasTexture(), k * 96 + 95, 95), expected[k]) << k;
+        EXPECT_EQ(at(k * 96, 0), expected[k]) << k;
+        EXPECT_EQ(at(k * 96 + 48, 48), expected[k]) << k;
+        EXPECT_EQ(at(k * 96 + 95, 95), expected[k]) << k;
     }
     // Beyond the defaults the atlas is untouched.
-    EXPECT_EQ(ReadTexel(*atlas.GetAtlasTexture(), 4 * 96, 0), (Texel{0, 0, 0, 0}));
+    EXPECT_EQ(at(4 * 96, 0), (Texel{0, 0, 0, 0}));
 }
 
 TEST_F(AtlasGPUTest, TheDefaultMaterialsHaveTheirRecordsInSlotsZeroToThree)
