@@ -461,10 +461,10 @@ void TextureAtlas::InsertMaterial(const TextureAtlasMaterialEntry& entry)
     m_materialMap[entry.m_materialId] = MaterialSlot{entry.m_textureIds, settingsSlot, 0, true, entry.m_uploadMode};
 }
 
-bool TextureAtlas::AddMaterials(vmk::vector<PlacementResult>* pResults, const EntryList& entries)
+bool TextureAtlas::AddMaterials(vmk::vector<PlacementResult>* pTextureAtlasSlotsOut, const EntryList& entries)
 {
-    if (pResults != nullptr) {
-        pResults->assign(entries.size(), PlacementResult{});
+    if (pTextureAtlasSlotsOut != nullptr) {
+        pTextureAtlasSlotsOut->assign(entries.size(), PlacementResult{});
     }
     bool failed = false;
     for (size_t n = 0; n < entries.size() && !failed; ++n) {
@@ -511,19 +511,23 @@ bool TextureAtlas::AddMaterials(vmk::vector<PlacementResult>* pResults, const En
             }
             InsertMaterial(entry);
         }
-        if (pResults != nullptr) {
-            (*pResults)[n] = result;
+        if (pTextureAtlasSlotsOut != nullptr) {
+            (*pTextureAtlasSlotsOut)[n] = result;
         }
     }
     if (failed) {
-        if (pResults != nullptr) {
+        if (pTextureAtlasSlotsOut != nullptr) {
             RollBack();
-            pResults->clear();
+            pTextureAtlasSlotsOut->clear();
         } else {
             Reset();
         }
         return false;
     }
+    ZUN_ASSERT_MSG(!pTextureAtlasSlotsOut || pTextureAtlasSlotsOut->empty() ||
+                       pTextureAtlasSlotsOut->size() == entries.size(),
+                   "!pTextureAtlasSlotsOut || pTextureAtlasSlotsOut->empty() || "
+                   "pTextureAtlasSlotsOut->size() == materialList.size()");
     return true;
 }
 

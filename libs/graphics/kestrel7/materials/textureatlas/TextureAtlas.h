@@ -93,9 +93,9 @@ public:
     static TextureAtlas& GetThreadTestAtlas(const graphicutils::TextureAtlasDesc& desc,
                                             graphicutils::TextureAtlasUsage usage, bool compressed);
 
-    // Placement. With `pResults` (managed atlases) a failure rolls back;
+    // Placement. With `pTextureAtlasSlotsOut` (managed atlases) a failure rolls back;
     // without (test atlases) it empties the atlas and rebuilds the defaults.
-    bool AddMaterials(vmk::vector<PlacementResult>* pResults, const EntryList& entries);
+    bool AddMaterials(vmk::vector<PlacementResult>* pTextureAtlasSlotsOut, const EntryList& entries);
     // AddMaterials, then writes the texels and settings of what is new.
     bool AddMaterialsAndUpload(const EntryList& entries);
     // A quick estimate whether the entries fit into an empty atlas.
