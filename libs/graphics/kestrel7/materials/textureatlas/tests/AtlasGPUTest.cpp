@@ -397,4 +397,25 @@ TEST_F(AtlasGPUTest, MergingTakesEntriesIntoAnEmptyReferenceOrOneOfTheSameAtlas)
     EXPECT_EQ(atlas.GetMaterialMap().at(1).m_refCount, 2);
 }
 
+TEST_F(AtlasGPUTest, RefreshingFollowsAChangedRecordAndDropsMaterialsThatLostTheirRecord)
+{
+    AddSingleTextureRecords(m_owner, 2, 64);
+    TextureAtlasManager manager(m_owner);
+    auto reference = manager.GetAtlasReferenceForIds(TextureAtlasUsage::USAGE_UNCOMPRESSED, EntriesOf(m_owner, {1, 2}));
+    ASSERT_TRUE(reference);
+    TextureAtlas& atlas = *reference->GetAtlas();
+
+    // Material 1 now names texture 300; material 2 loses its record.
+    m_owner.m_records[1].m_ks7TextureIds[0] = 300;
+    m_owner.m_records.erase(2);
+    atlas.RefreshMaterials();
+    EXPECT_EQ(atlas.GetMaterialMap().at(1).m_textureIds[0], 300);
+    EXPECT_EQ(atlas.GetTextureMap().at(300).m_refCount, 1);
+    EXPECT_EQ(atlas.GetPendingUploads().count(300), 1u);
+    EXPECT_EQ(atlas.GetTextureMap().count(101), 0u);
+    EXPECT_EQ(atlas.GetMaterialMap().count(2), 0u);
+    EXPECT_EQ(atlas.GetTextureMap().count(102), 0u);
+    EXPECT_EQ(atlas.GetUsedSettingsSlots(), 5);
+}
+
 } // namespace
