@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <string>
 #include <vector>
 
 namespace zun::tidemark {
@@ -11,6 +12,37 @@ namespace zun::tidemark {
 namespace {
 
 constexpr std::string_view SHADER_INCLUDE = "#include";
+
+// The engine shader library's files by number (shaders/lib, embedded after
+// the bridge's sources). A new source is one file there, one entry in the
+// CMake list and one row here, in ascending number order.
+struct LibrarySourceFile {
+    int32_t m_number;
+    const char* m_name;
+};
+constexpr LibrarySourceFile LIBRARY_SOURCE_FILES[] = {
+    {7, "007_MathHelpers.glsl"},
+    {28, "028_DepthPacking.glsl"},
+    {41, "041_MultisampleSampling.glsl"},
+    {54, "054_SunlightShadowSampling.glsl"},
+    {71, "071_NormalDecoding.glsl"},
+    {74, "074_PointLighting.glsl"},
+    {75, "075_PointLightShadowSampling.glsl"},
+    {83, "083_TextureAtlasLookup.glsl"},
+    {88, "088_MaterialSettingsSlots.glsl"},
+    {103, "103_ColourSpace.glsl"},
+};
+
+// The embedded source of a file name, or `count` when there is none.
+uint32_t FindEmbeddedSource(const EmbeddedShaderSource* pSources, uint32_t count, std::string_view name)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (name == pSources[i].m_name) {
+            return i;
+        }
+    }
+    return count;
+}
 
 // The quoted name of an include line, or empty when the line is none.
 std::string_view ShaderIncludeName(std::string_view line)
@@ -48,13 +80,7 @@ void ShaderExpandInto(const EmbeddedShaderSource* pSources, uint32_t count, uint
             out.push_back('\n');
             continue;
         }
-        uint32_t included = count;
-        for (uint32_t i = 0; i < count; ++i) {
-            if (name == pSources[i].m_name) {
-                included = i;
-                break;
-            }
-        }
+        const uint32_t included = FindEmbeddedSource(pSources, count, name);
         if (included == count) {
             g_graphicsWarnings.Warn("shader source %s includes unknown \"%.*s\"", pSources[number].m_name,
                                     static_cast<int>(name.size()), name.data());
@@ -103,15 +129,39 @@ std::string ShaderSourceProvider::Expand(const EmbeddedShaderSource* pSources, u
     return out;
 }
 
+const char* ShaderSourceProvider::GetLibrarySourceFile(int32_t number)
+{
+    for (const LibrarySourceFile& file : LIBRARY_SOURCE_FILES) {
+        if (file.m_number == number) {
+            return file.m_name;
+        }
+    }
+    return nullptr;
+}
+
 const char* ShaderSourceProvider::GetSource(int32_t number)
 {
-    if (number < 0 || number >= SOURCE_COUNT || uint32_t(number) >= g_bridgeShaderSourceCount) {
+    const bool bridgeSource = number >= 0 && number < BRIDGE_SOURCE_COUNT;
+    const bool librarySource = number >= FIRST_LIBRARY_SOURCE && number < SOURCE_COUNT;
+    if ((!bridgeSource && !librarySource) || (bridgeSource && uint32_t(number) >= g_bridgeShaderSourceCount)) {
         g_graphicsWarnings.Warn("shader source %d is not in the bridge's library", number);
         return nullptr;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_cached[number]) {
-        m_cache[number] = Expand(g_bridgeShaderSources, g_bridgeShaderSourceCount, number);
+        if (bridgeSource) {
+            m_cache[number] = Expand(g_bridgeShaderSources, g_bridgeShaderSourceCount, number);
+        } else if (const char* pFile = GetLibrarySourceFile(number)) {
+            const uint32_t index = FindEmbeddedSource(g_bridgeShaderSources, g_bridgeShaderSourceCount, pFile);
+            if (index == g_bridgeShaderSourceCount) {
+                g_graphicsWarnings.Warn("shader source %d (%s) is not built in", number, pFile);
+            } else {
+                m_cache[number] = Expand(g_bridgeShaderSources, g_bridgeShaderSourceCount, int32_t(index));
+            }
+        } else {
+            // A number no generator of this client appends yet.
+            m_cache[number] = "// Shader library source " + std::to_string(number) + ": not used.\n";
+        }
         m_cached[number] = true;
         ++m_expansionCount;
     }

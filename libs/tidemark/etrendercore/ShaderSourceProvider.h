@@ -4,8 +4,12 @@
 // once, expands its include lines and keeps the text for the process.
 //
 // Sources 0-5 are the bridge's own: 0 common helpers, 1 fog, 2 and 3 the
-// scene's vertex and pixel stages, 4 and 5 the canvas's. A number the
-// library lacks answers null with a warning.
+// scene's vertex and pixel stages, 4 and 5 the canvas's. 6 is unused.
+// Sources 7-109 are the engine shader library the generated programs
+// append by number (docs/shader-library.md lists each number's role): a
+// number with a file under shaders/lib answers that file; a number without
+// one answers a one-line comment, so that every number in 7-109 is served.
+// A number outside 0-109, and 6, answer null with a warning.
 //
 // Include lines: `#include "Name.glsl"` names another source of the library
 // by file name. Each source is expanded once per text (a second include of
@@ -29,7 +33,9 @@ struct EmbeddedShaderSource {
 
 class ShaderSourceProvider {
 public:
-    static constexpr int32_t SOURCE_COUNT = 6;
+    static constexpr int32_t SOURCE_COUNT = 110;
+    static constexpr int32_t BRIDGE_SOURCE_COUNT = 6;
+    static constexpr int32_t FIRST_LIBRARY_SOURCE = 7;
     static constexpr int32_t COMMON = 0;
     static constexpr int32_t FOG = 1;
     static constexpr int32_t SCENE_VERTEX = 2;
@@ -49,6 +55,9 @@ public:
     // test's): includes resolved by name among them.
     static std::string Expand(const EmbeddedShaderSource* pSources, uint32_t count, int32_t number);
     static bool Inflate(const EmbeddedShaderSource& source, std::string& text);
+    // The file that holds library source `number` (7-109), or null when the
+    // library has none for it.
+    static const char* GetLibrarySourceFile(int32_t number);
 
 private:
     ShaderSourceProvider() = default;

@@ -28,7 +28,7 @@ size_t Count(const std::string& text, const std::string& what)
 TEST(ShaderSourceProviderTest, TheBridgesSourcesExpandTheirIncludesOnceAndAreKept)
 {
     ShaderSourceProvider& provider = ShaderSourceProvider::Instance();
-    for (int32_t number = 0; number < ShaderSourceProvider::SOURCE_COUNT; ++number) {
+    for (int32_t number = 0; number < ShaderSourceProvider::BRIDGE_SOURCE_COUNT; ++number) {
         const char* pText = provider.GetSource(number);
         ASSERT_NE(pText, nullptr) << number;
         EXPECT_EQ(std::string(pText).find("#include"), std::string::npos) << number;
@@ -41,8 +41,47 @@ TEST(ShaderSourceProviderTest, TheBridgesSourcesExpandTheirIncludesOnceAndAreKep
     const uint32_t expansions = provider.GetExpansionCount();
     EXPECT_EQ(provider.GetSource(ShaderSourceProvider::SCENE_PIXEL), provider.GetSource(ShaderSourceProvider::SCENE_PIXEL));
     EXPECT_EQ(provider.GetExpansionCount(), expansions) << "made once";
-    for (int32_t number : {-1, 6, 109, 100000}) {
+    for (int32_t number : {-1, 6, 110, 100000}) {
         EXPECT_EQ(provider.GetSource(number), nullptr) << number;
+    }
+}
+
+TEST(ShaderSourceProviderTest, EveryEngineLibraryNumberIsServedExpanded)
+{
+    ShaderSourceProvider& provider = ShaderSourceProvider::Instance();
+    uint32_t withFile = 0;
+    for (int32_t number = ShaderSourceProvider::FIRST_LIBRARY_SOURCE; number < ShaderSourceProvider::SOURCE_COUNT;
+         ++number) {
+        const char* pText = provider.GetSource(number);
+        ASSERT_NE(pText, nullptr) << number;
+        const std::string text = pText;
+        EXPECT_EQ(text.find("#include"), std::string::npos) << number;
+        if (ShaderSourceProvider::GetLibrarySourceFile(number) != nullptr) {
+            ++withFile;
+            EXPECT_NE(text.find("// Library source " + std::to_string(number)), std::string::npos) << number;
+        } else {
+            EXPECT_EQ(text, "// Shader library source " + std::to_string(number) + ": not used.\n");
+        }
+    }
+    EXPECT_GE(withFile, 10u);
+    // What the generated programs rely on, by number.
+    const struct {
+        int32_t m_number;
+        const char* m_what;
+    } DEFINES[] = {
+        {28, "highp float UnpackRGBAToFloat(vec4 packedValue)"},
+        {28, "vec2 PackFloatToVec2(highp float value)"},
+        {41, "#define SAMPLER_2D_AUTO_MULTISAMPLE sampler2D"},
+        {54, "float GetSunlightShadowAttenuation("},
+        {74, "vec3 EvaluatePointLights("},
+        {75, "float GetPointLightShadowAttenuation("},
+        {83, "void getTextureSettings(vec2 slotXY, out TextureSettings settings)"},
+        {83, "void getTexel(vec2 uv, vec4 textureMeta1, vec4 atlasMeta, float wrapping, sampler2D atlas, out vec4 texel)"},
+        {88, "vec2 MaterialSettingsTexelUV("},
+    };
+    for (const auto& entry : DEFINES) {
+        EXPECT_NE(std::string(provider.GetSource(entry.m_number)).find(entry.m_what), std::string::npos)
+            << entry.m_number << ": " << entry.m_what;
     }
 }
 
