@@ -101,7 +101,7 @@ void Shader::ReportFailure()
                           static_cast<unsigned>(m_id), static_cast<unsigned>(ToIndex(m_type)), defines.c_str());
 }
 
-void Shader::PollReady(const EffectManager& effectManager)
+void Shader::PollPending(const EffectManager& effectManager)
 {
     m_program.PreRender();
     if (m_isSetUp || m_failureReported) {

@@ -56,8 +56,14 @@ public:
     bool HasFailed() const { return m_program.GetLinkState() == ShaderProgramLinkState::FAILED; }
 
     // Advances a pending compile and sets the program up once it is ready.
-    // A threaded compile without SHADER_COMPILE_ASYNC is waited for.
-    void PollReady(const EffectManager& effectManager);
+    // A threaded compile without SHADER_COMPILE_ASYNC is waited for. A set-up
+    // program has nothing pending, so that case costs one test.
+    void PollReady(const EffectManager& effectManager)
+    {
+        if (!m_isSetUp) {
+            PollPending(effectManager);
+        }
+    }
     // A request for other defines generated the same texts and shares this
     // program: the effects of those defines set it up too, now or when it
     // becomes ready.
@@ -86,6 +92,7 @@ public:
     static std::string DescribeDefines(const EffectDefines& defines);
 
 private:
+    void PollPending(const EffectManager& effectManager);
     void SetUp(const EffectManager& effectManager);
     void ReportFailure();
 

@@ -19,27 +19,27 @@ ShaderCacheKey::ShaderCacheKey(ShaderType type, const EffectDefines& defines, co
     , m_type(type)
     , m_declarationHash(declaration.GetHash())
     , m_defines(defines)
-    , m_elements(declaration.GetElements(), declaration.GetElements() + declaration.GetNumElements())
+    , m_layoutWords(declaration.GetLayoutWords().begin(), declaration.GetLayoutWords().end())
 {
-    m_offsets.reserve(m_elements.size());
+    m_names.reserve(declaration.GetNumElements());
     for (uint32_t i = 0; i < declaration.GetNumElements(); ++i) {
-        m_offsets.push_back(declaration.GetOffset(i));
+        m_names.push_back(declaration.GetElement(i).m_Name);
     }
 }
 
 bool ShaderCacheKey::Matches(ShaderType type, const EffectDefines& defines, const VertexDeclaration& declaration) const
 {
     if (type != m_type || !(defines == m_defines) || declaration.GetHash() != m_declarationHash ||
-        declaration.GetNumElements() != m_elements.size()) {
+        declaration.GetNumElements() != m_names.size()) {
         return false;
     }
-    for (uint32_t i = 0; i < m_elements.size(); ++i) {
-        const VertexElementDesc& own = m_elements[i];
-        const VertexElementDesc& other = declaration.GetElement(i);
-        if (own.m_Stream != other.m_Stream || own.m_Format != other.m_Format ||
-            own.m_Normalised != other.m_Normalised || own.m_UsageSemantic != other.m_UsageSemantic ||
-            own.m_UsageIndex != other.m_UsageIndex || m_offsets[i] != declaration.GetOffset(i) ||
-            !SameName(own.m_Name, other.m_Name)) {
+    const auto& words = declaration.GetLayoutWords();
+    if (words.size() != m_layoutWords.size() ||
+        std::memcmp(words.data(), m_layoutWords.data(), words.size() * sizeof(uint32_t)) != 0) {
+        return false;
+    }
+    for (uint32_t i = 0; i < m_names.size(); ++i) {
+        if (!SameName(m_names[i], declaration.GetElement(i).m_Name)) {
             return false;
         }
     }

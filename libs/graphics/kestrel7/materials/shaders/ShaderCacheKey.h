@@ -43,8 +43,10 @@ private:
     ShaderType m_type;
     uint32_t m_declarationHash;
     EffectDefines m_defines;
-    std::vector<VertexElementDesc> m_elements;
-    std::vector<uint32_t> m_offsets;
+    // What the declaration records of each element and stream but the
+    // names, then the names.
+    std::vector<uint32_t> m_layoutWords;
+    std::vector<const char*> m_names;
 };
 
 } // namespace zun::graphics

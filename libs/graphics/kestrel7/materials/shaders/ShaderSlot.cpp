@@ -6,15 +6,12 @@
 
 namespace zun::graphics {
 
-void ShaderSlot::GetReadyShader(const EffectManager& effectManager, ShaderCache& cache, ShaderType type,
-                                const VertexDeclaration& declaration, int32_t tag, uint8_t compileFlags)
+void ShaderSlot::Fetch(const EffectManager& effectManager, ShaderCache& cache, ShaderType type,
+                       const VertexDeclaration& declaration, int32_t tag, uint8_t compileFlags)
 {
-    if (m_shader == nullptr || !(m_fetchedDefines == m_effectiveDefines)) {
-        m_shader = cache.GetShader(type, effectManager, m_effectiveDefines, declaration, compileFlags, tag);
-        m_fetchedDefines = m_effectiveDefines;
-    }
+    m_shader = cache.GetShader(type, effectManager, m_effectiveDefines, declaration, compileFlags, tag);
+    m_fetchedDefines = m_effectiveDefines;
     ZUN_ASSERT(m_shader != nullptr);
-    m_shader->PollReady(effectManager);
 }
 
 const std::shared_ptr<Shader>& ShaderSlot::GetShader(const ShaderSlot& slot, const SceneViewData& view)

@@ -38,7 +38,13 @@ public:
     // SHADER_COMPILE_THREADED_ASYNC; the minimap pass with
     // SHADER_COMPILE_THREADED, whose first poll waits for the compile.
     void GetReadyShader(const EffectManager& effectManager, ShaderCache& cache, ShaderType type,
-                        const VertexDeclaration& declaration, int32_t tag, uint8_t compileFlags);
+                        const VertexDeclaration& declaration, int32_t tag, uint8_t compileFlags)
+    {
+        if (m_shader == nullptr || !(m_fetchedDefines == m_effectiveDefines)) {
+            Fetch(effectManager, cache, type, declaration, tag, compileFlags);
+        }
+        m_shader->PollReady(effectManager);
+    }
 
     // The Shader last obtained, or empty.
     const std::shared_ptr<Shader>& GetShader() const { return m_shader; }
@@ -50,6 +56,9 @@ public:
     void Reset();
 
 private:
+    void Fetch(const EffectManager& effectManager, ShaderCache& cache, ShaderType type,
+               const VertexDeclaration& declaration, int32_t tag, uint8_t compileFlags);
+
     EffectDefines m_requestedDefines;
     EffectDefines m_effectiveDefines;
     // The effective defines m_shader was fetched for (a shared Shader keeps
