@@ -2,8 +2,9 @@
 // a slot whose defines did not change, against the two 64-bit compares and
 // pointer copy a hand-written check would do; and a request for a known key
 // (hashing the request, finding it and confirming its fields, handing out a
-// shared handle), against std::unordered_map finding the same 64-bit hash
-// and copying the same handle. 256 keys share one program, as a scene's
+// shared handle), against std::unordered_map finding a record by the same
+// 64-bit hash, confirming the same fields and copying the same handle (and,
+// as a lower bound beside it, the find alone). 256 keys share one program, as a scene's
 // many vertex layouts do.
 
 #include "libs/framework/baseapp/BaseApp.h"
@@ -174,8 +175,26 @@ void CacheHit_Ours(benchmark::State& state)
     }
 }
 
-// The same keys by their 64-bit hash in std::unordered_map, the handle
-// copied out as the cache hands it.
+// The same work done with std::unordered_map: the request's 64-bit hash
+// finds a record holding the request's fields, which are confirmed, and the
+// handle is copied out.
+struct MapRecord {
+    ShaderCacheKey m_key;
+    std::shared_ptr<Shader> m_shader;
+};
+
+std::unordered_map<uint64_t, MapRecord> MakeMap(WarmCache& warm)
+{
+    std::unordered_map<uint64_t, MapRecord> map;
+    for (const auto& pDeclaration : warm.m_declarations) {
+        const uint64_t hash = ShaderCacheKey::Hash(COLOURED_TYPE, WarmCache::DEFINES, pDeclaration->GetHash());
+        map.emplace(hash, MapRecord{ShaderCacheKey(COLOURED_TYPE, WarmCache::DEFINES, *pDeclaration, hash),
+                                    warm.m_cache->GetShader(COLOURED_TYPE, warm.m_effects, WarmCache::DEFINES,
+                                                            *pDeclaration, 0, 4)});
+    }
+    return map;
+}
+
 void CacheHit_UnorderedMap(benchmark::State& state)
 {
     WarmCache& warm = WarmCache::Instance();
@@ -183,16 +202,35 @@ void CacheHit_UnorderedMap(benchmark::State& state)
         state.SkipWithError("no device");
         return;
     }
-    std::unordered_map<uint64_t, std::shared_ptr<Shader>> map;
-    for (const auto& pDeclaration : warm.m_declarations) {
-        map.emplace(ShaderCacheKey::Hash(COLOURED_TYPE, WarmCache::DEFINES, pDeclaration->GetHash()),
-                    warm.m_cache->GetShader(COLOURED_TYPE, warm.m_effects, WarmCache::DEFINES, *pDeclaration, 0, 4));
+    const std::unordered_map<uint64_t, MapRecord> map = MakeMap(warm);
+    size_t i = 0;
+    for (auto _ : state) {
+        const VertexDeclaration& declaration = *warm.m_declarations[i];
+        const auto found = map.find(ShaderCacheKey::Hash(COLOURED_TYPE, WarmCache::DEFINES, declaration.GetHash()));
+        if (found == map.end() || !found->second.m_key.Matches(COLOURED_TYPE, WarmCache::DEFINES, declaration)) {
+            state.SkipWithError("missing key");
+            break;
+        }
+        std::shared_ptr<Shader> shader = found->second.m_shader;
+        benchmark::DoNotOptimize(shader.get());
+        i = (i + 1) % KEY_COUNT;
     }
+}
+
+// A lower bound, not the goal: the find alone, trusting the 64-bit hash.
+void CacheHit_UnorderedMapUnconfirmed(benchmark::State& state)
+{
+    WarmCache& warm = WarmCache::Instance();
+    if (!warm.m_ready) {
+        state.SkipWithError("no device");
+        return;
+    }
+    const std::unordered_map<uint64_t, MapRecord> map = MakeMap(warm);
     size_t i = 0;
     for (auto _ : state) {
         const auto found =
             map.find(ShaderCacheKey::Hash(COLOURED_TYPE, WarmCache::DEFINES, warm.m_declarations[i]->GetHash()));
-        std::shared_ptr<Shader> shader = found->second;
+        std::shared_ptr<Shader> shader = found->second.m_shader;
         benchmark::DoNotOptimize(shader.get());
         i = (i + 1) % KEY_COUNT;
     }
@@ -204,5 +242,6 @@ BENCHMARK(SlotUnchanged_Ours)->Name("ShaderSlotUnchanged/ours");
 BENCHMARK(SlotUnchanged_Compare)->Name("ShaderSlotUnchanged/base:compare");
 BENCHMARK(CacheHit_Ours)->Name("ShaderCacheHit/ours");
 BENCHMARK(CacheHit_UnorderedMap)->Name("ShaderCacheHit/base:unordered_map");
+BENCHMARK(CacheHit_UnorderedMapUnconfirmed)->Name("ShaderCacheHitUnconfirmed/base:unordered_map");
 
 BENCHMARK_MAIN();

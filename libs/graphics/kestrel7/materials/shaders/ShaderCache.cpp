@@ -59,32 +59,6 @@ void ShaderCache::ForceHashesForTesting(std::optional<uint64_t> requestHash, std
     m_forcedSourceHash = sourceHash;
 }
 
-size_t ShaderCache::SlotIndex(uint64_t hash) const
-{
-    // Fibonacci hashing: the top bits of the product mix all of the hash.
-    return static_cast<size_t>((hash * 0x9e3779b97f4a7c15ull) >> m_slotShift);
-}
-
-ShaderCache::Entry* ShaderCache::Find(uint64_t hash, ShaderType type, const EffectDefines& defines,
-                                      const VertexDeclaration& declaration) const
-{
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = SlotIndex(hash);; i = (i + 1) & mask) {
-        const Slot& slot = m_slots[i];
-        if (slot.m_pEntry == nullptr) {
-            return nullptr;
-        }
-        if (slot.m_hash == hash) {
-            for (Entry* pEntry = slot.m_pEntry; pEntry != nullptr; pEntry = pEntry->m_pNextSameHash) {
-                if (pEntry->m_key.Matches(type, defines, declaration)) {
-                    return pEntry;
-                }
-            }
-            return nullptr;
-        }
-    }
-}
-
 void ShaderCache::Insert(std::unique_ptr<Entry> pEntry)
 {
     if ((m_entries.size() + 1) * 2 > m_slots.size()) {
@@ -131,8 +105,21 @@ std::shared_ptr<Shader> ShaderCache::GetShader(ShaderType type, const EffectMana
 {
     const uint64_t hash = m_forcedRequestHash.has_value() ? *m_forcedRequestHash
                                                            : ShaderCacheKey::Hash(type, defines, declaration.GetHash());
-    if (const Entry* pEntry = Find(hash, type, defines, declaration)) {
-        return pEntry->m_shader;
+    // The probe is written out here: a hit is most of the frames' requests.
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = SlotIndex(hash);; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.m_pEntry == nullptr) {
+            break;
+        }
+        if (slot.m_hash == hash) {
+            for (const Entry* pEntry = slot.m_pEntry; pEntry != nullptr; pEntry = pEntry->m_pNextSameHash) {
+                if (pEntry->m_key.Matches(type, defines, declaration)) {
+                    return pEntry->m_shader;
+                }
+            }
+            break;
+        }
     }
     return CreateShader(type, effectManager, defines, declaration, hash, compileFlags, tag);
 }

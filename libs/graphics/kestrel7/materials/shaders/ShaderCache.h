@@ -82,13 +82,12 @@ private:
         Entry* m_pEntry = nullptr;
     };
 
-    Entry* Find(uint64_t hash, ShaderType type, const EffectDefines& defines,
-                const VertexDeclaration& declaration) const;
     const std::shared_ptr<Shader>& CreateShader(ShaderType type, const EffectManager& effectManager,
                                                 const EffectDefines& defines, const VertexDeclaration& declaration,
                                                 uint64_t hash, uint8_t compileFlags, int32_t tag);
     void Insert(std::unique_ptr<Entry> pEntry);
-    size_t SlotIndex(uint64_t hash) const;
+    // Fibonacci hashing: the top bits of the product mix all of the hash.
+    size_t SlotIndex(uint64_t hash) const { return static_cast<size_t>((hash * 0x9e3779b97f4a7c15ull) >> m_slotShift); }
 
     const ShaderGeneratorRegistry& m_registry;
     // Open-addressed by request hash, linear probing, a power of two at most

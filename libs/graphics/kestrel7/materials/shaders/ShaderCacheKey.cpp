@@ -4,14 +4,17 @@
 
 namespace zun::graphics {
 
-namespace {
-
-bool SameName(const char* a, const char* b)
+bool ShaderCacheKey::SameNames(const VertexElementDesc* pElements) const
 {
-    return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        const char* a = pElements[i].m_Name;
+        const char* b = m_names[i];
+        if (a != b && (a == nullptr || b == nullptr || std::strcmp(a, b) != 0)) {
+            return false;
+        }
+    }
+    return true;
 }
-
-} // namespace
 
 ShaderCacheKey::ShaderCacheKey(ShaderType type, const EffectDefines& defines, const VertexDeclaration& declaration,
                                uint64_t hash)
@@ -25,25 +28,6 @@ ShaderCacheKey::ShaderCacheKey(ShaderType type, const EffectDefines& defines, co
     for (uint32_t i = 0; i < declaration.GetNumElements(); ++i) {
         m_names.push_back(declaration.GetElement(i).m_Name);
     }
-}
-
-bool ShaderCacheKey::Matches(ShaderType type, const EffectDefines& defines, const VertexDeclaration& declaration) const
-{
-    if (type != m_type || !(defines == m_defines) || declaration.GetHash() != m_declarationHash ||
-        declaration.GetNumElements() != m_names.size()) {
-        return false;
-    }
-    const auto& words = declaration.GetLayoutWords();
-    if (words.size() != m_layoutWords.size() ||
-        std::memcmp(words.data(), m_layoutWords.data(), words.size() * sizeof(uint32_t)) != 0) {
-        return false;
-    }
-    for (uint32_t i = 0; i < m_names.size(); ++i) {
-        if (!SameName(m_names[i], declaration.GetElement(i).m_Name)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace zun::graphics

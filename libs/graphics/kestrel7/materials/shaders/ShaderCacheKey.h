@@ -7,9 +7,10 @@
 #include "libs/graphics/kestrel7/effects/EffectDefines.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderType.h"
 #include "libs/hal/render/VertexDeclaration.h"
+#include "libs/vmk/SmallContainers.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace zun::graphics {
 
@@ -35,18 +36,46 @@ public:
     const EffectDefines& GetDefines() const { return m_defines; }
 
     // Same type, defines and layout. Element names are usually the same
-    // constant text, so the pointer test settles most of them.
-    bool Matches(ShaderType type, const EffectDefines& defines, const VertexDeclaration& declaration) const;
+    // constant text, so the pointer test settles most of them. Inline: it is
+    // most of the cost of a cache hit.
+    bool Matches(ShaderType type, const EffectDefines& defines, const VertexDeclaration& declaration) const
+    {
+        if (type != m_type || !(defines == m_defines) || declaration.GetHash() != m_declarationHash) {
+            return false;
+        }
+        const auto& words = declaration.GetLayoutWords();
+        const uint32_t count = declaration.GetNumElements();
+        if (words.size() != m_layoutWords.size() || count != m_names.size()) {
+            return false;
+        }
+        // Branch-free: the loops are short and, on a hit, run to the end.
+        uint32_t wordDiff = 0;
+        for (size_t i = 0; i < words.size(); ++i) {
+            wordDiff |= words[i] ^ m_layoutWords[i];
+        }
+        const VertexElementDesc* pElements = declaration.GetElements();
+        uintptr_t nameDiff = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            nameDiff |= reinterpret_cast<uintptr_t>(pElements[i].m_Name) ^ reinterpret_cast<uintptr_t>(m_names[i]);
+        }
+        if (wordDiff != 0) {
+            return false;
+        }
+        return nameDiff == 0 || SameNames(pElements);
+    }
 
 private:
+    // Names compared as text, for names held at other addresses.
+    bool SameNames(const VertexElementDesc* pElements) const;
+
     uint64_t m_hash;
     ShaderType m_type;
     uint32_t m_declarationHash;
     EffectDefines m_defines;
     // What the declaration records of each element and stream but the
     // names, then the names.
-    std::vector<uint32_t> m_layoutWords;
-    std::vector<const char*> m_names;
+    vmk::small_vector<uint32_t, 24> m_layoutWords;
+    vmk::small_vector<const char*, 8> m_names;
 };
 
 } // namespace zun::graphics

@@ -213,6 +213,18 @@ TEST_F(ShaderCacheTest, CollidingHashesStillServeEachRequestItsOwnProgram)
     EXPECT_EQ(Get(TINTED, otherStreams), shaders[2]);
     EXPECT_EQ(m_cache.GetEntryCount(), 4u);
     EXPECT_EQ(m_cache.GetCreatedCount(), 3u);
+
+    // Names are compared as text: the same names held elsewhere find the
+    // same key.
+    const std::string position = CACHE_TEST_VERTEX[0].m_Name;
+    const std::string colour = CACHE_TEST_VERTEX[1].m_Name;
+    VertexElementDesc copied[2] = {CACHE_TEST_VERTEX[0], CACHE_TEST_VERTEX[1]};
+    copied[0].m_Name = position.c_str();
+    copied[1].m_Name = colour.c_str();
+    VertexDeclaration copiedNames;
+    copiedNames.Init(copied, 2);
+    EXPECT_EQ(Get(COLOURED, copiedNames), shaders[1]);
+    EXPECT_EQ(m_cache.GetEntryCount(), 4u);
 }
 
 TEST_F(ShaderCacheTest, AFailedProgramStaysUnreadyAndWarnsOnce)
