@@ -37,6 +37,8 @@ struct SnippetCase {
     const char* m_name;
     int32_t m_lookupMode;
     std::vector<const char*> m_defines;
+    // Poses as a device whose shadow maps hold RGBA-packed depths.
+    bool m_packedDepth = false;
 };
 
 std::string DefineLines(const std::vector<const char*>& defines)
@@ -144,15 +146,49 @@ TEST_F(ShaderCompileTest, SnippetsCompileAndLinkForEachModeAndQuality)
         {"dynamic, approximate 4x4 and translucency", 2, {"TEXTURE_ATLAS", "SHADOWS_QUALITY_HIGH", "TRANSLUCENT_SHADOWS"}},
         {"disk shadows, light indices from the vertices", 2,
          {"TEXTURE_ATLAS", "SHADOWS_QUALITY_ULTRA", "POINT_LIGHTING_VERTEX_DATA"}},
+        {"packed shadow depths", 0, {"TEXTURE_ATLAS", "SHADOWS_QUALITY_HIGH"}, true},
     };
+    // This driver compares no depths in GLSL ES 1.00 (no hardware PCF), so
+    // the shadow functions read depth textures or packed depths.
+    ASSERT_FALSE(ShaderSnippetCaps::FromDevice().UsesPCF());
+    const bool depthTextures = m_fixture.m_device->GetDeviceCaps().m_DepthTextures;
     for (const SnippetCase& entry : CASES) {
         SCOPED_TRACE(entry.m_name);
+        m_fixture.m_device->EditDeviceCaps().m_DepthTextures = depthTextures && !entry.m_packedDepth;
         const std::string vertex = VertexStage(entry);
         const std::string pixel = PixelStage(entry);
         ASSERT_TRUE(Compiles(vertex, SHADER_STAGE_VERTEX)) << ShaderUtils::NumberLines(vertex.c_str()).c_str();
         ASSERT_TRUE(Compiles(pixel, SHADER_STAGE_PIXEL)) << ShaderUtils::NumberLines(pixel.c_str()).c_str();
         ShaderProgram program(entry.m_name);
         EXPECT_TRUE(program.Create(vertex.c_str(), pixel.c_str(), SNIPPET_VERTEX, 4, 0));
+        EXPECT_TRUE(program.IsReady());
+        EXPECT_EQ(pixel.find("UnpackRGBAToFloat(texture2DLodCompat(shadowDepthMap") != std::string::npos,
+                  entry.m_packedDepth || !depthTextures);
+    }
+    m_fixture.m_device->EditDeviceCaps().m_DepthTextures = depthTextures;
+}
+
+TEST_F(ShaderCompileTest, GeneratedStagesCompileAndLinkForEveryOptionalSubset)
+{
+    using namespace zun::graphics::testing;
+    const EffectManager effects;
+    const FlatVertexGenerator vertexGenerator;
+    const FlatPixelGenerator pixelGenerator;
+    const EffectDefine OPTIONAL[] = {EffectDefine::VERTEX_COLOUR, EffectDefine::PUSH_TO_FARPLANE, EffectDefine::TINT};
+    for (uint32_t subset = 0; subset < 8; ++subset) {
+        EffectDefines defines = FLAT_REQUIRED;
+        for (uint32_t bit = 0; bit < 3; ++bit) {
+            if ((subset >> bit) & 1u) {
+                defines.Set(OPTIONAL[bit]);
+            }
+        }
+        SCOPED_TRACE(subset);
+        const std::string vertex = vertexGenerator.Generate(effects, defines);
+        const std::string pixel = pixelGenerator.Generate(effects, defines);
+        ASSERT_TRUE(Compiles(vertex, SHADER_STAGE_VERTEX)) << ShaderUtils::NumberLines(vertex.c_str()).c_str();
+        ASSERT_TRUE(Compiles(pixel, SHADER_STAGE_PIXEL)) << ShaderUtils::NumberLines(pixel.c_str()).c_str();
+        ShaderProgram program("flat");
+        EXPECT_TRUE(program.Create(vertex.c_str(), pixel.c_str(), FLAT_VERTEX, 2, 0));
         EXPECT_TRUE(program.IsReady());
     }
 }
