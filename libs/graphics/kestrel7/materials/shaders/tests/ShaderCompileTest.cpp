@@ -193,31 +193,6 @@ TEST_F(ShaderCompileTest, GeneratedStagesCompileAndLinkForEveryOptionalSubset)
     }
 }
 
-TEST_F(ShaderCompileTest, GeneratedStagesCompileAndLinkForEveryOptionalSubset)
-{
-    using namespace zun::graphics::testing;
-    const EffectManager effects;
-    const FlatVertexGenerator vertexGenerator;
-    const FlatPixelGenerator pixelGenerator;
-    const EffectDefine OPTIONAL[] = {EffectDefine::VERTEX_COLOUR, EffectDefine::PUSH_TO_FARPLANE, EffectDefine::TINT};
-    for (uint32_t subset = 0; subset < 8; ++subset) {
-        EffectDefines defines = FLAT_REQUIRED;
-        for (uint32_t bit = 0; bit < 3; ++bit) {
-            if ((subset >> bit) & 1u) {
-                defines.Set(OPTIONAL[bit]);
-            }
-        }
-        SCOPED_TRACE(subset);
-        const std::string vertex = vertexGenerator.Generate(effects, defines);
-        const std::string pixel = pixelGenerator.Generate(effects, defines);
-        ASSERT_TRUE(Compiles(vertex, SHADER_STAGE_VERTEX)) << ShaderUtils::NumberLines(vertex.c_str()).c_str();
-        ASSERT_TRUE(Compiles(pixel, SHADER_STAGE_PIXEL)) << ShaderUtils::NumberLines(pixel.c_str()).c_str();
-        ShaderProgram program("flat");
-        EXPECT_TRUE(program.Create(vertex.c_str(), pixel.c_str(), FLAT_VERTEX, 2, 0));
-        EXPECT_TRUE(program.IsReady());
-    }
-}
-
 TEST_F(ShaderCompileTest, EveryLibrarySourceCompilesAfterTheMandatoryFragments)
 {
     // The mandatory fragments alone, with a trivial body, in both stages:
