@@ -379,14 +379,24 @@ TEST_F(ShaderCacheTest, PoolCompilesAreSetUpByTheNextPollOnTheDrawingThread)
     }
 }
 
-using ShaderCacheDeathTest = ShaderCacheTest;
-
-TEST_F(ShaderCacheDeathTest, RequestsOutsideTheTypesDefinesAreFatal)
+// The requests are refused before anything is generated or compiled: no
+// device is needed.
+TEST(ShaderCacheDeathTest, RequestsOutsideTheTypesDefinesAreFatal)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(Get({EffectDefine::VERTEX_COLOUR}, m_declaration), "");
-    EXPECT_DEATH(Get({EffectDefine::VIEW_TRANSFORMS, EffectDefine::FOG_DEPTH}, m_declaration), "");
-    EXPECT_DEATH(Get(PLAIN, m_declaration, 0, ShaderType::WATER), "");
+    ShaderGeneratorRegistry registry;
+    RegisterCacheTestTypes(registry);
+    ShaderCache cache(registry);
+    const EffectManager effects;
+    VertexDeclaration declaration;
+    declaration.Init(CACHE_TEST_VERTEX, 2);
+    const auto request = [&](ShaderType type, const EffectDefines& defines) {
+        cache.GetShader(type, effects, defines, declaration, 0, RENDER_PASS_MAIN);
+    };
+    // A required define missing, a define outside the generators' sets, a
+    // type without generators.
+    EXPECT_DEATH(request(COLOURED_TYPE, {EffectDefine::VERTEX_COLOUR}), "");
+    EXPECT_DEATH(request(COLOURED_TYPE, {EffectDefine::VIEW_TRANSFORMS, EffectDefine::FOG_DEPTH}), "");
+    EXPECT_DEATH(request(ShaderType::WATER, PLAIN), "");
 }
 
 } // namespace
