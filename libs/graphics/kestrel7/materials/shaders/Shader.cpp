@@ -56,8 +56,9 @@ Shader::Shader(ShaderType type, const std::string& vertexText, const std::string
     , m_program("")
     , m_compileFlags(static_cast<uint8_t>(compileFlags & SHADER_COMPILE_THREADED_ASYNC))
 {
+    const VertexElementDesc* elementDescs = declaration.GetElements();
     for (uint32_t i = 0; i < declaration.GetNumElements(); ++i) {
-        ZUN_ASSERT(declaration.GetElement(i).m_Name);
+        ZUN_ASSERT(elementDescs[i].m_Name);
     }
     // The program clears the threaded bits on a device that cannot compile
     // on its workers; a failure only leaves it FAILED.

@@ -23,7 +23,7 @@ bool BindsSameAttributes(const VertexDeclaration& a, const VertexDeclaration& b)
     for (uint32_t i = 0; i < a.GetNumElements(); ++i) {
         const char* nameA = a.GetElement(i).m_Name;
         const char* nameB = b.GetElement(i).m_Name;
-        if (nameA != nameB && std::strcmp(nameA, nameB) != 0) {
+        if (nameA != nameB && (nameA == nullptr || nameB == nullptr || std::strcmp(nameA, nameB) != 0)) {
             return false;
         }
     }
