@@ -107,7 +107,8 @@ public:
     // Main or render thread. Compiles the stages and links; true when the
     // program is READY. A stage text with a compile error, or a link
     // failure, is fatal unless the flags (after clearing the threaded bits
-    // the device cannot serve) are SHADER_COMPILE_THREADED_ASYNC.
+    // the device cannot serve) are SHADER_COMPILE_THREADED_ASYNC or hold
+    // SHADER_COMPILE_FAILURE_NOT_FATAL: the program then ends FAILED.
     bool Create(const char* vertexSource, const char* pixelSource, const VertexElementDesc* pVertexElemDescs,
                 uint32_t numElements, uint8_t compileFlags);
     // From the stored sources, after Destroy or for a first creation.

@@ -27,6 +27,15 @@ constexpr uint8_t SHADER_COMPILE_ASYNC = 2;
 constexpr uint8_t SHADER_COMPILE_THREADED_ASYNC = 3;
 // Uniform locations may be looked up from any thread.
 constexpr uint8_t SHADER_THREAD_SAFE_CACHE = 4;
+// A compile or link failure is a result, never fatal, whatever the other
+// flags (generated programs: their owner keeps the failed program unready).
+constexpr uint8_t SHADER_COMPILE_FAILURE_NOT_FATAL = 8;
+
+// Whether a compile or link failure under `flags` only fails the program.
+constexpr bool IsShaderFailureNotFatal(uint8_t flags)
+{
+    return flags == SHADER_COMPILE_THREADED_ASYNC || (flags & SHADER_COMPILE_FAILURE_NOT_FATAL) != 0;
+}
 
 // The five precision kinds of a preamble, in this order.
 struct ShaderPrecisions {
@@ -57,7 +66,8 @@ public:
 
     // Compiles a stage on the calling thread's GL context. The GL shader
     // name, or 0. A compile error with a driver log is fatal unless `flags`
-    // are SHADER_COMPILE_THREADED_ASYNC; the listing and the log go to the
+    // are SHADER_COMPILE_THREADED_ASYNC or hold
+    // SHADER_COMPILE_FAILURE_NOT_FATAL; the listing and the log go to the
     // render warnings either way.
     static uint32_t CompileShader(const char* pShaderSourceStr, uint32_t shaderType, uint8_t flags);
 

@@ -137,7 +137,8 @@ bool ShaderProgram::Recreate()
 
 bool ShaderProgram::CompileAndLink()
 {
-    ZUN_ASSERT(m_compileFlags != 0 || this_thread::IsMainThread() || RenderDevice::Instance().IsRenderThread());
+    ZUN_ASSERT((m_compileFlags & SHADER_COMPILE_THREADED) != 0 || this_thread::IsMainThread() ||
+               RenderDevice::Instance().IsRenderThread());
     ZUN_ASSERT(m_linkState == ShaderProgramLinkState::COMPILING);
     ZUN_ASSERT_MSG(m_GLProgramObject == 0, "Call Destroy() before calling Create() again (program %u)",
                    m_GLProgramObject);
@@ -294,7 +295,7 @@ bool ShaderProgram::CheckLink()
     g_renderWarnings.Warn("Program %s did not link", m_name.c_str());
     WarnRenderText("", log.c_str());
     WarnRenderText("", listing);
-    if (m_compileFlags != SHADER_COMPILE_THREADED_ASYNC) {
+    if (!IsShaderFailureNotFatal(m_compileFlags)) {
         ZUN_FAIL_NO_MESSAGE();
     }
     ReleaseGLObjects();

@@ -254,7 +254,7 @@ uint32_t ShaderUtils::CompileShader(const char* pShaderSourceStr, uint32_t shade
         CheckGLCall("glGetShaderInfoLog");
         WarnRenderText("Shader did not compile: ", log.c_str());
         WarnRenderText("", listing);
-        if (flags != SHADER_COMPILE_THREADED_ASYNC) {
+        if (!IsShaderFailureNotFatal(flags)) {
             ZUN_FAIL("Shaderutils: Error compiling shader!");
         }
     }

@@ -205,6 +205,38 @@ TEST_F(ShaderProgramTest, AStageThatFailsToCompileLeavesItsManagerAndIsCompiledA
     EXPECT_DEATH(CreateColourProgram(program, broken, m_pixel), "Shaderutils: Error compiling shader!");
 }
 
+TEST_F(ShaderProgramTest, FailuresOfAProgramThatToleratesThemLeaveItFailedOnAnyThread)
+{
+    RenderWarningsRecorder warnings;
+    GLExpectedErrorScope expected;
+    const std::string brokenPixel = WithPreamble(GL_FRAGMENT_SHADER, "void main() { gl_FragColor = nothing; }\n");
+    // The pixel stage reads a varying the vertex stage never declares: both
+    // compile, the link fails.
+    const std::string unlinkedPixel =
+        WithPreamble(GL_FRAGMENT_SHADER, "varying vec4 vMissing;\nvoid main() { gl_FragColor = vMissing; }\n");
+    const std::string plainVertex = WithPreamble(
+        GL_VERTEX_SHADER, "attribute vec3 aPosition;\nvoid main() { gl_Position = vec4(aPosition, 1.0); }\n");
+    for (const uint8_t flags : {uint8_t{0}, SHADER_COMPILE_THREADED}) {
+        SCOPED_TRACE(static_cast<int>(flags));
+        ShaderProgram uncompiled("uncompiled");
+        EXPECT_FALSE(CreateColourProgram(uncompiled, m_vertex, brokenPixel,
+                                         static_cast<uint8_t>(flags | SHADER_COMPILE_FAILURE_NOT_FATAL)));
+        uncompiled.WaitForCompile();
+        EXPECT_EQ(uncompiled.GetLinkState(), ShaderProgramLinkState::FAILED);
+        ShaderProgram unlinked("unlinked");
+        unlinked.Create(plainVertex.c_str(), unlinkedPixel.c_str(), COLOUR_VERTEX, 1,
+                        static_cast<uint8_t>(flags | SHADER_COMPILE_FAILURE_NOT_FATAL));
+        unlinked.WaitForCompile();
+        EXPECT_EQ(unlinked.GetLinkState(), ShaderProgramLinkState::FAILED);
+        EXPECT_EQ(unlinked.GetNativeShaderProgram(), 0u);
+    }
+    EXPECT_TRUE(std::any_of(warnings.Messages().begin(), warnings.Messages().end(),
+                            [](const std::string& m) { return m.rfind("Program unlinked did not link", 0) == 0; }));
+    // Without the flag the same link stays fatal.
+    ShaderProgram fatal("fatal");
+    EXPECT_DEATH(fatal.Create(plainVertex.c_str(), unlinkedPixel.c_str(), COLOUR_VERTEX, 1, 0), "");
+}
+
 // Vertex texts whose attributes disagree with COLOUR_VERTEX.
 struct LinkMismatch {
     const char* m_name;
