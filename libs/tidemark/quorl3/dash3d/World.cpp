@@ -644,7 +644,9 @@ bool World::AddDynamic(int32_t level, int32_t fineX, int32_t fineZ, int32_t heig
 
 void World::ClearDynamicEntities()
 {
-    for (int32_t i = 0; i < m_dynamicCount; ++i) {
+    // Newest first: each is then usually the last entry of its squares, so
+    // nothing shifts. The squares end the same in any order.
+    for (int32_t i = m_dynamicCount - 1; i >= 0; --i) {
         vmk::shared_ptr<Loc>& entry = m_dynamicList[size_t(i)];
         // The list's reference keeps the entry while the squares drop theirs.
         RemoveEntryFromSquares(*entry);
@@ -746,7 +748,7 @@ void World::RemoveEntryFromSquares(const Loc& loc)
             if (pSquare == nullptr) {
                 continue;
             }
-            for (int32_t i = 0; i < pSquare->m_locCount; ++i) {
+            for (int32_t i = pSquare->m_locCount - 1; i >= 0; --i) {
                 if (pSquare->m_locs[i].get() != &loc) {
                     continue;
                 }

@@ -536,17 +536,6 @@ bool World::IsAreaOccluded(int32_t level, int32_t minX, int32_t maxX, int32_t mi
 
 // ---- Traversal ----
 
-Square* World::Neighbour(int32_t level, int32_t x, int32_t z) const
-{
-    return IsInside(level, x, z) ? SquareAt(level, x, z) : nullptr;
-}
-
-bool World::IsUnfinished(int32_t level, int32_t x, int32_t z) const
-{
-    const Square* pSquare = Neighbour(level, x, z);
-    return pSquare != nullptr && pSquare->m_unfinished != 0;
-}
-
 void World::DrawEntityModel(const vmk::shared_ptr<ModelSource>& entity, int32_t angle, int32_t relX, int32_t relY,
                             int32_t relZ, uint64_t typecode, const HighlightRecord& highlight)
 {
