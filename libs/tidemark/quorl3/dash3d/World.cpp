@@ -446,7 +446,10 @@ bool World::InsertLoc(int32_t level, int32_t minX, int32_t minZ, int32_t sizeX, 
             }
         }
     }
-    vmk::shared_ptr<Loc> entry;
+    // The moving entry is referenced from its pool slot, so placing it
+    // costs one count per square and no more.
+    vmk::shared_ptr<Loc> madeEntry;
+    const vmk::shared_ptr<Loc>* pEntry = &madeEntry;
     if (moving) {
         if (m_dynamicCount >= DYNAMIC_CAPACITY) {
             if (!m_dynamicWarned) {
@@ -462,11 +465,12 @@ bool World::InsertLoc(int32_t level, int32_t minX, int32_t minZ, int32_t sizeX, 
         if (slot.use_count() != 1) {
             slot = vmk::make_shared<Loc>();
         }
-        entry = slot;
+        pEntry = &slot;
         ++m_dynamicCount;
     } else {
-        entry = vmk::make_shared<Loc>();
+        madeEntry = vmk::make_shared<Loc>();
     }
+    const vmk::shared_ptr<Loc>& entry = *pEntry;
     Loc& loc = *entry;
     loc.m_level = level;
     loc.m_height = height;
