@@ -160,17 +160,29 @@ Scene& GetScene()
     return s_scene;
 }
 
+// What reached the drawer per frame, so both sides can be seen to hand it
+// the same records.
+void SetDrawCounters(benchmark::State& state, int64_t tiles, int64_t models)
+{
+    const double frames = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["tiles/frame"] = double(tiles) / frames;
+    state.counters["models/frame"] = double(models) / frames;
+}
+
 void DrawOurs(benchmark::State& state)
 {
     Scene& scene = GetScene();
     World::SetDrawDistance(int32_t(state.range(0)));
     scene.Frame();
     const int64_t allocations = zun::testing_support::CountHeapAllocations([&scene] { scene.Frame(); });
+    const int64_t tilesBefore = scene.drawer.m_tiles;
+    const int64_t modelsBefore = scene.drawer.m_models.m_count;
     for (auto _ : state) {
         scene.Frame();
     }
     benchmark::DoNotOptimize(scene.drawer.m_sum + scene.drawer.m_models.m_sum);
     state.counters["allocs/frame"] = double(allocations);
+    SetDrawCounters(state, scene.drawer.m_tiles - tilesBefore, scene.drawer.m_models.m_count - modelsBefore);
 }
 
 // Every record of the window handed to the drawer in grid order, the moving
@@ -186,6 +198,8 @@ void DrawPlainLoop(benchmark::State& state)
     const int32_t tile = CAM / 128;
     const int32_t minX = std::max(tile - d, 0);
     const int32_t maxX = std::min(tile + d, SIZE);
+    const int64_t tilesBefore = drawer.m_tiles;
+    const int64_t modelsBefore = drawer.m_models.m_count;
     for (auto _ : state) {
         for (int32_t level = 0; level < LEVELS; ++level) {
             for (int32_t x = minX; x < maxX; ++x) {
@@ -227,6 +241,7 @@ void DrawPlainLoop(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(drawer.m_sum + drawer.m_models.m_sum);
+    SetDrawCounters(state, drawer.m_tiles - tilesBefore, drawer.m_models.m_count - modelsBefore);
 }
 
 void InitVisibility(benchmark::State& state)

@@ -14,22 +14,23 @@ namespace zun::tidemark {
 class ModelSource;
 
 struct Loc {
-    int32_t m_level = 0;
-    int32_t m_height = 0;
-    int32_t m_x = 0;
-    int32_t m_z = 0;
-    // Origin x, origin z, size x, size z.
-    int32_t m_footprint[4] = {-1, -1, 0, 0};
-    vmk::shared_ptr<ModelSource> m_model;
-    int32_t m_angle = 0;
+    // The fields the draw reads for every entry of a square come first.
+    int32_t m_lastDrawnCycle = 0;
     int32_t m_minX = 0;
     int32_t m_maxX = 0;
     int32_t m_minZ = 0;
     int32_t m_maxZ = 0;
     int32_t m_drawPriority = 0;
-    int32_t m_lastDrawnCycle = 0;
-    uint64_t m_typecode = 0;
+    int32_t m_x = 0;
+    int32_t m_z = 0;
+    int32_t m_level = 0;
+    int32_t m_height = 0;
+    int32_t m_angle = 0;
     int32_t m_info = 0;
+    vmk::shared_ptr<ModelSource> m_model;
+    uint64_t m_typecode = 0;
+    // Origin x, origin z, size x, size z.
+    int32_t m_footprint[4] = {-1, -1, 0, 0};
     HighlightRecord m_highlight;
 };
 

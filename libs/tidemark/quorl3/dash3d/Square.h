@@ -41,10 +41,27 @@ public:
     // decoration, in that order; null when none is.
     const HighlightRecord* GetHighlight() const;
 
+    // The fields the draw walks come first, so a visit touches few cache
+    // lines.
     int32_t m_level;
     int32_t m_x;
     int32_t m_z;
     int32_t m_initialLevel;
+    // Draw state of the current frame.
+    uint8_t m_visible = 0;
+    uint8_t m_unfinished = 0;
+    uint8_t m_locsPending = 0;
+    int32_t m_locCount = 0;
+    int32_t m_locSpanFlags = 0;
+    int32_t m_cornerFlags = 0;
+    int32_t m_cornerMatch = 0;
+    int32_t m_cornerMatchOpposite = 0;
+    // Orientation flags of the wall and decoration parts that face the
+    // camera, drawn when the square is finished.
+    int32_t m_nearMask = 0;
+    int32_t m_drawLevel = 0;
+    int32_t m_locSpans[MAX_LOCS] = {};
+    vmk::shared_ptr<Loc> m_locs[MAX_LOCS];
     vmk::shared_ptr<GroundTile> m_ground;
     vmk::shared_ptr<GroundTileModel> m_groundModel;
     vmk::shared_ptr<Wall> m_wall;
@@ -52,21 +69,6 @@ public:
     vmk::shared_ptr<GroundDecor> m_groundDecor;
     vmk::shared_ptr<GroundObjects> m_groundObjects;
     HighlightRecord m_highlight;
-    int32_t m_locCount = 0;
-    vmk::shared_ptr<Loc> m_locs[MAX_LOCS];
-    int32_t m_locSpans[MAX_LOCS] = {};
-    int32_t m_locSpanFlags = 0;
-    int32_t m_drawLevel = 0;
-    // Draw state of the current frame.
-    uint8_t m_visible = 0;
-    uint8_t m_unfinished = 0;
-    uint8_t m_locsPending = 0;
-    int32_t m_cornerFlags = 0;
-    int32_t m_cornerMatch = 0;
-    int32_t m_cornerMatchOpposite = 0;
-    // Orientation flags of the wall and decoration parts that face the
-    // camera, drawn when the square is finished.
-    int32_t m_nearMask = 0;
     vmk::shared_ptr<Square> m_bridge;
 };
 

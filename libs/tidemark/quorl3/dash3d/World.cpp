@@ -446,7 +446,10 @@ bool World::InsertLoc(int32_t level, int32_t minX, int32_t minZ, int32_t sizeX, 
             }
         }
     }
-    vmk::shared_ptr<Loc> entry;
+    // The moving entry is referenced from its pool slot, so placing it
+    // costs one count per square and no more.
+    vmk::shared_ptr<Loc> madeEntry;
+    const vmk::shared_ptr<Loc>* pEntry = &madeEntry;
     if (moving) {
         if (m_dynamicCount >= DYNAMIC_CAPACITY) {
             if (!m_dynamicWarned) {
@@ -462,11 +465,12 @@ bool World::InsertLoc(int32_t level, int32_t minX, int32_t minZ, int32_t sizeX, 
         if (slot.use_count() != 1) {
             slot = vmk::make_shared<Loc>();
         }
-        entry = slot;
+        pEntry = &slot;
         ++m_dynamicCount;
     } else {
-        entry = vmk::make_shared<Loc>();
+        madeEntry = vmk::make_shared<Loc>();
     }
+    const vmk::shared_ptr<Loc>& entry = *pEntry;
     Loc& loc = *entry;
     loc.m_level = level;
     loc.m_height = height;
@@ -644,7 +648,9 @@ bool World::AddDynamic(int32_t level, int32_t fineX, int32_t fineZ, int32_t heig
 
 void World::ClearDynamicEntities()
 {
-    for (int32_t i = 0; i < m_dynamicCount; ++i) {
+    // Newest first: each is then usually the last entry of its squares, so
+    // nothing shifts. The squares end the same in any order.
+    for (int32_t i = m_dynamicCount - 1; i >= 0; --i) {
         vmk::shared_ptr<Loc>& entry = m_dynamicList[size_t(i)];
         // The list's reference keeps the entry while the squares drop theirs.
         RemoveEntryFromSquares(*entry);
@@ -746,7 +752,7 @@ void World::RemoveEntryFromSquares(const Loc& loc)
             if (pSquare == nullptr) {
                 continue;
             }
-            for (int32_t i = 0; i < pSquare->m_locCount; ++i) {
+            for (int32_t i = pSquare->m_locCount - 1; i >= 0; --i) {
                 if (pSquare->m_locs[i].get() != &loc) {
                     continue;
                 }

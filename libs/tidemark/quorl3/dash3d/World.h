@@ -333,8 +333,15 @@ private:
     void DrawGroundObjects(const GroundObjects& objects, int32_t height);
     void DrawLocHighlight(const Loc& loc, int32_t level);
     void DrawSquareHighlight(const Square& s, int32_t level);
-    Square* Neighbour(int32_t level, int32_t x, int32_t z) const;
-    bool IsUnfinished(int32_t level, int32_t x, int32_t z) const;
+    Square* Neighbour(int32_t level, int32_t x, int32_t z) const
+    {
+        return IsInside(level, x, z) ? SquareAt(level, x, z) : nullptr;
+    }
+    bool IsUnfinished(int32_t level, int32_t x, int32_t z) const
+    {
+        const Square* pSquare = Neighbour(level, x, z);
+        return pSquare != nullptr && pSquare->m_unfinished != 0;
+    }
     bool IsCornerOccluded(int32_t level, int32_t x, int32_t z, int32_t h);
     bool AreHidden(const int32_t (*points)[3], int32_t count) const;
 

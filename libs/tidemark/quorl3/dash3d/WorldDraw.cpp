@@ -184,7 +184,11 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
     CullOccluders();
 
     f.squaresRemaining = 0;
+    // Levels with no square to draw in the window are left out of the ring
+    // passes: nothing there could be visited.
+    uint64_t emptyLevels = 0;
     for (int32_t level = m_minLevel; level < m_levels; ++level) {
+        const int32_t remainingBefore = f.squaresRemaining;
         for (int32_t x = f.minTileX; x < f.maxTileX; ++x) {
             const uint8_t* pColumn = f.pVisibility + (x - f.camTileX + d) * VIS_STRIDE;
             for (int32_t z = f.minTileZ; z < f.maxTileZ; ++z) {
@@ -208,12 +212,18 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
                 }
             }
         }
+        if (f.squaresRemaining == remainingBefore && level < 64) {
+            emptyLevels |= uint64_t(1) << level;
+        }
     }
 
     bool finished = false;
     for (int32_t pass = 0; pass < 2 && !finished; ++pass) {
         const bool firstPass = pass == 0;
         for (int32_t level = m_minLevel; level < m_levels && !finished; ++level) {
+            if (level < 64 && (emptyLevels >> level & 1) != 0) {
+                continue;
+            }
             for (int32_t i = -d; i <= 0 && !finished; ++i) {
                 const int32_t x1 = f.camTileX + i;
                 const int32_t x2 = f.camTileX - i;
@@ -535,17 +545,6 @@ bool World::IsAreaOccluded(int32_t level, int32_t minX, int32_t maxX, int32_t mi
 }
 
 // ---- Traversal ----
-
-Square* World::Neighbour(int32_t level, int32_t x, int32_t z) const
-{
-    return IsInside(level, x, z) ? SquareAt(level, x, z) : nullptr;
-}
-
-bool World::IsUnfinished(int32_t level, int32_t x, int32_t z) const
-{
-    const Square* pSquare = Neighbour(level, x, z);
-    return pSquare != nullptr && pSquare->m_unfinished != 0;
-}
 
 void World::DrawEntityModel(const vmk::shared_ptr<ModelSource>& entity, int32_t angle, int32_t relX, int32_t relY,
                             int32_t relZ, uint64_t typecode, const HighlightRecord& highlight)
