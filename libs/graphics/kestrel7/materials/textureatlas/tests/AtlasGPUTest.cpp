@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,8 +63,9 @@ public:
         data->width = side;
         data->height = height;
         data->dataMipLevels = 1;
-        for (uint32_t i = 0; i < side * height; ++i) {
-            data->rgbData.insert(data->rgbData.end(), colour.begin(), colour.end());
+        data->rgbData.Resize(uint64_t(side) * height * colour.size(), 0);
+        for (uint64_t i = 0; i < data->rgbData.size(); i += colour.size()) {
+            std::copy(colour.begin(), colour.end(), data->rgbData.begin() + i);
         }
         data->byteLength = uint32_t(data->rgbData.size());
         m_textures[textureId] = data;
@@ -239,7 +241,7 @@ TEST_F(AtlasGPUTest, TexelDataThatDoesNotMatchItsSlotIsRefused)
     // Too few bytes for the slot.
     GPUWarnings().clear();
     m_owner.AddTexture(600, 96, 96, {1, 2, 3, 4});
-    m_owner.m_textures[600]->rgbData.resize(100);
+    m_owner.m_textures[600]->rgbData.Resize(100, vmk::Array<uint8_t>::KEEP_ELEMENTS | vmk::Array<uint8_t>::ALLOW_REALLOCATION);
     m_owner.m_textures[600]->byteLength = 100;
     TextureAtlas atlas(m_owner, 0, TextureAtlasUsage::USAGE_UNCOMPRESSED);
     ASSERT_TRUE(atlas.AddMaterialsAndUpload({Entry::Make(m_owner.m_records[3], 1)}));
