@@ -1,9 +1,11 @@
 #pragma once
 // The in-game tick's seam to the steps other parts of the client own: the
-// hovered tile, the friends chat marks, the world map and the touch and
-// click steps. Each step forwards to the client's own step of that name;
-// the tick calls them in its fixed order, and a test may put a recording
-// tick in their place. Logic thread only.
+// hovered tile, the friends chat marks, the world map, the component drag
+// and the walk click, which the tick calls in its fixed order, and the
+// input of the world view's overlay components, which the world view's
+// input step calls for each overlay. Each forwards to the client's own
+// step named beside it; a test may put a recording tick in their place.
+// Logic thread only.
 
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
@@ -28,7 +30,8 @@ public:
     // (Client::RefreshFriendsChatMarks.)
     virtual void RefreshFriendsChatMarks(Client& client);
     // The input of one component list (an overlay's, from the world view)
-    // with its parent, clip rectangle and offset.
+    // with its parent, clip rectangle and offset
+    // (Client::UpdateComponentInput).
     virtual void UpdateComponentListInput(Client& client,
                                           const vmk::vector<vmk::shared_ptr<tidemark::IfType>>& list,
                                           int32_t parentId, int32_t clipLeft, int32_t clipTop, int32_t clipRight,
