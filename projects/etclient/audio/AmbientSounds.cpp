@@ -55,7 +55,13 @@ int32_t AmbientSounds::Volume(int32_t d, int32_t range, int32_t ambientVolume)
     }
     // 64-bit: the range comes from content.
     const int64_t near = int64_t(range) - std::max(d, 0);
-    return int32_t(near * ambientVolume * AMBIENT_FULL_VOLUME / 100 / range);
+    const int64_t scaled = near * ambientVolume * AMBIENT_FULL_VOLUME / 100;
+    if (scaled >= 0 && scaled <= int64_t(UINT32_MAX)) [[likely]] {
+        // The same quotient by the cheaper 32-bit division (every emitter in
+        // hearing takes one a frame).
+        return int32_t(uint32_t(scaled) / uint32_t(range));
+    }
+    return int32_t(scaled / range);
 }
 
 void AmbientSounds::Add(int32_t level, int32_t x, int32_t z, const tidemark::LocType& type, int32_t rotation,

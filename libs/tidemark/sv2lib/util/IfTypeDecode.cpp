@@ -365,12 +365,12 @@ public:
     uint64_t GetRemaining() const { return m_end - m_pos; }
     bool HasFailed() const { return m_failed; }
 
-    uint8_t GetUInt8() { return uint8_t(Read(1)); }
-    int8_t GetInt8() { return int8_t(Read(1)); }
-    uint16_t GetUInt16() { return uint16_t(Read(2)); }
-    int16_t GetInt16() { return int16_t(Read(2)); }
-    int32_t GetUInt24() { return int32_t(Read(3)); }
-    int32_t GetInt32() { return int32_t(Read(4)); }
+    uint8_t GetUInt8() { return uint8_t(Read<1>()); }
+    int8_t GetInt8() { return int8_t(Read<1>()); }
+    uint16_t GetUInt16() { return uint16_t(Read<2>()); }
+    int16_t GetInt16() { return int16_t(Read<2>()); }
+    int32_t GetUInt24() { return int32_t(Read<3>()); }
+    int32_t GetInt32() { return int32_t(Read<4>()); }
     void Skip(uint64_t count)
     {
         if (Has(count)) {
@@ -381,6 +381,12 @@ public:
     // terminator is known to lie before the end.
     void GetString(vmk::string& destination)
     {
+        // Most texts of a component are empty: one byte, nothing to convert.
+        if (!m_failed && m_pos < m_end && m_pData[m_pos] == 0) {
+            destination.clear();
+            ++m_pos;
+            return;
+        }
         if (m_failed || m_pos >= m_end || memchr(m_pData + m_pos, 0, m_end - m_pos) == nullptr) {
             Fail();
             destination.clear();
@@ -400,17 +406,27 @@ private:
         Fail();
         return false;
     }
-    // `count` (1 to 4) bytes, big-endian; 0 past the end.
-    uint32_t Read(uint64_t count)
+    // `COUNT` (1 to 4) bytes, big-endian; 0 past the end. The count is
+    // fixed at each call, so the bytes are put together without a loop.
+    template <uint64_t COUNT>
+    uint32_t Read()
     {
-        if (!Has(count)) {
+        static_assert(COUNT >= 1 && COUNT <= 4);
+        if (!Has(COUNT)) {
             return 0;
         }
-        uint32_t value = 0;
-        for (uint64_t i = 0; i < count; ++i) {
-            value = value << 8 | m_pData[m_pos + i];
+        const uint8_t* p = m_pData + m_pos;
+        uint32_t value = p[0];
+        if constexpr (COUNT >= 2) {
+            value = value << 8 | p[1];
         }
-        m_pos += count;
+        if constexpr (COUNT >= 3) {
+            value = value << 8 | p[2];
+        }
+        if constexpr (COUNT >= 4) {
+            value = value << 8 | p[3];
+        }
+        m_pos += COUNT;
         return value;
     }
     void Fail()
