@@ -6,6 +6,7 @@
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchRenderer.h"
+#include "libs/graphics/kestrel7/model/GeometryQuery.h"
 #include "libs/graphics/kestrel7/model/ModelVisibilityList.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RasterState.h"
@@ -332,6 +333,84 @@ TEST_F(GeometryBatchDrawTest, QueriesBracketChunksOfTheWholeList)
         EXPECT_EQ(queries[i].m_begins, i < 8 ? 1 : 0) << i;
     }
     EXPECT_TRUE(golden::MatchesGolden("models/geometry-vertex-colours", image));
+}
+
+} // namespace
+
+namespace {
+
+// A device query that succeeds until the factory's budget runs out.
+class FakeQuery final : public GeometryQueryObject {
+public:
+    explicit FakeQuery(int* pBudget, int* pLive) : m_pBudget(pBudget), m_pLive(pLive) {}
+    bool Create(int32_t type) override
+    {
+        m_type = type;
+        if (*m_pBudget <= 0) {
+            return false;
+        }
+        --*m_pBudget;
+        ++*m_pLive;
+        m_created = true;
+        return true;
+    }
+    void Destroy() override
+    {
+        if (m_created) {
+            --*m_pLive;
+            m_created = false;
+        }
+    }
+    void Begin() override {}
+    void End() override {}
+    int32_t m_type = -1;
+
+private:
+    int* m_pBudget;
+    int* m_pLive;
+    bool m_created = false;
+};
+
+TEST(GeometryQueryTest, ModeOneAsksTenQueriesPerObject)
+{
+    struct Case {
+        int32_t mode;
+        uint32_t objects;
+        size_t expected;
+    };
+    for (const Case& c : {Case{1, 3, 30}, Case{0, 3, 3}, Case{2, 3, 3}}) {
+        int budget = 100;
+        int live = 0;
+        GeometryQuery query(c.mode, [&] { return std::make_shared<FakeQuery>(&budget, &live); });
+        ASSERT_TRUE(query.Create(c.objects)) << c.mode;
+        EXPECT_EQ(query.GetSize(), c.expected) << c.mode;
+        EXPECT_EQ(live, int(c.expected)) << c.mode;
+        const size_t perObject = c.mode == 1 ? 10 : 1;
+        EXPECT_EQ(query.GetSlots(2).size(), perObject) << c.mode;
+        EXPECT_TRUE(query.GetSlots(3).empty()) << "beyond the set";
+        EXPECT_EQ(static_cast<FakeQuery*>(query.GetSlots(0)[0])->m_type, c.mode);
+        // Re-creating destroys the old queries first.
+        ASSERT_TRUE(query.Create(1));
+        EXPECT_EQ(live, int(perObject));
+    }
+}
+
+TEST(GeometryQueryTest, ARefusedQueryLeavesTheSetEmpty)
+{
+    int budget = 0;
+    int live = 0;
+    GeometryQuery query(0, [&] { return std::make_shared<FakeQuery>(&budget, &live); });
+    EXPECT_FALSE(query.Create(3));
+    EXPECT_EQ(query.GetSize(), 0u);
+    EXPECT_TRUE(query.GetSlots(0).empty());
+
+    // Refused half way: what was made is destroyed again.
+    budget = 15;
+    GeometryQuery chunked(1, [&] { return std::make_shared<FakeQuery>(&budget, &live); });
+    EXPECT_FALSE(chunked.Create(2));
+    EXPECT_EQ(chunked.GetSize(), 0u);
+    EXPECT_EQ(live, 0);
+    EXPECT_DEATH(chunked.Create(0), "maxQueryObjects > 0");
 }
 
 } // namespace
