@@ -1,0 +1,363 @@
+// Geometry batch instances on the CPU: part sorting and the hideable index
+// ranges it rebuilds, the merge checks, the debug colour, and the rules by
+// which an instance is queued (levels of detail, sort sequences).
+
+#include "libs/graphics/kestrel7/model/GeometryBatch.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstanceDrawing.h"
+#include "libs/graphics/kestrel7/model/ModelWarnings.h"
+#include "tests/support/content/GeometryBodyWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace zun;
+using namespace zun::graphics;
+using namespace zun::testcontent;
+
+std::vector<std::string> g_warnings;
+void CollectWarning(const char* message)
+{
+    g_warnings.emplace_back(message);
+}
+
+// `quads` separate quads, quad q over vertices 4q .. 4q + 3 at height z = q
+// and indices 6q .. 6q + 5, with faces coloured q + 1.
+GeometryBodyDesc QuadsBody(uint32_t quads)
+{
+    GeometryBodyDesc desc;
+    desc.lods.emplace_back();
+    for (uint32_t q = 0; q < quads; ++q) {
+        const uint16_t base = static_cast<uint16_t>(q * 4);
+        for (const uint16_t corner : {0, 1, 2, 2, 1, 3}) {
+            desc.lods[0].push_back(static_cast<uint16_t>(base + corner));
+        }
+        for (int corner = 0; corner < 4; ++corner) {
+            GeometryVertexDesc vertex;
+            vertex.position = {static_cast<int16_t>((corner & 1) * 10), static_cast<int16_t>((corner >> 1) * 10),
+                               static_cast<int16_t>(q)};
+            desc.vertices.push_back(vertex);
+        }
+        desc.faceColours.push_back(static_cast<uint16_t>(q + 1));
+        desc.faceColours.push_back(static_cast<uint16_t>(q + 1));
+    }
+    return desc;
+}
+
+void Decode(GeometryBatch& batch, const GeometryBodyDesc& desc)
+{
+    const Bytes bytes = WriteGeometryBody(desc);
+    CheckedPacket packet(bytes.data(), bytes.size());
+    ASSERT_EQ(batch.Decode(packet, GeometryBodyFlags(desc)), GeometryBatch::DecodeStatus::OK);
+}
+
+// One part per quad with the given model ids and tags.
+void SetQuadParts(GeometryBatchInstance& instance, const std::vector<int32_t>& modelIDs,
+                  const std::vector<int32_t>& tags)
+{
+    auto& parts = instance.GetParts();
+    parts.clear();
+    for (size_t q = 0; q < modelIDs.size(); ++q) {
+        BatchPartRecord part;
+        part.m_modelID = modelIDs[q];
+        part.m_partTag = tags[q];
+        for (auto& range : part.m_lodRanges) {
+            range.m_start = static_cast<int32_t>(q * 6);
+            range.m_end = static_cast<int32_t>(q * 6 + 6);
+        }
+        part.m_firstVertex = static_cast<int32_t>(q * 4);
+        part.m_vertexEnd = static_cast<int32_t>(q * 4 + 4);
+        parts.push_back(part);
+    }
+}
+
+TEST(GeometryBatchInstanceTest, SortPartsOrdersByTagAndRebuildsTheBatch)
+{
+    GeometryBatchInstance instance(nullptr, 4);
+    Decode(instance.GetBatch(), QuadsBody(4));
+    SetQuadParts(instance, {-1, -1, -1, -1}, {3, 1, 3, 0});
+    ASSERT_TRUE(instance.SortParts());
+
+    // Tags 0, 1, 3, 3: quads 3, 1, 0, 2 (equal tags keep their order).
+    const std::vector<int32_t> expectedTags = {0, 1, 3, 3};
+    const std::vector<float> expectedHeights = {3, 1, 0, 2};
+    const GeometryBatch& batch = instance.GetBatch();
+    ASSERT_EQ(instance.GetParts().size(), 4u);
+    for (size_t p = 0; p < 4; ++p) {
+        const BatchPartRecord& part = instance.GetParts()[p];
+        EXPECT_EQ(part.m_partTag, expectedTags[p]) << p;
+        EXPECT_EQ(part.m_lodRanges[0].m_start, int32_t(p * 6)) << p;
+        EXPECT_EQ(part.m_lodRanges[4].m_end, int32_t(p * 6 + 6)) << p;
+        EXPECT_EQ(part.m_firstVertex, int32_t(p * 4)) << p;
+        EXPECT_EQ(batch.GetPositions()[size_t(part.m_firstVertex)].z, expectedHeights[p]) << p;
+        EXPECT_EQ(batch.GetFaceColours()[p * 2], uint16_t(expectedHeights[p] + 1)) << p;
+    }
+    EXPECT_TRUE(instance.GetPartRanges().empty()) << "no part has a model id of 0 or more";
+}
+
+TEST(GeometryBatchInstanceTest, PartRangesFollowRunsOfModelIds)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> modelIDs;
+        // (model id, LOD-0 start, end) per range.
+        std::vector<std::array<int32_t, 3>> expected;
+    };
+    const Case cases[] = {
+        {"7, 7, 9", {7, 7, 9}, {{7, 0, 12}, {9, 12, 18}}},
+        {"one id", {4, 4, 4}, {{4, 0, 18}}},
+        {"all negative", {-1, -3, -1}, {}},
+        {"negative among hideable", {-1, 2, 2}, {{-1, 0, 6}, {2, 6, 18}}},
+        {"alternating", {1, 2, 1}, {{1, 0, 6}, {2, 6, 12}, {1, 12, 18}}},
+    };
+    for (const Case& c : cases) {
+        GeometryBatchInstance instance(nullptr, 3);
+        Decode(instance.GetBatch(), QuadsBody(3));
+        SetQuadParts(instance, c.modelIDs, {0, 0, 0});
+        ASSERT_TRUE(instance.SortParts()) << c.name;
+        const auto& ranges = instance.GetPartRanges();
+        ASSERT_EQ(ranges.size(), c.expected.size()) << c.name;
+        for (size_t r = 0; r < ranges.size(); ++r) {
+            EXPECT_EQ(ranges[r].m_modelID, c.expected[r][0]) << c.name << " " << r;
+            for (int lod = 0; lod < 5; ++lod) {
+                EXPECT_EQ(ranges[r].m_lodRanges[size_t(lod)].m_start, c.expected[r][1]) << c.name << " " << r;
+                EXPECT_EQ(ranges[r].m_lodRanges[size_t(lod)].m_end, c.expected[r][2]) << c.name << " " << r;
+            }
+        }
+    }
+}
+
+TEST(GeometryBatchInstanceTest, PartTagsAboveFifteenAreLoweredWithAWarning)
+{
+    g_warnings.clear();
+    const auto previous = g_modelWarnings.SetSink(CollectWarning);
+    GeometryBatchInstance instance(nullptr, 2);
+    Decode(instance.GetBatch(), QuadsBody(2));
+    SetQuadParts(instance, {1, 2}, {16, 15});
+    ASSERT_TRUE(instance.SortParts());
+    g_modelWarnings.SetSink(previous);
+    EXPECT_EQ(instance.GetParts()[0].m_partTag, 15);
+    EXPECT_EQ(instance.GetParts()[1].m_partTag, 15);
+    EXPECT_EQ(instance.GetParts()[0].m_modelID, 1) << "the lowered tag keeps its place";
+    ASSERT_EQ(g_warnings.size(), 1u);
+    EXPECT_NE(g_warnings[0].find("16"), std::string::npos) << g_warnings[0];
+
+    // The colour passes' sequence byte keeps the tag within its four bits.
+    const int32_t tags[] = {0, 3, 15, 16, 255};
+    const uint8_t expected[] = {0x05, 0x35, 0xF5, 0xF5, 0xF5};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(ColourSequence(&tags[i], 5), expected[i]) << tags[i];
+    }
+    EXPECT_EQ(ColourSequence(nullptr, 40), 0x0F) << "no parts: tag 0, index at most 15";
+    EXPECT_EQ(PartSequence(&tags[1]), 3);
+    EXPECT_EQ(PartSequence(nullptr), 255);
+}
+
+// Batches with the given face count, label count and bone ids. Both counts
+// include local slot 0 (no label, no bone): 20 labels are 19 label ids.
+void DecodeSized(GeometryBatch& batch, uint32_t faces, uint32_t labels, std::vector<uint16_t> bones)
+{
+    GeometryBodyDesc desc = StripGeometryBody(faces);
+    if (labels > 1) {
+        desc.faceLabels.assign(faces, 0xFFFF);
+        for (uint32_t l = 0; l + 1 < labels; ++l) {
+            desc.faceLabels[l] = static_cast<uint16_t>(100 + l);
+        }
+    }
+    if (!bones.empty()) {
+        desc.boneIds = true;
+        for (size_t b = 0; b < bones.size(); ++b) {
+            desc.vertices[b].boneId = bones[b];
+        }
+    }
+    Decode(batch, desc);
+    if (labels > 1) {
+        ASSERT_EQ(batch.GetLabelCount(), labels);
+    }
+    if (!bones.empty()) {
+        ASSERT_EQ(batch.GetBoneCount(), bones.size() + 1);
+    }
+}
+
+// `count` bone ids from `first`: a bone count of count + 1.
+std::vector<uint16_t> BoneRange(uint16_t first, uint16_t count)
+{
+    std::vector<uint16_t> ids;
+    for (uint16_t i = 0; i < count; ++i) {
+        ids.push_back(static_cast<uint16_t>(first + i));
+    }
+    return ids;
+}
+
+TEST(GeometryBatchInstanceTest, CanCombineNamesTheFirstReason)
+{
+    struct Side {
+        uint32_t faces = 10;
+        uint32_t labels = 0;
+        std::vector<uint16_t> bones;
+    };
+    struct Case {
+        const char* name;
+        Side a, b;
+        bool checkSizes;
+        bool keepMaps;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"small", {10, 0, {}}, {10, 0, {}}, true, true, 0},
+        {"indices 30000 + 35535", {10000, 0, {}}, {11845, 0, {}}, true, true, 0},
+        {"indices 30000 + 35536", {10000, 0, {}}, {11846, 0, {}}, true, true, 4},
+        {"indices unchecked", {10000, 0, {}}, {11846, 0, {}}, false, true, 0},
+        {"labels 20 + 13", {20, 20, {}}, {20, 13, {}}, true, true, 5},
+        {"labels 20 + 12", {20, 20, {}}, {20, 12, {}}, true, true, 0},
+        {"labels dropped", {20, 20, {}}, {20, 13, {}}, true, false, 0},
+        {"bones 30 + 27", {40, 0, BoneRange(1, 29)}, {40, 0, BoneRange(100, 26)}, true, true, 8},
+        {"bones 30 + 27, one shared", {40, 0, BoneRange(1, 29)}, {40, 0, BoneRange(29, 26)}, true, true, 0},
+        {"bones 30 + 26", {40, 0, BoneRange(1, 29)}, {40, 0, BoneRange(100, 25)}, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        GeometryBatchInstance a(nullptr, 1);
+        GeometryBatchInstance b(nullptr, 1);
+        DecodeSized(a.GetBatch(), c.a.faces, c.a.labels, c.a.bones);
+        DecodeSized(b.GetBatch(), c.b.faces, c.b.labels, c.b.bones);
+        EXPECT_EQ(a.CanCombine(b, c.checkSizes, false, c.keepMaps), c.expected) << c.name;
+    }
+}
+
+TEST(GeometryBatchInstanceTest, CanCombineComparesNormalsMaterialsAndTags)
+{
+    auto make = [](GeometryBatchInstance& instance) {
+        Decode(instance.GetBatch(), StripGeometryBody(2));
+        instance.InitialisePart(1, 2, 5);
+    };
+    GeometryBatchInstance a(nullptr, 1);
+    GeometryBatchInstance b(nullptr, 1);
+    make(a);
+    make(b);
+    ASSERT_EQ(a.CanCombine(b, true, false, true), 0);
+
+    b.GetBatch().SetSmoothNormals(!a.GetBatch().HasSmoothNormals());
+    EXPECT_EQ(a.CanCombine(b, true, false, true), GeometryBatchInstance::COMBINE_SMOOTH_NORMALS_DIFFER);
+    b.GetBatch().SetSmoothNormals(a.GetBatch().HasSmoothNormals());
+
+    b.SetMaterialFlag(GeometryBatchInstance::MATERIAL_NOT_DRAWN, true);
+    EXPECT_EQ(a.CanCombine(b, true, false, true), GeometryBatchInstance::COMBINE_MATERIALS_DIFFER);
+    b.SetMaterialFlag(GeometryBatchInstance::MATERIAL_NOT_DRAWN, false);
+    b.SetMaterialFlag(GeometryBatchInstance::MATERIAL_TINT_PASS, true);
+    EXPECT_EQ(a.CanCombine(b, true, false, true), 0) << "bit 12 is not compared";
+
+    // The threshold counts only under blend mode 1.
+    a.SetBlendMode(1);
+    b.SetBlendMode(1);
+    a.SetAlphaTestThreshold(100);
+    b.SetAlphaTestThreshold(90);
+    EXPECT_EQ(a.GetAlphaTestThreshold(), 100);
+    EXPECT_EQ(a.CanCombine(b, true, false, true), GeometryBatchInstance::COMBINE_MATERIALS_DIFFER);
+    a.SetBlendMode(2);
+    b.SetBlendMode(2);
+    a.SetAlphaTestThreshold(100);
+    b.SetAlphaTestThreshold(90);
+    EXPECT_EQ(a.GetAlphaTestThreshold(), 0) << "mode 2 keeps no threshold";
+    EXPECT_EQ(a.CanCombine(b, true, false, true), 0);
+
+    b.GetParts()[0].m_partTag = 3;
+    EXPECT_EQ(a.CanCombine(b, true, false, true), GeometryBatchInstance::COMBINE_PART_TAGS_DIFFER);
+    EXPECT_EQ(a.CanCombine(b, true, true, true), 0);
+}
+
+TEST(GeometryBatchInstanceTest, DebugColoursAreOpaqueAndDrawnPerThread)
+{
+    std::set<std::array<float, 4>> seen;
+    std::vector<std::array<float, 4>> fromThreads(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < fromThreads.size(); ++t) {
+        threads.emplace_back([&fromThreads, t] {
+            for (int i = 0; i < 1000; ++i) {
+                fromThreads[t] = RandomDebugColour();
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int i = 0; i < 64; ++i) {
+        seen.insert(GeometryBatchInstance(nullptr, 0).GetDebugColour());
+    }
+    for (const auto& colour : fromThreads) {
+        seen.insert(colour);
+    }
+    EXPECT_GT(seen.size(), 60u);
+    for (const auto& colour : seen) {
+        EXPECT_EQ(colour[3], 1.0f);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_GE(colour[size_t(c)], 0.0f);
+            EXPECT_LE(colour[size_t(c)], 1.0f);
+            const float byte = colour[size_t(c)] * 255.0f;
+            EXPECT_FLOAT_EQ(byte, std::round(byte)) << "a whole 8-bit channel";
+        }
+    }
+}
+
+TEST(ModelLodSettingsTest, LevelsFollowDepthScreenSizeAndRecord)
+{
+    const auto records = ModelLodSettings::Defaults();
+    struct Case {
+        const char* name;
+        int32_t record;
+        float depth;
+        float radius;
+        float size;
+        int32_t numLods;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        // Record 0 weighs screen size 0: distance alone, offset -2.
+        {"depth 4000", 0, 4000.0f, 10.0f, 0.0f, 5, 0},
+        {"depth 20000: n = 3", 0, 20000.0f, 10.0f, 0.0f, 5, 1},
+        {"depth 20000, one LOD", 0, 20000.0f, 10.0f, 0.0f, 1, 0},
+        {"depth 24566: n = 4", 0, 24566.0f, 10.0f, 0.0f, 5, 2},
+        // Record 2 has factor 1.0: past 50000 n = 10, v limited to 4.
+        {"record 2 past 50000", 2, 50001.0f, 10.0f, 0.0f, 5, 4},
+        {"record 2 past 50000, large on screen", 2, 60000.0f, 10.0f, 1.0f, 5, 4},
+        {"record 2 at 50000", 2, 50000.0f, 10.0f, 1.0f, 5, 2},
+        // Camera inside the sphere: distance only (n above 3 counts 4).
+        {"inside, record 1", 1, 13000.0f, 20000.0f, 1.0f, 5, 2},
+        {"inside, far", 1, 1.0e6f, 2.0e6f, 1.0f, 5, 4},
+        // Record 1: n = 2 (12000 x 2.2^2 = 58080), screen level 4 when tiny,
+        // v = 2 + (4 - 2) x 0.15 = 2.3 -> 2, + 1.
+        {"record 1 tiny", 1, 50000.0f, 10.0f, 0.0f, 5, 3},
+        // Screen level 0 when large: v = 2 - 0.3 = 1.7 -> 2, + 1.
+        {"record 1 large", 1, 50000.0f, 10.0f, 1.0f, 5, 3},
+        {"record 1 near and large", 1, 100.0f, 10.0f, 1.0f, 5, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SelectLodLevel(records[size_t(c.record)], c.depth, c.radius, c.size, c.numLods), c.expected)
+            << c.name;
+    }
+    // The records are the process-wide tuning values.
+    EXPECT_EQ(ModelLodSettings::Get()[0].baseDistance, 5000.0f);
+    EXPECT_EQ(ModelLodSettings::Get()[2].levelOffset, 2);
+}
+
+TEST(ModelLodSettingsTest, ScreenLevelsOfAnInvertedRecord)
+{
+    // Weight 1: the level is the screen level alone. Inverted: 5 - m.
+    ModelLodSettings settings{1000.0f, 2.0f, 0.1f, 4.0f, true, 1.0f, 0};
+    const float sizes[] = {0.2f, 0.1f, 0.05f, 0.025f, 0.01f, 0.00625f, 0.001f};
+    const int32_t inverted[] = {4, 4, 3, 3, 2, 2, 1};
+    const int32_t plain[] = {0, 0, 2, 2, 3, 3, 4};
+    for (size_t i = 0; i < 7; ++i) {
+        settings.invertScreenLevel = true;
+        EXPECT_EQ(SelectLodLevel(settings, 5000.0f, 1.0f, sizes[i], 5), inverted[i]) << sizes[i];
+        settings.invertScreenLevel = false;
+        EXPECT_EQ(SelectLodLevel(settings, 5000.0f, 1.0f, sizes[i], 5), plain[i]) << sizes[i];
+    }
+}
+
+} // namespace
