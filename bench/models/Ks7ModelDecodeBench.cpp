@@ -1,10 +1,12 @@
 // Decoding a 2 MB engine model packet (geometry batches of 512 vertices with
 // three LODs, face colours and labels, bone ids; a billboard batch; particle
 // sources) into a new Model, against memcpy of the same bytes. The counter
-// "allocs/batch" is what the engine heap saw per batch of one decode;
-// "pooled allocs/batch" only counts taking the batch instances and batches
-// from their pools (0 while the pools have room), the rest being the
-// batches' own arrays.
+// "allocs/batch" is what the engine heap saw per batch of one decode (on a
+// thread without allocator buckets, so every container block counts) and
+// "allocs/decode" the same per packet; "pooled allocs/batch" only counts
+// taking the batch instances and batches from their pools (0 while the
+// pools have room), the rest being the arrays of the model, its batches
+// and their part records.
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
@@ -61,6 +63,7 @@ void DecodeOurs(benchmark::State& state)
         }
     });
     state.counters["allocs/batch"] = double(allocations) / double(COUNTED * int64_t(batches));
+    state.counters["allocs/decode"] = double(allocations) / double(COUNTED);
     std::vector<vmk::unique_ptr<zun::graphics::GeometryBatchInstance>> instances;
     instances.reserve(batches);
     const int64_t pooled = zun::testing_support::CountHeapAllocations([&] {

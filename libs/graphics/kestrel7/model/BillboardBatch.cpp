@@ -77,6 +77,10 @@ const VertexDeclaration& BuildBillboardDeclaration(bool lowPrecision)
 // the id would break the limit.
 bool MapBillboardID(BillboardBatch::IDMap& map, uint8_t& count, uint16_t key, int32_t limit, uint16_t& index)
 {
+    if (map.empty()) {
+        // A batch that uses ids at all gets room for its limit at once.
+        map.reserve(static_cast<size_t>(limit - 1));
+    }
     const auto it = map.lower_bound(key);
     if (it != map.end() && it->first == key) {
         index = it->second;
@@ -218,6 +222,8 @@ BillboardBatch::DecodeResult BillboardBatch::Decode(CheckedPacket& packet)
     m_billboardAlphas.resize(count);
     m_vertexDataBuffer.resize(size_t(count) * VERTICES_PER_BILLBOARD);
 
+    // Billboards per local bone (bone indices stay below the batch limit).
+    std::array<uint32_t, AnimationConstants::MAX_BONES_IN_BATCH> boneBillboards{};
     DecodeResult result = DecodeResult::OK;
     for (uint32_t p = 0; p < count; ++p) {
         const float x = packet.GetLE<float>();
@@ -261,10 +267,7 @@ BillboardBatch::DecodeResult BillboardBatch::Decode(CheckedPacket& packet)
             break;
         }
 
-        vmk::vector<uint16_t>& boneVertices = m_boneVertexMap[boneIndex];
-        if (boneVertices.empty()) {
-            boneVertices.reserve(VERTICES_PER_BILLBOARD);
-        }
+        ++boneBillboards[boneIndex];
         const uint32_t firstVertex = p * VERTICES_PER_BILLBOARD;
         for (uint32_t j = 0; j < VERTICES_PER_BILLBOARD; ++j) {
             const BillboardCornerLayout& corner = BILLBOARD_CORNERS[j];
@@ -280,7 +283,6 @@ BillboardBatch::DecodeResult BillboardBatch::Decode(CheckedPacket& packet)
             vertex.m_bone = static_cast<uint8_t>(boneIndex);
             vertex.m_faceLabel = static_cast<uint8_t>(faceLabelIndex);
             vertex.m_billboardLabel = static_cast<uint8_t>(billboardLabelIndex * 2);
-            boneVertices.push_back(static_cast<uint16_t>(firstVertex + j));
         }
         uint16_t* pIndices = &m_indexDataBuffer[size_t(p) * INDICES_PER_BILLBOARD];
         for (uint32_t k = 0; k < INDICES_PER_BILLBOARD; ++k) {
@@ -289,6 +291,22 @@ BillboardBatch::DecodeResult BillboardBatch::Decode(CheckedPacket& packet)
     }
     if (result != DecodeResult::OK) {
         Clear();
+        return result;
+    }
+    // The bone lists, each sized once by its count, in vertex order.
+    size_t bonesInUse = 0;
+    for (const uint32_t billboards : boneBillboards) {
+        bonesInUse += billboards != 0 ? 1 : 0;
+    }
+    m_boneVertexMap.reserve(bonesInUse);
+    for (uint32_t bone = 0; bone < boneBillboards.size(); ++bone) {
+        if (boneBillboards[bone] != 0) {
+            m_boneVertexMap.emplace_hint(m_boneVertexMap.end(), static_cast<uint16_t>(bone), vmk::vector<uint16_t>())
+                ->second.reserve(size_t(boneBillboards[bone]) * VERTICES_PER_BILLBOARD);
+        }
+    }
+    for (uint32_t vertex = 0; vertex < m_vertexDataBuffer.size(); ++vertex) {
+        m_boneVertexMap.find(m_vertexDataBuffer[vertex].m_bone)->second.push_back(static_cast<uint16_t>(vertex));
     }
     return result;
 }

@@ -50,10 +50,7 @@ uint32_t CountNewGeometryIds(std::span<const GeometryBatch::IdMapEntry> into, co
 
 } // namespace
 
-GeometryBatch::GeometryBatch()
-{
-    m_boneVertexLists.reserve(AnimationConstants::MAX_BONES_IN_BATCH);
-}
+GeometryBatch::GeometryBatch() = default;
 
 GeometryBatch::GeometryBatch(const GeometryBatch& other)
     : m_aabb(other.m_aabb.GetMin(), other.m_aabb.GetMax())
@@ -326,11 +323,11 @@ bool GeometryBatch::ExtractParts(std::span<const PartRange> parts, std::span<uin
         return false;
     }
 
-    std::array<vmk::vector<uint16_t>, MAX_LOD_LEVELS> lists;
-    vmk::vector<uint16_t> colours;
-    vmk::vector<uint8_t> alphas;
-    vmk::vector<VertexRecord> vertices;
-    vmk::vector<PositionRecord> positions;
+    std::array<ModelArray<uint16_t>, MAX_LOD_LEVELS> lists;
+    ModelArray<uint16_t> colours;
+    ModelArray<uint8_t> alphas;
+    ModelArray<VertexRecord> vertices;
+    ModelArray<PositionRecord> positions;
     vertices.reserve(newVertexCount);
     positions.reserve(newVertexCount);
     uint32_t nextVertex = 0;

@@ -21,6 +21,7 @@
 // described by the one program-wide declaration of GetVertexDeclaration().
 
 #include "libs/bytepacking/Packet.h"
+#include "libs/graphics/kestrel7/model/ModelArena.h"
 #include "libs/graphics/kestrel7/model/ModelPositionTables.h"
 #include "libs/hal/render/IndexBuffer.h"
 #include "libs/hal/render/InputAssemblerState.h"
@@ -129,7 +130,7 @@ public:
     // The vertices one local bone moves.
     struct BoneVertexList {
         uint16_t bone = 0;
-        vmk::vector<uint16_t> vertices;
+        ModelArray<uint16_t> vertices;
     };
 
     // One part of the batch, as its instance's part records describe it:
@@ -152,7 +153,15 @@ public:
     // Decoding (GeometryBatch_Decode.cpp). Reads one geometry section at the
     // packet's position. On any status but OK the batch is left empty and
     // the packet's position is unspecified: the caller refuses the packet.
-    DecodeStatus Decode(CheckedPacket& packet, uint8_t flags);
+    // With an arena, the arrays are taken from it while it has room (see
+    // ModelArena.h) and the batch keeps it alive.
+    DecodeStatus Decode(CheckedPacket& packet, uint8_t flags, const vmk::shared_ptr<ModelArena>& arena = {});
+    // The size of the geometry section at `pData` (at most `size` bytes)
+    // and the arena bytes its arrays take when Decode reads it. False when
+    // the section does not hold what its counts declare; Decode then
+    // refuses it with its own status.
+    static bool MeasureSection(const uint8_t* pData, uint64_t size, uint8_t flags, uint64_t& sectionBytes,
+                               uint64_t& arenaBytes);
 
     // Reserves every LOD list for `indexCount`, the face arrays for a third
     // of it and both vertex arrays for `vertexCount`.
@@ -255,6 +264,9 @@ private:
     void AddToBoneList(uint8_t bone, uint16_t vertex);
     void RebuildBoneVertexLists();
 
+    // Declared before the arrays, so it outlives the memory they take from
+    // it; null when the arrays are all on the heap.
+    vmk::shared_ptr<ModelArena> m_arena;
     uint8_t m_boneCount = 1;
     uint8_t m_dirty = 0;
     uint8_t m_hasFaceColours = 0;
@@ -263,15 +275,15 @@ private:
     uint8_t m_hidden = 0;
     float m_dequantisationScale = 1.0f;
     uint8_t m_labelCount = 1;
-    vmk::vector<IdMapEntry> m_labelIDMap;
-    vmk::vector<IdMapEntry> m_boneIDMap;
-    vmk::vector<BoneVertexList> m_boneVertexLists;
+    ModelArray<IdMapEntry> m_labelIDMap;
+    ModelArray<IdMapEntry> m_boneIDMap;
+    ModelArray<BoneVertexList> m_boneVertexLists;
     int32_t m_numLods = 0;
-    std::array<vmk::vector<uint16_t>, MAX_LOD_LEVELS> m_vertexIndexBuffers;
-    vmk::vector<uint16_t> m_faceColours;
-    vmk::vector<uint8_t> m_faceAlphas;
-    vmk::vector<VertexRecord> m_vertexDataBuffer;
-    vmk::vector<PositionRecord> m_vertexDataBufferPos;
+    std::array<ModelArray<uint16_t>, MAX_LOD_LEVELS> m_vertexIndexBuffers;
+    ModelArray<uint16_t> m_faceColours;
+    ModelArray<uint8_t> m_faceAlphas;
+    ModelArray<VertexRecord> m_vertexDataBuffer;
+    ModelArray<PositionRecord> m_vertexDataBufferPos;
     vmk::vector<PackedPosition> m_vertexDataBufferPosLP;
     std::array<IndexBuffer, MAX_LOD_LEVELS> m_indexBuffers;
     VertexBuffer m_attributeVertexBuffer;

@@ -95,7 +95,7 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
         packed.bone = position.bone;
         packed.label = position.label;
     }
-    vmk::vector<PositionRecord>().swap(m_vertexDataBufferPos);
+    ModelArray<PositionRecord>().swap(m_vertexDataBufferPos);
 }
 
 int32_t GeometryBatch::CountKeptLods(std::span<const uint32_t> indexCounts, int32_t numLods)
@@ -125,7 +125,7 @@ void GeometryBatch::ConstructFinishAndUpload()
     }
     const int32_t kept = CountKeptLods(counts, m_numLods);
     for (int32_t lod = kept; lod < MAX_LOD_LEVELS; ++lod) {
-        vmk::vector<uint16_t>().swap(m_vertexIndexBuffers[lod]);
+        ModelArray<uint16_t>().swap(m_vertexIndexBuffers[lod]);
     }
     m_numLods = kept;
 
@@ -135,7 +135,7 @@ void GeometryBatch::ConstructFinishAndUpload()
         m_indexBuffers[lod].Create(static_cast<uint32_t>(list.size() * sizeof(uint16_t)), 0, list.data(),
                                    static_cast<int32_t>(INDEX_TYPE_U16));
         if (lod != 0) {
-            vmk::vector<uint16_t>().swap(list);
+            ModelArray<uint16_t>().swap(list);
         }
     }
 
@@ -156,21 +156,21 @@ void GeometryBatch::ConstructFinishAndUpload()
         state.SetIndexBuffer(&m_indexBuffers[lod]);
     }
     m_uploadedLods = m_numLods;
-    vmk::vector<VertexRecord>().swap(m_vertexDataBuffer);
+    ModelArray<VertexRecord>().swap(m_vertexDataBuffer);
 }
 
 void GeometryBatch::ReleaseData()
 {
     ZUN_ASSERT(IsHidden());
     for (auto& list : m_vertexIndexBuffers) {
-        vmk::vector<uint16_t>().swap(list);
+        ModelArray<uint16_t>().swap(list);
     }
-    vmk::vector<uint16_t>().swap(m_faceColours);
-    vmk::vector<uint8_t>().swap(m_faceAlphas);
-    vmk::vector<VertexRecord>().swap(m_vertexDataBuffer);
-    vmk::vector<PositionRecord>().swap(m_vertexDataBufferPos);
+    ModelArray<uint16_t>().swap(m_faceColours);
+    ModelArray<uint8_t>().swap(m_faceAlphas);
+    ModelArray<VertexRecord>().swap(m_vertexDataBuffer);
+    ModelArray<PositionRecord>().swap(m_vertexDataBufferPos);
     vmk::vector<PackedPosition>().swap(m_vertexDataBufferPosLP);
-    vmk::vector<BoneVertexList>().swap(m_boneVertexLists);
+    ModelArray<BoneVertexList>().swap(m_boneVertexLists);
 }
 
 void GeometryBatch::ReleaseGPUResources()

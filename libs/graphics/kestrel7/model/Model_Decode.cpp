@@ -9,6 +9,7 @@
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
 #include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/ModelArena.h"
 #include "libs/graphics/kestrel7/model/ModelPacketFormat.h"
 #include "libs/graphics/kestrel7/model/ModelParticleSource.h"
 #include "libs/graphics/kestrel7/model/ModelTransformCounter.h"
@@ -101,6 +102,31 @@ ModelDecodeStatus Model::Decode(CheckedPacket& packet)
         return refuse(ModelDecodeStatus::TRUNCATED, "counts above the bytes left");
     }
 
+    // The geometry batches' arrays come from one arena sized by a first
+    // walk over their sections' counts. A section that does not measure
+    // will be refused below; the batches before it then use the heap.
+    vmk::shared_ptr<ModelArena> arena;
+    {
+        const uint8_t* pSection = packet.GetData() + packet.GetPos();
+        uint64_t left = packet.GetRemaining();
+        uint64_t arenaBytes = 0;
+        bool measured = true;
+        for (uint32_t i = 0; i < geometryCount && measured; ++i) {
+            uint64_t sectionBytes = 0;
+            uint64_t bytes = 0;
+            measured = left >= modelpacket::GEOMETRY_SECTION_HEAD_SIZE &&
+                       GeometryBatch::MeasureSection(pSection + modelpacket::GEOMETRY_SECTION_HEAD_SIZE,
+                                                     left - modelpacket::GEOMETRY_SECTION_HEAD_SIZE, pSection[0],
+                                                     sectionBytes, bytes);
+            pSection += modelpacket::GEOMETRY_SECTION_HEAD_SIZE + sectionBytes;
+            left -= modelpacket::GEOMETRY_SECTION_HEAD_SIZE + sectionBytes;
+            arenaBytes += bytes;
+        }
+        if (measured && arenaBytes != 0) {
+            arena = vmk::make_shared<ModelArena>(arenaBytes);
+        }
+    }
+
     vmk::vector<GeometryInstanceHandle> geometryInstances;
     geometryInstances.reserve(geometryCount);
     for (uint32_t i = 0; i < geometryCount; ++i) {
@@ -113,7 +139,7 @@ ModelDecodeStatus Model::Decode(CheckedPacket& packet)
         // One draw part per decoded instance: room for one.
         GeometryInstanceHandle instance = GeometryBatchInstance::Create(this, 1);
         GeometryBatch& batch = instance->GetBatch();
-        const GeometryBatch::DecodeStatus status = batch.Decode(packet, static_cast<uint8_t>(flags));
+        const GeometryBatch::DecodeStatus status = batch.Decode(packet, static_cast<uint8_t>(flags), arena);
         if (status != GeometryBatch::DecodeStatus::OK) {
             return refuse(ModelDecodeStatus::BAD_GEOMETRY, GeometryBatch::DecodeStatusName(status));
         }

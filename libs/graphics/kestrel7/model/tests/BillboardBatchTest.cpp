@@ -474,6 +474,12 @@ TEST(BillboardVertexLayoutTest, TheTwoDeclarationsMatchTheVertexStructs)
 // vertex colour: corners at (centre + offset) / 32 in clip space.
 class BillboardBatchUploadTest : public ::testing::Test {
 protected:
+    // One device for the suite: a context on the headless driver costs far
+    // more than the cases that use it. Each case locks it, ends its frame
+    // and unlocks it.
+    static void SetUpTestSuite() { s_fixture = std::make_unique<render_testing::RenderFixture>(); }
+    static void TearDownTestSuite() { s_fixture.reset(); }
+
     void SetUp() override
     {
         ASSERT_TRUE(m_fixture.m_initialised);
@@ -576,7 +582,8 @@ protected:
         return desc;
     }
 
-    render_testing::RenderFixture m_fixture;
+    static inline std::unique_ptr<render_testing::RenderFixture> s_fixture;
+    render_testing::RenderFixture& m_fixture = *s_fixture;
     std::unique_ptr<RenderStateCaches> m_caches;
     std::unique_ptr<ShaderProgram> m_program;
     RasterState m_noCulling{NoCullingDesc()};

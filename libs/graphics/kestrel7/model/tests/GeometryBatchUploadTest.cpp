@@ -29,6 +29,12 @@ using namespace zun::testcontent;
 
 class GeometryBatchUploadTest : public ::testing::Test {
 protected:
+    // One device for the suite: a context on the headless driver costs far
+    // more than the cases that use it. Each case locks it and leaves it
+    // unlocked.
+    static void SetUpTestSuite() { s_fixture = std::make_unique<RenderFixture>(); }
+    static void TearDownTestSuite() { s_fixture.reset(); }
+
     void SetUp() override
     {
         ASSERT_TRUE(m_fixture.m_initialised);
@@ -57,7 +63,8 @@ protected:
         ASSERT_EQ(batch.Decode(packet, GeometryBodyFlags(desc)), GeometryBatch::DecodeStatus::OK);
     }
 
-    RenderFixture m_fixture;
+    static inline std::unique_ptr<RenderFixture> s_fixture;
+    RenderFixture& m_fixture = *s_fixture;
 };
 
 TEST_F(GeometryBatchUploadTest, TheDeclarationHasStridesEightAndTwentyFour)

@@ -15,11 +15,13 @@
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/tests/RenderFixture.h"
 #include "libs/math/colour/ColourUtils.h"
+#include "tests/support/HeapAllocationCounter.h"
 #include "tests/support/content/ModelPacketWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -449,6 +451,67 @@ TEST(ModelTest, DeepCopyOwnsItsBatchesAndSources)
     Model shared(source, ModelCopyMode::SHARE_BATCHES);
     EXPECT_EQ(&shared.GetGeometryInstances()[0]->GetBatch(), &source.GetGeometryInstances()[0]->GetBatch());
     EXPECT_EQ(shared.GetParticleEmitters()[0].get(), source.GetParticleEmitters()[0].get());
+}
+
+// The geometry arrays of one packet come from one block sized up front, so
+// more sections cost no more heap calls for their arrays; the block lives
+// as long as any batch that uses it, and arrays that grow later or are
+// copied move to the heap.
+TEST(ModelDecodeTest, BatchArraysShareOneBlockThatLivesWithTheBatches)
+{
+    const auto packetOf = [](size_t sections) {
+        testcontent::GeometryBodyDesc body = testcontent::StripGeometryBody(40);
+        AddStripLod(body, 20);
+        body.boneIds = true;
+        body.faceColours.assign(40, 7);
+        body.faceLabels.assign(40, 0xFFFF);
+        for (size_t v = 0; v < body.vertices.size(); ++v) {
+            body.vertices[v].boneId = static_cast<uint16_t>(v % 9);
+        }
+        for (size_t f = 0; f < 40; f += 3) {
+            body.faceLabels[f] = static_cast<uint16_t>(f % 5);
+        }
+        ModelPacketDesc desc;
+        desc.geometry.assign(sections, testcontent::GeometrySection(body));
+        return testcontent::WriteModelPacket(desc);
+    };
+    const auto heapCallsPerDecode = [](const Bytes& bytes) {
+        Model model;
+        return testing_support::CountHeapAllocations([&] { EXPECT_EQ(DecodeBytes(model, bytes), ModelDecodeStatus::OK); });
+    };
+    const Bytes one = packetOf(1);
+    const Bytes nine = packetOf(9);
+    heapCallsPerDecode(nine); // the pools are made on first use
+    // Each instance still reserves its one part record.
+    EXPECT_LE(heapCallsPerDecode(nine) - heapCallsPerDecode(one), 8);
+
+    std::optional<Model> shared;
+    {
+        Model source;
+        ASSERT_EQ(DecodeBytes(source, nine), ModelDecodeStatus::OK);
+        shared.emplace(source, ModelCopyMode::SHARE_BATCHES);
+    }
+    // The source is gone; its batches and their block live on in the copy.
+    ASSERT_EQ(shared->GetGeometryInstances().size(), 9u);
+    const GeometryBatch& batch = shared->GetGeometryInstances()[8]->GetBatch();
+    ASSERT_EQ(batch.GetBoneVertexLists().size(), 9u);
+    EXPECT_EQ(batch.GetBoneVertexLists()[8].vertices.size(), 4u);
+    EXPECT_EQ(batch.GetIndices(4).size(), 60u);
+    EXPECT_EQ(batch.GetPositions()[41].bone, 6);
+
+    // Appending grows the arrays past their block; a deep copy and a second
+    // decode without a block leave the block's memory behind.
+    GeometryBatch grown(batch);
+    GeometryBatch& first = shared->GetGeometryInstances()[0]->GetBatch();
+    ASSERT_TRUE(first.Append(batch, true));
+    EXPECT_EQ(first.GetVertexCount(), 84u);
+    EXPECT_EQ(first.GetIndices(0)[120], 42);
+    const Bytes body = testcontent::WriteGeometryBody(testcontent::StripGeometryBody(3));
+    CheckedPacket packet(body.data(), body.size());
+    ASSERT_EQ(first.Decode(packet, 0), GeometryBatch::DecodeStatus::OK);
+    EXPECT_EQ(first.GetVertexCount(), 5u);
+    EXPECT_EQ(grown.GetVertexCount(), 42u);
+    EXPECT_EQ(grown.GetBoneVertexLists()[8].vertices[3], 35);
 }
 
 TEST(ModelEditTest, EndTransformMarksBatchesAndTakesANewID)

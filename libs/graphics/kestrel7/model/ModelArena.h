@@ -1,0 +1,123 @@
+#pragma once
+// One block of memory for the arrays of the geometry batches decoded from
+// one model packet. Model::Decode measures the packet's geometry sections
+// first (GeometryBatch::MeasureSection), takes one block for all of them and
+// the batches carve their arrays out of it, so decoding costs a fixed number
+// of heap calls per packet instead of several per batch and per bone.
+//
+// The arrays are ordinary vectors whose allocator takes from the arena while
+// it has room and from the engine heap after that; giving back arena memory
+// does nothing, so an array that grows later (an append, a part extraction)
+// simply moves to the heap. Each batch that holds arena memory keeps the
+// arena alive through a shared pointer; the block goes when the last of them
+// does. A copy of an array (a deep copy of a batch) takes heap memory.
+//
+// The arena is filled on one thread (the decoding one); afterwards only the
+// read-only ownership test runs, from any thread.
+
+#include "libs/vmk/Allocator.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+namespace zun::graphics {
+
+class ModelArena {
+public:
+    // Every array starts on this boundary, as the engine heap's blocks do.
+    static constexpr uint64_t ALIGNMENT = 16;
+
+    // The bytes an array of `bytes` takes from an arena.
+    static constexpr uint64_t RoundUp(uint64_t bytes) { return (bytes + ALIGNMENT - 1) & ~(ALIGNMENT - 1); }
+
+    explicit ModelArena(uint64_t capacity);
+    ~ModelArena();
+    ModelArena(const ModelArena&) = delete;
+    ModelArena& operator=(const ModelArena&) = delete;
+
+    // A block of `bytes` from the arena, or null when it has no room left.
+    void* Take(uint64_t bytes)
+    {
+        const uint64_t rounded = RoundUp(bytes);
+        if (rounded > m_capacity - m_used) {
+            return nullptr;
+        }
+        void* pBlock = m_pData + m_used;
+        m_used += rounded;
+        return pBlock;
+    }
+    bool Owns(const void* pAddress) const
+    {
+        const auto* p = static_cast<const uint8_t*>(pAddress);
+        return p >= m_pData && p < m_pData + m_capacity;
+    }
+    uint64_t GetCapacity() const { return m_capacity; }
+    uint64_t GetUsed() const { return m_used; }
+
+private:
+    uint8_t* m_pData = nullptr;
+    uint64_t m_capacity = 0;
+    uint64_t m_used = 0;
+};
+
+// Takes from an arena while it has room, else from the engine heap like
+// vmk::allocator. A default-made allocator (no arena) is vmk::allocator.
+template <class T>
+class ModelArenaAllocator {
+public:
+    using value_type = T;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    // Moves and swaps carry the arena with the memory; copies take heap
+    // memory (select_on_container_copy_construction) and assignment keeps
+    // the target's own allocator.
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    using propagate_on_container_copy_assignment = std::false_type;
+    using is_always_equal = std::false_type;
+
+    ModelArenaAllocator() noexcept = default;
+    explicit ModelArenaAllocator(ModelArena* pArena) noexcept : m_pArena(pArena) {}
+    template <class U>
+    ModelArenaAllocator(const ModelArenaAllocator<U>& other) noexcept : m_pArena(other.GetArena())
+    {
+    }
+
+    [[nodiscard]] T* allocate(std::size_t count)
+    {
+        static_assert(alignof(T) <= ModelArena::ALIGNMENT);
+        if (m_pArena != nullptr && count <= SIZE_MAX / sizeof(T)) {
+            if (void* pBlock = m_pArena->Take(count * sizeof(T))) {
+                return static_cast<T*>(pBlock);
+            }
+        }
+        return vmk::allocator<T>().allocate(count);
+    }
+    void deallocate(T* pointer, std::size_t count) noexcept
+    {
+        if (m_pArena != nullptr && m_pArena->Owns(pointer)) {
+            return;
+        }
+        vmk::allocator<T>().deallocate(pointer, count);
+    }
+
+    ModelArenaAllocator select_on_container_copy_construction() const { return ModelArenaAllocator(); }
+    ModelArena* GetArena() const { return m_pArena; }
+
+    template <class U>
+    friend bool operator==(const ModelArenaAllocator& a, const ModelArenaAllocator<U>& b) noexcept
+    {
+        return a.GetArena() == b.GetArena();
+    }
+
+private:
+    ModelArena* m_pArena = nullptr;
+};
+
+template <class T>
+using ModelArray = std::vector<T, ModelArenaAllocator<T>>;
+
+} // namespace zun::graphics
