@@ -64,7 +64,7 @@ void DispatchOurs(benchmark::State& state)
 {
     std::unique_ptr<zun::Client> pClient = zun::benchdispatch::MakeClient();
     zun::benchdispatch::RunConnectedTicks(state, *pClient, TickMessages());
-    benchmark::DoNotOptimize(pClient->m_rebootCountdown);
+    benchmark::DoNotOptimize(pClient->GetSession().GetRebootCountdown());
 }
 
 void DispatchFromMemory(benchmark::State& state)
@@ -84,7 +84,7 @@ void DispatchFromMemory(benchmark::State& state)
             pClient->ApplyServerMessage(message);
         }
     }
-    benchmark::DoNotOptimize(pClient->m_rebootCountdown);
+    benchmark::DoNotOptimize(pClient->GetSession().GetRebootCountdown());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * TICK_MESSAGES));
 }
 

@@ -417,7 +417,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
             client.SetState(Client::CLIENT_STATE_GAME);
         }
         EnsureLocalPlayer(client);
-        client.m_lastLogicPassMs = FixedClock();
+        client.GetSession().SetLastLogicPassMs(FixedClock());
         client.ApplyServerMessage(message);
         Check(message.p.GetPos() <= message.p.GetSize());
         if (++messages == Client::MAX_SERVER_MESSAGES_PER_TICK) {

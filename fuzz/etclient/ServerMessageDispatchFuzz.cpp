@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         }
         pos += length;
         client.SetState(zun::Client::CLIENT_STATE_GAME);
-        client.m_lastLogicPassMs = FixedClock();
+        client.GetSession().SetLastLogicPassMs(FixedClock());
         const zun::StockMarketOfferList* const pListBefore = client.GetStockMarketList();
         const bool going = client.ApplyServerMessage(message);
         const int32_t state = client.GetState();

@@ -141,7 +141,7 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     m_services.FillNull();
     m_pLanguage = Language::ENGLISH;
     m_pModeGame = ModeGame::TIDEMARK;
-    m_pLoginManager = vmk::make_unique<tidemark::AccountLogin>();
+    m_session.SetLoginManager(vmk::make_unique<tidemark::AccountLogin>());
     m_pMachineInfo = vmk::make_unique<tidemark::MachineInfo>();
     m_pEntityOverlays = vmk::make_unique<EntityOverlays>();
     for (vmk::unique_ptr<CollisionMap>& pMap : m_pCollisionMaps) {
@@ -179,7 +179,7 @@ Client::~Client()
         m_pArchiveLoader->Stop();
         m_pArchiveLoader = nullptr;
     }
-    m_pServerConnection = nullptr;
+    m_session.SetConnection(nullptr);
     m_pPointer = nullptr;
     m_pKeyboard = nullptr;
     if (m_pMyThis == this) {
@@ -305,8 +305,8 @@ void Client::Quit()
     if (m_pClientVars != nullptr && m_pClientVars->IsDirty()) {
         m_pClientVars->Save();
     }
-    if (m_pServerConnection != nullptr) {
-        m_pServerConnection->Disconnect();
+    if (GetServerConnection() != nullptr) {
+        GetServerConnection()->Disconnect();
     }
     m_services.m_pAudio->StopPlayers();
     if (m_pArchiveLoader != nullptr) {
@@ -380,7 +380,7 @@ void Client::SetStockMarketList(vmk::unique_ptr<StockMarketOfferList> pList)
 
 void Client::Shutdown()
 {
-    m_pServerConnection = nullptr;
+    m_session.SetConnection(nullptr);
     // The session's records, then the parts of the client, each before
     // what it uses.
     m_pClientVars = nullptr;
@@ -389,7 +389,7 @@ void Client::Shutdown()
     SetSharedRecords2(nullptr);
     SetStockMarketList(nullptr);
     m_huffman = game::Huffman();
-    m_pLoginState = nullptr;
+    m_session.SetLoginState(nullptr);
     SetMinimenuFontTable(nullptr);
     m_services.m_pFonts = nullptr;
     m_services.m_pTitleScreen = nullptr;
@@ -397,7 +397,7 @@ void Client::Shutdown()
     m_pSoftwareRasteriser = nullptr;
     // The account login's credential is wiped with it; a shut-down client
     // keeps an empty one without a wrapper.
-    m_pLoginManager = vmk::make_unique<tidemark::AccountLogin>();
+    m_session.SetLoginManager(vmk::make_unique<tidemark::AccountLogin>());
     m_services.m_pAudio = nullptr;
     m_services.m_pPreferences = nullptr;
     m_services.m_pConsole = nullptr;

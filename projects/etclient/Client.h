@@ -51,6 +51,7 @@
 #include "projects/etclient/entities/ClientEntitiesHost.h"
 #include "projects/etclient/entities/NPC.h"
 #include "projects/etclient/entities/Player.h"
+#include "projects/etclient/session/ClientSession.h"
 #include "projects/etclient/session/ServerMessage.h"
 #include "projects/etclient/drawing/SkyboxColourFade.h"
 #include "projects/etclient/drawing/WorldViewState.h"
@@ -337,7 +338,7 @@ public:
     // The offer list for the scripts' sorts, and the local clock minus the
     // server's, which its entries' times are taken against.
     StockMarketOfferList* GetStockMarketListForSort() { return m_pStockMarketList.get(); }
-    int64_t GetServerClockOffsetMs() const { return m_serverClockOffsetMs; }
+    int64_t GetServerClockOffsetMs() const { return m_session.GetServerClockOffsetMs(); }
     // The last current-world-first choice of the offer list's world order.
     bool m_stockMarketWorldFirst = false;
     // Chat filters 0 to 2 (public, private, trade).
@@ -686,7 +687,7 @@ public:
     TidemarkXr4ResourceProvider* GetResourceProvider() const { return m_pResourceProvider.get(); }
     tidemark::KVRPixToolkit* GetToolkit() const { return m_pToolkit.get(); }
     tidemark::InputListener& GetInputListener() { return m_inputListener; }
-    tidemark::ServerConnection* GetServerConnection() const { return m_pServerConnection.get(); }
+    tidemark::ServerConnection* GetServerConnection() const { return m_session.GetConnection(); }
     // The chat-text codec the loading stage built from the "huffman" table;
     // without symbols until then (it compresses and decompresses nothing).
     const game::Huffman& GetHuffman() const { return m_huffman; }
@@ -1236,35 +1237,20 @@ public:
     void ResetStockMarket();
     const StockMarketOffer& GetStockMarketOffer(int32_t slot) const { return m_stockMarketOffers[slot]; }
     const StockMarketOfferList* GetStockMarketList() const { return m_pStockMarketList.get(); }
-    int64_t GetLastServerMessageTime() const { return m_lastServerMessageTime; }
+    int64_t GetLastServerMessageTime() const { return m_session.GetLastServerMessageTime(); }
+    // The session area (session/ClientSession.h): the connection, the login
+    // and the account, the reconnect's and the logout's countdowns.
+    ClientSession& GetSession() { return m_session; }
+    const ClientSession& GetSession() const { return m_session; }
 
     // The cycle counter's value at the last change of each subject.
     int32_t m_miscStamp = 0;
     int32_t m_stockMarketOffersStamp = 0;
     int32_t m_stockMarketListStamp = 0;
-    // Client ticks to the server's reboot; lowered each in-game tick while
-    // it is 2 or more.
-    int32_t m_rebootCountdown = 0;
-    // Ticks during which a lost connection logs out (set by the logout
-    // button); lowered each in-game tick while above 0.
-    int32_t m_logoutCountdown = 0;
-    // Set when the connection is known lost; the in-game tick handles it.
-    bool m_connectionLost = false;
-    // Local clock minus the server's, from the stock-market list.
-    int64_t m_serverClockOffsetMs = 0;
-    // When the last world switch started, and the last state change the
-    // switch recorded (time and state).
-    int64_t m_worldSwitchTimeMs = 0;
-    int64_t m_stateChangeTimeMs = 0;
-    int32_t m_stateChangeState = 0;
-    // Stamped after each tick: how long the logic thread was away.
-    int64_t m_lastLogicPassMs = 0;
-    // When the client last started to reconnect.
-    int64_t m_reconnectStartMs = 0;
     // ---- Login sequence, logout and the local player (ClientLogin.cpp) ----
     static constexpr int32_t MAX_PLAYERS = 2048; // PLAYER_SLOT_COUNT
-    static constexpr int32_t MAX_REMEMBERED_VALUES = 100;
-    static constexpr int32_t UID_SIZE = 24;
+    static constexpr int32_t MAX_REMEMBERED_VALUES = ClientSession::MAX_REMEMBERED_VALUES;
+    static constexpr int32_t UID_SIZE = ClientSession::UID_SIZE;
     static constexpr int32_t CLIENT_MESSAGE_PLATFORM_VALUES = 83;
     // One step of the login with the game server (states 20, 40 and 50).
     void UpdateLogin();
@@ -1278,61 +1264,24 @@ public:
     // The identity block the server sent (kind 46) at `offset` of the
     // message: kept and written to the uid file. False when the message
     // does not hold 24 bytes there.
-    bool StoreUid(const CheckedPacket& message, uint64_t offset);
+    bool StoreUid(const CheckedPacket& message, uint64_t offset) { return m_session.StoreUid(message, offset); }
     // The 24 identity bytes of the login message: the block the server gave
     // in this run, else the uid file's.
-    void GetUidBlock(uint8_t (&uid)[UID_SIZE]) const;
+    void GetUidBlock(uint8_t (&uid)[UID_SIZE]) const { m_session.GetUidBlock(uid); }
     // A new `Player` in the table at `index` (the old one released).
     vmk::shared_ptr<Player> CreatePlayer(int32_t index) { return m_entities.CreatePlayer(index); }
     void SetCurrentLevel(int32_t level);
     // The local player's display name; empty without a local player.
     const vmk::string& GetLocalPlayerName() const;
-    tidemark::AccountLogin& GetLoginManager() { return *m_pLoginManager; }
+    tidemark::AccountLogin& GetLoginManager() { return m_session.GetLoginManager(); }
     ReceivePlayerPositions& GetPlayerPositions() { return *m_pPlayerPositions; }
     // The value remembered for a login-name hash, or 0.
-    uint32_t GetRememberedValue(int32_t hash) const;
-    void SetRememberedValue(int32_t hash, uint32_t value);
-    const uint32_t* GetPreviousSeedWords() const { return m_previousSeedWords; }
-
-    // Set by the title screen for the next login.
-    vmk::string m_userName;
-    int32_t m_authenticatorType = 0;
-    int32_t m_authenticatorCode = 0;
-    bool m_dateOfBirthPending = false;
-    int32_t m_dateOfBirth = 0;
-    bool m_rememberUserName = false;
-    // The game server; an empty host is the configuration's host.
-    vmk::string m_gameServerHost;
-    int32_t m_gameServerPort = LIVE_CONTENT_PORT_1;
-    // Set while the command line is applied; sent in the login message.
-    bool m_serviceFlag = false;
-    bool m_displayMode = false;
-    // Reply 61's flag, for the title screen.
-    bool m_titleScreenFlag = false;
-    // The bounds of each login attempt: its deadline and the proof of work
-    // it answers.
-    tidemark::LoginLimits m_loginLimits;
-    // From the server (reply 64) and of the last completed login.
-    vmk::string m_accountName;
-    vmk::string m_savedUserName;
-    vmk::string m_savedAccountName;
-    // The login's success block.
-    int32_t m_rightsLevel = 0;
+    uint32_t GetRememberedValue(int32_t hash) const { return m_session.GetRememberedValue(hash); }
+    void SetRememberedValue(int32_t hash, uint32_t value) { m_session.SetRememberedValue(hash, value); }
+    const uint32_t* GetPreviousSeedWords() const { return m_session.GetPreviousSeedWords(); }
     // The rights level from which an account is staff (in the live game it
     // sees hidden players).
     static constexpr int32_t STAFF_RIGHTS_LEVEL = 2;
-    bool m_accountFlag = false;
-    int32_t m_memberFlag = 0;
-    uint64_t m_accountId = 0;
-    int64_t m_userId = -1;
-    // The account id in decimal; names the per-user data folder.
-    vmk::string m_accountIdText;
-    int64_t m_loginTimestampMs = 0;
-    int64_t m_loginTimeMs = 0;
-    int64_t m_logoutTimeMs = 0;
-    int64_t m_lastServerMessageTime = 0;
-    // Client ticks before the next login attempt (reply 21).
-    int32_t m_retryCountdown = 0;
     // ---- Region rebuild and ground objects (ClientRegion.cpp) ----
     static constexpr int32_t LEVEL_COUNT = 4;
     // The build area: 104 x 104 tiles, 13 x 13 zones of 8 x 8 tiles.
@@ -2043,7 +1992,8 @@ private:
     // (and destroyed before it).
     vmk::unique_ptr<tidemark::SoftwareRasteriser3D> m_pSoftwareRasteriser;
     vmk::unique_ptr<tidemark::SoftwareSceneDrawer> m_pSoftwareSceneDrawer;
-    vmk::unique_ptr<tidemark::ServerConnection> m_pServerConnection;
+    // The session: the connection, the login and the account.
+    ClientSession m_session;
     game::Huffman m_huffman;
     vmk::unique_ptr<tidemark::Xr4RemoteLoader> m_pArchiveLoader;
     vmk::unique_ptr<TidemarkXr4ResourceProvider> m_pResourceProvider;
@@ -2055,9 +2005,6 @@ private:
     vmk::unique_ptr<tidemark::TextureSet> m_pTextureSet;
     vmk::unique_ptr<ClientVarTypeLists> m_pVarTypeLists;
 
-    // Server message dispatch: the message taken last (its buffer goes back
-    // to the connection's reader with the next one).
-    tidemark::ServerMessage m_serverMessage;
     StockMarketOffer m_stockMarketOffers[STOCK_MARKET_SLOTS];
     vmk::unique_ptr<StockMarketOfferList> m_pStockMarketList;
     // Login sequence.
@@ -2074,11 +2021,7 @@ private:
     void TimeOutLogin();
     // Closes the connection and drops what still arrives until the reader's
     // end, waiting 10 s at most.
-    void EndConnection();
-    std::unique_ptr<tidemark::LoginState> m_pLoginState;
-    // When the attempt's first connect was asked for (NowMs).
-    int64_t m_loginStartMs = 0;
-    vmk::unique_ptr<tidemark::AccountLogin> m_pLoginManager;
+    void EndConnection() { m_session.EndConnection(); }
     vmk::shared_ptr<MinimenuFontTable> m_pMinimenuFontTable;
     ClientScriptCache* m_pClientScripts = nullptr;
     vmk::unique_ptr<ClientScripts> m_pScripts;
@@ -2087,13 +2030,6 @@ private:
     vmk::unique_ptr<tidemark::MachineInfo> m_pMachineInfo;
     vmk::unique_ptr<SecureRandom> m_pSecureRandom;
     vmk::unique_ptr<ReceivePlayerPositions> m_pPlayerPositions;
-    // The seed words of the last login message (a reconnect sends them);
-    // wiped at logout.
-    uint32_t m_previousSeedWords[4] = {};
-    uint8_t m_uid[UID_SIZE] = {};
-    bool m_hasUid = false;
-    // Sorted by hash.
-    vmk::vector<std::pair<int32_t, uint32_t>> m_rememberedValues;
     // ---- Region rebuild and ground objects (ClientRegion.cpp) ----
     // Decoders of kinds 68 and 86: false when the payload is refused (then
     // nothing has changed).
@@ -2120,7 +2056,7 @@ private:
         vmk::vector<GroundObjList>(size_t(LEVEL_COUNT) * BUILD_AREA_SIZE * BUILD_AREA_SIZE);
 
     ConnectionTimingReport m_timingReport{&Client::NowMs};
-    UserIdLinkExpander m_userIdLinks{[this] { return m_userId; }};
+    UserIdLinkExpander m_userIdLinks{[this] { return m_session.GetUserId(); }};
     ClientVariablesHost m_variablesHost{*this};
     ClientVariables m_variables{m_variablesHost};
     ClientEntitiesHost m_entitiesHost{*this};

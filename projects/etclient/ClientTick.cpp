@@ -22,13 +22,13 @@ void Client::Tick()
     }
     if (m_state != m_commandsState) {
         if (m_state == CLIENT_STATE_GAME || m_state == CLIENT_STATE_TITLE) {
-            m_services.m_pConsole->RebuildCommands(m_rightsLevel);
+            m_services.m_pConsole->RebuildCommands(m_session.GetRightsLevel());
         }
         m_commandsState = m_state;
     }
     // A lost connection found long after this (the application was away)
     // ends the session rather than reconnecting.
-    m_lastLogicPassMs = NowMs();
+    m_session.SetLastLogicPassMs(NowMs());
 }
 
 void Client::RunBookkeeping()

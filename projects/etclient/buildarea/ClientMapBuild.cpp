@@ -96,7 +96,7 @@ struct Rewind {
 
 void Client::SendMapBuildKeepAlive()
 {
-    if (m_connectionLost) {
+    if (m_session.IsConnectionLost()) {
         return;
     }
     SendMapLoaded();
@@ -288,12 +288,12 @@ void Client::BuildMap()
     // The permanent loc changes are renewed by the tick once the state is 30
     // (Client::RenewLocChanges).
     tidemark::LocType::ClearRawModelCache();
-    if (m_pServerConnection != nullptr &&
-        m_pServerConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED) {
+    if (GetServerConnection() != nullptr &&
+        GetServerConnection()->GetConnectionState() == tidemark::ConnectionState::CONNECTED) {
         tidemark::ClientMessage message =
-            tidemark::ClientMessage::Create(CLIENT_MESSAGE_MAP_BUILT, m_pServerConnection->GetOutboundCipher());
+            tidemark::ClientMessage::Create(CLIENT_MESSAGE_MAP_BUILT, GetServerConnection()->GetOutboundCipher());
         message.p.PutInt32(static_cast<int32_t>(MAP_BUILT_CHECK_VALUE));
-        m_pServerConnection->Send(message);
+        GetServerConnection()->Send(message);
     }
     if (!IsMapBuildRegionMode() && pMap != nullptr) {
         DemoteRegionBorderSquares(*pMap, m_mapBaseX / 8 + 6, m_mapBaseZ / 8 + 6);
@@ -307,11 +307,11 @@ void Client::BuildMap()
         m_state = CLIENT_STATE_GAME;
     }
     ClientBuild::EndBuild();
-    if (m_pServerConnection != nullptr &&
-        m_pServerConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED) {
+    if (GetServerConnection() != nullptr &&
+        GetServerConnection()->GetConnectionState() == tidemark::ConnectionState::CONNECTED) {
         tidemark::ClientMessage message =
-            tidemark::ClientMessage::Create(CLIENT_MESSAGE_MAP_ENTERED, m_pServerConnection->GetOutboundCipher());
-        m_pServerConnection->Send(message);
+            tidemark::ClientMessage::Create(CLIENT_MESSAGE_MAP_ENTERED, GetServerConnection()->GetOutboundCipher());
+        GetServerConnection()->Send(message);
     }
     ResetLoadingPace();
     m_mapRebuilt = true;

@@ -224,8 +224,8 @@ void Client::FailRegionMessage(int32_t kind, const CheckedPacket& payload, const
     tidemark::g_gameServerWarnings.Warn("region message kind %d (%llu bytes) refused at byte %llu: %s", kind,
                                         static_cast<unsigned long long>(payload.GetSize()),
                                         static_cast<unsigned long long>(payload.GetPos()), reason);
-    if (m_pServerConnection != nullptr) {
-        m_pServerConnection->Disconnect();
+    if (GetServerConnection() != nullptr) {
+        GetServerConnection()->Disconnect();
     }
 }
 
@@ -504,33 +504,33 @@ game::Coord Client::GetTemplateCoord(const game::Coord& coord) const
 
 void Client::SendMapLoaded()
 {
-    if (m_loggingOut || m_pServerConnection == nullptr) {
+    if (m_loggingOut || GetServerConnection() == nullptr) {
         return;
     }
-    const tidemark::ConnectionState state = m_pServerConnection->GetConnectionState();
+    const tidemark::ConnectionState state = GetServerConnection()->GetConnectionState();
     if (state == tidemark::ConnectionState::DISCONNECTED) {
         return;
     }
     tidemark::ClientMessage message =
-        tidemark::ClientMessage::Create(CLIENT_MESSAGE_MAP_LOADED, m_pServerConnection->GetOutboundCipher());
+        tidemark::ClientMessage::Create(CLIENT_MESSAGE_MAP_LOADED, GetServerConnection()->GetOutboundCipher());
     if (state == tidemark::ConnectionState::CONNECTED) {
-        m_pServerConnection->Send(message);
+        GetServerConnection()->Send(message);
     }
 }
 
 void Client::SendFocusPosition(int32_t x, int32_t z, int32_t level, int32_t flags)
 {
-    if (m_pServerConnection == nullptr ||
-        m_pServerConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
+    if (GetServerConnection() == nullptr ||
+        GetServerConnection()->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
         return;
     }
     tidemark::ClientMessage message =
-        tidemark::ClientMessage::Create(CLIENT_MESSAGE_FOCUS_POSITION, m_pServerConnection->GetOutboundCipher());
+        tidemark::ClientMessage::Create(CLIENT_MESSAGE_FOCUS_POSITION, GetServerConnection()->GetOutboundCipher());
     message.p.PutInt32((flags & 1) != 0 ? m_focusPositionValue : 0);
     message.p.PutUInt16LE(static_cast<uint32_t>(z));
     message.p.PutUInt16(static_cast<uint16_t>(x));
     message.p.PutUInt8(static_cast<uint8_t>(level + 128));
-    m_pServerConnection->Send(message);
+    GetServerConnection()->Send(message);
 }
 
 } // namespace zun

@@ -307,7 +307,7 @@ void Client::UpdateServerCamera()
 
 void Client::LeaveFreeCamera()
 {
-    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* const pConnection = GetServerConnection();
     if (pConnection != nullptr && pConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED) {
         tidemark::ClientMessage message =
             tidemark::ClientMessage::Create(CLIENT_MESSAGE_LEAVE_FREE_CAMERA, pConnection->GetOutboundCipher());

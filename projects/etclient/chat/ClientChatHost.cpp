@@ -55,7 +55,7 @@ const vmk::string& ClientChatHost::GetLocalPlayerName() const
 
 bool ClientChatHost::IsMember() const
 {
-    return m_client.m_memberFlag == 1;
+    return m_client.GetSession().GetMemberFlag() == 1;
 }
 
 int32_t ClientChatHost::GetConnectedWorld() const

@@ -27,7 +27,7 @@ void Client::SendConsoleCommand(std::string_view line)
         m_services.m_pConsole->Print(3, "The command is too long to send.");
         return;
     }
-    tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* pConnection = GetServerConnection();
     if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
         return;
     }

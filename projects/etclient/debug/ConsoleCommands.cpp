@@ -14,7 +14,7 @@ namespace zun {
 ConsoleCommands::ConsoleCommands(DebugConsole& console) : m_console(console), m_client(console.GetClient())
 {
     RegisterPublic();
-    if (m_client.m_rightsLevel > 1) {
+    if (m_client.GetSession().GetRightsLevel() > 1) {
         RegisterAdmin();
         if (console.GetSwitches().m_renderDebug) {
             RegisterRenderDebug();

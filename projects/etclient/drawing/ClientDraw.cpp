@@ -346,7 +346,7 @@ void Client::LayoutRootInterface(int32_t width, int32_t height)
 
 void Client::SendWindowStatus()
 {
-    tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* pConnection = GetServerConnection();
     if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
         return;
     }

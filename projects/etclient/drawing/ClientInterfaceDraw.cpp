@@ -1278,7 +1278,7 @@ void Client::DrawDebugOverlay(int32_t x, int32_t y, int32_t width, int32_t heigh
     DrawDebugText(right, ClampToInt(int64_t(y) + 15), "Fps:%0.1f", double(stats.m_framesPerSecond));
     int64_t line = int64_t(y) + 30;
     if (stats.m_extended) {
-        if (const tidemark::ServerConnection* pConnection = m_pServerConnection.get()) {
+        if (const tidemark::ServerConnection* pConnection = GetServerConnection()) {
             DrawDebugText(right, ClampToInt(line), "TCP I/O: %zu/%zu Avg: %zu/%zu",
                           size_t(pConnection->GetBytesReceived()), size_t(pConnection->GetBytesSent()), size_t(0),
                           size_t(0));

@@ -777,8 +777,8 @@ bool Client::HandlePlayerInfo(tidemark::CheckedPacket& in)
     if (m_pPlayerPositions->ReceivePlayerInfo(*this, in, in.GetRemaining())) {
         return true;
     }
-    if (m_pServerConnection != nullptr) {
-        m_pServerConnection->Disconnect();
+    if (GetServerConnection() != nullptr) {
+        GetServerConnection()->Disconnect();
     }
     return false;
 }

@@ -67,7 +67,7 @@ void Client::DoPlayerOpByName(int32_t kind, std::string_view name)
         case PLAYER_OP_SEVENTH: messageKind = KIND_PLAYER_OP_SEVENTH; break;
         default: return;
         }
-        tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+        tidemark::ServerConnection* const pConnection = GetServerConnection();
         if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
             return;
         }

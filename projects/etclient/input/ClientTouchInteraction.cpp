@@ -247,7 +247,7 @@ bool Client::CanSendDrop(const IfType& component) const
 
 void Client::SendDrop(const IfType& dragged, const IfType& target)
 {
-    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* const pConnection = GetServerConnection();
     if (!IsDropConnected(pConnection)) {
         return;
     }

@@ -160,7 +160,7 @@ void Client::WalkToMinimapPoint(const IfType& minimap, int32_t dx, int32_t dy)
     const int32_t tileZ = int32_t((int64_t(pPlayer->m_fineZ) - int64_t(scale * float(alongZ))) >> 7);
     const int32_t tileX = int32_t((int64_t(scale * float(alongX)) + pPlayer->m_fineX) >> 7);
 
-    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* const pConnection = GetServerConnection();
     if (IsWorldConnected(pConnection)) {
         tidemark::ClientMessage message =
             tidemark::ClientMessage::Create(CLIENT_MESSAGE_MINIMAP_WALK, pConnection->GetOutboundCipher());
@@ -208,7 +208,7 @@ void Client::UpdateWorldClick()
     }
     const int32_t tileX = tidemark::World::GetClickedX();
     const int32_t tileZ = tidemark::World::GetClickedZ();
-    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* const pConnection = GetServerConnection();
     if (IsWorldConnected(pConnection)) {
         tidemark::ClientMessage message =
             tidemark::ClientMessage::Create(CLIENT_MESSAGE_WORLD_CLICK, pConnection->GetOutboundCipher());

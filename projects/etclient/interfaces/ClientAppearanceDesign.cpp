@@ -9,7 +9,7 @@ namespace zun {
 
 bool Client::SendAppearanceDesign()
 {
-    tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* pConnection = GetServerConnection();
     if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
         return false;
     }

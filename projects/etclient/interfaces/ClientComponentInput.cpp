@@ -465,7 +465,7 @@ void Client::SendCrmViewPress(IfType& component, int32_t x, int32_t y)
     if ((uint32_t(GetComponentEvents(component)) & EVENT_CRM_PRESS_LOCAL) != 0 || !pView->PrepareServerAction()) {
         return;
     }
-    tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* pConnection = GetServerConnection();
     if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
         return;
     }

@@ -58,7 +58,7 @@ void Client::DoComponentOp(int32_t option, const vmk::shared_ptr<IfType>& pCompo
         (uint32_t(GetComponentEvents(component)) >> uint32_t(option) & 1u) == 0) {
         return;
     }
-    tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* pConnection = GetServerConnection();
     if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
         return;
     }

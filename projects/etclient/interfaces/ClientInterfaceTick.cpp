@@ -190,7 +190,7 @@ void Client::UpdateDragAndDrop()
                         } else {
                             tidemark::IfType::SwapInventorySlots(c, from, to);
                         }
-                        tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+                        tidemark::ServerConnection* pConnection = GetServerConnection();
                         if (pConnection != nullptr &&
                             pConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED) {
                             tidemark::ClientMessage message = tidemark::ClientMessage::Create(

@@ -32,7 +32,7 @@ void Client::CreateMinimenu(vmk::shared_ptr<tidemark::PixFont> pFont,
 
 void Client::SendContinue(int32_t combinedId, int32_t subId)
 {
-    tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* pConnection = GetServerConnection();
     if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
         return;
     }

@@ -269,7 +269,7 @@ void Client::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, in
     MinimenuActionState& state = m_minimenuActions;
     InterfaceDrawState& selection = m_interfaceDraw;
     Minimenu* pMenu = m_pMinimenu.get();
-    tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* pConnection = GetServerConnection();
     const bool connected =
         pConnection != nullptr && pConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED;
 
@@ -634,7 +634,7 @@ void Client::RunObjOpTrigger(const MinimenuTargetPart& target)
 
 void Client::SendExamineObj(int32_t objId)
 {
-    tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* pConnection = GetServerConnection();
     if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
         return;
     }
@@ -646,7 +646,7 @@ void Client::SendExamineObj(int32_t objId)
 bool Client::RunButtonContentType(int32_t contentType)
 {
     if (contentType == 205) {
-        m_logoutCountdown = LOGOUT_REQUEST_TICKS;
+        m_session.SetLogoutCountdown(LOGOUT_REQUEST_TICKS);
         return true;
     }
     if (contentType >= 300 && contentType <= 313) {
@@ -673,7 +673,7 @@ bool Client::RunButtonContentType(int32_t contentType)
 
 void Client::CloseInterfaces()
 {
-    tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* pConnection = GetServerConnection();
     if (pConnection != nullptr && pConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED) {
         tidemark::ClientMessage message = tidemark::ClientMessage::Create(KIND_CLOSE, pConnection->GetOutboundCipher());
         pConnection->Send(message);

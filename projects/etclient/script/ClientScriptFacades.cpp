@@ -197,7 +197,7 @@ void SendNameMessage(tidemark::ServerConnection* pConnection, int32_t kind, std:
 void Client::SendFriendsChatNameAction(std::string_view name)
 {
     if (GetFriendsChat() != nullptr) {
-        script_facades::SendNameMessage(m_pServerConnection.get(), script_facades::CLIENT_MESSAGE_FRIENDS_CHAT_NAME, {},
+        script_facades::SendNameMessage(GetServerConnection(), script_facades::CLIENT_MESSAGE_FRIENDS_CHAT_NAME, {},
                                         name);
     }
 }
@@ -205,14 +205,14 @@ void Client::SendFriendsChatNameAction(std::string_view name)
 void Client::JoinFriendsChat(std::string_view name)
 {
     if (!name.empty()) {
-        script_facades::SendNameMessage(m_pServerConnection.get(), script_facades::CLIENT_MESSAGE_FRIENDS_CHAT_JOIN, {},
+        script_facades::SendNameMessage(GetServerConnection(), script_facades::CLIENT_MESSAGE_FRIENDS_CHAT_JOIN, {},
                                         name);
     }
 }
 
 void Client::LeaveFriendsChat()
 {
-    tidemark::ServerConnection* pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* pConnection = GetServerConnection();
     if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
         return;
     }
@@ -229,7 +229,7 @@ void Client::SendClanMemberMessage(int32_t slot, int32_t member)
     if (pMember == nullptr || pMember->m_rank != script_facades::MESSAGE_MEMBER_RANK) {
         return;
     }
-    script_facades::SendNameMessage(m_pServerConnection.get(), script_facades::CLIENT_MESSAGE_CLAN_MEMBER,
+    script_facades::SendNameMessage(GetServerConnection(), script_facades::CLIENT_MESSAGE_CLAN_MEMBER,
                                     {uint8_t(slot), uint8_t(member >> 8), uint8_t(member)},
                                     pMember->m_name.GetDisplayName());
 }
@@ -241,7 +241,7 @@ void Client::SendClanChannelMemberMessage(int32_t slot, int32_t member)
     if (pMember == nullptr || pMember->m_rank != script_facades::MESSAGE_MEMBER_RANK) {
         return;
     }
-    script_facades::SendNameMessage(m_pServerConnection.get(), script_facades::CLIENT_MESSAGE_CLAN_CHANNEL_MEMBER,
+    script_facades::SendNameMessage(GetServerConnection(), script_facades::CLIENT_MESSAGE_CLAN_CHANNEL_MEMBER,
                                     {uint8_t(slot), uint8_t(member >> 8), uint8_t(member)},
                                     pMember->m_name.GetDisplayName());
 }
@@ -253,7 +253,7 @@ void Client::SendClanMemberFlagMessage(int32_t slot, int32_t member, int32_t fla
     if (pMember == nullptr) {
         return;
     }
-    script_facades::SendNameMessage(m_pServerConnection.get(), script_facades::CLIENT_MESSAGE_CLAN_MEMBER_FLAG,
+    script_facades::SendNameMessage(GetServerConnection(), script_facades::CLIENT_MESSAGE_CLAN_MEMBER_FLAG,
                                     {uint8_t(slot), uint8_t(member >> 8), uint8_t(member), uint8_t(flag == 1 ? 1 : 0)},
                                     pMember->m_name.GetDisplayName());
 }

@@ -590,13 +590,13 @@ int32_t RunClientRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
     case 3142: runner.PushInt(device.GetValue("HideUserName", 0) != 0 ? 1 : 0); return CONTINUE;
     case 3143:
         if (ints(1)) {
-            client.m_rememberUserName = v[0] == 1;
+            client.GetSession().SetUserNameRemembered(v[0] == 1);
             if (v[0] != 1) {
                 device.SetText("CachedUserName", "");
             }
         }
         return CONTINUE;
-    case 3144: runner.PushInt(client.m_rememberUserName ? 1 : 0); return CONTINUE;
+    case 3144: runner.PushInt(client.GetSession().IsUserNameRemembered() ? 1 : 0); return CONTINUE;
     case 3146:
         if (ints(1)) {
             SetNamedOption(device, "MuteTitleScreen", flag());

@@ -187,12 +187,12 @@ int32_t RunPlayerStateRange(ScriptRunnerImpl& runner, int32_t code, const Client
         }
         return CONTINUE;
     case 3312: runner.PushInt(client.m_members ? 1 : 0); return CONTINUE;
-    case 3316: runner.PushInt(client.m_rightsLevel >= PRIVILEGE_SHOWN_FROM ? client.m_rightsLevel : 0); return CONTINUE;
-    case 3317: runner.PushInt(client.m_rebootCountdown); return CONTINUE;
+    case 3316: runner.PushInt(client.GetSession().GetRightsLevel() >= PRIVILEGE_SHOWN_FROM ? client.GetSession().GetRightsLevel() : 0); return CONTINUE;
+    case 3317: runner.PushInt(client.GetSession().GetRebootCountdown()); return CONTINUE;
     case 3318: runner.PushInt(client.m_worldId); return CONTINUE;
     case 3321: runner.PushInt(variables.GetMiscByte()); return CONTINUE;
     case 3322: runner.PushInt(variables.GetMiscShort()); return CONTINUE;
-    case 3323: runner.PushInt(client.m_accountFlag ? 1 : 0); return CONTINUE;
+    case 3323: runner.PushInt(client.GetSession().GetAccountFlag() ? 1 : 0); return CONTINUE;
     case 3324: runner.PushInt(client.m_worldFlags); return CONTINUE;
     case 3325:
         if (runner.PopInts(v, 4)) {

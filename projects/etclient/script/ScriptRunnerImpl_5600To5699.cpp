@@ -78,7 +78,7 @@ int32_t RunAccountRange(ScriptRunnerImpl& runner, int32_t code, const ClientScri
     }
     Client& client = *pClient;
     if (code == 5630) {
-        client.m_logoutCountdown = LOGOUT_COUNTDOWN;
+        client.GetSession().SetLogoutCountdown(LOGOUT_COUNTDOWN);
         return CONTINUE;
     }
     if (GetScriptPlatform() == nullptr) {

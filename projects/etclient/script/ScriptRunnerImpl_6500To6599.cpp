@@ -222,7 +222,7 @@ int32_t RunDeviceRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
         return CONTINUE;
     }
     case 6526: runner.PushInt(Connectivity::IsWifiReachable() ? 1 : 0); return CONTINUE;
-    case 6527: runner.PushInt(client.m_serviceFlag ? 1 : 0); return CONTINUE;
+    case 6527: runner.PushInt(client.GetSession().GetServiceFlag() ? 1 : 0); return CONTINUE;
     case 6530: {
         if (!runner.PopInt(v[0])) {
             return CONTINUE;

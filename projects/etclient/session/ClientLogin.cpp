@@ -60,9 +60,6 @@ constexpr int32_t REPLY_TOKEN_REFUSED = 63;
 constexpr int32_t REPLY_LOGIN_TIMED_OUT = 62;
 constexpr int32_t TITLE_SUBSTATE_MESSAGE = 9;
 constexpr int32_t TITLE_SUBSTATE_PENDING_TRANSACTIONS = 16;
-constexpr int64_t CONNECTION_DRAIN_SLEEP_MS = 10;
-// Closing a session waits this long at most for the reader's end.
-constexpr int64_t CONNECTION_DRAIN_LIMIT_MS = 10000;
 constexpr std::string_view SETTINGS_SUFFIX = ";A";
 
 void WipeLoginText(vmk::string& text)
@@ -83,15 +80,15 @@ const vmk::string& EmptyPlayerName()
 
 void Client::UpdateLogin()
 {
-    if (m_pServerConnection == nullptr) {
-        m_pServerConnection = vmk::make_unique<tidemark::ServerConnection>();
+    if (GetServerConnection() == nullptr) {
+        m_session.SetConnection(vmk::make_unique<tidemark::ServerConnection>());
     }
     if (!SecureRandom::Exists()) {
         m_pSecureRandom = vmk::make_unique<SecureRandom>();
     }
     // The wrapper may be replaced by the sign-in flow at any time.
-    m_pLoginManager->SetWrapper(tidemark::GetPlatformServices()->GetAuthLibWrapper());
-    tidemark::ServerConnection& connection = *m_pServerConnection;
+    m_session.GetLoginManager().SetWrapper(tidemark::GetPlatformServices()->GetAuthLibWrapper());
+    tidemark::ServerConnection& connection = *GetServerConnection();
     switch (connection.GetConnectionState()) {
     case ConnectionState::CONNECTING_IDLE:
     case ConnectionState::CONNECTED:
@@ -107,57 +104,57 @@ void Client::UpdateLogin()
     std::unique_ptr<LoginState> state;
     if (connection.GetConnectionState() != ConnectionState::CONNECTING) {
         state = connection.TakeLoginState();
-    } else if (m_loginLimits.m_deadlineMs > 0 && now - m_loginStartMs > m_loginLimits.m_deadlineMs) {
+    } else if (m_session.GetLoginLimits().m_deadlineMs > 0 && now - m_session.GetLoginStartMs() > m_session.GetLoginLimits().m_deadlineMs) {
         // Each receive has its own limit, but a server that trickles its
         // replies, or a search that runs on, would hold the login for ever.
         TimeOutLogin();
         return;
     }
     if (state == nullptr) {
-        if (now - m_loginTimestampMs > LOGIN_TIMESTAMP_REFRESH_MS) {
-            m_loginTimestampMs = now;
+        if (now - m_session.GetLoginTimestampMs() > LOGIN_TIMESTAMP_REFRESH_MS) {
+            m_session.SetLoginTimestampMs(now);
         }
         return;
     }
-    m_lastServerMessageTime = now;
+    m_session.SetLastServerMessageTime(now);
     m_timingReport.MarkServerMessage();
     ActOnLoginResult(std::move(state));
 }
 
 void Client::StartLoginAttempt()
 {
-    if (m_retryCountdown >= 1) {
-        --m_retryCountdown;
+    if (m_session.GetRetryCountdown() >= 1) {
+        m_session.SetRetryCountdown(m_session.GetRetryCountdown() - 1);
         return;
     }
-    if (m_pLoginState == nullptr) {
+    if (m_session.GetLoginState() == nullptr) {
         auto state = std::make_unique<LoginState>();
         state->m_loginProgress = LoginStep::LOGIN_STEP_PREPARE;
-        const vmk::string& host = m_gameServerHost.empty() ? m_hostAddress : m_gameServerHost;
+        const vmk::string& host = m_session.GetGameServerHost().empty() ? m_hostAddress : m_session.GetGameServerHost();
         char port[16];
-        snprintf(port, sizeof port, ":%d", static_cast<int>(m_gameServerPort));
+        snprintf(port, sizeof port, ":%d", static_cast<int>(m_session.GetGameServerPort()));
         state->m_address = host + port;
         state->m_reconnect = m_state == CLIENT_STATE_RECONNECT;
-        state->m_oneTimeTokenRequested = m_pLoginManager->IsOneTimeLoginTokenRequested();
+        state->m_oneTimeTokenRequested = m_session.GetLoginManager().IsOneTimeLoginTokenRequested();
         state->m_replyCode = -1;
-        state->m_limits = m_loginLimits;
-        m_pLoginState = std::move(state);
+        state->m_limits = m_session.GetLoginLimits();
+        m_session.SetLoginState(std::move(state));
         // A reconnect's attempt started when the loss was found, a world
         // switch's with the server's order.
         if (m_state == CLIENT_STATE_LOGIN) {
             m_timingReport.Start(ConnectionTimingReport::REASON_TITLE_LOGIN);
         }
     }
-    tidemark::AccountLogin& login = *m_pLoginManager;
+    tidemark::AccountLogin& login = m_session.GetLoginManager();
     if (login.IsTokenLogin()) {
-        const LoginStep step = m_pLoginState->m_loginProgress;
+        const LoginStep step = m_session.GetLoginState()->m_loginProgress;
         ZUN_ASSERT_MSG(step == LoginStep::LOGIN_STEP_PREPARE || step == LoginStep::LOGIN_STEP_AUTH_TOKEN_PENDING,
                        "Unhandled login step pre-connection: %d", static_cast<int>(step));
         tidemark::AuthLibWrapper* pWrapper = login.GetWrapper();
         ZUN_ASSERT_MSG(pWrapper != nullptr, "authWrapper != nullptr");
         if (step == LoginStep::LOGIN_STEP_PREPARE) {
             pWrapper->RequestGameToken();
-            m_pLoginState->m_loginProgress = LoginStep::LOGIN_STEP_AUTH_TOKEN_PENDING;
+            m_session.GetLoginState()->m_loginProgress = LoginStep::LOGIN_STEP_AUTH_TOKEN_PENDING;
             return;
         }
         // The login's turns need not come from the title's tick, which
@@ -178,7 +175,7 @@ void Client::StartLoginAttempt()
             }
         }
         if (result != tidemark::AuthToken::SUCCESS) {
-            m_pLoginState = nullptr;
+            m_session.SetLoginState(nullptr);
             if (result == TOKEN_ERROR_REFUSED_1 || result == TOKEN_ERROR_REFUSED_2) {
                 m_services.m_pTitleScreen->ShowLoginReply(*this, REPLY_TOKEN_REFUSED);
             } else if (result == TOKEN_ERROR_PENDING_TRANSACTIONS) {
@@ -188,18 +185,18 @@ void Client::StartLoginAttempt()
             }
             return;
         }
-        m_pLoginState->m_loginProgress = LoginStep::LOGIN_STEP_PREPARE;
+        m_session.GetLoginState()->m_loginProgress = LoginStep::LOGIN_STEP_PREPARE;
     }
     // The deadline runs from here to the attempt's result, across the
     // client's turns in between.
-    m_loginStartMs = NowMs();
-    m_pServerConnection->Connect(m_pLoginState);
+    m_session.SetLoginStartMs(NowMs());
+    m_session.ConnectWithLoginState();
 }
 
 void Client::TimeOutLogin()
 {
     tidemark::g_gameServerWarnings.Warn("The login attempt did not end within %lld ms; it is abandoned.",
-                                        static_cast<long long>(m_loginLimits.m_deadlineMs));
+                                        static_cast<long long>(m_session.GetLoginLimits().m_deadlineMs));
     // Ends the request under way (a wait on the socket, a proof-of-work
     // search); a result that came meanwhile is dropped with it.
     EndConnection();
@@ -214,7 +211,7 @@ void Client::ShowLoginFailure()
 
 void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
 {
-    tidemark::ServerConnection& connection = *m_pServerConnection;
+    tidemark::ServerConnection& connection = *GetServerConnection();
     const ConnectionState connectionState = connection.GetConnectionState();
     TitleScreenService& title = *m_services.m_pTitleScreen;
     const auto expect = [connectionState](ConnectionState expected, const char* text) {
@@ -232,7 +229,7 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
         // The attempt's blocks are written (a retry or a second connection
         // writes another, so the credential stays until here): no copy of
         // the password is kept.
-        m_pLoginManager->WipeCredential();
+        m_session.GetLoginManager().WipeCredential();
         WipeLoginPassword();
     }
     switch (state->m_loginProgress) {
@@ -251,9 +248,9 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
     case LoginStep::LOGIN_STEP_GET_ONE_TIME_LOGIN_TOKEN: {
         expect(ConnectionState::CONNECTING_IDLE,
                "m_gameCon->GetConnectionState() == ConnectionState::CONNECTING_IDLE");
-        tidemark::AuthLibWrapper* pWrapper = m_pLoginManager->GetWrapper();
+        tidemark::AuthLibWrapper* pWrapper = m_session.GetLoginManager().GetWrapper();
         if (state->m_oneTimeTokenRequested) {
-            ZUN_ASSERT_MSG(m_pLoginManager->IsOneTimeLoginTokenRequested(),
+            ZUN_ASSERT_MSG(m_session.GetLoginManager().IsOneTimeLoginTokenRequested(),
                            "m_loginManager->IsOneTimeLoginTokenRequested()");
             ZUN_ASSERT_MSG(pWrapper != nullptr, "authLibWrapper != nullptr");
             pWrapper->ExchangeOneTimeToken(state->m_tokenTexts);
@@ -262,22 +259,22 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
         for (vmk::string& text : state->m_tokenTexts) {
             WipeLoginText(text);
         }
-        m_accountName = state->m_accountName;
+        m_session.SetAccountName(state->m_accountName);
         if (pWrapper != nullptr) {
             pWrapper->SetUserId(static_cast<uint64_t>(state->m_userId));
         }
         tidemark::PlatformServices& platform = *tidemark::GetPlatformServices();
-        platform.SetInteger(tidemark::LOGIN_MARKER_KEY, m_pLoginManager->GetLoginNameHash());
-        platform.SetString(tidemark::LOGIN_NAME_KEY, m_accountName);
+        platform.SetInteger(tidemark::LOGIN_MARKER_KEY, m_session.GetLoginManager().GetLoginNameHash());
+        platform.SetString(tidemark::LOGIN_NAME_KEY, m_session.GetAccountName());
         connection.Connect(state);
         break;
     }
     case LoginStep::LOGIN_STEP_RETRY_WAIT: {
         expect(ConnectionState::DISCONNECTED, "m_gameCon->GetConnectionState() == ConnectionState::DISCONNECTED");
-        m_retryCountdown = state->m_waitCount;
-        m_loginTimestampMs = NowMs();
+        m_session.SetRetryCountdown(state->m_waitCount);
+        m_session.SetLoginTimestampMs(NowMs());
         char seconds[32];
-        snprintf(seconds, sizeof seconds, "%d seconds.", static_cast<int>(m_retryCountdown / RETRY_TICKS_PER_SECOND));
+        snprintf(seconds, sizeof seconds, "%d seconds.", static_cast<int>(m_session.GetRetryCountdown() / RETRY_TICKS_PER_SECOND));
         title.SetLoginMessages("You have only just left another world.", "Your profile will be transferred in:",
                                seconds);
         break;
@@ -287,10 +284,10 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
         const vmk::string* pLines = state->m_messageLines;
         title.SetLoginMessages(pLines[0], pLines[1], pLines[2]);
         ReturnToTitle();
-        if (m_pLoginManager->IsAuthenticated()) {
+        if (m_session.GetLoginManager().IsAuthenticated()) {
             if (pLines[0].empty() && pLines[1].empty() && pLines[2].empty()) {
-                m_pLoginManager->Reset();
-                m_pLoginManager->SignOut();
+                m_session.GetLoginManager().Reset();
+                m_session.GetLoginManager().SignOut();
                 title.ResetLoginScreen(true);
             } else {
                 title.SetSubState(TITLE_SUBSTATE_MESSAGE);
@@ -315,7 +312,7 @@ void Client::ActOnLoginResult(std::unique_ptr<LoginState> state)
     case LoginStep::LOGIN_STEP_FAILED:
         expect(ConnectionState::DISCONNECTED, "m_gameCon->GetConnectionState() == ConnectionState::DISCONNECTED");
         if (state->m_replyCode == tidemark::LoginExchange::REPLY_TITLE_SCREEN_FLAG) {
-            m_titleScreenFlag = state->m_titleScreenFlag;
+            m_session.SetTitleScreenFlag(state->m_titleScreenFlag);
         }
         title.ShowLoginReply(*this, state->m_replyCode);
         break;
@@ -340,15 +337,15 @@ bool Client::BuildLoginMessage(LoginState& state)
     tidemark::LoginBlock::Input input;
     // The attempt's own flag: the server's reply is checked against it.
     input.m_reconnect = state.m_reconnect;
-    memcpy(input.m_previousSeedWords, m_previousSeedWords, sizeof m_previousSeedWords);
-    input.m_dateOfBirthPending = m_dateOfBirthPending;
-    input.m_dateOfBirth = m_dateOfBirth;
-    input.m_authenticatorType = m_authenticatorType;
-    input.m_authenticatorCode = m_authenticatorCode;
-    input.m_rememberedValue = GetRememberedValue(m_pLoginManager->GetLoginNameHash());
-    input.m_pAccountLogin = m_pLoginManager.get();
-    input.m_userName = m_userName;
-    input.m_serviceFlag = m_serviceFlag ? 1 : 0;
+    memcpy(input.m_previousSeedWords, m_session.GetPreviousSeedWords(), sizeof input.m_previousSeedWords);
+    input.m_dateOfBirthPending = m_session.IsDateOfBirthPending();
+    input.m_dateOfBirth = m_session.GetDateOfBirth();
+    input.m_authenticatorType = m_session.GetAuthenticatorType();
+    input.m_authenticatorCode = m_session.GetAuthenticatorCode();
+    input.m_rememberedValue = GetRememberedValue(m_session.GetLoginManager().GetLoginNameHash());
+    input.m_pAccountLogin = &m_session.GetLoginManager();
+    input.m_userName = m_session.GetUserName();
+    input.m_serviceFlag = m_session.GetServiceFlag() ? 1 : 0;
     input.m_resizableCanvas = m_resizableCanvas;
     input.m_lowMemory = m_lowMemory;
     input.m_canvasWidth = GetCanvasWidth();
@@ -362,7 +359,7 @@ bool Client::BuildLoginMessage(LoginState& state)
     input.m_settingsText = m_webPageExtra;
     input.m_settingsNumber = m_affiliate;
     input.m_pMachineInfo = m_pMachineInfo.get();
-    input.m_displayMode = m_displayMode;
+    input.m_displayMode = m_session.GetDisplayMode();
     for (int32_t id = 0; id < tidemark::LoginBlock::ARCHIVE_IDS; ++id) {
         const tidemark::Xr4* pArchive = GetArchive(id);
         input.m_archiveCrcs[id] = pArchive != nullptr ? pArchive->GetIndexCrc() : 0;
@@ -377,39 +374,37 @@ bool Client::BuildLoginMessage(LoginState& state)
         return false;
     }
     if (!input.m_reconnect) {
-        m_dateOfBirthPending = false;
+        m_session.SetDateOfBirthPending(false);
     }
-    memcpy(m_previousSeedWords, state.m_seedWords, sizeof m_previousSeedWords);
+    m_session.SetPreviousSeedWords(state.m_seedWords);
     return true;
 }
 
 void Client::EnterGame(LoginState& state)
 {
-    const int32_t hash = m_pLoginManager->GetLoginNameHash();
+    const int32_t hash = m_session.GetLoginManager().GetLoginNameHash();
     if (state.m_remember && hash != 0) {
         SetRememberedValue(hash, state.m_rememberedValue);
     }
     m_services.m_pDeviceOptions->SetText("CachedUserName",
-                                         m_rememberUserName ? std::string_view(m_userName) : std::string_view());
-    if (m_userName != m_savedUserName || m_accountName != m_savedAccountName) {
+                                         m_session.IsUserNameRemembered() ? std::string_view(m_session.GetUserName()) : std::string_view());
+    if (m_session.RememberLoginNames()) {
         m_chat.GetChatHistory().Clear();
-        m_savedUserName = m_userName;
-        m_savedAccountName = m_accountName;
     }
     tidemark::PlatformServices& platform = *tidemark::GetPlatformServices();
     tidemark::CloseKeyboardInput(platform);
     platform.SetInGame(true);
 
-    m_rightsLevel = state.m_rightsLevel;
+    m_session.SetRightsLevel(state.m_rightsLevel);
     // Staff of the live game see the players the server marks hidden.
     PlayerAppearance::DecodeContext appearance = m_pPlayerPositions->GetAppearanceContext();
-    appearance.m_showHidden = m_environment == ENVIRONMENT_LIVE && m_rightsLevel >= STAFF_RIGHTS_LEVEL;
+    appearance.m_showHidden = m_environment == ENVIRONMENT_LIVE && m_session.GetRightsLevel() >= STAFF_RIGHTS_LEVEL;
     m_pPlayerPositions->SetAppearanceContext(appearance);
-    m_accountFlag = state.m_accountFlag;
+    m_session.SetAccountFlag(state.m_accountFlag);
     m_entities.SetLocalPlayerIndex(state.m_localPlayerIndex);
-    m_memberFlag = state.m_memberFlag;
-    m_userId = state.m_userId;
-    m_accountId = state.m_accountId;
+    m_session.SetMemberFlag(state.m_memberFlag);
+    m_session.SetUserId(state.m_userId);
+    m_session.SetAccountId(state.m_accountId);
 
     m_timingReport.Finish();
     CompleteLogin();
@@ -447,14 +442,14 @@ void Client::CompleteLogin()
     TitleScreenService& title = *m_services.m_pTitleScreen;
     title.SetLoginMessages("Success!", "Login completed", "but logindone isn't implemented yet");
     char idText[32];
-    snprintf(idText, sizeof idText, "%llu", static_cast<unsigned long long>(m_accountId));
-    m_accountIdText = idText;
+    snprintf(idText, sizeof idText, "%llu", static_cast<unsigned long long>(m_session.GetAccountId()));
+    m_session.SetAccountIdText(idText);
     // The account's data folder from now on (the client variables' file).
     tidemark::g_accountFolderName = idText;
-    m_pLoginManager->Reset();
+    m_session.GetLoginManager().Reset();
     const int64_t now = NowMs();
-    m_loginTimeMs = now;
-    if ((m_logoutTimeMs != 0 && m_logoutTimeMs < m_loginTimestampMs - CHAT_KEEP_AFTER_LOGOUT_MS) ||
+    m_session.SetLoginTimeMs(now);
+    if ((m_session.GetLogoutTimeMs() != 0 && m_session.GetLogoutTimeMs() < m_session.GetLoginTimestampMs() - CHAT_KEEP_AFTER_LOGOUT_MS) ||
         m_chat.IsInChatRestrictedArea()) {
         m_chat.GetChatHistory().Clear();
     }
@@ -494,14 +489,14 @@ void Client::CompleteLogin()
         flag = 1;
     }
     SendWindowStatus();
-    tidemark::AuthLibWrapper* pWrapper = m_pLoginManager->GetWrapper();
-    if (pWrapper != nullptr && m_pServerConnection != nullptr &&
-        m_pServerConnection->GetConnectionState() == ConnectionState::CONNECTED) {
+    tidemark::AuthLibWrapper* pWrapper = m_session.GetLoginManager().GetWrapper();
+    if (pWrapper != nullptr && GetServerConnection() != nullptr &&
+        GetServerConnection()->GetConnectionState() == ConnectionState::CONNECTED) {
         tidemark::ClientMessage message = tidemark::ClientMessage::Create(
-            CLIENT_MESSAGE_PLATFORM_VALUES, m_pServerConnection->GetOutboundCipher());
+            CLIENT_MESSAGE_PLATFORM_VALUES, GetServerConnection()->GetOutboundCipher());
         message.p.PutUInt8(pWrapper->GetPlatformValue(0));
         message.p.PutUInt8(pWrapper->GetPlatformValue(1));
-        m_pServerConnection->Send(message);
+        GetServerConnection()->Send(message);
     }
 }
 
@@ -552,47 +547,22 @@ void Client::ShowPendingTransactionsPrompt()
     TitleScreenService& title = *m_services.m_pTitleScreen;
     title.SetSubState(TITLE_SUBSTATE_PENDING_TRANSACTIONS);
     vmk::string third;
-    if (m_accountName.empty()) {
+    if (m_session.GetAccountName().empty()) {
         third = "Apply them to current account?";
     } else {
-        third = "Apply them to " + m_accountName + "?";
+        third = "Apply them to " + m_session.GetAccountName() + "?";
     }
     title.SetLoginMessages("You have pending transactions", "", third);
 }
 
-void Client::EndConnection()
-{
-    if (m_pServerConnection == nullptr) {
-        return;
-    }
-    tidemark::ServerConnection& connection = *m_pServerConnection;
-    connection.Disconnect();
-    // What still arrives is dropped until the reader's end is seen; a
-    // reader that never ends would hold the logic thread, so the wait
-    // has a limit (the connection then stays as it is).
-    tidemark::ServerMessage message;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CONNECTION_DRAIN_LIMIT_MS);
-    while (connection.GetConnectionState() == ConnectionState::CONNECTED &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(CONNECTION_DRAIN_SLEEP_MS));
-        while (connection.Receive(message)) {
-        }
-        connection.ProcessEvents();
-    }
-    if (connection.GetConnectionState() != ConnectionState::DISCONNECTED) {
-        tidemark::g_gameServerWarnings.Warn("The connection did not end within %d ms of being closed.",
-                                            static_cast<int>(CONNECTION_DRAIN_LIMIT_MS));
-    }
-}
-
 void Client::Logout()
 {
-    m_logoutTimeMs = NowMs();
+    m_session.SetLogoutTimeMs(NowMs());
     EndConnection();
-    m_pLoginState = nullptr;
+    m_session.SetLoginState(nullptr);
     // A reconnect after a logout is a new login: the old seeds are no
     // longer needed.
-    explicit_bzero(m_previousSeedWords, sizeof m_previousSeedWords);
+    m_session.WipePreviousSeedWords();
     m_services.m_pSession->OnLogout(*this);
     m_pHighlights->SaveAll();
     // The account's unsaved client variables go to its own file before the
@@ -600,7 +570,7 @@ void Client::Logout()
     if (m_pClientVars != nullptr && m_pClientVars->IsDirty()) {
         m_pClientVars->Save();
     }
-    m_accountIdText.clear();
+    m_session.SetAccountIdText("");
     tidemark::g_accountFolderName.clear();
     ResetCollisionMaps();
     // Nothing of the old session's scene stays for the next login.
@@ -612,50 +582,8 @@ void Client::Logout()
     ClearLocSoundEmitters();
     m_services.m_pAudio->FadeOut(2);
     ReturnToTitle();
-    if (tidemark::AuthLibWrapper* pWrapper = m_pLoginManager->GetWrapper()) {
+    if (tidemark::AuthLibWrapper* pWrapper = m_session.GetLoginManager().GetWrapper()) {
         pWrapper->OnGameLeft();
-    }
-}
-
-bool Client::StoreUid(const CheckedPacket& message, uint64_t offset)
-{
-    if (offset > message.GetSize() || message.GetSize() - offset < uint64_t(UID_SIZE)) {
-        return false;
-    }
-    memcpy(m_uid, message.GetData() + offset, UID_SIZE);
-    m_hasUid = true;
-    tidemark::WriteUidFile(m_uid);
-    return true;
-}
-
-void Client::GetUidBlock(uint8_t (&uid)[UID_SIZE]) const
-{
-    if (m_hasUid) {
-        memcpy(uid, m_uid, UID_SIZE);
-    } else {
-        tidemark::ReadUidFile(uid);
-    }
-}
-
-uint32_t Client::GetRememberedValue(int32_t hash) const
-{
-    const auto found = std::lower_bound(m_rememberedValues.begin(), m_rememberedValues.end(), hash,
-                                        [](const std::pair<int32_t, uint32_t>& entry, int32_t key) {
-                                            return entry.first < key;
-                                        });
-    return found != m_rememberedValues.end() && found->first == hash ? found->second : 0;
-}
-
-void Client::SetRememberedValue(int32_t hash, uint32_t value)
-{
-    const auto found = std::lower_bound(m_rememberedValues.begin(), m_rememberedValues.end(), hash,
-                                        [](const std::pair<int32_t, uint32_t>& entry, int32_t key) {
-                                            return entry.first < key;
-                                        });
-    if (found != m_rememberedValues.end() && found->first == hash) {
-        found->second = value;
-    } else if (m_rememberedValues.size() < size_t(MAX_REMEMBERED_VALUES)) {
-        m_rememberedValues.insert(found, {hash, value});
     }
 }
 

@@ -49,18 +49,13 @@ void Client::UpdateGame()
         m_hardError = false;
         ZUN_FATAL_ERROR("Hard error unhandled");
     }
-    if (m_rebootCountdown >= 2) {
-        --m_rebootCountdown;
-    }
-    if (m_logoutCountdown >= 1) {
-        --m_logoutCountdown;
-    }
+    m_session.TickCountdowns();
     // Saved at the start, so that a tick that leaves the game saves too.
     if (m_pClientVars != nullptr) {
         m_pClientVars->SaveIfDue();
     }
-    if (m_connectionLost) {
-        m_connectionLost = false;
+    if (m_session.IsConnectionLost()) {
+        m_session.SetConnectionLost(false);
         OnConnectionLost();
         return;
     }
@@ -88,7 +83,7 @@ void Client::UpdateGame()
 
     // The periodic client messages.
     SendTimingReport();
-    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* const pConnection = GetServerConnection();
     m_inputMessages.SendPointerTrail(m_touchInput, pConnection, m_lastInputTimeMs);
     const int32_t canvasWidth = m_pToolkit != nullptr ? m_pToolkit->GetCanvasWidth() : UINT16_MAX;
     const int32_t canvasHeight = m_pToolkit != nullptr ? m_pToolkit->GetCanvasHeight() : UINT16_MAX;
@@ -163,8 +158,8 @@ void Client::SendIdleLogout()
     if (m_lastInputTimeMs < 0 || GetIdleTimeRemaining() > 0) {
         return;
     }
-    m_logoutCountdown = LOGOUT_COUNTDOWN_TICKS;
-    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    m_session.SetLogoutCountdown(LOGOUT_COUNTDOWN_TICKS);
+    tidemark::ServerConnection* const pConnection = GetServerConnection();
     if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
         return;
     }
@@ -175,26 +170,26 @@ void Client::SendIdleLogout()
 
 bool Client::HandleServerMessage()
 {
-    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
-    if (pConnection == nullptr || !pConnection->Receive(m_serverMessage)) {
+    tidemark::ServerConnection* const pConnection = GetServerConnection();
+    if (pConnection == nullptr || !pConnection->Receive(m_session.GetServerMessage())) {
         if (pConnection != nullptr && pConnection->GetConnectionState() == tidemark::ConnectionState::CONNECTED) {
             return false;
         }
         OnConnectionLost();
         return false;
     }
-    m_lastServerMessageTime = NowMs();
+    m_session.SetLastServerMessageTime(NowMs());
     m_timingReport.MarkServerMessage();
-    const bool going = ApplyServerMessage(m_serverMessage);
+    const bool going = ApplyServerMessage(m_session.GetServerMessage());
     // The position of a bit read is the connection's business no more.
-    m_serverMessage.p.EndBitAccess();
+    m_session.GetServerMessage().p.EndBitAccess();
     return going;
 }
 
 void Client::OnConnectionLost()
 {
     const int64_t now = NowMs();
-    if (m_logoutCountdown > 0 || now - m_lastLogicPassMs > RECONNECT_WINDOW_MS) {
+    if (m_session.GetLogoutCountdown() > 0 || now - m_session.GetLastLogicPassMs() > RECONNECT_WINDOW_MS) {
         Logout();
         return;
     }
@@ -204,7 +199,7 @@ void Client::OnConnectionLost()
     if (m_state == CLIENT_STATE_LOADING) {
         m_loadingStep = 0;
     }
-    m_reconnectStartMs = now;
+    m_session.SetReconnectStartMs(now);
     if (m_state == CLIENT_STATE_MAP_BUILD) {
         ResetMapBuildProgress();
     }
@@ -219,7 +214,7 @@ void Client::SendTimingReport()
     if (!m_timingReport.IsPending()) {
         return;
     }
-    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* const pConnection = GetServerConnection();
     if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
         // Dropped: taking the message would step the outgoing cipher for a
         // message the server never sees.
@@ -241,10 +236,10 @@ void Client::ResetMapBuildProgress()
 
 void Client::SetServerConnection(vmk::unique_ptr<tidemark::ServerConnection> pConnection)
 {
-    if (m_pServerConnection != nullptr) {
-        m_pServerConnection->Shutdown();
+    if (GetServerConnection() != nullptr) {
+        GetServerConnection()->Shutdown();
     }
-    m_pServerConnection = std::move(pConnection);
+    m_session.SetConnection(std::move(pConnection));
 }
 
 bool Client::ApplyServerMessage(tidemark::ServerMessage& message)

@@ -124,7 +124,7 @@ void Client::HandlePing(tidemark::CheckedPacket& p)
         WarnBadServerMessage(KindOf(ServerMessageKind::Ping), p, "payload cut short");
         return;
     }
-    tidemark::ServerConnection* const pConnection = m_pServerConnection.get();
+    tidemark::ServerConnection* const pConnection = GetServerConnection();
     // An answer with no connection to take it would only be released.
     if (pConnection == nullptr || pConnection->GetConnectionState() != tidemark::ConnectionState::CONNECTED) {
         return;
@@ -207,19 +207,19 @@ bool Client::HandleSwitchWorld(tidemark::CheckedPacket& p)
             m_loadingStep = 0;
         }
         const int64_t now = NowMs();
-        m_worldSwitchTimeMs = now;
-        m_stateChangeTimeMs = now;
-        m_stateChangeState = CLIENT_STATE_WORLD_HOP_WAIT;
+        m_session.SetWorldSwitchTimeMs(now);
+        m_session.SetStateChangeTimeMs(now);
+        m_session.SetStateChangeState(CLIENT_STATE_WORLD_HOP_WAIT);
         TitleScreenService& title = *m_services.m_pTitleScreen;
         title.SetWorldSwitchFlags();
         title.ResetLoginScreen(false);
         m_state = CLIENT_STATE_WORLD_HOP_WAIT;
     }
     // The next login makes a new connection.
-    if (m_pServerConnection != nullptr) {
-        m_pServerConnection->Disconnect();
-        m_pServerConnection->Shutdown();
-        m_pServerConnection = nullptr;
+    if (GetServerConnection() != nullptr) {
+        GetServerConnection()->Disconnect();
+        GetServerConnection()->Shutdown();
+        m_session.SetConnection(nullptr);
     }
     WorldEntry world;
     world.host = host;
@@ -241,7 +241,7 @@ void Client::HandleSetRebootTimer(tidemark::CheckedPacket& p)
         WarnBadServerMessage(KindOf(ServerMessageKind::SetRebootTimer), p, "payload cut short");
         return;
     }
-    m_rebootCountdown = value * REBOOT_TICKS_PER_UNIT;
+    m_session.SetRebootCountdown(value * REBOOT_TICKS_PER_UNIT);
     m_miscStamp = m_tickCount;
 }
 
@@ -331,7 +331,7 @@ void Client::HandleUpdateStockMarketList(tidemark::CheckedPacket& p)
         WarnBadServerMessage(kind, p, "server time out of range");
         return;
     }
-    m_serverClockOffsetMs = offset;
+    m_session.SetServerClockOffsetMs(offset);
     SetStockMarketList(std::move(pList));
     m_stockMarketListStamp = m_tickCount;
 }

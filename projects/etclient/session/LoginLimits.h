@@ -3,7 +3,7 @@
 // replies, or sets proof-of-work challenges too hard or one after another
 // would otherwise hold the login for ever: each receive has its own 30 s
 // limit, but nothing else ends the exchange. The client holds one set
-// (Client::m_loginLimits) and copies it into each attempt's LoginState; see
+// (ClientSession::GetLoginLimits) and copies it into each attempt's LoginState; see
 // docs/login.md for how the defaults were chosen.
 
 #include <cstdint>

@@ -360,7 +360,7 @@ bool Client::ApplyConfig()
     }
     // The game server listens on the world's first port; a world chosen
     // from the list later sets it again.
-    m_gameServerPort = m_contentPort1;
+    m_session.SetGameServerPort(m_contentPort1);
     // The appearance decoder bounds each colour by its palette's size.
     PlayerRecolourTables::Install();
     PlayerAppearance::DecodeContext appearance = m_pPlayerPositions->GetAppearanceContext();
@@ -376,7 +376,7 @@ bool Client::ApplyConfig()
     // Nothing is made unless the document named both sign-in services.
     services.CreateAuthLibWrapper(m_signInService1, m_signInService2, BuildWebUrl("secure", true));
     tidemark::AuthLibWrapper* pWrapper = services.GetAuthLibWrapper();
-    m_pLoginManager = vmk::make_unique<tidemark::AccountLogin>(pWrapper);
+    m_session.SetLoginManager(vmk::make_unique<tidemark::AccountLogin>(pWrapper));
     if (pWrapper != nullptr && IsTermsAccepted()) {
         pWrapper->RegisterForAnalytics();
         pWrapper->RequestAttributionConsent();

@@ -77,7 +77,7 @@ protected:
         Client::SetClock(&client_test::TestNowMs);
         m_pClient = std::make_unique<Client>(nullptr, MakeServices());
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
-        m_pClient->m_lastLogicPassMs = g_nowMs;
+        m_pClient->GetSession().SetLastLogicPassMs(g_nowMs);
     }
     virtual ClientServices MakeServices()
     {
@@ -117,7 +117,7 @@ protected:
     // moves to the reconnect state; the tests stay in the game.
     void Tick()
     {
-        m_pClient->m_lastLogicPassMs = g_nowMs;
+        m_pClient->GetSession().SetLastLogicPassMs(g_nowMs);
         m_pClient->UpdateGame();
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
     }

@@ -178,7 +178,7 @@ TEST_F(ClientConfigTest, TheLocalEnvironmentFetchesNothingAndAppliesTheBuiltInVa
     EXPECT_EQ(m_pClient->m_contentPort1, 40007);
     EXPECT_EQ(m_pClient->m_contentPort2, 50007);
     // Without a world list the login goes to the launch world's port.
-    EXPECT_EQ(m_pClient->m_gameServerPort, 40007);
+    EXPECT_EQ(m_pClient->GetSession().GetGameServerPort(), 40007);
     EXPECT_NE(m_pClient->GetArchiveLoader(), nullptr);
 }
 

@@ -184,9 +184,9 @@ TEST_F(ClientSkyboxTest, TheLoadingStageSwitchesTheSkyOnAndToggleskyboxTurnsItOf
 
     // A staff member's console: the first toggle turns the sky off (its
     // colour goes at once), the second on again.
-    m_pClient->m_rightsLevel = 2;
+    m_pClient->GetSession().SetRightsLevel(2);
     auto& service = static_cast<zun::DebugConsoleService&>(*m_pClient->GetServices().m_pConsole);
-    service.RebuildCommands(m_pClient->m_rightsLevel);
+    service.RebuildCommands(m_pClient->GetSession().GetRightsLevel());
     const auto toggle = [&] {
         m_pClient->QueueConsoleCommand("toggleskybox");
         service.Update();

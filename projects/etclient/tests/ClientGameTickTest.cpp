@@ -188,13 +188,13 @@ TEST_F(ClientGameTickTest, FiveMinutesWithoutInputSendTheIdleLogoutOnEveryTick)
     m_peer.ReceiveClientMessages(2);
     client_test::g_nowMs += 299999;
     m_pClient->UpdateGame();
-    EXPECT_EQ(m_pClient->m_logoutCountdown, 0);
+    EXPECT_EQ(m_pClient->GetSession().GetLogoutCountdown(), 0);
     client_test::g_nowMs += 1;
-    m_pClient->m_lastLogicPassMs = client_test::g_nowMs;
+    m_pClient->GetSession().SetLastLogicPassMs(client_test::g_nowMs);
     m_pClient->UpdateGame();
-    EXPECT_EQ(m_pClient->m_logoutCountdown, 250);
+    EXPECT_EQ(m_pClient->GetSession().GetLogoutCountdown(), 250);
     m_pClient->UpdateGame();
-    EXPECT_EQ(m_pClient->m_logoutCountdown, 250);
+    EXPECT_EQ(m_pClient->GetSession().GetLogoutCountdown(), 250);
     const std::vector<test::PeerClientMessage> sent = Sent(2);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].m_kind, 66);

@@ -141,9 +141,9 @@ protected:
         services.m_pAudio = vmk::make_unique<AudioService>();
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         Client& client = *m_pClient;
-        client.m_gameServerHost = "127.0.0.1";
-        client.m_gameServerPort = m_peer.GetPort();
-        client.m_userName = "Tester";
+        client.GetSession().SetGameServerHost("127.0.0.1");
+        client.GetSession().SetGameServerPort(m_peer.GetPort());
+        client.GetSession().SetUserName("Tester");
         client.m_mapBaseX = 3200;
         client.m_mapBaseZ = 3150;
         client.GetLoginManager().SetCredentials("hunter2", tidemark::AccountLogin::METHOD_CREDENTIALS, "Tester");
@@ -228,7 +228,7 @@ protected:
     {
         m_pClient->Logout();
         m_log = LoginLog{};
-        m_pClient->m_retryCountdown = 0;
+        m_pClient->GetSession().SetRetryCountdown(0);
         m_pClient->SetState(clientState);
     }
 
@@ -271,12 +271,12 @@ TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
     // The success block reached the client, and the first message's player
     // section the local player.
     EXPECT_EQ(m_log.m_lines[0], "Success!");
-    EXPECT_EQ(client.m_rightsLevel, 2);
+    EXPECT_EQ(client.GetSession().GetRightsLevel(), 2);
     EXPECT_EQ(client.m_environment, Client::ENVIRONMENT_LIVE);
     EXPECT_TRUE(client.GetPlayerPositions().GetAppearanceContext().m_showHidden) << "staff of the live game";
-    EXPECT_EQ(client.m_memberFlag, 1);
+    EXPECT_EQ(client.GetSession().GetMemberFlag(), 1);
     EXPECT_EQ(client.GetLocalPlayerIndex(), 5);
-    EXPECT_EQ(client.m_accountIdText, "12345678901234");
+    EXPECT_EQ(client.GetSession().GetAccountIdText(), "12345678901234");
     EXPECT_EQ(client.GetRememberedValue(client.GetLoginManager().GetLoginNameHash()), 0xBEEFu);
     EXPECT_EQ(client.GetLoginManager().GetMethodCode(), tidemark::AccountLogin::METHOD_NONE)
         << "completion resets the account login";
@@ -312,7 +312,7 @@ TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
     EXPECT_EQ(m_log.m_logouts, 1);
     const uint32_t zero[4] = {};
     EXPECT_EQ(memcmp(client.GetPreviousSeedWords(), zero, sizeof zero), 0) << "wiped at logout";
-    EXPECT_TRUE(client.m_accountIdText.empty());
+    EXPECT_TRUE(client.GetSession().GetAccountIdText().empty());
 }
 
 // A login replaces what the highlights held with the account's own files;
@@ -347,7 +347,7 @@ TEST_F(ClientLoginTest, BelowStaffRightsHiddenPlayersStayHidden)
 {
     ScriptLogin(5, std::nullopt, 1);
     ASSERT_TRUE(LoggedIn());
-    EXPECT_EQ(m_pClient->m_rightsLevel, 1);
+    EXPECT_EQ(m_pClient->GetSession().GetRightsLevel(), 1);
     EXPECT_FALSE(m_pClient->GetPlayerPositions().GetAppearanceContext().m_showHidden);
 }
 
@@ -410,7 +410,7 @@ TEST_F(ClientLoginTest, ResultsReachTheTitleScreen)
         SCOPED_TRACE(c.m_name);
         m_log = LoginLog{};
         m_pClient->SetState(Client::CLIENT_STATE_LOGIN);
-        m_pClient->m_retryCountdown = 0;
+        m_pClient->GetSession().SetRetryCountdown(0);
         m_peer.AnswerHandshake(SERVER_SEED);
         m_peer.ReadLogin();
         c.m_reply(m_peer);
@@ -423,7 +423,7 @@ TEST_F(ClientLoginTest, ResultsReachTheTitleScreen)
         EXPECT_EQ(m_log.m_lines, c.m_lines);
         EXPECT_EQ(m_log.m_replies, c.m_replies);
         EXPECT_EQ(m_log.m_subStates, c.m_subStates);
-        EXPECT_EQ(m_pClient->m_retryCountdown, c.m_retryCountdown);
+        EXPECT_EQ(m_pClient->GetSession().GetRetryCountdown(), c.m_retryCountdown);
         if (c.m_retryCountdown == 0) {
             EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
         }
@@ -432,7 +432,7 @@ TEST_F(ClientLoginTest, ResultsReachTheTitleScreen)
 
     // After the wait of 300 ticks the next attempt starts, not before.
     m_pClient->SetState(Client::CLIENT_STATE_LOGIN);
-    m_pClient->m_retryCountdown = 300;
+    m_pClient->GetSession().SetRetryCountdown(300);
     for (int tick = 0; tick < 300; ++tick) {
         m_pClient->UpdateLogin();
     }
@@ -489,7 +489,7 @@ TEST_F(ClientLoginTest, TokenRequestTextsGoOnlyToTheWrapper)
     m_peer.SendLoginSuccess(success);
     m_peer.ReceiveClientMessages(1);
     ASSERT_TRUE(LoggedIn());
-    EXPECT_EQ(m_pClient->m_accountName, "Account Name");
+    EXPECT_EQ(m_pClient->GetSession().GetAccountName(), "Account Name");
     EXPECT_EQ(tidemark::GetPlatformServices()->GetString("name", ""), "Account Name");
     ASSERT_TRUE(m_peer.WaitForClientMessages(1));
 }
@@ -693,7 +693,7 @@ TEST_F(ClientLoginTest, AServerThatGoesAwayAtAnyStepFailsTheAttemptOrLosesTheSes
         ASSERT_NE(m_pClient->GetLocalPlayer(), nullptr);
         // The map build (behind its seam) hands over to the game.
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
-        m_pClient->m_lastLogicPassMs = Client::NowMs();
+        m_pClient->GetSession().SetLastLogicPassMs(Client::NowMs());
         ASSERT_TRUE(RunGameUntil([this] { return m_pClient->GetState() != Client::CLIENT_STATE_GAME; }));
         EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_RECONNECT);
         EXPECT_EQ(Connection(), ConnectionState::DISCONNECTED);
@@ -706,7 +706,7 @@ TEST_F(ClientLoginTest, AServerThatGoesAwayAtAnyStepFailsTheAttemptOrLosesTheSes
 TEST_F(ClientLoginTest, ANewLoginAnsweredAsAReconnectFails)
 {
     m_pClient->GetEntities().SetLocalPlayerIndex(7);
-    m_pClient->m_rightsLevel = 2;
+    m_pClient->GetSession().SetRightsLevel(2);
     m_peer.AnswerHandshake(SERVER_SEED);
     m_peer.ReadLogin();
     m_peer.SendReconnected(test::PeerLoginPositions(7, 0, 3210, 3160, 0));
@@ -760,8 +760,8 @@ TEST_F(ClientLoginTest, AnAttemptThatOutlastsItsDeadlineTimesOut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_name);
         StartAttempt(Client::CLIENT_STATE_LOGIN);
-        m_pClient->m_loginLimits.m_deadlineMs = LIMIT_MS;
-        m_pClient->m_loginLimits.m_maxDifficulty = c.m_maxDifficulty;
+        m_pClient->GetSession().GetLoginLimits().m_deadlineMs = LIMIT_MS;
+        m_pClient->GetSession().GetLoginLimits().m_maxDifficulty = c.m_maxDifficulty;
         const int64_t start = g_clientNowMs;
         c.m_script(m_peer);
         ASSERT_TRUE(TickUntil([this] { return m_peer.WaitHolding(std::chrono::milliseconds(0)); }));
@@ -790,7 +790,7 @@ TEST_F(ClientLoginTest, TheDeadlineSpansTheClientsTurns)
 {
     const ClientClock clock(9000000);
     const int64_t start = g_clientNowMs;
-    const int64_t limit = m_pClient->m_loginLimits.m_deadlineMs;
+    const int64_t limit = m_pClient->GetSession().GetLoginLimits().m_deadlineMs;
     EXPECT_EQ(limit, tidemark::LoginLimits::DEFAULT_DEADLINE_MS);
     m_peer.AnswerHandshake(SERVER_SEED);
     m_peer.ReadLogin();
@@ -801,7 +801,7 @@ TEST_F(ClientLoginTest, TheDeadlineSpansTheClientsTurns)
 
     g_clientNowMs = start + limit - 10;
     m_peer.Release();
-    ASSERT_TRUE(TickUntil([this] { return m_pClient->m_accountName == "Account Name"; }));
+    ASSERT_TRUE(TickUntil([this] { return m_pClient->GetSession().GetAccountName() == "Account Name"; }));
     EXPECT_EQ(Connection(), ConnectionState::CONNECTING) << "handed back for the next reply";
     EXPECT_TRUE(m_log.m_replies.empty());
 
@@ -834,7 +834,7 @@ TEST_F(ClientLoginTest, EachAcceptedAttemptIsReportedOnceWithItsTimes)
     ASSERT_TRUE(LoggedIn());
     ASSERT_TRUE(m_peer.WaitForClientMessages(1));
     client.SetState(Client::CLIENT_STATE_GAME);
-    client.m_lastLogicPassMs = g_clientNowMs;
+    client.GetSession().SetLastLogicPassMs(g_clientNowMs);
     m_peer.ReceiveClientMessages(1);
     client.UpdateGame();
     client.UpdateGame();
@@ -842,7 +842,7 @@ TEST_F(ClientLoginTest, EachAcceptedAttemptIsReportedOnceWithItsTimes)
 
     // Silent for 700000 ms (70000 in tens, cut to 16 bits) until the loss.
     g_clientNowMs += 700000;
-    client.m_lastLogicPassMs = g_clientNowMs;
+    client.GetSession().SetLastLogicPassMs(g_clientNowMs);
     client.StampInputTime();
     m_peer.Close();
     ASSERT_TRUE(TickUntil([&client] {

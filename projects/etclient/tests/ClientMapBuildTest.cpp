@@ -53,7 +53,7 @@ protected:
         m_pScene = pScene.get();
         services.m_pScene = std::move(pScene);
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
-        m_pClient->m_lastLogicPassMs = client_test::g_nowMs;
+        m_pClient->GetSession().SetLastLogicPassMs(client_test::g_nowMs);
     }
     void TearDown() override
     {

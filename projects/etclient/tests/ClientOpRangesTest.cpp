@@ -163,7 +163,7 @@ TEST_F(ClientOpsTest, OptionsThroughTheirOwnChecks)
 
     ASSERT_TRUE(Device().SetText("CachedUserName", "someone"));
     Run(PushInts({1}) + " 3143");
-    EXPECT_TRUE(m_pClient->m_rememberUserName);
+    EXPECT_TRUE(m_pClient->GetSession().IsUserNameRemembered());
     auto cachedName = [&] {
         const auto* pOption =
             dynamic_cast<const TypedOption<vmk::string>*>(Device().GetStore()->FindOption("CachedUserName"));
@@ -311,10 +311,10 @@ TEST_F(ClientOpsTest, PlayerTileAndIdleTime)
     m_pClient->m_currentLevel = 2;
     EXPECT_EQ(Run(" 3308").m_ints, Ints({(2 << 28) + (3210 << 14) + 3120}));
 
-    m_pClient->m_rightsLevel = 1;
+    m_pClient->GetSession().SetRightsLevel(1);
     m_pClient->m_lastInputTimeMs = -1;
     EXPECT_EQ(Run(" 3316\n 3328").m_ints, Ints({0, 300000}));
-    m_pClient->m_rightsLevel = 2;
+    m_pClient->GetSession().SetRightsLevel(2);
     EXPECT_EQ(Run(" 3316\n 3329\n 3328").m_ints, Ints({2, 300000}));
     client_test::g_nowMs += 1000;
     EXPECT_EQ(Run(" 3328").m_ints, Ints({299000}));
@@ -407,7 +407,7 @@ TEST_F(ClientOpsTest, WindowAndCameraValues)
     EXPECT_EQ(Run(PushInts({200, 10}) + " 5504\n 5505").m_ints, Ints({500}));
     EXPECT_EQ(Run(PushInts({-5}) + " 5530\n 5531").m_ints, Ints({0}));
     Run(" 5630");
-    EXPECT_EQ(m_pClient->m_logoutCountdown, 250);
+    EXPECT_EQ(m_pClient->GetSession().GetLogoutCountdown(), 250);
 }
 
 TEST_F(ClientOpsTest, ScreenshotRequestsAreCheckedAndOneAtATime)

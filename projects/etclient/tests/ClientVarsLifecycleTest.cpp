@@ -55,7 +55,7 @@ protected:
         layout.m_varFlags = {0, 1};
         m_pClient->m_pClientVars = vmk::make_unique<ClientVarValues>(
             std::move(layout), zun::FilePath(m_folder.Path().c_str()), "tidemark", &TestWallClock);
-        m_pClient->m_accountId = 42;
+        m_pClient->GetSession().SetAccountId(42);
     }
     void TearDown() override
     {
@@ -86,7 +86,7 @@ TEST_F(ClientVarsLifecycleTest, TheAccountsFileIsReadAtLoginAndWrittenThroughThe
 
     m_pClient->SetState(Client::CLIENT_STATE_GAME);
     // No connection: the cycle goes on to reconnect, not to log out.
-    m_pClient->m_lastLogicPassMs = Client::NowMs();
+    m_pClient->GetSession().SetLastLogicPassMs(Client::NowMs());
     Vars().SetInt(1, 78);
     m_pClient->UpdateGame();
     EXPECT_EQ(ReadFile(Account() + "/preferences2.dat"), FileOf(1, 78)) << "the in-game cycle saves";

@@ -24,7 +24,7 @@ protected:
         client_test::g_nowMs = 7000000;
         Client::SetClock(&client_test::TestNowMs);
         m_pClient = std::make_unique<Client>(nullptr, ClientServices::MakeNull());
-        m_pClient->m_lastLogicPassMs = client_test::g_nowMs;
+        m_pClient->GetSession().SetLastLogicPassMs(client_test::g_nowMs);
     }
     void TearDown() override
     {

@@ -58,8 +58,8 @@ protected:
         m_pClient->m_worldId = port + Client::CONTENT_PORT_OFFSET_2 - Client::CONTENT_PORT_OFFSET_1 <= 65535
                                    ? port - Client::CONTENT_PORT_OFFSET_1
                                    : port - Client::CONTENT_PORT_OFFSET_2;
-        m_pClient->m_gameServerHost = "127.0.0.1";
-        m_pClient->m_gameServerPort = m_pFront->GetPort();
+        m_pClient->GetSession().SetGameServerHost("127.0.0.1");
+        m_pClient->GetSession().SetGameServerPort(m_pFront->GetPort());
         g_clientInputListener.Reset();
     }
     void TearDown() override

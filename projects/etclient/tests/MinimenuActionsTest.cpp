@@ -127,7 +127,7 @@ protected:
         services.m_pScene = vmk::make_unique<LoggingScene>(m_log);
         services.m_pEntities = vmk::make_unique<LoggingEntities>(m_log);
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
-        m_pClient->m_lastLogicPassMs = client_test::g_nowMs;
+        m_pClient->GetSession().SetLastLogicPassMs(client_test::g_nowMs);
         Client& client = *m_pClient;
         client.m_mapBaseX = BASE_X;
         client.m_mapBaseZ = BASE_Z;
@@ -401,7 +401,7 @@ TEST_F(MinimenuActionsTest, ButtonsSendByContentTypeAndVariablesFollowToggleAndS
         m_pComponent->m_contentType = c.contentType;
         Act(24, 0, COMP, 0, -1, 0, m_pComponent);
     }
-    EXPECT_EQ(m_pClient->m_logoutCountdown, 250);
+    EXPECT_EQ(m_pClient->GetSession().GetLogoutCountdown(), 250);
     Act(24, 0, COMP, 0); // no component: nothing
 
     // Toggle: variable 12 of 1 becomes 0; of 7 becomes -6.

@@ -415,7 +415,7 @@ TEST_F(ScriptStockMarketRangesTest, TheListSortsAndReadsItsEntries)
     }
     // Back to the written order by the second value.
     ASSERT_EQ(Run(ids[5]), 0);
-    m_pClient->m_serverClockOffsetMs = 10000000 - 3725000 - 1000;
+    m_pClient->GetSession().SetServerClockOffsetMs(10000000 - 3725000 - 1000);
     ASSERT_EQ(Run(reads), 0);
     // Entry b (Axe, stamped 1000 ms): 3725000 ms elapsed; entry a, stamped
     // 4 s later: 1:02:01.

@@ -116,7 +116,7 @@ TEST_F(ServerMessageDispatchTest, TheTickStopsAtTheMessageThatEndsTheSession)
         ASSERT_TRUE(WaitForPayloadBytes(1 + row.payload.size() + 2)) << row.kind;
         m_pClient->UpdateGame();
         EXPECT_EQ(m_pClient->GetState(), row.state) << row.kind;
-        EXPECT_EQ(m_pClient->m_rebootCountdown, 0) << row.kind;
+        EXPECT_EQ(m_pClient->GetSession().GetRebootCountdown(), 0) << row.kind;
         m_pClient->SetServerConnection(nullptr);
         // The next row's login comes on a new connection.
         m_peer.Close();

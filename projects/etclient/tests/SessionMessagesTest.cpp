@@ -142,7 +142,7 @@ protected:
         services.m_pAudio = vmk::make_unique<AudioService>();
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
-        m_pClient->m_lastLogicPassMs = g_nowMs;
+        m_pClient->GetSession().SetLastLogicPassMs(g_nowMs);
         m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
         m_pClient->m_hostAddress = "old.example";
         m_pClient->m_worldId = 3;
@@ -178,11 +178,11 @@ protected:
     {
         const Client& c = *m_pClient;
         std::string text = "state " + std::to_string(c.GetState()) + " reboot " +
-                           std::to_string(c.m_rebootCountdown) + " misc " + std::to_string(c.m_miscStamp) +
+                           std::to_string(c.GetSession().GetRebootCountdown()) + " misc " + std::to_string(c.m_miscStamp) +
                            " offers " + std::to_string(c.m_stockMarketOffersStamp) + " list " +
                            std::to_string(c.m_stockMarketListStamp) + " has-list " +
                            std::to_string(c.GetStockMarketList() != nullptr) + " offset " +
-                           std::to_string(c.m_serverClockOffsetMs) + " host " + std::string(c.m_hostAddress) +
+                           std::to_string(c.GetSession().GetServerClockOffsetMs()) + " host " + std::string(c.m_hostAddress) +
                            " world " + std::to_string(c.m_worldId) + " title " + m_pTitle->m_log + " page " +
                            std::to_string(m_pTitle->m_page) + " unsaved highlights " +
                            std::to_string(UnsavedHighlights());
@@ -343,8 +343,8 @@ TEST_F(SessionMessagesTest, SwitchWorldLeavesForTheTitleStateWithTheNewWorld)
     EXPECT_EQ(m_pClient->m_worldFlags, 0x21);
     EXPECT_EQ(UnsavedHighlights(), 0) << "saved before leaving the world";
     EXPECT_EQ(m_pTitle->m_log, "switch-flags reset ");
-    EXPECT_EQ(m_pClient->m_worldSwitchTimeMs, g_nowMs);
-    EXPECT_EQ(m_pClient->m_stateChangeState, Client::CLIENT_STATE_WORLD_HOP_WAIT);
+    EXPECT_EQ(m_pClient->GetSession().GetWorldSwitchTimeMs(), g_nowMs);
+    EXPECT_EQ(m_pClient->GetSession().GetStateChangeState(), Client::CLIENT_STATE_WORLD_HOP_WAIT);
     EXPECT_EQ(m_pClient->m_mapBuildPhase, 0);
     EXPECT_EQ(m_pClient->m_mapBuildRemaining1, 0);
     EXPECT_EQ(m_pClient->m_mapBuildMaximum1, 1);
@@ -360,7 +360,7 @@ TEST_F(SessionMessagesTest, SwitchWorldLeavesForTheTitleStateWithTheNewWorld)
     EXPECT_EQ(m_pClient->m_worldId, 13);
     EXPECT_EQ(UnsavedHighlights(), 0);
     EXPECT_EQ(m_pTitle->m_log, "switch-flags reset ");
-    EXPECT_EQ(m_pClient->m_worldSwitchTimeMs, g_nowMs - 1000);
+    EXPECT_EQ(m_pClient->GetSession().GetWorldSwitchTimeMs(), g_nowMs - 1000);
     EXPECT_TRUE(g_warnings.empty());
 }
 
@@ -404,21 +404,21 @@ TEST_F(SessionMessagesTest, SwitchWorldToAHostOrPortsThatCannotBeUsedLogsOutWith
 
 TEST_F(SessionMessagesTest, TheRebootTimerCountsTicksDownToOne)
 {
-    m_pClient->m_connectionLost = false;
+    m_pClient->GetSession().SetConnectionLost(false);
     // 0x0002 with the low byte's 128 added: 2 seconds.
     EXPECT_TRUE(Apply(ServerMessageKind::SetRebootTimer, {0x00, 0x82}));
-    EXPECT_EQ(m_pClient->m_rebootCountdown, 60);
+    EXPECT_EQ(m_pClient->GetSession().GetRebootCountdown(), 60);
     EXPECT_EQ(m_pClient->m_miscStamp, m_pClient->GetTickCount());
     EXPECT_TRUE(Apply(ServerMessageKind::SetRebootTimer, {0x01, 0x80}));
-    EXPECT_EQ(m_pClient->m_rebootCountdown, 256 * 30);
+    EXPECT_EQ(m_pClient->GetSession().GetRebootCountdown(), 256 * 30);
 
-    m_pClient->m_rebootCountdown = 2;
+    m_pClient->GetSession().SetRebootCountdown(2);
     // The ticks run without a connection: it is lost, and the client goes
     // to reconnect after the first; the countdown still stops at 1.
     m_pClient->UpdateGame();
-    EXPECT_EQ(m_pClient->m_rebootCountdown, 1);
+    EXPECT_EQ(m_pClient->GetSession().GetRebootCountdown(), 1);
     m_pClient->UpdateGame();
-    EXPECT_EQ(m_pClient->m_rebootCountdown, 1);
+    EXPECT_EQ(m_pClient->GetSession().GetRebootCountdown(), 1);
 }
 
 TEST_F(SessionMessagesTest, WebAddressesOfTheFourSchemesOpenAndAreLoggedWithoutTheirQuery)
@@ -497,13 +497,13 @@ TEST_F(SessionMessagesTest, TheStockMarketListSetsTheClockOffsetOrIsRemoved)
     EXPECT_EQ(m_pClient->GetStockMarketList()->GetEntry(0)->GetText1(), "Shield");
     EXPECT_EQ(m_pClient->GetStockMarketList()->GetEntry(0)->GetListKey(), 0x1234);
     EXPECT_EQ(m_pClient->GetStockMarketList()->GetEntry(0)->GetWorld(), 42);
-    EXPECT_EQ(m_pClient->m_serverClockOffsetMs, g_nowMs - 1000);
+    EXPECT_EQ(m_pClient->GetSession().GetServerClockOffsetMs(), g_nowMs - 1000);
 
     g_nowMs += 500;
     m_pClient->m_stockMarketListStamp = -1;
     EXPECT_TRUE(Apply(ServerMessageKind::UpdateStockMarketList, {0}));
     EXPECT_EQ(m_pClient->GetStockMarketList(), nullptr);
-    EXPECT_EQ(m_pClient->m_serverClockOffsetMs, g_nowMs - 500 - 1000) << "the offset stays";
+    EXPECT_EQ(m_pClient->GetSession().GetServerClockOffsetMs(), g_nowMs - 500 - 1000) << "the offset stays";
     EXPECT_EQ(m_pClient->m_stockMarketListStamp, m_pClient->GetTickCount());
 
     // A count beyond the bytes, or a server time whose offset does not fit
@@ -519,7 +519,7 @@ TEST_F(SessionMessagesTest, TheStockMarketListSetsTheClockOffsetOrIsRemoved)
         EXPECT_EQ(g_warnings.size(), 1u);
     }
     EXPECT_TRUE(Apply(ServerMessageKind::UpdateStockMarketList, StockListPayload(INT64_MAX)));
-    EXPECT_EQ(m_pClient->m_serverClockOffsetMs, g_nowMs - INT64_MAX);
+    EXPECT_EQ(m_pClient->GetSession().GetServerClockOffsetMs(), g_nowMs - INT64_MAX);
 }
 
 TEST_F(SessionMessagesTest, AnIdentityBlockWithAWrongCheckValueIsIgnoredSilently)
@@ -565,21 +565,21 @@ TEST_F(SessionMessagesTest, ALostConnectionReconnectsUnlessALogoutWasAskedForOrT
     };
     for (const Row& row : rows) {
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
-        m_pClient->m_logoutCountdown = row.logoutCountdown;
-        m_pClient->m_lastLogicPassMs = g_nowMs - row.sinceLastPassMs;
+        m_pClient->GetSession().SetLogoutCountdown(row.logoutCountdown);
+        m_pClient->GetSession().SetLastLogicPassMs(g_nowMs - row.sinceLastPassMs);
         // No connection at all counts as a lost one.
         m_pClient->UpdateGame();
         EXPECT_EQ(m_pClient->GetState(), row.state) << row.name;
     }
     // The flag set by whoever found the loss is handled first.
     m_pClient->SetState(Client::CLIENT_STATE_GAME);
-    m_pClient->m_logoutCountdown = 0;
-    m_pClient->m_lastLogicPassMs = g_nowMs;
-    m_pClient->m_connectionLost = true;
+    m_pClient->GetSession().SetLogoutCountdown(0);
+    m_pClient->GetSession().SetLastLogicPassMs(g_nowMs);
+    m_pClient->GetSession().SetConnectionLost(true);
     m_pClient->UpdateGame();
-    EXPECT_FALSE(m_pClient->m_connectionLost);
+    EXPECT_FALSE(m_pClient->GetSession().IsConnectionLost());
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_RECONNECT);
-    EXPECT_EQ(m_pClient->m_reconnectStartMs, g_nowMs);
+    EXPECT_EQ(m_pClient->GetSession().GetReconnectStartMs(), g_nowMs);
 }
 
 } // namespace

@@ -64,11 +64,11 @@ TEST_F(TitleDateOfBirthTest, DatesGiveTheirDayNumberAndImpossibleDatesAreRefused
     };
     for (const Case& c : cases) {
         Enter(c.digits);
-        m_pClient->m_dateOfBirthPending = false;
+        m_pClient->GetSession().SetDateOfBirthPending(false);
         EXPECT_EQ(TitleScreen::SubmitDateOfBirthOn(*m_pClient, 2026, 12, 16), c.accepted) << c.digits;
-        EXPECT_EQ(m_pClient->m_dateOfBirthPending, c.accepted) << c.digits;
+        EXPECT_EQ(m_pClient->GetSession().IsDateOfBirthPending(), c.accepted) << c.digits;
         if (c.accepted) {
-            EXPECT_EQ(m_pClient->m_dateOfBirth, c.day) << c.digits;
+            EXPECT_EQ(m_pClient->GetSession().GetDateOfBirth(), c.day) << c.digits;
         } else {
             EXPECT_EQ(Line(0), "Date not valid.") << c.digits;
             EXPECT_EQ(Line(1), "Please ensure date follows the format") << c.digits;
@@ -99,7 +99,7 @@ TEST_F(TitleDateOfBirthTest, ABirthAfterTodayThirteenYearsAgoIsUnderThirteen)
     for (const Case& c : cases) {
         Enter(c.digits);
         ASSERT_TRUE(TitleScreen::SubmitDateOfBirthOn(*m_pClient, c.todayYear, c.todayMonth, c.todayDay)) << c.digits;
-        EXPECT_EQ(m_pClient->m_dateOfBirth == TitleScreen::UNDER_THIRTEEN, c.underThirteen) << c.digits;
+        EXPECT_EQ(m_pClient->GetSession().GetDateOfBirth() == TitleScreen::UNDER_THIRTEEN, c.underThirteen) << c.digits;
     }
 }
 
@@ -114,7 +114,7 @@ TEST_F(TitleDateOfBirthTest, TheTimeZoneDoesNotMoveTheDay)
                                            std::pair{"27022002", 0}}) {
             Enter(digits);
             ASSERT_TRUE(TitleScreen::SubmitDateOfBirth(*m_pClient)) << zone << " " << digits;
-            EXPECT_EQ(m_pClient->m_dateOfBirth, day) << zone << " " << digits;
+            EXPECT_EQ(m_pClient->GetSession().GetDateOfBirth(), day) << zone << " " << digits;
         }
     }
     if (pSaved != nullptr) {

@@ -50,8 +50,8 @@ protected:
         services.m_pAudio = vmk::make_unique<AudioService>();
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         Client& client = *m_pClient;
-        client.m_gameServerHost = "127.0.0.1";
-        client.m_gameServerPort = port;
+        client.GetSession().SetGameServerHost("127.0.0.1");
+        client.GetSession().SetGameServerPort(port);
         client.m_mapBaseX = 3200;
         client.m_mapBaseZ = 3150;
         client.m_termsVersion = Client::TERMS_NOT_ACCEPTED;

@@ -285,8 +285,8 @@ TEST_F(TitleScreenTest, TypedCredentialsStartTheLoginAndNoCopyOfThePasswordIsLef
     EXPECT_EQ(login.GetMethodCode(), zun::tidemark::AccountLogin::METHOD_CREDENTIALS);
     EXPECT_TRUE(login.HasCredential());
     EXPECT_NE(login.GetLoginNameHash(), 0);
-    EXPECT_EQ(Str(m_pClient->m_userName), "hero");
-    EXPECT_EQ(m_pClient->m_authenticatorType, 2) << "no trusted entry for the name";
+    EXPECT_EQ(Str(m_pClient->GetSession().GetUserName()), "hero");
+    EXPECT_EQ(m_pClient->GetSession().GetAuthenticatorType(), 2) << "no trusted entry for the name";
     EXPECT_TRUE(TitleScreen::m_password.empty());
     EXPECT_EQ(std::string(pBytes, 9).find("sw0rdfish"), std::string::npos) << "wiped, not just emptied";
     EXPECT_FALSE(KeyboardSaw("sw0rdfish"));
@@ -390,8 +390,8 @@ TEST_F(TitleScreenTest, ThePinIsCheckedForLengthAndReadUpToItsFirstNonDigit)
     TitleScreen::m_pinText = "12a456";
     Key(ENTER);
     EXPECT_EQ(TitleScreen::m_pinValue, 12);
-    EXPECT_EQ(m_pClient->m_authenticatorCode, 12);
-    EXPECT_EQ(m_pClient->m_authenticatorType, 3);
+    EXPECT_EQ(m_pClient->GetSession().GetAuthenticatorCode(), 12);
+    EXPECT_EQ(m_pClient->GetSession().GetAuthenticatorType(), 3);
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_LOGIN);
 
     // Without a credential the password is asked for again, the code kept.
@@ -487,7 +487,7 @@ TEST_F(TitleScreenTest, ReplyFieldsAndSignOut)
     m_pClient->SetState(Client::CLIENT_STATE_LOGIN);
     TitleScreen::m_trustDevice = true;
     m_pClient->GetServices().m_pTitleScreen->ShowLoginReply(*m_pClient, 56);
-    EXPECT_EQ(m_pClient->m_authenticatorType, 1);
+    EXPECT_EQ(m_pClient->GetSession().GetAuthenticatorType(), 1);
     EXPECT_EQ(g_keyboard.back().m_inputType, 1) << "the PIN keyboard";
 
     m_pClient->SetState(Client::CLIENT_STATE_LOGIN);

@@ -353,7 +353,7 @@ TEST_F(WorldListTest, ApplyingAWorldSetsItsHostPortsMembersAndTheRememberedWorld
     EXPECT_EQ(m_pClient->m_worldId, 302);
     EXPECT_EQ(m_pClient->m_contentPort1, 40302);
     EXPECT_EQ(m_pClient->m_contentPort2, 50302);
-    EXPECT_EQ(m_pClient->m_gameServerPort, 40302);
+    EXPECT_EQ(m_pClient->GetSession().GetGameServerPort(), 40302);
     EXPECT_EQ(m_pClient->m_worldFlags, 0x1);
     EXPECT_TRUE(m_pClient->m_members);
     EXPECT_TRUE(zun::tidemark::ObjType::IsMembersWorld());

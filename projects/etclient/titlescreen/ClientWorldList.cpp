@@ -65,7 +65,7 @@ bool Client::SetCurrentWorld(const WorldEntry& entry)
     m_worldFlags = entry.flags;
     m_contentPort1 = primaryPort;
     m_contentPort2 = secondaryPort;
-    m_gameServerPort = primaryPort;
+    m_session.SetGameServerPort(primaryPort);
     m_services.m_pTitleScreen->OnWorldApplied(*this, entry.flags, flagsChanged);
     return true;
 }

@@ -107,8 +107,8 @@ bool TitleScreen::SubmitDateOfBirthOn(Client& client, int32_t todayYear, int32_t
         SetMessages("Date not valid.", "Please ensure date follows the format", " DD/MM/YYYY and is after 01/01/1900.");
         return false;
     }
-    client.m_dateOfBirth = DayNumberOfBirth(birthDay, todayYear, todayMonth, todayDay);
-    client.m_dateOfBirthPending = true;
+    client.GetSession().SetDateOfBirth(DayNumberOfBirth(birthDay, todayYear, todayMonth, todayDay));
+    client.GetSession().SetDateOfBirthPending(true);
     return true;
 }
 

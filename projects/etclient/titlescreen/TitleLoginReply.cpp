@@ -91,7 +91,7 @@ void TitleFirstEnding(Client& client, TitleScreenMode mode, std::string_view a, 
 void AuthenticatorEnding(Client& client, std::string_view a, std::string_view b)
 {
     TitleScreen::SetMessages(a, b, "");
-    client.m_authenticatorType = TitleScreen::m_trustDevice ? 1 : 3;
+    client.GetSession().SetAuthenticatorType(TitleScreen::m_trustDevice ? 1 : 3);
     const int32_t state = client.GetState();
     if (state == Client::CLIENT_STATE_TITLE_2) {
         return;

@@ -160,7 +160,7 @@ void TitleScreen::StartProviderTokenLogin(Client& client, LoginProvider provider
     vmk::shared_ptr<tidemark::PlatformServices>& pServices = tidemark::GetPlatformServices();
     ZUN_ASSERT_MSG(pServices != nullptr, "m_data != nullptr");
     pServices->SetInteger(tidemark::LOGIN_MARKER_KEY, login.GetLoginNameHash());
-    client.m_authenticatorType = AuthenticatorTypeByHash(client);
+    client.GetSession().SetAuthenticatorType(AuthenticatorTypeByHash(client));
     BeginLogin(client);
 }
 

@@ -267,8 +267,8 @@ void HandleLoginBox(Client& client)
         return;
     }
     if (in.click && TitleScreen::m_rememberHover) {
-        client.m_rememberUserName = !client.m_rememberUserName;
-        if (!client.m_rememberUserName) {
+        client.GetSession().SetUserNameRemembered(!client.GetSession().IsUserNameRemembered());
+        if (!client.GetSession().IsUserNameRemembered()) {
             client.GetServices().m_pDeviceOptions->SetText("CachedUserName", std::string_view());
         }
         return;
@@ -329,13 +329,13 @@ void SubmitPin(Client& client)
     }
     TitleScreen::m_pinValue = value;
     TitleScreen::m_pinText.clear();
-    client.m_authenticatorCode = value;
+    client.GetSession().SetAuthenticatorCode(value);
     tidemark::AccountLogin& login = client.GetLoginManager();
     if (login.IsAuthenticated()) {
         TitleScreen::StartTokenLogin(client, 1, true);
         return;
     }
-    client.m_authenticatorType = TitleScreen::m_trustDevice ? 1 : 3;
+    client.GetSession().SetAuthenticatorType(TitleScreen::m_trustDevice ? 1 : 3);
     if (login.GetMethodCode() == tidemark::AccountLogin::METHOD_NONE || !login.HasCredential()) {
         // The password went with the first attempt and was wiped then: it is
         // asked for again and goes with the code.
@@ -364,8 +364,8 @@ void HandleAuthenticator(Client& client)
         OpenPage(SecureWebPage(client, TitleLinks::DISABLE_AUTHENTICATOR_PATH));
     }
     if (in.escape || TapRBox(yb + 130, yb + 170)) {
-        client.m_authenticatorType = TitleScreen::AuthenticatorTypeByHash(client);
-        client.m_authenticatorCode = 0;
+        client.GetSession().SetAuthenticatorType(TitleScreen::AuthenticatorTypeByHash(client));
+        client.GetSession().SetAuthenticatorCode(0);
         TitleScreen::ResetScreen(true);
     }
 }
@@ -384,7 +384,7 @@ void HandleDateOfBirth(Client& client)
 {
     const TitleInput& in = TitleScreen::m_input;
     const int32_t yb = TitleScreen::m_boxY;
-    if (!client.m_titleScreenFlag) {
+    if (!client.GetSession().GetTitleScreenFlag()) {
         if (TapLBox(yb + 130, yb + 170)) {
             OpenPage(SecureWebPage(client, TitleLinks::SET_DATE_OF_BIRTH_PATH));
             OpenedInBrowser();

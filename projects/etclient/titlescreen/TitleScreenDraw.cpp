@@ -528,12 +528,12 @@ TitleScreen::FrameContext TitleScreen::MakeFrameContext(Client& client)
     frame.m_loadingPercent = g_loadingPercent;
     frame.m_worldId = client.m_worldId;
     frame.m_english = client.m_pLanguage == nullptr || client.m_pLanguage == Language::ENGLISH;
-    frame.m_rememberUserName = client.m_rememberUserName;
+    frame.m_rememberUserName = client.GetSession().IsUserNameRemembered();
     OptionStoreService& options = *client.GetServices().m_pDeviceOptions;
     frame.m_hideUserName = options.GetValue("HideUserName", 0) != 0;
     frame.m_muted = options.GetValue("MuteTitleScreen", 0) != 0;
     frame.m_titleVolume = options.GetValue("TitleVolume", 100);
-    frame.m_dateEntry = client.m_titleScreenFlag;
+    frame.m_dateEntry = client.GetSession().GetTitleScreenFlag();
     frame.m_uiScale = pToolkit != nullptr && pToolkit->GetUIScale() > 0.0f ? pToolkit->GetUIScale() : 1.0f;
     frame.m_defaultWorldId = options.GetValue("DefaultWorldId", -1);
     if (FontService* pFonts = client.GetServices().m_pFonts.get()) {

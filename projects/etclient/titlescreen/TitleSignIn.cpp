@@ -180,9 +180,9 @@ void TitleScreen::StartTokenLogin(Client& client, uint8_t value, bool authentica
     SetMessages("", "Connecting to server...", "");
     client.GetLoginManager().StartTokenLogin(value);
     if (authenticatorFlag) {
-        client.m_authenticatorType = m_trustDevice ? 1 : 3;
+        client.GetSession().SetAuthenticatorType(m_trustDevice ? 1 : 3);
     } else {
-        client.m_authenticatorType = AuthenticatorTypeByHash(client);
+        client.GetSession().SetAuthenticatorType(AuthenticatorTypeByHash(client));
     }
     BeginLogin(client);
 }
@@ -193,14 +193,14 @@ void TitleScreen::StartCredentialLogin(Client& client, bool flag)
     const int32_t method =
         flag ? tidemark::AccountLogin::METHOD_CREDENTIALS_ONE_TIME : tidemark::AccountLogin::METHOD_CREDENTIALS;
     login.SetCredentials(m_password, method, m_username);
-    client.m_userName = m_username;
+    client.GetSession().SetUserName(m_username);
     // The account login holds the credential from here until the login
     // block is written: the title's copy goes now.
     WipePassword();
     m_mode = TitleScreenMode::LOGIN_BOX;
     if (m_pinValue == 0) {
-        client.m_authenticatorType = AuthenticatorTypeByHash(client);
-        client.m_authenticatorCode = 0;
+        client.GetSession().SetAuthenticatorType(AuthenticatorTypeByHash(client));
+        client.GetSession().SetAuthenticatorCode(0);
     }
     BeginLogin(client);
 }

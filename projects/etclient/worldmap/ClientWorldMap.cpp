@@ -49,7 +49,7 @@ int64_t ClientWorldMap::GetCurrentTimeMs()
 
 int32_t ClientWorldMap::GetPrivilegeLevel() const
 {
-    return m_pClient != nullptr ? m_pClient->m_rightsLevel : 0;
+    return m_pClient != nullptr ? m_pClient->GetSession().GetRightsLevel() : 0;
 }
 
 bool ClientWorldMap::IsKeyHeld(int32_t keyCode) const

@@ -22,7 +22,7 @@ protected:
         ClientServices services = ClientServices::MakeNull();
         services.m_pConsole = nullptr;
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
-        m_pClient->m_lastLogicPassMs = client_test::g_nowMs;
+        m_pClient->GetSession().SetLastLogicPassMs(client_test::g_nowMs);
     }
     DebugConsole& Console()
     {
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(ConsoleServerCommandTest, UnknownLinesGoToTheServerOnlyInGame)
 {
-    m_pClient->m_rightsLevel = 1;
+    m_pClient->GetSession().SetRightsLevel(1);
     m_pClient->SetState(Client::CLIENT_STATE_TITLE);
     Console().RegisterCommands();
     // At the title: dropped without a word (there is no connection either).

@@ -65,7 +65,7 @@ protected:
         m_pClient = std::make_unique<Client>(nullptr, ClientServices());
         m_pClient->SetDataFolder(FilePath(m_folder.Path().c_str()));
         m_pClient->GetServices().m_pDeviceOptions->Recreate();
-        m_pClient->m_rightsLevel = rights;
+        m_pClient->GetSession().SetRightsLevel(rights);
         Console().RegisterCommands();
     }
     DebugConsole& Console()

@@ -422,7 +422,7 @@ TEST_F(ClientWorldMapTest, ADoubleTapSendsMessage70AndAPrivilegedTapTheFocusPosi
     Pointer(tap);
 
     // A privileged player holding keys 81 and 82 moves there instead.
-    m_pClient->m_rightsLevel = 2;
+    m_pClient->GetSession().SetRightsLevel(2);
     m_pClient->GetTouchInput().m_keyHeld[81] = 1;
     m_pClient->GetTouchInput().m_keyHeld[82] = 1;
     client_test::g_nowMs += 1000;
