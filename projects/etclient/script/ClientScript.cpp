@@ -62,8 +62,12 @@ void ClientScript::FuseGroups() const
             if (codeAt(i + 1) == PUSH_LOCAL) {
                 m_fastOps[i] = FAST_PUSH_LOCAL2;
             }
-        } else if (m_fastOps[i] == FAST_RANGE && codeAt(i + 1) == CODE_POP_INT) {
-            m_fastOps[i] = FAST_RANGE_DISCARD;
+        } else if (codeAt(i + 1) == CODE_POP_INT) {
+            if (m_fastOps[i] == FAST_RANGE) {
+                m_fastOps[i] = FAST_RANGE_DISCARD;
+            } else if (m_fastOps[i] == FAST_RANGE_FOLDED) {
+                m_fastOps[i] = FAST_RANGE_FOLDED_DISCARD;
+            }
         }
     }
 }
@@ -93,7 +97,15 @@ const uint8_t* ClientScript::MakeFastOps() const
         case 4015: op = FAST_OR; break;
         case 40: op = FAST_GOSUB; break;
         case CODE_RETURN: op = FAST_RETURN; break;
-        default: op = m_codes[i] >= FIRST_RANGE_CODE ? FAST_RANGE : FAST_GENERAL; break;
+        default: {
+            // Codes of no range (below 100, or past the last range) take
+            // the general path, which answers them.
+            const int32_t code = m_codes[i];
+            if (code >= FIRST_RANGE_CODE && code < END_RANGE_CODE) {
+                op = IsFoldedCode(code) ? FAST_RANGE_FOLDED : FAST_RANGE;
+            }
+            break;
+        }
         }
         m_fastOps[i] = op;
     }

@@ -26,6 +26,16 @@ public:
     static constexpr int32_t CODE_POP_INT = 38;
     static constexpr int32_t CODE_POP_STRING = 39;
     static constexpr int32_t FIRST_RANGE_CODE = 100;
+    // Codes from FIRST_RANGE_CODE up to this one (excluded) run in the
+    // interpreter's range handlers; higher ones have none.
+    static constexpr int32_t END_RANGE_CODE = 7500;
+    // Codes 2000-2499 and 2900-2999 are 1000-1499 and 1900-1999 taking the
+    // component from the stack: they fold onto their code less FOLD_OFFSET.
+    static constexpr int32_t FOLD_OFFSET = 1000;
+    static constexpr bool IsFoldedCode(int32_t code)
+    {
+        return (code >= 2000 && code < 2500) || (code >= 2900 && code < 3000);
+    }
 
     int32_t GetInstructionCount() const { return static_cast<int32_t>(m_codes.size()); }
     // The jump offset of case `value` of table `table`; false when the
@@ -77,8 +87,10 @@ public:
         FAST_OR,
         FAST_GOSUB,
         FAST_RETURN,
-        // A code above 99: straight to its range handler.
+        // A code of a range: straight to its range handler.
         FAST_RANGE,
+        // A folded code: straight to the handler of the code it folds onto.
+        FAST_RANGE_FOLDED,
         // Groups run as one step when all their guards pass (else their
         // first instruction runs alone); the instructions after the first
         // keep their own ops, so a jump into a group runs it unfused.
@@ -93,8 +105,10 @@ public:
         FAST_TEST_GREATER_EQUAL,
         // Two push_int_local.
         FAST_PUSH_LOCAL2,
-        // A code above 99 whose result is dropped by pop_int_discard.
+        // A range code, or a folded one, whose result is dropped by
+        // pop_int_discard.
         FAST_RANGE_DISCARD,
+        FAST_RANGE_FOLDED_DISCARD,
         FAST_END,
         FAST_OP_COUNT
     };

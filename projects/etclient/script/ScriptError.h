@@ -21,7 +21,11 @@ struct ScriptError {
     {
         m_status = STATUS_OK;
         m_message.clear();
-        m_callstack = Callstack();
+        // Slots past the count are zero, so an empty stack is clear already
+        // (no 800-byte reset on every run).
+        if (m_callstack.m_count != 0) {
+            m_callstack = Callstack();
+        }
     }
     void Set(int32_t status, const char* format = nullptr, ...) __attribute__((format(printf, 3, 4)));
 

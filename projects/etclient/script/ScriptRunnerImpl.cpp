@@ -456,6 +456,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
     const bool inlineMath = m_inlineMath;
     int32_t code = 0;
     int32_t operand = 0;
+    int32_t rangeResult = RESULT_CONTINUE;
     auto syncOut = [&]() {
         m_position = position;
         m_intStackSize = size;
@@ -469,10 +470,10 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
         &&op_add,              &&op_sub,              &&op_mul,
         &&op_mod,              &&op_and,              &&op_or,
         &&op_gosub,            &&op_return,           &&op_range,
-        &&op_local_add,        &&op_test_not,         &&op_test_equals,
-        &&op_test_less,        &&op_test_greater,     &&op_test_less_equal,
-        &&op_test_greater_equal, &&op_push_local2,    &&op_range_discard,
-        &&op_end};
+        &&op_range_folded,     &&op_local_add,        &&op_test_not,
+        &&op_test_equals,      &&op_test_less,        &&op_test_greater,
+        &&op_test_less_equal,  &&op_test_greater_equal, &&op_push_local2,
+        &&op_range_discard,    &&op_range_folded_discard, &&op_end};
 // The next instruction in order: the budget, then straight to its handler.
 #define ZUN_SCRIPT_NEXT()                                                                                     \
     do {                                                                                                       \
@@ -676,47 +677,42 @@ op_return:
     }
     goto op_general;
 #undef ZUN_SCRIPT_LOAD_SCRIPT
-op_range: {
-    syncOut();
-    const int32_t result = DispatchOpRange(pCodes[position], *pCurrent, pOperands[position] == 1);
-    if (result == RESULT_CONTINUE && m_error.m_status == ScriptError::STATUS_OK) [[likely]] {
-        // Range handlers neither jump nor touch the locals.
-        size = m_intStackSize;
-        executed = m_executed + 1;
-        ZUN_SCRIPT_NEXT();
+// A code of a range runs its handler straight from the per-code table:
+// its op says whether it folds, so no range test runs here, and the codes
+// with these ops all lie inside the table.
+#define ZUN_SCRIPT_RANGE(label, fold, discard)                                                                 \
+    label: {                                                                                                    \
+        syncOut();                                                                                              \
+        const int32_t routed = pCodes[position] - ((fold) ? ClientScript::FOLD_OFFSET : 0);                     \
+        rangeResult = m_codeHandlers[size_t(routed)](*this, routed, *pCurrent, pOperands[position] == 1, fold); \
+        if (rangeResult == RESULT_CONTINUE && m_error.m_status == ScriptError::STATUS_OK) [[likely]] {          \
+            /* Range handlers neither jump nor touch the locals. */                                             \
+            size = m_intStackSize;                                                                              \
+            executed = m_executed + 1;                                                                          \
+            /* The pop_int_discard after it, when it can run. */                                                \
+            if ((discard) && executed < limit && size > 0) {                                                    \
+                --size;                                                                                         \
+                ++position;                                                                                     \
+                ++executed;                                                                                     \
+            }                                                                                                   \
+            ZUN_SCRIPT_NEXT();                                                                                  \
+        }                                                                                                       \
+        goto range_failed;                                                                                      \
     }
-    if (result == RESULT_STOP) {
+    ZUN_SCRIPT_RANGE(op_range, false, false)
+    ZUN_SCRIPT_RANGE(op_range_folded, true, false)
+    ZUN_SCRIPT_RANGE(op_range_discard, false, true)
+    ZUN_SCRIPT_RANGE(op_range_folded_discard, true, true)
+#undef ZUN_SCRIPT_RANGE
+range_failed:
+    if (rangeResult == RESULT_STOP) {
         goto finished;
     }
-    if (result == RESULT_UNKNOWN) {
+    if (rangeResult == RESULT_UNKNOWN) {
         m_error.Set(ScriptError::STATUS_UNKNOWN);
     }
     report = true;
     goto finished;
-}
-op_range_discard: {
-    syncOut();
-    const int32_t result = DispatchOpRange(pCodes[position], *pCurrent, pOperands[position] == 1);
-    if (result == RESULT_CONTINUE && m_error.m_status == ScriptError::STATUS_OK) [[likely]] {
-        size = m_intStackSize;
-        executed = m_executed + 1;
-        // The pop_int_discard after it, when it can run.
-        if (executed < limit && size > 0) {
-            --size;
-            ++position;
-            ++executed;
-        }
-        ZUN_SCRIPT_NEXT();
-    }
-    if (result == RESULT_STOP) {
-        goto finished;
-    }
-    if (result == RESULT_UNKNOWN) {
-        m_error.Set(ScriptError::STATUS_UNKNOWN);
-    }
-    report = true;
-    goto finished;
-}
 op_end:
     syncOut();
     Fault("ran past the last instruction");

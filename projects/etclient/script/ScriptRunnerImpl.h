@@ -178,10 +178,9 @@ public:
     {
         // Codes 2000-2499 and 2900-2999 are 1000-1499 and 1900-1999 taking
         // the component from the stack.
-        bool componentFromStack = false;
-        if ((code >= 2000 && code < 2500) || (code >= 2900 && code < 3000)) {
-            code -= 1000;
-            componentFromStack = true;
+        const bool componentFromStack = ClientScript::IsFoldedCode(code);
+        if (componentFromStack) {
+            code -= ClientScript::FOLD_OFFSET;
         }
         // Codes without a route (below 100 too) hold the unknown handler.
         if (uint32_t(code) >= uint32_t(END_ROUTED_CODE)) {
@@ -253,7 +252,7 @@ public:
 private:
     static constexpr int32_t ROUTE_COUNT = 41;
     static constexpr int32_t FIRST_ROUTED_CODE = 100;
-    static constexpr int32_t END_ROUTED_CODE = 7500;
+    static constexpr int32_t END_ROUTED_CODE = ClientScript::END_RANGE_CODE;
     // Route per hundred of codes below END_ROUTED_CODE, -1 for none.
     static const std::array<int8_t, END_ROUTED_CODE / 100> s_routes;
     // Gosub targets remembered per runner (a power of two).

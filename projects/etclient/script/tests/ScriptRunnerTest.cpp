@@ -485,6 +485,8 @@ int32_t RecordRange(ScriptRunnerImpl&, int32_t code, const ClientScript&, bool s
     return ScriptRunnerImpl::RESULT_CONTINUE;
 }
 
+// Every code reaches its handler alike whether it runs alone or with a
+// pop_int_discard after it (the interpreter runs the two in one step).
 TEST(ScriptRunnerDispatch, CodesFoldAndReachTheirRange)
 {
     struct Fold {
@@ -496,28 +498,39 @@ TEST(ScriptRunnerDispatch, CodesFoldAndReachTheirRange)
     };
     const std::vector<Fold> folds = {
         {1005, 1, 1005, true, false}, {1005, 0, 1005, false, false}, {1005, 2, 1005, false, false},
-        {2005, 0, 1005, false, true}, {2499, 0, 1499, false, true},  {2500, 0, 2500, false, false},
-        {2950, 0, 1950, false, true}, {1500, 0, 1500, false, false}, {7300, 0, -1, false, false},
-        {7500, 0, -1, false, false},  {65535, 0, -1, false, false},
+        {2005, 0, 1005, false, true}, {2005, 1, 1005, true, true},   {2499, 0, 1499, false, true},
+        {2500, 0, 2500, false, false}, {2950, 0, 1950, false, true}, {1500, 0, 1500, false, false},
+        {1999, 0, 1999, false, false}, {2000, 0, 1000, false, true}, {2899, 0, 2899, false, false},
+        {2900, 0, 1900, false, true},  {2999, 0, 1999, false, true}, {3000, 0, -1, false, false},
+        {7300, 0, -1, false, false},   {7499, 0, -1, false, false},  {7500, 0, -1, false, false},
+        {65535, 0, -1, false, false},
     };
-    for (const Fold& fold : folds) {
-        ScriptMachine machine;
-        machine.m_archive.Add(1, std::to_string(fold.code) + " " + std::to_string(fold.operand) + "\n return");
-        ScriptRunnerImpl& runner = machine.Start();
-        for (int32_t first : {1000, 1400, 1500, 1900, 2500}) {
-            runner.SetRangeHandler(first, &RecordRange);
+    for (const bool discard : {false, true}) {
+        for (const Fold& fold : folds) {
+            SCOPED_TRACE(std::to_string(fold.code) + (discard ? " then a discard" : " alone"));
+            ScriptMachine machine;
+            const std::string instruction = std::to_string(fold.code) + " " + std::to_string(fold.operand) + "\n";
+            machine.m_archive.Add(1, discard ? "push_int 4\n " + instruction + " pop_int_discard\n return"
+                                             : instruction + " return");
+            ScriptRunnerImpl& runner = machine.Start();
+            for (int32_t first : {1000, 1400, 1500, 1900, 2500, 2800}) {
+                runner.SetRangeHandler(first, &RecordRange);
+            }
+            g_seen = Seen{};
+            ASSERT_TRUE(machine.Run(1));
+            if (fold.handled < 0) {
+                EXPECT_EQ(runner.m_error.m_status, 2);
+                EXPECT_EQ(g_seen.calls, 0);
+                continue;
+            }
+            EXPECT_EQ(runner.m_error.m_status, 0);
+            EXPECT_EQ(g_seen.calls, 1);
+            EXPECT_EQ(g_seen.code, fold.handled);
+            EXPECT_EQ(g_seen.second, fold.second);
+            EXPECT_EQ(g_seen.fromStack, fold.fromStack);
+            // The handler pushed nothing: the discard took the 4.
+            EXPECT_EQ(machine.IntStack(), std::vector<int32_t>{});
         }
-        g_seen = Seen{};
-        ASSERT_TRUE(machine.Run(1));
-        if (fold.handled < 0) {
-            EXPECT_EQ(runner.m_error.m_status, 2) << fold.code;
-            EXPECT_EQ(g_seen.calls, 0) << fold.code;
-            continue;
-        }
-        EXPECT_EQ(runner.m_error.m_status, 0) << fold.code;
-        EXPECT_EQ(g_seen.code, fold.handled) << fold.code;
-        EXPECT_EQ(g_seen.second, fold.second) << fold.code;
-        EXPECT_EQ(g_seen.fromStack, fold.fromStack) << fold.code;
     }
 }
 
@@ -740,20 +753,24 @@ TEST(ScriptRunnerGroups, ARangeResultDroppedAtOnceKeepsEveryExit)
         {"budget ends before the discard", &PushSeven, 2, 1, {4, 7}},
         {"budget ends after the discard", &PushSeven, 3, 1, {4}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptMachine machine;
-        machine.m_archive.Add(1, "push_int 4\n 1005 0\n pop_int_discard\n return");
-        ScriptRunnerImpl& runner = machine.Start();
-        runner.SetRangeHandler(1000, c.handler);
-        ASSERT_TRUE(machine.Run(1, {}, c.budget));
-        EXPECT_EQ(runner.m_error.m_status, c.status);
-        if (c.status == 0) {
-            EXPECT_EQ(machine.IntStack(), c.stack);
-        } else if (!c.stack.empty()) {
-            EXPECT_EQ(std::vector<int32_t>(runner.m_intStack.begin(), runner.m_intStack.begin() + c.stack.size()),
-                      c.stack);
-            EXPECT_EQ(runner.m_intStackSize, int32_t(c.stack.size()));
+    // The same exits for a code and for its folded form.
+    for (const char* code : {"1005", "2005"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(code) + ": " + c.name);
+            ScriptMachine machine;
+            machine.m_archive.Add(1, std::string("push_int 4\n ") + code + " 0\n pop_int_discard\n return");
+            ScriptRunnerImpl& runner = machine.Start();
+            runner.SetRangeHandler(1000, c.handler);
+            ASSERT_TRUE(machine.Run(1, {}, c.budget));
+            EXPECT_EQ(runner.m_error.m_status, c.status);
+            if (c.status == 0) {
+                EXPECT_EQ(machine.IntStack(), c.stack);
+            } else if (!c.stack.empty()) {
+                EXPECT_EQ(
+                    std::vector<int32_t>(runner.m_intStack.begin(), runner.m_intStack.begin() + c.stack.size()),
+                    c.stack);
+                EXPECT_EQ(runner.m_intStackSize, int32_t(c.stack.size()));
+            }
         }
     }
 }
