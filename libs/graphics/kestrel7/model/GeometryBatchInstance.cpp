@@ -54,7 +54,8 @@ GeometryBatchInstance::GeometryBatchInstance(Model* pOwner, uint32_t partCapacit
     , m_debugColour(RandomDebugColour())
 {
     m_parts.reserve(partCapacity);
-    m_partRanges.reserve(partCapacity);
+    // Ranges exist only for batches with hideable parts; they take memory
+    // when the parts are sorted, not for every decoded batch.
 }
 
 GeometryBatchInstance::GeometryBatchInstance(const GeometryBatchInstance& source, Model* pOwner, bool shareBatch)
