@@ -98,9 +98,22 @@ public:
         m_states = nullptr;
     }
 
+    // Made on first use and released by main after the runs: a function-local
+    // static would outlive the main thread's thread-local render state, which
+    // the device's shutdown still reads.
     static WarmCache& Instance()
     {
-        static WarmCache s_cache;
+        if (!Holder()) {
+            Holder() = std::make_unique<WarmCache>();
+        }
+        return *Holder();
+    }
+
+    static void Release() { Holder().reset(); }
+
+    static std::unique_ptr<WarmCache>& Holder()
+    {
+        static std::unique_ptr<WarmCache> s_cache;
         return s_cache;
     }
 
@@ -244,4 +257,14 @@ BENCHMARK(CacheHit_Ours)->Name("ShaderCacheHit/ours");
 BENCHMARK(CacheHit_UnorderedMap)->Name("ShaderCacheHit/base:unordered_map");
 BENCHMARK(CacheHit_UnorderedMapUnconfirmed)->Name("ShaderCacheHitUnconfirmed/base:unordered_map");
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    WarmCache::Release();
+    benchmark::Shutdown();
+    return 0;
+}
