@@ -1,7 +1,9 @@
 #include "libs/graphics/kestrel7/animation/VertexTransformData.h"
 
+#include "libs/graphics/kestrel7/animation/AnimationState.h"
 #include "libs/graphics/kestrel7/animation/AnimationWarnings.h"
 #include "libs/heap/HeapAllocate.h"
+#include "libs/math/Matrix4x4.h"
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
@@ -146,6 +148,24 @@ bool VertexTransformData::Grow(bool withLabels, uint64_t n)
     std::copy_n(saved.m_pBillboardLabels, std::min(saved.m_billboardLabelValueCount, m_billboardLabelValueCount),
                 m_pBillboardLabels);
     return true;
+}
+
+void VertexTransformData::Fetch(std::span<const BoneMapEntry> boneMap, const std::span<const BoneMapEntry>* pLabelMap,
+                                const std::span<const BoneMapEntry>* pBillboardLabelMap)
+{
+    if (m_needsRefresh == 0 || m_pAnimationState == nullptr) {
+        return;
+    }
+    static constexpr Matrix4x4 BASE = Matrix4x4::Identity();
+    m_pAnimationState->WaitForAsyncUpdate();
+    m_pAnimationState->GetTransforms(Bones(), boneMap, &BASE);
+    if (pLabelMap != nullptr) {
+        m_pAnimationState->GetTransformData(Labels(), *pLabelMap, LabelKind::LABEL);
+    }
+    if (pBillboardLabelMap != nullptr) {
+        m_pAnimationState->GetTransformData(BillboardLabels(), *pBillboardLabelMap, LabelKind::BILLBOARD);
+    }
+    m_needsRefresh = 0;
 }
 
 } // namespace zun::graphics

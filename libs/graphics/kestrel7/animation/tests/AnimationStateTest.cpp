@@ -1,7 +1,8 @@
 // The animation state: which sampler plays its slots, results served after
 // the asynchronous update on a real pool (equal to the sampler run alone),
-// the process-wide switch, an inactive state, the layering mask, Reset, and
-// the readers that skip the wait.
+// the process-wide switch, an inactive state, the layering mask, Reset, the
+// readers that skip the wait, and the vertex transform data that fetches
+// from a state only when asked to.
 
 #include "libs/framework/frametiming/FrameClock.h"
 #include "libs/graphics/kestrel5/AnimBase.h"
@@ -11,12 +12,14 @@
 #include "libs/graphics/kestrel7/animation/KS7AnimationSampler.h"
 #include "libs/graphics/kestrel7/animation/MaskedKS5AnimationSampler.h"
 #include "libs/graphics/kestrel7/animation/SampledPoseAnimationSampler.h"
+#include "libs/graphics/kestrel7/animation/VertexTransformData.h"
 #include "libs/graphics/kestrel7/animation/tests/AnimationArchiveFixture.h"
 #include "libs/graphics/kestrel7/animation/tests/AnimationContent.h"
 #include "libs/hal/thread/ThreadPool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <span>
@@ -40,6 +43,7 @@ using zun::graphics::LabelKind;
 using zun::graphics::MaskedKS5AnimationSampler;
 using zun::graphics::SampledPoseAnimationSampler;
 using zun::graphics::SkeletonRef;
+using zun::graphics::VertexTransformData;
 using zun::graphics::testing_animation::BuildFromFrames;
 using zun::graphics::testing_animation::DecodeBase;
 using zun::graphics::testing_animation::DecodeFrame;
@@ -144,6 +148,69 @@ protected:
     vmk::Array<uint8_t> m_mask;
     const std::vector<LabelCentre> m_labels = std::vector<LabelCentre>(6);
 };
+
+TEST_F(AnimationStateTest, VertexTransformDataFetchesOnlyWhenFlaggedAndAttached)
+{
+    StateClockAt(2);
+    const BoneMapEntry boneMap[] = {{1, 0}, {5, 1}};
+    const std::span<const BoneMapEntry> bones(boneMap);
+    const std::span<const BoneMapEntry> noLabels;
+    AnimationState state;
+    Write(state, m_moving, 0);
+    state.StartAsyncUpdate(m_labels, &m_pool);
+    const std::vector<BoneTransform> expected = Bones(state, boneMap);
+    state.StartAsyncUpdate(m_labels, &m_pool);
+
+    // Marked values: whatever Fetch writes replaces them.
+    VertexTransformData data;
+    data.Reserve(2, 4, 8);
+    const auto mark = [&data] {
+        data.Bones()[0] = Translation(9, 9, 9);
+        data.Bones()[1] = Translation(9, 9, 9);
+        std::fill(data.Labels().begin(), data.Labels().end(), 7.0f);
+        std::fill(data.BillboardLabels().begin(), data.BillboardLabels().end(), 7.0f);
+    };
+
+    // The flag set without a state: nothing to read, and the flag stays for
+    // when one is attached.
+    mark();
+    data.SetNeedsRefresh(true);
+    data.Fetch(bones, &noLabels, &noLabels);
+    EXPECT_TRUE(data.NeedsRefresh());
+    ExpectBone(data.Bones()[0], Translation(9, 9, 9));
+    EXPECT_EQ(data.Labels()[0], 7.0f);
+
+    // A state attached but the flag clear: nothing either.
+    data.SetAnimationState(&state);
+    data.SetNeedsRefresh(false);
+    data.Fetch(bones, &noLabels, &noLabels);
+    EXPECT_FALSE(data.NeedsRefresh());
+    ExpectBone(data.Bones()[1], Translation(9, 9, 9));
+    EXPECT_EQ(data.BillboardLabels()[0], 7.0f);
+
+    // Both: the state's bones, the label entry 0 default of the given map
+    // kind, the billboard labels untouched without their map; the flag
+    // cleared. The wait comes from Fetch itself.
+    data.SetNeedsRefresh(true);
+    data.Fetch(bones, &noLabels, nullptr);
+    EXPECT_FALSE(data.NeedsRefresh());
+    ExpectBone(data.Bones()[0], expected[0]);
+    ExpectBone(data.Bones()[1], expected[1]);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(data.Labels()[i], zun::graphics::DEFAULT_LABEL_VALUE[i]) << i;
+    }
+    EXPECT_EQ(data.BillboardLabels()[2], 7.0f);
+
+    mark();
+    state.StartAsyncUpdate(m_labels, &m_pool);
+    data.SetNeedsRefresh(true);
+    data.Fetch(bones, nullptr, &noLabels);
+    EXPECT_EQ(data.Labels()[0], 7.0f) << "no label map: labels untouched";
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(data.BillboardLabels()[i], zun::graphics::DEFAULT_BILLBOARD_LABEL_VALUE[i]) << i;
+    }
+    ExpectBone(data.Bones()[0], expected[0]);
+}
 
 TEST_F(AnimationStateTest, PicksTheSamplerBySlotsAndMask)
 {

@@ -1,10 +1,11 @@
 // The effect manager on the headless driver: the define block of a shader
 // text, effect calls per draw and per ready program, the per-draw uniform
-// setters; and the colour-target lookup on the render thread and another.
+// setters; the fog effect's distance test; and the colour-target lookup on the render thread and another.
 
 #include "libs/graphics/kestrel7/effects/ColourTargetLookup.h"
 #include "libs/graphics/kestrel7/effects/Effect.h"
 #include "libs/graphics/kestrel7/effects/EffectManager.h"
+#include "libs/graphics/kestrel7/effects/FogDistanceEffect.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RenderStateValues.h"
 #include "libs/hal/render/RenderTargets.h"
@@ -65,6 +66,30 @@ TEST(AlphaTestThresholdTest, ThresholdIsHalfAStepAboveTheByteValue)
         const float value = EffectManager::GetAlphaTestThresholdValue(c.m_threshold);
         EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(c.m_value)) << value;
     }
+}
+
+// Squared distances against a fog distance of 12 (144): a point exactly at
+// the distance is not beyond it.
+TEST(FogDistanceEffectTest, BeyondOnlyPastTheSquaredFogDistance)
+{
+    FogDistanceEffect fog(12.0f);
+    EffectManager manager;
+    manager.RegisterEffect(EffectDefine::FOG_DISTANCE, &fog, false);
+    const auto& registered = static_cast<const FogDistanceEffect&>(*manager.GetEffect(EffectDefine::FOG_DISTANCE));
+    struct Case {
+        float m_squaredDistance;
+        bool m_beyond;
+    };
+    const Case cases[] = {{143.9f, false}, {144.0f, false}, {144.1f, true}, {0.0f, false}, {1.0e6f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_squaredDistance);
+        EXPECT_EQ(FogDistanceEffect::IsBeyond(registered, c.m_squaredDistance), c.m_beyond);
+    }
+    // A squared distance is compared with the square, not the distance.
+    fog.SetFogDistance(2.0f);
+    EXPECT_TRUE(FogDistanceEffect::IsBeyond(registered, 4.5f));
+    EXPECT_FALSE(FogDistanceEffect::IsBeyond(registered, 3.0f));
+    EXPECT_EQ(manager.GetEffectMask().Test(EffectDefine::FOG_DISTANCE), false) << "nothing to apply per draw";
 }
 
 // Callers check readiness before they draw: a program that is not ready
