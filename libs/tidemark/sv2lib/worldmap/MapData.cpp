@@ -35,11 +35,18 @@ void MapData::SizeLayers(int32_t levels, int32_t underlayLevels)
     m_layerLevels = levels;
     m_underlayLevels = underlayLevels;
     const uint64_t tiles = uint64_t(levels) * TILE_COUNT;
-    m_underlay.assign(uint64_t(underlayLevels) * TILE_COUNT, 0);
-    m_overlay.assign(tiles, 0);
-    m_shape.assign(tiles, 0);
-    m_rotation.assign(tiles, 0);
-    m_locSlots.assign(tiles, LocSlot{});
+    // Cleared, then grown with value-initialised elements: a fill from a
+    // value (assign) reloads that value after every byte stored, since a
+    // byte store may alias it, where zeroing becomes one memset.
+    const auto zeroed = [](auto& layer, uint64_t size) {
+        layer.clear();
+        layer.resize(size);
+    };
+    zeroed(m_underlay, uint64_t(underlayLevels) * TILE_COUNT);
+    zeroed(m_overlay, tiles);
+    zeroed(m_shape, tiles);
+    zeroed(m_rotation, tiles);
+    zeroed(m_locSlots, tiles);
     m_locs.clear();
 }
 
@@ -102,6 +109,56 @@ struct TileLayers {
     vmk::vector<MapTileLoc>* pLocs;
     int32_t levels;
 };
+
+// One location: a big smart id (two bytes, 0x7fff being -1, or four with
+// bit 31 cleared when the first has bit 7), then shape << 2 | rotation.
+// The caller has made sure five bytes remain.
+inline const uint8_t* ReadLoc(const uint8_t* p, MapTileLoc& loc)
+{
+    if ((p[0] & 0x80) == 0) {
+        const int32_t value = int32_t(uint32_t(p[0]) << 8 | p[1]);
+        loc.id = value == 0x7fff ? -1 : value;
+        p += 2;
+    } else {
+        loc.id = int32_t((uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]) & 0x7fffffffu);
+        p += 4;
+    }
+    loc.shape = *p >> 2;
+    loc.rotation = *p & 3;
+    return p + 1;
+}
+
+// `count` locations with at least 5 * `count` bytes left: no read needs a
+// check of its own.
+inline void ReadLocsUnchecked(const uint8_t*& p, vmk::vector<MapTileLoc>& locs, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        MapTileLoc loc;
+        p = ReadLoc(p, loc);
+        locs.push_back(loc);
+    }
+}
+
+// `count` locations near the end of the record: each checks its own bytes
+// (the list's three bytes a location hold on average only: a long id before
+// a short one can leave less than the short one needs). False when the
+// record ends inside one; those before it stay.
+inline bool ReadLocsChecked(const uint8_t*& p, const uint8_t* end, vmk::vector<MapTileLoc>& locs, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (end - p < 3) {
+            return false;
+        }
+        const uint64_t need = (p[0] & 0x80) == 0 ? 3 : 5;
+        if (uint64_t(end - p) < need) {
+            return false;
+        }
+        MapTileLoc loc;
+        p = ReadLoc(p, loc);
+        locs.push_back(loc);
+    }
+    return true;
+}
 
 // The simple form (flags bit 0): with bit 1 the overlay of the first
 // level, then the underlay.
@@ -174,34 +231,12 @@ inline bool ReadFullTile(const uint8_t*& p, const uint8_t* end, const TileLayers
                 return false;
             }
             slot.start = uint32_t(locs.size());
-            for (uint32_t i = 0; i < count; ++i) {
-                MapTileLoc loc;
-                // Big smart: two bytes (0x7fff is -1), or four with bit 31
-                // cleared when the first has bit 7.
-                // The count check above holds on average only: a long id
-                // before this one can leave less than this one needs.
-                if (end - p < 3) {
-                    return false;
-                }
-                if ((p[0] & 0x80) == 0) {
-                    const int32_t value = int32_t(uint32_t(p[0]) << 8 | p[1]);
-                    loc.id = value == 0x7fff ? -1 : value;
-                    p += 2;
-                } else {
-                    if (end - p < 5) {
-                        return false;
-                    }
-                    loc.id = int32_t((uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]) &
-                                     0x7fffffffu);
-                    p += 4;
-                }
-                if (p == end) {
-                    return false;
-                }
-                loc.shape = *p >> 2;
-                loc.rotation = *p & 3;
-                ++p;
-                locs.push_back(loc);
+            // A location takes five bytes at most: when that many remain for
+            // every location of the list, no read of it can pass the end.
+            if (uint64_t(end - p) >= uint64_t(count) * 5) {
+                ReadLocsUnchecked(p, locs, count);
+            } else if (!ReadLocsChecked(p, end, locs, count)) {
+                return false;
             }
             slot.count = count;
         }

@@ -150,6 +150,27 @@ TEST_F(MapDataTest, AnEntryCutAtEveryByteFailsAndKeepsTheTilesBefore)
     }
 }
 
+TEST_F(MapDataTest, TheLastTilesLocationsCutAtEveryByteFail)
+{
+    // The last tile of the entry: short ids then a long one, so the list's
+    // three bytes a location leave too little for the long id near a cut.
+    std::vector<Bytes> tiles(4095, EmptyTile());
+    tiles.push_back(FullTile(9, std::nullopt, std::vector<std::vector<TileLocation>>{
+                                                  {{5, 3, 1}, {6, 0, 0}, {40000, 1, 2}}}));
+    const Bytes whole = SquareAreaEntry(3, 4, tiles);
+    MapSquareData complete = Square(3, 4, 1);
+    ASSERT_FALSE(ReadEntry(complete, whole).HasError());
+    ASSERT_EQ(complete.GetLocs(0, 4095).size(), 3u);
+    EXPECT_EQ(complete.GetLocs(0, 4095)[0], (MapTileLoc{5, 3, 1}));
+    EXPECT_EQ(complete.GetLocs(0, 4095)[2], (MapTileLoc{40000, 1, 2}));
+    const size_t lastTile = whole.size() - tiles.back().size();
+    for (size_t cut = lastTile; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        MapSquareData square = Square(3, 4, 1);
+        EXPECT_TRUE(ReadEntry(square, Bytes(whole.begin(), whole.begin() + long(cut))).HasError());
+    }
+}
+
 TEST_F(MapDataTest, CompositeEntriesReadTheirSmartFormsAndWriteThemBack)
 {
     SquareEntryFields squareFields;
