@@ -2,6 +2,7 @@
 #include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/tidemark/sv2lib/worldmap/MapSquareData.h"
+#include "libs/tidemark/sv2lib/worldmap/MapSquareImageCache.h"
 #include "libs/tidemark/sv2lib/worldmap/MapZoneData.h"
 #include "libs/tidemark/sv2lib/worldmap/RenderedMapArea.h"
 #include "libs/tidemark/sv2lib/worldmap/RenderedMapSquare.h"
@@ -138,6 +139,25 @@ TEST_F(RenderedMapAreaTest, ALoadLaysOutTheGridFromTheBoundsAndPlacesEveryPiece)
     area.Load(archive, "surface", true);
     EXPECT_EQ(area.GetAreaData(), pData);
     EXPECT_TRUE(g_areaWarnings.empty());
+}
+
+TEST_F(RenderedMapAreaTest, ALoadEmptiesTheSquareImageCache)
+{
+    // Images painted for the last area would be found under the same keys
+    // in the new one (the key keeps the low bytes of the square only).
+    AddArea(CompositeMap({PlacedSquare(30, 40)}, {}, {}));
+    Xr4& archive = Open();
+    MapSquareImageCache cache;
+    cache.Put(MapSquareImageCache::Key(2, 30, 40), vmk::make_shared<Sprite32>(4, 4), 64);
+    cache.Put(MapSquareImageCache::Key(4, 31, 40), vmk::make_shared<Sprite32>(8, 8), 256);
+    ASSERT_EQ(cache.GetCount(), 2u);
+
+    RenderedMapArea area(nullptr);
+    area.SetImageCache(&cache);
+    area.Load(archive, "surface", true);
+    ASSERT_TRUE(area.IsLoaded());
+    EXPECT_EQ(cache.GetCount(), 0u);
+    EXPECT_EQ(cache.GetFreeBytes(), cache.GetBudget());
 }
 
 TEST_F(RenderedMapAreaTest, AnAreaThatDoesNotLoadStaysUnloadedAndIsNotTriedAgain)
