@@ -101,6 +101,8 @@ bool PixFont::SetGlyphs(const SpriteSheet& sheet, const char* pName)
             m_coverage.push_back(coverage);
         }
         glyph.m_bitRows = -1;
+        glyph.m_bitTop = 0;
+        glyph.m_bitHeight = 0;
         if (solid && count > 0) {
             glyph.m_bitRows = static_cast<int32_t>(m_bitRows.size());
             const uint8_t* pCoverage = m_coverage.data() + glyph.m_coverage;
@@ -111,6 +113,17 @@ bool PixFont::SetGlyphs(const SpriteSheet& sheet, const char* pName)
                 }
                 m_bitRows.push_back(bits);
             }
+            const uint32_t* pRows = m_bitRows.data() + glyph.m_bitRows;
+            int32_t first = 0;
+            int32_t end = glyph.m_height;
+            while (first < end && pRows[first] == 0) {
+                ++first;
+            }
+            while (end > first && pRows[end - 1] == 0) {
+                --end;
+            }
+            glyph.m_bitTop = first;
+            glyph.m_bitHeight = end - first;
         }
     }
     m_hasGlyphs = true;
@@ -273,8 +286,13 @@ int64_t PixFont::DrawRun(std::string_view text, uint32_t begin, uint32_t end, in
             if (glyph.m_bitRows >= 0 && style.m_alpha >= 255) {
                 // Full and empty pixels only: drawn a row word at a time,
                 // the shadow one pixel down and right, under the glyph.
-                target.DrawBitRows(m_bitRows.data() + glyph.m_bitRows, glyph.m_width, glyph.m_height, left, top,
-                                   style.m_colour, style.m_shadow);
+                // Only the rows from the first covered to the last: a
+                // blank glyph draws nothing.
+                if (glyph.m_bitHeight > 0) {
+                    target.DrawBitRows(m_bitRows.data() + glyph.m_bitRows + glyph.m_bitTop, glyph.m_width,
+                                       glyph.m_bitHeight, left, FontClampToInt(int64_t(top) + glyph.m_bitTop),
+                                       style.m_colour, style.m_shadow);
+                }
             } else if (glyph.m_width > 0 && glyph.m_height > 0) {
                 if (style.m_shadow >= 0 && style.m_alpha >= 255) {
                     // The shadow one pixel down and right, under the glyph.

@@ -155,6 +155,11 @@ private:
         // one word a row (bit c: column c covered), from this word of
         // m_bitRows; -1 for any other.
         int32_t m_bitRows = -1;
+        // The rows of that mask from its first to its last covered one
+        // (none for a blank glyph): the rows above and below draw nothing,
+        // neither text nor shadow.
+        int32_t m_bitTop = 0;
+        int32_t m_bitHeight = 0;
     };
 
     enum class Effect : uint8_t { NONE, WAVE, WAVE2, SHAKE };
