@@ -9,16 +9,11 @@
 // of one. Both sides read a canvas pixel back at the end: a side that drew
 // nothing reports an error instead of a time.
 
-#include "libs/framework/baseapp/BaseApp.h"
-#include "libs/framework/sysinitparams/AppInitParams.h"
+#include "bench/support/OffscreenRenderDevice.h"
 #include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderContext.h"
-#include "libs/hal/render/RenderDevice.h"
-#include "libs/hal/system/DeviceInfo.h"
-#include "libs/hal/windowing/ios/OpenGLView.h"
-#include "libs/hal/windowing/ios/Window.h"
 #include "libs/tidemark/etrendercore/ETRenderCore.h"
 #include "libs/tidemark/etrendercore/KVRFrameCompositor.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
@@ -33,11 +28,6 @@ namespace {
 
 using namespace zun;
 
-class IdleApp final : public BaseApp {
-public:
-    void Update() override {}
-};
-
 constexpr int32_t WIDTH = 1024;
 constexpr int32_t HEIGHT = 768;
 constexpr int32_t TRIANGLES = 2000;
@@ -45,49 +35,18 @@ constexpr int32_t TRIANGLES = 2000;
 // A device on a 1024 x 768 offscreen drawable.
 class Screen {
 public:
-    Screen()
+    Screen() : m_target(WIDTH, HEIGHT)
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (!DeviceInfo::Exists()) {
-            DeviceInfo::Create();
-        }
-        m_states = vmk::make_unique<CommonRenderStates>();
-        WindowDesc windowDesc;
-        windowDesc.m_Width = WIDTH;
-        windowDesc.m_Height = HEIGHT;
-        m_window = vmk::make_unique<Window>(m_app, AppInitParams(), windowDesc);
-        m_view = vmk::make_shared<OpenGLView>(m_window.get(), nullptr, 0.0f, 0.0f, float(WIDTH), float(HEIGHT));
-        m_window->SetView(m_view);
-        m_device = vmk::make_unique<RenderDevice>();
-        RenderContextDesc desc;
-        desc.m_DeferredContext = false;
-        m_view->UpdateDrawableSize(desc);
-        m_ready = m_device->CreateRenderContexts(desc) && desc.m_Width == uint32_t(WIDTH);
+        m_ready = m_target.IsReady() && m_target.Width() == uint32_t(WIDTH);
         if (m_ready) {
             m_caches = std::make_unique<RenderStateCaches>(64, 64, 64);
-            Context().Lock();
         }
     }
-    ~Screen()
-    {
-        if (m_ready) {
-            Context().Unlock();
-        }
-        m_caches = nullptr;
-        m_device = nullptr;
-        m_window = nullptr;
-        m_view = nullptr;
-        m_states = nullptr;
-    }
-    RenderContext& Context() { return *m_device->GetRenderThreadRenderContext(); }
+    RenderContext& Context() { return m_target.Context(); }
     bool IsReady() const { return m_ready; }
 
 private:
-    IdleApp m_app;
-    vmk::unique_ptr<CommonRenderStates> m_states;
-    vmk::unique_ptr<Window> m_window;
-    vmk::shared_ptr<OpenGLView> m_view;
-    vmk::unique_ptr<RenderDevice> m_device;
+    bench_support::OffscreenRenderDevice m_target;
     std::unique_ptr<RenderStateCaches> m_caches;
     bool m_ready = false;
 };

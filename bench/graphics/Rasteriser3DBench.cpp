@@ -4,18 +4,13 @@
 // finished with glFinish each iteration; and a 36 x 32 object picture (a lit
 // cube) drawn in software against the GL round trip (draw and read back).
 
-#include "libs/framework/baseapp/BaseApp.h"
-#include "libs/framework/sysinitparams/AppInitParams.h"
+#include "bench/support/OffscreenRenderDevice.h"
 #include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderContext.h"
-#include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/render/ShaderProgram.h"
-#include "libs/hal/system/DeviceInfo.h"
-#include "libs/hal/windowing/ios/OpenGLView.h"
-#include "libs/hal/windowing/ios/Window.h"
 #include "libs/tidemark/quorl3/dash3d/ModelLit.h"
 #include "libs/tidemark/quorl3/graphics/ModelDrawer.h"
 #include "libs/tidemark/quorl3/graphics/OffscreenSoftwarePixToolkit.h"
@@ -37,11 +32,6 @@ using tidemark::RasterTriangle;
 
 constexpr int32_t WIDTH = 1024;
 constexpr int32_t HEIGHT = 768;
-
-class IdleApp final : public BaseApp {
-public:
-    void Update() override {}
-};
 
 struct GLVertex {
     float m_position[3];
@@ -121,29 +111,12 @@ void Software(benchmark::State& state, bool textured)
 // and (optionally) textures.
 class GLFrame {
 public:
-    GLFrame()
+    GLFrame() : m_target(WIDTH, HEIGHT)
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (!DeviceInfo::Exists()) {
-            DeviceInfo::Create();
-        }
-        m_states = vmk::make_unique<CommonRenderStates>();
         m_caches = vmk::make_unique<RenderStateCaches>();
-        WindowDesc windowDesc;
-        windowDesc.m_Width = WIDTH;
-        windowDesc.m_Height = HEIGHT;
-        m_window = vmk::make_unique<Window>(m_app, AppInitParams(), windowDesc);
-        m_view = vmk::make_shared<OpenGLView>(m_window.get(), nullptr, 0.0f, 0.0f, float(WIDTH), float(HEIGHT));
-        m_window->SetView(m_view);
-        m_device = vmk::make_unique<RenderDevice>();
-        RenderContextDesc desc;
-        desc.m_DeferredContext = false;
-        m_view->UpdateDrawableSize(desc);
-        m_ready = m_device->CreateRenderContexts(desc);
-        if (!m_ready) {
+        if (!m_target.IsReady()) {
             return;
         }
-        m_device->GetRenderThreadRenderContext()->Lock();
         const std::string vertex =
             std::string(ShaderUtils::WriteShaderPreamble(GL_VERTEX_SHADER, {}).c_str()) +
             "attribute vec3 aPosition;\nattribute vec4 aColour;\nattribute vec2 aTexCoord;\n"
@@ -212,12 +185,8 @@ public:
     void Draw() { glDrawArrays(GL_TRIANGLES, 0, m_count); }
 
 private:
-    IdleApp m_app;
-    vmk::unique_ptr<CommonRenderStates> m_states;
+    bench_support::OffscreenRenderDevice m_target;
     vmk::unique_ptr<RenderStateCaches> m_caches;
-    vmk::unique_ptr<Window> m_window;
-    vmk::shared_ptr<OpenGLView> m_view;
-    vmk::unique_ptr<RenderDevice> m_device;
     vmk::unique_ptr<ShaderProgram> m_program;
     GLuint m_texture = 0;
     GLuint m_buffer = 0;

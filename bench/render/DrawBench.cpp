@@ -3,8 +3,7 @@
 // path, against a raw glDrawArrays with everything bound once beforehand;
 // and the GL calls and state-cache hits of a recorded frame of mixed draws.
 
-#include "libs/framework/baseapp/BaseApp.h"
-#include "libs/framework/sysinitparams/AppInitParams.h"
+#include "bench/support/OffscreenRenderDevice.h"
 #include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/OGL/GLUtils.h"
@@ -12,17 +11,12 @@
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/PooledBuffer.h"
 #include "libs/hal/render/RenderContext.h"
-#include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/render/ShaderProgram.h"
 #include "libs/hal/render/VertexBuffer.h"
-#include "libs/hal/system/DeviceInfo.h"
-#include "libs/hal/windowing/ios/OpenGLView.h"
-#include "libs/hal/windowing/ios/Window.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -31,11 +25,6 @@
 namespace {
 
 using namespace zun;
-
-class IdleApp final : public BaseApp {
-public:
-    void Update() override {}
-};
 
 constexpr VertexElementDesc ELEMENTS[] = {
     {0, "aPosition", SHADER_INPUT_FORMAT_FLOAT3, 0, VERTEX_USAGE_POSITION, 0, 1},
@@ -59,31 +48,14 @@ constexpr Vertex TRIANGLE[3] = {
 // the draw-call state pools, inside a frame.
 class DrawFrame {
 public:
-    DrawFrame()
+    DrawFrame() : m_target(64, 64)
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (!DeviceInfo::Exists()) {
-            DeviceInfo::Create();
-        }
-        m_states = vmk::make_unique<CommonRenderStates>();
         m_caches = vmk::make_unique<RenderStateCaches>();
-        WindowDesc windowDesc;
-        windowDesc.m_Width = 64;
-        windowDesc.m_Height = 64;
-        m_window = vmk::make_unique<Window>(m_app, AppInitParams(), windowDesc);
-        m_view = vmk::make_shared<OpenGLView>(m_window.get(), nullptr, 0.0f, 0.0f, 64.0f, 64.0f);
-        m_window->SetView(m_view);
-        m_device = vmk::make_unique<RenderDevice>();
-        RenderContextDesc desc;
-        desc.m_DeferredContext = false;
-        m_view->UpdateDrawableSize(desc);
-        m_viewport.m_Width = static_cast<int32_t>(desc.m_Width);
-        m_viewport.m_Height = static_cast<int32_t>(desc.m_Height);
-        m_ready = m_device->CreateRenderContexts(desc);
-        if (!m_ready) {
+        m_viewport.m_Width = static_cast<int32_t>(m_target.Width());
+        m_viewport.m_Height = static_cast<int32_t>(m_target.Height());
+        if (!m_target.IsReady()) {
             return;
         }
-        Context().Lock();
         const std::string vertex = std::string(ShaderUtils::WriteShaderPreamble(GL_VERTEX_SHADER, {}).c_str()) +
                                    "attribute vec3 aPosition;\nattribute vec4 aColour;\nvarying vec4 vColour;\n"
                                    "void main() { vColour = aColour; gl_Position = vec4(aPosition, 1.0); }\n";
@@ -98,17 +70,9 @@ public:
             Context().EndFrame();
         }
         m_program = nullptr;
-        if (m_device && m_device->GetRenderThreadRenderContext() != nullptr) {
-            Context().Unlock();
-        }
-        m_device = nullptr;
-        m_caches = nullptr;
-        m_window = nullptr;
-        m_view = nullptr;
-        m_states = nullptr;
     }
 
-    RenderContext& Context() { return *m_device->GetRenderThreadRenderContext(); }
+    RenderContext& Context() { return m_target.Context(); }
     bool IsReady() const { return m_ready; }
     ShaderProgram& Program() { return *m_program; }
 
@@ -118,7 +82,7 @@ public:
         RenderPipelineState& pipeline = state.GetRenderPipelineState();
         pipeline.m_pShaderProgram = m_program.get();
         pipeline.m_pRasterState = pRaster;
-        pipeline.m_pDepthStencilState = &m_states->GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_DISABLED);
+        pipeline.m_pDepthStencilState = &CommonRenderStates::Instance().GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_DISABLED);
         state.GetOutputMergerState().m_Viewports.assign(1, m_viewport);
     }
     const RasterState& NoCulling() const { return m_noCulling; }
@@ -129,7 +93,7 @@ public:
     {
         Context().EndFrame();
         Context().Finish();
-        m_device->CallEndFrameCallbacks();
+        m_target.Device().CallEndFrameCallbacks();
         Context().BeginFrame();
     }
 
@@ -141,12 +105,8 @@ private:
         return desc;
     }
 
-    IdleApp m_app;
-    vmk::unique_ptr<CommonRenderStates> m_states;
+    bench_support::OffscreenRenderDevice m_target;
     vmk::unique_ptr<RenderStateCaches> m_caches;
-    vmk::unique_ptr<Window> m_window;
-    vmk::shared_ptr<OpenGLView> m_view;
-    vmk::unique_ptr<RenderDevice> m_device;
     vmk::unique_ptr<ShaderProgram> m_program;
     RasterState m_noCulling{NoCullingDesc()};
     Viewport m_viewport;

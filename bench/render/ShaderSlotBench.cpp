@@ -7,26 +7,18 @@
 // as a lower bound beside it, the find alone). 256 keys share one program, as a scene's
 // many vertex layouts do.
 
-#include "libs/framework/baseapp/BaseApp.h"
-#include "libs/framework/sysinitparams/AppInitParams.h"
+#include "bench/support/OffscreenRenderDevice.h"
 #include "libs/graphics/kestrel7/effects/EffectManager.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderSlot.h"
 #include "libs/graphics/kestrel7/materials/shaders/tests/CacheTestGenerators.h"
-#include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RenderContext.h"
-#include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/render/VertexDeclaration.h"
-#include "libs/hal/system/DeviceInfo.h"
-#include "libs/hal/windowing/ios/OpenGLView.h"
-#include "libs/hal/windowing/ios/Window.h"
-#include "libs/vmk/managed_ptr/make_unique.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -39,38 +31,15 @@ using namespace zun::graphics::cache_testing;
 
 constexpr size_t KEY_COUNT = 256;
 
-class BenchApp final : public BaseApp {
-public:
-    void Update() override {}
-};
-
 // A device on a small offscreen window and a cache holding KEY_COUNT keys
 // of one program.
 class WarmCache {
 public:
-    WarmCache()
+    WarmCache() : m_target(64, 64)
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (!DeviceInfo::Exists()) {
-            DeviceInfo::Create();
-        }
-        m_states = vmk::make_unique<CommonRenderStates>();
-        m_caches = vmk::make_unique<RenderStateCaches>();
-        WindowDesc windowDesc;
-        windowDesc.m_Width = 64;
-        windowDesc.m_Height = 64;
-        m_window = vmk::make_unique<Window>(m_app, AppInitParams(), windowDesc);
-        m_view = vmk::make_shared<OpenGLView>(m_window.get(), nullptr, 0.0f, 0.0f, 64.0f, 64.0f);
-        m_window->SetView(m_view);
-        m_device = vmk::make_unique<RenderDevice>();
-        RenderContextDesc desc;
-        desc.m_DeferredContext = false;
-        m_view->UpdateDrawableSize(desc);
-        m_ready = m_device->CreateRenderContexts(desc);
-        if (!m_ready) {
+        if (!m_target.IsReady()) {
             return;
         }
-        m_device->GetRenderThreadRenderContext()->Lock();
         RegisterCacheTestTypes(m_registry);
         m_cache = std::make_unique<ShaderCache>(m_registry);
         // Declarations that differ only in their element name hashes: keys of
@@ -85,18 +54,7 @@ public:
         m_ready = m_cache->GetCreatedCount() == 1 && m_cache->GetShader(COLOURED_TYPE, m_effects, DEFINES,
                                                                           *m_declarations[0], 0, 4)->IsReady();
     }
-    ~WarmCache()
-    {
-        m_cache = nullptr;
-        if (m_device && m_device->GetRenderThreadRenderContext() != nullptr) {
-            m_device->GetRenderThreadRenderContext()->Unlock();
-        }
-        m_device = nullptr;
-        m_caches = nullptr;
-        m_window = nullptr;
-        m_view = nullptr;
-        m_states = nullptr;
-    }
+    ~WarmCache() { m_cache = nullptr; }
 
     // Made on first use and released by main after the runs: a function-local
     // static would outlive the main thread's thread-local render state, which
@@ -119,13 +77,9 @@ public:
 
     inline static const EffectDefines DEFINES{EffectDefine::VIEW_TRANSFORMS, EffectDefine::VERTEX_COLOUR};
 
+    bench_support::OffscreenRenderDevice m_target;
     bool m_ready = false;
-    BenchApp m_app;
-    vmk::unique_ptr<CommonRenderStates> m_states;
-    vmk::unique_ptr<RenderStateCaches> m_caches;
-    vmk::unique_ptr<Window> m_window;
-    vmk::shared_ptr<OpenGLView> m_view;
-    vmk::unique_ptr<RenderDevice> m_device;
+    RenderStateCaches m_caches;
     ShaderGeneratorRegistry m_registry;
     EffectManager m_effects;
     std::vector<std::unique_ptr<VertexDeclaration>> m_declarations;

@@ -5,78 +5,34 @@
 // between two depth-stencil states on every draw, so the cache applies them.
 // Runs on Mesa, headless.
 
-#include "libs/framework/baseapp/BaseApp.h"
-#include "libs/framework/sysinitparams/AppInitParams.h"
+#include "bench/support/OffscreenRenderDevice.h"
 #include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderContext.h"
-#include "libs/hal/render/RenderDevice.h"
-#include "libs/hal/system/DeviceInfo.h"
-#include "libs/hal/windowing/ios/OpenGLView.h"
-#include "libs/hal/windowing/ios/Window.h"
-#include "libs/vmk/managed_ptr/make_unique.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace {
 
 using namespace zun;
 
-class IdleApp final : public BaseApp {
-public:
-    void Update() override {}
-};
-
 // A device drawing into a small offscreen window, inside a frame.
 class Frame {
 public:
-    Frame()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (!DeviceInfo::Exists()) {
-            DeviceInfo::Create();
-        }
-        m_states = vmk::make_unique<CommonRenderStates>();
-        WindowDesc windowDesc;
-        windowDesc.m_Width = 64;
-        windowDesc.m_Height = 64;
-        m_window = vmk::make_unique<Window>(m_app, AppInitParams(), windowDesc);
-        m_view = vmk::make_shared<OpenGLView>(m_window.get(), nullptr, 0.0f, 0.0f, 64.0f, 64.0f);
-        m_window->SetView(m_view);
-        m_device = vmk::make_unique<RenderDevice>();
-        RenderContextDesc desc;
-        desc.m_DeferredContext = false;
-        m_view->UpdateDrawableSize(desc);
-        m_ready = m_device->CreateRenderContexts(desc);
-        if (m_ready) {
-            Context().Lock();
-            m_ready = Context().BeginFrame();
-        }
-    }
+    Frame() : m_target(64, 64) { m_ready = m_target.IsReady() && Context().BeginFrame(); }
     ~Frame()
     {
         if (m_ready) {
             Context().EndFrame();
-            Context().Unlock();
         }
-        m_device = nullptr;
-        m_window = nullptr;
-        m_view = nullptr;
-        m_states = nullptr;
     }
 
-    RenderContext& Context() { return *m_device->GetRenderThreadRenderContext(); }
+    RenderContext& Context() { return m_target.Context(); }
     bool IsReady() const { return m_ready; }
 
 private:
-    IdleApp m_app;
-    vmk::unique_ptr<CommonRenderStates> m_states;
-    vmk::unique_ptr<Window> m_window;
-    vmk::shared_ptr<OpenGLView> m_view;
-    vmk::unique_ptr<RenderDevice> m_device;
+    bench_support::OffscreenRenderDevice m_target;
     bool m_ready = false;
 };
 

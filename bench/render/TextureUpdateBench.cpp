@@ -4,32 +4,20 @@
 // Each iteration ends with glFinish on both sides, so the driver's copy is
 // counted once per upload.
 
-#include "libs/framework/baseapp/BaseApp.h"
-#include "libs/framework/sysinitparams/AppInitParams.h"
-#include "libs/hal/render/CommonRenderStates.h"
+#include "bench/support/OffscreenRenderDevice.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderContext.h"
-#include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/render/Texture2D.h"
 #include "libs/hal/render/TextureDesc.h"
-#include "libs/hal/system/DeviceInfo.h"
-#include "libs/hal/windowing/ios/OpenGLView.h"
-#include "libs/hal/windowing/ios/Window.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
 using namespace zun;
-
-class IdleApp final : public BaseApp {
-public:
-    void Update() override {}
-};
 
 constexpr uint32_t SIZE = 1024;
 constexpr uint32_t TILE = 64;
@@ -37,31 +25,14 @@ constexpr uint32_t TILE = 64;
 // A device on a small offscreen window with one 1024 x 1024 RGBA8 texture.
 class UploadTarget {
 public:
-    UploadTarget() : m_texels(size_t(SIZE) * SIZE * 4)
+    UploadTarget() : m_target(64, 64), m_texels(size_t(SIZE) * SIZE * 4)
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (!DeviceInfo::Exists()) {
-            DeviceInfo::Create();
-        }
         for (size_t i = 0; i < m_texels.size(); ++i) {
             m_texels[i] = static_cast<uint8_t>(i * 7);
         }
-        m_states = vmk::make_unique<CommonRenderStates>();
-        WindowDesc windowDesc;
-        windowDesc.m_Width = 64;
-        windowDesc.m_Height = 64;
-        m_window = vmk::make_unique<Window>(m_app, AppInitParams(), windowDesc);
-        m_view = vmk::make_shared<OpenGLView>(m_window.get(), nullptr, 0.0f, 0.0f, 64.0f, 64.0f);
-        m_window->SetView(m_view);
-        m_device = vmk::make_unique<RenderDevice>();
-        RenderContextDesc desc;
-        desc.m_DeferredContext = false;
-        m_view->UpdateDrawableSize(desc);
-        m_ready = m_device->CreateRenderContexts(desc);
-        if (!m_ready) {
+        if (!m_target.IsReady()) {
             return;
         }
-        Context().Lock();
         render::TextureDesc textureDesc;
         textureDesc.m_Width = SIZE;
         textureDesc.m_Height = SIZE;
@@ -71,30 +42,15 @@ public:
         const void* images[1] = {nullptr};
         m_ready = m_texture->Create(textureDesc, images, 0);
     }
-    ~UploadTarget()
-    {
-        m_texture = nullptr;
-        if (m_device && m_device->GetRenderThreadRenderContext() != nullptr) {
-            Context().Unlock();
-        }
-        m_device = nullptr;
-        m_window = nullptr;
-        m_view = nullptr;
-        m_states = nullptr;
-    }
+    ~UploadTarget() { m_texture = nullptr; }
 
-    RenderContext& Context() { return *m_device->GetRenderThreadRenderContext(); }
     bool IsReady() const { return m_ready; }
     render::Texture2D& Texture() { return *m_texture; }
     // The texels of the tile at (x, y), rows SIZE apart.
     const uint8_t* Texels(uint32_t x, uint32_t y) const { return m_texels.data() + (size_t(y) * SIZE + x) * 4; }
 
 private:
-    IdleApp m_app;
-    vmk::unique_ptr<CommonRenderStates> m_states;
-    vmk::unique_ptr<Window> m_window;
-    vmk::shared_ptr<OpenGLView> m_view;
-    vmk::unique_ptr<RenderDevice> m_device;
+    bench_support::OffscreenRenderDevice m_target;
     vmk::unique_ptr<render::Texture2D> m_texture;
     std::vector<uint8_t> m_texels;
     bool m_ready = false;
