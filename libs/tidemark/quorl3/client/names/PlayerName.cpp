@@ -91,7 +91,7 @@ constexpr ByteKeyTable MakeByteKeyTable()
 
 constexpr ByteKeyTable BYTE_KEYS = MakeByteKeyTable();
 
-static_assert(BYTE_KEYS.m_key['#'] > LAST_SPECIAL_BYTE && BYTE_KEYS.m_key['0'] > LAST_SPECIAL_BYTE);
+static_assert(BYTE_KEYS.m_key[uint8_t('#')] > LAST_SPECIAL_BYTE && BYTE_KEYS.m_key[uint8_t('0')] > LAST_SPECIAL_BYTE);
 
 } // namespace
 
