@@ -90,15 +90,7 @@ uint32_t GetOverlayMapColour(int32_t overlayId, uint32_t defaultColour, TextureS
         if (pTextures == nullptr) {
             return defaultColour;
         }
-        const int32_t average = pTextures->GetAverageColour(pOverlay->texture);
-        if (average == AVERAGE_DARK) {
-            return PaletteColour(DARK_PALETTE_INDEX);
-        }
-        // The index mapping would send this marker far past the palette.
-        if (average == AVERAGE_NONE) {
-            return defaultColour;
-        }
-        return PaletteColour(MapPaletteIndex(average));
+        return TextureAverageMapColour(pTextures->GetAverageColour(pOverlay->texture), defaultColour);
     }
     if (pOverlay->colour == NO_COLOUR) {
         return defaultColour;
@@ -112,6 +104,18 @@ uint32_t GetOverlayMapColour(int32_t overlayId, uint32_t defaultColour, TextureS
     }
     const int32_t hsl = ((pOverlay->hue / 4) << 10) + ((saturation / 32) << 7) + lightness / 2;
     return PaletteColour(MapPaletteIndex(hsl));
+}
+
+uint32_t TextureAverageMapColour(int32_t average, uint32_t defaultColour)
+{
+    if (average == AVERAGE_DARK) {
+        return PaletteColour(DARK_PALETTE_INDEX);
+    }
+    // The index mapping would send this marker far past the palette.
+    if (average == AVERAGE_NONE) {
+        return defaultColour;
+    }
+    return PaletteColour(MapPaletteIndex(average));
 }
 
 int32_t HslFractionsToRgb(double hue, double saturation, double lightness)

@@ -34,6 +34,11 @@ public:
 // through the palette; `defaultColour` for no overlay, no colour, a texture
 // without a texture set, or an average colour that marks no colour.
 uint32_t GetOverlayMapColour(int32_t overlayId, uint32_t defaultColour, TextureSet* pTextures);
+// The map colour (ARGB) of a texture's average colour as a texture set
+// gives it: a 16-bit HSL value through the palette (its lightness scaled
+// by three quarters, at least 2), the dark palette entry for the marker -1,
+// `defaultColour` for the marker -2.
+uint32_t TextureAverageMapColour(int32_t average, uint32_t defaultColour);
 // Packs HSL fractions (each clamped to 0..1, NaN as 0) into 256-step RGB
 // channels; a channel of exactly 1.0 gives 256 and carries into the next.
 int32_t HslFractionsToRgb(double hue, double saturation, double lightness);

@@ -1,21 +1,21 @@
 #include "libs/tidemark/quorl3/client/names/PlayerName.h"
 
-#include "libs/vmk/StringRoutines.h"
-
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace zun::tidemark {
 
 namespace {
 
-bool IsSeparator(uint32_t c)
+constexpr bool IsSeparator(uint32_t c)
 {
     return c == 0x20 || c == 0x2D || c == 0x5F || c == 0xA0;
 }
 
-// The key byte of an allowed code point, or 0 for a refused one.
-char NormaliseCharacter(uint32_t c)
+// The key byte of an allowed code point, '_' for a separator, or 0 for a
+// refused one.
+constexpr char NormaliseCharacter(uint32_t c)
 {
     if (IsSeparator(c)) {
         return '_';
@@ -57,6 +57,42 @@ char NormaliseCharacter(uint32_t c)
     return 0;
 }
 
+// What a byte of the text is to the key, read per byte: a key byte (a
+// letter, digit, '#', '[' or ']' of ASCII, every one of them above
+// LAST_SPECIAL_BYTE), or a separator, a refused character, or a byte to decode
+// (NUL, and the first byte of a sequence or a stray continuation byte).
+constexpr char REFUSED_BYTE = 0;
+constexpr char DECODED_BYTE = 1;
+constexpr char SEPARATOR_BYTE = 2;
+constexpr char LAST_SPECIAL_BYTE = SEPARATOR_BYTE;
+
+struct ByteKeyTable {
+    char m_key[256];
+};
+
+constexpr char ByteKey(uint32_t c)
+{
+    const char mapped = NormaliseCharacter(c);
+    return mapped == '_' ? SEPARATOR_BYTE : mapped;
+}
+
+constexpr ByteKeyTable MakeByteKeyTable()
+{
+    ByteKeyTable table{};
+    table.m_key[0] = DECODED_BYTE;
+    for (uint32_t c = 1; c < 0x80; ++c) {
+        table.m_key[c] = ByteKey(c);
+    }
+    for (uint32_t c = 0x80; c < 0x100; ++c) {
+        table.m_key[c] = DECODED_BYTE;
+    }
+    return table;
+}
+
+constexpr ByteKeyTable BYTE_KEYS = MakeByteKeyTable();
+
+static_assert(BYTE_KEYS.m_key[uint8_t('#')] > LAST_SPECIAL_BYTE && BYTE_KEYS.m_key[uint8_t('0')] > LAST_SPECIAL_BYTE);
+
 } // namespace
 
 PlayerName::PlayerName(const vmk::string& displayName, int32_t nameMode)
@@ -80,68 +116,99 @@ PlayerName::PlayerName(std::string_view displayName, int32_t nameMode)
 
 vmk::string PlayerName::Normalise(std::string_view text, int32_t nameMode)
 {
-    // Only the text before an embedded NUL counts.
-    const size_t terminator = text.find('\0');
-    if (terminator != std::string_view::npos) {
-        text = text.substr(0, terminator);
-    }
-    vmk::string key;
-    if (text.empty() || text.size() > UINT32_MAX) {
-        return key;
-    }
-    // Code points, clamped to 16 bits, with where each one starts.
-    const auto length = static_cast<uint32_t>(text.size());
-    uint32_t position = 0;
-    uint32_t spanStart = length;
-    uint32_t spanEnd = 0;
-    while (position < length) {
-        const uint32_t start = position;
-        uint32_t c = Utf8DecodeNextBounded(text.data(), position, length);
-        if (c == 0) {
-            break;
-        }
-        if (c > 0xFFFF) {
-            c = 0xFFFF;
-        }
-        if (!IsSeparator(c)) {
-            if (spanStart == length) {
-                spanStart = start;
-            }
-            spanEnd = position;
-        }
-    }
-    if (spanStart >= spanEnd) {
-        return key;
-    }
-    key.reserve(spanEnd - spanStart + 1);
-    position = spanStart;
-    while (position < spanEnd) {
-        uint32_t c = Utf8DecodeNextBounded(text.data(), position, spanEnd);
-        if (c > 0xFFFF) {
-            c = 0xFFFF;
-        }
-        if (const char mapped = NormaliseCharacter(c); mapped != 0) {
-            key.push_back(mapped);
-        }
+    if (text.size() > UINT32_MAX) {
+        return {};
     }
     const size_t limit = nameMode == LONG_NAME_MODE ? LONG_KEY_LIMIT : KEY_LIMIT;
-    if (key.size() > limit) {
-        key.clear();
+    // One pass over the code points, as Utf8DecodeNextBounded reads them: up
+    // to three bytes a sequence, continuation bytes not validated. The text
+    // ends at a NUL byte (only the text before an embedded NUL counts), at a
+    // sequence cut by that end, or at a code point of 0. Separators before
+    // the first other code point and after the last are dropped; those
+    // between are kept, each one '_', once another code point follows.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const size_t length = text.size();
+    // Separators are written as they come once the key has begun, and
+    // `keySize` ends after the last code point that is no separator, so those
+    // at the end fall away. Writing stops one byte past the limit: a key that
+    // reaches it is refused.
+    char key[LONG_KEY_LIMIT + 1];
+    size_t written = 0;
+    size_t keySize = 0;
+    // Whether a refused character came: separators after it are inside the
+    // key even when no key byte came before them.
+    bool refusedSeen = false;
+    size_t position = 0;
+    while (position < length) {
+        // The common case first: a run of ASCII key bytes, copied through the
+        // table until another byte or one byte past the limit.
+        const size_t runStart = position;
+        const size_t runEnd = std::min(length, position + (limit + 1 - written));
+        const size_t offset = written - runStart; // unsigned: wraps back on adding
+        while (position < runEnd) {
+            const char mapped = BYTE_KEYS.m_key[bytes[position]];
+            if (mapped <= LAST_SPECIAL_BYTE) {
+                break;
+            }
+            key[position + offset] = mapped;
+            ++position;
+        }
+        if (position != runStart) {
+            written += position - runStart;
+            keySize = written;
+            if (position == length) {
+                break;
+            }
+        }
+        // Then one code point of another kind, or a key byte past the limit.
+        const uint8_t lead = bytes[position];
+        char mapped = BYTE_KEYS.m_key[lead];
+        if (mapped == DECODED_BYTE) {
+            uint32_t c;
+            if (lead >= 0xE0) {
+                if (length - position < 3 || bytes[position + 1] == 0 || bytes[position + 2] == 0) {
+                    break;
+                }
+                c = (lead & 0x0Fu) << 12 | (bytes[position + 1] & 0x3Fu) << 6 | (bytes[position + 2] & 0x3Fu);
+                position += 3;
+            } else if (lead >= 0xC0) {
+                if (length - position < 2 || bytes[position + 1] == 0) {
+                    break;
+                }
+                c = (lead & 0x1Fu) << 6 | (bytes[position + 1] & 0x3Fu);
+                position += 2;
+            } else {
+                // NUL, or a stray continuation byte read as its low seven bits.
+                c = lead & 0x7Fu;
+                position += 1;
+            }
+            if (c == 0) {
+                break;
+            }
+            mapped = ByteKey(c);
+        } else {
+            position += 1;
+        }
+        if (mapped == SEPARATOR_BYTE) {
+            if ((written != 0 || refusedSeen) && written <= limit) {
+                key[written++] = '_';
+            }
+            continue;
+        }
+        if (mapped == REFUSED_BYTE) {
+            refusedSeen = true;
+        } else {
+            if (written > limit) {
+                return {};
+            }
+            key[written++] = mapped;
+        }
+        keySize = written;
     }
-    return key;
-}
-
-uint32_t PlayerName::Hash() const
-{
-    if (m_normalisedName.empty()) {
-        return 0;
+    if (keySize > limit) {
+        return {};
     }
-    uint32_t hash = 0x811C9DC5u;
-    for (const char c : m_normalisedName) {
-        hash *= 16777619u;
-        hash ^= static_cast<uint8_t>(c);
-    }
-    return hash;
+    return vmk::string(key, keySize);
 }
 
 int PlayerName::Compare(const PlayerName& a, const PlayerName& b)

@@ -35,7 +35,18 @@ public:
     bool IsValid() const { return !m_normalisedName.empty(); }
 
     // 32-bit FNV-1 of the key; 0 for an invalid name.
-    uint32_t Hash() const;
+    uint32_t Hash() const
+    {
+        if (m_normalisedName.empty()) {
+            return 0;
+        }
+        uint32_t hash = 0x811C9DC5u;
+        for (const char c : m_normalisedName) {
+            hash *= 16777619u;
+            hash ^= static_cast<uint8_t>(c);
+        }
+        return hash;
+    }
     // Key order; invalid names sort after valid ones and equal each other.
     static int Compare(const PlayerName& a, const PlayerName& b);
     static bool Equals(const PlayerName& a, const PlayerName& b) { return a.m_normalisedName == b.m_normalisedName; }

@@ -275,6 +275,38 @@ TEST_F(IfTypeResourcesTest, GraphicMasksHoldEachRowsTransparentSpan)
     EXPECT_FALSE(missing);
 }
 
+// Fills a cache through `get`, one recipe per shadow colour from `first`
+// on: the plain recipe is kept beside capacity - 1 others and gone after
+// `capacity` more (it was the least recently used).
+template <class Get>
+void ExpectCacheHoldsExactly(uint32_t capacity, int32_t graphic, int32_t& first, Get get)
+{
+    IfType component(1 << 16);
+    component.m_graphic = graphic;
+    const auto pPlain = get(component);
+    ASSERT_NE(pPlain, nullptr);
+    const auto fill = [&](uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            component.m_shadowColour = first++;
+            ASSERT_NE(get(component), nullptr);
+        }
+        component.m_shadowColour = 0;
+    };
+    fill(capacity - 1);
+    EXPECT_EQ(get(component), pPlain) << "capacity " << capacity;
+    fill(capacity);
+    EXPECT_NE(get(component), pPlain) << "capacity " << capacity;
+}
+
+TEST_F(IfTypeResourcesTest, GraphicAndMaskCachesHoldTheirStartUpCapacities)
+{
+    int32_t shadow = 1;
+    ExpectCacheHoldsExactly(200, PICTURE, shadow,
+                            [](const IfType& component) { return IfType::GetGraphic(component, false, nullptr); });
+    ExpectCacheHoldsExactly(8, BANDED, shadow,
+                            [](const IfType& component) { return IfType::GetGraphicMask(component, false, nullptr); });
+}
+
 TEST_F(IfTypeResourcesTest, ScriptOptionsGrowUpToTheCap)
 {
     IfType component(1 << 16);

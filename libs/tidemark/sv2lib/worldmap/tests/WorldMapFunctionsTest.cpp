@@ -2,11 +2,15 @@
 // configuration archive.
 
 #include "libs/tidemark/quorl3/graphics/ColourPalette.h"
+#include "libs/tidemark/quorl3/graphics/TextureSet.h"
 #include "libs/tidemark/sv2lib/configdecoder/tests/ConfigTypeTestSupport.h"
 #include "libs/tidemark/sv2lib/worldmap/WorldMapFunctions.h"
 #include "libs/tidemark/sv2lib/worldmap/WorldMapKind.h"
 #include "libs/tidemark/sv2lib/worldmap/WorldMapToolkit.h"
 #include "libs/vmk/WarningChannel.h"
+#include "tests/support/content/MemoryLoader.h"
+#include "tests/support/content/SpriteSheetWriter.h"
+#include "tests/support/content/TextureWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +73,65 @@ TEST_F(WorldMapTest, OverlayMapColours)
     const int32_t light = pBright->lightness / 2;
     const uint32_t packed = uint32_t(((pBright->hue / 4) << 10) + ((pBright->saturation / 16 / 32) << 7) + light);
     EXPECT_EQ(GetOverlayMapColour(2, DEFAULT_COLOUR, nullptr), PaletteAt((packed & 0xFF80) | uint32_t(light * 3 >> 2)));
+}
+
+TEST(WorldMapFunctions, TextureAverageColoursAndTheirMarkers)
+{
+    // -1 is the dark entry; -2 would map to palette index 12345678: none.
+    EXPECT_EQ(TextureAverageMapColour(-1, DEFAULT_COLOUR), PaletteAt(31));
+    EXPECT_EQ(TextureAverageMapColour(-2, DEFAULT_COLOUR), DEFAULT_COLOUR);
+    // Lightness bits 0..2 scale to under 2 and are raised to 2; 127 to 95.
+    EXPECT_EQ(TextureAverageMapColour(0x2C80, DEFAULT_COLOUR), PaletteAt(0x2C82));
+    EXPECT_EQ(TextureAverageMapColour(0x2C82, DEFAULT_COLOUR), PaletteAt(0x2C82));
+    EXPECT_EQ(TextureAverageMapColour(0x2CFF, DEFAULT_COLOUR), PaletteAt(0x2C80 | 95));
+}
+
+TEST_F(WorldMapTest, TexturedOverlaysTakeTheirTexturesAverageColour)
+{
+    constexpr int32_t TEXTURE_ARCHIVE = 9;
+    constexpr int32_t SPRITE_ARCHIVE = 8;
+    zun::testcontent::ArchiveBuilder textures;
+    zun::testcontent::TextureLayout definition;
+    definition.averageColour = 0x4C7F;
+    definition.spriteGroup = 10;
+    textures.AddFile(0, 0, zun::testcontent::WriteTextureDefinition(definition));
+    zun::testcontent::SheetLayout sheet;
+    sheet.fullWidth = 1;
+    sheet.fullHeight = 1;
+    sheet.palette = {0xC00000};
+    zun::testcontent::SheetSprite sprite;
+    sprite.width = 1;
+    sprite.height = 1;
+    sprite.indexes = {1};
+    sheet.sprites.push_back(sprite);
+    zun::testcontent::ArchiveBuilder sprites;
+    sprites.AddFile(10, 0, zun::testcontent::WriteSpriteSheet(sheet));
+    zun::testcontent::MemoryLoader loader;
+    loader.AddArchive(TEXTURE_ARCHIVE, textures);
+    loader.AddArchive(SPRITE_ARCHIVE, sprites);
+    loader.SetMasterIndexFromIndexes();
+    Xr4* pTextureArchive = loader.Open(TEXTURE_ARCHIVE);
+    Xr4* pSpriteArchive = loader.Open(SPRITE_ARCHIVE);
+    TextureSet set(*pTextureArchive, *pSpriteArchive, 4, 64, 1.0);
+    for (int round = 0; round < 10 && set.GetLoadingProgress() < 100; ++round) {
+        loader.Update();
+    }
+    ASSERT_EQ(set.GetLoadingProgress(), 100);
+    ASSERT_EQ(set.GetAverageColour(0), 0x4C7F);
+
+    FloorOverlayFields textured;
+    textured.colour = 0x00FF00;
+    textured.texture = 0;
+    FloorOverlayFields unlisted;
+    unlisted.colour = 0x00FF00;
+    unlisted.texture = 7;
+    m_archive.Add(ConfigGroups::FLOOR_OVERLAY, 0, ConfigRecord(textured));
+    m_archive.Add(ConfigGroups::FLOOR_OVERLAY, 1, ConfigRecord(unlisted));
+    OpenAll();
+    // Lightness 127 scaled by three quarters: 95.
+    EXPECT_EQ(GetOverlayMapColour(0, DEFAULT_COLOUR, &set), PaletteAt(0x4C00 | 95));
+    // A texture the set does not hold averages 0: lightness raised to 2.
+    EXPECT_EQ(GetOverlayMapColour(1, DEFAULT_COLOUR, &set), PaletteAt(2));
 }
 
 TEST(WorldMapFunctions, HslFractionsPackWithCarries)

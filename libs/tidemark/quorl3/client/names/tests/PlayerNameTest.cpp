@@ -51,6 +51,39 @@ TEST(PlayerName, NormalisesDisplayTexts)
     }
 }
 
+TEST(PlayerName, ReadsBytesAsTheBoundedDecoderDoes)
+{
+    // Sequences are read by their first byte alone; the key ends at a NUL,
+    // at a sequence cut by the end or a NUL, and at a code point of 0.
+    const struct {
+        std::string m_text;
+        int32_t m_mode;
+        const char* m_key;
+    } cases[] = {
+        // A stray continuation byte reads as its low seven bits.
+        {"a\xB1" "b", 0, "a1b"},
+        {"\xA0" "a\xA0\xA0" "b\xA0", 0, "a__b"},
+        {"ab\x80" "cd", 0, "ab"},
+        {"ab\xC0\x80" "cd", 0, "ab"},
+        {"\xE0\x80\x80" "ab", 0, ""},
+        {std::string("ab\xC3\0cd", 6), 0, "ab"},
+        {"ab\xC3", 0, "ab"},
+        {"\xEF\xBF\xBF" "x", 0, "x"},
+        // A refused character starts the key: the separators after it stay.
+        {"!-a", 0, "_a"},
+        {"a!-", 0, "a"},
+        // Separators count towards the limit only when something follows.
+        {"abcdefghijkl-", 0, "abcdefghijkl"},
+        {"abcdefghijkl-!", 0, ""},
+        {"abcdefghijkl-!", 5, "abcdefghijkl_"},
+        {"abcdefghijk--l", 0, ""},
+        {"abcdefghijk--l", 5, "abcdefghijk__l"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlayerName::Normalise(c.m_text, c.m_mode), c.m_key) << c.m_text;
+    }
+}
+
 TEST(PlayerName, HashIsFnv1OfTheKeyAndZeroWhenInvalid)
 {
     // FNV-1 (multiply, then exclusive-or) of "a": 0x050C5D7E.
