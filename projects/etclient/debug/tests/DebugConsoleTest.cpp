@@ -5,6 +5,7 @@
 #include "projects/etclient/debug/ConsoleCommands.h"
 #include "projects/etclient/debug/DebugConsole.h"
 #include "projects/etclient/debug/DebugConsoleService.h"
+#include "projects/etclient/debug/PerformanceCapture.h"
 #include "libs/tidemark/quorl3/graphics/ColourPalette.h"
 #include "projects/etclient/options/DeviceOptionsService.h"
 #include "projects/etclient/options/GameOptions.h"
@@ -485,6 +486,26 @@ TEST_F(DebugConsoleTest, ClientErrorReportsToTheErrorService)
     EXPECT_EQ(withText.substr(withText.size() - suffix.size()), suffix) << "the first argument only";
     EXPECT_NE(plain.find("@"), std::string::npos) << "the call stack's frames: " << plain;
     EXPECT_EQ(plain.substr(plain.size() - 30), " | ClientError command invoked");
+}
+
+// perfcapture hands its arguments to the client's capture; its answer ends
+// the printed lines as information.
+TEST_F(DebugConsoleTest, PerfCaptureAnswersThroughTheConsole)
+{
+    MakeClient(2);
+    const struct {
+        const char* m_line;
+        const char* m_answer;
+    } cases[] = {
+        {"perfcapture help", "Successful perfcapture help command!"},
+        {"perfcapture Start", "Don't recognize command Start"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Line> lines = Run(c.m_line);
+        ASSERT_FALSE(lines.empty()) << c.m_line;
+        EXPECT_EQ(lines.back(), (Line{2, c.m_answer})) << c.m_line;
+    }
+    EXPECT_FALSE(PerformanceCapture::Instance().IsCapturing());
 }
 
 TEST_F(DebugConsoleTest, CrownTestsAddChatMessagesWithTheCrownImages)
