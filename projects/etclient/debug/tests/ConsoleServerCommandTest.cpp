@@ -102,8 +102,12 @@ TEST_F(ConsoleServerCommandTest, ClientDropClosesTheConnection)
         m_pConnection->ProcessEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(m_pConnection->GetConnectionState(), ConnectionState::DISCONNECTED);
+    ASSERT_EQ(m_pConnection->GetConnectionState(), ConnectionState::DISCONNECTED);
+    // A closed connection discards what it is handed: nothing reaches the
+    // writer.
+    const uint64_t sent = m_pConnection->GetBytesSent();
     Type("give 995 11");
+    EXPECT_EQ(m_pConnection->GetBytesSent(), sent);
     EXPECT_EQ(m_peer.GetClientMessages().size(), 1u);
 }
 
