@@ -35,6 +35,9 @@ struct ClientSwitches {
     uint8_t m_mouseOverText = 0;
     uint8_t m_messageBox = 1;
     uint8_t m_antiDrag = 0;
+    // The launch switch "--renderdebug" (refused in the live environment):
+    // a staff member's console gets the render-debug commands.
+    bool m_renderDebug = false;
 
     // The minimenu's switches and its mouse-over text style.
     uint8_t m_minimenuDefaultMarking = 0;

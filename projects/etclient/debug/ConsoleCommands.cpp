@@ -11,12 +11,13 @@
 
 namespace zun {
 
-ConsoleCommands::ConsoleCommands(DebugConsole& console) : m_console(console), m_client(console.GetClient())
+ConsoleCommands::ConsoleCommands(DebugConsole& console, int32_t privilegeLevel)
+    : m_console(console), m_client(console.GetClient())
 {
     RegisterPublic();
-    if (m_client.GetSession().GetRightsLevel() > 1) {
+    if (privilegeLevel > 1) {
         RegisterAdmin();
-        if (console.GetSwitches().m_renderDebug) {
+        if (m_client.GetSwitches().m_renderDebug) {
             RegisterRenderDebug();
         }
         RegisterScene();

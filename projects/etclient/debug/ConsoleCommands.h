@@ -27,8 +27,10 @@ class ConsoleCommands {
 public:
     using Arguments = vmk::vector<vmk::string>;
 
-    // Registers the sets for the client's privilege level.
-    explicit ConsoleCommands(DebugConsole& console);
+    // Registers the sets for a privilege level: the public set always;
+    // above 1 the admin set, the render-debug set (with the client's
+    // render-debug switch) and the scene set.
+    ConsoleCommands(DebugConsole& console, int32_t privilegeLevel);
 
     void AddCommand(const char* pName, const char* pUsage, const char* pDescription, ConsoleCommandHandler handler);
     void AddHelp(const char* pName, const char* pUsage, const char* pDescription);

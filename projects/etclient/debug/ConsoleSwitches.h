@@ -2,7 +2,8 @@
 // The console's own switches that last for the run. Kept by the console, so
 // that a rebuild of the command table keeps them. What drawing reads (the
 // environment overrides, the world, minimap, model and ground switches, the
-// click-box mode, the coordinate text) the client keeps itself.
+// click-box mode, the coordinate text) and the render-debug launch switch
+// the client keeps itself.
 
 #include <cstdint>
 
@@ -11,9 +12,6 @@ namespace zun {
 struct ConsoleSwitches {
     // debugspam alternates its kind from the second call on.
     int32_t m_spamCount = 0;
-    // Render-debug commands are registered only with this set (a launch
-    // switch the live build refuses).
-    bool m_renderDebug = false;
 };
 
 } // namespace zun

@@ -54,9 +54,14 @@ void DebugConsole::CreatePanes()
 
 void DebugConsole::RegisterCommands()
 {
+    RegisterCommands(m_client.GetSession().GetRightsLevel());
+}
+
+void DebugConsole::RegisterCommands(int32_t privilegeLevel)
+{
     ClearCommands();
     m_pCommands = nullptr;
-    m_pCommands = vmk::make_unique<ConsoleCommands>(*this);
+    m_pCommands = vmk::make_unique<ConsoleCommands>(*this, privilegeLevel);
     m_fallbackHandler = [this](const vmk::string& line, bool, bool) { m_client.SendConsoleCommand(line); };
 }
 

@@ -48,9 +48,11 @@ public:
     explicit DebugConsole(Client& client);
     ~DebugConsole() override;
 
-    // The command sets for the client's privilege level; the fallback
-    // sends unknown lines to the game server.
+    // The command sets for the client's privilege level (the latest
+    // login's), or for the level given; the fallback sends unknown lines to
+    // the game server.
     void RegisterCommands();
+    void RegisterCommands(int32_t privilegeLevel);
     // The help record's usage and description as information lines; false
     // (nothing printed) without a record of that exact name.
     bool PrintCommandHelp(std::string_view name);

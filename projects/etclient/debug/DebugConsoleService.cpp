@@ -25,8 +25,7 @@ void DebugConsoleService::Update()
 
 void DebugConsoleService::RebuildCommands(int32_t staffLevel)
 {
-    (void)staffLevel;
-    m_pConsole->RegisterCommands();
+    m_pConsole->RegisterCommands(staffLevel);
 }
 
 void DebugConsoleService::Draw(tidemark::Pix2D& surface)

@@ -16,7 +16,8 @@ public:
 
     void LoadHistory(const FilePath& folder, std::string_view fileName) override;
     void Update() override;
-    // The sets follow the client's privilege level itself.
+    // The sets for the privilege level given: the latest login's, which the
+    // client hands over on entering the game or the title.
     void RebuildCommands(int32_t staffLevel) override;
     void Draw(tidemark::Pix2D& surface) override;
     void Print(int32_t kind, std::string_view text) override;

@@ -35,6 +35,7 @@ bool Client::ParseCommandLine(const vmk::Array<vmk::string>& arguments)
     m_worldListUrl = parameters.m_worldListAddress;
     m_webPageExtra = parameters.m_webPageExtra;
     m_affiliate = parameters.m_affiliate;
+    m_switches.m_renderDebug = parameters.m_renderDebug;
 
     // Made here, on the main thread, before the logic thread asks for them.
     (void)*tidemark::GetPlatformServices();

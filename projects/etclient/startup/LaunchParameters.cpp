@@ -202,6 +202,7 @@ bool ParseLaunchParameters(const vmk::Array<vmk::string>& arguments, LaunchParam
     out.m_configAddressOverride.clear();
     out.m_gameAreaWidth = LaunchParameters::DEFAULT_GAME_AREA_WIDTH;
     out.m_gameAreaHeight = LaunchParameters::DEFAULT_GAME_AREA_HEIGHT;
+    out.m_renderDebug = false;
 
     for (uint64_t i = 7; i < arguments.size(); ++i) {
         const vmk::string& argument = arguments[i];
@@ -222,6 +223,11 @@ bool ParseLaunchParameters(const vmk::Array<vmk::string>& arguments, LaunchParam
                 return Fail(pReason, "--configURI without an address");
             }
             out.m_configAddressOverride = arguments[++i];
+        } else if (EqualsIgnoreCase(argument, "--renderdebug")) {
+            if (out.m_pModeWhere == ModeWhere::LIVE) {
+                return Fail(pReason, "--renderdebug is refused in the live environment");
+            }
+            out.m_renderDebug = true;
         } else {
             if (argument.size() < LaunchArguments::URL_PREFIX.size() ||
                 !StartsWith(argument, LaunchArguments::URL_PREFIX)) {

@@ -1,12 +1,16 @@
 #pragma once
 // The client's launch parameters: seven positional values ("worldid",
 // "modewhere", "contentmode", "mem", "members", "lang", "modegame"), then
-// switches ("--gameaddress HOST", "--frame X,Y,W,H", "--configURI ADDRESS")
-// and launch URLs of the app's scheme. The client takes them on the main
+// switches ("--gameaddress HOST", "--frame X,Y,W,H", "--configURI ADDRESS",
+// "--renderdebug") and launch URLs of the app's scheme. The client takes them on the main
 // thread before the logic thread starts; a rejected list ends the process
 // with exit status 1 and the reason on standard error
 // (ParseLaunchParametersOrExit), since a client that does not know where it
 // runs has nothing to fetch.
+//
+// "--renderdebug" gives a staff member's console the render-debug commands;
+// the live environment refuses it (the list is rejected), so a live client
+// never offers them.
 //
 // A launch URL can be opened by any web page, so it never picks the
 // configuration address of a live client, and elsewhere it names an https
@@ -52,6 +56,8 @@ struct LaunchParameters {
     vmk::string m_configAddressOverride;
     int32_t m_gameAreaWidth = DEFAULT_GAME_AREA_WIDTH;
     int32_t m_gameAreaHeight = DEFAULT_GAME_AREA_HEIGHT;
+    // Set by "--renderdebug" (never in the live environment).
+    bool m_renderDebug = false;
     // "https://" GAME_WEB_HOST "/slr.ws?order=LPWM".
     vmk::string m_worldListAddress;
     vmk::string m_webPageExtra;

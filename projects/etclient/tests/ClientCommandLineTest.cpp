@@ -31,7 +31,7 @@ TEST(ClientCommandLine, AcceptedParametersBecomeTheClientsStartValues)
     client.SetDataFolder(zun::FilePath(folder.Path().c_str()));
     ASSERT_TRUE(client.ParseCommandLine(Arguments({"12", "WTQA", "rc", "lowmem", "free", "english", "tidemark",
                                                    "--gameaddress", "game.test", "--frame", "0,0,1024,768",
-                                                   "quorl-jav://config.test/jav_config.ws"})));
+                                                   "--renderdebug", "quorl-jav://config.test/jav_config.ws"})));
     // The legacy folders: the uid file is open, made empty where missing.
     ASSERT_NE(zun::tidemark::GetUidFile(), nullptr);
     EXPECT_EQ(zun::tidemark::GetUidFile()->GetLength(), 0);
@@ -47,6 +47,7 @@ TEST(ClientCommandLine, AcceptedParametersBecomeTheClientsStartValues)
     EXPECT_EQ(client.m_configUrlOverride, "https://config.test/jav_config.ws");
     EXPECT_EQ(client.m_gameAreaWidth, 1024);
     EXPECT_EQ(client.m_gameAreaHeight, 768);
+    EXPECT_TRUE(client.GetSwitches().m_renderDebug);
 
     const vmk::string info = client.GetBuildInfoText();
     EXPECT_NE(info.find("content mode: RC<br>"), vmk::string::npos) << info;

@@ -115,6 +115,8 @@ TEST(LaunchParameters, InvalidListsAreRejected)
         {Launch("live", {"QUORL-JAV://host/x"}), "URL scheme in other case"},
         {Launch("wtqa"), "test environment with nothing to fetch"},
         {Launch("wtrc", {"--gameaddress", "127.0.0.1"}), "test environment with the default host"},
+        {Launch("live", {"--renderdebug"}), "render-debug in the live environment"},
+        {Launch("LIVE", {"--RenderDebug"}), "render-debug in the live environment, other case"},
     };
     for (const Case& c : cases) {
         LaunchParameters parameters;
@@ -140,6 +142,24 @@ TEST(LaunchParameters, SwitchesSetHostFrameAndConfigurationAddress)
     ASSERT_TRUE(ParseLaunchParameters(Launch("wtwip", {"--configURI", "https://c.test/"}), parameters));
     EXPECT_FALSE(parameters.m_hostGiven);
     EXPECT_EQ(parameters.m_gameAreaWidth, 765) << "a new parse starts from the default game area";
+}
+
+// The render-debug switch is taken everywhere but in the live environment
+// (which rejects the whole list, above), and a new parse starts without it.
+TEST(LaunchParameters, RenderDebugSwitchOutsideTheLiveEnvironment)
+{
+    LaunchParameters parameters;
+    ASSERT_TRUE(ParseLaunchParameters(Launch("local", {"--renderdebug"}), parameters));
+    EXPECT_TRUE(parameters.m_renderDebug);
+    ASSERT_TRUE(ParseLaunchParameters(Launch("live"), parameters));
+    EXPECT_FALSE(parameters.m_renderDebug);
+    ASSERT_TRUE(ParseLaunchParameters(
+        Launch("wtqa", {"--gameaddress", "game.test", "--RENDERDEBUG", "--frame", "0,0,1024,768"}), parameters));
+    EXPECT_TRUE(parameters.m_renderDebug);
+    EXPECT_EQ(parameters.m_gameAreaWidth, 1024) << "switches after it are read";
+    const char* reason = nullptr;
+    EXPECT_FALSE(ParseLaunchParameters(Launch("live", {"--renderdebug"}), parameters, &reason));
+    EXPECT_STREQ(reason, "--renderdebug is refused in the live environment");
 }
 
 TEST(LaunchParameters, LaunchUrlNeverDowngradesAndIsIgnoredLive)

@@ -837,7 +837,7 @@ void TitleScreen::ReturnToTitle(Client& client)
     const vmk::string lines[3] = {*m_messages[0], *m_messages[1], *m_messages[2]};
     if (client.GetState() != Client::CLIENT_STATE_TITLE) {
         client.ReturnToTitle();
-        client.GetServices().m_pConsole->RebuildCommands(client.m_staffLevel);
+        client.GetServices().m_pConsole->RebuildCommands(client.GetSession().GetRightsLevel());
     }
     m_mode = mode;
     SetMessages(lines[0], lines[1], lines[2]);

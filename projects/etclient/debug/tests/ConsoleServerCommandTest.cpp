@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace zun::tidemark::testing_connection {
 namespace {
@@ -77,6 +79,36 @@ TEST_F(ConsoleServerCommandTest, UnknownLinesGoToTheServerOnlyInGame)
     EXPECT_EQ(sent[1].m_payload, Payload(longest));
     EXPECT_EQ(sent[2].m_payload, Payload("caf\xE9 \x80")) << "the length counts the code page's bytes";
     EXPECT_EQ(sent[3].m_payload, Payload("~myproc"));
+}
+
+// clientdrop closes the game connection; the server gets nothing more.
+TEST_F(ConsoleServerCommandTest, ClientDropClosesTheConnection)
+{
+    m_pClient->GetSession().SetRightsLevel(2);
+    Console().RegisterCommands();
+    Type("clientdrop");
+    EXPECT_EQ(m_pClient->GetServerConnection(), nullptr) << "no connection: nothing to drop";
+
+    ConnectClient();
+    m_peer.ReceiveClientMessages(1);
+    Console().RegisterCommands();
+    Type("give 995 10");
+    ASSERT_TRUE(m_peer.WaitForClientMessages(1));
+    Type("clientdrop");
+    EXPECT_EQ(Console().GetOutputLines().front().m_kind, Console::KIND_ECHO) << "nothing printed";
+    const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+    while (m_pConnection->GetConnectionState() != ConnectionState::DISCONNECTED &&
+           std::chrono::steady_clock::now() < deadline) {
+        m_pConnection->ProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(m_pConnection->GetConnectionState(), ConnectionState::DISCONNECTED);
+    // A closed connection discards what it is handed: nothing reaches the
+    // writer.
+    const uint64_t sent = m_pConnection->GetBytesSent();
+    Type("give 995 11");
+    EXPECT_EQ(m_pConnection->GetBytesSent(), sent);
+    EXPECT_EQ(m_peer.GetClientMessages().size(), 1u);
 }
 
 } // namespace

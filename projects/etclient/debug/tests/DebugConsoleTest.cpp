@@ -5,15 +5,21 @@
 #include "projects/etclient/debug/ConsoleCommands.h"
 #include "projects/etclient/debug/DebugConsole.h"
 #include "projects/etclient/debug/DebugConsoleService.h"
+#include "projects/etclient/debug/PerformanceCapture.h"
 #include "libs/tidemark/quorl3/graphics/ColourPalette.h"
 #include "projects/etclient/options/DeviceOptionsService.h"
 #include "projects/etclient/options/GameOptions.h"
 #include "projects/etclient/options/GameOptionsService.h"
 #include "projects/etclient/tests/ClientTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include "libs/hal/input/InputBase.h"
+#include "libs/tidemark/etrendercore/KVRPixToolkit.h"
 #include "libs/tidemark/etrendercore/KVRRenderer.h"
+#include "projects/etclient/highlighting/HighlightManager.h"
 #include "libs/tidemark/quorl3/client/platform/AuthLibWrapper.h"
+#include "libs/tidemark/quorl3/client/platform/ErrorReport.h"
 #include "libs/tidemark/quorl3/client/platform/PlatformServices.h"
 #include "libs/hal/system/Clipboard.h"
 #include "libs/tidemark/quorl3/dash3d/World.h"
@@ -24,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -188,6 +196,46 @@ TEST_F(DebugConsoleTest, APlayerBelowPrivilegeTwoGetsOnlyThePublicSet)
     EXPECT_EQ(Run("? give"), (std::vector<Line>{{2, "<lt>item<gt> <lt>amount<gt>"}, {2, "Adds the items(s) to your inventory"}}));
 }
 
+// The client hands the latest login's privilege level to the rebuild; the
+// sets follow the level given. The render-debug set also needs the launch
+// switch.
+TEST_F(DebugConsoleTest, ARebuildTakesTheSetsOfTheLevelItIsGiven)
+{
+    ConsoleService& service = *m_pClient->GetServices().m_pConsole;
+    struct Case {
+        int32_t m_level;
+        bool m_renderDebug;
+        bool m_admin;
+        bool m_scene;
+        bool m_render;
+    };
+    const Case cases[] = {
+        {0, false, false, false, false}, {1, true, false, false, false}, {2, false, true, true, false},
+        {2, true, true, true, true},     {3, true, true, true, true},    {-1, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        m_pClient->GetSwitches().m_renderDebug = c.m_renderDebug;
+        service.RebuildCommands(c.m_level);
+        const std::string what = std::to_string(c.m_level) + (c.m_renderDebug ? " with render-debug" : "");
+        EXPECT_TRUE(Console().HasCommand("renderself")) << what;
+        EXPECT_EQ(Console().HasCommand("fpson"), c.m_admin) << what;
+        EXPECT_EQ(Console().GetCommands().FindHelp("give") != nullptr, c.m_admin) << what;
+        EXPECT_EQ(Console().HasCommand("togglefog"), c.m_scene) << what;
+        EXPECT_EQ(Console().HasCommand("gpu"), c.m_render) << what;
+        EXPECT_EQ(Console().HasCommand("world"), c.m_render) << what;
+    }
+    // The client's own rebuild on entering the game passes the login's level.
+    m_pClient->GetSwitches().m_renderDebug = false;
+    m_pClient->GetSession().SetRightsLevel(2);
+    m_pClient->SetState(Client::CLIENT_STATE_GAME);
+    m_pClient->Tick();
+    EXPECT_TRUE(Console().HasCommand("fpson"));
+    m_pClient->GetSession().SetRightsLevel(0);
+    m_pClient->SetState(Client::CLIENT_STATE_TITLE);
+    m_pClient->Tick();
+    EXPECT_FALSE(Console().HasCommand("fpson"));
+}
+
 TEST_F(DebugConsoleTest, TheUsageGuideListsNamesInByteOrder)
 {
     MakeClient(2);
@@ -307,6 +355,230 @@ TEST_F(DebugConsoleTest, DebugSpamAlternatesItsKindAndQueuedLinesGoToTheHistory)
 }
 
 
+// The commands that change a setting, an option or a drawing switch, one
+// line after another: what each prints and the state it leaves.
+TEST_F(DebugConsoleTest, CommandsChangeWhatTheyName)
+{
+    MakeClient(2);
+    m_pClient->GetSwitches().m_renderDebug = true;
+    Console().RegisterCommands();
+    OptionStoreService& options = *m_pClient->GetServices().m_pDeviceOptions;
+    WorldViewState& view = m_pClient->GetWorldView();
+    // Render self, DisplayFps, FpsLimit, WindowWidth, WindowHeight,
+    // WindowTopmost, DisplayBuildInfo, the world view's world switch, fog
+    // switch, sky-box colour override, fog intensity and distance overrides.
+    const auto state = [&] {
+        return std::vector<int32_t>{m_pClient->GetSwitches().m_renderSelf,
+                                    options.GetValue("DisplayFps", -1),
+                                    options.GetValue("FpsLimit", -1),
+                                    options.GetValue("WindowWidth", -1),
+                                    options.GetValue("WindowHeight", -1),
+                                    options.GetValue("WindowTopmost", -1),
+                                    options.GetValue("DisplayBuildInfo", -1),
+                                    view.m_drawWorld,
+                                    view.m_fogEnabled,
+                                    view.m_skyboxColourManual,
+                                    view.m_fogIntensityManual,
+                                    view.m_fogDistanceManual};
+    };
+    ASSERT_EQ(state(), (std::vector<int32_t>{0, 0, 0, 800, 600, 0, 0, 1, 1, 0, 0, 0})) << "at start";
+    const std::vector<Line> sizeHelp{{2, "<lt>width<gt> <lt>height<gt>"}, {2, "Sets the size of the client window"}};
+    const std::vector<Line> topmostHelp{{2, "0 : unset | 1 :set"}, {2, "Sets/unsets the client window as topmost"}};
+    struct Case {
+        const char* m_line;
+        std::vector<Line> m_printed;
+        std::vector<int32_t> m_state;
+    };
+    const Case cases[] = {
+        {"renderself", {}, {1, 0, 0, 800, 600, 0, 0, 1, 1, 0, 0, 0}},
+        {"renderself", {}, {0, 0, 0, 800, 600, 0, 0, 1, 1, 0, 0, 0}},
+        {"displayfps", {}, {0, 1, 0, 800, 600, 0, 0, 1, 1, 0, 0, 0}},
+        {"displayfps", {}, {0, 0, 0, 800, 600, 0, 0, 1, 1, 0, 0, 0}},
+        {"fpson", {}, {0, 1, 0, 800, 600, 0, 0, 1, 1, 0, 0, 0}},
+        {"fpson", {}, {0, 1, 0, 800, 600, 0, 0, 1, 1, 0, 0, 0}},
+        {"fpsoff", {}, {0, 0, 0, 800, 600, 0, 0, 1, 1, 0, 0, 0}},
+        {"fpslimit 30", {}, {0, 0, 30, 800, 600, 0, 0, 1, 1, 0, 0, 0}},
+        {"fpslimit -5", {}, {0, 0, 0, 800, 600, 0, 0, 1, 1, 0, 0, 0}},
+        {"setwindowsize 1024 768", {}, {0, 0, 0, 1024, 768, 0, 0, 1, 1, 0, 0, 0}},
+        {"setwindowsize 10 10", {}, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 0, 0}},
+        {"setwindowsize 0 600", sizeHelp, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 0, 0}},
+        {"setwindowsize 1024", sizeHelp, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 0, 0}},
+        {"setwindowsize wide 768", sizeHelp, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 0, 0}},
+        {"setwindowtopmost 7", {}, {0, 0, 0, 765, 503, 1, 0, 1, 1, 0, 0, 0}},
+        {"setwindowtopmost on", topmostHelp, {0, 0, 0, 765, 503, 1, 0, 1, 1, 0, 0, 0}},
+        {"setwindowtopmost 0", {}, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 0, 0}},
+        {"buildinfo", {}, {0, 0, 0, 765, 503, 0, 1, 1, 1, 0, 0, 0}},
+        {"buildinfo", {}, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 0, 0}},
+        {"world", {}, {0, 0, 0, 765, 503, 0, 0, 0, 1, 0, 0, 0}},
+        {"world", {}, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 0, 0}},
+        {"aabb", {}, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 0, 0}},
+        {"togglefog", {{2, "Turning off Fog Effect"}}, {0, 0, 0, 765, 503, 0, 0, 1, 0, 0, 0, 0}},
+        {"togglefog", {{2, "Turning on Fog Effect"}}, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 0, 0}},
+        {"setfogintensity", {{4, "Missing argument for fog intensity"}}, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 0, 0}},
+        {"setfogintensity x", {{4, "Unable to parse argument for fog intensity"}},
+         {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 0, 0}},
+        {"setfogintensity 250", {{2, "Setting Fog Intensity to 250"}}, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 1, 0}},
+        {"setfogdistance x", {{4, "Unable to parse argument for fog distance"}},
+         {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 1, 0}},
+        {"setfogdistance 3000", {{2, "Setting Fog Distance to 3000"}}, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 1, 1}},
+        {"defaultfogsettings", {{2, "Resetting Fog Settings"}}, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 0, 0}},
+        {"setskyboxcolour 10 20 30", {{2, "Setting Skybox Colour to 10, 20, 30"}},
+         {0, 0, 0, 765, 503, 0, 0, 1, 1, 1, 0, 0}},
+        {"defaultskybox", {{2, "Resetting Skybox Colour"}}, {0, 0, 0, 765, 503, 0, 0, 1, 1, 0, 0, 0}},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(Run(testCase.m_line), testCase.m_printed) << testCase.m_line;
+        EXPECT_EQ(state(), testCase.m_state) << testCase.m_line;
+    }
+    // The fades head for the values given; the defaults leave them there
+    // (the world view stops using them).
+    EXPECT_FLOAT_EQ(m_pClient->m_fogFade.GetTargetIntensity(), 250 * 0.00001f);
+    Run("setfogintensity 40");
+    EXPECT_FLOAT_EQ(m_pClient->m_fogFade.GetTargetIntensity(), 40 * 0.00001f);
+}
+
+TEST_F(DebugConsoleTest, BuildInfoPrintsOrCopiesTheClientsText)
+{
+    const std::string text(m_pClient->GetBuildInfoText());
+    ASSERT_NE(text.find("<br>"), std::string::npos);
+    EXPECT_EQ(Run("buildinfo print"), (std::vector<Line>{{2, text}}));
+    Clipboard().SetText("before");
+    EXPECT_EQ(Run("buildinfo copy"), (std::vector<Line>{{2, "Build info copied to clipboard."}}));
+    vmk::string copied;
+    ASSERT_TRUE(Clipboard().GetText(copied));
+    std::string expected = text;
+    for (size_t at = expected.find("<br>"); at != std::string::npos; at = expected.find("<br>", at)) {
+        expected.replace(at, 4, "\n");
+    }
+    EXPECT_EQ(std::string(copied), expected);
+}
+
+// clienterror sends the error report service a report with the call stack
+// and the command's text.
+TEST_F(DebugConsoleTest, ClientErrorReportsToTheErrorService)
+{
+    MakeClient(2);
+    testing_support::LoopbackHttpServer server;
+    server.SetHandler("/base/clienterror.ws", [](const testing_support::HttpTestRequest&) {
+        testing_support::HttpTestResponse response;
+        response.m_body = "ok";
+        return response;
+    });
+    ASSERT_TRUE(server.Start());
+    const tidemark::ErrorReportInfo saved = tidemark::GetErrorReportInfo();
+    tidemark::ErrorReportSettings settings;
+    settings.m_allowPlainHttpToLoopback = true;
+    tidemark::ApplyErrorReportSettings(settings);
+    tidemark::ErrorReportInfo info = saved;
+    info.m_codebase = (server.GetBaseUrl() + "/base/").c_str();
+    tidemark::SetErrorReportInfo(info);
+    const std::vector<Line> first = Run("clienterror");
+    const std::vector<Line> second = Run("clienterror boom, more");
+    tidemark::SetErrorReportInfo(saved);
+    tidemark::ApplyErrorReportSettings({});
+    EXPECT_EQ(first, (std::vector<Line>{{2, "Error reported to the server"}}));
+    EXPECT_EQ(second, first);
+    ASSERT_EQ(server.GetRequestCount(), 2u);
+    const std::string plain = server.GetRequests()[0].QueryValue("e");
+    const std::string withText = server.GetRequests()[1].QueryValue("e");
+    const std::string suffix = " | ClientError command invoked: boom";
+    ASSERT_GE(withText.size(), suffix.size());
+    EXPECT_EQ(withText.substr(withText.size() - suffix.size()), suffix) << "the first argument only";
+    EXPECT_NE(plain.find("@"), std::string::npos) << "the call stack's frames: " << plain;
+    EXPECT_EQ(plain.substr(plain.size() - 30), " | ClientError command invoked");
+}
+
+// perfcapture hands its arguments to the client's capture; its answer ends
+// the printed lines as information.
+TEST_F(DebugConsoleTest, PerfCaptureAnswersThroughTheConsole)
+{
+    MakeClient(2);
+    const struct {
+        const char* m_line;
+        const char* m_answer;
+    } cases[] = {
+        {"perfcapture help", "Successful perfcapture help command!"},
+        {"perfcapture Start", "Don't recognize command Start"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Line> lines = Run(c.m_line);
+        ASSERT_FALSE(lines.empty()) << c.m_line;
+        EXPECT_EQ(lines.back(), (Line{2, c.m_answer})) << c.m_line;
+    }
+    EXPECT_FALSE(PerformanceCapture::Instance().IsCapturing());
+}
+
+TEST_F(DebugConsoleTest, CrownTestsAddChatMessagesWithTheCrownImages)
+{
+    MakeClient(2);
+    EXPECT_TRUE(Run("gvmcrown").empty());
+    EXPECT_TRUE(Run("ghvmcrown").empty());
+    EXPECT_EQ(m_pClient->GetChatHistory().GetTypeCount(1), 2);
+    EXPECT_EQ(std::string(m_pClient->GetChatHistory().DumpText()),
+              "<img=41>TEST GVM:Group Vorlane ChatCrown Test\n"
+              "<img=42>TEST GHVM:Group Hardcore Vorlane ChatCrown Test\n");
+}
+
+// reloadhighlights reads the signed-in account's highlight files into the
+// client's manager.
+TEST_F(DebugConsoleTest, ReloadHighlightsReadsTheAccountsFiles)
+{
+    tidemark::g_accountFolderName = "tester";
+    const std::filesystem::path folder = std::filesystem::path(m_folder.Path()) / "users" / "tester" / "Highlights";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "npc.hl", std::ios::binary) << "0\n{\n    4\n}\n";
+    EXPECT_FALSE(m_pClient->GetHighlightManager().HasNpcType(4, 0));
+    EXPECT_TRUE(Run("reloadhighlights").empty());
+    EXPECT_TRUE(m_pClient->GetHighlightManager().HasNpcType(4, 0));
+    tidemark::g_accountFolderName.clear();
+}
+
+// toggleui flips the drawing toolkit's interface switch; gpu finds the
+// toolkit already running and says so. Before the client makes its toolkit
+// both do nothing.
+TEST_F(DebugConsoleTest, ToggleUiAndGpuActOnTheDrawingToolkit)
+{
+    MakeClient(2);
+    m_pClient->GetSwitches().m_renderDebug = true;
+    Console().RegisterCommands();
+    ASSERT_EQ(m_pClient->GetToolkit(), nullptr);
+    EXPECT_TRUE(Run("gpu").empty());
+    EXPECT_TRUE(Run("toggleui").empty());
+
+    InputBase input;
+    m_pClient->Init(input);
+    tidemark::KVRPixToolkit* pToolkit = m_pClient->GetToolkit();
+    ASSERT_NE(pToolkit, nullptr);
+    EXPECT_EQ(Run("gpu"), (std::vector<Line>{{4, "A drawing toolkit is already active"}}));
+    EXPECT_EQ(m_pClient->GetToolkit(), pToolkit) << "the toolkit stays";
+    ASSERT_TRUE(pToolkit->IsUIVisible());
+    EXPECT_TRUE(Run("toggleui").empty());
+    EXPECT_FALSE(pToolkit->IsUIVisible());
+    Run("toggleui");
+    EXPECT_TRUE(pToolkit->IsUIVisible());
+    m_pClient->Quit();
+    m_pClient->Shutdown();
+}
+
+// asserttest and crashtest refuse in the live environment; elsewhere they
+// stop the process through the assertion and crash paths.
+TEST_F(DebugConsoleTest, AssertAndCrashTestsRefuseInTheLiveEnvironment)
+{
+    MakeClient(2);
+    ASSERT_EQ(m_pClient->m_environment, Client::ENVIRONMENT_LIVE);
+    EXPECT_EQ(Run("asserttest"), (std::vector<Line>{{4, "asserttest is not available in the live game"}}));
+    EXPECT_EQ(Run("crashtest"), (std::vector<Line>{{4, "crashtest is not available in the live game"}}));
+}
+
+TEST_F(DebugConsoleTest, AssertAndCrashTestsStopTheProcessOutsideTheLiveEnvironment)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    MakeClient(2);
+    m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
+    EXPECT_DEATH(Run("asserttest"), "asserttest");
+    EXPECT_DEATH(Run("crashtest"), "");
+}
+
 // A platform whose account library records the notifications it is asked
 // for.
 class ConsoleNotifyWrapper final : public tidemark::AuthLibWrapper {
@@ -350,7 +622,7 @@ public:
 TEST_F(DebugConsoleTest, CommandsReachTheClientsOwnSwitches)
 {
     MakeClient(2);
-    Console().GetSwitches().m_renderDebug = true;
+    m_pClient->GetSwitches().m_renderDebug = true;
     Console().RegisterCommands();
     ClientSwitches& switches = m_pClient->GetSwitches();
     const uint8_t mouseOverText = switches.m_mouseOverText;
@@ -397,7 +669,7 @@ TEST_F(DebugConsoleTest, TestNotifyGoesThroughTheAccountLibrary)
 TEST_F(DebugConsoleTest, DrawingSwitchesReachTheClientsRasterisers)
 {
     MakeClient(2);
-    Console().GetSwitches().m_renderDebug = true;
+    m_pClient->GetSwitches().m_renderDebug = true;
     Console().RegisterCommands();
     WorldViewState& view = m_pClient->GetWorldView();
     tidemark::SoftwareRasteriser3D rasteriser;
@@ -491,7 +763,7 @@ protected:
         DebugConsoleTest::SetUp();
         Client::SetClock(&client_test::TestNowMs);
         MakeClient(2);
-        Console().GetSwitches().m_renderDebug = true;
+        m_pClient->GetSwitches().m_renderDebug = true;
         Console().RegisterCommands();
         m_pSaved = tidemark::GetPlatformServices();
         auto pPlatform = vmk::make_shared<ConsoleNotifyPlatform>();
