@@ -792,8 +792,6 @@ public:
     void SetDefaultsSprite(int32_t index, SpriteItem item);
     tidemark::TextureSet* GetTextureSet() const { return m_pTextureSet.get(); }
     const ClientVarTypeLists* GetVarTypeLists() const { return m_pVarTypeLists.get(); }
-    // Staff level of the signed-in account (the console's staff commands).
-    int32_t m_staffLevel = 0;
     // ---- Player variables, inventories, stats and server variables: the
     // variables area (vars/ClientVariables.h) holds them; these forward. ----
     static constexpr int32_t STAT_COUNT = ClientVariables::STAT_COUNT;

@@ -377,7 +377,7 @@ void Client::SetCameraFromFocus(int32_t focusX, int32_t focusY, int32_t focusZ, 
     }
 
     // The staff's free camera reports the tile it looks at now and then.
-    if (m_cameraFocusMode == CAMERA_FOCUS_FREE && m_staffLevel >= 2 && m_cycle % FOCUS_REPORT_TICKS == 0) {
+    if (m_cameraFocusMode == CAMERA_FOCUS_FREE && GetSession().GetRightsLevel() >= 2 && m_cycle % FOCUS_REPORT_TICKS == 0) {
         const Player* const pPlayer = GetLocalPlayer().get();
         if (pPlayer == nullptr) {
             return;

@@ -38,7 +38,7 @@ bool ClientTouchInputHost::IsPointerOverMinimap() const
 
 int32_t ClientTouchInputHost::GetPrivilegeLevel() const
 {
-    return m_client.m_staffLevel;
+    return m_client.GetSession().GetRightsLevel();
 }
 
 int32_t ClientTouchInputHost::GetLongPressTimeMs() const

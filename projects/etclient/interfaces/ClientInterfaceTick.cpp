@@ -85,7 +85,7 @@ void Client::UpdateInterfaceInput()
     input.m_minimapPinchAmount = m_touchHost.m_minimapZoomSteps;
 
     // Staff: a level up or down with both modifier keys and the wheel.
-    if (m_staffLevel >= STAFF_SHORTCUT_LEVEL && IsTickKeyHeld(touch, KEY_STAFF_CONTROL) &&
+    if (GetSession().GetRightsLevel() >= STAFF_SHORTCUT_LEVEL && IsTickKeyHeld(touch, KEY_STAFF_CONTROL) &&
         IsTickKeyHeld(touch, KEY_STAFF_SHIFT) && m_scrollDelta != 0) {
         const vmk::shared_ptr<Player>& pPlayer = GetLocalPlayer();
         if (pPlayer == nullptr) {

@@ -415,7 +415,7 @@ TEST_F(ClientCameraStepTest, TheStaffsFreeCameraReportsItsTileEveryFiftyTicks)
     ConnectClient();
     m_peer.ReceiveClientMessages(1);
     Client& c = *m_pClient;
-    c.m_staffLevel = 2;
+    c.GetSession().SetRightsLevel(2);
     c.m_cameraFocusMode = Client::CAMERA_FOCUS_FREE;
     c.m_mapBaseX = 3200;
     c.m_mapBaseZ = 3000;

@@ -30,7 +30,7 @@ TEST(ClientTouchInput, TheRunningGameHandsItsEventsToTheController)
         services.m_pGameOptions = vmk::make_unique<LongPressOptions>();
         services.m_pAudio = vmk::make_unique<AudioService>();
         Client client(nullptr, std::move(services));
-        client.m_staffLevel = staffLevel;
+        client.GetSession().SetRightsLevel(staffLevel);
         client.AddMessage(3, "Bob", "hi");
         Clipboard().SetText("before");
 

@@ -92,7 +92,7 @@ TEST_F(ClientInterfaceTickTest, TheStaffLevelShortcutSendsTheNewLevel)
     m_pClient->GetEntities().SetLocalPlayer(pPlayer);
     m_pClient->m_mapBaseX = 3200;
     m_pClient->m_mapBaseZ = 3100;
-    m_pClient->m_staffLevel = 2;
+    m_pClient->GetSession().SetRightsLevel(2);
     Touch& touch = m_pClient->GetTouchInput();
     touch.m_keyHeld[81] = 1;
     touch.m_keyHeld[82] = 1;
