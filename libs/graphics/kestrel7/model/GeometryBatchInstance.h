@@ -29,7 +29,9 @@ namespace zun::graphics {
 
 class AnimationState;
 class GeometryBatch;
+class GeometryBatchRenderItem;
 class Model;
+class ModelVisibilityList;
 class TextureAtlasReference;
 
 // When an instance is drawn, against the scene's TEXTURE_ALBEDO_GLOBAL.
@@ -204,6 +206,21 @@ public:
     }
     // Draw flag bits 0 and 1 from material bits 7 and 8.
     void RefreshDrawFlags();
+
+    // Fills the requested defines of the slots of passes 0, 2, 3, 4, 5, 8
+    // and 9 from the material, the atlas and `animated`, and sets the view
+    // mask to those passes (0x33D). `deviceFeatureLevel` is the render
+    // device's: above 2 the colour passes may map the environment.
+    void SetupShaderSlots(bool animated, int32_t deviceFeatureLevel);
+
+    // Queues the instance into every pass of the view it takes part in:
+    // chooses levels of detail, adjusts each pass's defines, fetches its
+    // shader and appends an item with its sort key. `instanceIndex` is the
+    // instance's place in its model's list; `pVisibility` the caller's part
+    // visibility list (sorted by model id), or null. A pass type the
+    // instance does not take (1, 6, 7, 10 or more) stops the program.
+    void AddToRenderPasses(SceneRenderQueues& queues, RendererSet& renderers, const SceneViewData& view,
+                           SceneEffects& effects, const ModelVisibilityList* pVisibility, uint8_t instanceIndex);
 
     // Instances are queued by their model (AddToRenderPasses), not by the
     // scene.

@@ -515,6 +515,58 @@ TEST(GeometryBatchInstanceTest, CopiesKeepTheMaterialAndTextureList)
     EXPECT_EQ(static_cast<uint32_t>(drawable.GetDrawFlags()), copy.GetDrawFlags());
 }
 
+TEST(GeometryBatchInstanceTest, SetupShaderSlotsAsksEachPassForItsDefines)
+{
+    using D = EffectDefine;
+    struct Case {
+        const char* name;
+        uint8_t blendMode;
+        bool ks7;
+        bool animated;
+        int32_t featureLevel;
+        uint32_t pass;
+        std::vector<D> present;
+        std::vector<D> absent;
+    };
+    const Case cases[] = {
+        {"main, plain", 0, false, false, 2, RENDER_PASS_MAIN, {D::POINT_LIGHTING, D::VERTEX_COLOUR, D::TINT},
+         {D::KS7_MATERIAL, D::POINT_LIGHTING_SPECULAR, D::ANIMATION_VERTEX, D::GLOBAL_ENVIRONMENTMAPPING,
+          D::TEXTURE_ATLAS, D::CLIP_PLANE, D::STIPPLE_TRANSPARENCY_CUTOUT}},
+        {"main, KS7 animated", 0, true, true, 3, RENDER_PASS_MAIN,
+         {D::KS7_MATERIAL, D::POINT_LIGHTING_SPECULAR, D::ANIMATION_VERTEX, D::GLOBAL_ENVIRONMENTMAPPING}, {}},
+        {"reflection clips", 0, false, false, 2, RENDER_PASS_REFLECTION, {D::CLIP_PLANE, D::TINT}, {}},
+        {"opaque, mode 0", 0, false, false, 2, RENDER_PASS_OPAQUE, {D::DEPTH_ONLY_GEOMETRY_PASS}, {D::VERTEX_COLOUR}},
+        {"opaque, mode 1", 1, false, false, 2, RENDER_PASS_OPAQUE, {D::VERTEX_COLOUR}, {}},
+        {"shadow, mode 2", 2, false, true, 2, RENDER_PASS_SHADOW_MAP,
+         {D::POINT_LIGHT_SHADOWS_PASS, D::TEXTURE_ALPHA_USAGE, D::VERTEX_COLOUR, D::ANIMATION_VERTEX},
+         {D::TEXTURE_ATLAS}},
+        {"query, mode 1", 1, true, false, 2, RENDER_PASS_QUERY_DEPTH,
+         {D::TEXTURE_ALBEDO_GLOBAL, D::VIEW_TRANSFORMS, D::VERTEX_COLOUR, D::KS7_MATERIAL}, {D::NORMAL_MAP}},
+        {"stages, mode 2", 2, false, false, 2, RENDER_PASS_GEOMETRY_STAGES,
+         {D::VIEWPORTLOOKUPSCALE, D::VERTEX_COLOUR}, {D::TINT}},
+        {"minimap", 1, false, true, 2, RENDER_PASS_MINIMAP, {D::TINT, D::TEXTURE_ALPHA_USAGE},
+         {D::ANIMATION_VERTEX, D::POINT_LIGHTING}},
+    };
+    for (const Case& c : cases) {
+        GeometryBatchInstance instance(nullptr, 1);
+        instance.SetBlendMode(c.blendMode);
+        instance.SetMaterialFlag(GeometryBatchInstance::MATERIAL_KS7, c.ks7);
+        instance.SetupShaderSlots(c.animated, c.featureLevel);
+        EXPECT_EQ(instance.GetViewMask(), 0x33Du) << c.name;
+        const EffectDefines& defines = instance.GetRenderMaterial().GetShaderSlot(c.pass).GetRequestedDefines();
+        for (const D define : c.present) {
+            EXPECT_TRUE(defines.Test(define)) << c.name << " " << EffectDefines::GetName(define);
+        }
+        for (const D define : c.absent) {
+            EXPECT_FALSE(defines.Test(define)) << c.name << " " << EffectDefines::GetName(define);
+        }
+        for (const uint32_t unused : {1u, 6u, 7u}) {
+            EXPECT_TRUE(instance.GetRenderMaterial().GetShaderSlot(unused).GetRequestedDefines().IsEmpty())
+                << c.name;
+        }
+    }
+}
+
 TEST(ModelLodSettingsTest, LevelsFollowDepthScreenSizeAndRecord)
 {
     const auto records = ModelLodSettings::Defaults();

@@ -3,7 +3,16 @@
 // queries, and pictures of writer-made batches drawn through it on the
 // headless driver.
 
+#include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderGenerator.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchRenderItem.h"
+#include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/RendererSet.h"
+#include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
+#include "libs/graphics/kestrel7/renderer/SceneViewData.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchRenderer.h"
 #include "libs/graphics/kestrel7/model/GeometryQuery.h"
@@ -411,6 +420,464 @@ TEST(GeometryQueryTest, ARefusedQueryLeavesTheSetEmpty)
     EXPECT_EQ(chunked.GetSize(), 0u);
     EXPECT_EQ(live, 0);
     EXPECT_DEATH(chunked.Create(0), "maxQueryObjects > 0");
+}
+
+// Stand-ins for the engine's model-geometry generators: small stages over
+// the batch's vertex layout that honour the defines the renderer sets
+// uniforms for (vertex colours, alpha test, tint and highlight).
+class TestGeometryGenerator final : public ShaderGenerator {
+public:
+    TestGeometryGenerator(uint32_t stage, bool highlight)
+        : ShaderGenerator(EffectDefines(), EffectDefines::FromWords(~uint64_t(0), ~uint64_t(0)))
+        , m_stage(stage)
+        , m_highlight(highlight)
+    {
+    }
+
+    std::string Generate(const EffectManager&, const EffectDefines& defines) const override
+    {
+        ShaderSourceStream text =
+            BeginSource(m_stage, m_stage == SHADER_STAGE_VERTEX ? VERTEX_PRECISIONS : PIXEL_PRECISIONS, defines);
+        if (m_stage == SHADER_STAGE_VERTEX) {
+            text << "attribute vec4 aVertexPosition_BoneLabel;\n"
+                    "attribute vec4 aVertexColour;\n"
+                    "varying vec4 vColour;\n"
+                    "void main() {\n"
+                    "  vColour = aVertexColour;\n"
+                    "  gl_Position = vec4(aVertexPosition_BoneLabel.xy / 100.0, 0.0, 1.0);\n"
+                    "}\n";
+        } else {
+            text << "varying vec4 vColour;\n"
+                    "uniform vec4 uTint;\n"
+                    "uniform float uHighlightScale;\n"
+                    "uniform float uAlphaTestThreshold;\n"
+                    "void main() {\n"
+                    "  vec4 colour = vec4(1.0);\n"
+                    "#if defined(VERTEX_COLOUR)\n"
+                    "  colour = vColour;\n"
+                    "#endif\n"
+                    "#if defined(ALPHA_ENABLED)\n"
+                    "  if (colour.a < uAlphaTestThreshold) discard;\n"
+                    "#endif\n";
+            if (m_highlight) {
+                text << "  colour.rgb = mix(colour.rgb, uTint.rgb, clamp(uHighlightScale, 0.0, 1.0));\n";
+            }
+            text << "  gl_FragColor = vec4(colour.rgb, 1.0);\n}\n";
+        }
+        return text.GetText();
+    }
+
+private:
+    uint32_t m_stage;
+    bool m_highlight;
+};
+
+// A headless device, a shader cache over the stand-in generators and a
+// renderer set for the suite; each test queues and draws its own model.
+class GeometryQueueTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixture = new RenderFixture();
+        s_registry = new ShaderGeneratorRegistry();
+        for (const ShaderType type : {ShaderType::MODEL_GEOMETRY, ShaderType::MODEL_GEOMETRY_HIGHLIGHT,
+                                      ShaderType::MODEL_GEOMETRY_DEPTH, ShaderType::MODEL_GEOMETRY_SHADOW,
+                                      ShaderType::MODEL_GEOMETRY_POINT_LIGHT_SHADOW}) {
+            const bool highlight = type == ShaderType::MODEL_GEOMETRY_HIGHLIGHT;
+            s_registry->Register(type, std::make_unique<TestGeometryGenerator>(SHADER_STAGE_VERTEX, highlight),
+                                 std::make_unique<TestGeometryGenerator>(SHADER_STAGE_PIXEL, highlight));
+        }
+        s_cache = new ShaderCache(*s_registry);
+        s_renderers = new RendererSet(s_fixture->Context(), *s_cache);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_renderers;
+        delete s_cache;
+        delete s_registry;
+        delete s_fixture;
+        s_renderers = nullptr;
+        s_cache = nullptr;
+        s_registry = nullptr;
+        s_fixture = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_fixture->m_initialised);
+        s_fixture->Context().Lock();
+        m_view.viewKindFlags = forwardLightingPass;
+        m_view.compileFlags = VIEW_COMPILE_WAIT_FOR_PROGRAMS;
+    }
+    void TearDown() override
+    {
+        m_queues.ClearAll();
+        s_fixture->Context().Unlock();
+    }
+
+    // Four quads, one part each (model ids 1 .. 4, tag `tag`), coloured red,
+    // yellow, green and blue with face alphas 255, 200, 100 and 20.
+    static void BuildQuads(GeometryBatchInstance& instance, int32_t tag)
+    {
+        GeometryBodyDesc desc;
+        desc.lods.emplace_back();
+        const uint16_t colours[] = {0x03C0, 0x2BC0, 0x57C0, 0xABC0};
+        const uint8_t alphas[] = {255, 200, 100, 20};
+        for (uint16_t q = 0; q < 4; ++q) {
+            const uint16_t base = static_cast<uint16_t>(q * 4);
+            for (const uint16_t corner : {0, 1, 2, 2, 1, 3}) {
+                desc.lods[0].push_back(static_cast<uint16_t>(base + corner));
+            }
+            for (int corner = 0; corner < 4; ++corner) {
+                GeometryVertexDesc vertex;
+                vertex.position = {static_cast<int16_t>(-95 + q * 48 + (corner & 1) * 44),
+                                   static_cast<int16_t>((corner >> 1) ? 80 : -80), 0};
+                desc.vertices.push_back(vertex);
+            }
+            for (int face = 0; face < 2; ++face) {
+                desc.faceColours.push_back(colours[q]);
+                desc.faceAlphas.push_back(alphas[q]);
+            }
+        }
+        GeometryBatch& batch = instance.GetBatch();
+        const Bytes bytes = WriteGeometryBody(desc);
+        CheckedPacket packet(bytes.data(), bytes.size());
+        ASSERT_EQ(batch.Decode(packet, GeometryBodyFlags(desc)), GeometryBatch::DecodeStatus::OK);
+        auto& parts = instance.GetParts();
+        for (int32_t q = 0; q < 4; ++q) {
+            BatchPartRecord part;
+            part.m_modelID = q + 1;
+            part.m_partTag = tag;
+            for (auto& range : part.m_lodRanges) {
+                range = {q * 6, q * 6 + 6};
+            }
+            part.m_firstVertex = q * 4;
+            part.m_vertexEnd = q * 4 + 4;
+            parts.push_back(part);
+        }
+        ASSERT_TRUE(instance.SortParts());
+        batch.CalculateBounds();
+        batch.ApplyColours(0, batch.GetIndexCount(0), 64, 0, 0);
+        batch.CreateSecondaryVertexBuffers();
+        batch.ConstructFinishAndUpload();
+    }
+
+    void SetPasses(std::initializer_list<uint32_t> types)
+    {
+        m_passes.clear();
+        for (const uint32_t type : types) {
+            SceneRenderPass pass;
+            pass.type = type;
+            m_passes.push_back(pass);
+        }
+        m_view.renderPasses.clear();
+        for (const SceneRenderPass& pass : m_passes) {
+            m_view.renderPasses.push_back(&pass);
+        }
+    }
+
+    // Every queue's items as (pass, queue, tag byte of the key, item).
+    struct Queued {
+        uint32_t pass;
+        uint32_t queue;
+        DrawableSortKey key;
+        GeometryBatchRenderItem* pItem;
+    };
+    std::vector<Queued> Collect() const
+    {
+        std::vector<Queued> items;
+        for (uint32_t pass = 0; pass < SCENE_RENDER_PASS_NTYPES; ++pass) {
+            for (uint32_t queue = 0; queue < SceneRenderQueues::QUEUES_PER_PASS; ++queue) {
+                for (const RenderQueueEntry& entry : m_queues.GetQueue(pass, queue).GetEntries()) {
+                    items.push_back({pass, queue, entry.key, static_cast<GeometryBatchRenderItem*>(entry.pItem)});
+                }
+            }
+        }
+        return items;
+    }
+
+    // Waits for the slot's program and sets it up.
+    void MakeReady(GeometryBatchInstance& instance, uint32_t pass)
+    {
+        const auto& pShader = instance.GetRenderMaterial().GetShaderSlot(pass).GetShader();
+        ASSERT_NE(pShader, nullptr);
+        pShader->WaitForCompile();
+        pShader->PollReady(m_effects);
+        ASSERT_TRUE(pShader->IsReady());
+    }
+
+    // Draws the queued items of one pass in queue order into a cleared
+    // frame and returns the picture.
+    golden::Image DrawPass(uint32_t pass, size_t maxItems = SIZE_MAX)
+    {
+        RenderContext& context = s_fixture->Context();
+        RenderStateCaches caches(8, 8, 8);
+        EXPECT_TRUE(context.BeginFrame());
+        const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
+        context.SetRenderTargets(nullptr);
+        context.ClearColour(&black, 1);
+        RasterStateDesc rasterDesc;
+        rasterDesc.m_CullMode = 0;
+        RasterState noCulling(rasterDesc);
+        DrawCallState state;
+        RenderPipelineState& pipeline = state.GetRenderPipelineState();
+        pipeline.m_pRasterState = &noCulling;
+        pipeline.m_pDepthStencilState =
+            &s_fixture->m_states->GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_DISABLED);
+        Viewport viewport;
+        viewport.m_Width = static_cast<int32_t>(s_fixture->m_desc.m_Width);
+        viewport.m_Height = static_cast<int32_t>(s_fixture->m_desc.m_Height);
+        state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+        size_t drawn = 0;
+        for (const Queued& queued : Collect()) {
+            if (queued.pass == pass && drawn++ < maxItems) {
+                MakeReady(*queued.pItem->GetInstance(), pass);
+                queued.pItem->Draw(*s_renderers, state, m_view, pass, m_effects);
+            }
+        }
+        golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);
+        context.EndFrame();
+        return image;
+    }
+
+    static RenderFixture* s_fixture;
+    static ShaderGeneratorRegistry* s_registry;
+    static ShaderCache* s_cache;
+    static RendererSet* s_renderers;
+    SceneEffects m_effects;
+    SceneViewData m_view;
+    std::vector<SceneRenderPass> m_passes;
+    SceneRenderQueues m_queues;
+};
+
+RenderFixture* GeometryQueueTest::s_fixture = nullptr;
+ShaderGeneratorRegistry* GeometryQueueTest::s_registry = nullptr;
+ShaderCache* GeometryQueueTest::s_cache = nullptr;
+RendererSet* GeometryQueueTest::s_renderers = nullptr;
+
+TEST_F(GeometryQueueTest, EachPassQueuesItsItemWithItsTagSequenceAndLevel)
+{
+    Model model;
+    GeometryBatchInstance instance(&model, 4);
+    BuildQuads(instance, 2);
+    instance.SetupShaderSlots(false, 2);
+    SetPasses({RENDER_PASS_SHADOW_MAP, RENDER_PASS_REFLECTION, RENDER_PASS_OPAQUE, RENDER_PASS_MAIN,
+               RENDER_PASS_MINIMAP});
+    m_view.viewKindFlags = 0xFFFFFFFFu;
+    instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 3);
+
+    struct Expected {
+        uint32_t pass;
+        uint8_t tag;
+        uint8_t sequence;
+        int32_t lod;
+    };
+    // Colour passes: tag 2 in the high four bits, instance 3 in the low.
+    const Expected expected[] = {
+        {RENDER_PASS_SHADOW_MAP, 2, 0, 0}, {RENDER_PASS_REFLECTION, 2, 0x23, 0}, {RENDER_PASS_OPAQUE, 2, 2, 0},
+        {RENDER_PASS_MAIN, 2, 0x23, 0},    {RENDER_PASS_MINIMAP, 4, 2, 4},
+    };
+    const auto items = Collect();
+    ASSERT_EQ(items.size(), std::size(expected));
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Expected& e = expected[i];
+        EXPECT_EQ(items[i].pass, e.pass) << i;
+        EXPECT_EQ(items[i].queue, 0u) << i;
+        const uint16_t shaderId = instance.GetRenderMaterial().GetShaderSlot(e.pass).GetShader()->GetId();
+        const int32_t keyType = m_queues.GetQueue(e.pass, 0).GetKeyType();
+        EXPECT_EQ(items[i].key, MakeDrawableSortKey(keyType, e.tag, 0.0f, e.sequence, shaderId)) << i;
+        EXPECT_EQ(items[i].pItem->GetLodLevel(), e.lod) << i;
+        EXPECT_EQ(items[i].pItem->GetInstance(), &instance) << i;
+        EXPECT_EQ(items[i].pItem->GetDrawFlags(), instance.GetDrawFlags()) << i;
+    }
+}
+
+TEST_F(GeometryQueueTest, QueuesFollowBlendModeRefractionAndTint)
+{
+    struct Case {
+        const char* name;
+        uint8_t blendMode;
+        float refraction;
+        bool sceneRefraction;
+        float tintAmount;
+        // (pass, queue, key tag) of every item in queue order.
+        std::vector<std::array<uint32_t, 3>> expected;
+    };
+    const Case cases[] = {
+        {"opaque", 0, 0.0f, false, -1.0f, {{RENDER_PASS_MAIN, 0, 2}}},
+        {"alpha-tested", 1, 0.0f, false, -1.0f, {{RENDER_PASS_MAIN, 1, 2}}},
+        {"alpha path", 2, 0.0f, false, -1.0f, {{RENDER_PASS_MAIN, 2, 2}}},
+        {"refraction in a refracting scene", 0, 0.5f, true, -1.0f, {{RENDER_PASS_MAIN, 5, 2}}},
+        {"refraction elsewhere", 0, 0.5f, false, -1.0f, {{RENDER_PASS_MAIN, 0, 2}}},
+        {"tint alone", 0, 0.0f, false, 0.0f,
+         {{RENDER_PASS_MAIN, 0, 2}, {RENDER_PASS_GEOMETRY_STAGES, 8, 1}, {RENDER_PASS_GEOMETRY_STAGES, 9, 16}}},
+        {"tint and highlight", 0, 0.0f, false, 0.5f,
+         {{RENDER_PASS_MAIN, 0, 2}, {RENDER_PASS_GEOMETRY_STAGES, 7, 1}, {RENDER_PASS_GEOMETRY_STAGES, 7, 16}}},
+    };
+    for (const Case& c : cases) {
+        Model model;
+        if (c.tintAmount >= 0.0f) {
+            model.SetTint(Vector4(1.0f, 0.0f, 1.0f, 1.0f), c.tintAmount);
+        }
+        GeometryBatchInstance instance(&model, 4);
+        BuildQuads(instance, 0);
+        MaterialSettings record;
+        record.m_valid = true;
+        record.m_blendMode = c.blendMode;
+        record.m_refractionStrength = c.refraction;
+        record.m_switches = GeometryBatchInstance::MATERIAL_TINT_PASS;
+        instance.ApplyMaterial(&record, false);
+        instance.SetupShaderSlots(false, 2);
+        EffectDefines scene;
+        if (c.sceneRefraction) {
+            scene.Set(EffectDefine::REFRACTION);
+        }
+        m_effects.SetEnabledDefines(scene);
+        SetPasses({RENDER_PASS_MAIN, RENDER_PASS_GEOMETRY_STAGES});
+        instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 0);
+        const auto items = Collect();
+        ASSERT_EQ(items.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].pass, c.expected[i][0]) << c.name << " " << i;
+            EXPECT_EQ(items[i].queue, c.expected[i][1]) << c.name << " " << i;
+            const int32_t keyType = m_queues.GetQueue(items[i].pass, items[i].queue).GetKeyType();
+            const uint64_t tag = keyType >= SORT_KEY_DEPTH_NEAR_FIRST ? (items[i].key >> 24) & 0xFF : items[i].key >> 56;
+            EXPECT_EQ(tag, c.expected[i][2]) << c.name << " " << i;
+            EXPECT_EQ(items[i].pItem->IsTintStage(), c.expected[i][2] == 1) << c.name << " " << i;
+        }
+        m_queues.ClearAll();
+        m_effects.SetEnabledDefines(EffectDefines());
+    }
+    EXPECT_EQ(GeometryBatchRenderItem::GetPooledCount(), 0) << "every item went back to the pool";
+}
+
+TEST_F(GeometryQueueTest, InstancesOutsideTheViewOrHiddenQueueNothing)
+{
+    struct Case {
+        const char* name;
+        uint32_t viewKind;
+        bool notDrawn;
+        uint8_t visibility;
+        bool globalAlbedo;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"drawn", forwardLightingPass, false, 0, false, 1},
+        {"other view kind", shadowMapPass << 1, false, 0, false, 0},
+        {"not drawn", forwardLightingPass, true, 0, false, 0},
+        {"needs global albedo", forwardLightingPass, false, 1, false, 0},
+        {"has global albedo", forwardLightingPass, false, 1, true, 1},
+        {"only without global albedo", forwardLightingPass, false, 2, true, 0},
+    };
+    for (const Case& c : cases) {
+        Model model;
+        GeometryBatchInstance instance(&model, 4);
+        BuildQuads(instance, 0);
+        MaterialSettings record;
+        record.m_valid = true;
+        record.m_visibilityCondition = c.visibility;
+        instance.ApplyMaterial(&record, false);
+        instance.SetMaterialFlag(GeometryBatchInstance::MATERIAL_NOT_DRAWN, c.notDrawn);
+        instance.SetupShaderSlots(false, 2);
+        EffectDefines scene;
+        if (c.globalAlbedo) {
+            scene.Set(EffectDefine::TEXTURE_ALBEDO_GLOBAL);
+        }
+        m_effects.SetEnabledDefines(scene);
+        m_view.viewKindFlags = c.viewKind;
+        SetPasses({RENDER_PASS_MAIN});
+        instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 0);
+        EXPECT_EQ(Collect().size(), c.expected) << c.name;
+        m_queues.ClearAll();
+    }
+    m_effects.SetEnabledDefines(EffectDefines());
+}
+
+TEST_F(GeometryQueueTest, PassesNoGeometryTakesStop)
+{
+    Model model;
+    GeometryBatchInstance instance(&model, 1);
+    instance.SetupShaderSlots(false, 2);
+    for (const uint32_t type : {1u, 6u, 7u}) {
+        SetPasses({type});
+        EXPECT_DEATH(instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 0),
+                     "Unsupported render pass");
+    }
+}
+
+TEST_F(GeometryQueueTest, RenderDrawsVertexColoursThroughTheQueuedItem)
+{
+    Model model;
+    GeometryBatchInstance instance(&model, 4);
+    BuildQuads(instance, 0);
+    MaterialSettings record;
+    record.m_valid = true;
+    record.m_blendMode = 0;
+    instance.ApplyMaterial(&record, false);
+    instance.SetupShaderSlots(false, 2);
+    m_effects.SetEnabledDefines(EffectDefines{EffectDefine::VERTEX_COLOUR});
+    SetPasses({RENDER_PASS_MAIN});
+    instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 0);
+    EXPECT_TRUE(golden::MatchesGolden("models/geometry-render-vertex-colours", DrawPass(RENDER_PASS_MAIN)));
+    m_effects.SetEnabledDefines(EffectDefines());
+}
+
+TEST_F(GeometryQueueTest, RenderAlphaTestsByTheMaterialsThreshold)
+{
+    // Quads of alpha 255, 200, 100 and 20 under threshold 128: the last two
+    // are cut away.
+    Model model;
+    GeometryBatchInstance instance(&model, 4);
+    BuildQuads(instance, 0);
+    MaterialSettings record;
+    record.m_valid = true;
+    record.m_blendMode = 1;
+    record.m_alphaTestThreshold = 128;
+    instance.ApplyMaterial(&record, false);
+    ASSERT_EQ(instance.GetAlphaTestThreshold(), 128);
+    instance.SetupShaderSlots(false, 2);
+    m_effects.SetEnabledDefines(EffectDefines{EffectDefine::VERTEX_COLOUR});
+    SetPasses({RENDER_PASS_MAIN});
+    instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 0);
+    const auto items = Collect();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].queue, 1u);
+    EXPECT_TRUE(golden::MatchesGolden("models/geometry-render-alpha-tested", DrawPass(RENDER_PASS_MAIN)));
+    m_effects.SetEnabledDefines(EffectDefines());
+}
+
+TEST_F(GeometryQueueTest, TintPassDrawsItsStagesInTheirTints)
+{
+    // Parts 1 and 2 in stage 1 take the model's tint, parts 3 and 4 in
+    // stage 2 the secondary tint; the second item of the pass draws the
+    // vertex colours.
+    Model model;
+    model.SetTint(Vector4(1.0f, 0.0f, 1.0f, 1.0f), 1.0f);
+    model.SetSecondaryTint(Vector4(0.0f, 1.0f, 1.0f, 1.0f), 1.0f);
+    GeometryBatchInstance instance(&model, 4);
+    BuildQuads(instance, 0);
+    MaterialSettings record;
+    record.m_valid = true;
+    record.m_switches = GeometryBatchInstance::MATERIAL_TINT_PASS;
+    instance.ApplyMaterial(&record, false);
+    instance.SetupShaderSlots(false, 2);
+    m_effects.SetEnabledDefines(EffectDefines{EffectDefine::VERTEX_COLOUR});
+    ModelVisibilityList visibility;
+    visibility.Set(1, false, 1);
+    visibility.Set(2, false, 1);
+    visibility.Set(3, false, 2);
+    visibility.Set(4, false, 2);
+    SetPasses({RENDER_PASS_GEOMETRY_STAGES});
+    instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, &visibility, 0);
+    const auto items = Collect();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].queue, 7u);
+    EXPECT_TRUE(items[0].pItem->IsTintStage());
+    // The first stage item alone: the second one draws the parts again
+    // without tint.
+    golden::Image image = DrawPass(RENDER_PASS_GEOMETRY_STAGES, 1);
+    EXPECT_TRUE(golden::MatchesGolden("models/geometry-render-tint-stages", image));
+    m_effects.SetEnabledDefines(EffectDefines());
 }
 
 } // namespace
