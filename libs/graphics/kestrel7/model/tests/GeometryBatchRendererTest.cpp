@@ -7,6 +7,9 @@
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGenerator.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlas.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasReference.h"
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchRenderItem.h"
 #include "libs/graphics/kestrel7/model/Model.h"
@@ -28,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -451,10 +455,19 @@ public:
                     "uniform vec4 uTint;\n"
                     "uniform float uHighlightScale;\n"
                     "uniform float uAlphaTestThreshold;\n"
+                    "#if defined(TEXTURE_ATLAS)\n"
+                    "uniform sampler2D uTextureAtlas;\n"
+                    "uniform vec4 uAtlasMeta;\n"
+                    "#endif\n"
                     "void main() {\n"
                     "  vec4 colour = vec4(1.0);\n"
                     "#if defined(VERTEX_COLOUR)\n"
                     "  colour = vColour;\n"
+                    "#endif\n"
+                    "#if defined(TEXTURE_ATLAS)\n"
+                    "  // The middle of the first cell right of the four built-in ones.\n"
+                    "  vec2 cell = vec2(24.5, 0.5) * uAtlasMeta.y * uAtlasMeta.z;\n"
+                    "  colour.rgb *= texture2D(uTextureAtlas, cell).rgb;\n"
                     "#endif\n"
                     "#if defined(ALPHA_ENABLED)\n"
                     "  if (colour.a < uAlphaTestThreshold) discard;\n"
@@ -517,7 +530,7 @@ protected:
 
     // Four quads, one part each (model ids 1 .. 4, tag `tag`), coloured red,
     // yellow, green and blue with face alphas 255, 200, 100 and 20.
-    static void BuildQuads(GeometryBatchInstance& instance, int32_t tag)
+    static void BuildQuads(GeometryBatchInstance& instance, int32_t tag, bool upload = true)
     {
         GeometryBodyDesc desc;
         desc.lods.emplace_back();
@@ -558,8 +571,14 @@ protected:
         ASSERT_TRUE(instance.SortParts());
         batch.CalculateBounds();
         batch.ApplyColours(0, batch.GetIndexCount(0), 64, 0, 0);
-        batch.CreateSecondaryVertexBuffers();
-        batch.ConstructFinishAndUpload();
+        if (upload) {
+            Upload(instance);
+        }
+    }
+    static void Upload(GeometryBatchInstance& instance)
+    {
+        instance.GetBatch().CreateSecondaryVertexBuffers();
+        instance.GetBatch().ConstructFinishAndUpload();
     }
 
     void SetPasses(std::initializer_list<uint32_t> types)
@@ -878,6 +897,89 @@ TEST_F(GeometryQueueTest, TintPassDrawsItsStagesInTheirTints)
     golden::Image image = DrawPass(RENDER_PASS_GEOMETRY_STAGES, 1);
     EXPECT_TRUE(golden::MatchesGolden("models/geometry-render-tint-stages", image));
     m_effects.SetEnabledDefines(EffectDefines());
+}
+
+// An atlas owner with one KS7 material (id 7) whose single texture is one
+// colour.
+class OneTextureAtlasOwner final : public TextureAtlasOwner {
+public:
+    OneTextureAtlasOwner()
+    {
+        // Cell size 16, 32 cells per side (512 texels), border 1.
+        m_desc.m_values = {16, 32, 1, 1, 5, 5, 0, 0, 0};
+        m_record.m_valid = true;
+        m_record.m_ks7 = true;
+        m_record.m_materialId = 7;
+        m_record.m_ks7TextureIds[0] = 500;
+        m_record.m_ks7TextureSizes[0] = 64;
+        m_texture = vmk::make_shared<TextureData>();
+        // 64 texels = 4 cells; with the border the file holds 6 x 16 = 96.
+        m_texture->width = 96;
+        m_texture->height = 96;
+        m_texture->dataMipLevels = 1;
+        m_texture->rgbData.Resize(uint64_t(96) * 96 * 4, 0);
+        for (uint64_t i = 0; i < m_texture->rgbData.size(); i += 4) {
+            m_texture->rgbData[i] = 255;
+            m_texture->rgbData[i + 1] = 128;
+            m_texture->rgbData[i + 2] = 0;
+            m_texture->rgbData[i + 3] = 255;
+        }
+        m_texture->byteLength = uint32_t(m_texture->rgbData.size());
+    }
+    const graphicutils::TextureAtlasDesc& GetAtlasDesc() const override { return m_desc; }
+    const MaterialSettings& GetMaterialSettings(int32_t materialId) const override
+    {
+        return materialId == 7 ? m_record : m_invalid;
+    }
+    vmk::shared_ptr<TextureData> GetTextureData(int32_t textureId, uint32_t) override
+    {
+        return textureId == 500 ? m_texture : vmk::shared_ptr<TextureData>();
+    }
+
+    graphicutils::TextureAtlasDesc m_desc;
+    MaterialSettings m_record;
+    MaterialSettings m_invalid;
+    vmk::shared_ptr<TextureData> m_texture;
+};
+
+TEST_F(GeometryQueueTest, RenderBindsTheInstancesAtlas)
+{
+    // White quads take the orange of the atlas's texture; without the atlas
+    // define they would stay white.
+    OneTextureAtlasOwner owner;
+    auto atlas = vmk::make_shared<TextureAtlas>(owner, 0, graphicutils::TextureAtlasUsage::USAGE_UNCOMPRESSED);
+    const TextureAtlas::EntryList entries = {TextureAtlasMaterialEntry::Make(owner.m_record, 1)};
+    ASSERT_TRUE(atlas->AddMaterialsAndUpload(entries));
+    uint16_t slot = 0;
+    ASSERT_TRUE(atlas->GetMaterialSlot(7, slot));
+
+    Model model;
+    GeometryBatchInstance instance(&model, 4);
+    BuildQuads(instance, 0, false);
+    for (auto& part : instance.GetParts()) {
+        part.m_materialID = 7;
+    }
+    instance.ApplyMaterial(&owner.m_record, false);
+    ASSERT_EQ(instance.GetTextureList().size(), 1u);
+    EXPECT_EQ(instance.GetTextureList()[0].m_textureIds[0], 500);
+    MaterialSettingsTable table;
+    table.m_pRecords = nullptr;
+    vmk::unordered_map<int32_t, uint16_t> slots;
+    slots[7] = slot;
+    instance.ApplyMaterialSlots(table, slots);
+    EXPECT_EQ(instance.GetBatch().GetVertices()[0].materialSlotX, slot & 0xFF);
+    Upload(instance);
+    instance.SetTextureAtlasReference(vmk::make_shared<TextureAtlasReference>(atlas, entries));
+    instance.SetupShaderSlots(false, 2);
+    EXPECT_TRUE(instance.GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN).GetRequestedDefines().Test(
+        EffectDefine::TEXTURE_ATLAS));
+    s_renderers->GetGeometryRenderer().SetTextureUnits(0, 1);
+    SetPasses({RENDER_PASS_MAIN});
+    instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 0);
+    EXPECT_TRUE(
+        instance.GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN).GetEffectiveDefines().Test(EffectDefine::TEXTURE_ATLAS));
+    EXPECT_TRUE(golden::MatchesGolden("models/geometry-render-atlas", DrawPass(RENDER_PASS_MAIN)));
+    s_renderers->GetGeometryRenderer().SetTextureUnits(-1, -1);
 }
 
 } // namespace
