@@ -12,9 +12,11 @@
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasMaterialEntry.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
 #include "libs/graphics/kestrel7/model/BatchPartRecord.h"
+#include "libs/graphics/kestrel7/model/BatchTransformable.h"
 #include "libs/graphics/kestrel7/model/PartIndexRange.h"
 #include "libs/graphics/kestrel7/renderer/Drawable.h"
 #include "libs/math/Matrix4x4.h"
+#include "libs/math/primitives/OrientedBox.h"
 #include "libs/math/Quaternion.h"
 #include "libs/math/Vector.h"
 #include "libs/vmk/Containers.h"
@@ -73,7 +75,7 @@ public:
     vmk::shared_ptr<TextureAtlasReference> m_textureAtlasReference;
 };
 
-class GeometryBatchInstance : public Drawable {
+class GeometryBatchInstance : public BatchTransformable, public Drawable {
 public:
     // Material flag bits.
     static constexpr uint64_t MATERIAL_KS7 = uint64_t(1) << 0;
@@ -184,10 +186,10 @@ public:
     bool MaterialEquals(const GeometryBatchInstance& other) const;
 
     // Edits of the batch (shared by every instance of it).
-    virtual void TransformByMatrix(const Matrix4x4& matrix);
-    virtual void Translate(const Vector3& offset);
-    virtual void RotateByQuaternion(const Quaternion& rotation, bool rotateNormals);
-    virtual void RotateQuarterTurns(int32_t turns, bool rotateNormals);
+    void TransformByMatrix(const Matrix4x4& matrix) override;
+    void Translate(const Vector3& offset) override;
+    void RotateByQuaternion(const Quaternion& rotation, bool rotateNormals) override;
+    void RotateQuarterTurns(int32_t turns, bool rotateNormals) override;
 
     GeometryBatch& GetBatch() const;
     const vmk::shared_ptr<GeometryBatch>& GetBatchHandle() const { return m_batch; }
@@ -221,6 +223,12 @@ public:
     // instance does not take (1, 6, 7, 10 or more) stops the program.
     void AddToRenderPasses(SceneRenderQueues& queues, RendererSet& renderers, const SceneViewData& view,
                            SceneEffects& effects, const ModelVisibilityList* pVisibility, uint8_t instanceIndex);
+
+    // A render item of this instance, from the items' pool (the heap when
+    // it is full).
+    GeometryBatchRenderItem* CreateRenderItem(const OrientedBox& box, float viewDepth,
+                                              const ModelVisibilityList* pVisibility, int32_t lodLevel,
+                                              bool tintStage);
 
     // Instances are queued by their model (AddToRenderPasses), not by the
     // scene.

@@ -214,8 +214,7 @@ void GeometryBatchInstance::AddToRenderPasses(SceneRenderQueues& queues, Rendere
         RenderQueue& target = queues.GetQueue(pass, queueIndexOfItem);
         const DrawableSortKey key =
             MakeDrawableSortKey(target.GetKeyType(), tag, itemDepth, sequence, slot.GetShader()->GetId());
-        GeometryBatchRenderItem* pItem = GeometryBatchRenderItem::Create(
-            itemBox, GetDrawFlags(), itemDepth, pItemVisibility, lod, this, {}, tintStage);
+        GeometryBatchRenderItem* pItem = CreateRenderItem(itemBox, itemDepth, pItemVisibility, lod, tintStage);
         target.Append(key, pItem, this);
     };
 
@@ -406,6 +405,14 @@ void GeometryBatchInstance::AddToRenderPasses(SceneRenderQueues& queues, Rendere
                 ZUN_FAIL("Unsupported render pass");
         }
     }
+}
+
+GeometryBatchRenderItem* GeometryBatchInstance::CreateRenderItem(const OrientedBox& box, float viewDepth,
+                                                                const ModelVisibilityList* pVisibility,
+                                                                int32_t lodLevel, bool tintStage)
+{
+    return GeometryBatchRenderItem::Create(box, GetDrawFlags(), viewDepth, pVisibility, lodLevel, this, {},
+                                           tintStage);
 }
 
 GeometryBatchRenderItem::GeometryBatchRenderItem(const OrientedBox& box, uint32_t drawFlags, float viewDepth,

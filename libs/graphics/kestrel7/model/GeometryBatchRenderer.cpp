@@ -11,6 +11,7 @@
 #include "libs/graphics/kestrel7/renderer/SceneViewData.h"
 #include "libs/graphics/kestrel7/model/ModelVisibilityList.h"
 #include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/vmk/Assert.h"
 
@@ -153,6 +154,20 @@ float WrapAnimationTime(float time)
     return time >= PERIOD ? 0.0f : time;
 }
 
+// Faces of both windings: the shadow map of a light inside a model sees its
+// inner faces.
+const RasterState& NoCullingRasterState()
+{
+    // Made on first use on the drawing thread and kept to the end: render
+    // resources must not be destroyed after the render layer at exit.
+    static const RasterState* s_pState = [] {
+        RasterStateDesc desc;
+        desc.m_CullMode = 0;
+        return new RasterState(desc);
+    }();
+    return *s_pState;
+}
+
 void SetMatrix(ShaderProgram& program, const char* name, const Matrix4x4& matrix)
 {
     program.SetMatrices(name, 1, &matrix.m[0][0]);
@@ -254,6 +269,10 @@ bool GeometryBatchRenderer::Render(RenderContext& context, const GeometryBatchRe
     }
 
     const PrimitiveType mode = defines.Test(EffectDefine::DEBUG_WIREFRAME) ? PRIMITIVE_LINES : PRIMITIVE_TRIANGLES;
+    if (renderPassType == RENDER_PASS_SHADOW_MAP && scene.Test(EffectDefine::POINT_LIGHT_SHADOWS_PASS) &&
+        item.GetBox().Contains(view.cameraPosition)) {
+        state.GetRenderPipelineState().m_pRasterState = &NoCullingRasterState();
+    }
     if (renderPassType == RENDER_PASS_GEOMETRY_STAGES) {
         return DrawTintStages(context, state, item, shader, mode);
     }
