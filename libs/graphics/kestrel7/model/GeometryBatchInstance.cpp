@@ -178,6 +178,40 @@ void GeometryBatchInstance::ApplyMaterial(const MaterialSettings* pDefinition, b
     }
 }
 
+int32_t GeometryBatchInstance::MaterialColourAmount(const MaterialSettings& record)
+{
+    if (!record.IsKS7()) {
+        return record.m_colourAmount;
+    }
+    // The fraction comes from content: anything outside 0..1 (or not a
+    // number) is held to the byte's range.
+    const float amount = 255.0f - 255.0f * record.m_ks7ColourAmount;
+    if (!(amount > 0.0f)) {
+        return 0;
+    }
+    return amount >= 255.0f ? 255 : static_cast<int32_t>(amount);
+}
+
+void GeometryBatchInstance::ApplyColours(const MaterialSettingsTable& materials)
+{
+    GeometryBatch& batch = GetBatch();
+    if (m_parts.empty()) {
+        batch.ApplyColours(0, batch.GetIndexCount(0), 64, 0, 0);
+        return;
+    }
+    for (const BatchPartRecord& part : m_parts) {
+        int32_t amount = 0;
+        int32_t brightness = 0;
+        const MaterialSettings& record = materials.Lookup(part.m_materialID);
+        if (&record != &materials.m_default) {
+            amount = MaterialColourAmount(record);
+            brightness = record.m_brightness;
+        }
+        batch.ApplyColours(static_cast<uint32_t>(part.m_lodRanges[0].m_start),
+                           static_cast<uint32_t>(part.m_lodRanges[0].m_end), part.m_lightness, amount, brightness);
+    }
+}
+
 void GeometryBatchInstance::ApplyMaterialSlots(const MaterialSettingsTable& materials,
                                                const vmk::unordered_map<int32_t, uint16_t>& slots)
 {

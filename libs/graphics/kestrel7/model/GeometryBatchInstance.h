@@ -150,6 +150,14 @@ public:
     // the vertices are left alone. Without a valid definition only the
     // blend mode changes, to 2.
     void ApplyMaterial(const MaterialSettings* pDefinition, bool forceBlendMode2);
+    // Writes the vertex colours of every part from its lightness and its
+    // material's colour amount and brightness (0 and 0 for a material the
+    // table does not hold); without parts, the whole LOD-0 list with
+    // lightness 64.
+    void ApplyColours(const MaterialSettingsTable& materials);
+    // The colour amount a material record gives: its byte, or for KS7
+    // records 255 - 255 x its fraction, held to 0..255.
+    static int32_t MaterialColourAmount(const MaterialSettings& record);
     // Clears material bits 4, 5 and 9, then for each part whose material the
     // table holds sets bit 9 from it and, for non-KS7 materials, bits 4 and
     // 5; writes each part's settings slot (column + 256 x row; 0 for a

@@ -77,6 +77,12 @@ struct MaterialSettings {
     // 0 always drawn; 1 only while the scene has TEXTURE_ALBEDO_GLOBAL;
     // 2 only while it has not.
     uint8_t m_visibilityCondition = 0;
+    // How strongly the material's colour replaces the vertex colours: a
+    // byte for KS5 records, a fraction 0..1 of the way to none for KS7 ones;
+    // and the brightness added.
+    uint8_t m_colourAmount = 0;
+    float m_ks7ColourAmount = 1.0f;
+    uint8_t m_brightness = 0;
 
     // Either of the two flags enables texture 1 of a KS5 record.
     bool HasTexture1() const { return m_hasTexture1A || m_hasTexture1B; }
