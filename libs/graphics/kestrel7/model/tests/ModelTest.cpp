@@ -180,9 +180,12 @@ TEST(ModelDecodeTest, HiddenBatchAndMaterialZero)
 
 TEST(ModelMaterialsTest, InstancesTakeTheirFirstPartsRecordAndColours)
 {
-    // Section material fields are the id + 1: ids 4 and 5.
+    // Section material fields are the id + 1: ids 4 and 5; the first batch
+    // has face alphas and so blends in mode 2 whatever its record says.
     ModelPacketDesc desc;
-    desc.geometry.push_back(testcontent::GeometrySection(testcontent::StripGeometryBody(2), 0, 5));
+    testcontent::GeometryBodyDesc alpha = testcontent::StripGeometryBody(2);
+    alpha.faceAlphas.assign(alpha.lods[0].size() / 3, 128);
+    desc.geometry.push_back(testcontent::GeometrySection(alpha, 0, 5));
     desc.geometry.push_back(testcontent::GeometrySection(testcontent::StripGeometryBody(2), 0, 6));
     Model model;
     ASSERT_EQ(DecodeDesc(model, desc), ModelDecodeStatus::OK);
@@ -206,8 +209,9 @@ TEST(ModelMaterialsTest, InstancesTakeTheirFirstPartsRecordAndColours)
     table.m_count = static_cast<uint32_t>(records.size());
     model.ApplyMaterials(table);
     EXPECT_EQ(model.GetConstructedState(), ModelConstructedState::DATA_AND_MAT);
-    EXPECT_EQ(model.GetGeometryInstances()[0]->GetBlendMode(), 1);
-    EXPECT_EQ(model.GetGeometryInstances()[0]->GetAlphaTestThreshold(), 50);
+    ASSERT_TRUE(model.GetGeometryInstances()[0]->GetBatch().HasFaceAlphas());
+    EXPECT_EQ(model.GetGeometryInstances()[0]->GetBlendMode(), 2);
+    EXPECT_EQ(model.GetGeometryInstances()[0]->GetAlphaTestThreshold(), 0);
     EXPECT_EQ(model.GetGeometryInstances()[1]->GetBlendMode(), 1);
     EXPECT_EQ(model.GetGeometryInstances()[1]->GetAlphaTestThreshold(), 60);
     EXPECT_EQ(model.GetMaterialIDs(), (vmk::vector<int32_t>{4, 5}));
