@@ -11,6 +11,7 @@
 // each edit but a turn of 0 marks the batch changed.
 
 #include "libs/graphics/kestrel7/model/BatchPartRecord.h"
+#include "libs/graphics/kestrel7/model/BatchTransformable.h"
 #include "libs/math/Matrix4x4.h"
 #include "libs/math/Quaternion.h"
 #include "libs/math/Vector.h"
@@ -27,7 +28,7 @@ class AnimationState;
 class BillboardBatch;
 class Model;
 
-class BillboardBatchInstance {
+class BillboardBatchInstance : public BatchTransformable {
 public:
     static constexpr uint64_t MATERIAL_KS7 = uint64_t(1) << 0;
     static constexpr uint32_t DRAW_INSTANCES = 1u << 3;
@@ -61,12 +62,12 @@ public:
 
     // Edits of the batch's vertex centres.
     // (x, y, z, 1) times the matrix in row-vector form.
-    virtual void TransformByMatrix(const Matrix4x4& matrix);
-    virtual void Translate(const Vector3& offset);
+    void TransformByMatrix(const Matrix4x4& matrix) override;
+    void Translate(const Vector3& offset) override;
     // The rotation flag has no effect on billboards.
-    virtual void RotateByQuaternion(const Quaternion& rotation, bool rotateNormals);
+    void RotateByQuaternion(const Quaternion& rotation, bool rotateNormals) override;
     // 1: (x, z) -> (z, -x); 2: (-x, -z); 3: (-z, x); 0 nothing.
-    virtual void RotateQuarterTurns(int32_t turns, bool rotateNormals);
+    void RotateQuarterTurns(int32_t turns, bool rotateNormals) override;
 
     BillboardBatch& GetBatch() const;
     const vmk::shared_ptr<BillboardBatch>& GetBatchHandle() const { return m_batch; }

@@ -20,6 +20,12 @@ std::array<ModelLodSettings, ModelLodSettings::COUNT>& ModelLodSettings::Get()
     return settings;
 }
 
+GeometryDrawSettings& GeometryDrawSettings::Get()
+{
+    static GeometryDrawSettings settings;
+    return settings;
+}
+
 int32_t SelectLodLevel(const ModelLodSettings& settings, float nearestDepth, float radius, float projectedSize,
                        int32_t numLods)
 {

@@ -11,6 +11,27 @@
 
 namespace zun::graphics {
 
+// Process-wide debug and tuning switches of geometry drawing (drawing
+// thread only).
+struct GeometryDrawSettings {
+    // Colours each instance by the level of detail that selector 0, 1 or 2
+    // chose (DEBUG_GEOMETRY_INSTANCE_COLOUR).
+    bool lodColouring = false;
+    int32_t lodColourSelector = 0;
+    // Draws without texture atlases.
+    bool noAtlasTexturing = false;
+    // The query depth pass tests bounds against the frustum within its
+    // distance limit.
+    bool queryPassVisibilityTest = true;
+    // Alpha-tested materials use ALPHA_TEST_OVERRIDE_THRESHOLD instead of
+    // their own threshold.
+    bool alphaTestOverride = false;
+
+    static constexpr int32_t ALPHA_TEST_OVERRIDE_THRESHOLD = 127;
+
+    static GeometryDrawSettings& Get();
+};
+
 // One level-of-detail rule. Record 0 picks the level of the main, opaque,
 // tint and query passes, record 1 the shadow-map pass's, record 2 the
 // reflection pass's.

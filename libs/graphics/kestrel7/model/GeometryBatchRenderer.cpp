@@ -1,12 +1,22 @@
 #include "libs/graphics/kestrel7/model/GeometryBatchRenderer.h"
 
+#include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/effects/textureatlasing/TextureAtlasing.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderSlot.h"
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstanceDrawing.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchRenderItem.h"
+#include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/renderer/SceneViewData.h"
 #include "libs/graphics/kestrel7/model/ModelVisibilityList.h"
 #include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zun::graphics {
 
@@ -126,6 +136,172 @@ bool GeometryBatchRenderer::DrawParts(RenderContext& context, DrawCallState& sta
     }
     state.SetInputAssemblerState(nullptr);
     return drawn;
+}
+
+namespace {
+
+// The animation clock wrapped into [0, 65535).
+float WrapAnimationTime(float time)
+{
+    constexpr float PERIOD = 65535.0f;
+    if (!std::isfinite(time)) {
+        return 0.0f;
+    }
+    time = std::fmod(time, PERIOD);
+    if (time < 0.0f) {
+        time += PERIOD;
+    }
+    return time >= PERIOD ? 0.0f : time;
+}
+
+// Faces of both windings: the shadow map of a light inside a model sees its
+// inner faces.
+const RasterState& NoCullingRasterState()
+{
+    // Made on first use on the drawing thread and kept to the end: render
+    // resources must not be destroyed after the render layer at exit.
+    static const RasterState* s_pState = [] {
+        RasterStateDesc desc;
+        desc.m_CullMode = 0;
+        return new RasterState(desc);
+    }();
+    return *s_pState;
+}
+
+void SetMatrix(ShaderProgram& program, const char* name, const Matrix4x4& matrix)
+{
+    program.SetMatrices(name, 1, &matrix.m[0][0]);
+}
+
+} // namespace
+
+bool GeometryBatchRenderer::Render(RenderContext& context, const GeometryBatchRenderItem& item,
+                                   const DrawCallState& drawCallState, const SceneViewData& view,
+                                   uint32_t renderPassType, SceneEffects& effects)
+{
+    GeometryBatchInstance* pInstance = item.GetInstance();
+    ZUN_ASSERT_MSG(pInstance != nullptr, "pGeometryBatchInstance != nullptr");
+    GeometryBatchInstance& instance = *pInstance;
+    GeometryBatch& batch = instance.GetBatch();
+    ZUN_ASSERT_MSG(renderPassType < SCENE_RENDER_PASS_NTYPES, "renderPass < SCENE_RENDER_PASS_NTYPES");
+    ZUN_ASSERT(instance.GetOwner() != nullptr);
+    const Model& model = *instance.GetOwner();
+    const GeometryRenderMaterial& material = instance.GetRenderMaterial();
+    const ShaderSlot& slot = material.GetShaderSlot(renderPassType);
+    const std::shared_ptr<Shader>& pShader = ShaderSlot::GetShader(slot, view);
+    ZUN_ASSERT_MSG(pShader != nullptr, "No shader program available for this render pass");
+    if (!pShader->IsReady()) {
+        return false;
+    }
+    Shader& shader = *pShader;
+    ShaderProgram& program = shader.GetProgram();
+
+    DrawCallState state(drawCallState);
+    state.GetRenderPipelineState().m_pShaderProgram = &program;
+    const EffectDefines& defines = slot.GetEffectiveDefines();
+    const EffectDefines& scene = effects.GetEnabledDefines();
+    const float animationTime = WrapAnimationTime(effects.GetAnimationTime());
+
+    if (defines.Test(EffectDefine::VIEWPORTMAP)) {
+        program.SetFloat("uTextureAnimationTime", animationTime);
+    }
+    effects.ApplyEffects(state, context, program, defines);
+
+    const bool transitions = scene.Test(EffectDefine::TRANSITIONS);
+    program.SetFloat("uFade", transitions ? model.GetFade() : 0.0f);
+    program.SetFloat("uVertexScale", batch.GetDequantisationScale());
+
+    if (defines.Test(EffectDefine::TEXTURE_ATLAS) && instance.GetTextureAtlasReference() != nullptr) {
+        TextureAtlasing::Bind(state, context, shader, instance.GetTextureAtlasReference(), m_atlasTextureUnit,
+                              m_settingsTextureUnit);
+    }
+
+    if (defines.Test(EffectDefine::TEXTURE_ALPHA_USAGE) || defines.Test(EffectDefine::VERTEX_COLOUR)) {
+        const uint8_t blendMode = instance.GetBlendMode();
+        const bool alpha = defines.Test(EffectDefine::ALPHA_ENABLED) || (model.GetFade() < 0.0f && transitions) ||
+                           blendMode != 0;
+        int32_t threshold = alpha ? instance.GetAlphaTestThreshold() : -1;
+        if ((renderPassType == RENDER_PASS_SHADOW_MAP || renderPassType == RENDER_PASS_QUERY_DEPTH) &&
+            blendMode == GeometryBatchInstance::BLEND_MODE_ALPHA) {
+            threshold = 90;
+        }
+        if (GeometryDrawSettings::Get().alphaTestOverride && instance.GetAlphaTestThreshold() != 0) {
+            threshold = GeometryDrawSettings::ALPHA_TEST_OVERRIDE_THRESHOLD;
+        }
+        EffectManager::SetAlphaTestThreshold(program, threshold);
+    }
+
+    const bool tintActive = model.GetTintColour().w > 0.0f;
+    const bool tintDefine = defines.Test(EffectDefine::TINT);
+    if (tintActive) {
+        if (item.IsTintStage()) {
+            SetTintAndHighlight(shader, model.GetTintColour(), model.GetTintAmount());
+        } else if (tintDefine) {
+            SetTintAndHighlight(shader, model.GetTintFallbackColour(), -0.5f);
+        } else {
+            SetTintAndHighlight(shader, Vector4(0.0f, 0.0f, 0.0f, 0.0f), 0.0f);
+        }
+    } else if (tintDefine) {
+        SetTint(shader, model.GetTintFallbackColour());
+    }
+
+    if (defines.Test(EffectDefine::DEBUG_GEOMETRY_INSTANCE_COLOUR)) {
+        const auto& colour = instance.GetDebugColour();
+        EffectManager::SetDebugInstanceColour(program, colour[0], colour[1], colour[2], colour[3]);
+    }
+    program.SetFloat("uTextureAnimationTime", animationTime);
+    SetMatrix(program, "uModelMatrix", model.GetWorldTransform());
+    if (renderPassType == RENDER_PASS_SHADOW_MAP && scene.Test(EffectDefine::POINT_LIGHT_SHADOWS_PASS)) {
+        SetMatrix(program, "uWorldMatrix", model.GetWorldTransform());
+    }
+    if (defines.Test(EffectDefine::REFRACTION)) {
+        program.SetVector4Components("uRefractionParams", material.m_refractionStrength,
+                                     material.m_refractionIndexRatio, material.m_refractionOffset, 0.0f);
+    }
+    if (defines.Test(EffectDefine::STIPPLE_CLIP_PLANE_FADE)) {
+        program.SetVector4Components("uStippleTransparencyClipNearParams", view.stippleClipNearParams[0],
+                                     view.stippleClipNearParams[1], 0.0f, 0.0f);
+        program.SetVector4Components("uStippleTransparencyClipFarParams", view.stippleClipFarParams[0],
+                                     view.stippleClipFarParams[1], 0.0f, 0.0f);
+    }
+    if (defines.Test(EffectDefine::SUNLIGHT_DIRECT_LIGHTING)) {
+        program.SetFloat("uObjectShadowAtten", model.GetObjectShadowAttenuation());
+    }
+
+    const PrimitiveType mode = defines.Test(EffectDefine::DEBUG_WIREFRAME) ? PRIMITIVE_LINES : PRIMITIVE_TRIANGLES;
+    if (renderPassType == RENDER_PASS_SHADOW_MAP && scene.Test(EffectDefine::POINT_LIGHT_SHADOWS_PASS) &&
+        item.GetBox().Contains(view.cameraPosition)) {
+        state.GetRenderPipelineState().m_pRasterState = &NoCullingRasterState();
+    }
+    if (renderPassType == RENDER_PASS_GEOMETRY_STAGES) {
+        return DrawTintStages(context, state, item, shader, mode);
+    }
+    return DrawParts(context, state, batch, item.GetLodLevel(), mode, instance.GetPartRanges(), item.GetVisibility(),
+                     0, item.GetQuerySlots());
+}
+
+bool GeometryBatchRenderer::DrawTintStages(RenderContext& context, DrawCallState& state,
+                                           const GeometryBatchRenderItem& item, Shader& shader, PrimitiveType mode)
+{
+    GeometryBatchInstance& instance = *item.GetInstance();
+    const Model& model = *instance.GetOwner();
+    GeometryBatch& batch = instance.GetBatch();
+    uint32_t filter = 3;
+    bool drawn = true;
+    if (model.GetSecondaryTintColour().w > 0.0f && !instance.GetPartRanges().empty() &&
+        item.GetVisibility() != nullptr) {
+        drawn = DrawParts(context, state, batch, item.GetLodLevel(), mode, instance.GetPartRanges(),
+                          item.GetVisibility(), 1, {});
+        if (item.IsTintStage()) {
+            SetTintAndHighlight(shader, model.GetSecondaryTintColour(), model.GetSecondaryTintAmount());
+        } else {
+            SetTintAndHighlight(shader, Vector4(0.0f, 0.0f, 0.0f, 0.0f), 0.0f);
+        }
+        filter = 2;
+    }
+    return DrawParts(context, state, batch, item.GetLodLevel(), mode, instance.GetPartRanges(), item.GetVisibility(),
+                     filter, {}) &&
+           drawn;
 }
 
 } // namespace zun::graphics

@@ -8,6 +8,7 @@
 // makes no heap call for them. Drawing thread only.
 
 #include "libs/graphics/kestrel7/model/PartIndexRange.h"
+#include "libs/graphics/kestrel7/renderer/KindRenderer.h"
 #include "libs/hal/render/PrimitiveType.h"
 #include "libs/vmk/Containers.h"
 
@@ -22,7 +23,11 @@ class RenderContext;
 namespace zun::graphics {
 
 class GeometryBatch;
+class GeometryBatchRenderItem;
 class ModelVisibilityList;
+class SceneEffects;
+class SceneViewData;
+class Shader;
 
 // One draw range: `count` indices from index `first`.
 struct GeometryDrawRange {
@@ -52,12 +57,26 @@ public:
     virtual void End() = 0;
 };
 
-class GeometryBatchRenderer {
+class GeometryBatchRenderer : public KindRenderer {
 public:
     static constexpr uint32_t INLINE_RANGES = 300;
     static constexpr int32_t MAX_LOD_LEVELS = 5;
 
     GeometryBatchRenderer();
+
+    // Draws one queued item for one pass: takes the program of the
+    // instance's slot for the pass into a copy of `drawCallState`, sets the
+    // per-draw uniforms, effects, atlas, alpha test and tint, and draws the
+    // item's level of detail (the tint pass in its stages). Returns false,
+    // drawing nothing, while the slot's shader is not ready.
+    bool Render(RenderContext& context, const GeometryBatchRenderItem& item, const DrawCallState& drawCallState,
+                const SceneViewData& view, uint32_t renderPassType, SceneEffects& effects);
+
+    // The tint pass: with a secondary tint, part ranges and a visibility
+    // list, the parts of stage 1 with the item's tint, then those of stage 2
+    // with the secondary tint; otherwise the parts of either stage.
+    bool DrawTintStages(RenderContext& context, DrawCallState& state, const GeometryBatchRenderItem& item,
+                        Shader& shader, PrimitiveType mode);
 
     // Draws LOD min(lod, LODs - 1) of the uploaded batch with the state's
     // program: the visible runs of `ranges` in one multi-draw when there is

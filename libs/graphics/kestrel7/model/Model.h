@@ -34,6 +34,7 @@ class BillboardBatchInstance;
 class GeometryBatchInstance;
 class GroundHeightSource;
 class ModelParticleSource;
+struct MaterialSettingsTable;
 
 class Model final : public AnimationModel {
 public:
@@ -124,6 +125,18 @@ public:
     void ScaleLightness(uint16_t amount);
     void BlendHSL(int32_t hue, int32_t saturation, int32_t lightness, uint8_t amount);
     void CalculateBounds();
+
+    // Material steps of the build (geometry instances): each instance takes
+    // the record of its first part's material (batches with face alphas
+    // blend in mode 2) and the model is DATA_AND_MAT; the parts of each
+    // instance are sorted by tag; vertex colours are written from the
+    // records.
+    void ApplyMaterials(const MaterialSettingsTable& materials);
+    void SortDrawParts();
+    void ApplyMaterialColours(const MaterialSettingsTable& materials);
+    // The material ids of every draw part (billboard parts' two, then
+    // geometry parts'), ascending, each once.
+    vmk::vector<int32_t> GetMaterialIDs() const;
     // Places every vertex and particle point on the ground under it
     // (heights from `ground`); an invalid box (an empty model) is left
     // alone.

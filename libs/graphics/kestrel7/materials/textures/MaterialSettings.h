@@ -54,6 +54,36 @@ struct MaterialSettings {
     int32_t m_wrapModeU = WRAP_MODE_UNSET;
     int32_t m_wrapModeV = WRAP_MODE_UNSET;
 
+    // How an instance drawn with the material renders it. The switches are
+    // the material flag bits they set on the instance: bit 0 KS7, bits 1-3
+    // texture alpha usage, bits 4, 5 and 9 batch-flag bits, bit 7 casts
+    // shadows, bit 8 receives shadows, bit 12 tint pass, bit 13 stipple
+    // cut-out; other bits are ignored.
+    uint64_t m_switches = uint64_t(1) << 7;
+    // 0 opaque, 1 alpha-tested with m_alphaTestThreshold, 2 alpha-blended.
+    uint8_t m_blendMode = 0;
+    uint8_t m_alphaTestThreshold = 0;
+    // Identifies the definition the record was made from; instances drawn
+    // with different definitions are not merged. 0: the default.
+    uint32_t m_definitionId = 0;
+    // -1: none.
+    int32_t m_environmentTextureId = -1;
+    // -1: none; 0 or more: a viewport map; below -1: no scattering or fog.
+    int32_t m_viewportMapMode = -1;
+    float m_refractionStrength = 0.0f;
+    // 1.000293 / index of refraction.
+    float m_refractionIndexRatio = 1.52f;
+    float m_refractionOffset = 0.0f;
+    // 0 always drawn; 1 only while the scene has TEXTURE_ALBEDO_GLOBAL;
+    // 2 only while it has not.
+    uint8_t m_visibilityCondition = 0;
+    // How strongly the material's colour replaces the vertex colours: a
+    // byte for KS5 records, a fraction 0..1 of the way to none for KS7 ones;
+    // and the brightness added.
+    uint8_t m_colourAmount = 0;
+    float m_ks7ColourAmount = 1.0f;
+    uint8_t m_brightness = 0;
+
     // Either of the two flags enables texture 1 of a KS5 record.
     bool HasTexture1() const { return m_hasTexture1A || m_hasTexture1B; }
 };

@@ -304,6 +304,269 @@ TEST(GeometryBatchInstanceTest, DebugColoursAreOpaqueAndDrawnPerThread)
     }
 }
 
+MaterialSettings MaterialRecord(int32_t id, uint8_t blendMode, uint64_t switches)
+{
+    MaterialSettings record;
+    record.m_valid = true;
+    record.m_materialId = id;
+    record.m_blendMode = blendMode;
+    record.m_switches = switches;
+    return record;
+}
+
+TEST(GeometryBatchInstanceTest, ApplyMaterialTakesTheDefinition)
+{
+    constexpr uint64_t KS7 = GeometryBatchInstance::MATERIAL_KS7;
+    constexpr uint64_t BIT4 = GeometryBatchInstance::MATERIAL_BATCH_FLAG_4;
+    constexpr uint64_t BIT5 = GeometryBatchInstance::MATERIAL_BATCH_FLAG_5;
+    constexpr uint64_t BIT9 = GeometryBatchInstance::MATERIAL_BATCH_FLAG_9;
+    constexpr uint64_t CASTS = GeometryBatchInstance::MATERIAL_CASTS_SHADOWS;
+    constexpr uint64_t RECEIVES = GeometryBatchInstance::MATERIAL_RECEIVES_SHADOWS;
+    struct Case {
+        const char* name;
+        uint8_t blendMode;
+        bool ks7;
+        uint64_t switches;
+        bool force2;
+        float refraction;
+        uint8_t expectedMode;
+        uint8_t expectedThreshold;
+        uint64_t expectedFlags;
+        uint8_t expectedBatchFlags; // 0xEE: vertices left as they were
+        uint32_t expectedDrawFlagBits;
+    };
+    const Case cases[] = {
+        {"mode 1 keeps its threshold", 1, false, CASTS, false, 0.0f, 1, 100, CASTS, 1u << 3, 1},
+        {"mode 0 stores no threshold", 0, false, CASTS | RECEIVES, false, 0.0f, 0, 0, CASTS | RECEIVES, 0xEE, 3},
+        {"mode 2 stores no threshold", 2, false, 0, false, 0.0f, 2, 0, 0, 1u << 3, 0},
+        {"forced mode 2", 1, false, CASTS, true, 0.0f, 2, 0, CASTS, 1u << 3, 1},
+        {"refraction draws opaque", 1, false, 0, false, 0.5f, 0, 0, 0, 0xEE, 0},
+        {"KS5 batch bits", 0, false, BIT4 | BIT5 | BIT9 | (5u << 1), false, 0.0f, 0, 0, BIT4 | BIT5 | BIT9 | (5u << 1),
+         (1u << 3) | (3u << 4) | 5u, 0},
+        {"KS7 drops bits 4 and 5", 0, true, BIT4 | BIT5 | RECEIVES, false, 0.0f, 0, 0, KS7 | RECEIVES, 0xEE, 2},
+        {"bits 10 and 11 are not the definition's", 0, false, (1u << 10) | (1u << 11), false, 0.0f, 0, 0,
+         GeometryBatchInstance::MATERIAL_NOT_DRAWN, 0xEE, 0},
+    };
+    for (const Case& c : cases) {
+        GeometryBatchInstance instance(nullptr, 1);
+        Decode(instance.GetBatch(), QuadsBody(2));
+        for (auto& vertex : instance.GetBatch().GetVertices()) {
+            vertex.batchFlags = 0xEE;
+        }
+        // The model's own bits stay: bit 10 was set by the decoder.
+        instance.SetMaterialFlag(GeometryBatchInstance::MATERIAL_NOT_DRAWN, c.name[0] == 'b');
+        MaterialSettings record = MaterialRecord(12, c.blendMode, c.switches);
+        record.m_ks7 = c.ks7;
+        record.m_alphaTestThreshold = 100;
+        record.m_refractionStrength = c.refraction;
+        record.m_texture0Id = 40;
+        record.m_hasTexture0 = true;
+        record.m_textureSize = 64;
+        instance.ApplyMaterial(&record, c.force2);
+        EXPECT_EQ(instance.GetBlendMode(), c.expectedMode) << c.name;
+        EXPECT_EQ(instance.GetAlphaTestThreshold(), c.expectedThreshold) << c.name;
+        EXPECT_EQ(instance.GetMaterialFlags(), c.expectedFlags) << c.name;
+        EXPECT_EQ(instance.GetDrawFlags() & 3u, c.expectedDrawFlagBits) << c.name;
+        for (const auto& vertex : instance.GetBatch().GetVertices()) {
+            ASSERT_EQ(vertex.batchFlags, c.expectedBatchFlags) << c.name;
+        }
+        ASSERT_EQ(instance.GetTextureList().size(), 1u) << c.name;
+        EXPECT_EQ(instance.GetTextureList()[0].m_materialId, 12) << c.name;
+        EXPECT_EQ(instance.GetTextureList()[0].m_textureIds[0], c.ks7 ? -1 : 40) << c.name;
+    }
+}
+
+TEST(GeometryBatchInstanceTest, ApplyMaterialWithoutADefinitionOnlyBlends)
+{
+    MaterialSettings invalid = MaterialRecord(3, 1, 0);
+    invalid.m_valid = false;
+    for (const MaterialSettings* pDefinition : {static_cast<const MaterialSettings*>(nullptr),
+                                                static_cast<const MaterialSettings*>(&invalid)}) {
+        GeometryBatchInstance instance(nullptr, 1);
+        Decode(instance.GetBatch(), QuadsBody(1));
+        instance.ApplyMaterial(pDefinition, false);
+        EXPECT_EQ(instance.GetBlendMode(), 2);
+        EXPECT_EQ(instance.GetMaterialFlags(), GeometryBatchInstance::MATERIAL_CASTS_SHADOWS);
+        EXPECT_TRUE(instance.GetTextureList().empty());
+        EXPECT_EQ(instance.GetBatch().GetVertices()[0].batchFlags, 0);
+    }
+}
+
+TEST(GeometryBatchInstanceTest, MaterialComparisonCoversTheDefinitionSettings)
+{
+    struct Case {
+        const char* name;
+        void (*change)(MaterialSettings&);
+        bool equal;
+    };
+    const Case cases[] = {
+        {"same", [](MaterialSettings&) {}, true},
+        {"environment", [](MaterialSettings& m) { m.m_environmentTextureId = 4; }, false},
+        {"viewport map", [](MaterialSettings& m) { m.m_viewportMapMode = 0; }, false},
+        {"definition", [](MaterialSettings& m) { m.m_definitionId = 9; }, false},
+        {"visibility", [](MaterialSettings& m) { m.m_visibilityCondition = 1; }, false},
+        {"refraction offset", [](MaterialSettings& m) { m.m_refractionOffset = 0.25f; }, false},
+        {"threshold under mode 1", [](MaterialSettings& m) { m.m_alphaTestThreshold = 7; }, false},
+        {"texture alpha bits are not compared", [](MaterialSettings& m) { m.m_switches |= 2u; }, true},
+    };
+    for (const Case& c : cases) {
+        GeometryBatchInstance a(nullptr, 1);
+        GeometryBatchInstance b(nullptr, 1);
+        Decode(a.GetBatch(), QuadsBody(1));
+        Decode(b.GetBatch(), QuadsBody(1));
+        const MaterialSettings base = MaterialRecord(1, 1, GeometryBatchInstance::MATERIAL_CASTS_SHADOWS);
+        MaterialSettings changed = base;
+        c.change(changed);
+        a.ApplyMaterial(&base, false);
+        b.ApplyMaterial(&changed, false);
+        EXPECT_EQ(a.MaterialEquals(b), c.equal) << c.name;
+    }
+}
+
+TEST(GeometryBatchInstanceTest, ApplyMaterialSlotsStampsEachPartsVertices)
+{
+    GeometryBatchInstance instance(nullptr, 3);
+    Decode(instance.GetBatch(), QuadsBody(3));
+    SetQuadParts(instance, {-1, -1, -1}, {0, 0, 0});
+    instance.GetParts()[0].m_materialID = 5;  // KS5, in the table, with a slot
+    instance.GetParts()[1].m_materialID = 6;  // KS7, in the table, no slot
+    instance.GetParts()[2].m_materialID = 77; // not in the table
+    std::vector<MaterialSettings> records(8);
+    records[5] = MaterialRecord(5, 0, GeometryBatchInstance::MATERIAL_BATCH_FLAG_4);
+    records[6] = MaterialRecord(6, 0, GeometryBatchInstance::MATERIAL_BATCH_FLAG_5 |
+                                          GeometryBatchInstance::MATERIAL_BATCH_FLAG_9);
+    records[6].m_ks7 = true;
+    MaterialSettingsTable table;
+    table.m_pRecords = records.data();
+    table.m_count = static_cast<uint32_t>(records.size());
+    vmk::unordered_map<int32_t, uint16_t> slots;
+    slots[5] = static_cast<uint16_t>(3 + 256 * 2);
+    slots[77] = 0x0101;
+    instance.SetMaterialFlag(GeometryBatchInstance::MATERIAL_BATCH_FLAG_5, true);
+    instance.ApplyMaterialSlots(table, slots);
+
+    // Bit 5 was cleared, bit 4 comes from the KS5 record, bit 9 from the KS7
+    // one, whose bit 5 does not count.
+    EXPECT_EQ(instance.GetMaterialFlags() & (GeometryBatchInstance::MATERIAL_BATCH_FLAG_4 |
+                                             GeometryBatchInstance::MATERIAL_BATCH_FLAG_5 |
+                                             GeometryBatchInstance::MATERIAL_BATCH_FLAG_9),
+              GeometryBatchInstance::MATERIAL_BATCH_FLAG_4 | GeometryBatchInstance::MATERIAL_BATCH_FLAG_9);
+    const auto vertices = instance.GetBatch().GetVertices();
+    const std::array<std::pair<uint8_t, uint8_t>, 3> expected = {{{3, 2}, {0, 0}, {1, 1}}};
+    for (size_t v = 0; v < 12; ++v) {
+        EXPECT_EQ(vertices[v].materialSlotX, expected[v / 4].first) << v;
+        EXPECT_EQ(vertices[v].materialSlotY, expected[v / 4].second) << v;
+    }
+}
+
+TEST(GeometryBatchInstanceTest, AppendExtendsAnEqualLastPartAndMovesTheOthers)
+{
+    GeometryBatchInstance target(nullptr, 2);
+    GeometryBatchInstance source(nullptr, 2);
+    Decode(target.GetBatch(), QuadsBody(2));
+    Decode(source.GetBatch(), QuadsBody(2));
+    SetQuadParts(target, {4, 7}, {1, 1});
+    SetQuadParts(source, {7, 9}, {1, 1});
+    target.GetParts()[1].m_materialID = 3;
+    source.GetParts()[0].m_materialID = 3;
+    const MaterialSettings a = MaterialRecord(3, 0, GeometryBatchInstance::MATERIAL_CASTS_SHADOWS);
+    const MaterialSettings b = MaterialRecord(8, 0, GeometryBatchInstance::MATERIAL_RECEIVES_SHADOWS);
+    target.ApplyMaterial(&a, false);
+    source.ApplyMaterial(&b, false);
+
+    ASSERT_TRUE(target.Append(source, true));
+    const auto& parts = target.GetParts();
+    ASSERT_EQ(parts.size(), 3u);
+    // Part (7, tag 1, material 3) met its equal and grew over the source's
+    // first quad; the source's second quad moved past the target's 12
+    // indices and 8 vertices.
+    EXPECT_EQ(parts[1].m_lodRanges[0].m_start, 6);
+    EXPECT_EQ(parts[1].m_lodRanges[0].m_end, 18);
+    EXPECT_EQ(parts[1].m_lodRanges[4].m_end, 18);
+    EXPECT_EQ(parts[1].m_vertexEnd, 12);
+    EXPECT_EQ(parts[2].m_modelID, 9);
+    EXPECT_EQ(parts[2].m_lodRanges[0].m_start, 18);
+    EXPECT_EQ(parts[2].m_lodRanges[0].m_end, 24);
+    EXPECT_EQ(parts[2].m_firstVertex, 12);
+    EXPECT_EQ(parts[2].m_vertexEnd, 16);
+    EXPECT_EQ(target.GetBatch().GetIndexCount(0), 24u);
+    EXPECT_EQ(target.GetMaterialFlags(), GeometryBatchInstance::MATERIAL_CASTS_SHADOWS |
+                                             GeometryBatchInstance::MATERIAL_RECEIVES_SHADOWS);
+    EXPECT_EQ(target.GetDrawFlags() & 3u, 3u);
+    ASSERT_EQ(target.GetTextureList().size(), 2u);
+    EXPECT_EQ(target.GetTextureList()[1].m_materialId, 8);
+    // The hideable ranges follow the merged parts.
+    ASSERT_EQ(target.GetPartRanges().size(), 3u);
+    EXPECT_EQ(target.GetPartRanges()[2].m_lodRanges[0].m_start, 18);
+}
+
+TEST(GeometryBatchInstanceTest, CopiesKeepTheMaterialAndTextureList)
+{
+    GeometryBatchInstance source(nullptr, 1);
+    Decode(source.GetBatch(), QuadsBody(1));
+    const MaterialSettings record = MaterialRecord(2, 1, GeometryBatchInstance::MATERIAL_RECEIVES_SHADOWS);
+    source.ApplyMaterial(&record, false);
+    const GeometryBatchInstance copy(source, nullptr, false);
+    EXPECT_TRUE(copy.MaterialEquals(source));
+    EXPECT_EQ(copy.GetBlendMode(), 1);
+    EXPECT_EQ(copy.GetDrawFlags() & 3u, 2u);
+    EXPECT_EQ(copy.GetTextureList().size(), 1u);
+    const Drawable& drawable = copy;
+    EXPECT_EQ(static_cast<uint32_t>(drawable.GetDrawFlags()), copy.GetDrawFlags());
+}
+
+TEST(GeometryBatchInstanceTest, SetupShaderSlotsAsksEachPassForItsDefines)
+{
+    using D = EffectDefine;
+    struct Case {
+        const char* name;
+        uint8_t blendMode;
+        bool ks7;
+        bool animated;
+        int32_t featureLevel;
+        uint32_t pass;
+        std::vector<D> present;
+        std::vector<D> absent;
+    };
+    const Case cases[] = {
+        {"main, plain", 0, false, false, 2, RENDER_PASS_MAIN, {D::POINT_LIGHTING, D::VERTEX_COLOUR, D::TINT},
+         {D::KS7_MATERIAL, D::POINT_LIGHTING_SPECULAR, D::ANIMATION_VERTEX, D::GLOBAL_ENVIRONMENTMAPPING,
+          D::TEXTURE_ATLAS, D::CLIP_PLANE, D::STIPPLE_TRANSPARENCY_CUTOUT}},
+        {"main, KS7 animated", 0, true, true, 3, RENDER_PASS_MAIN,
+         {D::KS7_MATERIAL, D::POINT_LIGHTING_SPECULAR, D::ANIMATION_VERTEX, D::GLOBAL_ENVIRONMENTMAPPING}, {}},
+        {"reflection clips", 0, false, false, 2, RENDER_PASS_REFLECTION, {D::CLIP_PLANE, D::TINT}, {}},
+        {"opaque, mode 0", 0, false, false, 2, RENDER_PASS_OPAQUE, {D::DEPTH_ONLY_GEOMETRY_PASS}, {D::VERTEX_COLOUR}},
+        {"opaque, mode 1", 1, false, false, 2, RENDER_PASS_OPAQUE, {D::VERTEX_COLOUR}, {}},
+        {"shadow, mode 2", 2, false, true, 2, RENDER_PASS_SHADOW_MAP,
+         {D::POINT_LIGHT_SHADOWS_PASS, D::TEXTURE_ALPHA_USAGE, D::VERTEX_COLOUR, D::ANIMATION_VERTEX},
+         {D::TEXTURE_ATLAS}},
+        {"query, mode 1", 1, true, false, 2, RENDER_PASS_QUERY_DEPTH,
+         {D::TEXTURE_ALBEDO_GLOBAL, D::VIEW_TRANSFORMS, D::VERTEX_COLOUR, D::KS7_MATERIAL}, {D::NORMAL_MAP}},
+        {"stages, mode 2", 2, false, false, 2, RENDER_PASS_GEOMETRY_STAGES,
+         {D::VIEWPORTLOOKUPSCALE, D::VERTEX_COLOUR}, {D::TINT}},
+        {"minimap", 1, false, true, 2, RENDER_PASS_MINIMAP, {D::TINT, D::TEXTURE_ALPHA_USAGE},
+         {D::ANIMATION_VERTEX, D::POINT_LIGHTING}},
+    };
+    for (const Case& c : cases) {
+        GeometryBatchInstance instance(nullptr, 1);
+        instance.SetBlendMode(c.blendMode);
+        instance.SetMaterialFlag(GeometryBatchInstance::MATERIAL_KS7, c.ks7);
+        instance.SetupShaderSlots(c.animated, c.featureLevel);
+        EXPECT_EQ(instance.GetViewMask(), 0x33Du) << c.name;
+        const EffectDefines& defines = instance.GetRenderMaterial().GetShaderSlot(c.pass).GetRequestedDefines();
+        for (const D define : c.present) {
+            EXPECT_TRUE(defines.Test(define)) << c.name << " " << EffectDefines::GetName(define);
+        }
+        for (const D define : c.absent) {
+            EXPECT_FALSE(defines.Test(define)) << c.name << " " << EffectDefines::GetName(define);
+        }
+        for (const uint32_t unused : {1u, 6u, 7u}) {
+            EXPECT_TRUE(instance.GetRenderMaterial().GetShaderSlot(unused).GetRequestedDefines().IsEmpty())
+                << c.name;
+        }
+    }
+}
+
 TEST(ModelLodSettingsTest, LevelsFollowDepthScreenSizeAndRecord)
 {
     const auto records = ModelLodSettings::Defaults();

@@ -3,7 +3,19 @@
 // queries, and pictures of writer-made batches drawn through it on the
 // headless driver.
 
+#include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderGenerator.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlas.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasReference.h"
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchRenderItem.h"
+#include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/RendererSet.h"
+#include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
+#include "libs/graphics/kestrel7/renderer/SceneViewData.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchRenderer.h"
 #include "libs/graphics/kestrel7/model/GeometryQuery.h"
@@ -19,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -411,6 +424,562 @@ TEST(GeometryQueryTest, ARefusedQueryLeavesTheSetEmpty)
     EXPECT_EQ(chunked.GetSize(), 0u);
     EXPECT_EQ(live, 0);
     EXPECT_DEATH(chunked.Create(0), "maxQueryObjects > 0");
+}
+
+// Stand-ins for the engine's model-geometry generators: small stages over
+// the batch's vertex layout that honour the defines the renderer sets
+// uniforms for (vertex colours, alpha test, tint and highlight).
+class TestGeometryGenerator final : public ShaderGenerator {
+public:
+    TestGeometryGenerator(uint32_t stage, bool highlight)
+        : ShaderGenerator(EffectDefines(), EffectDefines::FromWords(~uint64_t(0), ~uint64_t(0)))
+        , m_stage(stage)
+        , m_highlight(highlight)
+    {
+    }
+
+    std::string Generate(const EffectManager&, const EffectDefines& defines) const override
+    {
+        ShaderSourceStream text =
+            BeginSource(m_stage, m_stage == SHADER_STAGE_VERTEX ? VERTEX_PRECISIONS : PIXEL_PRECISIONS, defines);
+        if (m_stage == SHADER_STAGE_VERTEX) {
+            text << "attribute vec4 aVertexPosition_BoneLabel;\n"
+                    "attribute vec4 aVertexColour;\n"
+                    "varying vec4 vColour;\n"
+                    "void main() {\n"
+                    "  vColour = aVertexColour;\n"
+                    "  gl_Position = vec4(aVertexPosition_BoneLabel.xy / 100.0, 0.0, 1.0);\n"
+                    "}\n";
+        } else {
+            text << "varying vec4 vColour;\n"
+                    "uniform vec4 uTint;\n"
+                    "uniform float uHighlightScale;\n"
+                    "uniform float uAlphaTestThreshold;\n"
+                    "#if defined(TEXTURE_ATLAS)\n"
+                    "uniform sampler2D uTextureAtlas;\n"
+                    "uniform vec4 uAtlasMeta;\n"
+                    "#endif\n"
+                    "void main() {\n"
+                    "  vec4 colour = vec4(1.0);\n"
+                    "#if defined(VERTEX_COLOUR)\n"
+                    "  colour = vColour;\n"
+                    "#endif\n"
+                    "#if defined(TEXTURE_ATLAS)\n"
+                    "  // The middle of the first cell right of the four built-in ones.\n"
+                    "  vec2 cell = vec2(24.5, 0.5) * uAtlasMeta.y * uAtlasMeta.z;\n"
+                    "  colour.rgb *= texture2D(uTextureAtlas, cell).rgb;\n"
+                    "#endif\n"
+                    "#if defined(ALPHA_ENABLED)\n"
+                    "  if (colour.a < uAlphaTestThreshold) discard;\n"
+                    "#endif\n";
+            if (m_highlight) {
+                text << "  colour.rgb = mix(colour.rgb, uTint.rgb, clamp(uHighlightScale, 0.0, 1.0));\n";
+            }
+            text << "  gl_FragColor = vec4(colour.rgb, 1.0);\n}\n";
+        }
+        return text.GetText();
+    }
+
+private:
+    uint32_t m_stage;
+    bool m_highlight;
+};
+
+// A headless device, a shader cache over the stand-in generators and a
+// renderer set for the suite; each test queues and draws its own model.
+class GeometryQueueTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixture = new RenderFixture();
+        s_registry = new ShaderGeneratorRegistry();
+        for (const ShaderType type : {ShaderType::MODEL_GEOMETRY, ShaderType::MODEL_GEOMETRY_HIGHLIGHT,
+                                      ShaderType::MODEL_GEOMETRY_DEPTH, ShaderType::MODEL_GEOMETRY_SHADOW,
+                                      ShaderType::MODEL_GEOMETRY_POINT_LIGHT_SHADOW}) {
+            const bool highlight = type == ShaderType::MODEL_GEOMETRY_HIGHLIGHT;
+            s_registry->Register(type, std::make_unique<TestGeometryGenerator>(SHADER_STAGE_VERTEX, highlight),
+                                 std::make_unique<TestGeometryGenerator>(SHADER_STAGE_PIXEL, highlight));
+        }
+        s_cache = new ShaderCache(*s_registry);
+        s_renderers = new RendererSet(s_fixture->Context(), *s_cache);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_renderers;
+        delete s_cache;
+        delete s_registry;
+        delete s_fixture;
+        s_renderers = nullptr;
+        s_cache = nullptr;
+        s_registry = nullptr;
+        s_fixture = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_fixture->m_initialised);
+        s_fixture->Context().Lock();
+        m_view.viewKindFlags = forwardLightingPass;
+        m_view.compileFlags = VIEW_COMPILE_WAIT_FOR_PROGRAMS;
+    }
+    void TearDown() override
+    {
+        m_queues.ClearAll();
+        s_fixture->Context().Unlock();
+    }
+
+    // Four quads, one part each (model ids 1 .. 4, tag `tag`), coloured red,
+    // yellow, green and blue with face alphas 255, 200, 100 and 20.
+    static void BuildQuads(GeometryBatchInstance& instance, int32_t tag, bool upload = true)
+    {
+        GeometryBodyDesc desc;
+        desc.lods.emplace_back();
+        const uint16_t colours[] = {0x03C0, 0x2BC0, 0x57C0, 0xABC0};
+        const uint8_t alphas[] = {255, 200, 100, 20};
+        for (uint16_t q = 0; q < 4; ++q) {
+            const uint16_t base = static_cast<uint16_t>(q * 4);
+            for (const uint16_t corner : {0, 1, 2, 2, 1, 3}) {
+                desc.lods[0].push_back(static_cast<uint16_t>(base + corner));
+            }
+            for (int corner = 0; corner < 4; ++corner) {
+                GeometryVertexDesc vertex;
+                vertex.position = {static_cast<int16_t>(-95 + q * 48 + (corner & 1) * 44),
+                                   static_cast<int16_t>((corner >> 1) ? 80 : -80), 0};
+                desc.vertices.push_back(vertex);
+            }
+            for (int face = 0; face < 2; ++face) {
+                desc.faceColours.push_back(colours[q]);
+                desc.faceAlphas.push_back(alphas[q]);
+            }
+        }
+        GeometryBatch& batch = instance.GetBatch();
+        const Bytes bytes = WriteGeometryBody(desc);
+        CheckedPacket packet(bytes.data(), bytes.size());
+        ASSERT_EQ(batch.Decode(packet, GeometryBodyFlags(desc)), GeometryBatch::DecodeStatus::OK);
+        auto& parts = instance.GetParts();
+        for (int32_t q = 0; q < 4; ++q) {
+            BatchPartRecord part;
+            part.m_modelID = q + 1;
+            part.m_partTag = tag;
+            for (auto& range : part.m_lodRanges) {
+                range = {q * 6, q * 6 + 6};
+            }
+            part.m_firstVertex = q * 4;
+            part.m_vertexEnd = q * 4 + 4;
+            parts.push_back(part);
+        }
+        ASSERT_TRUE(instance.SortParts());
+        batch.CalculateBounds();
+        batch.ApplyColours(0, batch.GetIndexCount(0), 64, 0, 0);
+        if (upload) {
+            Upload(instance);
+        }
+    }
+    static void Upload(GeometryBatchInstance& instance)
+    {
+        instance.GetBatch().CreateSecondaryVertexBuffers();
+        instance.GetBatch().ConstructFinishAndUpload();
+    }
+
+    void SetPasses(std::initializer_list<uint32_t> types)
+    {
+        m_passes.clear();
+        for (const uint32_t type : types) {
+            SceneRenderPass pass;
+            pass.type = type;
+            m_passes.push_back(pass);
+        }
+        m_view.renderPasses.clear();
+        for (const SceneRenderPass& pass : m_passes) {
+            m_view.renderPasses.push_back(&pass);
+        }
+    }
+
+    // Every queue's items as (pass, queue, tag byte of the key, item).
+    struct Queued {
+        uint32_t pass;
+        uint32_t queue;
+        DrawableSortKey key;
+        GeometryBatchRenderItem* pItem;
+    };
+    std::vector<Queued> Collect() const
+    {
+        std::vector<Queued> items;
+        for (uint32_t pass = 0; pass < SCENE_RENDER_PASS_NTYPES; ++pass) {
+            for (uint32_t queue = 0; queue < SceneRenderQueues::QUEUES_PER_PASS; ++queue) {
+                for (const RenderQueueEntry& entry : m_queues.GetQueue(pass, queue).GetEntries()) {
+                    items.push_back({pass, queue, entry.key, static_cast<GeometryBatchRenderItem*>(entry.pItem)});
+                }
+            }
+        }
+        return items;
+    }
+
+    // Waits for the slot's program and sets it up.
+    void MakeReady(GeometryBatchInstance& instance, uint32_t pass)
+    {
+        const auto& pShader = instance.GetRenderMaterial().GetShaderSlot(pass).GetShader();
+        ASSERT_NE(pShader, nullptr);
+        pShader->WaitForCompile();
+        pShader->PollReady(m_effects);
+        ASSERT_TRUE(pShader->IsReady());
+    }
+
+    // Draws the queued items of one pass in queue order into a cleared
+    // frame and returns the picture.
+    golden::Image DrawPass(uint32_t pass, size_t maxItems = SIZE_MAX)
+    {
+        RenderContext& context = s_fixture->Context();
+        RenderStateCaches caches(8, 8, 8);
+        EXPECT_TRUE(context.BeginFrame());
+        const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
+        context.SetRenderTargets(nullptr);
+        context.ClearColour(&black, 1);
+        RasterStateDesc rasterDesc;
+        rasterDesc.m_CullMode = 0;
+        RasterState noCulling(rasterDesc);
+        DrawCallState state;
+        RenderPipelineState& pipeline = state.GetRenderPipelineState();
+        pipeline.m_pRasterState = &noCulling;
+        pipeline.m_pDepthStencilState =
+            &s_fixture->m_states->GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_DISABLED);
+        Viewport viewport;
+        viewport.m_Width = static_cast<int32_t>(s_fixture->m_desc.m_Width);
+        viewport.m_Height = static_cast<int32_t>(s_fixture->m_desc.m_Height);
+        state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+        size_t drawn = 0;
+        for (const Queued& queued : Collect()) {
+            if (queued.pass == pass && drawn++ < maxItems) {
+                MakeReady(*queued.pItem->GetInstance(), pass);
+                queued.pItem->Draw(*s_renderers, state, m_view, pass, m_effects);
+            }
+        }
+        golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);
+        context.EndFrame();
+        return image;
+    }
+
+    static RenderFixture* s_fixture;
+    static ShaderGeneratorRegistry* s_registry;
+    static ShaderCache* s_cache;
+    static RendererSet* s_renderers;
+    SceneEffects m_effects;
+    SceneViewData m_view;
+    std::vector<SceneRenderPass> m_passes;
+    SceneRenderQueues m_queues;
+};
+
+RenderFixture* GeometryQueueTest::s_fixture = nullptr;
+ShaderGeneratorRegistry* GeometryQueueTest::s_registry = nullptr;
+ShaderCache* GeometryQueueTest::s_cache = nullptr;
+RendererSet* GeometryQueueTest::s_renderers = nullptr;
+
+TEST_F(GeometryQueueTest, EachPassQueuesItsItemWithItsTagSequenceAndLevel)
+{
+    Model model;
+    GeometryBatchInstance instance(&model, 4);
+    BuildQuads(instance, 2);
+    instance.SetupShaderSlots(false, 2);
+    SetPasses({RENDER_PASS_SHADOW_MAP, RENDER_PASS_REFLECTION, RENDER_PASS_OPAQUE, RENDER_PASS_MAIN,
+               RENDER_PASS_MINIMAP});
+    m_view.viewKindFlags = 0xFFFFFFFFu;
+    instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 3);
+
+    struct Expected {
+        uint32_t pass;
+        uint8_t tag;
+        uint8_t sequence;
+        int32_t lod;
+    };
+    // Colour passes: tag 2 in the high four bits, instance 3 in the low.
+    const Expected expected[] = {
+        {RENDER_PASS_SHADOW_MAP, 2, 0, 0}, {RENDER_PASS_REFLECTION, 2, 0x23, 0}, {RENDER_PASS_OPAQUE, 2, 2, 0},
+        {RENDER_PASS_MAIN, 2, 0x23, 0},    {RENDER_PASS_MINIMAP, 4, 2, 4},
+    };
+    const auto items = Collect();
+    ASSERT_EQ(items.size(), std::size(expected));
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Expected& e = expected[i];
+        EXPECT_EQ(items[i].pass, e.pass) << i;
+        EXPECT_EQ(items[i].queue, 0u) << i;
+        const uint16_t shaderId = instance.GetRenderMaterial().GetShaderSlot(e.pass).GetShader()->GetId();
+        const int32_t keyType = m_queues.GetQueue(e.pass, 0).GetKeyType();
+        EXPECT_EQ(items[i].key, MakeDrawableSortKey(keyType, e.tag, 0.0f, e.sequence, shaderId)) << i;
+        EXPECT_EQ(items[i].pItem->GetLodLevel(), e.lod) << i;
+        EXPECT_EQ(items[i].pItem->GetInstance(), &instance) << i;
+        EXPECT_EQ(items[i].pItem->GetDrawFlags(), instance.GetDrawFlags()) << i;
+    }
+}
+
+TEST_F(GeometryQueueTest, QueuesFollowBlendModeRefractionAndTint)
+{
+    struct Case {
+        const char* name;
+        uint8_t blendMode;
+        float refraction;
+        bool sceneRefraction;
+        float tintAmount;
+        // (pass, queue, key tag) of every item in queue order.
+        std::vector<std::array<uint32_t, 3>> expected;
+    };
+    const Case cases[] = {
+        {"opaque", 0, 0.0f, false, -1.0f, {{RENDER_PASS_MAIN, 0, 2}}},
+        {"alpha-tested", 1, 0.0f, false, -1.0f, {{RENDER_PASS_MAIN, 1, 2}}},
+        {"alpha path", 2, 0.0f, false, -1.0f, {{RENDER_PASS_MAIN, 2, 2}}},
+        {"refraction in a refracting scene", 0, 0.5f, true, -1.0f, {{RENDER_PASS_MAIN, 5, 2}}},
+        {"refraction elsewhere", 0, 0.5f, false, -1.0f, {{RENDER_PASS_MAIN, 0, 2}}},
+        {"tint alone", 0, 0.0f, false, 0.0f,
+         {{RENDER_PASS_MAIN, 0, 2}, {RENDER_PASS_GEOMETRY_STAGES, 8, 1}, {RENDER_PASS_GEOMETRY_STAGES, 9, 16}}},
+        {"tint and highlight", 0, 0.0f, false, 0.5f,
+         {{RENDER_PASS_MAIN, 0, 2}, {RENDER_PASS_GEOMETRY_STAGES, 7, 1}, {RENDER_PASS_GEOMETRY_STAGES, 7, 16}}},
+    };
+    for (const Case& c : cases) {
+        Model model;
+        if (c.tintAmount >= 0.0f) {
+            model.SetTint(Vector4(1.0f, 0.0f, 1.0f, 1.0f), c.tintAmount);
+        }
+        GeometryBatchInstance instance(&model, 4);
+        BuildQuads(instance, 0);
+        MaterialSettings record;
+        record.m_valid = true;
+        record.m_blendMode = c.blendMode;
+        record.m_refractionStrength = c.refraction;
+        record.m_switches = GeometryBatchInstance::MATERIAL_TINT_PASS;
+        instance.ApplyMaterial(&record, false);
+        instance.SetupShaderSlots(false, 2);
+        EffectDefines scene;
+        if (c.sceneRefraction) {
+            scene.Set(EffectDefine::REFRACTION);
+        }
+        m_effects.SetEnabledDefines(scene);
+        SetPasses({RENDER_PASS_MAIN, RENDER_PASS_GEOMETRY_STAGES});
+        instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 0);
+        const auto items = Collect();
+        ASSERT_EQ(items.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].pass, c.expected[i][0]) << c.name << " " << i;
+            EXPECT_EQ(items[i].queue, c.expected[i][1]) << c.name << " " << i;
+            const int32_t keyType = m_queues.GetQueue(items[i].pass, items[i].queue).GetKeyType();
+            const uint64_t tag = keyType >= SORT_KEY_DEPTH_NEAR_FIRST ? (items[i].key >> 24) & 0xFF : items[i].key >> 56;
+            EXPECT_EQ(tag, c.expected[i][2]) << c.name << " " << i;
+            EXPECT_EQ(items[i].pItem->IsTintStage(), c.expected[i][2] == 1) << c.name << " " << i;
+        }
+        m_queues.ClearAll();
+        m_effects.SetEnabledDefines(EffectDefines());
+    }
+    EXPECT_EQ(GeometryBatchRenderItem::GetPooledCount(), 0) << "every item went back to the pool";
+}
+
+TEST_F(GeometryQueueTest, InstancesOutsideTheViewOrHiddenQueueNothing)
+{
+    struct Case {
+        const char* name;
+        uint32_t viewKind;
+        bool notDrawn;
+        uint8_t visibility;
+        bool globalAlbedo;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"drawn", forwardLightingPass, false, 0, false, 1},
+        {"other view kind", shadowMapPass << 1, false, 0, false, 0},
+        {"not drawn", forwardLightingPass, true, 0, false, 0},
+        {"needs global albedo", forwardLightingPass, false, 1, false, 0},
+        {"has global albedo", forwardLightingPass, false, 1, true, 1},
+        {"only without global albedo", forwardLightingPass, false, 2, true, 0},
+    };
+    for (const Case& c : cases) {
+        Model model;
+        GeometryBatchInstance instance(&model, 4);
+        BuildQuads(instance, 0);
+        MaterialSettings record;
+        record.m_valid = true;
+        record.m_visibilityCondition = c.visibility;
+        instance.ApplyMaterial(&record, false);
+        instance.SetMaterialFlag(GeometryBatchInstance::MATERIAL_NOT_DRAWN, c.notDrawn);
+        instance.SetupShaderSlots(false, 2);
+        EffectDefines scene;
+        if (c.globalAlbedo) {
+            scene.Set(EffectDefine::TEXTURE_ALBEDO_GLOBAL);
+        }
+        m_effects.SetEnabledDefines(scene);
+        m_view.viewKindFlags = c.viewKind;
+        SetPasses({RENDER_PASS_MAIN});
+        instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 0);
+        EXPECT_EQ(Collect().size(), c.expected) << c.name;
+        m_queues.ClearAll();
+    }
+    m_effects.SetEnabledDefines(EffectDefines());
+}
+
+TEST_F(GeometryQueueTest, PassesNoGeometryTakesStop)
+{
+    Model model;
+    GeometryBatchInstance instance(&model, 1);
+    instance.SetupShaderSlots(false, 2);
+    for (const uint32_t type : {1u, 6u, 7u}) {
+        SetPasses({type});
+        EXPECT_DEATH(instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 0),
+                     "Unsupported render pass");
+    }
+}
+
+TEST_F(GeometryQueueTest, RenderDrawsVertexColoursThroughTheQueuedItem)
+{
+    Model model;
+    GeometryBatchInstance instance(&model, 4);
+    BuildQuads(instance, 0);
+    MaterialSettings record;
+    record.m_valid = true;
+    record.m_blendMode = 0;
+    instance.ApplyMaterial(&record, false);
+    instance.SetupShaderSlots(false, 2);
+    m_effects.SetEnabledDefines(EffectDefines{EffectDefine::VERTEX_COLOUR});
+    SetPasses({RENDER_PASS_MAIN});
+    instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 0);
+    EXPECT_TRUE(golden::MatchesGolden("models/geometry-render-vertex-colours", DrawPass(RENDER_PASS_MAIN)));
+    m_effects.SetEnabledDefines(EffectDefines());
+}
+
+TEST_F(GeometryQueueTest, RenderAlphaTestsByTheMaterialsThreshold)
+{
+    // Quads of alpha 255, 200, 100 and 20 under threshold 128: the last two
+    // are cut away.
+    Model model;
+    GeometryBatchInstance instance(&model, 4);
+    BuildQuads(instance, 0);
+    MaterialSettings record;
+    record.m_valid = true;
+    record.m_blendMode = 1;
+    record.m_alphaTestThreshold = 128;
+    instance.ApplyMaterial(&record, false);
+    ASSERT_EQ(instance.GetAlphaTestThreshold(), 128);
+    instance.SetupShaderSlots(false, 2);
+    m_effects.SetEnabledDefines(EffectDefines{EffectDefine::VERTEX_COLOUR});
+    SetPasses({RENDER_PASS_MAIN});
+    instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 0);
+    const auto items = Collect();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].queue, 1u);
+    EXPECT_TRUE(golden::MatchesGolden("models/geometry-render-alpha-tested", DrawPass(RENDER_PASS_MAIN)));
+    m_effects.SetEnabledDefines(EffectDefines());
+}
+
+TEST_F(GeometryQueueTest, TintPassDrawsItsStagesInTheirTints)
+{
+    // Parts 1 and 2 in stage 1 take the model's tint, parts 3 and 4 in
+    // stage 2 the secondary tint; the second item of the pass draws the
+    // vertex colours.
+    Model model;
+    model.SetTint(Vector4(1.0f, 0.0f, 1.0f, 1.0f), 1.0f);
+    model.SetSecondaryTint(Vector4(0.0f, 1.0f, 1.0f, 1.0f), 1.0f);
+    GeometryBatchInstance instance(&model, 4);
+    BuildQuads(instance, 0);
+    MaterialSettings record;
+    record.m_valid = true;
+    record.m_switches = GeometryBatchInstance::MATERIAL_TINT_PASS;
+    instance.ApplyMaterial(&record, false);
+    instance.SetupShaderSlots(false, 2);
+    m_effects.SetEnabledDefines(EffectDefines{EffectDefine::VERTEX_COLOUR});
+    ModelVisibilityList visibility;
+    visibility.Set(1, false, 1);
+    visibility.Set(2, false, 1);
+    visibility.Set(3, false, 2);
+    visibility.Set(4, false, 2);
+    SetPasses({RENDER_PASS_GEOMETRY_STAGES});
+    instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, &visibility, 0);
+    const auto items = Collect();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].queue, 7u);
+    EXPECT_TRUE(items[0].pItem->IsTintStage());
+    // The first stage item alone: the second one draws the parts again
+    // without tint.
+    golden::Image image = DrawPass(RENDER_PASS_GEOMETRY_STAGES, 1);
+    EXPECT_TRUE(golden::MatchesGolden("models/geometry-render-tint-stages", image));
+    m_effects.SetEnabledDefines(EffectDefines());
+}
+
+// An atlas owner with one KS7 material (id 7) whose single texture is one
+// colour.
+class OneTextureAtlasOwner final : public TextureAtlasOwner {
+public:
+    OneTextureAtlasOwner()
+    {
+        // Cell size 16, 32 cells per side (512 texels), border 1.
+        m_desc.m_values = {16, 32, 1, 1, 5, 5, 0, 0, 0};
+        m_record.m_valid = true;
+        m_record.m_ks7 = true;
+        m_record.m_materialId = 7;
+        m_record.m_ks7TextureIds[0] = 500;
+        m_record.m_ks7TextureSizes[0] = 64;
+        m_texture = vmk::make_shared<TextureData>();
+        // 64 texels = 4 cells; with the border the file holds 6 x 16 = 96.
+        m_texture->width = 96;
+        m_texture->height = 96;
+        m_texture->dataMipLevels = 1;
+        m_texture->rgbData.Resize(uint64_t(96) * 96 * 4, 0);
+        for (uint64_t i = 0; i < m_texture->rgbData.size(); i += 4) {
+            m_texture->rgbData[i] = 255;
+            m_texture->rgbData[i + 1] = 128;
+            m_texture->rgbData[i + 2] = 0;
+            m_texture->rgbData[i + 3] = 255;
+        }
+        m_texture->byteLength = uint32_t(m_texture->rgbData.size());
+    }
+    const graphicutils::TextureAtlasDesc& GetAtlasDesc() const override { return m_desc; }
+    const MaterialSettings& GetMaterialSettings(int32_t materialId) const override
+    {
+        return materialId == 7 ? m_record : m_invalid;
+    }
+    vmk::shared_ptr<TextureData> GetTextureData(int32_t textureId, uint32_t) override
+    {
+        return textureId == 500 ? m_texture : vmk::shared_ptr<TextureData>();
+    }
+
+    graphicutils::TextureAtlasDesc m_desc;
+    MaterialSettings m_record;
+    MaterialSettings m_invalid;
+    vmk::shared_ptr<TextureData> m_texture;
+};
+
+TEST_F(GeometryQueueTest, RenderBindsTheInstancesAtlas)
+{
+    // White quads take the orange of the atlas's texture; without the atlas
+    // define they would stay white.
+    OneTextureAtlasOwner owner;
+    auto atlas = vmk::make_shared<TextureAtlas>(owner, 0, graphicutils::TextureAtlasUsage::USAGE_UNCOMPRESSED);
+    const TextureAtlas::EntryList entries = {TextureAtlasMaterialEntry::Make(owner.m_record, 1)};
+    ASSERT_TRUE(atlas->AddMaterialsAndUpload(entries));
+    uint16_t slot = 0;
+    ASSERT_TRUE(atlas->GetMaterialSlot(7, slot));
+
+    Model model;
+    GeometryBatchInstance instance(&model, 4);
+    BuildQuads(instance, 0, false);
+    for (auto& part : instance.GetParts()) {
+        part.m_materialID = 7;
+    }
+    instance.ApplyMaterial(&owner.m_record, false);
+    ASSERT_EQ(instance.GetTextureList().size(), 1u);
+    EXPECT_EQ(instance.GetTextureList()[0].m_textureIds[0], 500);
+    MaterialSettingsTable table;
+    table.m_pRecords = nullptr;
+    vmk::unordered_map<int32_t, uint16_t> slots;
+    slots[7] = slot;
+    instance.ApplyMaterialSlots(table, slots);
+    EXPECT_EQ(instance.GetBatch().GetVertices()[0].materialSlotX, slot & 0xFF);
+    Upload(instance);
+    instance.SetTextureAtlasReference(vmk::make_shared<TextureAtlasReference>(atlas, entries));
+    instance.SetupShaderSlots(false, 2);
+    EXPECT_TRUE(instance.GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN).GetRequestedDefines().Test(
+        EffectDefine::TEXTURE_ATLAS));
+    s_renderers->GetGeometryRenderer().SetTextureUnits(0, 1);
+    SetPasses({RENDER_PASS_MAIN});
+    instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 0);
+    EXPECT_TRUE(
+        instance.GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN).GetEffectiveDefines().Test(EffectDefine::TEXTURE_ATLAS));
+    EXPECT_TRUE(golden::MatchesGolden("models/geometry-render-atlas", DrawPass(RENDER_PASS_MAIN)));
+    s_renderers->GetGeometryRenderer().SetTextureUnits(-1, -1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // copies, the small setters and the edits, with packets from the test
 // content's model-packet writer.
 
+#include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
 #include "libs/graphics/kestrel7/model/BillboardBatch.h"
 #include "libs/graphics/kestrel7/model/BillboardBatchInstance.h"
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -174,6 +176,83 @@ TEST(ModelDecodeTest, HiddenBatchAndMaterialZero)
     ASSERT_EQ(shown.GetParts().size(), 1u);
     EXPECT_EQ(shown.GetParts()[0].m_materialID, -1);
     EXPECT_EQ(shown.GetMaterialFlags() & GeometryBatchInstance::MATERIAL_NOT_DRAWN, 0u);
+}
+
+TEST(ModelMaterialsTest, InstancesTakeTheirFirstPartsRecordAndColours)
+{
+    // Section material fields are the id + 1: ids 4 and 5; the first batch
+    // has face alphas and so blends in mode 2 whatever its record says.
+    ModelPacketDesc desc;
+    testcontent::GeometryBodyDesc alpha = testcontent::StripGeometryBody(2);
+    alpha.faceAlphas.assign(alpha.lods[0].size() / 3, 128);
+    desc.geometry.push_back(testcontent::GeometrySection(alpha, 0, 5));
+    desc.geometry.push_back(testcontent::GeometrySection(testcontent::StripGeometryBody(2), 0, 6));
+    Model model;
+    ASSERT_EQ(DecodeDesc(model, desc), ModelDecodeStatus::OK);
+    ASSERT_EQ(model.GetGeometryInstances().size(), 2u);
+    ASSERT_EQ(model.GetGeometryInstances()[0]->GetParts().size(), 1u);
+    ASSERT_EQ(model.GetGeometryInstances()[0]->GetParts()[0].m_materialID, 4);
+
+    std::vector<MaterialSettings> records(6);
+    records[4].m_valid = true;
+    records[4].m_materialId = 4;
+    records[4].m_blendMode = 1;
+    records[4].m_alphaTestThreshold = 50;
+    records[5].m_valid = true;
+    records[5].m_materialId = 5;
+    records[5].m_blendMode = 1;
+    records[5].m_alphaTestThreshold = 60;
+    records[5].m_colourAmount = 255;
+    records[5].m_brightness = 40;
+    MaterialSettingsTable table;
+    table.m_pRecords = records.data();
+    table.m_count = static_cast<uint32_t>(records.size());
+    model.ApplyMaterials(table);
+    EXPECT_EQ(model.GetConstructedState(), ModelConstructedState::DATA_AND_MAT);
+    ASSERT_TRUE(model.GetGeometryInstances()[0]->GetBatch().HasFaceAlphas());
+    EXPECT_EQ(model.GetGeometryInstances()[0]->GetBlendMode(), 2);
+    EXPECT_EQ(model.GetGeometryInstances()[0]->GetAlphaTestThreshold(), 0);
+    EXPECT_EQ(model.GetGeometryInstances()[1]->GetBlendMode(), 1);
+    EXPECT_EQ(model.GetGeometryInstances()[1]->GetAlphaTestThreshold(), 60);
+    EXPECT_EQ(model.GetMaterialIDs(), (vmk::vector<int32_t>{4, 5}));
+
+    // A full colour amount and a brightness change the vertex colours the
+    // decoder wrote; a material without them does not.
+    const auto coloursOf = [&](size_t i) {
+        std::vector<std::array<uint8_t, 3>> colours;
+        for (const auto& vertex : model.GetGeometryInstances()[i]->GetBatch().GetVertices()) {
+            colours.push_back({vertex.colour[0], vertex.colour[1], vertex.colour[2]});
+        }
+        return colours;
+    };
+    MaterialSettingsTable empty;
+    model.ApplyMaterialColours(empty);
+    const auto plain0 = coloursOf(0);
+    const auto plain1 = coloursOf(1);
+    model.ApplyMaterialColours(table);
+    EXPECT_EQ(coloursOf(0), plain0);
+    EXPECT_NE(coloursOf(1), plain1);
+}
+
+TEST(ModelMaterialsTest, ColourAmountsOfBothKinds)
+{
+    struct Case {
+        bool ks7;
+        uint8_t byteAmount;
+        float fraction;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {false, 77, 0.0f, 77}, {true, 77, 0.4f, 153}, {true, 0, 0.0f, 255}, {true, 0, 1.0f, 0},
+        {true, 0, -2.0f, 255}, {true, 0, 3.0f, 0},    {true, 0, NAN, 0},
+    };
+    for (const Case& c : cases) {
+        MaterialSettings record;
+        record.m_ks7 = c.ks7;
+        record.m_colourAmount = c.byteAmount;
+        record.m_ks7ColourAmount = c.fraction;
+        EXPECT_EQ(GeometryBatchInstance::MaterialColourAmount(record), c.expected) << c.fraction;
+    }
 }
 
 TEST(ModelDecodeTest, DecodingAgainReplacesTheLists)

@@ -1,0 +1,45 @@
+#pragma once
+// The scene's renderers and what they share: the render context they draw
+// with, the shader cache their drawables fetch from, and the scene's
+// per-renderer settings. The scene owns the set and hands it to every
+// drawable it queues and every item it draws. Drawing thread only.
+
+#include "libs/graphics/kestrel7/model/GeometryBatchRenderer.h"
+
+#include <cstdint>
+
+namespace zun {
+class RenderContext;
+}
+
+namespace zun::graphics {
+
+class ShaderCache;
+
+class RendererSet {
+public:
+    RendererSet(RenderContext& context, ShaderCache& shaderCache) : m_context(context), m_shaderCache(shaderCache) {}
+    RendererSet(const RendererSet&) = delete;
+    RendererSet& operator=(const RendererSet&) = delete;
+
+    RenderContext& GetContext() const { return m_context; }
+    ShaderCache& GetShaderCache() const { return m_shaderCache; }
+    GeometryBatchRenderer& GetGeometryRenderer() { return m_geometryRenderer; }
+
+    // Depth beyond which the query depth pass draws nothing without queries;
+    // negative: no limit.
+    float GetQueryPassDistanceLimit() const { return m_queryPassDistanceLimit; }
+    void SetQueryPassDistanceLimit(float limit) { m_queryPassDistanceLimit = limit; }
+    // Whether materials that ask for it draw with the HDR scale.
+    bool IsHdrScaleEnabled() const { return m_hdrScale; }
+    void SetHdrScaleEnabled(bool enabled) { m_hdrScale = enabled; }
+
+private:
+    RenderContext& m_context;
+    ShaderCache& m_shaderCache;
+    GeometryBatchRenderer m_geometryRenderer;
+    float m_queryPassDistanceLimit = -1.0f;
+    bool m_hdrScale = false;
+};
+
+} // namespace zun::graphics
