@@ -40,6 +40,7 @@
 #include <cstring>
 #include <memory>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -202,6 +203,12 @@ struct ReaderRig {
         }
         const timeval limit{static_cast<time_t>(std::chrono::seconds(READER_HANG_LIMIT).count()), 0};
         setsockopt(m_descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        // Each piece goes out as it is sent, as from a server that writes
+        // its messages as it makes them: otherwise every piece after the
+        // first waits for the client's delayed acknowledgement (tens of
+        // milliseconds an input) and pieces go out merged.
+        const int one = 1;
+        setsockopt(m_descriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
         uint8_t request[5];
         if (!ReceiveAll(m_descriptor, request, 1) || !SendAll(m_descriptor, {0, 1, 2, 3, 4, 5, 6, 7, 8})) {
             return Failed("handshake");
