@@ -6,6 +6,7 @@
 #include "libs/graphics/kestrel7/effects/EffectManager.h"
 #include "libs/graphics/kestrel7/effects/globalenvironmentmapping/GlobalEnvironmentMapping.h"
 #include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
+#include "libs/graphics/kestrel7/effects/lighting/PointLightIndicesEffect.h"
 #include "libs/graphics/kestrel7/materials/shaders/Shader.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RenderPipelineState.h"
@@ -256,6 +257,142 @@ TEST_F(SceneEffectsGLTest, EnvironmentMapWithoutAnySourceIsFatal)
 {
     GlobalEnvironmentMapping mapping;
     EXPECT_DEATH(mapping.SetEnvironmentMap(nullptr), "currentTexture");
+}
+
+// Registers effects under squares and removes them again at the end.
+class PointLightRegistryTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (const auto& [x, z] : m_squares) {
+            PointLightIndicesEffect::Remove(x, z);
+        }
+        EXPECT_EQ(PointLightIndicesEffect::GetRegisteredCount(), 0u);
+    }
+    vmk::shared_ptr<PointLightIndicesEffect> Add(int32_t x, int32_t z)
+    {
+        auto effect = PointLightIndicesEffect::Create();
+        EXPECT_TRUE(PointLightIndicesEffect::Register(x, z, effect));
+        m_squares.emplace_back(x, z);
+        return effect;
+    }
+    std::vector<std::pair<int32_t, int32_t>> m_squares;
+};
+
+TEST_F(PointLightRegistryTest, PositionsFindTheEffectOfTheirSquare)
+{
+    const auto a = Add(0, 2);
+    const auto b = Add(2, 0);
+    struct Case {
+        Vector3 m_position;
+        const PointLightIndicesEffect* m_effect;
+    };
+    const Case cases[] = {
+        {{32767.9f, 0.0f, 65536.0f}, a.get()},
+        {{65536.0f, 5.0f, 100.0f}, b.get()},
+        {{-1.0f, 0.0f, 0.0f}, nullptr},  // square (0, 0): truncated toward zero
+        {{0.0f, 0.0f, 98303.0f}, a.get()},
+        {{3.0e12f, 0.0f, 65536.0f}, nullptr},  // past the last square
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_position.x);
+        EXPECT_EQ(PointLightIndicesEffect::GetForPosition(c.m_position).get(), c.m_effect);
+    }
+    EXPECT_DEATH(PointLightIndicesEffect::GetForPosition({-40000.0f, 0.0f, 0.0f}),
+                 "mapSquareX >= 0 && mapSquareZ >= 0");
+}
+
+// Squares from 256 on keep their own entries: x and z have 16 bits each.
+TEST_F(PointLightRegistryTest, WideSquareNumbersDoNotCollide)
+{
+    const auto a = Add(256, 0);
+    const auto b = Add(0, 1);
+    const auto c = Add(1, 0);
+    EXPECT_EQ(PointLightIndicesEffect::GetRegisteredCount(), 3u);
+    EXPECT_EQ(PointLightIndicesEffect::GetForPosition({256.5f * 32768.0f, 0.0f, 10.0f}).get(), a.get());
+    EXPECT_EQ(PointLightIndicesEffect::GetForPosition({10.0f, 0.0f, 32768.0f}).get(), b.get());
+    EXPECT_EQ(PointLightIndicesEffect::GetForPosition({32768.0f, 0.0f, 10.0f}).get(), c.get());
+    EXPECT_EQ(PointLightIndicesEffect::MakeKey(0, 2), 2);
+    EXPECT_EQ(PointLightIndicesEffect::MakeKey(3, 2), (3 << 16) | 2);
+}
+
+TEST_F(PointLightRegistryTest, RemoveDropsTheTextureAndTheEntry)
+{
+    const auto effect = Add(4, 5);
+    effect->SetTexture(vmk::make_shared<render::Texture2D>("indices"), 3);
+    PointLightIndicesEffect::Remove(9, 9);
+    EXPECT_EQ(PointLightIndicesEffect::GetRegisteredCount(), 1u) << "an unregistered square changes nothing";
+    PointLightIndicesEffect::Remove(4, 5);
+    EXPECT_EQ(PointLightIndicesEffect::GetRegisteredCount(), 0u);
+    EXPECT_EQ(effect->GetTexture(), nullptr);
+    EXPECT_EQ(PointLightIndicesEffect::GetForPosition({4.5f * 32768.0f, 0.0f, 5.5f * 32768.0f}), nullptr);
+    EXPECT_DEATH(PointLightIndicesEffect::Remove(-1, 0), "mapSquareX >= 0 && mapSquareZ >= 0");
+}
+
+TEST(PointLightIndicesEffectTest, LevelClampRectangleAndSpheres)
+{
+    PointLightIndicesEffect effect;
+    effect.SetLevel(-3);
+    EXPECT_EQ(effect.GetLevel(), 0);
+    effect.SetLevel(2);
+    EXPECT_EQ(effect.GetLevel(), 2);
+
+    effect.SetFullLimits({100.0f, 200.0f, 300.0f, 400.0f});
+    struct Case {
+        std::array<float, 4> m_given;
+        std::array<float, 4> m_clamp;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {{0.0f, 0.0f, 1000.0f, 1000.0f}, {100.0f, 200.0f, 300.0f, 400.0f}},  // larger: cut to the whole
+        {{150.0f, 250.0f, 160.0f, 260.0f}, {150.0f, 250.0f, 160.0f, 260.0f}},  // inside: kept
+        {{50.0f, 300.0f, 200.0f, 900.0f}, {100.0f, 300.0f, 200.0f, 400.0f}},   // partly out
+        {{nan, 250.0f, nan, 260.0f}, {100.0f, 250.0f, 300.0f, 260.0f}},        // NaN takes the whole
+    };
+    for (const Case& c : cases) {
+        effect.SetClampRect(c.m_given[0], c.m_given[1], c.m_given[2], c.m_given[3]);
+        EXPECT_EQ(effect.GetClampLimits(), c.m_clamp);
+    }
+
+    EXPECT_FALSE(effect.Intersects({0.0f, 0.0f, 0.0f, 1000.0f})) << "no lights";
+    effect.SetLightSpheres({{0.0f, 0.0f, 0.0f, 1.0f}, {10.0f, 0.0f, 0.0f, 2.0f}});
+    EXPECT_TRUE(effect.Intersects({13.0f, 0.0f, 0.0f, 1.0f})) << "touching counts";
+    EXPECT_FALSE(effect.Intersects({13.1f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_TRUE(effect.Intersects({0.0f, 1.5f, 0.0f, 0.5f}));
+    EXPECT_FALSE(effect.Intersects({5.0f, 0.0f, 0.0f, 1.0f}));
+}
+
+TEST_F(SceneEffectsGLTest, PointLightApplyBindsTheMapAndSendsWholeVectors)
+{
+    auto shader = MakeShader("uniform highp vec4 uPointLightData[32];\nuniform float uPointLightIndicesLevel;\n"
+                             "uniform highp vec4 uPointLightIndicesClampLimits;\n",
+                             "uPointLightData[i] + uPointLightIndicesClampLimits * uPointLightIndicesLevel");
+    PointLightIndicesEffect effect;
+    DrawCallState state;
+    EXPECT_DEATH(effect.Apply(state, Context(), shader->GetProgram()), "m_texture");
+
+    const auto texture = MakeTexture(4, false);
+    effect.SetTexture(texture, 5);
+    effect.SetLevel(3);
+    effect.SetFullLimits({1.0f, 2.0f, 3.0f, 4.0f});
+    const float data[5] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+    effect.SetLightData(data, 5);
+    effect.Apply(state, Context(), shader->GetProgram());
+    const auto& bindings = state.GetRenderPipelineState().m_TextureBindings;
+    ASSERT_EQ(bindings.size(), 1u);
+    EXPECT_EQ(bindings[0].m_pTexture, texture.get());
+    EXPECT_EQ(bindings[0].m_TextureUnit, 5u);
+    EXPECT_EQ(bindings[0].m_SamplerLocation, -1) << "the test program samples no indices map";
+    ShaderProgram& program = shader->GetProgram();
+    // Two vectors, the second padded with zeros; nothing past them.
+    EXPECT_TRUE(Holds(program, "uPointLightData", {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(Holds(program, "uPointLightData", {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(Holds(program, "uPointLightIndicesClampLimits", {1.0f, 2.0f, 3.0f, 4.0f}));
+
+    // More than the shader's 32 vectors is cut to them.
+    const std::vector<float> many(200, 1.0f);
+    effect.SetLightData(many.data(), 200);
+    EXPECT_EQ(effect.GetLightDataCount(), 128u);
 }
 
 } // namespace
