@@ -165,14 +165,34 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     if (windowStart >= windowEnd) {
         return false;
     }
-    if (!coarse) {
-        m_screenPoints.assign(windowEnd - windowStart, NOT_VISIBLE);
-    }
-
-    // Projection of every vertex the ranges use.
+    // Every vertex of the window is projected once, in order (the indices
+    // use most vertices several times); the rectangle then takes the
+    // points the ranges use.
+    m_screenPoints.resize(windowEnd - windowStart);
     const float scale = batch.GetDequantisationScale();
     const float halfWidth = static_cast<float>(viewportWidth) * 0.5f;
     const float halfHeight = static_cast<float>(viewportHeight) * 0.5f;
+    for (uint32_t v = windowStart; v < windowEnd; ++v) {
+        const GeometryBatch::PackedPosition& packed = positions[v];
+        const Matrix4x4& matrix = animated && packed.bone < m_boneMatrices.size() ? m_boneMatrices[packed.bone]
+                                                                                   : m_modelViewProjection;
+        const float x = packed.x * scale;
+        const float y = packed.y * scale;
+        const float z = packed.z * scale;
+        const float cw = x * matrix.m[0][3] + y * matrix.m[1][3] + z * matrix.m[2][3] + matrix.m[3][3];
+        const float cz = x * matrix.m[0][2] + y * matrix.m[1][2] + z * matrix.m[2][2] + matrix.m[3][2];
+        PickPoint& screen = m_screenPoints[v - windowStart];
+        // At or behind the camera, or in front of the near plane (z / w
+        // below -1, with w positive).
+        if (!(cw >= MIN_CLIP_W) || !(cz >= -cw)) {
+            screen = NOT_VISIBLE;
+            continue;
+        }
+        const float inverseW = 1.0f / cw;
+        const float cx = x * matrix.m[0][0] + y * matrix.m[1][0] + z * matrix.m[2][0] + matrix.m[3][0];
+        const float cy = x * matrix.m[0][1] + y * matrix.m[1][1] + z * matrix.m[2][1] + matrix.m[3][1];
+        screen = PickPoint{ToScreen(cx * inverseW * halfWidth + halfWidth), ToScreen(cy * inverseW * halfHeight + halfHeight)};
+    }
     int32_t minX = SCREEN_LIMIT + 1;
     int32_t minY = SCREEN_LIMIT + 1;
     int32_t maxX = -SCREEN_LIMIT - 1;
@@ -184,30 +204,14 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
             if (v < windowStart || v >= windowEnd) {
                 continue;
             }
-            const GeometryBatch::PackedPosition& packed = positions[v];
-            const Matrix4x4& matrix = animated && packed.bone < m_boneMatrices.size() ? m_boneMatrices[packed.bone]
-                                                                                       : m_modelViewProjection;
-            const float x = packed.x * scale;
-            const float y = packed.y * scale;
-            const float z = packed.z * scale;
-            const float cw = x * matrix.m[0][3] + y * matrix.m[1][3] + z * matrix.m[2][3] + matrix.m[3][3];
-            if (!(cw >= MIN_CLIP_W)) {
+            const PickPoint screen = m_screenPoints[v - windowStart];
+            if (!IsVisible(screen)) {
                 continue;
             }
-            const float cz = x * matrix.m[0][2] + y * matrix.m[1][2] + z * matrix.m[2][2] + matrix.m[3][2];
-            if (!(cz / cw >= -1.0f)) {
-                continue;
-            }
-            const float cx = x * matrix.m[0][0] + y * matrix.m[1][0] + z * matrix.m[2][0] + matrix.m[3][0];
-            const float cy = x * matrix.m[0][1] + y * matrix.m[1][1] + z * matrix.m[2][1] + matrix.m[3][1];
-            const PickPoint screen{ToScreen(cx / cw * halfWidth + halfWidth), ToScreen(cy / cw * halfHeight + halfHeight)};
             minX = std::min(minX, screen.x);
             minY = std::min(minY, screen.y);
             maxX = std::max(maxX, screen.x);
             maxY = std::max(maxY, screen.y);
-            if (!coarse) {
-                m_screenPoints[v - windowStart] = screen;
-            }
         }
     }
     if (maxX < minX) {
