@@ -191,7 +191,7 @@ TEST_F(ModelPickQueryTest, FarProjectedPointsAreClampedAndStillHit)
 
 TEST_F(ModelPickQueryTest, ModelIdSelectsPartsAndCoarseStopsAtTheFirstRectangle)
 {
-    // Part 1 on the left, part 2 on the right.
+    // Model 1's triangle on the left, model 2's on the right.
     auto instance = MakeInstance({{{{-80, -20}, {-40, -20}, {-80, 20}}}, {{{40, -20}, {80, -20}, {40, 20}}}}, {1, 2});
     std::vector<GeometryBatchInstance*> instances = {instance.get()};
     m_query.point = {74, 44};
