@@ -24,9 +24,11 @@ bool WithinBox(PickPoint a, PickPoint b, PickPoint p)
            p.y >= std::min(a.y, b.y);
 }
 
+// Projected points lie within +-SCREEN_LIMIT, so the marker's x alone
+// tells it apart.
 bool IsVisible(PickPoint p)
 {
-    return p.x != ModelPickQuery::NOT_VISIBLE.x || p.y != ModelPickQuery::NOT_VISIBLE.y;
+    return p.x != ModelPickQuery::NOT_VISIBLE.x;
 }
 
 int32_t ToScreen(float value)
@@ -168,7 +170,8 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     // Every vertex of the window is projected once, in order (the indices
     // use most vertices several times); the rectangle then takes the
     // points the ranges use.
-    m_screenPoints.resize(windowEnd - windowStart);
+    const uint32_t windowSize = windowEnd - windowStart;
+    m_screenPoints.resize(windowSize);
     const float scale = batch.GetDequantisationScale();
     const float halfWidth = static_cast<float>(viewportWidth) * 0.5f;
     const float halfHeight = static_cast<float>(viewportHeight) * 0.5f;
@@ -200,11 +203,11 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
         const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
         for (uint32_t j = m_indexRanges[r]; j < end; ++j) {
-            const uint32_t v = indices[j];
-            if (v < windowStart || v >= windowEnd) {
+            const uint32_t v = indices[j] - windowStart;
+            if (v >= windowSize) {
                 continue;
             }
-            const PickPoint screen = m_screenPoints[v - windowStart];
+            const PickPoint screen = m_screenPoints[v];
             if (!IsVisible(screen)) {
                 continue;
             }
@@ -233,16 +236,16 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
         const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
         for (uint32_t j = m_indexRanges[r]; j + 3 <= end; j += 3) {
-            const uint32_t v1 = indices[j];
-            const uint32_t v2 = indices[j + 1];
-            const uint32_t v3 = indices[j + 2];
-            if (v1 < windowStart || v2 < windowStart || v3 < windowStart || v1 >= windowEnd || v2 >= windowEnd ||
-                v3 >= windowEnd) {
+            // Indices outside the window wrap to large values.
+            const uint32_t v1 = indices[j] - windowStart;
+            const uint32_t v2 = indices[j + 1] - windowStart;
+            const uint32_t v3 = indices[j + 2] - windowStart;
+            if (v1 >= windowSize || v2 >= windowSize || v3 >= windowSize) {
                 continue;
             }
-            const PickPoint t1 = m_screenPoints[v1 - windowStart];
-            const PickPoint t2 = m_screenPoints[v2 - windowStart];
-            const PickPoint t3 = m_screenPoints[v3 - windowStart];
+            const PickPoint t1 = m_screenPoints[v1];
+            const PickPoint t2 = m_screenPoints[v2];
+            const PickPoint t3 = m_screenPoints[v3];
             if (!IsVisible(t1) || !IsVisible(t2) || !IsVisible(t3)) {
                 continue;
             }
