@@ -11,14 +11,14 @@ namespace zun::graphics {
 namespace {
 
 // Sign class of the turn a -> b -> c: 0 collinear, 1 one way, 2 the other.
-int Orientation(PickPoint a, PickPoint b, PickPoint c)
+int PickOrientation(PickPoint a, PickPoint b, PickPoint c)
 {
     const int64_t value = int64_t(b.y - a.y) * (c.x - b.x) + int64_t(b.x - a.x) * (b.y - c.y);
     return value == 0 ? 0 : (value > 0 ? 1 : 2);
 }
 
 // Whether `p` lies within the bounding box of a-b (ends included).
-bool WithinBox(PickPoint a, PickPoint b, PickPoint p)
+bool PickWithinBox(PickPoint a, PickPoint b, PickPoint p)
 {
     return p.x <= std::max(a.x, b.x) && p.x >= std::min(a.x, b.x) && p.y <= std::max(a.y, b.y) &&
            p.y >= std::min(a.y, b.y);
@@ -26,19 +26,19 @@ bool WithinBox(PickPoint a, PickPoint b, PickPoint p)
 
 // Projected points lie within +-SCREEN_LIMIT, so the marker's x alone
 // tells it apart.
-bool IsVisible(PickPoint p)
+bool IsPickVisible(PickPoint p)
 {
     return p.x != ModelPickQuery::NOT_VISIBLE.x;
 }
 
-int32_t ToScreen(float value)
+int32_t ToPickScreen(float value)
 {
     const float limit = static_cast<float>(ModelPickQuery::SCREEN_LIMIT);
     return static_cast<int32_t>(std::clamp(value, -limit, limit));
 }
 
 // Strictly inside the triangle: the three edge functions share a sign.
-bool PointInTriangle(PickPoint p, PickPoint t1, PickPoint t2, PickPoint t3)
+bool PickPointInTriangle(PickPoint p, PickPoint t1, PickPoint t2, PickPoint t3)
 {
     const int32_t e1 = (t1.y - t3.y) * (t1.x - p.x) + (p.y - t1.y) * (t1.x - t3.x);
     const int32_t e2 = (t2.x - p.x) * (t2.y - t1.y) + (p.y - t2.y) * (t2.x - t1.x);
@@ -46,7 +46,7 @@ bool PointInTriangle(PickPoint p, PickPoint t1, PickPoint t2, PickPoint t3)
     return (e1 > 0 && e2 > 0 && e3 > 0) || (e1 < 0 && e2 < 0 && e3 < 0);
 }
 
-Matrix4x4 BoneMatrix(const BoneTransform& bone)
+Matrix4x4 PickBoneMatrix(const BoneTransform& bone)
 {
     Matrix4x4 matrix = Matrix4x4::Identity();
     for (int r = 0; r < 4; ++r) {
@@ -61,15 +61,15 @@ Matrix4x4 BoneMatrix(const BoneTransform& bone)
 
 bool SegmentsIntersect(PickPoint p1, PickPoint q1, PickPoint p2, PickPoint q2)
 {
-    const int o1 = Orientation(p1, q1, p2);
-    const int o2 = Orientation(p1, q1, q2);
-    const int o3 = Orientation(p2, q2, p1);
-    const int o4 = Orientation(p2, q2, q1);
+    const int o1 = PickOrientation(p1, q1, p2);
+    const int o2 = PickOrientation(p1, q1, q2);
+    const int o3 = PickOrientation(p2, q2, p1);
+    const int o4 = PickOrientation(p2, q2, q1);
     if (o1 != o2 && o3 != o4) {
         return true;
     }
-    return (o1 == 0 && WithinBox(p1, q1, p2)) || (o2 == 0 && WithinBox(p1, q1, q2)) ||
-           (o3 == 0 && WithinBox(p2, q2, p1)) || (o4 == 0 && WithinBox(p2, q2, q1));
+    return (o1 == 0 && PickWithinBox(p1, q1, p2)) || (o2 == 0 && PickWithinBox(p1, q1, q2)) ||
+           (o3 == 0 && PickWithinBox(p2, q2, p1)) || (o4 == 0 && PickWithinBox(p2, q2, q1));
 }
 
 bool SegmentIntersectsRect(PickPoint a, PickPoint b, const PickRect& rect)
@@ -135,7 +135,7 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     if (animated) {
         m_boneMatrices.resize(pose.size());
         for (size_t b = 0; b < pose.size(); ++b) {
-            m_boneMatrices[b] = BoneMatrix(pose[b]) * m_modelViewProjection;
+            m_boneMatrices[b] = PickBoneMatrix(pose[b]) * m_modelViewProjection;
         }
     }
 
@@ -194,7 +194,7 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
         const float inverseW = 1.0f / cw;
         const float cx = x * matrix.m[0][0] + y * matrix.m[1][0] + z * matrix.m[2][0] + matrix.m[3][0];
         const float cy = x * matrix.m[0][1] + y * matrix.m[1][1] + z * matrix.m[2][1] + matrix.m[3][1];
-        screen = PickPoint{ToScreen(cx * inverseW * halfWidth + halfWidth), ToScreen(cy * inverseW * halfHeight + halfHeight)};
+        screen = PickPoint{ToPickScreen(cx * inverseW * halfWidth + halfWidth), ToPickScreen(cy * inverseW * halfHeight + halfHeight)};
     }
     int32_t minX = SCREEN_LIMIT + 1;
     int32_t minY = SCREEN_LIMIT + 1;
@@ -208,7 +208,7 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
                 continue;
             }
             const PickPoint screen = m_screenPoints[v];
-            if (!IsVisible(screen)) {
+            if (!IsPickVisible(screen)) {
                 continue;
             }
             minX = std::min(minX, screen.x);
@@ -246,10 +246,10 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
             const PickPoint t1 = m_screenPoints[v1];
             const PickPoint t2 = m_screenPoints[v2];
             const PickPoint t3 = m_screenPoints[v3];
-            if (!IsVisible(t1) || !IsVisible(t2) || !IsVisible(t3)) {
+            if (!IsPickVisible(t1) || !IsPickVisible(t2) || !IsPickVisible(t3)) {
                 continue;
             }
-            const bool triangleHit = pointMode ? PointInTriangle(point, t1, t2, t3)
+            const bool triangleHit = pointMode ? PickPointInTriangle(point, t1, t2, t3)
                                                : SegmentIntersectsTriangle(segmentStart, segmentEnd, t1, t2, t3);
             if (triangleHit) {
                 hit = true;

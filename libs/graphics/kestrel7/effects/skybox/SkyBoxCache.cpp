@@ -8,7 +8,7 @@ namespace zun::graphics {
 
 namespace {
 
-uint64_t SteadyMilliseconds()
+uint64_t SkyCacheMilliseconds()
 {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -19,7 +19,7 @@ uint64_t SteadyMilliseconds()
 
 vmk::shared_ptr<SkyBox> SkyBoxCache::Get(int32_t key)
 {
-    const uint64_t now = SteadyMilliseconds();
+    const uint64_t now = SkyCacheMilliseconds();
     for (Entry& entry : m_entries) {
         if (entry.key == key) {
             entry.lastUseMs = now;

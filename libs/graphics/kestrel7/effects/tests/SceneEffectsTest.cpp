@@ -29,12 +29,12 @@ namespace {
 using namespace zun;
 using namespace zun::graphics;
 
-std::vector<float> Floats(const IrradianceSHCoefs& coefs)
+std::vector<float> CoefficientFloats(const IrradianceSHCoefs& coefs)
 {
     return std::vector<float>(coefs.Data(), coefs.Data() + 28);
 }
 
-IrradianceSHCoefs Pack(const float* r, const float* g, const float* b, float w0 = 1.0f, float w1 = 1.0f,
+IrradianceSHCoefs PackSky(const float* r, const float* g, const float* b, float w0 = 1.0f, float w1 = 1.0f,
                        float w2 = 1.0f)
 {
     IrradianceSHCoefs coefs;
@@ -43,7 +43,7 @@ IrradianceSHCoefs Pack(const float* r, const float* g, const float* b, float w0 
 }
 
 // Irradiance of one channel for a unit normal, as the shader evaluates it.
-float Evaluate(const IrradianceSHCoefs& c, int channel, float x, float y, float z)
+float EvaluateSky(const IrradianceSHCoefs& c, int channel, float x, float y, float z)
 {
     const float* l = c.m_vectors[channel];
     const float* q = c.m_vectors[3 + channel];
@@ -56,10 +56,10 @@ TEST(IrradiancePackingTest, ZerosAndTheConstantBand)
     const float zeros[9] = {};
     std::vector<float> expected(28, 0.0f);
     expected[27] = 1.0f;
-    EXPECT_EQ(Floats(Pack(zeros, zeros, zeros)), expected);
+    EXPECT_EQ(CoefficientFloats(PackSky(zeros, zeros, zeros)), expected);
 
     const float dc[9] = {1.0f};
-    const IrradianceSHCoefs packed = Pack(dc, dc, dc);
+    const IrradianceSHCoefs packed = PackSky(dc, dc, dc);
     for (int v = 0; v < 3; ++v) {
         EXPECT_EQ(packed.m_vectors[v][0], 0.0f);
         EXPECT_EQ(packed.m_vectors[v][1], 0.0f);
@@ -74,7 +74,7 @@ TEST(IrradiancePackingTest, EveryCoefficientReachesItsSlot)
 {
     const float r[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     const float zeros[9] = {};
-    const IrradianceSHCoefs p = Pack(zeros, r, zeros, 2.0f, 3.0f, 0.5f);
+    const IrradianceSHCoefs p = PackSky(zeros, r, zeros, 2.0f, 3.0f, 0.5f);
     const float* lin = p.m_vectors[1];
     const float* quad = p.m_vectors[4];
     EXPECT_FLOAT_EQ(lin[0], -0.3257139f * 3.0f * 4.0f);
@@ -101,20 +101,20 @@ TEST(IrradiancePackingTest, DefaultSkyIsBlueAndSetsBlendLinearly)
     const IrradianceSHCoefs sky;
     // The sky's blue channel outweighs its red one, everywhere.
     for (float y : {-1.0f, 0.0f, 1.0f}) {
-        EXPECT_GT(Evaluate(sky, 2, 0.0f, y, std::sqrt(1.0f - y * y)), Evaluate(sky, 0, 0.0f, y, std::sqrt(1 - y * y)));
+        EXPECT_GT(EvaluateSky(sky, 2, 0.0f, y, std::sqrt(1.0f - y * y)), EvaluateSky(sky, 0, 0.0f, y, std::sqrt(1 - y * y)));
     }
     const IrradianceSHCoefs sum = sky + sky;
     EXPECT_EQ(sum.m_vectors[6][3], 2.0f);
     const IrradianceSHCoefs half = sum * 0.5f;
-    EXPECT_EQ(Floats(half), Floats(sky));
+    EXPECT_EQ(CoefficientFloats(half), CoefficientFloats(sky));
     const IrradianceSHCoefs none = sky - sky;
-    EXPECT_EQ(Floats(none), std::vector<float>(28, 0.0f));
+    EXPECT_EQ(CoefficientFloats(none), std::vector<float>(28, 0.0f));
 
     // The neutral set lights every normal with exactly 1.
     const IrradianceSHCoefs& neutral = IrradianceEffect::GetNeutralCoefficients();
     for (int channel = 0; channel < 3; ++channel) {
-        EXPECT_EQ(Evaluate(neutral, channel, 0.6f, 0.0f, 0.8f), 1.0f);
-        EXPECT_EQ(Evaluate(neutral, channel, 0.0f, -1.0f, 0.0f), 1.0f);
+        EXPECT_EQ(EvaluateSky(neutral, channel, 0.6f, 0.0f, 0.8f), 1.0f);
+        EXPECT_EQ(EvaluateSky(neutral, channel, 0.0f, -1.0f, 0.0f), 1.0f);
     }
 }
 
@@ -125,7 +125,7 @@ TEST(IrradiancePackingTest, OnlyOrderThreeIsPacked)
     EXPECT_DEATH(IrradianceEffect::PackCoefficients(2, zeros, zeros, zeros, coefs, 1, 1, 1), "order == 3");
 }
 
-constexpr VertexElementDesc POSITION_ONLY[] = {
+constexpr VertexElementDesc SCENE_EFFECTS_VERTEX[] = {
     {0, "aPosition", SHADER_INPUT_FORMAT_FLOAT2, 0, VERTEX_USAGE_POSITION, 0, 1},
 };
 
@@ -147,7 +147,7 @@ protected:
     {
         ASSERT_TRUE(s_fixture->m_initialised);
         s_fixture->Context().Lock();
-        m_declaration.Init(POSITION_ONLY, 1);
+        m_declaration.Init(SCENE_EFFECTS_VERTEX, 1);
     }
     void TearDown() override { s_fixture->Context().Unlock(); }
 
@@ -205,7 +205,7 @@ TEST_F(SceneEffectsGLTest, IrradianceSettersSendSevenVectors)
     auto shader = MakeShader("uniform highp vec4 uIrradianceSHCoefs[7];\n", "uIrradianceSHCoefs[i]");
     const IrradianceSHCoefs sky;
     IrradianceEffect::SetCoefficients(sky, *shader);
-    EXPECT_TRUE(Holds(shader->GetProgram(), "uIrradianceSHCoefs", Floats(sky)));
+    EXPECT_TRUE(Holds(shader->GetProgram(), "uIrradianceSHCoefs", CoefficientFloats(sky)));
     IrradianceEffect::SetNeutralCoefficients(*shader);
     std::vector<float> neutral(28, 0.0f);
     neutral[3] = neutral[7] = neutral[11] = 1.0f;

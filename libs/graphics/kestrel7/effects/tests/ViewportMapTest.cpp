@@ -58,7 +58,7 @@ public:
 };
 
 // RGBA from the uncompressed archive.
-constexpr uint32_t QUALITY = 0x20;
+constexpr uint32_t VIEWPORT_QUALITY = 0x20;
 
 class ViewportMapTest : public ::testing::Test {
 protected:
@@ -113,7 +113,7 @@ std::unique_ptr<RenderStateCaches> ViewportMapTest::s_caches;
 TEST_F(ViewportMapTest, OneTexturePerIdRestampedOnLaterRequests)
 {
     AddTexture(7, 8, 4);
-    ViewportMapManager manager(*m_textures, m_skyBoxes, QUALITY);
+    ViewportMapManager manager(*m_textures, m_skyBoxes, VIEWPORT_QUALITY);
     manager.RequestMap(7);
     ASSERT_EQ(manager.GetEntries().size(), 1u);
     const ViewportMapManager::Entry first = manager.GetEntries()[0];
@@ -131,7 +131,7 @@ TEST_F(ViewportMapTest, OneTexturePerIdRestampedOnLaterRequests)
 
 TEST_F(ViewportMapTest, MissingDataIsTriedAgainOnTheNextRequest)
 {
-    ViewportMapManager manager(*m_textures, m_skyBoxes, QUALITY);
+    ViewportMapManager manager(*m_textures, m_skyBoxes, VIEWPORT_QUALITY);
     manager.RequestMap(9);
     EXPECT_TRUE(manager.GetEntries().empty());
     EXPECT_EQ(manager.Find(9), nullptr);
@@ -147,7 +147,7 @@ TEST_F(ViewportMapTest, MissingDataIsTriedAgainOnTheNextRequest)
 
 TEST_F(ViewportMapTest, NoMapAndSkyBoxIdsCacheNothing)
 {
-    ViewportMapManager manager(*m_textures, m_skyBoxes, QUALITY);
+    ViewportMapManager manager(*m_textures, m_skyBoxes, VIEWPORT_QUALITY);
     manager.RequestMap(-2);
     EXPECT_TRUE(m_skyBoxes.GetEntries().empty());
     manager.RequestMap(-3);
@@ -165,7 +165,7 @@ TEST_F(ViewportMapTest, NoMapAndSkyBoxIdsCacheNothing)
 TEST_F(ViewportMapTest, EffectRecordsTheDrawsIdAndBindsItsMap)
 {
     AddTexture(4, 16, 8);
-    ViewportMapEffect effect(*m_textures, m_skyBoxes, QUALITY);
+    ViewportMapEffect effect(*m_textures, m_skyBoxes, VIEWPORT_QUALITY);
     const std::string vertex = std::string(ShaderUtils::WriteShaderPreamble(SHADER_STAGE_VERTEX, {}).c_str()) +
                                "attribute vec2 aPosition;\nuniform vec2 uViewportMapTextureSize;\n"
                                "void main() { gl_Position = vec4(aPosition * uViewportMapTextureSize, 0.0, 1.0); }\n";

@@ -20,17 +20,17 @@ using namespace zun;
 using namespace zun::graphics;
 using namespace zun::testcontent;
 
-using Triangle = std::array<std::array<int16_t, 2>, 3>;
+using PickTriangle = std::array<std::array<int16_t, 2>, 3>;
 
 // One batch of `triangles` at z 0, triangle i being part i with model id
 // ids[i]; positions ready for picking.
-std::unique_ptr<GeometryBatchInstance> MakeInstance(const std::vector<Triangle>& triangles,
+std::unique_ptr<GeometryBatchInstance> MakePickInstance(const std::vector<PickTriangle>& triangles,
                                                     const std::vector<int32_t>& ids)
 {
     auto instance = std::make_unique<GeometryBatchInstance>(nullptr, static_cast<uint32_t>(triangles.size()));
     GeometryBodyDesc desc;
     desc.lods.emplace_back();
-    for (const Triangle& triangle : triangles) {
+    for (const PickTriangle& triangle : triangles) {
         for (const auto& corner : triangle) {
             desc.lods[0].push_back(static_cast<uint16_t>(desc.vertices.size()));
             GeometryVertexDesc vertex;
@@ -60,7 +60,7 @@ std::unique_ptr<GeometryBatchInstance> MakeInstance(const std::vector<Triangle>&
 
 // Model units of +-100 span the 100 x 100 viewport: a vertex (x, y) lands
 // on pixel (x / 2 + 50, y / 2 + 50).
-Matrix4x4 World()
+Matrix4x4 PickWorld()
 {
     Matrix4x4 world = Matrix4x4::Identity();
     world.m[0][0] = world.m[1][1] = world.m[2][2] = 0.01f;
@@ -74,7 +74,7 @@ protected:
         m_query.viewportWidth = 100;
         m_query.viewportHeight = 100;
         // Corners at pixels (20, 20), (80, 20), (20, 80).
-        m_instance = MakeInstance({{{{-60, -60}, {60, -60}, {-60, 60}}}}, {-1});
+        m_instance = MakePickInstance({{{{-60, -60}, {60, -60}, {-60, 60}}}}, {-1});
         m_instances = {m_instance.get()};
     }
 
@@ -82,14 +82,14 @@ protected:
     {
         m_query.pointMode = true;
         m_query.point = {x, y};
-        return m_query.TestModel(World(), m_instances, flags, ModelPickQuery::ALL_MODELS);
+        return m_query.TestModel(PickWorld(), m_instances, flags, ModelPickQuery::ALL_MODELS);
     }
     bool SegmentHits(PickPoint a, PickPoint b)
     {
         m_query.pointMode = false;
         m_query.segmentStart = a;
         m_query.segmentEnd = b;
-        return m_query.TestModel(World(), m_instances, 0, ModelPickQuery::ALL_MODELS);
+        return m_query.TestModel(PickWorld(), m_instances, 0, ModelPickQuery::ALL_MODELS);
     }
 
     ModelPickQuery m_query;
@@ -192,22 +192,22 @@ TEST_F(ModelPickQueryTest, FarProjectedPointsAreClampedAndStillHit)
 TEST_F(ModelPickQueryTest, ModelIdSelectsPartsAndCoarseStopsAtTheFirstRectangle)
 {
     // Model 1's triangle on the left, model 2's on the right.
-    auto instance = MakeInstance({{{{-80, -20}, {-40, -20}, {-80, 20}}}, {{{40, -20}, {80, -20}, {40, 20}}}}, {1, 2});
+    auto instance = MakePickInstance({{{{-80, -20}, {-40, -20}, {-80, 20}}}, {{{40, -20}, {80, -20}, {40, 20}}}}, {1, 2});
     std::vector<GeometryBatchInstance*> instances = {instance.get()};
     m_query.point = {74, 44};
-    EXPECT_TRUE(m_query.TestModel(World(), instances, 0, 2));
-    EXPECT_FALSE(m_query.TestModel(World(), instances, 0, 1));
-    EXPECT_FALSE(m_query.TestModel(World(), instances, 0, 7)) << "no part of model 7";
-    EXPECT_TRUE(m_query.TestModel(World(), instances, 0, ModelPickQuery::ALL_MODELS));
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, 0, 2));
+    EXPECT_FALSE(m_query.TestModel(PickWorld(), instances, 0, 1));
+    EXPECT_FALSE(m_query.TestModel(PickWorld(), instances, 0, 7)) << "no part of model 7";
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS));
     // Between the parts: in the whole batch's rectangle, on no triangle.
     m_query.point = {50, 50};
-    EXPECT_FALSE(m_query.TestModel(World(), instances, 0, ModelPickQuery::ALL_MODELS));
-    EXPECT_TRUE(m_query.TestModel(World(), instances, ModelPickQuery::COARSE, ModelPickQuery::ALL_MODELS));
+    EXPECT_FALSE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS));
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, ModelPickQuery::COARSE, ModelPickQuery::ALL_MODELS));
 
     // Later instances are tested too.
     instances = {m_instance.get(), instance.get()};
     m_query.point = {74, 44};
-    EXPECT_TRUE(m_query.TestModel(World(), instances, 0, ModelPickQuery::ALL_MODELS));
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS));
 }
 
 TEST_F(ModelPickQueryTest, AnimatedInstancesAreTestedInTheirPose)
@@ -217,10 +217,10 @@ TEST_F(ModelPickQueryTest, AnimatedInstancesAreTestedInTheirPose)
     const std::vector<BoneTransform> pose = {moved};
     const std::vector<std::span<const BoneTransform>> poses = {pose};
     m_query.point = {30, 30};
-    EXPECT_TRUE(m_query.TestModel(World(), m_instances, 0, ModelPickQuery::ALL_MODELS));
-    EXPECT_FALSE(m_query.TestModel(World(), m_instances, 0, ModelPickQuery::ALL_MODELS, poses));
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), m_instances, 0, ModelPickQuery::ALL_MODELS));
+    EXPECT_FALSE(m_query.TestModel(PickWorld(), m_instances, 0, ModelPickQuery::ALL_MODELS, poses));
     m_query.point = {80, 30};
-    EXPECT_TRUE(m_query.TestModel(World(), m_instances, 0, ModelPickQuery::ALL_MODELS, poses));
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), m_instances, 0, ModelPickQuery::ALL_MODELS, poses));
 }
 
 } // namespace

@@ -26,10 +26,10 @@ using namespace zun;
 using namespace zun::graphics;
 using zun::shareduniquedebug::SharedPoolInfo;
 
-using PacketPool = MakeSharedPool<Packet, MODEL_UNIT_PACKET_POOL_CAPACITY>;
+using UnitPacketPool = MakeSharedPool<Packet, MODEL_UNIT_PACKET_POOL_CAPACITY>;
 
 // Registered names carry the element type and the capacity.
-bool IsRegistered(const std::string& type, int32_t capacity, bool shared)
+bool IsPoolRegistered(const std::string& type, int32_t capacity, bool shared)
 {
     const uint64_t count = shared ? SharedUniquePool::GetSharedPoolCount() : SharedUniquePool::GetUniquePoolCount();
     for (uint64_t i = 0; i < count; ++i) {
@@ -56,12 +56,12 @@ TEST(ModelUnitPoolsTest, EveryPoolIsRegisteredWithItsCapacity)
         {"BillboardBatch", true, &MakeSharedPool<BillboardBatch, 512>::GetSharedPoolInfo, 512},
         {"BillboardBatchInstance", false, &MakeUniquePool<BillboardBatchInstance, 640>::GetUniquePoolInfo, 640},
         {"ModelParticleSource", true, &MakeSharedPool<ModelParticleSource, 768>::GetSharedPoolInfo, 768},
-        {"Packet", true, &PacketPool::GetSharedPoolInfo, 16192},
+        {"Packet", true, &UnitPacketPool::GetSharedPoolInfo, 16192},
     };
     uint64_t reserved = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_name);
-        EXPECT_TRUE(IsRegistered(c.m_name, c.m_capacity, c.m_shared));
+        EXPECT_TRUE(IsPoolRegistered(c.m_name, c.m_capacity, c.m_shared));
         SharedPoolInfo info;
         c.m_info(info, false);
         EXPECT_EQ(info.m_capacity, c.m_capacity);
@@ -76,22 +76,22 @@ TEST(ModelUnitPoolsTest, EveryPoolIsRegisteredWithItsCapacity)
 TEST(ModelUnitPoolsTest, StorageIsMadeOnFirstUse)
 {
     SharedPoolInfo before;
-    PacketPool::GetSharedPoolInfo(before, false);
+    UnitPacketPool::GetSharedPoolInfo(before, false);
     ASSERT_FALSE(before.m_storageCreated) << "nothing in this program makes these packets before";
     EXPECT_EQ(before.m_capacity, MODEL_UNIT_PACKET_POOL_CAPACITY);
     const int64_t storageBefore = SharedUniquePool::GetStorageBytes();
     {
-        const vmk::shared_ptr<Packet> packet = PacketPool::Create();
+        const vmk::shared_ptr<Packet> packet = UnitPacketPool::Create();
         ASSERT_NE(packet, nullptr);
         SharedPoolInfo after;
-        PacketPool::GetSharedPoolInfo(after, false);
+        UnitPacketPool::GetSharedPoolInfo(after, false);
         EXPECT_TRUE(after.m_storageCreated);
         EXPECT_EQ(after.m_numInPool, 1);
         EXPECT_EQ(SharedUniquePool::GetStorageBytes() - storageBefore,
                   int64_t(MODEL_UNIT_PACKET_POOL_CAPACITY) * int64_t(after.m_entryBytes));
     }
     SharedPoolInfo released;
-    PacketPool::GetSharedPoolInfo(released, false);
+    UnitPacketPool::GetSharedPoolInfo(released, false);
     EXPECT_EQ(released.m_numInPool, 0);
 }
 
