@@ -56,10 +56,28 @@ public:
         {
             std::lock_guard<PoolMutex> lock(statics.m_mutex);
             statics.m_pName = __PRETTY_FUNCTION__;
-            statics.EnsureCreated(CAPACITY, POOL_ALIGNMENT, &DestroyAtExit);
+            statics.m_declaredCapacity = CAPACITY;
+            if constexpr (!PoolStorageOnFirstUse<T, CAPACITY>::VALUE) {
+                statics.EnsureCreated(CAPACITY, POOL_ALIGNMENT, &DestroyAtExit);
+            }
         }
         SharedUniquePool::RegisterSharedPool(__PRETTY_FUNCTION__, &GetSharedPoolInfo);
         return 1;
+    }
+
+    // Calls `visit` with every pooled object that is alive, under the
+    // pool's lock (objects served from the heap are not visited).
+    template <class VISIT>
+    static void ForEachPooled(VISIT&& visit)
+    {
+        Statics& statics = GetPoolStatics<Statics>();
+        std::lock_guard<PoolMutex> lock(statics.m_mutex);
+        for (int32_t i = 0; i < statics.m_pool.GetNumAllocated(); ++i) {
+            Entry* pEntry = statics.m_pool.GetEntity(statics.m_pool.GetAllocatedSlot(i));
+            if (pEntry->StrongCount() > 0) {
+                visit(*pEntry->Object());
+            }
+        }
     }
 
     static void GetSharedPoolInfo(shareduniquedebug::SharedPoolInfo& info, bool details)

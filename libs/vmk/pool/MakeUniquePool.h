@@ -62,7 +62,10 @@ public:
         {
             std::lock_guard<PoolMutex> lock(statics.m_mutex);
             statics.m_pName = __PRETTY_FUNCTION__;
-            EnsureCreated(statics);
+            statics.m_declaredCapacity = CAPACITY;
+            if constexpr (!PoolStorageOnFirstUse<T, CAPACITY>::VALUE) {
+                EnsureCreated(statics);
+            }
         }
         SharedUniquePool::RegisterUniquePool(__PRETTY_FUNCTION__, &GetUniquePoolInfo);
         return 1;

@@ -22,6 +22,15 @@ inline void FillPoolMemory(void* pMemory, uint8_t value, size_t size)
     asm volatile("" : : "r"(pMemory) : "memory");
 }
 
+// Pools whose storage is made on first use instead of at registration: a
+// program that registers them but never creates their objects reserves
+// nothing. Specialise for the element type and capacity, in a header that
+// every unit using the pool includes.
+template <class T, int CAPACITY>
+struct PoolStorageOnFirstUse {
+    static constexpr bool VALUE = false;
+};
+
 template <class ENTITY>
 struct PoolStatics {
     PoolMutex m_mutex;
@@ -34,6 +43,9 @@ struct PoolStatics {
     int32_t m_suggestedCapacity = 0;
     const char* m_pName = nullptr;
     uint16_t m_releaseCode = 0;
+    // The capacity the pool registered with, reported while its storage is
+    // not made yet.
+    int32_t m_declaredCapacity = 0;
 
     // Under m_mutex. The pool is normally made at registration; a use from an
     // earlier static initialiser makes it here. It goes at exit, after every
@@ -72,12 +84,14 @@ struct PoolStatics {
     void FillInfo(shareduniquedebug::SharedPoolInfo& info, bool details)
     {
         info.m_numInPool = m_pool.GetNumAllocated();
-        info.m_capacity = m_pool.GetCapacity();
+        info.m_capacity = m_pool.IsCreated() ? m_pool.GetCapacity() : m_declaredCapacity;
+        info.m_entryBytes = sizeof(ENTITY);
+        info.m_storageCreated = m_pool.IsCreated();
         info.m_liveOverflow = m_liveOverflow;
         info.m_suggestedCapacity = m_suggestedCapacity;
         info.m_peak = m_peak;
         info.m_name = m_pName;
-        if (details) {
+        if (details && m_pool.IsCreated()) {
             info.m_slotInUse.assign(uint64_t(m_pool.GetCapacity()), 0);
             info.m_slotWithoutStrong.assign(uint64_t(m_pool.GetCapacity()), 0);
             for (int32_t i = 0; i < m_pool.GetNumAllocated(); ++i) {

@@ -19,6 +19,9 @@ struct SharedPoolInfo {
     int32_t m_peak = 0;
     // Entries kept only by weak references (the object is gone).
     int32_t m_numWithoutStrong = 0;
+    // Bytes of one pool entry, and whether the storage is made yet.
+    uint64_t m_entryBytes = 0;
+    bool m_storageCreated = false;
     vmk::SmallString<127> m_name;
     // Per slot, filled only when details are asked for.
     vmk::vector<uint8_t> m_slotInUse;

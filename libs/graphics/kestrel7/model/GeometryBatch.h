@@ -213,6 +213,9 @@ public:
 
     // Queries.
     bool VertexBuffersInitialised() const { return !m_vertexDataBufferPosLP.empty(); }
+    // LODs whose GPU objects exist (0 before the upload and after
+    // ReleaseGPUResources).
+    int32_t GetUploadedLodCount() const { return static_cast<int32_t>(m_uploadedLods); }
     bool IsHidden() const { return m_hidden != 0; }
     bool IsDirty() const { return m_dirty != 0; }
     void SetDirty(bool dirty) { m_dirty = dirty ? 1 : 0; }

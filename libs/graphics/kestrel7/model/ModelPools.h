@@ -52,8 +52,36 @@ struct ModelPoolCapacity<ModelParticleSource> {
     static constexpr int VALUE = 768;
 };
 
+} // namespace zun::graphics
+
+namespace zun {
+
+// The model unit's pools make their storage on first use: the client
+// registers them but never builds a model.
+#define ZUN_MODEL_POOL_ON_FIRST_USE(TYPE)                                        \
+    template <>                                                                  \
+    struct PoolStorageOnFirstUse<TYPE, graphics::ModelPoolCapacity<TYPE>::VALUE> { \
+        static constexpr bool VALUE = true;                                      \
+    };
+ZUN_MODEL_POOL_ON_FIRST_USE(graphics::Model)
+ZUN_MODEL_POOL_ON_FIRST_USE(graphics::GeometryBatch)
+ZUN_MODEL_POOL_ON_FIRST_USE(graphics::GeometryBatchInstance)
+ZUN_MODEL_POOL_ON_FIRST_USE(graphics::BillboardBatch)
+ZUN_MODEL_POOL_ON_FIRST_USE(graphics::BillboardBatchInstance)
+ZUN_MODEL_POOL_ON_FIRST_USE(graphics::ModelParticleSource)
+#undef ZUN_MODEL_POOL_ON_FIRST_USE
+
+} // namespace zun
+
+namespace zun::graphics {
+
 class ModelPools {
 public:
+    // Renderer shutdown, while the render context still lives: every pooled
+    // geometry and billboard batch releases its GPU objects, so that the
+    // pools' destruction at exit makes no GL call.
+    static void ReleaseGPUResources();
+
     // A pooled shared object (models, batches, particle sources).
     template <class T, class... Args>
     static vmk::shared_ptr<T> CreateShared(Args&&... args)

@@ -1,0 +1,398 @@
+// The scene-wide lighting effects: spherical-harmonic irradiance packing and
+// its setters, the environment-map choice, and the point-light indices
+// effects by map square. Uniform values are read back from the program's
+// uniform cache on the headless driver.
+
+#include "libs/graphics/kestrel7/effects/EffectManager.h"
+#include "libs/graphics/kestrel7/effects/globalenvironmentmapping/GlobalEnvironmentMapping.h"
+#include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
+#include "libs/graphics/kestrel7/effects/lighting/PointLightIndicesEffect.h"
+#include "libs/graphics/kestrel7/materials/shaders/Shader.h"
+#include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/RenderPipelineState.h"
+#include "libs/hal/render/RenderTargets.h"
+#include "libs/hal/render/ShaderUtils.h"
+#include "libs/hal/render/Texture2D.h"
+#include "libs/hal/render/VertexDeclaration.h"
+#include "libs/hal/render/tests/RenderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zun;
+using namespace zun::graphics;
+
+std::vector<float> CoefficientFloats(const IrradianceSHCoefs& coefs)
+{
+    return std::vector<float>(coefs.Data(), coefs.Data() + 28);
+}
+
+IrradianceSHCoefs PackSky(const float* r, const float* g, const float* b, float w0 = 1.0f, float w1 = 1.0f,
+                       float w2 = 1.0f)
+{
+    IrradianceSHCoefs coefs;
+    IrradianceEffect::PackCoefficients(3, r, g, b, coefs, w0, w1, w2);
+    return coefs;
+}
+
+// Irradiance of one channel for a unit normal, as the shader evaluates it.
+float EvaluateSky(const IrradianceSHCoefs& c, int channel, float x, float y, float z)
+{
+    const float* l = c.m_vectors[channel];
+    const float* q = c.m_vectors[3 + channel];
+    return l[0] * x + l[1] * y + l[2] * z + l[3] + q[0] * x * y + q[1] * y * z + q[2] * z * z + q[3] * z * x +
+           c.m_vectors[6][channel] * (x * x - y * y);
+}
+
+TEST(IrradiancePackingTest, ZerosAndTheConstantBand)
+{
+    const float zeros[9] = {};
+    std::vector<float> expected(28, 0.0f);
+    expected[27] = 1.0f;
+    EXPECT_EQ(CoefficientFloats(PackSky(zeros, zeros, zeros)), expected);
+
+    const float dc[9] = {1.0f};
+    const IrradianceSHCoefs packed = PackSky(dc, dc, dc);
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_EQ(packed.m_vectors[v][0], 0.0f);
+        EXPECT_EQ(packed.m_vectors[v][1], 0.0f);
+        EXPECT_EQ(packed.m_vectors[v][2], 0.0f);
+        EXPECT_EQ(packed.m_vectors[v][3], 0.28207651f);
+    }
+}
+
+// Each coefficient lands in its own slot with its band constant, weight and
+// sign; a channel's coefficients never reach another channel's vectors.
+TEST(IrradiancePackingTest, EveryCoefficientReachesItsSlot)
+{
+    const float r[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const float zeros[9] = {};
+    const IrradianceSHCoefs p = PackSky(zeros, r, zeros, 2.0f, 3.0f, 0.5f);
+    const float* lin = p.m_vectors[1];
+    const float* quad = p.m_vectors[4];
+    EXPECT_FLOAT_EQ(lin[0], -0.3257139f * 3.0f * 4.0f);
+    EXPECT_FLOAT_EQ(lin[1], -0.3257139f * 3.0f * 2.0f);
+    EXPECT_FLOAT_EQ(lin[2], 0.3257139f * 3.0f * 3.0f);
+    EXPECT_FLOAT_EQ(lin[3], 0.28207651f * 2.0f * 1.0f - 0.07884278f * 0.5f * 7.0f);
+    EXPECT_FLOAT_EQ(quad[0], 0.27311942f * 0.5f * 5.0f);
+    EXPECT_FLOAT_EQ(quad[1], -0.27311942f * 0.5f * 6.0f);
+    EXPECT_FLOAT_EQ(quad[2], 0.23652834f * 0.5f * 7.0f);
+    EXPECT_FLOAT_EQ(quad[3], -0.27311942f * 0.5f * 8.0f);
+    EXPECT_FLOAT_EQ(p.m_vectors[6][1], 0.13655971f * 0.5f * 9.0f);
+    for (int v : {0, 2, 3, 5}) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(p.m_vectors[v][c], 0.0f) << v << "," << c;
+        }
+    }
+    EXPECT_EQ(p.m_vectors[6][0], 0.0f);
+    EXPECT_EQ(p.m_vectors[6][2], 0.0f);
+    EXPECT_EQ(p.m_vectors[6][3], 1.0f);
+}
+
+TEST(IrradiancePackingTest, DefaultSkyIsBlueAndSetsBlendLinearly)
+{
+    const IrradianceSHCoefs sky;
+    // The sky's blue channel outweighs its red one, everywhere.
+    for (float y : {-1.0f, 0.0f, 1.0f}) {
+        EXPECT_GT(EvaluateSky(sky, 2, 0.0f, y, std::sqrt(1.0f - y * y)), EvaluateSky(sky, 0, 0.0f, y, std::sqrt(1 - y * y)));
+    }
+    const IrradianceSHCoefs sum = sky + sky;
+    EXPECT_EQ(sum.m_vectors[6][3], 2.0f);
+    const IrradianceSHCoefs half = sum * 0.5f;
+    EXPECT_EQ(CoefficientFloats(half), CoefficientFloats(sky));
+    const IrradianceSHCoefs none = sky - sky;
+    EXPECT_EQ(CoefficientFloats(none), std::vector<float>(28, 0.0f));
+
+    // The neutral set lights every normal with exactly 1.
+    const IrradianceSHCoefs& neutral = IrradianceEffect::GetNeutralCoefficients();
+    for (int channel = 0; channel < 3; ++channel) {
+        EXPECT_EQ(EvaluateSky(neutral, channel, 0.6f, 0.0f, 0.8f), 1.0f);
+        EXPECT_EQ(EvaluateSky(neutral, channel, 0.0f, -1.0f, 0.0f), 1.0f);
+    }
+}
+
+TEST(IrradiancePackingTest, OnlyOrderThreeIsPacked)
+{
+    const float zeros[9] = {};
+    IrradianceSHCoefs coefs;
+    EXPECT_DEATH(IrradianceEffect::PackCoefficients(2, zeros, zeros, zeros, coefs, 1, 1, 1), "order == 3");
+}
+
+constexpr VertexElementDesc SCENE_EFFECTS_VERTEX[] = {
+    {0, "aPosition", SHADER_INPUT_FORMAT_FLOAT2, 0, VERTEX_USAGE_POSITION, 0, 1},
+};
+
+// One render device for the suite; programs are made per case.
+class SceneEffectsGLTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixture = std::make_unique<render_testing::RenderFixture>();
+        s_caches = std::make_unique<RenderStateCaches>(8, 8, 8);
+    }
+    static void TearDownTestSuite()
+    {
+        s_caches.reset();
+        s_fixture.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_fixture->m_initialised);
+        s_fixture->Context().Lock();
+        m_declaration.Init(SCENE_EFFECTS_VERTEX, 1);
+    }
+    void TearDown() override { s_fixture->Context().Unlock(); }
+
+    RenderContext& Context() { return s_fixture->Context(); }
+
+    // A ready shader whose vertex stage reads `uniforms` through `use`.
+    std::unique_ptr<Shader> MakeShader(const std::string& uniforms, const std::string& use)
+    {
+        const std::string vertex = std::string(ShaderUtils::WriteShaderPreamble(SHADER_STAGE_VERTEX, {}).c_str()) +
+                                   "attribute vec2 aPosition;\n" + uniforms +
+                                   "void main()\n{\n    int i = int(aPosition.x);\n    gl_Position = " + use +
+                                   " + vec4(aPosition, 0.0, 1.0);\n}\n";
+        const std::string pixel = std::string(ShaderUtils::WriteShaderPreamble(SHADER_STAGE_PIXEL, {}).c_str()) +
+                                  "uniform sampler2D uMap;\nvoid main() { gl_FragColor = texture2D(uMap, vec2(0.5)); }\n";
+        auto shader = std::make_unique<Shader>(ShaderType::MODEL_GEOMETRY, vertex, pixel, 1, EffectDefines{},
+                                               m_declaration, m_effects, 0, Shader::TAG_NONE);
+        EXPECT_TRUE(shader->IsReady());
+        return shader;
+    }
+
+    // Whether the program's cache holds exactly `values` from the uniform's
+    // first element. A probe that fails stores the values.
+    static bool Holds(ShaderProgram& program, const char* name, const std::vector<float>& values)
+    {
+        const int32_t location = program.GetUniformLocation(name);
+        EXPECT_GE(location, 0) << name;
+        auto& cache = const_cast<ShaderProgramStateCache&>(program.GetStateCache());
+        return !cache.SetFloats(location, static_cast<uint32_t>(values.size()), values.data(), 0);
+    }
+
+    static vmk::shared_ptr<render::Texture> MakeTexture(uint32_t size, bool mipChain)
+    {
+        auto texture = vmk::make_shared<render::Texture2D>("scene effects test");
+        render::TextureDesc desc;
+        desc.m_Width = size;
+        desc.m_Height = size;
+        desc.m_Format = render::FORMAT_RGBA8;
+        desc.m_MipChain = mipChain;
+        desc.m_DataMipLevels = 0;
+        EXPECT_TRUE(texture->Create(desc, nullptr, 0));
+        return texture;
+    }
+
+    static std::unique_ptr<render_testing::RenderFixture> s_fixture;
+    static std::unique_ptr<RenderStateCaches> s_caches;
+    EffectManager m_effects;
+    VertexDeclaration m_declaration;
+};
+
+std::unique_ptr<render_testing::RenderFixture> SceneEffectsGLTest::s_fixture;
+std::unique_ptr<RenderStateCaches> SceneEffectsGLTest::s_caches;
+
+TEST_F(SceneEffectsGLTest, IrradianceSettersSendSevenVectors)
+{
+    auto shader = MakeShader("uniform highp vec4 uIrradianceSHCoefs[7];\n", "uIrradianceSHCoefs[i]");
+    const IrradianceSHCoefs sky;
+    IrradianceEffect::SetCoefficients(sky, *shader);
+    EXPECT_TRUE(Holds(shader->GetProgram(), "uIrradianceSHCoefs", CoefficientFloats(sky)));
+    IrradianceEffect::SetNeutralCoefficients(*shader);
+    std::vector<float> neutral(28, 0.0f);
+    neutral[3] = neutral[7] = neutral[11] = 1.0f;
+    EXPECT_TRUE(Holds(shader->GetProgram(), "uIrradianceSHCoefs", neutral));
+}
+
+TEST_F(SceneEffectsGLTest, EnvironmentMapChoiceFollowsItsSources)
+{
+    GlobalEnvironmentMapping mapping;
+    EXPECT_EQ(mapping.GetCurrentTexture(true), nullptr) << "no source at all";
+
+    const auto staticTexture = MakeTexture(16, false);
+    mapping.SetStaticTexture(staticTexture);
+    auto targets = RenderTargets::MakeShared();
+    ASSERT_TRUE(targets->CreateColourTarget(8, 8, render::FORMAT_RGBA8, false, false, 0, 0, 0));
+    mapping.SetRenderedMap(targets);
+    render::Texture* pRendered = mapping.GetCurrentTexture(true);
+
+    // Finished rendering (progress 0 of 0): the static texture wins.
+    EXPECT_EQ(pRendered, staticTexture.get());
+    mapping.SetRenderedMapProgress(1, 5);
+    EXPECT_NE(mapping.GetCurrentTexture(true), staticTexture.get()) << "the rendered map while in progress";
+    EXPECT_NE(mapping.GetCurrentTexture(true), nullptr);
+    EXPECT_EQ(mapping.GetCurrentTexture(false), staticTexture.get());
+    mapping.SetPreferRenderedMap(false);
+    EXPECT_EQ(mapping.GetCurrentTexture(true), staticTexture.get());
+
+    // An explicit map wins over everything; the parameters follow it.
+    const auto explicitMap = MakeTexture(256, true);
+    mapping.SetEnvironmentMap(explicitMap);
+    EXPECT_EQ(mapping.GetCurrentTexture(true), explicitMap.get());
+    EXPECT_EQ(mapping.GetMapParameters(), (std::array<float, 4>{9.0f, 8192.0f, 0.0f, 0.0f}));
+
+    // Setting no explicit map falls back on the others.
+    mapping.SetEnvironmentMap(nullptr);
+    EXPECT_EQ(mapping.GetCurrentTexture(true), staticTexture.get());
+    EXPECT_EQ(mapping.GetMapParameters()[0], 1.0f);
+
+    auto shader = MakeShader("uniform highp vec4 uGlobalEnvironmentMappingParams;\n",
+                             "uGlobalEnvironmentMappingParams");
+    DrawCallState state;
+    mapping.Apply(state, Context(), shader->GetProgram());
+    ASSERT_EQ(state.GetRenderPipelineState().m_TextureBindings.size(), 1u);
+    EXPECT_EQ(state.GetRenderPipelineState().m_TextureBindings[0].m_pTexture, staticTexture.get());
+    EXPECT_TRUE(Holds(shader->GetProgram(), "uGlobalEnvironmentMappingParams", {1.0f, 8192.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(SceneEffectsGLTest, EnvironmentMapWithoutAnySourceIsFatal)
+{
+    GlobalEnvironmentMapping mapping;
+    EXPECT_DEATH(mapping.SetEnvironmentMap(nullptr), "currentTexture");
+}
+
+// Registers effects under squares and removes them again at the end.
+class PointLightRegistryTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (const auto& [x, z] : m_squares) {
+            PointLightIndicesEffect::Remove(x, z);
+        }
+        EXPECT_EQ(PointLightIndicesEffect::GetRegisteredCount(), 0u);
+    }
+    vmk::shared_ptr<PointLightIndicesEffect> Add(int32_t x, int32_t z)
+    {
+        auto effect = PointLightIndicesEffect::Create();
+        EXPECT_TRUE(PointLightIndicesEffect::Register(x, z, effect));
+        m_squares.emplace_back(x, z);
+        return effect;
+    }
+    std::vector<std::pair<int32_t, int32_t>> m_squares;
+};
+
+TEST_F(PointLightRegistryTest, PositionsFindTheEffectOfTheirSquare)
+{
+    const auto a = Add(0, 2);
+    const auto b = Add(2, 0);
+    struct Case {
+        Vector3 m_position;
+        const PointLightIndicesEffect* m_effect;
+    };
+    const Case cases[] = {
+        {{32767.9f, 0.0f, 65536.0f}, a.get()},
+        {{65536.0f, 5.0f, 100.0f}, b.get()},
+        {{-1.0f, 0.0f, 0.0f}, nullptr},  // square (0, 0): truncated toward zero
+        {{0.0f, 0.0f, 98303.0f}, a.get()},
+        {{3.0e12f, 0.0f, 65536.0f}, nullptr},  // past the last square
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_position.x);
+        EXPECT_EQ(PointLightIndicesEffect::GetForPosition(c.m_position).get(), c.m_effect);
+    }
+    EXPECT_DEATH(PointLightIndicesEffect::GetForPosition({-40000.0f, 0.0f, 0.0f}),
+                 "mapSquareX >= 0 && mapSquareZ >= 0");
+}
+
+// Squares from 256 on keep their own entries: x and z have 16 bits each.
+TEST_F(PointLightRegistryTest, WideSquareNumbersDoNotCollide)
+{
+    const auto a = Add(256, 0);
+    const auto b = Add(0, 1);
+    const auto c = Add(1, 0);
+    EXPECT_EQ(PointLightIndicesEffect::GetRegisteredCount(), 3u);
+    EXPECT_EQ(PointLightIndicesEffect::GetForPosition({256.5f * 32768.0f, 0.0f, 10.0f}).get(), a.get());
+    EXPECT_EQ(PointLightIndicesEffect::GetForPosition({10.0f, 0.0f, 32768.0f}).get(), b.get());
+    EXPECT_EQ(PointLightIndicesEffect::GetForPosition({32768.0f, 0.0f, 10.0f}).get(), c.get());
+    EXPECT_EQ(PointLightIndicesEffect::MakeKey(0, 2), 2);
+    EXPECT_EQ(PointLightIndicesEffect::MakeKey(3, 2), (3 << 16) | 2);
+}
+
+TEST_F(PointLightRegistryTest, RemoveDropsTheTextureAndTheEntry)
+{
+    const auto effect = Add(4, 5);
+    effect->SetTexture(vmk::make_shared<render::Texture2D>("indices"), 3);
+    PointLightIndicesEffect::Remove(9, 9);
+    EXPECT_EQ(PointLightIndicesEffect::GetRegisteredCount(), 1u) << "an unregistered square changes nothing";
+    PointLightIndicesEffect::Remove(4, 5);
+    EXPECT_EQ(PointLightIndicesEffect::GetRegisteredCount(), 0u);
+    EXPECT_EQ(effect->GetTexture(), nullptr);
+    EXPECT_EQ(PointLightIndicesEffect::GetForPosition({4.5f * 32768.0f, 0.0f, 5.5f * 32768.0f}), nullptr);
+    EXPECT_DEATH(PointLightIndicesEffect::Remove(-1, 0), "mapSquareX >= 0 && mapSquareZ >= 0");
+}
+
+TEST(PointLightIndicesEffectTest, LevelClampRectangleAndSpheres)
+{
+    PointLightIndicesEffect effect;
+    effect.SetLevel(-3);
+    EXPECT_EQ(effect.GetLevel(), 0);
+    effect.SetLevel(2);
+    EXPECT_EQ(effect.GetLevel(), 2);
+
+    effect.SetFullLimits({100.0f, 200.0f, 300.0f, 400.0f});
+    struct Case {
+        std::array<float, 4> m_given;
+        std::array<float, 4> m_clamp;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {{0.0f, 0.0f, 1000.0f, 1000.0f}, {100.0f, 200.0f, 300.0f, 400.0f}},  // larger: cut to the whole
+        {{150.0f, 250.0f, 160.0f, 260.0f}, {150.0f, 250.0f, 160.0f, 260.0f}},  // inside: kept
+        {{50.0f, 300.0f, 200.0f, 900.0f}, {100.0f, 300.0f, 200.0f, 400.0f}},   // partly out
+        {{nan, 250.0f, nan, 260.0f}, {100.0f, 250.0f, 300.0f, 260.0f}},        // NaN takes the whole
+    };
+    for (const Case& c : cases) {
+        effect.SetClampRect(c.m_given[0], c.m_given[1], c.m_given[2], c.m_given[3]);
+        EXPECT_EQ(effect.GetClampLimits(), c.m_clamp);
+    }
+
+    EXPECT_FALSE(effect.Intersects({0.0f, 0.0f, 0.0f, 1000.0f})) << "no lights";
+    effect.SetLightSpheres({{0.0f, 0.0f, 0.0f, 1.0f}, {10.0f, 0.0f, 0.0f, 2.0f}});
+    EXPECT_TRUE(effect.Intersects({13.0f, 0.0f, 0.0f, 1.0f})) << "touching counts";
+    EXPECT_FALSE(effect.Intersects({13.1f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_TRUE(effect.Intersects({0.0f, 1.5f, 0.0f, 0.5f}));
+    EXPECT_FALSE(effect.Intersects({5.0f, 0.0f, 0.0f, 1.0f}));
+}
+
+TEST_F(SceneEffectsGLTest, PointLightApplyBindsTheMapAndSendsWholeVectors)
+{
+    auto shader = MakeShader("uniform highp vec4 uPointLightData[32];\nuniform float uPointLightIndicesLevel;\n"
+                             "uniform highp vec4 uPointLightIndicesClampLimits;\n",
+                             "uPointLightData[i] + uPointLightIndicesClampLimits * uPointLightIndicesLevel");
+    PointLightIndicesEffect effect;
+    DrawCallState state;
+    EXPECT_DEATH(effect.Apply(state, Context(), shader->GetProgram()), "m_texture");
+
+    const auto texture = MakeTexture(4, false);
+    effect.SetTexture(texture, 5);
+    effect.SetLevel(3);
+    effect.SetFullLimits({1.0f, 2.0f, 3.0f, 4.0f});
+    const float data[5] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+    effect.SetLightData(data, 5);
+    effect.Apply(state, Context(), shader->GetProgram());
+    const auto& bindings = state.GetRenderPipelineState().m_TextureBindings;
+    ASSERT_EQ(bindings.size(), 1u);
+    EXPECT_EQ(bindings[0].m_pTexture, texture.get());
+    EXPECT_EQ(bindings[0].m_TextureUnit, 5u);
+    EXPECT_EQ(bindings[0].m_SamplerLocation, -1) << "the test program samples no indices map";
+    ShaderProgram& program = shader->GetProgram();
+    // Two vectors, the second padded with zeros; nothing past them.
+    EXPECT_TRUE(Holds(program, "uPointLightData", {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(Holds(program, "uPointLightData", {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(Holds(program, "uPointLightIndicesClampLimits", {1.0f, 2.0f, 3.0f, 4.0f}));
+
+    // More than the shader's 32 vectors is cut to them.
+    const std::vector<float> many(200, 1.0f);
+    effect.SetLightData(many.data(), 200);
+    EXPECT_EQ(effect.GetLightDataCount(), 128u);
+}
+
+} // namespace

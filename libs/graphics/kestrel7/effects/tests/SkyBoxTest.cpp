@@ -1,0 +1,385 @@
+// The sky box: its transition interpolant, its cache by key, what it queues
+// for the passes of a view, the quad its renderer builds, and a transition
+// between two cube maps drawn on the headless driver against a reviewed
+// picture.
+
+#include "libs/graphics/kestrel7/effects/EffectManager.h"
+#include "libs/graphics/kestrel7/effects/skybox/SkyBox.h"
+#include "libs/graphics/kestrel7/effects/skybox/SkyBoxCache.h"
+#include "libs/graphics/kestrel7/effects/skybox/SkyBoxRenderer.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
+#include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
+#include "libs/graphics/kestrel7/renderer/SceneRenderPass.h"
+#include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
+#include "libs/graphics/kestrel7/renderer/SceneViewData.h"
+#include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/RasterState.h"
+#include "libs/hal/render/RenderPipelineState.h"
+#include "libs/hal/render/TextureCube.h"
+#include "libs/hal/render/tests/RenderFixture.h"
+#include "libs/math/primitives/Frustum.h"
+#include "tests/support/golden/GoldenImage.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+// The scene's renderer set and effects: the sky box reads neither.
+namespace zun::graphics {
+class RendererSet {};
+class SceneEffects {};
+} // namespace zun::graphics
+
+namespace {
+
+using namespace zun;
+using namespace zun::graphics;
+using enum EffectDefine;
+
+TEST(SkyBoxInterpolantTest, TransitionRunsFromStartToEnd)
+{
+    struct Case {
+        uint64_t m_start;
+        uint64_t m_end;
+        uint64_t m_now;
+        bool m_transitions;
+        float m_interpolant;
+    };
+    const Case cases[] = {
+        {0, 0, 500, true, 0.0f},         // no transition runs
+        {700, 700, 0, true, 0.0f},       // start == end
+        {1000, 2000, 1500, true, 0.5f},  // half way
+        {1000, 2000, 1250, true, 0.25f},
+        {1000, 2000, 2000, true, 1.0f},  // at the end
+        {1000, 2000, 9000, true, 1.0f},  // past the end
+        {1000, 2000, 1500, false, 1.0f}, // transitions off: at the target at once
+        {1000, 2000, 1000, true, 0.0f},  // at the start
+        {1000, 2000, 400, true, 0.0f},   // a clock before the start has not begun
+    };
+    SkyBox skyBox;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_now);
+        skyBox.SetTransition(c.m_start, c.m_end);
+        EXPECT_EQ(skyBox.GetInterpolant(c.m_now, c.m_transitions), c.m_interpolant);
+    }
+}
+
+TEST(SkyBoxCacheTest, OneSkyBoxPerKeyStampedOnEveryRequest)
+{
+    SkyBoxCache cache;
+    const auto a = cache.Get(0);
+    const auto b = cache.Get(3);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(cache.Get(0), a);
+    ASSERT_EQ(cache.GetEntries().size(), 2u);
+    EXPECT_EQ(cache.GetEntries()[0].key, 0);
+    EXPECT_EQ(cache.GetEntries()[1].key, 3);
+    EXPECT_GT(cache.GetEntries()[0].lastUseMs, 0u);
+    EXPECT_EQ(a->GetDrawFlags(), 4);
+}
+
+constexpr uint32_t FACE_SIZE = 2;
+
+// Colours of the six faces (+X, -X, +Y, -Y, +Z, -Z) of the two maps.
+constexpr std::array<uint32_t, 6> WARM_FACES = {0xFF2020E0, 0xFF20A0E0, 0xFF20E0E0, 0xFF202060, 0xFF4040FF, 0xFF8080C0};
+constexpr std::array<uint32_t, 6> COOL_FACES = {0xFFE02020, 0xFFE0A020, 0xFF40E020, 0xFF603020, 0xFFFF4040, 0xFFC08080};
+
+class SkyBoxGLTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixture = new render_testing::RenderFixture();
+        if (s_fixture->m_initialised) {
+            s_fixture->Context().Lock();
+            s_caches = new RenderStateCaches(8, 8, 8);
+            s_registry = new ShaderGeneratorRegistry();
+            RegisterEngineShaderGenerators(*s_registry);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_fixture->m_initialised) {
+            delete s_registry;
+            s_registry = nullptr;
+            delete s_caches;
+            s_caches = nullptr;
+            s_fixture->Context().Unlock();
+        }
+        delete s_fixture;
+        s_fixture = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(s_registry, nullptr) << "no render device";
+        m_cache = std::make_unique<ShaderCache>(*s_registry);
+        m_effects.SetEnabledDefines({TEXTURE_ALBEDO_GLOBAL, TRANSITIONS, SKYBOX_TRANSITION});
+        m_viewport.width = static_cast<int32_t>(s_fixture->m_desc.m_Width);
+        m_viewport.height = static_cast<int32_t>(s_fixture->m_desc.m_Height);
+        m_view.pViewport = &m_viewport;
+        m_view.viewKindFlags = forwardLightingPass;
+        m_reflection.type = RENDER_PASS_REFLECTION;
+        m_main.type = RENDER_PASS_MAIN;
+        m_opaque.type = RENDER_PASS_OPAQUE;
+        m_view.renderPasses = {&m_opaque, &m_reflection, &m_main};
+        m_view.projectionMatrix = Perspective(1.2f, 2.0f);
+        m_view.frustum = Frustum(m_view.viewMatrix, m_view.projectionMatrix);
+        m_renderer.SetSkyProjection(m_view.projectionMatrix);
+        m_inputs.pEffectManager = &m_effects;
+        m_inputs.pShaderCache = m_cache.get();
+        m_inputs.pRenderer = &m_renderer;
+    }
+    void TearDown() override { m_queues.ClearAll(); }
+
+    // Row-vector perspective looking down -z: x in [-w, w] with w the
+    // given half-width ratio, far plane at 1000.
+    static Matrix4x4 Perspective(float halfHeight, float aspect)
+    {
+        const float n = 1.0f;
+        const float f = 1000.0f;
+        Matrix4x4 p;
+        p.m[0][0] = 1.0f / (halfHeight * aspect);
+        p.m[1][1] = 1.0f / halfHeight;
+        p.m[2][2] = -(f + n) / (f - n);
+        p.m[2][3] = -1.0f;
+        p.m[3][2] = -2.0f * f * n / (f - n);
+        return p;
+    }
+
+    static vmk::shared_ptr<render::TextureCube> MakeCube(const std::array<uint32_t, 6>& colours)
+    {
+        std::array<std::vector<uint32_t>, 6> texels;
+        std::array<const void*, 6> levels{};
+        render::TextureCube::FaceImages faces{};
+        for (uint32_t face = 0; face < 6; ++face) {
+            texels[face].assign(FACE_SIZE * FACE_SIZE, colours[face]);
+            levels[face] = texels[face].data();
+            faces[face] = &levels[face];
+        }
+        auto cube = vmk::make_shared<render::TextureCube>("sky test");
+        render::TextureDesc desc;
+        desc.m_Width = FACE_SIZE;
+        desc.m_Height = FACE_SIZE;
+        desc.m_Format = render::FORMAT_RGBA8;
+        EXPECT_TRUE(cube->Create(desc, faces, FACE_SIZE * FACE_SIZE * 4));
+        return cube;
+    }
+
+    vmk::shared_ptr<SkyBox> MakeSkyBox()
+    {
+        auto skyBox = SkyBox::Create();
+        skyBox->GetMaterial().SetViewMask(forwardLightingPass);
+        skyBox->SetExposure(1.0f);
+        return skyBox;
+    }
+
+    const RenderQueue& SkyQueue(uint32_t pass) const { return m_queues.GetQueue(pass, 3); }
+
+    static render_testing::RenderFixture* s_fixture;
+    static RenderStateCaches* s_caches;
+    static ShaderGeneratorRegistry* s_registry;
+    std::unique_ptr<ShaderCache> m_cache;
+    EffectManager m_effects;
+    SkyBoxRenderer m_renderer;
+    SkyBoxSceneInputs m_inputs;
+    SceneViewport m_viewport;
+    SceneRenderPass m_opaque;
+    SceneRenderPass m_reflection;
+    SceneRenderPass m_main;
+    SceneViewData m_view;
+    SceneRenderQueues m_queues;
+    RendererSet m_rendererSet;
+    SceneEffects m_sceneEffects;
+};
+
+render_testing::RenderFixture* SkyBoxGLTest::s_fixture = nullptr;
+RenderStateCaches* SkyBoxGLTest::s_caches = nullptr;
+ShaderGeneratorRegistry* SkyBoxGLTest::s_registry = nullptr;
+
+TEST_F(SkyBoxGLTest, NothingIsQueuedWithoutMapsOrOutsideItsScene)
+{
+    auto skyBox = MakeSkyBox();
+    skyBox->Queue(m_queues, m_inputs, m_view, true);
+    EXPECT_EQ(m_queues.GetTotalSize(), 0u) << "no maps";
+
+    skyBox->SetTargetMap(MakeCube(COOL_FACES));
+    skyBox->GetMaterial().SetViewMask(minimapPass);
+    skyBox->Queue(m_queues, m_inputs, m_view, true);
+    EXPECT_EQ(m_queues.GetTotalSize(), 0u) << "another kind of view";
+    skyBox->GetMaterial().SetViewMask(forwardLightingPass);
+
+    m_effects.SetEnabledDefines({TRANSITIONS});
+    skyBox->Queue(m_queues, m_inputs, m_view, true);
+    EXPECT_EQ(m_queues.GetTotalSize(), 0u) << "the scene draws no global albedo";
+    m_effects.SetEnabledDefines({TEXTURE_ALBEDO_GLOBAL});
+
+    SkyBox::SetEnabled(false);
+    skyBox->Queue(m_queues, m_inputs, m_view, true);
+    SkyBox::SetEnabled(true);
+    EXPECT_EQ(m_queues.GetTotalSize(), 0u) << "switched off";
+
+    // The Drawable entry needs the scene's inputs bound.
+    skyBox->AddToRenderPass(m_queues, m_rendererSet, m_view,
+                            m_sceneEffects);
+    EXPECT_EQ(m_queues.GetTotalSize(), 0u);
+    skyBox->BindSceneInputs(&m_inputs);
+    skyBox->AddToRenderPass(m_queues, m_rendererSet, m_view,
+                            m_sceneEffects);
+    EXPECT_EQ(SkyQueue(RENDER_PASS_REFLECTION).GetSize(), 1u);
+    EXPECT_EQ(SkyQueue(RENDER_PASS_MAIN).GetSize(), 0u) << "the Drawable entry leaves the main pass out";
+}
+
+TEST_F(SkyBoxGLTest, TagInterpolantAndTransitionDefinePerCase)
+{
+    struct Case {
+        const char* m_what;
+        bool m_current;
+        bool m_target;
+        uint64_t m_start;
+        uint64_t m_end;
+        uint8_t m_tag;
+        float m_interpolant;
+        bool m_transitionDefine;
+    };
+    const Case cases[] = {
+        {"both maps, no transition", true, true, 0, 0, 8, 0.0f, true},
+        {"target only, no transition", false, true, 5, 5, 8, 0.0f, true},
+        {"target only, half way", false, true, 1000, 3000, 1, 0.5f, true},
+        {"both maps, half way", true, true, 1000, 3000, 8, 0.5f, true},
+        {"both maps, past the end", true, true, 100, 1500, 8, 1.0f, false},
+        {"current only, before the start", true, false, 2500, 3000, 8, 0.0f, true},
+    };
+    m_inputs.frameTimeMs = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_what);
+        auto skyBox = MakeSkyBox();
+        if (c.m_current) {
+            skyBox->SetCurrentMap(MakeCube(WARM_FACES));
+        }
+        if (c.m_target) {
+            skyBox->SetTargetMap(MakeCube(COOL_FACES));
+        }
+        skyBox->SetTransition(c.m_start, c.m_end);
+        skyBox->Queue(m_queues, m_inputs, m_view, true);
+        for (uint32_t pass : {RENDER_PASS_REFLECTION, RENDER_PASS_MAIN}) {
+            ASSERT_EQ(SkyQueue(pass).GetSize(), 1u);
+            const RenderQueueEntry& entry = SkyQueue(pass).GetEntries()[0];
+            const ShaderSlot& slot = skyBox->GetMaterial().GetShaderSlot(pass);
+            ASSERT_NE(slot.GetShader(), nullptr);
+            EXPECT_EQ(entry.key, (uint64_t(c.m_tag) << 56) | 0xFF0000u | slot.GetShader()->GetId());
+            const auto* pItem = static_cast<const SkyBoxItem*>(entry.pItem);
+            EXPECT_EQ(pItem->GetInterpolant(), c.m_interpolant);
+            EXPECT_EQ(pItem->GetSkyBox(), skyBox.get());
+            EXPECT_EQ(slot.GetRequestedDefines().Test(SKYBOX_TRANSITION), c.m_transitionDefine);
+            EXPECT_EQ(slot.GetEffectiveDefines().Test(SKYBOX_TRANSITION), c.m_transitionDefine);
+            EXPECT_FALSE(slot.GetRequestedDefines().Test(SUNLIGHT_DIRECT_LIGHTING)) << "the scene has no scattering";
+        }
+        EXPECT_EQ(SkyQueue(RENDER_PASS_OPAQUE).GetSize(), 0u);
+        m_queues.ClearAll();
+    }
+    EXPECT_EQ(SkyBoxItem::GetNumPooled(), 0) << "every item went back to its pool";
+}
+
+TEST_F(SkyBoxGLTest, PassesOutsideTheSkyBoxContractAreFatal)
+{
+    auto skyBox = MakeSkyBox();
+    skyBox->SetCurrentMap(MakeCube(WARM_FACES));
+    SceneRenderPass shadow;
+    shadow.type = RENDER_PASS_SHADOW_MAP;
+    m_view.renderPasses = {&shadow};
+    EXPECT_DEATH(skyBox->Queue(m_queues, m_inputs, m_view, false), "Unsupported render pass");
+}
+
+// Corners of the quad: pixel positions, sky directions through the corners
+// of the sky frustum's near plane (z negated), and camera-to-far-corner
+// vectors of the view's own frustum.
+TEST_F(SkyBoxGLTest, QuadCornersFollowBothFrustums)
+{
+    m_view.cameraPosition = Vector3(10.0f, 20.0f, 30.0f);
+    Matrix4x4 view = Matrix4x4::Identity();
+    view.m[3][0] = -10.0f;
+    view.m[3][1] = -20.0f;
+    view.m[3][2] = -30.0f;
+    m_view.viewMatrix = view;
+    m_view.frustum = Frustum(view, m_view.projectionMatrix);
+    m_renderer.UpdateQuad(64, 32, m_view);
+    const auto& quad = m_renderer.GetQuad();
+    const float expectedPixels[4][2] = {{0, 32}, {64, 32}, {0, 0}, {64, 0}};
+    const float signs[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(quad[i].position[0], expectedPixels[i][0]);
+        EXPECT_EQ(quad[i].position[1], expectedPixels[i][1]);
+        // Near plane at 1: x = +-1.2 * 2, y = +-1.2, z = -1, negated.
+        EXPECT_NEAR(quad[i].normal[0], signs[i][0] * 2.4f, 1e-3f);
+        EXPECT_NEAR(quad[i].normal[1], signs[i][1] * 1.2f, 1e-3f);
+        EXPECT_NEAR(quad[i].normal[2], 1.0f, 1e-3f);
+        // Far plane at 1000 from the camera, whatever its position.
+        EXPECT_NEAR(quad[i].scatteringViewDirection[0], signs[i][0] * 2400.0f, 0.5f);
+        EXPECT_NEAR(quad[i].scatteringViewDirection[1], signs[i][1] * 1200.0f, 0.5f);
+        EXPECT_NEAR(quad[i].scatteringViewDirection[2], -1000.0f, 0.5f);
+    }
+    const Matrix4x4& ortho = m_renderer.GetOrthoProjection();
+    EXPECT_EQ(ortho.m[0][0], 2.0f / 64.0f);
+    EXPECT_EQ(ortho.m[1][1], 2.0f / 32.0f);
+    EXPECT_EQ(ortho.m[3][0], -1.0f);
+    EXPECT_EQ(ortho.m[3][1], -1.0f);
+}
+
+// A warm sky a quarter of the way into a cool one, seen looking down -z
+// with the view turned a little to the right, so three faces show.
+TEST_F(SkyBoxGLTest, TransitionBetweenTwoMapsMatchesItsPicture)
+{
+    auto skyBox = MakeSkyBox();
+    skyBox->SetCurrentMap(MakeCube(WARM_FACES));
+    skyBox->SetTargetMap(MakeCube(COOL_FACES));
+    skyBox->SetTransition(1000, 2000);
+    m_inputs.frameTimeMs = 1250;
+    const float angle = 0.6f;
+    Matrix4x4 view = Matrix4x4::Identity();
+    view.m[0][0] = std::cos(angle);
+    view.m[0][2] = std::sin(angle);
+    view.m[2][0] = -std::sin(angle);
+    view.m[2][2] = std::cos(angle);
+    m_view.viewMatrix = view;
+    m_view.frustum = Frustum(view, m_view.projectionMatrix);
+    m_renderer.SetSkyProjection(Perspective(0.8f, 2.0f));
+    skyBox->Queue(m_queues, m_inputs, m_view, true);
+    ASSERT_EQ(SkyQueue(RENDER_PASS_MAIN).GetSize(), 1u);
+    const ShaderSlot& slot = skyBox->GetMaterial().GetShaderSlot(RENDER_PASS_MAIN);
+    slot.GetShader()->WaitForCompile();
+    slot.GetShader()->PollReady(m_effects);
+    ASSERT_TRUE(slot.GetShader()->IsReady());
+
+    RenderContext& context = s_fixture->Context();
+    ASSERT_TRUE(context.BeginFrame());
+    const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
+    context.SetRenderTargets(nullptr);
+    context.ClearColour(&black, 1);
+    context.ClearDepthStencil(0, CLEAR_DEPTH, 1.0f);
+    RasterStateDesc rasterDesc;
+    rasterDesc.m_CullMode = 0;
+    RasterState noCulling(rasterDesc);
+    DrawCallState state;
+    state.GetRenderPipelineState().m_pRasterState = &noCulling;
+    Viewport viewport;
+    viewport.m_Width = m_viewport.width;
+    viewport.m_Height = m_viewport.height;
+    state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+    const uint32_t trianglesBefore = context.GetFrameStatistics().m_Triangles;
+    auto* pItem = const_cast<RenderItem*>(SkyQueue(RENDER_PASS_MAIN).GetEntries()[0].pItem);
+    EXPECT_EQ(pItem->GetRenderer(m_rendererSet), &m_renderer);
+    pItem->Draw(m_rendererSet, state, m_view, RENDER_PASS_MAIN,
+                m_sceneEffects);
+    EXPECT_EQ(context.GetFrameStatistics().m_Triangles - trianglesBefore, 2u);
+    const golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);
+    context.EndFrame();
+    EXPECT_TRUE(golden::MatchesGolden("effects/sky-box-transition", image, 3));
+}
+
+} // namespace

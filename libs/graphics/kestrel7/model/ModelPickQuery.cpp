@@ -1,0 +1,263 @@
+#include "libs/graphics/kestrel7/model/ModelPickQuery.h"
+
+#include "libs/graphics/kestrel7/model/GeometryBatch.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
+#include "libs/vmk/Assert.h"
+
+#include <algorithm>
+
+namespace zun::graphics {
+
+namespace {
+
+// Sign class of the turn a -> b -> c: 0 collinear, 1 one way, 2 the other.
+int PickOrientation(PickPoint a, PickPoint b, PickPoint c)
+{
+    const int64_t value = int64_t(b.y - a.y) * (c.x - b.x) + int64_t(b.x - a.x) * (b.y - c.y);
+    return value == 0 ? 0 : (value > 0 ? 1 : 2);
+}
+
+// Whether `p` lies within the bounding box of a-b (ends included).
+bool PickWithinBox(PickPoint a, PickPoint b, PickPoint p)
+{
+    return p.x <= std::max(a.x, b.x) && p.x >= std::min(a.x, b.x) && p.y <= std::max(a.y, b.y) &&
+           p.y >= std::min(a.y, b.y);
+}
+
+// Projected points lie within +-SCREEN_LIMIT, so the marker's x alone
+// tells it apart.
+bool IsPickVisible(PickPoint p)
+{
+    return p.x != ModelPickQuery::NOT_VISIBLE.x;
+}
+
+int32_t ToPickScreen(float value)
+{
+    const float limit = static_cast<float>(ModelPickQuery::SCREEN_LIMIT);
+    return static_cast<int32_t>(std::clamp(value, -limit, limit));
+}
+
+// Strictly inside the triangle: the three edge functions share a sign.
+bool PickPointInTriangle(PickPoint p, PickPoint t1, PickPoint t2, PickPoint t3)
+{
+    const int32_t e1 = (t1.y - t3.y) * (t1.x - p.x) + (p.y - t1.y) * (t1.x - t3.x);
+    const int32_t e2 = (t2.x - p.x) * (t2.y - t1.y) + (p.y - t2.y) * (t2.x - t1.x);
+    const int32_t e3 = (t3.x - p.x) * (t3.y - t2.y) + (p.y - t3.y) * (t3.x - t2.x);
+    return (e1 > 0 && e2 > 0 && e3 > 0) || (e1 < 0 && e2 < 0 && e3 < 0);
+}
+
+Matrix4x4 PickBoneMatrix(const BoneTransform& bone)
+{
+    Matrix4x4 matrix = Matrix4x4::Identity();
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            matrix.m[r][c] = bone.rows[r][c];
+        }
+    }
+    return matrix;
+}
+
+} // namespace
+
+bool SegmentsIntersect(PickPoint p1, PickPoint q1, PickPoint p2, PickPoint q2)
+{
+    const int o1 = PickOrientation(p1, q1, p2);
+    const int o2 = PickOrientation(p1, q1, q2);
+    const int o3 = PickOrientation(p2, q2, p1);
+    const int o4 = PickOrientation(p2, q2, q1);
+    if (o1 != o2 && o3 != o4) {
+        return true;
+    }
+    return (o1 == 0 && PickWithinBox(p1, q1, p2)) || (o2 == 0 && PickWithinBox(p1, q1, q2)) ||
+           (o3 == 0 && PickWithinBox(p2, q2, p1)) || (o4 == 0 && PickWithinBox(p2, q2, q1));
+}
+
+bool SegmentIntersectsRect(PickPoint a, PickPoint b, const PickRect& rect)
+{
+    const int32_t left = rect.x;
+    const int32_t right = rect.x + rect.width;
+    const int32_t top = rect.y;
+    const int32_t bottom = rect.y + rect.height;
+    if ((a.x < left && b.x < left) || (a.x > right && b.x > right) || (a.y < top && b.y < top) ||
+        (a.y > bottom && b.y > bottom)) {
+        return false;
+    }
+    const auto inside = [&](PickPoint p) { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; };
+    if (inside(a) || inside(b)) {
+        return true;
+    }
+    return SegmentsIntersect(a, b, {left, top}, {left, bottom}) || SegmentsIntersect(a, b, {right, top}, {right, bottom}) ||
+           SegmentsIntersect(a, b, {left, top}, {right, top}) || SegmentsIntersect(a, b, {left, bottom}, {right, bottom});
+}
+
+bool SegmentIntersectsTriangle(PickPoint a, PickPoint b, PickPoint t1, PickPoint t2, PickPoint t3)
+{
+    const int32_t minX = std::min({t1.x, t2.x, t3.x});
+    const int32_t maxX = std::max({t1.x, t2.x, t3.x});
+    const int32_t minY = std::min({t1.y, t2.y, t3.y});
+    const int32_t maxY = std::max({t1.y, t2.y, t3.y});
+    if ((a.x < minX && b.x < minX) || (a.x > maxX && b.x > maxX) || (a.y < minY && b.y < minY) ||
+        (a.y > maxY && b.y > maxY)) {
+        return false;
+    }
+    return SegmentsIntersect(a, b, t1, t2) || SegmentsIntersect(a, b, t2, t3) || SegmentsIntersect(a, b, t1, t3);
+}
+
+bool ModelPickQuery::TestModel(const Matrix4x4& worldMatrix, std::span<GeometryBatchInstance* const> instances,
+                               uint32_t flags, int32_t modelId, std::span<const std::span<const BoneTransform>> poses)
+{
+    m_model = worldMatrix;
+    m_modelViewProjection = worldMatrix * viewProjection;
+    const bool coarse = (flags & COARSE) != 0;
+    bool hit = false;
+    for (size_t i = 0; i < instances.size(); ++i) {
+        ZUN_ASSERT_MSG(instances[i] != nullptr, "m_data != nullptr");
+        const std::span<const BoneTransform> pose = i < poses.size() ? poses[i] : std::span<const BoneTransform>();
+        if (TestInstance(*instances[i], coarse, modelId, pose)) {
+            if (coarse) {
+                return true;
+            }
+            hit = true;
+        }
+    }
+    return hit;
+}
+
+bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, int32_t modelId,
+                                  std::span<const BoneTransform> pose)
+{
+    const GeometryBatch& batch = instance.GetBatch();
+    m_rect = PickRect{0, 0, -1, -1};
+    if (batch.IsHidden()) {
+        return false;
+    }
+    const bool animated = !pose.empty();
+    if (animated) {
+        m_boneMatrices.resize(pose.size());
+        for (size_t b = 0; b < pose.size(); ++b) {
+            m_boneMatrices[b] = PickBoneMatrix(pose[b]) * m_modelViewProjection;
+        }
+    }
+
+    const std::span<const uint16_t> indices = batch.GetIndices(0);
+    const std::span<const GeometryBatch::PackedPosition> positions = batch.GetPackedPositions();
+    m_indexRanges.clear();
+    uint32_t windowStart = 0;
+    uint32_t windowEnd = static_cast<uint32_t>(positions.size());
+    if (modelId == ALL_MODELS) {
+        m_indexRanges.push_back(0);
+        m_indexRanges.push_back(static_cast<uint32_t>(indices.size()));
+    } else {
+        windowStart = 0xFFFF;
+        windowEnd = 0;
+        for (const BatchPartRecord& part : instance.GetParts()) {
+            if (part.m_modelID != modelId) {
+                continue;
+            }
+            m_indexRanges.push_back(static_cast<uint32_t>(part.GetIndexStart()));
+            m_indexRanges.push_back(static_cast<uint32_t>(part.GetIndexEnd()));
+            windowStart = std::min(windowStart, static_cast<uint32_t>(part.m_firstVertex));
+            windowEnd = std::max(windowEnd, static_cast<uint32_t>(part.m_vertexEnd));
+        }
+    }
+    if (m_indexRanges.empty()) {
+        return false;
+    }
+    windowEnd = std::min(windowEnd, static_cast<uint32_t>(positions.size()));
+    if (windowStart >= windowEnd) {
+        return false;
+    }
+    // Every vertex of the window is projected once, in order (the indices
+    // use most vertices several times); the rectangle then takes the
+    // points the ranges use.
+    const uint32_t windowSize = windowEnd - windowStart;
+    m_screenPoints.resize(windowSize);
+    const float scale = batch.GetDequantisationScale();
+    const float halfWidth = static_cast<float>(viewportWidth) * 0.5f;
+    const float halfHeight = static_cast<float>(viewportHeight) * 0.5f;
+    for (uint32_t v = windowStart; v < windowEnd; ++v) {
+        const GeometryBatch::PackedPosition& packed = positions[v];
+        const Matrix4x4& matrix = animated && packed.bone < m_boneMatrices.size() ? m_boneMatrices[packed.bone]
+                                                                                   : m_modelViewProjection;
+        const float x = packed.x * scale;
+        const float y = packed.y * scale;
+        const float z = packed.z * scale;
+        const float cw = x * matrix.m[0][3] + y * matrix.m[1][3] + z * matrix.m[2][3] + matrix.m[3][3];
+        const float cz = x * matrix.m[0][2] + y * matrix.m[1][2] + z * matrix.m[2][2] + matrix.m[3][2];
+        PickPoint& screen = m_screenPoints[v - windowStart];
+        // At or behind the camera, or in front of the near plane (z / w
+        // below -1, with w positive).
+        if (!(cw >= MIN_CLIP_W) || !(cz >= -cw)) {
+            screen = NOT_VISIBLE;
+            continue;
+        }
+        const float inverseW = 1.0f / cw;
+        const float cx = x * matrix.m[0][0] + y * matrix.m[1][0] + z * matrix.m[2][0] + matrix.m[3][0];
+        const float cy = x * matrix.m[0][1] + y * matrix.m[1][1] + z * matrix.m[2][1] + matrix.m[3][1];
+        screen = PickPoint{ToPickScreen(cx * inverseW * halfWidth + halfWidth), ToPickScreen(cy * inverseW * halfHeight + halfHeight)};
+    }
+    int32_t minX = SCREEN_LIMIT + 1;
+    int32_t minY = SCREEN_LIMIT + 1;
+    int32_t maxX = -SCREEN_LIMIT - 1;
+    int32_t maxY = -SCREEN_LIMIT - 1;
+    for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
+        const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
+        for (uint32_t j = m_indexRanges[r]; j < end; ++j) {
+            const uint32_t v = indices[j] - windowStart;
+            if (v >= windowSize) {
+                continue;
+            }
+            const PickPoint screen = m_screenPoints[v];
+            if (!IsPickVisible(screen)) {
+                continue;
+            }
+            minX = std::min(minX, screen.x);
+            minY = std::min(minY, screen.y);
+            maxX = std::max(maxX, screen.x);
+            maxY = std::max(maxY, screen.y);
+        }
+    }
+    if (maxX < minX) {
+        return false;
+    }
+    m_rect = PickRect{minX, minY, maxX - minX, maxY - minY};
+
+    const bool rectHit = pointMode ? (point.x >= m_rect.x && point.x <= m_rect.x + m_rect.width &&
+                                      point.y >= m_rect.y && point.y <= m_rect.y + m_rect.height)
+                                   : SegmentIntersectsRect(segmentStart, segmentEnd, m_rect);
+    if (!rectHit) {
+        return false;
+    }
+    if (coarse) {
+        return true;
+    }
+
+    bool hit = false;
+    for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
+        const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
+        for (uint32_t j = m_indexRanges[r]; j + 3 <= end; j += 3) {
+            // Indices outside the window wrap to large values.
+            const uint32_t v1 = indices[j] - windowStart;
+            const uint32_t v2 = indices[j + 1] - windowStart;
+            const uint32_t v3 = indices[j + 2] - windowStart;
+            if (v1 >= windowSize || v2 >= windowSize || v3 >= windowSize) {
+                continue;
+            }
+            const PickPoint t1 = m_screenPoints[v1];
+            const PickPoint t2 = m_screenPoints[v2];
+            const PickPoint t3 = m_screenPoints[v3];
+            if (!IsPickVisible(t1) || !IsPickVisible(t2) || !IsPickVisible(t3)) {
+                continue;
+            }
+            const bool triangleHit = pointMode ? PickPointInTriangle(point, t1, t2, t3)
+                                               : SegmentIntersectsTriangle(segmentStart, segmentEnd, t1, t2, t3);
+            if (triangleHit) {
+                hit = true;
+                break;
+            }
+        }
+    }
+    return hit;
+}
+
+} // namespace zun::graphics

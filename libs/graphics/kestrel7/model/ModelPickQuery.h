@@ -1,0 +1,92 @@
+#pragma once
+// Whether the pointer lies on a model, or a line drawn on the screen crosses
+// it: the model's triangles are projected with the view-projection matrix,
+// and the query point or segment is tested against the screen rectangle of
+// the projected vertices, then against each projected triangle. Animated
+// instances are tested in the pose their bone transforms give.
+//
+// The scratch arrays live in the query and are reused from call to call.
+// Screen coordinates are clamped to +-SCREEN_LIMIT pixels, so that the
+// 32-bit edge products of the triangle test cannot overflow. Drawing thread
+// (or any one thread per query).
+
+#include "libs/graphics/kestrel7/animation/BoneTransform.h"
+#include "libs/math/Matrix4x4.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace zun::graphics {
+
+class GeometryBatchInstance;
+
+struct PickPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const PickPoint&) const = default;
+};
+
+struct PickRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Whether segments a-b and c-d share a point.
+bool SegmentsIntersect(PickPoint a, PickPoint b, PickPoint c, PickPoint d);
+// Whether the segment a-b touches the rectangle (edges included).
+bool SegmentIntersectsRect(PickPoint a, PickPoint b, const PickRect& rect);
+// Whether the segment a-b crosses an edge of the triangle; a segment wholly
+// inside it touches none.
+bool SegmentIntersectsTriangle(PickPoint a, PickPoint b, PickPoint t1, PickPoint t2, PickPoint t3);
+
+class ModelPickQuery {
+public:
+    // Screen coordinates are kept within +-SCREEN_LIMIT.
+    static constexpr int32_t SCREEN_LIMIT = 16383;
+    // Clip w below this is behind or at the camera.
+    static constexpr float MIN_CLIP_W = 1.0e-6f;
+    // A screen point that is not visible.
+    static constexpr PickPoint NOT_VISIBLE = {-999999, -999999};
+    // Test all parts of each batch.
+    static constexpr int32_t ALL_MODELS = -1;
+    static constexpr uint32_t COARSE = 1;
+
+    // Inputs.
+    Matrix4x4 viewProjection = Matrix4x4::Identity();
+    int32_t viewportWidth = 0;
+    int32_t viewportHeight = 0;
+    PickPoint point;
+    PickPoint segmentStart;
+    PickPoint segmentEnd;
+    // True: test the point; false: the segment.
+    bool pointMode = true;
+
+    // Whether a tested triangle of the instances (LOD 0) is hit. `modelId`
+    // -1 tests whole batches, another id the parts of that model. With
+    // COARSE in `flags` a hit of a batch's rectangle counts, and the first
+    // returns. `poses`, when not empty, holds per instance the bone
+    // transforms of its current pose (an empty entry: not animated).
+    bool TestModel(const Matrix4x4& worldMatrix, std::span<GeometryBatchInstance* const> instances, uint32_t flags,
+                   int32_t modelId, std::span<const std::span<const BoneTransform>> poses = {});
+
+    // The rectangle of the last tested instance (width negative when no
+    // vertex was visible) and its projected points.
+    const PickRect& GetLastRect() const { return m_rect; }
+    std::span<const PickPoint> GetScreenPoints() const { return m_screenPoints; }
+
+private:
+    bool TestInstance(GeometryBatchInstance& instance, bool coarse, int32_t modelId,
+                      std::span<const BoneTransform> pose);
+
+    Matrix4x4 m_modelViewProjection = Matrix4x4::Identity();
+    Matrix4x4 m_model = Matrix4x4::Identity();
+    std::vector<Matrix4x4> m_boneMatrices;
+    std::vector<PickPoint> m_screenPoints;
+    std::vector<uint32_t> m_indexRanges;
+    PickRect m_rect;
+};
+
+} // namespace zun::graphics

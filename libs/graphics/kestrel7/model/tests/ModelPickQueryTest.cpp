@@ -1,0 +1,226 @@
+// The model pick query: points and segments against the projected triangles
+// of batch instances, the bounding rectangle, coarse mode, part selection by
+// model id, animated poses, vertices behind or at the camera and projected
+// points far off screen.
+
+#include "libs/graphics/kestrel7/model/GeometryBatch.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
+#include "libs/graphics/kestrel7/model/ModelPickQuery.h"
+#include "tests/support/content/GeometryBodyWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace zun;
+using namespace zun::graphics;
+using namespace zun::testcontent;
+
+using PickTriangle = std::array<std::array<int16_t, 2>, 3>;
+
+// One batch of `triangles` at z 0, triangle i being part i with model id
+// ids[i]; positions ready for picking.
+std::unique_ptr<GeometryBatchInstance> MakePickInstance(const std::vector<PickTriangle>& triangles,
+                                                    const std::vector<int32_t>& ids)
+{
+    auto instance = std::make_unique<GeometryBatchInstance>(nullptr, static_cast<uint32_t>(triangles.size()));
+    GeometryBodyDesc desc;
+    desc.lods.emplace_back();
+    for (const PickTriangle& triangle : triangles) {
+        for (const auto& corner : triangle) {
+            desc.lods[0].push_back(static_cast<uint16_t>(desc.vertices.size()));
+            GeometryVertexDesc vertex;
+            vertex.position = {corner[0], corner[1], 0};
+            desc.vertices.push_back(vertex);
+        }
+        desc.faceColours.push_back(0x03C0);
+    }
+    GeometryBatch& batch = instance->GetBatch();
+    const Bytes bytes = WriteGeometryBody(desc);
+    CheckedPacket packet(bytes.data(), bytes.size());
+    EXPECT_EQ(batch.Decode(packet, GeometryBodyFlags(desc)), GeometryBatch::DecodeStatus::OK);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        BatchPartRecord part;
+        part.m_modelID = ids[i];
+        const int32_t first = static_cast<int32_t>(i * 3);
+        for (auto& range : part.m_lodRanges) {
+            range = {first, first + 3};
+        }
+        part.m_firstVertex = first;
+        part.m_vertexEnd = first + 3;
+        instance->GetParts().push_back(part);
+    }
+    batch.CreateSecondaryVertexBuffers();
+    return instance;
+}
+
+// Model units of +-100 span the 100 x 100 viewport: a vertex (x, y) lands
+// on pixel (x / 2 + 50, y / 2 + 50).
+Matrix4x4 PickWorld()
+{
+    Matrix4x4 world = Matrix4x4::Identity();
+    world.m[0][0] = world.m[1][1] = world.m[2][2] = 0.01f;
+    return world;
+}
+
+class ModelPickQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_query.viewportWidth = 100;
+        m_query.viewportHeight = 100;
+        // Corners at pixels (20, 20), (80, 20), (20, 80).
+        m_instance = MakePickInstance({{{{-60, -60}, {60, -60}, {-60, 60}}}}, {-1});
+        m_instances = {m_instance.get()};
+    }
+
+    bool PointHits(int32_t x, int32_t y, uint32_t flags = 0)
+    {
+        m_query.pointMode = true;
+        m_query.point = {x, y};
+        return m_query.TestModel(PickWorld(), m_instances, flags, ModelPickQuery::ALL_MODELS);
+    }
+    bool SegmentHits(PickPoint a, PickPoint b)
+    {
+        m_query.pointMode = false;
+        m_query.segmentStart = a;
+        m_query.segmentEnd = b;
+        return m_query.TestModel(PickWorld(), m_instances, 0, ModelPickQuery::ALL_MODELS);
+    }
+
+    ModelPickQuery m_query;
+    std::unique_ptr<GeometryBatchInstance> m_instance;
+    std::vector<GeometryBatchInstance*> m_instances;
+};
+
+TEST_F(ModelPickQueryTest, PointsAgainstTheRectangleAndTheTriangle)
+{
+    struct Case {
+        int32_t x, y;
+        bool coarseHit;
+        bool hit;
+    };
+    const Case cases[] = {
+        {30, 30, true, true},    // inside
+        {50, 50, true, false},   // on the long edge: no hit
+        {20, 50, true, false},   // on the left edge
+        {79, 79, true, false},   // in the rectangle, outside the triangle
+        {80, 50, true, false},   // on the rectangle's right edge: passes the rectangle test
+        {81, 50, false, false},  // just right of it
+        {50, 19, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(PointHits(c.x, c.y, ModelPickQuery::COARSE), c.coarseHit);
+        EXPECT_EQ(PointHits(c.x, c.y), c.hit);
+    }
+    const PickRect& rect = m_query.GetLastRect();
+    EXPECT_EQ(rect.x, 20);
+    EXPECT_EQ(rect.y, 20);
+    EXPECT_EQ(rect.width, 60);
+    EXPECT_EQ(rect.height, 60);
+}
+
+TEST_F(ModelPickQueryTest, SegmentsAgainstTheTriangle)
+{
+    EXPECT_TRUE(SegmentHits({30, 30}, {90, 90})) << "from inside to outside";
+    EXPECT_FALSE(SegmentHits({25, 25}, {35, 30})) << "wholly inside touches no edge";
+    EXPECT_TRUE(SegmentHits({10, 50}, {90, 50})) << "across";
+    EXPECT_FALSE(SegmentHits({85, 10}, {95, 90})) << "beside the rectangle";
+    EXPECT_FALSE(SegmentHits({70, 70}, {79, 79})) << "in the rectangle, beyond the long edge";
+}
+
+TEST(SegmentTest, IntersectionRules)
+{
+    EXPECT_TRUE(SegmentsIntersect({0, 0}, {10, 10}, {0, 10}, {10, 0}));
+    EXPECT_FALSE(SegmentsIntersect({0, 0}, {10, 0}, {0, 1}, {10, 1})) << "parallel";
+    EXPECT_TRUE(SegmentsIntersect({0, 0}, {10, 0}, {10, 0}, {20, 5})) << "a shared end point";
+    EXPECT_TRUE(SegmentsIntersect({0, 0}, {10, 0}, {5, 0}, {20, 0})) << "collinear overlap";
+    EXPECT_FALSE(SegmentsIntersect({0, 0}, {10, 0}, {11, 0}, {20, 0})) << "collinear apart";
+
+    const PickRect rect{10, 10, 10, 10};
+    EXPECT_TRUE(SegmentIntersectsRect({0, 15}, {30, 15}, rect)) << "through";
+    EXPECT_TRUE(SegmentIntersectsRect({12, 12}, {14, 14}, rect)) << "inside";
+    EXPECT_TRUE(SegmentIntersectsRect({20, 0}, {20, 30}, rect)) << "along the right edge";
+    EXPECT_FALSE(SegmentIntersectsRect({0, 0}, {5, 30}, rect));
+    EXPECT_FALSE(SegmentIntersectsRect({0, 12}, {12, 0}, rect)) << "past the corner";
+    EXPECT_TRUE(SegmentIntersectsRect({0, 20}, {20, 0}, rect)) << "through the corner";
+
+    EXPECT_TRUE(SegmentIntersectsTriangle({0, 5}, {20, 5}, {0, 0}, {10, 0}, {0, 10}));
+    EXPECT_FALSE(SegmentIntersectsTriangle({1, 1}, {2, 2}, {0, 0}, {10, 0}, {0, 10}));
+    EXPECT_FALSE(SegmentIntersectsTriangle({20, 0}, {20, 10}, {0, 0}, {10, 0}, {0, 10}));
+}
+
+TEST_F(ModelPickQueryTest, VerticesBehindOrAtTheCameraAreNotVisible)
+{
+    // Clip w of -1 for every vertex, then of exactly 0.
+    for (float w : {-1.0f, 0.0f}) {
+        SCOPED_TRACE(w);
+        m_query.viewProjection = Matrix4x4::Identity();
+        m_query.viewProjection.m[3][3] = w;
+        EXPECT_FALSE(PointHits(30, 30, ModelPickQuery::COARSE));
+        EXPECT_FALSE(PointHits(30, 30));
+        EXPECT_LT(m_query.GetLastRect().width, 0) << "no visible vertex";
+        for (const PickPoint& p : m_query.GetScreenPoints()) {
+            EXPECT_EQ(p, ModelPickQuery::NOT_VISIBLE);
+        }
+    }
+}
+
+// A camera very near the model's plane projects its corners thousands of
+// pixels out: they are clamped, and the edge products keep their signs.
+TEST_F(ModelPickQueryTest, FarProjectedPointsAreClampedAndStillHit)
+{
+    m_query.viewProjection = Matrix4x4::Identity();
+    m_query.viewProjection.m[3][3] = 0.0001f;
+    // The corners land about 300,000 pixels out and are clamped to the
+    // limit; the long edge then runs along x + y = 0.
+    EXPECT_TRUE(PointHits(10, -30));
+    EXPECT_FALSE(PointHits(40, 40)) << "beyond the long edge";
+    for (const PickPoint& p : m_query.GetScreenPoints()) {
+        EXPECT_LE(std::abs(p.x), ModelPickQuery::SCREEN_LIMIT);
+        EXPECT_LE(std::abs(p.y), ModelPickQuery::SCREEN_LIMIT);
+    }
+    EXPECT_TRUE(SegmentHits({10, -30}, {40, 40}));
+    EXPECT_FALSE(SegmentHits({10, -30}, {12, -31}));
+}
+
+TEST_F(ModelPickQueryTest, ModelIdSelectsPartsAndCoarseStopsAtTheFirstRectangle)
+{
+    // Model 1's triangle on the left, model 2's on the right.
+    auto instance = MakePickInstance({{{{-80, -20}, {-40, -20}, {-80, 20}}}, {{{40, -20}, {80, -20}, {40, 20}}}}, {1, 2});
+    std::vector<GeometryBatchInstance*> instances = {instance.get()};
+    m_query.point = {74, 44};
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, 0, 2));
+    EXPECT_FALSE(m_query.TestModel(PickWorld(), instances, 0, 1));
+    EXPECT_FALSE(m_query.TestModel(PickWorld(), instances, 0, 7)) << "no part of model 7";
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS));
+    // Between the parts: in the whole batch's rectangle, on no triangle.
+    m_query.point = {50, 50};
+    EXPECT_FALSE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS));
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, ModelPickQuery::COARSE, ModelPickQuery::ALL_MODELS));
+
+    // Later instances are tested too.
+    instances = {m_instance.get(), instance.get()};
+    m_query.point = {74, 44};
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS));
+}
+
+TEST_F(ModelPickQueryTest, AnimatedInstancesAreTestedInTheirPose)
+{
+    BoneTransform moved = BoneTransform::Identity();
+    moved.rows[3][0] = 100.0f;  // 50 pixels to the right
+    const std::vector<BoneTransform> pose = {moved};
+    const std::vector<std::span<const BoneTransform>> poses = {pose};
+    m_query.point = {30, 30};
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), m_instances, 0, ModelPickQuery::ALL_MODELS));
+    EXPECT_FALSE(m_query.TestModel(PickWorld(), m_instances, 0, ModelPickQuery::ALL_MODELS, poses));
+    m_query.point = {80, 30};
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), m_instances, 0, ModelPickQuery::ALL_MODELS, poses));
+}
+
+} // namespace
