@@ -95,29 +95,38 @@ static_assert(BYTE_KEYS.m_key[uint8_t('#')] > LAST_SPECIAL_BYTE && BYTE_KEYS.m_k
 
 } // namespace
 
-PlayerName::PlayerName(const vmk::string& displayName, int32_t nameMode)
-    : m_displayName(displayName)
-    , m_normalisedName(Normalise(m_displayName, nameMode))
+PlayerName::PlayerName(const vmk::string& displayName, int32_t nameMode) : m_displayName(displayName)
 {
+    SetKey(nameMode);
 }
 
-PlayerName::PlayerName(vmk::string&& displayName, int32_t nameMode)
-    : m_displayName(std::move(displayName))
-    , m_normalisedName(Normalise(m_displayName, nameMode))
+PlayerName::PlayerName(vmk::string&& displayName, int32_t nameMode) : m_displayName(std::move(displayName))
 {
     displayName.clear();
+    SetKey(nameMode);
 }
 
-PlayerName::PlayerName(std::string_view displayName, int32_t nameMode)
-    : m_displayName(displayName)
-    , m_normalisedName(Normalise(m_displayName, nameMode))
+PlayerName::PlayerName(std::string_view displayName, int32_t nameMode) : m_displayName(displayName)
 {
+    SetKey(nameMode);
+}
+
+void PlayerName::SetKey(int32_t nameMode)
+{
+    m_keySize = static_cast<uint8_t>(NormaliseInto(m_displayName, nameMode, m_key));
 }
 
 vmk::string PlayerName::Normalise(std::string_view text, int32_t nameMode)
 {
+    char key[LONG_KEY_LIMIT + 1];
+    const size_t size = NormaliseInto(text, nameMode, key);
+    return vmk::string(key, size);
+}
+
+size_t PlayerName::NormaliseInto(std::string_view text, int32_t nameMode, char* key)
+{
     if (text.size() > UINT32_MAX) {
-        return {};
+        return 0;
     }
     const size_t limit = nameMode == LONG_NAME_MODE ? LONG_KEY_LIMIT : KEY_LIMIT;
     // One pass over the code points, as Utf8DecodeNextBounded reads them: up
@@ -132,7 +141,6 @@ vmk::string PlayerName::Normalise(std::string_view text, int32_t nameMode)
     // `keySize` ends after the last code point that is no separator, so those
     // at the end fall away. Writing stops one byte past the limit: a key that
     // reaches it is refused.
-    char key[LONG_KEY_LIMIT + 1];
     size_t written = 0;
     size_t keySize = 0;
     // Whether a refused character came: separators after it are inside the
@@ -199,27 +207,24 @@ vmk::string PlayerName::Normalise(std::string_view text, int32_t nameMode)
             refusedSeen = true;
         } else {
             if (written > limit) {
-                return {};
+                return 0;
             }
             key[written++] = mapped;
         }
         keySize = written;
     }
-    if (keySize > limit) {
-        return {};
-    }
-    return vmk::string(key, keySize);
+    return keySize > limit ? 0 : keySize;
 }
 
 int PlayerName::Compare(const PlayerName& a, const PlayerName& b)
 {
-    const bool aEmpty = a.m_normalisedName.empty();
-    const bool bEmpty = b.m_normalisedName.empty();
+    const bool aEmpty = !a.IsValid();
+    const bool bEmpty = !b.IsValid();
     if (aEmpty || bEmpty) {
         return aEmpty == bEmpty ? 0 : (aEmpty ? 1 : -1);
     }
-    // vmk::string compares its chars as unsigned through char_traits.
-    return a.m_normalisedName.compare(b.m_normalisedName);
+    // The view compares its chars as unsigned through char_traits.
+    return a.GetNormalisedName().compare(b.GetNormalisedName());
 }
 
 vmk::string DisplayableName(std::string_view text)

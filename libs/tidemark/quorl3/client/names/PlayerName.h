@@ -4,6 +4,8 @@
 // and the separators space, hyphen and underscore no longer differ. Every
 // comparison of names goes through the key. A name whose key is empty is
 // invalid: it keeps its display text but equals every other invalid name.
+// The key, at most LONG_KEY_LIMIT bytes, is kept inline with its size, so a
+// name is one string and a small array.
 
 #include "libs/vmk/Containers.h"
 
@@ -31,25 +33,29 @@ public:
     }
 
     const vmk::string& GetDisplayName() const { return m_displayName; }
-    const vmk::string& GetNormalisedName() const { return m_normalisedName; }
-    bool IsValid() const { return !m_normalisedName.empty(); }
+    // The key; valid while the name lives and is not changed.
+    std::string_view GetNormalisedName() const { return std::string_view(m_key, m_keySize); }
+    bool IsValid() const { return m_keySize != 0; }
 
     // 32-bit FNV-1 of the key; 0 for an invalid name.
     uint32_t Hash() const
     {
-        if (m_normalisedName.empty()) {
+        if (m_keySize == 0) {
             return 0;
         }
         uint32_t hash = 0x811C9DC5u;
-        for (const char c : m_normalisedName) {
+        for (size_t i = 0; i < m_keySize; ++i) {
             hash *= 16777619u;
-            hash ^= static_cast<uint8_t>(c);
+            hash ^= static_cast<uint8_t>(m_key[i]);
         }
         return hash;
     }
     // Key order; invalid names sort after valid ones and equal each other.
     static int Compare(const PlayerName& a, const PlayerName& b);
-    static bool Equals(const PlayerName& a, const PlayerName& b) { return a.m_normalisedName == b.m_normalisedName; }
+    static bool Equals(const PlayerName& a, const PlayerName& b)
+    {
+        return a.GetNormalisedName() == b.GetNormalisedName();
+    }
     // The key of a display text in a name mode; empty when the text has no
     // name character or the key is longer than the mode allows.
     static vmk::string Normalise(std::string_view text, int32_t nameMode);
@@ -63,8 +69,16 @@ public:
     };
 
 private:
+    // Writes the key of `text` to `key` (room for LONG_KEY_LIMIT + 1 bytes)
+    // and answers its size: 0 when the text has no key.
+    static size_t NormaliseInto(std::string_view text, int32_t nameMode, char* key);
+    void SetKey(int32_t nameMode);
+
     vmk::string m_displayName;
-    vmk::string m_normalisedName;
+    // The key's bytes, then its size; the bytes past the size are unused
+    // (one more than the longest key, the room that making it needs).
+    char m_key[LONG_KEY_LIMIT + 1] = {};
+    uint8_t m_keySize = 0;
 };
 
 // The text, or empty when it is empty or begins with "#" (not drawn).

@@ -49,10 +49,10 @@ void NameList::IndexNames(NameListEntry& entry)
 {
     // Invalid names are never indexed: they would all share the empty key.
     if (entry.m_name.IsValid()) {
-        m_currentIndex[entry.m_name.GetNormalisedName()] = &entry;
+        m_currentIndex[vmk::string(entry.m_name.GetNormalisedName())] = &entry;
     }
     if (entry.m_previousName.IsValid()) {
-        m_previousIndex[entry.m_previousName.GetNormalisedName()] = &entry;
+        m_previousIndex[vmk::string(entry.m_previousName.GetNormalisedName())] = &entry;
     }
 }
 

@@ -70,10 +70,12 @@ protected:
     virtual std::unique_ptr<NameListEntry> CreateEntry() const = 0;
 
 private:
+    // Looked up by the names' keys as views, without making a string.
     struct KeyHash {
-        size_t operator()(const vmk::string& key) const { return std::hash<std::string_view>()(key); }
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
     };
-    using Index = vmk::unordered_map<vmk::string, NameListEntry*, KeyHash>;
+    using Index = vmk::unordered_map<vmk::string, NameListEntry*, KeyHash, std::equal_to<>>;
 
     int32_t IndexOf(const NameListEntry& entry) const;
     void IndexNames(NameListEntry& entry);

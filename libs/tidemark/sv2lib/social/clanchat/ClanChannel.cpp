@@ -90,7 +90,7 @@ vmk::vector<int32_t> ClanChannel::GetSortedMemberIndex()
         vmk::vector<vmk::string> keys;
         keys.reserve(m_members.size());
         for (const auto& pMember : m_members) {
-            keys.push_back(pMember->m_name.GetNormalisedName());
+            keys.emplace_back(pMember->m_name.GetNormalisedName());
         }
         m_sortedMemberIndex = SortedSlots(keys);
     }

@@ -117,6 +117,34 @@ TEST(PlayerName, TakesOverTheCallersText)
     EXPECT_EQ(name.GetNormalisedName(), "alice");
 }
 
+TEST(PlayerName, KeepsTheLongestKeyThroughCopies)
+{
+    // Twenty key bytes, the most a name holds, with separators and accents
+    // around and between them.
+    const std::string text = "  Abcde-fgh\xC3\xA9ijklmnopqrs_ ";
+    const char* const key = "abcde_fgheijklmnopqrs";
+    ASSERT_EQ(std::string_view(key).size(), 21u);
+    EXPECT_FALSE(PlayerName(std::string_view(text), PlayerName::LONG_NAME_MODE).IsValid());
+
+    const std::string fits = "Abcde-fgh\xC3\xA9ijklmnopqr";
+    const char* const fitsKey = "abcde_fgheijklmnopqr";
+    PlayerName copy;
+    {
+        const PlayerName original(std::string_view(fits), PlayerName::LONG_NAME_MODE);
+        ASSERT_EQ(original.GetNormalisedName(), fitsKey);
+        PlayerName assigned(std::string_view("x"));
+        assigned = original;
+        copy = PlayerName(assigned);
+        EXPECT_NE(copy.GetNormalisedName().data(), original.GetNormalisedName().data());
+    }
+    // The copy's key is its own: the names it came from are gone.
+    EXPECT_EQ(copy.GetNormalisedName(), fitsKey);
+    EXPECT_EQ(copy.GetDisplayName(), vmk::string(fits));
+    EXPECT_EQ(copy.Hash(), PlayerName(std::string_view(fitsKey), PlayerName::LONG_NAME_MODE).Hash());
+    EXPECT_FALSE(PlayerName().IsValid());
+    EXPECT_EQ(PlayerName().GetNormalisedName(), "");
+}
+
 TEST(PlayerName, DisplayableNameHidesHashNames)
 {
     EXPECT_EQ(DisplayableName("#abc"), "");
