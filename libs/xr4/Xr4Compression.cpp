@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace zun {
 
@@ -86,30 +87,115 @@ CheckedPacket Fail(int32_t& failed)
     return CheckedPacket();
 }
 
-// The decoders' working state comes from the engine heap like everything else.
+// The decoders' working state comes from the engine heap like everything
+// else, through a few blocks kept per thread between decodes: bzip2's state
+// and block table (about 460 KB for the containers' block size) and LZMA's
+// probability table are the same sizes from one container to the next, and
+// a fresh block of that size costs its page faults again at every decode.
+// Blocks up to KEEP_LIMIT wait for the next decode on the same thread;
+// larger ones (LZMA tables of unusual literal settings) go straight back.
+class DecoderScratch {
+public:
+    static constexpr uint64_t KEEP_LIMIT = uint64_t(1) << 20;
+
+    DecoderScratch() = default;
+    DecoderScratch(const DecoderScratch&) = delete;
+    DecoderScratch& operator=(const DecoderScratch&) = delete;
+    ~DecoderScratch()
+    {
+        for (Slot& slot : m_slots) {
+            HeapFreeAligned(slot.m_pBlock);
+        }
+    }
+
+    static DecoderScratch& ForThisThread()
+    {
+        thread_local DecoderScratch t_scratch;
+        return t_scratch;
+    }
+
+    void* Take(uint64_t size)
+    {
+        for (Slot& slot : m_slots) {
+            if (slot.m_pBlock != nullptr && slot.m_size == size) {
+                return std::exchange(slot.m_pBlock, nullptr) + PREFIX;
+            }
+        }
+        auto* pBlock = static_cast<uint8_t*>(HeapAllocateAligned(size + PREFIX, PREFIX));
+        if (pBlock == nullptr) {
+            return nullptr;
+        }
+        memcpy(pBlock, &size, sizeof(size));
+        return pBlock + PREFIX;
+    }
+
+    void Give(void* pointer)
+    {
+        if (pointer == nullptr) {
+            return;
+        }
+        uint8_t* const pBlock = static_cast<uint8_t*>(pointer) - PREFIX;
+        uint64_t size = 0;
+        memcpy(&size, pBlock, sizeof(size));
+        if (size > KEEP_LIMIT) {
+            HeapFreeAligned(pBlock);
+            return;
+        }
+        // An empty slot, else the one kept longest.
+        Slot* pSlot = &m_slots[m_next];
+        for (Slot& slot : m_slots) {
+            if (slot.m_pBlock == nullptr) {
+                pSlot = &slot;
+                break;
+            }
+        }
+        if (pSlot == &m_slots[m_next]) {
+            m_next = (m_next + 1) % SLOTS;
+        }
+        HeapFreeAligned(pSlot->m_pBlock);
+        pSlot->m_pBlock = pBlock;
+        pSlot->m_size = size;
+    }
+
+private:
+    // The block's size sits in front of what the decoder gets; 16 keeps the
+    // decoder's part aligned as the heap's.
+    static constexpr uint64_t PREFIX = 16;
+    static constexpr int SLOTS = 3;
+    struct Slot {
+        uint8_t* m_pBlock = nullptr;
+        uint64_t m_size = 0;
+    };
+    Slot m_slots[SLOTS];
+    int m_next = 0;
+};
+
 void* ZlibAllocate(void*, uInt items, uInt size)
 {
-    return HeapAllocateAligned(uint64_t(items) * size, 16);
+    return DecoderScratch::ForThisThread().Take(uint64_t(items) * size);
 }
 void ZlibFree(void*, void* pointer)
 {
-    HeapFreeAligned(pointer);
+    DecoderScratch::ForThisThread().Give(pointer);
 }
 void* Bzip2Allocate(void*, int items, int size)
 {
-    return HeapAllocateAligned(uint64_t(items) * uint64_t(size), 16);
+    if (items < 0 || size < 0) {
+        return nullptr;
+    }
+    return DecoderScratch::ForThisThread().Take(uint64_t(items) * uint64_t(size));
 }
 void Bzip2Free(void*, void* pointer)
 {
-    HeapFreeAligned(pointer);
+    DecoderScratch::ForThisThread().Give(pointer);
 }
 void* LzmaAllocate(void*, size_t size)
 {
-    return HeapAllocateAligned(size == 0 ? 1 : size, 16);
+    return DecoderScratch::ForThisThread().Take(size);
 }
 void LzmaFree(void*, void* pointer)
 {
-    HeapFreeAligned(pointer);
+    DecoderScratch::ForThisThread().Give(pointer);
 }
 ISzAlloc g_lzmaAllocator = {&LzmaAllocate, &LzmaFree};
 
