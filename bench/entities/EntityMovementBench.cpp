@@ -319,7 +319,7 @@ void InGameTickOurs(benchmark::State& state)
                  "the tick's location change was not placed");
     RequireMoved(!scene.GetLocAt(0, ChangeX(0), ChangeZ(0, tick + 1), SCENERY_LAYER, placed),
                  "the previous tick's location change was not put back");
-    RequireMoved(client.m_locChanges.size() == size_t(LOC_CHANGES), "the changes did not take turns");
+    RequireMoved(client.GetBuildArea().GetLocChanges().size() == size_t(LOC_CHANGES), "the changes did not take turns");
     RequireMoved(tick <= FLIGHT_CYCLES + 1 || launched > SPOT_ANIMS + PROJECTILES, "no effect ever ended");
     state.SetItemsProcessed(state.iterations() * ENTITIES);
     pClient = nullptr;

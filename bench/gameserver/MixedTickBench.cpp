@@ -196,10 +196,11 @@ void MixedTickOurs(benchmark::State& state)
     });
     // Each batch leaves the one record of its location slot.
     if (client.GetNpcCount() != int32_t(KNOWN_NPCS) || client.GetState() != zun::Client::CLIENT_STATE_GAME ||
-        client.m_locChanges.size() != size_t(ZONE_BATCHES) || client.GetNpcRef(1)->m_spotAnim != EFFECT_ID) {
+        client.GetBuildArea().GetLocChanges().size() != size_t(ZONE_BATCHES) ||
+        client.GetNpcRef(1)->m_spotAnim != EFFECT_ID) {
         state.SkipWithError("a tick was refused");
     }
-    benchmark::DoNotOptimize(client.m_locChanges.size());
+    benchmark::DoNotOptimize(client.GetBuildArea().GetLocChanges().size());
     zun::tidemark::LocType::SetProvider(nullptr, nullptr, false);
     zun::tidemark::NpcType::SetProvider(nullptr, nullptr);
     zun::tidemark::SeqType::SetProvider(nullptr, nullptr, nullptr);

@@ -156,7 +156,7 @@ inline void ResetWorld(Client& client)
     client.m_cycle = 0;
     client.m_zoneX = 0;
     client.m_zoneZ = 0;
-    client.m_locChanges.clear();
+    client.GetBuildArea().GetLocChanges().clear();
     // The zone messages' area sounds.
     client.m_soundEffects.Clear();
 }

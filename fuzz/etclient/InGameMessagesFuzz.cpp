@@ -318,7 +318,7 @@ void ResetBuildArea(InGame& game)
     if (client.m_mapBaseX != game.m_baseX || client.m_mapBaseZ != game.m_baseZ) {
         RebuildRegion(game);
     }
-    client.m_locChanges.Clear();
+    client.GetBuildArea().GetLocChanges().Clear();
     for (const FuzzWorld::Tile& tile : game.m_pWorld->GetPileTiles()) {
         client.GetGroundObjList(tile.m_level, tile.m_x, tile.m_z).clear();
     }
@@ -338,12 +338,12 @@ void ResetBuildArea(InGame& game)
 
 void CheckLocChanges(Client& client)
 {
-    Check(client.m_locChanges.size() <= zun::LocChangeList::SLOT_COUNT);
-    for (size_t i = 0; i < client.m_locChanges.size(); ++i) {
-        const zun::LocChange& change = client.m_locChanges[i];
+    Check(client.GetBuildArea().GetLocChanges().size() <= zun::LocChangeList::SLOT_COUNT);
+    for (size_t i = 0; i < client.GetBuildArea().GetLocChanges().size(); ++i) {
+        const zun::LocChange& change = client.GetBuildArea().GetLocChanges()[i];
         Check(zun::LocChangeList::IsSlot(change.m_level, change.m_x, change.m_z, change.m_layer));
-        Check(client.m_locChanges.Find(change.m_level, change.m_x, change.m_z, change.m_layer) ==
-              &client.m_locChanges.At(i));
+        Check(client.GetBuildArea().GetLocChanges().Find(change.m_level, change.m_x, change.m_z, change.m_layer) ==
+              &client.GetBuildArea().GetLocChanges().At(i));
         // An ended change leaves at the step, unless it waits for models.
         Check(change.m_duration != 0 || (change.m_previousId != -1 && !ModelsLoad(change.m_previousId)));
         const bool inside = change.m_x >= 1 && change.m_x <= 102 && change.m_z >= 1 && change.m_z <= 102;

@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     client.UpdateSpotAnims(cycles);
 
     std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> slots;
-    for (const zun::Client::LocChange& change : client.m_locChanges) {
+    for (const zun::Client::LocChange& change : client.GetBuildArea().GetLocChanges()) {
         Check(change.m_x >= 0 && change.m_x < zun::Client::BUILD_AREA_SIZE);
         Check(change.m_z >= 0 && change.m_z < zun::Client::BUILD_AREA_SIZE);
         Check(change.m_layer >= 0 && change.m_layer < 4);

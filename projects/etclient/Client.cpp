@@ -144,12 +144,9 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     m_session.SetLoginManager(vmk::make_unique<tidemark::AccountLogin>());
     m_pMachineInfo = vmk::make_unique<tidemark::MachineInfo>();
     m_pEntityOverlays = vmk::make_unique<EntityOverlays>();
-    for (vmk::unique_ptr<CollisionMap>& pMap : m_pCollisionMaps) {
-        pMap = vmk::make_unique<CollisionMap>(BUILD_AREA_SIZE, BUILD_AREA_SIZE);
-    }
     m_pPlayerPositions = vmk::make_unique<ReceivePlayerPositions>();
     m_services.m_pEntities->SetClanChannels(m_clanChannels);
-    m_services.m_pEntities->SetCollisionMaps(m_pCollisionMaps);
+    m_services.m_pEntities->SetCollisionMaps(m_buildArea.GetCollisionMaps());
     ZUN_ASSERT_MSG(m_pMyThis == nullptr, "m_pMyThis == nullptr");
     m_pMyThis = this;
     // Animated locations run on the client's ticks.
@@ -410,7 +407,7 @@ void Client::Shutdown()
     m_services.m_pWorldMap = nullptr;
     // The region's map files, fetched by the map build, are the archives'
     // buffers too.
-    m_regionSquares.clear();
+    m_buildArea.GetRegionSquares().clear();
     // What was loaded reads from the archives, the archives and the
     // provider from the loader: they go first.
     ReleaseLoadedContent();

@@ -41,6 +41,7 @@
 #include "projects/etclient/minimenu/MinimenuActionState.h"
 #include "projects/etclient/drawing/FogFade.h"
 #include "projects/etclient/chat/FriendsChat.h"
+#include "projects/etclient/buildarea/ClientBuildArea.h"
 #include "projects/etclient/buildarea/GroundObject.h"
 #include "projects/etclient/buildarea/LocSoundEmitter.h"
 #include "projects/etclient/camera/ClientCamera.h"
@@ -1280,11 +1281,11 @@ public:
     // The rights level from which an account is staff (in the live game it
     // sees hidden players).
     static constexpr int32_t STAFF_RIGHTS_LEVEL = 2;
-    // ---- Region rebuild and ground objects (ClientRegion.cpp) ----
-    static constexpr int32_t LEVEL_COUNT = 4;
-    // The build area: 104 x 104 tiles, 13 x 13 zones of 8 x 8 tiles.
-    static constexpr int32_t BUILD_AREA_SIZE = 104;
-    static constexpr int32_t BUILD_AREA_ZONES = 13;
+    // ---- Region rebuild and ground objects (ClientRegion.cpp); the build
+    // area (buildarea/ClientBuildArea.h) holds their tables ----
+    static constexpr int32_t LEVEL_COUNT = ClientBuildArea::LEVEL_COUNT;
+    static constexpr int32_t BUILD_AREA_SIZE = ClientBuildArea::BUILD_AREA_SIZE;
+    static constexpr int32_t BUILD_AREA_ZONES = ClientBuildArea::BUILD_AREA_ZONES;
     static constexpr int32_t NPC_SLOT_COUNT = ClientEntities::NPC_SLOT_COUNT;
     static constexpr int32_t PLAYER_SLOT_COUNT = ClientEntities::PLAYER_SLOT_COUNT;
     // The map archive, which holds each map square's terrain, locations and
@@ -1297,30 +1298,8 @@ public:
     // A template whose source zone x is this or more is an empty zone.
     static constexpr int32_t TEMPLATE_ZONE_X_LIMIT = 800;
 
-    // One map square of the rebuilt region, which the map build loads.
-    struct MapSquare {
-        int32_t m_squareX = -1;
-        int32_t m_squareZ = -1;
-        // The 128-bit key of the square's location data, words as sent.
-        uint32_t m_locationKey[4] = {};
-        // Group ids in the map archive; -1 when the name is absent.
-        int32_t m_terrainGroup = 0;
-        int32_t m_locationsGroup = 0;
-        int32_t m_environmentGroup = 0;
-        // What the map build fetched for it (empty until the file arrived);
-        // each is read from position 0 and set back there after each read.
-        vmk::shared_ptr<CheckedPacket> m_pTerrainData;
-        vmk::shared_ptr<CheckedPacket> m_pLocationData;
-        vmk::shared_ptr<CheckedPacket> m_pEnvironmentData;
-    };
-    // Where an instanced zone is copied from; all -1 for an empty zone.
-    struct ZoneTemplate {
-        int32_t m_sourceZoneX = -1;
-        int32_t m_sourceZoneZ = -1;
-        int32_t m_sourceLevel = -1;
-        int32_t m_rotation = -1;
-        bool IsEmpty() const { return m_sourceZoneX == -1; }
-    };
+    using MapSquare = ClientBuildArea::MapSquare;
+    using ZoneTemplate = ClientBuildArea::ZoneTemplate;
 
     // Moves the build area to the centre zone and switches to the map
     // build; with `skipIfUnchanged`, a centre equal to the last one does
@@ -1333,26 +1312,22 @@ public:
     // Rebuilds the World's ground-object stack of a build-area tile on the
     // current level and runs the stack trigger. Tiles are 0-103.
     void UpdateGroundObjStack(int32_t x, int32_t z);
-    // A tile's pile holds at most this many objects: a new one beyond it
-    // pushes out the one that came first.
-    static constexpr size_t GROUND_OBJ_PILE_CAP = 128;
-    // An object's place in its pile: count x the object type's unit value,
-    // worked out once per count (the pile is walked at every change).
-    static int64_t GetGroundObjValue(GroundObject& object)
+    // The piles' cap, order and values (ClientBuildArea).
+    static constexpr size_t GROUND_OBJ_PILE_CAP = ClientBuildArea::GROUND_OBJ_PILE_CAP;
+    static int64_t GetGroundObjValue(GroundObject& object) { return ClientBuildArea::GetGroundObjValue(object); }
+    static int64_t WorkOutGroundObjValue(GroundObject& object)
     {
-        return object.m_hasValue && object.m_valueCount == object.m_count ? object.m_value
-                                                                          : WorkOutGroundObjValue(object);
+        return ClientBuildArea::WorkOutGroundObjValue(object);
     }
-    static int64_t WorkOutGroundObjValue(GroundObject& object);
-    // Puts an object into a pile at its place (after those of equal value);
-    // answers the object the cap pushed out, if any (it has left the pile).
-    vmk::shared_ptr<GroundObject> InsertGroundObject(GroundObjList& list, vmk::shared_ptr<GroundObject> pObject);
-    // Changes the count of the pile's object at `position`, moving it to
-    // its new place.
-    void SetGroundObjCount(GroundObjList& list, size_t position, int32_t count);
-    // Puts a pile changed from outside in order (equal values keep theirs);
-    // a pile already in order is only checked.
-    static void OrderGroundObjList(GroundObjList& list);
+    vmk::shared_ptr<GroundObject> InsertGroundObject(GroundObjList& list, vmk::shared_ptr<GroundObject> pObject)
+    {
+        return m_buildArea.InsertGroundObject(list, std::move(pObject));
+    }
+    void SetGroundObjCount(GroundObjList& list, size_t position, int32_t count)
+    {
+        ClientBuildArea::SetGroundObjCount(list, position, count);
+    }
+    static void OrderGroundObjList(GroundObjList& list) { ClientBuildArea::OrderGroundObjList(list); }
     // The source coordinate of an absolute coordinate in an instanced
     // region; any other coordinate comes back unchanged.
     game::Coord GetTemplateCoord(const game::Coord& coord) const;
@@ -1361,27 +1336,26 @@ public:
     // Client message 6; bit 0 of `flags` sends m_focusPositionValue.
     void SendFocusPosition(int32_t x, int32_t z, int32_t level, int32_t flags);
 
-    // The ground-object list of a build-area tile (level 0-3, x and z 0-103).
-    // Scripts and the console pass any coordinate: outside the area the
-    // answer is an empty list (warned), emptied again on every such call.
+    // The build area (buildarea/ClientBuildArea.h): the region's squares and
+    // zone templates, the ground-object piles, the collision maps and the
+    // pending location changes.
+    ClientBuildArea& GetBuildArea() { return m_buildArea; }
+    const ClientBuildArea& GetBuildArea() const { return m_buildArea; }
+    // The ground-object list of a build-area tile (level 0-3, x and z 0-103);
+    // outside the area an empty list (warned).
     GroundObjList& GetGroundObjList(int32_t level, int32_t x, int32_t z)
     {
-        if (uint32_t(level) >= uint32_t(LEVEL_COUNT) || uint32_t(x) >= uint32_t(BUILD_AREA_SIZE) ||
-            uint32_t(z) >= uint32_t(BUILD_AREA_SIZE)) [[unlikely]] {
-            return GetGroundObjListOutside(level, x, z);
-        }
-        return m_groundObjs[(size_t(level) * BUILD_AREA_SIZE + size_t(x)) * BUILD_AREA_SIZE + size_t(z)];
+        return m_buildArea.GetGroundObjList(level, x, z);
     }
-    GroundObjList& GetGroundObjListOutside(int32_t level, int32_t x, int32_t z);
     // The squares of the last rebuild, in the order they were listed.
-    const vmk::vector<MapSquare>& GetRegionSquares() const { return m_regionSquares; }
-    vmk::vector<MapSquare>& GetRegionSquares() { return m_regionSquares; }
+    const vmk::vector<MapSquare>& GetRegionSquares() const { return m_buildArea.GetRegionSquares(); }
+    vmk::vector<MapSquare>& GetRegionSquares() { return m_buildArea.GetRegionSquares(); }
     const ZoneTemplate& GetZoneTemplate(int32_t level, int32_t zoneX, int32_t zoneZ) const
     {
-        return m_zoneTemplates[level][zoneX][zoneZ];
+        return m_buildArea.GetZoneTemplate(level, zoneX, zoneZ);
     }
-    bool IsRegionInstanced() const { return m_regionInstanced; }
-    bool IsMapBuildRegionMode() const { return m_regionInstanced; }
+    bool IsRegionInstanced() const { return m_buildArea.IsRegionInstanced(); }
+    bool IsMapBuildRegionMode() const { return m_buildArea.IsRegionInstanced(); }
 
     // ---- The map build (ClientMapBuild.cpp) ----
     // State 25, once per tick: waits for the squares' files and the loc
@@ -1462,15 +1436,14 @@ public:
     vmk::unique_ptr<ClientVarValues> m_pClientVars;
     vmk::unique_ptr<EntityOverlays> m_pEntityOverlays;
 
-    // ---- Collision maps (ClientRegion.cpp) ----
+    // ---- Collision maps: the build area holds them ----
     // The walking flags of a level's build-area tiles (104 x 104 from the
     // build area's tile 0, 0), which live as long as the client; null for a
     // level outside 0-3.
-    CollisionMap* GetCollisionMap(int32_t level);
+    CollisionMap* GetCollisionMap(int32_t level) { return m_buildArea.GetCollisionMap(level); }
     // The four levels' maps start afresh (borders blocked, the rest not
     // loaded): the region rebuild, the map build and logout.
-    void ResetCollisionMaps();
-    vmk::unique_ptr<CollisionMap> m_pCollisionMaps[LEVEL_COUNT];
+    void ResetCollisionMaps() { m_buildArea.ResetCollisionMaps(); }
 
     // ---- Camera, minimap, music and sound messages (ClientCameraMessages.cpp,
     // ClientSoundMessages.cpp) ----
@@ -1803,7 +1776,6 @@ public:
 
     int32_t m_zoneX = 0;
     int32_t m_zoneZ = 0;
-    LocChangeList m_locChanges;
 
     // ---- Location changes (ClientLocChanges.cpp) ----
     static constexpr int32_t LOC_ADDED_TRIGGER = 37;
@@ -1992,6 +1964,9 @@ private:
     vmk::unique_ptr<tidemark::SoftwareSceneDrawer> m_pSoftwareSceneDrawer;
     // The session: the connection, the login and the account.
     ClientSession m_session;
+    // The build area: the region, ground objects, collision maps and
+    // location changes.
+    ClientBuildArea m_buildArea;
     game::Huffman m_huffman;
     vmk::unique_ptr<tidemark::Xr4RemoteLoader> m_pArchiveLoader;
     vmk::unique_ptr<TidemarkXr4ResourceProvider> m_pResourceProvider;
@@ -2040,18 +2015,8 @@ private:
     // A region message that the client cannot follow: warned, and the
     // connection ends so that the client reconnects.
     void FailRegionMessage(int32_t kind, const CheckedPacket& payload, const char* reason);
-    void ShiftGroundObjLists(int32_t dx, int32_t dz);
     // UpdateGroundObjStack for a pile known to be in order.
     void RefreshGroundObjStack(int32_t x, int32_t z);
-
-    vmk::vector<MapSquare> m_regionSquares;
-    ZoneTemplate m_zoneTemplates[LEVEL_COUNT][BUILD_AREA_ZONES][BUILD_AREA_ZONES];
-    bool m_regionInstanced = false;
-    // Numbers the objects the zone messages add, oldest lowest.
-    uint64_t m_groundObjArrivals = 0;
-    // [level][x][z], 104 x 104 per level.
-    vmk::vector<GroundObjList> m_groundObjs =
-        vmk::vector<GroundObjList>(size_t(LEVEL_COUNT) * BUILD_AREA_SIZE * BUILD_AREA_SIZE);
 
     ConnectionTimingReport m_timingReport{&Client::NowMs};
     UserIdLinkExpander m_userIdLinks{[this] { return m_session.GetUserId(); }};
@@ -2064,7 +2029,6 @@ private:
     ClientMinimenuHost m_minimenuHost{*this};
     vmk::unique_ptr<Minimenu> m_pMinimenu;
     MinimenuActionState m_minimenuActions;
-    GroundObjList m_groundObjsOutside;
     ClientTouchInputHost m_touchHost{*this};
     tidemark::TouchInputController m_touchInput{m_touchHost};
 };

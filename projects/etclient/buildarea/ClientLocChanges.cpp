@@ -53,8 +53,8 @@ void Client::UpdateLocChanges()
     const auto modelsReady = [&scene](int32_t id, int32_t shape) {
         return scene.AreLocModelsReady(id, LocChangeModelShape(shape));
     };
-    m_locChanges.Advance([&](size_t position) {
-        LocChange& change = m_locChanges.At(position);
+    m_buildArea.GetLocChanges().Advance([&](size_t position) {
+        LocChange& change = m_buildArea.GetLocChanges().At(position);
         if (change.m_duration > 0) {
             --change.m_duration;
         }
@@ -82,7 +82,7 @@ void Client::UpdateLocChanges()
         ApplyLocChange(started.m_level, started.m_layer, started.m_x, started.m_z, started.m_newId,
                        started.m_newRotation, started.m_newShape);
         // The apply runs scripts: the record is taken again by its position.
-        LocChange& applied = m_locChanges.At(position);
+        LocChange& applied = m_buildArea.GetLocChanges().At(position);
         applied.m_startDelay = -1;
         // A change that puts back what was there has nothing left to undo.
         return applied.m_newId == applied.m_previousId &&
@@ -99,7 +99,7 @@ void Client::ApplyLocChange(int32_t level, int32_t layer, int32_t x, int32_t z, 
         return;
     }
     SceneService& scene = *m_services.m_pScene;
-    CollisionMap& collision = *m_pCollisionMaps[level];
+    CollisionMap& collision = *m_buildArea.GetCollisionMap(level);
     LocSlot current;
     if (scene.GetLocAt(level, x, z, layer, current)) {
         const vmk::shared_ptr<tidemark::LocType> pType = tidemark::LocType::Get(current.m_id);
@@ -173,9 +173,9 @@ void Client::RenewLocChanges()
 {
     // What a change with an end undid is gone with the old scene; a
     // permanent one is put back into the new scene by the next step.
-    m_locChanges.RemoveIf([](const LocChange& change) { return change.m_duration != -1; });
-    for (size_t i = 0; i < m_locChanges.size(); ++i) {
-        LocChange& change = m_locChanges.At(i);
+    m_buildArea.GetLocChanges().RemoveIf([](const LocChange& change) { return change.m_duration != -1; });
+    for (size_t i = 0; i < m_buildArea.GetLocChanges().size(); ++i) {
+        LocChange& change = m_buildArea.GetLocChanges().At(i);
         change.m_startDelay = 0;
         ReadLocChangeOldLoc(change);
     }

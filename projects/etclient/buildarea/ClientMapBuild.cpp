@@ -109,7 +109,7 @@ void Client::BuildMap()
     // Files.
     tidemark::Xr4* const pMap = GetArchive(MAP_ARCHIVE);
     int32_t filesMissing = 0;
-    for (MapSquare& square : m_regionSquares) {
+    for (MapSquare& square : m_buildArea.GetRegionSquares()) {
         tidemark::Xr4Key key;
         std::copy(std::begin(square.m_locationKey), std::end(square.m_locationKey), key.begin());
         filesMissing += FetchMapFile(pMap, square.m_terrainGroup, square.m_pTerrainData, nullptr, square, "terrain");
@@ -129,7 +129,7 @@ void Client::BuildMap()
     const auto offsetZ = [&](const MapSquare& square) { return regionMode ? 10 : square.m_squareZ * 64 - m_mapBaseZ; };
     ResetMissingModelCount();
     bool locsReady = true;
-    for (MapSquare& square : m_regionSquares) {
+    for (MapSquare& square : m_buildArea.GetRegionSquares()) {
         if (square.m_pLocationData == nullptr) {
             continue;
         }
@@ -164,8 +164,8 @@ void Client::BuildMap()
     m_minimapIcons.Clear();
     SendMapBuildKeepAlive();
 
-    CollisionMap* const mapArray[LEVEL_COUNT] = {m_pCollisionMaps[0].get(), m_pCollisionMaps[1].get(),
-                                                 m_pCollisionMaps[2].get(), m_pCollisionMaps[3].get()};
+    CollisionMap* const mapArray[LEVEL_COUNT] = {m_buildArea.GetCollisionMap(0), m_buildArea.GetCollisionMap(1),
+                                                 m_buildArea.GetCollisionMap(2), m_buildArea.GetCollisionMap(3)};
     const ClientBuild::CollisionMaps maps(mapArray);
     ClientBuildHost& host = GetMapBuildHost();
     const auto placeAll = [&](const vmk::vector<PlacedLoc>& placed) {
@@ -182,20 +182,20 @@ void Client::BuildMap()
 
     if (!regionMode) {
         const int32_t centreZoneZ = m_mapBaseZ / 8 + 6;
-        for (MapSquare& square : m_regionSquares) {
+        for (MapSquare& square : m_buildArea.GetRegionSquares()) {
             if (square.m_pTerrainData != nullptr) {
                 Rewind rewind(*square.m_pTerrainData);
                 ClientBuild::LoadTerrainSquare(*square.m_pTerrainData, offsetX(square), offsetZ(square), m_mapBaseX,
                                                m_mapBaseZ, maps);
             }
         }
-        for (const MapSquare& square : m_regionSquares) {
+        for (const MapSquare& square : m_buildArea.GetRegionSquares()) {
             if (square.m_pTerrainData == nullptr && centreZoneZ <= 799) {
                 ClientBuild::FillMissingHeights(offsetX(square), offsetZ(square), 64, 64);
             }
         }
         SendMapBuildKeepAlive();
-        for (MapSquare& square : m_regionSquares) {
+        for (MapSquare& square : m_buildArea.GetRegionSquares()) {
             if (square.m_pLocationData != nullptr) {
                 Rewind rewind(*square.m_pLocationData);
                 placeAll(ClientBuild::LoadLocs(*square.m_pLocationData, offsetX(square), offsetZ(square), world, maps,
@@ -206,7 +206,7 @@ void Client::BuildMap()
         const auto sourceSquare = [&](const ZoneTemplate& zone, vmk::shared_ptr<CheckedPacket> MapSquare::*pData) {
             const int32_t squareX = zone.m_sourceZoneX >> 3;
             const int32_t squareZ = zone.m_sourceZoneZ >> 3;
-            for (MapSquare& square : m_regionSquares) {
+            for (MapSquare& square : m_buildArea.GetRegionSquares()) {
                 if (square.m_squareX == squareX && square.m_squareZ == squareZ && square.*pData != nullptr) {
                     return (square.*pData).get();
                 }
@@ -216,7 +216,7 @@ void Client::BuildMap()
         for (int32_t level = 0; level < LEVEL_COUNT; ++level) {
             for (int32_t zoneX = 0; zoneX < BUILD_AREA_ZONES; ++zoneX) {
                 for (int32_t zoneZ = 0; zoneZ < BUILD_AREA_ZONES; ++zoneZ) {
-                    const ZoneTemplate& zone = m_zoneTemplates[level][zoneX][zoneZ];
+                    const ZoneTemplate& zone = m_buildArea.GetZoneTemplate(level, zoneX, zoneZ);
                     CheckedPacket* pTerrain =
                         zone.IsEmpty() ? nullptr : sourceSquare(zone, &MapSquare::m_pTerrainData);
                     if (pTerrain == nullptr) {
@@ -232,7 +232,7 @@ void Client::BuildMap()
         }
         for (int32_t zoneX = 0; zoneX < BUILD_AREA_ZONES; ++zoneX) {
             for (int32_t zoneZ = 0; zoneZ < BUILD_AREA_ZONES; ++zoneZ) {
-                if (m_zoneTemplates[0][zoneX][zoneZ].IsEmpty()) {
+                if (m_buildArea.GetZoneTemplate(0, zoneX, zoneZ).IsEmpty()) {
                     ClientBuild::FillMissingHeights(zoneX * 8, zoneZ * 8, 8, 8);
                 }
             }
@@ -241,7 +241,7 @@ void Client::BuildMap()
         for (int32_t level = 0; level < LEVEL_COUNT; ++level) {
             for (int32_t zoneX = 0; zoneX < BUILD_AREA_ZONES; ++zoneX) {
                 for (int32_t zoneZ = 0; zoneZ < BUILD_AREA_ZONES; ++zoneZ) {
-                    const ZoneTemplate& zone = m_zoneTemplates[level][zoneX][zoneZ];
+                    const ZoneTemplate& zone = m_buildArea.GetZoneTemplate(level, zoneX, zoneZ);
                     CheckedPacket* pLocs = zone.IsEmpty() ? nullptr : sourceSquare(zone, &MapSquare::m_pLocationData);
                     if (pLocs == nullptr) {
                         continue;
@@ -259,7 +259,7 @@ void Client::BuildMap()
     // and their records land where the normal offsets put them (outside the
     // area, where the loader drops them), as the format has no zone copy.
     size_t withoutEnvironment = 0;
-    for (MapSquare& square : m_regionSquares) {
+    for (MapSquare& square : m_buildArea.GetRegionSquares()) {
         if (square.m_pEnvironmentData == nullptr) {
             ++withoutEnvironment;
             continue;
@@ -268,7 +268,7 @@ void Client::BuildMap()
         ClientBuild::LoadEnvironmentSquare(*square.m_pEnvironmentData, square.m_squareX * 64 - m_mapBaseX,
                                            square.m_squareZ * 64 - m_mapBaseZ);
     }
-    m_environmentAbsent.store(withoutEnvironment == m_regionSquares.size());
+    m_environmentAbsent.store(withoutEnvironment == m_buildArea.GetRegionSquares().size());
 
     SendMapBuildKeepAlive();
     ClientBuild::Finish(world, maps, host);

@@ -446,10 +446,10 @@ void Client::QueueLocChange(int32_t level, int32_t x, int32_t z, int32_t layer, 
     if (!LocChangeList::IsSlot(level, x, z, layer)) {
         return;
     }
-    LocChange* pChange = m_locChanges.Find(level, x, z, layer);
+    LocChange* pChange = m_buildArea.GetLocChanges().Find(level, x, z, layer);
     if (pChange == nullptr) {
         const LocSlot previous = GetLocAt(level, x, z, layer);
-        pChange = &m_locChanges.Append(level, x, z, layer);
+        pChange = &m_buildArea.GetLocChanges().Append(level, x, z, layer);
         pChange->m_previousId = previous.m_id;
         pChange->m_previousRotation = previous.m_rotation;
         pChange->m_previousShape = previous.m_shape;
@@ -514,7 +514,7 @@ const char* Client::HandleZoneClear(tidemark::CheckedPacket& in)
     for (int32_t x = zoneX; x < endX; ++x) {
         for (int32_t z = zoneZ; z < endZ; ++z) {
             for (int32_t layer = 0; layer < LocChangeList::LAYER_COUNT; ++layer) {
-                if (LocChange* pChange = m_locChanges.Find(level, x, z, layer)) {
+                if (LocChange* pChange = m_buildArea.GetLocChanges().Find(level, x, z, layer)) {
                     pChange->m_duration = 0;
                 }
             }

@@ -1,14 +1,10 @@
-// The redraw marks of the screen-rectangle table and the bounded
-// ground-object lookup that scripts and the console reach.
+// The redraw marks of the screen-rectangle table.
 
-#include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
 
 namespace zun {
 
 namespace {
-
-constinit WarningChannel g_groundListWarnings{"ground objects"};
 
 bool ScreenRectsOverlap(int32_t ax, int32_t ay, int32_t aw, int32_t ah, int32_t bx, int32_t by, int32_t bw,
                         int32_t bh)
@@ -37,13 +33,6 @@ void Client::MarkScreenRectDrawn(int32_t x, int32_t y, int32_t width, int32_t he
             rects.m_drawnThisFrame[i] = 1;
         }
     }
-}
-
-GroundObjList& Client::GetGroundObjListOutside(int32_t level, int32_t x, int32_t z)
-{
-    g_groundListWarnings.Warn("no ground objects outside the build area (%d, %d, %d)", level, x, z);
-    m_groundObjsOutside.clear();
-    return m_groundObjsOutside;
 }
 
 } // namespace zun

@@ -576,7 +576,7 @@ void Client::Logout()
     // Nothing of the old session's scene stays for the next login.
     m_pWorld->Reset();
     m_pEntityOverlays->Clear();
-    m_locChanges.Clear();
+    m_buildArea.GetLocChanges().Clear();
     m_minimapIcons.Clear();
     m_switches.m_minimapGroupIndex = -1;
     ClearLocSoundEmitters();

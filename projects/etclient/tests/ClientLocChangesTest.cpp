@@ -82,7 +82,7 @@ TEST_F(LocChangeTest, TheStepAppliesWaitsAndPutsBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        C().m_locChanges.Clear();
+        C().GetBuildArea().GetLocChanges().Clear();
         m_log.locs.clear();
         m_log.locs[{c.level, c.x, 60, SCENERY}] = LocSlot{LOC_OLD, 1, 10};
         m_log.unreadyLocs = c.unready;
@@ -95,7 +95,7 @@ TEST_F(LocChangeTest, TheStepAppliesWaitsAndPutsBack)
             C().UpdateLocChanges();
             const int32_t id = IdAt(c.level, c.x, 60, SCENERY);
             slot += id == LOC_OLD ? 'O' : id == LOC_NEW ? 'N' : id == -1 ? '-' : '?';
-            pending += C().m_locChanges.Find(c.level, c.x, 60, SCENERY) != nullptr ? '1' : '0';
+            pending += C().GetBuildArea().GetLocChanges().Find(c.level, c.x, 60, SCENERY) != nullptr ? '1' : '0';
         }
         EXPECT_EQ(slot, c.slot);
         EXPECT_EQ(pending, c.pending);
@@ -104,7 +104,7 @@ TEST_F(LocChangeTest, TheStepAppliesWaitsAndPutsBack)
     m_log.unreadyLocs.clear();
     C().UpdateLocChanges();
     EXPECT_EQ(IdAt(0, 50, 60, SCENERY), LOC_OLD);
-    EXPECT_TRUE(C().m_locChanges.empty());
+    EXPECT_TRUE(C().GetBuildArea().GetLocChanges().empty());
 }
 
 // The removal frees what the location blocked, as the scene held it; the
@@ -147,7 +147,7 @@ TEST_F(LocChangeTest, RemovalFreesWhatTheLocationBlockedAndTheRestoreBlocksItAga
         C().UpdateLocChanges();
         EXPECT_EQ(IdAt(0, c.x, 40, c.layer), c.locId);
         EXPECT_TRUE(Words(Collision(0)) == Words(built));
-        EXPECT_TRUE(C().m_locChanges.empty());
+        EXPECT_TRUE(C().GetBuildArea().GetLocChanges().empty());
     }
 }
 
@@ -197,8 +197,8 @@ TEST_F(LocChangeTest, ZoneClearPutsBackWhatTheZonesChangesReplaced)
     C().UpdateLocChanges();
     EXPECT_EQ(m_log.locs[(SlotKey{0, 17, 9, SCENERY})].m_id, LOC_OLD);
     EXPECT_EQ(m_log.locs[(SlotKey{0, 17, 9, SCENERY})].m_rotation, 2);
-    ASSERT_EQ(C().m_locChanges.size(), 1u);
-    EXPECT_EQ(C().m_locChanges[0].m_x, 24);
+    ASSERT_EQ(C().GetBuildArea().GetLocChanges().size(), 1u);
+    EXPECT_EQ(C().GetBuildArea().GetLocChanges()[0].m_x, 24);
     EXPECT_EQ(IdAt(0, 24, 9, SCENERY), LOC_NEW);
 }
 
@@ -220,16 +220,18 @@ TEST_F(LocChangeTest, RebuildAndMapBuildKeepThePermanentChanges)
     // One zone east: what stood on tile 40 is now on tile 32.
     C().StartRegionRebuild(407, 393, true);
     ASSERT_EQ(C().GetState(), Client::CLIENT_STATE_MAP_BUILD);
-    ASSERT_EQ(C().m_locChanges.size(), 2u);
-    EXPECT_EQ(std::tie(C().m_locChanges[0].m_x, C().m_locChanges[0].m_z), std::make_tuple(32, 40));
-    EXPECT_EQ(std::tie(C().m_locChanges[1].m_x, C().m_locChanges[1].m_z), std::make_tuple(33, 41));
+    ASSERT_EQ(C().GetBuildArea().GetLocChanges().size(), 2u);
+    EXPECT_EQ(std::tie(C().GetBuildArea().GetLocChanges()[0].m_x, C().GetBuildArea().GetLocChanges()[0].m_z),
+              std::make_tuple(32, 40));
+    EXPECT_EQ(std::tie(C().GetBuildArea().GetLocChanges()[1].m_x, C().GetBuildArea().GetLocChanges()[1].m_z),
+              std::make_tuple(33, 41));
 
     // The new scene.
     m_log.locs.clear();
     m_log.locs[{0, 32, 40, SCENERY}] = LocSlot{LOC_OLD, 3, 11};
     C().RenewLocChanges();
-    ASSERT_EQ(C().m_locChanges.size(), 1u);
-    const LocChange& kept = C().m_locChanges[0];
+    ASSERT_EQ(C().GetBuildArea().GetLocChanges().size(), 1u);
+    const LocChange& kept = C().GetBuildArea().GetLocChanges()[0];
     EXPECT_EQ(std::tie(kept.m_x, kept.m_previousId, kept.m_previousRotation, kept.m_previousShape, kept.m_startDelay),
               std::make_tuple(32, LOC_OLD, 3, 11, 0));
     C().SetState(Client::CLIENT_STATE_GAME);
@@ -242,8 +244,8 @@ TEST_F(LocChangeTest, LogoutDropsEveryChange)
     C().QueueLocChange(0, 40, 40, SCENERY, LOC_NEW, 10, 0, 0, -1);
     C().QueueLocChange(1, 41, 41, SCENERY, LOC_NEW, 10, 0, 5, 50);
     C().Logout();
-    EXPECT_TRUE(C().m_locChanges.empty());
-    EXPECT_EQ(C().m_locChanges.Find(0, 40, 40, SCENERY), nullptr);
+    EXPECT_TRUE(C().GetBuildArea().GetLocChanges().empty());
+    EXPECT_EQ(C().GetBuildArea().GetLocChanges().Find(0, 40, 40, SCENERY), nullptr);
 }
 
 } // namespace

@@ -200,13 +200,13 @@ TEST_F(ClientTickTest, AFinishedMapBuildKeepsOnlyThePermanentLocationChanges)
     m_pClient->QueueLocChange(0, 40, 40, 2, 905, 10, 0, 7, -1);
     m_pClient->QueueLocChange(0, 41, 41, 2, 905, 10, 0, 0, 30);
     TickIn(Client::CLIENT_STATE_MAP_BUILD);
-    EXPECT_EQ(m_pClient->m_locChanges.size(), 2u) << "the build waits: nothing changes";
+    EXPECT_EQ(m_pClient->GetBuildArea().GetLocChanges().size(), 2u) << "the build waits: nothing changes";
 
     m_services.m_pStages->m_onBuildMap = [](Client& client) { client.SetState(Client::CLIENT_STATE_GAME); };
     TickIn(Client::CLIENT_STATE_MAP_BUILD);
-    ASSERT_EQ(m_pClient->m_locChanges.size(), 1u);
-    EXPECT_EQ(m_pClient->m_locChanges[0].m_x, 40);
-    EXPECT_EQ(m_pClient->m_locChanges[0].m_startDelay, 0);
+    ASSERT_EQ(m_pClient->GetBuildArea().GetLocChanges().size(), 1u);
+    EXPECT_EQ(m_pClient->GetBuildArea().GetLocChanges()[0].m_x, 40);
+    EXPECT_EQ(m_pClient->GetBuildArea().GetLocChanges()[0].m_startDelay, 0);
 }
 
 TEST_F(ClientTickTest, TheDefaultStagesRunTheClientsOwnLoadingStage)

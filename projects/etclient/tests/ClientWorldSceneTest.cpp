@@ -167,7 +167,7 @@ TEST_F(WorldSceneTest, LocationChangesPlaceIntoTheWorldAndTheCollisionMap)
     EXPECT_FALSE(W().GetLoc(0, 50, 60));
     EXPECT_EQ(collision.GetFlags(50, 60), freeFlags);
     EXPECT_EQ(collision.GetFlags(50, 61), freeFlags);
-    EXPECT_TRUE(C().m_locChanges.empty());
+    EXPECT_TRUE(C().GetBuildArea().GetLocChanges().empty());
 }
 
 } // namespace

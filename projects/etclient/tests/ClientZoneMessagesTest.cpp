@@ -70,7 +70,7 @@ TEST_F(ZoneMessageTest, TilesAtTheEdgeOfTheBuildArea)
         std::function<size_t(Client&, ZoneLog&)> effect;
         bool expected;
     };
-    const auto changes = [](Client& c, ZoneLog&) { return c.m_locChanges.size(); };
+    const auto changes = [](Client& c, ZoneLog&) { return c.GetBuildArea().GetLocChanges().size(); };
     const auto spots = [](Client& c, ZoneLog&) { return c.GetEntities().GetSpotAnims().size(); };
     const auto animations = [](Client&, ZoneLog& log) { return log.animated.size(); };
     const auto objects = [](Client&, ZoneLog& log) { return log.objTriggers.size(); };
@@ -90,7 +90,7 @@ TEST_F(ZoneMessageTest, TilesAtTheEdgeOfTheBuildArea)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        C().m_locChanges.clear();
+        C().GetBuildArea().GetLocChanges().clear();
         C().GetEntities().ClearSpotAnims();
         m_log.animated.clear();
         m_log.objTriggers.clear();
@@ -107,8 +107,8 @@ TEST_F(ZoneMessageTest, AddThenRemoveOnOneSlotLeavesOneRecordWithTheLastValues)
     SetBase(40, 16);
     ApplyZone(test::PeerZoneLocAdd({2, 5}, 1234, 1, 2));
     ApplyZone(test::PeerZoneLocDel({2, 5}, 0, 1));
-    ASSERT_EQ(C().m_locChanges.size(), 1u);
-    const Client::LocChange& change = C().m_locChanges[0];
+    ASSERT_EQ(C().GetBuildArea().GetLocChanges().size(), 1u);
+    const Client::LocChange& change = C().GetBuildArea().GetLocChanges()[0];
     EXPECT_EQ(std::tie(change.m_level, change.m_x, change.m_z, change.m_layer), std::make_tuple(0, 42, 21, 0));
     // What stood there when the first message came.
     EXPECT_EQ(std::tie(change.m_previousId, change.m_previousRotation, change.m_previousShape),
@@ -119,9 +119,9 @@ TEST_F(ZoneMessageTest, AddThenRemoveOnOneSlotLeavesOneRecordWithTheLastValues)
     // Another layer of the tile is a slot of its own; an empty one has
     // nothing to bring back.
     ApplyZone(test::PeerZoneLocAdd({2, 5}, 55, 22, 0));
-    ASSERT_EQ(C().m_locChanges.size(), 2u);
-    EXPECT_EQ(C().m_locChanges[1].m_layer, 3);
-    EXPECT_EQ(C().m_locChanges[1].m_previousId, -1);
+    ASSERT_EQ(C().GetBuildArea().GetLocChanges().size(), 2u);
+    EXPECT_EQ(C().GetBuildArea().GetLocChanges()[1].m_layer, 3);
+    EXPECT_EQ(C().GetBuildArea().GetLocChanges()[1].m_previousId, -1);
 }
 
 TEST_F(ZoneMessageTest, GroundObjectsAreAddedCountedAndRemovedInListOrder)
@@ -360,7 +360,7 @@ TEST_F(ZoneMessageTest, LentLocationNeedsAPlayerAndTheBuildArea)
     lent.player = LOCAL_INDEX;
     SetBase(100, 24);
     ApplyZone(test::PeerZonePlayerLoc({4, 4}, lent));
-    EXPECT_TRUE(C().m_locChanges.empty());
+    EXPECT_TRUE(C().GetBuildArea().GetLocChanges().empty());
     EXPECT_TRUE(m_log.modelRequests.empty());
     EXPECT_TRUE(g_zoneWarnings.empty());
 
@@ -372,8 +372,8 @@ TEST_F(ZoneMessageTest, LentLocationNeedsAPlayerAndTheBuildArea)
     ASSERT_EQ(m_log.modelRequests.size(), 1u);
     EXPECT_EQ(m_log.modelRequests[0],
               (ZoneLog::ModelRequest{LOC_TABLE, 10, 1, 0, 20 * 128 + 2 * 64, height, 28 * 128 + 3 * 64}));
-    ASSERT_EQ(C().m_locChanges.size(), 1u);
-    const Client::LocChange& change = C().m_locChanges[0];
+    ASSERT_EQ(C().GetBuildArea().GetLocChanges().size(), 1u);
+    const Client::LocChange& change = C().GetBuildArea().GetLocChanges()[0];
     EXPECT_EQ(std::tie(change.m_x, change.m_z, change.m_layer, change.m_newId, change.m_startDelay, change.m_duration),
               std::make_tuple(20, 28, 2, -1, 6, 31));
     const Player& player = *C().GetLocalPlayer();
@@ -387,9 +387,9 @@ TEST_F(ZoneMessageTest, LentLocationNeedsAPlayerAndTheBuildArea)
 
     // Without a model nothing is lent.
     m_log.locModels = false;
-    C().m_locChanges.clear();
+    C().GetBuildArea().GetLocChanges().clear();
     ApplyZone(test::PeerZonePlayerLoc({5, 5}, lent));
-    EXPECT_TRUE(C().m_locChanges.empty());
+    EXPECT_TRUE(C().GetBuildArea().GetLocChanges().empty());
 }
 
 TEST_F(ZoneMessageTest, AreaSoundNeedsTheListenerInRangeLoopsAndAmbientVolume)
@@ -497,9 +497,9 @@ TEST_F(ZoneMessageTest, ZoneClearEmptiesTheTilesAndEndsTheirChanges)
 
     Apply(test::PEER_KIND_ZONE_CLEAR, test::PeerZoneClear(0, 0));
     EXPECT_TRUE(C().GetGroundObjList(0, 0, 0).empty());
-    ASSERT_EQ(C().m_locChanges.size(), 2u);
-    EXPECT_EQ(C().m_locChanges[0].m_duration, 0);
-    EXPECT_EQ(C().m_locChanges[1].m_duration, -1); // (8, 0): the next zone
+    ASSERT_EQ(C().GetBuildArea().GetLocChanges().size(), 2u);
+    EXPECT_EQ(C().GetBuildArea().GetLocChanges()[0].m_duration, 0);
+    EXPECT_EQ(C().GetBuildArea().GetLocChanges()[1].m_duration, -1); // (8, 0): the next zone
 }
 
 // One batch with each of the ten messages, then batches that stop at their
@@ -540,9 +540,9 @@ TEST_F(ZoneMessageTest, BatchCarriesEveryZoneMessage)
     EXPECT_EQ(C().GetEntities().GetSpotAnims().size(), 1u);
     EXPECT_EQ(m_log.animated.size(), 1u);
     EXPECT_EQ(C().GetEntities().GetProjectiles().size(), 1u);
-    ASSERT_EQ(C().m_locChanges.size(), 3u); // added, lent, removed
-    EXPECT_EQ(C().m_locChanges[1].m_duration, 9);
-    EXPECT_EQ(C().m_locChanges[2].m_layer, 3);
+    ASSERT_EQ(C().GetBuildArea().GetLocChanges().size(), 3u); // added, lent, removed
+    EXPECT_EQ(C().GetBuildArea().GetLocChanges()[1].m_duration, 9);
+    EXPECT_EQ(C().GetBuildArea().GetLocChanges()[2].m_layer, 3);
 
     // Only its base: the base changes and nothing else.
     Apply(test::PEER_KIND_ZONE_BATCH, test::PeerZoneBatch(8, 16, {}));
@@ -616,7 +616,8 @@ TEST_F(ZoneMessageTest, CutPayloadsChangeNothing)
     const auto snapshot = [this] {
         Client& c = C();
         const ClientEntities& entities = c.GetEntities();
-        return Snapshot{c.m_locChanges.size(),    entities.GetSpotAnims().size(), entities.GetProjectiles().size(),
+        const LocChangeList& changes = c.GetBuildArea().GetLocChanges();
+        return Snapshot{changes.size(),           entities.GetSpotAnims().size(), entities.GetProjectiles().size(),
                         m_log.animated.size(),    m_log.objTriggers.size(),   m_log.stackUpdates.size(),
                         size_t(c.m_soundEffects.m_count), m_log.playerTriggers.size(), m_log.modelRequests.size(),
                         c.m_zoneX,                c.m_zoneZ,                  entities.GetTargetMarker().m_kind,

@@ -135,8 +135,8 @@ TEST_F(ServerMessageDispatchTest, TheTickAppliesTheLocationChangesItsMessagesQue
     ASSERT_TRUE(WaitForPayloadBytes(2 + add.size()));
     ASSERT_TRUE(m_peer.WaitIdle());
     m_pClient->UpdateGame();
-    ASSERT_EQ(m_pClient->m_locChanges.size(), 1u);
-    const LocChange& change = m_pClient->m_locChanges[0];
+    ASSERT_EQ(m_pClient->GetBuildArea().GetLocChanges().size(), 1u);
+    const LocChange& change = m_pClient->GetBuildArea().GetLocChanges()[0];
     EXPECT_EQ(std::tie(change.m_x, change.m_z, change.m_newId, change.m_newRotation), std::make_tuple(41, 50, 905, 3));
     EXPECT_EQ(change.m_startDelay, -1);
 }
