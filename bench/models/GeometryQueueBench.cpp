@@ -6,8 +6,7 @@
 // counter "allocs/frame" is what the engine heap saw in one steady frame.
 // The shaders are small stand-ins compiled once on Mesa before timing.
 
-#include "libs/framework/baseapp/BaseApp.h"
-#include "libs/framework/sysinitparams/AppInitParams.h"
+#include "bench/support/OffscreenRenderDevice.h"
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGenerator.h"
@@ -18,12 +17,7 @@
 #include "libs/graphics/kestrel7/model/RendererSet.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
 #include "libs/graphics/kestrel7/renderer/SceneViewData.h"
-#include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/RenderContext.h"
-#include "libs/hal/render/RenderDevice.h"
-#include "libs/hal/system/DeviceInfo.h"
-#include "libs/hal/windowing/ios/OpenGLView.h"
-#include "libs/hal/windowing/ios/Window.h"
 #include "libs/heap/HeapInterface.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "tests/support/HeapAllocationCounter.h"
@@ -43,11 +37,6 @@ using namespace zun;
 using namespace zun::graphics;
 
 constexpr int32_t INSTANCES = 2000;
-
-class IdleApp final : public BaseApp {
-public:
-    void Update() override {}
-};
 
 void Require(bool condition, const char* what)
 {
@@ -89,23 +78,7 @@ class QueueScene {
 public:
     QueueScene()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (!DeviceInfo::Exists()) {
-            DeviceInfo::Create();
-        }
-        m_states = vmk::make_unique<CommonRenderStates>();
-        WindowDesc windowDesc;
-        windowDesc.m_Width = 64;
-        windowDesc.m_Height = 64;
-        m_window = vmk::make_unique<Window>(m_app, AppInitParams(), windowDesc);
-        m_view = vmk::make_shared<OpenGLView>(m_window.get(), nullptr, 0.0f, 0.0f, 64.0f, 64.0f);
-        m_window->SetView(m_view);
-        m_device = vmk::make_unique<RenderDevice>();
-        RenderContextDesc desc;
-        desc.m_DeferredContext = false;
-        m_view->UpdateDrawableSize(desc);
-        Require(m_device->CreateRenderContexts(desc), "no render context");
-        Context().Lock();
+        Require(m_target.IsReady(), "no render context");
 
         for (const ShaderType type : {ShaderType::MODEL_GEOMETRY, ShaderType::MODEL_GEOMETRY_DEPTH,
                                       ShaderType::MODEL_GEOMETRY_SHADOW}) {
@@ -172,14 +145,9 @@ public:
         m_instances.clear();
         m_renderers = nullptr;
         m_cache = nullptr;
-        Context().Unlock();
-        m_device = nullptr;
-        m_window = nullptr;
-        m_view = nullptr;
-        m_states = nullptr;
     }
 
-    RenderContext& Context() { return *m_device->GetRenderThreadRenderContext(); }
+    RenderContext& Context() { return m_target.Context(); }
 
     void QueueFrame()
     {
@@ -192,11 +160,7 @@ public:
     const std::vector<vmk::unique_ptr<GeometryBatchInstance>>& Instances() const { return m_instances; }
 
 private:
-    IdleApp m_app;
-    vmk::unique_ptr<CommonRenderStates> m_states;
-    vmk::unique_ptr<Window> m_window;
-    vmk::shared_ptr<OpenGLView> m_view;
-    vmk::unique_ptr<RenderDevice> m_device;
+    bench_support::OffscreenRenderDevice m_target{64, 64};
     ShaderGeneratorRegistry m_registry;
     std::unique_ptr<ShaderCache> m_cache;
     std::unique_ptr<RendererSet> m_renderers;
