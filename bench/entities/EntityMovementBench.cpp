@@ -102,6 +102,8 @@ void EntityMovementOurs(benchmark::State& state)
         }
     };
     int64_t moves = 0;
+    const int32_t homeFineX = HomeX(0) * TILE + TILE / 2;
+    bool leftHome = false;
     for (auto _ : state) {
         ++client.m_cycle;
         refill();
@@ -110,10 +112,12 @@ void EntityMovementOurs(benchmark::State& state)
             entities.UpdateEntityMovement(*pNpc);
         }
         moves += all[0]->m_fineX;
+        leftHome |= all[0]->m_fineX != homeFineX;
     }
     benchmark::DoNotOptimize(moves);
-    RequireMoved(all[0]->m_fineX != HomeX(0) * TILE + TILE / 2 || all[0]->m_routeLength != 0,
-                 "the first player never walked");
+    // Whether it stands at home at the end depends on the iteration count:
+    // it walks there and back.
+    RequireMoved(leftHome, "the first player never walked");
     state.SetItemsProcessed(state.iterations() * ENTITIES);
     pClient = nullptr;
 }
@@ -291,6 +295,8 @@ void InGameTickOurs(benchmark::State& state)
     };
     int64_t tick = 0;
     int64_t moves = 0;
+    const int32_t homeFineX = HomeX(0) * TILE + TILE / 2;
+    bool leftHome = false;
     for (auto _ : state) {
         ++client.m_cycle;
         ++tick;
@@ -310,10 +316,12 @@ void InGameTickOurs(benchmark::State& state)
         }
         client.UpdateLocChanges();
         moves += all[0]->m_fineX;
+        leftHome |= all[0]->m_fineX != homeFineX;
     }
     benchmark::DoNotOptimize(moves);
-    RequireMoved(all[0]->m_fineX != HomeX(0) * TILE + TILE / 2 || all[0]->m_routeLength != 0,
-                 "the first player never walked");
+    // Whether it stands at home at the end depends on the iteration count:
+    // it walks there and back.
+    RequireMoved(leftHome, "the first player never walked");
     zun::LocSlot placed;
     RequireMoved(scene.GetLocAt(0, ChangeX(0), ChangeZ(0, tick), SCENERY_LAYER, placed) && placed.m_id == CHANGE_LOC,
                  "the tick's location change was not placed");
