@@ -301,16 +301,36 @@ protected:
     }
     // A left click, the button held until the title has taken it (it reads
     // the button on its own ticks) or a moment has passed, repeated until
-    // what it does shows.
-    bool ClickUntil(int32_t x, int32_t y, const std::function<bool()>& done)
+    // what it does shows. A click is repeated only while the screen still
+    // shows what it showed before (`before`): on a loaded machine the next
+    // page can take seconds to draw, and a second click at the same place
+    // would land on that page's own button (the terms page's "decline" lies
+    // under the title's "existing user"). A read of the screen can catch a
+    // frame half drawn, so the old page counts as gone only when no read has
+    // seen it for a while.
+    bool ClickUntil(int32_t x, int32_t y, const std::function<bool()>& before, const std::function<bool()>& done)
     {
-        const auto end = Clock::now() + std::chrono::seconds(30);
+        const auto end = Clock::now() + std::chrono::seconds(60);
         while (Clock::now() < end) {
             Input({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
             const bool taken = Until(done, std::chrono::seconds(1));
             Input({"mouseup", "1"});
-            if (taken || Until(done, std::chrono::seconds(2))) {
+            if (taken) {
                 return true;
+            }
+            // Clicked again only if the old page still shows after a while.
+            auto lastSeen = Clock::now();
+            const auto retry = std::min(end, Clock::now() + std::chrono::seconds(8));
+            while (Clock::now() < retry) {
+                if (done() || m_client == 0) {
+                    return done();
+                }
+                if (before()) {
+                    lastSeen = Clock::now();
+                } else if (Clock::now() - lastSeen >= std::chrono::seconds(2)) {
+                    return Until(done, std::chrono::duration_cast<std::chrono::seconds>(end - Clock::now()));
+                }
+                std::this_thread::sleep_for(POLL);
             }
         }
         return false;
@@ -352,8 +372,8 @@ TEST_F(QuorlLocalWorldTest, SigtermInTheWorldShutsTheProgramDownCleanly)
     const auto passwordTyped = [&] { return IsWhite(x - 21, 264) && IsWhite(x - 17, 264); };
 
     ASSERT_TRUE(Until(existingUser, std::chrono::seconds(120))) << "no title\n" << ReadFile(Output());
-    ASSERT_TRUE(ClickUntil(x + 50, 285, terms)) << "no terms page";
-    ASSERT_TRUE(ClickUntil(x - 80, 305, loginBox)) << "no login box";
+    ASSERT_TRUE(ClickUntil(x + 50, 285, existingUser, terms)) << "no terms page";
+    ASSERT_TRUE(ClickUntil(x - 80, 305, terms, loginBox)) << "no login box";
     const std::string name = WorldGame::ACCOUNT_NAME;
     ASSERT_EQ(name, "localhero"); // the letters checked above
     Input({"type", name});
