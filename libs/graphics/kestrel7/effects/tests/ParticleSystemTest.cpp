@@ -1,7 +1,7 @@
 // Particle systems: emitters and effectors following sources, grouping by
 // material, the depth pass and sort, the material refresh, the renderer's
 // vertex fill and batching, and the model's per-frame hand-over of its
-// sources. None of it needs the GL device.
+// sources; then the renderer's batched draws on the headless device.
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/graphics/kestrel7/model/Model.h"
@@ -9,7 +9,15 @@
 #include "libs/graphics/kestrel7/model/ModelVisibilityList.h"
 #include "libs/graphics/kestrel7/particles/ParticleManager.h"
 #include "libs/graphics/kestrel7/particles/ParticleSystem.h"
+#include "libs/graphics/kestrel7/particles/ParticleSystemRenderer.h"
 #include "libs/graphics/kestrel7/particles/ParticleVertexFill.h"
+#include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/RasterState.h"
+#include "libs/hal/render/RenderPipelineState.h"
+#include "libs/hal/render/ShaderProgram.h"
+#include "libs/hal/render/ShaderUtils.h"
+#include "libs/hal/render/tests/RenderFixture.h"
+#include "tests/support/golden/GoldenImage.h"
 #include "tests/support/content/ModelPacketWriter.h"
 
 #include <gtest/gtest.h>
@@ -484,6 +492,155 @@ TEST_F(ModelParticleSourcesTest, OnlyAHiddenListedModelDisablesItsEmitters)
     model.UpdateParticleSources(scene.manager, scene.materials, systems, world, nullptr, &visibility, false);
     ASSERT_EQ(systems.size(), 1u);
     EXPECT_TRUE(systems[0]->GetEmitters()[0].IsDisabled());
+}
+
+// A stand-in particle program: each corner lies at its angle (256ths of a
+// turn) from the particle's position, half its size pair away, in units of
+// 1/32 of the drawable's height; the colour fades along u.
+constexpr const char* PARTICLE_VERTEX_BODY =
+    "attribute vec3 aVertexPosition;\n"
+    "attribute vec2 aParticleSize;\n"
+    "attribute vec4 aVertexColour;\n"
+    "attribute vec4 aMaterialSettingsSlotXY_Rotation;\n"
+    "attribute vec2 aParticleUV;\n"
+    "varying vec4 vColour;\n"
+    "void main() {\n"
+    "  float angle = aMaterialSettingsSlotXY_Rotation.z * (6.2831853 / 256.0);\n"
+    "  vec2 corner = vec2(cos(angle), sin(angle)) * aParticleSize * 0.5;\n"
+    "  vColour = vec4(aVertexColour.rgb * (0.4 + 0.6 * aParticleUV.x), 1.0);\n"
+    "  gl_Position = vec4((aVertexPosition.x + corner.x) / 32.0, (aVertexPosition.y + corner.y) / 16.0, 0.0, 1.0);\n"
+    "}\n";
+constexpr const char* PARTICLE_PIXEL_BODY = "varying vec4 vColour;\n"
+                                            "void main() { gl_FragColor = vColour; }\n";
+// The shader stage kinds of the preamble.
+constexpr uint32_t VERTEX_STAGE = 0x8B31;
+constexpr uint32_t PIXEL_STAGE = 0x8B30;
+
+class ParticleRendererGLTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixture = new render_testing::RenderFixture();
+        if (!s_fixture->m_initialised) {
+            return;
+        }
+        s_fixture->Context().Lock();
+        s_caches = new RenderStateCaches(8, 8, 8);
+        const std::string vertex =
+            ShaderUtils::WriteShaderPreamble(VERTEX_STAGE, {}).c_str() + std::string(PARTICLE_VERTEX_BODY);
+        const std::string pixel =
+            ShaderUtils::WriteShaderPreamble(PIXEL_STAGE, {}).c_str() + std::string(PARTICLE_PIXEL_BODY);
+        const auto elements = ParticleSystemRenderer::GetVertexElements();
+        s_program = new ShaderProgram("particles");
+        if (!s_program->Create(vertex.c_str(), pixel.c_str(), elements.data(), uint32_t(elements.size()), 0)) {
+            delete s_program;
+            s_program = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_fixture->m_initialised) {
+            delete s_program;
+            s_program = nullptr;
+            delete s_caches;
+            s_caches = nullptr;
+            s_fixture->Context().Unlock();
+        }
+        delete s_fixture;
+        s_fixture = nullptr;
+    }
+
+    void SetUp() override { ASSERT_NE(s_program, nullptr) << "no render device or no particle program"; }
+
+    void BeginFrame()
+    {
+        RenderContext& context = s_fixture->Context();
+        ASSERT_TRUE(context.BeginFrame());
+        const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
+        context.SetRenderTargets(nullptr);
+        context.ClearColour(&black, 1);
+    }
+
+    void SetUpDrawCall(DrawCallState& state)
+    {
+        RenderPipelineState& pipeline = state.GetRenderPipelineState();
+        pipeline.m_pShaderProgram = s_program;
+        pipeline.m_pRasterState = &m_noCulling;
+        pipeline.m_pDepthStencilState =
+            &s_fixture->m_states->GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_DISABLED);
+        Viewport viewport;
+        viewport.m_Width = int32_t(s_fixture->m_desc.m_Width);
+        viewport.m_Height = int32_t(s_fixture->m_desc.m_Height);
+        state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+    }
+
+    static RasterStateDesc NoCullingDesc()
+    {
+        RasterStateDesc desc;
+        desc.m_CullMode = 0;
+        return desc;
+    }
+
+    static inline render_testing::RenderFixture* s_fixture = nullptr;
+    static inline ShaderProgram* s_program = nullptr;
+    static inline RenderStateCaches* s_caches = nullptr;
+    RasterState m_noCulling{NoCullingDesc()};
+    ParticleScene m_scene;
+};
+
+TEST_F(ParticleRendererGLTest, ALargeEmitterIsDrawnInBatchesAndNothingDrawnTakesNoBuffer)
+{
+    ParticleSystem system(m_scene.manager);
+    const SourceHandle large = Emitter(1);
+    const SourceHandle off = Emitter(1);
+    system.UpdateEmitter(m_scene.materials, large, {}, {}, {}, false, false);
+    system.UpdateEmitter(m_scene.materials, off, {}, {}, {}, false, true);
+    system.GetEmitters()[0].GetParticles().assign(5000, MakeParticle({100, 100, 0}, 2.0f));
+    system.GetEmitters()[1].GetParticles().assign(3, MakeParticle({0, 0, 0}, 8.0f));
+
+    ParticleSystemRenderer renderer;
+    RenderContext& context = s_fixture->Context();
+    BeginFrame();
+    DrawCallState state;
+    SetUpDrawCall(state);
+    system.GetEmitters()[0].SetDisabled(true);
+    EXPECT_EQ(renderer.DrawParticles(context, state, system), 0);
+    EXPECT_EQ(renderer.GetDynamicBufferCount(), 0u);
+
+    system.GetEmitters()[0].SetDisabled(false);
+    const uint32_t trianglesBefore = context.GetFrameStatistics().m_Triangles;
+    const uint32_t drawsBefore = context.GetFrameStatistics().m_DrawCalls;
+    EXPECT_EQ(renderer.DrawParticles(context, state, system), 3);
+    EXPECT_EQ(context.GetFrameStatistics().m_DrawCalls - drawsBefore, 3u);
+    EXPECT_EQ(context.GetFrameStatistics().m_Triangles - trianglesBefore, 10000u);
+    EXPECT_EQ(renderer.GetDynamicBufferCount(), 3u);
+    context.EndFrame();
+    renderer.ReleaseDeviceResources();
+}
+
+TEST_F(ParticleRendererGLTest, AFewParticlesTurnedAndFaded)
+{
+    ParticleSystem system(m_scene.manager);
+    const SourceHandle first = Emitter(1);
+    const SourceHandle second = Emitter(1);
+    system.UpdateEmitter(m_scene.materials, first, {}, {}, {}, false, false);
+    system.UpdateEmitter(m_scene.materials, second, {}, {}, {}, false, false);
+    const float quarter = std::numbers::pi_v<float> / 4.0f;
+    system.GetEmitters()[0].GetParticles() = {MakeParticle({-20, 0, 0}, 12.0f, 0.0f, 0xFFE04020),
+                                              MakeParticle({0, 4, 0}, 9.0f, quarter, 0xFF20E040),
+                                              MakeParticle({10, -8, 0}, 1.0f, 0.0f, 0xFFFFFFFF)};
+    system.GetEmitters()[1].GetParticles() = {MakeParticle({20, 2, 0}, 14.0f, -quarter, 0xFF4060FF)};
+
+    ParticleSystemRenderer renderer;
+    RenderContext& context = s_fixture->Context();
+    BeginFrame();
+    DrawCallState state;
+    SetUpDrawCall(state);
+    EXPECT_EQ(renderer.DrawParticles(context, state, system), 1);
+    const golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);
+    context.EndFrame();
+    renderer.ReleaseDeviceResources();
+    EXPECT_TRUE(golden::MatchesGolden("effects/particle-system", image, 3));
 }
 
 } // namespace
