@@ -27,7 +27,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -158,7 +157,7 @@ public:
     // Defined with the particle systems (the particle library), which
     // programs that call it link.
     void UpdateParticleSources(ParticleManager& manager, const MaterialSettingsTable& materials,
-                               std::vector<std::unique_ptr<ParticleSystem>>& systems, const Matrix4x4& world,
+                               std::vector<vmk::unique_ptr<ParticleSystem>>& systems, const Matrix4x4& world,
                                AnimationState* animation, const ModelVisibilityList* visibility, bool sticky);
     void CalculateBoneCentres();
     void UnifySeamBones();

@@ -24,7 +24,7 @@ Vector3 ToWorld(const Matrix4x4& world, const Vector3& point)
 } // namespace
 
 void Model::UpdateParticleSources(ParticleManager& manager, const MaterialSettingsTable& materials,
-                                  std::vector<std::unique_ptr<ParticleSystem>>& systems, const Matrix4x4& world,
+                                  std::vector<vmk::unique_ptr<ParticleSystem>>& systems, const Matrix4x4& world,
                                   AnimationState* animation, const ModelVisibilityList* visibility, bool sticky)
 {
     if (m_particleEmitters.empty() && m_particleEffectors.empty()) {
@@ -90,7 +90,7 @@ void Model::UpdateParticleSources(ParticleManager& manager, const MaterialSettin
             point.m_position = {xyz[0], xyz[1], xyz[2]};
         }
         const Vector3 position = ToWorld(world, point.m_position);
-        for (const std::unique_ptr<ParticleSystem>& system : systems) {
+        for (const vmk::unique_ptr<ParticleSystem>& system : systems) {
             system->UpdateEffector(source, position, axes);
         }
     }

@@ -6,6 +6,7 @@
 #include "libs/graphics/kestrel7/model/ModelParticleSource.h"
 #include "libs/graphics/kestrel7/particles/ParticleManager.h"
 #include "libs/vmk/Assert.h"
+#include "libs/vmk/pool/MakeUniquePool.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -185,7 +186,7 @@ size_t ParticleSystem::FindOrCreate(ParticleManager& manager, const MaterialSett
             return i;
         }
     }
-    systems.push_back(std::make_unique<ParticleSystem>(manager));
+    systems.push_back(MakeUniquePool<ParticleSystem, POOL_CAPACITY>::Create(manager));
     return systems.size() - 1;
 }
 

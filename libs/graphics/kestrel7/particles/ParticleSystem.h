@@ -19,11 +19,12 @@
 #include "libs/math/Vector.h"
 #include "libs/vmk/SmallContainers.h"
 #include "libs/vmk/WarningChannel.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
+#include "libs/vmk/pool/PoolStatics.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -145,7 +146,10 @@ public:
     static constexpr float DEFAULT_SOFT_PARTICLE_SCALE = 200.0f;
 
     using EmitterList = vmk::small_vector<ParticleEmitter, 4>;
-    using SystemList = std::vector<std::unique_ptr<ParticleSystem>>;
+    // Systems come from a pool of POOL_CAPACITY (then from the heap).
+    static constexpr int POOL_CAPACITY = 64;
+    using SystemHandle = vmk::unique_ptr<ParticleSystem>;
+    using SystemList = std::vector<SystemHandle>;
 
     // Registers with the manager.
     explicit ParticleSystem(ParticleManager& manager);
@@ -157,7 +161,7 @@ public:
     // The index in the model's list of the system that should hold the
     // source: the one that already has it, else the first whose emitters all
     // share the source's material kind and viewport map (an empty system
-    // qualifies), else a new system appended to the list.
+    // qualifies), else a new pooled system appended to the list.
     static size_t FindOrCreate(ParticleManager& manager, const MaterialSettingsTable& materials,
                                SystemList& systems, const vmk::shared_ptr<ModelParticleSource>& source);
 
@@ -228,3 +232,13 @@ private:
 };
 
 } // namespace zun::graphics
+
+namespace zun {
+
+// The client registers the pool but makes no particle system.
+template <>
+struct PoolStorageOnFirstUse<graphics::ParticleSystem, graphics::ParticleSystem::POOL_CAPACITY> {
+    static constexpr bool VALUE = true;
+};
+
+} // namespace zun
