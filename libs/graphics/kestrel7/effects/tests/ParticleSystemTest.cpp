@@ -4,6 +4,7 @@
 // sources; then the renderer's batched draws on the headless device.
 
 #include "libs/bytepacking/Packet.h"
+#include "libs/graphics/kestrel7/animation/AnimationState.h"
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/ModelParticleSource.h"
 #include "libs/graphics/kestrel7/model/ModelVisibilityList.h"
@@ -492,6 +493,55 @@ TEST_F(ModelParticleSourcesTest, OnlyAHiddenListedModelDisablesItsEmitters)
     model.UpdateParticleSources(scene.manager, scene.materials, systems, world, nullptr, &visibility, false);
     ASSERT_EQ(systems.size(), 1u);
     EXPECT_TRUE(systems[0]->GetEmitters()[0].IsDisabled());
+}
+
+// Labels read through an animation state that has no animation: no label
+// point can be transformed, and label transforms stay the identity.
+TEST(ModelParticleSourcesLabelTest, AnEmitterWithAnUntransformableLabelIsSkipped)
+{
+    struct Case {
+        const char* name;
+        std::array<uint16_t, 3> labels;
+        bool kept;
+    };
+    const uint16_t none = 0xFFFF;
+    const std::vector<Case> cases = {
+        {"no labels", {none, none, none}, true},
+        {"first label", {2, none, none}, false},
+        {"only the third label", {none, none, 4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testcontent::ModelPacketDesc desc;
+        testcontent::ModelEmitterDesc emitter;
+        emitter.id = 1;
+        for (int32_t i = 0; i < 3; ++i) {
+            emitter.points[i] = testcontent::ModelPointDesc{float(i), 1, 2, c.labels[i]};
+        }
+        desc.emitters.push_back(emitter);
+        testcontent::ModelEffectorDesc effector;
+        effector.id = 0;
+        effector.point = {5, 6, 7, 3};
+        desc.effectors.push_back(effector);
+        const testcontent::Bytes bytes = testcontent::WriteModelPacket(desc);
+        CheckedPacket packet(bytes.data(), bytes.size());
+        Model model;
+        ASSERT_EQ(model.Decode(packet), ModelDecodeStatus::OK);
+
+        ParticleScene scene;
+        ParticleSystem::SystemList systems;
+        AnimationState animation;
+        Matrix4x4 world = Matrix4x4::Identity();
+        world.m[3][2] = 100.0f;
+        model.UpdateParticleSources(scene.manager, scene.materials, systems, world, &animation, nullptr, false);
+        EXPECT_EQ(systems.size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(systems[0]->GetEmitters()[0].GetPoints()[2], (Vector3{2, 1, 102}));
+            // The effector's label gives the identity: its point as it is.
+            ASSERT_EQ(systems[0]->GetEffectors().size(), 1u);
+            EXPECT_EQ(systems[0]->GetEffectors()[0].GetPosition(), (Vector3{5, 6, 107}));
+        }
+    }
 }
 
 // A stand-in particle program: each corner lies at its angle (256ths of a
