@@ -12,6 +12,7 @@
 // the batches (and their GPU buffers) of the source.
 
 #include "libs/bytepacking/Packet.h"
+#include "libs/graphics/kestrel7/animation/AnimationConstants.h"
 #include "libs/graphics/kestrel7/animation/AnimationModel.h"
 #include "libs/graphics/kestrel7/model/ModelConstructedState.h"
 #include "libs/graphics/kestrel7/model/ModelCopyMode.h"
@@ -24,8 +25,10 @@
 #include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace zun::graphics {
 
@@ -34,6 +37,9 @@ class BillboardBatchInstance;
 class GeometryBatchInstance;
 class GroundHeightSource;
 class ModelParticleSource;
+class ModelVisibilityList;
+class ParticleManager;
+class ParticleSystem;
 struct MaterialSettingsTable;
 
 class Model final : public AnimationModel {
@@ -142,6 +148,17 @@ public:
     // alone.
     void FitToGround(int32_t contourType, int32_t contourParameter, int32_t sizeX, int32_t sizeZ,
                      uint8_t rotation, const GroundHeightSource& ground, int32_t baseHeight);
+    // Every frame: moves the emitters by their labels' transforms (when an
+    // animation state is given) and the world matrix and hands them to the
+    // particle systems of this model (found or created in `systems`), then
+    // gives every system the effectors' world points and the world axes. An
+    // emitter whose labels cannot be transformed is skipped this frame, and
+    // one listed hidden in the visibility list is passed on as disabled.
+    // Defined with the particle systems (the particle library), which
+    // programs that call it link.
+    void UpdateParticleSources(ParticleManager& manager, const MaterialSettingsTable& materials,
+                               std::vector<vmk::unique_ptr<ParticleSystem>>& systems, const Matrix4x4& world,
+                               AnimationState* animation, const ModelVisibilityList* visibility, bool sticky);
     void CalculateBoneCentres();
     void UnifySeamBones();
 
@@ -235,6 +252,8 @@ private:
     vmk::vector<ParticleSourceHandle> m_particleEmitters;
     vmk::vector<ParticleSourceHandle> m_particleEffectors;
     vmk::vector<BoneCentre> m_boneCentres;
+    // The one-label request of the particle sources' label transforms.
+    std::array<BoneMapEntry, 1> m_labelRequests{};
     bool m_transformStarted = false;
     bool m_uploaded = false;
 };

@@ -1,0 +1,697 @@
+// Particle systems: emitters and effectors following sources, grouping by
+// material, the depth pass and sort, the material refresh, the renderer's
+// vertex fill and batching, and the model's per-frame hand-over of its
+// sources; then the renderer's batched draws on the headless device.
+
+#include "libs/bytepacking/Packet.h"
+#include "libs/graphics/kestrel7/animation/AnimationState.h"
+#include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/ModelParticleSource.h"
+#include "libs/graphics/kestrel7/model/ModelVisibilityList.h"
+#include "libs/graphics/kestrel7/particles/ParticleManager.h"
+#include "libs/graphics/kestrel7/particles/ParticleSystem.h"
+#include "libs/graphics/kestrel7/particles/ParticleSystemRenderer.h"
+#include "libs/graphics/kestrel7/particles/ParticleVertexFill.h"
+#include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/RasterState.h"
+#include "libs/hal/render/RenderPipelineState.h"
+#include "libs/hal/render/ShaderProgram.h"
+#include "libs/hal/render/ShaderUtils.h"
+#include "libs/hal/render/tests/RenderFixture.h"
+#include "tests/support/golden/GoldenImage.h"
+#include "tests/support/content/ModelPacketWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace zun::graphics {
+namespace {
+
+using SourceHandle = vmk::shared_ptr<ModelParticleSource>;
+using SourcePoint = ModelParticleSource::Point;
+
+class ParticleWarningRecorder {
+public:
+    ParticleWarningRecorder()
+    {
+        Messages().clear();
+        m_previous = g_particleWarnings.SetSink(&Collect);
+    }
+    ~ParticleWarningRecorder() { g_particleWarnings.SetSink(m_previous); }
+    ParticleWarningRecorder(const ParticleWarningRecorder&) = delete;
+    ParticleWarningRecorder& operator=(const ParticleWarningRecorder&) = delete;
+
+    static std::vector<std::string>& Messages()
+    {
+        static std::vector<std::string> s_messages;
+        return s_messages;
+    }
+
+private:
+    static void Collect(const char* message) { Messages().emplace_back(message); }
+
+    WarningChannel::Sink m_previous = nullptr;
+};
+
+// Materials: 0 KS5, 1 and 2 KS7 without a viewport map, 3 KS7 with
+// viewport map 4; definition i uses material i (definition 4: none).
+struct ParticleScene {
+    ParticleScene()
+    {
+        for (int32_t i = 0; i < 4; ++i) {
+            records[i].m_valid = true;
+            records[i].m_materialId = i;
+            records[i].m_ks7 = i != 0;
+        }
+        records[3].m_viewportMapMode = 4;
+        materials.m_pRecords = records.data();
+        materials.m_count = uint32_t(records.size());
+        std::vector<ParticleEmitterDefinition> emitters(5);
+        for (uint32_t i = 0; i < emitters.size(); ++i) {
+            emitters[i].m_id = 100 + i;
+            emitters[i].m_materialIndex = i < 4 ? int32_t(i) : -1;
+        }
+        emitters[1].m_effectors = {0, 2};
+        emitters[1].m_localEffectors = {1};
+        emitters[1].m_affectors = {1};
+        manager.SetEmitterDefinitions(emitters);
+        std::vector<ParticleEffectorDefinition> effectors(3);
+        effectors[0].m_vector = {1.0f, 0.0f, 0.0f};
+        effectors[1].m_vector = {0.0f, 2.0f, 0.0f};
+        manager.SetEffectorDefinitions(effectors);
+    }
+
+    std::array<MaterialSettings, 4> records{};
+    MaterialSettingsTable materials;
+    ParticleManager manager;
+};
+
+SourceHandle Emitter(uint32_t id, Vector3 p0 = {}, Vector3 p1 = {}, Vector3 p2 = {})
+{
+    return ModelParticleSource::CreateEmitter(id, SourcePoint{p0, -1}, SourcePoint{p1, -1}, SourcePoint{p2, -1});
+}
+
+SourceHandle Effector(uint32_t id, Vector3 p = {})
+{
+    return ModelParticleSource::CreateEffector(id, SourcePoint{p, -1});
+}
+
+Particle MakeParticle(Vector3 position, float size = 4.0f, float rotation = 0.0f, uint32_t colour = 0x11223344)
+{
+    Particle particle;
+    particle.m_position = position;
+    particle.m_size = size;
+    particle.m_rotation = rotation;
+    particle.m_colour = colour;
+    return particle;
+}
+
+TEST(ParticleSystemTest, EmittersFollowTheirSourcesAndKeepTheDefinitionLists)
+{
+    ParticleScene scene;
+    ParticleSystem system(scene.manager);
+    EXPECT_EQ(system.GetDrawFlags(), 21);
+    EXPECT_EQ(system.GetMaterialFlags(), ParticleSystem::MATERIAL_SOFT_PARTICLES);
+    EXPECT_EQ(system.GetSoftParticleScale(), 200.0f);
+    EXPECT_EQ(scene.manager.GetSystems(), std::vector<ParticleSystem*>{&system});
+
+    const SourceHandle source = Emitter(1);
+    scene.manager.SetEmitterValue(77);
+    ASSERT_TRUE(system.UpdateEmitter(scene.materials, source, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, true, false));
+    ASSERT_EQ(system.GetEmitters().size(), 1u);
+    ParticleEmitter& emitter = system.GetEmitters()[0];
+    EXPECT_TRUE(system.IsMaterialDirty());
+    EXPECT_EQ(emitter.GetDefinition().m_id, 101u);
+    EXPECT_EQ(emitter.GetManagerValue(), 77u);
+    EXPECT_EQ(emitter.GetEffectorList(), (std::vector<int32_t>{1, 3, ~1}));
+    EXPECT_EQ(emitter.GetAffectorList(), (std::vector<int32_t>{1}));
+    EXPECT_GE(emitter.GetRandomValue(), 0.0f);
+    EXPECT_LT(emitter.GetRandomValue(), 1.0f);
+    EXPECT_TRUE(emitter.IsSticky());
+    EXPECT_TRUE(emitter.IsSingle());
+    EXPECT_TRUE(emitter.IsUpdated());
+    EXPECT_FALSE(emitter.IsDisabled());
+
+    // The same source again: the same emitter; the sticky flag stays.
+    ASSERT_TRUE(system.UpdateEmitter(scene.materials, source, {1, 2, 3}, {4, 2, 3}, {1, 2, 3}, false, true));
+    ASSERT_EQ(system.GetEmitters().size(), 1u);
+    EXPECT_TRUE(emitter.IsSticky());
+    EXPECT_TRUE(emitter.IsDisabled());
+    EXPECT_FALSE(emitter.IsSingle());
+    EXPECT_EQ(emitter.GetPoints()[1], (Vector3{4, 2, 3}));
+
+    // An empty effector table: nothing at all.
+    ParticleManager bare;
+    bare.SetEmitterDefinitions({ParticleEmitterDefinition{}});
+    ParticleSystem bareSystem(bare);
+    EXPECT_FALSE(bareSystem.UpdateEmitter(scene.materials, Emitter(0), {}, {}, {}, false, false));
+    EXPECT_TRUE(bareSystem.GetEmitters().empty());
+}
+
+TEST(ParticleSystemTest, SystemsLeaveTheManagerWhenDestroyed)
+{
+    ParticleScene scene;
+    auto first = std::make_unique<ParticleSystem>(scene.manager);
+    ParticleSystem second(scene.manager);
+    ParticleSystem third(scene.manager);
+    first.reset();
+    EXPECT_EQ(scene.manager.GetSystems(), (std::vector<ParticleSystem*>{&third, &second}));
+}
+
+TEST(ParticleSystemTest, SourcesNamingNoDefinitionAreSkippedWithAWarning)
+{
+    ParticleWarningRecorder warnings;
+    ParticleScene scene;
+    ParticleSystem system(scene.manager);
+    EXPECT_FALSE(system.UpdateEmitter(scene.materials, Emitter(5), {}, {}, {}, false, false));
+    EXPECT_FALSE(system.UpdateEffector(Effector(3), {}, {}));
+    EXPECT_TRUE(system.GetEmitters().empty());
+    EXPECT_TRUE(system.GetEffectors().empty());
+    ASSERT_EQ(ParticleWarningRecorder::Messages().size(), 2u);
+    EXPECT_NE(ParticleWarningRecorder::Messages()[0].find("emitter source 5"), std::string::npos);
+    EXPECT_NE(ParticleWarningRecorder::Messages()[1].find("effector source 3"), std::string::npos);
+}
+
+TEST(ParticleSystemTest, SourcesAreGroupedByMaterialKindAndViewportMap)
+{
+    ParticleWarningRecorder warnings;
+    ParticleScene scene;
+    ParticleSystem::SystemList systems;
+    const SourceHandle ks7 = Emitter(1);
+    const SourceHandle ks7Other = Emitter(2);
+    const SourceHandle ks7Viewport = Emitter(3);
+    const SourceHandle ks5 = Emitter(0);
+    const SourceHandle none = Emitter(4);
+
+    const auto place = [&](const SourceHandle& source) {
+        const size_t index = ParticleSystem::FindOrCreate(scene.manager, scene.materials, systems, source);
+        EXPECT_TRUE(systems[index]->UpdateEmitter(scene.materials, source, {}, {}, {}, false, false));
+        return index;
+    };
+    EXPECT_EQ(place(ks7), 0u);
+    EXPECT_EQ(place(ks7Other), 0u);
+    EXPECT_EQ(place(ks7Viewport), 1u);
+    EXPECT_EQ(place(ks5), 2u);
+    // The default record (not valid: neither KS7 nor a viewport map) goes
+    // with the KS5 one.
+    EXPECT_EQ(place(none), 2u);
+    // A source already held is found where it is.
+    EXPECT_EQ(ParticleSystem::FindOrCreate(scene.manager, scene.materials, systems, ks7Viewport), 1u);
+    EXPECT_EQ(scene.manager.GetSystems().size(), 3u);
+
+    // A system refuses a source of another kind, with a warning.
+    EXPECT_FALSE(systems[0]->UpdateEmitter(scene.materials, Emitter(0), {}, {}, {}, false, false));
+    EXPECT_FALSE(systems[0]->UpdateEmitter(scene.materials, Emitter(3), {}, {}, {}, false, false));
+    EXPECT_EQ(systems[0]->GetEmitters().size(), 2u);
+    EXPECT_EQ(ParticleWarningRecorder::Messages().size(), 2u);
+}
+
+TEST(ParticleSystemTest, TheEmitterPastTheLimitIsIgnoredAndRemovalKeepsTheOrder)
+{
+    ParticleScene scene;
+    ParticleSystem system(scene.manager);
+    std::vector<SourceHandle> sources;
+    for (int32_t i = 0; i < ParticleSystem::MAX_EMITTERS + 1; ++i) {
+        sources.push_back(Emitter(1));
+        system.UpdateEmitter(scene.materials, sources.back(), {float(i), 0, 0}, {}, {}, false, false);
+    }
+    ASSERT_EQ(system.GetEmitters().size(), size_t(ParticleSystem::MAX_EMITTERS));
+    EXPECT_EQ(system.FindEmitter(sources.back().get()), nullptr);
+
+    const SourceHandle effector = Effector(0);
+    ASSERT_TRUE(system.UpdateEffector(effector, {}, {}));
+    const std::vector<SourceHandle> kept{sources[7], sources[2], sources[4000]};
+    system.RemoveEmittersNotIn(kept);
+    ASSERT_EQ(system.GetEmitters().size(), 3u);
+    EXPECT_EQ(system.GetEmitters()[0].GetSource(), sources[2].get());
+    EXPECT_EQ(system.GetEmitters()[1].GetSource(), sources[7].get());
+    EXPECT_EQ(system.GetEmitters()[2].GetSource(), sources[4000].get());
+    system.RemoveEmittersNotIn({});
+    EXPECT_TRUE(system.GetEmitters().empty());
+    EXPECT_EQ(system.GetEffectors().size(), 1u);
+}
+
+TEST(ParticleSystemTest, EffectorsTurnTheirVectorIntoTheWorld)
+{
+    ParticleScene scene;
+    ParticleSystem system(scene.manager);
+    const SourceHandle source = Effector(1);
+    // A quarter turn about y: rows of the world matrix.
+    const std::array<Vector3, 3> rows{Vector3{0, 0, -1}, Vector3{0, 1, 0}, Vector3{1, 0, 0}};
+    ASSERT_TRUE(system.UpdateEffector(source, {5, 6, 7}, rows));
+    ASSERT_TRUE(system.UpdateEffector(source, {5, 6, 8}, rows));
+    ASSERT_EQ(system.GetEffectors().size(), 1u);
+    EXPECT_EQ(system.GetEffectors()[0].GetPosition(), (Vector3{5, 6, 8}));
+    EXPECT_EQ(system.GetEffectors()[0].GetDirection(), (Vector3{0, 2, 0}));
+    const SourceHandle along = Effector(0);
+    ASSERT_TRUE(system.UpdateEffector(along, {}, rows));
+    EXPECT_EQ(system.GetEffectors()[1].GetDirection(), (Vector3{0, 0, -1}));
+}
+
+TEST(ParticleSystemTest, TheDepthPassMeasuresFromTheViewPlaneAndSortsFarthestFirst)
+{
+    ParticleScene scene;
+    ParticleSystem system(scene.manager);
+    EXPECT_FALSE(system.PrepareParticles(Matrix4x4::Identity()));
+    const SourceHandle a = Emitter(1);
+    const SourceHandle b = Emitter(1);
+    system.UpdateEmitter(scene.materials, a, {}, {}, {}, false, false);
+    system.UpdateEmitter(scene.materials, b, {}, {}, {}, false, true);
+
+    // The view plane: depth = z - 10.
+    Matrix4x4 view = Matrix4x4::Identity();
+    view.m[3][2] = -10.0f;
+    auto& particles = system.GetEmitters()[0].GetParticles();
+    // Depth 0 counts for neither bound; behind the camera counts by size.
+    particles = {MakeParticle({0, 0, 12}), MakeParticle({0, 0, 10}), MakeParticle({0, 0, 3}),
+                 MakeParticle({0, 0, 30})};
+    system.GetEmitters()[1].GetParticles() = {MakeParticle({0, 0, 1000})};
+    ASSERT_TRUE(system.PrepareParticles(view));
+    EXPECT_EQ(system.GetNearestDepth(), 2.0f);
+    EXPECT_EQ(system.GetFarthestDepth(), 20.0f);
+    std::vector<float> depths;
+    for (const Particle& particle : particles) {
+        depths.push_back(particle.m_depth);
+    }
+    EXPECT_EQ(depths, (std::vector<float>{20, 7, 2, 0}));
+    // The disabled emitter is neither measured nor sorted.
+    EXPECT_EQ(system.GetEmitters()[1].GetParticles()[0].m_depth, 0.0f);
+
+    particles = {MakeParticle({0, 0, 10}), MakeParticle({0, 0, 10})};
+    EXPECT_FALSE(system.PrepareParticles(view));
+    EXPECT_EQ(system.GetNearestDepth(), FLT_MAX);
+}
+
+TEST(ParticleSystemTest, TheMaterialRefreshTakesTheKindAndLeavesOutAConflictingEmitter)
+{
+    ParticleWarningRecorder warnings;
+    ParticleScene scene;
+    ParticleSystem system(scene.manager);
+    system.UpdateMaterial(scene.materials, nullptr);
+    EXPECT_EQ(system.GetMaterialFlags() & ParticleSystem::MATERIAL_KS7, 0u);
+
+    system.UpdateEmitter(scene.materials, Emitter(1), {}, {}, {}, false, false);
+    system.UpdateEmitter(scene.materials, Emitter(2), {}, {}, {}, false, false);
+    system.UpdateMaterialIfDirty(scene.materials, nullptr);
+    EXPECT_FALSE(system.IsMaterialDirty());
+    EXPECT_NE(system.GetMaterialFlags() & ParticleSystem::MATERIAL_KS7, 0u);
+    EXPECT_EQ(system.GetViewportMapID(), -1);
+
+    // The table changes under the system: material 2 becomes KS5. Its
+    // emitter is left out of the atlas and not drawn, with a warning.
+    scene.records[2].m_ks7 = false;
+    system.UpdateMaterial(scene.materials, nullptr);
+    EXPECT_FALSE(system.GetEmitters()[0].HasMaterialConflict());
+    EXPECT_TRUE(system.GetEmitters()[1].HasMaterialConflict());
+    EXPECT_FALSE(system.GetEmitters()[1].IsDrawn());
+    ASSERT_EQ(ParticleWarningRecorder::Messages().size(), 1u);
+    EXPECT_NE(ParticleWarningRecorder::Messages()[0].find("KS5 materials with KS7 materials"), std::string::npos);
+
+    // Another viewport map the same way.
+    scene.records[2].m_ks7 = true;
+    scene.records[1].m_viewportMapMode = 4;
+    scene.records[2].m_viewportMapMode = 5;
+    system.UpdateMaterial(scene.materials, nullptr);
+    EXPECT_EQ(system.GetViewportMapID(), 4);
+    EXPECT_TRUE(system.GetEmitters()[1].HasMaterialConflict());
+    EXPECT_NE(ParticleWarningRecorder::Messages().back().find("viewport maps"), std::string::npos);
+}
+
+// The batches the fill hands on: particle counts and copies of the
+// vertices.
+struct BatchLog {
+    std::vector<int32_t> counts;
+    std::vector<std::vector<ParticleVertex>> vertices;
+
+    ParticleVertexFill::BatchFn Fn()
+    {
+        return [this](int32_t count, const ParticleVertex* data) {
+            counts.push_back(count);
+            vertices.emplace_back(data, data + size_t(count) * 4);
+        };
+    }
+};
+
+TEST(ParticleVertexFillTest, BatchesKeepEmittersWholeAndSplitOnlyTooLargeOnes)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> emitterSizes;
+        std::vector<int32_t> batches;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {}},
+        {"2048 first", {2048}, {2048}},
+        {"2048 after 1", {1, 2048}, {1, 2048}},
+        {"two that fit", {1000, 1000}, {2000}},
+        {"2047 after 1 starts anew", {1, 2047}, {1, 2047}},
+        {"5000 in one emitter", {5000}, {2048, 2048, 904}},
+        {"after a split the rest is shared", {3000, 10}, {2048, 962}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleScene scene;
+        ParticleSystem system(scene.manager);
+        std::vector<SourceHandle> sources;
+        for (const int32_t size : c.emitterSizes) {
+            sources.push_back(Emitter(1));
+            system.UpdateEmitter(scene.materials, sources.back(), {}, {}, {}, false, false);
+            system.GetEmitters().back().GetParticles().assign(size_t(size), MakeParticle({1, 2, 3}));
+        }
+        ParticleVertexFill fill;
+        BatchLog log;
+        EXPECT_EQ(fill.Fill(system, log.Fn()), int32_t(c.batches.size()));
+        EXPECT_EQ(log.counts, c.batches);
+    }
+}
+
+TEST(ParticleVertexFillTest, SmallDisabledAndConflictingParticlesAreNotDrawn)
+{
+    ParticleScene scene;
+    ParticleSystem system(scene.manager);
+    const SourceHandle a = Emitter(1);
+    const SourceHandle b = Emitter(1);
+    system.UpdateEmitter(scene.materials, a, {}, {}, {}, false, false);
+    system.UpdateEmitter(scene.materials, b, {}, {}, {}, false, true);
+    system.GetEmitters()[0].GetParticles() = {MakeParticle({}, 1.0f), MakeParticle({}, 0.5f),
+                                              MakeParticle({}, 1.5f)};
+    system.GetEmitters()[1].GetParticles() = {MakeParticle({}, 8.0f)};
+    ParticleVertexFill fill;
+    BatchLog log;
+    fill.Fill(system, log.Fn());
+    EXPECT_EQ(log.counts, std::vector<int32_t>{1});
+
+    system.GetEmitters()[0].SetMaterialConflict(true);
+    BatchLog none;
+    EXPECT_EQ(fill.Fill(system, none.Fn()), 0);
+    EXPECT_TRUE(none.counts.empty());
+}
+
+TEST(ParticleVertexFillTest, CornersCarryPositionSizeColourSlotAngleAndUV)
+{
+    struct Case {
+        float rotation;
+        std::array<uint8_t, 4> angles;
+    };
+    const std::vector<Case> cases = {
+        {0.0f, {160, 224, 32, 96}},
+        {std::numbers::pi_v<float>, {32, 96, 160, 224}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        std::array<ParticleVertex, 4> vertices{};
+        ParticleVertexFill::WriteParticle(MakeParticle({1, 2, 3}, 2.0f, c.rotation, 0xAABBCCDD), 0x0203,
+                                          vertices.data());
+        const uint16_t uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int32_t corner = 0; corner < 4; ++corner) {
+            const ParticleVertex& v = vertices[corner];
+            EXPECT_EQ(v.m_position[0], 1.0f);
+            EXPECT_EQ(v.m_position[2], 3.0f);
+            EXPECT_FLOAT_EQ(v.m_size[0], 2.828427f);
+            EXPECT_EQ(v.m_size[0], v.m_size[1]);
+            EXPECT_EQ(v.m_colour[0], 0xAA);
+            EXPECT_EQ(v.m_colour[3], 0xDD);
+            EXPECT_EQ(v.m_slotAndAngle[0], 0x03);
+            EXPECT_EQ(v.m_slotAndAngle[1], 0x02);
+            EXPECT_EQ(v.m_slotAndAngle[2], c.angles[corner]);
+            EXPECT_EQ(v.m_uv[0], uvs[corner][0]);
+            EXPECT_EQ(v.m_uv[1], uvs[corner][1]);
+        }
+    }
+}
+
+// The model's hand-over, from a decoded packet: emitter 0 (definition 1,
+// model id 3) and emitter 1 (definition 9, past the table), and one effector
+// of definition 0.
+class ModelParticleSourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testcontent::ModelPacketDesc desc;
+        testcontent::ModelEmitterDesc emitter;
+        emitter.id = 1;
+        emitter.points = {testcontent::ModelPointDesc{1, 0, 0}, testcontent::ModelPointDesc{0, 1, 0},
+                          testcontent::ModelPointDesc{0, 0, 1}};
+        desc.emitters.push_back(emitter);
+        emitter.id = 9;
+        desc.emitters.push_back(emitter);
+        testcontent::ModelEffectorDesc effector;
+        effector.id = 0;
+        effector.point = {2, 0, 0};
+        desc.effectors.push_back(effector);
+        const testcontent::Bytes bytes = testcontent::WriteModelPacket(desc);
+        CheckedPacket packet(bytes.data(), bytes.size());
+        ASSERT_EQ(model.Decode(packet), ModelDecodeStatus::OK);
+        model.SetModelID(3, true);
+        world = Matrix4x4::Identity();
+        world.m[0][0] = 2.0f;
+        world.m[3][0] = 10.0f;
+        world.m[3][1] = 20.0f;
+    }
+
+    ParticleScene scene;
+    Model model;
+    Matrix4x4 world;
+    ParticleSystem::SystemList systems;
+};
+
+TEST_F(ModelParticleSourcesTest, EmittersAndEffectorsReachTheSystemsInTheWorld)
+{
+    ParticleWarningRecorder warnings;
+    model.UpdateParticleSources(scene.manager, scene.materials, systems, world, nullptr, nullptr, false);
+    ASSERT_EQ(systems.size(), 1u);
+    ASSERT_EQ(systems[0]->GetEmitters().size(), 1u);
+    const ParticleEmitter& emitter = systems[0]->GetEmitters()[0];
+    EXPECT_EQ(emitter.GetSource(), model.GetParticleEmitters()[0].get());
+    EXPECT_EQ(emitter.GetPoints()[0], (Vector3{12, 20, 0}));
+    EXPECT_EQ(emitter.GetPoints()[1], (Vector3{10, 21, 0}));
+    EXPECT_EQ(emitter.GetPoints()[2], (Vector3{10, 20, 1}));
+    EXPECT_FALSE(emitter.IsDisabled());
+    // The source naming no definition is skipped with a warning.
+    ASSERT_EQ(ParticleWarningRecorder::Messages().size(), 1u);
+    EXPECT_NE(ParticleWarningRecorder::Messages()[0].find("emitter source 9"), std::string::npos);
+    ASSERT_EQ(systems[0]->GetEffectors().size(), 1u);
+    EXPECT_EQ(systems[0]->GetEffectors()[0].GetPosition(), (Vector3{14, 20, 0}));
+    EXPECT_EQ(systems[0]->GetEffectors()[0].GetDirection(), (Vector3{2, 0, 0}));
+}
+
+TEST_F(ModelParticleSourcesTest, OnlyAHiddenListedModelDisablesItsEmitters)
+{
+    ParticleWarningRecorder warnings;
+    ModelVisibilityList visibility;
+    visibility.Set(3, false);
+    model.UpdateParticleSources(scene.manager, scene.materials, systems, world, nullptr, &visibility, true);
+    ASSERT_EQ(systems.size(), 1u);
+    EXPECT_FALSE(systems[0]->GetEmitters()[0].IsDisabled());
+    EXPECT_TRUE(systems[0]->GetEmitters()[0].IsSticky());
+    visibility.Set(3, true);
+    model.UpdateParticleSources(scene.manager, scene.materials, systems, world, nullptr, &visibility, false);
+    ASSERT_EQ(systems.size(), 1u);
+    EXPECT_TRUE(systems[0]->GetEmitters()[0].IsDisabled());
+}
+
+// Labels read through an animation state that has no animation: no label
+// point can be transformed, and label transforms stay the identity.
+TEST(ModelParticleSourcesLabelTest, AnEmitterWithAnUntransformableLabelIsSkipped)
+{
+    struct Case {
+        const char* name;
+        std::array<uint16_t, 3> labels;
+        bool kept;
+    };
+    const uint16_t none = 0xFFFF;
+    const std::vector<Case> cases = {
+        {"no labels", {none, none, none}, true},
+        {"first label", {2, none, none}, false},
+        {"only the third label", {none, none, 4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testcontent::ModelPacketDesc desc;
+        testcontent::ModelEmitterDesc emitter;
+        emitter.id = 1;
+        for (int32_t i = 0; i < 3; ++i) {
+            emitter.points[i] = testcontent::ModelPointDesc{float(i), 1, 2, c.labels[i]};
+        }
+        desc.emitters.push_back(emitter);
+        testcontent::ModelEffectorDesc effector;
+        effector.id = 0;
+        effector.point = {5, 6, 7, 3};
+        desc.effectors.push_back(effector);
+        const testcontent::Bytes bytes = testcontent::WriteModelPacket(desc);
+        CheckedPacket packet(bytes.data(), bytes.size());
+        Model model;
+        ASSERT_EQ(model.Decode(packet), ModelDecodeStatus::OK);
+
+        ParticleScene scene;
+        ParticleSystem::SystemList systems;
+        AnimationState animation;
+        Matrix4x4 world = Matrix4x4::Identity();
+        world.m[3][2] = 100.0f;
+        model.UpdateParticleSources(scene.manager, scene.materials, systems, world, &animation, nullptr, false);
+        EXPECT_EQ(systems.size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(systems[0]->GetEmitters()[0].GetPoints()[2], (Vector3{2, 1, 102}));
+            // The effector's label gives the identity: its point as it is.
+            ASSERT_EQ(systems[0]->GetEffectors().size(), 1u);
+            EXPECT_EQ(systems[0]->GetEffectors()[0].GetPosition(), (Vector3{5, 6, 107}));
+        }
+    }
+}
+
+// A stand-in particle program: each corner lies at its angle (256ths of a
+// turn) from the particle's position, half its size pair away, in units of
+// 1/32 of the drawable's height; the colour fades along u.
+constexpr const char* PARTICLE_VERTEX_BODY =
+    "attribute vec3 aVertexPosition;\n"
+    "attribute vec2 aParticleSize;\n"
+    "attribute vec4 aVertexColour;\n"
+    "attribute vec4 aMaterialSettingsSlotXY_Rotation;\n"
+    "attribute vec2 aParticleUV;\n"
+    "varying vec4 vColour;\n"
+    "void main() {\n"
+    "  float angle = aMaterialSettingsSlotXY_Rotation.z * (6.2831853 / 256.0);\n"
+    "  vec2 corner = vec2(cos(angle), sin(angle)) * aParticleSize * 0.5;\n"
+    "  vColour = vec4(aVertexColour.rgb * (0.4 + 0.6 * aParticleUV.x), 1.0);\n"
+    "  gl_Position = vec4((aVertexPosition.x + corner.x) / 32.0, (aVertexPosition.y + corner.y) / 16.0, 0.0, 1.0);\n"
+    "}\n";
+constexpr const char* PARTICLE_PIXEL_BODY = "varying vec4 vColour;\n"
+                                            "void main() { gl_FragColor = vColour; }\n";
+// The shader stage kinds of the preamble.
+constexpr uint32_t VERTEX_STAGE = 0x8B31;
+constexpr uint32_t PIXEL_STAGE = 0x8B30;
+
+class ParticleRendererGLTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixture = new render_testing::RenderFixture();
+        if (!s_fixture->m_initialised) {
+            return;
+        }
+        s_fixture->Context().Lock();
+        s_caches = new RenderStateCaches(8, 8, 8);
+        const std::string vertex =
+            ShaderUtils::WriteShaderPreamble(VERTEX_STAGE, {}).c_str() + std::string(PARTICLE_VERTEX_BODY);
+        const std::string pixel =
+            ShaderUtils::WriteShaderPreamble(PIXEL_STAGE, {}).c_str() + std::string(PARTICLE_PIXEL_BODY);
+        const auto elements = ParticleSystemRenderer::GetVertexElements();
+        s_program = new ShaderProgram("particles");
+        if (!s_program->Create(vertex.c_str(), pixel.c_str(), elements.data(), uint32_t(elements.size()), 0)) {
+            delete s_program;
+            s_program = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_fixture->m_initialised) {
+            delete s_program;
+            s_program = nullptr;
+            delete s_caches;
+            s_caches = nullptr;
+            s_fixture->Context().Unlock();
+        }
+        delete s_fixture;
+        s_fixture = nullptr;
+    }
+
+    void SetUp() override { ASSERT_NE(s_program, nullptr) << "no render device or no particle program"; }
+
+    void BeginFrame()
+    {
+        RenderContext& context = s_fixture->Context();
+        ASSERT_TRUE(context.BeginFrame());
+        const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
+        context.SetRenderTargets(nullptr);
+        context.ClearColour(&black, 1);
+    }
+
+    void SetUpDrawCall(DrawCallState& state)
+    {
+        RenderPipelineState& pipeline = state.GetRenderPipelineState();
+        pipeline.m_pShaderProgram = s_program;
+        pipeline.m_pRasterState = &m_noCulling;
+        pipeline.m_pDepthStencilState =
+            &s_fixture->m_states->GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_DISABLED);
+        Viewport viewport;
+        viewport.m_Width = int32_t(s_fixture->m_desc.m_Width);
+        viewport.m_Height = int32_t(s_fixture->m_desc.m_Height);
+        state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+    }
+
+    static RasterStateDesc NoCullingDesc()
+    {
+        RasterStateDesc desc;
+        desc.m_CullMode = 0;
+        return desc;
+    }
+
+    static inline render_testing::RenderFixture* s_fixture = nullptr;
+    static inline ShaderProgram* s_program = nullptr;
+    static inline RenderStateCaches* s_caches = nullptr;
+    RasterState m_noCulling{NoCullingDesc()};
+    ParticleScene m_scene;
+};
+
+TEST_F(ParticleRendererGLTest, ALargeEmitterIsDrawnInBatchesAndNothingDrawnTakesNoBuffer)
+{
+    ParticleSystem system(m_scene.manager);
+    const SourceHandle large = Emitter(1);
+    const SourceHandle off = Emitter(1);
+    system.UpdateEmitter(m_scene.materials, large, {}, {}, {}, false, false);
+    system.UpdateEmitter(m_scene.materials, off, {}, {}, {}, false, true);
+    system.GetEmitters()[0].GetParticles().assign(5000, MakeParticle({100, 100, 0}, 2.0f));
+    system.GetEmitters()[1].GetParticles().assign(3, MakeParticle({0, 0, 0}, 8.0f));
+
+    ParticleSystemRenderer renderer;
+    RenderContext& context = s_fixture->Context();
+    BeginFrame();
+    DrawCallState state;
+    SetUpDrawCall(state);
+    system.GetEmitters()[0].SetDisabled(true);
+    EXPECT_EQ(renderer.DrawParticles(context, state, system), 0);
+    EXPECT_EQ(renderer.GetDynamicBufferCount(), 0u);
+
+    system.GetEmitters()[0].SetDisabled(false);
+    const uint32_t trianglesBefore = context.GetFrameStatistics().m_Triangles;
+    const uint32_t drawsBefore = context.GetFrameStatistics().m_DrawCalls;
+    EXPECT_EQ(renderer.DrawParticles(context, state, system), 3);
+    EXPECT_EQ(context.GetFrameStatistics().m_DrawCalls - drawsBefore, 3u);
+    EXPECT_EQ(context.GetFrameStatistics().m_Triangles - trianglesBefore, 10000u);
+    EXPECT_EQ(renderer.GetDynamicBufferCount(), 3u);
+    context.EndFrame();
+    renderer.ReleaseDeviceResources();
+}
+
+TEST_F(ParticleRendererGLTest, AFewParticlesTurnedAndFaded)
+{
+    ParticleSystem system(m_scene.manager);
+    const SourceHandle first = Emitter(1);
+    const SourceHandle second = Emitter(1);
+    system.UpdateEmitter(m_scene.materials, first, {}, {}, {}, false, false);
+    system.UpdateEmitter(m_scene.materials, second, {}, {}, {}, false, false);
+    const float quarter = std::numbers::pi_v<float> / 4.0f;
+    system.GetEmitters()[0].GetParticles() = {MakeParticle({-20, 0, 0}, 12.0f, 0.0f, 0xFFE04020),
+                                              MakeParticle({0, 4, 0}, 9.0f, quarter, 0xFF20E040),
+                                              MakeParticle({10, -8, 0}, 1.0f, 0.0f, 0xFFFFFFFF)};
+    system.GetEmitters()[1].GetParticles() = {MakeParticle({20, 2, 0}, 14.0f, -quarter, 0xFF4060FF)};
+
+    ParticleSystemRenderer renderer;
+    RenderContext& context = s_fixture->Context();
+    BeginFrame();
+    DrawCallState state;
+    SetUpDrawCall(state);
+    EXPECT_EQ(renderer.DrawParticles(context, state, system), 1);
+    const golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);
+    context.EndFrame();
+    renderer.ReleaseDeviceResources();
+    EXPECT_TRUE(golden::MatchesGolden("effects/particle-system", image, 3));
+}
+
+} // namespace
+} // namespace zun::graphics
