@@ -1,7 +1,8 @@
 // Packet field access against hand-written memcpy and byte swaps, and client
 // message creation against new/delete of the same buffer. Ours reads and
 // writes each record as one run of fixed-size fields (one room check a
-// record), as decoders of fixed records do; the PerField cases check every
+// record); the Array cases take all the records as one run (one check for a
+// count-prefixed array of fixed records); the PerField cases check every
 // field on its own.
 
 #include "libs/bytepacking/Packet.h"
@@ -31,8 +32,9 @@ std::vector<uint8_t> MakeRecords()
     return bytes;
 }
 
+// Inlined into every case, as the hand-written loops are.
 template <class R>
-uint64_t ReadRecord(R& r)
+[[gnu::always_inline]] inline uint64_t ReadRecord(R& r)
 {
     uint64_t sum = 0; // wraps: only a checksum of what was read
     sum += r.GetUInt8();
@@ -56,6 +58,24 @@ void GetMixed(benchmark::State& state)
         for (int i = 0; i < RECORDS; ++i) {
             p.ReadFields(RECORD_BYTES, [&sum](auto& r) { sum += ReadRecord(r); });
         }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * RECORDS * RECORD_BYTES);
+}
+
+// All the records as one run: a count-prefixed array of fixed records.
+void GetMixedArray(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = MakeRecords();
+    zun::CheckedPacket p(bytes.data(), bytes.size());
+    for (auto _ : state) {
+        p.SetPos(0);
+        uint64_t sum = 0;
+        p.ReadFields(RECORDS * RECORD_BYTES, [&sum](auto& r) {
+            for (int i = 0; i < RECORDS; ++i) {
+                sum += ReadRecord(r);
+            }
+        });
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * RECORDS * RECORD_BYTES);
@@ -108,7 +128,7 @@ void GetMixedRaw(benchmark::State& state)
 }
 
 template <class W>
-void WriteRecord(W& w, int i)
+[[gnu::always_inline]] inline void WriteRecord(W& w, int i)
 {
     w.PutUInt8(static_cast<uint8_t>(i));
     w.PutUInt16(static_cast<uint16_t>(i * 3));
@@ -127,6 +147,22 @@ void PutMixed(benchmark::State& state)
         for (int i = 0; i < RECORDS; ++i) {
             p.WriteFields(RECORD_BYTES, [i](auto& w) { WriteRecord(w, i); });
         }
+        benchmark::DoNotOptimize(p.GetData());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * RECORDS * RECORD_BYTES);
+}
+
+void PutMixedArray(benchmark::State& state)
+{
+    zun::Packet p(RECORDS * RECORD_BYTES);
+    for (auto _ : state) {
+        p.SetPos(0);
+        p.WriteFields(RECORDS * RECORD_BYTES, [](auto& w) {
+            for (int i = 0; i < RECORDS; ++i) {
+                WriteRecord(w, i);
+            }
+        });
         benchmark::DoNotOptimize(p.GetData());
         benchmark::ClobberMemory();
     }
@@ -208,8 +244,12 @@ BENCHMARK(GetMixedRaw)->Name("PacketGetMixed/base:memcpy_bswap/1000");
 BENCHMARK(GetMixedRaw)->Name("PacketGetMixedChecked/base:memcpy_bswap/1000");
 BENCHMARK(GetMixedPerField<zun::Packet>)->Name("PacketGetMixedPerField/ours/1000");
 BENCHMARK(GetMixedRaw)->Name("PacketGetMixedPerField/base:memcpy_bswap/1000");
+BENCHMARK(GetMixedArray)->Name("PacketGetMixedArray/ours/1000");
+BENCHMARK(GetMixedRaw)->Name("PacketGetMixedArray/base:memcpy_bswap/1000");
 BENCHMARK(PutMixed)->Name("PacketPutMixed/ours/1000");
 BENCHMARK(PutMixedRaw)->Name("PacketPutMixed/base:memcpy_bswap/1000");
+BENCHMARK(PutMixedArray)->Name("PacketPutMixedArray/ours/1000");
+BENCHMARK(PutMixedRaw)->Name("PacketPutMixedArray/base:memcpy_bswap/1000");
 BENCHMARK(PutMixedPerField)->Name("PacketPutMixedPerField/ours/1000");
 BENCHMARK(PutMixedRaw)->Name("PacketPutMixedPerField/base:memcpy_bswap/1000");
 BENCHMARK(CreateMessage)->Name("ClientMessageCreate/ours/100");
