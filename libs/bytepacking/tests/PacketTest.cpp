@@ -439,6 +439,17 @@ TEST(Packet, RunOfFieldsWritesWhatFieldByFieldWritesAndMovesByWhatItTook)
     EXPECT_EQ(reread.GetFloat(), 0.5f);
 }
 
+// A run that takes more than the width it declared is a fault of its caller:
+// fatal in both forms, even where the bytes were there.
+TEST(PacketDeathTest, RunOfFieldsTakingMoreThanItsWidthIsFatal)
+{
+    const Bytes bytes(8, 0x5A);
+    CheckedPacket checked(bytes.data(), bytes.size());
+    EXPECT_DEATH(checked.ReadFields(2, [](auto& r) { r.GetInt32(); }), "a run of fields read past its width");
+    Packet p(8);
+    EXPECT_DEATH(p.WriteFields(2, [](auto& w) { w.PutInt32(1); }), "a run of fields wrote past its width");
+}
+
 TEST(PacketDeathTest, RunOfFieldsCutShortFailsAtTheFieldBeyondTheEnd)
 {
     // Two bytes of room: the first field is written, the second's check
