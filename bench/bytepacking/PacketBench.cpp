@@ -1,5 +1,9 @@
 // Packet field access against hand-written memcpy and byte swaps, and client
-// message creation against new/delete of the same buffer.
+// message creation against new/delete of the same buffer. Ours reads and
+// writes each record as one run of fixed-size fields (one room check a
+// record); the Array cases take all the records as one run (one check for a
+// count-prefixed array of fixed records); the PerField cases check every
+// field on its own.
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/crypto/IsaacRandom.h"
@@ -28,6 +32,21 @@ std::vector<uint8_t> MakeRecords()
     return bytes;
 }
 
+// Inlined into every case, as the hand-written loops are.
+template <class R>
+[[gnu::always_inline]] inline uint64_t ReadRecord(R& r)
+{
+    uint64_t sum = 0; // wraps: only a checksum of what was read
+    sum += r.GetUInt8();
+    sum += r.GetUInt16();
+    sum += r.GetInt32();
+    sum += r.GetInt64();
+    sum += r.GetUInt16();
+    sum += r.GetUInt8Add();
+    sum += r.GetInt32LE();
+    return sum;
+}
+
 template <class P>
 void GetMixed(benchmark::State& state)
 {
@@ -35,15 +54,43 @@ void GetMixed(benchmark::State& state)
     P p(bytes.data(), bytes.size());
     for (auto _ : state) {
         p.SetPos(0);
-        uint64_t sum = 0; // wraps: only a checksum of what was read
+        uint64_t sum = 0;
         for (int i = 0; i < RECORDS; ++i) {
-            sum += p.GetUInt8();
-            sum += p.GetUInt16();
-            sum += p.GetInt32();
-            sum += p.GetInt64();
-            sum += p.GetUInt16();
-            sum += p.GetUInt8Add();
-            sum += p.GetInt32LE();
+            p.ReadFields(RECORD_BYTES, [&sum](auto& r) { sum += ReadRecord(r); });
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * RECORDS * RECORD_BYTES);
+}
+
+// All the records as one run: a count-prefixed array of fixed records.
+void GetMixedArray(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = MakeRecords();
+    zun::CheckedPacket p(bytes.data(), bytes.size());
+    for (auto _ : state) {
+        p.SetPos(0);
+        uint64_t sum = 0;
+        p.ReadFields(RECORDS * RECORD_BYTES, [&sum](auto& r) {
+            for (int i = 0; i < RECORDS; ++i) {
+                sum += ReadRecord(r);
+            }
+        });
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * RECORDS * RECORD_BYTES);
+}
+
+template <class P>
+void GetMixedPerField(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = MakeRecords();
+    P p(bytes.data(), bytes.size());
+    for (auto _ : state) {
+        p.SetPos(0);
+        uint64_t sum = 0;
+        for (int i = 0; i < RECORDS; ++i) {
+            sum += ReadRecord(p);
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -80,19 +127,55 @@ void GetMixedRaw(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * RECORDS * RECORD_BYTES);
 }
 
+template <class W>
+[[gnu::always_inline]] inline void WriteRecord(W& w, int i)
+{
+    w.PutUInt8(static_cast<uint8_t>(i));
+    w.PutUInt16(static_cast<uint16_t>(i * 3));
+    w.PutInt32(i * 5);
+    w.PutInt64(int64_t(i) * 7);
+    w.PutUInt16(static_cast<uint16_t>(i * 9));
+    w.PutUInt8Add(static_cast<uint32_t>(i));
+    w.PutInt32LE(i * 11);
+}
+
 void PutMixed(benchmark::State& state)
 {
     zun::Packet p(RECORDS * RECORD_BYTES);
     for (auto _ : state) {
         p.SetPos(0);
         for (int i = 0; i < RECORDS; ++i) {
-            p.PutUInt8(static_cast<uint8_t>(i));
-            p.PutUInt16(static_cast<uint16_t>(i * 3));
-            p.PutInt32(i * 5);
-            p.PutInt64(int64_t(i) * 7);
-            p.PutUInt16(static_cast<uint16_t>(i * 9));
-            p.PutUInt8Add(static_cast<uint32_t>(i));
-            p.PutInt32LE(i * 11);
+            p.WriteFields(RECORD_BYTES, [i](auto& w) { WriteRecord(w, i); });
+        }
+        benchmark::DoNotOptimize(p.GetData());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * RECORDS * RECORD_BYTES);
+}
+
+void PutMixedArray(benchmark::State& state)
+{
+    zun::Packet p(RECORDS * RECORD_BYTES);
+    for (auto _ : state) {
+        p.SetPos(0);
+        p.WriteFields(RECORDS * RECORD_BYTES, [](auto& w) {
+            for (int i = 0; i < RECORDS; ++i) {
+                WriteRecord(w, i);
+            }
+        });
+        benchmark::DoNotOptimize(p.GetData());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * RECORDS * RECORD_BYTES);
+}
+
+void PutMixedPerField(benchmark::State& state)
+{
+    zun::Packet p(RECORDS * RECORD_BYTES);
+    for (auto _ : state) {
+        p.SetPos(0);
+        for (int i = 0; i < RECORDS; ++i) {
+            WriteRecord(p, i);
         }
         benchmark::DoNotOptimize(p.GetData());
         benchmark::ClobberMemory();
@@ -159,8 +242,16 @@ BENCHMARK(GetMixed<zun::Packet>)->Name("PacketGetMixed/ours/1000");
 BENCHMARK(GetMixed<zun::CheckedPacket>)->Name("PacketGetMixedChecked/ours/1000");
 BENCHMARK(GetMixedRaw)->Name("PacketGetMixed/base:memcpy_bswap/1000");
 BENCHMARK(GetMixedRaw)->Name("PacketGetMixedChecked/base:memcpy_bswap/1000");
+BENCHMARK(GetMixedPerField<zun::Packet>)->Name("PacketGetMixedPerField/ours/1000");
+BENCHMARK(GetMixedRaw)->Name("PacketGetMixedPerField/base:memcpy_bswap/1000");
+BENCHMARK(GetMixedArray)->Name("PacketGetMixedArray/ours/1000");
+BENCHMARK(GetMixedRaw)->Name("PacketGetMixedArray/base:memcpy_bswap/1000");
 BENCHMARK(PutMixed)->Name("PacketPutMixed/ours/1000");
 BENCHMARK(PutMixedRaw)->Name("PacketPutMixed/base:memcpy_bswap/1000");
+BENCHMARK(PutMixedArray)->Name("PacketPutMixedArray/ours/1000");
+BENCHMARK(PutMixedRaw)->Name("PacketPutMixedArray/base:memcpy_bswap/1000");
+BENCHMARK(PutMixedPerField)->Name("PacketPutMixedPerField/ours/1000");
+BENCHMARK(PutMixedRaw)->Name("PacketPutMixedPerField/base:memcpy_bswap/1000");
 BENCHMARK(CreateMessage)->Name("ClientMessageCreate/ours/100");
 BENCHMARK(NewDeleteBuffer)->Name("ClientMessageCreate/base:new_delete/100");
 

@@ -5,8 +5,10 @@
 // read is left out on all sides. Reads have two baselines over the same
 // file: one pread of the group's sectors with their data copied out (what
 // any reader of the format must do), and one pread of the group's byte count
-// (the floor). Groups of 512 B, 64 KiB and 4 MiB; the reads go round 16 MiB
-// of groups, more than the reader's window holds.
+// (the floor). Writes have a second baseline (SectorWriteSameBytes): one
+// pwrite of the sectors' byte count at the offsets the cache writes to.
+// Groups of 512 B, 64 KiB and 4 MiB; the reads go round 16 MiB of groups,
+// more than the reader's window holds.
 
 #include "libs/bytepacking/SharedPacket.h"
 #include "libs/tidemark/quorl3/xr4/Xr4LocalCache.h"
@@ -106,6 +108,40 @@ void WritePwrite(benchmark::State& state)
             break;
         }
         offset += size;
+    }
+    close(descriptor);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+
+// One pwrite of as many bytes as the cache's sectors of the group take, at
+// the offsets the cache's appends reach: the write the format itself makes,
+// without the sector headers and padding being laid out. Against plain
+// pwrite it shows what the format's sizes and offsets alone cost (the page
+// cache is fastest with whole, aligned 64 KiB writes, which 520-byte sectors
+// never give).
+void WritePwriteSectorBytes(benchmark::State& state)
+{
+    const uint64_t size = uint64_t(state.range(0));
+    const uint64_t sectorBytes = (size / 512 + (size % 512 != 0 || size == 0 ? 1 : 0)) * 520;
+    const auto bytes = zun::testcontent::SampleContent(sectorBytes, 5);
+    TemporaryDirectory directory;
+    const int descriptor = open((directory / "raw").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The cache's data file starts with one reserved sector.
+    uint64_t offset = 520;
+    for (auto _ : state) {
+        if (offset + sectorBytes + 1024 > FILE_LIMIT) {
+            state.PauseTiming();
+            if (ftruncate(descriptor, 0) != 0) {
+                abort();
+            }
+            offset = 520;
+            state.ResumeTiming();
+        }
+        if (pwrite(descriptor, bytes.data(), sectorBytes, off_t(offset)) != ssize_t(sectorBytes)) {
+            state.SkipWithError("pwrite failed");
+            break;
+        }
+        offset += sectorBytes;
     }
     close(descriptor);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
@@ -223,6 +259,12 @@ void ReadPread(benchmark::State& state)
 
 BENCHMARK(WriteOurs)->Name("SectorWrite/ours")->Arg(512)->Arg(64 << 10)->Arg(4 << 20);
 BENCHMARK(WritePwrite)->Name("SectorWrite/base:pwrite")->Arg(512)->Arg(64 << 10)->Arg(4 << 20);
+BENCHMARK(WriteOurs)->Name("SectorWriteSameBytes/ours")->Arg(512)->Arg(64 << 10)->Arg(4 << 20);
+BENCHMARK(WritePwriteSectorBytes)
+    ->Name("SectorWriteSameBytes/base:pwrite_sectors")
+    ->Arg(512)
+    ->Arg(64 << 10)
+    ->Arg(4 << 20);
 BENCHMARK(ReadOurs)->Name("SectorRead/ours")->Arg(512)->Arg(64 << 10)->Arg(4 << 20);
 BENCHMARK(ReadPreadCopy)->Name("SectorRead/base:pread_copy")->Arg(512)->Arg(64 << 10)->Arg(4 << 20);
 BENCHMARK(ReadPread)->Name("SectorRead/base:pread")->Arg(512)->Arg(64 << 10)->Arg(4 << 20);

@@ -14,6 +14,7 @@
 //   For everything that arrives from outside (server messages, content).
 // Writes are fatal checks in both forms: only our own code writes.
 
+#include "libs/bytepacking/PacketFields.h"
 #include "libs/codec/ByteOrder.h"
 #include "libs/vmk/Array.h"
 #include "libs/vmk/Assert.h"
@@ -33,10 +34,6 @@ namespace zun {
 class BigInteger;
 
 enum class PacketReads : uint8_t { Fatal, Checked };
-
-// The value types of the template accessors.
-template <class T>
-concept PacketValue = (std::integral<T> && !std::same_as<T, bool> && sizeof(T) <= 8) || std::same_as<T, float>;
 
 template <PacketReads READS = PacketReads::Fatal>
 class PacketT {
@@ -204,6 +201,20 @@ public:
     void PutCString(const char* bytes, uint32_t length, bool leadingZero = false);
     uint32_t GetCString(vmk::string& destination, bool leadingZero = false);
 
+    // A run of fixed-size fields with one room check: calls `fields` with a
+    // PacketFieldReader (or PacketFieldWriter) over the next `width` bytes,
+    // which reads (writes) them unchecked, and moves the position past what
+    // it took. `fields` must take at most `width` bytes. Where the run does
+    // not fit, `fields` is called with the packet itself instead, so every
+    // field is checked on its own exactly as it would be without the run:
+    // the fields before the end are read (written), and the first one beyond
+    // it fails as that accessor fails. `fields` is therefore a generic
+    // callable, `[&](auto& r) { ... }`, using the accessors both types share.
+    template <class F>
+    void ReadFields(uint64_t width, F&& fields);
+    template <class F>
+    void WriteFields(uint64_t width, F&& fields);
+
     // Byte arrays. A count of 0 writes nothing and checks nothing.
     void PutBytes(const void* val, uint64_t size);
     void PutBytes(std::span<const uint8_t> bytes) { PutBytes(bytes.data(), bytes.size()); }
@@ -309,39 +320,27 @@ protected:
     template <PacketValue T>
     static T Load(const uint8_t* pBytes)
     {
-        T value;
-        memcpy(&value, pBytes, sizeof(T));
-        return value;
+        return packet_bytes::Load<T>(pBytes);
     }
     template <PacketValue T>
     static void Store(uint8_t* pBytes, T value)
     {
-        memcpy(pBytes, &value, sizeof(T));
+        packet_bytes::Store(pBytes, value);
     }
     template <PacketValue T>
     static T Swapped(T value)
     {
-        if constexpr (sizeof(T) == 1) {
-            return value;
-        } else if constexpr (std::same_as<T, float>) {
-            return std::bit_cast<float>(__builtin_bswap32(std::bit_cast<uint32_t>(value)));
-        } else if constexpr (sizeof(T) == 2) {
-            return static_cast<T>(__builtin_bswap16(static_cast<uint16_t>(value)));
-        } else if constexpr (sizeof(T) == 4) {
-            return static_cast<T>(__builtin_bswap32(static_cast<uint32_t>(value)));
-        } else {
-            return static_cast<T>(__builtin_bswap64(static_cast<uint64_t>(value)));
-        }
+        return packet_bytes::Swapped(value);
     }
     template <PacketValue T>
     static T FromBig(T value)
     {
-        return IsLittleEndian() ? Swapped(value) : value;
+        return packet_bytes::FromBig(value);
     }
     template <PacketValue T>
     static T FromLittle(T value)
     {
-        return IsBigEndian() ? Swapped(value) : value;
+        return packet_bytes::FromLittle(value);
     }
 
     template <PacketReads>

@@ -463,6 +463,41 @@ inline void PacketT<READS>::PutVarInt(uint32_t v)
 }
 
 // ---------------------------------------------------------------------------
+// Runs of fixed-size fields.
+
+template <PacketReads READS>
+template <class F>
+inline void PacketT<READS>::ReadFields(uint64_t width, F&& fields)
+{
+    if (HasRoom(width)) [[likely]] {
+        const uint8_t* const pStart = m_data.data() + m_pos;
+        PacketFieldReader reader(pStart);
+        fields(reader);
+        const auto taken = static_cast<uint64_t>(reader.GetPointer() - pStart);
+        ZUN_ASSERT_MSG(taken <= width, "Packet: a run of fields read past its width");
+        m_pos += taken;
+        return;
+    }
+    fields(*this);
+}
+
+template <PacketReads READS>
+template <class F>
+inline void PacketT<READS>::WriteFields(uint64_t width, F&& fields)
+{
+    if (HasRoom(width)) [[likely]] {
+        uint8_t* const pStart = m_data.data() + m_pos;
+        PacketFieldWriter writer(pStart);
+        fields(writer);
+        const auto taken = static_cast<uint64_t>(writer.GetPointer() - pStart);
+        ZUN_ASSERT_MSG(taken <= width, "Packet: a run of fields wrote past its width");
+        m_pos += taken;
+        return;
+    }
+    fields(*this);
+}
+
+// ---------------------------------------------------------------------------
 // Byte arrays.
 
 template <PacketReads READS>

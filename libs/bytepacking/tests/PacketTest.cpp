@@ -22,18 +22,50 @@ Bytes Contents(const Packet& p)
     return Bytes(p.GetData(), p.GetData() + p.GetSize());
 }
 
-// One read, callable on both forms of the packet.
+// One read, callable on both forms of the packet, on its own or as a run of
+// `width` bytes (ReadFields).
 struct Reader {
     std::function<int64_t(Packet&)> fatal;
     std::function<int64_t(CheckedPacket&)> checked;
+    std::function<int64_t(Packet&, uint64_t)> fatalRun;
+    std::function<int64_t(CheckedPacket&, uint64_t)> checkedRun;
     explicit operator bool() const { return static_cast<bool>(fatal); }
 };
+
+template <class P, class F>
+int64_t ReadAsRun(P& p, uint64_t width, F f)
+{
+    int64_t value = -1;
+    p.ReadFields(width, [&](auto& r) { value = static_cast<int64_t>(f(r)); });
+    return value;
+}
 
 template <class F>
 Reader Read(F f)
 {
     return {[f](Packet& p) { return static_cast<int64_t>(f(p)); },
-            [f](CheckedPacket& p) { return static_cast<int64_t>(f(p)); }};
+            [f](CheckedPacket& p) { return static_cast<int64_t>(f(p)); },
+            [f](Packet& p, uint64_t width) { return ReadAsRun(p, width, f); },
+            [f](CheckedPacket& p, uint64_t width) { return ReadAsRun(p, width, f); }};
+}
+
+// One write, on its own or as a run of `width` bytes (WriteFields).
+struct Writer {
+    std::function<void(Packet&)> plain;
+    std::function<void(Packet&, uint64_t)> run;
+    Writer() = default;
+    Writer(std::nullptr_t) {}
+    void operator()(Packet& p) const { plain(p); }
+    explicit operator bool() const { return static_cast<bool>(plain); }
+};
+
+template <class F>
+Writer Write(F f)
+{
+    Writer w;
+    w.plain = [f](Packet& p) { f(p); };
+    w.run = [f](Packet& p, uint64_t width) { p.WriteFields(width, [&](auto& out) { f(out); }); };
+    return w;
 }
 
 // Text of the failure a read one byte short reports.
@@ -41,7 +73,7 @@ enum class ReadRule { R1, ByteAccess };
 
 struct FixedCase {
     const char* name;
-    std::function<void(Packet&)> put; // null: the form exists only as a read
+    Writer put;                       // null: the form exists only as a read
     const char* putCheck;             // the write check's expression, as a regex
     Bytes bytes;
     Reader get; // empty: the form exists only as a write
@@ -66,85 +98,85 @@ constexpr const char* TEMPLATE_CHECK = "m_pos \\+ sizeof\\(T\\) <= m_data.size\\
 
 // A = 0x11, B = 0x22, C = 0x33, D = 0x44 for the 32-bit orders.
 const FixedCase FIXED_CASES[] = {
-    {"UInt8", [](Packet& p) { p.PutUInt8(0xF1); }, TEMPLATE_CHECK, {0xF1}, Read([](auto& p) { return p.GetUInt8(); }),
+    {"UInt8", Write([](auto& p) { p.PutUInt8(0xF1); }), TEMPLATE_CHECK, {0xF1}, Read([](auto& p) { return p.GetUInt8(); }),
      0xF1, ReadRule::R1},
-    {"Int8", [](Packet& p) { p.template Put<int8_t>(-3); }, TEMPLATE_CHECK, {0xFD},
+    {"Int8", Write([](auto& p) { p.template Put<int8_t>(-3); }), TEMPLATE_CHECK, {0xFD},
      Read([](auto& p) { return p.GetInt8(); }), -3, ReadRule::R1},
-    {"UInt16", [](Packet& p) { p.PutUInt16(0xABCD); }, TEMPLATE_CHECK, {0xAB, 0xCD},
+    {"UInt16", Write([](auto& p) { p.PutUInt16(0xABCD); }), TEMPLATE_CHECK, {0xAB, 0xCD},
      Read([](auto& p) { return p.GetUInt16(); }), 0xABCD, ReadRule::R1},
-    {"Int16", [](Packet& p) { p.template Put<int16_t>(-2); }, TEMPLATE_CHECK, {0xFF, 0xFE},
+    {"Int16", Write([](auto& p) { p.template Put<int16_t>(-2); }), TEMPLATE_CHECK, {0xFF, 0xFE},
      Read([](auto& p) { return p.GetInt16(); }), -2, ReadRule::R1},
-    {"Int32", [](Packet& p) { p.PutInt32(0x11223344); }, TEMPLATE_CHECK, {0x11, 0x22, 0x33, 0x44},
+    {"Int32", Write([](auto& p) { p.PutInt32(0x11223344); }), TEMPLATE_CHECK, {0x11, 0x22, 0x33, 0x44},
      Read([](auto& p) { return p.GetInt32(); }), 0x11223344, ReadRule::R1},
-    {"UInt32", [](Packet& p) { p.template Put<uint32_t>(0xF1223344u); }, TEMPLATE_CHECK, {0xF1, 0x22, 0x33, 0x44},
+    {"UInt32", Write([](auto& p) { p.template Put<uint32_t>(0xF1223344u); }), TEMPLATE_CHECK, {0xF1, 0x22, 0x33, 0x44},
      Read([](auto& p) { return p.GetUInt32(); }), 0xF1223344u, ReadRule::R1},
-    {"Int64", [](Packet& p) { p.PutInt64(0x0102030405060708); }, TEMPLATE_CHECK,
+    {"Int64", Write([](auto& p) { p.PutInt64(0x0102030405060708); }), TEMPLATE_CHECK,
      {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}, Read([](auto& p) { return p.GetInt64(); }),
      0x0102030405060708, ReadRule::R1},
-    {"Float", [](Packet& p) { p.PutFloat(-2.5f); }, TEMPLATE_CHECK, {0xC0, 0x20, 0x00, 0x00},
+    {"Float", Write([](auto& p) { p.PutFloat(-2.5f); }), TEMPLATE_CHECK, {0xC0, 0x20, 0x00, 0x00},
      Read([](auto& p) { return std::bit_cast<uint32_t>(p.GetFloat()); }), 0xC0200000, ReadRule::R1},
-    {"UInt16LE template", [](Packet& p) { p.template PutLE<uint16_t>(0xABCD); }, TEMPLATE_CHECK, {0xCD, 0xAB},
+    {"UInt16LE template", Write([](auto& p) { p.template PutLE<uint16_t>(0xABCD); }), TEMPLATE_CHECK, {0xCD, 0xAB},
      Read([](auto& p) { return p.template GetLE<uint16_t>(); }), 0xABCD, ReadRule::R1},
-    {"Int32LE template", [](Packet& p) { p.template PutLE<int32_t>(0x11223344); }, TEMPLATE_CHECK,
+    {"Int32LE template", Write([](auto& p) { p.template PutLE<int32_t>(0x11223344); }), TEMPLATE_CHECK,
      {0x44, 0x33, 0x22, 0x11}, Read([](auto& p) { return p.template GetLE<int32_t>(); }), 0x11223344, ReadRule::R1},
-    {"Int64LE template", [](Packet& p) { p.template PutLE<int64_t>(-2); }, TEMPLATE_CHECK,
+    {"Int64LE template", Write([](auto& p) { p.template PutLE<int64_t>(-2); }), TEMPLATE_CHECK,
      {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, Read([](auto& p) { return p.template GetLE<int64_t>(); }), -2,
      ReadRule::R1},
-    {"FloatLE template", [](Packet& p) { p.template PutLE<float>(1.0f); }, TEMPLATE_CHECK, {0x00, 0x00, 0x80, 0x3F},
+    {"FloatLE template", Write([](auto& p) { p.template PutLE<float>(1.0f); }), TEMPLATE_CHECK, {0x00, 0x00, 0x80, 0x3F},
      Read([](auto& p) { return std::bit_cast<uint32_t>(p.template GetLE<float>()); }), 0x3F800000, ReadRule::R1},
-    {"Byte", [](Packet& p) { p.PutByte(0x9C); }, "m_pos \\+ sizeof\\(val\\) <= m_data.size\\(\\)", {0x9C}, {}, 0,
+    {"Byte", Write([](auto& p) { p.PutByte(0x9C); }), "m_pos \\+ sizeof\\(val\\) <= m_data.size\\(\\)", {0x9C}, {}, 0,
      ReadRule::R1},
 
-    {"UInt8Add 0", [](Packet& p) { p.PutUInt8Add(0); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0x80},
+    {"UInt8Add 0", Write([](auto& p) { p.PutUInt8Add(0); }), "m_pos \\+ 1 <= m_data.size\\(\\)", {0x80},
      Read([](auto& p) { return p.GetUInt8Add(); }), 0, ReadRule::ByteAccess},
-    {"UInt8Add 0x85", [](Packet& p) { p.PutUInt8Add(0x85); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0x05},
+    {"UInt8Add 0x85", Write([](auto& p) { p.PutUInt8Add(0x85); }), "m_pos \\+ 1 <= m_data.size\\(\\)", {0x05},
      Read([](auto& p) { return p.GetUInt8Add(); }), 0x85, ReadRule::ByteAccess},
-    {"Int8Add", [](Packet& p) { p.PutUInt8Add(0xFF); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0x7F},
+    {"Int8Add", Write([](auto& p) { p.PutUInt8Add(0xFF); }), "m_pos \\+ 1 <= m_data.size\\(\\)", {0x7F},
      Read([](auto& p) { return p.GetInt8Add(); }), -1, ReadRule::ByteAccess},
-    {"UInt8Neg 1", [](Packet& p) { p.PutUInt8Neg(1); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0xFF},
+    {"UInt8Neg 1", Write([](auto& p) { p.PutUInt8Neg(1); }), "m_pos \\+ 1 <= m_data.size\\(\\)", {0xFF},
      Read([](auto& p) { return p.GetUInt8Neg(); }), 1, ReadRule::ByteAccess},
-    {"Int8Neg", [](Packet& p) { p.PutUInt8Neg(0x81); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0x7F},
+    {"Int8Neg", Write([](auto& p) { p.PutUInt8Neg(0x81); }), "m_pos \\+ 1 <= m_data.size\\(\\)", {0x7F},
      Read([](auto& p) { return p.GetInt8Neg(); }), -127, ReadRule::ByteAccess},
-    {"UInt8Sub 0", [](Packet& p) { p.PutUInt8Sub(0); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0x80},
+    {"UInt8Sub 0", Write([](auto& p) { p.PutUInt8Sub(0); }), "m_pos \\+ 1 <= m_data.size\\(\\)", {0x80},
      Read([](auto& p) { return p.GetUInt8Sub(); }), 0, ReadRule::ByteAccess},
-    {"UInt8Sub 200", [](Packet& p) { p.PutUInt8Sub(200); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0xB8},
+    {"UInt8Sub 200", Write([](auto& p) { p.PutUInt8Sub(200); }), "m_pos \\+ 1 <= m_data.size\\(\\)", {0xB8},
      Read([](auto& p) { return p.GetUInt8Sub(); }), 200, ReadRule::ByteAccess},
-    {"Int8Sub", [](Packet& p) { p.PutUInt8Sub(0x90); }, "m_pos \\+ 1 <= m_data.size\\(\\)", {0xF0},
+    {"Int8Sub", Write([](auto& p) { p.PutUInt8Sub(0x90); }), "m_pos \\+ 1 <= m_data.size\\(\\)", {0xF0},
      Read([](auto& p) { return p.GetInt8Sub(); }), -112, ReadRule::ByteAccess},
 
-    {"UInt16LE", [](Packet& p) { p.PutUInt16LE(0xABCD); }, "m_pos \\+ 2 <= m_data.size\\(\\)", {0xCD, 0xAB},
+    {"UInt16LE", Write([](auto& p) { p.PutUInt16LE(0xABCD); }), "m_pos \\+ 2 <= m_data.size\\(\\)", {0xCD, 0xAB},
      Read([](auto& p) { return p.template GetLE<uint16_t>(); }), 0xABCD, ReadRule::R1},
-    {"UInt16Add", [](Packet& p) { p.PutUInt16Add(0xABCD); }, "m_pos \\+ 2 <= m_data.size\\(\\)", {0xAB, 0x4D},
+    {"UInt16Add", Write([](auto& p) { p.PutUInt16Add(0xABCD); }), "m_pos \\+ 2 <= m_data.size\\(\\)", {0xAB, 0x4D},
      Read([](auto& p) { return p.GetUInt16Add(); }), 0xABCD, ReadRule::ByteAccess},
-    {"Int16Add", [](Packet& p) { p.PutUInt16Add(0xFFFF); }, "m_pos \\+ 2 <= m_data.size\\(\\)", {0xFF, 0x7F},
+    {"Int16Add", Write([](auto& p) { p.PutUInt16Add(0xFFFF); }), "m_pos \\+ 2 <= m_data.size\\(\\)", {0xFF, 0x7F},
      Read([](auto& p) { return p.GetInt16Add(); }), -1, ReadRule::ByteAccess},
     {"UInt16Add zero-extends", nullptr, nullptr, {0xFF, 0x7F}, Read([](auto& p) { return p.GetUInt16Add(); }),
      0xFFFF, ReadRule::ByteAccess},
-    {"UInt16LEAdd", [](Packet& p) { p.PutUInt16LEAdd(0xABCD); }, "m_pos \\+ 2 <= m_data.size\\(\\)", {0x4D, 0xAB},
+    {"UInt16LEAdd", Write([](auto& p) { p.PutUInt16LEAdd(0xABCD); }), "m_pos \\+ 2 <= m_data.size\\(\\)", {0x4D, 0xAB},
      Read([](auto& p) { return p.GetUInt16LEAdd(); }), 0xABCD, ReadRule::ByteAccess},
 
-    {"UInt24", [](Packet& p) { p.PutUInt24(0x123456); }, "m_pos \\+ 3 <= m_data.size\\(\\)", {0x12, 0x34, 0x56},
+    {"UInt24", Write([](auto& p) { p.PutUInt24(0x123456); }), "m_pos \\+ 3 <= m_data.size\\(\\)", {0x12, 0x34, 0x56},
      Read([](auto& p) { return p.GetUInt24(); }), 0x123456, ReadRule::ByteAccess},
     {"UInt24 not sign-extended", nullptr, nullptr, {0xFF, 0xFF, 0xFE}, Read([](auto& p) { return p.GetUInt24(); }),
      0xFFFFFE, ReadRule::ByteAccess},
-    {"UInt24LE", [](Packet& p) { p.PutUInt24LE(0x123456); }, "m_pos \\+ 3 <= m_data.size\\(\\)", {0x56, 0x34, 0x12},
+    {"UInt24LE", Write([](auto& p) { p.PutUInt24LE(0x123456); }), "m_pos \\+ 3 <= m_data.size\\(\\)", {0x56, 0x34, 0x12},
      Read([](auto& p) { return p.GetUInt24LE(); }), 0x123456, ReadRule::ByteAccess},
     {"UInt24ME", nullptr, nullptr, {0x34, 0x12, 0x56}, Read([](auto& p) { return p.GetUInt24ME(); }), 0x123456,
      ReadRule::ByteAccess},
     {"UInt24IME", nullptr, nullptr, {0x12, 0x56, 0x34}, Read([](auto& p) { return p.GetUInt24IME(); }), 0x123456,
      ReadRule::ByteAccess},
 
-    {"Int32LE", [](Packet& p) { p.PutInt32LE(0x11223344); }, "m_pos \\+ 4 <= m_data.size\\(\\)",
+    {"Int32LE", Write([](auto& p) { p.PutInt32LE(0x11223344); }), "m_pos \\+ 4 <= m_data.size\\(\\)",
      {0x44, 0x33, 0x22, 0x11}, Read([](auto& p) { return p.GetInt32LE(); }), 0x11223344, ReadRule::ByteAccess},
-    {"Int32LE negative", [](Packet& p) { p.PutInt32LE(-2); }, "m_pos \\+ 4 <= m_data.size\\(\\)",
+    {"Int32LE negative", Write([](auto& p) { p.PutInt32LE(-2); }), "m_pos \\+ 4 <= m_data.size\\(\\)",
      {0xFE, 0xFF, 0xFF, 0xFF}, Read([](auto& p) { return p.GetInt32LE(); }), -2, ReadRule::ByteAccess},
-    {"Int32ME", [](Packet& p) { p.PutInt32ME(0x11223344); }, "m_pos \\+ 4 <= m_data.size\\(\\)",
+    {"Int32ME", Write([](auto& p) { p.PutInt32ME(0x11223344); }), "m_pos \\+ 4 <= m_data.size\\(\\)",
      {0x22, 0x11, 0x44, 0x33}, Read([](auto& p) { return p.GetInt32ME(); }), 0x11223344, ReadRule::ByteAccess},
-    {"Int32IME", [](Packet& p) { p.PutInt32IME(0x11223344); }, "m_pos \\+ 4 <= m_data.size\\(\\)",
+    {"Int32IME", Write([](auto& p) { p.PutInt32IME(0x11223344); }), "m_pos \\+ 4 <= m_data.size\\(\\)",
      {0x33, 0x44, 0x11, 0x22}, Read([](auto& p) { return p.GetInt32IME(); }), 0x11223344, ReadRule::ByteAccess},
-    {"Int32ME negative", [](Packet& p) { p.PutInt32ME(-0x10203); }, "m_pos \\+ 4 <= m_data.size\\(\\)",
+    {"Int32ME negative", Write([](auto& p) { p.PutInt32ME(-0x10203); }), "m_pos \\+ 4 <= m_data.size\\(\\)",
      {0xFE, 0xFF, 0xFD, 0xFD}, Read([](auto& p) { return p.GetInt32ME(); }), -0x10203, ReadRule::ByteAccess},
-    {"UInt48", [](Packet& p) { p.PutUInt48(0x7788A1B2C3D4E5F6); }, "m_pos \\+ 6 <= m_data.size\\(\\)",
+    {"UInt48", Write([](auto& p) { p.PutUInt48(0x7788A1B2C3D4E5F6); }), "m_pos \\+ 6 <= m_data.size\\(\\)",
      {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}, {}, 0, ReadRule::R1},
 };
 
@@ -252,6 +284,62 @@ TEST_P(PacketFixedWriteDeathTest, WriteOneByteShortIsFatalWithItsTextBeforeWriti
         std::string(c.putCheck) + ".*packet untouched");
 }
 
+// The field as a run of its own width (one room check for the run) gives the
+// same bytes, value and position as the field on its own.
+TEST_P(PacketFixed, AsARunWritesAndReadsTheSame)
+{
+    const FixedCase& c = GetParam();
+    const uint64_t size = c.bytes.size();
+    if (c.put) {
+        Packet p(size + 2);
+        p.PutUInt16(0xEEEE);
+        c.put.run(p, size);
+        Bytes prefixed = {0xEE, 0xEE};
+        prefixed.insert(prefixed.end(), c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ(Contents(p), prefixed);
+        EXPECT_EQ(p.GetPos(), size + 2);
+    }
+    if (c.get) {
+        Packet fatal(c.bytes.data(), size);
+        EXPECT_EQ(c.get.fatalRun(fatal, size), c.value);
+        EXPECT_EQ(fatal.GetPos(), size);
+
+        CheckedPacket checked(c.bytes.data(), size);
+        EXPECT_EQ(c.get.checkedRun(checked, size), c.value);
+        EXPECT_EQ(checked.GetPos(), size);
+        EXPECT_FALSE(checked.HasFailed());
+    }
+}
+
+TEST_P(PacketFixedRead, CheckedRunOneByteShortFailsAsTheFieldDoes)
+{
+    const FixedCase& c = GetParam();
+    const uint64_t size = c.bytes.size() - 1;
+    CheckedPacket p(c.bytes.data(), size);
+    EXPECT_EQ(c.get.checkedRun(p, c.bytes.size()), 0);
+    EXPECT_TRUE(p.HasFailed());
+    EXPECT_EQ(p.GetPos(), size);
+}
+
+TEST_P(PacketFixedReadDeathTest, RunOneByteShortIsFatalWithTheFieldsText)
+{
+    const FixedCase& c = GetParam();
+    Packet p(c.bytes.data(), c.bytes.size() - 1);
+    EXPECT_DEATH(c.get.fatalRun(p, c.bytes.size()), ShortReadMessage(c));
+}
+
+TEST_P(PacketFixedWriteDeathTest, RunOneByteShortIsFatalWithTheFieldsTextBeforeWritingAnything)
+{
+    const FixedCase& c = GetParam();
+    Packet p(c.bytes.size() - 1);
+    EXPECT_DEATH(
+        {
+            ContentsAtFailure watch(p);
+            c.put.run(p, c.bytes.size());
+        },
+        std::string(c.putCheck) + ".*packet untouched");
+}
+
 std::string CaseName(const testing::TestParamInfo<FixedCase>& info)
 {
     std::string name;
@@ -279,6 +367,112 @@ INSTANTIATE_TEST_SUITE_P(Reads, PacketFixedReadDeathTest,
                          testing::ValuesIn(Select([](const FixedCase& c) { return bool(c.get); })), CaseName);
 INSTANTIATE_TEST_SUITE_P(Writes, PacketFixedWriteDeathTest,
                          testing::ValuesIn(Select([](const FixedCase& c) { return bool(c.put); })), CaseName);
+
+// A record of mixed fields read as one run from every cut of its bytes: the
+// run checks its room once, and where the record does not fit each field is
+// checked on its own, so the values, position and failure match field-by-field
+// reads at every length.
+template <class R>
+std::vector<int64_t> ReadRecord(R& r)
+{
+    std::vector<int64_t> values;
+    values.push_back(r.GetUInt8());
+    values.push_back(r.GetUInt16());
+    values.push_back(r.GetUInt24ME());
+    values.push_back(r.GetInt32LE());
+    values.push_back(r.GetInt64());
+    values.push_back(r.GetUInt8Add());
+    values.push_back(r.GetInt16Add());
+    return values;
+}
+constexpr uint64_t RECORD_BYTES = 1 + 2 + 3 + 4 + 8 + 1 + 2;
+
+TEST(CheckedPacket, RunOfFieldsMatchesFieldByFieldReadsAtEveryLength)
+{
+    Bytes bytes(RECORD_BYTES + 3);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(0x91 + i * 37);
+    }
+    for (uint64_t size = 0; size <= bytes.size(); ++size) {
+        SCOPED_TRACE(size);
+        CheckedPacket byField(bytes.data(), size);
+        const std::vector<int64_t> expected = ReadRecord(byField);
+        CheckedPacket run(bytes.data(), size);
+        std::vector<int64_t> values;
+        run.ReadFields(RECORD_BYTES, [&](auto& r) { values = ReadRecord(r); });
+        EXPECT_EQ(values, expected);
+        EXPECT_EQ(run.GetPos(), byField.GetPos());
+        EXPECT_EQ(run.HasFailed(), byField.HasFailed());
+        EXPECT_EQ(run.HasFailed(), size < RECORD_BYTES);
+        if (size >= RECORD_BYTES) {
+            EXPECT_EQ(run.GetPos(), RECORD_BYTES);
+            // The fatal form reads the same.
+            Packet fatal(bytes.data(), size);
+            std::vector<int64_t> fatalValues;
+            fatal.ReadFields(RECORD_BYTES, [&](auto& r) { fatalValues = ReadRecord(r); });
+            EXPECT_EQ(fatalValues, expected);
+        }
+    }
+}
+
+TEST(Packet, RunOfFieldsWritesWhatFieldByFieldWritesAndMovesByWhatItTook)
+{
+    const auto write = [](auto& w) {
+        w.PutUInt8(0x12);
+        w.PutUInt16Add(0x3456);
+        w.PutInt32ME(-7);
+        w.PutUInt48(0x0102030405060708);
+        w.PutFloat(0.5f);
+    };
+    constexpr uint64_t BYTES = 1 + 2 + 4 + 6 + 4;
+    Packet byField(BYTES + 1);
+    write(byField);
+    Packet run(BYTES + 1);
+    // A run wider than what it writes moves only past what it wrote.
+    run.WriteFields(BYTES + 1, write);
+    EXPECT_EQ(run.GetPos(), BYTES);
+    EXPECT_EQ(Contents(run), Contents(byField));
+
+    CheckedPacket reread(run.GetData(), BYTES + 1);
+    reread.ReadFields(BYTES + 1, [](auto& r) { r.Skip(BYTES - 4); });
+    EXPECT_EQ(reread.GetPos(), BYTES - 4);
+    EXPECT_EQ(reread.GetFloat(), 0.5f);
+}
+
+// A run that takes more than the width it declared is a fault of its caller:
+// fatal in both forms, even where the bytes were there.
+TEST(PacketDeathTest, RunOfFieldsTakingMoreThanItsWidthIsFatal)
+{
+    const Bytes bytes(8, 0x5A);
+    CheckedPacket checked(bytes.data(), bytes.size());
+    EXPECT_DEATH(checked.ReadFields(2, [](auto& r) { r.GetInt32(); }), "a run of fields read past its width");
+    Packet p(8);
+    EXPECT_DEATH(p.WriteFields(2, [](auto& w) { w.PutInt32(1); }), "a run of fields wrote past its width");
+}
+
+TEST(PacketDeathTest, RunOfFieldsCutShortFailsAtTheFieldBeyondTheEnd)
+{
+    // Two bytes of room: the first field is written, the second's check
+    // stops the program with its own text.
+    Packet p(3);
+    EXPECT_DEATH(
+        {
+            ContentsAtFailure watch(p);
+            p.WriteFields(6, [](auto& w) {
+                w.PutUInt16(0x0102);
+                w.PutInt32(5);
+            });
+        },
+        "m_pos \\+ sizeof\\(T\\) <= m_data.size\\(\\).*packet written");
+    Bytes bytes = {1, 2, 3};
+    Packet r(bytes.data(), bytes.size());
+    EXPECT_DEATH(r.ReadFields(6,
+                              [](auto& f) {
+                                  f.GetUInt16();
+                                  f.GetInt32();
+                              }),
+                 "Expected pos\\(6\\) to be <= size\\(3\\)");
+}
 
 // ---------------------------------------------------------------------------
 

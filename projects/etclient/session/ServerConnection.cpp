@@ -339,10 +339,24 @@ bool ServerConnection::ProcessEvents()
     }
 }
 
+namespace {
+constexpr uint32_t INCOMING_SPINS = 512;
+} // namespace
+
 bool ServerConnection::WaitForIncoming(std::chrono::milliseconds timeout)
 {
     if (m_pTaken != nullptr || m_incoming.load() != nullptr) {
         return true;
+    }
+    // The reader's next push is often a few microseconds away: look again
+    // briefly before paying for a sleep and a wake.
+    for (uint32_t spin = 0; spin < INCOMING_SPINS; ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (m_incoming.load(std::memory_order_relaxed) != nullptr) {
+            return true;
+        }
     }
     m_incomingAwaited.store(true);
     bool arrived = false;

@@ -120,7 +120,9 @@ public:
     // Sleeps until something arrives for ProcessEvents (a server message, a
     // login result, the reader's end, a written message to release) or the
     // timeout passes; true when something is there. For a logic thread
-    // with nothing else to do: it wakes on arrival rather than poll.
+    // with nothing else to do: it wakes on arrival rather than poll. It
+    // looks again for a few microseconds before it sleeps, since the
+    // reader's pushes come close together while the server streams.
     bool WaitForIncoming(std::chrono::milliseconds timeout);
     // Ends a login in progress (waiting for its result, whose LoginState is
     // destroyed) and closes the socket. The state then is DISCONNECTED, or
