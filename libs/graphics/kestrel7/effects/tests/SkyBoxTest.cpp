@@ -7,6 +7,7 @@
 #include "libs/graphics/kestrel7/effects/skybox/SkyBox.h"
 #include "libs/graphics/kestrel7/effects/skybox/SkyBoxCache.h"
 #include "libs/graphics/kestrel7/effects/skybox/SkyBoxRenderer.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
@@ -89,34 +90,27 @@ constexpr uint32_t FACE_SIZE = 2;
 constexpr std::array<uint32_t, 6> WARM_FACES = {0xFF2020E0, 0xFF20A0E0, 0xFF20E0E0, 0xFF202060, 0xFF4040FF, 0xFF8080C0};
 constexpr std::array<uint32_t, 6> COOL_FACES = {0xFFE02020, 0xFFE0A020, 0xFF40E020, 0xFF603020, 0xFFFF4040, 0xFFC08080};
 
-class SkyBoxGLTest : public ::testing::Test {
+class SkyBoxGLTest : public effects_testing::EffectsGLTest {
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new render_testing::RenderFixture();
-        if (s_fixture->m_initialised) {
-            s_fixture->Context().Lock();
-            s_caches = new RenderStateCaches(8, 8, 8);
+        EffectsGLTest::SetUpTestSuite();
+        if (HasDevice()) {
             s_registry = new ShaderGeneratorRegistry();
             RegisterEngineShaderGenerators(*s_registry);
         }
     }
     static void TearDownTestSuite()
     {
-        if (s_fixture->m_initialised) {
-            delete s_registry;
-            s_registry = nullptr;
-            delete s_caches;
-            s_caches = nullptr;
-            s_fixture->Context().Unlock();
-        }
-        delete s_fixture;
-        s_fixture = nullptr;
+        delete s_registry;
+        s_registry = nullptr;
+        EffectsGLTest::TearDownTestSuite();
     }
 
     void SetUp() override
     {
-        ASSERT_NE(s_registry, nullptr) << "no render device";
+        EffectsGLTest::SetUp();
+        ASSERT_NE(s_registry, nullptr);
         m_cache = std::make_unique<ShaderCache>(*s_registry);
         m_effects.SetEnabledDefines({TEXTURE_ALBEDO_GLOBAL, TRANSITIONS, SKYBOX_TRANSITION});
         m_viewport.width = static_cast<int32_t>(s_fixture->m_desc.m_Width);
@@ -180,8 +174,6 @@ protected:
 
     const RenderQueue& SkyQueue(uint32_t pass) const { return m_queues.GetQueue(pass, 3); }
 
-    static render_testing::RenderFixture* s_fixture;
-    static RenderStateCaches* s_caches;
     static ShaderGeneratorRegistry* s_registry;
     std::unique_ptr<ShaderCache> m_cache;
     EffectManager m_effects;
@@ -197,8 +189,6 @@ protected:
     SceneEffects m_sceneEffects;
 };
 
-render_testing::RenderFixture* SkyBoxGLTest::s_fixture = nullptr;
-RenderStateCaches* SkyBoxGLTest::s_caches = nullptr;
 ShaderGeneratorRegistry* SkyBoxGLTest::s_registry = nullptr;
 
 TEST_F(SkyBoxGLTest, NothingIsQueuedWithoutMapsOrOutsideItsScene)
