@@ -4,6 +4,7 @@
 // picture.
 
 #include "libs/graphics/kestrel7/effects/EffectManager.h"
+#include "libs/graphics/kestrel7/effects/SceneEffects.h"
 #include "libs/graphics/kestrel7/effects/skybox/SkyBox.h"
 #include "libs/graphics/kestrel7/effects/skybox/SkyBoxCache.h"
 #include "libs/graphics/kestrel7/effects/skybox/SkyBoxRenderer.h"
@@ -11,6 +12,7 @@
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
+#include "libs/graphics/kestrel7/model/RendererSet.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderPass.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
 #include "libs/graphics/kestrel7/renderer/SceneViewData.h"
@@ -28,12 +30,6 @@
 #include <cmath>
 #include <memory>
 #include <vector>
-
-// The scene's renderer set and effects: the sky box reads neither.
-namespace zun::graphics {
-class RendererSet {};
-class SceneEffects {};
-} // namespace zun::graphics
 
 namespace {
 
@@ -112,6 +108,7 @@ protected:
         EffectsGLTest::SetUp();
         ASSERT_NE(s_registry, nullptr);
         m_cache = std::make_unique<ShaderCache>(*s_registry);
+        m_rendererSet = std::make_unique<RendererSet>(Context(), *m_cache);
         m_effects.SetEnabledDefines({TEXTURE_ALBEDO_GLOBAL, TRANSITIONS, SKYBOX_TRANSITION});
         m_viewport.width = static_cast<int32_t>(s_fixture->m_desc.m_Width);
         m_viewport.height = static_cast<int32_t>(s_fixture->m_desc.m_Height);
@@ -185,7 +182,8 @@ protected:
     SceneRenderPass m_main;
     SceneViewData m_view;
     SceneRenderQueues m_queues;
-    RendererSet m_rendererSet;
+    // The scene's renderer set and effects, which the sky box reads nothing of.
+    std::unique_ptr<RendererSet> m_rendererSet;
     SceneEffects m_sceneEffects;
 };
 
@@ -214,11 +212,11 @@ TEST_F(SkyBoxGLTest, NothingIsQueuedWithoutMapsOrOutsideItsScene)
     EXPECT_EQ(m_queues.GetTotalSize(), 0u) << "switched off";
 
     // The Drawable entry needs the scene's inputs bound.
-    skyBox->AddToRenderPass(m_queues, m_rendererSet, m_view,
+    skyBox->AddToRenderPass(m_queues, *m_rendererSet, m_view,
                             m_sceneEffects);
     EXPECT_EQ(m_queues.GetTotalSize(), 0u);
     skyBox->BindSceneInputs(&m_inputs);
-    skyBox->AddToRenderPass(m_queues, m_rendererSet, m_view,
+    skyBox->AddToRenderPass(m_queues, *m_rendererSet, m_view,
                             m_sceneEffects);
     EXPECT_EQ(SkyQueue(RENDER_PASS_REFLECTION).GetSize(), 1u);
     EXPECT_EQ(SkyQueue(RENDER_PASS_MAIN).GetSize(), 0u) << "the Drawable entry leaves the main pass out";
@@ -363,8 +361,8 @@ TEST_F(SkyBoxGLTest, TransitionBetweenTwoMapsMatchesItsPicture)
     state.GetOutputMergerState().m_Viewports.assign(1, viewport);
     const uint32_t trianglesBefore = context.GetFrameStatistics().m_Triangles;
     auto* pItem = const_cast<RenderItem*>(SkyQueue(RENDER_PASS_MAIN).GetEntries()[0].pItem);
-    EXPECT_EQ(pItem->GetRenderer(m_rendererSet), &m_renderer);
-    pItem->Draw(m_rendererSet, state, m_view, RENDER_PASS_MAIN,
+    EXPECT_EQ(pItem->GetRenderer(*m_rendererSet), &m_renderer);
+    pItem->Draw(*m_rendererSet, state, m_view, RENDER_PASS_MAIN,
                 m_sceneEffects);
     EXPECT_EQ(context.GetFrameStatistics().m_Triangles - trianglesBefore, 2u);
     const golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);
