@@ -7,7 +7,9 @@
 //
 // The scene hands the sky box what its queueing reads (effect manager,
 // shader cache, renderer, frame time) through SkyBoxSceneInputs; without
-// them bound the Drawable entry queues nothing. Drawing thread only.
+// them bound the Drawable entry queues nothing. The scene's renderer set
+// belongs to the model library, below the sky box, and holds no sky box
+// renderer, so the sky box does not take these from it. Drawing thread only.
 
 #include "libs/graphics/kestrel7/materials/RenderMaterial.h"
 #include "libs/graphics/kestrel7/renderer/Drawable.h"

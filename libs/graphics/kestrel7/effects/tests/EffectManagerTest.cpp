@@ -6,6 +6,7 @@
 #include "libs/graphics/kestrel7/effects/Effect.h"
 #include "libs/graphics/kestrel7/effects/EffectManager.h"
 #include "libs/graphics/kestrel7/effects/FogDistanceEffect.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RenderStateValues.h"
 #include "libs/hal/render/RenderTargets.h"
@@ -128,17 +129,8 @@ constexpr VertexElementDesc POSITION_ONLY[] = {
     {0, "aPosition", SHADER_INPUT_FORMAT_FLOAT2, 0, VERTEX_USAGE_POSITION, 0, 1},
 };
 
-class EffectManagerTest : public ::testing::Test {
+class EffectManagerTest : public effects_testing::EffectsGLTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_fixture.m_initialised);
-        Context().Lock();
-    }
-    void TearDown() override { Context().Unlock(); }
-
-    RenderContext& Context() { return m_fixture.Context(); }
-
     // A ready program; `pixelUniforms` declares what its pixel stage reads.
     void MakeProgram(ShaderProgram& program, const char* pixelUniforms, const char* pixelColour)
     {
@@ -150,8 +142,6 @@ protected:
         ASSERT_TRUE(program.Create(vertex.c_str(), pixel.c_str(), POSITION_ONLY, 1, 0));
         ASSERT_TRUE(program.IsReady());
     }
-
-    render_testing::RenderFixture m_fixture;
 };
 
 TEST_F(EffectManagerTest, DrawCallsActiveEffectsInAscendingDefineOrder)
@@ -201,7 +191,7 @@ TEST_F(EffectManagerTest, ReadyProgramIsSetUpOnlyWithUniformBuffers)
     const EffectDefines defines = {EffectDefine::ANIMATION_COLOUR_RGB, EffectDefine::DEBUG_FRESNEL,
                                    EffectDefine::DEBUG_TANGENTS, EffectDefine::TINT};
 
-    RenderDeviceCaps& caps = m_fixture.m_device->EditDeviceCaps();
+    RenderDeviceCaps& caps = s_fixture->m_device->EditDeviceCaps();
     const bool uniformBuffers = caps.m_UniformBuffers;
     caps.m_UniformBuffers = false;
     manager.SetupShaderProgram(program, defines);

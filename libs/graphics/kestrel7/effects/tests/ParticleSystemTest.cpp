@@ -5,6 +5,7 @@
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/graphics/kestrel7/animation/AnimationState.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/ModelParticleSource.h"
 #include "libs/graphics/kestrel7/model/ModelVisibilityList.h"
@@ -566,16 +567,14 @@ constexpr const char* PARTICLE_PIXEL_BODY = "varying vec4 vColour;\n"
 constexpr uint32_t VERTEX_STAGE = 0x8B31;
 constexpr uint32_t PIXEL_STAGE = 0x8B30;
 
-class ParticleRendererGLTest : public ::testing::Test {
+class ParticleRendererGLTest : public effects_testing::EffectsGLTest {
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new render_testing::RenderFixture();
-        if (!s_fixture->m_initialised) {
+        EffectsGLTest::SetUpTestSuite();
+        if (!HasDevice()) {
             return;
         }
-        s_fixture->Context().Lock();
-        s_caches = new RenderStateCaches(8, 8, 8);
         const std::string vertex =
             ShaderUtils::WriteShaderPreamble(VERTEX_STAGE, {}).c_str() + std::string(PARTICLE_VERTEX_BODY);
         const std::string pixel =
@@ -589,18 +588,16 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (s_fixture->m_initialised) {
-            delete s_program;
-            s_program = nullptr;
-            delete s_caches;
-            s_caches = nullptr;
-            s_fixture->Context().Unlock();
-        }
-        delete s_fixture;
-        s_fixture = nullptr;
+        delete s_program;
+        s_program = nullptr;
+        EffectsGLTest::TearDownTestSuite();
     }
 
-    void SetUp() override { ASSERT_NE(s_program, nullptr) << "no render device or no particle program"; }
+    void SetUp() override
+    {
+        EffectsGLTest::SetUp();
+        ASSERT_NE(s_program, nullptr) << "no particle program";
+    }
 
     void BeginFrame()
     {
@@ -631,9 +628,7 @@ protected:
         return desc;
     }
 
-    static inline render_testing::RenderFixture* s_fixture = nullptr;
     static inline ShaderProgram* s_program = nullptr;
-    static inline RenderStateCaches* s_caches = nullptr;
     RasterState m_noCulling{NoCullingDesc()};
     ParticleScene m_scene;
 };

@@ -7,6 +7,7 @@
 #include "libs/graphics/kestrel7/effects/globalenvironmentmapping/GlobalEnvironmentMapping.h"
 #include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
 #include "libs/graphics/kestrel7/effects/lighting/PointLightIndicesEffect.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
 #include "libs/graphics/kestrel7/materials/shaders/Shader.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RenderPipelineState.h"
@@ -130,28 +131,13 @@ constexpr VertexElementDesc SCENE_EFFECTS_VERTEX[] = {
 };
 
 // One render device for the suite; programs are made per case.
-class SceneEffectsGLTest : public ::testing::Test {
+class SceneEffectsGLTest : public effects_testing::EffectsGLTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_fixture = std::make_unique<render_testing::RenderFixture>();
-        s_caches = std::make_unique<RenderStateCaches>(8, 8, 8);
-    }
-    static void TearDownTestSuite()
-    {
-        s_caches.reset();
-        s_fixture.reset();
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_fixture->m_initialised);
-        s_fixture->Context().Lock();
+        EffectsGLTest::SetUp();
         m_declaration.Init(SCENE_EFFECTS_VERTEX, 1);
     }
-    void TearDown() override { s_fixture->Context().Unlock(); }
-
-    RenderContext& Context() { return s_fixture->Context(); }
 
     // A ready shader whose vertex stage reads `uniforms` through `use`.
     std::unique_ptr<Shader> MakeShader(const std::string& uniforms, const std::string& use)
@@ -191,14 +177,10 @@ protected:
         return texture;
     }
 
-    static std::unique_ptr<render_testing::RenderFixture> s_fixture;
-    static std::unique_ptr<RenderStateCaches> s_caches;
     EffectManager m_effects;
     VertexDeclaration m_declaration;
 };
 
-std::unique_ptr<render_testing::RenderFixture> SceneEffectsGLTest::s_fixture;
-std::unique_ptr<RenderStateCaches> SceneEffectsGLTest::s_caches;
 
 TEST_F(SceneEffectsGLTest, IrradianceSettersSendSevenVectors)
 {

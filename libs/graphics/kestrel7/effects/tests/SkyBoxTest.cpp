@@ -4,12 +4,15 @@
 // picture.
 
 #include "libs/graphics/kestrel7/effects/EffectManager.h"
+#include "libs/graphics/kestrel7/effects/SceneEffects.h"
 #include "libs/graphics/kestrel7/effects/skybox/SkyBox.h"
 #include "libs/graphics/kestrel7/effects/skybox/SkyBoxCache.h"
 #include "libs/graphics/kestrel7/effects/skybox/SkyBoxRenderer.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
+#include "libs/graphics/kestrel7/model/RendererSet.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderPass.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
 #include "libs/graphics/kestrel7/renderer/SceneViewData.h"
@@ -27,12 +30,6 @@
 #include <cmath>
 #include <memory>
 #include <vector>
-
-// The scene's renderer set and effects: the sky box reads neither.
-namespace zun::graphics {
-class RendererSet {};
-class SceneEffects {};
-} // namespace zun::graphics
 
 namespace {
 
@@ -89,35 +86,29 @@ constexpr uint32_t FACE_SIZE = 2;
 constexpr std::array<uint32_t, 6> WARM_FACES = {0xFF2020E0, 0xFF20A0E0, 0xFF20E0E0, 0xFF202060, 0xFF4040FF, 0xFF8080C0};
 constexpr std::array<uint32_t, 6> COOL_FACES = {0xFFE02020, 0xFFE0A020, 0xFF40E020, 0xFF603020, 0xFFFF4040, 0xFFC08080};
 
-class SkyBoxGLTest : public ::testing::Test {
+class SkyBoxGLTest : public effects_testing::EffectsGLTest {
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new render_testing::RenderFixture();
-        if (s_fixture->m_initialised) {
-            s_fixture->Context().Lock();
-            s_caches = new RenderStateCaches(8, 8, 8);
+        EffectsGLTest::SetUpTestSuite();
+        if (HasDevice()) {
             s_registry = new ShaderGeneratorRegistry();
             RegisterEngineShaderGenerators(*s_registry);
         }
     }
     static void TearDownTestSuite()
     {
-        if (s_fixture->m_initialised) {
-            delete s_registry;
-            s_registry = nullptr;
-            delete s_caches;
-            s_caches = nullptr;
-            s_fixture->Context().Unlock();
-        }
-        delete s_fixture;
-        s_fixture = nullptr;
+        delete s_registry;
+        s_registry = nullptr;
+        EffectsGLTest::TearDownTestSuite();
     }
 
     void SetUp() override
     {
-        ASSERT_NE(s_registry, nullptr) << "no render device";
+        EffectsGLTest::SetUp();
+        ASSERT_NE(s_registry, nullptr);
         m_cache = std::make_unique<ShaderCache>(*s_registry);
+        m_rendererSet = std::make_unique<RendererSet>(Context(), *m_cache);
         m_effects.SetEnabledDefines({TEXTURE_ALBEDO_GLOBAL, TRANSITIONS, SKYBOX_TRANSITION});
         m_viewport.width = static_cast<int32_t>(s_fixture->m_desc.m_Width);
         m_viewport.height = static_cast<int32_t>(s_fixture->m_desc.m_Height);
@@ -180,8 +171,6 @@ protected:
 
     const RenderQueue& SkyQueue(uint32_t pass) const { return m_queues.GetQueue(pass, 3); }
 
-    static render_testing::RenderFixture* s_fixture;
-    static RenderStateCaches* s_caches;
     static ShaderGeneratorRegistry* s_registry;
     std::unique_ptr<ShaderCache> m_cache;
     EffectManager m_effects;
@@ -193,12 +182,11 @@ protected:
     SceneRenderPass m_main;
     SceneViewData m_view;
     SceneRenderQueues m_queues;
-    RendererSet m_rendererSet;
+    // The scene's renderer set and effects, which the sky box reads nothing of.
+    std::unique_ptr<RendererSet> m_rendererSet;
     SceneEffects m_sceneEffects;
 };
 
-render_testing::RenderFixture* SkyBoxGLTest::s_fixture = nullptr;
-RenderStateCaches* SkyBoxGLTest::s_caches = nullptr;
 ShaderGeneratorRegistry* SkyBoxGLTest::s_registry = nullptr;
 
 TEST_F(SkyBoxGLTest, NothingIsQueuedWithoutMapsOrOutsideItsScene)
@@ -224,11 +212,11 @@ TEST_F(SkyBoxGLTest, NothingIsQueuedWithoutMapsOrOutsideItsScene)
     EXPECT_EQ(m_queues.GetTotalSize(), 0u) << "switched off";
 
     // The Drawable entry needs the scene's inputs bound.
-    skyBox->AddToRenderPass(m_queues, m_rendererSet, m_view,
+    skyBox->AddToRenderPass(m_queues, *m_rendererSet, m_view,
                             m_sceneEffects);
     EXPECT_EQ(m_queues.GetTotalSize(), 0u);
     skyBox->BindSceneInputs(&m_inputs);
-    skyBox->AddToRenderPass(m_queues, m_rendererSet, m_view,
+    skyBox->AddToRenderPass(m_queues, *m_rendererSet, m_view,
                             m_sceneEffects);
     EXPECT_EQ(SkyQueue(RENDER_PASS_REFLECTION).GetSize(), 1u);
     EXPECT_EQ(SkyQueue(RENDER_PASS_MAIN).GetSize(), 0u) << "the Drawable entry leaves the main pass out";
@@ -373,8 +361,8 @@ TEST_F(SkyBoxGLTest, TransitionBetweenTwoMapsMatchesItsPicture)
     state.GetOutputMergerState().m_Viewports.assign(1, viewport);
     const uint32_t trianglesBefore = context.GetFrameStatistics().m_Triangles;
     auto* pItem = const_cast<RenderItem*>(SkyQueue(RENDER_PASS_MAIN).GetEntries()[0].pItem);
-    EXPECT_EQ(pItem->GetRenderer(m_rendererSet), &m_renderer);
-    pItem->Draw(m_rendererSet, state, m_view, RENDER_PASS_MAIN,
+    EXPECT_EQ(pItem->GetRenderer(*m_rendererSet), &m_renderer);
+    pItem->Draw(*m_rendererSet, state, m_view, RENDER_PASS_MAIN,
                 m_sceneEffects);
     EXPECT_EQ(context.GetFrameStatistics().m_Triangles - trianglesBefore, 2u);
     const golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);

@@ -3,6 +3,7 @@
 // effect that records a draw's id and binds its map.
 
 #include "libs/graphics/kestrel7/effects/skybox/SkyBoxCache.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
 #include "libs/graphics/kestrel7/effects/viewportmap/ViewportMapEffect.h"
 #include "libs/graphics/kestrel7/effects/viewportmap/ViewportMapManager.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
@@ -60,34 +61,18 @@ public:
 // RGBA from the uncompressed archive.
 constexpr uint32_t VIEWPORT_QUALITY = 0x20;
 
-class ViewportMapTest : public ::testing::Test {
+class ViewportMapTest : public effects_testing::EffectsGLTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_fixture = std::make_unique<render_testing::RenderFixture>();
-        s_caches = std::make_unique<RenderStateCaches>(8, 8, 8);
-    }
-    static void TearDownTestSuite()
-    {
-        s_caches.reset();
-        s_fixture.reset();
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_fixture->m_initialised);
-        s_fixture->Context().Lock();
+        EffectsGLTest::SetUp();
         m_archive.m_archiveId = TextureArchiveIds::UNCOMPRESSED;
         m_settings.m_pProvider = &m_provider;
         m_settings.m_pUncompressedArchive = &m_archive;
         m_table.m_default.m_valid = true;
         m_textures = std::make_unique<TextureManager>(m_table, m_settings);
     }
-    void TearDown() override
-    {
-        m_textures.reset();
-        s_fixture->Context().Unlock();
-    }
+    void TearDown() override { m_textures.reset(); }
 
     void AddTexture(int32_t id, uint32_t width, uint32_t height)
     {
@@ -97,8 +82,6 @@ protected:
         m_provider.files[id] = testcontent::WriteUncompressedContainer(layout);
     }
 
-    static std::unique_ptr<render_testing::RenderFixture> s_fixture;
-    static std::unique_ptr<RenderStateCaches> s_caches;
     UncompressedTextures m_provider;
     Xr4Archive m_archive;
     MaterialSettingsTable m_table;
@@ -107,8 +90,6 @@ protected:
     SkyBoxCache m_skyBoxes;
 };
 
-std::unique_ptr<render_testing::RenderFixture> ViewportMapTest::s_fixture;
-std::unique_ptr<RenderStateCaches> ViewportMapTest::s_caches;
 
 TEST_F(ViewportMapTest, OneTexturePerIdRestampedOnLaterRequests)
 {

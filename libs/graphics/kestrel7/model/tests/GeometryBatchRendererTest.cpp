@@ -33,6 +33,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,55 @@ public:
     int m_begins = 0;
 };
 
+// Four quads side by side across the frame, one part each (model ids 1 .. 4,
+// tag `tag`) over indices 6q .. 6q + 5 and vertices 4q .. 4q + 3, with faces
+// of hue red, yellow, green and blue (saturation 7, lightness 64) and, when
+// `alphas` holds four, those face alphas. The parts are sorted, the bounds
+// calculated and the colours applied; nothing is uploaded.
+void DecodeFourQuads(GeometryBatchInstance& instance, int32_t tag, std::span<const uint8_t> alphas)
+{
+    GeometryBodyDesc desc;
+    desc.lods.emplace_back();
+    const uint16_t colours[] = {0x03C0, 0x2BC0, 0x57C0, 0xABC0};
+    for (uint16_t q = 0; q < 4; ++q) {
+        const uint16_t base = static_cast<uint16_t>(q * 4);
+        for (const uint16_t corner : {0, 1, 2, 2, 1, 3}) {
+            desc.lods[0].push_back(static_cast<uint16_t>(base + corner));
+        }
+        for (int corner = 0; corner < 4; ++corner) {
+            GeometryVertexDesc vertex;
+            vertex.position = {static_cast<int16_t>(-95 + q * 48 + (corner & 1) * 44),
+                               static_cast<int16_t>((corner >> 1) ? 80 : -80), 0};
+            desc.vertices.push_back(vertex);
+        }
+        for (int face = 0; face < 2; ++face) {
+            desc.faceColours.push_back(colours[q]);
+            if (!alphas.empty()) {
+                desc.faceAlphas.push_back(alphas[q]);
+            }
+        }
+    }
+    GeometryBatch& batch = instance.GetBatch();
+    const Bytes bytes = WriteGeometryBody(desc);
+    CheckedPacket packet(bytes.data(), bytes.size());
+    ASSERT_EQ(batch.Decode(packet, GeometryBodyFlags(desc)), GeometryBatch::DecodeStatus::OK);
+    auto& parts = instance.GetParts();
+    for (int32_t q = 0; q < 4; ++q) {
+        BatchPartRecord part;
+        part.m_modelID = q + 1;
+        part.m_partTag = tag;
+        for (auto& range : part.m_lodRanges) {
+            range = {q * 6, q * 6 + 6};
+        }
+        part.m_firstVertex = q * 4;
+        part.m_vertexEnd = q * 4 + 4;
+        parts.push_back(part);
+    }
+    ASSERT_TRUE(instance.SortParts());
+    batch.CalculateBounds();
+    batch.ApplyColours(0, batch.GetIndexCount(0), 64, 0, 0);
+}
+
 // One headless device for the suite; each test draws into a cleared frame.
 class GeometryBatchDrawTest : public ::testing::Test {
 protected:
@@ -212,43 +262,9 @@ protected:
     // sorted and uploaded.
     static void BuildQuads(GeometryBatchInstance& instance)
     {
-        GeometryBodyDesc desc;
-        desc.lods.emplace_back();
-        // Hue, saturation 7, lightness 64: red, yellow, green, blue.
-        const uint16_t colours[] = {0x03C0, 0x2BC0, 0x57C0, 0xABC0};
-        for (uint16_t q = 0; q < 4; ++q) {
-            const uint16_t base = static_cast<uint16_t>(q * 4);
-            for (const uint16_t corner : {0, 1, 2, 2, 1, 3}) {
-                desc.lods[0].push_back(static_cast<uint16_t>(base + corner));
-            }
-            for (int corner = 0; corner < 4; ++corner) {
-                GeometryVertexDesc vertex;
-                vertex.position = {static_cast<int16_t>(-95 + q * 48 + (corner & 1) * 44),
-                                   static_cast<int16_t>((corner >> 1) ? 80 : -80), 0};
-                desc.vertices.push_back(vertex);
-            }
-            desc.faceColours.push_back(colours[q]);
-            desc.faceColours.push_back(colours[q]);
-        }
-        GeometryBatch& batch = instance.GetBatch();
-        const Bytes bytes = WriteGeometryBody(desc);
-        CheckedPacket packet(bytes.data(), bytes.size());
-        ASSERT_EQ(batch.Decode(packet, GeometryBodyFlags(desc)), GeometryBatch::DecodeStatus::OK);
-        auto& parts = instance.GetParts();
-        for (int32_t q = 0; q < 4; ++q) {
-            BatchPartRecord part;
-            part.m_modelID = q + 1;
-            for (auto& range : part.m_lodRanges) {
-                range = {q * 6, q * 6 + 6};
-            }
-            part.m_firstVertex = q * 4;
-            part.m_vertexEnd = q * 4 + 4;
-            parts.push_back(part);
-        }
-        ASSERT_TRUE(instance.SortParts());
-        batch.ApplyColours(0, batch.GetIndexCount(0), 64, 0, 0);
-        batch.CreateSecondaryVertexBuffers();
-        batch.ConstructFinishAndUpload();
+        DecodeFourQuads(instance, 0, {});
+        instance.GetBatch().CreateSecondaryVertexBuffers();
+        instance.GetBatch().ConstructFinishAndUpload();
     }
 
     // Draws the instance's LOD 0 through the renderer into a cleared frame
@@ -532,45 +548,8 @@ protected:
     // yellow, green and blue with face alphas 255, 200, 100 and 20.
     static void BuildQuads(GeometryBatchInstance& instance, int32_t tag, bool upload = true)
     {
-        GeometryBodyDesc desc;
-        desc.lods.emplace_back();
-        const uint16_t colours[] = {0x03C0, 0x2BC0, 0x57C0, 0xABC0};
-        const uint8_t alphas[] = {255, 200, 100, 20};
-        for (uint16_t q = 0; q < 4; ++q) {
-            const uint16_t base = static_cast<uint16_t>(q * 4);
-            for (const uint16_t corner : {0, 1, 2, 2, 1, 3}) {
-                desc.lods[0].push_back(static_cast<uint16_t>(base + corner));
-            }
-            for (int corner = 0; corner < 4; ++corner) {
-                GeometryVertexDesc vertex;
-                vertex.position = {static_cast<int16_t>(-95 + q * 48 + (corner & 1) * 44),
-                                   static_cast<int16_t>((corner >> 1) ? 80 : -80), 0};
-                desc.vertices.push_back(vertex);
-            }
-            for (int face = 0; face < 2; ++face) {
-                desc.faceColours.push_back(colours[q]);
-                desc.faceAlphas.push_back(alphas[q]);
-            }
-        }
-        GeometryBatch& batch = instance.GetBatch();
-        const Bytes bytes = WriteGeometryBody(desc);
-        CheckedPacket packet(bytes.data(), bytes.size());
-        ASSERT_EQ(batch.Decode(packet, GeometryBodyFlags(desc)), GeometryBatch::DecodeStatus::OK);
-        auto& parts = instance.GetParts();
-        for (int32_t q = 0; q < 4; ++q) {
-            BatchPartRecord part;
-            part.m_modelID = q + 1;
-            part.m_partTag = tag;
-            for (auto& range : part.m_lodRanges) {
-                range = {q * 6, q * 6 + 6};
-            }
-            part.m_firstVertex = q * 4;
-            part.m_vertexEnd = q * 4 + 4;
-            parts.push_back(part);
-        }
-        ASSERT_TRUE(instance.SortParts());
-        batch.CalculateBounds();
-        batch.ApplyColours(0, batch.GetIndexCount(0), 64, 0, 0);
+        static constexpr uint8_t ALPHAS[] = {255, 200, 100, 20};
+        DecodeFourQuads(instance, tag, ALPHAS);
         if (upload) {
             Upload(instance);
         }

@@ -1,3 +1,7 @@
+#include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
+#include "libs/graphics/kestrel7/model/RendererSet.h"
 #include "libs/graphics/kestrel7/renderer/Drawable.h"
 #include "libs/graphics/kestrel7/renderer/DrawableSortKey.h"
 #include "libs/graphics/kestrel7/renderer/KindRenderer.h"
@@ -9,6 +13,7 @@
 #include "libs/graphics/kestrel7/renderer/SceneViewData.h"
 #include "libs/hal/render/BuiltInShaderLibrary.h"
 #include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderStateValues.h"
 #include "libs/hal/render/VertexBuffer.h"
 #include "libs/hal/render/tests/RenderFixture.h"
@@ -24,16 +29,21 @@
 #include <vector>
 
 namespace zun::graphics {
-
-// The scene's renderer set and effects are opaque to everything tested here;
-// these stand-ins only give the calls something to refer to.
-class RendererSet {};
-class SceneEffects {};
-
 namespace {
 
 using render_testing::ReadPixel;
 using render_testing::RenderFixture;
+
+// The scene's renderer set and effects, which the queues only pass through to
+// the drawables and items. The set's context is never drawn with: the items
+// here draw through their log's device.
+struct SceneParts {
+    RenderContext context;
+    ShaderGeneratorRegistry registry;
+    ShaderCache shaderCache{registry};
+    RendererSet renderers{context, shaderCache};
+    SceneEffects effects;
+};
 
 // What the items drew, in order, and how many of them still live.
 struct DrawLog {
@@ -171,12 +181,11 @@ TEST(RenderQueue, SortIsAscendingAndKeepsTheAppendOrderOfEqualKeys)
         }
         // The items drawn in sorted order carry the ids the stable order gives.
         log.drawn.clear();
-        RendererSet renderers;
+        SceneParts scene;
         DrawCallState state;
         SceneViewData view;
-        SceneEffects effects;
         for (const RenderQueueEntry& entry : queue.GetEntries()) {
-            entry.pItem->Draw(renderers, state, view, RENDER_PASS_MAIN, effects);
+            entry.pItem->Draw(scene.renderers, state, view, RENDER_PASS_MAIN, scene.effects);
         }
         for (size_t i = 0; i < count; ++i) {
             ASSERT_EQ(log.drawn[i], expected[i].second) << "count " << count << " entry " << i;
@@ -289,7 +298,7 @@ protected:
     void QueueAll(std::initializer_list<ColourDrawable*> drawables)
     {
         for (ColourDrawable* pDrawable : drawables) {
-            pDrawable->AddToRenderPass(m_queues, m_renderers, m_view, m_effects);
+            pDrawable->AddToRenderPass(m_queues, m_scene.renderers, m_view, m_scene.effects);
         }
     }
 
@@ -300,8 +309,7 @@ protected:
     SceneRenderPass m_reflection;
     SceneRenderPass m_shadow;
     SceneRenderQueues m_queues;
-    RendererSet m_renderers;
-    SceneEffects m_effects;
+    SceneParts m_scene;
 };
 
 TEST_F(SceneQueueingTest, ViewsWithoutPassesOrOutsideTheMaskQueueNothing)
@@ -390,7 +398,7 @@ TEST_F(SceneQueueingTest, DrawingAPassOnTheDeviceRunsItsQueuesSortedAndReleasesT
     noCulling.m_CullMode = 0;
     RasterState raster(noCulling);
     state.GetRenderPipelineState().m_pRasterState = &raster;
-    m_queues.DrawPass(RENDER_PASS_MAIN, RENDER_PASS_MAIN, m_renderers, state, m_view, m_effects);
+    m_queues.DrawPass(RENDER_PASS_MAIN, RENDER_PASS_MAIN, m_scene.renderers, state, m_view, m_scene.effects);
 
     EXPECT_EQ(m_log.drawn, (std::vector<int>{4, 3, 2, 1}));
     EXPECT_EQ(ReadPixel(2, 2), (std::array<uint8_t, 4>{0, 255, 0, 255}));
