@@ -31,10 +31,13 @@ bool IsPickVisible(PickPoint p)
     return p.x != ModelPickQuery::NOT_VISIBLE.x;
 }
 
-int32_t ToPickScreen(float value)
+// The same as std::clamp to +-SCREEN_LIMIT (NaN stays NaN), with both
+// comparisons made unconditionally.
+inline int32_t ToPickScreen(float value)
 {
     const float limit = static_cast<float>(ModelPickQuery::SCREEN_LIMIT);
-    return static_cast<int32_t>(std::clamp(value, -limit, limit));
+    const float low = value < -limit ? -limit : value;
+    return static_cast<int32_t>(limit < low ? limit : low);
 }
 
 // Strictly inside the triangle: the three edge functions share a sign.
@@ -44,6 +47,52 @@ bool PickPointInTriangle(PickPoint p, PickPoint t1, PickPoint t2, PickPoint t3)
     const int32_t e2 = (t2.x - p.x) * (t2.y - t1.y) + (p.y - t2.y) * (t2.x - t1.x);
     const int32_t e3 = (t3.x - p.x) * (t3.y - t2.y) + (p.y - t3.y) * (t3.x - t2.x);
     return (e1 > 0 && e2 > 0 && e3 > 0) || (e1 < 0 && e2 < 0 && e3 < 0);
+}
+
+// The matrix columns a vertex's clip coordinates take, as plain floats
+// (so that the projection loop keeps them in registers).
+struct PickProjection {
+    float x[4];
+    float y[4];
+    float z[4];
+    float w[4];
+
+    static PickProjection From(const Matrix4x4& matrix)
+    {
+        PickProjection p;
+        for (int r = 0; r < 4; ++r) {
+            p.x[r] = matrix.m[r][0];
+            p.y[r] = matrix.m[r][1];
+            p.z[r] = matrix.m[r][2];
+            p.w[r] = matrix.m[r][3];
+        }
+        return p;
+    }
+};
+
+// The screen point of one packed vertex, or NOT_VISIBLE at or behind the
+// camera or in front of the near plane (z / w below -1, with w positive).
+// Written without branches, so that the loops over a window vectorise.
+[[gnu::always_inline]] inline PickPoint ProjectPickVertex(const GeometryBatch::PackedPosition& packed, float scale, const PickProjection& m,
+                                                     float halfWidth, float halfHeight)
+{
+    const float x = packed.x * scale;
+    const float y = packed.y * scale;
+    const float z = packed.z * scale;
+    const float cw = x * m.w[0] + y * m.w[1] + z * m.w[2] + m.w[3];
+    const float cz = x * m.z[0] + y * m.z[1] + z * m.z[2] + m.z[3];
+    // Every comparison and product is made unconditionally (`&`, not `&&`;
+    // selects afterwards), so that the compiler may turn them into vector
+    // selects without evaluating a floating-point operation speculatively.
+    const bool visible = (cw >= ModelPickQuery::MIN_CLIP_W) & (cz >= -cw);
+    const float inverseW = 1.0f / (visible ? cw : 1.0f);
+    const float cx = x * m.x[0] + y * m.x[1] + z * m.x[2] + m.x[3];
+    const float cy = x * m.y[0] + y * m.y[1] + z * m.y[2] + m.y[3];
+    const float px = cx * inverseW * halfWidth + halfWidth;
+    const float py = cy * inverseW * halfHeight + halfHeight;
+    const int32_t sx = ToPickScreen(visible ? px : 0.0f);
+    const int32_t sy = ToPickScreen(visible ? py : 0.0f);
+    return PickPoint{visible ? sx : ModelPickQuery::NOT_VISIBLE.x, visible ? sy : ModelPickQuery::NOT_VISIBLE.y};
 }
 
 Matrix4x4 PickBoneMatrix(const BoneTransform& bone)
@@ -167,55 +216,60 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     if (windowStart >= windowEnd) {
         return false;
     }
-    // Every vertex of the window is projected once, in order (the indices
-    // use most vertices several times); the rectangle then takes the
-    // points the ranges use.
+    // The vertices the ranges use are marked first; every vertex of the
+    // window is then projected once, in order (the indices use most
+    // vertices several times), and the rectangle takes the visible points
+    // that are marked.
     const uint32_t windowSize = windowEnd - windowStart;
-    m_screenPoints.resize(windowSize);
-    const float scale = batch.GetDequantisationScale();
-    const float halfWidth = static_cast<float>(viewportWidth) * 0.5f;
-    const float halfHeight = static_cast<float>(viewportHeight) * 0.5f;
-    for (uint32_t v = windowStart; v < windowEnd; ++v) {
-        const GeometryBatch::PackedPosition& packed = positions[v];
-        const Matrix4x4& matrix = animated && packed.bone < m_boneMatrices.size() ? m_boneMatrices[packed.bone]
-                                                                                   : m_modelViewProjection;
-        const float x = packed.x * scale;
-        const float y = packed.y * scale;
-        const float z = packed.z * scale;
-        const float cw = x * matrix.m[0][3] + y * matrix.m[1][3] + z * matrix.m[2][3] + matrix.m[3][3];
-        const float cz = x * matrix.m[0][2] + y * matrix.m[1][2] + z * matrix.m[2][2] + matrix.m[3][2];
-        PickPoint& screen = m_screenPoints[v - windowStart];
-        // At or behind the camera, or in front of the near plane (z / w
-        // below -1, with w positive).
-        if (!(cw >= MIN_CLIP_W) || !(cz >= -cw)) {
-            screen = NOT_VISIBLE;
-            continue;
-        }
-        const float inverseW = 1.0f / cw;
-        const float cx = x * matrix.m[0][0] + y * matrix.m[1][0] + z * matrix.m[2][0] + matrix.m[3][0];
-        const float cy = x * matrix.m[0][1] + y * matrix.m[1][1] + z * matrix.m[2][1] + matrix.m[3][1];
-        screen = PickPoint{ToPickScreen(cx * inverseW * halfWidth + halfWidth), ToPickScreen(cy * inverseW * halfHeight + halfHeight)};
-    }
-    int32_t minX = SCREEN_LIMIT + 1;
-    int32_t minY = SCREEN_LIMIT + 1;
-    int32_t maxX = -SCREEN_LIMIT - 1;
-    int32_t maxY = -SCREEN_LIMIT - 1;
+    m_usedVertices.assign(windowSize, 0);
+    uint32_t* const used = m_usedVertices.data();
     for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
         const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
         for (uint32_t j = m_indexRanges[r]; j < end; ++j) {
             const uint32_t v = indices[j] - windowStart;
-            if (v >= windowSize) {
-                continue;
+            if (v < windowSize) {
+                used[v] = 1;
             }
-            const PickPoint screen = m_screenPoints[v];
-            if (!IsPickVisible(screen)) {
-                continue;
-            }
-            minX = std::min(minX, screen.x);
-            minY = std::min(minY, screen.y);
-            maxX = std::max(maxX, screen.x);
-            maxY = std::max(maxY, screen.y);
         }
+    }
+    m_screenPoints.resize(windowSize);
+    const float scale = batch.GetDequantisationScale();
+    const float halfWidth = static_cast<float>(viewportWidth) * 0.5f;
+    const float halfHeight = static_cast<float>(viewportHeight) * 0.5f;
+    PickPoint* const screenPoints = m_screenPoints.data();
+    const GeometryBatch::PackedPosition* const window = positions.data() + windowStart;
+    int32_t minX = SCREEN_LIMIT + 1;
+    int32_t minY = SCREEN_LIMIT + 1;
+    int32_t maxX = -SCREEN_LIMIT - 1;
+    int32_t maxY = -SCREEN_LIMIT - 1;
+    // Widens the rectangle by a point when it is marked and visible.
+    const auto addToRect = [](PickPoint screen, uint32_t marked, int32_t& minX, int32_t& minY, int32_t& maxX,
+                              int32_t& maxY) {
+        const bool counted = (marked != 0) & IsPickVisible(screen);
+        const int32_t lowX = counted ? screen.x : SCREEN_LIMIT + 1;
+        const int32_t lowY = counted ? screen.y : SCREEN_LIMIT + 1;
+        const int32_t highX = counted ? screen.x : -SCREEN_LIMIT - 1;
+        const int32_t highY = counted ? screen.y : -SCREEN_LIMIT - 1;
+        minX = lowX < minX ? lowX : minX;
+        minY = lowY < minY ? lowY : minY;
+        maxX = highX > maxX ? highX : maxX;
+        maxY = highY > maxY ? highY : maxY;
+    };
+    if (animated) {
+        for (uint32_t v = 0; v < windowSize; ++v) {
+            const GeometryBatch::PackedPosition& packed = window[v];
+            const Matrix4x4& matrix = packed.bone < m_boneMatrices.size() ? m_boneMatrices[packed.bone]
+                                                                          : m_modelViewProjection;
+            screenPoints[v] = ProjectPickVertex(packed, scale, PickProjection::From(matrix), halfWidth, halfHeight);
+        }
+    } else {
+        const PickProjection projection = PickProjection::From(m_modelViewProjection);
+        for (uint32_t v = 0; v < windowSize; ++v) {
+            screenPoints[v] = ProjectPickVertex(window[v], scale, projection, halfWidth, halfHeight);
+        }
+    }
+    for (uint32_t v = 0; v < windowSize; ++v) {
+        addToRect(screenPoints[v], used[v], minX, minY, maxX, maxY);
     }
     if (maxX < minX) {
         return false;
