@@ -41,7 +41,7 @@ inline int32_t ToPickScreen(float value)
 }
 
 // Strictly inside the triangle: the three edge functions share a sign.
-bool PickPointInTriangle(PickPoint p, PickPoint t1, PickPoint t2, PickPoint t3)
+[[gnu::always_inline]] inline bool PickPointInTriangle(PickPoint p, PickPoint t1, PickPoint t2, PickPoint t3)
 {
     const int32_t e1 = (t1.y - t3.y) * (t1.x - p.x) + (p.y - t1.y) * (t1.x - t3.x);
     const int32_t e2 = (t2.x - p.x) * (t2.y - t1.y) + (p.y - t2.y) * (t2.x - t1.x);
@@ -93,6 +93,47 @@ struct PickProjection {
     const int32_t sx = ToPickScreen(visible ? px : 0.0f);
     const int32_t sy = ToPickScreen(visible ? py : 0.0f);
     return PickPoint{visible ? sx : ModelPickQuery::NOT_VISIBLE.x, visible ? sy : ModelPickQuery::NOT_VISIBLE.y};
+}
+
+// What the triangles are tested against: the point, or the segment.
+struct PickTriangleTest {
+    bool pointMode;
+    PickPoint point;
+    PickPoint segmentStart;
+    PickPoint segmentEnd;
+};
+
+// Whether a triangle of indices [begin, end) is hit. CHECKED: indices
+// outside the window (they wrap to large values) and triangles with a point
+// not visible are skipped; without it the caller knows there are none.
+template <bool CHECKED>
+bool AnyPickTriangleHit(const uint16_t* indices, uint32_t begin, uint32_t end, uint32_t windowStart,
+                        uint32_t windowSize, const PickPoint* points, const PickTriangleTest& test)
+{
+    for (uint32_t j = begin; j + 3 <= end; j += 3) {
+        const uint32_t v1 = indices[j] - windowStart;
+        const uint32_t v2 = indices[j + 1] - windowStart;
+        const uint32_t v3 = indices[j + 2] - windowStart;
+        if constexpr (CHECKED) {
+            if (v1 >= windowSize || v2 >= windowSize || v3 >= windowSize) {
+                continue;
+            }
+        }
+        const PickPoint t1 = points[v1];
+        const PickPoint t2 = points[v2];
+        const PickPoint t3 = points[v3];
+        if constexpr (CHECKED) {
+            if (!IsPickVisible(t1) || !IsPickVisible(t2) || !IsPickVisible(t3)) {
+                continue;
+            }
+        }
+        const bool hit = test.pointMode ? PickPointInTriangle(test.point, t1, t2, t3)
+                                        : SegmentIntersectsTriangle(test.segmentStart, test.segmentEnd, t1, t2, t3);
+        if (hit) {
+            return true;
+        }
+    }
+    return false;
 }
 
 Matrix4x4 PickBoneMatrix(const BoneTransform& bone)
@@ -223,12 +264,15 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     const uint32_t windowSize = windowEnd - windowStart;
     m_usedVertices.assign(windowSize, 0);
     uint32_t* const used = m_usedVertices.data();
+    bool usesOutside = false;
     for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
         const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
         for (uint32_t j = m_indexRanges[r]; j < end; ++j) {
             const uint32_t v = indices[j] - windowStart;
             if (v < windowSize) {
                 used[v] = 1;
+            } else {
+                usesOutside = true;
             }
         }
     }
@@ -242,10 +286,14 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     int32_t minY = SCREEN_LIMIT + 1;
     int32_t maxX = -SCREEN_LIMIT - 1;
     int32_t maxY = -SCREEN_LIMIT - 1;
+    // Used vertices that are not visible.
+    uint32_t hiddenUsed = 0;
     // Widens the rectangle by a point when it is marked and visible.
     const auto addToRect = [](PickPoint screen, uint32_t marked, int32_t& minX, int32_t& minY, int32_t& maxX,
-                              int32_t& maxY) {
-        const bool counted = (marked != 0) & IsPickVisible(screen);
+                              int32_t& maxY, uint32_t& hidden) {
+        const bool visible = IsPickVisible(screen);
+        const bool counted = (marked != 0) & visible;
+        hidden += (marked != 0) & !visible;
         const int32_t lowX = counted ? screen.x : SCREEN_LIMIT + 1;
         const int32_t lowY = counted ? screen.y : SCREEN_LIMIT + 1;
         const int32_t highX = counted ? screen.x : -SCREEN_LIMIT - 1;
@@ -269,7 +317,7 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
         }
     }
     for (uint32_t v = 0; v < windowSize; ++v) {
-        addToRect(screenPoints[v], used[v], minX, minY, maxX, maxY);
+        addToRect(screenPoints[v], used[v], minX, minY, maxX, maxY, hiddenUsed);
     }
     if (maxX < minX) {
         return false;
@@ -286,32 +334,20 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
         return true;
     }
 
-    bool hit = false;
+    // When every index lies in the window and names a visible point (the
+    // marks and the rectangle pass tell), the triangles need no checks.
+    const PickTriangleTest test{pointMode, point, segmentStart, segmentEnd};
+    const bool checked = usesOutside || hiddenUsed != 0;
     for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
         const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
-        for (uint32_t j = m_indexRanges[r]; j + 3 <= end; j += 3) {
-            // Indices outside the window wrap to large values.
-            const uint32_t v1 = indices[j] - windowStart;
-            const uint32_t v2 = indices[j + 1] - windowStart;
-            const uint32_t v3 = indices[j + 2] - windowStart;
-            if (v1 >= windowSize || v2 >= windowSize || v3 >= windowSize) {
-                continue;
-            }
-            const PickPoint t1 = m_screenPoints[v1];
-            const PickPoint t2 = m_screenPoints[v2];
-            const PickPoint t3 = m_screenPoints[v3];
-            if (!IsPickVisible(t1) || !IsPickVisible(t2) || !IsPickVisible(t3)) {
-                continue;
-            }
-            const bool triangleHit = pointMode ? PickPointInTriangle(point, t1, t2, t3)
-                                               : SegmentIntersectsTriangle(segmentStart, segmentEnd, t1, t2, t3);
-            if (triangleHit) {
-                hit = true;
-                break;
-            }
+        const bool rangeHit =
+            checked ? AnyPickTriangleHit<true>(indices.data(), m_indexRanges[r], end, windowStart, windowSize, screenPoints, test)
+                    : AnyPickTriangleHit<false>(indices.data(), m_indexRanges[r], end, windowStart, windowSize, screenPoints, test);
+        if (rangeHit) {
+            return true;
         }
     }
-    return hit;
+    return false;
 }
 
 } // namespace zun::graphics
