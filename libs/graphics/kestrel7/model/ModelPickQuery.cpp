@@ -73,8 +73,8 @@ struct PickProjection {
 // The screen point of one packed vertex, or NOT_VISIBLE at or behind the
 // camera or in front of the near plane (z / w below -1, with w positive).
 // Written without branches, so that the loops over a window vectorise.
-[[gnu::always_inline]] inline PickPoint ProjectPickVertex(const GeometryBatch::PackedPosition& packed, float scale, const PickProjection& m,
-                                                     float halfWidth, float halfHeight)
+[[gnu::always_inline]] inline PickPoint ProjectPickVertex(const GeometryBatch::PackedPosition& packed, float scale,
+                                                         const PickProjection& m, float halfWidth, float halfHeight)
 {
     const float x = packed.x * scale;
     const float y = packed.y * scale;
