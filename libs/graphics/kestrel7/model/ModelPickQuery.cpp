@@ -31,19 +31,109 @@ bool IsPickVisible(PickPoint p)
     return p.x != ModelPickQuery::NOT_VISIBLE.x;
 }
 
-int32_t ToPickScreen(float value)
+// The same as std::clamp to +-SCREEN_LIMIT (NaN stays NaN), with both
+// comparisons made unconditionally.
+inline int32_t ToPickScreen(float value)
 {
     const float limit = static_cast<float>(ModelPickQuery::SCREEN_LIMIT);
-    return static_cast<int32_t>(std::clamp(value, -limit, limit));
+    const float low = value < -limit ? -limit : value;
+    return static_cast<int32_t>(limit < low ? limit : low);
 }
 
 // Strictly inside the triangle: the three edge functions share a sign.
-bool PickPointInTriangle(PickPoint p, PickPoint t1, PickPoint t2, PickPoint t3)
+[[gnu::always_inline]] inline bool PickPointInTriangle(PickPoint p, PickPoint t1, PickPoint t2, PickPoint t3)
 {
     const int32_t e1 = (t1.y - t3.y) * (t1.x - p.x) + (p.y - t1.y) * (t1.x - t3.x);
     const int32_t e2 = (t2.x - p.x) * (t2.y - t1.y) + (p.y - t2.y) * (t2.x - t1.x);
     const int32_t e3 = (t3.x - p.x) * (t3.y - t2.y) + (p.y - t3.y) * (t3.x - t2.x);
     return (e1 > 0 && e2 > 0 && e3 > 0) || (e1 < 0 && e2 < 0 && e3 < 0);
+}
+
+// The matrix columns a vertex's clip coordinates take, as plain floats
+// (so that the projection loop keeps them in registers).
+struct PickProjection {
+    float x[4];
+    float y[4];
+    float z[4];
+    float w[4];
+
+    static PickProjection From(const Matrix4x4& matrix)
+    {
+        PickProjection p;
+        for (int r = 0; r < 4; ++r) {
+            p.x[r] = matrix.m[r][0];
+            p.y[r] = matrix.m[r][1];
+            p.z[r] = matrix.m[r][2];
+            p.w[r] = matrix.m[r][3];
+        }
+        return p;
+    }
+};
+
+// The screen point of one packed vertex, or NOT_VISIBLE at or behind the
+// camera or in front of the near plane (z / w below -1, with w positive).
+// Written without branches, so that the loops over a window vectorise.
+[[gnu::always_inline]] inline PickPoint ProjectPickVertex(const GeometryBatch::PackedPosition& packed, float scale,
+                                                         const PickProjection& m, float halfWidth, float halfHeight)
+{
+    const float x = packed.x * scale;
+    const float y = packed.y * scale;
+    const float z = packed.z * scale;
+    const float cw = x * m.w[0] + y * m.w[1] + z * m.w[2] + m.w[3];
+    const float cz = x * m.z[0] + y * m.z[1] + z * m.z[2] + m.z[3];
+    // Every comparison and product is made unconditionally (`&`, not `&&`;
+    // selects afterwards), so that the compiler may turn them into vector
+    // selects without evaluating a floating-point operation speculatively.
+    const bool visible = (cw >= ModelPickQuery::MIN_CLIP_W) & (cz >= -cw);
+    const float inverseW = 1.0f / (visible ? cw : 1.0f);
+    const float cx = x * m.x[0] + y * m.x[1] + z * m.x[2] + m.x[3];
+    const float cy = x * m.y[0] + y * m.y[1] + z * m.y[2] + m.y[3];
+    const float px = cx * inverseW * halfWidth + halfWidth;
+    const float py = cy * inverseW * halfHeight + halfHeight;
+    const int32_t sx = ToPickScreen(visible ? px : 0.0f);
+    const int32_t sy = ToPickScreen(visible ? py : 0.0f);
+    return PickPoint{visible ? sx : ModelPickQuery::NOT_VISIBLE.x, visible ? sy : ModelPickQuery::NOT_VISIBLE.y};
+}
+
+// What the triangles are tested against: the point, or the segment.
+struct PickTriangleTest {
+    bool pointMode;
+    PickPoint point;
+    PickPoint segmentStart;
+    PickPoint segmentEnd;
+};
+
+// Whether a triangle of indices [begin, end) is hit. CHECKED: indices
+// outside the window (they wrap to large values) and triangles with a point
+// not visible are skipped; without it the caller knows there are none.
+template <bool CHECKED>
+bool AnyPickTriangleHit(const uint16_t* indices, uint32_t begin, uint32_t end, uint32_t windowStart,
+                        uint32_t windowSize, const PickPoint* points, const PickTriangleTest& test)
+{
+    for (uint32_t j = begin; j + 3 <= end; j += 3) {
+        const uint32_t v1 = indices[j] - windowStart;
+        const uint32_t v2 = indices[j + 1] - windowStart;
+        const uint32_t v3 = indices[j + 2] - windowStart;
+        if constexpr (CHECKED) {
+            if (v1 >= windowSize || v2 >= windowSize || v3 >= windowSize) {
+                continue;
+            }
+        }
+        const PickPoint t1 = points[v1];
+        const PickPoint t2 = points[v2];
+        const PickPoint t3 = points[v3];
+        if constexpr (CHECKED) {
+            if (!IsPickVisible(t1) || !IsPickVisible(t2) || !IsPickVisible(t3)) {
+                continue;
+            }
+        }
+        const bool hit = test.pointMode ? PickPointInTriangle(test.point, t1, t2, t3)
+                                        : SegmentIntersectsTriangle(test.segmentStart, test.segmentEnd, t1, t2, t3);
+        if (hit) {
+            return true;
+        }
+    }
+    return false;
 }
 
 Matrix4x4 PickBoneMatrix(const BoneTransform& bone)
@@ -167,55 +257,67 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     if (windowStart >= windowEnd) {
         return false;
     }
-    // Every vertex of the window is projected once, in order (the indices
-    // use most vertices several times); the rectangle then takes the
-    // points the ranges use.
+    // The vertices the ranges use are marked first; every vertex of the
+    // window is then projected once, in order (the indices use most
+    // vertices several times), and the rectangle takes the visible points
+    // that are marked.
     const uint32_t windowSize = windowEnd - windowStart;
-    m_screenPoints.resize(windowSize);
-    const float scale = batch.GetDequantisationScale();
-    const float halfWidth = static_cast<float>(viewportWidth) * 0.5f;
-    const float halfHeight = static_cast<float>(viewportHeight) * 0.5f;
-    for (uint32_t v = windowStart; v < windowEnd; ++v) {
-        const GeometryBatch::PackedPosition& packed = positions[v];
-        const Matrix4x4& matrix = animated && packed.bone < m_boneMatrices.size() ? m_boneMatrices[packed.bone]
-                                                                                   : m_modelViewProjection;
-        const float x = packed.x * scale;
-        const float y = packed.y * scale;
-        const float z = packed.z * scale;
-        const float cw = x * matrix.m[0][3] + y * matrix.m[1][3] + z * matrix.m[2][3] + matrix.m[3][3];
-        const float cz = x * matrix.m[0][2] + y * matrix.m[1][2] + z * matrix.m[2][2] + matrix.m[3][2];
-        PickPoint& screen = m_screenPoints[v - windowStart];
-        // At or behind the camera, or in front of the near plane (z / w
-        // below -1, with w positive).
-        if (!(cw >= MIN_CLIP_W) || !(cz >= -cw)) {
-            screen = NOT_VISIBLE;
-            continue;
-        }
-        const float inverseW = 1.0f / cw;
-        const float cx = x * matrix.m[0][0] + y * matrix.m[1][0] + z * matrix.m[2][0] + matrix.m[3][0];
-        const float cy = x * matrix.m[0][1] + y * matrix.m[1][1] + z * matrix.m[2][1] + matrix.m[3][1];
-        screen = PickPoint{ToPickScreen(cx * inverseW * halfWidth + halfWidth), ToPickScreen(cy * inverseW * halfHeight + halfHeight)};
-    }
-    int32_t minX = SCREEN_LIMIT + 1;
-    int32_t minY = SCREEN_LIMIT + 1;
-    int32_t maxX = -SCREEN_LIMIT - 1;
-    int32_t maxY = -SCREEN_LIMIT - 1;
+    m_usedVertices.assign(windowSize, 0);
+    uint32_t* const used = m_usedVertices.data();
+    bool usesOutside = false;
     for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
         const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
         for (uint32_t j = m_indexRanges[r]; j < end; ++j) {
             const uint32_t v = indices[j] - windowStart;
-            if (v >= windowSize) {
-                continue;
+            if (v < windowSize) {
+                used[v] = 1;
+            } else {
+                usesOutside = true;
             }
-            const PickPoint screen = m_screenPoints[v];
-            if (!IsPickVisible(screen)) {
-                continue;
-            }
-            minX = std::min(minX, screen.x);
-            minY = std::min(minY, screen.y);
-            maxX = std::max(maxX, screen.x);
-            maxY = std::max(maxY, screen.y);
         }
+    }
+    m_screenPoints.resize(windowSize);
+    const float scale = batch.GetDequantisationScale();
+    const float halfWidth = static_cast<float>(viewportWidth) * 0.5f;
+    const float halfHeight = static_cast<float>(viewportHeight) * 0.5f;
+    PickPoint* const screenPoints = m_screenPoints.data();
+    const GeometryBatch::PackedPosition* const window = positions.data() + windowStart;
+    int32_t minX = SCREEN_LIMIT + 1;
+    int32_t minY = SCREEN_LIMIT + 1;
+    int32_t maxX = -SCREEN_LIMIT - 1;
+    int32_t maxY = -SCREEN_LIMIT - 1;
+    // Used vertices that are not visible.
+    uint32_t hiddenUsed = 0;
+    // Widens the rectangle by a point when it is marked and visible.
+    const auto addToRect = [](PickPoint screen, uint32_t marked, int32_t& minX, int32_t& minY, int32_t& maxX,
+                              int32_t& maxY, uint32_t& hidden) {
+        const bool visible = IsPickVisible(screen);
+        const bool counted = (marked != 0) & visible;
+        hidden += (marked != 0) & !visible;
+        const int32_t lowX = counted ? screen.x : SCREEN_LIMIT + 1;
+        const int32_t lowY = counted ? screen.y : SCREEN_LIMIT + 1;
+        const int32_t highX = counted ? screen.x : -SCREEN_LIMIT - 1;
+        const int32_t highY = counted ? screen.y : -SCREEN_LIMIT - 1;
+        minX = lowX < minX ? lowX : minX;
+        minY = lowY < minY ? lowY : minY;
+        maxX = highX > maxX ? highX : maxX;
+        maxY = highY > maxY ? highY : maxY;
+    };
+    if (animated) {
+        for (uint32_t v = 0; v < windowSize; ++v) {
+            const GeometryBatch::PackedPosition& packed = window[v];
+            const Matrix4x4& matrix = packed.bone < m_boneMatrices.size() ? m_boneMatrices[packed.bone]
+                                                                          : m_modelViewProjection;
+            screenPoints[v] = ProjectPickVertex(packed, scale, PickProjection::From(matrix), halfWidth, halfHeight);
+        }
+    } else {
+        const PickProjection projection = PickProjection::From(m_modelViewProjection);
+        for (uint32_t v = 0; v < windowSize; ++v) {
+            screenPoints[v] = ProjectPickVertex(window[v], scale, projection, halfWidth, halfHeight);
+        }
+    }
+    for (uint32_t v = 0; v < windowSize; ++v) {
+        addToRect(screenPoints[v], used[v], minX, minY, maxX, maxY, hiddenUsed);
     }
     if (maxX < minX) {
         return false;
@@ -232,32 +334,20 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
         return true;
     }
 
-    bool hit = false;
+    // When every index lies in the window and names a visible point (the
+    // marks and the rectangle pass tell), the triangles need no checks.
+    const PickTriangleTest test{pointMode, point, segmentStart, segmentEnd};
+    const bool checked = usesOutside || hiddenUsed != 0;
     for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
         const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
-        for (uint32_t j = m_indexRanges[r]; j + 3 <= end; j += 3) {
-            // Indices outside the window wrap to large values.
-            const uint32_t v1 = indices[j] - windowStart;
-            const uint32_t v2 = indices[j + 1] - windowStart;
-            const uint32_t v3 = indices[j + 2] - windowStart;
-            if (v1 >= windowSize || v2 >= windowSize || v3 >= windowSize) {
-                continue;
-            }
-            const PickPoint t1 = m_screenPoints[v1];
-            const PickPoint t2 = m_screenPoints[v2];
-            const PickPoint t3 = m_screenPoints[v3];
-            if (!IsPickVisible(t1) || !IsPickVisible(t2) || !IsPickVisible(t3)) {
-                continue;
-            }
-            const bool triangleHit = pointMode ? PickPointInTriangle(point, t1, t2, t3)
-                                               : SegmentIntersectsTriangle(segmentStart, segmentEnd, t1, t2, t3);
-            if (triangleHit) {
-                hit = true;
-                break;
-            }
+        const bool rangeHit =
+            checked ? AnyPickTriangleHit<true>(indices.data(), m_indexRanges[r], end, windowStart, windowSize, screenPoints, test)
+                    : AnyPickTriangleHit<false>(indices.data(), m_indexRanges[r], end, windowStart, windowSize, screenPoints, test);
+        if (rangeHit) {
+            return true;
         }
     }
-    return hit;
+    return false;
 }
 
 } // namespace zun::graphics

@@ -85,6 +85,8 @@ private:
     Matrix4x4 m_model = Matrix4x4::Identity();
     std::vector<Matrix4x4> m_boneMatrices;
     std::vector<PickPoint> m_screenPoints;
+    // Per vertex of the window: whether the tested index ranges use it.
+    std::vector<uint32_t> m_usedVertices;
     std::vector<uint32_t> m_indexRanges;
     PickRect m_rect;
 };

@@ -189,6 +189,99 @@ TEST_F(ModelPickQueryTest, FarProjectedPointsAreClampedAndStillHit)
     EXPECT_FALSE(SegmentHits({10, -30}, {12, -31}));
 }
 
+// Vertices the index list does not use widen neither the rectangle nor the
+// hits, even far from the used ones.
+TEST_F(ModelPickQueryTest, UnusedVerticesOfTheWindowStayOutOfTheRectangle)
+{
+    GeometryBodyDesc desc;
+    desc.lods.emplace_back();
+    // Used: pixels (20, 20), (80, 20), (20, 80). Unused: (95, 95) before
+    // them and (0, 0), (100, 5) after them.
+    const std::array<std::array<int16_t, 2>, 6> corners = {{{90, 90}, {-60, -60}, {60, -60}, {-60, 60}, {-100, -100}, {100, -90}}};
+    for (const auto& corner : corners) {
+        GeometryVertexDesc vertex;
+        vertex.position = {corner[0], corner[1], 0};
+        desc.vertices.push_back(vertex);
+    }
+    desc.lods[0] = {1, 2, 3};
+    desc.faceColours.push_back(0x03C0);
+    auto instance = std::make_unique<GeometryBatchInstance>(nullptr, 1);
+    const Bytes bytes = WriteGeometryBody(desc);
+    CheckedPacket packet(bytes.data(), bytes.size());
+    ASSERT_EQ(instance->GetBatch().Decode(packet, GeometryBodyFlags(desc)), GeometryBatch::DecodeStatus::OK);
+    instance->GetBatch().CreateSecondaryVertexBuffers();
+    std::vector<GeometryBatchInstance*> instances = {instance.get()};
+
+    m_query.pointMode = true;
+    m_query.point = {90, 90};
+    EXPECT_FALSE(m_query.TestModel(PickWorld(), instances, ModelPickQuery::COARSE, ModelPickQuery::ALL_MODELS));
+    ASSERT_EQ(m_query.GetScreenPoints().size(), corners.size()) << "the window holds every vertex";
+    EXPECT_EQ(m_query.GetScreenPoints()[0], (PickPoint{95, 95}));
+    const PickRect& rect = m_query.GetLastRect();
+    EXPECT_EQ(rect.x, 20);
+    EXPECT_EQ(rect.y, 20);
+    EXPECT_EQ(rect.width, 60);
+    EXPECT_EQ(rect.height, 60);
+    m_query.point = {30, 30};
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS));
+    m_query.pointMode = false;
+    m_query.segmentStart = {2, 2};
+    m_query.segmentEnd = {99, 6};
+    EXPECT_FALSE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS)) << "between the unused vertices";
+}
+
+// A triangle with a corner behind the camera, or a corner outside its
+// part's vertex window, is skipped; the others are still tested.
+TEST_F(ModelPickQueryTest, TrianglesWithHiddenOrOutsideCornersAreSkipped)
+{
+    GeometryBodyDesc desc;
+    desc.lods.emplace_back();
+    // Triangle 0 around pixel (85, 50), its first corner 200 units behind
+    // the camera (clip w = 1 - z / 100); triangle 1 the fixture's.
+    const std::array<std::array<int16_t, 3>, 6> corners = {
+        {{80, 0, 200}, {90, 0, 0}, {70, 20, 0}, {-60, -60, 0}, {60, -60, 0}, {-60, 60, 0}}};
+    for (const auto& corner : corners) {
+        GeometryVertexDesc vertex;
+        vertex.position = {corner[0], corner[1], corner[2]};
+        desc.vertices.push_back(vertex);
+    }
+    desc.lods[0] = {0, 1, 2, 3, 4, 5};
+    desc.faceColours = {0x03C0, 0x03C0};
+    auto instance = std::make_unique<GeometryBatchInstance>(nullptr, 1);
+    const Bytes bytes = WriteGeometryBody(desc);
+    CheckedPacket packet(bytes.data(), bytes.size());
+    ASSERT_EQ(instance->GetBatch().Decode(packet, GeometryBodyFlags(desc)), GeometryBatch::DecodeStatus::OK);
+    instance->GetBatch().CreateSecondaryVertexBuffers();
+    std::vector<GeometryBatchInstance*> instances = {instance.get()};
+
+    m_query.viewProjection = Matrix4x4::Identity();
+    m_query.viewProjection.m[2][3] = -1.0f;
+    m_query.pointMode = true;
+    m_query.point = {30, 30};
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS));
+    EXPECT_EQ(m_query.GetScreenPoints()[0], ModelPickQuery::NOT_VISIBLE);
+    m_query.point = {90, 53};
+    EXPECT_FALSE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS)) << "the hidden triangle";
+    EXPECT_EQ(m_query.GetLastRect().x + m_query.GetLastRect().width, 95) << "its visible corners count";
+
+    // Model 3's indices name both triangles, but its vertex window ends
+    // before the fixture triangle's last corner.
+    m_query.viewProjection = Matrix4x4::Identity();
+    BatchPartRecord part;
+    part.m_modelID = 3;
+    for (auto& range : part.m_lodRanges) {
+        range = {0, 6};
+    }
+    part.m_firstVertex = 0;
+    part.m_vertexEnd = 5;
+    instance->GetParts().push_back(part);
+    m_query.point = {30, 30};
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS));
+    EXPECT_FALSE(m_query.TestModel(PickWorld(), instances, 0, 3)) << "corner 5 is outside the window";
+    m_query.point = {90, 53};
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, 0, 3)) << "in front of the camera now";
+}
+
 TEST_F(ModelPickQueryTest, ModelIdSelectsPartsAndCoarseStopsAtTheFirstRectangle)
 {
     // Model 1's triangle on the left, model 2's on the right.
