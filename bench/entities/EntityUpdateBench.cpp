@@ -240,8 +240,7 @@ void PlayerInfoOurs(benchmark::State& state)
     const PlayerInfoMessages messages;
     auto pClient = std::make_unique<zun::Client>(nullptr, zun::ClientServices::MakeNull());
     zun::Client& client = *pClient;
-    client.m_mapBaseX = BASE_TILE;
-    client.m_mapBaseZ = BASE_TILE;
+    client.GetBuildArea().SetMapBase(BASE_TILE, BASE_TILE);
     client.GetEntities().SetLocalPlayerIndex(LOCAL_INDEX);
     zun::ReceivePlayerPositions& positions = client.GetPlayerPositions();
     positions.Reset();

@@ -119,8 +119,7 @@ void NpcInfoOurs(benchmark::State& state)
     auto pClient = std::make_unique<zun::Client>(nullptr, zun::ClientServices::MakeNull());
     zun::Client& client = *pClient;
     client.SetState(zun::Client::CLIENT_STATE_GAME);
-    client.m_mapBaseX = BASE_TILE;
-    client.m_mapBaseZ = BASE_TILE;
+    client.GetBuildArea().SetMapBase(BASE_TILE, BASE_TILE);
     client.GetEntities().SetLocalPlayer(vmk::make_shared<zun::Player>());
     client.GetLocalPlayer()->Teleport(LOCAL_TILE, LOCAL_TILE);
     {

@@ -174,8 +174,7 @@ void EntityTickOurs(benchmark::State& state)
     const EntityTickPlayers players;
     std::unique_ptr<zun::Client> pClient = zun::benchdispatch::MakeClient(zun::ClientServices::MakeNull());
     zun::Client& client = *pClient;
-    client.m_mapBaseX = ENTITY_TICK_BASE;
-    client.m_mapBaseZ = ENTITY_TICK_BASE;
+    client.GetBuildArea().SetMapBase(ENTITY_TICK_BASE, ENTITY_TICK_BASE);
     client.GetEntities().SetLocalPlayerIndex(ENTITY_TICK_LOCAL);
     zun::ReceivePlayerPositions& positions = client.GetPlayerPositions();
     positions.Reset();

@@ -123,8 +123,7 @@ std::unique_ptr<zun::Client> MakeWorldClient()
     ServeRecords();
     std::unique_ptr<zun::Client> pClient = zun::benchdispatch::MakeClient();
     zun::Client& client = *pClient;
-    client.m_mapBaseX = BASE_X;
-    client.m_mapBaseZ = BASE_Z;
+    client.GetBuildArea().SetMapBase(BASE_X, BASE_Z);
     client.GetEntities().SetLocalPlayer(vmk::make_shared<zun::Player>());
     client.GetEntities().SetLocalPlayerIndex(LOCAL_INDEX);
     client.GetEntities().SetPlayer(LOCAL_INDEX, client.GetLocalPlayer());

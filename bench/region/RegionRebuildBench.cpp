@@ -75,7 +75,7 @@ void RegionRebuildOurs(benchmark::State& state)
         centre = centre == 400 ? 401 : 400;
         client.StartRegionRebuild(centre, centre, false);
     }
-    benchmark::DoNotOptimize(client.m_mapBaseX);
+    benchmark::DoNotOptimize(client.GetMapBaseX());
     state.SetItemsProcessed(state.iterations() * LEVELS * SIZE * SIZE);
 }
 

@@ -110,8 +110,7 @@ struct Scene {
         m_pClient = std::make_unique<zun::Client>(nullptr, zun::ClientServices::MakeNull());
         m_pClient->GetScripts().SetArchive(m_archive.Open());
         m_pClient->GetScripts().SetWorldHost(&m_menu);
-        m_pClient->m_mapBaseX = 3200;
-        m_pClient->m_mapBaseZ = 3200;
+        m_pClient->GetBuildArea().SetMapBase(3200, 3200);
         auto pType = vmk::make_shared<zun::tidemark::NpcType>(NPC_TYPE);
         pType->name = "Guard";
         zun::EntityOverlays& overlays = m_pClient->GetEntityOverlays();
@@ -165,8 +164,8 @@ void WalkOurs(benchmark::State& state)
 
 int32_t PackedStep(const zun::Client& client, const zun::ClientEntity& entity)
 {
-    return zun::game::Coord{client.m_currentLevel, entity.m_routeX[0] + client.m_mapBaseX,
-                            entity.m_routeZ[0] + client.m_mapBaseZ}
+    return zun::game::Coord{client.GetCurrentLevel(), entity.m_routeX[0] + client.GetMapBaseX(),
+                            entity.m_routeZ[0] + client.GetMapBaseZ()}
         .ToPacked();
 }
 

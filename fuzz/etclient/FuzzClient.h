@@ -116,7 +116,7 @@ inline void LeaveInstancedRegion(Client& client)
         payload.PutInt32(0);
     }
     CheckedPacket region(payload.GetData(), payload.GetPos());
-    client.m_lastRebuildZoneX = -1;
+    client.GetBuildArea().ForgetLastRebuild();
     client.RebuildRegion(false, region);
     if (client.IsRegionInstanced()) {
         abort(); // the harness's own rebuild was refused
@@ -147,15 +147,12 @@ inline void ResetWorld(Client& client)
     // map build, which no target runs; the messages only ever reset them.
     ResetPlayerPositions(client);
     client.GetRegionSquares().clear();
-    client.m_mapBaseX = 0;
-    client.m_mapBaseZ = 0;
-    client.m_currentLevel = 0;
-    client.m_lastRebuildZoneX = -1;
-    client.m_lastRebuildZoneZ = -1;
+    client.GetBuildArea().SetMapBase(0, 0);
+    client.SetCurrentLevel(0);
+    client.GetBuildArea().ForgetLastRebuild();
     client.m_loggingOut = false;
     client.m_cycle = 0;
-    client.m_zoneX = 0;
-    client.m_zoneZ = 0;
+    client.GetBuildArea().SetZone(0, 0);
     client.GetBuildArea().GetLocChanges().clear();
     // The zone messages' area sounds.
     client.m_soundEffects.Clear();

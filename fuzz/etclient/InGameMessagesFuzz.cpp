@@ -94,8 +94,8 @@ public:
                              const vmk::shared_ptr<zun::GroundObject>&, int32_t, int32_t) override
     {
         FollowBase();
-        const int32_t x = absoluteX - m_pClient->m_mapBaseX;
-        const int32_t z = absoluteZ - m_pClient->m_mapBaseZ;
+        const int32_t x = absoluteX - m_pClient->GetMapBaseX();
+        const int32_t z = absoluteZ - m_pClient->GetMapBaseZ();
         if (trigger == Client::GROUND_OBJ_ADDED_TRIGGER && uint32_t(x) < uint32_t(Client::BUILD_AREA_SIZE) &&
             uint32_t(z) < uint32_t(Client::BUILD_AREA_SIZE)) {
             NotePileTile(Tile{level, x, z});
@@ -106,13 +106,13 @@ public:
     // shift over several rebuilds keeps at least every tile the client kept.
     void FollowBase()
     {
-        const int32_t dx = m_pClient->m_mapBaseX - m_baseX;
-        const int32_t dz = m_pClient->m_mapBaseZ - m_baseZ;
+        const int32_t dx = m_pClient->GetMapBaseX() - m_baseX;
+        const int32_t dz = m_pClient->GetMapBaseZ() - m_baseZ;
         if (dx == 0 && dz == 0) {
             return;
         }
-        m_baseX = m_pClient->m_mapBaseX;
-        m_baseZ = m_pClient->m_mapBaseZ;
+        m_baseX = m_pClient->GetMapBaseX();
+        m_baseZ = m_pClient->GetMapBaseZ();
         std::vector<Tile> tiles = m_pileTiles;
         ForgetPileTiles();
         for (Tile tile : tiles) {
@@ -275,7 +275,7 @@ void RebuildRegion(InGame& game)
     message.m_kind = zun::test::PEER_KIND_REBUILD_REGION;
     message.p = zun::tidemark::CheckedPacket(payload.data(), payload.size());
     client.SetState(Client::CLIENT_STATE_GAME);
-    client.m_lastRebuildZoneX = -1;
+    client.GetBuildArea().ForgetLastRebuild();
     Check(client.ApplyServerMessage(message));
     Check(client.GetState() == Client::CLIENT_STATE_MAP_BUILD);
     FinishMapBuild(game);
@@ -302,8 +302,8 @@ InGame& GetInGame()
         game.m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
         EnsureLocalPlayer(*game.m_pClient);
         RebuildRegion(game);
-        game.m_baseX = game.m_pClient->m_mapBaseX;
-        game.m_baseZ = game.m_pClient->m_mapBaseZ;
+        game.m_baseX = game.m_pClient->GetMapBaseX();
+        game.m_baseZ = game.m_pClient->GetMapBaseZ();
         return game;
     }();
     return s_game;
@@ -315,7 +315,7 @@ void ResetBuildArea(InGame& game)
     Client& client = *game.m_pClient;
     // A rebuild in the input moved the area (and the entities with it): the
     // set-up's region comes back the same way.
-    if (client.m_mapBaseX != game.m_baseX || client.m_mapBaseZ != game.m_baseZ) {
+    if (client.GetMapBaseX() != game.m_baseX || client.GetMapBaseZ() != game.m_baseZ) {
         RebuildRegion(game);
     }
     client.GetBuildArea().GetLocChanges().Clear();
@@ -328,9 +328,8 @@ void ResetBuildArea(InGame& game)
     client.m_soundEffects.Clear();
     client.ResetCollisionMaps();
     game.m_pWorld->Reset();
-    client.m_currentLevel = 0;
-    client.m_zoneX = 0;
-    client.m_zoneZ = 0;
+    client.SetCurrentLevel(0);
+    client.GetBuildArea().SetZone(0, 0);
     client.SetState(Client::CLIENT_STATE_GAME);
     EnsureLocalPlayer(client);
     client.GetLocalPlayer()->Teleport(52, 52);

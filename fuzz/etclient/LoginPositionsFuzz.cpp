@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         Check(client.GetLocalPlayer() != nullptr &&
               client.GetEntities().GetPlayerRef(localIndex) == client.GetLocalPlayer());
         Check(packet.GetPos() == SECTION_BYTES);
-        Check(client.m_currentLevel >= 0 && client.m_currentLevel <= 3);
+        Check(client.GetCurrentLevel() >= 0 && client.GetCurrentLevel() <= 3);
     } else {
         Check(client.GetLocalPlayer() == nullptr);
     }

@@ -75,9 +75,8 @@ void Login(zun::Client& client, uint32_t seed)
     zun::fuzz::ClearEntities(client);
     zun::fuzz::ResetPlayerPositions(client);
     client.GetChatHistory().Clear();
-    client.m_currentLevel = 0;
-    client.m_mapBaseX = 3200;
-    client.m_mapBaseZ = 3200;
+    client.SetCurrentLevel(0);
+    client.GetBuildArea().SetMapBase(3200, 3200);
     client.m_cycle = 1;
     client.GetEntities().SetLocalPlayerIndex(static_cast<int32_t>(seed & 0x7FF));
     static const std::vector<uint8_t> s_fixedSection = LoginSection(FIXED_LOGIN_SEED);
@@ -133,6 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         Check(client.GetEntities().GetPlayer(uint32_t(pLow[i])) == nullptr);
         Check((positions.GetLowResolutionPosition(pLow[i]) & ~(3u << 28 | 0xFFu << 14 | 0xFFu)) == 0);
     }
-    Check(client.m_currentLevel >= 0 && client.m_currentLevel <= 3);
+    Check(client.GetCurrentLevel() >= 0 && client.GetCurrentLevel() <= 3);
     return 0;
 }

@@ -40,7 +40,7 @@ inline void RunRegionInput(bool instanced, const uint8_t* pData, size_t size)
     client.SetState(Client::CLIENT_STATE_GAME);
     client.GetGroundObjList(1, 50, 50).push_back(vmk::make_shared<GroundObject>(1, 1));
     const size_t squaresBefore = client.GetRegionSquares().size();
-    const int32_t baseXBefore = client.m_mapBaseX;
+    const int32_t baseXBefore = client.GetMapBaseX();
     const int warningsBefore = g_regionWarnings;
 
     CheckedPacket payload(pData, size);
@@ -48,7 +48,7 @@ inline void RunRegionInput(bool instanced, const uint8_t* pData, size_t size)
 
     if (g_regionWarnings != warningsBefore) {
         Check(client.GetRegionSquares().size() == squaresBefore);
-        Check(client.m_mapBaseX == baseXBefore);
+        Check(client.GetMapBaseX() == baseXBefore);
         Check(client.GetState() == Client::CLIENT_STATE_GAME);
         return;
     }
@@ -63,7 +63,7 @@ inline void RunRegionInput(bool instanced, const uint8_t* pData, size_t size)
         }
     }
     for (int32_t level = 0; level < 4; ++level) {
-        const game::Coord in{level, client.m_mapBaseX + 13, client.m_mapBaseZ + 77};
+        const game::Coord in{level, client.GetMapBaseX() + 13, client.GetMapBaseZ() + 77};
         const game::Coord out = client.GetTemplateCoord(in);
         Check(out == in || (out.level == level && out.x >= 0 && out.x <= 0x3FFF && out.z >= 0 && out.z <= 0x3FFF));
     }

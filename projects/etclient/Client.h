@@ -1269,7 +1269,9 @@ public:
     void GetUidBlock(uint8_t (&uid)[UID_SIZE]) const { m_session.GetUidBlock(uid); }
     // A new `Player` in the table at `index` (the old one released).
     vmk::shared_ptr<Player> CreatePlayer(int32_t index) { return m_entities.CreatePlayer(index); }
-    void SetCurrentLevel(int32_t level);
+    // The level the client shows (the build area's); the world takes it too
+    // once it exists.
+    void SetCurrentLevel(int32_t level) { m_buildArea.SetCurrentLevel(level); }
     // The local player's display name; empty without a local player.
     const vmk::string& GetLocalPlayerName() const;
     tidemark::AccountLogin& GetLoginManager() { return m_session.GetLoginManager(); }
@@ -1336,9 +1338,10 @@ public:
     // Client message 6; bit 0 of `flags` sends m_focusPositionValue.
     void SendFocusPosition(int32_t x, int32_t z, int32_t level, int32_t flags);
 
-    // The build area (buildarea/ClientBuildArea.h): the region's squares and
-    // zone templates, the ground-object piles, the collision maps and the
-    // pending location changes.
+    // The build area (buildarea/ClientBuildArea.h): the origin, the level
+    // shown, the zone base and the last rebuild's centre; the region's
+    // squares and zone templates, the ground-object piles, the collision maps
+    // and the pending location changes.
     ClientBuildArea& GetBuildArea() { return m_buildArea; }
     const ClientBuildArea& GetBuildArea() const { return m_buildArea; }
     // The ground-object list of a build-area tile (level 0-3, x and z 0-103);
@@ -1379,17 +1382,15 @@ public:
     // without the loading stage (tests, tools).
     void SetArchive(int32_t archiveId, vmk::shared_ptr<tidemark::Xr4> pArchive);
 
-    // The absolute tile of the build area's south-west corner.
-    int32_t m_mapBaseX = 0;
-    int32_t m_mapBaseZ = 0;
-    // The level the client shows (0-3).
-    int32_t m_currentLevel = 0;
-    // The centre zone of the last rebuild; -1 makes the next rebuild run
-    // whatever its centre (the login sets it so).
-    int32_t m_lastRebuildZoneX = -1;
-    int32_t m_lastRebuildZoneZ = -1;
-    // Leaves a few map squares of two areas out of a normal rebuild.
-    bool m_specialArea = false;
+    // The absolute tile of the build area's south-west corner, and the
+    // level the client shows (0-3); the build area holds them (set them
+    // through `GetBuildArea()`).
+    int32_t GetMapBaseX() const { return m_buildArea.GetMapBaseX(); }
+    int32_t GetMapBaseZ() const { return m_buildArea.GetMapBaseZ(); }
+    int32_t GetCurrentLevel() const { return m_buildArea.GetCurrentLevel(); }
+    // The build-area tile of the zone the zone messages work on.
+    int32_t GetZoneX() const { return m_buildArea.GetZoneX(); }
+    int32_t GetZoneZ() const { return m_buildArea.GetZoneZ(); }
     // Set while a logout is under way: the finished map build is not
     // reported then.
     bool m_loggingOut = false;
@@ -1774,9 +1775,6 @@ public:
     void UpdateProjectiles(int32_t cycles) { m_entities.UpdateProjectiles(cycles); }
     void CheckDestinationReached() { m_entities.CheckDestinationReached(); }
 
-    int32_t m_zoneX = 0;
-    int32_t m_zoneZ = 0;
-
     // ---- Location changes (ClientLocChanges.cpp) ----
     static constexpr int32_t LOC_ADDED_TRIGGER = 37;
     static constexpr int32_t LOC_REMOVED_TRIGGER = 38;
@@ -1964,8 +1962,8 @@ private:
     vmk::unique_ptr<tidemark::SoftwareSceneDrawer> m_pSoftwareSceneDrawer;
     // The session: the connection, the login and the account.
     ClientSession m_session;
-    // The build area: the region, ground objects, collision maps and
-    // location changes.
+    // The build area: the origin, the level and the zone base, the region,
+    // ground objects, collision maps and location changes.
     ClientBuildArea m_buildArea;
     game::Huffman m_huffman;
     vmk::unique_ptr<tidemark::Xr4RemoteLoader> m_pArchiveLoader;

@@ -178,7 +178,7 @@ void Client::UpdateAmbientSounds()
         return;
     }
     ClientEffectSource effects(*this);
-    m_ambientSounds.Update(m_currentLevel, pLocal->m_fineX, pLocal->m_fineZ, std::max(elapsed, 0),
+    m_ambientSounds.Update(GetCurrentLevel(), pLocal->m_fineX, pLocal->m_fineZ, std::max(elapsed, 0),
                            GetAmbientVolume(), effects, *m_services.m_pAudio);
 }
 

@@ -1,16 +1,20 @@
 #pragma once
-// The client's build area: the map squares of the last region rebuild and,
-// for an instanced region, the template of each zone; the ground-object
-// piles of the area's tiles by level; the walking flags of each level's
-// tiles (the collision maps); and the pending location changes.
+// The client's build area: its origin (the absolute tile of its south-west
+// corner), the level the client shows, the zone base of the zone messages
+// and the centre zone of the last rebuild; the map squares of the last
+// region rebuild and, for an instanced region, the template of each zone;
+// the ground-object piles of the area's tiles by level; the walking flags of
+// each level's tiles (the collision maps); and the pending location changes.
 //
 // Owned by the client for its whole life. The region rebuild, the map build
 // and the zone messages (buildarea/ClientRegion.cpp, ClientMapBuild.cpp,
-// ClientZoneMessages.cpp), the location-change step (ClientLocChanges.cpp)
-// and the logout change it through the client; scripts, the console, the
-// minimap, the highlights and the entities' routes read it through
-// `Client::GetBuildArea()` or the client's forwarders. On the logic thread
-// only.
+// ClientZoneMessages.cpp), the location-change step (ClientLocChanges.cpp),
+// the login (which forgets the last rebuild's centre), the player positions
+// (which set the level) and the logout change it through the client;
+// scripts, the console, the world view, the minimap, the input, the camera,
+// the highlights and the entities read it through `Client::GetBuildArea()`
+// or the client's forwarders (`Client::GetMapBaseX` and the like). On the
+// logic thread only.
 //
 // It reaches nothing of the rest of the client: what a change means to the
 // scene, the scripts or the entities stays a step of `Client`.
@@ -72,6 +76,42 @@ public:
     ~ClientBuildArea();
     ClientBuildArea(const ClientBuildArea&) = delete;
     ClientBuildArea& operator=(const ClientBuildArea&) = delete;
+
+    // ---- The origin, the level and the zone base ----
+    // The absolute tile of the build area's south-west corner; the region
+    // rebuild moves it (tests and tools set it directly).
+    int32_t GetMapBaseX() const { return m_mapBaseX; }
+    int32_t GetMapBaseZ() const { return m_mapBaseZ; }
+    void SetMapBase(int32_t x, int32_t z)
+    {
+        m_mapBaseX = x;
+        m_mapBaseZ = z;
+    }
+    // The level the client shows (0-3).
+    int32_t GetCurrentLevel() const { return m_currentLevel; }
+    void SetCurrentLevel(int32_t level) { m_currentLevel = level; }
+    // The build-area tile of the zone the zone messages work on: set by the
+    // zone-base messages, added to each message's position in its zone.
+    int32_t GetZoneX() const { return m_zoneX; }
+    int32_t GetZoneZ() const { return m_zoneZ; }
+    void SetZone(int32_t x, int32_t z)
+    {
+        m_zoneX = x;
+        m_zoneZ = z;
+    }
+    // The centre zone of the last rebuild; -1 (`ForgetLastRebuild`, as the
+    // login does) makes the next rebuild run whatever its centre.
+    int32_t GetLastRebuildZoneX() const { return m_lastRebuildZoneX; }
+    int32_t GetLastRebuildZoneZ() const { return m_lastRebuildZoneZ; }
+    void SetLastRebuildZone(int32_t zoneX, int32_t zoneZ)
+    {
+        m_lastRebuildZoneX = zoneX;
+        m_lastRebuildZoneZ = zoneZ;
+    }
+    void ForgetLastRebuild() { SetLastRebuildZone(-1, -1); }
+    // Leaves a few map squares of two areas out of a normal rebuild.
+    bool IsSpecialArea() const { return m_specialArea; }
+    void SetSpecialArea(bool special) { m_specialArea = special; }
 
     // ---- The region of the last rebuild ----
     // Its squares, in the order they were listed.
@@ -142,6 +182,14 @@ public:
     const LocChangeList& GetLocChanges() const { return m_locChanges; }
 
 private:
+    int32_t m_mapBaseX = 0;
+    int32_t m_mapBaseZ = 0;
+    int32_t m_currentLevel = 0;
+    int32_t m_zoneX = 0;
+    int32_t m_zoneZ = 0;
+    int32_t m_lastRebuildZoneX = -1;
+    int32_t m_lastRebuildZoneZ = -1;
+    bool m_specialArea = false;
     vmk::vector<MapSquare> m_regionSquares;
     ZoneTemplateTable m_zoneTemplates;
     bool m_regionInstanced = false;

@@ -125,8 +125,12 @@ void Client::BuildMap()
 
     // Loc models.
     const bool regionMode = IsMapBuildRegionMode();
-    const auto offsetX = [&](const MapSquare& square) { return regionMode ? 10 : square.m_squareX * 64 - m_mapBaseX; };
-    const auto offsetZ = [&](const MapSquare& square) { return regionMode ? 10 : square.m_squareZ * 64 - m_mapBaseZ; };
+    const auto offsetX = [&](const MapSquare& square) {
+        return regionMode ? 10 : square.m_squareX * 64 - GetMapBaseX();
+    };
+    const auto offsetZ = [&](const MapSquare& square) {
+        return regionMode ? 10 : square.m_squareZ * 64 - GetMapBaseZ();
+    };
     ResetMissingModelCount();
     bool locsReady = true;
     for (MapSquare& square : m_buildArea.GetRegionSquares()) {
@@ -181,12 +185,12 @@ void Client::BuildMap()
     };
 
     if (!regionMode) {
-        const int32_t centreZoneZ = m_mapBaseZ / 8 + 6;
+        const int32_t centreZoneZ = GetMapBaseZ() / 8 + 6;
         for (MapSquare& square : m_buildArea.GetRegionSquares()) {
             if (square.m_pTerrainData != nullptr) {
                 Rewind rewind(*square.m_pTerrainData);
-                ClientBuild::LoadTerrainSquare(*square.m_pTerrainData, offsetX(square), offsetZ(square), m_mapBaseX,
-                                               m_mapBaseZ, maps);
+                ClientBuild::LoadTerrainSquare(*square.m_pTerrainData, offsetX(square), offsetZ(square), GetMapBaseX(),
+                                               GetMapBaseZ(), maps);
             }
         }
         for (const MapSquare& square : m_buildArea.GetRegionSquares()) {
@@ -265,8 +269,8 @@ void Client::BuildMap()
             continue;
         }
         Rewind rewind(*square.m_pEnvironmentData);
-        ClientBuild::LoadEnvironmentSquare(*square.m_pEnvironmentData, square.m_squareX * 64 - m_mapBaseX,
-                                           square.m_squareZ * 64 - m_mapBaseZ);
+        ClientBuild::LoadEnvironmentSquare(*square.m_pEnvironmentData, square.m_squareX * 64 - GetMapBaseX(),
+                                           square.m_squareZ * 64 - GetMapBaseZ());
     }
     m_environmentAbsent.store(withoutEnvironment == m_buildArea.GetRegionSquares().size());
 
@@ -296,7 +300,7 @@ void Client::BuildMap()
         GetServerConnection()->Send(message);
     }
     if (!IsMapBuildRegionMode() && pMap != nullptr) {
-        DemoteRegionBorderSquares(*pMap, m_mapBaseX / 8 + 6, m_mapBaseZ / 8 + 6);
+        DemoteRegionBorderSquares(*pMap, GetMapBaseX() / 8 + 6, GetMapBaseZ() / 8 + 6);
     }
 
     if (m_state != CLIENT_STATE_GAME) {

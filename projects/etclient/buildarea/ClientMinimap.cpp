@@ -79,7 +79,7 @@ void Client::SetMinimapScale(int32_t scale)
     }
     m_minimapScale = clamped;
     // The image takes the new size at once; the tick draws it again.
-    BuildMinimap(m_currentLevel);
+    BuildMinimap(GetCurrentLevel());
 }
 
 void Client::BuildMinimap(int32_t level)

@@ -82,7 +82,7 @@ bool Client::DecodeRegion(CheckedPacket& payload)
     }
 
     // Two areas leave a few squares out when the client is set for them.
-    const bool special = m_specialArea && (((zoneX & ~15) == 384 && (zoneZ & ~7) == 384) ||
+    const bool special = m_buildArea.IsSpecialArea() && (((zoneX & ~15) == 384 && (zoneZ & ~7) == 384) ||
                                            ((zoneX & ~7) == 384 && (zoneZ & ~7) == 1184));
     vmk::vector<MapSquare> squares;
     squares.reserve(9);
@@ -228,13 +228,12 @@ void Client::FailRegionMessage(int32_t kind, const CheckedPacket& payload, const
 
 void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchanged)
 {
-    if (skipIfUnchanged && zoneX == m_lastRebuildZoneX && zoneZ == m_lastRebuildZoneZ) {
+    if (skipIfUnchanged && zoneX == m_buildArea.GetLastRebuildZoneX() && zoneZ == m_buildArea.GetLastRebuildZoneZ()) {
         return;
     }
     SceneService& scene = *m_services.m_pScene;
     scene.RunRegionRebuiltHooks(*this);
-    m_lastRebuildZoneX = zoneX;
-    m_lastRebuildZoneZ = zoneZ;
+    m_buildArea.SetLastRebuildZone(zoneX, zoneZ);
     if (m_state != CLIENT_STATE_MAP_BUILD) {
         UnloadTitleAssets();
         tidemark::InputHandler* pHandler = m_services.m_pStages->GetGameInputHandler(*this);
@@ -245,10 +244,9 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
 
     const int32_t baseX = (zoneX - 6) * 8;
     const int32_t baseZ = (zoneZ - 6) * 8;
-    const int32_t dx = baseX - m_mapBaseX;
-    const int32_t dz = baseZ - m_mapBaseZ;
-    m_mapBaseX = baseX;
-    m_mapBaseZ = baseZ;
+    const int32_t dx = baseX - GetMapBaseX();
+    const int32_t dz = baseZ - GetMapBaseZ();
+    m_buildArea.SetMapBase(baseX, baseZ);
     m_entities.MoveEntitiesBy(-dx, -dz);
     m_buildArea.ShiftGroundObjLists(dx, dz);
     // Pending location changes stay with their tiles; the map build keeps
@@ -262,7 +260,7 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
     tidemark::LocType::ClearRawModelCache();
     // What changed is saved before the tables follow the new area.
     m_pHighlights->SaveAll();
-    m_pHighlights->SetBuildArea(m_mapBaseX, m_mapBaseZ, BUILD_AREA_SIZE, BUILD_AREA_SIZE);
+    m_pHighlights->SetBuildArea(GetMapBaseX(), GetMapBaseZ(), BUILD_AREA_SIZE, BUILD_AREA_SIZE);
 }
 
 void Client::RebaseTileEntries(int32_t dx, int32_t dz)
@@ -291,13 +289,13 @@ void Client::UpdateGroundObjStack(int32_t x, int32_t z)
     // Ascending value, equal values in list order: the most valuable object
     // is on top. The zone messages keep the pile so; a pile changed from
     // outside is sorted here.
-    OrderGroundObjList(GetGroundObjList(m_currentLevel, x, z));
+    OrderGroundObjList(GetGroundObjList(GetCurrentLevel(), x, z));
     RefreshGroundObjStack(x, z);
 }
 
 void Client::RefreshGroundObjStack(int32_t x, int32_t z)
 {
-    const int32_t level = m_currentLevel;
+    const int32_t level = GetCurrentLevel();
     const GroundObjList& list = GetGroundObjList(level, x, z);
     SceneService& scene = *m_services.m_pScene;
     if (list.empty()) {
@@ -330,7 +328,7 @@ void Client::RefreshGroundObjStack(int32_t x, int32_t z)
             scene.SetGroundObjStack(level, x, z, height, pTop, typecode, pSecond, pThird, pHighlight);
         }
     }
-    scene.RunStackChangedTrigger(level, m_mapBaseX + x, m_mapBaseZ + z);
+    scene.RunStackChangedTrigger(level, GetMapBaseX() + x, GetMapBaseZ() + z);
 }
 
 game::Coord Client::GetTemplateCoord(const game::Coord& coord) const
@@ -338,8 +336,8 @@ game::Coord Client::GetTemplateCoord(const game::Coord& coord) const
     if (!m_buildArea.IsRegionInstanced() || coord.x < 6400) {
         return coord;
     }
-    const int32_t column = coord.x / 8 - m_mapBaseX / 8;
-    const int32_t row = coord.z / 8 - m_mapBaseZ / 8;
+    const int32_t column = coord.x / 8 - GetMapBaseX() / 8;
+    const int32_t row = coord.z / 8 - GetMapBaseZ() / 8;
     if (uint32_t(column) >= uint32_t(BUILD_AREA_ZONES) || uint32_t(row) >= uint32_t(BUILD_AREA_ZONES) ||
         uint32_t(coord.level) >= uint32_t(LEVEL_COUNT)) {
         return coord;

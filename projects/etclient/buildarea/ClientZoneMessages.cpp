@@ -76,10 +76,10 @@ int32_t Client::GetZoneMessageNumber(int32_t kind)
 
 const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& in)
 {
-    const int32_t level = m_currentLevel;
+    const int32_t level = GetCurrentLevel();
     SceneService& scene = *m_services.m_pScene;
-    const auto tileX = [this](uint32_t position) { return m_zoneX + int32_t((position >> 4) & 7); };
-    const auto tileZ = [this](uint32_t position) { return m_zoneZ + int32_t(position & 7); };
+    const auto tileX = [this](uint32_t position) { return GetZoneX() + int32_t((position >> 4) & 7); };
+    const auto tileZ = [this](uint32_t position) { return GetZoneZ() + int32_t(position & 7); };
     switch (number) {
     case 0: {
         // Area sound.
@@ -132,7 +132,7 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
             const vmk::shared_ptr<GroundObject> pChanged = *it;
             SetGroundObjCount(list, size_t(it - list.begin()), newCount);
             const int32_t category = tidemark::ObjType::Get(id)->groundScriptArg;
-            scene.RunGroundObjTrigger(GROUND_OBJ_COUNT_TRIGGER, level, m_mapBaseX + x, m_mapBaseZ + z, pChanged,
+            scene.RunGroundObjTrigger(GROUND_OBJ_COUNT_TRIGGER, level, GetMapBaseX() + x, GetMapBaseZ() + z, pChanged,
                                       category, EntityService::TRIGGER_BUDGET);
         }
         UpdateGroundObjStack(x, z);
@@ -177,12 +177,12 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         const vmk::shared_ptr<GroundObject> pDropped = InsertGroundObject(GetGroundObjList(level, x, z), pObject);
         if (pDropped != nullptr) {
             // The pile was full: the object that came first has left it.
-            scene.RunGroundObjTrigger(GROUND_OBJ_REMOVED_TRIGGER, level, m_mapBaseX + x, m_mapBaseZ + z, pDropped,
+            scene.RunGroundObjTrigger(GROUND_OBJ_REMOVED_TRIGGER, level, GetMapBaseX() + x, GetMapBaseZ() + z, pDropped,
                                       tidemark::ObjType::Get(pDropped->m_id)->groundScriptArg,
                                       EntityService::TRIGGER_BUDGET);
         }
         RefreshGroundObjStack(x, z);
-        scene.RunGroundObjTrigger(GROUND_OBJ_ADDED_TRIGGER, level, m_mapBaseX + x, m_mapBaseZ + z, pObject,
+        scene.RunGroundObjTrigger(GROUND_OBJ_ADDED_TRIGGER, level, GetMapBaseX() + x, GetMapBaseZ() + z, pObject,
                                   tidemark::ObjType::Get(id)->groundScriptArg, EntityService::TRIGGER_BUDGET);
         return nullptr;
     }
@@ -226,7 +226,7 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
         });
         if (it != list.end()) {
             const vmk::shared_ptr<GroundObject> pObject = *it;
-            scene.RunGroundObjTrigger(GROUND_OBJ_REMOVED_TRIGGER, level, m_mapBaseX + x, m_mapBaseZ + z, pObject,
+            scene.RunGroundObjTrigger(GROUND_OBJ_REMOVED_TRIGGER, level, GetMapBaseX() + x, GetMapBaseZ() + z, pObject,
                                       tidemark::ObjType::Get(id)->groundScriptArg, EntityService::TRIGGER_BUDGET);
             // The script may have changed the list: remove the object where
             // it is now.
@@ -376,7 +376,7 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
 void Client::AnimateLocAt(int32_t x, int32_t z, int32_t shape, int32_t rotation, int32_t seqId)
 {
     SceneService& scene = *m_services.m_pScene;
-    const int32_t level = m_currentLevel;
+    const int32_t level = GetCurrentLevel();
     const int32_t layer = tidemark::LocShape::GetLayer(shape);
     LocSlot slot;
     if (!scene.GetLocAt(level, x, z, layer, slot)) {
@@ -425,7 +425,7 @@ void Client::LaunchProjectile(int32_t id, int32_t sourceX, int32_t sourceZ, int3
         return;
     }
     SceneService& scene = *m_services.m_pScene;
-    const int32_t level = m_currentLevel;
+    const int32_t level = GetCurrentLevel();
     const int32_t fineSourceX = ZoneFineCentre(sourceX);
     const int32_t fineSourceZ = ZoneFineCentre(sourceZ);
     const int32_t fineTargetX = ZoneFineCentre(targetX);
@@ -481,8 +481,7 @@ const char* Client::HandleSetZoneBase(tidemark::CheckedPacket& in)
     if (in.HasFailed()) {
         return ZONE_CUT_SHORT;
     }
-    m_zoneX = zoneX;
-    m_zoneZ = zoneZ;
+    m_buildArea.SetZone(zoneX, zoneZ);
     return nullptr;
 }
 
@@ -493,11 +492,10 @@ const char* Client::HandleZoneClear(tidemark::CheckedPacket& in)
     if (in.HasFailed()) {
         return ZONE_CUT_SHORT;
     }
-    m_zoneX = zoneX;
-    m_zoneZ = zoneZ;
+    m_buildArea.SetZone(zoneX, zoneZ);
     // A base above 96 would reach past the build area: the part inside it
     // is cleared.
-    const int32_t level = m_currentLevel;
+    const int32_t level = GetCurrentLevel();
     const int32_t endX = std::min(zoneX + ZONE_SIZE, BUILD_AREA_SIZE);
     const int32_t endZ = std::min(zoneZ + ZONE_SIZE, BUILD_AREA_SIZE);
     for (int32_t x = zoneX; x < endX; ++x) {

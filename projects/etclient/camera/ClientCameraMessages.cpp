@@ -48,7 +48,7 @@ int32_t Client::GetCameraGroundHeight(int32_t fineX, int32_t fineZ)
     if (fineX < 0 || fineZ < 0 || fineX >= FINE_LIMIT || fineZ >= FINE_LIMIT) {
         return 0;
     }
-    return m_services.m_pScene->GetGroundHeight(fineX, fineZ, m_currentLevel);
+    return m_services.m_pScene->GetGroundHeight(fineX, fineZ, GetCurrentLevel());
 }
 
 const char* Client::HandleCamMoveTo(tidemark::CheckedPacket& p)

@@ -146,7 +146,7 @@ void Client::UpdateCamera()
             const int32_t tileZ = camera.m_focusZ >> 7;
             for (int32_t x = tileX - FLOOR_TILE_REACH; x <= tileX + FLOOR_TILE_REACH; ++x) {
                 for (int32_t z = tileZ - FLOOR_TILE_REACH; z <= tileZ + FLOOR_TILE_REACH; ++z) {
-                    int32_t level = m_currentLevel;
+                    int32_t level = GetCurrentLevel();
                     if (level <= 2 && (scene.GetTileFlags(1, x, z) & CAMERA_BRIDGE_FLAG) != 0) {
                         ++level;
                     }
@@ -384,7 +384,7 @@ void Client::SetCameraFromFocus(int32_t focusX, int32_t focusY, int32_t focusZ, 
         }
         const ClientCamera& camera = m_camera;
         if (((camera.m_focusX ^ pPlayer->m_fineX) >> 7) != 0 || ((camera.m_focusZ ^ pPlayer->m_fineZ) >> 7) != 0) {
-            SendFocusPosition(m_mapBaseX + (camera.m_focusX >> 7), m_mapBaseZ + (camera.m_focusZ >> 7),
+            SendFocusPosition(GetMapBaseX() + (camera.m_focusX >> 7), GetMapBaseZ() + (camera.m_focusZ >> 7),
                               pPlayer->m_level, 1);
         }
     }

@@ -288,7 +288,7 @@ OverlayAnchors ProjectAnchors(Client& client, int32_t level, int32_t fineX, int3
 
 void DrawEntityOverlayParts(Client& client, ClientEntity& entity, bool isPlayer, int32_t index, int32_t rectIndex)
 {
-    OverlayAnchors anchors = ProjectAnchors(client, client.m_currentLevel, entity.m_fineX, entity.m_fineZ,
+    OverlayAnchors anchors = ProjectAnchors(client, client.GetCurrentLevel(), entity.m_fineX, entity.m_fineZ,
                                             entity.m_modelHeight + 15, entity.m_modelHeight / 2, -15);
     // A copy: drawing a component may run nothing that changes the set
     // today, but the walk must not depend on it.
@@ -1037,9 +1037,9 @@ void Client::DrawTileHintArrow(int32_t x, int32_t y)
     if (hint.m_type != HintArrowState::TILE || pSurface == nullptr || pIcon == nullptr) {
         return;
     }
-    const int64_t fineX = (int64_t(hint.m_tileX) - m_mapBaseX) * 128 + hint.m_offsetX;
-    const int64_t fineZ = (int64_t(hint.m_tileZ) - m_mapBaseZ) * 128 + hint.m_offsetZ;
-    if (!ProjectToView(m_currentLevel, OverlayClamp(fineX), OverlayClamp(fineZ),
+    const int64_t fineX = (int64_t(hint.m_tileX) - GetMapBaseX()) * 128 + hint.m_offsetX;
+    const int64_t fineZ = (int64_t(hint.m_tileZ) - GetMapBaseZ()) * 128 + hint.m_offsetZ;
+    if (!ProjectToView(GetCurrentLevel(), OverlayClamp(fineX), OverlayClamp(fineZ),
                        OverlayClamp(int64_t(hint.m_height) * 2))) {
         return;
     }

@@ -167,11 +167,11 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
     }
 
     const SpriteItem& dots = GetDefaultsSprite(MINIMAP_DOTS_ITEM);
-    if (m_currentLevel >= 0 && m_currentLevel < LEVEL_COUNT) {
+    if (GetCurrentLevel() >= 0 && GetCurrentLevel() < LEVEL_COUNT) {
         const tidemark::Sprite32* pObjectDot = MinimapSpriteAt(dots, MINIMAP_DOT_OBJECT);
         for (int32_t tx = firstX; tx <= lastX; ++tx) {
             for (int32_t tz = firstZ; tz <= lastZ; ++tz) {
-                if (!GetGroundObjList(m_currentLevel, tx, tz).empty()) {
+                if (!GetGroundObjList(GetCurrentLevel(), tx, tz).empty()) {
                     DrawMinimapSprite(x, y, centreX(tx), centreZ(tz), pObjectDot, mask);
                 }
             }
@@ -219,8 +219,8 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
                 DrawMinimapEdgeArrow(x, y, offsetX(*pNpc), offsetZ(*pNpc), pHintMarker, mask);
             }
         } else if (hint.m_type == HintArrowState::TILE) {
-            DrawMinimapEdgeArrow(x, y, MinimapClamp((int64_t(hint.m_tileX) - m_mapBaseX) * scale - px + 2),
-                                 MinimapClamp((int64_t(hint.m_tileZ) - m_mapBaseZ) * scale - pz + 2), pHintMarker,
+            DrawMinimapEdgeArrow(x, y, MinimapClamp((int64_t(hint.m_tileX) - GetMapBaseX()) * scale - px + 2),
+                                 MinimapClamp((int64_t(hint.m_tileZ) - GetMapBaseZ()) * scale - pz + 2), pHintMarker,
                                  mask);
         } else if (hint.m_type == HintArrowState::PLAYER && hint.m_playerIndex >= 0 &&
                    hint.m_playerIndex <= MINIMAP_HINT_PLAYER_LAST) {

@@ -287,13 +287,13 @@ void Client::AddNpcsToScene(bool drawFirst)
         const int32_t tileX = npc.m_fineX >> 7;
         const int32_t tileZ = npc.m_fineZ >> 7;
         const int32_t centre = (size - 1) * 64;
-        const int32_t height = scene.GetGroundHeight(npc.m_fineX + centre, npc.m_fineZ + centre, m_currentLevel);
-        const uint64_t typecode = tidemark::TypeCode::Make(tileX, tileZ, m_currentLevel, tidemark::TypeCode::KIND_NPC,
-                                                           !type.interactable, index);
+        const int32_t height = scene.GetGroundHeight(npc.m_fineX + centre, npc.m_fineZ + centre, GetCurrentLevel());
+        const uint64_t typecode = tidemark::TypeCode::Make(tileX, tileZ, GetCurrentLevel(),
+                                                           tidemark::TypeCode::KIND_NPC, !type.interactable, index);
         const int32_t footprint[4] = {tileX, tileZ, size, size};
         const vmk::shared_ptr<EntitySceneSource>& pSource =
             BindSceneSource(m_worldView.m_npcSources, size_t(NPC_SLOT_COUNT), size_t(index), pNpc);
-        m_pWorld->AddDynamicEntityEx(m_currentLevel, npc.m_fineX, npc.m_fineZ, height, size * 64 - 4,
+        m_pWorld->AddDynamicEntityEx(GetCurrentLevel(), npc.m_fineX, npc.m_fineZ, height, size * 64 - 4,
                                      vmk::static_pointer_cast<tidemark::ModelSource>(pSource), npc.m_orientation,
                                      typecode, false,
                                      npc.m_pHighlight != nullptr ? npc.m_pHighlight->ToRecord() : highlight,
@@ -322,7 +322,8 @@ void Client::AddPlayerToScene(const vmk::shared_ptr<Player>& pPlayer, bool crowd
     const int32_t tileX = player.m_fineX >> 7;
     const int32_t tileZ = player.m_fineZ >> 7;
     const uint64_t typecode =
-        tidemark::TypeCode::Make(tileX, tileZ, m_currentLevel, tidemark::TypeCode::KIND_PLAYER, false, player.m_index);
+        tidemark::TypeCode::Make(tileX, tileZ, GetCurrentLevel(), tidemark::TypeCode::KIND_PLAYER, false,
+                                 player.m_index);
     const int32_t size = std::clamp(player.m_size, 1, 255);
     const int32_t footprint[4] = {tileX, tileZ, size, size};
     // The channel's current style: a style change shows from the next frame.
@@ -337,7 +338,7 @@ void Client::AddPlayerToScene(const vmk::shared_ptr<Player>& pPlayer, bool crowd
     if (attachedLoc) {
         player.m_noExtras = false;
     }
-    player.m_groundHeight = m_services.m_pScene->GetGroundHeight(player.m_fineX, player.m_fineZ, m_currentLevel);
+    player.m_groundHeight = m_services.m_pScene->GetGroundHeight(player.m_fineX, player.m_fineZ, GetCurrentLevel());
     player.m_lastPlacedCycle = m_cycle;
     player.m_sharedTileCode = ClientEntity::SHARED_TILE_DRAWN;
     const vmk::shared_ptr<EntitySceneSource>& pSource =
@@ -345,7 +346,7 @@ void Client::AddPlayerToScene(const vmk::shared_ptr<Player>& pPlayer, bool crowd
     const vmk::shared_ptr<tidemark::ModelSource> pModelSource = vmk::static_pointer_cast<tidemark::ModelSource>(pSource);
     if (attachedLoc) {
         // The attached location model spans its own tiles.
-        m_pWorld->AddDynamicEntityRect(m_currentLevel, player.m_fineX, player.m_fineZ, player.m_groundHeight,
+        m_pWorld->AddDynamicEntityRect(GetCurrentLevel(), player.m_fineX, player.m_fineZ, player.m_groundHeight,
                                        pModelSource, player.m_orientation, typecode, player.m_lentLocMinX,
                                        player.m_lentLocMinZ, player.m_lentLocMaxX, player.m_lentLocMaxZ, highlight,
                                        footprint);
@@ -353,19 +354,19 @@ void Client::AddPlayerToScene(const vmk::shared_ptr<Player>& pPlayer, bool crowd
     }
     // The playing sequence's flag reaches the bounds one tile ahead of the
     // player.
-    m_pWorld->AddDynamicEntityEx(m_currentLevel, player.m_fineX, player.m_fineZ, player.m_groundHeight, PLAYER_MARGIN,
-                                 pModelSource, player.m_orientation, typecode, player.m_seqFlag != 0, highlight,
-                                 footprint);
+    m_pWorld->AddDynamicEntityEx(GetCurrentLevel(), player.m_fineX, player.m_fineZ, player.m_groundHeight,
+                                 PLAYER_MARGIN, pModelSource, player.m_orientation, typecode, player.m_seqFlag != 0,
+                                 highlight, footprint);
 }
 
 int32_t Client::GetTopLevelFromFocus()
 {
     if (m_services.m_pGameOptions->GetValue("RemoveRoof", 0) != 0) {
-        return m_currentLevel;
+        return GetCurrentLevel();
     }
     const Player* pLocal = GetLocalPlayer().get();
     if (pLocal == nullptr) {
-        return m_currentLevel;
+        return GetCurrentLevel();
     }
     int32_t top = TOP_LEVEL;
     if (m_cameraPitch < ROOF_PITCH_LIMIT) {
@@ -373,7 +374,7 @@ int32_t Client::GetTopLevelFromFocus()
         const int32_t targetX = free ? m_camera.m_focusX : pLocal->m_fineX;
         const int32_t targetZ = free ? m_camera.m_focusZ : pLocal->m_fineZ;
         if (!IsInsideBuildArea(m_cameraX, m_cameraZ) || !IsInsideBuildArea(targetX, targetZ)) {
-            return m_currentLevel;
+            return GetCurrentLevel();
         }
         // Walk the tiles from the camera to the target: one tile at a time
         // along the longer axis, the shorter one in 16.16 steps from the
@@ -382,7 +383,7 @@ int32_t Client::GetTopLevelFromFocus()
         int32_t z = m_cameraZ >> 7;
         const int32_t endX = targetX >> 7;
         const int32_t endZ = targetZ >> 7;
-        bool roof = IsRoofTile(m_currentLevel, x, z);
+        bool roof = IsRoofTile(GetCurrentLevel(), x, z);
         const int32_t stepX = endX > x ? 1 : -1;
         const int32_t stepZ = endZ > z ? 1 : -1;
         const int32_t dx = std::abs(endX - x);
@@ -392,12 +393,12 @@ int32_t Client::GetTopLevelFromFocus()
             int32_t fraction = 0x8000;
             while (x != endX) {
                 x += stepX;
-                roof = roof || IsRoofTile(m_currentLevel, x, z);
+                roof = roof || IsRoofTile(GetCurrentLevel(), x, z);
                 fraction += slope;
                 if (fraction >= 0x10000) {
                     fraction -= 0x10000;
                     z += stepZ;
-                    roof = roof || IsRoofTile(m_currentLevel, x, z);
+                    roof = roof || IsRoofTile(GetCurrentLevel(), x, z);
                 }
             }
         } else if (dz > 0) {
@@ -405,22 +406,22 @@ int32_t Client::GetTopLevelFromFocus()
             int32_t fraction = 0x8000;
             while (z != endZ) {
                 z += stepZ;
-                roof = roof || IsRoofTile(m_currentLevel, x, z);
+                roof = roof || IsRoofTile(GetCurrentLevel(), x, z);
                 fraction += slope;
                 if (fraction >= 0x10000) {
                     fraction -= 0x10000;
                     x += stepX;
-                    roof = roof || IsRoofTile(m_currentLevel, x, z);
+                    roof = roof || IsRoofTile(GetCurrentLevel(), x, z);
                 }
             }
         }
         if (roof) {
-            top = m_currentLevel;
+            top = GetCurrentLevel();
         }
     }
     if (!IsInsideBuildArea(pLocal->m_fineX, pLocal->m_fineZ) ||
-        IsRoofTile(m_currentLevel, pLocal->m_fineX >> 7, pLocal->m_fineZ >> 7)) {
-        return m_currentLevel;
+        IsRoofTile(GetCurrentLevel(), pLocal->m_fineX >> 7, pLocal->m_fineZ >> 7)) {
+        return GetCurrentLevel();
     }
     return top;
 }
@@ -428,13 +429,13 @@ int32_t Client::GetTopLevelFromFocus()
 int32_t Client::GetTopLevelFromCamera()
 {
     if (m_services.m_pGameOptions->GetValue("RemoveRoof", 0) != 0) {
-        return m_currentLevel;
+        return GetCurrentLevel();
     }
-    const int64_t ground = m_services.m_pScene->GetGroundHeight(m_cameraX, m_cameraZ, m_currentLevel);
+    const int64_t ground = m_services.m_pScene->GetGroundHeight(m_cameraX, m_cameraZ, GetCurrentLevel());
     if (ground - m_cameraY >= CAMERA_UNDERGROUND) {
         return TOP_LEVEL;
     }
-    return IsRoofTile(m_currentLevel, m_cameraX >> 7, m_cameraZ >> 7) ? m_currentLevel : TOP_LEVEL;
+    return IsRoofTile(GetCurrentLevel(), m_cameraX >> 7, m_cameraZ >> 7) ? GetCurrentLevel() : TOP_LEVEL;
 }
 
 void Client::UpdateSkyboxColour(int32_t tileIndex, uint64_t nowNs)
@@ -610,7 +611,7 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
             const int32_t tileX = std::clamp(pLocal->m_fineX >> 7, 0, WorldViewState::AREA_TILES - 1);
             const int32_t tileZ = std::clamp(pLocal->m_fineZ >> 7, 0, WorldViewState::AREA_TILES - 1);
             const int32_t tileIndex =
-                std::clamp(m_currentLevel, 0, 3) * TILES_PER_LEVEL + tileX * WorldViewState::AREA_TILES + tileZ;
+                std::clamp(GetCurrentLevel(), 0, 3) * TILES_PER_LEVEL + tileX * WorldViewState::AREA_TILES + tileZ;
             const uint64_t nowNs = uint64_t(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
             UpdateSkyboxColour(tileIndex, nowNs);
@@ -625,8 +626,8 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
         m_pTextureSet->Animate(m_elapsedCycles);
     }
     if (GetLocalPlayer() != nullptr) {
-        const int32_t worldX = m_mapBaseX + (GetLocalPlayer()->m_fineX >> 7);
-        const int32_t worldZ = m_mapBaseZ + (GetLocalPlayer()->m_fineZ >> 7);
+        const int32_t worldX = GetMapBaseX() + (GetLocalPlayer()->m_fineX >> 7);
+        const int32_t worldZ = GetMapBaseZ() + (GetLocalPlayer()->m_fineZ >> 7);
         view.m_clearChatOnLogout = IsChatClearingTile(worldX, worldZ) ? 1 : 0;
     }
     RestoreCamera(saved);

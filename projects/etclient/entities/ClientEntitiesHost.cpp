@@ -30,17 +30,17 @@ int32_t ClientEntitiesHost::GetCycle() const
 
 int32_t ClientEntitiesHost::GetCurrentLevel() const
 {
-    return m_client.m_currentLevel;
+    return m_client.GetCurrentLevel();
 }
 
 int32_t ClientEntitiesHost::GetMapBaseX() const
 {
-    return m_client.m_mapBaseX;
+    return m_client.GetMapBaseX();
 }
 
 int32_t ClientEntitiesHost::GetMapBaseZ() const
 {
-    return m_client.m_mapBaseZ;
+    return m_client.GetMapBaseZ();
 }
 
 void ClientEntitiesHost::DropConnection()

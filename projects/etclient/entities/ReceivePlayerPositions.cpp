@@ -149,8 +149,8 @@ bool ReceivePlayerPositions::InitFromLogin(Client& client, tidemark::CheckedPack
     client.GetEntities().SetLocalPlayer(pLocal);
     pLocal->m_index = localIndex;
     const int32_t level = static_cast<int32_t>(local >> 28 & 3);
-    const int32_t tileX = static_cast<int32_t>(local >> 14 & TILE_MASK) - client.m_mapBaseX;
-    const int32_t tileZ = static_cast<int32_t>(local & TILE_MASK) - client.m_mapBaseZ;
+    const int32_t tileX = static_cast<int32_t>(local >> 14 & TILE_MASK) - client.GetMapBaseX();
+    const int32_t tileZ = static_cast<int32_t>(local & TILE_MASK) - client.GetMapBaseZ();
     pLocal->m_routeX[0] = tileX;
     pLocal->m_routeZ[0] = tileZ;
     pLocal->m_fineX = tileX * Player::FINE_PER_TILE + pLocal->GetSize() * (Player::FINE_PER_TILE / 2);
@@ -305,8 +305,8 @@ bool ReceivePlayerPositions::ReadHighResolution(Message& message, int32_t index)
             return Fail(message, "Self was moved to low resolution!");
         }
         // Masked: an absolute tile below 0 would spill into the level bits.
-        const int32_t absoluteX = client.m_mapBaseX + player.m_routeX[0];
-        const int32_t absoluteZ = client.m_mapBaseZ + player.m_routeZ[0];
+        const int32_t absoluteX = client.GetMapBaseX() + player.m_routeX[0];
+        const int32_t absoluteZ = client.GetMapBaseZ() + player.m_routeZ[0];
         m_lowPositions[index] = LowPosition(static_cast<uint32_t>(player.m_level),
                                             static_cast<uint32_t>(absoluteX >> COARSE_SHIFT),
                                             static_cast<uint32_t>(absoluteZ >> COARSE_SHIFT));
@@ -339,10 +339,10 @@ bool ReceivePlayerPositions::ReadHighResolution(Message& message, int32_t index)
         const uint32_t value = packet.GetBits(30);
         levelDelta = static_cast<int32_t>(value >> 28 & 3);
         // The absolute tile wraps within its 14 bits.
-        newX = static_cast<int32_t>((uint32_t(newX + client.m_mapBaseX) + (value >> 14 & TILE_MASK)) & TILE_MASK) -
-               client.m_mapBaseX;
-        newZ = static_cast<int32_t>((uint32_t(newZ + client.m_mapBaseZ) + (value & TILE_MASK)) & TILE_MASK) -
-               client.m_mapBaseZ;
+        newX = static_cast<int32_t>((uint32_t(newX + client.GetMapBaseX()) + (value >> 14 & TILE_MASK)) & TILE_MASK) -
+               client.GetMapBaseX();
+        newZ = static_cast<int32_t>((uint32_t(newZ + client.GetMapBaseZ()) + (value & TILE_MASK)) & TILE_MASK) -
+               client.GetMapBaseZ();
     } else {
         const uint32_t value = packet.GetBits(12);
         levelDelta = static_cast<int32_t>(value >> 10 & 3);
@@ -449,8 +449,8 @@ bool ReceivePlayerPositions::ReadLowResolution(Message& message, int32_t index, 
     player.m_faceEntity = m_savedFaceEntities[index];
     player.m_routeSpeed[0] = static_cast<uint8_t>(m_speeds[index]);
     player.m_level = static_cast<int32_t>(LowLevel(entry));
-    player.Teleport(static_cast<int32_t>(LowX(entry)) * COARSE_TILES + x - client.m_mapBaseX,
-                    static_cast<int32_t>(LowZ(entry)) * COARSE_TILES + z - client.m_mapBaseZ);
+    player.Teleport(static_cast<int32_t>(LowX(entry)) * COARSE_TILES + x - client.GetMapBaseX(),
+                    static_cast<int32_t>(LowZ(entry)) * COARSE_TILES + z - client.GetMapBaseZ());
     player.m_hasPendingMove = false;
     entered = true;
     return true;

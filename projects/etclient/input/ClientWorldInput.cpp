@@ -165,9 +165,9 @@ void Client::WalkToMinimapPoint(const IfType& minimap, int32_t dx, int32_t dy)
         tidemark::ClientMessage message =
             tidemark::ClientMessage::Create(CLIENT_MESSAGE_MINIMAP_WALK, pConnection->GetOutboundCipher());
         message.p.PutUInt8(WALK_PAYLOAD_LENGTH);
-        message.p.PutUInt16(uint16_t(m_mapBaseZ + tileZ));
+        message.p.PutUInt16(uint16_t(GetMapBaseZ() + tileZ));
         message.p.PutUInt8(RunModifierByte(m_touchInput));
-        message.p.PutUInt16Add(uint32_t(m_mapBaseX + tileX) & 0xFFFF);
+        message.p.PutUInt16Add(uint32_t(GetMapBaseX() + tileX) & 0xFFFF);
         message.p.PutUInt8(uint8_t(centredX));
         message.p.PutUInt8(uint8_t(centredY));
         message.p.PutUInt16(uint16_t(m_cameraYaw));
@@ -197,7 +197,7 @@ void Client::RunWalkTrigger(int32_t tileX, int32_t tileZ)
     }
     ScriptRunnerImpl& runner = m_pScripts->GetRunner();
     runner.SetActivePlayer(GetLocalPlayerIndex());
-    runner.SetActiveTile(m_currentLevel, m_mapBaseX + tileX, m_mapBaseZ + tileZ);
+    runner.SetActiveTile(GetCurrentLevel(), GetMapBaseX() + tileX, GetMapBaseZ() + tileZ);
     runner.RunTriggerScript(WORLD_TRIGGER_WALK, -1, -1, WORLD_TRIGGER_BUDGET);
 }
 
@@ -213,9 +213,9 @@ void Client::UpdateWorldClick()
         tidemark::ClientMessage message =
             tidemark::ClientMessage::Create(CLIENT_MESSAGE_WORLD_CLICK, pConnection->GetOutboundCipher());
         message.p.PutUInt8(WORLD_CLICK_PAYLOAD_LENGTH);
-        message.p.PutUInt16(uint16_t(m_mapBaseZ + tileZ));
+        message.p.PutUInt16(uint16_t(GetMapBaseZ() + tileZ));
         message.p.PutUInt8(RunModifierByte(m_touchInput));
-        message.p.PutUInt16Add(uint32_t(m_mapBaseX + tileX) & 0xFFFF);
+        message.p.PutUInt16Add(uint32_t(GetMapBaseX() + tileX) & 0xFFFF);
         pConnection->Send(message);
     }
     tidemark::World::ClearClick();
@@ -232,8 +232,8 @@ void Client::UpdateHoveredTile()
         uint32_t(m_hoveredTileZ) >= uint32_t(ClientConstants::BUILD_AREA_SIZE)) {
         return;
     }
-    const int32_t x = m_mapBaseX + m_hoveredTileX;
-    const int32_t z = m_mapBaseZ + m_hoveredTileZ;
+    const int32_t x = GetMapBaseX() + m_hoveredTileX;
+    const int32_t z = GetMapBaseZ() + m_hoveredTileZ;
     // On a bridge the render level differs from the hovered one, so the
     // trigger runs on every tick the pointer rests there.
     if (x == m_lastHoveredX && z == m_lastHoveredZ && m_hoveredTileLevel == m_lastHoveredRenderLevel) {

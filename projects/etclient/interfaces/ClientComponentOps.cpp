@@ -107,7 +107,7 @@ void Client::RequestWorldClick(int32_t x, int32_t y)
 
 bool Client::IsLocAt(int32_t x, int32_t z, int32_t typecode)
 {
-    return m_pWorld != nullptr && m_pWorld->GetInfo(m_currentLevel, x, z, uint64_t(uint32_t(typecode))) >= 0;
+    return m_pWorld != nullptr && m_pWorld->GetInfo(GetCurrentLevel(), x, z, uint64_t(uint32_t(typecode))) >= 0;
 }
 
 bool Client::IsPlayerNameShown(Player& player)

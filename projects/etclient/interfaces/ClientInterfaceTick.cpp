@@ -94,8 +94,8 @@ void Client::UpdateInterfaceInput()
             const int32_t level =
                 int32_t(std::clamp<int64_t>(int64_t(pPlayer->m_level) - m_scrollDelta, 0, STAFF_MAX_LEVEL));
             if (level != pPlayer->m_level) {
-                SendFocusPosition(m_mapBaseX + pPlayer->m_fineX / FINE_PER_TILE,
-                                  m_mapBaseZ + pPlayer->m_fineZ / FINE_PER_TILE, level, 0);
+                SendFocusPosition(GetMapBaseX() + pPlayer->m_fineX / FINE_PER_TILE,
+                                  GetMapBaseZ() + pPlayer->m_fineZ / FINE_PER_TILE, level, 0);
             }
             m_scrollDelta = 0;
             input.m_scrollAmount = 0;

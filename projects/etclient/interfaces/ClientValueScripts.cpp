@@ -232,8 +232,8 @@ int32_t Client::RunComponentValueScript(const IfType& component, int32_t index)
                 broken = "needs the local player";
                 break;
             }
-            value = opcode == 18 ? ValueWrapAdd(m_mapBaseX, pLocal->m_fineX >> FINE_TILE_SHIFT)
-                                 : ValueWrapAdd(m_mapBaseZ, pLocal->m_fineZ >> FINE_TILE_SHIFT);
+            value = opcode == 18 ? ValueWrapAdd(GetMapBaseX(), pLocal->m_fineX >> FINE_TILE_SHIFT)
+                                 : ValueWrapAdd(GetMapBaseZ(), pLocal->m_fineZ >> FINE_TILE_SHIFT);
             break;
         case 20:
             if (!operand(a)) break;

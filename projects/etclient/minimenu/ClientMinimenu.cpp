@@ -86,7 +86,7 @@ bool Client::IsLocPresent(int32_t x, int32_t z, uint64_t typecode)
     if (uint32_t(x) >= uint32_t(BUILD_AREA_SIZE) || uint32_t(z) >= uint32_t(BUILD_AREA_SIZE)) {
         return false;
     }
-    const LocSlot slot = GetLocAt(m_currentLevel, x, z, tidemark::TypeCode::GetLayer(typecode));
+    const LocSlot slot = GetLocAt(GetCurrentLevel(), x, z, tidemark::TypeCode::GetLayer(typecode));
     return slot.m_id >= 0 && slot.m_id == tidemark::TypeCode::GetId(typecode);
 }
 

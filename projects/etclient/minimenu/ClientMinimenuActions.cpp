@@ -276,8 +276,8 @@ void Client::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, in
     // The column values of this action.
     auto valueOf = [&](Field field, int32_t compObj) -> int32_t {
         switch (field) {
-        case Field::X: return m_mapBaseX + param0;
-        case Field::Z: return m_mapBaseZ + param1;
+        case Field::X: return GetMapBaseX() + param0;
+        case Field::Z: return GetMapBaseZ() + param1;
         case Field::ID: return identifier;
         case Field::KEY: return m_touchInput.m_keyHeld[KEY_CODE_82];
         case Field::SEL_OBJ: return state.m_selectedObj;
@@ -316,7 +316,7 @@ void Client::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, in
         }
         state.m_lastTriggerX = param0;
         state.m_lastTriggerZ = param1;
-        m_services.m_pScene->SetActiveTile(m_currentLevel, m_mapBaseX + param0, m_mapBaseZ + param1);
+        m_services.m_pScene->SetActiveTile(GetCurrentLevel(), GetMapBaseX() + param0, GetMapBaseZ() + param1);
         m_services.m_pEntities->RunPlayerTrigger(TRIGGER_TILE, GetLocalPlayerIndex(), ACTION_BUDGET);
     };
     auto rememberItem = [&]() {
@@ -571,7 +571,8 @@ void Client::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, in
                 const int32_t z = tidemark::World::GetClickedZ();
                 runs = IsInsideArea(level, x, z);
                 if (runs) {
-                    runner.SetActiveTile(ClientBuild::GetRenderLevel(level, x, z), m_mapBaseX + x, m_mapBaseZ + z);
+                    runner.SetActiveTile(ClientBuild::GetRenderLevel(level, x, z), GetMapBaseX() + x,
+                                         GetMapBaseZ() + z);
                 }
             }
             if (runs) {

@@ -245,9 +245,9 @@ void ClientMinimenuHost::CanvasToScreen(int32_t x, int32_t y, int32_t& screenX, 
 MinimenuSceneContext ClientMinimenuHost::GetSceneContext() const
 {
     MinimenuSceneContext context;
-    context.m_level = m_client.m_currentLevel;
-    context.m_baseX = m_client.m_mapBaseX;
-    context.m_baseZ = m_client.m_mapBaseZ;
+    context.m_level = m_client.GetCurrentLevel();
+    context.m_baseX = m_client.GetMapBaseX();
+    context.m_baseZ = m_client.GetMapBaseZ();
     context.m_localPlayerIndex = m_client.GetLocalPlayerIndex();
     if (const Player* pLocal = m_client.GetLocalPlayer().get()) {
         context.m_localCombatLevel = pLocal->m_combatLevel;

@@ -174,9 +174,9 @@ int32_t RunPlayerStateRange(ScriptRunnerImpl& runner, int32_t code, const Client
             runner.m_error.Set(ScriptError::STATUS_FAILED);
             return ScriptRunnerImpl::RESULT_STOP;
         }
-        const int32_t x = WrapAdd(client.m_mapBaseX, pPlayer->m_fineX >> FINE_SHIFT);
-        const int32_t z = WrapAdd(client.m_mapBaseZ, pPlayer->m_fineZ >> FINE_SHIFT);
-        runner.PushInt(WrapAdd(WrapAdd(Wrap(uint32_t(client.m_currentLevel) << 28), Wrap(uint32_t(x) << 14)), z));
+        const int32_t x = WrapAdd(client.GetMapBaseX(), pPlayer->m_fineX >> FINE_SHIFT);
+        const int32_t z = WrapAdd(client.GetMapBaseZ(), pPlayer->m_fineZ >> FINE_SHIFT);
+        runner.PushInt(WrapAdd(WrapAdd(Wrap(uint32_t(client.GetCurrentLevel()) << 28), Wrap(uint32_t(x) << 14)), z));
         return CONTINUE;
     }
     case 3309:
@@ -207,9 +207,9 @@ int32_t RunPlayerStateRange(ScriptRunnerImpl& runner, int32_t code, const Client
     case 3329: client.StampInputTime(); return CONTINUE;
     case 3330: {
         const ClientSwitches& switches = client.GetSwitches();
-        const uint32_t x = uint32_t(WrapAdd(switches.m_localTileX, client.m_mapBaseX)) & 7u;
-        const uint32_t z = uint32_t(WrapAdd(switches.m_localTileZ, client.m_mapBaseZ)) & 7u;
-        runner.PushInt(Wrap((uint32_t(client.m_currentLevel) << 28) | (x << 14) | z));
+        const uint32_t x = uint32_t(WrapAdd(switches.m_localTileX, client.GetMapBaseX())) & 7u;
+        const uint32_t z = uint32_t(WrapAdd(switches.m_localTileZ, client.GetMapBaseZ())) & 7u;
+        runner.PushInt(Wrap((uint32_t(client.GetCurrentLevel()) << 28) | (x << 14) | z));
         return CONTINUE;
     }
     default: return ScriptRunnerImpl::RESULT_UNKNOWN;

@@ -27,8 +27,8 @@ game::Coord LocalPlayerCoord(const Client& client)
     if (pPlayer == nullptr) {
         return {};
     }
-    return game::Coord{client.m_currentLevel, client.m_mapBaseX + (pPlayer->m_fineX >> 7),
-                       client.m_mapBaseZ + (pPlayer->m_fineZ >> 7)};
+    return game::Coord{client.GetCurrentLevel(), client.GetMapBaseX() + (pPlayer->m_fineX >> 7),
+                       client.GetMapBaseZ() + (pPlayer->m_fineZ >> 7)};
 }
 
 // The next visible element whose id is not -1, from the first when `first`.

@@ -111,7 +111,7 @@ int32_t RunActiveNpcRange(ScriptRunnerImpl& runner, int32_t code, const ClientSc
             runner.Fault("route index outside the route");
             break;
         }
-        runner.PushInt(PackWorld(*pClient, pClient->m_currentLevel, pNpc->m_routeX[value], pNpc->m_routeZ[value]));
+        runner.PushInt(PackWorld(*pClient, pClient->GetCurrentLevel(), pNpc->m_routeX[value], pNpc->m_routeZ[value]));
         break;
     default:
         pNpc->m_overheadText = std::move(text);

@@ -90,7 +90,8 @@ int32_t RunActivePlayerRange(ScriptRunnerImpl& runner, int32_t code, const Clien
             runner.Fault("route index outside the route");
             break;
         }
-        runner.PushInt(PackWorld(*pClient, pClient->m_currentLevel, pPlayer->m_routeX[value], pPlayer->m_routeZ[value]));
+        runner.PushInt(
+            PackWorld(*pClient, pClient->GetCurrentLevel(), pPlayer->m_routeX[value], pPlayer->m_routeZ[value]));
         break;
     case 6904: runner.PushInt(runner.m_activePlayer); break;
     default:

@@ -86,7 +86,7 @@ void RunEntryOp(ScriptRunnerImpl& runner, Client& client, const ScriptWorldHost&
             runner.PushInt(0);
             break;
         }
-        const int32_t level = client.m_currentLevel;
+        const int32_t level = client.GetCurrentLevel();
         vmk::shared_ptr<GroundObject> pFound;
         if (InBuildArea(level, x, z)) {
             for (const vmk::shared_ptr<GroundObject>& pObject : client.GetGroundObjList(level, x, z)) {
@@ -119,7 +119,7 @@ void RunEntryOp(ScriptRunnerImpl& runner, Client& client, const ScriptWorldHost&
         if (kind != KIND_NPC && kind != KIND_LOC && kind != KIND_OBJECT && kind != KIND_PLAYER) {
             world.GetPointerTile(tileX, tileZ);
         }
-        runner.PushInt(PackWorld(client, client.m_currentLevel, tileX, tileZ));
+        runner.PushInt(PackWorld(client, client.GetCurrentLevel(), tileX, tileZ));
         break;
     }
     case ENTRY_ID: runner.PushInt(kind == KIND_OBJECT || kind == KIND_ID_ONLY ? id : 0); break;

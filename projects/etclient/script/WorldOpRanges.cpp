@@ -46,7 +46,7 @@ void FailWorldOp(ScriptRunnerImpl& runner, int32_t code, const char* what)
 bool ToBuildArea(const Client& client, int32_t packed, game::Coord& local)
 {
     const game::Coord coord = game::Coord::FromPacked(packed);
-    local = game::Coord{coord.level, coord.x - client.m_mapBaseX, coord.z - client.m_mapBaseZ};
+    local = game::Coord{coord.level, coord.x - client.GetMapBaseX(), coord.z - client.GetMapBaseZ()};
     return uint32_t(local.level) < uint32_t(ClientConstants::LEVEL_COUNT) &&
            uint32_t(local.x) < uint32_t(ClientConstants::BUILD_AREA_SIZE) &&
            uint32_t(local.z) < uint32_t(ClientConstants::BUILD_AREA_SIZE);
@@ -54,7 +54,7 @@ bool ToBuildArea(const Client& client, int32_t packed, game::Coord& local)
 
 int32_t PackWorld(const Client& client, int32_t level, int32_t x, int32_t z)
 {
-    return game::Coord{level, x + client.m_mapBaseX, z + client.m_mapBaseZ}.ToPacked();
+    return game::Coord{level, x + client.GetMapBaseX(), z + client.GetMapBaseZ()}.ToPacked();
 }
 
 } // namespace zun

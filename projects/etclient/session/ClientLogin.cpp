@@ -417,8 +417,7 @@ void Client::EnterGame(LoginState& state)
     }
     // The kind the reply carries is not examined: the first message of a
     // login is a normal rebuild, never skipped.
-    m_lastRebuildZoneX = -1;
-    m_lastRebuildZoneZ = -1;
+    m_buildArea.ForgetLastRebuild();
     RebuildRegion(false, state.m_firstMessagePayload);
     // A refused region closed the connection without leaving the login
     // state, where no tick would notice: the session ends here.
@@ -585,12 +584,6 @@ void Client::Logout()
     if (tidemark::AuthLibWrapper* pWrapper = m_session.GetLoginManager().GetWrapper()) {
         pWrapper->OnGameLeft();
     }
-}
-
-void Client::SetCurrentLevel(int32_t level)
-{
-    // The world takes the level too once it exists.
-    m_currentLevel = level;
 }
 
 const vmk::string& Client::GetLocalPlayerName() const

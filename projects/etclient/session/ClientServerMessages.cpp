@@ -91,9 +91,9 @@ void Client::UpdateGame()
     m_inputMessages.SendTypedKeys(m_touchInput, pConnection, NowMs());
     m_inputMessages.SendCameraAngle(m_touchInput, pConnection, m_camera.m_pitch, m_camera.m_yaw);
     tick.RefreshFriendsChatMarks(*this);
-    if (m_currentLevel != m_minimapLevel || m_minimapDirty) {
-        m_minimapLevel = m_currentLevel;
-        BuildMinimap(m_currentLevel);
+    if (GetCurrentLevel() != m_minimapLevel || m_minimapDirty) {
+        m_minimapLevel = GetCurrentLevel();
+        BuildMinimap(GetCurrentLevel());
         m_minimapDirty = false;
     }
 

@@ -91,7 +91,7 @@ protected:
 TEST_F(CameraMessagesTest, MoveToJumpsFromAccelerationHundredOnly)
 {
     Client& c = *m_pClient;
-    c.m_currentLevel = 2;
+    c.SetCurrentLevel(2);
     m_pScene->m_height = -300;
     c.m_cameraX = 11;
     c.m_cameraY = 22;

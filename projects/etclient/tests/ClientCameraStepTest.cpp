@@ -417,8 +417,7 @@ TEST_F(ClientCameraStepTest, TheStaffsFreeCameraReportsItsTileEveryFiftyTicks)
     Client& c = *m_pClient;
     c.GetSession().SetRightsLevel(2);
     c.m_cameraFocusMode = Client::CAMERA_FOCUS_FREE;
-    c.m_mapBaseX = 3200;
-    c.m_mapBaseZ = 3000;
+    c.GetBuildArea().SetMapBase(3200, 3000);
     // Same tile as the player: nothing; another tile off the 50th tick:
     // nothing; then the report.
     c.m_cycle = 50;

@@ -207,10 +207,8 @@ TEST_F(LocChangeTest, ZoneClearPutsBackWhatTheZonesChangesReplaced)
 // location and apply again; the others end with the old scene.
 TEST_F(LocChangeTest, RebuildAndMapBuildKeepThePermanentChanges)
 {
-    C().m_lastRebuildZoneX = 406;
-    C().m_lastRebuildZoneZ = 393;
-    C().m_mapBaseX = (406 - 6) * 8;
-    C().m_mapBaseZ = (393 - 6) * 8;
+    C().GetBuildArea().SetLastRebuildZone(406, 393);
+    C().GetBuildArea().SetMapBase((406 - 6) * 8, (393 - 6) * 8);
     C().QueueLocChange(0, 40, 40, SCENERY, LOC_NEW, 10, 0, 0, -1);
     C().QueueLocChange(0, 41, 41, SCENERY, LOC_NEW, 10, 0, 0, 50);
     C().QueueLocChange(2, 3, 50, 3, -1, 22, 0, 4, -1); // leaves the area

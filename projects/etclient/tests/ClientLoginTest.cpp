@@ -144,8 +144,7 @@ protected:
         client.GetSession().SetGameServerHost("127.0.0.1");
         client.GetSession().SetGameServerPort(m_peer.GetPort());
         client.GetSession().SetUserName("Tester");
-        client.m_mapBaseX = 3200;
-        client.m_mapBaseZ = 3150;
+        client.GetBuildArea().SetMapBase(3200, 3150);
         client.GetLoginManager().SetCredentials("hunter2", tidemark::AccountLogin::METHOD_CREDENTIALS, "Tester");
         client.SetState(Client::CLIENT_STATE_LOGIN);
     }
@@ -287,11 +286,11 @@ TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
     // The rebuild that follows moves the build area to zone (400, 400);
     // the player keeps its absolute tile.
     EXPECT_EQ(client.GetState(), Client::CLIENT_STATE_MAP_BUILD);
-    EXPECT_EQ(client.m_mapBaseX, (400 - 6) * 8);
-    EXPECT_EQ(client.GetLocalPlayer()->m_routeX[0], 3222 - client.m_mapBaseX);
-    EXPECT_EQ(client.GetLocalPlayer()->m_routeZ[0], 3218 - client.m_mapBaseZ);
-    EXPECT_EQ(client.GetLocalPlayer()->m_fineX, (3222 - client.m_mapBaseX) * 128 + 64);
-    EXPECT_EQ(client.m_currentLevel, 1);
+    EXPECT_EQ(client.GetMapBaseX(), (400 - 6) * 8);
+    EXPECT_EQ(client.GetLocalPlayer()->m_routeX[0], 3222 - client.GetMapBaseX());
+    EXPECT_EQ(client.GetLocalPlayer()->m_routeZ[0], 3218 - client.GetMapBaseZ());
+    EXPECT_EQ(client.GetLocalPlayer()->m_fineX, (3222 - client.GetMapBaseX()) * 128 + 64);
+    EXPECT_EQ(client.GetCurrentLevel(), 1);
     EXPECT_EQ(client.GetRegionSquares().size(), 4u);
     const ReceivePlayerPositions& positions = client.GetPlayerPositions();
     EXPECT_EQ(positions.GetHighResolutionCount(), 1);
@@ -369,7 +368,7 @@ TEST_F(ClientLoginTest, ReconnectSendsThePreviousSeedWordsAndReturnsToTheGame)
     m_peer.ReceiveClientMessages(1);
     ASSERT_TRUE(TickUntil([this] { return m_pClient->GetState() == Client::CLIENT_STATE_GAME; }));
     EXPECT_EQ(Connection(), ConnectionState::CONNECTED);
-    EXPECT_EQ(m_pClient->m_mapBaseX, (400 - 6) * 8) << "no rebuild";
+    EXPECT_EQ(m_pClient->GetMapBaseX(), (400 - 6) * 8) << "no rebuild";
     EXPECT_EQ(m_log.m_reconnectCompleted, 1);
     EXPECT_EQ(m_log.m_loginCompleted, 1) << "no second login completion";
 
@@ -383,8 +382,8 @@ TEST_F(ClientLoginTest, ReconnectSendsThePreviousSeedWordsAndReturnsToTheGame)
     }
     EXPECT_EQ(details.m_userName, "Tester");
     ASSERT_NE(m_pClient->GetLocalPlayer(), nullptr);
-    EXPECT_EQ(m_pClient->GetLocalPlayer()->m_routeX[0], 3210 - m_pClient->m_mapBaseX);
-    EXPECT_EQ(m_pClient->GetLocalPlayer()->m_routeZ[0], 3160 - m_pClient->m_mapBaseZ);
+    EXPECT_EQ(m_pClient->GetLocalPlayer()->m_routeX[0], 3210 - m_pClient->GetMapBaseX());
+    EXPECT_EQ(m_pClient->GetLocalPlayer()->m_routeZ[0], 3160 - m_pClient->GetMapBaseZ());
 }
 
 TEST_F(ClientLoginTest, ResultsReachTheTitleScreen)

@@ -94,8 +94,7 @@ protected:
         services.m_pEntities = vmk::make_unique<RecordingEntities>(m_log);
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
-        m_pClient->m_mapBaseX = 3200;
-        m_pClient->m_mapBaseZ = 3200;
+        m_pClient->GetBuildArea().SetMapBase(3200, 3200);
         m_pClient->m_cycle = FIRST_CYCLE;
         m_pClient->GetEntities().SetLocalPlayer(vmk::make_shared<zun::Player>());
         m_pClient->GetLocalPlayer()->Teleport(LOCAL_X, LOCAL_Z);

@@ -306,9 +306,8 @@ TEST_F(ClientOpsTest, PlayerTileAndIdleTime)
     m_pClient->GetEntities().SetLocalPlayer(m_pClient->CreatePlayer(1));
     m_pClient->GetLocalPlayer()->m_fineX = 10 * 128 + 64;
     m_pClient->GetLocalPlayer()->m_fineZ = 20 * 128;
-    m_pClient->m_mapBaseX = 3200;
-    m_pClient->m_mapBaseZ = 3100;
-    m_pClient->m_currentLevel = 2;
+    m_pClient->GetBuildArea().SetMapBase(3200, 3100);
+    m_pClient->SetCurrentLevel(2);
     EXPECT_EQ(Run(" 3308").m_ints, Ints({(2 << 28) + (3210 << 14) + 3120}));
 
     m_pClient->GetSession().SetRightsLevel(1);

@@ -176,7 +176,7 @@ class NormalRegionTest : public ClientRegionTest, public testing::WithParamInter
 TEST_P(NormalRegionTest, ListsTheSquaresAroundTheCentreXOuter)
 {
     const NormalCase& c = GetParam();
-    m_pClient->m_specialArea = c.m_specialArea;
+    m_pClient->GetBuildArea().SetSpecialArea(c.m_specialArea);
     Rebuild(false, BuildRebuildRegion(c.m_zoneX, c.m_zoneZ, PeerRegionKeys(c.m_squares.size())));
 
     EXPECT_TRUE(g_warnings.empty()) << g_warnings.front();
@@ -191,8 +191,8 @@ TEST_P(NormalRegionTest, ListsTheSquaresAroundTheCentreXOuter)
         }
     }
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_MAP_BUILD);
-    EXPECT_EQ(m_pClient->m_mapBaseX, (c.m_zoneX - 6) * 8);
-    EXPECT_EQ(m_pClient->m_mapBaseZ, (c.m_zoneZ - 6) * 8);
+    EXPECT_EQ(m_pClient->GetMapBaseX(), (c.m_zoneX - 6) * 8);
+    EXPECT_EQ(m_pClient->GetMapBaseZ(), (c.m_zoneZ - 6) * 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -291,7 +291,7 @@ TEST_P(RefusedRegionTest, ChangesNothingAndWarns)
     EXPECT_EQ(Squares(), before);
     EXPECT_FALSE(m_pClient->IsRegionInstanced());
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_GAME);
-    EXPECT_EQ(m_pClient->m_mapBaseX, 394 * 8);
+    EXPECT_EQ(m_pClient->GetMapBaseX(), 394 * 8);
     EXPECT_EQ(m_pClient->GetGroundObjList(0, 50, 50).size(), 1u);
 }
 
@@ -330,8 +330,8 @@ TEST_F(ClientRegionTest, InstancedRegionListsEachSourceSquareOnceAndKeepsTheTemp
     EXPECT_TRUE(g_warnings.empty()) << g_warnings.front();
     EXPECT_TRUE(m_pClient->IsRegionInstanced());
     EXPECT_EQ(Squares(), (std::vector<Square>{{50, 51}, {1, 2}, {99, 255}}));
-    EXPECT_EQ(m_pClient->m_mapBaseX, (300 - 6) * 8);
-    EXPECT_EQ(m_pClient->m_mapBaseZ, (200 - 6) * 8);
+    EXPECT_EQ(m_pClient->GetMapBaseX(), (300 - 6) * 8);
+    EXPECT_EQ(m_pClient->GetMapBaseZ(), (200 - 6) * 8);
 
     const Client::ZoneTemplate& first = m_pClient->GetZoneTemplate(0, 0, 0);
     EXPECT_EQ(std::make_tuple(first.m_sourceZoneX, first.m_sourceZoneZ, first.m_sourceLevel, first.m_rotation),
@@ -368,7 +368,7 @@ TEST_F(ClientRegionTest, SkipByteDecidesWhetherAnUnchangedCentreRebuilds)
     m_pClient->SetState(Client::CLIENT_STATE_GAME);
     Rebuild(false, BuildRebuildRegion(400, 400, PeerRegionKeys(4)));
     EXPECT_FALSE(CollisionMapsWereReset());
-    m_pClient->m_lastRebuildZoneX = -1;
+    m_pClient->GetBuildArea().ForgetLastRebuild();
     Rebuild(false, BuildRebuildRegion(400, 400, PeerRegionKeys(4)));
     EXPECT_TRUE(CollisionMapsWereReset());
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_MAP_BUILD);
@@ -407,7 +407,7 @@ TEST_F(ClientRegionTest, TheClientHoldsOneResetCollisionMapPerLevel)
 TEST_F(ClientRegionTest, RebuildShiftsEntitiesAndGroundObjectsByTheBaseChange)
 {
     Rebuild(false, BuildRebuildRegion(400, 400, PeerRegionKeys(4)));
-    ASSERT_EQ(m_pClient->m_mapBaseX, 3152);
+    ASSERT_EQ(m_pClient->GetMapBaseX(), 3152);
 
     auto pNpc = vmk::make_shared<zun::NPC>();
     pNpc->m_fineX = 50 * 128 + 64;
@@ -434,8 +434,8 @@ TEST_F(ClientRegionTest, RebuildShiftsEntitiesAndGroundObjectsByTheBaseChange)
     // (+8, -8).
     m_pClient->SetState(Client::CLIENT_STATE_GAME);
     Rebuild(false, BuildRebuildRegion(401, 399, PeerRegionKeys(4)));
-    EXPECT_EQ(m_pClient->m_mapBaseX, 3160);
-    EXPECT_EQ(m_pClient->m_mapBaseZ, 3144);
+    EXPECT_EQ(m_pClient->GetMapBaseX(), 3160);
+    EXPECT_EQ(m_pClient->GetMapBaseZ(), 3144);
     // The highlights follow the new area.
     EXPECT_EQ(m_pClient->GetHighlightManager().GetOriginX(), 3160);
     EXPECT_EQ(m_pClient->GetHighlightManager().GetOriginZ(), 3144);
@@ -598,8 +598,8 @@ TEST_F(ClientRegionTest, EnteringTheMapBuildFromTheLoginUnloadsTheTitle)
     EXPECT_EQ(pTitleSeen->m_releases, 1);
     EXPECT_EQ(m_scene.m_hooks, 1);
     EXPECT_TRUE(CollisionMapsWereReset());
-    EXPECT_EQ(m_pClient->m_lastRebuildZoneX, 400);
-    EXPECT_EQ(m_pClient->m_lastRebuildZoneZ, 400);
+    EXPECT_EQ(m_pClient->GetBuildArea().GetLastRebuildZoneX(), 400);
+    EXPECT_EQ(m_pClient->GetBuildArea().GetLastRebuildZoneZ(), 400);
 
     // A rebuild during the map build stays in it.
     Rebuild(false, BuildRebuildRegion(404, 400, PeerRegionKeys(6)));
@@ -615,9 +615,8 @@ protected:
     void SetUp() override
     {
         ClientRegionTest::SetUp();
-        m_pClient->m_mapBaseX = 3200;
-        m_pClient->m_mapBaseZ = 3300;
-        m_pClient->m_currentLevel = 2;
+        m_pClient->GetBuildArea().SetMapBase(3200, 3300);
+        m_pClient->SetCurrentLevel(2);
         // Unit values: 1000 for objects 2 to 5; object 1 has no record and
         // the default, 1.
         SetCosts({{2, 1000}, {3, 1000}, {4, 1000}, {5, 1000}});

@@ -251,9 +251,9 @@ TEST_F(WorldMessageTest, PerFrameWalkAdvancesStartedEffectsAndDropsTheRest)
     // Delay 10 at cycle 1000; one without a sequence; one on level 1.
     Apply(test::PEER_KIND_SPOT_ANIM_AT, test::PeerSpotAnimAt(10, 10, EFFECT_FRAMES, 0, 10));
     Apply(test::PEER_KIND_SPOT_ANIM_AT, test::PeerSpotAnimAt(11, 10, EFFECT_NONE, 0, 0));
-    C().m_currentLevel = 1;
+    C().SetCurrentLevel(1);
     Apply(test::PEER_KIND_SPOT_ANIM_AT, test::PeerSpotAnimAt(12, 10, EFFECT_FRAMES, 0, 0));
-    C().m_currentLevel = 0;
+    C().SetCurrentLevel(0);
     ASSERT_EQ(C().GetEntities().GetSpotAnims().size(), 3u);
     const SpotAnimEntity* pDelayed = C().GetEntities().GetSpotAnims()[0].get();
 

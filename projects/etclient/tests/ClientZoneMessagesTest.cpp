@@ -491,7 +491,7 @@ TEST_F(ZoneMessageTest, ZoneClearEmptiesTheTilesAndEndsTheirChanges)
 
     // A base above 96 clears what lies inside the area.
     Apply(test::PEER_KIND_ZONE_CLEAR, test::PeerZoneClear(100, 99));
-    EXPECT_EQ(std::tie(C().m_zoneX, C().m_zoneZ), std::make_tuple(100, 99));
+    EXPECT_EQ(std::make_tuple(C().GetZoneX(), C().GetZoneZ()), std::make_tuple(100, 99));
     EXPECT_TRUE(C().GetGroundObjList(0, 103, 103).empty());
     EXPECT_EQ(m_log.stackUpdates, std::vector<Tile>{Tile(0, 103, 103)});
 
@@ -532,7 +532,7 @@ TEST_F(ZoneMessageTest, BatchCarriesEveryZoneMessage)
     };
     Apply(test::PEER_KIND_ZONE_BATCH, test::PeerZoneBatch(56, 56, all));
     EXPECT_TRUE(g_zoneWarnings.empty());
-    EXPECT_EQ(std::tie(C().m_zoneX, C().m_zoneZ), std::make_tuple(56, 56));
+    EXPECT_EQ(std::make_tuple(C().GetZoneX(), C().GetZoneZ()), std::make_tuple(56, 56));
     EXPECT_EQ(Sounds().size(), 1u);
     ASSERT_NE(C().FindGroundObject(0, 58, 58, OBJ_COINS), nullptr);
     EXPECT_EQ(C().FindGroundObject(0, 58, 58, OBJ_COINS)->m_count, 20);
@@ -546,7 +546,7 @@ TEST_F(ZoneMessageTest, BatchCarriesEveryZoneMessage)
 
     // Only its base: the base changes and nothing else.
     Apply(test::PEER_KIND_ZONE_BATCH, test::PeerZoneBatch(8, 16, {}));
-    EXPECT_EQ(std::tie(C().m_zoneX, C().m_zoneZ), std::make_tuple(8, 16));
+    EXPECT_EQ(std::make_tuple(C().GetZoneX(), C().GetZoneZ()), std::make_tuple(8, 16));
     EXPECT_TRUE(g_zoneWarnings.empty());
 
     // A number past 9 (its length unknown) and a cut entry stop the batch
@@ -620,7 +620,7 @@ TEST_F(ZoneMessageTest, CutPayloadsChangeNothing)
         return Snapshot{changes.size(),           entities.GetSpotAnims().size(), entities.GetProjectiles().size(),
                         m_log.animated.size(),    m_log.objTriggers.size(),   m_log.stackUpdates.size(),
                         size_t(c.m_soundEffects.m_count), m_log.playerTriggers.size(), m_log.modelRequests.size(),
-                        c.m_zoneX,                c.m_zoneZ,                  entities.GetTargetMarker().m_kind,
+                        c.GetZoneX(),             c.GetZoneZ(),               entities.GetTargetMarker().m_kind,
                         entities.GetMapFlagX(),   c.GetNpc(12)->m_seq,        c.GetNpc(12)->m_spotAnim,
                         c.GetLocalPlayer()->m_spotAnim};
     };

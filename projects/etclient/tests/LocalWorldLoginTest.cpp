@@ -50,13 +50,13 @@ TEST_F(LocalWorldLoginTest, TheTestAccountLogsInAndTheRegionAroundTheSpawnIsBuil
     EXPECT_EQ(m_world.GetPeer().GetAnswers().size(), 1u) << "the proof of work was answered";
     EXPECT_EQ(m_world.GetEvents().m_logins, 1);
     // The region around the centre zone, the local player at the spawn.
-    EXPECT_EQ(m_pClient->m_mapBaseX, (TestWorld::CENTRE_ZONE - 6) * 8);
-    EXPECT_EQ(m_pClient->m_mapBaseZ, (TestWorld::CENTRE_ZONE - 6) * 8);
+    EXPECT_EQ(m_pClient->GetMapBaseX(), (TestWorld::CENTRE_ZONE - 6) * 8);
+    EXPECT_EQ(m_pClient->GetMapBaseZ(), (TestWorld::CENTRE_ZONE - 6) * 8);
     EXPECT_EQ(m_pClient->GetLocalPlayerIndex(), WorldGame::LOCAL_INDEX);
     const vmk::shared_ptr<Player>& pLocal = m_pClient->GetLocalPlayer();
     ASSERT_NE(pLocal, nullptr);
-    EXPECT_EQ(pLocal->m_routeX[0] + m_pClient->m_mapBaseX, TestWorld::SPAWN_X);
-    EXPECT_EQ(pLocal->m_routeZ[0] + m_pClient->m_mapBaseZ, TestWorld::SPAWN_Z);
+    EXPECT_EQ(pLocal->m_routeX[0] + m_pClient->GetMapBaseX(), TestWorld::SPAWN_X);
+    EXPECT_EQ(pLocal->m_routeZ[0] + m_pClient->GetMapBaseZ(), TestWorld::SPAWN_Z);
     EXPECT_EQ(Connection(), tidemark::ConnectionState::CONNECTED);
 }
 

@@ -116,8 +116,8 @@ TEST_F(LocalWorldPlayTest, TheTitleThenALoginThroughItThenTheWorldAroundTheSpawn
     Client& client = GetClient();
     // The region around the spawn is built and the player stands there.
     ASSERT_TRUE(FramesUntil([this] { return Game().GetEvents().m_mapLoaded > 0; }, std::chrono::seconds(20)));
-    const int32_t baseX = client.m_mapBaseX;
-    const int32_t baseZ = client.m_mapBaseZ;
+    const int32_t baseX = client.GetMapBaseX();
+    const int32_t baseZ = client.GetMapBaseZ();
     const vmk::shared_ptr<Player> pLocal = client.GetLocalPlayer();
     ASSERT_NE(pLocal, nullptr);
     EXPECT_EQ(pLocal->m_routeX[0] + baseX, TestWorld::SPAWN_X);
@@ -192,8 +192,8 @@ TEST_F(LocalWorldPlayTest, ATapOnTheWorldWalksThereAndATapOnLogoutLogsOut)
     ASSERT_TRUE(FramesUntil([this] { return Game().GetEvents().m_mapLoaded > 0; }, std::chrono::seconds(20)));
     const vmk::shared_ptr<Player> pLocal = client.GetLocalPlayer();
     ASSERT_NE(pLocal, nullptr);
-    const int32_t baseX = client.m_mapBaseX;
-    const int32_t baseZ = client.m_mapBaseZ;
+    const int32_t baseX = client.GetMapBaseX();
+    const int32_t baseZ = client.GetMapBaseZ();
     Frames(10);
 
     m_world.Tap(300, 120);

@@ -129,8 +129,7 @@ protected:
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->GetSession().SetLastLogicPassMs(client_test::g_nowMs);
         Client& client = *m_pClient;
-        client.m_mapBaseX = BASE_X;
-        client.m_mapBaseZ = BASE_Z;
+        client.GetBuildArea().SetMapBase(BASE_X, BASE_Z);
         client.GetEntities().SetLocalPlayer(vmk::make_shared<Player>());
         client.GetEntities().SetLocalPlayerIndex(LOCAL_INDEX);
         client.GetEntities().SetPlayer(LOCAL_INDEX, client.GetLocalPlayer());

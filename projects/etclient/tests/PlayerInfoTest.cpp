@@ -108,8 +108,7 @@ public:
         services.m_pEntities = vmk::make_unique<RecordingEntities>(m_log);
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
-        m_pClient->m_mapBaseX = ORIGIN_X;
-        m_pClient->m_mapBaseZ = ORIGIN_Z;
+        m_pClient->GetBuildArea().SetMapBase(ORIGIN_X, ORIGIN_Z);
         m_pClient->m_cycle = INFO_CYCLE;
         m_pClient->GetEntities().SetLocalPlayerIndex(LOCAL_INDEX);
         Positions().Reset();
@@ -269,7 +268,7 @@ TEST_F(PlayerInfoTest, TheLocalPlayerNearTheEdgeIsPlacedNotWalked)
     }
     // A jump changes the level shown with the local player's.
     ASSERT_TRUE(Send({{LOCAL_INDEX, Record([](PeerPlayerInfo& m) { m.JumpNear(2, 0, 0, false); })}}));
-    EXPECT_EQ(m_pClient->m_currentLevel, 2);
+    EXPECT_EQ(m_pClient->GetCurrentLevel(), 2);
 }
 
 TEST_F(PlayerInfoTest, APendingMoveWaitsForTheBlocksAndTakesTheirSpeed)

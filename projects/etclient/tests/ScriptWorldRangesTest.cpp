@@ -173,8 +173,7 @@ protected:
     void SetUp() override
     {
         m_pClient = std::make_unique<Client>(nullptr, ClientServices());
-        m_pClient->m_mapBaseX = BASE_X;
-        m_pClient->m_mapBaseZ = BASE_Z;
+        m_pClient->GetBuildArea().SetMapBase(BASE_X, BASE_Z);
         m_pDriver = std::make_unique<ClientScriptDriver>(*m_pClient);
         g_warnings.clear();
         m_previousSink = GetWorldOpWarnings().SetSink(&RecordWarning);
@@ -383,7 +382,7 @@ TEST_F(ScriptWorldOpsTest, TheClientMinimenusEntriesAnswerTheEntryOperations)
     menu.Clear();
     EXPECT_EQ(Run(Op(7450) + Op(7460) + Op(7110)).m_ints, (Ints{0, -1, 0}));
 
-    m_pClient->m_currentLevel = 1;
+    m_pClient->SetCurrentLevel(1);
     AddNpc(9, 50, "Guard");
     AddPlayer(17, "Zed");
     AddObject(1, 10, 11, 995, 7);
@@ -456,7 +455,7 @@ TEST_F(ScriptWorldOpsTest, TheClientMinimenusEntriesAnswerTheEntryOperations)
 TEST_F(ScriptWorldOpsTest, EntryCoordinatesUseTheTypecodeOrThePointerTile)
 {
     UseRecordingWorld();
-    m_pClient->m_currentLevel = 1;
+    m_pClient->SetCurrentLevel(1);
     MinimenuEntryView npc;
     npc.m_targetKind = 2;
     npc.m_typecode = tidemark::TypeCode::Make(12, 34, 0, 1, false, 3);
@@ -678,7 +677,7 @@ TEST_F(ScriptWorldOpsTest, WorldMapNeedsTheLocalPlayerForItsPlayerOperations)
     pLocal->m_fineX = 10 * 128 + 64;
     pLocal->m_fineZ = 20 * 128;
     m_pClient->GetEntities().SetLocalPlayer(pLocal);
-    m_pClient->m_currentLevel = 2;
+    m_pClient->SetCurrentLevel(2);
     const int32_t player = Packed(2, BASE_X + 10, BASE_Z + 20);
     EXPECT_EQ(Run(Op(6600) + I(1) + I(5) + Op(6619) + I(1) + I(6) + Op(6620) + I(2) + I(6) + Op(6620)).m_status, 0);
     EXPECT_EQ(m_world.m_calls, (std::vector<std::string>{"jump " + std::to_string(player) + " force",
@@ -742,7 +741,7 @@ TEST_F(ScriptWorldOpsTest, ActiveNpcReadsAndSelection)
     npc.m_routeLength = 2;
     npc.m_routeX[1] = 8;
     npc.m_routeZ[1] = 9;
-    m_pClient->m_currentLevel = 1;
+    m_pClient->SetCurrentLevel(1);
     Runner().SetActiveNpc(5);
     const RunResult read = Run(Op(6750) + Op(6751) + Op(6752) + Op(6753) + Op(6755) + I(1) + Op(6756) + I(424242) +
                                Op(6754) + I(7) + Op(6754) + I(-1) + Op(6754) + S("Halt!") + I(40) + Op(6757));
@@ -827,8 +826,7 @@ TEST_F(ScriptWorldOpsTest, LocationSelectionFindsTheTypeOnTheTileByLayerOrder)
     // One client at a time: the fixture's goes first.
     m_pClient.reset();
     m_pClient = std::make_unique<Client>(nullptr, std::move(services));
-    m_pClient->m_mapBaseX = BASE_X;
-    m_pClient->m_mapBaseZ = BASE_Z;
+    m_pClient->GetBuildArea().SetMapBase(BASE_X, BASE_Z);
     m_pDriver = std::make_unique<ClientScriptDriver>(*m_pClient);
     // Type 70 stands as a wall and as a wall decoration, type 80 as
     // scenery and type 90 as a ground decoration.

@@ -52,8 +52,7 @@ protected:
         Client& client = *m_pClient;
         client.GetSession().SetGameServerHost("127.0.0.1");
         client.GetSession().SetGameServerPort(port);
-        client.m_mapBaseX = 3200;
-        client.m_mapBaseZ = 3150;
+        client.GetBuildArea().SetMapBase(3200, 3150);
         client.m_termsVersion = Client::TERMS_NOT_ACCEPTED;
         TitleScreen::m_assetsLoaded = true;
         TitleScreen::m_boxTargetY = TITLE_BOX_TOP;

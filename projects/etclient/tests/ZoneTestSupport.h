@@ -297,8 +297,7 @@ protected:
         Client& client = *m_pClient;
         client.SetState(Client::CLIENT_STATE_GAME);
         client.m_cycle = CYCLE;
-        client.m_mapBaseX = BASE_X;
-        client.m_mapBaseZ = BASE_Z;
+        client.GetBuildArea().SetMapBase(BASE_X, BASE_Z);
         client.GetEntities().SetLocalPlayer(vmk::make_shared<Player>());
         client.GetLocalPlayer()->m_index = LOCAL_INDEX;
         client.GetEntities().SetLocalPlayerIndex(LOCAL_INDEX);

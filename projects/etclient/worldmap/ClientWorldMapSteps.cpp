@@ -27,8 +27,8 @@ void Client::UpdateWorldMap()
         return;
     }
     if (const vmk::shared_ptr<Player>& pPlayer = GetLocalPlayer()) {
-        pMap->JumpToPosition(m_currentLevel, m_mapBaseX + (pPlayer->m_fineX >> 7),
-                             m_mapBaseZ + (pPlayer->m_fineZ >> 7), false);
+        pMap->JumpToPosition(GetCurrentLevel(), GetMapBaseX() + (pPlayer->m_fineX >> 7),
+                             GetMapBaseZ() + (pPlayer->m_fineZ >> 7), false);
     }
     pMap->UpdateLoading();
 }

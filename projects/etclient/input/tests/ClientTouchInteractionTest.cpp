@@ -511,8 +511,7 @@ protected:
         pPlayer->m_fineZ = 64 * 128 + 64;
         m_pClient->GetEntities().SetLocalPlayer(pPlayer);
         m_pClient->GetEntities().SetLocalPlayerIndex(7);
-        m_pClient->m_mapBaseX = 3200;
-        m_pClient->m_mapBaseZ = 3300;
+        m_pClient->GetBuildArea().SetMapBase(3200, 3300);
     }
     void TearDown() override
     {
@@ -584,7 +583,7 @@ TEST_F(MinimapInputTest, ATapOnTheFrameOutsideTheRowSpanSendsNothingAndKeepsTheG
 TEST_F(MinimapInputTest, TheWheelAndPinchZoomBetweenTwoAndEightAndRebuildTheImage)
 {
     m_pClient->GetSwitches().m_minimapZoomEnabled = 1;
-    m_pClient->m_currentLevel = 2;
+    m_pClient->SetCurrentLevel(2);
     Input().m_state = Touch::STATE_IDLE;
     struct Case {
         int32_t m_wheel;
@@ -635,8 +634,7 @@ TEST_F(ClientTouchInteractionTest, TheWalkClickSendsMessage95AndClearsTheClick)
 {
     ConnectClient();
     m_peer.ReceiveClientMessages(1);
-    m_pClient->m_mapBaseX = 3200;
-    m_pClient->m_mapBaseZ = 3300;
+    m_pClient->GetBuildArea().SetMapBase(3200, 3300);
     m_pClient->UpdateWorldClick();
     WorldShared& world = GetWorldShared();
     world.m_clickedX = 10;

@@ -90,8 +90,7 @@ TEST_F(ClientInterfaceTickTest, TheStaffLevelShortcutSendsTheNewLevel)
     pPlayer->m_fineX = 10 * 128 + 64;
     pPlayer->m_fineZ = 20 * 128;
     m_pClient->GetEntities().SetLocalPlayer(pPlayer);
-    m_pClient->m_mapBaseX = 3200;
-    m_pClient->m_mapBaseZ = 3100;
+    m_pClient->GetBuildArea().SetMapBase(3200, 3100);
     m_pClient->GetSession().SetRightsLevel(2);
     Touch& touch = m_pClient->GetTouchInput();
     touch.m_keyHeld[81] = 1;

@@ -335,8 +335,8 @@ protected:
         // The hint on a tile 30 tiles east: the edge arrow.
         HintArrowState& hint = m_pClient->GetHintArrow();
         hint.m_type = HintArrowState::TILE;
-        hint.m_tileX = m_pClient->m_mapBaseX + HOME + 30;
-        hint.m_tileZ = m_pClient->m_mapBaseZ + HOME;
+        hint.m_tileX = m_pClient->GetMapBaseX() + HOME + 30;
+        hint.m_tileZ = m_pClient->GetMapBaseZ() + HOME;
     }
 
     void Draw()

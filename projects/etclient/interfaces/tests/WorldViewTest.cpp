@@ -409,7 +409,7 @@ TEST_F(WorldViewSceneTest, RoofsAreLeftOutWhenTheyStandBetweenTheCameraAndTheFoc
     ClientBuild::BeginBuild();
     const vmk::shared_ptr<Player> pLocal = AddPlayer(5, Centre(44), Centre(42));
     client.GetEntities().SetLocalPlayer(pLocal);
-    client.m_currentLevel = 1;
+    client.SetCurrentLevel(1);
     client.m_cameraX = Centre(40);
     client.m_cameraZ = Centre(40);
     client.m_cameraPitch = 200;

@@ -190,8 +190,7 @@ protected:
         client.GetScripts().SetArchive(m_scripts.Open());
         client.CreateMinimenu(nullptr, {});
         client.GetEntities().SetLocalPlayer(vmk::make_shared<Player>());
-        client.m_mapBaseX = playerX - 10;
-        client.m_mapBaseZ = playerZ - 20;
+        client.GetBuildArea().SetMapBase(playerX - 10, playerZ - 20);
         client.GetLocalPlayer()->m_fineX = 10 * 128 + 64;
         client.GetLocalPlayer()->m_fineZ = 20 * 128 + 64;
     }
