@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -43,6 +44,38 @@ void DrawAll(zun::tidemark::Pix2D& pix, zun::SpriteSheet& sheet)
     }
 }
 
+// The RAW sprite's image against the sheet's one sprite: the sprite's
+// pixels at its offsets, index 0 and everything outside it all zero.
+bool SameAsSheet(const zun::RGBAImage& image, const zun::SpriteSheet& sheet)
+{
+    if (image.GetWidth() != uint32_t(sheet.GetFullWidth()) || image.GetHeight() != uint32_t(sheet.GetFullHeight())) {
+        return false;
+    }
+    const zun::SpriteSheetFrame& frame = sheet.GetFrame(0);
+    for (int32_t y = 0; y < sheet.GetFullHeight(); ++y) {
+        for (int32_t x = 0; x < sheet.GetFullWidth(); ++x) {
+            uint8_t expected[4] = {};
+            const int32_t column = x - frame.m_xOffset;
+            const int32_t row = y - frame.m_yOffset;
+            if (column >= 0 && column < frame.m_width && row >= 0 && row < frame.m_height) {
+                const uint64_t source = uint64_t(row) * frame.m_width + column;
+                const uint8_t index = frame.m_indexes[source];
+                if (index != 0) {
+                    const uint32_t rgb = sheet.GetPalette()[index];
+                    expected[0] = uint8_t(rgb >> 16);
+                    expected[1] = uint8_t(rgb >> 8);
+                    expected[2] = uint8_t(rgb);
+                    expected[3] = frame.m_alpha.empty() ? 255 : frame.m_alpha[source];
+                }
+            }
+            if (memcmp(image.GetPixels() + (uint64_t(y) * sheet.GetFullWidth() + x) * 4, expected, 4) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
@@ -56,16 +89,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     const std::span<const uint8_t> bytes(pData, size);
 
     zun::RGBAImage image;
-    if (zun::DecodeRAWSprite(image, bytes) && image.GetByteSize() != uint64_t(image.GetWidth()) * image.GetHeight() * 4) {
+    const bool raw = zun::DecodeRAWSprite(image, bytes);
+    if (raw && image.GetByteSize() != uint64_t(image.GetWidth()) * image.GetHeight() * 4) {
         abort();
     }
 
     zun::SpriteSheet sheet;
     if (!sheet.Decode(bytes)) {
-        if (sheet.GetCount() != 0) {
-            abort(); // a refused sheet keeps nothing
+        if (sheet.GetCount() != 0 || raw) {
+            abort(); // a refused sheet keeps nothing, and is no RAW sprite
         }
         return 0;
+    }
+    if (raw != (sheet.GetCount() == 1) || (raw && !SameAsSheet(image, sheet))) {
+        abort(); // a RAW sprite is exactly the one-sprite sheet, pixel for pixel
     }
     constexpr int32_t WIDTH = 48;
     constexpr int32_t HEIGHT = 40;

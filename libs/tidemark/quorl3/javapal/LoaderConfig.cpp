@@ -78,14 +78,20 @@ vmk::string Unescape(std::string_view text)
 {
     vmk::string result;
     result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
-            result += text[i + 1] == 'n' ? '\n' : '\\';
-            ++i;
+    // Plain runs are copied whole up to the next backslash.
+    size_t start = 0;
+    for (size_t slash = text.find('\\'); slash != std::string_view::npos; slash = text.find('\\', start)) {
+        if (slash + 1 < text.size() && (text[slash + 1] == 'n' || text[slash + 1] == '\\')) {
+            result.append(text.data() + start, slash - start);
+            result += text[slash + 1] == 'n' ? '\n' : '\\';
+            start = slash + 2;
         } else {
-            result += text[i];
+            // A lone backslash stays: it goes out with the run it starts.
+            result.append(text.data() + start, slash + 1 - start);
+            start = slash + 1;
         }
     }
+    result.append(text.data() + start, text.size() - start);
     return result;
 }
 

@@ -122,6 +122,35 @@ TEST(ConfigParse, MessageLinesEscapesAndLanguages)
     zun::tidemark::SetConfigDocumentLogSink(previous);
 }
 
+TEST(ConfigParse, MessageEscapesAtEveryPlace)
+{
+    struct Case {
+        const char* pRaw;
+        const char* pText;
+    };
+    const Case cases[] = {
+        {"\\nstart", "\nstart"},
+        {"end\\n", "end\n"},
+        {"\\\\lead", "\\lead"},
+        {"tail\\\\", "tail\\"},
+        {"a\\n\\nb", "a\n\nb"},
+        {"a\\\\\\\\b", "a\\\\b"},
+        {"a\\\\\\nb", "a\\\nb"},
+        {"\\\\\\", "\\\\"},
+        {"\\", "\\"},
+        {"\\x\\n\\", "\\x\n\\"},
+        {"no escapes", "no escapes"},
+        {"\\n", "\n"},
+    };
+    for (const Case& c : cases) {
+        LoaderConfig loader("");
+        loader.ParseText(std::string("msg=key=") + c.pRaw + "\n");
+        const std::map<std::string, std::string> messages = Plain(loader.GetUniversal().m_messages);
+        ASSERT_EQ(messages.count("key"), 1u) << c.pRaw;
+        EXPECT_EQ(messages.at("key"), c.pText) << c.pRaw;
+    }
+}
+
 TEST(ConfigParse, SectionsHoldTheLinesAfterTheirHeader)
 {
     LoaderConfig loader("");
