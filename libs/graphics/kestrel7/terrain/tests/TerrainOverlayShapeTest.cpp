@@ -47,7 +47,7 @@ TerrainOverlayMaterial Material(int32_t id, int32_t priority = 0, uint8_t blend 
 // are type 0 with no material, so that neighbours answer nothing blendable
 // unless a test gives them one.
 struct Grid {
-    explicit Grid(int32_t n = 2) : tiles(static_cast<size_t>((n + 2) * (n + 2))), patch(kTileSize, n, tiles) {
+    explicit Grid(int32_t n = 2) : tiles(static_cast<size_t>((n + 2) * (n + 2))), patch(0, nullptr, tiles, n, kTileSize) {
         for (TerrainTileRecord& tile : tiles) {
             tile.present = 1;
             tile.shape = TerrainOverlayShape::Get(0);
