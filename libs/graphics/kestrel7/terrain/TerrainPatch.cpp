@@ -144,37 +144,42 @@ void TerrainPatch::AddTriangle(TerrainOverlayVertex a, TerrainOverlayVertex b, T
     }
     summary.properties[3] = flags;
 
-    const float tileSize = static_cast<float>(m_tileSize);
-    auto append = [&](const TerrainOverlayVertex& source, int weight) {
-        const float px = std::floor(source.position.x - tileSize);
-        const float pz = std::floor(source.position.z - tileSize);
-        const float py = std::floor(source.position.y);
-        ZUN_ASSERT(px >= 0 && pz >= 0);
-        m_localBounds.Grow(px, py, pz);
-
-        TerrainVertex vertex = summary;
-        vertex.x = ClampTo<int16_t>(px - static_cast<float>(kTerrainPositionOffset));
-        vertex.y = ClampTo<int16_t>(py);
-        vertex.z = ClampTo<int16_t>(pz - static_cast<float>(kTerrainPositionOffset));
-        vertex.normalFog[0] = ClampTo<int8_t>(source.normal.x * 127.0f);
-        vertex.normalFog[1] = ClampTo<int8_t>(source.normal.y * 127.0f);
-        vertex.normalFog[2] = ClampTo<int8_t>(source.normal.z * 127.0f);
-        vertex.normalFog[3] = ClampTo<int8_t>(source.material.fogProportion * 127.0f);
-        const uint32_t colour = source.material.vertexColour;
-        vertex.colour[0] = static_cast<uint8_t>(colour >> 24);
-        vertex.colour[1] = static_cast<uint8_t>(colour >> 16);
-        vertex.colour[2] = static_cast<uint8_t>(colour >> 8);
-        vertex.colour[3] = static_cast<uint8_t>(colour);
-        vertex.weights[weight] = 1;
-        m_vertices.push_back(vertex);
-        m_positionVertices.push_back(TerrainPositionVertex{vertex.x, vertex.y, vertex.z, 0});
-    };
-    append(c, 2);
-    append(b, 1);
-    append(a, 0);
+    AddVertex(c, summary, 2);
+    AddVertex(b, summary, 1);
+    AddVertex(a, summary, 0);
 
     ++m_triangleCount;
     ++chunk.triangleCount;
+}
+
+void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight) {
+    const float tileSize = static_cast<float>(m_tileSize);
+    const float px = std::floor(source.position.x - tileSize);
+    const float pz = std::floor(source.position.z - tileSize);
+    const float py = std::floor(source.position.y);
+    ZUN_ASSERT(px >= 0 && pz >= 0);
+    m_localBounds.Grow(px, py, pz);
+
+    TerrainVertex vertex = summary;
+    vertex.x = ClampTo<int16_t>(px - static_cast<float>(kTerrainPositionOffset));
+    vertex.y = ClampTo<int16_t>(py);
+    vertex.z = ClampTo<int16_t>(pz - static_cast<float>(kTerrainPositionOffset));
+    vertex.normalFog[0] = ClampTo<int8_t>(source.normal.x * 127.0f);
+    vertex.normalFog[1] = ClampTo<int8_t>(source.normal.y * 127.0f);
+    vertex.normalFog[2] = ClampTo<int8_t>(source.normal.z * 127.0f);
+    vertex.normalFog[3] = ClampTo<int8_t>(source.material.fogProportion * 127.0f);
+    const uint32_t colour = source.material.vertexColour;
+    vertex.colour[0] = static_cast<uint8_t>(colour >> 24);
+    vertex.colour[1] = static_cast<uint8_t>(colour >> 16);
+    vertex.colour[2] = static_cast<uint8_t>(colour >> 8);
+    vertex.colour[3] = static_cast<uint8_t>(colour);
+    vertex.weights[weight] = 1;
+    m_vertices.push_back(vertex);
+    AddPositionVertex(vertex);
+}
+
+void TerrainPatch::AddPositionVertex(const TerrainVertex& vertex) {
+    m_positionVertices.push_back(TerrainPositionVertex{vertex.x, vertex.y, vertex.z, 0});
 }
 
 int32_t TerrainPatch::FirstDefinedMaterialValue() const {

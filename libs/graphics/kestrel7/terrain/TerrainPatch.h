@@ -118,7 +118,12 @@ public:
 
 private:
     bool AddTile(int32_t row, int32_t column, TerrainTileRecord& tile);
+    // Appends a, b, c reversed, to both streams.
     void AddTriangle(TerrainOverlayVertex a, TerrainOverlayVertex b, TerrainOverlayVertex c, int32_t chunkId);
+    // One full vertex: the triangle's material summary with this vertex's
+    // position, normal, fog, colour and weight (0, 1 or 2).
+    void AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight);
+    void AddPositionVertex(const TerrainVertex& vertex);
 
     int32_t m_level;
     int32_t m_tilesPerSide;

@@ -8,9 +8,9 @@
 namespace zun::graphics {
 namespace {
 
-constexpr int32_t kTileSize = 512;
+constexpr int32_t kPatchTileSize = 512;
 
-std::vector<std::string>& Warnings() {
+std::vector<std::string>& PatchWarnings() {
     static std::vector<std::string> s_messages;
     return s_messages;
 }
@@ -18,8 +18,8 @@ std::vector<std::string>& Warnings() {
 class TerrainPatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Warnings().clear();
-        m_previous = g_terrainWarnings.SetSink([](const char* message) { Warnings().emplace_back(message); });
+        PatchWarnings().clear();
+        m_previous = g_terrainWarnings.SetSink([](const char* message) { PatchWarnings().emplace_back(message); });
     }
     void TearDown() override { g_terrainWarnings.SetSink(m_previous); }
 
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(TerrainPatchTest, TilesWithoutChunkIdsMakeOneChunkFromVertexZero) {
     auto tiles = PlainTiles(3);
-    const TerrainPatch patch(0, nullptr, tiles, 3, kTileSize);
+    const TerrainPatch patch(0, nullptr, tiles, 3, kPatchTileSize);
     ASSERT_EQ(patch.GetChunks().size(), 1u);
     const TerrainChunk& chunk = patch.GetChunks().at(0);
     EXPECT_EQ(chunk.firstVertex, 0);
@@ -68,7 +68,7 @@ TEST_F(TerrainPatchTest, ChunkOverridesOrderTheVerticesByChunk) {
     At(tiles, n, 1, 1).chunkOverride = 5;
     At(tiles, n, 2, 2).chunkOverride = 2;
     At(tiles, n, 2, 1).chunkId = 3;  // an id of its own, no override
-    const TerrainPatch patch(0, nullptr, tiles, n, kTileSize);
+    const TerrainPatch patch(0, nullptr, tiles, n, kPatchTileSize);
     struct Expected {
         int32_t id;
         int32_t firstVertex;
@@ -102,17 +102,17 @@ TEST_F(TerrainPatchTest, TriangleVerticesAreStoredReversedWithTheirWeights) {
     tile.baseMaterial.fogProportion = 1.0f;
     // The shape's own triangle, from a copy of the grid.
     auto copy = tiles;
-    const TerrainPatch reference(0, nullptr, copy, n, kTileSize);
+    const TerrainPatch reference(0, nullptr, copy, n, kPatchTileSize);
     TerrainTileRecord& copied = At(copy, n, 1, 1);
     const TerrainOverlayShape::TriangleList shapeTriangles =
         copied.shape->GetTriangles(copied, &copied.firstMaterial, nullptr, 1, 1, reference);
-    const TerrainPatch patch(0, nullptr, tiles, n, kTileSize);
+    const TerrainPatch patch(0, nullptr, tiles, n, kPatchTileSize);
     ASSERT_EQ(patch.GetVertices().size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const TerrainVertex& vertex = patch.GetVertices()[static_cast<size_t>(i)];
         const TerrainOverlayVertex& source = shapeTriangles[static_cast<size_t>(2 - i)];
-        EXPECT_EQ(vertex.x, static_cast<int16_t>(source.position.x - kTileSize - 16383)) << i;
-        EXPECT_EQ(vertex.z, static_cast<int16_t>(source.position.z - kTileSize - 16383)) << i;
+        EXPECT_EQ(vertex.x, static_cast<int16_t>(source.position.x - kPatchTileSize - 16383)) << i;
+        EXPECT_EQ(vertex.z, static_cast<int16_t>(source.position.z - kPatchTileSize - 16383)) << i;
         for (int w = 0; w < 3; ++w)
             EXPECT_EQ(vertex.weights[w], w == 2 - i ? 1 : 0) << i << " weight " << w;
         EXPECT_EQ(vertex.weights[3], 0);
@@ -125,7 +125,7 @@ TEST_F(TerrainPatchTest, TriangleVerticesAreStoredReversedWithTheirWeights) {
         EXPECT_EQ(position.z, vertex.z);
     }
     EXPECT_EQ(patch.GetLocalBounds().min.x, 0.0f);
-    EXPECT_EQ(patch.GetLocalBounds().max.x, static_cast<float>(kTileSize));
+    EXPECT_EQ(patch.GetLocalBounds().max.x, static_cast<float>(kPatchTileSize));
 }
 
 TEST_F(TerrainPatchTest, TextureScaleIsStoredTimesEightUpToTheLargestByte) {
@@ -137,7 +137,7 @@ TEST_F(TerrainPatchTest, TextureScaleIsStoredTimesEightUpToTheLargestByte) {
     for (const Case& test : {Case{1.0f, 8}, Case{31.875f, 255}, Case{32.0f, 255}, Case{512.0f, 255}, Case{-1.0f, 0}}) {
         auto tiles = PlainTiles(1);
         At(tiles, 1, 1, 1).baseMaterial.textureScale = test.scale;
-        const TerrainPatch patch(0, nullptr, tiles, 1, kTileSize);
+        const TerrainPatch patch(0, nullptr, tiles, 1, kPatchTileSize);
         ASSERT_EQ(patch.GetVertices().size(), 6u);
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(patch.GetVertices()[0].textureScales[k], test.stored) << test.scale;
@@ -152,7 +152,7 @@ TEST_F(TerrainPatchTest, MaterialTableFillsSettingsAndFlags) {
     auto tiles = PlainTiles(1);
     At(tiles, 1, 1, 1).baseMaterial.property1 = 0xAB;
     At(tiles, 1, 1, 1).baseMaterial.property2 = 0xCD;
-    const TerrainPatch patch(0, table, tiles, 1, kTileSize);
+    const TerrainPatch patch(0, table, tiles, 1, kPatchTileSize);
     ASSERT_EQ(patch.GetVertices().size(), 6u);
     const TerrainVertex& vertex = patch.GetVertices()[0];
     EXPECT_EQ(vertex.settingsSlots[0], 0x0203);
@@ -162,9 +162,9 @@ TEST_F(TerrainPatchTest, MaterialTableFillsSettingsAndFlags) {
     EXPECT_EQ(vertex.properties[0], 0xAC);
     EXPECT_EQ(vertex.properties[3], 0x0F);  // flag 1 of any, flag 2 of each
     EXPECT_EQ(patch.FirstDefinedMaterialValue(), 77);
-    EXPECT_TRUE(Warnings().empty());
+    EXPECT_TRUE(PatchWarnings().empty());
 
-    const TerrainPatch noTable(0, nullptr, tiles, 1, kTileSize);
+    const TerrainPatch noTable(0, nullptr, tiles, 1, kPatchTileSize);
     EXPECT_EQ(noTable.FirstDefinedMaterialValue(), -1);
 }
 
@@ -172,15 +172,15 @@ TEST_F(TerrainPatchTest, MaterialMissingFromTheTableLeavesTheVertexUntextured) {
     auto table = std::make_shared<TerrainMaterialTable>();
     (*table)[1] = {static_cast<int16_t>(0x0203), 1, 1, -1};
     auto tiles = PlainTiles(1, 6);
-    const TerrainPatch patch(0, table, tiles, 1, kTileSize);
+    const TerrainPatch patch(0, table, tiles, 1, kPatchTileSize);
     ASSERT_EQ(patch.GetVertices().size(), 6u);
     for (const TerrainVertex& vertex : patch.GetVertices()) {
         EXPECT_EQ(vertex.settingsSlots[0], 0);
         EXPECT_EQ(vertex.settingsSlot3[1], 0);
         EXPECT_EQ(vertex.properties[3], 0);
     }
-    ASSERT_FALSE(Warnings().empty());
-    EXPECT_NE(Warnings()[0].find("material 6"), std::string::npos) << Warnings()[0];
+    ASSERT_FALSE(PatchWarnings().empty());
+    EXPECT_NE(PatchWarnings()[0].find("material 6"), std::string::npos) << PatchWarnings()[0];
 }
 
 } // namespace
