@@ -58,7 +58,7 @@ const TerrainOverlayMaterial* BasicTerrainOverlayShape::GetCornerMaterial(const 
         ZUN_FAIL("BasicTerrainOverlayShape: Unknown corner: %i", static_cast<int>(corner));
 
     auto materialOf = [&](int32_t triangle) {
-        const int32_t selector = m_selectors[static_cast<size_t>(TerrainWrap(triangle + tile.rotation))];
+        const int32_t selector = m_selectors[static_cast<size_t>(TerrainWrap(triangle + TerrainWrap(tile.rotation)))];
         return selector == 2 ? first : second;
     };
     const TerrainOverlayMaterial* answer = materialOf(kCornerTriangles[k][0]);

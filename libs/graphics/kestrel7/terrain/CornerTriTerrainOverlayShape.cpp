@@ -10,7 +10,7 @@ const TerrainOverlayShape::TriangleList& CornerTriTerrainOverlayShape::GetTriang
     int32_t column, const TerrainPatch& patch) {
     m_triangles.clear();
     CopyTileValuesIntoMaterials(tile);
-    const int32_t k0 = tile.rotation;
+    const int32_t k0 = TerrainWrap(tile.rotation);
     const TerrainOverlayMaterial blend = GetBlendMaterial(first, second);
     const TerrainOverlayMaterial* cornerMaterial = m_cornerIsFirst ? first : second;
     const TerrainOverlayMaterial* restMaterial = m_cornerIsFirst ? second : first;

@@ -16,7 +16,7 @@ const TerrainOverlayShape::TriangleList& HalfSquareTerrainOverlayShape::GetTrian
     int32_t column, const TerrainPatch& patch) {
     m_triangles.clear();
     CopyTileValuesIntoMaterials(tile);
-    const int32_t k0 = tile.rotation;
+    const int32_t k0 = TerrainWrap(tile.rotation);
     const TerrainOverlayMaterial blend = GetBlendMaterial(first, second);
 
     auto emit = [&](const TerrainOverlayMaterial& material, auto... vertices) {
@@ -51,7 +51,7 @@ const TerrainOverlayMaterial* HalfSquareTerrainOverlayShape::GetCornerMaterial(c
     const int32_t k = corner - TERRAIN_CORNER_FIRST;
     if (k < 0 || k > 3)
         ZUN_FAIL("TerrainOverlayShape: Unknown corner: %i", static_cast<int>(corner));
-    const int32_t turned = TerrainWrap(k - tile.rotation);
+    const int32_t turned = TerrainWrap(k - TerrainWrap(tile.rotation));
     return turned == 0 || turned == 1 ? first : second;
 }
 

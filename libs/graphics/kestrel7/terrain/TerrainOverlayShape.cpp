@@ -193,7 +193,7 @@ const TerrainOverlayShape::TriangleList& SquareTerrainOverlayShape::GetTriangles
         first = &tile.baseMaterial;
         second = &tile.baseMaterial;
     }
-    const int32_t k0 = tile.rotation;
+    const int32_t k0 = TerrainWrap(tile.rotation);
     if (IsMaterialPresent(first)) {
         m_triangles.push_back(MakeTileCornerVertex(row, column, k0, *first, patch));
         m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 1, *first, patch));
@@ -214,7 +214,7 @@ const TerrainOverlayMaterial* SquareTerrainOverlayShape::GetCornerMaterial(const
                                                                            const TerrainPatch& /*patch*/) const {
     if (m_shapeType == TERRAIN_OVERLAY_SHAPE_SQUARE)
         return &tile.baseMaterial;
-    switch (TerrainWrap(corner - tile.rotation)) {
+    switch (TerrainWrap(corner - TerrainWrap(tile.rotation))) {
     case 0:
         return first;
     case 2:

@@ -110,13 +110,15 @@ TEST(TerrainOverlayShapeTest, DiagonalWithSecondMaterialOnlyGivesTheTriangleOppo
     // The second triangle spans corners rotation - 1, - 2, - 3: all but
     // corner `rotation`.
     const Offset corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    for (int32_t rotation = 0; rotation < 4; ++rotation) {
+    // Rotations outside 0 to 3 count modulo 4.
+    for (int32_t rotation : {0, 1, 2, 3, 6, -3, INT32_MIN}) {
+        const int32_t turn = TerrainWrap(rotation);
         Grid grid;
         const TerrainOverlayMaterial second = Material(7, 0, 0);
         const auto& triangles = grid.Cut(1, 1, 1, rotation, nullptr, &second);
         ASSERT_EQ(triangles.size(), 3u) << rotation;
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(OffsetOf(triangles[i]), corners[(rotation + 3 - i) % 4]) << rotation << " vertex " << i;
+            EXPECT_EQ(OffsetOf(triangles[i]), corners[(turn + 3 - i) % 4]) << rotation << " vertex " << i;
             EXPECT_EQ(triangles[i].material.materialId, 7);
         }
     }
