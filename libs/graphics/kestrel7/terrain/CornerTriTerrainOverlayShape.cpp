@@ -1,0 +1,53 @@
+#include "libs/graphics/kestrel7/terrain/CornerTriTerrainOverlayShape.h"
+
+#include "libs/graphics/kestrel7/terrain/HalfSquareTerrainOverlayShape.h"
+#include "libs/vmk/Assert.h"
+
+namespace zun::graphics {
+
+const TerrainOverlayShape::TriangleList& CornerTriTerrainOverlayShape::GetTriangles(
+    TerrainTileRecord& tile, const TerrainOverlayMaterial* first, const TerrainOverlayMaterial* second, int32_t row,
+    int32_t column, const TerrainPatch& patch) {
+    m_triangles.clear();
+    CopyTileValuesIntoMaterials(tile);
+    const int32_t k0 = TerrainWrap(tile.rotation);
+    const TerrainOverlayMaterial blend = GetBlendMaterial(first, second);
+    const TerrainOverlayMaterial* cornerMaterial = m_cornerIsFirst ? first : second;
+    const TerrainOverlayMaterial* restMaterial = m_cornerIsFirst ? second : first;
+
+    auto emit = [&](const TerrainOverlayMaterial& material, auto... vertices) {
+        (m_triangles.push_back(vertices(material)), ...);
+    };
+    auto e1 = [&](const TerrainOverlayMaterial& m) {
+        return MakeEdgeVertex(row, column, k0, m.blend != 0 ? blend : m, patch);
+    };
+    auto e2 = [&](const TerrainOverlayMaterial& m) {
+        return MakeEdgeVertex(row, column, k0 - 1, m.blend != 0 ? blend : m, patch);
+    };
+    auto corner = [&](int32_t k) {
+        return [&, k](const TerrainOverlayMaterial& m) { return MakeTileCornerVertex(row, column, k, m, patch); };
+    };
+
+    if (IsMaterialPresent(cornerMaterial))
+        emit(*cornerMaterial, e1, corner(k0), e2);
+    if (IsMaterialPresent(restMaterial)) {
+        emit(*restMaterial, e1, corner(k0 + 2), corner(k0 + 1));
+        emit(*restMaterial, e1, e2, corner(k0 + 2));
+        emit(*restMaterial, e2, corner(k0 + 3), corner(k0 + 2));
+    }
+    return m_triangles;
+}
+
+const TerrainOverlayMaterial* CornerTriTerrainOverlayShape::GetCornerMaterial(const TerrainTileRecord& tile,
+                                                                              const TerrainOverlayMaterial* first,
+                                                                              const TerrainOverlayMaterial* second,
+                                                                              int32_t corner,
+                                                                              const TerrainPatch& /*patch*/) const {
+    const int32_t k = corner - TERRAIN_CORNER_FIRST;
+    if (k < 0 || k > 3)
+        ZUN_FAIL("CornerTriTerrainOverlayShape: Unknown corner: %i", static_cast<int>(corner));
+    const bool atCorner = k == TerrainWrap(tile.rotation);
+    return atCorner == m_cornerIsFirst ? first : second;
+}
+
+} // namespace zun::graphics

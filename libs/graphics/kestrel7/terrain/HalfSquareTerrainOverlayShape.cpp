@@ -1,0 +1,58 @@
+#include "libs/graphics/kestrel7/terrain/HalfSquareTerrainOverlayShape.h"
+
+#include "libs/vmk/Assert.h"
+
+namespace zun::graphics {
+
+void CopyTileValuesIntoMaterials(TerrainTileRecord& tile) {
+    tile.firstMaterial.tileValue = tile.baseMaterial.tileValue;
+    tile.firstMaterial.fogProportion = tile.baseMaterial.fogProportion;
+    tile.secondMaterial.tileValue = tile.baseMaterial.tileValue;
+    tile.secondMaterial.fogProportion = tile.baseMaterial.fogProportion;
+}
+
+const TerrainOverlayShape::TriangleList& HalfSquareTerrainOverlayShape::GetTriangles(
+    TerrainTileRecord& tile, const TerrainOverlayMaterial* first, const TerrainOverlayMaterial* second, int32_t row,
+    int32_t column, const TerrainPatch& patch) {
+    m_triangles.clear();
+    CopyTileValuesIntoMaterials(tile);
+    const int32_t k0 = TerrainWrap(tile.rotation);
+    const TerrainOverlayMaterial blend = GetBlendMaterial(first, second);
+
+    auto emit = [&](const TerrainOverlayMaterial& material, auto... vertices) {
+        (m_triangles.push_back(vertices(material)), ...);
+    };
+    auto e1 = [&](const TerrainOverlayMaterial& m) {
+        return MakeEdgeVertex(row, column, k0 + 1, m.blend != 0 ? blend : m, patch);
+    };
+    auto e2 = [&](const TerrainOverlayMaterial& m) {
+        return MakeEdgeVertex(row, column, k0 - 1, m.blend != 0 ? blend : m, patch);
+    };
+    auto corner = [&](int32_t k) {
+        return [&, k](const TerrainOverlayMaterial& m) { return MakeTileCornerVertex(row, column, k, m, patch); };
+    };
+
+    if (IsMaterialPresent(first)) {
+        emit(*first, e1, corner(k0 + 1), corner(k0));
+        emit(*first, e1, corner(k0), e2);
+    }
+    if (IsMaterialPresent(second)) {
+        emit(*second, e1, e2, corner(k0 - 1));
+        emit(*second, e1, corner(k0 - 1), corner(k0 + 2));
+    }
+    return m_triangles;
+}
+
+const TerrainOverlayMaterial* HalfSquareTerrainOverlayShape::GetCornerMaterial(const TerrainTileRecord& tile,
+                                                                               const TerrainOverlayMaterial* first,
+                                                                               const TerrainOverlayMaterial* second,
+                                                                               int32_t corner,
+                                                                               const TerrainPatch& /*patch*/) const {
+    const int32_t k = corner - TERRAIN_CORNER_FIRST;
+    if (k < 0 || k > 3)
+        ZUN_FAIL("TerrainOverlayShape: Unknown corner: %i", static_cast<int>(corner));
+    const int32_t turned = TerrainWrap(k - TerrainWrap(tile.rotation));
+    return turned == 0 || turned == 1 ? first : second;
+}
+
+} // namespace zun::graphics

@@ -1,0 +1,229 @@
+#include "libs/graphics/kestrel7/terrain/TerrainOverlayShape.h"
+
+#include "libs/graphics/kestrel7/terrain/BasicTerrainOverlayShape.h"
+#include "libs/graphics/kestrel7/terrain/CornerTriTerrainOverlayShape.h"
+#include "libs/graphics/kestrel7/terrain/HalfSquareTerrainOverlayShape.h"
+#include "libs/graphics/kestrel7/terrain/TerrainPatch.h"
+#include "libs/vmk/Assert.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace zun::graphics {
+
+constinit WarningChannel g_terrainWarnings{"terrain"};
+
+TerrainOverlayMaterial DefaultBlendMaterial() {
+    TerrainOverlayMaterial material;
+    material.materialId = -1;
+    material.textureScale = 512.0f;
+    material.colour = 0;
+    material.vertexColour = 0;
+    material.blend = 1;
+    material.priority = -1;
+    return material;
+}
+
+bool IsMaterialPresent(const TerrainOverlayMaterial* material) {
+    return material != nullptr && (material->colour & 0xFFu) != 0;
+}
+
+bool IsMaterialBlendable(const TerrainOverlayMaterial* material) { return IsMaterialPresent(material) && material->blend != 0; }
+
+namespace {
+
+// The fields a vertex takes from its material; the rest keep the defaults.
+void TakeMaterial(TerrainOverlayMaterial& to, const TerrainOverlayMaterial& from) {
+    to.materialId = from.materialId;
+    to.textureScale = from.textureScale;
+    to.colour = from.colour;
+    to.vertexColour = from.vertexColour;
+    to.tileValue = from.tileValue;
+    to.fogProportion = from.fogProportion;
+    to.property1 = from.property1;
+    to.property2 = from.property2;
+}
+
+// The twelve shapes of one thread, made together on its first request and
+// destroyed with the thread.
+struct ThreadShapes {
+    std::array<std::unique_ptr<TerrainOverlayShape>, TERRAIN_OVERLAY_SHAPE_COUNT> shapes;
+
+    ThreadShapes() {
+        shapes[0] = std::make_unique<SquareTerrainOverlayShape>(0);
+        shapes[1] = std::make_unique<SquareTerrainOverlayShape>(1);
+        shapes[2] = std::make_unique<BasicTerrainOverlayShape>(2, BasicTerrainOverlayShape::Selectors{1, 1, 0, 2}, 0.0f, 1.0f);
+        shapes[3] = std::make_unique<BasicTerrainOverlayShape>(3, BasicTerrainOverlayShape::Selectors{1, 2, 0, 1}, 0.0f, 1.0f);
+        shapes[4] = std::make_unique<BasicTerrainOverlayShape>(4, BasicTerrainOverlayShape::Selectors{2, 2, 0, 1}, 0.0f, 1.0f);
+        shapes[5] = std::make_unique<BasicTerrainOverlayShape>(5, BasicTerrainOverlayShape::Selectors{2, 1, 0, 2}, 0.0f, 1.0f);
+        shapes[6] = std::make_unique<HalfSquareTerrainOverlayShape>(6);
+        shapes[7] = std::make_unique<CornerTriTerrainOverlayShape>(7, true);
+        shapes[8] = std::make_unique<CornerTriTerrainOverlayShape>(8, false);
+        shapes[9] = std::make_unique<BasicTerrainOverlayShape>(9, BasicTerrainOverlayShape::Selectors{1, 1, 2, 2}, -0.5f, 0.5f);
+        shapes[10] = std::make_unique<BasicTerrainOverlayShape>(10, BasicTerrainOverlayShape::Selectors{2, 2, 1, 1}, -0.5f, 0.5f);
+        shapes[11] = std::make_unique<BasicTerrainOverlayShape>(11, BasicTerrainOverlayShape::Selectors{2, 1, 1, 1}, 0.0f, 0.0f);
+    }
+};
+
+} // namespace
+
+TerrainOverlayShape* TerrainOverlayShape::Get(int32_t type) {
+    thread_local ThreadShapes threadShapes;
+    if (type < 0 || type >= TERRAIN_OVERLAY_SHAPE_COUNT) [[unlikely]] {
+        g_terrainWarnings.Warn("overlay shape type %d is unknown: the tile is drawn plain", static_cast<int>(type));
+        type = TERRAIN_OVERLAY_SHAPE_SQUARE;
+    }
+    return threadShapes.shapes[static_cast<size_t>(type)].get();
+}
+
+TerrainOverlayMaterial TerrainOverlayShape::GetBlendMaterial(const TerrainOverlayMaterial* first,
+                                                             const TerrainOverlayMaterial* second) {
+    TerrainOverlayMaterial blend = DefaultBlendMaterial();
+    if (IsMaterialBlendable(first) && first->priority > blend.priority)
+        blend = *first;
+    if (IsMaterialBlendable(second) && second->priority > blend.priority)
+        blend = *second;
+    return blend;
+}
+
+TerrainOverlayVertex TerrainOverlayShape::MakeCornerVertex(int32_t row, int32_t column,
+                                                           const TerrainOverlayMaterial& material,
+                                                           const TerrainPatch& patch) {
+    TerrainOverlayVertex vertex;
+    const float tileSize = static_cast<float>(patch.GetTileSize());
+    vertex.position = {static_cast<float>(row) * tileSize, static_cast<float>(patch.GetHeight(row, column)),
+                       static_cast<float>(column) * tileSize};
+    vertex.normal = patch.CalculateNormal(row, column);
+
+    const TerrainOverlayMaterial* chosen = &material;
+    if (material.blend != 0) {
+        // The four tiles sharing the point, each with the corner the point
+        // is of that tile.
+        const int32_t neighbours[4][3] = {
+            {row, column, TERRAIN_CORNER_FIRST + 0},
+            {row - 1, column - 1, TERRAIN_CORNER_FIRST + 2},
+            {row, column - 1, TERRAIN_CORNER_FIRST + 1},
+            {row - 1, column, TERRAIN_CORNER_FIRST + 3},
+        };
+        bool earlierPresent = false;
+        for (const auto& [r, c, corner] : neighbours) {
+            const TerrainTileRecord* tile = patch.FindTile(r, c);
+            if (tile == nullptr || tile->present == 0)
+                continue;
+            if (tile->shape != nullptr) {
+                const TerrainOverlayMaterial* answer = tile->shape->GetCornerMaterial(
+                    *tile, tile->firstMaterialValid != 0 ? &tile->firstMaterial : nullptr,
+                    tile->secondMaterialValid != 0 ? &tile->secondMaterial : nullptr, corner, patch);
+                if (IsMaterialBlendable(answer) &&
+                    (answer->priority > chosen->priority || (answer->priority == chosen->priority && !earlierPresent)))
+                    chosen = answer;
+            }
+            earlierPresent = true;
+        }
+    }
+    TakeMaterial(vertex.material, *chosen);
+    return vertex;
+}
+
+TerrainOverlayVertex TerrainOverlayShape::MakeInnerVertex(int32_t row, int32_t column, float a, float b,
+                                                          const TerrainOverlayMaterial& material,
+                                                          const TerrainPatch& patch) {
+    // Corner points (r, c), (r + 1, c), (r + 1, c + 1), (r, c + 1).
+    const int32_t points[4][2] = {{row, column}, {row + 1, column}, {row + 1, column + 1}, {row, column + 1}};
+    const float weights[4] = {(1 - a) * (1 - b), (1 + a) * (1 - b), (1 + a) * (1 + b), (1 - a) * (1 + b)};
+
+    // An absent corner point counts with height 0, no fog and its normal
+    // as the patch gives it.
+    bool allBelow = true;
+    float heights = 0.0f;
+    float raised = 0.0f;
+    float fog = 0.0f;
+    Vector3f normal;
+    for (int i = 0; i < 4; ++i) {
+        const TerrainTileRecord* tile = patch.FindTile(points[i][0], points[i][1]);
+        const bool present = tile != nullptr && tile->present != 0;
+        const float height = present ? static_cast<float>(tile->height) : 0.0f;
+        const float second = present ? static_cast<float>(tile->secondHeight) : 0.0f;
+        if (weights[i] > 0.0f && !(height < second))
+            allBelow = false;
+        heights += weights[i] * height;
+        raised += weights[i] * std::max(height, second);
+        if (tile != nullptr)
+            fog += weights[i] * tile->baseMaterial.fogProportion;
+        const Vector3f n = patch.CalculateNormal(points[i][0], points[i][1]);
+        normal.x += weights[i] * n.x;
+        normal.y += weights[i] * n.y;
+        normal.z += weights[i] * n.z;
+    }
+
+    TerrainOverlayVertex vertex;
+    const float tileSize = static_cast<float>(patch.GetTileSize());
+    vertex.position = {static_cast<float>(row) * tileSize + tileSize / 2.0f * (1.0f + a),
+                       (allBelow ? heights : raised) / 4.0f,
+                       static_cast<float>(column) * tileSize + tileSize / 2.0f * (1.0f + b)};
+    vertex.normal = {normal.x / 4.0f, normal.y / 4.0f, normal.z / 4.0f};
+    TakeMaterial(vertex.material, material);
+    vertex.material.fogProportion = fog / 4.0f;
+    return vertex;
+}
+
+TerrainOverlayVertex TerrainOverlayShape::MakeTileCornerVertex(int32_t row, int32_t column, int32_t k,
+                                                               const TerrainOverlayMaterial& material,
+                                                               const TerrainPatch& patch) {
+    const int32_t* offset = kTerrainCornerOffsets[TerrainWrap(k)];
+    return MakeCornerVertex(row + offset[0], column + offset[1], material, patch);
+}
+
+TerrainOverlayVertex TerrainOverlayShape::MakeEdgeVertex(int32_t row, int32_t column, int32_t k,
+                                                         const TerrainOverlayMaterial& material,
+                                                         const TerrainPatch& patch) {
+    const int32_t* offset = kTerrainDirectionOffsets[TerrainWrap(k)];
+    return MakeInnerVertex(row, column, static_cast<float>(offset[0]), static_cast<float>(offset[1]), material,
+                           patch);
+}
+
+const TerrainOverlayShape::TriangleList& SquareTerrainOverlayShape::GetTriangles(
+    TerrainTileRecord& tile, const TerrainOverlayMaterial* first, const TerrainOverlayMaterial* second, int32_t row,
+    int32_t column, const TerrainPatch& patch) {
+    m_triangles.clear();
+    if (m_shapeType == TERRAIN_OVERLAY_SHAPE_SQUARE) {
+        if (!IsMaterialPresent(&tile.baseMaterial))
+            return m_triangles;
+        first = &tile.baseMaterial;
+        second = &tile.baseMaterial;
+    }
+    const int32_t k0 = TerrainWrap(tile.rotation);
+    if (IsMaterialPresent(first)) {
+        m_triangles.push_back(MakeTileCornerVertex(row, column, k0, *first, patch));
+        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 1, *first, patch));
+        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 + 1, *first, patch));
+    }
+    if (IsMaterialPresent(second)) {
+        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 1, *second, patch));
+        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 2, *second, patch));
+        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 3, *second, patch));
+    }
+    return m_triangles;
+}
+
+const TerrainOverlayMaterial* SquareTerrainOverlayShape::GetCornerMaterial(const TerrainTileRecord& tile,
+                                                                           const TerrainOverlayMaterial* first,
+                                                                           const TerrainOverlayMaterial* second,
+                                                                           int32_t corner,
+                                                                           const TerrainPatch& /*patch*/) const {
+    if (m_shapeType == TERRAIN_OVERLAY_SHAPE_SQUARE)
+        return &tile.baseMaterial;
+    switch (TerrainWrap(corner - TerrainWrap(tile.rotation))) {
+    case 0:
+        return first;
+    case 2:
+        return second;
+    default:
+        if (IsMaterialPresent(second) && (first == nullptr || (IsMaterialBlendable(second) && second->priority > first->priority)))
+            return second;
+        return first;
+    }
+}
+
+} // namespace zun::graphics

@@ -1,0 +1,232 @@
+#include "libs/graphics/kestrel7/terrain/TerrainPatch.h"
+
+#include "libs/vmk/Assert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zun::graphics {
+
+void TerrainBounds::Grow(float x, float y, float z) {
+    min = {std::min(min.x, x), std::min(min.y, y), std::min(min.z, z)};
+    max = {std::max(max.x, x), std::max(max.y, y), std::max(max.z, z)};
+}
+
+TerrainPatch::TerrainPatch(int32_t level, std::shared_ptr<const TerrainMaterialTable> materials,
+                           std::span<TerrainTileRecord> tiles, int32_t tilesPerSide, int32_t tileSize)
+    : m_level(level), m_tilesPerSide(tilesPerSide), m_tileSize(tileSize), m_materials(std::move(materials)),
+      m_tiles(tiles) {
+    ZUN_ASSERT(tilesPerSide >= 0);
+    ZUN_ASSERT(tiles.size() == static_cast<size_t>(tilesPerSide + 2) * static_cast<size_t>(tilesPerSide + 2));
+    Build();
+}
+
+namespace {
+
+// A float as a clamped integer of type T; NaN gives 0.
+template <typename T>
+T ClampTo(float value) {
+    if (!(value == value))
+        return 0;
+    const float low = static_cast<float>(std::numeric_limits<T>::min());
+    const float high = static_cast<float>(std::numeric_limits<T>::max());
+    return static_cast<T>(std::clamp(value, low, high));
+}
+
+uint8_t TextureScaleByte(float scale) { return ClampTo<uint8_t>(scale * 8.0f); }
+
+uint8_t PropertyByte(const TerrainOverlayMaterial& material) {
+    return static_cast<uint8_t>((material.property1 & 0xF0) | (material.property2 >> 4));
+}
+
+} // namespace
+
+void TerrainPatch::Build() {
+    const int32_t n = m_tilesPerSide;
+    m_localBounds = TerrainBounds{};
+    m_vertices.clear();
+    m_positionVertices.clear();
+    const size_t reserve = static_cast<size_t>(n) * static_cast<size_t>(n) * 12;
+    m_vertices.reserve(reserve);
+    m_positionVertices.reserve(reserve);
+    m_chunks.clear();
+    m_chunks[0] = TerrainChunk{};
+    m_triangleCount = 0;
+
+    // Chunk ids: -1 (and any other negative id) draws with chunk 0; an
+    // override replaces the tile's id.
+    for (int32_t c = 1; c <= n; ++c) {
+        for (int32_t r = 1; r <= n; ++r) {
+            TerrainTileRecord& tile = *FindTile(r, c);
+            if (tile.present == 0)
+                continue;
+            if (tile.chunkOverride != -1)
+                tile.chunkId = tile.chunkOverride;
+            if (tile.chunkId < 0)
+                tile.chunkId = 0;
+            ++m_chunks[tile.chunkId].tileCount;
+        }
+    }
+
+    // Chunks in ascending id order, each a contiguous run of vertices.
+    for (auto& [chunkId, chunk] : m_chunks) {
+        chunk.firstVertex = static_cast<int32_t>(m_vertices.size());
+        for (int32_t c = 1; c <= n; ++c) {
+            for (int32_t r = 1; r <= n; ++r) {
+                TerrainTileRecord& tile = *FindTile(r, c);
+                if (tile.present == 0 || tile.chunkId != chunkId)
+                    continue;
+                if (AddTile(r, c, tile)) {
+                    chunk.firstRow = std::min(chunk.firstRow, r - 1);
+                    chunk.lastRow = std::max(chunk.lastRow, r - 1);
+                    chunk.firstColumn = std::min(chunk.firstColumn, c - 1);
+                    chunk.lastColumn = std::max(chunk.lastColumn, c - 1);
+                }
+            }
+        }
+    }
+}
+
+bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile) {
+    TerrainOverlayShape* shape = tile.shape != nullptr ? tile.shape : TerrainOverlayShape::Get(0);
+    const TerrainOverlayShape::TriangleList& triangles =
+        shape->GetTriangles(tile, tile.firstMaterialValid != 0 ? &tile.firstMaterial : nullptr,
+                            tile.secondMaterialValid != 0 ? &tile.secondMaterial : nullptr, row, column, *this);
+    ZUN_ASSERT(triangles.size() % 3 == 0);
+
+    for (size_t i = 0; i < triangles.size(); i += 3) {
+        TerrainOverlayVertex v[3] = {triangles[i], triangles[i + 1], triangles[i + 2]};
+        if (m_materials != nullptr) {
+            for (TerrainOverlayVertex& vertex : v) {
+                TerrainOverlayMaterial& material = vertex.material;
+                if (material.materialId == -1)
+                    continue;
+                const auto entry = m_materials->find(material.materialId);
+                if (entry == m_materials->end()) {
+                    g_terrainWarnings.Warn("tile (%d, %d): material %d is not in the level's table: drawn untextured",
+                                           static_cast<int>(row), static_cast<int>(column),
+                                           static_cast<int>(material.materialId));
+                    material.materialId = -1;
+                    material.settingsSlot = 0;
+                    material.flag1 = 0;
+                    material.flag2 = 0;
+                    continue;
+                }
+                material.settingsSlot = entry->second.settingsSlot;
+                material.flag1 = entry->second.flag1;
+                material.flag2 = entry->second.flag2;
+            }
+        }
+        AddTriangle(v[0], v[1], v[2], tile.chunkId);
+    }
+    return !triangles.empty();
+}
+
+void TerrainPatch::AddTriangle(TerrainOverlayVertex a, TerrainOverlayVertex b, TerrainOverlayVertex c,
+                               int32_t chunkId) {
+    TerrainChunk& chunk = m_chunks[chunkId];
+    const TerrainOverlayMaterial* materials[3] = {&a.material, &b.material, &c.material};
+
+    // What every vertex of the triangle carries about all three materials.
+    TerrainVertex summary{};
+    summary.settingsSlots[0] = static_cast<uint16_t>(materials[0]->settingsSlot);
+    summary.settingsSlots[1] = static_cast<uint16_t>(materials[1]->settingsSlot);
+    const uint16_t slot3 = static_cast<uint16_t>(materials[2]->settingsSlot);
+    summary.settingsSlot3[0] = static_cast<uint16_t>(slot3 & 0xFF);
+    summary.settingsSlot3[1] = static_cast<uint16_t>(slot3 >> 8);
+    uint8_t flags = (materials[0]->flag1 | materials[1]->flag1 | materials[2]->flag1) != 0 ? 1 : 0;
+    for (int k = 0; k < 3; ++k) {
+        summary.textureScales[k] = TextureScaleByte(materials[k]->textureScale);
+        summary.properties[k] = PropertyByte(*materials[k]);
+        if (materials[k]->flag2 != 0)
+            flags = static_cast<uint8_t>(flags | (2 << k));
+    }
+    summary.properties[3] = flags;
+
+    AddVertex(c, summary, 2);
+    AddVertex(b, summary, 1);
+    AddVertex(a, summary, 0);
+
+    ++m_triangleCount;
+    ++chunk.triangleCount;
+}
+
+void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight) {
+    const float tileSize = static_cast<float>(m_tileSize);
+    const float px = std::floor(source.position.x - tileSize);
+    const float pz = std::floor(source.position.z - tileSize);
+    const float py = std::floor(source.position.y);
+    ZUN_ASSERT(px >= 0 && pz >= 0);
+    m_localBounds.Grow(px, py, pz);
+
+    TerrainVertex vertex = summary;
+    vertex.x = ClampTo<int16_t>(px - static_cast<float>(kTerrainPositionOffset));
+    vertex.y = ClampTo<int16_t>(py);
+    vertex.z = ClampTo<int16_t>(pz - static_cast<float>(kTerrainPositionOffset));
+    vertex.normalFog[0] = ClampTo<int8_t>(source.normal.x * 127.0f);
+    vertex.normalFog[1] = ClampTo<int8_t>(source.normal.y * 127.0f);
+    vertex.normalFog[2] = ClampTo<int8_t>(source.normal.z * 127.0f);
+    vertex.normalFog[3] = ClampTo<int8_t>(source.material.fogProportion * 127.0f);
+    const uint32_t colour = source.material.vertexColour;
+    vertex.colour[0] = static_cast<uint8_t>(colour >> 24);
+    vertex.colour[1] = static_cast<uint8_t>(colour >> 16);
+    vertex.colour[2] = static_cast<uint8_t>(colour >> 8);
+    vertex.colour[3] = static_cast<uint8_t>(colour);
+    vertex.weights[weight] = 1;
+    m_vertices.push_back(vertex);
+    AddPositionVertex(vertex);
+}
+
+void TerrainPatch::AddPositionVertex(const TerrainVertex& vertex) {
+    m_positionVertices.push_back(TerrainPositionVertex{vertex.x, vertex.y, vertex.z, 0});
+}
+
+int32_t TerrainPatch::FirstDefinedMaterialValue() const {
+    if (m_materials == nullptr)
+        return -1;
+    for (const auto& [id, entry] : *m_materials) {
+        if (entry.extraValue != -1)
+            return entry.extraValue;
+    }
+    return -1;
+}
+
+const TerrainTileRecord* TerrainPatch::FindTile(int32_t row, int32_t column) const {
+    const int32_t side = m_tilesPerSide + 2;
+    if (row < 0 || column < 0 || row >= side || column >= side)
+        return nullptr;
+    return &m_tiles[static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column)];
+}
+
+TerrainTileRecord* TerrainPatch::FindTile(int32_t row, int32_t column) {
+    return const_cast<TerrainTileRecord*>(static_cast<const TerrainPatch*>(this)->FindTile(row, column));
+}
+
+int32_t TerrainPatch::GetHeight(int32_t row, int32_t column) const {
+    const TerrainTileRecord* tile = FindTile(row, column);
+    return tile != nullptr && tile->present != 0 ? tile->height : 0;
+}
+
+Vector3f TerrainPatch::CalculateNormal(int32_t row, int32_t column) const {
+    auto difference = [this](int32_t r0, int32_t c0, int32_t r1, int32_t c1) -> float {
+        const TerrainTileRecord* a = FindTile(r0, c0);
+        const TerrainTileRecord* b = FindTile(r1, c1);
+        if (a == nullptr || b == nullptr || a->present == 0 || b->present == 0)
+            return 0.0f;
+        return static_cast<float>(a->height) - static_cast<float>(b->height);
+    };
+    float dx = difference(row - 1, column, row + 1, column);
+    float dz = difference(row, column - 1, row, column + 1);
+    if (row == 1 || row == m_tilesPerSide + 1)
+        dx = 0.0f;
+    if (column == 1 || column == m_tilesPerSide + 1)
+        dz = 0.0f;
+    const float dy = 2.0f * static_cast<float>(m_tileSize);
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (length == 0.0f)
+        return {0.0f, 0.0f, 0.0f};
+    return {dx / length, dy / length, dz / length};
+}
+
+} // namespace zun::graphics

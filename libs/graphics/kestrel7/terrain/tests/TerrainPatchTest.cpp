@@ -1,0 +1,187 @@
+#include "libs/graphics/kestrel7/terrain/TerrainPatch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zun::graphics {
+namespace {
+
+constexpr int32_t kPatchTileSize = 512;
+
+std::vector<std::string>& PatchWarnings() {
+    static std::vector<std::string> s_messages;
+    return s_messages;
+}
+
+class TerrainPatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PatchWarnings().clear();
+        m_previous = g_terrainWarnings.SetSink([](const char* message) { PatchWarnings().emplace_back(message); });
+    }
+    void TearDown() override { g_terrainWarnings.SetSink(m_previous); }
+
+    // An N x N grid of present flat tiles, each one material (id 1) over the
+    // whole square and chunk id -1.
+    static std::vector<TerrainTileRecord> PlainTiles(int32_t n, int32_t materialId = 1) {
+        std::vector<TerrainTileRecord> tiles(static_cast<size_t>((n + 2) * (n + 2)));
+        for (TerrainTileRecord& tile : tiles) {
+            tile.present = 1;
+            tile.shape = TerrainOverlayShape::Get(0);
+            tile.baseMaterial.materialId = materialId;
+            tile.baseMaterial.colour = 0xFFFFFFFFu;
+            tile.baseMaterial.vertexColour = 0x11223344u;
+            tile.baseMaterial.blend = 0;
+        }
+        return tiles;
+    }
+    static TerrainTileRecord& At(std::vector<TerrainTileRecord>& tiles, int32_t n, int32_t r, int32_t c) {
+        return tiles[static_cast<size_t>(r * (n + 2) + c)];
+    }
+
+    WarningChannel::Sink m_previous = nullptr;
+};
+
+TEST_F(TerrainPatchTest, TilesWithoutChunkIdsMakeOneChunkFromVertexZero) {
+    auto tiles = PlainTiles(3);
+    const TerrainPatch patch(0, nullptr, tiles, 3, kPatchTileSize);
+    ASSERT_EQ(patch.GetChunks().size(), 1u);
+    const TerrainChunk& chunk = patch.GetChunks().at(0);
+    EXPECT_EQ(chunk.firstVertex, 0);
+    EXPECT_EQ(chunk.tileCount, 9);
+    EXPECT_EQ(chunk.triangleCount, 18);
+    EXPECT_EQ(patch.GetTriangleCount(), 18);
+    EXPECT_EQ(patch.GetVertices().size(), 54u);
+    EXPECT_EQ(patch.GetPositionVertices().size(), 54u);
+    EXPECT_EQ(patch.GetVertices().capacity(), 3u * 3u * 12u);  // reserved once, never grown
+    EXPECT_EQ(chunk.firstRow, 0);
+    EXPECT_EQ(chunk.lastRow, 2);
+    EXPECT_EQ(chunk.firstColumn, 0);
+    EXPECT_EQ(chunk.lastColumn, 2);
+}
+
+TEST_F(TerrainPatchTest, ChunkOverridesOrderTheVerticesByChunk) {
+    constexpr int32_t n = 2;
+    auto tiles = PlainTiles(n);
+    At(tiles, n, 1, 1).chunkOverride = 5;
+    At(tiles, n, 2, 2).chunkOverride = 2;
+    At(tiles, n, 2, 1).chunkId = 3;  // an id of its own, no override
+    const TerrainPatch patch(0, nullptr, tiles, n, kPatchTileSize);
+    struct Expected {
+        int32_t id;
+        int32_t firstVertex;
+        int32_t tiles;
+        int32_t row;
+        int32_t column;
+    };
+    // Tile (1, 2) kept the default chunk 0.
+    const Expected expected[] = {{0, 0, 1, 0, 1}, {2, 6, 1, 1, 1}, {3, 12, 1, 1, 0}, {5, 18, 1, 0, 0}};
+    ASSERT_EQ(patch.GetChunks().size(), std::size(expected));
+    auto chunk = patch.GetChunks().begin();
+    for (const Expected& e : expected) {
+        EXPECT_EQ(chunk->first, e.id);
+        EXPECT_EQ(chunk->second.firstVertex, e.firstVertex) << e.id;
+        EXPECT_EQ(chunk->second.tileCount, e.tiles) << e.id;
+        EXPECT_EQ(chunk->second.triangleCount, 2) << e.id;
+        EXPECT_EQ(chunk->second.firstRow, e.row) << e.id;
+        EXPECT_EQ(chunk->second.firstColumn, e.column) << e.id;
+        ++chunk;
+    }
+}
+
+TEST_F(TerrainPatchTest, TriangleVerticesAreStoredReversedWithTheirWeights) {
+    constexpr int32_t n = 1;
+    auto tiles = PlainTiles(n);
+    // One triangle: a diagonal tile with its first material only.
+    TerrainTileRecord& tile = At(tiles, n, 1, 1);
+    tile.shape = TerrainOverlayShape::Get(1);
+    tile.firstMaterialValid = 1;
+    tile.firstMaterial = tile.baseMaterial;
+    tile.baseMaterial.fogProportion = 1.0f;
+    // The shape's own triangle, from a copy of the grid.
+    auto copy = tiles;
+    const TerrainPatch reference(0, nullptr, copy, n, kPatchTileSize);
+    TerrainTileRecord& copied = At(copy, n, 1, 1);
+    const TerrainOverlayShape::TriangleList shapeTriangles =
+        copied.shape->GetTriangles(copied, &copied.firstMaterial, nullptr, 1, 1, reference);
+    const TerrainPatch patch(0, nullptr, tiles, n, kPatchTileSize);
+    ASSERT_EQ(patch.GetVertices().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const TerrainVertex& vertex = patch.GetVertices()[static_cast<size_t>(i)];
+        const TerrainOverlayVertex& source = shapeTriangles[static_cast<size_t>(2 - i)];
+        EXPECT_EQ(vertex.x, static_cast<int16_t>(source.position.x - kPatchTileSize - 16383)) << i;
+        EXPECT_EQ(vertex.z, static_cast<int16_t>(source.position.z - kPatchTileSize - 16383)) << i;
+        for (int w = 0; w < 3; ++w)
+            EXPECT_EQ(vertex.weights[w], w == 2 - i ? 1 : 0) << i << " weight " << w;
+        EXPECT_EQ(vertex.weights[3], 0);
+        EXPECT_EQ(vertex.normalFog[1], 127);
+        EXPECT_EQ(vertex.colour[0], 0x11);
+        EXPECT_EQ(vertex.colour[3], 0x44);
+        const TerrainPositionVertex& position = patch.GetPositionVertices()[static_cast<size_t>(i)];
+        EXPECT_EQ(position.x, vertex.x);
+        EXPECT_EQ(position.y, vertex.y);
+        EXPECT_EQ(position.z, vertex.z);
+    }
+    EXPECT_EQ(patch.GetLocalBounds().min.x, 0.0f);
+    EXPECT_EQ(patch.GetLocalBounds().max.x, static_cast<float>(kPatchTileSize));
+}
+
+TEST_F(TerrainPatchTest, TextureScaleIsStoredTimesEightUpToTheLargestByte) {
+    struct Case {
+        float scale;
+        uint8_t stored;
+    };
+    // The default blend material carries 512.
+    for (const Case& test : {Case{1.0f, 8}, Case{31.875f, 255}, Case{32.0f, 255}, Case{512.0f, 255}, Case{-1.0f, 0}}) {
+        auto tiles = PlainTiles(1);
+        At(tiles, 1, 1, 1).baseMaterial.textureScale = test.scale;
+        const TerrainPatch patch(0, nullptr, tiles, 1, kPatchTileSize);
+        ASSERT_EQ(patch.GetVertices().size(), 6u);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(patch.GetVertices()[0].textureScales[k], test.stored) << test.scale;
+    }
+}
+
+TEST_F(TerrainPatchTest, MaterialTableFillsSettingsAndFlags) {
+    auto table = std::make_shared<TerrainMaterialTable>();
+    (*table)[1] = {static_cast<int16_t>(0x0203), 1, 1, -1};
+    (*table)[4] = {0, 0, 0, 77};
+    (*table)[9] = {0, 0, 0, 88};
+    auto tiles = PlainTiles(1);
+    At(tiles, 1, 1, 1).baseMaterial.property1 = 0xAB;
+    At(tiles, 1, 1, 1).baseMaterial.property2 = 0xCD;
+    const TerrainPatch patch(0, table, tiles, 1, kPatchTileSize);
+    ASSERT_EQ(patch.GetVertices().size(), 6u);
+    const TerrainVertex& vertex = patch.GetVertices()[0];
+    EXPECT_EQ(vertex.settingsSlots[0], 0x0203);
+    EXPECT_EQ(vertex.settingsSlots[1], 0x0203);
+    EXPECT_EQ(vertex.settingsSlot3[0], 0x03);
+    EXPECT_EQ(vertex.settingsSlot3[1], 0x02);
+    EXPECT_EQ(vertex.properties[0], 0xAC);
+    EXPECT_EQ(vertex.properties[3], 0x0F);  // flag 1 of any, flag 2 of each
+    EXPECT_EQ(patch.FirstDefinedMaterialValue(), 77);
+    EXPECT_TRUE(PatchWarnings().empty());
+
+    const TerrainPatch noTable(0, nullptr, tiles, 1, kPatchTileSize);
+    EXPECT_EQ(noTable.FirstDefinedMaterialValue(), -1);
+}
+
+TEST_F(TerrainPatchTest, MaterialMissingFromTheTableLeavesTheVertexUntextured) {
+    auto table = std::make_shared<TerrainMaterialTable>();
+    (*table)[1] = {static_cast<int16_t>(0x0203), 1, 1, -1};
+    auto tiles = PlainTiles(1, 6);
+    const TerrainPatch patch(0, table, tiles, 1, kPatchTileSize);
+    ASSERT_EQ(patch.GetVertices().size(), 6u);
+    for (const TerrainVertex& vertex : patch.GetVertices()) {
+        EXPECT_EQ(vertex.settingsSlots[0], 0);
+        EXPECT_EQ(vertex.settingsSlot3[1], 0);
+        EXPECT_EQ(vertex.properties[3], 0);
+    }
+    ASSERT_FALSE(PatchWarnings().empty());
+    EXPECT_NE(PatchWarnings()[0].find("material 6"), std::string::npos) << PatchWarnings()[0];
+}
+
+} // namespace
+} // namespace zun::graphics
