@@ -282,7 +282,7 @@ void Client::SetMinimenuFontTable(vmk::shared_ptr<MinimenuFontTable> pTable)
 void Client::OnCanvasResize()
 {
     tidemark::ETRenderCore* pCore = tidemark::ETRenderCore::GetInstance();
-    if (!m_resizableCanvas && pCore != nullptr) {
+    if (!m_drawing.IsCanvasResizable() && pCore != nullptr) {
         // A fixed canvas is the minimum canvas in the view's pixels; the
         // view's content scale (pixels per point) is the inverse of the
         // start-up scale the render core publishes.

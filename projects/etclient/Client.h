@@ -31,7 +31,6 @@
 #include "projects/etclient/chat/ClientChatHost.h"
 #include "projects/etclient/interfaces/ClientInterfaceHost.h"
 #include "projects/etclient/interfaces/ComponentInputState.h"
-#include "projects/etclient/interfaces/InterfaceDrawState.h"
 #include "projects/etclient/entities/PlayerAppearance.h"
 #include "projects/etclient/ClientServices.h"
 #include "projects/etclient/ClientSwitches.h"
@@ -39,7 +38,7 @@
 #include "projects/etclient/input/TouchInteraction.h"
 #include "projects/etclient/minimenu/ClientMinimenuHost.h"
 #include "projects/etclient/minimenu/MinimenuActionState.h"
-#include "projects/etclient/drawing/FogFade.h"
+#include "projects/etclient/drawing/ClientDrawing.h"
 #include "projects/etclient/chat/FriendsChat.h"
 #include "projects/etclient/buildarea/ClientBuildArea.h"
 #include "projects/etclient/buildarea/GroundObject.h"
@@ -54,8 +53,6 @@
 #include "projects/etclient/entities/Player.h"
 #include "projects/etclient/session/ClientSession.h"
 #include "projects/etclient/session/ServerMessage.h"
-#include "projects/etclient/drawing/SkyboxColourFade.h"
-#include "projects/etclient/drawing/WorldViewState.h"
 #include "projects/etclient/drawing/EntityOverlayState.h"
 #include "projects/etclient/audio/AmbientSounds.h"
 #include "projects/etclient/audio/SoundEffectQueue.h"
@@ -549,7 +546,7 @@ public:
     // camera as it was, for RestoreCamera after the draw.
     DrawnCamera ApplyCameraShake();
     void RestoreCamera(const DrawnCamera& camera);
-    WorldViewState& GetWorldView() { return m_worldView; }
+    WorldViewState& GetWorldView() { return m_drawing.GetWorldView(); }
     // The statistics lines of a debug-overlay component, right-aligned at
     // its right edge (DisplayFps on).
     void DrawDebugOverlay(int32_t x, int32_t y, int32_t width, int32_t height);
@@ -558,7 +555,7 @@ public:
     static constexpr uint32_t DEBUG_TEXT_COLOUR = 0xFFFF00;
     // The surface the interface draws into: the state's, else the toolkit's.
     tidemark::Pix2D* GetInterfaceSurface();
-    InterfaceDrawState& GetInterfaceDraw() { return m_interfaceDraw; }
+    InterfaceDrawState& GetInterfaceDraw() { return m_drawing.GetInterfaceDraw(); }
     // The two arrows of the scroll bar (the loading stage's).
     vmk::shared_ptr<tidemark::Sprite32> m_scrollbarArrows[2];
     // The character design's appearance.
@@ -567,8 +564,6 @@ public:
     // connected.
     static constexpr int32_t CLIENT_MESSAGE_APPEARANCE_DESIGN = 76;
     bool SendAppearanceDesign();
-    // Set by OnWindowResized; the in-game frame reads it.
-    bool m_windowChanged = false;
     static constexpr int64_t CANVAS_UPDATE_DELAY_MS = 500;
 
     // Hands the legacy client library its folders: the user folder, the
@@ -624,10 +619,11 @@ public:
     // The open minimenu and the click feedback, over the frame's surface.
     void DrawMinimenu(tidemark::Pix2D& canvas);
 
-    // The world view's fades: sky-box colour (cleared in the title states
-    // and by a fixed canvas) and fog.
-    SkyboxColourFade m_skyboxFade;
-    FogFade m_fogFade;
+    // The drawing state between frames: the fades, the canvas, the frame's
+    // timing and screen rectangles, the interface draw's and the world
+    // view's state (drawing/ClientDrawing.h).
+    ClientDrawing& GetDrawing() { return m_drawing; }
+    const ClientDrawing& GetDrawing() const { return m_drawing; }
     // "%s://%s:%i/jav_config.ws"; empty when the port is out of range.
     static vmk::string BuildConfigUrl(std::string_view scheme, std::string_view host, int64_t port);
     // Whether an address may be fetched for the configuration: https always,
@@ -1118,7 +1114,7 @@ public:
     bool m_clanChanged = false;
 
     // ---- Frame drawing (ClientDraw.cpp) ----
-    static constexpr int32_t MAX_SCREEN_RECTS = 100;
+    static constexpr int32_t MAX_SCREEN_RECTS = ClientDrawing::MAX_SCREEN_RECTS;
     static constexpr int32_t MAX_CANVAS_WIDTH = 7680;
     static constexpr int32_t MAX_CANVAS_HEIGHT = 2160;
     // The largest window side asked of the platform, in interface units.
@@ -1131,18 +1127,9 @@ public:
     // The client message that tells the server the window mode and size.
     static constexpr int32_t CLIENT_MESSAGE_WINDOW_STATUS = 105;
 
-    // The top-level areas the interface draw painted this frame, so that
-    // only changed areas are redrawn and presented.
-    struct ScreenRects {
-        int32_t m_count = 0;
-        int32_t m_x[MAX_SCREEN_RECTS] = {};
-        int32_t m_y[MAX_SCREEN_RECTS] = {};
-        int32_t m_width[MAX_SCREEN_RECTS] = {};
-        int32_t m_height[MAX_SCREEN_RECTS] = {};
-        uint8_t m_redrawRequested[MAX_SCREEN_RECTS] = {};
-        uint8_t m_drawnThisFrame[MAX_SCREEN_RECTS] = {};
-        uint8_t m_previousRequest[MAX_SCREEN_RECTS] = {};
-    };
+    // The top-level areas the interface draw painted this frame
+    // (ClientDrawing's).
+    using ScreenRects = ClientDrawing::ScreenRects;
 
     // The canvas size from the "WindowMode", "WindowWidth" and
     // "WindowHeight" options, the view and the UI scale.
@@ -1158,14 +1145,12 @@ public:
     void SendWindowStatus();
     // LoadingPleaseWait and, in a phase, the map build's percent.
     vmk::string GetMapBuildText();
-    const ScreenRects& GetScreenRects() const { return m_screenRects; }
-    ScreenRects& GetScreenRects() { return m_screenRects; }
-    bool IsCanvasResizable() const { return m_resizableCanvas; }
-    int64_t GetLastDrawTimeMs() const { return m_lastDrawTimeMs; }
-    float GetSubTickFraction() const { return m_subTickFraction; }
+    const ScreenRects& GetScreenRects() const { return m_drawing.GetScreenRects(); }
+    ScreenRects& GetScreenRects() { return m_drawing.GetScreenRects(); }
+    bool IsCanvasResizable() const { return m_drawing.IsCanvasResizable(); }
+    int64_t GetLastDrawTimeMs() const { return m_drawing.GetLastDrawTimeMs(); }
+    float GetSubTickFraction() const { return m_drawing.GetSubTickFraction(); }
 
-    // When non-zero, Draw recomputes the canvas size once this time passed.
-    int64_t m_canvasUpdateDueMs = 0;
     // Fonts "p11_full", "p12_full", "b12_full" and "verdana_11pt_reg",
     // filled by the loading stage.
     vmk::shared_ptr<tidemark::PixFont> m_pFonts[4];
@@ -1892,7 +1877,6 @@ private:
     void RequestComponentRedraw(const IfType& component);
     tidemark::Rasteriser3D* GetInterfaceRasteriser();
     tidemark::ModelDrawer* GetInterfaceModelDrawer();
-    InterfaceDrawState m_interfaceDraw;
     ComponentInputState m_componentInput;
     // The hovered and tooltip components of the previous walk, kept over
     // the tick for the hover redraws.
@@ -1912,9 +1896,7 @@ private:
     bool UpdateLegacyComponentInput(const ComponentList& list, const vmk::shared_ptr<IfType>& pComponent, int32_t x,
                                     int32_t y, bool inside);
     void RedrawComponentOf(const vmk::shared_ptr<IfType>& pComponent);
-    WorldViewState m_worldView;
     PlayerAppearance m_designAppearance;
-    ScreenRects m_screenRects;
     VarpClientSettings m_varpSettings;
     // Component layout's walk (ClientComponentLayout.cpp): a list that is
     // a layer's dynamic children skips the same-list pass (a script-made
@@ -1933,9 +1915,8 @@ private:
     int32_t m_layoutDepth = 0;
     // The client cycle of the last interface draw (-1 before any).
     int32_t m_interfaceDrawCycle = -1;
-    float m_subTickFraction = 0.0f;
-    int64_t m_lastDrawTimeMs = 0;
-    bool m_resizableCanvas = false;
+    // The drawing state between frames.
+    ClientDrawing m_drawing;
 
     int32_t m_state = CLIENT_STATE_LOADING;
     int32_t m_tickCount = 0;

@@ -78,7 +78,7 @@ void Client::DispatchState(tidemark::Pix2D& surface)
         // black at once (the colour it starts with), or the last world's sky
         // would stay in the frame after a logout; the cleared colour's own
         // alpha of 0 would leave the frame see-through.
-        m_skyboxFade.Clear();
+        m_drawing.GetSkyboxFade().Clear();
         if (m_pToolkit != nullptr) {
             m_pToolkit->SetSkyboxColour(0, 0, 0, 255);
         }

@@ -327,7 +327,7 @@ void Client::SetCameraAngle(int32_t pitch, int32_t yaw)
 void Client::PlaceOrbitCamera(int32_t viewHeight)
 {
     const ClientCamera& camera = m_camera;
-    const float fraction = std::clamp(m_subTickFraction, 0.0f, 1.0f);
+    const float fraction = std::clamp(m_drawing.GetSubTickFraction(), 0.0f, 1.0f);
     int32_t pitch = camera.m_pitch + static_cast<int32_t>(fraction * static_cast<float>(camera.m_pitchStep));
     const int32_t yaw =
         (camera.m_yaw + static_cast<int32_t>(fraction * static_cast<float>(camera.m_yawStep))) & CAMERA_ANGLE_MASK;
@@ -346,8 +346,8 @@ void Client::SetCameraFromFocus(int32_t focusX, int32_t focusY, int32_t focusZ, 
                                 int32_t zoom, int32_t viewHeight)
 {
     const int64_t t = std::clamp<int64_t>(int64_t(viewHeight) - 334, 0, 100);
-    const int64_t low = m_worldView.m_cameraZoomShort;
-    const int64_t high = m_worldView.m_cameraZoomTall;
+    const int64_t low = m_drawing.GetWorldView().m_cameraZoomShort;
+    const int64_t high = m_drawing.GetWorldView().m_cameraZoomTall;
     const int64_t scale = low + (high - low) * t / 100;
     int64_t distance = scale * zoom / 256;
     const int32_t* const pSin = tidemark::Trig::GetSinTable();

@@ -100,9 +100,9 @@ void Client::OpenSteamShop()
 
 void Client::ApplyDrawSwitches(tidemark::Rasteriser3D& rasteriser) const
 {
-    rasteriser.SetModelDrawing(m_worldView.m_drawModels);
-    rasteriser.SetGroundDrawing(m_worldView.m_drawGround);
-    rasteriser.SetClickBoxMode(m_worldView.m_clickBoxMode);
+    rasteriser.SetModelDrawing(m_drawing.GetWorldView().m_drawModels);
+    rasteriser.SetGroundDrawing(m_drawing.GetWorldView().m_drawGround);
+    rasteriser.SetClickBoxMode(m_drawing.GetWorldView().m_clickBoxMode);
 }
 
 void Client::SendTestNotification()

@@ -229,9 +229,9 @@ void ConsoleCommands::RegisterScene()
     AddCommand("toggleskybox", "", "", [this, &client](const Arguments&) {
         // The client's sky-box flag is the fade's own: the loading stage
         // switches it on, so the first toggle turns the sky off.
-        const bool wasOn = client.m_skyboxFade.IsEnabled();
+        const bool wasOn = client.GetDrawing().GetSkyboxFade().IsEnabled();
         Message(wasOn ? "Turning off Skybox" : "Turning on Skybox");
-        client.m_skyboxFade.SetEnabled(!wasOn);
+        client.GetDrawing().GetSkyboxFade().SetEnabled(!wasOn);
     });
     AddCommand("setskyboxcolour", "", "", [this, &console, &client](const Arguments& arguments) {
         if (arguments.size() < 3) {
@@ -248,7 +248,7 @@ void ConsoleCommands::RegisterScene()
             rgb[i] = *value;
         }
         client.GetWorldView().m_skyboxColourManual = true;
-        client.m_skyboxFade.SetColour(ConsoleSteadyNowNs(), float(rgb[0]), float(rgb[1]), float(rgb[2]));
+        client.GetDrawing().GetSkyboxFade().SetColour(ConsoleSteadyNowNs(), float(rgb[0]), float(rgb[1]), float(rgb[2]));
         char text[96];
         std::snprintf(text, sizeof text, "Setting Skybox Colour to %i, %i, %i", rgb[0], rgb[1], rgb[2]);
         Message(text);
@@ -268,7 +268,7 @@ void ConsoleCommands::RegisterScene()
             return;
         }
         client.GetWorldView().m_fogIntensityManual = true;
-        client.m_fogFade.SetIntensity(*value, ConsoleSteadyNowNs() / 1000000);
+        client.GetDrawing().GetFogFade().SetIntensity(*value, ConsoleSteadyNowNs() / 1000000);
         char text[64];
         std::snprintf(text, sizeof text, "Setting Fog Intensity to %i", *value);
         Message(text);
@@ -279,7 +279,7 @@ void ConsoleCommands::RegisterScene()
             return;
         }
         client.GetWorldView().m_fogDistanceManual = true;
-        client.m_fogFade.SetDistance(*value, ConsoleSteadyNowNs() / 1000000);
+        client.GetDrawing().GetFogFade().SetDistance(*value, ConsoleSteadyNowNs() / 1000000);
         char text[64];
         std::snprintf(text, sizeof text, "Setting Fog Distance to %i", *value);
         Message(text);

@@ -76,18 +76,17 @@ bool Client::Draw(bool fullRedraw, float fraction)
         // The full-redraw flag (the loop clears it after the call as well).
         m_redraw = false;
     }
-    m_subTickFraction = fraction;
-    m_lastDrawTimeMs = NowMs();
+    m_drawing.BeginFrame(fraction, NowMs());
 
     const bool paused = tidemark::GetPlatformServices()->IsPaused();
     m_services.m_pAudio->UpdateOnDraw(paused);
 
     if ((m_state <= CLIENT_STATE_TITLE || m_state == CLIENT_STATE_LOGIN || m_state == CLIENT_STATE_GAME) &&
-        m_canvasUpdateDueMs != 0 && m_canvasUpdateDueMs < NowMs()) {
+        m_drawing.GetCanvasUpdateDueMs() != 0 && m_drawing.GetCanvasUpdateDueMs() < NowMs()) {
         UpdateCanvasSize();
     }
     if (fullRedraw) {
-        std::fill(std::begin(m_screenRects.m_redrawRequested), std::end(m_screenRects.m_redrawRequested), 1);
+        std::fill(std::begin(m_drawing.GetScreenRects().m_redrawRequested), std::end(m_drawing.GetScreenRects().m_redrawRequested), 1);
     }
     if (m_pToolkit == nullptr) {
         // Not initialised: nothing to draw into or hand over.
@@ -142,8 +141,8 @@ bool Client::Draw(bool fullRedraw, float fraction)
     }
     m_services.m_pConsole->Draw(surface);
 
-    ScreenRects& rects = m_screenRects;
-    if (m_state == CLIENT_STATE_GAME && !fullRedraw && !m_resizableCanvas) {
+    ScreenRects& rects = m_drawing.GetScreenRects();
+    if (m_state == CLIENT_STATE_GAME && !fullRedraw && !m_drawing.IsCanvasResizable()) {
         for (int32_t i = 0; i < rects.m_count; ++i) {
             if (rects.m_drawnThisFrame[i] != 0) {
                 toolkit.InvalidateRegion(rects.m_x[i], rects.m_y[i], rects.m_width[i], rects.m_height[i]);
@@ -211,7 +210,7 @@ void Client::DrawMessageBox(std::string_view text, bool presentNow)
     surface.DrawRect(x, y, w + 8, h + 8, TEXT_COLOUR);
     pFont->DrawStringWrapped(text, x + 4, y + 4, w, h, TEXT_COLOUR, NO_SHADOW, 1, 1, 0, surface);
 
-    ScreenRects& rects = m_screenRects;
+    ScreenRects& rects = m_drawing.GetScreenRects();
     for (int32_t i = 0; i < rects.m_count; ++i) {
         if (Overlaps(rects.m_x[i], rects.m_y[i], rects.m_width[i], rects.m_height[i], x, y, w + 8, h + 8)) {
             rects.m_redrawRequested[i] = 1;
@@ -236,7 +235,7 @@ void Client::DrawInGame()
     surface.Clear();
     BindSoftwareRasteriser();
 
-    ScreenRects& rects = m_screenRects;
+    ScreenRects& rects = m_drawing.GetScreenRects();
     for (int32_t i = 0; i < rects.m_count; ++i) {
         if (rects.m_redrawRequested[i] != 0) {
             rects.m_drawnThisFrame[i] = 1;
@@ -261,9 +260,9 @@ void Client::DrawInGame()
 
 void Client::UpdateCanvasSize()
 {
-    m_canvasUpdateDueMs = 0;
+    m_drawing.SetCanvasUpdateDueMs(0);
     OptionStoreService& options = *m_services.m_pDeviceOptions;
-    m_resizableCanvas = options.GetValue("WindowMode", DEFAULT_WINDOW_MODE) == WINDOW_MODE_RESIZABLE;
+    m_drawing.SetCanvasResizable(options.GetValue("WindowMode", DEFAULT_WINDOW_MODE) == WINDOW_MODE_RESIZABLE);
 
     tidemark::ETRenderCore* pCore = tidemark::ETRenderCore::GetInstance();
     float viewScale = 1.0f;
@@ -295,13 +294,13 @@ void Client::UpdateCanvasSize()
     int32_t width = 0;
     int32_t height = 0;
     ForcedCanvasSize& forced = GetForcedCanvasSize();
-    if (m_resizableCanvas) {
+    if (m_drawing.IsCanvasResizable()) {
         width = std::min(std::max(m_sWidMin, RoundToInt(viewWidth / viewScale)), MAX_CANVAS_WIDTH);
         height = std::min(std::max(m_sHeiMin, RoundToInt(viewHeight / viewScale)), MAX_CANVAS_HEIGHT);
         // The canvas follows the window again.
         forced.m_flags &= ~1;
     } else {
-        m_skyboxFade.Clear();
+        m_drawing.GetSkyboxFade().Clear();
         ZUN_ASSERT_MSG(m_sWidMin >= MIN_FIXED_WIDTH,
                        "The fixed canvas width should never be smaller than %i, it is currently set to: %i",
                        MIN_FIXED_WIDTH, m_sWidMin);
@@ -325,8 +324,8 @@ void Client::UpdateCanvasSize()
 void Client::OnWindowResized(bool safeAreaChanged)
 {
     (void)safeAreaChanged;
-    m_canvasUpdateDueMs = NowMs() + CANVAS_UPDATE_DELAY_MS;
-    m_windowChanged = true;
+    m_drawing.SetCanvasUpdateDueMs(NowMs() + CANVAS_UPDATE_DELAY_MS);
+    m_drawing.SetWindowChanged(true);
     if (m_pToolkit != nullptr) {
         LayoutRootInterface(m_pToolkit->GetCanvasWidth(), m_pToolkit->GetCanvasHeight());
     }

@@ -250,7 +250,7 @@ bool Client::ProjectToView(int32_t level, int32_t fineX, int32_t fineZ, int32_t 
     }
     const int64_t y1 = (int64_t(pCos[pitch]) * dy - int64_t(pSin[pitch]) * z1) >> 16;
     depth >>= 16;
-    const WorldViewState& view = m_worldView;
+    const WorldViewState& view = m_drawing.GetWorldView();
     // Screen position, then canvas units relative to the world view.
     const int64_t sx = x1 * view.m_viewportZoom / depth + view.m_viewportWidth / 2 + view.m_viewportX;
     const int64_t sy = y1 * view.m_viewportZoom / depth + view.m_viewportHeight / 2 + view.m_viewportY;

@@ -162,22 +162,22 @@ void Client::DrawRootInterface(tidemark::Pix2D& surface)
     if (root == -1) {
         return;
     }
-    tidemark::Pix2D* pPrevious = m_interfaceDraw.m_pSurface;
-    m_interfaceDraw.m_pSurface = &surface;
-    m_interfaceDraw.m_groupsOnWalk.clear();
-    m_interfaceDraw.m_depth = 0;
+    tidemark::Pix2D* pPrevious = m_drawing.GetInterfaceDraw().m_pSurface;
+    m_drawing.GetInterfaceDraw().m_pSurface = &surface;
+    m_drawing.GetInterfaceDraw().m_groupsOnWalk.clear();
+    m_drawing.GetInterfaceDraw().m_depth = 0;
     if (root < tidemark::IfType::GetGroupCount() && tidemark::IfType::IsGroupLoaded(root)) {
         AnimateInterfaceModels(tidemark::IfType::GetGroupSlots(root), -1);
     }
     m_interfaceDrawCycle = m_cycle;
     DrawInterfaceGroup(root, 0, 0, surface.GetWidth(), surface.GetHeight(), 0, 0, -1);
-    m_interfaceDraw.m_pSurface = pPrevious;
+    m_drawing.GetInterfaceDraw().m_pSurface = pPrevious;
 }
 
 tidemark::Pix2D* Client::GetInterfaceSurface()
 {
-    if (m_interfaceDraw.m_pSurface != nullptr) {
-        return m_interfaceDraw.m_pSurface;
+    if (m_drawing.GetInterfaceDraw().m_pSurface != nullptr) {
+        return m_drawing.GetInterfaceDraw().m_pSurface;
     }
     return m_pToolkit != nullptr ? &m_pToolkit->GetPix2D() : nullptr;
 }
@@ -188,14 +188,14 @@ tidemark::Rasteriser3D* Client::GetInterfaceRasteriser()
     if (pSurface == nullptr) {
         return nullptr;
     }
-    if (m_interfaceDraw.m_pSurface == nullptr && m_pSoftwareRasteriser != nullptr) {
+    if (m_drawing.GetInterfaceDraw().m_pSurface == nullptr && m_pSoftwareRasteriser != nullptr) {
         ApplyDrawSwitches(*m_pSoftwareRasteriser);
         return m_pSoftwareRasteriser.get();
     }
-    if (m_interfaceDraw.m_pRasteriser == nullptr) {
-        m_interfaceDraw.m_pRasteriser = vmk::make_unique<tidemark::SoftwareRasteriser3D>();
+    if (m_drawing.GetInterfaceDraw().m_pRasteriser == nullptr) {
+        m_drawing.GetInterfaceDraw().m_pRasteriser = vmk::make_unique<tidemark::SoftwareRasteriser3D>();
     }
-    tidemark::SoftwareRasteriser3D& rasteriser = *m_interfaceDraw.m_pRasteriser;
+    tidemark::SoftwareRasteriser3D& rasteriser = *m_drawing.GetInterfaceDraw().m_pRasteriser;
     ApplyDrawSwitches(rasteriser);
     if (rasteriser.GetTargetWidth() != pSurface->GetWidth() || rasteriser.GetTargetHeight() != pSurface->GetHeight() ||
         rasteriser.GetPixels() != pSurface->GetPixels()) {
@@ -208,7 +208,7 @@ void Client::RequestComponentRedraw(const IfType& component)
 {
     const int32_t index = component.m_rectangleIndex;
     if (component.m_lastDrawnCycle == m_cycle && index >= 0 && index < MAX_SCREEN_RECTS) {
-        m_screenRects.m_redrawRequested[index] = 1;
+        m_drawing.GetScreenRects().m_redrawRequested[index] = 1;
     }
 }
 
@@ -221,13 +221,13 @@ void Client::DrawTopLevelInterface(int32_t interfaceId, int32_t clipLeft, int32_
 void Client::DrawInterfaceGroup(int32_t group, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x,
                                 int32_t y, int32_t rectIndex)
 {
-    InterfaceDrawState& state = m_interfaceDraw;
+    InterfaceDrawState& state = m_drawing.GetInterfaceDraw();
     if (!m_services.m_pInterfaces->LoadGroup(*this, group)) {
         // Drawn once the group is here.
         if (rectIndex == -1) {
-            std::fill(std::begin(m_screenRects.m_redrawRequested), std::end(m_screenRects.m_redrawRequested), 1);
+            std::fill(std::begin(m_drawing.GetScreenRects().m_redrawRequested), std::end(m_drawing.GetScreenRects().m_redrawRequested), 1);
         } else if (rectIndex >= 0 && rectIndex < MAX_SCREEN_RECTS) {
-            m_screenRects.m_redrawRequested[rectIndex] = 1;
+            m_drawing.GetScreenRects().m_redrawRequested[rectIndex] = 1;
         }
         return;
     }
@@ -247,7 +247,7 @@ void Client::DrawInterfaceGroup(int32_t group, int32_t left, int32_t top, int32_
 void Client::DrawComponentTree(const ComponentList& list, int32_t left, int32_t top, int32_t right, int32_t bottom,
                                int32_t x, int32_t y, int32_t rectIndex)
 {
-    InterfaceDrawState& state = m_interfaceDraw;
+    InterfaceDrawState& state = m_drawing.GetInterfaceDraw();
     // Only the outermost tree has the drag layer: a dragged component in a
     // mounted group is deferred to it.
     const bool outermost = state.m_depth == 0;
@@ -272,7 +272,7 @@ void Client::DrawInterface(const ComponentList& list, int32_t parentLayer, int32
 
 bool Client::IsComponentHidden(const IfType& component) const
 {
-    if (m_interfaceDraw.m_showInteractive) {
+    if (m_drawing.GetInterfaceDraw().m_showInteractive) {
         const std::optional<int32_t> stored =
             m_interfaceMounts.m_componentEvents.Get(component.m_id, component.m_subId);
         const int32_t flags = stored.has_value() ? *stored : component.m_flags;
@@ -285,7 +285,7 @@ bool Client::IsComponentHidden(const IfType& component) const
 
 void Client::ApplyComponentPreset(IfType& component)
 {
-    InterfaceDrawState& state = m_interfaceDraw;
+    InterfaceDrawState& state = m_drawing.GetInterfaceDraw();
     switch (component.m_contentType) {
     case CONTENT_GENDER_MALE:
     case CONTENT_GENDER_FEMALE: {
@@ -458,7 +458,7 @@ void Client::DrawInterfaceLevel(const ComponentList& list, int32_t parentLayer, 
     if (pSurface == nullptr) {
         return;
     }
-    InterfaceDrawState& state = m_interfaceDraw;
+    InterfaceDrawState& state = m_drawing.GetInterfaceDraw();
     if (state.m_depth >= MAX_INTERFACE_DEPTH) {
         g_interfaceDrawWarnings.Warn("component tree deeper than %d levels below %d; not drawn", MAX_INTERFACE_DEPTH,
                                      parentLayer);
@@ -491,7 +491,7 @@ void Client::DrawInterfaceLevel(const ComponentList& list, int32_t parentLayer, 
 
         int32_t index = rectIndex;
         if (rectIndex == -1) {
-            ScreenRects& rects = m_screenRects;
+            ScreenRects& rects = m_drawing.GetScreenRects();
             if (rects.m_count < MAX_SCREEN_RECTS) {
                 index = rects.m_count++;
                 rects.m_x[index] = ClampToInt(int64_t(component.m_resolvedX) + xOffset);
@@ -584,7 +584,7 @@ void Client::DrawInterfaceLevel(const ComponentList& list, int32_t parentLayer, 
                 DrawWorldView(RoundScaled(cx, scale), RoundScaled(cy, scale), RoundScaled(width, scale),
                               RoundScaled(height, scale), index);
                 if (index >= 0 && index < MAX_SCREEN_RECTS) {
-                    m_screenRects.m_redrawRequested[index] = 1;
+                    m_drawing.GetScreenRects().m_redrawRequested[index] = 1;
                 }
             }
             if (content == CONTENT_MINIMAP || content == CONTENT_COMPASS) {
@@ -655,7 +655,7 @@ void Client::DrawInterfaceLevel(const ComponentList& list, int32_t parentLayer, 
         }
 
         // The redraw gate.
-        const bool redraw = index < 0 || m_screenRects.m_drawnThisFrame[index] != 0;
+        const bool redraw = index < 0 || m_drawing.GetScreenRects().m_drawnThisFrame[index] != 0;
         if (!state.m_drawEverything && !redraw && state.m_drawingMode < 2) {
             continue;
         }
@@ -675,7 +675,7 @@ void Client::DrawComponentContent(const ComponentList& list, int32_t parentLayer
                                   int32_t bottom)
 {
     tidemark::Pix2D& surface = *GetInterfaceSurface();
-    InterfaceDrawState& state = m_interfaceDraw;
+    InterfaceDrawState& state = m_drawing.GetInterfaceDraw();
     const int32_t width = component.m_resolvedWidth;
     const int32_t height = component.m_resolvedHeight;
     const bool hovered = &component == state.m_pHovered;
@@ -880,7 +880,7 @@ void Client::DrawInventoryComponent(const ComponentList& list, int32_t parentLay
                                     int32_t y)
 {
     tidemark::Pix2D& surface = *GetInterfaceSurface();
-    InterfaceDrawState& state = m_interfaceDraw;
+    InterfaceDrawState& state = m_drawing.GetInterfaceDraw();
     const int64_t columns = component.m_width;
     const int64_t rows = component.m_height;
     if (columns <= 0 || rows <= 0) {
@@ -952,7 +952,7 @@ void Client::DrawDraggedSlot(const ComponentList& list, int32_t parentLayer, IfT
                              const tidemark::Sprite32& sprite, int32_t slotX, int32_t slotY)
 {
     tidemark::Pix2D& surface = *GetInterfaceSurface();
-    InterfaceDrawState& state = m_interfaceDraw;
+    InterfaceDrawState& state = m_drawing.GetInterfaceDraw();
     int64_t dx = int64_t(state.m_pointerX) - state.m_inventoryDragStartX;
     int64_t dy = int64_t(state.m_pointerY) - state.m_inventoryDragStartY;
     if ((dx > -5 && dx < 5) || state.m_inventoryDragCycles < 5) {
@@ -1041,7 +1041,7 @@ void Client::DrawInventoryText(IfType& component, int32_t x, int32_t y)
 
 void Client::DrawTooltip(IfType& component, int32_t x, int32_t y, int32_t right, int32_t bottom)
 {
-    const InterfaceDrawState& state = m_interfaceDraw;
+    const InterfaceDrawState& state = m_drawing.GetInterfaceDraw();
     const tidemark::PixFont* pFont = m_pFonts[1].get();
     if (&component != state.m_pTooltip || state.m_tooltipHoverCycle != state.m_tooltipShownCycle ||
         pFont == nullptr) {
@@ -1126,10 +1126,10 @@ tidemark::ModelDrawer* Client::GetInterfaceModelDrawer()
     if (pRasteriser == m_pSoftwareRasteriser.get() && m_pSoftwareSceneDrawer != nullptr) {
         return &m_pSoftwareSceneDrawer->GetModelDrawer();
     }
-    if (m_interfaceDraw.m_pModelDrawer == nullptr || &m_interfaceDraw.m_pModelDrawer->GetRasteriser3D() != pRasteriser) {
-        m_interfaceDraw.m_pModelDrawer = vmk::make_unique<tidemark::ModelDrawer>(*pRasteriser);
+    if (m_drawing.GetInterfaceDraw().m_pModelDrawer == nullptr || &m_drawing.GetInterfaceDraw().m_pModelDrawer->GetRasteriser3D() != pRasteriser) {
+        m_drawing.GetInterfaceDraw().m_pModelDrawer = vmk::make_unique<tidemark::ModelDrawer>(*pRasteriser);
     }
-    return m_interfaceDraw.m_pModelDrawer.get();
+    return m_drawing.GetInterfaceDraw().m_pModelDrawer.get();
 }
 
 void Client::DrawModelComponent(IfType& component, int32_t x, int32_t y)
@@ -1192,7 +1192,7 @@ void Client::DrawModelComponent(IfType& component, int32_t x, int32_t y)
     const int32_t offsetX = newer ? component.m_modelXOffset : 0;
     const int32_t drawY = ClampToInt(newer ? sine + halfHeight + component.m_modelYOffset : sine);
     const int32_t drawZ = ClampToInt(newer ? cosine + component.m_modelYOffset : cosine);
-    if (component.m_modelTransparency && m_pToolkit != nullptr && m_interfaceDraw.m_pSurface == nullptr) {
+    if (component.m_modelTransparency && m_pToolkit != nullptr && m_drawing.GetInterfaceDraw().m_pSurface == nullptr) {
         // Transparent faces blend only in the renderer's own model drawer:
         // the clip in screen pixels, the projection centred on it at a zoom
         // of 512 x the UI scale; no orthographic view, no z angle.
@@ -1273,7 +1273,7 @@ void Client::DrawDebugText(int32_t x, int32_t y, const char* format, ...)
 void Client::DrawDebugOverlay(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     (void)height;
-    const DebugStatistics& stats = m_interfaceDraw.m_debugStatistics;
+    const DebugStatistics& stats = m_drawing.GetInterfaceDraw().m_debugStatistics;
     const int32_t right = ClampToInt(int64_t(x) + width);
     DrawDebugText(right, ClampToInt(int64_t(y) + 15), "Fps:%0.1f", double(stats.m_framesPerSecond));
     int64_t line = int64_t(y) + 30;
@@ -1287,9 +1287,9 @@ void Client::DrawDebugOverlay(int32_t x, int32_t y, int32_t width, int32_t heigh
         DrawDebugText(right, ClampToInt(line), "Logic:%6i Redraw:%6i Flip:%6i", int(stats.m_logicMicroseconds),
                       int(stats.m_drawMicroseconds - stats.m_presentMicroseconds), int(stats.m_presentMicroseconds));
         DrawDebugText(right, ClampToInt(line + 15), "IF3:%i", int(stats.m_interfaceMicroseconds));
-        DrawDebugText(right, ClampToInt(line + 30), "GDM:%i", int(m_worldView.m_lastDrawNanoseconds / 1000));
-        DrawDebugText(right, ClampToInt(line + 45), "Model:%i (%i/%i/%i/%i)", int(m_worldView.m_modelNanoseconds / 1000),
-                      int(m_worldView.m_modelsUploaded), int(m_worldView.m_modelsDrawn), 0, 0);
+        DrawDebugText(right, ClampToInt(line + 30), "GDM:%i", int(m_drawing.GetWorldView().m_lastDrawNanoseconds / 1000));
+        DrawDebugText(right, ClampToInt(line + 45), "Model:%i (%i/%i/%i/%i)", int(m_drawing.GetWorldView().m_modelNanoseconds / 1000),
+                      int(m_drawing.GetWorldView().m_modelsUploaded), int(m_drawing.GetWorldView().m_modelsDrawn), 0, 0);
         const int64_t second = line + 60;
         DrawDebugText(right, ClampToInt(second), "Pointer 0 Press:%i,%i", int(stats.m_pressX), int(stats.m_pressY));
         DrawDebugText(right, ClampToInt(second + 15), "Pointer 0 Release:%i,%i", int(stats.m_releaseX),

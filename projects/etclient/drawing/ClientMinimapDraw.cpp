@@ -90,7 +90,7 @@ bool IsHighlightOutlined(const tidemark::HighlightRecord& highlight)
 void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t rectIndex)
 {
     tidemark::Pix2D* pSurface = GetInterfaceSurface();
-    if (pSurface == nullptr || !m_worldView.m_drawMinimap) {
+    if (pSurface == nullptr || !m_drawing.GetWorldView().m_drawMinimap) {
         return;
     }
     bool missing = false;
@@ -99,7 +99,7 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
     if (pMask == nullptr) {
         // A graphic still on its way is drawn once it is here.
         if (!missing && validRect) {
-            m_screenRects.m_redrawRequested[rectIndex] = 1;
+            m_drawing.GetScreenRects().m_redrawRequested[rectIndex] = 1;
         }
         return;
     }
@@ -110,7 +110,7 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
     const auto finish = [&] {
         surface.RestoreClip();
         if (validRect) {
-            m_screenRects.m_drawnThisFrame[rectIndex] = 1;
+            m_drawing.GetScreenRects().m_drawnThisFrame[rectIndex] = 1;
         }
     };
     if (m_minimapState == 2 || m_minimapState == 5) {

@@ -119,7 +119,7 @@ bool Client::IsChatClearingTile(int32_t worldX, int32_t worldZ)
 
 void Client::SetViewportShape(int32_t x, int32_t y, int32_t width, int32_t height, bool drawBars)
 {
-    WorldViewState& view = m_worldView;
+    WorldViewState& view = m_drawing.GetWorldView();
     int64_t vx = x;
     int64_t vy = y;
     int64_t w = std::max(width, 1);
@@ -194,7 +194,7 @@ void Client::SetViewportShape(int32_t x, int32_t y, int32_t width, int32_t heigh
 
 void Client::BuildVisibilityMaps(int32_t width, int32_t height)
 {
-    const WorldViewState& view = m_worldView;
+    const WorldViewState& view = m_drawing.GetWorldView();
     const int64_t t = height < 334 ? 0 : height > 434 ? 100 : height - 334;
     const int64_t zoom = view.m_cameraZoomShort + int64_t(view.m_cameraZoomTall - view.m_cameraZoomShort) * t / 100;
     const int32_t* pSine = tidemark::Trig::GetSinTable();
@@ -214,7 +214,7 @@ bool Client::ClaimSharedTile(int32_t fineX, int32_t fineZ, int32_t owner, int32_
         fineX >= WorldViewState::AREA_TILES * 128 || fineZ >= WorldViewState::AREA_TILES * 128) {
         return true;
     }
-    WorldViewState& view = m_worldView;
+    WorldViewState& view = m_drawing.GetWorldView();
     const size_t tile = size_t(fineX >> 7) * WorldViewState::AREA_TILES + size_t(fineZ >> 7);
     if (view.m_tileStamp[tile] == view.m_drawCount) {
         sharedCode = view.m_tileOwner[tile];
@@ -292,7 +292,7 @@ void Client::AddNpcsToScene(bool drawFirst)
                                                            tidemark::TypeCode::KIND_NPC, !type.interactable, index);
         const int32_t footprint[4] = {tileX, tileZ, size, size};
         const vmk::shared_ptr<EntitySceneSource>& pSource =
-            BindSceneSource(m_worldView.m_npcSources, size_t(NPC_SLOT_COUNT), size_t(index), pNpc);
+            BindSceneSource(m_drawing.GetWorldView().m_npcSources, size_t(NPC_SLOT_COUNT), size_t(index), pNpc);
         m_pWorld->AddDynamicEntityEx(GetCurrentLevel(), npc.m_fineX, npc.m_fineZ, height, size * 64 - 4,
                                      vmk::static_pointer_cast<tidemark::ModelSource>(pSource), npc.m_orientation,
                                      typecode, false,
@@ -342,7 +342,7 @@ void Client::AddPlayerToScene(const vmk::shared_ptr<Player>& pPlayer, bool crowd
     player.m_lastPlacedCycle = m_cycle;
     player.m_sharedTileCode = ClientEntity::SHARED_TILE_DRAWN;
     const vmk::shared_ptr<EntitySceneSource>& pSource =
-        BindSceneSource(m_worldView.m_playerSources, size_t(PLAYER_SLOT_COUNT), size_t(player.m_index), pPlayer);
+        BindSceneSource(m_drawing.GetWorldView().m_playerSources, size_t(PLAYER_SLOT_COUNT), size_t(player.m_index), pPlayer);
     const vmk::shared_ptr<tidemark::ModelSource> pModelSource = vmk::static_pointer_cast<tidemark::ModelSource>(pSource);
     if (attachedLoc) {
         // The attached location model spans its own tiles.
@@ -440,35 +440,35 @@ int32_t Client::GetTopLevelFromCamera()
 
 void Client::UpdateSkyboxColour(int32_t tileIndex, uint64_t nowNs)
 {
-    if (!m_skyboxFade.IsEnabled()) {
+    if (!m_drawing.GetSkyboxFade().IsEnabled()) {
         return;
     }
-    const bool manual = m_worldView.m_skyboxColourManual;
+    const bool manual = m_drawing.GetWorldView().m_skyboxColourManual;
     if (m_environmentAbsent.load()) {
         if (!manual) {
-            m_skyboxFade.SetColour(nowNs, 0.0f, 0.0f, 0.0f);
+            m_drawing.GetSkyboxFade().SetColour(nowNs, 0.0f, 0.0f, 0.0f);
         }
     } else if (tileIndex >= 0 && tileIndex < 4 * TILES_PER_LEVEL) {
         const int32_t level = tileIndex / TILES_PER_LEVEL;
         const int32_t tile = tileIndex % TILES_PER_LEVEL;
         const float* pSky = ClientBuild::GetTileSkyColour(level, tile / WorldViewState::AREA_TILES,
                                                           tile % WorldViewState::AREA_TILES);
-        if (!manual && m_skyboxFade.DiffersFrom(nowNs, pSky[0], pSky[1], pSky[2])) {
-            m_skyboxFade.SetColour(nowNs, pSky[0], pSky[1], pSky[2]);
+        if (!manual && m_drawing.GetSkyboxFade().DiffersFrom(nowNs, pSky[0], pSky[1], pSky[2])) {
+            m_drawing.GetSkyboxFade().SetColour(nowNs, pSky[0], pSky[1], pSky[2]);
         }
     }
-    m_skyboxFade.Apply(nowNs);
+    m_drawing.GetSkyboxFade().Apply(nowNs);
 }
 
 void Client::UpdateFog(int32_t tileIndex, uint64_t nowNs)
 {
     const uint64_t nowMs = nowNs / NANOS_PER_MILLI;
-    const WorldViewState& view = m_worldView;
+    const WorldViewState& view = m_drawing.GetWorldView();
     if (!view.m_fogEnabled) {
-        if (m_fogFade.GetTargetIntensity() != 0.0f) {
-            m_fogFade.SetIntensity(0, nowMs);
+        if (m_drawing.GetFogFade().GetTargetIntensity() != 0.0f) {
+            m_drawing.GetFogFade().SetIntensity(0, nowMs);
         }
-        m_fogFade.Apply(nowMs);
+        m_drawing.GetFogFade().Apply(nowMs);
         return;
     }
     if (!view.m_fogDistanceManual) {
@@ -480,19 +480,19 @@ void Client::UpdateFog(int32_t tileIndex, uint64_t nowNs)
         }
         // A fade already heading there goes on (set again each frame it
         // would start over and never end).
-        if (m_fogFade.GetTargetDistance() != float(distance)) {
-            m_fogFade.SetDistance(distance, nowMs);
+        if (m_drawing.GetFogFade().GetTargetDistance() != float(distance)) {
+            m_drawing.GetFogFade().SetDistance(distance, nowMs);
         }
     }
     if (!view.m_fogIntensityManual) {
-        m_fogFade.SetIntensityForDistance(tidemark::World::GetDrawDistance(), nowMs);
+        m_drawing.GetFogFade().SetIntensityForDistance(tidemark::World::GetDrawDistance(), nowMs);
     }
-    m_fogFade.Apply(nowMs);
+    m_drawing.GetFogFade().Apply(nowMs);
 }
 
 void Client::PreparePicking(tidemark::MousePick& pick)
 {
-    const InterfaceDrawState& draw = m_interfaceDraw;
+    const InterfaceDrawState& draw = m_drawing.GetInterfaceDraw();
     const bool minimenuOpen = draw.m_minimenuOpen || (GetMinimenu() != nullptr && GetMinimenu()->IsOpen());
     if (minimenuOpen) {
         // The open minimenu keeps the entries it was made from.
@@ -508,7 +508,7 @@ void Client::PreparePicking(tidemark::MousePick& pick)
     if (m_pToolkit != nullptr) {
         m_pToolkit->GetTarget().CanvasSizeToScreen(draw.m_pointerX, draw.m_pointerY, sx, sy);
     }
-    const WorldViewState& view = m_worldView;
+    const WorldViewState& view = m_drawing.GetWorldView();
     const bool inside = sx >= view.m_viewportX && int64_t(sx) < int64_t(view.m_viewportX) + view.m_viewportWidth &&
                         sy >= view.m_viewportY && int64_t(sy) < int64_t(view.m_viewportY) + view.m_viewportHeight;
     pick.Reset(sx - view.m_viewportX, sy - view.m_viewportY, inside);
@@ -565,7 +565,7 @@ void Client::RestoreCamera(const DrawnCamera& camera)
 void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, int32_t rectIndex)
 {
     const auto start = std::chrono::steady_clock::now();
-    WorldViewState& view = m_worldView;
+    WorldViewState& view = m_drawing.GetWorldView();
     ++view.m_drawCount;
     CheckDestinationReached();
     AddEntitiesToScene();

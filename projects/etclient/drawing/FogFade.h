@@ -2,8 +2,9 @@
 // The world view's fog, faded instead of jumping: the intensity and the
 // distance each move to a new target over the fade duration, and Apply hands
 // the values of the moment to the drawing toolkit for the next frame. The
-// client embeds one; the world view sets its targets from the tile under the
-// local player and the console sets them by hand. Logic thread only.
+// client's drawing state (ClientDrawing) holds one; the world view sets its
+// targets from the tile under the local player and the console sets them by
+// hand. Logic thread only.
 
 #include "projects/etclient/drawing/FadeChannel.h"
 

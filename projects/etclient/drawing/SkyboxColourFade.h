@@ -3,8 +3,8 @@
 // (red, green, blue, alpha in 0..1) moves to a new target over the fade
 // duration, and Apply hands the colour of the moment to the drawing toolkit
 // for the next frame. Times given to it are nanoseconds of the steady clock.
-// The client embeds one; the title states and the fixed-canvas update clear
-// it. Logic thread only.
+// The client's drawing state (ClientDrawing) holds one; the title states and
+// the fixed-canvas update clear it. Logic thread only.
 
 #include "projects/etclient/drawing/FadeChannel.h"
 

@@ -3,7 +3,7 @@
 // the viewport fitted into the component, the size the visibility maps were
 // built for, the tile-sharing stamps of the frame's centred entities, the
 // chat-clearing flag of the local player's area and the loading box.
-// Logic thread only.
+// The client's drawing state (ClientDrawing) holds it. Logic thread only.
 
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"

@@ -292,8 +292,8 @@ bool Client::BeginItemPress(int32_t combinedId, int32_t slot)
     item.m_slot = slot;
     item.m_pressX = m_touchInput.m_startX[0];
     item.m_pressY = m_touchInput.m_startY[0];
-    m_interfaceDraw.m_pPressedInventory = pComponent.get();
-    m_interfaceDraw.m_pressedSlot = slot;
+    m_drawing.GetInterfaceDraw().m_pPressedInventory = pComponent.get();
+    m_drawing.GetInterfaceDraw().m_pressedSlot = slot;
     if (m_pMinimenu != nullptr && m_pMinimenu->GetDefaultEntryIndex() >= 0) {
         m_pMinimenu->QueueAction(m_pMinimenu->GetDefaultEntryIndex());
     }

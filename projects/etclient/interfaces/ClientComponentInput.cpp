@@ -726,7 +726,7 @@ void Client::UpdateComponentInput(const ComponentList& list, int32_t parentId, i
         }
         const int32_t group = pMount->m_interfaceId;
         if (pMount->m_type == 0 && inside && !(m_pMinimenu != nullptr && m_pMinimenu->IsOpen()) &&
-            !m_interfaceDraw.m_showInteractive) {
+            !m_drawing.GetInterfaceDraw().m_showInteractive) {
             BlockQueuedPointerHooks(false);
         }
         if (!m_services.m_pInterfaces->IsInterfaceId(group) || !m_services.m_pInterfaces->LoadGroup(*this, group)) {

@@ -84,7 +84,7 @@ void Client::InvalidateComponent(const IfType& component)
     const int32_t index = component.m_rectangleIndex;
     if (component.m_lastDrawnCycle == m_interfaceDrawCycle && m_interfaceDrawCycle >= 0 && index >= 0 &&
         index < MAX_SCREEN_RECTS) {
-        m_screenRects.m_redrawRequested[index] = 1;
+        m_drawing.GetScreenRects().m_redrawRequested[index] = 1;
     }
 }
 
@@ -106,7 +106,7 @@ void Client::ResolveComponentSize(const vmk::shared_ptr<IfType>& pComponent, int
     const int32_t oldWidth = c.m_resolvedWidth;
     const int32_t oldHeight = c.m_resolvedHeight;
     ResolveLayoutSize(c, parentWidth, parentHeight);
-    if (m_interfaceDraw.m_showInteractive) {
+    if (m_drawing.GetInterfaceDraw().m_showInteractive) {
         GiveLayerLeastSize(c);
     }
     if (c.m_contentType == CONTENT_WORLD_VIEW) {
@@ -127,7 +127,7 @@ void Client::ResolveComponentSize(const vmk::shared_ptr<IfType>& pComponent, int
 void Client::ResolveComponentPosition(IfType& c, int32_t parentWidth, int32_t parentHeight)
 {
     ResolveLayoutPosition(c, parentWidth, parentHeight);
-    if (m_interfaceDraw.m_showInteractive && c.m_type == tidemark::IfTypes::LAYER) {
+    if (m_drawing.GetInterfaceDraw().m_showInteractive && c.m_type == tidemark::IfTypes::LAYER) {
         if (c.m_resolvedX < 0) {
             c.m_resolvedX = 0;
         } else if (int64_t(c.m_resolvedX) + c.m_resolvedWidth > parentWidth) {
@@ -160,7 +160,7 @@ void Client::LayoutComponent(IfType& component)
     }
     // No hook here: the size is resolved without firing.
     ResolveLayoutSize(component, parentWidth, parentHeight);
-    if (m_interfaceDraw.m_showInteractive) {
+    if (m_drawing.GetInterfaceDraw().m_showInteractive) {
         GiveLayerLeastSize(component);
     }
     if (component.m_contentType == CONTENT_WORLD_VIEW && !component.m_isOverlay) {
@@ -419,7 +419,7 @@ void Client::AnimateModelsAt(const ComponentList& list, int32_t parentId, bool d
             continue;
         }
         if (c.m_type == tidemark::IfTypes::LAYER) {
-            if (!c.m_isNewFormat && c.m_hidden && &c != m_interfaceDraw.m_pLegacyHovered) {
+            if (!c.m_isNewFormat && c.m_hidden && &c != m_drawing.GetInterfaceDraw().m_pLegacyHovered) {
                 continue;
             }
             if (!dynamicList) {

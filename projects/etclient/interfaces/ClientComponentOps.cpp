@@ -102,7 +102,7 @@ void Client::RequestWorldClick(int32_t x, int32_t y)
     if (m_pToolkit != nullptr) {
         m_pToolkit->GetTarget().CanvasSizeToScreen(x, y, screenX, screenY);
     }
-    tidemark::World::RequestClick(screenX - m_worldView.m_viewportX, screenY - m_worldView.m_viewportY, false);
+    tidemark::World::RequestClick(screenX - m_drawing.GetWorldView().m_viewportX, screenY - m_drawing.GetWorldView().m_viewportY, false);
 }
 
 bool Client::IsLocAt(int32_t x, int32_t z, int32_t typecode)

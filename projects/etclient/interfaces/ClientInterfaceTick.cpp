@@ -125,9 +125,9 @@ void Client::UpdateInterfaceInput()
     }
 
     // What the walk found, for the draw.
-    m_interfaceDraw.m_pLegacyHovered = input.m_pLegacyHovered.get();
-    m_interfaceDraw.m_pHovered = input.m_pLegacyHovered.get();
-    m_interfaceDraw.m_pTooltip = input.m_pLegacyTooltip.get();
+    m_drawing.GetInterfaceDraw().m_pLegacyHovered = input.m_pLegacyHovered.get();
+    m_drawing.GetInterfaceDraw().m_pHovered = input.m_pLegacyHovered.get();
+    m_drawing.GetInterfaceDraw().m_pTooltip = input.m_pLegacyTooltip.get();
 
     RunComponentHookQueues();
 }
@@ -235,8 +235,8 @@ void Client::UpdateHoverRedraws()
     } else if (progress > 0) {
         --progress;
     }
-    m_interfaceDraw.m_tooltipShownCycle =
-        progress >= threshold ? m_interfaceDraw.m_tooltipHoverCycle : m_interfaceDraw.m_tooltipHoverCycle - 1;
+    m_drawing.GetInterfaceDraw().m_tooltipShownCycle =
+        progress >= threshold ? m_drawing.GetInterfaceDraw().m_tooltipHoverCycle : m_drawing.GetInterfaceDraw().m_tooltipHoverCycle - 1;
 
     // What the walk of the previous tick left is let go.
     m_pPreviousHovered = nullptr;

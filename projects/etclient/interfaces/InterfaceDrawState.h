@@ -4,8 +4,8 @@
 // inventory drag, the item selection, the component rectangle of the world
 // view, and the deferred drag layer. The input pass sets the pointer side;
 // the draw sets the rest. Components are compared by address only and never
-// followed through these pointers (the group table owns them). Logic thread
-// only.
+// followed through these pointers (the group table owns them). The client's
+// drawing state (ClientDrawing) holds it. Logic thread only.
 
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"

@@ -64,7 +64,7 @@ void Client::UpdateMinimenu()
     // The interface input reset a closed menu before adding this tick's
     // entries.
     m_pMinimenu->Update();
-    m_interfaceDraw.m_minimenuOpen = m_pMinimenu->IsOpen();
+    m_drawing.GetInterfaceDraw().m_minimenuOpen = m_pMinimenu->IsOpen();
 }
 
 void Client::ResetMinimenu(bool login)

@@ -267,7 +267,7 @@ void Client::DoMinimenuAction(int32_t param0, int32_t param1, int32_t action, in
 {
     const int32_t code = action >= DEPRIORITISED ? action - DEPRIORITISED : action;
     MinimenuActionState& state = m_minimenuActions;
-    InterfaceDrawState& selection = m_interfaceDraw;
+    InterfaceDrawState& selection = m_drawing.GetInterfaceDraw();
     Minimenu* pMenu = m_pMinimenu.get();
     tidemark::ServerConnection* pConnection = GetServerConnection();
     const bool connected =

@@ -17,7 +17,7 @@ bool ScreenRectsOverlap(int32_t ax, int32_t ay, int32_t aw, int32_t ah, int32_t 
 
 void Client::InvalidateScreenRect(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    ScreenRects& rects = m_screenRects;
+    ScreenRects& rects = m_drawing.GetScreenRects();
     for (int32_t i = 0; i < rects.m_count && i < MAX_SCREEN_RECTS; ++i) {
         if (ScreenRectsOverlap(x, y, width, height, rects.m_x[i], rects.m_y[i], rects.m_width[i], rects.m_height[i])) {
             rects.m_redrawRequested[i] = 1;
@@ -27,7 +27,7 @@ void Client::InvalidateScreenRect(int32_t x, int32_t y, int32_t width, int32_t h
 
 void Client::MarkScreenRectDrawn(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    ScreenRects& rects = m_screenRects;
+    ScreenRects& rects = m_drawing.GetScreenRects();
     for (int32_t i = 0; i < rects.m_count && i < MAX_SCREEN_RECTS; ++i) {
         if (ScreenRectsOverlap(x, y, width, height, rects.m_x[i], rects.m_y[i], rects.m_width[i], rects.m_height[i])) {
             rects.m_drawnThisFrame[i] = 1;

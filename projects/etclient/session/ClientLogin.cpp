@@ -346,7 +346,7 @@ bool Client::BuildLoginMessage(LoginState& state)
     input.m_pAccountLogin = &m_session.GetLoginManager();
     input.m_userName = m_session.GetUserName();
     input.m_serviceFlag = m_session.GetServiceFlag() ? 1 : 0;
-    input.m_resizableCanvas = m_resizableCanvas;
+    input.m_resizableCanvas = m_drawing.IsCanvasResizable();
     input.m_lowMemory = m_lowMemory;
     input.m_canvasWidth = GetCanvasWidth();
     input.m_canvasHeight = GetCanvasHeight();
@@ -484,7 +484,7 @@ void Client::CompleteLogin()
     // The account's own highlights replace those of the last login.
     m_pHighlights->ClearAll();
     m_pHighlights->LoadAll();
-    for (uint8_t& flag : m_screenRects.m_redrawRequested) {
+    for (uint8_t& flag : m_drawing.GetScreenRects().m_redrawRequested) {
         flag = 1;
     }
     SendWindowStatus();
@@ -517,7 +517,7 @@ void Client::CompleteReconnect()
         UnloadTitleAssets();
         m_state = CLIENT_STATE_GAME;
     }
-    for (uint8_t& flag : m_screenRects.m_redrawRequested) {
+    for (uint8_t& flag : m_drawing.GetScreenRects().m_redrawRequested) {
         flag = 1;
     }
     SendWindowStatus();

@@ -213,12 +213,12 @@ void Client::UpdateLoading()
         SetLoadingStep(tidemark::LoadingStartingGameEngine, 5);
         tidemark::Trig::InitTables();
         tidemark::ModelUnlit::ResetMergeStamps();
-        m_skyboxFade.SetToolkit(m_pToolkit.get());
-        m_fogFade.SetToolkit(m_pToolkit.get());
+        m_drawing.GetSkyboxFade().SetToolkit(m_pToolkit.get());
+        m_drawing.GetFogFade().SetToolkit(m_pToolkit.get());
         // The sky box is on from here: the world view fades it to the
         // colour of the tile under the local player, and the title states
         // keep it clear.
-        m_skyboxFade.SetEnabled(true);
+        m_drawing.GetSkyboxFade().SetEnabled(true);
         m_loadingStep = STEP_VISIBILITY;
         break;
     case STEP_VISIBILITY:

@@ -360,9 +360,9 @@ TEST_F(ClientDrawTest, DeferredCanvasUpdateRunsOnceItIsDueInTheStatesThatAllowIt
         {Client::CLIENT_STATE_RECONNECT, 999999, false},
     };
     for (const Case& c : cases) {
-        m_pClient->m_canvasUpdateDueMs = c.due;
+        m_pClient->GetDrawing().SetCanvasUpdateDueMs(c.due);
         DrawIn(c.state);
-        EXPECT_EQ(m_pClient->m_canvasUpdateDueMs == 0, c.runs || c.due == 0) << c.state << " " << c.due;
+        EXPECT_EQ(m_pClient->GetDrawing().GetCanvasUpdateDueMs() == 0, c.runs || c.due == 0) << c.state << " " << c.due;
     }
 }
 

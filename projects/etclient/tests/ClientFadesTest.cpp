@@ -146,40 +146,40 @@ TEST_F(ClientSkyboxTest, TheTitleStatesShowNoSkyColour)
 {
     const uint64_t now = 5000 * NS;
     for (const int32_t state : {zun::Client::CLIENT_STATE_TITLE, zun::Client::CLIENT_STATE_TITLE_2}) {
-        m_pClient->m_skyboxFade.SetColour(now, 10.0f, 20.0f, 30.0f);
+        m_pClient->GetDrawing().GetSkyboxFade().SetColour(now, 10.0f, 20.0f, 30.0f);
         m_pClient->SetState(state);
         m_pClient->Tick();
-        EXPECT_EQ(m_pClient->m_skyboxFade.GetColour(now), (SkyboxColourFade::Colour{0.0f, 0.0f, 0.0f, 0.0f}))
+        EXPECT_EQ(m_pClient->GetDrawing().GetSkyboxFade().GetColour(now), (SkyboxColourFade::Colour{0.0f, 0.0f, 0.0f, 0.0f}))
             << state;
     }
     // The login state keeps it.
-    m_pClient->m_skyboxFade.SetColour(now, 10.0f, 20.0f, 30.0f);
+    m_pClient->GetDrawing().GetSkyboxFade().SetColour(now, 10.0f, 20.0f, 30.0f);
     m_pClient->SetState(zun::Client::CLIENT_STATE_LOGIN);
     m_pClient->Tick();
-    EXPECT_NE(m_pClient->m_skyboxFade.GetColour(now + 600 * NS)[3], 0.0f);
+    EXPECT_NE(m_pClient->GetDrawing().GetSkyboxFade().GetColour(now + 600 * NS)[3], 0.0f);
 }
 
 TEST_F(ClientSkyboxTest, AFixedCanvasClearsTheSkyColourAndAResizableOneKeepsIt)
 {
     const uint64_t now = 5000 * NS;
-    m_pClient->m_skyboxFade.SetColour(now, 10.0f, 20.0f, 30.0f);
+    m_pClient->GetDrawing().GetSkyboxFade().SetColour(now, 10.0f, 20.0f, 30.0f);
     m_pOptions->m_values["WindowMode"] = zun::Client::WINDOW_MODE_RESIZABLE;
     m_pClient->UpdateCanvasSize();
-    EXPECT_NE(m_pClient->m_skyboxFade.GetColour(now + 600 * NS)[3], 0.0f);
+    EXPECT_NE(m_pClient->GetDrawing().GetSkyboxFade().GetColour(now + 600 * NS)[3], 0.0f);
     m_pOptions->m_values["WindowMode"] = 0;
     m_pClient->UpdateCanvasSize();
-    EXPECT_EQ(m_pClient->m_skyboxFade.GetColour(now), (SkyboxColourFade::Colour{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(m_pClient->GetDrawing().GetSkyboxFade().GetColour(now), (SkyboxColourFade::Colour{0.0f, 0.0f, 0.0f, 0.0f}));
 }
 
 TEST_F(ClientSkyboxTest, TheLoadingStageSwitchesTheSkyOnAndToggleskyboxTurnsItOffThenOn)
 {
     zun::tidemark::KVRPixToolkit& toolkit = *m_pClient->GetToolkit();
-    EXPECT_FALSE(m_pClient->m_skyboxFade.IsEnabled());
+    EXPECT_FALSE(m_pClient->GetDrawing().GetSkyboxFade().IsEnabled());
     // The loading stage's first step hands the fades the toolkit and
     // switches the sky box on, in the renderer's frame too.
     m_pClient->m_loadingStep = 0;
     m_pClient->UpdateLoading();
-    EXPECT_TRUE(m_pClient->m_skyboxFade.IsEnabled());
+    EXPECT_TRUE(m_pClient->GetDrawing().GetSkyboxFade().IsEnabled());
     EXPECT_TRUE(toolkit.IsSkyboxEnabled());
 
     // A staff member's console: the first toggle turns the sky off (its
@@ -194,18 +194,18 @@ TEST_F(ClientSkyboxTest, TheLoadingStageSwitchesTheSkyOnAndToggleskyboxTurnsItOf
         return lines.empty() ? std::string() : std::string(lines.front().m_text);
     };
     const uint64_t now = 5000 * NS;
-    m_pClient->m_skyboxFade.SetColour(now, 150.0f, 190.0f, 230.0f);
-    m_pClient->m_skyboxFade.Apply(now + 600 * NS);
+    m_pClient->GetDrawing().GetSkyboxFade().SetColour(now, 150.0f, 190.0f, 230.0f);
+    m_pClient->GetDrawing().GetSkyboxFade().Apply(now + 600 * NS);
     EXPECT_EQ(toolkit.GetSkyboxColour()[2], 230);
 
     EXPECT_EQ(toggle(), "Turning off Skybox");
-    EXPECT_FALSE(m_pClient->m_skyboxFade.IsEnabled());
+    EXPECT_FALSE(m_pClient->GetDrawing().GetSkyboxFade().IsEnabled());
     EXPECT_FALSE(toolkit.IsSkyboxEnabled());
     EXPECT_EQ(toolkit.GetSkyboxColour()[2], 0);
     EXPECT_EQ(toolkit.GetSkyboxColour()[3], 0);
 
     EXPECT_EQ(toggle(), "Turning on Skybox");
-    EXPECT_TRUE(m_pClient->m_skyboxFade.IsEnabled());
+    EXPECT_TRUE(m_pClient->GetDrawing().GetSkyboxFade().IsEnabled());
     EXPECT_TRUE(toolkit.IsSkyboxEnabled());
 }
 

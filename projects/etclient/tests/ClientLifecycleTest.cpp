@@ -501,13 +501,13 @@ TEST_F(ClientLifecycleTest, AWindowResizeDefersTheCanvasLaysOutTheRootAndStoresT
 {
     Init();
     const int64_t now = Client::NowMs();
-    m_pClient->m_canvasUpdateDueMs = 0;
-    m_pClient->m_windowChanged = false;
+    m_pClient->GetDrawing().SetCanvasUpdateDueMs(0);
+    m_pClient->GetDrawing().SetWindowChanged(false);
 
     // No root interface yet: nothing is laid out.
     m_pClient->OnWindowResized(false);
-    EXPECT_EQ(m_pClient->m_canvasUpdateDueMs, now + Client::CANVAS_UPDATE_DELAY_MS);
-    EXPECT_TRUE(m_pClient->m_windowChanged);
+    EXPECT_EQ(m_pClient->GetDrawing().GetCanvasUpdateDueMs(), now + Client::CANVAS_UPDATE_DELAY_MS);
+    EXPECT_TRUE(m_pClient->GetDrawing().IsWindowChanged());
     EXPECT_EQ(m_log.Joined(), "device WindowWidth=765 device WindowHeight=503");
 
     // A root whose group is not loaded yet is laid out once it is.

@@ -432,9 +432,9 @@ TEST_F(DebugConsoleTest, CommandsChangeWhatTheyName)
     }
     // The fades head for the values given; the defaults leave them there
     // (the world view stops using them).
-    EXPECT_FLOAT_EQ(m_pClient->m_fogFade.GetTargetIntensity(), 250 * 0.00001f);
+    EXPECT_FLOAT_EQ(m_pClient->GetDrawing().GetFogFade().GetTargetIntensity(), 250 * 0.00001f);
     Run("setfogintensity 40");
-    EXPECT_FLOAT_EQ(m_pClient->m_fogFade.GetTargetIntensity(), 40 * 0.00001f);
+    EXPECT_FLOAT_EQ(m_pClient->GetDrawing().GetFogFade().GetTargetIntensity(), 40 * 0.00001f);
 }
 
 TEST_F(DebugConsoleTest, BuildInfoPrintsOrCopiesTheClientsText)

@@ -470,16 +470,16 @@ TEST_F(WorldViewSceneTest, TheSkyAndTheFogFollowTheTileUnderThePlayerUnlessOverr
 {
     Client& client = *m_pClient;
     const uint64_t later = 10ull * 1000 * 1000 * 1000;
-    client.m_skyboxFade.SetEnabled(true);
-    client.m_skyboxFade.SetColour(0, 90.0f, 90.0f, 90.0f);
-    client.m_fogFade.SetDistance(30, 0);
+    client.GetDrawing().GetSkyboxFade().SetEnabled(true);
+    client.GetDrawing().GetSkyboxFade().SetColour(0, 90.0f, 90.0f, 90.0f);
+    client.GetDrawing().GetFogFade().SetDistance(30, 0);
     // No environment data: black sky and fog distance 7.
     client.m_environmentAbsent.store(true);
     const int32_t tile = 1 * 10816 + 3 * 104 + 4;
     client.UpdateSkyboxColour(tile, 1000);
     client.UpdateFog(tile, 1000);
-    EXPECT_FALSE(client.m_skyboxFade.DiffersFrom(later, 0.0f, 0.0f, 0.0f));
-    EXPECT_FLOAT_EQ(client.m_fogFade.GetDistance(later / 1000000), 7.0f);
+    EXPECT_FALSE(client.GetDrawing().GetSkyboxFade().DiffersFrom(later, 0.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(client.GetDrawing().GetFogFade().GetDistance(later / 1000000), 7.0f);
 
     // The region's records: the tile's colour and distance.
     ClientBuild::BeginBuild();
@@ -489,21 +489,21 @@ TEST_F(WorldViewSceneTest, TheSkyAndTheFogFollowTheTileUnderThePlayerUnlessOverr
     client.m_environmentAbsent.store(false);
     client.UpdateSkyboxColour(tile, later);
     client.UpdateFog(tile, later);
-    EXPECT_FALSE(client.m_skyboxFade.DiffersFrom(2 * later, 40.0f, 80.0f, 120.0f));
-    EXPECT_FLOAT_EQ(client.m_fogFade.GetDistance(2 * later / 1000000), 12.0f);
+    EXPECT_FALSE(client.GetDrawing().GetSkyboxFade().DiffersFrom(2 * later, 40.0f, 80.0f, 120.0f));
+    EXPECT_FLOAT_EQ(client.GetDrawing().GetFogFade().GetDistance(2 * later / 1000000), 12.0f);
 
     // Developer overrides keep their values; fog off fades the intensity out.
-    client.m_skyboxFade.SetColour(2 * later, 1.0f, 2.0f, 3.0f);
+    client.GetDrawing().GetSkyboxFade().SetColour(2 * later, 1.0f, 2.0f, 3.0f);
     client.GetWorldView().m_skyboxColourManual = true;
-    client.m_fogFade.SetDistance(50, 2 * later / 1000000);
+    client.GetDrawing().GetFogFade().SetDistance(50, 2 * later / 1000000);
     client.GetWorldView().m_fogDistanceManual = true;
     client.UpdateSkyboxColour(tile, 3 * later);
     client.UpdateFog(tile, 3 * later);
-    EXPECT_FALSE(client.m_skyboxFade.DiffersFrom(4 * later, 1.0f, 2.0f, 3.0f));
-    EXPECT_FLOAT_EQ(client.m_fogFade.GetDistance(4 * later / 1000000), 50.0f);
+    EXPECT_FALSE(client.GetDrawing().GetSkyboxFade().DiffersFrom(4 * later, 1.0f, 2.0f, 3.0f));
+    EXPECT_FLOAT_EQ(client.GetDrawing().GetFogFade().GetDistance(4 * later / 1000000), 50.0f);
     client.GetWorldView().m_fogEnabled = false;
     client.UpdateFog(tile, 4 * later);
-    EXPECT_FLOAT_EQ(client.m_fogFade.GetIntensity(5 * later / 1000000), 0.0f);
+    EXPECT_FLOAT_EQ(client.GetDrawing().GetFogFade().GetIntensity(5 * later / 1000000), 0.0f);
     ClientBuild::BeginBuild();
 }
 
