@@ -5,7 +5,10 @@
 //   SpriteBlit: the same sprite drawn skipping its transparent pixels;
 //   Glyphs: 3000 marked-up glyphs (colour, shadow and underline tags, 60
 //     lines of 50) against a memcpy of the glyphs' pixels, 5 x 7 each, into
-//     the canvas.
+//     the canvas (a floor), and against a plain alpha-blend loop over the
+//     same coverage masks, each glyph's shadow then the glyph, its text
+//     taken out of the markup before the runs (the baseline a user would
+//     write; the underline is left out of it).
 
 #include "libs/image/SpriteSheet.h"
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
@@ -184,6 +187,101 @@ void GlyphsMemcpy(benchmark::State& state)
     state.counters["glyphs"] = double(lines.size()) * 50;
 }
 
+
+// The font's coverage masks as a plain loop keeps them: one byte a pixel,
+// 0 clear, 255 full, made from the same sheet the font is made from.
+struct PlainGlyph {
+    int32_t xOffset = 0;
+    int32_t yOffset = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> coverage;
+};
+
+inline uint32_t BlendPlain(uint32_t colour, uint32_t under, uint32_t alpha)
+{
+    const uint32_t rb = ((colour & 0xFF00FF) * alpha + (under & 0xFF00FF) * (256 - alpha)) >> 8 & 0xFF00FF;
+    const uint32_t g = ((colour & 0x00FF00) * alpha + (under & 0x00FF00) * (256 - alpha)) >> 8 & 0x00FF00;
+    return 0xFF000000 | rb | g;
+}
+
+void BlendMask(std::vector<uint32_t>& pixels, int32_t width, int32_t height, const PlainGlyph& glyph, int32_t left,
+               int32_t top, uint32_t colour)
+{
+    const int32_t firstRow = std::max(0, -top);
+    const int32_t endRow = std::min(glyph.height, height - top);
+    const int32_t firstColumn = std::max(0, -left);
+    const int32_t endColumn = std::min(glyph.width, width - left);
+    for (int32_t row = firstRow; row < endRow; ++row) {
+        const uint8_t* pCover = glyph.coverage.data() + size_t(row) * glyph.width;
+        uint32_t* pRow = pixels.data() + size_t(top + row) * width + left;
+        for (int32_t column = firstColumn; column < endColumn; ++column) {
+            const uint32_t cover = pCover[column];
+            if (cover == 0) {
+                continue;
+            }
+            // 0-255 coverage as a 0-256 weight.
+            pRow[column] = BlendPlain(colour, pRow[column], cover + (cover >> 7));
+        }
+    }
+}
+
+void GlyphsAlphaBlendLoop(benchmark::State& state)
+{
+    const int32_t width = int32_t(state.range(0));
+    const int32_t height = int32_t(state.range(1));
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    const PixFont font = BenchFont();
+    zun::SpriteSheet sheet;
+    if (!sheet.Decode(zun::testcontent::TestFontSheet())) {
+        abort();
+    }
+    std::vector<PlainGlyph> glyphs(sheet.GetCount());
+    for (uint32_t i = 0; i < sheet.GetCount(); ++i) {
+        const zun::SpriteSheetFrame& frame = sheet.GetFrame(i);
+        PlainGlyph& glyph = glyphs[i];
+        glyph.xOffset = frame.m_xOffset;
+        glyph.yOffset = frame.m_yOffset;
+        glyph.width = frame.m_width;
+        glyph.height = frame.m_height;
+        for (size_t p = 0; p < size_t(frame.m_width) * size_t(frame.m_height); ++p) {
+            glyph.coverage.push_back(frame.m_indexes[p] == 0 ? 0 : frame.m_alpha.empty() ? 255 : frame.m_alpha[p]);
+        }
+    }
+    // The visible characters of each line, its tags left out.
+    std::vector<std::string> texts;
+    for (const std::string& line : GlyphLines()) {
+        std::string text;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '<') {
+                i = line.find('>', i);
+                continue;
+            }
+            text.push_back(line[i]);
+        }
+        texts.push_back(text);
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const int32_t top = 10 + int32_t(i % 48) * 10 - font.GetAscent();
+            int32_t x = 2;
+            for (const char c : texts[i]) {
+                const auto code = static_cast<uint8_t>(c);
+                if (code >= glyphs.size()) {
+                    continue;
+                }
+                const PlainGlyph& glyph = glyphs[code];
+                BlendMask(pixels, width, height, glyph, x + glyph.xOffset + 1, top + glyph.yOffset + 1, 0x000000);
+                BlendMask(pixels, width, height, glyph, x + glyph.xOffset, top + glyph.yOffset, 0xFFFFFF);
+                x += font.GetAdvance(code);
+            }
+        }
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["glyphs"] = double(texts.size()) * 50;
+}
+
 } // namespace
 
 // Each size runs ours and the baseline back to back.
@@ -197,6 +295,9 @@ void GlyphsMemcpy(benchmark::State& state)
         benchmark::RegisterBenchmark("SpriteBlit/base:memcpy", BlitMemcpy)->Args(size);
         benchmark::RegisterBenchmark("Glyphs/ours", GlyphsOurs)->Args(size)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("Glyphs/base:memcpy", GlyphsMemcpy)->Args(size)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("Glyphs/base:alpha_blend_loop", GlyphsAlphaBlendLoop)
+            ->Args(size)
+            ->Unit(benchmark::kMicrosecond);
     }
     return 0;
 }();

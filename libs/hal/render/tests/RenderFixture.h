@@ -14,6 +14,7 @@
 #include "libs/hal/windowing/ios/OpenGLView.h"
 #include "libs/hal/windowing/ios/Window.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
+#include "tests/support/WarningRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,28 +31,7 @@ public:
 };
 
 // The render layer's warnings, collected while it lives.
-class RenderWarningsRecorder {
-public:
-    RenderWarningsRecorder()
-    {
-        Messages().clear();
-        m_previous = g_renderWarnings.SetSink(&Collect);
-    }
-    ~RenderWarningsRecorder() { g_renderWarnings.SetSink(m_previous); }
-    RenderWarningsRecorder(const RenderWarningsRecorder&) = delete;
-    RenderWarningsRecorder& operator=(const RenderWarningsRecorder&) = delete;
-
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> s_messages;
-        return s_messages;
-    }
-
-private:
-    static void Collect(const char* message) { Messages().emplace_back(message); }
-
-    WarningChannel::Sink m_previous = nullptr;
-};
+using RenderWarningsRecorder = testsupport::WarningRecorder<g_renderWarnings>;
 
 inline void FailOnDriverError(const char* message)
 {

@@ -21,6 +21,7 @@
 #include "libs/hal/render/tests/RenderFixture.h"
 #include "tests/support/golden/GoldenImage.h"
 #include "tests/support/content/ModelPacketWriter.h"
+#include "tests/support/WarningRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,28 +37,7 @@ namespace {
 using SourceHandle = vmk::shared_ptr<ModelParticleSource>;
 using SourcePoint = ModelParticleSource::Point;
 
-class ParticleWarningRecorder {
-public:
-    ParticleWarningRecorder()
-    {
-        Messages().clear();
-        m_previous = g_particleWarnings.SetSink(&Collect);
-    }
-    ~ParticleWarningRecorder() { g_particleWarnings.SetSink(m_previous); }
-    ParticleWarningRecorder(const ParticleWarningRecorder&) = delete;
-    ParticleWarningRecorder& operator=(const ParticleWarningRecorder&) = delete;
-
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> s_messages;
-        return s_messages;
-    }
-
-private:
-    static void Collect(const char* message) { Messages().emplace_back(message); }
-
-    WarningChannel::Sink m_previous = nullptr;
-};
+using ParticleWarningRecorder = testsupport::WarningRecorder<g_particleWarnings>;
 
 // Materials: 0 KS5, 1 and 2 KS7 without a viewport map, 3 KS7 with
 // viewport map 4; definition i uses material i (definition 4: none).

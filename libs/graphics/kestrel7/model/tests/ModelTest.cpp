@@ -18,6 +18,7 @@
 #include "libs/math/colour/ColourUtils.h"
 #include "tests/support/HeapAllocationCounter.h"
 #include "tests/support/content/ModelPacketWriter.h"
+#include "tests/support/WarningRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,28 +40,7 @@ using testcontent::Bytes;
 using testcontent::ModelPacketDesc;
 
 // The model warnings, collected while it lives.
-class ModelWarningRecorder {
-public:
-    ModelWarningRecorder()
-    {
-        Messages().clear();
-        m_previous = g_modelWarnings.SetSink(&Collect);
-    }
-    ~ModelWarningRecorder() { g_modelWarnings.SetSink(m_previous); }
-    ModelWarningRecorder(const ModelWarningRecorder&) = delete;
-    ModelWarningRecorder& operator=(const ModelWarningRecorder&) = delete;
-
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> s_messages;
-        return s_messages;
-    }
-
-private:
-    static void Collect(const char* message) { Messages().emplace_back(message); }
-
-    WarningChannel::Sink m_previous = nullptr;
-};
+using ModelWarningRecorder = testsupport::WarningRecorder<g_modelWarnings>;
 
 ModelDecodeStatus DecodeBytes(Model& model, const Bytes& bytes)
 {

@@ -1,5 +1,6 @@
 #include "libs/graphics/kestrel7/terrain/TerrainOverlayShape.h"
 #include "libs/graphics/kestrel7/terrain/TerrainPatch.h"
+#include "tests/support/WarningRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +14,7 @@ namespace {
 constexpr int32_t kTileSize = 512;
 constexpr float kTile = static_cast<float>(kTileSize);
 
-class TerrainWarningRecorder {
-public:
-    TerrainWarningRecorder() {
-        Messages().clear();
-        m_previous = g_terrainWarnings.SetSink(&Collect);
-    }
-    ~TerrainWarningRecorder() { g_terrainWarnings.SetSink(m_previous); }
-    TerrainWarningRecorder(const TerrainWarningRecorder&) = delete;
-    TerrainWarningRecorder& operator=(const TerrainWarningRecorder&) = delete;
-
-    static std::vector<std::string>& Messages() {
-        static std::vector<std::string> s_messages;
-        return s_messages;
-    }
-
-private:
-    static void Collect(const char* message) { Messages().emplace_back(message); }
-    WarningChannel::Sink m_previous = nullptr;
-};
+using TerrainWarningRecorder = testsupport::WarningRecorder<g_terrainWarnings>;
 
 TerrainOverlayMaterial Material(int32_t id, int32_t priority = 0, uint8_t blend = 1) {
     TerrainOverlayMaterial material;
