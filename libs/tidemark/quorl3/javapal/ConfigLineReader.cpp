@@ -2,6 +2,8 @@
 
 #include "libs/tidemark/quorl3/core/StringTools.h"
 
+#include <cstring>
+
 namespace zun::tidemark {
 
 namespace {
@@ -20,17 +22,26 @@ bool IsSectionHeader(std::string_view line)
 
 bool ConfigLineReader::ReadLine(size_t& position, std::string_view& line) const
 {
-    while (position < m_text.size() && IsLineBreak(m_text[position])) {
+    const char* const pText = m_text.data();
+    const size_t size = m_text.size();
+    while (position < size && IsLineBreak(pText[position])) {
         ++position;
     }
-    if (position == m_text.size()) {
+    if (position == size) {
         return false;
     }
-    const size_t start = position;
-    while (position < m_text.size() && !IsLineBreak(m_text[position])) {
-        ++position;
+    // The line runs to the first '\r' or '\n': the newline is found first,
+    // then a carriage return before it (two scans of a library search beat
+    // one byte loop on lines of tens of bytes).
+    const char* const pStart = pText + position;
+    const size_t left = size - position;
+    const auto* pNewline = static_cast<const char*>(memchr(pStart, '\n', left));
+    size_t length = pNewline != nullptr ? static_cast<size_t>(pNewline - pStart) : left;
+    if (const auto* pReturn = static_cast<const char*>(memchr(pStart, '\r', length))) {
+        length = static_cast<size_t>(pReturn - pStart);
     }
-    line = m_text.substr(start, position - start);
+    position += length;
+    line = std::string_view(pStart, length);
     return true;
 }
 
