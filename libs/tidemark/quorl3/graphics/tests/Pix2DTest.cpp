@@ -267,18 +267,13 @@ TEST(Pix2DCoverageTest, TheShadowedMaskMatchesTheShadowThenTheTextDrawnApart)
 
 // A mask of full and empty pixels as row words draws as the same mask in
 // bytes does: plain, and shadowed (shadow, then the text), at places that
-// cut it on every side of the clip; 32 columns wide, the widest it takes.
+// cut it on every side of the clip and that reach the row's right end;
+// 32 columns wide (the widest it takes), a glyph's 7 (8 with its shadow,
+// two whole groups of four) and 3.
 TEST(Pix2DCoverageTest, BitRowsDrawAsTheirMaskInBytes)
 {
-    constexpr int32_t W = 32;
     constexpr int32_t H = 3;
-    const uint32_t rows[H] = {0x80000001u, 0x5a5a5a5au, 0xffff00f3u};
-    uint8_t mask[W * H];
-    for (int32_t r = 0; r < H; ++r) {
-        for (int32_t c = 0; c < W; ++c) {
-            mask[r * W + c] = (rows[r] >> c & 1) != 0 ? 255 : 0;
-        }
-    }
+    const uint32_t allRows[H] = {0x80000001u, 0x5a5a5a5au, 0xffff00f3u};
     const auto background = [](Canvas& canvas) {
         for (int32_t y = 0; y < 30; ++y) {
             for (int32_t x = 0; x < 40; ++x) {
@@ -288,22 +283,33 @@ TEST(Pix2DCoverageTest, BitRowsDrawAsTheirMaskInBytes)
         canvas.m_pix2D.SetClip(5, 4, 33, 25);
     };
     const int32_t places[][2] = {{1, 10}, {5, 4}, {-27, 3}, {-26, 23}, {2, 24}, {4, 3}, {32, 10}, {33, 25},
-                                 {-100, 10}, {INT32_MIN, 7}, {30, INT32_MIN}};
-    for (const bool shadowed : {false, true}) {
-        for (const auto& place : places) {
-            Canvas bytes(40, 30);
-            Canvas bits(40, 30);
-            background(bytes);
-            background(bits);
-            if (shadowed) {
-                bytes.m_pix2D.DrawCoverage(mask, W, H, place[0] + 1, place[1] + 1, 0x102030, 255);
+                                 {-100, 10}, {INT32_MIN, 7}, {30, INT32_MIN}, {0, 10}, {28, 12}, {29, 12},
+                                 {36, 12}, {37, 12}};
+    for (const int32_t W : {32, 7, 3}) {
+        uint32_t rows[H];
+        uint8_t mask[32 * H];
+        for (int32_t r = 0; r < H; ++r) {
+            rows[r] = W == 32 ? allRows[r] : allRows[r] & ((1u << W) - 1);
+            for (int32_t c = 0; c < W; ++c) {
+                mask[r * W + c] = (rows[r] >> c & 1) != 0 ? 255 : 0;
             }
-            bytes.m_pix2D.DrawCoverage(mask, W, H, place[0], place[1], 0xf0e0d0, 255);
-            bits.m_pix2D.DrawBitRows(rows, W, H, place[0], place[1], 0xf0e0d0, shadowed ? 0x102030 : -1);
-            for (int32_t i = 0; i < 40 * 30; ++i) {
-                ASSERT_EQ(bits.m_pix2D.GetPixels()[i], bytes.m_pix2D.GetPixels()[i])
-                    << (shadowed ? "shadowed" : "plain") << " at " << place[0] << ", " << place[1] << ": pixel "
-                    << i % 40 << ", " << i / 40;
+        }
+        for (const bool shadowed : {false, true}) {
+            for (const auto& place : places) {
+                Canvas bytes(40, 30);
+                Canvas bits(40, 30);
+                background(bytes);
+                background(bits);
+                if (shadowed) {
+                    bytes.m_pix2D.DrawCoverage(mask, W, H, place[0] + 1, place[1] + 1, 0x102030, 255);
+                }
+                bytes.m_pix2D.DrawCoverage(mask, W, H, place[0], place[1], 0xf0e0d0, 255);
+                bits.m_pix2D.DrawBitRows(rows, W, H, place[0], place[1], 0xf0e0d0, shadowed ? 0x102030 : -1);
+                for (int32_t i = 0; i < 40 * 30; ++i) {
+                    ASSERT_EQ(bits.m_pix2D.GetPixels()[i], bytes.m_pix2D.GetPixels()[i])
+                        << W << " wide, " << (shadowed ? "shadowed" : "plain") << " at " << place[0] << ", "
+                        << place[1] << ": pixel " << i % 40 << ", " << i / 40;
+                }
             }
         }
     }
