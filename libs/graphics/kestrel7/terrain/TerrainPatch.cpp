@@ -15,7 +15,7 @@ void TerrainBounds::Grow(float x, float y, float z) {
 
 TerrainPatch::TerrainPatch(int32_t level, std::shared_ptr<const TerrainMaterialTable> materials,
                            std::span<TerrainTileRecord> tiles, int32_t tilesPerSide, int32_t tileSize)
-    : m_level(level), m_tilesPerSide(tilesPerSide), m_tileSize(tileSize), m_materials(std::move(materials)),
+    : Drawable(DEFAULT_DRAW_FLAGS), m_level(level), m_tilesPerSide(tilesPerSide), m_tileSize(tileSize), m_materials(std::move(materials)),
       m_tiles(tiles) {
     ZUN_ASSERT(tilesPerSide >= 0);
     ZUN_ASSERT(tiles.size() == static_cast<size_t>(tilesPerSide + 2) * static_cast<size_t>(tilesPerSide + 2));
