@@ -214,25 +214,41 @@ public:
     int32_t FirstDefinedMaterialValue() const;
 
     // The record of grid point (row, column); null outside the grid.
-    const TerrainTileRecord* FindTile(int32_t row, int32_t column) const;
-    TerrainTileRecord* FindTile(int32_t row, int32_t column);
+    const TerrainTileRecord* FindTile(int32_t row, int32_t column) const
+    {
+        const int32_t side = m_tilesPerSide + 2;
+        if (row < 0 || column < 0 || row >= side || column >= side)
+            return nullptr;
+        return &m_tiles[static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column)];
+    }
+    TerrainTileRecord* FindTile(int32_t row, int32_t column)
+    {
+        return const_cast<TerrainTileRecord*>(static_cast<const TerrainPatch*>(this)->FindTile(row, column));
+    }
 
     // The height of grid point (row, column): 0 when it is missing or not
     // present.
-    int32_t GetHeight(int32_t row, int32_t column) const;
+    int32_t GetHeight(int32_t row, int32_t column) const
+    {
+        const TerrainTileRecord* tile = FindTile(row, column);
+        return tile != nullptr && tile->present != 0 ? tile->height : 0;
+    }
 
     // The unit normal at grid point (row, column) from its neighbours'
-    // heights, flat across the patch's outer rows and columns.
+    // heights, flat across the patch's outer rows and columns. While the
+    // patch builds it is read from the normals worked out at the start.
     Vector3f CalculateNormal(int32_t row, int32_t column) const;
 
 private:
     bool AddTile(int32_t row, int32_t column, TerrainTileRecord& tile);
     // Appends a, b, c reversed, to both streams.
-    void AddTriangle(TerrainOverlayVertex a, TerrainOverlayVertex b, TerrainOverlayVertex c, int32_t chunkId);
+    void AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b, const TerrainOverlayVertex& c,
+                     TerrainChunk& chunk);
     // One full vertex: the triangle's material summary with this vertex's
     // position, normal, fog, colour and weight (0, 1 or 2).
     void AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight);
     void AddPositionVertex(const TerrainVertex& vertex);
+    Vector3f ComputeNormal(int32_t row, int32_t column) const;
     // Fetches the point-light effect of the patch's square once.
     const vmk::shared_ptr<PointLightIndicesEffect>& FetchPointLightEffect();
 
@@ -246,6 +262,11 @@ private:
     TerrainBounds m_localBounds;
     std::vector<TerrainVertex> m_vertices;
     std::vector<TerrainPositionVertex> m_positionVertices;
+    // The normal of every grid point, filled when a build starts (the
+    // heights do not change while it runs) and read until it ends; the
+    // storage is kept for the next build.
+    std::vector<Vector3f> m_normals;
+    bool m_normalsValid = false;
     TerrainPatchMaterial m_material;
     const Matrix4x4* m_pModelMatrix = nullptr;
     const float* m_pFade = nullptr;
