@@ -37,7 +37,7 @@ namespace {
 
 using D = EffectDefine;
 
-constexpr int32_t kTileSize = 512;
+constexpr int32_t kDrawTileSize = 512;
 
 std::vector<std::string>& DrawWarnings()
 {
@@ -64,12 +64,12 @@ public:
 };
 
 // The tile at grid point (r, c) of an N x N patch's grid.
-TerrainTileRecord& At(std::vector<TerrainTileRecord>& tiles, int32_t n, int32_t r, int32_t c)
+TerrainTileRecord& DrawTile(std::vector<TerrainTileRecord>& tiles, int32_t n, int32_t r, int32_t c)
 {
     return tiles[static_cast<size_t>(r * (n + 2) + c)];
 }
 
-TerrainOverlayMaterial Material(int32_t id, uint32_t vertexColour)
+TerrainOverlayMaterial DrawMaterial(int32_t id, uint32_t vertexColour)
 {
     TerrainOverlayMaterial material;
     material.materialId = id;
@@ -81,24 +81,24 @@ TerrainOverlayMaterial Material(int32_t id, uint32_t vertexColour)
 
 // N x N flat tiles of one material; `heightOf(r, c)` gives the heights.
 template <class HEIGHT>
-std::vector<TerrainTileRecord> Tiles(int32_t n, HEIGHT heightOf)
+std::vector<TerrainTileRecord> DrawTiles(int32_t n, HEIGHT heightOf)
 {
     std::vector<TerrainTileRecord> tiles(static_cast<size_t>((n + 2) * (n + 2)));
     for (int32_t r = 0; r < n + 2; ++r) {
         for (int32_t c = 0; c < n + 2; ++c) {
-            TerrainTileRecord& tile = At(tiles, n, r, c);
+            TerrainTileRecord& tile = DrawTile(tiles, n, r, c);
             tile.present = 1;
             tile.shape = TerrainOverlayShape::Get(0);
-            tile.baseMaterial = Material(1, 0x60A040FFu);
+            tile.baseMaterial = DrawMaterial(1, 0x60A040FFu);
             tile.height = heightOf(r, c);
         }
     }
     return tiles;
 }
 
-std::vector<TerrainTileRecord> FlatTiles(int32_t n)
+std::vector<TerrainTileRecord> DrawFlatTiles(int32_t n)
 {
-    return Tiles(n, [](int32_t, int32_t) { return 0; });
+    return DrawTiles(n, [](int32_t, int32_t) { return 0; });
 }
 
 // The tag byte of a key of the given layout.
@@ -171,7 +171,7 @@ protected:
     // A built and uploaded patch seen by the test's views.
     std::unique_ptr<TerrainPatch> MakePatch(std::vector<TerrainTileRecord>& tiles, int32_t n, int32_t level = 0)
     {
-        auto patch = std::make_unique<TerrainPatch>(level, nullptr, tiles, n, kTileSize);
+        auto patch = std::make_unique<TerrainPatch>(level, nullptr, tiles, n, kDrawTileSize);
         patch->GetMaterial().SetViewMask(forwardLightingPass);
         patch->SetRenderer(&m_renderer);
         EXPECT_TRUE(patch->CreateVertexBuffers());
@@ -237,8 +237,8 @@ TEST_F(TerrainPatchDrawTest, DeclarationsFollowTheVertexLayouts)
 
 TEST_F(TerrainPatchDrawTest, BuffersAreCreatedOnTheMainThreadOnly)
 {
-    auto tiles = FlatTiles(2);
-    TerrainPatch patch(0, nullptr, tiles, 2, kTileSize);
+    auto tiles = DrawFlatTiles(2);
+    TerrainPatch patch(0, nullptr, tiles, 2, kDrawTileSize);
     bool createdOnWorker = true;
     std::thread worker([&] { createdOnWorker = patch.CreateVertexBuffers(); });
     worker.join();
@@ -263,8 +263,8 @@ TEST_F(TerrainPatchDrawTest, BuffersAreCreatedOnTheMainThreadOnly)
 
 TEST_F(TerrainPatchDrawTest, NothingIsQueuedWithoutBuffersOrOutsideTheViewMask)
 {
-    auto tiles = FlatTiles(2);
-    TerrainPatch unuploaded(0, nullptr, tiles, 2, kTileSize);
+    auto tiles = DrawFlatTiles(2);
+    TerrainPatch unuploaded(0, nullptr, tiles, 2, kDrawTileSize);
     unuploaded.GetMaterial().SetViewMask(forwardLightingPass);
     Queue(unuploaded);
     EXPECT_EQ(m_queues.GetTotalSize(), 0u) << "no vertex buffers";
@@ -289,7 +289,7 @@ TEST_F(TerrainPatchDrawTest, FlatGroundCastsNoShadow)
     UsePasses({RENDER_PASS_SHADOW_MAP});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << ", height " << c.height);
-        auto tiles = Tiles(2, [&](int32_t r, int32_t) { return r == 3 ? c.height : 0; });
+        auto tiles = DrawTiles(2, [&](int32_t r, int32_t) { return r == 3 ? c.height : 0; });
         auto patch = MakePatch(tiles, 2, c.level);
         patch->SetDrawFlags(TerrainPatch::DEFAULT_DRAW_FLAGS | TerrainPatch::DRAW_CASTS_SHADOWS);
         Queue(*patch);
@@ -311,7 +311,7 @@ TEST_F(TerrainPatchDrawTest, FlatGroundCastsNoShadow)
         m_queues.ClearAll();
     }
     // Without its shadow flag a patch high enough is not queued either.
-    auto tiles = Tiles(2, [](int32_t r, int32_t) { return r == 3 ? 4000 : 0; });
+    auto tiles = DrawTiles(2, [](int32_t r, int32_t) { return r == 3 ? 4000 : 0; });
     auto patch = MakePatch(tiles, 2);
     Queue(*patch);
     EXPECT_EQ(m_queues.GetTotalSize(), 0u);
@@ -328,13 +328,14 @@ TEST_F(TerrainPatchDrawTest, FadingPatchesUseTheFadingQueuesAndTags)
     const Case cases[] = {{-0.5f, true, 3, 1}, {0.0f, true, 0, 4}, {-0.5f, false, 0, 4}};
     UsePasses({RENDER_PASS_REFLECTION, RENDER_PASS_OPAQUE, RENDER_PASS_MAIN, RENDER_PASS_MINIMAP,
                RENDER_PASS_QUERY_DEPTH});
-    auto tiles = FlatTiles(2);
+    auto tiles = DrawFlatTiles(2);
     auto patch = MakePatch(tiles, 2);
     patch->GetMaterial().SetMaterialFlags(TerrainPatchMaterial::MATERIAL_QUERY_DEPTH_PASS);
+    float fade = 0.0f;
+    patch->SetFade(&fade);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "fade " << c.fade << ", transitions " << c.transitions);
-        float fade = c.fade;
-        patch->SetFade(&fade);
+        fade = c.fade;
         EffectDefines scene = SceneDefines();
         if (c.transitions) {
             scene.Set(D::TRANSITIONS);
@@ -380,7 +381,7 @@ TEST_F(TerrainPatchDrawTest, FadingPatchesUseTheFadingQueuesAndTags)
 
 TEST_F(TerrainPatchDrawTest, PassesNoPatchTakesPartInAreFatal)
 {
-    auto tiles = FlatTiles(1);
+    auto tiles = DrawFlatTiles(1);
     auto patch = MakePatch(tiles, 1);
     for (uint32_t type : {1u, 6u, 7u, 8u}) {
         UsePasses({type});
@@ -391,11 +392,11 @@ TEST_F(TerrainPatchDrawTest, PassesNoPatchTakesPartInAreFatal)
 TEST_F(TerrainPatchDrawTest, ChunkListsDrawTheirChunksInListOrder)
 {
     constexpr int32_t n = 3;
-    auto tiles = FlatTiles(n);
-    At(tiles, n, 1, 1).chunkOverride = 3;
-    At(tiles, n, 1, 2).chunkOverride = 3;
-    At(tiles, n, 2, 2).chunkOverride = 5;
-    At(tiles, n, 2, 2).baseMaterial.colour = 0xFFFFFF00u;  // chunk 5 has no triangles
+    auto tiles = DrawFlatTiles(n);
+    DrawTile(tiles, n, 1, 1).chunkOverride = 3;
+    DrawTile(tiles, n, 1, 2).chunkOverride = 3;
+    DrawTile(tiles, n, 2, 2).chunkOverride = 5;
+    DrawTile(tiles, n, 2, 2).baseMaterial.colour = 0xFFFFFF00u;  // chunk 5 has no triangles
     auto patch = MakePatch(tiles, n);
     const TerrainChunk& zero = patch->GetChunks().at(0);
     const TerrainChunk& three = patch->GetChunks().at(3);
@@ -469,16 +470,16 @@ TEST_F(TerrainPatchDrawTest, AnimationClockWrapsIntoItsRange)
 TEST_F(TerrainPatchDrawTest, ShapedPatchOfTwoMaterialsMatchesItsPicture)
 {
     constexpr int32_t n = 64;
-    const TerrainOverlayMaterial grass = Material(1, 0x60A040FFu);
-    const TerrainOverlayMaterial rock = Material(2, 0xB08858FFu);
-    auto tiles = Tiles(n, [](int32_t r, int32_t c) {
+    const TerrainOverlayMaterial grass = DrawMaterial(1, 0x60A040FFu);
+    const TerrainOverlayMaterial rock = DrawMaterial(2, 0xB08858FFu);
+    auto tiles = DrawTiles(n, [](int32_t r, int32_t c) {
         const float x = static_cast<float>(r - 32) / 20.0f;
         const float z = static_cast<float>(c - 28) / 24.0f;
         return static_cast<int32_t>(3000.0f * std::exp(-(x * x + z * z)));
     });
     for (int32_t r = 0; r < n + 2; ++r) {
         for (int32_t c = 0; c < n + 2; ++c) {
-            TerrainTileRecord& tile = At(tiles, n, r, c);
+            TerrainTileRecord& tile = DrawTile(tiles, n, r, c);
             tile.baseMaterial = r + c < n + 8 ? grass : rock;
             if ((r * 7 + c * 3) % 11 == 0) {
                 tile.shape = TerrainOverlayShape::Get(1 + (r + c) % 11);
