@@ -430,6 +430,33 @@ TEST_F(TerrainPatchDrawTest, ChunkListsDrawTheirChunksInListOrder)
         static_cast<const TerrainRenderItem*>(m_queues.GetQueue(RENDER_PASS_MAIN, 0).GetEntries()[0].pItem);
     EXPECT_EQ(std::vector<uint8_t>(pItem->GetChunkIds().begin(), pItem->GetChunkIds().end()),
               std::vector<uint8_t>({3, 0}));
+
+    // Drawn, a list gives one multi-draw of its chunks' triangles; an empty
+    // list draws every triangle of the patch.
+    const ShaderSlot& slot = patch->GetMaterial().GetShaderSlot(RENDER_PASS_MAIN);
+    slot.GetShader()->WaitForCompile();
+    slot.GetShader()->PollReady(m_effects);
+    ASSERT_TRUE(slot.GetShader()->IsReady());
+    const uint8_t zeroOnly[] = {0};
+    Queue(*patch, zeroOnly);
+    Queue(*patch);
+    RenderContext& context = s_fixture->Context();
+    ASSERT_TRUE(context.BeginFrame());
+    context.SetRenderTargets(nullptr);
+    DrawCallState state;
+    Viewport viewport;
+    viewport.m_Width = s_fixture->m_desc.m_Width;
+    viewport.m_Height = s_fixture->m_desc.m_Height;
+    state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+    ASSERT_EQ(m_queues.GetQueue(RENDER_PASS_MAIN, 0).GetSize(), 3u);
+    for (const RenderQueueEntry& entry : m_queues.GetQueue(RENDER_PASS_MAIN, 0).GetEntries()) {
+        const auto* pQueued = static_cast<const TerrainRenderItem*>(entry.pItem);
+        const uint32_t before = context.GetFrameStatistics().m_Triangles;
+        const_cast<RenderItem*>(entry.pItem)->Draw(*m_renderers, state, m_view, RENDER_PASS_MAIN, m_effects);
+        const uint32_t expected = pQueued->GetChunkIds().size() == 1 ? 12u : 16u;
+        EXPECT_EQ(context.GetFrameStatistics().m_Triangles - before, expected) << pQueued->GetChunkIds().size();
+    }
+    context.EndFrame();
 }
 
 TEST_F(TerrainPatchDrawTest, ShadowPassCullsByLevel)
