@@ -175,6 +175,13 @@ public:
     void QueueRenderItems(SceneRenderQueues& queues, RendererSet& renderers, const SceneViewData& view,
                           SceneEffects& effects, std::span<const uint8_t> chunkIds);
 
+    // In the main pass, while the debug-bounds switch is on: the patch's
+    // world bounds as a box for the default debug-primitive collector.
+    void DebugDraw(uint32_t renderPassType, const SceneViewData& view) override;
+    // The process-wide debug-bounds switch, off at start.
+    static void SetDebugBounds(bool enabled);
+    static bool IsDebugBounds();
+
     // The process-wide flat-terrain rule: while culling is on, a level-0
     // patch whose height range is below the threshold casts no shadow and
     // loses its shadow draw flag for good. On, 1850 world units, at start.

@@ -12,6 +12,9 @@
 #include "libs/graphics/kestrel7/renderer/SceneViewData.h"
 #include "libs/graphics/kestrel7/terrain/TerrainPatch.h"
 #include "libs/graphics/kestrel7/terrain/TerrainPatchRenderer.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveStyle.h"
 #include "libs/hal/render/VertexDeclaration.h"
 #include "libs/hal/thread/ThisThread.h"
 #include "libs/math/primitives/AABB.h"
@@ -31,6 +34,7 @@ constexpr uint8_t COMPILE_THREADED_ASYNC = 3;
 constexpr uint8_t COMPILE_THREADED = 1;
 
 std::atomic<bool> s_flatTerrainCulling{true};
+std::atomic<bool> s_debugBounds{false};
 std::atomic<float> s_flatTerrainThreshold{1850.0f};
 
 // The full stream, 36 bytes: the byte layout of TerrainVertex.
@@ -135,6 +139,32 @@ void TerrainPatch::SetFlatTerrainThreshold(float threshold)
 float TerrainPatch::GetFlatTerrainThreshold()
 {
     return s_flatTerrainThreshold.load(std::memory_order_relaxed);
+}
+
+void TerrainPatch::SetDebugBounds(bool enabled)
+{
+    s_debugBounds.store(enabled, std::memory_order_relaxed);
+}
+
+bool TerrainPatch::IsDebugBounds()
+{
+    return s_debugBounds.load(std::memory_order_relaxed);
+}
+
+void TerrainPatch::DebugDraw(uint32_t renderPassType, const SceneViewData& view)
+{
+    (void)view;
+    if (renderPassType != RENDER_PASS_MAIN || !IsDebugBounds() || m_localBounds.IsEmpty()) {
+        return;
+    }
+    DebugPrimitiveCollector* pCollector = DebugPrimitiveCollectorBasic::GetCollector("");
+    if (pCollector == nullptr) {
+        return;
+    }
+    AABB bounds(Vector3(m_localBounds.min.x, m_localBounds.min.y, m_localBounds.min.z),
+                Vector3(m_localBounds.max.x, m_localBounds.max.y, m_localBounds.max.z));
+    bounds.Transform(GetModelMatrix());
+    pCollector->AddAABB(bounds, DebugPrimitiveStyle{0xFFFFFFFFu, 3});
 }
 
 bool TerrainPatch::HasVertexBuffers() const

@@ -15,6 +15,10 @@
 #include "libs/graphics/kestrel7/renderer/SceneViewData.h"
 #include "libs/graphics/kestrel7/terrain/TerrainPatch.h"
 #include "libs/graphics/kestrel7/terrain/TerrainPatchRenderer.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveStyle.h"
+#include "libs/math/primitives/AABB.h"
 #include "libs/hal/render/BlendState.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RenderPipelineState.h"
@@ -481,6 +485,51 @@ TEST_F(TerrainPatchDrawTest, ShadowPassCullsByLevel)
         EXPECT_EQ(pState->GetDesc().m_CullMode, c.cull);
     }
     EXPECT_EQ(m_renderer.SelectRasterState(RENDER_PASS_MAIN, 0, false), nullptr) << "other passes keep theirs";
+}
+
+// Keeps the boxes it is given.
+class BoxRecorder final : public DebugPrimitiveCollector {
+public:
+    void AddTriangle(const Vector3*, const DebugPrimitiveStyle&) override {}
+    void AddMarker(const Vector3&, float, float, const DebugPrimitiveStyle&) override {}
+    void AddAABB(const AABB& box, const DebugPrimitiveStyle& style) override
+    {
+        m_boxes.push_back(box);
+        m_styles.push_back(style);
+    }
+    void AddOrientedBox(const OrientedBox&, const DebugPrimitiveStyle&) override {}
+    void AddText(const Vector3&, const char*, const DebugPrimitiveStyle&) override {}
+    void AddScreenRectangles(const int32_t*, uint32_t, const DebugPrimitiveStyle&) override {}
+    void AddScreenCircles(const float*, uint32_t, const DebugPrimitiveStyle&, float) override {}
+
+    std::vector<AABB> m_boxes;
+    std::vector<DebugPrimitiveStyle> m_styles;
+};
+
+TEST_F(TerrainPatchDrawTest, DebugBoundsInTheMainPassWhileSwitchedOn)
+{
+    auto tiles = DrawTiles(2, [](int32_t r, int32_t) { return r == 3 ? 700 : 0; });
+    auto patch = MakePatch(tiles, 2);
+    Matrix4x4 model = Matrix4x4::Identity();
+    model.m[3][0] = 32768.0f;
+    patch->SetModelMatrix(&model);
+    BoxRecorder recorder;
+    ASSERT_TRUE(DebugPrimitiveCollectorBasic::RegisterCollector("", &recorder));
+    patch->DebugDraw(RENDER_PASS_MAIN, m_view);
+    EXPECT_TRUE(recorder.m_boxes.empty()) << "the switch is off at start";
+    TerrainPatch::SetDebugBounds(true);
+    patch->DebugDraw(RENDER_PASS_REFLECTION, m_view);
+    EXPECT_TRUE(recorder.m_boxes.empty()) << "main pass only";
+    patch->DebugDraw(RENDER_PASS_MAIN, m_view);
+    TerrainPatch::SetDebugBounds(false);
+    DebugPrimitiveCollectorBasic::UnregisterCollector("");
+    ASSERT_EQ(recorder.m_boxes.size(), 1u);
+    // Two tiles of 512 per side from 0, the last row raised to 700, moved
+    // one square along x.
+    EXPECT_EQ(recorder.m_boxes[0].GetMin(), Vector3(32768.0f, 0.0f, 0.0f));
+    EXPECT_EQ(recorder.m_boxes[0].GetMax(), Vector3(32768.0f + 1024.0f, 700.0f, 1024.0f));
+    EXPECT_EQ(recorder.m_styles[0].m_colour, 0xFFFFFFFFu);
+    EXPECT_EQ(recorder.m_styles[0].m_flags, 3u);
 }
 
 TEST_F(TerrainPatchDrawTest, AnimationClockWrapsIntoItsRange)
