@@ -25,11 +25,6 @@ TerrainOverlayMaterial DefaultBlendMaterial() {
     return material;
 }
 
-bool IsMaterialPresent(const TerrainOverlayMaterial* material) {
-    return material != nullptr && (material->colour & 0xFFu) != 0;
-}
-
-bool IsMaterialBlendable(const TerrainOverlayMaterial* material) { return IsMaterialPresent(material) && material->blend != 0; }
 
 namespace {
 
