@@ -188,7 +188,9 @@ void TerrainPatchRenderer::Render(const TerrainRenderItem& item, RenderContext& 
         PointLightIndicesEffect* pLights = patch.GetPointLightEffect().get();
         if (pLights != nullptr && pLights->GetLightDataCount() > 0) {
             pLights->SetLevel(patch.GetLevel());
-            const std::array<float, 4>& limits = pLights->GetClampLimits();
+            // Lookups clamped to the whole square again: another drawable
+            // may have narrowed them.
+            const std::array<float, 4>& limits = pLights->GetFullLimits();
             pLights->SetClampRect(limits[0], limits[1], limits[2], limits[3]);
             pLights->Apply(state, context, program);
         }

@@ -6,6 +6,7 @@
 
 #include "libs/graphics/kestrel7/effects/Effect.h"
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/effects/lighting/PointLightIndicesEffect.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
@@ -485,6 +486,47 @@ TEST_F(TerrainPatchDrawTest, ShadowPassCullsByLevel)
         EXPECT_EQ(pState->GetDesc().m_CullMode, c.cull);
     }
     EXPECT_EQ(m_renderer.SelectRasterState(RENDER_PASS_MAIN, 0, false), nullptr) << "other passes keep theirs";
+}
+
+// The main pass asks for point lighting when the scene has it and a light of
+// the patch's square reaches the patch's bounding sphere.
+TEST_F(TerrainPatchDrawTest, PointLightingFollowsTheLightsOfTheSquare)
+{
+    struct Case {
+        const char* what;
+        bool sceneHasPointLights;
+        bool registered;
+        PointLightIndicesEffect::Sphere light;
+        bool pointLighting;
+    };
+    const Case cases[] = {
+        {"a light over the patch", true, true, {512.0f, 100.0f, 512.0f, 50.0f}, true},
+        {"a light far away", true, true, {20000.0f, 100.0f, 20000.0f, 50.0f}, false},
+        {"the scene draws no point lights", false, true, {512.0f, 100.0f, 512.0f, 50.0f}, false},
+        {"no effect for the square", true, false, {512.0f, 100.0f, 512.0f, 50.0f}, false},
+    };
+    UsePasses({RENDER_PASS_MAIN});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto lights = PointLightIndicesEffect::Create();
+        lights->SetLightSpheres({c.light});
+        if (c.registered) {
+            ASSERT_TRUE(PointLightIndicesEffect::Register(0, 0, lights));
+        }
+        EffectDefines scene = SceneDefines();
+        if (c.sceneHasPointLights) {
+            scene.Set(D::POINT_LIGHTING);
+        }
+        m_effects.SetEnabledDefines(scene);
+        auto tiles = DrawFlatTiles(2);
+        auto patch = MakePatch(tiles, 2);
+        Queue(*patch);
+        PointLightIndicesEffect::Remove(0, 0);
+        const ShaderSlot& slot = patch->GetMaterial().GetShaderSlot(RENDER_PASS_MAIN);
+        EXPECT_EQ(slot.GetEffectiveDefines().Test(D::POINT_LIGHTING), c.pointLighting);
+        EXPECT_EQ(patch->GetPointLightEffect() != nullptr, c.sceneHasPointLights && c.registered);
+        m_queues.ClearAll();
+    }
 }
 
 // Keeps the boxes it is given.
