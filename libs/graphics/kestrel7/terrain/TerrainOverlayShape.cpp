@@ -25,11 +25,6 @@ TerrainOverlayMaterial DefaultBlendMaterial() {
     return material;
 }
 
-bool IsMaterialPresent(const TerrainOverlayMaterial* material) {
-    return material != nullptr && (material->colour & 0xFFu) != 0;
-}
-
-bool IsMaterialBlendable(const TerrainOverlayMaterial* material) { return IsMaterialPresent(material) && material->blend != 0; }
 
 namespace {
 
@@ -187,13 +182,23 @@ const TerrainOverlayShape::TriangleList& SquareTerrainOverlayShape::GetTriangles
     TerrainTileRecord& tile, const TerrainOverlayMaterial* first, const TerrainOverlayMaterial* second, int32_t row,
     int32_t column, const TerrainPatch& patch) {
     m_triangles.clear();
+    const int32_t k0 = TerrainWrap(tile.rotation);
     if (m_shapeType == TERRAIN_OVERLAY_SHAPE_SQUARE) {
         if (!IsMaterialPresent(&tile.baseMaterial))
             return m_triangles;
-        first = &tile.baseMaterial;
-        second = &tile.baseMaterial;
+        // Both triangles in the one material: the two corners they share
+        // are worked out once.
+        const TerrainOverlayMaterial& material = tile.baseMaterial;
+        const TerrainOverlayVertex before = MakeTileCornerVertex(row, column, k0 - 1, material, patch);
+        const TerrainOverlayVertex after = MakeTileCornerVertex(row, column, k0 + 1, material, patch);
+        m_triangles.push_back(MakeTileCornerVertex(row, column, k0, material, patch));
+        m_triangles.push_back(before);
+        m_triangles.push_back(after);
+        m_triangles.push_back(before);
+        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 2, material, patch));
+        m_triangles.push_back(after);
+        return m_triangles;
     }
-    const int32_t k0 = TerrainWrap(tile.rotation);
     if (IsMaterialPresent(first)) {
         m_triangles.push_back(MakeTileCornerVertex(row, column, k0, *first, patch));
         m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 1, *first, patch));

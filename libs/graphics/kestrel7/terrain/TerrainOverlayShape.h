@@ -54,9 +54,13 @@ struct TerrainOverlayMaterial {
 TerrainOverlayMaterial DefaultBlendMaterial();
 
 // Not null and its colour's alpha is non-zero.
-bool IsMaterialPresent(const TerrainOverlayMaterial* material);
+inline bool IsMaterialPresent(const TerrainOverlayMaterial* material) {
+    return material != nullptr && (material->colour & 0xFFu) != 0;
+}
 // Present and its blend byte is set.
-bool IsMaterialBlendable(const TerrainOverlayMaterial* material);
+inline bool IsMaterialBlendable(const TerrainOverlayMaterial* material) {
+    return IsMaterialPresent(material) && material->blend != 0;
+}
 
 struct TerrainOverlayVertex {
     TerrainOverlayMaterial material;

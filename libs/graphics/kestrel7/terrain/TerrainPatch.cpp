@@ -15,7 +15,7 @@ void TerrainBounds::Grow(float x, float y, float z) {
 
 TerrainPatch::TerrainPatch(int32_t level, std::shared_ptr<const TerrainMaterialTable> materials,
                            std::span<TerrainTileRecord> tiles, int32_t tilesPerSide, int32_t tileSize)
-    : m_level(level), m_tilesPerSide(tilesPerSide), m_tileSize(tileSize), m_materials(std::move(materials)),
+    : Drawable(DEFAULT_DRAW_FLAGS), m_level(level), m_tilesPerSide(tilesPerSide), m_tileSize(tileSize), m_materials(std::move(materials)),
       m_tiles(tiles) {
     ZUN_ASSERT(tilesPerSide >= 0);
     ZUN_ASSERT(tiles.size() == static_cast<size_t>(tilesPerSide + 2) * static_cast<size_t>(tilesPerSide + 2));
@@ -32,6 +32,15 @@ T ClampTo(float value) {
     const float low = static_cast<float>(std::numeric_limits<T>::min());
     const float high = static_cast<float>(std::numeric_limits<T>::max());
     return static_cast<T>(std::clamp(value, low, high));
+}
+
+// floor() without the library call it compiles to on the base instruction
+// set. Floats of magnitude 2^23 and more are whole already; NaN stays NaN.
+float Floor(float value) {
+    if (!(std::fabs(value) < 8388608.0f))
+        return value;
+    const float truncated = static_cast<float>(static_cast<int32_t>(value));
+    return truncated > value ? truncated - 1.0f : truncated;
 }
 
 uint8_t TextureScaleByte(float scale) { return ClampTo<uint8_t>(scale * 8.0f); }
@@ -53,6 +62,16 @@ void TerrainPatch::Build() {
     m_chunks.clear();
     m_chunks[0] = TerrainChunk{};
     m_triangleCount = 0;
+
+    // Every corner of every tile asks for its normal several times.
+    const int32_t side = n + 2;
+    m_normalsValid = false;
+    m_normals.resize(static_cast<size_t>(side) * static_cast<size_t>(side));
+    for (int32_t r = 0; r < side; ++r) {
+        for (int32_t c = 0; c < side; ++c)
+            m_normals[static_cast<size_t>(r) * static_cast<size_t>(side) + static_cast<size_t>(c)] = ComputeNormal(r, c);
+    }
+    m_normalsValid = true;
 
     // Chunk ids: -1 (and any other negative id) draws with chunk 0; an
     // override replaces the tile's id.
@@ -86,6 +105,8 @@ void TerrainPatch::Build() {
             }
         }
     }
+    // Heights may change before the next build.
+    m_normalsValid = false;
 }
 
 bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile) {
@@ -95,6 +116,11 @@ bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile)
                             tile.secondMaterialValid != 0 ? &tile.secondMaterial : nullptr, row, column, *this);
     ZUN_ASSERT(triangles.size() % 3 == 0);
 
+    TerrainChunk& chunk = m_chunks[tile.chunkId];
+    // Neighbouring vertices mostly share their material: the last id looked
+    // up is kept.
+    int32_t lastId = -1;
+    const TerrainMaterialTableEntry* lastEntry = nullptr;
     for (size_t i = 0; i < triangles.size(); i += 3) {
         TerrainOverlayVertex v[3] = {triangles[i], triangles[i + 1], triangles[i + 2]};
         if (m_materials != nullptr) {
@@ -102,6 +128,12 @@ bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile)
                 TerrainOverlayMaterial& material = vertex.material;
                 if (material.materialId == -1)
                     continue;
+                if (lastEntry != nullptr && material.materialId == lastId) {
+                    material.settingsSlot = lastEntry->settingsSlot;
+                    material.flag1 = lastEntry->flag1;
+                    material.flag2 = lastEntry->flag2;
+                    continue;
+                }
                 const auto entry = m_materials->find(material.materialId);
                 if (entry == m_materials->end()) {
                     g_terrainWarnings.Warn("tile (%d, %d): material %d is not in the level's table: drawn untextured",
@@ -113,19 +145,20 @@ bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile)
                     material.flag2 = 0;
                     continue;
                 }
+                lastId = material.materialId;
+                lastEntry = &entry->second;
                 material.settingsSlot = entry->second.settingsSlot;
                 material.flag1 = entry->second.flag1;
                 material.flag2 = entry->second.flag2;
             }
         }
-        AddTriangle(v[0], v[1], v[2], tile.chunkId);
+        AddTriangle(v[0], v[1], v[2], chunk);
     }
     return !triangles.empty();
 }
 
-void TerrainPatch::AddTriangle(TerrainOverlayVertex a, TerrainOverlayVertex b, TerrainOverlayVertex c,
-                               int32_t chunkId) {
-    TerrainChunk& chunk = m_chunks[chunkId];
+void TerrainPatch::AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b,
+                               const TerrainOverlayVertex& c, TerrainChunk& chunk) {
     const TerrainOverlayMaterial* materials[3] = {&a.material, &b.material, &c.material};
 
     // What every vertex of the triangle carries about all three materials.
@@ -154,13 +187,13 @@ void TerrainPatch::AddTriangle(TerrainOverlayVertex a, TerrainOverlayVertex b, T
 
 void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight) {
     const float tileSize = static_cast<float>(m_tileSize);
-    const float px = std::floor(source.position.x - tileSize);
-    const float pz = std::floor(source.position.z - tileSize);
-    const float py = std::floor(source.position.y);
+    const float px = Floor(source.position.x - tileSize);
+    const float pz = Floor(source.position.z - tileSize);
+    const float py = Floor(source.position.y);
     ZUN_ASSERT(px >= 0 && pz >= 0);
     m_localBounds.Grow(px, py, pz);
 
-    TerrainVertex vertex = summary;
+    TerrainVertex& vertex = m_vertices.emplace_back(summary);
     vertex.x = ClampTo<int16_t>(px - static_cast<float>(kTerrainPositionOffset));
     vertex.y = ClampTo<int16_t>(py);
     vertex.z = ClampTo<int16_t>(pz - static_cast<float>(kTerrainPositionOffset));
@@ -174,7 +207,6 @@ void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVe
     vertex.colour[2] = static_cast<uint8_t>(colour >> 8);
     vertex.colour[3] = static_cast<uint8_t>(colour);
     vertex.weights[weight] = 1;
-    m_vertices.push_back(vertex);
     AddPositionVertex(vertex);
 }
 
@@ -192,23 +224,14 @@ int32_t TerrainPatch::FirstDefinedMaterialValue() const {
     return -1;
 }
 
-const TerrainTileRecord* TerrainPatch::FindTile(int32_t row, int32_t column) const {
-    const int32_t side = m_tilesPerSide + 2;
-    if (row < 0 || column < 0 || row >= side || column >= side)
-        return nullptr;
-    return &m_tiles[static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column)];
-}
-
-TerrainTileRecord* TerrainPatch::FindTile(int32_t row, int32_t column) {
-    return const_cast<TerrainTileRecord*>(static_cast<const TerrainPatch*>(this)->FindTile(row, column));
-}
-
-int32_t TerrainPatch::GetHeight(int32_t row, int32_t column) const {
-    const TerrainTileRecord* tile = FindTile(row, column);
-    return tile != nullptr && tile->present != 0 ? tile->height : 0;
-}
-
 Vector3f TerrainPatch::CalculateNormal(int32_t row, int32_t column) const {
+    const int32_t side = m_tilesPerSide + 2;
+    if (m_normalsValid && row >= 0 && column >= 0 && row < side && column < side)
+        return m_normals[static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column)];
+    return ComputeNormal(row, column);
+}
+
+Vector3f TerrainPatch::ComputeNormal(int32_t row, int32_t column) const {
     auto difference = [this](int32_t r0, int32_t c0, int32_t r1, int32_t c1) -> float {
         const TerrainTileRecord* a = FindTile(r0, c0);
         const TerrainTileRecord* b = FindTile(r1, c1);

@@ -9,12 +9,25 @@
 // grid (owned by the build job) is read, and the two material records of
 // half-square and corner tiles written, while the patch builds.
 //
+// The GPU side: the owner uploads the two streams on the main thread
+// (CreateVertexBuffers) once the patch is built, wherever it was built; only
+// then does the patch queue anything. As a Drawable it queues the shadow
+// map (0), reflection (2), opaque depth (3), main (4), minimap (5) and query
+// depth (9) passes; the terrain patch renderer draws its items.
+//
 // Tile data comes with the level: a material id missing from the level's
 // table leaves its vertices untextured (with a warning), and a texture
 // scale past what a vertex byte holds (the default blend material's among
 // them) is stored as the largest.
 
+#include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
+#include "libs/graphics/kestrel7/materials/RenderMaterial.h"
+#include "libs/graphics/kestrel7/renderer/Drawable.h"
 #include "libs/graphics/kestrel7/terrain/TerrainOverlayShape.h"
+#include "libs/hal/render/InputAssemblerState.h"
+#include "libs/hal/render/VertexBuffer.h"
+#include "libs/math/Matrix4x4.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
 
 #include <cstdint>
 #include <map>
@@ -22,7 +35,36 @@
 #include <span>
 #include <vector>
 
+namespace zun {
+class VertexDeclaration;
+}
+
 namespace zun::graphics {
+
+class PointLightIndicesEffect;
+class TerrainPatch;
+class TerrainPatchRenderer;
+class TextureAtlasReference;
+
+// The render material of a terrain patch: material flags 0, no environment
+// texture, no viewport map, and the texture atlas the passes may draw with.
+class TerrainPatchMaterial : public RenderMaterial {
+public:
+    // Material flag: the patch takes part in the query depth pass.
+    static constexpr uint64_t MATERIAL_QUERY_DEPTH_PASS = 1u << 13;
+
+    TerrainPatchMaterial();
+    ~TerrainPatchMaterial() override;
+
+    const vmk::shared_ptr<TextureAtlasReference>& GetTextureAtlasReference() const { return m_atlasReference; }
+    void SetTextureAtlasReference(const vmk::shared_ptr<TextureAtlasReference>& reference)
+    {
+        m_atlasReference = reference;
+    }
+
+private:
+    vmk::shared_ptr<TextureAtlasReference> m_atlasReference;
+};
 
 struct TerrainMaterialTableEntry {
     int16_t settingsSlot = 0;  // x in the low byte, y in the high byte
@@ -79,8 +121,22 @@ struct TerrainBounds {
     void Grow(float x, float y, float z);
 };
 
-class TerrainPatch {
+class TerrainPatch : public Drawable {
 public:
+    // Draw flags of a new patch; bit 0 asks for shadow-map drawing.
+    static constexpr int32_t DEFAULT_DRAW_FLAGS = 2;
+    static constexpr int32_t DRAW_CASTS_SHADOWS = 1;
+    // Stream indices of the vertex buffers and input assembler states.
+    static constexpr uint32_t STREAM_FULL = 0;
+    static constexpr uint32_t STREAM_POSITION = 1;
+    // Queue indices and key tags of the passes that fade.
+    static constexpr uint32_t QUEUE_SOLID = 0;
+    static constexpr uint32_t QUEUE_FADING = 3;
+    static constexpr uint8_t TAG_SOLID = 4;
+    static constexpr uint8_t TAG_FADING = 1;
+    // The minimap pass raises the patch by this much.
+    static constexpr float MINIMAP_RAISE = 100.0f;
+
     // Builds the patch from `tiles`, (tilesPerSide + 2)^2 records row by
     // row, which must stay alive while the patch is used as the overlay
     // shapes' patch. `materials` may be null: vertices then keep the
@@ -88,8 +144,68 @@ public:
     TerrainPatch(int32_t level, std::shared_ptr<const TerrainMaterialTable> materials, std::span<TerrainTileRecord> tiles,
                  int32_t tilesPerSide, int32_t tileSize);
 
+    ~TerrainPatch() override;
+    TerrainPatch(const TerrainPatch&) = delete;
+    TerrainPatch& operator=(const TerrainPatch&) = delete;
+
     // Rebuilds the vertex data, the chunks and the bounds from the grid.
     void Build();
+
+    // Uploads both streams into their vertex buffers, binds them to the
+    // input assembler states and frees the arrays; true when uploaded. The
+    // buffers must be empty. Off the main thread nothing is created (with a
+    // warning), and a patch without triangles has nothing to upload.
+    bool CreateVertexBuffers();
+    // Empties the shader slots and destroys the buffers and states.
+    void ReleaseGPUResources();
+    bool HasVertexBuffers() const;
+    const InputAssemblerState& GetInputAssemblerState(uint32_t stream) const { return m_inputAssemblerStates[stream]; }
+    InputAssemblerState& GetInputAssemblerState(uint32_t stream) { return m_inputAssemblerStates[stream]; }
+
+    // The declarations of the full stream and of the position-only stream,
+    // shared by every patch.
+    static const VertexDeclaration& GetFullVertexDeclaration();
+    static const VertexDeclaration& GetPositionVertexDeclaration();
+
+    // Queues with no chunk list: every chunk is drawn.
+    void AddToRenderPass(SceneRenderQueues& queues, RendererSet& renderers, const SceneViewData& view,
+                         SceneEffects& effects) override;
+    // Queues one item per pass of the view the patch takes part in; each
+    // item draws the listed chunks (empty: all).
+    void QueueRenderItems(SceneRenderQueues& queues, RendererSet& renderers, const SceneViewData& view,
+                          SceneEffects& effects, std::span<const uint8_t> chunkIds);
+
+    // In the main pass, while the debug-bounds switch is on: the patch's
+    // world bounds as a box for the default debug-primitive collector.
+    void DebugDraw(uint32_t renderPassType, const SceneViewData& view) override;
+    // The process-wide debug-bounds switch, off at start.
+    static void SetDebugBounds(bool enabled);
+    static bool IsDebugBounds();
+
+    // The process-wide flat-terrain rule: while culling is on, a level-0
+    // patch whose height range is below the threshold casts no shadow and
+    // loses its shadow draw flag for good. On, 1850 world units, at start.
+    static void SetFlatTerrainCulling(bool enabled);
+    static bool IsFlatTerrainCulling();
+    static void SetFlatTerrainThreshold(float threshold);
+    static float GetFlatTerrainThreshold();
+
+    TerrainPatchMaterial& GetMaterial() { return m_material; }
+    const TerrainPatchMaterial& GetMaterial() const { return m_material; }
+    // Patch-to-world transform, owned by the caller; null: identity.
+    void SetModelMatrix(const Matrix4x4* pMatrix) { m_pModelMatrix = pMatrix; }
+    Matrix4x4 GetModelMatrix() const { return m_pModelMatrix != nullptr ? *m_pModelMatrix : Matrix4x4::Identity(); }
+    // The owner's transition value, owned by the caller; null: 0. Below 0
+    // the patch fades.
+    void SetFade(const float* pFade) { m_pFade = pFade; }
+    float GetFade() const { return m_pFade != nullptr ? *m_pFade : 0.0f; }
+    const IrradianceSHCoefs& GetIrradiance() const { return m_irradiance; }
+    void SetIrradiance(const IrradianceSHCoefs& coefs) { m_irradiance = coefs; }
+    // The point-light effect of the patch's map square, once fetched.
+    const vmk::shared_ptr<PointLightIndicesEffect>& GetPointLightEffect() const { return m_pointLights; }
+    // The renderer that draws the patch's items (set by the scene).
+    void SetRenderer(TerrainPatchRenderer* pRenderer) { m_pRenderer = pRenderer; }
+    TerrainPatchRenderer* GetRenderer() const { return m_pRenderer; }
 
     int32_t GetLevel() const { return m_level; }
     int32_t GetTileSize() const { return m_tileSize; }
@@ -105,25 +221,43 @@ public:
     int32_t FirstDefinedMaterialValue() const;
 
     // The record of grid point (row, column); null outside the grid.
-    const TerrainTileRecord* FindTile(int32_t row, int32_t column) const;
-    TerrainTileRecord* FindTile(int32_t row, int32_t column);
+    const TerrainTileRecord* FindTile(int32_t row, int32_t column) const
+    {
+        const int32_t side = m_tilesPerSide + 2;
+        if (row < 0 || column < 0 || row >= side || column >= side)
+            return nullptr;
+        return &m_tiles[static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column)];
+    }
+    TerrainTileRecord* FindTile(int32_t row, int32_t column)
+    {
+        return const_cast<TerrainTileRecord*>(static_cast<const TerrainPatch*>(this)->FindTile(row, column));
+    }
 
     // The height of grid point (row, column): 0 when it is missing or not
     // present.
-    int32_t GetHeight(int32_t row, int32_t column) const;
+    int32_t GetHeight(int32_t row, int32_t column) const
+    {
+        const TerrainTileRecord* tile = FindTile(row, column);
+        return tile != nullptr && tile->present != 0 ? tile->height : 0;
+    }
 
     // The unit normal at grid point (row, column) from its neighbours'
-    // heights, flat across the patch's outer rows and columns.
+    // heights, flat across the patch's outer rows and columns. While the
+    // patch builds it is read from the normals worked out at the start.
     Vector3f CalculateNormal(int32_t row, int32_t column) const;
 
 private:
     bool AddTile(int32_t row, int32_t column, TerrainTileRecord& tile);
     // Appends a, b, c reversed, to both streams.
-    void AddTriangle(TerrainOverlayVertex a, TerrainOverlayVertex b, TerrainOverlayVertex c, int32_t chunkId);
+    void AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b, const TerrainOverlayVertex& c,
+                     TerrainChunk& chunk);
     // One full vertex: the triangle's material summary with this vertex's
     // position, normal, fog, colour and weight (0, 1 or 2).
     void AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight);
     void AddPositionVertex(const TerrainVertex& vertex);
+    Vector3f ComputeNormal(int32_t row, int32_t column) const;
+    // Fetches the point-light effect of the patch's square once.
+    const vmk::shared_ptr<PointLightIndicesEffect>& FetchPointLightEffect();
 
     int32_t m_level;
     int32_t m_tilesPerSide;
@@ -135,6 +269,20 @@ private:
     TerrainBounds m_localBounds;
     std::vector<TerrainVertex> m_vertices;
     std::vector<TerrainPositionVertex> m_positionVertices;
+    // The normal of every grid point, filled when a build starts (the
+    // heights do not change while it runs) and read until it ends; the
+    // storage is kept for the next build.
+    std::vector<Vector3f> m_normals;
+    bool m_normalsValid = false;
+    TerrainPatchMaterial m_material;
+    const Matrix4x4* m_pModelMatrix = nullptr;
+    const float* m_pFade = nullptr;
+    IrradianceSHCoefs m_irradiance;
+    vmk::shared_ptr<PointLightIndicesEffect> m_pointLights;
+    bool m_pointLightsFetched = false;
+    TerrainPatchRenderer* m_pRenderer = nullptr;
+    VertexBuffer m_vertexBuffers[2];
+    InputAssemblerState m_inputAssemblerStates[2];
 };
 
 } // namespace zun::graphics

@@ -78,6 +78,7 @@ public:
     // rectangle (a NaN component takes the other operand).
     void SetClampRect(float minX, float minZ, float maxX, float maxZ);
     const std::array<float, 4>& GetClampLimits() const { return m_clampLimits; }
+    const std::array<float, 4>& GetFullLimits() const { return m_fullLimits; }
 
     // Whether the sphere overlaps a light's sphere.
     bool Intersects(const Sphere& sphere) const;
