@@ -1,0 +1,84 @@
+#pragma once
+// The scene entity of one 64 x 64-tile map square. It owns what the scene
+// holds for the square (its terrains, water containers, environment loaders,
+// the entities placed on it and its point lights), and its node is the parent
+// of theirs. It answers the grid's tile-flag and height-offset requests from
+// its terrain slots. Main thread only.
+//
+// Two terrain slots: the first answers height-offset requests; tile-flag
+// requests take the first usable one (set, with equal update counters).
+
+#include "libs/game/kestrel5/scene/entities/MapSquarePointLights.h"
+#include "libs/game/kestrel5/scene/entities/SceneEntity.h"
+#include "libs/game/kestrel5/scene/entities/Terrain.h"
+#include "libs/vmk/Containers.h"
+
+#include <memory>
+
+namespace zun::game {
+
+// What a map square's environment loader holds is its own business; the
+// square only owns it.
+class EnvironmentLoader {
+public:
+    virtual ~EnvironmentLoader() = default;
+};
+
+class MapSquare final : public SceneEntity {
+public:
+    MapSquare(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene, int32_t squareX, int32_t squareZ);
+    ~MapSquare() override;
+
+    bool HasGeometry() const override { return false; }
+    // Releases the square's content; the square stays and can be filled
+    // again.
+    void Unload() override;
+
+    // Tile coordinates 0..63 within the square: the flag byte, -1 when the
+    // terrain has no such tile, 0 when no terrain slot is usable.
+    int32_t GetTileFlags(int32_t level, int32_t tileX, int32_t tileZ) const;
+    void AddHeightOffsets(int32_t level, int32_t tileX, int32_t tileZ, int32_t sizeX, int32_t sizeZ,
+                          int32_t offsetGroundDecor, int32_t offsetModel);
+    void RemoveHeightOffsets(int32_t level, int32_t tileX, int32_t tileZ, int32_t sizeX, int32_t sizeZ,
+                             int32_t offsetGroundDecor, int32_t offsetModel);
+
+    // Filling the square: each setter attaches the child's node under the
+    // square's node.
+    void SetTerrain(std::unique_ptr<Terrain> terrain);
+    void SetNextTerrain(std::unique_ptr<Terrain> terrain);
+    void SetWaterContainer(std::unique_ptr<SceneEntity> water);
+    void SetNextWaterContainer(std::unique_ptr<SceneEntity> water);
+    void AddEntity(size_t list, std::unique_ptr<SceneEntity> entity);
+
+    int32_t GetSquareX() const { return m_squareX; }
+    int32_t GetSquareZ() const { return m_squareZ; }
+    Terrain* GetTerrain() const { return m_terrain.get(); }
+    Terrain* GetNextTerrain() const { return m_nextTerrain.get(); }
+    SceneEntity* GetWaterContainer() const { return m_waterContainer.get(); }
+    const vmk::vector<vmk::vector<std::unique_ptr<SceneEntity>>>& GetEntityLists() const { return m_entityLists; }
+    bool GetTerrainFlag() const { return m_terrainFlag; }
+    void SetTerrainFlag(bool set) { m_terrainFlag = set; }
+
+    MapSquarePointLights m_pointLights;
+    std::unique_ptr<EnvironmentLoader> m_environmentLoader;
+    std::unique_ptr<EnvironmentLoader> m_nextEnvironmentLoader;
+    vmk::vector<vmk::shared_ptr<SceneEntity>> m_sharedContent;
+    vmk::vector<vmk::shared_ptr<SceneEntity>> m_retainedContent;
+
+private:
+    template <class T>
+    void Adopt(std::unique_ptr<T>& slot, std::unique_ptr<T> child);
+    template <class T>
+    void UnloadSlot(std::unique_ptr<T>& slot);
+
+    int32_t m_squareX;
+    int32_t m_squareZ;
+    std::unique_ptr<Terrain> m_terrain;
+    std::unique_ptr<SceneEntity> m_waterContainer;
+    vmk::vector<vmk::vector<std::unique_ptr<SceneEntity>>> m_entityLists;
+    std::unique_ptr<Terrain> m_nextTerrain;
+    std::unique_ptr<SceneEntity> m_nextWaterContainer;
+    bool m_terrainFlag = false;
+};
+
+} // namespace zun::game
