@@ -31,7 +31,9 @@ const HighlightStyle* MapScene::GetHighlightStyles()
 
 void MapSquareGrid::Reset(int32_t minX, int32_t minZ, int32_t maxX, int32_t maxZ)
 {
-    m_columns.clear();
+    m_cells.clear();
+    m_columnCount = 0;
+    m_rowCount = 0;
     m_minX = minX;
     m_minZ = minZ;
     m_maxX = maxX;
@@ -39,51 +41,29 @@ void MapSquareGrid::Reset(int32_t minX, int32_t minZ, int32_t maxX, int32_t maxZ
     if (maxX < minX || maxZ < minZ) {
         return;
     }
-    m_columns.resize(size_t(int64_t{maxX} - minX + 1));
-    for (auto& column : m_columns) {
-        column.resize(size_t(int64_t{maxZ} - minZ + 1));
-    }
+    m_columnCount = size_t(int64_t{maxX} - minX + 1);
+    m_rowCount = size_t(int64_t{maxZ} - minZ + 1);
+    m_cells.resize(m_columnCount * m_rowCount);
 }
 
 void MapSquareGrid::SetSquare(int32_t squareX, int32_t squareZ, vmk::shared_ptr<MapSquare> square)
 {
     const int64_t dx = int64_t{squareX} - m_minX;
     const int64_t dz = int64_t{squareZ} - m_minZ;
-    if (dx < 0 || dz < 0 || size_t(dx) >= m_columns.size() || size_t(dz) >= m_columns[size_t(dx)].size()) {
+    if (dx < 0 || dz < 0 || uint64_t(dx) >= m_columnCount || uint64_t(dz) >= m_rowCount) {
         return;
     }
-    m_columns[size_t(dx)][size_t(dz)].m_square = std::move(square);
+    m_cells[size_t(dx) * m_rowCount + size_t(dz)].m_square = std::move(square);
 }
 
 const MapSquareGrid::Cell& MapSquareGrid::GetCell(int32_t squareX, int32_t squareZ) const
 {
     const int64_t dx = int64_t{squareX} - m_minX;
     const int64_t dz = int64_t{squareZ} - m_minZ;
-    if (dx < 0 || dz < 0 || size_t(dx) >= m_columns.size()) {
+    if (dx < 0 || dz < 0 || uint64_t(dx) >= m_columnCount || uint64_t(dz) >= m_rowCount) {
         return g_emptyCell;
     }
-    const auto& column = m_columns[size_t(dx)];
-    if (size_t(dz) >= column.size()) {
-        return g_emptyCell;
-    }
-    return column[size_t(dz)];
-}
-
-int32_t MapSquareGrid::GetTileFlags(int32_t level, int32_t tileX, int32_t tileZ) const
-{
-    if (m_columns.empty()) {
-        return -1;
-    }
-    const int32_t squareX = tileX >> 6;
-    const int32_t squareZ = tileZ >> 6;
-    if (squareX < m_minX || squareX > m_maxX || squareZ < m_minZ || squareZ > m_maxZ) {
-        return -1;
-    }
-    const MapSquare* pSquare = GetCell(squareX, squareZ).m_square.get();
-    if (pSquare == nullptr) {
-        return 0;
-    }
-    return pSquare->GetTileFlags(level, tileX & 63, tileZ & 63);
+    return m_cells[size_t(dx) * m_rowCount + size_t(dz)];
 }
 
 void MapSquareGrid::AddHeightOffsets(int32_t level, int32_t tileX, int32_t tileZ, int32_t sizeX, int32_t sizeZ,

@@ -6,6 +6,7 @@
 // it and fills the grid, the view and the switches. Main thread only.
 
 #include "libs/game/kestrel5/config/loctype/MapTileFlags.h"
+#include "libs/game/kestrel5/scene/entities/MapSquare.h"
 #include "libs/math/Matrix4x4.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
@@ -14,8 +15,6 @@
 
 namespace zun::game {
 
-class MapSquare;
-class SceneEntity;
 
 // What the scene's view tells the entities: the screen size and the cursor
 // in pixels.
@@ -47,7 +46,24 @@ public:
 
     // -1 outside the bounds or without columns, 0 where no square is loaded,
     // else the square's answer.
-    int32_t GetTileFlags(int32_t level, int32_t tileX, int32_t tileZ) const override;
+    // Inline with the square's and terrain's halves: placement and level
+    // tests ask it per tile.
+    int32_t GetTileFlags(int32_t level, int32_t tileX, int32_t tileZ) const override
+    {
+        const int32_t squareX = tileX >> 6;
+        const int32_t squareZ = tileZ >> 6;
+        if (m_cells.empty() || squareX < m_minX || squareX > m_maxX || squareZ < m_minZ || squareZ > m_maxZ) {
+            return -1;
+        }
+        // Inside the bounds the differences are below the counts.
+        const auto dx = size_t(int64_t{squareX} - m_minX);
+        const auto dz = size_t(int64_t{squareZ} - m_minZ);
+        const MapSquare* pSquare = m_cells[dx * m_rowCount + dz].m_square.get();
+        if (pSquare == nullptr) {
+            return 0;
+        }
+        return pSquare->GetTileFlags(level, tileX & 63, tileZ & 63);
+    }
     bool HasRoofFlag(int32_t level, int32_t tileX, int32_t tileZ) const { return HasTileFlag4(level, tileX, tileZ); }
 
     // Add or remove the two per-tile height offsets over a footprint that may
@@ -70,7 +86,11 @@ private:
     int32_t m_minZ = 0;
     int32_t m_maxX = -1;
     int32_t m_maxZ = -1;
-    vmk::vector<vmk::vector<Cell>> m_columns;
+    // Column by column (square x), each m_rowCount cells (square z): one
+    // block, so a tile query takes one index.
+    vmk::vector<Cell> m_cells;
+    size_t m_columnCount = 0;
+    size_t m_rowCount = 0;
 };
 
 // One entry of the highlight style table.

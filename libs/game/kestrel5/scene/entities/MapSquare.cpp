@@ -81,16 +81,6 @@ void MapSquare::AddEntity(size_t list, std::unique_ptr<SceneEntity> entity)
     m_entityLists[list].push_back(std::move(entity));
 }
 
-int32_t MapSquare::GetTileFlags(int32_t level, int32_t tileX, int32_t tileZ) const
-{
-    for (const Terrain* pTerrain : {m_terrain.get(), m_nextTerrain.get()}) {
-        if (pTerrain != nullptr && pTerrain->IsUpToDate()) {
-            return pTerrain->GetTileFlags(level, tileX, tileZ);
-        }
-    }
-    return 0;
-}
-
 void MapSquare::AddHeightOffsets(int32_t level, int32_t tileX, int32_t tileZ, int32_t sizeX, int32_t sizeZ,
                                  int32_t offsetGroundDecor, int32_t offsetModel)
 {

@@ -36,7 +36,16 @@ public:
 
     // Tile coordinates 0..63 within the square: the flag byte, -1 when the
     // terrain has no such tile, 0 when no terrain slot is usable.
-    int32_t GetTileFlags(int32_t level, int32_t tileX, int32_t tileZ) const;
+    int32_t GetTileFlags(int32_t level, int32_t tileX, int32_t tileZ) const
+    {
+        if (m_terrain != nullptr && m_terrain->IsUpToDate()) {
+            return m_terrain->GetTileFlags(level, tileX, tileZ);
+        }
+        if (m_nextTerrain != nullptr && m_nextTerrain->IsUpToDate()) {
+            return m_nextTerrain->GetTileFlags(level, tileX, tileZ);
+        }
+        return 0;
+    }
     void AddHeightOffsets(int32_t level, int32_t tileX, int32_t tileZ, int32_t sizeX, int32_t sizeZ,
                           int32_t offsetGroundDecor, int32_t offsetModel);
     void RemoveHeightOffsets(int32_t level, int32_t tileX, int32_t tileZ, int32_t sizeX, int32_t sizeZ,

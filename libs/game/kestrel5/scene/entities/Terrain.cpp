@@ -30,25 +30,6 @@ Terrain::Terrain(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& sc
 
 Terrain::~Terrain() = default;
 
-int32_t Terrain::GetTileFlags(int32_t level, int32_t x, int32_t z) const
-{
-    if (level < 0 || size_t(level) >= m_tileFlagGrids.size()) {
-        return -1;
-    }
-    const TileFlagGrid* pGrid = m_tileFlagGrids[size_t(level)].get();
-    if (pGrid == nullptr || x < -1 || z < -1) {
-        return -1;
-    }
-    if (size_t(x + 1) >= pGrid->size()) {
-        return -1;
-    }
-    const auto& row = (*pGrid)[size_t(x + 1)];
-    if (size_t(z + 1) >= row.size()) {
-        return -1;
-    }
-    return row[size_t(z + 1)];
-}
-
 void Terrain::SetTileFlagGrid(int32_t level, vmk::shared_ptr<TileFlagGrid> grid)
 {
     if (level < 0 || level >= LEVELS) {
@@ -57,7 +38,35 @@ void Terrain::SetTileFlagGrid(int32_t level, vmk::shared_ptr<TileFlagGrid> grid)
     if (m_tileFlagGrids.size() <= size_t(level)) {
         m_tileFlagGrids.resize(size_t(level) + 1);
     }
+    FlagLevel& flags = m_flagLevels[level];
+    flags = FlagLevel();
+    if (grid != nullptr && !grid->empty()) {
+        const size_t columns = grid->front().size();
+        bool even = true;
+        for (const auto& row : *grid) {
+            even = even && row.size() == columns;
+        }
+        if (even) {
+            flags.m_rows = uint32_t(grid->size());
+            flags.m_columns = uint32_t(columns);
+            flags.m_bytes.reserve(grid->size() * columns);
+            for (const auto& row : *grid) {
+                flags.m_bytes.insert(flags.m_bytes.end(), row.begin(), row.end());
+            }
+        } else {
+            flags.m_ragged = true;
+        }
+    }
     m_tileFlagGrids[size_t(level)] = std::move(grid);
+}
+
+int32_t Terrain::GetRaggedTileFlags(int32_t level, uint32_t row, uint32_t column) const
+{
+    const TileFlagGrid& grid = *m_tileFlagGrids[size_t(level)];
+    if (row >= grid.size() || column >= grid[row].size()) {
+        return -1;
+    }
+    return grid[row][column];
 }
 
 Terrain::Sum* Terrain::GetHeightOffsetPlane(int32_t level)

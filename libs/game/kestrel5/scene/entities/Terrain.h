@@ -40,7 +40,21 @@ public:
 
     // The flag byte, or -1 for a level without a grid or a tile outside it
     // (x and z run from -1 to 64: the border belongs to the neighbours).
-    int32_t GetTileFlags(int32_t level, int32_t x, int32_t z) const;
+    // Inline: the grid's tile-flag queries run per tile in placement loops.
+    int32_t GetTileFlags(int32_t level, int32_t x, int32_t z) const
+    {
+        if (uint32_t(level) >= uint32_t(LEVELS)) {
+            return -1;
+        }
+        const FlagLevel& flags = m_flagLevels[level];
+        // x or z below -1 wraps past every size.
+        const uint32_t row = uint32_t(x) + 1u;
+        const uint32_t column = uint32_t(z) + 1u;
+        if (row >= flags.m_rows || column >= flags.m_columns) {
+            return flags.m_ragged ? GetRaggedTileFlags(level, row, column) : -1;
+        }
+        return flags.m_bytes[size_t(row) * flags.m_columns + column];
+    }
     void SetTileFlagGrid(int32_t level, vmk::shared_ptr<TileFlagGrid> grid);
 
     void AddHeightOffsets(int32_t level, int32_t x, int32_t z, int32_t sizeX, int32_t sizeZ,
@@ -62,12 +76,25 @@ private:
         bool operator==(const Footprint&) const = default;
     };
 
+    // A level's flags copied into one block (rows of equal length); a grid
+    // whose rows differ in length is read from its rows past the block.
+    struct FlagLevel {
+        vmk::vector<uint8_t> m_bytes;
+        uint32_t m_rows = 0;
+        uint32_t m_columns = 0;
+        bool m_ragged = false;
+    };
+
+    int32_t GetRaggedTileFlags(int32_t level, uint32_t row, uint32_t column) const;
+
     // The planes of the four levels, made together on first use.
     Sum* GetHeightOffsetPlane(int32_t level);
     bool CheckOffsets(int32_t offsetGroundDecor, int32_t offsetModel) const;
     void Apply(const Footprint& footprint, int32_t sign);
 
+    // The grids as handed over; a finished build's grids do not change.
     vmk::vector<vmk::shared_ptr<TileFlagGrid>> m_tileFlagGrids;
+    FlagLevel m_flagLevels[LEVELS];
     std::unique_ptr<Sum[]> m_pPlanes;
     vmk::vector<Footprint> m_footprints;
 };

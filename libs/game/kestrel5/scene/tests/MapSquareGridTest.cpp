@@ -133,6 +133,15 @@ TEST(MapSquareGridTest, TerrainFlagsReadTheBorder)
     EXPECT_EQ(terrain->GetTileFlags(-1, 0, 0), -1);
     terrain->SetTileFlagGrid(3, nullptr);
     EXPECT_EQ(terrain->GetTileFlags(3, 0, 0), -1);
+    // Rows of different lengths are read row by row.
+    auto ragged = vmk::make_shared<Terrain::TileFlagGrid>();
+    ragged->push_back(vmk::vector<uint8_t>{1, 2, 3});
+    ragged->push_back(vmk::vector<uint8_t>{4});
+    terrain->SetTileFlagGrid(1, ragged);
+    EXPECT_EQ(terrain->GetTileFlags(1, -1, 1), 3);
+    EXPECT_EQ(terrain->GetTileFlags(1, 0, -1), 4);
+    EXPECT_EQ(terrain->GetTileFlags(1, 0, 0), -1);
+    EXPECT_EQ(terrain->GetTileFlags(1, 1, -1), -1);
 }
 
 // A 3 x 3 footprint at local (62, 62) of square (0, 0) in a 2 x 2 grid.
