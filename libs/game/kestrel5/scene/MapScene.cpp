@@ -24,6 +24,19 @@ constexpr HighlightStyle g_highlightStyles[MapScene::HIGHLIGHT_STYLES] = {
 
 } // namespace
 
+MapScene::MapScene()
+{
+    m_removeRoof.SetTileFlags(&m_grid);
+    m_pickCandidates.reserve(PICK_CANDIDATES);
+}
+
+void MapScene::AddPickCandidate(const vmk::shared_ptr<SceneEntity>& entity)
+{
+    if (entity && entity->GetLevel() == m_pickLevel && m_pickCandidates.size() < PICK_CANDIDATES) {
+        m_pickCandidates.push_back(entity);
+    }
+}
+
 const HighlightStyle* MapScene::GetHighlightStyles()
 {
     return g_highlightStyles;

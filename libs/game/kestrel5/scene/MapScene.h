@@ -6,6 +6,8 @@
 // it and fills the grid, the view and the switches. Main thread only.
 
 #include "libs/game/kestrel5/config/loctype/MapTileFlags.h"
+#include "libs/game/kestrel5/scene/HighlightState.h"
+#include "libs/game/kestrel5/scene/RemoveRoof.h"
 #include "libs/game/kestrel5/scene/entities/MapSquare.h"
 #include "libs/math/Matrix4x4.h"
 #include "libs/vmk/Containers.h"
@@ -23,6 +25,7 @@ struct SceneView {
     int32_t m_height = 0;
     float m_cursorX = 0.0f;
     float m_cursorY = 0.0f;
+    HighlightSettings m_highlight;
 };
 
 // The loaded map squares by map-square coordinates, and the tile queries
@@ -104,6 +107,16 @@ struct HighlightStyle {
 class MapScene {
 public:
     static constexpr uint32_t HIGHLIGHT_STYLES = 8;
+    // Room for pick candidates; the list never grows past it.
+    static constexpr size_t PICK_CANDIDATES = 256;
+
+    MapScene();
+    MapScene(const MapScene&) = delete;
+    MapScene& operator=(const MapScene&) = delete;
+
+    // Appends the entity when it stands on the pick level and the list has
+    // room; otherwise drops it.
+    void AddPickCandidate(const vmk::shared_ptr<SceneEntity>& entity);
 
     SceneView* m_pView = nullptr;
     int32_t m_screenOffset[2] = {0, 0};
@@ -111,6 +124,7 @@ public:
     Matrix4x4 m_projectionMatrix = Matrix4x4::Identity();
     Matrix4x4 m_viewProjectionMatrix = Matrix4x4::Identity();
     MapSquareGrid m_grid;
+    RemoveRoof m_removeRoof;
     uint8_t m_roofRemovalEnabled = 0;
     // Bit 0 players, bit 1 NPCs, bit 2 location containers.
     uint8_t m_entityDisplayFlags = 0;

@@ -60,12 +60,12 @@ void MapSquare::SetNextTerrain(std::unique_ptr<Terrain> terrain)
     Adopt(m_nextTerrain, std::move(terrain));
 }
 
-void MapSquare::SetWaterContainer(std::unique_ptr<SceneEntity> water)
+void MapSquare::SetWaterContainer(std::unique_ptr<WaterContainer> water)
 {
     Adopt(m_waterContainer, std::move(water));
 }
 
-void MapSquare::SetNextWaterContainer(std::unique_ptr<SceneEntity> water)
+void MapSquare::SetNextWaterContainer(std::unique_ptr<WaterContainer> water)
 {
     Adopt(m_nextWaterContainer, std::move(water));
 }

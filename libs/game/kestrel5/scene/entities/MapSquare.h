@@ -11,6 +11,7 @@
 #include "libs/game/kestrel5/scene/entities/MapSquarePointLights.h"
 #include "libs/game/kestrel5/scene/entities/SceneEntity.h"
 #include "libs/game/kestrel5/scene/entities/Terrain.h"
+#include "libs/game/kestrel5/scene/entities/Water.h"
 #include "libs/vmk/Containers.h"
 
 #include <memory>
@@ -55,15 +56,15 @@ public:
     // square's node.
     void SetTerrain(std::unique_ptr<Terrain> terrain);
     void SetNextTerrain(std::unique_ptr<Terrain> terrain);
-    void SetWaterContainer(std::unique_ptr<SceneEntity> water);
-    void SetNextWaterContainer(std::unique_ptr<SceneEntity> water);
+    void SetWaterContainer(std::unique_ptr<WaterContainer> water);
+    void SetNextWaterContainer(std::unique_ptr<WaterContainer> water);
     void AddEntity(size_t list, std::unique_ptr<SceneEntity> entity);
 
     int32_t GetSquareX() const { return m_squareX; }
     int32_t GetSquareZ() const { return m_squareZ; }
     Terrain* GetTerrain() const { return m_terrain.get(); }
     Terrain* GetNextTerrain() const { return m_nextTerrain.get(); }
-    SceneEntity* GetWaterContainer() const { return m_waterContainer.get(); }
+    WaterContainer* GetWaterContainer() const { return m_waterContainer.get(); }
     const vmk::vector<vmk::vector<std::unique_ptr<SceneEntity>>>& GetEntityLists() const { return m_entityLists; }
     bool GetTerrainFlag() const { return m_terrainFlag; }
     void SetTerrainFlag(bool set) { m_terrainFlag = set; }
@@ -83,10 +84,10 @@ private:
     int32_t m_squareX;
     int32_t m_squareZ;
     std::unique_ptr<Terrain> m_terrain;
-    std::unique_ptr<SceneEntity> m_waterContainer;
+    std::unique_ptr<WaterContainer> m_waterContainer;
     vmk::vector<vmk::vector<std::unique_ptr<SceneEntity>>> m_entityLists;
     std::unique_ptr<Terrain> m_nextTerrain;
-    std::unique_ptr<SceneEntity> m_nextWaterContainer;
+    std::unique_ptr<WaterContainer> m_nextWaterContainer;
     bool m_terrainFlag = false;
 };
 

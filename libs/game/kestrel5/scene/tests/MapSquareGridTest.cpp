@@ -302,8 +302,7 @@ TEST(MapSquareGridTest, UnloadReleasesTheContentInOrder)
     int unloads = 0;
     square.AddEntity(0, std::make_unique<UnloadCounter>(holder.m_scene, &unloads));
     square.AddEntity(2, std::make_unique<UnloadCounter>(holder.m_scene, &unloads));
-    square.SetWaterContainer(std::make_unique<SceneEntity>(NewNode(0), holder.m_scene,
-                                                           SceneEntityType::WATERCONTAINER, 0));
+    square.SetWaterContainer(std::make_unique<WaterContainer>(NewNode(0), holder.m_scene));
     square.m_environmentLoader = std::make_unique<EnvironmentLoader>();
     square.SetTerrainFlag(true);
     int unregistered = 0;
