@@ -128,6 +128,8 @@ public:
     virtual bool PickTriangles(const ScenePickQuery&) { return false; }
     virtual void GetPositionXYZ(float& x, float& y, float& z) const;
     virtual const Vector3& GetWorldPosition() const;
+    // The emitter's own step stays callable beside the scene's update.
+    using SoundEmitter::Update;
     virtual void Update(const SceneUpdateContext& context, float time, const Matrix4x4& worldTransform);
     virtual void SetInstancesFlag(bool) {}
     virtual bool HasFlaggedInstances() const { return false; }

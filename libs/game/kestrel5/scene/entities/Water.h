@@ -24,6 +24,7 @@ public:
     Water(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene, int32_t level);
 
     bool HasGeometry() const override { return true; }
+    using SceneEntity::Update;
     // Records the world transform; water plays no sounds.
     void Update(const SceneUpdateContext& context, float time, const Matrix4x4& worldTransform) override;
     // Drawable exactly while it holds its patch.
