@@ -4,6 +4,7 @@
 
 #include "libs/game/kestrel5/scene/MapScene.h"
 
+#include "libs/game/kestrel5/scene/MapEnvironmentSettings.h"
 #include "libs/game/kestrel5/scene/SceneWarnings.h"
 #include "libs/game/kestrel5/scene/entities/MapSquare.h"
 #include "libs/game/kestrel5/scene/tests/SceneBuilders.h"
@@ -365,6 +366,39 @@ TEST(MapSquareGridTest, HighlightStylesHaveTheirStartValues)
     EXPECT_EQ(pStyles[6].m_amount, 6.0f);
     EXPECT_FLOAT_EQ(pStyles[4].m_colour[2], 0.086f);
     EXPECT_FLOAT_EQ(pStyles[7].m_secondColour[1], 0.78f);
+}
+
+TEST(MapSquareGridTest, EnvironmentStartsWithItsValuesAndResetsKeepTheirExceptions)
+{
+    const MapEnvironmentSettings& settings = *MapEnvironmentSettings::GetDefault();
+    EXPECT_EQ(&settings, MapEnvironmentSettings::GetDefault().get());
+    EXPECT_EQ(settings.m_block1.m_id, -1);
+    EXPECT_EQ(settings.m_block1.m_values[3], 1.15234375f);
+    EXPECT_EQ(settings.m_block2.m_colour, 0xC8C0A8FFu);
+    EXPECT_EQ(settings.m_block3.m_colours[1].m_v[2], 0.5f);
+    EXPECT_EQ(settings.m_block3.m_values[1], 17500.0f);
+    EXPECT_EQ(settings.m_block4.m_last.m_v[3], 1.0f);
+    EXPECT_EQ(settings.m_block5.m_count, 3);
+    EXPECT_EQ(settings.m_block5.m_entries[2].m_value, 0.55f);
+    EXPECT_EQ(settings.m_block5.m_entries[2].m_reference, 0u);
+    EXPECT_EQ(settings.m_block7.m_id, -1);
+    EXPECT_EQ(settings.m_index, -1);
+    EXPECT_EQ(settings.m_last.m_ids[2], -1);
+    EXPECT_EQ(settings.m_last.m_scale, 1.0f);
+
+    MapEnvironmentSettings changed;
+    changed.m_block4.m_last.m_v[3] = 9.0f;
+    changed.m_block4.m_lastValue = 8.0f;
+    changed.m_block4.m_values[1] = 7.0f;
+    changed.m_block5.m_final = 0;
+    changed.m_block5.m_count = 1;
+    changed.m_block4.Reset();
+    changed.m_block5.Reset();
+    EXPECT_EQ(changed.m_block4.m_values[1], 0.7f);
+    EXPECT_EQ(changed.m_block4.m_last.m_v[3], 9.0f);
+    EXPECT_EQ(changed.m_block4.m_lastValue, 8.0f);
+    EXPECT_EQ(changed.m_block5.m_count, 3);
+    EXPECT_EQ(changed.m_block5.m_final, 0);
 }
 
 } // namespace
