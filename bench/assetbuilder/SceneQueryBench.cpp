@@ -110,8 +110,8 @@ struct GridFixture {
         m_scene->m_grid.Reset(0, 0, 2, 2);
         for (int32_t sx = 0; sx < 3; ++sx) {
             for (int32_t sz = 0; sz < 3; ++sz) {
-                auto square = vmk::make_shared<MapSquare>(new zun::graphics::GraphNode(4), m_scene, sx, sz);
-                auto terrain = std::make_unique<Terrain>(new zun::graphics::GraphNode(0), m_scene);
+                auto square = MapSquare::Create(new zun::graphics::GraphNode(4), m_scene, sx, sz);
+                auto terrain = Terrain::Create(new zun::graphics::GraphNode(0), m_scene);
                 auto grid = vmk::make_shared<Terrain::TileFlagGrid>(
                     size_t(Terrain::GRID_SIZE), vmk::vector<uint8_t>(size_t(Terrain::GRID_SIZE), 0));
                 for (auto& row : *grid) {

@@ -1,5 +1,7 @@
 #include "libs/game/kestrel5/scene/MapEnvironmentSettings.h"
 
+#include "libs/vmk/pool/MakeSharedPool.h"
+
 namespace zun::game {
 
 namespace {
@@ -91,6 +93,12 @@ MapEnvironmentSettings::MapEnvironmentSettings()
     m_block7.Reset();
 }
 
+vmk::shared_ptr<MapEnvironmentSettings> MapEnvironmentSettings::Create()
+{
+    return MakeSharedPool<MapEnvironmentSettings, POOL_CAPACITY>::Create();
+}
+
+// Not from the pool: it lives for the whole run.
 const vmk::shared_ptr<MapEnvironmentSettings>& MapEnvironmentSettings::GetDefault()
 {
     static const vmk::shared_ptr<MapEnvironmentSettings> s_default(new MapEnvironmentSettings());

@@ -82,8 +82,12 @@ public:
         int32_t m_values[3];
     };
 
+    static constexpr int POOL_CAPACITY = 48;
+
     // Sets every block, then resets each, which gives the same values.
     MapEnvironmentSettings();
+    // From the environment pool (the heap once it is full).
+    static vmk::shared_ptr<MapEnvironmentSettings> Create();
 
     // The process-wide default environment.
     static const vmk::shared_ptr<MapEnvironmentSettings>& GetDefault();

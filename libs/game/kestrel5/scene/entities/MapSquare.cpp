@@ -1,10 +1,23 @@
 #include "libs/game/kestrel5/scene/entities/MapSquare.h"
 
 #include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
+#include "libs/vmk/pool/MakeSharedPool.h"
+#include "libs/vmk/pool/MakeUniquePool.h"
 
 #include <utility>
 
 namespace zun::game {
+
+vmk::unique_ptr<EnvironmentLoader> EnvironmentLoader::Create()
+{
+    return MakeUniquePool<EnvironmentLoader, POOL_CAPACITY>::Create();
+}
+
+vmk::shared_ptr<MapSquare> MapSquare::Create(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene,
+                                             int32_t squareX, int32_t squareZ)
+{
+    return MakeSharedPool<MapSquare, POOL_CAPACITY>::Create(pNode, scene, squareX, squareZ);
+}
 
 MapSquare::MapSquare(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene, int32_t squareX,
                      int32_t squareZ)
@@ -27,8 +40,8 @@ MapSquare::~MapSquare()
     m_terrain.reset();
 }
 
-template <class T>
-void MapSquare::Adopt(std::unique_ptr<T>& slot, std::unique_ptr<T> child)
+template <class Pointer>
+void MapSquare::Adopt(Pointer& slot, Pointer child)
 {
     UnloadSlot(slot);
     if (child && child->GetNode() != nullptr && m_pNode != nullptr) {
@@ -37,8 +50,8 @@ void MapSquare::Adopt(std::unique_ptr<T>& slot, std::unique_ptr<T> child)
     slot = std::move(child);
 }
 
-template <class T>
-void MapSquare::UnloadSlot(std::unique_ptr<T>& slot)
+template <class Pointer>
+void MapSquare::UnloadSlot(Pointer& slot)
 {
     if (!slot) {
         return;
@@ -50,22 +63,22 @@ void MapSquare::UnloadSlot(std::unique_ptr<T>& slot)
     slot.reset();
 }
 
-void MapSquare::SetTerrain(std::unique_ptr<Terrain> terrain)
+void MapSquare::SetTerrain(vmk::unique_ptr<Terrain> terrain)
 {
     Adopt(m_terrain, std::move(terrain));
 }
 
-void MapSquare::SetNextTerrain(std::unique_ptr<Terrain> terrain)
+void MapSquare::SetNextTerrain(vmk::unique_ptr<Terrain> terrain)
 {
     Adopt(m_nextTerrain, std::move(terrain));
 }
 
-void MapSquare::SetWaterContainer(std::unique_ptr<WaterContainer> water)
+void MapSquare::SetWaterContainer(vmk::unique_ptr<WaterContainer> water)
 {
     Adopt(m_waterContainer, std::move(water));
 }
 
-void MapSquare::SetNextWaterContainer(std::unique_ptr<WaterContainer> water)
+void MapSquare::SetNextWaterContainer(vmk::unique_ptr<WaterContainer> water)
 {
     Adopt(m_nextWaterContainer, std::move(water));
 }

@@ -13,6 +13,7 @@
 #include "libs/game/kestrel5/scene/entities/Terrain.h"
 #include "libs/game/kestrel5/scene/entities/Water.h"
 #include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
 
 #include <memory>
 
@@ -22,11 +23,18 @@ namespace zun::game {
 // square only owns it.
 class EnvironmentLoader {
 public:
+    static constexpr int POOL_CAPACITY = 48;
     virtual ~EnvironmentLoader() = default;
+    static vmk::unique_ptr<EnvironmentLoader> Create();
 };
 
 class MapSquare final : public SceneEntity {
 public:
+    static constexpr int POOL_CAPACITY = 32;
+
+    // From the square pool (the heap once it is full).
+    static vmk::shared_ptr<MapSquare> Create(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene,
+                                             int32_t squareX, int32_t squareZ);
     MapSquare(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene, int32_t squareX, int32_t squareZ);
     ~MapSquare() override;
 
@@ -54,10 +62,10 @@ public:
 
     // Filling the square: each setter attaches the child's node under the
     // square's node.
-    void SetTerrain(std::unique_ptr<Terrain> terrain);
-    void SetNextTerrain(std::unique_ptr<Terrain> terrain);
-    void SetWaterContainer(std::unique_ptr<WaterContainer> water);
-    void SetNextWaterContainer(std::unique_ptr<WaterContainer> water);
+    void SetTerrain(vmk::unique_ptr<Terrain> terrain);
+    void SetNextTerrain(vmk::unique_ptr<Terrain> terrain);
+    void SetWaterContainer(vmk::unique_ptr<WaterContainer> water);
+    void SetNextWaterContainer(vmk::unique_ptr<WaterContainer> water);
     void AddEntity(size_t list, std::unique_ptr<SceneEntity> entity);
 
     int32_t GetSquareX() const { return m_squareX; }
@@ -70,24 +78,24 @@ public:
     void SetTerrainFlag(bool set) { m_terrainFlag = set; }
 
     MapSquarePointLights m_pointLights;
-    std::unique_ptr<EnvironmentLoader> m_environmentLoader;
-    std::unique_ptr<EnvironmentLoader> m_nextEnvironmentLoader;
+    vmk::unique_ptr<EnvironmentLoader> m_environmentLoader;
+    vmk::unique_ptr<EnvironmentLoader> m_nextEnvironmentLoader;
     vmk::vector<vmk::shared_ptr<SceneEntity>> m_sharedContent;
     vmk::vector<vmk::shared_ptr<SceneEntity>> m_retainedContent;
 
 private:
-    template <class T>
-    void Adopt(std::unique_ptr<T>& slot, std::unique_ptr<T> child);
-    template <class T>
-    void UnloadSlot(std::unique_ptr<T>& slot);
+    template <class Pointer>
+    void Adopt(Pointer& slot, Pointer child);
+    template <class Pointer>
+    void UnloadSlot(Pointer& slot);
 
     int32_t m_squareX;
     int32_t m_squareZ;
-    std::unique_ptr<Terrain> m_terrain;
-    std::unique_ptr<WaterContainer> m_waterContainer;
+    vmk::unique_ptr<Terrain> m_terrain;
+    vmk::unique_ptr<WaterContainer> m_waterContainer;
     vmk::vector<vmk::vector<std::unique_ptr<SceneEntity>>> m_entityLists;
-    std::unique_ptr<Terrain> m_nextTerrain;
-    std::unique_ptr<WaterContainer> m_nextWaterContainer;
+    vmk::unique_ptr<Terrain> m_nextTerrain;
+    vmk::unique_ptr<WaterContainer> m_nextWaterContainer;
     bool m_terrainFlag = false;
 };
 

@@ -3,11 +3,17 @@
 #include "libs/game/kestrel5/scene/entities/SceneEntity.h"
 #include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
 #include "libs/vmk/Assert.h"
+#include "libs/vmk/pool/MakeSharedPool.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace zun::game {
+
+vmk::shared_ptr<StaticPointLight> StaticPointLight::Create()
+{
+    return MakeSharedPool<StaticPointLight, POOL_CAPACITY>::Create();
+}
 
 MapSquarePointLights::~MapSquarePointLights()
 {

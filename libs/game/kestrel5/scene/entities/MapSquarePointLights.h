@@ -20,6 +20,8 @@ class SceneEntity;
 
 // One static point light of a map square.
 struct StaticPointLight {
+    static constexpr int POOL_CAPACITY = 1024;
+    static vmk::shared_ptr<StaticPointLight> Create();
     vmk::vector<float> m_values;
 };
 

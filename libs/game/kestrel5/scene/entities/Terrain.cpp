@@ -2,6 +2,7 @@
 
 #include "libs/game/kestrel5/scene/SceneWarnings.h"
 #include "libs/vmk/Assert.h"
+#include "libs/vmk/pool/MakeUniquePool.h"
 
 #include <algorithm>
 #include <limits>
@@ -22,6 +23,11 @@ bool FitsInt16(int32_t value)
 }
 
 } // namespace
+
+vmk::unique_ptr<Terrain> Terrain::Create(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene)
+{
+    return MakeUniquePool<Terrain, POOL_CAPACITY>::Create(pNode, scene);
+}
 
 Terrain::Terrain(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene)
     : SceneEntity(pNode, scene, SceneEntityType::TERRAIN, 0)

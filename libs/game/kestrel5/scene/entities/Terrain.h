@@ -13,6 +13,7 @@
 
 #include "libs/game/kestrel5/scene/entities/SceneEntity.h"
 #include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,10 @@ namespace zun::game {
 
 class Terrain final : public SceneEntity {
 public:
+    static constexpr int POOL_CAPACITY = 32;
+    // From the terrain pool (the heap once it is full).
+    static vmk::unique_ptr<Terrain> Create(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene);
+
     static constexpr int32_t LEVELS = 4;
     static constexpr int32_t TILES = 64;
     // Rows and columns of a tile-flag grid: the square's 64 tiles and a

@@ -9,6 +9,7 @@
 #include "libs/game/kestrel5/scene/entities/SceneEntity.h"
 #include "libs/math/Matrix4x4.h"
 #include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
 
 #include <cstdint>
 
@@ -21,6 +22,10 @@ struct WaterPatchInfo {
 
 class Water final : public SceneEntity {
 public:
+    static constexpr int POOL_CAPACITY = 128;
+    static vmk::shared_ptr<Water> Create(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene,
+                                         int32_t level);
+
     Water(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene, int32_t level);
 
     bool HasGeometry() const override { return true; }
@@ -41,6 +46,9 @@ private:
 
 class WaterContainer final : public SceneEntity {
 public:
+    static constexpr int POOL_CAPACITY = 32;
+    static vmk::unique_ptr<WaterContainer> Create(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene);
+
     WaterContainer(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene);
 
     bool IsReady() const { return m_ready[0] != 0 && m_ready[1] != 0; }

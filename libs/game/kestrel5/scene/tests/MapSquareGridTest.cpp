@@ -303,8 +303,8 @@ TEST(MapSquareGridTest, UnloadReleasesTheContentInOrder)
     int unloads = 0;
     square.AddEntity(0, std::make_unique<UnloadCounter>(holder.m_scene, &unloads));
     square.AddEntity(2, std::make_unique<UnloadCounter>(holder.m_scene, &unloads));
-    square.SetWaterContainer(std::make_unique<WaterContainer>(NewNode(0), holder.m_scene));
-    square.m_environmentLoader = std::make_unique<EnvironmentLoader>();
+    square.SetWaterContainer(WaterContainer::Create(NewNode(0), holder.m_scene));
+    square.m_environmentLoader = EnvironmentLoader::Create();
     square.SetTerrainFlag(true);
     int unregistered = 0;
     square.m_pointLights.RegisterWithIndex(0, 0, [&](int32_t, int32_t) { ++unregistered; });
@@ -340,7 +340,7 @@ TEST(MapSquareGridTest, ClearingLightsTakesOneKeyPerEntity)
     auto light = vmk::make_shared<SceneEntity>(NewNode(0), holder.m_scene, SceneEntityType::LIGHTSOURCE, 0);
     square.GetNode()->AddChild(light->GetNode());
     square.m_pointLights.m_lights.push_back(light);
-    square.m_pointLights.m_lightRecords.push_back(vmk::make_shared<StaticPointLight>());
+    square.m_pointLights.m_lightRecords.push_back(StaticPointLight::Create());
     square.m_pointLights.m_lightLists.resize(2);
     square.m_pointLights.m_lightLists[1].push_back(light);
     auto lit = vmk::make_shared<PointLitEntity>();
@@ -357,6 +357,18 @@ TEST(MapSquareGridTest, ClearingLightsTakesOneKeyPerEntity)
     EXPECT_EQ(lit->m_squareKeys, (vmk::vector<uint32_t>{7, 9, key}));
     EXPECT_TRUE(square.m_pointLights.m_registeredEntities.empty());
     EXPECT_EQ(MapSquarePointLights::SquareKey(3, 5), (3u << 16) | 5u);
+}
+
+TEST(MapSquareGridTest, SquaresAndTerrainsPastThePoolsComeFromTheHeap)
+{
+    SceneHolder holder(0, 0, 6, 6);
+    for (int32_t x = 0; x <= 6; ++x) {
+        for (int32_t z = 0; z <= 6; ++z) {
+            holder.AddSquare(x, z);
+        }
+    }
+    EXPECT_EQ(holder.m_scene->m_grid.GetSquare(6, 6)->GetSquareX(), 6);
+    EXPECT_EQ(holder.m_scene->m_grid.GetTileFlags(0, 6 * 64 + 5, 6 * 64 + 5), 0);
 }
 
 TEST(MapSquareGridTest, HighlightStylesHaveTheirStartValues)
@@ -386,7 +398,9 @@ TEST(MapSquareGridTest, EnvironmentStartsWithItsValuesAndResetsKeepTheirExceptio
     EXPECT_EQ(settings.m_last.m_ids[2], -1);
     EXPECT_EQ(settings.m_last.m_scale, 1.0f);
 
-    MapEnvironmentSettings changed;
+    const auto pooled = MapEnvironmentSettings::Create();
+    MapEnvironmentSettings& changed = *pooled;
+    EXPECT_EQ(changed.m_block2.m_values[0], 32.0f);
     changed.m_block4.m_last.m_v[3] = 9.0f;
     changed.m_block4.m_lastValue = 8.0f;
     changed.m_block4.m_values[1] = 7.0f;

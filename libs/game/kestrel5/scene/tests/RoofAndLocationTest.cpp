@@ -235,7 +235,7 @@ public:
 // Water at fine position (x, z), a tile wide.
 vmk::shared_ptr<Water> MakeWater(const vmk::shared_ptr<MapScene>& scene, float x, float z, bool withInfo)
 {
-    auto water = vmk::make_shared<Water>(NewNode(0), scene, 0);
+    auto water = Water::Create(NewNode(0), scene, 0);
     water->GetNode()->SetLocalAABB(AABB(Vector3(x, 0.0f, z), Vector3(x + 512.0f, 0.0f, z + 512.0f)));
     if (withInfo) {
         auto info = vmk::make_shared<WaterPatchInfo>();
@@ -261,8 +261,8 @@ TEST(LocationBaseTest, NearWaterWaitsForContainersThenDecides)
     EXPECT_EQ(location->GetNearWaterFlag(), 0);
 
     // A container next door that is not ready: undecided, nothing stored.
-    own.SetWaterContainer(std::make_unique<WaterContainer>(NewNode(0), holder.m_scene));
-    east.SetWaterContainer(std::make_unique<WaterContainer>(NewNode(0), holder.m_scene));
+    own.SetWaterContainer(WaterContainer::Create(NewNode(0), holder.m_scene));
+    east.SetWaterContainer(WaterContainer::Create(NewNode(0), holder.m_scene));
     location->SetNearWaterFlag(7);
     EXPECT_FALSE(LocationBase::IsNearWater(*holder.m_scene, *location));
     EXPECT_EQ(location->GetNearWaterFlag(), 7);

@@ -18,9 +18,9 @@ inline graphics::GraphNode* NewNode(uint32_t children = 8)
 }
 
 // A terrain whose levels all have a zeroed flag grid.
-inline std::unique_ptr<Terrain> MakeTerrain(const vmk::shared_ptr<MapScene>& scene)
+inline vmk::unique_ptr<Terrain> MakeTerrain(const vmk::shared_ptr<MapScene>& scene)
 {
-    auto terrain = std::make_unique<Terrain>(NewNode(0), scene);
+    auto terrain = Terrain::Create(NewNode(0), scene);
     for (int32_t level = 0; level < Terrain::LEVELS; ++level) {
         auto grid = vmk::make_shared<Terrain::TileFlagGrid>(size_t(Terrain::GRID_SIZE),
                                                             vmk::vector<uint8_t>(size_t(Terrain::GRID_SIZE), 0));
@@ -52,7 +52,7 @@ struct SceneHolder {
     // A loaded square with one up-to-date terrain; returns it.
     MapSquare& AddSquare(int32_t squareX, int32_t squareZ, bool withTerrain = true)
     {
-        auto square = vmk::make_shared<MapSquare>(NewNode(), m_scene, squareX, squareZ);
+        auto square = MapSquare::Create(NewNode(), m_scene, squareX, squareZ);
         if (withTerrain) {
             square->SetTerrain(MakeTerrain(m_scene));
         }
