@@ -188,10 +188,11 @@ void Model::Upload()
 
 void Model::PrepareInstances()
 {
-    // Billboards are drawn in the views of bit 4; the shader defines and
-    // atlas references of the instances are set by the material steps.
+    // Billboards are drawn in the views of bit 4, with the main pass's
+    // defines; the atlas references of the instances are set by the
+    // material steps.
     for (const BillboardInstanceHandle& instance : m_billboardBatchInstances) {
-        instance->SetViewMask(instance->GetViewMask() | (1u << 4));
+        instance->SetupShaderSlots();
     }
 }
 

@@ -2,6 +2,7 @@
 // records, sort their parts and write their vertex colours.
 
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
+#include "libs/graphics/kestrel7/model/BillboardBatch.h"
 #include "libs/graphics/kestrel7/model/BillboardBatchInstance.h"
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
@@ -19,6 +20,10 @@ void Model::ApplyMaterials(const MaterialSettingsTable& materials)
             parts.empty() ? materials.m_default : materials.Lookup(parts.front().m_materialID);
         instance->ApplyMaterial(&record, instance->GetBatch().HasFaceAlphas());
     }
+    for (const BillboardInstanceHandle& instance : m_billboardBatchInstances) {
+        const auto& parts = instance->GetParts();
+        instance->ApplyMaterial(parts.empty() ? materials.m_default : materials.Lookup(parts.front().m_materialID));
+    }
     m_constructedState = ModelConstructedState::DATA_AND_MAT;
 }
 
@@ -27,12 +32,22 @@ void Model::SortDrawParts()
     for (const GeometryInstanceHandle& instance : m_geometryBatchInstances) {
         instance->SortParts();
     }
+    for (const BillboardInstanceHandle& instance : m_billboardBatchInstances) {
+        instance->SortParts();
+    }
 }
 
 void Model::ApplyMaterialColours(const MaterialSettingsTable& materials)
 {
     for (const GeometryInstanceHandle& instance : m_geometryBatchInstances) {
         instance->ApplyColours(materials);
+    }
+    for (const BillboardInstanceHandle& instance : m_billboardBatchInstances) {
+        BillboardBatch& batch = instance->GetBatch();
+        for (const BatchPartRecord& part : instance->GetParts()) {
+            batch.ApplyColours(static_cast<uint32_t>(std::max(part.GetIndexStart(), 0)),
+                               static_cast<uint32_t>(std::max(part.GetIndexEnd(), 0)));
+        }
     }
 }
 
