@@ -40,6 +40,7 @@ class EffectManager;
 class Model;
 class ModelVisibilityList;
 class ShaderSlot;
+class TextureAtlas;
 class TextureAtlasReference;
 struct MaterialSettings;
 
@@ -67,6 +68,20 @@ public:
     static constexpr uint32_t VIEW_MASK_BILLBOARDS = 1u << 4;
     // The sequence byte of the keys of an instance without parts.
     static constexpr uint8_t NO_PART_SEQUENCE = 255;
+    // Indices are 16 bits.
+    static constexpr uint32_t MAX_COMBINED_INDICES = 65535;
+
+    // Why two instances cannot be combined (CanCombine); 0: they can.
+    enum CombineResult : uint8_t {
+        COMBINE_OK = 0,
+        COMBINE_MATERIALS_DIFFER = 2,
+        COMBINE_PART_TAGS_DIFFER = 3,
+        COMBINE_TOO_MANY_INDICES = 4,
+        COMBINE_TOO_MANY_FACE_LABELS = 6,
+        COMBINE_TOO_MANY_BILLBOARD_LABELS = 7,
+        COMBINE_TOO_MANY_BONES = 8,
+        COMBINE_ATLAS_FULL = 9,
+    };
 
     // An empty batch from the batch pool; `partCapacity` parts reserved.
     BillboardBatchInstance(Model* pOwner, uint32_t partCapacity);
@@ -114,6 +129,22 @@ public:
     // vertex ranges consecutive. False, changing nothing, when the batch
     // refuses the parts' ranges.
     bool SortParts();
+
+    // 0 when `other` can be combined into this instance, else the first
+    // CombineResult that forbids it: the render states (blend mode,
+    // definition, threshold, KS7 bit), the first parts' tags (unless
+    // ignored), with `checkCapacity` the index count and, with
+    // `checkAnimation` too, the bone, face-label and billboard-label counts,
+    // and last whether `pAtlas` (when given) takes both texture lists.
+    uint8_t CanCombine(const BillboardBatchInstance& other, bool checkCapacity, bool ignorePartTag,
+                       bool checkAnimation, TextureAtlas* pAtlas) const;
+    // Joins `other` into this instance: its batch is appended to this one
+    // (see BillboardBatch::Append), its parts follow this one's (a part
+    // equal to the last in model id, tag, both materials and lightness
+    // extends it), its texture list is appended; the shader slots are
+    // emptied. `other` is left unchanged. False, changing nothing, when the
+    // batch refuses the other's.
+    bool Combine(const BillboardBatchInstance& other, bool keepAnimation);
 
     // Queues the instance into the passes of the view it takes part in:
     // the depth passes (3, 9) in blend mode 0 only, into queue 0; the main

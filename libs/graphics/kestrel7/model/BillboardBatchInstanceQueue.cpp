@@ -2,7 +2,9 @@
 // parts, asks for its shaders and queues itself into the passes of a view,
 // and the render item it queues.
 
+#include "libs/graphics/kestrel7/animation/AnimationConstants.h"
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlas.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderSlot.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettings.h"
@@ -143,6 +145,90 @@ bool BillboardBatchInstance::SortParts()
         return false;
     }
     m_parts = std::move(sorted);
+    return true;
+}
+
+uint8_t BillboardBatchInstance::CanCombine(const BillboardBatchInstance& other, bool checkCapacity, bool ignorePartTag,
+                                           bool checkAnimation, TextureAtlas* pAtlas) const
+{
+    if (m_material.GetBlendMode() != other.m_material.GetBlendMode() ||
+        m_material.m_definitionId != other.m_material.m_definitionId ||
+        m_material.GetAlphaTestThreshold() != other.m_material.GetAlphaTestThreshold() ||
+        ((GetMaterialFlags() ^ other.GetMaterialFlags()) & MATERIAL_KS7) != 0) {
+        return COMBINE_MATERIALS_DIFFER;
+    }
+    if (!ignorePartTag && !m_parts.empty() && !other.m_parts.empty() &&
+        m_parts.front().m_partTag != other.m_parts.front().m_partTag) {
+        return COMBINE_PART_TAGS_DIFFER;
+    }
+    const BillboardBatch& batch = GetBatch();
+    const BillboardBatch& otherBatch = other.GetBatch();
+    if (checkCapacity) {
+        if (batch.GetIndexData().size() + otherBatch.GetIndexData().size() > MAX_COMBINED_INDICES) {
+            return COMBINE_TOO_MANY_INDICES;
+        }
+        if (checkAnimation) {
+            if (uint32_t(batch.GetBoneCount()) + otherBatch.GetBoneCount() >
+                uint32_t(AnimationConstants::MAX_BONES_IN_BATCH)) {
+                return COMBINE_TOO_MANY_BONES;
+            }
+            if (uint32_t(batch.GetFaceLabelCount()) + otherBatch.GetFaceLabelCount() >
+                uint32_t(AnimationConstants::MAX_LABELS_IN_BATCH)) {
+                return COMBINE_TOO_MANY_FACE_LABELS;
+            }
+            if (uint32_t(batch.GetBillboardLabelCount()) + otherBatch.GetBillboardLabelCount() >
+                uint32_t(AnimationConstants::MAX_BILLBOARDLABELS_IN_BATCH)) {
+                return COMBINE_TOO_MANY_BILLBOARD_LABELS;
+            }
+        }
+    }
+    if (pAtlas != nullptr) {
+        TextureAtlas::EntryList entries;
+        entries.reserve(m_textureList.size() + other.m_textureList.size());
+        entries.insert(entries.end(), m_textureList.begin(), m_textureList.end());
+        entries.insert(entries.end(), other.m_textureList.begin(), other.m_textureList.end());
+        if (!pAtlas->CanFit(entries) && !pAtlas->AddMaterials(nullptr, entries)) {
+            return COMBINE_ATLAS_FULL;
+        }
+    }
+    return COMBINE_OK;
+}
+
+bool BillboardBatchInstance::Combine(const BillboardBatchInstance& other, bool keepAnimation)
+{
+    if (&other == this) {
+        return true;
+    }
+    BillboardBatch& batch = GetBatch();
+    const int32_t firstIndex = static_cast<int32_t>(batch.GetIndexData().size());
+    const int32_t firstVertex = static_cast<int32_t>(batch.GetVertexCount());
+    if (!batch.Append(other.GetBatch(), keepAnimation)) {
+        return false;
+    }
+    m_material.ResetShaders();
+    for (const BatchPartRecord& part : other.m_parts) {
+        if (!m_parts.empty()) {
+            BatchPartRecord& last = m_parts.back();
+            if (last.m_modelID == part.m_modelID && last.m_partTag == part.m_partTag &&
+                last.m_materialID == part.m_materialID && last.m_secondMaterialID == part.m_secondMaterialID &&
+                last.m_lightness == part.m_lightness) {
+                last.m_lodRanges[0].m_end += part.GetIndexCount();
+                last.m_vertexEnd += part.GetVertexCount();
+                continue;
+            }
+        }
+        BatchPartRecord added;
+        added.m_modelID = part.m_modelID;
+        added.m_partTag = part.m_partTag;
+        added.m_materialID = part.m_materialID;
+        added.m_secondMaterialID = part.m_secondMaterialID;
+        added.m_lightness = part.m_lightness;
+        added.m_lodRanges[0] = {part.GetIndexStart() + firstIndex, part.GetIndexEnd() + firstIndex};
+        added.m_firstVertex = part.m_firstVertex + firstVertex;
+        added.m_vertexEnd = part.m_vertexEnd + firstVertex;
+        m_parts.push_back(added);
+    }
+    m_textureList.insert(m_textureList.end(), other.m_textureList.begin(), other.m_textureList.end());
     return true;
 }
 

@@ -30,6 +30,10 @@
 #include <span>
 #include <vector>
 
+namespace zun::graphicutils {
+struct TextureAtlasDesc;
+}
+
 namespace zun::graphics {
 
 class AnimationState;
@@ -132,12 +136,20 @@ public:
     void BlendHSL(int32_t hue, int32_t saturation, int32_t lightness, uint8_t amount);
     void CalculateBounds();
 
-    // Material steps of the build (geometry instances): each instance takes
-    // the record of its first part's material (batches with face alphas
+    // Material steps of the build: each instance takes the record of its
+    // first part's (first) material (geometry batches with face alphas
     // blend in mode 2) and the model is DATA_AND_MAT; the parts of each
     // instance are sorted by tag; vertex colours are written from the
     // records.
     void ApplyMaterials(const MaterialSettingsTable& materials);
+    // Merges compatible instances, geometry with geometry and billboards
+    // with billboards: each list is ordered by blend mode, then by the first
+    // part's tag (-1 without parts), and every instance takes each later
+    // one that can be combined into it and whose textures fit this thread's
+    // test atlas (of `atlasDesc`, the model's usage and
+    // `compressedTextures`) together with its own. A row of blend mode 2
+    // stops at the first instance of other materials.
+    void MergeInstancesByMaterial(const graphicutils::TextureAtlasDesc& atlasDesc, bool compressedTextures);
     void SortDrawParts();
     void ApplyMaterialColours(const MaterialSettingsTable& materials);
     // The material ids of every draw part (billboard parts' two, then

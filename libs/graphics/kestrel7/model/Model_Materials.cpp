@@ -1,6 +1,7 @@
 // The material steps of a model's build: the instances take their material
 // records, sort their parts and write their vertex colours.
 
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlas.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
 #include "libs/graphics/kestrel7/model/BillboardBatch.h"
 #include "libs/graphics/kestrel7/model/BillboardBatchInstance.h"
@@ -9,6 +10,8 @@
 #include "libs/graphics/kestrel7/model/Model.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 namespace zun::graphics {
 
@@ -25,6 +28,75 @@ void Model::ApplyMaterials(const MaterialSettingsTable& materials)
         instance->ApplyMaterial(parts.empty() ? materials.m_default : materials.Lookup(parts.front().m_materialID));
     }
     m_constructedState = ModelConstructedState::DATA_AND_MAT;
+}
+
+namespace {
+
+// Blend mode first, then the first part's tag (-1 without parts).
+template <class HANDLE>
+void OrderForMerging(vmk::vector<HANDLE>& instances)
+{
+    const auto key = [](const HANDLE& instance) {
+        const auto& parts = instance->GetParts();
+        return std::pair<int32_t, int32_t>(instance->GetBlendMode(), parts.empty() ? -1 : parts.front().m_partTag);
+    };
+    std::stable_sort(instances.begin(), instances.end(),
+                     [&](const HANDLE& a, const HANDLE& b) { return key(a) < key(b); });
+}
+
+// Each instance i takes every later one that `canCombine` accepts (0);
+// result 2 ends the row of an instance in blend mode 2.
+template <class HANDLE, class CAN, class JOIN>
+void MergeRows(vmk::vector<HANDLE>& instances, CAN canCombine, JOIN join)
+{
+    for (size_t i = 0; i + 1 < instances.size(); ++i) {
+        size_t j = i + 1;
+        while (j < instances.size()) {
+            const int32_t result = canCombine(*instances[i], *instances[j]);
+            if (result == 0 && join(*instances[i], *instances[j])) {
+                instances.erase(instances.begin() + static_cast<std::ptrdiff_t>(j));
+                continue;
+            }
+            if (result == 2 && instances[i]->GetBlendMode() == 2) {
+                break;
+            }
+            ++j;
+        }
+    }
+}
+
+} // namespace
+
+void Model::MergeInstancesByMaterial(const graphicutils::TextureAtlasDesc& atlasDesc, bool compressedTextures)
+{
+    const graphicutils::TextureAtlasUsage usage = m_useUncompressedAtlas != 0
+                                                      ? graphicutils::TextureAtlasUsage::USAGE_UNCOMPRESSED
+                                                      : graphicutils::TextureAtlasUsage::USAGE_COMPRESSED;
+    TextureAtlas& atlas = TextureAtlas::GetThreadTestAtlas(atlasDesc, usage, compressedTextures);
+
+    OrderForMerging(m_geometryBatchInstances);
+    MergeRows(
+        m_geometryBatchInstances,
+        [&](const GeometryBatchInstance& into, const GeometryBatchInstance& other) -> int32_t {
+            const int32_t result = into.CanCombine(other, true, true, true);
+            if (result != GeometryBatchInstance::COMBINE_OK) {
+                return result;
+            }
+            TextureAtlas::EntryList entries(into.GetTextureList().begin(), into.GetTextureList().end());
+            entries.insert(entries.end(), other.GetTextureList().begin(), other.GetTextureList().end());
+            return atlas.CanFit(entries) || atlas.AddMaterials(nullptr, entries)
+                       ? int32_t(GeometryBatchInstance::COMBINE_OK)
+                       : int32_t(GeometryBatchInstance::COMBINE_ATLAS_FULL);
+        },
+        [](GeometryBatchInstance& into, const GeometryBatchInstance& other) { return into.Append(other, true); });
+
+    OrderForMerging(m_billboardBatchInstances);
+    MergeRows(
+        m_billboardBatchInstances,
+        [&](const BillboardBatchInstance& into, const BillboardBatchInstance& other) -> int32_t {
+            return into.CanCombine(other, true, true, true, &atlas);
+        },
+        [](BillboardBatchInstance& into, const BillboardBatchInstance& other) { return into.Combine(other, true); });
 }
 
 void Model::SortDrawParts()

@@ -7,7 +7,9 @@
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGenerator.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlas.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettings.h"
+#include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
 #include "libs/graphics/kestrel7/model/BillboardBatch.h"
 #include "libs/graphics/kestrel7/model/BillboardBatchInstance.h"
 #include "libs/graphics/kestrel7/model/BillboardBatchRenderer.h"
@@ -20,10 +22,12 @@
 #include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/tests/RenderFixture.h"
 #include "tests/support/content/BillboardBodyWriter.h"
+#include "tests/support/content/ModelPacketWriter.h"
 #include "tests/support/golden/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -361,6 +365,281 @@ TEST(BillboardDrawRangesTest, APartPastTheIndexBufferStops)
     ModelVisibilityList visibility;
     vmk::vector<BillboardDrawRange> out;
     EXPECT_DEATH(BuildBillboardDrawRanges(parts, &visibility, 11, out), "GetIndexBuffer\\(\\).GetIndexCount");
+}
+
+// A batch of `count` billboards whose bone, face-label and billboard-label
+// ids are those given for each (0xFFFF: none; the lists may be shorter).
+void DecodeIDs(BillboardBatch& batch, uint32_t count, const std::vector<uint16_t>& bones,
+               const std::vector<uint16_t>& faceLabels = {}, const std::vector<uint16_t>& billboardLabels = {})
+{
+    BillboardBodyDesc desc;
+    for (uint32_t i = 0; i < count; ++i) {
+        BillboardDesc billboard;
+        billboard.x = static_cast<float>(i);
+        billboard.bone = i < bones.size() ? bones[i] : 0xFFFF;
+        billboard.faceLabel = i < faceLabels.size() ? faceLabels[i] : 0xFFFF;
+        billboard.billboardLabel = i < billboardLabels.size() ? billboardLabels[i] : 0xFFFF;
+        desc.billboards.push_back(billboard);
+    }
+    const Bytes bytes = WriteBillboardBody(desc);
+    CheckedPacket packet(bytes.data(), bytes.size());
+    ASSERT_EQ(batch.Decode(packet), BillboardBatch::DecodeResult::OK);
+}
+
+std::vector<uint16_t> Sequence(uint16_t first, uint16_t count)
+{
+    std::vector<uint16_t> ids;
+    for (uint16_t i = 0; i < count; ++i) {
+        ids.push_back(static_cast<uint16_t>(first + i));
+    }
+    return ids;
+}
+
+TEST(BillboardAppendTest, SharedIdsMapOnceAndUnmappedBytesStayZero)
+{
+    BillboardBatch batch;
+    DecodeIDs(batch, 2, {7, 9}, {3}, {4});
+    BillboardBatch other;
+    // Bone 9 is shared, bone 11 new; the second billboard has no bone.
+    DecodeIDs(other, 3, {9, 0xFFFF, 11}, {0xFFFF, 5}, {4});
+    ASSERT_EQ(batch.GetBoneCount(), 3);
+    ASSERT_TRUE(batch.Append(other, true));
+    EXPECT_EQ(batch.GetBillboardCount(), 5u);
+    EXPECT_EQ(batch.GetBoneCount(), 4) << "bones 7, 9 and 11";
+    EXPECT_EQ(batch.GetBoneIDMap().size(), 3u);
+    EXPECT_EQ(batch.GetFaceLabelCount(), 3) << "labels 3 and 5";
+    EXPECT_EQ(batch.GetBillboardLabelCount(), 2) << "label 4 once";
+    const auto& vertices = batch.GetVertexData();
+    const uint16_t bone9 = batch.GetBoneIDMap().find(9)->second;
+    const uint16_t bone11 = batch.GetBoneIDMap().find(11)->second;
+    EXPECT_EQ(vertices[8].m_bone, bone9);
+    EXPECT_EQ(vertices[4].m_bone, bone9) << "the shared id keeps this batch's index";
+    EXPECT_EQ(vertices[12].m_bone, 0);
+    EXPECT_EQ(vertices[16].m_bone, bone11);
+    EXPECT_EQ(vertices[12].m_faceLabel, batch.GetFaceLabelIDMap().find(5)->second);
+    EXPECT_EQ(vertices[8].m_billboardLabel, vertices[0].m_billboardLabel) << "billboard label 4, stored times two";
+    EXPECT_EQ(vertices[8].m_billboardLabel, 2 * batch.GetBillboardLabelIDMap().find(4)->second);
+    // Indices of the appended billboards point past the first batch's
+    // vertices.
+    EXPECT_EQ(batch.GetIndexData()[12], 8);
+    const auto& listed = batch.GetBoneVertexMap().find(bone11)->second;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), uint16_t(16)), 1);
+    for (const auto& [bone, list] : batch.GetBoneVertexMap()) {
+        EXPECT_EQ(std::count(list.begin(), list.end(), uint16_t(12)), 0) << "vertex 12 has no bone, listed under "
+                                                                         << bone;
+    }
+}
+
+TEST(BillboardAppendTest, WithoutAnimationEveryIdIsDropped)
+{
+    BillboardBatch batch;
+    DecodeIDs(batch, 1, {7}, {3}, {4});
+    BillboardBatch other;
+    DecodeIDs(other, 1, {9}, {5}, {6});
+    ASSERT_TRUE(batch.Append(other, false));
+    EXPECT_EQ(batch.GetBoneCount(), 1);
+    EXPECT_EQ(batch.GetFaceLabelCount(), 1);
+    EXPECT_EQ(batch.GetBillboardLabelCount(), 1);
+    EXPECT_TRUE(batch.GetBoneIDMap().empty());
+    EXPECT_TRUE(batch.GetFaceLabelIDMap().empty());
+    EXPECT_TRUE(batch.GetBillboardLabelIDMap().empty());
+    EXPECT_TRUE(batch.GetBoneVertexMap().empty());
+    for (const BillboardVertex& vertex : batch.GetVertexData()) {
+        EXPECT_EQ(vertex.m_bone + vertex.m_faceLabel + vertex.m_billboardLabel, 0);
+    }
+}
+
+TEST(BillboardAppendTest, ItselfOrPastTheLimitsChangesNothing)
+{
+    BillboardBatch batch;
+    DecodeIDs(batch, 2, {1, 2});
+    EXPECT_TRUE(batch.Append(batch, true));
+    EXPECT_EQ(batch.GetBillboardCount(), 2u);
+
+    // 9 billboard labels and 9 more: past the 10 a batch holds.
+    BillboardBatch labelled;
+    DecodeIDs(labelled, 9, {}, {}, Sequence(0, 9));
+    BillboardBatch more;
+    DecodeIDs(more, 9, {}, {}, Sequence(100, 9));
+    EXPECT_FALSE(labelled.Append(more, true));
+    EXPECT_EQ(labelled.GetBillboardCount(), 9u);
+    EXPECT_EQ(labelled.GetBillboardLabelCount(), 10);
+    EXPECT_TRUE(labelled.Append(more, false)) << "without animation the labels do not count";
+}
+
+TEST(BillboardCombineTest, CanCombineGivesTheFirstCodeThatForbids)
+{
+    struct Case {
+        const char* name;
+        uint32_t billboardsA;
+        uint32_t billboardsB;
+        uint16_t bonesA;
+        uint16_t bonesB;
+        uint16_t labelsA;
+        uint16_t labelsB;
+        uint16_t billboardLabelsA;
+        uint16_t billboardLabelsB;
+        bool checkAnimation;
+        uint8_t expected;
+    };
+    // Counts include index 0: n ids count n + 1.
+    const Case cases[] = {
+        {"65,532 indices", 5000, 5922, 0, 0, 0, 0, 0, 0, true, 0},
+        {"65,538 indices", 5000, 5923, 0, 0, 0, 0, 0, 0, true, 4},
+        {"bones 30 + 27", 29, 26, 29, 26, 0, 0, 0, 0, true, 8},
+        {"bones 30 + 27 unchecked", 29, 26, 29, 26, 0, 0, 0, 0, false, 0},
+        {"bones 30 + 26", 29, 25, 29, 25, 0, 0, 0, 0, true, 0},
+        {"labels 20 + 13", 19, 12, 0, 0, 19, 12, 0, 0, true, 6},
+        {"billboard labels 6 + 5", 5, 4, 0, 0, 0, 0, 5, 4, true, 7},
+    };
+    for (const Case& c : cases) {
+        Model model;
+        BillboardBatchInstance a(&model, 1);
+        BillboardBatchInstance b(&model, 1);
+        DecodeIDs(a.GetBatch(), c.billboardsA, Sequence(0, c.bonesA), Sequence(0, c.labelsA),
+                  Sequence(0, c.billboardLabelsA));
+        DecodeIDs(b.GetBatch(), c.billboardsB, Sequence(100, c.bonesB), Sequence(100, c.labelsB),
+                  Sequence(100, c.billboardLabelsB));
+        EXPECT_EQ(a.CanCombine(b, true, true, c.checkAnimation, nullptr), c.expected) << c.name;
+    }
+}
+
+TEST(BillboardCombineTest, MaterialsAndTagsAreComparedBeforeSizes)
+{
+    Model model;
+    BillboardBatchInstance a(&model, 1);
+    BillboardBatchInstance b(&model, 1);
+    BuildBillboards(a, {{1, 1, 1}});
+    BuildBillboards(b, {{2, 2, 1}});
+    EXPECT_EQ(a.CanCombine(b, true, false, true, nullptr), BillboardBatchInstance::COMBINE_PART_TAGS_DIFFER);
+    EXPECT_EQ(a.CanCombine(b, true, true, true, nullptr), BillboardBatchInstance::COMBINE_OK);
+    struct Change {
+        const char* name;
+        void (*apply)(BillboardBatchInstance&);
+    };
+    const Change changes[] = {
+        {"blend mode", [](BillboardBatchInstance& i) { i.SetBlendMode(1); }},
+        {"threshold", [](BillboardBatchInstance& i) { i.GetRenderMaterial().SetAlphaTestThreshold(9); }},
+        {"definition", [](BillboardBatchInstance& i) { i.GetRenderMaterial().m_definitionId = 3; }},
+        {"KS7", [](BillboardBatchInstance& i) { i.SetMaterialFlags(BillboardBatchInstance::MATERIAL_KS7); }},
+    };
+    for (const Change& change : changes) {
+        BillboardBatchInstance changed(b, &model, false);
+        change.apply(changed);
+        EXPECT_EQ(a.CanCombine(changed, true, false, true, nullptr), BillboardBatchInstance::COMBINE_MATERIALS_DIFFER)
+            << change.name;
+    }
+}
+
+TEST(BillboardCombineTest, TexturesThatDoNotFitOneAtlasGiveNine)
+{
+    graphicutils::TextureAtlasDesc desc;
+    // Cell size 16, 32 cells per side: 512 texels.
+    desc.m_values = {16, 32, 1, 1, 5, 5, 0, 0, 0};
+    TextureAtlas& atlas =
+        TextureAtlas::GetThreadTestAtlas(desc, graphicutils::TextureAtlasUsage::USAGE_UNCOMPRESSED, false);
+    const auto withTexture = [](BillboardBatchInstance& instance, int32_t material, int32_t size) {
+        MaterialSettings record;
+        record.m_valid = true;
+        record.m_ks7 = true;
+        record.m_blendMode = 2;
+        record.m_materialId = material;
+        record.m_ks7TextureIds[0] = 1000 + material;
+        record.m_ks7TextureSizes[0] = size;
+        instance.ApplyMaterial(record);
+    };
+    Model model;
+    BillboardBatchInstance a(&model, 1);
+    BillboardBatchInstance b(&model, 1);
+    BuildBillboards(a, {{1, 0, 1}});
+    BuildBillboards(b, {{1, 0, 1}});
+    withTexture(a, 1, 64);
+    withTexture(b, 2, 64);
+    EXPECT_EQ(a.CanCombine(b, true, true, true, &atlas), BillboardBatchInstance::COMBINE_OK);
+    BillboardBatchInstance c(&model, 1);
+    BuildBillboards(c, {{1, 0, 1}});
+    withTexture(a, 3, 512);
+    withTexture(c, 4, 512);
+    EXPECT_EQ(a.CanCombine(c, true, true, true, &atlas), BillboardBatchInstance::COMBINE_ATLAS_FULL);
+}
+
+TEST(BillboardCombineTest, CombineJoinsBatchesPartsAndTextures)
+{
+    Model model;
+    BillboardBatchInstance a(&model, 2);
+    BuildBillboards(a, {{1, 0, 1, 5}, {2, 0, 2, 5}});
+    BillboardBatchInstance b(&model, 2);
+    // Its first part continues a's last (model 2, material 5); its second
+    // has another material.
+    BuildBillboards(b, {{2, 0, 1, 5}, {2, 0, 1, 6}});
+    MaterialSettings record;
+    record.m_valid = true;
+    record.m_materialId = 5;
+    a.ApplyMaterial(record);
+    record.m_materialId = 6;
+    b.ApplyMaterial(record);
+
+    EXPECT_TRUE(a.Combine(a, true));
+    EXPECT_EQ(a.GetParts().size(), 2u) << "with itself: nothing";
+
+    ASSERT_TRUE(a.Combine(b, true));
+    EXPECT_EQ(a.GetBatch().GetBillboardCount(), 5u);
+    ASSERT_EQ(a.GetParts().size(), 3u);
+    EXPECT_EQ(a.GetParts()[1].GetIndexStart(), 6);
+    EXPECT_EQ(a.GetParts()[1].GetIndexEnd(), 24) << "extended by b's first part";
+    EXPECT_EQ(a.GetParts()[1].m_vertexEnd, 16);
+    EXPECT_EQ(a.GetParts()[2].m_materialID, 6);
+    EXPECT_EQ(a.GetParts()[2].GetIndexStart(), 24);
+    EXPECT_EQ(a.GetParts()[2].GetIndexEnd(), 30);
+    EXPECT_EQ(a.GetParts()[2].m_firstVertex, 16);
+    EXPECT_EQ(a.GetParts()[2].m_vertexEnd, 20);
+    ASSERT_EQ(a.GetTextureList().size(), 2u);
+    EXPECT_EQ(a.GetTextureList()[1].m_materialId, 6);
+    EXPECT_EQ(b.GetBatch().GetBillboardCount(), 2u) << "the other is left as it was";
+    EXPECT_EQ(b.GetParts().size(), 2u);
+}
+
+TEST(BillboardCombineTest, AModelMergesInstancesOfOneMaterialState)
+{
+    // Three billboard sections: materials 0 and 1 alpha-tested alike,
+    // material 2 blended.
+    ModelPacketDesc desc;
+    for (uint16_t material = 1; material <= 3; ++material) {
+        BillboardBodyDesc body;
+        BillboardDesc billboard;
+        billboard.x = static_cast<float>(material);
+        body.billboards = {billboard, billboard};
+        desc.billboards.push_back(BillboardSection(body, 0, material));
+    }
+    Model model;
+    const Bytes bytes = WriteModelPacket(desc);
+    CheckedPacket packet(bytes.data(), bytes.size());
+    ASSERT_EQ(model.Decode(packet), ModelDecodeStatus::OK);
+    ASSERT_EQ(model.GetBillboardInstances().size(), 3u);
+    MaterialSettings records[3];
+    for (int32_t id = 0; id < 3; ++id) {
+        records[id].m_valid = true;
+        records[id].m_materialId = id;
+        records[id].m_blendMode = id < 2 ? 1 : 2;
+        records[id].m_alphaTestThreshold = 50;
+    }
+    MaterialSettingsTable table;
+    table.m_pRecords = records;
+    table.m_count = 3;
+    model.ApplyMaterials(table);
+
+    graphicutils::TextureAtlasDesc atlasDesc;
+    atlasDesc.m_values = {16, 32, 1, 1, 5, 5, 0, 0, 0};
+    model.MergeInstancesByMaterial(atlasDesc, false);
+    const auto instances = model.GetBillboardInstances();
+    ASSERT_EQ(instances.size(), 2u);
+    EXPECT_EQ(instances[0]->GetBlendMode(), 1);
+    EXPECT_EQ(instances[0]->GetBatch().GetBillboardCount(), 4u);
+    ASSERT_EQ(instances[0]->GetParts().size(), 2u);
+    EXPECT_EQ(instances[0]->GetParts()[1].m_materialID, 1);
+    EXPECT_EQ(instances[0]->GetParts()[1].GetIndexStart(), 12);
+    EXPECT_EQ(instances[1]->GetBlendMode(), 2);
+    EXPECT_EQ(instances[1]->GetBatch().GetBillboardCount(), 2u);
 }
 
 // A stand-in for the engine's billboard generator: flat quads in their
