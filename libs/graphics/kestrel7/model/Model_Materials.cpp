@@ -2,12 +2,17 @@
 // records, sort their parts and write their vertex colours.
 
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlas.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasMaterialSettings.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasReference.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
 #include "libs/graphics/kestrel7/model/BillboardBatch.h"
 #include "libs/graphics/kestrel7/model/BillboardBatchInstance.h"
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
 #include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/vmk/Assert.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -120,6 +125,193 @@ void Model::ApplyMaterialColours(const MaterialSettingsTable& materials)
             batch.ApplyColours(static_cast<uint32_t>(std::max(part.GetIndexStart(), 0)),
                                static_cast<uint32_t>(std::max(part.GetIndexEnd(), 0)));
         }
+    }
+}
+
+namespace {
+
+// Whether the material's record names any texture.
+bool UsesTextures(const MaterialSettings& record)
+{
+    if (record.IsKS7()) {
+        return record.m_ks7TextureIds[0] != -1 || record.m_ks7TextureIds[1] != -1 || record.m_ks7TextureIds[2] != -1;
+    }
+    return record.m_hasTexture0 || record.HasTexture1();
+}
+
+template <class PARTS>
+vmk::vector<int32_t> DistinctMaterialIDs(const PARTS& parts, bool withSecond)
+{
+    vmk::vector<int32_t> ids;
+    for (const BatchPartRecord& part : parts) {
+        ids.push_back(part.m_materialID);
+        if (withSecond) {
+            ids.push_back(part.m_secondMaterialID);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+} // namespace
+
+vmk::shared_ptr<TextureAtlasReference> Model::GetAtlasReferenceForMaterialIDs(TextureAtlasManager& manager,
+                                                                              graphicutils::TextureAtlasUsage usage,
+                                                                              std::span<const int32_t> ids) const
+{
+    TextureAtlas::EntryList entries;
+    entries.reserve(ids.size());
+    for (const int32_t id : ids) {
+        manager.AppendMaterialEntry(entries, id, m_atlasEntryFlag);
+    }
+    TextureAtlasManager::SortMaterialEntries(entries);
+    return manager.GetAtlasReferenceForIds(usage, entries);
+}
+
+void Model::CreateAtlasReferences(const MaterialSettingsTable& materials, TextureAtlasManager& manager,
+                                  int32_t flags, bool compressedTextures)
+{
+    // 1. Every instance's entries.
+    TextureAtlas::EntryList entries;
+    for (const GeometryInstanceHandle& instance : m_geometryBatchInstances) {
+        entries.insert(entries.end(), instance->GetTextureList().begin(), instance->GetTextureList().end());
+    }
+    for (const BillboardInstanceHandle& instance : m_billboardBatchInstances) {
+        entries.insert(entries.end(), instance->GetTextureList().begin(), instance->GetTextureList().end());
+    }
+
+    // 2-3. The usage, and whether one atlas takes everything.
+    const graphicutils::TextureAtlasUsage usage = m_useUncompressedAtlas != 0 && !compressedTextures
+                                                      ? graphicutils::TextureAtlasUsage::USAGE_UNCOMPRESSED
+                                                      : graphicutils::TextureAtlasUsage::USAGE_COMPRESSED;
+    TextureAtlas& test =
+        TextureAtlas::GetThreadTestAtlas(manager.GetOwner().GetAtlasDesc(), usage, compressedTextures);
+    const auto& held = test.GetMaterialMap();
+    const bool alreadyHeld = std::all_of(entries.begin(), entries.end(), [&](const TextureAtlasMaterialEntry& entry) {
+        return held.find(entry.m_materialId) != held.end();
+    });
+    bool fits = alreadyHeld || test.AddMaterials(nullptr, entries);
+
+    // 4-6. The references.
+    m_textureAtlasReferences.clear();
+    const vmk::vector<int32_t> ids = GetMaterialIDs();
+    if (fits && !ids.empty()) {
+        vmk::shared_ptr<TextureAtlasReference> reference = GetAtlasReferenceForMaterialIDs(manager, usage, ids);
+        if (reference != nullptr) {
+            m_textureAtlasReferences.push_back(std::move(reference));
+        } else {
+            // The manager found no atlas for the whole list (it warned):
+            // each instance tries its own.
+            fits = false;
+        }
+    }
+    if (!fits) {
+        m_textureAtlasReferences.reserve(m_billboardBatchInstances.size() + m_geometryBatchInstances.size());
+        for (const BillboardInstanceHandle& instance : m_billboardBatchInstances) {
+            const vmk::vector<int32_t> own = DistinctMaterialIDs(instance->GetParts(), true);
+            m_textureAtlasReferences.push_back(GetAtlasReferenceForMaterialIDs(manager, usage, own));
+        }
+        for (const GeometryInstanceHandle& instance : m_geometryBatchInstances) {
+            const vmk::vector<int32_t> own = DistinctMaterialIDs(instance->GetParts(), false);
+            m_textureAtlasReferences.push_back(GetAtlasReferenceForMaterialIDs(manager, usage, own));
+        }
+    }
+
+    // 7. Each textured material's settings slot.
+    vmk::unordered_map<int32_t, uint16_t> slots;
+    for (const int32_t id : ids) {
+        const MaterialSettings& record = materials.Lookup(id);
+        const TextureAtlas* pAtlas = nullptr;
+        if (fits) {
+            pAtlas = m_textureAtlasReferences.empty() || m_textureAtlasReferences[0] == nullptr
+                         ? nullptr
+                         : m_textureAtlasReferences[0]->GetAtlas();
+        } else {
+            for (const auto& reference : m_textureAtlasReferences) {
+                if (reference == nullptr || reference->GetAtlas() == nullptr) {
+                    continue;
+                }
+                const auto& map = reference->GetAtlas()->GetMaterialMap();
+                const auto found = map.find(id);
+                if (found != map.end() && (found->second.m_refCount > 0 || id < 0)) {
+                    pAtlas = reference->GetAtlas();
+                    break;
+                }
+            }
+        }
+        if (pAtlas == nullptr || !UsesTextures(record)) {
+            continue;
+        }
+        const auto& map = pAtlas->GetMaterialMap();
+        const auto found = map.find(id);
+        const int32_t slot = found != map.end() ? std::max(found->second.m_settingsSlot, 0) : 0;
+        slots[id] = static_cast<uint16_t>((slot % TextureAtlasMaterialSettings::SLOTS_X) +
+                                          256 * (slot / TextureAtlasMaterialSettings::SLOTS_X));
+    }
+
+    // 8. Stamp the slots (and colours).
+    for (const GeometryInstanceHandle& instance : m_geometryBatchInstances) {
+        instance->ApplyMaterialSlots(materials, slots);
+        if ((flags & 1) != 0) {
+            instance->ApplyColours(materials);
+        }
+    }
+    for (const BillboardInstanceHandle& instance : m_billboardBatchInstances) {
+        instance->ApplyMaterialSlots(slots);
+        if ((flags & 1) != 0) {
+            BillboardBatch& batch = instance->GetBatch();
+            for (const BatchPartRecord& part : instance->GetParts()) {
+                batch.ApplyColours(static_cast<uint32_t>(std::max(part.GetIndexStart(), 0)),
+                                   static_cast<uint32_t>(std::max(part.GetIndexEnd(), 0)));
+            }
+        }
+    }
+    m_constructedState = ModelConstructedState::DATA_MAT_AND_ATLAS;
+}
+
+void Model::CopyAtlasReferences(std::span<const vmk::shared_ptr<TextureAtlasReference>> references)
+{
+    m_textureAtlasReferences.clear();
+    for (const auto& reference : references) {
+        if (reference != nullptr) {
+            m_textureAtlasReferences.push_back(reference);
+        }
+    }
+}
+
+void Model::TakeAtlasReferencesFromModels(const Model& other)
+{
+    CopyAtlasReferences(other.m_textureAtlasReferences);
+}
+
+void Model::TakeAtlasReferencesFromModels(const vmk::unordered_map<uint32_t, const Model*>& models)
+{
+    ZUN_ASSERT_MSG(m_textureAtlasReferences.size() <= 1, "m_textureAtlasReferences.size() <= 1");
+    m_textureAtlasReferences.assign(1, nullptr);
+    vmk::shared_ptr<TextureAtlasReference>& entry = m_textureAtlasReferences[0];
+    bool own = false;
+    for (const uint32_t hash : m_combinedModelHashes) {
+        const auto found = models.find(hash);
+        ZUN_ASSERT_MSG(found != models.end() && found->second != nullptr, "hashedModel");
+        const Model& source = *found->second;
+        if (source.m_textureAtlasReferences.empty() || source.m_textureAtlasReferences[0] == nullptr) {
+            continue;
+        }
+        const vmk::shared_ptr<TextureAtlasReference>& reference = source.m_textureAtlasReferences[0];
+        if (entry == nullptr) {
+            entry = reference;
+            continue;
+        }
+        if (!own) {
+            // Merging into the shared reference would change the source
+            // model's: this model takes a reference of its own first.
+            auto copy = vmk::make_shared<TextureAtlasReference>(nullptr, TextureAtlas::EntryList());
+            copy->Merge(*entry);
+            entry = std::move(copy);
+            own = true;
+        }
+        entry->Merge(*reference);
     }
 }
 

@@ -8,6 +8,9 @@
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGenerator.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlas.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasReference.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettings.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
 #include "libs/graphics/kestrel7/model/BillboardBatch.h"
@@ -990,6 +993,186 @@ TEST_F(BillboardQueueTest, AlphaTestedBillboardsCutByTheirThreshold)
     SetPasses({RENDER_PASS_MAIN});
     instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr);
     EXPECT_TRUE(golden::MatchesGolden("models/billboards-alpha-tested", DrawMainPass()));
+}
+
+// Materials 0 .. 9 for the atlas step: 7 has one KS7 texture of 64
+// texels (id 500, one orange colour), 8 has none, 9 has a texture larger
+// than the whole atlas (cell size 16, 32 cells per side: 512 texels).
+class MaterialsAtlasOwner final : public TextureAtlasOwner {
+public:
+    MaterialsAtlasOwner()
+    {
+        m_desc.m_values = {16, 32, 1, 1, 5, 5, 0, 0, 0};
+        for (int32_t id = 0; id < 10; ++id) {
+            m_records[id].m_valid = true;
+            m_records[id].m_materialId = id;
+            m_records[id].m_blendMode = 2;
+        }
+        m_records[7].m_ks7 = true;
+        m_records[7].m_ks7TextureIds[0] = 500;
+        m_records[7].m_ks7TextureSizes[0] = 64;
+        m_records[9].m_ks7 = true;
+        m_records[9].m_ks7TextureIds[0] = 900;
+        m_records[9].m_ks7TextureSizes[0] = 4096;
+        m_table.m_pRecords = m_records;
+        m_table.m_count = 10;
+        m_texture = vmk::make_shared<TextureData>();
+        // 64 texels = 4 cells; with the border the file holds 6 x 16 = 96.
+        m_texture->width = 96;
+        m_texture->height = 96;
+        m_texture->dataMipLevels = 1;
+        m_texture->rgbData.Resize(uint64_t(96) * 96 * 4, 255);
+        m_texture->byteLength = uint32_t(m_texture->rgbData.size());
+    }
+    const graphicutils::TextureAtlasDesc& GetAtlasDesc() const override { return m_desc; }
+    const MaterialSettings& GetMaterialSettings(int32_t materialId) const override
+    {
+        return m_table.Lookup(materialId);
+    }
+    vmk::shared_ptr<TextureData> GetTextureData(int32_t textureId, uint32_t) override
+    {
+        return textureId == 500 ? m_texture : vmk::shared_ptr<TextureData>();
+    }
+
+    graphicutils::TextureAtlasDesc m_desc;
+    MaterialSettings m_records[10];
+    MaterialSettingsTable m_table;
+    vmk::shared_ptr<TextureData> m_texture;
+};
+
+// A model of one billboard section per material id of `materials`, its
+// materials applied.
+void DecodeBillboardModel(Model& model, std::initializer_list<uint16_t> materials, const MaterialSettingsTable& table)
+{
+    ModelPacketDesc desc;
+    for (const uint16_t material : materials) {
+        BillboardBodyDesc body;
+        BillboardDesc billboard;
+        billboard.x = static_cast<float>(material);
+        body.billboards = {billboard};
+        desc.billboards.push_back(BillboardSection(body, 0, static_cast<uint16_t>(material + 1)));
+    }
+    const Bytes bytes = WriteModelPacket(desc);
+    CheckedPacket packet(bytes.data(), bytes.size());
+    ASSERT_EQ(model.Decode(packet), ModelDecodeStatus::OK);
+    model.ApplyMaterials(table);
+}
+
+TEST_F(BillboardQueueTest, AModelThatFitsOneAtlasSharesOneReference)
+{
+    MaterialsAtlasOwner owner;
+    TextureAtlasManager manager(owner);
+    Model model;
+    DecodeBillboardModel(model, {7, 8}, owner.m_table);
+    model.CreateAtlasReferences(owner.m_table, manager, 1, false);
+    EXPECT_EQ(model.GetConstructedState(), ModelConstructedState::DATA_MAT_AND_ATLAS);
+    ASSERT_EQ(model.GetTextureAtlasReferences().size(), 1u);
+    const TextureAtlasReference* pReference = model.GetTextureAtlasReferences()[0].get();
+    ASSERT_NE(pReference, nullptr);
+    uint16_t slot = 0;
+    ASSERT_TRUE(pReference->GetAtlas()->GetMaterialSlot(7, slot));
+    ASSERT_NE(slot, 0);
+    const auto instances = model.GetBillboardInstances();
+    ASSERT_EQ(instances.size(), 2u);
+    // Material 7's vertices carry its slot; material 8 has no texture.
+    const BillboardVertex& textured = instances[0]->GetBatch().GetVertexData()[0];
+    EXPECT_EQ(textured.m_slotX | (textured.m_slotY << 8), slot);
+    const BillboardVertex& plain = instances[1]->GetBatch().GetVertexData()[0];
+    EXPECT_EQ(plain.m_slotX | plain.m_slotY, 0);
+
+    // Uploading hands every instance the one reference; the model then
+    // queues its billboards.
+    model.Upload();
+    for (const auto& instance : instances) {
+        EXPECT_EQ(instance->GetTextureAtlasReference(), pReference);
+    }
+    SetPasses({RENDER_PASS_MAIN});
+    model.AddDrawables(m_queues, *s_renderers, m_view, m_effects);
+    const auto items = Collect();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].queue, 2u);
+    EXPECT_EQ(items[1].pItem->GetInstance(), instances[1].get());
+}
+
+TEST_F(BillboardQueueTest, AListNoAtlasTakesFallsBackToAReferencePerInstance)
+{
+    MaterialsAtlasOwner owner;
+    TextureAtlasManager manager(owner);
+    Model model;
+    DecodeBillboardModel(model, {9, 7}, owner.m_table);
+    model.CreateAtlasReferences(owner.m_table, manager, 0, false);
+    const auto references = model.GetTextureAtlasReferences();
+    ASSERT_EQ(references.size(), 2u);
+    EXPECT_EQ(references[0], nullptr) << "material 9 fits no atlas";
+    ASSERT_NE(references[1], nullptr);
+    uint16_t slot = 0;
+    ASSERT_TRUE(references[1]->GetAtlas()->GetMaterialSlot(7, slot));
+    const BillboardVertex& textured = model.GetBillboardInstances()[1]->GetBatch().GetVertexData()[0];
+    EXPECT_EQ(textured.m_slotX | (textured.m_slotY << 8), slot);
+    model.Upload();
+    EXPECT_EQ(model.GetBillboardInstances()[0]->GetTextureAtlasReference(), nullptr);
+    EXPECT_EQ(model.GetBillboardInstances()[1]->GetTextureAtlasReference(), references[1].get());
+
+    // A model without parts gets no reference at all.
+    Model empty;
+    empty.CreateAtlasReferences(owner.m_table, manager, 0, false);
+    EXPECT_TRUE(empty.GetTextureAtlasReferences().empty());
+}
+
+TEST_F(BillboardQueueTest, CombinedModelsTakeTheirSourcesReferences)
+{
+    MaterialsAtlasOwner owner;
+    TextureAtlasManager manager(owner);
+    Model first;
+    DecodeBillboardModel(first, {7}, owner.m_table);
+    first.CreateAtlasReferences(owner.m_table, manager, 0, false);
+    Model second;
+    DecodeBillboardModel(second, {8}, owner.m_table);
+    second.CreateAtlasReferences(owner.m_table, manager, 0, false);
+    ASSERT_EQ(first.GetTextureAtlasReferences().size(), 1u);
+    ASSERT_EQ(second.GetTextureAtlasReferences().size(), 1u);
+    ASSERT_EQ(first.GetTextureAtlasReferences()[0]->GetAtlasId(), second.GetTextureAtlasReferences()[0]->GetAtlasId());
+    const size_t firstEntries = first.GetTextureAtlasReferences()[0]->GetEntries().size();
+
+    vmk::unordered_map<uint32_t, const Model*> models;
+    models[11] = &first;
+    models[12] = &second;
+    Model combined;
+    combined.TakeAtlasReferencesFromModels(models);
+    ASSERT_EQ(combined.GetTextureAtlasReferences().size(), 1u);
+    EXPECT_EQ(combined.GetTextureAtlasReferences()[0], nullptr) << "no combined hashes: one empty entry";
+
+    const uint32_t one[] = {11};
+    combined.SetCombinedModelHashes(one);
+    combined.TakeAtlasReferencesFromModels(models);
+    EXPECT_EQ(combined.GetTextureAtlasReferences()[0], first.GetTextureAtlasReferences()[0]) << "shared";
+
+    const uint32_t both[] = {11, 12};
+    combined.SetCombinedModelHashes(both);
+    combined.TakeAtlasReferencesFromModels(models);
+    const auto& merged = combined.GetTextureAtlasReferences()[0];
+    ASSERT_NE(merged, nullptr);
+    EXPECT_NE(merged, first.GetTextureAtlasReferences()[0]) << "merged into a reference of its own";
+    const auto holds = [&](int32_t id) {
+        return std::any_of(merged->GetEntries().begin(), merged->GetEntries().end(),
+                           [&](const TextureAtlasMaterialEntry& entry) { return entry.m_materialId == id; });
+    };
+    EXPECT_TRUE(holds(7));
+    EXPECT_TRUE(holds(8));
+    EXPECT_EQ(first.GetTextureAtlasReferences()[0]->GetEntries().size(), firstEntries) << "the source is unchanged";
+
+    const uint32_t missing[] = {13};
+    combined.SetCombinedModelHashes(missing);
+    EXPECT_DEATH(combined.TakeAtlasReferencesFromModels(models), "hashedModel");
+
+    Model copy;
+    copy.TakeAtlasReferencesFromModels(second);
+    ASSERT_EQ(copy.GetTextureAtlasReferences().size(), 1u);
+    EXPECT_EQ(copy.GetTextureAtlasReferences()[0], second.GetTextureAtlasReferences()[0]);
+    const vmk::shared_ptr<TextureAtlasReference> withEmpty[] = {nullptr, first.GetTextureAtlasReferences()[0]};
+    copy.CopyAtlasReferences(withEmpty);
+    ASSERT_EQ(copy.GetTextureAtlasReferences().size(), 1u) << "empty entries are left out";
+    EXPECT_EQ(copy.GetTextureAtlasReferences()[0], first.GetTextureAtlasReferences()[0]);
 }
 
 } // namespace
