@@ -13,6 +13,7 @@
 // billboards keep their size), so every instance sharing the batch moves;
 // each edit but a turn of 0 marks the batch changed.
 
+#include "libs/graphics/kestrel7/animation/VertexTransformData.h"
 #include "libs/graphics/kestrel7/materials/MaterialBlendMode.h"
 #include "libs/graphics/kestrel7/materials/RenderMaterial.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasMaterialEntry.h"
@@ -207,6 +208,9 @@ public:
     void SetLowPrecision(bool on);
     AnimationState* GetAnimationState() const { return m_pAnimationState; }
     void SetAnimationState(AnimationState* pState) { m_pAnimationState = pState; }
+    // The bone and label transforms the renderer uploads for a batch with
+    // bones; copies and moves start without values.
+    VertexTransformData& GetVertexTransforms() { return m_vertexTransforms; }
 
 private:
     vmk::shared_ptr<BillboardBatch> m_batch;
@@ -216,6 +220,7 @@ private:
     vmk::vector<BatchPartRecord> m_parts;
     bool m_lowPrecision = false;
     AnimationState* m_pAnimationState = nullptr;
+    VertexTransformData m_vertexTransforms;
 };
 
 // The render item a billboard batch instance queues for one pass: its draw

@@ -1,6 +1,7 @@
 #include "libs/graphics/kestrel7/model/BillboardBatchRenderer.h"
 
 #include "libs/graphics/kestrel7/effects/EffectManager.h"
+#include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
 #include "libs/graphics/kestrel7/effects/textureatlasing/TextureAtlasing.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderSlot.h"
 #include "libs/graphics/kestrel7/model/BillboardBatch.h"
@@ -89,6 +90,35 @@ bool BillboardBatchRenderer::DrawParts(BillboardBatch& batch, RenderContext& con
     return drawn;
 }
 
+namespace {
+
+void ToBoneMap(const BillboardBatch::IDMap& ids, vmk::vector<BoneMapEntry>& out)
+{
+    out.clear();
+    for (const auto& [id, index] : ids) {
+        out.push_back(BoneMapEntry{id, index});
+    }
+}
+
+} // namespace
+
+void BillboardBatchRenderer::UploadVertexTransforms(BillboardBatchInstance& instance, const BillboardBatch& batch,
+                                                    RenderContext& context, Shader& shader)
+{
+    VertexTransformData& data = instance.GetVertexTransforms();
+    data.Reserve(batch.GetBoneCount(), uint64_t(batch.GetFaceLabelCount()) * 4,
+                 uint64_t(batch.GetBillboardLabelCount()) * 8);
+    data.SetAnimationState(instance.GetAnimationState());
+    ToBoneMap(batch.GetBoneIDMap(), m_boneMap);
+    ToBoneMap(batch.GetFaceLabelIDMap(), m_labelMap);
+    ToBoneMap(batch.GetBillboardLabelIDMap(), m_billboardLabelMap);
+    const std::span<const BoneMapEntry> labels(m_labelMap);
+    const std::span<const BoneMapEntry> billboardLabels(m_billboardLabelMap);
+    data.SetNeedsRefresh(true);
+    data.Fetch(m_boneMap, &labels, &billboardLabels);
+    data.Upload(context, shader);
+}
+
 bool BillboardBatchRenderer::Render(const BillboardBatchRenderItem& item, RenderContext& context,
                                     const DrawCallState& drawCallState, const SceneViewData& view,
                                     uint32_t renderPassType, EffectManager& effects)
@@ -114,12 +144,22 @@ bool BillboardBatchRenderer::Render(const BillboardBatchRenderItem& item, Render
     const EffectDefines& defines = slot.GetEffectiveDefines();
     effects.ApplyEffects(state, context, program, defines);
     program.SetFloat("uFade", model.GetFade());
+    if (batch.GetBoneCount() >= 2) {
+        UploadVertexTransforms(instance, batch, context, shader);
+    }
     if (instance.GetTextureAtlasReference() != nullptr) {
         TextureAtlasing::Bind(state, context, shader, instance.GetTextureAtlasReference(), m_atlasTextureUnit,
                               m_settingsTextureUnit);
     }
     EffectManager::SetAlphaTestThreshold(program,
                                          instance.GetBlendMode() == 0 ? -1 : instance.GetAlphaTestThreshold());
+    if (defines.Test(EffectDefine::IRRADIANCE_LIGHTING)) {
+        if (effects.GetEnabledDefines().Test(EffectDefine::SOFT_DISABLE_IRRADIANCE)) {
+            IrradianceEffect::SetNeutralCoefficients(shader);
+        } else {
+            IrradianceEffect::SetCoefficients(model.GetIrradiance(), shader);
+        }
+    }
     program.SetMatrices("uModelMatrix", 1, &model.GetWorldTransform().m[0][0]);
     // Depth-tested, no depth writes.
     state.GetRenderPipelineState().m_pDepthStencilState =

@@ -1,13 +1,16 @@
 #pragma once
 // Draws the items billboard batch instances queue: binds the program of the
 // item's pass, lets the scene effects set their uniforms, sets the model's
-// fade and world matrix, binds the texture atlas, and issues one multi-draw
+// fade, irradiance and world matrix and, for a batch with bones, the bone
+// and label transforms of its animation, binds the texture atlas, and makes
+// one multi-draw
 // of the visible part ranges. Billboards are depth-tested but write no
 // depth.
 //
 // The draw lists are kept in the renderer and reused, so a steady frame
 // makes no heap call for them. Drawing thread only.
 
+#include "libs/graphics/kestrel7/animation/AnimationConstants.h"
 #include "libs/graphics/kestrel7/model/BatchPartRecord.h"
 #include "libs/graphics/kestrel7/renderer/KindRenderer.h"
 #include "libs/vmk/Containers.h"
@@ -23,10 +26,12 @@ class RenderContext;
 namespace zun::graphics {
 
 class BillboardBatch;
+class BillboardBatchInstance;
 class BillboardBatchRenderItem;
 class EffectManager;
 class ModelVisibilityList;
 class SceneViewData;
+class Shader;
 
 // One draw: `count` indices from index `first`.
 struct BillboardDrawRange {
@@ -55,7 +60,7 @@ public:
 
     // The visible part ranges of the uploaded batch in one multi-draw with
     // the state's program and the batch's input assembler; no call when
-    // nothing is visible. Returns whether the draw was issued.
+    // nothing is visible. Returns whether the draw was made.
     bool DrawParts(BillboardBatch& batch, RenderContext& context, DrawCallState& state,
                    std::span<const BatchPartRecord> parts, const ModelVisibilityList* pVisibility);
 
@@ -68,11 +73,20 @@ public:
     int32_t GetSettingsTextureUnit() const { return m_settingsTextureUnit; }
 
 private:
+    // Sizes the instance's transform storage for the batch, reads the
+    // attached animation's values and sets them on the shader.
+    void UploadVertexTransforms(BillboardBatchInstance& instance, const BillboardBatch& batch,
+                                RenderContext& context, Shader& shader);
+
     int32_t m_atlasTextureUnit = -1;
     int32_t m_settingsTextureUnit = -1;
     vmk::vector<BillboardDrawRange> m_ranges;
     vmk::vector<uint32_t> m_counts;
     vmk::vector<uint64_t> m_offsets;
+    // The batch's id maps as the transform fetch reads them.
+    vmk::vector<BoneMapEntry> m_boneMap;
+    vmk::vector<BoneMapEntry> m_labelMap;
+    vmk::vector<BoneMapEntry> m_billboardLabelMap;
 };
 
 } // namespace zun::graphics

@@ -31,6 +31,7 @@ Model::Model(const Model& source, ModelCopyMode mode)
     , m_constructedState(source.m_constructedState)
     , m_fadeRecord(source.m_fadeRecord)
     , m_fade(source.m_fade)
+    , m_irradiance(source.m_irradiance)
     , m_useUncompressedAtlas(source.m_useUncompressedAtlas)
 {
     const bool share = mode == ModelCopyMode::SHARE_BATCHES;

@@ -14,6 +14,7 @@
 #include "libs/bytepacking/Packet.h"
 #include "libs/graphics/kestrel7/animation/AnimationConstants.h"
 #include "libs/graphics/kestrel7/animation/AnimationModel.h"
+#include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
 #include "libs/graphics/kestrel7/model/ModelConstructedState.h"
 #include "libs/graphics/kestrel7/model/ModelCopyMode.h"
 #include "libs/graphics/kestrel7/model/ModelDecodeStatus.h"
@@ -263,6 +264,9 @@ public:
     FadeRecord& GetFadeRecord() { return m_fadeRecord; }
     float GetFade() const { return m_fade; }
     void SetFade(float fade) { m_fade = fade; }
+    // The diffuse ambient light the model is drawn with.
+    const IrradianceSHCoefs& GetIrradiance() const { return m_irradiance; }
+    void SetIrradiance(const IrradianceSHCoefs& irradiance) { m_irradiance = irradiance; }
     bool GetUseUncompressedAtlas() const { return m_useUncompressedAtlas != 0; }
     void SetUseUncompressedAtlas(bool use) { m_useUncompressedAtlas = use ? 1 : 0; }
     uint8_t GetAtlasEntryFlag() const { return m_atlasEntryFlag; }
@@ -307,6 +311,7 @@ private:
     ModelConstructedState m_constructedState = ModelConstructedState::NONE;
     FadeRecord m_fadeRecord;
     float m_fade = -1.0f;
+    IrradianceSHCoefs m_irradiance;
     uint8_t m_useUncompressedAtlas = 0;
     uint8_t m_atlasEntryFlag = 0;
     vmk::vector<GeometryInstanceHandle> m_geometryBatchInstances;

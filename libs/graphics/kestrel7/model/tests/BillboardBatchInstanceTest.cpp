@@ -54,7 +54,8 @@ struct PartDesc {
     int32_t material = 0;
 };
 
-void BuildBillboards(BillboardBatchInstance& instance, const std::vector<PartDesc>& parts, float x0 = -24.0f)
+void BuildBillboards(BillboardBatchInstance& instance, const std::vector<PartDesc>& parts, float x0 = -24.0f,
+                     bool withBones = false)
 {
     static constexpr uint16_t COLOURS[] = {0x03C0, 0x2BC0, 0x57C0, 0xABC0};
     BillboardBodyDesc desc;
@@ -69,6 +70,9 @@ void BuildBillboards(BillboardBatchInstance& instance, const std::vector<PartDes
         billboard.height = 6.0f;
         billboard.colour = COLOURS[i % 4];
         billboard.alpha = 255;
+        if (withBones) {
+            billboard.bone = static_cast<uint16_t>(20 + i);
+        }
         desc.billboards.push_back(billboard);
     }
     const Bytes bytes = WriteBillboardBody(desc);
@@ -728,9 +732,9 @@ protected:
     // Billboards of `parts`, the material of `blendMode`, sorted and
     // uploaded.
     static void Build(BillboardBatchInstance& instance, const std::vector<PartDesc>& parts, uint8_t blendMode,
-                      bool upload = true)
+                      bool upload = true, bool withBones = false)
     {
-        BuildBillboards(instance, parts);
+        BuildBillboards(instance, parts, -24.0f, withBones);
         MaterialSettings record;
         record.m_valid = true;
         record.m_blendMode = blendMode;
@@ -950,6 +954,26 @@ TEST_F(BillboardQueueTest, BillboardsDrawInTheirColoursWhereTheModelPlacesThem)
     EXPECT_TRUE(golden::MatchesGolden("models/billboards", DrawMainPass(&triangles, &draws)));
     EXPECT_EQ(triangles, 8u);
     EXPECT_EQ(draws, 1u) << "no visibility list: one draw of every index";
+}
+
+TEST_F(BillboardQueueTest, OnlyBatchesWithBonesUploadTransforms)
+{
+    // Without an animation state a batch with bones draws with the shared
+    // defaults: the same picture as without bones.
+    for (const bool withBones : {false, true}) {
+        Model model;
+        Matrix4x4 world = Matrix4x4::Identity();
+        world.m[3][1] = 8.0f;
+        model.SetParentTransform(world);
+        BillboardBatchInstance instance(&model, 4);
+        Build(instance, {{1, 0, 1}, {1, 0, 1}, {2, 0, 1}, {1, 0, 1}}, 2, true, withBones);
+        ASSERT_EQ(instance.GetBatch().GetBoneCount(), withBones ? 5 : 1);
+        SetPasses({RENDER_PASS_MAIN});
+        instance.AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr);
+        EXPECT_TRUE(golden::MatchesGolden("models/billboards", DrawMainPass())) << withBones;
+        EXPECT_EQ(instance.GetVertexTransforms().GetBoneCount(), withBones ? 5u : 0u);
+        m_queues.ClearAll();
+    }
 }
 
 TEST_F(BillboardQueueTest, HiddenPartsAreLeftOutOfTheDraw)
