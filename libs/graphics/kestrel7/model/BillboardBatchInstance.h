@@ -110,11 +110,12 @@ public:
     // -1.
     void Retexture(std::span<const uint16_t> sourceIDs, std::span<const uint16_t> targetIDs);
 
-    // Takes the material `record` describes: its blend mode (mode 0 drawn
-    // as 2: billboards blend), definition, alpha-test threshold (blend mode
-    // 1 only, else 0); sets up the main pass's defines from the KS7 material
-    // bit, then clears that bit; appends the record's atlas entry to the
-    // texture list.
+    // Takes the material `record` describes: its blend mode (mode 0, and a
+    // mode past the three, drawn as 2: billboards blend), definition,
+    // alpha-test threshold (blend mode 1 only, else 0); sets up the main
+    // pass's defines from the KS7 material bit, then clears that bit;
+    // appends the record's atlas entry to the texture list. An invalid
+    // record gives blend mode 2 and no atlas entry.
     void ApplyMaterial(const MaterialSettings& record);
     // The main pass's requested defines (KS7 material from material bit 0,
     // the animation defines when the batch has bones) and the billboard

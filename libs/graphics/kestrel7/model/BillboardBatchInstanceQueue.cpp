@@ -29,13 +29,13 @@ namespace {
 using D = EffectDefine;
 
 // Threaded and asynchronous fetches.
-constexpr uint8_t COMPILE_THREADED_ASYNC = 3;
+constexpr uint8_t BILLBOARD_COMPILE_FLAGS = 3;
 // The render-pass tag the billboard shaders are fetched with.
 constexpr int32_t BILLBOARD_SHADER_TAG = 4;
 // The key tag of billboard items.
 constexpr uint8_t BILLBOARD_KEY_TAG = 2;
 
-void SetIf(EffectDefines& defines, EffectDefine define, bool on)
+void SetBillboardDefine(EffectDefines& defines, EffectDefine define, bool on)
 {
     if (on) {
         defines.Set(define);
@@ -44,7 +44,7 @@ void SetIf(EffectDefines& defines, EffectDefine define, bool on)
     }
 }
 
-RenderItemPool<BillboardBatchRenderItem>& ItemPool()
+RenderItemPool<BillboardBatchRenderItem>& BillboardItemPool()
 {
     static RenderItemPool<BillboardBatchRenderItem> s_pool(BillboardBatchRenderItem::POOL_CAPACITY);
     return s_pool;
@@ -54,8 +54,10 @@ RenderItemPool<BillboardBatchRenderItem>& ItemPool()
 
 void BillboardBatchInstance::ApplyMaterial(const MaterialSettings& record)
 {
-    // Billboards blend: an opaque material draws in mode 2.
-    const uint8_t mode = record.IsValid() && record.m_blendMode != 0 ? record.m_blendMode : uint8_t(2);
+    // Billboards blend: an opaque material draws in mode 2, and so does a
+    // mode from content past the three, which stands for the default.
+    const uint8_t recordMode = record.m_blendMode < MaterialBlendMode::COUNT ? record.m_blendMode : uint8_t(0);
+    const uint8_t mode = record.IsValid() && recordMode != 0 ? recordMode : uint8_t(2);
     SetBlendMode(mode);
     m_material.m_definitionId = record.IsValid() ? record.m_definitionId : 0;
     m_material.SetAlphaTestThreshold(record.IsValid() && GetBlendMode() == 1 ? record.m_alphaTestThreshold
@@ -71,11 +73,11 @@ void BillboardBatchInstance::SetupShaderSlots()
 {
     EffectDefines main{D::SUNLIGHT_DIRECT_LIGHTING, D::LIGHT_SCATTERING, D::FOG_DISTANCE,
                        D::HDR_SCALE,                D::ETC_CHANNEL_SWIZZLE, D::VIEW_TRANSFORMS};
-    SetIf(main, D::KS7_MATERIAL, (GetMaterialFlags() & MATERIAL_KS7) != 0);
+    SetBillboardDefine(main, D::KS7_MATERIAL, (GetMaterialFlags() & MATERIAL_KS7) != 0);
     const bool bones = m_batch != nullptr && m_batch->GetBoneCount() > 1;
-    SetIf(main, D::ANIMATION_VERTEX, bones);
-    SetIf(main, D::ANIMATION_BILLBOARD, bones);
-    SetIf(main, D::LOW_PRECISION, m_lowPrecision);
+    SetBillboardDefine(main, D::ANIMATION_VERTEX, bones);
+    SetBillboardDefine(main, D::ANIMATION_BILLBOARD, bones);
+    SetBillboardDefine(main, D::LOW_PRECISION, m_lowPrecision);
     m_material.GetShaderSlot(RENDER_PASS_MAIN).SetRequestedDefines(main);
     SetViewMask(GetViewMask() | VIEW_MASK_BILLBOARDS);
 }
@@ -86,7 +88,7 @@ void BillboardBatchInstance::SetLowPrecision(bool on)
     for (uint32_t pass = 0; pass < SCENE_RENDER_PASS_NTYPES; ++pass) {
         ShaderSlot& slot = m_material.GetShaderSlot(pass);
         EffectDefines requested = slot.GetRequestedDefines();
-        SetIf(requested, D::LOW_PRECISION, on);
+        SetBillboardDefine(requested, D::LOW_PRECISION, on);
         slot.SetRequestedDefines(requested);
     }
 }
@@ -237,8 +239,8 @@ DrawableSortKey BillboardBatchInstance::MakeSortKey(ShaderSlot& slot, int32_t ke
 {
     const EffectDefines& scene = effects.GetEnabledDefines();
     EffectDefines requested = slot.GetRequestedDefines();
-    SetIf(requested, D::LOW_PRECISION, GetBatch().IsLowPrecision());
-    SetIf(requested, D::SUNLIGHT_DIRECT_LIGHTING, scene.Test(D::LIGHT_SCATTERING));
+    SetBillboardDefine(requested, D::LOW_PRECISION, GetBatch().IsLowPrecision());
+    SetBillboardDefine(requested, D::SUNLIGHT_DIRECT_LIGHTING, scene.Test(D::LIGHT_SCATTERING));
     slot.SetRequestedDefines(requested);
     EffectDefines current = scene & requested;
     if (!renderers.IsHdrScaleEnabled()) {
@@ -246,7 +248,7 @@ DrawableSortKey BillboardBatchInstance::MakeSortKey(ShaderSlot& slot, int32_t ke
     }
     slot.SetEffectiveDefines(current);
     slot.GetReadyShader(effects, renderers.GetShaderCache(), ShaderType::BILLBOARD,
-                        BillboardBatch::GetVertexDeclaration(), BILLBOARD_SHADER_TAG, COMPILE_THREADED_ASYNC);
+                        BillboardBatch::GetVertexDeclaration(), BILLBOARD_SHADER_TAG, BILLBOARD_COMPILE_FLAGS);
     const uint8_t sequence =
         m_parts.empty() ? NO_PART_SEQUENCE : static_cast<uint8_t>(m_parts.front().m_partTag & 0xFF);
     const uint16_t shaderId = slot.GetShader() != nullptr ? slot.GetShader()->GetId() : uint16_t(0);
@@ -320,22 +322,22 @@ BillboardBatchRenderItem* BillboardBatchRenderItem::Create(uint32_t drawFlags, f
                                                            const ModelVisibilityList* pVisibility,
                                                            BillboardBatchInstance* pInstance)
 {
-    return ItemPool().Create(drawFlags, viewDepth, pVisibility, pInstance);
+    return BillboardItemPool().Create(drawFlags, viewDepth, pVisibility, pInstance);
 }
 
 int32_t BillboardBatchRenderItem::GetPooledCount()
 {
-    return ItemPool().GetNumPooled();
+    return BillboardItemPool().GetNumPooled();
 }
 
 bool BillboardBatchRenderItem::IsPooled() const
 {
-    return ItemPool().IsPooled(this);
+    return BillboardItemPool().IsPooled(this);
 }
 
 void BillboardBatchRenderItem::Release()
 {
-    ItemPool().Release(this);
+    BillboardItemPool().Release(this);
 }
 
 void BillboardBatchRenderItem::Draw(RendererSet& renderers, DrawCallState& drawCallState, const SceneViewData& view,

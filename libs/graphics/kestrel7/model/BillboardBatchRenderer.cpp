@@ -18,9 +18,9 @@ namespace zun::graphics {
 
 namespace {
 
-constexpr uint32_t INDEX_SIZE = sizeof(uint16_t);
+constexpr uint32_t BILLBOARD_INDEX_SIZE = sizeof(uint16_t);
 
-void AddRange(vmk::vector<BillboardDrawRange>& out, int32_t start, int32_t end, uint32_t indexCount)
+void AddBillboardRange(vmk::vector<BillboardDrawRange>& out, int32_t start, int32_t end, uint32_t indexCount)
 {
     ZUN_ASSERT_MSG(start >= 0 && start <= end && static_cast<uint32_t>(end) <= indexCount,
                    "(currentIndexStart + (indexRange.m_indexEnd - currentIndexStart)) <= "
@@ -50,12 +50,12 @@ void BuildBillboardDrawRanges(std::span<const BatchPartRecord> parts, const Mode
         const BatchPartRecord& part = parts[j];
         if (pVisibility->IsHidden(part.m_modelID)) {
             if (pending > 0) {
-                AddRange(out, runStart, part.GetIndexStart(), indexCount);
+                AddBillboardRange(out, runStart, part.GetIndexStart(), indexCount);
             }
             pending = 0;
             runStart = part.GetIndexEnd();
         } else if (j == last) {
-            AddRange(out, runStart, part.GetIndexEnd(), indexCount);
+            AddBillboardRange(out, runStart, part.GetIndexEnd(), indexCount);
         } else {
             ++pending;
         }
@@ -81,7 +81,7 @@ bool BillboardBatchRenderer::DrawParts(BillboardBatch& batch, RenderContext& con
     m_offsets.clear();
     for (const BillboardDrawRange& range : m_ranges) {
         m_counts.push_back(range.count);
-        m_offsets.push_back(uint64_t(range.first) * INDEX_SIZE);
+        m_offsets.push_back(uint64_t(range.first) * BILLBOARD_INDEX_SIZE);
     }
     state.SetInputAssemblerState(&batch.GetInputAssemblerState());
     const bool drawn = context.MultiDrawIndexed(state, PRIMITIVE_TRIANGLES, static_cast<uint32_t>(m_counts.size()),
@@ -92,7 +92,7 @@ bool BillboardBatchRenderer::DrawParts(BillboardBatch& batch, RenderContext& con
 
 namespace {
 
-void ToBoneMap(const BillboardBatch::IDMap& ids, vmk::vector<BoneMapEntry>& out)
+void ToBillboardBoneMap(const BillboardBatch::IDMap& ids, vmk::vector<BoneMapEntry>& out)
 {
     out.clear();
     for (const auto& [id, index] : ids) {
@@ -109,9 +109,9 @@ void BillboardBatchRenderer::UploadVertexTransforms(BillboardBatchInstance& inst
     data.Reserve(batch.GetBoneCount(), uint64_t(batch.GetFaceLabelCount()) * 4,
                  uint64_t(batch.GetBillboardLabelCount()) * 8);
     data.SetAnimationState(instance.GetAnimationState());
-    ToBoneMap(batch.GetBoneIDMap(), m_boneMap);
-    ToBoneMap(batch.GetFaceLabelIDMap(), m_labelMap);
-    ToBoneMap(batch.GetBillboardLabelIDMap(), m_billboardLabelMap);
+    ToBillboardBoneMap(batch.GetBoneIDMap(), m_boneMap);
+    ToBillboardBoneMap(batch.GetFaceLabelIDMap(), m_labelMap);
+    ToBillboardBoneMap(batch.GetBillboardLabelIDMap(), m_billboardLabelMap);
     const std::span<const BoneMapEntry> labels(m_labelMap);
     const std::span<const BoneMapEntry> billboardLabels(m_billboardLabelMap);
     data.SetNeedsRefresh(true);

@@ -39,7 +39,7 @@ namespace {
 
 // Blend mode first, then the first part's tag (-1 without parts).
 template <class HANDLE>
-void OrderForMerging(vmk::vector<HANDLE>& instances)
+void OrderInstancesForMerging(vmk::vector<HANDLE>& instances)
 {
     const auto key = [](const HANDLE& instance) {
         const auto& parts = instance->GetParts();
@@ -52,7 +52,7 @@ void OrderForMerging(vmk::vector<HANDLE>& instances)
 // Each instance i takes every later one that `canCombine` accepts (0);
 // result 2 ends the row of an instance in blend mode 2.
 template <class HANDLE, class CAN, class JOIN>
-void MergeRows(vmk::vector<HANDLE>& instances, CAN canCombine, JOIN join)
+void MergeInstanceRows(vmk::vector<HANDLE>& instances, CAN canCombine, JOIN join)
 {
     for (size_t i = 0; i + 1 < instances.size(); ++i) {
         size_t j = i + 1;
@@ -79,8 +79,8 @@ void Model::MergeInstancesByMaterial(const graphicutils::TextureAtlasDesc& atlas
                                                       : graphicutils::TextureAtlasUsage::USAGE_COMPRESSED;
     TextureAtlas& atlas = TextureAtlas::GetThreadTestAtlas(atlasDesc, usage, compressedTextures);
 
-    OrderForMerging(m_geometryBatchInstances);
-    MergeRows(
+    OrderInstancesForMerging(m_geometryBatchInstances);
+    MergeInstanceRows(
         m_geometryBatchInstances,
         [&](const GeometryBatchInstance& into, const GeometryBatchInstance& other) -> int32_t {
             const int32_t result = into.CanCombine(other, true, true, true);
@@ -95,8 +95,8 @@ void Model::MergeInstancesByMaterial(const graphicutils::TextureAtlasDesc& atlas
         },
         [](GeometryBatchInstance& into, const GeometryBatchInstance& other) { return into.Append(other, true); });
 
-    OrderForMerging(m_billboardBatchInstances);
-    MergeRows(
+    OrderInstancesForMerging(m_billboardBatchInstances);
+    MergeInstanceRows(
         m_billboardBatchInstances,
         [&](const BillboardBatchInstance& into, const BillboardBatchInstance& other) -> int32_t {
             return into.CanCombine(other, true, true, true, &atlas);
@@ -131,7 +131,7 @@ void Model::ApplyMaterialColours(const MaterialSettingsTable& materials)
 namespace {
 
 // Whether the material's record names any texture.
-bool UsesTextures(const MaterialSettings& record)
+bool MaterialUsesTextures(const MaterialSettings& record)
 {
     if (record.IsKS7()) {
         return record.m_ks7TextureIds[0] != -1 || record.m_ks7TextureIds[1] != -1 || record.m_ks7TextureIds[2] != -1;
@@ -140,7 +140,7 @@ bool UsesTextures(const MaterialSettings& record)
 }
 
 template <class PARTS>
-vmk::vector<int32_t> DistinctMaterialIDs(const PARTS& parts, bool withSecond)
+vmk::vector<int32_t> DistinctPartMaterialIDs(const PARTS& parts, bool withSecond)
 {
     vmk::vector<int32_t> ids;
     for (const BatchPartRecord& part : parts) {
@@ -209,11 +209,11 @@ void Model::CreateAtlasReferences(const MaterialSettingsTable& materials, Textur
     if (!fits) {
         m_textureAtlasReferences.reserve(m_billboardBatchInstances.size() + m_geometryBatchInstances.size());
         for (const BillboardInstanceHandle& instance : m_billboardBatchInstances) {
-            const vmk::vector<int32_t> own = DistinctMaterialIDs(instance->GetParts(), true);
+            const vmk::vector<int32_t> own = DistinctPartMaterialIDs(instance->GetParts(), true);
             m_textureAtlasReferences.push_back(GetAtlasReferenceForMaterialIDs(manager, usage, own));
         }
         for (const GeometryInstanceHandle& instance : m_geometryBatchInstances) {
-            const vmk::vector<int32_t> own = DistinctMaterialIDs(instance->GetParts(), false);
+            const vmk::vector<int32_t> own = DistinctPartMaterialIDs(instance->GetParts(), false);
             m_textureAtlasReferences.push_back(GetAtlasReferenceForMaterialIDs(manager, usage, own));
         }
     }
@@ -240,7 +240,7 @@ void Model::CreateAtlasReferences(const MaterialSettingsTable& materials, Textur
                 }
             }
         }
-        if (pAtlas == nullptr || !UsesTextures(record)) {
+        if (pAtlas == nullptr || !MaterialUsesTextures(record)) {
             continue;
         }
         const auto& map = pAtlas->GetMaterialMap();

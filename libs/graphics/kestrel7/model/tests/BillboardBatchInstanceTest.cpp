@@ -47,20 +47,20 @@ using namespace zun::testcontent;
 // 6 x 6 units, HSL colour colours[i % size] and full alpha. One part per
 // entry of `parts` as (model id, tag, billboards), over consecutive
 // billboards; colours applied.
-struct PartDesc {
+struct BillboardPartDesc {
     int32_t modelID;
     int32_t tag;
     int32_t billboards;
     int32_t material = 0;
 };
 
-void BuildBillboards(BillboardBatchInstance& instance, const std::vector<PartDesc>& parts, float x0 = -24.0f,
+void BuildBillboards(BillboardBatchInstance& instance, const std::vector<BillboardPartDesc>& parts, float x0 = -24.0f,
                      bool withBones = false)
 {
-    static constexpr uint16_t COLOURS[] = {0x03C0, 0x2BC0, 0x57C0, 0xABC0};
+    static constexpr uint16_t BILLBOARD_COLOURS[] = {0x03C0, 0x2BC0, 0x57C0, 0xABC0};
     BillboardBodyDesc desc;
     int32_t total = 0;
-    for (const PartDesc& part : parts) {
+    for (const BillboardPartDesc& part : parts) {
         total += part.billboards;
     }
     for (int32_t i = 0; i < total; ++i) {
@@ -68,7 +68,7 @@ void BuildBillboards(BillboardBatchInstance& instance, const std::vector<PartDes
         billboard.x = x0 + 16.0f * static_cast<float>(i);
         billboard.width = 6.0f;
         billboard.height = 6.0f;
-        billboard.colour = COLOURS[i % 4];
+        billboard.colour = BILLBOARD_COLOURS[i % 4];
         billboard.alpha = 255;
         if (withBones) {
             billboard.bone = static_cast<uint16_t>(20 + i);
@@ -82,7 +82,7 @@ void BuildBillboards(BillboardBatchInstance& instance, const std::vector<PartDes
     auto& records = instance.GetParts();
     records.clear();
     int32_t first = 0;
-    for (const PartDesc& part : parts) {
+    for (const BillboardPartDesc& part : parts) {
         BatchPartRecord record;
         record.m_modelID = part.modelID;
         record.m_partTag = part.tag;
@@ -138,7 +138,7 @@ TEST(BillboardInstanceTest, ApplyMaterialTakesTheRecordsBlendModeThresholdAndDef
         {"blended has no threshold", true, 2, 128, false, 2, 0, 1},
         {"KS7 instance", true, 1, 10, true, 1, 10, 1},
         {"no record", false, 1, 128, false, 2, 0, 0},
-        {"blend mode past the three", true, 7, 128, false, 0, 0, 1},
+        {"blend mode past the three", true, 7, 128, false, 2, 0, 1},
     };
     for (const Case& c : cases) {
         Model model;
@@ -310,7 +310,7 @@ TEST(BillboardInstanceTest, EditsMoveCentresButNotCornerOffsets)
     }
 }
 
-std::vector<std::array<uint32_t, 2>> Drawn(const vmk::vector<BillboardDrawRange>& out)
+std::vector<std::array<uint32_t, 2>> DrawnBillboardRanges(const vmk::vector<BillboardDrawRange>& out)
 {
     std::vector<std::array<uint32_t, 2>> pairs;
     for (const auto& range : out) {
@@ -358,7 +358,7 @@ TEST(BillboardDrawRangesTest, HiddenPartsSplitTheRuns)
         const auto parts = makeParts(c.ids);
         const uint32_t indexCount = c.ids.empty() ? 12u : uint32_t(c.ids.size()) * 6;
         BuildBillboardDrawRanges(parts, c.noList ? nullptr : &visibility, indexCount, out);
-        EXPECT_EQ(Drawn(out), c.expected) << c.name;
+        EXPECT_EQ(DrawnBillboardRanges(out), c.expected) << c.name;
     }
 }
 
@@ -376,7 +376,7 @@ TEST(BillboardDrawRangesTest, APartPastTheIndexBufferStops)
 
 // A batch of `count` billboards whose bone, face-label and billboard-label
 // ids are those given for each (0xFFFF: none; the lists may be shorter).
-void DecodeIDs(BillboardBatch& batch, uint32_t count, const std::vector<uint16_t>& bones,
+void DecodeBillboardIDs(BillboardBatch& batch, uint32_t count, const std::vector<uint16_t>& bones,
                const std::vector<uint16_t>& faceLabels = {}, const std::vector<uint16_t>& billboardLabels = {})
 {
     BillboardBodyDesc desc;
@@ -393,7 +393,7 @@ void DecodeIDs(BillboardBatch& batch, uint32_t count, const std::vector<uint16_t
     ASSERT_EQ(batch.Decode(packet), BillboardBatch::DecodeResult::OK);
 }
 
-std::vector<uint16_t> Sequence(uint16_t first, uint16_t count)
+std::vector<uint16_t> IdSequence(uint16_t first, uint16_t count)
 {
     std::vector<uint16_t> ids;
     for (uint16_t i = 0; i < count; ++i) {
@@ -405,10 +405,10 @@ std::vector<uint16_t> Sequence(uint16_t first, uint16_t count)
 TEST(BillboardAppendTest, SharedIdsMapOnceAndUnmappedBytesStayZero)
 {
     BillboardBatch batch;
-    DecodeIDs(batch, 2, {7, 9}, {3}, {4});
+    DecodeBillboardIDs(batch, 2, {7, 9}, {3}, {4});
     BillboardBatch other;
     // Bone 9 is shared, bone 11 new; the second billboard has no bone.
-    DecodeIDs(other, 3, {9, 0xFFFF, 11}, {0xFFFF, 5}, {4});
+    DecodeBillboardIDs(other, 3, {9, 0xFFFF, 11}, {0xFFFF, 5}, {4});
     ASSERT_EQ(batch.GetBoneCount(), 3);
     ASSERT_TRUE(batch.Append(other, true));
     EXPECT_EQ(batch.GetBillboardCount(), 5u);
@@ -440,9 +440,9 @@ TEST(BillboardAppendTest, SharedIdsMapOnceAndUnmappedBytesStayZero)
 TEST(BillboardAppendTest, WithoutAnimationEveryIdIsDropped)
 {
     BillboardBatch batch;
-    DecodeIDs(batch, 1, {7}, {3}, {4});
+    DecodeBillboardIDs(batch, 1, {7}, {3}, {4});
     BillboardBatch other;
-    DecodeIDs(other, 1, {9}, {5}, {6});
+    DecodeBillboardIDs(other, 1, {9}, {5}, {6});
     ASSERT_TRUE(batch.Append(other, false));
     EXPECT_EQ(batch.GetBoneCount(), 1);
     EXPECT_EQ(batch.GetFaceLabelCount(), 1);
@@ -459,15 +459,15 @@ TEST(BillboardAppendTest, WithoutAnimationEveryIdIsDropped)
 TEST(BillboardAppendTest, ItselfOrPastTheLimitsChangesNothing)
 {
     BillboardBatch batch;
-    DecodeIDs(batch, 2, {1, 2});
+    DecodeBillboardIDs(batch, 2, {1, 2});
     EXPECT_TRUE(batch.Append(batch, true));
     EXPECT_EQ(batch.GetBillboardCount(), 2u);
 
     // 9 billboard labels and 9 more: past the 10 a batch holds.
     BillboardBatch labelled;
-    DecodeIDs(labelled, 9, {}, {}, Sequence(0, 9));
+    DecodeBillboardIDs(labelled, 9, {}, {}, IdSequence(0, 9));
     BillboardBatch more;
-    DecodeIDs(more, 9, {}, {}, Sequence(100, 9));
+    DecodeBillboardIDs(more, 9, {}, {}, IdSequence(100, 9));
     EXPECT_FALSE(labelled.Append(more, true));
     EXPECT_EQ(labelled.GetBillboardCount(), 9u);
     EXPECT_EQ(labelled.GetBillboardLabelCount(), 10);
@@ -503,10 +503,10 @@ TEST(BillboardCombineTest, CanCombineGivesTheFirstCodeThatForbids)
         Model model;
         BillboardBatchInstance a(&model, 1);
         BillboardBatchInstance b(&model, 1);
-        DecodeIDs(a.GetBatch(), c.billboardsA, Sequence(0, c.bonesA), Sequence(0, c.labelsA),
-                  Sequence(0, c.billboardLabelsA));
-        DecodeIDs(b.GetBatch(), c.billboardsB, Sequence(100, c.bonesB), Sequence(100, c.labelsB),
-                  Sequence(100, c.billboardLabelsB));
+        DecodeBillboardIDs(a.GetBatch(), c.billboardsA, IdSequence(0, c.bonesA), IdSequence(0, c.labelsA),
+                  IdSequence(0, c.billboardLabelsA));
+        DecodeBillboardIDs(b.GetBatch(), c.billboardsB, IdSequence(100, c.bonesB), IdSequence(100, c.labelsB),
+                  IdSequence(100, c.billboardLabelsB));
         EXPECT_EQ(a.CanCombine(b, true, true, c.checkAnimation, nullptr), c.expected) << c.name;
     }
 }
@@ -731,7 +731,7 @@ protected:
 
     // Billboards of `parts`, the material of `blendMode`, sorted and
     // uploaded.
-    static void Build(BillboardBatchInstance& instance, const std::vector<PartDesc>& parts, uint8_t blendMode,
+    static void Build(BillboardBatchInstance& instance, const std::vector<BillboardPartDesc>& parts, uint8_t blendMode,
                       bool upload = true, bool withBones = false)
     {
         BuildBillboards(instance, parts, -24.0f, withBones);
