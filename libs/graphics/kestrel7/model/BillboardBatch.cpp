@@ -351,6 +351,14 @@ uint16_t MapAppendedBillboardID(BillboardBatch::IDMap& map, uint8_t& count, uint
 
 } // namespace
 
+void BillboardBatch::Reserve(uint32_t indices, uint32_t vertices)
+{
+    m_indexDataBuffer.reserve(indices);
+    m_billboardColours.reserve(indices / INDICES_PER_BILLBOARD);
+    m_billboardAlphas.reserve(indices / INDICES_PER_BILLBOARD);
+    m_vertexDataBuffer.reserve(vertices);
+}
+
 bool BillboardBatch::Append(const BillboardBatch& other, bool keepAnimation)
 {
     if (&other == this) {

@@ -102,6 +102,9 @@ public:
     bool ReorderByParts(std::span<const BatchPartRecord> oldParts, std::span<const BatchPartRecord> newParts,
                         std::span<const int32_t> order);
 
+    // Grows the capacities so that `indices` indices (and a colour and an
+    // alpha per six of them) and `vertices` vertices fit; sizes stay.
+    void Reserve(uint32_t indices, uint32_t vertices);
     // Appends `other`'s billboards (its indices moved past this batch's
     // vertices) and grows the box. With `keepAnimation` the appended
     // vertices' bone, face-label and billboard-label bytes are mapped to

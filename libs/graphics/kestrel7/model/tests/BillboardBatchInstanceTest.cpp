@@ -14,6 +14,7 @@
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettings.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
 #include "libs/graphics/kestrel7/model/BillboardBatch.h"
+#include "libs/graphics/kestrel7/model/BillboardBatchCombineHelper.h"
 #include "libs/graphics/kestrel7/model/BillboardBatchInstance.h"
 #include "libs/graphics/kestrel7/model/BillboardBatchRenderer.h"
 #include "libs/graphics/kestrel7/model/Model.h"
@@ -604,6 +605,49 @@ TEST(BillboardCombineTest, CombineJoinsBatchesPartsAndTextures)
     EXPECT_EQ(a.GetTextureList()[1].m_materialId, 6);
     EXPECT_EQ(b.GetBatch().GetBillboardCount(), 2u) << "the other is left as it was";
     EXPECT_EQ(b.GetParts().size(), 2u);
+}
+
+TEST(BillboardCombineTest, TheHelperTotalsReserveOnceForTheJoins)
+{
+    Model model;
+    BillboardBatchInstance destination(&model, 1);
+    DecodeBillboardIDs(destination.GetBatch(), 2, {1, 2}, {5});
+    BillboardBatchInstance a(&model, 1);
+    DecodeBillboardIDs(a.GetBatch(), 3, {2, 3}, {}, {7});
+    BillboardBatchInstance b(&model, 1);
+    DecodeBillboardIDs(b.GetBatch(), 1, {9});
+    for (const bool keep : {false, true}) {
+        BillboardBatchCombineHelper helper(&destination, keep);
+        helper.Add(a);
+        helper.Add(b);
+        EXPECT_EQ(helper.m_combinedIndexCount, 36u);
+        EXPECT_EQ(helper.m_combinedVertexCount, 24u);
+        // Ids are summed per batch: bone 2 counts twice.
+        EXPECT_EQ(helper.m_combinedBoneCount, keep ? 6u : 1u);
+        EXPECT_EQ(helper.m_combinedFaceLabelCount, keep ? 2u : 1u);
+        EXPECT_EQ(helper.m_combinedBillboardLabelCount, keep ? 2u : 1u);
+        ASSERT_EQ(helper.m_sourceInstances.size(), 2u);
+        EXPECT_EQ(helper.m_sourceInstances[1], &b);
+        helper.Reset();
+        EXPECT_EQ(helper.m_destBillboardBatchInstance, nullptr);
+        EXPECT_EQ(helper.m_combinedIndexCount, 0u);
+        EXPECT_EQ(helper.m_combinedBoneCount, 1u);
+        EXPECT_TRUE(helper.m_sourceInstances.empty());
+        EXPECT_DEATH(helper.Add(a), "m_destBillboardBatchInstance != nullptr");
+    }
+
+    BillboardBatchCombineHelper helper(&destination, true);
+    helper.Add(a);
+    helper.Add(b);
+    BillboardBatch& batch = destination.GetBatch();
+    batch.Reserve(helper.m_combinedIndexCount, helper.m_combinedVertexCount);
+    const BillboardVertex* pVertices = batch.GetVertexData().data();
+    for (BillboardBatchInstance* pSource : helper.m_sourceInstances) {
+        ASSERT_TRUE(destination.Combine(*pSource, helper.m_keepAnimation));
+    }
+    EXPECT_EQ(batch.GetVertexData().data(), pVertices) << "the joins fill the reserved arrays";
+    EXPECT_EQ(batch.GetIndexData().size(), 36u);
+    EXPECT_EQ(batch.GetBoneCount(), 5) << "bones 1, 2, 3 and 9";
 }
 
 TEST(BillboardCombineTest, AModelMergesInstancesOfOneMaterialState)
