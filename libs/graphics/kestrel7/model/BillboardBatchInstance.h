@@ -165,6 +165,16 @@ public:
     // scene.
     void AddToRenderPass(SceneRenderQueues& queues, RendererSet& renderers, const SceneViewData& view,
                          SceneEffects& effects) override;
+    // In the main pass, while the billboard-bounds switch is on, hands the
+    // batch's box in world space to the default debug collector (when one
+    // is registered).
+    void DebugDraw(uint32_t renderPassType, const SceneViewData& view) override;
+    // The program-wide billboard-bounds switch; off until the debug layer
+    // turns it on.
+    static void SetBoundsDebugDraw(bool on);
+    static bool IsBoundsDebugDrawOn();
+    static constexpr uint32_t BOUNDS_DEBUG_COLOUR = 0xFFA0A0FFu;
+    static constexpr uint32_t BOUNDS_DEBUG_FLAGS = 3;
 
     // Edits of the batch's vertex centres.
     // (x, y, z, 1) times the matrix in row-vector form.

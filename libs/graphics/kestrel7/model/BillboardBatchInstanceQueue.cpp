@@ -16,10 +16,13 @@
 #include "libs/graphics/kestrel7/renderer/RenderItemPool.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
 #include "libs/graphics/kestrel7/renderer/SceneViewData.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
 #include "libs/math/primitives/AABB.h"
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace zun::graphics {
@@ -306,6 +309,42 @@ void BillboardBatchInstance::AddToRenderPasses(SceneRenderQueues& queues, Render
 
 void BillboardBatchInstance::AddToRenderPass(SceneRenderQueues&, RendererSet&, const SceneViewData&, SceneEffects&)
 {
+}
+
+namespace {
+
+std::atomic<bool> s_billboardBoundsDebugDraw{false};
+
+} // namespace
+
+void BillboardBatchInstance::SetBoundsDebugDraw(bool on)
+{
+    s_billboardBoundsDebugDraw.store(on, std::memory_order_relaxed);
+}
+
+bool BillboardBatchInstance::IsBoundsDebugDrawOn()
+{
+    return s_billboardBoundsDebugDraw.load(std::memory_order_relaxed);
+}
+
+void BillboardBatchInstance::DebugDraw(uint32_t renderPassType, const SceneViewData& /*view*/)
+{
+    if (renderPassType != RENDER_PASS_MAIN || !IsBoundsDebugDrawOn() || m_pOwner == nullptr) {
+        return;
+    }
+    DebugPrimitiveCollector* pCollector = DebugPrimitiveCollectorBasic::GetCollector("");
+    if (pCollector == nullptr) {
+        return;
+    }
+    AABB box = GetBatch().GetBoundingBox();
+    if (!box.IsValid()) {
+        return;
+    }
+    box.Transform(m_pOwner->GetWorldTransform());
+    DebugPrimitiveStyle style;
+    style.m_colour = BOUNDS_DEBUG_COLOUR;
+    style.m_flags = BOUNDS_DEBUG_FLAGS;
+    pCollector->AddAABB(box, style);
 }
 
 BillboardBatchRenderItem::BillboardBatchRenderItem(uint32_t drawFlags, float viewDepth,

@@ -22,6 +22,8 @@
 #include "libs/graphics/kestrel7/model/RendererSet.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
 #include "libs/graphics/kestrel7/renderer/SceneViewData.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/tests/RenderFixture.h"
@@ -35,6 +37,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -309,6 +312,48 @@ TEST(BillboardInstanceTest, EditsMoveCentresButNotCornerOffsets)
         EXPECT_FLOAT_EQ(vertex.m_width, width) << c.name;
         EXPECT_TRUE(instance.GetBatch().IsTransformed()) << c.name;
     }
+}
+
+// Keeps the boxes it is given.
+class BoxCollector final : public DebugPrimitiveCollector {
+public:
+    void AddTriangle(const Vector3*, const DebugPrimitiveStyle&) override {}
+    void AddMarker(const Vector3&, float, float, const DebugPrimitiveStyle&) override {}
+    void AddAABB(const AABB& box, const DebugPrimitiveStyle& style) override { m_boxes.emplace_back(box, style); }
+    void AddOrientedBox(const OrientedBox&, const DebugPrimitiveStyle&) override {}
+    void AddText(const Vector3&, const char*, const DebugPrimitiveStyle&) override {}
+    void AddScreenRectangles(const int32_t*, uint32_t, const DebugPrimitiveStyle&) override {}
+    void AddScreenCircles(const float*, uint32_t, const DebugPrimitiveStyle&, float) override {}
+    std::vector<std::pair<AABB, DebugPrimitiveStyle>> m_boxes;
+};
+
+TEST(BillboardInstanceTest, BoundsGoToTheDefaultCollectorInTheMainPassWhenSwitchedOn)
+{
+    Model model;
+    Matrix4x4 world = Matrix4x4::Identity();
+    world.m[3][0] = 100.0f;
+    model.SetParentTransform(world);
+    BillboardBatchInstance instance(&model, 1);
+    instance.GetBatch().GetBoundingBox() = AABB(Vector3(-1.0f, 0.0f, 0.0f), Vector3(1.0f, 2.0f, 3.0f));
+    SceneViewData view;
+    ASSERT_FALSE(BillboardBatchInstance::IsBoundsDebugDrawOn());
+    instance.DebugDraw(RENDER_PASS_MAIN, view); // no collector: nothing
+
+    BoxCollector collector;
+    ASSERT_TRUE(DebugPrimitiveCollectorBasic::RegisterCollector("", &collector));
+    instance.DebugDraw(RENDER_PASS_MAIN, view);
+    EXPECT_TRUE(collector.m_boxes.empty()) << "the switch is off";
+    BillboardBatchInstance::SetBoundsDebugDraw(true);
+    instance.DebugDraw(RENDER_PASS_OPAQUE, view);
+    EXPECT_TRUE(collector.m_boxes.empty()) << "main pass only";
+    instance.DebugDraw(RENDER_PASS_MAIN, view);
+    BillboardBatchInstance::SetBoundsDebugDraw(false);
+    EXPECT_TRUE(DebugPrimitiveCollectorBasic::UnregisterCollector(""));
+    ASSERT_EQ(collector.m_boxes.size(), 1u);
+    EXPECT_FLOAT_EQ(collector.m_boxes[0].first.GetMin().x, 99.0f);
+    EXPECT_FLOAT_EQ(collector.m_boxes[0].first.GetMax().z, 3.0f);
+    EXPECT_EQ(collector.m_boxes[0].second.m_colour, BillboardBatchInstance::BOUNDS_DEBUG_COLOUR);
+    EXPECT_EQ(collector.m_boxes[0].second.m_flags, BillboardBatchInstance::BOUNDS_DEBUG_FLAGS);
 }
 
 std::vector<std::array<uint32_t, 2>> DrawnBillboardRanges(const vmk::vector<BillboardDrawRange>& out)
