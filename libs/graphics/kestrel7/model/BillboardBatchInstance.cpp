@@ -39,7 +39,7 @@ BillboardBatchInstance::BillboardBatchInstance(const BillboardBatchInstance& sou
     : Drawable(source)
     , m_batch(shareBatch ? source.m_batch : BillboardBatch::CreateShared(source.GetBatch()))
     , m_pOwner(pOwner)
-    , m_material(source.m_material)
+    , m_renderMaterial(source.m_renderMaterial)
     , m_parts(source.m_parts)
     , m_lowPrecision(source.m_lowPrecision)
 {
@@ -49,18 +49,18 @@ BillboardBatchInstance::BillboardBatchInstance(BillboardBatchInstance&& source, 
     : Drawable(source)
     , m_batch(std::move(source.m_batch))
     , m_pOwner(pOwner)
-    , m_material(source.m_material)
+    , m_renderMaterial(source.m_renderMaterial)
     , m_parts(std::move(source.m_parts))
     , m_lowPrecision(source.m_lowPrecision)
     , m_pAnimationState(std::exchange(source.m_pAnimationState, nullptr))
 {
     // The atlas reference moves with the batch: the source keeps neither.
-    source.m_material.m_textureAtlasReference = nullptr;
+    source.m_renderMaterial.m_textureAtlasReference = nullptr;
 }
 
 BillboardBatchInstance::~BillboardBatchInstance()
 {
-    m_material.ResetShaders();
+    m_renderMaterial.ResetShaders();
 }
 
 vmk::unique_ptr<BillboardBatchInstance> BillboardBatchInstance::Create(Model* pOwner, uint32_t partCapacity)

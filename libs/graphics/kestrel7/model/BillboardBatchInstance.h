@@ -191,28 +191,28 @@ public:
     vmk::vector<BatchPartRecord>& GetParts() { return m_parts; }
     const vmk::vector<BatchPartRecord>& GetParts() const { return m_parts; }
 
-    BillboardRenderMaterial& GetRenderMaterial() { return m_material; }
-    const BillboardRenderMaterial& GetRenderMaterial() const { return m_material; }
+    BillboardRenderMaterial& GetRenderMaterial() { return m_renderMaterial; }
+    const BillboardRenderMaterial& GetRenderMaterial() const { return m_renderMaterial; }
     const vmk::vector<TextureAtlasMaterialEntry>& GetTextureList() const { return m_textureList; }
-    const TextureAtlasReference* GetTextureAtlasReference() const { return m_material.m_textureAtlasReference.get(); }
+    const TextureAtlasReference* GetTextureAtlasReference() const { return m_renderMaterial.m_textureAtlasReference.get(); }
     void SetTextureAtlasReference(vmk::shared_ptr<TextureAtlasReference> reference)
     {
-        m_material.m_textureAtlasReference = std::move(reference);
+        m_renderMaterial.m_textureAtlasReference = std::move(reference);
     }
 
-    uint64_t GetMaterialFlags() const { return m_material.GetMaterialFlags(); }
-    void SetMaterialFlags(uint64_t flags) { m_material.SetMaterialFlags(flags); }
-    uint8_t GetBlendMode() const { return m_material.GetBlendModeIndex(); }
-    void SetBlendMode(uint8_t mode) { m_material.SetBlendMode(&MaterialBlendMode::Get(mode)); }
-    uint8_t GetAlphaTestThreshold() const { return m_material.GetAlphaTestThreshold(); }
+    uint64_t GetMaterialFlags() const { return m_renderMaterial.GetMaterialFlags(); }
+    void SetMaterialFlags(uint64_t flags) { m_renderMaterial.SetMaterialFlags(flags); }
+    uint8_t GetBlendMode() const { return m_renderMaterial.GetBlendModeIndex(); }
+    void SetBlendMode(uint8_t mode) { m_renderMaterial.SetBlendMode(&MaterialBlendMode::Get(mode)); }
+    uint8_t GetAlphaTestThreshold() const { return m_renderMaterial.GetAlphaTestThreshold(); }
     uint32_t GetDrawFlags() const { return static_cast<uint32_t>(Drawable::GetDrawFlags()); }
     void SetDrawFlag(uint32_t flag, bool on)
     {
         const uint32_t flags = GetDrawFlags();
         SetDrawFlags(static_cast<int32_t>(on ? (flags | flag) : (flags & ~flag)));
     }
-    uint32_t GetViewMask() const { return m_material.GetViewMask(); }
-    void SetViewMask(uint32_t mask) { m_material.SetViewMask(mask); }
+    uint32_t GetViewMask() const { return m_renderMaterial.GetViewMask(); }
+    void SetViewMask(uint32_t mask) { m_renderMaterial.SetViewMask(mask); }
     // Whether the batch was uploaded in the compact layout; the slots'
     // LOW_PRECISION define follows it.
     bool IsLowPrecision() const { return m_lowPrecision; }
@@ -226,7 +226,7 @@ public:
 private:
     vmk::shared_ptr<BillboardBatch> m_batch;
     Model* m_pOwner = nullptr;
-    BillboardRenderMaterial m_material;
+    BillboardRenderMaterial m_renderMaterial;
     vmk::vector<TextureAtlasMaterialEntry> m_textureList;
     vmk::vector<BatchPartRecord> m_parts;
     bool m_lowPrecision = false;

@@ -62,8 +62,8 @@ void BillboardBatchInstance::ApplyMaterial(const MaterialSettings& record)
     const uint8_t recordMode = record.m_blendMode < MaterialBlendMode::COUNT ? record.m_blendMode : uint8_t(0);
     const uint8_t mode = record.IsValid() && recordMode != 0 ? recordMode : uint8_t(2);
     SetBlendMode(mode);
-    m_material.m_definitionId = record.IsValid() ? record.m_definitionId : 0;
-    m_material.SetAlphaTestThreshold(record.IsValid() && GetBlendMode() == 1 ? record.m_alphaTestThreshold
+    m_renderMaterial.m_definitionId = record.IsValid() ? record.m_definitionId : 0;
+    m_renderMaterial.SetAlphaTestThreshold(record.IsValid() && GetBlendMode() == 1 ? record.m_alphaTestThreshold
                                                                               : uint8_t(0));
     SetupShaderSlots();
     SetMaterialFlags(GetMaterialFlags() & ~MATERIAL_KS7);
@@ -81,7 +81,7 @@ void BillboardBatchInstance::SetupShaderSlots()
     SetBillboardDefine(main, D::ANIMATION_VERTEX, bones);
     SetBillboardDefine(main, D::ANIMATION_BILLBOARD, bones);
     SetBillboardDefine(main, D::LOW_PRECISION, m_lowPrecision);
-    m_material.GetShaderSlot(RENDER_PASS_MAIN).SetRequestedDefines(main);
+    m_renderMaterial.GetShaderSlot(RENDER_PASS_MAIN).SetRequestedDefines(main);
     SetViewMask(GetViewMask() | VIEW_MASK_BILLBOARDS);
 }
 
@@ -89,7 +89,7 @@ void BillboardBatchInstance::SetLowPrecision(bool on)
 {
     m_lowPrecision = on;
     for (uint32_t pass = 0; pass < SCENE_RENDER_PASS_NTYPES; ++pass) {
-        ShaderSlot& slot = m_material.GetShaderSlot(pass);
+        ShaderSlot& slot = m_renderMaterial.GetShaderSlot(pass);
         EffectDefines requested = slot.GetRequestedDefines();
         SetBillboardDefine(requested, D::LOW_PRECISION, on);
         slot.SetRequestedDefines(requested);
@@ -156,9 +156,9 @@ bool BillboardBatchInstance::SortParts()
 uint8_t BillboardBatchInstance::CanCombine(const BillboardBatchInstance& other, bool checkCapacity, bool ignorePartTag,
                                            bool checkAnimation, TextureAtlas* pAtlas) const
 {
-    if (m_material.GetBlendMode() != other.m_material.GetBlendMode() ||
-        m_material.m_definitionId != other.m_material.m_definitionId ||
-        m_material.GetAlphaTestThreshold() != other.m_material.GetAlphaTestThreshold() ||
+    if (m_renderMaterial.GetBlendMode() != other.m_renderMaterial.GetBlendMode() ||
+        m_renderMaterial.m_definitionId != other.m_renderMaterial.m_definitionId ||
+        m_renderMaterial.GetAlphaTestThreshold() != other.m_renderMaterial.GetAlphaTestThreshold() ||
         ((GetMaterialFlags() ^ other.GetMaterialFlags()) & MATERIAL_KS7) != 0) {
         return COMBINE_MATERIALS_DIFFER;
     }
@@ -210,7 +210,7 @@ bool BillboardBatchInstance::Combine(const BillboardBatchInstance& other, bool k
     if (!batch.Append(other.GetBatch(), keepAnimation)) {
         return false;
     }
-    m_material.ResetShaders();
+    m_renderMaterial.ResetShaders();
     for (const BatchPartRecord& part : other.m_parts) {
         if (!m_parts.empty()) {
             BatchPartRecord& last = m_parts.back();
@@ -302,7 +302,7 @@ void BillboardBatchInstance::AddToRenderPasses(SceneRenderQueues& queues, Render
         }
         RenderQueue& target = queues.GetQueue(pass, queueIndex);
         const DrawableSortKey key =
-            MakeSortKey(m_material.GetShaderSlot(pass), target.GetKeyType(), depth, effects, renderers);
+            MakeSortKey(m_renderMaterial.GetShaderSlot(pass), target.GetKeyType(), depth, effects, renderers);
         target.Append(key, BillboardBatchRenderItem::Create(GetDrawFlags(), depth, pVisibility, this), this);
     }
 }
