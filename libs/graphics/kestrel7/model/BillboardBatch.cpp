@@ -311,6 +311,140 @@ BillboardBatch::DecodeResult BillboardBatch::Decode(CheckedPacket& packet)
     return result;
 }
 
+namespace {
+
+// The ids of `other` that `map` does not hold yet.
+size_t CountNewBillboardIDs(const BillboardBatch::IDMap& map, const BillboardBatch::IDMap& other)
+{
+    size_t added = 0;
+    for (const auto& [id, index] : other) {
+        (void)index;
+        added += map.find(id) == map.end() ? 1 : 0;
+    }
+    return added;
+}
+
+// Per-batch index to id, for indices below `count`.
+vmk::vector<int32_t> InvertBillboardIDMap(const BillboardBatch::IDMap& map, uint8_t count)
+{
+    vmk::vector<int32_t> ids(count, -1);
+    for (const auto& [id, index] : map) {
+        if (index < ids.size()) {
+            ids[index] = id;
+        }
+    }
+    return ids;
+}
+
+// The index of `id` in `map`, added as `count` (then counted) when new.
+uint16_t MapAppendedBillboardID(BillboardBatch::IDMap& map, uint8_t& count, uint16_t id)
+{
+    const auto found = map.find(id);
+    if (found != map.end()) {
+        return found->second;
+    }
+    const uint16_t index = count;
+    map.emplace(id, index);
+    ++count;
+    return index;
+}
+
+} // namespace
+
+void BillboardBatch::Reserve(uint32_t indices, uint32_t vertices)
+{
+    m_indexDataBuffer.reserve(indices);
+    m_billboardColours.reserve(indices / INDICES_PER_BILLBOARD);
+    m_billboardAlphas.reserve(indices / INDICES_PER_BILLBOARD);
+    m_vertexDataBuffer.reserve(vertices);
+}
+
+bool BillboardBatch::Append(const BillboardBatch& other, bool keepAnimation)
+{
+    if (&other == this) {
+        return true;
+    }
+    const size_t v0 = m_vertexDataBuffer.size();
+    if (v0 + other.m_vertexDataBuffer.size() >= VERTEX_LIMIT) {
+        return false;
+    }
+    if (keepAnimation &&
+        (m_boneCount + CountNewBillboardIDs(m_boneIDMap, other.m_boneIDMap) >
+             size_t(AnimationConstants::MAX_BONES_IN_BATCH) ||
+         m_faceLabelCount + CountNewBillboardIDs(m_faceLabelIDMap, other.m_faceLabelIDMap) >
+             size_t(AnimationConstants::MAX_LABELS_IN_BATCH) ||
+         m_billboardLabelCount + CountNewBillboardIDs(m_billboardLabelIDMap, other.m_billboardLabelIDMap) >
+             size_t(AnimationConstants::MAX_BILLBOARDLABELS_IN_BATCH))) {
+        return false;
+    }
+    ReleaseGPUResources();
+    if (other.m_boundingBox.IsValid()) {
+        m_boundingBox.Merge(other.m_boundingBox);
+    }
+    m_transformed |= other.m_transformed;
+    m_indexDataBuffer.reserve(m_indexDataBuffer.size() + other.m_indexDataBuffer.size());
+    for (const uint16_t index : other.m_indexDataBuffer) {
+        m_indexDataBuffer.push_back(static_cast<uint16_t>(index + v0));
+    }
+    m_billboardColours.insert(m_billboardColours.end(), other.m_billboardColours.begin(),
+                              other.m_billboardColours.end());
+    m_billboardAlphas.insert(m_billboardAlphas.end(), other.m_billboardAlphas.begin(), other.m_billboardAlphas.end());
+    m_vertexDataBuffer.insert(m_vertexDataBuffer.end(), other.m_vertexDataBuffer.begin(),
+                              other.m_vertexDataBuffer.end());
+
+    if (!keepAnimation) {
+        // The bytes would index transforms that are no longer uploaded.
+        for (BillboardVertex& vertex : m_vertexDataBuffer) {
+            vertex.m_bone = 0;
+            vertex.m_faceLabel = 0;
+            vertex.m_billboardLabel = 0;
+        }
+        m_boneCount = 1;
+        m_faceLabelCount = 1;
+        m_billboardLabelCount = 1;
+        m_boneIDMap.clear();
+        m_faceLabelIDMap.clear();
+        m_billboardLabelIDMap.clear();
+        m_boneVertexMap.clear();
+        return true;
+    }
+
+    const vmk::vector<int32_t> bones = InvertBillboardIDMap(other.m_boneIDMap, other.m_boneCount);
+    const vmk::vector<int32_t> faceLabels = InvertBillboardIDMap(other.m_faceLabelIDMap, other.m_faceLabelCount);
+    const vmk::vector<int32_t> billboardLabels =
+        InvertBillboardIDMap(other.m_billboardLabelIDMap, other.m_billboardLabelCount);
+    const auto lookUp = [](const vmk::vector<int32_t>& ids, uint32_t index) {
+        return index < ids.size() ? ids[index] : -1;
+    };
+    for (size_t i = 0; i < other.m_vertexDataBuffer.size(); ++i) {
+        const size_t at = v0 + i;
+        BillboardVertex& vertex = m_vertexDataBuffer[at];
+        const int32_t bone = other.m_boneCount >= 2 && vertex.m_bone != 0 ? lookUp(bones, vertex.m_bone) : -1;
+        if (bone >= 0) {
+            const uint16_t index = MapAppendedBillboardID(m_boneIDMap, m_boneCount, static_cast<uint16_t>(bone));
+            vertex.m_bone = static_cast<uint8_t>(index);
+            m_boneVertexMap[index].push_back(static_cast<uint16_t>(at));
+        } else {
+            vertex.m_bone = 0;
+        }
+        const int32_t label =
+            other.m_faceLabelCount >= 2 && vertex.m_faceLabel != 0 ? lookUp(faceLabels, vertex.m_faceLabel) : -1;
+        vertex.m_faceLabel =
+            label >= 0 ? static_cast<uint8_t>(
+                             MapAppendedBillboardID(m_faceLabelIDMap, m_faceLabelCount, static_cast<uint16_t>(label)))
+                       : uint8_t(0);
+        const int32_t billboardLabel = other.m_billboardLabelCount >= 2 && vertex.m_billboardLabel != 0
+                                           ? lookUp(billboardLabels, vertex.m_billboardLabel / 2u)
+                                           : -1;
+        vertex.m_billboardLabel =
+            billboardLabel >= 0
+                ? static_cast<uint8_t>(2 * MapAppendedBillboardID(m_billboardLabelIDMap, m_billboardLabelCount,
+                                                                  static_cast<uint16_t>(billboardLabel)))
+                : uint8_t(0);
+    }
+    return true;
+}
+
 void BillboardBatch::ApplyColours(uint32_t first, uint32_t end)
 {
     const size_t indexCount = m_indexDataBuffer.size();

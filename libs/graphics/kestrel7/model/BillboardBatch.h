@@ -102,6 +102,19 @@ public:
     bool ReorderByParts(std::span<const BatchPartRecord> oldParts, std::span<const BatchPartRecord> newParts,
                         std::span<const int32_t> order);
 
+    // Grows the capacities so that `indices` indices (and a colour and an
+    // alpha per six of them) and `vertices` vertices fit; sizes stay.
+    void Reserve(uint32_t indices, uint32_t vertices);
+    // Appends `other`'s billboards (its indices moved past this batch's
+    // vertices) and grows the box. With `keepAnimation` the appended
+    // vertices' bone, face-label and billboard-label bytes are mapped to
+    // this batch's indices of the same ids (new ids added); without, every
+    // vertex's three bytes are zeroed and the id maps emptied, since no
+    // transforms are uploaded for a batch without them. The GPU objects are
+    // released. False, changing nothing, when the vertices or the ids would
+    // pass the batch's limits. Appending a batch to itself does nothing.
+    bool Append(const BillboardBatch& other, bool keepAnimation);
+
     // Uploads the index and vertex data and sets up the input-assembler
     // state; nothing when there are no indices or the buffers exist. The
     // compact layout is taken when every centre (and the box, when it was

@@ -1,5 +1,7 @@
 #include "libs/graphics/kestrel7/model/BillboardBatchInstance.h"
 
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasReference.h"
+#include "libs/graphics/kestrel7/materials/textures/MaterialSettings.h"
 #include "libs/graphics/kestrel7/model/BillboardBatch.h"
 #include "libs/graphics/kestrel7/model/ModelPools.h"
 #include "libs/vmk/Assert.h"
@@ -18,39 +20,48 @@ int32_t WidenBillboardMaterialID(uint16_t id)
 
 } // namespace
 
+BillboardRenderMaterial::BillboardRenderMaterial()
+{
+    SetBlendMode(&MaterialBlendMode::Get(0));
+}
+
+BillboardRenderMaterial::~BillboardRenderMaterial() = default;
+
 BillboardBatchInstance::BillboardBatchInstance(Model* pOwner, uint32_t partCapacity)
-    : m_batch(BillboardBatch::CreateShared())
+    : Drawable(4)
+    , m_batch(BillboardBatch::CreateShared())
     , m_pOwner(pOwner)
 {
     m_parts.reserve(partCapacity);
 }
 
 BillboardBatchInstance::BillboardBatchInstance(const BillboardBatchInstance& source, Model* pOwner, bool shareBatch)
-    : m_batch(shareBatch ? source.m_batch : BillboardBatch::CreateShared(source.GetBatch()))
+    : Drawable(source)
+    , m_batch(shareBatch ? source.m_batch : BillboardBatch::CreateShared(source.GetBatch()))
     , m_pOwner(pOwner)
+    , m_renderMaterial(source.m_renderMaterial)
     , m_parts(source.m_parts)
-    , m_materialFlags(source.m_materialFlags)
-    , m_blendMode(source.m_blendMode)
     , m_lowPrecision(source.m_lowPrecision)
-    , m_drawFlags(source.m_drawFlags)
-    , m_viewMask(source.m_viewMask)
 {
 }
 
 BillboardBatchInstance::BillboardBatchInstance(BillboardBatchInstance&& source, Model* pOwner)
-    : m_batch(std::move(source.m_batch))
+    : Drawable(source)
+    , m_batch(std::move(source.m_batch))
     , m_pOwner(pOwner)
+    , m_renderMaterial(source.m_renderMaterial)
     , m_parts(std::move(source.m_parts))
-    , m_materialFlags(source.m_materialFlags)
-    , m_blendMode(source.m_blendMode)
     , m_lowPrecision(source.m_lowPrecision)
-    , m_drawFlags(source.m_drawFlags)
-    , m_viewMask(source.m_viewMask)
     , m_pAnimationState(std::exchange(source.m_pAnimationState, nullptr))
 {
+    // The atlas reference moves with the batch: the source keeps neither.
+    source.m_renderMaterial.m_textureAtlasReference = nullptr;
 }
 
-BillboardBatchInstance::~BillboardBatchInstance() = default;
+BillboardBatchInstance::~BillboardBatchInstance()
+{
+    m_renderMaterial.ResetShaders();
+}
 
 vmk::unique_ptr<BillboardBatchInstance> BillboardBatchInstance::Create(Model* pOwner, uint32_t partCapacity)
 {

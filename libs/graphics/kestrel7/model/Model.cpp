@@ -1,6 +1,8 @@
 #include "libs/graphics/kestrel7/model/Model.h"
 
 #include "libs/graphics/kestrel7/animation/AnimationState.h"
+#include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasReference.h"
 #include "libs/graphics/kestrel7/model/BillboardBatch.h"
 #include "libs/graphics/kestrel7/model/BillboardBatchInstance.h"
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
@@ -29,6 +31,7 @@ Model::Model(const Model& source, ModelCopyMode mode)
     , m_constructedState(source.m_constructedState)
     , m_fadeRecord(source.m_fadeRecord)
     , m_fade(source.m_fade)
+    , m_irradiance(source.m_irradiance)
     , m_useUncompressedAtlas(source.m_useUncompressedAtlas)
 {
     const bool share = mode == ModelCopyMode::SHARE_BATCHES;
@@ -44,6 +47,9 @@ Model::Model(const Model& source, ModelCopyMode mode)
     m_billboardBatchInstances.reserve(source.m_billboardBatchInstances.size());
     for (const BillboardInstanceHandle& instance : source.m_billboardBatchInstances) {
         m_billboardBatchInstances.push_back(BillboardBatchInstance::CreateCopy(*instance, this, share));
+    }
+    if (mode != ModelCopyMode::DEEP_COPY_WITHOUT_ATLAS) {
+        m_textureAtlasReferences = source.m_textureAtlasReferences;
     }
     m_particleEmitters.reserve(source.m_particleEmitters.size());
     for (const ParticleSourceHandle& emitter : source.m_particleEmitters) {
@@ -72,6 +78,7 @@ Model::~Model()
     m_particleEmitters.clear();
     m_billboardBatchInstances.clear();
     m_geometryBatchInstances.clear();
+    m_textureAtlasReferences.clear();
 }
 
 void Model::AssertTransformStarted() const
@@ -188,10 +195,46 @@ void Model::Upload()
 
 void Model::PrepareInstances()
 {
-    // Billboards are drawn in the views of bit 4; the shader defines and
-    // atlas references of the instances are set by the material steps.
+    // With one reference every instance shares it; with several, each
+    // instance has its own: billboard instances first, then the geometry
+    // instances that are not hidden.
+    const size_t references = m_textureAtlasReferences.size();
+    const auto reference = [&](size_t index) {
+        return references >= 2 ? (index < references ? m_textureAtlasReferences[index] : nullptr)
+                               : m_textureAtlasReferences[0];
+    };
+    // Billboards are drawn in the views of bit 4, with the main pass's
+    // defines.
+    for (size_t i = 0; i < m_billboardBatchInstances.size(); ++i) {
+        if (references > 0) {
+            m_billboardBatchInstances[i]->SetTextureAtlasReference(reference(i));
+        }
+        m_billboardBatchInstances[i]->SetupShaderSlots();
+    }
+    size_t k = 0;
+    for (const GeometryInstanceHandle& instance : m_geometryBatchInstances) {
+        if (instance->GetBatch().IsHidden()) {
+            continue;
+        }
+        if (references > 0) {
+            instance->SetTextureAtlasReference(reference(m_billboardBatchInstances.size() + k));
+        }
+        ++k;
+    }
+}
+
+void Model::AddDrawables(SceneRenderQueues& queues, RendererSet& renderers, const SceneViewData& view,
+                         SceneEffects& effects, const ModelVisibilityList* pVisibility)
+{
+    if (m_constructedState != ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED) {
+        return;
+    }
     for (const BillboardInstanceHandle& instance : m_billboardBatchInstances) {
-        instance->SetViewMask(instance->GetViewMask() | (1u << 4));
+        instance->AddToRenderPasses(queues, renderers, view, effects, pVisibility);
+    }
+    for (size_t i = 0; i < m_geometryBatchInstances.size(); ++i) {
+        m_geometryBatchInstances[i]->AddToRenderPasses(queues, renderers, view, effects, pVisibility,
+                                                       static_cast<uint8_t>(i));
     }
 }
 

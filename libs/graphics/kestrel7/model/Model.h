@@ -14,6 +14,7 @@
 #include "libs/bytepacking/Packet.h"
 #include "libs/graphics/kestrel7/animation/AnimationConstants.h"
 #include "libs/graphics/kestrel7/animation/AnimationModel.h"
+#include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
 #include "libs/graphics/kestrel7/model/ModelConstructedState.h"
 #include "libs/graphics/kestrel7/model/ModelCopyMode.h"
 #include "libs/graphics/kestrel7/model/ModelDecodeStatus.h"
@@ -30,6 +31,11 @@
 #include <span>
 #include <vector>
 
+namespace zun::graphicutils {
+struct TextureAtlasDesc;
+enum class TextureAtlasUsage : int32_t;
+} // namespace zun::graphicutils
+
 namespace zun::graphics {
 
 class AnimationState;
@@ -40,6 +46,12 @@ class ModelParticleSource;
 class ModelVisibilityList;
 class ParticleManager;
 class ParticleSystem;
+class RendererSet;
+class SceneEffects;
+class SceneRenderQueues;
+class SceneViewData;
+class TextureAtlasManager;
+class TextureAtlasReference;
 struct MaterialSettingsTable;
 
 class Model final : public AnimationModel {
@@ -132,14 +144,61 @@ public:
     void BlendHSL(int32_t hue, int32_t saturation, int32_t lightness, uint8_t amount);
     void CalculateBounds();
 
-    // Material steps of the build (geometry instances): each instance takes
-    // the record of its first part's material (batches with face alphas
+    // Material steps of the build: each instance takes the record of its
+    // first part's (first) material (geometry batches with face alphas
     // blend in mode 2) and the model is DATA_AND_MAT; the parts of each
     // instance are sorted by tag; vertex colours are written from the
     // records.
     void ApplyMaterials(const MaterialSettingsTable& materials);
+    // Merges compatible instances, geometry with geometry and billboards
+    // with billboards: each list is ordered by blend mode, then by the first
+    // part's tag (-1 without parts), and every instance takes each later
+    // one that can be combined into it and whose textures fit this thread's
+    // test atlas (of `atlasDesc`, the model's usage and
+    // `compressedTextures`) together with its own. A row of blend mode 2
+    // stops at the first instance of other materials.
+    void MergeInstancesByMaterial(const graphicutils::TextureAtlasDesc& atlasDesc, bool compressedTextures);
     void SortDrawParts();
     void ApplyMaterialColours(const MaterialSettingsTable& materials);
+
+    // The atlas step (main thread): puts the textures of every material
+    // into atlases of the model's usage (the uncompressed usage only when
+    // the model asks for it and `compressedTextures` is false) and keeps
+    // the references: one for the whole model when this thread's test
+    // atlas takes every instance's entries and the manager finds an atlas
+    // for them, else one per instance (billboard instances first, then
+    // geometry instances; an entry stays empty for a list no atlas takes).
+    // Then stamps each material's settings slot into the vertices (and,
+    // with bit 0 of `flags`, writes the vertex colours again); the model is
+    // DATA_MAT_AND_ATLAS.
+    void CreateAtlasReferences(const MaterialSettingsTable& materials, TextureAtlasManager& manager, int32_t flags,
+                               bool compressedTextures);
+    // The manager's reference for the entries of `ids` (-1: the default
+    // entry; others by their records and the model's entry flag), sorted.
+    // Empty for an empty list or one no atlas takes.
+    vmk::shared_ptr<TextureAtlasReference> GetAtlasReferenceForMaterialIDs(TextureAtlasManager& manager,
+                                                                           graphicutils::TextureAtlasUsage usage,
+                                                                           std::span<const int32_t> ids) const;
+    // Shares `other`'s references.
+    void TakeAtlasReferencesFromModels(const Model& other);
+    // One reference holding the materials of the first reference of every
+    // model named by the combined model hashes; a model missing from
+    // `models` stops the program. A single source's reference is shared;
+    // several are merged into a reference of this model's own.
+    void TakeAtlasReferencesFromModels(const vmk::unordered_map<uint32_t, const Model*>& models);
+    // Releases the model's references and shares every non-empty one of
+    // `references`.
+    void CopyAtlasReferences(std::span<const vmk::shared_ptr<TextureAtlasReference>> references);
+    std::span<const vmk::shared_ptr<TextureAtlasReference>> GetTextureAtlasReferences() const
+    {
+        return m_textureAtlasReferences;
+    }
+
+    // Queues every billboard instance, then every geometry instance (with
+    // its place in the model), into the passes of `view`; only an uploaded
+    // model (DATA_MAT_ATLAS_AND_UPLOADED) queues anything.
+    void AddDrawables(SceneRenderQueues& queues, RendererSet& renderers, const SceneViewData& view,
+                      SceneEffects& effects, const ModelVisibilityList* pVisibility = nullptr);
     // The material ids of every draw part (billboard parts' two, then
     // geometry parts'), ascending, each once.
     vmk::vector<int32_t> GetMaterialIDs() const;
@@ -196,11 +255,18 @@ public:
     uint32_t GetModelHash() const { return m_modelHash; }
     void SetModelHash(uint32_t hash) { m_modelHash = hash; }
     const vmk::vector<uint32_t>& GetCombinedModelHashes() const { return m_combinedModelHashes; }
+    void SetCombinedModelHashes(std::span<const uint32_t> hashes)
+    {
+        m_combinedModelHashes.assign(hashes.begin(), hashes.end());
+    }
     vmk::vector<uint32_t>& GetModelValues() { return m_modelValues; }
     const vmk::vector<uint32_t>& GetModelValues() const { return m_modelValues; }
     FadeRecord& GetFadeRecord() { return m_fadeRecord; }
     float GetFade() const { return m_fade; }
     void SetFade(float fade) { m_fade = fade; }
+    // The diffuse ambient light the model is drawn with.
+    const IrradianceSHCoefs& GetIrradiance() const { return m_irradiance; }
+    void SetIrradiance(const IrradianceSHCoefs& irradiance) { m_irradiance = irradiance; }
     bool GetUseUncompressedAtlas() const { return m_useUncompressedAtlas != 0; }
     void SetUseUncompressedAtlas(bool use) { m_useUncompressedAtlas = use ? 1 : 0; }
     uint8_t GetAtlasEntryFlag() const { return m_atlasEntryFlag; }
@@ -245,10 +311,12 @@ private:
     ModelConstructedState m_constructedState = ModelConstructedState::NONE;
     FadeRecord m_fadeRecord;
     float m_fade = -1.0f;
+    IrradianceSHCoefs m_irradiance;
     uint8_t m_useUncompressedAtlas = 0;
     uint8_t m_atlasEntryFlag = 0;
     vmk::vector<GeometryInstanceHandle> m_geometryBatchInstances;
     vmk::vector<BillboardInstanceHandle> m_billboardBatchInstances;
+    vmk::vector<vmk::shared_ptr<TextureAtlasReference>> m_textureAtlasReferences;
     vmk::vector<ParticleSourceHandle> m_particleEmitters;
     vmk::vector<ParticleSourceHandle> m_particleEffectors;
     vmk::vector<BoneCentre> m_boneCentres;

@@ -4,6 +4,7 @@
 // per-renderer settings. The scene owns the set and hands it to every
 // drawable it queues and every item it draws. Drawing thread only.
 
+#include "libs/graphics/kestrel7/model/BillboardBatchRenderer.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchRenderer.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ public:
     RenderContext& GetContext() const { return m_context; }
     ShaderCache& GetShaderCache() const { return m_shaderCache; }
     GeometryBatchRenderer& GetGeometryRenderer() { return m_geometryRenderer; }
+    BillboardBatchRenderer& GetBillboardRenderer() { return m_billboardRenderer; }
 
     // Depth beyond which the query depth pass draws nothing without queries;
     // negative: no limit.
@@ -38,6 +40,7 @@ private:
     RenderContext& m_context;
     ShaderCache& m_shaderCache;
     GeometryBatchRenderer m_geometryRenderer;
+    BillboardBatchRenderer m_billboardRenderer;
     float m_queryPassDistanceLimit = -1.0f;
     bool m_hdrScale = false;
 };

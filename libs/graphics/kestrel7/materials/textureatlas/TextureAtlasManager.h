@@ -50,6 +50,7 @@ public:
                                                     const TextureAtlas::EntryList& entries);
 
     const vmk::flat_map<int32_t, vmk::shared_ptr<TextureAtlas>>& GetAtlases() const { return m_atlases; }
+    TextureAtlasOwner& GetOwner() const { return m_owner; }
 
 private:
     TextureAtlasOwner& m_owner;
