@@ -5,6 +5,9 @@
 // drawable it queues and every item it draws. Drawing thread only.
 
 #include "libs/graphics/kestrel7/model/GeometryBatchRenderer.h"
+#include "libs/graphics/kestrel7/renderer/KindRenderer.h"
+
+#include <array>
 
 #include <cstdint>
 
@@ -16,6 +19,14 @@ namespace zun::graphics {
 
 class ShaderCache;
 
+// Renderers of kinds whose libraries build on this one, so that the set
+// cannot hold them by type: the scene's owner registers each, and its items
+// find it through the set.
+enum class RendererKind : uint32_t {
+    PARTICLES = 0,
+    COUNT
+};
+
 class RendererSet {
 public:
     RendererSet(RenderContext& context, ShaderCache& shaderCache) : m_context(context), m_shaderCache(shaderCache) {}
@@ -25,6 +36,10 @@ public:
     RenderContext& GetContext() const { return m_context; }
     ShaderCache& GetShaderCache() const { return m_shaderCache; }
     GeometryBatchRenderer& GetGeometryRenderer() { return m_geometryRenderer; }
+
+    // The renderer registered for the kind, or null.
+    KindRenderer* GetKindRenderer(RendererKind kind) const { return m_kindRenderers.at(size_t(kind)); }
+    void SetKindRenderer(RendererKind kind, KindRenderer* pRenderer) { m_kindRenderers.at(size_t(kind)) = pRenderer; }
 
     // Depth beyond which the query depth pass draws nothing without queries;
     // negative: no limit.
@@ -40,6 +55,7 @@ private:
     GeometryBatchRenderer m_geometryRenderer;
     float m_queryPassDistanceLimit = -1.0f;
     bool m_hdrScale = false;
+    std::array<KindRenderer*, size_t(RendererKind::COUNT)> m_kindRenderers{};
 };
 
 } // namespace zun::graphics
