@@ -29,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace zun::graphics {
@@ -42,6 +43,17 @@ class TextureAtlasReference;
 // Content faults met by particle systems: unknown definitions and materials
 // that cannot share a system.
 extern WarningChannel g_particleWarnings;
+
+// The particle systems' debug switches, all off by default.
+struct ParticleDebugSettings {
+    // Each system's bounding box, in white.
+    bool bounds = false;
+    // A text at each emitter: definition, particles, ranges, links and
+    // effectors.
+    bool info = false;
+
+    static ParticleDebugSettings& Get();
+};
 
 class ParticleEmitter {
 public:
@@ -84,6 +96,16 @@ public:
     void SetMaterialConflict(bool conflict) { m_materialConflict = conflict; }
     // Drawn and measured: neither disabled nor in conflict.
     bool IsDrawn() const { return m_disabled == 0 && !m_materialConflict; }
+
+    // Where the debug text is drawn; zero until the simulation sets it.
+    const Vector3& GetCentre() const { return m_centre; }
+    // "Emitter <id> (<particles>)", then the non-zero azimuth and zenith
+    // ranges, the above and below links, the affectors with their vectors
+    // and kinds, the local effectors, and the height values when linked.
+    std::string BuildDebugText() const;
+    // The text's colour: white, 0xFF00FFFF when linked above, and the low
+    // byte cleared when linked below.
+    uint32_t GetDebugTextColour() const;
 
     ParticleList& GetParticles() { return m_particles; }
     const ParticleList& GetParticles() const { return m_particles; }
@@ -217,6 +239,9 @@ public:
     // fault of the scene and stops the program.
     void AddToRenderPass(SceneRenderQueues& queues, RendererSet& renderers, const SceneViewData& view,
                          SceneEffects& effects) override;
+    // With the debug switches on, the bounds and each emitter's text go to
+    // the default debug-primitive collector (nothing without one).
+    void DebugDraw(uint32_t renderPassType, const SceneViewData& view) override;
 
     ParticleManager& GetManager() const { return *m_particleManager; }
     EmitterList& GetEmitters() { return m_emitters; }

@@ -24,6 +24,8 @@
 #include "libs/graphics/kestrel7/renderer/SceneRenderPass.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
 #include "libs/graphics/kestrel7/renderer/SceneViewData.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/RenderPipelineState.h"
@@ -546,6 +548,79 @@ TEST(ModelParticleSourcesLabelTest, AnEmitterWithAnUntransformableLabelIsSkipped
             EXPECT_EQ(systems[0]->GetEffectors()[0].GetPosition(), (Vector3{5, 6, 107}));
         }
     }
+}
+
+// Keeps the boxes and texts it is given.
+class RecordingCollector final : public DebugPrimitiveCollector {
+public:
+    void AddTriangle(const Vector3*, const DebugPrimitiveStyle&) override {}
+    void AddMarker(const Vector3&, float, float, const DebugPrimitiveStyle&) override {}
+    void AddAABB(const AABB& box, const DebugPrimitiveStyle& style) override
+    {
+        boxes.push_back(box);
+        boxColours.push_back(style.m_colour);
+    }
+    void AddOrientedBox(const OrientedBox&, const DebugPrimitiveStyle&) override {}
+    void AddText(const Vector3&, const char* text, const DebugPrimitiveStyle& style) override
+    {
+        texts.emplace_back(text);
+        textColours.push_back(style.m_colour);
+    }
+    void AddScreenRectangles(const int32_t*, uint32_t, const DebugPrimitiveStyle&) override {}
+    void AddScreenCircles(const float*, uint32_t, const DebugPrimitiveStyle&, float) override {}
+
+    std::vector<AABB> boxes;
+    std::vector<uint32_t> boxColours;
+    std::vector<std::string> texts;
+    std::vector<uint32_t> textColours;
+};
+
+TEST(ParticleSystemTest, DebugDrawingShowsBoundsAndDescribesEachEmitter)
+{
+    ParticleScene scene;
+    std::vector<ParticleEmitterDefinition> definitions(scene.manager.GetEmitterDefinitions().begin(),
+                                                       scene.manager.GetEmitterDefinitions().end());
+    definitions[1].m_azimuthRange[0] = 0.5f;
+    definitions[1].m_azimuthRange[1] = 1.25f;
+    definitions[1].m_above = ParticleEmitterDefinition::LINK_SELF;
+    definitions[1].m_below = 3;
+    // The second affector names no effector definition.
+    definitions[1].m_affectors = {1, 5};
+    definitions[2].m_zenithRange[1] = -2.0f;
+    definitions[2].m_above = 0;
+    scene.manager.SetEmitterDefinitions(definitions);
+    ParticleSystem system(scene.manager);
+    const SourceHandle linked = Emitter(1);
+    const SourceHandle plain = Emitter(2);
+    ASSERT_TRUE(system.UpdateEmitter(scene.materials, linked, {}, {}, {}, false, false));
+    ASSERT_TRUE(system.UpdateEmitter(scene.materials, plain, {}, {}, {}, false, false));
+    system.GetEmitters()[0].GetParticles().assign(2, MakeParticle({}));
+
+    RecordingCollector collector;
+    system.DebugDraw(RENDER_PASS_MAIN, SceneViewData());
+    ASSERT_TRUE(DebugPrimitiveCollectorBasic::RegisterCollector("", &collector));
+    system.DebugDraw(RENDER_PASS_MAIN, SceneViewData());
+    EXPECT_TRUE(collector.boxes.empty() && collector.texts.empty()) << "every switch is off by default";
+
+    ParticleDebugSettings& settings = ParticleDebugSettings::Get();
+    settings.bounds = true;
+    settings.info = true;
+    AABB bounds(Vector3(-1, -2, -3), Vector3(4, 5, 6));
+    system.SetBounds(bounds);
+    system.DebugDraw(RENDER_PASS_MAIN, SceneViewData());
+    settings = ParticleDebugSettings();
+    EXPECT_TRUE(DebugPrimitiveCollectorBasic::UnregisterCollector(""));
+
+    ASSERT_EQ(collector.boxes.size(), 1u);
+    EXPECT_EQ(collector.boxes[0].GetMin(), bounds.GetMin());
+    EXPECT_EQ(collector.boxes[0].GetMax(), bounds.GetMax());
+    EXPECT_EQ(collector.boxColours[0], 0xFFFFFFFFu);
+    ASSERT_EQ(collector.texts.size(), 2u);
+    EXPECT_EQ(collector.texts[0], "Emitter 101 (2) [az:0.5 1.25] [above this] [below 3] "
+                                  "[Aff:1 ({Vec3: 0, 2, 0} Accel), 5 (?)] [LocalEff:1] [H:0,0,0,0,0]");
+    EXPECT_EQ(collector.textColours[0], 0xFF00FF00u);
+    EXPECT_EQ(collector.texts[1], "Emitter 102 (0) [zen:0 -2] [above 0] [H:0,0,0,0,0]");
+    EXPECT_EQ(collector.textColours[1], 0xFF00FFFFu);
 }
 
 // A stand-in particle program: each corner lies at its angle (256ths of a
