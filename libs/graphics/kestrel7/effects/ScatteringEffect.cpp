@@ -17,7 +17,8 @@ float ScatteringFade::Evaluate(uint64_t time) const
 
 bool ScatteringEffect::IsInactive(const ScatteringEffect& effect, const EffectDefines& sceneDefines)
 {
-    if (!sceneDefines.Test(EffectDefine::SUNLIGHT_DIRECT_LIGHTING) || !sceneDefines.Test(EffectDefine::SUNLIGHT_SHADOWS)) {
+    if (!sceneDefines.Test(EffectDefine::SUNLIGHT_DIRECT_LIGHTING) ||
+        !sceneDefines.Test(EffectDefine::SUNLIGHT_SHADOWS)) {
         return true;
     }
     const uint64_t now = effect.m_currentTime;

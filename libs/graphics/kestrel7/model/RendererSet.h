@@ -8,7 +8,6 @@
 #include "libs/graphics/kestrel7/renderer/KindRenderer.h"
 
 #include <array>
-
 #include <cstdint>
 
 namespace zun {

@@ -829,7 +829,10 @@ protected:
         return system;
     }
 
-    const RenderQueue& ParticleQueue(uint32_t pass) const { return m_queues.GetQueue(pass, ParticleSystem::QUEUE_INDEX); }
+    const RenderQueue& ParticleQueue(uint32_t pass) const
+    {
+        return m_queues.GetQueue(pass, ParticleSystem::QUEUE_INDEX);
+    }
 
     static inline ShaderGeneratorRegistry* s_registry = nullptr;
     std::unique_ptr<ShaderCache> m_cache;
@@ -851,18 +854,20 @@ TEST_F(ParticleQueueGLTest, PassesTakeOneItemEachWhenParticlesLieAtADepth)
         std::initializer_list<uint32_t> passes;
         EffectDefines scene;
         std::vector<uint32_t> queued;
+        // Midway between the nearest and the farthest depth.
         float depth;
+        float nearest;
     };
     const EffectDefines translucent{D::TRANSLUCENT_SHADOWS};
     const std::vector<Vector3> nearAndFar{{0, 0, -10}, {1, 1, -30}};
     const Case cases[] = {
-        {"no particles", {}, {0, 2, 4}, translucent, {}, 0},
-        {"all depths 0", {{1, 2, 0}, {3, 4, 0}}, {0, 2, 4}, translucent, {}, 0},
-        {"in front", nearAndFar, {2, 4}, {}, {2, 4}, 20},
-        {"behind the camera counts by absolute depth", {{0, 0, 10}, {0, 0, -50}}, {4}, {}, {4}, 30},
-        {"shadow map without translucent shadows", nearAndFar, {0, 4}, {}, {4}, 20},
-        {"shadow map with translucent shadows", nearAndFar, {0, 4}, translucent, {0, 4}, 20},
-        {"opaque and query depth take nothing", nearAndFar, {3, 9}, translucent, {}, 0},
+        {"no particles", {}, {0, 2, 4}, translucent, {}, 0, 0},
+        {"all depths 0", {{1, 2, 0}, {3, 4, 0}}, {0, 2, 4}, translucent, {}, 0, 0},
+        {"in front", nearAndFar, {2, 4}, {}, {2, 4}, 20, 10},
+        {"behind the camera counts by absolute depth", {{0, 0, 10}, {0, 0, -50}}, {4}, {}, {4}, 30, 10},
+        {"shadow map without translucent shadows", nearAndFar, {0, 4}, {}, {4}, 20, 10},
+        {"shadow map with translucent shadows", nearAndFar, {0, 4}, translucent, {0, 4}, 20, 10},
+        {"opaque and query depth take nothing", nearAndFar, {3, 9}, translucent, {}, 0, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -895,11 +900,7 @@ TEST_F(ParticleQueueGLTest, PassesTakeOneItemEachWhenParticlesLieAtADepth)
                 EXPECT_EQ(entry.key, ((0xFFFFFFFFull - depthField) << 32) | (2ull << 24) | shaderId);
             }
         }
-        if (!c.queued.empty()) {
-            EXPECT_EQ(system->GetNearestDepth(), c.positions.size() == 2 ? std::min(std::fabs(c.positions[0].z),
-                                                                                    std::fabs(c.positions[1].z))
-                                                                         : 0.0f);
-        }
+        EXPECT_EQ(system->GetNearestDepth(), c.nearest > 0.0f ? c.nearest : FLT_MAX);
         m_queues.ClearAll();
     }
 }
@@ -1006,7 +1007,8 @@ TEST_F(ParticleQueueGLTest, ColourPassesAdjustTheirDefinesToTheSceneAndMaterial)
     auto system = MakeSystem({{0, 0, -10}});
     m_effects.SetEnabledDefines(everything);
     system->AddToRenderPass(m_queues, *m_renderers, m_view, m_effects);
-    EXPECT_FALSE(system->GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN).GetEffectiveDefines().Test(D::FOG_DISTANCE));
+    const EffectDefines& own = system->GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN).GetEffectiveDefines();
+    EXPECT_FALSE(own.Test(D::FOG_DISTANCE));
     m_scene.records[1].m_viewportMapMode = -1;
     system->UpdateMaterial(m_scene.materials, nullptr);
     system->AddToRenderPass(m_queues, *m_renderers, m_view, m_effects);
