@@ -63,12 +63,21 @@ public:
     const std::array<Point, NUM_POINTS>& GetPoints() const { return m_points; }
     int32_t GetModelID() const { return m_modelID; }
     void SetModelID(int32_t modelID) { m_modelID = modelID; }
+    // True the first time only: a source whose id names no definition is
+    // met on every frame, and warned about once.
+    bool TakeUnknownIdWarning()
+    {
+        const bool first = !m_unknownIdWarned;
+        m_unknownIdWarned = true;
+        return first;
+    }
 
 private:
     uint8_t m_isEmitter = 0;
     uint32_t m_sourceID = 0;
     std::array<Point, NUM_POINTS> m_points{};
     int32_t m_modelID = 0;
+    bool m_unknownIdWarned = false;
 };
 
 } // namespace zun::graphics

@@ -6,7 +6,9 @@
 
 #include "libs/graphics/kestrel7/model/BillboardBatchRenderer.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchRenderer.h"
+#include "libs/graphics/kestrel7/renderer/KindRenderer.h"
 
+#include <array>
 #include <cstdint>
 
 namespace zun {
@@ -16,6 +18,14 @@ class RenderContext;
 namespace zun::graphics {
 
 class ShaderCache;
+
+// Renderers of kinds whose libraries build on this one, so that the set
+// cannot hold them by type: the scene's owner registers each, and its items
+// find it through the set.
+enum class RendererKind : uint32_t {
+    PARTICLES = 0,
+    COUNT
+};
 
 class RendererSet {
 public:
@@ -27,6 +37,10 @@ public:
     ShaderCache& GetShaderCache() const { return m_shaderCache; }
     GeometryBatchRenderer& GetGeometryRenderer() { return m_geometryRenderer; }
     BillboardBatchRenderer& GetBillboardRenderer() { return m_billboardRenderer; }
+
+    // The renderer registered for the kind, or null.
+    KindRenderer* GetKindRenderer(RendererKind kind) const { return m_kindRenderers.at(size_t(kind)); }
+    void SetKindRenderer(RendererKind kind, KindRenderer* pRenderer) { m_kindRenderers.at(size_t(kind)) = pRenderer; }
 
     // Depth beyond which the query depth pass draws nothing without queries;
     // negative: no limit.
@@ -43,6 +57,7 @@ private:
     BillboardBatchRenderer m_billboardRenderer;
     float m_queryPassDistanceLimit = -1.0f;
     bool m_hdrScale = false;
+    std::array<KindRenderer*, size_t(RendererKind::COUNT)> m_kindRenderers{};
 };
 
 } // namespace zun::graphics

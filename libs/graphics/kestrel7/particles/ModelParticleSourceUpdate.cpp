@@ -65,9 +65,12 @@ void Model::UpdateParticleSources(ParticleManager& manager, const MaterialSettin
         }
         // A source naming no definition would only leave an empty system
         // behind: skipped (the system says why).
+        // Warned once per source, not on every frame.
         if (manager.FindEmitterDefinition(source->GetSourceID()) == nullptr) {
-            g_particleWarnings.Warn("emitter source %u is past the %zu emitter definitions: skipped",
-                                    source->GetSourceID(), manager.GetEmitterDefinitions().size());
+            if (source->TakeUnknownIdWarning()) {
+                g_particleWarnings.Warn("emitter source %u is past the %zu emitter definitions: skipped",
+                                        source->GetSourceID(), manager.GetEmitterDefinitions().size());
+            }
             continue;
         }
         const size_t index = ParticleSystem::FindOrCreate(manager, materials, systems, source);
@@ -80,6 +83,16 @@ void Model::UpdateParticleSources(ParticleManager& manager, const MaterialSettin
                                       Vector3{world.m[1][0], world.m[1][1], world.m[1][2]},
                                       Vector3{world.m[2][0], world.m[2][1], world.m[2][2]}};
     for (const ParticleSourceHandle& source : m_particleEffectors) {
+        if (!haveTables) {
+            break;
+        }
+        if (manager.FindEffectorDefinition(source->GetSourceID()) == nullptr) {
+            if (source->TakeUnknownIdWarning()) {
+                g_particleWarnings.Warn("effector source %u is past the %zu effector definitions: skipped",
+                                        source->GetSourceID(), manager.GetEffectorDefinitions().size());
+            }
+            continue;
+        }
         ModelParticleSource::Point point = source->GetPoint(0);
         if (animation != nullptr && point.m_label != -1) {
             std::array<BoneTransform, 1> transform{BoneTransform::Identity()};

@@ -13,6 +13,8 @@
 namespace zun::graphics {
 
 class ParticleSystem;
+class TextureAtlasManager;
+struct MaterialSettingsTable;
 
 class ParticleManager {
 public:
@@ -44,6 +46,17 @@ public:
     uint64_t GetEmitterValue() const { return m_emitterValue; }
     void SetEmitterValue(uint64_t value) { m_emitterValue = value; }
 
+    // The scene's material table and atlas manager, with which a system
+    // refreshes its material when it queues; either may be null (no table:
+    // every material is the default record; no atlas manager: no atlas).
+    const MaterialSettingsTable* GetMaterialTable() const { return m_pMaterials; }
+    TextureAtlasManager* GetAtlasManager() const { return m_pAtlasManager; }
+    void SetMaterialSources(const MaterialSettingsTable* pMaterials, TextureAtlasManager* pAtlasManager)
+    {
+        m_pMaterials = pMaterials;
+        m_pAtlasManager = pAtlasManager;
+    }
+
     const std::vector<ParticleSystem*>& GetSystems() const { return m_systems; }
     void AddSystem(ParticleSystem* system) { m_systems.push_back(system); }
     // Swaps with the last and pops.
@@ -54,6 +67,8 @@ private:
     std::vector<ParticleEffectorDefinition> m_effectorDefinitions;
     std::vector<ParticleSystem*> m_systems;
     uint64_t m_emitterValue = 0;
+    const MaterialSettingsTable* m_pMaterials = nullptr;
+    TextureAtlasManager* m_pAtlasManager = nullptr;
 };
 
 } // namespace zun::graphics

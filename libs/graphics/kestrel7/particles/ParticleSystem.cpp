@@ -132,13 +132,27 @@ void ParticleEffector::Update(const Vector3& position, const std::array<Vector3,
 // ParticleSystem
 
 ParticleSystem::ParticleSystem(ParticleManager& manager)
-    : m_particleManager(&manager), m_nearestDepth(FLT_MAX), m_farthestDepth(-FLT_MAX)
+    : Drawable(DEFAULT_DRAW_FLAGS), m_particleManager(&manager), m_nearestDepth(FLT_MAX), m_farthestDepth(-FLT_MAX)
 {
+    using D = EffectDefine;
+    m_material.GetShaderSlot(RENDER_PASS_SHADOW_MAP).SetRequestedDefines({D::VIEW_TRANSFORMS});
+    m_material.GetShaderSlot(RENDER_PASS_REFLECTION)
+        .SetRequestedDefines({D::GAMMA_CORRECT_INPUTS, D::SUNLIGHT_DIRECT_LIGHTING, D::LIGHT_SCATTERING, D::VIEWPORTMAP,
+                              D::FOG_DISTANCE, D::ETC_CHANNEL_SWIZZLE, D::VIEW_TRANSFORMS, D::CLIP_PLANE,
+                              D::VIEWPORTLOOKUPSCALE});
+    m_material.GetShaderSlot(RENDER_PASS_MAIN)
+        .SetRequestedDefines({D::GAMMA_CORRECT_INPUTS, D::SUNLIGHT_DIRECT_LIGHTING, D::SUNLIGHT_SHADOWS,
+                              D::SHADOWS_QUALITY_LOW, D::SHADOWS_QUALITY_MED, D::SHADOWS_QUALITY_HIGH,
+                              D::SHADOWS_QUALITY_ULTRA, D::LIGHT_SCATTERING, D::VOLUMETRIC_SCATTERING, D::VIEWPORTMAP,
+                              D::FOG_DISTANCE, D::HDR_SCALE, D::ETC_CHANNEL_SWIZZLE, D::VIEW_TRANSFORMS,
+                              D::SOFT_PARTICLES, D::VIEWPORTLOOKUPSCALE, D::REFRACTION});
+    m_material.SetViewMask(VIEW_MASK);
     m_particleManager->AddSystem(this);
 }
 
 ParticleSystem::~ParticleSystem()
 {
+    m_material.ResetShaders();
     m_atlasReference.reset();
     m_particleManager->RemoveSystem(this);
 }

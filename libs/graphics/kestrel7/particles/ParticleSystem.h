@@ -13,10 +13,13 @@
 // emitter whose material cannot share its atlas (the caller then places it
 // in another system). Main thread only.
 
+#include "libs/graphics/kestrel7/materials/RenderMaterial.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
 #include "libs/graphics/kestrel7/particles/ParticleDefinitions.h"
+#include "libs/graphics/kestrel7/renderer/Drawable.h"
 #include "libs/math/Matrix4x4.h"
 #include "libs/math/Vector.h"
+#include "libs/math/primitives/AABB.h"
 #include "libs/vmk/SmallContainers.h"
 #include "libs/vmk/WarningChannel.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
@@ -26,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace zun::graphics {
@@ -39,6 +43,17 @@ class TextureAtlasReference;
 // Content faults met by particle systems: unknown definitions and materials
 // that cannot share a system.
 extern WarningChannel g_particleWarnings;
+
+// The particle systems' debug switches, all off by default.
+struct ParticleDebugSettings {
+    // Each system's bounding box, in white.
+    bool bounds = false;
+    // A text at each emitter: definition, particles, ranges, links and
+    // effectors.
+    bool info = false;
+
+    static ParticleDebugSettings& Get();
+};
 
 class ParticleEmitter {
 public:
@@ -81,6 +96,16 @@ public:
     void SetMaterialConflict(bool conflict) { m_materialConflict = conflict; }
     // Drawn and measured: neither disabled nor in conflict.
     bool IsDrawn() const { return m_disabled == 0 && !m_materialConflict; }
+
+    // Where the debug text is drawn; zero until the simulation sets it.
+    const Vector3& GetCentre() const { return m_centre; }
+    // "Emitter <id> (<particles>)", then the non-zero azimuth and zenith
+    // ranges, the above and below links, the affectors with their vectors
+    // and kinds, the local effectors, and the height values when linked.
+    std::string BuildDebugText() const;
+    // The text's colour: white, 0xFF00FFFF when linked above, and the low
+    // byte cleared when linked below.
+    uint32_t GetDebugTextColour() const;
 
     ParticleList& GetParticles() { return m_particles; }
     const ParticleList& GetParticles() const { return m_particles; }
@@ -135,7 +160,10 @@ private:
     std::array<float, 2> m_values{};
 };
 
-class ParticleSystem {
+// A Drawable: once per view it measures and orders its particles and queues
+// one particle item per supported pass (shadow map, reflection, main) into
+// queue 2, which the particle renderer draws.
+class ParticleSystem final : public Drawable {
 public:
     static constexpr int32_t MAX_EMITTERS = 4096;
     static constexpr int32_t MAX_EFFECTORS = 4096;
@@ -144,6 +172,11 @@ public:
     static constexpr uint32_t MATERIAL_KS7 = 1u << 0;
     static constexpr uint32_t MATERIAL_SOFT_PARTICLES = 1u << 1;
     static constexpr float DEFAULT_SOFT_PARTICLE_SCALE = 200.0f;
+    // The passes whose shader slots the material uses (shadow map,
+    // reflection, main), which is also its view mask.
+    static constexpr uint32_t VIEW_MASK = 0x15;
+    // The queue of every particle item: blended work, farthest first.
+    static constexpr uint32_t QUEUE_INDEX = 2;
 
     using EmitterList = vmk::small_vector<ParticleEmitter, 4>;
     // Systems come from a pool of POOL_CAPACITY (then from the heap).
@@ -155,8 +188,9 @@ public:
     explicit ParticleSystem(ParticleManager& manager);
     ParticleSystem(const ParticleSystem&) = delete;
     ParticleSystem& operator=(const ParticleSystem&) = delete;
-    // Drops the atlas reference and leaves the manager's list.
-    ~ParticleSystem();
+    // Empties the shader slots, drops the atlas reference and leaves the
+    // manager's list.
+    ~ParticleSystem() override;
 
     // The index in the model's list of the system that should hold the
     // source: the one that already has it, else the first whose emitters all
@@ -196,6 +230,19 @@ public:
     // Refreshes the material when an emitter was added since the last time.
     void UpdateMaterialIfDirty(const MaterialSettingsTable& materials, TextureAtlasManager* atlasManager);
 
+    // Measures and orders the particles for the view, refreshes a dirty
+    // material and queues an item for each pass of the view that particles
+    // draw in: the shadow map (with translucent shadows), the reflection
+    // and the main pass. Nothing when hidden, outside the view's kinds, or
+    // when no particle lies at a non-zero depth. Other passes that may carry
+    // particles (opaque, query depth) take nothing; any other pass is a
+    // fault of the scene and stops the program.
+    void AddToRenderPass(SceneRenderQueues& queues, RendererSet& renderers, const SceneViewData& view,
+                         SceneEffects& effects) override;
+    // With the debug switches on, the bounds and each emitter's text go to
+    // the default debug-primitive collector (nothing without one).
+    void DebugDraw(uint32_t renderPassType, const SceneViewData& view) override;
+
     ParticleManager& GetManager() const { return *m_particleManager; }
     EmitterList& GetEmitters() { return m_emitters; }
     const EmitterList& GetEmitters() const { return m_emitters; }
@@ -203,7 +250,12 @@ public:
     ParticleEmitter* FindEmitter(const ModelParticleSource* source);
     ParticleEffector* FindEffector(const ModelParticleSource* source);
 
-    int32_t GetDrawFlags() const { return m_drawFlags; }
+    RenderMaterial& GetRenderMaterial() { return m_material; }
+    const RenderMaterial& GetRenderMaterial() const { return m_material; }
+    // Empty after construction; the simulation may keep it around its
+    // particles.
+    const AABB& GetBounds() const { return m_bounds; }
+    void SetBounds(const AABB& bounds) { m_bounds = bounds; }
     uint32_t GetMaterialFlags() const { return m_materialFlags; }
     int32_t GetViewportMapID() const { return m_viewportMapId; }
     const vmk::shared_ptr<TextureAtlasReference>& GetTextureAtlasReference() const { return m_atlasReference; }
@@ -216,8 +268,12 @@ public:
 
 private:
     bool HasDefinitions() const;
+    // Adjusts a colour pass's requested and effective defines and fetches
+    // its shader.
+    void PrepareColourPass(ShaderSlot& slot, RendererSet& renderers, SceneEffects& effects);
 
-    int32_t m_drawFlags = DEFAULT_DRAW_FLAGS;
+    RenderMaterial m_material;
+    AABB m_bounds;
     uint32_t m_materialFlags = MATERIAL_SOFT_PARTICLES;
     int32_t m_viewportMapId = -1;
     vmk::shared_ptr<TextureAtlasReference> m_atlasReference;

@@ -1,12 +1,23 @@
 #include "libs/graphics/kestrel7/particles/ParticleSystemRenderer.h"
 
+#include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/effects/textureatlasing/TextureAtlasing.h"
+#include "libs/graphics/kestrel7/effects/viewportmap/ViewportMapEffect.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasReference.h"
+#include "libs/graphics/kestrel7/particles/ParticleRenderItem.h"
+#include "libs/graphics/kestrel7/particles/ParticleSystem.h"
+#include "libs/graphics/kestrel7/renderer/SceneViewData.h"
+#include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RenderContext.h"
+#include "libs/hal/render/RenderPipelineState.h"
 #include "libs/hal/render/RenderStateValues.h"
+#include "libs/hal/render/ShaderProgram.h"
 #include "libs/hal/render/VertexDeclaration.h"
 #include "libs/hal/render/VertexElementDesc.h"
 #include "libs/vmk/Assert.h"
 
+#include <cmath>
 #include <vector>
 
 namespace zun::graphics {
@@ -22,6 +33,20 @@ constexpr VertexElementDesc PARTICLE_ELEMENTS[] = {
 };
 
 constexpr int32_t INDICES_PER_PARTICLE = 6;
+
+// The animation clock wrapped into [0, 65535).
+float WrapAnimationTime(float time)
+{
+    constexpr float PERIOD = 65535.0f;
+    if (!std::isfinite(time)) {
+        return 0.0f;
+    }
+    time = std::fmod(time, PERIOD);
+    if (time < 0.0f) {
+        time += PERIOD;
+    }
+    return time >= PERIOD ? 0.0f : time;
+}
 
 } // namespace
 
@@ -64,6 +89,75 @@ bool ParticleSystemRenderer::CreateIndexBuffer()
     }
     m_inputAssemblerState.SetIndexBuffer(&m_indexBuffer);
     return true;
+}
+
+int32_t ParticleSystemRenderer::Render(const ParticleRenderItem& item, RenderContext& context,
+                                       const DrawCallState& drawCallState, const SceneViewData& view,
+                                       uint32_t renderPassType, SceneEffects& effects)
+{
+    using D = EffectDefine;
+    // 1. The item and the pass.
+    const ParticleSystem* pSystem = item.GetSystem();
+    ZUN_ASSERT_MSG(pSystem != nullptr, "pParticleSystem != nullptr");
+    ZUN_ASSERT_MSG(renderPassType < SCENE_RENDER_PASS_NTYPES, "renderPass < SCENE_RENDER_PASS_NTYPES");
+    const ParticleSystem& system = *pSystem;
+    const ShaderSlot& slot = system.GetRenderMaterial().GetShaderSlot(renderPassType);
+
+    // 2. The slot's shader, once it has compiled.
+    const std::shared_ptr<Shader>& pShader = ShaderSlot::GetShader(slot, view);
+    ZUN_ASSERT_MSG(pShader != nullptr, "No shader program available for this render pass");
+    if (!pShader->IsReady()) {
+        return 0;
+    }
+    Shader& shader = *pShader;
+    ShaderProgram& program = shader.GetProgram();
+
+    // 3. A copy of the caller's state with the program.
+    DrawCallState state(drawCallState);
+    RenderPipelineState& pipeline = state.GetRenderPipelineState();
+    pipeline.m_pShaderProgram = &program;
+    const EffectDefines& defines = slot.GetEffectiveDefines();
+
+    // 4. Texture animation and the system's viewport map.
+    if (defines.Test(D::VIEWPORTMAP)) {
+        program.SetFloat("uTextureAnimationTime", WrapAnimationTime(effects.GetAnimationTime()));
+        auto* pViewportMap = static_cast<ViewportMapEffect*>(effects.GetEffect(D::VIEWPORTMAP));
+        if (pViewportMap != nullptr) {
+            ViewportMapEffect::SetViewportMapID(*pViewportMap, system.GetViewportMapID());
+        }
+    }
+    // 5. The scene's effects.
+    effects.ApplyEffects(state, context, program, defines);
+    // 6. The atlas. A system whose material was refreshed without an atlas
+    // manager has none, and draws without it.
+    TextureAtlasing::Bind(state, context, shader, system.GetTextureAtlasReference().get(), m_atlasTextureUnit,
+                          m_settingsTextureUnit);
+    // 7. Soft particles fade out over this depth.
+    if (defines.Test(D::SOFT_PARTICLES)) {
+        program.SetFloat("uParticleInvSoftScale", 1.0f / system.GetSoftParticleScale());
+    }
+    // 8. The pass's pipeline states.
+    const CommonRenderStates& states = CommonRenderStates::Instance();
+    switch (renderPassType) {
+        case RENDER_PASS_SHADOW_MAP:
+            if (effects.GetEnabledDefines().Test(D::TRANSLUCENT_SHADOWS)) {
+                pipeline.m_pBlendState = &states.GetBlendState(CommonRenderStates::BLEND_MULTIPLY_RED);
+                pipeline.m_pDepthStencilState =
+                    &states.GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_LEQUAL_NO_WRITE);
+            }
+            break;
+        case RENDER_PASS_REFLECTION:
+        case RENDER_PASS_MAIN:
+            pipeline.m_pDepthStencilState =
+                &states.GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_LESS_NO_WRITE);
+            break;
+        default:
+            ZUN_FAIL("Unsupported render pass type");
+    }
+    // 9-10. The batches.
+    return m_fill.Fill(system, [&](int32_t count, const ParticleVertex* vertices) {
+        DrawBatch(context, state, count, vertices);
+    });
 }
 
 int32_t ParticleSystemRenderer::DrawParticles(RenderContext& context, const DrawCallState& drawCallState,

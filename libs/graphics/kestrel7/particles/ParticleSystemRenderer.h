@@ -1,5 +1,6 @@
 #pragma once
-// Draws particle systems: the vertex fill writes each drawn particle as a
+// Draws particle systems: Render sets up the pass's program, effects, atlas
+// and pipeline states for a queued particle item, then the vertex fill writes each drawn particle as a
 // quad of four vertices, and every batch of at most 2048 particles goes into
 // a fresh streaming vertex buffer of the dynamic buffer and is drawn as
 // indexed triangles (six indices per particle over its four vertices).
@@ -11,6 +12,7 @@
 // released). Drawing thread only.
 
 #include "libs/graphics/kestrel7/particles/ParticleVertexFill.h"
+#include "libs/graphics/kestrel7/renderer/KindRenderer.h"
 #include "libs/hal/render/IndexBuffer.h"
 #include "libs/hal/render/InputAssemblerState.h"
 #include "libs/hal/render/PooledBuffer.h"
@@ -28,18 +30,41 @@ struct VertexElementDesc;
 
 namespace zun::graphics {
 
+class ParticleRenderItem;
 class ParticleSystem;
+class SceneEffects;
+class SceneViewData;
 
-class ParticleSystemRenderer {
+// The scene's owner registers one in the renderer set under
+// RendererKind::PARTICLES; particle items draw through it.
+class ParticleSystemRenderer final : public KindRenderer {
 public:
     ParticleSystemRenderer();
-    ~ParticleSystemRenderer();
+    ~ParticleSystemRenderer() override;
     ParticleSystemRenderer(const ParticleSystemRenderer&) = delete;
     ParticleSystemRenderer& operator=(const ParticleSystemRenderer&) = delete;
 
     // The particle vertex layout, with the particle shader's attribute names.
     static const VertexDeclaration& GetVertexDeclaration();
     static std::span<const VertexElementDesc> GetVertexElements();
+
+    // Draws a queued item in its pass (shadow map, reflection or main):
+    // the program of the system's slot for the pass, the texture animation
+    // time and viewport map, the scene's effects, the atlas, the soft
+    // particle scale and the pass's depth and blend states, then the
+    // batches. Returns the batches drawn; none while the program compiles.
+    // Another pass type, or a slot without a shader, is a fault of the
+    // caller and stops the program.
+    int32_t Render(const ParticleRenderItem& item, RenderContext& context, const DrawCallState& drawCallState,
+                   const SceneViewData& view, uint32_t renderPassType, SceneEffects& effects);
+
+    // The texture units the atlas and its settings texture are bound at
+    // (-1: no atlas binding).
+    void SetTextureUnits(int32_t atlasUnit, int32_t settingsUnit)
+    {
+        m_atlasTextureUnit = atlasUnit;
+        m_settingsTextureUnit = settingsUnit;
+    }
 
     // Fills and draws the system's drawn emitters; returns the number of
     // batches drawn (none takes no buffer).
@@ -55,6 +80,8 @@ private:
     bool CreateIndexBuffer();
 
     ParticleVertexFill m_fill;
+    int32_t m_atlasTextureUnit = -1;
+    int32_t m_settingsTextureUnit = -1;
     IndexBuffer m_indexBuffer;
     std::unique_ptr<DynamicBuffer> m_dynamicBuffer;
     InputAssemblerState m_inputAssemblerState;

@@ -1,18 +1,31 @@
 // Particle systems: emitters and effectors following sources, grouping by
 // material, the depth pass and sort, the material refresh, the renderer's
 // vertex fill and batching, and the model's per-frame hand-over of its
-// sources; then the renderer's batched draws on the headless device.
+// sources; then, on the headless device, the queueing into a view's passes,
+// the renderer's pass setup through a queued item and its batched draws.
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/graphics/kestrel7/animation/AnimationState.h"
+#include "libs/graphics/kestrel7/effects/ScatteringEffect.h"
+#include "libs/graphics/kestrel7/effects/SceneEffects.h"
 #include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
+#include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/ModelParticleSource.h"
 #include "libs/graphics/kestrel7/model/ModelVisibilityList.h"
+#include "libs/graphics/kestrel7/model/RendererSet.h"
 #include "libs/graphics/kestrel7/particles/ParticleManager.h"
+#include "libs/graphics/kestrel7/particles/ParticleRenderItem.h"
 #include "libs/graphics/kestrel7/particles/ParticleSystem.h"
 #include "libs/graphics/kestrel7/particles/ParticleSystemRenderer.h"
 #include "libs/graphics/kestrel7/particles/ParticleVertexFill.h"
+#include "libs/graphics/kestrel7/renderer/SceneRenderPass.h"
+#include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
+#include "libs/graphics/kestrel7/renderer/SceneViewData.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/RenderPipelineState.h"
@@ -27,6 +40,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -425,6 +439,8 @@ protected:
         effector.id = 0;
         effector.point = {2, 0, 0};
         desc.effectors.push_back(effector);
+        effector.id = 7;
+        desc.effectors.push_back(effector);
         const testcontent::Bytes bytes = testcontent::WriteModelPacket(desc);
         CheckedPacket packet(bytes.data(), bytes.size());
         ASSERT_EQ(model.Decode(packet), ModelDecodeStatus::OK);
@@ -453,12 +469,21 @@ TEST_F(ModelParticleSourcesTest, EmittersAndEffectorsReachTheSystemsInTheWorld)
     EXPECT_EQ(emitter.GetPoints()[1], (Vector3{10, 21, 0}));
     EXPECT_EQ(emitter.GetPoints()[2], (Vector3{10, 20, 1}));
     EXPECT_FALSE(emitter.IsDisabled());
-    // The source naming no definition is skipped with a warning.
-    ASSERT_EQ(ParticleWarningRecorder::Messages().size(), 1u);
+    // The sources naming no definition are skipped with a warning each.
+    ASSERT_EQ(ParticleWarningRecorder::Messages().size(), 2u);
     EXPECT_NE(ParticleWarningRecorder::Messages()[0].find("emitter source 9"), std::string::npos);
+    EXPECT_NE(ParticleWarningRecorder::Messages()[1].find("effector source 7"), std::string::npos);
     ASSERT_EQ(systems[0]->GetEffectors().size(), 1u);
     EXPECT_EQ(systems[0]->GetEffectors()[0].GetPosition(), (Vector3{14, 20, 0}));
     EXPECT_EQ(systems[0]->GetEffectors()[0].GetDirection(), (Vector3{2, 0, 0}));
+
+    // Sources are updated every frame; their warnings are not repeated.
+    for (int frame = 0; frame < 3; ++frame) {
+        model.UpdateParticleSources(scene.manager, scene.materials, systems, world, nullptr, nullptr, false);
+    }
+    EXPECT_EQ(ParticleWarningRecorder::Messages().size(), 2u);
+    EXPECT_EQ(systems.size(), 1u);
+    EXPECT_EQ(systems[0]->GetEffectors().size(), 1u);
 }
 
 TEST_F(ModelParticleSourcesTest, OnlyAHiddenListedModelDisablesItsEmitters)
@@ -523,6 +548,79 @@ TEST(ModelParticleSourcesLabelTest, AnEmitterWithAnUntransformableLabelIsSkipped
             EXPECT_EQ(systems[0]->GetEffectors()[0].GetPosition(), (Vector3{5, 6, 107}));
         }
     }
+}
+
+// Keeps the boxes and texts it is given.
+class RecordingCollector final : public DebugPrimitiveCollector {
+public:
+    void AddTriangle(const Vector3*, const DebugPrimitiveStyle&) override {}
+    void AddMarker(const Vector3&, float, float, const DebugPrimitiveStyle&) override {}
+    void AddAABB(const AABB& box, const DebugPrimitiveStyle& style) override
+    {
+        boxes.push_back(box);
+        boxColours.push_back(style.m_colour);
+    }
+    void AddOrientedBox(const OrientedBox&, const DebugPrimitiveStyle&) override {}
+    void AddText(const Vector3&, const char* text, const DebugPrimitiveStyle& style) override
+    {
+        texts.emplace_back(text);
+        textColours.push_back(style.m_colour);
+    }
+    void AddScreenRectangles(const int32_t*, uint32_t, const DebugPrimitiveStyle&) override {}
+    void AddScreenCircles(const float*, uint32_t, const DebugPrimitiveStyle&, float) override {}
+
+    std::vector<AABB> boxes;
+    std::vector<uint32_t> boxColours;
+    std::vector<std::string> texts;
+    std::vector<uint32_t> textColours;
+};
+
+TEST(ParticleSystemTest, DebugDrawingShowsBoundsAndDescribesEachEmitter)
+{
+    ParticleScene scene;
+    std::vector<ParticleEmitterDefinition> definitions(scene.manager.GetEmitterDefinitions().begin(),
+                                                       scene.manager.GetEmitterDefinitions().end());
+    definitions[1].m_azimuthRange[0] = 0.5f;
+    definitions[1].m_azimuthRange[1] = 1.25f;
+    definitions[1].m_above = ParticleEmitterDefinition::LINK_SELF;
+    definitions[1].m_below = 3;
+    // The second affector names no effector definition.
+    definitions[1].m_affectors = {1, 5};
+    definitions[2].m_zenithRange[1] = -2.0f;
+    definitions[2].m_above = 0;
+    scene.manager.SetEmitterDefinitions(definitions);
+    ParticleSystem system(scene.manager);
+    const SourceHandle linked = Emitter(1);
+    const SourceHandle plain = Emitter(2);
+    ASSERT_TRUE(system.UpdateEmitter(scene.materials, linked, {}, {}, {}, false, false));
+    ASSERT_TRUE(system.UpdateEmitter(scene.materials, plain, {}, {}, {}, false, false));
+    system.GetEmitters()[0].GetParticles().assign(2, MakeParticle({}));
+
+    RecordingCollector collector;
+    system.DebugDraw(RENDER_PASS_MAIN, SceneViewData());
+    ASSERT_TRUE(DebugPrimitiveCollectorBasic::RegisterCollector("", &collector));
+    system.DebugDraw(RENDER_PASS_MAIN, SceneViewData());
+    EXPECT_TRUE(collector.boxes.empty() && collector.texts.empty()) << "every switch is off by default";
+
+    ParticleDebugSettings& settings = ParticleDebugSettings::Get();
+    settings.bounds = true;
+    settings.info = true;
+    AABB bounds(Vector3(-1, -2, -3), Vector3(4, 5, 6));
+    system.SetBounds(bounds);
+    system.DebugDraw(RENDER_PASS_MAIN, SceneViewData());
+    settings = ParticleDebugSettings();
+    EXPECT_TRUE(DebugPrimitiveCollectorBasic::UnregisterCollector(""));
+
+    ASSERT_EQ(collector.boxes.size(), 1u);
+    EXPECT_EQ(collector.boxes[0].GetMin(), bounds.GetMin());
+    EXPECT_EQ(collector.boxes[0].GetMax(), bounds.GetMax());
+    EXPECT_EQ(collector.boxColours[0], 0xFFFFFFFFu);
+    ASSERT_EQ(collector.texts.size(), 2u);
+    EXPECT_EQ(collector.texts[0], "Emitter 101 (2) [az:0.5 1.25] [above this] [below 3] "
+                                  "[Aff:1 ({Vec3: 0, 2, 0} Accel), 5 (?)] [LocalEff:1] [H:0,0,0,0,0]");
+    EXPECT_EQ(collector.textColours[0], 0xFF00FF00u);
+    EXPECT_EQ(collector.texts[1], "Emitter 102 (0) [zen:0 -2] [above 0] [H:0,0,0,0,0]");
+    EXPECT_EQ(collector.textColours[1], 0xFF00FFFFu);
 }
 
 // A stand-in particle program: each corner lies at its angle (256ths of a
@@ -666,6 +764,304 @@ TEST_F(ParticleRendererGLTest, AFewParticlesTurnedAndFaded)
     context.EndFrame();
     renderer.ReleaseDeviceResources();
     EXPECT_TRUE(golden::MatchesGolden("effects/particle-system", image, 3));
+}
+
+// Queueing into the passes of a view. The view matrix is the identity, so
+// a particle's depth is |z|; shaders come from the engine's generators.
+class ParticleQueueGLTest : public effects_testing::EffectsGLTest {
+protected:
+    using D = EffectDefine;
+
+    static void SetUpTestSuite()
+    {
+        EffectsGLTest::SetUpTestSuite();
+        if (HasDevice()) {
+            s_registry = new ShaderGeneratorRegistry();
+            RegisterEngineShaderGenerators(*s_registry);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_registry;
+        s_registry = nullptr;
+        EffectsGLTest::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        EffectsGLTest::SetUp();
+        ASSERT_NE(s_registry, nullptr);
+        m_cache = std::make_unique<ShaderCache>(*s_registry);
+        m_renderers = std::make_unique<RendererSet>(Context(), *m_cache);
+        m_scene.manager.SetMaterialSources(&m_scene.materials, nullptr);
+        for (uint32_t type = 0; type < SCENE_RENDER_PASS_NTYPES; ++type) {
+            m_passes[type].type = type;
+        }
+        m_view.viewKindFlags = forwardLightingPass | shadowMapPass;
+        m_viewport.width = int32_t(s_fixture->m_desc.m_Width);
+        m_viewport.height = int32_t(s_fixture->m_desc.m_Height);
+        m_view.pViewport = &m_viewport;
+    }
+    void TearDown() override
+    {
+        m_queues.ClearAll();
+        EXPECT_EQ(ParticleRenderItem::GetPooledCount(), 0) << "every item went back to its pool";
+    }
+
+    void SetPasses(std::initializer_list<uint32_t> types)
+    {
+        m_view.renderPasses.clear();
+        for (const uint32_t type : types) {
+            m_view.renderPasses.push_back(&m_passes[type]);
+        }
+    }
+
+    // A system with one emitter of material 1 (KS7, no viewport map)
+    // holding particles at the given positions.
+    std::unique_ptr<ParticleSystem> MakeSystem(const std::vector<Vector3>& positions, uint32_t definition = 1)
+    {
+        auto system = std::make_unique<ParticleSystem>(m_scene.manager);
+        m_sources.push_back(Emitter(definition));
+        EXPECT_TRUE(system->UpdateEmitter(m_scene.materials, m_sources.back(), {}, {}, {}, false, false));
+        for (const Vector3& position : positions) {
+            system->GetEmitters()[0].GetParticles().push_back(MakeParticle(position));
+        }
+        return system;
+    }
+
+    const RenderQueue& ParticleQueue(uint32_t pass) const
+    {
+        return m_queues.GetQueue(pass, ParticleSystem::QUEUE_INDEX);
+    }
+
+    static inline ShaderGeneratorRegistry* s_registry = nullptr;
+    std::unique_ptr<ShaderCache> m_cache;
+    std::unique_ptr<RendererSet> m_renderers;
+    SceneEffects m_effects;
+    std::array<SceneRenderPass, SCENE_RENDER_PASS_NTYPES> m_passes;
+    SceneViewport m_viewport;
+    SceneViewData m_view;
+    SceneRenderQueues m_queues;
+    ParticleScene m_scene;
+    std::vector<SourceHandle> m_sources;
+};
+
+TEST_F(ParticleQueueGLTest, PassesTakeOneItemEachWhenParticlesLieAtADepth)
+{
+    struct Case {
+        const char* name;
+        std::vector<Vector3> positions;
+        std::initializer_list<uint32_t> passes;
+        EffectDefines scene;
+        std::vector<uint32_t> queued;
+        // Midway between the nearest and the farthest depth.
+        float depth;
+        float nearest;
+    };
+    const EffectDefines translucent{D::TRANSLUCENT_SHADOWS};
+    const std::vector<Vector3> nearAndFar{{0, 0, -10}, {1, 1, -30}};
+    const Case cases[] = {
+        {"no particles", {}, {0, 2, 4}, translucent, {}, 0, 0},
+        {"all depths 0", {{1, 2, 0}, {3, 4, 0}}, {0, 2, 4}, translucent, {}, 0, 0},
+        {"in front", nearAndFar, {2, 4}, {}, {2, 4}, 20, 10},
+        {"behind the camera counts by absolute depth", {{0, 0, 10}, {0, 0, -50}}, {4}, {}, {4}, 30, 10},
+        {"shadow map without translucent shadows", nearAndFar, {0, 4}, {}, {4}, 20, 10},
+        {"shadow map with translucent shadows", nearAndFar, {0, 4}, translucent, {0, 4}, 20, 10},
+        {"opaque and query depth take nothing", nearAndFar, {3, 9}, translucent, {}, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto system = MakeSystem(c.positions);
+        SetPasses(c.passes);
+        EffectDefines scene = c.scene;
+        scene.Set(D::VIEW_TRANSFORMS);
+        m_effects.SetEnabledDefines(scene);
+        system->AddToRenderPass(m_queues, *m_renderers, m_view, m_effects);
+        EXPECT_EQ(m_queues.GetTotalSize(), c.queued.size());
+        for (const uint32_t pass : c.queued) {
+            SCOPED_TRACE(pass);
+            ASSERT_EQ(ParticleQueue(pass).GetSize(), 1u);
+            const RenderQueueEntry& entry = ParticleQueue(pass).GetEntries()[0];
+            EXPECT_EQ(entry.pDrawable, system.get());
+            auto* pItem = static_cast<ParticleRenderItem*>(entry.pItem);
+            EXPECT_EQ(pItem->GetSystem(), system.get());
+            EXPECT_EQ(pItem->GetDrawDepth(), c.depth);
+            EXPECT_EQ(pItem->GetDrawFlags(), uint32_t(ParticleSystem::DEFAULT_DRAW_FLAGS));
+            EXPECT_EQ(pItem->GetRenderer(*m_renderers), nullptr) << "no particle renderer registered";
+            const ShaderSlot& slot = system->GetRenderMaterial().GetShaderSlot(pass);
+            ASSERT_NE(slot.GetShader(), nullptr);
+            const uint64_t shaderId = slot.GetShader()->GetId();
+            const uint64_t depthField = uint64_t(c.depth);
+            if (pass == RENDER_PASS_SHADOW_MAP) {
+                // Tag, then the depth farthest first, sequence 0, the shader.
+                EXPECT_EQ(entry.key, (2ull << 56) | ((0xFFFFFFFFull - depthField) << 24) | shaderId);
+            } else {
+                // The blended queue: depth farthest first across all kinds.
+                EXPECT_EQ(entry.key, ((0xFFFFFFFFull - depthField) << 32) | (2ull << 24) | shaderId);
+            }
+        }
+        EXPECT_EQ(system->GetNearestDepth(), c.nearest > 0.0f ? c.nearest : FLT_MAX);
+        m_queues.ClearAll();
+    }
+}
+
+TEST_F(ParticleQueueGLTest, HiddenSystemsAndOtherViewKindsQueueNothing)
+{
+    auto system = MakeSystem({{0, 0, -10}});
+    SetPasses({2, 4});
+    m_effects.SetEnabledDefines({D::VIEW_TRANSFORMS});
+    system->SetHidden(true);
+    system->AddToRenderPass(m_queues, *m_renderers, m_view, m_effects);
+    EXPECT_EQ(m_queues.GetTotalSize(), 0u);
+    system->SetHidden(false);
+    m_view.viewKindFlags = minimapPass;
+    system->AddToRenderPass(m_queues, *m_renderers, m_view, m_effects);
+    EXPECT_EQ(m_queues.GetTotalSize(), 0u);
+    m_view.viewKindFlags = waterReflectionPass;
+    system->AddToRenderPass(m_queues, *m_renderers, m_view, m_effects);
+    EXPECT_EQ(m_queues.GetTotalSize(), 2u);
+}
+
+TEST_F(ParticleQueueGLTest, PassesOutsideTheParticleContractAreFatal)
+{
+    auto system = MakeSystem({{0, 0, -10}});
+    SetPasses({RENDER_PASS_MINIMAP});
+    m_effects.SetEnabledDefines({D::VIEW_TRANSFORMS});
+    EXPECT_DEATH(system->AddToRenderPass(m_queues, *m_renderers, m_view, m_effects), "Unsupported render pass");
+}
+
+TEST_F(ParticleQueueGLTest, ColourPassesAdjustTheirDefinesToTheSceneAndMaterial)
+{
+    const EffectDefines everything{D::GAMMA_CORRECT_INPUTS, D::LIGHT_SCATTERING, D::FOG_DISTANCE, D::HDR_SCALE,
+                                   D::SOFT_PARTICLES, D::REFRACTION, D::VIEWPORTMAP, D::VOLUMETRIC_SCATTERING,
+                                   D::SUNLIGHT_DIRECT_LIGHTING, D::SUNLIGHT_SHADOWS, D::VIEW_TRANSFORMS,
+                                   D::CLIP_PLANE};
+    ScatteringEffect scattering;
+    for (size_t i = 0; i < ScatteringEffect::NUM_FADES; ++i) {
+        scattering.GetFade(i) = {0, 1.0f, 0, 1.0f};
+    }
+    struct Case {
+        const char* name;
+        EffectDefines scene;
+        bool scatteringEffect;
+        bool hdr;
+        int32_t viewportMap;
+        EffectDefines main;
+        EffectDefines reflection;
+    };
+    EffectDefines noRefraction = everything;
+    noRefraction.Reset(D::REFRACTION);
+    EffectDefines noLightScattering = everything;
+    noLightScattering.Reset(D::LIGHT_SCATTERING);
+    const Case cases[] = {
+        {"everything, no scattering effect", everything, false, false, -1,
+         {D::GAMMA_CORRECT_INPUTS, D::LIGHT_SCATTERING, D::FOG_DISTANCE, D::SOFT_PARTICLES, D::REFRACTION,
+          D::VOLUMETRIC_SCATTERING, D::SUNLIGHT_DIRECT_LIGHTING, D::VIEW_TRANSFORMS},
+         {D::GAMMA_CORRECT_INPUTS, D::LIGHT_SCATTERING, D::FOG_DISTANCE, D::SUNLIGHT_DIRECT_LIGHTING,
+          D::VIEW_TRANSFORMS, D::CLIP_PLANE, D::SOFT_PARTICLES}},
+        {"active scattering and an HDR target", everything, true, true, -1,
+         {D::GAMMA_CORRECT_INPUTS, D::LIGHT_SCATTERING, D::FOG_DISTANCE, D::SOFT_PARTICLES, D::REFRACTION,
+          D::VOLUMETRIC_SCATTERING, D::SUNLIGHT_DIRECT_LIGHTING, D::SUNLIGHT_SHADOWS, D::HDR_SCALE,
+          D::VIEW_TRANSFORMS},
+         {D::GAMMA_CORRECT_INPUTS, D::LIGHT_SCATTERING, D::FOG_DISTANCE, D::SUNLIGHT_DIRECT_LIGHTING,
+          D::SUNLIGHT_SHADOWS, D::VIEW_TRANSFORMS, D::CLIP_PLANE, D::SOFT_PARTICLES}},
+        {"no refraction: no soft particles", noRefraction, false, false, -1,
+         {D::GAMMA_CORRECT_INPUTS, D::LIGHT_SCATTERING, D::FOG_DISTANCE, D::VOLUMETRIC_SCATTERING,
+          D::SUNLIGHT_DIRECT_LIGHTING, D::VIEW_TRANSFORMS},
+         {D::GAMMA_CORRECT_INPUTS, D::LIGHT_SCATTERING, D::FOG_DISTANCE, D::SUNLIGHT_DIRECT_LIGHTING,
+          D::VIEW_TRANSFORMS, D::CLIP_PLANE}},
+        {"no light scattering: no sunlight", noLightScattering, false, false, -1,
+         {D::GAMMA_CORRECT_INPUTS, D::FOG_DISTANCE, D::SOFT_PARTICLES, D::REFRACTION, D::VOLUMETRIC_SCATTERING,
+          D::VIEW_TRANSFORMS},
+         {D::GAMMA_CORRECT_INPUTS, D::FOG_DISTANCE, D::VIEW_TRANSFORMS, D::CLIP_PLANE, D::SOFT_PARTICLES}},
+        {"a viewport map", everything, false, false, 4,
+         {D::GAMMA_CORRECT_INPUTS, D::LIGHT_SCATTERING, D::FOG_DISTANCE, D::SOFT_PARTICLES, D::REFRACTION,
+          D::VOLUMETRIC_SCATTERING, D::SUNLIGHT_DIRECT_LIGHTING, D::VIEWPORTMAP, D::VIEW_TRANSFORMS},
+         {D::GAMMA_CORRECT_INPUTS, D::LIGHT_SCATTERING, D::FOG_DISTANCE, D::SUNLIGHT_DIRECT_LIGHTING,
+          D::VIEWPORTMAP, D::VIEW_TRANSFORMS, D::CLIP_PLANE, D::SOFT_PARTICLES}},
+        {"a viewport map of its own: no atmosphere or fog", everything, false, false, -2,
+         {D::GAMMA_CORRECT_INPUTS, D::SOFT_PARTICLES, D::REFRACTION, D::VOLUMETRIC_SCATTERING,
+          D::SUNLIGHT_DIRECT_LIGHTING, D::VIEWPORTMAP, D::VIEW_TRANSFORMS},
+         {D::GAMMA_CORRECT_INPUTS, D::SUNLIGHT_DIRECT_LIGHTING, D::VIEWPORTMAP, D::VIEW_TRANSFORMS, D::CLIP_PLANE,
+          D::SOFT_PARTICLES}},
+    };
+    SetPasses({2, 4});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_scene.records[1].m_viewportMapMode = c.viewportMap;
+        auto system = MakeSystem({{0, 0, -10}});
+        m_effects.SetEnabledDefines(c.scene);
+        m_effects.RegisterEffect(D::VOLUMETRIC_SCATTERING, c.scatteringEffect ? &scattering : nullptr, false);
+        m_renderers->SetHdrScaleEnabled(c.hdr);
+        system->AddToRenderPass(m_queues, *m_renderers, m_view, m_effects);
+        EXPECT_EQ(system->GetViewportMapID(), c.viewportMap);
+        EXPECT_EQ(system->GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN).GetEffectiveDefines(), c.main);
+        EXPECT_EQ(system->GetRenderMaterial().GetShaderSlot(RENDER_PASS_REFLECTION).GetEffectiveDefines(),
+                  c.reflection);
+        m_queues.ClearAll();
+    }
+    m_effects.UnregisterEffect(D::VOLUMETRIC_SCATTERING);
+
+    // The atmosphere and fog come back once the map is no longer its own.
+    m_scene.records[1].m_viewportMapMode = -2;
+    auto system = MakeSystem({{0, 0, -10}});
+    m_effects.SetEnabledDefines(everything);
+    system->AddToRenderPass(m_queues, *m_renderers, m_view, m_effects);
+    const EffectDefines& own = system->GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN).GetEffectiveDefines();
+    EXPECT_FALSE(own.Test(D::FOG_DISTANCE));
+    m_scene.records[1].m_viewportMapMode = -1;
+    system->UpdateMaterial(m_scene.materials, nullptr);
+    system->AddToRenderPass(m_queues, *m_renderers, m_view, m_effects);
+    const EffectDefines& main = system->GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN).GetEffectiveDefines();
+    EXPECT_TRUE(main.Test(D::FOG_DISTANCE));
+    EXPECT_TRUE(main.Test(D::LIGHT_SCATTERING));
+    EXPECT_FALSE(main.Test(D::VIEWPORTMAP));
+    m_scene.records[1].m_viewportMapMode = 0;
+}
+
+// A queued item drawn through the particle renderer registered in the set,
+// with the generated particle program.
+TEST_F(ParticleQueueGLTest, AQueuedItemDrawsThroughTheRegisteredRenderer)
+{
+    ParticleSystemRenderer renderer;
+    m_renderers->SetKindRenderer(RendererKind::PARTICLES, &renderer);
+    auto system = MakeSystem({{0, 0, -10}, {1, 0, -12}, {2, 0, -14}});
+    system->GetEmitters()[0].GetParticles()[1].m_size = 1.0f;
+    SetPasses({RENDER_PASS_MAIN});
+    m_effects.SetEnabledDefines({D::VIEW_TRANSFORMS, D::SOFT_PARTICLES, D::REFRACTION});
+    system->AddToRenderPass(m_queues, *m_renderers, m_view, m_effects);
+    ASSERT_EQ(ParticleQueue(RENDER_PASS_MAIN).GetSize(), 1u);
+    const ShaderSlot& slot = system->GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN);
+    ASSERT_TRUE(slot.GetEffectiveDefines().Test(D::SOFT_PARTICLES));
+    slot.GetShader()->WaitForCompile();
+    slot.GetShader()->PollReady(m_effects);
+    ASSERT_TRUE(slot.GetShader()->IsReady());
+
+    RenderContext& context = Context();
+    ASSERT_TRUE(context.BeginFrame());
+    DrawCallState state;
+    Viewport viewport;
+    viewport.m_Width = m_viewport.width;
+    viewport.m_Height = m_viewport.height;
+    state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+    auto* pItem = const_cast<RenderItem*>(ParticleQueue(RENDER_PASS_MAIN).GetEntries()[0].pItem);
+    EXPECT_EQ(pItem->GetRenderer(*m_renderers), &renderer);
+    const uint32_t trianglesBefore = context.GetFrameStatistics().m_Triangles;
+    pItem->Draw(*m_renderers, state, m_view, RENDER_PASS_MAIN, m_effects);
+    // The particle of size 1 is left out.
+    EXPECT_EQ(context.GetFrameStatistics().m_Triangles - trianglesBefore, 4u);
+    EXPECT_EQ(renderer.GetDynamicBufferCount(), 1u);
+    ShaderProgram& program = slot.GetShader()->GetProgram();
+    const int32_t location = program.GetUniformLocation("uParticleInvSoftScale");
+    ASSERT_GE(location, 0);
+    const float expected = 1.0f / ParticleSystem::DEFAULT_SOFT_PARTICLE_SCALE;
+    auto& cache = const_cast<ShaderProgramStateCache&>(program.GetStateCache());
+    EXPECT_FALSE(cache.SetScalar(location, &expected)) << "the soft particle scale is set";
+    EXPECT_DEATH(pItem->Draw(*m_renderers, state, m_view, RENDER_PASS_OPAQUE, m_effects),
+                 "No shader program available for this render pass");
+    context.EndFrame();
+    renderer.ReleaseDeviceResources();
+    m_renderers->SetKindRenderer(RendererKind::PARTICLES, nullptr);
 }
 
 } // namespace

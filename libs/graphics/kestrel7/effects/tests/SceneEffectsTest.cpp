@@ -1,9 +1,10 @@
 // The scene-wide lighting effects: spherical-harmonic irradiance packing and
-// its setters, the environment-map choice, and the point-light indices
-// effects by map square. Uniform values are read back from the program's
-// uniform cache on the headless driver.
+// its setters, the environment-map choice, the point-light indices effects
+// by map square, and the scattering fades. Uniform values are read back
+// from the program's uniform cache on the headless driver.
 
 #include "libs/graphics/kestrel7/effects/EffectManager.h"
+#include "libs/graphics/kestrel7/effects/ScatteringEffect.h"
 #include "libs/graphics/kestrel7/effects/globalenvironmentmapping/GlobalEnvironmentMapping.h"
 #include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
 #include "libs/graphics/kestrel7/effects/lighting/PointLightIndicesEffect.h"
@@ -375,6 +376,60 @@ TEST_F(SceneEffectsGLTest, PointLightApplyBindsTheMapAndSendsWholeVectors)
     const std::vector<float> many(200, 1.0f);
     effect.SetLightData(many.data(), 200);
     EXPECT_EQ(effect.GetLightDataCount(), 128u);
+}
+
+// A fade before, inside and after its span, and one whose span is empty.
+TEST(ScatteringEffectTest, FadesMoveLinearlyBetweenTheirTimes)
+{
+    const ScatteringFade fade{1000, 2.0f, 3000, 6.0f};
+    EXPECT_EQ(fade.Evaluate(0), 2.0f);
+    EXPECT_EQ(fade.Evaluate(1000), 2.0f);
+    EXPECT_EQ(fade.Evaluate(1500), 3.0f);
+    EXPECT_EQ(fade.Evaluate(2999), 2.0f + 4.0f * float(1999.0 / 2000.0));
+    EXPECT_EQ(fade.Evaluate(3000), 6.0f);
+    EXPECT_EQ(fade.Evaluate(UINT64_MAX), 6.0f);
+    const ScatteringFade step{500, 1.0f, 500, 0.0f};
+    EXPECT_EQ(step.Evaluate(499), 1.0f);
+    EXPECT_EQ(step.Evaluate(500), 0.0f);
+}
+
+TEST(ScatteringEffectTest, InactiveWithoutSunlightOrWhileTheFadesSaySo)
+{
+    using D = EffectDefine;
+    const EffectDefines sun{D::SUNLIGHT_DIRECT_LIGHTING, D::SUNLIGHT_SHADOWS};
+    struct Case {
+        const char* name;
+        EffectDefines scene;
+        float first, second, third;
+        bool inactive;
+    };
+    const Case cases[] = {
+        {"no sunlight", {D::SUNLIGHT_SHADOWS}, 1, 1, 1, true},
+        {"no sun shadows", {D::SUNLIGHT_DIRECT_LIGHTING}, 1, 1, 1, true},
+        {"first fade out", sun, 0, 1, 1, true},
+        {"second fade on", sun, 1, 1, 0, false},
+        {"only the third on", sun, 1, 0, 0.5f, false},
+        {"second and third out", sun, 1, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScatteringEffect effect;
+        // Each fade reaches its value at 100; the clock stands at 200.
+        const float values[3] = {c.first, c.second, c.third};
+        for (size_t i = 0; i < ScatteringEffect::NUM_FADES; ++i) {
+            effect.GetFade(i) = {0, 1.0f - values[i], 100, values[i]};
+        }
+        effect.SetCurrentTime(200);
+        EXPECT_EQ(ScatteringEffect::IsInactive(effect, c.scene), c.inactive);
+    }
+    // Read at the effect's own clock: half way, the first fade is not 0 yet.
+    ScatteringEffect fading;
+    fading.GetFade(0) = {0, 1.0f, 100, 0.0f};
+    fading.GetFade(1) = {0, 1.0f, 100, 1.0f};
+    fading.SetCurrentTime(50);
+    EXPECT_FALSE(ScatteringEffect::IsInactive(fading, sun));
+    fading.SetCurrentTime(100);
+    EXPECT_TRUE(ScatteringEffect::IsInactive(fading, sun));
 }
 
 } // namespace
