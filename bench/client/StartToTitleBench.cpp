@@ -59,9 +59,9 @@ void StartToTitle(benchmark::State& state)
         auto pClient = std::make_unique<Client>(nullptr, zun::ClientServices{});
         pClient->SetDataFolder(zun::FilePath(folder.Path().c_str()));
         pClient->Init(input);
-        pClient->m_environment = Client::ENVIRONMENT_LOCAL;
-        pClient->m_hostAddress = "127.0.0.1";
-        pClient->m_worldId = WorldIdFor(server.GetPort());
+        pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
+        pClient->GetConfig().SetHostAddress("127.0.0.1");
+        pClient->GetConfig().SetWorldId(WorldIdFor(server.GetPort()));
         const Clock::time_point made = Clock::now();
         stepMs["(client made)"] += std::chrono::duration<double, std::milli>(made - start).count();
         const Clock::time_point limit = start + std::chrono::seconds(60);

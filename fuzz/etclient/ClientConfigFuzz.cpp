@@ -20,69 +20,6 @@ namespace {
 // every number an input names.
 constexpr int32_t LAST_PARAMETER = 31;
 
-// What ReadConfigParams may set, as a new client has it.
-struct ConfigValues {
-    bool m_members;
-    int32_t m_environment;
-    int32_t m_worldId;
-    int32_t m_contentMode;
-    int32_t m_engineMode;
-    vmk::string m_hostAddress;
-    vmk::string m_worldListUrl;
-    vmk::string m_branch;
-    vmk::string m_commitHash;
-    vmk::string m_version;
-    vmk::string m_contentFolder;
-    vmk::string m_webPageExtra;
-    int32_t m_affiliate;
-    int32_t m_termsVersion;
-    vmk::string m_signInService1;
-    vmk::string m_signInService2;
-    bool m_regionRebuild;
-    int32_t m_worldFlags;
-    int32_t m_gameModeValue;
-    const zun::Language* m_pLanguage;
-    const zun::ModeGame* m_pModeGame;
-
-    explicit ConfigValues(const zun::Client& client)
-        : m_members(client.m_members), m_environment(client.m_environment), m_worldId(client.m_worldId),
-          m_contentMode(client.m_contentMode), m_engineMode(client.m_engineMode),
-          m_hostAddress(client.m_hostAddress), m_worldListUrl(client.m_worldListUrl), m_branch(client.m_branch),
-          m_commitHash(client.m_commitHash), m_version(client.m_version), m_contentFolder(client.m_contentFolder),
-          m_webPageExtra(client.m_webPageExtra), m_affiliate(client.m_affiliate),
-          m_termsVersion(client.m_termsVersion), m_signInService1(client.m_signInService1),
-          m_signInService2(client.m_signInService2), m_regionRebuild(client.m_regionRebuild),
-          m_worldFlags(client.m_worldFlags), m_gameModeValue(client.m_gameModeValue),
-          m_pLanguage(client.m_pLanguage), m_pModeGame(client.m_pModeGame)
-    {
-    }
-
-    void Restore(zun::Client& client) const
-    {
-        client.m_members = m_members;
-        client.m_environment = m_environment;
-        client.m_worldId = m_worldId;
-        client.m_contentMode = m_contentMode;
-        client.m_engineMode = m_engineMode;
-        client.m_hostAddress = m_hostAddress;
-        client.m_worldListUrl = m_worldListUrl;
-        client.m_branch = m_branch;
-        client.m_commitHash = m_commitHash;
-        client.m_version = m_version;
-        client.m_contentFolder = m_contentFolder;
-        client.m_webPageExtra = m_webPageExtra;
-        client.m_affiliate = m_affiliate;
-        client.m_termsVersion = m_termsVersion;
-        client.m_signInService1 = m_signInService1;
-        client.m_signInService2 = m_signInService2;
-        client.m_regionRebuild = m_regionRebuild;
-        client.m_worldFlags = m_worldFlags;
-        client.m_gameModeValue = m_gameModeValue;
-        client.m_pLanguage = m_pLanguage;
-        client.m_pModeGame = m_pModeGame;
-    }
-};
-
 zun::Client& ConfigFuzzClient()
 {
     static zun::Client* s_pClient = new zun::Client(nullptr);
@@ -95,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
     zun::tidemark::SetConfigDocumentLogSink([](const char*) {});
     zun::Client& client = ConfigFuzzClient();
-    static const ConfigValues s_defaults(client);
-    s_defaults.Restore(client);
+    // The configuration values as a new client has them.
+    static const zun::ClientConfiguration s_defaults = client.GetConfig();
+    client.GetConfig() = s_defaults;
     for (int32_t number = 0; number <= LAST_PARAMETER; ++number) {
         client.SetParam(number, "");
     }
@@ -112,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     client.ReadConfigParams();
     // What the values feed: addresses and ports.
     size_t total = client.BuildWebUrl("secure", true).size();
-    total += zun::Client::BuildConfigUrl("https", client.m_hostAddress, int64_t(client.m_worldId) + 50000).size();
+    const zun::ClientConfiguration& config = client.GetConfig();
+    total += zun::Client::BuildConfigUrl("https", config.GetHostAddress(), int64_t(config.GetWorldId()) + 50000).size();
     return total == static_cast<size_t>(-1) ? 1 : 0;
 }

@@ -216,9 +216,9 @@ inline void ResetSession(Client& client)
     client.m_mapBuildMaximum1 = 1;
     client.m_mapBuildRemaining2 = 0;
     client.m_mapBuildMaximum2 = 1;
-    client.m_hostAddress.clear();
-    client.m_worldId = 1;
-    client.m_worldFlags = 0;
+    client.GetConfig().SetHostAddress("");
+    client.GetConfig().SetWorldId(1);
+    client.GetConfig().SetWorldFlags(0);
     client.GetTimingReport().ClearPending();
 }
 

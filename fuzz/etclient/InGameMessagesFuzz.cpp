@@ -299,7 +299,7 @@ InGame& GetInGame()
         // Held for the run: a process has one client.
         game.m_pClient = new Client(nullptr, std::move(services));
         game.m_pWorld->m_pClient = game.m_pClient;
-        game.m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
+        game.m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
         EnsureLocalPlayer(*game.m_pClient);
         RebuildRegion(game);
         game.m_baseX = game.m_pClient->GetMapBaseX();

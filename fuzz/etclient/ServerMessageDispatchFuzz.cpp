@@ -44,7 +44,7 @@ zun::Client& DispatchFuzzClient()
     }
     if (g_pDispatchClient == nullptr) {
         g_pDispatchClient = new zun::Client(nullptr, zun::ClientServices::MakeNull());
-        g_pDispatchClient->m_environment = zun::Client::ENVIRONMENT_LOCAL;
+        g_pDispatchClient->GetConfig().SetEnvironment(zun::Client::ENVIRONMENT_LOCAL);
     }
     zun::fuzz::ResetSession(*g_pDispatchClient);
     return *g_pDispatchClient;

@@ -136,11 +136,11 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     }
     if (m_services.m_pGameOptions == nullptr) {
         // The mobile client's haptics are there to be switched on.
-        m_services.m_pGameOptions = vmk::make_unique<GameOptionsService>(m_mobileMode);
+        m_services.m_pGameOptions = vmk::make_unique<GameOptionsService>(m_config.IsMobileMode());
     }
     m_services.FillNull();
-    m_pLanguage = Language::ENGLISH;
-    m_pModeGame = ModeGame::TIDEMARK;
+    m_config.SetLanguage(Language::ENGLISH);
+    m_config.SetModeGame(ModeGame::TIDEMARK);
     m_session.SetLoginManager(vmk::make_unique<tidemark::AccountLogin>());
     m_pMachineInfo = vmk::make_unique<tidemark::MachineInfo>();
     m_pEntityOverlays = vmk::make_unique<EntityOverlays>();
@@ -197,12 +197,12 @@ int64_t Client::NowMs()
 void Client::MakeCurrent()
 {
     m_pMyThis = this;
-    m_lowMemory = false;
+    m_config.SetLowMemory(false);
 }
 
 void Client::Init(InputBase& input)
 {
-    SetLegacyFolders(PRODUCT_TAG, tidemark::BuildEnvironment::GetName(m_contentMode), 0);
+    SetLegacyFolders(PRODUCT_TAG, tidemark::BuildEnvironment::GetName(m_config.GetContentMode()), 0);
     // This thread (the logic thread) owns the sound library's players and
     // its music manager.
     tidemark::sound::g_idMainThread.store(std::this_thread::get_id(), std::memory_order_relaxed);

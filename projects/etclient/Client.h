@@ -39,6 +39,7 @@
 #include "projects/etclient/minimenu/ClientMinimenuHost.h"
 #include "projects/etclient/minimenu/MinimenuActionState.h"
 #include "projects/etclient/drawing/ClientDrawing.h"
+#include "projects/etclient/startup/ClientConfiguration.h"
 #include "projects/etclient/chat/FriendsChat.h"
 #include "projects/etclient/buildarea/ClientBuildArea.h"
 #include "projects/etclient/buildarea/GroundObject.h"
@@ -149,8 +150,8 @@ public:
     static constexpr int32_t CLIENT_STATE_ERROR = 1000;
 
     // `ModeWhere` ids.
-    static constexpr int32_t ENVIRONMENT_LIVE = 0;
-    static constexpr int32_t ENVIRONMENT_LOCAL = 4;
+    static constexpr int32_t ENVIRONMENT_LIVE = ClientConfiguration::ENVIRONMENT_LIVE;
+    static constexpr int32_t ENVIRONMENT_LOCAL = ClientConfiguration::ENVIRONMENT_LOCAL;
 
     // Fetch stages of the configuration document.
     static constexpr int32_t FETCH_NOT_STARTED = 0;
@@ -300,9 +301,9 @@ public:
     ClientSwitches& GetSwitches() { return m_switches; }
 
     // ---- What client scripts read and ask of the client (script/ClientScriptFacades.cpp) ----
-    const Language* GetLanguage() const { return m_pLanguage; }
+    const Language* GetLanguage() const { return m_config.GetLanguage(); }
     // The world the client is connected to.
-    int32_t GetCurrentWorldId() const { return m_worldId; }
+    int32_t GetCurrentWorldId() const { return m_config.GetWorldId(); }
     // The bitmap font of that id from the font service; font 1 of the
     // client's set while it is not loaded (null when that is missing too).
     vmk::shared_ptr<tidemark::PixFont> GetFontById(int32_t id) const;
@@ -624,6 +625,10 @@ public:
     // view's state (drawing/ClientDrawing.h).
     ClientDrawing& GetDrawing() { return m_drawing; }
     const ClientDrawing& GetDrawing() const { return m_drawing; }
+    // The configuration values: what the launch parameters and the
+    // configuration document set (startup/ClientConfiguration.h).
+    ClientConfiguration& GetConfig() { return m_config; }
+    const ClientConfiguration& GetConfig() const { return m_config; }
     // "%s://%s:%i/jav_config.ws"; empty when the port is out of range.
     static vmk::string BuildConfigUrl(std::string_view scheme, std::string_view host, int64_t port);
     // Whether an address may be fetched for the configuration: https always,
@@ -637,9 +642,9 @@ public:
     // title volume (0 when the title screen is muted).
     void LoadTitleAssets();
 
-    bool IsLowMemory() const { return m_lowMemory; }
+    bool IsLowMemory() const { return m_config.IsLowMemory(); }
     // The map build's low-detail flag: the low-memory launch parameter.
-    bool IsLowDetail() const { return m_lowMemory; }
+    bool IsLowDetail() const { return m_config.IsLowMemory(); }
     // The map build: its view of the client, the ambient sounds of the
     // placed locs, and the locs whose models were not ready when a build
     // checked them (the loading display reads the count).
@@ -696,41 +701,6 @@ public:
     void SetLogicLoop(LogicThreadLoop* pLoop) { m_pLogicLoop = pLoop; }
     static void SetClock(ClockFunction clock);
     static int64_t NowMs();
-
-    // Configuration values: set by the launch parameters and by the
-    // configuration document.
-    bool m_members = false;
-    int32_t m_environment = ENVIRONMENT_LIVE;
-    int32_t m_worldId = 1;
-    int32_t m_contentMode = -1;
-    int32_t m_engineMode = -1;
-    bool m_lowMemory = false;
-    // This client runs on a phone: mobile mode is on from the start (the
-    // brightness rule and the game options' haptics follow it).
-    bool m_mobileMode = true;
-    vmk::string m_hostAddress;
-    bool m_hostGiven = false;
-    int32_t m_contentPort1 = 0;
-    int32_t m_contentPort2 = 0;
-    vmk::string m_worldListUrl;
-    vmk::string m_configUrlOverride;
-    // The game area of the window description, from "--frame".
-    int32_t m_gameAreaWidth = 765;
-    int32_t m_gameAreaHeight = 503;
-    vmk::string m_branch = "unknown";
-    vmk::string m_commitHash = "unknown";
-    vmk::string m_version = "unknown";
-    vmk::string m_contentFolder = "unknown";
-    vmk::string m_webPageExtra;
-    int32_t m_affiliate = 0;
-    int32_t m_termsVersion = 0;
-    vmk::string m_signInService1;
-    vmk::string m_signInService2;
-    bool m_regionRebuild = false;
-    int32_t m_worldFlags = 0;
-    int32_t m_gameModeValue = 0;
-    const Language* m_pLanguage = nullptr;
-    const ModeGame* m_pModeGame = nullptr;
 
     // Per-tick gesture deltas and the last input time. The two two-finger
     // deltas are the pinch steps the touch controller counts in its host
@@ -1917,6 +1887,8 @@ private:
     int32_t m_interfaceDrawCycle = -1;
     // The drawing state between frames.
     ClientDrawing m_drawing;
+    // The configuration values.
+    ClientConfiguration m_config;
 
     int32_t m_state = CLIENT_STATE_LOADING;
     int32_t m_tickCount = 0;

@@ -95,7 +95,7 @@ void Client::ApplyLocChange(int32_t level, int32_t layer, int32_t x, int32_t z, 
                             int32_t shape)
 {
     if (!LocChangeTileInside(x, z) || !LocChangeList::IsSlot(level, x, z, layer) ||
-        (m_lowMemory && level != GetCurrentLevel())) {
+        (m_config.IsLowMemory() && level != GetCurrentLevel())) {
         return;
     }
     SceneService& scene = *m_services.m_pScene;

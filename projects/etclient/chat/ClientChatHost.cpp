@@ -60,7 +60,7 @@ bool ClientChatHost::IsMember() const
 
 int32_t ClientChatHost::GetConnectedWorld() const
 {
-    return m_client.m_worldId;
+    return m_client.GetConfig().GetWorldId();
 }
 
 void ClientChatHost::InvalidatePlayerFriendMarks()

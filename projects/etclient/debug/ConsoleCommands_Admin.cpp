@@ -123,14 +123,14 @@ void ConsoleCommands::RegisterAdmin()
     // They exercise the assertion and crash handlers: never in the live
     // game, where a typed line must not stop the client.
     AddHandler("asserttest", [&console, &client](const Arguments&) {
-        if (client.m_environment == Client::ENVIRONMENT_LIVE) {
+        if (client.GetConfig().GetEnvironment() == Client::ENVIRONMENT_LIVE) {
             console.PrintError("asserttest is not available in the live game");
             return;
         }
         ZUN_ASSERT_MSG(false, "asserttest");
     });
     AddHandler("crashtest", [&console, &client](const Arguments&) {
-        if (client.m_environment == Client::ENVIRONMENT_LIVE) {
+        if (client.GetConfig().GetEnvironment() == Client::ENVIRONMENT_LIVE) {
             console.PrintError("crashtest is not available in the live game");
             return;
         }

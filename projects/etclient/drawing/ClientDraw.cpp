@@ -352,8 +352,8 @@ void Client::SendWindowStatus()
     tidemark::ClientMessage message =
         tidemark::ClientMessage::Create(CLIENT_MESSAGE_WINDOW_STATUS, pConnection->GetOutboundCipher());
     message.p.PutUInt8(static_cast<uint8_t>(m_services.m_pDeviceOptions->GetValue("WindowMode", 0)));
-    message.p.PutUInt16(static_cast<uint16_t>(m_gameAreaWidth));
-    message.p.PutUInt16(static_cast<uint16_t>(m_gameAreaHeight));
+    message.p.PutUInt16(static_cast<uint16_t>(m_config.GetGameAreaWidth()));
+    message.p.PutUInt16(static_cast<uint16_t>(m_config.GetGameAreaHeight()));
     pConnection->Send(message);
 }
 
@@ -379,13 +379,15 @@ void Client::DrawBuildInfo()
     const int32_t m = pFont->GetLineHeight();
 
     pFont->DrawString("server:", 0, m, BUILD_INFO_COLOUR, NO_SHADOW, surface);
-    (void)ModeWhere::FromId(m_environment);
+    const ClientConfiguration& config = m_config;
+    (void)ModeWhere::FromId(config.GetEnvironment());
     const vmk::string server =
         Format("content mode: %s<br>engine mode: %s<br>account type: %s<br>where: %s<br>version: %s<br>content dir: "
                "%s<br>branch: %s<br>commit hash: %s<br>node: %d",
-               tidemark::BuildEnvironment::GetName(m_contentMode), tidemark::BuildType::GetName(m_engineMode),
-               m_members ? "members" : "free", "", m_version.c_str(), m_contentFolder.c_str(), m_branch.c_str(),
-               m_commitHash.c_str(), m_worldId);
+               tidemark::BuildEnvironment::GetName(config.GetContentMode()),
+               tidemark::BuildType::GetName(config.GetEngineMode()), config.IsMembers() ? "members" : "free", "",
+               config.GetVersion().c_str(), config.GetContentFolder().c_str(), config.GetBranch().c_str(),
+               config.GetCommitHash().c_str(), config.GetWorldId());
     const int32_t lines = pFont->DrawStringWrapped(server, 20, m, width - 20, height - m, BUILD_INFO_COLOUR, NO_SHADOW,
                                                    0, 0, m, surface);
     const int32_t clientY = m * (lines + 2);

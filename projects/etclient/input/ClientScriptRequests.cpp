@@ -43,7 +43,7 @@ void Client::PlayHaptic(int32_t preset)
 
 void Client::DoPlayerOpByName(int32_t kind, std::string_view name)
 {
-    const vmk::string wanted = tidemark::PlayerName::Normalise(name, m_gameModeValue);
+    const vmk::string wanted = tidemark::PlayerName::Normalise(name, m_config.GetGameModeValue());
     // A text with no name in it names nobody: it would otherwise equal
     // every player name that has none either.
     const bool valid = !wanted.empty();
@@ -56,7 +56,7 @@ void Client::DoPlayerOpByName(int32_t kind, std::string_view name)
         if (pPlayer == nullptr || pPlayer == pLocal || !pPlayer->m_hasName) {
             continue;
         }
-        if (tidemark::PlayerName::Normalise(pPlayer->m_displayName, m_gameModeValue) != wanted) {
+        if (tidemark::PlayerName::Normalise(pPlayer->m_displayName, m_config.GetGameModeValue()) != wanted) {
             continue;
         }
         int32_t messageKind = -1;

@@ -169,7 +169,7 @@ int32_t Client::RunComponentValueScript(const IfType& component, int32_t index)
         case 10: {
             vmk::shared_ptr<IfType> pInventory;
             if (!inventory(pInventory, a)) break;
-            if (!ObjectCounts(a, m_members)) break;
+            if (!ObjectCounts(a, m_config.IsMembers())) break;
             const size_t slots = std::min(pInventory->m_inventoryIds.size(), pInventory->m_inventoryCounts.size());
             for (size_t s = 0; s < slots; ++s) {
                 if (pInventory->m_inventoryIds[s] != ValueWrapAdd(a, 1)) {

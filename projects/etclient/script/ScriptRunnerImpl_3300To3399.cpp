@@ -186,14 +186,14 @@ int32_t RunPlayerStateRange(ScriptRunnerImpl& runner, int32_t code, const Client
             runner.PushInt(code == 3309 ? (v[0] >> 14) & COORD_MASK : code == 3310 ? v[0] >> 28 : v[0] & COORD_MASK);
         }
         return CONTINUE;
-    case 3312: runner.PushInt(client.m_members ? 1 : 0); return CONTINUE;
+    case 3312: runner.PushInt(client.GetConfig().IsMembers() ? 1 : 0); return CONTINUE;
     case 3316: runner.PushInt(client.GetSession().GetRightsLevel() >= PRIVILEGE_SHOWN_FROM ? client.GetSession().GetRightsLevel() : 0); return CONTINUE;
     case 3317: runner.PushInt(client.GetSession().GetRebootCountdown()); return CONTINUE;
-    case 3318: runner.PushInt(client.m_worldId); return CONTINUE;
+    case 3318: runner.PushInt(client.GetConfig().GetWorldId()); return CONTINUE;
     case 3321: runner.PushInt(variables.GetMiscByte()); return CONTINUE;
     case 3322: runner.PushInt(variables.GetMiscShort()); return CONTINUE;
     case 3323: runner.PushInt(client.GetSession().GetAccountFlag() ? 1 : 0); return CONTINUE;
-    case 3324: runner.PushInt(client.m_worldFlags); return CONTINUE;
+    case 3324: runner.PushInt(client.GetConfig().GetWorldFlags()); return CONTINUE;
     case 3325:
         if (runner.PopInts(v, 4)) {
             const uint32_t sum =

@@ -130,7 +130,8 @@ void Client::StartLoginAttempt()
     if (m_session.GetLoginState() == nullptr) {
         auto state = std::make_unique<LoginState>();
         state->m_loginProgress = LoginStep::LOGIN_STEP_PREPARE;
-        const vmk::string& host = m_session.GetGameServerHost().empty() ? m_hostAddress : m_session.GetGameServerHost();
+        const vmk::string& host =
+            m_session.GetGameServerHost().empty() ? m_config.GetHostAddress() : m_session.GetGameServerHost();
         char port[16];
         snprintf(port, sizeof port, ":%d", static_cast<int>(m_session.GetGameServerPort()));
         state->m_address = host + port;
@@ -347,17 +348,18 @@ bool Client::BuildLoginMessage(LoginState& state)
     input.m_userName = m_session.GetUserName();
     input.m_serviceFlag = m_session.GetServiceFlag() ? 1 : 0;
     input.m_resizableCanvas = m_drawing.IsCanvasResizable();
-    input.m_lowMemory = m_lowMemory;
+    input.m_lowMemory = m_config.IsLowMemory();
     input.m_canvasWidth = GetCanvasWidth();
     input.m_canvasHeight = GetCanvasHeight();
     GetUidBlock(input.m_uid);
     // The settings text always ends in ";A"; the client keeps the ending.
-    if (m_webPageExtra.size() < SETTINGS_SUFFIX.size() ||
-        std::string_view(m_webPageExtra).substr(m_webPageExtra.size() - SETTINGS_SUFFIX.size()) != SETTINGS_SUFFIX) {
-        m_webPageExtra += SETTINGS_SUFFIX;
+    const vmk::string& webPageExtra = m_config.GetWebPageExtra();
+    if (webPageExtra.size() < SETTINGS_SUFFIX.size() ||
+        std::string_view(webPageExtra).substr(webPageExtra.size() - SETTINGS_SUFFIX.size()) != SETTINGS_SUFFIX) {
+        m_config.SetWebPageExtra(webPageExtra + vmk::string(SETTINGS_SUFFIX));
     }
-    input.m_settingsText = m_webPageExtra;
-    input.m_settingsNumber = m_affiliate;
+    input.m_settingsText = m_config.GetWebPageExtra();
+    input.m_settingsNumber = m_config.GetAffiliate();
     input.m_pMachineInfo = m_pMachineInfo.get();
     input.m_displayMode = m_session.GetDisplayMode();
     for (int32_t id = 0; id < tidemark::LoginBlock::ARCHIVE_IDS; ++id) {
@@ -398,7 +400,8 @@ void Client::EnterGame(LoginState& state)
     m_session.SetRightsLevel(state.m_rightsLevel);
     // Staff of the live game see the players the server marks hidden.
     PlayerAppearance::DecodeContext appearance = m_pPlayerPositions->GetAppearanceContext();
-    appearance.m_showHidden = m_environment == ENVIRONMENT_LIVE && m_session.GetRightsLevel() >= STAFF_RIGHTS_LEVEL;
+    appearance.m_showHidden =
+        m_config.GetEnvironment() == ENVIRONMENT_LIVE && m_session.GetRightsLevel() >= STAFF_RIGHTS_LEVEL;
     m_pPlayerPositions->SetAppearanceContext(appearance);
     m_session.SetAccountFlag(state.m_accountFlag);
     m_entities.SetLocalPlayerIndex(state.m_localPlayerIndex);

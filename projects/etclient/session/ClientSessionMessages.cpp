@@ -190,7 +190,7 @@ bool Client::HandleSwitchWorld(tidemark::CheckedPacket& p)
     // The world's ports are its id past the largest port offset (outside the
     // live environment, whose ports are fixed).
     const bool portsFit =
-        m_environment == ENVIRONMENT_LIVE || int64_t(worldId) + CONFIG_HTTPS_PORT_OFFSET <= MAX_WORLD_PORT;
+        m_config.GetEnvironment() == ENVIRONMENT_LIVE || int64_t(worldId) + CONFIG_HTTPS_PORT_OFFSET <= MAX_WORLD_PORT;
     if (!IsAllowedHost(host) || !portsFit) {
         g_serverMessageWarnings.Warn("kind %d: world %d on a host that cannot be used (%u bytes); logged out",
                                      KindOf(ServerMessageKind::SwitchWorld), worldId,

@@ -151,7 +151,7 @@ bool Client::IsConfigUrlAllowed(std::string_view url, bool live)
 
 bool Client::StartConfigRequest(std::string_view url)
 {
-    const bool live = m_environment == ENVIRONMENT_LIVE;
+    const bool live = m_config.GetEnvironment() == ENVIRONMENT_LIVE;
     m_configRequestStarted = !url.empty() && IsConfigUrlAllowed(url, live);
     if (m_configRequestStarted) {
         StartConfigLoad(url, live);
@@ -164,18 +164,19 @@ bool Client::StartConfigRequest(std::string_view url)
 
 void Client::UpdateConfig()
 {
-    const bool live = m_environment == ENVIRONMENT_LIVE;
-    const bool overridden = !m_configUrlOverride.empty();
-    const bool loopback = m_hostAddress == LOOPBACK_HOST;
+    const bool live = m_config.GetEnvironment() == ENVIRONMENT_LIVE;
+    const bool overridden = !m_config.GetConfigUrlOverride().empty();
+    const bool loopback = m_config.GetHostAddress() == LOOPBACK_HOST;
     if (m_fetchStage == FETCH_NOT_STARTED) {
         m_fetchStage = FETCH_FIRST;
         if (live || overridden) {
-            StartConfigRequest(overridden ? std::string_view(m_configUrlOverride) : BUILTIN_CONFIG_URL);
+            StartConfigRequest(overridden ? std::string_view(m_config.GetConfigUrlOverride()) : BUILTIN_CONFIG_URL);
         } else if (!loopback) {
-            StartConfigRequest(BuildConfigUrl("https", m_hostAddress, int64_t(m_worldId) + CONFIG_HTTPS_PORT_OFFSET));
+            StartConfigRequest(BuildConfigUrl("https", m_config.GetHostAddress(),
+                                              int64_t(m_config.GetWorldId()) + CONFIG_HTTPS_PORT_OFFSET));
         } else {
             m_configRequestStarted = false;
-            if (m_environment == ENVIRONMENT_LOCAL) {
+            if (m_config.GetEnvironment() == ENVIRONMENT_LOCAL) {
                 // The local environment has no document: launch and
                 // built-in values apply.
                 ApplyWithoutDocument();
@@ -193,8 +194,9 @@ void Client::UpdateConfig()
             return;
         }
         if (live || overridden) {
-            tidemark::ConfigDocumentLogWarning("The game configuration could not be loaded from %.*s.", MAX_QUOTED,
-                                               overridden ? m_configUrlOverride.c_str() : BUILTIN_CONFIG_URL.data());
+            tidemark::ConfigDocumentLogWarning(
+                "The game configuration could not be loaded from %.*s.", MAX_QUOTED,
+                overridden ? m_config.GetConfigUrlOverride().c_str() : BUILTIN_CONFIG_URL.data());
             m_state = CLIENT_STATE_ERROR;
             ReleaseConfigLoader();
             return;
@@ -203,7 +205,8 @@ void Client::UpdateConfig()
             return;
         }
         m_fetchStage = FETCH_FALLBACK;
-        StartConfigRequest(BuildConfigUrl("http", m_hostAddress, int64_t(m_worldId) + CONFIG_HTTP_PORT_OFFSET));
+        StartConfigRequest(
+            BuildConfigUrl("http", m_config.GetHostAddress(), int64_t(m_config.GetWorldId()) + CONFIG_HTTP_PORT_OFFSET));
     }
     if (m_fetchStage == FETCH_FALLBACK) {
         const int32_t status = m_configRequestStarted ? UpdateConfigLoad() : CONFIG_FAILED;
@@ -237,12 +240,12 @@ void Client::ApplyWithoutDocument()
 
 void Client::ReadConfigParams()
 {
-    const auto text = [this](int32_t number, vmk::string& value) {
+    const auto text = [this](int32_t number, void (ClientConfiguration::*set)(std::string_view)) {
         char name[16];
         snprintf(name, sizeof(name), "%i", number);
         const vmk::string& param = GetParam(name);
         if (!param.empty()) {
-            value = param;
+            (m_config.*set)(param);
         }
     };
     // False for a missing or empty parameter, and for one out of range
@@ -267,77 +270,91 @@ void Client::ReadConfigParams()
         int32_t value = 0;
         switch (number) {
         case 2:
-            text(number, m_signInService2);
+            text(number, &ClientConfiguration::SetSignInService2);
             break;
         case 3: {
             const vmk::string& param = GetParam("3");
             if (!param.empty()) {
-                m_members = EqualsIgnoreCaseAscii(param, "true");
+                m_config.SetMembers(EqualsIgnoreCaseAscii(param, "true"));
             }
             break;
         }
         case 5:
-            integer(number, INT32_MIN, INT32_MAX, m_worldFlags);
+            if (integer(number, INT32_MIN, INT32_MAX, value)) {
+                m_config.SetWorldFlags(value);
+            }
             break;
         case 6:
             if (integer(number, INT32_MIN, INT32_MAX, value)) {
-                m_pLanguage = Language::FromId(value);
+                m_config.SetLanguage(Language::FromId(value));
             }
             break;
         case 7:
-            integer(number, INT32_MIN, INT32_MAX, m_contentMode);
+            if (integer(number, INT32_MIN, INT32_MAX, value)) {
+                m_config.SetContentMode(value);
+            }
             break;
         case 9:
-            text(number, m_webPageExtra);
+            text(number, &ClientConfiguration::SetWebPageExtra);
             break;
         case 10:
             if (integer(number, 0, ModeGame::ENUM_SIZE - 1, value)) {
-                m_pModeGame = ModeGame::FromId(value);
-                m_gameModeValue = m_pModeGame == ModeGame::TIDEMARK ? 0 : -1;
+                m_config.SetModeGame(ModeGame::FromId(value));
+                m_config.SetGameModeValue(m_config.GetModeGame() == ModeGame::TIDEMARK ? 0 : -1);
             }
             break;
         case 12:
-            integer(number, 0, MAX_WORLD_ID, m_worldId);
+            if (integer(number, 0, MAX_WORLD_ID, value)) {
+                m_config.SetWorldId(value);
+            }
             break;
         case 14:
-            integer(number, INT32_MIN, INT32_MAX, m_affiliate);
+            if (integer(number, INT32_MIN, INT32_MAX, value)) {
+                m_config.SetAffiliate(value);
+            }
             break;
         case 15:
-            integer(number, 0, MAX_PLAIN_ENVIRONMENT, m_environment);
+            if (integer(number, 0, MAX_PLAIN_ENVIRONMENT, value)) {
+                m_config.SetEnvironment(value);
+            }
             break;
         case 17:
-            text(number, m_worldListUrl);
+            text(number, &ClientConfiguration::SetWorldListUrl);
             break;
         case 21:
-            integer(number, INT32_MIN, INT32_MAX, m_termsVersion);
+            if (integer(number, INT32_MIN, INT32_MAX, value)) {
+                m_config.SetTermsVersion(value);
+            }
             break;
         case 22:
             if (integer(number, INT32_MIN, INT32_MAX, value)) {
-                m_regionRebuild = value != 0;
+                m_config.SetRegionRebuild(value != 0);
             }
             break;
         case 23:
-            text(number, m_branch);
+            text(number, &ClientConfiguration::SetBranch);
             break;
         case 24:
-            text(number, m_commitHash);
+            text(number, &ClientConfiguration::SetCommitHash);
             break;
         case 25:
-            text(number, m_version);
+            text(number, &ClientConfiguration::SetVersion);
             break;
         case 26:
-            integer(number, INT32_MIN, INT32_MAX, m_engineMode);
+            if (integer(number, INT32_MIN, INT32_MAX, value)) {
+                m_config.SetEngineMode(value);
+            }
             break;
         case 27:
-            text(number, m_contentFolder);
+            text(number, &ClientConfiguration::SetContentFolder);
             break;
         default:
             break;
         }
     }
-    m_signInService1 = GetParam("11");
-    if (!m_hostGiven) {
-        m_hostAddress = GetCodebaseHost();
+    m_config.SetSignInService1(GetParam("11"));
+    if (!m_config.IsHostGiven()) {
+        m_config.SetHostAddress(GetCodebaseHost());
     }
 }
 
@@ -345,22 +362,22 @@ bool Client::ApplyConfig()
 {
     m_configApplied = true;
     m_loadingStep = 0;
-    if (m_environment == ENVIRONMENT_LIVE) {
-        m_contentPort1 = LIVE_CONTENT_PORT_1;
-        m_contentPort2 = LIVE_CONTENT_PORT_2;
+    if (m_config.GetEnvironment() == ENVIRONMENT_LIVE) {
+        m_config.SetContentPort1(LIVE_CONTENT_PORT_1);
+        m_config.SetContentPort2(LIVE_CONTENT_PORT_2);
     } else {
         // A launch world id may be any number: a port past the last one is
         // left invalid (0) rather than wrapped.
         const auto port = [this](int32_t offset) {
-            const int64_t value = int64_t(m_worldId) + offset;
+            const int64_t value = int64_t(m_config.GetWorldId()) + offset;
             return value > 0 && value <= MAX_PORT ? static_cast<int32_t>(value) : 0;
         };
-        m_contentPort1 = port(CONTENT_PORT_OFFSET_1);
-        m_contentPort2 = port(CONTENT_PORT_OFFSET_2);
+        m_config.SetContentPort1(port(CONTENT_PORT_OFFSET_1));
+        m_config.SetContentPort2(port(CONTENT_PORT_OFFSET_2));
     }
     // The game server listens on the world's first port; a world chosen
     // from the list later sets it again.
-    m_session.SetGameServerPort(m_contentPort1);
+    m_session.SetGameServerPort(m_config.GetContentPort1());
     // The appearance decoder bounds each colour by its palette's size.
     PlayerRecolourTables::Install();
     PlayerAppearance::DecodeContext appearance = m_pPlayerPositions->GetAppearanceContext();
@@ -374,7 +391,8 @@ bool Client::ApplyConfig()
 
     tidemark::PlatformServices& services = *tidemark::GetPlatformServices();
     // Nothing is made unless the document named both sign-in services.
-    services.CreateAuthLibWrapper(m_signInService1, m_signInService2, BuildWebUrl("secure", true));
+    services.CreateAuthLibWrapper(m_config.GetSignInService1(), m_config.GetSignInService2(),
+                                  BuildWebUrl("secure", true));
     tidemark::AuthLibWrapper* pWrapper = services.GetAuthLibWrapper();
     m_session.SetLoginManager(vmk::make_unique<tidemark::AccountLogin>(pWrapper));
     if (pWrapper != nullptr && IsTermsAccepted()) {
@@ -386,7 +404,7 @@ bool Client::ApplyConfig()
 
     // Names from now on are normalised in the game mode's way; the lists
     // start empty with it (the new ones are in place before the old go).
-    m_chat.SetNameMode(m_gameModeValue);
+    m_chat.SetNameMode(m_config.GetGameModeValue());
 
     for (CameraShake& shake : m_cameraShakes) {
         shake = CameraShake();
@@ -403,7 +421,7 @@ void Client::ApplyUIQuality()
 
 bool Client::IsTermsAccepted() const
 {
-    return m_services.m_pDeviceOptions->GetValue("TermsAndPrivacy", TERMS_NOT_ACCEPTED) >= m_termsVersion;
+    return m_services.m_pDeviceOptions->GetValue("TermsAndPrivacy", TERMS_NOT_ACCEPTED) >= m_config.GetTermsVersion();
 }
 
 void Client::AcceptTermsAndPrivacy()
@@ -412,7 +430,7 @@ void Client::AcceptTermsAndPrivacy()
         return;
     }
     // The store records the change and saves it with its next update.
-    m_services.m_pDeviceOptions->SetValue("TermsAndPrivacy", m_termsVersion);
+    m_services.m_pDeviceOptions->SetValue("TermsAndPrivacy", m_config.GetTermsVersion());
     if (tidemark::AuthLibWrapper* pWrapper = tidemark::GetPlatformServices()->GetAuthLibWrapper()) {
         pWrapper->RegisterForAnalytics();
         pWrapper->RequestAttributionConsent();
@@ -426,10 +444,10 @@ bool Client::CompareWorldsForSort(bool putCurrentFirst, int32_t worldIdA, int32_
     // are equal: a less-than that held both ways would send the sort out
     // of its range.
     if (putCurrentFirst && worldIdA != worldIdB) {
-        if (worldIdA == m_worldId) {
+        if (worldIdA == m_config.GetWorldId()) {
             return true;
         }
-        if (worldIdB == m_worldId) {
+        if (worldIdB == m_config.GetWorldId()) {
             return false;
         }
     }
@@ -439,12 +457,13 @@ bool Client::CompareWorldsForSort(bool putCurrentFirst, int32_t worldIdA, int32_
 bool Client::StartArchiveLoader()
 {
     const auto validPort = [](int32_t port) { return port > 0 && port <= MAX_PORT; };
-    if (m_hostAddress.empty() || !validPort(m_contentPort1) || !validPort(m_contentPort2)) {
+    const vmk::string& host = m_config.GetHostAddress();
+    if (host.empty() || !validPort(m_config.GetContentPort1()) || !validPort(m_config.GetContentPort2())) {
         tidemark::ConfigDocumentLogWarning("The content server address is not usable; the archives are not loaded.");
         return false;
     }
-    const vmk::string first = m_hostAddress + ":" + vmk::string(std::to_string(m_contentPort1).c_str());
-    const vmk::string second = m_hostAddress + ":" + vmk::string(std::to_string(m_contentPort2).c_str());
+    const vmk::string first = host + ":" + vmk::string(std::to_string(m_config.GetContentPort1()).c_str());
+    const vmk::string second = host + ":" + vmk::string(std::to_string(m_config.GetContentPort2()).c_str());
     const char* const hosts[] = {first.c_str(), second.c_str(), nullptr};
 
     tidemark::Xr4RemoteLoader::Settings settings;
@@ -467,7 +486,7 @@ bool Client::StartArchiveLoader()
 vmk::string Client::BuildWebUrl(std::string_view subdomain, bool secure) const
 {
     const char* suffix = "";
-    switch (m_environment) {
+    switch (m_config.GetEnvironment()) {
     case 1:
         suffix = "-wtrc";
         break;
@@ -483,17 +502,18 @@ vmk::string Client::BuildWebUrl(std::string_view subdomain, bool secure) const
     default:
         break;
     }
-    const std::string_view label = m_environment == ENVIRONMENT_LOCAL ? std::string_view("local") : subdomain;
-    const Language* pLanguage = m_pLanguage != nullptr ? m_pLanguage : Language::ENGLISH;
+    const std::string_view label =
+        m_config.GetEnvironment() == ENVIRONMENT_LOCAL ? std::string_view("local") : subdomain;
+    const Language* pLanguage = m_config.GetLanguage() != nullptr ? m_config.GetLanguage() : Language::ENGLISH;
     vmk::string extra;
-    if (!m_webPageExtra.empty()) {
-        extra = "/p=" + m_webPageExtra;
+    if (!m_config.GetWebPageExtra().empty()) {
+        extra = "/p=" + m_config.GetWebPageExtra();
     }
     char buffer[1024];
     const int length = snprintf(buffer, sizeof(buffer), "%s%.*s%s.%.*s/l=%s/a=%i%s/", secure ? "https://" : "http://",
                                 static_cast<int>(label.size()), label.data(), suffix,
-                                static_cast<int>(WEB_DOMAIN.size()), WEB_DOMAIN.data(), pLanguage->code, m_affiliate,
-                                extra.c_str());
+                                static_cast<int>(WEB_DOMAIN.size()), WEB_DOMAIN.data(), pLanguage->code,
+                                m_config.GetAffiliate(), extra.c_str());
     if (length < 0) {
         return {};
     }

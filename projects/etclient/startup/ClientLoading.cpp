@@ -305,7 +305,7 @@ void Client::UpdateLoading()
         const double brightness = GetBrightnessExponent();
         m_pTextureSet = vmk::make_unique<tidemark::TextureSet>(
             textures, *m_pArchives[SPRITE_ARCHIVE], TEXTURES_KEPT_EXPANDED,
-            m_lowMemory ? LOW_MEMORY_TEXTURE_SIZE : TEXTURE_SIZE, brightness);
+            m_config.IsLowMemory() ? LOW_MEMORY_TEXTURE_SIZE : TEXTURE_SIZE, brightness);
         tidemark::ColourPalette::SetBrightness(brightness);
         m_loadingStep = STEP_TEXTURE_SET;
         break;
@@ -373,7 +373,7 @@ void Client::UpdateLoading()
     case STEP_WORLD_LIST: {
         OptionStoreService& options = *m_services.m_pDeviceOptions;
         const int32_t lastWorldId = options.GetValue("LastWorldId", 0);
-        if (m_environment == ENVIRONMENT_LIVE && lastWorldId != 0) {
+        if (m_config.GetEnvironment() == ENVIRONMENT_LIVE && lastWorldId != 0) {
             TitleScreenService& title = *m_services.m_pTitleScreen;
             if (!title.UpdateWorldList(*this)) {
                 break;
@@ -421,7 +421,7 @@ void Client::UpdateTitleMusicVolume()
 double Client::GetBrightnessExponent() const
 {
     int32_t option = m_services.m_pDeviceOptions->GetValue("Brightness", DEFAULT_BRIGHTNESS_OPTION);
-    if (m_mobileMode) {
+    if (m_config.IsMobileMode()) {
         // A phone's screen shows the same picture a step brighter.
         option += MOBILE_BRIGHTNESS_RAISE;
     }
@@ -546,7 +546,8 @@ void RecordTypesService::SetProviders(Client& client)
     tidemark::ParamSetType::SetProvider(pConfig);
     tidemark::SeqType::SetProvider(pConfig, client.ShareArchive(FRAMES_ARCHIVE), client.ShareArchive(BASES_ARCHIVE));
     // Object pictures draw their counts in "p11_full".
-    tidemark::ObjType::SetProvider(pConfig, client.ShareArchive(MODEL_ARCHIVE), client.m_members, client.m_pFonts[0]);
+    tidemark::ObjType::SetProvider(pConfig, client.ShareArchive(MODEL_ARCHIVE), client.GetConfig().IsMembers(),
+                                   client.m_pFonts[0]);
     tidemark::VarBitType::SetProvider(pConfig);
     tidemark::VarPlayerType::SetProvider(pConfig);
     tidemark::InvType::SetProvider(pConfig);
@@ -612,14 +613,15 @@ void Client::LoadConfigTypes()
     if (m_pVarTypeLists == nullptr) {
         m_pVarTypeLists = vmk::make_unique<ClientVarTypeLists>();
     }
-    BuildClientVarTypeLists(*m_pVarTypeLists, m_pModeGame, m_pLanguage, m_pResourceProvider.get(),
+    BuildClientVarTypeLists(*m_pVarTypeLists, m_config.GetModeGame(), m_config.GetLanguage(), m_pResourceProvider.get(),
                             m_pArchives[CONFIG_ARCHIVE].get());
     if (const tidemark::Xr4* pConfig = m_pArchives[CONFIG_ARCHIVE].get()) {
         // The new store reads the file: the old one goes first.
         m_pClientVars = nullptr;
+        const ModeGame* pModeGame = m_config.GetModeGame();
         m_pClientVars = vmk::make_unique<ClientVarValues>(ClientVarValues::Layout::FromConfig(*pConfig), m_dataFolder,
-                                                          m_pModeGame != nullptr ? m_pModeGame->key
-                                                                                 : ModeGame::TIDEMARK->key);
+                                                          pModeGame != nullptr ? pModeGame->key
+                                                                               : ModeGame::TIDEMARK->key);
     }
     m_services.m_pRecordTypes->SetVarTypeUsers(*this);
 }

@@ -282,9 +282,9 @@ protected:
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetDataFolder(zun::FilePath(m_folder.Path().c_str()));
         m_pClient->Init(m_input);
-        m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
-        m_pClient->m_hostAddress = "127.0.0.1";
-        m_pClient->m_worldId = WorldIdFor(m_server.GetPort());
+        m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
+        m_pClient->GetConfig().SetHostAddress("127.0.0.1");
+        m_pClient->GetConfig().SetWorldId(WorldIdFor(m_server.GetPort()));
     }
 
     // Ticks until `done` holds (true) or 60 s have passed (false); what each
@@ -490,7 +490,7 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     EXPECT_EQ(zun::tidemark::ObjType::GetCount(), 4);
     EXPECT_EQ(zun::tidemark::ObjType::Get(0)->cost, 1);
     EXPECT_EQ(zun::tidemark::ObjType::Get(TestWorld::SWORD_OBJ)->cost, 26);
-    EXPECT_EQ(zun::tidemark::ObjType::IsMembersWorld(), m_pClient->m_members);
+    EXPECT_EQ(zun::tidemark::ObjType::IsMembersWorld(), m_pClient->GetConfig().IsMembers());
     EXPECT_EQ(zun::tidemark::ObjType::GetCountFont(), m_pClient->m_pFonts[0]);
 
     // The process-wide caches let go of the archive with the client, whose
@@ -520,7 +520,7 @@ TEST_F(ClientBootTest, TheBrightnessReachesTheToolkitPaletteTexturesAndItemPictu
     };
     // Mobile mode counts the default 55 as 65, at loading as in the
     // option's listener.
-    ASSERT_TRUE(m_pClient->m_mobileMode);
+    ASSERT_TRUE(m_pClient->GetConfig().IsMobileMode());
     expectEverywhere(0.5 + 35 * 0.005, "the default");
 
     vmk::shared_ptr<zun::tidemark::Sprite32> pBefore;
@@ -535,7 +535,7 @@ TEST_F(ClientBootTest, TheBrightnessReachesTheToolkitPaletteTexturesAndItemPictu
     expectEverywhere(0.6, "70");
     EXPECT_NE(ObjType::GetPicture(TestWorld::SWORD_OBJ, 1, 0, 0, 0, false, {}).get(), pBefore.get())
         << "drawn again under the new palette";
-    m_pClient->m_mobileMode = false;
+    m_pClient->GetConfig().SetMobileMode(false);
     options.SetValue("Brightness", 30);
     expectEverywhere(0.85, "30 outside mobile mode");
 }
@@ -647,7 +647,7 @@ TEST_F(ClientBootTest, ALostUpdateServerIsRetriedWithGrowingPausesUntilItIsBack)
     pServer->StallEverything(true);
     const uint16_t port = pServer->GetPort();
     Start(ScriptedServices(m_script));
-    m_pClient->m_worldId = WorldIdFor(port);
+    m_pClient->GetConfig().SetWorldId(WorldIdFor(port));
     m_pClient->m_contentServerPause = [pClock](int32_t milliseconds) { pClock->Pause(milliseconds); };
     ASSERT_TRUE(TickToStep(40));
     ASSERT_TRUE(TickUntil([&] { return !pServer->GetRequests().empty(); }));
@@ -692,7 +692,7 @@ TEST_F(ClientBootTest, TheLiveWorldListHoldsTheStageUntilItIsDone)
     Start(ScriptedServices(script));
     ASSERT_TRUE(TickToStep(150));
     // The configuration was local; the world list is asked for in live only.
-    m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
+    m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LIVE);
     for (int i = 0; i < 3; ++i) {
         m_pClient->Tick();
     }

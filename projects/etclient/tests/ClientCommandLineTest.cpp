@@ -37,16 +37,16 @@ TEST(ClientCommandLine, AcceptedParametersBecomeTheClientsStartValues)
     EXPECT_EQ(zun::tidemark::GetUidFile()->GetLength(), 0);
     EXPECT_EQ(client.GetCacheFolder(), zun::FilePath(folder.Path().c_str()));
     zun::tidemark::CloseUidFile();
-    EXPECT_EQ(client.m_worldId, 12);
-    EXPECT_EQ(client.m_environment, 2);
-    EXPECT_EQ(client.m_contentMode, 1);
-    EXPECT_TRUE(client.m_lowMemory);
-    EXPECT_FALSE(client.m_members);
-    EXPECT_TRUE(client.m_hostGiven);
-    EXPECT_EQ(client.m_hostAddress, "game.test");
-    EXPECT_EQ(client.m_configUrlOverride, "https://config.test/jav_config.ws");
-    EXPECT_EQ(client.m_gameAreaWidth, 1024);
-    EXPECT_EQ(client.m_gameAreaHeight, 768);
+    EXPECT_EQ(client.GetConfig().GetWorldId(), 12);
+    EXPECT_EQ(client.GetConfig().GetEnvironment(), 2);
+    EXPECT_EQ(client.GetConfig().GetContentMode(), 1);
+    EXPECT_TRUE(client.GetConfig().IsLowMemory());
+    EXPECT_FALSE(client.GetConfig().IsMembers());
+    EXPECT_TRUE(client.GetConfig().IsHostGiven());
+    EXPECT_EQ(client.GetConfig().GetHostAddress(), "game.test");
+    EXPECT_EQ(client.GetConfig().GetConfigUrlOverride(), "https://config.test/jav_config.ws");
+    EXPECT_EQ(client.GetConfig().GetGameAreaWidth(), 1024);
+    EXPECT_EQ(client.GetConfig().GetGameAreaHeight(), 768);
     EXPECT_TRUE(client.GetSwitches().m_renderDebug);
 
     const vmk::string info = client.GetBuildInfoText();

@@ -83,7 +83,7 @@ protected:
         m_constructedState = m_pClient->GetState();
         m_pClient->SetDataFolder(zun::FilePath(m_folder.Path().c_str()));
         m_pClient->Init(m_input);
-        m_pClient->m_hostAddress = "127.0.0.1";
+        m_pClient->GetConfig().SetHostAddress("127.0.0.1");
     }
 
     void TearDown() override
@@ -137,8 +137,8 @@ TEST_F(ClientConfigTest, LiveFetchesTheOverrideOnceAppliesItAndLoads)
     server.SetHandler("/jav_config.ws", [](const HttpTestRequest&) { return Document(DOCUMENT); });
     ASSERT_TRUE(server.Start());
 
-    m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
-    m_pClient->m_configUrlOverride = server.GetBaseUrl() + "/jav_config.ws";
+    m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LIVE);
+    m_pClient->GetConfig().SetConfigUrlOverride(server.GetBaseUrl() + "/jav_config.ws");
     std::vector<int32_t> states = RunConfig();
     states.insert(states.begin(), m_constructedState);
     m_pClient->Tick();
@@ -148,17 +148,17 @@ TEST_F(ClientConfigTest, LiveFetchesTheOverrideOnceAppliesItAndLoads)
     EXPECT_EQ(states, (std::vector<int32_t>{2, 0, 2, 5, 10}));
     EXPECT_EQ(server.GetRequestCount(), 1u);
 
-    EXPECT_TRUE(m_pClient->m_members);
-    EXPECT_EQ(m_pClient->m_worldId, 3);
-    EXPECT_EQ(m_pClient->m_environment, 2);
-    EXPECT_EQ(m_pClient->m_version, "1.2.3");
-    EXPECT_EQ(m_pClient->m_commitHash, "unknown");
-    EXPECT_EQ(m_pClient->m_signInService1, "first-service");
-    EXPECT_EQ(m_pClient->m_signInService2, "second-service");
-    EXPECT_EQ(m_pClient->m_hostAddress, "127.0.0.1");
+    EXPECT_TRUE(m_pClient->GetConfig().IsMembers());
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 3);
+    EXPECT_EQ(m_pClient->GetConfig().GetEnvironment(), 2);
+    EXPECT_EQ(m_pClient->GetConfig().GetVersion(), "1.2.3");
+    EXPECT_EQ(m_pClient->GetConfig().GetCommitHash(), "unknown");
+    EXPECT_EQ(m_pClient->GetConfig().GetSignInService1(), "first-service");
+    EXPECT_EQ(m_pClient->GetConfig().GetSignInService2(), "second-service");
+    EXPECT_EQ(m_pClient->GetConfig().GetHostAddress(), "127.0.0.1");
     // The ports follow the environment the document gave.
-    EXPECT_EQ(m_pClient->m_contentPort1, 40003);
-    EXPECT_EQ(m_pClient->m_contentPort2, 50003);
+    EXPECT_EQ(m_pClient->GetConfig().GetContentPort1(), 40003);
+    EXPECT_EQ(m_pClient->GetConfig().GetContentPort2(), 50003);
     ASSERT_NE(m_pClient->GetArchiveLoader(), nullptr);
     EXPECT_NE(m_pClient->GetResourceProvider(), nullptr);
     // What the client keeps was copied out; the document's loader is gone.
@@ -170,13 +170,13 @@ TEST_F(ClientConfigTest, TheLocalEnvironmentFetchesNothingAndAppliesTheBuiltInVa
     LoopbackHttpServer server;
     server.SetHandler("/", [](const HttpTestRequest&) { return Document(DOCUMENT); });
     ASSERT_TRUE(server.Start());
-    m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
-    m_pClient->m_worldId = 7;
+    m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
+    m_pClient->GetConfig().SetWorldId(7);
     m_pClient->Tick();
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_LOADING);
     EXPECT_EQ(server.GetRequestCount(), 0u);
-    EXPECT_EQ(m_pClient->m_contentPort1, 40007);
-    EXPECT_EQ(m_pClient->m_contentPort2, 50007);
+    EXPECT_EQ(m_pClient->GetConfig().GetContentPort1(), 40007);
+    EXPECT_EQ(m_pClient->GetConfig().GetContentPort2(), 50007);
     // Without a world list the login goes to the launch world's port.
     EXPECT_EQ(m_pClient->GetSession().GetGameServerPort(), 40007);
     EXPECT_NE(m_pClient->GetArchiveLoader(), nullptr);
@@ -187,33 +187,33 @@ TEST_F(ClientConfigTest, OutsideLiveAFailedHttpsFetchFallsBackToHttp)
     LoopbackHttpServer server;
     server.SetHandler("/jav_config.ws", [](const HttpTestRequest&) { return Document(DOCUMENT); });
     ASSERT_TRUE(server.Start());
-    m_pClient->m_environment = 3;
-    m_pClient->m_hostAddress = "localhost";
+    m_pClient->GetConfig().SetEnvironment(3);
+    m_pClient->GetConfig().SetHostAddress("localhost");
     // The fallback's port is the server's; the HTTPS port (world id +
     // 50000) then has nobody serving HTTPS, or is past the last port.
-    m_pClient->m_worldId = server.GetPort() - Client::CONFIG_HTTP_PORT_OFFSET;
+    m_pClient->GetConfig().SetWorldId(server.GetPort() - Client::CONFIG_HTTP_PORT_OFFSET);
     EXPECT_EQ(RunConfig().back(), Client::CLIENT_STATE_LOADING);
     EXPECT_EQ(m_pClient->GetFetchStage(), Client::FETCH_FALLBACK);
     ASSERT_EQ(server.GetRequestCount(), 1u);
     EXPECT_EQ(server.GetRequests()[0].m_path, "/jav_config.ws");
     // The document's world id and environment, and the codebase's host.
-    EXPECT_EQ(m_pClient->m_worldId, 3);
-    EXPECT_EQ(m_pClient->m_hostAddress, "127.0.0.1");
-    EXPECT_EQ(m_pClient->m_contentPort1, 40003);
-    EXPECT_EQ(m_pClient->m_contentPort2, 50003);
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 3);
+    EXPECT_EQ(m_pClient->GetConfig().GetHostAddress(), "127.0.0.1");
+    EXPECT_EQ(m_pClient->GetConfig().GetContentPort1(), 40003);
+    EXPECT_EQ(m_pClient->GetConfig().GetContentPort2(), 50003);
 }
 
 TEST_F(ClientConfigTest, OutsideLiveAFailedFallbackLoadsWithTheBuiltInValues)
 {
     // A host that no name resolves: both fetches fail.
-    m_pClient->m_environment = 2;
-    m_pClient->m_hostAddress = "config.invalid";
-    m_pClient->m_worldId = 9;
+    m_pClient->GetConfig().SetEnvironment(2);
+    m_pClient->GetConfig().SetHostAddress("config.invalid");
+    m_pClient->GetConfig().SetWorldId(9);
     EXPECT_EQ(RunConfig().back(), Client::CLIENT_STATE_LOADING);
     EXPECT_EQ(m_pClient->GetFetchStage(), Client::FETCH_FALLBACK);
-    EXPECT_EQ(m_pClient->m_worldId, 9);
-    EXPECT_EQ(m_pClient->m_hostAddress, "config.invalid");
-    EXPECT_EQ(m_pClient->m_contentPort1, 40009);
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 9);
+    EXPECT_EQ(m_pClient->GetConfig().GetHostAddress(), "config.invalid");
+    EXPECT_EQ(m_pClient->GetConfig().GetContentPort1(), 40009);
     EXPECT_NE(m_pClient->GetArchiveLoader(), nullptr);
 }
 
@@ -228,17 +228,17 @@ TEST_F(ClientConfigTest, ContentPortsPastTheLastPortStopInTheErrorState)
         m_pClient = std::make_unique<Client>(nullptr);
         m_pClient->SetDataFolder(zun::FilePath(m_folder.Path().c_str()));
         m_pClient->Init(m_input);
-        m_pClient->m_hostAddress = "127.0.0.1";
-        m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
-        m_pClient->m_worldId = worldId;
+        m_pClient->GetConfig().SetHostAddress("127.0.0.1");
+        m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
+        m_pClient->GetConfig().SetWorldId(worldId);
         m_pClient->Tick();
         EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_ERROR) << worldId;
         EXPECT_EQ(m_pClient->GetArchiveLoader(), nullptr) << worldId;
     }
     // And the document's addresses of such a world id are never made.
-    m_pClient->m_environment = 2;
-    m_pClient->m_hostAddress = "config.invalid";
-    m_pClient->m_worldId = 2147483647;
+    m_pClient->GetConfig().SetEnvironment(2);
+    m_pClient->GetConfig().SetHostAddress("config.invalid");
+    m_pClient->GetConfig().SetWorldId(2147483647);
     m_pClient->SetState(Client::CLIENT_STATE_CONFIG);
     EXPECT_EQ(RunConfig().back(), Client::CLIENT_STATE_ERROR);
     EXPECT_EQ(m_pClient->GetFetchStage(), Client::FETCH_FALLBACK);
@@ -271,8 +271,8 @@ TEST_P(ClientConfigFailureTest, ALiveFetchThatFailsEndsInTheErrorState)
         return response;
     });
     ASSERT_TRUE(server.Start());
-    m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
-    m_pClient->m_configUrlOverride = server.GetBaseUrl() + "/jav_config.ws";
+    m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LIVE);
+    m_pClient->GetConfig().SetConfigUrlOverride(server.GetBaseUrl() + "/jav_config.ws");
     EXPECT_EQ(RunConfig().back(), Client::CLIENT_STATE_ERROR) << row.m_name;
     EXPECT_EQ(server.GetRequestCount(), 1u);
     EXPECT_EQ(m_pClient->GetArchiveLoader(), nullptr);
@@ -306,7 +306,7 @@ TEST_F(ClientConfigTest, LiveNeverFetchesOverPlainHttpFromAnotherHost)
     LoopbackHttpServer server;
     server.SetHandler("/jav_config.ws", [](const HttpTestRequest&) { return Document(DOCUMENT); });
     ASSERT_TRUE(server.Start());
-    m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
+    m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LIVE);
     // The server is reachable as "localhost", but a plain address that is not
     // a loopback literal is refused in live; so is a loopback name with
     // credentials in front of the host.
@@ -319,8 +319,8 @@ TEST_F(ClientConfigTest, LiveNeverFetchesOverPlainHttpFromAnotherHost)
         m_pClient = std::make_unique<Client>(nullptr);
         m_pClient->SetDataFolder(zun::FilePath(m_folder.Path().c_str()));
         m_pClient->Init(m_input);
-        m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
-        m_pClient->m_configUrlOverride = url.c_str();
+        m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LIVE);
+        m_pClient->GetConfig().SetConfigUrlOverride(url.c_str());
         m_pClient->Tick();
         EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_ERROR) << url;
     }
@@ -345,13 +345,13 @@ TEST_F(ClientConfigTest, LiveRefusesARedirectToPlainHttp)
     });
     ASSERT_TRUE(secure.Start());
 
-    m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
-    m_pClient->m_configUrlOverride = secure.GetBaseUrl() + "/jav_config.ws";
+    m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LIVE);
+    m_pClient->GetConfig().SetConfigUrlOverride(secure.GetBaseUrl() + "/jav_config.ws");
     EXPECT_EQ(RunConfig().back(), Client::CLIENT_STATE_ERROR);
     EXPECT_EQ(secure.GetRequestCount(), 1u);
     EXPECT_EQ(plain.GetRequestCount(), 0u);
     EXPECT_EQ(m_pClient->GetArchiveLoader(), nullptr);
-    EXPECT_EQ(m_pClient->m_worldId, 1) << "nothing of the document was applied";
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 1) << "nothing of the document was applied";
 }
 
 TEST(ClientConfigAddressTest, OnlyHttpsOrLoopbackIsFetchedInLive)
@@ -410,29 +410,29 @@ TEST_F(ClientParamsTest, ParametersAreReadWithTheirRanges)
     };
     for (const Row& row : rows) {
         Client& client = *m_pClient;
-        client.m_worldId = 1;
-        client.m_environment = 0;
-        client.m_pModeGame = zun::ModeGame::TIDEMARK;
-        client.m_gameModeValue = 0;
-        client.m_worldFlags = 0;
-        client.m_pLanguage = zun::Language::ENGLISH;
-        client.m_hostGiven = true;
+        client.GetConfig().SetWorldId(1);
+        client.GetConfig().SetEnvironment(0);
+        client.GetConfig().SetModeGame(zun::ModeGame::TIDEMARK);
+        client.GetConfig().SetGameModeValue(0);
+        client.GetConfig().SetWorldFlags(0);
+        client.GetConfig().SetLanguage(zun::Language::ENGLISH);
+        client.GetConfig().SetHostGiven(true);
         g_warnings.clear();
         client.SetParam(atoi(row.m_param), row.m_value);
         client.ReadConfigParams();
         EXPECT_EQ(!g_warnings.empty(), row.m_warned) << "param " << row.m_param << " = " << row.m_value;
         const std::string param = row.m_param;
         if (param == "12") {
-            EXPECT_EQ(client.m_worldId, row.m_warned ? 1 : atoi(row.m_value)) << row.m_value;
+            EXPECT_EQ(client.GetConfig().GetWorldId(), row.m_warned ? 1 : atoi(row.m_value)) << row.m_value;
         } else if (param == "15") {
-            EXPECT_EQ(client.m_environment, row.m_warned ? 0 : atoi(row.m_value)) << row.m_value;
+            EXPECT_EQ(client.GetConfig().GetEnvironment(), row.m_warned ? 0 : atoi(row.m_value)) << row.m_value;
         } else if (param == "10") {
-            EXPECT_EQ(client.m_pModeGame->id, row.m_warned ? 5 : atoi(row.m_value)) << row.m_value;
-            EXPECT_EQ(client.m_gameModeValue, row.m_warned ? 0 : -1) << row.m_value;
+            EXPECT_EQ(client.GetConfig().GetModeGame()->id, row.m_warned ? 5 : atoi(row.m_value)) << row.m_value;
+            EXPECT_EQ(client.GetConfig().GetGameModeValue(), row.m_warned ? 0 : -1) << row.m_value;
         } else if (param == "6") {
-            EXPECT_EQ(client.m_pLanguage->id, 1);
+            EXPECT_EQ(client.GetConfig().GetLanguage()->id, 1);
         } else if (param == "5") {
-            EXPECT_EQ(client.m_worldFlags, 0);
+            EXPECT_EQ(client.GetConfig().GetWorldFlags(), 0);
         }
         client.SetParam(atoi(row.m_param), "");
     }
@@ -443,34 +443,34 @@ TEST_F(ClientParamsTest, TextParametersReplaceOnlyWhenGivenAndTheCodebaseHostFol
     Client& client = *m_pClient;
     client.SetParam(23, "main");
     client.SetParam(3, "yes");
-    client.m_members = true;
+    client.GetConfig().SetMembers(true);
     client.ReadConfigParams();
-    EXPECT_EQ(client.m_branch, "main");
-    EXPECT_EQ(client.m_version, "unknown");
-    EXPECT_FALSE(client.m_members);
+    EXPECT_EQ(client.GetConfig().GetBranch(), "main");
+    EXPECT_EQ(client.GetConfig().GetVersion(), "unknown");
+    EXPECT_FALSE(client.GetConfig().IsMembers());
     // No codebase was read: its host is empty.
-    EXPECT_EQ(client.m_hostAddress, "");
+    EXPECT_EQ(client.GetConfig().GetHostAddress(), "");
 
-    client.m_hostAddress = "game.example";
-    client.m_hostGiven = true;
+    client.GetConfig().SetHostAddress("game.example");
+    client.GetConfig().SetHostGiven(true);
     client.ReadConfigParams();
-    EXPECT_EQ(client.m_hostAddress, "game.example");
+    EXPECT_EQ(client.GetConfig().GetHostAddress(), "game.example");
 }
 
 TEST_F(ClientParamsTest, WebAddressesFollowTheEnvironmentLanguageAndExtra)
 {
     Client& client = *m_pClient;
-    client.m_environment = 2;
-    client.m_pLanguage = zun::Language::FromId(1);
-    client.m_affiliate = 0;
+    client.GetConfig().SetEnvironment(2);
+    client.GetConfig().SetLanguage(zun::Language::FromId(1));
+    client.GetConfig().SetAffiliate(0);
     EXPECT_EQ(client.BuildWebUrl("secure", true), "https://secure-wtqa.eldertide.example/l=de/a=0/");
-    client.m_environment = Client::ENVIRONMENT_LOCAL;
-    client.m_pLanguage = zun::Language::ENGLISH;
-    client.m_affiliate = 12;
-    client.m_webPageExtra = "abc";
+    client.GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
+    client.GetConfig().SetLanguage(zun::Language::ENGLISH);
+    client.GetConfig().SetAffiliate(12);
+    client.GetConfig().SetWebPageExtra("abc");
     EXPECT_EQ(client.BuildWebUrl("secure", false), "http://local.eldertide.example/l=en/a=12/p=abc/");
-    client.m_environment = Client::ENVIRONMENT_LIVE;
-    client.m_webPageExtra.clear();
+    client.GetConfig().SetEnvironment(Client::ENVIRONMENT_LIVE);
+    client.GetConfig().SetWebPageExtra("");
     EXPECT_EQ(client.BuildWebUrl("www", true), "https://www.eldertide.example/l=en/a=12/");
 }
 
@@ -501,7 +501,7 @@ std::string ReadThreadName(const std::string& commPath)
 TEST_F(ClientConfigTest, QuitStopsTheArchiveLoaderAndShutdownReleasesIt)
 {
     const std::set<std::string> threadsBefore = ThreadIds();
-    m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
+    m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
     m_pClient->Tick();
     ASSERT_NE(m_pClient->GetArchiveLoader(), nullptr);
     zun::tidemark::Xr4RemoteLoader& loader = *m_pClient->GetArchiveLoader();

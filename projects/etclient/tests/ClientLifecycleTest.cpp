@@ -217,8 +217,8 @@ protected:
     // The local environment's configuration, applied without a document.
     bool ApplyLocal()
     {
-        m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
-        m_pClient->m_hostAddress = "127.0.0.1";
+        m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
+        m_pClient->GetConfig().SetHostAddress("127.0.0.1");
         return m_pClient->ApplyConfig();
     }
 
@@ -284,9 +284,9 @@ TEST_F(ClientLifecycleTest, ApplyingTheConfigurationMakesTheSignInWrapperAndTheA
         if (c.storedTerms != -2) {
             m_pDeviceOptions->m_values["TermsAndPrivacy"] = c.storedTerms;
         }
-        m_pClient->m_signInService1 = c.first;
-        m_pClient->m_signInService2 = c.second;
-        m_pClient->m_termsVersion = c.termsVersion;
+        m_pClient->GetConfig().SetSignInService1(c.first);
+        m_pClient->GetConfig().SetSignInService2(c.second);
+        m_pClient->GetConfig().SetTermsVersion(c.termsVersion);
         ASSERT_TRUE(ApplyLocal());
         EXPECT_EQ(m_log.Joined(), c.expected);
         zun::tidemark::AuthLibWrapper* pWrapper = zun::tidemark::GetPlatformServices()->GetAuthLibWrapper();
@@ -302,7 +302,7 @@ TEST_F(ClientLifecycleTest, ApplyingTheConfigurationSetsTheInterfaceQualityNameL
     toolkit.SetUIQuality(0);
     m_pClient->m_cameraShakes[3].m_active = true;
     m_pClient->m_cameraShakes[3].m_amplitude = 9;
-    m_pClient->m_gameModeValue = -1;
+    m_pClient->GetConfig().SetGameModeValue(-1);
     zun::tidemark::SocialLists* pBefore = &m_pClient->GetSocialLists();
     ASSERT_TRUE(ApplyLocal());
 
@@ -328,9 +328,9 @@ TEST_F(ClientLifecycleTest, ApplyingTheConfigurationSetsTheInterfaceQualityNameL
 TEST_F(ClientLifecycleTest, AcceptingTheTermsRaisesTheOptionAndRegistersOnlyWhenItWasBelow)
 {
     Init();
-    m_pClient->m_signInService1 = "one";
-    m_pClient->m_signInService2 = "two";
-    m_pClient->m_termsVersion = 5;
+    m_pClient->GetConfig().SetSignInService1("one");
+    m_pClient->GetConfig().SetSignInService2("two");
+    m_pClient->GetConfig().SetTermsVersion(5);
     m_pDeviceOptions->m_values["TermsAndPrivacy"] = 2;
     ASSERT_TRUE(ApplyLocal());
     m_log.m_calls.clear();
@@ -348,14 +348,14 @@ TEST_F(ClientLifecycleTest, AcceptingTheTermsRaisesTheOptionAndRegistersOnlyWhen
     // Without a wrapper only the option is raised.
     zun::tidemark::GetPlatformServices()->m_pAuthLibWrapper = nullptr;
     m_pClient->GetLoginManager().SetWrapper(nullptr);
-    m_pClient->m_termsVersion = 6;
+    m_pClient->GetConfig().SetTermsVersion(6);
     m_pClient->AcceptTermsAndPrivacy();
     EXPECT_EQ(m_log.Joined(), "device TermsAndPrivacy=6");
 }
 
 TEST_F(ClientLifecycleTest, WorldsSortByIdWithTheCurrentWorldFirstWhenAsked)
 {
-    m_pClient->m_worldId = 7;
+    m_pClient->GetConfig().SetWorldId(7);
     struct Case {
         bool currentFirst;
         int32_t a;

@@ -86,7 +86,7 @@ TEST_F(LocChangeTest, TheStepAppliesWaitsAndPutsBack)
         m_log.locs.clear();
         m_log.locs[{c.level, c.x, 60, SCENERY}] = LocSlot{LOC_OLD, 1, 10};
         m_log.unreadyLocs = c.unready;
-        C().m_lowMemory = c.lowMemory;
+        C().GetConfig().SetLowMemory(c.lowMemory);
         // The same rotation and shape as what stands there.
         C().QueueLocChange(c.level, c.x, 60, SCENERY, c.newId, 10, 1, c.startDelay, c.duration);
         std::string slot;

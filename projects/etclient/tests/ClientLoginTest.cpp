@@ -271,7 +271,7 @@ TEST_F(ClientLoginTest, NewLoginReachesTheGameWithEveryFieldChecked)
     // section the local player.
     EXPECT_EQ(m_log.m_lines[0], "Success!");
     EXPECT_EQ(client.GetSession().GetRightsLevel(), 2);
-    EXPECT_EQ(client.m_environment, Client::ENVIRONMENT_LIVE);
+    EXPECT_EQ(client.GetConfig().GetEnvironment(), Client::ENVIRONMENT_LIVE);
     EXPECT_TRUE(client.GetPlayerPositions().GetAppearanceContext().m_showHidden) << "staff of the live game";
     EXPECT_EQ(client.GetSession().GetMemberFlag(), 1);
     EXPECT_EQ(client.GetLocalPlayerIndex(), 5);
@@ -451,7 +451,7 @@ TEST_F(ClientLoginTest, SettingsTextAlwaysEndsInTheMarker)
         SCOPED_TRACE(c.m_text);
         m_log = LoginLog{};
         m_pClient->SetState(Client::CLIENT_STATE_LOGIN);
-        m_pClient->m_webPageExtra = c.m_text;
+        m_pClient->GetConfig().SetWebPageExtra(c.m_text);
         const size_t logins = m_peer.GetLogins().size();
         m_peer.AnswerHandshake(SERVER_SEED);
         m_peer.ReadLogin();
@@ -460,7 +460,7 @@ TEST_F(ClientLoginTest, SettingsTextAlwaysEndsInTheMarker)
         ASSERT_TRUE(TickUntil([&] { return !m_log.m_replies.empty(); }));
         ASSERT_TRUE(m_peer.WaitIdle());
         EXPECT_EQ(DetailsOf(logins).m_settingsText, c.m_sent);
-        EXPECT_EQ(m_pClient->m_webPageExtra, c.m_sent) << "kept for later logins";
+        EXPECT_EQ(m_pClient->GetConfig().GetWebPageExtra(), c.m_sent) << "kept for later logins";
     }
 }
 

@@ -133,12 +133,12 @@ TEST_F(ClientTickTest, TheConfigurationStateSkipsTheBookkeeping)
         ++calls;
         return true;
     });
-    m_pClient->m_environment = 4;
-    m_pClient->m_hostAddress = "127.0.0.1";
-    m_pClient->m_contentPort1 = 0;
+    m_pClient->GetConfig().SetEnvironment(4);
+    m_pClient->GetConfig().SetHostAddress("127.0.0.1");
+    m_pClient->GetConfig().SetContentPort1(0);
     // A local client with no usable content server: the configuration step
     // applies at once and, without archives, stops in the error state.
-    m_pClient->m_worldId = 70000;
+    m_pClient->GetConfig().SetWorldId(70000);
     MarkTouchTick(m_pClient->GetTouchInput());
     const std::string log = TickIn(Client::CLIENT_STATE_CONFIG);
     EXPECT_EQ(log, "");

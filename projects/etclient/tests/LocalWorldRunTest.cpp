@@ -50,14 +50,14 @@ protected:
         m_pClient = std::make_unique<Client>(nullptr, ClientServices{});
         m_pClient->SetDataFolder(FilePath(m_folder.Path().c_str()));
         m_pClient->Init(m_input);
-        m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
-        m_pClient->m_hostAddress = "127.0.0.1";
+        m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
+        m_pClient->GetConfig().SetHostAddress("127.0.0.1");
         // A world id whose first or second content port is the front's
         // (the id may be negative: only the ports count).
         const int32_t port = m_pFront->GetPort();
-        m_pClient->m_worldId = port + Client::CONTENT_PORT_OFFSET_2 - Client::CONTENT_PORT_OFFSET_1 <= 65535
-                                   ? port - Client::CONTENT_PORT_OFFSET_1
-                                   : port - Client::CONTENT_PORT_OFFSET_2;
+        m_pClient->GetConfig().SetWorldId(port + Client::CONTENT_PORT_OFFSET_2 - Client::CONTENT_PORT_OFFSET_1 <= 65535
+                                              ? port - Client::CONTENT_PORT_OFFSET_1
+                                              : port - Client::CONTENT_PORT_OFFSET_2);
         m_pClient->GetSession().SetGameServerHost("127.0.0.1");
         m_pClient->GetSession().SetGameServerPort(m_pFront->GetPort());
         g_clientInputListener.Reset();

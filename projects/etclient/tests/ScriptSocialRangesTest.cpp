@@ -35,7 +35,7 @@ protected:
     void Start() override
     {
         ScriptRangeHarness::Start();
-        m_pClient->m_worldId = CURRENT_WORLD;
+        m_pClient->GetConfig().SetWorldId(CURRENT_WORLD);
     }
     tidemark::SocialLists& Lists() { return m_pClient->GetSocialLists(); }
     void AddFriends(const std::vector<FriendRow>& rows)
@@ -407,7 +407,7 @@ TEST_F(ScriptStockMarketRangesTest, TheListSortsAndReadsItsEntries)
     Start();
     g_stockNowMs = 10000000;
     Client::SetClock(&StockNowMs);
-    m_pClient->m_worldId = 7;
+    m_pClient->GetConfig().SetWorldId(7);
     m_pClient->SetStockMarketList(ListOf({{"Bow", 3, 5000, 2, 9}, {"Axe", 9, 1000, 1, 8}, {"Cap", 7, 3000, 3, 7}}));
     for (size_t i = 0; i < cases.size(); ++i) {
         ASSERT_EQ(Run(ids[i]), 0) << i;

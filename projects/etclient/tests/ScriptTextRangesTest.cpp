@@ -157,7 +157,7 @@ TEST_F(ScriptTextRangesTest, TheDateFollowsTheLanguage)
     Start();
     EXPECT_EQ(Run(date), 0);
     EXPECT_EQ(Strings(), (std::vector<std::string>{"27-Feb-2002", "27-Feb-2003"}));
-    m_pClient->m_pLanguage = Language::PORTUGUESE;
+    m_pClient->GetConfig().SetLanguage(Language::PORTUGUESE);
     EXPECT_EQ(Run(date), 0);
     EXPECT_EQ(Strings(), (std::vector<std::string>{"27/02/02", "27/02/03"}));
     if (pOldZone != nullptr) {

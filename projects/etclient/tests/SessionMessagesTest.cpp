@@ -143,9 +143,9 @@ protected:
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
         m_pClient->GetSession().SetLastLogicPassMs(g_nowMs);
-        m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
-        m_pClient->m_hostAddress = "old.example";
-        m_pClient->m_worldId = 3;
+        m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
+        m_pClient->GetConfig().SetHostAddress("old.example");
+        m_pClient->GetConfig().SetWorldId(3);
         // An account folder for the highlight files, so that a save shows.
         m_pClient->SetDataFolder(FilePath(m_dataFolder.Path().c_str()));
         tidemark::g_accountFolderName = "77";
@@ -182,8 +182,9 @@ protected:
                            " offers " + std::to_string(c.m_stockMarketOffersStamp) + " list " +
                            std::to_string(c.m_stockMarketListStamp) + " has-list " +
                            std::to_string(c.GetStockMarketList() != nullptr) + " offset " +
-                           std::to_string(c.GetSession().GetServerClockOffsetMs()) + " host " + std::string(c.m_hostAddress) +
-                           " world " + std::to_string(c.m_worldId) + " title " + m_pTitle->m_log + " page " +
+                           std::to_string(c.GetSession().GetServerClockOffsetMs()) + " host " +
+                           std::string(c.GetConfig().GetHostAddress()) + " world " +
+                           std::to_string(c.GetConfig().GetWorldId()) + " title " + m_pTitle->m_log + " page " +
                            std::to_string(m_pTitle->m_page) + " unsaved highlights " +
                            std::to_string(UnsavedHighlights());
         for (int32_t slot = 0; slot < Client::STOCK_MARKET_SLOTS; ++slot) {
@@ -338,9 +339,9 @@ TEST_F(SessionMessagesTest, SwitchWorldLeavesForTheTitleStateWithTheNewWorld)
     ASSERT_EQ(UnsavedHighlights(), 1);
     EXPECT_FALSE(Apply(ServerMessageKind::SwitchWorld, SwitchWorldPayload("w12.example", 12, 0x21)));
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_WORLD_HOP_WAIT);
-    EXPECT_EQ(m_pClient->m_hostAddress, "w12.example");
-    EXPECT_EQ(m_pClient->m_worldId, 12);
-    EXPECT_EQ(m_pClient->m_worldFlags, 0x21);
+    EXPECT_EQ(m_pClient->GetConfig().GetHostAddress(), "w12.example");
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 12);
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldFlags(), 0x21);
     EXPECT_EQ(UnsavedHighlights(), 0) << "saved before leaving the world";
     EXPECT_EQ(m_pTitle->m_log, "switch-flags reset ");
     EXPECT_EQ(m_pClient->GetSession().GetWorldSwitchTimeMs(), g_nowMs);
@@ -356,8 +357,8 @@ TEST_F(SessionMessagesTest, SwitchWorldLeavesForTheTitleStateWithTheNewWorld)
     g_nowMs += 1000;
     ChangeHighlights();
     EXPECT_FALSE(Apply(ServerMessageKind::SwitchWorld, SwitchWorldPayload("[::1]", 13, 0)));
-    EXPECT_EQ(m_pClient->m_hostAddress, "[::1]");
-    EXPECT_EQ(m_pClient->m_worldId, 13);
+    EXPECT_EQ(m_pClient->GetConfig().GetHostAddress(), "[::1]");
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 13);
     EXPECT_EQ(UnsavedHighlights(), 0);
     EXPECT_EQ(m_pTitle->m_log, "switch-flags reset ");
     EXPECT_EQ(m_pClient->GetSession().GetWorldSwitchTimeMs(), g_nowMs - 1000);
@@ -389,17 +390,17 @@ TEST_F(SessionMessagesTest, SwitchWorldToAHostOrPortsThatCannotBeUsedLogsOutWith
         g_warnings.clear();
         EXPECT_FALSE(Apply(ServerMessageKind::SwitchWorld, SwitchWorldPayload(row.host, row.world, 0))) << row.name;
         EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE) << row.name;
-        EXPECT_EQ(m_pClient->m_hostAddress, "old.example") << row.name;
-        EXPECT_EQ(m_pClient->m_worldId, 3) << row.name;
+        EXPECT_EQ(m_pClient->GetConfig().GetHostAddress(), "old.example") << row.name;
+        EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 3) << row.name;
         ASSERT_EQ(g_warnings.size(), 1u) << row.name;
         EXPECT_EQ(g_warnings[0].find("evil"), std::string::npos) << "the host is not logged: " << g_warnings[0];
     }
     // The largest world whose ports fit, and any world where they are fixed.
     EXPECT_FALSE(Apply(ServerMessageKind::SwitchWorld, SwitchWorldPayload("w1.example", 15535, 0)));
-    EXPECT_EQ(m_pClient->m_worldId, 15535);
-    m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 15535);
+    m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LIVE);
     EXPECT_FALSE(Apply(ServerMessageKind::SwitchWorld, SwitchWorldPayload("w1.example", 65535, 0)));
-    EXPECT_EQ(m_pClient->m_worldId, 65535);
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 65535);
 }
 
 TEST_F(SessionMessagesTest, TheRebootTimerCountsTicksDownToOne)

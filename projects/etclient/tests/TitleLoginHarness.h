@@ -53,7 +53,7 @@ protected:
         client.GetSession().SetGameServerHost("127.0.0.1");
         client.GetSession().SetGameServerPort(port);
         client.GetBuildArea().SetMapBase(3200, 3150);
-        client.m_termsVersion = Client::TERMS_NOT_ACCEPTED;
+        client.GetConfig().SetTermsVersion(Client::TERMS_NOT_ACCEPTED);
         TitleScreen::m_assetsLoaded = true;
         TitleScreen::m_boxTargetY = TITLE_BOX_TOP;
         client.SetState(Client::CLIENT_STATE_TITLE);

@@ -76,9 +76,9 @@ protected:
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetDataFolder(zun::FilePath(m_folder.Path().c_str()));
         m_pClient->Init(m_input);
-        m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
-        m_pClient->m_hostAddress = "127.0.0.1";
-        m_pClient->m_worldId = WorldIdForPort(m_server.GetPort());
+        m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
+        m_pClient->GetConfig().SetHostAddress("127.0.0.1");
+        m_pClient->GetConfig().SetWorldId(WorldIdForPort(m_server.GetPort()));
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (m_pClient->GetState() != Client::CLIENT_STATE_TITLE &&
                m_pClient->GetState() != Client::CLIENT_STATE_ERROR && std::chrono::steady_clock::now() < end) {

@@ -134,7 +134,7 @@ protected:
         // there; drawing and hit tests leave them out).
         TitleScreen::m_assetsLoaded = true;
         TitleScreen::m_boxTargetY = zun::TITLE_BOX_TOP;
-        m_pClient->m_termsVersion = Client::TERMS_NOT_ACCEPTED;
+        m_pClient->GetConfig().SetTermsVersion(Client::TERMS_NOT_ACCEPTED);
         m_pClient->SetState(Client::CLIENT_STATE_TITLE);
         m_listener = &zun::g_clientInputListener;
         m_listener->Reset();
@@ -298,7 +298,7 @@ TEST_F(TitleScreenTest, TypedCredentialsStartTheLoginAndNoCopyOfThePasswordIsLef
 
 TEST_F(TitleScreenTest, TheTermsGateHoldsTheActionUntilAccepted)
 {
-    m_pClient->m_termsVersion = 3;
+    m_pClient->GetConfig().SetTermsVersion(3);
     Key(ENTER);
     EXPECT_EQ(TitleScreen::m_mode, Mode::ACCEPT_TERMS);
     EXPECT_EQ(TitleScreen::m_pendingAction, PendingAction::EXISTING_ACCOUNT);
@@ -323,17 +323,17 @@ TEST_F(TitleScreenTest, WorldWarningsPickTheFirstMatchAndContinueRunsTheWarnedAc
     for (const Case& c : cases) {
         TitleScreen::ResetScreen(true);
         TitleScreen::m_worldWarningAccepted = false;
-        m_pClient->m_worldFlags = c.flags;
+        m_pClient->GetConfig().SetWorldFlags(c.flags);
         EXPECT_TRUE(TitleScreen::ShowWorldWarning(*m_pClient, PendingAction::GOOGLE));
         EXPECT_EQ(Str(TitleScreen::m_worldWarningTitle), c.heading) << c.flags;
         EXPECT_EQ(Lines()[0], c.first) << c.flags;
         EXPECT_EQ(TitleScreen::m_mode, Mode::WORLD_WARNING);
     }
-    m_pClient->m_worldFlags = 0x1;
+    m_pClient->GetConfig().SetWorldFlags(0x1);
     EXPECT_FALSE(TitleScreen::ShowWorldWarning(*m_pClient, PendingAction::GOOGLE)) << "no special flag";
 
     // The warning raised by the resume keeps the action it holds back.
-    m_pClient->m_worldFlags = 0x4;
+    m_pClient->GetConfig().SetWorldFlags(0x4);
     TitleScreen::m_worldWarningAccepted = false;
     TitleScreen::m_pendingAction = PendingAction::PLAY_SIGNED_IN;
     TitleScreen::RunPendingAction(*m_pClient);
@@ -651,7 +651,7 @@ protected:
             vmk::make_unique<zun::tidemark::StandInAuthLibWrapper>(m_services, m_pPlatform.get(), "https://web.test/");
         m_pWrapper = m_pPlatform->GetAuthLibWrapper();
         m_pClient->GetLoginManager().SetWrapper(m_pWrapper);
-        m_pClient->m_termsVersion = 0;
+        m_pClient->GetConfig().SetTermsVersion(0);
         TitleScreen::m_worldWarningAccepted = true;
     }
     void TearDown() override

@@ -275,7 +275,7 @@ TEST_F(WorldListTest, AFetchedListIsInstalledSortedOnceAndEachRefreshDownloadsAg
         return response;
     });
     ASSERT_TRUE(server.Start());
-    m_pClient->m_worldListUrl = (server.GetBaseUrl() + "/slr.ws?order=LPWM").c_str();
+    m_pClient->GetConfig().SetWorldListUrl((server.GetBaseUrl() + "/slr.ws?order=LPWM").c_str());
 
     EXPECT_FALSE(m_pClient->UpdateWorldList()) << "the first call only starts the download";
     ASSERT_TRUE(PollUntilParsed());
@@ -299,7 +299,7 @@ TEST_F(WorldListTest, FailuresKeepTheOldListAndRetryAfterADoublingPause)
         return response;
     });
     ASSERT_TRUE(server.Start());
-    m_pClient->m_worldListUrl = (server.GetBaseUrl() + "/slr.ws").c_str();
+    m_pClient->GetConfig().SetWorldListUrl((server.GetBaseUrl() + "/slr.ws").c_str());
 
     // Attempt after attempt, with the clock at a standstill between them:
     // pauses of 1, 2, 4, ... 30 s, never a request during a pause.
@@ -324,14 +324,14 @@ TEST_F(WorldListTest, FailuresKeepTheOldListAndRetryAfterADoublingPause)
 
 TEST_F(WorldListTest, OnlyHttpsOrThisMachineIsFetchedAndASlowReplyNeverHoldsTheTick)
 {
-    m_pClient->m_worldListUrl = "http://worlds.example/slr.ws";
+    m_pClient->GetConfig().SetWorldListUrl("http://worlds.example/slr.ws");
     EXPECT_FALSE(m_pClient->UpdateWorldList());
     ASSERT_EQ(s_warnings.size(), 1u);
 
     LoopbackHttpServer server;
     server.AddStandardRoutes();
     ASSERT_TRUE(server.Start());
-    m_pClient->m_worldListUrl = (server.GetBaseUrl() + "/slow?ms=3000").c_str();
+    m_pClient->GetConfig().SetWorldListUrl((server.GetBaseUrl() + "/slow?ms=3000").c_str());
     g_nowMs += 60000;
     // While the reply is held back, every call answers at once.
     for (int i = 0; i < 50; ++i) {
@@ -343,35 +343,35 @@ TEST_F(WorldListTest, OnlyHttpsOrThisMachineIsFetchedAndASlowReplyNeverHoldsTheT
 
 TEST_F(WorldListTest, ApplyingAWorldSetsItsHostPortsMembersAndTheRememberedWorld)
 {
-    m_pClient->m_environment = 2;
+    m_pClient->GetConfig().SetEnvironment(2);
     WorldEntry world;
     world.id = 302;
     world.flags = 0x1;
     world.host = "w302.example";
     ASSERT_TRUE(m_pClient->SetCurrentWorld(world));
-    EXPECT_EQ(Str(m_pClient->m_hostAddress), "w302.example");
-    EXPECT_EQ(m_pClient->m_worldId, 302);
-    EXPECT_EQ(m_pClient->m_contentPort1, 40302);
-    EXPECT_EQ(m_pClient->m_contentPort2, 50302);
+    EXPECT_EQ(Str(m_pClient->GetConfig().GetHostAddress()), "w302.example");
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 302);
+    EXPECT_EQ(m_pClient->GetConfig().GetContentPort1(), 40302);
+    EXPECT_EQ(m_pClient->GetConfig().GetContentPort2(), 50302);
     EXPECT_EQ(m_pClient->GetSession().GetGameServerPort(), 40302);
-    EXPECT_EQ(m_pClient->m_worldFlags, 0x1);
-    EXPECT_TRUE(m_pClient->m_members);
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldFlags(), 0x1);
+    EXPECT_TRUE(m_pClient->GetConfig().IsMembers());
     EXPECT_TRUE(zun::tidemark::ObjType::IsMembersWorld());
     EXPECT_EQ(m_pPlatform->m_writes, (std::vector<std::string>{"fhtagn=1"}));
     EXPECT_EQ(m_options["LastWorldId"], 302);
 
     // The same members flag writes nothing; the live environment's ports
     // are fixed.
-    m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
+    m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LIVE);
     world.id = 9;
     ASSERT_TRUE(m_pClient->SetCurrentWorld(world));
     EXPECT_EQ(m_pPlatform->m_writes.size(), 1u);
-    EXPECT_EQ(m_pClient->m_contentPort1, 43594);
-    EXPECT_EQ(m_pClient->m_contentPort2, 443);
+    EXPECT_EQ(m_pClient->GetConfig().GetContentPort1(), 43594);
+    EXPECT_EQ(m_pClient->GetConfig().GetContentPort2(), 443);
     EXPECT_EQ(m_options["LastWorldId"], 9);
 
     // A host or a port that cannot be used leaves the current world.
-    m_pClient->m_environment = 2;
+    m_pClient->GetConfig().SetEnvironment(2);
     struct Bad {
         const char* name;
         std::string host;
@@ -386,15 +386,15 @@ TEST_F(WorldListTest, ApplyingAWorldSetsItsHostPortsMembersAndTheRememberedWorld
         entry.host = b.host.c_str();
         entry.id = b.id;
         EXPECT_FALSE(m_pClient->SetCurrentWorld(entry)) << b.name;
-        EXPECT_EQ(m_pClient->m_worldId, 9) << b.name;
+        EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 9) << b.name;
     }
     // From 15536 the second port does not exist: not used.
     WorldEntry high;
     high.host = "w.example";
     high.id = 15536;
     ASSERT_TRUE(m_pClient->SetCurrentWorld(high));
-    EXPECT_EQ(m_pClient->m_contentPort1, 55536);
-    EXPECT_EQ(m_pClient->m_contentPort2, 0);
+    EXPECT_EQ(m_pClient->GetConfig().GetContentPort1(), 55536);
+    EXPECT_EQ(m_pClient->GetConfig().GetContentPort2(), 0);
 }
 
 TEST_F(WorldListTest, TheStartWorldIsTheDefaultOneElseTheLastOne)
@@ -402,11 +402,11 @@ TEST_F(WorldListTest, TheStartWorldIsTheDefaultOneElseTheLastOne)
     Install({{3, 0, "w3.example", "", 0, 1}, {4, 0, "w4.example", "", 0, 1}});
     TitleScreen& title = static_cast<TitleScreen&>(*m_pClient->GetServices().m_pTitleScreen);
     title.SelectStartWorld(*m_pClient, 4, 3);
-    EXPECT_EQ(m_pClient->m_worldId, 4);
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 4);
     title.SelectStartWorld(*m_pClient, 99, 3);
-    EXPECT_EQ(m_pClient->m_worldId, 3);
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 3);
     title.SelectStartWorld(*m_pClient, 99, 98);
-    EXPECT_EQ(m_pClient->m_worldId, 3);
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 3);
 }
 
 // ---- Orders ----
@@ -540,11 +540,11 @@ TEST_F(WorldListTest, TheWorldSelectChoosesOnlyAHighlightedCellAndSortsByTheTapp
 
     drawAt(cellX, cellY(1));
     ASSERT_EQ(TitleScreen::m_hoveredWorld, 1);
-    m_pClient->m_environment = Client::ENVIRONMENT_LIVE;
+    m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LIVE);
     tap(cellX, cellY(1));
     EXPECT_FALSE(TitleScreen::m_worldSelectOpen);
-    EXPECT_EQ(m_pClient->m_worldId, 4);
-    EXPECT_EQ(Str(m_pClient->m_hostAddress), "w4.example");
+    EXPECT_EQ(m_pClient->GetConfig().GetWorldId(), 4);
+    EXPECT_EQ(Str(m_pClient->GetConfig().GetHostAddress()), "w4.example");
 
     // Cancel and Escape close.
     TitleScreen::OpenWorldSelect();

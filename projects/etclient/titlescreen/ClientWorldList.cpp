@@ -30,7 +30,7 @@ bool Client::SetCurrentWorld(const WorldEntry& entry)
     // be reached there is not applied at all.
     int32_t primaryPort = LIVE_CONTENT_PORT_1;
     int32_t secondaryPort = LIVE_CONTENT_PORT_2;
-    if (m_environment != ENVIRONMENT_LIVE) {
+    if (m_config.GetEnvironment() != ENVIRONMENT_LIVE) {
         const int64_t primary = int64_t(entry.id) + CONTENT_PORT_OFFSET_1;
         const int64_t secondary = int64_t(entry.id) + CONTENT_PORT_OFFSET_2;
         if (primary <= 0 || primary > MAX_GAME_PORT) {
@@ -48,23 +48,23 @@ bool Client::SetCurrentWorld(const WorldEntry& entry)
     }
 
     const bool members = entry.IsMembers();
-    if (members != m_members) {
-        m_members = members;
+    if (members != m_config.IsMembers()) {
+        m_config.SetMembers(members);
         tidemark::ObjType::SetMembersWorld(members);
         vmk::shared_ptr<tidemark::PlatformServices>& pServices = tidemark::GetPlatformServices();
         ZUN_ASSERT_MSG(pServices != nullptr, "m_data != nullptr");
         pServices->SetBool(tidemark::MEMBERS_WORLD_KEY, members);
     }
-    const bool flagsChanged = entry.flags != m_worldFlags;
-    m_hostAddress = entry.host;
-    m_worldId = entry.id;
+    const bool flagsChanged = entry.flags != m_config.GetWorldFlags();
+    m_config.SetHostAddress(entry.host);
+    m_config.SetWorldId(entry.id);
     OptionStoreService& options = *m_services.m_pDeviceOptions;
     if (options.GetValue("LastWorldId", 0) != entry.id) {
         options.SetValue("LastWorldId", entry.id);
     }
-    m_worldFlags = entry.flags;
-    m_contentPort1 = primaryPort;
-    m_contentPort2 = secondaryPort;
+    m_config.SetWorldFlags(entry.flags);
+    m_config.SetContentPort1(primaryPort);
+    m_config.SetContentPort2(secondaryPort);
     m_session.SetGameServerPort(primaryPort);
     m_services.m_pTitleScreen->OnWorldApplied(*this, entry.flags, flagsChanged);
     return true;

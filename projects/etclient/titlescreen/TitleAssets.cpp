@@ -205,7 +205,7 @@ bool TitleScreen::LoadTitleAssets(Client& client, bool clearCredentials, TitleSc
     tidemark::Xr4* pSprites = client.GetArchive(TITLE_SPRITE_ARCHIVE);
     m_titleImage = LoadTitlePicture(pData);
     m_titleImageMirror = m_titleImage != nullptr ? MirrorOf(*m_titleImage) : nullptr;
-    SetLogo(client, client.m_worldFlags);
+    SetLogo(client, client.GetConfig().GetWorldFlags());
     m_titleBox = LoadSprite(pSprites, "titlebox", "");
     m_titleButton = LoadSprite(pSprites, "titlebutton", "");
     m_titleButtonLarge = LoadSprite(pSprites, "titlebutton_large", "");
@@ -225,7 +225,7 @@ bool TitleScreen::LoadTitleAssets(Client& client, bool clearCredentials, TitleSc
     m_boxWidth = m_radioButtons[0] != nullptr ? m_radioButtons[0]->GetWidth() : 0;
     m_boxHeight = m_radioButtons[0] != nullptr ? m_radioButtons[0]->GetHeight() : 0;
     m_defaultWorldChecked =
-        client.GetServices().m_pDeviceOptions->GetValue("DefaultWorldId", -1) == client.m_worldId;
+        client.GetServices().m_pDeviceOptions->GetValue("DefaultWorldId", -1) == client.GetConfig().GetWorldId();
 
     if (clearCredentials) {
         m_username.clear();

@@ -147,7 +147,7 @@ void OpenedInBrowser()
 
 bool IsEnglish(const Client& client)
 {
-    return client.m_pLanguage == nullptr || client.m_pLanguage == Language::ENGLISH;
+    return client.GetConfig().GetLanguage() == nullptr || client.GetConfig().GetLanguage() == Language::ENGLISH;
 }
 
 int32_t SpriteWidth(const vmk::shared_ptr<tidemark::IndexedSprite>& pSprite)
@@ -761,8 +761,8 @@ bool HandleFooter(Client& client)
         TitleScreen::m_defaultWorldChecked = !TitleScreen::m_defaultWorldChecked;
         OptionStoreService& options = *client.GetServices().m_pDeviceOptions;
         if (TitleScreen::m_defaultWorldChecked) {
-            options.SetValue("DefaultWorldId", client.m_worldId);
-        } else if (options.GetValue("DefaultWorldId", -1) == client.m_worldId) {
+            options.SetValue("DefaultWorldId", client.GetConfig().GetWorldId());
+        } else if (options.GetValue("DefaultWorldId", -1) == client.GetConfig().GetWorldId()) {
             options.SetValue("DefaultWorldId", -1);
         }
     }

@@ -526,8 +526,9 @@ TitleScreen::FrameContext TitleScreen::MakeFrameContext(Client& client)
     frame.m_safeHeight =
         safeHeight > 0 ? static_cast<int32_t>(static_cast<float>(safeHeight) / scale) : frame.m_canvasHeight;
     frame.m_loadingPercent = g_loadingPercent;
-    frame.m_worldId = client.m_worldId;
-    frame.m_english = client.m_pLanguage == nullptr || client.m_pLanguage == Language::ENGLISH;
+    frame.m_worldId = client.GetConfig().GetWorldId();
+    const Language* pLanguage = client.GetConfig().GetLanguage();
+    frame.m_english = pLanguage == nullptr || pLanguage == Language::ENGLISH;
     frame.m_rememberUserName = client.GetSession().IsUserNameRemembered();
     OptionStoreService& options = *client.GetServices().m_pDeviceOptions;
     frame.m_hideUserName = options.GetValue("HideUserName", 0) != 0;

@@ -67,7 +67,7 @@ bool TitleScreen::ShowWorldWarning(Client& client, PendingAction action)
     if (m_worldWarningAccepted) {
         return false;
     }
-    const WorldWarning* pWarning = FindWorldWarning(client.m_worldFlags);
+    const WorldWarning* pWarning = FindWorldWarning(client.GetConfig().GetWorldFlags());
     if (pWarning == nullptr) {
         return false;
     }

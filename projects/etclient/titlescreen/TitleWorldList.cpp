@@ -90,7 +90,7 @@ bool TitleScreen::FetchWorldList(Client& client)
         m_pWorldListFetch = vmk::make_unique<WorldListFetch>();
     }
     WorldListParser::Entries entries;
-    if (!m_pWorldListFetch->Poll(client.m_worldListUrl, Client::NowMs(), entries)) {
+    if (!m_pWorldListFetch->Poll(client.GetConfig().GetWorldListUrl(), Client::NowMs(), entries)) {
         return false;
     }
     InstallWorldList(std::move(entries));
@@ -138,7 +138,8 @@ void TitleScreen::OnWorldApplied(Client& client, int32_t flags, bool flagsChange
         SetLogo(client, flags);
     }
     m_worldWarningAccepted = false;
-    m_defaultWorldChecked = client.GetServices().m_pDeviceOptions->GetValue("DefaultWorldId", -1) == client.m_worldId;
+    m_defaultWorldChecked =
+        client.GetServices().m_pDeviceOptions->GetValue("DefaultWorldId", -1) == client.GetConfig().GetWorldId();
 }
 
 void TitleScreen::SetLogo(Client& client, int32_t flags)

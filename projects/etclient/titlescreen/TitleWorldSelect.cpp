@@ -390,7 +390,7 @@ void TitleScreen::UpdateWorldSelect(Client& client)
         }
         CloseWorldSelect();
         m_defaultWorldChecked =
-            client.GetServices().m_pDeviceOptions->GetValue("DefaultWorldId", -1) == client.m_worldId;
+            client.GetServices().m_pDeviceOptions->GetValue("DefaultWorldId", -1) == client.GetConfig().GetWorldId();
         return;
     }
     if (!m_worldGridValid) {

@@ -62,7 +62,7 @@ bool ClientWorldMap::IsKeyHeld(int32_t keyCode) const
 
 bool ClientWorldMap::IsMembersWorld() const
 {
-    return m_pClient != nullptr && m_pClient->m_members;
+    return m_pClient != nullptr && m_pClient->GetConfig().IsMembers();
 }
 
 void ClientWorldMap::GetPressOrigin(int32_t& x, int32_t& y) const

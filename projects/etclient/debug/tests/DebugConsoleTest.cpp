@@ -313,14 +313,14 @@ TEST_F(DebugConsoleTest, TheDrawDistanceReachesTheScene)
 TEST_F(DebugConsoleTest, TheBrightnessReachesThePalette)
 {
     MakeClient(2);
-    ASSERT_TRUE(m_pClient->m_mobileMode);
+    ASSERT_TRUE(m_pClient->GetConfig().IsMobileMode());
     m_pClient->GetServices().m_pDeviceOptions->HookClient(*m_pClient);
     EXPECT_FLOAT_EQ(tidemark::ColourPalette::GetBrightness(), 0.5 + 35 * 0.005) << "the default 55";
     Run("prefs brightness 100");
     EXPECT_FLOAT_EQ(tidemark::ColourPalette::GetBrightness(), 0.45);
     Run("prefs brightness 0");
     EXPECT_FLOAT_EQ(tidemark::ColourPalette::GetBrightness(), 0.95);
-    m_pClient->m_mobileMode = false;
+    m_pClient->GetConfig().SetMobileMode(false);
     Run("prefs brightness 100");
     EXPECT_FLOAT_EQ(tidemark::ColourPalette::GetBrightness(), 0.5);
     Run("prefs brightness 0");
@@ -565,7 +565,7 @@ TEST_F(DebugConsoleTest, ToggleUiAndGpuActOnTheDrawingToolkit)
 TEST_F(DebugConsoleTest, AssertAndCrashTestsRefuseInTheLiveEnvironment)
 {
     MakeClient(2);
-    ASSERT_EQ(m_pClient->m_environment, Client::ENVIRONMENT_LIVE);
+    ASSERT_EQ(m_pClient->GetConfig().GetEnvironment(), Client::ENVIRONMENT_LIVE);
     EXPECT_EQ(Run("asserttest"), (std::vector<Line>{{4, "asserttest is not available in the live game"}}));
     EXPECT_EQ(Run("crashtest"), (std::vector<Line>{{4, "crashtest is not available in the live game"}}));
 }
@@ -574,7 +574,7 @@ TEST_F(DebugConsoleTest, AssertAndCrashTestsStopTheProcessOutsideTheLiveEnvironm
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     MakeClient(2);
-    m_pClient->m_environment = Client::ENVIRONMENT_LOCAL;
+    m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
     EXPECT_DEATH(Run("asserttest"), "asserttest");
     EXPECT_DEATH(Run("crashtest"), "");
 }

@@ -314,7 +314,7 @@ TEST_F(WorldViewSceneTest, IdlePlayersOfACrowdAreDrawnSimplified)
         {201, false, true}, {200, false, false}, {60, false, false}, {60, true, true}, {50, true, false},
     };
     for (const Case& c : cases) {
-        client.m_lowMemory = c.lowMemory;
+        client.GetConfig().SetLowMemory(c.lowMemory);
         for (int32_t index = 1; index <= c.listed; ++index) {
             const vmk::shared_ptr<Player> pPlayer = AddPlayer(index, Centre(index % 100), Centre(index / 100 + 1));
             pPlayer->m_readyAnim = 10;
