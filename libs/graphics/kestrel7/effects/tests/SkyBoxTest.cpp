@@ -9,6 +9,7 @@
 #include "libs/graphics/kestrel7/effects/skybox/SkyBoxCache.h"
 #include "libs/graphics/kestrel7/effects/skybox/SkyBoxRenderer.h"
 #include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsModelAccess.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
@@ -38,15 +39,6 @@
 #include <cmath>
 #include <memory>
 #include <vector>
-
-namespace zun::graphics {
-
-// Sky models in the state the scene's build reaches before their upload.
-struct ModelTestAccess {
-    static void SetState(Model& model, ModelConstructedState state) { model.m_constructedState = state; }
-};
-
-} // namespace zun::graphics
 
 namespace {
 
