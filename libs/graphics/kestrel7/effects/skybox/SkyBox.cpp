@@ -209,10 +209,11 @@ void SkyBox::PrepareSkyModel(Model& model, const SkyBoxSceneInputs& inputs, cons
                 continue;
             }
             ZUN_ASSERT_MSG(type == RENDER_PASS_REFLECTION || type == RENDER_PASS_MAIN, "Unsupported render pass");
-            // The colour passes' defines of the instance's own queueing.
+            // The colour passes' defines of the instance's own queueing: the
+            // tint while the fallback colour (the exposure) is not zero.
             ShaderSlot& slot = instance.GetRenderMaterial().GetShaderSlot(type);
             EffectDefines requested = slot.GetRequestedDefines();
-            requested.Set(TINT);
+            SetIf(requested, TINT, m_exposure != 0.0f);
             slot.SetRequestedDefines(requested);
             EffectDefines current = scene & requested;
             SetIf(current, TEXTURE_ATLAS, instance.GetTextureAtlasReference() != nullptr);

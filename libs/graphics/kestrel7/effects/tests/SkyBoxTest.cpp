@@ -383,6 +383,8 @@ TEST_F(SkyBoxGLTest, SkyModelsQueueWithTheirInstancesShaders)
         EXPECT_EQ(entry.key >> 56, SkyBox::TAG_BLENDING) << "sky models blend even without maps";
         EXPECT_EQ(static_cast<const SkyBoxItem*>(entry.pItem)->GetInterpolant(), 0.0f);
         EXPECT_NE(geometry.GetRenderMaterial().GetShaderSlot(pass).GetShader(), nullptr);
+        EXPECT_TRUE(geometry.GetRenderMaterial().GetShaderSlot(pass).GetRequestedDefines().Test(TINT))
+            << "the exposure tints the model";
         EXPECT_EQ(pending->GetGeometryInstances()[0]->GetRenderMaterial().GetShaderSlot(pass).GetShader(), nullptr)
             << "a model not uploaded is skipped";
     }
