@@ -1,6 +1,7 @@
 #include "libs/graphics/kestrel7/model/GeometryBatchRenderer.h"
 
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
 #include "libs/graphics/kestrel7/effects/textureatlasing/TextureAtlasing.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderSlot.h"
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
@@ -245,6 +246,15 @@ bool GeometryBatchRenderer::Render(RenderContext& context, const GeometryBatchRe
         SetTint(shader, model.GetTintFallbackColour());
     }
 
+    // The model's ambient light, or light 1 from every side while the scene
+    // turns irradiance off softly.
+    if (defines.Test(EffectDefine::IRRADIANCE_LIGHTING)) {
+        if (scene.Test(EffectDefine::SOFT_DISABLE_IRRADIANCE)) {
+            IrradianceEffect::SetNeutralCoefficients(shader);
+        } else {
+            IrradianceEffect::SetCoefficients(model.GetIrradiance(), shader);
+        }
+    }
     if (defines.Test(EffectDefine::DEBUG_GEOMETRY_INSTANCE_COLOUR)) {
         const auto& colour = instance.GetDebugColour();
         EffectManager::SetDebugInstanceColour(program, colour[0], colour[1], colour[2], colour[3]);

@@ -66,9 +66,10 @@ public:
 
     // Draws one queued item for one pass: takes the program of the
     // instance's slot for the pass into a copy of `drawCallState`, sets the
-    // per-draw uniforms, effects, atlas, alpha test and tint, and draws the
-    // item's level of detail (the tint pass in its stages). Returns false,
-    // drawing nothing, while the slot's shader is not ready.
+    // per-draw uniforms, effects, atlas, alpha test, tint and the model's
+    // irradiance, and draws the item's level of detail (the tint pass in its
+    // stages). Returns false, drawing nothing, while the slot's shader is not
+    // ready.
     bool Render(RenderContext& context, const GeometryBatchRenderItem& item, const DrawCallState& drawCallState,
                 const SceneViewData& view, uint32_t renderPassType, SceneEffects& effects);
 

@@ -2,6 +2,8 @@
 
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
@@ -198,6 +200,8 @@ bool ModelPickQuery::TestModel(const Matrix4x4& worldMatrix, std::span<GeometryB
 {
     m_model = worldMatrix;
     m_modelViewProjection = worldMatrix * viewProjection;
+    m_debugRanges.clear();
+    m_debugTriangles.clear();
     const bool coarse = (flags & COARSE) != 0;
     bool hit = false;
     for (size_t i = 0; i < instances.size(); ++i) {
@@ -210,7 +214,72 @@ bool ModelPickQuery::TestModel(const Matrix4x4& worldMatrix, std::span<GeometryB
             hit = true;
         }
     }
+    if (debug && !coarse && !m_debugRanges.empty()) {
+        if (DebugPrimitiveCollector* pCollector = DebugPrimitiveCollectorBasic::GetCollector("")) {
+            for (const DebugRange& range : m_debugRanges) {
+                DebugPrimitiveStyle style;
+                style.m_colour = range.kind == 1 ? DEBUG_HIT_COLOUR : DEBUG_MISS_COLOUR;
+                style.m_flags = DEBUG_FLAGS;
+                for (uint32_t t = range.first; t + 3 <= range.end; t += 3) {
+                    pCollector->AddTriangle(&m_debugTriangles[t], style);
+                }
+            }
+        }
+    }
     return hit;
+}
+
+void ModelPickQuery::DrawDebugRect(uint32_t colour) const
+{
+    DebugPrimitiveCollector* pCollector = DebugPrimitiveCollectorBasic::GetCollector("");
+    if (pCollector == nullptr) {
+        return;
+    }
+    const int32_t rect[4] = {m_rect.x, m_rect.y, m_rect.width, m_rect.height};
+    DebugPrimitiveStyle style;
+    style.m_colour = colour;
+    style.m_flags = DEBUG_FLAGS;
+    pCollector->AddScreenRectangles(rect, 1, style);
+}
+
+void ModelPickQuery::CollectDebugTriangles(const GeometryBatchInstance& instance, std::span<const uint16_t> indices,
+                                           uint32_t windowStart, uint32_t windowSize, bool animated)
+{
+    const GeometryBatch& batch = instance.GetBatch();
+    const GeometryBatch::PackedPosition* const window = batch.GetPackedPositions().data() + windowStart;
+    const float scale = batch.GetDequantisationScale();
+    m_worldPositions.resize(windowSize);
+    for (uint32_t v = 0; v < windowSize; ++v) {
+        const GeometryBatch::PackedPosition& packed = window[v];
+        const Matrix4x4& matrix =
+            animated && packed.bone < m_boneModelMatrices.size() ? m_boneModelMatrices[packed.bone] : m_model;
+        const float x = packed.x * scale;
+        const float y = packed.y * scale;
+        const float z = packed.z * scale;
+        const auto& m = matrix.m;
+        m_worldPositions[v] = Vector3(x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0],
+                                      x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1],
+                                      x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2]);
+    }
+    for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
+        DebugRange range;
+        range.first = static_cast<uint32_t>(m_debugTriangles.size());
+        const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
+        for (uint32_t j = m_indexRanges[r]; j + 3 <= end; j += 3) {
+            const uint32_t v1 = indices[j] - windowStart;
+            const uint32_t v2 = indices[j + 1] - windowStart;
+            const uint32_t v3 = indices[j + 2] - windowStart;
+            if (v1 >= windowSize || v2 >= windowSize || v3 >= windowSize || !IsPickVisible(m_screenPoints[v1]) ||
+                !IsPickVisible(m_screenPoints[v2]) || !IsPickVisible(m_screenPoints[v3])) {
+                continue;
+            }
+            m_debugTriangles.push_back(m_worldPositions[v1]);
+            m_debugTriangles.push_back(m_worldPositions[v2]);
+            m_debugTriangles.push_back(m_worldPositions[v3]);
+        }
+        range.end = static_cast<uint32_t>(m_debugTriangles.size());
+        m_debugRanges.push_back(range);
+    }
 }
 
 bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, int32_t modelId,
@@ -226,6 +295,12 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
         m_boneMatrices.resize(pose.size());
         for (size_t b = 0; b < pose.size(); ++b) {
             m_boneMatrices[b] = PickBoneMatrix(pose[b]) * m_modelViewProjection;
+        }
+        if (debug) {
+            m_boneModelMatrices.resize(pose.size());
+            for (size_t b = 0; b < pose.size(); ++b) {
+                m_boneModelMatrices[b] = PickBoneMatrix(pose[b]) * m_model;
+            }
         }
     }
 
@@ -319,6 +394,10 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     for (uint32_t v = 0; v < windowSize; ++v) {
         addToRect(screenPoints[v], used[v], minX, minY, maxX, maxY, hiddenUsed);
     }
+    const size_t firstDebugRange = m_debugRanges.size();
+    if (debug && !coarse) {
+        CollectDebugTriangles(instance, indices, windowStart, windowSize, animated);
+    }
     if (maxX < minX) {
         return false;
     }
@@ -328,9 +407,15 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
                                       point.y >= m_rect.y && point.y <= m_rect.y + m_rect.height)
                                    : SegmentIntersectsRect(segmentStart, segmentEnd, m_rect);
     if (!rectHit) {
+        if (debug && coarse) {
+            DrawDebugRect(DEBUG_RECT_MISS_COLOUR);
+        }
         return false;
     }
     if (coarse) {
+        if (debug) {
+            DrawDebugRect(DEBUG_RECT_HIT_COLOUR);
+        }
         return true;
     }
 
@@ -338,16 +423,23 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     // marks and the rectangle pass tell), the triangles need no checks.
     const PickTriangleTest test{pointMode, point, segmentStart, segmentEnd};
     const bool checked = usesOutside || hiddenUsed != 0;
+    bool hit = false;
     for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
         const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
         const bool rangeHit =
             checked ? AnyPickTriangleHit<true>(indices.data(), m_indexRanges[r], end, windowStart, windowSize, screenPoints, test)
                     : AnyPickTriangleHit<false>(indices.data(), m_indexRanges[r], end, windowStart, windowSize, screenPoints, test);
         if (rangeHit) {
-            return true;
+            // Outside debug mode one hit answers for the instance; in it
+            // every range that was hit is marked.
+            if (!debug) {
+                return true;
+            }
+            hit = true;
+            m_debugRanges[firstDebugRange + r / 2].kind = 1;
         }
     }
-    return false;
+    return hit;
 }
 
 } // namespace zun::graphics

@@ -5,6 +5,11 @@
 // the projected vertices, then against each projected triangle. Animated
 // instances are tested in the pose their bone transforms give.
 //
+// In debug mode the query also keeps the world corners of the triangles it
+// tested and, after the model, hands them to the default debug-primitive
+// collector: white for index ranges that were hit, blue for the others; a
+// coarse test draws the rectangle instead (yellow when hit, red when not).
+//
 // The scratch arrays live in the query and are reused from call to call.
 // Screen coordinates are clamped to +-SCREEN_LIMIT pixels, so that the
 // 32-bit edge products of the triangle test cannot overflow. Drawing thread
@@ -12,6 +17,7 @@
 
 #include "libs/graphics/kestrel7/animation/BoneTransform.h"
 #include "libs/math/Matrix4x4.h"
+#include "libs/math/Vector.h"
 
 #include <cstdint>
 #include <span>
@@ -53,6 +59,21 @@ public:
     // Test all parts of each batch.
     static constexpr int32_t ALL_MODELS = -1;
     static constexpr uint32_t COARSE = 1;
+    // Debug colours (0xAARRGGBB) and the flags of their primitives.
+    static constexpr uint32_t DEBUG_HIT_COLOUR = 0xFFFFFFFFu;
+    static constexpr uint32_t DEBUG_MISS_COLOUR = 0xFF0000FFu;
+    static constexpr uint32_t DEBUG_RECT_HIT_COLOUR = 0x44FFFF00u;
+    static constexpr uint32_t DEBUG_RECT_MISS_COLOUR = 0x44FF0000u;
+    static constexpr uint32_t DEBUG_FLAGS = 0;
+
+    // The debug triangles of one tested index range: [first, end) of
+    // GetDebugTriangles() (three corners each); kind 1 when a triangle of
+    // the range was hit, else 0.
+    struct DebugRange {
+        uint32_t kind = 0;
+        uint32_t first = 0;
+        uint32_t end = 0;
+    };
 
     // Inputs.
     Matrix4x4 viewProjection = Matrix4x4::Identity();
@@ -63,6 +84,9 @@ public:
     PickPoint segmentEnd;
     // True: test the point; false: the segment.
     bool pointMode = true;
+    // Collect and draw what was tested (every range is then tested to its
+    // end, not only to the first hit).
+    bool debug = false;
 
     // Whether a tested triangle of the instances (LOD 0) is hit. `modelId`
     // -1 tests whole batches, another id the parts of that model. With
@@ -76,10 +100,20 @@ public:
     // vertex was visible) and its projected points.
     const PickRect& GetLastRect() const { return m_rect; }
     std::span<const PickPoint> GetScreenPoints() const { return m_screenPoints; }
+    // Debug mode: the ranges of the last model and the world corners of
+    // their triangles whose three points were visible.
+    std::span<const DebugRange> GetDebugRanges() const { return m_debugRanges; }
+    std::span<const Vector3> GetDebugTriangles() const { return m_debugTriangles; }
 
 private:
     bool TestInstance(GeometryBatchInstance& instance, bool coarse, int32_t modelId,
                       std::span<const BoneTransform> pose);
+    // Debug mode, not coarse: the world positions of the window and one
+    // debug range per index range with its visible triangles' corners.
+    void CollectDebugTriangles(const GeometryBatchInstance& instance, std::span<const uint16_t> indices,
+                               uint32_t windowStart, uint32_t windowSize, bool animated);
+    // Debug mode: hands the rectangle to the default collector.
+    void DrawDebugRect(uint32_t colour) const;
 
     Matrix4x4 m_modelViewProjection = Matrix4x4::Identity();
     Matrix4x4 m_model = Matrix4x4::Identity();
@@ -89,6 +123,11 @@ private:
     std::vector<uint32_t> m_usedVertices;
     std::vector<uint32_t> m_indexRanges;
     PickRect m_rect;
+    // Debug mode only.
+    std::vector<Matrix4x4> m_boneModelMatrices;
+    std::vector<Vector3> m_worldPositions;
+    std::vector<Vector3> m_debugTriangles;
+    std::vector<DebugRange> m_debugRanges;
 };
 
 } // namespace zun::graphics

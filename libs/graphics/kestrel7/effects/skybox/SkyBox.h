@@ -1,9 +1,12 @@
 #pragma once
 // The scene's background: up to two cube maps, a current one and a target
-// one that it fades into over a transition of the frame clock. The sky box
-// queues one item per supported pass of a view; the sky box renderer draws
-// the blended maps as a full-screen quad on the far plane. Sky boxes are
-// shared objects from a pool of 16, kept by key in a SkyBoxCache.
+// one that it fades into over a transition of the frame clock, and up to two
+// sky models (ordinary models centred on the camera, for clouds or celestial
+// bodies) that fade out and in with them. The sky box queues one item per
+// supported pass of a view; the item draws the sky models through the
+// geometry and billboard renderers, then the sky box renderer draws the
+// blended maps as a full-screen quad on the far plane. Sky boxes are shared
+// objects from a pool of 16, kept by key in a SkyBoxCache.
 //
 // The scene hands the sky box what its queueing reads (effect manager,
 // shader cache, renderer, frame time) through SkyBoxSceneInputs; without
@@ -16,7 +19,9 @@
 #include "libs/graphics/kestrel7/renderer/RenderItem.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 namespace zun {
 class VertexDeclaration;
@@ -28,6 +33,7 @@ class TextureCube;
 namespace zun::graphics {
 
 class EffectManager;
+class Model;
 class ShaderCache;
 class SkyBox;
 class SkyBoxRenderer;
@@ -39,6 +45,16 @@ struct SkyBoxSceneInputs {
     SkyBoxRenderer* pRenderer = nullptr;
     // Now, in milliseconds of the frame clock.
     uint64_t frameTimeMs = 0;
+    // Whether the scene's renderers have an HDR target (sky model
+    // billboards keep HDR_SCALE only then). The Drawable entry takes it
+    // from the renderer set it is given.
+    bool hdrScale = false;
+};
+
+// One entry of a sky model's part list: the geometry batch instance drawn.
+struct SkyModelPart {
+    uint8_t instanceIndex = 0;
+    int32_t value = 0;
 };
 
 // One queued draw of a sky box.
@@ -61,7 +77,9 @@ public:
     static int32_t GetNumPooled();
 
     void Release() override;
-    // Draws the blended maps with the sky box renderer's depth state.
+    // With the sky box renderer's depth state: draws the sky models at the
+    // camera with their fades set from the interpolant (model A from 0 to
+    // -1, model B from -1 to 0), then the blended maps.
     void Draw(RendererSet& renderers, DrawCallState& drawCallState, const SceneViewData& view,
               uint32_t renderPassType, SceneEffects& effects) override;
     KindRenderer* GetRenderer(RendererSet& renderers) override;
@@ -83,9 +101,13 @@ public:
     static constexpr int32_t POOL_CAPACITY = 16;
     // Shader slots of the passes it draws in (reflection and main).
     static constexpr uint32_t SLOT_MASK = (1u << RENDER_PASS_REFLECTION) | (1u << RENDER_PASS_MAIN);
-    // Tags of its sort keys: 8 for the maps alone, 1 while the maps blend.
+    // Tags of its sort keys: 8 for the maps alone, 1 while the maps blend
+    // or sky models are drawn.
     static constexpr uint8_t TAG_MAPS = 8;
     static constexpr uint8_t TAG_BLENDING = 1;
+    // The sky models and the entries of a part list.
+    static constexpr uint32_t NUM_SKY_MODELS = 2;
+    static constexpr uint32_t MAX_SKY_MODEL_PARTS = 32;
 
     SkyBox();
     ~SkyBox() override;
@@ -107,7 +129,8 @@ public:
     // Queues one item per pass of type 2 (and 4 with `drawInMainPass`) into
     // queue 3 of that pass; nothing without a map, when the switch is off,
     // when the view's kind misses the view mask or when the scene does not
-    // enable TEXTURE_ALBEDO_GLOBAL.
+    // enable TEXTURE_ALBEDO_GLOBAL. Each present sky model that is uploaded
+    // has the shaders of its instances fetched for those passes.
     void Queue(SceneRenderQueues& queues, const SkyBoxSceneInputs& inputs, const SceneViewData& view,
                bool drawInMainPass);
 
@@ -126,20 +149,37 @@ public:
     void SetTargetMap(const vmk::shared_ptr<render::TextureCube>& map) { m_targetMap = map; }
     const vmk::shared_ptr<render::TextureCube>& GetCurrentMap() const { return m_currentMap; }
     const vmk::shared_ptr<render::TextureCube>& GetTargetMap() const { return m_targetMap; }
+    // Sky model `which` (0: A, 1: B) and the geometry batch instances it
+    // draws, in order (at most MAX_SKY_MODEL_PARTS entries are kept; an
+    // index the model does not have is passed over when drawing).
+    void SetSkyModel(uint32_t which, const vmk::shared_ptr<Model>& model, std::span<const SkyModelPart> parts);
+    const vmk::shared_ptr<Model>& GetSkyModel(uint32_t which) const;
+    std::span<const SkyModelPart> GetSkyModelParts(uint32_t which) const;
+    // Draws sky model `which` for one pass at the view's camera.
+    void DrawSkyModel(uint32_t which, RendererSet& renderers, DrawCallState& drawCallState,
+                      const SceneViewData& view, uint32_t renderPassType, SceneEffects& effects);
     void SetExposure(float exposure) { m_exposure = exposure; }
     float GetExposure() const { return m_exposure; }
     RenderMaterial& GetMaterial() { return m_material; }
     const RenderMaterial& GetMaterial() const { return m_material; }
 
-    // Empties the shader slots and releases both maps.
+    // Empties the shader slots and releases both maps and sky model A.
     void Reset();
 
 private:
+    // Fetches the shaders the instances of an uploaded sky model draw with
+    // in the passes of the view.
+    void PrepareSkyModel(Model& model, const SkyBoxSceneInputs& inputs, const SceneViewData& view,
+                         bool drawInMainPass);
+
     uint64_t m_transitionStart = 0;
     uint64_t m_transitionEnd = 0;
     RenderMaterial m_material;
     vmk::shared_ptr<render::TextureCube> m_currentMap;
     vmk::shared_ptr<render::TextureCube> m_targetMap;
+    std::array<vmk::shared_ptr<Model>, NUM_SKY_MODELS> m_skyModels;
+    std::array<std::array<SkyModelPart, MAX_SKY_MODEL_PARTS>, NUM_SKY_MODELS> m_skyModelParts{};
+    std::array<uint32_t, NUM_SKY_MODELS> m_numSkyModelParts{};
     const SkyBoxSceneInputs* m_pSceneInputs = nullptr;
     float m_exposure = 0.0f;
 };

@@ -1,15 +1,31 @@
 // The scene-wide lighting effects: spherical-harmonic irradiance packing and
-// its setters, the environment-map choice, the point-light indices effects
-// by map square, and the scattering fades. Uniform values are read back
-// from the program's uniform cache on the headless driver.
+// its setters, model geometry lit by a model's irradiance against a reviewed
+// picture, the environment-map choice, the point-light indices effects by
+// map square, and the scattering fades. Uniform values are read back from
+// the program's uniform cache on the headless driver.
 
 #include "libs/graphics/kestrel7/effects/EffectManager.h"
 #include "libs/graphics/kestrel7/effects/ScatteringEffect.h"
 #include "libs/graphics/kestrel7/effects/globalenvironmentmapping/GlobalEnvironmentMapping.h"
 #include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
 #include "libs/graphics/kestrel7/effects/lighting/PointLightIndicesEffect.h"
+#include "libs/graphics/kestrel7/effects/SceneEffects.h"
 #include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsModelAccess.h"
 #include "libs/graphics/kestrel7/materials/shaders/Shader.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
+#include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
+#include "libs/graphics/kestrel7/model/GeometryBatch.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchRenderItem.h"
+#include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/RendererSet.h"
+#include "libs/graphics/kestrel7/renderer/SceneRenderPass.h"
+#include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
+#include "libs/graphics/kestrel7/renderer/SceneViewData.h"
+#include "libs/hal/render/BlendState.h"
+#include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RenderPipelineState.h"
 #include "libs/hal/render/RenderTargets.h"
@@ -17,6 +33,9 @@
 #include "libs/hal/render/Texture2D.h"
 #include "libs/hal/render/VertexDeclaration.h"
 #include "libs/hal/render/tests/RenderFixture.h"
+#include "tests/support/content/GeometryBodyWriter.h"
+#include "tests/support/content/ModelPacketWriter.h"
+#include "tests/support/golden/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -430,6 +449,219 @@ TEST(ScatteringEffectTest, InactiveWithoutSunlightOrWhileTheFadesSaySo)
     EXPECT_FALSE(ScatteringEffect::IsInactive(fading, sun));
     fading.SetCurrentTime(100);
     EXPECT_TRUE(ScatteringEffect::IsInactive(fading, sun));
+}
+
+// The view transforms of the scene, as plain uniforms.
+class IrradianceViewTransforms final : public Effect {
+public:
+    void Apply(DrawCallState&, RenderContext&, ShaderProgram& program) override
+    {
+        const Matrix4x4 viewProj = m_view * m_projection;
+        program.SetMatrices("uViewMatrix", 1, &m_view.m[0][0]);
+        program.SetMatrices("uProjectionMatrix", 1, &m_projection.m[0][0]);
+        program.SetMatrices("uViewProjMatrix", 1, &viewProj.m[0][0]);
+        program.SetVector3("uCameraPosition", &m_camera.x);
+    }
+    bool IsEnabled() const override { return true; }
+
+    Matrix4x4 m_view = Matrix4x4::Identity();
+    Matrix4x4 m_projection = Matrix4x4::Identity();
+    Vector3 m_camera;
+};
+
+// A model's geometry drawn through the queue and the geometry renderer with
+// the engine's own shaders, lit by the model's irradiance.
+class IrradianceDrawTest : public effects_testing::EffectsGLTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        EffectsGLTest::SetUpTestSuite();
+        if (HasDevice()) {
+            s_registry = new ShaderGeneratorRegistry();
+            RegisterEngineShaderGenerators(*s_registry);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_registry;
+        s_registry = nullptr;
+        EffectsGLTest::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        EffectsGLTest::SetUp();
+        ASSERT_NE(s_registry, nullptr);
+        m_cache = std::make_unique<ShaderCache>(*s_registry);
+        m_renderers = std::make_unique<RendererSet>(Context(), *m_cache);
+        m_effects.RegisterEffect(EffectDefine::VIEW_TRANSFORMS, &m_viewTransforms);
+        m_main.type = RENDER_PASS_MAIN;
+        m_view.renderPasses = {&m_main};
+        m_view.viewKindFlags = forwardLightingPass;
+    }
+    void TearDown() override
+    {
+        m_queues.ClearAll();
+        m_effects.UnregisterEffect(EffectDefine::VIEW_TRANSFORMS);
+    }
+
+    // Four grey quads side by side, facing the camera, whose vertices carry
+    // the normals +x, +y, +z and -x: each shows the irradiance from its side.
+    static vmk::shared_ptr<Model> MakeQuadsModel()
+    {
+        testcontent::GeometryBodyDesc body;
+        body.lods.emplace_back();
+        const std::array<std::array<int8_t, 3>, 4> normals = {{{127, 0, 0}, {0, 127, 0}, {0, 0, 127}, {-127, 0, 0}}};
+        for (size_t q = 0; q < normals.size(); ++q) {
+            const int16_t left = static_cast<int16_t>(-1000 + 500 * static_cast<int>(q) + 50);
+            const int16_t right = static_cast<int16_t>(left + 400);
+            const uint16_t base = static_cast<uint16_t>(body.vertices.size());
+            for (const auto& corner : {std::array<int16_t, 2>{left, -400}, std::array<int16_t, 2>{right, -400},
+                                       std::array<int16_t, 2>{left, 400}, std::array<int16_t, 2>{right, 400}}) {
+                testcontent::GeometryVertexDesc vertex;
+                vertex.position = {corner[0], corner[1], 0};
+                vertex.normal = normals[q];
+                body.vertices.push_back(vertex);
+            }
+            for (const uint16_t index : {0, 1, 2, 2, 1, 3}) {
+                body.lods[0].push_back(static_cast<uint16_t>(base + index));
+            }
+            body.faceColours.push_back(0x0060);
+            body.faceColours.push_back(0x0060);
+        }
+        testcontent::ModelPacketDesc desc;
+        desc.geometry.push_back(testcontent::GeometrySection(body));
+        const testcontent::Bytes bytes = testcontent::WriteModelPacket(desc);
+        CheckedPacket packet(bytes.data(), bytes.size());
+        auto model = vmk::make_shared<Model>();
+        EXPECT_EQ(model->Decode(packet), ModelDecodeStatus::OK);
+        const MaterialSettingsTable noMaterials;
+        for (const auto& instance : model->GetGeometryInstances()) {
+            instance->ApplyColours(noMaterials);
+            instance->SetupShaderSlots(false, 2);
+        }
+        ModelTestAccess::SetState(*model, ModelConstructedState::DATA_MAT_AND_ATLAS);
+        model->PackVertexData();
+        model->Upload();
+        EXPECT_EQ(model->GetConstructedState(), ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED);
+        return model;
+    }
+
+    // Queues the model in the main pass, draws its item into a cleared
+    // frame and returns the picture.
+    golden::Image Draw(Model& model)
+    {
+        model.AddDrawables(m_queues, *m_renderers, m_view, m_effects);
+        const RenderQueue& queue = m_queues.GetQueue(RENDER_PASS_MAIN, 0);
+        EXPECT_EQ(queue.GetSize(), 1u);
+        if (queue.GetSize() != 1) {
+            return {};
+        }
+        auto* pItem = static_cast<GeometryBatchRenderItem*>(queue.GetEntries()[0].pItem);
+        const ShaderSlot& slot = pItem->GetInstance()->GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN);
+        EXPECT_TRUE(slot.GetEffectiveDefines().Test(EffectDefine::IRRADIANCE_LIGHTING));
+        slot.GetShader()->WaitForCompile();
+        slot.GetShader()->PollReady(m_effects);
+        EXPECT_TRUE(slot.GetShader()->IsReady());
+
+        RenderContext& context = Context();
+        EXPECT_TRUE(context.BeginFrame());
+        const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
+        context.SetRenderTargets(nullptr);
+        context.ClearColour(&black, 1);
+        context.ClearDepthStencil(0, CLEAR_DEPTH, 1.0f);
+        RasterStateDesc rasterDesc;
+        rasterDesc.m_CullMode = 0;
+        RasterState noCulling(rasterDesc);
+        // The picture keeps the cleared alpha (the vertex alpha fades).
+        BlendStateDesc blendDesc;
+        blendDesc.m_RenderTargetBlend[0].m_RenderTargetWriteMask =
+            COLOUR_WRITE_RED | COLOUR_WRITE_GREEN | COLOUR_WRITE_BLUE;
+        BlendState colourOnly(blendDesc);
+        DrawCallState state;
+        state.GetRenderPipelineState().m_pRasterState = &noCulling;
+        state.GetRenderPipelineState().m_pBlendState = &colourOnly;
+        Viewport viewport;
+        viewport.m_Width = static_cast<int32_t>(s_fixture->m_desc.m_Width);
+        viewport.m_Height = static_cast<int32_t>(s_fixture->m_desc.m_Height);
+        state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+        const uint32_t before = context.GetFrameStatistics().m_Triangles;
+        pItem->Draw(*m_renderers, state, m_view, RENDER_PASS_MAIN, m_effects);
+        EXPECT_EQ(context.GetFrameStatistics().m_Triangles - before, 8u);
+        golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);
+        context.EndFrame();
+        m_queues.ClearAll();
+        return image;
+    }
+
+    // The colour at the centre of quad `q` of the picture.
+    static std::array<uint8_t, 3> QuadCentre(const golden::Image& image, uint32_t q)
+    {
+        const uint32_t x = image.m_width * (2 * q + 1) / 8;
+        const uint32_t y = image.m_height / 2;
+        const uint8_t* pixel = &image.m_rgba[(size_t(y) * image.m_width + x) * 4];
+        return {pixel[0], pixel[1], pixel[2]};
+    }
+
+    static ShaderGeneratorRegistry* s_registry;
+    std::unique_ptr<ShaderCache> m_cache;
+    std::unique_ptr<RendererSet> m_renderers;
+    SceneEffects m_effects;
+    IrradianceViewTransforms m_viewTransforms;
+    SceneRenderPass m_main;
+    SceneViewData m_view;
+    SceneRenderQueues m_queues;
+};
+
+ShaderGeneratorRegistry* IrradianceDrawTest::s_registry = nullptr;
+
+// Red light from +x, green from +y and blue from +z over a dim grey
+// ambient: each quad takes the colour of its normal's side, the -x quad only
+// the ambient; with irradiance softly off every quad is lit alike.
+TEST_F(IrradianceDrawTest, GeometryTakesTheModelsIrradiance)
+{
+    const auto model = MakeQuadsModel();
+    const float scale = model->GetGeometryInstances()[0]->GetBatch().GetDequantisationScale();
+    ASSERT_GT(scale, 0.0f);
+    // Orthographic: model units of +-1000 span the viewport's width and
+    // height.
+    Matrix4x4 projection = Matrix4x4::Identity();
+    projection.m[0][0] = 1.0f / (1000.0f * scale);
+    projection.m[1][1] = 1.0f / (1000.0f * scale);
+    projection.m[2][2] = -0.001f;
+    m_viewTransforms.m_projection = projection;
+    m_view.projectionMatrix = projection;
+    m_viewTransforms.m_camera = Vector3(0.0f, 0.0f, 1.0f);
+    m_view.cameraPosition = m_viewTransforms.m_camera;
+
+    // Coefficients in (l, m) order: 0 the constant band, then the linear
+    // band's -y, z and -x terms.
+    const float red[9] = {1.5f, 0.0f, 0.0f, -2.0f, 0, 0, 0, 0, 0};
+    const float green[9] = {1.5f, -2.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0};
+    const float blue[9] = {1.5f, 0.0f, 2.0f, 0.0f, 0, 0, 0, 0, 0};
+    model->SetIrradiance(PackSky(red, green, blue));
+
+    m_effects.SetEnabledDefines({EffectDefine::VIEW_TRANSFORMS, EffectDefine::VERTEX_COLOUR,
+                                 EffectDefine::SUNLIGHT_DIRECT_LIGHTING, EffectDefine::IRRADIANCE_LIGHTING});
+    const golden::Image lit = Draw(*model);
+    ASSERT_FALSE(lit.m_rgba.empty());
+    const auto px = QuadCentre(lit, 0);
+    const auto py = QuadCentre(lit, 1);
+    const auto pz = QuadCentre(lit, 2);
+    const auto nx = QuadCentre(lit, 3);
+    EXPECT_GT(px[0], px[1] + 20) << "+x is red";
+    EXPECT_GT(py[1], py[0] + 20) << "+y is green";
+    EXPECT_GT(pz[2], pz[0] + 20) << "+z is blue";
+    EXPECT_LT(nx[0], px[0]) << "-x sees only the ambient";
+    EXPECT_TRUE(golden::MatchesGolden("effects/irradiance-lit-geometry", lit, 3));
+
+    m_effects.SetEnabledDefines({EffectDefine::VIEW_TRANSFORMS, EffectDefine::VERTEX_COLOUR,
+                                 EffectDefine::SUNLIGHT_DIRECT_LIGHTING, EffectDefine::IRRADIANCE_LIGHTING,
+                                 EffectDefine::SOFT_DISABLE_IRRADIANCE});
+    const golden::Image neutral = Draw(*model);
+    ASSERT_FALSE(neutral.m_rgba.empty());
+    EXPECT_EQ(QuadCentre(neutral, 0), QuadCentre(neutral, 3)) << "neutral light is the same from every side";
+    EXPECT_EQ(QuadCentre(neutral, 1), QuadCentre(neutral, 2));
 }
 
 } // namespace

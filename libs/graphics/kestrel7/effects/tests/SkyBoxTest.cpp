@@ -1,7 +1,7 @@
 // The sky box: its transition interpolant, its cache by key, what it queues
-// for the passes of a view, the quad its renderer builds, and a transition
-// between two cube maps drawn on the headless driver against a reviewed
-// picture.
+// for the passes of a view, the sky models it prepares and draws at the
+// camera, the quad its renderer builds, and a transition between two cube
+// maps drawn on the headless driver against a reviewed picture.
 
 #include "libs/graphics/kestrel7/effects/EffectManager.h"
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
@@ -9,9 +9,15 @@
 #include "libs/graphics/kestrel7/effects/skybox/SkyBoxCache.h"
 #include "libs/graphics/kestrel7/effects/skybox/SkyBoxRenderer.h"
 #include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsModelAccess.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
+#include "libs/graphics/kestrel7/model/BillboardBatch.h"
+#include "libs/graphics/kestrel7/model/BillboardBatchInstance.h"
+#include "libs/graphics/kestrel7/model/GeometryBatch.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
+#include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/RendererSet.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderPass.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
@@ -22,6 +28,9 @@
 #include "libs/hal/render/TextureCube.h"
 #include "libs/hal/render/tests/RenderFixture.h"
 #include "libs/math/primitives/Frustum.h"
+#include "tests/support/content/BillboardBodyWriter.h"
+#include "tests/support/content/GeometryBodyWriter.h"
+#include "tests/support/content/ModelPacketWriter.h"
 #include "tests/support/golden/GoldenImage.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +180,72 @@ protected:
 
     const RenderQueue& SkyQueue(uint32_t pass) const { return m_queues.GetQueue(pass, 3); }
 
+    // A scene whose models draw lit by the sun with their vertex colours.
+    void EnableModelDefines()
+    {
+        m_effects.SetEnabledDefines({TEXTURE_ALBEDO_GLOBAL, TRANSITIONS, SKYBOX_TRANSITION, SUNLIGHT_DIRECT_LIGHTING,
+                                     VIEW_TRANSFORMS, VERTEX_COLOUR});
+        m_sceneEffects.SetEnabledDefines(m_effects.GetEnabledDefines());
+    }
+
+    // A model of one two-triangle geometry batch and one billboard batch,
+    // uploaded (ready to draw) or only decoded.
+    static vmk::shared_ptr<Model> MakeSkyModel(bool upload)
+    {
+        testcontent::ModelPacketDesc desc;
+        desc.geometry.push_back(testcontent::GeometrySection(testcontent::StripGeometryBody(2)));
+        testcontent::BillboardBodyDesc billboards;
+        billboards.billboards.push_back(testcontent::BillboardDesc{.x = 0.0f, .y = 0.0f, .z = -5.0f});
+        desc.billboards.push_back(testcontent::BillboardSection(billboards));
+        const testcontent::Bytes bytes = testcontent::WriteModelPacket(desc);
+        CheckedPacket packet(bytes.data(), bytes.size());
+        auto model = vmk::make_shared<Model>();
+        EXPECT_EQ(model->Decode(packet), ModelDecodeStatus::OK);
+        for (const auto& instance : model->GetGeometryInstances()) {
+            instance->SetupShaderSlots(false, 2);
+        }
+        if (upload) {
+            ModelTestAccess::SetState(*model, ModelConstructedState::DATA_MAT_AND_ATLAS);
+            model->PackVertexData();
+            model->Upload();
+            EXPECT_EQ(model->GetConstructedState(), ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED);
+        }
+        return model;
+    }
+
+    // Waits for the program of a slot and sets it up.
+    void MakeReady(const ShaderSlot& slot)
+    {
+        ASSERT_NE(slot.GetShader(), nullptr);
+        slot.GetShader()->WaitForCompile();
+        slot.GetShader()->PollReady(m_effects);
+        ASSERT_TRUE(slot.GetShader()->IsReady());
+    }
+
+    // A cleared frame's draw-call state for the whole viewport.
+    struct Frame {
+        RasterState noCulling{[] {
+            RasterStateDesc desc;
+            desc.m_CullMode = 0;
+            return desc;
+        }()};
+        DrawCallState state;
+    };
+    void BeginFrame(Frame& frame)
+    {
+        RenderContext& context = s_fixture->Context();
+        ASSERT_TRUE(context.BeginFrame());
+        const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
+        context.SetRenderTargets(nullptr);
+        context.ClearColour(&black, 1);
+        context.ClearDepthStencil(0, CLEAR_DEPTH, 1.0f);
+        frame.state.GetRenderPipelineState().m_pRasterState = &frame.noCulling;
+        Viewport viewport;
+        viewport.m_Width = m_viewport.width;
+        viewport.m_Height = m_viewport.height;
+        frame.state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+    }
+
     static ShaderGeneratorRegistry* s_registry;
     std::unique_ptr<ShaderCache> m_cache;
     EffectManager m_effects;
@@ -281,6 +356,124 @@ TEST_F(SkyBoxGLTest, PassesOutsideTheSkyBoxContractAreFatal)
     shadow.type = RENDER_PASS_SHADOW_MAP;
     m_view.renderPasses = {&shadow};
     EXPECT_DEATH(skyBox->Queue(m_queues, m_inputs, m_view, false), "Unsupported render pass");
+}
+
+// Sky models alone are enough to queue; they blend (tag 1) whatever the
+// maps do, take the exposure as their tint fallback and have their
+// instances' shaders fetched for the passes: geometry in both, billboards in
+// the main pass only. A model not yet uploaded is passed over.
+TEST_F(SkyBoxGLTest, SkyModelsQueueWithTheirInstancesShaders)
+{
+    EnableModelDefines();
+    auto skyBox = MakeSkyBox();
+    skyBox->SetExposure(0.5f);
+    const auto uploaded = MakeSkyModel(true);
+    const auto pending = MakeSkyModel(false);
+    const SkyModelPart parts[] = {{0, 0}};
+    skyBox->SetSkyModel(0, uploaded, parts);
+    skyBox->SetSkyModel(1, pending, parts);
+    skyBox->Queue(m_queues, m_inputs, m_view, true);
+
+    GeometryBatchInstance& geometry = *uploaded->GetGeometryInstances()[0];
+    BillboardBatchInstance& billboard = *uploaded->GetBillboardInstances()[0];
+    for (uint32_t pass : {RENDER_PASS_REFLECTION, RENDER_PASS_MAIN}) {
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(SkyQueue(pass).GetSize(), 1u);
+        const RenderQueueEntry& entry = SkyQueue(pass).GetEntries()[0];
+        EXPECT_EQ(entry.key >> 56, SkyBox::TAG_BLENDING) << "sky models blend even without maps";
+        EXPECT_EQ(static_cast<const SkyBoxItem*>(entry.pItem)->GetInterpolant(), 0.0f);
+        EXPECT_NE(geometry.GetRenderMaterial().GetShaderSlot(pass).GetShader(), nullptr);
+        EXPECT_TRUE(geometry.GetRenderMaterial().GetShaderSlot(pass).GetRequestedDefines().Test(TINT))
+            << "the exposure tints the model";
+        EXPECT_EQ(pending->GetGeometryInstances()[0]->GetRenderMaterial().GetShaderSlot(pass).GetShader(), nullptr)
+            << "a model not uploaded is skipped";
+    }
+    EXPECT_EQ(billboard.GetRenderMaterial().GetShaderSlot(RENDER_PASS_REFLECTION).GetShader(), nullptr);
+    const ShaderSlot& billboardSlot = billboard.GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN);
+    EXPECT_NE(billboardSlot.GetShader(), nullptr);
+    EXPECT_TRUE(billboardSlot.GetRequestedDefines().Test(PUSH_TO_FARPLANE));
+    EXPECT_EQ(billboardSlot.GetRequestedDefines().Test(LOW_PRECISION), billboard.GetBatch().IsLowPrecision());
+    EXPECT_FALSE(billboardSlot.GetEffectiveDefines().Test(HDR_SCALE));
+    const Vector4& tint = uploaded->GetTintFallbackColour();
+    EXPECT_EQ(tint.x, 0.5f);
+    EXPECT_EQ(tint.w, 0.5f);
+    EXPECT_EQ(pending->GetTintFallbackColour().x, 0.0f);
+    m_queues.ClearAll();
+
+    // Without the main pass the billboards' shaders are not asked for.
+    auto other = MakeSkyBox();
+    const auto second = MakeSkyModel(true);
+    other->SetSkyModel(1, second, parts);
+    other->Queue(m_queues, m_inputs, m_view, false);
+    EXPECT_EQ(SkyQueue(RENDER_PASS_REFLECTION).GetSize(), 1u);
+    EXPECT_EQ(SkyQueue(RENDER_PASS_MAIN).GetSize(), 0u);
+    EXPECT_NE(second->GetGeometryInstances()[0]->GetRenderMaterial().GetShaderSlot(RENDER_PASS_REFLECTION).GetShader(),
+              nullptr);
+    EXPECT_EQ(second->GetGeometryInstances()[0]->GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN).GetShader(),
+              nullptr);
+    EXPECT_EQ(second->GetBillboardInstances()[0]->GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN).GetShader(),
+              nullptr);
+}
+
+// The item draws each sky model's listed instances centred on the camera
+// with its fade from the interpolant (A: -u, B: u - 1), billboards in the
+// main pass only; without maps no sky quad follows.
+TEST_F(SkyBoxGLTest, SkyModelsDrawAtTheCameraWithTheirFades)
+{
+    EnableModelDefines();
+    auto skyBox = MakeSkyBox();
+    const auto modelA = MakeSkyModel(true);
+    const auto modelB = MakeSkyModel(true);
+    const SkyModelPart partsA[] = {{0, 0}};
+    // Index 5 names no instance of the model: passed over.
+    const SkyModelPart partsB[] = {{0, 0}, {5, 0}, {0, 0}};
+    skyBox->SetSkyModel(0, modelA, partsA);
+    skyBox->SetSkyModel(1, modelB, partsB);
+    EXPECT_EQ(skyBox->GetSkyModelParts(1).size(), 3u);
+    skyBox->SetTransition(1000, 2000);
+    m_inputs.frameTimeMs = 1250;
+    m_view.cameraPosition = Vector3(10.0f, 20.0f, 30.0f);
+    skyBox->Queue(m_queues, m_inputs, m_view, true);
+    for (const auto& model : {modelA, modelB}) {
+        for (uint32_t pass : {RENDER_PASS_REFLECTION, RENDER_PASS_MAIN}) {
+            MakeReady(model->GetGeometryInstances()[0]->GetRenderMaterial().GetShaderSlot(pass));
+        }
+        MakeReady(model->GetBillboardInstances()[0]->GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN));
+    }
+    const uint32_t geometryTriangles = modelA->GetGeometryInstances()[0]->GetBatch().GetIndexCount(0) / 3;
+    ASSERT_GT(geometryTriangles, 0u);
+
+    RenderContext& context = s_fixture->Context();
+    uint32_t drawnPerPass[2] = {};
+    const uint32_t passes[2] = {RENDER_PASS_REFLECTION, RENDER_PASS_MAIN};
+    for (uint32_t i = 0; i < 2; ++i) {
+        Frame frame;
+        BeginFrame(frame);
+        const uint32_t before = context.GetFrameStatistics().m_Triangles;
+        auto* pItem = const_cast<RenderItem*>(SkyQueue(passes[i]).GetEntries()[0].pItem);
+        pItem->Draw(*m_rendererSet, frame.state, m_view, passes[i], m_sceneEffects);
+        drawnPerPass[i] = context.GetFrameStatistics().m_Triangles - before;
+        context.EndFrame();
+    }
+    // A once, B twice; the sky quad is not drawn without maps.
+    EXPECT_EQ(drawnPerPass[0], 3 * geometryTriangles);
+    EXPECT_GT(drawnPerPass[1], 3 * geometryTriangles) << "billboards join in the main pass";
+
+    EXPECT_FLOAT_EQ(modelA->GetFade(), -0.25f);
+    EXPECT_FLOAT_EQ(modelA->GetFadeRecord().endValue, -0.25f);
+    EXPECT_EQ(modelA->GetFadeRecord().endTime, 0u);
+    EXPECT_FLOAT_EQ(modelB->GetFade(), -0.75f);
+    EXPECT_FLOAT_EQ(modelB->GetFadeRecord().endValue, -0.75f);
+    const Matrix4x4& parent = modelA->GetParentTransform();
+    EXPECT_EQ(parent.m[3][0], 10.0f);
+    EXPECT_EQ(parent.m[3][1], 20.0f);
+    EXPECT_EQ(parent.m[3][2], 30.0f);
+    EXPECT_EQ(modelB->GetWorldTransform().m[3][2], 30.0f) << "the world transform follows";
+
+    // Reset lets model A go; B stays until the sky box goes.
+    skyBox->Reset();
+    EXPECT_EQ(skyBox->GetSkyModel(0), nullptr);
+    EXPECT_EQ(skyBox->GetSkyModel(1), modelB);
 }
 
 // Corners of the quad: pixel positions, sky directions through the corners

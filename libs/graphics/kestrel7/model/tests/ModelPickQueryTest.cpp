@@ -1,11 +1,14 @@
 // The model pick query: points and segments against the projected triangles
 // of batch instances, the bounding rectangle, coarse mode, part selection by
 // model id, animated poses, vertices behind or at the camera and projected
-// points far off screen.
+// points far off screen, and the debug mode's triangles and rectangles.
 
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
 #include "libs/graphics/kestrel7/model/ModelPickQuery.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveStyle.h"
 #include "tests/support/content/GeometryBodyWriter.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +317,138 @@ TEST_F(ModelPickQueryTest, AnimatedInstancesAreTestedInTheirPose)
     EXPECT_FALSE(m_query.TestModel(PickWorld(), m_instances, 0, ModelPickQuery::ALL_MODELS, poses));
     m_query.point = {80, 30};
     EXPECT_TRUE(m_query.TestModel(PickWorld(), m_instances, 0, ModelPickQuery::ALL_MODELS, poses));
+}
+
+// Keeps the triangles and screen rectangles it is given; registered as the
+// default collector while it lives.
+class PickDebugRecorder final : public DebugPrimitiveCollector {
+public:
+    PickDebugRecorder() { EXPECT_TRUE(DebugPrimitiveCollectorBasic::RegisterCollector("", this)); }
+    ~PickDebugRecorder() override { DebugPrimitiveCollectorBasic::UnregisterCollector(""); }
+
+    void AddTriangle(const Vector3* pPoints, const DebugPrimitiveStyle& style) override
+    {
+        m_triangles.push_back({{pPoints[0], pPoints[1], pPoints[2]}, style.m_colour});
+    }
+    void AddMarker(const Vector3&, float, float, const DebugPrimitiveStyle&) override {}
+    void AddAABB(const AABB&, const DebugPrimitiveStyle&) override {}
+    void AddOrientedBox(const OrientedBox&, const DebugPrimitiveStyle&) override {}
+    void AddText(const Vector3&, const char*, const DebugPrimitiveStyle&) override {}
+    void AddScreenRectangles(const int32_t* pRectangles, uint32_t count, const DebugPrimitiveStyle& style) override
+    {
+        for (uint32_t i = 0; i < count; ++i) {
+            const int32_t* r = pRectangles + 4 * i;
+            m_rects.push_back({{r[0], r[1], r[2], r[3]}, style.m_colour});
+        }
+    }
+    void AddScreenCircles(const float*, uint32_t, const DebugPrimitiveStyle&, float) override {}
+
+    struct Triangle {
+        std::array<Vector3, 3> corners;
+        uint32_t colour;
+    };
+    struct Rect {
+        std::array<int32_t, 4> rect;
+        uint32_t colour;
+    };
+    std::vector<Triangle> m_triangles;
+    std::vector<Rect> m_rects;
+};
+
+// Debug mode: every tested range's visible triangles go to the default
+// collector in world space after the model, white when the range was hit
+// and blue when not; the answer is the same as without it.
+TEST_F(ModelPickQueryTest, DebugModeDrawsTheTestedTrianglesByRangeHit)
+{
+    // Pixels: model 1's triangle on the left, model 2's on the right.
+    auto pair = MakePickInstance({{{{-80, -20}, {-40, -20}, {-80, 20}}}, {{{40, -20}, {80, -20}, {40, 20}}}}, {1, 2});
+    const std::vector<GeometryBatchInstance*> instances = {m_instance.get(), pair.get()};
+    m_query.point = {74, 44}; // in pair's right triangle, outside m_instance's
+    PickDebugRecorder recorder;
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS));
+    EXPECT_TRUE(m_query.GetDebugRanges().empty());
+    EXPECT_TRUE(recorder.m_triangles.empty()) << "debug mode is off";
+
+    m_query.debug = true;
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS));
+    const auto ranges = m_query.GetDebugRanges();
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0].kind, 0u);
+    EXPECT_EQ(ranges[0].first, 0u);
+    EXPECT_EQ(ranges[0].end, 3u);
+    EXPECT_EQ(ranges[1].kind, 1u);
+    EXPECT_EQ(ranges[1].first, 3u);
+    EXPECT_EQ(ranges[1].end, 9u);
+    ASSERT_EQ(recorder.m_triangles.size(), 3u);
+    EXPECT_EQ(recorder.m_triangles[0].colour, ModelPickQuery::DEBUG_MISS_COLOUR);
+    EXPECT_EQ(recorder.m_triangles[1].colour, ModelPickQuery::DEBUG_HIT_COLOUR);
+    EXPECT_EQ(recorder.m_triangles[2].colour, ModelPickQuery::DEBUG_HIT_COLOUR);
+    // World corners: model units times the world's 0.01.
+    EXPECT_FLOAT_EQ(recorder.m_triangles[0].corners[0].x, -0.6f);
+    EXPECT_FLOAT_EQ(recorder.m_triangles[0].corners[2].y, 0.6f);
+    EXPECT_FLOAT_EQ(recorder.m_triangles[2].corners[1].x, 0.8f);
+    EXPECT_TRUE(recorder.m_rects.empty());
+
+    // A miss draws every tested triangle blue.
+    recorder.m_triangles.clear();
+    m_query.point = {50, 95};
+    EXPECT_FALSE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS));
+    ASSERT_EQ(recorder.m_triangles.size(), 3u);
+    for (const auto& triangle : recorder.m_triangles) {
+        EXPECT_EQ(triangle.colour, ModelPickQuery::DEBUG_MISS_COLOUR);
+    }
+
+    // An animated instance's corners are in its pose.
+    recorder.m_triangles.clear();
+    BoneTransform moved = BoneTransform::Identity();
+    moved.rows[3][0] = 100.0f;
+    const std::vector<BoneTransform> pose = {moved};
+    const std::vector<std::span<const BoneTransform>> poses = {pose};
+    m_query.point = {80, 30};
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), m_instances, 0, ModelPickQuery::ALL_MODELS, poses));
+    ASSERT_EQ(recorder.m_triangles.size(), 1u);
+    EXPECT_EQ(recorder.m_triangles[0].colour, ModelPickQuery::DEBUG_HIT_COLOUR);
+    EXPECT_FLOAT_EQ(recorder.m_triangles[0].corners[0].x, 0.4f);
+}
+
+// In debug mode every range is tested to its end: both ranges of model 1
+// are marked hit, where the plain query stops at the first.
+TEST_F(ModelPickQueryTest, DebugModeMarksEveryRangeThatIsHit)
+{
+    auto parts = MakePickInstance({{{{-80, -20}, {-40, -20}, {-80, 20}}},
+                                   {{{40, -20}, {80, -20}, {40, 20}}},
+                                   {{{-90, -30}, {-30, -30}, {-90, 30}}}},
+                                  {1, 2, 1});
+    const std::vector<GeometryBatchInstance*> instances = {parts.get()};
+    m_query.point = {14, 46};
+    m_query.debug = true;
+    PickDebugRecorder recorder;
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, 0, 1));
+    const auto ranges = m_query.GetDebugRanges();
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0].kind, 1u);
+    EXPECT_EQ(ranges[1].kind, 1u);
+    ASSERT_EQ(recorder.m_triangles.size(), 2u);
+    EXPECT_FLOAT_EQ(recorder.m_triangles[1].corners[0].x, -0.9f) << "model 1's second part";
+}
+
+// Coarse debug mode draws each tested rectangle: red for a miss, yellow for
+// the hit that ends the query; no triangles.
+TEST_F(ModelPickQueryTest, CoarseDebugModeDrawsTheRectangles)
+{
+    auto pair = MakePickInstance({{{{-80, -20}, {-40, -20}, {-80, 20}}}, {{{40, -20}, {80, -20}, {40, 20}}}}, {1, 2});
+    const std::vector<GeometryBatchInstance*> instances = {m_instance.get(), pair.get()};
+    m_query.debug = true;
+    PickDebugRecorder recorder;
+    m_query.point = {15, 50}; // outside m_instance's rectangle, inside pair's
+    EXPECT_TRUE(m_query.TestModel(PickWorld(), instances, ModelPickQuery::COARSE, ModelPickQuery::ALL_MODELS));
+    ASSERT_EQ(recorder.m_rects.size(), 2u);
+    EXPECT_EQ(recorder.m_rects[0].rect, (std::array<int32_t, 4>{20, 20, 60, 60}));
+    EXPECT_EQ(recorder.m_rects[0].colour, ModelPickQuery::DEBUG_RECT_MISS_COLOUR);
+    EXPECT_EQ(recorder.m_rects[1].rect, (std::array<int32_t, 4>{10, 40, 80, 20}));
+    EXPECT_EQ(recorder.m_rects[1].colour, ModelPickQuery::DEBUG_RECT_HIT_COLOUR);
+    EXPECT_TRUE(recorder.m_triangles.empty());
+    EXPECT_TRUE(m_query.GetDebugRanges().empty());
 }
 
 } // namespace
