@@ -378,6 +378,60 @@ TEST_F(ModelCombineTest, BeginAgainStartsFresh)
     EXPECT_EQ(second.GetGeometryInstances()[0]->GetBatch().GetVertexCount(), 4u);
 }
 
+// A batch instance of its own (no model) decoded from `body`.
+void DecodeInstance(GeometryBatchInstance& instance, const GeometryBodyDesc& body)
+{
+    const Bytes bytes = WriteGeometryBody(body);
+    CheckedPacket packet(bytes.data(), bytes.size());
+    ASSERT_EQ(instance.GetBatch().Decode(packet, GeometryBodyFlags(body)), GeometryBatch::DecodeStatus::OK);
+}
+
+TEST(GeometryCombineRecordTest, TotalsCountsAndTheRepresentative)
+{
+    GeometryBatchInstance destination(nullptr, 1);
+    GeometryBatchInstance bones25(nullptr, 1);
+    GeometryBatchInstance bones26(nullptr, 1);
+    DecodeInstance(destination, AnimatedBody(40, 0, 30, 4));
+    DecodeInstance(bones25, AnimatedBody(40, 100, 25, 2));
+    DecodeInstance(bones26, AnimatedBody(40, 100, 26, 2));
+    ASSERT_EQ(destination.GetBatch().GetBoneIDMap().size(), 30u);
+
+    GeometryBatchCombineHelper keeping(&destination, 0, true);
+    EXPECT_EQ(keeping.m_combinedIndexCount, 120u);
+    EXPECT_EQ(keeping.m_combinedVertexCount, 42u);
+    EXPECT_EQ(keeping.m_combinedBoneCount, 31u);
+    EXPECT_EQ(keeping.m_combinedLabelCount, 5u);
+    EXPECT_EQ(keeping.m_pRepresentative, &destination);
+    keeping.Add(bones25);
+    EXPECT_EQ(keeping.m_combinedIndexCount, 240u);
+    EXPECT_EQ(keeping.m_combinedBoneCount, 56u);
+    EXPECT_EQ(keeping.m_combinedLabelCount, 7u);
+    EXPECT_EQ(keeping.m_sourceInstances.size(), 1u);
+
+    // Without the maps the counts stay 1; selector -1 leaves the
+    // representative to the first Add.
+    GeometryBatchCombineHelper dropping(&destination, -1, false);
+    EXPECT_EQ(dropping.m_pRepresentative, nullptr);
+    dropping.Add(bones26);
+    dropping.Add(bones25);
+    EXPECT_EQ(dropping.m_combinedBoneCount, 1u);
+    EXPECT_EQ(dropping.m_combinedLabelCount, 1u);
+    EXPECT_EQ(dropping.m_pRepresentative, &bones26);
+    dropping.Reset();
+    EXPECT_EQ(dropping.m_destGeometryBatchInstance, nullptr);
+    EXPECT_EQ(dropping.m_combinedIndexCount, 0u);
+    EXPECT_TRUE(dropping.m_sourceInstances.empty());
+    EXPECT_GE(dropping.m_sourceInstances.capacity(), GeometryBatchCombineHelper::INITIAL_CAPACITY);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            GeometryBatchCombineHelper record(&destination, 0, true);
+            record.Add(bones26);
+        },
+        "m_combinedBoneCount <= AnimationConstants::MAX_BONES_IN_BATCH");
+}
+
 TEST(ModelCombineDeathTest, APlacedSourceMustHaveNoLocalTransform)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
