@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace zun::graphics {
 
@@ -266,82 +265,6 @@ void ModelCombineHelper::Finish()
     Reset();
 }
 
-namespace {
-
-// The position map of the normal averaging: open addressing over a
-// power-of-two slot array, positions matched by exact coordinates (-0 and
-// +0 alike; a position that is not a number matches nothing, so each such
-// vertex stands alone). One per thread, kept between calls, so that the
-// averaging of a typical area allocates nothing once the thread has done
-// one.
-struct NormalAveraging {
-    struct Key {
-        float x;
-        float y;
-        float z;
-    };
-    static constexpr uint32_t EMPTY = 0xFFFFFFFFu;
-
-    vmk::vector<uint32_t> slots;
-    vmk::vector<Key> keys;
-    vmk::vector<WeldedNormal> entries;
-    vmk::vector<const WeldedNormal*> perVertex;
-
-    static uint32_t Hash(const Key& key)
-    {
-        const auto bits = [](float value) {
-            value += 0.0f; // -0 becomes +0
-            uint32_t word;
-            std::memcpy(&word, &value, sizeof(word));
-            return word;
-        };
-        uint64_t hash = bits(key.x) * 0x9E3779B97F4A7C15ull;
-        hash ^= bits(key.y) * 0xC2B2AE3D27D4EB4Full;
-        hash ^= bits(key.z) * 0x165667B19E3779F9ull;
-        return static_cast<uint32_t>(hash ^ (hash >> 29));
-    }
-
-    void Start(size_t vertexCount)
-    {
-        size_t capacity = 16;
-        while (capacity < vertexCount * 2) {
-            capacity *= 2;
-        }
-        slots.assign(capacity, EMPTY);
-        keys.clear();
-        entries.clear();
-        keys.reserve(vertexCount);
-        entries.reserve(vertexCount);
-    }
-
-    // The index of the entry at `key`, added when new.
-    uint32_t Find(const Key& key)
-    {
-        const uint32_t mask = static_cast<uint32_t>(slots.size() - 1);
-        for (uint32_t slot = Hash(key) & mask;; slot = (slot + 1) & mask) {
-            const uint32_t index = slots[slot];
-            if (index == EMPTY) {
-                slots[slot] = static_cast<uint32_t>(entries.size());
-                keys.push_back(key);
-                entries.emplace_back();
-                return slots[slot];
-            }
-            const Key& found = keys[index];
-            if (found.x == key.x && found.y == key.y && found.z == key.z) {
-                return index;
-            }
-        }
-    }
-};
-
-NormalAveraging& ThreadNormalAveraging()
-{
-    thread_local NormalAveraging s_averaging;
-    return s_averaging;
-}
-
-} // namespace
-
 void ModelCombineHelper::AverageNormals(Model& destination)
 {
     // The smooth, shown batches that hold vertex data, each once (copies
@@ -361,30 +284,23 @@ void ModelCombineHelper::AverageNormals(Model& destination)
         return;
     }
 
-    NormalAveraging& averaging = ThreadNormalAveraging();
-    averaging.Start(vertexCount);
-    // Each vertex's entry index, batch after batch.
-    vmk::vector<uint32_t> vertexEntries;
-    vertexEntries.reserve(vertexCount);
+    ModelNormalTable table(static_cast<uint32_t>(std::max<size_t>(vertexCount, 1)));
     for (const GeometryBatch* pBatch : batches) {
         const auto positions = pBatch->GetPositions();
         const auto vertices = pBatch->GetVertices();
-        for (size_t v = 0; v < positions.size(); ++v) {
-            const uint32_t index = averaging.Find({positions[v].x, positions[v].y, positions[v].z});
-            vertexEntries.push_back(index);
-            if (v >= vertices.size()) {
-                continue;
-            }
-            WeldedNormal& entry = averaging.entries[index];
+        const size_t count = std::min(positions.size(), vertices.size());
+        for (size_t v = 0; v < count; ++v) {
+            WeldedNormal& entry = *table.Insert(positions[v].x, positions[v].y, positions[v].z, WeldedNormal{}).first;
             ++entry.count;
             entry.x += float(vertices[v].normal[0]) / 127.0f;
             entry.y += float(vertices[v].normal[1]) / 127.0f;
             entry.z += float(vertices[v].normal[2]) / 127.0f;
         }
     }
-    for (WeldedNormal& normal : averaging.entries) {
+    table.ForEach([](ModelNormalTable::Entry& entry) {
+        WeldedNormal& normal = entry.value;
         if (normal.count <= 1) {
-            continue;
+            return;
         }
         const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
         if (length > 0.0f) {
@@ -392,16 +308,9 @@ void ModelCombineHelper::AverageNormals(Model& destination)
             normal.y /= length;
             normal.z /= length;
         }
-    }
-    size_t next = 0;
+    });
     for (GeometryBatch* pBatch : batches) {
-        const size_t count = pBatch->GetPositions().size();
-        averaging.perVertex.resize(count);
-        for (size_t v = 0; v < count; ++v) {
-            averaging.perVertex[v] = &averaging.entries[vertexEntries[next + v]];
-        }
-        next += count;
-        pBatch->WeldNormals(averaging.perVertex);
+        pBatch->WeldNormals(table);
     }
 }
 
