@@ -276,14 +276,18 @@ bool GeometryBatch::Append(const GeometryBatch& other, bool keepAnimationMaps)
         }
     } else {
         // Without maps no vertex may keep a local index that names nothing.
+        // A local index other than 0 always has its map entry, so a batch
+        // whose maps are already empty only needs the appended vertices
+        // cleared (appending many batches stays linear).
+        const bool hadMaps = !m_labelIDMap.empty() || !m_boneIDMap.empty();
         m_labelIDMap.clear();
         m_boneIDMap.clear();
         m_boneVertexLists.clear();
         m_labelCount = 1;
         m_boneCount = 1;
-        for (PositionRecord& position : m_vertexDataBufferPos) {
-            position.bone = 0;
-            position.label = 0;
+        for (size_t i = hadMaps ? 0 : offset; i < m_vertexDataBufferPos.size(); ++i) {
+            m_vertexDataBufferPos[i].bone = 0;
+            m_vertexDataBufferPos[i].label = 0;
         }
     }
     return true;

@@ -184,7 +184,13 @@ public:
     // `windowSize` is width + 256 x height, each at least 1.
     void SetTilePositions(uint32_t firstIndex, uint32_t endIndex, uint8_t level, int32_t tileOffsetX,
                           int32_t tileOffsetZ, uint8_t firstTileX, uint8_t firstTileZ, uint16_t windowSize);
+    // Every vertex that is not part of a flat triangle (three equal
+    // normals) and whose position holds more than one smooth vertex with a
+    // non-zero summed normal takes that (unit) normal.
     void WeldNormals(const ModelNormalTable& table);
+    // The same with each vertex's position entry given: `perVertex[v]` for
+    // vertex v (null for none), one per vertex.
+    void WeldNormals(std::span<const WeldedNormal* const> perVertex);
     // Returns how many vertices took bone 0 because the batch had no room
     // for another bone id (0 when all were placed).
     uint32_t ShareBones(ModelBoneTable& table);

@@ -138,8 +138,19 @@ void GeometryBatch::SetTilePositions(uint32_t firstIndex, uint32_t endIndex, uin
 void GeometryBatch::WeldNormals(const ModelNormalTable& table)
 {
     ZUN_ASSERT(!m_vertexDataBuffer.empty() && !m_vertexDataBufferPos.empty());
-    const size_t vertexCount = m_vertexDataBufferPos.size();
-    vmk::vector<uint8_t> flat(vertexCount, 0);
+    vmk::vector<const WeldedNormal*> perVertex(m_vertexDataBufferPos.size(), nullptr);
+    for (size_t v = 0; v < perVertex.size(); ++v) {
+        const PositionRecord& position = m_vertexDataBufferPos[v];
+        perVertex[v] = table.Find(position.x, position.y, position.z);
+    }
+    WeldNormals(perVertex);
+}
+
+void GeometryBatch::WeldNormals(std::span<const WeldedNormal* const> perVertex)
+{
+    ZUN_ASSERT(!m_vertexDataBuffer.empty() && !m_vertexDataBufferPos.empty());
+    const size_t vertexCount = std::min({m_vertexDataBufferPos.size(), m_vertexDataBuffer.size(), perVertex.size()});
+    vmk::vector<uint8_t> flat(m_vertexDataBuffer.size(), 0);
     const auto& indices = m_vertexIndexBuffers[0];
     const auto sameNormal = [this](uint16_t a, uint16_t b) {
         const int8_t* na = m_vertexDataBuffer[a].normal;
@@ -155,8 +166,7 @@ void GeometryBatch::WeldNormals(const ModelNormalTable& table)
         if (flat[v] != 0) {
             continue;
         }
-        const PositionRecord& position = m_vertexDataBufferPos[v];
-        const WeldedNormal* welded = table.Find(position.x, position.y, position.z);
+        const WeldedNormal* welded = perVertex[v];
         if (welded == nullptr || welded->count <= 1 || (welded->x == 0.0f && welded->y == 0.0f && welded->z == 0.0f)) {
             continue;
         }

@@ -284,6 +284,8 @@ public:
 private:
     // Tests set the construction state that later build steps reach.
     friend struct ModelTestAccess;
+    // Merging placed models fills a destination model's lists directly.
+    friend class ModelCombineHelper;
 
     void AssertTransformStarted() const;
     // Replaces every geometry face colour and billboard colour c by

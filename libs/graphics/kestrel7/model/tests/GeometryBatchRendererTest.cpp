@@ -20,6 +20,8 @@
 #include "libs/graphics/kestrel7/model/GeometryBatchRenderer.h"
 #include "libs/graphics/kestrel7/model/GeometryQuery.h"
 #include "libs/graphics/kestrel7/model/ModelVisibilityList.h"
+#include "libs/graphics/kestrel7/model/ModelCombineHelper.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/ShaderProgram.h"
@@ -27,6 +29,7 @@
 #include "libs/hal/render/VertexDeclaration.h"
 #include "libs/hal/render/tests/RenderFixture.h"
 #include "tests/support/content/GeometryBodyWriter.h"
+#include "tests/support/content/ModelPacketWriter.h"
 #include "tests/support/golden/GoldenImage.h"
 
 #include <gtest/gtest.h>
@@ -962,3 +965,113 @@ TEST_F(GeometryQueueTest, RenderBindsTheInstancesAtlas)
 }
 
 } // namespace
+
+namespace {
+
+// Materials without textures for the combine test's atlas checks.
+class PlainAtlasOwner final : public TextureAtlasOwner {
+public:
+    PlainAtlasOwner() { m_desc.m_values = {16, 32, 1, 1, 5, 5, 0, 0, 0}; }
+    const graphicutils::TextureAtlasDesc& GetAtlasDesc() const override { return m_desc; }
+    const MaterialSettings& GetMaterialSettings(int32_t) const override { return m_invalid; }
+    vmk::shared_ptr<TextureData> GetTextureData(int32_t, uint32_t) override { return {}; }
+
+    graphicutils::TextureAtlasDesc m_desc;
+    MaterialSettings m_invalid;
+};
+
+// A model of one 40 x 40 quad in `colour` (hue, saturation, lightness
+// bits), placed with its lower left corner at (x, y), drawn with `record`.
+void BuildPlacedQuad(Model& model, int16_t x, int16_t y, uint16_t colour, const MaterialSettings& record)
+{
+    GeometryBodyDesc body;
+    body.lods.push_back({0, 1, 2, 2, 1, 3});
+    for (int corner = 0; corner < 4; ++corner) {
+        GeometryVertexDesc vertex;
+        vertex.position = {static_cast<int16_t>((corner & 1) * 40), static_cast<int16_t>((corner >> 1) * 40), 0};
+        body.vertices.push_back(vertex);
+    }
+    body.faceColours = {colour, colour};
+    body.faceAlphas = {255, 255};
+    ModelPacketDesc desc;
+    desc.geometry.push_back(GeometrySection(body, 0, 1));
+    const Bytes bytes = WriteModelPacket(desc);
+    CheckedPacket packet(bytes.data(), bytes.size());
+    ASSERT_EQ(model.Decode(packet), ModelDecodeStatus::OK);
+    GeometryBatchInstance& instance = *model.GetGeometryInstances()[0];
+    instance.ApplyMaterial(&record, false);
+    GeometryBatch& batch = instance.GetBatch();
+    batch.ApplyColours(0, batch.GetIndexCount(0), 64, 0, 0);
+    model.StartTransform();
+    model.Translate({float(x), float(y), 0.0f});
+    model.EndTransform(true);
+    model.CalculateBounds();
+}
+
+} // namespace
+
+TEST_F(GeometryQueueTest, ACombinedModelDrawsAsItsSourcesOneByOne)
+{
+    // Four placed quads: three opaque ones (red, yellow, green) join one
+    // instance, the alpha-tested blue one keeps its own.
+    MaterialSettings opaque;
+    opaque.m_valid = true;
+    opaque.m_blendMode = 0;
+    MaterialSettings alphaTested = opaque;
+    alphaTested.m_blendMode = 1;
+    alphaTested.m_alphaTestThreshold = 128;
+    struct Placed {
+        int16_t x;
+        int16_t y;
+        uint16_t colour;
+        const MaterialSettings* pRecord;
+    };
+    const Placed placed[] = {
+        {-90, -90, 0x03C0, &opaque},
+        {-30, -20, 0x2BC0, &opaque},
+        {40, 40, 0x57C0, &opaque},
+        {30, -80, 0xABC0, &alphaTested},
+    };
+    Model sources[4];
+    for (size_t i = 0; i < 4; ++i) {
+        BuildPlacedQuad(sources[i], placed[i].x, placed[i].y, placed[i].colour, *placed[i].pRecord);
+    }
+
+    PlainAtlasOwner owner;
+    TextureAtlasManager manager(owner);
+    Model combined;
+    ModelCombineHelper helper;
+    helper.Begin(combined, false);
+    for (const Model& source : sources) {
+        helper.AddModel(&source, manager, 0);
+    }
+    helper.Finish();
+    ASSERT_EQ(combined.GetGeometryInstances().size(), 2u);
+
+    m_effects.SetEnabledDefines(EffectDefines{EffectDefine::VERTEX_COLOUR});
+    SetPasses({RENDER_PASS_MAIN});
+    const auto queueAll = [&](std::span<const Model::GeometryInstanceHandle> instances, bool pack) {
+        for (const Model::GeometryInstanceHandle& instance : instances) {
+            if (pack) {
+                instance->GetBatch().CreateSecondaryVertexBuffers();
+            }
+            instance->GetBatch().ConstructFinishAndUpload();
+            instance->SetupShaderSlots(false, 2);
+            instance->AddToRenderPasses(m_queues, *s_renderers, m_view, m_effects, nullptr, 0);
+        }
+    };
+    for (const Model& source : sources) {
+        queueAll(source.GetGeometryInstances(), true);
+    }
+    EXPECT_EQ(Collect().size(), 4u);
+    const golden::Image oneByOne = DrawPass(RENDER_PASS_MAIN);
+    m_queues.ClearAll();
+
+    // Finish has packed the combined batches already.
+    queueAll(combined.GetGeometryInstances(), false);
+    EXPECT_EQ(Collect().size(), 2u);
+    const golden::Image merged = DrawPass(RENDER_PASS_MAIN);
+    EXPECT_TRUE(golden::MatchesGolden("models/combined-models", merged));
+    EXPECT_TRUE(oneByOne.m_rgba == merged.m_rgba) << "the combined model draws as its sources do";
+    m_effects.SetEnabledDefines(EffectDefines());
+}

@@ -405,6 +405,13 @@ TEST(GeometryBatchAppendTest, AppendsPastTheLimitsAreRefusedUnchanged)
     for (const auto& position : a.GetPositions()) {
         EXPECT_EQ(position.bone, 0);
     }
+    // Appending again to the batch, now without maps, clears the new
+    // vertices too.
+    ASSERT_TRUE(a.Append(b, false));
+    ASSERT_EQ(a.GetVertexCount(), 90u);
+    for (const auto& position : a.GetPositions()) {
+        EXPECT_EQ(position.bone, 0);
+    }
 
     // 40000 + 30000 vertices pass the 16-bit limit.
     const auto withVertices = [](size_t count) {

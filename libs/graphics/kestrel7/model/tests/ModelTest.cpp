@@ -10,6 +10,7 @@
 #include "libs/graphics/kestrel7/model/GroundHeightSource.h"
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/ModelParticleSource.h"
+#include "libs/graphics/kestrel7/model/tests/ModelTestAccess.h"
 #include "libs/graphics/kestrel7/model/ModelTransformCounter.h"
 #include "libs/graphics/kestrel7/model/ModelVisibilityList.h"
 #include "libs/graphics/kestrel7/model/ModelWarnings.h"
@@ -29,10 +30,6 @@
 #include <vector>
 
 namespace zun::graphics {
-
-struct ModelTestAccess {
-    static void SetState(Model& model, ModelConstructedState state) { model.m_constructedState = state; }
-};
 
 namespace {
 

@@ -1,0 +1,317 @@
+#include "libs/graphics/kestrel7/model/ModelCombineHelper.h"
+
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlas.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
+#include "libs/graphics/kestrel7/model/BillboardBatch.h"
+#include "libs/graphics/kestrel7/model/BillboardBatchInstance.h"
+#include "libs/graphics/kestrel7/model/GeometryBatch.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
+#include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/ModelPositionTables.h"
+#include "libs/vmk/Assert.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zun::graphics {
+
+namespace {
+
+// Whether every entry of the local transform is the identity's.
+bool IsIdentity(const Matrix4x4& matrix)
+{
+    const Matrix4x4 identity = Matrix4x4::Identity();
+    for (int32_t row = 0; row < 4; ++row) {
+        for (int32_t column = 0; column < 4; ++column) {
+            if (matrix.m[row][column] != identity.m[row][column]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The construction state of the merge: the source's into an empty
+// destination, else the lesser of the two that are set.
+ModelConstructedState MergedState(ModelConstructedState destination, ModelConstructedState source)
+{
+    if (destination == ModelConstructedState::NONE) {
+        return source;
+    }
+    if (source == ModelConstructedState::NONE) {
+        return destination;
+    }
+    return std::min(destination, source);
+}
+
+// Whether the destination's record can take `batch` within the limits.
+bool FitsRecord(const GeometryBatchCombineHelper& record, const GeometryBatch& batch, bool keepAnimation)
+{
+    if (record.m_combinedIndexCount + batch.GetIndexCount(0) > ModelCombineHelper::MAX_COMBINED_INDICES) {
+        return false;
+    }
+    // The batch refuses an append past its vertex range; leaving such a
+    // source out of the record keeps its geometry.
+    if (record.m_combinedVertexCount + batch.GetVertexCount() > ModelCombineHelper::MAX_GEOMETRY_VERTICES) {
+        return false;
+    }
+    if (!keepAnimation) {
+        return true;
+    }
+    return record.m_combinedBoneCount + batch.GetBoneIDMap().size() <= size_t(AnimationConstants::MAX_BONES_IN_BATCH) &&
+           record.m_combinedLabelCount + batch.GetLabelIDMap().size() <= size_t(AnimationConstants::MAX_LABELS_IN_BATCH);
+}
+
+bool FitsRecord(const BillboardBatchCombineHelper& record, const BillboardBatch& batch, bool keepAnimation)
+{
+    if (record.m_combinedIndexCount + batch.GetIndexData().size() > ModelCombineHelper::MAX_COMBINED_INDICES) {
+        return false;
+    }
+    if (!keepAnimation) {
+        return true;
+    }
+    return record.m_combinedBoneCount + batch.GetBoneIDMap().size() <= size_t(AnimationConstants::MAX_BONES_IN_BATCH) &&
+           record.m_combinedFaceLabelCount + batch.GetFaceLabelIDMap().size() <=
+               size_t(AnimationConstants::MAX_LABELS_IN_BATCH) &&
+           record.m_combinedBillboardLabelCount + batch.GetBillboardLabelIDMap().size() <=
+               size_t(AnimationConstants::MAX_BILLBOARDLABELS_IN_BATCH);
+}
+
+// A geometry batch that holds CPU vertex data (a hidden batch has freed
+// it): only such batches take appends or are appended.
+bool HasVertexData(const GeometryBatch& batch)
+{
+    return !batch.IsHidden() && !batch.GetVertices().empty() && !batch.GetPositions().empty();
+}
+
+} // namespace
+
+void ModelCombineHelper::Begin(Model& destination, bool keepAnimation)
+{
+    Reset();
+    m_destinationModel = &destination;
+    m_keepAnimation = keepAnimation;
+}
+
+void ModelCombineHelper::Reset()
+{
+    m_destinationModel = nullptr;
+    m_keepAnimation = false;
+    m_geometryRecords.clear();
+    m_billboardRecords.clear();
+}
+
+void ModelCombineHelper::AddModel(const Model* source, TextureAtlasManager& manager, int32_t compressedTextures)
+{
+    ZUN_ASSERT_MSG(m_destinationModel != nullptr, "m_destinationModel != nullptr");
+    if (source == nullptr) {
+        return;
+    }
+    ZUN_ASSERT_MSG(IsIdentity(source->GetLocalTransform()),
+                   "model->GetLocalTransform() == math::Matrix44::IDENTITY");
+    Model& destination = *m_destinationModel;
+    ZUN_ASSERT_MSG(source != &destination, "source != m_destinationModel");
+
+    destination.m_constructedState = MergedState(destination.m_constructedState, source->m_constructedState);
+
+    const AABB previousBox = destination.m_aabb;
+    destination.m_aabb = source->m_aabb;
+    if (previousBox.IsValid()) {
+        destination.m_aabb.Merge(previousBox);
+    }
+
+    destination.m_combinedModelHashes.push_back(source->m_modelHash);
+    destination.m_particleEmitters.insert(destination.m_particleEmitters.end(), source->m_particleEmitters.begin(),
+                                          source->m_particleEmitters.end());
+    destination.m_particleEffectors.insert(destination.m_particleEffectors.end(),
+                                           source->m_particleEffectors.begin(), source->m_particleEffectors.end());
+
+    const graphicutils::TextureAtlasUsage usage =
+        destination.m_useUncompressedAtlas != 0 || source->m_useUncompressedAtlas != 0
+            ? graphicutils::TextureAtlasUsage::USAGE_UNCOMPRESSED
+            : graphicutils::TextureAtlasUsage::USAGE_COMPRESSED;
+    TextureAtlas& atlas =
+        TextureAtlas::GetThreadTestAtlas(manager.GetOwner().GetAtlasDesc(), usage, compressedTextures != 0);
+
+    const int32_t destinationID = static_cast<int32_t>(destination.m_modelID);
+    const int32_t sourceID = static_cast<int32_t>(source->m_modelID);
+
+    m_geometryRecords.reserve(destination.m_geometryBatchInstances.size());
+    for (const Model::GeometryInstanceHandle& handle : source->m_geometryBatchInstances) {
+        GeometryBatchInstance& instance = *handle;
+        const GeometryBatch& batch = instance.GetBatch();
+        bool queued = false;
+        for (size_t i = 0; i < destination.m_geometryBatchInstances.size() && HasVertexData(batch); ++i) {
+            GeometryBatchInstance& into = *destination.m_geometryBatchInstances[i];
+            if (i == m_geometryRecords.size()) {
+                m_geometryRecords.emplace_back(&into, destinationID, m_keepAnimation);
+            }
+            GeometryBatchCombineHelper& record = m_geometryRecords[i];
+            if (!HasVertexData(into.GetBatch()) ||
+                into.CanCombine(instance, false, true, m_keepAnimation) != GeometryBatchInstance::COMBINE_OK ||
+                !FitsRecord(record, batch, m_keepAnimation)) {
+                continue;
+            }
+            TextureAtlas::EntryList entries(into.GetTextureList().begin(), into.GetTextureList().end());
+            entries.insert(entries.end(), instance.GetTextureList().begin(), instance.GetTextureList().end());
+            if (!atlas.CanFit(entries) && !atlas.AddMaterials(nullptr, entries)) {
+                continue;
+            }
+            record.Add(instance);
+            queued = true;
+            break;
+        }
+        if (queued) {
+            continue;
+        }
+        // Records exist for every earlier instance once the scan has passed
+        // them all; the new instance's record follows.
+        while (m_geometryRecords.size() < destination.m_geometryBatchInstances.size()) {
+            const size_t i = m_geometryRecords.size();
+            m_geometryRecords.emplace_back(destination.m_geometryBatchInstances[i].get(), destinationID,
+                                           m_keepAnimation);
+        }
+        destination.m_geometryBatchInstances.push_back(GeometryBatchInstance::CreateCopy(instance, &destination, false));
+        m_geometryRecords.emplace_back(destination.m_geometryBatchInstances.back().get(), sourceID, m_keepAnimation);
+    }
+
+    m_billboardRecords.reserve(destination.m_billboardBatchInstances.size());
+    for (const Model::BillboardInstanceHandle& handle : source->m_billboardBatchInstances) {
+        BillboardBatchInstance& instance = *handle;
+        bool queued = false;
+        for (size_t i = 0; i < destination.m_billboardBatchInstances.size(); ++i) {
+            BillboardBatchInstance& into = *destination.m_billboardBatchInstances[i];
+            if (i == m_billboardRecords.size()) {
+                m_billboardRecords.emplace_back(&into, m_keepAnimation);
+            }
+            BillboardBatchCombineHelper& record = m_billboardRecords[i];
+            if (into.CanCombine(instance, false, true, m_keepAnimation, &atlas) != 0 ||
+                !FitsRecord(record, instance.GetBatch(), m_keepAnimation)) {
+                continue;
+            }
+            record.Add(instance);
+            queued = true;
+            break;
+        }
+        if (queued) {
+            continue;
+        }
+        while (m_billboardRecords.size() < destination.m_billboardBatchInstances.size()) {
+            const size_t i = m_billboardRecords.size();
+            m_billboardRecords.emplace_back(destination.m_billboardBatchInstances[i].get(), m_keepAnimation);
+        }
+        destination.m_billboardBatchInstances.push_back(
+            BillboardBatchInstance::CreateCopy(instance, &destination, false));
+        m_billboardRecords.emplace_back(destination.m_billboardBatchInstances.back().get(), m_keepAnimation);
+    }
+}
+
+void ModelCombineHelper::Finish()
+{
+    ZUN_ASSERT_MSG(m_destinationModel != nullptr, "m_destinationModel != nullptr");
+    Model& destination = *m_destinationModel;
+
+    // Appends the limits admitted can still be refused by the batch (ids
+    // that the summed counts did not foresee); such a source keeps its
+    // geometry as an instance of its own rather than being lost.
+    vmk::vector<Model::GeometryInstanceHandle> refusedGeometry;
+    for (GeometryBatchCombineHelper& record : m_geometryRecords) {
+        if (record.m_destGeometryBatchInstance != nullptr && !record.m_sourceInstances.empty()) {
+            GeometryBatchInstance& into = *record.m_destGeometryBatchInstance;
+            into.GetBatch().Reserve(record.m_combinedIndexCount, record.m_combinedVertexCount);
+            for (GeometryBatchInstance* pSource : record.m_sourceInstances) {
+                if (!into.Append(*pSource, record.m_keepAnimationMaps)) {
+                    refusedGeometry.push_back(GeometryBatchInstance::CreateCopy(*pSource, &destination, false));
+                }
+            }
+        }
+        record.Reset();
+    }
+    vmk::vector<Model::BillboardInstanceHandle> refusedBillboards;
+    for (BillboardBatchCombineHelper& record : m_billboardRecords) {
+        if (record.m_destBillboardBatchInstance != nullptr && !record.m_sourceInstances.empty()) {
+            BillboardBatchInstance& into = *record.m_destBillboardBatchInstance;
+            into.GetBatch().Reserve(record.m_combinedIndexCount, record.m_combinedVertexCount);
+            for (BillboardBatchInstance* pSource : record.m_sourceInstances) {
+                if (!into.Combine(*pSource, record.m_keepAnimation)) {
+                    refusedBillboards.push_back(BillboardBatchInstance::CreateCopy(*pSource, &destination, false));
+                }
+            }
+        }
+        record.Reset();
+    }
+    for (Model::GeometryInstanceHandle& handle : refusedGeometry) {
+        destination.m_geometryBatchInstances.push_back(std::move(handle));
+    }
+    for (Model::BillboardInstanceHandle& handle : refusedBillboards) {
+        destination.m_billboardBatchInstances.push_back(std::move(handle));
+    }
+
+    AverageNormals(destination);
+
+    for (const Model::GeometryInstanceHandle& instance : destination.m_geometryBatchInstances) {
+        instance->SortParts();
+    }
+    for (const Model::BillboardInstanceHandle& instance : destination.m_billboardBatchInstances) {
+        instance->SortParts();
+    }
+    for (const Model::GeometryInstanceHandle& instance : destination.m_geometryBatchInstances) {
+        GeometryBatch& batch = instance->GetBatch();
+        if (HasVertexData(batch)) {
+            batch.CreateSecondaryVertexBuffers();
+        }
+    }
+    Reset();
+}
+
+void ModelCombineHelper::AverageNormals(Model& destination)
+{
+    // The smooth, shown batches that hold vertex data, each once (copies
+    // may share a batch).
+    vmk::vector<GeometryBatch*> batches;
+    size_t vertexCount = 0;
+    for (const Model::GeometryInstanceHandle& instance : destination.m_geometryBatchInstances) {
+        GeometryBatch& batch = instance->GetBatch();
+        if (batch.IsHidden() || !batch.HasSmoothNormals() || !HasVertexData(batch) ||
+            std::find(batches.begin(), batches.end(), &batch) != batches.end()) {
+            continue;
+        }
+        batches.push_back(&batch);
+        vertexCount += batch.GetPositions().size();
+    }
+    if (batches.empty()) {
+        return;
+    }
+
+    ModelNormalTable table(static_cast<uint32_t>(std::max<size_t>(vertexCount, 1)));
+    for (const GeometryBatch* pBatch : batches) {
+        const auto positions = pBatch->GetPositions();
+        const auto vertices = pBatch->GetVertices();
+        const size_t count = std::min(positions.size(), vertices.size());
+        for (size_t v = 0; v < count; ++v) {
+            WeldedNormal& entry = *table.Insert(positions[v].x, positions[v].y, positions[v].z, WeldedNormal{}).first;
+            ++entry.count;
+            entry.x += float(vertices[v].normal[0]) / 127.0f;
+            entry.y += float(vertices[v].normal[1]) / 127.0f;
+            entry.z += float(vertices[v].normal[2]) / 127.0f;
+        }
+    }
+    table.ForEach([](ModelNormalTable::Entry& entry) {
+        WeldedNormal& normal = entry.value;
+        if (normal.count <= 1) {
+            return;
+        }
+        const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+        if (length > 0.0f) {
+            normal.x /= length;
+            normal.y /= length;
+            normal.z /= length;
+        }
+    });
+    for (GeometryBatch* pBatch : batches) {
+        pBatch->WeldNormals(table);
+    }
+}
+
+} // namespace zun::graphics
