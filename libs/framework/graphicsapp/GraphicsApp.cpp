@@ -5,6 +5,7 @@
 #include "libs/hal/render/BuiltInShaderLibrary.h"
 #include "libs/hal/render/CommonRenderStates.h"
 #include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/GPUMemoryZoneScope.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/system/DeviceInfo.h"
@@ -38,28 +39,6 @@ int64_t FrameClockNowNs()
         .count();
 }
 
-// Books the GPU allocations of a scope under a named zone.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* name)
-    {
-        if (RenderDevice* pDevice = RenderDevice::InstancePtr()) {
-            m_pDevice = pDevice;
-            pDevice->GetGPUMemoryZoneMonitor().PushZone("%s", name);
-        }
-    }
-    ~ZoneScope()
-    {
-        if (m_pDevice != nullptr) {
-            m_pDevice->GetGPUMemoryZoneMonitor().PopZone();
-        }
-    }
-    ZoneScope(const ZoneScope&) = delete;
-    ZoneScope& operator=(const ZoneScope&) = delete;
-
-private:
-    RenderDevice* m_pDevice = nullptr;
-};
 
 } // namespace
 
@@ -191,7 +170,7 @@ void GraphicsApp::MainWindowShutdown()
 
 void GraphicsApp::MainUpdate(float deltaSeconds)
 {
-    ZoneScope zone("GraphicsAppUpdate");
+    GPUMemoryZoneScope zone("GraphicsAppUpdate");
     ZUN_ASSERT(m_Timer.GetMainLoopInterval() > 0);
     this_thread::RegisterMainThread(false);
     RunMainThreadTasks();
@@ -210,7 +189,7 @@ void GraphicsApp::MainUpdate(float deltaSeconds)
     const uint32_t due = m_Timer.Update(cap);
 
     if (m_Timer.IsRenderingDisabled()) {
-        ZoneScope disabled("GraphicsAppUpdate_RenderingDisabled");
+        GPUMemoryZoneScope disabled("GraphicsAppUpdate_RenderingDisabled");
         if (due == 0) {
             this_thread::SleepMs(1);
             return;
@@ -228,7 +207,7 @@ void GraphicsApp::MainUpdate(float deltaSeconds)
         return;
     }
 
-    ZoneScope enabled("GraphicsAppUpdate_RenderingEnabled");
+    GPUMemoryZoneScope enabled("GraphicsAppUpdate_RenderingEnabled");
     CheckViewSize();
     const bool fullscreenKeyDown = IsKeyDown(FULLSCREEN_KEY);
     if (fullscreenKeyDown && !g_fullscreenKeyWasDown && m_Window != nullptr && m_Window->GetView() != nullptr) {

@@ -2,6 +2,7 @@
 
 #include "libs/graphics/kestrel7/materials/textureatlas/AtlasWarnings.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
+#include "libs/hal/render/GPUMemoryZoneScope.h"
 #include "libs/hal/render/HALTextures.h"
 #include "libs/hal/render/RenderContext.h"
 #include "libs/hal/render/RenderDevice.h"
@@ -103,9 +104,9 @@ TextureAtlas::TextureAtlas(TextureAtlasOwner& owner, int32_t atlasId, TextureAtl
 {
     ZUN_ASSERT(atlasId >= 0);
     Init();
-    RenderDevice::Instance().GetGPUMemoryZoneMonitor().PushZone("TextureAtlas");
+    ZUN_ASSERT(RenderDevice::InstancePtr() != nullptr);
+    const GPUMemoryZoneScope zone("TextureAtlas");
     CreateGPUResources();
-    RenderDevice::Instance().GetGPUMemoryZoneMonitor().PopZone();
 }
 
 TextureAtlas::TextureAtlas(const TextureAtlasDesc& desc, TextureAtlasUsage usage, bool compressed)
