@@ -9,6 +9,7 @@
 #include "libs/graphics/kestrel7/effects/ScatteringEffect.h"
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
 #include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsRendererFixture.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
@@ -32,9 +33,9 @@
 #include "libs/hal/render/ShaderProgram.h"
 #include "libs/hal/render/ShaderUtils.h"
 #include "libs/hal/render/tests/RenderFixture.h"
-#include "tests/support/golden/GoldenImage.h"
-#include "tests/support/content/ModelPacketWriter.h"
 #include "tests/support/WarningRecorder.h"
+#include "tests/support/content/ModelPacketWriter.h"
+#include "tests/support/golden/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -768,31 +769,16 @@ TEST_F(ParticleRendererGLTest, AFewParticlesTurnedAndFaded)
 
 // Queueing into the passes of a view. The view matrix is the identity, so
 // a particle's depth is |z|; shaders come from the engine's generators.
-class ParticleQueueGLTest : public effects_testing::EffectsGLTest {
+class ParticleQueueGLTest : public effects_testing::EffectsRendererGLTest {
 protected:
     using D = EffectDefine;
 
-    static void SetUpTestSuite()
-    {
-        EffectsGLTest::SetUpTestSuite();
-        if (HasDevice()) {
-            s_registry = new ShaderGeneratorRegistry();
-            RegisterEngineShaderGenerators(*s_registry);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_registry;
-        s_registry = nullptr;
-        EffectsGLTest::TearDownTestSuite();
-    }
-
     void SetUp() override
     {
-        EffectsGLTest::SetUp();
-        ASSERT_NE(s_registry, nullptr);
-        m_cache = std::make_unique<ShaderCache>(*s_registry);
-        m_renderers = std::make_unique<RendererSet>(Context(), *m_cache);
+        EffectsRendererGLTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         m_scene.manager.SetMaterialSources(&m_scene.materials, nullptr);
         for (uint32_t type = 0; type < SCENE_RENDER_PASS_NTYPES; ++type) {
             m_passes[type].type = type;
@@ -834,9 +820,6 @@ protected:
         return m_queues.GetQueue(pass, ParticleSystem::QUEUE_INDEX);
     }
 
-    static inline ShaderGeneratorRegistry* s_registry = nullptr;
-    std::unique_ptr<ShaderCache> m_cache;
-    std::unique_ptr<RendererSet> m_renderers;
     SceneEffects m_effects;
     std::array<SceneRenderPass, SCENE_RENDER_PASS_NTYPES> m_passes;
     SceneViewport m_viewport;

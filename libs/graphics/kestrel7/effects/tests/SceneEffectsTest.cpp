@@ -6,12 +6,13 @@
 
 #include "libs/graphics/kestrel7/effects/EffectManager.h"
 #include "libs/graphics/kestrel7/effects/ScatteringEffect.h"
+#include "libs/graphics/kestrel7/effects/SceneEffects.h"
 #include "libs/graphics/kestrel7/effects/globalenvironmentmapping/GlobalEnvironmentMapping.h"
 #include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
 #include "libs/graphics/kestrel7/effects/lighting/PointLightIndicesEffect.h"
-#include "libs/graphics/kestrel7/effects/SceneEffects.h"
 #include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
 #include "libs/graphics/kestrel7/effects/tests/EffectsModelAccess.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsRendererFixture.h"
 #include "libs/graphics/kestrel7/materials/shaders/Shader.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
@@ -25,8 +26,8 @@
 #include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
 #include "libs/graphics/kestrel7/renderer/SceneViewData.h"
 #include "libs/hal/render/BlendState.h"
-#include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/RenderPipelineState.h"
 #include "libs/hal/render/RenderTargets.h"
 #include "libs/hal/render/ShaderUtils.h"
@@ -200,7 +201,6 @@ protected:
     EffectManager m_effects;
     VertexDeclaration m_declaration;
 };
-
 
 TEST_F(SceneEffectsGLTest, IrradianceSettersSendSevenVectors)
 {
@@ -471,29 +471,14 @@ public:
 
 // A model's geometry drawn through the queue and the geometry renderer with
 // the engine's own shaders, lit by the model's irradiance.
-class IrradianceDrawTest : public effects_testing::EffectsGLTest {
+class IrradianceDrawTest : public effects_testing::EffectsRendererGLTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        EffectsGLTest::SetUpTestSuite();
-        if (HasDevice()) {
-            s_registry = new ShaderGeneratorRegistry();
-            RegisterEngineShaderGenerators(*s_registry);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_registry;
-        s_registry = nullptr;
-        EffectsGLTest::TearDownTestSuite();
-    }
-
     void SetUp() override
     {
-        EffectsGLTest::SetUp();
-        ASSERT_NE(s_registry, nullptr);
-        m_cache = std::make_unique<ShaderCache>(*s_registry);
-        m_renderers = std::make_unique<RendererSet>(Context(), *m_cache);
+        EffectsRendererGLTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         m_effects.RegisterEffect(EffectDefine::VIEW_TRANSFORMS, &m_viewTransforms);
         m_main.type = RENDER_PASS_MAIN;
         m_view.renderPasses = {&m_main};
@@ -603,17 +588,12 @@ protected:
         return {pixel[0], pixel[1], pixel[2]};
     }
 
-    static ShaderGeneratorRegistry* s_registry;
-    std::unique_ptr<ShaderCache> m_cache;
-    std::unique_ptr<RendererSet> m_renderers;
     SceneEffects m_effects;
     IrradianceViewTransforms m_viewTransforms;
     SceneRenderPass m_main;
     SceneViewData m_view;
     SceneRenderQueues m_queues;
 };
-
-ShaderGeneratorRegistry* IrradianceDrawTest::s_registry = nullptr;
 
 // Red light from +x, green from +y and blue from +z over a dim grey
 // ambient: each quad takes the colour of its normal's side, the -x quad only

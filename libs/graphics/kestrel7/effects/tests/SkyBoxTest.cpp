@@ -10,6 +10,7 @@
 #include "libs/graphics/kestrel7/effects/skybox/SkyBoxRenderer.h"
 #include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
 #include "libs/graphics/kestrel7/effects/tests/EffectsModelAccess.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsRendererFixture.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
@@ -95,29 +96,14 @@ constexpr uint32_t FACE_SIZE = 2;
 constexpr std::array<uint32_t, 6> WARM_FACES = {0xFF2020E0, 0xFF20A0E0, 0xFF20E0E0, 0xFF202060, 0xFF4040FF, 0xFF8080C0};
 constexpr std::array<uint32_t, 6> COOL_FACES = {0xFFE02020, 0xFFE0A020, 0xFF40E020, 0xFF603020, 0xFFFF4040, 0xFFC08080};
 
-class SkyBoxGLTest : public effects_testing::EffectsGLTest {
+class SkyBoxGLTest : public effects_testing::EffectsRendererGLTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        EffectsGLTest::SetUpTestSuite();
-        if (HasDevice()) {
-            s_registry = new ShaderGeneratorRegistry();
-            RegisterEngineShaderGenerators(*s_registry);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_registry;
-        s_registry = nullptr;
-        EffectsGLTest::TearDownTestSuite();
-    }
-
     void SetUp() override
     {
-        EffectsGLTest::SetUp();
-        ASSERT_NE(s_registry, nullptr);
-        m_cache = std::make_unique<ShaderCache>(*s_registry);
-        m_rendererSet = std::make_unique<RendererSet>(Context(), *m_cache);
+        EffectsRendererGLTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         m_effects.SetEnabledDefines({TEXTURE_ALBEDO_GLOBAL, TRANSITIONS, SKYBOX_TRANSITION});
         m_viewport.width = static_cast<int32_t>(s_fixture->m_desc.m_Width);
         m_viewport.height = static_cast<int32_t>(s_fixture->m_desc.m_Height);
@@ -246,8 +232,6 @@ protected:
         frame.state.GetOutputMergerState().m_Viewports.assign(1, viewport);
     }
 
-    static ShaderGeneratorRegistry* s_registry;
-    std::unique_ptr<ShaderCache> m_cache;
     EffectManager m_effects;
     SkyBoxRenderer m_renderer;
     SkyBoxSceneInputs m_inputs;
@@ -257,12 +241,9 @@ protected:
     SceneRenderPass m_main;
     SceneViewData m_view;
     SceneRenderQueues m_queues;
-    // The scene's renderer set and effects, which the sky box reads nothing of.
-    std::unique_ptr<RendererSet> m_rendererSet;
+    // The scene's effects, which the sky box reads nothing of.
     SceneEffects m_sceneEffects;
 };
-
-ShaderGeneratorRegistry* SkyBoxGLTest::s_registry = nullptr;
 
 TEST_F(SkyBoxGLTest, NothingIsQueuedWithoutMapsOrOutsideItsScene)
 {
@@ -287,11 +268,11 @@ TEST_F(SkyBoxGLTest, NothingIsQueuedWithoutMapsOrOutsideItsScene)
     EXPECT_EQ(m_queues.GetTotalSize(), 0u) << "switched off";
 
     // The Drawable entry needs the scene's inputs bound.
-    skyBox->AddToRenderPass(m_queues, *m_rendererSet, m_view,
+    skyBox->AddToRenderPass(m_queues, *m_renderers, m_view,
                             m_sceneEffects);
     EXPECT_EQ(m_queues.GetTotalSize(), 0u);
     skyBox->BindSceneInputs(&m_inputs);
-    skyBox->AddToRenderPass(m_queues, *m_rendererSet, m_view,
+    skyBox->AddToRenderPass(m_queues, *m_renderers, m_view,
                             m_sceneEffects);
     EXPECT_EQ(SkyQueue(RENDER_PASS_REFLECTION).GetSize(), 1u);
     EXPECT_EQ(SkyQueue(RENDER_PASS_MAIN).GetSize(), 0u) << "the Drawable entry leaves the main pass out";
@@ -451,7 +432,7 @@ TEST_F(SkyBoxGLTest, SkyModelsDrawAtTheCameraWithTheirFades)
         BeginFrame(frame);
         const uint32_t before = context.GetFrameStatistics().m_Triangles;
         auto* pItem = const_cast<RenderItem*>(SkyQueue(passes[i]).GetEntries()[0].pItem);
-        pItem->Draw(*m_rendererSet, frame.state, m_view, passes[i], m_sceneEffects);
+        pItem->Draw(*m_renderers, frame.state, m_view, passes[i], m_sceneEffects);
         drawnPerPass[i] = context.GetFrameStatistics().m_Triangles - before;
         context.EndFrame();
     }
@@ -554,8 +535,8 @@ TEST_F(SkyBoxGLTest, TransitionBetweenTwoMapsMatchesItsPicture)
     state.GetOutputMergerState().m_Viewports.assign(1, viewport);
     const uint32_t trianglesBefore = context.GetFrameStatistics().m_Triangles;
     auto* pItem = const_cast<RenderItem*>(SkyQueue(RENDER_PASS_MAIN).GetEntries()[0].pItem);
-    EXPECT_EQ(pItem->GetRenderer(*m_rendererSet), &m_renderer);
-    pItem->Draw(*m_rendererSet, state, m_view, RENDER_PASS_MAIN,
+    EXPECT_EQ(pItem->GetRenderer(*m_renderers), &m_renderer);
+    pItem->Draw(*m_renderers, state, m_view, RENDER_PASS_MAIN,
                 m_sceneEffects);
     EXPECT_EQ(context.GetFrameStatistics().m_Triangles - trianglesBefore, 2u);
     const golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);
