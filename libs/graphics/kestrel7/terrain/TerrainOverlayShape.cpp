@@ -93,32 +93,49 @@ TerrainOverlayVertex TerrainOverlayShape::MakeCornerVertex(int32_t row, int32_t 
 
     const TerrainOverlayMaterial* chosen = &material;
     if (material.blend != 0) {
-        // The four tiles sharing the point, each with the corner the point
-        // is of that tile.
-        const int32_t neighbours[4][3] = {
-            {row, column, TERRAIN_CORNER_FIRST + 0},
-            {row - 1, column - 1, TERRAIN_CORNER_FIRST + 2},
-            {row, column - 1, TERRAIN_CORNER_FIRST + 1},
-            {row - 1, column, TERRAIN_CORNER_FIRST + 3},
-        };
-        bool earlierPresent = false;
-        for (const auto& [r, c, corner] : neighbours) {
-            const TerrainTileRecord* tile = patch.FindTile(r, c);
-            if (tile == nullptr || tile->present == 0)
-                continue;
-            if (tile->shape != nullptr) {
-                const TerrainOverlayMaterial* answer = tile->shape->GetCornerMaterial(
-                    *tile, tile->firstMaterialValid != 0 ? &tile->firstMaterial : nullptr,
-                    tile->secondMaterialValid != 0 ? &tile->secondMaterial : nullptr, corner, patch);
-                if (IsMaterialBlendable(answer) &&
-                    (answer->priority > chosen->priority || (answer->priority == chosen->priority && !earlierPresent)))
-                    chosen = answer;
-            }
-            earlierPresent = true;
-        }
+        // Scanning the tiles in order with `material` as the first holder, a
+        // tile's answer replaces the holder at a higher priority, and the
+        // first present tile's answer also at an equal one. So the best
+        // answer wins over `material` when above it, or when level with it
+        // and given by the first present tile.
+        const TerrainCornerBlend* cached = patch.FindCornerBlend(row, column);
+        const TerrainCornerBlend blend = cached != nullptr ? *cached : ScanCornerBlend(row, column, patch);
+        if (blend.material != nullptr &&
+            (blend.material->priority > material.priority ||
+             (blend.material->priority == material.priority && blend.fromFirstPresent)))
+            chosen = blend.material;
     }
     TakeMaterial(vertex.material, *chosen);
     return vertex;
+}
+
+TerrainCornerBlend TerrainOverlayShape::ScanCornerBlend(int32_t row, int32_t column, const TerrainPatch& patch) {
+    // The four tiles sharing the point, each with the corner the point is of
+    // that tile.
+    const int32_t neighbours[4][3] = {
+        {row, column, TERRAIN_CORNER_FIRST + 0},
+        {row - 1, column - 1, TERRAIN_CORNER_FIRST + 2},
+        {row, column - 1, TERRAIN_CORNER_FIRST + 1},
+        {row - 1, column, TERRAIN_CORNER_FIRST + 3},
+    };
+    TerrainCornerBlend blend;
+    bool earlierPresent = false;
+    for (const auto& [r, c, corner] : neighbours) {
+        const TerrainTileRecord* tile = patch.FindTile(r, c);
+        if (tile == nullptr || tile->present == 0)
+            continue;
+        if (tile->shape != nullptr) {
+            const TerrainOverlayMaterial* answer = tile->shape->GetCornerMaterial(
+                *tile, tile->firstMaterialValid != 0 ? &tile->firstMaterial : nullptr,
+                tile->secondMaterialValid != 0 ? &tile->secondMaterial : nullptr, corner, patch);
+            if (IsMaterialBlendable(answer) && (blend.material == nullptr || answer->priority > blend.material->priority)) {
+                blend.material = answer;
+                blend.fromFirstPresent = !earlierPresent;
+            }
+        }
+        earlierPresent = true;
+    }
+    return blend;
 }
 
 TerrainOverlayVertex TerrainOverlayShape::MakeInnerVertex(int32_t row, int32_t column, float a, float b,

@@ -62,6 +62,14 @@ inline bool IsMaterialBlendable(const TerrainOverlayMaterial* material) {
     return IsMaterialPresent(material) && material->blend != 0;
 }
 
+// What the tiles around a grid point show there, for blending: the first
+// blendable material of highest priority among the tiles' corner materials
+// (null: none), and whether it is the answer of the first present tile.
+struct TerrainCornerBlend {
+    const TerrainOverlayMaterial* material = nullptr;
+    bool fromFirstPresent = false;
+};
+
 struct TerrainOverlayVertex {
     TerrainOverlayMaterial material;
     Vector3f position;
@@ -131,6 +139,9 @@ public:
     // blended with what the four tiles around the point show there.
     static TerrainOverlayVertex MakeCornerVertex(int32_t row, int32_t column, const TerrainOverlayMaterial& material,
                                                  const TerrainPatch& patch);
+
+    // What the four tiles sharing grid point (row, column) show there.
+    static TerrainCornerBlend ScanCornerBlend(int32_t row, int32_t column, const TerrainPatch& patch);
 
     // A vertex inside tile [row][column] at offset (a, b) in half tiles from
     // its centre, with the material `material`.

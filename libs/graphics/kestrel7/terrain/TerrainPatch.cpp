@@ -63,15 +63,21 @@ void TerrainPatch::Build() {
     m_chunks[0] = TerrainChunk{};
     m_triangleCount = 0;
 
-    // Every corner of every tile asks for its normal several times.
+    // Every corner of every tile asks for its normal and for what the tiles
+    // around it show there several times.
     const int32_t side = n + 2;
-    m_normalsValid = false;
-    m_normals.resize(static_cast<size_t>(side) * static_cast<size_t>(side));
+    m_buildCachesValid = false;
+    const size_t points = static_cast<size_t>(side) * static_cast<size_t>(side);
+    m_normals.resize(points);
+    m_cornerBlends.resize(points);
     for (int32_t r = 0; r < side; ++r) {
-        for (int32_t c = 0; c < side; ++c)
-            m_normals[static_cast<size_t>(r) * static_cast<size_t>(side) + static_cast<size_t>(c)] = ComputeNormal(r, c);
+        for (int32_t c = 0; c < side; ++c) {
+            const size_t index = static_cast<size_t>(r) * static_cast<size_t>(side) + static_cast<size_t>(c);
+            m_normals[index] = ComputeNormal(r, c);
+            m_cornerBlends[index] = TerrainOverlayShape::ScanCornerBlend(r, c, *this);
+        }
     }
-    m_normalsValid = true;
+    m_buildCachesValid = true;
 
     // Chunk ids: -1 (and any other negative id) draws with chunk 0; an
     // override replaces the tile's id.
@@ -105,8 +111,8 @@ void TerrainPatch::Build() {
             }
         }
     }
-    // Heights may change before the next build.
-    m_normalsValid = false;
+    // Heights and tiles may change before the next build.
+    m_buildCachesValid = false;
 }
 
 bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile) {
@@ -226,7 +232,7 @@ int32_t TerrainPatch::FirstDefinedMaterialValue() const {
 
 Vector3f TerrainPatch::CalculateNormal(int32_t row, int32_t column) const {
     const int32_t side = m_tilesPerSide + 2;
-    if (m_normalsValid && row >= 0 && column >= 0 && row < side && column < side)
+    if (m_buildCachesValid && row >= 0 && column >= 0 && row < side && column < side)
         return m_normals[static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column)];
     return ComputeNormal(row, column);
 }

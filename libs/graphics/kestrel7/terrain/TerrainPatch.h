@@ -246,6 +246,18 @@ public:
     // patch builds it is read from the normals worked out at the start.
     Vector3f CalculateNormal(int32_t row, int32_t column) const;
 
+    // While the patch builds: what the tiles around grid point (row,
+    // column) show there, worked out when the build starts (the tiles'
+    // shapes, rotations and materials do not change while it runs). Null
+    // outside a build or outside the grid.
+    const TerrainCornerBlend* FindCornerBlend(int32_t row, int32_t column) const
+    {
+        const int32_t side = m_tilesPerSide + 2;
+        if (!m_buildCachesValid || row < 0 || column < 0 || row >= side || column >= side)
+            return nullptr;
+        return &m_cornerBlends[static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column)];
+    }
+
 private:
     bool AddTile(int32_t row, int32_t column, TerrainTileRecord& tile);
     // Appends a, b, c reversed, to both streams.
@@ -269,11 +281,13 @@ private:
     TerrainBounds m_localBounds;
     std::vector<TerrainVertex> m_vertices;
     std::vector<TerrainPositionVertex> m_positionVertices;
-    // The normal of every grid point, filled when a build starts (the
-    // heights do not change while it runs) and read until it ends; the
-    // storage is kept for the next build.
+    // The normal and the corner blend of every grid point, filled when a
+    // build starts (the heights and the tiles' shapes and materials do not
+    // change while it runs) and read until it ends; the storage is kept for
+    // the next build.
     std::vector<Vector3f> m_normals;
-    bool m_normalsValid = false;
+    std::vector<TerrainCornerBlend> m_cornerBlends;
+    bool m_buildCachesValid = false;
     TerrainPatchMaterial m_material;
     const Matrix4x4* m_pModelMatrix = nullptr;
     const float* m_pFade = nullptr;

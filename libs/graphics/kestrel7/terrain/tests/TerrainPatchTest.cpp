@@ -168,6 +168,69 @@ TEST_F(TerrainPatchTest, MaterialTableFillsSettingsAndFlags) {
     EXPECT_EQ(noTable.FirstDefinedMaterialValue(), -1);
 }
 
+TEST_F(TerrainPatchTest, BuiltCornerVerticesBlendAsTheTilesAroundThemShow) {
+    // Plain inner tiles of blendable materials with tied priorities, one not
+    // blending, and a ring of shaped, shapeless and absent tiles around
+    // them: every built corner vertex shows the material a corner vertex
+    // made outside the build shows.
+    constexpr int32_t n = 3;
+    auto tiles = PlainTiles(n);
+    auto material = [](int32_t index, int32_t priority) {
+        TerrainOverlayMaterial m;
+        m.materialId = 10 + index;
+        m.colour = 0xFFFFFFFFu;
+        m.vertexColour = 0x10203000u | static_cast<uint32_t>(index) << 8 | 0xFFu;
+        m.blend = 1;
+        m.priority = priority;
+        return m;
+    };
+    for (int32_t r = 0; r < n + 2; ++r) {
+        for (int32_t c = 0; c < n + 2; ++c)
+            At(tiles, n, r, c).baseMaterial = material(r * (n + 2) + c, (r + 2 * c) % 3);
+    }
+    At(tiles, n, 2, 2).baseMaterial.blend = 0;
+    const struct {
+        int32_t r, c, shape, rotation;
+    } shaped[] = {{0, 1, 1, 0}, {0, 3, 6, 1}, {1, 0, 2, 2}, {4, 2, 7, 3}, {3, 4, 9, 0}, {2, 4, 1, 2}};
+    for (const auto& s : shaped) {
+        TerrainTileRecord& tile = At(tiles, n, s.r, s.c);
+        tile.shape = TerrainOverlayShape::Get(s.shape);
+        tile.rotation = s.rotation;
+        tile.firstMaterial = material(40 + s.r, 2);
+        tile.firstMaterialValid = 1;
+        tile.secondMaterial = material(50 + s.c, 1);
+        tile.secondMaterialValid = 1;
+    }
+    At(tiles, n, 4, 4).present = 0;
+    At(tiles, n, 0, 0).shape = nullptr;
+    At(tiles, n, 4, 1).baseMaterial.blend = 0;
+
+    const TerrainPatch patch(0, nullptr, tiles, n, kPatchTileSize);
+    EXPECT_EQ(patch.FindCornerBlend(1, 1), nullptr);  // only while building
+    ASSERT_EQ(patch.GetVertices().size(), static_cast<size_t>(n * n * 6));
+    int32_t blended = 0;
+    for (size_t i = 0; i < patch.GetVertices().size(); ++i) {
+        // Tiles are built column by column, six vertices each.
+        const int32_t tileIndex = static_cast<int32_t>(i / 6);
+        const int32_t tileRow = 1 + tileIndex % n;
+        const int32_t tileColumn = 1 + tileIndex / n;
+        const TerrainVertex& vertex = patch.GetVertices()[i];
+        const int32_t row = (vertex.x + kTerrainPositionOffset) / kPatchTileSize + 1;
+        const int32_t column = (vertex.z + kTerrainPositionOffset) / kPatchTileSize + 1;
+        ASSERT_TRUE(row >= tileRow && row <= tileRow + 1 && column >= tileColumn && column <= tileColumn + 1) << i;
+        const TerrainOverlayMaterial& own = At(tiles, n, tileRow, tileColumn).baseMaterial;
+        const uint32_t expected =
+            TerrainOverlayShape::MakeCornerVertex(row, column, own, patch).material.vertexColour;
+        const uint32_t stored = static_cast<uint32_t>(vertex.colour[0]) << 24 |
+                                static_cast<uint32_t>(vertex.colour[1]) << 16 |
+                                static_cast<uint32_t>(vertex.colour[2]) << 8 | vertex.colour[3];
+        EXPECT_EQ(stored, expected) << "vertex " << i << " at (" << row << ", " << column << ")";
+        if (stored != own.vertexColour)
+            ++blended;
+    }
+    EXPECT_GT(blended, 0);
+}
+
 TEST_F(TerrainPatchTest, MaterialMissingFromTheTableLeavesTheVertexUntextured) {
     auto table = std::make_shared<TerrainMaterialTable>();
     (*table)[1] = {static_cast<int16_t>(0x0203), 1, 1, -1};
