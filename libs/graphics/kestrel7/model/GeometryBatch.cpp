@@ -293,6 +293,38 @@ bool GeometryBatch::Append(const GeometryBatch& other, bool keepAnimationMaps)
     return true;
 }
 
+bool GeometryBatch::PartsLieInOrder(std::span<const PartRange> parts) const
+{
+    // Each part starts where the one before ended, in the vertices and in
+    // every index list (LOD 0 always, as it also places the face arrays),
+    // and together they end where the arrays end.
+    const int32_t lodCount = std::max(m_numLods, 1);
+    std::array<uint32_t, MAX_LOD_LEVELS> nextIndex{};
+    uint32_t nextVertex = 0;
+    for (const PartRange& part : parts) {
+        if (part.vertexStart != nextVertex) {
+            return false;
+        }
+        nextVertex = part.vertexEnd;
+        for (int32_t lod = 0; lod < lodCount; ++lod) {
+            if (part.indexStart[lod] != nextIndex[lod]) {
+                return false;
+            }
+            nextIndex[lod] = part.indexEnd[lod];
+        }
+    }
+    if (nextVertex != m_vertexDataBufferPos.size() || nextVertex != m_vertexDataBuffer.size()) {
+        return false;
+    }
+    for (int32_t lod = 0; lod < lodCount; ++lod) {
+        if (nextIndex[lod] != m_vertexIndexBuffers[lod].size()) {
+            return false;
+        }
+    }
+    const size_t faceCount = nextIndex[0] / 3;
+    return m_faceColours.size() == faceCount && m_faceAlphas.size() == faceCount;
+}
+
 bool GeometryBatch::ExtractParts(std::span<const PartRange> parts, std::span<uint32_t> newFirstVertices)
 {
     ZUN_ASSERT(newFirstVertices.size() >= parts.size());
@@ -325,6 +357,23 @@ bool GeometryBatch::ExtractParts(std::span<const PartRange> parts, std::span<uin
     }
     if (newVertexCount > MAX_VERTICES) {
         return false;
+    }
+
+    if (PartsLieInOrder(parts)) {
+        // Rebuilding would copy every array into itself (the layout a merge
+        // leaves): keep the arrays and only do what the rebuild does besides.
+        for (size_t p = 0; p < parts.size(); ++p) {
+            newFirstVertices[p] = parts[p].vertexStart;
+        }
+        ReleaseGPUResources();
+        for (int32_t lod = std::max(m_numLods, 0); lod < MAX_LOD_LEVELS; ++lod) {
+            m_vertexIndexBuffers[lod].clear();
+        }
+        if (!m_boneVertexLists.empty()) {
+            RebuildBoneVertexLists();
+        }
+        m_dirty = 1;
+        return true;
     }
 
     std::array<ModelArray<uint16_t>, MAX_LOD_LEVELS> lists;

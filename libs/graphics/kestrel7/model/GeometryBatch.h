@@ -272,6 +272,9 @@ private:
     int32_t LocalLabel(uint16_t id);
     void AddToBoneList(uint8_t bone, uint16_t vertex);
     void RebuildBoneVertexLists();
+    // True when `parts`, in their order, already lie one after the other and
+    // cover every array, so that extracting them would leave the batch as it is.
+    bool PartsLieInOrder(std::span<const PartRange> parts) const;
 
     // Declared before the arrays, so it outlives the memory they take from
     // it; null when the arrays are all on the heap.

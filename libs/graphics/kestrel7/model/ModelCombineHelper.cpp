@@ -285,12 +285,19 @@ void ModelCombineHelper::AverageNormals(Model& destination)
     }
 
     ModelNormalTable table(static_cast<uint32_t>(std::max<size_t>(vertexCount, 1)));
+    // Each vertex's entry, kept from the sums so that welding looks no
+    // position up a second time.
+    vmk::vector<ModelNormalTable::Slot> slots;
+    slots.reserve(vertexCount);
     for (const GeometryBatch* pBatch : batches) {
         const auto positions = pBatch->GetPositions();
         const auto vertices = pBatch->GetVertices();
         const size_t count = std::min(positions.size(), vertices.size());
         for (size_t v = 0; v < count; ++v) {
-            WeldedNormal& entry = *table.Insert(positions[v].x, positions[v].y, positions[v].z, WeldedNormal{}).first;
+            const ModelNormalTable::Slot slot =
+                table.InsertSlot(positions[v].x, positions[v].y, positions[v].z, WeldedNormal{}).first;
+            slots.push_back(slot);
+            WeldedNormal& entry = table.At(slot);
             ++entry.count;
             entry.x += float(vertices[v].normal[0]) / 127.0f;
             entry.y += float(vertices[v].normal[1]) / 127.0f;
@@ -309,8 +316,16 @@ void ModelCombineHelper::AverageNormals(Model& destination)
             normal.z /= length;
         }
     });
+    vmk::vector<const WeldedNormal*> perVertex;
+    size_t firstSlot = 0;
     for (GeometryBatch* pBatch : batches) {
-        pBatch->WeldNormals(table);
+        const size_t count = std::min(pBatch->GetPositions().size(), pBatch->GetVertices().size());
+        perVertex.resize(count);
+        for (size_t v = 0; v < count; ++v) {
+            perVertex[v] = &table.At(slots[firstSlot + v]);
+        }
+        firstSlot += count;
+        pBatch->WeldNormals(perVertex);
     }
 }
 

@@ -61,17 +61,39 @@ public:
         return const_cast<Value*>(std::as_const(*this).Find(x, y, z));
     }
 
+    // Where an entry lies: its bucket and its place in that bucket. Entries
+    // are never removed, so a slot stays valid while the table grows (a
+    // pointer may not: a bucket moves its entries when it grows).
+    struct Slot {
+        uint32_t bucket = 0;
+        uint32_t index = 0;
+    };
+
+    // The slot of the position, inserting `value` when the position is new;
+    // the flag tells whether it was inserted.
+    std::pair<Slot, bool> InsertSlot(float x, float y, float z, const Value& value)
+    {
+        const auto bucketIndex = static_cast<uint32_t>(Bucket(x, y, z, GetBucketCount()));
+        auto& bucket = m_buckets[bucketIndex];
+        for (size_t i = 0; i < bucket.size(); ++i) {
+            const Entry& entry = bucket[i];
+            if (entry.x == x && entry.y == y && entry.z == z) {
+                return {Slot{bucketIndex, static_cast<uint32_t>(i)}, false};
+            }
+        }
+        bucket.push_back(Entry{x, y, z, value});
+        ++m_size;
+        return {Slot{bucketIndex, static_cast<uint32_t>(bucket.size() - 1)}, true};
+    }
+    Value& At(Slot slot) { return m_buckets[slot.bucket][slot.index].value; }
+    const Value& At(Slot slot) const { return m_buckets[slot.bucket][slot.index].value; }
+
     // The value at the position, inserting `value` when the position is new;
     // the flag tells whether it was inserted.
     std::pair<Value*, bool> Insert(float x, float y, float z, const Value& value)
     {
-        if (Value* found = Find(x, y, z)) {
-            return {found, false};
-        }
-        auto& bucket = m_buckets[Bucket(x, y, z, GetBucketCount())];
-        bucket.push_back(Entry{x, y, z, value});
-        ++m_size;
-        return {&bucket.back().value, true};
+        const auto [slot, inserted] = InsertSlot(x, y, z, value);
+        return {&At(slot), inserted};
     }
 
     template <class Visit>

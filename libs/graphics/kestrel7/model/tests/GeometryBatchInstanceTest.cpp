@@ -101,6 +101,56 @@ TEST(GeometryBatchInstanceTest, SortPartsOrdersByTagAndRebuildsTheBatch)
     EXPECT_TRUE(instance.GetPartRanges().empty()) << "no part has a model id of 0 or more";
 }
 
+// Parts that already lie in order (what a merge leaves) give the same batch
+// as a rebuild would; ranges that a rebuild refuses are still refused.
+TEST(GeometryBatchInstanceTest, PartsAlreadyInOrderExtractToTheSameBatch)
+{
+    const auto part = [](uint32_t firstIndex, uint32_t endIndex, uint32_t firstVertex, uint32_t endVertex) {
+        GeometryBatch::PartRange range;
+        range.indexStart.fill(firstIndex);
+        range.indexEnd.fill(endIndex);
+        range.vertexStart = firstVertex;
+        range.vertexEnd = endVertex;
+        return range;
+    };
+    struct Case {
+        const char* name;
+        std::vector<GeometryBatch::PartRange> parts;
+        bool extracted;
+        std::vector<uint32_t> firstVertices;
+        uint32_t quads;
+    };
+    const Case cases[] = {
+        {"both quads in order", {part(0, 6, 0, 4), part(6, 12, 4, 8)}, true, {0, 4}, 2},
+        {"the first quad alone", {part(0, 6, 0, 4)}, true, {0}, 1},
+        {"in order, but the first part's indices reach the second's vertices",
+         {part(0, 6, 0, 3), part(6, 12, 3, 8)},
+         false,
+         {99, 99},
+         2},
+    };
+    const GeometryBodyDesc desc = QuadsBody(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeometryBatch batch;
+        Decode(batch, desc);
+        batch.SetDirty(false);
+        std::vector<uint32_t> firstVertices(c.parts.size(), 99);
+        EXPECT_EQ(batch.ExtractParts(c.parts, firstVertices), c.extracted);
+        EXPECT_EQ(firstVertices, c.firstVertices);
+        EXPECT_EQ(batch.IsDirty(), c.extracted);
+        const auto indices = batch.GetIndices(0);
+        EXPECT_EQ(std::vector<uint16_t>(indices.begin(), indices.end()),
+                  std::vector<uint16_t>(desc.lods[0].begin(), desc.lods[0].begin() + c.quads * 6));
+        EXPECT_EQ(std::vector<uint16_t>(batch.GetFaceColours().begin(), batch.GetFaceColours().end()),
+                  std::vector<uint16_t>(desc.faceColours.begin(), desc.faceColours.begin() + c.quads * 2));
+        ASSERT_EQ(batch.GetVertexCount(), c.quads * 4);
+        for (uint32_t v = 0; v < c.quads * 4; ++v) {
+            EXPECT_EQ(batch.GetPositions()[v].z, float(v / 4)) << v;
+        }
+    }
+}
+
 TEST(GeometryBatchInstanceTest, PartRangesFollowRunsOfModelIds)
 {
     struct Case {
