@@ -23,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -531,9 +533,16 @@ TEST(ModelDecodeTest, BatchArraysShareOneBlockThatLivesWithTheBatches)
         desc.geometry.assign(sections, testcontent::GeometrySection(body));
         return testcontent::WriteModelPacket(desc);
     };
+    // The fewest over a few decodes: a pool that refills its block during
+    // one decode adds a call that is not the decode's own.
     const auto heapCallsPerDecode = [](const Bytes& bytes) {
-        Model model;
-        return testing_support::CountHeapAllocations([&] { EXPECT_EQ(DecodeBytes(model, bytes), ModelDecodeStatus::OK); });
+        int64_t fewest = INT64_MAX;
+        for (int round = 0; round < 3; ++round) {
+            Model model;
+            fewest = std::min(fewest, testing_support::CountHeapAllocations(
+                                          [&] { EXPECT_EQ(DecodeBytes(model, bytes), ModelDecodeStatus::OK); }));
+        }
+        return fewest;
     };
     const Bytes one = packetOf(1);
     const Bytes nine = packetOf(9);
