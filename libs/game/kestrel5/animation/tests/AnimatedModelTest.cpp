@@ -10,12 +10,18 @@
 #include "libs/graphics/kestrel7/animation/AnimationParameters.h"
 #include "libs/graphics/kestrel7/animation/AnimationState.h"
 #include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/materials/textures/MaterialSettings.h"
+#include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
 #include "libs/graphics/kestrel7/model/tests/ModelTestAccess.h"
+#include "libs/graphics/kestrel7/particles/ParticleManager.h"
+#include "libs/graphics/kestrel7/particles/ParticleSystem.h"
 #include "libs/hal/thread/ThreadPool.h"
+#include "tests/support/content/ModelPacketWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -455,6 +461,71 @@ TEST_F(AnimatedModelTest, InstanceFlagsAndFootprintFollowTheShownModel)
     moved.m[3][0] = 64.0f;
     m_animated->SetWorldTransform(moved, m_frame);
     EXPECT_EQ(m_animated->GetWorldTransform().m[3][0], 64.0f);
+}
+
+TEST_F(AnimatedModelTest, ParticleSystemsFollowTheShownModelsSources)
+{
+    // One material and one emitter definition; a static model with an
+    // emitter of it.
+    std::array<zun::graphics::MaterialSettings, 1> records{};
+    records[0].m_valid = true;
+    zun::graphics::MaterialSettingsTable materials;
+    materials.m_pRecords = records.data();
+    materials.m_count = 1;
+    zun::graphics::ParticleManager manager;
+    std::vector<zun::graphics::ParticleEmitterDefinition> emitters(1);
+    emitters[0].m_materialIndex = 0;
+    manager.SetEmitterDefinitions(emitters);
+    manager.SetEffectorDefinitions(std::vector<zun::graphics::ParticleEffectorDefinition>(1));
+    zun::game::AnimatedModelParticleContext context{&manager, &materials};
+
+    zun::testcontent::ModelPacketDesc desc;
+    zun::testcontent::ModelEmitterDesc emitter;
+    emitter.id = 0;
+    emitter.points = {zun::testcontent::ModelPointDesc{1, 0, 0}, zun::testcontent::ModelPointDesc{0, 1, 0},
+                      zun::testcontent::ModelPointDesc{0, 0, 1}};
+    desc.emitters.push_back(emitter);
+    const zun::testcontent::Bytes bytes = zun::testcontent::WriteModelPacket(desc);
+    zun::CheckedPacket packet(bytes.data(), bytes.size());
+    const ModelPtr sparkling = vmk::make_shared<Model>();
+    ASSERT_EQ(sparkling->Decode(packet), zun::graphics::ModelDecodeStatus::OK);
+
+    AnimatedModel::Config config;
+    config.pBuilder = m_builder.get();
+    config.pConfigProvider = m_configProvider.get();
+    config.pAnimationState = &m_state;
+    config.pParticleContext = &context;
+    TestAnimatedModel animated(std::move(config));
+    animated.requestedModels[-1] = {sparkling, nullptr};
+    animated.requestedModels[BASE] = {m_base, m_base};
+    animated.Update(m_frame, 100, false, 0);
+    ASSERT_EQ(animated.GetModel(), sparkling);
+    zun::Matrix4x4 world = zun::Matrix4x4::Identity();
+    world.m[3][0] = 10.0f;
+    animated.SetWorldTransform(world, m_frame);
+    ASSERT_EQ(animated.GetParticleSystems().size(), 1u);
+    ASSERT_EQ(animated.GetParticleSystems()[0]->GetEmitters().size(), 1u);
+    EXPECT_EQ(animated.GetParticleSystems()[0]->GetEmitters()[0].GetPoints()[0], (zun::Vector3{11, 0, 0}));
+
+    // The systems carry the instance flag (bit 3).
+    animated.SetInstancesFlag(true);
+    EXPECT_TRUE(animated.HasFlaggedInstances());
+    EXPECT_NE(animated.GetParticleSystems()[0]->GetDrawFlags() & AnimatedModel::PARTICLE_INSTANCES_FLAG, 0);
+    animated.SetInstancesFlag(false);
+    EXPECT_FALSE(animated.HasFlaggedInstances());
+
+    // While the model keeps its sources the systems stay across updates.
+    animated.Update(m_frame, 101, false, 0);
+    EXPECT_EQ(animated.GetParticleSystems().size(), 1u);
+    // A shown model without sources gives the systems back.
+    animated.RequestAnimation(BASE, false, false);
+    for (int i = 0; i < 200000 && animated.GetModel() != m_base; ++i) {
+        animated.Update(m_frame, 102, false, 0);
+        m_builder->Update();
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(animated.GetModel(), m_base);
+    EXPECT_TRUE(animated.GetParticleSystems().empty());
 }
 
 TEST_F(AnimatedModelTest, UnsharedWrappersAgeOutAfter1000Updates)
