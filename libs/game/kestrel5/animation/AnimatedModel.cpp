@@ -45,7 +45,7 @@ void AnimatedModel::ModelSet::Clear()
     m_requestCycle = 0;
 }
 
-bool AnimatedModel::ModelSet::TryStart(uint32_t syncFrame, int32_t cycle)
+bool AnimatedModel::ModelSet::StartOnce(uint32_t syncFrame, int32_t cycle)
 {
     if (m_animation == nullptr || m_animation->GetSource() == nullptr || m_animation->GetParameters() == nullptr) {
         return false;
@@ -126,11 +126,11 @@ void AnimatedModel::AnimationDetails::Promote(bool isOverride, int32_t cycle)
 // AnimatedModel -------------------------------------------------------------
 
 AnimatedModel::AnimatedModel(Config config)
-    : m_particleContext(config.pParticleContext)
+    : m_animationState(config.pAnimationState)
+    , m_wrapperCache(config.cacheBudget, CACHE_NODES, CACHE_BUCKETS)
+    , m_particleContext(config.pParticleContext)
     , m_builder(config.pBuilder)
     , m_configProvider(config.pConfigProvider)
-    , m_wrapperCache(config.cacheBudget, CACHE_NODES, CACHE_BUCKETS)
-    , m_animationState(config.pAnimationState)
     , m_randomStart(config.randomStart)
     , m_loopMode(config.loopMode)
     , m_soundCallback(std::move(config.soundCallback))
@@ -270,10 +270,14 @@ bool AnimatedModel::Update(uint32_t syncFrame, int32_t cycle, bool deferRequeste
     UpdateAnimations(syncFrame, cycle, interrupt);
     UpdateParticleSystems();
 
-    m_wrapperCache.AdvanceStamp();
-    m_wrapperCache.RemoveAged(AGE_UPDATES, [](const vmk::shared_ptr<AnimationWrapper>& wrapper) {
-        return wrapper.use_count() == 1;
-    });
+    // Ages are told apart only between entries: with none there is nothing
+    // to count, and idle models leave the counter's line alone.
+    if (m_wrapperCache.GetCount() != 0) {
+        m_wrapperCache.AdvanceStamp();
+        m_wrapperCache.RemoveAged(AGE_UPDATES, [](const vmk::shared_ptr<AnimationWrapper>& wrapper) {
+            return wrapper.use_count() == 1;
+        });
+    }
     return m_model != nullptr;
 }
 
@@ -402,12 +406,14 @@ void AnimatedModel::ApplyAnimations(uint32_t syncFrame, int32_t cycle, int32_t i
     const bool overridePlaying =
         overrideStarted && activeOverride.m_animation->GetParameters()->m_delay == 0;
 
-    ModelPtr shown = m_model;
+    // Points at the member that holds the model to show (no reference
+    // counting on this path, which every update takes).
+    const ModelPtr* pShown = &m_model;
     bool written = false;
     if (!overrideStarted || overrideInterrupted || !overridePlaying) {
         if (requestedStarted) {
             activeRequested.m_animation->ApplyToState(m_requestedAnimation.m_slot, state, false);
-            shown = activeRequested.m_model;
+            pShown = &activeRequested.m_model;
             written = true;
         } else {
             state.Reset();
@@ -422,10 +428,10 @@ void AnimatedModel::ApplyAnimations(uint32_t syncFrame, int32_t cycle, int32_t i
         } else {
             activeOverride.m_animation->ApplyToState(m_overrideAnimation.m_slot, state, false);
         }
-        shown = activeOverride.m_model;
+        pShown = &activeOverride.m_model;
         written = true;
     }
-    SetModel(shown);
+    SetModel(*pShown);
     // A detached model stays detached until an animation is written again.
     if (written && m_model != nullptr) {
         m_model->AttachAnimation(state);

@@ -74,16 +74,17 @@ public:
 
     // One animation entry.
     struct ModelSet {
+        // The fields every update tests lead.
         int32_t m_seqID = -1;
+        bool m_replaceByOverride = false;
+        bool m_wrapToFirst = false;
+        bool m_syncWait = false;
+        bool m_started = false;
         vmk::shared_ptr<AnimationWrapper> m_animation;
         ModelPtr m_model;
         ModelPtr m_animationModel;
         int32_t m_delay = 0;
         ServerSyncingUser m_sync;
-        bool m_replaceByOverride = false;
-        bool m_wrapToFirst = false;
-        bool m_syncWait = false;
-        bool m_started = false;
         int32_t m_requestCycle = 0;
         uint32_t m_syncCycle = 0;
         bool m_resume = false;
@@ -94,8 +95,19 @@ public:
         bool IsIdle() const { return m_seqID == -1 && m_animation == nullptr; }
         void Clear();
         // Starts the parameters once (after the server cycle, with syncWait);
-        // false while the entry cannot play.
-        bool TryStart(uint32_t syncFrame, int32_t cycle);
+        // false while the entry cannot play. Every update asks it several
+        // times: an empty or running entry answers here.
+        bool TryStart(uint32_t syncFrame, int32_t cycle)
+        {
+            if (m_animation == nullptr) {
+                return false;
+            }
+            if (m_started && !m_syncWait && m_animation->IsReady()) {
+                return true;
+            }
+            return StartOnce(syncFrame, cycle);
+        }
+        bool StartOnce(uint32_t syncFrame, int32_t cycle);
         // Every field but the sync user's priority, which must match.
         void Swap(ModelSet& rhs);
     };
@@ -187,20 +199,23 @@ private:
     int32_t InterruptModeOf(const ModelSet& entry) const;
     bool IsOverrideActive() const { return !m_overrideAnimation.m_active.IsIdle(); }
 
+    // What every update reads first, together: the shown model, the
+    // state, the particle systems and both roles (their entries lead with
+    // the fields that every update tests).
+    ModelPtr m_model;
+    graphics::AnimationState* m_animationState;
+    ParticleSystemList m_particleSystems;
+    AnimationDetails m_requestedAnimation;
+    AnimationDetails m_overrideAnimation;
+    vmk::LRUHashCache<AnimationWrapper> m_wrapperCache;
     AnimatedModelParticleContext* m_particleContext;
     AssetBuilder* m_builder;
     const ConfigProvider* m_configProvider;
-    vmk::LRUHashCache<AnimationWrapper> m_wrapperCache;
-    graphics::AnimationState* m_animationState;
     bool m_randomStart;
     int32_t m_loopMode;
     AnimationWrapper::SoundCallback m_soundCallback;
-    AnimationDetails m_requestedAnimation;
-    AnimationDetails m_overrideAnimation;
     ModelPtr m_baseModel;
-    ParticleSystemList m_particleSystems;
     Matrix4x4 m_worldTransform = Matrix4x4::Identity();
-    ModelPtr m_model;
 };
 
 } // namespace zun::game
