@@ -364,6 +364,14 @@ TEST_F(AnimatedModelTest, OverridePlayedCyclesCountFromItsRequest)
     EXPECT_EQ(Override().m_playedCycles, 3);
     Update(100);
     EXPECT_EQ(Parameters(Override()).GetElapsedCycles(), 3u) << "as if started at cycle 97";
+
+    // Without a stored cycle (0) the override starts from its beginning,
+    // not as if it had played since cycle 0.
+    m_animated->SetRequestTiming(true, 0, 0);
+    PlayOverride(SECOND_OVERRIDE, 102);
+    EXPECT_EQ(Override().m_playedCycles, 0);
+    Update(102);
+    EXPECT_EQ(Parameters(Override()).GetElapsedCycles(), 0u);
 }
 
 // What the state receives and which model shows, for each combination of
