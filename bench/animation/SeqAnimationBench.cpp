@@ -11,8 +11,8 @@
 // with nothing to change (idle: the static model shown with nothing
 // requested; playing: a requested sequence stepping once per cycle and
 // written into the model's state), against a plain loop over records of the
-// same fields that takes the same decisions and writes the same state
-// fields (for playing: the parameters stepped by the same call).
+// same fields that takes the same decisions and writes the same state and
+// model fields (for playing: the parameters stepped by the same call).
 
 #include "libs/constants/Language.h"
 #include "libs/constants/ModeGame.h"
@@ -314,9 +314,13 @@ void UpdatePlain(benchmark::State& state, bool playing)
                 requested = true;
             }
             if (requested) {
+                model.state->SetTransformMask(0, nullptr);
+                model.state->ClearSlot(1);
                 model.parameters->ApplyToState(*model.state, 0);
+                model.shown->AttachAnimation(*model.state);
             } else {
                 model.state->Reset();
+                model.shown->DetachAnimation();
             }
             ++model.stamp;
             benchmark::DoNotOptimize(model.oldestStamp + 1000 <= model.stamp);

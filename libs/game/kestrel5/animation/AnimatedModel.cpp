@@ -268,7 +268,10 @@ bool AnimatedModel::Update(uint32_t syncFrame, int32_t cycle, bool deferRequeste
     }
 
     UpdateAnimations(syncFrame, cycle, interrupt);
-    UpdateParticleSystems();
+    // Nothing to refresh or give back without systems.
+    if (!m_particleSystems.empty()) {
+        UpdateParticleSystems();
+    }
 
     // Ages are told apart only between entries: with none there is nothing
     // to count, and idle models leave the counter's line alone.
@@ -431,7 +434,9 @@ void AnimatedModel::ApplyAnimations(uint32_t syncFrame, int32_t cycle, int32_t i
         pShown = &activeOverride.m_model;
         written = true;
     }
-    SetModel(*pShown);
+    if (*pShown != m_model) {
+        SetModel(*pShown);
+    }
     // A detached model stays detached until an animation is written again.
     if (written && m_model != nullptr) {
         m_model->AttachAnimation(state);
