@@ -6,14 +6,27 @@
 // filled), 16 keys in turn, against what a user would write: a
 // std::unordered_map find of the key and a std::list splice that moves its
 // entry to the front, then the same shared pointer copied into a slot.
+//
+// AnimatedModelUpdate/.../<kind>: one logic update of 2,000 animated models
+// with nothing to change (idle: the static model shown with nothing
+// requested; playing: a requested sequence stepping once per cycle and
+// written into the model's state), against a plain loop over records of the
+// same fields that takes the same decisions and writes the same state and
+// model fields (for playing: the parameters stepped by the same call).
 
 #include "libs/constants/Language.h"
 #include "libs/constants/ModeGame.h"
 #include "libs/framework/frametiming/FrameClock.h"
+#include "libs/game/kestrel5/animation/AnimatedModel.h"
 #include "libs/game/kestrel5/assetbuilder/AssetBuilder.h"
+#include "libs/game/kestrel5/config/ConfigProvider.h"
 #include "libs/game/kestrel5/config/seqtype/SeqTypeList.h"
 #include "libs/graphics/kestrel7/animation/Animation.h"
 #include "libs/graphics/kestrel7/animation/AnimationModel.h"
+#include "libs/graphics/kestrel7/animation/AnimationParameters.h"
+#include "libs/graphics/kestrel7/animation/AnimationState.h"
+#include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/tests/ModelTestAccess.h"
 #include "libs/hal/thread/ThreadPool.h"
 #include "libs/xr4/Xr4ArchiveSetSettings.h"
 #include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
@@ -31,6 +44,7 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -85,9 +99,11 @@ struct World {
         m_loader.Update();
         m_loader.Update();
         game::SeqTypeList::AnimationArchives archives{&m_baseArchive, &m_frameArchive, &m_keyFrameArchive};
-        m_list = std::make_unique<game::SeqTypeList>(ModeGame::TIDEMARK, Language::ENGLISH, &m_client, &m_config,
+        m_list = vmk::make_shared<game::SeqTypeList>(ModeGame::TIDEMARK, Language::ENGLISH, &m_client, &m_config,
                                                      archives);
-        for (int i = 0; i < 200 && m_list->Update() != DataStatus::READY; ++i) {
+        m_provider.SetTypeList<game::SeqType>(m_list);
+        m_provider.SetLoadState(game::ConfigProvider::LOAD_STATE_READY);
+        for (int i = 0; i < 200 && m_provider.Update() != DataStatus::READY; ++i) {
             m_loader.Update();
         }
         sequence = m_list->GetRecord(1);
@@ -126,7 +142,8 @@ struct World {
     Xr4Archive m_keyFrameArchive;
     ThreadPool m_pool{2, "seq-bench"};
     game::AssetBuilder m_builder{&m_pool};
-    std::unique_ptr<game::SeqTypeList> m_list;
+    vmk::shared_ptr<game::SeqTypeList> m_list;
+    game::ConfigProvider m_provider;
     vmk::shared_ptr<game::SeqType> sequence;
     std::vector<vmk::shared_ptr<graphics::AnimationModel>> models;
     std::vector<vmk::shared_ptr<graphics::Animation>> animations;
@@ -171,8 +188,160 @@ void CachedUnorderedMap(benchmark::State& state)
     }
 }
 
+constexpr int MODELS = 2000;
+
+class BenchAnimatedModel final : public game::AnimatedModel {
+public:
+    BenchAnimatedModel(Config config, vmk::shared_ptr<graphics::Model> model)
+        : AnimatedModel(std::move(config))
+        , m_shown(std::move(model))
+    {
+    }
+
+protected:
+    void OnOverrideEnded(int32_t) override {}
+    bool KeepFinishedOverride(int32_t) override { return false; }
+    bool GetRequestedModels(Models& out, int32_t) override
+    {
+        out = {m_shown, m_shown};
+        return true;
+    }
+    bool GetOverrideModels(Models&, int32_t) override { return false; }
+
+private:
+    vmk::shared_ptr<graphics::Model> m_shown;
+};
+
+struct AnimatedModels {
+    explicit AnimatedModels(bool playing)
+    {
+        World& world = TheWorld();
+        shown = vmk::make_shared<graphics::Model>();
+        shown->StartTransform();
+        shown->EndTransform(false);
+        graphics::ModelTestAccess::SetState(*shown, graphics::ModelConstructedState::DATA_AND_MAT);
+        for (int i = 0; i < MODELS; ++i) {
+            states.push_back(graphics::AnimationState::Create());
+            game::AnimatedModel::Config config;
+            config.pBuilder = &world.m_builder;
+            config.pConfigProvider = &world.m_provider;
+            config.pAnimationState = states.back().get();
+            models.push_back(std::make_unique<BenchAnimatedModel>(std::move(config), shown));
+            if (playing) {
+                models.back()->RequestAnimation(1, false, false);
+            }
+        }
+        // Every model shows its model (playing: its animation promoted).
+        for (int round = 0; round < 1000000; ++round) {
+            bool settled = true;
+            for (auto& model : models) {
+                model->Update(1, cycle, false, 0);
+                settled = settled && model->GetModel() != nullptr &&
+                          (!playing || model->GetRequestedAnimation().m_active.m_seqID == 1);
+            }
+            if (settled) {
+                return;
+            }
+            world.m_builder.Update();
+            std::this_thread::yield();
+        }
+        std::fprintf(stderr, "SeqAnimationBench: the animated models did not settle\n");
+        std::abort();
+    }
+
+    vmk::shared_ptr<graphics::Model> shown;
+    std::vector<vmk::unique_ptr<graphics::AnimationState>> states;
+    std::vector<std::unique_ptr<BenchAnimatedModel>> models;
+    int32_t cycle = 100;
+};
+
+// The fields an update reads and writes, as plain records.
+struct PlainEntry {
+    int32_t seqID = -1;
+    void* wrapper = nullptr;
+    bool started = false;
+};
+struct PlainModel {
+    PlainEntry entries[4];
+    graphics::Model* shown = nullptr;
+    graphics::Model* base = nullptr;
+    graphics::AnimationState* state = nullptr;
+    graphics::AnimationParameters* parameters = nullptr;
+    uint64_t stamp = 0;
+    uint64_t oldestStamp = 0;
+};
+
+void UpdateOurs(benchmark::State& state, bool playing)
+{
+    AnimatedModels models(playing);
+    for (auto _ : state) {
+        ++models.cycle;
+        for (auto& model : models.models) {
+            benchmark::DoNotOptimize(model->Update(2, models.cycle, false, 0));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * MODELS);
+}
+
+void UpdatePlain(benchmark::State& state, bool playing)
+{
+    AnimatedModels source(playing);
+    std::vector<PlainModel> plain(MODELS);
+    for (int i = 0; i < MODELS; ++i) {
+        plain[size_t(i)].shown = source.shown.get();
+        plain[size_t(i)].base = source.shown.get();
+        plain[size_t(i)].state = source.states[size_t(i)].get();
+        if (playing) {
+            const auto& active = source.models[size_t(i)]->GetRequestedAnimation().m_active;
+            plain[size_t(i)].entries[0] = {1, active.m_animation.get(), true};
+            plain[size_t(i)].parameters = active.m_animation->GetParameters();
+        }
+    }
+    int32_t cycle = source.cycle;
+    for (auto _ : state) {
+        ++cycle;
+        for (PlainModel& model : plain) {
+            // Nothing pending in either role.
+            if (model.entries[1].seqID != -1 || model.entries[3].seqID != -1) {
+                continue;
+            }
+            bool requested = false;
+            if (model.entries[0].wrapper != nullptr && model.entries[0].started) {
+                model.parameters->Update(cycle);
+                if (model.parameters->m_finished) {
+                    model.parameters->Restart(cycle, 0);
+                }
+                requested = true;
+            }
+            if (requested) {
+                model.state->SetTransformMask(0, nullptr);
+                model.state->ClearSlot(1);
+                model.parameters->ApplyToState(*model.state, 0);
+                model.shown->AttachAnimation(*model.state);
+            } else {
+                model.state->Reset();
+                model.shown->DetachAnimation();
+            }
+            ++model.stamp;
+            benchmark::DoNotOptimize(model.oldestStamp + 1000 <= model.stamp);
+            benchmark::DoNotOptimize(model.shown != nullptr);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * MODELS);
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(UpdateOurs, idle, false)->Name("AnimatedModelUpdate/ours/idle")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UpdatePlain, idle, false)
+    ->Name("AnimatedModelUpdate/base:plain/idle")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UpdateOurs, playing, true)
+    ->Name("AnimatedModelUpdate/ours/playing")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UpdatePlain, playing, true)
+    ->Name("AnimatedModelUpdate/base:plain/playing")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(CachedOurs)->Name("GetAnimationCached/ours");
 BENCHMARK(CachedUnorderedMap)->Name("GetAnimationCached/base:unordered_map");
 

@@ -55,6 +55,15 @@ bool ServerSyncingUser::IsReady(uint32_t frameCount)
     return m_ready != 0;
 }
 
+bool ServerSyncingUser::IsSynced() const
+{
+    if (m_syncCycle == 0) {
+        return true;
+    }
+    ServerSyncing* pSyncing = ServerSyncing::InstancePtr();
+    return pSyncing == nullptr || pSyncing->IsSynced(*this);
+}
+
 bool ServerSyncingUser::IsHighestPriority() const
 {
     if (m_syncHandle == -1) {

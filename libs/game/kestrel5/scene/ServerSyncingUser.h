@@ -24,6 +24,8 @@ public:
     // Cached once true; an unregistered user is ready at once.
     bool IsReady(uint32_t frameCount);
     bool IsHighestPriority() const;
+    // True while unregistered; registered, while its cycle still lists it.
+    bool IsSynced() const;
 
     int32_t m_priority = 0;
     int32_t m_syncHandle = -1;

@@ -244,6 +244,13 @@ void AnimationState::Reset()
     m_pTransformMask = nullptr;
 }
 
+void AnimationState::MarkInactive()
+{
+    WaitForAsyncUpdate();
+    m_dirty = true;
+    m_active.store(false, std::memory_order_release);
+}
+
 void AnimationState::SetTransformMask(uint32_t slot, const vmk::Array<uint8_t>* pMask)
 {
     WaitForAsyncUpdate();

@@ -97,6 +97,9 @@ public:
     // Marks the state for a batch instance that starts to use it: the next
     // update starts its sampler afresh.
     void MarkDirty() { m_dirty = true; }
+    // For a model that starts to show the state: waits for a pending
+    // update, then dirty and inactive until the next update; the slots stay.
+    void MarkInactive();
 
     // Picks the sampler and starts its update on pPool (null: the process
     // pool "TPSingleton"), or runs it here while the switch is off. The

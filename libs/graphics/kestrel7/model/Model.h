@@ -242,6 +242,10 @@ public:
     void SetParentTransform(const Matrix4x4& transform);
     const Vector4& GetTintColour() const { return m_tintColour; }
     float GetTintAmount() const { return m_tintAmount; }
+    // Above 0: the tint is the model's own and does not pass on to the
+    // model that replaces it in an animated model.
+    float GetTintHold() const { return m_tintHold; }
+    void SetTintHold(float hold) { m_tintHold = hold; }
     const Vector4& GetSecondaryTintColour() const { return m_secondaryTintColour; }
     float GetSecondaryTintAmount() const { return m_secondaryTintAmount; }
     const Vector4& GetTintFallbackColour() const { return m_tintFallbackColour; }
@@ -299,6 +303,7 @@ private:
     Matrix4x4 m_localTransform = Matrix4x4::Identity();
     Vector4 m_tintFallbackColour;
     Vector4 m_tintColour;
+    float m_tintHold = 0.0f;
     float m_tintAmount = 0.0f;
     Vector4 m_secondaryTintColour;
     float m_secondaryTintAmount = 0.0f;
