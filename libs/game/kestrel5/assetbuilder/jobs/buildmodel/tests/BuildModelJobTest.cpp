@@ -29,7 +29,9 @@
 
 #include <cmath>
 #include <functional>
+#include <future>
 #include <initializer_list>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -374,6 +376,34 @@ public:
     vmk::shared_ptr<TextureData> m_texture;
 };
 
+// Holds a request's mutex on a thread of its own, as a running worker does,
+// until Release (a thread may not try a mutex it holds itself).
+class MutexHolder {
+public:
+    explicit MutexHolder(std::mutex& mutex)
+        : m_thread([this, &mutex] {
+            std::lock_guard<std::mutex> lock(mutex);
+            m_locked.set_value();
+            m_release.get_future().wait();
+        })
+    {
+        m_locked.get_future().wait();
+    }
+    ~MutexHolder() { Release(); }
+    void Release()
+    {
+        if (m_thread.joinable()) {
+            m_release.set_value();
+            m_thread.join();
+        }
+    }
+
+private:
+    std::promise<void> m_locked;
+    std::promise<void> m_release;
+    std::thread m_thread;
+};
+
 // One render device and core for the suite; each test its own builder.
 class BuildModelJobTest : public ::testing::Test {
 protected:
@@ -550,9 +580,10 @@ TEST_F(BuildModelJobTest, CancelWhileTheWorkerRunsDropsTheModelOnTheMainThread)
     EXPECT_EQ(worker->GetPriority(), 50);
     worker->m_request = job->GetRequest();
 
-    request->m_mutex.lock(); // as the worker does for its whole run
-    job->Cancel();
-    request->m_mutex.unlock();
+    {
+        MutexHolder holder(request->m_mutex);
+        job->Cancel();
+    }
     EXPECT_TRUE(job->IsCancelled());
     ASSERT_EQ(job->GetRequestData(), request) << "the request keeps its data for the worker";
     ASSERT_NE(request->model, nullptr);
@@ -579,11 +610,11 @@ TEST_F(BuildModelJobTest, CancelWhileTheWorkerRunsDropsTheModelOnTheMainThread)
     const auto running = BuildModelMain::Create(&m_core, held, 4);
     BuildModelReference reference(nullptr, running);
     builder.SubmitJob(running);
-    held->m_mutex.lock();
+    MutexHolder holder(held->m_mutex);
     builder.Update(); // the worker is started and waits for the mutex
     EXPECT_EQ(running->GetState(), AssetBuilderMain::STATE_RUNNING);
     running->Cancel();
-    held->m_mutex.unlock();
+    holder.Release();
     RunUntilDone(builder, running);
     EXPECT_EQ(running->GetState(), AssetBuilderMain::STATE_FINISHED);
     EXPECT_EQ(running->m_model, nullptr);
