@@ -46,7 +46,9 @@ public:
             return false;
         }
         const auto& model = m_job->m_model;
-        if (model != nullptr && model->GetConstructedState() == m_job->m_constructAmount) {
+        // The state may be an enumeration and the amount a plain number.
+        if (model != nullptr &&
+            static_cast<int>(model->GetConstructedState()) == static_cast<int>(m_job->m_constructAmount)) {
             m_asset = model;
         } else {
             m_asset = nullptr;

@@ -100,9 +100,15 @@ BufferInterface& BufferInterface::operator=(BufferInterface&& other) noexcept
 BufferInterface::~BufferInterface()
 {
     // The buffer kinds destroy their GL buffer first; a buffer that never
-    // had one, or was moved from, has nothing to mark.
+    // had one, or was moved from, has nothing to mark. Such a buffer may die
+    // on any thread: build workers make and merge away batches whose buffers
+    // were never created.
     if (IsMarkAsDeadEnabled() && !IsMarkedDead()) {
-        MarkAsDead();
+        if (m_GLBuffer == 0) {
+            EnableMarkAsDead(false);
+        } else {
+            MarkAsDead();
+        }
     }
 }
 

@@ -1,0 +1,626 @@
+// The model build job: the worker's edits as a table of requests, the
+// requests it refuses, waiting for the renderer core, cancelling before and
+// while the worker runs, and whole builds to every construct amount
+// through the asset builder's runner on a real pool, on Mesa.
+
+#include "libs/game/kestrel5/assetbuilder/AssetBuilder.h"
+#include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelMain.h"
+#include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelRequestData.h"
+#include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelResultData.h"
+#include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelWorker.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasReference.h"
+#include "libs/graphics/kestrel7/materials/textures/MaterialSettings.h"
+#include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
+#include "libs/graphics/kestrel7/materials/textures/TextureData.h"
+#include "libs/graphics/kestrel7/model/GeometryBatch.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
+#include "libs/graphics/kestrel7/model/KS7Core.h"
+#include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/ModelWarnings.h"
+#include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/tests/RenderFixture.h"
+#include "libs/hal/thread/ThreadPool.h"
+#include "tests/support/WarningRecorder.h"
+#include "tests/support/content/ModelPacketWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <future>
+#include <initializer_list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using zun::CheckedPacket;
+using zun::DataStatus;
+using zun::ThreadPool;
+using zun::Vector3;
+using zun::game::AssetBuilder;
+using zun::game::AssetBuilderMain;
+using zun::game::BuildModelMain;
+using zun::game::BuildModelReference;
+using zun::game::BuildModelRequestData;
+using zun::game::BuildModelResultData;
+using zun::game::BuildModelWorker;
+using zun::graphics::GeometryBatch;
+using zun::graphics::KS7Core;
+using zun::graphics::MaterialSettings;
+using zun::graphics::MaterialSettingsTable;
+using zun::graphics::Model;
+using zun::graphics::ModelConstructedState;
+using zun::graphics::TextureAtlasManager;
+using zun::graphics::TextureAtlasOwner;
+using zun::graphics::TextureData;
+namespace testcontent = zun::testcontent;
+
+using ModelWarningRecorder = zun::testsupport::WarningRecorder<zun::graphics::g_modelWarnings>;
+using Request = vmk::shared_ptr<BuildModelRequestData>;
+
+// One geometry section: a strip of two faces, vertex i at (10 i, 10 (i % 2),
+// 0) plus `origin`, face colours `colours`, material id `material` (-1:
+// none).
+CheckedPacket StripPacket(std::initializer_list<uint16_t> colours = {5, 6}, int32_t material = 3,
+                          std::array<int16_t, 3> origin = {})
+{
+    testcontent::GeometryBodyDesc body = testcontent::StripGeometryBody(2, origin);
+    body.faceColours = colours;
+    testcontent::ModelPacketDesc desc;
+    desc.geometry.push_back(testcontent::GeometrySection(body, 0, static_cast<uint16_t>(material + 1)));
+    const testcontent::Bytes bytes = testcontent::WriteModelPacket(desc);
+    return CheckedPacket(bytes.data(), bytes.size());
+}
+
+template <class T>
+vmk::Array<T> MakeArray(std::initializer_list<T> values)
+{
+    vmk::Array<T> array(values.size());
+    uint64_t i = 0;
+    for (const T value : values) {
+        array[i++] = value;
+    }
+    return array;
+}
+
+Request MakeRequest(int packets)
+{
+    Request request = BuildModelRequestData::Create();
+    for (int i = 0; i < packets; ++i) {
+        request->packets.push_back(StripPacket());
+    }
+    request->model = vmk::make_shared<Model>();
+    return request;
+}
+
+// Runs a worker on `request` on this thread.
+vmk::shared_ptr<zun::game::AssetBuilderData> RunWorker(const Request& request)
+{
+    BuildModelWorker worker;
+    worker.m_request = request;
+    EXPECT_EQ(worker.Run(), DataStatus::READY);
+    return worker.m_result;
+}
+
+const GeometryBatch& Batch(const Model& model, size_t part)
+{
+    return model.GetGeometryInstances()[part]->GetBatch();
+}
+
+const zun::graphics::BatchPartRecord& PartRecord(const Model& model, size_t part)
+{
+    return model.GetGeometryInstances()[part]->GetParts()[0];
+}
+
+// Ten slots with no values, slot 0 replacing `colours` by the lists of
+// `alternatives`, choice `choice` in slot 0.
+void FillSlots(vmk::Array<uint8_t>& choice, vmk::Array<vmk::Array<uint16_t>>& values,
+               vmk::Array<vmk::Array<vmk::Array<uint16_t>>>& alternatives, uint8_t slot0Choice,
+               std::initializer_list<uint16_t> slot0Values, std::vector<std::vector<uint16_t>> slot0Alternatives)
+{
+    choice.Resize(10, 0);
+    values.Resize(10, 0);
+    alternatives.Resize(10, 0);
+    choice[0] = slot0Choice;
+    values[0] = MakeArray<uint16_t>(slot0Values);
+    alternatives[0].Resize(slot0Alternatives.size(), 0);
+    for (size_t k = 0; k < slot0Alternatives.size(); ++k) {
+        alternatives[0][k].Resize(slot0Alternatives[k].size(), 0);
+        for (size_t n = 0; n < slot0Alternatives[k].size(); ++n) {
+            alternatives[0][k][n] = slot0Alternatives[k][n];
+        }
+    }
+}
+
+TEST(BuildModelWorkerTest, RequestsAsTheTableSays)
+{
+    const struct {
+        const char* what;
+        int packets;
+        std::function<void(BuildModelRequestData&)> fill;
+        std::function<void(const Model&)> check;
+    } cases[] = {
+        {"one packet", 1, [](BuildModelRequestData&) {},
+         [](const Model& model) {
+             ASSERT_EQ(model.GetGeometryInstances().size(), 1u);
+             EXPECT_EQ(model.GetConstructedState(), ModelConstructedState::DATA);
+             EXPECT_EQ(Batch(model, 0).GetPositions()[1].x, 10.0f);
+             EXPECT_EQ(PartRecord(model, 0).m_materialID, 3);
+         }},
+        {"two packets, merged in order", 2,
+         [](BuildModelRequestData& request) { request.packets[1] = StripPacket({7, 8}, 4); },
+         [](const Model& model) {
+             ASSERT_EQ(model.GetGeometryInstances().size(), 2u);
+             EXPECT_EQ(Batch(model, 1).GetFaceColours()[0], 7);
+             EXPECT_EQ(PartRecord(model, 1).m_materialID, 4);
+             EXPECT_EQ(model.GetAABB().GetMax().x, 30.0f);
+         }},
+        {"scales [1, 2] over three packets: only the second part", 3,
+         [](BuildModelRequestData& request) { request.partScales = {1.0f, 2.0f}; },
+         [](const Model& model) {
+             ASSERT_EQ(model.GetGeometryInstances().size(), 3u);
+             EXPECT_EQ(Batch(model, 0).GetPositions()[1].x, 10.0f);
+             EXPECT_EQ(Batch(model, 1).GetPositions()[1].x, 20.0f);
+             EXPECT_EQ(Batch(model, 2).GetPositions()[1].x, 10.0f);
+         }},
+        {"pair (5, -1) skipped, (5, 70000) cut to 16 bits", 2,
+         [](BuildModelRequestData& request) { request.partRecolours = {{5, -1, 6, 9}, {5, 70000}}; },
+         [](const Model& model) {
+             EXPECT_EQ(Batch(model, 0).GetFaceColours()[0], 5);
+             EXPECT_EQ(Batch(model, 0).GetFaceColours()[1], 9);
+             EXPECT_EQ(Batch(model, 1).GetFaceColours()[0], 4464);
+         }},
+        {"material pairs", 1, [](BuildModelRequestData& request) { request.partRetextures = {{-1, 8, 3, 8}}; },
+         [](const Model& model) { EXPECT_EQ(PartRecord(model, 0).m_materialID, 8); }},
+        {"retexture palette without targets changes nothing", 1,
+         [](BuildModelRequestData& request) { request.retextureFrom = MakeArray<uint16_t>({3}); },
+         [](const Model& model) { EXPECT_EQ(PartRecord(model, 0).m_materialID, 3); }},
+        {"retexture palette, 0xFFFF as -1", 1,
+         [](BuildModelRequestData& request) {
+             request.retextureFrom = MakeArray<uint16_t>({3});
+             request.retextureTo = MakeArray<uint16_t>({0xFFFF});
+         },
+         [](const Model& model) { EXPECT_EQ(PartRecord(model, 0).m_materialID, -1); }},
+        {"recolour palette pairs apply in order", 1,
+         [](BuildModelRequestData& request) {
+             request.recolourFrom = MakeArray<uint16_t>({5, 6, 40});
+             request.recolourTo = MakeArray<uint16_t>({6, 7});
+         },
+         [](const Model& model) {
+             EXPECT_EQ(Batch(model, 0).GetFaceColours()[0], 7);
+             EXPECT_EQ(Batch(model, 0).GetFaceColours()[1], 7);
+         }},
+        {"a destination palette without source colours is ignored", 1,
+         [](BuildModelRequestData& request) { request.recolourDestPalette = MakeArray<uint16_t>({1}); },
+         [](const Model& model) { EXPECT_EQ(Batch(model, 0).GetFaceColours()[0], 5); }},
+        {"slot choice equal to a list's length keeps that colour", 1,
+         [](BuildModelRequestData& request) {
+             FillSlots(request.recolourSlotChoice, request.recolourSlotColours, request.recolourSlotAlternatives, 2,
+                       {5, 6}, {{11, 12}, {21, 22, 23}});
+         },
+         [](const Model& model) {
+             EXPECT_EQ(Batch(model, 0).GetFaceColours()[0], 5);
+             EXPECT_EQ(Batch(model, 0).GetFaceColours()[1], 23);
+         }},
+        {"retexture slots", 1,
+         [](BuildModelRequestData& request) {
+             FillSlots(request.retextureSlotChoice, request.retextureSlotTextures, request.retextureSlotAlternatives,
+                       0, {3}, {{9}});
+         },
+         [](const Model& model) { EXPECT_EQ(PartRecord(model, 0).m_materialID, 9); }},
+        {"zero translation changes nothing", 1, [](BuildModelRequestData&) {},
+         [](const Model& model) {
+             const auto positions = Batch(model, 0).GetPositions();
+             EXPECT_EQ(positions[1].x, 10.0f);
+             EXPECT_EQ(positions[1].y, 10.0f);
+             EXPECT_EQ(positions[1].z, 0.0f);
+             EXPECT_EQ(model.GetAABB().GetMin().x, 0.0f);
+         }},
+        {"model translation after the parts", 2,
+         [](BuildModelRequestData& request) { request.translation = Vector3(1.0f, 2.0f, 3.0f); },
+         [](const Model& model) {
+             EXPECT_EQ(Batch(model, 1).GetPositions()[1].x, 11.0f);
+             EXPECT_EQ(Batch(model, 1).GetPositions()[1].y, 12.0f);
+             EXPECT_EQ(Batch(model, 1).GetPositions()[1].z, 3.0f);
+         }},
+        {"rotation about y by a quarter turn", 1,
+         [](BuildModelRequestData& request) {
+             request.partRotations = {Vector3(static_cast<float>(M_PI / 2), 0.0f, 0.0f)};
+         },
+         [](const Model& model) {
+             const auto vertex = Batch(model, 0).GetPositions()[1];
+             EXPECT_NEAR(vertex.x, 0.0f, 1e-3f);
+             EXPECT_NEAR(vertex.z, -10.0f, 1e-3f);
+         }},
+        {"translation before mirroring, the offset after it, then the model scale", 1,
+         [](BuildModelRequestData& request) {
+             request.partTranslations = {Vector3(0.0f, 0.0f, 4.0f)};
+             request.mirror = 1;
+             request.partOffsets = {Vector3(0.0f, 0.0f, 1.0f)};
+             request.scale = Vector3(1.0f, 1.0f, 2.0f);
+         },
+         [](const Model& model) { EXPECT_EQ(Batch(model, 0).GetPositions()[1].z, (-4.0f + 1.0f) * 2.0f); }},
+        {"lightness", 1,
+         [](BuildModelRequestData& request) {
+             request.partRecolours = {{5, (5 << 10) | (3 << 7) | 100}};
+             request.lightnessFactor = 32;
+         },
+         [](const Model& model) {
+             EXPECT_EQ(Batch(model, 0).GetFaceColours()[0] & 0x7F, 25);
+             EXPECT_EQ(PartRecord(model, 0).m_lightness, 32);
+         }},
+        {"the part id on every part record", 2, [](BuildModelRequestData& request) { request.partId = 77; },
+         [](const Model& model) {
+             EXPECT_EQ(PartRecord(model, 0).m_modelID, 77);
+             EXPECT_EQ(PartRecord(model, 1).m_modelID, 77);
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        ModelWarningRecorder warnings;
+        const Request request = MakeRequest(test.packets);
+        test.fill(*request);
+        const auto result = RunWorker(request);
+        ASSERT_NE(result, nullptr);
+        const auto& model = static_cast<const BuildModelResultData&>(*result).model;
+        ASSERT_EQ(model, request->model) << "the result is the request's model";
+        EXPECT_FALSE(model->TransformStarted());
+        test.check(*model);
+        EXPECT_TRUE(ModelWarningRecorder::Messages().empty());
+    }
+}
+
+TEST(BuildModelWorkerTest, RequestsFromBadContentAreRefusedWithOneWarning)
+{
+    const auto shortSlots = [](BuildModelRequestData& request) {
+        FillSlots(request.recolourSlotChoice, request.recolourSlotColours, request.recolourSlotAlternatives, 0, {5},
+                  {{6}});
+        request.recolourSlotColours.Resize(9, vmk::Array<vmk::Array<uint16_t>>::KEEP_ELEMENTS |
+                                                  vmk::Array<vmk::Array<uint16_t>>::ALLOW_REALLOCATION);
+    };
+    const struct {
+        const char* what;
+        std::function<void(BuildModelRequestData&)> fill;
+        const char* warning;
+    } cases[] = {
+        {"odd colour pair list", [](BuildModelRequestData& request) { request.partRecolours = {{}, {5, 6, 7}}; },
+         "odd length"},
+        {"odd material pair list", [](BuildModelRequestData& request) { request.partRetextures = {{1}}; },
+         "odd length"},
+        {"slot arrays shorter than 10", shortSlots, "shorter than 10"},
+        {"a slot colour without alternatives",
+         [](BuildModelRequestData& request) {
+             FillSlots(request.retextureSlotChoice, request.retextureSlotTextures, request.retextureSlotAlternatives,
+                       0, {3, 4}, {{9}});
+         },
+         "without alternatives"},
+        {"a destination palette",
+         [](BuildModelRequestData& request) {
+             request.recolourFrom = MakeArray<uint16_t>({5});
+             request.recolourTo = MakeArray<uint16_t>({6});
+             request.recolourDestPalette = MakeArray<uint16_t>({1});
+         },
+         "destination palette"},
+        {"a malformed second packet",
+         [](BuildModelRequestData& request) {
+             const uint8_t truncated[] = {2, 3, 0, 1};
+             request.packets[1] = CheckedPacket(truncated, sizeof(truncated));
+         },
+         "refused"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        ModelWarningRecorder warnings;
+        const Request request = MakeRequest(2);
+        test.fill(*request);
+        EXPECT_EQ(RunWorker(request), nullptr);
+        ASSERT_EQ(ModelWarningRecorder::Messages().size(), 1u);
+        EXPECT_NE(ModelWarningRecorder::Messages()[0].find(test.warning), std::string::npos)
+            << ModelWarningRecorder::Messages()[0];
+        EXPECT_FALSE(request->model->TransformStarted());
+    }
+
+    // With the destination palette ignored the same request builds.
+    ModelWarningRecorder warnings;
+    const Request request = MakeRequest(1);
+    request->recolourFrom = MakeArray<uint16_t>({5});
+    request->recolourTo = MakeArray<uint16_t>({6});
+    request->recolourDestPalette = MakeArray<uint16_t>({1});
+    request->ignoreDestPalette = 1;
+    const auto result = RunWorker(request);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(Batch(*request->model, 0).GetFaceColours()[0], 6);
+    EXPECT_TRUE(ModelWarningRecorder::Messages().empty());
+}
+
+// Materials 0 .. 9, 7 with one KS7 texture of 64 texels (id 500).
+class MaterialsOwner final : public TextureAtlasOwner {
+public:
+    MaterialsOwner()
+    {
+        m_desc.m_values = {16, 32, 1, 1, 5, 5, 0, 0, 0};
+        for (int32_t id = 0; id < 10; ++id) {
+            m_records[id].m_valid = true;
+            m_records[id].m_materialId = id;
+            m_records[id].m_blendMode = 0;
+        }
+        m_records[7].m_ks7 = true;
+        m_records[7].m_ks7TextureIds[0] = 500;
+        m_records[7].m_ks7TextureSizes[0] = 64;
+        m_table.m_pRecords = m_records;
+        m_table.m_count = 10;
+        m_texture = vmk::make_shared<TextureData>();
+        m_texture->width = 96;
+        m_texture->height = 96;
+        m_texture->dataMipLevels = 1;
+        m_texture->rgbData.Resize(uint64_t(96) * 96 * 4, 255);
+        m_texture->byteLength = uint32_t(m_texture->rgbData.size());
+    }
+    const zun::graphicutils::TextureAtlasDesc& GetAtlasDesc() const override { return m_desc; }
+    const MaterialSettings& GetMaterialSettings(int32_t materialId) const override
+    {
+        return m_table.Lookup(materialId);
+    }
+    vmk::shared_ptr<TextureData> GetTextureData(int32_t textureId, uint32_t) override
+    {
+        return textureId == 500 ? m_texture : vmk::shared_ptr<TextureData>();
+    }
+
+    zun::graphicutils::TextureAtlasDesc m_desc;
+    MaterialSettings m_records[10];
+    MaterialSettingsTable m_table;
+    vmk::shared_ptr<TextureData> m_texture;
+};
+
+// Holds a request's mutex on a thread of its own, as a running worker does,
+// until Release (a thread may not try a mutex it holds itself).
+class MutexHolder {
+public:
+    explicit MutexHolder(std::mutex& mutex)
+        : m_thread([this, &mutex] {
+            std::lock_guard<std::mutex> lock(mutex);
+            m_locked.set_value();
+            m_release.get_future().wait();
+        })
+    {
+        m_locked.get_future().wait();
+    }
+    ~MutexHolder() { Release(); }
+    void Release()
+    {
+        if (m_thread.joinable()) {
+            m_release.set_value();
+            m_thread.join();
+        }
+    }
+
+private:
+    std::promise<void> m_locked;
+    std::promise<void> m_release;
+    std::thread m_thread;
+};
+
+// One render device and core for the suite; each test its own builder.
+class BuildModelJobTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixture = new zun::render_testing::RenderFixture();
+        s_caches = new zun::RenderStateCaches(8, 8, 8);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_caches;
+        s_caches = nullptr;
+        delete s_fixture;
+        s_fixture = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_fixture->m_initialised);
+        s_fixture->Context().Lock();
+        m_core.materialList = &m_owner.m_table;
+        m_core.textureManager = &m_manager;
+        m_core.ready = true;
+    }
+    void TearDown() override { s_fixture->Context().Unlock(); }
+
+    // Runs the builder until the job is finished or dropped (bounded).
+    static void RunUntilDone(AssetBuilder& builder, const vmk::shared_ptr<BuildModelMain>& job)
+    {
+        for (int i = 0; i < 100000 && job->GetState() != AssetBuilderMain::STATE_FINISHED && !builder.IsIdle(); ++i) {
+            builder.Update();
+            std::this_thread::yield();
+        }
+    }
+
+    static zun::render_testing::RenderFixture* s_fixture;
+    static zun::RenderStateCaches* s_caches;
+    MaterialsOwner m_owner;
+    TextureAtlasManager m_manager{m_owner};
+    KS7Core m_core;
+    ThreadPool m_pool{2, "model-job"};
+};
+
+zun::render_testing::RenderFixture* BuildModelJobTest::s_fixture = nullptr;
+zun::RenderStateCaches* BuildModelJobTest::s_caches = nullptr;
+
+TEST_F(BuildModelJobTest, RunnerBuildsToEveryConstructAmount)
+{
+    for (uint8_t amount = 1; amount <= 4; ++amount) {
+        SCOPED_TRACE(int(amount));
+        AssetBuilder builder(&m_pool);
+        const Request request = MakeRequest(3);
+        request->packets[1] = StripPacket({7, 8}, 4, {0, 0, 40});
+        request->packets[2] = StripPacket({7, 8}, 7, {0, 0, 80});
+        request->mergeBatches = 1;
+        request->atlasMaterialOption = 1;
+        const auto job = BuildModelMain::Create(&m_core, request, amount);
+        EXPECT_EQ(request->constructAmount, amount);
+        BuildModelReference reference(nullptr, job);
+        builder.SubmitJob(job);
+        EXPECT_FALSE(reference.IsTaskDone());
+        RunUntilDone(builder, job);
+        ASSERT_EQ(job->GetState(), AssetBuilderMain::STATE_FINISHED);
+        EXPECT_EQ(job->GetResultCode(), 0);
+        ASSERT_EQ(job->m_model, request->model);
+        EXPECT_EQ(job->GetResult(), request);
+        const Model& model = *job->m_model;
+        EXPECT_EQ(static_cast<int>(model.GetConstructedState()), amount);
+        EXPECT_EQ(model.GetAtlasEntryFlag(), amount >= 2 ? 1 : 0);
+        // Plain materials 3 and 4 merge into one instance from 2 on;
+        // textured 7 stays apart.
+        EXPECT_EQ(model.GetGeometryInstances().size(), amount >= 2 ? 2u : 3u);
+        EXPECT_EQ(model.GetTextureAtlasReferences().empty(), amount < 3);
+        EXPECT_EQ(model.IsUploaded(), amount == 4);
+        if (amount == 4) {
+            EXPECT_TRUE(model.GetGeometryInstances()[0]->GetBatch().GetPositionVertexBuffer().IsCreated());
+        }
+        ASSERT_TRUE(reference.IsTaskDone());
+        EXPECT_EQ(reference.GetAsset(), job->m_model);
+        EXPECT_EQ(reference.GetJob(), nullptr);
+    }
+}
+
+TEST_F(BuildModelJobTest, WaitsForTheCoreAndRefusesARequestWithoutPackets)
+{
+    {
+        ModelWarningRecorder warnings;
+        const auto empty = BuildModelMain::Create(&m_core, MakeRequest(0), 1);
+        const auto request = empty->GetRequestData();
+        EXPECT_EQ(empty->Process(nullptr, nullptr), DataStatus::MISSING);
+        EXPECT_EQ(empty->GetRequest(), nullptr);
+        EXPECT_EQ(ModelWarningRecorder::Messages().size(), 1u);
+        const auto none = BuildModelMain::Create(&m_core, nullptr, 1);
+        EXPECT_EQ(none->Process(nullptr, nullptr), DataStatus::MISSING);
+        EXPECT_EQ(ModelWarningRecorder::Messages().size(), 1u);
+    }
+
+    m_core.ready = false;
+    AssetBuilder builder(&m_pool);
+    const auto job = BuildModelMain::Create(&m_core, MakeRequest(1), 2);
+    EXPECT_EQ(job->Process(nullptr, nullptr), DataStatus::NOTLOADED);
+    EXPECT_EQ(job->GetRequest(), nullptr) << "nothing published while the core is not ready";
+    builder.SubmitJob(job);
+    for (int i = 0; i < 5; ++i) {
+        builder.Update();
+    }
+    EXPECT_EQ(job->GetState(), AssetBuilderMain::STATE_PROCESSING);
+    EXPECT_EQ(job->GetRequest(), nullptr);
+    m_core.ready = true;
+    RunUntilDone(builder, job);
+    ASSERT_EQ(job->GetState(), AssetBuilderMain::STATE_FINISHED);
+    ASSERT_NE(job->m_model, nullptr);
+    EXPECT_EQ(job->m_model->GetConstructedState(), ModelConstructedState::DATA_AND_MAT);
+}
+
+TEST_F(BuildModelJobTest, ARefusedRequestEndsTheJobWithoutAModel)
+{
+    ModelWarningRecorder warnings;
+    AssetBuilder builder(&m_pool);
+    const Request request = MakeRequest(1);
+    request->partRecolours = {{5}};
+    const auto job = BuildModelMain::Create(&m_core, request, 4);
+    BuildModelReference reference(nullptr, job);
+    builder.SubmitJob(job);
+    RunUntilDone(builder, job);
+    ASSERT_EQ(job->GetState(), AssetBuilderMain::STATE_FINISHED);
+    EXPECT_EQ(job->m_model, nullptr);
+    EXPECT_FALSE(reference.IsTaskDone());
+    EXPECT_EQ(reference.GetAsset(), nullptr);
+    EXPECT_EQ(reference.GetJob(), nullptr) << "the finished job is let go";
+    EXPECT_EQ(ModelWarningRecorder::Messages().size(), 1u);
+}
+
+TEST_F(BuildModelJobTest, CancelBeforeTheWorkerEmptiesTheRequestAndTheModel)
+{
+    const Request request = MakeRequest(1);
+    const auto job = BuildModelMain::Create(&m_core, request, 4);
+    ASSERT_EQ(job->Process(nullptr, nullptr), DataStatus::READY);
+    EXPECT_EQ(job->GetRequest(), request);
+    job->Cancel();
+    EXPECT_TRUE(job->IsCancelled());
+    EXPECT_EQ(job->GetRequestData(), nullptr);
+    EXPECT_EQ(job->GetResult(), nullptr);
+    EXPECT_EQ(job->GetRequest(), nullptr);
+    EXPECT_EQ(job->m_model, nullptr);
+    EXPECT_EQ(request->model, nullptr);
+    EXPECT_EQ(job->Process(nullptr, nullptr), DataStatus::MISSING);
+
+    // A worker that still runs on the emptied request builds nothing, and
+    // its empty result applies nothing.
+    EXPECT_EQ(RunWorker(request), nullptr);
+    EXPECT_EQ(job->OnWorkerResult(nullptr), nullptr);
+    EXPECT_EQ(job->m_model, nullptr);
+
+    // Through the runner: a job cancelled in the queue never runs.
+    AssetBuilder builder(&m_pool);
+    const auto queued = BuildModelMain::Create(&m_core, MakeRequest(1), 1);
+    BuildModelReference reference(nullptr, queued);
+    builder.SubmitJob(queued);
+    queued->Cancel();
+    for (int i = 0; i < 5; ++i) {
+        builder.Update();
+    }
+    EXPECT_TRUE(builder.IsIdle());
+    EXPECT_FALSE(reference.IsTaskDone());
+    EXPECT_EQ(reference.GetJob(), nullptr);
+}
+
+TEST_F(BuildModelJobTest, CancelWhileTheWorkerRunsDropsTheModelOnTheMainThread)
+{
+    const Request request = MakeRequest(2);
+    const auto job = BuildModelMain::Create(&m_core, request, 4);
+    ASSERT_EQ(job->Process(nullptr, nullptr), DataStatus::READY);
+    auto worker = job->CreateWorker();
+    EXPECT_EQ(worker->GetPriority(), 50);
+    worker->m_request = job->GetRequest();
+
+    {
+        MutexHolder holder(request->m_mutex);
+        job->Cancel();
+    }
+    EXPECT_TRUE(job->IsCancelled());
+    ASSERT_EQ(job->GetRequestData(), request) << "the request keeps its data for the worker";
+    ASSERT_NE(request->model, nullptr);
+
+    const Model* pModel = request->model.get();
+    std::thread([&] { EXPECT_EQ(worker->Run(), DataStatus::READY); }).join();
+    ASSERT_NE(worker->m_result, nullptr);
+    const auto& built = static_cast<const BuildModelResultData&>(*worker->m_result).model;
+    ASSERT_EQ(built.get(), pModel);
+    EXPECT_EQ(built->GetConstructedState(), ModelConstructedState::DATA_AND_MAT);
+    // The worker's thread has gone and the model is still held here.
+    EXPECT_GE(built.use_count(), 2);
+
+    const auto returned = job->OnWorkerResult(worker->m_result);
+    EXPECT_EQ(returned, worker->m_result);
+    EXPECT_EQ(job->m_model, nullptr);
+    EXPECT_EQ(job->GetRequestData(), nullptr);
+    EXPECT_FALSE(built->IsUploaded()) << "no main-thread step runs for a cancelled job";
+
+    // The same through the runner: the cancel lands while the worker holds
+    // the request, and the job ends without a model.
+    AssetBuilder builder(&m_pool);
+    const Request held = MakeRequest(1);
+    const auto running = BuildModelMain::Create(&m_core, held, 4);
+    BuildModelReference reference(nullptr, running);
+    builder.SubmitJob(running);
+    MutexHolder holder(held->m_mutex);
+    builder.Update(); // the worker is started and waits for the mutex
+    EXPECT_EQ(running->GetState(), AssetBuilderMain::STATE_RUNNING);
+    running->Cancel();
+    holder.Release();
+    RunUntilDone(builder, running);
+    EXPECT_EQ(running->GetState(), AssetBuilderMain::STATE_FINISHED);
+    EXPECT_EQ(running->m_model, nullptr);
+    EXPECT_FALSE(reference.IsTaskDone());
+    EXPECT_EQ(reference.GetAsset(), nullptr);
+    EXPECT_FALSE(held->model->IsUploaded());
+}
+
+} // namespace
