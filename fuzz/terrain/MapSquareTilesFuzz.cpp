@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
                 Check(tile.secondUnderlayId == -1 || underlays[level].count(tile.secondUnderlayId) == 1);
                 Check(tile.overlayId == -1 || overlays[level].count(tile.overlayId) == 1);
                 Check(tile.waterOverlayId == -1 || overlays[level].count(tile.waterOverlayId) == 1);
-                Check(tile.overlayId == -1 || tile.overlayShape != nullptr);
+                Check(tile.overlayId == -1 || tile.overlayShapeType < 64);
             }
         }
     }

@@ -204,7 +204,8 @@ void BuildTerrainWorker::SetShapedLayers(const BuildTerrainMainResultData& input
     TerrainTileLayer& l0 = target.layers[0];
     TerrainTileLayer& l1 = target.layers[1];
     TerrainTileLayer& l2 = target.layers[2];
-    l0.overlayShape = tile.overlayShape != nullptr ? tile.overlayShape : graphics::TerrainOverlayShape::Get(0);
+    graphics::TerrainOverlayShape* shape = tile.GetShape();
+    l0.overlayShape = shape != nullptr ? shape : graphics::TerrainOverlayShape::Get(0);
     if (IsPlainShape(l0.overlayShape)) {
         if (overlay != nullptr)
             SetOverlayLayer(input, l0, *overlay);

@@ -112,10 +112,10 @@ TEST(MapSquareTilesTest, DecodesEachRecordKindFromItsBytes)
         EXPECT_EQ(got.secondUnderlayId, c.want.secondUnderlayId);
         EXPECT_EQ(got.waterOverlayId, c.want.waterOverlayId);
         if (c.shapeType < 0) {
-            EXPECT_EQ(got.overlayShape, nullptr);
+            EXPECT_EQ(got.GetShape(), nullptr);
         } else {
-            ASSERT_NE(got.overlayShape, nullptr);
-            EXPECT_EQ(got.overlayShape->GetShapeType(), c.shapeType);
+            ASSERT_NE(got.GetShape(), nullptr);
+            EXPECT_EQ(got.GetShape()->GetShapeType(), c.shapeType);
         }
     }
 }
