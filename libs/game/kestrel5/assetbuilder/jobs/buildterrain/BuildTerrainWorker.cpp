@@ -786,6 +786,36 @@ BuildTerrainWorker::BuildWaterMesh(const BuildTerrainMainResultData& input, Buil
     return water;
 }
 
+std::vector<graphics::TerrainTileRecord> BuildTerrainWorker::MakePatchTiles(const TerrainGridMap& grid,
+                                                                            int32_t resolution)
+{
+    const size_t side = size_t(std::max(resolution, 0) + 2);
+    std::vector<graphics::TerrainTileRecord> records(side * side);
+    for (size_t x = 0; x < side && x < grid.size(); ++x) {
+        for (size_t z = 0; z < side && z < grid[x].size(); ++z) {
+            const TerrainTile& tile = grid[x][z];
+            const TerrainTileLayer& l0 = tile.layers[0];
+            graphics::TerrainTileRecord& record = records[x * side + z];
+            record.present = l0.valid;
+            record.baseMaterial = PatchMaterial(l0);
+            record.height = l0.height;
+            record.secondHeight = l0.height;
+            record.rotation = l0.rotation;
+            record.shape = l0.overlayShape;
+            record.chunkId = l0.m_renderChunkIDRemoveRoof;
+            if (tile.layers[1].valid != 0) {
+                record.firstMaterial = PatchMaterial(tile.layers[1]);
+                record.firstMaterialValid = 1;
+            }
+            if (tile.layers[2].valid != 0) {
+                record.secondMaterial = PatchMaterial(tile.layers[2]);
+                record.secondMaterialValid = 1;
+            }
+        }
+    }
+    return records;
+}
+
 const DataStatus* BuildTerrainWorker::Run()
 {
     const auto* input = static_cast<const BuildTerrainMainResultData*>(m_request.get());
@@ -826,35 +856,12 @@ const DataStatus* BuildTerrainWorker::Run()
         auto data = std::make_shared<BuildTerrainWorkerResultLevelData>();
         result->m_levels[b] = data;
 
-        // The patch reads the grid as records of its own.
         const TerrainGridMap& grid = *built->m_gridMap;
-        const size_t side = size_t(m_resolution + 2);
-        std::vector<graphics::TerrainTileRecord> records(side * side);
+        std::vector<graphics::TerrainTileRecord> records = MakePatchTiles(grid, m_resolution);
         bool anyChunk = false;
-        for (size_t x = 0; x < side && x < grid.size(); ++x) {
-            for (size_t z = 0; z < side && z < grid[x].size(); ++z) {
-                const TerrainTile& tile = grid[x][z];
-                const TerrainTileLayer& l0 = tile.layers[0];
-                graphics::TerrainTileRecord& record = records[x * side + z];
-                record.present = l0.valid;
-                record.baseMaterial = PatchMaterial(l0);
-                record.height = l0.height;
-                record.secondHeight = l0.height;
-                record.rotation = l0.rotation;
-                record.shape = l0.overlayShape;
-                record.chunkId = l0.m_renderChunkIDRemoveRoof;
-                if (tile.layers[1].valid != 0) {
-                    record.firstMaterial = PatchMaterial(tile.layers[1]);
-                    record.firstMaterialValid = 1;
-                }
-                if (tile.layers[2].valid != 0) {
-                    record.secondMaterial = PatchMaterial(tile.layers[2]);
-                    record.secondMaterialValid = 1;
-                }
-                if (l0.valid != 0 && l0.m_renderChunkIDRemoveRoof > 0)
-                    anyChunk = true;
-            }
-        }
+        for (const auto& row : grid)
+            for (const TerrainTile& tile : row)
+                anyChunk = anyChunk || (tile.layers[0].valid != 0 && tile.layers[0].m_renderChunkIDRemoveRoof > 0);
         {
             graphics::TerrainPatch patch(b, input->m_levelMaterialMaps[b], records, m_resolution, tileWidth);
             data->m_bounds = patch.GetLocalBounds();

@@ -74,6 +74,9 @@ public:
 
     // The bilinear height of `map` at fine position (fx, fz).
     int32_t SampleHeight(const TerrainIntMap& map, int32_t fx, int32_t fz) const;
+    // The terrain patch's records of a level's grid: (resolution + 2)^2,
+    // row by row.
+    static std::vector<graphics::TerrainTileRecord> MakePatchTiles(const TerrainGridMap& grid, int32_t resolution);
     // One tile's width in fine units; 0 before the data is decoded.
     int32_t GetTileWidth() const;
 
