@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     for (int level = 0; level < 4; ++level) {
         const auto& grid = square.levels[level];
         Check(grid.empty() || grid.size() == 66);
-        for (const auto& row : grid) {
+        for (size_t x = 0; x < grid.size(); ++x) {
+            const auto row = grid[x];
             Check(row.size() == 66);
             for (const zun::game::MapSquareTile& tile : row) {
                 Check(tile.overlayRotation < 4 && tile.flags < 32 && tile.water < 2);

@@ -53,7 +53,11 @@ public:
         }
         if (m_data[m_pos] < 0x80)
             return m_data[m_pos++];
-        return int32_t(Short<CHECKED>()) - 0x8000;
+        const uint16_t value = Short<CHECKED>();
+        // A cut smart is no id.
+        if (CHECKED && m_failed)
+            return 0;
+        return int32_t(value) - 0x8000;
     }
     void Skip(size_t count)
     {

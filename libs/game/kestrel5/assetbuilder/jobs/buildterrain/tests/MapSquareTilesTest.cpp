@@ -176,12 +176,20 @@ TEST(MapSquareTilesTest, BrokenBuffersAreRefused)
     const Bytes whole = WriteMapSquareTiles({UniformTileLevel(1, tile)});
     std::set<int32_t> overlays[4];
     std::set<int32_t> underlays[4];
-    for (size_t cut : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(6), whole.size() / 2, whole.size() - 1}) {
+    for (size_t cut : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(6), size_t(9), whole.size() / 2,
+                       whole.size() - 1}) {
         SCOPED_TRACE(cut);
         const Bytes part(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
         MapSquareTiles square;
         EXPECT_FALSE(DecodeMapSquareTiles(part, square));
         EXPECT_FALSE(ScanMapSquareFloorIds(part, overlays, underlays));
+        // A smart cut after its first byte adds no id.
+        for (int level = 0; level < 4; ++level) {
+            for (int32_t id : overlays[level])
+                EXPECT_GE(id, 0);
+            for (int32_t id : underlays[level])
+                EXPECT_GE(id, 0);
+        }
     }
     for (uint8_t level : {uint8_t(4), uint8_t(255)}) {
         const Bytes bad = LevelWithFirstRecord(level, {0, 0});
