@@ -141,6 +141,12 @@ struct BuildTerrainWorkerResultLevelData {
     // Set by the main half when it applies the result.
     vmk::shared_ptr<graphics::TextureAtlasReference> m_textureAtlas;
     int32_t m_firstMaterialValue = -1;
+    // The patch that cut the level (its vertices moved out above) and the
+    // tile records it reads. A patch's GPU-side members may be released on
+    // the main thread only, so it goes with the result, which the job's
+    // runner releases there, and not with the worker's run.
+    std::vector<graphics::TerrainTileRecord> m_patchTiles;
+    std::unique_ptr<graphics::TerrainPatch> m_patch;
 };
 
 #pragma pack(push, 1)

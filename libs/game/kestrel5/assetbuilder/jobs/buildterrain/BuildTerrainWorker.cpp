@@ -857,27 +857,27 @@ const DataStatus* BuildTerrainWorker::Run()
         result->m_levels[b] = data;
 
         const TerrainGridMap& grid = *built->m_gridMap;
-        std::vector<graphics::TerrainTileRecord> records = MakePatchTiles(grid, m_resolution);
+        data->m_patchTiles = MakePatchTiles(grid, m_resolution);
         bool anyChunk = false;
         for (const auto& row : grid)
             for (const TerrainTile& tile : row)
                 anyChunk = anyChunk || (tile.layers[0].valid != 0 && tile.layers[0].m_renderChunkIDRemoveRoof > 0);
-        {
-            graphics::TerrainPatch patch(b, input->m_levelMaterialMaps[b], records, m_resolution, tileWidth);
-            data->m_bounds = patch.GetLocalBounds();
-            data->m_heightMap = built->m_heightMap;
-            data->m_tileFlags = built->m_tileFlags;
-            if (b == 0) {
-                data->m_waterMap = built->m_waterMap;
-                data->m_waterTiles = built->m_waterTiles;
-            }
-            patch.TakeVertices(data->m_vertices, data->m_positionVertices);
-            data->m_triangleCount = patch.GetTriangleCount();
-            data->m_tileSize = patch.GetTileSize();
-            data->m_chunks = patch.GetChunks();
-            data->m_materials = input->m_levelMaterialMaps[b];
-            data->m_firstMaterialValue = patch.FirstDefinedMaterialValue();
+        data->m_patch = std::make_unique<graphics::TerrainPatch>(b, input->m_levelMaterialMaps[b], data->m_patchTiles,
+                                                                 m_resolution, tileWidth);
+        graphics::TerrainPatch& patch = *data->m_patch;
+        data->m_bounds = patch.GetLocalBounds();
+        data->m_heightMap = built->m_heightMap;
+        data->m_tileFlags = built->m_tileFlags;
+        if (b == 0) {
+            data->m_waterMap = built->m_waterMap;
+            data->m_waterTiles = built->m_waterTiles;
         }
+        patch.TakeVertices(data->m_vertices, data->m_positionVertices);
+        data->m_triangleCount = patch.GetTriangleCount();
+        data->m_tileSize = patch.GetTileSize();
+        data->m_chunks = patch.GetChunks();
+        data->m_materials = input->m_levelMaterialMaps[b];
+        data->m_firstMaterialValue = patch.FirstDefinedMaterialValue();
 
         if (anyChunk) {
             auto map = std::make_shared<TerrainByteMap>(grid.size());

@@ -11,6 +11,10 @@
 // square (Run answers MISSING, with one warning, and leaves no result).
 // Water flags above level 0 are ignored. A square without any buffer
 // builds nothing (a result without levels).
+//
+// Each level's terrain patch is handed over with its result: a patch's
+// GPU-side members may be released on the main thread only, where the job's
+// runner releases the worker's result.
 
 #include "libs/game/kestrel5/assetbuilder/AssetBuilderWorker.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildterrain/BuildTerrainData.h"

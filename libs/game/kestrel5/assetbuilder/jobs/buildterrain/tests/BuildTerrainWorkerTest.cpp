@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -531,6 +534,54 @@ TEST_F(WaterMeshTest, FewerThanThreeVerticesGiveAnEmptyMesh)
     EXPECT_TRUE(water->m_vertices.empty());
     EXPECT_TRUE(water->m_indices.empty());
     EXPECT_TRUE(water->m_bounds.IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Workers on several threads at once over one request (read only by all)
+// build what a worker alone builds.
+TEST(BuildTerrainWorkerThreadsTest, WorkersSharingARequestBuildTheSame)
+{
+    TileLevelDesc level0 = UniformTileLevel(0, TileDesc{0x01, 3, 0, 1, 0x0400});
+    for (int x = 5; x < 60; x += 7)
+        level0.At(x, 10) = TileDesc{0x09, 2, 0, 1, 0x0400, 1, 0, uint8_t((6 << 2) | (x % 4))};
+    level0.At(20, 20) = TileDesc{0x11, 4, 6, 1, 0x0400, 0, 1};
+    TileLevelDesc level1 = UniformTileLevel(1, TileDesc{0x01, 1, 0, 1, 0x0400});
+    auto input = Input({level0, level1});
+    input->m_underlayTypes = {Underlay(0, 7)};
+    input->m_overlayTypes = {Overlay(0, 0x2040A0FF, 7, 1, 1)};
+    input->m_textureMaterials[7] = TerrainTintMaterial{false, true, 20, 3, 0.0f, 1};
+    input->m_layerFlag = 1;
+
+    auto reference = WorkerFor(input);
+    ASSERT_EQ(reference->Run(), zun::DataStatus::READY);
+    const BuildTerrainWorkerResultData* expected = ResultOf(*reference);
+
+    constexpr int THREADS = 4;
+    std::vector<vmk::shared_ptr<BuildTerrainWorker>> workers;
+    for (int i = 0; i < THREADS; ++i)
+        workers.push_back(WorkerFor(input));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i)
+        threads.emplace_back([&workers, i] { workers[size_t(i)]->Run(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& worker : workers) {
+        const BuildTerrainWorkerResultData* got = ResultOf(*worker);
+        ASSERT_NE(got, nullptr);
+        for (int level = 0; level < 2; ++level) {
+            ASSERT_NE(got->m_levels[level], nullptr);
+            const auto& a = expected->m_levels[level]->m_vertices;
+            const auto& b = got->m_levels[level]->m_vertices;
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(zun::graphics::TerrainVertex)));
+            EXPECT_EQ(expected->m_levels[level]->m_roofChunkMap == nullptr, got->m_levels[level]->m_roofChunkMap == nullptr);
+        }
+        ASSERT_NE(got->m_water, nullptr);
+        EXPECT_EQ(got->m_water->m_vertices.size(), expected->m_water->m_vertices.size());
+    }
 }
 
 } // namespace
