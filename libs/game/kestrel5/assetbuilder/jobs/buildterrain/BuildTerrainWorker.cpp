@@ -63,7 +63,7 @@ bool TintOf(const TerrainTintMaterial* material, int32_t& amount)
     return true;
 }
 
-bool InGrid(const MapSquareGrid& grid, int32_t x, int32_t z)
+bool InGrid(const MapSquareTileGrid& grid, int32_t x, int32_t z)
 {
     return x >= 0 && z >= 0 && size_t(x) < grid.size() && size_t(z) < grid[size_t(x)].size();
 }
@@ -327,7 +327,7 @@ void BuildTerrainWorker::BuildLevels(const BuildTerrainMainResultData& input)
                     continue;
                 if (square == nullptr || sourceLevel < 0 || sourceLevel >= kMapSquareLevels)
                     continue;
-                const MapSquareGrid& source = square->levels[sourceLevel];
+                const MapSquareTileGrid& source = square->levels[sourceLevel];
                 if (!InGrid(source, flagX, flagZ) || !InGrid(source, heightX, heightZ))
                     continue;
                 const MapSquareTile& hT = source[size_t(heightX)][size_t(heightZ)];

@@ -173,7 +173,7 @@ bool DecodeMapSquareTiles(std::span<const uint8_t> bytes, MapSquareTiles& square
         const uint8_t level = reader.Byte();
         if (level >= kMapSquareLevels)
             return false;
-        MapSquareGrid& grid = square.levels[level];
+        MapSquareTileGrid& grid = square.levels[level];
         grid.Grow();
         for (size_t x = 0; x < size_t(kMapSquareGridSize); ++x) {
             const std::span<MapSquareTile> row = grid[x];

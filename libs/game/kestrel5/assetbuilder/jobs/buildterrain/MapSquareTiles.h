@@ -52,7 +52,7 @@ static_assert(sizeof(MapSquareTile) == 16);
 
 // 66 rows (x) of 66 tiles (z) in one block, or empty for a level without a
 // block. grid[x][z] reads a tile; size() counts rows.
-class MapSquareGrid {
+class MapSquareTileGrid {
 public:
     bool empty() const { return m_tiles.empty(); }
     size_t size() const { return m_tiles.empty() ? 0 : size_t(kMapSquareGridSize); }
@@ -72,7 +72,7 @@ private:
 };
 
 struct MapSquareTiles {
-    MapSquareGrid levels[kMapSquareLevels];
+    MapSquareTileGrid levels[kMapSquareLevels];
 };
 
 // Decodes every level block of `bytes` into `square`, growing or trimming
