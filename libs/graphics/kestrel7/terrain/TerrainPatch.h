@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace zun {
@@ -215,6 +216,15 @@ public:
     const std::vector<TerrainVertex>& GetVertices() const { return m_vertices; }
     const std::vector<TerrainPositionVertex>& GetPositionVertices() const { return m_positionVertices; }
     const TerrainBounds& GetLocalBounds() const { return m_localBounds; }
+    // Moves both vertex arrays out (for a builder that keeps the data and
+    // drops the patch); the patch is left with none.
+    void TakeVertices(std::vector<TerrainVertex>& vertices, std::vector<TerrainPositionVertex>& positionVertices)
+    {
+        vertices = std::move(m_vertices);
+        positionVertices = std::move(m_positionVertices);
+        m_vertices.clear();
+        m_positionVertices.clear();
+    }
 
     // The first extra value other than -1 of the material table in
     // ascending id order; -1 without a table or when none is set.
