@@ -13,6 +13,7 @@
 #include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
 #include "libs/graphics/kestrel7/effects/tests/EffectsModelAccess.h"
 #include "libs/graphics/kestrel7/effects/tests/EffectsRendererFixture.h"
+#include "libs/graphics/kestrel7/effects/tests/ViewTransformsEffect.h"
 #include "libs/graphics/kestrel7/materials/shaders/Shader.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
@@ -451,24 +452,6 @@ TEST(ScatteringEffectTest, InactiveWithoutSunlightOrWhileTheFadesSaySo)
     EXPECT_TRUE(ScatteringEffect::IsInactive(fading, sun));
 }
 
-// The view transforms of the scene, as plain uniforms.
-class IrradianceViewTransforms final : public Effect {
-public:
-    void Apply(DrawCallState&, RenderContext&, ShaderProgram& program) override
-    {
-        const Matrix4x4 viewProj = m_view * m_projection;
-        program.SetMatrices("uViewMatrix", 1, &m_view.m[0][0]);
-        program.SetMatrices("uProjectionMatrix", 1, &m_projection.m[0][0]);
-        program.SetMatrices("uViewProjMatrix", 1, &viewProj.m[0][0]);
-        program.SetVector3("uCameraPosition", &m_camera.x);
-    }
-    bool IsEnabled() const override { return true; }
-
-    Matrix4x4 m_view = Matrix4x4::Identity();
-    Matrix4x4 m_projection = Matrix4x4::Identity();
-    Vector3 m_camera;
-};
-
 // A model's geometry drawn through the queue and the geometry renderer with
 // the engine's own shaders, lit by the model's irradiance.
 class IrradianceDrawTest : public effects_testing::EffectsRendererGLTest {
@@ -589,7 +572,7 @@ protected:
     }
 
     SceneEffects m_effects;
-    IrradianceViewTransforms m_viewTransforms;
+    effects_testing::ViewTransformsEffect m_viewTransforms;
     SceneRenderPass m_main;
     SceneViewData m_view;
     SceneRenderQueues m_queues;

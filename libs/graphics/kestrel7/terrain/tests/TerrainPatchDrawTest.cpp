@@ -7,6 +7,7 @@
 #include "libs/graphics/kestrel7/effects/Effect.h"
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
 #include "libs/graphics/kestrel7/effects/lighting/PointLightIndicesEffect.h"
+#include "libs/graphics/kestrel7/effects/tests/ViewTransformsEffect.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
@@ -49,24 +50,6 @@ std::vector<std::string>& DrawWarnings()
     static std::vector<std::string> s_messages;
     return s_messages;
 }
-
-// The view transforms of the scene, as plain uniforms.
-class TestViewTransforms final : public Effect {
-public:
-    void Apply(DrawCallState&, RenderContext&, ShaderProgram& program) override
-    {
-        const Matrix4x4 viewProj = m_view * m_projection;
-        program.SetMatrices("uViewMatrix", 1, &m_view.m[0][0]);
-        program.SetMatrices("uProjectionMatrix", 1, &m_projection.m[0][0]);
-        program.SetMatrices("uViewProjMatrix", 1, &viewProj.m[0][0]);
-        program.SetVector3("uCameraPosition", &m_camera.x);
-    }
-    bool IsEnabled() const override { return true; }
-
-    Matrix4x4 m_view = Matrix4x4::Identity();
-    Matrix4x4 m_projection = Matrix4x4::Identity();
-    Vector3 m_camera;
-};
 
 // The tile at grid point (r, c) of an N x N patch's grid.
 TerrainTileRecord& DrawTile(std::vector<TerrainTileRecord>& tiles, int32_t n, int32_t r, int32_t c)
@@ -194,7 +177,7 @@ protected:
     std::unique_ptr<ShaderCache> m_cache;
     std::unique_ptr<RendererSet> m_renderers;
     SceneEffects m_effects;
-    TestViewTransforms m_viewTransforms;
+    effects_testing::ViewTransformsEffect m_viewTransforms;
     TerrainPatchRenderer m_renderer;
     SceneRenderPass m_passes[SCENE_RENDER_PASS_NTYPES];
     SceneViewData m_view;

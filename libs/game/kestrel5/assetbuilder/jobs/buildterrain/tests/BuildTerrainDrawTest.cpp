@@ -5,6 +5,7 @@
 #include "libs/game/kestrel5/assetbuilder/jobs/buildterrain/tests/TerrainTestSupport.h"
 #include "libs/graphics/kestrel7/effects/Effect.h"
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/effects/tests/ViewTransformsEffect.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
@@ -35,23 +36,6 @@ using game::BuildTerrainWorkerResultData;
 using zun::testcontent::TileDesc;
 using zun::testcontent::TileLevelDesc;
 using D = EffectDefine;
-
-class TestViewTransforms final : public Effect {
-public:
-    void Apply(DrawCallState&, RenderContext&, ShaderProgram& program) override
-    {
-        const Matrix4x4 viewProj = m_view * m_projection;
-        program.SetMatrices("uViewMatrix", 1, &m_view.m[0][0]);
-        program.SetMatrices("uProjectionMatrix", 1, &m_projection.m[0][0]);
-        program.SetMatrices("uViewProjMatrix", 1, &viewProj.m[0][0]);
-        program.SetVector3("uCameraPosition", &m_camera.x);
-    }
-    bool IsEnabled() const override { return true; }
-
-    Matrix4x4 m_view = Matrix4x4::Identity();
-    Matrix4x4 m_projection = Matrix4x4::Identity();
-    Vector3 m_camera;
-};
 
 class BuildTerrainDrawTest : public ::testing::Test {
 protected:
@@ -127,7 +111,7 @@ TEST_F(BuildTerrainDrawTest, BuiltLevelZeroMatchesItsPicture)
     ShaderCache cache(*s_registry);
     RendererSet renderers(s_fixture->Context(), cache);
     SceneEffects effects;
-    TestViewTransforms transforms;
+    effects_testing::ViewTransformsEffect transforms;
     effects.SetEnabledDefines({D::VIEW_TRANSFORMS, D::VERTEX_COLOUR, D::SUNLIGHT_DIRECT_LIGHTING,
                                D::TEXTURE_ALBEDO_GLOBAL, D::IRRADIANCE_LIGHTING});
     effects.RegisterEffect(D::VIEW_TRANSFORMS, &transforms);

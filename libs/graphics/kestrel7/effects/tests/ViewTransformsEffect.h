@@ -1,0 +1,30 @@
+#pragma once
+// The scene's view transforms as plain uniforms, for tests that draw with
+// the engine's own shaders before a scene sets them: the view, projection
+// and their product, and the camera's position.
+
+#include "libs/graphics/kestrel7/effects/Effect.h"
+#include "libs/hal/render/ShaderProgram.h"
+#include "libs/math/Matrix4x4.h"
+#include "libs/math/Vector.h"
+
+namespace zun::graphics::effects_testing {
+
+class ViewTransformsEffect final : public Effect {
+public:
+    void Apply(DrawCallState&, RenderContext&, ShaderProgram& program) override
+    {
+        const Matrix4x4 viewProj = m_view * m_projection;
+        program.SetMatrices("uViewMatrix", 1, &m_view.m[0][0]);
+        program.SetMatrices("uProjectionMatrix", 1, &m_projection.m[0][0]);
+        program.SetMatrices("uViewProjMatrix", 1, &viewProj.m[0][0]);
+        program.SetVector3("uCameraPosition", &m_camera.x);
+    }
+    bool IsEnabled() const override { return true; }
+
+    Matrix4x4 m_view = Matrix4x4::Identity();
+    Matrix4x4 m_projection = Matrix4x4::Identity();
+    Vector3 m_camera;
+};
+
+} // namespace zun::graphics::effects_testing
