@@ -107,7 +107,7 @@ int32_t FirstColumn(const golden::Image& image, bool red)
     return -1;
 }
 
-class TestAnimatedModel final : public AnimatedModel {
+class DrawnAnimatedModel final : public AnimatedModel {
 public:
     using AnimatedModel::AnimatedModel;
 
@@ -299,7 +299,7 @@ protected:
     std::unique_ptr<AssetBuilder> m_builder;
     AnimationState m_state;
     ModelPtr m_model;
-    std::unique_ptr<TestAnimatedModel> m_animated;
+    std::unique_ptr<DrawnAnimatedModel> m_animated;
     uint32_t m_frame = 1;
     SceneEffects m_effects;
     SceneViewData m_view;
@@ -314,7 +314,7 @@ TEST_F(AnimatedModelDrawTest, ThePlayedSequenceMovesTheBoneOfTheDrawnModel)
     config.pBuilder = m_builder.get();
     config.pConfigProvider = m_configProvider.get();
     config.pAnimationState = &m_state;
-    m_animated = std::make_unique<TestAnimatedModel>(std::move(config));
+    m_animated = std::make_unique<DrawnAnimatedModel>(std::move(config));
     m_animated->model = m_model;
     m_animated->seqID = SEQ;
 
