@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -141,19 +140,16 @@ protected:
     }
 
     // Updates at `cycle` until `done` holds, letting the builds finish.
-    // Each update ages the cache's unshared wrappers, so the wait between
-    // updates is long enough (1 ms) that a build never spans the 1000
-    // updates after which an unshared wrapper goes.
     template <class F>
     bool UpdateUntil(int32_t cycle, F&& done, int32_t interrupt = 0)
     {
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 200000; ++i) {
             Update(cycle, interrupt);
             if (done()) {
                 return true;
             }
             m_builder->Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::yield();
         }
         return false;
     }
