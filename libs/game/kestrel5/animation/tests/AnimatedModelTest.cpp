@@ -139,7 +139,10 @@ protected:
         return m_animated->Update(m_frame, cycle, defer, interrupt);
     }
 
-    // Updates at `cycle` until `done` holds, letting the builds finish.
+    // Updates at `cycle` until `done` holds, letting the builds finish
+    // between updates: a wait costs the same few updates however busy the
+    // machine is, so the wrapper cache's ageing, which counts updates, sees
+    // the same counts in every run.
     template <class F>
     bool UpdateUntil(int32_t cycle, F&& done, int32_t interrupt = 0)
     {
@@ -148,8 +151,10 @@ protected:
             if (done()) {
                 return true;
             }
-            m_builder->Update();
-            std::this_thread::yield();
+            do {
+                m_builder->Update();
+                std::this_thread::yield();
+            } while (!m_builder->IsIdle() && ++i < 200000);
         }
         return false;
     }
