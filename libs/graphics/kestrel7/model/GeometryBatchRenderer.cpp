@@ -1,5 +1,6 @@
 #include "libs/graphics/kestrel7/model/GeometryBatchRenderer.h"
 
+#include "libs/graphics/kestrel7/animation/AnimationState.h"
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
 #include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
 #include "libs/graphics/kestrel7/effects/textureatlasing/TextureAtlasing.h"
@@ -176,6 +177,26 @@ void SetMatrix(ShaderProgram& program, const char* name, const Matrix4x4& matrix
 
 } // namespace
 
+void GeometryBatchRenderer::UploadVertexTransforms(GeometryBatchInstance& instance, const GeometryBatch& batch,
+                                                   RenderContext& context, Shader& shader)
+{
+    VertexTransformData& data = m_vertexTransforms;
+    data.Reserve(batch.GetBoneCount(), uint64_t(batch.GetLabelCount()) * 4, 0);
+    data.SetAnimationState(instance.GetAnimationState());
+    m_boneMap.clear();
+    for (const GeometryBatch::IdMapEntry& entry : batch.GetBoneIDMap()) {
+        m_boneMap.push_back(BoneMapEntry{entry.id, entry.local});
+    }
+    m_labelMap.clear();
+    for (const GeometryBatch::IdMapEntry& entry : batch.GetLabelIDMap()) {
+        m_labelMap.push_back(BoneMapEntry{entry.id, entry.local});
+    }
+    const std::span<const BoneMapEntry> labels(m_labelMap);
+    data.SetNeedsRefresh(true);
+    data.Fetch(m_boneMap, &labels, nullptr);
+    data.Upload(context, shader);
+}
+
 bool GeometryBatchRenderer::Render(RenderContext& context, const GeometryBatchRenderItem& item,
                                    const DrawCallState& drawCallState, const SceneViewData& view,
                                    uint32_t renderPassType, SceneEffects& effects)
@@ -254,6 +275,12 @@ bool GeometryBatchRenderer::Render(RenderContext& context, const GeometryBatchRe
         } else {
             IrradianceEffect::SetCoefficients(model.GetIrradiance(), shader);
         }
+    }
+    // The pose: for a batch with bones besides 0, or an instance whose
+    // animation state is active.
+    const AnimationState* pAnimation = instance.GetAnimationState();
+    if (batch.GetBoneCount() > 1 || (pAnimation != nullptr && pAnimation->IsActive())) {
+        UploadVertexTransforms(instance, batch, context, shader);
     }
     if (defines.Test(EffectDefine::DEBUG_GEOMETRY_INSTANCE_COLOUR)) {
         const auto& colour = instance.GetDebugColour();

@@ -7,6 +7,8 @@
 // The range arrays are kept in the renderer and reused, so a steady frame
 // makes no heap call for them. Drawing thread only.
 
+#include "libs/graphics/kestrel7/animation/AnimationConstants.h"
+#include "libs/graphics/kestrel7/animation/VertexTransformData.h"
 #include "libs/graphics/kestrel7/model/PartIndexRange.h"
 #include "libs/graphics/kestrel7/renderer/KindRenderer.h"
 #include "libs/hal/render/PrimitiveType.h"
@@ -23,6 +25,7 @@ class RenderContext;
 namespace zun::graphics {
 
 class GeometryBatch;
+class GeometryBatchInstance;
 class GeometryBatchRenderItem;
 class ModelVisibilityList;
 class SceneEffects;
@@ -100,11 +103,20 @@ public:
     int32_t GetSettingsTextureUnit() const { return m_settingsTextureUnit; }
 
 private:
+    // Sends the bones and label deltas of the instance's animation state
+    // (the shared defaults without one) through the batch's id maps.
+    void UploadVertexTransforms(GeometryBatchInstance& instance, const GeometryBatch& batch, RenderContext& context,
+                                Shader& shader);
+
     int32_t m_atlasTextureUnit = -1;
     int32_t m_settingsTextureUnit = -1;
     vmk::vector<GeometryDrawRange> m_ranges;
     vmk::vector<uint32_t> m_counts;
     vmk::vector<uint64_t> m_offsets;
+    // Scratch of the animated draws, refilled for every draw.
+    VertexTransformData m_vertexTransforms;
+    vmk::vector<BoneMapEntry> m_boneMap;
+    vmk::vector<BoneMapEntry> m_labelMap;
 };
 
 } // namespace zun::graphics

@@ -8,6 +8,7 @@
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
 #include "libs/graphics/kestrel7/model/ModelParticleSource.h"
+#include "libs/hal/render/RenderDevice.h"
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
@@ -211,6 +212,8 @@ void Model::PrepareInstances()
         }
         m_billboardBatchInstances[i]->SetupShaderSlots();
     }
+    const RenderDevice* pDevice = RenderDevice::InstancePtr();
+    const int32_t featureLevel = pDevice != nullptr ? pDevice->GetDeviceCaps().m_FeatureLevel : 1;
     size_t k = 0;
     for (const GeometryInstanceHandle& instance : m_geometryBatchInstances) {
         if (instance->GetBatch().IsHidden()) {
@@ -220,6 +223,9 @@ void Model::PrepareInstances()
             instance->SetTextureAtlasReference(reference(m_billboardBatchInstances.size() + k));
         }
         ++k;
+        // Skinned when the batch has bones besides 0; the slots' defines
+        // and the view mask, without which the instance is never queued.
+        instance->SetupShaderSlots(instance->GetBatch().GetBoneCount() > 1, featureLevel);
     }
 }
 

@@ -475,7 +475,8 @@ protected:
 
     // Four grey quads side by side, facing the camera, whose vertices carry
     // the normals +x, +y, +z and -x: each shows the irradiance from its side.
-    static vmk::shared_ptr<Model> MakeQuadsModel()
+    // `skinned`: every vertex on bone 0, so that the batch has bones.
+    static vmk::shared_ptr<Model> MakeQuadsModel(bool skinned = false)
     {
         testcontent::GeometryBodyDesc body;
         body.lods.emplace_back();
@@ -489,6 +490,7 @@ protected:
                 testcontent::GeometryVertexDesc vertex;
                 vertex.position = {corner[0], corner[1], 0};
                 vertex.normal = normals[q];
+                vertex.boneId = skinned ? 0 : 0xFFFF;
                 body.vertices.push_back(vertex);
             }
             for (const uint16_t index : {0, 1, 2, 2, 1, 3}) {
@@ -497,6 +499,7 @@ protected:
             body.faceColours.push_back(0x0060);
             body.faceColours.push_back(0x0060);
         }
+        body.boneIds = skinned;
         testcontent::ModelPacketDesc desc;
         desc.geometry.push_back(testcontent::GeometrySection(body));
         const testcontent::Bytes bytes = testcontent::WriteModelPacket(desc);
@@ -562,6 +565,22 @@ protected:
         return image;
     }
 
+    // Orthographic: model units of +-1000 span the viewport's width and
+    // height.
+    void SetOrthographic(const Model& model)
+    {
+        const float scale = model.GetGeometryInstances()[0]->GetBatch().GetDequantisationScale();
+        ASSERT_GT(scale, 0.0f);
+        Matrix4x4 projection = Matrix4x4::Identity();
+        projection.m[0][0] = 1.0f / (1000.0f * scale);
+        projection.m[1][1] = 1.0f / (1000.0f * scale);
+        projection.m[2][2] = -0.001f;
+        m_viewTransforms.m_projection = projection;
+        m_view.projectionMatrix = projection;
+        m_viewTransforms.m_camera = Vector3(0.0f, 0.0f, 1.0f);
+        m_view.cameraPosition = m_viewTransforms.m_camera;
+    }
+
     // The colour at the centre of quad `q` of the picture.
     static std::array<uint8_t, 3> QuadCentre(const golden::Image& image, uint32_t q)
     {
@@ -584,18 +603,7 @@ protected:
 TEST_F(IrradianceDrawTest, GeometryTakesTheModelsIrradiance)
 {
     const auto model = MakeQuadsModel();
-    const float scale = model->GetGeometryInstances()[0]->GetBatch().GetDequantisationScale();
-    ASSERT_GT(scale, 0.0f);
-    // Orthographic: model units of +-1000 span the viewport's width and
-    // height.
-    Matrix4x4 projection = Matrix4x4::Identity();
-    projection.m[0][0] = 1.0f / (1000.0f * scale);
-    projection.m[1][1] = 1.0f / (1000.0f * scale);
-    projection.m[2][2] = -0.001f;
-    m_viewTransforms.m_projection = projection;
-    m_view.projectionMatrix = projection;
-    m_viewTransforms.m_camera = Vector3(0.0f, 0.0f, 1.0f);
-    m_view.cameraPosition = m_viewTransforms.m_camera;
+    SetOrthographic(*model);
 
     // Coefficients in (l, m) order: 0 the constant band, then the linear
     // band's -y, z and -x terms.
@@ -625,6 +633,31 @@ TEST_F(IrradianceDrawTest, GeometryTakesTheModelsIrradiance)
     ASSERT_FALSE(neutral.m_rgba.empty());
     EXPECT_EQ(QuadCentre(neutral, 0), QuadCentre(neutral, 3)) << "neutral light is the same from every side";
     EXPECT_EQ(QuadCentre(neutral, 1), QuadCentre(neutral, 2));
+}
+
+// A batch with bones and no animation state draws with the shared identity
+// bones: through the engine's vertex shader it lands where the same batch
+// without bones does.
+TEST_F(IrradianceDrawTest, IdentityBonesLeaveTheGeometryInPlace)
+{
+    const auto plain = MakeQuadsModel(false);
+    const auto skinned = MakeQuadsModel(true);
+    ASSERT_EQ(skinned->GetGeometryInstances()[0]->GetBatch().GetBoneCount(), 2u);
+    SetOrthographic(*plain);
+    const float red[9] = {1.5f, 0.0f, 0.0f, -2.0f, 0, 0, 0, 0, 0};
+    const float green[9] = {1.5f, -2.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0};
+    const float blue[9] = {1.5f, 0.0f, 2.0f, 0.0f, 0, 0, 0, 0, 0};
+    plain->SetIrradiance(PackSky(red, green, blue));
+    skinned->SetIrradiance(PackSky(red, green, blue));
+    m_effects.SetEnabledDefines({EffectDefine::VIEW_TRANSFORMS, EffectDefine::VERTEX_COLOUR,
+                                 EffectDefine::SUNLIGHT_DIRECT_LIGHTING, EffectDefine::IRRADIANCE_LIGHTING,
+                                 EffectDefine::ANIMATION_VERTEX});
+    const golden::Image expected = Draw(*plain);
+    const golden::Image posed = Draw(*skinned);
+    ASSERT_FALSE(posed.m_rgba.empty());
+    EXPECT_TRUE(skinned->GetGeometryInstances()[0]->GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN)
+                    .GetEffectiveDefines().Test(EffectDefine::ANIMATION_VERTEX));
+    EXPECT_TRUE(posed.m_rgba == expected.m_rgba);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/ModelParticleSource.h"
 #include "libs/graphics/kestrel7/model/tests/ModelTestAccess.h"
+#include "libs/graphics/kestrel7/renderer/SceneRenderPass.h"
 #include "libs/graphics/kestrel7/model/ModelTransformCounter.h"
 #include "libs/graphics/kestrel7/model/ModelVisibilityList.h"
 #include "libs/graphics/kestrel7/model/ModelWarnings.h"
@@ -801,6 +802,15 @@ TEST(ModelUploadTest, UploadAndCopiesOfAnUploadedModel)
     ASSERT_TRUE(billboard.GetBatch().GetVertexBuffer().IsCreated());
     EXPECT_EQ(billboard.IsLowPrecision(), billboard.GetBatch().IsLowPrecision());
     EXPECT_NE(billboard.GetViewMask() & (1u << 4), 0u);
+    // The visible geometry instance has its slots set up (skinned when its
+    // batch has bones besides 0), so views of its passes queue it; the
+    // hidden one is left alone.
+    const GeometryBatchInstance& visible = *model.GetGeometryInstances()[0];
+    EXPECT_EQ(visible.GetViewMask(), 0x33Du);
+    EXPECT_EQ(visible.GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN).GetRequestedDefines().Test(
+                  EffectDefine::ANIMATION_VERTEX),
+              geometry.GetBoneCount() > 1);
+    EXPECT_EQ(model.GetGeometryInstances()[1]->GetViewMask(), 0u);
     const uint32_t positionBuffer = geometry.GetPositionVertexBuffer().GetNativeBuffer();
 
     // Shared batches: the copy is prepared, not uploaded again, and draws
@@ -812,6 +822,7 @@ TEST(ModelUploadTest, UploadAndCopiesOfAnUploadedModel)
     EXPECT_EQ(shared.GetGeometryInstances()[0]->GetBatch().GetPositionVertexBuffer().GetNativeBuffer(),
               positionBuffer);
     EXPECT_NE(shared.GetBillboardInstances()[0]->GetViewMask() & (1u << 4), 0u);
+    EXPECT_EQ(shared.GetGeometryInstances()[0]->GetViewMask(), 0x33Du);
 
     // A deep copy uploads billboard batches of its own; uploaded geometry
     // batches no longer hold their vertex records, so it shares them.

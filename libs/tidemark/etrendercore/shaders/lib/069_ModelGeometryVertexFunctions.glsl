@@ -1,7 +1,9 @@
 // Library source 69: vertex functions of the model-geometry stages (the
 // shadow stages append it; the other model-geometry vertex bodies include
 // it). Written after the vertex inputs and, with ANIMATION_VERTEX, the
-// bone array: three vectors per bone, the rows of its 3 x 4 transform.
+// bone array: three vectors per bone holding its twelve floats in order, the
+// x, y and z axis rows and then the translation row of a row-vector
+// transform (p maps to p.x row0 + p.y row1 + p.z row2 + row3).
 //
 // The out parameters below need `out` back from the GLSL ES 1.00 varying
 // mapping; it is mapped again at the end.
@@ -14,13 +16,14 @@
 highp mat4 GetBoneFromIndex(float bone)
 {
     int index = int(bone) * 3;
-    highp vec4 row0 = uBoneTransforms[index];
-    highp vec4 row1 = uBoneTransforms[index + 1];
-    highp vec4 row2 = uBoneTransforms[index + 2];
-    return mat4(row0.x, row1.x, row2.x, 0.0,
-                row0.y, row1.y, row2.y, 0.0,
-                row0.z, row1.z, row2.z, 0.0,
-                row0.w, row1.w, row2.w, 1.0);
+    highp vec4 a = uBoneTransforms[index];
+    highp vec4 b = uBoneTransforms[index + 1];
+    highp vec4 c = uBoneTransforms[index + 2];
+    // Columns: the images of the x, y and z axes, then the translation.
+    return mat4(a.x, a.y, a.z, 0.0,
+                a.w, b.x, b.y, 0.0,
+                b.z, b.w, c.x, 0.0,
+                c.y, c.z, c.w, 1.0);
 }
 #endif
 
