@@ -149,6 +149,10 @@ void WaterMaterial::SetShaderParameters(DrawCallState& state, const SceneViewDat
     const float extinction[3] = {4.5f, 75.0f, 300.0f};
     program.SetVector3("uWaterExtinctionColour", extinction);
     program.SetFloat("uWaterExtinctionStrength", GetExtinctionStrength() * 0.0001f);
+    // Nothing else sets the body's turn and the texture coordinates' turn:
+    // the parameter block's matrices.
+    program.SetMatrices3x3("uWaterRotMatrix", 1, p.rotation.data());
+    program.SetMatrices3x3("uWaterUVRotationMatrix", 1, p.uvRotation.data());
     program.SetVector4Components("uWaterNormalBRDFParams", p.waterType[6], p.waterType[5], p.brdfExtra[0],
                                  p.brdfExtra[1]);
 
