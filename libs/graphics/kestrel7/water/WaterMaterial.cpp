@@ -146,7 +146,7 @@ void WaterMaterial::SetShaderParameters(DrawCallState& state, const SceneViewDat
     const float transition = effects.IsEnabled(D::TRANSITIONS) ? p.transitionFade : 0.0f;
     program.SetVector4Components("uWaterTickFadeFoamScaleFoamDepth", p.tick, transition, p.foamScale, p.foamDepth);
     program.SetVector4("uWaterFlowMeta", p.flowMeta.data());
-    const float extinction[3] = {4.5f, 75.0f, 300.0f};
+    alignas(16) static constexpr float extinction[4] = {4.5f, 75.0f, 300.0f, 0.0f};
     program.SetVector3("uWaterExtinctionColour", extinction);
     program.SetFloat("uWaterExtinctionStrength", GetExtinctionStrength() * 0.0001f);
     // Nothing else sets the body's turn and the texture coordinates' turn:

@@ -29,11 +29,12 @@ class SceneEffects;
 class SceneViewData;
 class TextureManager;
 
+// Vector and matrix members are 16-byte aligned, as uniform uploads need.
 struct WaterParameters {
-    std::array<float, 4> flowMeta{0.0f, 0.0f, 0.0f, 0.0f};
+    alignas(16) std::array<float, 4> flowMeta{0.0f, 0.0f, 0.0f, 0.0f};
     float tick = 0.0f;
-    std::array<float, 9> rotation{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-    std::array<float, 9> uvRotation{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    alignas(16) std::array<float, 9> rotation{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    alignas(16) std::array<float, 9> uvRotation{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     std::array<float, 2> scale{1.0f, 1.0f};
     float foamScale = 0.0f;
     float foamDepth = 0.0f;

@@ -13,14 +13,18 @@
 #include "libs/graphics/kestrel7/renderer/SceneRenderPass.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
 #include "libs/graphics/kestrel7/renderer/SceneViewData.h"
+#include "libs/graphics/kestrel7/terrain/TerrainPatch.h"
+#include "libs/graphics/kestrel7/terrain/TerrainPatchRenderer.h"
 #include "libs/graphics/kestrel7/water/WaterPatch.h"
 #include "libs/graphics/kestrel7/water/WaterPatchRenderer.h"
+#include "libs/hal/render/BlendState.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RenderDevice.h"
 #include "libs/hal/render/RenderDeviceCaps.h"
 #include "libs/hal/render/ShaderProgram.h"
 #include "libs/hal/render/VertexDeclaration.h"
 #include "libs/hal/render/tests/RenderFixture.h"
+#include "tests/support/golden/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +51,34 @@ class WaterViewTransforms final : public Effect {
 public:
     void Apply(DrawCallState&, RenderContext&, ShaderProgram& program) override
     {
-        const Matrix4x4 identity = Matrix4x4::Identity();
-        program.SetMatrices("uViewMatrix", 1, &identity.m[0][0]);
-        program.SetMatrices("uProjectionMatrix", 1, &identity.m[0][0]);
-        program.SetMatrices("uViewProjMatrix", 1, &identity.m[0][0]);
-        const float camera[3] = {0.0f, 1000.0f, 0.0f};
-        program.SetVector3("uCameraPosition", camera);
+        const Matrix4x4 viewProj = m_view * m_projection;
+        program.SetMatrices("uViewMatrix", 1, &m_view.m[0][0]);
+        program.SetMatrices("uProjectionMatrix", 1, &m_projection.m[0][0]);
+        program.SetMatrices("uViewProjMatrix", 1, &viewProj.m[0][0]);
+        program.SetVector3("uCameraPosition", &m_camera.x);
     }
     bool IsEnabled() const override { return true; }
+
+    Matrix4x4 m_view = Matrix4x4::Identity();
+    Matrix4x4 m_projection = Matrix4x4::Identity();
+    alignas(16) Vector3 m_camera{0.0f, 1000.0f, 0.0f};
+};
+
+// What the owner of a water body sets beside the material (its colour, the
+// depth over which it turns opaque) and the scene's ambient light, for
+// pictures.
+class WaterLook final : public Effect {
+public:
+    void Apply(DrawCallState&, RenderContext&, ShaderProgram& program) override
+    {
+        program.SetVector4Components("uWaterColour", 0.15f, 0.35f, 0.75f, 1.0f);
+        program.SetVector3("uWaterDepthFadeAlphaInv_FadeWaveHeightInv_Offset", m_fade);
+        alignas(16) static constexpr float ambient[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+        program.SetVector3("uAmbientColour", ambient);
+    }
+    bool IsEnabled() const override { return true; }
+
+    alignas(16) float m_fade[4] = {1.0f / 400.0f, 0.0f, 0.0f, 0.0f};
 };
 
 WaterDefinition Body(float x, float z, int32_t sizeX, int32_t sizeZ, Quaternion rotation = {})
@@ -496,6 +520,133 @@ TEST_F(WaterPatchTest, ItemsDrawTheWholeIndexBuffer)
         EXPECT_EQ(context.GetFrameStatistics().m_Triangles - before, 18u);
     }
     context.EndFrame();
+}
+
+// A 16 x 16 terrain patch, an island rising from a sea floor, and a square of
+// water over its middle half at height 800: seen straight down, north up,
+// a blue square with the island's top rising through it. The water's
+// triangles wind as the terrain's do (the default state culls front faces).
+TEST_F(WaterPatchTest, WaterOverTerrainMatchesItsPicture)
+{
+    constexpr int32_t n = 16;
+    constexpr int32_t tileSize = 512;
+    std::vector<TerrainTileRecord> tiles(static_cast<size_t>((n + 2) * (n + 2)));
+    for (int32_t r = 0; r < n + 2; ++r) {
+        for (int32_t c = 0; c < n + 2; ++c) {
+            TerrainTileRecord& tile = tiles[static_cast<size_t>(r * (n + 2) + c)];
+            tile.present = 1;
+            tile.shape = TerrainOverlayShape::Get(0);
+            tile.baseMaterial.materialId = 1;
+            tile.baseMaterial.colour = 0xFFFFFFFFu;
+            tile.baseMaterial.vertexColour = 0xC0A060FFu;
+            const float dx = static_cast<float>(c - 9);
+            const float dz = static_cast<float>(r - 9);
+            tile.height = static_cast<int32_t>(1800.0f * std::exp(-(dx * dx + dz * dz) / 10.0f));
+        }
+    }
+    TerrainPatch terrain(0, nullptr, tiles, n, tileSize);
+    terrain.GetMaterial().SetViewMask(forwardLightingPass);
+    TerrainPatchRenderer terrainRenderer;
+    terrain.SetRenderer(&terrainRenderer);
+    ASSERT_TRUE(terrain.CreateVertexBuffers());
+
+    WaterDefinition body = Body(4096, 4096, 4096, 4096);
+    body.y = 800.0f;
+    WaterPatch water(body);
+    std::vector<uint16_t> indices;
+    std::vector<WaterVertex> vertices;
+    constexpr int32_t cells = 8;
+    for (int32_t r = 0; r <= cells; ++r) {
+        for (int32_t c = 0; c <= cells; ++c) {
+            WaterVertex v{};
+            v.x = static_cast<int16_t>(2048 + c * 512 - 16383);
+            v.y = 800;
+            v.z = static_cast<int16_t>(2048 + r * 512 - 16383);
+            const float dx = static_cast<float>(c - 4);
+            const float dz = static_cast<float>(r - 4);
+            v.depth = static_cast<int16_t>(800.0f - 1800.0f * std::exp(-(dx * dx + dz * dz) / 10.0f));
+            vertices.push_back(v);
+        }
+    }
+    const auto at = [](int32_t r, int32_t c) { return static_cast<uint16_t>(r * (cells + 1) + c); };
+    for (int32_t r = 0; r < cells; ++r) {
+        for (int32_t c = 0; c < cells; ++c) {
+            for (uint16_t index :
+                 {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1), at(r + 1, c), at(r + 1, c + 1)}) {
+                indices.push_back(index);
+            }
+        }
+    }
+    water.SetGeometry(std::move(indices), std::move(vertices));
+    water.GetMaterial().SetViewMask(forwardLightingPass);
+    water.SetRenderer(&m_renderer);
+    ASSERT_TRUE(water.CreateBuffers());
+
+    // Straight down from above the middle: world x across, world z up the
+    // picture, the terrain 128 x 128 pixels in the middle.
+    Matrix4x4 view;
+    view.m[0][0] = 1.0f;
+    view.m[2][1] = 1.0f;
+    view.m[1][2] = 1.0f;
+    view.m[3][0] = -4096.0f;
+    view.m[3][1] = -4096.0f;
+    view.m[3][2] = -20000.0f;
+    view.m[3][3] = 1.0f;
+    Matrix4x4 projection;
+    projection.m[0][0] = 1.0f / 8192.0f;
+    projection.m[1][1] = 1.0f / 4096.0f;
+    projection.m[2][2] = -1.0f / 20000.0f;
+    projection.m[3][2] = -1.0f;
+    projection.m[3][3] = 1.0f;
+    m_viewTransforms.m_view = view;
+    m_viewTransforms.m_projection = projection;
+    m_viewTransforms.m_camera = Vector3(4096.0f, 20000.0f, 4096.0f);
+    m_view.viewMatrix = view;
+    m_view.projectionMatrix = projection;
+    WaterLook look;
+    m_effects.RegisterEffect(D::WATER_PARAMETERS, &look);
+    m_effects.SetEnabledDefines({D::VIEW_TRANSFORMS, D::VERTEX_COLOUR, D::SUNLIGHT_DIRECT_LIGHTING,
+                                 D::TEXTURE_ALBEDO_GLOBAL, D::IRRADIANCE_LIGHTING});
+    UsePasses({RENDER_PASS_MAIN});
+    terrain.QueueRenderItems(m_queues, *m_renderers, m_view, m_effects, {});
+    water.AddToRenderPass(m_queues, *m_renderers, m_view, m_effects);
+    const RenderQueue& ground = m_queues.GetQueue(RENDER_PASS_MAIN, 0);
+    const RenderQueue& surface = m_queues.GetQueue(RENDER_PASS_MAIN, WaterPatch::QUEUE_WATER);
+    ASSERT_EQ(ground.GetSize(), 1u);
+    ASSERT_EQ(surface.GetSize(), 1u);
+    for (const ShaderSlot* pSlot : {&terrain.GetMaterial().GetShaderSlot(RENDER_PASS_MAIN),
+                                    &water.GetMaterial().GetShaderSlot(RENDER_PASS_MAIN)}) {
+        ASSERT_NE(pSlot->GetShader(), nullptr);
+        pSlot->GetShader()->WaitForCompile();
+        pSlot->GetShader()->PollReady(m_effects);
+        ASSERT_TRUE(pSlot->GetShader()->IsReady());
+    }
+
+    RenderContext& context = s_fixture->Context();
+    ASSERT_TRUE(context.BeginFrame());
+    const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
+    context.SetRenderTargets(nullptr);
+    context.ClearColour(&black, 1);
+    context.ClearDepthStencil(0, CLEAR_DEPTH, 1.0f);
+    // Colour only: the lit terrain writes its fade into alpha.
+    BlendStateDesc blendDesc;
+    blendDesc.m_RenderTargetBlend[0].m_RenderTargetWriteMask = COLOUR_WRITE_RED | COLOUR_WRITE_GREEN | COLOUR_WRITE_BLUE;
+    BlendState colourOnly(blendDesc);
+    DrawCallState state;
+    state.GetRenderPipelineState().m_pBlendState = &colourOnly;
+    Viewport viewport;
+    viewport.m_Width = s_fixture->m_desc.m_Width;
+    viewport.m_Height = s_fixture->m_desc.m_Height;
+    state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+    const_cast<RenderItem*>(ground.GetEntries()[0].pItem)->Draw(*m_renderers, state, m_view, RENDER_PASS_MAIN, m_effects);
+    const uint32_t before = context.GetFrameStatistics().m_Triangles;
+    const_cast<RenderItem*>(surface.GetEntries()[0].pItem)->Draw(*m_renderers, state, m_view, RENDER_PASS_MAIN, m_effects);
+    EXPECT_EQ(context.GetFrameStatistics().m_Triangles - before, static_cast<uint32_t>(cells * cells * 2));
+    const golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);
+    context.EndFrame();
+    m_queues.ClearAll();
+    m_effects.UnregisterEffect(D::WATER_PARAMETERS);
+    EXPECT_TRUE(golden::MatchesGolden("terrain/water-over-terrain", image, 3));
 }
 
 } // namespace
