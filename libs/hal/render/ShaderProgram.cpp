@@ -15,6 +15,12 @@ void ShaderProgram::SetMatrices(const ShaderConstantName& name, uint32_t count, 
     SetMatrices(GetUniformLocation(name), count, pMatrices, flags);
 }
 
+void ShaderProgram::SetMatrices3x3(const ShaderConstantName& name, uint32_t count, const float* pMatrices,
+                                   uint32_t flags)
+{
+    SetMatrices3x3(GetUniformLocation(name), count, pMatrices, flags);
+}
+
 void ShaderProgram::SetFloatArray(const ShaderConstantName& name, uint32_t count, const float* pFloatArray,
                                   uint32_t flags)
 {

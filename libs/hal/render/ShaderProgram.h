@@ -136,6 +136,8 @@ public:
     // Location setters; a location below 0 is ignored. The upload happens
     // on the render thread, only while the program is READY.
     void SetMatrices(int32_t location, uint32_t count, const float* pMatrices, uint32_t flags = SET_COMPARE);
+    // 3x3 matrices, nine floats each.
+    void SetMatrices3x3(int32_t location, uint32_t count, const float* pMatrices, uint32_t flags = SET_COMPARE);
     void SetFloatArray(int32_t location, uint32_t count, const float* pFloatArray, uint32_t flags = SET_COMPARE);
     void SetVectorArray(int32_t location, uint32_t count, const float* pVectors, uint32_t flags = SET_COMPARE);
     void SetVector4(int32_t location, const float* pVectors);
@@ -154,6 +156,8 @@ public:
     // The same by uniform name; nothing when the program lacks the uniform.
     void SetMatrices(const ShaderConstantName& name, uint32_t count, const float* pMatrices,
                      uint32_t flags = SET_COMPARE);
+    void SetMatrices3x3(const ShaderConstantName& name, uint32_t count, const float* pMatrices,
+                        uint32_t flags = SET_COMPARE);
     void SetFloatArray(const ShaderConstantName& name, uint32_t count, const float* pFloatArray,
                        uint32_t flags = SET_COMPARE);
     void SetVectorArray(const ShaderConstantName& name, uint32_t count, const float* pVectors,

@@ -557,6 +557,25 @@ void ShaderProgram::SetMatrices(int32_t location, uint32_t count, const float* p
     }
 }
 
+void ShaderProgram::SetMatrices3x3(int32_t location, uint32_t count, const float* pMatrices, uint32_t flags)
+{
+    ZUN_ASSERT(pMatrices && count >= 1);
+    if (location < 0) {
+        return;
+    }
+    const uint32_t floatCount = 9 * count;
+    const bool changed = (flags & SET_COMPARE) == 0 || m_stateCache.SetFloats(location, floatCount, pMatrices, 0);
+    if (changed) {
+        SubmitUpload([location, count, values = UniformValues(pMatrices, floatCount)]() {
+            ZUN_GL(glUniformMatrix3fv(location, static_cast<GLsizei>(count), GL_FALSE, values.Get()));
+            CheckGLCall("glUniformMatrix3fv");
+        });
+    }
+    if ((flags & SET_INVALIDATE) != 0) {
+        m_stateCache.Invalidate(location, floatCount);
+    }
+}
+
 void ShaderProgram::SetFloatArray(int32_t location, uint32_t count, const float* pFloatArray, uint32_t flags)
 {
     ZUN_ASSERT(count >= 1 && pFloatArray);
