@@ -126,6 +126,12 @@ public:
     int32_t m_multiVarBitId = -1;
     // 0 or more: the variant index, no variable asked.
     int32_t m_multiFixedIndex = -1;
+    // How the location's model is laid on the ground (HillChange of the
+    // scene's location helpers: 0 none, 3 tilt, others per vertex) and the
+    // mode's parameter (for the tilt: bytes 0 and 1 the corner extents in
+    // 16ths of a tile, bytes 2 and 3 the tilt limits in quarters).
+    int32_t m_hillChange = 0;
+    int32_t m_hillChangeParameter = 0;
 };
 
 extern template class ConfigType<LocType>;
