@@ -132,6 +132,20 @@ public:
     // 16ths of a tile, bytes 2 and 3 the tilt limits in quarters).
     int32_t m_hillChange = 0;
     int32_t m_hillChangeParameter = 0;
+    // The scene location's settings: sounds (none: silent), animations
+    // (-1 entries: none; exactly one entry is the default animation), and
+    // the draw and highlight switches.
+    vmk::shared_ptr<LocationSoundData> m_soundData;
+    vmk::vector<int32_t> m_animations;
+    bool m_castsShadows = true;
+    bool m_hidden = false;
+    bool m_needsAnimation = false;
+    bool m_noHighlight = false;
+
+    // The first animation, -1 without one.
+    int32_t GetAnimation() const { return m_animations.empty() ? -1 : m_animations[0]; }
+    // Whether the location is drawn into shadow maps.
+    bool CastsShadows(int32_t) const { return m_castsShadows; }
 };
 
 extern template class ConfigType<LocType>;

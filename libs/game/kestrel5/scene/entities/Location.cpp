@@ -1,0 +1,303 @@
+#include "libs/game/kestrel5/scene/entities/Location.h"
+
+#include "libs/game/kestrel5/config/loctype/LocType.h"
+#include "libs/game/kestrel5/scene/MapScene.h"
+#include "libs/game/kestrel5/scene/entities/ActiveModelList.h"
+#include "libs/game/kestrel5/scene/entities/LocationHelpers.h"
+#include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
+#include "libs/vmk/Assert.h"
+#include "libs/vmk/pool/MakeSharedPool.h"
+
+#include <algorithm>
+
+namespace zun::game {
+
+Location::Location(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene, int32_t level,
+                   int32_t locationId, const LocationPlacement& placement, uint8_t modelVariant, uint8_t noTerrainFlag,
+                   TilePosition tile, TilePosition ownerTile, const vmk::shared_ptr<graphics::Model>& model)
+    : LocationBase(pNode, scene, level, LocationClass::LOCATION)
+    , m_locationId(locationId)
+    , m_shape(placement.shape)
+    , m_rotation(placement.rotation)
+    , m_transform(placement.transform)
+    , m_modelVariant(modelVariant)
+    , m_noTerrainFlag(noTerrainFlag)
+    , m_tileX(tile.x)
+    , m_tileZ(tile.z)
+    , m_ownerTileX(ownerTile.x)
+    , m_ownerTileZ(ownerTile.z)
+    , m_shownTypeId(locationId)
+    , m_model(model, nullptr)
+{
+    if (m_model.IsTaskDone() && m_pNode != nullptr) {
+        const AABB& box = m_model.GetAsset()->GetAABB();
+        if (box.IsValid()) {
+            m_pNode->SetLocalAABB(box);
+        }
+    }
+}
+
+Location::~Location()
+{
+    Unload();
+    m_resolvedType = nullptr;
+    m_locationType = nullptr;
+    m_baseLocationType = nullptr;
+}
+
+vmk::shared_ptr<Location> Location::Create(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene,
+                                           int32_t level, int32_t locationId, const LocationPlacement& placement,
+                                           uint8_t modelVariant, uint8_t noTerrainFlag, TilePosition tile,
+                                           TilePosition ownerTile, const vmk::shared_ptr<graphics::Model>& model)
+{
+    // The pool's objects become shared-from-this through LocationBase.
+    return MakeSharedPool<Location, POOL_CAPACITY>::Create(pNode, scene, level, locationId, placement, modelVariant,
+                                                           noTerrainFlag, tile, ownerTile, model);
+}
+
+void Location::AttachTypes(const vmk::shared_ptr<LocType>& baseType, const ConfigProvider* pProvider,
+                           const VarValueSource* pVarSource)
+{
+    m_baseLocationType = baseType;
+    m_pConfigProvider = pProvider;
+    m_pVarSource = pVarSource;
+    if (baseType != nullptr && baseType->m_multiVariants.empty()) {
+        m_locationType = baseType;
+    }
+}
+
+void Location::ResolveVariant()
+{
+    // Only the resolved type counts: a variant not loaded yet, or an entry
+    // of -1, leaves it empty.
+    m_resolvedType = nullptr;
+    if (m_pConfigProvider != nullptr) {
+        static_cast<void>(m_baseLocationType->GetMultiLoc(m_resolvedType, m_pVarSource, *m_pConfigProvider));
+    }
+    if (m_baseLocationType->m_multiVariants.empty()) {
+        return;
+    }
+    if (m_resolvedType == nullptr) {
+        if (m_locationType != nullptr || m_model.GetAsset() != nullptr || m_model.GetJob() != nullptr) {
+            Unload();
+        }
+        m_locationType = nullptr;
+        m_shownTypeId = -1;
+        m_typeChanged = 1;
+        return;
+    }
+    if (m_resolvedType->GetMyID() != m_shownTypeId || m_locationType == nullptr) {
+        // The model is kept; whoever rebuilds it reads modelStale.
+        m_modelStale = 1;
+        m_locationType = m_resolvedType;
+        m_shownTypeId = m_resolvedType->GetMyID();
+        MarkDirty();
+        m_typeChanged = 1;
+    }
+}
+
+void Location::Update(const SceneUpdateContext& context, float time, const Matrix4x4& worldTransform)
+{
+    if (m_baseLocationType == nullptr || m_disabled != 0) {
+        return;
+    }
+    ResolveVariant();
+
+    m_combinedValid = m_hasLocalTransform;
+    if (m_hasLocalTransform != 0) {
+        m_combinedTransform = worldTransform * m_localTransform;
+    }
+
+    // Takes over a finished job's model.
+    static_cast<void>(m_model.IsTaskDone());
+    if (m_model.GetAsset() != nullptr) {
+        ActiveModelList::GetSingleton().Add(m_model.GetAsset(), context.m_frame);
+    }
+
+    UpdateSounds();
+    UpdateAmbientSound(LocationHelpers::TakeElapsedTime(*this, static_cast<uint32_t>(time)));
+}
+
+bool Location::UpdateSounds()
+{
+    if (m_locationType == nullptr) {
+        // The emitter's own step still runs.
+        SoundEmitter::Update();
+        return false;
+    }
+    const LocType::LocationSoundData* pSource = m_locationType->m_soundData.get();
+    LocationSoundData data;
+    if (pSource != nullptr) {
+        data.m_soundId = pSource->m_loopSoundId;
+        data.m_volume = pSource->m_volume;
+        data.m_rangeStartTiles = pSource->m_range;
+        data.m_rangeEndTiles = pSource->m_extraRange;
+        data.m_pitchMin = pSource->m_minRate;
+        data.m_pitchMax = pSource->m_maxRate;
+    }
+    return UpdateLocationLoopSound(*this, pSource != nullptr ? &data : nullptr, GetOwnerId());
+}
+
+void Location::UpdateAmbientSound(int32_t elapsedMs)
+{
+    if (m_locationType == nullptr) {
+        return;
+    }
+    const LocType::LocationSoundData* pData = m_locationType->m_soundData.get();
+    if (pData == nullptr) {
+        m_ambientSounds.m_soundIds.clear();
+        return;
+    }
+    if (m_ambientSounds.m_soundIds != pData->m_ambientSoundIds) {
+        m_ambientSounds.m_soundIds = pData->m_ambientSoundIds;
+    }
+    UpdateLocationRandomSounds(*this, m_ambientSounds, float(elapsedMs) / 1000.0f, [&](int32_t soundId) {
+        const int32_t delayMs = LocationHelpers::PlayAmbientSound(
+            *this, soundId, pData->m_volume, pData->m_ambientAttenuation, pData->m_range, pData->m_extraRange,
+            pData->m_minRate, pData->m_maxRate, pData->m_minDelay, pData->m_maxDelay, GetSoundPosition(), m_level);
+        return float(delayMs) / 1000.0f;
+    });
+}
+
+void Location::SetInstancesFlag(bool flag)
+{
+    if (m_model.GetAsset() != nullptr) {
+        m_model.GetAsset()->SetInstancesFlag(flag);
+    }
+}
+
+bool Location::HasFlaggedInstances() const
+{
+    return m_model.GetAsset() != nullptr && m_model.GetAsset()->HasFlaggedInstances();
+}
+
+void Location::Unload()
+{
+    if (m_model.GetAsset() != nullptr) {
+        m_model.GetAsset()->DetachAnimation();
+    }
+    m_model = BuildModelReference();
+    m_resolvedType = nullptr;
+    m_locationType = nullptr;
+    StopAllSounds();
+}
+
+void Location::SetVarState(int32_t sequence, int32_t b, int32_t c, int32_t d)
+{
+    m_overrideSequence = sequence;
+    m_overrideArgs[0] = b;
+    m_overrideArgs[1] = c;
+    m_overrideArgs[2] = d;
+    MarkDirty();
+}
+
+int32_t Location::GetRotatedLength() const
+{
+    ZUN_ASSERT_MSG(m_locationType != nullptr, "m_locationType != nullptr");
+    return m_locationType->GetRotatedLength(m_rotation);
+}
+
+int32_t Location::GetRotatedWidth() const
+{
+    ZUN_ASSERT_MSG(m_locationType != nullptr, "m_locationType != nullptr");
+    return m_locationType->GetRotatedWidth(m_rotation);
+}
+
+bool Location::IsRenderable() const
+{
+    if (m_baseLocationType == nullptr || m_locationType == nullptr || m_disabled != 0) {
+        return false;
+    }
+    // IsTaskDone takes over a finished job's model; the reference is the
+    // location's cache of it.
+    auto& model = const_cast<BuildModelReference&>(m_model);
+    if (!model.IsTaskDone()) {
+        return false;
+    }
+    const graphics::Model& m = *model.GetAsset();
+    if (m.GetConstructedState() != graphics::ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED) {
+        return false;
+    }
+    if (m.GetGeometryInstances().empty() && m.GetBillboardInstances().empty()) {
+        return false;
+    }
+    return !m_locationType->m_hidden;
+}
+
+bool Location::IsDrawnInPass(const SceneRenderContext& context)
+{
+    return IsRenderable() && PassesFilter(context.m_passFlags) &&
+           ((context.m_passFlags & PASS_LEVEL_CULLING) == 0 || !IsCulled(context.m_passFlags));
+}
+
+bool Location::PassesFilter(uint32_t flags)
+{
+    if (m_locationType == nullptr) {
+        return false;
+    }
+    if ((flags & PASS_WATER_REFLECTION) != 0) {
+        if (m_noTerrainFlag != 0 || m_shape == SHAPE_GROUND_DECOR) {
+            return false;
+        }
+        if (m_nearWaterKnown == 0 && m_scene != nullptr) {
+            m_nearWaterKnown = IsNearWater(*m_scene, *this) ? 1 : 0;
+        }
+        if (GetNearWaterFlag() == 0) {
+            return false;
+        }
+    } else if ((flags & PASS_SHADOW) != 0) {
+        if (!m_locationType->CastsShadows(m_shape) || m_shape == SHAPE_GROUND_DECOR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Location::IsFootprintFlagged(int32_t flagLevel, int32_t width, int32_t length, bool roofRemoved) const
+{
+    for (int32_t x = m_tileX; x < m_tileX + width; ++x) {
+        for (int32_t z = m_tileZ; z < m_tileZ + length; ++z) {
+            if (roofRemoved ? m_scene->m_removeRoof.IsRoofRemoved(flagLevel, x, z)
+                            : (std::max(m_scene->m_grid.GetTileFlags(flagLevel, x, z), 0) & TILE_FLAG_VISIBLE_ABOVE) ==
+                                  0) {
+                return roofRemoved;
+            }
+        }
+    }
+    return !roofRemoved;
+}
+
+bool Location::IsCulled(uint32_t passFlags) const
+{
+    ZUN_ASSERT_MSG(m_scene != nullptr, "m_scene != nullptr");
+    const int32_t width = m_locationType != nullptr ? m_locationType->GetRotatedWidth(m_rotation) : 1;
+    const int32_t length = m_locationType != nullptr ? m_locationType->GetRotatedLength(m_rotation) : 1;
+    if (m_scene->m_removeRoof.GetAreaCount() > 0 && m_scene->m_roofRemovalEnabled != 0) {
+        const bool removed = m_scene->m_removeRoof.IsRoofRemoved(m_level, m_tileX, m_tileZ);
+        const int32_t flags = m_scene->m_grid.GetTileFlags(m_level, m_tileX, m_tileZ);
+        if (removed && (flags == -1 || (flags & TILE_FLAG_VISIBLE_ABOVE) == 0)) {
+            return true;
+        }
+        if (m_shape != 10 && m_shape != 11) {
+            return false;
+        }
+        if ((width < 2 && length < 2) || removed) {
+            return false;
+        }
+        // Culled when any footprint tile has its roof removed.
+        return IsFootprintFlagged(m_level, width, length, true);
+    }
+    // The view's own level limit is the scene's here.
+    const int32_t limit =
+        (passFlags & PASS_VIEW_LEVEL) == 0 && (passFlags & (PASS_SHADOW | PASS_WATER_REFLECTION)) != 0
+            ? 4
+            : m_scene->m_visibleLevel;
+    const int32_t footprintLevel = GetRoofLevel();
+    if (footprintLevel == -1 || limit >= m_level || footprintLevel < limit) {
+        return false;
+    }
+    return !IsFootprintFlagged(m_level, width, length, false);
+}
+
+} // namespace zun::game
