@@ -141,6 +141,11 @@ public:
     bool m_hidden = false;
     bool m_needsAnimation = false;
     bool m_noHighlight = false;
+    // Shown by the scene's debug text.
+    vmk::string m_name;
+    float m_resize[3] = {1.0f, 1.0f, 1.0f};
+    float m_offset[3] = {0.0f, 0.0f, 0.0f};
+    float m_postOffset[3] = {0.0f, 0.0f, 0.0f};
 
     // The first animation, -1 without one.
     int32_t GetAnimation() const { return m_animations.empty() ? -1 : m_animations[0]; }

@@ -5,13 +5,72 @@
 #include "libs/game/kestrel5/scene/entities/ActiveModelList.h"
 #include "libs/game/kestrel5/scene/entities/LocationHelpers.h"
 #include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/game/kestrel5/config/loctype/LocShape.h"
 #include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
+#include "libs/vmk/TextConvert.h"
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 namespace zun::game {
+
+bool Location::s_debugTextAll = false;
+bool Location::s_debugTextUnderCursor = false;
+
+namespace {
+
+// Appends printf-style text, cut at the buffer's end.
+class TextBuilder {
+public:
+    TextBuilder(char* pBuffer, size_t size)
+        : m_pBuffer(pBuffer)
+        , m_size(size)
+    {
+        if (m_size > 0) {
+            m_pBuffer[0] = '\0';
+        }
+    }
+    __attribute__((format(printf, 2, 3))) void Add(const char* format, ...)
+    {
+        if (m_length + 1 >= m_size) {
+            return;
+        }
+        va_list args;
+        va_start(args, format);
+        const int written = std::vsnprintf(m_pBuffer + m_length, m_size - m_length, format, args);
+        va_end(args);
+        if (written > 0) {
+            m_length = std::min(m_size - 1, m_length + size_t(written));
+        }
+    }
+    size_t Length() const { return m_length; }
+
+private:
+    char* m_pBuffer;
+    size_t m_size;
+    size_t m_length = 0;
+};
+
+bool IsVector(const float (&v)[3], float value)
+{
+    return v[0] == value && v[1] == value && v[2] == value;
+}
+
+void AddVector(TextBuilder& text, const char* prefix, const char* name, const float (&v)[3])
+{
+    char parts[3][32];
+    for (int i = 0; i < 3; ++i) {
+        TextConvert::FloatToString(parts[i], sizeof(parts[i]), 10, v[i]);
+    }
+    text.Add("%s%s={Vec3: %s, %s, %s}", prefix, name, parts[0], parts[1], parts[2]);
+}
+
+} // namespace
 
 Location::Location(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene, int32_t level,
                    int32_t locationId, const LocationPlacement& placement, uint8_t modelVariant, uint8_t noTerrainFlag,
@@ -298,6 +357,109 @@ bool Location::IsCulled(uint32_t passFlags) const
         return false;
     }
     return !IsFootprintFlagged(m_level, width, length, false);
+}
+
+void Location::Render(const SceneRenderContext& context)
+{
+    if (!IsDrawnInPass(context) || (context.m_passFlags & PASS_LEVEL_CULLING) == 0 || m_pNode == nullptr) {
+        return;
+    }
+    const bool wanted = s_debugTextAll || (s_debugTextUnderCursor && m_scene != nullptr && UpdateScreenBounds(*m_scene) &&
+                                            IsCursorOver());
+    if (!wanted) {
+        return;
+    }
+    graphics::DebugPrimitiveCollector* pCollector = graphics::DebugPrimitiveCollectorBasic::GetCollector("");
+    if (pCollector == nullptr) {
+        return;
+    }
+    char text[DEBUG_TEXT_SIZE];
+    FormatDebugText(text, sizeof(text));
+    pCollector->AddText(m_pNode->GetWorldPosition(), text, {0xFF80FF80u, 1});
+    pCollector->AddAABB(m_pNode->GetWorldAABB(), {0x6080FF80u, 2});
+}
+
+size_t Location::FormatDebugText(char* pBuffer, size_t size) const
+{
+    TextBuilder text(pBuffer, size);
+    text.Add("[LOC] [%d,%d,%d] ", m_level, m_tileX & 63, m_tileZ & 63);
+    const int32_t effectiveLevel = GetEffectiveLevel();
+    if (effectiveLevel != m_level) {
+        text.Add("(lvl %d) ", effectiveLevel);
+    }
+    const LocType* pType = m_resolvedType != nullptr ? m_resolvedType.get() : m_baseLocationType.get();
+    if (pType != nullptr) {
+        text.Add("%d", pType->GetMyID());
+        if (!pType->m_name.empty()) {
+            text.Add("(%s)", pType->m_name.c_str());
+        }
+        if (m_baseLocationType != nullptr && !m_baseLocationType->m_multiVariants.empty()) {
+            int32_t value = 0;
+            int32_t varpId = -1;
+            int32_t varBitId = -1;
+            int32_t holdingVarpId = -1;
+            if (m_pConfigProvider != nullptr) {
+                static_cast<void>(m_baseLocationType->GetMultiVarInfo(value, varpId, varBitId, holdingVarpId,
+                                                                      m_pVarSource, *m_pConfigProvider));
+            } else {
+                varpId = m_baseLocationType->m_multiVarpId;
+                varBitId = m_baseLocationType->m_multiVarBitId;
+            }
+            if (varBitId == -1) {
+                text.Add("\nMulti Var %d=%d", varpId, value);
+            } else {
+                text.Add("\nMulti Varbit %d[in %d]=%d)", varBitId, holdingVarpId, value);
+            }
+        }
+        if (m_baseLocationType.get() != pType && m_baseLocationType != nullptr) {
+            text.Add("\nParentType=%d", m_baseLocationType->GetMyID());
+            if (!m_baseLocationType->m_name.empty()) {
+                text.Add("(%s)", m_baseLocationType->m_name.c_str());
+            }
+        }
+    } else if (m_locationType != nullptr) {
+        text.Add("[%d,%d,%d] %d, [%s]", m_level, m_tileX & 63, m_tileZ & 63, m_locationType->GetMyID(),
+                 m_locationType->m_name.c_str());
+    }
+
+    if (m_pNode != nullptr) {
+        const Vector3& position = m_pNode->GetWorldPosition();
+        const auto x = static_cast<int32_t>(position.x);
+        const auto y = static_cast<int32_t>(position.y);
+        const auto z = static_cast<int32_t>(position.z);
+        char where[128];
+        std::snprintf(where, sizeof(where), "%d,%d,%d,%d,%d (+%d,+%d,Y=%d)", m_level, x >> 15, z >> 15, (x >> 9) & 63,
+                      (z >> 9) & 63, x % 512, z % 512, y);
+        text.Add("\nNode Position:%s", where);
+    }
+    text.Add("\n%s", LocShape::GetName(m_shape));
+
+    if (pType != nullptr && (m_shape == 10 || m_shape == 11)) {
+        const char* prefix = "\n<colour=ffffff>LocType: ";
+        if (!IsVector(pType->m_resize, 1.0f)) {
+            AddVector(text, prefix, "Resize", pType->m_resize);
+            prefix = ", ";
+        }
+        if (!IsVector(pType->m_offset, 0.0f)) {
+            AddVector(text, prefix, "Offset", pType->m_offset);
+            prefix = ", ";
+        }
+        if (!IsVector(pType->m_postOffset, 0.0f)) {
+            AddVector(text, prefix, "Post-Offset", pType->m_postOffset);
+            prefix = ", ";
+        }
+        if (pType->m_hillChange != 0) {
+            const char* name = pType->m_hillChange >= 0 && pType->m_hillChange <= 5 ? HillChangeName(pType->m_hillChange)
+                                                                                     : "";
+            text.Add("%sHillChange=%s (skip:%s)", prefix, name, m_hillChangeSkip != 0 ? "yes" : "no");
+            prefix = ", ";
+        }
+        if (m_rotation != 0) {
+            static const char* const s_rotations[] = {"", "90", "180", "270"};
+            text.Add("%sRotation90=%s", "\n<colour=ffff80>Location: ", s_rotations[m_rotation & 3]);
+        }
+    }
+    return text.Length();
 }
 
 } // namespace zun::game

@@ -102,6 +102,19 @@ public:
     // Roof removal and level culling (passes with PASS_LEVEL_CULLING).
     bool IsCulled(uint32_t passFlags) const;
 
+    // Draws nothing of the model yet (the render context does not carry the
+    // pass's queues); in level-culling passes it adds the debug text while
+    // a developer switch asks for it.
+    void Render(const SceneRenderContext& context) override;
+    // The developer's description of the location (at most `size` - 1
+    // characters and a terminating zero); returns its length.
+    size_t FormatDebugText(char* pBuffer, size_t size) const;
+    static constexpr size_t DEBUG_TEXT_SIZE = 512;
+    // Developer switches, off at start: the debug text for every location,
+    // or for the one under the cursor.
+    static bool s_debugTextAll;
+    static bool s_debugTextUnderCursor;
+
     // Attached by the creator (see the header comment).
     void AttachTypes(const vmk::shared_ptr<LocType>& baseType, const ConfigProvider* pProvider,
                      const VarValueSource* pVarSource);

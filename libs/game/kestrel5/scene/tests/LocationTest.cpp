@@ -9,6 +9,7 @@
 #include "libs/constants/Language.h"
 #include "libs/constants/ModeGame.h"
 #include "libs/game/kestrel5/config/ConfigProvider.h"
+#include "libs/game/kestrel5/config/loctype/LocShape.h"
 #include "libs/game/kestrel5/config/loctype/LocType.h"
 #include "libs/game/kestrel5/config/tests/ConfigWarningsTest.h"
 #include "libs/game/kestrel5/config/tests/ScriptedResourceProvider.h"
@@ -23,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace zun::game {
@@ -40,9 +43,10 @@ public:
         const auto found = values.find(type->GetMyID());
         return found != values.end() ? found->second : m_empty;
     }
-    int32_t GetBitValue(const vmk::shared_ptr<VarBitType>&) const override { return 0; }
+    int32_t GetBitValue(const vmk::shared_ptr<VarBitType>&) const override { return bitValue; }
 
     std::map<int32_t, VarValue> values;
+    int32_t bitValue = 0;
 
 private:
     VarValue m_empty;
@@ -67,10 +71,12 @@ public:
 };
 
 using VarList = ConfigTypeListWithLoader<VarType>;
+using BitList = ConfigTypeListWithLoader<VarBitType>;
 using LocList = ConfigTypeListWithLoader<LocType>;
 
-// Variables 0 to 4 of domain 0 and location types 0 to 15 behind a ready
-// provider; the location's base type is record 1000 of the location list.
+// Variables 0 to 4 of domain 0, bit-field variable 0 (bits of variable 2)
+// and location types 0 to 15 behind a ready provider; the location's base
+// type is record 1000 of the location list.
 class LocationTest : public testing_config::ConfigWarningsTest {
 protected:
     void SetUp() override
@@ -80,6 +86,12 @@ protected:
         for (int32_t id = 0; id < 5; ++id) {
             m_varFiles.SetFile(0, id, {0});
         }
+        m_bitFiles.SetIndex([] {
+            std::vector<uint16_t> counts(70, 0);
+            counts[69] = 2;
+            return counts;
+        }(), {{69, 1}});
+        m_bitFiles.SetFile(69, 0, {1, 0, 0x00, 0x02, 2, 0, 3, 0});
         m_locFiles.SetIndex({16});
         for (int32_t id = 0; id < 16; ++id) {
             m_locFiles.SetFile(0, id, {0});
@@ -89,6 +101,8 @@ protected:
         m_provider.SetVarTypeList(VarDomainType::FromId(0),
                                   vmk::make_shared<VarList>(ModeGame::TIDEMARK, Language::ENGLISH, &m_varFiles,
                                                             &m_archive, &m_varDescriptor, &MakeVarType));
+        m_provider.SetVarBitTypeList(vmk::make_shared<BitList>(ModeGame::TIDEMARK, Language::ENGLISH, &m_bitFiles,
+                                                               &m_archive, &m_bitDescriptor, &VarBitType::Create));
         m_provider.SetTypeList(m_locs);
         m_provider.SetLoadState(ConfigProvider::LOAD_STATE_READY);
         m_base = LocType::Create(m_locs.get(), 1000);
@@ -132,6 +146,8 @@ protected:
 
     ScriptedResourceProvider m_varFiles;
     ScriptedResourceProvider m_locFiles;
+    ScriptedResourceProvider m_bitFiles;
+    ConfigTypeDescriptor m_bitDescriptor{69, 0};
     Xr4Archive m_archive;
     ConfigTypeDescriptor m_varDescriptor{0, 0};
     vmk::shared_ptr<LocList> m_locs;
@@ -390,6 +406,62 @@ TEST_F(LocationTest, LoopAndAmbientSoundsOfTheShownType)
     location->Unload();
     EXPECT_FALSE(location->UpdateSounds());
     EXPECT_TRUE(location->plays.empty());
+}
+
+TEST_F(LocationTest, DebugText)
+{
+    ASSERT_EQ(Load(), DataStatus::READY);
+    const std::string where = "\nNode Position:0,0,0,0,0 (+0,+0,Y=0)";
+    const std::string wall = std::string("\n") + LocShape::GetName(10);
+    const auto text = [](const Location& location) {
+        char buffer[Location::DEBUG_TEXT_SIZE];
+        const size_t length = location.FormatDebugText(buffer, sizeof(buffer));
+        EXPECT_EQ(length, std::strlen(buffer));
+        return std::string(buffer);
+    };
+
+    // A plain type with default settings: ends after the shape's name.
+    auto plain = MakeLocation(10);
+    EXPECT_EQ(text(*plain), "[LOC] [0,5,5] 1000" + where + wall);
+
+    // A variable-bit variant: the closing parenthesis has no opening one.
+    m_base->m_multiVariants = {10, 11, 12};
+    m_base->m_multiVarBitId = 0;
+    m_base->m_name = "gate";
+    m_values.bitValue = 2;
+    auto bits = MakeLocation(10);
+    Step(*bits);
+    EXPECT_EQ(text(*bits), "[LOC] [0,5,5] 12\nMulti Varbit 0[in 2]=2)\nParentType=1000(gate)" + where + wall);
+
+    m_base->m_multiVarBitId = -1;
+    m_values.values[1] = VarValue::OfInt(1);
+    auto var = MakeLocation(22);
+    Step(*var);
+    EXPECT_EQ(text(*var), "[LOC] [0,5,5] 11\nMulti Var 1=1\nParentType=1000(gate)" + where + "\n" +
+                              LocShape::GetName(22));
+
+    // A wall's type settings and rotation.
+    m_base->m_multiVariants.clear();
+    m_base->m_name.clear();
+    m_base->m_resize[0] = 2.0f;
+    m_base->m_postOffset[2] = 0.5f;
+    m_base->m_hillChange = 3;
+    LocationPlacement placement;
+    placement.shape = 11;
+    placement.rotation = 1;
+    auto turned = vmk::make_shared<RecordingLocation>(NewNode(), m_scene.m_scene, 0, 1000, placement, 0, 0,
+                                                      TilePosition{70, 130}, TilePosition{6, 2}, m_model);
+    turned->AttachTypes(m_base, &m_provider, &m_values);
+    EXPECT_EQ(text(*turned), "[LOC] [0,6,2] 1000" + where + "\n" + LocShape::GetName(11) +
+                                 "\n<colour=ffffff>LocType: Resize={Vec3: 2, 1, 1}, Post-Offset={Vec3: 0, 0, 0.5}, "
+                                 "HillChange=Rotate (skip:no)\n<colour=ffff80>Location: Rotation90=90");
+    m_base->m_hillChange = 9;
+    EXPECT_NE(text(*turned).find(", HillChange= (skip:no)"), std::string::npos) << "no name above 5";
+
+    // A short buffer is cut and terminated.
+    char small[8];
+    EXPECT_EQ(plain->FormatDebugText(small, sizeof(small)), 7u);
+    EXPECT_STREQ(small, "[LOC] [");
 }
 
 } // namespace
