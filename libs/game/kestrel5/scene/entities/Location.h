@@ -145,6 +145,8 @@ public:
     void SetDisabled(bool disabled) { m_disabled = disabled ? 1 : 0; }
     int32_t GetOverrideSequence() const { return m_overrideSequence; }
     const LocationRandomSounds& GetAmbientSounds() const { return m_ambientSounds; }
+    uint8_t GetModelVariant() const { return m_modelVariant; }
+    TilePosition GetOwnerTile() const { return {m_ownerTileX, m_ownerTileZ}; }
     int32_t GetTileX() const { return m_tileX; }
     int32_t GetTileZ() const { return m_tileZ; }
     uint8_t GetHillChangeSkip() const { return m_hillChangeSkip; }

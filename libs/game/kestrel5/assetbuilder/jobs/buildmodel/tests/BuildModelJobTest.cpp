@@ -686,14 +686,19 @@ std::vector<float> Heights(const Model& model)
     return heights;
 }
 
-const BuildSingleLocationResultData* RunLocationWorker(BuildSingleLocationMain& job)
+// The worker's result, held for the test (results hold pooled models,
+// which must go before the pools do at exit).
+vmk::shared_ptr<zun::game::AssetBuilderData> RunLocationWorker(BuildSingleLocationMain& job)
 {
-    static vmk::shared_ptr<zun::game::AssetBuilderData> s_result;
     BuildSingleLocationWorker worker;
     worker.m_request = job.GetRequest();
     EXPECT_EQ(worker.Run(), DataStatus::READY);
-    s_result = worker.m_result;
-    return static_cast<const BuildSingleLocationResultData*>(s_result.get());
+    return worker.m_result;
+}
+
+const BuildSingleLocationResultData* AsLocationResult(const vmk::shared_ptr<zun::game::AssetBuilderData>& result)
+{
+    return static_cast<const BuildSingleLocationResultData*>(result.get());
 }
 
 bool AllZero(const float (&m)[4][4])
@@ -802,7 +807,8 @@ TEST_F(BuildSingleLocationJobTest, TheWorkerCopiesAndFitsOrTiltsByMode)
         }
         const auto job = BuildSingleLocationMain::Create(request);
         ASSERT_EQ(job->Process(nullptr, nullptr), DataStatus::READY);
-        const BuildSingleLocationResultData* pResult = RunLocationWorker(*job);
+        const auto held = RunLocationWorker(*job);
+        const BuildSingleLocationResultData* pResult = AsLocationResult(held);
         ASSERT_NE(pResult, nullptr);
         ASSERT_NE(pResult->model, nullptr);
         EXPECT_NE(pResult->model, source);
@@ -893,7 +899,8 @@ TEST_F(BuildSingleLocationJobTest, AnUploadedSourceIsCopiedOnTheWorkerAndUploade
     fit->floorGrid = Ground(64);
     const auto fitJob = BuildSingleLocationMain::Create(fit);
     ASSERT_EQ(fitJob->Process(nullptr, nullptr), DataStatus::READY);
-    const BuildSingleLocationResultData* pResult = RunLocationWorker(*fitJob);
+    const auto held = RunLocationWorker(*fitJob);
+    const BuildSingleLocationResultData* pResult = AsLocationResult(held);
     ASSERT_NE(pResult, nullptr);
     EXPECT_EQ(Heights(*source), sourceHeights);
     EXPECT_EQ(SceneWarningRecorder::Messages().size(), 1u);
