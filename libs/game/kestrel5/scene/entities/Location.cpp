@@ -21,6 +21,7 @@ namespace zun::game {
 
 bool Location::s_debugTextAll = false;
 bool Location::s_debugTextUnderCursor = false;
+bool Location::s_pickDebug = false;
 
 namespace {
 
@@ -357,6 +358,30 @@ bool Location::IsCulled(uint32_t passFlags) const
         return false;
     }
     return !IsFootprintFlagged(m_level, width, length, false);
+}
+
+void Location::CollectForPicking(MapScene& scene)
+{
+    if (!IsRenderable() || m_resolvedType == nullptr || !m_resolvedType->m_pickable || m_pNode == nullptr) {
+        return;
+    }
+    if (!UpdateScreenBounds(scene) || !IsCursorOver()) {
+        return;
+    }
+    if (s_pickDebug) {
+        if (graphics::DebugPrimitiveCollector* pCollector = graphics::DebugPrimitiveCollectorBasic::GetCollector("")) {
+            const float centre[2] = {float(m_screenCircle.m_x + scene.m_screenOffset[0]),
+                                     float(m_screenCircle.m_y + scene.m_screenOffset[1])};
+            pCollector->AddScreenCircles(centre, 1, {0x40000080u, 0}, float(m_screenCircle.m_radius));
+            char text[64];
+            std::snprintf(text, sizeof(text), "Pick[Location ID:%d]",
+                          m_locationType != nullptr ? m_locationType->GetMyID() : -1);
+            pCollector->AddText(m_pNode->GetWorldAABB().GetCentre(), text, {0x8000FF00u, 0});
+        }
+    }
+    if (vmk::shared_ptr<LocationBase> self = weak_from_this().lock()) {
+        scene.AddPickCandidate(self);
+    }
 }
 
 void Location::Render(const SceneRenderContext& context)

@@ -102,6 +102,12 @@ public:
     // Roof removal and level culling (passes with PASS_LEVEL_CULLING).
     bool IsCulled(uint32_t passFlags) const;
 
+    // A renderable location whose resolved type is pickable and whose
+    // screen circle holds the cursor joins the scene's pick candidates
+    // (with the pick debug while its switch is on).
+    void CollectForPicking(MapScene& scene) override;
+    static bool s_pickDebug;
+
     // Draws nothing of the model yet (the render context does not carry the
     // pass's queues); in level-culling passes it adds the debug text while
     // a developer switch asks for it.

@@ -408,6 +408,23 @@ TEST_F(LocationTest, LoopAndAmbientSoundsOfTheShownType)
     EXPECT_TRUE(location->plays.empty());
 }
 
+TEST_F(LocationTest, OnlyRenderablePickableLocationsArePickCandidates)
+{
+    ASSERT_EQ(Load(), DataStatus::READY);
+    m_base->m_multiVariants.clear();
+    m_scene.m_view.m_width = 100;
+    m_scene.m_view.m_height = 100;
+    auto location = MakeLocation();
+    Step(*location);
+    ASSERT_EQ(location->GetResolvedType(), m_base);
+    // The model is not uploaded: not renderable, so never picked.
+    EXPECT_FALSE(location->IsRenderable());
+    location->CollectForPicking(*m_scene.m_scene);
+    m_base->m_pickable = false;
+    location->CollectForPicking(*m_scene.m_scene);
+    EXPECT_TRUE(m_scene.m_scene->m_pickCandidates.empty());
+}
+
 TEST_F(LocationTest, DebugText)
 {
     ASSERT_EQ(Load(), DataStatus::READY);
