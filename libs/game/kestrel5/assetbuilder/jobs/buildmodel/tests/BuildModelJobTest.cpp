@@ -4,7 +4,9 @@
 // through the asset builder's runner on a real pool, on Mesa. Then the
 // single-location build job, whose source models the model job builds:
 // its modes, its missing inputs, uploaded sources copied off the main
-// thread, and cancelling before and while its worker runs.
+// thread, and cancelling before and while its worker runs. Last, a
+// location entity over an uploaded model: drawn per pass, with its debug
+// text.
 
 #include "libs/game/kestrel5/assetbuilder/AssetBuilder.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelMain.h"
@@ -15,7 +17,9 @@
 #include "libs/game/kestrel5/assetbuilder/jobs/buildsinglelocation/BuildSingleLocationResultData.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildsinglelocation/BuildSingleLocationWorker.h"
 #include "libs/game/kestrel5/config/loctype/LocType.h"
+#include "libs/game/kestrel5/scene/MapScene.h"
 #include "libs/game/kestrel5/scene/SceneWarnings.h"
+#include "libs/game/kestrel5/scene/entities/Location.h"
 #include "libs/game/kestrel5/scene/entities/LocationHelpers.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
@@ -28,6 +32,9 @@
 #include "libs/graphics/kestrel7/model/KS7Core.h"
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/ModelWarnings.h"
+#include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/tests/RenderFixture.h"
 #include "libs/hal/thread/ThreadPool.h"
@@ -41,6 +48,7 @@
 #include <future>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -959,6 +967,87 @@ TEST_F(BuildSingleLocationJobTest, CancelBeforeAndWhileTheWorkerRuns)
         EXPECT_EQ(job->GetResultCode(), -1);
         EXPECT_TRUE(source->IsUploaded());
     }
+}
+
+// Keeps the texts it is given.
+class TextCollector final : public zun::graphics::DebugPrimitiveCollector {
+public:
+    void AddTriangle(const Vector3*, const zun::graphics::DebugPrimitiveStyle&) override {}
+    void AddMarker(const Vector3&, float, float, const zun::graphics::DebugPrimitiveStyle&) override {}
+    void AddAABB(const zun::AABB&, const zun::graphics::DebugPrimitiveStyle& style) override
+    {
+        boxColours.push_back(style.m_colour);
+    }
+    void AddOrientedBox(const zun::OrientedBox&, const zun::graphics::DebugPrimitiveStyle&) override {}
+    void AddText(const Vector3&, const char* text, const zun::graphics::DebugPrimitiveStyle& style) override
+    {
+        texts.emplace_back(text);
+        textColours.push_back(style.m_colour);
+    }
+    void AddScreenRectangles(const int32_t*, uint32_t, const zun::graphics::DebugPrimitiveStyle&) override {}
+    void AddScreenCircles(const float*, uint32_t, const zun::graphics::DebugPrimitiveStyle&, float) override {}
+
+    std::vector<std::string> texts;
+    std::vector<uint32_t> textColours;
+    std::vector<uint32_t> boxColours;
+};
+
+TEST_F(BuildSingleLocationJobTest, ALocationOverAnUploadedModelIsDrawnPerPassWithItsDebugText)
+{
+    using zun::game::Location;
+    const auto model = BuildSource(4);
+    const auto scene = vmk::make_shared<zun::game::MapScene>();
+    auto type = MakeLocType(0, 0);
+    zun::game::LocationPlacement placement;
+    placement.shape = 22;
+    auto location = Location::Create(new zun::graphics::GraphNode(0), scene, 0, 40, placement, 0, 0, {5, 5}, {5, 5},
+                                     model);
+    EXPECT_FALSE(location->IsRenderable()) << "no types attached yet";
+    location->AttachTypes(type, nullptr, nullptr);
+    ASSERT_TRUE(location->IsRenderable());
+
+    const auto drawn = [&](uint32_t flags) {
+        zun::game::SceneRenderContext context;
+        context.m_passFlags = flags;
+        return location->IsDrawnInPass(context);
+    };
+    EXPECT_TRUE(drawn(0));
+    EXPECT_TRUE(drawn(Location::PASS_LEVEL_CULLING));
+    EXPECT_FALSE(drawn(Location::PASS_SHADOW)) << "a ground decoration casts no shadow";
+    EXPECT_FALSE(drawn(Location::PASS_WATER_REFLECTION));
+    type->m_hidden = true;
+    EXPECT_FALSE(location->IsRenderable());
+    type->m_hidden = false;
+    location->SetDisabled(true);
+    EXPECT_FALSE(drawn(0));
+    location->SetDisabled(false);
+
+    // The debug text, only while a switch asks for it, in level-culling
+    // passes, through the collector of the empty name.
+    TextCollector collector;
+    ASSERT_TRUE(zun::graphics::DebugPrimitiveCollectorBasic::RegisterCollector("", &collector));
+    zun::game::SceneRenderContext context;
+    context.m_passFlags = Location::PASS_LEVEL_CULLING;
+    location->Render(context);
+    EXPECT_TRUE(collector.texts.empty());
+    Location::s_debugTextAll = true;
+    context.m_passFlags = 0;
+    location->Render(context);
+    EXPECT_TRUE(collector.texts.empty());
+    context.m_passFlags = Location::PASS_LEVEL_CULLING;
+    location->Render(context);
+    Location::s_debugTextAll = false;
+    zun::graphics::DebugPrimitiveCollectorBasic::UnregisterCollector("");
+    ASSERT_EQ(collector.texts.size(), 1u);
+    EXPECT_EQ(collector.texts[0].rfind("[LOC] [0,5,5] 40\nNode Position:", 0), 0u) << collector.texts[0];
+    EXPECT_EQ(collector.textColours[0], 0xFF80FF80u);
+    ASSERT_EQ(collector.boxColours.size(), 1u);
+    EXPECT_EQ(collector.boxColours[0], 0x6080FF80u);
+
+    // Unloading lets the model go and the location is no longer drawn.
+    location->Unload();
+    EXPECT_FALSE(location->IsRenderable());
+    EXPECT_EQ(location->GetModelReference().GetAsset(), nullptr);
 }
 
 } // namespace
