@@ -141,6 +141,10 @@ public:
     bool m_hidden = false;
     bool m_needsAnimation = false;
     bool m_noHighlight = false;
+    // The highlight style of the type's locations (9: the location style,
+    // 8: none unless forced) and whether the type has models to tint.
+    int32_t m_highlightKind = 0;
+    bool m_hasModels = true;
     // Shown by the scene's debug text.
     vmk::string m_name;
     float m_resize[3] = {1.0f, 1.0f, 1.0f};

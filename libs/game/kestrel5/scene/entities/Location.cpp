@@ -169,14 +169,91 @@ void Location::Update(const SceneUpdateContext& context, float time, const Matri
         m_combinedTransform = worldTransform * m_localTransform;
     }
 
+    const int32_t elapsedMs = LocationHelpers::TakeElapsedTime(*this, static_cast<uint32_t>(time));
     // Takes over a finished job's model.
-    static_cast<void>(m_model.IsTaskDone());
+    if (m_model.IsTaskDone()) {
+        UpdateHighlight(context.m_frame, float(elapsedMs) / 1000.0f);
+    }
     if (m_model.GetAsset() != nullptr) {
         ActiveModelList::GetSingleton().Add(m_model.GetAsset(), context.m_frame);
     }
 
     UpdateSounds();
-    UpdateAmbientSound(LocationHelpers::TakeElapsedTime(*this, static_cast<uint32_t>(time)));
+    UpdateAmbientSound(elapsedMs);
+}
+
+namespace {
+
+void ClearTint(graphics::Model& model)
+{
+    if (model.GetTintAmount() > 0.0f) {
+        model.SetTint(model.GetTintFallbackColour(), 0.0f);
+    }
+}
+
+} // namespace
+
+void Location::UpdateHighlight(uint32_t cycle, float deltaSeconds)
+{
+    graphics::Model* pModel = m_model.GetAsset().get();
+    if (m_scene == nullptr || pModel == nullptr) {
+        return;
+    }
+    const SceneView* pView = m_scene->m_pView;
+    const HighlightSettings settings = pView != nullptr ? pView->m_highlight : HighlightSettings();
+    if (settings.m_enabled[0] == 0 || settings.m_enabled[1] == 0 || settings.m_enabled[2] == 0) {
+        ClearTint(*pModel);
+        return;
+    }
+    uint32_t style = HighlightState::LOCATION_STYLE;
+    float steady = 1.0f;
+    const LocType* pType = m_locationType.get();
+    const bool noModels = pType == nullptr || !pType->m_hasModels ||
+                          (pType->m_highlightKind == 8 && m_forceHighlightStyle7 == 0);
+    if (noModels) {
+        if (m_highlight.m_phase == HighlightState::STEADY) {
+            ClearTint(*pModel);
+            return;
+        }
+        // With a shown type the steady factor follows its no-highlight flag.
+        steady = pType == nullptr || m_forceHighlightStyle7 != 0 || !pType->m_noHighlight ? 1.0f : 0.0f;
+    } else if (m_forceHighlightStyle7 != 0) {
+        style = 7;
+    } else {
+        style = pType->m_highlightKind == 9 ? HighlightState::LOCATION_STYLE : uint32_t(pType->m_highlightKind);
+        steady = pType->m_noHighlight ? 0.0f : 1.0f;
+    }
+    const HighlightStyle& chosen = GetHighlightStyle(style);
+    if (chosen.m_mode == 2) {
+        m_highlight.m_cycle = cycle;
+    }
+    HighlightState::Update(m_highlight, settings, cycle, deltaSeconds);
+    HighlightTint tint;
+    if (HighlightState::ComputeTint(chosen, m_highlight, settings, tint, steady)) {
+        pModel->SetTint(Vector4(tint.m_red, tint.m_green, tint.m_blue, tint.m_alpha), tint.m_amount);
+    } else {
+        ClearTint(*pModel);
+    }
+}
+
+void Location::StartHighlightFlash(int32_t cycle)
+{
+    HighlightState::StartFlash(m_highlight, uint32_t(cycle));
+}
+
+void Location::SetHighlightCycle(int32_t cycle)
+{
+    m_highlight.m_cycle = uint32_t(cycle);
+}
+
+void Location::SetHighlight(int32_t cycle, bool force, int32_t value)
+{
+    if (m_locationType == nullptr || !m_locationType->m_hasModels ||
+        (m_locationType->m_highlightKind == 8 && m_forceHighlightStyle7 == 0) || m_scene == nullptr) {
+        return;
+    }
+    const HighlightSettings settings = m_scene->m_pView != nullptr ? m_scene->m_pView->m_highlight : HighlightSettings();
+    HighlightState::Mark(m_highlight, settings, uint32_t(cycle), force, value, m_locationType->m_noHighlight);
 }
 
 bool Location::UpdateSounds()

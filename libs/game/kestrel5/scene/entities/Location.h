@@ -16,6 +16,7 @@
 
 #include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelMain.h"
 #include "libs/game/kestrel5/audio/LocationSounds.h"
+#include "libs/game/kestrel5/scene/HighlightState.h"
 #include "libs/game/kestrel5/scene/entities/LocationBase.h"
 #include "libs/math/Matrix4x4.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
@@ -69,6 +70,10 @@ public:
     // `time` is the current time in milliseconds.
     void Update(const SceneUpdateContext& context, float time, const Matrix4x4& worldTransform) override;
     void SetInstancesFlag(bool flag) override;
+    void StartHighlightFlash(int32_t cycle) override;
+    void SetHighlightCycle(int32_t cycle) override;
+    // The scene's marking rule, for types that show a highlight.
+    void SetHighlight(int32_t cycle, bool force, int32_t value) override;
     bool HasFlaggedInstances() const override;
     void Unload() override;
     bool IsRenderable() const override;
@@ -153,6 +158,8 @@ public:
     const LocationRandomSounds& GetAmbientSounds() const { return m_ambientSounds; }
     uint8_t GetModelVariant() const { return m_modelVariant; }
     TilePosition GetOwnerTile() const { return {m_ownerTileX, m_ownerTileZ}; }
+    const HighlightState& GetHighlight() const { return m_highlight; }
+    void SetForceHighlightStyle7(bool force) { m_forceHighlightStyle7 = force ? 1 : 0; }
     int32_t GetTileX() const { return m_tileX; }
     int32_t GetTileZ() const { return m_tileZ; }
     uint8_t GetHillChangeSkip() const { return m_hillChangeSkip; }
@@ -162,6 +169,8 @@ public:
 
 private:
     void ResolveVariant();
+    // The model's tint from the highlight state, in update `cycle`.
+    void UpdateHighlight(uint32_t cycle, float deltaSeconds);
     void UpdateAmbientSound(int32_t elapsedMs);
     bool IsFootprintFlagged(int32_t flagLevel, int32_t width, int32_t length, bool roofRemoved) const;
 
@@ -194,6 +203,8 @@ private:
     BuildModelReference m_model;
     uint8_t m_modelStale = 0;
     uint8_t m_nearWaterKnown = 0;
+    HighlightState m_highlight;
+    uint8_t m_forceHighlightStyle7 = 0;
     int32_t m_overrideSequence = -1;
     int32_t m_overrideArgs[3] = {};
     // The ambient sounds' countdown (seconds) and the shown type's ids.

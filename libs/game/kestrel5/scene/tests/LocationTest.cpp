@@ -425,6 +425,38 @@ TEST_F(LocationTest, OnlyRenderablePickableLocationsArePickCandidates)
     EXPECT_TRUE(m_scene.m_scene->m_pickCandidates.empty());
 }
 
+TEST_F(LocationTest, HighlightTintsTheModel)
+{
+    m_base->m_multiVariants.clear();
+    auto location = MakeLocation();
+    // Style 7 marks itself every update and tints the model.
+    location->SetForceHighlightStyle7(true);
+    uint32_t time = 1000;
+    for (int i = 0; i < 5; ++i, time += 20) {
+        ++m_frame;
+        Step(*location, time);
+    }
+    EXPECT_GT(m_model->GetTintAmount(), 0.0f);
+    EXPECT_EQ(location->GetHighlight().m_cycle, m_frame);
+
+    // A scene switch off clears the tint.
+    m_scene.m_view.m_highlight.m_enabled[1] = 0;
+    ++m_frame;
+    Step(*location, time += 20);
+    EXPECT_EQ(m_model->GetTintAmount(), 0.0f);
+    m_scene.m_view.m_highlight.m_enabled[1] = 1;
+
+    // Kind 8 shows nothing unless forced, and ignores marks.
+    location->SetForceHighlightStyle7(false);
+    m_base->m_highlightKind = 8;
+    const uint32_t cycle = location->GetHighlight().m_cycle;
+    location->SetHighlight(int32_t(cycle + 1), true, 5);
+    EXPECT_EQ(location->GetHighlight().m_cycle, cycle);
+    ++m_frame;
+    Step(*location, time += 20);
+    EXPECT_EQ(m_model->GetTintAmount(), 0.0f);
+}
+
 TEST_F(LocationTest, DebugText)
 {
     ASSERT_EQ(Load(), DataStatus::READY);
