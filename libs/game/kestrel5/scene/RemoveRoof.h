@@ -47,6 +47,8 @@ public:
     void SetStamp(int32_t stamp) { m_stamp = stamp; }
     void SetAreaCount(int32_t count) { m_areaCount = count; }
     int32_t GetStamp() const { return m_stamp; }
+    // Removal is active only over a positive number of areas.
+    int32_t GetAreaCount() const { return m_areaCount; }
 
 private:
     int32_t m_stamp = 0;

@@ -19,7 +19,7 @@ namespace zun::graphics {
 
 Model::Model() = default;
 
-Model::Model(const Model& source, ModelCopyMode mode)
+Model::Model(const Model& source, ModelCopyMode mode, bool upload)
     : m_aabb(source.m_aabb.GetMin(), source.m_aabb.GetMax())
     , m_worldTransform(source.m_worldTransform)
     , m_parentTransform(source.m_parentTransform)
@@ -60,7 +60,9 @@ Model::Model(const Model& source, ModelCopyMode mode)
     for (const ParticleSourceHandle& effector : source.m_particleEffectors) {
         m_particleEffectors.push_back(share ? effector : effector->Clone());
     }
-    if (m_constructedState == ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED) {
+    if (m_constructedState == ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED && !upload) {
+        m_constructedState = ModelConstructedState::DATA_MAT_AND_ATLAS;
+    } else if (m_constructedState == ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED) {
         PrepareInstances();
         if (!share) {
             UploadBatches();

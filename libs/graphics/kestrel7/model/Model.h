@@ -80,8 +80,11 @@ public:
     Model();
     // A copy of `source` (see ModelCopyMode). The copy keeps the source's
     // state; an uploaded source gives a prepared copy whose batches are
-    // uploaded again unless they are shared.
-    Model(const Model& source, ModelCopyMode mode);
+    // uploaded again unless they are shared. With `upload` false (a copy
+    // made off the main thread) an uploaded source gives a copy at
+    // DATA_MAT_AND_ATLAS that creates no GPU object: the main thread
+    // finishes it with Upload.
+    Model(const Model& source, ModelCopyMode mode, bool upload = true);
     ~Model() override;
 
     // Decodes one model packet into the batch-instance and particle-source

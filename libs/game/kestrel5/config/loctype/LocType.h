@@ -126,6 +126,35 @@ public:
     int32_t m_multiVarBitId = -1;
     // 0 or more: the variant index, no variable asked.
     int32_t m_multiFixedIndex = -1;
+    // How the location's model is laid on the ground (HillChange of the
+    // scene's location helpers: 0 none, 3 tilt, others per vertex) and the
+    // mode's parameter (for the tilt: bytes 0 and 1 the corner extents in
+    // 16ths of a tile, bytes 2 and 3 the tilt limits in quarters).
+    int32_t m_hillChange = 0;
+    int32_t m_hillChangeParameter = 0;
+    // The scene location's settings: sounds (none: silent), animations
+    // (-1 entries: none; exactly one entry is the default animation), and
+    // the draw and highlight switches.
+    vmk::shared_ptr<LocationSoundData> m_soundData;
+    vmk::vector<int32_t> m_animations;
+    bool m_castsShadows = true;
+    bool m_hidden = false;
+    bool m_needsAnimation = false;
+    bool m_noHighlight = false;
+    // The highlight style of the type's locations (9: the location style,
+    // 8: none unless forced) and whether the type has models to tint.
+    int32_t m_highlightKind = 0;
+    bool m_hasModels = true;
+    // Shown by the scene's debug text.
+    vmk::string m_name;
+    float m_resize[3] = {1.0f, 1.0f, 1.0f};
+    float m_offset[3] = {0.0f, 0.0f, 0.0f};
+    float m_postOffset[3] = {0.0f, 0.0f, 0.0f};
+
+    // The first animation, -1 without one.
+    int32_t GetAnimation() const { return m_animations.empty() ? -1 : m_animations[0]; }
+    // Whether the location is drawn into shadow maps.
+    bool CastsShadows(int32_t) const { return m_castsShadows; }
 };
 
 extern template class ConfigType<LocType>;

@@ -1,13 +1,26 @@
 // The model build job: the worker's edits as a table of requests, the
 // requests it refuses, waiting for the renderer core, cancelling before and
 // while the worker runs, and whole builds to every construct amount
-// through the asset builder's runner on a real pool, on Mesa.
+// through the asset builder's runner on a real pool, on Mesa. Then the
+// single-location build job, whose source models the model job builds:
+// its modes, its missing inputs, uploaded sources copied off the main
+// thread, and cancelling before and while its worker runs. Last, a
+// location entity over an uploaded model: drawn per pass, with its debug
+// text.
 
 #include "libs/game/kestrel5/assetbuilder/AssetBuilder.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelMain.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelRequestData.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelResultData.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelWorker.h"
+#include "libs/game/kestrel5/assetbuilder/jobs/buildsinglelocation/BuildSingleLocationMain.h"
+#include "libs/game/kestrel5/assetbuilder/jobs/buildsinglelocation/BuildSingleLocationResultData.h"
+#include "libs/game/kestrel5/assetbuilder/jobs/buildsinglelocation/BuildSingleLocationWorker.h"
+#include "libs/game/kestrel5/config/loctype/LocType.h"
+#include "libs/game/kestrel5/scene/MapScene.h"
+#include "libs/game/kestrel5/scene/SceneWarnings.h"
+#include "libs/game/kestrel5/scene/entities/Location.h"
+#include "libs/game/kestrel5/scene/entities/LocationHelpers.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasReference.h"
@@ -19,6 +32,9 @@
 #include "libs/graphics/kestrel7/model/KS7Core.h"
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/ModelWarnings.h"
+#include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
+#include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/tests/RenderFixture.h"
 #include "libs/hal/thread/ThreadPool.h"
@@ -32,6 +48,7 @@
 #include <future>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -621,6 +638,416 @@ TEST_F(BuildModelJobTest, CancelWhileTheWorkerRunsDropsTheModelOnTheMainThread)
     EXPECT_FALSE(reference.IsTaskDone());
     EXPECT_EQ(reference.GetAsset(), nullptr);
     EXPECT_FALSE(held->model->IsUploaded());
+}
+
+// The single-location build job.
+
+using zun::game::BuildSingleLocationMain;
+using zun::game::BuildSingleLocationRequestData;
+using zun::game::BuildSingleLocationResultData;
+using zun::game::BuildSingleLocationWorker;
+using zun::game::GroundHeightGrid;
+using zun::game::LocType;
+using SceneWarningRecorder = zun::testsupport::WarningRecorder<zun::game::g_sceneWarnings>;
+using LocationRequest = vmk::shared_ptr<BuildSingleLocationRequestData>;
+
+// 3 x 3 samples: a footprint of one tile with one to spare on each side;
+// height = base + slopeX x i + slopeZ x j.
+GroundHeightGrid Ground(int32_t base, int32_t slopeX = 0, int32_t slopeZ = 0)
+{
+    GroundHeightGrid grid(3);
+    for (int32_t i = 0; i < 3; ++i) {
+        for (int32_t j = 0; j < 3; ++j) {
+            grid[size_t(i)].push_back(base + slopeX * i + slopeZ * j);
+        }
+    }
+    return grid;
+}
+
+vmk::shared_ptr<LocType> MakeLocType(int32_t hillChange, int32_t parameter, int32_t width = 1, int32_t length = 1)
+{
+    auto type = LocType::Create(nullptr, 40);
+    type->m_hillChange = hillChange;
+    type->m_hillChangeParameter = parameter;
+    type->m_width = width;
+    type->m_length = length;
+    return type;
+}
+
+LocationRequest MakeLocationRequest(const vmk::shared_ptr<Model>& source, int32_t hillChange, int32_t parameter)
+{
+    LocationRequest request = BuildSingleLocationRequestData::Create();
+    request->hillChangeType = MakeLocType(hillChange, parameter);
+    request->footprintType = request->hillChangeType;
+    request->sourceModel = source;
+    return request;
+}
+
+std::vector<float> Heights(const Model& model)
+{
+    std::vector<float> heights;
+    for (const auto& instance : model.GetGeometryInstances()) {
+        for (const auto& position : instance->GetBatch().GetPositions()) {
+            heights.push_back(position.y);
+        }
+    }
+    return heights;
+}
+
+// The worker's result, held for the test (results hold pooled models,
+// which must go before the pools do at exit).
+vmk::shared_ptr<zun::game::AssetBuilderData> RunLocationWorker(BuildSingleLocationMain& job)
+{
+    BuildSingleLocationWorker worker;
+    worker.m_request = job.GetRequest();
+    EXPECT_EQ(worker.Run(), DataStatus::READY);
+    return worker.m_result;
+}
+
+const BuildSingleLocationResultData* AsLocationResult(const vmk::shared_ptr<zun::game::AssetBuilderData>& result)
+{
+    return static_cast<const BuildSingleLocationResultData*>(result.get());
+}
+
+bool AllZero(const float (&m)[4][4])
+{
+    for (const auto& row : m) {
+        for (const float value : row) {
+            if (value != 0.0f) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+class BuildSingleLocationJobTest : public BuildModelJobTest {
+protected:
+    // A source model of two strips built by the model job to `amount`.
+    vmk::shared_ptr<Model> BuildSource(uint8_t amount)
+    {
+        AssetBuilder builder(&m_pool);
+        const Request request = MakeRequest(2);
+        request->packets[1] = StripPacket({7, 8}, 7, {0, 0, 40});
+        const auto job = BuildModelMain::Create(&m_core, request, amount);
+        builder.SubmitJob(job);
+        RunUntilDone(builder, job);
+        EXPECT_EQ(job->GetState(), AssetBuilderMain::STATE_FINISHED);
+        EXPECT_NE(job->m_model, nullptr);
+        return job->m_model;
+    }
+
+    static void RunUntilDone(AssetBuilder& builder, const vmk::shared_ptr<AssetBuilderMain>& job)
+    {
+        for (int i = 0; i < 100000 && job->GetState() != AssetBuilderMain::STATE_FINISHED && !builder.IsIdle(); ++i) {
+            builder.Update();
+            std::this_thread::yield();
+        }
+    }
+};
+
+TEST_F(BuildSingleLocationJobTest, ProcessNeedsBothTypesAndTheSourceAndCompletesTheRequest)
+{
+    const auto source = BuildSource(1);
+    const struct {
+        const char* what;
+        std::function<void(BuildSingleLocationRequestData&)> spoil;
+    } missing[] = {
+        {"no hill-change type", [](BuildSingleLocationRequestData& r) { r.hillChangeType = nullptr; }},
+        {"no footprint type", [](BuildSingleLocationRequestData& r) { r.footprintType = nullptr; }},
+        {"no source model", [](BuildSingleLocationRequestData& r) { r.sourceModel = nullptr; }},
+    };
+    for (const auto& c : missing) {
+        SCOPED_TRACE(c.what);
+        const LocationRequest request = MakeLocationRequest(source, 1, 7);
+        c.spoil(*request);
+        const auto job = BuildSingleLocationMain::Create(request);
+        EXPECT_EQ(job->Process(nullptr, nullptr), DataStatus::MISSING);
+        EXPECT_EQ(job->GetRequest(), nullptr);
+        EXPECT_EQ(request->sizeX, 0);
+        EXPECT_EQ(request->hillChangeMode, 0);
+    }
+    EXPECT_EQ(BuildSingleLocationMain::Create(nullptr)->Process(nullptr, nullptr), DataStatus::MISSING);
+
+    // The footprint comes from its own type, rotated; the setting from the
+    // hill-change type.
+    const LocationRequest request = MakeLocationRequest(source, 4, 0x1234);
+    request->footprintType = MakeLocType(0, 0, 2, 3);
+    request->rotation = 1;
+    const auto job = BuildSingleLocationMain::Create(request);
+    EXPECT_EQ(job->GetKind(), BuildSingleLocationMain::KIND);
+    ASSERT_EQ(job->Process(nullptr, nullptr), DataStatus::READY);
+    EXPECT_EQ(job->GetRequest(), request);
+    EXPECT_EQ(job->GetResult(), request);
+    EXPECT_EQ(request->sizeX, 3 * 512);
+    EXPECT_EQ(request->sizeZ, 2 * 512);
+    EXPECT_EQ(request->hillChangeMode, 4);
+    EXPECT_EQ(request->hillChangeParameter, 0x1234);
+    EXPECT_EQ(job->CreateWorker()->GetPriority(), 12);
+}
+
+TEST_F(BuildSingleLocationJobTest, TheWorkerCopiesAndFitsOrTiltsByMode)
+{
+    const auto source = BuildSource(1);
+    const std::vector<float> sourceHeights = Heights(*source);
+    ASSERT_EQ(sourceHeights.size(), 8u);
+    // Corner extents 32 x 16 = 512 in x and z, no tilt limits.
+    const int32_t tiltParameter = 32 | (32 << 8);
+    const struct {
+        const char* what;
+        int32_t mode;
+        int32_t parameter;
+        bool grids;
+        float lift; // added to every height; NAN: tilted, not fitted
+    } cases[] = {
+        {"none", 0, 0, true, 0.0f},
+        {"floor skew without grids", 1, 0, false, 0.0f},
+        {"ceiling skew without grids", 4, 0, false, 0.0f},
+        {"floor skew on flat ground", 1, 0, true, 64.0f},
+        {"rotate", 3, tiltParameter, true, NAN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LocationRequest request = MakeLocationRequest(source, c.mode, c.parameter);
+        if (c.grids) {
+            request->floorGrid = c.mode == 3 ? Ground(64, 16, 8) : Ground(64);
+            request->ceilingGrid = Ground(2048);
+        }
+        const auto job = BuildSingleLocationMain::Create(request);
+        ASSERT_EQ(job->Process(nullptr, nullptr), DataStatus::READY);
+        const auto held = RunLocationWorker(*job);
+        const BuildSingleLocationResultData* pResult = AsLocationResult(held);
+        ASSERT_NE(pResult, nullptr);
+        ASSERT_NE(pResult->model, nullptr);
+        EXPECT_NE(pResult->model, source);
+        EXPECT_EQ(Heights(*source), sourceHeights) << "the source is never changed";
+        const std::vector<float> heights = Heights(*pResult->model);
+        if (std::isnan(c.lift)) {
+            EXPECT_EQ(heights, sourceHeights);
+            EXPECT_EQ(pResult->hasTilt, 1);
+            zun::game::GroundTiltMatrix expected;
+            ASSERT_TRUE(zun::game::LocationHelpers::GetGroundTiltMatrix(expected, 512, 512, 0, 0, 0,
+                                                                        request->floorGrid, 0));
+            for (int r = 0; r < 4; ++r) {
+                for (int k = 0; k < 4; ++k) {
+                    EXPECT_EQ(pResult->tiltTransform[r][k], expected.m[r][k]) << r << "," << k;
+                }
+            }
+            EXPECT_FALSE(AllZero(pResult->tiltTransform));
+            continue;
+        }
+        EXPECT_EQ(pResult->hasTilt, 0);
+        EXPECT_TRUE(AllZero(pResult->tiltTransform));
+        ASSERT_EQ(heights.size(), sourceHeights.size());
+        for (size_t i = 0; i < heights.size(); ++i) {
+            EXPECT_EQ(heights[i], sourceHeights[i] + c.lift) << i;
+        }
+        if (c.lift != 0.0f) {
+            EXPECT_NE(pResult->model->GetSerialNumber(), source->GetSerialNumber()) << "a new transform id";
+        }
+    }
+
+    // A worker without a request or without a source clears its result.
+    BuildSingleLocationWorker worker;
+    worker.m_result = BuildSingleLocationResultData::Create();
+    EXPECT_EQ(worker.Run(), DataStatus::READY);
+    EXPECT_EQ(worker.m_result, nullptr);
+    worker.m_result = BuildSingleLocationResultData::Create();
+    const LocationRequest noSource = MakeLocationRequest(nullptr, 1, 0);
+    worker.m_request = noSource;
+    EXPECT_EQ(worker.Run(), DataStatus::READY);
+    EXPECT_EQ(worker.m_result, nullptr);
+    EXPECT_EQ(BuildSingleLocationMain::Create(noSource)->OnWorkerResult(nullptr), nullptr);
+}
+
+TEST_F(BuildSingleLocationJobTest, AnUploadedSourceIsCopiedOnTheWorkerAndUploadedOnTheMainThread)
+{
+    const auto source = BuildSource(4);
+    ASSERT_TRUE(source->IsUploaded());
+    ASSERT_FALSE(source->GetTextureAtlasReferences().empty());
+    const std::vector<float> sourceHeights = Heights(*source);
+
+    for (const int32_t mode : {0, 3}) {
+        SCOPED_TRACE(mode);
+        AssetBuilder builder(&m_pool);
+        const LocationRequest request = MakeLocationRequest(source, mode, 32 | (32 << 8));
+        request->floorGrid = Ground(64, 16, 0);
+        const auto job = BuildSingleLocationMain::Create(request);
+        builder.SubmitJob(job);
+        RunUntilDone(builder, job);
+        ASSERT_EQ(job->GetState(), AssetBuilderMain::STATE_FINISHED);
+        EXPECT_EQ(job->GetResultCode(), 0);
+    }
+
+    // The worker on a thread of its own (creating a GPU object there stops
+    // the program); the main half uploads the copy and gives it the
+    // source's atlas references.
+    const LocationRequest request = MakeLocationRequest(source, 0, 0);
+    const auto job = BuildSingleLocationMain::Create(request);
+    ASSERT_EQ(job->Process(nullptr, nullptr), DataStatus::READY);
+    const auto worker = job->CreateWorker();
+    worker->m_request = job->GetRequest();
+    std::thread([&] { EXPECT_EQ(worker->Run(), DataStatus::READY); }).join();
+    ASSERT_NE(worker->m_result, nullptr);
+    const auto copy = static_cast<const BuildSingleLocationResultData&>(*worker->m_result).model;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetConstructedState(), ModelConstructedState::DATA_MAT_AND_ATLAS);
+    EXPECT_FALSE(copy->IsUploaded());
+    EXPECT_TRUE(copy->GetTextureAtlasReferences().empty());
+    EXPECT_EQ(job->OnWorkerResult(worker->m_result), worker->m_result);
+    EXPECT_EQ(copy->GetConstructedState(), ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED);
+    EXPECT_TRUE(copy->IsUploaded());
+    ASSERT_EQ(copy->GetTextureAtlasReferences().size(), source->GetTextureAtlasReferences().size());
+    EXPECT_EQ(copy->GetTextureAtlasReferences()[0], source->GetTextureAtlasReferences()[0]);
+
+    // Fitting would move the vertices the copy shares with the uploaded
+    // source: the copy is left unfitted, with one warning.
+    SceneWarningRecorder warnings;
+    const LocationRequest fit = MakeLocationRequest(source, 1, 0);
+    fit->floorGrid = Ground(64);
+    const auto fitJob = BuildSingleLocationMain::Create(fit);
+    ASSERT_EQ(fitJob->Process(nullptr, nullptr), DataStatus::READY);
+    const auto held = RunLocationWorker(*fitJob);
+    const BuildSingleLocationResultData* pResult = AsLocationResult(held);
+    ASSERT_NE(pResult, nullptr);
+    EXPECT_EQ(Heights(*source), sourceHeights);
+    EXPECT_EQ(SceneWarningRecorder::Messages().size(), 1u);
+}
+
+TEST_F(BuildSingleLocationJobTest, CancelBeforeAndWhileTheWorkerRuns)
+{
+    const auto source = BuildSource(4);
+
+    // In the queue: the job never runs.
+    {
+        AssetBuilder builder(&m_pool);
+        const auto job = BuildSingleLocationMain::Create(MakeLocationRequest(source, 0, 0));
+        builder.SubmitJob(job);
+        job->Cancel();
+        for (int i = 0; i < 5; ++i) {
+            builder.Update();
+        }
+        EXPECT_TRUE(builder.IsIdle());
+        EXPECT_EQ(job->GetRequest(), nullptr);
+        EXPECT_EQ(job->GetResultCode(), -1);
+    }
+
+    // While the worker runs: its copy is neither uploaded nor given the
+    // atlas references, and it is let go on the main thread.
+    {
+        const auto job = BuildSingleLocationMain::Create(MakeLocationRequest(source, 0, 0));
+        ASSERT_EQ(job->Process(nullptr, nullptr), DataStatus::READY);
+        const auto worker = job->CreateWorker();
+        worker->m_request = job->GetRequest();
+        job->Cancel();
+        std::thread([&] { EXPECT_EQ(worker->Run(), DataStatus::READY); }).join();
+        ASSERT_NE(worker->m_result, nullptr);
+        vmk::weak_ptr<Model> copy = static_cast<const BuildSingleLocationResultData&>(*worker->m_result).model;
+        ASSERT_FALSE(copy.expired()) << "the worker's thread has gone and the copy is still held";
+        EXPECT_EQ(job->OnWorkerResult(worker->m_result), worker->m_result);
+        {
+            const auto held = copy.lock();
+            EXPECT_FALSE(held->IsUploaded());
+            EXPECT_TRUE(held->GetTextureAtlasReferences().empty());
+        }
+        worker->m_result = nullptr;
+        EXPECT_TRUE(copy.expired());
+    }
+
+    // Through the runner: the cancel lands while the job is running.
+    {
+        AssetBuilder builder(&m_pool);
+        const auto job = BuildSingleLocationMain::Create(MakeLocationRequest(source, 0, 0));
+        builder.SubmitJob(job);
+        builder.Update();
+        ASSERT_EQ(job->GetState(), AssetBuilderMain::STATE_RUNNING);
+        job->Cancel();
+        RunUntilDone(builder, job);
+        EXPECT_EQ(job->GetState(), AssetBuilderMain::STATE_FINISHED);
+        EXPECT_EQ(job->GetResultCode(), -1);
+        EXPECT_TRUE(source->IsUploaded());
+    }
+}
+
+// Keeps the texts it is given.
+class TextCollector final : public zun::graphics::DebugPrimitiveCollector {
+public:
+    void AddTriangle(const Vector3*, const zun::graphics::DebugPrimitiveStyle&) override {}
+    void AddMarker(const Vector3&, float, float, const zun::graphics::DebugPrimitiveStyle&) override {}
+    void AddAABB(const zun::AABB&, const zun::graphics::DebugPrimitiveStyle& style) override
+    {
+        boxColours.push_back(style.m_colour);
+    }
+    void AddOrientedBox(const zun::OrientedBox&, const zun::graphics::DebugPrimitiveStyle&) override {}
+    void AddText(const Vector3&, const char* text, const zun::graphics::DebugPrimitiveStyle& style) override
+    {
+        texts.emplace_back(text);
+        textColours.push_back(style.m_colour);
+    }
+    void AddScreenRectangles(const int32_t*, uint32_t, const zun::graphics::DebugPrimitiveStyle&) override {}
+    void AddScreenCircles(const float*, uint32_t, const zun::graphics::DebugPrimitiveStyle&, float) override {}
+
+    std::vector<std::string> texts;
+    std::vector<uint32_t> textColours;
+    std::vector<uint32_t> boxColours;
+};
+
+TEST_F(BuildSingleLocationJobTest, ALocationOverAnUploadedModelIsDrawnPerPassWithItsDebugText)
+{
+    using zun::game::Location;
+    const auto model = BuildSource(4);
+    const auto scene = vmk::make_shared<zun::game::MapScene>();
+    auto type = MakeLocType(0, 0);
+    zun::game::LocationPlacement placement;
+    placement.shape = 22;
+    auto location = Location::Create(new zun::graphics::GraphNode(0), scene, 0, 40, placement, 0, 0, {5, 5}, {5, 5},
+                                     model);
+    EXPECT_FALSE(location->IsRenderable()) << "no types attached yet";
+    location->AttachTypes(type, nullptr, nullptr);
+    ASSERT_TRUE(location->IsRenderable());
+
+    const auto drawn = [&](uint32_t flags) {
+        zun::game::SceneRenderContext context;
+        context.m_passFlags = flags;
+        return location->IsDrawnInPass(context);
+    };
+    EXPECT_TRUE(drawn(0));
+    EXPECT_TRUE(drawn(Location::PASS_LEVEL_CULLING));
+    EXPECT_FALSE(drawn(Location::PASS_SHADOW)) << "a ground decoration casts no shadow";
+    EXPECT_FALSE(drawn(Location::PASS_WATER_REFLECTION));
+    type->m_hidden = true;
+    EXPECT_FALSE(location->IsRenderable());
+    type->m_hidden = false;
+    location->SetDisabled(true);
+    EXPECT_FALSE(drawn(0));
+    location->SetDisabled(false);
+
+    // The debug text, only while a switch asks for it, in level-culling
+    // passes, through the collector of the empty name.
+    TextCollector collector;
+    ASSERT_TRUE(zun::graphics::DebugPrimitiveCollectorBasic::RegisterCollector("", &collector));
+    zun::game::SceneRenderContext context;
+    context.m_passFlags = Location::PASS_LEVEL_CULLING;
+    location->Render(context);
+    EXPECT_TRUE(collector.texts.empty());
+    Location::s_debugTextAll = true;
+    context.m_passFlags = 0;
+    location->Render(context);
+    EXPECT_TRUE(collector.texts.empty());
+    context.m_passFlags = Location::PASS_LEVEL_CULLING;
+    location->Render(context);
+    Location::s_debugTextAll = false;
+    zun::graphics::DebugPrimitiveCollectorBasic::UnregisterCollector("");
+    ASSERT_EQ(collector.texts.size(), 1u);
+    EXPECT_EQ(collector.texts[0].rfind("[LOC] [0,5,5] 40\nNode Position:", 0), 0u) << collector.texts[0];
+    EXPECT_EQ(collector.textColours[0], 0xFF80FF80u);
+    ASSERT_EQ(collector.boxColours.size(), 1u);
+    EXPECT_EQ(collector.boxColours[0], 0x6080FF80u);
+
+    // Unloading lets the model go and the location is no longer drawn.
+    location->Unload();
+    EXPECT_FALSE(location->IsRenderable());
+    EXPECT_EQ(location->GetModelReference().GetAsset(), nullptr);
 }
 
 } // namespace
