@@ -708,8 +708,6 @@ public:
     int32_t m_scrollDelta = 0;
     int64_t m_lastInputTimeMs = 0;
 
-    int32_t m_cameraPitch = 128;
-    int32_t m_cameraYaw = 0;
     // The root (top-level) interface the server opened, -1 none; the
     // interface mounts hold it.
     int32_t GetRootInterface() const { return m_interfaceMounts.m_topLevelInterface; }
@@ -1403,36 +1401,22 @@ public:
 
     // ---- Camera, minimap, music and sound messages (ClientCameraMessages.cpp,
     // ClientSoundMessages.cpp) ----
-    static constexpr int32_t CAMERA_SHAKE_AXES = 5;
+    static constexpr int32_t CAMERA_SHAKE_AXES = ClientCamera::SHAKE_AXES;
     // A move or look-at acceleration from this on places the camera at once.
     static constexpr int32_t CAMERA_JUMP_ACCELERATION = 100;
     static constexpr int32_t CAMERA_PITCH_MIN = 128;
     static constexpr int32_t CAMERA_PITCH_MAX = 383;
-    static constexpr int32_t CAMERA_FOCUS_FOLLOW = 0;
-    static constexpr int32_t CAMERA_FOCUS_FREE = 1;
+    static constexpr int32_t CAMERA_FOCUS_FOLLOW = ClientCamera::FOCUS_FOLLOW;
+    static constexpr int32_t CAMERA_FOCUS_FREE = ClientCamera::FOCUS_FREE;
     static constexpr int32_t SONG_NONE = -1;
     static constexpr int32_t SONG_FADE = 2;
     static constexpr int32_t DEFAULT_MIDI_VOLUME = 25;
     static constexpr int32_t DEFAULT_WAVE_VOLUME = 50;
 
-    // Where the server-driven camera stands or looks: a build-area tile, a
-    // height above its ground, and the speed and acceleration (per mille)
-    // of the camera step.
-    struct CameraTarget {
-        int32_t m_tileX = 0;
-        int32_t m_tileZ = 0;
-        int32_t m_height = 0;
-        int32_t m_speed = 0;
-        int32_t m_acceleration = 0;
-    };
-    // One shake axis; the world view turns an active one into an offset.
-    struct CameraShake {
-        bool m_active = false;
-        int32_t m_jitter = 0;
-        int32_t m_amplitude = 0;
-        int32_t m_frequency = 0;
-        int32_t m_phase = 0;
-    };
+    // The server-driven camera's move and look-at targets and its shake
+    // axes (camera/ClientCamera.h).
+    using CameraTarget = ClientCamera::CameraTarget;
+    using CameraShake = ClientCamera::CameraShake;
 
     // Each reads its whole payload before it changes anything: null, or
     // why the message was dropped.
@@ -1483,6 +1467,9 @@ public:
     void PlaceOrbitCamera(int32_t viewHeight);
     // The orbit angles as a script sets them; the turning stops.
     void SetCameraAngle(int32_t pitch, int32_t yaw);
+    // The camera's state (camera/ClientCamera.h): the orbit camera, the
+    // drawn camera and the server-driven camera's targets, shakes, focus
+    // mode and token.
     ClientCamera& GetCamera() { return m_camera; }
     const ClientCamera& GetCamera() const { return m_camera; }
 
@@ -1521,23 +1508,6 @@ public:
     int32_t GetMidiVolume() const;
     int32_t GetWaveVolume() const;
 
-    // Set by the camera messages: the server drives the camera; with the
-    // speed mode it glides back to the orbit camera.
-    uint8_t m_cameraServerDriven = 0;
-    uint8_t m_cameraSpeedMode = 0;
-    CameraTarget m_cameraMoveTarget;
-    CameraTarget m_cameraLookTarget;
-    // The drawn camera's position in fine units (y is a height, growing
-    // downwards); its pitch and yaw are m_cameraPitch and m_cameraYaw.
-    int32_t m_cameraX = 0;
-    int32_t m_cameraY = 0;
-    int32_t m_cameraZ = 0;
-    CameraShake m_cameraShakes[CAMERA_SHAKE_AXES];
-    // 0 follows the local player, 1 is the free camera.
-    int32_t m_cameraFocusMode = CAMERA_FOCUS_FOLLOW;
-    int32_t m_cameraFocusToken = 0;
-    // The free camera takes its focus from the local player once.
-    bool m_cameraRecentre = false;
     // 2 and 5 draw the minimap black, above 2 hides the compass; clicks are
     // taken in 0 and 3.
     int32_t m_minimapState = 0;
@@ -1765,7 +1735,7 @@ protected:
     void ResetLoadingPace();
 
 private:
-    // The orbit camera's state (camera/ClientCamera.h), through GetCamera.
+    // The camera's state (camera/ClientCamera.h), through GetCamera.
     ClientCamera m_camera;
     struct TimerEntry {
         int64_t m_dueMs = 0;

@@ -126,7 +126,7 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
         return;
     }
     const int32_t scale = std::max(1, m_minimapScale);
-    const int32_t yaw = m_cameraYaw & tidemark::Trig::MASK;
+    const int32_t yaw = m_camera.GetDrawnYaw() & tidemark::Trig::MASK;
     const float perPixel = 128.0f / float(scale);
     const auto px = int32_t(float(pLocal->m_fineX) / perPixel);
     const auto pz = int32_t(float(pLocal->m_fineZ) / perPixel);
@@ -280,7 +280,7 @@ void Client::DrawMinimapSprite(int32_t x, int32_t y, int32_t dx, int32_t dy, con
     if (pSurface == nullptr || pSprite == nullptr || distance > MINIMAP_MARKER_REACH) {
         return;
     }
-    const MinimapTurn turned = TurnByYaw(m_cameraYaw, dx, dy);
+    const MinimapTurn turned = TurnByYaw(m_camera.GetDrawnYaw(), dx, dy);
     const int32_t left = turned.m_x + mask.m_width / 2 - pSprite->GetFullWidth() / 2;
     const int32_t top = mask.m_height / 2 - turned.m_y - pSprite->GetFullHeight() / 2;
     if (distance < MINIMAP_UNMASKED_BELOW) {
@@ -304,7 +304,7 @@ void Client::DrawMinimapEdgeArrow(int32_t x, int32_t y, int32_t dx, int32_t dy, 
     if (pSurface == nullptr || pArrow == nullptr) {
         return;
     }
-    const MinimapTurn turned = TurnByYaw(m_cameraYaw, dx, dy);
+    const MinimapTurn turned = TurnByYaw(m_camera.GetDrawnYaw(), dx, dy);
     const double angle = std::atan2(double(turned.m_x), double(turned.m_y));
     const int32_t radius = mask.m_width / 2 - 25;
     pSurface->DrawSpriteRotatedRect(*pArrow, x + mask.m_width / 2 + int32_t(std::sin(angle) * radius) - 10,
@@ -337,10 +337,10 @@ void Client::DrawMinimapHighlight(int32_t x, int32_t y, int32_t dx, int32_t dy,
     if (pSurface == nullptr || found->second == nullptr || SquaredDistance(dx, dy) > MINIMAP_MARKER_REACH) {
         return;
     }
-    const MinimapTurn turned = TurnByYaw(m_cameraYaw, dx, dy);
+    const MinimapTurn turned = TurnByYaw(m_camera.GetDrawnYaw(), dx, dy);
     // The square turns with the image: the surface's angle runs the same
     // way as the image's, a yaw step being 32 of its 65536ths.
-    const int32_t angle = ((m_cameraYaw & tidemark::Trig::MASK) * 32) & 0xffff;
+    const int32_t angle = ((m_camera.GetDrawnYaw() & tidemark::Trig::MASK) * 32) & 0xffff;
     pSurface->DrawSpriteRotatedScaled(*found->second, 0, found->second->GetHeight(),
                                       (mask.m_width / 2 + x + turned.m_x) * 16,
                                       (mask.m_height / 2 + y - turned.m_y) * 16, angle, 4096);
@@ -392,7 +392,8 @@ void Client::DrawCompass(const IfType& component, int32_t x, int32_t y)
         return;
     }
     pSurface->DrawSpriteRotatedMasked(*pCompass, x, y, mask.m_width, mask.m_height, 25, 25,
-                                      m_cameraYaw & tidemark::Trig::MASK, 256, mask.m_rowStarts, mask.m_rowWidths);
+                                      m_camera.GetDrawnYaw() & tidemark::Trig::MASK, 256, mask.m_rowStarts,
+                                      mask.m_rowWidths);
 }
 
 } // namespace zun

@@ -151,7 +151,7 @@ void Client::WalkToMinimapPoint(const IfType& minimap, int32_t dx, int32_t dy)
     }
     const int32_t centredX = dx - mask.m_width / 2;
     const int32_t centredY = dy - mask.m_height / 2;
-    const int32_t yaw = m_cameraYaw & 2047;
+    const int32_t yaw = m_camera.GetDrawnYaw() & 2047;
     const int64_t sine = tidemark::Trig::GetSinTable()[yaw];
     const int64_t cosine = tidemark::Trig::GetCosTable()[yaw];
     const float scale = 4.0f / float(m_minimapScale);
@@ -170,7 +170,7 @@ void Client::WalkToMinimapPoint(const IfType& minimap, int32_t dx, int32_t dy)
         message.p.PutUInt16Add(uint32_t(GetMapBaseX() + tileX) & 0xFFFF);
         message.p.PutUInt8(uint8_t(centredX));
         message.p.PutUInt8(uint8_t(centredY));
-        message.p.PutUInt16(uint16_t(m_cameraYaw));
+        message.p.PutUInt16(uint16_t(m_camera.GetDrawnYaw()));
         message.p.PutUInt8(WALK_CONSTANT_A);
         message.p.PutUInt8(0);
         message.p.PutUInt8(0);

@@ -532,7 +532,7 @@ TEST_F(MinimapInputTest, ATapWalksWithTheConstantBytesAndRunsTheTriggerOncePerTi
 {
     ConnectClient();
     m_peer.ReceiveClientMessages(2);
-    m_pClient->m_cameraYaw = 512;
+    m_pClient->GetCamera().SetDrawnYaw(512);
     m_pClient->m_minimapScale = 2;
     Input().m_keyHeld[82] = 1;
     Tap(15, 5);

@@ -376,7 +376,7 @@ TEST_F(MinimapDrawTest, TheMinimapAndCompassMatchTheirPicturesAtEachYawAndScale)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         MakeImage(c.scale);
-        m_pClient->m_cameraYaw = c.yaw;
+        m_pClient->GetCamera().SetDrawnYaw(c.yaw);
         Draw();
         EXPECT_TRUE(golden::MatchesGolden(c.golden, MinimapCanvasImage(m_canvas)));
     }
@@ -489,13 +489,13 @@ TEST_F(MinimapMarkerTest, NorthTurnsWithTheYaw)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.yaw);
         Clear();
-        m_pClient->m_cameraYaw = c.yaw;
+        m_pClient->GetCamera().SetDrawnYaw(c.yaw);
         m_pClient->DrawMinimapSprite(0, 0, 0, 40, pDot.get(), m_mask);
         EXPECT_EQ(At(c.x, c.y), 0xFFFFFFu);
         EXPECT_EQ(At(100, 60) == 0xFFFFFF, c.yaw == 0);
     }
     // Yaw 512 turns it to the right half, where only a plain marker shows.
-    m_pClient->m_cameraYaw = 512;
+    m_pClient->GetCamera().SetDrawnYaw(512);
     Clear();
     m_pClient->DrawMinimapSprite(0, 0, 0, 40, pDot.get(), m_mask);
     EXPECT_EQ(At(139, 100), 0xFFFFFFu);
