@@ -183,7 +183,7 @@ inline void ResetSession(Client& client)
     client.GetCamera().SetFocusMode(Client::CAMERA_FOCUS_FOLLOW);
     client.GetCamera().SetFocusToken(0);
     client.GetCamera().SetRecentrePending(false);
-    client.m_minimapState = 0;
+    client.GetMinimap().SetState(0);
     client.m_currentSong = Client::SONG_NONE;
     client.m_jinglePlaying = false;
 

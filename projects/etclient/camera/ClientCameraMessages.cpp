@@ -187,7 +187,7 @@ const char* Client::HandleSetMinimapState(tidemark::CheckedPacket& p)
     if (p.HasFailed()) {
         return CAMERA_SHORT_PAYLOAD;
     }
-    m_minimapState = state;
+    m_minimap.SetState(state);
     return nullptr;
 }
 

@@ -113,7 +113,7 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
             m_drawing.GetScreenRects().m_drawnThisFrame[rectIndex] = 1;
         }
     };
-    if (m_minimapState == 2 || m_minimapState == 5) {
+    if (m_minimap.GetState() == 2 || m_minimap.GetState() == 5) {
         surface.FillRowSpans(x, y, MINIMAP_BLACKOUT, mask.m_rowStarts, mask.m_rowWidths);
         finish();
         return;
@@ -125,16 +125,16 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
         surface.RestoreClip();
         return;
     }
-    const int32_t scale = std::max(1, m_minimapScale);
+    const int32_t scale = std::max(1, m_minimap.GetScale());
     const int32_t yaw = m_camera.GetDrawnYaw() & tidemark::Trig::MASK;
     const float perPixel = 128.0f / float(scale);
     const auto px = int32_t(float(pLocal->m_fineX) / perPixel);
     const auto pz = int32_t(float(pLocal->m_fineZ) / perPixel);
 
-    if (m_pMinimapImage != nullptr) {
-        surface.DrawSpriteRotatedMasked(*m_pMinimapImage, x, y, mask.m_width, mask.m_height, px + MINIMAP_IMAGE_MARGIN,
-                                        scale * MINIMAP_TILES - pz + MINIMAP_IMAGE_MARGIN, yaw, 256, mask.m_rowStarts,
-                                        mask.m_rowWidths);
+    if (m_minimap.GetImage() != nullptr) {
+        surface.DrawSpriteRotatedMasked(*m_minimap.GetImage(), x, y, mask.m_width, mask.m_height,
+                                        px + MINIMAP_IMAGE_MARGIN, scale * MINIMAP_TILES - pz + MINIMAP_IMAGE_MARGIN,
+                                        yaw, 256, mask.m_rowStarts, mask.m_rowWidths);
     }
 
     const int32_t reach = mask.m_width / scale / 2;
@@ -148,7 +148,7 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
     const auto centreX = [&](int32_t tx) { return scale / 2 + scale * tx - px; };
     const auto centreZ = [&](int32_t tz) { return scale / 2 + scale * tz - pz; };
 
-    const int32_t imageLevel = m_minimapLevel;
+    const int32_t imageLevel = m_minimap.GetLevel();
     if (imageLevel >= 0 && imageLevel < LEVEL_COUNT && m_pWorld != nullptr) {
         for (int32_t tx = firstX; tx <= lastX; ++tx) {
             for (int32_t tz = firstZ; tz <= lastZ; ++tz) {
@@ -159,8 +159,8 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
             }
         }
         if (scale >= m_switches.m_minimapScriptValue) {
-            for (int32_t i = 0; i < m_minimapIcons.GetCount(imageLevel); ++i) {
-                const MinimapIcon& icon = m_minimapIcons.Get(imageLevel, i);
+            for (int32_t i = 0; i < m_minimap.GetIcons().GetCount(imageLevel); ++i) {
+                const MinimapIcon& icon = m_minimap.GetIcons().Get(imageLevel, i);
                 DrawMinimapSprite(x, y, centreX(icon.x), centreZ(icon.z), icon.sprite.get(), mask);
             }
         }
@@ -315,12 +315,13 @@ void Client::DrawMinimapEdgeArrow(int32_t x, int32_t y, int32_t dx, int32_t dy, 
 void Client::DrawMinimapHighlight(int32_t x, int32_t y, int32_t dx, int32_t dy,
                                   const tidemark::HighlightRecord& highlight, const tidemark::GraphicMask& mask)
 {
-    const int32_t scale = std::max(1, m_minimapScale);
-    if (scale != m_minimapHighlightScale || m_minimapHighlightSprites.size() >= MINIMAP_HIGHLIGHT_CACHE_LIMIT) {
+    const int32_t scale = std::max(1, m_minimap.GetScale());
+    if (scale != m_minimap.GetHighlightScale() ||
+        m_minimap.GetHighlightSprites().size() >= MINIMAP_HIGHLIGHT_CACHE_LIMIT) {
         // Squares of another scale are of no more use; a script cycling
         // colours must not grow the cache for ever.
-        m_minimapHighlightSprites.clear();
-        m_minimapHighlightScale = scale;
+        m_minimap.GetHighlightSprites().clear();
+        m_minimap.SetHighlightScale(scale);
     }
     const bool fill = IsHighlightFilled(highlight);
     const bool outline = IsHighlightOutlined(highlight);
@@ -329,9 +330,9 @@ void Client::DrawMinimapHighlight(int32_t x, int32_t y, int32_t dx, int32_t dy,
                                  : 0u;
     const uint64_t key = uint64_t(highlight.m_colour) | uint64_t(opacity) << 16 | uint64_t(fill ? 1 : 0) << 24 |
                          uint64_t(outline ? 1 : 0) << 25;
-    auto found = m_minimapHighlightSprites.find(key);
-    if (found == m_minimapHighlightSprites.end()) {
-        found = m_minimapHighlightSprites.emplace(key, MakeMinimapHighlightSprite(scale, highlight)).first;
+    auto found = m_minimap.GetHighlightSprites().find(key);
+    if (found == m_minimap.GetHighlightSprites().end()) {
+        found = m_minimap.GetHighlightSprites().emplace(key, MakeMinimapHighlightSprite(scale, highlight)).first;
     }
     tidemark::Pix2D* pSurface = GetInterfaceSurface();
     if (pSurface == nullptr || found->second == nullptr || SquaredDistance(dx, dy) > MINIMAP_MARKER_REACH) {
@@ -383,7 +384,7 @@ void Client::DrawCompass(const IfType& component, int32_t x, int32_t y)
         return;
     }
     const tidemark::GraphicMask& mask = *pMask;
-    if (m_minimapState > 2) {
+    if (m_minimap.GetState() > 2) {
         pSurface->FillRowSpans(x, y, MINIMAP_BLACKOUT, mask.m_rowStarts, mask.m_rowWidths);
         return;
     }

@@ -33,7 +33,7 @@ bool ClientTouchInputHost::IsTouchInputHoldSet() const
 
 bool ClientTouchInputHost::IsPointerOverMinimap() const
 {
-    return m_client.m_pMinimapHover != nullptr;
+    return m_client.GetMinimap().GetHover() != nullptr;
 }
 
 int32_t ClientTouchInputHost::GetPrivilegeLevel() const

@@ -579,7 +579,7 @@ void Client::Logout()
     m_pWorld->Reset();
     m_pEntityOverlays->Clear();
     m_buildArea.GetLocChanges().Clear();
-    m_minimapIcons.Clear();
+    m_minimap.GetIcons().Clear();
     m_switches.m_minimapGroupIndex = -1;
     ClearLocSoundEmitters();
     m_services.m_pAudio->FadeOut(2);

@@ -48,7 +48,7 @@ std::vector<int32_t> CameraState(const Client& c)
     std::vector<int32_t> state = {camera.GetServerDriven(), camera.GetSpeedMode(),  camera.GetDrawnX(),
                                   camera.GetDrawnY(),      camera.GetDrawnZ(),     camera.GetDrawnPitch(),
                                   camera.GetDrawnYaw(),    camera.GetFocusMode(),  camera.GetFocusToken(),
-                                  camera.IsRecentrePending(), c.m_minimapState};
+                                  camera.IsRecentrePending(), c.GetMinimap().GetState()};
     for (const Client::CameraTarget& t : {camera.GetMoveTarget(), camera.GetLookTarget()}) {
         state.insert(state.end(), {t.m_tileX, t.m_tileZ, t.m_height, t.m_speed, t.m_acceleration});
     }
@@ -275,7 +275,7 @@ TEST_F(CameraMessagesTest, FocusTokenSetsTheRecentreFlagOnlyWhenItChangesInFreeM
     EXPECT_FALSE(c.GetCamera().IsRecentrePending());
 
     Apply(K::SetMinimapState, {5});
-    EXPECT_EQ(c.m_minimapState, 5);
+    EXPECT_EQ(c.GetMinimap().GetState(), 5);
 }
 
 TEST_F(CameraMessagesTest, CutPayloadsChangeNothingAndWarn)
