@@ -88,11 +88,11 @@ OverlayCase& GetOverlayCase()
         view.m_viewportWidth = VIEW_WIDTH;
         view.m_viewportHeight = VIEW_HEIGHT;
         view.m_viewportZoom = 512;
-        client.m_cameraX = CAMERA_X;
-        client.m_cameraZ = CAMERA_Z;
-        client.m_cameraY = -400;
-        client.m_cameraPitch = 0;
-        client.m_cameraYaw = 0;
+        client.GetCamera().SetDrawnX(CAMERA_X);
+        client.GetCamera().SetDrawnZ(CAMERA_Z);
+        client.GetCamera().SetDrawnY(-400);
+        client.GetCamera().SetDrawnPitch(0);
+        client.GetCamera().SetDrawnYaw(0);
         client.m_cycle = CYCLE;
         client.GetSwitches().m_playerMarks = zun::ClientSwitches::MARK_OTHERS;
         // A text hitmark that rises as it shows: no sprites in this

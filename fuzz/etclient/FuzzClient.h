@@ -168,22 +168,22 @@ inline void ResetSession(Client& client)
     ResetChat(client);
 
     // Camera, minimap, music and sound.
-    client.m_cameraServerDriven = 0;
-    client.m_cameraSpeedMode = 0;
-    client.m_cameraMoveTarget = {};
-    client.m_cameraLookTarget = {};
-    client.m_cameraX = 0;
-    client.m_cameraY = 0;
-    client.m_cameraZ = 0;
-    client.m_cameraPitch = 128;
-    client.m_cameraYaw = 0;
-    for (Client::CameraShake& shake : client.m_cameraShakes) {
+    client.GetCamera().SetServerDriven(0);
+    client.GetCamera().SetSpeedMode(0);
+    client.GetCamera().SetMoveTarget({});
+    client.GetCamera().SetLookTarget({});
+    client.GetCamera().SetDrawnX(0);
+    client.GetCamera().SetDrawnY(0);
+    client.GetCamera().SetDrawnZ(0);
+    client.GetCamera().SetDrawnPitch(128);
+    client.GetCamera().SetDrawnYaw(0);
+    for (Client::CameraShake& shake : client.GetCamera().GetShakes()) {
         shake = {};
     }
-    client.m_cameraFocusMode = Client::CAMERA_FOCUS_FOLLOW;
-    client.m_cameraFocusToken = 0;
-    client.m_cameraRecentre = false;
-    client.m_minimapState = 0;
+    client.GetCamera().SetFocusMode(Client::CAMERA_FOCUS_FOLLOW);
+    client.GetCamera().SetFocusToken(0);
+    client.GetCamera().SetRecentrePending(false);
+    client.GetMinimap().SetState(0);
     client.m_currentSong = Client::SONG_NONE;
     client.m_jinglePlaying = false;
 

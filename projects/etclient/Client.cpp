@@ -114,7 +114,7 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     m_pHighlights = vmk::make_unique<HighlightManager>(*m_pHighlightHost);
     if (m_services.m_pScene == nullptr) {
         auto pScene = vmk::make_unique<WorldScene>(*m_pWorld, m_pScripts->GetRunner());
-        pScene->SetLocChangeTargets(m_pMapBuildHost.get(), &m_minimapIcons);
+        pScene->SetLocChangeTargets(m_pMapBuildHost.get(), &m_minimap.GetIcons());
         // A location the server animates plays its sequence from the start.
         pScene->SetLocEntityFactory([](int32_t locId, int32_t shape, int32_t rotation, int32_t level, int32_t x,
                                        int32_t z, int32_t seqId) -> vmk::shared_ptr<tidemark::ModelSource> {

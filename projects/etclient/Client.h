@@ -45,6 +45,7 @@
 #include "projects/etclient/buildarea/GroundObject.h"
 #include "projects/etclient/buildarea/LocSoundEmitter.h"
 #include "projects/etclient/camera/ClientCamera.h"
+#include "projects/etclient/buildarea/ClientMinimap.h"
 #include "projects/etclient/buildarea/MinimapIcons.h"
 #include "projects/etclient/session/GameInputMessages.h"
 #include "projects/etclient/session/LoginLimits.h"
@@ -708,8 +709,6 @@ public:
     int32_t m_scrollDelta = 0;
     int64_t m_lastInputTimeMs = 0;
 
-    int32_t m_cameraPitch = 128;
-    int32_t m_cameraYaw = 0;
     // The root (top-level) interface the server opened, -1 none; the
     // interface mounts hold it.
     int32_t GetRootInterface() const { return m_interfaceMounts.m_topLevelInterface; }
@@ -1020,8 +1019,6 @@ public:
     EntityOverlayState m_overlayDraw;
     // Ticks since each of five server updates; the dispatcher resets them.
     std::array<int32_t, 5> m_ticksSinceUpdate{};
-    // The minimap while the pointer is over it.
-    vmk::shared_ptr<IfType> m_pMinimapHover;
     // Item presses need key 81 held.
     bool m_itemPressNeedsKey = false;
     int32_t m_menuInventorySlot = -1;
@@ -1403,36 +1400,22 @@ public:
 
     // ---- Camera, minimap, music and sound messages (ClientCameraMessages.cpp,
     // ClientSoundMessages.cpp) ----
-    static constexpr int32_t CAMERA_SHAKE_AXES = 5;
+    static constexpr int32_t CAMERA_SHAKE_AXES = ClientCamera::SHAKE_AXES;
     // A move or look-at acceleration from this on places the camera at once.
     static constexpr int32_t CAMERA_JUMP_ACCELERATION = 100;
     static constexpr int32_t CAMERA_PITCH_MIN = 128;
     static constexpr int32_t CAMERA_PITCH_MAX = 383;
-    static constexpr int32_t CAMERA_FOCUS_FOLLOW = 0;
-    static constexpr int32_t CAMERA_FOCUS_FREE = 1;
+    static constexpr int32_t CAMERA_FOCUS_FOLLOW = ClientCamera::FOCUS_FOLLOW;
+    static constexpr int32_t CAMERA_FOCUS_FREE = ClientCamera::FOCUS_FREE;
     static constexpr int32_t SONG_NONE = -1;
     static constexpr int32_t SONG_FADE = 2;
     static constexpr int32_t DEFAULT_MIDI_VOLUME = 25;
     static constexpr int32_t DEFAULT_WAVE_VOLUME = 50;
 
-    // Where the server-driven camera stands or looks: a build-area tile, a
-    // height above its ground, and the speed and acceleration (per mille)
-    // of the camera step.
-    struct CameraTarget {
-        int32_t m_tileX = 0;
-        int32_t m_tileZ = 0;
-        int32_t m_height = 0;
-        int32_t m_speed = 0;
-        int32_t m_acceleration = 0;
-    };
-    // One shake axis; the world view turns an active one into an offset.
-    struct CameraShake {
-        bool m_active = false;
-        int32_t m_jitter = 0;
-        int32_t m_amplitude = 0;
-        int32_t m_frequency = 0;
-        int32_t m_phase = 0;
-    };
+    // The server-driven camera's move and look-at targets and its shake
+    // axes (camera/ClientCamera.h).
+    using CameraTarget = ClientCamera::CameraTarget;
+    using CameraShake = ClientCamera::CameraShake;
 
     // Each reads its whole payload before it changes anything: null, or
     // why the message was dropped.
@@ -1483,6 +1466,9 @@ public:
     void PlaceOrbitCamera(int32_t viewHeight);
     // The orbit angles as a script sets them; the turning stops.
     void SetCameraAngle(int32_t pitch, int32_t yaw);
+    // The camera's state (camera/ClientCamera.h): the orbit camera, the
+    // drawn camera and the server-driven camera's targets, shakes, focus
+    // mode and token.
     ClientCamera& GetCamera() { return m_camera; }
     const ClientCamera& GetCamera() const { return m_camera; }
 
@@ -1521,31 +1507,15 @@ public:
     int32_t GetMidiVolume() const;
     int32_t GetWaveVolume() const;
 
-    // Set by the camera messages: the server drives the camera; with the
-    // speed mode it glides back to the orbit camera.
-    uint8_t m_cameraServerDriven = 0;
-    uint8_t m_cameraSpeedMode = 0;
-    CameraTarget m_cameraMoveTarget;
-    CameraTarget m_cameraLookTarget;
-    // The drawn camera's position in fine units (y is a height, growing
-    // downwards); its pitch and yaw are m_cameraPitch and m_cameraYaw.
-    int32_t m_cameraX = 0;
-    int32_t m_cameraY = 0;
-    int32_t m_cameraZ = 0;
-    CameraShake m_cameraShakes[CAMERA_SHAKE_AXES];
-    // 0 follows the local player, 1 is the free camera.
-    int32_t m_cameraFocusMode = CAMERA_FOCUS_FOLLOW;
-    int32_t m_cameraFocusToken = 0;
-    // The free camera takes its focus from the local player once.
-    bool m_cameraRecentre = false;
-    // 2 and 5 draw the minimap black, above 2 hides the compass; clicks are
-    // taken in 0 and 3.
-    int32_t m_minimapState = 0;
+    // The minimap's state (buildarea/ClientMinimap.h): the server's minimap
+    // state, the image's scale, level, pixels and sprite, its icons, the
+    // highlight squares, the map-scene sprites and the hovered minimap.
+    ClientMinimap& GetMinimap() { return m_minimap; }
+    const ClientMinimap& GetMinimap() const { return m_minimap; }
     // The minimap's pixels per tile (2-8); its image is scale x 104 + 96
     // pixels square. A new scale rebuilds the current level's image.
-    int32_t GetMinimapScale() const { return m_minimapScale; }
+    int32_t GetMinimapScale() const { return m_minimap.GetScale(); }
     void SetMinimapScale(int32_t scale);
-    int32_t m_minimapScale = 4;
     int32_t m_currentSong = SONG_NONE;
     bool m_jinglePlaying = false;
     SoundEffectQueue m_soundEffects;
@@ -1565,10 +1535,6 @@ public:
     // Message 66 on every tick once five minutes passed without input.
     void SendIdleLogout();
     GameInputMessages m_inputMessages;
-    // The level the minimap image was last drawn for; a set flag draws it
-    // again on the next tick.
-    int32_t m_minimapLevel = -1;
-    bool m_minimapDirty = false;
     // Set by the developer console's harderror: the in-game tick makes it
     // fatal.
     bool m_hardError = false;
@@ -1578,10 +1544,9 @@ public:
     // the minimap image.
     void AddMinimapIcon(int32_t level, int32_t x, int32_t z, int32_t elementId)
     {
-        m_minimapIcons.Add(level, x, z, elementId);
+        m_minimap.GetIcons().Add(level, x, z, elementId);
     }
-    const MinimapIcons& GetMinimapIcons() const { return m_minimapIcons; }
-    MinimapIcons m_minimapIcons;
+    const MinimapIcons& GetMinimapIcons() const { return m_minimap.GetIcons(); }
     // The minimap image: (104 x scale + 96) pixels a side of opaque colour,
     // row by row; tile (x, z) covers the scale x scale square from row
     // 48 + scale x (103 - z), column 48 + scale x x.
@@ -1589,7 +1554,7 @@ public:
     static constexpr int32_t MINIMAP_MIN_SCALE = 2;
     static constexpr int32_t MINIMAP_MAX_SCALE = 8;
     int32_t GetMinimapImageSide() const;
-    const vmk::vector<uint32_t>& GetMinimapPixels() const { return m_minimapPixels; }
+    const vmk::vector<uint32_t>& GetMinimapPixels() const { return m_minimap.GetPixels(); }
     // Draws the whole image of a level: the ground, then the locations'
     // marks (a tile flagged for the level below is drawn into it too).
     void BuildMinimap(int32_t level);
@@ -1600,10 +1565,6 @@ public:
                         uint32_t doorColour);
     void DrawMinimapSceneSprite(int32_t mapSceneId, int32_t x, int32_t z, int32_t sizeX, int32_t sizeZ,
                                 int32_t offset, bool enlarge);
-    vmk::vector<uint32_t> m_minimapPixels;
-    // The same image as a sprite for the rotated drawing, made again with
-    // every build.
-    vmk::shared_ptr<tidemark::Sprite32> m_pMinimapImage;
 
     // ---- Minimap and compass drawing (drawing/ClientMinimapDraw.cpp) ----
     // Graphics-defaults sprite items they draw with (docs/minimap.md).
@@ -1644,13 +1605,9 @@ public:
     // The dot a player shows on the minimap (the social marks worked out
     // once per player).
     int32_t GetMinimapPlayerDot(Player& player);
-    // Highlight squares by colour, opacity, fill, outline and the scale
-    // they were made for; emptied on a new scale and when full.
+    // The highlight squares' cache (ClientMinimap::GetHighlightSprites) is
+    // emptied on a new scale and when it holds this many.
     static constexpr size_t MINIMAP_HIGHLIGHT_CACHE_LIMIT = 256;
-    vmk::map<uint64_t, vmk::shared_ptr<tidemark::Sprite32>> m_minimapHighlightSprites;
-    int32_t m_minimapHighlightScale = 0;
-    // The map-scene sprites by id (the loading stage fills them).
-    vmk::vector<vmk::shared_ptr<tidemark::Sprite32>> m_mapSceneSprites;
 
     // ---- Player information (ReceivePlayerPositions.cpp) ----
     // Kind 49. A message the client cannot follow has been warned about and
@@ -1765,8 +1722,10 @@ protected:
     void ResetLoadingPace();
 
 private:
-    // The orbit camera's state (camera/ClientCamera.h), through GetCamera.
+    // The camera's state (camera/ClientCamera.h), through GetCamera.
     ClientCamera m_camera;
+    // The minimap's state (buildarea/ClientMinimap.h), through GetMinimap.
+    ClientMinimap m_minimap;
     struct TimerEntry {
         int64_t m_dueMs = 0;
         int64_t m_intervalMs = 0;

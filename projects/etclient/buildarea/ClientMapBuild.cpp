@@ -165,7 +165,7 @@ void Client::BuildMap()
     m_pEntityOverlays->Clear();
     ClientBuild::BeginBuild();
     ClearLocSoundEmitters();
-    m_minimapIcons.Clear();
+    m_minimap.GetIcons().Clear();
     SendMapBuildKeepAlive();
 
     CollisionMap* const mapArray[LEVEL_COUNT] = {m_buildArea.GetCollisionMap(0), m_buildArea.GetCollisionMap(1),

@@ -68,16 +68,16 @@ void BlitScaled(const tidemark::Sprite32& sprite, uint32_t* pImage, int32_t side
 
 int32_t Client::GetMinimapImageSide() const
 {
-    return BUILD_AREA_SIZE * m_minimapScale + 2 * MINIMAP_MARGIN;
+    return BUILD_AREA_SIZE * m_minimap.GetScale() + 2 * MINIMAP_MARGIN;
 }
 
 void Client::SetMinimapScale(int32_t scale)
 {
     const int32_t clamped = std::clamp(scale, MINIMAP_MIN_SCALE, MINIMAP_MAX_SCALE);
-    if (clamped == m_minimapScale) {
+    if (clamped == m_minimap.GetScale()) {
         return;
     }
-    m_minimapScale = clamped;
+    m_minimap.SetScale(clamped);
     // The image takes the new size at once; the tick draws it again.
     BuildMinimap(GetCurrentLevel());
 }
@@ -85,22 +85,22 @@ void Client::SetMinimapScale(int32_t scale)
 void Client::BuildMinimap(int32_t level)
 {
     const int32_t side = GetMinimapImageSide();
-    m_minimapPixels.assign(size_t(side) * size_t(side), MINIMAP_BLACK);
+    m_minimap.GetPixels().assign(size_t(side) * size_t(side), MINIMAP_BLACK);
     if (level >= 0 && level < LEVEL_COUNT) {
         DrawMinimapLevel(level);
     }
     // The drawing turns a sprite; it takes the finished image once a build.
-    m_pMinimapImage = vmk::make_shared<tidemark::Sprite32>(side, side);
-    std::copy(m_minimapPixels.begin(), m_minimapPixels.end(), m_pMinimapImage->GetPixels());
+    m_minimap.SetImage(vmk::make_shared<tidemark::Sprite32>(side, side));
+    std::copy(m_minimap.GetPixels().begin(), m_minimap.GetPixels().end(), m_minimap.GetImage()->GetPixels());
 }
 
 void Client::DrawMinimapLevel(int32_t level)
 {
-    const int32_t s = m_minimapScale;
+    const int32_t s = m_minimap.GetScale();
     const int32_t side = GetMinimapImageSide();
     tidemark::World& world = GetWorld();
-    auto* const pPixels = reinterpret_cast<int32_t*>(m_minimapPixels.data());
-    const auto pixelCount = int64_t(m_minimapPixels.size());
+    auto* const pPixels = reinterpret_cast<int32_t*>(m_minimap.GetPixels().data());
+    const auto pixelCount = int64_t(m_minimap.GetPixels().size());
     const auto forEachDrawnTile = [&](auto&& draw) {
         for (int32_t z = MINIMAP_FIRST_TILE; z <= MINIMAP_LAST_TILE; ++z) {
             for (int32_t x = MINIMAP_FIRST_TILE; x <= MINIMAP_LAST_TILE; ++x) {
@@ -127,13 +127,13 @@ void Client::DrawMinimapLevel(int32_t level)
 void Client::DrawMinimapSceneSprite(int32_t mapSceneId, int32_t x, int32_t z, int32_t sizeX, int32_t sizeZ,
                                     int32_t offset, bool enlarge)
 {
-    if (mapSceneId < 0 || size_t(mapSceneId) >= m_mapSceneSprites.size() ||
-        m_mapSceneSprites[size_t(mapSceneId)] == nullptr) {
+    if (mapSceneId < 0 || size_t(mapSceneId) >= m_minimap.GetMapSceneSprites().size() ||
+        m_minimap.GetMapSceneSprites()[size_t(mapSceneId)] == nullptr) {
         g_minimapWarnings.Warn("map scene %d has no sprite", mapSceneId);
         return;
     }
-    const tidemark::Sprite32& sprite = *m_mapSceneSprites[size_t(mapSceneId)];
-    const int32_t s = m_minimapScale;
+    const tidemark::Sprite32& sprite = *m_minimap.GetMapSceneSprites()[size_t(mapSceneId)];
+    const int32_t s = m_minimap.GetScale();
     const int32_t width = sprite.GetWidth() * s / 4;
     const int32_t height = sprite.GetHeight() * s / 4;
     if (width < 1 || height < 1) {
@@ -142,7 +142,7 @@ void Client::DrawMinimapSceneSprite(int32_t mapSceneId, int32_t x, int32_t z, in
     const int32_t left = MINIMAP_MARGIN + s * x + (s * sizeX - width) / 2;
     const int32_t top = MINIMAP_MARGIN + (offset - sizeZ - z) * s + (s * sizeZ - height) / 2;
     const int32_t grow = enlarge ? s : 0;
-    BlitScaled(sprite, m_minimapPixels.data(), GetMinimapImageSide(), left, top, width + grow, height + grow);
+    BlitScaled(sprite, m_minimap.GetPixels().data(), GetMinimapImageSide(), left, top, width + grow, height + grow);
 }
 
 void Client::DrawMinimapLoc(int32_t scale, int32_t index, int32_t level, int32_t x, int32_t z, uint32_t wallColour,
@@ -151,8 +151,8 @@ void Client::DrawMinimapLoc(int32_t scale, int32_t index, int32_t level, int32_t
     tidemark::World& world = GetWorld();
     const int32_t w = GetMinimapImageSide();
     const int32_t s = scale;
-    uint32_t* const pImage = m_minimapPixels.data();
-    const auto size = int64_t(m_minimapPixels.size());
+    uint32_t* const pImage = m_minimap.GetPixels().data();
+    const auto size = int64_t(m_minimap.GetPixels().size());
     const auto put = [&](int64_t i, uint32_t colour) {
         if (i >= 0 && i < size) {
             pImage[i] = colour;

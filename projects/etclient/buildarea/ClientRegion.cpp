@@ -275,10 +275,10 @@ void Client::RebaseTileEntries(int32_t dx, int32_t dz)
         const int64_t moved = int64_t(value) - int64_t(tiles) * 128;
         return static_cast<int32_t>(std::clamp<int64_t>(moved, INT32_MIN, INT32_MAX));
     };
-    m_cameraX = shifted(m_cameraX, dx);
-    m_cameraZ = shifted(m_cameraZ, dz);
-    m_camera.m_focusX = shifted(m_camera.m_focusX, dx);
-    m_camera.m_focusZ = shifted(m_camera.m_focusZ, dz);
+    m_camera.SetDrawnX(shifted(m_camera.GetDrawnX(), dx));
+    m_camera.SetDrawnZ(shifted(m_camera.GetDrawnZ(), dz));
+    m_camera.SetFocusX(shifted(m_camera.GetFocusX(), dx));
+    m_camera.SetFocusZ(shifted(m_camera.GetFocusZ(), dz));
     // The tile under the pointer belonged to the old area; the next draw
     // finds it again.
     m_hoveredTileLevel = -1;

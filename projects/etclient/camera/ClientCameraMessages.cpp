@@ -57,13 +57,13 @@ const char* Client::HandleCamMoveTo(tidemark::CheckedPacket& p)
     if (p.HasFailed()) {
         return CAMERA_SHORT_PAYLOAD;
     }
-    m_cameraServerDriven = 1;
-    m_cameraSpeedMode = 0;
-    m_cameraMoveTarget = target;
+    m_camera.SetServerDriven(1);
+    m_camera.SetSpeedMode(0);
+    m_camera.SetMoveTarget(target);
     if (target.m_acceleration >= CAMERA_JUMP_ACCELERATION) {
-        m_cameraX = TileCentre(target.m_tileX);
-        m_cameraZ = TileCentre(target.m_tileZ);
-        m_cameraY = GetCameraGroundHeight(m_cameraX, m_cameraZ) - target.m_height;
+        m_camera.SetDrawnX(TileCentre(target.m_tileX));
+        m_camera.SetDrawnZ(TileCentre(target.m_tileZ));
+        m_camera.SetDrawnY(GetCameraGroundHeight(m_camera.GetDrawnX(), m_camera.GetDrawnZ()) - target.m_height);
     }
     return nullptr;
 }
@@ -74,27 +74,27 @@ const char* Client::HandleCamLookAt(tidemark::CheckedPacket& p)
     if (p.HasFailed()) {
         return CAMERA_SHORT_PAYLOAD;
     }
-    m_cameraServerDriven = 1;
-    m_cameraSpeedMode = 0;
-    m_cameraLookTarget = target;
+    m_camera.SetServerDriven(1);
+    m_camera.SetSpeedMode(0);
+    m_camera.SetLookTarget(target);
     if (target.m_acceleration >= CAMERA_JUMP_ACCELERATION) {
         const int32_t x = TileCentre(target.m_tileX);
         const int32_t z = TileCentre(target.m_tileZ);
-        const int32_t dy = GetCameraGroundHeight(x, z) - target.m_height - m_cameraY;
-        const int32_t dx = x - m_cameraX;
-        const int32_t dz = z - m_cameraZ;
+        const int32_t dy = GetCameraGroundHeight(x, z) - target.m_height - m_camera.GetDrawnY();
+        const int32_t dx = x - m_camera.GetDrawnX();
+        const int32_t dz = z - m_camera.GetDrawnZ();
         // Camera positions are set in fine units of tiles up to 255: the
         // squares would overflow 32 bits.
         const auto distance = static_cast<int32_t>(
             std::sqrt(static_cast<double>(static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dz) * dz)));
         int32_t pitch = ToAngle(std::atan2(static_cast<double>(dy), static_cast<double>(distance)));
-        m_cameraYaw = ToAngle(-std::atan2(static_cast<double>(dx), static_cast<double>(dz)));
+        m_camera.SetDrawnYaw(ToAngle(-std::atan2(static_cast<double>(dx), static_cast<double>(dz))));
         if (pitch < CAMERA_PITCH_MIN) {
             pitch = CAMERA_PITCH_MIN;
         } else if (pitch > CAMERA_PITCH_MAX) {
             pitch = CAMERA_PITCH_MAX;
         }
-        m_cameraPitch = pitch;
+        m_camera.SetDrawnPitch(pitch);
     }
     return nullptr;
 }
@@ -110,15 +110,15 @@ const char* Client::HandleCamSetSpeeds(tidemark::CheckedPacket& p)
     }
     // Speeds for the glide back only mean something to a camera the server
     // drives.
-    if (m_cameraServerDriven == 0) {
+    if (m_camera.GetServerDriven() == 0) {
         return nullptr;
     }
-    m_cameraSpeedMode = 1;
-    m_cameraMoveTarget.m_speed = moveSpeed;
-    m_cameraMoveTarget.m_acceleration = moveAcceleration;
-    m_cameraLookTarget.m_speed = lookSpeed;
-    m_cameraLookTarget.m_acceleration = lookAcceleration;
-    for (CameraShake& shake : m_cameraShakes) {
+    m_camera.SetSpeedMode(1);
+    m_camera.GetMoveTarget().m_speed = moveSpeed;
+    m_camera.GetMoveTarget().m_acceleration = moveAcceleration;
+    m_camera.GetLookTarget().m_speed = lookSpeed;
+    m_camera.GetLookTarget().m_acceleration = lookAcceleration;
+    for (CameraShake& shake : m_camera.GetShakes()) {
         shake.m_active = false;
     }
     return nullptr;
@@ -126,9 +126,9 @@ const char* Client::HandleCamSetSpeeds(tidemark::CheckedPacket& p)
 
 const char* Client::HandleCamReset()
 {
-    m_cameraServerDriven = 0;
-    m_cameraSpeedMode = 0;
-    for (CameraShake& shake : m_cameraShakes) {
+    m_camera.SetServerDriven(0);
+    m_camera.SetSpeedMode(0);
+    for (CameraShake& shake : m_camera.GetShakes()) {
         shake.m_active = false;
     }
     return nullptr;
@@ -146,7 +146,7 @@ const char* Client::HandleCamShake(tidemark::CheckedPacket& p)
     if (axis >= CAMERA_SHAKE_AXES) {
         return nullptr;
     }
-    CameraShake& shake = m_cameraShakes[axis];
+    CameraShake& shake = m_camera.GetShakes()[axis];
     shake.m_jitter = jitter;
     shake.m_amplitude = amplitude;
     shake.m_frequency = frequency;
@@ -161,7 +161,7 @@ const char* Client::HandleSetCameraFocusMode(tidemark::CheckedPacket& p)
     if (p.HasFailed()) {
         return CAMERA_SHORT_PAYLOAD;
     }
-    m_cameraFocusMode = mode;
+    m_camera.SetFocusMode(mode);
     return nullptr;
 }
 
@@ -171,12 +171,12 @@ const char* Client::HandleSetCameraFocusToken(tidemark::CheckedPacket& p)
     if (p.HasFailed()) {
         return CAMERA_SHORT_PAYLOAD;
     }
-    if (token == m_cameraFocusToken) {
+    if (token == m_camera.GetFocusToken()) {
         return nullptr;
     }
-    m_cameraFocusToken = token;
-    if (m_cameraFocusMode == CAMERA_FOCUS_FREE) {
-        m_cameraRecentre = true;
+    m_camera.SetFocusToken(token);
+    if (m_camera.GetFocusMode() == CAMERA_FOCUS_FREE) {
+        m_camera.SetRecentrePending(true);
     }
     return nullptr;
 }
@@ -187,7 +187,7 @@ const char* Client::HandleSetMinimapState(tidemark::CheckedPacket& p)
     if (p.HasFailed()) {
         return CAMERA_SHORT_PAYLOAD;
     }
-    m_minimapState = state;
+    m_minimap.SetState(state);
     return nullptr;
 }
 

@@ -83,34 +83,33 @@ void Client::UpdateTouchCamera()
     ClientCamera& camera = m_camera;
     const int32_t touchX = m_touchInput.m_currentX[0];
     const int32_t touchY = m_touchInput.m_currentY[0];
-    camera.m_pitchSpeed = (touchY - camera.m_lastTouchY) * 2;
-    camera.m_yawSpeed = (camera.m_lastTouchX - touchX) * 2;
+    camera.SetPitchSpeed((touchY - camera.GetLastTouchY()) * 2);
+    camera.SetYawSpeed((camera.GetLastTouchX() - touchX) * 2);
     const auto smooth = [](int32_t last, int32_t now) {
         return std::abs(last - now) == 1 ? now : static_cast<int32_t>((int64_t(last) + now) / 2);
     };
-    camera.m_lastTouchX = smooth(camera.m_lastTouchX, touchX);
-    camera.m_lastTouchY = smooth(camera.m_lastTouchY, touchY);
-    camera.m_touchTurned = 1;
+    camera.SetLastTouchX(smooth(camera.GetLastTouchX(), touchX));
+    camera.SetLastTouchY(smooth(camera.GetLastTouchY(), touchY));
+    camera.SetTouchTurned(1);
 }
 
 void Client::UpdateCameraStep()
 {
     UpdateCamera();
-    if (m_cameraSpeedMode != 0) {
+    if (m_camera.GetSpeedMode() != 0) {
         // The glide back: the drawn camera towards the orbit camera, handed
         // over once it stands there.
-        const ClientCamera::Pose& orbit = m_camera.m_orbit;
+        const ClientCamera::Pose& orbit = m_camera.GetOrbit();
         MoveCameraTowards(orbit.m_x, orbit.m_z, orbit.m_y);
         TurnCameraTowards(orbit.m_pitch, orbit.m_yaw);
-        const ClientCamera::Pose drawn{m_cameraX, m_cameraY, m_cameraZ, m_cameraPitch, m_cameraYaw};
-        if (drawn == orbit) {
-            m_cameraServerDriven = 0;
-            m_cameraSpeedMode = 0;
-            m_cameraMoveTarget = {};
-            m_cameraLookTarget = {};
-            m_camera.m_orbit = {};
+        if (m_camera.GetDrawn() == orbit) {
+            m_camera.SetServerDriven(0);
+            m_camera.SetSpeedMode(0);
+            m_camera.SetMoveTarget({});
+            m_camera.SetLookTarget({});
+            m_camera.SetOrbit({});
         }
-    } else if (m_cameraServerDriven != 0) {
+    } else if (m_camera.GetServerDriven() != 0) {
         UpdateServerCamera();
     }
 }
@@ -123,27 +122,27 @@ void Client::UpdateCamera()
     const int32_t focusOffset = m_switches.m_cameraFocusHeight;
     const Player* const pPlayer = GetLocalPlayer().get();
 
-    if (m_cameraFocusMode == CAMERA_FOCUS_FOLLOW) {
+    if (m_camera.GetFocusMode() == CAMERA_FOCUS_FOLLOW) {
         if (pPlayer != nullptr) {
             const int32_t px = pPlayer->m_fineX;
             const int32_t pz = pPlayer->m_fineZ;
-            if (std::abs(camera.m_focusX - px) > ClientCamera::FOLLOW_JUMP_DISTANCE ||
-                std::abs(camera.m_focusZ - pz) > ClientCamera::FOLLOW_JUMP_DISTANCE) {
-                camera.m_focusX = px;
-                camera.m_focusZ = pz;
+            if (std::abs(camera.GetFocusX() - px) > ClientCamera::FOLLOW_JUMP_DISTANCE ||
+                std::abs(camera.GetFocusZ() - pz) > ClientCamera::FOLLOW_JUMP_DISTANCE) {
+                camera.SetFocusX(px);
+                camera.SetFocusZ(pz);
             } else {
-                camera.m_focusX += (px - camera.m_focusX) / 16;
-                camera.m_focusZ += (pz - camera.m_focusZ) / 16;
+                camera.SetFocusX(camera.GetFocusX() + ((px - camera.GetFocusX()) / 16));
+                camera.SetFocusZ(camera.GetFocusZ() + ((pz - camera.GetFocusZ()) / 16));
             }
         }
         // The floor: how far the terrain around the focus rises above it.
         int32_t rise = 0;
-        if (camera.m_focusX >= FLOOR_AREA_MIN && camera.m_focusX <= FLOOR_AREA_MAX &&
-            camera.m_focusZ >= FLOOR_AREA_MIN && camera.m_focusZ <= FLOOR_AREA_MAX) {
+        if (camera.GetFocusX() >= FLOOR_AREA_MIN && camera.GetFocusX() <= FLOOR_AREA_MAX &&
+            camera.GetFocusZ() >= FLOOR_AREA_MIN && camera.GetFocusZ() <= FLOOR_AREA_MAX) {
             SceneService& scene = *m_services.m_pScene;
-            const int32_t height = GetCameraGroundHeight(camera.m_focusX, camera.m_focusZ);
-            const int32_t tileX = camera.m_focusX >> 7;
-            const int32_t tileZ = camera.m_focusZ >> 7;
+            const int32_t height = GetCameraGroundHeight(camera.GetFocusX(), camera.GetFocusZ());
+            const int32_t tileX = camera.GetFocusX() >> 7;
+            const int32_t tileZ = camera.GetFocusZ() >> 7;
             for (int32_t x = tileX - FLOOR_TILE_REACH; x <= tileX + FLOOR_TILE_REACH; ++x) {
                 for (int32_t z = tileZ - FLOOR_TILE_REACH; z <= tileZ + FLOOR_TILE_REACH; ++z) {
                     int32_t level = GetCurrentLevel();
@@ -156,24 +155,24 @@ void Client::UpdateCamera()
         }
         const int32_t target = static_cast<int32_t>(std::clamp<int64_t>(
             int64_t(rise) * FLOOR_PER_HEIGHT, ClientCamera::PITCH_FLOOR_MIN, ClientCamera::PITCH_FLOOR_MAX));
-        if (target > camera.m_pitchFloor) {
-            camera.m_pitchFloor += (target - camera.m_pitchFloor) / FLOOR_RISE_DIVISOR;
-        } else if (target < camera.m_pitchFloor) {
-            camera.m_pitchFloor += (target - camera.m_pitchFloor) / FLOOR_FALL_DIVISOR;
+        if (target > camera.GetPitchFloor()) {
+            camera.SetPitchFloor(camera.GetPitchFloor() + ((target - camera.GetPitchFloor()) / FLOOR_RISE_DIVISOR));
+        } else if (target < camera.GetPitchFloor()) {
+            camera.SetPitchFloor(camera.GetPitchFloor() + ((target - camera.GetPitchFloor()) / FLOOR_FALL_DIVISOR));
         }
         if (pPlayer != nullptr) {
-            camera.m_focusY = GetCameraGroundHeight(pPlayer->m_fineX, pPlayer->m_fineZ) - focusOffset;
+            camera.SetFocusY(GetCameraGroundHeight(pPlayer->m_fineX, pPlayer->m_fineZ) - focusOffset);
         }
     } else {
-        if (m_cameraRecentre && pPlayer != nullptr) {
+        if (m_camera.IsRecentrePending() && pPlayer != nullptr) {
             const int32_t tileX = pPlayer->m_fineX >> 7;
             const int32_t tileZ = pPlayer->m_fineZ >> 7;
             if (tileX >= 0 && tileX < BUILD_AREA_SIZE && tileZ >= 0 && tileZ < BUILD_AREA_SIZE) {
-                camera.m_focusX = pPlayer->m_fineX;
-                camera.m_focusZ = pPlayer->m_fineZ;
-                camera.m_focusY = std::min(camera.m_focusY,
-                                           GetCameraGroundHeight(pPlayer->m_fineX, pPlayer->m_fineZ) - focusOffset);
-                m_cameraRecentre = false;
+                camera.SetFocusX(pPlayer->m_fineX);
+                camera.SetFocusZ(pPlayer->m_fineZ);
+                camera.SetFocusY(std::min(camera.GetFocusY(),
+                                           GetCameraGroundHeight(pPlayer->m_fineX, pPlayer->m_fineZ) - focusOffset));
+                m_camera.SetRecentrePending(false);
             }
         }
         bool forward = held(ClientCamera::KEY_FORWARD);
@@ -195,29 +194,32 @@ void Client::UpdateCamera()
         const int32_t climb = up ? -1 : down ? 1 : 0;
         int32_t target = 0;
         if (up || direction != -1 || down) {
-            const int32_t speed = held(ClientCamera::KEY_SLOW) ? camera.m_freeSpeedSlow : camera.m_freeSpeedNormal;
+            const int32_t speed =
+                held(ClientCamera::KEY_SLOW) ? camera.GetFreeSpeedSlow() : camera.GetFreeSpeedNormal();
             target = speed * ClientCamera::FREE_SPEED_SCALE;
-            camera.m_freeDirection = direction;
-            camera.m_freeClimb = climb;
+            camera.SetFreeDirection(direction);
+            camera.SetFreeClimb(climb);
         }
-        if (camera.m_freeSpeed < target) {
-            camera.m_freeSpeed = std::min(camera.m_freeSpeed + target / 8, target);
-        } else if (camera.m_freeSpeed > target) {
-            camera.m_freeSpeed = camera.m_freeSpeed * 9 / 10;
+        if (camera.GetFreeSpeed() < target) {
+            camera.SetFreeSpeed(std::min(camera.GetFreeSpeed() + target / 8, target));
+        } else if (camera.GetFreeSpeed() > target) {
+            camera.SetFreeSpeed(camera.GetFreeSpeed() * 9 / 10);
         }
-        if (camera.m_freeSpeed < 1) {
-            camera.m_freeDirection = -1;
-            camera.m_freeClimb = -1;
+        if (camera.GetFreeSpeed() < 1) {
+            camera.SetFreeDirection(-1);
+            camera.SetFreeClimb(-1);
         } else {
-            const int64_t step = camera.m_freeSpeed / ClientCamera::FREE_SPEED_SCALE;
-            if (camera.m_freeDirection != -1) {
-                const int32_t angle = (camera.m_freeDirection - camera.m_yaw) & CAMERA_ANGLE_MASK;
-                camera.m_focusX += static_cast<int32_t>(step * tidemark::Trig::GetSinTable()[angle] / 65536);
-                camera.m_focusZ += static_cast<int32_t>(step * tidemark::Trig::GetCosTable()[angle] / 65536);
+            const int64_t step = camera.GetFreeSpeed() / ClientCamera::FREE_SPEED_SCALE;
+            if (camera.GetFreeDirection() != -1) {
+                const int32_t angle = (camera.GetFreeDirection() - camera.GetYaw()) & CAMERA_ANGLE_MASK;
+                camera.SetFocusX(camera.GetFocusX() +
+                                 static_cast<int32_t>(step * tidemark::Trig::GetSinTable()[angle] / 65536));
+                camera.SetFocusZ(camera.GetFocusZ() +
+                                 static_cast<int32_t>(step * tidemark::Trig::GetCosTable()[angle] / 65536));
             }
-            if (camera.m_freeClimb != 0) {
-                camera.m_focusY =
-                    static_cast<int32_t>(std::min<int64_t>(camera.m_focusY + camera.m_freeClimb * step, 0));
+            if (camera.GetFreeClimb() != 0) {
+                camera.SetFocusY(
+                    static_cast<int32_t>(std::min<int64_t>(camera.GetFocusY() + camera.GetFreeClimb() * step, 0)));
             }
         }
         if (held(ClientCamera::KEY_ENTER)) {
@@ -226,79 +228,80 @@ void Client::UpdateCamera()
     }
 
     // Turning, from a one-finger camera drag or the arrow keys.
-    if (camera.m_touchTurned == 0) {
+    if (camera.GetTouchTurned() == 0) {
         UpdateTouchCamera();
     }
-    if (camera.m_touchTurned != 0) {
-        camera.m_touchTurned = 0;
+    if (camera.GetTouchTurned() != 0) {
+        camera.SetTouchTurned(0);
     } else {
         if (held(ClientCamera::KEY_YAW_LEFT)) {
-            camera.m_yawSpeed += ((-24 - camera.m_yawSpeed) * 3) / 4;
+            camera.SetYawSpeed(camera.GetYawSpeed() + (((-24 - camera.GetYawSpeed()) * 3) / 4));
         } else if (held(ClientCamera::KEY_YAW_RIGHT)) {
-            camera.m_yawSpeed += ((24 - camera.m_yawSpeed) * 3) / 4;
+            camera.SetYawSpeed(camera.GetYawSpeed() + (((24 - camera.GetYawSpeed()) * 3) / 4));
         } else {
-            camera.m_yawSpeed /= 2;
+            camera.SetYawSpeed(camera.GetYawSpeed() / (2));
         }
         if (held(ClientCamera::KEY_PITCH_UP)) {
-            camera.m_pitchSpeed += ((12 - camera.m_pitchSpeed) * 3) / 4;
+            camera.SetPitchSpeed(camera.GetPitchSpeed() + (((12 - camera.GetPitchSpeed()) * 3) / 4));
         } else if (held(ClientCamera::KEY_PITCH_DOWN)) {
-            camera.m_pitchSpeed += ((-12 - camera.m_pitchSpeed) * 3) / 4;
+            camera.SetPitchSpeed(camera.GetPitchSpeed() + (((-12 - camera.GetPitchSpeed()) * 3) / 4));
         } else {
-            camera.m_pitchSpeed /= 2;
+            camera.SetPitchSpeed(camera.GetPitchSpeed() / (2));
         }
-        camera.m_lastTouchX = m_touchInput.m_currentX[0];
-        camera.m_lastTouchY = m_touchInput.m_currentY[0];
+        camera.SetLastTouchX(m_touchInput.m_currentX[0]);
+        camera.SetLastTouchY(m_touchInput.m_currentY[0]);
     }
-    camera.m_yaw = (camera.m_yaw + camera.m_yawStep) & CAMERA_ANGLE_MASK;
-    camera.m_pitch += camera.m_pitchStep;
-    camera.m_yawStep = camera.m_yawSpeed / 2;
-    camera.m_pitchStep = camera.m_pitchSpeed / 2;
-    camera.m_pitch = std::clamp(camera.m_pitch, ClientCamera::PITCH_MIN, ClientCamera::PITCH_MAX);
+    camera.SetYaw((camera.GetYaw() + camera.GetYawStep()) & CAMERA_ANGLE_MASK);
+    camera.SetPitch(camera.GetPitch() + (camera.GetPitchStep()));
+    camera.SetYawStep(camera.GetYawSpeed() / 2);
+    camera.SetPitchStep(camera.GetPitchSpeed() / 2);
+    camera.SetPitch(std::clamp(camera.GetPitch(), ClientCamera::PITCH_MIN, ClientCamera::PITCH_MAX));
 }
 
 void Client::MoveCameraTowards(int32_t targetX, int32_t targetZ, int32_t targetY)
 {
-    const int32_t speed = m_cameraMoveTarget.m_speed;
-    const int32_t acceleration = m_cameraMoveTarget.m_acceleration;
-    m_cameraX = CameraValueTowards(m_cameraX, targetX, speed, acceleration);
-    m_cameraY = CameraValueTowards(m_cameraY, targetY, speed, acceleration);
-    m_cameraZ = CameraValueTowards(m_cameraZ, targetZ, speed, acceleration);
+    const int32_t speed = m_camera.GetMoveTarget().m_speed;
+    const int32_t acceleration = m_camera.GetMoveTarget().m_acceleration;
+    m_camera.SetDrawnX(CameraValueTowards(m_camera.GetDrawnX(), targetX, speed, acceleration));
+    m_camera.SetDrawnY(CameraValueTowards(m_camera.GetDrawnY(), targetY, speed, acceleration));
+    m_camera.SetDrawnZ(CameraValueTowards(m_camera.GetDrawnZ(), targetZ, speed, acceleration));
 }
 
 void Client::TurnCameraTowards(int32_t targetPitch, int32_t targetYaw)
 {
-    const int32_t speed = m_cameraLookTarget.m_speed;
-    const int32_t acceleration = m_cameraLookTarget.m_acceleration;
+    const int32_t speed = m_camera.GetLookTarget().m_speed;
+    const int32_t acceleration = m_camera.GetLookTarget().m_acceleration;
     targetPitch = std::clamp(targetPitch, ClientCamera::PITCH_MIN, ClientCamera::PITCH_MAX);
-    m_cameraPitch = CameraValueTowards(m_cameraPitch, targetPitch, speed, acceleration);
-    const int32_t turn = WrapAngleDifference(targetYaw - m_cameraYaw);
+    m_camera.SetDrawnPitch(CameraValueTowards(m_camera.GetDrawnPitch(), targetPitch, speed, acceleration));
+    const int32_t turn = WrapAngleDifference(targetYaw - m_camera.GetDrawnYaw());
     if (turn > 0) {
-        m_cameraYaw =
-            static_cast<int32_t>((m_cameraYaw + CameraStep(turn, speed, acceleration)) & CAMERA_ANGLE_MASK);
+        m_camera.SetDrawnYaw(static_cast<int32_t>((m_camera.GetDrawnYaw() + CameraStep(turn, speed, acceleration)) &
+                                                  CAMERA_ANGLE_MASK));
     } else if (turn < 0) {
-        m_cameraYaw =
-            static_cast<int32_t>((m_cameraYaw - CameraStep(-int64_t(turn), speed, acceleration)) & CAMERA_ANGLE_MASK);
+        m_camera.SetDrawnYaw(static_cast<int32_t>(
+            (m_camera.GetDrawnYaw() - CameraStep(-int64_t(turn), speed, acceleration)) & CAMERA_ANGLE_MASK));
     }
-    if (m_cameraYaw != targetYaw) {
+    if (m_camera.GetDrawnYaw() != targetYaw) {
         // A step past the target lands on it.
-        const int32_t left = WrapAngleDifference(targetYaw - m_cameraYaw);
+        const int32_t left = WrapAngleDifference(targetYaw - m_camera.GetDrawnYaw());
         if ((left > 0 && turn < 0) || (left < 0 && turn > 0)) {
-            m_cameraYaw = targetYaw;
+            m_camera.SetDrawnYaw(targetYaw);
         }
     }
 }
 
 void Client::UpdateServerCamera()
 {
-    const int32_t x = m_cameraMoveTarget.m_tileX * 128 + 64;
-    const int32_t z = m_cameraMoveTarget.m_tileZ * 128 + 64;
-    MoveCameraTowards(x, z, GetCameraGroundHeight(x, z) - m_cameraMoveTarget.m_height);
+    const int32_t x = m_camera.GetMoveTarget().m_tileX * 128 + 64;
+    const int32_t z = m_camera.GetMoveTarget().m_tileZ * 128 + 64;
+    MoveCameraTowards(x, z, GetCameraGroundHeight(x, z) - m_camera.GetMoveTarget().m_height);
 
-    const int32_t lookX = m_cameraLookTarget.m_tileX * 128 + 64;
-    const int32_t lookZ = m_cameraLookTarget.m_tileZ * 128 + 64;
-    const int64_t dx = int64_t(lookX) - m_cameraX;
-    const int64_t dz = int64_t(lookZ) - m_cameraZ;
-    const int64_t dy = int64_t(GetCameraGroundHeight(lookX, lookZ)) - m_cameraLookTarget.m_height - m_cameraY;
+    const int32_t lookX = m_camera.GetLookTarget().m_tileX * 128 + 64;
+    const int32_t lookZ = m_camera.GetLookTarget().m_tileZ * 128 + 64;
+    const int64_t dx = int64_t(lookX) - m_camera.GetDrawnX();
+    const int64_t dz = int64_t(lookZ) - m_camera.GetDrawnZ();
+    const int64_t dy =
+        int64_t(GetCameraGroundHeight(lookX, lookZ)) - m_camera.GetLookTarget().m_height - m_camera.GetDrawnY();
     const double distance = std::trunc(std::sqrt(static_cast<double>(dx * dx + dz * dz)));
     const int32_t pitch = CameraAngleOf(std::atan2(static_cast<double>(dy), distance));
     const int32_t yaw = CameraAngleOf(-std::atan2(static_cast<double>(dx), static_cast<double>(dz)));
@@ -313,33 +316,35 @@ void Client::LeaveFreeCamera()
             tidemark::ClientMessage::Create(CLIENT_MESSAGE_LEAVE_FREE_CAMERA, pConnection->GetOutboundCipher());
         pConnection->Send(message);
     }
-    m_cameraFocusMode = CAMERA_FOCUS_FOLLOW;
+    m_camera.SetFocusMode(CAMERA_FOCUS_FOLLOW);
 }
 
 void Client::SetCameraAngle(int32_t pitch, int32_t yaw)
 {
-    m_camera.m_pitch = pitch;
-    m_camera.m_yaw = yaw;
-    m_camera.m_pitchSpeed = 0;
-    m_camera.m_yawSpeed = 0;
+    m_camera.SetPitch(pitch);
+    m_camera.SetYaw(yaw);
+    m_camera.SetPitchSpeed(0);
+    m_camera.SetYawSpeed(0);
 }
 
 void Client::PlaceOrbitCamera(int32_t viewHeight)
 {
     const ClientCamera& camera = m_camera;
     const float fraction = std::clamp(m_drawing.GetSubTickFraction(), 0.0f, 1.0f);
-    int32_t pitch = camera.m_pitch + static_cast<int32_t>(fraction * static_cast<float>(camera.m_pitchStep));
+    int32_t pitch = camera.GetPitch() + static_cast<int32_t>(fraction * static_cast<float>(camera.GetPitchStep()));
     const int32_t yaw =
-        (camera.m_yaw + static_cast<int32_t>(fraction * static_cast<float>(camera.m_yawStep))) & CAMERA_ANGLE_MASK;
+        (camera.GetYaw() + static_cast<int32_t>(fraction * static_cast<float>(camera.GetYawStep()))) &
+        CAMERA_ANGLE_MASK;
     pitch = std::clamp(pitch, ClientCamera::PITCH_MIN, ClientCamera::PITCH_MAX);
-    pitch = std::max(pitch, camera.m_pitchFloor / 256);
+    pitch = std::max(pitch, camera.GetPitchFloor() / 256);
     // A pitch shake swings from above its amplitude, so it never dips the
     // camera under the lowest pitch.
-    const CameraShake& pitchShake = m_cameraShakes[CAMERA_SHAKE_AXES - 1];
+    const CameraShake& pitchShake = m_camera.GetShakes()[CAMERA_SHAKE_AXES - 1];
     if (pitchShake.m_active) {
         pitch = int32_t(std::max<int64_t>(pitch, int64_t(pitchShake.m_amplitude) + ClientCamera::PITCH_MIN));
     }
-    SetCameraFromFocus(camera.m_focusX, camera.m_focusY, camera.m_focusZ, pitch, yaw, 3 * pitch + 600, viewHeight);
+    SetCameraFromFocus(camera.GetFocusX(), camera.GetFocusY(), camera.GetFocusZ(), pitch, yaw, 3 * pitch + 600,
+                       viewHeight);
 }
 
 void Client::SetCameraFromFocus(int32_t focusX, int32_t focusY, int32_t focusZ, int32_t pitch, int32_t yaw,
@@ -366,25 +371,23 @@ void Client::SetCameraFromFocus(int32_t focusX, int32_t focusY, int32_t focusZ, 
     }
     const ClientCamera::Pose pose{static_cast<int32_t>(focusX - dx), static_cast<int32_t>(focusY - dy),
                                   static_cast<int32_t>(focusZ - distance), pitch, yaw};
-    if (m_cameraServerDriven != 0) {
-        m_camera.m_orbit = pose;
+    if (m_camera.GetServerDriven() != 0) {
+        m_camera.SetOrbit(pose);
     } else {
-        m_cameraX = pose.m_x;
-        m_cameraY = pose.m_y;
-        m_cameraZ = pose.m_z;
-        m_cameraPitch = pose.m_pitch;
-        m_cameraYaw = pose.m_yaw;
+        m_camera.SetDrawn(pose);
     }
 
     // The staff's free camera reports the tile it looks at now and then.
-    if (m_cameraFocusMode == CAMERA_FOCUS_FREE && GetSession().GetRightsLevel() >= 2 && m_cycle % FOCUS_REPORT_TICKS == 0) {
+    if (m_camera.GetFocusMode() == CAMERA_FOCUS_FREE && GetSession().GetRightsLevel() >= 2 &&
+        m_cycle % FOCUS_REPORT_TICKS == 0) {
         const Player* const pPlayer = GetLocalPlayer().get();
         if (pPlayer == nullptr) {
             return;
         }
         const ClientCamera& camera = m_camera;
-        if (((camera.m_focusX ^ pPlayer->m_fineX) >> 7) != 0 || ((camera.m_focusZ ^ pPlayer->m_fineZ) >> 7) != 0) {
-            SendFocusPosition(GetMapBaseX() + (camera.m_focusX >> 7), GetMapBaseZ() + (camera.m_focusZ >> 7),
+        if (((camera.GetFocusX() ^ pPlayer->m_fineX) >> 7) != 0 ||
+            ((camera.GetFocusZ() ^ pPlayer->m_fineZ) >> 7) != 0) {
+            SendFocusPosition(GetMapBaseX() + (camera.GetFocusX() >> 7), GetMapBaseZ() + (camera.GetFocusZ() >> 7),
                               pPlayer->m_level, 1);
         }
     }

@@ -55,7 +55,7 @@ void Client::ToggleAntiDrag()
 
 void Client::RedrawMinimap()
 {
-    m_minimapLevel = -1;
+    m_minimap.SetLevel(-1);
 }
 
 void Client::ToggleShowCoord()

@@ -234,13 +234,13 @@ bool Client::ProjectToView(int32_t level, int32_t fineX, int32_t fineZ, int32_t 
         return false;
     }
     const int64_t ground = m_services.m_pScene->GetGroundHeight(fineX, fineZ, level);
-    const int64_t dy = ground - heightOffset - m_cameraY;
-    const int64_t dx = int64_t(fineX) - m_cameraX;
-    const int64_t dz = int64_t(fineZ) - m_cameraZ;
+    const int64_t dy = ground - heightOffset - m_camera.GetDrawnY();
+    const int64_t dx = int64_t(fineX) - m_camera.GetDrawnX();
+    const int64_t dz = int64_t(fineZ) - m_camera.GetDrawnZ();
     const int32_t* pSin = tidemark::Trig::GetSinTable();
     const int32_t* pCos = tidemark::Trig::GetCosTable();
-    const int32_t yaw = m_cameraYaw & 2047;
-    const int32_t pitch = m_cameraPitch & 2047;
+    const int32_t yaw = m_camera.GetDrawnYaw() & 2047;
+    const int32_t pitch = m_camera.GetDrawnPitch() & 2047;
     // 64-bit sums: world distances times 16.16 factors overflow 32 bits.
     const int64_t z1 = (dz * pCos[yaw] - dx * pSin[yaw]) >> 16;
     const int64_t x1 = (dz * pSin[yaw] + dx * pCos[yaw]) >> 16;

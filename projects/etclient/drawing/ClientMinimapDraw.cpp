@@ -113,7 +113,7 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
             m_drawing.GetScreenRects().m_drawnThisFrame[rectIndex] = 1;
         }
     };
-    if (m_minimapState == 2 || m_minimapState == 5) {
+    if (m_minimap.GetState() == 2 || m_minimap.GetState() == 5) {
         surface.FillRowSpans(x, y, MINIMAP_BLACKOUT, mask.m_rowStarts, mask.m_rowWidths);
         finish();
         return;
@@ -125,16 +125,16 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
         surface.RestoreClip();
         return;
     }
-    const int32_t scale = std::max(1, m_minimapScale);
-    const int32_t yaw = m_cameraYaw & tidemark::Trig::MASK;
+    const int32_t scale = std::max(1, m_minimap.GetScale());
+    const int32_t yaw = m_camera.GetDrawnYaw() & tidemark::Trig::MASK;
     const float perPixel = 128.0f / float(scale);
     const auto px = int32_t(float(pLocal->m_fineX) / perPixel);
     const auto pz = int32_t(float(pLocal->m_fineZ) / perPixel);
 
-    if (m_pMinimapImage != nullptr) {
-        surface.DrawSpriteRotatedMasked(*m_pMinimapImage, x, y, mask.m_width, mask.m_height, px + MINIMAP_IMAGE_MARGIN,
-                                        scale * MINIMAP_TILES - pz + MINIMAP_IMAGE_MARGIN, yaw, 256, mask.m_rowStarts,
-                                        mask.m_rowWidths);
+    if (m_minimap.GetImage() != nullptr) {
+        surface.DrawSpriteRotatedMasked(*m_minimap.GetImage(), x, y, mask.m_width, mask.m_height,
+                                        px + MINIMAP_IMAGE_MARGIN, scale * MINIMAP_TILES - pz + MINIMAP_IMAGE_MARGIN,
+                                        yaw, 256, mask.m_rowStarts, mask.m_rowWidths);
     }
 
     const int32_t reach = mask.m_width / scale / 2;
@@ -148,7 +148,7 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
     const auto centreX = [&](int32_t tx) { return scale / 2 + scale * tx - px; };
     const auto centreZ = [&](int32_t tz) { return scale / 2 + scale * tz - pz; };
 
-    const int32_t imageLevel = m_minimapLevel;
+    const int32_t imageLevel = m_minimap.GetLevel();
     if (imageLevel >= 0 && imageLevel < LEVEL_COUNT && m_pWorld != nullptr) {
         for (int32_t tx = firstX; tx <= lastX; ++tx) {
             for (int32_t tz = firstZ; tz <= lastZ; ++tz) {
@@ -159,8 +159,8 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
             }
         }
         if (scale >= m_switches.m_minimapScriptValue) {
-            for (int32_t i = 0; i < m_minimapIcons.GetCount(imageLevel); ++i) {
-                const MinimapIcon& icon = m_minimapIcons.Get(imageLevel, i);
+            for (int32_t i = 0; i < m_minimap.GetIcons().GetCount(imageLevel); ++i) {
+                const MinimapIcon& icon = m_minimap.GetIcons().Get(imageLevel, i);
                 DrawMinimapSprite(x, y, centreX(icon.x), centreZ(icon.z), icon.sprite.get(), mask);
             }
         }
@@ -280,7 +280,7 @@ void Client::DrawMinimapSprite(int32_t x, int32_t y, int32_t dx, int32_t dy, con
     if (pSurface == nullptr || pSprite == nullptr || distance > MINIMAP_MARKER_REACH) {
         return;
     }
-    const MinimapTurn turned = TurnByYaw(m_cameraYaw, dx, dy);
+    const MinimapTurn turned = TurnByYaw(m_camera.GetDrawnYaw(), dx, dy);
     const int32_t left = turned.m_x + mask.m_width / 2 - pSprite->GetFullWidth() / 2;
     const int32_t top = mask.m_height / 2 - turned.m_y - pSprite->GetFullHeight() / 2;
     if (distance < MINIMAP_UNMASKED_BELOW) {
@@ -304,7 +304,7 @@ void Client::DrawMinimapEdgeArrow(int32_t x, int32_t y, int32_t dx, int32_t dy, 
     if (pSurface == nullptr || pArrow == nullptr) {
         return;
     }
-    const MinimapTurn turned = TurnByYaw(m_cameraYaw, dx, dy);
+    const MinimapTurn turned = TurnByYaw(m_camera.GetDrawnYaw(), dx, dy);
     const double angle = std::atan2(double(turned.m_x), double(turned.m_y));
     const int32_t radius = mask.m_width / 2 - 25;
     pSurface->DrawSpriteRotatedRect(*pArrow, x + mask.m_width / 2 + int32_t(std::sin(angle) * radius) - 10,
@@ -315,12 +315,13 @@ void Client::DrawMinimapEdgeArrow(int32_t x, int32_t y, int32_t dx, int32_t dy, 
 void Client::DrawMinimapHighlight(int32_t x, int32_t y, int32_t dx, int32_t dy,
                                   const tidemark::HighlightRecord& highlight, const tidemark::GraphicMask& mask)
 {
-    const int32_t scale = std::max(1, m_minimapScale);
-    if (scale != m_minimapHighlightScale || m_minimapHighlightSprites.size() >= MINIMAP_HIGHLIGHT_CACHE_LIMIT) {
+    const int32_t scale = std::max(1, m_minimap.GetScale());
+    if (scale != m_minimap.GetHighlightScale() ||
+        m_minimap.GetHighlightSprites().size() >= MINIMAP_HIGHLIGHT_CACHE_LIMIT) {
         // Squares of another scale are of no more use; a script cycling
         // colours must not grow the cache for ever.
-        m_minimapHighlightSprites.clear();
-        m_minimapHighlightScale = scale;
+        m_minimap.GetHighlightSprites().clear();
+        m_minimap.SetHighlightScale(scale);
     }
     const bool fill = IsHighlightFilled(highlight);
     const bool outline = IsHighlightOutlined(highlight);
@@ -329,18 +330,18 @@ void Client::DrawMinimapHighlight(int32_t x, int32_t y, int32_t dx, int32_t dy,
                                  : 0u;
     const uint64_t key = uint64_t(highlight.m_colour) | uint64_t(opacity) << 16 | uint64_t(fill ? 1 : 0) << 24 |
                          uint64_t(outline ? 1 : 0) << 25;
-    auto found = m_minimapHighlightSprites.find(key);
-    if (found == m_minimapHighlightSprites.end()) {
-        found = m_minimapHighlightSprites.emplace(key, MakeMinimapHighlightSprite(scale, highlight)).first;
+    auto found = m_minimap.GetHighlightSprites().find(key);
+    if (found == m_minimap.GetHighlightSprites().end()) {
+        found = m_minimap.GetHighlightSprites().emplace(key, MakeMinimapHighlightSprite(scale, highlight)).first;
     }
     tidemark::Pix2D* pSurface = GetInterfaceSurface();
     if (pSurface == nullptr || found->second == nullptr || SquaredDistance(dx, dy) > MINIMAP_MARKER_REACH) {
         return;
     }
-    const MinimapTurn turned = TurnByYaw(m_cameraYaw, dx, dy);
+    const MinimapTurn turned = TurnByYaw(m_camera.GetDrawnYaw(), dx, dy);
     // The square turns with the image: the surface's angle runs the same
     // way as the image's, a yaw step being 32 of its 65536ths.
-    const int32_t angle = ((m_cameraYaw & tidemark::Trig::MASK) * 32) & 0xffff;
+    const int32_t angle = ((m_camera.GetDrawnYaw() & tidemark::Trig::MASK) * 32) & 0xffff;
     pSurface->DrawSpriteRotatedScaled(*found->second, 0, found->second->GetHeight(),
                                       (mask.m_width / 2 + x + turned.m_x) * 16,
                                       (mask.m_height / 2 + y - turned.m_y) * 16, angle, 4096);
@@ -383,7 +384,7 @@ void Client::DrawCompass(const IfType& component, int32_t x, int32_t y)
         return;
     }
     const tidemark::GraphicMask& mask = *pMask;
-    if (m_minimapState > 2) {
+    if (m_minimap.GetState() > 2) {
         pSurface->FillRowSpans(x, y, MINIMAP_BLACKOUT, mask.m_rowStarts, mask.m_rowWidths);
         return;
     }
@@ -392,7 +393,8 @@ void Client::DrawCompass(const IfType& component, int32_t x, int32_t y)
         return;
     }
     pSurface->DrawSpriteRotatedMasked(*pCompass, x, y, mask.m_width, mask.m_height, 25, 25,
-                                      m_cameraYaw & tidemark::Trig::MASK, 256, mask.m_rowStarts, mask.m_rowWidths);
+                                      m_camera.GetDrawnYaw() & tidemark::Trig::MASK, 256, mask.m_rowStarts,
+                                      mask.m_rowWidths);
 }
 
 } // namespace zun

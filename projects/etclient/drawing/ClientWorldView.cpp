@@ -369,18 +369,18 @@ int32_t Client::GetTopLevelFromFocus()
         return GetCurrentLevel();
     }
     int32_t top = TOP_LEVEL;
-    if (m_cameraPitch < ROOF_PITCH_LIMIT) {
-        const bool free = m_cameraFocusMode == CAMERA_FOCUS_FREE;
-        const int32_t targetX = free ? m_camera.m_focusX : pLocal->m_fineX;
-        const int32_t targetZ = free ? m_camera.m_focusZ : pLocal->m_fineZ;
-        if (!IsInsideBuildArea(m_cameraX, m_cameraZ) || !IsInsideBuildArea(targetX, targetZ)) {
+    if (m_camera.GetDrawnPitch() < ROOF_PITCH_LIMIT) {
+        const bool free = m_camera.GetFocusMode() == CAMERA_FOCUS_FREE;
+        const int32_t targetX = free ? m_camera.GetFocusX() : pLocal->m_fineX;
+        const int32_t targetZ = free ? m_camera.GetFocusZ() : pLocal->m_fineZ;
+        if (!IsInsideBuildArea(m_camera.GetDrawnX(), m_camera.GetDrawnZ()) || !IsInsideBuildArea(targetX, targetZ)) {
             return GetCurrentLevel();
         }
         // Walk the tiles from the camera to the target: one tile at a time
         // along the longer axis, the shorter one in 16.16 steps from the
         // middle of the tile.
-        int32_t x = m_cameraX >> 7;
-        int32_t z = m_cameraZ >> 7;
+        int32_t x = m_camera.GetDrawnX() >> 7;
+        int32_t z = m_camera.GetDrawnZ() >> 7;
         const int32_t endX = targetX >> 7;
         const int32_t endZ = targetZ >> 7;
         bool roof = IsRoofTile(GetCurrentLevel(), x, z);
@@ -431,11 +431,13 @@ int32_t Client::GetTopLevelFromCamera()
     if (m_services.m_pGameOptions->GetValue("RemoveRoof", 0) != 0) {
         return GetCurrentLevel();
     }
-    const int64_t ground = m_services.m_pScene->GetGroundHeight(m_cameraX, m_cameraZ, GetCurrentLevel());
-    if (ground - m_cameraY >= CAMERA_UNDERGROUND) {
+    const int64_t ground =
+        m_services.m_pScene->GetGroundHeight(m_camera.GetDrawnX(), m_camera.GetDrawnZ(), GetCurrentLevel());
+    if (ground - m_camera.GetDrawnY() >= CAMERA_UNDERGROUND) {
         return TOP_LEVEL;
     }
-    return IsRoofTile(GetCurrentLevel(), m_cameraX >> 7, m_cameraZ >> 7) ? GetCurrentLevel() : TOP_LEVEL;
+    return IsRoofTile(GetCurrentLevel(), m_camera.GetDrawnX() >> 7, m_camera.GetDrawnZ() >> 7) ? GetCurrentLevel()
+                                                                                             : TOP_LEVEL;
 }
 
 void Client::UpdateSkyboxColour(int32_t tileIndex, uint64_t nowNs)
@@ -523,9 +525,10 @@ void Client::SetDrawDistance(int32_t tiles)
 
 Client::DrawnCamera Client::ApplyCameraShake()
 {
-    const DrawnCamera saved{m_cameraX, m_cameraY, m_cameraZ, m_cameraPitch, m_cameraYaw};
+    const DrawnCamera saved{m_camera.GetDrawnX(), m_camera.GetDrawnY(), m_camera.GetDrawnZ(), m_camera.GetDrawnPitch(),
+                            m_camera.GetDrawnYaw()};
     for (int32_t i = 0; i < CAMERA_SHAKE_AXES; ++i) {
-        const CameraShake& shake = m_cameraShakes[i];
+        const CameraShake& shake = m_camera.GetShakes()[i];
         if (!shake.m_active) {
             continue;
         }
@@ -534,19 +537,20 @@ Client::DrawnCamera Client::ApplyCameraShake()
         const int32_t offset = ClampToInt32(int64_t(wave + double(jitter - float(shake.m_jitter))));
         switch (i) {
         case 0:
-            m_cameraX = ClampToInt32(int64_t(m_cameraX) + offset);
+            m_camera.SetDrawnX(ClampToInt32(int64_t(m_camera.GetDrawnX()) + offset));
             break;
         case 1:
-            m_cameraY = ClampToInt32(int64_t(m_cameraY) + offset);
+            m_camera.SetDrawnY(ClampToInt32(int64_t(m_camera.GetDrawnY()) + offset));
             break;
         case 2:
-            m_cameraZ = ClampToInt32(int64_t(m_cameraZ) + offset);
+            m_camera.SetDrawnZ(ClampToInt32(int64_t(m_camera.GetDrawnZ()) + offset));
             break;
         case 3:
-            m_cameraYaw = int32_t((int64_t(m_cameraYaw) + offset) & 2047);
+            m_camera.SetDrawnYaw(int32_t((int64_t(m_camera.GetDrawnYaw()) + offset) & 2047));
             break;
         default:
-            m_cameraPitch = int32_t(std::clamp<int64_t>(int64_t(m_cameraPitch) + offset, MIN_PITCH, MAX_PITCH));
+            m_camera.SetDrawnPitch(
+                int32_t(std::clamp<int64_t>(int64_t(m_camera.GetDrawnPitch()) + offset, MIN_PITCH, MAX_PITCH)));
             break;
         }
     }
@@ -555,11 +559,11 @@ Client::DrawnCamera Client::ApplyCameraShake()
 
 void Client::RestoreCamera(const DrawnCamera& camera)
 {
-    m_cameraX = camera.m_x;
-    m_cameraY = camera.m_y;
-    m_cameraZ = camera.m_z;
-    m_cameraPitch = camera.m_pitch;
-    m_cameraYaw = camera.m_yaw;
+    m_camera.SetDrawnX(camera.m_x);
+    m_camera.SetDrawnY(camera.m_y);
+    m_camera.SetDrawnZ(camera.m_z);
+    m_camera.SetDrawnPitch(camera.m_pitch);
+    m_camera.SetDrawnYaw(camera.m_yaw);
 }
 
 void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, int32_t rectIndex)
@@ -581,7 +585,7 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
         pRasteriser->ApplyClipRect();
     }
     PlaceOrbitCamera(view.m_viewportHeight);
-    view.m_topLevel = m_cameraServerDriven != 0 ? GetTopLevelFromCamera() : GetTopLevelFromFocus();
+    view.m_topLevel = m_camera.GetServerDriven() != 0 ? GetTopLevelFromCamera() : GetTopLevelFromFocus();
     const DrawnCamera saved = ApplyCameraShake();
     if (m_pSoftwareSceneDrawer != nullptr) {
         PreparePicking(m_pSoftwareSceneDrawer->GetMousePick());
@@ -597,8 +601,8 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
         const int32_t zoom = pRasteriser->GetZoom();
         pRasteriser->SetZoom(view.m_viewportZoom);
         const auto sceneStart = std::chrono::steady_clock::now();
-        m_pWorld->Draw(*m_pSoftwareSceneDrawer, m_cameraX, m_cameraY, m_cameraZ, m_cameraPitch, m_cameraYaw,
-                       view.m_topLevel);
+        m_pWorld->Draw(*m_pSoftwareSceneDrawer, m_camera.GetDrawnX(), m_camera.GetDrawnY(), m_camera.GetDrawnZ(),
+                       m_camera.GetDrawnPitch(), m_camera.GetDrawnYaw(), view.m_topLevel);
         view.m_modelNanoseconds =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - sceneStart).count();
         const tidemark::ModelDrawer::Statistics& models = m_pSoftwareSceneDrawer->GetModelDrawer().GetStatistics();

@@ -23,7 +23,7 @@ int64_t ClientTouchInputHost::NowMs() const
 
 int32_t ClientTouchInputHost::GetCameraYaw() const
 {
-    return m_client.m_cameraYaw;
+    return m_client.GetCamera().GetDrawnYaw();
 }
 
 bool ClientTouchInputHost::IsTouchInputHoldSet() const
@@ -33,7 +33,7 @@ bool ClientTouchInputHost::IsTouchInputHoldSet() const
 
 bool ClientTouchInputHost::IsPointerOverMinimap() const
 {
-    return m_client.m_pMinimapHover != nullptr;
+    return m_client.GetMinimap().GetHover() != nullptr;
 }
 
 int32_t ClientTouchInputHost::GetPrivilegeLevel() const

@@ -98,7 +98,7 @@ void Client::UpdateWorldViewInput(int32_t clipLeft, int32_t clipTop, int32_t cli
 
 void Client::UpdateMinimapInput(const vmk::shared_ptr<IfType>& pMinimap, int32_t x, int32_t y, bool pointerInside)
 {
-    if (m_minimapState != 0 && m_minimapState != 3) {
+    if (m_minimap.GetState() != 0 && m_minimap.GetState() != 3) {
         return;
     }
     tidemark::TouchInputController& touch = m_touchInput;
@@ -109,10 +109,10 @@ void Client::UpdateMinimapInput(const vmk::shared_ptr<IfType>& pMinimap, int32_t
     }
 
     if (!pointerInside) {
-        m_pMinimapHover = nullptr;
+        m_minimap.SetHover(nullptr);
         return;
     }
-    m_pMinimapHover = pMinimap;
+    m_minimap.SetHover(pMinimap);
     if (m_switches.m_minimapZoomEnabled == 0) {
         return;
     }
@@ -121,8 +121,8 @@ void Client::UpdateMinimapInput(const vmk::shared_ptr<IfType>& pMinimap, int32_t
     const ComponentInputState& input = m_componentInput;
     const int32_t amount = input.m_scrollAmount != 0 ? input.m_scrollAmount : input.m_secondScrollAmount;
     const int32_t step = amount < 0 ? 1 : amount > 0 ? -1 : 0;
-    const int32_t zoom = std::clamp(m_minimapScale + step, MIN_MINIMAP_ZOOM, MAX_MINIMAP_ZOOM);
-    if (zoom == m_minimapScale) {
+    const int32_t zoom = std::clamp(m_minimap.GetScale() + step, MIN_MINIMAP_ZOOM, MAX_MINIMAP_ZOOM);
+    if (zoom == m_minimap.GetScale()) {
         return;
     }
     // Resizes and draws the image again at once.
@@ -151,10 +151,10 @@ void Client::WalkToMinimapPoint(const IfType& minimap, int32_t dx, int32_t dy)
     }
     const int32_t centredX = dx - mask.m_width / 2;
     const int32_t centredY = dy - mask.m_height / 2;
-    const int32_t yaw = m_cameraYaw & 2047;
+    const int32_t yaw = m_camera.GetDrawnYaw() & 2047;
     const int64_t sine = tidemark::Trig::GetSinTable()[yaw];
     const int64_t cosine = tidemark::Trig::GetCosTable()[yaw];
-    const float scale = 4.0f / float(m_minimapScale);
+    const float scale = 4.0f / float(m_minimap.GetScale());
     const int64_t alongZ = (cosine * centredY - sine * centredX) >> 11;
     const int64_t alongX = (sine * centredY + cosine * centredX) >> 11;
     const int32_t tileZ = int32_t((int64_t(pPlayer->m_fineZ) - int64_t(scale * float(alongZ))) >> 7);
@@ -170,7 +170,7 @@ void Client::WalkToMinimapPoint(const IfType& minimap, int32_t dx, int32_t dy)
         message.p.PutUInt16Add(uint32_t(GetMapBaseX() + tileX) & 0xFFFF);
         message.p.PutUInt8(uint8_t(centredX));
         message.p.PutUInt8(uint8_t(centredY));
-        message.p.PutUInt16(uint16_t(m_cameraYaw));
+        message.p.PutUInt16(uint16_t(m_camera.GetDrawnYaw()));
         message.p.PutUInt8(WALK_CONSTANT_A);
         message.p.PutUInt8(0);
         message.p.PutUInt8(0);

@@ -31,8 +31,8 @@ int32_t RunCameraRange(ScriptRunnerImpl& runner, int32_t code, const ClientScrip
             switches.m_cameraPitchVelocity = 0;
         }
         return CONTINUE;
-    case 5505: runner.PushInt(client.GetCamera().m_pitch); return CONTINUE;
-    case 5506: runner.PushInt(client.GetCamera().m_yaw); return CONTINUE;
+    case 5505: runner.PushInt(client.GetCamera().GetPitch()); return CONTINUE;
+    case 5506: runner.PushInt(client.GetCamera().GetYaw()); return CONTINUE;
     case 5530:
         if (runner.PopInt(v[0])) {
             switches.m_cameraFocusHeight = std::max(v[0], 0);

@@ -478,7 +478,7 @@ void Client::CompleteLogin()
     ResetStockMarket();
     // The camera follows the new local player; no effect of the last
     // session waits.
-    m_cameraFocusMode = CAMERA_FOCUS_FOLLOW;
+    m_camera.SetFocusMode(CAMERA_FOCUS_FOLLOW);
     m_soundEffects.Clear();
     // Nothing of an earlier login's inventories survives.
     m_services.m_pInventoryCache->Clear();
@@ -579,7 +579,7 @@ void Client::Logout()
     m_pWorld->Reset();
     m_pEntityOverlays->Clear();
     m_buildArea.GetLocChanges().Clear();
-    m_minimapIcons.Clear();
+    m_minimap.GetIcons().Clear();
     m_switches.m_minimapGroupIndex = -1;
     ClearLocSoundEmitters();
     m_services.m_pAudio->FadeOut(2);

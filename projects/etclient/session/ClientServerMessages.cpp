@@ -89,12 +89,12 @@ void Client::UpdateGame()
     const int32_t canvasHeight = m_pToolkit != nullptr ? m_pToolkit->GetCanvasHeight() : UINT16_MAX;
     m_inputMessages.SendClick(m_touchInput, pConnection, canvasWidth, canvasHeight);
     m_inputMessages.SendTypedKeys(m_touchInput, pConnection, NowMs());
-    m_inputMessages.SendCameraAngle(m_touchInput, pConnection, m_camera.m_pitch, m_camera.m_yaw);
+    m_inputMessages.SendCameraAngle(m_touchInput, pConnection, m_camera.GetPitch(), m_camera.GetYaw());
     tick.RefreshFriendsChatMarks(*this);
-    if (GetCurrentLevel() != m_minimapLevel || m_minimapDirty) {
-        m_minimapLevel = GetCurrentLevel();
+    if (GetCurrentLevel() != m_minimap.GetLevel() || m_minimap.IsDirty()) {
+        m_minimap.SetLevel(GetCurrentLevel());
         BuildMinimap(GetCurrentLevel());
-        m_minimapDirty = false;
+        m_minimap.SetDirty(false);
     }
 
     // The world.

@@ -406,7 +406,7 @@ bool Client::ApplyConfig()
     // start empty with it (the new ones are in place before the old go).
     m_chat.SetNameMode(m_config.GetGameModeValue());
 
-    for (CameraShake& shake : m_cameraShakes) {
+    for (CameraShake& shake : m_camera.GetShakes()) {
         shake = CameraShake();
     }
     return true;

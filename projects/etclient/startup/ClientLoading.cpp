@@ -665,7 +665,7 @@ bool Client::LoadDefaultsSprites()
     for (const vmk::shared_ptr<tidemark::Sprite32>& pSprite : m_defaultsSprites[ITEM_MAP_SCENES]) {
         pSprite->ColourShift(k + ((t1 * 21) >> 15), k + ((t2 * 21) >> 15), k + ((t3 * 21) >> 15));
     }
-    m_mapSceneSprites = m_defaultsSprites[ITEM_MAP_SCENES];
+    m_minimap.SetMapSceneSprites(m_defaultsSprites[ITEM_MAP_SCENES]);
     m_services.m_pFonts->CreateMinimenu(*this);
     return true;
 }

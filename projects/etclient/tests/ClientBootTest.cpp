@@ -414,7 +414,7 @@ TEST_F(ClientBootTest, BootsThroughTheLoadingStageToTheTitleState)
     // fonts' icons.
     EXPECT_EQ(m_pClient->GetDefaultsSprite(1).size(), 1u);
     EXPECT_EQ(m_pClient->GetDefaultsSprite(2).size(), 4u);
-    EXPECT_EQ(m_pClient->m_mapSceneSprites, m_pClient->GetDefaultsSprite(2));
+    EXPECT_EQ(m_pClient->GetMinimap().GetMapSceneSprites(), m_pClient->GetDefaultsSprite(2));
     EXPECT_EQ(m_pClient->GetDefaultsSprite(0).size(), 4u);
     EXPECT_EQ(zun::tidemark::PixFont::GetIconSprites().size(), 16u);
     ASSERT_NE(m_pClient->GetTextureSet(), nullptr);

@@ -44,13 +44,15 @@ public:
 // Everything the camera messages may write, for before/after comparisons.
 std::vector<int32_t> CameraState(const Client& c)
 {
-    std::vector<int32_t> state = {c.m_cameraServerDriven, c.m_cameraSpeedMode, c.m_cameraX, c.m_cameraY, c.m_cameraZ,
-                                  c.m_cameraPitch, c.m_cameraYaw, c.m_cameraFocusMode, c.m_cameraFocusToken,
-                                  c.m_cameraRecentre, c.m_minimapState};
-    for (const Client::CameraTarget& t : {c.m_cameraMoveTarget, c.m_cameraLookTarget}) {
+    const ClientCamera& camera = c.GetCamera();
+    std::vector<int32_t> state = {camera.GetServerDriven(), camera.GetSpeedMode(),  camera.GetDrawnX(),
+                                  camera.GetDrawnY(),      camera.GetDrawnZ(),     camera.GetDrawnPitch(),
+                                  camera.GetDrawnYaw(),    camera.GetFocusMode(),  camera.GetFocusToken(),
+                                  camera.IsRecentrePending(), c.GetMinimap().GetState()};
+    for (const Client::CameraTarget& t : {camera.GetMoveTarget(), camera.GetLookTarget()}) {
         state.insert(state.end(), {t.m_tileX, t.m_tileZ, t.m_height, t.m_speed, t.m_acceleration});
     }
-    for (const Client::CameraShake& s : c.m_cameraShakes) {
+    for (const Client::CameraShake& s : camera.GetShakes()) {
         state.insert(state.end(), {s.m_active, s.m_jitter, s.m_amplitude, s.m_frequency, s.m_phase});
     }
     return state;
@@ -93,29 +95,29 @@ TEST_F(CameraMessagesTest, MoveToJumpsFromAccelerationHundredOnly)
     Client& c = *m_pClient;
     c.SetCurrentLevel(2);
     m_pScene->m_height = -300;
-    c.m_cameraX = 11;
-    c.m_cameraY = 22;
-    c.m_cameraZ = 33;
+    c.GetCamera().SetDrawnX(11);
+    c.GetCamera().SetDrawnY(22);
+    c.GetCamera().SetDrawnZ(33);
     Apply(K::CamMoveTo, Target(10, 20, 500, 7, 99));
-    EXPECT_EQ(c.m_cameraServerDriven, 1);
-    EXPECT_EQ(c.m_cameraSpeedMode, 0);
-    EXPECT_EQ(c.m_cameraMoveTarget.m_tileX, 10);
-    EXPECT_EQ(c.m_cameraMoveTarget.m_tileZ, 20);
-    EXPECT_EQ(c.m_cameraMoveTarget.m_height, 500);
-    EXPECT_EQ(c.m_cameraMoveTarget.m_speed, 7);
-    EXPECT_EQ(c.m_cameraMoveTarget.m_acceleration, 99);
+    EXPECT_EQ(c.GetCamera().GetServerDriven(), 1);
+    EXPECT_EQ(c.GetCamera().GetSpeedMode(), 0);
+    EXPECT_EQ(c.GetCamera().GetMoveTarget().m_tileX, 10);
+    EXPECT_EQ(c.GetCamera().GetMoveTarget().m_tileZ, 20);
+    EXPECT_EQ(c.GetCamera().GetMoveTarget().m_height, 500);
+    EXPECT_EQ(c.GetCamera().GetMoveTarget().m_speed, 7);
+    EXPECT_EQ(c.GetCamera().GetMoveTarget().m_acceleration, 99);
     // Below 100 the camera step moves it: the camera stays.
-    EXPECT_EQ(c.m_cameraX, 11);
-    EXPECT_EQ(c.m_cameraY, 22);
-    EXPECT_EQ(c.m_cameraZ, 33);
+    EXPECT_EQ(c.GetCamera().GetDrawnX(), 11);
+    EXPECT_EQ(c.GetCamera().GetDrawnY(), 22);
+    EXPECT_EQ(c.GetCamera().GetDrawnZ(), 33);
     EXPECT_TRUE(m_pScene->m_asked.empty());
 
-    c.m_cameraSpeedMode = 1;
+    c.GetCamera().SetSpeedMode(1);
     Apply(K::CamMoveTo, Target(10, 20, 500, 7, 100));
-    EXPECT_EQ(c.m_cameraSpeedMode, 0);
-    EXPECT_EQ(c.m_cameraX, 10 * 128 + 64);
-    EXPECT_EQ(c.m_cameraZ, 20 * 128 + 64);
-    EXPECT_EQ(c.m_cameraY, -300 - 500);
+    EXPECT_EQ(c.GetCamera().GetSpeedMode(), 0);
+    EXPECT_EQ(c.GetCamera().GetDrawnX(), 10 * 128 + 64);
+    EXPECT_EQ(c.GetCamera().GetDrawnZ(), 20 * 128 + 64);
+    EXPECT_EQ(c.GetCamera().GetDrawnY(), -300 - 500);
     ASSERT_EQ(m_pScene->m_asked.size(), 1u);
     EXPECT_EQ(m_pScene->m_asked[0].m_x, 10 * 128 + 64);
     EXPECT_EQ(m_pScene->m_asked[0].m_z, 20 * 128 + 64);
@@ -136,8 +138,8 @@ TEST_F(CameraMessagesTest, TilesOffTheBuildAreaReadNoHeight)
     };
     for (const Case& t : {Case{103, 103, -300 - 40}, Case{104, 0, -40}, Case{0, 255, -40}, Case{255, 255, -40}}) {
         Apply(K::CamMoveTo, Target(t.m_x, t.m_z, 40, 0, 255));
-        EXPECT_EQ(c.m_cameraY, t.m_expectedY) << t.m_x << "," << t.m_z;
-        EXPECT_EQ(c.m_cameraX, t.m_x * 128 + 64);
+        EXPECT_EQ(c.GetCamera().GetDrawnY(), t.m_expectedY) << t.m_x << "," << t.m_z;
+        EXPECT_EQ(c.GetCamera().GetDrawnX(), t.m_x * 128 + 64);
         Apply(K::CamLookAt, Target(t.m_x, t.m_z, 40, 0, 255));
     }
     // Only the in-map tile was asked for, once by each message.
@@ -158,17 +160,17 @@ TEST_F(CameraMessagesTest, LookAtTurnsAtOnceAndClampsThePitch)
                           Case{384, 383}, Case{400, 383}}) {
         const auto dy = static_cast<int32_t>(std::lround(1280.0 * std::tan((t.m_computedPitch + 0.5) / FACTOR)));
         ASSERT_EQ(static_cast<int32_t>(std::atan2(double(dy), 1280.0) * FACTOR), t.m_computedPitch);
-        c.m_cameraX = 10 * 128 + 64;
-        c.m_cameraZ = 10 * 128 + 64;
-        c.m_cameraY = -dy;
-        c.m_cameraYaw = 999;
+        c.GetCamera().SetDrawnX(10 * 128 + 64);
+        c.GetCamera().SetDrawnZ(10 * 128 + 64);
+        c.GetCamera().SetDrawnY(-dy);
+        c.GetCamera().SetDrawnYaw(999);
         Apply(K::CamLookAt, Target(10, 20, 0, 3, 100));
-        EXPECT_EQ(c.m_cameraPitch, t.m_storedPitch) << t.m_computedPitch;
-        EXPECT_EQ(c.m_cameraYaw, 0);
+        EXPECT_EQ(c.GetCamera().GetDrawnPitch(), t.m_storedPitch) << t.m_computedPitch;
+        EXPECT_EQ(c.GetCamera().GetDrawnYaw(), 0);
     }
-    EXPECT_EQ(c.m_cameraLookTarget.m_tileZ, 20);
-    EXPECT_EQ(c.m_cameraLookTarget.m_speed, 3);
-    EXPECT_EQ(c.m_cameraServerDriven, 1);
+    EXPECT_EQ(c.GetCamera().GetLookTarget().m_tileZ, 20);
+    EXPECT_EQ(c.GetCamera().GetLookTarget().m_speed, 3);
+    EXPECT_EQ(c.GetCamera().GetServerDriven(), 1);
 }
 
 TEST_F(CameraMessagesTest, LookAtYawTruncatesWithTheSinglePrecisionFactor)
@@ -184,18 +186,18 @@ TEST_F(CameraMessagesTest, LookAtYawTruncatesWithTheSinglePrecisionFactor)
     };
     for (const Case& t : {Case{50, 60, 0}, Case{60, 50, 2048 - 511}, Case{40, 50, 511}, Case{60, 60, 2048 - 255},
                           Case{50, 40, 1025}}) {
-        c.m_cameraX = 50 * 128 + 64;
-        c.m_cameraZ = 50 * 128 + 64;
-        c.m_cameraY = 0;
+        c.GetCamera().SetDrawnX(50 * 128 + 64);
+        c.GetCamera().SetDrawnZ(50 * 128 + 64);
+        c.GetCamera().SetDrawnY(0);
         Apply(K::CamLookAt, Target(t.m_tileX, t.m_tileZ, 0, 0, 100));
-        EXPECT_EQ(c.m_cameraYaw, t.m_yaw) << t.m_tileX << "," << t.m_tileZ;
+        EXPECT_EQ(c.GetCamera().GetDrawnYaw(), t.m_yaw) << t.m_tileX << "," << t.m_tileZ;
     }
     // Below acceleration 100 the camera step turns it: nothing moves now.
-    c.m_cameraYaw = 5;
-    c.m_cameraPitch = 200;
+    c.GetCamera().SetDrawnYaw(5);
+    c.GetCamera().SetDrawnPitch(200);
     Apply(K::CamLookAt, Target(60, 50, 0, 0, 99));
-    EXPECT_EQ(c.m_cameraYaw, 5);
-    EXPECT_EQ(c.m_cameraPitch, 200);
+    EXPECT_EQ(c.GetCamera().GetDrawnYaw(), 5);
+    EXPECT_EQ(c.GetCamera().GetDrawnPitch(), 200);
 }
 
 TEST_F(CameraMessagesTest, SetSpeedsOnlyForAServerDrivenCamera)
@@ -210,35 +212,35 @@ TEST_F(CameraMessagesTest, SetSpeedsOnlyForAServerDrivenCamera)
     Apply(K::CamMoveTo, Target(1, 2, 3, 4, 5));
     Apply(K::CamLookAt, Target(6, 7, 8, 9, 10));
     Apply(K::CamSetSpeeds, {10, 20, 30, 40});
-    EXPECT_EQ(c.m_cameraSpeedMode, 1);
-    EXPECT_EQ(c.m_cameraServerDriven, 1);
-    EXPECT_EQ(c.m_cameraMoveTarget.m_speed, 10);
-    EXPECT_EQ(c.m_cameraMoveTarget.m_acceleration, 20);
-    EXPECT_EQ(c.m_cameraLookTarget.m_speed, 30);
-    EXPECT_EQ(c.m_cameraLookTarget.m_acceleration, 40);
-    EXPECT_EQ(c.m_cameraMoveTarget.m_tileX, 1);
-    EXPECT_EQ(c.m_cameraLookTarget.m_height, 8);
-    EXPECT_FALSE(c.m_cameraShakes[1].m_active);
+    EXPECT_EQ(c.GetCamera().GetSpeedMode(), 1);
+    EXPECT_EQ(c.GetCamera().GetServerDriven(), 1);
+    EXPECT_EQ(c.GetCamera().GetMoveTarget().m_speed, 10);
+    EXPECT_EQ(c.GetCamera().GetMoveTarget().m_acceleration, 20);
+    EXPECT_EQ(c.GetCamera().GetLookTarget().m_speed, 30);
+    EXPECT_EQ(c.GetCamera().GetLookTarget().m_acceleration, 40);
+    EXPECT_EQ(c.GetCamera().GetMoveTarget().m_tileX, 1);
+    EXPECT_EQ(c.GetCamera().GetLookTarget().m_height, 8);
+    EXPECT_FALSE(c.GetCamera().GetShakes()[1].m_active);
 
     Apply(K::CamShake, {4, 1, 1, 1});
     Apply(K::CamReset, {});
-    EXPECT_EQ(c.m_cameraServerDriven, 0);
-    EXPECT_EQ(c.m_cameraSpeedMode, 0);
-    EXPECT_FALSE(c.m_cameraShakes[4].m_active);
+    EXPECT_EQ(c.GetCamera().GetServerDriven(), 0);
+    EXPECT_EQ(c.GetCamera().GetSpeedMode(), 0);
+    EXPECT_FALSE(c.GetCamera().GetShakes()[4].m_active);
     // The targets stay for the glide back.
-    EXPECT_EQ(c.m_cameraLookTarget.m_tileX, 6);
+    EXPECT_EQ(c.GetCamera().GetLookTarget().m_tileX, 6);
 }
 
 TEST_F(CameraMessagesTest, ShakeStoresAnAxisAndIgnoresAxesAboveFour)
 {
     Client& c = *m_pClient;
-    c.m_cameraShakes[3].m_phase = 17;
+    c.GetCamera().GetShakes()[3].m_phase = 17;
     Apply(K::CamShake, {3, 11, 12, 13});
-    EXPECT_TRUE(c.m_cameraShakes[3].m_active);
-    EXPECT_EQ(c.m_cameraShakes[3].m_jitter, 11);
-    EXPECT_EQ(c.m_cameraShakes[3].m_amplitude, 12);
-    EXPECT_EQ(c.m_cameraShakes[3].m_frequency, 13);
-    EXPECT_EQ(c.m_cameraShakes[3].m_phase, 0);
+    EXPECT_TRUE(c.GetCamera().GetShakes()[3].m_active);
+    EXPECT_EQ(c.GetCamera().GetShakes()[3].m_jitter, 11);
+    EXPECT_EQ(c.GetCamera().GetShakes()[3].m_amplitude, 12);
+    EXPECT_EQ(c.GetCamera().GetShakes()[3].m_frequency, 13);
+    EXPECT_EQ(c.GetCamera().GetShakes()[3].m_phase, 0);
 
     const std::vector<int32_t> before = CameraState(c);
     tidemark::ServerMessage message;
@@ -255,25 +257,25 @@ TEST_F(CameraMessagesTest, FocusTokenSetsTheRecentreFlagOnlyWhenItChangesInFreeM
 {
     Client& c = *m_pClient;
     Apply(K::SetCameraFocusMode, {1});
-    EXPECT_EQ(c.m_cameraFocusMode, 1);
+    EXPECT_EQ(c.GetCamera().GetFocusMode(), 1);
     // The stored token (0 at start): nothing, even in free mode.
     Apply(K::SetCameraFocusToken, {0, 0, 0, 0});
-    EXPECT_FALSE(c.m_cameraRecentre);
+    EXPECT_FALSE(c.GetCamera().IsRecentrePending());
     Apply(K::SetCameraFocusToken, {0xFF, 0xFF, 0xFF, 0xFE});
-    EXPECT_EQ(c.m_cameraFocusToken, -2);
-    EXPECT_TRUE(c.m_cameraRecentre);
+    EXPECT_EQ(c.GetCamera().GetFocusToken(), -2);
+    EXPECT_TRUE(c.GetCamera().IsRecentrePending());
 
-    c.m_cameraRecentre = false;
+    c.GetCamera().SetRecentrePending(false);
     Apply(K::SetCameraFocusToken, {0xFF, 0xFF, 0xFF, 0xFE});
-    EXPECT_FALSE(c.m_cameraRecentre);
+    EXPECT_FALSE(c.GetCamera().IsRecentrePending());
 
     Apply(K::SetCameraFocusMode, {0});
     Apply(K::SetCameraFocusToken, {0, 0, 1, 0});
-    EXPECT_EQ(c.m_cameraFocusToken, 256);
-    EXPECT_FALSE(c.m_cameraRecentre);
+    EXPECT_EQ(c.GetCamera().GetFocusToken(), 256);
+    EXPECT_FALSE(c.GetCamera().IsRecentrePending());
 
     Apply(K::SetMinimapState, {5});
-    EXPECT_EQ(c.m_minimapState, 5);
+    EXPECT_EQ(c.GetMinimap().GetState(), 5);
 }
 
 TEST_F(CameraMessagesTest, CutPayloadsChangeNothingAndWarn)

@@ -51,8 +51,8 @@ protected:
         m_pPlayer->m_fineZ = 50 * 128 + 64;
         m_pClient->GetEntities().SetLocalPlayer(m_pPlayer);
         ClientCamera& camera = m_pClient->GetCamera();
-        camera.m_focusX = m_pPlayer->m_fineX;
-        camera.m_focusZ = m_pPlayer->m_fineZ;
+        camera.SetFocusX(m_pPlayer->m_fineX);
+        camera.SetFocusZ(m_pPlayer->m_fineZ);
     }
     ClientCamera& Camera() { return m_pClient->GetCamera(); }
     uint8_t* Keys() { return m_pClient->GetTouchInput().m_keyHeld; }
@@ -66,20 +66,20 @@ TEST_F(ClientCameraStepTest, TheFollowFocusJumpsFarAndOtherwiseClosesASixteenth)
     const int32_t start = m_pPlayer->m_fineX;
     m_pPlayer->m_fineX = start + 600;
     m_pClient->UpdateCamera();
-    EXPECT_EQ(Camera().m_focusX, start + 600);
+    EXPECT_EQ(Camera().GetFocusX(), start + 600);
 
     m_pPlayer->m_fineX = start + 600 - 400;
     const std::vector<int32_t> expected = {25, 48, 70, 90, 109};
     for (const int32_t moved : expected) {
         m_pClient->UpdateCamera();
-        EXPECT_EQ(start + 600 - Camera().m_focusX, moved);
+        EXPECT_EQ(start + 600 - Camera().GetFocusX(), moved);
     }
     // Closer than 16 it stays.
-    Camera().m_focusX = m_pPlayer->m_fineX + 15;
+    Camera().SetFocusX(m_pPlayer->m_fineX + 15);
     m_pClient->UpdateCamera();
-    EXPECT_EQ(Camera().m_focusX, m_pPlayer->m_fineX + 15);
+    EXPECT_EQ(Camera().GetFocusX(), m_pPlayer->m_fineX + 15);
     // The focus height sits the offset above the player's ground.
-    EXPECT_EQ(Camera().m_focusY, -50);
+    EXPECT_EQ(Camera().GetFocusY(), -50);
 }
 
 TEST_F(ClientCameraStepTest, HigherTerrainAroundTheFocusRaisesThePitchFloor)
@@ -103,15 +103,15 @@ TEST_F(ClientCameraStepTest, HigherTerrainAroundTheFocusRaisesThePitchFloor)
         m_pScene->m_corners = {{{c.level, c.cornerX, 50}, -200}};
         m_pScene->m_bridgeX = c.bridge ? c.cornerX : -1;
         m_pScene->m_bridgeZ = c.bridge ? 50 : -1;
-        Camera().m_pitchFloor = ClientCamera::PITCH_FLOOR_MIN;
+        Camera().SetPitchFloor(ClientCamera::PITCH_FLOOR_MIN);
         m_pClient->UpdateCamera();
-        EXPECT_EQ(Camera().m_pitchFloor, c.expectedFloor);
+        EXPECT_EQ(Camera().GetPitchFloor(), c.expectedFloor);
     }
     // Flat again: it sinks by an 80th of the way.
     m_pScene->m_corners.clear();
-    Camera().m_pitchFloor = 40768;
+    Camera().SetPitchFloor(40768);
     m_pClient->UpdateCamera();
-    EXPECT_EQ(Camera().m_pitchFloor, 40768 - 8000 / 80);
+    EXPECT_EQ(Camera().GetPitchFloor(), 40768 - 8000 / 80);
 }
 
 TEST_F(ClientCameraStepTest, HeldArrowKeysTurnTheOrbitOneTickLateWithinThePitchRange)
@@ -120,54 +120,54 @@ TEST_F(ClientCameraStepTest, HeldArrowKeysTurnTheOrbitOneTickLateWithinThePitchR
     const std::vector<std::pair<int32_t, int32_t>> expected = {{-18, 0}, {-22, 2039}, {-23, 2028}, {-23, 2017}};
     for (const auto& [speed, yaw] : expected) {
         m_pClient->UpdateCamera();
-        EXPECT_EQ(Camera().m_yawSpeed, speed);
-        EXPECT_EQ(Camera().m_yaw, yaw);
+        EXPECT_EQ(Camera().GetYawSpeed(), speed);
+        EXPECT_EQ(Camera().GetYaw(), yaw);
     }
     Keys()[ClientCamera::KEY_YAW_LEFT] = 0;
     m_pClient->UpdateCamera();
-    EXPECT_EQ(Camera().m_yawSpeed, -11);
+    EXPECT_EQ(Camera().GetYawSpeed(), -11);
 
     Keys()[ClientCamera::KEY_PITCH_UP] = 1;
     for (int32_t tick = 0; tick < 100; ++tick) {
         m_pClient->UpdateCamera();
-        ASSERT_LE(Camera().m_pitch, ClientCamera::PITCH_MAX);
+        ASSERT_LE(Camera().GetPitch(), ClientCamera::PITCH_MAX);
     }
-    EXPECT_EQ(Camera().m_pitch, ClientCamera::PITCH_MAX);
+    EXPECT_EQ(Camera().GetPitch(), ClientCamera::PITCH_MAX);
     Keys()[ClientCamera::KEY_PITCH_UP] = 0;
     Keys()[ClientCamera::KEY_PITCH_DOWN] = 1;
     for (int32_t tick = 0; tick < 100; ++tick) {
         m_pClient->UpdateCamera();
-        ASSERT_GE(Camera().m_pitch, ClientCamera::PITCH_MIN);
+        ASSERT_GE(Camera().GetPitch(), ClientCamera::PITCH_MIN);
     }
-    EXPECT_EQ(Camera().m_pitch, ClientCamera::PITCH_MIN);
+    EXPECT_EQ(Camera().GetPitch(), ClientCamera::PITCH_MIN);
 }
 
 TEST_F(ClientCameraStepTest, ACameraDragTurnsByTwiceTheSmoothedMove)
 {
     TouchInputController& input = m_pClient->GetTouchInput();
     input.m_state = TouchInputController::STATE_CAMERA_DRAG;
-    Camera().m_lastTouchX = 100;
-    Camera().m_lastTouchY = 100;
+    Camera().SetLastTouchX(100);
+    Camera().SetLastTouchY(100);
     input.m_currentX[0] = 120;
     input.m_currentY[0] = 101;
     m_pClient->UpdateCamera();
-    EXPECT_EQ(Camera().m_yawSpeed, -40);
-    EXPECT_EQ(Camera().m_pitchSpeed, 2);
-    EXPECT_EQ(Camera().m_lastTouchX, 110);
-    EXPECT_EQ(Camera().m_lastTouchY, 101); // one apart: taken as it is
+    EXPECT_EQ(Camera().GetYawSpeed(), -40);
+    EXPECT_EQ(Camera().GetPitchSpeed(), 2);
+    EXPECT_EQ(Camera().GetLastTouchX(), 110);
+    EXPECT_EQ(Camera().GetLastTouchY(), 101); // one apart: taken as it is
 }
 
 TEST_F(ClientCameraStepTest, TheTouchStepTurnsFromTheDragOnceATick)
 {
     TouchInputController& input = m_pClient->GetTouchInput();
-    Camera().m_lastTouchX = 100;
-    Camera().m_lastTouchY = 100;
+    Camera().SetLastTouchX(100);
+    Camera().SetLastTouchY(100);
     input.m_currentX[0] = 120;
     input.m_currentY[0] = 120;
     // Not dragging: the touch step leaves the camera to the arrow keys.
     input.m_state = TouchInputController::STATE_IDLE;
     m_pClient->UpdateTouchCamera();
-    EXPECT_EQ(Camera().m_lastTouchX, 100);
+    EXPECT_EQ(Camera().GetLastTouchX(), 100);
 
     // The touch step takes the drag; the camera step neither smooths the
     // drag a second time nor lets the arrow keys overwrite it, also when the
@@ -177,54 +177,54 @@ TEST_F(ClientCameraStepTest, TheTouchStepTurnsFromTheDragOnceATick)
     input.m_state = TouchInputController::STATE_IDLE;
     Keys()[ClientCamera::KEY_YAW_LEFT] = 1;
     m_pClient->UpdateCamera();
-    EXPECT_EQ(Camera().m_yawSpeed, -40);
-    EXPECT_EQ(Camera().m_pitchSpeed, 40);
-    EXPECT_EQ(Camera().m_lastTouchX, 110);
-    EXPECT_EQ(Camera().m_lastTouchY, 110);
-    EXPECT_EQ(Camera().m_yawStep, -20);
+    EXPECT_EQ(Camera().GetYawSpeed(), -40);
+    EXPECT_EQ(Camera().GetPitchSpeed(), 40);
+    EXPECT_EQ(Camera().GetLastTouchX(), 110);
+    EXPECT_EQ(Camera().GetLastTouchY(), 110);
+    EXPECT_EQ(Camera().GetYawStep(), -20);
 
     // The next tick without the touch step is the arrow keys' again.
     m_pClient->UpdateCamera();
-    EXPECT_EQ(Camera().m_yawSpeed, -40 + (-24 + 40) * 3 / 4);
-    EXPECT_EQ(Camera().m_lastTouchX, 120);
+    EXPECT_EQ(Camera().GetYawSpeed(), -40 + (-24 + 40) * 3 / 4);
+    EXPECT_EQ(Camera().GetLastTouchX(), 120);
 }
 
 TEST_F(ClientCameraStepTest, TheFreeCameraSpeedsUpMovesAlongTheYawAndStaysAboveGround)
 {
-    m_pClient->m_cameraFocusMode = Client::CAMERA_FOCUS_FREE;
-    const int32_t startZ = Camera().m_focusZ;
+    m_pClient->GetCamera().SetFocusMode(Client::CAMERA_FOCUS_FREE);
+    const int32_t startZ = Camera().GetFocusZ();
     Keys()[ClientCamera::KEY_FORWARD] = 1;
     // Speeds 24, 48, 72 (16ths): steps 1, 3, 4 towards larger z at yaw 0.
     for (int32_t tick = 0; tick < 3; ++tick) {
         m_pClient->UpdateCamera();
     }
-    EXPECT_EQ(Camera().m_freeSpeed, 72);
-    EXPECT_EQ(Camera().m_focusZ - startZ, 1 + 3 + 4);
+    EXPECT_EQ(Camera().GetFreeSpeed(), 72);
+    EXPECT_EQ(Camera().GetFocusZ() - startZ, 1 + 3 + 4);
     Keys()[ClientCamera::KEY_FORWARD] = 0;
 
-    Camera().m_focusY = -20;
+    Camera().SetFocusY(-20);
     Keys()[ClientCamera::KEY_DOWN] = 1;
     for (int32_t tick = 0; tick < 40; ++tick) {
         m_pClient->UpdateCamera();
-        ASSERT_LE(Camera().m_focusY, 0);
+        ASSERT_LE(Camera().GetFocusY(), 0);
     }
-    EXPECT_EQ(Camera().m_focusY, 0);
+    EXPECT_EQ(Camera().GetFocusY(), 0);
     Keys()[ClientCamera::KEY_DOWN] = 0;
-    for (int32_t tick = 0; tick < 100 && Camera().m_freeSpeed > 0; ++tick) {
+    for (int32_t tick = 0; tick < 100 && Camera().GetFreeSpeed() > 0; ++tick) {
         m_pClient->UpdateCamera();
     }
-    EXPECT_EQ(Camera().m_freeSpeed, 0);
-    EXPECT_EQ(Camera().m_freeDirection, -1);
+    EXPECT_EQ(Camera().GetFreeSpeed(), 0);
+    EXPECT_EQ(Camera().GetFreeDirection(), -1);
 }
 
 TEST_F(ClientCameraStepTest, EnterLeavesTheFreeCameraWithMessageTwo)
 {
     ConnectClient();
     m_peer.ReceiveClientMessages(1);
-    m_pClient->m_cameraFocusMode = Client::CAMERA_FOCUS_FREE;
+    m_pClient->GetCamera().SetFocusMode(Client::CAMERA_FOCUS_FREE);
     Keys()[ClientCamera::KEY_ENTER] = 1;
     m_pClient->UpdateCameraStep();
-    EXPECT_EQ(m_pClient->m_cameraFocusMode, Client::CAMERA_FOCUS_FOLLOW);
+    EXPECT_EQ(m_pClient->GetCamera().GetFocusMode(), Client::CAMERA_FOCUS_FOLLOW);
     ASSERT_TRUE(m_peer.WaitForClientMessages(1));
     const std::vector<test::PeerClientMessage> sent = m_peer.GetClientMessages();
     ASSERT_EQ(sent.size(), 1u);
@@ -248,116 +248,116 @@ TEST_F(ClientCameraStepTest, TheServerCameraMovesAndTurnsTheShortWayWithoutOvers
         {0, 5, 0, 100, {1, 2, 3, 4, 5}},
     };
     for (const Case& m : moves) {
-        c.m_cameraMoveTarget.m_speed = m.speed;
-        c.m_cameraMoveTarget.m_acceleration = m.acceleration;
-        c.m_cameraX = m.from;
-        c.m_cameraY = m.from;
+        c.GetCamera().GetMoveTarget().m_speed = m.speed;
+        c.GetCamera().GetMoveTarget().m_acceleration = m.acceleration;
+        c.GetCamera().SetDrawnX(m.from);
+        c.GetCamera().SetDrawnY(m.from);
         for (const int32_t value : m.values) {
             c.MoveCameraTowards(m.to, 0, m.to);
-            EXPECT_EQ(c.m_cameraX, value);
-            EXPECT_EQ(c.m_cameraY, value);
+            EXPECT_EQ(c.GetCamera().GetDrawnX(), value);
+            EXPECT_EQ(c.GetCamera().GetDrawnY(), value);
         }
     }
-    c.m_cameraLookTarget.m_speed = 40;
-    c.m_cameraLookTarget.m_acceleration = 0;
-    c.m_cameraYaw = 2000;
+    c.GetCamera().GetLookTarget().m_speed = 40;
+    c.GetCamera().GetLookTarget().m_acceleration = 0;
+    c.GetCamera().SetDrawnYaw(2000);
     const std::vector<int32_t> yaws = {2040, 32, 72, 100, 100};
     for (const int32_t yaw : yaws) {
         c.TurnCameraTowards(200, 100);
-        EXPECT_EQ(c.m_cameraYaw, yaw);
+        EXPECT_EQ(c.GetCamera().GetDrawnYaw(), yaw);
     }
     // The pitch target is held to the orbit range.
-    c.m_cameraPitch = 380;
+    c.GetCamera().SetDrawnPitch(380);
     c.TurnCameraTowards(500, 100);
-    EXPECT_EQ(c.m_cameraPitch, ClientCamera::PITCH_MAX);
+    EXPECT_EQ(c.GetCamera().GetDrawnPitch(), ClientCamera::PITCH_MAX);
     // Turning with speed and acceleration 0 goes one unit a tick the short
     // way round.
-    c.m_cameraLookTarget.m_speed = 0;
-    c.m_cameraYaw = 2046;
+    c.GetCamera().GetLookTarget().m_speed = 0;
+    c.GetCamera().SetDrawnYaw(2046);
     for (const int32_t yaw : {2047, 0, 1, 1}) {
         c.TurnCameraTowards(ClientCamera::PITCH_MAX, 1);
-        EXPECT_EQ(c.m_cameraYaw, yaw);
+        EXPECT_EQ(c.GetCamera().GetDrawnYaw(), yaw);
     }
 }
 
 TEST_F(ClientCameraStepTest, TheServerCameraLooksFromItsTileAtTheOther)
 {
     Client& c = *m_pClient;
-    c.m_cameraServerDriven = 1;
-    c.m_cameraMoveTarget = {10, 10, 300, 0, 100};
-    c.m_cameraLookTarget = {10, 20, 0, 0, 1000};
-    c.m_cameraX = 10 * 128 + 64;
-    c.m_cameraZ = 10 * 128 + 64;
-    c.m_cameraY = -300;
+    c.GetCamera().SetServerDriven(1);
+    c.GetCamera().SetMoveTarget({10, 10, 300, 0, 100});
+    c.GetCamera().SetLookTarget({10, 20, 0, 0, 1000});
+    c.GetCamera().SetDrawnX(10 * 128 + 64);
+    c.GetCamera().SetDrawnZ(10 * 128 + 64);
+    c.GetCamera().SetDrawnY(-300);
     c.UpdateCameraStep();
-    EXPECT_EQ(c.m_cameraX, 10 * 128 + 64);
-    EXPECT_EQ(c.m_cameraY, -300);
-    EXPECT_EQ(c.m_cameraZ, 10 * 128 + 64);
+    EXPECT_EQ(c.GetCamera().GetDrawnX(), 10 * 128 + 64);
+    EXPECT_EQ(c.GetCamera().GetDrawnY(), -300);
+    EXPECT_EQ(c.GetCamera().GetDrawnZ(), 10 * 128 + 64);
     // Looking north (towards larger z) and down at ground 300 below over
     // 1280 units.
-    EXPECT_EQ(c.m_cameraYaw, 0);
-    EXPECT_EQ(c.m_cameraPitch, 128);
+    EXPECT_EQ(c.GetCamera().GetDrawnYaw(), 0);
+    EXPECT_EQ(c.GetCamera().GetDrawnPitch(), 128);
     // Towards larger x: a quarter turn, less the factor's shortfall from
     // 2048 / 2 pi.
-    c.m_cameraLookTarget = {20, 10, 0, 0, 1000};
+    c.GetCamera().SetLookTarget({20, 10, 0, 0, 1000});
     c.UpdateCameraStep();
-    EXPECT_EQ(c.m_cameraYaw, 1537);
+    EXPECT_EQ(c.GetCamera().GetDrawnYaw(), 1537);
 }
 
 TEST_F(ClientCameraStepTest, TheGlideBackHandsOverOnceTheOrbitIsReached)
 {
     Client& c = *m_pClient;
-    c.m_cameraServerDriven = 1;
-    c.m_cameraSpeedMode = 1;
-    c.m_cameraMoveTarget = {1, 2, 3, 10, 0};
-    c.m_cameraLookTarget = {4, 5, 6, 10, 0};
-    Camera().m_orbit = {1000, -200, 1000, 200, 100};
-    c.m_cameraX = 960;
-    c.m_cameraY = -200;
-    c.m_cameraZ = 1000;
-    c.m_cameraPitch = 200;
-    c.m_cameraYaw = 90;
+    c.GetCamera().SetServerDriven(1);
+    c.GetCamera().SetSpeedMode(1);
+    c.GetCamera().SetMoveTarget({1, 2, 3, 10, 0});
+    c.GetCamera().SetLookTarget({4, 5, 6, 10, 0});
+    Camera().SetOrbit({1000, -200, 1000, 200, 100});
+    c.GetCamera().SetDrawnX(960);
+    c.GetCamera().SetDrawnY(-200);
+    c.GetCamera().SetDrawnZ(1000);
+    c.GetCamera().SetDrawnPitch(200);
+    c.GetCamera().SetDrawnYaw(90);
     // While the server drives the camera the world view writes the orbit.
     c.SetCameraFromFocus(1000, -200, 2000, 0, 0, 1000, 384);
-    EXPECT_EQ(Camera().m_orbit, (ClientCamera::Pose{1000, -200, 2000 - 1125, 0, 0}));
-    Camera().m_orbit = {1000, -200, 1000, 200, 100};
+    EXPECT_EQ(Camera().GetOrbit(), (ClientCamera::Pose{1000, -200, 2000 - 1125, 0, 0}));
+    Camera().SetOrbit({1000, -200, 1000, 200, 100});
     for (int32_t tick = 0; tick < 3; ++tick) {
         c.UpdateCameraStep();
-        EXPECT_EQ(c.m_cameraServerDriven, 1) << tick;
+        EXPECT_EQ(c.GetCamera().GetServerDriven(), 1) << tick;
     }
     c.UpdateCameraStep();
-    EXPECT_EQ(c.m_cameraX, 1000);
-    EXPECT_EQ(c.m_cameraServerDriven, 0);
-    EXPECT_EQ(c.m_cameraSpeedMode, 0);
-    EXPECT_EQ(c.m_cameraMoveTarget.m_speed, 0);
-    EXPECT_EQ(c.m_cameraLookTarget.m_tileX, 0);
-    EXPECT_EQ(Camera().m_orbit, ClientCamera::Pose{});
+    EXPECT_EQ(c.GetCamera().GetDrawnX(), 1000);
+    EXPECT_EQ(c.GetCamera().GetServerDriven(), 0);
+    EXPECT_EQ(c.GetCamera().GetSpeedMode(), 0);
+    EXPECT_EQ(c.GetCamera().GetMoveTarget().m_speed, 0);
+    EXPECT_EQ(c.GetCamera().GetLookTarget().m_tileX, 0);
+    EXPECT_EQ(Camera().GetOrbit(), ClientCamera::Pose{});
 }
 
 TEST_F(ClientCameraStepTest, TheGlideBackEndsWithSpeedAndAccelerationZero)
 {
     Client& c = *m_pClient;
-    c.m_cameraServerDriven = 1;
-    c.m_cameraSpeedMode = 1;
-    c.m_cameraMoveTarget = {1, 2, 3, 0, 0};
-    c.m_cameraLookTarget = {4, 5, 6, 0, 0};
-    Camera().m_orbit = {1000, -200, 1000, 200, 100};
-    c.m_cameraX = 990;
-    c.m_cameraY = -195;
-    c.m_cameraZ = 1003;
-    c.m_cameraPitch = 197;
-    c.m_cameraYaw = 2045;
+    c.GetCamera().SetServerDriven(1);
+    c.GetCamera().SetSpeedMode(1);
+    c.GetCamera().SetMoveTarget({1, 2, 3, 0, 0});
+    c.GetCamera().SetLookTarget({4, 5, 6, 0, 0});
+    Camera().SetOrbit({1000, -200, 1000, 200, 100});
+    c.GetCamera().SetDrawnX(990);
+    c.GetCamera().SetDrawnY(-195);
+    c.GetCamera().SetDrawnZ(1003);
+    c.GetCamera().SetDrawnPitch(197);
+    c.GetCamera().SetDrawnYaw(2045);
     // The yaw is the farthest: 103 units the short way round.
     for (int32_t tick = 0; tick < 102; ++tick) {
         c.UpdateCameraStep();
-        ASSERT_EQ(c.m_cameraServerDriven, 1) << tick;
+        ASSERT_EQ(c.GetCamera().GetServerDriven(), 1) << tick;
     }
-    EXPECT_EQ(c.m_cameraX, 1000);
-    EXPECT_EQ(c.m_cameraPitch, 200);
+    EXPECT_EQ(c.GetCamera().GetDrawnX(), 1000);
+    EXPECT_EQ(c.GetCamera().GetDrawnPitch(), 200);
     c.UpdateCameraStep();
-    EXPECT_EQ(c.m_cameraYaw, 100);
-    EXPECT_EQ(c.m_cameraServerDriven, 0);
-    EXPECT_EQ(c.m_cameraSpeedMode, 0);
+    EXPECT_EQ(c.GetCamera().GetDrawnYaw(), 100);
+    EXPECT_EQ(c.GetCamera().GetServerDriven(), 0);
+    EXPECT_EQ(c.GetCamera().GetSpeedMode(), 0);
 }
 
 TEST_F(ClientCameraStepTest, TheWorldViewCameraStandsBackFromTheFocus)
@@ -381,8 +381,7 @@ TEST_F(ClientCameraStepTest, TheWorldViewCameraStandsBackFromTheFocus)
     };
     for (const Case& t : cases) {
         c.SetCameraFromFocus(5000, -100, 6000, t.pitch, t.yaw, t.zoom, t.viewHeight);
-        EXPECT_EQ((ClientCamera::Pose{c.m_cameraX, c.m_cameraY, c.m_cameraZ, c.m_cameraPitch, c.m_cameraYaw}),
-                  t.expected)
+        EXPECT_EQ(c.GetCamera().GetDrawn(), t.expected)
             << t.viewHeight << " " << t.pitch << " " << t.yaw;
     }
 }
@@ -401,12 +400,12 @@ TEST_F(ClientCameraStepTest, AnActivePitchShakeRaisesTheOrbitPitchAboveItsAmplit
         {true, 200, 300, 328},
     };
     for (const Case& t : cases) {
-        c.m_cameraShakes[Client::CAMERA_SHAKE_AXES - 1] = {t.active, 0, t.amplitude, 0, 0};
-        Camera().m_pitch = t.pitch;
-        Camera().m_pitchStep = 0;
-        Camera().m_pitchFloor = 0;
+        c.GetCamera().GetShakes()[Client::CAMERA_SHAKE_AXES - 1] = {t.active, 0, t.amplitude, 0, 0};
+        Camera().SetPitch(t.pitch);
+        Camera().SetPitchStep(0);
+        Camera().SetPitchFloor(0);
         c.PlaceOrbitCamera(384);
-        EXPECT_EQ(c.m_cameraPitch, t.expected) << t.active << " " << t.amplitude << " " << t.pitch;
+        EXPECT_EQ(c.GetCamera().GetDrawnPitch(), t.expected) << t.active << " " << t.amplitude << " " << t.pitch;
     }
 }
 
@@ -416,13 +415,13 @@ TEST_F(ClientCameraStepTest, TheStaffsFreeCameraReportsItsTileEveryFiftyTicks)
     m_peer.ReceiveClientMessages(1);
     Client& c = *m_pClient;
     c.GetSession().SetRightsLevel(2);
-    c.m_cameraFocusMode = Client::CAMERA_FOCUS_FREE;
+    c.GetCamera().SetFocusMode(Client::CAMERA_FOCUS_FREE);
     c.GetBuildArea().SetMapBase(3200, 3000);
     // Same tile as the player: nothing; another tile off the 50th tick:
     // nothing; then the report.
     c.m_cycle = 50;
     c.SetCameraFromFocus(m_pPlayer->m_fineX + 10, 0, m_pPlayer->m_fineZ, 128, 0, 600, 384);
-    Camera().m_focusX = m_pPlayer->m_fineX + 128;
+    Camera().SetFocusX(m_pPlayer->m_fineX + 128);
     c.m_cycle = 51;
     c.PlaceOrbitCamera(384);
     c.m_cycle = 100;

@@ -300,8 +300,8 @@ TEST_F(ClientLifecycleTest, ApplyingTheConfigurationSetsTheInterfaceQualityNameL
     Init();
     zun::tidemark::KVRPixToolkit& toolkit = *m_pClient->GetToolkit();
     toolkit.SetUIQuality(0);
-    m_pClient->m_cameraShakes[3].m_active = true;
-    m_pClient->m_cameraShakes[3].m_amplitude = 9;
+    m_pClient->GetCamera().GetShakes()[3].m_active = true;
+    m_pClient->GetCamera().GetShakes()[3].m_amplitude = 9;
     m_pClient->GetConfig().SetGameModeValue(-1);
     zun::tidemark::SocialLists* pBefore = &m_pClient->GetSocialLists();
     ASSERT_TRUE(ApplyLocal());
@@ -319,7 +319,7 @@ TEST_F(ClientLifecycleTest, ApplyingTheConfigurationSetsTheInterfaceQualityNameL
     EXPECT_EQ(lists.GetFriendList().GetCapacity(), 400);
     EXPECT_EQ(lists.GetIgnoreList().GetCapacity(), 400);
     EXPECT_EQ(lists.GetFriendList().GetCount(), 0);
-    for (const Client::CameraShake& shake : m_pClient->m_cameraShakes) {
+    for (const Client::CameraShake& shake : m_pClient->GetCamera().GetShakes()) {
         EXPECT_FALSE(shake.m_active);
         EXPECT_EQ(shake.m_amplitude, 0);
     }

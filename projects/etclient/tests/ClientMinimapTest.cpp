@@ -206,7 +206,7 @@ TEST_F(MinimapTest, MapSceneSpritesAreDrawnScaledOverTheirTileInsteadOfLines)
     for (int32_t i = 0; i < 64; ++i) {
         pPicture->GetPixels()[i] = (i % 8) < 4 ? 0xff0000 : 0;
     }
-    m_pClient->m_mapSceneSprites = {vmk::make_shared<tidemark::Sprite32>(4, 4), pPicture};
+    m_pClient->GetMinimap().SetMapSceneSprites({vmk::make_shared<tidemark::Sprite32>(4, 4), pPicture});
     ASSERT_TRUE(W().AddLoc(0, 30, 40, 0, 1, 1, MapModel(), 0, TypeCode::MakeLoc(30, 40, 0, false, LOC_MAP_SCENE, 2),
                            10));
     ASSERT_TRUE(W().AddGroundDecor(0, 50, 40, 0, MapModel(), TypeCode::MakeLoc(50, 40, 0, false, LOC_MAP_SCENE, 3),

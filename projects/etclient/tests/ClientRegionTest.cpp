@@ -485,10 +485,10 @@ TEST_F(ClientRegionTest, RebuildMovesTheTileAnchoredStateByTheBaseChange)
     const uint8_t flag[] = {20, 30};
     zun::tidemark::CheckedPacket flagMessage(flag, sizeof flag);
     ASSERT_EQ(m_pClient->HandleSetMapFlag(flagMessage), nullptr);
-    m_pClient->m_cameraX = 40 * 128;
-    m_pClient->m_cameraZ = 41 * 128 + 5;
-    m_pClient->GetCamera().m_focusX = 42 * 128 + 64;
-    m_pClient->GetCamera().m_focusZ = 43 * 128;
+    m_pClient->GetCamera().SetDrawnX(40 * 128);
+    m_pClient->GetCamera().SetDrawnZ(41 * 128 + 5);
+    m_pClient->GetCamera().SetFocusX(42 * 128 + 64);
+    m_pClient->GetCamera().SetFocusZ(43 * 128);
     m_pClient->m_hoveredTileLevel = 0;
 
     // The base moves by (+8, -8).
@@ -501,10 +501,10 @@ TEST_F(ClientRegionTest, RebuildMovesTheTileAnchoredStateByTheBaseChange)
     EXPECT_EQ(pKept->m_z, 68 * 128 + 64);
     EXPECT_EQ(entities.GetMapFlagX(), 12);
     EXPECT_EQ(entities.GetMapFlagZ(), 38);
-    EXPECT_EQ(m_pClient->m_cameraX, 32 * 128);
-    EXPECT_EQ(m_pClient->m_cameraZ, 49 * 128 + 5);
-    EXPECT_EQ(m_pClient->GetCamera().m_focusX, 34 * 128 + 64);
-    EXPECT_EQ(m_pClient->GetCamera().m_focusZ, 51 * 128);
+    EXPECT_EQ(m_pClient->GetCamera().GetDrawnX(), 32 * 128);
+    EXPECT_EQ(m_pClient->GetCamera().GetDrawnZ(), 49 * 128 + 5);
+    EXPECT_EQ(m_pClient->GetCamera().GetFocusX(), 34 * 128 + 64);
+    EXPECT_EQ(m_pClient->GetCamera().GetFocusZ(), 51 * 128);
     EXPECT_EQ(m_pClient->m_hoveredTileLevel, -1);
 
     // Back by (-8, +8), then far away: the flag leaves the area and goes.
@@ -525,19 +525,19 @@ TEST_F(ClientRegionTest, RebuildMovesTheTileAnchoredStateByTheBaseChange)
 TEST_F(ClientRegionTest, RebuildKeepsAFarCameraAtTheEdgeOfItsRange)
 {
     Rebuild(false, BuildRebuildRegion(400, 400, PeerRegionKeys(4)));
-    m_pClient->m_cameraX = INT32_MIN + 100;
-    m_pClient->m_cameraZ = INT32_MAX - 100;
-    m_pClient->GetCamera().m_focusX = INT32_MIN + 100;
-    m_pClient->GetCamera().m_focusZ = INT32_MAX - 100;
+    m_pClient->GetCamera().SetDrawnX(INT32_MIN + 100);
+    m_pClient->GetCamera().SetDrawnZ(INT32_MAX - 100);
+    m_pClient->GetCamera().SetFocusX(INT32_MIN + 100);
+    m_pClient->GetCamera().SetFocusZ(INT32_MAX - 100);
 
     // The base moves by (+8, -8): 1024 fine units each way.
     m_pClient->SetState(Client::CLIENT_STATE_GAME);
     Rebuild(false, BuildRebuildRegion(401, 399, PeerRegionKeys(4)));
 
-    EXPECT_EQ(m_pClient->m_cameraX, INT32_MIN);
-    EXPECT_EQ(m_pClient->m_cameraZ, INT32_MAX);
-    EXPECT_EQ(m_pClient->GetCamera().m_focusX, INT32_MIN);
-    EXPECT_EQ(m_pClient->GetCamera().m_focusZ, INT32_MAX);
+    EXPECT_EQ(m_pClient->GetCamera().GetDrawnX(), INT32_MIN);
+    EXPECT_EQ(m_pClient->GetCamera().GetDrawnZ(), INT32_MAX);
+    EXPECT_EQ(m_pClient->GetCamera().GetFocusX(), INT32_MIN);
+    EXPECT_EQ(m_pClient->GetCamera().GetFocusZ(), INT32_MAX);
 }
 
 TEST_F(ClientRegionTest, ShiftTowardsTheOriginKeepsEveryListThatStaysInside)

@@ -633,9 +633,9 @@ TEST_F(DebugConsoleTest, CommandsReachTheClientsOwnSwitches)
     switches.m_antiDrag = 0;
     Run("toggleantidrag");
     EXPECT_EQ(switches.m_antiDrag, 1);
-    m_pClient->m_minimapLevel = 2;
+    m_pClient->GetMinimap().SetLevel(2);
     Run("redrawminimap");
-    EXPECT_EQ(m_pClient->m_minimapLevel, -1) << "the next in-game tick builds the minimap again";
+    EXPECT_EQ(m_pClient->GetMinimap().GetLevel(), -1) << "the next in-game tick builds the minimap again";
     EXPECT_FALSE(m_pClient->IsHardErrorRaised());
     Run("harderror");
     EXPECT_TRUE(m_pClient->IsHardErrorRaised());

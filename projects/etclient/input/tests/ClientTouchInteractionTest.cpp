@@ -532,8 +532,8 @@ TEST_F(MinimapInputTest, ATapWalksWithTheConstantBytesAndRunsTheTriggerOncePerTi
 {
     ConnectClient();
     m_peer.ReceiveClientMessages(2);
-    m_pClient->m_cameraYaw = 512;
-    m_pClient->m_minimapScale = 2;
+    m_pClient->GetCamera().SetDrawnYaw(512);
+    m_pClient->GetMinimap().SetScale(2);
     Input().m_keyHeld[82] = 1;
     Tap(15, 5);
     // Released: the controller goes back to idle.
@@ -602,16 +602,16 @@ TEST_F(MinimapInputTest, TheWheelAndPinchZoomBetweenTwoAndEightAndRebuildTheImag
         const size_t side = size_t(m_pClient->GetMinimapImageSide());
         EXPECT_EQ(m_pClient->GetMinimapPixels().size(), side * side) << c.m_wheel << ", " << c.m_pinch;
     }
-    EXPECT_EQ(m_pClient->m_pMinimapHover, m_pMinimap);
+    EXPECT_EQ(m_pClient->GetMinimap().GetHover(), m_pMinimap);
     EXPECT_TRUE(m_pClient->GetTouchInputHost().IsPointerOverMinimap());
 
     m_pClient->UpdateMinimapInput(m_pMinimap, 300, 10, false);
-    EXPECT_EQ(m_pClient->m_pMinimapHover, nullptr);
+    EXPECT_EQ(m_pClient->GetMinimap().GetHover(), nullptr);
     // The minimap takes no input in state 2; the hover stays as it was.
-    m_pClient->m_minimapState = 2;
+    m_pClient->GetMinimap().SetState(2);
     m_pClient->GetComponentInput().m_scrollAmount = 1;
     m_pClient->UpdateMinimapInput(m_pMinimap, 300, 10, true);
-    EXPECT_EQ(m_pClient->m_pMinimapHover, nullptr);
+    EXPECT_EQ(m_pClient->GetMinimap().GetHover(), nullptr);
     EXPECT_EQ(m_pClient->GetMinimapScale(), 8);
 }
 

@@ -99,11 +99,11 @@ protected:
         view.m_viewportWidth = VIEW_WIDTH;
         view.m_viewportHeight = VIEW_HEIGHT;
         view.m_viewportZoom = 256;
-        m_pClient->m_cameraX = CENTRE_X;
-        m_pClient->m_cameraZ = ROW_Z - 512;
-        m_pClient->m_cameraY = -135;
-        m_pClient->m_cameraPitch = 0;
-        m_pClient->m_cameraYaw = 0;
+        m_pClient->GetCamera().SetDrawnX(CENTRE_X);
+        m_pClient->GetCamera().SetDrawnZ(ROW_Z - 512);
+        m_pClient->GetCamera().SetDrawnY(-135);
+        m_pClient->GetCamera().SetDrawnPitch(0);
+        m_pClient->GetCamera().SetDrawnYaw(0);
         m_pClient->m_cycle = 100;
     }
 
@@ -440,7 +440,7 @@ TEST_F(EntityOverlayDrawTest, ProjectionRefusesPointsOutsideTheAreaOrTooNear)
         {CENTRE_X, ROW_Z - 512 + 49, -1, -1},
         {CENTRE_X + 50, ROW_Z - 512 + 50, 356, 100},
     };
-    m_pClient->m_cameraY = 0;
+    m_pClient->GetCamera().SetDrawnY(0);
     for (const Case& c : cases) {
         m_pClient->ProjectToView(0, c.fineX, c.fineZ, 0);
         const EntityOverlayState& state = m_pClient->GetOverlayDrawState();

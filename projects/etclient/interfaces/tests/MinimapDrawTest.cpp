@@ -241,9 +241,9 @@ protected:
     void MakeImage(int32_t scale)
     {
         Client& client = *m_pClient;
-        client.m_minimapScale = scale;
+        client.GetMinimap().SetScale(scale);
         const int32_t side = client.GetMinimapImageSide();
-        client.m_minimapPixels.assign(size_t(side) * size_t(side), 0xFF000000);
+        client.GetMinimap().GetPixels().assign(size_t(side) * size_t(side), 0xFF000000);
         for (int32_t z = 0; z < 104; ++z) {
             for (int32_t x = 0; x < 104; ++x) {
                 uint32_t colour = (x / 4 + z / 4) % 2 == 0 ? SQUARE_PIXEL_DARK : SQUARE_PIXEL_LIGHT;
@@ -254,14 +254,15 @@ protected:
                 const int32_t left = Client::MINIMAP_MARGIN + scale * x;
                 for (int32_t r = 0; r < scale; ++r) {
                     for (int32_t c = 0; c < scale; ++c) {
-                        client.m_minimapPixels[size_t(top + r) * size_t(side) + size_t(left + c)] = colour;
+                        client.GetMinimap().GetPixels()[size_t(top + r) * size_t(side) + size_t(left + c)] = colour;
                     }
                 }
             }
         }
-        client.m_pMinimapImage = vmk::make_shared<tidemark::Sprite32>(side, side);
-        std::copy(client.m_minimapPixels.begin(), client.m_minimapPixels.end(), client.m_pMinimapImage->GetPixels());
-        client.m_minimapLevel = 0;
+        client.GetMinimap().SetImage(vmk::make_shared<tidemark::Sprite32>(side, side));
+        const vmk::vector<uint32_t>& pixels = client.GetMinimap().GetPixels();
+        std::copy(pixels.begin(), pixels.end(), client.GetMinimap().GetImage()->GetPixels());
+        client.GetMinimap().SetLevel(0);
     }
 
     Player& AddPlayer(int32_t index, int32_t tileX, int32_t tileZ)
@@ -376,13 +377,13 @@ TEST_F(MinimapDrawTest, TheMinimapAndCompassMatchTheirPicturesAtEachYawAndScale)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         MakeImage(c.scale);
-        m_pClient->m_cameraYaw = c.yaw;
+        m_pClient->GetCamera().SetDrawnYaw(c.yaw);
         Draw();
         EXPECT_TRUE(golden::MatchesGolden(c.golden, MinimapCanvasImage(m_canvas)));
     }
     // The highlight squares are those of the last scale only.
-    ASSERT_EQ(m_pClient->m_minimapHighlightSprites.size(), 2u);
-    EXPECT_EQ(m_pClient->m_minimapHighlightSprites.begin()->second->GetWidth(), 8);
+    ASSERT_EQ(m_pClient->GetMinimap().GetHighlightSprites().size(), 2u);
+    EXPECT_EQ(m_pClient->GetMinimap().GetHighlightSprites().begin()->second->GetWidth(), 8);
 }
 
 TEST_F(MinimapDrawTest, StatesBlackOutTheMinimapOrTheCompass)
@@ -397,7 +398,7 @@ TEST_F(MinimapDrawTest, StatesBlackOutTheMinimapOrTheCompass)
     MakeImage(4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        m_pClient->m_minimapState = c.state;
+        m_pClient->GetMinimap().SetState(c.state);
         Draw();
         // A point on the map's squares off the dots, and the compass's
         // needle.
@@ -489,13 +490,13 @@ TEST_F(MinimapMarkerTest, NorthTurnsWithTheYaw)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.yaw);
         Clear();
-        m_pClient->m_cameraYaw = c.yaw;
+        m_pClient->GetCamera().SetDrawnYaw(c.yaw);
         m_pClient->DrawMinimapSprite(0, 0, 0, 40, pDot.get(), m_mask);
         EXPECT_EQ(At(c.x, c.y), 0xFFFFFFu);
         EXPECT_EQ(At(100, 60) == 0xFFFFFF, c.yaw == 0);
     }
     // Yaw 512 turns it to the right half, where only a plain marker shows.
-    m_pClient->m_cameraYaw = 512;
+    m_pClient->GetCamera().SetDrawnYaw(512);
     Clear();
     m_pClient->DrawMinimapSprite(0, 0, 0, 40, pDot.get(), m_mask);
     EXPECT_EQ(At(139, 100), 0xFFFFFFu);

@@ -220,12 +220,12 @@ protected:
         client.GetEntities().SetLocalPlayerIndex(LOCAL_INDEX);
         client.GetSwitches().m_renderSelf = 1;
 
-        client.m_cameraServerDriven = 1;
-        client.m_cameraX = TileCentre(52);
-        client.m_cameraY = -700;
-        client.m_cameraZ = TileCentre(52) - 1100;
-        client.m_cameraPitch = 200;
-        client.m_cameraYaw = 0;
+        client.GetCamera().SetServerDriven(1);
+        client.GetCamera().SetDrawnX(TileCentre(52));
+        client.GetCamera().SetDrawnY(-700);
+        client.GetCamera().SetDrawnZ(TileCentre(52) - 1100);
+        client.GetCamera().SetDrawnPitch(200);
+        client.GetCamera().SetDrawnYaw(0);
     }
 
     // The world view's corner of the canvas.

@@ -111,34 +111,34 @@ TEST_F(WorldViewTest, BarsAreBlackAndOnlyDrawnWhenAsked)
 TEST_F(WorldViewTest, TheShakeLastsOneDrawAndKeepsYawAndPitchInRange)
 {
     Client& client = *m_pClient;
-    client.m_cameraX = 1000;
-    client.m_cameraY = -500;
-    client.m_cameraZ = 2000;
-    client.m_cameraYaw = 2040;
-    client.m_cameraPitch = 380;
+    client.GetCamera().SetDrawnX(1000);
+    client.GetCamera().SetDrawnY(-500);
+    client.GetCamera().SetDrawnZ(2000);
+    client.GetCamera().SetDrawnYaw(2040);
+    client.GetCamera().SetDrawnPitch(380);
     for (int32_t i = 0; i < Client::CAMERA_SHAKE_AXES; ++i) {
-        client.m_cameraShakes[i] = {true, 20, 60, 5, 7};
+        client.GetCamera().GetShakes()[i] = {true, 20, 60, 5, 7};
     }
     Random::SetState(Random::INITIAL_STATE);
     const Client::DrawnCamera saved = client.ApplyCameraShake();
-    EXPECT_NE(client.m_cameraX, 1000);
-    EXPECT_GE(client.m_cameraYaw, 0);
-    EXPECT_LE(client.m_cameraYaw, 2047);
-    EXPECT_GE(client.m_cameraPitch, 128);
-    EXPECT_LE(client.m_cameraPitch, 383);
+    EXPECT_NE(client.GetCamera().GetDrawnX(), 1000);
+    EXPECT_GE(client.GetCamera().GetDrawnYaw(), 0);
+    EXPECT_LE(client.GetCamera().GetDrawnYaw(), 2047);
+    EXPECT_GE(client.GetCamera().GetDrawnPitch(), 128);
+    EXPECT_LE(client.GetCamera().GetDrawnPitch(), 383);
     client.RestoreCamera(saved);
-    EXPECT_EQ(client.m_cameraX, 1000);
-    EXPECT_EQ(client.m_cameraY, -500);
-    EXPECT_EQ(client.m_cameraZ, 2000);
-    EXPECT_EQ(client.m_cameraYaw, 2040);
-    EXPECT_EQ(client.m_cameraPitch, 380);
+    EXPECT_EQ(client.GetCamera().GetDrawnX(), 1000);
+    EXPECT_EQ(client.GetCamera().GetDrawnY(), -500);
+    EXPECT_EQ(client.GetCamera().GetDrawnZ(), 2000);
+    EXPECT_EQ(client.GetCamera().GetDrawnYaw(), 2040);
+    EXPECT_EQ(client.GetCamera().GetDrawnPitch(), 380);
 
     // A whole draw restores it too (the server holds the camera, so the
     // draw does not place it from the orbit).
-    client.m_cameraServerDriven = 1;
+    client.GetCamera().SetServerDriven(1);
     client.DrawWorldView(0, 0, 100, 100, -1);
-    EXPECT_EQ(client.m_cameraX, 1000);
-    EXPECT_EQ(client.m_cameraYaw, 2040);
+    EXPECT_EQ(client.GetCamera().GetDrawnX(), 1000);
+    EXPECT_EQ(client.GetCamera().GetDrawnYaw(), 2040);
 }
 
 TEST_F(WorldViewTest, CentredEntitiesShareATileWithTheFirstPlacedInADraw)
@@ -410,9 +410,9 @@ TEST_F(WorldViewSceneTest, RoofsAreLeftOutWhenTheyStandBetweenTheCameraAndTheFoc
     const vmk::shared_ptr<Player> pLocal = AddPlayer(5, Centre(44), Centre(42));
     client.GetEntities().SetLocalPlayer(pLocal);
     client.SetCurrentLevel(1);
-    client.m_cameraX = Centre(40);
-    client.m_cameraZ = Centre(40);
-    client.m_cameraPitch = 200;
+    client.GetCamera().SetDrawnX(Centre(40));
+    client.GetCamera().SetDrawnZ(Centre(40));
+    client.GetCamera().SetDrawnPitch(200);
     struct Case {
         const char* name;
         std::vector<std::pair<int32_t, int32_t>> roofs;
@@ -436,32 +436,32 @@ TEST_F(WorldViewSceneTest, RoofsAreLeftOutWhenTheyStandBetweenTheCameraAndTheFoc
         }
         // Flags of another level do not count.
         ClientBuild::SetTileFlags(0, 42, 41, 4);
-        client.m_cameraPitch = c.pitch;
+        client.GetCamera().SetDrawnPitch(c.pitch);
         EXPECT_EQ(client.GetTopLevelFromFocus(), c.expected) << c.name;
     }
     // The free camera looks towards its own focus point.
     ClientBuild::BeginBuild();
     ClientBuild::SetTileFlags(1, 40, 45, 4);
-    client.m_cameraPitch = 200;
+    client.GetCamera().SetDrawnPitch(200);
     EXPECT_EQ(client.GetTopLevelFromFocus(), 3);
-    client.m_cameraFocusMode = Client::CAMERA_FOCUS_FREE;
-    client.GetCamera().m_focusX = Centre(40);
-    client.GetCamera().m_focusZ = Centre(47);
+    client.GetCamera().SetFocusMode(Client::CAMERA_FOCUS_FREE);
+    client.GetCamera().SetFocusX(Centre(40));
+    client.GetCamera().SetFocusZ(Centre(47));
     EXPECT_EQ(client.GetTopLevelFromFocus(), 1);
     // A camera outside the area keeps to the current level.
-    client.m_cameraX = -5;
+    client.GetCamera().SetDrawnX(-5);
     EXPECT_EQ(client.GetTopLevelFromFocus(), 1);
 
     // A camera the server placed: its own tile, and all levels from high
     // above the ground.
-    client.m_cameraX = Centre(40);
-    client.m_cameraZ = Centre(45);
-    client.m_cameraY = -799;
+    client.GetCamera().SetDrawnX(Centre(40));
+    client.GetCamera().SetDrawnZ(Centre(45));
+    client.GetCamera().SetDrawnY(-799);
     EXPECT_EQ(client.GetTopLevelFromCamera(), 1);
-    client.m_cameraY = -800;
+    client.GetCamera().SetDrawnY(-800);
     EXPECT_EQ(client.GetTopLevelFromCamera(), 3);
-    client.m_cameraY = -100;
-    client.m_cameraZ = Centre(46);
+    client.GetCamera().SetDrawnY(-100);
+    client.GetCamera().SetDrawnZ(Centre(46));
     EXPECT_EQ(client.GetTopLevelFromCamera(), 3);
     ClientBuild::BeginBuild();
 }
