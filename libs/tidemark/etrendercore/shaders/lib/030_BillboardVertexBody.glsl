@@ -11,19 +11,25 @@
 // along the camera's right and up axes. aMaterialSettingsSlotXY_UV holds
 // the material's settings slot (column, row) and the corner's texture
 // coordinate. aBone_Label_BillboardLabel holds the bone index (0 none; the
-// bone's three matrix rows from uBoneTransforms[3 * (bone - 1)]), the
-// colour label index into uLabelDeltas and the billboard label index
+// bone's twelve floats fill uBoneTransforms[3 * bone] to [3 * bone + 2],
+// the slot the batch's bone map gives it: the x, y and z axis rows, then
+// the translation), the colour label index into uLabelDeltas and the
+// billboard label index
 // (two rows each in uBillboardLabelTransforms: offset xyz and scale, then
 // roll in radians and an alpha factor).
 
 #if defined(ANIMATION_VERTEX)
 highp mat4 BillboardBoneMatrix(float bone)
 {
-    int row = int(bone - 1.0) * 3;
-    highp vec4 r0 = uBoneTransforms[row];
-    highp vec4 r1 = uBoneTransforms[row + 1];
-    highp vec4 r2 = uBoneTransforms[row + 2];
-    return mat4(r0.x, r1.x, r2.x, 0.0, r0.y, r1.y, r2.y, 0.0, r0.z, r1.z, r2.z, 0.0, r0.w, r1.w, r2.w, 1.0);
+    int index = int(bone) * 3;
+    highp vec4 a = uBoneTransforms[index];
+    highp vec4 b = uBoneTransforms[index + 1];
+    highp vec4 c = uBoneTransforms[index + 2];
+    // Columns: the images of the x, y and z axes, then the translation.
+    return mat4(a.x, a.y, a.z, 0.0,
+                a.w, b.x, b.y, 0.0,
+                b.z, b.w, c.x, 0.0,
+                c.y, c.z, c.w, 1.0);
 }
 #endif
 
