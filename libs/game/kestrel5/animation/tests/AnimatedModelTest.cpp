@@ -311,11 +311,16 @@ TEST_F(AnimatedModelTest, RequestedPromotionWaitsForTheOverride)
     ASSERT_TRUE(m_animated->SetOverrideAnimation(false, OVERRIDE, 0, false));
     m_animated->overrideModels.erase(OVERRIDE); // its models never come
     m_animated->RequestAnimation(OTHER, false, false);
-    for (int i = 0; i < 2000; ++i) {
+    // The new animation's build finishes while the override stays pending,
+    // however long the build takes.
+    for (int i = 0; i < 50; ++i) {
         Update(100);
-        m_builder->Update();
-        std::this_thread::yield();
+        for (int wait = 0; wait < 200000 && !m_builder->IsIdle(); ++wait) {
+            m_builder->Update();
+            std::this_thread::yield();
+        }
     }
+    ASSERT_TRUE(m_builder->IsIdle());
     EXPECT_EQ(Requested().m_seqID, BASE);
     // ...unless interrupted and the override holds when interrupted.
     Record(OVERRIDE)->m_interruptMode = AnimationWrapper::INTERRUPT_HOLD;
