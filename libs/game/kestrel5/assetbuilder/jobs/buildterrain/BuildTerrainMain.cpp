@@ -4,6 +4,7 @@
 #include "libs/constants/Priority.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildterrain/BuildTerrainWorker.h"
 #include "libs/game/kestrel5/config/ConfigProvider.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasReference.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
@@ -31,10 +32,12 @@ TerrainTintMaterial TintOf(const graphics::MaterialSettings& record)
 
 BuildTerrainMain::BuildTerrainMain(int32_t priority, const Xr4Archive* pArchive,
                                    const graphics::MaterialSettingsTable* pMaterials,
-                                   vmk::shared_ptr<BuildTerrainMainResultData> resultData)
+                                   vmk::shared_ptr<BuildTerrainMainResultData> resultData,
+                                   graphics::TextureAtlasManager* pAtlasManager)
     : AssetBuilderMain(KIND, priority)
     , m_pArchive(pArchive)
     , m_pMaterials(pMaterials)
+    , m_pAtlasManager(pAtlasManager)
     , m_resultData(std::move(resultData))
 {
 }
@@ -49,10 +52,11 @@ BuildTerrainMain::~BuildTerrainMain()
 
 vmk::shared_ptr<BuildTerrainMain> BuildTerrainMain::Create(int32_t priority, const Xr4Archive* pArchive,
                                                            const graphics::MaterialSettingsTable* pMaterials,
-                                                           vmk::shared_ptr<BuildTerrainMainResultData> resultData)
+                                                           vmk::shared_ptr<BuildTerrainMainResultData> resultData,
+                                                           graphics::TextureAtlasManager* pAtlasManager)
 {
     return MakeSharedPool<BuildTerrainMain, POOL_CAPACITY>::Create(priority, pArchive, pMaterials,
-                                                                   std::move(resultData));
+                                                                   std::move(resultData), pAtlasManager);
 }
 
 const DataStatus* BuildTerrainMain::FetchTileData(Xr4ResourceProvider& provider)
@@ -193,6 +197,17 @@ const DataStatus* BuildTerrainMain::MapMaterials()
             }
             data.m_textureMaterials[texture] = TintOf(record);
         }
+        // The level's atlas: every texture's material, largest first.
+        m_levelAtlases[level] = nullptr;
+        if (m_pAtlasManager != nullptr && !m_textureIds[level].empty()) {
+            graphics::TextureAtlas::EntryList entries;
+            entries.reserve(32);
+            for (int32_t texture : m_textureIds[level])
+                m_pAtlasManager->AppendMaterialEntry(entries, texture, 0);
+            graphics::TextureAtlasManager::SortMaterialEntries(entries);
+            m_levelAtlases[level] =
+                m_pAtlasManager->GetAtlasReferenceForIds(graphicutils::TextureAtlasUsage::USAGE_COMPRESSED, entries);
+        }
     }
     m_materialsMapped = true;
     return DataStatus::READY;
@@ -205,6 +220,8 @@ const DataStatus* BuildTerrainMain::BuildLevelMaps()
     BuildTerrainMainResultData& data = *m_resultData;
     for (int32_t level = 0; level < 4; ++level) {
         auto table = std::make_shared<graphics::TerrainMaterialTable>();
+        const graphics::TextureAtlas* pAtlas =
+            m_levelAtlases[level] != nullptr ? m_levelAtlases[level]->GetAtlas() : nullptr;
         for (int32_t texture : m_textureIds[level]) {
             if (data.m_textureMaterials.count(texture) == 0)
                 continue;
@@ -212,8 +229,12 @@ const DataStatus* BuildTerrainMain::BuildLevelMaps()
             if (!record.IsValid())
                 continue;
             graphics::TerrainMaterialTableEntry entry;
-            // No level atlas is made here: every texture takes slot 0.
-            entry.settingsSlot = 0;
+            // The material's slot in the level atlas's settings grid; 0
+            // without an atlas or when the atlas does not hold it.
+            uint16_t slot = 0;
+            if (pAtlas == nullptr || !pAtlas->GetMaterialSlot(record.m_materialId, slot))
+                slot = 0;
+            entry.settingsSlot = int16_t(slot);
             entry.flag1 = record.m_blendMode;
             entry.flag2 = 0;
             entry.extraValue = -1;

@@ -6,9 +6,12 @@
 //      archive), or the source squares' of a zone-copy square;
 //   2. the floor-type ids the data uses, per level (a scan of the bytes);
 //   3. those floor overlay and underlay records from the config provider;
-//   4. the material records of their textures, copied into the request;
-//   5. per level, the terrain patch's material table.
-// It then publishes its result data as the worker's request.
+//   4. the material records of their textures, copied into the request,
+//      and one texture atlas per level from the atlas manager;
+//   5. per level, the terrain patch's material table (each material's
+//      settings slot in the level's atlas).
+// It then publishes its result data as the worker's request; OnWorkerResult
+// hands each level's atlas to the worker's level result.
 //
 // Process's contexts are the engine's resource provider (Xr4ResourceProvider)
 // and config provider (ConfigProvider). Tile data that breaks its format is
@@ -28,6 +31,7 @@ class Xr4ResourceProvider;
 }
 namespace zun::graphics {
 struct MaterialSettingsTable;
+class TextureAtlasManager;
 }
 
 namespace zun::game {
@@ -41,15 +45,20 @@ public:
     // The file of a map square's tile data within its group.
     static constexpr int32_t TILE_DATA_FILE = 5;
 
-    // `pArchive` is the map-square archive and `pMaterials` the material
-    // settings table (the texture manager's); both outlive the job.
+    // `pArchive` is the map-square archive, `pMaterials` the material
+    // settings table (the texture manager's) and `pAtlasManager` the
+    // texture manager's atlas manager; all outlive the job. Without an
+    // atlas manager no level gets an atlas and every material takes
+    // settings slot 0.
     BuildTerrainMain(int32_t priority, const Xr4Archive* pArchive, const graphics::MaterialSettingsTable* pMaterials,
-                     vmk::shared_ptr<BuildTerrainMainResultData> resultData);
+                     vmk::shared_ptr<BuildTerrainMainResultData> resultData,
+                     graphics::TextureAtlasManager* pAtlasManager = nullptr);
     ~BuildTerrainMain() override;
 
     static vmk::shared_ptr<BuildTerrainMain> Create(int32_t priority, const Xr4Archive* pArchive,
                                                     const graphics::MaterialSettingsTable* pMaterials,
-                                                    vmk::shared_ptr<BuildTerrainMainResultData> resultData);
+                                                    vmk::shared_ptr<BuildTerrainMainResultData> resultData,
+                                                    graphics::TextureAtlasManager* pAtlasManager = nullptr);
 
     // pContext0: the resource provider; pContext1: the config provider.
     const DataStatus* Process(void* pContext0, void* pContext1) override;
@@ -57,8 +66,9 @@ public:
     vmk::shared_ptr<AssetBuilderData> OnWorkerResult(const vmk::shared_ptr<AssetBuilderData>& result) override;
     vmk::shared_ptr<AssetBuilderData> GetResult() override;
 
-    // The level atlases handed to the worker's level results (none are made
-    // here yet: every level's is empty).
+    // The level atlases handed to the worker's level results: empty for a
+    // level without textures, without an atlas manager, or when no atlas
+    // takes the level's materials.
     vmk::shared_ptr<graphics::TextureAtlasReference> m_levelAtlases[4];
 
     const std::set<int32_t>& GetOverlayIds(int32_t level) const { return m_overlayIds[level]; }
@@ -74,6 +84,7 @@ private:
 
     const Xr4Archive* m_pArchive;
     const graphics::MaterialSettingsTable* m_pMaterials;
+    graphics::TextureAtlasManager* m_pAtlasManager;
     std::vector<std::shared_ptr<const std::vector<uint8_t>>> m_pendingSquareData;
     bool m_tileDataFetched = false;
     bool m_squaresScanned = false;

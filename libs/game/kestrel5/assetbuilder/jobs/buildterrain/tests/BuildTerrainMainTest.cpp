@@ -1,7 +1,8 @@
 // The terrain build job's main half over content held back by the loader:
 // the tile data and floor records fetched, the floor ids scanned, material
 // records copied into the request, broken tile data refused, and a whole
-// job run from Process through its worker to OnWorkerResult.
+// job run from Process through its worker to OnWorkerResult. The level
+// atlases are made on Mesa by a real atlas manager.
 
 #include "libs/constants/Language.h"
 #include "libs/constants/ModeGame.h"
@@ -9,7 +10,10 @@
 #include "libs/game/kestrel5/assetbuilder/jobs/buildterrain/tests/TerrainTestSupport.h"
 #include "libs/game/kestrel5/config/ConfigProvider.h"
 #include "libs/game/kestrel5/config/ConfigTypeListWithLoader.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
+#include "libs/hal/render/tests/RenderFixture.h"
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 #include "libs/xr4/Xr4ArchiveSetSettings.h"
 #include "projects/etclient/startup/TidemarkXr4ResourceProvider.h"
@@ -18,6 +22,8 @@
 #include "tests/support/content/RecordWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -111,9 +117,10 @@ protected:
             ConfigTypeDescriptor::Get(T::CONFIG_TYPE_NUMBER), &T::Create));
     }
 
-    vmk::shared_ptr<BuildTerrainMain> Job(const vmk::shared_ptr<BuildTerrainMainResultData>& data)
+    vmk::shared_ptr<BuildTerrainMain> Job(const vmk::shared_ptr<BuildTerrainMainResultData>& data,
+                                          zun::graphics::TextureAtlasManager* pAtlasManager = nullptr)
     {
-        return BuildTerrainMain::Create(1, &m_squareArchive, &m_table, data);
+        return BuildTerrainMain::Create(1, &m_squareArchive, &m_table, data, pAtlasManager);
     }
 
     // Processes until the job is ready or refused (bounded), delivering the
@@ -257,6 +264,138 @@ TEST_F(BuildTerrainMainTest, BrokenOrMissingTileDataRefusesTheJob)
     }
     auto none = Job(nullptr);
     EXPECT_EQ(none->Process(&m_resources, &m_provider), DataStatus::MISSING);
+}
+
+// The atlas owner of the atlas tests: the fixture's material table, a small
+// atlas (16-texel cells, 32 per side) and no texture data (uploads wait).
+class TableAtlasOwner final : public zun::graphics::TextureAtlasOwner {
+public:
+    explicit TableAtlasOwner(const zun::graphics::MaterialSettingsTable& table)
+        : m_table(table)
+    {
+        m_desc.m_values = {16, 32, 1, 1, 5, 5, 0, 0, 0};
+    }
+    const zun::graphicutils::TextureAtlasDesc& GetAtlasDesc() const override { return m_desc; }
+    const zun::graphics::MaterialSettings& GetMaterialSettings(int32_t materialId) const override
+    {
+        return m_table.Lookup(materialId);
+    }
+    vmk::shared_ptr<zun::graphics::TextureData> GetTextureData(int32_t, uint32_t) override { return {}; }
+
+private:
+    const zun::graphics::MaterialSettingsTable& m_table;
+    zun::graphicutils::TextureAtlasDesc m_desc;
+};
+
+// The main half with a real atlas manager: atlases create GL textures, so
+// the suite shares one Mesa context.
+class BuildTerrainAtlasTest : public BuildTerrainMainTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixture = std::make_unique<zun::render_testing::RenderFixture>();
+        if (s_fixture->m_initialised)
+            s_fixture->Context().Lock();
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_fixture->m_initialised)
+            s_fixture->Context().Unlock();
+        s_fixture.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_fixture->m_initialised) << "no render device";
+        BuildTerrainMainTest::SetUp();
+        for (int32_t id = 0; id < int32_t(m_records.size()); ++id)
+            m_records[size_t(id)].m_materialId = id;
+        m_records[3].m_blendMode = 1;
+        // Level 0 uses textures 3, 7 and 8; level 1 only 8.
+        TileLevelDesc level0 = UniformTileLevel(0, TileDesc{0x01, 1, 0, 1, 0x0400});
+        level0.At(4, 4) = TileDesc{0x11, 2, 0, 3, 0x0400, 2, 1, 0};
+        TileLevelDesc level1 = UniformTileLevel(1, TileDesc{0x01, 1, 0, 0, 0, 2, 0, 0});
+        AddSquare(3, 4, {level0, level1});
+        Open();
+        m_data = BuildTerrainMainResultData::Create();
+        m_data->m_squareX = 3;
+        m_data->m_squareZ = 4;
+    }
+
+    // The material's settings slot in `atlas`, checked to be held there.
+    static uint16_t SlotIn(const zun::graphics::TextureAtlasReference& atlas, int32_t material)
+    {
+        uint16_t slot = 0;
+        EXPECT_TRUE(atlas.GetAtlas()->GetMaterialSlot(material, slot)) << "material " << material;
+        return slot;
+    }
+
+    static inline std::unique_ptr<zun::render_testing::RenderFixture> s_fixture;
+    vmk::shared_ptr<BuildTerrainMainResultData> m_data;
+};
+
+TEST_F(BuildTerrainAtlasTest, EachLevelGetsAnAtlasAndItsMaterialsSlots)
+{
+    TableAtlasOwner owner(m_table);
+    zun::graphics::TextureAtlasManager manager(owner);
+    auto job = Job(m_data, &manager);
+    ASSERT_EQ(ProcessUntilDone(*job), DataStatus::READY);
+
+    ASSERT_NE(job->m_levelAtlases[0], nullptr);
+    ASSERT_NE(job->m_levelAtlases[1], nullptr);
+    EXPECT_EQ(job->m_levelAtlases[2], nullptr) << "a level without textures gets no atlas";
+    EXPECT_EQ(job->m_levelAtlases[3], nullptr);
+
+    // Every material of a level has its own slot of the level's atlas, past
+    // the defaults' slots 0..3; the table keeps the record's other bytes.
+    const auto& table0 = *m_data->m_levelMaterialMaps[0];
+    ASSERT_EQ(table0.size(), 3u);
+    std::set<int32_t> slots;
+    for (int32_t texture : {3, 7, 8}) {
+        ASSERT_EQ(table0.count(texture), 1u);
+        const int32_t slot = table0.at(texture).settingsSlot;
+        EXPECT_EQ(slot, SlotIn(*job->m_levelAtlases[0], texture)) << "texture " << texture;
+        EXPECT_GE(slot, 4) << "texture " << texture;
+        slots.insert(slot);
+    }
+    EXPECT_EQ(slots.size(), 3u);
+    EXPECT_EQ(table0.at(3).flag1, 1);
+    EXPECT_EQ(table0.at(7).flag1, 0);
+    const auto& table1 = *m_data->m_levelMaterialMaps[1];
+    ASSERT_EQ(table1.count(8), 1u);
+    EXPECT_EQ(table1.at(8).settingsSlot, SlotIn(*job->m_levelAtlases[1], 8));
+
+    // The worker's level results take the level atlases.
+    auto worker = job->CreateWorker();
+    worker->m_request = job->GetRequest();
+    ASSERT_EQ(worker->Run(), DataStatus::READY);
+    auto result = job->OnWorkerResult(worker->m_result);
+    const auto* built = static_cast<const BuildTerrainWorkerResultData*>(result.get());
+    ASSERT_NE(built, nullptr);
+    ASSERT_NE(built->m_levels[0], nullptr);
+    ASSERT_NE(built->m_levels[1], nullptr);
+    EXPECT_EQ(built->m_levels[0]->m_textureAtlas, job->m_levelAtlases[0]);
+    EXPECT_EQ(built->m_levels[1]->m_textureAtlas, job->m_levelAtlases[1]);
+}
+
+TEST_F(BuildTerrainAtlasTest, ALevelNoAtlasTakesKeepsSlotZero)
+{
+    // Texture 3's material is larger than the whole atlas (512 texels): level
+    // 0's list fits no atlas, level 1's still does.
+    m_records[3].m_ks7 = true;
+    m_records[3].m_ks7TextureIds[0] = 900;
+    m_records[3].m_ks7TextureSizes[0] = 4096;
+    TableAtlasOwner owner(m_table);
+    zun::graphics::TextureAtlasManager manager(owner);
+    auto job = Job(m_data, &manager);
+    ASSERT_EQ(ProcessUntilDone(*job), DataStatus::READY);
+
+    EXPECT_EQ(job->m_levelAtlases[0], nullptr);
+    const auto& table0 = *m_data->m_levelMaterialMaps[0];
+    ASSERT_EQ(table0.size(), 3u);
+    for (const auto& [texture, entry] : table0)
+        EXPECT_EQ(entry.settingsSlot, 0) << "texture " << texture;
+    ASSERT_NE(job->m_levelAtlases[1], nullptr);
+    EXPECT_GE(m_data->m_levelMaterialMaps[1]->at(8).settingsSlot, 4);
 }
 
 } // namespace
