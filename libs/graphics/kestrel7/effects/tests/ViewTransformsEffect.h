@@ -24,7 +24,8 @@ public:
 
     Matrix4x4 m_view = Matrix4x4::Identity();
     Matrix4x4 m_projection = Matrix4x4::Identity();
-    Vector3 m_camera;
+    // Vector uniforms are read in 16-byte lanes.
+    alignas(16) Vector3 m_camera;
 };
 
 } // namespace zun::graphics::effects_testing

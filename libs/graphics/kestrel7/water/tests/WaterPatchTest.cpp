@@ -4,6 +4,7 @@
 
 #include "libs/graphics/kestrel7/effects/Effect.h"
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/effects/tests/ViewTransformsEffect.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
@@ -45,24 +46,6 @@ std::vector<std::string>& WaterWarnings()
     static std::vector<std::string> s_messages;
     return s_messages;
 }
-
-// The view transforms of the scene, as plain uniforms.
-class WaterViewTransforms final : public Effect {
-public:
-    void Apply(DrawCallState&, RenderContext&, ShaderProgram& program) override
-    {
-        const Matrix4x4 viewProj = m_view * m_projection;
-        program.SetMatrices("uViewMatrix", 1, &m_view.m[0][0]);
-        program.SetMatrices("uProjectionMatrix", 1, &m_projection.m[0][0]);
-        program.SetMatrices("uViewProjMatrix", 1, &viewProj.m[0][0]);
-        program.SetVector3("uCameraPosition", &m_camera.x);
-    }
-    bool IsEnabled() const override { return true; }
-
-    Matrix4x4 m_view = Matrix4x4::Identity();
-    Matrix4x4 m_projection = Matrix4x4::Identity();
-    alignas(16) Vector3 m_camera{0.0f, 1000.0f, 0.0f};
-};
 
 // What the owner of a water body sets beside the material (its colour, the
 // depth over which it turns opaque) and the scene's ambient light, for
@@ -267,7 +250,7 @@ protected:
     std::unique_ptr<ShaderCache> m_cache;
     std::unique_ptr<RendererSet> m_renderers;
     SceneEffects m_effects;
-    WaterViewTransforms m_viewTransforms;
+    effects_testing::ViewTransformsEffect m_viewTransforms;
     WaterPatchRenderer m_renderer;
     SceneRenderPass m_passes[SCENE_RENDER_PASS_NTYPES];
     SceneViewData m_view;
