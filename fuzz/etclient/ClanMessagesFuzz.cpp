@@ -32,13 +32,14 @@ struct ClanState {
     bool m_changed = false;
 
     explicit ClanState(const zun::Client& client)
-        : m_clanStamp(client.m_clanStamp), m_channelStamp(client.m_clanChannelStamp), m_changed(client.m_clanChanged)
+        : m_clanStamp(client.GetClans().GetStamp()), m_channelStamp(client.GetClans().GetChannelStamp()),
+          m_changed(client.GetClans().IsChanged())
     {
         for (size_t i = 0; i < m_settings.size(); ++i) {
-            if (const zun::ClanSettings* pSettings = client.m_clanSettings[i].get()) {
+            if (const zun::ClanSettings* pSettings = client.GetClans().GetSettings()[i].get()) {
                 m_settings[i] = {pSettings, pSettings->m_updateNum, pSettings->m_memberCount, pSettings->m_bannedCount};
             }
-            if (const zun::ClanChannel* pChannel = client.m_clanChannels[i].get()) {
+            if (const zun::ClanChannel* pChannel = client.GetClans().GetChannels()[i].get()) {
                 m_channels[i] = {pChannel, pChannel->m_updateNum, pChannel->GetMemberCount(), 0};
             }
         }
@@ -49,7 +50,7 @@ struct ClanState {
 // The record invariants every delta must keep.
 void CheckRecords(const zun::Client& client)
 {
-    for (const auto& pSettings : client.m_clanSettings) {
+    for (const auto& pSettings : client.GetClans().GetSettings()) {
         if (pSettings == nullptr) {
             continue;
         }
@@ -74,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     }();
     zun::Client& client = *s_pClient;
     // Stamps that no handler writes, so that a change shows.
-    client.m_clanStamp = -1;
-    client.m_clanChannelStamp = -1;
-    client.m_clanChanged = false;
+    client.GetClans().SetStamp(-1);
+    client.GetClans().SetChannelStamp(-1);
+    client.GetClans().SetChanged(false);
     const ClanState before(client);
 
     zun::tidemark::CheckedPacket p(pData + 1, size - 1);
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     if (pFailure != nullptr) {
         Check(ClanState(client) == before);
     } else {
-        Check(client.m_clanStamp != -1 || client.m_clanChannelStamp != -1);
+        Check(client.GetClans().GetStamp() != -1 || client.GetClans().GetChannelStamp() != -1);
         // A taken message names a slot: bit 7, or 0 to 2.
         Check(size >= 2 && ((pData[1] & 0x80) != 0 || pData[1] < zun::Client::CLAN_SLOT_COUNT));
     }

@@ -128,12 +128,12 @@ inline void ResetChat(Client& client)
 {
     client.GetChat().Reset();
     for (int32_t slot = 0; slot <= Client::CLAN_SLOT_COUNT; ++slot) {
-        client.m_clanSettings[size_t(slot)] = nullptr;
-        client.m_clanChannels[size_t(slot)] = nullptr;
+        client.GetClans().GetSettings()[size_t(slot)] = nullptr;
+        client.GetClans().GetChannels()[size_t(slot)] = nullptr;
     }
-    client.m_clanStamp = 0;
-    client.m_clanChannelStamp = 0;
-    client.m_clanChanged = false;
+    client.GetClans().SetStamp(0);
+    client.GetClans().SetChannelStamp(0);
+    client.GetClans().SetChanged(false);
 }
 
 // The build area, the entities in it and what the zone and world messages
@@ -155,7 +155,7 @@ inline void ResetWorld(Client& client)
     client.GetBuildArea().SetZone(0, 0);
     client.GetBuildArea().GetLocChanges().clear();
     // The zone messages' area sounds.
-    client.m_soundEffects.Clear();
+    client.GetSound().GetSoundEffects().Clear();
 }
 
 // A fresh game session: what the server's messages may have changed goes
@@ -184,8 +184,8 @@ inline void ResetSession(Client& client)
     client.GetCamera().SetFocusToken(0);
     client.GetCamera().SetRecentrePending(false);
     client.GetMinimap().SetState(0);
-    client.m_currentSong = Client::SONG_NONE;
-    client.m_jinglePlaying = false;
+    client.GetSound().SetCurrentSong(Client::SONG_NONE);
+    client.GetSound().SetJinglePlaying(false);
 
     // Variables, inventories and stats.
     client.GetVariables().Reset();

@@ -325,7 +325,7 @@ void ResetBuildArea(InGame& game)
     game.m_pWorld->ForgetPileTiles();
     client.GetEntities().ClearSpotAnims();
     client.GetEntities().ClearProjectiles();
-    client.m_soundEffects.Clear();
+    client.GetSound().GetSoundEffects().Clear();
     client.ResetCollisionMaps();
     game.m_pWorld->Reset();
     client.SetCurrentLevel(0);

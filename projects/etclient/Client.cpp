@@ -145,7 +145,7 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     m_pMachineInfo = vmk::make_unique<tidemark::MachineInfo>();
     m_pEntityOverlays = vmk::make_unique<EntityOverlays>();
     m_pPlayerPositions = vmk::make_unique<ReceivePlayerPositions>();
-    m_services.m_pEntities->SetClanChannels(m_clanChannels);
+    m_services.m_pEntities->SetClanChannels(m_clans.GetChannels());
     m_services.m_pEntities->SetCollisionMaps(m_buildArea.GetCollisionMaps());
     ZUN_ASSERT_MSG(m_pMyThis == nullptr, "m_pMyThis == nullptr");
     m_pMyThis = this;
@@ -359,14 +359,14 @@ void Client::BindSoftwareRasteriser()
 void Client::SetSharedRecords(const vmk::shared_ptr<ClanSettings>& pSettings)
 {
     for (int32_t slot = 0; slot < CLAN_SLOT_COUNT; ++slot) {
-        m_clanSettings[size_t(slot)] = pSettings;
+        m_clans.GetSettings()[size_t(slot)] = pSettings;
     }
 }
 
 void Client::SetSharedRecords2(const vmk::shared_ptr<ClanChannel>& pChannel)
 {
     for (int32_t slot = 0; slot < CLAN_SLOT_COUNT; ++slot) {
-        m_clanChannels[size_t(slot)] = pChannel;
+        m_clans.GetChannels()[size_t(slot)] = pChannel;
     }
 }
 

@@ -57,7 +57,8 @@
 #include "projects/etclient/session/ServerMessage.h"
 #include "projects/etclient/drawing/EntityOverlayState.h"
 #include "projects/etclient/audio/AmbientSounds.h"
-#include "projects/etclient/audio/SoundEffectQueue.h"
+#include "projects/etclient/audio/ClientSound.h"
+#include "projects/etclient/clan/ClientClans.h"
 #include "projects/etclient/session/StockMarketOffer.h"
 #include "projects/etclient/state/ChatHistory.h"
 #include "projects/etclient/state/ConnectionTimingReport.h"
@@ -1071,14 +1072,12 @@ public:
     const char* HandleClanSettingsDelta(tidemark::CheckedPacket& p);
     const char* HandleClanChannelDelta(tidemark::CheckedPacket& p);
 
-    std::array<vmk::shared_ptr<ClanSettings>, CLAN_SLOT_COUNT + 1> m_clanSettings;
-    std::array<vmk::shared_ptr<ClanChannel>, CLAN_SLOT_COUNT + 1> m_clanChannels;
-    // Stamped by kinds 24, 42, 63 (settings, channel deltas) and 89.
-    int32_t m_clanStamp = 0;
-    int32_t m_clanChannelStamp = 0;
-    // Set by kinds 24 and 63: the players' cached clan marks are stale
-    // (the in-game tick's to clear, with the flag).
-    bool m_clanChanged = false;
+    // The clan state (clan/ClientClans.h): the slots' settings and channel
+    // records, the clan and channel stamps (kinds 24, 42, 63 and 89) and the
+    // flag that the players' cached clan marks are stale (kinds 24 and 63).
+    static_assert(ClientClans::SLOT_COUNT == CLAN_SLOT_COUNT + 1);
+    ClientClans& GetClans() { return m_clans; }
+    const ClientClans& GetClans() const { return m_clans; }
 
     // ---- Frame drawing (ClientDraw.cpp) ----
     static constexpr int32_t MAX_SCREEN_RECTS = ClientDrawing::MAX_SCREEN_RECTS;
@@ -1516,9 +1515,11 @@ public:
     // pixels square. A new scale rebuilds the current level's image.
     int32_t GetMinimapScale() const { return m_minimap.GetScale(); }
     void SetMinimapScale(int32_t scale);
-    int32_t m_currentSong = SONG_NONE;
-    bool m_jinglePlaying = false;
-    SoundEffectQueue m_soundEffects;
+    // The sound state (audio/ClientSound.h): the current song, the jingle
+    // flag and the queue of sound effects.
+    static_assert(ClientSound::NO_SONG == SONG_NONE);
+    ClientSound& GetSound() { return m_sound; }
+    const ClientSound& GetSound() const { return m_sound; }
 
     // The client cycle (one per 20 ms tick of the running game).
     int32_t m_cycle = 0;
@@ -1726,6 +1727,10 @@ private:
     ClientCamera m_camera;
     // The minimap's state (buildarea/ClientMinimap.h), through GetMinimap.
     ClientMinimap m_minimap;
+    // The sound state (audio/ClientSound.h), through GetSound.
+    ClientSound m_sound;
+    // The clan state (clan/ClientClans.h), through GetClans.
+    ClientClans m_clans;
     struct TimerEntry {
         int64_t m_dueMs = 0;
         int64_t m_intervalMs = 0;

@@ -75,12 +75,12 @@ void Client::QueueAreaSound(int32_t sound, int32_t fineX, int32_t fineZ)
     // is kept to them rather than spilling into the next field.
     const uint32_t tileX = uint32_t((fineX - 64) / 128) & 0xff;
     const uint32_t tileZ = uint32_t((fineZ - 64) / 128) & 0xff;
-    m_soundEffects.Append(sound >> 8, (sound >> 4) & 7, 0, tileX << 16 | tileZ << 8 | uint32_t(sound & 15));
+    m_sound.GetSoundEffects().Append(sound >> 8, (sound >> 4) & 7, 0, tileX << 16 | tileZ << 8 | uint32_t(sound & 15));
 }
 
 void Client::QueueSequenceSound(const tidemark::SeqType& seq, int32_t frameIndex, int32_t fineX, int32_t fineZ)
 {
-    if (m_soundEffects.IsFull() || GetAmbientVolume() == 0) {
+    if (m_sound.GetSoundEffects().IsFull() || GetAmbientVolume() == 0) {
         return;
     }
     if (frameIndex >= 0 && frameIndex < int32_t(seq.frameSounds.size())) {
@@ -90,7 +90,7 @@ void Client::QueueSequenceSound(const tidemark::SeqType& seq, int32_t frameIndex
 
 void Client::QueueSequenceSoundByFrame(const tidemark::SeqType& seq, int32_t frame, int32_t fineX, int32_t fineZ)
 {
-    if (m_soundEffects.IsFull() || GetAmbientVolume() == 0) {
+    if (m_sound.GetSoundEffects().IsFull() || GetAmbientVolume() == 0) {
         return;
     }
     const auto found = seq.skeletalSounds.find(frame);
@@ -101,7 +101,7 @@ void Client::QueueSequenceSoundByFrame(const tidemark::SeqType& seq, int32_t fra
 
 void Client::UpdateSoundEffects()
 {
-    SoundEffectQueue& queue = m_soundEffects;
+    SoundEffectQueue& queue = m_sound.GetSoundEffects();
     AudioService& audio = *m_services.m_pAudio;
     for (int32_t i = 0; i < queue.m_count;) {
         const auto e = size_t(i);
@@ -159,13 +159,13 @@ void Client::UpdateSoundEffects()
         ++i;
     }
 
-    if (m_jinglePlaying && !audio.IsMusicPlaying()) {
+    if (m_sound.IsJinglePlaying() && !audio.IsMusicPlaying()) {
         // The jingle is over: the song it held back comes again.
         const int32_t musicVolume = GetMidiVolume();
-        if (musicVolume != 0 && m_currentSong != SONG_NONE) {
-            audio.PlaySong(*this, 0, m_currentSong, musicVolume * 255 / 100);
+        if (musicVolume != 0 && m_sound.GetCurrentSong() != SONG_NONE) {
+            audio.PlaySong(*this, 0, m_sound.GetCurrentSong(), musicVolume * 255 / 100);
         }
-        m_jinglePlaying = false;
+        m_sound.SetJinglePlaying(false);
     }
 }
 

@@ -47,34 +47,34 @@ void Client::OnMidiVolumeChanged()
         audio.SetMusicVolume(volume);
         return;
     }
-    if (m_currentSong != SONG_NONE) {
+    if (m_sound.GetCurrentSong() != SONG_NONE) {
         // Kept playing silently, so that raising the volume again resumes it.
-        audio.PlaySong(*this, 0, m_currentSong, 0);
+        audio.PlaySong(*this, 0, m_sound.GetCurrentSong(), 0);
     } else {
         audio.StopSong();
     }
     // Either replaced whatever jingle was playing.
-    m_jinglePlaying = false;
+    m_sound.SetJinglePlaying(false);
 }
 
 void Client::ChangeSong(int32_t id)
 {
     if (id == SONG_NONE) {
-        if (!m_jinglePlaying) {
+        if (!m_sound.IsJinglePlaying()) {
             m_services.m_pAudio->StopSong();
         }
-        m_currentSong = SONG_NONE;
+        m_sound.SetCurrentSong(SONG_NONE);
         return;
     }
-    if (id == m_currentSong) {
+    if (id == m_sound.GetCurrentSong()) {
         return;
     }
     const int32_t volume = GetMidiVolume();
-    if (volume != 0 && !m_jinglePlaying) {
+    if (volume != 0 && !m_sound.IsJinglePlaying()) {
         m_services.m_pAudio->PlaySong(*this, SONG_FADE, id, ManagerVolume(volume));
     }
     // Remembered even when it does not start: a jingle's end resumes it.
-    m_currentSong = id;
+    m_sound.SetCurrentSong(id);
 }
 
 void Client::StartJingle(int32_t id)
@@ -84,7 +84,7 @@ void Client::StartJingle(int32_t id)
         return;
     }
     m_services.m_pAudio->PlayJingle(*this, id, ManagerVolume(volume));
-    m_jinglePlaying = true;
+    m_sound.SetJinglePlaying(true);
 }
 
 void Client::QueueSoundEffect(int32_t id, int32_t loops, int32_t delay)
@@ -93,7 +93,7 @@ void Client::QueueSoundEffect(int32_t id, int32_t loops, int32_t delay)
         return;
     }
     // A full queue drops the effect.
-    m_soundEffects.Append(id, loops, delay, 0);
+    m_sound.GetSoundEffects().Append(id, loops, delay, 0);
 }
 
 const char* Client::HandlePlaySong(tidemark::CheckedPacket& p)

@@ -107,7 +107,7 @@ const char* Client::DecodeZoneMessage(int32_t number, tidemark::CheckedPacket& i
             return nullptr;
         }
         // A full queue drops it.
-        m_soundEffects.Append(id, loops, delay, uint32_t(((x << 16) + (z << 8)) | range));
+        m_sound.GetSoundEffects().Append(id, loops, delay, uint32_t(((x << 16) + (z << 8)) | range));
         return nullptr;
     }
     case 1: {

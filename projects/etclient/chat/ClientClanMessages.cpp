@@ -32,9 +32,9 @@ const char* Client::HandleClanSettingsFull(tidemark::CheckedPacket& p)
             return CLAN_BAD_RECORD;
         }
     }
-    m_clanSettings[static_cast<size_t>(slot)] = std::move(pSettings);
-    m_clanStamp = m_tickCount;
-    m_clanChanged = true;
+    m_clans.GetSettings()[static_cast<size_t>(slot)] = std::move(pSettings);
+    m_clans.SetStamp(m_tickCount);
+    m_clans.SetChanged(true);
     return nullptr;
 }
 
@@ -54,8 +54,8 @@ const char* Client::HandleClanChannelFull(tidemark::CheckedPacket& p)
             return CLAN_BAD_RECORD;
         }
     }
-    m_clanChannels[static_cast<size_t>(slot)] = std::move(pChannel);
-    m_clanChannelStamp = m_tickCount;
+    m_clans.GetChannels()[static_cast<size_t>(slot)] = std::move(pChannel);
+    m_clans.SetChannelStamp(m_tickCount);
     return nullptr;
 }
 
@@ -69,10 +69,10 @@ const char* Client::HandleClanSettingsDelta(tidemark::CheckedPacket& p)
         return CLAN_BAD_SLOT;
     }
     // A slot without a record decodes the delta and drops it.
-    if (!m_services.m_pClans->ApplySettingsDelta(p, m_clanSettings[static_cast<size_t>(slot)].get())) {
+    if (!m_services.m_pClans->ApplySettingsDelta(p, m_clans.GetSettings()[static_cast<size_t>(slot)].get())) {
         return CLAN_BAD_RECORD;
     }
-    m_clanStamp = m_tickCount;
+    m_clans.SetStamp(m_tickCount);
     return nullptr;
 }
 
@@ -85,11 +85,11 @@ const char* Client::HandleClanChannelDelta(tidemark::CheckedPacket& p)
     if (slot < 0) {
         return CLAN_BAD_SLOT;
     }
-    if (!m_services.m_pClans->ApplyChannelDelta(p, m_clanChannels[static_cast<size_t>(slot)].get())) {
+    if (!m_services.m_pClans->ApplyChannelDelta(p, m_clans.GetChannels()[static_cast<size_t>(slot)].get())) {
         return CLAN_BAD_RECORD;
     }
-    m_clanStamp = m_tickCount;
-    m_clanChanged = true;
+    m_clans.SetStamp(m_tickCount);
+    m_clans.SetChanged(true);
     return nullptr;
 }
 

@@ -70,8 +70,8 @@ void Client::ToggleShowCoord()
 
 void Client::StampClanTransmit()
 {
-    m_clanStamp = m_tickCount;
-    m_clanChannelStamp = m_tickCount;
+    m_clans.SetStamp(m_tickCount);
+    m_clans.SetChannelStamp(m_tickCount);
 }
 
 void Client::OpenSteamShop()

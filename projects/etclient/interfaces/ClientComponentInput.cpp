@@ -398,9 +398,9 @@ void Client::UpdateComponentChangeHooks(const vmk::shared_ptr<IfType>& pComponen
     }
 
     const std::array<int32_t, 8> stamps = {m_chat.GetChatStamp(),       m_chat.GetFriendListStamp(),
-                                           m_chat.GetFriendsChatStamp(), m_clanStamp,
-                                           m_clanChannelStamp,            m_stockMarketOffersStamp,
-                                           m_stockMarketListStamp,        m_miscStamp};
+                                           m_chat.GetFriendsChatStamp(), m_clans.GetStamp(),
+                                           m_clans.GetChannelStamp(),    m_stockMarketOffersStamp,
+                                           m_stockMarketListStamp,       m_miscStamp};
     int32_t& seenCycle = c.m_transmitCounters[0];
     for (size_t i = 0; i < stamps.size(); ++i) {
         if (seenCycle < stamps[i]) {

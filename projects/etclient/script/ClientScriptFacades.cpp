@@ -149,17 +149,17 @@ int32_t Client::NextObjectSearchResult()
 vmk::shared_ptr<ClanSettings> Client::GetClanSettingsForScript(int32_t slot) const
 {
     if (slot == -1) {
-        return m_clanSettings[GUEST_CLAN_SLOT];
+        return m_clans.GetSettings()[GUEST_CLAN_SLOT];
     }
-    return slot >= 0 && slot < CLAN_SLOT_COUNT ? m_clanSettings[size_t(slot)] : nullptr;
+    return slot >= 0 && slot < CLAN_SLOT_COUNT ? m_clans.GetSettings()[size_t(slot)] : nullptr;
 }
 
 vmk::shared_ptr<ClanChannel> Client::GetClanChannelForScript(int32_t slot) const
 {
     if (slot == -1) {
-        return m_clanChannels[GUEST_CLAN_SLOT];
+        return m_clans.GetChannels()[GUEST_CLAN_SLOT];
     }
-    return slot >= 0 && slot < CLAN_SLOT_COUNT ? m_clanChannels[size_t(slot)] : nullptr;
+    return slot >= 0 && slot < CLAN_SLOT_COUNT ? m_clans.GetChannels()[size_t(slot)] : nullptr;
 }
 
 namespace script_facades {

@@ -479,7 +479,7 @@ void Client::CompleteLogin()
     // The camera follows the new local player; no effect of the last
     // session waits.
     m_camera.SetFocusMode(CAMERA_FOCUS_FOLLOW);
-    m_soundEffects.Clear();
+    m_sound.GetSoundEffects().Clear();
     // Nothing of an earlier login's inventories survives.
     m_services.m_pInventoryCache->Clear();
     ResetMinimenu(true);

@@ -76,7 +76,7 @@ TEST_F(ClientClanRecordsTest, ChannelsFillTheirSlotsAndAnswerForTheirMembers)
     channel.name = "Harbour";
     channel.members = {{0, "Ann Lee", 1, 2, 0}, {0, "Bob", 3, 4, 0}};
     ASSERT_TRUE(Apply(ServerMessageKind::ClanChannelFull, 1, test::PeerClanChannelBody(channel)));
-    const ClanChannel* pChannel = m_pClient->m_clanChannels[1].get();
+    const ClanChannel* pChannel = m_pClient->GetClans().GetChannels()[1].get();
     ASSERT_NE(pChannel, nullptr);
     EXPECT_EQ(pChannel->GetMemberCount(), 2);
 
@@ -111,7 +111,7 @@ TEST_F(ClientClanRecordsTest, ChannelsFillTheirSlotsAndAnswerForTheirMembers)
     PeerClanBytes half = test::PeerClanChannelBody(channel);
     half.resize(half.size() / 2);
     EXPECT_FALSE(Apply(ServerMessageKind::ClanChannelFull, 1, half));
-    EXPECT_EQ(m_pClient->m_clanChannels[1].get(), pChannel);
+    EXPECT_EQ(m_pClient->GetClans().GetChannels()[1].get(), pChannel);
 }
 
 TEST_F(ClientClanRecordsTest, SettingsFillTheirSlotsAndTakeDeltas)
@@ -120,7 +120,7 @@ TEST_F(ClientClanRecordsTest, SettingsFillTheirSlotsAndTakeDeltas)
     settings.name = "Anchors";
     settings.members = {{1, "Ann", 125, 0, 0, 0}, {2, "Bob", 100, 0, 0, 0}};
     ASSERT_TRUE(Apply(ServerMessageKind::ClanSettingsFull, 0x80, test::PeerClanSettingsBody(settings)));
-    const ClanSettings* pSettings = m_pClient->m_clanSettings[Client::GUEST_CLAN_SLOT].get();
+    const ClanSettings* pSettings = m_pClient->GetClans().GetSettings()[Client::GUEST_CLAN_SLOT].get();
     ASSERT_NE(pSettings, nullptr);
     EXPECT_EQ(pSettings->m_name, "Anchors");
     EXPECT_EQ(pSettings->m_ownerSlot, 0);

@@ -447,19 +447,19 @@ protected:
     }
     int32_t Settings(int32_t slot) const
     {
-        const auto* p = static_cast<const TestClanSettings*>(m_pClient->m_clanSettings[size_t(slot)].get());
+        const auto* p = static_cast<const TestClanSettings*>(m_pClient->GetClans().GetSettings()[size_t(slot)].get());
         return p == nullptr ? -1 : p->m_value;
     }
     int32_t Channel(int32_t slot) const
     {
-        const auto* p = static_cast<const TestClanChannel*>(m_pClient->m_clanChannels[size_t(slot)].get());
+        const auto* p = static_cast<const TestClanChannel*>(m_pClient->GetClans().GetChannels()[size_t(slot)].get());
         return p == nullptr ? -1 : p->m_value;
     }
     void ResetStamps()
     {
-        m_pClient->m_clanStamp = -1;
-        m_pClient->m_clanChannelStamp = -1;
-        m_pClient->m_clanChanged = false;
+        m_pClient->GetClans().SetStamp(-1);
+        m_pClient->GetClans().SetChannelStamp(-1);
+        m_pClient->GetClans().SetChanged(false);
     }
 
     IfWarningCapture m_capture;
@@ -484,11 +484,11 @@ TEST_F(ClanMessagesTest, FullRecordsFillReplaceAndEmptyTheirSlot)
         ResetStamps();
         ASSERT_EQ(Apply(IfKind::ClanSettingsFull, {uint8_t(slotByte), uint8_t(slotByte - 100)}), nullptr);
         EXPECT_EQ(Settings(guest), slotByte - 100);
-        EXPECT_EQ(m_pClient->m_clanStamp, m_pClient->GetTickCount());
-        EXPECT_TRUE(m_pClient->m_clanChanged);
+        EXPECT_EQ(m_pClient->GetClans().GetStamp(), m_pClient->GetTickCount());
+        EXPECT_TRUE(m_pClient->GetClans().IsChanged());
         ASSERT_EQ(Apply(IfKind::ClanChannelFull, {uint8_t(slotByte), 9}), nullptr);
         EXPECT_EQ(Channel(guest), 9);
-        EXPECT_EQ(m_pClient->m_clanChannelStamp, m_pClient->GetTickCount());
+        EXPECT_EQ(m_pClient->GetClans().GetChannelStamp(), m_pClient->GetTickCount());
     }
     ASSERT_EQ(Apply(IfKind::ClanSettingsFull, {2, 5}), nullptr);
     EXPECT_EQ(Settings(2), 5);
@@ -520,9 +520,9 @@ TEST_F(ClanMessagesTest, BadSlotsCutPayloadsAndRecordsThatFailChangeNothing)
         EXPECT_NE(Apply(row.kind, row.payload), nullptr);
         EXPECT_EQ(Settings(1), 5);
         EXPECT_EQ(Channel(1), 6);
-        EXPECT_EQ(m_pClient->m_clanStamp, -1);
-        EXPECT_EQ(m_pClient->m_clanChannelStamp, -1);
-        EXPECT_FALSE(m_pClient->m_clanChanged);
+        EXPECT_EQ(m_pClient->GetClans().GetStamp(), -1);
+        EXPECT_EQ(m_pClient->GetClans().GetChannelStamp(), -1);
+        EXPECT_FALSE(m_pClient->GetClans().IsChanged());
     }
 }
 
@@ -532,13 +532,13 @@ TEST_F(ClanMessagesTest, DeltasApplyToTheirRecordAndWithoutOneOnlyStamp)
     ResetStamps();
     ASSERT_EQ(Apply(IfKind::ClanSettingsDelta, {0, 4}), nullptr);
     EXPECT_EQ(Settings(0), -1);
-    EXPECT_EQ(m_pClient->m_clanStamp, m_pClient->GetTickCount());
-    EXPECT_FALSE(m_pClient->m_clanChanged);
+    EXPECT_EQ(m_pClient->GetClans().GetStamp(), m_pClient->GetTickCount());
+    EXPECT_FALSE(m_pClient->GetClans().IsChanged());
     ResetStamps();
     ASSERT_EQ(Apply(IfKind::ClanChannelDelta, {0x80, 4}), nullptr);
     EXPECT_EQ(Channel(Client::GUEST_CLAN_SLOT), -1);
-    EXPECT_EQ(m_pClient->m_clanStamp, m_pClient->GetTickCount());
-    EXPECT_TRUE(m_pClient->m_clanChanged);
+    EXPECT_EQ(m_pClient->GetClans().GetStamp(), m_pClient->GetTickCount());
+    EXPECT_TRUE(m_pClient->GetClans().IsChanged());
     EXPECT_EQ(clans.m_deltas, 2);
 
     ASSERT_EQ(Apply(IfKind::ClanSettingsFull, {0, 10}), nullptr);

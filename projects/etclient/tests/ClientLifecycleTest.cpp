@@ -460,14 +460,14 @@ TEST_F(ClientLifecycleTest, TheRecordSettersReplaceTheirRecordsAndShutdownReleas
     auto pSettings = vmk::make_shared<zun::ClanSettings>();
     auto pChannel = vmk::make_shared<zun::ClanChannel>();
     auto pGuestSettings = vmk::make_shared<zun::ClanSettings>();
-    m_pClient->m_clanSettings[Client::GUEST_CLAN_SLOT] = pGuestSettings;
+    m_pClient->GetClans().GetSettings()[Client::GUEST_CLAN_SLOT] = pGuestSettings;
     m_pClient->SetSharedRecords(pSettings);
     m_pClient->SetSharedRecords2(pChannel);
     for (int32_t slot = 0; slot < Client::CLAN_SLOT_COUNT; ++slot) {
-        EXPECT_EQ(m_pClient->m_clanSettings[size_t(slot)], pSettings);
-        EXPECT_EQ(m_pClient->m_clanChannels[size_t(slot)], pChannel);
+        EXPECT_EQ(m_pClient->GetClans().GetSettings()[size_t(slot)], pSettings);
+        EXPECT_EQ(m_pClient->GetClans().GetChannels()[size_t(slot)], pChannel);
     }
-    EXPECT_EQ(m_pClient->m_clanSettings[Client::GUEST_CLAN_SLOT], pGuestSettings);
+    EXPECT_EQ(m_pClient->GetClans().GetSettings()[Client::GUEST_CLAN_SLOT], pGuestSettings);
     vmk::weak_ptr<zun::ClanSettings> settings = pSettings;
     vmk::weak_ptr<zun::ClanChannel> channel = pChannel;
     pSettings = nullptr;

@@ -210,16 +210,16 @@ TEST_F(ClientOpsTest, SongsFollowTheVolumeRule)
 {
     Game().SetValue("MidiVolume", 0);
     Run(PushInts({12}) + " 3201");
-    EXPECT_EQ(m_pClient->m_currentSong, 12);
+    EXPECT_EQ(m_pClient->GetSound().GetCurrentSong(), 12);
     // A later volume change does not start it from here; the same song
     // again changes nothing.
     Game().SetValue("MidiVolume", 50);
     Run(PushInts({12}) + " 3201");
-    EXPECT_EQ(m_pClient->m_currentSong, 12);
+    EXPECT_EQ(m_pClient->GetSound().GetCurrentSong(), 12);
     Run(PushInts({-1, 0}) + " 3202");
-    EXPECT_FALSE(m_pClient->m_jinglePlaying);
+    EXPECT_FALSE(m_pClient->GetSound().IsJinglePlaying());
     Run(PushInts({-1}) + " 3201");
-    EXPECT_EQ(m_pClient->m_currentSong, Client::SONG_NONE);
+    EXPECT_EQ(m_pClient->GetSound().GetCurrentSong(), Client::SONG_NONE);
 }
 
 TEST_F(ClientOpsTest, KeyTablesOutsideTheirRangeReadZero)

@@ -114,9 +114,9 @@ TEST_F(SoundEffectsTest, AnEffectPlaysWhenDueWithItsLoopsAndLeavesTheQueueATickL
         EXPECT_EQ(stream.volume, 127);
         EXPECT_EQ(stream.loops, c.loops - 1);
         EXPECT_GT(stream.sampleLength, 0);
-        EXPECT_EQ(C().m_soundEffects.m_count, 1);
+        EXPECT_EQ(C().GetSound().GetSoundEffects().m_count, 1);
         C().UpdateSoundEffects();
-        EXPECT_EQ(C().m_soundEffects.m_count, 0);
+        EXPECT_EQ(C().GetSound().GetSoundEffects().m_count, 0);
         EXPECT_EQ(m_pAudio->m_started.size(), 1u);
     }
 }
@@ -129,11 +129,11 @@ TEST_F(SoundEffectsTest, AnEffectWhoseFileNeverComesIsDroppedTenTicksPastItsTime
         C().UpdateSoundEffects();
     }
     // The late one still waits; the one behind it played and went.
-    ASSERT_EQ(C().m_soundEffects.m_count, 1);
-    EXPECT_EQ(C().m_soundEffects.m_ids[0], FX_LATE);
+    ASSERT_EQ(C().GetSound().GetSoundEffects().m_count, 1);
+    EXPECT_EQ(C().GetSound().GetSoundEffects().m_ids[0], FX_LATE);
     EXPECT_EQ(m_pAudio->m_started.size(), 1u);
     C().UpdateSoundEffects();
-    EXPECT_EQ(C().m_soundEffects.m_count, 0);
+    EXPECT_EQ(C().GetSound().GetSoundEffects().m_count, 0);
     EXPECT_EQ(m_pAudio->m_started.size(), 1u);
 }
 
@@ -157,10 +157,10 @@ TEST_F(SoundEffectsTest, TheEffectVolumeAndTheDistanceSetHowLoudItPlays)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_pAudio->m_started.clear();
-        C().m_soundEffects.Clear();
+        C().GetSound().GetSoundEffects().Clear();
         const uint32_t position =
             c.tileX < 0 ? 0 : uint32_t(c.tileX) << 16 | uint32_t(40) << 8 | uint32_t(c.range);
-        C().m_soundEffects.Append(FX_PLAIN, 1, 0, position);
+        C().GetSound().GetSoundEffects().Append(FX_PLAIN, 1, 0, position);
         m_pOptions->m_values["WaveVolume"] = c.waveVolume;
         C().UpdateSoundEffects();
         if (c.volume < 0) {
@@ -170,7 +170,7 @@ TEST_F(SoundEffectsTest, TheEffectVolumeAndTheDistanceSetHowLoudItPlays)
             EXPECT_EQ(m_pAudio->m_started[0]->volume, c.volume);
         }
         // Played or not, it is done.
-        EXPECT_EQ(C().m_soundEffects.m_delays[0], SoundEffectQueue::DONE_DELAY);
+        EXPECT_EQ(C().GetSound().GetSoundEffects().m_delays[0], SoundEffectQueue::DONE_DELAY);
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(SoundEffectsTest, FrameSoundsQueueAtTheirTileWithTheirGates)
     // Effect 300, 2 loops, range 6; then none.
     seq.frameSounds = {300 << 8 | 2 << 4 | 6, 0};
     seq.skeletalSounds[12] = 301 << 8 | 1 << 4 | 3;
-    SoundEffectQueue& queue = C().m_soundEffects;
+    SoundEffectQueue& queue = C().GetSound().GetSoundEffects();
     C().QueueSequenceSound(seq, 0, 20 * 128 + 64, 30 * 128 + 64);
     C().QueueSequenceSound(seq, 1, 0, 0); // no sound
     C().QueueSequenceSound(seq, 2, 0, 0); // past the list
@@ -201,22 +201,22 @@ TEST_F(SoundEffectsTest, FrameSoundsQueueAtTheirTileWithTheirGates)
 TEST_F(SoundEffectsTest, AJinglesEndBringsBackTheSong)
 {
     m_pOptions->m_values["MidiVolume"] = 40;
-    C().m_currentSong = 7;
-    C().m_jinglePlaying = true;
+    C().GetSound().SetCurrentSong(7);
+    C().GetSound().SetJinglePlaying(true);
     C().UpdateSoundEffects();
     EXPECT_TRUE(m_pAudio->m_songs.empty());
-    EXPECT_TRUE(C().m_jinglePlaying);
+    EXPECT_TRUE(C().GetSound().IsJinglePlaying());
     m_pAudio->m_musicPlaying = false;
     C().UpdateSoundEffects();
     EXPECT_EQ(m_pAudio->m_songs, (std::vector<SoundEffectLog::Song>{{0, 7, 40 * 255 / 100}}));
-    EXPECT_FALSE(C().m_jinglePlaying);
+    EXPECT_FALSE(C().GetSound().IsJinglePlaying());
 
     // Without a song, or at music volume 0, the flag only clears.
-    C().m_currentSong = Client::SONG_NONE;
-    C().m_jinglePlaying = true;
+    C().GetSound().SetCurrentSong(Client::SONG_NONE);
+    C().GetSound().SetJinglePlaying(true);
     C().UpdateSoundEffects();
     EXPECT_EQ(m_pAudio->m_songs.size(), 1u);
-    EXPECT_FALSE(C().m_jinglePlaying);
+    EXPECT_FALSE(C().GetSound().IsJinglePlaying());
 }
 
 } // namespace

@@ -100,18 +100,18 @@ protected:
 TEST_F(SoundMessagesTest, SongsStartOnceAndStopUnlessAJinglePlays)
 {
     Client& c = *m_pClient;
-    EXPECT_EQ(c.m_currentSong, -1);
+    EXPECT_EQ(c.GetSound().GetCurrentSong(), -1);
     // The default music volume 25 is 63 of 255.
     Apply(K::PlaySong, Song(300));
     Apply(K::PlaySong, Song(300));
     EXPECT_EQ(m_pAudio->Joined(), "song:2:300:63");
-    EXPECT_EQ(c.m_currentSong, 300);
+    EXPECT_EQ(c.GetSound().GetCurrentSong(), 300);
 
     m_pOptions->m_values["MidiVolume"] = 100;
     Apply(K::PlaySong, Song(301));
     Apply(K::PlaySong, Song(65535));
     EXPECT_EQ(m_pAudio->Joined(), "song:2:300:63 song:2:301:255 stop");
-    EXPECT_EQ(c.m_currentSong, -1);
+    EXPECT_EQ(c.GetSound().GetCurrentSong(), -1);
     EXPECT_EQ(g_soundWarnings, 0);
 }
 
@@ -120,15 +120,15 @@ TEST_F(SoundMessagesTest, AJingleHoldsTheSongsBackButTheyAreRemembered)
     Client& c = *m_pClient;
     Apply(K::PlaySong, Song(5));
     Apply(K::PlayJingle, Jingle(700));
-    EXPECT_TRUE(c.m_jinglePlaying);
+    EXPECT_TRUE(c.GetSound().IsJinglePlaying());
     // During the jingle a new song is only remembered, and a stop forgets
     // the song without stopping the jingle.
     Apply(K::PlaySong, Song(6));
-    EXPECT_EQ(c.m_currentSong, 6);
+    EXPECT_EQ(c.GetSound().GetCurrentSong(), 6);
     Apply(K::PlaySong, Song(65535));
-    EXPECT_EQ(c.m_currentSong, -1);
+    EXPECT_EQ(c.GetSound().GetCurrentSong(), -1);
     EXPECT_EQ(m_pAudio->Joined(), "song:2:5:63 jingle:700:63");
-    EXPECT_TRUE(c.m_jinglePlaying);
+    EXPECT_TRUE(c.GetSound().IsJinglePlaying());
 }
 
 TEST_F(SoundMessagesTest, MusicVolumeZeroPlaysNothingButRecordsTheSong)
@@ -136,20 +136,20 @@ TEST_F(SoundMessagesTest, MusicVolumeZeroPlaysNothingButRecordsTheSong)
     Client& c = *m_pClient;
     m_pOptions->m_values["MidiVolume"] = 0;
     Apply(K::PlaySong, Song(42));
-    EXPECT_EQ(c.m_currentSong, 42);
+    EXPECT_EQ(c.GetSound().GetCurrentSong(), 42);
     Apply(K::PlayJingle, Jingle(7));
-    EXPECT_FALSE(c.m_jinglePlaying);
+    EXPECT_FALSE(c.GetSound().IsJinglePlaying());
     // 65535 is no jingle at any volume.
     m_pOptions->m_values["MidiVolume"] = 50;
     Apply(K::PlayJingle, Jingle(65535));
-    EXPECT_FALSE(c.m_jinglePlaying);
+    EXPECT_FALSE(c.GetSound().IsJinglePlaying());
     EXPECT_EQ(m_pAudio->Joined(), "");
 }
 
 TEST_F(SoundMessagesTest, EffectsQueueWithTheirGates)
 {
     Client& c = *m_pClient;
-    const SoundEffectQueue& queue = c.m_soundEffects;
+    const SoundEffectQueue& queue = c.GetSound().GetSoundEffects();
     Apply(K::PlaySoundEffect, Effect(1234, 3, 600));
     ASSERT_EQ(queue.m_count, 1);
     EXPECT_EQ(queue.m_ids[0], 1234);
@@ -187,9 +187,9 @@ TEST_F(SoundMessagesTest, CutPayloadsChangeNothingAndWarn)
             EXPECT_EQ(g_soundWarnings, ++expectedWarnings);
         }
     }
-    EXPECT_EQ(c.m_currentSong, -1);
-    EXPECT_FALSE(c.m_jinglePlaying);
-    EXPECT_EQ(c.m_soundEffects.m_count, 0);
+    EXPECT_EQ(c.GetSound().GetCurrentSong(), -1);
+    EXPECT_FALSE(c.GetSound().IsJinglePlaying());
+    EXPECT_EQ(c.GetSound().GetSoundEffects().m_count, 0);
     EXPECT_EQ(m_pAudio->Joined(), "");
 }
 
@@ -235,12 +235,12 @@ TEST_F(SoundMessagesTest, TheMusicVolumeOptionReachesWhatPlays)
         m_pAudio->m_calls.clear();
         m_pAudio->m_ready = c.ready;
         m_pOptions->m_values["MidiVolume"] = c.volume;
-        client.m_currentSong = c.song;
-        client.m_jinglePlaying = c.jingle;
+        client.GetSound().SetCurrentSong(c.song);
+        client.GetSound().SetJinglePlaying(c.jingle);
         client.OnMidiVolumeChanged();
         EXPECT_EQ(m_pAudio->Joined(), c.calls);
-        EXPECT_EQ(client.m_jinglePlaying, c.jingleAfter);
-        EXPECT_EQ(client.m_currentSong, c.song);
+        EXPECT_EQ(client.GetSound().IsJinglePlaying(), c.jingleAfter);
+        EXPECT_EQ(client.GetSound().GetCurrentSong(), c.song);
     }
 }
 

@@ -414,7 +414,7 @@ TEST_F(ZoneMessageTest, AreaSoundNeedsTheListenerInRangeLoopsAndAmbientVolume)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        C().m_soundEffects.Clear();
+        C().GetSound().GetSoundEffects().Clear();
         m_log.ambientVolume = c.ambient;
         ApplyZone(test::PeerZoneAreaSound(c.tile, 321, c.range, c.loops, 9));
         const std::vector<Sound> sounds = Sounds();
@@ -427,11 +427,11 @@ TEST_F(ZoneMessageTest, AreaSoundNeedsTheListenerInRangeLoopsAndAmbientVolume)
     }
     // A full queue drops the sound.
     m_log.ambientVolume = 50;
-    for (int32_t i = C().m_soundEffects.m_count; i < SoundEffectQueue::CAPACITY; ++i) {
-        C().m_soundEffects.Append(1, 1, 0, 0);
+    for (int32_t i = C().GetSound().GetSoundEffects().m_count; i < SoundEffectQueue::CAPACITY; ++i) {
+        C().GetSound().GetSoundEffects().Append(1, 1, 0, 0);
     }
     ApplyZone(test::PeerZoneAreaSound({3, 6}, 321, 4, 1, 9));
-    EXPECT_EQ(C().m_soundEffects.m_count, SoundEffectQueue::CAPACITY);
+    EXPECT_EQ(C().GetSound().GetSoundEffects().m_count, SoundEffectQueue::CAPACITY);
     EXPECT_EQ(Sounds().back().id, 1);
 }
 
@@ -617,9 +617,10 @@ TEST_F(ZoneMessageTest, CutPayloadsChangeNothing)
         Client& c = C();
         const ClientEntities& entities = c.GetEntities();
         const LocChangeList& changes = c.GetBuildArea().GetLocChanges();
+        const SoundEffectQueue& sounds = c.GetSound().GetSoundEffects();
         return Snapshot{changes.size(),           entities.GetSpotAnims().size(), entities.GetProjectiles().size(),
                         m_log.animated.size(),    m_log.objTriggers.size(),   m_log.stackUpdates.size(),
-                        size_t(c.m_soundEffects.m_count), m_log.playerTriggers.size(), m_log.modelRequests.size(),
+                        size_t(sounds.m_count),   m_log.playerTriggers.size(), m_log.modelRequests.size(),
                         c.GetZoneX(),             c.GetZoneZ(),               entities.GetTargetMarker().m_kind,
                         entities.GetMapFlagX(),   c.GetNpc(12)->m_seq,        c.GetNpc(12)->m_spotAnim,
                         c.GetLocalPlayer()->m_spotAnim};

@@ -276,7 +276,7 @@ TEST_F(ScriptClanRangesTest, SettingsBindAndReadWithNeutralAnswersOutsideTheList
     pSettings->m_deputySlot = 0;
     pSettings->m_bannedCount = 1;
     pSettings->m_bannedNames = {"Pest"};
-    m_pClient->m_clanSettings[Client::GUEST_CLAN_SLOT] = pSettings;
+    m_pClient->GetClans().GetSettings()[Client::GUEST_CLAN_SLOT] = pSettings;
 
     EXPECT_EQ(Run(bind), 0);
     EXPECT_EQ(Ints(), (std::vector<int32_t>{1, 0, 0, 0})) << "only the player's own record";
@@ -306,7 +306,7 @@ TEST_F(ScriptClanRangesTest, ChannelsBindAndRead)
         pMember->m_memberNumber = 40;
         pChannel->AddMember(pMember);
     }
-    m_pClient->m_clanChannels[Client::GUEST_CLAN_SLOT] = pChannel;
+    m_pClient->GetClans().GetChannels()[Client::GUEST_CLAN_SLOT] = pChannel;
     EXPECT_EQ(Run(reads), 0);
     EXPECT_EQ(Strings(), (std::vector<std::string>{"Hall", "Bob", ""}));
     EXPECT_EQ(Ints(), (std::vector<int32_t>{1, 0, -4, 6, 2, -1, 40, 0, 0, -1, 1, -1, 0}));

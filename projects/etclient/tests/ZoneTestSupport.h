@@ -332,7 +332,7 @@ protected:
     std::vector<Sound> Sounds()
     {
         std::vector<Sound> sounds;
-        const SoundEffectQueue& queue = C().m_soundEffects;
+        const SoundEffectQueue& queue = C().GetSound().GetSoundEffects();
         for (int32_t i = 0; i < queue.m_count; ++i) {
             sounds.push_back({queue.m_ids[i], queue.m_loops[i], queue.m_delays[i], queue.m_positions[i]});
         }

@@ -719,11 +719,11 @@ TEST_F(DebugConsoleTest, ShowCoordAndClanTransmitActOnTheClient)
     EXPECT_FALSE(m_pClient->IsShowingCoord());
     // Both markers take the current cycle, so the clan transmit hooks see a
     // change newer than their last check.
-    m_pClient->m_clanStamp = -7;
-    m_pClient->m_clanChannelStamp = -9;
+    m_pClient->GetClans().SetStamp(-7);
+    m_pClient->GetClans().SetChannelStamp(-9);
     EXPECT_TRUE(Run("setclantransmit").empty());
-    EXPECT_EQ(m_pClient->m_clanStamp, m_pClient->GetTickCount());
-    EXPECT_EQ(m_pClient->m_clanChannelStamp, m_pClient->GetTickCount());
+    EXPECT_EQ(m_pClient->GetClans().GetStamp(), m_pClient->GetTickCount());
+    EXPECT_EQ(m_pClient->GetClans().GetChannelStamp(), m_pClient->GetTickCount());
 }
 
 // An account library with a shop whose request runs for a set number of
