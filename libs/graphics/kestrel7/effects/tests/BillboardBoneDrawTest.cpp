@@ -69,6 +69,9 @@ struct BillboardPlace {
     float y;
     // 0xFFFF: none.
     uint16_t bone;
+    uint16_t billboardLabel = 0xFFFF;
+    float halfWidth = 3.0f;
+    float halfHeight = 3.0f;
 };
 
 class BillboardBoneDrawTest : public effects_testing::EffectsGLTest {
@@ -128,10 +131,11 @@ protected:
             BillboardDesc billboard;
             billboard.x = places[i].x;
             billboard.y = places[i].y;
-            billboard.width = 3.0f;
-            billboard.height = 3.0f;
+            billboard.width = places[i].halfWidth;
+            billboard.height = places[i].halfHeight;
             billboard.colour = COLOURS[i % 4];
             billboard.bone = places[i].bone;
+            billboard.billboardLabel = places[i].billboardLabel;
             desc.billboards.push_back(billboard);
         }
         const Bytes bytes = WriteBillboardBody(desc);
@@ -289,6 +293,55 @@ TEST_F(BillboardBoneDrawTest, EachBoneMovesItsOwnBillboard)
     ASSERT_FALSE(posed.m_rgba.empty());
     EXPECT_EQ(LitPixels(expected), 3u * 36u);
     EXPECT_FALSE(expected.m_rgba == Draw(unmoved).m_rgba) << "the pose moves two billboards";
+    EXPECT_TRUE(posed.m_rgba == expected.m_rgba);
+}
+
+// Billboard labels move, scale and turn their quads within the camera
+// plane. Slot values as the animation writes them (translation x, y, scale
+// x, y, rotation): the default leaves its quad in place, (4, 10) moves one,
+// and a scale of (2, 1) turned a quarter turn stands one upright, twice as
+// tall as wide. The first two labels' slots are 1 and 2: the quads read the
+// rows the renderer sent for them, not their neighbours'.
+TEST_F(BillboardBoneDrawTest, BillboardLabelsMoveScaleAndTurnTheirQuads)
+{
+    m_effects.SetEnabledDefines(
+        {EffectDefine::VIEW_TRANSFORMS, EffectDefine::ANIMATION_VERTEX, EffectDefine::ANIMATION_BILLBOARD});
+    const std::vector<BillboardPlace> places = {
+        {-20.0f, -6.0f, 20, 30}, {0.0f, -6.0f, 21, 31}, {20.0f, -6.0f, 22, 32}};
+    const float quarterTurn = 1.57079633f;
+    const std::array<std::array<float, 8>, 3> values = {{
+        {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {4.0f, 10.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {0.0f, 0.0f, 2.0f, 1.0f, quarterTurn, 0.0f, 0.0f, 0.0f},
+    }};
+
+    Model model;
+    BillboardBatchInstance labelled(&model, 1);
+    Build(labelled, places);
+    const BillboardBatch& batch = labelled.GetBatch();
+    ASSERT_EQ(batch.GetBillboardLabelCount(), 4);
+    AnimationState state;
+    labelled.SetAnimationState(&state);
+    VertexTransformData& transforms = labelled.GetVertexTransforms();
+    transforms.Reserve(batch.GetBoneCount(), uint64_t(batch.GetFaceLabelCount()) * 4,
+                       uint64_t(batch.GetBillboardLabelCount()) * 8);
+    for (size_t i = 0; i < places.size(); ++i) {
+        const auto it = batch.GetBillboardLabelIDMap().find(places[i].billboardLabel);
+        ASSERT_NE(it, batch.GetBillboardLabelIDMap().end());
+        ASSERT_EQ(it->second, i + 1);
+        std::copy(values[i].begin(), values[i].end(), transforms.BillboardLabels().begin() + 8 * it->second);
+    }
+
+    BillboardBatchInstance moved(&model, 1);
+    Build(moved, {{-20.0f, -6.0f, NO_BONE}, {4.0f, 4.0f, NO_BONE}, {20.0f, -6.0f, NO_BONE, NO_BONE, 3.0f, 6.0f}});
+
+    const golden::Image expected = Draw(moved);
+    const golden::Image posed = Draw(labelled);
+    labelled.SetAnimationState(nullptr);
+    ASSERT_FALSE(posed.m_rgba.empty());
+    EXPECT_TRUE(labelled.GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN).GetEffectiveDefines().Test(
+        EffectDefine::ANIMATION_BILLBOARD));
+    EXPECT_EQ(LitPixels(expected), 36u + 36u + 72u);
     EXPECT_TRUE(posed.m_rgba == expected.m_rgba);
 }
 

@@ -14,9 +14,13 @@
 // bone's twelve floats fill uBoneTransforms[3 * bone] to [3 * bone + 2],
 // the slot the batch's bone map gives it: the x, y and z axis rows, then
 // the translation), the colour label index into uLabelDeltas and the
-// billboard label index
-// (two rows each in uBillboardLabelTransforms: offset xyz and scale, then
-// roll in radians and an alpha factor).
+// billboard label's first row in uBillboardLabelTransforms (the batch
+// stores twice the label's slot; a slot's eight floats are two rows, as the
+// animation writes them: a translation x, y and a scale x, y, then a
+// rotation in radians and three unused floats). The label moves the quad
+// within its own plane: its corners are scaled, turned, then translated
+// along the camera's right and up axes, so the default (0, 0, 1, 1, 0)
+// leaves the quad as it is.
 
 #if defined(ANIMATION_VERTEX)
 highp mat4 BillboardBoneMatrix(float bone)
@@ -47,14 +51,12 @@ void main()
 
 #if defined(ANIMATION_BILLBOARD)
     if (aBone_Label_BillboardLabel.z > 0.5) {
-        int label = int(aBone_Label_BillboardLabel.z - 1.0) * 2;
-        highp vec4 placement = uBillboardLabelTransforms[label];
-        vec4 roll = uBillboardLabelTransforms[label + 1];
-        centre.xyz += placement.xyz;
-        float c = cos(roll.x);
-        float s = sin(roll.x);
-        corner = mat2(c, s, -s, c) * (corner * placement.w);
-        albedo.a *= roll.y;
+        int label = int(aBone_Label_BillboardLabel.z + 0.5);
+        highp vec4 translateScale = uBillboardLabelTransforms[label];
+        highp float rotation = uBillboardLabelTransforms[label + 1].x;
+        float c = cos(rotation);
+        float s = sin(rotation);
+        corner = mat2(c, s, -s, c) * (corner * translateScale.zw) + translateScale.xy;
     }
     if (aBone_Label_BillboardLabel.y > 0.5) {
         vec4 delta = uLabelDeltas[int(aBone_Label_BillboardLabel.y)];
