@@ -599,25 +599,9 @@ TEST_F(TerrainPatchDrawTest, ShapedPatchOfTwoMaterialsMatchesItsPicture)
     // across, world z up the picture, the patch 128 x 128 pixels in the
     // middle. The draw takes the default state (front faces culled) but
     // keeps the cleared alpha: the lit terrain writes its fade there.
-    m_viewTransforms.m_camera = Vector3(16384.0f, 20000.0f, 16384.0f);
-    Matrix4x4 view;
-    view.m[0][0] = 1.0f;
-    view.m[2][1] = 1.0f;
-    view.m[1][2] = 1.0f;
-    view.m[3][0] = -16384.0f;
-    view.m[3][1] = -16384.0f;
-    view.m[3][2] = -20000.0f;
-    view.m[3][3] = 1.0f;
-    Matrix4x4 projection;
-    projection.m[0][0] = 1.0f / 32768.0f;
-    projection.m[1][1] = 1.0f / 16384.0f;
-    projection.m[2][2] = -1.0f / 20000.0f;
-    projection.m[3][2] = -1.0f;
-    projection.m[3][3] = 1.0f;
-    m_viewTransforms.m_view = view;
-    m_viewTransforms.m_projection = projection;
-    m_view.viewMatrix = view;
-    m_view.projectionMatrix = projection;
+    m_viewTransforms.LookStraightDown(16384.0f, 16384.0f, 20000.0f, 32768.0f, 16384.0f);
+    m_view.viewMatrix = m_viewTransforms.m_view;
+    m_view.projectionMatrix = m_viewTransforms.m_projection;
 
     EffectDefines scene = SceneDefines();
     scene.Set(D::IRRADIANCE_LIGHTING);

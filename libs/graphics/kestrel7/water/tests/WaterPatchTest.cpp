@@ -567,25 +567,9 @@ TEST_F(WaterPatchTest, WaterOverTerrainMatchesItsPicture)
 
     // Straight down from above the middle: world x across, world z up the
     // picture, the terrain 128 x 128 pixels in the middle.
-    Matrix4x4 view;
-    view.m[0][0] = 1.0f;
-    view.m[2][1] = 1.0f;
-    view.m[1][2] = 1.0f;
-    view.m[3][0] = -4096.0f;
-    view.m[3][1] = -4096.0f;
-    view.m[3][2] = -20000.0f;
-    view.m[3][3] = 1.0f;
-    Matrix4x4 projection;
-    projection.m[0][0] = 1.0f / 8192.0f;
-    projection.m[1][1] = 1.0f / 4096.0f;
-    projection.m[2][2] = -1.0f / 20000.0f;
-    projection.m[3][2] = -1.0f;
-    projection.m[3][3] = 1.0f;
-    m_viewTransforms.m_view = view;
-    m_viewTransforms.m_projection = projection;
-    m_viewTransforms.m_camera = Vector3(4096.0f, 20000.0f, 4096.0f);
-    m_view.viewMatrix = view;
-    m_view.projectionMatrix = projection;
+    m_viewTransforms.LookStraightDown(4096.0f, 4096.0f, 20000.0f, 8192.0f, 4096.0f);
+    m_view.viewMatrix = m_viewTransforms.m_view;
+    m_view.projectionMatrix = m_viewTransforms.m_projection;
     WaterLook look;
     m_effects.RegisterEffect(D::WATER_PARAMETERS, &look);
     m_effects.SetEnabledDefines({D::VIEW_TRANSFORMS, D::VERTEX_COLOUR, D::SUNLIGHT_DIRECT_LIGHTING,

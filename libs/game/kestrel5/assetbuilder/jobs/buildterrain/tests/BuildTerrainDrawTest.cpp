@@ -123,25 +123,9 @@ TEST_F(BuildTerrainDrawTest, BuiltLevelZeroMatchesItsPicture)
     view.renderPasses.push_back(&passes[RENDER_PASS_MAIN]);
 
     // Straight down over the square's centre, world z up the picture.
-    transforms.m_camera = Vector3(16384.0f, 20000.0f, 16384.0f);
-    Matrix4x4 viewMatrix;
-    viewMatrix.m[0][0] = 1.0f;
-    viewMatrix.m[2][1] = 1.0f;
-    viewMatrix.m[1][2] = 1.0f;
-    viewMatrix.m[3][0] = -16384.0f;
-    viewMatrix.m[3][1] = -16384.0f;
-    viewMatrix.m[3][2] = -20000.0f;
-    viewMatrix.m[3][3] = 1.0f;
-    Matrix4x4 projection;
-    projection.m[0][0] = 1.0f / 32768.0f;
-    projection.m[1][1] = 1.0f / 16384.0f;
-    projection.m[2][2] = -1.0f / 20000.0f;
-    projection.m[3][2] = -1.0f;
-    projection.m[3][3] = 1.0f;
-    transforms.m_view = viewMatrix;
-    transforms.m_projection = projection;
-    view.viewMatrix = viewMatrix;
-    view.projectionMatrix = projection;
+    transforms.LookStraightDown(16384.0f, 16384.0f, 20000.0f, 32768.0f, 16384.0f);
+    view.viewMatrix = transforms.m_view;
+    view.projectionMatrix = transforms.m_projection;
 
     SceneRenderQueues queues;
     patch.QueueRenderItems(queues, renderers, view, effects, {});
