@@ -3,7 +3,9 @@
 // once per suite with the render-state caches, its context locked from the
 // suite's start to its end. A suite that makes GL objects of its own for all
 // its cases makes them after the base's SetUpTestSuite, when the device is
-// there, and frees them before the base's TearDownTestSuite.
+// there, and frees them before the base's TearDownTestSuite. A suite that
+// wants a larger picture calls SetUpDevice with the fixture's scale from its
+// own SetUpTestSuite.
 
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RenderContext.h"
@@ -17,9 +19,10 @@ namespace zun::graphics::effects_testing {
 
 class EffectsGLTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { SetUpDevice(1.0f); }
+    static void SetUpDevice(float scale)
     {
-        s_fixture = std::make_unique<render_testing::RenderFixture>();
+        s_fixture = std::make_unique<render_testing::RenderFixture>(scale);
         if (s_fixture->m_initialised) {
             s_fixture->Context().Lock();
             s_caches = std::make_unique<RenderStateCaches>(8, 8, 8);

@@ -3,7 +3,8 @@
 // renderers: on top of the shared headless device, the shader generators'
 // registry made once per suite, and a fresh shader cache and renderer set
 // for every case. A case's own set-up follows the base's and stops when the
-// base found no device.
+// base found no device. SetUpRenderers takes the picture's scale, as
+// SetUpDevice does.
 
 #include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
@@ -19,9 +20,10 @@ namespace zun::graphics::effects_testing {
 
 class EffectsRendererGLTest : public EffectsGLTest {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { SetUpRenderers(1.0f); }
+    static void SetUpRenderers(float scale)
     {
-        EffectsGLTest::SetUpTestSuite();
+        EffectsGLTest::SetUpDevice(scale);
         if (HasDevice()) {
             s_registry = std::make_unique<ShaderGeneratorRegistry>();
             RegisterEngineShaderGenerators(*s_registry);

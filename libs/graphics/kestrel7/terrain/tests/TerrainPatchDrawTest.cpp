@@ -7,10 +7,9 @@
 #include "libs/graphics/kestrel7/effects/Effect.h"
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
 #include "libs/graphics/kestrel7/effects/lighting/PointLightIndicesEffect.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsRendererFixture.h"
 #include "libs/graphics/kestrel7/effects/tests/ViewTransformsEffect.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
-#include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
-#include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
 #include "libs/graphics/kestrel7/model/RendererSet.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderPass.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
@@ -26,7 +25,6 @@
 #include "libs/hal/render/RenderPipelineState.h"
 #include "libs/hal/render/ShaderProgram.h"
 #include "libs/hal/render/VertexDeclaration.h"
-#include "libs/hal/render/tests/RenderFixture.h"
 #include "tests/support/golden/GoldenImage.h"
 
 #include <gtest/gtest.h>
@@ -95,36 +93,19 @@ uint8_t KeyTag(uint64_t key, int32_t keyType)
     return keyType >= SORT_KEY_DEPTH_NEAR_FIRST ? static_cast<uint8_t>(key >> 24) : static_cast<uint8_t>(key >> 56);
 }
 
-class TerrainPatchDrawTest : public ::testing::Test {
+class TerrainPatchDrawTest : public effects_testing::EffectsRendererGLTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_fixture = std::make_unique<render_testing::RenderFixture>(4.0f);
-        if (s_fixture->m_initialised) {
-            s_fixture->Context().Lock();
-            s_caches = std::make_unique<RenderStateCaches>(8, 8, 8);
-            s_registry = new ShaderGeneratorRegistry();
-            RegisterEngineShaderGenerators(*s_registry);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_registry;
-        s_registry = nullptr;
-        if (s_fixture->m_initialised) {
-            s_caches.reset();
-            s_fixture->Context().Unlock();
-        }
-        s_fixture.reset();
-    }
+    // Pictures four times the fixture's size.
+    static void SetUpTestSuite() { SetUpRenderers(4.0f); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_fixture->m_initialised) << "no render device";
+        EffectsRendererGLTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         DrawWarnings().clear();
         m_previousSink = g_terrainWarnings.SetSink([](const char* message) { DrawWarnings().emplace_back(message); });
-        m_cache = std::make_unique<ShaderCache>(*s_registry);
-        m_renderers = std::make_unique<RendererSet>(s_fixture->Context(), *m_cache);
         m_effects.SetEnabledDefines(SceneDefines());
         m_effects.RegisterEffect(D::VIEW_TRANSFORMS, &m_viewTransforms);
         m_view.viewKindFlags = forwardLightingPass;
@@ -171,11 +152,6 @@ protected:
         patch.QueueRenderItems(m_queues, *m_renderers, m_view, m_effects, chunkIds);
     }
 
-    static std::unique_ptr<render_testing::RenderFixture> s_fixture;
-    static inline std::unique_ptr<RenderStateCaches> s_caches;
-    static ShaderGeneratorRegistry* s_registry;
-    std::unique_ptr<ShaderCache> m_cache;
-    std::unique_ptr<RendererSet> m_renderers;
     SceneEffects m_effects;
     effects_testing::ViewTransformsEffect m_viewTransforms;
     TerrainPatchRenderer m_renderer;
@@ -185,8 +161,6 @@ protected:
     WarningChannel::Sink m_previousSink = nullptr;
 };
 
-std::unique_ptr<render_testing::RenderFixture> TerrainPatchDrawTest::s_fixture;
-ShaderGeneratorRegistry* TerrainPatchDrawTest::s_registry = nullptr;
 
 TEST_F(TerrainPatchDrawTest, DeclarationsFollowTheVertexLayouts)
 {

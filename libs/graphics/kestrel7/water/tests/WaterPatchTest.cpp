@@ -4,10 +4,9 @@
 
 #include "libs/graphics/kestrel7/effects/Effect.h"
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsRendererFixture.h"
 #include "libs/graphics/kestrel7/effects/tests/ViewTransformsEffect.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
-#include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
-#include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
 #include "libs/graphics/kestrel7/materials/textures/TextureManager.h"
 #include "libs/graphics/kestrel7/model/RendererSet.h"
@@ -24,7 +23,6 @@
 #include "libs/hal/render/RenderDeviceCaps.h"
 #include "libs/hal/render/ShaderProgram.h"
 #include "libs/hal/render/VertexDeclaration.h"
-#include "libs/hal/render/tests/RenderFixture.h"
 #include "tests/support/golden/GoldenImage.h"
 
 #include <gtest/gtest.h>
@@ -146,36 +144,19 @@ TEST(WaterMaterialTest, ParametersStartAtTheirInitialValues)
     EXPECT_EQ(WaterMaterial::GetExtinctionStrength(), 2.0f);
 }
 
-class WaterPatchTest : public ::testing::Test {
+class WaterPatchTest : public effects_testing::EffectsRendererGLTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_fixture = std::make_unique<render_testing::RenderFixture>(4.0f);
-        if (s_fixture->m_initialised) {
-            s_fixture->Context().Lock();
-            s_caches = std::make_unique<RenderStateCaches>(8, 8, 8);
-            s_registry = new ShaderGeneratorRegistry();
-            RegisterEngineShaderGenerators(*s_registry);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_registry;
-        s_registry = nullptr;
-        if (s_fixture->m_initialised) {
-            s_caches.reset();
-            s_fixture->Context().Unlock();
-        }
-        s_fixture.reset();
-    }
+    // Pictures four times the fixture's size.
+    static void SetUpTestSuite() { SetUpRenderers(4.0f); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_fixture->m_initialised) << "no render device";
+        EffectsRendererGLTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         WaterWarnings().clear();
         m_previousSink = g_waterWarnings.SetSink([](const char* message) { WaterWarnings().emplace_back(message); });
-        m_cache = std::make_unique<ShaderCache>(*s_registry);
-        m_renderers = std::make_unique<RendererSet>(s_fixture->Context(), *m_cache);
         m_effects.SetEnabledDefines({D::VIEW_TRANSFORMS});
         m_effects.RegisterEffect(D::VIEW_TRANSFORMS, &m_viewTransforms);
         m_view.viewKindFlags = forwardLightingPass;
@@ -244,11 +225,6 @@ protected:
 
     void Queue(WaterPatch& patch) { patch.AddToRenderPass(m_queues, *m_renderers, m_view, m_effects); }
 
-    static std::unique_ptr<render_testing::RenderFixture> s_fixture;
-    static inline std::unique_ptr<RenderStateCaches> s_caches;
-    static ShaderGeneratorRegistry* s_registry;
-    std::unique_ptr<ShaderCache> m_cache;
-    std::unique_ptr<RendererSet> m_renderers;
     SceneEffects m_effects;
     effects_testing::ViewTransformsEffect m_viewTransforms;
     WaterPatchRenderer m_renderer;
@@ -258,8 +234,6 @@ protected:
     WarningChannel::Sink m_previousSink = nullptr;
 };
 
-std::unique_ptr<render_testing::RenderFixture> WaterPatchTest::s_fixture;
-ShaderGeneratorRegistry* WaterPatchTest::s_registry = nullptr;
 
 TEST_F(WaterPatchTest, DeclarationFollowsTheWaterVertex)
 {

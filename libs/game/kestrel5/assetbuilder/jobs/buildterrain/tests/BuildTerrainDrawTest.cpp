@@ -5,10 +5,9 @@
 #include "libs/game/kestrel5/assetbuilder/jobs/buildterrain/tests/TerrainTestSupport.h"
 #include "libs/graphics/kestrel7/effects/Effect.h"
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/effects/tests/EffectsRendererFixture.h"
 #include "libs/graphics/kestrel7/effects/tests/ViewTransformsEffect.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
-#include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
-#include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
 #include "libs/graphics/kestrel7/model/RendererSet.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderPass.h"
 #include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
@@ -19,7 +18,6 @@
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/RenderPipelineState.h"
 #include "libs/hal/render/ShaderProgram.h"
-#include "libs/hal/render/tests/RenderFixture.h"
 #include "tests/support/golden/GoldenImage.h"
 
 #include <gtest/gtest.h>
@@ -37,37 +35,14 @@ using zun::testcontent::TileDesc;
 using zun::testcontent::TileLevelDesc;
 using D = EffectDefine;
 
-class BuildTerrainDrawTest : public ::testing::Test {
+class BuildTerrainDrawTest : public effects_testing::EffectsRendererGLTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_fixture = std::make_unique<render_testing::RenderFixture>(4.0f);
-        if (s_fixture->m_initialised) {
-            s_fixture->Context().Lock();
-            s_caches = std::make_unique<RenderStateCaches>(8, 8, 8);
-            s_registry = std::make_unique<ShaderGeneratorRegistry>();
-            RegisterEngineShaderGenerators(*s_registry);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        s_registry.reset();
-        if (s_fixture->m_initialised) {
-            s_caches.reset();
-            s_fixture->Context().Unlock();
-        }
-        s_fixture.reset();
-    }
-
-    static inline std::unique_ptr<render_testing::RenderFixture> s_fixture;
-    static inline std::unique_ptr<RenderStateCaches> s_caches;
-    static inline std::unique_ptr<ShaderGeneratorRegistry> s_registry;
+    // Pictures four times the fixture's size.
+    static void SetUpTestSuite() { SetUpRenderers(4.0f); }
 };
 
 TEST_F(BuildTerrainDrawTest, BuiltLevelZeroMatchesItsPicture)
 {
-    ASSERT_TRUE(s_fixture->m_initialised) << "no render device";
-
     // Heights: a hill; overlays only, so that colours do not depend on the
     // lightness table.
     TileLevelDesc level0 = zun::testcontent::UniformTileLevel(0, TileDesc{});
@@ -108,8 +83,7 @@ TEST_F(BuildTerrainDrawTest, BuiltLevelZeroMatchesItsPicture)
     ASSERT_GT(patch.GetTriangleCount(), 2 * 64 * 64 - 64);
     ASSERT_TRUE(patch.CreateVertexBuffers());
 
-    ShaderCache cache(*s_registry);
-    RendererSet renderers(s_fixture->Context(), cache);
+    RendererSet& renderers = *m_renderers;
     SceneEffects effects;
     effects_testing::ViewTransformsEffect transforms;
     effects.SetEnabledDefines({D::VIEW_TRANSFORMS, D::VERTEX_COLOUR, D::SUNLIGHT_DIRECT_LIGHTING,
