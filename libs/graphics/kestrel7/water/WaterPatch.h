@@ -117,6 +117,7 @@ public:
     // Patch-to-world transform, owned by the caller; null: identity.
     void SetModelMatrix(const Matrix4x4* pMatrix) { m_pModelMatrix = pMatrix; }
     Matrix4x4 GetModelMatrix() const { return m_pModelMatrix != nullptr ? *m_pModelMatrix : Matrix4x4::Identity(); }
+    const Matrix4x4* GetModelMatrixPointer() const { return m_pModelMatrix; }
     // Where the material's textures come from, and the texture-quality
     // setting they load with. Without a manager a patch whose material
     // names textures is not queued.

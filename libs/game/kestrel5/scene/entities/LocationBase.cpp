@@ -68,8 +68,7 @@ bool LocationBase::IsNearWater(const MapScene& scene, SceneEntity& entity)
                 ZUN_ASSERT(water != nullptr);
                 // Water whose build record has not arrived has no patch to
                 // reflect in yet.
-                const WaterPatchInfo* pInfo = water->GetPatchInfo();
-                if (pInfo == nullptr || pInfo->m_flag == 0) {
+                if (water->GetPatch() == nullptr) {
                     continue;
                 }
                 if (EdgeDistanceSquaredXZ(box, water->GetNode()->GetWorldAABB()) <= NEAR_WATER_DISTANCE_SQUARED) {

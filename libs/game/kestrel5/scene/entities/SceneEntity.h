@@ -23,7 +23,11 @@
 
 namespace zun::graphics {
 class GraphNode;
-}
+class RendererSet;
+class SceneEffects;
+class SceneRenderQueues;
+class SceneViewData;
+} // namespace zun::graphics
 
 namespace zun::game {
 
@@ -65,6 +69,13 @@ struct SceneRenderContext {
     int32_t m_value = 0;
     void* m_pPassData = nullptr;
     int32_t m_passArgument = 0;
+    // The engine's queues of the frame, with the renderers, the view and the
+    // effects they are queued for; kinds that queue drawables need all four
+    // (without them they queue nothing).
+    graphics::SceneRenderQueues* m_pQueues = nullptr;
+    graphics::RendererSet* m_pRenderers = nullptr;
+    const graphics::SceneViewData* m_pViewData = nullptr;
+    graphics::SceneEffects* m_pEffects = nullptr;
 };
 struct ScenePickQuery {
     Vector3 m_origin;

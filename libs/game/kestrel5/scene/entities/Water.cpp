@@ -1,7 +1,10 @@
 #include "libs/game/kestrel5/scene/entities/Water.h"
 
+#include "libs/graphics/kestrel7/water/WaterPatch.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
 #include "libs/vmk/pool/MakeUniquePool.h"
+
+#include <utility>
 
 namespace zun::game {
 
@@ -22,9 +25,55 @@ Water::Water(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene,
 {
 }
 
-void Water::Update(const SceneUpdateContext&, float, const Matrix4x4& worldTransform)
+Water::~Water()
+{
+    ReleasePatch();
+}
+
+void Water::ReleasePatch()
+{
+    // The patch may outlive the entity: it must not keep pointing at this
+    // entity's transform.
+    if (m_patch != nullptr && m_patch->GetModelMatrixPointer() == &m_transform) {
+        m_patch->SetModelMatrix(nullptr);
+    }
+    m_patch = nullptr;
+}
+
+void Water::SetPatch(vmk::shared_ptr<graphics::WaterPatch> patch)
+{
+    if (patch == m_patch) {
+        return;
+    }
+    ReleasePatch();
+    m_patch = std::move(patch);
+    if (m_patch != nullptr) {
+        m_patch->SetModelMatrix(&m_transform);
+    }
+}
+
+void Water::Update(const SceneUpdateContext&, float time, const Matrix4x4& worldTransform)
 {
     m_transform = worldTransform;
+    if (m_patch == nullptr) {
+        return;
+    }
+    graphics::WaterMaterial& material = m_patch->GetMaterial();
+    graphics::WaterParameters& parameters = material.GetParameters();
+    parameters.tick = time;
+    parameters.flowFade = material.GetTickFade(time);
+}
+
+void Water::Render(const SceneRenderContext& context)
+{
+    if (!IsRenderable()) {
+        return;
+    }
+    if (context.m_pQueues == nullptr || context.m_pRenderers == nullptr || context.m_pViewData == nullptr ||
+        context.m_pEffects == nullptr) {
+        return;
+    }
+    m_patch->AddToRenderPass(*context.m_pQueues, *context.m_pRenderers, *context.m_pViewData, *context.m_pEffects);
 }
 
 WaterContainer::WaterContainer(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene)

@@ -1,10 +1,10 @@
 #pragma once
-// Water in the scene. A Water entity shows one patch of water surface placed
-// by its world transform; a WaterContainer holds a map square's water
-// entities and says when they are ready. What the near-water test reads of
-// them is here: the containers' two ready flags and, per water entity, the
-// flag byte of its patch, which comes with the water build's record and is
-// absent until that record arrives. Main thread only.
+// Water in the scene. A Water entity shows one patch of water surface (the
+// engine's WaterPatch) placed by its world transform; a WaterContainer
+// holds a map square's water entities and says when they are ready. The
+// near-water test reads the containers' two ready flags and whether each
+// water entity holds its patch: the patch comes from the water build job's
+// record and is absent until that record arrives. Main thread only.
 
 #include "libs/game/kestrel5/scene/entities/SceneEntity.h"
 #include "libs/math/Matrix4x4.h"
@@ -13,12 +13,11 @@
 
 #include <cstdint>
 
-namespace zun::game {
+namespace zun::graphics {
+class WaterPatch;
+}
 
-// What a water entity keeps of its patch's build record.
-struct WaterPatchInfo {
-    uint8_t m_flag = 0;
-};
+namespace zun::game {
 
 class Water final : public SceneEntity {
 public:
@@ -27,21 +26,32 @@ public:
                                          int32_t level);
 
     Water(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene, int32_t level);
+    // Releases the patch.
+    ~Water() override;
 
     bool HasGeometry() const override { return true; }
     using SceneEntity::Update;
-    // Records the world transform; water plays no sounds.
+    // Records the world transform and, with a patch, gives its material the
+    // time and the flow fade of that time. Water plays no sounds.
     void Update(const SceneUpdateContext& context, float time, const Matrix4x4& worldTransform) override;
+    // Queues the patch for the context's views; nothing without a patch or
+    // without the context's queues, renderers, view and effects.
+    void Render(const SceneRenderContext& context) override;
     // Drawable exactly while it holds its patch.
-    bool IsRenderable() const override { return m_patchInfo != nullptr; }
+    bool IsRenderable() const override { return m_patch != nullptr; }
 
-    void SetPatchInfo(vmk::shared_ptr<const WaterPatchInfo> info) { m_patchInfo = std::move(info); }
-    const WaterPatchInfo* GetPatchInfo() const { return m_patchInfo.get(); }
+    // The patch placed by this entity's transform (null: none). A patch is
+    // placed by one entity at a time: the entity the patch leaves stops
+    // placing it.
+    void SetPatch(vmk::shared_ptr<graphics::WaterPatch> patch);
+    graphics::WaterPatch* GetPatch() const { return m_patch.get(); }
     const Matrix4x4& GetTransform() const { return m_transform; }
 
 private:
+    void ReleasePatch();
+
     Matrix4x4 m_transform = Matrix4x4::Identity();
-    vmk::shared_ptr<const WaterPatchInfo> m_patchInfo;
+    vmk::shared_ptr<graphics::WaterPatch> m_patch;
 };
 
 class WaterContainer final : public SceneEntity {

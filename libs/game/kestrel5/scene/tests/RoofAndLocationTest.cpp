@@ -7,6 +7,7 @@
 #include "libs/game/kestrel5/scene/HighlightState.h"
 #include "libs/game/kestrel5/scene/entities/LocationBase.h"
 #include "libs/game/kestrel5/scene/tests/SceneBuilders.h"
+#include "libs/graphics/kestrel7/water/WaterPatch.h"
 
 #include <gtest/gtest.h>
 
@@ -233,14 +234,12 @@ public:
 };
 
 // Water at fine position (x, z), a tile wide.
-vmk::shared_ptr<Water> MakeWater(const vmk::shared_ptr<MapScene>& scene, float x, float z, bool withInfo)
+vmk::shared_ptr<Water> MakeWater(const vmk::shared_ptr<MapScene>& scene, float x, float z, bool withPatch)
 {
     auto water = Water::Create(NewNode(0), scene, 0);
     water->GetNode()->SetLocalAABB(AABB(Vector3(x, 0.0f, z), Vector3(x + 512.0f, 0.0f, z + 512.0f)));
-    if (withInfo) {
-        auto info = vmk::make_shared<WaterPatchInfo>();
-        info->m_flag = 1;
-        water->SetPatchInfo(info);
+    if (withPatch) {
+        water->SetPatch(vmk::make_shared<graphics::WaterPatch>(graphics::WaterDefinition{}));
     }
     return water;
 }

@@ -1,11 +1,14 @@
 // The entity base: its update counters and the mark that travels to the
 // containing entity, the kind table, the level on bridge tiles, the bounds
-// height, the kind weights and the sound callback without a manager.
+// height, the kind weights and the sound callback without a manager; the
+// water entity's update and its hold on its patch.
 
 #include "libs/game/kestrel5/scene/entities/SceneEntity.h"
 
 #include "libs/game/kestrel5/audio/SoundResourceManager.h"
+#include "libs/game/kestrel5/scene/entities/Water.h"
 #include "libs/game/kestrel5/scene/tests/SceneBuilders.h"
+#include "libs/graphics/kestrel7/water/WaterPatch.h"
 #include "libs/math/primitives/ScreenProjection.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +219,56 @@ TEST(SceneEntityTest, SoundCallbackDoesNothingWithoutAManager)
     for (uint32_t slot = 0; slot < SoundEmitter::SLOTS; ++slot) {
         EXPECT_EQ(entity.GetSlot(slot), nullptr);
     }
+}
+
+TEST(WaterEntityTest, UpdateTimesThePatchItHolds)
+{
+    auto water = Water::Create(NewNode(0), nullptr, 0);
+    EXPECT_EQ(water->GetKind(), SceneEntityType::WATER);
+    EXPECT_TRUE(water->HasGeometry());
+    Matrix4x4 placed = Matrix4x4::Identity();
+    placed.m[3][0] = 1024.0f;
+
+    // Without a patch: only the transform, and nothing to draw.
+    water->Update({}, 3.0f, placed);
+    EXPECT_EQ(water->GetTransform().m[3][0], 1024.0f);
+    EXPECT_FALSE(water->IsRenderable());
+    water->Render(SceneRenderContext{});
+
+    auto patch = vmk::make_shared<graphics::WaterPatch>(graphics::WaterDefinition{});
+    graphics::WaterTextureSources& sources = patch->GetMaterial().GetTextureSources();
+    sources.flowFadePeriod = 100;
+    sources.flow2 = 1;
+    water->SetPatch(patch);
+    EXPECT_TRUE(water->IsRenderable());
+    EXPECT_EQ(patch->GetModelMatrixPointer(), &water->GetTransform());
+
+    // The time and its flow fade reach the material; the patch is placed by
+    // the new transform.
+    placed.m[3][2] = 2048.0f;
+    water->Update({}, 1.0f, placed);
+    EXPECT_EQ(patch->GetMaterial().GetParameters().tick, 1.0f);
+    EXPECT_EQ(patch->GetMaterial().GetParameters().flowFade, 0.5f);
+    EXPECT_EQ(patch->GetModelMatrix().m[3][2], 2048.0f);
+    // A server time past 2^31 stays positive.
+    water->Update({}, static_cast<float>(3000000000u), placed);
+    EXPECT_EQ(patch->GetMaterial().GetParameters().tick, 3.0e9f);
+    // Without the engine's queues nothing is queued, and nothing fails.
+    water->Render(SceneRenderContext{});
+
+    // The patch outlives the entity but no longer points at its transform.
+    water = nullptr;
+    EXPECT_EQ(patch->GetModelMatrixPointer(), nullptr);
+    EXPECT_EQ(patch.use_count(), 1);
+
+    // A patch handed to another entity is placed by that one only.
+    auto first = Water::Create(NewNode(0), nullptr, 0);
+    auto second = Water::Create(NewNode(0), nullptr, 0);
+    first->SetPatch(patch);
+    second->SetPatch(patch);
+    first->SetPatch(nullptr);
+    EXPECT_EQ(patch->GetModelMatrixPointer(), &second->GetTransform());
+    EXPECT_FALSE(first->IsRenderable());
 }
 
 } // namespace
