@@ -5,9 +5,11 @@
 #include "libs/game/kestrel5/scene/MapScene.h"
 
 #include "libs/game/kestrel5/scene/MapEnvironmentSettings.h"
+#include "libs/game/kestrel5/scene/MapSquareRecords.h"
 #include "libs/game/kestrel5/scene/SceneWarnings.h"
 #include "libs/game/kestrel5/scene/entities/MapSquare.h"
 #include "libs/game/kestrel5/scene/tests/SceneBuilders.h"
+#include "libs/graphics/kestrel7/model/Model.h"
 
 #include <gtest/gtest.h>
 
@@ -413,6 +415,32 @@ TEST(MapSquareGridTest, EnvironmentStartsWithItsValuesAndResetsKeepTheirExceptio
     EXPECT_EQ(changed.m_block4.m_lastValue, 8.0f);
     EXPECT_EQ(changed.m_block5.m_count, 3);
     EXPECT_EQ(changed.m_block5.m_final, 0);
+}
+
+TEST(MapSquareRecordsTest, RecordsStartAtTheIdentityAndLetGoOfWhatTheyHold)
+{
+    const vmk::shared_ptr<MapSquareLocation> location = MapSquareLocation::Create();
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->m_locationId, -1);
+    EXPECT_EQ(location->m_rotationQuat[3], 1.0f);
+    EXPECT_EQ(location->m_scale[0], 1.0f);
+    EXPECT_EQ(location->m_scale[2], 1.0f);
+    EXPECT_EQ(location->m_translation[1], 0.0f);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(location->m_translation) % 16, 0u);
+    EXPECT_EQ(location->m_locType, nullptr);
+
+    const auto first = vmk::make_shared<graphics::Model>();
+    const auto second = vmk::make_shared<graphics::Model>();
+    {
+        const vmk::shared_ptr<PlayerModelModelSet> set = PlayerModelModelSet::Create();
+        ASSERT_NE(set, nullptr);
+        set->m_first = first;
+        set->m_second = second;
+        EXPECT_EQ(first.use_count(), 2);
+        EXPECT_EQ(second.use_count(), 2);
+    }
+    EXPECT_EQ(first.use_count(), 1);
+    EXPECT_EQ(second.use_count(), 1);
 }
 
 } // namespace
