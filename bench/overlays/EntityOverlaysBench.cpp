@@ -77,7 +77,7 @@ OverlayCase& GetOverlayCase()
                     sheet.Decode(zun::testcontent::TestFontSheet()) && pFont->SetGlyphs(sheet),
                 "the test font did not load");
         for (int32_t i = 0; i < 3; ++i) {
-            client.m_pFonts[size_t(i)] = pFont;
+            client.GetDrawing().SetFont(size_t(i), pFont);
         }
         c.pixels = zun::tidemark::MakeSharedPixels(uint64_t(VIEW_WIDTH) * VIEW_HEIGHT);
         c.canvas.SetBuffer(c.pixels, VIEW_WIDTH, VIEW_HEIGHT);

@@ -210,12 +210,12 @@ inline void ResetSession(Client& client)
     client.GetSession().SetStateChangeState(0);
     client.GetSession().SetReconnectStartMs(0);
     client.GetSession().SetLastServerMessageTime(0);
-    client.m_loadingStep = 0;
-    client.m_mapBuildPhase = 0;
-    client.m_mapBuildRemaining1 = 0;
-    client.m_mapBuildMaximum1 = 1;
-    client.m_mapBuildRemaining2 = 0;
-    client.m_mapBuildMaximum2 = 1;
+    client.GetLoading().SetStep(0);
+    client.GetLoading().SetMapBuildPhase(0);
+    client.GetLoading().SetMapBuildRemaining1(0);
+    client.GetLoading().SetMapBuildMaximum1(1);
+    client.GetLoading().SetMapBuildRemaining2(0);
+    client.GetLoading().SetMapBuildMaximum2(1);
     client.GetConfig().SetHostAddress("");
     client.GetConfig().SetWorldId(1);
     client.GetConfig().SetWorldFlags(0);

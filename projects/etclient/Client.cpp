@@ -143,7 +143,7 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     m_config.SetModeGame(ModeGame::TIDEMARK);
     m_session.SetLoginManager(vmk::make_unique<tidemark::AccountLogin>());
     m_pMachineInfo = vmk::make_unique<tidemark::MachineInfo>();
-    m_pEntityOverlays = vmk::make_unique<EntityOverlays>();
+    m_drawing.SetEntityOverlays(vmk::make_unique<EntityOverlays>());
     m_pPlayerPositions = vmk::make_unique<ReceivePlayerPositions>();
     m_services.m_pEntities->SetClanChannels(m_clans.GetChannels());
     m_services.m_pEntities->SetCollisionMaps(m_buildArea.GetCollisionMaps());

@@ -40,6 +40,7 @@
 #include "projects/etclient/minimenu/MinimenuActionState.h"
 #include "projects/etclient/drawing/ClientDrawing.h"
 #include "projects/etclient/startup/ClientConfiguration.h"
+#include "projects/etclient/startup/ClientLoadingState.h"
 #include "projects/etclient/chat/FriendsChat.h"
 #include "projects/etclient/buildarea/ClientBuildArea.h"
 #include "projects/etclient/buildarea/GroundObject.h"
@@ -559,8 +560,6 @@ public:
     // The surface the interface draws into: the state's, else the toolkit's.
     tidemark::Pix2D* GetInterfaceSurface();
     InterfaceDrawState& GetInterfaceDraw() { return m_drawing.GetInterfaceDraw(); }
-    // The two arrows of the scroll bar (the loading stage's).
-    vmk::shared_ptr<tidemark::Sprite32> m_scrollbarArrows[2];
     // The character design's appearance.
     PlayerAppearance& GetDesignAppearance() { return m_designAppearance; }
     // Client message 76 with the design appearance; false when not
@@ -627,6 +626,10 @@ public:
     // view's state (drawing/ClientDrawing.h).
     ClientDrawing& GetDrawing() { return m_drawing; }
     const ClientDrawing& GetDrawing() const { return m_drawing; }
+    // The loading state: the loading step, the map build's progress and the
+    // content-server pause (startup/ClientLoadingState.h).
+    ClientLoadingState& GetLoading() { return m_loading; }
+    const ClientLoadingState& GetLoading() const { return m_loading; }
     // The configuration values: what the launch parameters and the
     // configuration document set (startup/ClientConfiguration.h).
     ClientConfiguration& GetConfig() { return m_config; }
@@ -684,10 +687,6 @@ public:
     // The application, or null (tests): its main thread runs the keyboard.
     ClientApp* GetApplication() const { return m_pApplication; }
     tidemark::Xr4RemoteLoader* GetArchiveLoader() const { return m_pArchiveLoader.get(); }
-    // Waits out the content-server connection's pauses between attempts,
-    // for the loaders started after it is set; empty: real time. Tests give
-    // their own clock.
-    std::function<void(int32_t milliseconds)> m_contentServerPause;
     TidemarkXr4ResourceProvider* GetResourceProvider() const { return m_pResourceProvider.get(); }
     tidemark::KVRPixToolkit* GetToolkit() const { return m_pToolkit.get(); }
     tidemark::InputListener& GetInputListener() { return m_inputListener; }
@@ -713,10 +712,6 @@ public:
     // The root (top-level) interface the server opened, -1 none; the
     // interface mounts hold it.
     int32_t GetRootInterface() const { return m_interfaceMounts.m_topLevelInterface; }
-    bool m_messageBoxesEnabled = true;
-
-    // The loading step's counter, reset by the apply step.
-    int32_t m_loadingStep = 0;
 
     // The loading stage (states 2 and 5): opens the content archives and
     // loads what the title screen and the game need; ClientLoading.cpp.
@@ -984,8 +979,6 @@ public:
     ComponentPressRecord& GetComponentPress() { return m_componentInput.m_press; }
     ComponentScrollRecord& GetTouchScroll() { return m_componentInput.m_scroll; }
     const ItemPressRecord& GetItemPress() const { return m_itemPress; }
-    // The overlay slots the last world-view draw drew, in draw order.
-    vmk::vector<int32_t> m_overlayDrawOrder;
     // ---- Entity overlays over the world view (drawing/ClientEntityOverlays.cpp) ----
     // Everything drawn over the scene in 2D (components attached to
     // entities, locations and piles, names, head bars, icons, hitmarks,
@@ -1015,9 +1008,8 @@ public:
     // The friend mark the overhead texts' chat mode 1 asks for (worked out
     // once per player).
     bool IsOverheadFriend(Player& player);
-    EntityOverlayState& GetOverlayDrawState() { return m_overlayDraw; }
-    HintArrowState& GetHintArrow() { return m_overlayDraw.m_hint; }
-    EntityOverlayState m_overlayDraw;
+    EntityOverlayState& GetOverlayDrawState() { return m_drawing.GetOverlayDraw(); }
+    HintArrowState& GetHintArrow() { return m_drawing.GetOverlayDraw().m_hint; }
     // Ticks since each of five server updates; the dispatcher resets them.
     std::array<int32_t, 5> m_ticksSinceUpdate{};
     // Item presses need key 81 held.
@@ -1117,18 +1109,6 @@ public:
     int64_t GetLastDrawTimeMs() const { return m_drawing.GetLastDrawTimeMs(); }
     float GetSubTickFraction() const { return m_drawing.GetSubTickFraction(); }
 
-    // Fonts "p11_full", "p12_full", "b12_full" and "verdana_11pt_reg",
-    // filled by the loading stage.
-    vmk::shared_ptr<tidemark::PixFont> m_pFonts[4];
-    // Client cycles since the last in-game draw.
-    int32_t m_elapsedCycles = 0;
-    // The map build's progress: phase 1 or 2 (anything else: none) and the
-    // remaining count of each phase with its running maximum (never 0).
-    int32_t m_mapBuildPhase = 0;
-    int32_t m_mapBuildRemaining1 = 0;
-    int32_t m_mapBuildMaximum1 = 1;
-    int32_t m_mapBuildRemaining2 = 0;
-    int32_t m_mapBuildMaximum2 = 1;
     // Pointer presses of kind 4 make no click on the title screen.
     bool m_ignoreKind4Clicks = false;
 
@@ -1327,8 +1307,6 @@ public:
     bool m_mapRebuilt = false;
     // No square of the last build had environment data.
     std::atomic<bool> m_environmentAbsent{true};
-    // The text of the last message box asked for (drawn or not).
-    vmk::string m_lastMessageBoxText;
     // Puts an archive opened elsewhere in its slot, for callers that run
     // without the loading stage (tests, tools).
     void SetArchive(int32_t archiveId, vmk::shared_ptr<tidemark::Xr4> pArchive);
@@ -1382,11 +1360,10 @@ public:
     ClientVarValues* GetClientVars() const { return m_pClientVars.get(); }
     // The interface overlays scripts attach to tiles, locations and
     // entities; lives as long as the client.
-    EntityOverlays& GetEntityOverlays() { return *m_pEntityOverlays; }
+    EntityOverlays& GetEntityOverlays() { return *m_drawing.GetEntityOverlays(); }
     // Gives back the overlay slots the entity holds and empties its set.
     void FreeEntityOverlays(ClientEntity& entity) { m_entities.FreeEntityOverlays(entity); }
     vmk::unique_ptr<ClientVarValues> m_pClientVars;
-    vmk::unique_ptr<EntityOverlays> m_pEntityOverlays;
 
     // ---- Collision maps: the build area holds them ----
     // The walking flags of a level's build-area tiles (104 x 104 from the
@@ -1851,6 +1828,8 @@ private:
     int32_t m_interfaceDrawCycle = -1;
     // The drawing state between frames.
     ClientDrawing m_drawing;
+    // The loading state (startup/ClientLoadingState.h), through GetLoading.
+    ClientLoadingState m_loading;
     // The configuration values.
     ClientConfiguration m_config;
 

@@ -110,7 +110,7 @@ void Client::ApplyLocChange(int32_t level, int32_t layer, int32_t x, int32_t z, 
         if (type.mapElement != -1) {
             scene.RemoveMinimapIcon(level, x, z, type.mapElement);
         }
-        m_pEntityOverlays->RemoveMap(game::Coord{level, x, z}, layer);
+        m_drawing.GetEntityOverlays()->RemoveMap(game::Coord{level, x, z}, layer);
         scene.RemoveLoc(level, x, z, layer);
         // What the location blocked is free again.
         if (layer == LOC_CHANGE_LAYER_SCENERY) {

@@ -117,9 +117,9 @@ void Client::BuildMap()
         filesMissing +=
             FetchMapFile(pMap, square.m_environmentGroup, square.m_pEnvironmentData, nullptr, square, "environment");
     }
-    m_mapBuildRemaining1 = filesMissing;
+    m_loading.SetMapBuildRemaining1(filesMissing);
     if (filesMissing != 0) {
-        m_mapBuildPhase = 1;
+        m_loading.SetMapBuildPhase(1);
         return;
     }
 
@@ -142,15 +142,15 @@ void Client::BuildMap()
                                               GetMapBuildHost()) &&
                     locsReady;
     }
-    m_mapBuildRemaining2 = GetMissingModelCount();
+    m_loading.SetMapBuildRemaining2(GetMissingModelCount());
     ResetMissingModelCount();
     if (!locsReady) {
-        m_mapBuildPhase = 2;
+        m_loading.SetMapBuildPhase(2);
         return;
     }
 
     // Progress box, only after a wait.
-    if (m_mapBuildPhase != 0) {
+    if (m_loading.GetMapBuildPhase() != 0) {
         char percent[32];
         std::snprintf(percent, sizeof(percent), "<br> (%d%%)", 100);
         vmk::string text(tidemark::LoadingPleaseWait);
@@ -162,7 +162,7 @@ void Client::BuildMap()
     tidemark::World& world = GetWorld();
     world.Reset();
     ResetCollisionMaps();
-    m_pEntityOverlays->Clear();
+    m_drawing.GetEntityOverlays()->Clear();
     ClientBuild::BeginBuild();
     ClearLocSoundEmitters();
     m_minimap.GetIcons().Clear();

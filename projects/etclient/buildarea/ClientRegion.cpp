@@ -253,7 +253,7 @@ void Client::StartRegionRebuild(int32_t zoneX, int32_t zoneZ, bool skipIfUnchang
     // the permanent ones (RenewLocChanges).
     m_buildArea.GetLocChanges().Shift(dx, dz);
     // Tile and location overlays belong to the old area.
-    m_pEntityOverlays->Clear();
+    m_drawing.GetEntityOverlays()->Clear();
     RebaseTileEntries(dx, dz);
     ResetCollisionMaps();
     // The new area loads its locations' base models afresh.

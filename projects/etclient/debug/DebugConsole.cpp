@@ -236,7 +236,7 @@ void DebugConsole::OnOpen()
 {
     if (m_firstOpen) {
         m_firstOpen = false;
-        m_pFont = m_client.m_pFonts[3];
+        m_pFont = m_client.GetDrawing().GetFont(3);
         m_layoutDirty = true;
         vmk::string banner(BANNER);
         if (!m_bannerTag.empty()) {

@@ -159,19 +159,17 @@ bool Client::Draw(bool fullRedraw, float fraction)
 vmk::string Client::GetMapBuildText()
 {
     int32_t percent = 0;
-    if (m_mapBuildPhase == 1) {
-        m_mapBuildMaximum1 = std::max(m_mapBuildMaximum1, m_mapBuildRemaining1);
-        percent = m_mapBuildMaximum1 != 0
-                      ? static_cast<int32_t>(static_cast<int64_t>(m_mapBuildMaximum1 - m_mapBuildRemaining1) * 50 /
-                                             m_mapBuildMaximum1)
-                      : 0;
-    } else if (m_mapBuildPhase == 2) {
-        m_mapBuildMaximum2 = std::max(m_mapBuildMaximum2, m_mapBuildRemaining2);
-        percent = (m_mapBuildMaximum2 != 0
-                       ? static_cast<int32_t>(static_cast<int64_t>(m_mapBuildMaximum2 - m_mapBuildRemaining2) * 50 /
-                                              m_mapBuildMaximum2)
-                       : 0) +
-                  50;
+    ClientLoadingState& loading = m_loading;
+    if (loading.GetMapBuildPhase() == 1) {
+        const int32_t remaining = loading.GetMapBuildRemaining1();
+        const int32_t maximum = std::max(loading.GetMapBuildMaximum1(), remaining);
+        loading.SetMapBuildMaximum1(maximum);
+        percent = maximum != 0 ? static_cast<int32_t>(static_cast<int64_t>(maximum - remaining) * 50 / maximum) : 0;
+    } else if (loading.GetMapBuildPhase() == 2) {
+        const int32_t remaining = loading.GetMapBuildRemaining2();
+        const int32_t maximum = std::max(loading.GetMapBuildMaximum2(), remaining);
+        loading.SetMapBuildMaximum2(maximum);
+        percent = (maximum != 0 ? static_cast<int32_t>(static_cast<int64_t>(maximum - remaining) * 50 / maximum) : 0) + 50;
     } else {
         return vmk::string(tidemark::LoadingPleaseWait);
     }
@@ -181,11 +179,11 @@ vmk::string Client::GetMapBuildText()
 
 void Client::DrawMessageBox(std::string_view text, bool presentNow)
 {
-    m_lastMessageBoxText.assign(text.data(), text.size());
-    if (!m_messageBoxesEnabled || m_pToolkit == nullptr) {
+    m_drawing.SetLastMessageBoxText(text);
+    if (!m_drawing.AreMessageBoxesEnabled() || m_pToolkit == nullptr) {
         return;
     }
-    const tidemark::PixFont* pFont = m_pFonts[1].get();
+    const tidemark::PixFont* pFont = m_drawing.GetFont(1).get();
     if (pFont == nullptr) {
         // The fonts come from the content: a missing one leaves the box out
         // rather than stopping the client.
@@ -249,13 +247,13 @@ void Client::DrawInGame()
     }
     // The effects of the cycles since the last frame go into this frame's
     // scene.
-    UpdateProjectiles(m_elapsedCycles);
-    UpdateSpotAnims(m_elapsedCycles);
+    UpdateProjectiles(m_drawing.GetElapsedCycles());
+    UpdateSpotAnims(m_drawing.GetElapsedCycles());
     m_services.m_pStages->DrawGame(*this, surface);
     // The moving entities stood in the scene for this frame's draw only.
     m_pWorld->ClearDynamicEntities();
     surface.ResetClip();
-    m_elapsedCycles = 0;
+    m_drawing.SetElapsedCycles(0);
 }
 
 void Client::UpdateCanvasSize()
@@ -359,7 +357,7 @@ void Client::SendWindowStatus()
 
 void Client::DrawBuildInfo()
 {
-    const tidemark::PixFont* pFont = m_pFonts[3].get();
+    const tidemark::PixFont* pFont = m_drawing.GetFont(3).get();
     if (pFont == nullptr || m_pToolkit == nullptr) {
         return;
     }

@@ -4,7 +4,12 @@
 // recompute after a window resize), the frame's timing (the sub-tick
 // fraction and the time of the last draw), the screen rectangles the
 // interface draw painted and the redraws asked of them, the interface draw's
-// pointer-side state and the world view's own state.
+// pointer-side state and the world view's own state; what the draws take
+// from the loading stage (the four fonts and the scroll bar's two arrows);
+// the client cycles since the last in-game draw; the entity overlays (the
+// interface overlays scripts attach to tiles, locations and entities), the
+// overlay draw's state and the order it drew them in; and the message box's
+// switch and last text.
 //
 // Owned by the client for its whole life. The frame draw, the canvas update
 // and the window-resize handler (drawing/ClientDraw.cpp), the interface draw
@@ -14,24 +19,45 @@
 // minimenu, the login and the camera change or read it through
 // `Client::GetDrawing()` or the client's forwarders (`Client::GetWorldView`,
 // `GetInterfaceDraw`, `GetScreenRects`, `IsCanvasResizable` and the like);
-// the console's sky-box and fog commands set the fades by hand. On the
-// logic thread only.
+// the console's sky-box and fog commands set the fades by hand. The loading
+// stage and the font service fill the fonts, which the draws, the debug
+// console and the scripts' font lookup read; the tick's server
+// step counts the cycles; the region and map build, the location changes and
+// the login clear the entity overlays, which the scripts fill through
+// `Client::GetEntityOverlays`; the world input reads the overlay draw order
+// to find what is under the pointer. On the logic thread only.
 //
 // It reaches nothing of the rest of the client: what to draw and when stays
 // a step of `Client`.
 
+#include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
+#include "libs/vmk/managed_ptr/shared_ptr.h"
+#include "projects/etclient/drawing/EntityOverlayState.h"
 #include "projects/etclient/drawing/FogFade.h"
 #include "projects/etclient/drawing/SkyboxColourFade.h"
 #include "projects/etclient/drawing/WorldViewState.h"
 #include "projects/etclient/interfaces/InterfaceDrawState.h"
+#include "projects/etclient/state/EntityOverlays.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 namespace zun {
+
+namespace tidemark {
+class PixFont;
+class Sprite32;
+} // namespace tidemark
 
 class ClientDrawing {
 public:
     static constexpr int32_t MAX_SCREEN_RECTS = 100;
+    // Fonts "p11_full", "p12_full", "b12_full" and "verdana_11pt_reg".
+    static constexpr size_t FONT_COUNT = 4;
+    static constexpr size_t SCROLLBAR_ARROW_COUNT = 2;
 
     // The top-level areas the interface draw painted this frame, so that
     // only changed areas are redrawn and presented.
@@ -86,6 +112,48 @@ public:
     const InterfaceDrawState& GetInterfaceDraw() const { return m_interfaceDraw; }
     WorldViewState& GetWorldView() { return m_worldView; }
     const WorldViewState& GetWorldView() const { return m_worldView; }
+    // Client cycles since the last in-game draw: the tick's server step
+    // counts them, the in-game draw animates by them and sets them back to 0.
+    int32_t GetElapsedCycles() const { return m_elapsedCycles; }
+    void SetElapsedCycles(int32_t cycles) { m_elapsedCycles = cycles; }
+
+    // ---- What the loading stage hands the draws ----
+    // The fonts by index (below FONT_COUNT), filled by the loading stage;
+    // null until then.
+    const vmk::shared_ptr<tidemark::PixFont>& GetFont(size_t index) const { return m_pFonts[index]; }
+    void SetFont(size_t index, vmk::shared_ptr<tidemark::PixFont> pFont) { m_pFonts[index] = std::move(pFont); }
+    // The scroll bar's top (0) and bottom (1) arrows; null: not drawn (the
+    // loading stage does not load them yet).
+    const vmk::shared_ptr<tidemark::Sprite32>& GetScrollbarArrow(size_t index) const
+    {
+        return m_scrollbarArrows[index];
+    }
+    void SetScrollbarArrow(size_t index, vmk::shared_ptr<tidemark::Sprite32> pArrow)
+    {
+        m_scrollbarArrows[index] = std::move(pArrow);
+    }
+
+    // ---- Entity overlays ----
+    // The interface overlays scripts attach to tiles, locations and
+    // entities; the client's constructor sets them and they live as long
+    // as it.
+    EntityOverlays* GetEntityOverlays() const { return m_pEntityOverlays.get(); }
+    void SetEntityOverlays(vmk::unique_ptr<EntityOverlays> pOverlays) { m_pEntityOverlays = std::move(pOverlays); }
+    // The overlay draw's working state (anchors, scratch lists, the hint
+    // arrow), changed in place by the draw.
+    EntityOverlayState& GetOverlayDraw() { return m_overlayDraw; }
+    const EntityOverlayState& GetOverlayDraw() const { return m_overlayDraw; }
+    // The overlay slots the last world-view draw drew, in draw order.
+    vmk::vector<int32_t>& GetOverlayDrawOrder() { return m_overlayDrawOrder; }
+    const vmk::vector<int32_t>& GetOverlayDrawOrder() const { return m_overlayDrawOrder; }
+
+    // ---- Message box ----
+    // Off: the message box is only remembered, not drawn.
+    bool AreMessageBoxesEnabled() const { return m_messageBoxesEnabled; }
+    void SetMessageBoxesEnabled(bool enabled) { m_messageBoxesEnabled = enabled; }
+    // The text of the last message box asked for (drawn or not).
+    const vmk::string& GetLastMessageBoxText() const { return m_lastMessageBoxText; }
+    void SetLastMessageBoxText(std::string_view text) { m_lastMessageBoxText.assign(text.data(), text.size()); }
 
 private:
     SkyboxColourFade m_skyboxFade;
@@ -98,6 +166,14 @@ private:
     ScreenRects m_screenRects;
     InterfaceDrawState m_interfaceDraw;
     WorldViewState m_worldView;
+    int32_t m_elapsedCycles = 0;
+    vmk::shared_ptr<tidemark::PixFont> m_pFonts[FONT_COUNT];
+    vmk::shared_ptr<tidemark::Sprite32> m_scrollbarArrows[SCROLLBAR_ARROW_COUNT];
+    vmk::unique_ptr<EntityOverlays> m_pEntityOverlays;
+    EntityOverlayState m_overlayDraw;
+    vmk::vector<int32_t> m_overlayDrawOrder;
+    bool m_messageBoxesEnabled = true;
+    vmk::string m_lastMessageBoxText;
 };
 
 } // namespace zun

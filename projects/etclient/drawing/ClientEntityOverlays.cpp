@@ -226,7 +226,7 @@ bool NPC::HasOverlays(int32_t cycle, int32_t hintNpcIndex) const
 
 bool Client::ProjectToView(int32_t level, int32_t fineX, int32_t fineZ, int32_t heightOffset)
 {
-    EntityOverlayState& state = m_overlayDraw;
+    EntityOverlayState& state = m_drawing.GetOverlayDraw();
     state.m_projectedX = -1;
     state.m_projectedY = -1;
     if (fineX < OVERLAY_FINE_MIN || fineX > OVERLAY_FINE_MAX || fineZ < OVERLAY_FINE_MIN ||
@@ -359,8 +359,8 @@ void Client::DrawEntityOverlays(int32_t x, int32_t y, int32_t width, int32_t hei
 void Client::DrawEntityOverlaysFor(const vmk::vector<uint64_t>& drawn, int32_t x, int32_t y, int32_t width,
                                    int32_t height, int32_t rectIndex)
 {
-    EntityOverlayState& state = m_overlayDraw;
-    m_overlayDrawOrder.clear();
+    EntityOverlayState& state = m_drawing.GetOverlayDraw();
+    m_drawing.GetOverlayDrawOrder().clear();
     state.m_textCount = 0;
     state.m_hiddenWithPlayers.clear();
     state.m_hiddenWithNpcs.clear();
@@ -480,14 +480,14 @@ void Client::DrawEntityOverlaysFor(const vmk::vector<uint64_t>& drawn, int32_t x
 
 void Client::DrawLocOverlays(int32_t level, int32_t x, int32_t z, int32_t layer, int32_t rectIndex)
 {
-    if (m_pEntityOverlays == nullptr || layer < 0 || layer > 3) {
+    if (m_drawing.GetEntityOverlays() == nullptr || layer < 0 || layer > 3) {
         return;
     }
     const game::Coord coord{level, x, z};
-    if (!m_pEntityOverlays->HasOverlaysAt(coord)) {
+    if (!m_drawing.GetEntityOverlays()->HasOverlaysAt(coord)) {
         return;
     }
-    const TileOverlays* pTile = m_pEntityOverlays->GetTile(coord);
+    const TileOverlays* pTile = m_drawing.GetEntityOverlays()->GetTile(coord);
     if (pTile == nullptr || pTile->m_maps[layer].empty()) {
         return;
     }
@@ -534,7 +534,7 @@ void Client::DrawLocOverlays(int32_t level, int32_t x, int32_t z, int32_t layer,
         return;
     }
     OverlayAnchors anchors = ProjectAnchors(*this, level, fineX, fineZ, height + 15, height / 2, 0);
-    vmk::vector<int32_t>& slots = m_overlayDraw.m_slotScratch;
+    vmk::vector<int32_t>& slots = m_drawing.GetOverlayDraw().m_slotScratch;
     slots.clear();
     for (const auto& [key, slot] : pTile->m_maps[layer]) {
         slots.push_back(slot);
@@ -546,14 +546,14 @@ void Client::DrawLocOverlays(int32_t level, int32_t x, int32_t z, int32_t layer,
 
 void Client::DrawGroundObjOverlays(int32_t level, int32_t x, int32_t z, int32_t rectIndex)
 {
-    if (m_pEntityOverlays == nullptr) {
+    if (m_drawing.GetEntityOverlays() == nullptr) {
         return;
     }
     const game::Coord coord{level, x, z};
-    if (!m_pEntityOverlays->HasOverlaysAt(coord)) {
+    if (!m_drawing.GetEntityOverlays()->HasOverlaysAt(coord)) {
         return;
     }
-    const TileOverlays* pTile = m_pEntityOverlays->GetTile(coord);
+    const TileOverlays* pTile = m_drawing.GetEntityOverlays()->GetTile(coord);
     if (pTile == nullptr || pTile->m_maps[EntityOverlays::TILE_MAP].empty()) {
         return;
     }
@@ -564,7 +564,7 @@ void Client::DrawGroundObjOverlays(int32_t level, int32_t x, int32_t z, int32_t 
     }
     OverlayAnchors anchors =
         ProjectAnchors(*this, level, x * 128 + 64, z * 128 + 64, height + 15, height / 2, 0);
-    vmk::vector<int32_t>& slots = m_overlayDraw.m_slotScratch;
+    vmk::vector<int32_t>& slots = m_drawing.GetOverlayDraw().m_slotScratch;
     slots.clear();
     for (const auto& [key, slot] : pTile->m_maps[EntityOverlays::TILE_MAP]) {
         slots.push_back(slot);
@@ -584,10 +584,10 @@ void Client::DrawAttachedOverlays(const vmk::vector<int32_t>& slots, OverlayAnch
 
 void Client::DrawOverlayComponent(int32_t slot, OverlayAnchors& anchors, int32_t mode, int32_t rectIndex)
 {
-    if (m_pEntityOverlays == nullptr || !m_pEntityOverlays->IsValid(slot)) {
+    if (m_drawing.GetEntityOverlays() == nullptr || !m_drawing.GetEntityOverlays()->IsValid(slot)) {
         return;
     }
-    const OverlaySlot* pSlot = m_pEntityOverlays->GetSlot(slot);
+    const OverlaySlot* pSlot = m_drawing.GetEntityOverlays()->GetSlot(slot);
     if (pSlot == nullptr || pSlot->m_components.empty() || pSlot->m_components.front() == nullptr) {
         g_entityOverlayWarnings.Warn("overlay slot %d has no component", slot);
         return;
@@ -597,7 +597,7 @@ void Client::DrawOverlayComponent(int32_t slot, OverlayAnchors& anchors, int32_t
     if (mode >= 0 && c.m_overlayAnchorMode != mode) {
         return;
     }
-    const EntityOverlayState& state = m_overlayDraw;
+    const EntityOverlayState& state = m_drawing.GetOverlayDraw();
     ResolveComponentSize(pComponent, state.m_viewWidth, state.m_viewHeight, false, false);
     const int32_t width = c.m_resolvedWidth;
     const int32_t height = c.m_resolvedHeight;
@@ -628,7 +628,7 @@ void Client::DrawOverlayComponent(int32_t slot, OverlayAnchors& anchors, int32_t
     const int32_t bottom = OverlayClamp(int64_t(state.m_viewY) + state.m_viewHeight);
     DrawInterface(pSlot->m_components, -1, state.m_viewX, state.m_viewY, right, bottom, state.m_viewX,
                   state.m_viewY, rectIndex);
-    m_overlayDrawOrder.push_back(slot);
+    m_drawing.GetOverlayDrawOrder().push_back(slot);
 }
 
 void Client::DrawEntityOverheads(ClientEntity& entity, OverlayAnchors& anchors, bool isPlayer, int32_t index)
@@ -637,7 +637,7 @@ void Client::DrawEntityOverheads(ClientEntity& entity, OverlayAnchors& anchors, 
     if (pSurface == nullptr) {
         return;
     }
-    EntityOverlayState& state = m_overlayDraw;
+    EntityOverlayState& state = m_drawing.GetOverlayDraw();
     const int32_t ox = state.m_viewX;
     const int32_t oy = state.m_viewY;
     const int32_t viewRight = OverlayClamp(int64_t(ox) + state.m_viewWidth);
@@ -649,8 +649,8 @@ void Client::DrawEntityOverheads(ClientEntity& entity, OverlayAnchors& anchors, 
 
     int32_t nameReserve = 0;
     if (pPlayer != nullptr && pPlayer->m_lastPlacedCycle == m_cycle && IsPlayerNameShown(*pPlayer) &&
-        m_pFonts[OVERLAY_NAME_FONT] != nullptr) {
-        m_pFonts[OVERLAY_NAME_FONT]->DrawStringCentre(pPlayer->m_displayName, ox + anchors.m_topX,
+        m_drawing.GetFont(OVERLAY_NAME_FONT) != nullptr) {
+        m_drawing.GetFont(OVERLAY_NAME_FONT)->DrawStringCentre(pPlayer->m_displayName, ox + anchors.m_topX,
                                                       oy + anchors.m_topY - 9, 0xffffff, 0, *pSurface);
         nameReserve = -18;
     }
@@ -795,7 +795,7 @@ void Client::DrawEntityOverheads(ClientEntity& entity, OverlayAnchors& anchors, 
     if (!shown || state.m_textCount >= EntityOverlayState::MAX_OVERHEAD_TEXTS) {
         return;
     }
-    const tidemark::PixFont* pFont = m_pFonts[OVERLAY_TEXT_FONT].get();
+    const tidemark::PixFont* pFont = m_drawing.GetFont(OVERLAY_TEXT_FONT).get();
     OverheadTextSlot& slot = state.m_texts[size_t(state.m_textCount++)];
     slot.m_x = textX;
     slot.m_y = textY;
@@ -824,7 +824,7 @@ void Client::DrawHitmarks(ClientEntity& entity, const OverlayAnchors& anchors)
     if (pSurface == nullptr || anchors.m_middleX < 0) {
         return;
     }
-    const EntityOverlayState& state = m_overlayDraw;
+    const EntityOverlayState& state = m_drawing.GetOverlayDraw();
     for (int32_t i = 0; i < ClientEntity::HITMARK_SLOTS; ++i) {
         const int32_t typeId = entity.m_hitmarkType[i];
         const int32_t endCycle = entity.m_hitmarkEndCycle[i];
@@ -881,7 +881,7 @@ void Client::DrawHitmarks(ClientEntity& entity, const OverlayAnchors& anchors)
             part.m_right = types[k]->GetRightSprite();
             part.m_font = types[k]->GetFont();
             if (part.m_font == nullptr) {
-                part.m_font = m_pFonts[OVERLAY_HITMARK_FONT];
+                part.m_font = m_drawing.GetFont(OVERLAY_HITMARK_FONT);
             }
             part.m_textWidth = part.m_font != nullptr ? part.m_font->StringWidth(part.m_text) : 0;
             const int32_t middleWidth = part.m_middle != nullptr ? part.m_middle->GetWidth() : 0;
@@ -951,8 +951,8 @@ void Client::DrawHitmarks(ClientEntity& entity, const OverlayAnchors& anchors)
 void Client::DrawOverheadTexts()
 {
     tidemark::Pix2D* pSurface = GetInterfaceSurface();
-    const tidemark::PixFont* pFont = m_pFonts[OVERLAY_TEXT_FONT].get();
-    EntityOverlayState& state = m_overlayDraw;
+    const tidemark::PixFont* pFont = m_drawing.GetFont(OVERLAY_TEXT_FONT).get();
+    EntityOverlayState& state = m_drawing.GetOverlayDraw();
     if (pSurface == nullptr || pFont == nullptr) {
         return;
     }
@@ -1030,7 +1030,7 @@ void Client::DrawTileHintArrow(int32_t x, int32_t y)
 {
     (void)x;
     (void)y;
-    EntityOverlayState& state = m_overlayDraw;
+    EntityOverlayState& state = m_drawing.GetOverlayDraw();
     const HintArrowState& hint = state.m_hint;
     tidemark::Pix2D* pSurface = GetInterfaceSurface();
     const tidemark::Sprite32* pIcon = SpriteAt(GetDefaultsSprite(OVERLAY_HINT_ICONS), 0);

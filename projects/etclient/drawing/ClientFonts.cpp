@@ -36,8 +36,8 @@ int32_t ClientFonts::LoadFonts(Client& client, const vmk::vector<int32_t>& ids)
     }
     const vmk::map<int32_t, vmk::shared_ptr<tidemark::PixFont>> fonts = m_pCache->LoadFonts(ids);
     for (const auto& [id, pFont] : fonts) {
-        if (id >= 0 && id < static_cast<int32_t>(std::size(client.m_pFonts))) {
-            client.m_pFonts[id] = pFont;
+        if (id >= 0 && id < static_cast<int32_t>(ClientDrawing::FONT_COUNT)) {
+            client.GetDrawing().SetFont(id, pFont);
         }
     }
     return static_cast<int32_t>(fonts.size());

@@ -384,11 +384,11 @@ void Client::DrawScrollbar(int32_t x, int32_t y, int32_t scrollY, int32_t height
         return;
     }
     tidemark::Pix2D& surface = *pSurface;
-    if (m_scrollbarArrows[0] != nullptr) {
-        surface.DrawSprite(*m_scrollbarArrows[0], x, y);
+    if (m_drawing.GetScrollbarArrow(0) != nullptr) {
+        surface.DrawSprite(*m_drawing.GetScrollbarArrow(0), x, y);
     }
-    if (m_scrollbarArrows[1] != nullptr) {
-        surface.DrawSprite(*m_scrollbarArrows[1], x, ClampToInt(int64_t(y) + height - 16));
+    if (m_drawing.GetScrollbarArrow(1) != nullptr) {
+        surface.DrawSprite(*m_drawing.GetScrollbarArrow(1), x, ClampToInt(int64_t(y) + height - 16));
     }
     surface.FillRect(x, ClampToInt(int64_t(y) + 16), 16, ClampToInt(int64_t(height) - 32), SCROLLBAR_TRACK);
     const int64_t track = int64_t(height) - 32;
@@ -972,7 +972,7 @@ void Client::DrawDraggedSlot(const ComponentList& list, int32_t parentLayer, IfT
         return;
     }
     IfType& parent = *list[parentIndex];
-    const int64_t cycles = std::max<int64_t>(0, m_elapsedCycles);
+    const int64_t cycles = std::max<int64_t>(0, m_drawing.GetElapsedCycles());
     bool scrolled = false;
     if (drawY < surface.GetClipTop() && parent.m_scrollY > 0) {
         const int64_t d = std::min({(surface.GetClipTop() - drawY) * cycles / 3, cycles * 10,
@@ -1042,7 +1042,7 @@ void Client::DrawInventoryText(IfType& component, int32_t x, int32_t y)
 void Client::DrawTooltip(IfType& component, int32_t x, int32_t y, int32_t right, int32_t bottom)
 {
     const InterfaceDrawState& state = m_drawing.GetInterfaceDraw();
-    const tidemark::PixFont* pFont = m_pFonts[1].get();
+    const tidemark::PixFont* pFont = m_drawing.GetFont(1).get();
     if (&component != state.m_pTooltip || state.m_tooltipHoverCycle != state.m_tooltipShownCycle ||
         pFont == nullptr) {
         return;
@@ -1251,7 +1251,7 @@ void Client::DrawModelComponent(IfType& component, int32_t x, int32_t y)
 
 void Client::DrawDebugText(int32_t x, int32_t y, const char* format, ...)
 {
-    const tidemark::PixFont* pFont = m_pFonts[3].get();
+    const tidemark::PixFont* pFont = m_drawing.GetFont(3).get();
     tidemark::Pix2D* pSurface = GetInterfaceSurface();
     if (pFont == nullptr || pSurface == nullptr) {
         // The loading stage loads the fonts before any interface draws; a

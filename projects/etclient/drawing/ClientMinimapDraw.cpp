@@ -211,7 +211,7 @@ void Client::DrawMinimap(const IfType& component, int32_t x, int32_t y, int32_t 
     }
 
     const SpriteItem& markers = GetDefaultsSprite(MINIMAP_MARKERS_ITEM);
-    const HintArrowState& hint = m_overlayDraw.m_hint;
+    const HintArrowState& hint = m_drawing.GetOverlayDraw().m_hint;
     if (m_cycle % 20 <= 9) {
         const tidemark::Sprite32* pHintMarker = MinimapSpriteAt(markers, MINIMAP_MARKER_HINT);
         if (hint.m_type == HintArrowState::NPC && hint.m_npcIndex >= 0 && hint.m_npcIndex <= MINIMAP_HINT_NPC_LAST) {

@@ -626,8 +626,8 @@ void Client::DrawWorldView(int32_t x, int32_t y, int32_t width, int32_t height, 
     DrawEntityOverlays(x, y, width, height, rectIndex);
     DrawTileHintArrow(x, y);
     // The animated textures move on by the cycles since the last frame.
-    if (m_pTextureSet != nullptr && m_elapsedCycles > 0) {
-        m_pTextureSet->Animate(m_elapsedCycles);
+    if (m_pTextureSet != nullptr && m_drawing.GetElapsedCycles() > 0) {
+        m_pTextureSet->Animate(m_drawing.GetElapsedCycles());
     }
     if (GetLocalPlayer() != nullptr) {
         const int32_t worldX = GetMapBaseX() + (GetLocalPlayer()->m_fineX >> 7);

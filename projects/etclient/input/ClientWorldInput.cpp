@@ -61,7 +61,7 @@ void Client::UpdateWorldViewInput(int32_t clipLeft, int32_t clipTop, int32_t cli
     // Each slot handled in this pass carries the pass's stamp, so that a
     // slot drawn twice, or drawn and then met in the slot walk, takes its
     // input once (scripts fill up to MAX_SLOTS slots: no search per slot).
-    EntityOverlayState& state = m_overlayDraw;
+    EntityOverlayState& state = m_drawing.GetOverlayDraw();
     if (state.m_inputStamps.size() < size_t(overlays.GetSlotCount())) {
         state.m_inputStamps.resize(size_t(overlays.GetSlotCount()), 0);
     }
@@ -71,7 +71,8 @@ void Client::UpdateWorldViewInput(int32_t clipLeft, int32_t clipTop, int32_t cli
     }
     const uint32_t pass = state.m_inputPass;
     // The topmost overlay (drawn last) takes the input first.
-    for (auto it = m_overlayDrawOrder.rbegin(); it != m_overlayDrawOrder.rend(); ++it) {
+    const vmk::vector<int32_t>& drawOrder = m_drawing.GetOverlayDrawOrder();
+    for (auto it = drawOrder.rbegin(); it != drawOrder.rend(); ++it) {
         const int32_t slot = *it;
         if (!overlays.IsValid(slot) || size_t(slot) >= state.m_inputStamps.size()) {
             continue;

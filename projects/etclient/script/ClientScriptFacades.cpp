@@ -73,7 +73,7 @@ vmk::shared_ptr<tidemark::PixFont> Client::GetFontById(int32_t id) const
     if (m_services.m_pFonts != nullptr) {
         pFont = m_services.m_pFonts->GetFont(id);
     }
-    return pFont != nullptr ? pFont : m_pFonts[1];
+    return pFont != nullptr ? pFont : m_drawing.GetFont(1);
 }
 
 vmk::string Client::StripCrownTag(std::string_view name)

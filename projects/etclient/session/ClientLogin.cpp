@@ -509,11 +509,11 @@ void Client::CompleteReconnect()
     m_services.m_pSession->OnReconnectCompleted(*this);
     if (m_state != CLIENT_STATE_GAME) {
         if (m_state == CLIENT_STATE_MAP_BUILD) {
-            m_mapBuildPhase = 0;
-            m_mapBuildRemaining1 = 0;
-            m_mapBuildMaximum1 = 1;
-            m_mapBuildRemaining2 = 0;
-            m_mapBuildMaximum2 = 1;
+            m_loading.SetMapBuildPhase(0);
+            m_loading.SetMapBuildRemaining1(0);
+            m_loading.SetMapBuildMaximum1(1);
+            m_loading.SetMapBuildRemaining2(0);
+            m_loading.SetMapBuildMaximum2(1);
         } else if (m_state == CLIENT_STATE_LOADING) {
             m_showLoadingOverlay.store(false, std::memory_order_release);
         }
@@ -529,11 +529,11 @@ void Client::CompleteReconnect()
 void Client::ReturnToTitle()
 {
     if (m_state == CLIENT_STATE_MAP_BUILD) {
-        m_mapBuildPhase = 0;
-        m_mapBuildRemaining1 = 0;
-        m_mapBuildMaximum1 = 1;
-        m_mapBuildRemaining2 = 0;
-        m_mapBuildMaximum2 = 1;
+        m_loading.SetMapBuildPhase(0);
+        m_loading.SetMapBuildRemaining1(0);
+        m_loading.SetMapBuildMaximum1(1);
+        m_loading.SetMapBuildRemaining2(0);
+        m_loading.SetMapBuildMaximum2(1);
     } else if (m_state == CLIENT_STATE_LOADING) {
         m_showLoadingOverlay.store(false, std::memory_order_release);
     }
@@ -577,7 +577,7 @@ void Client::Logout()
     ResetCollisionMaps();
     // Nothing of the old session's scene stays for the next login.
     m_pWorld->Reset();
-    m_pEntityOverlays->Clear();
+    m_drawing.GetEntityOverlays()->Clear();
     m_buildArea.GetLocChanges().Clear();
     m_minimap.GetIcons().Clear();
     m_switches.m_minimapGroupIndex = -1;

@@ -104,7 +104,7 @@ void Client::UpdateGame()
         UpdatePlayerMovement();
         UpdateNpcs();
         UpdateOverheadTextTimers();
-        ++m_elapsedCycles;
+        m_drawing.SetElapsedCycles(m_drawing.GetElapsedCycles() + 1);
     }
 
     // Interface input, then what it left to do; the camera last.
@@ -197,7 +197,7 @@ void Client::OnConnectionLost()
         return;
     }
     if (m_state == CLIENT_STATE_LOADING) {
-        m_loadingStep = 0;
+        m_loading.SetStep(0);
     }
     m_session.SetReconnectStartMs(now);
     if (m_state == CLIENT_STATE_MAP_BUILD) {
@@ -227,11 +227,11 @@ void Client::SendTimingReport()
 
 void Client::ResetMapBuildProgress()
 {
-    m_mapBuildPhase = 0;
-    m_mapBuildRemaining1 = 0;
-    m_mapBuildMaximum1 = 1;
-    m_mapBuildRemaining2 = 0;
-    m_mapBuildMaximum2 = 1;
+    m_loading.SetMapBuildPhase(0);
+    m_loading.SetMapBuildRemaining1(0);
+    m_loading.SetMapBuildMaximum1(1);
+    m_loading.SetMapBuildRemaining2(0);
+    m_loading.SetMapBuildMaximum2(1);
 }
 
 void Client::SetServerConnection(vmk::unique_ptr<tidemark::ServerConnection> pConnection)

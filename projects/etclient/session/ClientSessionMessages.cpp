@@ -204,7 +204,7 @@ bool Client::HandleSwitchWorld(tidemark::CheckedPacket& p)
         if (m_state == CLIENT_STATE_MAP_BUILD) {
             ResetMapBuildProgress();
         } else if (m_state == CLIENT_STATE_LOADING) {
-            m_loadingStep = 0;
+            m_loading.SetStep(0);
         }
         const int64_t now = NowMs();
         m_session.SetWorldSwitchTimeMs(now);

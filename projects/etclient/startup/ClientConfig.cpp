@@ -361,7 +361,7 @@ void Client::ReadConfigParams()
 bool Client::ApplyConfig()
 {
     m_configApplied = true;
-    m_loadingStep = 0;
+    m_loading.SetStep(0);
     if (m_config.GetEnvironment() == ENVIRONMENT_LIVE) {
         m_config.SetContentPort1(LIVE_CONTENT_PORT_1);
         m_config.SetContentPort2(LIVE_CONTENT_PORT_2);
@@ -467,7 +467,7 @@ bool Client::StartArchiveLoader()
     const char* const hosts[] = {first.c_str(), second.c_str(), nullptr};
 
     tidemark::Xr4RemoteLoader::Settings settings;
-    settings.m_net.m_pause = m_contentServerPause;
+    settings.m_net.m_pause = m_loading.GetContentServerPause();
     auto pLoader = vmk::make_unique<tidemark::Xr4RemoteLoader>(settings);
     if (pLoader->Start(m_dataFolder.Join("data"), hosts) != 0) {
         pLoader->Stop();

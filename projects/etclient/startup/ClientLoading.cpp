@@ -206,7 +206,7 @@ void Client::ReleaseLoadedContent()
 
 void Client::UpdateLoading()
 {
-    switch (m_loadingStep) {
+    switch (m_loading.GetStep()) {
     case STEP_ENGINE:
         // The scene and the minimap arrive with the map build; the tables
         // the drawing and the models' shared lighting need are made here.
@@ -219,11 +219,11 @@ void Client::UpdateLoading()
         // colour of the tile under the local player, and the title states
         // keep it clear.
         m_drawing.GetSkyboxFade().SetEnabled(true);
-        m_loadingStep = STEP_VISIBILITY;
+        m_loading.SetStep(STEP_VISIBILITY);
         break;
     case STEP_VISIBILITY:
         SetLoadingStep(tidemark::LoadingPreparedVisibilityMap, 10);
-        m_loadingStep = STEP_OPEN_ARCHIVES;
+        m_loading.SetStep(STEP_OPEN_ARCHIVES);
         break;
     case STEP_OPEN_ARCHIVES:
         if (!OpenArchives()) {
@@ -232,14 +232,14 @@ void Client::UpdateLoading()
             return;
         }
         SetLoadingStep(tidemark::LoadingConnectingToUpdateServer, 20);
-        m_loadingStep = STEP_INDEXES;
+        m_loading.SetStep(STEP_INDEXES);
         break;
     case STEP_INDEXES: {
         const int32_t sum = SumIndexPercents();
         if (sum >= 100) {
             LoadGraphicsDefaults();
             SetLoadingStep(tidemark::LoadingLoadedUpdateList, 30);
-            m_loadingStep = STEP_SOUND;
+            m_loading.SetStep(STEP_SOUND);
         } else if (sum > 0) {
             SetLoadingProgressStep(tidemark::LoadingCheckingForUpdates, sum, 30);
         }
@@ -248,7 +248,7 @@ void Client::UpdateLoading()
     case STEP_SOUND:
         m_services.m_pAudio->SetUp(*this);
         SetLoadingStep(tidemark::LoadingPreparedSoundEngine, 35);
-        m_loadingStep = STEP_FONTS;
+        m_loading.SetStep(STEP_FONTS);
         m_services.m_pFonts->CreateFontTable(*this);
         break;
     case STEP_FONTS: {
@@ -257,7 +257,7 @@ void Client::UpdateLoading()
             SetLoadingProgressStep(tidemark::LoadingFonts, loaded * 100 / FONT_COUNT, 40);
         } else {
             SetLoadingStep(tidemark::LoadingLoadedFonts, 40);
-            m_loadingStep = STEP_TITLE_SCREEN;
+            m_loading.SetStep(STEP_TITLE_SCREEN);
         }
         break;
     }
@@ -274,7 +274,7 @@ void Client::UpdateLoading()
             LoadTitleAssets();
             EnterTitleState(CLIENT_STATE_TITLE_LOADING);
         }
-        m_loadingStep = STEP_CONFIG;
+        m_loading.SetStep(STEP_CONFIG);
         break;
     }
     case STEP_CONFIG: {
@@ -285,13 +285,13 @@ void Client::UpdateLoading()
         }
         LoadConfigTypes();
         SetLoadingStep(tidemark::LoadingLoadedConfig, 60);
-        m_loadingStep = STEP_SPRITES;
+        m_loading.SetStep(STEP_SPRITES);
         break;
     }
     case STEP_SPRITES:
         if (LoadDefaultsSprites()) {
             SetLoadingStep(tidemark::LoadingLoadedSprites, 70);
-            m_loadingStep = STEP_TEXTURES;
+            m_loading.SetStep(STEP_TEXTURES);
         }
         break;
     case STEP_TEXTURES: {
@@ -307,7 +307,7 @@ void Client::UpdateLoading()
             textures, *m_pArchives[SPRITE_ARCHIVE], TEXTURES_KEPT_EXPANDED,
             m_config.IsLowMemory() ? LOW_MEMORY_TEXTURE_SIZE : TEXTURE_SIZE, brightness);
         tidemark::ColourPalette::SetBrightness(brightness);
-        m_loadingStep = STEP_TEXTURE_SET;
+        m_loading.SetStep(STEP_TEXTURE_SET);
         break;
     }
     case STEP_TEXTURE_SET: {
@@ -316,7 +316,7 @@ void Client::UpdateLoading()
             SetLoadingProgressStep(tidemark::LoadingTextures, progress, 90);
         } else {
             SetLoadingStep(tidemark::LoadingLoadedTextures, 90);
-            m_loadingStep = STEP_WORDPACK;
+            m_loading.SetStep(STEP_WORDPACK);
         }
         break;
     }
@@ -335,7 +335,7 @@ void Client::UpdateLoading()
             tidemark::ConfigDocumentLogWarning("The chat-text table cannot be read; chat text stays undecoded.");
         }
         SetLoadingStep(tidemark::LoadingLoadedWordpack, 94);
-        m_loadingStep = STEP_INTERFACES;
+        m_loading.SetStep(STEP_INTERFACES);
         break;
     }
     case STEP_INTERFACES: {
@@ -350,7 +350,7 @@ void Client::UpdateLoading()
             SetLoadingProgressStep(tidemark::LoadingInterfaces, 96 + metrics.GetArchivePercent() / 50, 96);
         } else {
             SetLoadingStep(tidemark::LoadingLoadedInterfaces, 98);
-            m_loadingStep = STEP_WORLD_MAP;
+            m_loading.SetStep(STEP_WORLD_MAP);
         }
         break;
     }
@@ -363,7 +363,7 @@ void Client::UpdateLoading()
                 m_services.m_pWorldMap->Create(*this);
             }
             SetLoadingStep(tidemark::LoadingLoadedWorldMap, 100);
-            m_loadingStep = STEP_WORLD_LIST;
+            m_loading.SetStep(STEP_WORLD_LIST);
         } else {
             SetLoadingProgressStep(tidemark::LoadingWorldMap, group >= 0 ? worldMap.GetGroupPercent(group) / 10 : 0,
                                    100);
@@ -380,7 +380,7 @@ void Client::UpdateLoading()
             }
             title.SelectStartWorld(*this, options.GetValue("DefaultWorldId", 0), lastWorldId);
         }
-        m_loadingStep = STEP_DONE;
+        m_loading.SetStep(STEP_DONE);
         [[fallthrough]];
     }
     case STEP_DONE:
@@ -547,7 +547,7 @@ void RecordTypesService::SetProviders(Client& client)
     tidemark::SeqType::SetProvider(pConfig, client.ShareArchive(FRAMES_ARCHIVE), client.ShareArchive(BASES_ARCHIVE));
     // Object pictures draw their counts in "p11_full".
     tidemark::ObjType::SetProvider(pConfig, client.ShareArchive(MODEL_ARCHIVE), client.GetConfig().IsMembers(),
-                                   client.m_pFonts[0]);
+                                   client.GetDrawing().GetFont(0));
     tidemark::VarBitType::SetProvider(pConfig);
     tidemark::VarPlayerType::SetProvider(pConfig);
     tidemark::InvType::SetProvider(pConfig);

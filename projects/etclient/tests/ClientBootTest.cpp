@@ -306,7 +306,7 @@ protected:
     bool TickToStep(int32_t step)
     {
         return TickUntil([this, step] {
-            return m_pClient->m_loadingStep == step || m_pClient->GetState() == Client::CLIENT_STATE_ERROR;
+            return m_pClient->GetLoading().GetStep() == step || m_pClient->GetState() == Client::CLIENT_STATE_ERROR;
         });
     }
 
@@ -438,7 +438,7 @@ TEST_F(ClientBootTest, BootsThroughTheLoadingStageToTheTitleState)
     const size_t ticks = m_shown.size();
     TickUntil([&] { return m_shown.size() >= ticks + 3; });
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
-    EXPECT_EQ(m_pClient->m_loadingStep, 160);
+    EXPECT_EQ(m_pClient->GetLoading().GetStep(), 160);
 }
 
 TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchive)
@@ -491,7 +491,7 @@ TEST_F(ClientBootTest, TheDefaultServicesGiveTheRecordTypesTheConfigurationArchi
     EXPECT_EQ(zun::tidemark::ObjType::Get(0)->cost, 1);
     EXPECT_EQ(zun::tidemark::ObjType::Get(TestWorld::SWORD_OBJ)->cost, 26);
     EXPECT_EQ(zun::tidemark::ObjType::IsMembersWorld(), m_pClient->GetConfig().IsMembers());
-    EXPECT_EQ(zun::tidemark::ObjType::GetCountFont(), m_pClient->m_pFonts[0]);
+    EXPECT_EQ(zun::tidemark::ObjType::GetCountFont(), m_pClient->GetDrawing().GetFont(0));
 
     // The process-wide caches let go of the archive with the client, whose
     // loader it reads through.
@@ -551,7 +551,7 @@ TEST_F(ClientBootTest, WaitingStepsShowTheirProgressAndMoveOnWhenReady)
     ASSERT_TRUE(TickToStep(40));
     const size_t atStep40 = m_shown.size();
     TickUntil([&] { return m_shown.size() >= atStep40 + 20; });
-    EXPECT_EQ(m_pClient->m_loadingStep, 40);
+    EXPECT_EQ(m_pClient->GetLoading().GetStep(), 40);
     EXPECT_EQ(zun::g_loadingText, "Connecting to update server");
     EXPECT_EQ(zun::g_loadingPercent, 20);
     m_server.ReleaseStall();
@@ -562,7 +562,7 @@ TEST_F(ClientBootTest, WaitingStepsShowTheirProgressAndMoveOnWhenReady)
     m_pClient->Tick();
     EXPECT_EQ(zun::g_loadingText, "Loading fonts - 83%");
     EXPECT_EQ(zun::g_loadingPercent, 40);
-    EXPECT_EQ(m_pClient->m_loadingStep, 50);
+    EXPECT_EQ(m_pClient->GetLoading().GetStep(), 50);
     script.m_fontsLoaded = 6;
     m_pClient->Tick();
     EXPECT_EQ(zun::g_loadingText, "Loaded fonts");
@@ -576,7 +576,7 @@ TEST_F(ClientBootTest, WaitingStepsShowTheirProgressAndMoveOnWhenReady)
     script.m_titleAssetsReady = 16;
     m_pClient->Tick();
     EXPECT_EQ(zun::g_loadingText, "Loaded title screen");
-    EXPECT_EQ(m_pClient->m_loadingStep, 70);
+    EXPECT_EQ(m_pClient->GetLoading().GetStep(), 70);
     EXPECT_EQ(script.Count("title-assets"), 0);
 
     // The end of the stage loads them, once, and starts the title song:
@@ -648,7 +648,7 @@ TEST_F(ClientBootTest, ALostUpdateServerIsRetriedWithGrowingPausesUntilItIsBack)
     const uint16_t port = pServer->GetPort();
     Start(ScriptedServices(m_script));
     m_pClient->GetConfig().SetWorldId(WorldIdFor(port));
-    m_pClient->m_contentServerPause = [pClock](int32_t milliseconds) { pClock->Pause(milliseconds); };
+    m_pClient->GetLoading().SetContentServerPause([pClock](int32_t milliseconds) { pClock->Pause(milliseconds); });
     ASSERT_TRUE(TickToStep(40));
     ASSERT_TRUE(TickUntil([&] { return !pServer->GetRequests().empty(); }));
     pServer = nullptr;
@@ -660,7 +660,7 @@ TEST_F(ClientBootTest, ALostUpdateServerIsRetriedWithGrowingPausesUntilItIsBack)
     ASSERT_TRUE(TickUntil([&] { return m_shown.size() >= ticks + 50; }));
     EXPECT_EQ(pClock->GetPauses(), (std::vector<int32_t>{1000}));
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_LOADING);
-    EXPECT_EQ(m_pClient->m_loadingStep, 40);
+    EXPECT_EQ(m_pClient->GetLoading().GetStep(), 40);
     EXPECT_EQ(zun::g_loadingText, "Connecting to update server");
     EXPECT_EQ(zun::g_loadingPercent, 20);
 
@@ -697,14 +697,14 @@ TEST_F(ClientBootTest, TheLiveWorldListHoldsTheStageUntilItIsDone)
         m_pClient->Tick();
     }
     EXPECT_EQ(script.Count("world-list"), 3);
-    EXPECT_EQ(m_pClient->m_loadingStep, 150);
+    EXPECT_EQ(m_pClient->GetLoading().GetStep(), 150);
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE_LOADING);
     // Done: the start world is chosen and the title state entered in the
     // same call.
     script.m_worldListDone = true;
     m_pClient->Tick();
     EXPECT_EQ(script.Count("select-world 7 3"), 1);
-    EXPECT_EQ(m_pClient->m_loadingStep, 160);
+    EXPECT_EQ(m_pClient->GetLoading().GetStep(), 160);
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_TITLE);
 }
 

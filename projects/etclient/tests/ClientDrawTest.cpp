@@ -151,11 +151,14 @@ TEST_F(ClientDrawTest, MapBuildTextShowsThePhasesPercent)
         {3, 30, 40, "Loading - please wait.", 40},
     };
     for (const Case& c : cases) {
-        m_pClient->m_mapBuildPhase = c.phase;
-        m_pClient->m_mapBuildRemaining1 = m_pClient->m_mapBuildRemaining2 = c.remaining;
-        m_pClient->m_mapBuildMaximum1 = m_pClient->m_mapBuildMaximum2 = c.maximum;
+        m_pClient->GetLoading().SetMapBuildPhase(c.phase);
+        m_pClient->GetLoading().SetMapBuildRemaining1(c.remaining);
+        m_pClient->GetLoading().SetMapBuildRemaining2(c.remaining);
+        m_pClient->GetLoading().SetMapBuildMaximum1(c.maximum);
+        m_pClient->GetLoading().SetMapBuildMaximum2(c.maximum);
         EXPECT_EQ(std::string(m_pClient->GetMapBuildText()), c.text) << "phase " << c.phase << " " << c.remaining;
-        const int32_t maximum = c.phase == 2 ? m_pClient->m_mapBuildMaximum2 : m_pClient->m_mapBuildMaximum1;
+        const zun::ClientLoadingState& loading = m_pClient->GetLoading();
+        const int32_t maximum = c.phase == 2 ? loading.GetMapBuildMaximum2() : loading.GetMapBuildMaximum1();
         if (c.phase == 1 || c.phase == 2) {
             EXPECT_EQ(maximum, c.maximumAfter);
         }
@@ -164,7 +167,7 @@ TEST_F(ClientDrawTest, MapBuildTextShowsThePhasesPercent)
 
 TEST_F(ClientDrawTest, MessageBoxIsDrawnAtTheSafeCornerAndMarksTheRectanglesItCovers)
 {
-    m_pClient->m_pFonts[1] = MakeMeasuringFont();
+    m_pClient->GetDrawing().SetFont(1, MakeMeasuringFont());
     zun::tidemark::Pix2D& surface = Surface();
     surface.FillRect(0, 0, surface.GetWidth(), surface.GetHeight(), 0x336699);
 
@@ -209,22 +212,22 @@ TEST_F(ClientDrawTest, MessageBoxesDisabledOrWithoutTheirFontDrawNothing)
     m_pClient->DrawMessageBox("Please wait...", false);
     EXPECT_EQ(surface.GetPixel(0, 0) & 0xffffff, 0x336699u);
 
-    m_pClient->m_pFonts[1] = MakeMeasuringFont();
-    m_pClient->m_messageBoxesEnabled = false;
+    m_pClient->GetDrawing().SetFont(1, MakeMeasuringFont());
+    m_pClient->GetDrawing().SetMessageBoxesEnabled(false);
     for (int32_t state : {Client::CLIENT_STATE_MAP_BUILD, Client::CLIENT_STATE_RECONNECT,
                           Client::CLIENT_STATE_WORLD_HOP_WAIT, Client::CLIENT_STATE_WORLD_HOP}) {
         DrawIn(state);
         // The frame was still flipped: the new target is a copy of it.
         EXPECT_EQ(Surface().GetPixel(0, 0) & 0xffffff, 0x336699u) << state;
     }
-    m_pClient->m_messageBoxesEnabled = true;
+    m_pClient->GetDrawing().SetMessageBoxesEnabled(true);
     DrawIn(Client::CLIENT_STATE_WORLD_HOP_WAIT);
     EXPECT_EQ(Surface().GetPixel(0, 0) & 0xffffff, 0xffffffu);
 }
 
 TEST_F(ClientDrawTest, MessageBoxPresentedNowFlipsTheFrameAtOnce)
 {
-    m_pClient->m_pFonts[1] = MakeMeasuringFont();
+    m_pClient->GetDrawing().SetFont(1, MakeMeasuringFont());
     const uint32_t* pBefore = Surface().GetPixels();
     m_pClient->DrawMessageBox("Please wait...", false);
     EXPECT_EQ(Surface().GetPixels(), pBefore) << "drawn into this frame";
@@ -241,7 +244,7 @@ TEST_F(ClientDrawTest, InGameFrameRollsTheRectangleFlags)
     rects.m_redrawRequested[0] = 1;
     rects.m_redrawRequested[2] = 1;
     rects.m_redrawRequested[5] = 1; // beyond the count: left alone
-    m_pClient->m_elapsedCycles = 7;
+    m_pClient->GetDrawing().SetElapsedCycles(7);
     std::array<uint8_t, 3> drawnDuringDraw{};
     m_services.m_pStages->m_onDrawGame = [&](Client& client) {
         // The interface draw sees the requests taken over and the areas to
@@ -260,7 +263,7 @@ TEST_F(ClientDrawTest, InGameFrameRollsTheRectangleFlags)
     for (int32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(rects.m_drawnThisFrame[i], 0) << "presented and cleared";
     }
-    EXPECT_EQ(m_pClient->m_elapsedCycles, 0);
+    EXPECT_EQ(m_pClient->GetDrawing().GetElapsedCycles(), 0);
 
     // With a root interface the count is rebuilt by the interface draw.
     m_pClient->m_interfaceMounts.m_topLevelInterface = 12;

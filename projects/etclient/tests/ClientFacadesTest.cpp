@@ -104,7 +104,7 @@ TEST_F(ClientFacadesTest, AFontNotThereYetGivesTheDefaultFontAndIsAskedForAgain)
     ArrivingFont& service = *pService;
     client.GetServices().m_pFonts = std::move(pService);
     const auto pDefault = vmk::make_shared<tidemark::PixFont>();
-    client.m_pFonts[1] = pDefault;
+    client.GetDrawing().SetFont(1, pDefault);
 
     EXPECT_EQ(client.GetFontById(7), pDefault);
     EXPECT_EQ(client.GetFontById(8), pDefault);

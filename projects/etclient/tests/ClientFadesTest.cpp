@@ -177,7 +177,7 @@ TEST_F(ClientSkyboxTest, TheLoadingStageSwitchesTheSkyOnAndToggleskyboxTurnsItOf
     EXPECT_FALSE(m_pClient->GetDrawing().GetSkyboxFade().IsEnabled());
     // The loading stage's first step hands the fades the toolkit and
     // switches the sky box on, in the renderer's frame too.
-    m_pClient->m_loadingStep = 0;
+    m_pClient->GetLoading().SetStep(0);
     m_pClient->UpdateLoading();
     EXPECT_TRUE(m_pClient->GetDrawing().GetSkyboxFade().IsEnabled());
     EXPECT_TRUE(toolkit.IsSkyboxEnabled());

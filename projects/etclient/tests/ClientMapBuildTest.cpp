@@ -101,7 +101,7 @@ protected:
         CheckedPacket p(payload.data(), payload.size());
         m_pClient->RebuildRegion(false, p);
         ASSERT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_MAP_BUILD);
-        m_pClient->m_lastMessageBoxText.clear();
+        m_pClient->GetDrawing().SetLastMessageBoxText("");
     }
     std::vector<int> SentKinds(size_t count)
     {
@@ -132,7 +132,7 @@ TEST_F(ClientMapBuildTest, EverythingThereBuildsInTheFirstCallWithoutABox)
     m_pClient->BuildMap();
 
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_GAME);
-    EXPECT_TRUE(m_pClient->m_lastMessageBoxText.empty());
+    EXPECT_TRUE(m_pClient->GetDrawing().GetLastMessageBoxText().empty());
     EXPECT_TRUE(m_pClient->m_mapRebuilt);
     EXPECT_FALSE(m_pClient->m_environmentAbsent.load());
     EXPECT_EQ(m_pScene->m_stackTriggers, 104 * 104);
@@ -156,19 +156,20 @@ TEST_F(ClientMapBuildTest, WaitingCallsSendOneKeepAliveAndTheBuildingCallShowsTh
 
     m_pClient->BuildMap();
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_MAP_BUILD);
-    EXPECT_EQ(m_pClient->m_mapBuildPhase, 1);
-    EXPECT_EQ(m_pClient->m_mapBuildRemaining1, 3) << "the three files of square 49, 49";
+    EXPECT_EQ(m_pClient->GetLoading().GetMapBuildPhase(), 1);
+    EXPECT_EQ(m_pClient->GetLoading().GetMapBuildRemaining1(), 3) << "the three files of square 49, 49";
     // Asked again before they came: counted from 0 again.
     m_pClient->BuildMap();
-    EXPECT_EQ(m_pClient->m_mapBuildRemaining1, 3);
-    EXPECT_TRUE(m_pClient->m_lastMessageBoxText.empty());
+    EXPECT_EQ(m_pClient->GetLoading().GetMapBuildRemaining1(), 3);
+    EXPECT_TRUE(m_pClient->GetDrawing().GetLastMessageBoxText().empty());
 
     m_loader.Update();
     m_pClient->BuildMap();
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_GAME);
-    EXPECT_EQ(std::string(m_pClient->m_lastMessageBoxText.c_str()), std::string(LoadingPleaseWait) + "<br> (100%)");
-    EXPECT_EQ(m_pClient->m_mapBuildPhase, 0);
-    EXPECT_EQ(m_pClient->m_mapBuildMaximum1, 1);
+    EXPECT_EQ(std::string(m_pClient->GetDrawing().GetLastMessageBoxText().c_str()),
+              std::string(LoadingPleaseWait) + "<br> (100%)");
+    EXPECT_EQ(m_pClient->GetLoading().GetMapBuildPhase(), 0);
+    EXPECT_EQ(m_pClient->GetLoading().GetMapBuildMaximum1(), 1);
     std::vector<int> expected = {61, 61};
     expected.insert(expected.end(), BUILDING_CALL.begin(), BUILDING_CALL.end());
     EXPECT_EQ(SentKinds(9), expected);
@@ -253,7 +254,7 @@ TEST_F(ClientMapBuildTest, ANormalBuildDemotesTheSquaresAroundTheRegion)
     // The core square's loc file is one this build does not wait for.
     m_pClient->GetRegionSquares()[2].m_locationsGroup = -1;
     m_pClient->BuildMap();
-    ASSERT_EQ(m_pClient->m_mapBuildPhase, 1);
+    ASSERT_EQ(m_pClient->GetLoading().GetMapBuildPhase(), 1);
     m_loader.Update();
     Xr4* pMap = m_pClient->GetArchive(Client::MAP_ARCHIVE);
     for (int32_t group : {4, 5, 6, 7, 8}) {

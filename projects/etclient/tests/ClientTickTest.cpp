@@ -220,7 +220,7 @@ TEST_F(ClientTickTest, TheDefaultStagesRunTheClientsOwnLoadingStage)
     m_pClient->SetDataFolder(zun::FilePath(m_folder.Path().c_str()));
     m_pClient->Init(m_input);
     m_pClient->SetState(Client::CLIENT_STATE_LOADING);
-    m_pClient->m_loadingStep = 0;
+    m_pClient->GetLoading().SetStep(0);
     // The first two steps need no archives: one step per tick.
     m_pClient->Tick();
     EXPECT_EQ(zun::g_loadingText, "Starting game engine...");
@@ -228,7 +228,7 @@ TEST_F(ClientTickTest, TheDefaultStagesRunTheClientsOwnLoadingStage)
     m_pClient->Tick();
     EXPECT_EQ(zun::g_loadingText, "Prepared visibility map");
     EXPECT_EQ(zun::g_loadingPercent, 10);
-    EXPECT_EQ(m_pClient->m_loadingStep, 30);
+    EXPECT_EQ(m_pClient->GetLoading().GetStep(), 30);
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_LOADING);
 }
 

@@ -330,11 +330,11 @@ TEST_F(SessionMessagesTest, LogoutWithAReasonShowsItsLines)
 TEST_F(SessionMessagesTest, SwitchWorldLeavesForTheTitleStateWithTheNewWorld)
 {
     m_pClient->SetState(Client::CLIENT_STATE_MAP_BUILD);
-    m_pClient->m_mapBuildPhase = 2;
-    m_pClient->m_mapBuildRemaining1 = 7;
-    m_pClient->m_mapBuildMaximum1 = 9;
-    m_pClient->m_mapBuildRemaining2 = 3;
-    m_pClient->m_mapBuildMaximum2 = 4;
+    m_pClient->GetLoading().SetMapBuildPhase(2);
+    m_pClient->GetLoading().SetMapBuildRemaining1(7);
+    m_pClient->GetLoading().SetMapBuildMaximum1(9);
+    m_pClient->GetLoading().SetMapBuildRemaining2(3);
+    m_pClient->GetLoading().SetMapBuildMaximum2(4);
     ChangeHighlights();
     ASSERT_EQ(UnsavedHighlights(), 1);
     EXPECT_FALSE(Apply(ServerMessageKind::SwitchWorld, SwitchWorldPayload("w12.example", 12, 0x21)));
@@ -346,11 +346,11 @@ TEST_F(SessionMessagesTest, SwitchWorldLeavesForTheTitleStateWithTheNewWorld)
     EXPECT_EQ(m_pTitle->m_log, "switch-flags reset ");
     EXPECT_EQ(m_pClient->GetSession().GetWorldSwitchTimeMs(), g_nowMs);
     EXPECT_EQ(m_pClient->GetSession().GetStateChangeState(), Client::CLIENT_STATE_WORLD_HOP_WAIT);
-    EXPECT_EQ(m_pClient->m_mapBuildPhase, 0);
-    EXPECT_EQ(m_pClient->m_mapBuildRemaining1, 0);
-    EXPECT_EQ(m_pClient->m_mapBuildMaximum1, 1);
-    EXPECT_EQ(m_pClient->m_mapBuildRemaining2, 0);
-    EXPECT_EQ(m_pClient->m_mapBuildMaximum2, 1);
+    EXPECT_EQ(m_pClient->GetLoading().GetMapBuildPhase(), 0);
+    EXPECT_EQ(m_pClient->GetLoading().GetMapBuildRemaining1(), 0);
+    EXPECT_EQ(m_pClient->GetLoading().GetMapBuildMaximum1(), 1);
+    EXPECT_EQ(m_pClient->GetLoading().GetMapBuildRemaining2(), 0);
+    EXPECT_EQ(m_pClient->GetLoading().GetMapBuildMaximum2(), 1);
 
     // Already in state 45: the state's own steps are skipped, the world is
     // still replaced.

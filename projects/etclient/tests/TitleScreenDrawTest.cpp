@@ -137,7 +137,7 @@ TEST_F(TitleScreenDrawTest, TheFontsAndPicturesOfTheTitleAreLoaded)
     zun::FontService& fonts = *m_pClient->GetServices().m_pFonts;
     EXPECT_NE(fonts.GetFont(zun::FontService::TITLE_FONT), nullptr);
     EXPECT_NE(fonts.GetFont(zun::FontService::SMALL_FONT), nullptr);
-    EXPECT_NE(m_pClient->m_pFonts[0], nullptr);
+    EXPECT_NE(m_pClient->GetDrawing().GetFont(0), nullptr);
     EXPECT_NE(TitleScreen::m_titleImage, nullptr);
     EXPECT_NE(TitleScreen::m_titleBox, nullptr);
     EXPECT_EQ(TitleScreen::m_loginIcons.size(), 4u);

@@ -97,11 +97,11 @@ void AuthenticatorEnding(Client& client, std::string_view a, std::string_view b)
         return;
     }
     if (state == Client::CLIENT_STATE_MAP_BUILD) {
-        client.m_mapBuildPhase = 0;
-        client.m_mapBuildRemaining1 = 0;
-        client.m_mapBuildMaximum1 = 1;
-        client.m_mapBuildRemaining2 = 0;
-        client.m_mapBuildMaximum2 = 1;
+        client.GetLoading().SetMapBuildPhase(0);
+        client.GetLoading().SetMapBuildRemaining1(0);
+        client.GetLoading().SetMapBuildMaximum1(1);
+        client.GetLoading().SetMapBuildRemaining2(0);
+        client.GetLoading().SetMapBuildMaximum2(1);
     }
     if (!TitleScreen::m_assetsLoaded) {
         // The title comes back with its assets and the song first; the PIN

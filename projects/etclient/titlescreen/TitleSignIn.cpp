@@ -164,11 +164,11 @@ void TitleScreen::BeginLogin(Client& client)
         return;
     }
     if (state == Client::CLIENT_STATE_MAP_BUILD) {
-        client.m_mapBuildPhase = 0;
-        client.m_mapBuildRemaining1 = 0;
-        client.m_mapBuildMaximum1 = 1;
-        client.m_mapBuildRemaining2 = 0;
-        client.m_mapBuildMaximum2 = 1;
+        client.GetLoading().SetMapBuildPhase(0);
+        client.GetLoading().SetMapBuildRemaining1(0);
+        client.GetLoading().SetMapBuildMaximum1(1);
+        client.GetLoading().SetMapBuildRemaining2(0);
+        client.GetLoading().SetMapBuildMaximum2(1);
     }
     LoadTitleAssets(client, false,
                     state == Client::CLIENT_STATE_TITLE_2 ? TitleScreenMode::AUTHENTICATOR : TitleScreenMode::WELCOME);

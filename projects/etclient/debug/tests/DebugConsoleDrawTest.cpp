@@ -71,7 +71,7 @@ protected:
         Random::SetState(Random::INITIAL_STATE);
         m_pClient = std::make_unique<Client>(nullptr, ClientServices());
         m_pClient->SetDataFolder(FilePath(m_folder.Path().c_str()));
-        m_pClient->m_pFonts[3] = LoadConsoleTestFont();
+        m_pClient->GetDrawing().SetFont(3, LoadConsoleTestFont());
     }
     void TearDown() override
     {

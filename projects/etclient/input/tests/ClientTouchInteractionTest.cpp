@@ -623,7 +623,7 @@ TEST_F(ClientTouchInteractionTest, OverlaysDrawnLastTakeInputFirstThenTheRestInS
         slots.push_back(overlays.AllocateSlot());
     }
     // Drawn last frame: 2, 0, 3 (3 on top); 0 freed since; 1 not drawn.
-    m_pClient->m_overlayDrawOrder = {slots[2], slots[0], slots[3]};
+    m_pClient->GetDrawing().GetOverlayDrawOrder() = {slots[2], slots[0], slots[3]};
     overlays.FreeSlot(slots[0]);
     m_pClient->UpdateWorldViewInput(0, 0, 100, 100, 0, 0);
     const auto idOf = [&](int32_t slot) { return overlays.GetComponent(slot)->m_id; };

@@ -81,7 +81,7 @@ protected:
         ASSERT_TRUE(pFont->DecodeMetrics(testcontent::TestFontMetrics()) &&
                     sheet.Decode(testcontent::TestFontSheet()) && pFont->SetGlyphs(sheet));
         for (int32_t i = 0; i < 3; ++i) {
-            m_pClient->m_pFonts[i] = pFont;
+            m_pClient->GetDrawing().SetFont(i, pFont);
         }
         m_pixels = tidemark::MakeSharedPixels(uint64_t(VIEW_WIDTH) * VIEW_HEIGHT);
         for (uint32_t& pixel : *m_pixels) {
@@ -379,7 +379,7 @@ TEST_F(EntityOverlayDrawTest, HiddenEntitiesComeBeforeTheirOwnerAndTheLocalPlaye
     const int32_t behindSlot = Attach(behind, 0, 0xffffff, 4, 4);
 
     Draw();
-    EXPECT_EQ(m_pClient->m_overlayDrawOrder,
+    EXPECT_EQ(m_pClient->GetDrawing().GetOverlayDrawOrder(),
               (vmk::vector<int32_t>{hiddenSlot, ownerSlot, behindSlot, otherSlot, localSlot}));
 }
 

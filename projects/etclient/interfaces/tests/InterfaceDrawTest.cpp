@@ -182,8 +182,8 @@ protected:
         SpriteSheet sheet;
         ASSERT_TRUE(pFont->DecodeMetrics(testcontent::TestFontMetrics()) &&
                     sheet.Decode(testcontent::TestFontSheet()) && pFont->SetGlyphs(sheet));
-        m_pClient->m_pFonts[1] = pFont;
-        m_pClient->m_pFonts[3] = pFont;
+        m_pClient->GetDrawing().SetFont(1, pFont);
+        m_pClient->GetDrawing().SetFont(3, pFont);
         m_pClient->GetInterfaceDraw().m_pSurface = &m_canvas;
     }
     void TearDown() override
@@ -334,8 +334,8 @@ TEST_F(InterfaceDrawTest, OlderLayersDrawTheirScrollBar)
         }
         return pSprite;
     };
-    m_pClient->m_scrollbarArrows[0] = arrow(0xFFFF8000);
-    m_pClient->m_scrollbarArrows[1] = arrow(0xFF00FF80);
+    m_pClient->GetDrawing().SetScrollbarArrow(0, arrow(0xFFFF8000));
+    m_pClient->GetDrawing().SetScrollbarArrow(1, arrow(0xFF00FF80));
     struct Case {
         int32_t x;
         int32_t scrollY;
