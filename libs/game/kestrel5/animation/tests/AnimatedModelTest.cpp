@@ -1,9 +1,11 @@
 // The animated model over real sequences and wrappers: the requested and
 // override roles, promotion, the server-cycle wait, what ApplyAnimations
 // writes for each combination of the two roles, delays and resumes, tints,
-// particle systems and the ageing of the wrapper cache.
+// particle systems and the ageing of the wrapper cache; and the location's
+// adapter over it.
 
 #include "libs/game/kestrel5/animation/AnimatedModel.h"
+#include "libs/game/kestrel5/animation/LocationAnimatedModelAdapter.h"
 #include "libs/game/kestrel5/assetbuilder/AssetBuilder.h"
 #include "libs/game/kestrel5/config/seqtype/tests/SeqTypeFixture.h"
 #include "libs/game/kestrel5/scene/ServerSyncing.h"
@@ -586,6 +588,73 @@ TEST_F(AnimatedModelTest, ABudgetOfOneKeepsOnlyTheLatestWrapper)
     EXPECT_EQ(m_animated->GetWrapperCache().GetCount(), 1u);
     EXPECT_EQ(m_animated->GetWrapperCache().GetKeysByRecency().front(),
               AnimatedModel::CacheKey(OTHER, m_base->GetSerialNumber()));
+}
+
+TEST_F(AnimatedModelTest, TheLocationAdapterDrivesTheAnimatedModel)
+{
+    using Role = zun::game::LocationAnimatedModel::Role;
+    TestAnimatedModel& animated = *m_animated;
+    zun::game::LocationAnimatedModelAdapter adapter(std::move(m_animated));
+    const auto requested = [&]() -> const AnimatedModel::ModelSet& { return animated.GetRequestedAnimation().m_active; };
+    const auto playing = [&]() -> const AnimatedModel::ModelSet& { return animated.GetOverrideAnimation().m_active; };
+    EXPECT_TRUE(adapter.IsIdle(Role::BASE));
+    EXPECT_TRUE(adapter.IsIdle(Role::OVERRIDE));
+    EXPECT_TRUE(adapter.IsReady(m_frame, 2000)) << "nothing requested";
+    EXPECT_EQ(adapter.Describe(Role::BASE, m_frame).sequence, -1);
+
+    // Update times become cycles of 20 ms: 2000 ms is cycle 100.
+    const auto advanceUntil = [&](uint32_t timeMs, auto done) {
+        for (int i = 0; i < 200000; ++i) {
+            adapter.Advance(m_frame, timeMs);
+            if (done()) {
+                return true;
+            }
+            do {
+                m_builder->Update();
+                std::this_thread::yield();
+            } while (!m_builder->IsIdle() && ++i < 200000);
+        }
+        return false;
+    };
+
+    // The base role is the requested one: busy while it waits and plays.
+    adapter.PlayBase(BASE);
+    EXPECT_FALSE(adapter.IsIdle(Role::BASE));
+    EXPECT_TRUE(adapter.IsIdle(Role::OVERRIDE));
+    ASSERT_TRUE(advanceUntil(2000, [&] { return requested().m_seqID == BASE; }));
+    EXPECT_EQ(adapter.GetModel(), m_base);
+    EXPECT_TRUE(adapter.IsReady(m_frame, 2000));
+    EXPECT_EQ(Parameters(requested()).GetFrameStartCycle(), 100);
+    adapter.Advance(m_frame, 2079);
+    const auto base = adapter.Describe(Role::BASE, m_frame);
+    EXPECT_EQ(base.sequence, BASE);
+    EXPECT_TRUE(base.ready);
+    EXPECT_EQ(base.frame, int32_t(Parameters(requested()).m_frame));
+    EXPECT_GT(base.frame, 0) << "cycle 103 moved the frame";
+    EXPECT_EQ(base.frameCount, 8);
+    EXPECT_EQ(base.pSlot, &requested());
+
+    // The override queues on the override role and shows its model.
+    adapter.QueueOverride(OVERRIDE);
+    EXPECT_FALSE(adapter.IsIdle(Role::OVERRIDE));
+    ASSERT_TRUE(advanceUntil(2100, [&] { return playing().m_seqID == OVERRIDE; }));
+    EXPECT_EQ(adapter.GetModel(), m_override);
+    EXPECT_TRUE(m_state.IsSlotSet(AnimatedModel::OVERRIDE_SLOT));
+
+    // Reset clears the override slots and the state, then queues the
+    // override that was playing again.
+    adapter.Reset();
+    EXPECT_EQ(playing().m_seqID, -1);
+    EXPECT_EQ(animated.GetOverrideAnimation().m_requested.m_seqID, OVERRIDE);
+    EXPECT_FALSE(m_state.IsSlotSet(AnimatedModel::OVERRIDE_SLOT));
+    EXPECT_EQ(animated.ended, (std::vector<int32_t>{OVERRIDE}));
+    EXPECT_FALSE(adapter.IsIdle(Role::OVERRIDE));
+
+    // The world transform reaches the animated model.
+    zun::Matrix4x4 world = zun::Matrix4x4::Identity();
+    world.m[3][0] = 5.0f;
+    adapter.SetWorldTransform(world, m_frame);
+    EXPECT_EQ(animated.GetWorldTransform().m[3][0], 5.0f);
 }
 
 TEST(AnimatedModelKeyTest, KeysPackTheSequenceOverTheSignedSerial)

@@ -101,9 +101,16 @@ Location::Location(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& 
 Location::~Location()
 {
     Unload();
+    m_animatedModel = nullptr;
+    m_animationSource = nullptr;
     m_resolvedType = nullptr;
     m_locationType = nullptr;
     m_baseLocationType = nullptr;
+}
+
+vmk::shared_ptr<ChangeLocationRequest> ChangeLocationRequest::Create(const vmk::shared_ptr<LocationBase>& location)
+{
+    return MakeSharedPool<ChangeLocationRequest, POOL_CAPACITY>::Create(location);
 }
 
 vmk::shared_ptr<Location> Location::Create(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene,
@@ -168,11 +175,18 @@ void Location::Update(const SceneUpdateContext& context, float time, const Matri
     if (m_hasLocalTransform != 0) {
         m_combinedTransform = worldTransform * m_localTransform;
     }
+    const Matrix4x4& transform = m_hasLocalTransform != 0 ? m_combinedTransform : worldTransform;
 
-    const int32_t elapsedMs = LocationHelpers::TakeElapsedTime(*this, static_cast<uint32_t>(time));
+    const auto timeMs = static_cast<uint32_t>(time);
+    m_lastFrame = context.m_frame;
+    m_lastTimeMs = timeMs;
+    const int32_t elapsedMs = LocationHelpers::TakeElapsedTime(*this, timeMs);
     // Takes over a finished job's model.
     if (m_model.IsTaskDone()) {
         UpdateHighlight(context.m_frame, float(elapsedMs) / 1000.0f);
+    }
+    if (m_animatedModel != nullptr) {
+        UpdateAnimation(context.m_frame, timeMs, transform);
     }
     if (m_model.GetAsset() != nullptr) {
         ActiveModelList::GetSingleton().Add(m_model.GetAsset(), context.m_frame);
@@ -193,9 +207,46 @@ void ClearTint(graphics::Model& model)
 
 } // namespace
 
+void Location::UpdateAnimation(uint32_t frame, uint32_t timeMs, const Matrix4x4& transform)
+{
+    using Role = LocationAnimatedModel::Role;
+    LocationAnimatedModel& animated = *m_animatedModel;
+    // The override: the one set through SetVarState, else the shown type's
+    // animation, else the base type's.
+    int32_t overrideSequence = m_overrideSequence;
+    if (overrideSequence == -1) {
+        overrideSequence = m_locationType != nullptr ? m_locationType->GetAnimation() : -1;
+        if (overrideSequence == -1 && m_baseLocationType != nullptr) {
+            overrideSequence = m_baseLocationType->GetAnimation();
+        }
+    }
+    // The default: the single animation of the shown type, else of the base
+    // type.
+    int32_t defaultSequence = -1;
+    if (m_locationType != nullptr) {
+        if (m_locationType->m_animations.size() == 1 && m_locationType->m_animations[0] != -1) {
+            defaultSequence = m_locationType->m_animations[0];
+        } else if (m_baseLocationType != nullptr && m_baseLocationType->m_animations.size() == 1) {
+            defaultSequence = m_baseLocationType->m_animations[0];
+        }
+    }
+    if (animated.IsIdle(Role::BASE) && defaultSequence != -1) {
+        animated.PlayBase(defaultSequence);
+    }
+    if (animated.IsIdle(Role::OVERRIDE) && overrideSequence != -1 && overrideSequence != defaultSequence) {
+        animated.QueueOverride(overrideSequence);
+    }
+    if (animated.IsIdle(Role::BASE) && animated.IsIdle(Role::OVERRIDE) && m_model.GetAsset() != nullptr) {
+        m_model.GetAsset()->DetachAnimation();
+    }
+    animated.Advance(frame, timeMs);
+    animated.UpdateTransforms(transform, frame);
+}
+
 void Location::UpdateHighlight(uint32_t cycle, float deltaSeconds)
 {
-    graphics::Model* pModel = m_model.GetAsset().get();
+    // The animated model's model when there is an animated model.
+    graphics::Model* pModel = m_animatedModel != nullptr ? m_animatedModel->GetModel().get() : m_model.GetAsset().get();
     if (m_scene == nullptr || pModel == nullptr) {
         return;
     }
@@ -302,11 +353,17 @@ void Location::SetInstancesFlag(bool flag)
     if (m_model.GetAsset() != nullptr) {
         m_model.GetAsset()->SetInstancesFlag(flag);
     }
+    if (m_animatedModel != nullptr) {
+        m_animatedModel->SetInstancesFlag(flag);
+    }
 }
 
 bool Location::HasFlaggedInstances() const
 {
-    return m_model.GetAsset() != nullptr && m_model.GetAsset()->HasFlaggedInstances();
+    if (m_model.GetAsset() != nullptr && m_model.GetAsset()->HasFlaggedInstances()) {
+        return true;
+    }
+    return m_animatedModel != nullptr && m_animatedModel->HasFlaggedInstances();
 }
 
 void Location::Unload()
@@ -317,6 +374,9 @@ void Location::Unload()
     m_model = BuildModelReference();
     m_resolvedType = nullptr;
     m_locationType = nullptr;
+    if (m_animatedModel != nullptr) {
+        m_animatedModel->Reset();
+    }
     StopAllSounds();
 }
 
@@ -356,10 +416,34 @@ bool Location::IsRenderable() const
     if (m.GetConstructedState() != graphics::ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED) {
         return false;
     }
-    if (m.GetGeometryInstances().empty() && m.GetBillboardInstances().empty()) {
+    if (m_animatedModel == nullptr && m.GetGeometryInstances().empty() && m.GetBillboardInstances().empty()) {
         return false;
     }
-    return !m_locationType->m_hidden;
+    if (m_locationType->m_hidden) {
+        return false;
+    }
+    if (m_animationSource != nullptr && NeedsAnimatedModel()) {
+        return m_animatedModel != nullptr && m_animatedModel->IsReady(m_lastFrame, m_lastTimeMs);
+    }
+    return true;
+}
+
+bool Location::NeedsAnimatedModel() const
+{
+    ZUN_ASSERT_MSG(m_locationType != nullptr,
+                   "Location: needsAnimatedModel() called without valid location type available");
+    auto& model = const_cast<BuildModelReference&>(m_model);
+    ZUN_ASSERT_MSG(model.IsTaskDone() && model.GetAsset()->GetConstructedState() ==
+                                             graphics::ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED,
+                   "Location: needsAnimatedMode() called without valid model available");
+    if (m_overrideSequence != -1 || m_locationType->GetAnimation() != -1 ||
+        (m_baseLocationType != nullptr && m_baseLocationType->GetAnimation() != -1) ||
+        m_locationType->m_needsAnimation) {
+        return true;
+    }
+    using Role = LocationAnimatedModel::Role;
+    return m_animatedModel != nullptr &&
+           (!m_animatedModel->IsIdle(Role::BASE) || !m_animatedModel->IsIdle(Role::OVERRIDE));
 }
 
 bool Location::IsDrawnInPass(const SceneRenderContext& context)
@@ -463,7 +547,17 @@ void Location::CollectForPicking(MapScene& scene)
 
 void Location::Render(const SceneRenderContext& context)
 {
-    if (!IsDrawnInPass(context) || (context.m_passFlags & PASS_LEVEL_CULLING) == 0 || m_pNode == nullptr) {
+    if (!IsDrawnInPass(context) || m_pNode == nullptr) {
+        return;
+    }
+    if (m_animatedModel != nullptr && m_animatedModel->GetModel() != nullptr) {
+        const int32_t width = m_baseLocationType->GetRotatedWidth(m_rotation);
+        const int32_t length = m_baseLocationType->GetRotatedLength(m_rotation);
+        m_animatedModel->PlaceOnFootprint(m_pNode->GetWorldPosition(), width, length);
+        m_animatedModel->SetWorldTransform(m_pNode->UpdateWorldTransform(), m_lastFrame);
+        m_animatedModel->Render(context);
+    }
+    if ((context.m_passFlags & PASS_LEVEL_CULLING) == 0) {
         return;
     }
     const bool wanted = s_debugTextAll || (s_debugTextUnderCursor && m_scene != nullptr && UpdateScreenBounds(*m_scene) &&
@@ -535,6 +629,27 @@ size_t Location::FormatDebugText(char* pBuffer, size_t size) const
         text.Add("\nNode Position:%s", where);
     }
     text.Add("\n%s", LocShape::GetName(m_shape));
+
+    if (m_animatedModel != nullptr) {
+        using Role = LocationAnimatedModel::Role;
+        static const struct {
+            Role role;
+            const char* name;
+        } s_slots[] = {{Role::BASE, "anim"}, {Role::OVERRIDE, "override"}};
+        for (const auto& slot : s_slots) {
+            const LocationAnimatedModel::SlotDescription d = m_animatedModel->Describe(slot.role, m_lastFrame);
+            if (d.sequence == -1) {
+                continue;
+            }
+            if (d.ready) {
+                text.Add("\n%s[seq:%d %d/%d (%d of %d) ON %d(%d)] %p", slot.name, d.sequence, d.frame, d.frameCount,
+                         d.loop, d.length, d.syncCycle, d.requestCycle, d.pSlot);
+            } else {
+                text.Add("\n%s[seq:%d ON %d(%d)] NOT READY %p", slot.name, d.sequence, d.syncCycle, d.requestCycle,
+                         d.pSlot);
+            }
+        }
+    }
 
     if (pType != nullptr && (m_shape == 10 || m_shape == 11)) {
         const char* prefix = "\n<colour=ffffff>LocType: ";

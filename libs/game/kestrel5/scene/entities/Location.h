@@ -12,16 +12,20 @@
 // location is quiet and not renderable. A type switch keeps the model and
 // raises typeChanged and modelStale for whoever rebuilds it; a resolution
 // that selects no type unloads the location until a later one selects a
-// type again. docs/scene-location.md. Main thread only.
+// type again. An optional animated model plays the shown type's default
+// animation (and the override set through SetVarState) and is drawn in
+// place of the static model. docs/scene-location.md. Main thread only.
 
 #include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelMain.h"
 #include "libs/game/kestrel5/audio/LocationSounds.h"
 #include "libs/game/kestrel5/scene/HighlightState.h"
+#include "libs/game/kestrel5/scene/entities/LocationAnimatedModel.h"
 #include "libs/game/kestrel5/scene/entities/LocationBase.h"
 #include "libs/math/Matrix4x4.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zun::graphics {
 class Model;
@@ -41,6 +45,27 @@ struct LocationPlacement {
 struct TilePosition {
     int32_t x = 0;
     int32_t z = 0;
+};
+
+// A request about a location, kept in a shared pool of its own; it holds the
+// location it is about.
+class ChangeLocationRequest {
+public:
+    static constexpr int POOL_CAPACITY = 128;
+
+    explicit ChangeLocationRequest(const vmk::shared_ptr<LocationBase>& location)
+        : m_location(location)
+    {
+    }
+    virtual ~ChangeLocationRequest() = default;
+
+    // From the pool (the heap when it is full).
+    static vmk::shared_ptr<ChangeLocationRequest> Create(const vmk::shared_ptr<LocationBase>& location);
+
+    const vmk::shared_ptr<LocationBase>& GetLocation() const { return m_location; }
+
+private:
+    vmk::shared_ptr<LocationBase> m_location;
 };
 
 class Location : public LocationBase {
@@ -113,9 +138,10 @@ public:
     void CollectForPicking(MapScene& scene) override;
     static bool s_pickDebug;
 
-    // Draws nothing of the model yet (the render context does not carry the
-    // pass's queues); in level-culling passes it adds the debug text while
-    // a developer switch asks for it.
+    // An animated model that shows a model of its own is placed and drawn;
+    // the static model is not drawn here yet (the render context does not
+    // carry what Model::AddDrawables needs). In level-culling passes it then
+    // adds the debug text while a developer switch asks for it.
     void Render(const SceneRenderContext& context) override;
     // The developer's description of the location (at most `size` - 1
     // characters and a terminating zero); returns its length.
@@ -129,6 +155,21 @@ public:
     // Attached by the creator (see the header comment).
     void AttachTypes(const vmk::shared_ptr<LocType>& baseType, const ConfigProvider* pProvider,
                      const VarValueSource* pVarSource);
+
+    // The animated model (owned) and the animation source; with a source,
+    // a location that needs animation is drawn only while its animated model
+    // is ready.
+    void SetAnimatedModel(std::unique_ptr<LocationAnimatedModel> animatedModel)
+    {
+        m_animatedModel = std::move(animatedModel);
+    }
+    LocationAnimatedModel* GetAnimatedModel() const { return m_animatedModel.get(); }
+    void SetAnimationSource(const vmk::shared_ptr<graphics::Model>& source) { m_animationSource = source; }
+    // Whether the location asks for an animated model: an override, an
+    // animation of the shown or base type, the shown type's needs-animation
+    // flag, or a busy slot of the animated model. Needs the shown type and
+    // an uploaded model (asserted).
+    bool NeedsAnimatedModel() const;
 
     const BuildModelReference& GetModelReference() const { return m_model; }
     const vmk::shared_ptr<LocType>& GetResolvedType() const { return m_resolvedType; }
@@ -172,6 +213,9 @@ private:
     // The model's tint from the highlight state, in update `cycle`.
     void UpdateHighlight(uint32_t cycle, float deltaSeconds);
     void UpdateAmbientSound(int32_t elapsedMs);
+    // Starts the default and override sequences and advances the animated
+    // model.
+    void UpdateAnimation(uint32_t frame, uint32_t timeMs, const Matrix4x4& transform);
     bool IsFootprintFlagged(int32_t flagLevel, int32_t width, int32_t length, bool roofRemoved) const;
 
     const ConfigProvider* m_pConfigProvider = nullptr;
@@ -196,6 +240,7 @@ private:
     uint8_t m_disabled = 0;
     vmk::shared_ptr<LocType> m_resolvedType;
     int32_t m_shownTypeId;
+    vmk::shared_ptr<graphics::Model> m_animationSource;
     Matrix4x4 m_localTransform;
     uint8_t m_hasLocalTransform = 0;
     Matrix4x4 m_combinedTransform;
@@ -205,10 +250,15 @@ private:
     uint8_t m_nearWaterKnown = 0;
     HighlightState m_highlight;
     uint8_t m_forceHighlightStyle7 = 0;
+    std::unique_ptr<LocationAnimatedModel> m_animatedModel;
     int32_t m_overrideSequence = -1;
     int32_t m_overrideArgs[3] = {};
     // The ambient sounds' countdown (seconds) and the shown type's ids.
     LocationRandomSounds m_ambientSounds;
+    // The frame and time of the last update, for the readiness test of
+    // IsRenderable and for Render.
+    uint32_t m_lastFrame = 0;
+    uint32_t m_lastTimeMs = 0;
 };
 
 } // namespace zun::game

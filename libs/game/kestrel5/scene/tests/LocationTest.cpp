@@ -1,8 +1,9 @@
 // The stand-alone location entity: variant resolution through real
 // variable and location lists (a negative or too large value, a -1 entry, a
 // variant still loading), type switches that keep the model, the frame's
-// active-model list, the pass filter, roof and level culling, and the loop
-// and ambient sounds through a recording emitter.
+// active-model list, the pass filter, roof and level culling, the loop
+// and ambient sounds through a recording emitter, and the animation step
+// through a fake animated model.
 
 #include "libs/game/kestrel5/scene/entities/Location.h"
 
@@ -19,13 +20,19 @@
 #include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
 #include "libs/game/kestrel5/scene/entities/ActiveModelList.h"
 #include "libs/game/kestrel5/scene/tests/SceneBuilders.h"
+#include "libs/graphics/kestrel7/animation/AnimationState.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
 #include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/tests/ModelTestAccess.h"
 #include "libs/xr4/Xr4ArchiveSetSettings.h"
+#include "tests/support/content/GeometryBodyWriter.h"
+#include "tests/support/content/ModelPacketWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +75,64 @@ public:
     using Location::Update;
 
     std::vector<Play> plays;
+};
+
+// Records the location's calls; each role's slots are busy while it holds
+// a sequence.
+class FakeAnimatedModel final : public LocationAnimatedModel {
+public:
+    bool IsIdle(Role role) const override { return (role == Role::BASE ? base : override) == -1; }
+    void PlayBase(int32_t sequence) override
+    {
+        base = sequence;
+        played.push_back(sequence);
+    }
+    void QueueOverride(int32_t sequence) override
+    {
+        override = sequence;
+        queued.push_back(sequence);
+    }
+    void Advance(uint32_t frame, uint32_t timeMs) override
+    {
+        ++advances;
+        advancedFrame = frame;
+        advancedTime = timeMs;
+    }
+    void UpdateTransforms(const Matrix4x4& transform, uint32_t) override { transformX = transform.m[3][0]; }
+    void PlaceOnFootprint(const Vector3&, int32_t width, int32_t length) override
+    {
+        footprint = {width, length};
+    }
+    void SetWorldTransform(const Matrix4x4&, uint32_t frame) override { worldFrame = frame; }
+    void Render(const SceneRenderContext&) override { ++renders; }
+    bool IsReady(uint32_t, uint32_t) override { return ready; }
+    void Reset() override
+    {
+        ++resets;
+        override = -1;
+    }
+    void SetInstancesFlag(bool flag) override { instances = flag; }
+    bool HasFlaggedInstances() const override { return instances; }
+    const vmk::shared_ptr<graphics::Model>& GetModel() const override { return model; }
+    SlotDescription Describe(Role role, uint32_t) override { return role == Role::BASE ? baseSlot : overrideSlot; }
+
+    int32_t base = -1;
+    int32_t override = -1;
+    std::vector<int32_t> played;
+    std::vector<int32_t> queued;
+    int advances = 0;
+    uint32_t advancedFrame = 0;
+    uint32_t advancedTime = 0;
+    float transformX = 0.0f;
+    std::pair<int32_t, int32_t> footprint{0, 0};
+    uint32_t worldFrame = 0;
+    int renders = 0;
+    bool ready = true;
+    int resets = 0;
+    bool instances = false;
+    vmk::shared_ptr<graphics::Model> model;
+    SlotDescription baseSlot;
+    SlotDescription overrideSlot;
 };
 
 using VarList = ConfigTypeListWithLoader<VarType>;
@@ -511,6 +576,213 @@ TEST_F(LocationTest, DebugText)
     char small[8];
     EXPECT_EQ(plain->FormatDebugText(small, sizeof(small)), 7u);
     EXPECT_STREQ(small, "[LOC] [");
+}
+
+// One triangle with a bone, decoded (its batch instance can carry an
+// animation state) and marked uploaded.
+vmk::shared_ptr<graphics::Model> UploadedModel()
+{
+    testcontent::GeometryBodyDesc body = testcontent::StripGeometryBody(1);
+    body.boneIds = true;
+    for (size_t i = 0; i < body.vertices.size(); ++i) {
+        body.vertices[i].boneId = i == 0 ? 0 : 0xFFFF;
+    }
+    testcontent::ModelPacketDesc desc;
+    desc.geometry.push_back(testcontent::GeometrySection(body));
+    const testcontent::Bytes bytes = testcontent::WriteModelPacket(desc);
+    CheckedPacket packet(bytes.data(), bytes.size());
+    auto model = vmk::make_shared<graphics::Model>();
+    EXPECT_EQ(model->Decode(packet), graphics::ModelDecodeStatus::OK);
+    graphics::ModelTestAccess::SetState(*model, graphics::ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED);
+    return model;
+}
+
+TEST_F(LocationTest, AnimationStepPlaysTheDefaultAndQueuesTheOverride)
+{
+    ASSERT_EQ(Load(), DataStatus::READY);
+    // The shown type is variant 11 of the base type.
+    m_base->m_multiVariants = {10, 11, 12};
+    m_values.values[1] = VarValue::OfInt(1);
+    const struct {
+        const char* what;
+        int32_t setOverride; // through SetVarState; -1: none
+        std::vector<int32_t> shown;
+        std::vector<int32_t> base;
+        int32_t baseBusy; // the sequence already on the role; -1: idle
+        int32_t overrideBusy;
+        int32_t played; // -1: none
+        int32_t queued;
+    } cases[] = {
+        {"nothing to play", -1, {}, {}, -1, -1, -1, -1},
+        {"a single animation is the default and not an override", -1, {5}, {}, -1, -1, 5, -1},
+        {"the shown type's first of several is an override", -1, {5, 6}, {}, -1, -1, -1, 5},
+        {"the shown type's -1 falls back to the base type's", -1, {-1}, {7, 8}, -1, -1, -1, 7},
+        {"no shown animation: the base type's single one is both", -1, {}, {7}, -1, -1, 7, -1},
+        {"a single -1 of the shown type: the base type's default", -1, {-1}, {3}, -1, -1, 3, -1},
+        {"the shown type's single entry wins over the base type's", -1, {5}, {7}, -1, -1, 5, -1},
+        {"a set override plays over the default", 9, {5}, {}, -1, -1, 5, 9},
+        {"a set override equal to the default is not queued", 5, {5}, {}, -1, -1, 5, -1},
+        {"a busy base role is left alone", -1, {5}, {}, 4, -1, -1, -1},
+        {"a busy override role is left alone", 9, {5, 6}, {}, -1, 2, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto location = MakeLocation();
+        Step(*location);
+        ASSERT_NE(location->GetLocationType(), nullptr);
+        ASSERT_EQ(location->GetLocationType()->GetMyID(), 11);
+        location->GetLocationType()->m_animations.assign(c.shown.begin(), c.shown.end());
+        m_base->m_animations.assign(c.base.begin(), c.base.end());
+        if (c.setOverride != -1) {
+            location->SetVarState(c.setOverride, 0, 0, 0);
+        }
+        auto fake = std::make_unique<FakeAnimatedModel>();
+        FakeAnimatedModel& animated = *fake;
+        animated.base = c.baseBusy;
+        animated.override = c.overrideBusy;
+        location->SetAnimatedModel(std::move(fake));
+        m_frame = 40;
+        Matrix4x4 parent = Matrix4x4::Identity();
+        parent.m[3][0] = 12.0f;
+        location->Update(SceneUpdateContext{m_frame}, 2500.0f, parent);
+        EXPECT_EQ(animated.played, c.played == -1 ? std::vector<int32_t>{} : std::vector<int32_t>{c.played});
+        EXPECT_EQ(animated.queued, c.queued == -1 ? std::vector<int32_t>{} : std::vector<int32_t>{c.queued});
+        EXPECT_EQ(animated.advances, 1);
+        EXPECT_EQ(animated.advancedFrame, 40u);
+        EXPECT_EQ(animated.advancedTime, 2500u);
+        EXPECT_EQ(animated.transformX, 12.0f) << "the update's transform";
+        location->GetLocationType()->m_animations.clear();
+    }
+    m_base->m_animations.clear();
+}
+
+TEST_F(LocationTest, AnIdleAnimatedModelDetachesTheModel)
+{
+    m_base->m_multiVariants.clear();
+    m_model = UploadedModel();
+    ASSERT_FALSE(m_model->GetGeometryInstances().empty());
+    graphics::AnimationState state;
+    auto location = MakeLocation();
+    auto fake = std::make_unique<FakeAnimatedModel>();
+    FakeAnimatedModel& animated = *fake;
+    location->SetAnimatedModel(std::move(fake));
+
+    // A busy role keeps the model's animation.
+    m_model->AttachAnimation(state);
+    animated.override = 6;
+    Step(*location);
+    EXPECT_EQ(m_model->GetGeometryInstances()[0]->GetAnimationState(), &state);
+    // All four slots idle: detached.
+    animated.override = -1;
+    Step(*location);
+    EXPECT_EQ(m_model->GetGeometryInstances()[0]->GetAnimationState(), nullptr);
+
+    // The instances flag reaches both models.
+    location->SetInstancesFlag(true);
+    EXPECT_TRUE(animated.instances);
+    EXPECT_TRUE(location->HasFlaggedInstances());
+
+    // Unloading resets the animated model; destruction destroys it.
+    location->Unload();
+    EXPECT_EQ(animated.resets, 1);
+    EXPECT_NE(location->GetAnimatedModel(), nullptr);
+}
+
+TEST_F(LocationTest, RenderabilityWithAnAnimatedModel)
+{
+    m_base->m_multiVariants.clear();
+    // An uploaded model with nothing to draw.
+    m_model = vmk::make_shared<graphics::Model>();
+    graphics::ModelTestAccess::SetState(*m_model, graphics::ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED);
+    auto location = MakeLocation();
+    EXPECT_FALSE(location->IsRenderable()) << "nothing to draw and no animated model";
+    auto fake = std::make_unique<FakeAnimatedModel>();
+    FakeAnimatedModel& animated = *fake;
+    location->SetAnimatedModel(std::move(fake));
+    EXPECT_TRUE(location->IsRenderable()) << "the animated model draws";
+
+    // The needs-animated-model test.
+    EXPECT_FALSE(location->NeedsAnimatedModel());
+    m_base->m_needsAnimation = true;
+    EXPECT_TRUE(location->NeedsAnimatedModel());
+    m_base->m_needsAnimation = false;
+    m_base->m_animations = {4, 5};
+    EXPECT_TRUE(location->NeedsAnimatedModel());
+    m_base->m_animations.clear();
+    animated.base = 3;
+    EXPECT_TRUE(location->NeedsAnimatedModel()) << "a busy slot";
+    animated.base = -1;
+    location->SetVarState(8, 0, 0, 0);
+    EXPECT_TRUE(location->NeedsAnimatedModel());
+    location->SetVarState(-1, 0, 0, 0);
+
+    // With an animation source, a location that needs animation waits for
+    // its animated model to be ready.
+    location->SetAnimationSource(m_model);
+    EXPECT_TRUE(location->IsRenderable()) << "needs no animation";
+    m_base->m_needsAnimation = true;
+    animated.ready = false;
+    EXPECT_FALSE(location->IsRenderable());
+    animated.ready = true;
+    EXPECT_TRUE(location->IsRenderable());
+    m_base->m_needsAnimation = false;
+
+    // Render places and draws an animated model that shows a model.
+    m_base->m_width = 2;
+    m_base->m_length = 3;
+    m_frame = 9;
+    Step(*location);
+    SceneRenderContext context;
+    location->Render(context);
+    EXPECT_EQ(animated.renders, 0) << "no model of its own";
+    animated.model = m_model;
+    location->Render(context);
+    EXPECT_EQ(animated.renders, 1);
+    EXPECT_EQ(animated.footprint, std::make_pair(2, 3));
+    EXPECT_EQ(animated.worldFrame, 9u);
+    m_base->m_width = 1;
+    m_base->m_length = 1;
+}
+
+TEST_F(LocationTest, DebugTextDescribesTheAnimationSlots)
+{
+    m_base->m_multiVariants.clear();
+    auto location = MakeLocation(10);
+    auto fake = std::make_unique<FakeAnimatedModel>();
+    FakeAnimatedModel& animated = *fake;
+    location->SetAnimatedModel(std::move(fake));
+    const auto text = [&] {
+        char buffer[Location::DEBUG_TEXT_SIZE];
+        location->FormatDebugText(buffer, sizeof(buffer));
+        return std::string(buffer);
+    };
+    const std::string head = "[LOC] [0,5,5] 1000\nNode Position:0,0,0,0,0 (+0,+0,Y=0)\n" +
+                             std::string(LocShape::GetName(10));
+    EXPECT_EQ(text(), head) << "idle slots print nothing";
+
+    int slotA = 0;
+    int slotB = 0;
+    animated.baseSlot = {4, true, 2, 8, 1, 160, 0, 37, &slotA};
+    animated.overrideSlot = {9, false, 0, 0, 0, 0, 512, 40, &slotB};
+    char expected[256];
+    std::snprintf(expected, sizeof(expected), "\nanim[seq:4 2/8 (1 of 160) ON 0(37)] %p\noverride[seq:9 ON 512(40)] "
+                                              "NOT READY %p",
+                  static_cast<const void*>(&slotA), static_cast<const void*>(&slotB));
+    EXPECT_EQ(text(), head + expected);
+}
+
+TEST_F(LocationTest, AChangeRequestHoldsItsLocationUntilDestroyed)
+{
+    m_base->m_multiVariants.clear();
+    vmk::shared_ptr<LocationBase> location = MakeLocation();
+    const long before = location.use_count();
+    {
+        vmk::shared_ptr<ChangeLocationRequest> request = ChangeLocationRequest::Create(location);
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(request->GetLocation(), location);
+        EXPECT_EQ(location.use_count(), before + 1);
+    }
+    EXPECT_EQ(location.use_count(), before);
 }
 
 } // namespace
