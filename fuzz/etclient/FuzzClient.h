@@ -191,10 +191,10 @@ inline void ResetSession(Client& client)
     client.GetVariables().Reset();
 
     // Interfaces.
-    client.m_interfaceMounts.m_topLevelInterface = -1;
-    client.m_interfaceMounts.m_openSubInterfaces.clear();
-    client.m_interfaceMounts.m_componentEvents.Clear();
-    client.m_interfaceMounts.m_pendingContinueComponent = InterfaceMounts::NO_COMPONENT;
+    client.GetInterfaceMounts().m_topLevelInterface = -1;
+    client.GetInterfaceMounts().m_openSubInterfaces.clear();
+    client.GetInterfaceMounts().m_componentEvents.Clear();
+    client.GetInterfaceMounts().m_pendingContinueComponent = InterfaceMounts::NO_COMPONENT;
 
     // The session's own messages.
     client.ResetStockMarket();

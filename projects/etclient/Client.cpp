@@ -90,7 +90,7 @@ Client::Client(ClientApp* pApplication, ClientServices services)
     // The idle timer runs from the client's start: a clock reading of 0
     // would make a session entered without input idle at once, and the
     // idle logout then turns a lost connection into a logout.
-    m_lastInputTimeMs = NowMs();
+    m_input.SetLastInputTimeMs(NowMs());
     if (m_services.m_pAudio == nullptr) {
         // Plays through the application's render core (the published one);
         // without one, music runs unheard.
@@ -431,15 +431,15 @@ void Client::Shutdown()
 
 void Client::StampInputTime()
 {
-    m_lastInputTimeMs = NowMs();
+    m_input.SetLastInputTimeMs(NowMs());
 }
 
 int32_t Client::GetIdleTimeRemaining() const
 {
-    if (m_lastInputTimeMs < 0) {
+    if (m_input.GetLastInputTimeMs() < 0) {
         return IDLE_TIMEOUT_MS;
     }
-    const int64_t remaining = m_lastInputTimeMs + IDLE_TIMEOUT_MS - NowMs();
+    const int64_t remaining = m_input.GetLastInputTimeMs() + IDLE_TIMEOUT_MS - NowMs();
     if (remaining <= 0) {
         return 0;
     }

@@ -30,6 +30,7 @@
 #include "projects/etclient/chat/ClientChat.h"
 #include "projects/etclient/chat/ClientChatHost.h"
 #include "projects/etclient/interfaces/ClientInterfaceHost.h"
+#include "projects/etclient/interfaces/InterfaceUpdateTicks.h"
 #include "projects/etclient/interfaces/ComponentInputState.h"
 #include "projects/etclient/entities/PlayerAppearance.h"
 #include "projects/etclient/ClientServices.h"
@@ -48,7 +49,7 @@
 #include "projects/etclient/camera/ClientCamera.h"
 #include "projects/etclient/buildarea/ClientMinimap.h"
 #include "projects/etclient/buildarea/MinimapIcons.h"
-#include "projects/etclient/session/GameInputMessages.h"
+#include "projects/etclient/input/ClientInputState.h"
 #include "projects/etclient/session/LoginLimits.h"
 #include "projects/etclient/entities/ClientEntities.h"
 #include "projects/etclient/entities/ClientEntitiesHost.h"
@@ -703,11 +704,11 @@ public:
     static void SetClock(ClockFunction clock);
     static int64_t NowMs();
 
-    // Per-tick gesture deltas and the last input time. The two two-finger
-    // deltas are the pinch steps the touch controller counts in its host
-    // (the 3D view's and the minimap's zoom step counters).
-    int32_t m_scrollDelta = 0;
-    int64_t m_lastInputTimeMs = 0;
+    // The input state (input/ClientInputState.h): the tick's wheel delta
+    // and the last input time, the hovered tile, the item press and menu
+    // inventory, the kind-4 click flag and the input messages.
+    ClientInputState& GetInput() { return m_input; }
+    const ClientInputState& GetInput() const { return m_input; }
 
     // The root (top-level) interface the server opened, -1 none; the
     // interface mounts hold it.
@@ -958,15 +959,6 @@ public:
     // Trigger 48 when the tile under the pointer (as the scene's last draw
     // recorded it) changed, or its render level did.
     void UpdateHoveredTile();
-    // The build-area tile under the pointer the scene draw records; level -1
-    // when none.
-    int32_t m_hoveredTileLevel = -1;
-    int32_t m_hoveredTileX = 0;
-    int32_t m_hoveredTileZ = 0;
-    // The absolute tile and render level trigger 48 last ran for.
-    int32_t m_lastHoveredX = -1;
-    int32_t m_lastHoveredZ = -1;
-    int32_t m_lastHoveredRenderLevel = -1;
     // The minimenu hands over an item a finger drags; true when it became
     // the pressed item.
     bool BeginItemPress(int32_t combinedId, int32_t slot);
@@ -1010,12 +1002,6 @@ public:
     bool IsOverheadFriend(Player& player);
     EntityOverlayState& GetOverlayDrawState() { return m_drawing.GetOverlayDraw(); }
     HintArrowState& GetHintArrow() { return m_drawing.GetOverlayDraw().m_hint; }
-    // Ticks since each of five server updates; the dispatcher resets them.
-    std::array<int32_t, 5> m_ticksSinceUpdate{};
-    // Item presses need key 81 held.
-    bool m_itemPressNeedsKey = false;
-    int32_t m_menuInventorySlot = -1;
-    vmk::shared_ptr<IfType> m_pMenuInventoryComponent;
 
 private:
     void ReleasePressedComponent();
@@ -1031,8 +1017,22 @@ public:
     // ---- Interfaces (ClientInterfaceMessages.cpp) ----
     // The mounted-interface state and its handlers (kinds 12, 38, 61, 64,
     // 65, 78, 88, 94); its host reaches the interface service.
+    ClientInterfaceHost& GetInterfaceHost() { return m_interfaceHost; }
+    InterfaceMounts& GetInterfaceMounts() { return m_interfaceMounts; }
+    const InterfaceMounts& GetInterfaceMounts() const { return m_interfaceMounts; }
+    // The ticks since each of five server updates
+    // (interfaces/InterfaceUpdateTicks.h).
+    InterfaceUpdateTicks& GetInterfaceUpdates() { return m_interfaceUpdates; }
+    const InterfaceUpdateTicks& GetInterfaceUpdates() const { return m_interfaceUpdates; }
+
+private:
     ClientInterfaceHost m_interfaceHost{*this};
     InterfaceMounts m_interfaceMounts{m_interfaceHost};
+    InterfaceUpdateTicks m_interfaceUpdates;
+    // The input state (input/ClientInputState.h), through GetInput.
+    ClientInputState m_input;
+
+public:
     // The component property kinds (7, 9, 22, 23, 29, 33, 44, 51, 55, 62,
     // 76, 83, 87). Each reads its whole payload first; null, or why the
     // message was dropped (a short payload, a component outside the
@@ -1109,8 +1109,6 @@ public:
     int64_t GetLastDrawTimeMs() const { return m_drawing.GetLastDrawTimeMs(); }
     float GetSubTickFraction() const { return m_drawing.GetSubTickFraction(); }
 
-    // Pointer presses of kind 4 make no click on the title screen.
-    bool m_ignoreKind4Clicks = false;
 
     // Game session. Each entry point lives in its own file: the login
     // sequence and logout (ClientLogin.cpp), the region rebuild and ground
@@ -1512,7 +1510,6 @@ public:
     void TakeInput();
     // Message 66 on every tick once five minutes passed without input.
     void SendIdleLogout();
-    GameInputMessages m_inputMessages;
     // Set by the developer console's harderror: the in-game tick makes it
     // fatal.
     bool m_hardError = false;

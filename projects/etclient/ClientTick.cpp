@@ -189,18 +189,18 @@ void Client::RunTimers()
 
 void Client::TakeInput()
 {
-    m_scrollDelta = 0;
+    m_input.SetScrollDelta(0);
     m_touchHost.m_cameraZoomSteps = 0;
     m_touchHost.m_minimapZoomSteps = 0;
     if (m_pPointer != nullptr) {
         const int32_t wheel = m_pPointer->ConsumeWheelDelta();
         if (wheel != 0) {
-            m_scrollDelta = wheel;
+            m_input.SetScrollDelta(wheel);
         }
     }
     m_touchInput.Reset();
     if (m_inputListener.DispatchEvents()) {
-        m_lastInputTimeMs = NowMs();
+        m_input.SetLastInputTimeMs(NowMs());
     }
 }
 

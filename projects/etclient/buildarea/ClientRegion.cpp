@@ -281,7 +281,7 @@ void Client::RebaseTileEntries(int32_t dx, int32_t dz)
     m_camera.SetFocusZ(shifted(m_camera.GetFocusZ(), dz));
     // The tile under the pointer belonged to the old area; the next draw
     // finds it again.
-    m_hoveredTileLevel = -1;
+    m_input.SetHoveredTileLevel(-1);
 }
 
 void Client::UpdateGroundObjStack(int32_t x, int32_t z)

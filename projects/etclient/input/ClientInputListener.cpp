@@ -175,7 +175,8 @@ bool ClientInputListener::IsClickKind(int32_t kind)
     if (unsignedKind <= 1) {
         return true;
     }
-    return unsignedKind == 4 && (Client::m_pMyThis == nullptr || !Client::m_pMyThis->m_ignoreKind4Clicks);
+    return unsignedKind == 4 &&
+           (Client::m_pMyThis == nullptr || !Client::m_pMyThis->GetInput().IsIgnoringKind4Clicks());
 }
 
 void ClientInputListener::RecordClick(int32_t canvasX, int32_t canvasY)

@@ -263,7 +263,7 @@ void Client::SendDrop(const IfType& dragged, const IfType& target)
 
 bool Client::BeginItemPress(int32_t combinedId, int32_t slot)
 {
-    if (m_itemPressNeedsKey && m_touchInput.m_keyHeld[KEY_ITEM_PRESS] == 0) {
+    if (m_input.IsItemPressKeyNeeded() && m_touchInput.m_keyHeld[KEY_ITEM_PRESS] == 0) {
         return false;
     }
     const vmk::shared_ptr<IfType> pComponent = IfType::Get(combinedId);
@@ -303,8 +303,8 @@ bool Client::BeginItemPress(int32_t combinedId, int32_t slot)
 
 void Client::SetMenuInventorySlot(int32_t slot, const vmk::shared_ptr<IfType>& pComponent)
 {
-    m_menuInventorySlot = slot;
-    m_pMenuInventoryComponent = pComponent;
+    m_input.SetMenuInventorySlot(slot);
+    m_input.SetMenuInventoryComponent(pComponent);
 }
 
 void Client::RunTargetHook(const vmk::shared_ptr<IfType>& pComponent, bool enter)

@@ -228,28 +228,32 @@ void Client::UpdateWorldClick()
 
 void Client::UpdateHoveredTile()
 {
-    if (m_hoveredTileLevel < 0 || m_hoveredTileLevel >= ClientConstants::LEVEL_COUNT ||
-        uint32_t(m_hoveredTileX) >= uint32_t(ClientConstants::BUILD_AREA_SIZE) ||
-        uint32_t(m_hoveredTileZ) >= uint32_t(ClientConstants::BUILD_AREA_SIZE)) {
+    const int32_t level = m_input.GetHoveredTileLevel();
+    const int32_t tileX = m_input.GetHoveredTileX();
+    const int32_t tileZ = m_input.GetHoveredTileZ();
+    if (level < 0 || level >= ClientConstants::LEVEL_COUNT ||
+        uint32_t(tileX) >= uint32_t(ClientConstants::BUILD_AREA_SIZE) ||
+        uint32_t(tileZ) >= uint32_t(ClientConstants::BUILD_AREA_SIZE)) {
         return;
     }
-    const int32_t x = GetMapBaseX() + m_hoveredTileX;
-    const int32_t z = GetMapBaseZ() + m_hoveredTileZ;
+    const int32_t x = GetMapBaseX() + tileX;
+    const int32_t z = GetMapBaseZ() + tileZ;
     // On a bridge the render level differs from the hovered one, so the
     // trigger runs on every tick the pointer rests there.
-    if (x == m_lastHoveredX && z == m_lastHoveredZ && m_hoveredTileLevel == m_lastHoveredRenderLevel) {
+    if (x == m_input.GetLastHoveredX() && z == m_input.GetLastHoveredZ() &&
+        level == m_input.GetLastHoveredRenderLevel()) {
         return;
     }
-    const int32_t renderLevel = ClientBuild::GetRenderLevel(m_hoveredTileLevel, m_hoveredTileX, m_hoveredTileZ);
+    const int32_t renderLevel = ClientBuild::GetRenderLevel(level, tileX, tileZ);
     if (m_pScripts != nullptr) {
         ScriptRunnerImpl& runner = m_pScripts->GetRunner();
         runner.SetActivePlayer(GetLocalPlayerIndex());
         runner.SetActiveTile(renderLevel, x, z);
         runner.RunTriggerScript(WORLD_TRIGGER_HOVER, -1, -1, WORLD_TRIGGER_BUDGET);
     }
-    m_lastHoveredX = x;
-    m_lastHoveredZ = z;
-    m_lastHoveredRenderLevel = renderLevel;
+    m_input.SetLastHoveredX(x);
+    m_input.SetLastHoveredZ(z);
+    m_input.SetLastHoveredRenderLevel(renderLevel);
 }
 
 void Client::RefreshFriendsChatMarks()

@@ -78,7 +78,7 @@ void Client::UpdateInterfaceInput()
     input.m_press.m_pressPending = false;
     input.m_press.m_draggable = false;
     input.m_press.m_pDropTarget = nullptr;
-    input.m_scrollAmount = m_scrollDelta;
+    input.m_scrollAmount = m_input.GetScrollDelta();
     input.m_secondScrollAmount = 0;
     // This tick's pinch steps over the 3D view and over the minimap.
     input.m_pinchAmount = m_touchHost.m_cameraZoomSteps;
@@ -86,18 +86,18 @@ void Client::UpdateInterfaceInput()
 
     // Staff: a level up or down with both modifier keys and the wheel.
     if (GetSession().GetRightsLevel() >= STAFF_SHORTCUT_LEVEL && IsTickKeyHeld(touch, KEY_STAFF_CONTROL) &&
-        IsTickKeyHeld(touch, KEY_STAFF_SHIFT) && m_scrollDelta != 0) {
+        IsTickKeyHeld(touch, KEY_STAFF_SHIFT) && m_input.GetScrollDelta() != 0) {
         const vmk::shared_ptr<Player>& pPlayer = GetLocalPlayer();
         if (pPlayer == nullptr) {
             g_interfaceTickWarnings.Warn("level change without a local player");
         } else {
             const int32_t level =
-                int32_t(std::clamp<int64_t>(int64_t(pPlayer->m_level) - m_scrollDelta, 0, STAFF_MAX_LEVEL));
+                int32_t(std::clamp<int64_t>(int64_t(pPlayer->m_level) - m_input.GetScrollDelta(), 0, STAFF_MAX_LEVEL));
             if (level != pPlayer->m_level) {
                 SendFocusPosition(GetMapBaseX() + pPlayer->m_fineX / FINE_PER_TILE,
                                   GetMapBaseZ() + pPlayer->m_fineZ / FINE_PER_TILE, level, 0);
             }
-            m_scrollDelta = 0;
+            m_input.SetScrollDelta(0);
             input.m_scrollAmount = 0;
         }
     }

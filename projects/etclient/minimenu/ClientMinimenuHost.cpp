@@ -163,13 +163,13 @@ void ClientMinimenuHost::MarkScreenRectChanged(int32_t x, int32_t y, int32_t wid
 int32_t ClientMinimenuHost::GetComponentEvents(const tidemark::IfType& component)
 {
     const std::optional<int32_t> mask =
-        m_client.m_interfaceMounts.m_componentEvents.Get(component.m_id, component.m_subId);
+        m_client.GetInterfaceMounts().m_componentEvents.Get(component.m_id, component.m_subId);
     return mask.has_value() ? *mask : component.m_flags;
 }
 
 bool ClientMinimenuHost::IsContinuePending() const
 {
-    return m_client.m_interfaceMounts.m_pendingContinueComponent != InterfaceMounts::NO_COMPONENT;
+    return m_client.GetInterfaceMounts().m_pendingContinueComponent != InterfaceMounts::NO_COMPONENT;
 }
 
 MinimenuSelectedItem ClientMinimenuHost::GetSelectedItem() const

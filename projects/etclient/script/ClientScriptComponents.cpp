@@ -98,7 +98,7 @@ int32_t ClientScriptComponents::GetComponentEvents(const tidemark::IfType& compo
 
 bool ClientScriptComponents::IsInterfaceMounted(int32_t componentId)
 {
-    return m_client.m_interfaceMounts.FindMount(componentId) != nullptr;
+    return m_client.GetInterfaceMounts().FindMount(componentId) != nullptr;
 }
 
 int32_t ClientScriptComponents::GetRootInterface()

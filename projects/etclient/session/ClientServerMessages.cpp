@@ -84,12 +84,15 @@ void Client::UpdateGame()
     // The periodic client messages.
     SendTimingReport();
     tidemark::ServerConnection* const pConnection = GetServerConnection();
-    m_inputMessages.SendPointerTrail(m_touchInput, pConnection, m_lastInputTimeMs);
+    GameInputMessages& messages = m_input.GetInputMessages();
+    int64_t lastInputTimeMs = m_input.GetLastInputTimeMs();
+    messages.SendPointerTrail(m_touchInput, pConnection, lastInputTimeMs);
+    m_input.SetLastInputTimeMs(lastInputTimeMs);
     const int32_t canvasWidth = m_pToolkit != nullptr ? m_pToolkit->GetCanvasWidth() : UINT16_MAX;
     const int32_t canvasHeight = m_pToolkit != nullptr ? m_pToolkit->GetCanvasHeight() : UINT16_MAX;
-    m_inputMessages.SendClick(m_touchInput, pConnection, canvasWidth, canvasHeight);
-    m_inputMessages.SendTypedKeys(m_touchInput, pConnection, NowMs());
-    m_inputMessages.SendCameraAngle(m_touchInput, pConnection, m_camera.GetPitch(), m_camera.GetYaw());
+    messages.SendClick(m_touchInput, pConnection, canvasWidth, canvasHeight);
+    messages.SendTypedKeys(m_touchInput, pConnection, NowMs());
+    messages.SendCameraAngle(m_touchInput, pConnection, m_camera.GetPitch(), m_camera.GetYaw());
     tick.RefreshFriendsChatMarks(*this);
     if (GetCurrentLevel() != m_minimap.GetLevel() || m_minimap.IsDirty()) {
         m_minimap.SetLevel(GetCurrentLevel());
@@ -120,9 +123,7 @@ void Client::UpdateGame()
     tick.UpdateWorldClick(*this);
     UpdateHoverRedraws();
     UpdateCameraStep();
-    for (int32_t& ticks : m_ticksSinceUpdate) {
-        ++ticks;
-    }
+    m_interfaceUpdates.CountTick();
     SendIdleLogout();
 }
 
@@ -155,7 +156,7 @@ void Client::SendIdleLogout()
 {
     // The remaining time is worked out in 64 bits: a 32-bit difference of
     // the millisecond clock turns over after 24.8 days up.
-    if (m_lastInputTimeMs < 0 || GetIdleTimeRemaining() > 0) {
+    if (m_input.GetLastInputTimeMs() < 0 || GetIdleTimeRemaining() > 0) {
         return;
     }
     m_session.SetLogoutCountdown(LOGOUT_COUNTDOWN_TICKS);

@@ -266,7 +266,7 @@ TEST_F(ClientDrawTest, InGameFrameRollsTheRectangleFlags)
     EXPECT_EQ(m_pClient->GetDrawing().GetElapsedCycles(), 0);
 
     // With a root interface the count is rebuilt by the interface draw.
-    m_pClient->m_interfaceMounts.m_topLevelInterface = 12;
+    m_pClient->GetInterfaceMounts().m_topLevelInterface = 12;
     m_services.m_pStages->m_onDrawGame = [](Client& client) { EXPECT_EQ(client.GetScreenRects().m_count, 0); };
     DrawIn(Client::CLIENT_STATE_GAME);
 }

@@ -24,7 +24,7 @@ namespace {
 class ClientGameTickTest : public ConnectedClientHarness {
 protected:
     TouchInputController& Input() { return m_pClient->GetTouchInput(); }
-    GameInputMessages& Messages() { return m_pClient->m_inputMessages; }
+    GameInputMessages& Messages() { return m_pClient->GetInput().GetInputMessages(); }
     void SetTrail(const std::vector<std::tuple<int32_t, int32_t, int64_t>>& samples)
     {
         TouchInputController& input = Input();
@@ -184,7 +184,7 @@ TEST_F(ClientGameTickTest, AHeldCameraKeySendsTheAngleEveryTwentyTicks)
 TEST_F(ClientGameTickTest, FiveMinutesWithoutInputSendTheIdleLogoutOnEveryTick)
 {
     ConnectClient();
-    m_pClient->m_lastInputTimeMs = client_test::g_nowMs;
+    m_pClient->GetInput().SetLastInputTimeMs(client_test::g_nowMs);
     m_peer.ReceiveClientMessages(2);
     client_test::g_nowMs += 299999;
     m_pClient->UpdateGame();
@@ -206,7 +206,7 @@ TEST_F(ClientGameTickTest, FiveMinutesWithoutInputSendTheIdleLogoutOnEveryTick)
 TEST_F(ClientGameTickTest, LeavingTheGameDuringTheMessagesEndsTheTick)
 {
     ConnectClient();
-    m_pClient->m_lastInputTimeMs = -1;
+    m_pClient->GetInput().SetLastInputTimeMs(-1);
     m_peer.SendMessage(test::PEER_KIND_REBUILD_REGION, test::BuildRebuildRegion(400, 400, test::PeerRegionKeys(4)));
     ASSERT_TRUE(m_peer.WaitIdle());
     int32_t cycle = m_pClient->m_cycle;

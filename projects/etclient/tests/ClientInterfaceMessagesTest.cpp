@@ -313,7 +313,7 @@ TEST_F(IfMessagesTest, OpenSubWithTheSameInterfaceKeepsTheGroupAnotherUnloadsIt)
         return Apply(IfKind::IfOpenSub, IfBytes().Byte(128 - type).ShortAdd(interfaceId).IntME(component).m_bytes);
     };
     EXPECT_EQ(Apply(IfKind::IfOpenTop, IfBytes().Byte(1 + 128).Byte(0).m_bytes), nullptr);
-    EXPECT_EQ(m_pClient->m_interfaceMounts.m_topLevelInterface, 1);
+    EXPECT_EQ(m_pClient->GetInterfaceMounts().m_topLevelInterface, 1);
     EXPECT_EQ(m_pClient->GetScreenRects().m_redrawRequested[Client::MAX_SCREEN_RECTS - 1], 1);
     m_pInterfaces->m_calls.clear();
 
@@ -326,7 +326,7 @@ TEST_F(IfMessagesTest, OpenSubWithTheSameInterfaceKeepsTheGroupAnotherUnloadsIt)
     ASSERT_EQ(openSub(11, 1), nullptr);
     EXPECT_EQ(m_pInterfaces->Joined(),
               "unload:10 redraw:65538 hooks24:1 redraw:65538 layout:65538 load:11 hooks24:1");
-    const auto* pMount = m_pClient->m_interfaceMounts.FindMount(component);
+    const auto* pMount = m_pClient->GetInterfaceMounts().FindMount(component);
     ASSERT_NE(pMount, nullptr);
     EXPECT_EQ(pMount->m_interfaceId, 11);
 
@@ -334,7 +334,7 @@ TEST_F(IfMessagesTest, OpenSubWithTheSameInterfaceKeepsTheGroupAnotherUnloadsIt)
     m_pInterfaces->m_calls.clear();
     EXPECT_NE(openSub(100, 1), nullptr);
     EXPECT_EQ(m_pInterfaces->Joined(), "");
-    EXPECT_EQ(m_pClient->m_interfaceMounts.FindMount(component)->m_interfaceId, 11);
+    EXPECT_EQ(m_pClient->GetInterfaceMounts().FindMount(component)->m_interfaceId, 11);
 }
 
 TEST_F(IfMessagesTest, ResyncKeepsTheTypeOfAMountItKeeps)
@@ -348,7 +348,7 @@ TEST_F(IfMessagesTest, ResyncKeepsTheTypeOfAMountItKeeps)
     const std::vector<uint8_t> payload =
         IfBytes().Short(1).Short(1).Int(kept).Short(10).Byte(0).Int(kept).Short(0).Short(3).Int(6).m_bytes;
     ASSERT_EQ(Apply(IfKind::IfResync, payload), nullptr);
-    const auto& mounts = m_pClient->m_interfaceMounts;
+    const auto& mounts = m_pClient->GetInterfaceMounts();
     EXPECT_EQ(mounts.m_topLevelInterface, 1);
     ASSERT_NE(mounts.FindMount(kept), nullptr);
     EXPECT_EQ(mounts.FindMount(kept)->m_type, 1);

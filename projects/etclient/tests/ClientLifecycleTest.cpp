@@ -511,7 +511,7 @@ TEST_F(ClientLifecycleTest, AWindowResizeDefersTheCanvasLaysOutTheRootAndStoresT
     EXPECT_EQ(m_log.Joined(), "device WindowWidth=765 device WindowHeight=503");
 
     // A root whose group is not loaded yet is laid out once it is.
-    m_pClient->m_interfaceMounts.m_topLevelInterface = 12;
+    m_pClient->GetInterfaceMounts().m_topLevelInterface = 12;
     m_log.m_calls.clear();
     m_pClient->OnWindowResized(true);
     EXPECT_EQ(m_log.Joined(), "device WindowWidth=765 device WindowHeight=503");

@@ -311,7 +311,7 @@ TEST_F(ClientOpsTest, PlayerTileAndIdleTime)
     EXPECT_EQ(Run(" 3308").m_ints, Ints({(2 << 28) + (3210 << 14) + 3120}));
 
     m_pClient->GetSession().SetRightsLevel(1);
-    m_pClient->m_lastInputTimeMs = -1;
+    m_pClient->GetInput().SetLastInputTimeMs(-1);
     EXPECT_EQ(Run(" 3316\n 3328").m_ints, Ints({0, 300000}));
     m_pClient->GetSession().SetRightsLevel(2);
     EXPECT_EQ(Run(" 3316\n 3329\n 3328").m_ints, Ints({2, 300000}));

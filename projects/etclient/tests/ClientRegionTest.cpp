@@ -489,7 +489,7 @@ TEST_F(ClientRegionTest, RebuildMovesTheTileAnchoredStateByTheBaseChange)
     m_pClient->GetCamera().SetDrawnZ(41 * 128 + 5);
     m_pClient->GetCamera().SetFocusX(42 * 128 + 64);
     m_pClient->GetCamera().SetFocusZ(43 * 128);
-    m_pClient->m_hoveredTileLevel = 0;
+    m_pClient->GetInput().SetHoveredTileLevel(0);
 
     // The base moves by (+8, -8).
     m_pClient->SetState(Client::CLIENT_STATE_GAME);
@@ -505,7 +505,7 @@ TEST_F(ClientRegionTest, RebuildMovesTheTileAnchoredStateByTheBaseChange)
     EXPECT_EQ(m_pClient->GetCamera().GetDrawnZ(), 49 * 128 + 5);
     EXPECT_EQ(m_pClient->GetCamera().GetFocusX(), 34 * 128 + 64);
     EXPECT_EQ(m_pClient->GetCamera().GetFocusZ(), 51 * 128);
-    EXPECT_EQ(m_pClient->m_hoveredTileLevel, -1);
+    EXPECT_EQ(m_pClient->GetInput().GetHoveredTileLevel(), -1);
 
     // Back by (-8, +8), then far away: the flag leaves the area and goes.
     m_pClient->SetState(Client::CLIENT_STATE_GAME);

@@ -136,7 +136,7 @@ TEST_F(ClientScriptsTest, ComponentInstructionsReachTheClient)
     EXPECT_EQ(InterfaceFixture::Get(InterfaceFixture::LAYER)->m_resolvedX, 4);
     EXPECT_EQ(InterfaceFixture::Get(InterfaceFixture::RECTANGLE)->m_resolvedWidth, 290);
 
-    m_pClient->m_interfaceMounts.m_componentEvents.Set(InterfaceFixture::TEXT, -1, -1, 0x1F800);
+    m_pClient->GetInterfaceMounts().m_componentEvents.Set(InterfaceFixture::TEXT, -1, -1, 0x1F800);
     ASSERT_TRUE(scripts.RunClientScript(ClientScriptCall{4, {}}, 500000));
     EXPECT_EQ(Varp(10), 63);
 }

@@ -238,15 +238,15 @@ TEST_F(ClientTickTest, TheDefaultStagesRunTheClientsOwnLoadingStage)
 TEST_F(ClientTickTest, InputIsDeliveredOutsideTheGameOnly)
 {
     for (int32_t state : {10, 25, 30, 40}) {
-        m_pClient->m_scrollDelta = 7;
-        m_pClient->m_lastInputTimeMs = 0;
+        m_pClient->GetInput().SetScrollDelta(7);
+        m_pClient->GetInput().SetLastInputTimeMs(0);
         MarkTouchTick(m_pClient->GetTouchInput());
         m_pClient->GetInputListener().KeyPressed(65, g_nowMs);
         g_nowMs += 20;
         TickIn(state);
         const bool delivered = state == 10;
-        EXPECT_EQ(m_pClient->m_scrollDelta, delivered ? 0 : 7) << "state " << state;
-        EXPECT_EQ(m_pClient->m_lastInputTimeMs, delivered ? g_nowMs : 0) << "state " << state;
+        EXPECT_EQ(m_pClient->GetInput().GetScrollDelta(), delivered ? 0 : 7) << "state " << state;
+        EXPECT_EQ(m_pClient->GetInput().GetLastInputTimeMs(), delivered ? g_nowMs : 0) << "state " << state;
         EXPECT_EQ(TouchTickWasReset(m_pClient->GetTouchInput()), delivered) << "state " << state;
         // What a state left queued goes out with the next delivery.
         TickIn(10);
@@ -255,11 +255,11 @@ TEST_F(ClientTickTest, InputIsDeliveredOutsideTheGameOnly)
 
 TEST_F(ClientTickTest, IdleTimeCountsFromTheLastInput)
 {
-    m_pClient->m_lastInputTimeMs = g_nowMs - 1000;
+    m_pClient->GetInput().SetLastInputTimeMs(g_nowMs - 1000);
     EXPECT_EQ(m_pClient->GetIdleTimeRemaining(), 299000);
     g_nowMs += 400000;
     EXPECT_EQ(m_pClient->GetIdleTimeRemaining(), 0);
-    m_pClient->m_lastInputTimeMs = -1;
+    m_pClient->GetInput().SetLastInputTimeMs(-1);
     EXPECT_EQ(m_pClient->GetIdleTimeRemaining(), 300000);
     m_pClient->StampInputTime();
     EXPECT_EQ(m_pClient->GetIdleTimeRemaining(), 300000);

@@ -384,7 +384,7 @@ TEST_F(ClientTouchInteractionTest, AnItemIsPressedOnlyWhenItsComponentAllowsItAn
     };
     for (const Case& c : cases) {
         m_pTarget->m_flags = c.m_events;
-        m_pClient->m_itemPressNeedsKey = c.m_needsKey;
+        m_pClient->GetInput().SetItemPressKeyNeeded(c.m_needsKey);
         Input().m_keyHeld[81] = c.m_keyHeld ? 1 : 0;
         Input().m_startX[0] = 33;
         Input().m_startY[0] = 44;
@@ -399,7 +399,7 @@ TEST_F(ClientTouchInteractionTest, AnItemIsPressedOnlyWhenItsComponentAllowsItAn
 
     // A second item replaces the first.
     m_pDragged->m_flags = 1 << 29;
-    m_pClient->m_itemPressNeedsKey = false;
+    m_pClient->GetInput().SetItemPressKeyNeeded(false);
     EXPECT_TRUE(m_pClient->BeginItemPress(DRAGGED_ID, 2));
     EXPECT_EQ(item.m_pComponent, m_pDragged);
     EXPECT_EQ(item.m_slot, 2);

@@ -702,7 +702,7 @@ TEST_F(ClientComponentInputTest, MountedInterfacesAreWalkedAndAModalOneBlocksWha
     ASSERT_NE(mountedRoot, nullptr);
     mountedRoot->m_hasHooks = true;
     Hook(*mountedRoot, TIMER);
-    m_pClient->m_interfaceMounts.OpenSubInterface(host->m_id, INPUT_MOUNTED, 0);
+    m_pClient->GetInterfaceMounts().OpenSubInterface(host->m_id, INPUT_MOUNTED, 0);
     mountedRoot->m_resolvedWidth = 100;
     mountedRoot->m_resolvedHeight = 100;
     Pointer(20, 20);

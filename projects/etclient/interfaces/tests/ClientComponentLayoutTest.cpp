@@ -91,7 +91,7 @@ protected:
     // An interface draw of the root at the current cycle.
     void DrawOnce()
     {
-        m_pClient->m_interfaceMounts.OpenTopInterface(LAYOUT_GROUP);
+        m_pClient->GetInterfaceMounts().OpenTopInterface(LAYOUT_GROUP);
         tidemark::SharedPixels pixels = tidemark::MakeSharedPixels(16);
         tidemark::Pix2D surface;
         surface.SetBuffer(pixels, 4, 4);
@@ -256,16 +256,16 @@ TEST_F(ClientComponentLayoutTest, TreesThatReachThemselvesAreLaidOutOnce)
     // A group mounted inside itself.
     const Ptr pRoot = IfType::Get(LAYOUT_GROUP << 16);
     ASSERT_NE(pRoot, nullptr);
-    m_pClient->m_interfaceMounts.OpenSubInterface(LAYOUT_GROUP << 16, LAYOUT_GROUP, 0);
-    m_pClient->m_interfaceMounts.OpenTopInterface(LAYOUT_GROUP);
+    m_pClient->GetInterfaceMounts().OpenSubInterface(LAYOUT_GROUP << 16, LAYOUT_GROUP, 0);
+    m_pClient->GetInterfaceMounts().OpenTopInterface(LAYOUT_GROUP);
     m_pClient->LayoutRootInterface(640, 480);
     EXPECT_EQ(pRoot->m_resolvedWidth, 640);
 }
 
 TEST_F(ClientComponentLayoutTest, TheRootInterfaceAndItsMountedInterfacesLayOutAgainstTheCanvas)
 {
-    m_pClient->m_interfaceMounts.OpenTopInterface(LAYOUT_GROUP);
-    m_pClient->m_interfaceMounts.OpenSubInterface(LAYOUT_GROUP << 16 | 1, LAYOUT_MOUNTED, 0);
+    m_pClient->GetInterfaceMounts().OpenTopInterface(LAYOUT_GROUP);
+    m_pClient->GetInterfaceMounts().OpenSubInterface(LAYOUT_GROUP << 16 | 1, LAYOUT_MOUNTED, 0);
     m_pClient->LayoutRootInterface(640, 480);
     const Ptr pRoot = IfType::Get(LAYOUT_GROUP << 16);
     const Ptr pChild = IfType::Get(LAYOUT_GROUP << 16 | 1);
@@ -279,7 +279,7 @@ TEST_F(ClientComponentLayoutTest, TheRootInterfaceAndItsMountedInterfacesLayOutA
     EXPECT_EQ(pMounted->m_resolvedWidth, 40);
     EXPECT_EQ(pMounted->m_resolvedHeight, 20);
     // Mounted in the root layer, it fills it.
-    m_pClient->m_interfaceMounts.OpenSubInterface(LAYOUT_GROUP << 16, LAYOUT_MOUNTED, 0);
+    m_pClient->GetInterfaceMounts().OpenSubInterface(LAYOUT_GROUP << 16, LAYOUT_MOUNTED, 0);
     m_pClient->LayoutRootInterface(320, 200);
     EXPECT_EQ(pMounted->m_resolvedWidth, 320);
     EXPECT_EQ(pMounted->m_resolvedHeight, 200);

@@ -97,9 +97,9 @@ TEST_F(ClientInterfaceTickTest, TheStaffLevelShortcutSendsTheNewLevel)
     touch.m_keyHeld[82] = 1;
     m_peer.ReceiveClientMessages(1);
     // Wheel down past level 0 stays at 0; up one from 1 gives 0 first.
-    m_pClient->m_scrollDelta = 3;
+    m_pClient->GetInput().SetScrollDelta(3);
     m_pClient->UpdateInterfaceInput();
-    EXPECT_EQ(m_pClient->m_scrollDelta, 0);
+    EXPECT_EQ(m_pClient->GetInput().GetScrollDelta(), 0);
     const std::vector<test::PeerClientMessage> messages = Receive(1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].m_kind, 6);

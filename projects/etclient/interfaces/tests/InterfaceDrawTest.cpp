@@ -467,7 +467,7 @@ TEST_F(InterfaceDrawTest, HiddenComponentsShowWhileTheInteractiveOverrideHasFlag
         p->m_colour = 0xFFFFFF;
     }
     flagged->m_flags = 1;
-    m_pClient->m_interfaceMounts.m_componentEvents.Set(serverFlagged->m_id, -1, -1, 4);
+    m_pClient->GetInterfaceMounts().m_componentEvents.Set(serverFlagged->m_id, -1, -1, 4);
     struct Case {
         bool override;
         uint32_t pixels[3];
@@ -504,9 +504,9 @@ TEST_F(InterfaceDrawTest, TreesThatReachThemselvesAgainDrawOnce)
     // A group mounted in its own layer, and two groups mounted in each
     // other.
     for (const auto& [from, to] : {std::pair{GROUP, GROUP}, std::pair{GROUP, MOUNTED}}) {
-        m_pClient->m_interfaceMounts.m_openSubInterfaces.clear();
-        m_pClient->m_interfaceMounts.m_openSubInterfaces[from << 16] = {to, 0, false};
-        m_pClient->m_interfaceMounts.m_openSubInterfaces[to << 16] = {from, 0, false};
+        m_pClient->GetInterfaceMounts().m_openSubInterfaces.clear();
+        m_pClient->GetInterfaceMounts().m_openSubInterfaces[from << 16] = {to, 0, false};
+        m_pClient->GetInterfaceMounts().m_openSubInterfaces[to << 16] = {from, 0, false};
         const IfType::Ptr pRoot = IfType::Get(GROUP << 16);
         ASSERT_NE(pRoot, nullptr);
         pRoot->m_resolvedWidth = 20;
@@ -698,7 +698,7 @@ TEST_F(InterfaceDrawTest, AClientInTheGameStateDrawsItsRootInterfaceThroughItsSt
     pRoot->m_colour = 0x123456;
     pRoot->m_width = 10;
     pRoot->m_height = 10;
-    m_pClient->m_interfaceMounts.OpenTopInterface(GROUP);
+    m_pClient->GetInterfaceMounts().OpenTopInterface(GROUP);
     m_pClient->GetInterfaceDraw().m_pSurface = nullptr;
     m_pClient->GetServices().m_pStages->DrawGame(*m_pClient, m_canvas);
     EXPECT_EQ(m_canvas.GetPixel(5, 5) & 0xFFFFFF, 0x123456u);
