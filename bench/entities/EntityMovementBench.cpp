@@ -105,7 +105,7 @@ void EntityMovementOurs(benchmark::State& state)
     const int32_t homeFineX = HomeX(0) * TILE + TILE / 2;
     bool leftHome = false;
     for (auto _ : state) {
-        ++client.m_cycle;
+        client.SetCycle(client.GetCycle() + 1);
         refill();
         entities.UpdatePlayerMovement(list.data(), int32_t(list.size()));
         for (zun::NPC* pNpc : npcs) {
@@ -279,7 +279,7 @@ void InGameTickOurs(benchmark::State& state)
     // Each ended effect is replaced by a new one, on its own tile.
     int32_t launched = 0;
     const auto topUpEffects = [&] {
-        const int32_t cycle = client.m_cycle;
+        const int32_t cycle = client.GetCycle();
         while (int32_t(entities.GetSpotAnims().size()) < SPOT_ANIMS) {
             const int32_t n = launched++ % 80;
             entities.AddSpotAnim(vmk::make_shared<zun::SpotAnimEntity>(1, EFFECT_SEQ, 0, (12 + n) * TILE + TILE / 2,
@@ -298,7 +298,7 @@ void InGameTickOurs(benchmark::State& state)
     const int32_t homeFineX = HomeX(0) * TILE + TILE / 2;
     bool leftHome = false;
     for (auto _ : state) {
-        ++client.m_cycle;
+        client.SetCycle(client.GetCycle() + 1);
         ++tick;
         refill();
         entities.UpdatePlayerMovement(list.data(), int32_t(list.size()));

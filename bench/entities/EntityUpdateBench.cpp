@@ -255,7 +255,7 @@ void PlayerInfoOurs(benchmark::State& state)
     zun::tidemark::CheckedPacket west(messages.m_west.data(), messages.m_west.size());
     zun::tidemark::CheckedPacket* const pMessages[2] = {&west, &east};
     const auto tick = [&](int64_t n) {
-        ++client.m_cycle;
+        client.SetCycle(client.GetCycle() + 1);
         zun::tidemark::CheckedPacket& payload = *pMessages[n & 1];
         payload.SetPos(0);
         Require(client.HandlePlayerInfo(payload), "message refused");

@@ -93,7 +93,7 @@ OverlayCase& GetOverlayCase()
         client.GetCamera().SetDrawnY(-400);
         client.GetCamera().SetDrawnPitch(0);
         client.GetCamera().SetDrawnYaw(0);
-        client.m_cycle = CYCLE;
+        client.SetCycle(CYCLE);
         client.GetSwitches().m_playerMarks = zun::ClientSwitches::MARK_OTHERS;
         // A text hitmark that rises as it shows: no sprites in this
         // content, the number in the hitmark font.

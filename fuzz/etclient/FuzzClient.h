@@ -150,8 +150,8 @@ inline void ResetWorld(Client& client)
     client.GetBuildArea().SetMapBase(0, 0);
     client.SetCurrentLevel(0);
     client.GetBuildArea().ForgetLastRebuild();
-    client.m_loggingOut = false;
-    client.m_cycle = 0;
+    client.GetSession().SetLoggingOut(false);
+    client.SetCycle(0);
     client.GetBuildArea().SetZone(0, 0);
     client.GetBuildArea().GetLocChanges().clear();
     // The zone messages' area sounds.
@@ -198,9 +198,9 @@ inline void ResetSession(Client& client)
 
     // The session's own messages.
     client.ResetStockMarket();
-    client.m_miscStamp = 0;
-    client.m_stockMarketOffersStamp = 0;
-    client.m_stockMarketListStamp = 0;
+    client.GetVariables().SetMiscStamp(0);
+    client.GetStockMarket().SetOffersStamp(0);
+    client.GetStockMarket().SetListStamp(0);
     client.GetSession().SetRebootCountdown(0);
     client.GetSession().SetLogoutCountdown(0);
     client.GetSession().SetConnectionLost(false);

@@ -363,7 +363,7 @@ void Tick(Client& client)
     }
     client.UpdateLocChanges();
     CheckLocChanges(client);
-    client.m_cycle += 1;
+    client.SetCycle(client.GetCycle() + (1));
     client.UpdateProjectiles(1);
     client.UpdateSpotAnims(1);
 }

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     }
     zun::Client& client = NpcFuzzClient();
     static const int32_t KINDS[4] = {6, 92, 95, 91};
-    ++client.m_cycle;
+    client.SetCycle(client.GetCycle() + 1);
     const int warningsBefore = g_npcWarnings;
     zun::tidemark::CheckedPacket payload(pData + 1, size - 1);
     const bool accepted = client.HandleNpcInfo(KINDS[pData[0] & 3], payload);

@@ -77,7 +77,7 @@ void Login(zun::Client& client, uint32_t seed)
     client.GetChatHistory().Clear();
     client.SetCurrentLevel(0);
     client.GetBuildArea().SetMapBase(3200, 3200);
-    client.m_cycle = 1;
+    client.SetCycle(1);
     client.GetEntities().SetLocalPlayerIndex(static_cast<int32_t>(seed & 0x7FF));
     static const std::vector<uint8_t> s_fixedSection = LoginSection(FIXED_LOGIN_SEED);
     const std::vector<uint8_t> bytes = seed == FIXED_LOGIN_SEED ? s_fixedSection : LoginSection(seed);

@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     Check(client.ApplyServerMessage(message));
 
     const int32_t cycles = pData[1] & 31;
-    client.m_cycle += cycles;
+    client.SetCycle(client.GetCycle() + (cycles));
     client.UpdateProjectiles(cycles);
     client.UpdateSpotAnims(cycles);
 

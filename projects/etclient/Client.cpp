@@ -299,8 +299,8 @@ void Client::OnCanvasResize()
 void Client::Quit()
 {
     // Whatever the time since the last save.
-    if (m_pClientVars != nullptr && m_pClientVars->IsDirty()) {
-        m_pClientVars->Save();
+    if (GetClientVars() != nullptr && GetClientVars()->IsDirty()) {
+        GetClientVars()->Save();
     }
     if (GetServerConnection() != nullptr) {
         GetServerConnection()->Disconnect();
@@ -380,7 +380,7 @@ void Client::Shutdown()
     m_session.SetConnection(nullptr);
     // The session's records, then the parts of the client, each before
     // what it uses.
-    m_pClientVars = nullptr;
+    m_variables.SetClientVars(nullptr);
     SetFriendsChat(nullptr);
     SetSharedRecords(nullptr);
     SetSharedRecords2(nullptr);

@@ -61,6 +61,8 @@
 #include "projects/etclient/audio/AmbientSounds.h"
 #include "projects/etclient/audio/ClientSound.h"
 #include "projects/etclient/clan/ClientClans.h"
+#include "projects/etclient/debug/ClientDebugFlags.h"
+#include "projects/etclient/stockmarket/ClientStockMarket.h"
 #include "projects/etclient/session/StockMarketOffer.h"
 #include "projects/etclient/state/ChatHistory.h"
 #include "projects/etclient/state/ConnectionTimingReport.h"
@@ -319,10 +321,12 @@ public:
     // count -1 and no ids. `charge` is called once per object looked at.
     static constexpr int32_t MAX_OBJECT_SEARCH_RESULTS = 250;
     void FindObjectsByName(std::string_view query, bool listedOnly, const std::function<void()>& charge = {});
-    int32_t GetObjectSearchCount() const { return m_objectSearchCount; }
+    // The search's ids, count and position are the script machine's
+    // (`GetScripts()`).
+    int32_t GetObjectSearchCount() const;
     // The next id of the search, or -1 at its end; and back to its start.
     int32_t NextObjectSearchResult();
-    void RewindObjectSearch() { m_objectSearchPosition = 0; }
+    void RewindObjectSearch();
     // Client messages from scripts; each is sent only while connected.
     // Kind 12 (in a friends chat), kind 89 (a name not empty), kind 89 with
     // the single byte 0.
@@ -342,13 +346,9 @@ public:
     // server's, which its entries' times are taken against.
     StockMarketOfferList* GetStockMarketListForSort() { return m_pStockMarketList.get(); }
     int64_t GetServerClockOffsetMs() const { return m_session.GetServerClockOffsetMs(); }
-    // The last current-world-first choice of the offer list's world order.
-    bool m_stockMarketWorldFirst = false;
     // Chat filters 0 to 2 (public, private, trade).
     int32_t GetChatFilter(int32_t index) const { return m_chat.GetChatFilter(index); }
     void SetChatFilter(int32_t index, int32_t value) { m_chat.SetChatFilter(index, value); }
-    // A text a script stored (lower-cased and trimmed) for a later read.
-    vmk::string m_scriptStoredText;
 
     // The window (view) changed size: the canvas is recomputed half a second
     // later (by Draw), the root interface is laid out again at once, and
@@ -854,14 +854,18 @@ public:
     // The minimap image is drawn again on the next in-game tick.
     void RedrawMinimap();
     // The next in-game tick stops the program with "Hard error unhandled".
-    void RaiseHardError() { m_hardError = true; }
-    bool IsHardErrorRaised() const { return m_hardError; }
+    void RaiseHardError() { m_debugFlags.SetHardErrorRaised(true); }
+    bool IsHardErrorRaised() const { return m_debugFlags.IsHardErrorRaised(); }
     // A local notification through the account library, at once.
     void SendTestNotification();
     // The world map's hovered-coordinate text (privileged players): the
     // client's flag, handed to the map now and when it is made.
     void ToggleShowCoord();
-    bool IsShowingCoord() const { return m_showCoord; }
+    bool IsShowingCoord() const { return m_debugFlags.IsShowingCoord(); }
+    // The console's requests the client keeps (debug/ClientDebugFlags.h):
+    // the hard error and the coordinate text.
+    ClientDebugFlags& GetDebugFlags() { return m_debugFlags; }
+    const ClientDebugFlags& GetDebugFlags() const { return m_debugFlags; }
     // Both clan transmit markers take the current cycle: the components'
     // clan transmit hooks run as after a clan update.
     void StampClanTransmit();
@@ -911,10 +915,6 @@ public:
     // (tests, tools).
     void SetHuffman(game::Huffman huffman) { m_huffman = std::move(huffman); }
     using RecentMessageIds = ClientChat::RecentMessageIds;
-    // The object search of FindObjectsByName.
-    vmk::vector<uint16_t> m_objectSearchResults;
-    int32_t m_objectSearchCount = 0;
-    int32_t m_objectSearchPosition = 0;
     // Puts the chat history's text on the clipboard.
     void CopyChatHistoryToClipboard();
     // How long connections were silent and attempts took, reported to the
@@ -1170,11 +1170,10 @@ public:
     // and the account, the reconnect's and the logout's countdowns.
     ClientSession& GetSession() { return m_session; }
     const ClientSession& GetSession() const { return m_session; }
-
-    // The cycle counter's value at the last change of each subject.
-    int32_t m_miscStamp = 0;
-    int32_t m_stockMarketOffersStamp = 0;
-    int32_t m_stockMarketListStamp = 0;
+    // The stock market's change stamps and world order
+    // (stockmarket/ClientStockMarket.h); the offer slots and the list above.
+    ClientStockMarket& GetStockMarket() { return m_stockMarket; }
+    const ClientStockMarket& GetStockMarket() const { return m_stockMarket; }
     // ---- Login sequence, logout and the local player (ClientLogin.cpp) ----
     static constexpr int32_t MAX_PLAYERS = 2048; // PLAYER_SLOT_COUNT
     static constexpr int32_t MAX_REMEMBERED_VALUES = ClientSession::MAX_REMEMBERED_VALUES;
@@ -1264,7 +1263,8 @@ public:
     game::Coord GetTemplateCoord(const game::Coord& coord) const;
     // Client message 61: the map build finished.
     void SendMapLoaded();
-    // Client message 6; bit 0 of `flags` sends m_focusPositionValue.
+    // Client message 6; bit 0 of `flags` sends the build area's focus
+    // position value (`GetBuildArea().GetFocusPositionValue()`).
     void SendFocusPosition(int32_t x, int32_t z, int32_t level, int32_t flags);
 
     // The build area (buildarea/ClientBuildArea.h): the origin, the level
@@ -1300,11 +1300,6 @@ public:
     static constexpr uint32_t MAP_BUILT_CHECK_VALUE = 0x2F6D6231;
     static constexpr int32_t CLIENT_MESSAGE_MAP_BUILT = 64;
     static constexpr int32_t CLIENT_MESSAGE_MAP_ENTERED = 92;
-    // Set by every build; the in-game tick clears it after the root
-    // interface's input.
-    bool m_mapRebuilt = false;
-    // No square of the last build had environment data.
-    std::atomic<bool> m_environmentAbsent{true};
     // Puts an archive opened elsewhere in its slot, for callers that run
     // without the loading stage (tests, tools).
     void SetArchive(int32_t archiveId, vmk::shared_ptr<tidemark::Xr4> pArchive);
@@ -1318,11 +1313,6 @@ public:
     // The build-area tile of the zone the zone messages work on.
     int32_t GetZoneX() const { return m_buildArea.GetZoneX(); }
     int32_t GetZoneZ() const { return m_buildArea.GetZoneZ(); }
-    // Set while a logout is under way: the finished map build is not
-    // reported then.
-    bool m_loggingOut = false;
-    // The value message 6 carries when its caller asks for it.
-    int32_t m_focusPositionValue = 0;
 
     // ---- NPC information and the entity tables: the entities area
     // (entities/ClientEntities.h) holds them; these forward. ----
@@ -1355,13 +1345,13 @@ public:
     // The store of client variables, built by the loading stage (null
     // before); the in-game cycle saves it when due, logout and quit when
     // it holds unsaved values.
-    ClientVarValues* GetClientVars() const { return m_pClientVars.get(); }
+    // The variables area holds it (`GetVariables().SetClientVars`).
+    ClientVarValues* GetClientVars() const { return m_variables.GetClientVars(); }
     // The interface overlays scripts attach to tiles, locations and
     // entities; lives as long as the client.
     EntityOverlays& GetEntityOverlays() { return *m_drawing.GetEntityOverlays(); }
     // Gives back the overlay slots the entity holds and empties its set.
     void FreeEntityOverlays(ClientEntity& entity) { m_entities.FreeEntityOverlays(entity); }
-    vmk::unique_ptr<ClientVarValues> m_pClientVars;
 
     // ---- Collision maps: the build area holds them ----
     // The walking flags of a level's build-area tiles (104 x 104 from the
@@ -1496,8 +1486,10 @@ public:
     ClientSound& GetSound() { return m_sound; }
     const ClientSound& GetSound() const { return m_sound; }
 
-    // The client cycle (one per 20 ms tick of the running game).
-    int32_t m_cycle = 0;
+    // The client cycle (one per 20 ms tick of the running game): the
+    // client's own, which the in-game tick advances.
+    int32_t GetCycle() const { return m_cycle; }
+    void SetCycle(int32_t cycle) { m_cycle = cycle; }
 
     // ---- The in-game tick's own steps (ClientServerMessages.cpp) ----
     static constexpr int32_t CLIENT_MESSAGE_IDLE_LOGOUT = 66;
@@ -1510,11 +1502,6 @@ public:
     void TakeInput();
     // Message 66 on every tick once five minutes passed without input.
     void SendIdleLogout();
-    // Set by the developer console's harderror: the in-game tick makes it
-    // fatal.
-    bool m_hardError = false;
-    // The world map's hovered-coordinate text (showcoord).
-    bool m_showCoord = false;
     // The map-element icons of the placed locations, per level, drawn over
     // the minimap image.
     void AddMinimapIcon(int32_t level, int32_t x, int32_t z, int32_t elementId)
@@ -1705,6 +1692,12 @@ private:
     ClientSound m_sound;
     // The clan state (clan/ClientClans.h), through GetClans.
     ClientClans m_clans;
+    // The stock market's stamps and world order
+    // (stockmarket/ClientStockMarket.h), through GetStockMarket.
+    ClientStockMarket m_stockMarket;
+    // The console's kept requests (debug/ClientDebugFlags.h), through
+    // GetDebugFlags.
+    ClientDebugFlags m_debugFlags;
     struct TimerEntry {
         int64_t m_dueMs = 0;
         int64_t m_intervalMs = 0;
@@ -1832,6 +1825,8 @@ private:
 
     int32_t m_state = CLIENT_STATE_LOADING;
     int32_t m_tickCount = 0;
+    // The client cycle, through GetCycle.
+    int32_t m_cycle = 0;
     // The state the console's commands were last rebuilt for: they follow
     // the privilege level at each entry into the game and the title.
     int32_t m_commandsState = -1;

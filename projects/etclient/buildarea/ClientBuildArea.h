@@ -4,7 +4,10 @@
 // and the centre zone of the last rebuild; the map squares of the last
 // region rebuild and, for an instanced region, the template of each zone;
 // the ground-object piles of the area's tiles by level; the walking flags of
-// each level's tiles (the collision maps); and the pending location changes.
+// each level's tiles (the collision maps); the pending location changes;
+// whether the last map build had no environment data and whether a build
+// finished since the in-game tick last looked; and the value client message
+// 6 carries when its caller asks for it.
 //
 // Owned by the client for its whole life. The region rebuild, the map build
 // and the zone messages (buildarea/ClientRegion.cpp, ClientMapBuild.cpp,
@@ -14,7 +17,10 @@
 // scripts, the console, the world view, the minimap, the input, the camera,
 // the highlights and the entities read it through `Client::GetBuildArea()`
 // or the client's forwarders (`Client::GetMapBaseX` and the like). On the
-// logic thread only.
+// logic thread only. The environment-absent flag is kept atomic (its store
+// sequentially consistent), so that a reader on another thread would see
+// the last build's answer; today the map build (its writer) and the world
+// view's sky-box colour step (its reader) both run on the logic thread.
 //
 // It reaches nothing of the rest of the client: what a change means to the
 // scene, the scripts or the entities stays a step of `Client`.
@@ -26,6 +32,7 @@
 #include "projects/etclient/buildarea/GroundObject.h"
 #include "projects/etclient/state/LocChangeList.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -181,6 +188,19 @@ public:
     LocChangeList& GetLocChanges() { return m_locChanges; }
     const LocChangeList& GetLocChanges() const { return m_locChanges; }
 
+    // ---- The map build ----
+    // Set by every build; the in-game tick clears it after the root
+    // interface's input.
+    bool IsMapRebuilt() const { return m_mapRebuilt; }
+    void SetMapRebuilt(bool rebuilt) { m_mapRebuilt = rebuilt; }
+    // No square of the last build had environment data (true before the
+    // first build).
+    bool IsEnvironmentAbsent() const { return m_environmentAbsent.load(); }
+    void SetEnvironmentAbsent(bool absent) { m_environmentAbsent.store(absent); }
+    // The value client message 6 carries when its caller asks for it.
+    int32_t GetFocusPositionValue() const { return m_focusPositionValue; }
+    void SetFocusPositionValue(int32_t value) { m_focusPositionValue = value; }
+
 private:
     int32_t m_mapBaseX = 0;
     int32_t m_mapBaseZ = 0;
@@ -202,6 +222,9 @@ private:
     GroundObjList m_groundObjsOutside;
     vmk::unique_ptr<CollisionMap> m_pCollisionMaps[LEVEL_COUNT];
     LocChangeList m_locChanges;
+    bool m_mapRebuilt = false;
+    std::atomic<bool> m_environmentAbsent{true};
+    int32_t m_focusPositionValue = 0;
 };
 
 } // namespace zun

@@ -272,7 +272,7 @@ void Client::BuildMap()
         ClientBuild::LoadEnvironmentSquare(*square.m_pEnvironmentData, square.m_squareX * 64 - GetMapBaseX(),
                                            square.m_squareZ * 64 - GetMapBaseZ());
     }
-    m_environmentAbsent.store(withoutEnvironment == m_buildArea.GetRegionSquares().size());
+    m_buildArea.SetEnvironmentAbsent(withoutEnvironment == m_buildArea.GetRegionSquares().size());
 
     SendMapBuildKeepAlive();
     ClientBuild::Finish(world, maps, host);
@@ -318,7 +318,7 @@ void Client::BuildMap()
         GetServerConnection()->Send(message);
     }
     ResetLoadingPace();
-    m_mapRebuilt = true;
+    m_buildArea.SetMapRebuilt(true);
 }
 
 } // namespace zun

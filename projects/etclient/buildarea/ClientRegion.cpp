@@ -358,7 +358,7 @@ game::Coord Client::GetTemplateCoord(const game::Coord& coord) const
 
 void Client::SendMapLoaded()
 {
-    if (m_loggingOut || GetServerConnection() == nullptr) {
+    if (m_session.IsLoggingOut() || GetServerConnection() == nullptr) {
         return;
     }
     const tidemark::ConnectionState state = GetServerConnection()->GetConnectionState();
@@ -380,7 +380,7 @@ void Client::SendFocusPosition(int32_t x, int32_t z, int32_t level, int32_t flag
     }
     tidemark::ClientMessage message =
         tidemark::ClientMessage::Create(CLIENT_MESSAGE_FOCUS_POSITION, GetServerConnection()->GetOutboundCipher());
-    message.p.PutInt32((flags & 1) != 0 ? m_focusPositionValue : 0);
+    message.p.PutInt32((flags & 1) != 0 ? m_buildArea.GetFocusPositionValue() : 0);
     message.p.PutUInt16LE(static_cast<uint32_t>(z));
     message.p.PutUInt16(static_cast<uint16_t>(x));
     message.p.PutUInt8(static_cast<uint8_t>(level + 128));

@@ -60,10 +60,10 @@ void Client::RedrawMinimap()
 
 void Client::ToggleShowCoord()
 {
-    m_showCoord = !m_showCoord;
+    m_debugFlags.SetShowingCoord(!m_debugFlags.IsShowingCoord());
     if (m_services.m_pWorldMap != nullptr) {
         if (tidemark::WorldMapManager* pManager = m_services.m_pWorldMap->GetManager()) {
-            pManager->m_showCoordinate = m_showCoord;
+            pManager->m_showCoordinate = m_debugFlags.IsShowingCoord();
         }
     }
 }

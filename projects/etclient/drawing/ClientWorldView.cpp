@@ -446,7 +446,7 @@ void Client::UpdateSkyboxColour(int32_t tileIndex, uint64_t nowNs)
         return;
     }
     const bool manual = m_drawing.GetWorldView().m_skyboxColourManual;
-    if (m_environmentAbsent.load()) {
+    if (m_buildArea.IsEnvironmentAbsent()) {
         if (!manual) {
             m_drawing.GetSkyboxFade().SetColour(nowNs, 0.0f, 0.0f, 0.0f);
         }
@@ -475,7 +475,7 @@ void Client::UpdateFog(int32_t tileIndex, uint64_t nowNs)
     }
     if (!view.m_fogDistanceManual) {
         int32_t distance = DEFAULT_FOG_DISTANCE;
-        if (!m_environmentAbsent.load() && tileIndex >= 0 && tileIndex < 4 * TILES_PER_LEVEL) {
+        if (!m_buildArea.IsEnvironmentAbsent() && tileIndex >= 0 && tileIndex < 4 * TILES_PER_LEVEL) {
             const int32_t tile = tileIndex % TILES_PER_LEVEL;
             distance = ClientBuild::GetTileFogDistance(tileIndex / TILES_PER_LEVEL, tile / WorldViewState::AREA_TILES,
                                                        tile % WorldViewState::AREA_TILES);

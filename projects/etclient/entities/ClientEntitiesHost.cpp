@@ -25,7 +25,7 @@ EntityOverlays& ClientEntitiesHost::GetEntityOverlays()
 
 int32_t ClientEntitiesHost::GetCycle() const
 {
-    return m_client.m_cycle;
+    return m_client.GetCycle();
 }
 
 int32_t ClientEntitiesHost::GetCurrentLevel() const

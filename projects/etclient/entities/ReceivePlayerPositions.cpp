@@ -524,7 +524,7 @@ bool ReceivePlayerPositions::DecodeUpdateBlocks(Message& message, int32_t index,
 {
     Client& client = message.m_client;
     tidemark::CheckedPacket& packet = message.m_packet;
-    const int32_t cycle = client.m_cycle;
+    const int32_t cycle = client.GetCycle();
     const bool local = index == client.GetLocalPlayerIndex();
     if ((mask & UPDATE_SPOT_ANIM) != 0) {
         const int32_t id = ValueOrNone(packet.GetLE<uint16_t>());
@@ -691,7 +691,7 @@ bool ReceivePlayerPositions::DecodePublicChat(Message& message, Player& player, 
 bool ReceivePlayerPositions::DecodeHits(Message& message, Player& player)
 {
     tidemark::CheckedPacket& packet = message.m_packet;
-    const int32_t cycle = message.m_client.m_cycle;
+    const int32_t cycle = message.m_client.GetCycle();
     const uint32_t hitmarks = packet.GetUInt8Neg();
     for (uint32_t i = 0; i < hitmarks && !packet.HasFailed(); ++i) {
         const uint32_t code = packet.GetSmart();

@@ -397,10 +397,10 @@ void Client::UpdateComponentChangeHooks(const vmk::shared_ptr<IfType>& pComponen
         seen = ring.m_count;
     }
 
-    const std::array<int32_t, 8> stamps = {m_chat.GetChatStamp(),       m_chat.GetFriendListStamp(),
-                                           m_chat.GetFriendsChatStamp(), m_clans.GetStamp(),
-                                           m_clans.GetChannelStamp(),    m_stockMarketOffersStamp,
-                                           m_stockMarketListStamp,       m_miscStamp};
+    const std::array<int32_t, 8> stamps = {m_chat.GetChatStamp(),         m_chat.GetFriendListStamp(),
+                                           m_chat.GetFriendsChatStamp(),   m_clans.GetStamp(),
+                                           m_clans.GetChannelStamp(),      m_stockMarket.GetOffersStamp(),
+                                           m_stockMarket.GetListStamp(),   m_variables.GetMiscStamp()};
     int32_t& seenCycle = c.m_transmitCounters[0];
     for (size_t i = 0; i < stamps.size(); ++i) {
         if (seenCycle < stamps[i]) {

@@ -119,7 +119,7 @@ void Client::UpdateInterfaceInput()
         const int32_t height = m_pToolkit != nullptr ? m_pToolkit->GetCanvasHeight() : 0;
         ProcessInterfaceInput(root, width, height);
     }
-    m_mapRebuilt = false;
+    m_buildArea.SetMapRebuilt(false);
     if (pMenu != nullptr) {
         pMenu->SortEntries();
     }

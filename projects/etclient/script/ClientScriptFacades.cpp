@@ -14,6 +14,7 @@
 #include "libs/vmk/StringRoutines.h"
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/script/ClientScripts.h"
 #include "projects/etclient/session/ServerConnection.h"
 
 #include <algorithm>
@@ -120,10 +121,12 @@ void Client::FindObjectsByName(std::string_view query, bool listedOnly, const st
         }
         matches.push_back(std::move(pObject));
     }
-    m_objectSearchResults.clear();
-    m_objectSearchPosition = 0;
+    ClientScripts& scripts = GetScripts();
+    vmk::vector<uint16_t>& results = scripts.GetObjectSearchResults();
+    results.clear();
+    scripts.SetObjectSearchPosition(0);
     if (overflow) {
-        m_objectSearchCount = -1;
+        scripts.SetObjectSearchCount(-1);
         return;
     }
     std::stable_sort(matches.begin(), matches.end(),
@@ -131,19 +134,32 @@ void Client::FindObjectsByName(std::string_view query, bool listedOnly, const st
                          return std::string_view(a->name) < std::string_view(b->name);
                      });
     for (const vmk::shared_ptr<tidemark::ObjType>& pObject : matches) {
-        m_objectSearchResults.push_back(uint16_t(pObject->id));
+        results.push_back(uint16_t(pObject->id));
     }
-    m_objectSearchCount = int32_t(m_objectSearchResults.size());
+    scripts.SetObjectSearchCount(int32_t(results.size()));
+}
+
+int32_t Client::GetObjectSearchCount() const
+{
+    return m_pScripts->GetObjectSearchCount();
+}
+
+void Client::RewindObjectSearch()
+{
+    GetScripts().SetObjectSearchPosition(0);
 }
 
 int32_t Client::NextObjectSearchResult()
 {
-    if (m_objectSearchResults.empty() || m_objectSearchPosition < 0 ||
-        m_objectSearchPosition >= m_objectSearchCount ||
-        size_t(m_objectSearchPosition) >= m_objectSearchResults.size()) {
+    ClientScripts& scripts = GetScripts();
+    const vmk::vector<uint16_t>& results = scripts.GetObjectSearchResults();
+    const int32_t position = scripts.GetObjectSearchPosition();
+    if (results.empty() || position < 0 || position >= scripts.GetObjectSearchCount() ||
+        size_t(position) >= results.size()) {
         return -1;
     }
-    return m_objectSearchResults[size_t(m_objectSearchPosition++)];
+    scripts.SetObjectSearchPosition(position + 1);
+    return results[size_t(position)];
 }
 
 vmk::shared_ptr<ClanSettings> Client::GetClanSettingsForScript(int32_t slot) const

@@ -1,9 +1,13 @@
 #pragma once
 // The client's script machine: the script cache over the client-scripts
 // archive, the one runner, the error reporter, and the runner's host over
-// the client's variables, connection and error-report settings. Owned by
-// the client for its whole life; the loading stage hands it the archive.
-// Logic thread only.
+// the client's variables, connection and error-report settings; and what
+// scripts keep between runs: the text a script stored for a later read and
+// the object search (its ids, count and read position). Owned by the client
+// for its whole life; the loading stage hands it the archive. The script
+// operations (script/ScriptRunnerImpl_*.cpp) and the client's object search
+// (`Client::FindObjectsByName`, script/ClientScriptFacades.cpp) reach the
+// kept values through `Client::GetScripts()`. Logic thread only.
 
 #include "projects/etclient/script/ClientScriptCache.h"
 #include "projects/etclient/script/ClientScriptComponents.h"
@@ -13,7 +17,10 @@
 #include "projects/etclient/script/ScriptRunnerImpl.h"
 #include "projects/etclient/script/SocialSortChain.h"
 
+#include "libs/vmk/Containers.h"
+
 #include <cstdint>
+#include <utility>
 
 namespace zun {
 
@@ -61,6 +68,18 @@ public:
     // The in-game cycle's pass over the hook requests scripts queued.
     void RunPendingHooks() { m_components.RunPendingHooks(); }
 
+    // A text a script stored (lower-cased and trimmed) for a later read.
+    const vmk::string& GetStoredText() const { return m_storedText; }
+    void SetStoredText(vmk::string text) { m_storedText = std::move(text); }
+    // The object search of `Client::FindObjectsByName`: the ids found, their
+    // count (-1 for too many) and the position of the next read.
+    vmk::vector<uint16_t>& GetObjectSearchResults() { return m_objectSearchResults; }
+    const vmk::vector<uint16_t>& GetObjectSearchResults() const { return m_objectSearchResults; }
+    int32_t GetObjectSearchCount() const { return m_objectSearchCount; }
+    void SetObjectSearchCount(int32_t count) { m_objectSearchCount = count; }
+    int32_t GetObjectSearchPosition() const { return m_objectSearchPosition; }
+    void SetObjectSearchPosition(int32_t position) { m_objectSearchPosition = position; }
+
     // The sort rules scripts chained for the friend list, the ignore list
     // and the friends-chat channel; the channel's go with the channel they
     // were made for (only compared, never followed).
@@ -77,6 +96,10 @@ private:
     ClientScriptComponents m_components;
     ClientScriptWorld m_world;
     ScriptWorldHost* m_pWorldHost = &m_world;
+    vmk::string m_storedText;
+    vmk::vector<uint16_t> m_objectSearchResults;
+    int32_t m_objectSearchCount = 0;
+    int32_t m_objectSearchPosition = 0;
 };
 
 } // namespace zun

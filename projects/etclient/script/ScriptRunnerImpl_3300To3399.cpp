@@ -127,7 +127,7 @@ int32_t RunPlayerStateRange(ScriptRunnerImpl& runner, int32_t code, const Client
     const ClientVariables& variables = client.GetVariables();
     int32_t v[4] = {};
     switch (code) {
-    case 3300: runner.PushInt(client.m_cycle); return CONTINUE;
+    case 3300: runner.PushInt(client.GetCycle()); return CONTINUE;
     case 3301:
     case 3302:
     case 3303:

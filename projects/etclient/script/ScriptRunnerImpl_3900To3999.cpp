@@ -110,8 +110,8 @@ int32_t RunStockMarketRange(ScriptRunnerImpl& runner, int32_t code, const Client
         case 3914: pList->Sort(StockMarketOrder::ByText1, ascending); break;
         case 3915: pList->Sort(StockMarketOrder::ByValue1, ascending); break;
         case 3916:
-            pClient->m_stockMarketWorldFirst = v[1] == 1;
-            if (pClient->m_stockMarketWorldFirst) {
+            pClient->GetStockMarket().SetWorldFirst(v[1] == 1);
+            if (pClient->GetStockMarket().IsWorldFirst()) {
                 pList->Sort(WorldFirstOrdering(pClient->GetCurrentWorldId()), ascending);
             } else {
                 pList->Sort(StockMarketOrder::ByWorld, ascending);

@@ -14,6 +14,7 @@
 #include "libs/vmk/StringRoutines.h"
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
+#include "projects/etclient/script/ClientScripts.h"
 #include "projects/etclient/script/ScriptRunnerHost.h"
 #include "projects/etclient/script/ScriptRunnerImpl.h"
 #include "projects/etclient/session/ServerConnection.h"
@@ -301,11 +302,11 @@ int32_t RunChatRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript&
         return CONTINUE;
     case 5021:
         if (runner.PopString(s) && pClient != nullptr) {
-            pClient->m_scriptStoredText = LowerTrimmed(s);
+            pClient->GetScripts().SetStoredText(LowerTrimmed(s));
         }
         return CONTINUE;
     case 5022:
-        runner.PushString(pClient != nullptr ? pClient->m_scriptStoredText : vmk::string());
+        runner.PushString(pClient != nullptr ? pClient->GetScripts().GetStoredText() : vmk::string());
         return CONTINUE;
     case 5023: runner.PopString(s); return CONTINUE;
     case 5024:

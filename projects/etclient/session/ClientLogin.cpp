@@ -463,9 +463,9 @@ void Client::CompleteLogin()
     m_entities.ClearPlayers();
     m_entities.ClearNpcs();
     m_variables.GetVarpValues().fill(0);
-    if (m_pClientVars != nullptr) {
-        m_pClientVars->ResetNonPersistent();
-        m_pClientVars->LoadForCurrentUser();
+    if (GetClientVars() != nullptr) {
+        GetClientVars()->ResetNonPersistent();
+        GetClientVars()->LoadForCurrentUser();
     }
     m_pPlayerPositions->Reset();
     // A new session starts without a friends-chat channel or clan records,
@@ -569,8 +569,8 @@ void Client::Logout()
     m_pHighlights->SaveAll();
     // The account's unsaved client variables go to its own file before the
     // folder name goes.
-    if (m_pClientVars != nullptr && m_pClientVars->IsDirty()) {
-        m_pClientVars->Save();
+    if (GetClientVars() != nullptr && GetClientVars()->IsDirty()) {
+        GetClientVars()->Save();
     }
     m_session.SetAccountIdText("");
     tidemark::g_accountFolderName.clear();

@@ -45,14 +45,14 @@ void ClientStages::UpdateGame(Client& client)
 void Client::UpdateGame()
 {
     // The developer console's harderror asks for exactly this.
-    if (m_hardError) {
-        m_hardError = false;
+    if (m_debugFlags.IsHardErrorRaised()) {
+        m_debugFlags.SetHardErrorRaised(false);
         ZUN_FATAL_ERROR("Hard error unhandled");
     }
     m_session.TickCountdowns();
     // Saved at the start, so that a tick that leaves the game saves too.
-    if (m_pClientVars != nullptr) {
-        m_pClientVars->SaveIfDue();
+    if (GetClientVars() != nullptr) {
+        GetClientVars()->SaveIfDue();
     }
     if (m_session.IsConnectionLost()) {
         m_session.SetConnectionLost(false);

@@ -6,7 +6,8 @@
 // completed login brings (the account, its rights and membership, the login
 // and logout times), the identity block and the values remembered per login
 // name, the seed words a reconnect sends, and the countdowns and stamps of
-// the reconnect, the logout and the server's reboot.
+// the reconnect, the logout and the server's reboot, and the flag of a
+// logout under way.
 //
 // Owned by the client for its whole life. The login sequence, the reconnect
 // and the logout (session/ClientLogin.cpp) and the server message dispatch
@@ -191,6 +192,10 @@ public:
     // Set when the connection is known lost; the in-game tick handles it.
     bool IsConnectionLost() const { return m_connectionLost; }
     void SetConnectionLost(bool lost) { m_connectionLost = lost; }
+    // Set while a logout is under way: the finished map build is not
+    // reported then.
+    bool IsLoggingOut() const { return m_loggingOut; }
+    void SetLoggingOut(bool loggingOut) { m_loggingOut = loggingOut; }
 
 private:
     vmk::unique_ptr<tidemark::ServerConnection> m_pConnection;
@@ -244,6 +249,7 @@ private:
     int32_t m_logoutCountdown = 0;
     int32_t m_retryCountdown = 0;
     bool m_connectionLost = false;
+    bool m_loggingOut = false;
 };
 
 } // namespace zun

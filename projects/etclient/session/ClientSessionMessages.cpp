@@ -242,7 +242,7 @@ void Client::HandleSetRebootTimer(tidemark::CheckedPacket& p)
         return;
     }
     m_session.SetRebootCountdown(value * REBOOT_TICKS_PER_UNIT);
-    m_miscStamp = m_tickCount;
+    m_variables.SetMiscStamp(m_tickCount);
 }
 
 void Client::HandleOpenWebAddress(tidemark::CheckedPacket& p)
@@ -302,7 +302,7 @@ void Client::HandleUpdateStockMarketSlot(tidemark::CheckedPacket& p)
         }
     }
     m_stockMarketOffers[slot] = offer;
-    m_stockMarketOffersStamp = m_tickCount;
+    m_stockMarket.SetOffersStamp(m_tickCount);
 }
 
 void Client::HandleUpdateStockMarketList(tidemark::CheckedPacket& p)
@@ -315,7 +315,7 @@ void Client::HandleUpdateStockMarketList(tidemark::CheckedPacket& p)
     }
     if (present != 1) {
         SetStockMarketList(nullptr);
-        m_stockMarketListStamp = m_tickCount;
+        m_stockMarket.SetListStamp(m_tickCount);
         return;
     }
     const int64_t serverTime = p.GetInt64();
@@ -333,7 +333,7 @@ void Client::HandleUpdateStockMarketList(tidemark::CheckedPacket& p)
     }
     m_session.SetServerClockOffsetMs(offset);
     SetStockMarketList(std::move(pList));
-    m_stockMarketListStamp = m_tickCount;
+    m_stockMarket.SetListStamp(m_tickCount);
 }
 
 void Client::ResetStockMarket()

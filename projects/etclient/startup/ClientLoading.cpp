@@ -617,11 +617,11 @@ void Client::LoadConfigTypes()
                             m_pArchives[CONFIG_ARCHIVE].get());
     if (const tidemark::Xr4* pConfig = m_pArchives[CONFIG_ARCHIVE].get()) {
         // The new store reads the file: the old one goes first.
-        m_pClientVars = nullptr;
+        m_variables.SetClientVars(nullptr);
         const ModeGame* pModeGame = m_config.GetModeGame();
-        m_pClientVars = vmk::make_unique<ClientVarValues>(ClientVarValues::Layout::FromConfig(*pConfig), m_dataFolder,
-                                                          pModeGame != nullptr ? pModeGame->key
-                                                                               : ModeGame::TIDEMARK->key);
+        m_variables.SetClientVars(
+            vmk::make_unique<ClientVarValues>(ClientVarValues::Layout::FromConfig(*pConfig), m_dataFolder,
+                                              pModeGame != nullptr ? pModeGame->key : ModeGame::TIDEMARK->key));
     }
     m_services.m_pRecordTypes->SetVarTypeUsers(*this);
 }

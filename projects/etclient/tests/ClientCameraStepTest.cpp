@@ -419,12 +419,12 @@ TEST_F(ClientCameraStepTest, TheStaffsFreeCameraReportsItsTileEveryFiftyTicks)
     c.GetBuildArea().SetMapBase(3200, 3000);
     // Same tile as the player: nothing; another tile off the 50th tick:
     // nothing; then the report.
-    c.m_cycle = 50;
+    c.SetCycle(50);
     c.SetCameraFromFocus(m_pPlayer->m_fineX + 10, 0, m_pPlayer->m_fineZ, 128, 0, 600, 384);
     Camera().SetFocusX(m_pPlayer->m_fineX + 128);
-    c.m_cycle = 51;
+    c.SetCycle(51);
     c.PlaceOrbitCamera(384);
-    c.m_cycle = 100;
+    c.SetCycle(100);
     c.PlaceOrbitCamera(384);
     ASSERT_TRUE(m_peer.WaitForClientMessages(1));
     const std::vector<test::PeerClientMessage> sent = m_peer.GetClientMessages();

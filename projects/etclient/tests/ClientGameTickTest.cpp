@@ -209,12 +209,12 @@ TEST_F(ClientGameTickTest, LeavingTheGameDuringTheMessagesEndsTheTick)
     m_pClient->GetInput().SetLastInputTimeMs(-1);
     m_peer.SendMessage(test::PEER_KIND_REBUILD_REGION, test::BuildRebuildRegion(400, 400, test::PeerRegionKeys(4)));
     ASSERT_TRUE(m_peer.WaitIdle());
-    int32_t cycle = m_pClient->m_cycle;
+    int32_t cycle = m_pClient->GetCycle();
     for (int i = 0; i < 500 && m_pClient->GetState() == Client::CLIENT_STATE_GAME; ++i) {
         // The camera message's countdown runs in every tick that gets as
         // far as the client messages.
         Messages().m_cameraCountdown = 5;
-        cycle = m_pClient->m_cycle;
+        cycle = m_pClient->GetCycle();
         m_pClient->UpdateGame();
         if (m_pClient->GetState() == Client::CLIENT_STATE_GAME) {
             EXPECT_EQ(Messages().m_cameraCountdown, 4);
@@ -223,7 +223,7 @@ TEST_F(ClientGameTickTest, LeavingTheGameDuringTheMessagesEndsTheTick)
     }
     ASSERT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_MAP_BUILD);
     EXPECT_EQ(Messages().m_cameraCountdown, 5);
-    EXPECT_EQ(m_pClient->m_cycle, cycle);
+    EXPECT_EQ(m_pClient->GetCycle(), cycle);
 }
 
 TEST_F(ClientGameTickTest, OverheadTextsCountDownAndClearAtZero)

@@ -133,8 +133,8 @@ TEST_F(ClientMapBuildTest, EverythingThereBuildsInTheFirstCallWithoutABox)
 
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_GAME);
     EXPECT_TRUE(m_pClient->GetDrawing().GetLastMessageBoxText().empty());
-    EXPECT_TRUE(m_pClient->m_mapRebuilt);
-    EXPECT_FALSE(m_pClient->m_environmentAbsent.load());
+    EXPECT_TRUE(m_pClient->GetBuildArea().IsMapRebuilt());
+    EXPECT_FALSE(m_pClient->GetBuildArea().IsEnvironmentAbsent());
     EXPECT_EQ(m_pScene->m_stackTriggers, 104 * 104);
     EXPECT_EQ(SentKinds(7), BUILDING_CALL);
     const std::vector<test::PeerClientMessage> sent = m_peer.GetClientMessages();
@@ -204,7 +204,7 @@ TEST_F(ClientMapBuildTest, WithoutSquaresTheBuildStillRunsAndMarksTheEnvironment
     m_pClient->BuildMap();
 
     EXPECT_EQ(m_pClient->GetState(), Client::CLIENT_STATE_GAME);
-    EXPECT_TRUE(m_pClient->m_environmentAbsent.load());
+    EXPECT_TRUE(m_pClient->GetBuildArea().IsEnvironmentAbsent());
     EXPECT_EQ(SentKinds(7), BUILDING_CALL);
 }
 

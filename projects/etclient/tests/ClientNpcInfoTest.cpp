@@ -95,7 +95,7 @@ protected:
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
         m_pClient->GetBuildArea().SetMapBase(3200, 3200);
-        m_pClient->m_cycle = FIRST_CYCLE;
+        m_pClient->SetCycle(FIRST_CYCLE);
         m_pClient->GetEntities().SetLocalPlayer(vmk::make_shared<zun::Player>());
         m_pClient->GetLocalPlayer()->Teleport(LOCAL_X, LOCAL_Z);
     }
@@ -115,7 +115,7 @@ protected:
     // one cycle on.
     void AddNpcs(const std::vector<PeerNewNpc>& npcs)
     {
-        ++m_pClient->m_cycle;
+        m_pClient->SetCycle(m_pClient->GetCycle() + 1);
         PeerNpcInfo message(m_pClient->IsNpcInfoExtended(), false);
         message.KnownCount(static_cast<uint32_t>(m_pClient->GetNpcCount()));
         for (int32_t i = 0; i < m_pClient->GetNpcCount(); ++i) {
@@ -150,7 +150,7 @@ protected:
     // update block for `index`, which must be the only known NPC.
     bool SendBlock(const PeerNpcBlock& block, int kind = zun::test::PEER_KIND_NPC_INFO_SMALL)
     {
-        ++m_pClient->m_cycle;
+        m_pClient->SetCycle(m_pClient->GetCycle() + 1);
         PeerNpcInfo message(m_pClient->IsNpcInfoExtended() || IsExtendedKind(kind), IsLargeKind(kind));
         message.KnownCount(1);
         message.UpdateOnly();
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, NewNpcLayoutTest, testing::Values(6, 92, 95, 91)
 TEST_F(NpcInfoTest, KnownNpcsStayWalkRunAndCrawl)
 {
     AddNpcs({Walker(1), Walker(2), Walker(3), Walker(4)});
-    ++m_pClient->m_cycle;
+    m_pClient->SetCycle(m_pClient->GetCycle() + 1);
     PeerNpcInfo message(false, false);
     message.KnownCount(4);
     message.Unchanged();
@@ -233,7 +233,7 @@ TEST_F(NpcInfoTest, KnownNpcsStayWalkRunAndCrawl)
     EXPECT_EQ(NpcAt(4).m_routeZ[0], LOCAL_Z - 1);
     EXPECT_EQ(NpcAt(4).m_routeSpeed[0], 0);
     for (const int32_t index : {1, 2, 3, 4}) {
-        EXPECT_EQ(NpcAt(index).m_lastUpdateCycle, m_pClient->m_cycle) << index;
+        EXPECT_EQ(NpcAt(index).m_lastUpdateCycle, m_pClient->GetCycle()) << index;
     }
     EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{50, 2, TYPE_WALKER, 7, 500000},
                                                     {50, 3, TYPE_WALKER, 7, 500000},
@@ -248,7 +248,7 @@ TEST_F(NpcInfoTest, CountZeroRemovesEveryKnownNpc)
     const int32_t second = overlays.AllocateSlot();
     const int32_t other = overlays.AllocateSlot();
     NpcAt(2).m_overlays = {first, second};
-    ++m_pClient->m_cycle;
+    m_pClient->SetCycle(m_pClient->GetCycle() + 1);
     PeerNpcInfo message(false, false);
     message.KnownCount(0);
     ASSERT_TRUE(Send(6, message));
@@ -320,7 +320,7 @@ TEST_F(NpcInfoTest, RemovedAndAddedAgainInOneMessageKeepsItsObject)
     zun::HighlightManager& highlights = m_pClient->GetHighlightManager();
     highlights.AddNpcType(TYPE_WALKER, 0, false);
     ASSERT_EQ(highlights.GetNpcTypeTable().at(uint32_t(TYPE_WALKER)).m_npcs.size(), 1u);
-    ++m_pClient->m_cycle;
+    m_pClient->SetCycle(m_pClient->GetCycle() + 1);
     PeerNpcInfo message(false, false);
     message.KnownCount(1);
     message.Remove();
@@ -353,7 +353,7 @@ TEST_P(LeftoverBitsTest, NewEntryIsReadOnlyFromTwentySevenBitsOn)
 {
     const LeftoverCase& c = GetParam();
     AddNpcs({Walker(1), Walker(2), Walker(3), Walker(4), Walker(5), Walker(6)});
-    ++m_pClient->m_cycle;
+    m_pClient->SetCycle(m_pClient->GetCycle() + 1);
     PeerNpcInfo message(false, false);
     message.KnownCount(6);
     for (int i = 0; i < 6; ++i) {
@@ -383,8 +383,8 @@ TEST_F(NpcInfoTest, StandardLayoutReadsForcedMovementUnderFlag0x20)
     EXPECT_EQ(npc.m_forceMoveStartZ, LOCAL_Z + 3 + 2);
     EXPECT_EQ(npc.m_forceMoveEndX, LOCAL_X + 2 - 3);
     EXPECT_EQ(npc.m_forceMoveEndZ, LOCAL_Z + 3 + 4);
-    EXPECT_EQ(npc.m_forceMoveStartCycle, m_pClient->m_cycle + 10);
-    EXPECT_EQ(npc.m_forceMoveEndCycle, m_pClient->m_cycle + 20);
+    EXPECT_EQ(npc.m_forceMoveStartCycle, m_pClient->GetCycle() + 10);
+    EXPECT_EQ(npc.m_forceMoveEndCycle, m_pClient->GetCycle() + 20);
     EXPECT_EQ(npc.m_forceMoveDirection, 1536);
     EXPECT_EQ(npc.m_routeLength, 1);
     EXPECT_EQ(m_log.triggers, (std::vector<Trigger>{{50, 5, TYPE_WALKER, 7, 500000}}));
@@ -511,7 +511,7 @@ TEST_F(NpcInfoTest, ExtendedBlocksApplyInTheirOrder)
     NpcAt(5).m_orientation = 700;
     ASSERT_TRUE(SendBlock(block, zun::test::PEER_KIND_NPC_INFO_LARGE_EXT));
     const NPC& npc = NpcAt(5);
-    const int32_t cycle = m_pClient->m_cycle;
+    const int32_t cycle = m_pClient->GetCycle();
     EXPECT_EQ(npc.m_type->id, TYPE_STATUE);
     EXPECT_EQ(npc.m_size, 2);
     // A transformation leaves the facing alone even at turn speed 0.
@@ -569,7 +569,7 @@ TEST_P(NpcLimitTest, RefusedWithItsText)
     const LimitCase& c = GetParam();
     const PeerNpcInfo message = c.build(*this);
     g_npcWarnings.clear();
-    ++GetClient().m_cycle;
+    GetClient().SetCycle(GetClient().GetCycle() + 1);
     zun::tidemark::CheckedPacket payload(message.Bytes().data(), message.Bytes().size());
     EXPECT_FALSE(GetClient().HandleNpcInfo(6, payload));
     ASSERT_EQ(g_npcWarnings.size(), 1u);
@@ -658,7 +658,7 @@ TEST_F(NpcInfoTest, RemovingAnEmptySlotDoesNothing)
 TEST_F(NpcInfoTest, ListPositionsAreBoundedByTheCount)
 {
     AddNpcs({Walker(1), Walker(2), Walker(3)});
-    ++m_pClient->m_cycle;
+    m_pClient->SetCycle(m_pClient->GetCycle() + 1);
     PeerNpcInfo message(false, false);
     message.KnownCount(1);
     message.Unchanged();

@@ -304,7 +304,7 @@ TEST_F(VarMessagesTest, MiscValuesAndTheirStamp)
     EXPECT_EQ(c.HandleUpdateMiscByte(b), nullptr);
     EXPECT_EQ(c.GetVariables().GetMiscShort(), -2);
     EXPECT_EQ(c.GetVariables().GetMiscByte(), 254);
-    EXPECT_EQ(c.m_miscStamp, c.GetTickCount());
+    EXPECT_EQ(c.GetVariables().GetMiscStamp(), c.GetTickCount());
     EXPECT_EQ(m_log.Joined(), "legacy legacy");
 }
 

@@ -53,8 +53,8 @@ protected:
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         ClientVarValues::Layout layout;
         layout.m_varFlags = {0, 1};
-        m_pClient->m_pClientVars = vmk::make_unique<ClientVarValues>(
-            std::move(layout), zun::FilePath(m_folder.Path().c_str()), "tidemark", &TestWallClock);
+        m_pClient->GetVariables().SetClientVars(vmk::make_unique<ClientVarValues>(
+            std::move(layout), zun::FilePath(m_folder.Path().c_str()), "tidemark", &TestWallClock));
         m_pClient->GetSession().SetAccountId(42);
     }
     void TearDown() override

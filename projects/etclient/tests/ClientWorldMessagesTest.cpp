@@ -257,12 +257,12 @@ TEST_F(WorldMessageTest, PerFrameWalkAdvancesStartedEffectsAndDropsTheRest)
     ASSERT_EQ(C().GetEntities().GetSpotAnims().size(), 3u);
     const SpotAnimEntity* pDelayed = C().GetEntities().GetSpotAnims()[0].get();
 
-    C().m_cycle = CYCLE + 9;
+    C().SetCycle(CYCLE + 9);
     C().UpdateSpotAnims(9);
     ASSERT_EQ(C().GetEntities().GetSpotAnims().size(), 1u);
     EXPECT_EQ(pDelayed->m_frameCycle, 0);
     EXPECT_TRUE(m_log.drawnSpotAnims.empty());
-    C().m_cycle = CYCLE + 10;
+    C().SetCycle(CYCLE + 10);
     C().UpdateSpotAnims(1);
     EXPECT_EQ(pDelayed->m_frameCycle, 1);
     EXPECT_EQ(m_log.drawnSpotAnims, std::vector<const SpotAnimEntity*>{pDelayed});
@@ -282,11 +282,11 @@ TEST_F(WorldMessageTest, PerFrameWalkAdvancesStartedEffectsAndDropsTheRest)
     ASSERT_EQ(C().GetEntities().GetProjectiles().size(), 1u);
     C().UpdateProjectiles(1);
     EXPECT_FALSE(C().GetEntities().GetProjectiles()[0]->m_moving);
-    C().m_cycle += 5;
+    C().SetCycle(C().GetCycle() + (5));
     C().UpdateProjectiles(5);
     EXPECT_TRUE(C().GetEntities().GetProjectiles()[0]->m_moving);
     EXPECT_EQ(m_log.drawnProjectiles.size(), 1u);
-    C().m_cycle += 4;
+    C().SetCycle(C().GetCycle() + (4));
     C().UpdateProjectiles(4);
     EXPECT_TRUE(C().GetEntities().GetProjectiles().empty());
 }

@@ -111,7 +111,7 @@ protected:
         services.m_pEntities = vmk::make_unique<RecordingEntities>(m_log);
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
-        m_pClient->m_cycle = START_CYCLE;
+        m_pClient->SetCycle(START_CYCLE);
     }
     void TearDown() override
     {
@@ -146,7 +146,7 @@ protected:
         }
         entity.m_routeSpeed[0] = speed;
     }
-    void Tick() { ++m_pClient->m_cycle; }
+    void Tick() { m_pClient->SetCycle(m_pClient->GetCycle() + 1); }
 
     EntityRecords m_records;
     EntityLog m_log;
@@ -525,7 +525,7 @@ TEST_F(EntityMovementTest, TheNpcsStepRunsTriggerFiftyFromTheTick)
     m_log.triggers.clear();
     int32_t ticks = 0;
     while (m_log.triggers.empty() && ticks < 100) {
-        ++m_pClient->m_cycle;
+        m_pClient->SetCycle(m_pClient->GetCycle() + 1);
         m_pClient->UpdateNpcs();
         ++ticks;
     }

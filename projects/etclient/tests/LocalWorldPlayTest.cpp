@@ -165,8 +165,8 @@ TEST_F(LocalWorldPlayTest, TheTitleThenALoginThroughItThenTheWorldAroundTheSpawn
     EXPECT_EQ(Game().GetEvents().m_walks.size(), 1u);
     // The last step's glide to the tile's centre and the camera's easing
     // after it: a little over a second of the client's ticks.
-    const int32_t arrived = client.m_cycle;
-    ASSERT_TRUE(FramesUntil([&] { return client.m_cycle - arrived >= SETTLE_TICKS; }, std::chrono::seconds(30)));
+    const int32_t arrived = client.GetCycle();
+    ASSERT_TRUE(FramesUntil([&] { return client.GetCycle() - arrived >= SETTLE_TICKS; }, std::chrono::seconds(30)));
     EXPECT_TRUE(golden::MatchesGolden("localworld/walked", ReadFrame(), TOLERANCE, WALKED_MOVING_PIXELS));
 
     // The logout button, clicked as a user would: the world ends the

@@ -109,7 +109,7 @@ public:
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
         m_pClient->GetBuildArea().SetMapBase(ORIGIN_X, ORIGIN_Z);
-        m_pClient->m_cycle = INFO_CYCLE;
+        m_pClient->SetCycle(INFO_CYCLE);
         m_pClient->GetEntities().SetLocalPlayerIndex(LOCAL_INDEX);
         Positions().Reset();
         // Every other index in coarse square (0, 0) at level 0 but OTHER_INDEX's,

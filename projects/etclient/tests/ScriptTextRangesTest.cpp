@@ -326,8 +326,8 @@ TEST_F(ScriptTextRangesTest, StringArraysAreEditedInTheClientsStore)
     const int32_t missing = Add(I(2) + I(0) + Op(7405));
     const int32_t negative = Add(S("x") + I(-1) + Op(7400));
     Start();
-    m_pClient->m_pClientVars =
-        vmk::make_unique<ClientVarValues>(layout, FilePath(directory.Path().c_str()), "test");
+    m_pClient->GetVariables().SetClientVars(
+        vmk::make_unique<ClientVarValues>(layout, FilePath(directory.Path().c_str()), "test"));
     ASSERT_EQ(Run(edits), 0);
     // a a b; c inserted at 1: a c a b; B replaces b; the a's go: c B; c goes.
     EXPECT_EQ(Ints(), (std::vector<int32_t>{3, 0, 1, 2, 1, 0}));
@@ -347,8 +347,8 @@ TEST_F(ScriptTextRangesTest, AFullStringArrayStopsTheScript)
     const int32_t add = Add(S("more") + I(0) + Op(7400));
     const int32_t addUnique = Add(S("x0") + I(0) + Op(7401) + S("new") + I(0) + Op(7401));
     Start();
-    m_pClient->m_pClientVars =
-        vmk::make_unique<ClientVarValues>(layout, FilePath(directory.Path().c_str()), "test");
+    m_pClient->GetVariables().SetClientVars(
+        vmk::make_unique<ClientVarValues>(layout, FilePath(directory.Path().c_str()), "test"));
     StringArray& array = *m_pClient->GetClientVars()->GetStringArray(0);
     for (int32_t i = 0; i < StringArray::MAX_SIZE; ++i) {
         array.Add(vmk::string("x" + std::to_string(i)));

@@ -178,9 +178,10 @@ protected:
     {
         const Client& c = *m_pClient;
         std::string text = "state " + std::to_string(c.GetState()) + " reboot " +
-                           std::to_string(c.GetSession().GetRebootCountdown()) + " misc " + std::to_string(c.m_miscStamp) +
-                           " offers " + std::to_string(c.m_stockMarketOffersStamp) + " list " +
-                           std::to_string(c.m_stockMarketListStamp) + " has-list " +
+                           std::to_string(c.GetSession().GetRebootCountdown()) + " misc " +
+                           std::to_string(c.GetVariables().GetMiscStamp()) + " offers " +
+                           std::to_string(c.GetStockMarket().GetOffersStamp()) + " list " +
+                           std::to_string(c.GetStockMarket().GetListStamp()) + " has-list " +
                            std::to_string(c.GetStockMarketList() != nullptr) + " offset " +
                            std::to_string(c.GetSession().GetServerClockOffsetMs()) + " host " +
                            std::string(c.GetConfig().GetHostAddress()) + " world " +
@@ -409,7 +410,7 @@ TEST_F(SessionMessagesTest, TheRebootTimerCountsTicksDownToOne)
     // 0x0002 with the low byte's 128 added: 2 seconds.
     EXPECT_TRUE(Apply(ServerMessageKind::SetRebootTimer, {0x00, 0x82}));
     EXPECT_EQ(m_pClient->GetSession().GetRebootCountdown(), 60);
-    EXPECT_EQ(m_pClient->m_miscStamp, m_pClient->GetTickCount());
+    EXPECT_EQ(m_pClient->GetVariables().GetMiscStamp(), m_pClient->GetTickCount());
     EXPECT_TRUE(Apply(ServerMessageKind::SetRebootTimer, {0x01, 0x80}));
     EXPECT_EQ(m_pClient->GetSession().GetRebootCountdown(), 256 * 30);
 
@@ -470,7 +471,7 @@ TEST_F(SessionMessagesTest, StockMarketSlots)
     EXPECT_EQ(offer.GetType(), 1);
     EXPECT_EQ(offer.GetObjectId(), 0x1234);
     EXPECT_EQ(offer.GetAmount(3), 13);
-    EXPECT_EQ(m_pClient->m_stockMarketOffersStamp, m_pClient->GetTickCount());
+    EXPECT_EQ(m_pClient->GetStockMarket().GetOffersStamp(), m_pClient->GetTickCount());
 
     // State 0 empties the slot and consumes the whole record, whatever it holds.
     EXPECT_TRUE(Apply(ServerMessageKind::UpdateStockMarketSlot, StockSlotPayload(7, 0x00, 0xFFFF, -1)));
@@ -501,11 +502,11 @@ TEST_F(SessionMessagesTest, TheStockMarketListSetsTheClockOffsetOrIsRemoved)
     EXPECT_EQ(m_pClient->GetSession().GetServerClockOffsetMs(), g_nowMs - 1000);
 
     g_nowMs += 500;
-    m_pClient->m_stockMarketListStamp = -1;
+    m_pClient->GetStockMarket().SetListStamp(-1);
     EXPECT_TRUE(Apply(ServerMessageKind::UpdateStockMarketList, {0}));
     EXPECT_EQ(m_pClient->GetStockMarketList(), nullptr);
     EXPECT_EQ(m_pClient->GetSession().GetServerClockOffsetMs(), g_nowMs - 500 - 1000) << "the offset stays";
-    EXPECT_EQ(m_pClient->m_stockMarketListStamp, m_pClient->GetTickCount());
+    EXPECT_EQ(m_pClient->GetStockMarket().GetListStamp(), m_pClient->GetTickCount());
 
     // A count beyond the bytes, or a server time whose offset does not fit
     // 64 bits: dropped, the list and offset as they were.

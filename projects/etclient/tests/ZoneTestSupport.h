@@ -296,7 +296,7 @@ protected:
         m_pClient = std::make_unique<Client>(nullptr, std::move(services));
         Client& client = *m_pClient;
         client.SetState(Client::CLIENT_STATE_GAME);
-        client.m_cycle = CYCLE;
+        client.SetCycle(CYCLE);
         client.GetBuildArea().SetMapBase(BASE_X, BASE_Z);
         client.GetEntities().SetLocalPlayer(vmk::make_shared<Player>());
         client.GetLocalPlayer()->m_index = LOCAL_INDEX;

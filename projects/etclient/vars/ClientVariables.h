@@ -5,20 +5,30 @@
 // which scripts learn of changes to each. The server's variable, inventory
 // and stat messages change them; inventories themselves live in the
 // inventory cache and the interface components, which the messages reach
-// through the area's host.
+// through the area's host. It also keeps the store of client variables
+// (the values scripts keep on the device, state/ClientVarValues.h) and the
+// stamp of the last change of the miscellaneous values.
 //
 // Owned by the client for its whole life, on the logic thread only: the
 // server message dispatch calls the handlers, scripts and the record types
-// read the values, and the login empties the player variables.
+// read the values, and the login empties the player variables. The loading
+// stage makes the store of client variables; the login loads it for the
+// player, the in-game tick saves it when due, and logout and quit save it
+// when it holds unsaved values. The miscellaneous-value and reboot messages
+// stamp the change (through the host and the client), and the components'
+// transmit hooks read the stamp.
 
 #include "libs/game/kestrel5/config/vartype/VarValue.h"
 #include "libs/tidemark/quorl3/core/bytepacking/Packet.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarpValues.h"
 #include "libs/vmk/Containers.h"
+#include "libs/vmk/managed_ptr/make_unique.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
+#include "projects/etclient/state/ClientVarValues.h"
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace zun {
 
@@ -101,8 +111,18 @@ public:
     // Absent until kind 80 or 84 creates it; kind 69 drops it.
     const VarValueTable* GetVarValues() const { return m_varValues.get(); }
 
-    // Everything back to its state at construction (a harness that reuses
-    // one client between inputs).
+    // The store of client variables, built by the loading stage (null
+    // before, and after the client let it go).
+    ClientVarValues* GetClientVars() const { return m_pClientVars.get(); }
+    void SetClientVars(vmk::unique_ptr<ClientVarValues> pClientVars) { m_pClientVars = std::move(pClientVars); }
+    // The tick count at the last change of the miscellaneous values (or of
+    // the reboot countdown, which shares the stamp).
+    int32_t GetMiscStamp() const { return m_miscStamp; }
+    void SetMiscStamp(int32_t stamp) { m_miscStamp = stamp; }
+
+    // The server's values back to their state at construction (a harness
+    // that reuses one client between inputs); the store of client variables
+    // and the miscellaneous stamp stay.
     void Reset();
 
 private:
@@ -121,6 +141,8 @@ private:
     int32_t m_miscByte = 0;
     int32_t m_miscShort = 0;
     vmk::shared_ptr<VarValueTable> m_varValues;
+    vmk::unique_ptr<ClientVarValues> m_pClientVars;
+    int32_t m_miscStamp = 0;
 };
 
 } // namespace zun

@@ -40,7 +40,7 @@ bool ClientVariablesHost::DecodeVarValueUpdate(tidemark::CheckedPacket& packet, 
 
 void ClientVariablesHost::StampMiscChange()
 {
-    m_client.m_miscStamp = m_client.GetTickCount();
+    m_client.GetVariables().SetMiscStamp(m_client.GetTickCount());
 }
 
 bool VariableService::DecodeVarValueUpdate(Client& client, tidemark::CheckedPacket& packet, int32_t& id,

@@ -639,7 +639,7 @@ TEST_F(DebugConsoleTest, CommandsReachTheClientsOwnSwitches)
     EXPECT_FALSE(m_pClient->IsHardErrorRaised());
     Run("harderror");
     EXPECT_TRUE(m_pClient->IsHardErrorRaised());
-    m_pClient->m_hardError = false;
+    m_pClient->GetDebugFlags().SetHardErrorRaised(false);
     tidemark::KVRRenderer& renderer = tidemark::KVRRenderer::Instance();
     ASSERT_TRUE(renderer.IsRendering());
     Run("suspend");

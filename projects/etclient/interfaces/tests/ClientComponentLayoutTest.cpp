@@ -311,7 +311,7 @@ TEST_F(ClientComponentLayoutTest, LegacyRotationsAdvanceByTheTicksSinceTheLastDr
     model->m_rotationSpeeds = uint32_t(3) << 16 | 2000u;
     model->m_xAngle = 2040;
     DrawOnce();
-    m_pClient->m_cycle += 4;
+    m_pClient->SetCycle(m_pClient->GetCycle() + (4));
     m_pClient->AnimateInterfaceModels(m_list, -1);
     EXPECT_EQ(model->m_xAngle, (2040 + 12) & 2047);
     EXPECT_EQ(model->m_yAngle, (8000) & 2047);

@@ -104,7 +104,7 @@ protected:
         m_pClient->GetCamera().SetDrawnY(-135);
         m_pClient->GetCamera().SetDrawnPitch(0);
         m_pClient->GetCamera().SetDrawnYaw(0);
-        m_pClient->m_cycle = 100;
+        m_pClient->SetCycle(100);
     }
 
     // A player placed in the scene this cycle, listed, `dx` fine units from
@@ -117,7 +117,7 @@ protected:
         pPlayer->m_fineX = CENTRE_X + dx;
         pPlayer->m_fineZ = ROW_Z;
         pPlayer->m_modelHeight = 200;
-        pPlayer->m_lastPlacedCycle = m_pClient->m_cycle;
+        pPlayer->m_lastPlacedCycle = m_pClient->GetCycle();
         m_pClient->GetPlayerPositions().ListHighResolution(index);
         m_drawn.push_back(TypeCode::Make(pPlayer->m_fineX >> 7, ROW_Z >> 7, 0, TypeCode::KIND_PLAYER, false, index));
         return *pPlayer;
@@ -282,10 +282,10 @@ TEST_F(HitmarkDrawTest, SpriteHitmarksRiseAndFadeOverTheirTime)
     int32_t index = 1;
     for (const Mark& m : marks) {
         Player& player = AddPlayer(index++, m.dx);
-        ASSERT_TRUE(player.AddHitmark(MARK, m.value, -1, 0, m_pClient->m_cycle - m.age, 0));
+        ASSERT_TRUE(player.AddHitmark(MARK, m.value, -1, 0, m_pClient->GetCycle() - m.age, 0));
     }
     Player& middle = *m_pClient->GetEntities().GetPlayer(2);
-    ASSERT_TRUE(middle.AddHitmark(MARK, 5, -1, 0, m_pClient->m_cycle, 10));
+    ASSERT_TRUE(middle.AddHitmark(MARK, 5, -1, 0, m_pClient->GetCycle(), 10));
 
     Draw();
     EXPECT_TRUE(golden::MatchesGolden("overlays/hitmark_sprites", OverlayCanvasImage(m_canvas)));
@@ -342,7 +342,7 @@ TEST_F(EntityOverlayDrawTest, NpcAndTileHintsFlashTenCyclesInTwenty)
         for (uint32_t& pixel : *m_pixels) {
             pixel = 0x203040;
         }
-        m_pClient->m_cycle = c.cycle;
+        m_pClient->SetCycle(c.cycle);
         drawBoth();
         int32_t changed = 0;
         for (const uint32_t pixel : *m_pixels) {
@@ -351,7 +351,7 @@ TEST_F(EntityOverlayDrawTest, NpcAndTileHintsFlashTenCyclesInTwenty)
         // Both 10 x 10 icons, or nothing.
         EXPECT_EQ(changed, c.shown ? 200 : 0) << "cycle " << c.cycle;
     }
-    m_pClient->m_cycle = 100;
+    m_pClient->SetCycle(100);
     for (uint32_t& pixel : *m_pixels) {
         pixel = 0x203040;
     }

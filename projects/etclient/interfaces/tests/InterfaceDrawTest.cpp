@@ -656,7 +656,7 @@ TEST_F(InterfaceDrawTest, AComponentOfTheTitleFlamesContentDrawsTheFlamesAtItsXA
     // No flames yet (the title's assets were never loaded): only the
     // rectangle.
     TitleScreen::m_pFlames = nullptr;
-    m_pClient->m_cycle = 100;
+    m_pClient->SetCycle(100);
     Draw();
     EXPECT_EQ(m_canvas.GetPixel(45, 35) & 0xFFFFFFu, 0x00FF00u);
     EXPECT_EQ(changedOutside(), 0);
@@ -666,10 +666,10 @@ TEST_F(InterfaceDrawTest, AComponentOfTheTitleFlamesContentDrawsTheFlamesAtItsXA
     // The first use only notes the cycle; a gap above 255 cycles advances
     // nothing; 60 cycles later the fire has risen.
     Draw();
-    m_pClient->m_cycle = 400;
+    m_pClient->SetCycle(400);
     Draw();
     EXPECT_EQ(changedOutside(), 0);
-    m_pClient->m_cycle = 460;
+    m_pClient->SetCycle(460);
     Draw();
     EXPECT_GT(changedOutside(), 0);
     // Within the fire's 128 columns from the component's x (give or take

@@ -208,7 +208,7 @@ protected:
 
         m_pMap = Add(5, 5, 100, 100, MAP_DISC, Client::CONTENT_MINIMAP);
         m_pCompass = Add(120, 5, 50, 50, COMPASS_DISC, Client::CONTENT_COMPASS);
-        m_pClient->m_cycle = 100;
+        m_pClient->SetCycle(100);
     }
     void TearDown() override
     {

@@ -251,7 +251,7 @@ TEST_F(WorldViewImageTest, GroundALocAnNpcAndTheLocalPlayerMatchTheReferenceImag
 {
     BuildScene();
     Client& client = *m_pClient;
-    client.m_cycle = 500;
+    client.SetCycle(500);
     client.DrawWorldView(0, 0, IMAGE_WIDTH, IMAGE_HEIGHT, -1);
     EXPECT_TRUE(golden::MatchesGolden("scene/world-view", View(), 0));
 

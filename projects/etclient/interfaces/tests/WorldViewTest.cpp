@@ -227,7 +227,7 @@ TEST_F(WorldViewSceneTest, PlayersAndNpcsStandInTheSceneAndTheFirstPlacedKeepsAS
 {
     using tidemark::TypeCode;
     Client& client = *m_pClient;
-    client.m_cycle = 77;
+    client.SetCycle(77);
     client.GetSwitches().m_renderSelf = 1;
     const vmk::shared_ptr<Player> pLocal = AddPlayer(5, Centre(10), Centre(10));
     client.GetEntities().SetLocalPlayer(pLocal);
@@ -336,7 +336,7 @@ TEST_F(WorldViewSceneTest, APlayersEntryCarriesItsHighlightItsFlagAndItsAttached
 {
     using tidemark::TypeCode;
     Client& client = *m_pClient;
-    client.m_cycle = 40;
+    client.SetCycle(40);
     const vmk::shared_ptr<Player> pPlayer = AddPlayer(6, Centre(20), Centre(20));
     HighlightChannel channel;
     channel.m_colour = 0x1234;
@@ -381,7 +381,7 @@ TEST_F(WorldViewSceneTest, APlayersEntryCarriesItsHighlightItsFlagAndItsAttached
 
     // Past its end cycle the player is a one-tile entity again and the NPC
     // placed first keeps the centre.
-    client.m_cycle = 41;
+    client.SetCycle(41);
     PlaceFrame();
     EXPECT_TRUE(EntitiesOn(world, 22, 21).empty());
     EXPECT_EQ(pPlayer->m_sharedTileCode, 8 << 16);
@@ -474,7 +474,7 @@ TEST_F(WorldViewSceneTest, TheSkyAndTheFogFollowTheTileUnderThePlayerUnlessOverr
     client.GetDrawing().GetSkyboxFade().SetColour(0, 90.0f, 90.0f, 90.0f);
     client.GetDrawing().GetFogFade().SetDistance(30, 0);
     // No environment data: black sky and fog distance 7.
-    client.m_environmentAbsent.store(true);
+    client.GetBuildArea().SetEnvironmentAbsent(true);
     const int32_t tile = 1 * 10816 + 3 * 104 + 4;
     client.UpdateSkyboxColour(tile, 1000);
     client.UpdateFog(tile, 1000);
@@ -486,7 +486,7 @@ TEST_F(WorldViewSceneTest, TheSkyAndTheFogFollowTheTileUnderThePlayerUnlessOverr
     const std::vector<uint8_t> bytes = testcontent::EnvironmentBytes({40, 80, 120, 12, 0, std::nullopt, 4096});
     CheckedPacket packet(bytes.data(), bytes.size());
     ClientBuild::LoadEnvironmentSquare(packet, 0, 0);
-    client.m_environmentAbsent.store(false);
+    client.GetBuildArea().SetEnvironmentAbsent(false);
     client.UpdateSkyboxColour(tile, later);
     client.UpdateFog(tile, later);
     EXPECT_FALSE(client.GetDrawing().GetSkyboxFade().DiffersFrom(2 * later, 40.0f, 80.0f, 120.0f));
