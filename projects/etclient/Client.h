@@ -72,7 +72,6 @@
 #include "projects/etclient/vars/ClientVariablesHost.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
