@@ -181,21 +181,9 @@ protected:
         EXPECT_TRUE(slot.GetShader()->IsReady());
 
         RenderContext& context = Context();
-        EXPECT_TRUE(context.BeginFrame());
-        const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
-        context.SetRenderTargets(nullptr);
-        context.ClearColour(&black, 1);
-        context.ClearDepthStencil(0, CLEAR_DEPTH, 1.0f);
-        RasterStateDesc rasterDesc;
-        rasterDesc.m_CullMode = 0;
-        RasterState noCulling(rasterDesc);
-        DrawCallState state;
-        state.GetRenderPipelineState().m_pRasterState = &noCulling;
-        Viewport viewport;
-        viewport.m_Width = static_cast<int32_t>(s_fixture->m_desc.m_Width);
-        viewport.m_Height = static_cast<int32_t>(s_fixture->m_desc.m_Height);
-        state.GetOutputMergerState().m_Viewports.assign(1, viewport);
-        pItem->Draw(*s_renderers, state, m_view, RENDER_PASS_MAIN, m_effects);
+        DrawFrame frame;
+        EXPECT_TRUE(OpenFrame(frame));
+        pItem->Draw(*s_renderers, frame.state, m_view, RENDER_PASS_MAIN, m_effects);
         golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);
         context.EndFrame();
         m_queues.ClearAll();

@@ -39,6 +39,36 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(s_fixture->m_initialised) << "no render device"; }
 
+    // The state a drawing case draws a frame with: no culling and one
+    // viewport over the whole drawable. It must outlive the frame's draws.
+    struct DrawFrame {
+        RasterState noCulling{[] {
+            RasterStateDesc desc;
+            desc.m_CullMode = 0;
+            return desc;
+        }()};
+        DrawCallState state;
+    };
+    // Begins a frame on the default target cleared to opaque black and depth
+    // 1, and sets up the frame's state. False when the frame did not begin.
+    static bool OpenFrame(DrawFrame& frame)
+    {
+        RenderContext& context = Context();
+        if (!context.BeginFrame()) {
+            return false;
+        }
+        const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
+        context.SetRenderTargets(nullptr);
+        context.ClearColour(&black, 1);
+        context.ClearDepthStencil(0, CLEAR_DEPTH, 1.0f);
+        frame.state.GetRenderPipelineState().m_pRasterState = &frame.noCulling;
+        Viewport viewport;
+        viewport.m_Width = static_cast<int32_t>(s_fixture->m_desc.m_Width);
+        viewport.m_Height = static_cast<int32_t>(s_fixture->m_desc.m_Height);
+        frame.state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+        return true;
+    }
+
     static bool HasDevice() { return s_fixture != nullptr && s_fixture->m_initialised; }
     static RenderContext& Context() { return s_fixture->Context(); }
 

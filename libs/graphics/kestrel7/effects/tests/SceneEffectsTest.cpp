@@ -536,28 +536,16 @@ protected:
         EXPECT_TRUE(slot.GetShader()->IsReady());
 
         RenderContext& context = Context();
-        EXPECT_TRUE(context.BeginFrame());
-        const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
-        context.SetRenderTargets(nullptr);
-        context.ClearColour(&black, 1);
-        context.ClearDepthStencil(0, CLEAR_DEPTH, 1.0f);
-        RasterStateDesc rasterDesc;
-        rasterDesc.m_CullMode = 0;
-        RasterState noCulling(rasterDesc);
+        DrawFrame frame;
+        EXPECT_TRUE(OpenFrame(frame));
         // The picture keeps the cleared alpha (the vertex alpha fades).
         BlendStateDesc blendDesc;
         blendDesc.m_RenderTargetBlend[0].m_RenderTargetWriteMask =
             COLOUR_WRITE_RED | COLOUR_WRITE_GREEN | COLOUR_WRITE_BLUE;
         BlendState colourOnly(blendDesc);
-        DrawCallState state;
-        state.GetRenderPipelineState().m_pRasterState = &noCulling;
-        state.GetRenderPipelineState().m_pBlendState = &colourOnly;
-        Viewport viewport;
-        viewport.m_Width = static_cast<int32_t>(s_fixture->m_desc.m_Width);
-        viewport.m_Height = static_cast<int32_t>(s_fixture->m_desc.m_Height);
-        state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+        frame.state.GetRenderPipelineState().m_pBlendState = &colourOnly;
         const uint32_t before = context.GetFrameStatistics().m_Triangles;
-        pItem->Draw(*m_renderers, state, m_view, RENDER_PASS_MAIN, m_effects);
+        pItem->Draw(*m_renderers, frame.state, m_view, RENDER_PASS_MAIN, m_effects);
         EXPECT_EQ(context.GetFrameStatistics().m_Triangles - before, 8u);
         golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);
         context.EndFrame();

@@ -208,30 +208,6 @@ protected:
         ASSERT_TRUE(slot.GetShader()->IsReady());
     }
 
-    // A cleared frame's draw-call state for the whole viewport.
-    struct Frame {
-        RasterState noCulling{[] {
-            RasterStateDesc desc;
-            desc.m_CullMode = 0;
-            return desc;
-        }()};
-        DrawCallState state;
-    };
-    void BeginFrame(Frame& frame)
-    {
-        RenderContext& context = s_fixture->Context();
-        ASSERT_TRUE(context.BeginFrame());
-        const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
-        context.SetRenderTargets(nullptr);
-        context.ClearColour(&black, 1);
-        context.ClearDepthStencil(0, CLEAR_DEPTH, 1.0f);
-        frame.state.GetRenderPipelineState().m_pRasterState = &frame.noCulling;
-        Viewport viewport;
-        viewport.m_Width = m_viewport.width;
-        viewport.m_Height = m_viewport.height;
-        frame.state.GetOutputMergerState().m_Viewports.assign(1, viewport);
-    }
-
     EffectManager m_effects;
     SkyBoxRenderer m_renderer;
     SkyBoxSceneInputs m_inputs;
@@ -428,8 +404,8 @@ TEST_F(SkyBoxGLTest, SkyModelsDrawAtTheCameraWithTheirFades)
     uint32_t drawnPerPass[2] = {};
     const uint32_t passes[2] = {RENDER_PASS_REFLECTION, RENDER_PASS_MAIN};
     for (uint32_t i = 0; i < 2; ++i) {
-        Frame frame;
-        BeginFrame(frame);
+        DrawFrame frame;
+        ASSERT_TRUE(OpenFrame(frame));
         const uint32_t before = context.GetFrameStatistics().m_Triangles;
         auto* pItem = const_cast<RenderItem*>(SkyQueue(passes[i]).GetEntries()[0].pItem);
         pItem->Draw(*m_renderers, frame.state, m_view, passes[i], m_sceneEffects);
@@ -519,25 +495,12 @@ TEST_F(SkyBoxGLTest, TransitionBetweenTwoMapsMatchesItsPicture)
     ASSERT_TRUE(slot.GetShader()->IsReady());
 
     RenderContext& context = s_fixture->Context();
-    ASSERT_TRUE(context.BeginFrame());
-    const Vector4 black(0.0f, 0.0f, 0.0f, 1.0f);
-    context.SetRenderTargets(nullptr);
-    context.ClearColour(&black, 1);
-    context.ClearDepthStencil(0, CLEAR_DEPTH, 1.0f);
-    RasterStateDesc rasterDesc;
-    rasterDesc.m_CullMode = 0;
-    RasterState noCulling(rasterDesc);
-    DrawCallState state;
-    state.GetRenderPipelineState().m_pRasterState = &noCulling;
-    Viewport viewport;
-    viewport.m_Width = m_viewport.width;
-    viewport.m_Height = m_viewport.height;
-    state.GetOutputMergerState().m_Viewports.assign(1, viewport);
+    DrawFrame frame;
+    ASSERT_TRUE(OpenFrame(frame));
     const uint32_t trianglesBefore = context.GetFrameStatistics().m_Triangles;
     auto* pItem = const_cast<RenderItem*>(SkyQueue(RENDER_PASS_MAIN).GetEntries()[0].pItem);
     EXPECT_EQ(pItem->GetRenderer(*m_renderers), &m_renderer);
-    pItem->Draw(*m_renderers, state, m_view, RENDER_PASS_MAIN,
-                m_sceneEffects);
+    pItem->Draw(*m_renderers, frame.state, m_view, RENDER_PASS_MAIN, m_sceneEffects);
     EXPECT_EQ(context.GetFrameStatistics().m_Triangles - trianglesBefore, 2u);
     const golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);
     context.EndFrame();
