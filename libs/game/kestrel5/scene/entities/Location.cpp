@@ -556,6 +556,12 @@ void Location::Render(const SceneRenderContext& context)
         m_animatedModel->PlaceOnFootprint(m_pNode->GetWorldPosition(), width, length);
         m_animatedModel->SetWorldTransform(m_pNode->UpdateWorldTransform(), m_lastFrame);
         m_animatedModel->Render(context);
+    } else if (context.m_pQueues != nullptr && context.m_pRenderers != nullptr && context.m_pViewData != nullptr &&
+               context.m_pEffects != nullptr) {
+        // IsRenderable took over the model and checked it is uploaded.
+        graphics::Model& model = *m_model.GetAsset();
+        model.SetParentTransform(m_pNode->UpdateWorldTransform());
+        model.AddDrawables(*context.m_pQueues, *context.m_pRenderers, *context.m_pViewData, *context.m_pEffects);
     }
     if ((context.m_passFlags & PASS_LEVEL_CULLING) == 0) {
         return;

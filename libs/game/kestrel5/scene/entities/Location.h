@@ -14,7 +14,8 @@
 // that selects no type unloads the location until a later one selects a
 // type again. An optional animated model plays the shown type's default
 // animation (and the override set through SetVarState) and is drawn in
-// place of the static model. docs/scene-location.md. Main thread only.
+// place of the static model when it shows a model of its own.
+// docs/scene-location.md. Main thread only.
 
 #include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelMain.h"
 #include "libs/game/kestrel5/audio/LocationSounds.h"
@@ -139,9 +140,10 @@ public:
     static bool s_pickDebug;
 
     // An animated model that shows a model of its own is placed and drawn;
-    // the static model is not drawn here yet (the render context does not
-    // carry what Model::AddDrawables needs). In level-culling passes it then
-    // adds the debug text while a developer switch asks for it.
+    // otherwise the static model, placed at the node's world transform,
+    // queues its drawables (when the context carries the queues, renderers,
+    // view and effects). In level-culling passes it then adds the debug text
+    // while a developer switch asks for it.
     void Render(const SceneRenderContext& context) override;
     // The developer's description of the location (at most `size` - 1
     // characters and a terminating zero); returns its length.
