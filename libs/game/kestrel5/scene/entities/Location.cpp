@@ -5,6 +5,7 @@
 #include "libs/game/kestrel5/scene/entities/ActiveModelList.h"
 #include "libs/game/kestrel5/scene/entities/LocationHelpers.h"
 #include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/ModelPickQuery.h"
 #include "libs/game/kestrel5/config/loctype/LocShape.h"
 #include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
 #include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
@@ -543,6 +544,31 @@ void Location::CollectForPicking(MapScene& scene)
     if (vmk::shared_ptr<LocationBase> self = weak_from_this().lock()) {
         scene.AddPickCandidate(self);
     }
+}
+
+bool Location::UsesTrianglePicking() const
+{
+    return m_locationType != nullptr && m_locationType->m_pickingShape == 0;
+}
+
+bool Location::PickTriangles(const ScenePickQuery& query)
+{
+    ZUN_ASSERT_MSG(UsesTrianglePicking(), "UsesTrianglePicking()");
+    graphics::Model* pModel = nullptr;
+    if (m_animatedModel != nullptr) {
+        pModel = m_animatedModel->GetModel().get();
+    } else if (m_model.IsTaskDone()) {
+        pModel = m_model.GetAsset().get();
+        if (m_pNode != nullptr) {
+            pModel->SetParentTransform(m_pNode->UpdateWorldTransform());
+        }
+    }
+    if (pModel == nullptr) {
+        return false;
+    }
+    const float distance =
+        graphics::PickRayDistance(*pModel, pModel->GetWorldTransform(), query.m_origin, query.m_direction);
+    return distance >= 0.0f && (query.m_distance <= 0.0f || distance <= query.m_distance);
 }
 
 void Location::Render(const SceneRenderContext& context)

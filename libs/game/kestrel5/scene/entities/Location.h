@@ -138,6 +138,13 @@ public:
     // (with the pick debug while its switch is on).
     void CollectForPicking(MapScene& scene) override;
     static bool s_pickDebug;
+    // Whether the shown type is picked by its model's triangles.
+    bool UsesTrianglePicking() const override;
+    // Whether the query's ray meets a triangle of the shown model (the
+    // animated model's when there is one, else the static model placed at
+    // the node's world transform), within the query's distance. Needs
+    // triangle picking (asserted).
+    bool PickTriangles(const ScenePickQuery& query) override;
 
     // An animated model that shows a model of its own is placed and drawn;
     // otherwise the static model, placed at the node's world transform,

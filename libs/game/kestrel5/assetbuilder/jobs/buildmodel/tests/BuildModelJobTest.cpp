@@ -1177,4 +1177,67 @@ TEST_F(BuildSingleLocationJobTest, ALocationQueuesItsModelOnlyInThePassesItIsDra
     effects.UnregisterEffect(EffectDefine::VIEW_TRANSFORMS);
 }
 
+
+TEST_F(BuildSingleLocationJobTest, APickRayMeetsTheTrianglesOfTheShownModel)
+{
+    using zun::game::Location;
+    using zun::game::ScenePickQuery;
+    // Two strips: faces (0, 0)-(10, 10)-(20, 0) and on, in the planes z = 0
+    // and z = 40.
+    const auto model = BuildSource(4);
+    const auto scene = vmk::make_shared<zun::game::MapScene>();
+    const auto type = MakeLocType(0, 0);
+    zun::game::LocationPlacement placement;
+    auto location =
+        Location::Create(new zun::graphics::GraphNode(0), scene, 0, 40, placement, 0, 0, {5, 5}, {5, 5}, model);
+    location->AttachTypes(type, nullptr, nullptr);
+    ASSERT_TRUE(location->UsesTrianglePicking());
+
+    struct Case {
+        const char* name;
+        Vector3 origin;
+        Vector3 direction;
+        float distance;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"through the first strip", {10, 4, -100}, {0, 0, 1}, 0.0f, true},
+        {"from behind, through both faces' backs", {10, 4, 100}, {0, 0, -1}, 0.0f, true},
+        {"pointing away", {10, 4, -100}, {0, 0, -1}, 0.0f, false},
+        {"beside the strips", {10, 40, -100}, {0, 0, 1}, 0.0f, false},
+        {"stopping short", {10, 4, -100}, {0, 0, 1}, 99.0f, false},
+        {"reaching it", {10, 4, -100}, {0, 0, 1}, 100.5f, true},
+        {"in lengths of the direction", {10, 4, -100}, {0, 0, 2}, 50.5f, true},
+        {"between the strips, to the second", {10, 4, 20}, {0, 0, 1}, 21.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScenePickQuery query;
+        query.m_origin = c.origin;
+        query.m_direction = c.direction;
+        query.m_distance = c.distance;
+        EXPECT_EQ(location->PickTriangles(query), c.hit);
+    }
+
+    // The static model follows the node.
+    ScenePickQuery query;
+    query.m_origin = Vector3(10, 4, -100);
+    query.m_direction = Vector3(0, 0, 1);
+    location->GetNode()->SetPosition(Vector3(512.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(location->PickTriangles(query));
+    query.m_origin.x = 522.0f;
+    EXPECT_TRUE(location->PickTriangles(query));
+
+    // An animated model's own model is picked in its place, where it stands.
+    auto animated = std::make_unique<DrawnAnimatedModel>();
+    animated->model = BuildSource(4);
+    location->SetAnimatedModel(std::move(animated));
+    EXPECT_FALSE(location->PickTriangles(query));
+    query.m_origin.x = 10.0f;
+    EXPECT_TRUE(location->PickTriangles(query));
+
+    type->m_pickingShape = 1;
+    EXPECT_FALSE(location->UsesTrianglePicking());
+}
+
 } // namespace
