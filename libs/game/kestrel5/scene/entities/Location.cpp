@@ -4,6 +4,8 @@
 #include "libs/game/kestrel5/scene/MapScene.h"
 #include "libs/game/kestrel5/scene/entities/ActiveModelList.h"
 #include "libs/game/kestrel5/scene/entities/LocationHelpers.h"
+#include "libs/game/kestrel5/scene/entities/MapSquare.h"
+#include "libs/framework/frametiming/FrameClock.h"
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/ModelPickQuery.h"
 #include "libs/game/kestrel5/config/loctype/LocShape.h"
@@ -184,6 +186,7 @@ void Location::Update(const SceneUpdateContext& context, float time, const Matri
     const int32_t elapsedMs = LocationHelpers::TakeElapsedTime(*this, timeMs);
     // Takes over a finished job's model.
     if (m_model.IsTaskDone()) {
+        UpdateEnvironment(*m_model.GetAsset());
         UpdateHighlight(context.m_frame, float(elapsedMs) / 1000.0f);
     }
     if (m_animatedModel != nullptr) {
@@ -242,6 +245,14 @@ void Location::UpdateAnimation(uint32_t frame, uint32_t timeMs, const Matrix4x4&
     }
     animated.Advance(frame, timeMs);
     animated.UpdateTransforms(transform, frame);
+}
+
+void Location::UpdateEnvironment(graphics::Model& model) const
+{
+    ZUN_ASSERT_MSG(m_scene != nullptr, "m_scene != nullptr");
+    if (const MapSquare* pSquare = m_scene->m_grid.GetSquare(m_tileX >> 6, m_tileZ >> 6)) {
+        model.SetIrradiance(pSquare->m_environment.At(FrameClock::Get().GetFrameTimeMs()));
+    }
 }
 
 void Location::UpdateHighlight(uint32_t cycle, float deltaSeconds)

@@ -219,6 +219,9 @@ public:
 
 private:
     void ResolveVariant();
+    // The model's irradiance from the square's environment transition at
+    // the frame clock's time.
+    void UpdateEnvironment(graphics::Model& model) const;
     // The model's tint from the highlight state, in update `cycle`.
     void UpdateHighlight(uint32_t cycle, float deltaSeconds);
     void UpdateAmbientSound(int32_t elapsedMs);
