@@ -2,9 +2,11 @@
 // The scene entity of one stand-alone location: a world object of a map
 // square with a model of its own. Every update it resolves the location
 // type it shows (a multi-variant type follows a game variable), records its
-// model in the frame's ActiveModelList and drives its loop and ambient
-// sounds; per render pass it decides whether it is drawn (pass filters,
-// roof removal and level culling).
+// model in the frame's ActiveModelList, lights the model from its map
+// square's environment transition and drives its loop and ambient sounds;
+// per render pass it decides whether it is drawn (pass filters, roof
+// removal and level culling) and queues its model. Picking tests a ray
+// against the shown model's triangles.
 //
 // The constructor takes the placement and a ready model. The base type, the
 // providers for variable lookups and, for a type without variants, the shown
