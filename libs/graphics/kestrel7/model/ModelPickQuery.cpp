@@ -2,11 +2,13 @@
 
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
+#include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
 #include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zun::graphics {
 
@@ -193,6 +195,72 @@ bool SegmentIntersectsTriangle(PickPoint a, PickPoint b, PickPoint t1, PickPoint
         return false;
     }
     return SegmentsIntersect(a, b, t1, t2) || SegmentsIntersect(a, b, t2, t3) || SegmentsIntersect(a, b, t1, t3);
+}
+
+namespace {
+
+Vector3 Cross(const Vector3& a, const Vector3& b)
+{
+    return Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// The ray's distance to triangle a-b-c (either face), negative when it
+// misses.
+float RayTriangleDistance(const Vector3& origin, const Vector3& direction, const Vector3& a, const Vector3& b,
+                          const Vector3& c)
+{
+    const Vector3 edge1 = b - a;
+    const Vector3 edge2 = c - a;
+    const Vector3 p = Cross(direction, edge2);
+    const float determinant = edge1.Dot(p);
+    if (std::fabs(determinant) < 1.0e-12f) {
+        return -1.0f;
+    }
+    const float inverse = 1.0f / determinant;
+    const Vector3 s = origin - a;
+    const float u = s.Dot(p) * inverse;
+    if (u < 0.0f || u > 1.0f) {
+        return -1.0f;
+    }
+    const Vector3 q = Cross(s, edge1);
+    const float v = direction.Dot(q) * inverse;
+    if (v < 0.0f || u + v > 1.0f) {
+        return -1.0f;
+    }
+    return edge2.Dot(q) * inverse;
+}
+
+} // namespace
+
+float PickRayDistance(const Model& model, const Matrix4x4& world, const Vector3& origin, const Vector3& direction)
+{
+    float nearest = -1.0f;
+    for (const auto& instance : model.GetGeometryInstances()) {
+        const GeometryBatch& batch = instance->GetBatch();
+        if (batch.IsHidden()) {
+            continue;
+        }
+        const std::span<const uint16_t> indices = batch.GetIndices(0);
+        const std::span<const GeometryBatch::PackedPosition> positions = batch.GetPackedPositions();
+        const float scale = batch.GetDequantisationScale();
+        const auto place = [&](uint16_t index) {
+            const GeometryBatch::PackedPosition& packed = positions[index];
+            const Vector4 p = world.TransformPoint(Vector3(packed.x * scale, packed.y * scale, packed.z * scale));
+            return Vector3(p.x, p.y, p.z);
+        };
+        for (size_t j = 0; j + 3 <= indices.size(); j += 3) {
+            if (indices[j] >= positions.size() || indices[j + 1] >= positions.size() ||
+                indices[j + 2] >= positions.size()) {
+                continue;
+            }
+            const float t =
+                RayTriangleDistance(origin, direction, place(indices[j]), place(indices[j + 1]), place(indices[j + 2]));
+            if (t >= 0.0f && (nearest < 0.0f || t < nearest)) {
+                nearest = t;
+            }
+        }
+    }
+    return nearest;
 }
 
 bool ModelPickQuery::TestModel(const Matrix4x4& worldMatrix, std::span<GeometryBatchInstance* const> instances,

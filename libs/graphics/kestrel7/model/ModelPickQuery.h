@@ -26,6 +26,7 @@
 namespace zun::graphics {
 
 class GeometryBatchInstance;
+class Model;
 
 struct PickPoint {
     int32_t x = 0;
@@ -47,6 +48,13 @@ bool SegmentIntersectsRect(PickPoint a, PickPoint b, const PickRect& rect);
 // Whether the segment a-b crosses an edge of the triangle; a segment wholly
 // inside it touches none.
 bool SegmentIntersectsTriangle(PickPoint a, PickPoint b, PickPoint t1, PickPoint t2, PickPoint t3);
+
+// The distance along the ray origin + t x direction (t >= 0, in lengths of
+// `direction`) to the nearest triangle of the model's geometry instances
+// (their most detailed level, hidden batches skipped), with the vertices
+// placed by `world` (row vectors) as they rest, without a pose; all parts.
+// Both faces count. Negative when no triangle is hit.
+float PickRayDistance(const Model& model, const Matrix4x4& world, const Vector3& origin, const Vector3& direction);
 
 class ModelPickQuery {
 public:

@@ -114,6 +114,8 @@ public:
     // A ground decoration passes the pick test only with this set.
     bool m_groundDecorPickable = false;
     bool m_pickable = true;
+    // How a location of the type is picked: 0 by its model's triangles.
+    uint8_t m_pickingShape = 0;
     vmk::vector<RandomVariant> m_randomVariants;
     // Tiles along x and z at rotations 0 and 2.
     int32_t m_width = 1;

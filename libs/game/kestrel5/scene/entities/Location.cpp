@@ -4,7 +4,10 @@
 #include "libs/game/kestrel5/scene/MapScene.h"
 #include "libs/game/kestrel5/scene/entities/ActiveModelList.h"
 #include "libs/game/kestrel5/scene/entities/LocationHelpers.h"
+#include "libs/game/kestrel5/scene/entities/MapSquare.h"
+#include "libs/framework/frametiming/FrameClock.h"
 #include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/ModelPickQuery.h"
 #include "libs/game/kestrel5/config/loctype/LocShape.h"
 #include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
 #include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
@@ -183,6 +186,7 @@ void Location::Update(const SceneUpdateContext& context, float time, const Matri
     const int32_t elapsedMs = LocationHelpers::TakeElapsedTime(*this, timeMs);
     // Takes over a finished job's model.
     if (m_model.IsTaskDone()) {
+        UpdateEnvironment(*m_model.GetAsset());
         UpdateHighlight(context.m_frame, float(elapsedMs) / 1000.0f);
     }
     if (m_animatedModel != nullptr) {
@@ -241,6 +245,14 @@ void Location::UpdateAnimation(uint32_t frame, uint32_t timeMs, const Matrix4x4&
     }
     animated.Advance(frame, timeMs);
     animated.UpdateTransforms(transform, frame);
+}
+
+void Location::UpdateEnvironment(graphics::Model& model) const
+{
+    ZUN_ASSERT_MSG(m_scene != nullptr, "m_scene != nullptr");
+    if (const MapSquare* pSquare = m_scene->m_grid.GetSquare(m_tileX >> 6, m_tileZ >> 6)) {
+        model.SetIrradiance(pSquare->m_environment.At(FrameClock::Get().GetFrameTimeMs()));
+    }
 }
 
 void Location::UpdateHighlight(uint32_t cycle, float deltaSeconds)
@@ -545,6 +557,31 @@ void Location::CollectForPicking(MapScene& scene)
     }
 }
 
+bool Location::UsesTrianglePicking() const
+{
+    return m_locationType != nullptr && m_locationType->m_pickingShape == 0;
+}
+
+bool Location::PickTriangles(const ScenePickQuery& query)
+{
+    ZUN_ASSERT_MSG(UsesTrianglePicking(), "UsesTrianglePicking()");
+    graphics::Model* pModel = nullptr;
+    if (m_animatedModel != nullptr) {
+        pModel = m_animatedModel->GetModel().get();
+    } else if (m_model.IsTaskDone()) {
+        pModel = m_model.GetAsset().get();
+        if (m_pNode != nullptr) {
+            pModel->SetParentTransform(m_pNode->UpdateWorldTransform());
+        }
+    }
+    if (pModel == nullptr) {
+        return false;
+    }
+    const float distance =
+        graphics::PickRayDistance(*pModel, pModel->GetWorldTransform(), query.m_origin, query.m_direction);
+    return distance >= 0.0f && (query.m_distance <= 0.0f || distance <= query.m_distance);
+}
+
 void Location::Render(const SceneRenderContext& context)
 {
     if (!IsDrawnInPass(context) || m_pNode == nullptr) {
@@ -556,6 +593,12 @@ void Location::Render(const SceneRenderContext& context)
         m_animatedModel->PlaceOnFootprint(m_pNode->GetWorldPosition(), width, length);
         m_animatedModel->SetWorldTransform(m_pNode->UpdateWorldTransform(), m_lastFrame);
         m_animatedModel->Render(context);
+    } else if (context.m_pQueues != nullptr && context.m_pRenderers != nullptr && context.m_pViewData != nullptr &&
+               context.m_pEffects != nullptr) {
+        // IsRenderable took over the model and checked it is uploaded.
+        graphics::Model& model = *m_model.GetAsset();
+        model.SetParentTransform(m_pNode->UpdateWorldTransform());
+        model.AddDrawables(*context.m_pQueues, *context.m_pRenderers, *context.m_pViewData, *context.m_pEffects);
     }
     if ((context.m_passFlags & PASS_LEVEL_CULLING) == 0) {
         return;

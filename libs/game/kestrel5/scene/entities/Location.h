@@ -2,9 +2,11 @@
 // The scene entity of one stand-alone location: a world object of a map
 // square with a model of its own. Every update it resolves the location
 // type it shows (a multi-variant type follows a game variable), records its
-// model in the frame's ActiveModelList and drives its loop and ambient
-// sounds; per render pass it decides whether it is drawn (pass filters,
-// roof removal and level culling).
+// model in the frame's ActiveModelList, lights the model from its map
+// square's environment transition and drives its loop and ambient sounds;
+// per render pass it decides whether it is drawn (pass filters, roof
+// removal and level culling) and queues its model. Picking tests a ray
+// against the shown model's triangles.
 //
 // The constructor takes the placement and a ready model. The base type, the
 // providers for variable lookups and, for a type without variants, the shown
@@ -14,7 +16,8 @@
 // that selects no type unloads the location until a later one selects a
 // type again. An optional animated model plays the shown type's default
 // animation (and the override set through SetVarState) and is drawn in
-// place of the static model. docs/scene-location.md. Main thread only.
+// place of the static model when it shows a model of its own.
+// docs/scene-location.md. Main thread only.
 
 #include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelMain.h"
 #include "libs/game/kestrel5/audio/LocationSounds.h"
@@ -137,11 +140,19 @@ public:
     // (with the pick debug while its switch is on).
     void CollectForPicking(MapScene& scene) override;
     static bool s_pickDebug;
+    // Whether the shown type is picked by its model's triangles.
+    bool UsesTrianglePicking() const override;
+    // Whether the query's ray meets a triangle of the shown model (the
+    // animated model's when there is one, else the static model placed at
+    // the node's world transform), within the query's distance. Needs
+    // triangle picking (asserted).
+    bool PickTriangles(const ScenePickQuery& query) override;
 
     // An animated model that shows a model of its own is placed and drawn;
-    // the static model is not drawn here yet (the render context does not
-    // carry what Model::AddDrawables needs). In level-culling passes it then
-    // adds the debug text while a developer switch asks for it.
+    // otherwise the static model, placed at the node's world transform,
+    // queues its drawables (when the context carries the queues, renderers,
+    // view and effects). In level-culling passes it then adds the debug text
+    // while a developer switch asks for it.
     void Render(const SceneRenderContext& context) override;
     // The developer's description of the location (at most `size` - 1
     // characters and a terminating zero); returns its length.
@@ -210,6 +221,9 @@ public:
 
 private:
     void ResolveVariant();
+    // The model's irradiance from the square's environment transition at
+    // the frame clock's time.
+    void UpdateEnvironment(graphics::Model& model) const;
     // The model's tint from the highlight state, in update `cycle`.
     void UpdateHighlight(uint32_t cycle, float deltaSeconds);
     void UpdateAmbientSound(int32_t elapsedMs);

@@ -8,6 +8,18 @@
 
 namespace zun::game {
 
+graphics::IrradianceSHCoefs EnvironmentTransition::At(int64_t nowMs) const
+{
+    if (nowMs >= m_endMs) {
+        return m_next;
+    }
+    if (nowMs < m_startMs) {
+        return m_current;
+    }
+    const auto t = static_cast<float>(double(nowMs - m_startMs) / double(m_endMs - m_startMs));
+    return m_current + (m_next - m_current) * t;
+}
+
 vmk::unique_ptr<EnvironmentLoader> EnvironmentLoader::Create()
 {
     return MakeUniquePool<EnvironmentLoader, POOL_CAPACITY>::Create();

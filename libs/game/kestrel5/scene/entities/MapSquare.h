@@ -12,6 +12,7 @@
 #include "libs/game/kestrel5/scene/entities/SceneEntity.h"
 #include "libs/game/kestrel5/scene/entities/Terrain.h"
 #include "libs/game/kestrel5/scene/entities/Water.h"
+#include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 
@@ -26,6 +27,21 @@ public:
     static constexpr int POOL_CAPACITY = 48;
     virtual ~EnvironmentLoader() = default;
     static vmk::unique_ptr<EnvironmentLoader> Create();
+};
+
+// The square's ambient lighting passing from the current coefficients to
+// the next ones between two times of the engine's frame clock
+// (milliseconds). A new transition has ended: it gives the next ones, the
+// default sky.
+struct EnvironmentTransition {
+    int64_t m_startMs = 0;
+    int64_t m_endMs = 0;
+    graphics::IrradianceSHCoefs m_current;
+    graphics::IrradianceSHCoefs m_next;
+
+    // The current coefficients before the start, the next ones from the end
+    // on, and between them the mix by the time passed.
+    graphics::IrradianceSHCoefs At(int64_t nowMs) const;
 };
 
 class MapSquare final : public SceneEntity {
@@ -78,6 +94,8 @@ public:
     void SetTerrainFlag(bool set) { m_terrainFlag = set; }
 
     MapSquarePointLights m_pointLights;
+    // The lighting the square's locations take for their models.
+    EnvironmentTransition m_environment;
     vmk::unique_ptr<EnvironmentLoader> m_environmentLoader;
     vmk::unique_ptr<EnvironmentLoader> m_nextEnvironmentLoader;
     vmk::vector<vmk::shared_ptr<SceneEntity>> m_sharedContent;

@@ -77,6 +77,8 @@ struct SceneRenderContext {
     const graphics::SceneViewData* m_pViewData = nullptr;
     graphics::SceneEffects* m_pEffects = nullptr;
 };
+// A pick ray: from m_origin along m_direction, as far as m_distance lengths
+// of the direction (0: without an end).
 struct ScenePickQuery {
     Vector3 m_origin;
     Vector3 m_direction;

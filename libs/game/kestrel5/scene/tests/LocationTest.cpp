@@ -2,8 +2,9 @@
 // variable and location lists (a negative or too large value, a -1 entry, a
 // variant still loading), type switches that keep the model, the frame's
 // active-model list, the pass filter, roof and level culling, the loop
-// and ambient sounds through a recording emitter, and the animation step
-// through a fake animated model.
+// and ambient sounds through a recording emitter, the model's lighting from
+// its square's environment transition, and the animation step through a
+// fake animated model.
 
 #include "libs/game/kestrel5/scene/entities/Location.h"
 
@@ -19,7 +20,9 @@
 #include "libs/game/kestrel5/config/vartype/VarValueSource.h"
 #include "libs/game/kestrel5/config/vartype/bit/VarBitType.h"
 #include "libs/game/kestrel5/scene/entities/ActiveModelList.h"
+#include "libs/game/kestrel5/scene/entities/MapSquare.h"
 #include "libs/game/kestrel5/scene/tests/SceneBuilders.h"
+#include "libs/framework/frametiming/FrameClock.h"
 #include "libs/graphics/kestrel7/animation/AnimationState.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
 #include "libs/graphics/kestrel7/model/Model.h"
@@ -520,6 +523,42 @@ TEST_F(LocationTest, HighlightTintsTheModel)
     ++m_frame;
     Step(*location, time += 20);
     EXPECT_EQ(m_model->GetTintAmount(), 0.0f);
+}
+
+TEST_F(LocationTest, TheModelTakesItsSquaresLightingAtTheFrameClock)
+{
+    m_base->m_multiVariants.clear();
+    const auto filled = [](float value) {
+        graphics::IrradianceSHCoefs coefs;
+        for (auto& vector : coefs.m_vectors) {
+            for (float& component : vector) {
+                component = value;
+            }
+        }
+        return coefs;
+    };
+    MapSquare& square = m_scene.AddSquare(0, 0);
+    square.m_environment.m_startMs = 1000;
+    square.m_environment.m_endMs = 2000;
+    square.m_environment.m_current = filled(0.0f);
+    square.m_environment.m_next = filled(4.0f);
+    auto location = MakeLocation();
+    // A location in a square the grid does not hold keeps its model's own.
+    auto away = MakeLocation(10, 0, 0, {70, 5});
+    const struct {
+        int64_t nowMs;
+        float expected;
+    } cases[] = {{500, 0.0f}, {1000, 0.0f}, {1500, 2.0f}, {1750, 3.0f}, {2000, 4.0f}, {9000, 4.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nowMs);
+        FrameClock::Get().TickAt(c.nowMs * 1000000);
+        m_model->SetIrradiance(filled(-1.0f));
+        Step(*away);
+        EXPECT_EQ(m_model->GetIrradiance().m_vectors[0][0], -1.0f);
+        Step(*location);
+        EXPECT_EQ(m_model->GetIrradiance().m_vectors[0][0], c.expected);
+        EXPECT_EQ(m_model->GetIrradiance().m_vectors[6][3], c.expected);
+    }
 }
 
 TEST_F(LocationTest, DebugText)

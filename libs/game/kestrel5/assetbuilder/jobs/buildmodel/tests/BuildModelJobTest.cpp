@@ -6,7 +6,8 @@
 // its modes, its missing inputs, uploaded sources copied off the main
 // thread, and cancelling before and while its worker runs. Last, a
 // location entity over an uploaded model: drawn per pass, with its debug
-// text.
+// text, queuing its model in the passes it is drawn in, and picked by a ray
+// against its model's triangles.
 
 #include "libs/game/kestrel5/assetbuilder/AssetBuilder.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelMain.h"
@@ -27,6 +28,14 @@
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettings.h"
 #include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
 #include "libs/graphics/kestrel7/materials/textures/TextureData.h"
+#include "libs/graphics/kestrel7/effects/SceneEffects.h"
+#include "libs/graphics/kestrel7/effects/tests/ViewTransformsEffect.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
+#include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
+#include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
+#include "libs/graphics/kestrel7/model/RendererSet.h"
+#include "libs/graphics/kestrel7/renderer/SceneRenderQueues.h"
+#include "libs/graphics/kestrel7/renderer/SceneViewData.h"
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
 #include "libs/graphics/kestrel7/model/KS7Core.h"
@@ -1048,6 +1057,187 @@ TEST_F(BuildSingleLocationJobTest, ALocationOverAnUploadedModelIsDrawnPerPassWit
     location->Unload();
     EXPECT_FALSE(location->IsRenderable());
     EXPECT_EQ(location->GetModelReference().GetAsset(), nullptr);
+}
+
+
+// Stands in for an animated model: shows `model` and counts its draws.
+class DrawnAnimatedModel final : public zun::game::LocationAnimatedModel {
+public:
+    bool IsIdle(Role) const override { return true; }
+    void PlayBase(int32_t) override {}
+    void QueueOverride(int32_t) override {}
+    void Advance(uint32_t, uint32_t) override {}
+    void UpdateTransforms(const zun::Matrix4x4&, uint32_t) override {}
+    void PlaceOnFootprint(const Vector3&, int32_t, int32_t) override {}
+    void SetWorldTransform(const zun::Matrix4x4&, uint32_t) override {}
+    void Render(const zun::game::SceneRenderContext&) override { ++renders; }
+    bool IsReady(uint32_t, uint32_t) override { return true; }
+    void Reset() override {}
+    void SetInstancesFlag(bool) override {}
+    bool HasFlaggedInstances() const override { return false; }
+    const vmk::shared_ptr<Model>& GetModel() const override { return model; }
+    SlotDescription Describe(Role, uint32_t) override { return {}; }
+
+    vmk::shared_ptr<Model> model;
+    int renders = 0;
+};
+
+TEST_F(BuildSingleLocationJobTest, ALocationQueuesItsModelOnlyInThePassesItIsDrawnIn)
+{
+    using zun::game::Location;
+    using namespace zun::graphics;
+    ShaderGeneratorRegistry registry;
+    RegisterEngineShaderGenerators(registry);
+    ShaderCache cache(registry);
+    RendererSet renderers(s_fixture->Context(), cache);
+    SceneEffects effects;
+    effects_testing::ViewTransformsEffect viewTransforms;
+    effects.SetEnabledDefines(
+        {EffectDefine::VIEW_TRANSFORMS, EffectDefine::VERTEX_COLOUR, EffectDefine::SUNLIGHT_DIRECT_LIGHTING});
+    effects.RegisterEffect(EffectDefine::VIEW_TRANSFORMS, &viewTransforms);
+    SceneRenderPass mainPass;
+    mainPass.type = RENDER_PASS_MAIN;
+    SceneViewData view;
+    view.viewKindFlags = forwardLightingPass;
+    view.renderPasses.push_back(&mainPass);
+    SceneRenderQueues queues;
+
+    const auto model = BuildSource(4);
+    ASSERT_EQ(model->GetGeometryInstances().size(), 2u);
+    const auto scene = vmk::make_shared<zun::game::MapScene>();
+    const auto castsShadows = MakeLocType(0, 0);
+    const auto noShadows = MakeLocType(0, 0);
+    noShadows->m_castsShadows = false;
+    // Queues the location's drawables in a pass of `flags` and answers how
+    // many were queued.
+    const auto queued = [&](Location& location, uint32_t flags, bool withQueues = true) {
+        queues.ClearAll();
+        zun::game::SceneRenderContext context;
+        context.m_passFlags = flags;
+        if (withQueues) {
+            context.m_pQueues = &queues;
+            context.m_pRenderers = &renderers;
+            context.m_pViewData = &view;
+            context.m_pEffects = &effects;
+        }
+        location.Render(context);
+        return queues.GetTotalSize();
+    };
+    const auto place = [&](uint8_t shape, const vmk::shared_ptr<LocType>& type) {
+        zun::game::LocationPlacement placement;
+        placement.shape = shape;
+        auto location = Location::Create(new GraphNode(0), scene, 0, 40, placement, 0, 0, {5, 5}, {5, 5}, model);
+        location->AttachTypes(type, nullptr, nullptr);
+        return location;
+    };
+
+    struct Case {
+        const char* name;
+        uint8_t shape;
+        bool shadows;
+        uint32_t flags;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"a plain pass", 22, true, 0, true},
+        {"the level-culling pass", 22, true, Location::PASS_LEVEL_CULLING, true},
+        {"a ground decoration in the shadow pass", 22, true, Location::PASS_SHADOW, false},
+        {"a ground decoration in the reflection pass", 22, true, Location::PASS_WATER_REFLECTION, false},
+        {"a wall in the shadow pass", 0, true, Location::PASS_SHADOW, true},
+        {"a wall without shadows in the shadow pass", 0, false, Location::PASS_SHADOW, false},
+        {"a wall away from water in the reflection pass", 0, true, Location::PASS_WATER_REFLECTION, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto location = place(c.shape, c.shadows ? castsShadows : noShadows);
+        EXPECT_EQ(queued(*location, c.flags), c.drawn ? 2u : 0u) << "one item per geometry instance";
+    }
+
+    // The model is placed at the node's world transform, and a pass without
+    // the engine's queues queues nothing.
+    auto location = place(0, castsShadows);
+    location->GetNode()->SetPosition(Vector3(2560.0f, 30.0f, 3072.0f));
+    EXPECT_EQ(queued(*location, 0, false), 0u);
+    EXPECT_EQ(queued(*location, 0), 2u);
+    EXPECT_EQ(model->GetParentTransform().m[3][0], 2560.0f);
+    EXPECT_EQ(model->GetWorldTransform().m[3][1], 30.0f);
+    EXPECT_EQ(model->GetWorldTransform().m[3][2], 3072.0f);
+
+    // An animated model that shows a model is drawn in place of the static
+    // one; one that shows none leaves the static model drawn.
+    auto animated = std::make_unique<DrawnAnimatedModel>();
+    DrawnAnimatedModel& fake = *animated;
+    location->SetAnimatedModel(std::move(animated));
+    EXPECT_EQ(queued(*location, 0), 2u);
+    EXPECT_EQ(fake.renders, 0);
+    fake.model = BuildSource(4);
+    EXPECT_EQ(queued(*location, 0), 0u);
+    EXPECT_EQ(fake.renders, 1);
+    queues.ClearAll();
+    effects.UnregisterEffect(EffectDefine::VIEW_TRANSFORMS);
+}
+
+
+TEST_F(BuildSingleLocationJobTest, APickRayMeetsTheTrianglesOfTheShownModel)
+{
+    using zun::game::Location;
+    using zun::game::ScenePickQuery;
+    // Two strips: faces (0, 0)-(10, 10)-(20, 0) and on, in the planes z = 0
+    // and z = 40.
+    const auto model = BuildSource(4);
+    const auto scene = vmk::make_shared<zun::game::MapScene>();
+    const auto type = MakeLocType(0, 0);
+    zun::game::LocationPlacement placement;
+    auto location =
+        Location::Create(new zun::graphics::GraphNode(0), scene, 0, 40, placement, 0, 0, {5, 5}, {5, 5}, model);
+    location->AttachTypes(type, nullptr, nullptr);
+    ASSERT_TRUE(location->UsesTrianglePicking());
+
+    struct Case {
+        const char* name;
+        Vector3 origin;
+        Vector3 direction;
+        float distance;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"through the first strip", {10, 4, -100}, {0, 0, 1}, 0.0f, true},
+        {"from behind, through both faces' backs", {10, 4, 100}, {0, 0, -1}, 0.0f, true},
+        {"pointing away", {10, 4, -100}, {0, 0, -1}, 0.0f, false},
+        {"beside the strips", {10, 40, -100}, {0, 0, 1}, 0.0f, false},
+        {"stopping short", {10, 4, -100}, {0, 0, 1}, 99.0f, false},
+        {"reaching it", {10, 4, -100}, {0, 0, 1}, 100.5f, true},
+        {"in lengths of the direction", {10, 4, -100}, {0, 0, 2}, 50.5f, true},
+        {"between the strips, to the second", {10, 4, 20}, {0, 0, 1}, 21.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScenePickQuery query;
+        query.m_origin = c.origin;
+        query.m_direction = c.direction;
+        query.m_distance = c.distance;
+        EXPECT_EQ(location->PickTriangles(query), c.hit);
+    }
+
+    // The static model follows the node.
+    ScenePickQuery query;
+    query.m_origin = Vector3(10, 4, -100);
+    query.m_direction = Vector3(0, 0, 1);
+    location->GetNode()->SetPosition(Vector3(512.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(location->PickTriangles(query));
+    query.m_origin.x = 522.0f;
+    EXPECT_TRUE(location->PickTriangles(query));
+
+    // An animated model's own model is picked in its place, where it stands.
+    auto animated = std::make_unique<DrawnAnimatedModel>();
+    animated->model = BuildSource(4);
+    location->SetAnimatedModel(std::move(animated));
+    EXPECT_FALSE(location->PickTriangles(query));
+    query.m_origin.x = 10.0f;
+    EXPECT_TRUE(location->PickTriangles(query));
+
+    type->m_pickingShape = 1;
+    EXPECT_FALSE(location->UsesTrianglePicking());
 }
 
 } // namespace
