@@ -12,6 +12,7 @@
 #include "libs/game/kestrel5/scene/entities/SceneEntity.h"
 #include "libs/game/kestrel5/scene/entities/Terrain.h"
 #include "libs/game/kestrel5/scene/entities/Water.h"
+#include "libs/graphics/kestrel7/effects/irradiance/IrradianceEffect.h"
 #include "libs/vmk/Containers.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
 
@@ -26,6 +27,16 @@ public:
     static constexpr int POOL_CAPACITY = 48;
     virtual ~EnvironmentLoader() = default;
     static vmk::unique_ptr<EnvironmentLoader> Create();
+};
+
+// The square's change of ambient lighting: `m_from` before the start,
+// `m_to` from the end, blended in between (times in milliseconds of the
+// engine clock).
+struct MapSquareEnvironmentTransition {
+    uint64_t m_startTime = 0;
+    uint64_t m_endTime = 0;
+    graphics::IrradianceSHCoefs m_from;
+    graphics::IrradianceSHCoefs m_to;
 };
 
 class MapSquare final : public SceneEntity {
@@ -78,6 +89,7 @@ public:
     void SetTerrainFlag(bool set) { m_terrainFlag = set; }
 
     MapSquarePointLights m_pointLights;
+    MapSquareEnvironmentTransition m_environmentTransition;
     vmk::unique_ptr<EnvironmentLoader> m_environmentLoader;
     vmk::unique_ptr<EnvironmentLoader> m_nextEnvironmentLoader;
     vmk::vector<vmk::shared_ptr<SceneEntity>> m_sharedContent;
