@@ -111,7 +111,7 @@ CombinedLocation::CombinedLocation(graphics::GraphNode* pNode, const vmk::shared
         entry.m_particlesEnabled = 0;
         if (entry.m_hasSection != 0) {
             CreateSection(entry);
-        } else if (m_pNode != nullptr) {
+        } else if (m_pNode != nullptr && entry.m_bounds.IsValid()) {
             entry.m_bounds.Translate(m_pNode->GetWorldPosition());
         }
     }

@@ -56,7 +56,7 @@ public:
     virtual void Release() = 0;
 };
 
-class CombinedLocation final : public LocationBase {
+class CombinedLocation : public LocationBase {
 public:
     static constexpr int POOL_CAPACITY = 400;
     static constexpr uint8_t SHAPE_CENTREPIECE_STRAIGHT = 10;

@@ -59,7 +59,10 @@ CombinedLocationSection::CombinedLocationSection(graphics::GraphNode* pNode, con
     ZUN_ASSERT_MSG(m_heightMapFineOffsetGroundDecor == m_locationType->GetRaiseObjectGroundDecor(m_shape),
                    "heightMapFineOffsetGroundDecor == m_locationType->GetRaiseObjectGroundDecor(m_shape)");
     if (m_pNode != nullptr) {
-        m_pNode->SetLocalAABB(localBounds);
+        // A member without geometry has no bounds to give.
+        if (localBounds.IsValid()) {
+            m_pNode->SetLocalAABB(localBounds);
+        }
         m_pNode->SetOwnerFlag(!m_locationType->m_hasParticles);
     }
 }
