@@ -4,6 +4,10 @@
 #include "libs/game/kestrel5/config/loctype/LocType.h"
 #include "libs/game/kestrel5/scene/MapScene.h"
 #include "libs/game/kestrel5/scene/SceneWarnings.h"
+#include "libs/game/kestrel5/scene/entities/CombinedLocation.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
+#include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/ModelPickQuery.h"
 #include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
 #include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
 #include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace zun::game {
 
@@ -113,6 +118,34 @@ bool CombinedLocationSection::ApplyHeightOffsets(int32_t mode)
                                             m_heightMapFineOffsetGroundDecor, m_heightMapFineOffset);
     }
     return true;
+}
+
+bool CombinedLocationSection::PickModelTriangles(graphics::ModelPickQuery& query) const
+{
+    ZUN_ASSERT_MSG(UsesTrianglePicking(), "UsesTrianglePicking()");
+    graphics::GraphNode* pParentNode = m_pNode != nullptr ? m_pNode->GetParent() : nullptr;
+    auto* pParent = pParentNode != nullptr ? static_cast<SceneEntity*>(pParentNode->GetUserData()) : nullptr;
+    if (pParent == nullptr || pParent->GetKind() != SceneEntityType::COMBINEDLOCATION) {
+        return false;
+    }
+    const auto& parent = static_cast<const CombinedLocation&>(*pParent);
+    const graphics::Model* pModel = parent.GetModel().get();
+    if (pModel == nullptr) {
+        return false;
+    }
+    std::vector<graphics::GeometryBatchInstance*> instances;
+    instances.reserve(pModel->GetGeometryInstances().size());
+    for (const auto& instance : pModel->GetGeometryInstances()) {
+        instances.push_back(instance.get());
+    }
+    bool hit = false;
+    for (const CombinedLocationEntry& entry : parent.GetEntries()) {
+        if (entry.m_section.get() == this &&
+            query.TestModel(pModel->GetWorldTransform(), instances, 0, entry.m_partId)) {
+            hit = true;
+        }
+    }
+    return hit;
 }
 
 bool CombinedLocationSection::UsesTrianglePicking() const

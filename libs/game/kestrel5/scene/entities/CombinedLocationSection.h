@@ -15,6 +15,10 @@
 
 #include <cstdint>
 
+namespace zun::graphics {
+class ModelPickQuery;
+}
+
 namespace zun::game {
 
 class CombinedLocationSection final : public LocationBase {
@@ -55,6 +59,12 @@ public:
     bool ApplyHeightOffsets(int32_t mode);
     // The section took its offsets out of the grid and has not put them back.
     bool AreOffsetsWithdrawn() const { return m_offsetsWithdrawn != 0; }
+
+    // Whether a triangle of the location's parts of the parent's merged
+    // model is hit (the parent: the owner of the node's parent node, a
+    // CombinedLocation); false while the parent has no model. Needs
+    // triangle picking (asserted).
+    bool PickModelTriangles(graphics::ModelPickQuery& query) const;
 
     // SceneEntity.
     bool UsesTrianglePicking() const override;

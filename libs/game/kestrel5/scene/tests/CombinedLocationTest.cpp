@@ -12,6 +12,8 @@
 #include "libs/game/kestrel5/scene/entities/CombinedLocationSection.h"
 #include "libs/game/kestrel5/scene/tests/SceneBuilders.h"
 #include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/ModelPickQuery.h"
+#include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
 #include "tests/support/WarningRecorder.h"
 
 #include <gtest/gtest.h>
@@ -481,6 +483,106 @@ TEST_F(CombinedLocationTest, PassesPickTheirMapAndFilter)
     quiet->HideInitiallyHiddenParts();
     quiet->Render(Pass(CombinedLocation::PASS_SHADOW));
     EXPECT_TRUE(quiet->GetLastVisibility().GetEntries().empty());
+}
+
+
+// Records what the location asks of its particle systems.
+class FakeParticles final : public CombinedLocationParticles {
+public:
+    void Update(graphics::Model&, const Matrix4x4&, const graphics::ModelVisibilityList& hidden) override
+    {
+        ++updates;
+        lastHidden = hidden.GetEntries().size();
+        firstHidden = hidden.IsHidden(1);
+        secondHidden = hidden.IsHidden(2);
+    }
+    void Render(const SceneRenderContext&) override { ++renders; }
+    void SetInstancesFlag(bool flag) override { instances = flag; }
+    bool HasFlaggedInstances() const override { return instances; }
+    bool IsEmpty() const override { return empty; }
+    void Release() override { ++releases; }
+
+    int updates = 0;
+    size_t lastHidden = 0;
+    bool firstHidden = false;
+    bool secondHidden = false;
+    int renders = 0;
+    bool instances = false;
+    bool empty = true;
+    int releases = 0;
+};
+
+uint64_t g_now = 0;
+
+TEST_F(CombinedLocationTest, UpdateBlendsTheSquaresLightAndMovesTheParticles)
+{
+    const auto previousClock = CombinedLocation::s_clockMs;
+    CombinedLocation::s_clockMs = [] { return g_now; };
+    g_now = 5000;
+    m_scene.m_scene->m_fadeInEnabled = 1;
+    // The first member's centre, tile (70, 3) + (1, 1) / 2, lies in square (1, 0).
+    CombinedLocationEntry first = MakeEntry(1, 70, 3);
+    auto particleType = MakeType(9);
+    particleType->m_hasParticles = true;
+    CombinedLocationEntry withParticles = MakeSectionEntry(2, 71, 3, 10, particleType);
+    auto location = Make({first, withParticles});
+    EXPECT_EQ(m_model->GetFadeRecord().startTime, 5000u);
+    EXPECT_EQ(m_model->GetFadeRecord().endTime, 5300u);
+    EXPECT_EQ(m_model->GetFade(), -1.0f);
+
+    MapSquareEnvironmentTransition& transition =
+        m_scene.m_scene->m_grid.GetSquare(1, 0)->m_environmentTransition;
+    transition.m_startTime = 6000;
+    transition.m_endTime = 7000;
+    graphics::IrradianceSHCoefs from;
+    graphics::IrradianceSHCoefs to;
+    for (auto& vector : from.m_vectors) {
+        vector[0] = 0.0f;
+    }
+    for (auto& vector : to.m_vectors) {
+        vector[0] = 1.0f;
+    }
+    transition.m_from = from;
+    transition.m_to = to;
+    const std::vector<std::pair<uint64_t, float>> times = {{5000, 0.0f}, {6250, 0.25f}, {7000, 1.0f}, {9000, 1.0f}};
+    for (const auto& [now, expected] : times) {
+        g_now = now;
+        location->Update(SceneUpdateContext{1}, 1000.0f, Matrix4x4::Identity());
+        EXPECT_NEAR(m_model->GetIrradiance().m_vectors[3][0], expected, 1e-5f) << now;
+    }
+
+    // Particles: only with particle sources in the model; members without
+    // the type's particle flag are hidden from them.
+    auto particles = std::make_unique<FakeParticles>();
+    FakeParticles& fake = *particles;
+    location->SetParticles(std::move(particles));
+    location->Update(SceneUpdateContext{2}, 1100.0f, Matrix4x4::Identity());
+    EXPECT_EQ(fake.updates, 0);
+    EXPECT_NE(location->GetNode()->GetFlags() & graphics::GraphNode::OWNER_FLAG, 0);
+    location->SetInstancesFlag(true);
+    EXPECT_TRUE(location->HasFlaggedInstances());
+    location->Render(Pass(16));
+    EXPECT_EQ(fake.renders, 1);
+    location->Unload();
+    EXPECT_EQ(fake.releases, 1);
+    CombinedLocation::s_clockMs = previousClock;
+}
+
+TEST_F(CombinedLocationTest, HiddenSectionsAreNotPickedAndAModellessParentHitsNothing)
+{
+    auto type = MakeType(6);
+    auto location = Make({MakeSectionEntry(1, 2, 2, 10, type)});
+    CombinedLocationSection& section = *location->GetEntries()[0].m_section;
+    EXPECT_TRUE(section.UsesTrianglePicking());
+    graphics::ModelPickQuery query;
+    EXPECT_FALSE(section.PickModelTriangles(query)) << "the model has no geometry";
+    m_scene.m_scene->m_pickLevel = 0;
+    section.SetHidden(true);
+    section.CollectForPicking(*m_scene.m_scene);
+    EXPECT_TRUE(m_scene.m_scene->m_pickCandidates.empty());
+    auto keep = location->GetEntries()[0].m_section;
+    location->Unload();
+    EXPECT_FALSE(keep->PickModelTriangles(query)) << "the parent let its model go";
 }
 
 } // namespace
