@@ -7,6 +7,7 @@
 #include "libs/game/kestrel5/scene/entities/ActiveModelList.h"
 #include "libs/game/kestrel5/scene/entities/CombinedLocationSection.h"
 #include "libs/game/kestrel5/scene/entities/LocationHelpers.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
 #include "libs/math/Random.h"
@@ -132,6 +133,10 @@ CombinedLocation::CombinedLocation(graphics::GraphNode* pNode, const vmk::shared
         fade.endTime = 0;
         fade.endValue = 0.0f;
         m_model->SetFade(0.0f);
+    }
+    // The merged model's geometry follows its fade record.
+    for (const auto& instance : m_model->GetGeometryInstances()) {
+        instance->SetDrawFlag(DRAW_FADES, true);
     }
 }
 

@@ -72,6 +72,8 @@ public:
     static constexpr int32_t TILE_FLAG_VISIBLE_ABOVE = 8;
     static constexpr int32_t NO_LEVEL_LIMIT = 4;
     static constexpr uint32_t FADE_IN_MS = 300;
+    // The geometry draw flag of a model drawn with its fade.
+    static constexpr uint32_t DRAW_FADES = 1u << 11;
     // The largest range the shared generator draws below.
     static constexpr int64_t MAX_DRAW = 65535;
 
