@@ -64,12 +64,12 @@ private:
     size_t m_length = 0;
 };
 
-bool IsVector(const float (&v)[3], float value)
+bool IsUniformVector(const float (&v)[3], float value)
 {
     return v[0] == value && v[1] == value && v[2] == value;
 }
 
-void AddVector(LabelText& text, const char*& prefix, const char* name, const float (&v)[3])
+void AddLabelVector(LabelText& text, const char*& prefix, const char* name, const float (&v)[3])
 {
     char parts[3][32];
     for (int i = 0; i < 3; ++i) {
@@ -332,14 +332,14 @@ size_t CombinedLocation::FormatLabel(CombinedLocationEntry& entry, char* pBuffer
     }
     if (const LocType* pType = entry.m_locType.get()) {
         const char* prefix = "\nLocType: ";
-        if (!IsVector(pType->m_resize, 1.0f)) {
-            AddVector(text, prefix, "Resize", pType->m_resize);
+        if (!IsUniformVector(pType->m_resize, 1.0f)) {
+            AddLabelVector(text, prefix, "Resize", pType->m_resize);
         }
-        if (!IsVector(pType->m_offset, 0.0f)) {
-            AddVector(text, prefix, "Offset", pType->m_offset);
+        if (!IsUniformVector(pType->m_offset, 0.0f)) {
+            AddLabelVector(text, prefix, "Offset", pType->m_offset);
         }
-        if (!IsVector(pType->m_postOffset, 0.0f)) {
-            AddVector(text, prefix, "Post-Offset", pType->m_postOffset);
+        if (!IsUniformVector(pType->m_postOffset, 0.0f)) {
+            AddLabelVector(text, prefix, "Post-Offset", pType->m_postOffset);
         }
     }
     const char* prefix = "\nMSL: ";
