@@ -7,6 +7,7 @@
 
 #include "libs/game/kestrel5/scene/entities/CombinedLocation.h"
 
+#include "libs/bytepacking/Packet.h"
 #include "libs/game/kestrel5/config/loctype/LocType.h"
 #include "libs/game/kestrel5/scene/SceneWarnings.h"
 #include "libs/game/kestrel5/scene/entities/CombinedLocationSection.h"
@@ -15,6 +16,7 @@
 #include "libs/graphics/kestrel7/model/ModelPickQuery.h"
 #include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
 #include "tests/support/WarningRecorder.h"
+#include "tests/support/content/ModelPacketWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -583,6 +585,48 @@ TEST_F(CombinedLocationTest, HiddenSectionsAreNotPickedAndAModellessParentHitsNo
     auto keep = location->GetEntries()[0].m_section;
     location->Unload();
     EXPECT_FALSE(keep->PickModelTriangles(query)) << "the parent let its model go";
+}
+
+
+TEST_F(CombinedLocationTest, ParticlesSkipMembersWithoutTheTypesFlagAndFollowTheForwardPass)
+{
+    // Particle sources alone: accepted without face flags.
+    testcontent::ModelPacketDesc desc;
+    desc.emitters.push_back(testcontent::ModelEmitterDesc{});
+    const testcontent::Bytes bytes = testcontent::WriteModelPacket(desc);
+    CheckedPacket packet(bytes.data(), bytes.size());
+    auto model = vmk::make_shared<graphics::Model>();
+    ASSERT_EQ(model->Decode(packet), graphics::ModelDecodeStatus::OK);
+    ASSERT_FALSE(model->GetParticleEmitters().empty());
+    ASSERT_TRUE(model->GetGeometryInstances().empty());
+
+    auto type = MakeType(9);
+    type->m_hasParticles = true;
+    CombinedLocationEntry sparkling = MakeSectionEntry(1, 4, 4, 10, type);
+    CombinedLocationEntry plain = MakeEntry(2, 5, 5);
+    auto location = vmk::make_shared<RecordingCombinedLocation>(NewNode(), m_scene.m_scene, false, false, 1, 0, model,
+                                                                vmk::vector<CombinedLocationEntry>{sparkling, plain});
+    auto particles = std::make_unique<FakeParticles>();
+    FakeParticles& fake = *particles;
+    fake.empty = false;
+    location->SetParticles(std::move(particles));
+
+    location->Update(SceneUpdateContext{1}, 1000.0f, Matrix4x4::Identity());
+    EXPECT_EQ(fake.updates, 1);
+    EXPECT_FALSE(fake.firstHidden);
+    EXPECT_TRUE(fake.secondHidden);
+    EXPECT_EQ(location->GetForward().changed, 0);
+    EXPECT_EQ(location->GetNode()->GetFlags() & graphics::GraphNode::OWNER_FLAG, 0);
+
+    // A member hidden in the forward pass is hidden from the particles too.
+    m_scene.m_scene->m_hideGroundDecorations = 1;
+    location->GetEntries()[0].m_flatGroundDecor = 1;
+    location->SelectPassState(SceneRenderContext(), false, false, true, false);
+    EXPECT_EQ(location->GetForward().changed, 1);
+    location->Update(SceneUpdateContext{2}, 1100.0f, Matrix4x4::Identity());
+    EXPECT_EQ(fake.updates, 2);
+    EXPECT_TRUE(fake.firstHidden);
+    EXPECT_EQ(location->GetParticleParts().GetHideFlags(1), HIDE_GROUND);
 }
 
 } // namespace
