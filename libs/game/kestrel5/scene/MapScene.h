@@ -132,6 +132,9 @@ public:
     int32_t m_pickLevel = 0;
     uint8_t m_fadeInEnabled = 0;
     int32_t m_visibleLevel = 0;
+    // Flat ground decorations of combined locations are hidden in every
+    // pass while set.
+    uint8_t m_hideGroundDecorations = 0;
 
     // The process-wide style table with its start-up values.
     static const HighlightStyle* GetHighlightStyles();
