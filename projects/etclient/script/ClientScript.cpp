@@ -60,7 +60,9 @@ void ClientScript::FuseGroups() const
                 }
             }
             if (codeAt(i + 1) == PUSH_LOCAL) {
-                m_fastOps[i] = FAST_PUSH_LOCAL2;
+                // The code's own op is still FAST_RANGE here: its discard is
+                // marked when the loop reaches it.
+                m_fastOps[i] = i + 2 < count && m_fastOps[i + 2] == FAST_RANGE ? FAST_LOCAL2_RANGE : FAST_PUSH_LOCAL2;
             }
         } else if (codeAt(i + 1) == CODE_POP_INT) {
             if (m_fastOps[i] == FAST_RANGE) {

@@ -109,6 +109,10 @@ public:
         // pop_int_discard.
         FAST_RANGE_DISCARD,
         FAST_RANGE_FOLDED_DISCARD,
+        // Two push_int_local, then a range code that does not fold (its
+        // result dropped by a pop_int_discard or not): the runner answers it
+        // from the locals when the code has a read of its own.
+        FAST_LOCAL2_RANGE,
         FAST_END,
         FAST_OP_COUNT
     };

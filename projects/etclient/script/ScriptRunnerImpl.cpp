@@ -133,6 +133,7 @@ void ScriptRunnerImpl::SetRangeHandler(int32_t firstCode, RangeHandler handler)
         for (int32_t code = FIRST_ROUTED_CODE; code < END_ROUTED_CODE; code += 100) {
             if (FindRoute(code) == route) {
                 std::fill_n(m_codeHandlers.begin() + code, 100, m_rangeHandlers[size_t(route)]);
+                std::fill_n(m_codeReadIndex.begin() + code, 100, uint8_t(0));
             }
         }
     }
@@ -146,7 +147,27 @@ void ScriptRunnerImpl::SetCodeHandler(int32_t code, RangeHandler handler)
     const int32_t route = FindRoute(code);
     if (route >= 0) {
         m_codeHandlers[size_t(code)] = handler != nullptr ? handler : m_rangeHandlers[size_t(route)];
+        m_codeReadIndex[size_t(code)] = 0;
     }
+}
+
+void ScriptRunnerImpl::SetCodeRead(int32_t code, int32_t argCount, IntRead read)
+{
+    if (FindRoute(code) < 0 || ClientScript::IsFoldedCode(code) || argCount < 1 || argCount > 4) {
+        return;
+    }
+    uint8_t& index = m_codeReadIndex[size_t(code)];
+    if (read == nullptr) {
+        index = 0;
+        return;
+    }
+    if (index == 0) {
+        if (m_codeReadCount >= MAX_CODE_READS) {
+            return;
+        }
+        index = uint8_t(++m_codeReadCount);
+    }
+    m_codeReads[index] = CodeRead{read, argCount};
 }
 
 void ScriptRunnerImpl::SetActiveObj(const game::Coord& coord, const vmk::shared_ptr<GroundObject>& pObject)
@@ -473,7 +494,8 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
         &&op_range_folded,     &&op_local_add,        &&op_test_not,
         &&op_test_equals,      &&op_test_less,        &&op_test_greater,
         &&op_test_less_equal,  &&op_test_greater_equal, &&op_push_local2,
-        &&op_range_discard,    &&op_range_folded_discard, &&op_end};
+        &&op_range_discard,    &&op_range_folded_discard, &&op_local2_range,
+        &&op_end};
 // The next instruction in order: the budget, then straight to its handler.
 #define ZUN_SCRIPT_NEXT()                                                                                     \
     do {                                                                                                       \
@@ -639,6 +661,31 @@ op_push_local2: {
     }
     goto op_push_local;
 }
+// Two locals straight into a code's read, when the code has one taking
+// two values: the three instructions (four with the discard after) as one
+// step, with the locals never put on the stack; else the two pushes run.
+op_local2_range: {
+    const int32_t first = pOperands[position];
+    const int32_t second = pOperands[position + 1];
+    const uint8_t readIndex = m_codeReadIndex[size_t(pCodes[position + 2])];
+    if (readIndex != 0 && m_codeReads[readIndex].m_argCount == 2 && uint32_t(first) < localCount &&
+        uint32_t(second) < localCount && ZUN_SCRIPT_GROUP_FITS(3, 2)) {
+        const int32_t args[2] = {pLocals[size_t(first)], pLocals[size_t(second)]};
+        const int64_t result = m_codeReads[readIndex].m_read(*this, args);
+        if (result != NO_READ) {
+            position += 2;
+            executed += 3;
+            if (pOps[position] == ClientScript::FAST_RANGE_DISCARD && executed < limit) {
+                ++position;
+                ++executed;
+            } else {
+                pStack[size++] = int32_t(result);
+            }
+            ZUN_SCRIPT_NEXT();
+        }
+    }
+    goto op_push_local2;
+}
 #undef ZUN_SCRIPT_GROUP_FITS
 // The new script's arrays and locals, after a gosub or a return.
 #define ZUN_SCRIPT_LOAD_SCRIPT()                                                                              \
@@ -680,10 +727,31 @@ op_return:
 // A code of a range runs its handler straight from the per-code table:
 // its op says whether it folds, so no range test runs here, and the codes
 // with these ops all lie inside the table.
+// A code with a read of its own is answered from the stack in place when
+// the read can (its arguments are there): the read's result replaces them.
 #define ZUN_SCRIPT_RANGE(label, fold, discard)                                                                 \
     label: {                                                                                                    \
-        syncOut();                                                                                              \
         const int32_t routed = pCodes[position] - ((fold) ? ClientScript::FOLD_OFFSET : 0);                     \
+        if (!(fold)) {                                                                                          \
+            const uint8_t readIndex = m_codeReadIndex[size_t(routed)];                                          \
+            if (readIndex != 0) {                                                                               \
+                const CodeRead& read = m_codeReads[readIndex];                                                  \
+                const int64_t result =                                                                          \
+                    size >= read.m_argCount ? read.m_read(*this, pStack + (size - read.m_argCount)) : NO_READ;   \
+                if (result != NO_READ) {                                                                        \
+                    size -= read.m_argCount;                                                                    \
+                    ++executed;                                                                                 \
+                    if ((discard) && executed < limit) {                                                        \
+                        ++position;                                                                             \
+                        ++executed;                                                                             \
+                    } else {                                                                                    \
+                        pStack[size++] = int32_t(result);                                                       \
+                    }                                                                                           \
+                    ZUN_SCRIPT_NEXT();                                                                          \
+                }                                                                                               \
+            }                                                                                                   \
+        }                                                                                                       \
+        syncOut();                                                                                              \
         rangeResult = m_codeHandlers[size_t(routed)](*this, routed, *pCurrent, pOperands[position] == 1, fold); \
         if (rangeResult == RESULT_CONTINUE && m_error.m_status == ScriptError::STATUS_OK) [[likely]] {          \
             /* Range handlers neither jump nor touch the locals. */                                             \

@@ -174,6 +174,19 @@ public:
     // handler with the same arguments; it must answer as the range's
     // handler would. For the codes scripts run most.
     void SetCodeHandler(int32_t code, RangeHandler handler);
+    // A read that answers a code from its integer arguments alone: the
+    // `argCount` values on top of the stack (in push order) give the result,
+    // and nothing else changes but the runner's read caches. NO_READ: it
+    // cannot answer here, and the code's handler runs as usual. It must
+    // answer as that handler would; it ignores the second-active flag.
+    using IntRead = int64_t (*)(ScriptRunnerImpl& runner, const int32_t* pArgs);
+    static constexpr int64_t NO_READ = INT64_MIN;
+    static constexpr int32_t MAX_CODE_READS = 15;
+    // Lets the main loop answer `code` (1-4 arguments, not a folded code)
+    // through `read`, without the handler's trip through the stack. Setting
+    // the code's handler or its range's drops it; past MAX_CODE_READS codes
+    // the handler alone answers.
+    void SetCodeRead(int32_t code, int32_t argCount, IntRead read);
     int32_t DispatchOpRange(int32_t code, const ClientScript& script, bool useSecondActive)
     {
         // Codes 2000-2499 and 2900-2999 are 1000-1499 and 1900-1999 taking
@@ -294,6 +307,14 @@ private:
     // The handler per code below END_ROUTED_CODE (after folding): its
     // range's, or its own code handler; the unknown handler for the rest.
     std::array<RangeHandler, END_ROUTED_CODE> m_codeHandlers{};
+    struct CodeRead {
+        IntRead m_read = nullptr;
+        int32_t m_argCount = 0;
+    };
+    // The read per code (an index into m_codeReads; 0 for none).
+    std::array<uint8_t, END_ROUTED_CODE> m_codeReadIndex{};
+    std::array<CodeRead, size_t(MAX_CODE_READS) + 1> m_codeReads{};
+    int32_t m_codeReadCount = 0;
     // The running script (m_pRunScript or a callee) and the run's own.
     const ClientScript* m_pScript = nullptr;
     vmk::shared_ptr<ClientScript> m_pRunScript;

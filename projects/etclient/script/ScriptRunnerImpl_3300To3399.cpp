@@ -44,38 +44,80 @@ const CachedInventory* FindForRead(ScriptRunnerImpl::InventoryReadCache& cache, 
     return cache.m_pFound;
 }
 
-// The reads a panel makes per slot and per skill, each in a handler of its
-// own ahead of the range's (the same answers, without the range's switch).
-// Inventory reads go through the run's last inventory found when the
-// service is the client's own store, and through the service otherwise.
+// The reads a panel makes per slot and per skill: each a read the main
+// loop answers in place from the stack, and a handler of its own ahead of
+// the range's for the other ways in (the same answers, without the range's
+// switch). Inventory reads go through the run's last inventory found when
+// the service is the client's own store, and through the service otherwise.
 template <int32_t CODE>
-int32_t RunInventoryRead(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool)
+int32_t InventoryValueOf(const CachedInventory* pFound, int32_t arg)
+{
+    return CODE == 3301   ? ClientInvCache::ObjIdOf(pFound, arg)
+           : CODE == 3302 ? ClientInvCache::CountOf(pFound, arg)
+                          : ClientInvCache::TotalOf(pFound, arg);
+}
+
+// Any read but one of the run's last inventory found, still there.
+template <int32_t CODE>
+[[gnu::noinline]] int64_t ReadInventoryFully(ScriptRunnerImpl& runner, const InventoryCacheService& inventories,
+                                             const int32_t* v)
+{
+    ScriptRunnerImpl::InventoryReadCache& cache = runner.GetInventoryReadCache();
+    if (cache.m_pService != &inventories) {
+        cache = {};
+        cache.m_pService = &inventories;
+        cache.m_pStore = dynamic_cast<const ClientInvCache*>(&inventories);
+    }
+    if (cache.m_pStore != nullptr) {
+        return InventoryValueOf<CODE>(FindForRead(cache, *cache.m_pStore, v[0]), v[1]);
+    }
+    return CODE == 3301   ? inventories.GetObjId(v[0], v[1])
+           : CODE == 3302 ? inventories.GetCount(v[0], v[1])
+                          : inventories.GetTotal(v[0], v[1]);
+}
+
+template <int32_t CODE>
+int64_t ReadInventory(ScriptRunnerImpl& runner, const int32_t* v)
 {
     Client* pClient = GetScriptClient(runner);
     if (pClient == nullptr) [[unlikely]] {
+        return ScriptRunnerImpl::NO_READ;
+    }
+    const InventoryCacheService& inventories = *pClient->GetServices().m_pInventoryCache;
+    const ScriptRunnerImpl::InventoryReadCache& cache = runner.GetInventoryReadCache();
+    // The commonest read, of the inventory found last, checked as
+    // FindForRead checks it.
+    const CachedInventory* pFound = cache.m_pFound;
+    if (cache.m_pService == &inventories && cache.m_pStore != nullptr && pFound != nullptr &&
+        cache.m_inventory == v[0] && cache.m_tableVersion == cache.m_pStore->GetTableVersion()) [[likely]] {
+        return InventoryValueOf<CODE>(pFound, v[1]);
+    }
+    return ReadInventoryFully<CODE>(runner, inventories, v);
+}
+
+template <int32_t CODE>
+int32_t RunInventoryRead(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool)
+{
+    if (GetScriptClient(runner) == nullptr) [[unlikely]] {
         return ScriptRunnerImpl::RESULT_UNKNOWN;
     }
     int32_t v[2] = {};
     if (runner.PopInts(v, 2)) [[likely]] {
-        const InventoryCacheService& inventories = *pClient->GetServices().m_pInventoryCache;
-        ScriptRunnerImpl::InventoryReadCache& cache = runner.GetInventoryReadCache();
-        if (cache.m_pService != &inventories) [[unlikely]] {
-            cache = {};
-            cache.m_pService = &inventories;
-            cache.m_pStore = dynamic_cast<const ClientInvCache*>(&inventories);
-        }
-        if (cache.m_pStore != nullptr) [[likely]] {
-            const CachedInventory* pFound = FindForRead(cache, *cache.m_pStore, v[0]);
-            runner.PushInt(CODE == 3301   ? ClientInvCache::ObjIdOf(pFound, v[1])
-                           : CODE == 3302 ? ClientInvCache::CountOf(pFound, v[1])
-                                          : ClientInvCache::TotalOf(pFound, v[1]));
-        } else {
-            runner.PushInt(CODE == 3301   ? inventories.GetObjId(v[0], v[1])
-                           : CODE == 3302 ? inventories.GetCount(v[0], v[1])
-                                          : inventories.GetTotal(v[0], v[1]));
-        }
+        runner.PushInt(int32_t(ReadInventory<CODE>(runner, v)));
     }
     return ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
+template <int32_t CODE>
+int32_t SkillValue(const Client& client, int32_t skill)
+{
+    if (uint32_t(skill) >= uint32_t(Client::STAT_COUNT)) {
+        return 0;
+    }
+    const ClientVariables& variables = client.GetVariables();
+    return CODE == 3305   ? variables.GetStatLevel(skill)
+           : CODE == 3306 ? variables.GetStatBaseLevel(skill)
+                          : variables.GetStatExperience(skill);
 }
 
 template <int32_t CODE>
@@ -87,16 +129,19 @@ int32_t RunSkillRead(ScriptRunnerImpl& runner, int32_t, const ClientScript&, boo
     }
     int32_t skill = 0;
     if (runner.PopInt(skill)) [[likely]] {
-        int32_t value = 0;
-        if (uint32_t(skill) < uint32_t(Client::STAT_COUNT)) {
-            const ClientVariables& variables = pClient->GetVariables();
-            value = CODE == 3305   ? variables.GetStatLevel(skill)
-                    : CODE == 3306 ? variables.GetStatBaseLevel(skill)
-                                   : variables.GetStatExperience(skill);
-        }
-        runner.PushInt(value);
+        runner.PushInt(SkillValue<CODE>(*pClient, skill));
     }
     return ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
+template <int32_t CODE>
+int64_t ReadSkill(ScriptRunnerImpl& runner, const int32_t* pArgs)
+{
+    Client* pClient = GetScriptClient(runner);
+    if (pClient == nullptr) [[unlikely]] {
+        return ScriptRunnerImpl::NO_READ;
+    }
+    return SkillValue<CODE>(*pClient, pArgs[0]);
 }
 
 } // namespace
@@ -109,6 +154,12 @@ void InstallPlayerStateReads(ScriptRunnerImpl& runner)
     runner.SetCodeHandler(3305, &RunSkillRead<3305>);
     runner.SetCodeHandler(3306, &RunSkillRead<3306>);
     runner.SetCodeHandler(3307, &RunSkillRead<3307>);
+    runner.SetCodeRead(3301, 2, &ReadInventory<3301>);
+    runner.SetCodeRead(3302, 2, &ReadInventory<3302>);
+    runner.SetCodeRead(3303, 2, &ReadInventory<3303>);
+    runner.SetCodeRead(3305, 1, &ReadSkill<3305>);
+    runner.SetCodeRead(3306, 1, &ReadSkill<3306>);
+    runner.SetCodeRead(3307, 1, &ReadSkill<3307>);
 }
 
 int32_t RunPlayerStateRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,

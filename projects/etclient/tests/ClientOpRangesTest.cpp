@@ -22,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zun::client_ops_test {
@@ -288,6 +289,18 @@ TEST_F(ClientOpsTest, SlotReadsOverTheClientsOwnStore)
     RunResult result = Run(panel);
     EXPECT_EQ(result.m_status, 0);
     EXPECT_EQ(result.m_ints, Ints({995, 5, 4151, -1, -1, 0, 15, 1}));
+    // The same reads from two locals, as a panel's loop makes them (each
+    // result dropped but the last two).
+    std::string fromLocals = ".locals 2 0\n";
+    for (const auto& [inventory, arg, code] : std::vector<std::tuple<int32_t, int32_t, const char*>>{
+             {7, 0, "3301"}, {8, 1, "3301"}, {9, 0, "3302"}, {7, 995, "3303"}, {7, 2, "3302"}, {8, 1, "3301"}}) {
+        fromLocals += PushInts({inventory}) + " pop_int_local 0\n" + PushInts({arg}) + " pop_int_local 1\n" +
+                      " push_int_local 0\n push_int_local 1\n " + code + "\n pop_int_discard\n";
+    }
+    fromLocals += " push_int_local 0\n push_int_local 1\n 3302\n push_int_local 0\n push_int_local 1\n 3301";
+    result = Run(fromLocals);
+    EXPECT_EQ(result.m_status, 0);
+    EXPECT_EQ(result.m_ints, Ints({1, 4151}));
 
     store.Remove(7);
     store.SetSlot(9, 0, 1, 2);
@@ -299,6 +312,10 @@ TEST_F(ClientOpsTest, SlotReadsOverTheClientsOwnStore)
     // Another service in the store's place is asked itself.
     m_pClient->GetServices().m_pInventoryCache = vmk::make_unique<EchoInventories>();
     EXPECT_EQ(Run(PushInts({7, 3}) + " 3302\n" + PushInts({8, 0}) + " 3301").m_ints, Ints({30, 8}));
+    EXPECT_EQ(Run(".locals 2 0\n" + PushInts({7}) + " pop_int_local 0\n" + PushInts({3}) +
+                  " pop_int_local 1\n push_int_local 0\n push_int_local 1\n 3302")
+                  .m_ints,
+              Ints({30}));
 }
 
 TEST_F(ClientOpsTest, PlayerTileAndIdleTime)

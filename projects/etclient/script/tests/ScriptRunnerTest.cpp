@@ -600,6 +600,148 @@ TEST(ScriptRunnerDispatch, CodeHandlersTakeTheirCodeUntilTheRangeIsReplaced)
     EXPECT_EQ(g_seen.code, 1005);
 }
 
+// ---- Reads the main loop answers in place ----
+
+// 1005 gives a * 10 + b of its two values, 1007 the negation of its one,
+// each by a read (which declines while g_declineReads is set) and by a
+// handler of the same answers.
+struct ReadCalls {
+    int32_t reads = 0;
+    int32_t handled = 0;
+};
+ReadCalls g_readCalls;
+bool g_declineReads = false;
+
+int64_t TensRead(ScriptRunnerImpl&, const int32_t* pArgs)
+{
+    ++g_readCalls.reads;
+    return g_declineReads ? ScriptRunnerImpl::NO_READ : int64_t(int32_t(uint32_t(pArgs[0]) * 10u + uint32_t(pArgs[1])));
+}
+
+int64_t NegateRead(ScriptRunnerImpl&, const int32_t* pArgs)
+{
+    ++g_readCalls.reads;
+    return g_declineReads ? ScriptRunnerImpl::NO_READ : int64_t(int32_t(0u - uint32_t(pArgs[0])));
+}
+
+int32_t TensOrNegateHandler(ScriptRunnerImpl& runner, int32_t code, const ClientScript&, bool, bool)
+{
+    ++g_readCalls.handled;
+    int32_t v[2] = {};
+    if (runner.PopInts(v, code == 1005 ? 2 : 1)) {
+        runner.PushInt(code == 1005 ? int32_t(uint32_t(v[0]) * 10u + uint32_t(v[1])) : int32_t(0u - uint32_t(v[0])));
+    }
+    return ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
+ScriptRunnerImpl& StartWithReads(ScriptMachine& machine)
+{
+    ScriptRunnerImpl& runner = machine.Start();
+    runner.SetRangeHandler(1000, &RecordRange);
+    for (const int32_t code : {1005, 1007}) {
+        runner.SetCodeHandler(code, &TensOrNegateHandler);
+    }
+    runner.SetCodeRead(1005, 2, &TensRead);
+    runner.SetCodeRead(1007, 1, &NegateRead);
+    return runner;
+}
+
+constexpr const char* TWO_LOCALS = ".locals 2 0\n push_int 3\n pop_int_local 0\n push_int 4\n pop_int_local 1\n";
+
+TEST(ScriptRunnerReads, ReadsAnswerAsTheirHandlersAndGiveWayToThem)
+{
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<int32_t> stack;
+        int32_t status;
+        // The handler answers even while the read takes the code.
+        bool handled;
+        // 1: 1005's handler set again after its read; 2: its range's.
+        int32_t reset = 0;
+    };
+    const std::string locals = TWO_LOCALS;
+    const std::vector<Case> cases = {
+        {"from the stack", " push_int 3\n push_int 4\n 1005 0\n return", {34}, 0, false},
+        {"from two locals", locals + " push_int_local 0\n push_int_local 1\n 1005 0\n return", {34}, 0, false},
+        {"from two locals, dropped",
+         locals + " push_int_local 0\n push_int_local 1\n 1005 0\n pop_int_discard\n return", {}, 0, false},
+        {"from the stack, dropped", " push_int 3\n push_int 4\n 1005 0\n pop_int_discard\n return", {}, 0, false},
+        {"a read of one value after two locals", locals + " push_int_local 0\n push_int_local 1\n 1007 0\n return",
+         {3, -4}, 0, false},
+        // Too few values: the handler faults as it always has.
+        {"one value for two", " push_int 3\n 1005 0\n return", {3}, 1, true},
+        {"none for one", " 1007 0\n return", {}, 1, true},
+        // A folded code goes to the handler with the component from the stack.
+        {"folded", " push_int 3\n push_int 4\n 2005 0\n return", {34}, 0, true},
+        {"the handler set again", " push_int 3\n push_int 4\n 1005 0\n return", {34}, 0, true, 1},
+        {"the range replaced", locals + " push_int_local 0\n push_int_local 1\n 1005 0\n return", {3, 4}, 0, false,
+         2},
+    };
+    for (const bool decline : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + std::string(decline ? " (read declines)" : ""));
+            ScriptMachine machine;
+            machine.m_archive.Add(1, c.script);
+            ScriptRunnerImpl& runner = StartWithReads(machine);
+            if (c.reset == 1) {
+                runner.SetCodeHandler(1005, &TensOrNegateHandler);
+            } else if (c.reset == 2) {
+                runner.SetRangeHandler(1000, &RecordRange);
+            }
+            g_declineReads = decline;
+            g_readCalls = ReadCalls{};
+            ASSERT_TRUE(machine.Run(1));
+            EXPECT_EQ(runner.m_error.m_status, c.status);
+            EXPECT_EQ(machine.IntStack(), c.stack);
+            EXPECT_EQ(g_readCalls.handled > 0, (c.handled || decline) && c.reset != 2);
+            if (c.reset != 0 || std::string(c.name) == "folded") {
+                EXPECT_EQ(g_readCalls.reads, 0);
+            }
+        }
+    }
+    g_declineReads = false;
+}
+
+// The budget and the stack's room as the instructions one by one give
+// them: a run cut short at any instruction leaves the stack its handler
+// would have left.
+TEST(ScriptRunnerReads, BudgetAndStackRoomAreTheInstructionsOwn)
+{
+    const std::string body = " push_int_local 0\n push_int_local 1\n 1005 0\n pop_int_discard\n push_int 9\n return";
+    constexpr int32_t INSTRUCTIONS = 10;
+    ScriptMachine machine;
+    machine.m_archive.Add(1, TWO_LOCALS + body);
+    StartWithReads(machine);
+    for (int32_t budget = 1; budget <= INSTRUCTIONS; ++budget) {
+        std::vector<int32_t> stacks[2];
+        for (const bool decline : {false, true}) {
+            g_declineReads = decline;
+            ASSERT_TRUE(machine.Run(1, {}, budget));
+            EXPECT_EQ(machine.m_pRunner->m_error.m_status, budget == INSTRUCTIONS ? 0 : 1) << budget << decline;
+            stacks[decline ? 1 : 0] = machine.IntStack();
+        }
+        EXPECT_EQ(stacks[0], stacks[1]) << budget;
+    }
+    EXPECT_EQ(machine.IntStack(), std::vector<int32_t>{9});
+    for (const bool decline : {false, true}) {
+        g_declineReads = decline;
+        for (const int32_t below : {998, 999}) {
+            std::string script = TWO_LOCALS;
+            for (int32_t i = 0; i < below; ++i) {
+                script += " push_int 7\n";
+            }
+            ScriptMachine full;
+            full.m_archive.Add(1, script + body);
+            StartWithReads(full);
+            ASSERT_TRUE(full.Run(1));
+            EXPECT_EQ(full.m_pRunner->m_error.m_status, below == 998 ? 0 : 1) << below << decline;
+            EXPECT_EQ(full.m_pRunner->m_intStackSize, below == 998 ? 999 : 1000) << below << decline;
+        }
+    }
+    g_declineReads = false;
+}
+
 // ---- Instruction groups the interpreter runs as one step ----
 
 // A loop over the two commonest groups (the local increment and the loop
