@@ -101,18 +101,27 @@ struct PickProjection {
 
 // What the triangles are tested against: the point, or the segment.
 struct PickTriangleTest {
-    bool pointMode;
     PickPoint point;
     PickPoint segmentStart;
     PickPoint segmentEnd;
 };
 
+// GCC's straight-line vectoriser packs the edge products into vector
+// registers with a shuffle for every point read, which is slower than the
+// scalar code: the triangle loop is kept out of it.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZUN_PICK_SCALAR_LOOP [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]]
+#else
+#define ZUN_PICK_SCALAR_LOOP [[gnu::noinline]]
+#endif
+
 // Whether a triangle of indices [begin, end) is hit. CHECKED: indices
 // outside the window (they wrap to large values) and triangles with a point
 // not visible are skipped; without it the caller knows there are none.
-template <bool CHECKED>
-bool AnyPickTriangleHit(const uint16_t* indices, uint32_t begin, uint32_t end, uint32_t windowStart,
-                        uint32_t windowSize, const PickPoint* points, const PickTriangleTest& test)
+template <bool CHECKED, bool POINT_MODE>
+ZUN_PICK_SCALAR_LOOP bool AnyPickTriangleHit(const uint16_t* indices, uint32_t begin, uint32_t end,
+                                             uint32_t windowStart, uint32_t windowSize, const PickPoint* points,
+                                             const PickTriangleTest& test)
 {
     for (uint32_t j = begin; j + 3 <= end; j += 3) {
         const uint32_t v1 = indices[j] - windowStart;
@@ -131,13 +140,30 @@ bool AnyPickTriangleHit(const uint16_t* indices, uint32_t begin, uint32_t end, u
                 continue;
             }
         }
-        const bool hit = test.pointMode ? PickPointInTriangle(test.point, t1, t2, t3)
-                                        : SegmentIntersectsTriangle(test.segmentStart, test.segmentEnd, t1, t2, t3);
+        bool hit;
+        if constexpr (POINT_MODE) {
+            hit = PickPointInTriangle(test.point, t1, t2, t3);
+        } else {
+            hit = SegmentIntersectsTriangle(test.segmentStart, test.segmentEnd, t1, t2, t3);
+        }
         if (hit) {
             return true;
         }
     }
     return false;
+}
+
+// The triangle loop for the pick's kind and checks.
+bool AnyPickTriangleHit(bool checked, bool pointMode, const uint16_t* indices, uint32_t begin, uint32_t end,
+                        uint32_t windowStart, uint32_t windowSize, const PickPoint* points,
+                        const PickTriangleTest& test)
+{
+    if (pointMode) {
+        return checked ? AnyPickTriangleHit<true, true>(indices, begin, end, windowStart, windowSize, points, test)
+                       : AnyPickTriangleHit<false, true>(indices, begin, end, windowStart, windowSize, points, test);
+    }
+    return checked ? AnyPickTriangleHit<true, false>(indices, begin, end, windowStart, windowSize, points, test)
+                   : AnyPickTriangleHit<false, false>(indices, begin, end, windowStart, windowSize, points, test);
 }
 
 Matrix4x4 PickBoneMatrix(const BoneTransform& bone)
@@ -405,20 +431,18 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     // vertices several times), and the rectangle takes the visible points
     // that are marked.
     const uint32_t windowSize = windowEnd - windowStart;
-    m_usedVertices.assign(windowSize, 0);
+    // Indices outside the window (they wrap to large values) mark the one
+    // entry past it, without a branch.
+    m_usedVertices.assign(windowSize + 1, 0);
     uint32_t* const used = m_usedVertices.data();
-    bool usesOutside = false;
     for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
         const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
         for (uint32_t j = m_indexRanges[r]; j < end; ++j) {
             const uint32_t v = indices[j] - windowStart;
-            if (v < windowSize) {
-                used[v] = 1;
-            } else {
-                usesOutside = true;
-            }
+            used[v < windowSize ? v : windowSize] = 1;
         }
     }
+    const bool usesOutside = used[windowSize] != 0;
     m_screenPoints.resize(windowSize);
     const float scale = batch.GetDequantisationScale();
     const float halfWidth = static_cast<float>(viewportWidth) * 0.5f;
@@ -489,14 +513,13 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
 
     // When every index lies in the window and names a visible point (the
     // marks and the rectangle pass tell), the triangles need no checks.
-    const PickTriangleTest test{pointMode, point, segmentStart, segmentEnd};
+    const PickTriangleTest test{point, segmentStart, segmentEnd};
     const bool checked = usesOutside || hiddenUsed != 0;
     bool hit = false;
     for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
         const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
-        const bool rangeHit =
-            checked ? AnyPickTriangleHit<true>(indices.data(), m_indexRanges[r], end, windowStart, windowSize, screenPoints, test)
-                    : AnyPickTriangleHit<false>(indices.data(), m_indexRanges[r], end, windowStart, windowSize, screenPoints, test);
+        const bool rangeHit = AnyPickTriangleHit(checked, pointMode, indices.data(), m_indexRanges[r], end,
+                                                 windowStart, windowSize, screenPoints, test);
         if (rangeHit) {
             // Outside debug mode one hit answers for the instance; in it
             // every range that was hit is marked.

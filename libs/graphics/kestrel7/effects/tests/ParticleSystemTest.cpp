@@ -10,9 +10,12 @@
 #include "libs/graphics/kestrel7/effects/SceneEffects.h"
 #include "libs/graphics/kestrel7/effects/tests/EffectsGLFixture.h"
 #include "libs/graphics/kestrel7/effects/tests/EffectsRendererFixture.h"
+#include "libs/graphics/kestrel7/effects/tests/ViewTransformsEffect.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderCache.h"
 #include "libs/graphics/kestrel7/materials/shaders/ShaderGeneratorRegistry.h"
 #include "libs/graphics/kestrel7/materials/shaders/generators/EngineShaderGenerators.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/ModelParticleSource.h"
 #include "libs/graphics/kestrel7/model/ModelVisibilityList.h"
@@ -1045,6 +1048,132 @@ TEST_F(ParticleQueueGLTest, AQueuedItemDrawsThroughTheRegisteredRenderer)
     context.EndFrame();
     renderer.ReleaseDeviceResources();
     m_renderers->SetKindRenderer(RendererKind::PARTICLES, nullptr);
+}
+
+// The scene's light for the particle picture: a dim ambient and a warm sun
+// (particles take both in full, having no normal), in clear air: the
+// scattering uniforms stay 0, which leaves colours as they are.
+class ParticleSunlight final : public Effect {
+public:
+    void Apply(DrawCallState&, RenderContext&, ShaderProgram& program) override
+    {
+        alignas(16) static constexpr float toSun[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+        alignas(16) static constexpr float ambient[4] = {0.25f, 0.25f, 0.3f, 0.0f};
+        alignas(16) static constexpr float sun[4] = {0.6f, 0.55f, 0.45f, 0.0f};
+        program.SetVector3("uInvSunDirection", toSun);
+        program.SetVector3("uAmbientColour", ambient);
+        program.SetVector3("uSunColour", sun);
+    }
+    bool IsEnabled() const override { return true; }
+};
+
+// An atlas owner over the scene's material table, with no texture data:
+// its materials take the atlas's built-in defaults, whose albedo is white.
+class DefaultTexturesAtlasOwner final : public TextureAtlasOwner {
+public:
+    explicit DefaultTexturesAtlasOwner(const MaterialSettingsTable& materials) : m_materials(materials)
+    {
+        // Cell size 16, 32 cells per side, border 1.
+        m_desc.m_values = {16, 32, 1, 1, 5, 5, 0, 0, 0};
+    }
+    const graphicutils::TextureAtlasDesc& GetAtlasDesc() const override { return m_desc; }
+    const MaterialSettings& GetMaterialSettings(int32_t materialId) const override
+    {
+        return m_materials.Lookup(materialId);
+    }
+    vmk::shared_ptr<TextureData> GetTextureData(int32_t, uint32_t) override { return {}; }
+
+    const MaterialSettingsTable& m_materials;
+    graphicutils::TextureAtlasDesc m_desc;
+};
+
+// The whole path with the engine's programs: queued in the main pass, the
+// item drawn through the registered renderer with the generated particle
+// program, its view transforms, the atlas's white default texture and the
+// sun. Seen from straight above, one world unit to a pixel: four particles
+// at 0, +-45 degrees and one too small to draw.
+TEST_F(ParticleQueueGLTest, AQueuedSystemMatchesItsPictureThroughTheEngineProgram)
+{
+    DefaultTexturesAtlasOwner owner(m_scene.materials);
+    TextureAtlasManager atlases(owner);
+    m_scene.manager.SetMaterialSources(&m_scene.materials, &atlases);
+    ParticleSystemRenderer renderer;
+    renderer.SetTextureUnits(0, 1);
+    m_renderers->SetKindRenderer(RendererKind::PARTICLES, &renderer);
+    effects_testing::ViewTransformsEffect viewTransforms;
+    ParticleSunlight sunlight;
+    viewTransforms.LookStraightDown(0.0f, 0.0f, 100.0f, 32.0f, 16.0f);
+    m_view.viewMatrix = viewTransforms.m_view;
+    m_view.projectionMatrix = viewTransforms.m_projection;
+    m_effects.RegisterEffect(D::VIEW_TRANSFORMS, &viewTransforms);
+    m_effects.RegisterEffect(D::SUNLIGHT_DIRECT_LIGHTING, &sunlight);
+    m_effects.SetEnabledDefines({D::VIEW_TRANSFORMS, D::LIGHT_SCATTERING, D::SUNLIGHT_DIRECT_LIGHTING});
+
+    // Material 1: KS7, no textures of its own.
+    auto system = std::make_unique<ParticleSystem>(m_scene.manager);
+    const SourceHandle first = Emitter(1);
+    const SourceHandle second = Emitter(1);
+    ASSERT_TRUE(system->UpdateEmitter(m_scene.materials, first, {}, {}, {}, false, false));
+    ASSERT_TRUE(system->UpdateEmitter(m_scene.materials, second, {}, {}, {}, false, false));
+    const float quarter = std::numbers::pi_v<float> / 4.0f;
+    // Colours are red, green, blue, alpha from the most significant byte.
+    system->GetEmitters()[0].GetParticles() = {MakeParticle({-20, 0, 0}, 12.0f, 0.0f, 0xE04020FF),
+                                               MakeParticle({0, 0, 4}, 9.0f, quarter, 0x20E040FF),
+                                               MakeParticle({10, 0, -8}, 1.0f, 0.0f, 0xFFFFFFFF)};
+    system->GetEmitters()[1].GetParticles() = {MakeParticle({20, 0, 2}, 14.0f, -quarter, 0x4060FFFF)};
+    SetPasses({RENDER_PASS_MAIN});
+    system->AddToRenderPass(m_queues, *m_renderers, m_view, m_effects);
+    ASSERT_EQ(ParticleQueue(RENDER_PASS_MAIN).GetSize(), 1u);
+    EXPECT_EQ(system->GetNearestDepth(), 100.0f);
+    ASSERT_NE(system->GetTextureAtlasReference(), nullptr);
+    const ShaderSlot& slot = system->GetRenderMaterial().GetShaderSlot(RENDER_PASS_MAIN);
+    EXPECT_EQ(slot.GetEffectiveDefines(),
+              EffectDefines({D::VIEW_TRANSFORMS, D::LIGHT_SCATTERING, D::SUNLIGHT_DIRECT_LIGHTING}));
+    slot.GetShader()->WaitForCompile();
+    slot.GetShader()->PollReady(m_effects);
+    ASSERT_TRUE(slot.GetShader()->IsReady());
+
+    effects_testing::EffectsGLTest::DrawFrame frame;
+    ASSERT_TRUE(OpenFrame(frame));
+    RenderContext& context = Context();
+    const uint32_t trianglesBefore = context.GetFrameStatistics().m_Triangles;
+    auto* pItem = const_cast<RenderItem*>(ParticleQueue(RENDER_PASS_MAIN).GetEntries()[0].pItem);
+    pItem->Draw(*m_renderers, frame.state, m_view, RENDER_PASS_MAIN, m_effects);
+    EXPECT_EQ(context.GetFrameStatistics().m_Triangles - trianglesBefore, 6u);
+    const golden::Image image = golden::ReadFramebuffer(0, 0, s_fixture->m_desc.m_Width, s_fixture->m_desc.m_Height);
+    context.EndFrame();
+    m_queues.ClearAll();
+    renderer.ReleaseDeviceResources();
+    m_renderers->SetKindRenderer(RendererKind::PARTICLES, nullptr);
+    m_effects.UnregisterEffect(D::SUNLIGHT_DIRECT_LIGHTING);
+    m_effects.UnregisterEffect(D::VIEW_TRANSFORMS);
+    m_scene.manager.SetMaterialSources(&m_scene.materials, nullptr);
+    system.reset();
+    // Each particle in its colour at its place (world x + 32 across, 16 -
+    // world z down), lit by ambient and sun (0.85, 0.8, 0.75); nothing where
+    // the small one lies.
+    struct Probe {
+        int32_t x, y;
+        std::array<int32_t, 3> rgb;
+    };
+    const auto lit = [](uint32_t colour) {
+        return std::array<int32_t, 3>{int32_t(float(colour >> 24) * 0.85f), int32_t(float((colour >> 16) & 0xFF) * 0.8f),
+                                      int32_t(float((colour >> 8) & 0xFF) * 0.75f)};
+    };
+    const Probe probes[] = {
+        {12, 16, lit(0xE04020FF)},
+        {32, 12, lit(0x20E040FF)},
+        {52, 14, lit(0x4060FFFF)},
+        {42, 24, {0, 0, 0}},
+        {2, 2, {0, 0, 0}},
+    };
+    for (const Probe& probe : probes) {
+        const size_t at = (size_t(probe.y) * image.m_width + size_t(probe.x)) * 4;
+        for (size_t channel = 0; channel < 3; ++channel) {
+            EXPECT_NEAR(image.m_rgba[at + channel], probe.rgb[channel], 3) << probe.x << "," << probe.y;
+        }
+    }
+    EXPECT_TRUE(golden::MatchesGolden("effects/particle-system-lit", image, 3));
 }
 
 } // namespace

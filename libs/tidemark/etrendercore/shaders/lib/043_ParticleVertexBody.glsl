@@ -5,16 +5,17 @@
 //
 // Particles are in world space. A particle vertex is one corner of a quad
 // that faces the camera: aVertexPosition is the particle's centre,
-// aParticleUV the corner's texture coordinate (0 or 1 on each axis, which
-// also places the corner), aParticleSize the quad's width and height, and
-// aMaterialSettingsSlotXY_Rotation the material's settings slot and the
-// particle's roll in radians (z).
+// aParticleUV the corner's texture coordinate (0 or 1 on each axis),
+// aParticleSize the quad's diagonal pair (its side times the square root
+// of 2), and aMaterialSettingsSlotXY_Rotation the material's settings slot
+// and the corner's direction from the centre (z, in 256ths of a turn: 160,
+// 224, 32 and 96 for an unturned particle, its roll added).
 void main()
 {
-    vec2 corner = (aParticleUV - 0.5) * aParticleSize;
-    float c = cos(aMaterialSettingsSlotXY_Rotation.z);
-    float s = sin(aMaterialSettingsSlotXY_Rotation.z);
-    corner = mat2(c, s, -s, c) * corner;
+    // The corner's direction from the centre, in 256ths of a turn (the
+    // particle's roll included), half the size pair away.
+    float angle = aMaterialSettingsSlotXY_Rotation.z * (6.2831853 / 256.0);
+    vec2 corner = vec2(cos(angle), sin(angle)) * aParticleSize * 0.5;
     highp vec3 right = vec3(uViewMatrix[0][0], uViewMatrix[1][0], uViewMatrix[2][0]);
     highp vec3 up = vec3(uViewMatrix[0][1], uViewMatrix[1][1], uViewMatrix[2][1]);
     highp vec3 worldPosition = aVertexPosition + right * corner.x + up * corner.y;

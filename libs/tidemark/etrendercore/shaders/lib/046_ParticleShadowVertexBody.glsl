@@ -5,10 +5,10 @@
 // faces the sun as the lit particle's faces the camera (source 43).
 void main()
 {
-    vec2 corner = (aParticleUV - 0.5) * aParticleSize;
-    float c = cos(aMaterialSettingsSlotXY_Rotation.z);
-    float s = sin(aMaterialSettingsSlotXY_Rotation.z);
-    corner = mat2(c, s, -s, c) * corner;
+    // The corner's direction from the centre, in 256ths of a turn (the
+    // particle's roll included), half the size pair away.
+    float angle = aMaterialSettingsSlotXY_Rotation.z * (6.2831853 / 256.0);
+    vec2 corner = vec2(cos(angle), sin(angle)) * aParticleSize * 0.5;
     highp vec3 right = vec3(uViewMatrix[0][0], uViewMatrix[1][0], uViewMatrix[2][0]);
     highp vec3 up = vec3(uViewMatrix[0][1], uViewMatrix[1][1], uViewMatrix[2][1]);
     highp vec3 worldPosition = aVertexPosition + right * corner.x + up * corner.y;
