@@ -145,6 +145,16 @@ public:
     // 8: none unless forced) and whether the type has models to tint.
     int32_t m_highlightKind = 0;
     bool m_hasModels = true;
+    // The combined location's settings: particle effects on the type's
+    // models; a centrepiece that raises what stands on it (1) and the raise
+    // height of a ground decoration (fine units, 0: none); the interaction
+    // setting (1: interactive, picked) and the picking shape (0: the
+    // model's triangles).
+    bool m_hasParticles = false;
+    int32_t m_raiseCentrepiece = 0;
+    int32_t m_raiseGroundDecor = 0;
+    int32_t m_interaction = 1;
+    int32_t m_pickingShape = 0;
     // Shown by the scene's debug text.
     vmk::string m_name;
     float m_resize[3] = {1.0f, 1.0f, 1.0f};
@@ -153,6 +163,9 @@ public:
 
     // The first animation, -1 without one.
     int32_t GetAnimation() const { return m_animations.empty() ? -1 : m_animations[0]; }
+    // The ground-decoration raise height a location of `shape` applies:
+    // the type's for ground decorations (shape 22), 0 for every other.
+    int32_t GetRaiseObjectGroundDecor(int32_t shape) const { return shape == 22 ? m_raiseGroundDecor : 0; }
     // Whether the location is drawn into shadow maps.
     bool CastsShadows(int32_t) const { return m_castsShadows; }
 };
