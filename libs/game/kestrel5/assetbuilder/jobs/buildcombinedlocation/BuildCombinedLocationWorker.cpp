@@ -118,7 +118,11 @@ Vector3 PlaceMember(Model& model, const LocationDescriptor& d)
     }
     model.Translate(Vector3(float(placement.offsetX), 0.0f, float(placement.offsetZ)));
     const float* q = d.transform.m_rotation;
-    model.Rotate(Quaternion(q[0], q[1], q[2], q[3]), true);
+    // Most placements do not turn: an identity turn would only cost a pass
+    // over every vertex.
+    if (!(q[0] == 0.0f && q[1] == 0.0f && q[2] == 0.0f && q[3] == 1.0f)) {
+        model.Rotate(Quaternion(q[0], q[1], q[2], q[3]), true);
+    }
     const float* t = d.transform.m_translation;
     const Vector3 position(t[0] + float(d.posX), t[1] + float(d.posY) + float(d.offsetY), t[2] + float(d.posZ));
     model.Translate(position);

@@ -1440,6 +1440,9 @@ TEST_F(BuildCombinedLocationJobTest, APoolWorkerAndThisThreadBuildTheSameBytesWh
                                      uint8_t(i % 4)));
         sources.back().m_floorHeights = Ground(90, 4, 2);
     }
+    // A placement that turns a quarter about y.
+    sources[1].m_location->m_rotationQuat[1] = 0.70710677f;
+    sources[1].m_location->m_rotationQuat[3] = 0.70710677f;
     const CombinedRequest request = MakeCombinedRequest(sources);
     const auto job = BuildCombinedLocationMain::Create(&m_core, m_square, request);
     ASSERT_EQ(job->Process(nullptr, nullptr), DataStatus::READY);
