@@ -102,7 +102,7 @@ Vector3 PlaceMember(Model& model, const LocationDescriptor& d)
                                                                  scale);
     if (placement.angle != static_cast<float>(d.rotation) * QUARTER_TURN) {
         const float half = placement.angle * 0.5f;
-        model.Rotate(Quaternion(0.0f, std::sin(half), 0.0f, std::cos(half)), true);
+        model.Rotate(Quaternion{0.0f, std::sin(half), 0.0f, std::cos(half)}, true);
     } else if (d.rotation != 0) {
         model.RotateQuarterTurns(d.rotation, true);
     }
@@ -121,7 +121,7 @@ Vector3 PlaceMember(Model& model, const LocationDescriptor& d)
     // Most placements do not turn: an identity turn would only cost a pass
     // over every vertex.
     if (!(q[0] == 0.0f && q[1] == 0.0f && q[2] == 0.0f && q[3] == 1.0f)) {
-        model.Rotate(Quaternion(q[0], q[1], q[2], q[3]), true);
+        model.Rotate(Quaternion{q[0], q[1], q[2], q[3]}, true);
     }
     const float* t = d.transform.m_translation;
     const Vector3 position(t[0] + float(d.posX), t[1] + float(d.posY) + float(d.offsetY), t[2] + float(d.posZ));
