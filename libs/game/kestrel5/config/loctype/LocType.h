@@ -154,7 +154,6 @@ public:
     int32_t m_raiseCentrepiece = 0;
     int32_t m_raiseGroundDecor = 0;
     int32_t m_interaction = 1;
-    int32_t m_pickingShape = 0;
     // Shown by the scene's debug text.
     vmk::string m_name;
     float m_resize[3] = {1.0f, 1.0f, 1.0f};
