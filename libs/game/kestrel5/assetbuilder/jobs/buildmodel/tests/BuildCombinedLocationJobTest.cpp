@@ -41,6 +41,9 @@
 #include <thread>
 #include <vector>
 
+// Named, so that a unity build with the model job's tests keeps the two
+// files' helpers apart.
+namespace combinedlocationjobtest {
 namespace {
 
 using zun::CheckedPacket;
@@ -694,3 +697,5 @@ TEST_F(BuildCombinedLocationJobTest, CancelBeforeAndWhileTheWorkerRuns)
         EXPECT_TRUE(builder.IsIdle());
     }
 }
+
+} // namespace combinedlocationjobtest
