@@ -114,6 +114,8 @@ public:
     // A ground decoration passes the pick test only with this set.
     bool m_groundDecorPickable = false;
     bool m_pickable = true;
+    // How a location of the type is picked: 0 by its model's triangles.
+    uint8_t m_pickingShape = 0;
     vmk::vector<RandomVariant> m_randomVariants;
     // Tiles along x and z at rotations 0 and 2.
     int32_t m_width = 1;
@@ -148,8 +150,7 @@ public:
     // The combined location's settings: particle effects on the type's
     // models; a centrepiece that raises what stands on it (1) and the raise
     // height of a ground decoration (fine units, 0: none); the interaction
-    // setting (1: interactive, picked) and the picking shape (0: the
-    // model's triangles).
+    // setting (1: interactive, picked).
     bool m_hasParticles = false;
     int32_t m_raiseCentrepiece = 0;
     int32_t m_raiseGroundDecor = 0;
