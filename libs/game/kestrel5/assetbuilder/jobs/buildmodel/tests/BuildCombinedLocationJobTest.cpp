@@ -1,0 +1,701 @@
+// The combined-location build job, over source models the model job builds
+// to DATA_MAT_AND_ATLAS on Mesa: the request Process builds, the worker's
+// groups (as tables of descriptors), part ids, a model gone, cancelling
+// before and while the worker runs, and byte-equal output on a pool worker
+// and on this thread whatever the main thread does to the sources meanwhile.
+
+#include "libs/game/kestrel5/assetbuilder/AssetBuilder.h"
+#include "libs/game/kestrel5/assetbuilder/jobs/buildcombinedlocation/BuildCombinedLocationMain.h"
+#include "libs/game/kestrel5/assetbuilder/jobs/buildcombinedlocation/BuildCombinedLocationWorker.h"
+#include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelMain.h"
+#include "libs/game/kestrel5/assetbuilder/jobs/buildmodel/BuildModelRequestData.h"
+#include "libs/game/kestrel5/config/loctype/LocType.h"
+#include "libs/game/kestrel5/scene/MapScene.h"
+#include "libs/game/kestrel5/scene/MapSquareRecords.h"
+#include "libs/game/kestrel5/scene/entities/LocationHelpers.h"
+#include "libs/game/kestrel5/scene/entities/MapSquare.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasReference.h"
+#include "libs/graphics/kestrel7/materials/textures/MaterialSettings.h"
+#include "libs/graphics/kestrel7/materials/textures/MaterialSettingsTable.h"
+#include "libs/graphics/kestrel7/materials/textures/TextureData.h"
+#include "libs/graphics/kestrel7/model/BatchPartRecord.h"
+#include "libs/graphics/kestrel7/model/GeometryBatch.h"
+#include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
+#include "libs/graphics/kestrel7/model/KS7Core.h"
+#include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/hal/render/DrawCallState.h"
+#include "libs/hal/render/tests/RenderFixture.h"
+#include "libs/hal/thread/ThreadPool.h"
+#include "tests/support/content/GeometryBodyWriter.h"
+#include "tests/support/content/ModelPacketWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Named, so that a unity build with the model job's tests keeps the two
+// files' helpers apart.
+namespace combinedlocationjobtest {
+namespace {
+
+using zun::CheckedPacket;
+using zun::DataStatus;
+using zun::ThreadPool;
+using zun::game::AssetBuilder;
+using zun::game::AssetBuilderMain;
+using zun::game::BuildModelMain;
+using zun::game::BuildModelReference;
+using zun::game::BuildModelRequestData;
+using zun::game::GroundHeightGrid;
+using zun::game::LocType;
+using zun::graphics::GeometryBatch;
+using zun::graphics::KS7Core;
+using zun::graphics::MaterialSettings;
+using zun::graphics::MaterialSettingsTable;
+using zun::graphics::Model;
+using zun::graphics::ModelConstructedState;
+using zun::graphics::TextureAtlasManager;
+using zun::graphics::TextureAtlasOwner;
+using zun::graphics::TextureData;
+namespace testcontent = zun::testcontent;
+
+using Request = vmk::shared_ptr<BuildModelRequestData>;
+
+// One geometry section: a strip of two faces, vertex i at (10 i, 10 (i % 2),
+// 0) plus `origin`, face colours `colours`, material id `material` (-1:
+// none).
+CheckedPacket StripPacket(std::initializer_list<uint16_t> colours = {5, 6}, int32_t material = 3,
+                          std::array<int16_t, 3> origin = {})
+{
+    testcontent::GeometryBodyDesc body = testcontent::StripGeometryBody(2, origin);
+    body.faceColours = colours;
+    testcontent::ModelPacketDesc desc;
+    desc.geometry.push_back(testcontent::GeometrySection(body, 0, static_cast<uint16_t>(material + 1)));
+    const testcontent::Bytes bytes = testcontent::WriteModelPacket(desc);
+    return CheckedPacket(bytes.data(), bytes.size());
+}
+
+Request MakeRequest(int packets)
+{
+    Request request = BuildModelRequestData::Create();
+    for (int i = 0; i < packets; ++i) {
+        request->packets.push_back(StripPacket());
+    }
+    request->model = vmk::make_shared<Model>();
+    return request;
+}
+
+// Materials 0 .. 9, 7 with one KS7 texture of 64 texels (id 500).
+class MaterialsOwner final : public TextureAtlasOwner {
+public:
+    MaterialsOwner()
+    {
+        m_desc.m_values = {16, 32, 1, 1, 5, 5, 0, 0, 0};
+        for (int32_t id = 0; id < 10; ++id) {
+            m_records[id].m_valid = true;
+            m_records[id].m_materialId = id;
+            m_records[id].m_blendMode = 0;
+        }
+        m_records[7].m_ks7 = true;
+        m_records[7].m_ks7TextureIds[0] = 500;
+        m_records[7].m_ks7TextureSizes[0] = 64;
+        m_table.m_pRecords = m_records;
+        m_table.m_count = 10;
+        m_texture = vmk::make_shared<TextureData>();
+        m_texture->width = 96;
+        m_texture->height = 96;
+        m_texture->dataMipLevels = 1;
+        m_texture->rgbData.Resize(uint64_t(96) * 96 * 4, 255);
+        m_texture->byteLength = uint32_t(m_texture->rgbData.size());
+    }
+    const zun::graphicutils::TextureAtlasDesc& GetAtlasDesc() const override { return m_desc; }
+    const MaterialSettings& GetMaterialSettings(int32_t materialId) const override
+    {
+        return m_table.Lookup(materialId);
+    }
+    vmk::shared_ptr<TextureData> GetTextureData(int32_t textureId, uint32_t) override
+    {
+        return textureId == 500 ? m_texture : vmk::shared_ptr<TextureData>();
+    }
+
+    zun::graphicutils::TextureAtlasDesc m_desc;
+    MaterialSettings m_records[10];
+    MaterialSettingsTable m_table;
+    vmk::shared_ptr<TextureData> m_texture;
+};
+
+// Holds a request's mutex on a thread of its own, as a running worker does,
+// until Release (a thread may not try a mutex it holds itself).
+class MutexHolder {
+public:
+    explicit MutexHolder(std::mutex& mutex)
+        : m_thread([this, &mutex] {
+            std::lock_guard<std::mutex> lock(mutex);
+            m_locked.set_value();
+            m_release.get_future().wait();
+        })
+    {
+        m_locked.get_future().wait();
+    }
+    ~MutexHolder() { Release(); }
+    void Release()
+    {
+        if (m_thread.joinable()) {
+            m_release.set_value();
+            m_thread.join();
+        }
+    }
+
+private:
+    std::promise<void> m_locked;
+    std::promise<void> m_release;
+    std::thread m_thread;
+};
+
+// 3 x 3 samples: a footprint of one tile with one to spare on each side;
+// height = base + slopeX x i + slopeZ x j.
+GroundHeightGrid Ground(int32_t base, int32_t slopeX = 0, int32_t slopeZ = 0)
+{
+    GroundHeightGrid grid(3);
+    for (int32_t i = 0; i < 3; ++i) {
+        for (int32_t j = 0; j < 3; ++j) {
+            grid[size_t(i)].push_back(base + slopeX * i + slopeZ * j);
+        }
+    }
+    return grid;
+}
+
+vmk::shared_ptr<LocType> MakeLocType(int32_t hillChange, int32_t parameter, int32_t width = 1, int32_t length = 1)
+{
+    auto type = LocType::Create(nullptr, 40);
+    type->m_hillChange = hillChange;
+    type->m_hillChangeParameter = parameter;
+    type->m_width = width;
+    type->m_length = length;
+    return type;
+}
+
+using zun::game::BuildCombinedLocationMain;
+using zun::game::BuildCombinedLocationRequestData;
+using zun::game::BuildCombinedLocationResultData;
+using zun::game::BuildCombinedLocationWorker;
+using zun::game::CombinedLocationSource;
+using zun::game::CombinedLocationSourceList;
+using zun::game::LocationDescriptor;
+using zun::game::MapSquareLocation;
+using zun::game::MakeCombinedPartId;
+using zun::game::PerModelData;
+using CombinedRequest = vmk::shared_ptr<BuildCombinedLocationRequestData>;
+
+const BuildCombinedLocationResultData& AsCombined(const vmk::shared_ptr<zun::game::AssetBuilderData>& result)
+{
+    return static_cast<const BuildCombinedLocationResultData&>(*result);
+}
+
+// The geometry of every model of a result, byte for byte.
+std::string ResultBytes(const BuildCombinedLocationResultData& result)
+{
+    std::string bytes;
+    const auto add = [&bytes](const Model& model) {
+        for (const auto& instance : model.GetGeometryInstances()) {
+            const GeometryBatch& batch = instance->GetBatch();
+            const auto positions = batch.GetPositions();
+            const auto vertices = batch.GetVertices();
+            const auto indices = batch.GetIndices(0);
+            bytes.append(reinterpret_cast<const char*>(positions.data()), positions.size_bytes());
+            bytes.append(reinterpret_cast<const char*>(vertices.data()), vertices.size_bytes());
+            bytes.append(reinterpret_cast<const char*>(indices.data()), indices.size_bytes());
+            for (const auto& part : instance->GetParts()) {
+                bytes.append(reinterpret_cast<const char*>(&part.m_modelID), sizeof(part.m_modelID));
+            }
+        }
+    };
+    for (const auto& entry : result.combinedModels) {
+        add(*entry.model);
+    }
+    for (const auto& entry : result.individualLocations) {
+        add(*entry.model);
+    }
+    return bytes;
+}
+
+// One render device for the suite; each test its own core, pool, square
+// and source model (two strips, one of them textured, built by the model
+// job to DATA_MAT_AND_ATLAS).
+class BuildCombinedLocationJobTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixture = new zun::render_testing::RenderFixture();
+        s_caches = new zun::RenderStateCaches(8, 8, 8);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_caches;
+        s_caches = nullptr;
+        delete s_fixture;
+        s_fixture = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_fixture->m_initialised);
+        s_fixture->Context().Lock();
+        m_core.materialList = &m_owner.m_table;
+        m_core.textureManager = &m_manager;
+        m_core.ready = true;
+        m_source = BuildSource(3);
+        m_square = zun::game::MapSquare::Create(nullptr, m_scene, 50, 52);
+    }
+    void TearDown() override
+    {
+        m_square = nullptr;
+        m_source = nullptr;
+        s_fixture->Context().Unlock();
+    }
+
+    static void RunUntilDone(AssetBuilder& builder, const vmk::shared_ptr<AssetBuilderMain>& job)
+    {
+        for (int i = 0; i < 100000 && job->GetState() != AssetBuilderMain::STATE_FINISHED && !builder.IsIdle(); ++i) {
+            builder.Update();
+            std::this_thread::yield();
+        }
+    }
+
+    vmk::shared_ptr<Model> BuildSource(uint8_t amount)
+    {
+        AssetBuilder builder(&m_pool);
+        const Request request = MakeRequest(2);
+        request->packets[1] = StripPacket({7, 8}, 7, {0, 0, 40});
+        const auto job = BuildModelMain::Create(&m_core, request, amount);
+        builder.SubmitJob(job);
+        RunUntilDone(builder, job);
+        EXPECT_EQ(job->GetState(), AssetBuilderMain::STATE_FINISHED);
+        EXPECT_NE(job->m_model, nullptr);
+        return job->m_model;
+    }
+
+    // A location at (x, z) of the square on level 0 over `model`.
+    static CombinedLocationSource MakeSource(const vmk::shared_ptr<LocType>& type, int8_t x, int8_t z,
+                                             const vmk::shared_ptr<Model>& model, uint8_t shape = 10,
+                                             uint8_t rotation = 0)
+    {
+        CombinedLocationSource source;
+        source.m_location = MapSquareLocation::Create();
+        source.m_location->m_locationId = type->GetMyID();
+        source.m_location->m_x = x;
+        source.m_location->m_z = z;
+        source.m_location->m_shape = shape;
+        source.m_location->m_rotation = rotation;
+        source.m_location->m_locType = type;
+        source.m_model = BuildModelReference(model, nullptr);
+        source.m_baseHeight = 100;
+        return source;
+    }
+
+    CombinedRequest MakeCombinedRequest(CombinedLocationSourceList sources)
+    {
+        CombinedRequest request = BuildCombinedLocationRequestData::Create();
+        request->sourceList = vmk::make_shared<CombinedLocationSourceList>(std::move(sources));
+        request->mapSquareX = 50;
+        request->mapSquareZ = 52;
+        return request;
+    }
+
+    // A request of `count` descriptors on tiles 0, 1, ... over one copy of
+    // the source each hash, without Process (the grouping cases).
+    CombinedRequest MakeWorkerRequest(size_t count)
+    {
+        CombinedRequest request = BuildCombinedLocationRequestData::Create();
+        request->atlasManager = &m_manager;
+        for (size_t i = 0; i < count; ++i) {
+            LocationDescriptor& d = request->descriptors.emplace_back();
+            d.locId = int32_t(i);
+            d.xInOwner = int8_t(i % 64);
+            d.zInOwner = int8_t(i / 64);
+            d.shape = 10;
+            d.castsShadows = 1;
+            d.widthFine = 512;
+            d.lengthFine = 512;
+            PerModelData& data = request->perModelData[d.GetLocationHash()];
+            data.hash = d.GetLocationHash();
+            data.m_model = vmk::make_shared<Model>(*m_source, zun::graphics::ModelCopyMode::DEEP_COPY, false);
+        }
+        return request;
+    }
+
+    static PerModelData& DataOf(BuildCombinedLocationRequestData& request, size_t index)
+    {
+        return request.perModelData[request.descriptors[index].GetLocationHash()];
+    }
+
+    static vmk::shared_ptr<zun::game::AssetBuilderData> RunCombined(const CombinedRequest& request,
+                                                                   const DataStatus* expected = DataStatus::READY)
+    {
+        BuildCombinedLocationWorker worker;
+        worker.m_request = request;
+        EXPECT_EQ(worker.Run(), expected);
+        return worker.m_result;
+    }
+
+    static zun::render_testing::RenderFixture* s_fixture;
+    static zun::RenderStateCaches* s_caches;
+    MaterialsOwner m_owner;
+    TextureAtlasManager m_manager{m_owner};
+    KS7Core m_core;
+    ThreadPool m_pool{2, "combined-job"};
+    vmk::shared_ptr<zun::game::MapScene> m_scene = vmk::make_shared<zun::game::MapScene>();
+    vmk::shared_ptr<zun::game::MapSquare> m_square;
+    vmk::shared_ptr<Model> m_source;
+};
+
+zun::render_testing::RenderFixture* BuildCombinedLocationJobTest::s_fixture = nullptr;
+zun::RenderStateCaches* BuildCombinedLocationJobTest::s_caches = nullptr;
+
+} // namespace
+
+TEST_F(BuildCombinedLocationJobTest, ProcessDescribesEachBuiltLocationAndCopiesEachModelOnce)
+{
+    auto type = MakeLocType(0, 0, 2, 1);
+    type->m_offset[0] = 7.9f;
+    type->m_offset[1] = -3.5f;
+    type->m_soundData = LocType::LocationSoundData::Create();
+    type->m_soundData->m_loopSoundId = 12;
+    type->m_soundData->m_minRate = 100;
+    type->m_soundData->m_maxRate = 200000;
+    type->m_soundData->m_ambientSoundIds.assign(70000, 3);
+    auto animated = MakeLocType(0, 0);
+    animated->m_animations = {4};
+
+    BuildModelReference pending(nullptr, BuildModelMain::Create(&m_core, MakeRequest(1), 3));
+    CombinedLocationSourceList sources;
+    sources.push_back(MakeSource(type, 3, 4, m_source, 10, 1));
+    sources.push_back(MakeSource(type, 5, 6, m_source, 10, 1)); // same model
+    sources.push_back(MakeSource(animated, 7, 8, m_source, 22, 0));
+    sources.push_back(MakeSource(type, 9, 9, nullptr)); // still building
+    sources.back().m_model = pending;
+    sources.push_back(MakeSource(type, 9, 10, BuildSource(4))); // uploaded: no vertices to merge
+    sources[0].m_location->m_terrainFlag = 1;
+
+    const CombinedRequest request = MakeCombinedRequest(std::move(sources));
+    const auto job = BuildCombinedLocationMain::Create(&m_core, m_square, request);
+    ASSERT_EQ(job->Process(nullptr, nullptr), DataStatus::READY);
+    EXPECT_EQ(job->GetRequest(), request);
+    EXPECT_EQ(request->atlasManager, &m_manager);
+
+    ASSERT_EQ(request->descriptors.size(), 3u);
+    const LocationDescriptor& d = request->descriptors[0];
+    EXPECT_EQ(d.xInOwner, 3);
+    EXPECT_EQ(d.tileX, 50 * 64 + 3);
+    EXPECT_EQ(d.tileZ, 52 * 64 + 4);
+    EXPECT_EQ(d.ownerBaseX, uint8_t(50 * 64));
+    // Rotation 1 swaps the 2 x 1 footprint.
+    EXPECT_EQ(d.widthFine, 512);
+    EXPECT_EQ(d.lengthFine, 1024);
+    EXPECT_EQ(d.offsetX, 7);
+    EXPECT_EQ(d.offsetY, -3);
+    EXPECT_EQ(d.posX, 256 + 3 * 512 + 7);
+    EXPECT_EQ(d.posY, 100 - 3);
+    EXPECT_EQ(d.posZ, 512 + 4 * 512);
+    EXPECT_EQ(d.worldX, 50 * 32768 + 3 * 512 + 256);
+    EXPECT_EQ(d.noTerrainFlag, 0);
+    EXPECT_EQ(request->descriptors[1].noTerrainFlag, 1);
+    EXPECT_EQ(d.roofLevel, -1);
+    EXPECT_EQ(d.hasAnimation, 0);
+    EXPECT_EQ(request->descriptors[2].hasAnimation, 1);
+    EXPECT_EQ(request->descriptors[2].flatGroundDecor, 1);
+    // The sound rules draw below 65536: the rate range and the list are cut.
+    EXPECT_EQ(d.sound.m_loopSoundId, 12);
+    EXPECT_EQ(d.sound.m_maxRate, 100 + 65535);
+    EXPECT_EQ(d.sound.m_randomSoundIds.size(), 65535u);
+    EXPECT_EQ(d.sound.m_position[0], float(d.worldX));
+    EXPECT_FALSE(request->descriptors[2].HasAnySound());
+
+    // Two models: the first location of a hash decides; each is the
+    // request's own copy, with the source's single atlas.
+    ASSERT_EQ(request->perModelData.size(), 2u);
+    ASSERT_EQ(job->GetModelMap().size(), 2u);
+    const PerModelData* pData = job->GetModelMap().at(d.GetLocationHash());
+    ASSERT_NE(pData->m_model, nullptr);
+    EXPECT_NE(pData->m_model, m_source);
+    EXPECT_EQ(pData->m_model->GetConstructedState(), ModelConstructedState::DATA_MAT_AND_ATLAS);
+    ASSERT_EQ(m_source->GetTextureAtlasReferences().size(), 1u);
+    EXPECT_EQ(pData->hasAtlas, 1);
+    EXPECT_EQ(pData->multiAtlas, 0);
+    EXPECT_EQ(pData->atlasId, m_source->GetTextureAtlasReferences()[0]->GetAtlasId());
+
+    // Without a request, its list or a living square there is nothing to do.
+    EXPECT_EQ(BuildCombinedLocationMain::Create(&m_core, m_square, nullptr)->Process(nullptr, nullptr),
+              DataStatus::MISSING);
+    EXPECT_EQ(BuildCombinedLocationMain::Create(&m_core, m_square, BuildCombinedLocationRequestData::Create())
+                  ->Process(nullptr, nullptr),
+              DataStatus::MISSING);
+    const auto orphan = BuildCombinedLocationMain::Create(&m_core, m_square, MakeCombinedRequest({}));
+    m_square = nullptr;
+    EXPECT_EQ(orphan->Process(nullptr, nullptr), DataStatus::MISSING);
+    EXPECT_EQ(orphan->GetRequest(), nullptr);
+}
+
+TEST_F(BuildCombinedLocationJobTest, TheWorkerGroupsByFirstFit)
+{
+    using Setup = std::function<void(BuildCombinedLocationRequestData&)>;
+    const struct {
+        const char* what;
+        size_t count;
+        Setup setup;
+        std::vector<std::vector<uint32_t>> groups;
+        size_t combinedModels;
+        std::vector<int32_t> individuals;
+        std::vector<size_t> sounds; // per combined model
+    } cases[] = {
+        {"301 locations give 300 + 1", 301, [](BuildCombinedLocationRequestData&) {}, {}, 2, {}, {0, 0}},
+        {"no atlas joins the first group; a group adopts the first atlas", 5,
+         [](BuildCombinedLocationRequestData& r) {
+             const int32_t atlases[] = {-1, 5, -1, 7, 5};
+             for (size_t i = 0; i < 5; ++i) {
+                 DataOf(r, i).hasAtlas = atlases[i] >= 0 ? 1 : 0;
+                 DataOf(r, i).atlasId = atlases[i];
+             }
+         },
+         {{0, 1, 2, 4}, {3}}, 2, {}, {0, 0}},
+        {"shadow and terrain flags split", 4,
+         [](BuildCombinedLocationRequestData& r) {
+             r.descriptors[1].castsShadows = 0;
+             r.descriptors[2].noTerrainFlag = 0;
+         },
+         {{0, 3}, {1}, {2}}, 3, {}, {0, 0, 0}},
+        {"animated and two-atlas models stand alone", 3,
+         [](BuildCombinedLocationRequestData& r) {
+             r.descriptors[0].hasAnimation = 1;
+             DataOf(r, 2).multiAtlas = 1;
+         },
+         {{1}}, 1, {0, 2}, {0}},
+        {"sound-less hidden members are dropped, one with a sound kept", 3,
+         [](BuildCombinedLocationRequestData& r) {
+             for (auto& d : r.descriptors) {
+                 d.initiallyHidden = 1;
+             }
+             r.descriptors[1].sound.m_loopSoundId = 9;
+         },
+         {{0, 1, 2}}, 1, {}, {1}},
+        {"a group of hidden sound-less members makes no model", 2,
+         [](BuildCombinedLocationRequestData& r) {
+             for (auto& d : r.descriptors) {
+                 d.initiallyHidden = 1;
+             }
+         },
+         {{0, 1}}, 0, {}, {}},
+        {"loop id 0 adds no sound; random sounds do", 3,
+         [](BuildCombinedLocationRequestData& r) {
+             r.descriptors[0].sound.m_loopSoundId = 0;
+             r.descriptors[1].sound.m_loopSoundId = 0;
+             r.descriptors[1].sound.m_randomSoundIds = {4, 5};
+         },
+         {{0, 1, 2}}, 1, {}, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CombinedRequest request = MakeWorkerRequest(c.count);
+        c.setup(*request);
+        const auto held = RunCombined(request);
+        ASSERT_NE(held, nullptr);
+        const BuildCombinedLocationResultData& result = AsCombined(held);
+        if (c.groups.empty()) {
+            ASSERT_EQ(result.groups.size(), 2u);
+            EXPECT_EQ(result.groups[0].members.size(), 300u);
+            EXPECT_EQ(result.groups[1].members.size(), 1u);
+            EXPECT_EQ(result.groups[1].members[0], 300u);
+        } else {
+            ASSERT_EQ(result.groups.size(), c.groups.size());
+            for (size_t g = 0; g < c.groups.size(); ++g) {
+                EXPECT_EQ(std::vector<uint32_t>(result.groups[g].members.begin(), result.groups[g].members.end()),
+                          c.groups[g]);
+            }
+        }
+        ASSERT_EQ(result.combinedModels.size(), c.combinedModels);
+        for (size_t m = 0; m < c.combinedModels; ++m) {
+            EXPECT_EQ(result.combinedModels[m].sounds.size(), c.sounds[m]);
+            EXPECT_FALSE(result.combinedModels[m].model->GetGeometryInstances().empty());
+        }
+        ASSERT_EQ(result.individualLocations.size(), c.individuals.size());
+        for (size_t i = 0; i < c.individuals.size(); ++i) {
+            EXPECT_EQ(result.individualLocations[i].locId, c.individuals[i]);
+            EXPECT_EQ(request->descriptors[size_t(c.individuals[i])].combined, 0);
+        }
+    }
+    // The adopted atlas.
+    const CombinedRequest request = MakeWorkerRequest(2);
+    DataOf(*request, 1).hasAtlas = 1;
+    DataOf(*request, 1).atlasId = 5;
+    const auto held = RunCombined(request);
+    EXPECT_EQ(AsCombined(held).groups[0].atlasId, 5);
+}
+
+TEST_F(BuildCombinedLocationJobTest, GroupsStayBelow65536Indices)
+{
+    // 5,000 faces: 15,000 indices a model; four fit, the fifth does not.
+    const Request big = BuildModelRequestData::Create();
+    testcontent::ModelPacketDesc desc;
+    desc.geometry.push_back(testcontent::GeometrySection(testcontent::StripGeometryBody(5000), 0, 4));
+    const testcontent::Bytes bytes = testcontent::WriteModelPacket(desc);
+    big->packets.push_back(CheckedPacket(bytes.data(), bytes.size()));
+    big->model = vmk::make_shared<Model>();
+    AssetBuilder builder(&m_pool);
+    const auto job = BuildModelMain::Create(&m_core, big, 3);
+    builder.SubmitJob(job);
+    RunUntilDone(builder, job);
+    ASSERT_NE(job->m_model, nullptr);
+
+    const CombinedRequest request = MakeWorkerRequest(5);
+    for (auto& [hash, data] : request->perModelData) {
+        data.m_model = vmk::make_shared<Model>(*job->m_model, zun::graphics::ModelCopyMode::DEEP_COPY, false);
+    }
+    const auto held = RunCombined(request);
+    const BuildCombinedLocationResultData& result = AsCombined(held);
+    ASSERT_EQ(result.groups.size(), 2u);
+    EXPECT_EQ(result.groups[0].members.size(), 4u);
+    EXPECT_EQ(result.groups[0].size, 60000u);
+    EXPECT_EQ(result.groups[1].size, 15000u);
+}
+
+TEST_F(BuildCombinedLocationJobTest, PartIdsNameEachMemberAndAMissingModelEndsTheRun)
+{
+    EXPECT_EQ(MakeCombinedPartId(2, 5, 7, 3, 22, true), 3 | 5 << 3 | 7 << 9 | 3 << 15 | 22 << 17 | 1 << 23);
+    EXPECT_EQ(MakeCombinedPartId(-1, 63, 63, 0, 0, false), 63 << 3 | 63 << 9);
+
+    const CombinedRequest request = MakeWorkerRequest(2);
+    request->descriptors[1].level = 2;
+    request->descriptors[1].rotation = 3; // a new hash: its model moves along
+    request->descriptors[1].hasAnimation = 1;
+    request->perModelData[request->descriptors[1].GetLocationHash()] = DataOf(*request, 0);
+    const auto held = RunCombined(request);
+    const BuildCombinedLocationResultData& result = AsCombined(held);
+    ASSERT_EQ(result.combinedModels.size(), 1u);
+    const int32_t merged = MakeCombinedPartId(0, 0, 0, 0, 10, true);
+    EXPECT_EQ(result.combinedModels[0].records.at(0).m_partId, merged);
+    for (const auto& instance : result.combinedModels[0].model->GetGeometryInstances()) {
+        for (const auto& part : instance->GetParts()) {
+            EXPECT_EQ(part.m_modelID, merged);
+        }
+    }
+    ASSERT_EQ(result.individualLocations.size(), 1u);
+    const int32_t alone = MakeCombinedPartId(2, 1, 0, 3, 10, false);
+    EXPECT_EQ(result.individualLocations[0].model->GetModelID(), uint32_t(alone));
+    EXPECT_EQ(result.individualLocations[0].model->GetGeometryInstances()[0]->GetParts()[0].m_modelID, alone);
+
+    // A model gone: no result, and the request is free again.
+    DataOf(*request, 1).m_model = nullptr;
+    EXPECT_EQ(RunCombined(request, DataStatus::MISSING), nullptr);
+    EXPECT_TRUE(request->m_mutex.try_lock());
+    request->m_mutex.unlock();
+}
+
+TEST_F(BuildCombinedLocationJobTest, APoolWorkerAndThisThreadBuildTheSameBytesWhateverTheSourcesGoThrough)
+{
+    auto type = MakeLocType(0, 0);
+    auto tilted = MakeLocType(1, 0);
+    CombinedLocationSourceList sources;
+    for (int8_t i = 0; i < 6; ++i) {
+        sources.push_back(MakeSource(i % 2 == 0 ? type : tilted, i, int8_t(i * 2), m_source, i % 3 == 0 ? 22 : 10,
+                                     uint8_t(i % 4)));
+        sources.back().m_floorHeights = Ground(90, 4, 2);
+    }
+    // A placement that turns a quarter about y.
+    sources[1].m_location->m_rotationQuat[1] = 0.70710677f;
+    sources[1].m_location->m_rotationQuat[3] = 0.70710677f;
+    const CombinedRequest request = MakeCombinedRequest(sources);
+    const auto job = BuildCombinedLocationMain::Create(&m_core, m_square, request);
+    ASSERT_EQ(job->Process(nullptr, nullptr), DataStatus::READY);
+    const auto local = RunCombined(request);
+    const std::string expected = ResultBytes(AsCombined(local));
+    ASSERT_FALSE(expected.empty());
+
+    // The same request on a pool worker while the main thread tints, lights,
+    // moves and uploads the source the locations share.
+    const auto worker = job->CreateWorker();
+    worker->m_request = job->GetRequest();
+    auto done = m_pool.AddTask([&worker] { return worker->Run(); });
+    m_source->SetTint(zun::Vector4(1.0f, 0.0f, 0.0f, 1.0f), 0.5f);
+    m_source->SetLocalTransform(zun::Matrix4x4::Identity());
+    m_source->Upload();
+    EXPECT_EQ(done.get(), DataStatus::READY);
+    ASSERT_NE(worker->m_result, nullptr);
+    EXPECT_EQ(ResultBytes(AsCombined(worker->m_result)), expected);
+}
+
+TEST_F(BuildCombinedLocationJobTest, CancelBeforeAndWhileTheWorkerRuns)
+{
+    CombinedLocationSourceList sources;
+    sources.push_back(MakeSource(MakeLocType(0, 0), 1, 1, m_source));
+
+    // Before: the request is emptied and the square let go.
+    {
+        const CombinedRequest request = MakeCombinedRequest(sources);
+        const auto job = BuildCombinedLocationMain::Create(&m_core, m_square, request);
+        ASSERT_EQ(job->Process(nullptr, nullptr), DataStatus::READY);
+        job->Cancel();
+        EXPECT_TRUE(job->IsCancelled());
+        EXPECT_EQ(job->GetRequest(), nullptr);
+        EXPECT_EQ(job->GetRequestData(), nullptr);
+        EXPECT_TRUE(job->GetModelMap().empty());
+        EXPECT_TRUE(request->descriptors.empty());
+        EXPECT_TRUE(request->perModelData.empty());
+        EXPECT_EQ(request->sourceList, nullptr);
+        EXPECT_EQ(job->Process(nullptr, nullptr), DataStatus::MISSING);
+    }
+
+    // While the worker runs: the request stays whole for it.
+    {
+        const CombinedRequest request = MakeCombinedRequest(sources);
+        const auto job = BuildCombinedLocationMain::Create(&m_core, m_square, request);
+        ASSERT_EQ(job->Process(nullptr, nullptr), DataStatus::READY);
+        const auto worker = job->CreateWorker();
+        EXPECT_EQ(worker->GetPriority(), 10);
+        worker->m_request = job->GetRequest();
+        {
+            MutexHolder holder(request->m_mutex);
+            job->Cancel();
+        }
+        EXPECT_TRUE(job->IsCancelled());
+        EXPECT_TRUE(job->GetModelMap().empty());
+        ASSERT_EQ(request->descriptors.size(), 1u);
+        std::thread([&] { EXPECT_EQ(worker->Run(), DataStatus::READY); }).join();
+        ASSERT_NE(worker->m_result, nullptr);
+        EXPECT_EQ(AsCombined(worker->m_result).combinedModels.size(), 1u);
+    }
+
+    // Through the runner on the pool: cancelled while waiting in the queue,
+    // and while the worker runs, with the square unloaded and gone.
+    {
+        AssetBuilder builder(&m_pool);
+        const auto queued = BuildCombinedLocationMain::Create(&m_core, m_square, MakeCombinedRequest(sources));
+        builder.SubmitJob(queued);
+        queued->Cancel();
+        const CombinedRequest held = MakeCombinedRequest(sources);
+        const auto running = BuildCombinedLocationMain::Create(&m_core, m_square, held);
+        builder.SubmitJob(running);
+        MutexHolder holder(held->m_mutex);
+        for (int i = 0; i < 10 && running->GetState() != AssetBuilderMain::STATE_RUNNING; ++i) {
+            builder.Update();
+        }
+        ASSERT_EQ(running->GetState(), AssetBuilderMain::STATE_RUNNING);
+        running->Cancel();
+        m_square->Unload();
+        m_square = nullptr;
+        holder.Release();
+        RunUntilDone(builder, running);
+        EXPECT_EQ(running->GetState(), AssetBuilderMain::STATE_FINISHED);
+        EXPECT_NE(queued->GetState(), AssetBuilderMain::STATE_FINISHED);
+        EXPECT_EQ(queued->GetRequest(), nullptr) << "dropped before Process";
+        EXPECT_TRUE(builder.IsIdle());
+    }
+}
+
+} // namespace combinedlocationjobtest
