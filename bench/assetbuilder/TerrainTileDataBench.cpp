@@ -10,9 +10,9 @@
 // build, roof chunks, both levels' patches, the water surface), against a
 // plain pass writing two triangles of full vertices per tile of both levels
 // from a height grid. Goal: at most 6x the plain pass. Not met yet (about
-// 30x): most of the run is the terrain patch's own cut of the tiles (shapes,
-// normals, corner blends, full vertices), then the water surface and the
-// patch's tile records.
+// 26-29x): most of the run is the terrain patch's own cut of the tiles
+// (shapes, normals, corner blends, full vertices), then the water surface
+// and the patch's tile records.
 //
 // TerrainSquares8: eight different map squares (the square above with its
 // heights shifted per square), each built by a worker submitted through the
@@ -20,7 +20,11 @@
 // use, against the same workers run one after another on one thread. The
 // pool's output is checked once against the one-thread output (vertices,
 // water mesh, byte-equal). Goal: a speed-up of at least 0.7 times the
-// worker count; the "workers" counter gives the count.
+// worker count; the "workers" counter gives the count. Not met on two
+// workers (about 0.5x): each run's megabytes go back to the system when its
+// result is let go and fault in again on the next run, and two threads
+// faulting at once wait on each other. With glibc's mmap and trim
+// thresholds raised (GLIBC_TUNABLES) the same run reaches about 1.4x.
 
 #include "libs/game/kestrel5/assetbuilder/AssetBuilder.h"
 #include "libs/game/kestrel5/assetbuilder/AssetBuilderMain.h"
