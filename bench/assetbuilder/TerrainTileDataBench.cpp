@@ -10,17 +10,41 @@
 // build, roof chunks, both levels' patches, the water surface), against a
 // plain pass writing two triangles of full vertices per tile of both levels
 // from a height grid. Goal: at most 6x the plain pass. Not met yet (about
-// 30x): most of the run is the terrain patch's own cut of the tiles (shapes,
-// normals, corner blends, full vertices), then the water surface and the
-// patch's tile records.
+// 26-29x): most of the run is the terrain patch's own cut of the tiles
+// (shapes, normals, corner blends, full vertices), then the water surface
+// and the patch's tile records.
+//
+// TerrainSquares8: eight different map squares (the square above with its
+// heights shifted per square), each built by a worker submitted through the
+// asset builder's runner on a pool of as many workers as this process may
+// use, against the same workers run one after another on one thread. The
+// pool's output is checked once against the one-thread output (vertices,
+// water mesh, byte-equal). Goal: a speed-up of at least 0.7 times the
+// worker count; the "workers" counter gives the count. Not met on two
+// workers (about 0.5x): each run's megabytes go back to the system when its
+// result is let go and fault in again on the next run, and two threads
+// faulting at once wait on each other. With glibc's mmap and trim
+// thresholds raised (GLIBC_TUNABLES) the same run reaches about 1.4x.
 
+#include "libs/game/kestrel5/assetbuilder/AssetBuilder.h"
+#include "libs/game/kestrel5/assetbuilder/AssetBuilderMain.h"
+#include "libs/game/kestrel5/assetbuilder/jobs/buildterrain/BuildTerrainMain.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildterrain/BuildTerrainWorker.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildterrain/MapSquareTiles.h"
+#include "libs/hal/thread/ThreadPool.h"
 #include "tests/support/content/MapSquareWriter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,28 +52,32 @@ namespace {
 using zun::testcontent::TileDesc;
 using zun::testcontent::TileLevelDesc;
 
-const std::vector<uint8_t>& SquareBytes()
+// A square of every kind of tile record; `square` shifts the heights.
+std::vector<uint8_t> MakeSquareBytes(int square)
 {
-    static const std::vector<uint8_t> s_bytes = [] {
-        std::vector<TileLevelDesc> levels;
-        for (uint8_t level = 0; level < 2; ++level) {
-            TileLevelDesc desc = zun::testcontent::UniformTileLevel(level, TileDesc{});
-            for (int x = 0; x < 66; ++x) {
-                for (int z = 0; z < 66; ++z) {
-                    TileDesc& tile = desc.At(x, z);
-                    switch ((x * 7 + z * 3 + level) % 5) {
-                    case 0: tile = TileDesc{0, uint8_t(x + z)}; break;
-                    case 1: tile = TileDesc{0x01, 2, 0, 3, 0x2345}; break;
-                    case 2: tile = TileDesc{0x09, 3, 0, 2, 0x1111, 5, 0, (6 << 2) | 1}; break;
-                    case 3: tile = TileDesc{0x11, 4, 1, 200, 0x0400, 0, 3}; break;
-                    default: tile = TileDesc{0x19, 1, 2, 4, 0x7F7F, 300, 4, (7 << 2) | 2, 5}; break;
-                    }
+    std::vector<TileLevelDesc> levels;
+    for (uint8_t level = 0; level < 2; ++level) {
+        TileLevelDesc desc = zun::testcontent::UniformTileLevel(level, TileDesc{});
+        for (int x = 0; x < 66; ++x) {
+            for (int z = 0; z < 66; ++z) {
+                TileDesc& tile = desc.At(x, z);
+                switch ((x * 7 + z * 3 + level) % 5) {
+                case 0: tile = TileDesc{0, uint8_t(x + z + square * 3)}; break;
+                case 1: tile = TileDesc{0x01, 2, 0, 3, 0x2345}; break;
+                case 2: tile = TileDesc{0x09, 3, 0, 2, 0x1111, 5, 0, (6 << 2) | 1}; break;
+                case 3: tile = TileDesc{0x11, 4, 1, 200, 0x0400, 0, 3}; break;
+                default: tile = TileDesc{0x19, 1, 2, 4, 0x7F7F, 300, 4, (7 << 2) | 2, 5}; break;
                 }
             }
-            levels.push_back(desc);
         }
-        return zun::testcontent::WriteMapSquareTiles(levels);
-    }();
+        levels.push_back(desc);
+    }
+    return zun::testcontent::WriteMapSquareTiles(levels);
+}
+
+const std::vector<uint8_t>& SquareBytes()
+{
+    static const std::vector<uint8_t> s_bytes = MakeSquareBytes(0);
     return s_bytes;
 }
 
@@ -112,10 +140,11 @@ void DecodePlainWalk(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
 }
 
-vmk::shared_ptr<zun::game::BuildTerrainMainResultData> WorkerInput()
+vmk::shared_ptr<zun::game::BuildTerrainMainResultData> WorkerInput(int square = 0)
 {
     auto input = zun::game::BuildTerrainMainResultData::Create();
-    input->m_mapSquareData.push_back(std::make_shared<const std::vector<uint8_t>>(SquareBytes()));
+    input->m_mapSquareData.push_back(std::make_shared<const std::vector<uint8_t>>(
+        square == 0 ? SquareBytes() : MakeSquareBytes(square)));
     for (int32_t id : {1, 2, 3, 4, 199}) {
         auto underlay = zun::game::FloorUnderlayType::Create(nullptr, id);
         input->m_underlayTypes.push_back(underlay);
@@ -176,9 +205,169 @@ void WorkerPlainPass(benchmark::State& state)
     }
 }
 
+constexpr int SQUARES = 8;
+
+void Require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "TerrainTileDataBench: %s\n", what);
+        std::abort();
+    }
+}
+
+uint32_t UsableCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return 1;
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? uint32_t(count) : 1u;
+}
+
+const std::array<vmk::shared_ptr<zun::game::BuildTerrainMainResultData>, SQUARES>& SquareInputs()
+{
+    static const auto s_inputs = [] {
+        std::array<vmk::shared_ptr<zun::game::BuildTerrainMainResultData>, SQUARES> inputs;
+        for (int square = 0; square < SQUARES; ++square)
+            inputs[size_t(square)] = WorkerInput(square);
+        return inputs;
+    }();
+    return s_inputs;
+}
+
+template <typename T>
+void AppendBytes(std::vector<uint8_t>& out, const std::vector<T>& values)
+{
+    const size_t count = values.size();
+    const auto* pCount = reinterpret_cast<const uint8_t*>(&count);
+    out.insert(out.end(), pCount, pCount + sizeof(count));
+    const auto* pBytes = reinterpret_cast<const uint8_t*>(values.data());
+    out.insert(out.end(), pBytes, pBytes + values.size() * sizeof(T));
+}
+
+// What a worker built, as bytes: each level's vertices and the water mesh.
+std::vector<uint8_t> Output(const zun::game::AssetBuilderData* pData)
+{
+    const auto* result = static_cast<const zun::game::BuildTerrainWorkerResultData*>(pData);
+    Require(result != nullptr && result->m_levels[0] != nullptr && result->m_levels[1] != nullptr &&
+                result->m_water != nullptr,
+            "a worker built no square");
+    std::vector<uint8_t> out;
+    for (int level = 0; level < 2; ++level) {
+        AppendBytes(out, result->m_levels[level]->m_vertices);
+        AppendBytes(out, result->m_levels[level]->m_positionVertices);
+    }
+    AppendBytes(out, result->m_water->m_vertices);
+    AppendBytes(out, result->m_water->m_indices);
+    return out;
+}
+
+// The main half of a square whose inputs are gathered already: it publishes
+// them at once, so the runner goes straight to the worker.
+class GatheredTerrainJob final : public zun::game::AssetBuilderMain {
+public:
+    explicit GatheredTerrainJob(vmk::shared_ptr<zun::game::BuildTerrainMainResultData> input)
+        : AssetBuilderMain(zun::game::BuildTerrainMain::KIND, 30), m_input(std::move(input))
+    {
+    }
+    const zun::DataStatus* Process(void*, void*) override
+    {
+        m_request = m_input;
+        return zun::DataStatus::READY;
+    }
+    vmk::shared_ptr<zun::game::AssetBuilderWorker> CreateWorker() override
+    {
+        return zun::game::BuildTerrainWorker::Create();
+    }
+    vmk::shared_ptr<zun::game::AssetBuilderData> OnWorkerResult(
+        const vmk::shared_ptr<zun::game::AssetBuilderData>& result) override
+    {
+        m_result = result;
+        return result;
+    }
+    vmk::shared_ptr<zun::game::AssetBuilderData> GetResult() override { return m_input; }
+
+    vmk::shared_ptr<zun::game::BuildTerrainMainResultData> m_input;
+    vmk::shared_ptr<zun::game::AssetBuilderData> m_result;
+};
+
+// Each square's output built alone on this thread.
+const std::array<std::vector<uint8_t>, SQUARES>& OneThreadOutputs()
+{
+    static const auto s_outputs = [] {
+        std::array<std::vector<uint8_t>, SQUARES> outputs;
+        for (int square = 0; square < SQUARES; ++square) {
+            auto worker = zun::game::BuildTerrainWorker::Create();
+            worker->m_request = SquareInputs()[size_t(square)];
+            Require(worker->Run() == zun::DataStatus::READY, "a worker failed");
+            outputs[size_t(square)] = Output(worker->m_result.get());
+        }
+        return outputs;
+    }();
+    return s_outputs;
+}
+
+void SquaresOnPool(benchmark::State& state)
+{
+    const uint32_t workers = UsableCpus();
+    zun::ThreadPool pool(workers, "terrain-bench");
+    std::vector<vmk::shared_ptr<GatheredTerrainJob>> jobs;
+    jobs.reserve(SQUARES);
+    bool checked = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        jobs.clear();
+        for (int square = 0; square < SQUARES; ++square)
+            jobs.push_back(vmk::make_shared<GatheredTerrainJob>(SquareInputs()[size_t(square)]));
+        state.ResumeTiming();
+        {
+            zun::game::AssetBuilder builder(&pool, SQUARES, SQUARES, SQUARES);
+            for (const auto& job : jobs)
+                builder.SubmitJob(job);
+            while (!builder.IsIdle()) {
+                builder.Update();
+                // Ticked like a frame loop: a spinning main thread would take
+                // a core from the workers.
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        }
+        state.PauseTiming();
+        if (!checked) {
+            for (int square = 0; square < SQUARES; ++square)
+                Require(Output(jobs[size_t(square)]->m_result.get()) == OneThreadOutputs()[size_t(square)],
+                        "the pool built other vertices than one thread");
+            checked = true;
+        }
+        jobs.clear();
+        state.ResumeTiming();
+    }
+    state.counters["workers"] = workers;
+}
+
+void SquaresOneThread(benchmark::State& state)
+{
+    std::vector<vmk::shared_ptr<zun::game::BuildTerrainWorker>> workers;
+    workers.reserve(SQUARES);
+    for (auto _ : state) {
+        for (int square = 0; square < SQUARES; ++square) {
+            workers.push_back(zun::game::BuildTerrainWorker::Create());
+            workers.back()->m_request = SquareInputs()[size_t(square)];
+            Require(workers.back()->Run() == zun::DataStatus::READY, "a worker failed");
+        }
+        // Like the pool's results, these are let go outside the timing.
+        state.PauseTiming();
+        workers.clear();
+        state.ResumeTiming();
+    }
+    state.counters["workers"] = 1;
+}
+
 } // namespace
 
 BENCHMARK(WorkerOurs)->Name("TerrainWorkerRun/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(WorkerPlainPass)->Name("TerrainWorkerRun/base:plain-pass")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodeOurs)->Name("TerrainTileDecode/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodePlainWalk)->Name("TerrainTileDecode/base:plain-walk")->Unit(benchmark::kMicrosecond);
+BENCHMARK(SquaresOnPool)->Name("TerrainSquares8/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SquaresOneThread)->Name("TerrainSquares8/base:onethread")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -714,30 +714,50 @@ BuildTerrainWorker::BuildWaterMesh(const BuildTerrainMainResultData& input, Buil
         return &grid[x][z];
     };
 
+    // Most wet triangles of a square share a few water colours: their
+    // linear values are kept from one triangle to the next.
+    uint32_t linearColour = 0;
+    bool haveLinear = false;
+    float lr = 0.0f;
+    float lg = 0.0f;
+    float lb = 0.0f;
+    uint8_t linear[3] = {};
     for (size_t tri = 0; tri + 2 < n; tri += 3) {
         const TerrainTile* wet = nullptr;
+        // The surface under each vertex, sampled once.
+        int32_t surfaces[3] = {};
+        bool sampled[3] = {};
         for (size_t k = 0; k < 3 && wet == nullptr; ++k) {
             const graphics::TerrainVertex& v = ground[tri + k];
             const int32_t fx = v.x + offset;
             const int32_t fz = v.z + offset;
             const TerrainTile* tile = tileAt(fx, fz);
-            if (tile != nullptr && tile->layers[3].valid != 0 && SampleHeight(waterMap, fx, fz) > v.y)
+            if (tile == nullptr || tile->layers[3].valid == 0)
+                continue;
+            surfaces[k] = SampleHeight(waterMap, fx, fz);
+            sampled[k] = true;
+            if (surfaces[k] > v.y)
                 wet = tile;
         }
         if (wet == nullptr)
             continue;
         const uint32_t c = wet->layers[3].colour;
-        const float lr = std::pow(float((c >> 24) & 0xFF) / 255.0f, 2.2f);
-        const float lg = std::pow(float((c >> 16) & 0xFF) / 255.0f, 2.2f);
-        const float lb = std::pow(float((c >> 8) & 0xFF) / 255.0f, 2.2f);
-        const uint8_t linear[3] = {uint8_t(unsigned(lr * 255.0f)), uint8_t(unsigned(lg * 255.0f)),
-                                   uint8_t(unsigned(lb * 255.0f))};
+        if (!haveLinear || c != linearColour) {
+            lr = std::pow(float((c >> 24) & 0xFF) / 255.0f, 2.2f);
+            lg = std::pow(float((c >> 16) & 0xFF) / 255.0f, 2.2f);
+            lb = std::pow(float((c >> 8) & 0xFF) / 255.0f, 2.2f);
+            linear[0] = uint8_t(unsigned(lr * 255.0f));
+            linear[1] = uint8_t(unsigned(lg * 255.0f));
+            linear[2] = uint8_t(unsigned(lb * 255.0f));
+            linearColour = c;
+            haveLinear = true;
+        }
 
         for (size_t k = 0; k < 3; ++k) {
             graphics::TerrainVertex& v = ground[tri + k];
             const int32_t fx = v.x + offset;
             const int32_t fz = v.z + offset;
-            const int32_t surface = SampleHeight(waterMap, fx, fz);
+            const int32_t surface = sampled[k] ? surfaces[k] : SampleHeight(waterMap, fx, fz);
             const int32_t depth = surface - v.y;
             WaterVertex w{};
             w.x = v.x;
