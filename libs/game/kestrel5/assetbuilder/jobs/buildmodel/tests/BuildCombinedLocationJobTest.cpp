@@ -771,16 +771,19 @@ TEST_F(BuildCombinedLocationJobTest, AResultIsAppliedOnlyToTheFillingItWasBuiltF
         orphan.m_widthTiles = 1;
         orphan.m_lengthTiles = 1;
         const int32_t kept = combined[1].records[0].m_partId;
+        // The result is emptied as it is applied.
+        const int32_t x = orphan.m_tileX & 63;
+        const int32_t z = orphan.m_tileZ & 63;
         job->OnWorkerResult(result);
         ASSERT_EQ(job->m_combinedLocations.size(), 2u);
         ASSERT_NE(job->m_combinedLocations[0], nullptr);
         EXPECT_EQ(job->m_combinedLocations[1], nullptr);
         EXPECT_EQ(job->m_combinedLocations[0]->GetEntries()[0].m_partId, kept);
-        EXPECT_EQ(grid.Offsets(orphan.m_tileX & 63, orphan.m_tileZ & 63), std::make_pair(0, 0));
+        EXPECT_EQ(grid.Offsets(x, z), std::make_pair(0, 0));
         EXPECT_TRUE(AsCombined(result).combinedModels.empty());
         EXPECT_TRUE(AsCombined(result).groups.empty());
         job->Cancel();
-        EXPECT_EQ(grid.Offsets(orphan.m_tileX & 63, orphan.m_tileZ & 63), std::make_pair(0, 0)) << "none taken";
+        EXPECT_EQ(grid.Offsets(x, z), std::make_pair(0, 0)) << "none taken";
     }
 
     // Not applied: nothing is created, however complete the result.
