@@ -124,6 +124,7 @@ void MapSquare::RemoveHeightOffsets(int32_t level, int32_t tileX, int32_t tileZ,
 
 void MapSquare::Unload()
 {
+    ++m_unloadCount;
     m_environmentLoader.reset();
     m_nextEnvironmentLoader.reset();
     UnloadSlot(m_terrain);

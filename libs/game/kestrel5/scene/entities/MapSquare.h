@@ -58,6 +58,10 @@ public:
     // Releases the square's content; the square stays and can be filled
     // again.
     void Unload() override;
+    // How many times the square was unloaded: work started for one filling
+    // of the square (a build job in flight, which holds the square only
+    // weakly) compares it to tell that its filling has gone.
+    uint32_t GetUnloadCount() const { return m_unloadCount; }
 
     // Tile coordinates 0..63 within the square: the flag byte, -1 when the
     // terrain has no such tile, 0 when no terrain slot is usable.
@@ -115,6 +119,7 @@ private:
     vmk::unique_ptr<Terrain> m_nextTerrain;
     vmk::unique_ptr<WaterContainer> m_nextWaterContainer;
     bool m_terrainFlag = false;
+    uint32_t m_unloadCount = 0;
 };
 
 } // namespace zun::game

@@ -5,11 +5,15 @@
 #include "libs/game/kestrel5/config/loctype/LocType.h"
 #include "libs/game/kestrel5/scene/MapScene.h"
 #include "libs/game/kestrel5/scene/MapSquareRecords.h"
+#include "libs/game/kestrel5/scene/entities/CombinedLocation.h"
+#include "libs/game/kestrel5/scene/entities/Location.h"
 #include "libs/game/kestrel5/scene/entities/MapSquare.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasReference.h"
 #include "libs/graphics/kestrel7/model/KS7Core.h"
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/ModelPools.h"
+#include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
+#include "libs/hal/render/GPUMemoryZoneScope.h"
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
 
@@ -83,6 +87,7 @@ BuildCombinedLocationMain::BuildCombinedLocationMain(graphics::KS7Core* pCore, c
     , m_pCore(pCore)
     , m_requestData(request)
     , m_owner(owner)
+    , m_ownerUnloadCount(owner != nullptr ? owner->GetUnloadCount() : 0)
 {
 }
 
@@ -126,7 +131,7 @@ void BuildCombinedLocationMain::Cancel()
 const DataStatus* BuildCombinedLocationMain::Process(void*, void*)
 {
     BuildCombinedLocationRequestData* pRequest = m_requestData.get();
-    const vmk::shared_ptr<MapSquare> owner = m_owner.lock();
+    const vmk::shared_ptr<MapSquare> owner = LockOwner();
     if (pRequest == nullptr || pRequest->sourceList == nullptr || owner == nullptr || m_pCore == nullptr) {
         return DataStatus::MISSING;
     }
@@ -269,6 +274,149 @@ const DataStatus* BuildCombinedLocationMain::Process(void*, void*)
 vmk::shared_ptr<AssetBuilderWorker> BuildCombinedLocationMain::CreateWorker()
 {
     return BuildCombinedLocationWorker::Create();
+}
+
+vmk::shared_ptr<MapSquare> BuildCombinedLocationMain::LockOwner() const
+{
+    vmk::shared_ptr<MapSquare> owner = m_owner.lock();
+    if (owner != nullptr && owner->GetUnloadCount() != m_ownerUnloadCount) {
+        return nullptr;
+    }
+    return owner;
+}
+
+vmk::shared_ptr<AssetBuilderData> BuildCombinedLocationMain::OnWorkerResult(
+    const vmk::shared_ptr<AssetBuilderData>& result)
+{
+    GPUMemoryZoneScope zone("BuildCombinedLocation");
+    if (result == nullptr || IsCancelled()) {
+        return result;
+    }
+    const vmk::shared_ptr<MapSquare> owner = LockOwner();
+    if (owner == nullptr) {
+        // The square went, or was unloaded, while the worker ran: nothing of
+        // it may be created, and nothing of the old filling is kept.
+        Cancel();
+        return result;
+    }
+    ApplyResult(static_cast<BuildCombinedLocationResultData&>(*result), *owner);
+    return result;
+}
+
+void BuildCombinedLocationMain::ApplyResult(BuildCombinedLocationResultData& result, MapSquare& owner)
+{
+    const vmk::shared_ptr<MapScene>& scene = owner.GetScene();
+    ZUN_ASSERT_MSG(scene != nullptr, "owner->GetScene() != nullptr");
+    const CombinedLocationSourceList* pSources =
+        m_requestData != nullptr ? m_requestData->sourceList.get() : nullptr;
+
+    m_combinedLocations.assign(result.combinedModels.size(), nullptr);
+    size_t slot = 0;
+    vmk::unordered_map<uint32_t, const graphics::Model*> models;
+    for (CombinedModelEntry& combined : result.combinedModels) {
+        // Members with a section need their location type; a member whose
+        // record has gone leaves the whole entry out.
+        bool complete = true;
+        for (CombinedLocationEntry& entry : combined.records) {
+            if (entry.m_hasSection == 0) {
+                continue;
+            }
+            entry.m_locType = nullptr;
+            if (pSources != nullptr) {
+                for (const CombinedLocationSource& source : *pSources) {
+                    if (source.m_location != nullptr && source.m_location->m_locationId == entry.m_locId) {
+                        entry.m_locType = source.m_location->m_locType;
+                        break;
+                    }
+                }
+            }
+            complete = complete && entry.m_locType != nullptr;
+        }
+        if (!complete) {
+            // Its slot stays empty. Its height offsets are added only with
+            // an entity: the entity's Unload is what takes them out again.
+            continue;
+        }
+
+        const vmk::shared_ptr<graphics::Model>& model = combined.model;
+        ZUN_ASSERT_MSG(model != nullptr, "combinedModel.model != nullptr");
+        const vmk::vector<uint32_t>& hashes = model->GetCombinedModelHashes();
+        ZUN_ASSERT_MSG(!hashes.empty(), "!locationHashList.empty()");
+        models.clear();
+        for (const uint32_t hash : hashes) {
+            const auto found = m_modelMap.find(hash);
+            ZUN_ASSERT_MSG(found != m_modelMap.end() && found->second != nullptr && found->second->m_model != nullptr,
+                           "perModelData");
+            models[hash] = found->second->m_model.get();
+        }
+        model->TakeAtlasReferencesFromModels(models);
+        model->PackVertexData();
+        model->Upload();
+
+        auto* pNode = new graphics::GraphNode(static_cast<uint32_t>(combined.records.size()));
+        vmk::shared_ptr<CombinedLocation> location =
+            CombinedLocation::Create(pNode, scene, combined.flagB != 0, combined.flagA != 0, combined.castsShadows,
+                                     combined.noTerrainFlag, model, combined.records);
+        ZUN_ASSERT_MSG(slot < m_combinedLocations.size(), "slot < m_combinedLocations.size()");
+        m_combinedLocations[slot] = location;
+        location->SetConfigProvider(m_pConfigProvider);
+        location->SetSounds(std::move(combined.sounds));
+        if (owner.GetNode() != nullptr) {
+            owner.GetNode()->AddChild(pNode);
+        }
+        location->SetUpdateCounters(0, 0);
+        // Every member's offsets go in with the entity; its Unload removes
+        // those its hidden sections have not withdrawn.
+        for (const CombinedLocationEntry& entry : location->GetEntries()) {
+            if (entry.m_heightMapFineOffset != 0 || entry.m_heightMapFineOffsetGroundDecor != 0) {
+                scene->m_grid.AddHeightOffsets(entry.m_effectiveLevel, entry.m_tileX, entry.m_tileZ,
+                                               entry.m_widthTiles, entry.m_lengthTiles,
+                                               entry.m_heightMapFineOffsetGroundDecor, entry.m_heightMapFineOffset);
+            }
+        }
+        location->HideInitiallyHiddenParts();
+        ++slot;
+    }
+    result.combinedModels.clear();
+
+    m_locations.assign(result.individualLocations.size(), nullptr);
+    const int32_t squareX = m_requestData != nullptr ? m_requestData->mapSquareX : owner.GetSquareX();
+    const int32_t squareZ = m_requestData != nullptr ? m_requestData->mapSquareZ : owner.GetSquareZ();
+    for (size_t j = 0; j < result.individualLocations.size(); ++j) {
+        IndividualLocationEntry& entry = result.individualLocations[j];
+        ZUN_ASSERT_MSG(entry.model != nullptr, "individualLocation.model != nullptr");
+        // A hash of 0 is a real location (id 0, shape 0, no turn): the
+        // model map, which holds every hash the request built, decides.
+        const auto found = m_modelMap.find(entry.model->GetModelHash());
+        ZUN_ASSERT_MSG(found != m_modelMap.end() && found->second != nullptr && found->second->m_model != nullptr,
+                       "perModelData");
+        const vmk::shared_ptr<graphics::Model> model = std::move(entry.model);
+        model->TakeAtlasReferencesFromModels(*found->second->m_model);
+        model->PackVertexData();
+        model->Upload();
+
+        auto* pNode = new graphics::GraphNode(8);
+        LocationPlacement placement;
+        placement.shape = entry.shape;
+        placement.rotation = entry.rotation;
+        placement.transform = entry.transform;
+        const TilePosition tile{entry.tileX, entry.tileZ};
+        // The owner is the square: a tile inside it is the tile less the
+        // square's first tile.
+        const TilePosition ownerTile{entry.tileX - squareX * 64, entry.tileZ - squareZ * 64};
+        vmk::shared_ptr<Location> location =
+            Location::Create(pNode, scene, entry.level, entry.locId, placement, entry.modelVariant,
+                             entry.noTerrainFlag, tile, ownerTile, model);
+        location->SetRoofLevel(entry.roofLevel);
+        location->SetDecorOffset(entry.decorOffset);
+        location->m_decorByte = entry.decorByte;
+        location->SetFootprint(entry.widthTiles, entry.lengthTiles);
+        location->SetUpdateCounters(location->GetRequestedUpdate(), 0);
+        location->m_extraFlag = entry.extraFlag;
+        m_locations[j] = location;
+    }
+    result.individualLocations.clear();
+    result.groups.clear();
 }
 
 vmk::shared_ptr<AssetBuilderData> BuildCombinedLocationMain::GetResult()

@@ -2,7 +2,9 @@
 // to DATA_MAT_AND_ATLAS on Mesa: the request Process builds, the worker's
 // groups (as tables of descriptors), part ids, a model gone, cancelling
 // before and while the worker runs, and byte-equal output on a pool worker
-// and on this thread whatever the main thread does to the sources meanwhile.
+// and on this thread whatever the main thread does to the sources meanwhile;
+// the result applied as scene entities (on a square of a scene grid whose
+// terrain records the height offsets), and results that must not be.
 
 #include "libs/game/kestrel5/assetbuilder/AssetBuilder.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildcombinedlocation/BuildCombinedLocationMain.h"
@@ -12,8 +14,12 @@
 #include "libs/game/kestrel5/config/loctype/LocType.h"
 #include "libs/game/kestrel5/scene/MapScene.h"
 #include "libs/game/kestrel5/scene/MapSquareRecords.h"
+#include "libs/game/kestrel5/scene/entities/CombinedLocation.h"
+#include "libs/game/kestrel5/scene/entities/CombinedLocationSection.h"
+#include "libs/game/kestrel5/scene/entities/Location.h"
 #include "libs/game/kestrel5/scene/entities/LocationHelpers.h"
 #include "libs/game/kestrel5/scene/entities/MapSquare.h"
+#include "libs/game/kestrel5/scene/tests/SceneBuilders.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasManager.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasOwner.h"
 #include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasReference.h"
@@ -344,6 +350,27 @@ protected:
         EXPECT_EQ(worker.Run(), expected);
         return worker.m_result;
     }
+
+    // A square of a one-square scene grid, with a node and a terrain that
+    // records height offsets; MapSquareIn keeps the grid's hold on it.
+    struct GridSquare {
+        zun::game::testing_scene::SceneHolder holder{50, 52, 50, 52};
+        vmk::shared_ptr<zun::game::MapSquare> square;
+
+        GridSquare()
+        {
+            square = zun::game::MapSquare::Create(zun::game::testing_scene::NewNode(), holder.m_scene, 50, 52);
+            square->SetTerrain(zun::game::testing_scene::MakeTerrain(holder.m_scene));
+            holder.m_scene->m_grid.SetSquare(50, 52, square);
+        }
+        // The offsets of a tile of the square on level 0: (ground decoration,
+        // model).
+        std::pair<int32_t, int32_t> Offsets(int32_t x, int32_t z) const
+        {
+            const auto offset = square->GetTerrain()->GetHeightOffset(0, x, z);
+            return {offset.m_offsetGroundDecor, offset.m_offsetModel};
+        }
+    };
 
     static zun::render_testing::RenderFixture* s_fixture;
     static zun::RenderStateCaches* s_caches;
@@ -696,6 +723,212 @@ TEST_F(BuildCombinedLocationJobTest, CancelBeforeAndWhileTheWorkerRuns)
         EXPECT_EQ(queued->GetRequest(), nullptr) << "dropped before Process";
         EXPECT_TRUE(builder.IsIdle());
     }
+}
+
+// The edge cases of applying a result: an empty result, an entry whose
+// section member has no record, and results that must not be applied (the
+// job cancelled, the square gone or unloaded since the job was made).
+TEST_F(BuildCombinedLocationJobTest, AResultIsAppliedOnlyToTheFillingItWasBuiltFor)
+{
+    using zun::game::CombinedLocation;
+    auto type = MakeLocType(0, 0);
+    CombinedLocationSourceList sources;
+    sources.push_back(MakeSource(type, 1, 1, m_source));
+    sources.push_back(MakeSource(type, 2, 2, m_source));
+    // A terrain member and one without: two merged entries.
+    sources[0].m_location->m_terrainFlag = 1;
+
+    // Process and a worker's result for a job on `grid`'s square.
+    const auto build = [&](GridSquare& grid) {
+        const auto job = BuildCombinedLocationMain::Create(&m_core, grid.square, MakeCombinedRequest(sources));
+        EXPECT_EQ(job->Process(nullptr, nullptr), DataStatus::READY);
+        return std::make_pair(job, RunCombined(job->GetRequestData()));
+    };
+
+    {
+        GridSquare grid;
+        const auto [job, unused] = build(grid);
+        job->m_combinedLocations.resize(3);
+        job->m_locations.resize(2);
+        const auto empty = BuildCombinedLocationResultData::Create();
+        EXPECT_EQ(job->OnWorkerResult(empty), empty);
+        EXPECT_TRUE(job->m_combinedLocations.empty());
+        EXPECT_TRUE(job->m_locations.empty());
+        EXPECT_EQ(grid.square->GetNode()->GetChildCount(), 1u) << "the terrain's node only";
+    }
+
+    {
+        GridSquare grid;
+        const auto [job, result] = build(grid);
+        auto& combined = const_cast<BuildCombinedLocationResultData&>(AsCombined(result)).combinedModels;
+        ASSERT_EQ(combined.size(), 2u);
+        // The first entry's member needs a section, but no record has its
+        // location: the entry is skipped, and its offsets are not added.
+        zun::game::CombinedLocationEntry& orphan = combined[0].records[0];
+        orphan.m_hasSection = 1;
+        orphan.m_locId = 999;
+        orphan.m_heightMapFineOffset = 40;
+        orphan.m_widthTiles = 1;
+        orphan.m_lengthTiles = 1;
+        const int32_t kept = combined[1].records[0].m_partId;
+        // The result is emptied as it is applied.
+        const int32_t x = orphan.m_tileX & 63;
+        const int32_t z = orphan.m_tileZ & 63;
+        job->OnWorkerResult(result);
+        ASSERT_EQ(job->m_combinedLocations.size(), 2u);
+        ASSERT_NE(job->m_combinedLocations[0], nullptr);
+        EXPECT_EQ(job->m_combinedLocations[1], nullptr);
+        EXPECT_EQ(job->m_combinedLocations[0]->GetEntries()[0].m_partId, kept);
+        EXPECT_EQ(grid.Offsets(x, z), std::make_pair(0, 0));
+        EXPECT_TRUE(AsCombined(result).combinedModels.empty());
+        EXPECT_TRUE(AsCombined(result).groups.empty());
+        job->Cancel();
+        EXPECT_EQ(grid.Offsets(x, z), std::make_pair(0, 0)) << "none taken";
+    }
+
+    // Not applied: nothing is created, however complete the result.
+    const struct {
+        const char* what;
+        std::function<void(BuildCombinedLocationMain&, GridSquare&)> before;
+    } refused[] = {
+        {"cancelled", [](BuildCombinedLocationMain& job, GridSquare&) { job.Cancel(); }},
+        {"square gone",
+         [](BuildCombinedLocationMain&, GridSquare& grid) {
+             grid.holder.m_scene->m_grid.SetSquare(50, 52, nullptr);
+             grid.square = nullptr;
+         }},
+        {"square unloaded", [](BuildCombinedLocationMain&, GridSquare& grid) { grid.square->Unload(); }},
+    };
+    for (const auto& c : refused) {
+        GridSquare grid;
+        const auto [job, result] = build(grid);
+        ASSERT_EQ(AsCombined(result).combinedModels.size(), 2u) << c.what;
+        c.before(*job, grid);
+        EXPECT_EQ(job->OnWorkerResult(result), result) << c.what;
+        EXPECT_TRUE(job->m_combinedLocations.empty()) << c.what;
+        EXPECT_TRUE(job->m_locations.empty()) << c.what;
+        EXPECT_TRUE(job->IsCancelled()) << c.what;
+        EXPECT_EQ(job->GetRequestData(), nullptr) << c.what << ": the request let go";
+        if (grid.square != nullptr) {
+            EXPECT_LE(grid.square->GetNode()->GetChildCount(), 1u) << c.what << ": the terrain's node at most";
+        }
+    }
+
+    // A job made before the square was unloaded finds nothing to build.
+    GridSquare grid;
+    const auto stale = BuildCombinedLocationMain::Create(&m_core, grid.square, MakeCombinedRequest(sources));
+    grid.square->Unload();
+    EXPECT_EQ(stale->Process(nullptr, nullptr), DataStatus::MISSING);
+    const auto fresh = BuildCombinedLocationMain::Create(&m_core, grid.square, MakeCombinedRequest(sources));
+    EXPECT_EQ(fresh->Process(nullptr, nullptr), DataStatus::READY) << "a job of the new filling";
+}
+
+// A square built end to end: the job runs through the runner, its worker on
+// the pool, and the result becomes entities with their nodes, sections,
+// sounds and height offsets, which the entities' unload takes out again.
+TEST_F(BuildCombinedLocationJobTest, ASquareBuiltOnThePoolBecomesEntitiesWhoseOffsetsUnloadTakesOut)
+{
+    using zun::game::CombinedLocation;
+    using zun::game::Location;
+    auto centrepiece = MakeLocType(0, 0);
+    centrepiece->m_raiseCentrepiece = 1;
+    centrepiece->m_soundData = LocType::LocationSoundData::Create();
+    centrepiece->m_soundData->m_loopSoundId = 12;
+    auto decoration = LocType::Create(nullptr, 41);
+    decoration->m_raiseGroundDecor = 20;
+    // Hidden at first, with a sound (so merged) and a section.
+    auto hidden = LocType::Create(nullptr, 42);
+    hidden->m_raiseCentrepiece = 1;
+    hidden->m_hidden = true;
+    hidden->m_soundData = LocType::LocationSoundData::Create();
+    hidden->m_soundData->m_loopSoundId = 13;
+    // Animated, so built alone; id 0, shape 0 and no turn: location hash 0.
+    auto animated = LocType::Create(nullptr, 0);
+    animated->m_animations = {4};
+
+    CombinedLocationSourceList sources;
+    sources.push_back(MakeSource(centrepiece, 3, 4, m_source, 10, 1));
+    sources.push_back(MakeSource(decoration, 5, 6, m_source, 22));
+    sources.push_back(MakeSource(hidden, 7, 8, m_source, 10));
+    sources.push_back(MakeSource(animated, 9, 10, m_source, 0));
+    for (CombinedLocationSource& source : sources) {
+        source.m_location->m_terrainFlag = 1;
+    }
+    sources[3].m_location->m_extraFlag = 3;
+
+    GridSquare grid;
+    const auto job = BuildCombinedLocationMain::Create(&m_core, grid.square, MakeCombinedRequest(sources));
+    {
+        AssetBuilder builder(&m_pool);
+        builder.SubmitJob(job);
+        RunUntilDone(builder, job);
+    }
+    ASSERT_EQ(job->GetState(), AssetBuilderMain::STATE_FINISHED);
+
+    ASSERT_EQ(job->m_combinedLocations.size(), 1u);
+    vmk::shared_ptr<CombinedLocation> combined = job->m_combinedLocations[0];
+    ASSERT_NE(combined, nullptr);
+    EXPECT_EQ(combined->GetNode()->GetParent(), grid.square->GetNode());
+    EXPECT_EQ(combined->GetScene(), grid.holder.m_scene);
+    EXPECT_TRUE(combined->GetModel()->IsUploaded());
+    EXPECT_EQ(combined->GetModel()->GetConstructedState(), ModelConstructedState::DATA_MAT_ATLAS_AND_UPLOADED);
+    ASSERT_EQ(combined->GetModel()->GetTextureAtlasReferences().size(), 1u);
+    EXPECT_NE(combined->GetModel()->GetTextureAtlasReferences()[0], nullptr);
+    EXPECT_EQ(combined->GetSounds().size(), 2u);
+    EXPECT_EQ(combined->GetSoundDelays(), vmk::vector<int32_t>(2, 0));
+    EXPECT_EQ(combined->GetRequestedUpdate(), 0);
+    EXPECT_EQ(combined->GetProcessedUpdate(), 0);
+
+    ASSERT_EQ(combined->GetEntries().size(), 3u);
+    const auto& entries = combined->GetEntries();
+    // Centrepieces have sections (their type, their node under the
+    // combined node); the ground decoration is not pickable.
+    ASSERT_NE(entries[0].m_section, nullptr);
+    EXPECT_EQ(entries[0].m_locType, centrepiece);
+    EXPECT_EQ(entries[0].m_section->GetNode()->GetParent(), combined->GetNode());
+    EXPECT_EQ(entries[1].m_section, nullptr);
+    ASSERT_NE(entries[2].m_section, nullptr);
+    EXPECT_NE(combined->GetForward().parts.GetHideFlags(entries[2].m_partId), 0) << "the initially hidden member";
+    EXPECT_EQ(combined->GetForward().parts.GetHideFlags(entries[0].m_partId), 0);
+
+    // Offsets: the centrepiece's (its model's height, over its turned 1 x 1
+    // footprint) and the ground decoration's (a tile raised for ground
+    // decorations takes no model offset), each once; the hidden member's
+    // section took its own out again.
+    const int32_t height = entries[0].m_heightMapFineOffset;
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(grid.Offsets(3, 4), std::make_pair(0, height));
+    EXPECT_EQ(entries[1].m_heightMapFineOffsetGroundDecor, 20);
+    EXPECT_EQ(grid.Offsets(5, 6), std::make_pair(20, 0));
+    EXPECT_NE(entries[2].m_heightMapFineOffset, 0);
+    EXPECT_EQ(grid.Offsets(7, 8), std::make_pair(0, 0));
+
+    ASSERT_EQ(job->m_locations.size(), 1u);
+    vmk::shared_ptr<Location> alone = job->m_locations[0];
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->GetLocationTypeId(), 0);
+    ASSERT_NE(alone->GetNode(), nullptr);
+    EXPECT_EQ(alone->GetNode()->GetParent(), nullptr) << "not attached by the job";
+    EXPECT_EQ(alone->GetTileX(), 50 * 64 + 9);
+    EXPECT_EQ(alone->GetOwnerTile().x, 9);
+    EXPECT_EQ(alone->GetOwnerTile().z, 10);
+    EXPECT_EQ(alone->GetRoofLevel(), -1);
+    EXPECT_EQ(alone->m_extraFlag, 3);
+    EXPECT_EQ(alone->GetProcessedUpdate(), 0);
+    BuildModelReference reference = alone->GetModelReference();
+    ASSERT_TRUE(reference.IsTaskDone());
+    EXPECT_TRUE(reference.GetAsset()->IsUploaded());
+
+    // Unload (through the job's Cancel releasing its entities): every
+    // offset out once, the hidden member's not a second time.
+    combined = nullptr;
+    alone = nullptr;
+    job->Cancel();
+    EXPECT_TRUE(job->m_combinedLocations.empty());
+    for (const auto& tile : {std::make_pair(3, 4), std::make_pair(5, 6), std::make_pair(7, 8)}) {
+        EXPECT_EQ(grid.Offsets(tile.first, tile.second), std::make_pair(0, 0)) << tile.first;
+    }
+    EXPECT_EQ(grid.square->GetNode()->GetChildCount(), 1u) << "the terrain's node only";
 }
 
 } // namespace combinedlocationjobtest
