@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,16 @@ struct CombineScene {
 const CombineScene& Scene()
 {
     static CombineScene s_scene = [] {
+        // Each merge frees its destination's arrays, which lie at the top of
+        // this program's young heap: glibc then hands the pages back, and the
+        // next merge faults them in again, which on a virtual machine is
+        // several times the merge and depends on nothing but the order of
+        // this program's allocations. A running client's heap is rarely so:
+        // keep the pages (and raise the mmap threshold with them, as fixing
+        // one fixes the other at its start) and time the merge. These cases
+        // are the program's last, so the others keep glibc's defaults.
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
         CombineScene scene;
         scene.manager = std::make_unique<TextureAtlasManager>(scene.owner);
         testcontent::GeometryBodyDesc body = testcontent::StripGeometryBody(FACES);

@@ -240,10 +240,14 @@ bool GeometryBatch::Append(const GeometryBatch& other, bool keepAnimationMaps)
             list.clear();
             continue;
         }
+        // Copied whole, then moved past this batch's vertices in place.
         const auto& from = other.m_vertexIndexBuffers[lod];
-        list.reserve(list.size() + from.size());
-        for (const uint16_t index : from) {
-            list.push_back(static_cast<uint16_t>(index + offset));
+        const size_t first = list.size();
+        list.insert(list.end(), from.begin(), from.end());
+        const auto shift = static_cast<uint16_t>(offset);
+        uint16_t* const pEnd = list.data() + list.size();
+        for (uint16_t* pIndex = list.data() + first; pIndex != pEnd; ++pIndex) {
+            *pIndex = static_cast<uint16_t>(*pIndex + shift);
         }
     }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zun::graphics {
 
@@ -84,6 +85,86 @@ bool HasVertexData(const GeometryBatch& batch)
 {
     return !batch.IsHidden() && !batch.GetVertices().empty() && !batch.GetPositions().empty();
 }
+
+// The summed normal of each distinct position of a merge, in one
+// open-addressed array sized once. Positions match as the model's position
+// tables match them: by exact coordinates (so -0 and 0 are one position and
+// a coordinate that is not a number matches nothing).
+class NormalSums {
+public:
+    // Room for `vertexCount` vertices at most half filling the slots.
+    explicit NormalSums(size_t vertexCount)
+    {
+        size_t capacity = 16;
+        m_shift = 60;
+        while (capacity < vertexCount * 2) {
+            capacity *= 2;
+            --m_shift;
+        }
+        m_mask = capacity - 1;
+        m_slots.assign(capacity, EMPTY);
+        m_entries.reserve(vertexCount);
+    }
+
+    // The entry of the position, added when it is new.
+    uint32_t Insert(float x, float y, float z)
+    {
+        for (size_t i = Hash(x, y, z) >> m_shift;; i = (i + 1) & m_mask) {
+            const uint32_t entry = m_slots[i];
+            if (entry == EMPTY) {
+                m_slots[i] = static_cast<uint32_t>(m_entries.size());
+                m_entries.push_back(Entry{x, y, z, {}});
+                return m_slots[i];
+            }
+            const Entry& at = m_entries[entry];
+            if (at.x == x && at.y == y && at.z == z) {
+                return entry;
+            }
+        }
+    }
+    WeldedNormal& At(uint32_t entry) { return m_entries[entry].sum; }
+
+    template <class Visit>
+    void ForEach(Visit&& visit)
+    {
+        for (Entry& entry : m_entries) {
+            visit(entry.sum);
+        }
+    }
+
+private:
+    struct Entry {
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+        WeldedNormal sum;
+    };
+    static constexpr uint32_t EMPTY = 0xFFFFFFFFu;
+
+    static uint64_t Bits(float value)
+    {
+        // Equal coordinates hash alike: -0 as 0.
+        if (value == 0.0f) {
+            return 0;
+        }
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+    // Mixed so that the top bits, which pick the slot, depend on every bit
+    // of the coordinates (round coordinates have many low zero bits).
+    static uint64_t Hash(float x, float y, float z)
+    {
+        uint64_t key = (Bits(x) << 32 | Bits(y)) ^ Bits(z) * 0x9E3779B97F4A7C15ull;
+        key ^= key >> 31;
+        return key * 0xC2B2AE3D27D4EB4Full;
+    }
+
+    vmk::vector<uint32_t> m_slots;
+    vmk::vector<Entry> m_entries;
+    size_t m_mask = 0;
+    int32_t m_shift = 60;
+};
 
 } // namespace
 
@@ -284,28 +365,27 @@ void ModelCombineHelper::AverageNormals(Model& destination)
         return;
     }
 
-    ModelNormalTable table(static_cast<uint32_t>(std::max<size_t>(vertexCount, 1)));
-    // Each vertex's entry, kept from the sums so that welding looks no
-    // position up a second time.
-    vmk::vector<ModelNormalTable::Slot> slots;
-    slots.reserve(vertexCount);
+    // One flat table for the whole merge (a bucket list per position would
+    // make an allocation per vertex). Each position sums its vertices in
+    // vertex order.
+    NormalSums sums(vertexCount);
+    vmk::vector<uint32_t> entryOfVertex;
+    entryOfVertex.reserve(vertexCount);
     for (const GeometryBatch* pBatch : batches) {
         const auto positions = pBatch->GetPositions();
         const auto vertices = pBatch->GetVertices();
         const size_t count = std::min(positions.size(), vertices.size());
         for (size_t v = 0; v < count; ++v) {
-            const ModelNormalTable::Slot slot =
-                table.InsertSlot(positions[v].x, positions[v].y, positions[v].z, WeldedNormal{}).first;
-            slots.push_back(slot);
-            WeldedNormal& entry = table.At(slot);
+            const uint32_t index = sums.Insert(positions[v].x, positions[v].y, positions[v].z);
+            entryOfVertex.push_back(index);
+            WeldedNormal& entry = sums.At(index);
             ++entry.count;
             entry.x += float(vertices[v].normal[0]) / 127.0f;
             entry.y += float(vertices[v].normal[1]) / 127.0f;
             entry.z += float(vertices[v].normal[2]) / 127.0f;
         }
     }
-    table.ForEach([](ModelNormalTable::Entry& entry) {
-        WeldedNormal& normal = entry.value;
+    sums.ForEach([](WeldedNormal& normal) {
         if (normal.count <= 1) {
             return;
         }
@@ -317,14 +397,14 @@ void ModelCombineHelper::AverageNormals(Model& destination)
         }
     });
     vmk::vector<const WeldedNormal*> perVertex;
-    size_t firstSlot = 0;
+    size_t firstVertex = 0;
     for (GeometryBatch* pBatch : batches) {
         const size_t count = std::min(pBatch->GetPositions().size(), pBatch->GetVertices().size());
         perVertex.resize(count);
         for (size_t v = 0; v < count; ++v) {
-            perVertex[v] = &table.At(slots[firstSlot + v]);
+            perVertex[v] = &sums.At(entryOfVertex[firstVertex + v]);
         }
-        firstSlot += count;
+        firstVertex += count;
         pBatch->WeldNormals(perVertex);
     }
 }
