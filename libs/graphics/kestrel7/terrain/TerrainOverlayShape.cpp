@@ -90,6 +90,7 @@ TerrainOverlayVertex TerrainOverlayShape::MakeCornerVertex(int32_t row, int32_t 
     vertex.position = {static_cast<float>(row) * tileSize, static_cast<float>(patch.GetHeight(row, column)),
                        static_cast<float>(column) * tileSize};
     vertex.normal = patch.CalculateNormal(row, column);
+    vertex.gridPoint = patch.GridPointIndex(row, column);
 
     const TerrainOverlayMaterial* chosen = &material;
     if (material.blend != 0) {

@@ -74,6 +74,11 @@ struct TerrainOverlayVertex {
     TerrainOverlayMaterial material;
     Vector3f position;
     Vector3f normal;
+    // A corner vertex: its grid point's index in the patch's tile grid
+    // (row x (N + 2) + column), whose position and normal it carries;
+    // -1 for any other vertex. Lets the patch pack a grid point's position
+    // and normal once per build.
+    int32_t gridPoint = -1;
 };
 
 // The record of grid point (row, column) and of the tile whose first corner

@@ -8,11 +8,6 @@
 
 namespace zun::graphics {
 
-void TerrainBounds::Grow(float x, float y, float z) {
-    min = {std::min(min.x, x), std::min(min.y, y), std::min(min.z, z)};
-    max = {std::max(max.x, x), std::max(max.y, y), std::max(max.z, z)};
-}
-
 TerrainPatch::TerrainPatch(int32_t level, std::shared_ptr<const TerrainMaterialTable> materials,
                            std::span<TerrainTileRecord> tiles, int32_t tilesPerSide, int32_t tileSize)
     : Drawable(DEFAULT_DRAW_FLAGS), m_level(level), m_tilesPerSide(tilesPerSide), m_tileSize(tileSize), m_materials(std::move(materials)),
@@ -24,14 +19,16 @@ TerrainPatch::TerrainPatch(int32_t level, std::shared_ptr<const TerrainMaterialT
 
 namespace {
 
-// A float as a clamped integer of type T; NaN gives 0.
+// A float as a clamped integer of type T; NaN gives 0. Written as selects,
+// which compile without branches.
 template <typename T>
 T ClampTo(float value) {
-    if (!(value == value))
-        return 0;
     const float low = static_cast<float>(std::numeric_limits<T>::min());
     const float high = static_cast<float>(std::numeric_limits<T>::max());
-    return static_cast<T>(std::clamp(value, low, high));
+    float clamped = value == value ? value : 0.0f;
+    clamped = clamped < low ? low : clamped;
+    clamped = clamped > high ? high : clamped;
+    return static_cast<T>(clamped);
 }
 
 // floor() without the library call it compiles to on the base instruction
@@ -70,11 +67,18 @@ void TerrainPatch::Build() {
     const size_t points = static_cast<size_t>(side) * static_cast<size_t>(side);
     m_normals.resize(points);
     m_cornerBlends.resize(points);
+    m_packedPoints.resize(points);
+    const float tileSize = static_cast<float>(m_tileSize);
     for (int32_t r = 0; r < side; ++r) {
         for (int32_t c = 0; c < side; ++c) {
             const size_t index = static_cast<size_t>(r) * static_cast<size_t>(side) + static_cast<size_t>(c);
             m_normals[index] = ComputeNormal(r, c);
             m_cornerBlends[index] = TerrainOverlayShape::ScanCornerBlend(r, c, *this);
+            // The position and normal TerrainOverlayShape::MakeCornerVertex
+            // gives the point.
+            const Vector3f position{static_cast<float>(r) * tileSize, static_cast<float>(GetHeight(r, c)),
+                                    static_cast<float>(c) * tileSize};
+            m_packedPoints[index] = PackPoint(position, m_normals[index]);
         }
     }
     m_buildCachesValid = true;
@@ -191,21 +195,39 @@ void TerrainPatch::AddTriangle(const TerrainOverlayVertex& a, const TerrainOverl
     ++chunk.triangleCount;
 }
 
-void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight) {
+TerrainPatch::PackedPoint TerrainPatch::PackPoint(const Vector3f& position, const Vector3f& normal) const {
     const float tileSize = static_cast<float>(m_tileSize);
-    const float px = Floor(source.position.x - tileSize);
-    const float pz = Floor(source.position.z - tileSize);
-    const float py = Floor(source.position.y);
-    ZUN_ASSERT(px >= 0 && pz >= 0);
-    m_localBounds.Grow(px, py, pz);
+    PackedPoint packed;
+    packed.bounds[0] = Floor(position.x - tileSize);
+    packed.bounds[1] = Floor(position.y);
+    packed.bounds[2] = Floor(position.z - tileSize);
+    packed.position[0] = ClampTo<int16_t>(packed.bounds[0] - static_cast<float>(kTerrainPositionOffset));
+    packed.position[1] = ClampTo<int16_t>(packed.bounds[1]);
+    packed.position[2] = ClampTo<int16_t>(packed.bounds[2] - static_cast<float>(kTerrainPositionOffset));
+    packed.normal[0] = ClampTo<int8_t>(normal.x * 127.0f);
+    packed.normal[1] = ClampTo<int8_t>(normal.y * 127.0f);
+    packed.normal[2] = ClampTo<int8_t>(normal.z * 127.0f);
+    return packed;
+}
+
+void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight) {
+    // A corner vertex takes its grid point's packing from the build's cache.
+    PackedPoint computed;
+    const PackedPoint* packed = &computed;
+    if (source.gridPoint >= 0 && m_buildCachesValid && static_cast<size_t>(source.gridPoint) < m_packedPoints.size())
+        packed = &m_packedPoints[static_cast<size_t>(source.gridPoint)];
+    else
+        computed = PackPoint(source.position, source.normal);
+    ZUN_ASSERT(packed->bounds[0] >= 0 && packed->bounds[2] >= 0);
+    m_localBounds.Grow(packed->bounds[0], packed->bounds[1], packed->bounds[2]);
 
     TerrainVertex& vertex = m_vertices.emplace_back(summary);
-    vertex.x = ClampTo<int16_t>(px - static_cast<float>(kTerrainPositionOffset));
-    vertex.y = ClampTo<int16_t>(py);
-    vertex.z = ClampTo<int16_t>(pz - static_cast<float>(kTerrainPositionOffset));
-    vertex.normalFog[0] = ClampTo<int8_t>(source.normal.x * 127.0f);
-    vertex.normalFog[1] = ClampTo<int8_t>(source.normal.y * 127.0f);
-    vertex.normalFog[2] = ClampTo<int8_t>(source.normal.z * 127.0f);
+    vertex.x = packed->position[0];
+    vertex.y = packed->position[1];
+    vertex.z = packed->position[2];
+    vertex.normalFog[0] = packed->normal[0];
+    vertex.normalFog[1] = packed->normal[1];
+    vertex.normalFog[2] = packed->normal[2];
     vertex.normalFog[3] = ClampTo<int8_t>(source.material.fogProportion * 127.0f);
     const uint32_t colour = source.material.vertexColour;
     vertex.colour[0] = static_cast<uint8_t>(colour >> 24);
@@ -216,10 +238,6 @@ void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVe
     AddPositionVertex(vertex);
 }
 
-void TerrainPatch::AddPositionVertex(const TerrainVertex& vertex) {
-    m_positionVertices.push_back(TerrainPositionVertex{vertex.x, vertex.y, vertex.z, 0});
-}
-
 int32_t TerrainPatch::FirstDefinedMaterialValue() const {
     if (m_materials == nullptr)
         return -1;
@@ -228,13 +246,6 @@ int32_t TerrainPatch::FirstDefinedMaterialValue() const {
             return entry.extraValue;
     }
     return -1;
-}
-
-Vector3f TerrainPatch::CalculateNormal(int32_t row, int32_t column) const {
-    const int32_t side = m_tilesPerSide + 2;
-    if (m_buildCachesValid && row >= 0 && column >= 0 && row < side && column < side)
-        return m_normals[static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column)];
-    return ComputeNormal(row, column);
 }
 
 Vector3f TerrainPatch::ComputeNormal(int32_t row, int32_t column) const {
