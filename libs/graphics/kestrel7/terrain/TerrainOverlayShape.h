@@ -145,6 +145,12 @@ public:
     static TerrainOverlayVertex MakeCornerVertex(int32_t row, int32_t column, const TerrainOverlayMaterial& material,
                                                  const TerrainPatch& patch);
 
+    // The material of that vertex before it takes it: `material`, or what
+    // the tiles around the point show there when it wins the blend.
+    static const TerrainOverlayMaterial& ChooseCornerMaterial(int32_t row, int32_t column,
+                                                              const TerrainOverlayMaterial& material,
+                                                              const TerrainPatch& patch);
+
     // What the four tiles sharing grid point (row, column) show there.
     static TerrainCornerBlend ScanCornerBlend(int32_t row, int32_t column, const TerrainPatch& patch);
 

@@ -3,6 +3,7 @@
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -44,6 +45,27 @@ uint8_t TextureScaleByte(float scale) { return ClampTo<uint8_t>(scale * 8.0f); }
 
 uint8_t PropertyByte(const TerrainOverlayMaterial& material) {
     return static_cast<uint8_t>((material.property1 & 0xF0) | (material.property2 >> 4));
+}
+
+// What every vertex of a triangle carries about all three materials.
+TerrainVertex TriangleSummary(const TerrainOverlayMaterial& a, const TerrainOverlayMaterial& b,
+                              const TerrainOverlayMaterial& c) {
+    const TerrainOverlayMaterial* materials[3] = {&a, &b, &c};
+    TerrainVertex summary{};
+    summary.settingsSlots[0] = static_cast<uint16_t>(materials[0]->settingsSlot);
+    summary.settingsSlots[1] = static_cast<uint16_t>(materials[1]->settingsSlot);
+    const uint16_t slot3 = static_cast<uint16_t>(materials[2]->settingsSlot);
+    summary.settingsSlot3[0] = static_cast<uint16_t>(slot3 & 0xFF);
+    summary.settingsSlot3[1] = static_cast<uint16_t>(slot3 >> 8);
+    uint8_t flags = (materials[0]->flag1 | materials[1]->flag1 | materials[2]->flag1) != 0 ? 1 : 0;
+    for (int k = 0; k < 3; ++k) {
+        summary.textureScales[k] = TextureScaleByte(materials[k]->textureScale);
+        summary.properties[k] = PropertyByte(*materials[k]);
+        if (materials[k]->flag2 != 0)
+            flags = static_cast<uint8_t>(flags | (2 << k));
+    }
+    summary.properties[3] = flags;
+    return summary;
 }
 
 } // namespace
@@ -121,6 +143,13 @@ void TerrainPatch::Build() {
 
 bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile) {
     TerrainOverlayShape* shape = tile.shape != nullptr ? tile.shape : TerrainOverlayShape::Get(0);
+    if (shape->GetShapeType() == TERRAIN_OVERLAY_SHAPE_SQUARE && m_buildCachesValid) {
+        // What the plain shape cuts: nothing without the base material.
+        if (!IsMaterialPresent(&tile.baseMaterial))
+            return false;
+        if (AddPlainTile(row, column, tile, m_chunks[tile.chunkId]))
+            return true;
+    }
     const TerrainOverlayShape::TriangleList& triangles =
         shape->GetTriangles(tile, tile.firstMaterialValid != 0 ? &tile.firstMaterial : nullptr,
                             tile.secondMaterialValid != 0 ? &tile.secondMaterial : nullptr, row, column, *this);
@@ -138,14 +167,8 @@ bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile)
                 TerrainOverlayMaterial& material = vertex.material;
                 if (material.materialId == -1)
                     continue;
-                if (lastEntry != nullptr && material.materialId == lastId) {
-                    material.settingsSlot = lastEntry->settingsSlot;
-                    material.flag1 = lastEntry->flag1;
-                    material.flag2 = lastEntry->flag2;
-                    continue;
-                }
-                const auto entry = m_materials->find(material.materialId);
-                if (entry == m_materials->end()) {
+                const TerrainMaterialTableEntry* entry = FindMaterial(material.materialId, lastId, lastEntry);
+                if (entry == nullptr) {
                     g_terrainWarnings.Warn("tile (%d, %d): material %d is not in the level's table: drawn untextured",
                                            static_cast<int>(row), static_cast<int>(column),
                                            static_cast<int>(material.materialId));
@@ -155,11 +178,9 @@ bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile)
                     material.flag2 = 0;
                     continue;
                 }
-                lastId = material.materialId;
-                lastEntry = &entry->second;
-                material.settingsSlot = entry->second.settingsSlot;
-                material.flag1 = entry->second.flag1;
-                material.flag2 = entry->second.flag2;
+                material.settingsSlot = entry->settingsSlot;
+                material.flag1 = entry->flag1;
+                material.flag2 = entry->flag2;
             }
         }
         AddTriangle(v[0], v[1], v[2], chunk);
@@ -167,32 +188,64 @@ bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile)
     return !triangles.empty();
 }
 
-void TerrainPatch::AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b,
-                               const TerrainOverlayVertex& c, TerrainChunk& chunk) {
-    const TerrainOverlayMaterial* materials[3] = {&a.material, &b.material, &c.material};
+const TerrainMaterialTableEntry* TerrainPatch::FindMaterial(int32_t id, int32_t& lastId,
+                                                            const TerrainMaterialTableEntry*& lastEntry) const {
+    if (lastEntry != nullptr && id == lastId)
+        return lastEntry;
+    const auto entry = m_materials->find(id);
+    if (entry == m_materials->end())
+        return nullptr;
+    lastId = id;
+    lastEntry = &entry->second;
+    return lastEntry;
+}
 
-    // What every vertex of the triangle carries about all three materials.
-    TerrainVertex summary{};
-    summary.settingsSlots[0] = static_cast<uint16_t>(materials[0]->settingsSlot);
-    summary.settingsSlots[1] = static_cast<uint16_t>(materials[1]->settingsSlot);
-    const uint16_t slot3 = static_cast<uint16_t>(materials[2]->settingsSlot);
-    summary.settingsSlot3[0] = static_cast<uint16_t>(slot3 & 0xFF);
-    summary.settingsSlot3[1] = static_cast<uint16_t>(slot3 >> 8);
-    uint8_t flags = (materials[0]->flag1 | materials[1]->flag1 | materials[2]->flag1) != 0 ? 1 : 0;
-    for (int k = 0; k < 3; ++k) {
-        summary.textureScales[k] = TextureScaleByte(materials[k]->textureScale);
-        summary.properties[k] = PropertyByte(*materials[k]);
-        if (materials[k]->flag2 != 0)
-            flags = static_cast<uint8_t>(flags | (2 << k));
+bool TerrainPatch::AddPlainTile(int32_t row, int32_t column, const TerrainTileRecord& tile, TerrainChunk& chunk) {
+    // The plain shape's two triangles, (k0, k0 - 1, k0 + 1) and (k0 - 1,
+    // k0 - 2, k0 + 1) from corner k0 = the rotation, in the base material;
+    // each corner as TerrainOverlayShape::MakeCornerVertex makes it: the
+    // material it takes, then its table entry.
+    struct Corner {
+        TerrainOverlayMaterial material;
+        const PackedPoint* packed;
+    };
+    const int32_t k0 = TerrainWrap(tile.rotation);
+    const int32_t order[4] = {k0, k0 + 3, k0 + 1, k0 + 2};
+    Corner corners[4];
+    int32_t lastId = -1;
+    const TerrainMaterialTableEntry* lastEntry = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        const int32_t* offset = kTerrainCornerOffsets[TerrainWrap(order[i])];
+        const int32_t r = row + offset[0];
+        const int32_t c = column + offset[1];
+        const int32_t point = GridPointIndex(r, c);
+        if (point < 0)
+            return false;
+        corners[i].packed = &m_packedPoints[static_cast<size_t>(point)];
+        TerrainOverlayMaterial& material = corners[i].material;
+        material = TerrainOverlayShape::ChooseCornerMaterial(r, c, tile.baseMaterial, *this);
+        // A vertex does not take these from its material; the table gives them.
+        material.settingsSlot = 0;
+        material.flag1 = 0;
+        material.flag2 = 0;
+        if (m_materials == nullptr || material.materialId == -1)
+            continue;
+        const TerrainMaterialTableEntry* entry = FindMaterial(material.materialId, lastId, lastEntry);
+        if (entry == nullptr)
+            return false;
+        material.settingsSlot = entry->settingsSlot;
+        material.flag1 = entry->flag1;
+        material.flag2 = entry->flag2;
     }
-    summary.properties[3] = flags;
-
-    AddVertex(c, summary, 2);
-    AddVertex(b, summary, 1);
-    AddVertex(a, summary, 0);
-
-    ++m_triangleCount;
-    ++chunk.triangleCount;
+    for (const auto& [a, b, c] : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{1, 3, 2}}) {
+        const TerrainVertex summary = TriangleSummary(corners[a].material, corners[b].material, corners[c].material);
+        EmitVertex(*corners[c].packed, corners[c].material, summary, 2);
+        EmitVertex(*corners[b].packed, corners[b].material, summary, 1);
+        EmitVertex(*corners[a].packed, corners[a].material, summary, 0);
+        ++m_triangleCount;
+        ++chunk.triangleCount;
+    }
+    return true;
 }
 
 TerrainPatch::PackedPoint TerrainPatch::PackPoint(const Vector3f& position, const Vector3f& normal) const {
@@ -218,24 +271,40 @@ void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVe
         packed = &m_packedPoints[static_cast<size_t>(source.gridPoint)];
     else
         computed = PackPoint(source.position, source.normal);
-    ZUN_ASSERT(packed->bounds[0] >= 0 && packed->bounds[2] >= 0);
-    m_localBounds.Grow(packed->bounds[0], packed->bounds[1], packed->bounds[2]);
+    EmitVertex(*packed, source.material, summary, weight);
+}
+
+void TerrainPatch::EmitVertex(const PackedPoint& packed, const TerrainOverlayMaterial& material,
+                              const TerrainVertex& summary, int32_t weight) {
+    ZUN_ASSERT(packed.bounds[0] >= 0 && packed.bounds[2] >= 0);
+    m_localBounds.Grow(packed.bounds[0], packed.bounds[1], packed.bounds[2]);
 
     TerrainVertex& vertex = m_vertices.emplace_back(summary);
-    vertex.x = packed->position[0];
-    vertex.y = packed->position[1];
-    vertex.z = packed->position[2];
-    vertex.normalFog[0] = packed->normal[0];
-    vertex.normalFog[1] = packed->normal[1];
-    vertex.normalFog[2] = packed->normal[2];
-    vertex.normalFog[3] = ClampTo<int8_t>(source.material.fogProportion * 127.0f);
-    const uint32_t colour = source.material.vertexColour;
+    vertex.x = packed.position[0];
+    vertex.y = packed.position[1];
+    vertex.z = packed.position[2];
+    vertex.normalFog[0] = packed.normal[0];
+    vertex.normalFog[1] = packed.normal[1];
+    vertex.normalFog[2] = packed.normal[2];
+    vertex.normalFog[3] = ClampTo<int8_t>(material.fogProportion * 127.0f);
+    const uint32_t colour = material.vertexColour;
     vertex.colour[0] = static_cast<uint8_t>(colour >> 24);
     vertex.colour[1] = static_cast<uint8_t>(colour >> 16);
     vertex.colour[2] = static_cast<uint8_t>(colour >> 8);
     vertex.colour[3] = static_cast<uint8_t>(colour);
     vertex.weights[weight] = 1;
     AddPositionVertex(vertex);
+}
+
+void TerrainPatch::AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b,
+                               const TerrainOverlayVertex& c, TerrainChunk& chunk) {
+    const TerrainVertex summary = TriangleSummary(a.material, b.material, c.material);
+    AddVertex(c, summary, 2);
+    AddVertex(b, summary, 1);
+    AddVertex(a, summary, 0);
+
+    ++m_triangleCount;
+    ++chunk.triangleCount;
 }
 
 int32_t TerrainPatch::FirstDefinedMaterialValue() const {

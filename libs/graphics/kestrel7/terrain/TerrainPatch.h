@@ -289,6 +289,16 @@ public:
 
 private:
     bool AddTile(int32_t row, int32_t column, TerrainTileRecord& tile);
+    // A present tile of the plain shape, straight from the grid points'
+    // packed vertices: what AddTile writes for it. False, having written
+    // nothing, when the tile is not for this path (a corner outside the
+    // build's caches, a material missing from the table: AddTile's general
+    // path then warns).
+    bool AddPlainTile(int32_t row, int32_t column, const TerrainTileRecord& tile, TerrainChunk& chunk);
+    // The table entry of material `id` (not -1), with the last id found and
+    // its entry kept; null when the table lacks it.
+    const TerrainMaterialTableEntry* FindMaterial(int32_t id, int32_t& lastId,
+                                                  const TerrainMaterialTableEntry*& lastEntry) const;
     // Appends a, b, c reversed, to both streams.
     void AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b, const TerrainOverlayVertex& c,
                      TerrainChunk& chunk);
@@ -307,6 +317,10 @@ private:
         int8_t normal[3];
     };
     PackedPoint PackPoint(const Vector3f& position, const Vector3f& normal) const;
+    // Appends one vertex of a triangle with summary `summary`, at `packed`,
+    // with the fog and colour of `material`.
+    void EmitVertex(const PackedPoint& packed, const TerrainOverlayMaterial& material, const TerrainVertex& summary,
+                    int32_t weight);
     Vector3f ComputeNormal(int32_t row, int32_t column) const;
     // Fetches the point-light effect of the patch's square once.
     const vmk::shared_ptr<PointLightIndicesEffect>& FetchPointLightEffect();
