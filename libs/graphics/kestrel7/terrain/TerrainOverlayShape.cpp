@@ -90,23 +90,28 @@ TerrainOverlayVertex TerrainOverlayShape::MakeCornerVertex(int32_t row, int32_t 
     vertex.position = {static_cast<float>(row) * tileSize, static_cast<float>(patch.GetHeight(row, column)),
                        static_cast<float>(column) * tileSize};
     vertex.normal = patch.CalculateNormal(row, column);
-
-    const TerrainOverlayMaterial* chosen = &material;
-    if (material.blend != 0) {
-        // Scanning the tiles in order with `material` as the first holder, a
-        // tile's answer replaces the holder at a higher priority, and the
-        // first present tile's answer also at an equal one. So the best
-        // answer wins over `material` when above it, or when level with it
-        // and given by the first present tile.
-        const TerrainCornerBlend* cached = patch.FindCornerBlend(row, column);
-        const TerrainCornerBlend blend = cached != nullptr ? *cached : ScanCornerBlend(row, column, patch);
-        if (blend.material != nullptr &&
-            (blend.material->priority > material.priority ||
-             (blend.material->priority == material.priority && blend.fromFirstPresent)))
-            chosen = blend.material;
-    }
-    TakeMaterial(vertex.material, *chosen);
+    vertex.gridPoint = patch.GridPointIndex(row, column);
+    TakeMaterial(vertex.material, ChooseCornerMaterial(row, column, material, patch));
     return vertex;
+}
+
+const TerrainOverlayMaterial& TerrainOverlayShape::ChooseCornerMaterial(int32_t row, int32_t column,
+                                                                        const TerrainOverlayMaterial& material,
+                                                                        const TerrainPatch& patch) {
+    if (material.blend == 0)
+        return material;
+    // Scanning the tiles in order with `material` as the first holder, a
+    // tile's answer replaces the holder at a higher priority, and the first
+    // present tile's answer also at an equal one. So the best answer wins
+    // over `material` when above it, or when level with it and given by the
+    // first present tile.
+    const TerrainCornerBlend* cached = patch.FindCornerBlend(row, column);
+    const TerrainCornerBlend blend = cached != nullptr ? *cached : ScanCornerBlend(row, column, patch);
+    if (blend.material != nullptr &&
+        (blend.material->priority > material.priority ||
+         (blend.material->priority == material.priority && blend.fromFirstPresent)))
+        return *blend.material;
+    return material;
 }
 
 TerrainCornerBlend TerrainOverlayShape::ScanCornerBlend(int32_t row, int32_t column, const TerrainPatch& patch) {
@@ -125,9 +130,15 @@ TerrainCornerBlend TerrainOverlayShape::ScanCornerBlend(int32_t row, int32_t col
         if (tile == nullptr || tile->present == 0)
             continue;
         if (tile->shape != nullptr) {
-            const TerrainOverlayMaterial* answer = tile->shape->GetCornerMaterial(
-                *tile, tile->firstMaterialValid != 0 ? &tile->firstMaterial : nullptr,
-                tile->secondMaterialValid != 0 ? &tile->secondMaterial : nullptr, corner, patch);
+            // The plain shape (most tiles) shows its base material at every
+            // corner.
+            const TerrainOverlayMaterial* answer =
+                tile->shape->GetShapeType() == TERRAIN_OVERLAY_SHAPE_SQUARE
+                    ? &tile->baseMaterial
+                    : tile->shape->GetCornerMaterial(*tile,
+                                                     tile->firstMaterialValid != 0 ? &tile->firstMaterial : nullptr,
+                                                     tile->secondMaterialValid != 0 ? &tile->secondMaterial : nullptr,
+                                                     corner, patch);
             if (IsMaterialBlendable(answer) && (blend.material == nullptr || answer->priority > blend.material->priority)) {
                 blend.material = answer;
                 blend.fromFirstPresent = !earlierPresent;

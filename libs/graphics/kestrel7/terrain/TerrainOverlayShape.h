@@ -74,6 +74,11 @@ struct TerrainOverlayVertex {
     TerrainOverlayMaterial material;
     Vector3f position;
     Vector3f normal;
+    // A corner vertex: its grid point's index in the patch's tile grid
+    // (row x (N + 2) + column), whose position and normal it carries;
+    // -1 for any other vertex. Lets the patch pack a grid point's position
+    // and normal once per build.
+    int32_t gridPoint = -1;
 };
 
 // The record of grid point (row, column) and of the tile whose first corner
@@ -139,6 +144,12 @@ public:
     // blended with what the four tiles around the point show there.
     static TerrainOverlayVertex MakeCornerVertex(int32_t row, int32_t column, const TerrainOverlayMaterial& material,
                                                  const TerrainPatch& patch);
+
+    // The material of that vertex before it takes it: `material`, or what
+    // the tiles around the point show there when it wins the blend.
+    static const TerrainOverlayMaterial& ChooseCornerMaterial(int32_t row, int32_t column,
+                                                              const TerrainOverlayMaterial& material,
+                                                              const TerrainPatch& patch);
 
     // What the four tiles sharing grid point (row, column) show there.
     static TerrainCornerBlend ScanCornerBlend(int32_t row, int32_t column, const TerrainPatch& patch);

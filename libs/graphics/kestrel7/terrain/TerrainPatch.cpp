@@ -3,15 +3,11 @@
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
 namespace zun::graphics {
-
-void TerrainBounds::Grow(float x, float y, float z) {
-    min = {std::min(min.x, x), std::min(min.y, y), std::min(min.z, z)};
-    max = {std::max(max.x, x), std::max(max.y, y), std::max(max.z, z)};
-}
 
 TerrainPatch::TerrainPatch(int32_t level, std::shared_ptr<const TerrainMaterialTable> materials,
                            std::span<TerrainTileRecord> tiles, int32_t tilesPerSide, int32_t tileSize)
@@ -24,14 +20,16 @@ TerrainPatch::TerrainPatch(int32_t level, std::shared_ptr<const TerrainMaterialT
 
 namespace {
 
-// A float as a clamped integer of type T; NaN gives 0.
+// A float as a clamped integer of type T; NaN gives 0. Written as selects,
+// which compile without branches.
 template <typename T>
 T ClampTo(float value) {
-    if (!(value == value))
-        return 0;
     const float low = static_cast<float>(std::numeric_limits<T>::min());
     const float high = static_cast<float>(std::numeric_limits<T>::max());
-    return static_cast<T>(std::clamp(value, low, high));
+    float clamped = value == value ? value : 0.0f;
+    clamped = clamped < low ? low : clamped;
+    clamped = clamped > high ? high : clamped;
+    return static_cast<T>(clamped);
 }
 
 // floor() without the library call it compiles to on the base instruction
@@ -47,6 +45,27 @@ uint8_t TextureScaleByte(float scale) { return ClampTo<uint8_t>(scale * 8.0f); }
 
 uint8_t PropertyByte(const TerrainOverlayMaterial& material) {
     return static_cast<uint8_t>((material.property1 & 0xF0) | (material.property2 >> 4));
+}
+
+// What every vertex of a triangle carries about all three materials.
+TerrainVertex TriangleSummary(const TerrainOverlayMaterial& a, const TerrainOverlayMaterial& b,
+                              const TerrainOverlayMaterial& c) {
+    const TerrainOverlayMaterial* materials[3] = {&a, &b, &c};
+    TerrainVertex summary{};
+    summary.settingsSlots[0] = static_cast<uint16_t>(materials[0]->settingsSlot);
+    summary.settingsSlots[1] = static_cast<uint16_t>(materials[1]->settingsSlot);
+    const uint16_t slot3 = static_cast<uint16_t>(materials[2]->settingsSlot);
+    summary.settingsSlot3[0] = static_cast<uint16_t>(slot3 & 0xFF);
+    summary.settingsSlot3[1] = static_cast<uint16_t>(slot3 >> 8);
+    uint8_t flags = (materials[0]->flag1 | materials[1]->flag1 | materials[2]->flag1) != 0 ? 1 : 0;
+    for (int k = 0; k < 3; ++k) {
+        summary.textureScales[k] = TextureScaleByte(materials[k]->textureScale);
+        summary.properties[k] = PropertyByte(*materials[k]);
+        if (materials[k]->flag2 != 0)
+            flags = static_cast<uint8_t>(flags | (2 << k));
+    }
+    summary.properties[3] = flags;
+    return summary;
 }
 
 } // namespace
@@ -70,11 +89,18 @@ void TerrainPatch::Build() {
     const size_t points = static_cast<size_t>(side) * static_cast<size_t>(side);
     m_normals.resize(points);
     m_cornerBlends.resize(points);
+    m_packedPoints.resize(points);
+    const float tileSize = static_cast<float>(m_tileSize);
     for (int32_t r = 0; r < side; ++r) {
         for (int32_t c = 0; c < side; ++c) {
             const size_t index = static_cast<size_t>(r) * static_cast<size_t>(side) + static_cast<size_t>(c);
             m_normals[index] = ComputeNormal(r, c);
             m_cornerBlends[index] = TerrainOverlayShape::ScanCornerBlend(r, c, *this);
+            // The position and normal TerrainOverlayShape::MakeCornerVertex
+            // gives the point.
+            const Vector3f position{static_cast<float>(r) * tileSize, static_cast<float>(GetHeight(r, c)),
+                                    static_cast<float>(c) * tileSize};
+            m_packedPoints[index] = PackPoint(position, m_normals[index]);
         }
     }
     m_buildCachesValid = true;
@@ -117,6 +143,13 @@ void TerrainPatch::Build() {
 
 bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile) {
     TerrainOverlayShape* shape = tile.shape != nullptr ? tile.shape : TerrainOverlayShape::Get(0);
+    if (shape->GetShapeType() == TERRAIN_OVERLAY_SHAPE_SQUARE && m_buildCachesValid) {
+        // What the plain shape cuts: nothing without the base material.
+        if (!IsMaterialPresent(&tile.baseMaterial))
+            return false;
+        if (AddPlainTile(row, column, tile, m_chunks[tile.chunkId]))
+            return true;
+    }
     const TerrainOverlayShape::TriangleList& triangles =
         shape->GetTriangles(tile, tile.firstMaterialValid != 0 ? &tile.firstMaterial : nullptr,
                             tile.secondMaterialValid != 0 ? &tile.secondMaterial : nullptr, row, column, *this);
@@ -134,14 +167,8 @@ bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile)
                 TerrainOverlayMaterial& material = vertex.material;
                 if (material.materialId == -1)
                     continue;
-                if (lastEntry != nullptr && material.materialId == lastId) {
-                    material.settingsSlot = lastEntry->settingsSlot;
-                    material.flag1 = lastEntry->flag1;
-                    material.flag2 = lastEntry->flag2;
-                    continue;
-                }
-                const auto entry = m_materials->find(material.materialId);
-                if (entry == m_materials->end()) {
+                const TerrainMaterialTableEntry* entry = FindMaterial(material.materialId, lastId, lastEntry);
+                if (entry == nullptr) {
                     g_terrainWarnings.Warn("tile (%d, %d): material %d is not in the level's table: drawn untextured",
                                            static_cast<int>(row), static_cast<int>(column),
                                            static_cast<int>(material.materialId));
@@ -151,11 +178,9 @@ bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile)
                     material.flag2 = 0;
                     continue;
                 }
-                lastId = material.materialId;
-                lastEntry = &entry->second;
-                material.settingsSlot = entry->second.settingsSlot;
-                material.flag1 = entry->second.flag1;
-                material.flag2 = entry->second.flag2;
+                material.settingsSlot = entry->settingsSlot;
+                material.flag1 = entry->flag1;
+                material.flag2 = entry->flag2;
             }
         }
         AddTriangle(v[0], v[1], v[2], chunk);
@@ -163,51 +188,106 @@ bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile)
     return !triangles.empty();
 }
 
-void TerrainPatch::AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b,
-                               const TerrainOverlayVertex& c, TerrainChunk& chunk) {
-    const TerrainOverlayMaterial* materials[3] = {&a.material, &b.material, &c.material};
+const TerrainMaterialTableEntry* TerrainPatch::FindMaterial(int32_t id, int32_t& lastId,
+                                                            const TerrainMaterialTableEntry*& lastEntry) const {
+    if (lastEntry != nullptr && id == lastId)
+        return lastEntry;
+    const auto entry = m_materials->find(id);
+    if (entry == m_materials->end())
+        return nullptr;
+    lastId = id;
+    lastEntry = &entry->second;
+    return lastEntry;
+}
 
-    // What every vertex of the triangle carries about all three materials.
-    TerrainVertex summary{};
-    summary.settingsSlots[0] = static_cast<uint16_t>(materials[0]->settingsSlot);
-    summary.settingsSlots[1] = static_cast<uint16_t>(materials[1]->settingsSlot);
-    const uint16_t slot3 = static_cast<uint16_t>(materials[2]->settingsSlot);
-    summary.settingsSlot3[0] = static_cast<uint16_t>(slot3 & 0xFF);
-    summary.settingsSlot3[1] = static_cast<uint16_t>(slot3 >> 8);
-    uint8_t flags = (materials[0]->flag1 | materials[1]->flag1 | materials[2]->flag1) != 0 ? 1 : 0;
-    for (int k = 0; k < 3; ++k) {
-        summary.textureScales[k] = TextureScaleByte(materials[k]->textureScale);
-        summary.properties[k] = PropertyByte(*materials[k]);
-        if (materials[k]->flag2 != 0)
-            flags = static_cast<uint8_t>(flags | (2 << k));
+bool TerrainPatch::AddPlainTile(int32_t row, int32_t column, const TerrainTileRecord& tile, TerrainChunk& chunk) {
+    // The plain shape's two triangles, (k0, k0 - 1, k0 + 1) and (k0 - 1,
+    // k0 - 2, k0 + 1) from corner k0 = the rotation, in the base material;
+    // each corner as TerrainOverlayShape::MakeCornerVertex makes it: the
+    // material it takes, then its table entry.
+    struct Corner {
+        TerrainOverlayMaterial material;
+        const PackedPoint* packed;
+    };
+    const int32_t k0 = TerrainWrap(tile.rotation);
+    const int32_t order[4] = {k0, k0 + 3, k0 + 1, k0 + 2};
+    Corner corners[4];
+    int32_t lastId = -1;
+    const TerrainMaterialTableEntry* lastEntry = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        const int32_t* offset = kTerrainCornerOffsets[TerrainWrap(order[i])];
+        const int32_t r = row + offset[0];
+        const int32_t c = column + offset[1];
+        const int32_t point = GridPointIndex(r, c);
+        if (point < 0)
+            return false;
+        corners[i].packed = &m_packedPoints[static_cast<size_t>(point)];
+        TerrainOverlayMaterial& material = corners[i].material;
+        material = TerrainOverlayShape::ChooseCornerMaterial(r, c, tile.baseMaterial, *this);
+        // A vertex does not take these from its material; the table gives them.
+        material.settingsSlot = 0;
+        material.flag1 = 0;
+        material.flag2 = 0;
+        if (m_materials == nullptr || material.materialId == -1)
+            continue;
+        const TerrainMaterialTableEntry* entry = FindMaterial(material.materialId, lastId, lastEntry);
+        if (entry == nullptr)
+            return false;
+        material.settingsSlot = entry->settingsSlot;
+        material.flag1 = entry->flag1;
+        material.flag2 = entry->flag2;
     }
-    summary.properties[3] = flags;
+    for (const auto& [a, b, c] : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{1, 3, 2}}) {
+        const TerrainVertex summary = TriangleSummary(corners[a].material, corners[b].material, corners[c].material);
+        EmitVertex(*corners[c].packed, corners[c].material, summary, 2);
+        EmitVertex(*corners[b].packed, corners[b].material, summary, 1);
+        EmitVertex(*corners[a].packed, corners[a].material, summary, 0);
+        ++m_triangleCount;
+        ++chunk.triangleCount;
+    }
+    return true;
+}
 
-    AddVertex(c, summary, 2);
-    AddVertex(b, summary, 1);
-    AddVertex(a, summary, 0);
-
-    ++m_triangleCount;
-    ++chunk.triangleCount;
+TerrainPatch::PackedPoint TerrainPatch::PackPoint(const Vector3f& position, const Vector3f& normal) const {
+    const float tileSize = static_cast<float>(m_tileSize);
+    PackedPoint packed;
+    packed.bounds[0] = Floor(position.x - tileSize);
+    packed.bounds[1] = Floor(position.y);
+    packed.bounds[2] = Floor(position.z - tileSize);
+    packed.position[0] = ClampTo<int16_t>(packed.bounds[0] - static_cast<float>(kTerrainPositionOffset));
+    packed.position[1] = ClampTo<int16_t>(packed.bounds[1]);
+    packed.position[2] = ClampTo<int16_t>(packed.bounds[2] - static_cast<float>(kTerrainPositionOffset));
+    packed.normal[0] = ClampTo<int8_t>(normal.x * 127.0f);
+    packed.normal[1] = ClampTo<int8_t>(normal.y * 127.0f);
+    packed.normal[2] = ClampTo<int8_t>(normal.z * 127.0f);
+    return packed;
 }
 
 void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight) {
-    const float tileSize = static_cast<float>(m_tileSize);
-    const float px = Floor(source.position.x - tileSize);
-    const float pz = Floor(source.position.z - tileSize);
-    const float py = Floor(source.position.y);
-    ZUN_ASSERT(px >= 0 && pz >= 0);
-    m_localBounds.Grow(px, py, pz);
+    // A corner vertex takes its grid point's packing from the build's cache.
+    PackedPoint computed;
+    const PackedPoint* packed = &computed;
+    if (source.gridPoint >= 0 && m_buildCachesValid && static_cast<size_t>(source.gridPoint) < m_packedPoints.size())
+        packed = &m_packedPoints[static_cast<size_t>(source.gridPoint)];
+    else
+        computed = PackPoint(source.position, source.normal);
+    EmitVertex(*packed, source.material, summary, weight);
+}
+
+void TerrainPatch::EmitVertex(const PackedPoint& packed, const TerrainOverlayMaterial& material,
+                              const TerrainVertex& summary, int32_t weight) {
+    ZUN_ASSERT(packed.bounds[0] >= 0 && packed.bounds[2] >= 0);
+    m_localBounds.Grow(packed.bounds[0], packed.bounds[1], packed.bounds[2]);
 
     TerrainVertex& vertex = m_vertices.emplace_back(summary);
-    vertex.x = ClampTo<int16_t>(px - static_cast<float>(kTerrainPositionOffset));
-    vertex.y = ClampTo<int16_t>(py);
-    vertex.z = ClampTo<int16_t>(pz - static_cast<float>(kTerrainPositionOffset));
-    vertex.normalFog[0] = ClampTo<int8_t>(source.normal.x * 127.0f);
-    vertex.normalFog[1] = ClampTo<int8_t>(source.normal.y * 127.0f);
-    vertex.normalFog[2] = ClampTo<int8_t>(source.normal.z * 127.0f);
-    vertex.normalFog[3] = ClampTo<int8_t>(source.material.fogProportion * 127.0f);
-    const uint32_t colour = source.material.vertexColour;
+    vertex.x = packed.position[0];
+    vertex.y = packed.position[1];
+    vertex.z = packed.position[2];
+    vertex.normalFog[0] = packed.normal[0];
+    vertex.normalFog[1] = packed.normal[1];
+    vertex.normalFog[2] = packed.normal[2];
+    vertex.normalFog[3] = ClampTo<int8_t>(material.fogProportion * 127.0f);
+    const uint32_t colour = material.vertexColour;
     vertex.colour[0] = static_cast<uint8_t>(colour >> 24);
     vertex.colour[1] = static_cast<uint8_t>(colour >> 16);
     vertex.colour[2] = static_cast<uint8_t>(colour >> 8);
@@ -216,8 +296,15 @@ void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVe
     AddPositionVertex(vertex);
 }
 
-void TerrainPatch::AddPositionVertex(const TerrainVertex& vertex) {
-    m_positionVertices.push_back(TerrainPositionVertex{vertex.x, vertex.y, vertex.z, 0});
+void TerrainPatch::AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b,
+                               const TerrainOverlayVertex& c, TerrainChunk& chunk) {
+    const TerrainVertex summary = TriangleSummary(a.material, b.material, c.material);
+    AddVertex(c, summary, 2);
+    AddVertex(b, summary, 1);
+    AddVertex(a, summary, 0);
+
+    ++m_triangleCount;
+    ++chunk.triangleCount;
 }
 
 int32_t TerrainPatch::FirstDefinedMaterialValue() const {
@@ -228,13 +315,6 @@ int32_t TerrainPatch::FirstDefinedMaterialValue() const {
             return entry.extraValue;
     }
     return -1;
-}
-
-Vector3f TerrainPatch::CalculateNormal(int32_t row, int32_t column) const {
-    const int32_t side = m_tilesPerSide + 2;
-    if (m_buildCachesValid && row >= 0 && column >= 0 && row < side && column < side)
-        return m_normals[static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column)];
-    return ComputeNormal(row, column);
 }
 
 Vector3f TerrainPatch::ComputeNormal(int32_t row, int32_t column) const {

@@ -119,7 +119,11 @@ struct TerrainBounds {
     Vector3f min{1e30f, 1e30f, 1e30f};
     Vector3f max{-1e30f, -1e30f, -1e30f};
     bool IsEmpty() const { return min.x > max.x; }
-    void Grow(float x, float y, float z);
+    void Grow(float x, float y, float z)
+    {
+        min = {x < min.x ? x : min.x, y < min.y ? y : min.y, z < min.z ? z : min.z};
+        max = {max.x < x ? x : max.x, max.y < y ? y : max.y, max.z < z ? z : max.z};
+    }
 };
 
 class TerrainPatch : public Drawable {
@@ -243,6 +247,15 @@ public:
         return const_cast<TerrainTileRecord*>(static_cast<const TerrainPatch*>(this)->FindTile(row, column));
     }
 
+    // The index of grid point (row, column) in the tile grid; -1 outside it.
+    int32_t GridPointIndex(int32_t row, int32_t column) const
+    {
+        const int32_t side = m_tilesPerSide + 2;
+        if (row < 0 || column < 0 || row >= side || column >= side)
+            return -1;
+        return row * side + column;
+    }
+
     // The height of grid point (row, column): 0 when it is missing or not
     // present.
     int32_t GetHeight(int32_t row, int32_t column) const
@@ -254,7 +267,13 @@ public:
     // The unit normal at grid point (row, column) from its neighbours'
     // heights, flat across the patch's outer rows and columns. While the
     // patch builds it is read from the normals worked out at the start.
-    Vector3f CalculateNormal(int32_t row, int32_t column) const;
+    Vector3f CalculateNormal(int32_t row, int32_t column) const
+    {
+        const int32_t point = GridPointIndex(row, column);
+        if (m_buildCachesValid && point >= 0)
+            return m_normals[static_cast<size_t>(point)];
+        return ComputeNormal(row, column);
+    }
 
     // While the patch builds: what the tiles around grid point (row,
     // column) show there, worked out when the build starts (the tiles'
@@ -270,13 +289,38 @@ public:
 
 private:
     bool AddTile(int32_t row, int32_t column, TerrainTileRecord& tile);
+    // A present tile of the plain shape, straight from the grid points'
+    // packed vertices: what AddTile writes for it. False, having written
+    // nothing, when the tile is not for this path (a corner outside the
+    // build's caches, a material missing from the table: AddTile's general
+    // path then warns).
+    bool AddPlainTile(int32_t row, int32_t column, const TerrainTileRecord& tile, TerrainChunk& chunk);
+    // The table entry of material `id` (not -1), with the last id found and
+    // its entry kept; null when the table lacks it.
+    const TerrainMaterialTableEntry* FindMaterial(int32_t id, int32_t& lastId,
+                                                  const TerrainMaterialTableEntry*& lastEntry) const;
     // Appends a, b, c reversed, to both streams.
     void AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b, const TerrainOverlayVertex& c,
                      TerrainChunk& chunk);
     // One full vertex: the triangle's material summary with this vertex's
     // position, normal, fog, colour and weight (0, 1 or 2).
     void AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight);
-    void AddPositionVertex(const TerrainVertex& vertex);
+    void AddPositionVertex(const TerrainVertex& vertex)
+    {
+        m_positionVertices.push_back(TerrainPositionVertex{vertex.x, vertex.y, vertex.z, 0});
+    }
+    // A vertex position and normal as they are stored, with the floored
+    // local position the bounds take.
+    struct PackedPoint {
+        float bounds[3];
+        int16_t position[3];
+        int8_t normal[3];
+    };
+    PackedPoint PackPoint(const Vector3f& position, const Vector3f& normal) const;
+    // Appends one vertex of a triangle with summary `summary`, at `packed`,
+    // with the fog and colour of `material`.
+    void EmitVertex(const PackedPoint& packed, const TerrainOverlayMaterial& material, const TerrainVertex& summary,
+                    int32_t weight);
     Vector3f ComputeNormal(int32_t row, int32_t column) const;
     // Fetches the point-light effect of the patch's square once.
     const vmk::shared_ptr<PointLightIndicesEffect>& FetchPointLightEffect();
@@ -291,12 +335,14 @@ private:
     TerrainBounds m_localBounds;
     std::vector<TerrainVertex> m_vertices;
     std::vector<TerrainPositionVertex> m_positionVertices;
-    // The normal and the corner blend of every grid point, filled when a
-    // build starts (the heights and the tiles' shapes and materials do not
-    // change while it runs) and read until it ends; the storage is kept for
-    // the next build.
+    // The normal, the corner blend and the packed corner vertex of every
+    // grid point, filled when a build starts (the heights and the tiles'
+    // shapes and materials do not change while it runs) and read until it
+    // ends; the storage is kept for the next build.
     std::vector<Vector3f> m_normals;
     std::vector<TerrainCornerBlend> m_cornerBlends;
+    // Every grid point's corner vertex position and normal, packed.
+    std::vector<PackedPoint> m_packedPoints;
     bool m_buildCachesValid = false;
     TerrainPatchMaterial m_material;
     const Matrix4x4* m_pModelMatrix = nullptr;

@@ -231,6 +231,75 @@ TEST_F(TerrainPatchTest, BuiltCornerVerticesBlendAsTheTilesAroundThemShow) {
     EXPECT_GT(blended, 0);
 }
 
+TEST_F(TerrainPatchTest, PlainTilesBuildAsTheDiagonalShapeInOneMaterial) {
+    // A diagonal tile whose two materials are its base material cuts the
+    // same two triangles as the plain shape: the patch writes plain tiles
+    // on their own path, and must write the same bytes and warnings.
+    constexpr int32_t n = 4;
+    auto build = [](bool plain, std::vector<std::string>& warnings) {
+        auto table = std::make_shared<TerrainMaterialTable>();
+        (*table)[1] = {static_cast<int16_t>(0x0102), 1, 0, -1};
+        (*table)[2] = {static_cast<int16_t>(0x0304), 0, 1, -1};
+        auto tiles = PlainTiles(n);
+        for (int32_t r = 0; r < n + 2; ++r) {
+            for (int32_t c = 0; c < n + 2; ++c) {
+                TerrainTileRecord& tile = At(tiles, n, r, c);
+                const int32_t k = r * (n + 2) + c;
+                tile.height = (k * 37) % 300;
+                tile.rotation = k % 5;
+                tile.chunkId = k % 3 == 0 ? 2 : -1;
+                tile.baseMaterial.materialId = 1 + k % 2;
+                tile.baseMaterial.priority = k % 3;
+                tile.baseMaterial.blend = k % 7 != 0 ? 1 : 0;
+                tile.baseMaterial.vertexColour = 0x10203000u | static_cast<uint32_t>(k) << 8 | 0xFFu;
+                tile.baseMaterial.fogProportion = static_cast<float>(k % 4) / 3.0f;
+                tile.baseMaterial.textureScale = static_cast<float>(k % 3) * 20.0f;
+                tile.baseMaterial.property1 = static_cast<uint8_t>(k * 16);
+                if (r == 2 && c == 3) {
+                    tile.baseMaterial.materialId = 9;  // not in the table, kept at its corners
+                    tile.baseMaterial.blend = 0;
+                }
+                if (r == 3 && c == 1)
+                    tile.baseMaterial.colour = 0;  // not present: no triangles
+                if (!plain) {
+                    tile.shape = TerrainOverlayShape::Get(1);
+                    tile.firstMaterial = tile.baseMaterial;
+                    tile.firstMaterialValid = 1;
+                    tile.secondMaterial = tile.baseMaterial;
+                    tile.secondMaterialValid = 1;
+                }
+            }
+        }
+        At(tiles, n, 4, 2).present = 0;
+        PatchWarnings().clear();
+        TerrainPatch patch(0, table, tiles, n, kPatchTileSize);
+        warnings = PatchWarnings();
+        return patch.GetVertices().size() == 0 ? std::vector<uint8_t>{} : [&patch] {
+            std::vector<uint8_t> bytes;
+            auto append = [&bytes](const void* data, size_t size) {
+                const auto* p = static_cast<const uint8_t*>(data);
+                bytes.insert(bytes.end(), p, p + size);
+            };
+            append(patch.GetVertices().data(), patch.GetVertices().size() * sizeof(TerrainVertex));
+            append(patch.GetPositionVertices().data(), patch.GetPositionVertices().size() * sizeof(TerrainPositionVertex));
+            for (const auto& [id, chunk] : patch.GetChunks()) {
+                append(&id, sizeof id);
+                append(&chunk, sizeof chunk);
+            }
+            append(&patch.GetLocalBounds(), sizeof(TerrainBounds));
+            return bytes;
+        }();
+    };
+    std::vector<std::string> plainWarnings;
+    std::vector<std::string> diagonalWarnings;
+    const std::vector<uint8_t> plain = build(true, plainWarnings);
+    const std::vector<uint8_t> diagonal = build(false, diagonalWarnings);
+    EXPECT_GT(plain.size(), (n * n - 2) * 6 * sizeof(TerrainVertex));
+    EXPECT_TRUE(plain == diagonal);
+    EXPECT_EQ(plainWarnings, diagonalWarnings);
+    EXPECT_EQ(plainWarnings.size(), 6u);  // one per vertex of the tile with material 9
+}
+
 TEST_F(TerrainPatchTest, MaterialMissingFromTheTableLeavesTheVertexUntextured) {
     auto table = std::make_shared<TerrainMaterialTable>();
     (*table)[1] = {static_cast<int16_t>(0x0203), 1, 1, -1};
