@@ -153,7 +153,7 @@ void ScriptRunnerImpl::SetCodeHandler(int32_t code, RangeHandler handler)
 
 void ScriptRunnerImpl::SetCodeRead(int32_t code, int32_t argCount, IntRead read)
 {
-    if (FindRoute(code) < 0 || ClientScript::IsFoldedCode(code) || argCount < 1 || argCount > 4) {
+    if (FindRoute(code) < 0 || ClientScript::IsFoldedCode(code) || argCount < 0 || argCount > 4) {
         return;
     }
     uint8_t& index = m_codeReadIndex[size_t(code)];
@@ -490,7 +490,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
         &&op_push_local,       &&op_pop_local,        &&op_pop_discard,
         &&op_add,              &&op_sub,              &&op_mul,
         &&op_mod,              &&op_and,              &&op_or,
-        &&op_gosub,            &&op_return,           &&op_range,
+        &&op_gosub,            &&op_return,           &&op_pop_string_discard, &&op_range,
         &&op_range_folded,     &&op_local_add,        &&op_test_not,
         &&op_test_equals,      &&op_test_less,        &&op_test_greater,
         &&op_test_less_equal,  &&op_test_greater_equal, &&op_push_local2,
@@ -581,6 +581,14 @@ op_pop_local: {
 op_pop_discard:
     if (size > 0) {
         --size;
+        ++executed;
+        ZUN_SCRIPT_NEXT();
+    }
+    goto op_general;
+op_pop_string_discard:
+    if (m_stringStackSize > 0) {
+        // Emptied in place: the slot keeps its storage for the next push.
+        m_stringStack[size_t(--m_stringStackSize)].clear();
         ++executed;
         ZUN_SCRIPT_NEXT();
     }
@@ -736,8 +744,10 @@ op_return:
             const uint8_t readIndex = m_codeReadIndex[size_t(routed)];                                          \
             if (readIndex != 0) {                                                                               \
                 const CodeRead& read = m_codeReads[readIndex];                                                  \
-                const int64_t result =                                                                          \
-                    size >= read.m_argCount ? read.m_read(*this, pStack + (size - read.m_argCount)) : NO_READ;   \
+                /* Its arguments there, and room for its result. */                                             \
+                const int64_t result = uint32_t(size - read.m_argCount) < uint32_t(STACK_SIZE)                  \
+                                           ? read.m_read(*this, pStack + (size - read.m_argCount))              \
+                                           : NO_READ;                                                           \
                 if (result != NO_READ) {                                                                        \
                     size -= read.m_argCount;                                                                    \
                     ++executed;                                                                                 \

@@ -38,6 +38,7 @@ class InventoryCacheService;
 struct CachedInventory;
 class GroundObject;
 class ScriptRunnerHost;
+class ScriptWorldHost;
 namespace tidemark {
 class ClanChannel;
 class ClanSettings;
@@ -175,14 +176,16 @@ public:
     // handler would. For the codes scripts run most.
     void SetCodeHandler(int32_t code, RangeHandler handler);
     // A read that answers a code from its integer arguments alone: the
-    // `argCount` values on top of the stack (in push order) give the result,
-    // and nothing else changes but the runner's read caches. NO_READ: it
-    // cannot answer here, and the code's handler runs as usual. It must
-    // answer as that handler would; it ignores the second-active flag.
+    // `argCount` values on top of the stack (in push order) give the one
+    // integer result, and nothing else changes but the runner's read caches
+    // and the active entity the code's handler selects. NO_READ: it cannot
+    // answer here (it then changed nothing), and the code's handler runs as
+    // usual. It must answer as that handler would, never failing; it
+    // ignores the second-active flag.
     using IntRead = int64_t (*)(ScriptRunnerImpl& runner, const int32_t* pArgs);
     static constexpr int64_t NO_READ = INT64_MIN;
-    static constexpr int32_t MAX_CODE_READS = 15;
-    // Lets the main loop answer `code` (1-4 arguments, not a folded code)
+    static constexpr int32_t MAX_CODE_READS = 31;
+    // Lets the main loop answer `code` (0-4 arguments, not a folded code)
     // through `read`, without the handler's trip through the stack. Setting
     // the code's handler or its range's drops it; past MAX_CODE_READS codes
     // the handler alone answers.
@@ -212,6 +215,10 @@ public:
     // client's own script host).
     Client* GetScriptClient() const { return m_pScriptClient; }
     void SetScriptClient(Client* pClient) { m_pScriptClient = pClient; }
+    // What that client answers for the world-facing ranges (null: none;
+    // set and kept up to date by the same host).
+    ScriptWorldHost* GetScriptWorld() const { return m_pScriptWorld; }
+    void SetScriptWorld(ScriptWorldHost* pWorld) { m_pScriptWorld = pWorld; }
     ClientScriptCache& GetScripts() { return m_scripts; }
     // The inventory the client's inventory reads found last in this run, so
     // that a script reading one inventory slot by slot looks it up once.
@@ -324,6 +331,7 @@ private:
     // Callees forgotten while the run still used them.
     vmk::vector<vmk::shared_ptr<ClientScript>> m_retiredCallees;
     Client* m_pScriptClient = nullptr;
+    ScriptWorldHost* m_pScriptWorld = nullptr;
     InventoryReadCache m_inventoryReadCache;
     int64_t m_position = -1;
     uint64_t m_executed = 0;

@@ -933,3 +933,117 @@ TEST_F(ScriptWorldOpsTest, MissingActiveEntitiesEndTheScriptWithStatusOne)
 
 } // namespace
 } // namespace zun::world_ops_test
+
+namespace zun::world_ops_test {
+namespace {
+
+// The active-entity codes with reads of their own answer, select and fail
+// exactly as their handlers do, one by one and with their results dropped.
+TEST_F(ScriptWorldOpsTest, ActiveEntityReadsAnswerAsTheirHandlers)
+{
+    struct Case {
+        const char* name;
+        int32_t npc;
+        int32_t player;
+        std::string body;
+    };
+    const std::string drop = "pop_int_discard\n";
+    std::string full;
+    for (int32_t i = 0; i < ScriptRunnerImpl::STACK_SIZE - 1; ++i) {
+        full += I(i);
+    }
+    const Case cases[] = {
+        {"NPC reads", 5, -1, Op(6751) + Op(6755) + I(1) + Op(6756) + I(3) + Op(7205) + I(4) + Op(7205)},
+        {"NPC reads dropped", 5, -1,
+         Op(6751) + drop + Op(6755) + drop + I(0) + Op(6756) + drop + I(3) + Op(7205) + drop + Op(6751)},
+        {"NPC without a type", 6, -1, Op(6755) + Op(6751)},
+        {"NPC route index past the route", 5, -1, I(2) + Op(6756)},
+        {"NPC route index below 0", 5, -1, I(-1) + Op(6756)},
+        {"no NPC", -1, -1, I(3) + Op(7205) + Op(6755)},
+        {"NPC past the overlay limit", 40000, -1, I(3) + Op(7205) + Op(6751)},
+        {"NPC by uid", -1, -1,
+         I(80871429) + Op(6758) + Op(6755) + I(80871430) + Op(6758) + drop + I(80871429 + 65536) + Op(6758) +
+             Op(6751)},
+        {"player reads", -1, 30, Op(6902) + I(0) + Op(6903) + I(3) + Op(7208) + I(9) + Op(7208) + Op(6902) + drop},
+        {"player gone", -1, 31, I(3) + Op(7208) + Op(6902)},
+        {"no player", -1, -1, I(3) + Op(7208) + I(0) + Op(6903)},
+        {"player route index past the route", -1, 30, I(1) + Op(6903)},
+        {"players by entry", -1, -1,
+         I(1) + Op(7456) + I(2) + Op(7456) + I(3) + Op(7456) + I(-1) + Op(7456) + I(0) + Op(7456) + drop +
+             Op(6902)},
+        {"no arguments", 5, 30, Op(6756)},
+        {"a full stack", 5, 30, full + I(0) + Op(6755)},
+        {"room for one", 5, 30, full + Op(6902)},
+    };
+    UseRecordingWorld();
+    auto entry = [](int32_t kind, int32_t id) {
+        MinimenuEntryView view;
+        view.m_targetKind = kind;
+        view.m_typecode = tidemark::TypeCode::Make(0, 0, 0, tidemark::TypeCode::KIND_PLAYER, false, id);
+        return view;
+    };
+    m_world.m_entries = {entry(6, 30), entry(6, 31), entry(6, 2048), entry(2, 30)};
+    EntityOverlays& overlays = m_pClient->GetEntityOverlays();
+    auto addOverlay = [&overlays](ClientEntity& entity, int32_t key) {
+        const int32_t slot = overlays.AllocateSlot();
+        entity.m_overlayKeys[key] = slot;
+        entity.m_overlays.insert(slot);
+    };
+    NPC& npc = AddNpc(5, 1234, "Guard");
+    npc.m_routeLength = 2;
+    npc.m_routeX[1] = 8;
+    addOverlay(npc, 3);
+    AddNpc(6, 99, "Shade").m_type = nullptr;
+    Player& player = AddPlayer(30, "Quiet");
+    player.m_routeLength = 1;
+    player.m_routeZ[0] = 7;
+    addOverlay(player, 3);
+    struct Outcome {
+        RunResult result;
+        int32_t npc;
+        int32_t player;
+    };
+    auto runAll = [&]() {
+        std::vector<Outcome> outcomes;
+        for (const Case& c : cases) {
+            Runner().SetActiveNpc(c.npc);
+            Runner().SetActivePlayer(c.player);
+            RunResult result = Run(c.body);
+            outcomes.push_back(Outcome{std::move(result), Runner().m_activeNpc, Runner().m_activePlayer});
+        }
+        return outcomes;
+    };
+    const std::vector<Outcome> read = runAll();
+    for (const int32_t code : {6751, 6755, 6756, 6758, 6902, 6903, 7205, 7208, 7456}) {
+        Runner().SetCodeRead(code, 1, nullptr);
+    }
+    const std::vector<Outcome> handled = runAll();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(read[i].result.m_status, handled[i].result.m_status);
+        EXPECT_EQ(read[i].result.m_reported, handled[i].result.m_reported);
+        EXPECT_EQ(read[i].result.m_ints, handled[i].result.m_ints);
+        EXPECT_EQ(read[i].npc, handled[i].npc);
+        EXPECT_EQ(read[i].player, handled[i].player);
+    }
+    // The answers themselves, where they succeed.
+    const int32_t npcSlot = npc.m_overlayKeys.at(3);
+    const int32_t playerSlot = player.m_overlayKeys.at(3);
+    EXPECT_EQ(read[0].result.m_ints, (Ints{80871429, 2, Packed(0, BASE_X + 8, BASE_Z), npcSlot, -1}));
+    EXPECT_EQ(read[1].result.m_ints, (Ints{80871429}));
+    EXPECT_EQ(read[2].result.m_status, 1);
+    EXPECT_EQ(read[2].result.m_ints, (Ints{0}));
+    EXPECT_EQ(read[6].result.m_ints, (Ints{-1}));
+    EXPECT_EQ(read[6].result.m_status, 1);
+    EXPECT_EQ(read[7].result.m_ints, (Ints{1, 2, 0, 80871429}));
+    EXPECT_EQ(read[8].result.m_ints, (Ints{1, Packed(0, BASE_X, BASE_Z + 7), playerSlot, -1}));
+    // Only a slot of the player table is checked, not the player.
+    EXPECT_EQ(read[12].result.m_ints, (Ints{1, 0, 0, 0, 1}));
+    EXPECT_EQ(read[12].player, 30);
+    EXPECT_EQ(read[14].result.m_status, 1);
+    EXPECT_EQ(read[15].result.m_status, 0);
+    EXPECT_EQ(read[15].result.m_ints.back(), 1);
+}
+
+} // namespace
+} // namespace zun::world_ops_test
