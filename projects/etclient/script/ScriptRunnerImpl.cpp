@@ -153,11 +153,21 @@ void ScriptRunnerImpl::SetCodeHandler(int32_t code, RangeHandler handler)
 
 void ScriptRunnerImpl::SetCodeRead(int32_t code, int32_t argCount, IntRead read)
 {
+    SetRead(code, argCount, CodeRead{read, nullptr, argCount});
+}
+
+void ScriptRunnerImpl::SetCodeStringRead(int32_t code, int32_t argCount, StringRead read)
+{
+    SetRead(code, argCount, CodeRead{nullptr, read, argCount});
+}
+
+void ScriptRunnerImpl::SetRead(int32_t code, int32_t argCount, const CodeRead& read)
+{
     if (FindRoute(code) < 0 || ClientScript::IsFoldedCode(code) || argCount < 0 || argCount > 4) {
         return;
     }
     uint8_t& index = m_codeReadIndex[size_t(code)];
-    if (read == nullptr) {
+    if (read.m_read == nullptr && read.m_stringRead == nullptr) {
         index = 0;
         return;
     }
@@ -167,7 +177,7 @@ void ScriptRunnerImpl::SetCodeRead(int32_t code, int32_t argCount, IntRead read)
         }
         index = uint8_t(++m_codeReadCount);
     }
-    m_codeReads[index] = CodeRead{read, argCount};
+    m_codeReads[index] = read;
 }
 
 void ScriptRunnerImpl::SetActiveObj(const game::Coord& coord, const vmk::shared_ptr<GroundObject>& pObject)
@@ -676,7 +686,8 @@ op_local2_range: {
     const int32_t first = pOperands[position];
     const int32_t second = pOperands[position + 1];
     const uint8_t readIndex = m_codeReadIndex[size_t(pCodes[position + 2])];
-    if (readIndex != 0 && m_codeReads[readIndex].m_argCount == 2 && uint32_t(first) < localCount &&
+    if (readIndex != 0 && m_codeReads[readIndex].m_argCount == 2 && m_codeReads[readIndex].m_read != nullptr &&
+        uint32_t(first) < localCount &&
         uint32_t(second) < localCount && ZUN_SCRIPT_GROUP_FITS(3, 2)) {
         const int32_t args[2] = {pLocals[size_t(first)], pLocals[size_t(second)]};
         const int64_t result = m_codeReads[readIndex].m_read(*this, args);
@@ -742,6 +753,9 @@ op_return:
         const int32_t routed = pCodes[position] - ((fold) ? ClientScript::FOLD_OFFSET : 0);                     \
         if (!(fold)) {                                                                                          \
             const uint8_t readIndex = m_codeReadIndex[size_t(routed)];                                          \
+            if (readIndex != 0 && m_codeReads[readIndex].m_stringRead != nullptr) {                             \
+                goto range_string_read;                                                                         \
+            }                                                                                                   \
             if (readIndex != 0) {                                                                               \
                 const CodeRead& read = m_codeReads[readIndex];                                                  \
                 /* Its arguments there, and room for its result. */                                             \
@@ -782,6 +796,43 @@ op_return:
     ZUN_SCRIPT_RANGE(op_range_discard, false, true)
     ZUN_SCRIPT_RANGE(op_range_folded_discard, true, true)
 #undef ZUN_SCRIPT_RANGE
+// A code with a string read (never folded): its text pushed as a copy,
+// charged as the handler's push is; a failed push faults as the handler's
+// would. Else the handler runs.
+range_string_read: {
+    const int32_t routed = pCodes[position];
+    const CodeRead& read = m_codeReads[m_codeReadIndex[size_t(routed)]];
+    const vmk::string* pText = size >= read.m_argCount ? read.m_stringRead(*this, pStack + (size - read.m_argCount))
+                                                       : nullptr;
+    if (pText != nullptr) {
+        size -= read.m_argCount;
+        syncOut();
+        if (!PushStringCopy(*pText)) {
+            report = true;
+            goto finished;
+        }
+        executed = m_executed + 1;
+        if (pOps[position] == ClientScript::FAST_RANGE_DISCARD && executed < limit && size > 0) {
+            --size;
+            ++position;
+            ++executed;
+        }
+        ZUN_SCRIPT_NEXT();
+    }
+    syncOut();
+    rangeResult = m_codeHandlers[size_t(routed)](*this, routed, *pCurrent, pOperands[position] == 1, false);
+    if (rangeResult == RESULT_CONTINUE && m_error.m_status == ScriptError::STATUS_OK) {
+        size = m_intStackSize;
+        executed = m_executed + 1;
+        if (pOps[position] == ClientScript::FAST_RANGE_DISCARD && executed < limit && size > 0) {
+            --size;
+            ++position;
+            ++executed;
+        }
+        ZUN_SCRIPT_NEXT();
+    }
+    goto range_failed;
+}
 range_failed:
     if (rangeResult == RESULT_STOP) {
         goto finished;

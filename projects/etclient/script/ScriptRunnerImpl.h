@@ -190,6 +190,11 @@ public:
     // the code's handler or its range's drops it; past MAX_CODE_READS codes
     // the handler alone answers.
     void SetCodeRead(int32_t code, int32_t argCount, IntRead read);
+    // The same for a code whose one result is a string: the read gives the
+    // text to push (copied at once, charged as every string made), or null
+    // as NO_READ. Such a read is not run from two locals.
+    using StringRead = const vmk::string* (*)(ScriptRunnerImpl& runner, const int32_t* pArgs);
+    void SetCodeStringRead(int32_t code, int32_t argCount, StringRead read);
     int32_t DispatchOpRange(int32_t code, const ClientScript& script, bool useSecondActive)
     {
         // Codes 2000-2499 and 2900-2999 are 1000-1499 and 1900-1999 taking
@@ -315,9 +320,12 @@ private:
     // range's, or its own code handler; the unknown handler for the rest.
     std::array<RangeHandler, END_ROUTED_CODE> m_codeHandlers{};
     struct CodeRead {
+        // One of the two.
         IntRead m_read = nullptr;
+        StringRead m_stringRead = nullptr;
         int32_t m_argCount = 0;
     };
+    void SetRead(int32_t code, int32_t argCount, const CodeRead& read);
     // The read per code (an index into m_codeReads; 0 for none).
     std::array<uint8_t, END_ROUTED_CODE> m_codeReadIndex{};
     std::array<CodeRead, size_t(MAX_CODE_READS) + 1> m_codeReads{};

@@ -91,10 +91,18 @@ int64_t ReadNpc(ScriptRunnerImpl& runner, const int32_t* pArgs)
     }
 }
 
+// 6750: the active NPC's name.
+const vmk::string* ReadNpcName(ScriptRunnerImpl& runner, const int32_t*)
+{
+    const NPC* pNpc = ReadableNpc(runner);
+    return pNpc != nullptr && pNpc->m_type != nullptr ? &pNpc->m_type->name : nullptr;
+}
+
 } // namespace
 
 void InstallActiveNpcReads(ScriptRunnerImpl& runner)
 {
+    runner.SetCodeStringRead(6750, 0, &ReadNpcName);
     runner.SetCodeRead(6751, 0, &ReadNpc<6751>);
     runner.SetCodeRead(6755, 0, &ReadNpc<6755>);
     runner.SetCodeRead(6756, 1, &ReadNpc<6756>);

@@ -39,10 +39,22 @@ int64_t ReadPlayer(ScriptRunnerImpl& runner, const int32_t* pArgs)
     }
 }
 
+// 6900: the active player's name, once known.
+const vmk::string* ReadPlayerName(ScriptRunnerImpl& runner, const int32_t*)
+{
+    const Client* pClient = GetScriptClient(runner);
+    if (pClient == nullptr || runner.m_activePlayer == -1) [[unlikely]] {
+        return nullptr;
+    }
+    const Player* pPlayer = pClient->GetEntities().GetPlayer(uint32_t(runner.m_activePlayer));
+    return pPlayer != nullptr && pPlayer->m_hasName ? &pPlayer->m_displayName : nullptr;
+}
+
 } // namespace
 
 void InstallActivePlayerReads(ScriptRunnerImpl& runner)
 {
+    runner.SetCodeStringRead(6900, 0, &ReadPlayerName);
     runner.SetCodeRead(6902, 0, &ReadPlayer<6902>);
     runner.SetCodeRead(6903, 1, &ReadPlayer<6903>);
 }

@@ -27,8 +27,9 @@ WarningChannel& GetWorldOpWarnings();
 void InstallWorldOpRanges(ScriptRunnerImpl& runner);
 // The reads (ScriptRunnerImpl::SetCodeRead) of the commonest active-entity
 // codes: selecting an NPC by uid (6758) or a player by minimenu entry
-// (7456), the active NPC's uid and route (6751, 6755, 6756), the active
-// player's route (6902, 6903) and their overlay finds (7205, 7208). Each
+// (7456), the active NPC's name, uid and route (6750, 6751, 6755, 6756),
+// the active player's name and route (6900, 6902, 6903) and their overlay
+// finds (7205, 7208). Each
 // answers only where its handler succeeds; the handler answers the rest.
 void InstallActiveEntityReads(ScriptRunnerImpl& runner);
 // Each range file's share of them.
