@@ -231,16 +231,36 @@ bool ScriptRunnerImpl::PushString(vmk::string text)
     return true;
 }
 
-bool ScriptRunnerImpl::PushStringCopy(std::string_view text)
+vmk::string* ScriptRunnerImpl::TakeStringSlot(size_t bytes)
 {
     if (m_stringStackSize >= STACK_SIZE) {
         Fault("string stack full");
+        return nullptr;
+    }
+    if (!ChargeString(bytes)) {
+        return nullptr;
+    }
+    return &m_stringStack[size_t(m_stringStackSize++)];
+}
+
+bool ScriptRunnerImpl::PushStringCopy(std::string_view text)
+{
+    vmk::string* pSlot = TakeStringSlot(text.size());
+    if (pSlot == nullptr) {
         return false;
     }
-    if (!ChargeString(text.size())) {
+    pSlot->assign(text.data(), text.size());
+    return true;
+}
+
+bool ScriptRunnerImpl::PushStringCopy(const vmk::string& text)
+{
+    vmk::string* pSlot = TakeStringSlot(text.size());
+    if (pSlot == nullptr) {
         return false;
     }
-    m_stringStack[size_t(m_stringStackSize++)].assign(text.data(), text.size());
+    // A plain copy, which keeps the slot's storage when it is large enough.
+    *pSlot = text;
     return true;
 }
 

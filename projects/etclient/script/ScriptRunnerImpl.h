@@ -158,6 +158,7 @@ public:
     bool PushString(vmk::string text);
     // Pushes a copy into the slot's own storage (no allocation once warm).
     bool PushStringCopy(std::string_view text);
+    bool PushStringCopy(const vmk::string& text);
     bool PopString(vmk::string& text);
     // Adds to the instructions counted against the budget.
     void Charge(uint64_t units) { m_executed += units; }
@@ -289,6 +290,9 @@ private:
     };
 
     bool IntStackFault(const char* what);
+    // The next string slot, with `bytes` charged; null (status 1) when the
+    // stack is full or the charge is refused.
+    vmk::string* TakeStringSlot(size_t bytes);
     // The script a gosub to `id` enters, as the cache answers it, kept
     // alive for the rest of the run; null when there is none.
     const ClientScript* FindCallee(int32_t id);
