@@ -99,6 +99,7 @@ const uint8_t* ClientScript::MakeFastOps() const
         case 4015: op = FAST_OR; break;
         case 40: op = FAST_GOSUB; break;
         case CODE_RETURN: op = FAST_RETURN; break;
+        case 39: op = FAST_POP_STRING_DISCARD; break;
         default: {
             // Codes of no range (below 100, or past the last range) take
             // the general path, which answers them.

@@ -87,6 +87,8 @@ public:
         FAST_OR,
         FAST_GOSUB,
         FAST_RETURN,
+        // pop_string_discard.
+        FAST_POP_STRING_DISCARD,
         // A code of a range: straight to its range handler.
         FAST_RANGE,
         // A folded code: straight to the handler of the code it folds onto.

@@ -43,6 +43,7 @@ ClientScripts::ClientScripts(Client& client)
       m_components(client), m_world(client)
 {
     m_runner.SetScriptClient(&client);
+    m_runner.SetScriptWorld(m_pWorldHost);
     InstallRanges(m_runner);
 }
 

@@ -64,7 +64,11 @@ public:
     // (null sets the client's again).
     ScriptWorldHost& GetWorldHost() { return *m_pWorldHost; }
     ClientScriptWorld& GetWorld() { return m_world; }
-    void SetWorldHost(ScriptWorldHost* pHost) { m_pWorldHost = pHost != nullptr ? pHost : &m_world; }
+    void SetWorldHost(ScriptWorldHost* pHost)
+    {
+        m_pWorldHost = pHost != nullptr ? pHost : &m_world;
+        m_runner.SetScriptWorld(m_pWorldHost);
+    }
     // The in-game cycle's pass over the hook requests scripts queued.
     void RunPendingHooks() { m_components.RunPendingHooks(); }
 

@@ -153,11 +153,21 @@ void ScriptRunnerImpl::SetCodeHandler(int32_t code, RangeHandler handler)
 
 void ScriptRunnerImpl::SetCodeRead(int32_t code, int32_t argCount, IntRead read)
 {
-    if (FindRoute(code) < 0 || ClientScript::IsFoldedCode(code) || argCount < 1 || argCount > 4) {
+    SetRead(code, argCount, CodeRead{read, nullptr, argCount});
+}
+
+void ScriptRunnerImpl::SetCodeStringRead(int32_t code, int32_t argCount, StringRead read)
+{
+    SetRead(code, argCount, CodeRead{nullptr, read, argCount});
+}
+
+void ScriptRunnerImpl::SetRead(int32_t code, int32_t argCount, const CodeRead& read)
+{
+    if (FindRoute(code) < 0 || ClientScript::IsFoldedCode(code) || argCount < 0 || argCount > 4) {
         return;
     }
     uint8_t& index = m_codeReadIndex[size_t(code)];
-    if (read == nullptr) {
+    if (read.m_read == nullptr && read.m_stringRead == nullptr) {
         index = 0;
         return;
     }
@@ -167,7 +177,7 @@ void ScriptRunnerImpl::SetCodeRead(int32_t code, int32_t argCount, IntRead read)
         }
         index = uint8_t(++m_codeReadCount);
     }
-    m_codeReads[index] = CodeRead{read, argCount};
+    m_codeReads[index] = read;
 }
 
 void ScriptRunnerImpl::SetActiveObj(const game::Coord& coord, const vmk::shared_ptr<GroundObject>& pObject)
@@ -221,16 +231,36 @@ bool ScriptRunnerImpl::PushString(vmk::string text)
     return true;
 }
 
-bool ScriptRunnerImpl::PushStringCopy(std::string_view text)
+vmk::string* ScriptRunnerImpl::TakeStringSlot(size_t bytes)
 {
     if (m_stringStackSize >= STACK_SIZE) {
         Fault("string stack full");
+        return nullptr;
+    }
+    if (!ChargeString(bytes)) {
+        return nullptr;
+    }
+    return &m_stringStack[size_t(m_stringStackSize++)];
+}
+
+bool ScriptRunnerImpl::PushStringCopy(std::string_view text)
+{
+    vmk::string* pSlot = TakeStringSlot(text.size());
+    if (pSlot == nullptr) {
         return false;
     }
-    if (!ChargeString(text.size())) {
+    pSlot->assign(text.data(), text.size());
+    return true;
+}
+
+bool ScriptRunnerImpl::PushStringCopy(const vmk::string& text)
+{
+    vmk::string* pSlot = TakeStringSlot(text.size());
+    if (pSlot == nullptr) {
         return false;
     }
-    m_stringStack[size_t(m_stringStackSize++)].assign(text.data(), text.size());
+    // A plain copy, which keeps the slot's storage when it is large enough.
+    *pSlot = text;
     return true;
 }
 
@@ -490,7 +520,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
         &&op_push_local,       &&op_pop_local,        &&op_pop_discard,
         &&op_add,              &&op_sub,              &&op_mul,
         &&op_mod,              &&op_and,              &&op_or,
-        &&op_gosub,            &&op_return,           &&op_range,
+        &&op_gosub,            &&op_return,           &&op_pop_string_discard, &&op_range,
         &&op_range_folded,     &&op_local_add,        &&op_test_not,
         &&op_test_equals,      &&op_test_less,        &&op_test_greater,
         &&op_test_less_equal,  &&op_test_greater_equal, &&op_push_local2,
@@ -585,6 +615,14 @@ op_pop_discard:
         ZUN_SCRIPT_NEXT();
     }
     goto op_general;
+op_pop_string_discard:
+    if (m_stringStackSize > 0) {
+        // Emptied in place: the slot keeps its storage for the next push.
+        m_stringStack[size_t(--m_stringStackSize)].clear();
+        ++executed;
+        ZUN_SCRIPT_NEXT();
+    }
+    goto op_general;
 // The wrapping arithmetic of the math range, the same results as its
 // handler gives, without the trip through the dispatch (unless a test put
 // another handler in its place).
@@ -668,7 +706,8 @@ op_local2_range: {
     const int32_t first = pOperands[position];
     const int32_t second = pOperands[position + 1];
     const uint8_t readIndex = m_codeReadIndex[size_t(pCodes[position + 2])];
-    if (readIndex != 0 && m_codeReads[readIndex].m_argCount == 2 && uint32_t(first) < localCount &&
+    if (readIndex != 0 && m_codeReads[readIndex].m_argCount == 2 && m_codeReads[readIndex].m_read != nullptr &&
+        uint32_t(first) < localCount &&
         uint32_t(second) < localCount && ZUN_SCRIPT_GROUP_FITS(3, 2)) {
         const int32_t args[2] = {pLocals[size_t(first)], pLocals[size_t(second)]};
         const int64_t result = m_codeReads[readIndex].m_read(*this, args);
@@ -734,10 +773,15 @@ op_return:
         const int32_t routed = pCodes[position] - ((fold) ? ClientScript::FOLD_OFFSET : 0);                     \
         if (!(fold)) {                                                                                          \
             const uint8_t readIndex = m_codeReadIndex[size_t(routed)];                                          \
+            if (readIndex != 0 && m_codeReads[readIndex].m_stringRead != nullptr) {                             \
+                goto range_string_read;                                                                         \
+            }                                                                                                   \
             if (readIndex != 0) {                                                                               \
                 const CodeRead& read = m_codeReads[readIndex];                                                  \
-                const int64_t result =                                                                          \
-                    size >= read.m_argCount ? read.m_read(*this, pStack + (size - read.m_argCount)) : NO_READ;   \
+                /* Its arguments there, and room for its result. */                                             \
+                const int64_t result = uint32_t(size - read.m_argCount) < uint32_t(STACK_SIZE)                  \
+                                           ? read.m_read(*this, pStack + (size - read.m_argCount))              \
+                                           : NO_READ;                                                           \
                 if (result != NO_READ) {                                                                        \
                     size -= read.m_argCount;                                                                    \
                     ++executed;                                                                                 \
@@ -772,6 +816,43 @@ op_return:
     ZUN_SCRIPT_RANGE(op_range_discard, false, true)
     ZUN_SCRIPT_RANGE(op_range_folded_discard, true, true)
 #undef ZUN_SCRIPT_RANGE
+// A code with a string read (never folded): its text pushed as a copy,
+// charged as the handler's push is; a failed push faults as the handler's
+// would. Else the handler runs.
+range_string_read: {
+    const int32_t routed = pCodes[position];
+    const CodeRead& read = m_codeReads[m_codeReadIndex[size_t(routed)]];
+    const vmk::string* pText = size >= read.m_argCount ? read.m_stringRead(*this, pStack + (size - read.m_argCount))
+                                                       : nullptr;
+    if (pText != nullptr) {
+        size -= read.m_argCount;
+        syncOut();
+        if (!PushStringCopy(*pText)) {
+            report = true;
+            goto finished;
+        }
+        executed = m_executed + 1;
+        if (pOps[position] == ClientScript::FAST_RANGE_DISCARD && executed < limit && size > 0) {
+            --size;
+            ++position;
+            ++executed;
+        }
+        ZUN_SCRIPT_NEXT();
+    }
+    syncOut();
+    rangeResult = m_codeHandlers[size_t(routed)](*this, routed, *pCurrent, pOperands[position] == 1, false);
+    if (rangeResult == RESULT_CONTINUE && m_error.m_status == ScriptError::STATUS_OK) {
+        size = m_intStackSize;
+        executed = m_executed + 1;
+        if (pOps[position] == ClientScript::FAST_RANGE_DISCARD && executed < limit && size > 0) {
+            --size;
+            ++position;
+            ++executed;
+        }
+        ZUN_SCRIPT_NEXT();
+    }
+    goto range_failed;
+}
 range_failed:
     if (rangeResult == RESULT_STOP) {
         goto finished;

@@ -38,6 +38,7 @@ class InventoryCacheService;
 struct CachedInventory;
 class GroundObject;
 class ScriptRunnerHost;
+class ScriptWorldHost;
 namespace tidemark {
 class ClanChannel;
 class ClanSettings;
@@ -157,6 +158,7 @@ public:
     bool PushString(vmk::string text);
     // Pushes a copy into the slot's own storage (no allocation once warm).
     bool PushStringCopy(std::string_view text);
+    bool PushStringCopy(const vmk::string& text);
     bool PopString(vmk::string& text);
     // Adds to the instructions counted against the budget.
     void Charge(uint64_t units) { m_executed += units; }
@@ -175,18 +177,25 @@ public:
     // handler would. For the codes scripts run most.
     void SetCodeHandler(int32_t code, RangeHandler handler);
     // A read that answers a code from its integer arguments alone: the
-    // `argCount` values on top of the stack (in push order) give the result,
-    // and nothing else changes but the runner's read caches. NO_READ: it
-    // cannot answer here, and the code's handler runs as usual. It must
-    // answer as that handler would; it ignores the second-active flag.
+    // `argCount` values on top of the stack (in push order) give the one
+    // integer result, and nothing else changes but the runner's read caches
+    // and the active entity the code's handler selects. NO_READ: it cannot
+    // answer here (it then changed nothing), and the code's handler runs as
+    // usual. It must answer as that handler would, never failing; it
+    // ignores the second-active flag.
     using IntRead = int64_t (*)(ScriptRunnerImpl& runner, const int32_t* pArgs);
     static constexpr int64_t NO_READ = INT64_MIN;
-    static constexpr int32_t MAX_CODE_READS = 15;
-    // Lets the main loop answer `code` (1-4 arguments, not a folded code)
+    static constexpr int32_t MAX_CODE_READS = 31;
+    // Lets the main loop answer `code` (0-4 arguments, not a folded code)
     // through `read`, without the handler's trip through the stack. Setting
     // the code's handler or its range's drops it; past MAX_CODE_READS codes
     // the handler alone answers.
     void SetCodeRead(int32_t code, int32_t argCount, IntRead read);
+    // The same for a code whose one result is a string: the read gives the
+    // text to push (copied at once, charged as every string made), or null
+    // as NO_READ. Such a read is not run from two locals.
+    using StringRead = const vmk::string* (*)(ScriptRunnerImpl& runner, const int32_t* pArgs);
+    void SetCodeStringRead(int32_t code, int32_t argCount, StringRead read);
     int32_t DispatchOpRange(int32_t code, const ClientScript& script, bool useSecondActive)
     {
         // Codes 2000-2499 and 2900-2999 are 1000-1499 and 1900-1999 taking
@@ -212,6 +221,10 @@ public:
     // client's own script host).
     Client* GetScriptClient() const { return m_pScriptClient; }
     void SetScriptClient(Client* pClient) { m_pScriptClient = pClient; }
+    // What that client answers for the world-facing ranges (null: none;
+    // set and kept up to date by the same host).
+    ScriptWorldHost* GetScriptWorld() const { return m_pScriptWorld; }
+    void SetScriptWorld(ScriptWorldHost* pWorld) { m_pScriptWorld = pWorld; }
     ClientScriptCache& GetScripts() { return m_scripts; }
     // The inventory the client's inventory reads found last in this run, so
     // that a script reading one inventory slot by slot looks it up once.
@@ -277,6 +290,9 @@ private:
     };
 
     bool IntStackFault(const char* what);
+    // The next string slot, with `bytes` charged; null (status 1) when the
+    // stack is full or the charge is refused.
+    vmk::string* TakeStringSlot(size_t bytes);
     // The script a gosub to `id` enters, as the cache answers it, kept
     // alive for the rest of the run; null when there is none.
     const ClientScript* FindCallee(int32_t id);
@@ -308,9 +324,12 @@ private:
     // range's, or its own code handler; the unknown handler for the rest.
     std::array<RangeHandler, END_ROUTED_CODE> m_codeHandlers{};
     struct CodeRead {
+        // One of the two.
         IntRead m_read = nullptr;
+        StringRead m_stringRead = nullptr;
         int32_t m_argCount = 0;
     };
+    void SetRead(int32_t code, int32_t argCount, const CodeRead& read);
     // The read per code (an index into m_codeReads; 0 for none).
     std::array<uint8_t, END_ROUTED_CODE> m_codeReadIndex{};
     std::array<CodeRead, size_t(MAX_CODE_READS) + 1> m_codeReads{};
@@ -324,6 +343,7 @@ private:
     // Callees forgotten while the run still used them.
     vmk::vector<vmk::shared_ptr<ClientScript>> m_retiredCallees;
     Client* m_pScriptClient = nullptr;
+    ScriptWorldHost* m_pScriptWorld = nullptr;
     InventoryReadCache m_inventoryReadCache;
     int64_t m_position = -1;
     uint64_t m_executed = 0;

@@ -40,7 +40,74 @@ int32_t RunMinimenuOptionOp(ScriptRunnerImpl& runner, ScriptWorldHost& world, in
     return ScriptRunnerImpl::RESULT_CONTINUE;
 }
 
+// The active NPC as the handler finds it, for the reads: null where the
+// handler would not answer (no client, no world host, no such NPC).
+const NPC* ReadableNpc(ScriptRunnerImpl& runner)
+{
+    const Client* pClient = GetScriptClient(runner);
+    if (pClient == nullptr || GetScriptWorld(runner) == nullptr) [[unlikely]] {
+        return nullptr;
+    }
+    return pClient->GetNpc(uint32_t(runner.m_activeNpc));
+}
+
+// 6751 (uid), 6755 (route length) and 6756 (a route step) of the active
+// NPC, and 6758 (select by uid).
+template <int32_t CODE>
+int64_t ReadNpc(ScriptRunnerImpl& runner, const int32_t* pArgs)
+{
+    if constexpr (CODE == 6758) {
+        const Client* pClient = GetScriptClient(runner);
+        if (pClient == nullptr || GetScriptWorld(runner) == nullptr) [[unlikely]] {
+            return ScriptRunnerImpl::NO_READ;
+        }
+        const int32_t uid = pArgs[0];
+        const uint32_t index = uint32_t(uid) & NPC_UID_INDEX_MASK;
+        const NPC* pNpc = pClient->GetNpc(index);
+        const bool selected = pNpc != nullptr && pNpc->m_type != nullptr && pNpc->m_type->id == (uid >> 16);
+        if (selected) {
+            runner.m_activeNpc = int32_t(index);
+        }
+        return selected ? 1 : 0;
+    } else {
+        const NPC* pNpc = ReadableNpc(runner);
+        if (pNpc == nullptr) [[unlikely]] {
+            return ScriptRunnerImpl::NO_READ;
+        }
+        if constexpr (CODE == 6751) {
+            const tidemark::NpcType* pType = pNpc->m_type.get();
+            return pType != nullptr ? int64_t(int32_t((uint32_t(pType->id) << 16) + uint32_t(pNpc->m_index)))
+                                    : ScriptRunnerImpl::NO_READ;
+        } else if constexpr (CODE == 6755) {
+            return pNpc->m_routeLength;
+        } else {
+            const int32_t value = pArgs[0];
+            if (value < 0 || value >= pNpc->m_routeLength || value >= ClientEntity::ROUTE_CAPACITY) [[unlikely]] {
+                return ScriptRunnerImpl::NO_READ;
+            }
+            const Client& client = *GetScriptClient(runner);
+            return PackWorld(client, client.GetCurrentLevel(), pNpc->m_routeX[value], pNpc->m_routeZ[value]);
+        }
+    }
+}
+
+// 6750: the active NPC's name.
+const vmk::string* ReadNpcName(ScriptRunnerImpl& runner, const int32_t*)
+{
+    const NPC* pNpc = ReadableNpc(runner);
+    return pNpc != nullptr && pNpc->m_type != nullptr ? &pNpc->m_type->name : nullptr;
+}
+
 } // namespace
+
+void InstallActiveNpcReads(ScriptRunnerImpl& runner)
+{
+    runner.SetCodeStringRead(6750, 0, &ReadNpcName);
+    runner.SetCodeRead(6751, 0, &ReadNpc<6751>);
+    runner.SetCodeRead(6755, 0, &ReadNpc<6755>);
+    runner.SetCodeRead(6756, 1, &ReadNpc<6756>);
+    runner.SetCodeRead(6758, 1, &ReadNpc<6758>);
+}
 
 int32_t RunActiveNpcRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script, bool useSecondActive,
                           bool componentFromStack)
@@ -99,7 +166,7 @@ int32_t RunActiveNpcRange(ScriptRunnerImpl& runner, int32_t code, const ClientSc
         return CONTINUE;
     }
     switch (code) {
-    case 6750: runner.PushString(pType->name); break;
+    case 6750: runner.PushStringCopy(pType->name); break;
     case 6751: runner.PushInt(int32_t((uint32_t(pType->id) << 16) + uint32_t(pNpc->m_index))); break;
     case 6752: runner.PushInt(pNpc->m_spawnId); break;
     case 6753: runner.PushInt(pType->id); break;

@@ -15,7 +15,49 @@ namespace {
 
 constexpr int32_t PLAYER_TABLE_SIZE = 2048;
 
+// 6902 (route length) and 6903 (a route step) of the active player, where
+// the handler answers them.
+template <int32_t CODE>
+int64_t ReadPlayer(ScriptRunnerImpl& runner, const int32_t* pArgs)
+{
+    const Client* pClient = GetScriptClient(runner);
+    if (pClient == nullptr || runner.m_activePlayer == -1) [[unlikely]] {
+        return ScriptRunnerImpl::NO_READ;
+    }
+    const Player* pPlayer = pClient->GetEntities().GetPlayer(uint32_t(runner.m_activePlayer));
+    if (pPlayer == nullptr) [[unlikely]] {
+        return ScriptRunnerImpl::NO_READ;
+    }
+    if constexpr (CODE == 6902) {
+        return pPlayer->m_routeLength;
+    } else {
+        const int32_t value = pArgs[0];
+        if (value < 0 || value >= pPlayer->m_routeLength || value >= ClientEntity::ROUTE_CAPACITY) [[unlikely]] {
+            return ScriptRunnerImpl::NO_READ;
+        }
+        return PackWorld(*pClient, pClient->GetCurrentLevel(), pPlayer->m_routeX[value], pPlayer->m_routeZ[value]);
+    }
+}
+
+// 6900: the active player's name, once known.
+const vmk::string* ReadPlayerName(ScriptRunnerImpl& runner, const int32_t*)
+{
+    const Client* pClient = GetScriptClient(runner);
+    if (pClient == nullptr || runner.m_activePlayer == -1) [[unlikely]] {
+        return nullptr;
+    }
+    const Player* pPlayer = pClient->GetEntities().GetPlayer(uint32_t(runner.m_activePlayer));
+    return pPlayer != nullptr && pPlayer->m_hasName ? &pPlayer->m_displayName : nullptr;
+}
+
 } // namespace
+
+void InstallActivePlayerReads(ScriptRunnerImpl& runner)
+{
+    runner.SetCodeStringRead(6900, 0, &ReadPlayerName);
+    runner.SetCodeRead(6902, 0, &ReadPlayer<6902>);
+    runner.SetCodeRead(6903, 1, &ReadPlayer<6903>);
+}
 
 int32_t RunActivePlayerRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
                              bool useSecondActive, bool componentFromStack)
@@ -79,7 +121,7 @@ int32_t RunActivePlayerRange(ScriptRunnerImpl& runner, int32_t code, const Clien
         if (!pPlayer->m_hasName) {
             FailWorldOp(runner, code, "m_data != nullptr");
         } else {
-            runner.PushString(pPlayer->m_displayName);
+            runner.PushStringCopy(pPlayer->m_displayName);
         }
         break;
     case 6902: runner.PushInt(pPlayer->m_routeLength); break;

@@ -46,6 +46,31 @@ bool InBuildArea(int32_t level, int32_t x, int32_t z)
            uint32_t(z) < uint32_t(ClientConstants::BUILD_AREA_SIZE);
 }
 
+// Makes the entry's player (when it names a slot of the player table) the
+// active one; the readers check the player.
+bool SelectEntryPlayer(ScriptRunnerImpl& runner, bool found, const MinimenuEntryView& entry)
+{
+    const int32_t id = tidemark::TypeCode::GetId(entry.m_typecode);
+    const bool selected = found && entry.m_targetKind == KIND_PLAYER && uint32_t(id) < uint32_t(PLAYER_INDEX_LIMIT);
+    if (selected) {
+        runner.m_activePlayer = id;
+    }
+    return selected;
+}
+
+// 7456: the player of the entry at an index made the active one.
+int64_t ReadEntryPlayer(ScriptRunnerImpl& runner, const int32_t* pArgs)
+{
+    const ScriptWorldHost* pWorld = GetScriptWorld(runner);
+    if (GetScriptClient(runner) == nullptr || pWorld == nullptr) [[unlikely]] {
+        return ScriptRunnerImpl::NO_READ;
+    }
+    const int32_t index = pArgs[0];
+    MinimenuEntryView entry;
+    const bool found = index >= 0 && index < pWorld->GetMinimenuEntryCount() && pWorld->GetMinimenuEntry(index, entry);
+    return SelectEntryPlayer(runner, found, entry) ? 1 : 0;
+}
+
 // Runs one entry operation on the entry at `index` (none when outside the
 // entries).
 void RunEntryOp(ScriptRunnerImpl& runner, Client& client, const ScriptWorldHost& world, int32_t op, int32_t index)
@@ -100,15 +125,7 @@ void RunEntryOp(ScriptRunnerImpl& runner, Client& client, const ScriptWorldHost&
         runner.PushInt(pFound != nullptr ? 1 : 0);
         break;
     }
-    case ENTRY_PLAYER: {
-        // Only a slot of the player table; the readers check the player.
-        const bool selected = kind == KIND_PLAYER && uint32_t(id) < uint32_t(PLAYER_INDEX_LIMIT);
-        if (selected) {
-            runner.m_activePlayer = id;
-        }
-        runner.PushInt(selected ? 1 : 0);
-        break;
-    }
+    case ENTRY_PLAYER: runner.PushInt(SelectEntryPlayer(runner, found, entry) ? 1 : 0); break;
     case ENTRY_COORD: {
         if (!found) {
             runner.PushInt(0);
@@ -186,6 +203,11 @@ int32_t RunMinimenuEntryRange(ScriptRunnerImpl& runner, int32_t code, const Clie
         runner.PushInt(pObject != nullptr ? pObject->m_count : 0);
     }
     return CONTINUE;
+}
+
+void InstallMinimenuEntryReads(ScriptRunnerImpl& runner)
+{
+    runner.SetCodeRead(7456, 1, &ReadEntryPlayer);
 }
 
 int32_t RunMinimenuEntryByIndex(ScriptRunnerImpl& runner, int32_t code)

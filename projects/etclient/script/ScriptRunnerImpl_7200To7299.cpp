@@ -100,7 +100,31 @@ int32_t RunMinimapOp(ScriptRunnerImpl& runner, Client& client, ScriptWorldHost& 
     return ScriptRunnerImpl::RESULT_CONTINUE;
 }
 
+// 7205 and 7208: the slot of an overlay key on the active NPC or player
+// (-1 for none), where the handler answers it.
+template <int32_t CODE>
+int64_t ReadEntityOverlay(ScriptRunnerImpl& runner, const int32_t* pArgs)
+{
+    Client* pClient = GetScriptClient(runner);
+    if (pClient == nullptr || GetScriptWorld(runner) == nullptr) [[unlikely]] {
+        return ScriptRunnerImpl::NO_READ;
+    }
+    const ClientEntity* pEntity =
+        CODE == 7205 ? ActiveOverlayNpc(runner, *pClient) : ActiveOverlayPlayer(runner, *pClient);
+    if (pEntity == nullptr) {
+        return -1;
+    }
+    const auto found = pEntity->m_overlayKeys.find(pArgs[0]);
+    return found != pEntity->m_overlayKeys.end() ? found->second : -1;
+}
+
 } // namespace
+
+void InstallEntityOverlayReads(ScriptRunnerImpl& runner)
+{
+    runner.SetCodeRead(7205, 1, &ReadEntityOverlay<7205>);
+    runner.SetCodeRead(7208, 1, &ReadEntityOverlay<7208>);
+}
 
 int32_t RunEntityOverlayRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script,
                               bool useSecondActive, bool componentFromStack)

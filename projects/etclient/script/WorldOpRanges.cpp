@@ -3,9 +3,6 @@
 #include "libs/vmk/WarningChannel.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/ClientConstants.h"
-#include "projects/etclient/script/ClientScripts.h"
-
-#include <typeinfo>
 
 namespace zun {
 
@@ -29,12 +26,15 @@ void InstallWorldOpRanges(ScriptRunnerImpl& runner)
     runner.SetRangeHandler(7000, &RunHighlightRange);
     runner.SetRangeHandler(7100, &RunMinimenuEntryRange);
     runner.SetRangeHandler(7200, &RunEntityOverlayRange);
+    InstallActiveEntityReads(runner);
 }
 
-ScriptWorldHost* GetScriptWorld(ScriptRunnerImpl& runner)
+void InstallActiveEntityReads(ScriptRunnerImpl& runner)
 {
-    ScriptRunnerHost& host = runner.GetHost();
-    return typeid(host) == typeid(ClientScripts) ? &static_cast<ClientScripts&>(host).GetWorldHost() : nullptr;
+    InstallActiveNpcReads(runner);
+    InstallActivePlayerReads(runner);
+    InstallEntityOverlayReads(runner);
+    InstallMinimenuEntryReads(runner);
 }
 
 void FailWorldOp(ScriptRunnerImpl& runner, int32_t code, const char* what)

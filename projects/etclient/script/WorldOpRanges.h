@@ -22,12 +22,28 @@ class ScriptWorldHost;
 // channel or route index outside its range, a full table).
 WarningChannel& GetWorldOpWarnings();
 
-// Installs 6600-7299 (7450-7460 come with the 7300 range).
+// Installs 6600-7299 (7450-7460 come with the 7300 range), then the reads
+// below.
 void InstallWorldOpRanges(ScriptRunnerImpl& runner);
+// The reads (ScriptRunnerImpl::SetCodeRead) of the commonest active-entity
+// codes: selecting an NPC by uid (6758) or a player by minimenu entry
+// (7456), the active NPC's name, uid and route (6750, 6751, 6755, 6756),
+// the active player's name and route (6900, 6902, 6903) and their overlay
+// finds (7205, 7208). Each
+// answers only where its handler succeeds; the handler answers the rest.
+void InstallActiveEntityReads(ScriptRunnerImpl& runner);
+// Each range file's share of them.
+void InstallActiveNpcReads(ScriptRunnerImpl& runner);
+void InstallActivePlayerReads(ScriptRunnerImpl& runner);
+void InstallEntityOverlayReads(ScriptRunnerImpl& runner);
+void InstallMinimenuEntryReads(ScriptRunnerImpl& runner);
 
 // What the client answers for highlights, the minimenu, the minimap and the
 // world map; null for a runner of another host.
-ScriptWorldHost* GetScriptWorld(ScriptRunnerImpl& runner);
+inline ScriptWorldHost* GetScriptWorld(ScriptRunnerImpl& runner)
+{
+    return runner.GetScriptWorld();
+}
 
 // Ends the script with status 1 and a warning naming what was missing.
 void FailWorldOp(ScriptRunnerImpl& runner, int32_t code, const char* what);
