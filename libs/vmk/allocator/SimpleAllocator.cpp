@@ -8,7 +8,6 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace vmk {
 
@@ -49,27 +48,43 @@ struct SimpleAllocator::Lock {
     std::mutex m_mutex;
 };
 
-struct SimpleAllocator::OverflowSet {
-    std::unordered_set<void*, std::hash<void*>, std::equal_to<void*>, HeapDirectAllocator<void*>> m_addresses;
-};
-
 namespace {
 
 using OverflowIndex = std::unordered_map<void*, SimpleAllocator*, std::hash<void*>, std::equal_to<void*>,
                                          HeapDirectAllocator<std::pair<void* const, SimpleAllocator*>>>;
 
-// Guards every allocator's overflow set, the index and the live counts.
-// Overflow is the slow path (it is a heap call already), so one lock for the
-// process is enough.
-std::mutex g_overflowMutex;
+// Which allocator made each live overflow block, split by address into
+// shards with a lock each. While any overflow block is live, every free of a
+// block that is not a slot looks here, on every thread; one lock for the
+// process would make the threads that free large blocks wait on each other.
+struct alignas(64) OverflowShard {
+    std::mutex m_mutex;
+    OverflowIndex m_index;
+};
+
+constexpr uint32_t OVERFLOW_SHARD_BITS = 6;
+constexpr uint32_t OVERFLOW_SHARD_COUNT = 1u << OVERFLOW_SHARD_BITS;
 
 // Never destroyed: blocks may be freed by exit handlers that run after every
 // static destructor.
-OverflowIndex& GetOverflowIndex()
+OverflowShard* GetOverflowShards()
 {
-    alignas(OverflowIndex) static unsigned char s_storage[sizeof(OverflowIndex)];
-    static OverflowIndex* s_pIndex = new (s_storage) OverflowIndex();
-    return *s_pIndex;
+    alignas(OverflowShard) static unsigned char s_storage[sizeof(OverflowShard) * OVERFLOW_SHARD_COUNT];
+    static OverflowShard* s_pShards = [] {
+        auto* pShards = reinterpret_cast<OverflowShard*>(s_storage);
+        for (uint32_t i = 0; i < OVERFLOW_SHARD_COUNT; ++i) {
+            new (&pShards[i]) OverflowShard();
+        }
+        return pShards;
+    }();
+    return s_pShards;
+}
+
+OverflowShard& ShardOf(const void* address)
+{
+    // Heap blocks are 16-byte aligned at least; the multiply spreads the rest.
+    const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address)) >> 4;
+    return GetOverflowShards()[(key * 0x9E3779B97F4A7C15ull) >> (64 - OVERFLOW_SHARD_BITS)];
 }
 
 // Retired allocators with live slots. The list keeps them reachable from
@@ -93,6 +108,16 @@ constexpr uint64_t CACHE_PAGE_OFFSET = 0x840;
 uintptr_t AtPageOffset(uintptr_t from, const void* anchor, uint64_t offset)
 {
     return from + ((reinterpret_cast<uintptr_t>(anchor) + offset - from) & (slabregistry::PAGE_SIZE - 1));
+}
+
+// Overflow blocks go back to the heap by the rule they were taken with.
+void ReleaseHeapBlock(void* address, bool unaligned)
+{
+    if (unaligned) {
+        zun::GetHeapInterface()->Free(address);
+    } else {
+        zun::GetHeapInterface()->FreeAligned(address);
+    }
 }
 
 uint64_t RoundUp(uint64_t value, uint64_t multiple)
@@ -164,13 +189,23 @@ SimpleAllocator::~SimpleAllocator()
     if ((m_flags & REGISTERED) && m_storeBytes > 0) {
         slabregistry::Unregister(m_aligned, RoundUp(m_storeBytes, slabregistry::PAGE_SIZE));
     }
-    {
-        std::lock_guard<std::mutex> lock(g_overflowMutex);
-        if (m_pOverflowSet != nullptr) {
-            OverflowIndex& index = GetOverflowIndex();
-            for (void* address : m_pOverflowSet->m_addresses) {
-                ZUN_ASSERT(address);
-                index.erase(address);
+    // A free on another thread drops its count only once it no longer
+    // reads this allocator, so at 0 nothing else can reach it. Otherwise every
+    // shard is searched; taking each shard's lock also waits out a free that
+    // is still reading this allocator there.
+    if (m_liveOverflow.load(std::memory_order_acquire) != 0) {
+        OverflowShard* pShards = GetOverflowShards();
+        for (uint32_t i = 0; i < OVERFLOW_SHARD_COUNT; ++i) {
+            std::lock_guard<std::mutex> lock(pShards[i].m_mutex);
+            OverflowIndex& index = pShards[i].m_index;
+            for (auto it = index.begin(); it != index.end();) {
+                if (it->second != this) {
+                    ++it;
+                    continue;
+                }
+                void* address = it->first;
+                it = index.erase(it);
+                m_liveOverflow.fetch_sub(1, std::memory_order_relaxed);
                 detail::g_liveOverflowBlocks.fetch_sub(1, std::memory_order_relaxed);
                 // A retired allocator's overflow blocks belong to whoever
                 // still holds them; they go back to the heap as plain blocks.
@@ -178,9 +213,6 @@ SimpleAllocator::~SimpleAllocator()
                     ReleaseOverflowBlock(address);
                 }
             }
-            m_pOverflowSet->~OverflowSet();
-            zun::HeapFreeAligned(m_pOverflowSet);
-            m_pOverflowSet = nullptr;
         }
     }
     zun::HeapFreeAligned(m_store);
@@ -249,16 +281,14 @@ AllocationRecord SimpleAllocator::AllocateOverflow()
     ZUN_ASSERT_MSG(newSlotAddress, "Cannot allocate %i bytes from heap for overflow", static_cast<int>(m_slotSize));
     uint64_t liveBefore;
     {
-        std::lock_guard<std::mutex> lock(g_overflowMutex);
-        if (m_pOverflowSet == nullptr) {
-            m_pOverflowSet = new (zun::HeapAllocateAligned(sizeof(OverflowSet), 16)) OverflowSet();
-        }
-        m_pOverflowSet->m_addresses.insert(newSlotAddress);
-        GetOverflowIndex()[newSlotAddress] = this;
+        OverflowShard& shard = ShardOf(newSlotAddress);
+        std::lock_guard<std::mutex> lock(shard.m_mutex);
+        shard.m_index[newSlotAddress] = this;
         liveBefore = m_liveOverflow.fetch_add(1, std::memory_order_relaxed);
         detail::g_liveOverflowBlocks.fetch_add(1, std::memory_order_relaxed);
-        ++m_overflowCount;
     }
+    // The owner's (or, for LOCKED, under the allocator's lock).
+    ++m_overflowCount;
     NotePeak();
     AllocationRecord record;
     record.m_kind = AllocationRecord::HEAP;
@@ -269,11 +299,7 @@ AllocationRecord SimpleAllocator::AllocateOverflow()
 
 void SimpleAllocator::ReleaseOverflowBlock(void* address)
 {
-    if (m_alignment == 0 || (m_flags & UNALIGNED_OVERFLOW)) {
-        zun::GetHeapInterface()->Free(address);
-    } else {
-        zun::GetHeapInterface()->FreeAligned(address);
-    }
+    ReleaseHeapBlock(address, m_alignment == 0 || (m_flags & UNALIGNED_OVERFLOW));
 }
 
 void SimpleAllocator::ReleaseSlot(uint64_t slot, const void* address)
@@ -322,9 +348,11 @@ void SimpleAllocator::FreeLocked(void* address)
 void SimpleAllocator::FreeNonSlot(void* address)
 {
     if (address != nullptr && m_liveOverflow.load(std::memory_order_relaxed) != 0) {
-        std::unique_lock<std::mutex> lock(g_overflowMutex);
-        if (m_pOverflowSet != nullptr && m_pOverflowSet->m_addresses.erase(address) != 0) {
-            GetOverflowIndex().erase(address);
+        OverflowShard& shard = ShardOf(address);
+        std::unique_lock<std::mutex> lock(shard.m_mutex);
+        auto found = shard.m_index.find(address);
+        if (found != shard.m_index.end() && found->second == this) {
+            shard.m_index.erase(found);
             m_liveOverflow.fetch_sub(1, std::memory_order_relaxed);
             detail::g_liveOverflowBlocks.fetch_sub(1, std::memory_order_relaxed);
             lock.unlock();
@@ -418,38 +446,42 @@ void SimpleAllocator::Retire(SimpleAllocator* pAllocator)
 
 bool SimpleAllocator::IsOverflowBlock(const void* address) const
 {
-    std::lock_guard<std::mutex> lock(g_overflowMutex);
-    return m_pOverflowSet != nullptr && m_pOverflowSet->m_addresses.count(const_cast<void*>(address)) != 0;
+    OverflowShard& shard = ShardOf(address);
+    std::lock_guard<std::mutex> lock(shard.m_mutex);
+    auto found = shard.m_index.find(const_cast<void*>(address));
+    return found != shard.m_index.end() && found->second == this;
 }
 
 bool SimpleAllocator::FreeOverflowBlock(void* address)
 {
-    SimpleAllocator* pOwner = nullptr;
+    bool unaligned;
     {
-        std::lock_guard<std::mutex> lock(g_overflowMutex);
-        OverflowIndex& index = GetOverflowIndex();
-        auto found = index.find(address);
-        if (found == index.end()) {
+        OverflowShard& shard = ShardOf(address);
+        std::lock_guard<std::mutex> lock(shard.m_mutex);
+        auto found = shard.m_index.find(address);
+        if (found == shard.m_index.end()) {
             return false;
         }
-        pOwner = found->second;
-        index.erase(found);
-        pOwner->m_pOverflowSet->m_addresses.erase(address);
-        pOwner->m_liveOverflow.fetch_sub(1, std::memory_order_relaxed);
+        SimpleAllocator* pOwner = found->second;
+        shard.m_index.erase(found);
+        // Read the owner's rule before its count drops: from then on the owner
+        // may be destroyed (see the destructor).
+        unaligned = pOwner->m_alignment == 0 || (pOwner->m_flags & UNALIGNED_OVERFLOW);
         detail::g_liveOverflowBlocks.fetch_sub(1, std::memory_order_relaxed);
-        // The owner may be destroyed as soon as the lock is released; release
-        // by its rule while it still exists.
-        pOwner->ReleaseOverflowBlock(address);
+        pOwner->m_liveOverflow.fetch_sub(1, std::memory_order_release);
     }
+    ReleaseHeapBlock(address, unaligned);
     return true;
 }
 
 uint64_t SimpleAllocator::GetOverflowSlotSize(const void* address)
 {
-    std::lock_guard<std::mutex> lock(g_overflowMutex);
-    OverflowIndex& index = GetOverflowIndex();
-    auto found = index.find(const_cast<void*>(address));
-    return found != index.end() ? found->second->m_slotSize : 0;
+    // The owner cannot finish its destructor while this shard's lock is held
+    // and the block is still in it.
+    OverflowShard& shard = ShardOf(address);
+    std::lock_guard<std::mutex> lock(shard.m_mutex);
+    auto found = shard.m_index.find(const_cast<void*>(address));
+    return found != shard.m_index.end() ? found->second->m_slotSize : 0;
 }
 
 uint64_t SimpleAllocator::GetRetiredCount()

@@ -314,7 +314,7 @@ private:
     void* m_store = nullptr;
     // Holds m_pFreeSlots, m_allocationFlags and m_pRemoteNext.
     void* m_pBookkeeping = nullptr;
-    // Guarded by the process-wide overflow mutex; created on first overflow.
+    // Not used: overflow blocks are indexed by address alone (see the .cpp).
     OverflowSet* m_pOverflowSet = nullptr;
     uint64_t m_thread = 0;
     bool m_bound = false;

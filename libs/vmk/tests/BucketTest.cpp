@@ -482,6 +482,52 @@ TEST(BucketCrossThread, SizedReleaseOnAThreadWithTheSameBuckets)
     owner.join();
 }
 
+// Threads that overflow their buckets and free each other's overflow blocks
+// and heap blocks at the same time, then end (retiring their buckets) while
+// the other may still be freeing: every block goes back once.
+TEST(BucketCrossThread, ConcurrentOverflowFreesAcrossThreads)
+{
+    constexpr int ROUNDS = 200;
+    std::mutex mutex;
+    std::deque<void*> toFree[2];
+    std::atomic<int> finished{0};
+    const auto run = [&](int self) {
+        Bucket::Init(2, 0);
+        Bucket::CreateBucket(64, 2, 16);
+        for (int round = 0; round < ROUNDS; ++round) {
+            void* overflow = Bucket::Allocate(64, 16, 0).m_address;
+            void* plain = Bucket::Allocate(4096, 16, 0).m_address;
+            std::vector<void*> theirs;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                toFree[1 - self].push_back(overflow);
+                toFree[1 - self].push_back(plain);
+                theirs.assign(toFree[self].begin(), toFree[self].end());
+                toFree[self].clear();
+            }
+            for (void* block : theirs) {
+                Bucket::Free(block);
+            }
+        }
+        finished.fetch_add(1);
+        while (finished.load() < 2) {
+            std::this_thread::yield();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        for (void* block : toFree[self]) {
+            Bucket::Free(block);
+        }
+        toFree[self].clear();
+        // Leaving the thread retires its buckets.
+    };
+    std::thread first(run, 0);
+    std::thread second(run, 1);
+    first.join();
+    second.join();
+    EXPECT_TRUE(toFree[0].empty());
+    EXPECT_TRUE(toFree[1].empty());
+}
+
 // Overflow blocks of one thread freed by another leave no trace in the
 // owner's bookkeeping.
 TEST(BucketCrossThread, OverflowBlocksFreedElsewhere)

@@ -105,6 +105,34 @@ TEST(SimpleAllocator, OverflowRecordsCountLiveBlocksAndRespectTheAlignment)
     // The destructor gives the remaining overflow block back.
 }
 
+// Overflow blocks are indexed by address for the whole process: an allocator
+// destroyed with live blocks takes only its own out of the index.
+TEST(SimpleAllocator, DestroyingOneAllocatorLeavesAnothersOverflowBlocks)
+{
+    SimpleAllocator kept(1, 32, 0, 16);
+    kept.Allocate();
+    std::vector<void*> keptBlocks;
+    for (int i = 0; i < 40; ++i) {
+        keptBlocks.push_back(kept.Allocate().m_address);
+    }
+    {
+        SimpleAllocator dropped(1, 32, 0, 16);
+        dropped.Allocate();
+        for (int i = 0; i < 40; ++i) {
+            dropped.Allocate();
+        }
+        EXPECT_EQ(dropped.GetLiveOverflowCount(), 40u);
+    }
+    EXPECT_EQ(kept.GetLiveOverflowCount(), 40u);
+    for (void* block : keptBlocks) {
+        EXPECT_TRUE(kept.IsOverflowBlock(block));
+        EXPECT_EQ(SimpleAllocator::GetOverflowSlotSize(block), 32u);
+        EXPECT_TRUE(SimpleAllocator::FreeOverflowBlock(block));
+        EXPECT_FALSE(kept.IsOverflowBlock(block));
+    }
+    EXPECT_EQ(kept.GetLiveOverflowCount(), 0u);
+}
+
 // A released slot is filled exactly: every byte of it, none of its
 // neighbours', for slot sizes on each side of the fill's store widths.
 class ReleaseFill : public testing::TestWithParam<uint64_t> {};
