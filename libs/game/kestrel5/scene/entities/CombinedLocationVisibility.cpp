@@ -9,6 +9,7 @@
 #include "libs/game/kestrel5/scene/MapScene.h"
 #include "libs/game/kestrel5/scene/entities/CombinedLocation.h"
 #include "libs/game/kestrel5/scene/entities/CombinedLocationSection.h"
+#include "libs/game/kestrel5/scene/entities/LocationHelpers.h"
 #include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
 #include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
 #include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
@@ -17,7 +18,6 @@
 #include "libs/vmk/TextConvert.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 namespace zun::game {
@@ -32,50 +32,9 @@ bool IsCentrepiece(uint8_t shape)
     return shape == CombinedLocation::SHAPE_CENTREPIECE_STRAIGHT || shape == CombinedLocation::SHAPE_CENTREPIECE_DIAGONAL;
 }
 
-// Appends printf-style text, cut at the buffer's end.
-class LabelText {
-public:
-    LabelText(char* pBuffer, size_t size)
-        : m_pBuffer(pBuffer)
-        , m_size(size)
-    {
-        if (m_size > 0) {
-            m_pBuffer[0] = '\0';
-        }
-    }
-    __attribute__((format(printf, 2, 3))) void Add(const char* format, ...)
-    {
-        if (m_length + 1 >= m_size) {
-            return;
-        }
-        va_list args;
-        va_start(args, format);
-        const int written = std::vsnprintf(m_pBuffer + m_length, m_size - m_length, format, args);
-        va_end(args);
-        if (written > 0) {
-            m_length = std::min(m_size - 1, m_length + size_t(written));
-        }
-    }
-    size_t Length() const { return m_length; }
-
-private:
-    char* m_pBuffer;
-    size_t m_size;
-    size_t m_length = 0;
-};
-
-bool IsUniformVector(const float (&v)[3], float value)
+void AddLabelVector(DebugTextBuilder& text, const char*& prefix, const char* name, const float (&v)[3])
 {
-    return v[0] == value && v[1] == value && v[2] == value;
-}
-
-void AddLabelVector(LabelText& text, const char*& prefix, const char* name, const float (&v)[3])
-{
-    char parts[3][32];
-    for (int i = 0; i < 3; ++i) {
-        TextConvert::FloatToString(parts[i], sizeof(parts[i]), 10, v[i]);
-    }
-    text.Add("%s%s={Vec3: %s, %s, %s}", prefix, name, parts[0], parts[1], parts[2]);
+    text.AddVector(prefix, name, v);
     prefix = ", ";
 }
 
@@ -291,7 +250,7 @@ void CombinedLocation::ApplyGroundDecorationHiding(PassVisibility& pass, bool hi
 
 size_t CombinedLocation::FormatLabel(CombinedLocationEntry& entry, char* pBuffer, size_t size)
 {
-    LabelText text(pBuffer, size);
+    DebugTextBuilder text(pBuffer, size);
     text.Add("[COMBINEDLOCATION %p] [%d,%d,%d] ", static_cast<const void*>(this), entry.m_level, entry.m_tileX & 63,
              entry.m_tileZ & 63);
     if (entry.m_effectiveLevel != entry.m_level) {

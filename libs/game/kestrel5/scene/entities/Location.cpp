@@ -12,12 +12,10 @@
 #include "libs/graphics/kestrel7/scenegraph/GraphNode.h"
 #include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollector.h"
 #include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
-#include "libs/vmk/TextConvert.h"
 #include "libs/vmk/Assert.h"
 #include "libs/vmk/pool/MakeSharedPool.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 namespace zun::game {
@@ -25,56 +23,6 @@ namespace zun::game {
 bool Location::s_debugTextAll = false;
 bool Location::s_debugTextUnderCursor = false;
 bool Location::s_pickDebug = false;
-
-namespace {
-
-// Appends printf-style text, cut at the buffer's end.
-class TextBuilder {
-public:
-    TextBuilder(char* pBuffer, size_t size)
-        : m_pBuffer(pBuffer)
-        , m_size(size)
-    {
-        if (m_size > 0) {
-            m_pBuffer[0] = '\0';
-        }
-    }
-    __attribute__((format(printf, 2, 3))) void Add(const char* format, ...)
-    {
-        if (m_length + 1 >= m_size) {
-            return;
-        }
-        va_list args;
-        va_start(args, format);
-        const int written = std::vsnprintf(m_pBuffer + m_length, m_size - m_length, format, args);
-        va_end(args);
-        if (written > 0) {
-            m_length = std::min(m_size - 1, m_length + size_t(written));
-        }
-    }
-    size_t Length() const { return m_length; }
-
-private:
-    char* m_pBuffer;
-    size_t m_size;
-    size_t m_length = 0;
-};
-
-bool IsVector(const float (&v)[3], float value)
-{
-    return v[0] == value && v[1] == value && v[2] == value;
-}
-
-void AddVector(TextBuilder& text, const char* prefix, const char* name, const float (&v)[3])
-{
-    char parts[3][32];
-    for (int i = 0; i < 3; ++i) {
-        TextConvert::FloatToString(parts[i], sizeof(parts[i]), 10, v[i]);
-    }
-    text.Add("%s%s={Vec3: %s, %s, %s}", prefix, name, parts[0], parts[1], parts[2]);
-}
-
-} // namespace
 
 Location::Location(graphics::GraphNode* pNode, const vmk::shared_ptr<MapScene>& scene, int32_t level,
                    int32_t locationId, const LocationPlacement& placement, uint8_t modelVariant, uint8_t noTerrainFlag,
@@ -620,7 +568,7 @@ void Location::Render(const SceneRenderContext& context)
 
 size_t Location::FormatDebugText(char* pBuffer, size_t size) const
 {
-    TextBuilder text(pBuffer, size);
+    DebugTextBuilder text(pBuffer, size);
     text.Add("[LOC] [%d,%d,%d] ", m_level, m_tileX & 63, m_tileZ & 63);
     const int32_t effectiveLevel = GetEffectiveLevel();
     if (effectiveLevel != m_level) {
@@ -696,16 +644,16 @@ size_t Location::FormatDebugText(char* pBuffer, size_t size) const
 
     if (pType != nullptr && (m_shape == 10 || m_shape == 11)) {
         const char* prefix = "\n<colour=ffffff>LocType: ";
-        if (!IsVector(pType->m_resize, 1.0f)) {
-            AddVector(text, prefix, "Resize", pType->m_resize);
+        if (!IsUniformVector(pType->m_resize, 1.0f)) {
+            text.AddVector(prefix, "Resize", pType->m_resize);
             prefix = ", ";
         }
-        if (!IsVector(pType->m_offset, 0.0f)) {
-            AddVector(text, prefix, "Offset", pType->m_offset);
+        if (!IsUniformVector(pType->m_offset, 0.0f)) {
+            text.AddVector(prefix, "Offset", pType->m_offset);
             prefix = ", ";
         }
-        if (!IsVector(pType->m_postOffset, 0.0f)) {
-            AddVector(text, prefix, "Post-Offset", pType->m_postOffset);
+        if (!IsUniformVector(pType->m_postOffset, 0.0f)) {
+            text.AddVector(prefix, "Post-Offset", pType->m_postOffset);
             prefix = ", ";
         }
         if (pType->m_hillChange != 0) {

@@ -4,8 +4,11 @@
 #include "libs/game/kestrel5/scene/entities/LocationBase.h"
 #include "libs/game/kestrel5/scene/entities/SceneEntity.h"
 #include "libs/math/Random.h"
+#include "libs/vmk/TextConvert.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cmath>
 
 namespace zun::game {
@@ -303,6 +306,38 @@ int32_t LocationGroundSource::ContourHeight(int32_t contourType, int32_t contour
                              HillChangeName(contourType));
     }
     return height;
+}
+
+DebugTextBuilder::DebugTextBuilder(char* pBuffer, size_t size)
+    : m_pBuffer(pBuffer)
+    , m_size(size)
+{
+    if (m_size > 0) {
+        m_pBuffer[0] = '\0';
+    }
+}
+
+void DebugTextBuilder::Add(const char* format, ...)
+{
+    if (m_length + 1 >= m_size) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    const int written = std::vsnprintf(m_pBuffer + m_length, m_size - m_length, format, args);
+    va_end(args);
+    if (written > 0) {
+        m_length = std::min(m_size - 1, m_length + size_t(written));
+    }
+}
+
+void DebugTextBuilder::AddVector(const char* prefix, const char* name, const float (&v)[3])
+{
+    char parts[3][32];
+    for (int i = 0; i < 3; ++i) {
+        TextConvert::FloatToString(parts[i], sizeof(parts[i]), 10, v[i]);
+    }
+    Add("%s%s={Vec3: %s, %s, %s}", prefix, name, parts[0], parts[1], parts[2]);
 }
 
 } // namespace zun::game

@@ -17,6 +17,7 @@
 #include "libs/graphics/kestrel7/model/GroundHeightSource.h"
 #include "libs/vmk/Containers.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -108,6 +109,27 @@ int32_t PlayAmbientSound(SceneEntity& entity, int32_t soundId, int32_t volume, i
                          const float* pPosition, int32_t level);
 
 } // namespace LocationHelpers
+
+// The debug text of the scene's locations: printf-style text appended to a
+// caller's buffer and cut at its end.
+class DebugTextBuilder {
+public:
+    DebugTextBuilder(char* pBuffer, size_t size);
+    __attribute__((format(printf, 2, 3))) void Add(const char* format, ...);
+    // Adds "<prefix><name>={Vec3: x, y, z}".
+    void AddVector(const char* prefix, const char* name, const float (&v)[3]);
+    size_t Length() const { return m_length; }
+
+private:
+    char* m_pBuffer;
+    size_t m_size;
+    size_t m_length = 0;
+};
+
+inline bool IsUniformVector(const float (&v)[3], float value)
+{
+    return v[0] == value && v[1] == value && v[2] == value;
+}
 
 // The ground of one placed location for Model::FitToGround: the floor and
 // ceiling grids behind the per-vertex rule, with one warning per source
