@@ -68,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     if (archive.GetGroupIds(groups) != DataStatus::READY) {
         abort();
     }
-    if (archive.GetGroupTableSize() >
-        zun::Xr4IndexBudget::SLOTS_PER_ID * (groups.size() + 1) + zun::Xr4IndexBudget::SLOT_ALLOWANCE) {
+    // The table is bounded by every group the index lists; a group listed
+    // without a version still holds its slot but is not among the ids.
+    const uint64_t listed = archive.GetListedGroupCount();
+    if (groups.size() > listed ||
+        archive.GetGroupTableSize() >
+            zun::Xr4IndexBudget::SLOTS_PER_ID * (listed + 1) + zun::Xr4IndexBudget::SLOT_ALLOWANCE) {
         abort();
     }
     vmk::vector<int32_t> files;

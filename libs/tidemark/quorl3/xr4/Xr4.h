@@ -132,6 +132,9 @@ public:
     bool IsPrefetchAll() const { return m_prefetchAll; }
     // The span of group ids (the last id + 1, 0 without groups).
     uint64_t GetGroupTableSize() const { return m_groupSlots.size(); }
+    // The groups the index lists, with or without a version (GetGroupIds
+    // leaves out those without).
+    uint64_t GetListedGroupCount() const { return m_groups.size(); }
     // The entry of an existing group, or null.
     Xr4GroupEntry* FindGroup(int32_t groupId);
     const Xr4GroupEntry* FindGroup(int32_t groupId) const;
