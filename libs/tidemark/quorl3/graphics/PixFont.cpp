@@ -225,10 +225,66 @@ int32_t PixFont::StringWidth(std::string_view text) const
 int64_t PixFont::DrawRun(std::string_view text, uint32_t begin, uint32_t end, int64_t x, int32_t baseline,
                          Style& style, int32_t spaceExtra, int32_t spaceRemainder, Pix2D& target) const
 {
-    const int32_t* pSin = Trig::GetSinTable();
+    const auto drawGlyph = [&](uint32_t code, int64_t penX, int64_t dy) __attribute__((always_inline)) {
+        const Glyph& glyph = m_glyphs[code & 0xFF];
+        const int32_t left = FontClampToInt(penX + glyph.m_xOffset);
+        const int32_t top = FontClampToInt(int64_t(baseline) - m_ascent + glyph.m_yOffset + dy);
+        if (glyph.m_bitRows >= 0 && style.m_alpha >= 255) {
+            // Full and empty pixels only: drawn a row word at a time, the
+            // shadow one pixel down and right, under the glyph. Only the
+            // rows from the first covered to the last: a blank glyph draws
+            // nothing.
+            if (glyph.m_bitHeight > 0) {
+                target.DrawBitRows(m_bitRows.data() + glyph.m_bitRows + glyph.m_bitTop, glyph.m_width,
+                                   glyph.m_bitHeight, left, FontClampToInt(int64_t(top) + glyph.m_bitTop),
+                                   style.m_colour, style.m_shadow);
+            }
+        } else if (glyph.m_width > 0 && glyph.m_height > 0) {
+            const uint8_t* pCoverage = m_coverage.data() + glyph.m_coverage;
+            if (style.m_shadow >= 0 && style.m_alpha >= 255) {
+                // The shadow one pixel down and right, under the glyph.
+                target.DrawCoverageShadowed(pCoverage, glyph.m_width, glyph.m_height, left, top, style.m_colour,
+                                            uint32_t(style.m_shadow));
+            } else {
+                target.DrawCoverage(pCoverage, glyph.m_width, glyph.m_height, left, top, style.m_colour,
+                                    style.m_alpha);
+            }
+        }
+        int64_t advance = m_advance[code & 0xFF];
+        if (code == ' ') {
+            advance += spaceExtra;
+            if (spaceRemainder > 0) {
+                ++advance;
+                --spaceRemainder;
+            }
+        }
+        return advance;
+    };
     TextMarkup markup(text.substr(0, end), begin);
+    // Plain characters (ASCII, not '<') of a still, opaque text without an
+    // underline are read here, a byte a glyph, past the markup reader and
+    // the effects; anything else goes through the reader.
+    const bool still = style.m_effect == Effect::NONE && style.m_alpha >= 255;
+    const char* pText = text.data();
+    const uint32_t length = markup.GetLength();
+    const int32_t* pSin = style.m_effect != Effect::NONE ? Trig::GetSinTable() : nullptr;
     int32_t index = 0;
-    for (TextMarkup::Item item = markup.Next(); item.m_kind != MarkupKind::END; item = markup.Next()) {
+    for (;;) {
+        if (still && style.m_underline < 0) {
+            uint32_t position = markup.GetPosition();
+            for (; position < length; ++position) {
+                const auto byte = static_cast<uint8_t>(pText[position]);
+                if (byte >= 0x80 || byte == '<') {
+                    break;
+                }
+                x += drawGlyph(byte, x, 0);
+            }
+            markup.SetPosition(position);
+        }
+        const TextMarkup::Item item = markup.Next();
+        if (item.m_kind == MarkupKind::END) {
+            break;
+        }
         switch (item.m_kind) {
         case MarkupKind::COLOUR:
             style.m_colour = item.m_value;
@@ -271,45 +327,16 @@ int64_t PixFont::DrawRun(std::string_view text, uint32_t begin, uint32_t end, in
             break;
         }
         ++index;
-        int64_t advance = ItemWidth(uint32_t(item.m_kind), item.m_value);
+        int64_t advance = 0;
         if (item.m_kind == MarkupKind::ICON) {
+            advance = ItemWidth(uint32_t(item.m_kind), item.m_value);
             const Sprite32* pIcon = FontIcon(item.m_value);
             if (pIcon != nullptr) {
                 const int64_t top = int64_t(baseline) + m_descent - pIcon->GetFullHeight() + dy;
                 target.DrawSprite(*pIcon, FontClampToInt(x + dx), FontClampToInt(top));
             }
         } else {
-            const Glyph& glyph = m_glyphs[item.m_value & 0xFF];
-            const int32_t left = FontClampToInt(x + dx + glyph.m_xOffset);
-            const int32_t top = FontClampToInt(int64_t(baseline) - m_ascent + glyph.m_yOffset + dy);
-            const uint8_t* pCoverage = m_coverage.data() + glyph.m_coverage;
-            if (glyph.m_bitRows >= 0 && style.m_alpha >= 255) {
-                // Full and empty pixels only: drawn a row word at a time,
-                // the shadow one pixel down and right, under the glyph.
-                // Only the rows from the first covered to the last: a
-                // blank glyph draws nothing.
-                if (glyph.m_bitHeight > 0) {
-                    target.DrawBitRows(m_bitRows.data() + glyph.m_bitRows + glyph.m_bitTop, glyph.m_width,
-                                       glyph.m_bitHeight, left, FontClampToInt(int64_t(top) + glyph.m_bitTop),
-                                       style.m_colour, style.m_shadow);
-                }
-            } else if (glyph.m_width > 0 && glyph.m_height > 0) {
-                if (style.m_shadow >= 0 && style.m_alpha >= 255) {
-                    // The shadow one pixel down and right, under the glyph.
-                    target.DrawCoverageShadowed(pCoverage, glyph.m_width, glyph.m_height, left, top, style.m_colour,
-                                                uint32_t(style.m_shadow));
-                } else {
-                    target.DrawCoverage(pCoverage, glyph.m_width, glyph.m_height, left, top, style.m_colour,
-                                        style.m_alpha);
-                }
-            }
-            if (item.m_value == ' ') {
-                advance += spaceExtra;
-                if (spaceRemainder > 0) {
-                    ++advance;
-                    --spaceRemainder;
-                }
-            }
+            advance = drawGlyph(item.m_value, x + dx, dy);
         }
         if (style.m_underline >= 0 && advance > 0) {
             target.FillRectAlpha(FontClampToInt(x), FontClampToInt(int64_t(baseline) + 1), FontClampToInt(advance), 1,
