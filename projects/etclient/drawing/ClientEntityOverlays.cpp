@@ -875,11 +875,24 @@ void Client::DrawHitmarks(ClientEntity& entity, const OverlayAnchors& anchors)
             Part& part = parts[count++];
             part.m_pType = types[k];
             part.m_text = types[k]->FormatValue(values[k]);
-            part.m_icon = types[k]->GetIconSprite();
-            part.m_left = types[k]->GetLeftSprite();
-            part.m_middle = types[k]->GetMiddleSprite();
-            part.m_right = types[k]->GetRightSprite();
-            part.m_font = types[k]->GetFont();
+            // Most marks use few of their sprites and no font of their own:
+            // an unset field is no lookup.
+            const tidemark::HitmarkType& type = *types[k];
+            if (type.iconSprite >= 0) {
+                part.m_icon = type.GetIconSprite();
+            }
+            if (type.leftSprite >= 0) {
+                part.m_left = type.GetLeftSprite();
+            }
+            if (type.middleSprite >= 0) {
+                part.m_middle = type.GetMiddleSprite();
+            }
+            if (type.rightSprite >= 0) {
+                part.m_right = type.GetRightSprite();
+            }
+            if (type.fontId != -1) {
+                part.m_font = type.GetFont();
+            }
             if (part.m_font == nullptr) {
                 part.m_font = m_drawing.GetFont(OVERLAY_HITMARK_FONT);
             }
