@@ -1040,11 +1040,15 @@ void Pix2D::DrawBitRows(const uint32_t* pRows, int32_t maskWidth, int32_t maskHe
         uint64_t above = 0;
         for (int32_t r = 0; r < maskHeight; ++r, pLine += m_width) {
             const uint64_t textBits = pRows[r];
-            for (uint64_t bits = above | textBits; bits != 0; bits &= bits - 1) {
-                const auto column = uint32_t(std::countr_zero(bits));
-                pLine[column] = (textBits >> column & 1) != 0 ? text : under;
+            if (shadowed) {
+                for (uint64_t bits = above & ~textBits; bits != 0; bits &= bits - 1) {
+                    pLine[std::countr_zero(bits)] = under;
+                }
+                above = textBits << 1;
             }
-            above = shadowed ? textBits << 1 : 0;
+            for (uint64_t bits = textBits; bits != 0; bits &= bits - 1) {
+                pLine[std::countr_zero(bits)] = text;
+            }
         }
         for (uint64_t bits = above; bits != 0; bits &= bits - 1) {
             pLine[std::countr_zero(bits)] = under;
