@@ -1037,22 +1037,25 @@ void Pix2D::DrawBitRows(const uint32_t* pRows, int32_t maskWidth, int32_t maskHe
         // Nothing clipped (most glyphs): each mask row once, as the text of
         // its line and the shadow of the next.
         uint32_t* pLine = m_pData + uint64_t(y) * m_width + x;
+        const auto put = [](uint32_t* pRow, uint64_t bits, uint32_t value) {
+            for (; bits != 0; bits &= bits - 1) {
+                pRow[uint32_t(std::countr_zero(bits))] = value;
+            }
+        };
+        if (!shadowed) {
+            for (int32_t r = 0; r < maskHeight; ++r, pLine += m_width) {
+                put(pLine, pRows[r], text);
+            }
+            return;
+        }
         uint64_t above = 0;
         for (int32_t r = 0; r < maskHeight; ++r, pLine += m_width) {
             const uint64_t textBits = pRows[r];
-            if (shadowed) {
-                for (uint64_t bits = above & ~textBits; bits != 0; bits &= bits - 1) {
-                    pLine[std::countr_zero(bits)] = under;
-                }
-                above = textBits << 1;
-            }
-            for (uint64_t bits = textBits; bits != 0; bits &= bits - 1) {
-                pLine[std::countr_zero(bits)] = text;
-            }
+            put(pLine, above & ~textBits, under);
+            put(pLine, textBits, text);
+            above = textBits << 1;
         }
-        for (uint64_t bits = above; bits != 0; bits &= bits - 1) {
-            pLine[std::countr_zero(bits)] = under;
-        }
+        put(pLine, above, under);
         return;
     }
     ClipRect area;
