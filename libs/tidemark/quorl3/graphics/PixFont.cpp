@@ -11,6 +11,7 @@
 #include "libs/tidemark/quorl3/xr4/Xr4.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 namespace zun::tidemark {
@@ -32,6 +33,33 @@ const Sprite32* FontIcon(uint32_t number)
 int32_t FontClampToInt(int64_t value)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// Pix2D::DrawBitRows for a mask that the clip leaves whole, here so that a
+// run of glyphs pays no call and no clip work per glyph; the pixels end the
+// same.
+[[gnu::always_inline]] inline void FontPutBitRows(uint32_t* pLine, uint64_t stride, const uint32_t* pRows,
+                                                  int32_t height, uint32_t text, uint32_t under, bool shadowed)
+{
+    const auto put = [](uint32_t* pRow, uint64_t bits, uint32_t value) {
+        for (; bits != 0; bits &= bits - 1) {
+            pRow[uint32_t(std::countr_zero(bits))] = value;
+        }
+    };
+    if (!shadowed) {
+        for (int32_t r = 0; r < height; ++r, pLine += stride) {
+            put(pLine, pRows[r], text);
+        }
+        return;
+    }
+    uint64_t above = 0;
+    for (int32_t r = 0; r < height; ++r, pLine += stride) {
+        const uint64_t textBits = pRows[r];
+        put(pLine, above & ~textBits, under);
+        put(pLine, textBits, text);
+        above = textBits << 1;
+    }
+    put(pLine, above, under);
 }
 
 } // namespace
@@ -225,6 +253,13 @@ int32_t PixFont::StringWidth(std::string_view text) const
 int64_t PixFont::DrawRun(std::string_view text, uint32_t begin, uint32_t end, int64_t x, int32_t baseline,
                          Style& style, int32_t spaceExtra, int32_t spaceRemainder, Pix2D& target) const
 {
+    // Nothing in a run changes the target's clip.
+    const int32_t clipLeft = target.GetClipLeft();
+    const int32_t clipTop = target.GetClipTop();
+    const int64_t clipRight = target.GetClipRight();
+    const int64_t clipBottom = target.GetClipBottom();
+    uint32_t* const pPixels = target.GetPixels();
+    const auto stride = uint64_t(std::max(target.GetWidth(), 0));
     const auto drawGlyph = [&](uint32_t code, int64_t penX, int64_t dy) __attribute__((always_inline)) {
         const Glyph& glyph = m_glyphs[code & 0xFF];
         const int32_t left = FontClampToInt(penX + glyph.m_xOffset);
@@ -234,10 +269,19 @@ int64_t PixFont::DrawRun(std::string_view text, uint32_t begin, uint32_t end, in
             // shadow one pixel down and right, under the glyph. Only the
             // rows from the first covered to the last: a blank glyph draws
             // nothing.
-            if (glyph.m_bitHeight > 0) {
-                target.DrawBitRows(m_bitRows.data() + glyph.m_bitRows + glyph.m_bitTop, glyph.m_width,
-                                   glyph.m_bitHeight, left, FontClampToInt(int64_t(top) + glyph.m_bitTop),
-                                   style.m_colour, style.m_shadow);
+            const int32_t bitTop = FontClampToInt(int64_t(top) + glyph.m_bitTop);
+            const uint32_t* pRows = m_bitRows.data() + glyph.m_bitRows + glyph.m_bitTop;
+            const int32_t extra = style.m_shadow >= 0 ? 1 : 0;
+            if (glyph.m_bitHeight <= 0) {
+                // A blank glyph.
+            } else if (left >= clipLeft && bitTop >= clipTop && int64_t(left) + glyph.m_width + extra <= clipRight &&
+                       int64_t(bitTop) + glyph.m_bitHeight + extra <= clipBottom) {
+                FontPutBitRows(pPixels + uint64_t(bitTop) * stride + uint64_t(left), stride, pRows,
+                               glyph.m_bitHeight, style.m_colour | 0xFF000000u,
+                               uint32_t(style.m_shadow) | 0xFF000000u, extra != 0);
+            } else {
+                target.DrawBitRows(pRows, glyph.m_width, glyph.m_bitHeight, left, bitTop, style.m_colour,
+                                   style.m_shadow);
             }
         } else if (glyph.m_width > 0 && glyph.m_height > 0) {
             const uint8_t* pCoverage = m_coverage.data() + glyph.m_coverage;
