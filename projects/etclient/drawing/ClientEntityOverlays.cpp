@@ -663,8 +663,10 @@ void Client::DrawEntityOverheads(ClientEntity& entity, OverlayAnchors& anchors, 
         const HeadBarUpdate* pUpdate = pBar != nullptr ? pBar->GetCurrentUpdate(m_cycle) : nullptr;
         if (pBar != nullptr && pUpdate != nullptr && pBar->GetType() != nullptr) {
             const tidemark::HeadbarType& type = *pBar->GetType();
-            const vmk::shared_ptr<tidemark::Sprite32> pFront = type.GetFrontSprite();
-            const vmk::shared_ptr<tidemark::Sprite32> pBack = type.GetBackSprite();
+            // The plain bars (no sprites set) look nothing up.
+            const vmk::shared_ptr<tidemark::Sprite32> pFront =
+                type.frontSprite >= 0 ? type.GetFrontSprite() : nullptr;
+            const vmk::shared_ptr<tidemark::Sprite32> pBack = type.backSprite >= 0 ? type.GetBackSprite() : nullptr;
             const bool sprites = pFront != nullptr && pBack != nullptr;
             int32_t pad = 0;
             int32_t inner = type.width;
