@@ -1030,34 +1030,6 @@ void Pix2D::DrawBitRows(const uint32_t* pRows, int32_t maskWidth, int32_t maskHe
     // With a shadow the area is one row and column larger; row r of it has
     // mask row r under the text and r - 1, one column on, under the shadow.
     const int32_t extra = shadowed ? 1 : 0;
-    const uint32_t text = colour | PIX2D_OPAQUE;
-    const uint32_t under = uint32_t(shadow) | PIX2D_OPAQUE;
-    if (x >= m_clipLeft && y >= m_clipTop && int64_t(x) + maskWidth + extra <= m_clipRight &&
-        int64_t(y) + maskHeight + extra <= m_clipBottom) {
-        // Nothing clipped (most glyphs): each mask row once, as the text of
-        // its line and the shadow of the next.
-        uint32_t* pLine = m_pData + uint64_t(y) * m_width + x;
-        const auto put = [](uint32_t* pRow, uint64_t bits, uint32_t value) {
-            for (; bits != 0; bits &= bits - 1) {
-                pRow[uint32_t(std::countr_zero(bits))] = value;
-            }
-        };
-        if (!shadowed) {
-            for (int32_t r = 0; r < maskHeight; ++r, pLine += m_width) {
-                put(pLine, pRows[r], text);
-            }
-            return;
-        }
-        uint64_t above = 0;
-        for (int32_t r = 0; r < maskHeight; ++r, pLine += m_width) {
-            const uint64_t textBits = pRows[r];
-            put(pLine, above & ~textBits, under);
-            put(pLine, textBits, text);
-            above = textBits << 1;
-        }
-        put(pLine, above, under);
-        return;
-    }
     ClipRect area;
     if (!ClipArea(x, y, int64_t(maskWidth) + extra, int64_t(maskHeight) + extra, area)) {
         return;
@@ -1066,6 +1038,8 @@ void Pix2D::DrawBitRows(const uint32_t* pRows, int32_t maskWidth, int32_t maskHe
     const int64_t clipFirst = int64_t(area.left) - x;
     const int64_t clipEnd = int64_t(area.right) - x;
     const uint64_t columns = ((uint64_t(1) << clipEnd) - 1) & ~((uint64_t(1) << clipFirst) - 1);
+    const uint32_t text = colour | PIX2D_OPAQUE;
+    const uint32_t under = uint32_t(shadow) | PIX2D_OPAQUE;
     for (int32_t line = area.top; line < area.bottom; ++line) {
         const int64_t r = int64_t(line) - y;
         const uint64_t textBits = r < maskHeight ? uint64_t(pRows[r]) & columns : 0;

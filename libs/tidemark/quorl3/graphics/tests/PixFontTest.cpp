@@ -248,6 +248,39 @@ TEST_F(PixFontTest, ShadowsAreOffByMinusOneAndBlackAtZero)
     EXPECT_EQ(alpha.At(3, 10), 0xFF000000u) << "alpha text has no shadow";
 }
 
+// A glyph the clip leaves whole is drawn by the text's own loop, one the
+// clip cuts by Pix2D::DrawBitRows: inside the clip both leave the same
+// pixels, with and without a shadow, across tags.
+TEST_F(PixFontTest, WholeAndClippedGlyphsLeaveTheSamePixels)
+{
+    const PixFont font = TestFont();
+    const char* text = "Ab <col=ff8000>Q9</col>j, <shad=ff0000>Wy</shad>!";
+    constexpr uint32_t BACKGROUND = 0xFF102030u;
+    struct Clip {
+        int32_t left, top, right, bottom;
+    };
+    // Through every glyph's middle rows, its lower rows, and two glyphs'
+    // columns.
+    const Clip clips[] = {{0, 6, 90, 16}, {0, 0, 90, 7}, {13, 0, 29, 16}};
+    for (const int32_t shadow : {-1, 0x203040}) {
+        Canvas whole(90, 16, BACKGROUND);
+        font.DrawString(text, 1, 10, 0xFFFFFF, shadow, whole.m_pix2D);
+        for (const Clip& clip : clips) {
+            Canvas cut(90, 16, BACKGROUND);
+            cut.m_pix2D.SetClip(clip.left, clip.top, clip.right, clip.bottom);
+            font.DrawString(text, 1, 10, 0xFFFFFF, shadow, cut.m_pix2D);
+            for (int32_t y = 0; y < 16; ++y) {
+                for (int32_t x = 0; x < 90; ++x) {
+                    const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                    ASSERT_EQ(cut.At(x, y), inside ? whole.At(x, y) : BACKGROUND)
+                        << "shadow " << shadow << ", clip from " << clip.left << ", " << clip.top << ": pixel " << x
+                        << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(PixFontTest, AFontOfMetricsAloneMeasuresButDrawsNothing)
 {
     auto font = PixFont::FromMetrics(zun::testcontent::TestFontMetrics());
