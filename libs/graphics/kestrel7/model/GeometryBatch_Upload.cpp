@@ -96,6 +96,33 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
         packed.label = position.label;
     }
     ModelArray<PositionRecord>().swap(m_vertexDataBufferPos);
+
+    // The positions LOD 0 leaves unnamed, for the screen pick: one mark per
+    // index (an index past the positions marks the entry after them), then
+    // one pass over the marks.
+    m_coveredIndexCount = 0;
+    m_coveredVertexCount = 0;
+    m_unusedPackedPositions.clear();
+    const auto& indices = m_vertexIndexBuffers[0];
+    vmk::vector<uint8_t> used(vertexDataBufferSize + 1, 0);
+    for (const uint16_t index : indices) {
+        used[index < vertexDataBufferSize ? index : vertexDataBufferSize] = 1;
+    }
+    if (used[vertexDataBufferSize] != 0) {
+        return;
+    }
+    const size_t mostUnused = vertexDataBufferSize / 16;
+    for (size_t v = 0; v < vertexDataBufferSize; ++v) {
+        if (used[v] == 0) {
+            if (m_unusedPackedPositions.size() == mostUnused) {
+                m_unusedPackedPositions.clear();
+                return;
+            }
+            m_unusedPackedPositions.push_back(static_cast<uint32_t>(v));
+        }
+    }
+    m_coveredIndexCount = static_cast<uint32_t>(indices.size());
+    m_coveredVertexCount = static_cast<uint32_t>(vertexDataBufferSize);
 }
 
 int32_t GeometryBatch::CountKeptLods(std::span<const uint32_t> indexCounts, int32_t numLods)
@@ -162,6 +189,9 @@ void GeometryBatch::ConstructFinishAndUpload()
 void GeometryBatch::ReleaseData()
 {
     ZUN_ASSERT(IsHidden());
+    m_coveredIndexCount = 0;
+    m_coveredVertexCount = 0;
+    vmk::vector<uint32_t>().swap(m_unusedPackedPositions);
     for (auto& list : m_vertexIndexBuffers) {
         ModelArray<uint16_t>().swap(list);
     }

@@ -127,6 +127,8 @@ private:
     Matrix4x4 m_model = Matrix4x4::Identity();
     std::vector<Matrix4x4> m_boneMatrices;
     std::vector<PickPoint> m_screenPoints;
+    // The same points as 16-bit x and y halves, for the four-wide test.
+    std::vector<uint32_t> m_packedScreenPoints;
     // Per vertex of the window: whether the tested index ranges use it.
     std::vector<uint32_t> m_usedVertices;
     std::vector<uint32_t> m_indexRanges;
