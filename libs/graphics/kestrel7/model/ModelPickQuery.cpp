@@ -138,24 +138,26 @@ inline uint32_t PackPickPoint(PickPoint p)
 }
 
 #if defined(__SSE2__)
-// Signed 32-bit minimum and maximum (SSE2 has only the 16-bit ones).
-inline __m128i PickMin32(__m128i a, __m128i b)
-{
-    const __m128i less = _mm_cmplt_epi32(a, b);
-    return _mm_or_si128(_mm_and_si128(less, a), _mm_andnot_si128(less, b));
-}
-
-inline __m128i PickMax32(__m128i a, __m128i b)
-{
-    const __m128i greater = _mm_cmpgt_epi32(a, b);
-    return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
-}
-
 inline int32_t PickLane(__m128i v, int lane)
 {
     alignas(16) int32_t lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
     return lanes[lane];
+}
+
+// The smallest (or largest) x and y of 16-bit (x, y) pairs. A visible
+// point's coordinates lie within SCREEN_LIMIT, or are INT32_MIN (a NaN
+// coordinate), which packs to -32768 and alone does: unpacked back exactly.
+inline void PickPairBounds(__m128i pairs, bool smallest, int32_t& x, int32_t& y)
+{
+    alignas(16) int16_t halves[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(halves), pairs);
+    for (int i = 0; i < 8; i += 2) {
+        const int32_t px = halves[i] == -32768 ? INT32_MIN : halves[i];
+        const int32_t py = halves[i + 1] == -32768 ? INT32_MIN : halves[i + 1];
+        x = smallest ? std::min(x, px) : std::max(x, px);
+        y = smallest ? std::min(y, py) : std::max(y, py);
+    }
 }
 
 // ProjectPickVertex for four vertices at a time, with the same operations
@@ -195,13 +197,12 @@ uint32_t ProjectPickWindowFour(const GeometryBatch::PackedPosition* window, uint
     const auto toScreen = [&](__m128 value) {
         return _mm_cvttps_epi32(_mm_min_ps(limit, _mm_max_ps(negativeLimit, value)));
     };
-    __m128i minX = _mm_set1_epi32(bounds.minX);
-    __m128i minY = _mm_set1_epi32(bounds.minY);
-    __m128i maxX = _mm_set1_epi32(bounds.maxX);
-    __m128i maxY = _mm_set1_epi32(bounds.maxY);
+    // The rectangle on the 16-bit (x, y) pairs (see PickPairBounds).
+    const __m128i lowEmpty = _mm_set1_epi16(ModelPickQuery::SCREEN_LIMIT + 1);
+    const __m128i highEmpty = _mm_set1_epi16(-ModelPickQuery::SCREEN_LIMIT - 1);
+    __m128i lowPairs = lowEmpty;
+    __m128i highPairs = highEmpty;
     __m128i hidden = _mm_setzero_si128();
-    const __m128i lowEmpty = _mm_set1_epi32(ModelPickQuery::SCREEN_LIMIT + 1);
-    const __m128i highEmpty = _mm_set1_epi32(-ModelPickQuery::SCREEN_LIMIT - 1);
     for (uint32_t v = 0; v < done; v += 4) {
         // Four 8-byte vertices to x, y and z lanes.
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + v));
@@ -230,7 +231,8 @@ uint32_t ProjectPickWindowFour(const GeometryBatch::PackedPosition* window, uint
         const __m128i high = _mm_unpackhi_epi32(screenX, screenY);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(points + v), low);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(points + v + 2), high);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(packedPoints + v), _mm_packs_epi32(low, high));
+        const __m128i pairs = _mm_packs_epi32(low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(packedPoints + v), pairs);
 
         const __m128i marked =
             used == nullptr
@@ -240,16 +242,16 @@ uint32_t ProjectPickWindowFour(const GeometryBatch::PackedPosition* window, uint
                                 allOnes);
         const __m128i counted = _mm_and_si128(marked, shown);
         hidden = _mm_sub_epi32(hidden, _mm_andnot_si128(shown, marked));
-        minX = PickMin32(minX, _mm_or_si128(_mm_and_si128(counted, screenX), _mm_andnot_si128(counted, lowEmpty)));
-        minY = PickMin32(minY, _mm_or_si128(_mm_and_si128(counted, screenY), _mm_andnot_si128(counted, lowEmpty)));
-        maxX = PickMax32(maxX, _mm_or_si128(_mm_and_si128(counted, screenX), _mm_andnot_si128(counted, highEmpty)));
-        maxY = PickMax32(maxY, _mm_or_si128(_mm_and_si128(counted, screenY), _mm_andnot_si128(counted, highEmpty)));
+        // Each vertex's mark in both halves of its pair.
+        const __m128i countedPairs =
+            _mm_packs_epi32(_mm_unpacklo_epi32(counted, counted), _mm_unpackhi_epi32(counted, counted));
+        const __m128i kept = _mm_and_si128(countedPairs, pairs);
+        lowPairs = _mm_min_epi16(lowPairs, _mm_or_si128(kept, _mm_andnot_si128(countedPairs, lowEmpty)));
+        highPairs = _mm_max_epi16(highPairs, _mm_or_si128(kept, _mm_andnot_si128(countedPairs, highEmpty)));
     }
+    PickPairBounds(lowPairs, true, bounds.minX, bounds.minY);
+    PickPairBounds(highPairs, false, bounds.maxX, bounds.maxY);
     for (int lane = 0; lane < 4; ++lane) {
-        bounds.minX = std::min(bounds.minX, PickLane(minX, lane));
-        bounds.minY = std::min(bounds.minY, PickLane(minY, lane));
-        bounds.maxX = std::max(bounds.maxX, PickLane(maxX, lane));
-        bounds.maxY = std::max(bounds.maxY, PickLane(maxY, lane));
         bounds.hidden += static_cast<uint32_t>(PickLane(hidden, lane));
     }
     return done;
