@@ -8,6 +8,7 @@
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace zun::graphics {
@@ -97,23 +98,25 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
     }
     ModelArray<PositionRecord>().swap(m_vertexDataBufferPos);
 
-    // The positions LOD 0 leaves unnamed, for the screen pick: one mark per
-    // index (an index past the positions marks the entry after them), then
-    // one pass over the marks.
+    // The positions LOD 0 leaves unnamed, for the screen pick: one bit per
+    // position an index can name (16-bit indices), then one pass over them.
     m_coveredIndexCount = 0;
     m_coveredVertexCount = 0;
     m_unusedPackedPositions.clear();
     const auto& indices = m_vertexIndexBuffers[0];
-    vmk::vector<uint8_t> used(vertexDataBufferSize + 1, 0);
+    constexpr size_t NAMEABLE = size_t{1} << 16;
+    const size_t marked = std::min(vertexDataBufferSize, NAMEABLE);
+    std::array<uint64_t, NAMEABLE / 64> used;
+    std::fill_n(used.begin(), (marked + 63) / 64, uint64_t{0});
     for (const uint16_t index : indices) {
-        used[index < vertexDataBufferSize ? index : vertexDataBufferSize] = 1;
-    }
-    if (used[vertexDataBufferSize] != 0) {
-        return;
+        if (index >= marked) {
+            return;
+        }
+        used[index / 64] |= uint64_t{1} << (index % 64);
     }
     const size_t mostUnused = vertexDataBufferSize / 16;
     for (size_t v = 0; v < vertexDataBufferSize; ++v) {
-        if (used[v] == 0) {
+        if (v >= marked || (used[v / 64] >> (v % 64) & 1) == 0) {
             if (m_unusedPackedPositions.size() == mostUnused) {
                 m_unusedPackedPositions.clear();
                 return;

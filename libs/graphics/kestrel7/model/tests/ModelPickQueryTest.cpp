@@ -337,6 +337,9 @@ TEST_F(ModelPickQueryTest, WholeBatchFastPathAgreesWithTheGeneralPath)
         } else {
             ASSERT_NE(unused, nullptr);
             EXPECT_EQ(unused->size(), static_cast<size_t>(c.listedUnused));
+            for (const uint32_t v : *unused) {
+                EXPECT_EQ(std::count(desc.lods[0].begin(), desc.lods[0].end(), v), 0) << v;
+            }
         }
 
         m_query.viewProjection = Matrix4x4::Identity();
@@ -393,6 +396,9 @@ TEST_F(ModelPickQueryTest, WholeBatchFastPathAgreesWithTheGeneralPath)
                       m_query.TestModel(PickWorld(), instances, 0, PART_ID))
                 << y;
         }
+        CheckedPacket again(bytes.data(), bytes.size());
+        ASSERT_EQ(batch.Decode(again, GeometryBodyFlags(desc)), GeometryBatch::DecodeStatus::OK);
+        EXPECT_EQ(batch.GetUnusedPackedPositions(), nullptr) << "listed again only when the positions are packed";
     }
 }
 
