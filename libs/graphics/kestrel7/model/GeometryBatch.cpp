@@ -74,6 +74,9 @@ GeometryBatch::GeometryBatch(const GeometryBatch& other)
     , m_vertexDataBuffer(other.m_vertexDataBuffer)
     , m_vertexDataBufferPos(other.m_vertexDataBufferPos)
     , m_vertexDataBufferPosLP(other.m_vertexDataBufferPosLP)
+    , m_coveredIndexCount(other.m_coveredIndexCount)
+    , m_coveredVertexCount(other.m_coveredVertexCount)
+    , m_unusedPackedPositions(other.m_unusedPackedPositions)
 {
 }
 
@@ -85,6 +88,8 @@ GeometryBatch::~GeometryBatch()
 void GeometryBatch::Clear()
 {
     ReleaseGPUResources();
+    m_coveredIndexCount = 0;
+    m_coveredVertexCount = 0;
     m_aabb.Reset();
     m_boneCount = 1;
     m_dirty = 0;
@@ -204,6 +209,8 @@ bool GeometryBatch::Append(const GeometryBatch& other, bool keepAnimationMaps)
     ZUN_ASSERT(!m_vertexDataBuffer.empty() && !m_vertexDataBufferPos.empty());
     ZUN_ASSERT(other.m_vertexDataBuffer.size() == other.m_vertexDataBufferPos.size());
     ZUN_ASSERT(m_numLods > 0 && other.m_numLods > 0);
+    m_coveredIndexCount = 0;
+    m_coveredVertexCount = 0;
 
     // Everything that could refuse is decided before anything changes.
     const size_t offset = m_vertexDataBuffer.size();
@@ -333,6 +340,8 @@ bool GeometryBatch::ExtractParts(std::span<const PartRange> parts, std::span<uin
 {
     ZUN_ASSERT(newFirstVertices.size() >= parts.size());
     ZUN_ASSERT(!VertexBuffersInitialised());
+    m_coveredIndexCount = 0;
+    m_coveredVertexCount = 0;
     const size_t vertexCount = m_vertexDataBufferPos.size();
     ZUN_ASSERT(m_vertexDataBuffer.size() == vertexCount);
 

@@ -250,6 +250,16 @@ public:
     // caller marks the batch dirty.
     std::span<PositionRecord> GetPositions() { return m_vertexDataBufferPos; }
     std::span<const PackedPosition> GetPackedPositions() const { return m_vertexDataBufferPosLP; }
+    // For the screen pick, worked out when the packed positions are made:
+    // the positions LOD 0 names no index for, ascending, when every index
+    // names a position and few (at most one in 16) are unnamed; null when
+    // not so, or once the indices or positions have changed.
+    const vmk::vector<uint32_t>* GetUnusedPackedPositions() const
+    {
+        const bool known = m_coveredVertexCount != 0 && m_coveredVertexCount == m_vertexDataBufferPosLP.size() &&
+                           m_coveredIndexCount == m_vertexIndexBuffers[0].size();
+        return known ? &m_unusedPackedPositions : nullptr;
+    }
     uint8_t GetBoneCount() const { return m_boneCount; }
     uint8_t GetLabelCount() const { return m_labelCount; }
     std::span<const IdMapEntry> GetBoneIDMap() const { return m_boneIDMap; }
@@ -303,6 +313,11 @@ private:
     std::array<InputAssemblerState, MAX_LOD_LEVELS> m_inputAssemblerStates;
     // LODs whose GPU objects exist.
     int32_t m_uploadedLods = 0;
+    // The LOD 0 index and packed position counts for which the unused
+    // positions were listed (0: not listed).
+    uint32_t m_coveredIndexCount = 0;
+    uint32_t m_coveredVertexCount = 0;
+    vmk::vector<uint32_t> m_unusedPackedPositions;
 };
 
 } // namespace zun::graphics

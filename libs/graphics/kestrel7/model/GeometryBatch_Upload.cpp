@@ -8,6 +8,7 @@
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace zun::graphics {
@@ -96,6 +97,35 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
         packed.label = position.label;
     }
     ModelArray<PositionRecord>().swap(m_vertexDataBufferPos);
+
+    // The positions LOD 0 leaves unnamed, for the screen pick: one bit per
+    // position an index can name (16-bit indices), then one pass over them.
+    m_coveredIndexCount = 0;
+    m_coveredVertexCount = 0;
+    m_unusedPackedPositions.clear();
+    const auto& indices = m_vertexIndexBuffers[0];
+    constexpr size_t NAMEABLE = size_t{1} << 16;
+    const size_t marked = std::min(vertexDataBufferSize, NAMEABLE);
+    std::array<uint64_t, NAMEABLE / 64> used;
+    std::fill_n(used.begin(), (marked + 63) / 64, uint64_t{0});
+    for (const uint16_t index : indices) {
+        if (index >= marked) {
+            return;
+        }
+        used[index / 64] |= uint64_t{1} << (index % 64);
+    }
+    const size_t mostUnused = vertexDataBufferSize / 16;
+    for (size_t v = 0; v < vertexDataBufferSize; ++v) {
+        if (v >= marked || (used[v / 64] >> (v % 64) & 1) == 0) {
+            if (m_unusedPackedPositions.size() == mostUnused) {
+                m_unusedPackedPositions.clear();
+                return;
+            }
+            m_unusedPackedPositions.push_back(static_cast<uint32_t>(v));
+        }
+    }
+    m_coveredIndexCount = static_cast<uint32_t>(indices.size());
+    m_coveredVertexCount = static_cast<uint32_t>(vertexDataBufferSize);
 }
 
 int32_t GeometryBatch::CountKeptLods(std::span<const uint32_t> indexCounts, int32_t numLods)
@@ -162,6 +192,9 @@ void GeometryBatch::ConstructFinishAndUpload()
 void GeometryBatch::ReleaseData()
 {
     ZUN_ASSERT(IsHidden());
+    m_coveredIndexCount = 0;
+    m_coveredVertexCount = 0;
+    vmk::vector<uint32_t>().swap(m_unusedPackedPositions);
     for (auto& list : m_vertexIndexBuffers) {
         ModelArray<uint16_t>().swap(list);
     }

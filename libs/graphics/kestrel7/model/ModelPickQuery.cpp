@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zun::graphics {
 
 namespace {
@@ -98,6 +102,233 @@ struct PickProjection {
     const int32_t sy = ToPickScreen(visible ? py : 0.0f);
     return PickPoint{visible ? sx : ModelPickQuery::NOT_VISIBLE.x, visible ? sy : ModelPickQuery::NOT_VISIBLE.y};
 }
+
+// The screen rectangle of the marked visible points, and how many marked
+// points were not visible.
+struct PickBounds {
+    int32_t minX = ModelPickQuery::SCREEN_LIMIT + 1;
+    int32_t minY = ModelPickQuery::SCREEN_LIMIT + 1;
+    int32_t maxX = -ModelPickQuery::SCREEN_LIMIT - 1;
+    int32_t maxY = -ModelPickQuery::SCREEN_LIMIT - 1;
+    uint32_t hidden = 0;
+
+    // Widens the rectangle by a point when it is marked and visible.
+    void Add(PickPoint screen, bool marked)
+    {
+        const bool visible = IsPickVisible(screen);
+        const bool counted = marked & visible;
+        hidden += marked & !visible;
+        const int32_t lowX = counted ? screen.x : ModelPickQuery::SCREEN_LIMIT + 1;
+        const int32_t lowY = counted ? screen.y : ModelPickQuery::SCREEN_LIMIT + 1;
+        const int32_t highX = counted ? screen.x : -ModelPickQuery::SCREEN_LIMIT - 1;
+        const int32_t highY = counted ? screen.y : -ModelPickQuery::SCREEN_LIMIT - 1;
+        minX = lowX < minX ? lowX : minX;
+        minY = lowY < minY ? lowY : minY;
+        maxX = highX > maxX ? highX : maxX;
+        maxY = highY > maxY ? highY : maxY;
+    }
+};
+
+// A screen point as two 16-bit halves (x low), saturated as SSE2's pack
+// does: visible points fit unchanged.
+inline uint32_t PackPickPoint(PickPoint p)
+{
+    const auto half = [](int32_t value) { return static_cast<uint16_t>(std::clamp(value, -32768, 32767)); };
+    return uint32_t{half(p.x)} | (uint32_t{half(p.y)} << 16);
+}
+
+#if defined(__SSE2__)
+inline int32_t PickLane(__m128i v, int lane)
+{
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    return lanes[lane];
+}
+
+// The smallest (or largest) x and y of 16-bit (x, y) pairs. A visible
+// point's coordinates lie within SCREEN_LIMIT, or are INT32_MIN (a NaN
+// coordinate), which packs to -32768 and alone does: unpacked back exactly.
+inline void PickPairBounds(__m128i pairs, bool smallest, int32_t& x, int32_t& y)
+{
+    alignas(16) int16_t halves[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(halves), pairs);
+    for (int i = 0; i < 8; i += 2) {
+        const int32_t px = halves[i] == -32768 ? INT32_MIN : halves[i];
+        const int32_t py = halves[i + 1] == -32768 ? INT32_MIN : halves[i + 1];
+        x = smallest ? std::min(x, px) : std::max(x, px);
+        y = smallest ? std::min(y, py) : std::max(y, py);
+    }
+}
+
+// ProjectPickVertex for four vertices at a time, with the same operations
+// in the same order (so the same points), and the rectangle widened as
+// PickBounds::Add does. `used` null: every vertex is marked. Answers how
+// many vertices it did (a multiple of four); the caller does the rest.
+uint32_t ProjectPickWindowFour(const GeometryBatch::PackedPosition* window, uint32_t count, const uint32_t* used,
+                               float scale, const PickProjection& m, float halfWidth, float halfHeight,
+                               PickPoint* points, uint32_t* packedPoints, PickBounds& bounds)
+{
+    const uint32_t done = count & ~3u;
+    if (done == 0) {
+        return 0;
+    }
+    const __m128 vScale = _mm_set1_ps(scale);
+    const __m128 vHalfWidth = _mm_set1_ps(halfWidth);
+    const __m128 vHalfHeight = _mm_set1_ps(halfHeight);
+    const __m128 minClipW = _mm_set1_ps(ModelPickQuery::MIN_CLIP_W);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 limit = _mm_set1_ps(static_cast<float>(ModelPickQuery::SCREEN_LIMIT));
+    const __m128 negativeLimit = _mm_set1_ps(-static_cast<float>(ModelPickQuery::SCREEN_LIMIT));
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128i notVisibleX = _mm_set1_epi32(ModelPickQuery::NOT_VISIBLE.x);
+    const __m128i notVisibleY = _mm_set1_epi32(ModelPickQuery::NOT_VISIBLE.y);
+    const __m128i allOnes = _mm_set1_epi32(-1);
+    __m128 column[4][4];
+    for (int r = 0; r < 4; ++r) {
+        column[0][r] = _mm_set1_ps(m.x[r]);
+        column[1][r] = _mm_set1_ps(m.y[r]);
+        column[2][r] = _mm_set1_ps(m.z[r]);
+        column[3][r] = _mm_set1_ps(m.w[r]);
+    }
+    const auto clip = [&](const __m128* c, __m128 x, __m128 y, __m128 z) {
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, c[0]), _mm_mul_ps(y, c[1])), _mm_mul_ps(z, c[2])), c[3]);
+    };
+    // The same as ToPickScreen: max and min keep the second operand for NaN.
+    const auto toScreen = [&](__m128 value) {
+        return _mm_cvttps_epi32(_mm_min_ps(limit, _mm_max_ps(negativeLimit, value)));
+    };
+    // The rectangle on the 16-bit (x, y) pairs (see PickPairBounds).
+    const __m128i lowEmpty = _mm_set1_epi16(ModelPickQuery::SCREEN_LIMIT + 1);
+    const __m128i highEmpty = _mm_set1_epi16(-ModelPickQuery::SCREEN_LIMIT - 1);
+    __m128i lowPairs = lowEmpty;
+    __m128i highPairs = highEmpty;
+    __m128i hidden = _mm_setzero_si128();
+    for (uint32_t v = 0; v < done; v += 4) {
+        // Four 8-byte vertices to x, y and z lanes.
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + v));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + v + 2));
+        const __m128i t0 = _mm_unpacklo_epi16(a, b);
+        const __m128i t1 = _mm_unpackhi_epi16(a, b);
+        const __m128i xy = _mm_unpacklo_epi16(t0, t1);
+        const __m128i zw = _mm_unpackhi_epi16(t0, t1);
+        const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(xy, xy), 16)), vScale);
+        const __m128 y = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(xy, xy), 16)), vScale);
+        const __m128 z = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(zw, zw), 16)), vScale);
+        const __m128 cw = clip(column[3], x, y, z);
+        const __m128 cz = clip(column[2], x, y, z);
+        const __m128 visible = _mm_and_ps(_mm_cmpge_ps(cw, minClipW), _mm_cmpge_ps(cz, _mm_xor_ps(cw, signBit)));
+        const __m128 inverseW = _mm_div_ps(one, _mm_or_ps(_mm_and_ps(visible, cw), _mm_andnot_ps(visible, one)));
+        const __m128 cx = clip(column[0], x, y, z);
+        const __m128 cy = clip(column[1], x, y, z);
+        const __m128 px = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(cx, inverseW), vHalfWidth), vHalfWidth);
+        const __m128 py = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(cy, inverseW), vHalfHeight), vHalfHeight);
+        const __m128i shown = _mm_castps_si128(visible);
+        const __m128i sx = toScreen(_mm_and_ps(visible, px));
+        const __m128i sy = toScreen(_mm_and_ps(visible, py));
+        const __m128i screenX = _mm_or_si128(_mm_and_si128(shown, sx), _mm_andnot_si128(shown, notVisibleX));
+        const __m128i screenY = _mm_or_si128(_mm_and_si128(shown, sy), _mm_andnot_si128(shown, notVisibleY));
+        const __m128i low = _mm_unpacklo_epi32(screenX, screenY);
+        const __m128i high = _mm_unpackhi_epi32(screenX, screenY);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(points + v), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(points + v + 2), high);
+        const __m128i pairs = _mm_packs_epi32(low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(packedPoints + v), pairs);
+
+        const __m128i marked =
+            used == nullptr
+                ? allOnes
+                : _mm_xor_si128(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(used + v)),
+                                                _mm_setzero_si128()),
+                                allOnes);
+        const __m128i counted = _mm_and_si128(marked, shown);
+        hidden = _mm_sub_epi32(hidden, _mm_andnot_si128(shown, marked));
+        // Each vertex's mark in both halves of its pair.
+        const __m128i countedPairs =
+            _mm_packs_epi32(_mm_unpacklo_epi32(counted, counted), _mm_unpackhi_epi32(counted, counted));
+        const __m128i kept = _mm_and_si128(countedPairs, pairs);
+        lowPairs = _mm_min_epi16(lowPairs, _mm_or_si128(kept, _mm_andnot_si128(countedPairs, lowEmpty)));
+        highPairs = _mm_max_epi16(highPairs, _mm_or_si128(kept, _mm_andnot_si128(countedPairs, highEmpty)));
+    }
+    PickPairBounds(lowPairs, true, bounds.minX, bounds.minY);
+    PickPairBounds(highPairs, false, bounds.maxX, bounds.maxY);
+    for (int lane = 0; lane < 4; ++lane) {
+        bounds.hidden += static_cast<uint32_t>(PickLane(hidden, lane));
+    }
+    return done;
+}
+#endif
+
+// Projects a static window into `points` (and `packedPoints`) and widens
+// `bounds` by the marked visible points (`used` null: all are marked).
+void ProjectPickWindow(const GeometryBatch::PackedPosition* window, uint32_t count, const uint32_t* used, float scale,
+                       const PickProjection& projection, float halfWidth, float halfHeight, PickPoint* points,
+                       uint32_t* packedPoints, PickBounds& bounds)
+{
+    uint32_t v = 0;
+#if defined(__SSE2__)
+    v = ProjectPickWindowFour(window, count, used, scale, projection, halfWidth, halfHeight, points, packedPoints,
+                              bounds);
+#endif
+    for (; v < count; ++v) {
+        points[v] = ProjectPickVertex(window[v], scale, projection, halfWidth, halfHeight);
+        packedPoints[v] = PackPickPoint(points[v]);
+        bounds.Add(points[v], used == nullptr || used[v] != 0);
+    }
+}
+
+#if defined(__SSE2__)
+// Point mode without checks (every index in the window, every point it
+// names visible, the point within the rectangle, so within SCREEN_LIMIT):
+// PickPointInTriangle for four triangles at a time on the 16-bit points.
+// Each edge function is one multiply-add of 16-bit differences, exact in
+// 32 bits as the scalar products are. The last triangles go one by one.
+[[gnu::noinline]] bool AnyPickTriangleHitFour(const uint16_t* indices, uint32_t begin, uint32_t end,
+                                            uint32_t windowStart, const uint32_t* packedPoints,
+                                            const PickPoint* points, PickPoint point)
+{
+    const __m128i p = _mm_set1_epi32(static_cast<int32_t>(PackPickPoint(point)));
+    // -1 in the y halves: x - (x ^ m) negates them, keeping x.
+    const __m128i yHalves = _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u));
+    const __m128i zero = _mm_setzero_si128();
+    const auto gather = [&](uint32_t j) {
+        const auto at = [&](uint32_t k) {
+            return _mm_cvtsi32_si128(static_cast<int32_t>(packedPoints[indices[k] - windowStart]));
+        };
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(j), at(j + 3)), _mm_unpacklo_epi32(at(j + 6), at(j + 9)));
+    };
+    // (x, y) -> (y, x) in each 32-bit lane.
+    const auto swap = [](__m128i v) { return _mm_or_si128(_mm_slli_epi32(v, 16), _mm_srli_epi32(v, 16)); };
+    // The edge function of edge `from` - `to` at corner `corner`:
+    // (from.y - to.y) * (corner.x - p.x) + (from.x - to.x) * (p.y - corner.y).
+    const auto edge = [&](__m128i from, __m128i to, __m128i corner) {
+        const __m128i toPoint = _mm_sub_epi16(_mm_xor_si128(_mm_sub_epi16(corner, p), yHalves), yHalves);
+        return _mm_madd_epi16(swap(_mm_sub_epi16(from, to)), toPoint);
+    };
+    uint32_t j = begin;
+    for (; j + 12 <= end; j += 12) {
+        const __m128i t1 = gather(j);
+        const __m128i t2 = gather(j + 1);
+        const __m128i t3 = gather(j + 2);
+        const __m128i e1 = edge(t1, t3, t1);
+        const __m128i e2 = edge(t2, t1, t2);
+        const __m128i e3 = edge(t3, t2, t3);
+        const __m128i positive =
+            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(e1, zero), _mm_cmpgt_epi32(e2, zero)), _mm_cmpgt_epi32(e3, zero));
+        const __m128i negative =
+            _mm_and_si128(_mm_and_si128(_mm_cmplt_epi32(e1, zero), _mm_cmplt_epi32(e2, zero)), _mm_cmplt_epi32(e3, zero));
+        if (_mm_movemask_epi8(_mm_or_si128(positive, negative)) != 0) {
+            return true;
+        }
+    }
+    for (; j + 3 <= end; j += 3) {
+        if (PickPointInTriangle(point, points[indices[j] - windowStart], points[indices[j + 1] - windowStart],
+                                points[indices[j + 2] - windowStart])) {
+            return true;
+        }
+    }
+    return false;
+}
+#endif
 
 // What the triangles are tested against: the point, or the segment.
 struct PickTriangleTest {
@@ -426,66 +657,70 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     if (windowStart >= windowEnd) {
         return false;
     }
-    // The vertices the ranges use are marked first; every vertex of the
-    // window is then projected once, in order (the indices use most
-    // vertices several times), and the rectangle takes the visible points
-    // that are marked.
+    // The vertices the ranges use are marked first, unless the batch lists
+    // the few its indices leave unused; every vertex of the window is then
+    // projected once, in order (the indices use most vertices several
+    // times), and the rectangle takes the visible points that are used.
     const uint32_t windowSize = windowEnd - windowStart;
-    // Indices outside the window (they wrap to large values) mark the one
-    // entry past it, without a branch.
-    m_usedVertices.assign(windowSize + 1, 0);
-    uint32_t* const used = m_usedVertices.data();
-    for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
-        const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
-        for (uint32_t j = m_indexRanges[r]; j < end; ++j) {
-            const uint32_t v = indices[j] - windowStart;
-            used[v < windowSize ? v : windowSize] = 1;
+    const vmk::vector<uint32_t>* const unused =
+        modelId == ALL_MODELS && !animated ? batch.GetUnusedPackedPositions() : nullptr;
+    const uint32_t* used = nullptr;
+    bool usesOutside = false;
+    if (unused == nullptr) {
+        // Indices outside the window (they wrap to large values) mark the
+        // one entry past it, without a branch.
+        m_usedVertices.assign(windowSize + 1, 0);
+        uint32_t* const marks = m_usedVertices.data();
+        for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
+            const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
+            for (uint32_t j = m_indexRanges[r]; j < end; ++j) {
+                const uint32_t v = indices[j] - windowStart;
+                marks[v < windowSize ? v : windowSize] = 1;
+            }
         }
+        usesOutside = marks[windowSize] != 0;
+        used = marks;
     }
-    const bool usesOutside = used[windowSize] != 0;
     m_screenPoints.resize(windowSize);
+    m_packedScreenPoints.resize(windowSize);
+    uint32_t* const packedPoints = m_packedScreenPoints.data();
     const float scale = batch.GetDequantisationScale();
     const float halfWidth = static_cast<float>(viewportWidth) * 0.5f;
     const float halfHeight = static_cast<float>(viewportHeight) * 0.5f;
     PickPoint* const screenPoints = m_screenPoints.data();
     const GeometryBatch::PackedPosition* const window = positions.data() + windowStart;
-    int32_t minX = SCREEN_LIMIT + 1;
-    int32_t minY = SCREEN_LIMIT + 1;
-    int32_t maxX = -SCREEN_LIMIT - 1;
-    int32_t maxY = -SCREEN_LIMIT - 1;
-    // Used vertices that are not visible.
-    uint32_t hiddenUsed = 0;
-    // Widens the rectangle by a point when it is marked and visible.
-    const auto addToRect = [](PickPoint screen, uint32_t marked, int32_t& minX, int32_t& minY, int32_t& maxX,
-                              int32_t& maxY, uint32_t& hidden) {
-        const bool visible = IsPickVisible(screen);
-        const bool counted = (marked != 0) & visible;
-        hidden += (marked != 0) & !visible;
-        const int32_t lowX = counted ? screen.x : SCREEN_LIMIT + 1;
-        const int32_t lowY = counted ? screen.y : SCREEN_LIMIT + 1;
-        const int32_t highX = counted ? screen.x : -SCREEN_LIMIT - 1;
-        const int32_t highY = counted ? screen.y : -SCREEN_LIMIT - 1;
-        minX = lowX < minX ? lowX : minX;
-        minY = lowY < minY ? lowY : minY;
-        maxX = highX > maxX ? highX : maxX;
-        maxY = highY > maxY ? highY : maxY;
-    };
+    PickBounds bounds;
     if (animated) {
         for (uint32_t v = 0; v < windowSize; ++v) {
             const GeometryBatch::PackedPosition& packed = window[v];
             const Matrix4x4& matrix = packed.bone < m_boneMatrices.size() ? m_boneMatrices[packed.bone]
                                                                           : m_modelViewProjection;
             screenPoints[v] = ProjectPickVertex(packed, scale, PickProjection::From(matrix), halfWidth, halfHeight);
+            packedPoints[v] = PackPickPoint(screenPoints[v]);
+            bounds.Add(screenPoints[v], used == nullptr || used[v] != 0);
         }
-    } else {
+    } else if (unused != nullptr) {
+        // The runs between the unused vertices (the whole batch's window).
         const PickProjection projection = PickProjection::From(m_modelViewProjection);
-        for (uint32_t v = 0; v < windowSize; ++v) {
-            screenPoints[v] = ProjectPickVertex(window[v], scale, projection, halfWidth, halfHeight);
+        uint32_t from = 0;
+        for (const uint32_t skipped : *unused) {
+            ProjectPickWindow(window + from, skipped - from, nullptr, scale, projection, halfWidth, halfHeight,
+                              screenPoints + from, packedPoints + from, bounds);
+            screenPoints[skipped] = ProjectPickVertex(window[skipped], scale, projection, halfWidth, halfHeight);
+            packedPoints[skipped] = PackPickPoint(screenPoints[skipped]);
+            from = skipped + 1;
         }
+        ProjectPickWindow(window + from, windowSize - from, nullptr, scale, projection, halfWidth, halfHeight,
+                          screenPoints + from, packedPoints + from, bounds);
+    } else {
+        ProjectPickWindow(window, windowSize, used, scale, PickProjection::From(m_modelViewProjection), halfWidth,
+                          halfHeight, screenPoints, packedPoints, bounds);
     }
-    for (uint32_t v = 0; v < windowSize; ++v) {
-        addToRect(screenPoints[v], used[v], minX, minY, maxX, maxY, hiddenUsed);
-    }
+    const int32_t minX = bounds.minX;
+    const int32_t minY = bounds.minY;
+    const int32_t maxX = bounds.maxX;
+    const int32_t maxY = bounds.maxY;
+    const uint32_t hiddenUsed = bounds.hidden;
     const size_t firstDebugRange = m_debugRanges.size();
     if (debug && !coarse) {
         CollectDebugTriangles(instance, indices, windowStart, windowSize, animated);
@@ -515,11 +750,25 @@ bool ModelPickQuery::TestInstance(GeometryBatchInstance& instance, bool coarse, 
     // marks and the rectangle pass tell), the triangles need no checks.
     const PickTriangleTest test{point, segmentStart, segmentEnd};
     const bool checked = usesOutside || hiddenUsed != 0;
+#if defined(__SSE2__)
+    // The point lies in the rectangle; the 16-bit points are exact when the
+    // rectangle lies within SCREEN_LIMIT (a NaN coordinate would not).
+    const bool fourWide = pointMode && !checked && minX >= -SCREEN_LIMIT && minY >= -SCREEN_LIMIT &&
+                          maxX <= SCREEN_LIMIT && maxY <= SCREEN_LIMIT;
+#endif
     bool hit = false;
     for (size_t r = 0; r < m_indexRanges.size(); r += 2) {
         const uint32_t end = std::min<uint32_t>(m_indexRanges[r + 1], static_cast<uint32_t>(indices.size()));
+#if defined(__SSE2__)
+        const bool rangeHit =
+            fourWide ? AnyPickTriangleHitFour(indices.data(), m_indexRanges[r], end, windowStart, packedPoints,
+                                              screenPoints, point)
+                     : AnyPickTriangleHit(checked, pointMode, indices.data(), m_indexRanges[r], end, windowStart,
+                                          windowSize, screenPoints, test);
+#else
         const bool rangeHit = AnyPickTriangleHit(checked, pointMode, indices.data(), m_indexRanges[r], end,
                                                  windowStart, windowSize, screenPoints, test);
+#endif
         if (rangeHit) {
             // Outside debug mode one hit answers for the instance; in it
             // every range that was hit is marked.

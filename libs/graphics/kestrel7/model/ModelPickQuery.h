@@ -10,6 +10,11 @@
 // collector: white for index ranges that were hit, blue for the others; a
 // coarse test draws the rectangle instead (yellow when hit, red when not).
 //
+// Whole static batches (ALL_MODELS) skip marking the used vertices when the
+// batch lists the few its indices leave out; projection and rectangle run
+// four vertices at a time and the point test four triangles at a time
+// (SSE2), with the same results as one at a time.
+//
 // The scratch arrays live in the query and are reused from call to call.
 // Screen coordinates are clamped to +-SCREEN_LIMIT pixels, so that the
 // 32-bit edge products of the triangle test cannot overflow. Drawing thread
@@ -127,6 +132,8 @@ private:
     Matrix4x4 m_model = Matrix4x4::Identity();
     std::vector<Matrix4x4> m_boneMatrices;
     std::vector<PickPoint> m_screenPoints;
+    // The same points as 16-bit x and y halves, for the four-wide test.
+    std::vector<uint32_t> m_packedScreenPoints;
     // Per vertex of the window: whether the tested index ranges use it.
     std::vector<uint32_t> m_usedVertices;
     std::vector<uint32_t> m_indexRanges;

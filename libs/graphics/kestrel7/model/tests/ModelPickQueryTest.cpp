@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace {
@@ -231,6 +233,173 @@ TEST_F(ModelPickQueryTest, UnusedVerticesOfTheWindowStayOutOfTheRectangle)
     m_query.segmentStart = {2, 2};
     m_query.segmentEnd = {99, 6};
     EXPECT_FALSE(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS)) << "between the unused vertices";
+}
+
+// Whether `p` lies strictly inside a triangle whose corners are all
+// visible: the edge functions in 64 bits, one triangle at a time.
+bool ReferencePointHit(std::span<const PickPoint> points, std::span<const uint16_t> indices, PickPoint p)
+{
+    for (size_t j = 0; j + 3 <= indices.size(); j += 3) {
+        const PickPoint a = points[indices[j]];
+        const PickPoint b = points[indices[j + 1]];
+        const PickPoint c = points[indices[j + 2]];
+        if (a == ModelPickQuery::NOT_VISIBLE || b == ModelPickQuery::NOT_VISIBLE || c == ModelPickQuery::NOT_VISIBLE) {
+            continue;
+        }
+        const auto side = [&](PickPoint from, PickPoint to) {
+            return int64_t(to.x - from.x) * (p.y - from.y) - int64_t(to.y - from.y) * (p.x - from.x);
+        };
+        const int64_t e1 = side(a, b);
+        const int64_t e2 = side(b, c);
+        const int64_t e3 = side(c, a);
+        if ((e1 > 0 && e2 > 0 && e3 > 0) || (e1 < 0 && e2 < 0 && e3 < 0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A whole batch listed by the batch as used but for a few vertices is
+// picked without marks and four triangles at a time; the same batch as one
+// part (marks, then the rectangle), and posed with the identity (one vertex
+// at a time), must give the same points, rectangle and hits, and the hits
+// must be those of a plain test of every triangle. A grid of cells with one
+// or two triangles each (alternate windings), some vertices left unused.
+TEST_F(ModelPickQueryTest, WholeBatchFastPathAgreesWithTheGeneralPath)
+{
+    struct Case {
+        const char* name;
+        bool twoTrianglesACell;
+        int32_t extraUnused;
+        bool perspective;
+        int32_t listedUnused;  // -1: no list
+    };
+    const Case cases[] = {
+        {"one triangle a cell: the far corner is unused", false, 0, false, 1},
+        {"two triangles a cell: every vertex used", true, 0, false, 0},
+        {"too many unused vertices to list", false, 4, false, -1},
+        {"perspective: corners behind the camera or far off screen", true, 0, true, 0},
+    };
+    constexpr int32_t CELLS = 5;
+    constexpr int32_t SIDE = CELLS + 1;
+    constexpr int32_t PART_ID = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeometryBodyDesc desc;
+        desc.lods.emplace_back();
+        for (int32_t i = 0; i < SIDE * SIDE + c.extraUnused; ++i) {
+            GeometryVertexDesc vertex;
+            const int32_t x = i % SIDE;
+            const int32_t y = i / SIDE;
+            // Uneven spacing and depths, so that edges cross pixels
+            // unevenly; the far corner and the extra vertices lie past the
+            // grid's other vertices.
+            vertex.position = {static_cast<int16_t>(x * 36 - 90 + (y * 7) % 5), static_cast<int16_t>(y * 35 - 88),
+                               static_cast<int16_t>(((i * 37) % 19 - 9) * 10)};
+            if (i >= SIDE * SIDE - 1) {
+                vertex.position = {static_cast<int16_t>(99 - i % 3), static_cast<int16_t>(99 - 9 * (i % 5)), 0};
+            }
+            desc.vertices.push_back(vertex);
+        }
+        const auto corner = [&](int32_t x, int32_t y) { return static_cast<uint16_t>(y * SIDE + x); };
+        for (int32_t y = 0; y < CELLS; ++y) {
+            for (int32_t x = 0; x < CELLS; ++x) {
+                const bool flip = (x + y) % 2 == 1;
+                const uint16_t a = corner(x, y);
+                const uint16_t b = corner(x + 1, y);
+                const uint16_t d = corner(x, y + 1);
+                desc.lods[0].insert(desc.lods[0].end(), flip ? std::initializer_list<uint16_t>{a, d, b}
+                                                             : std::initializer_list<uint16_t>{a, b, d});
+                desc.faceColours.push_back(0x03C0);
+                if (c.twoTrianglesACell) {
+                    desc.lods[0].insert(desc.lods[0].end(), {b, corner(x + 1, y + 1), d});
+                    desc.faceColours.push_back(0x03C0);
+                }
+            }
+        }
+        auto instance = std::make_unique<GeometryBatchInstance>(nullptr, 1);
+        GeometryBatch& batch = instance->GetBatch();
+        const Bytes bytes = WriteGeometryBody(desc);
+        CheckedPacket packet(bytes.data(), bytes.size());
+        ASSERT_EQ(batch.Decode(packet, GeometryBodyFlags(desc)), GeometryBatch::DecodeStatus::OK);
+        BatchPartRecord part;
+        part.m_modelID = PART_ID;
+        for (auto& range : part.m_lodRanges) {
+            range = {0, static_cast<int32_t>(desc.lods[0].size())};
+        }
+        part.m_firstVertex = 0;
+        part.m_vertexEnd = static_cast<int32_t>(desc.vertices.size());
+        instance->GetParts().push_back(part);
+        batch.CreateSecondaryVertexBuffers();
+        const vmk::vector<uint32_t>* unused = batch.GetUnusedPackedPositions();
+        if (c.listedUnused < 0) {
+            EXPECT_EQ(unused, nullptr);
+        } else {
+            ASSERT_NE(unused, nullptr);
+            EXPECT_EQ(unused->size(), static_cast<size_t>(c.listedUnused));
+            for (const uint32_t v : *unused) {
+                EXPECT_EQ(std::count(desc.lods[0].begin(), desc.lods[0].end(), v), 0) << v;
+            }
+        }
+
+        m_query.viewProjection = Matrix4x4::Identity();
+        if (c.perspective) {
+            // w = 0.3 + z: model z below -30 is behind the camera, and
+            // vertices just in front of it land far off screen.
+            m_query.viewProjection.m[2][3] = 1.0f;
+            m_query.viewProjection.m[3][3] = 0.3f;
+        }
+        const std::vector<GeometryBatchInstance*> instances = {instance.get()};
+        const BoneTransform identity = BoneTransform::Identity();
+        const std::vector<std::span<const BoneTransform>> poses = {std::span<const BoneTransform>(&identity, 1)};
+        const std::span<const uint16_t> indices = batch.GetIndices(0);
+
+        m_query.pointMode = true;
+        m_query.point = {50, 50};
+        m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS);
+        const std::vector<PickPoint> points(m_query.GetScreenPoints().begin(), m_query.GetScreenPoints().end());
+        const PickRect rect = m_query.GetLastRect();
+        m_query.TestModel(PickWorld(), instances, 0, PART_ID);
+        EXPECT_TRUE(std::equal(points.begin(), points.end(), m_query.GetScreenPoints().begin(),
+                               m_query.GetScreenPoints().end()));
+        EXPECT_EQ(m_query.GetLastRect().x, rect.x);
+        EXPECT_EQ(m_query.GetLastRect().y, rect.y);
+        EXPECT_EQ(m_query.GetLastRect().width, rect.width);
+        EXPECT_EQ(m_query.GetLastRect().height, rect.height);
+        m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS, poses);
+        EXPECT_TRUE(std::equal(points.begin(), points.end(), m_query.GetScreenPoints().begin(),
+                               m_query.GetScreenPoints().end()))
+            << "one vertex at a time";
+        if (c.perspective) {
+            EXPECT_TRUE(std::count(points.begin(), points.end(), ModelPickQuery::NOT_VISIBLE) > 0);
+        }
+
+        int32_t hits = 0;
+        for (int32_t y = -1; y <= 101; y += 2) {
+            for (int32_t x = -1; x <= 101; x += 2) {
+                m_query.point = {x, y};
+                const bool expected = ReferencePointHit(points, indices, m_query.point);
+                hits += expected ? 1 : 0;
+                ASSERT_EQ(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS), expected)
+                    << x << ", " << y;
+                ASSERT_EQ(m_query.TestModel(PickWorld(), instances, 0, PART_ID), expected) << x << ", " << y;
+                ASSERT_EQ(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS, poses), expected)
+                    << x << ", " << y;
+            }
+        }
+        EXPECT_GT(hits, 100);
+        m_query.pointMode = false;
+        for (int32_t y = 0; y <= 100; y += 10) {
+            m_query.segmentStart = {0, y};
+            m_query.segmentEnd = {100, 100 - y};
+            EXPECT_EQ(m_query.TestModel(PickWorld(), instances, 0, ModelPickQuery::ALL_MODELS),
+                      m_query.TestModel(PickWorld(), instances, 0, PART_ID))
+                << y;
+        }
+        CheckedPacket again(bytes.data(), bytes.size());
+        ASSERT_EQ(batch.Decode(again, GeometryBodyFlags(desc)), GeometryBatch::DecodeStatus::OK);
+        EXPECT_EQ(batch.GetUnusedPackedPositions(), nullptr) << "listed again only when the positions are packed";
+    }
 }
 
 // A triangle with a corner behind the camera, or a corner outside its
