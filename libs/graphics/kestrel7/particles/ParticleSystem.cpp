@@ -65,6 +65,11 @@ ParticleEmitter::ParticleEmitter(vmk::shared_ptr<ModelParticleSource> emitterSou
                    int32_t(m_particleManager->GetEmitterDefinitions().size()));
     m_managerValue = m_particleManager->GetEmitterValue();
     m_randomValue = NextRandomUnit();
+    ParticleDebugSettings& debug = ParticleDebugSettings::Get();
+    if (int64_t(debug.emitterId) == int64_t(m_definition->m_id)) {
+        debug.normalCentres.clear();
+        debug.normalDirections.clear();
+    }
     m_affectorList.assign(m_definition->m_affectors.begin(), m_definition->m_affectors.end());
     m_effectorList.reserve(m_definition->m_effectors.size() + m_definition->m_localEffectors.size());
     for (const uint32_t index : m_definition->m_effectors) {
@@ -87,6 +92,16 @@ void ParticleEmitter::SetPoints(const Vector3& p0, const Vector3& p1, const Vect
     m_updated = true;
     m_singlePoint = p0 == p1 && p0 == p2;
     m_counters[1] = m_counters[0];
+    ParticleDebugSettings& debug = ParticleDebugSettings::Get();
+    if (debug.normals && m_pointsChanged && int64_t(debug.emitterId) == int64_t(m_definition->m_id) &&
+        debug.normalCentres.size() < ParticleDebugSettings::MAX_NORMALS) {
+        const Vector3 a = p1 - p0;
+        const Vector3 b = p2 - p0;
+        const Vector3 cross(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+        const float length = cross.Length();
+        debug.normalCentres.push_back((p0 + p1 + p2) * (1.0f / 3.0f));
+        debug.normalDirections.push_back(length > 0.0f && std::isfinite(length) ? cross * (1.0f / length) : Vector3());
+    }
 }
 
 const MaterialSettings& ParticleEmitter::GetMaterial(const MaterialSettingsTable& materials) const

@@ -49,8 +49,17 @@ struct ParticleDebugSettings {
     // Each system's bounding box, in white.
     bool bounds = false;
     // A text at each emitter: definition, particles, ranges, links and
-    // effectors.
+    // effectors, with its direction and triangle drawn as lines.
     bool info = false;
+    // The triangles given to the emitters of definition `emitterId`: each
+    // one's centre and unit normal, kept while the switch is on (at most
+    // MAX_NORMALS) and drawn as a point, a line along the normal and the
+    // entry's number; emptied when the switch is off.
+    bool normals = false;
+    int32_t emitterId = -1;
+    static constexpr size_t MAX_NORMALS = 4096;
+    std::vector<Vector3> normalCentres;
+    std::vector<Vector3> normalDirections;
 
     static ParticleDebugSettings& Get();
 };
@@ -97,8 +106,10 @@ public:
     // Drawn and measured: neither disabled nor in conflict.
     bool IsDrawn() const { return m_disabled == 0 && !m_materialConflict; }
 
-    // Where the debug text is drawn; zero until the simulation sets it.
+    // Where the debug text is drawn, and the emitter's direction; zero until
+    // the simulation sets them.
     const Vector3& GetCentre() const { return m_centre; }
+    const Vector3& GetDirection() const { return m_direction; }
     // "Emitter <id> (<particles>)", then the non-zero azimuth and zenith
     // ranges, the above and below links, the affectors with their vectors
     // and kinds, the local effectors, and the height values when linked.

@@ -1,5 +1,7 @@
-// The particle systems' debug drawing: their bounds and, per emitter, a text
-// naming its definition, particle count, ranges, links and effectors.
+// The particle systems' debug drawing: their bounds; per emitter, a text
+// naming its definition, particle count, ranges, links and effectors, with
+// its direction and triangle as lines; and the normals of the triangles given
+// to the emitters of one definition.
 
 #include "libs/graphics/kestrel7/particles/ParticleManager.h"
 #include "libs/graphics/kestrel7/particles/ParticleSystem.h"
@@ -7,6 +9,8 @@
 #include "libs/graphics/primitive/debugbasic/DebugPrimitiveCollectorBasic.h"
 #include "libs/vmk/TextConvert.h"
 
+#include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 
@@ -17,6 +21,9 @@ namespace {
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
 constexpr uint32_t BOX_FLAGS = 3;
 constexpr uint32_t TEXT_FLAGS = 1;
+// World lengths of the normals' lines and of the emitter's direction line.
+constexpr float NORMAL_LENGTH = 32.0f;
+constexpr float DIRECTION_LENGTH = 256.0f;
 
 std::string Number(float value)
 {
@@ -105,8 +112,12 @@ void ParticleSystem::DebugDraw(uint32_t renderPassType, const SceneViewData& vie
 {
     (void)renderPassType;
     (void)view;
-    const ParticleDebugSettings& settings = ParticleDebugSettings::Get();
-    if (!settings.bounds && !settings.info) {
+    ParticleDebugSettings& settings = ParticleDebugSettings::Get();
+    if (!settings.normals) {
+        settings.normalCentres.clear();
+        settings.normalDirections.clear();
+    }
+    if (!settings.bounds && !settings.info && !settings.normals) {
         return;
     }
     DebugPrimitiveCollector* pCollector = DebugPrimitiveCollectorBasic::GetCollector("");
@@ -116,11 +127,30 @@ void ParticleSystem::DebugDraw(uint32_t renderPassType, const SceneViewData& vie
     if (settings.bounds) {
         pCollector->AddAABB(m_bounds, DebugPrimitiveStyle{WHITE, BOX_FLAGS});
     }
-    if (settings.info) {
-        for (const ParticleEmitter& emitter : m_emitters) {
+    for (const ParticleEmitter& emitter : m_emitters) {
+        if (settings.normals && int64_t(settings.emitterId) == int64_t(emitter.GetDefinition().m_id)) {
+            const DebugPrimitiveStyle style{WHITE, 0};
+            const size_t count = std::min(settings.normalCentres.size(), settings.normalDirections.size());
+            for (size_t i = 0; i < count; ++i) {
+                const Vector3& centre = settings.normalCentres[i];
+                pCollector->AddMarker(centre, 1.0f, 1.0f, style);
+                pCollector->AddLine(centre, centre + settings.normalDirections[i] * NORMAL_LENGTH, style);
+                char number[16];
+                std::snprintf(number, sizeof(number), "%d", int32_t(i));
+                pCollector->AddText(centre, number, DebugPrimitiveStyle{WHITE, TEXT_FLAGS});
+            }
+        }
+        if (settings.info) {
             const std::string text = emitter.BuildDebugText();
-            pCollector->AddText(emitter.GetCentre(), text.c_str(),
-                                DebugPrimitiveStyle{emitter.GetDebugTextColour(), TEXT_FLAGS});
+            const DebugPrimitiveStyle style{emitter.GetDebugTextColour(), TEXT_FLAGS};
+            const Vector3& centre = emitter.GetCentre();
+            pCollector->AddText(centre, text.c_str(), style);
+            const DebugPrimitiveStyle lines{style.m_colour, 0};
+            pCollector->AddLine(centre, centre + emitter.GetDirection() * DIRECTION_LENGTH, lines);
+            const std::array<Vector3, 3>& points = emitter.GetPoints();
+            pCollector->AddLine(points[0], points[1], lines);
+            pCollector->AddLine(points[0], points[2], lines);
+            pCollector->AddLine(points[1], points[2], lines);
         }
     }
 }

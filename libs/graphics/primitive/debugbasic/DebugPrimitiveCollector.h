@@ -24,6 +24,8 @@ public:
     virtual void AddTriangle(const Vector3* pPoints, const DebugPrimitiveStyle& style) = 0;
     // A cross of `width` by `height` world units centred on `position`.
     virtual void AddMarker(const Vector3& position, float width, float height, const DebugPrimitiveStyle& style) = 0;
+    // A segment between two world positions.
+    virtual void AddLine(const Vector3& from, const Vector3& to, const DebugPrimitiveStyle& style) = 0;
     virtual void AddAABB(const AABB& box, const DebugPrimitiveStyle& style) = 0;
     virtual void AddOrientedBox(const OrientedBox& box, const DebugPrimitiveStyle& style) = 0;
     virtual void AddText(const Vector3& position, const char* text, const DebugPrimitiveStyle& style) = 0;

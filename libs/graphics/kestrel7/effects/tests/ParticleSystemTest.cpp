@@ -42,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -554,11 +556,19 @@ TEST(ModelParticleSourcesLabelTest, AnEmitterWithAnUntransformableLabelIsSkipped
     }
 }
 
-// Keeps the boxes and texts it is given.
+// Keeps the boxes, texts, markers and lines it is given.
 class RecordingCollector final : public DebugPrimitiveCollector {
 public:
     void AddTriangle(const Vector3*, const DebugPrimitiveStyle&) override {}
-    void AddMarker(const Vector3&, float, float, const DebugPrimitiveStyle&) override {}
+    void AddMarker(const Vector3& position, float, float, const DebugPrimitiveStyle&) override
+    {
+        markers.push_back(position);
+    }
+    void AddLine(const Vector3& from, const Vector3& to, const DebugPrimitiveStyle& style) override
+    {
+        lines.push_back({from, to});
+        lineColours.push_back(style.m_colour);
+    }
     void AddAABB(const AABB& box, const DebugPrimitiveStyle& style) override
     {
         boxes.push_back(box);
@@ -577,6 +587,9 @@ public:
     std::vector<uint32_t> boxColours;
     std::vector<std::string> texts;
     std::vector<uint32_t> textColours;
+    std::vector<Vector3> markers;
+    std::vector<std::array<Vector3, 2>> lines;
+    std::vector<uint32_t> lineColours;
 };
 
 TEST(ParticleSystemTest, DebugDrawingShowsBoundsAndDescribesEachEmitter)
@@ -625,6 +638,58 @@ TEST(ParticleSystemTest, DebugDrawingShowsBoundsAndDescribesEachEmitter)
     EXPECT_EQ(collector.textColours[0], 0xFF00FF00u);
     EXPECT_EQ(collector.texts[1], "Emitter 102 (0) [zen:0 -2] [above 0] [H:0,0,0,0,0]");
     EXPECT_EQ(collector.textColours[1], 0xFF00FFFFu);
+    // Each text comes with the emitter's direction (zero until simulated)
+    // and the three sides of its triangle, in the text's colour.
+    ASSERT_EQ(collector.lines.size(), 8u);
+    EXPECT_EQ(collector.lineColours[0], 0xFF00FF00u);
+    EXPECT_EQ(collector.lineColours[4], 0xFF00FFFFu);
+}
+
+TEST(ParticleSystemTest, NormalsOfOneDefinitionAreKeptWhileTheSwitchIsOnAndDrawnNumbered)
+{
+    ParticleScene scene;
+    ParticleSystem system(scene.manager);
+    ParticleDebugSettings& settings = ParticleDebugSettings::Get();
+    settings.normals = true;
+    settings.emitterId = 101;
+    const SourceHandle watched = Emitter(1);
+    const SourceHandle other = Emitter(2);
+    // A triangle in the z = 0 plane, wound counter-clockwise seen from +z.
+    ASSERT_TRUE(system.UpdateEmitter(scene.materials, watched, {0, 0, 0}, {3, 0, 0}, {0, 3, 0}, false, false));
+    ASSERT_TRUE(system.UpdateEmitter(scene.materials, other, {0, 0, 0}, {0, 0, 3}, {3, 0, 0}, false, false));
+    // A degenerate triangle has no normal: the zero vector.
+    ASSERT_TRUE(system.UpdateEmitter(scene.materials, watched, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, false, false));
+    ASSERT_EQ(settings.normalCentres.size(), 2u) << "only the watched definition's triangles";
+    EXPECT_EQ(settings.normalCentres[0], (Vector3{1, 1, 0}));
+    EXPECT_EQ(settings.normalDirections[0], (Vector3{0, 0, 1}));
+    EXPECT_EQ(settings.normalCentres[1], (Vector3{2, 2, 2}));
+    EXPECT_EQ(settings.normalDirections[1], Vector3());
+
+    RecordingCollector collector;
+    ASSERT_TRUE(DebugPrimitiveCollectorBasic::RegisterCollector("", &collector));
+    system.DebugDraw(RENDER_PASS_MAIN, SceneViewData());
+    ASSERT_EQ(collector.markers.size(), 2u);
+    EXPECT_EQ(collector.markers[0], (Vector3{1, 1, 0}));
+    ASSERT_EQ(collector.lines.size(), 2u);
+    EXPECT_EQ(collector.lines[0][1], (Vector3{1, 1, 32}));
+    EXPECT_EQ(collector.lines[1][0], collector.lines[1][1]);
+    EXPECT_EQ(collector.texts, (std::vector<std::string>{"0", "1"}));
+
+    // Switched off, the next drawing empties the lists and draws nothing.
+    settings.normals = false;
+    system.DebugDraw(RENDER_PASS_MAIN, SceneViewData());
+    EXPECT_TRUE(settings.normalCentres.empty() && settings.normalDirections.empty());
+    EXPECT_EQ(collector.markers.size(), 2u);
+    EXPECT_TRUE(DebugPrimitiveCollectorBasic::UnregisterCollector(""));
+
+    // The lists have a ceiling however long the switch stays on.
+    settings.normals = true;
+    for (size_t i = 0; i <= ParticleDebugSettings::MAX_NORMALS; ++i) {
+        const float z = float(i + 1);
+        system.UpdateEmitter(scene.materials, watched, {0, 0, z}, {1, 0, z}, {0, 1, z}, false, false);
+    }
+    EXPECT_EQ(settings.normalCentres.size(), ParticleDebugSettings::MAX_NORMALS);
+    settings = ParticleDebugSettings();
 }
 
 // A stand-in particle program: each corner lies at its angle (256ths of a

@@ -319,6 +319,7 @@ class BoxCollector final : public DebugPrimitiveCollector {
 public:
     void AddTriangle(const Vector3*, const DebugPrimitiveStyle&) override {}
     void AddMarker(const Vector3&, float, float, const DebugPrimitiveStyle&) override {}
+    void AddLine(const Vector3&, const Vector3&, const DebugPrimitiveStyle&) override {}
     void AddAABB(const AABB& box, const DebugPrimitiveStyle& style) override { m_boxes.emplace_back(box, style); }
     void AddOrientedBox(const OrientedBox&, const DebugPrimitiveStyle&) override {}
     void AddText(const Vector3&, const char*, const DebugPrimitiveStyle&) override {}

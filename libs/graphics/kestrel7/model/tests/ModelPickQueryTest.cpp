@@ -500,6 +500,7 @@ public:
         m_triangles.push_back({{pPoints[0], pPoints[1], pPoints[2]}, style.m_colour});
     }
     void AddMarker(const Vector3&, float, float, const DebugPrimitiveStyle&) override {}
+    void AddLine(const Vector3&, const Vector3&, const DebugPrimitiveStyle&) override {}
     void AddAABB(const AABB&, const DebugPrimitiveStyle&) override {}
     void AddOrientedBox(const OrientedBox&, const DebugPrimitiveStyle&) override {}
     void AddText(const Vector3&, const char*, const DebugPrimitiveStyle&) override {}

@@ -491,6 +491,7 @@ class BoxRecorder final : public DebugPrimitiveCollector {
 public:
     void AddTriangle(const Vector3*, const DebugPrimitiveStyle&) override {}
     void AddMarker(const Vector3&, float, float, const DebugPrimitiveStyle&) override {}
+    void AddLine(const Vector3&, const Vector3&, const DebugPrimitiveStyle&) override {}
     void AddAABB(const AABB& box, const DebugPrimitiveStyle& style) override
     {
         m_boxes.push_back(box);

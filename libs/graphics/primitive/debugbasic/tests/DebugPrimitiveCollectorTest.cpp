@@ -23,6 +23,10 @@ public:
     {
         Record("marker", position.x + width, style);
     }
+    void AddLine(const Vector3& from, const Vector3& to, const DebugPrimitiveStyle& style) override
+    {
+        Record("line", to.y - from.y, style);
+    }
     void AddAABB(const AABB& box, const DebugPrimitiveStyle& style) override { Record("aabb", box.GetMax().x, style); }
     void AddOrientedBox(const OrientedBox& box, const DebugPrimitiveStyle& style) override
     {
@@ -143,10 +147,11 @@ TEST(DebugPrimitiveCollectorTest, SubmissionsReachTheCollector)
     const float centres[4] = {1, 2, 3, 4};
     sink.AddScreenCircles(centres, 2, {0x44FF0000u, 0}, 0.5f);
     sink.AddMarker({1, 0, 0}, 2, 3, {});
+    sink.AddLine({0, 1, 0}, {0, 9, 0}, {0xFF00FF00u, 0});
 
     const std::vector<std::string> expected = {
         "aabb 2 FFFFFFFF 3",       "obb 5 FFFFFFFF 3",        "triangle 7 80FF0000 1", "text batch 3 1",
-        "rectangles 30 44FFFF00 0", "circles 4.5 44FF0000 0", "marker 3 FFFFFFFF 0",
+        "rectangles 30 44FFFF00 0", "circles 4.5 44FF0000 0", "marker 3 FFFFFFFF 0",  "line 8 FF00FF00 0",
     };
     EXPECT_EQ(collector.m_lines, expected);
 }

@@ -876,6 +876,7 @@ class TextCollector final : public zun::graphics::DebugPrimitiveCollector {
 public:
     void AddTriangle(const Vector3*, const zun::graphics::DebugPrimitiveStyle&) override {}
     void AddMarker(const Vector3&, float, float, const zun::graphics::DebugPrimitiveStyle&) override {}
+    void AddLine(const Vector3&, const Vector3&, const zun::graphics::DebugPrimitiveStyle&) override {}
     void AddAABB(const zun::AABB&, const zun::graphics::DebugPrimitiveStyle& style) override
     {
         boxColours.push_back(style.m_colour);
