@@ -46,6 +46,20 @@ void ClientScript::FuseGroups() const
             if (codeAt(i + 1) == PUSH_INT && codeAt(i + 2) == ADD && codeAt(i + 3) == POP_LOCAL &&
                 m_intOperands[i + 3] == m_intOperands[i]) {
                 m_fastOps[i] = FAST_LOCAL_ADD;
+                // Followed by the test of the same local: the loop's step.
+                // The branch's op is still its own here.
+                if (codeAt(i + 4) == PUSH_LOCAL && m_intOperands[i + 4] == m_intOperands[i] &&
+                    codeAt(i + 5) == PUSH_INT) {
+                    switch (i + 6 < count ? m_fastOps[i + 6] : uint8_t(FAST_END)) {
+                    case FAST_BRANCH_NOT: m_fastOps[i] = FAST_STEP_TEST_NOT; break;
+                    case FAST_BRANCH_EQUALS: m_fastOps[i] = FAST_STEP_TEST_EQUALS; break;
+                    case FAST_BRANCH_LESS: m_fastOps[i] = FAST_STEP_TEST_LESS; break;
+                    case FAST_BRANCH_GREATER: m_fastOps[i] = FAST_STEP_TEST_GREATER; break;
+                    case FAST_BRANCH_LESS_EQUAL: m_fastOps[i] = FAST_STEP_TEST_LESS_EQUAL; break;
+                    case FAST_BRANCH_GREATER_EQUAL: m_fastOps[i] = FAST_STEP_TEST_GREATER_EQUAL; break;
+                    default: break;
+                    }
+                }
                 continue;
             }
             if (codeAt(i + 1) == PUSH_INT) {

@@ -115,6 +115,15 @@ public:
         // result dropped by a pop_int_discard or not): the runner answers it
         // from the locals when the code has a read of its own.
         FAST_LOCAL2_RANGE,
+        // A loop's step and test: push_int_local L, push_int k, add,
+        // pop_int_local L, then push_int_local L, push_int m and a
+        // compare-and-branch (the increment group, then a test group).
+        FAST_STEP_TEST_NOT,
+        FAST_STEP_TEST_EQUALS,
+        FAST_STEP_TEST_LESS,
+        FAST_STEP_TEST_GREATER,
+        FAST_STEP_TEST_LESS_EQUAL,
+        FAST_STEP_TEST_GREATER_EQUAL,
         FAST_END,
         FAST_OP_COUNT
     };

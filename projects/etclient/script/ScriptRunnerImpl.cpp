@@ -525,6 +525,8 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
         &&op_test_equals,      &&op_test_less,        &&op_test_greater,
         &&op_test_less_equal,  &&op_test_greater_equal, &&op_push_local2,
         &&op_range_discard,    &&op_range_folded_discard, &&op_local2_range,
+        &&op_step_test_not,    &&op_step_test_equals, &&op_step_test_less,
+        &&op_step_test_greater, &&op_step_test_less_equal, &&op_step_test_greater_equal,
         &&op_end};
 // The next instruction in order: the budget, then straight to its handler.
 #define ZUN_SCRIPT_NEXT()                                                                                     \
@@ -686,6 +688,34 @@ op_local_add: {
     ZUN_SCRIPT_TEST(op_test_less_equal, a <= b)
     ZUN_SCRIPT_TEST(op_test_greater_equal, a >= b)
 #undef ZUN_SCRIPT_TEST
+// The increment group and the test group after it on the same local (a
+// loop's step and test): seven instructions. Else the increment runs as
+// its own group (or its first instruction alone) and the test after it.
+#define ZUN_SCRIPT_STEP_TEST(label, test)                                                                      \
+    label: {                                                                                                    \
+        const int32_t local = pOperands[position];                                                              \
+        if (inlineMath && uint32_t(local) < localCount && ZUN_SCRIPT_GROUP_FITS(7, 2)) {                        \
+            int32_t& value = pLocals[size_t(local)];                                                            \
+            const int32_t a = int32_t(uint32_t(value) + uint32_t(pOperands[position + 1]));                     \
+            const int32_t b = pOperands[position + 5];                                                          \
+            value = a;                                                                                          \
+            position += 6;                                                                                      \
+            executed += 7;                                                                                      \
+            if (test) {                                                                                         \
+                position += pOperands[position];                                                                \
+                ZUN_SCRIPT_JUMP_NEXT();                                                                         \
+            }                                                                                                   \
+            ZUN_SCRIPT_NEXT();                                                                                  \
+        }                                                                                                       \
+        goto op_local_add;                                                                                      \
+    }
+    ZUN_SCRIPT_STEP_TEST(op_step_test_not, a != b)
+    ZUN_SCRIPT_STEP_TEST(op_step_test_equals, a == b)
+    ZUN_SCRIPT_STEP_TEST(op_step_test_less, a < b)
+    ZUN_SCRIPT_STEP_TEST(op_step_test_greater, a > b)
+    ZUN_SCRIPT_STEP_TEST(op_step_test_less_equal, a <= b)
+    ZUN_SCRIPT_STEP_TEST(op_step_test_greater_equal, a >= b)
+#undef ZUN_SCRIPT_STEP_TEST
 op_push_local2: {
     const int32_t first = pOperands[position];
     const int32_t second = pOperands[position + 1];

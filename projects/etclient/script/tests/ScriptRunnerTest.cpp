@@ -13,6 +13,10 @@
 #include <vector>
 
 namespace zun {
+
+int32_t RunMathRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script, bool useSecondActive,
+                     bool componentFromStack);
+
 namespace {
 
 using scripttest::ScriptMachine;
@@ -754,7 +758,7 @@ constexpr int32_t COUNTING_LOOP_INSTRUCTIONS = 72;
 TEST(ScriptRunnerGroups, GroupsGiveTheResultsOfTheirInstructions)
 {
     struct Case {
-        const char* name;
+        std::string name;
         std::string script;
         std::vector<int32_t> stack;
     };
@@ -783,7 +787,21 @@ TEST(ScriptRunnerGroups, GroupsGiveTheResultsOfTheirInstructions)
         cases.push_back({mnemonic, setLocals + " push_int_local 0\n push_int " + std::to_string(constant) + "\n " +
                                        mnemonic + " yes\n push_int 0\n return\n yes:\n push_int 1\n return",
                          {taken ? 1 : 0}});
+        // The same compare after a step of the local (4 + 1 - 1 = 5): the
+        // step-and-test group.
+        cases.push_back({std::string("step then ") + mnemonic,
+                         setLocals + " push_int 4\n pop_int_local 0\n push_int_local 0\n push_int 1\n add\n"
+                                     " pop_int_local 0\n push_int_local 0\n push_int " + std::to_string(constant) +
+                             "\n " + mnemonic + " yes\n push_int_local 0\n push_int 0\n return\n yes:\n"
+                             " push_int_local 0\n push_int 1\n return",
+                         {5, taken ? 1 : 0}});
     }
+    // A step and a test of different locals are two groups.
+    cases.push_back({"step of one local, test of another",
+                     setLocals + " push_int_local 0\n push_int 1\n add\n pop_int_local 0\n push_int_local 1\n"
+                                 " push_int -3\n branch_equals yes\n push_int 0\n return\n yes:\n"
+                                 " push_int_local 0\n return",
+                     {6}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + std::string(": ") + c.script);
         ScriptMachine machine;
@@ -795,16 +813,46 @@ TEST(ScriptRunnerGroups, GroupsGiveTheResultsOfTheirInstructions)
     }
 }
 
+int32_t ForwardToMath(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script, bool second, bool fromStack)
+{
+    return RunMathRange(runner, code, script, second, fromStack);
+}
+
 // The budget counts each instruction of a group: the loop runs whole with
-// its count of instructions and fails with any budget below.
+// its count of instructions and fails with any budget below, leaving the
+// stack its instructions one by one leave (the math range behind another
+// handler runs the adds unfused).
 TEST(ScriptRunnerGroups, TheBudgetCountsEveryInstructionOfAGroup)
 {
-    ScriptMachine machine;
-    machine.m_archive.Add(1, COUNTING_LOOP);
-    machine.Start();
-    for (int32_t budget = 1; budget <= COUNTING_LOOP_INSTRUCTIONS; ++budget) {
-        ASSERT_TRUE(machine.Run(1, {}, budget));
-        EXPECT_EQ(machine.m_pRunner->m_error.m_status, budget == COUNTING_LOOP_INSTRUCTIONS ? 0 : 1) << budget;
+    // The loop's step and test, and the two groups alone: an increment of
+    // another local, a test after a plain push.
+    const std::string script = std::string(".locals 2 0\n loop:\n push_int_local 1\n push_int 2\n add\n"
+                                           " pop_int_local 0\n push_int_local 1\n push_int 3\n add\n"
+                                           " pop_int_local 1\n push_int_local 0\n push_int 10\n"
+                                           " branch_less_than loop\n push_int 0\n pop_int_local 0\n") +
+                               std::string(COUNTING_LOOP).substr(std::string(".locals 1 0\n").size());
+    for (const std::string& body : {std::string(COUNTING_LOOP), script}) {
+        SCOPED_TRACE(body);
+        ScriptMachine fused;
+        fused.m_archive.Add(1, body);
+        fused.Start();
+        ScriptMachine unfused;
+        unfused.m_archive.Add(1, body);
+        unfused.Start().SetRangeHandler(4000, &ForwardToMath);
+        // The first budget the one-by-one run finishes with is its count.
+        int32_t budget = 0;
+        do {
+            ++budget;
+            ASSERT_TRUE(fused.Run(1, {}, budget));
+            ASSERT_TRUE(unfused.Run(1, {}, budget));
+            EXPECT_EQ(fused.m_pRunner->m_error.m_status, unfused.m_pRunner->m_error.m_status) << budget;
+            EXPECT_EQ(fused.IntStack(), unfused.IntStack()) << budget;
+            EXPECT_EQ(fused.m_pRunner->m_intLocals, unfused.m_pRunner->m_intLocals) << budget;
+        } while (unfused.m_pRunner->m_error.m_status != 0 && budget < 1000);
+        EXPECT_EQ(unfused.m_pRunner->m_error.m_status, 0);
+        if (body == COUNTING_LOOP) {
+            EXPECT_EQ(budget, COUNTING_LOOP_INSTRUCTIONS);
+        }
     }
 }
 
@@ -815,6 +863,9 @@ TEST(ScriptRunnerGroups, AGroupWithoutStackRoomFaultsAsItsInstructionsWould)
     const std::vector<std::pair<const char*, const char*>> groups = {
         {"increment", " push_int_local 0\n push_int 1\n add\n pop_int_local 0\n"},
         {"loop test", " push_int_local 0\n push_int 1\n branch_less_than next\n next:\n"},
+        {"loop step and test",
+         " push_int_local 0\n push_int 1\n add\n pop_int_local 0\n push_int_local 0\n push_int 1\n"
+         " branch_less_than next\n next:\n"},
         {"two locals", " push_int_local 0\n push_int_local 0\n pop_int_discard\n pop_int_discard\n"},
     };
     for (const auto& [name, group] : groups) {
