@@ -76,7 +76,9 @@ void ClientScript::FuseGroups() const
             if (codeAt(i + 1) == PUSH_LOCAL) {
                 // The code's own op is still FAST_RANGE here: its discard is
                 // marked when the loop reaches it.
-                m_fastOps[i] = i + 2 < count && m_fastOps[i + 2] == FAST_RANGE ? FAST_LOCAL2_RANGE : FAST_PUSH_LOCAL2;
+                m_fastOps[i] = i + 2 < count && m_fastOps[i + 2] == FAST_RANGE
+                                   ? (codeAt(i + 3) == CODE_POP_INT ? FAST_LOCAL2_RANGE_DISCARD : FAST_LOCAL2_RANGE)
+                                   : FAST_PUSH_LOCAL2;
             }
         } else if (codeAt(i + 1) == CODE_POP_INT) {
             if (m_fastOps[i] == FAST_RANGE) {

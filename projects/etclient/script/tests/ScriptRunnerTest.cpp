@@ -713,21 +713,28 @@ TEST(ScriptRunnerReads, ReadsAnswerAsTheirHandlersAndGiveWayToThem)
 TEST(ScriptRunnerReads, BudgetAndStackRoomAreTheInstructionsOwn)
 {
     const std::string body = " push_int_local 0\n push_int_local 1\n 1005 0\n pop_int_discard\n push_int 9\n return";
-    constexpr int32_t INSTRUCTIONS = 10;
-    ScriptMachine machine;
-    machine.m_archive.Add(1, TWO_LOCALS + body);
-    StartWithReads(machine);
-    for (int32_t budget = 1; budget <= INSTRUCTIONS; ++budget) {
-        std::vector<int32_t> stacks[2];
-        for (const bool decline : {false, true}) {
-            g_declineReads = decline;
-            ASSERT_TRUE(machine.Run(1, {}, budget));
-            EXPECT_EQ(machine.m_pRunner->m_error.m_status, budget == INSTRUCTIONS ? 0 : 1) << budget << decline;
-            stacks[decline ? 1 : 0] = machine.IntStack();
+    // The read's result dropped, and kept.
+    const std::vector<std::tuple<std::string, int32_t, std::vector<int32_t>>> runs = {
+        {body, 10, {9}},
+        {" push_int_local 0\n push_int_local 1\n 1005 0\n push_int 9\n return", 9, {34, 9}},
+    };
+    for (const auto& [script, instructions, last] : runs) {
+        SCOPED_TRACE(script);
+        ScriptMachine machine;
+        machine.m_archive.Add(1, TWO_LOCALS + script);
+        StartWithReads(machine);
+        for (int32_t budget = 1; budget <= instructions; ++budget) {
+            std::vector<int32_t> stacks[2];
+            for (const bool decline : {false, true}) {
+                g_declineReads = decline;
+                ASSERT_TRUE(machine.Run(1, {}, budget));
+                EXPECT_EQ(machine.m_pRunner->m_error.m_status, budget == instructions ? 0 : 1) << budget << decline;
+                stacks[decline ? 1 : 0] = machine.IntStack();
+            }
+            EXPECT_EQ(stacks[0], stacks[1]) << budget;
         }
-        EXPECT_EQ(stacks[0], stacks[1]) << budget;
+        EXPECT_EQ(machine.IntStack(), last);
     }
-    EXPECT_EQ(machine.IntStack(), std::vector<int32_t>{9});
     for (const bool decline : {false, true}) {
         g_declineReads = decline;
         for (const int32_t below : {998, 999}) {
