@@ -178,6 +178,7 @@ void ScriptRunnerImpl::SetRead(int32_t code, int32_t argCount, const CodeRead& r
         index = uint8_t(++m_codeReadCount);
     }
     m_codeReads[index] = read;
+    m_twoValueReads[index] = read.m_argCount == 2 ? read.m_read : nullptr;
 }
 
 void ScriptRunnerImpl::SetActiveObj(const game::Coord& coord, const vmk::shared_ptr<GroundObject>& pObject)
@@ -735,17 +736,16 @@ op_push_local2: {
 // Two locals straight into a code's read, when the code has one taking
 // two values: the three instructions (four with the discard after, which
 // the budget must then cover too) as one step, with the locals never put
-// on the stack; else the two pushes run. Index 0 of the reads is none, so
-// a code without a read fails the argument count.
+// on the stack; else the two pushes run.
 #define ZUN_SCRIPT_LOCAL2_READ(label, discard)                                                                 \
     label: {                                                                                                    \
         const int32_t first = pOperands[position];                                                              \
         const int32_t second = pOperands[position + 1];                                                         \
-        const CodeRead& read = m_codeReads[m_codeReadIndex[size_t(pCodes[position + 2])]];                      \
-        if (read.m_argCount == 2 && read.m_read != nullptr && uint32_t(first) < localCount &&                   \
-            uint32_t(second) < localCount && ZUN_SCRIPT_GROUP_FITS((discard) ? 4 : 3, 2)) {                     \
+        const IntRead read = m_twoValueReads[m_codeReadIndex[size_t(pCodes[position + 2])]];                    \
+        if (read != nullptr && uint32_t(first) < localCount && uint32_t(second) < localCount &&                 \
+            ZUN_SCRIPT_GROUP_FITS((discard) ? 4 : 3, 2)) {                                                      \
             const int32_t args[2] = {pLocals[size_t(first)], pLocals[size_t(second)]};                          \
-            const int64_t result = read.m_read(*this, args);                                                    \
+            const int64_t result = read(*this, args);                                                           \
             if (result != NO_READ) {                                                                            \
                 if (discard) {                                                                                  \
                     position += 3;                                                                              \
