@@ -535,7 +535,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
 // The next instruction in order: the budget, then straight to its handler.
 #define ZUN_SCRIPT_NEXT()                                                                                     \
     do {                                                                                                       \
-        if (left <= 0) {                                                                               \
+        if (left <= 0) {                                                                                       \
             goto out_of_budget;                                                                                \
         }                                                                                                      \
         ++position;                                                                                            \
@@ -581,7 +581,7 @@ op_jump:
         size -= 2;                                                                                              \
         const int32_t a = pStack[size];                                                                         \
         const int32_t b = pStack[size + 1];                                                                     \
-        --left;                                                                                             \
+        --left;                                                                                                 \
         if (test) {                                                                                             \
             position += pOperands[position];                                                                    \
             ZUN_SCRIPT_JUMP_NEXT();                                                                             \
@@ -639,7 +639,7 @@ op_pop_string_discard:
         const uint32_t a = uint32_t(pStack[size - 1]);                                                          \
         const uint32_t b = uint32_t(pStack[size]);                                                              \
         pStack[size - 1] = int32_t(expression);                                                                 \
-        --left;                                                                                             \
+        --left;                                                                                                 \
         ZUN_SCRIPT_NEXT();                                                                                      \
     }                                                                                                           \
     goto op_general;
@@ -676,7 +676,7 @@ op_local_add: {
             const int32_t a = pLocals[size_t(local)];                                                           \
             const int32_t b = pOperands[position + 1];                                                          \
             position += 2;                                                                                      \
-            left -= 3;                                                                                      \
+            left -= 3;                                                                                          \
             if (test) {                                                                                         \
                 position += pOperands[position];                                                                \
                 ZUN_SCRIPT_JUMP_NEXT();                                                                         \
@@ -704,7 +704,7 @@ op_local_add: {
             const int32_t b = pOperands[position + 5];                                                          \
             value = a;                                                                                          \
             position += 6;                                                                                      \
-            left -= 7;                                                                                      \
+            left -= 7;                                                                                          \
             if (test) {                                                                                         \
                 position += pOperands[position];                                                                \
                 ZUN_SCRIPT_JUMP_NEXT();                                                                         \
@@ -822,10 +822,10 @@ op_return:
                                            : NO_READ;                                                           \
                 if (result != NO_READ) {                                                                        \
                     size -= read.m_argCount;                                                                    \
-                    --left;                                                                                 \
-                    if ((discard) && left > 0) {                                                        \
+                    --left;                                                                                     \
+                    if ((discard) && left > 0) {                                                                \
                         ++position;                                                                             \
-                        --left;                                                                             \
+                        --left;                                                                                 \
                     } else {                                                                                    \
                         pStack[size++] = int32_t(result);                                                       \
                     }                                                                                           \
@@ -838,12 +838,12 @@ op_return:
         if (rangeResult == RESULT_CONTINUE && m_error.m_status == ScriptError::STATUS_OK) [[likely]] {          \
             /* Range handlers neither jump nor touch the locals. */                                             \
             size = m_intStackSize;                                                                              \
-            left = limit - int64_t(m_executed) - 1;                                                                          \
+            left = limit - int64_t(m_executed) - 1;                                                             \
             /* The pop_int_discard after it, when it can run. */                                                \
-            if ((discard) && left > 0 && size > 0) {                                                    \
+            if ((discard) && left > 0 && size > 0) {                                                            \
                 --size;                                                                                         \
                 ++position;                                                                                     \
-                --left;                                                                                     \
+                --left;                                                                                         \
             }                                                                                                   \
             ZUN_SCRIPT_NEXT();                                                                                  \
         }                                                                                                       \
