@@ -79,6 +79,12 @@ void ClientScript::FuseGroups() const
                 m_fastOps[i] = i + 2 < count && m_fastOps[i + 2] == FAST_RANGE
                                    ? (codeAt(i + 3) == CODE_POP_INT ? FAST_LOCAL2_RANGE_DISCARD : FAST_LOCAL2_RANGE)
                                    : FAST_PUSH_LOCAL2;
+                if (m_fastOps[i] == FAST_LOCAL2_RANGE_DISCARD && codeAt(i + 4) == PUSH_LOCAL &&
+                    codeAt(i + 5) == PUSH_LOCAL && m_intOperands[i + 4] == m_intOperands[i] &&
+                    m_intOperands[i + 5] == m_intOperands[i + 1] && i + 6 < count && m_fastOps[i + 6] == FAST_RANGE &&
+                    codeAt(i + 7) == CODE_POP_INT) {
+                    m_fastOps[i] = FAST_LOCAL2_READ_PAIR;
+                }
             }
         } else if (codeAt(i + 1) == CODE_POP_INT) {
             if (m_fastOps[i] == FAST_RANGE) {

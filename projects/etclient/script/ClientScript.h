@@ -116,6 +116,9 @@ public:
         // it from the locals when the code has a read of its own.
         FAST_LOCAL2_RANGE,
         FAST_LOCAL2_RANGE_DISCARD,
+        // Two of those with their results dropped, over the same two locals
+        // (the reads of one slot).
+        FAST_LOCAL2_READ_PAIR,
         // A loop's step and test: push_int_local L, push_int k, add,
         // pop_int_local L, then push_int_local L, push_int m and a
         // compare-and-branch (the increment group, then a test group).

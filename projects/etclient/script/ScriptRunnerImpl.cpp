@@ -528,7 +528,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
         &&op_test_equals,      &&op_test_less,        &&op_test_greater,
         &&op_test_less_equal,  &&op_test_greater_equal, &&op_push_local2,
         &&op_range_discard,    &&op_range_folded_discard, &&op_local2_range,
-        &&op_local2_range_discard,
+        &&op_local2_range_discard, &&op_local2_read_pair,
         &&op_step_test_not,    &&op_step_test_equals, &&op_step_test_less,
         &&op_step_test_greater, &&op_step_test_less_equal, &&op_step_test_greater_equal,
         &&op_end};
@@ -763,6 +763,32 @@ op_push_local2: {
     ZUN_SCRIPT_LOCAL2_READ(op_local2_range, false)
     ZUN_SCRIPT_LOCAL2_READ(op_local2_range_discard, true)
 #undef ZUN_SCRIPT_LOCAL2_READ
+// Two such groups with their results dropped over the same two locals: the
+// two reads in turn with one set of guards, eight instructions. A read
+// that declines leaves its group to the pushes and the code's own path, as
+// the group alone does.
+op_local2_read_pair: {
+    const int32_t first = pOperands[position];
+    const int32_t second = pOperands[position + 1];
+    const IntRead firstRead = m_twoValueReads[m_codeReadIndex[size_t(pCodes[position + 2])]];
+    const IntRead secondRead = m_twoValueReads[m_codeReadIndex[size_t(pCodes[position + 6])]];
+    if (firstRead != nullptr && secondRead != nullptr && uint32_t(first) < localCount &&
+        uint32_t(second) < localCount && ZUN_SCRIPT_GROUP_FITS(8, 2)) {
+        const int32_t args[2] = {pLocals[size_t(first)], pLocals[size_t(second)]};
+        if (firstRead(*this, args) == NO_READ) {
+            goto op_push_local2;
+        }
+        position += 4;
+        left -= 4;
+        if (secondRead(*this, args) == NO_READ) {
+            goto op_push_local2;
+        }
+        position += 3;
+        left -= 4;
+        ZUN_SCRIPT_NEXT();
+    }
+    goto op_local2_range_discard;
+}
 #undef ZUN_SCRIPT_GROUP_FITS
 // The new script's arrays and locals, after a gosub or a return.
 #define ZUN_SCRIPT_LOAD_SCRIPT()                                                                              \

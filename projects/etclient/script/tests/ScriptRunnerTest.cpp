@@ -615,11 +615,13 @@ struct ReadCalls {
 };
 ReadCalls g_readCalls;
 bool g_declineReads = false;
+// When not 0, the read call of this number (counted in g_readCalls) declines.
+int32_t g_declineCall = 0;
 
 int64_t TensRead(ScriptRunnerImpl&, const int32_t* pArgs)
 {
     ++g_readCalls.reads;
-    return g_declineReads ? ScriptRunnerImpl::NO_READ : int64_t(int32_t(uint32_t(pArgs[0]) * 10u + uint32_t(pArgs[1])));
+    return g_declineReads || g_readCalls.reads == g_declineCall ? ScriptRunnerImpl::NO_READ : int64_t(int32_t(uint32_t(pArgs[0]) * 10u + uint32_t(pArgs[1])));
 }
 
 int64_t NegateRead(ScriptRunnerImpl&, const int32_t* pArgs)
@@ -670,6 +672,14 @@ TEST(ScriptRunnerReads, ReadsAnswerAsTheirHandlersAndGiveWayToThem)
         {"from two locals", locals + " push_int_local 0\n push_int_local 1\n 1005 0\n return", {34}, 0, false},
         {"from two locals, dropped",
          locals + " push_int_local 0\n push_int_local 1\n 1005 0\n pop_int_discard\n return", {}, 0, false},
+        {"two from the same locals, dropped",
+         locals + " push_int_local 0\n push_int_local 1\n 1005 0\n pop_int_discard\n push_int_local 0\n"
+                  " push_int_local 1\n 1005 0\n pop_int_discard\n push_int 5\n return",
+         {5}, 0, false},
+        {"two from other locals, dropped",
+         locals + " push_int_local 0\n push_int_local 1\n 1005 0\n pop_int_discard\n push_int_local 1\n"
+                  " push_int_local 0\n 1005 0\n return",
+         {43}, 0, false},
         {"from the stack, dropped", " push_int 3\n push_int 4\n 1005 0\n pop_int_discard\n return", {}, 0, false},
         {"a read of one value after two locals", locals + " push_int_local 0\n push_int_local 1\n 1007 0\n return",
          {3, -4}, 0, false},
@@ -713,10 +723,14 @@ TEST(ScriptRunnerReads, ReadsAnswerAsTheirHandlersAndGiveWayToThem)
 TEST(ScriptRunnerReads, BudgetAndStackRoomAreTheInstructionsOwn)
 {
     const std::string body = " push_int_local 0\n push_int_local 1\n 1005 0\n pop_int_discard\n push_int 9\n return";
-    // The read's result dropped, and kept.
+    // The read's result dropped, and kept; two reads of the same locals
+    // dropped, every read answering, all declining, and one of the two
+    // declining.
+    const std::string pair = " push_int_local 0\n push_int_local 1\n 1005 0\n pop_int_discard\n" + body;
     const std::vector<std::tuple<std::string, int32_t, std::vector<int32_t>>> runs = {
         {body, 10, {9}},
         {" push_int_local 0\n push_int_local 1\n 1005 0\n push_int 9\n return", 9, {34, 9}},
+        {pair, 14, {9}},
     };
     for (const auto& [script, instructions, last] : runs) {
         SCOPED_TRACE(script);
@@ -724,17 +738,22 @@ TEST(ScriptRunnerReads, BudgetAndStackRoomAreTheInstructionsOwn)
         machine.m_archive.Add(1, TWO_LOCALS + script);
         StartWithReads(machine);
         for (int32_t budget = 1; budget <= instructions; ++budget) {
-            std::vector<int32_t> stacks[2];
-            for (const bool decline : {false, true}) {
-                g_declineReads = decline;
+            std::vector<int32_t> stacks[4];
+            for (const int32_t decline : {0, 1, 2, 3}) {
+                g_declineReads = decline == 1;
+                g_declineCall = decline - 1;
+                g_readCalls = ReadCalls{};
                 ASSERT_TRUE(machine.Run(1, {}, budget));
                 EXPECT_EQ(machine.m_pRunner->m_error.m_status, budget == instructions ? 0 : 1) << budget << decline;
-                stacks[decline ? 1 : 0] = machine.IntStack();
+                stacks[decline] = machine.IntStack();
             }
-            EXPECT_EQ(stacks[0], stacks[1]) << budget;
+            for (const int32_t decline : {1, 2, 3}) {
+                EXPECT_EQ(stacks[0], stacks[decline]) << budget << decline;
+            }
         }
         EXPECT_EQ(machine.IntStack(), last);
     }
+    g_declineCall = 0;
     for (const bool decline : {false, true}) {
         g_declineReads = decline;
         for (const int32_t below : {998, 999}) {
