@@ -46,6 +46,20 @@ void ClientScript::FuseGroups() const
             if (codeAt(i + 1) == PUSH_INT && codeAt(i + 2) == ADD && codeAt(i + 3) == POP_LOCAL &&
                 m_intOperands[i + 3] == m_intOperands[i]) {
                 m_fastOps[i] = FAST_LOCAL_ADD;
+                // Followed by the test of the same local: the loop's step.
+                // The branch's op is still its own here.
+                if (codeAt(i + 4) == PUSH_LOCAL && m_intOperands[i + 4] == m_intOperands[i] &&
+                    codeAt(i + 5) == PUSH_INT) {
+                    switch (i + 6 < count ? m_fastOps[i + 6] : uint8_t(FAST_END)) {
+                    case FAST_BRANCH_NOT: m_fastOps[i] = FAST_STEP_TEST_NOT; break;
+                    case FAST_BRANCH_EQUALS: m_fastOps[i] = FAST_STEP_TEST_EQUALS; break;
+                    case FAST_BRANCH_LESS: m_fastOps[i] = FAST_STEP_TEST_LESS; break;
+                    case FAST_BRANCH_GREATER: m_fastOps[i] = FAST_STEP_TEST_GREATER; break;
+                    case FAST_BRANCH_LESS_EQUAL: m_fastOps[i] = FAST_STEP_TEST_LESS_EQUAL; break;
+                    case FAST_BRANCH_GREATER_EQUAL: m_fastOps[i] = FAST_STEP_TEST_GREATER_EQUAL; break;
+                    default: break;
+                    }
+                }
                 continue;
             }
             if (codeAt(i + 1) == PUSH_INT) {
@@ -62,7 +76,15 @@ void ClientScript::FuseGroups() const
             if (codeAt(i + 1) == PUSH_LOCAL) {
                 // The code's own op is still FAST_RANGE here: its discard is
                 // marked when the loop reaches it.
-                m_fastOps[i] = i + 2 < count && m_fastOps[i + 2] == FAST_RANGE ? FAST_LOCAL2_RANGE : FAST_PUSH_LOCAL2;
+                m_fastOps[i] = i + 2 < count && m_fastOps[i + 2] == FAST_RANGE
+                                   ? (codeAt(i + 3) == CODE_POP_INT ? FAST_LOCAL2_RANGE_DISCARD : FAST_LOCAL2_RANGE)
+                                   : FAST_PUSH_LOCAL2;
+                if (m_fastOps[i] == FAST_LOCAL2_RANGE_DISCARD && codeAt(i + 4) == PUSH_LOCAL &&
+                    codeAt(i + 5) == PUSH_LOCAL && m_intOperands[i + 4] == m_intOperands[i] &&
+                    m_intOperands[i + 5] == m_intOperands[i + 1] && i + 6 < count && m_fastOps[i + 6] == FAST_RANGE &&
+                    codeAt(i + 7) == CODE_POP_INT) {
+                    m_fastOps[i] = FAST_LOCAL2_READ_PAIR;
+                }
             }
         } else if (codeAt(i + 1) == CODE_POP_INT) {
             if (m_fastOps[i] == FAST_RANGE) {

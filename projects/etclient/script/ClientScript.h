@@ -112,9 +112,22 @@ public:
         FAST_RANGE_DISCARD,
         FAST_RANGE_FOLDED_DISCARD,
         // Two push_int_local, then a range code that does not fold (its
-        // result dropped by a pop_int_discard or not): the runner answers it
-        // from the locals when the code has a read of its own.
+        // result kept, or dropped by a pop_int_discard): the runner answers
+        // it from the locals when the code has a read of its own.
         FAST_LOCAL2_RANGE,
+        FAST_LOCAL2_RANGE_DISCARD,
+        // Two of those with their results dropped, over the same two locals
+        // (the reads of one slot).
+        FAST_LOCAL2_READ_PAIR,
+        // A loop's step and test: push_int_local L, push_int k, add,
+        // pop_int_local L, then push_int_local L, push_int m and a
+        // compare-and-branch (the increment group, then a test group).
+        FAST_STEP_TEST_NOT,
+        FAST_STEP_TEST_EQUALS,
+        FAST_STEP_TEST_LESS,
+        FAST_STEP_TEST_GREATER,
+        FAST_STEP_TEST_LESS_EQUAL,
+        FAST_STEP_TEST_GREATER_EQUAL,
         FAST_END,
         FAST_OP_COUNT
     };

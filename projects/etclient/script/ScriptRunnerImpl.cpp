@@ -178,6 +178,7 @@ void ScriptRunnerImpl::SetRead(int32_t code, int32_t argCount, const CodeRead& r
         index = uint8_t(++m_codeReadCount);
     }
     m_codeReads[index] = read;
+    m_twoValueReads[index] = read.m_argCount == 2 ? read.m_read : nullptr;
 }
 
 void ScriptRunnerImpl::SetActiveObj(const game::Coord& coord, const vmk::shared_ptr<GroundObject>& pObject)
@@ -480,7 +481,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
     m_executed = 0;
     m_runStringBytes = 0;
     m_running = true;
-    const uint64_t limit = budget > 0 ? uint64_t(budget) : 0;
+    const int64_t limit = budget > 0 ? int64_t(budget) : 0;
     bool report = false;
     // The running script's arrays in locals, reloaded when a gosub or a
     // return changes the script. The commonest core codes and the math
@@ -496,11 +497,13 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
     const uint8_t* pOps = pCurrent->GetFastOps();
     int64_t count = pCurrent->GetInstructionCount();
     int64_t position = -1;
-    // The stack size, the locals and the executed count live in registers
-    // on the fast path (stores through the stack could alias the members);
-    // they are written back before anything else sees them.
+    // The stack size, the locals and the budget left live in registers on
+    // the fast path (stores through the stack could alias the members);
+    // they are written back before anything else sees them. The budget
+    // left is one counter, so a step tests it alone; it goes below 0 when
+    // string work is charged past the limit.
     int32_t size = m_intStackSize;
-    uint64_t executed = m_executed;
+    int64_t left = limit - int64_t(m_executed);
     int32_t* const pStack = m_intStack.data();
     int32_t* pLocals = m_intLocals.data();
     uint64_t localCount = m_intLocals.size();
@@ -511,7 +514,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
     auto syncOut = [&]() {
         m_position = position;
         m_intStackSize = size;
-        m_executed = executed;
+        m_executed = uint64_t(limit - left);
     };
     static const void* const s_handlers[ClientScript::FAST_OP_COUNT] = {
         &&op_general,          &&op_push_int,         &&op_jump,
@@ -525,11 +528,14 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
         &&op_test_equals,      &&op_test_less,        &&op_test_greater,
         &&op_test_less_equal,  &&op_test_greater_equal, &&op_push_local2,
         &&op_range_discard,    &&op_range_folded_discard, &&op_local2_range,
+        &&op_local2_range_discard, &&op_local2_read_pair,
+        &&op_step_test_not,    &&op_step_test_equals, &&op_step_test_less,
+        &&op_step_test_greater, &&op_step_test_less_equal, &&op_step_test_greater_equal,
         &&op_end};
 // The next instruction in order: the budget, then straight to its handler.
 #define ZUN_SCRIPT_NEXT()                                                                                     \
     do {                                                                                                       \
-        if (executed >= limit) {                                                                               \
+        if (left <= 0) {                                                                                       \
             goto out_of_budget;                                                                                \
         }                                                                                                      \
         ++position;                                                                                            \
@@ -545,7 +551,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
     } while (false)
 
 checked_next:
-    if (executed >= limit) {
+    if (left <= 0) {
         goto out_of_budget;
     }
     ++position;
@@ -560,13 +566,13 @@ checked_next:
 op_push_int:
     if (size < STACK_SIZE) {
         pStack[size++] = pOperands[position];
-        ++executed;
+        --left;
         ZUN_SCRIPT_NEXT();
     }
     goto op_general;
 op_jump:
     position += pOperands[position];
-    ++executed;
+    --left;
     ZUN_SCRIPT_JUMP_NEXT();
 // Each compare pops two and jumps by the operand when it holds.
 #define ZUN_SCRIPT_BRANCH(label, test)                                                                         \
@@ -575,7 +581,7 @@ op_jump:
         size -= 2;                                                                                              \
         const int32_t a = pStack[size];                                                                         \
         const int32_t b = pStack[size + 1];                                                                     \
-        ++executed;                                                                                             \
+        --left;                                                                                                 \
         if (test) {                                                                                             \
             position += pOperands[position];                                                                    \
             ZUN_SCRIPT_JUMP_NEXT();                                                                             \
@@ -594,7 +600,7 @@ op_push_local: {
     const int32_t local = pOperands[position];
     if (uint32_t(local) < localCount && size < STACK_SIZE) {
         pStack[size++] = pLocals[size_t(local)];
-        ++executed;
+        --left;
         ZUN_SCRIPT_NEXT();
     }
     goto op_general;
@@ -603,7 +609,7 @@ op_pop_local: {
     const int32_t local = pOperands[position];
     if (uint32_t(local) < localCount && size > 0) {
         pLocals[size_t(local)] = pStack[--size];
-        ++executed;
+        --left;
         ZUN_SCRIPT_NEXT();
     }
     goto op_general;
@@ -611,7 +617,7 @@ op_pop_local: {
 op_pop_discard:
     if (size > 0) {
         --size;
-        ++executed;
+        --left;
         ZUN_SCRIPT_NEXT();
     }
     goto op_general;
@@ -619,7 +625,7 @@ op_pop_string_discard:
     if (m_stringStackSize > 0) {
         // Emptied in place: the slot keeps its storage for the next push.
         m_stringStack[size_t(--m_stringStackSize)].clear();
-        ++executed;
+        --left;
         ZUN_SCRIPT_NEXT();
     }
     goto op_general;
@@ -633,7 +639,7 @@ op_pop_string_discard:
         const uint32_t a = uint32_t(pStack[size - 1]);                                                          \
         const uint32_t b = uint32_t(pStack[size]);                                                              \
         pStack[size - 1] = int32_t(expression);                                                                 \
-        ++executed;                                                                                             \
+        --left;                                                                                                 \
         ZUN_SCRIPT_NEXT();                                                                                      \
     }                                                                                                           \
     goto op_general;
@@ -651,14 +657,14 @@ op_pop_string_discard:
 // do in turn; else its first instruction runs alone. Positions inside a
 // group keep their own ops.
 #define ZUN_SCRIPT_GROUP_FITS(instructions, pushes)                                                           \
-    (limit - executed >= uint64_t(instructions) && size <= STACK_SIZE - (pushes))
+    (left >= (instructions) && size <= STACK_SIZE - (pushes))
 op_local_add: {
     const int32_t local = pOperands[position];
     if (inlineMath && uint32_t(local) < localCount && ZUN_SCRIPT_GROUP_FITS(4, 2)) {
         int32_t& value = pLocals[size_t(local)];
         value = int32_t(uint32_t(value) + uint32_t(pOperands[position + 1]));
         position += 3;
-        executed += 4;
+        left -= 4;
         ZUN_SCRIPT_NEXT();
     }
     goto op_push_local;
@@ -670,7 +676,7 @@ op_local_add: {
             const int32_t a = pLocals[size_t(local)];                                                           \
             const int32_t b = pOperands[position + 1];                                                          \
             position += 2;                                                                                      \
-            executed += 3;                                                                                      \
+            left -= 3;                                                                                          \
             if (test) {                                                                                         \
                 position += pOperands[position];                                                                \
                 ZUN_SCRIPT_JUMP_NEXT();                                                                         \
@@ -686,6 +692,34 @@ op_local_add: {
     ZUN_SCRIPT_TEST(op_test_less_equal, a <= b)
     ZUN_SCRIPT_TEST(op_test_greater_equal, a >= b)
 #undef ZUN_SCRIPT_TEST
+// The increment group and the test group after it on the same local (a
+// loop's step and test): seven instructions. Else the increment runs as
+// its own group (or its first instruction alone) and the test after it.
+#define ZUN_SCRIPT_STEP_TEST(label, test)                                                                      \
+    label: {                                                                                                    \
+        const int32_t local = pOperands[position];                                                              \
+        if (inlineMath && uint32_t(local) < localCount && ZUN_SCRIPT_GROUP_FITS(7, 2)) {                        \
+            int32_t& value = pLocals[size_t(local)];                                                            \
+            const int32_t a = int32_t(uint32_t(value) + uint32_t(pOperands[position + 1]));                     \
+            const int32_t b = pOperands[position + 5];                                                          \
+            value = a;                                                                                          \
+            position += 6;                                                                                      \
+            left -= 7;                                                                                          \
+            if (test) {                                                                                         \
+                position += pOperands[position];                                                                \
+                ZUN_SCRIPT_JUMP_NEXT();                                                                         \
+            }                                                                                                   \
+            ZUN_SCRIPT_NEXT();                                                                                  \
+        }                                                                                                       \
+        goto op_local_add;                                                                                      \
+    }
+    ZUN_SCRIPT_STEP_TEST(op_step_test_not, a != b)
+    ZUN_SCRIPT_STEP_TEST(op_step_test_equals, a == b)
+    ZUN_SCRIPT_STEP_TEST(op_step_test_less, a < b)
+    ZUN_SCRIPT_STEP_TEST(op_step_test_greater, a > b)
+    ZUN_SCRIPT_STEP_TEST(op_step_test_less_equal, a <= b)
+    ZUN_SCRIPT_STEP_TEST(op_step_test_greater_equal, a >= b)
+#undef ZUN_SCRIPT_STEP_TEST
 op_push_local2: {
     const int32_t first = pOperands[position];
     const int32_t second = pOperands[position + 1];
@@ -694,36 +728,66 @@ op_push_local2: {
         pStack[size + 1] = pLocals[size_t(second)];
         size += 2;
         position += 1;
-        executed += 2;
+        left -= 2;
         ZUN_SCRIPT_NEXT();
     }
     goto op_push_local;
 }
 // Two locals straight into a code's read, when the code has one taking
-// two values: the three instructions (four with the discard after) as one
-// step, with the locals never put on the stack; else the two pushes run.
-op_local2_range: {
+// two values: the three instructions (four with the discard after, which
+// the budget must then cover too) as one step, with the locals never put
+// on the stack; else the two pushes run.
+#define ZUN_SCRIPT_LOCAL2_READ(label, discard)                                                                 \
+    label: {                                                                                                    \
+        const int32_t first = pOperands[position];                                                              \
+        const int32_t second = pOperands[position + 1];                                                         \
+        const IntRead read = m_twoValueReads[m_codeReadIndex[size_t(pCodes[position + 2])]];                    \
+        if (read != nullptr && uint32_t(first) < localCount && uint32_t(second) < localCount &&                 \
+            ZUN_SCRIPT_GROUP_FITS((discard) ? 4 : 3, 2)) {                                                      \
+            const int32_t args[2] = {pLocals[size_t(first)], pLocals[size_t(second)]};                          \
+            const int64_t result = read(*this, args);                                                           \
+            if (result != NO_READ) {                                                                            \
+                if (discard) {                                                                                  \
+                    position += 3;                                                                              \
+                    left -= 4;                                                                                  \
+                } else {                                                                                        \
+                    position += 2;                                                                              \
+                    left -= 3;                                                                                  \
+                    pStack[size++] = int32_t(result);                                                           \
+                }                                                                                               \
+                ZUN_SCRIPT_NEXT();                                                                              \
+            }                                                                                                   \
+        }                                                                                                       \
+        goto op_push_local2;                                                                                    \
+    }
+    ZUN_SCRIPT_LOCAL2_READ(op_local2_range, false)
+    ZUN_SCRIPT_LOCAL2_READ(op_local2_range_discard, true)
+#undef ZUN_SCRIPT_LOCAL2_READ
+// Two such groups with their results dropped over the same two locals: the
+// two reads in turn with one set of guards, eight instructions. A read
+// that declines leaves its group to the pushes and the code's own path, as
+// the group alone does.
+op_local2_read_pair: {
     const int32_t first = pOperands[position];
     const int32_t second = pOperands[position + 1];
-    const uint8_t readIndex = m_codeReadIndex[size_t(pCodes[position + 2])];
-    if (readIndex != 0 && m_codeReads[readIndex].m_argCount == 2 && m_codeReads[readIndex].m_read != nullptr &&
-        uint32_t(first) < localCount &&
-        uint32_t(second) < localCount && ZUN_SCRIPT_GROUP_FITS(3, 2)) {
+    const IntRead firstRead = m_twoValueReads[m_codeReadIndex[size_t(pCodes[position + 2])]];
+    const IntRead secondRead = m_twoValueReads[m_codeReadIndex[size_t(pCodes[position + 6])]];
+    if (firstRead != nullptr && secondRead != nullptr && uint32_t(first) < localCount &&
+        uint32_t(second) < localCount && ZUN_SCRIPT_GROUP_FITS(8, 2)) {
         const int32_t args[2] = {pLocals[size_t(first)], pLocals[size_t(second)]};
-        const int64_t result = m_codeReads[readIndex].m_read(*this, args);
-        if (result != NO_READ) {
-            position += 2;
-            executed += 3;
-            if (pOps[position] == ClientScript::FAST_RANGE_DISCARD && executed < limit) {
-                ++position;
-                ++executed;
-            } else {
-                pStack[size++] = int32_t(result);
-            }
-            ZUN_SCRIPT_NEXT();
+        if (firstRead(*this, args) == NO_READ) {
+            goto op_push_local2;
         }
+        position += 4;
+        left -= 4;
+        if (secondRead(*this, args) == NO_READ) {
+            goto op_push_local2;
+        }
+        position += 3;
+        left -= 4;
+        ZUN_SCRIPT_NEXT();
     }
-    goto op_push_local2;
+    goto op_local2_range_discard;
 }
 #undef ZUN_SCRIPT_GROUP_FITS
 // The new script's arrays and locals, after a gosub or a return.
@@ -747,7 +811,7 @@ op_gosub:
     ZUN_SCRIPT_LOAD_SCRIPT();
     position = m_position;
     size = m_intStackSize;
-    executed = m_executed + 1;
+    left = limit - int64_t(m_executed) - 1;
     // The callee starts at 0; an empty one meets FAST_END there.
     ZUN_SCRIPT_NEXT();
 op_return:
@@ -757,7 +821,7 @@ op_return:
         position = frame.m_returnPosition;
         frame.SwapLocals(m_intLocals, m_stringLocals);
         ZUN_SCRIPT_LOAD_SCRIPT();
-        ++executed;
+        --left;
         // Back on the caller's gosub: the next one is inside or FAST_END.
         ZUN_SCRIPT_NEXT();
     }
@@ -784,10 +848,10 @@ op_return:
                                            : NO_READ;                                                           \
                 if (result != NO_READ) {                                                                        \
                     size -= read.m_argCount;                                                                    \
-                    ++executed;                                                                                 \
-                    if ((discard) && executed < limit) {                                                        \
+                    --left;                                                                                     \
+                    if ((discard) && left > 0) {                                                                \
                         ++position;                                                                             \
-                        ++executed;                                                                             \
+                        --left;                                                                                 \
                     } else {                                                                                    \
                         pStack[size++] = int32_t(result);                                                       \
                     }                                                                                           \
@@ -800,12 +864,12 @@ op_return:
         if (rangeResult == RESULT_CONTINUE && m_error.m_status == ScriptError::STATUS_OK) [[likely]] {          \
             /* Range handlers neither jump nor touch the locals. */                                             \
             size = m_intStackSize;                                                                              \
-            executed = m_executed + 1;                                                                          \
+            left = limit - int64_t(m_executed) - 1;                                                             \
             /* The pop_int_discard after it, when it can run. */                                                \
-            if ((discard) && executed < limit && size > 0) {                                                    \
+            if ((discard) && left > 0 && size > 0) {                                                            \
                 --size;                                                                                         \
                 ++position;                                                                                     \
-                ++executed;                                                                                     \
+                --left;                                                                                         \
             }                                                                                                   \
             ZUN_SCRIPT_NEXT();                                                                                  \
         }                                                                                                       \
@@ -831,11 +895,11 @@ range_string_read: {
             report = true;
             goto finished;
         }
-        executed = m_executed + 1;
-        if (pOps[position] == ClientScript::FAST_RANGE_DISCARD && executed < limit && size > 0) {
+        left = limit - int64_t(m_executed) - 1;
+        if (pOps[position] == ClientScript::FAST_RANGE_DISCARD && left > 0 && size > 0) {
             --size;
             ++position;
-            ++executed;
+            --left;
         }
         ZUN_SCRIPT_NEXT();
     }
@@ -843,11 +907,11 @@ range_string_read: {
     rangeResult = m_codeHandlers[size_t(routed)](*this, routed, *pCurrent, pOperands[position] == 1, false);
     if (rangeResult == RESULT_CONTINUE && m_error.m_status == ScriptError::STATUS_OK) {
         size = m_intStackSize;
-        executed = m_executed + 1;
-        if (pOps[position] == ClientScript::FAST_RANGE_DISCARD && executed < limit && size > 0) {
+        left = limit - int64_t(m_executed) - 1;
+        if (pOps[position] == ClientScript::FAST_RANGE_DISCARD && left > 0 && size > 0) {
             --size;
             ++position;
-            ++executed;
+            --left;
         }
         ZUN_SCRIPT_NEXT();
     }
@@ -900,7 +964,7 @@ op_general:
     }
     position = m_position;
     size = m_intStackSize;
-    executed = m_executed + 1;
+    left = limit - int64_t(m_executed) - 1;
     pLocals = m_intLocals.data();
     localCount = m_intLocals.size();
     if (m_error.m_status != ScriptError::STATUS_OK) {

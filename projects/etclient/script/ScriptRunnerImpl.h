@@ -333,6 +333,9 @@ private:
     // The read per code (an index into m_codeReads; 0 for none).
     std::array<uint8_t, END_ROUTED_CODE> m_codeReadIndex{};
     std::array<CodeRead, size_t(MAX_CODE_READS) + 1> m_codeReads{};
+    // The integer read of each index when it takes two values, else null
+    // (always for index 0): the two-locals group's one test.
+    std::array<IntRead, size_t(MAX_CODE_READS) + 1> m_twoValueReads{};
     int32_t m_codeReadCount = 0;
     // The running script (m_pRunScript or a callee) and the run's own.
     const ClientScript* m_pScript = nullptr;

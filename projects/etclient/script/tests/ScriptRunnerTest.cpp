@@ -13,6 +13,10 @@
 #include <vector>
 
 namespace zun {
+
+int32_t RunMathRange(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script, bool useSecondActive,
+                     bool componentFromStack);
+
 namespace {
 
 using scripttest::ScriptMachine;
@@ -611,11 +615,13 @@ struct ReadCalls {
 };
 ReadCalls g_readCalls;
 bool g_declineReads = false;
+// When not 0, the read call of this number (counted in g_readCalls) declines.
+int32_t g_declineCall = 0;
 
 int64_t TensRead(ScriptRunnerImpl&, const int32_t* pArgs)
 {
     ++g_readCalls.reads;
-    return g_declineReads ? ScriptRunnerImpl::NO_READ : int64_t(int32_t(uint32_t(pArgs[0]) * 10u + uint32_t(pArgs[1])));
+    return g_declineReads || g_readCalls.reads == g_declineCall ? ScriptRunnerImpl::NO_READ : int64_t(int32_t(uint32_t(pArgs[0]) * 10u + uint32_t(pArgs[1])));
 }
 
 int64_t NegateRead(ScriptRunnerImpl&, const int32_t* pArgs)
@@ -666,6 +672,14 @@ TEST(ScriptRunnerReads, ReadsAnswerAsTheirHandlersAndGiveWayToThem)
         {"from two locals", locals + " push_int_local 0\n push_int_local 1\n 1005 0\n return", {34}, 0, false},
         {"from two locals, dropped",
          locals + " push_int_local 0\n push_int_local 1\n 1005 0\n pop_int_discard\n return", {}, 0, false},
+        {"two from the same locals, dropped",
+         locals + " push_int_local 0\n push_int_local 1\n 1005 0\n pop_int_discard\n push_int_local 0\n"
+                  " push_int_local 1\n 1005 0\n pop_int_discard\n push_int 5\n return",
+         {5}, 0, false},
+        {"two from other locals, dropped",
+         locals + " push_int_local 0\n push_int_local 1\n 1005 0\n pop_int_discard\n push_int_local 1\n"
+                  " push_int_local 0\n 1005 0\n return",
+         {43}, 0, false},
         {"from the stack, dropped", " push_int 3\n push_int 4\n 1005 0\n pop_int_discard\n return", {}, 0, false},
         {"a read of one value after two locals", locals + " push_int_local 0\n push_int_local 1\n 1007 0\n return",
          {3, -4}, 0, false},
@@ -709,21 +723,37 @@ TEST(ScriptRunnerReads, ReadsAnswerAsTheirHandlersAndGiveWayToThem)
 TEST(ScriptRunnerReads, BudgetAndStackRoomAreTheInstructionsOwn)
 {
     const std::string body = " push_int_local 0\n push_int_local 1\n 1005 0\n pop_int_discard\n push_int 9\n return";
-    constexpr int32_t INSTRUCTIONS = 10;
-    ScriptMachine machine;
-    machine.m_archive.Add(1, TWO_LOCALS + body);
-    StartWithReads(machine);
-    for (int32_t budget = 1; budget <= INSTRUCTIONS; ++budget) {
-        std::vector<int32_t> stacks[2];
-        for (const bool decline : {false, true}) {
-            g_declineReads = decline;
-            ASSERT_TRUE(machine.Run(1, {}, budget));
-            EXPECT_EQ(machine.m_pRunner->m_error.m_status, budget == INSTRUCTIONS ? 0 : 1) << budget << decline;
-            stacks[decline ? 1 : 0] = machine.IntStack();
+    // The read's result dropped, and kept; two reads of the same locals
+    // dropped, every read answering, all declining, and one of the two
+    // declining.
+    const std::string pair = " push_int_local 0\n push_int_local 1\n 1005 0\n pop_int_discard\n" + body;
+    const std::vector<std::tuple<std::string, int32_t, std::vector<int32_t>>> runs = {
+        {body, 10, {9}},
+        {" push_int_local 0\n push_int_local 1\n 1005 0\n push_int 9\n return", 9, {34, 9}},
+        {pair, 14, {9}},
+    };
+    for (const auto& [script, instructions, last] : runs) {
+        SCOPED_TRACE(script);
+        ScriptMachine machine;
+        machine.m_archive.Add(1, TWO_LOCALS + script);
+        StartWithReads(machine);
+        for (int32_t budget = 1; budget <= instructions; ++budget) {
+            std::vector<int32_t> stacks[4];
+            for (const int32_t decline : {0, 1, 2, 3}) {
+                g_declineReads = decline == 1;
+                g_declineCall = decline - 1;
+                g_readCalls = ReadCalls{};
+                ASSERT_TRUE(machine.Run(1, {}, budget));
+                EXPECT_EQ(machine.m_pRunner->m_error.m_status, budget == instructions ? 0 : 1) << budget << decline;
+                stacks[decline] = machine.IntStack();
+            }
+            for (const int32_t decline : {1, 2, 3}) {
+                EXPECT_EQ(stacks[0], stacks[decline]) << budget << decline;
+            }
         }
-        EXPECT_EQ(stacks[0], stacks[1]) << budget;
+        EXPECT_EQ(machine.IntStack(), last);
     }
-    EXPECT_EQ(machine.IntStack(), std::vector<int32_t>{9});
+    g_declineCall = 0;
     for (const bool decline : {false, true}) {
         g_declineReads = decline;
         for (const int32_t below : {998, 999}) {
@@ -754,7 +784,7 @@ constexpr int32_t COUNTING_LOOP_INSTRUCTIONS = 72;
 TEST(ScriptRunnerGroups, GroupsGiveTheResultsOfTheirInstructions)
 {
     struct Case {
-        const char* name;
+        std::string name;
         std::string script;
         std::vector<int32_t> stack;
     };
@@ -783,7 +813,21 @@ TEST(ScriptRunnerGroups, GroupsGiveTheResultsOfTheirInstructions)
         cases.push_back({mnemonic, setLocals + " push_int_local 0\n push_int " + std::to_string(constant) + "\n " +
                                        mnemonic + " yes\n push_int 0\n return\n yes:\n push_int 1\n return",
                          {taken ? 1 : 0}});
+        // The same compare after a step of the local (4 + 1 - 1 = 5): the
+        // step-and-test group.
+        cases.push_back({std::string("step then ") + mnemonic,
+                         setLocals + " push_int 4\n pop_int_local 0\n push_int_local 0\n push_int 1\n add\n"
+                                     " pop_int_local 0\n push_int_local 0\n push_int " + std::to_string(constant) +
+                             "\n " + mnemonic + " yes\n push_int_local 0\n push_int 0\n return\n yes:\n"
+                             " push_int_local 0\n push_int 1\n return",
+                         {5, taken ? 1 : 0}});
     }
+    // A step and a test of different locals are two groups.
+    cases.push_back({"step of one local, test of another",
+                     setLocals + " push_int_local 0\n push_int 1\n add\n pop_int_local 0\n push_int_local 1\n"
+                                 " push_int -3\n branch_equals yes\n push_int 0\n return\n yes:\n"
+                                 " push_int_local 0\n return",
+                     {6}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + std::string(": ") + c.script);
         ScriptMachine machine;
@@ -795,16 +839,46 @@ TEST(ScriptRunnerGroups, GroupsGiveTheResultsOfTheirInstructions)
     }
 }
 
+int32_t ForwardToMath(ScriptRunnerImpl& runner, int32_t code, const ClientScript& script, bool second, bool fromStack)
+{
+    return RunMathRange(runner, code, script, second, fromStack);
+}
+
 // The budget counts each instruction of a group: the loop runs whole with
-// its count of instructions and fails with any budget below.
+// its count of instructions and fails with any budget below, leaving the
+// stack its instructions one by one leave (the math range behind another
+// handler runs the adds unfused).
 TEST(ScriptRunnerGroups, TheBudgetCountsEveryInstructionOfAGroup)
 {
-    ScriptMachine machine;
-    machine.m_archive.Add(1, COUNTING_LOOP);
-    machine.Start();
-    for (int32_t budget = 1; budget <= COUNTING_LOOP_INSTRUCTIONS; ++budget) {
-        ASSERT_TRUE(machine.Run(1, {}, budget));
-        EXPECT_EQ(machine.m_pRunner->m_error.m_status, budget == COUNTING_LOOP_INSTRUCTIONS ? 0 : 1) << budget;
+    // The loop's step and test, and the two groups alone: an increment of
+    // another local, a test after a plain push.
+    const std::string script = std::string(".locals 2 0\n loop:\n push_int_local 1\n push_int 2\n add\n"
+                                           " pop_int_local 0\n push_int_local 1\n push_int 3\n add\n"
+                                           " pop_int_local 1\n push_int_local 0\n push_int 10\n"
+                                           " branch_less_than loop\n push_int 0\n pop_int_local 0\n") +
+                               std::string(COUNTING_LOOP).substr(std::string(".locals 1 0\n").size());
+    for (const std::string& body : {std::string(COUNTING_LOOP), script}) {
+        SCOPED_TRACE(body);
+        ScriptMachine fused;
+        fused.m_archive.Add(1, body);
+        fused.Start();
+        ScriptMachine unfused;
+        unfused.m_archive.Add(1, body);
+        unfused.Start().SetRangeHandler(4000, &ForwardToMath);
+        // The first budget the one-by-one run finishes with is its count.
+        int32_t budget = 0;
+        do {
+            ++budget;
+            ASSERT_TRUE(fused.Run(1, {}, budget));
+            ASSERT_TRUE(unfused.Run(1, {}, budget));
+            EXPECT_EQ(fused.m_pRunner->m_error.m_status, unfused.m_pRunner->m_error.m_status) << budget;
+            EXPECT_EQ(fused.IntStack(), unfused.IntStack()) << budget;
+            EXPECT_EQ(fused.m_pRunner->m_intLocals, unfused.m_pRunner->m_intLocals) << budget;
+        } while (unfused.m_pRunner->m_error.m_status != 0 && budget < 1000);
+        EXPECT_EQ(unfused.m_pRunner->m_error.m_status, 0);
+        if (body == COUNTING_LOOP) {
+            EXPECT_EQ(budget, COUNTING_LOOP_INSTRUCTIONS);
+        }
     }
 }
 
@@ -815,6 +889,9 @@ TEST(ScriptRunnerGroups, AGroupWithoutStackRoomFaultsAsItsInstructionsWould)
     const std::vector<std::pair<const char*, const char*>> groups = {
         {"increment", " push_int_local 0\n push_int 1\n add\n pop_int_local 0\n"},
         {"loop test", " push_int_local 0\n push_int 1\n branch_less_than next\n next:\n"},
+        {"loop step and test",
+         " push_int_local 0\n push_int 1\n add\n pop_int_local 0\n push_int_local 0\n push_int 1\n"
+         " branch_less_than next\n next:\n"},
         {"two locals", " push_int_local 0\n push_int_local 0\n pop_int_discard\n pop_int_discard\n"},
     };
     for (const auto& [name, group] : groups) {
