@@ -34,7 +34,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -139,9 +138,10 @@ void JobsOurs(benchmark::State& state)
         }
         while (!builder.IsIdle()) {
             builder.Update();
-            // The runner is ticked like a frame loop, not spun: a spinning
-            // main thread would take a core from the workers.
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            // The runner is ticked like a frame loop with nothing else to
+            // do, not spun: a spinning main thread would take a core from
+            // the workers. It sleeps until a pool thread runs out of jobs.
+            builder.WaitForWorkers(std::chrono::milliseconds(16));
         }
         state.PauseTiming();
         for (const auto& job : jobs) {

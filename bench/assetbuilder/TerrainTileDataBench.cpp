@@ -44,7 +44,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -327,9 +326,9 @@ void SquaresOnPool(benchmark::State& state)
                 builder.SubmitJob(job);
             while (!builder.IsIdle()) {
                 builder.Update();
-                // Ticked like a frame loop: a spinning main thread would take
-                // a core from the workers.
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                // Ticked like a frame loop with nothing else to do: a
+                // spinning main thread would take a core from the workers.
+                builder.WaitForWorkers(std::chrono::milliseconds(16));
             }
         }
         state.PauseTiming();

@@ -16,32 +16,38 @@ namespace zun {
 namespace {
 
 // The serials of the live resources. Resources are made and dropped by the
-// hundred, not per draw (a streamed draw moves a pooled buffer twice), so
-// one mutex over an open-addressing set, which allocates nothing per entry,
-// is cheap enough. The set is made on first use and never destroyed: static
-// resources are made before main and destroyed after it.
-struct LiveResources {
+// hundred, not per draw (a streamed draw moves a pooled buffer twice), so a
+// mutex over an open-addressing set, which allocates nothing per entry, is
+// cheap enough. Pool workers building models make them too, several per
+// geometry batch, so the serials are spread over shards with a lock each
+// (consecutive serials in different shards): two threads seldom wait on
+// each other or pass one lock's cache line back and forth. The shards are
+// made on first use and never destroyed: static resources are made before
+// main and destroyed after it.
+struct alignas(64) LiveShard {
     std::mutex m_mutex;
     boost::unordered_flat_set<uint64_t, boost::hash<uint64_t>, std::equal_to<uint64_t>, vmk::allocator<uint64_t>>
         m_serials;
 };
 
-LiveResources& GetLiveResources()
+constexpr uint64_t LIVE_SHARDS = 16;
+
+LiveShard& GetLiveShard(uint64_t serial)
 {
-    static LiveResources* s_pLive = new LiveResources();
-    return *s_pLive;
+    static LiveShard* s_pShards = new LiveShard[LIVE_SHARDS];
+    return s_pShards[serial % LIVE_SHARDS];
 }
 
 std::atomic<uint64_t> g_nextResourceSerial{1};
 
 void SetResourceLive(uint64_t serial, bool live)
 {
-    LiveResources& resources = GetLiveResources();
-    std::lock_guard<std::mutex> lock(resources.m_mutex);
+    LiveShard& shard = GetLiveShard(serial);
+    std::lock_guard<std::mutex> lock(shard.m_mutex);
     if (live) {
-        resources.m_serials.insert(serial);
+        shard.m_serials.insert(serial);
     } else {
-        resources.m_serials.erase(serial);
+        shard.m_serials.erase(serial);
     }
 }
 
@@ -80,9 +86,9 @@ bool RenderResource::IsAlive(RenderResourceRef ref)
     if (ref.m_serial == 0) {
         return false;
     }
-    LiveResources& resources = GetLiveResources();
-    std::lock_guard<std::mutex> lock(resources.m_mutex);
-    return resources.m_serials.count(ref.m_serial) != 0;
+    LiveShard& shard = GetLiveShard(ref.m_serial);
+    std::lock_guard<std::mutex> lock(shard.m_mutex);
+    return shard.m_serials.count(ref.m_serial) != 0;
 }
 
 uint64_t ContextResetId::ReadCurrent()
