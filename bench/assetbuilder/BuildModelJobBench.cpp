@@ -6,7 +6,9 @@
 // process may use, against the same workers run one after another on one
 // thread (a request, a worker and its Run per job, nothing else). The
 // goal is a speed-up of at least 0.7 times the worker count; the
-// "workers" counter gives the count.
+// "workers" counter gives the count. Both sides warm up for half a second
+// first: each runs in a fresh process, and the first rounds measure the C
+// library growing each thread's heap page by page, not the jobs.
 //
 // DecodeMergePacket: one of those packets decoded into a part model and
 // merged into a new target, as the worker does for each packet, against
@@ -210,7 +212,7 @@ void DecodeMergeMemcpy(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(JobsOurs)->Name("ModelJobs200/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(JobsOneThread)->Name("ModelJobs200/base:onethread")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(JobsOurs)->Name("ModelJobs200/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
+BENCHMARK(JobsOneThread)->Name("ModelJobs200/base:onethread")->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
 BENCHMARK(DecodeMergeOurs)->Name("DecodeMergePacket/ours")->Unit(benchmark::kNanosecond);
 BENCHMARK(DecodeMergeMemcpy)->Name("DecodeMergePacket/base:memcpy")->Unit(benchmark::kNanosecond);

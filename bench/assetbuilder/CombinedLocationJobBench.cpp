@@ -267,7 +267,7 @@ void SquareMemcpy(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(SquaresOurs)->Name("CombinedSquares8/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SquaresOneThread)->Name("CombinedSquares8/base:onethread")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SquaresOurs)->Name("CombinedSquares8/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
+BENCHMARK(SquaresOneThread)->Name("CombinedSquares8/base:onethread")->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
 BENCHMARK(SquareOurs)->Name("CombinedSquare/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(SquareMemcpy)->Name("CombinedSquare/base:memcpy")->Unit(benchmark::kMicrosecond);

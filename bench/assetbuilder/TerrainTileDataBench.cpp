@@ -368,5 +368,5 @@ BENCHMARK(WorkerOurs)->Name("TerrainWorkerRun/ours")->Unit(benchmark::kMicroseco
 BENCHMARK(WorkerPlainPass)->Name("TerrainWorkerRun/base:plain-pass")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodeOurs)->Name("TerrainTileDecode/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodePlainWalk)->Name("TerrainTileDecode/base:plain-walk")->Unit(benchmark::kMicrosecond);
-BENCHMARK(SquaresOnPool)->Name("TerrainSquares8/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SquaresOneThread)->Name("TerrainSquares8/base:onethread")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SquaresOnPool)->Name("TerrainSquares8/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
+BENCHMARK(SquaresOneThread)->Name("TerrainSquares8/base:onethread")->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);

@@ -19,11 +19,11 @@ namespace {
 // hundred, not per draw (a streamed draw moves a pooled buffer twice), so a
 // mutex over an open-addressing set, which allocates nothing per entry, is
 // cheap enough. Pool workers building models make them too, several per
-// geometry batch, so the serials are spread over shards with a lock each
-// (consecutive serials in different shards): two threads seldom wait on
-// each other or pass one lock's cache line back and forth. The shards are
-// made on first use and never destroyed: static resources are made before
-// main and destroyed after it.
+// geometry batch, so each thread takes its serials in blocks from the shared
+// counter, and the serials of one block share one of 16 shards with a lock
+// each: two threads seldom touch the same lock or pass a cache line back
+// and forth. The shards are made on first use and never destroyed: static
+// resources are made before main and destroyed after it.
 struct alignas(64) LiveShard {
     std::mutex m_mutex;
     boost::unordered_flat_set<uint64_t, boost::hash<uint64_t>, std::equal_to<uint64_t>, vmk::allocator<uint64_t>>
@@ -31,14 +31,28 @@ struct alignas(64) LiveShard {
 };
 
 constexpr uint64_t LIVE_SHARDS = 16;
+constexpr uint64_t SERIAL_BLOCK = 256;
 
 LiveShard& GetLiveShard(uint64_t serial)
 {
     static LiveShard* s_pShards = new LiveShard[LIVE_SHARDS];
-    return s_pShards[serial % LIVE_SHARDS];
+    return s_pShards[(serial / SERIAL_BLOCK) % LIVE_SHARDS];
 }
 
-std::atomic<uint64_t> g_nextResourceSerial{1};
+// Serial 0 means "none"; the first block starts at 1.
+std::atomic<uint64_t> g_nextSerialBlock{1};
+
+uint64_t NextSerial()
+{
+    thread_local uint64_t t_next = 0;
+    thread_local uint64_t t_end = 0;
+    if (t_next == t_end) {
+        const uint64_t block = g_nextSerialBlock.fetch_add(1, std::memory_order_relaxed);
+        t_next = block * SERIAL_BLOCK;
+        t_end = t_next + SERIAL_BLOCK;
+    }
+    return t_next++;
+}
 
 void SetResourceLive(uint64_t serial, bool live)
 {
@@ -54,7 +68,7 @@ void SetResourceLive(uint64_t serial, bool live)
 } // namespace
 
 RenderResource::RenderResource(bool enableMarkAsDead)
-    : m_serial(g_nextResourceSerial.fetch_add(1, std::memory_order_relaxed)), m_enableMarkAsDead(enableMarkAsDead)
+    : m_serial(NextSerial()), m_enableMarkAsDead(enableMarkAsDead)
 {
     SetResourceLive(m_serial, true);
 }
