@@ -5,7 +5,8 @@
 // this process may use, against the same workers run one after another on
 // one thread. The goal is a speed-up of at least 0.7 times the worker count
 // ("workers" gives the count); both must build the same bytes (checked
-// once before timing).
+// once before timing). Both sides warm up for half a second first, as the
+// other pool benchmarks do.
 //
 // CombinedSquare: one square's worker against memcpy of its members'
 // vertex and index bytes into a buffer made beforehand (goal: at most 6

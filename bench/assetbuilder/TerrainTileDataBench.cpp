@@ -20,11 +20,11 @@
 // use, against the same workers run one after another on one thread. The
 // pool's output is checked once against the one-thread output (vertices,
 // water mesh, byte-equal). Goal: a speed-up of at least 0.7 times the
-// worker count; the "workers" counter gives the count. Not met on two
-// workers (about 0.5x): each run's megabytes go back to the system when its
-// result is let go and fault in again on the next run, and two threads
-// faulting at once wait on each other. With glibc's mmap and trim
-// thresholds raised (GLIBC_TUNABLES) the same run reaches about 1.4x.
+// worker count; the "workers" counter gives the count. Each run builds
+// megabytes; the program fixes the C library's heap thresholds at start-up
+// (libs/heap/HeapInstall.cpp) so that they are not faulted in again for
+// every run. Both sides warm up for half a second first: each runs in a
+// fresh process, whose first rounds measure the heaps growing.
 
 #include "libs/game/kestrel5/assetbuilder/AssetBuilder.h"
 #include "libs/game/kestrel5/assetbuilder/AssetBuilderMain.h"
