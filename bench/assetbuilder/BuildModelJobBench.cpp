@@ -6,7 +6,9 @@
 // process may use, against the same workers run one after another on one
 // thread (a request, a worker and its Run per job, nothing else). The
 // goal is a speed-up of at least 0.7 times the worker count; the
-// "workers" counter gives the count.
+// "workers" counter gives the count. Both sides warm up for half a second
+// first: each runs in a fresh process, and the first rounds measure the C
+// library growing each thread's heap page by page, not the jobs.
 //
 // DecodeMergePacket: one of those packets decoded into a part model and
 // merged into a new target, as the worker does for each packet, against
@@ -34,7 +36,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -139,9 +140,10 @@ void JobsOurs(benchmark::State& state)
         }
         while (!builder.IsIdle()) {
             builder.Update();
-            // The runner is ticked like a frame loop, not spun: a spinning
-            // main thread would take a core from the workers.
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            // The runner is ticked like a frame loop with nothing else to
+            // do, not spun: a spinning main thread would take a core from
+            // the workers. It sleeps until a pool thread runs out of jobs.
+            builder.WaitForWorkers(std::chrono::milliseconds(16));
         }
         state.PauseTiming();
         for (const auto& job : jobs) {
@@ -210,7 +212,7 @@ void DecodeMergeMemcpy(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(JobsOurs)->Name("ModelJobs200/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(JobsOneThread)->Name("ModelJobs200/base:onethread")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(JobsOurs)->Name("ModelJobs200/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
+BENCHMARK(JobsOneThread)->Name("ModelJobs200/base:onethread")->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
 BENCHMARK(DecodeMergeOurs)->Name("DecodeMergePacket/ours")->Unit(benchmark::kNanosecond);
 BENCHMARK(DecodeMergeMemcpy)->Name("DecodeMergePacket/base:memcpy")->Unit(benchmark::kNanosecond);

@@ -5,7 +5,8 @@
 // this process may use, against the same workers run one after another on
 // one thread. The goal is a speed-up of at least 0.7 times the worker count
 // ("workers" gives the count); both must build the same bytes (checked
-// once before timing).
+// once before timing). Both sides warm up for half a second first, as the
+// other pool benchmarks do.
 //
 // CombinedSquare: one square's worker against memcpy of its members'
 // vertex and index bytes into a buffer made beforehand (goal: at most 6
@@ -267,7 +268,7 @@ void SquareMemcpy(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(SquaresOurs)->Name("CombinedSquares8/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SquaresOneThread)->Name("CombinedSquares8/base:onethread")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SquaresOurs)->Name("CombinedSquares8/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
+BENCHMARK(SquaresOneThread)->Name("CombinedSquares8/base:onethread")->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
 BENCHMARK(SquareOurs)->Name("CombinedSquare/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(SquareMemcpy)->Name("CombinedSquare/base:memcpy")->Unit(benchmark::kMicrosecond);

@@ -20,11 +20,11 @@
 // use, against the same workers run one after another on one thread. The
 // pool's output is checked once against the one-thread output (vertices,
 // water mesh, byte-equal). Goal: a speed-up of at least 0.7 times the
-// worker count; the "workers" counter gives the count. Not met on two
-// workers (about 0.5x): each run's megabytes go back to the system when its
-// result is let go and fault in again on the next run, and two threads
-// faulting at once wait on each other. With glibc's mmap and trim
-// thresholds raised (GLIBC_TUNABLES) the same run reaches about 1.4x.
+// worker count; the "workers" counter gives the count. Each run builds
+// megabytes; the program fixes the C library's heap thresholds at start-up
+// (libs/heap/HeapInstall.cpp) so that they are not faulted in again for
+// every run. Both sides warm up for half a second first: each runs in a
+// fresh process, whose first rounds measure the heaps growing.
 
 #include "libs/game/kestrel5/assetbuilder/AssetBuilder.h"
 #include "libs/game/kestrel5/assetbuilder/AssetBuilderMain.h"
@@ -44,7 +44,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -327,9 +326,9 @@ void SquaresOnPool(benchmark::State& state)
                 builder.SubmitJob(job);
             while (!builder.IsIdle()) {
                 builder.Update();
-                // Ticked like a frame loop: a spinning main thread would take
-                // a core from the workers.
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                // Ticked like a frame loop with nothing else to do: a
+                // spinning main thread would take a core from the workers.
+                builder.WaitForWorkers(std::chrono::milliseconds(16));
             }
         }
         state.PauseTiming();
@@ -369,5 +368,5 @@ BENCHMARK(WorkerOurs)->Name("TerrainWorkerRun/ours")->Unit(benchmark::kMicroseco
 BENCHMARK(WorkerPlainPass)->Name("TerrainWorkerRun/base:plain-pass")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodeOurs)->Name("TerrainTileDecode/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodePlainWalk)->Name("TerrainTileDecode/base:plain-walk")->Unit(benchmark::kMicrosecond);
-BENCHMARK(SquaresOnPool)->Name("TerrainSquares8/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SquaresOneThread)->Name("TerrainSquares8/base:onethread")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SquaresOnPool)->Name("TerrainSquares8/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
+BENCHMARK(SquaresOneThread)->Name("TerrainSquares8/base:onethread")->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);

@@ -16,39 +16,59 @@ namespace zun {
 namespace {
 
 // The serials of the live resources. Resources are made and dropped by the
-// hundred, not per draw (a streamed draw moves a pooled buffer twice), so
-// one mutex over an open-addressing set, which allocates nothing per entry,
-// is cheap enough. The set is made on first use and never destroyed: static
+// hundred, not per draw (a streamed draw moves a pooled buffer twice), so a
+// mutex over an open-addressing set, which allocates nothing per entry, is
+// cheap enough. Pool workers building models make them too, several per
+// geometry batch, so each thread takes its serials in blocks from the shared
+// counter, and the serials of one block share one of 16 shards with a lock
+// each: two threads seldom touch the same lock or pass a cache line back
+// and forth. The shards are made on first use and never destroyed: static
 // resources are made before main and destroyed after it.
-struct LiveResources {
+struct alignas(64) LiveShard {
     std::mutex m_mutex;
     boost::unordered_flat_set<uint64_t, boost::hash<uint64_t>, std::equal_to<uint64_t>, vmk::allocator<uint64_t>>
         m_serials;
 };
 
-LiveResources& GetLiveResources()
+constexpr uint64_t LIVE_SHARDS = 16;
+constexpr uint64_t SERIAL_BLOCK = 256;
+
+LiveShard& GetLiveShard(uint64_t serial)
 {
-    static LiveResources* s_pLive = new LiveResources();
-    return *s_pLive;
+    static LiveShard* s_pShards = new LiveShard[LIVE_SHARDS];
+    return s_pShards[(serial / SERIAL_BLOCK) % LIVE_SHARDS];
 }
 
-std::atomic<uint64_t> g_nextResourceSerial{1};
+// Serial 0 means "none"; the first block starts at 1.
+std::atomic<uint64_t> g_nextSerialBlock{1};
+
+uint64_t NextSerial()
+{
+    thread_local uint64_t t_next = 0;
+    thread_local uint64_t t_end = 0;
+    if (t_next == t_end) {
+        const uint64_t block = g_nextSerialBlock.fetch_add(1, std::memory_order_relaxed);
+        t_next = block * SERIAL_BLOCK;
+        t_end = t_next + SERIAL_BLOCK;
+    }
+    return t_next++;
+}
 
 void SetResourceLive(uint64_t serial, bool live)
 {
-    LiveResources& resources = GetLiveResources();
-    std::lock_guard<std::mutex> lock(resources.m_mutex);
+    LiveShard& shard = GetLiveShard(serial);
+    std::lock_guard<std::mutex> lock(shard.m_mutex);
     if (live) {
-        resources.m_serials.insert(serial);
+        shard.m_serials.insert(serial);
     } else {
-        resources.m_serials.erase(serial);
+        shard.m_serials.erase(serial);
     }
 }
 
 } // namespace
 
 RenderResource::RenderResource(bool enableMarkAsDead)
-    : m_serial(g_nextResourceSerial.fetch_add(1, std::memory_order_relaxed)), m_enableMarkAsDead(enableMarkAsDead)
+    : m_serial(NextSerial()), m_enableMarkAsDead(enableMarkAsDead)
 {
     SetResourceLive(m_serial, true);
 }
@@ -80,9 +100,9 @@ bool RenderResource::IsAlive(RenderResourceRef ref)
     if (ref.m_serial == 0) {
         return false;
     }
-    LiveResources& resources = GetLiveResources();
-    std::lock_guard<std::mutex> lock(resources.m_mutex);
-    return resources.m_serials.count(ref.m_serial) != 0;
+    LiveShard& shard = GetLiveShard(ref.m_serial);
+    std::lock_guard<std::mutex> lock(shard.m_mutex);
+    return shard.m_serials.count(ref.m_serial) != 0;
 }
 
 uint64_t ContextResetId::ReadCurrent()

@@ -61,6 +61,14 @@ public:
         return future;
     }
 
+    // As AddTask without a future: the callable reports its own completion
+    // (no shared state to allocate and signal for each task).
+    template <class F>
+    void AddTaskNoWait(F&& function, const char* label = "")
+    {
+        Enqueue(MakeTask(std::forward<F>(function), label, true));
+    }
+
     // One pinned copy per worker; the futures are in worker order.
     template <class F>
     auto AddTaskToAllWorkers(const F& function, const char* label = "")

@@ -5,7 +5,9 @@
 #include "libs/hal/thread/ThreadPool.h"
 #include "libs/vmk/Assert.h"
 
-#include <chrono>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace zun::game {
@@ -17,9 +19,57 @@ int32_t g_nextJobId = 0;
 
 } // namespace
 
+struct AssetBuilder::Completion {
+    // Tasks queued whose Run has not returned.
+    std::atomic<uint32_t> unfinished{0};
+    // The main thread waits while `unfinished` is above this.
+    std::atomic<uint32_t> wakeAt{0};
+    std::atomic<bool> waiting{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+
+    // On a pool thread, after the worker's Run: touches neither the job nor
+    // the worker, which the main thread may drop from here on.
+    void TaskFinished()
+    {
+        const uint32_t left = unfinished.fetch_sub(1, std::memory_order_seq_cst) - 1;
+        // A waiter announces itself before it reads `unfinished` under the
+        // mutex, so either it sees this count or this sees it waiting.
+        if (waiting.load(std::memory_order_seq_cst) && left <= wakeAt.load(std::memory_order_relaxed)) {
+            std::lock_guard<std::mutex> lock(mutex);
+            wake.notify_one();
+        }
+    }
+
+    // Main thread: until at most `target` tasks are unfinished, or the
+    // deadline. True when the count was reached.
+    bool WaitUntil(uint32_t target, const std::chrono::steady_clock::time_point* pDeadline)
+    {
+        if (unfinished.load(std::memory_order_acquire) <= target) {
+            return true;
+        }
+        wakeAt.store(target, std::memory_order_relaxed);
+        waiting.store(true, std::memory_order_seq_cst);
+        bool reached;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            const auto reachedTarget = [&] { return unfinished.load(std::memory_order_seq_cst) <= target; };
+            if (pDeadline != nullptr) {
+                reached = wake.wait_until(lock, *pDeadline, reachedTarget);
+            } else {
+                wake.wait(lock, reachedTarget);
+                reached = true;
+            }
+        }
+        waiting.store(false, std::memory_order_relaxed);
+        return reached;
+    }
+};
+
 AssetBuilder::AssetBuilder(ThreadPool* pPool, uint64_t capacity, uint32_t blockNodes, uint32_t maxActive)
     : m_queue(capacity, blockNodes)
     , m_pPool(pPool)
+    , m_completion(vmk::make_shared<Completion>())
     , m_maxActive(maxActive != 0 ? maxActive : 1)
 {
 }
@@ -27,9 +77,7 @@ AssetBuilder::AssetBuilder(ThreadPool* pPool, uint64_t capacity, uint32_t blockN
 AssetBuilder::~AssetBuilder()
 {
     // The workers read their requests until Run returns.
-    for (Running& running : m_running) {
-        running.done.wait();
-    }
+    m_completion->WaitUntil(0, nullptr);
 }
 
 int32_t AssetBuilder::GetNextJobId()
@@ -68,15 +116,19 @@ void AssetBuilder::SubmitJob(const vmk::shared_ptr<AssetBuilderMain>& job)
 
 void AssetBuilder::CollectFinishedWorkers()
 {
-    for (size_t i = 0; i < m_running.size();) {
+    // One pass in hand-out order: finished jobs are applied, the others
+    // close up behind the last one kept.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_running.size(); ++i) {
         Running& running = m_running[i];
-        if (running.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            ++i;
+        if (!running.pWorker->m_runFinished.load(std::memory_order_acquire)) {
+            if (kept != i) {
+                m_running[kept] = std::move(running);
+            }
+            ++kept;
             continue;
         }
-        static_cast<void>(running.done.get());
         vmk::shared_ptr<AssetBuilderMain> job = std::move(running.job);
-        m_running.erase(m_running.begin() + ptrdiff_t(i));
         job->m_workerResult = std::move(job->m_worker->m_result);
         job->m_worker = nullptr;
         job->OnWorkerResult(job->m_workerResult);
@@ -86,6 +138,22 @@ void AssetBuilder::CollectFinishedWorkers()
         }
         job->SetState(AssetBuilderMain::STATE_FINISHED);
     }
+    m_running.resize(kept);
+}
+
+bool AssetBuilder::WaitForWorkers(std::chrono::microseconds timeout)
+{
+    ZUN_ASSERT(this_thread::IsMainThread());
+    const uint32_t running = uint32_t(m_running.size());
+    if (running == 0) {
+        return false;
+    }
+    // A pool thread is out of jobs once fewer than the pool's threads are
+    // unfinished; with fewer jobs than threads, one must have finished.
+    const uint32_t threads = Pool().GetNumWorkers();
+    const uint32_t target = running > threads ? threads - 1 : running - 1;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    return m_completion->WaitUntil(target, &deadline);
 }
 
 bool AssetBuilder::StepProcess(const vmk::shared_ptr<AssetBuilderMain>& job, void* pContext0, void* pContext1)
@@ -106,10 +174,19 @@ bool AssetBuilder::StepProcess(const vmk::shared_ptr<AssetBuilderMain>& job, voi
     worker->m_request = job->GetRequest();
     job->m_worker = worker;
     job->SetState(AssetBuilderMain::STATE_RUNNING);
-    // The task holds no reference: the job keeps the worker, and everything
-    // the worker holds is released here, on the main thread.
+    // The task holds no reference to the job or the worker: the job keeps
+    // the worker, and everything the worker holds is released here, on the
+    // main thread. It marks the worker finished as its last use of it.
     AssetBuilderWorker* pWorker = worker.get();
-    m_running.push_back({job, Pool().AddTask([pWorker] { return pWorker->Run(); }, "AssetBuilderWorker")});
+    m_running.push_back({job, pWorker});
+    m_completion->unfinished.fetch_add(1, std::memory_order_relaxed);
+    Pool().AddTaskNoWait(
+        [pWorker, completion = m_completion] {
+            pWorker->Run();
+            pWorker->m_runFinished.store(true, std::memory_order_release);
+            completion->TaskFinished();
+        },
+        "AssetBuilderWorker");
     return false;
 }
 

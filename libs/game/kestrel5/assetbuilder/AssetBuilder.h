@@ -8,8 +8,11 @@
 //   cancelled job is dropped), then their worker's Run goes to the pool;
 // - further jobs are taken off the queue, highest priority first, while
 //   fewer than the active limit are being processed or run.
-// The runner never waits for a worker: it looks at each one once per
-// Update. The last references to a worker and its result are dropped here,
+// The runner never waits for a worker inside Update: one pass over the
+// running jobs collects every worker that finished, in hand-out order. A
+// frame loop with nothing else to do may block in WaitForWorkers, which a
+// finishing worker ends once a pool worker has run out of jobs (or every
+// job has finished), instead of polling. The last references to a worker and its result are dropped here,
 // on the main thread, never on a pool worker (results may hold GPU
 // resources). Destruction waits for workers still running.
 //
@@ -20,8 +23,8 @@
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 #include "libs/xr4/DataStatus.h"
 
+#include <chrono>
 #include <cstdint>
-#include <future>
 
 namespace zun {
 class ThreadPool;
@@ -30,6 +33,7 @@ class ThreadPool;
 namespace zun::game {
 
 class AssetBuilderMain;
+class AssetBuilderWorker;
 
 class AssetBuilder {
 public:
@@ -50,6 +54,12 @@ public:
     void SubmitJob(const vmk::shared_ptr<AssetBuilderMain>& job);
     // One step of the runner; the contexts are passed to Process.
     void Update(void* pContext0 = nullptr, void* pContext1 = nullptr);
+    // Blocks the main thread until a worker has finished and fewer workers
+    // run than the pool has threads (so the next Update has results to
+    // apply and room to hand out), or until `timeout` has passed. Returns at
+    // once when no worker runs. True when a finished worker waits for the
+    // next Update.
+    bool WaitForWorkers(std::chrono::microseconds timeout);
 
     AssetBuilderJobQueue& GetQueue() { return m_queue; }
     // Jobs taken off the queue and not yet finished or dropped.
@@ -61,9 +71,14 @@ public:
     static void SetNextJobId(int32_t id);
 
 private:
+    // Shared by the runner and the pool tasks it queued, which keep it
+    // alive until they return: the count of tasks whose Run has not
+    // returned, and the wake-up of a main thread waiting for them.
+    struct Completion;
+
     struct Running {
         vmk::shared_ptr<AssetBuilderMain> job;
-        std::future<const DataStatus*> done;
+        AssetBuilderWorker* pWorker;
     };
 
     ThreadPool& Pool();
@@ -73,6 +88,7 @@ private:
 
     AssetBuilderJobQueue m_queue;
     ThreadPool* m_pPool;
+    vmk::shared_ptr<Completion> m_completion;
     uint32_t m_maxActive;
     vmk::vector<vmk::shared_ptr<AssetBuilderMain>> m_processing;
     vmk::vector<Running> m_running;

@@ -8,6 +8,7 @@
 #include "libs/vmk/managed_ptr/shared_ptr.h"
 #include "libs/xr4/DataStatus.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace zun::game {
@@ -31,6 +32,12 @@ public:
 
     vmk::shared_ptr<AssetBuilderData> m_request;
     vmk::shared_ptr<AssetBuilderData> m_result;
+
+private:
+    friend class AssetBuilder;
+    // Set by the pool task once Run has returned (the runner's; release
+    // order, so m_result is complete when the runner sees it).
+    std::atomic<bool> m_runFinished{false};
 };
 
 } // namespace zun::game

@@ -1,7 +1,8 @@
 // The runner on a real thread pool, ticked on the main thread as a frame
 // loop would: inputs not loaded yet, a missing input, cancels before the
-// worker and while it holds the request's mutex, priority order, 1,000 jobs
-// on 4 workers (run under the tsan preset too), and model handles.
+// worker and while it holds the request's mutex, priority order, a main
+// thread that waits for its workers, 1,000 jobs on 4 workers (run under the
+// tsan preset too), and model handles.
 
 #include "libs/game/kestrel5/assetbuilder/AssetBuilder.h"
 #include "libs/game/kestrel5/assetbuilder/ModelReference.h"
@@ -148,23 +149,95 @@ TEST_F(AssetBuilderRunnerTest, JobsStartInPriorityOrder)
     EXPECT_EQ(order, (std::vector<int32_t>{9, 9, 5, 3, 1}));
 }
 
+TEST_F(AssetBuilderRunnerTest, WaitForWorkersEndsOnceAPoolThreadRunsOutOfJobs)
+{
+    using namespace std::chrono_literals;
+    ThreadPool two(2, "runner-two");
+    AssetBuilder builder(&two);
+    EXPECT_FALSE(builder.WaitForWorkers(30s)) << "no worker runs: it returns at once";
+    Gate first;
+    Gate second;
+    std::vector<int32_t> order;
+    auto held = MakeJob(5, 1, 0, &first);
+    auto heldLonger = MakeJob(4, 2, 0, &second);
+    auto quick = MakeJob(3, 3);
+    for (const auto& job : {held, heldLonger, quick}) {
+        job->pOrder = &order;
+        builder.SubmitJob(job);
+    }
+    builder.Update();
+    ASSERT_EQ(quick->GetState(), AssetBuilderMain::STATE_RUNNING) << "every ready job is handed out at once";
+    ASSERT_TRUE(first.AwaitWorker());
+    ASSERT_TRUE(second.AwaitWorker());
+    EXPECT_FALSE(builder.WaitForWorkers(20ms)) << "both pool threads are busy";
+    EXPECT_EQ(held->GetState(), AssetBuilderMain::STATE_RUNNING);
+
+    // The freed thread runs the quick job too before the main side wakes;
+    // one Update applies both, in the order they were handed out.
+    first.Open();
+    ASSERT_TRUE(builder.WaitForWorkers(30s));
+    builder.Update();
+    EXPECT_EQ(held->GetState(), AssetBuilderMain::STATE_FINISHED);
+    EXPECT_EQ(quick->GetState(), AssetBuilderMain::STATE_FINISHED);
+    EXPECT_EQ(heldLonger->GetState(), AssetBuilderMain::STATE_RUNNING);
+    EXPECT_EQ(order, (std::vector<int32_t>{5, 3}));
+
+    EXPECT_FALSE(builder.WaitForWorkers(20ms)) << "the last worker still runs";
+    second.Open();
+    ASSERT_TRUE(builder.WaitForWorkers(30s));
+    builder.Update();
+    EXPECT_TRUE(builder.IsIdle());
+    EXPECT_EQ(heldLonger->applied, 4);
+    EXPECT_EQ(order, (std::vector<int32_t>{5, 3, 4}));
+}
+
+TEST_F(AssetBuilderRunnerTest, DestroyingTheBuilderWaitsForItsRunningWorkers)
+{
+    Gate gate;
+    auto job = MakeJob(1, 7, 0, &gate);
+    std::thread opener;
+    {
+        AssetBuilder builder(&m_pool);
+        builder.SubmitJob(job);
+        builder.Update();
+        ASSERT_TRUE(gate.AwaitWorker());
+        opener = std::thread([&gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            gate.Open();
+        });
+    }
+    opener.join();
+    ASSERT_TRUE(job->GetInput()->m_mutex.try_lock()) << "the worker had returned";
+    job->GetInput()->m_mutex.unlock();
+    EXPECT_EQ(job->GetState(), AssetBuilderMain::STATE_RUNNING) << "never applied";
+}
+
 TEST_F(AssetBuilderRunnerTest, AThousandJobsOnFourWorkers)
 {
-    AssetBuilder builder(&m_pool, 2000, 256, 32);
-    std::vector<vmk::shared_ptr<TestJob>> jobs;
-    for (int32_t i = 0; i < 1000; ++i) {
-        jobs.push_back(MakeJob(i % 13, i, i % 3));
-        builder.SubmitJob(jobs.back());
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!builder.IsIdle() && std::chrono::steady_clock::now() < deadline) {
-        builder.Update();
-        std::this_thread::yield();
-    }
-    ASSERT_TRUE(builder.IsIdle());
-    for (int32_t i = 0; i < 1000; ++i) {
-        ASSERT_EQ(jobs[size_t(i)]->GetState(), AssetBuilderMain::STATE_FINISHED) << i;
-        ASSERT_EQ(jobs[size_t(i)]->applied, 2 * i) << i;
+    // Ticked as fast as it goes, and by a main thread that sleeps until its
+    // workers need it.
+    for (const bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "waiting" : "yielding");
+        AssetBuilder builder(&m_pool, 2000, 256, 32);
+        std::vector<vmk::shared_ptr<TestJob>> jobs;
+        for (int32_t i = 0; i < 1000; ++i) {
+            jobs.push_back(MakeJob(i % 13, i, i % 3));
+            builder.SubmitJob(jobs.back());
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!builder.IsIdle() && std::chrono::steady_clock::now() < deadline) {
+            builder.Update();
+            if (waits) {
+                builder.WaitForWorkers(std::chrono::milliseconds(100));
+            } else {
+                std::this_thread::yield();
+            }
+        }
+        ASSERT_TRUE(builder.IsIdle());
+        for (int32_t i = 0; i < 1000; ++i) {
+            ASSERT_EQ(jobs[size_t(i)]->GetState(), AssetBuilderMain::STATE_FINISHED) << i;
+            ASSERT_EQ(jobs[size_t(i)]->applied, 2 * i) << i;
+        }
     }
 }
 
