@@ -29,6 +29,7 @@ struct Matrix4x4;
 
 namespace zun::tidemark {
 
+class AnimFrame;
 class AnimFrameGroup;
 class ModelLit;
 class SkeletalAnim;
@@ -184,6 +185,10 @@ public:
 
 private:
     void CopyInto(int32_t slot, int32_t flags) const;
+    // The entries of one frame that this application applies (all, or
+    // under the mask by the flag), from the zero origin; an origin that no
+    // later rotation or scale uses is skipped.
+    void ApplyFramePass(const AnimFrame& frame, std::span<const int32_t> mask, bool masked, bool flag);
 };
 
 } // namespace zun::tidemark

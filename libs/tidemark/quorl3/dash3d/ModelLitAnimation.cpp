@@ -48,14 +48,202 @@ const AnimFrame* FrameOf(const AnimFrameGroup& group, int32_t frame)
     return &group.m_frames[frame];
 }
 
-// Turns (u, v) by the table entries sin and cos: u' = (v sin + u cos) >> 16,
-// v' = (v cos - u sin) >> 16.
-inline void TurnPair(int64_t& u, int64_t& v, int64_t sin, int64_t cos)
+// Stores a moved vertex, each coordinate limited to the model's range as
+// StoreCoordinate limits it. The usual case, all three well inside, is
+// told by one test: each x + LIMIT below 2 LIMIT (a power of two); the
+// rest, the bounds themselves included, take the clamps.
+inline void StoreVertex(int32_t* pX, int32_t* pY, int32_t* pZ, int32_t v, int64_t x, int64_t y, int64_t z)
 {
-    const int64_t turnedU = (v * sin + u * cos) >> 16;
-    v = (v * cos - u * sin) >> 16;
+    constexpr int64_t LIMIT = MODEL_COORDINATE_LIMIT;
+    static_assert((LIMIT & (LIMIT - 1)) == 0, "the range test takes a power of two");
+    if (((uint64_t(x + LIMIT) | uint64_t(y + LIMIT) | uint64_t(z + LIMIT)) & ~uint64_t(2 * LIMIT - 1)) == 0) {
+        pX[v] = int32_t(x);
+        pY[v] = int32_t(y);
+        pZ[v] = int32_t(z);
+    } else {
+        pX[v] = StoreCoordinate(x);
+        pY[v] = StoreCoordinate(y);
+        pZ[v] = StoreCoordinate(z);
+    }
+}
+
+// The per-vertex loops of the frame transforms, over one label's vertex
+// list [pV, pEnd). The coordinate arrays are never the lists themselves,
+// so the stores need not be read back; every argument is a local of the
+// loop.
+
+void TranslateList(int32_t* __restrict pX, int32_t* __restrict pY, int32_t* __restrict pZ,
+                   const int32_t* __restrict pV, const int32_t* pEnd, int64_t a, int64_t b, int64_t c)
+{
+    for (; pV != pEnd; ++pV) {
+        const int32_t v = *pV;
+        StoreVertex(pX, pY, pZ, v, pX[v] + a, pY[v] + b, pZ[v] + c);
+    }
+}
+
+// A scale's factors (128ths) and origin.
+struct Scaling {
+    int64_t x;
+    int64_t y;
+    int64_t z;
+    int64_t originX;
+    int64_t originY;
+    int64_t originZ;
+};
+
+void ScaleList(int32_t* __restrict pX, int32_t* __restrict pY, int32_t* __restrict pZ,
+               const int32_t* __restrict pV, const int32_t* pEnd, const Scaling& scaling)
+{
+    const Scaling s = scaling;
+    for (; pV != pEnd; ++pV) {
+        const int32_t v = *pV;
+        StoreVertex(pX, pY, pZ, v, (pX[v] - s.originX) * s.x / 128 + s.originX,
+                    (pY[v] - s.originY) * s.y / 128 + s.originY, (pZ[v] - s.originZ) * s.z / 128 + s.originZ);
+    }
+}
+
+// One turn of a rotation: its table entries in the form TurnPairBy takes.
+struct TurnBy {
+    int64_t cos;
+    int64_t sinMinusCos;
+    int64_t cosPlusSin;
+};
+
+TurnBy TurnByEntries(int64_t sin, int64_t cos)
+{
+    return {cos, sin - cos, cos + sin};
+}
+
+// TurnPair with three products instead of four (the multiplier is the
+// busy unit of the rotation): with k = cos (u + v), v sin + u cos is
+// k + v (sin - cos) and v cos - u sin is k - u (cos + sin), the same
+// integers, shifted alike.
+inline void TurnPairBy(int64_t& u, int64_t& v, const TurnBy& turn)
+{
+    const int64_t k = turn.cos * (u + v);
+    const int64_t turnedU = (k + v * turn.sinMinusCos) >> 16;
+    v = (k - u * turn.cosPlusSin) >> 16;
     u = turnedU;
 }
+
+// A rotation's turns about z (roll), x (pitch) and y (yaw), and its origin.
+struct Turn {
+    TurnBy roll;
+    TurnBy pitch;
+    TurnBy yaw;
+    int64_t originX;
+    int64_t originY;
+    int64_t originZ;
+};
+
+// The rotation with its turns in that order; a loop per set of turns, so
+// that none tests its angles per vertex. The pitch turns (z, y) as the
+// others turn (x, y) and (x, z).
+template <bool ROLL, bool PITCH, bool YAW>
+void TurnList(int32_t* __restrict pX, int32_t* __restrict pY, int32_t* __restrict pZ,
+              const int32_t* __restrict pV, const int32_t* pEnd, const Turn& turn)
+{
+    const Turn t = turn;
+    for (; pV != pEnd; ++pV) {
+        const int32_t v = *pV;
+        int64_t x = int64_t(pX[v]) - t.originX;
+        int64_t y = int64_t(pY[v]) - t.originY;
+        int64_t z = int64_t(pZ[v]) - t.originZ;
+        if constexpr (ROLL) {
+            TurnPairBy(x, y, t.roll);
+        }
+        if constexpr (PITCH) {
+            TurnPairBy(z, y, t.pitch);
+        }
+        if constexpr (YAW) {
+            TurnPairBy(x, z, t.yaw);
+        }
+        StoreVertex(pX, pY, pZ, v, x + t.originX, y + t.originY, z + t.originZ);
+    }
+}
+
+using TurnListFn = void (*)(int32_t*, int32_t*, int32_t*, const int32_t*, const int32_t*, const Turn&);
+
+// By the turns a rotation makes: bit 0 roll, bit 1 pitch, bit 2 yaw.
+constexpr TurnListFn TURN_LISTS[8] = {
+    TurnList<false, false, false>, TurnList<true, false, false>, TurnList<false, true, false>,
+    TurnList<true, true, false>,   TurnList<false, false, true>, TurnList<true, false, true>,
+    TurnList<false, true, true>,   TurnList<true, true, true>,
+};
+
+// Calls visit(first, end) with the vertex list of each label that names a
+// group.
+template <class Visit>
+inline void ForEachList(const ModelLit::IntArrayList& groups, std::span<const int32_t> labels, Visit&& visit)
+{
+    const uint64_t count = groups.size();
+    for (const int32_t label : labels) {
+        if (label < 0 || uint64_t(label) >= count) {
+            continue;
+        }
+        const ModelLit::IntArray& list = groups[label];
+        visit(list.data(), list.data() + list.size());
+    }
+}
+
+// Which entries of a frame one application applies, asked in entry order:
+// all of them, or under a mask (ascending transform indices) those in it
+// (flag set) or not in it (flag clear), origins always.
+class FramePass {
+public:
+    FramePass(const AnimFrame& frame, std::span<const int32_t> mask, bool masked, bool flag)
+        : m_frame(frame), m_base(*frame.m_base), m_mask(mask), m_masked(masked), m_flag(flag)
+    {
+    }
+
+    // The kind of transform entry `e` applies, or -1 when it applies none.
+    int32_t KindOf(int32_t e)
+    {
+        const int32_t t = m_frame.m_transforms[e];
+        if (t < 0 || uint64_t(t) >= m_base.m_types.size() || uint64_t(t) >= m_base.m_labels.size()) {
+            return -1;
+        }
+        const int32_t kind = m_base.m_types[uint64_t(t)];
+        if (!m_masked) {
+            return kind;
+        }
+        while (m_cursor < m_mask.size() && t > m_mask[m_cursor]) {
+            ++m_cursor;
+        }
+        // A cursor past the mask's end counts as not in the mask.
+        const bool inMask = m_cursor < m_mask.size() && m_mask[m_cursor] == t;
+        return kind == AnimBase::ORIGIN || inMask == m_flag ? kind : -1;
+    }
+
+    // Whether the origin that entry `e` sets is used: a rotation or scale
+    // applies after it before the next origin. An unused origin is not
+    // worked out (nothing else reads it: every application starts from
+    // the zero origin).
+    bool OriginUsedAfter(int32_t e) const
+    {
+        FramePass ahead = *this;
+        for (int32_t next = e + 1; next < m_frame.m_count; ++next) {
+            const int32_t kind = ahead.KindOf(next);
+            if (kind == AnimBase::ORIGIN) {
+                return false;
+            }
+            if (kind == AnimBase::ROTATE || kind == AnimBase::SCALE) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const AnimBase& Base() const { return m_base; }
+
+private:
+    const AnimFrame& m_frame;
+    const AnimBase& m_base;
+    std::span<const int32_t> m_mask;
+    bool m_masked;
+    bool m_flag;
+    uint64_t m_cursor = 0;
+};
 
 // A skinned coordinate back to model units: truncated, within the cap;
 // NaN leaves the coordinate as it was.
@@ -77,16 +265,7 @@ void ModelLit::ApplyFrame(const AnimFrameGroup& group, int32_t frame)
     }
     const AnimFrame* pFrame = FrameOf(group, frame);
     if (pFrame != nullptr && pFrame->m_base) {
-        const AnimBase& base = *pFrame->m_base;
-        ResetAnimOrigin();
-        for (int32_t e = 0; e < pFrame->m_count; ++e) {
-            const int32_t t = pFrame->m_transforms[e];
-            if (t < 0 || uint64_t(t) >= base.m_types.size() || uint64_t(t) >= base.m_labels.size()) {
-                continue;
-            }
-            ApplyTransform(base.m_types[uint64_t(t)], base.m_labels[uint64_t(t)], pFrame->m_argX[e],
-                           pFrame->m_argY[e], pFrame->m_argZ[e]);
-        }
+        ApplyFramePass(*pFrame, {}, false, false);
     }
     InvalidateCaches();
 }
@@ -105,24 +284,21 @@ void ModelLit::ApplyFrameMasked(const AnimFrameGroup& group, int32_t frame, std:
     if (pFrame == nullptr || !pFrame->m_base) {
         return;
     }
-    const AnimBase& base = *pFrame->m_base;
+    ApplyFramePass(*pFrame, mask, true, flag != 0);
+}
+
+void ModelLit::ApplyFramePass(const AnimFrame& frame, std::span<const int32_t> mask, bool masked, bool flag)
+{
+    FramePass pass(frame, mask, masked, flag);
+    const AnimBase& base = pass.Base();
     ResetAnimOrigin();
-    uint64_t cursor = 0;
-    for (int32_t e = 0; e < pFrame->m_count; ++e) {
-        const int32_t t = pFrame->m_transforms[e];
-        if (t < 0 || uint64_t(t) >= base.m_types.size() || uint64_t(t) >= base.m_labels.size()) {
+    for (int32_t e = 0; e < frame.m_count; ++e) {
+        const int32_t kind = pass.KindOf(e);
+        if (kind < 0 || (kind == AnimBase::ORIGIN && !pass.OriginUsedAfter(e))) {
             continue;
         }
-        while (cursor < mask.size() && t > mask[cursor]) {
-            ++cursor;
-        }
-        // A cursor past the mask's end counts as not in the mask.
-        const bool inMask = cursor < mask.size() && mask[cursor] == t;
-        const int32_t kind = base.m_types[uint64_t(t)];
-        if (kind == AnimBase::ORIGIN || inMask == (flag != 0)) {
-            ApplyTransform(kind, base.m_labels[uint64_t(t)], pFrame->m_argX[e], pFrame->m_argY[e],
-                           pFrame->m_argZ[e]);
-        }
+        ApplyTransform(kind, base.m_labels[uint64_t(frame.m_transforms[e])], frame.m_argX[e], frame.m_argY[e],
+                       frame.m_argZ[e]);
     }
 }
 
@@ -157,17 +333,14 @@ void ModelLit::ApplyTransform(int32_t kind, std::span<const int32_t> labels, int
         int64_t sumY = 0;
         int64_t sumZ = 0;
         int64_t count = 0;
-        for (const int32_t label : labels) {
-            if (label < 0 || uint64_t(label) >= groups.size()) {
-                continue;
+        ForEachList(groups, labels, [&](const int32_t* pV, const int32_t* pEnd) {
+            count += pEnd - pV;
+            for (; pV != pEnd; ++pV) {
+                sumX += pX[*pV];
+                sumY += pY[*pV];
+                sumZ += pZ[*pV];
             }
-            for (const int32_t v : groups[label]) {
-                sumX += pX[v];
-                sumY += pY[v];
-                sumZ += pZ[v];
-                ++count;
-            }
-        }
+        });
         if (count > 0) {
             g_animOriginX = StoreCoordinate(a + sumX / count);
             g_animOriginY = StoreCoordinate(b + sumY / count);
@@ -180,16 +353,9 @@ void ModelLit::ApplyTransform(int32_t kind, std::span<const int32_t> labels, int
         return;
     }
     case AnimBase::TRANSLATE:
-        for (const int32_t label : labels) {
-            if (label < 0 || uint64_t(label) >= groups.size()) {
-                continue;
-            }
-            for (const int32_t v : groups[label]) {
-                pX[v] = StoreCoordinate(int64_t(pX[v]) + a);
-                pY[v] = StoreCoordinate(int64_t(pY[v]) + b);
-                pZ[v] = StoreCoordinate(int64_t(pZ[v]) + c);
-            }
-        }
+        ForEachList(groups, labels, [&](const int32_t* pV, const int32_t* pEnd) {
+            TranslateList(pX, pY, pZ, pV, pEnd, a, b, c);
+        });
         return;
     case AnimBase::ROTATE: {
         // One argument step is 1/256 of a turn.
@@ -198,59 +364,22 @@ void ModelLit::ApplyTransform(int32_t kind, std::span<const int32_t> labels, int
         const int32_t yaw = (b & 0xFF) * 8;
         const int32_t* pSin = Trig::GetSinTable();
         const int32_t* pCos = Trig::GetCosTable();
-        const int64_t rollSin = pSin[roll];
-        const int64_t rollCos = pCos[roll];
-        const int64_t pitchSin = pSin[pitch];
-        const int64_t pitchCos = pCos[pitch];
-        const int64_t yawSin = pSin[yaw];
-        const int64_t yawCos = pCos[yaw];
-        // Locals: the vertex stores could alias the origin for the compiler.
-        const int64_t originX = g_animOriginX;
-        const int64_t originY = g_animOriginY;
-        const int64_t originZ = g_animOriginZ;
-        for (const int32_t label : labels) {
-            if (label < 0 || uint64_t(label) >= groups.size()) {
-                continue;
-            }
-            for (const int32_t v : groups[label]) {
-                int64_t x = int64_t(pX[v]) - originX;
-                int64_t y = int64_t(pY[v]) - originY;
-                int64_t z = int64_t(pZ[v]) - originZ;
-                if (roll != 0) {
-                    TurnPair(x, y, rollSin, rollCos);
-                }
-                if (pitch != 0) {
-                    const int64_t turnedY = (y * pitchCos - z * pitchSin) >> 16;
-                    z = (y * pitchSin + z * pitchCos) >> 16;
-                    y = turnedY;
-                }
-                if (yaw != 0) {
-                    TurnPair(x, z, yawSin, yawCos);
-                }
-                pX[v] = StoreCoordinate(x + originX);
-                pY[v] = StoreCoordinate(y + originY);
-                pZ[v] = StoreCoordinate(z + originZ);
-            }
-        }
+        // Each turn u' = (v sin + u cos) >> 16, v' = (v cos - u sin) >> 16.
+        const Turn turn = {TurnByEntries(pSin[roll], pCos[roll]),
+                           TurnByEntries(pSin[pitch], pCos[pitch]),
+                           TurnByEntries(pSin[yaw], pCos[yaw]),
+                           g_animOriginX,
+                           g_animOriginY,
+                           g_animOriginZ};
+        const TurnListFn turnList = TURN_LISTS[(roll != 0 ? 1 : 0) | (pitch != 0 ? 2 : 0) | (yaw != 0 ? 4 : 0)];
+        ForEachList(groups, labels,
+                    [&](const int32_t* pV, const int32_t* pEnd) { turnList(pX, pY, pZ, pV, pEnd, turn); });
         return;
     }
     case AnimBase::SCALE: {
-        const int64_t originX = g_animOriginX;
-        const int64_t originY = g_animOriginY;
-        const int64_t originZ = g_animOriginZ;
-        for (const int32_t label : labels) {
-            if (label < 0 || uint64_t(label) >= groups.size()) {
-                continue;
-            }
-            for (const int32_t v : groups[label]) {
-                const int64_t x = int64_t(pX[v]) - originX;
-                const int64_t y = int64_t(pY[v]) - originY;
-                const int64_t z = int64_t(pZ[v]) - originZ;
-                pX[v] = StoreCoordinate(x * a / 128 + originX);
-                pY[v] = StoreCoordinate(y * b / 128 + originY);
-                pZ[v] = StoreCoordinate(z * c / 128 + originZ);
-            }
-        }
+        const Scaling scaling = {a, b, c, g_animOriginX, g_animOriginY, g_animOriginZ};
+        ForEachList(groups, labels,
+                    [&](const int32_t* pV, const int32_t* pEnd) { ScaleList(pX, pY, pZ, pV, pEnd, scaling); });
         return;
     }
     default:
