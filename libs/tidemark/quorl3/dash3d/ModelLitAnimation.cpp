@@ -12,7 +12,13 @@
 #include "libs/tidemark/quorl3/statics/SceneScratch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace zun::tidemark {
 
@@ -171,6 +177,154 @@ constexpr TurnListFn TURN_LISTS[8] = {
     TurnList<false, true, true>,   TurnList<true, true, true>,
 };
 
+#if defined(__x86_64__)
+// The rotation four vertices at a time in 64-bit lanes, on processors with
+// AVX2. Exact as the plain loop is: every value fits 32 bits (coordinates
+// and origins within +-2^20, so a turned offset stays within 2^25), the
+// products are full 32 x 32 -> 64-bit ones, and a logical shift leaves
+// the low 32 bits of the arithmetic one, the only bits the next product,
+// the origin's sum and the narrowing read. A turn by angle 0 (sin 0, cos
+// 65536) gives back its pair. Four listed vertices that are not ascending
+// (one listed twice) take the plain loop, which moves them one by one.
+// Returns where it stopped: fewer than four vertices before pEnd.
+#define ZUN_WIDE __attribute__((target("avx2")))
+
+struct WideTurn {
+    __m256i cos;
+    __m256i sinMinusCos;
+    __m256i cosPlusSin;
+};
+
+ZUN_WIDE inline WideTurn Spread(const TurnBy& turn)
+{
+    return {_mm256_set1_epi64x(turn.cos), _mm256_set1_epi64x(turn.sinMinusCos), _mm256_set1_epi64x(turn.cosPlusSin)};
+}
+
+ZUN_WIDE inline void TurnPairWide(__m256i& u, __m256i& v, const WideTurn& turn)
+{
+    const __m256i k = _mm256_mul_epi32(turn.cos, _mm256_add_epi64(u, v));
+    const __m256i turnedU = _mm256_srli_epi64(_mm256_add_epi64(k, _mm256_mul_epi32(v, turn.sinMinusCos)), 16);
+    v = _mm256_srli_epi64(_mm256_sub_epi64(k, _mm256_mul_epi32(u, turn.cosPlusSin)), 16);
+    u = turnedU;
+}
+
+// Four coordinates limited to the model's range, stored at the four listed
+// vertices.
+ZUN_WIDE inline void StoreLanes(int32_t* pCoordinates, __m128i value, const int32_t* pIndices)
+{
+    const __m128i limited = _mm_min_epi32(_mm_max_epi32(value, _mm_set1_epi32(-int32_t(MODEL_COORDINATE_LIMIT))),
+                                          _mm_set1_epi32(int32_t(MODEL_COORDINATE_LIMIT)));
+    pCoordinates[pIndices[0]] = _mm_cvtsi128_si32(limited);
+    pCoordinates[pIndices[1]] = _mm_extract_epi32(limited, 1);
+    pCoordinates[pIndices[2]] = _mm_extract_epi32(limited, 2);
+    pCoordinates[pIndices[3]] = _mm_extract_epi32(limited, 3);
+}
+
+// The low 32 bits of each 64-bit lane.
+ZUN_WIDE inline __m128i LowHalves(__m256i value)
+{
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
+// Whether four listed vertices can move together: listed in ascending
+// order (none twice), each coordinate within the model's range.
+ZUN_WIDE inline bool WideChunk(const int32_t* pV, __m128i x, __m128i y, __m128i z)
+{
+    if (!(pV[0] < pV[1] && pV[1] < pV[2] && pV[2] < pV[3])) {
+        return false;
+    }
+    const __m128i upper = _mm_set1_epi32(int32_t(MODEL_COORDINATE_LIMIT));
+    const __m128i lower = _mm_set1_epi32(-int32_t(MODEL_COORDINATE_LIMIT));
+    __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(x, upper), _mm_cmplt_epi32(x, lower));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(y, upper), _mm_cmplt_epi32(y, lower)));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(z, upper), _mm_cmplt_epi32(z, lower)));
+    return _mm_testz_si128(outside, outside) != 0;
+}
+
+ZUN_WIDE const int32_t* TurnListWide(int32_t* pX, int32_t* pY, int32_t* pZ, const int32_t* pV,
+                                     const int32_t* pEnd, const Turn& t, TurnListFn plain)
+{
+    const WideTurn roll = Spread(t.roll);
+    const WideTurn pitch = Spread(t.pitch);
+    const WideTurn yaw = Spread(t.yaw);
+    const __m256i originX = _mm256_set1_epi64x(t.originX);
+    const __m256i originY = _mm256_set1_epi64x(t.originY);
+    const __m256i originZ = _mm256_set1_epi64x(t.originZ);
+    for (; pEnd - pV >= 4; pV += 4) {
+        const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pV));
+        const __m128i x32 = _mm_i32gather_epi32(pX, indices, 4);
+        const __m128i y32 = _mm_i32gather_epi32(pY, indices, 4);
+        const __m128i z32 = _mm_i32gather_epi32(pZ, indices, 4);
+        if (!WideChunk(pV, x32, y32, z32)) {
+            plain(pX, pY, pZ, pV, pV + 4, t);
+            continue;
+        }
+        __m256i x = _mm256_sub_epi64(_mm256_cvtepi32_epi64(x32), originX);
+        __m256i y = _mm256_sub_epi64(_mm256_cvtepi32_epi64(y32), originY);
+        __m256i z = _mm256_sub_epi64(_mm256_cvtepi32_epi64(z32), originZ);
+        TurnPairWide(x, y, roll);
+        TurnPairWide(z, y, pitch);
+        TurnPairWide(x, z, yaw);
+        StoreLanes(pX, LowHalves(_mm256_add_epi64(x, originX)), pV);
+        StoreLanes(pY, LowHalves(_mm256_add_epi64(y, originY)), pV);
+        StoreLanes(pZ, LowHalves(_mm256_add_epi64(z, originZ)), pV);
+    }
+    return pV;
+}
+
+// The move four vertices at a time, in 32-bit lanes: the arguments within
+// the model's range (the caller's test) and the coordinates too (each
+// chunk's), no sum leaves 32 bits.
+ZUN_WIDE const int32_t* TranslateListWide(int32_t* pX, int32_t* pY, int32_t* pZ, const int32_t* pV,
+                                          const int32_t* pEnd, int32_t a, int32_t b, int32_t c)
+{
+    const __m128i moveX = _mm_set1_epi32(a);
+    const __m128i moveY = _mm_set1_epi32(b);
+    const __m128i moveZ = _mm_set1_epi32(c);
+    for (; pEnd - pV >= 4; pV += 4) {
+        const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pV));
+        const __m128i x = _mm_i32gather_epi32(pX, indices, 4);
+        const __m128i y = _mm_i32gather_epi32(pY, indices, 4);
+        const __m128i z = _mm_i32gather_epi32(pZ, indices, 4);
+        if (!WideChunk(pV, x, y, z)) {
+            TranslateList(pX, pY, pZ, pV, pV + 4, a, b, c);
+            continue;
+        }
+        StoreLanes(pX, _mm_add_epi32(x, moveX), pV);
+        StoreLanes(pY, _mm_add_epi32(y, moveY), pV);
+        StoreLanes(pZ, _mm_add_epi32(z, moveZ), pV);
+    }
+    return pV;
+}
+
+#undef ZUN_WIDE
+
+bool HasWideLoops()
+{
+    static const bool s_has = __builtin_cpu_supports("avx2") != 0;
+    return s_has;
+}
+#else
+const int32_t* TurnListWide(int32_t*, int32_t*, int32_t*, const int32_t* pV, const int32_t*, const Turn&,
+                            TurnListFn)
+{
+    return pV;
+}
+
+const int32_t* TranslateListWide(int32_t*, int32_t*, int32_t*, const int32_t* pV, const int32_t*, int32_t,
+                                 int32_t, int32_t)
+{
+    return pV;
+}
+
+bool HasWideLoops()
+{
+    return false;
+}
+#endif
+
+bool g_wideLoopsAllowed = true;
+
 // Calls visit(first, end) with the vertex list of each label that names a
 // group.
 template <class Visit>
@@ -257,6 +411,11 @@ inline int32_t SkinnedCoordinate(float value, int32_t previous)
 }
 
 } // namespace
+
+void ModelLit::SetWideLoops(bool allowed)
+{
+    g_wideLoopsAllowed = allowed;
+}
 
 void ModelLit::ApplyFrame(const AnimFrameGroup& group, int32_t frame)
 {
@@ -352,11 +511,18 @@ void ModelLit::ApplyTransform(int32_t kind, std::span<const int32_t> labels, int
         }
         return;
     }
-    case AnimBase::TRANSLATE:
+    case AnimBase::TRANSLATE: {
+        constexpr int64_t LIMIT = MODEL_COORDINATE_LIMIT;
+        const bool wide = g_wideLoopsAllowed && HasWideLoops() && std::abs(int64_t(a)) <= LIMIT &&
+                          std::abs(int64_t(b)) <= LIMIT && std::abs(int64_t(c)) <= LIMIT;
         ForEachList(groups, labels, [&](const int32_t* pV, const int32_t* pEnd) {
+            if (wide) {
+                pV = TranslateListWide(pX, pY, pZ, pV, pEnd, a, b, c);
+            }
             TranslateList(pX, pY, pZ, pV, pEnd, a, b, c);
         });
         return;
+    }
     case AnimBase::ROTATE: {
         // One argument step is 1/256 of a turn.
         const int32_t roll = (c & 0xFF) * 8;
@@ -372,8 +538,17 @@ void ModelLit::ApplyTransform(int32_t kind, std::span<const int32_t> labels, int
                            g_animOriginY,
                            g_animOriginZ};
         const TurnListFn turnList = TURN_LISTS[(roll != 0 ? 1 : 0) | (pitch != 0 ? 2 : 0) | (yaw != 0 ? 4 : 0)];
-        ForEachList(groups, labels,
-                    [&](const int32_t* pV, const int32_t* pEnd) { turnList(pX, pY, pZ, pV, pEnd, turn); });
+        // The wide loop needs every value within 32 bits: an origin from
+        // an empty group is its arguments as they are.
+        constexpr int64_t LIMIT = MODEL_COORDINATE_LIMIT;
+        const bool wide = g_wideLoopsAllowed && HasWideLoops() && std::abs(turn.originX) <= LIMIT &&
+                          std::abs(turn.originY) <= LIMIT && std::abs(turn.originZ) <= LIMIT;
+        ForEachList(groups, labels, [&](const int32_t* pV, const int32_t* pEnd) {
+            if (wide) {
+                pV = TurnListWide(pX, pY, pZ, pV, pEnd, turn, turnList);
+            }
+            turnList(pX, pY, pZ, pV, pEnd, turn);
+        });
         return;
     }
     case AnimBase::SCALE: {

@@ -248,11 +248,14 @@ TEST(ModelLitAnimationTest, MaskedFramesSplitTheTransforms)
 
 // The frame transforms as they are defined, one vertex and one turn at a
 // time, each coordinate limited on every store: what the engine's loops
-// (one per set of turns, the in-range store, the skipped unused origins)
-// must give to the last unit.
+// (one per set of turns, four vertices at a time or one, the in-range
+// store, the skipped unused origins) must give to the last unit.
 class DefinedFrame {
 public:
-    explicit DefinedFrame(std::vector<Vertex> vertices) : m_vertices(std::move(vertices)) {}
+    DefinedFrame(std::vector<Vertex> vertices, std::vector<std::vector<int32_t>> groups)
+        : m_vertices(std::move(vertices)), m_groups(std::move(groups))
+    {
+    }
 
     // Entries of the test base; under a mask (ascending) the flag picks the
     // entries in it (1) or outside it (0), origins always.
@@ -286,9 +289,8 @@ private:
     {
         std::vector<size_t> indices;
         for (const int32_t label : labels) {
-            if (label == 0 || label == 1) {
-                indices.push_back(size_t(label) * 2);
-                indices.push_back(size_t(label) * 2 + 1);
+            if (size_t(label) < m_groups.size()) {
+                indices.insert(indices.end(), m_groups[size_t(label)].begin(), m_groups[size_t(label)].end());
             }
         }
         if (kind == AnimBase::ORIGIN) {
@@ -342,6 +344,7 @@ private:
     }
 
     std::vector<Vertex> m_vertices;
+    std::vector<std::vector<int32_t>> m_groups;
     std::array<int64_t, 3> m_origin = {};
 };
 
@@ -350,13 +353,30 @@ TEST(ModelLitAnimationTest, FramesMatchTheirDefinitionAtTheEdges)
     constexpr int32_t MAX = ModelLit::MAX_COORDINATE;
     constexpr int32_t BIG = std::numeric_limits<int32_t>::max();
     constexpr int32_t SMALL = std::numeric_limits<int32_t>::min();
-    const std::vector<std::vector<Vertex>> models = {
-        {{0, 0, 0}, {10, 20, 30}, {110, 5, 10}, {10, 5, 110}},
-        {{MAX, -MAX, MAX - 1}, {-MAX, MAX, 0}, {MAX - 5, 7, 1 - MAX}, {123456, -654321, MAX / 2}},
-        {{MAX, MAX, MAX}, {-MAX, -MAX, -MAX}, {MAX, MAX, MAX}, {-MAX, -MAX, -MAX}},
+    struct Model {
+        std::vector<Vertex> vertices;
+        // Label 1's vertices (label 0 has vertices 0 and 1).
+        std::vector<int32_t> label1;
+    };
+    const std::vector<Vertex> edges = {{MAX, -MAX, MAX - 1}, {-MAX, MAX, 0},     {MAX - 5, 7, 1 - MAX},
+                                       {123456, -654321, MAX / 2}, {MAX, MAX, MAX}, {-MAX, -MAX, -MAX},
+                                       {0, 0, 0},          {-1, 1, -1},          {MAX / 3, -MAX / 5, 77},
+                                       {1 - MAX, MAX - 2, -3}, {40000, 50000, -60000}};
+    std::vector<Vertex> outside = edges;
+    outside[7] = {BIG, SMALL, MAX + 1};
+    const Model models[] = {
+        {{{0, 0, 0}, {10, 20, 30}, {110, 5, 10}, {10, 5, 110}}, {2, 3}},
+        // Two runs of four and one left over.
+        {edges, {2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        // Runs out of order, and a vertex listed twice (moved twice).
+        {edges, {5, 3, 4, 6, 7, 8, 8, 9, 2, 10}},
+        // Coordinates past the range (no decoder gives them): those four
+        // move one by one.
+        {outside, {2, 3, 4, 5, 6, 7, 8, 9}},
     };
     std::vector<std::vector<Entry>> frames = {
         {{TRANSLATE_0, BIG, SMALL, MAX}, {TRANSLATE_1, -1, 1, -2 * MAX}, {TRANSLATE_0_TWICE, SMALL, BIG, 0}},
+        {{TRANSLATE_1, MAX, -MAX, 1}, {TRANSLATE_1, -MAX - 1, MAX + 1, 0}},
         {{ORIGIN_LABEL_0, MAX, -MAX, 3}, {SCALE_1, BIG, SMALL, 255}},
         {{ORIGIN_NONE, -MAX, 5, MAX}, {SCALE_1, 0, -128, 1 << 20}},
         // An origin then a move of its vertices: the rotation turns about
@@ -380,19 +400,28 @@ TEST(ModelLitAnimationTest, FramesMatchTheirDefinitionAtTheEdges)
         int32_t flag;
     };
     const Mask masks[] = {{{}, 0}, {{ROTATE_1, SCALE_1}, 0}, {{ROTATE_1, SCALE_1}, 1}, {{TRANSLATE_0}, 1}};
-    for (size_t m = 0; m < models.size(); ++m) {
-        for (size_t f = 0; f < frames.size(); ++f) {
-            for (const Mask& mask : masks) {
-                SCOPED_TRACE(testing::Message() << "model " << m << ", frame " << f << ", mask of "
-                                                << mask.transforms.size() << ", flag " << mask.flag);
-                DefinedFrame defined(models[m]);
-                defined.Apply(frames[f], mask.transforms, mask.flag);
-                vmk::shared_ptr<ModelLit> model = TestModel(models[m]);
-                model->ApplyFrameMasked(GroupOf(frames[f]), 0, mask.transforms, mask.flag);
-                EXPECT_EQ(VerticesOf(*model), defined.Vertices());
+    for (const bool wide : {true, false}) {
+        ModelLit::SetWideLoops(wide);
+        for (size_t m = 0; m < std::size(models); ++m) {
+            for (size_t f = 0; f < frames.size(); ++f) {
+                for (const Mask& mask : masks) {
+                    SCOPED_TRACE(testing::Message() << (wide ? "wide" : "plain") << " loops, model " << m << ", frame "
+                                                    << f << ", mask of " << mask.transforms.size() << ", flag "
+                                                    << mask.flag);
+                    const std::vector<int32_t>& label1 = models[m].label1;
+                    DefinedFrame defined(models[m].vertices, {{0, 1}, label1});
+                    defined.Apply(frames[f], mask.transforms, mask.flag);
+                    vmk::shared_ptr<ModelLit> model = TestModel(models[m].vertices);
+                    ModelLit::IntArray& group = (*model->m_vertexLabelGroups)[1];
+                    group = ModelLit::IntArray(label1.size());
+                    std::copy(label1.begin(), label1.end(), group.data());
+                    model->ApplyFrameMasked(GroupOf(frames[f]), 0, mask.transforms, mask.flag);
+                    EXPECT_EQ(VerticesOf(*model), defined.Vertices());
+                }
             }
         }
     }
+    ModelLit::SetWideLoops(true);
 }
 
 // A column-vector matrix (row r, column c at m[c][r]) from rows.
