@@ -208,16 +208,43 @@ ZUN_WIDE inline void TurnPairWide(__m256i& u, __m256i& v, const WideTurn& turn)
     u = turnedU;
 }
 
+// How four listed vertices can move together: not at all (not in
+// ascending order: one listed twice, or an order the plain loop must keep),
+// from scattered places, or as one run of consecutive vertices (the usual
+// case: decoders number a label's vertices together), loaded and stored
+// whole.
+enum class Chunk { PLAIN, SCATTERED, RUN };
+
+inline Chunk ChunkOf(const int32_t* pV)
+{
+    if (!(pV[0] < pV[1] && pV[1] < pV[2] && pV[2] < pV[3])) {
+        return Chunk::PLAIN;
+    }
+    return int64_t(pV[3]) - pV[0] == 3 ? Chunk::RUN : Chunk::SCATTERED;
+}
+
+ZUN_WIDE inline __m128i LoadLanes(const int32_t* pCoordinates, const int32_t* pV, Chunk chunk)
+{
+    if (chunk == Chunk::RUN) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pCoordinates + pV[0]));
+    }
+    return _mm_i32gather_epi32(pCoordinates, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pV)), 4);
+}
+
 // Four coordinates limited to the model's range, stored at the four listed
 // vertices.
-ZUN_WIDE inline void StoreLanes(int32_t* pCoordinates, __m128i value, const int32_t* pIndices)
+ZUN_WIDE inline void StoreLanes(int32_t* pCoordinates, __m128i value, const int32_t* pV, Chunk chunk)
 {
     const __m128i limited = _mm_min_epi32(_mm_max_epi32(value, _mm_set1_epi32(-int32_t(MODEL_COORDINATE_LIMIT))),
                                           _mm_set1_epi32(int32_t(MODEL_COORDINATE_LIMIT)));
-    pCoordinates[pIndices[0]] = _mm_cvtsi128_si32(limited);
-    pCoordinates[pIndices[1]] = _mm_extract_epi32(limited, 1);
-    pCoordinates[pIndices[2]] = _mm_extract_epi32(limited, 2);
-    pCoordinates[pIndices[3]] = _mm_extract_epi32(limited, 3);
+    if (chunk == Chunk::RUN) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pCoordinates + pV[0]), limited);
+        return;
+    }
+    pCoordinates[pV[0]] = _mm_cvtsi128_si32(limited);
+    pCoordinates[pV[1]] = _mm_extract_epi32(limited, 1);
+    pCoordinates[pV[2]] = _mm_extract_epi32(limited, 2);
+    pCoordinates[pV[3]] = _mm_extract_epi32(limited, 3);
 }
 
 // The low 32 bits of each 64-bit lane.
@@ -226,13 +253,9 @@ ZUN_WIDE inline __m128i LowHalves(__m256i value)
     return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
 }
 
-// Whether four listed vertices can move together: listed in ascending
-// order (none twice), each coordinate within the model's range.
-ZUN_WIDE inline bool WideChunk(const int32_t* pV, __m128i x, __m128i y, __m128i z)
+// Whether each coordinate of four vertices is within the model's range.
+ZUN_WIDE inline bool InRange(__m128i x, __m128i y, __m128i z)
 {
-    if (!(pV[0] < pV[1] && pV[1] < pV[2] && pV[2] < pV[3])) {
-        return false;
-    }
     const __m128i upper = _mm_set1_epi32(int32_t(MODEL_COORDINATE_LIMIT));
     const __m128i lower = _mm_set1_epi32(-int32_t(MODEL_COORDINATE_LIMIT));
     __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(x, upper), _mm_cmplt_epi32(x, lower));
@@ -251,11 +274,15 @@ ZUN_WIDE const int32_t* TurnListWide(int32_t* pX, int32_t* pY, int32_t* pZ, cons
     const __m256i originY = _mm256_set1_epi64x(t.originY);
     const __m256i originZ = _mm256_set1_epi64x(t.originZ);
     for (; pEnd - pV >= 4; pV += 4) {
-        const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pV));
-        const __m128i x32 = _mm_i32gather_epi32(pX, indices, 4);
-        const __m128i y32 = _mm_i32gather_epi32(pY, indices, 4);
-        const __m128i z32 = _mm_i32gather_epi32(pZ, indices, 4);
-        if (!WideChunk(pV, x32, y32, z32)) {
+        const Chunk chunk = ChunkOf(pV);
+        if (chunk == Chunk::PLAIN) {
+            plain(pX, pY, pZ, pV, pV + 4, t);
+            continue;
+        }
+        const __m128i x32 = LoadLanes(pX, pV, chunk);
+        const __m128i y32 = LoadLanes(pY, pV, chunk);
+        const __m128i z32 = LoadLanes(pZ, pV, chunk);
+        if (!InRange(x32, y32, z32)) {
             plain(pX, pY, pZ, pV, pV + 4, t);
             continue;
         }
@@ -265,9 +292,9 @@ ZUN_WIDE const int32_t* TurnListWide(int32_t* pX, int32_t* pY, int32_t* pZ, cons
         TurnPairWide(x, y, roll);
         TurnPairWide(z, y, pitch);
         TurnPairWide(x, z, yaw);
-        StoreLanes(pX, LowHalves(_mm256_add_epi64(x, originX)), pV);
-        StoreLanes(pY, LowHalves(_mm256_add_epi64(y, originY)), pV);
-        StoreLanes(pZ, LowHalves(_mm256_add_epi64(z, originZ)), pV);
+        StoreLanes(pX, LowHalves(_mm256_add_epi64(x, originX)), pV, chunk);
+        StoreLanes(pY, LowHalves(_mm256_add_epi64(y, originY)), pV, chunk);
+        StoreLanes(pZ, LowHalves(_mm256_add_epi64(z, originZ)), pV, chunk);
     }
     return pV;
 }
@@ -282,17 +309,17 @@ ZUN_WIDE const int32_t* TranslateListWide(int32_t* pX, int32_t* pY, int32_t* pZ,
     const __m128i moveY = _mm_set1_epi32(b);
     const __m128i moveZ = _mm_set1_epi32(c);
     for (; pEnd - pV >= 4; pV += 4) {
-        const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pV));
-        const __m128i x = _mm_i32gather_epi32(pX, indices, 4);
-        const __m128i y = _mm_i32gather_epi32(pY, indices, 4);
-        const __m128i z = _mm_i32gather_epi32(pZ, indices, 4);
-        if (!WideChunk(pV, x, y, z)) {
+        const Chunk chunk = ChunkOf(pV);
+        const __m128i x = chunk == Chunk::PLAIN ? __m128i() : LoadLanes(pX, pV, chunk);
+        const __m128i y = chunk == Chunk::PLAIN ? __m128i() : LoadLanes(pY, pV, chunk);
+        const __m128i z = chunk == Chunk::PLAIN ? __m128i() : LoadLanes(pZ, pV, chunk);
+        if (chunk == Chunk::PLAIN || !InRange(x, y, z)) {
             TranslateList(pX, pY, pZ, pV, pV + 4, a, b, c);
             continue;
         }
-        StoreLanes(pX, _mm_add_epi32(x, moveX), pV);
-        StoreLanes(pY, _mm_add_epi32(y, moveY), pV);
-        StoreLanes(pZ, _mm_add_epi32(z, moveZ), pV);
+        StoreLanes(pX, _mm_add_epi32(x, moveX), pV, chunk);
+        StoreLanes(pY, _mm_add_epi32(y, moveY), pV, chunk);
+        StoreLanes(pZ, _mm_add_epi32(z, moveZ), pV, chunk);
     }
     return pV;
 }

@@ -366,8 +366,10 @@ TEST(ModelLitAnimationTest, FramesMatchTheirDefinitionAtTheEdges)
     outside[7] = {BIG, SMALL, MAX + 1};
     const Model models[] = {
         {{{0, 0, 0}, {10, 20, 30}, {110, 5, 10}, {10, 5, 110}}, {2, 3}},
-        // Two runs of four and one left over.
+        // Two runs of four consecutive vertices and one left over.
         {edges, {2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        // Ascending fours with gaps.
+        {edges, {2, 4, 6, 8, 3, 5, 7, 9, 10}},
         // Runs out of order, and a vertex listed twice (moved twice).
         {edges, {5, 3, 4, 6, 7, 8, 8, 9, 2, 10}},
         // Coordinates past the range (no decoder gives them): those four
