@@ -324,6 +324,30 @@ ZUN_WIDE const int32_t* TranslateListWide(int32_t* pX, int32_t* pY, int32_t* pZ,
     return pV;
 }
 
+// Adds the coordinates of the listed vertices, four at a time, to sums;
+// any order and repeats alike (the sums are exact).
+ZUN_WIDE const int32_t* SumListWide(const int32_t* pX, const int32_t* pY, const int32_t* pZ, const int32_t* pV,
+                                    const int32_t* pEnd, int64_t (&sums)[3])
+{
+    __m256i sumX = _mm256_setzero_si256();
+    __m256i sumY = _mm256_setzero_si256();
+    __m256i sumZ = _mm256_setzero_si256();
+    for (; pEnd - pV >= 4; pV += 4) {
+        const Chunk chunk = ChunkOf(pV) == Chunk::RUN ? Chunk::RUN : Chunk::SCATTERED;
+        sumX = _mm256_add_epi64(sumX, _mm256_cvtepi32_epi64(LoadLanes(pX, pV, chunk)));
+        sumY = _mm256_add_epi64(sumY, _mm256_cvtepi32_epi64(LoadLanes(pY, pV, chunk)));
+        sumZ = _mm256_add_epi64(sumZ, _mm256_cvtepi32_epi64(LoadLanes(pZ, pV, chunk)));
+    }
+    alignas(32) int64_t lanes[3][4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), sumX);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), sumY);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[2]), sumZ);
+    for (int32_t k = 0; k < 3; ++k) {
+        sums[k] += lanes[k][0] + lanes[k][1] + lanes[k][2] + lanes[k][3];
+    }
+    return pV;
+}
+
 #undef ZUN_WIDE
 
 bool HasWideLoops()
@@ -340,6 +364,12 @@ const int32_t* TurnListWide(int32_t*, int32_t*, int32_t*, const int32_t* pV, con
 
 const int32_t* TranslateListWide(int32_t*, int32_t*, int32_t*, const int32_t* pV, const int32_t*, int32_t,
                                  int32_t, int32_t)
+{
+    return pV;
+}
+
+const int32_t* SumListWide(const int32_t*, const int32_t*, const int32_t*, const int32_t* pV, const int32_t*,
+                           int64_t (&)[3])
 {
     return pV;
 }
@@ -515,18 +545,23 @@ void ModelLit::ApplyTransform(int32_t kind, std::span<const int32_t> labels, int
     int32_t* pZ = m_vertexZ.data();
     switch (kind) {
     case AnimBase::ORIGIN: {
-        int64_t sumX = 0;
-        int64_t sumY = 0;
-        int64_t sumZ = 0;
+        int64_t sums[3] = {};
         int64_t count = 0;
+        const bool wide = g_wideLoopsAllowed && HasWideLoops();
         ForEachList(groups, labels, [&](const int32_t* pV, const int32_t* pEnd) {
             count += pEnd - pV;
+            if (wide) {
+                pV = SumListWide(pX, pY, pZ, pV, pEnd, sums);
+            }
             for (; pV != pEnd; ++pV) {
-                sumX += pX[*pV];
-                sumY += pY[*pV];
-                sumZ += pZ[*pV];
+                sums[0] += pX[*pV];
+                sums[1] += pY[*pV];
+                sums[2] += pZ[*pV];
             }
         });
+        const int64_t sumX = sums[0];
+        const int64_t sumY = sums[1];
+        const int64_t sumZ = sums[2];
         if (count > 0) {
             g_animOriginX = StoreCoordinate(a + sumX / count);
             g_animOriginY = StoreCoordinate(b + sumY / count);

@@ -45,14 +45,15 @@ enum : int32_t {
     ROTATE_1,
     SCALE_1,
     ALPHA_0,
+    ORIGIN_LABEL_1,
     TRANSFORMS
 };
 
 vmk::shared_ptr<AnimBase> TestBase()
 {
     AnimBaseDesc desc;
-    desc.types = {0, 0, 1, 1, 1, 2, 3, 5};
-    desc.labels = {{9}, {0}, {0}, {1}, {0, 0}, {1}, {1}, {0}};
+    desc.types = {0, 0, 1, 1, 1, 2, 3, 5, 0};
+    desc.labels = {{9}, {0}, {0}, {1}, {0, 0}, {1}, {1}, {0}, {1}};
     const Bytes bytes = WriteAnimBase(desc);
     ByteCursor cursor(bytes.data(), bytes.size());
     return vmk::make_shared<AnimBase>(3, cursor);
@@ -261,8 +262,8 @@ public:
     // entries in it (1) or outside it (0), origins always.
     void Apply(const std::vector<Entry>& entries, const std::vector<int32_t>& mask, int32_t flag)
     {
-        static const std::vector<std::vector<int32_t>> LABELS = {{9}, {0}, {0}, {1}, {0, 0}, {1}, {1}, {0}};
-        static const int32_t KINDS[] = {0, 0, 1, 1, 1, 2, 3, 5};
+        static const std::vector<std::vector<int32_t>> LABELS = {{9}, {0}, {0}, {1}, {0, 0}, {1}, {1}, {0}, {1}};
+        static const int32_t KINDS[] = {0, 0, 1, 1, 1, 2, 3, 5, 0};
         m_origin = {};
         size_t cursor = 0;
         for (const Entry& entry : entries) {
@@ -388,6 +389,8 @@ TEST(ModelLitAnimationTest, FramesMatchTheirDefinitionAtTheEdges)
         // An origin overridden before any rotation uses it; a later scale
         // uses the second.
         {{ORIGIN_NONE, 100, 100, 100}, {ORIGIN_LABEL_0, -7, 0, 7}, {TRANSLATE_1, 3, 3, 3}, {SCALE_1, 130, 127, 64}},
+        // The mean of label 1's vertices, then a turn about it.
+        {{ORIGIN_LABEL_1, -3, 0, MAX}, {ROTATE_1, 10, 20, 30}, {ORIGIN_LABEL_1, 0, 0, 0}, {SCALE_1, 64, 64, 64}},
     };
     // Every set of turns, with argument steps at the table's edges.
     const int32_t steps[] = {1, 255, 256 + 64, -1, 128};
