@@ -120,10 +120,11 @@ TurnBy TurnByEntries(int64_t sin, int64_t cos)
     return {cos, sin - cos, cos + sin};
 }
 
-// TurnPair with three products instead of four (the multiplier is the
-// busy unit of the rotation): with k = cos (u + v), v sin + u cos is
-// k + v (sin - cos) and v cos - u sin is k - u (cos + sin), the same
-// integers, shifted alike.
+// Turns (u, v) by the table entries sin and cos: u' = (v sin + u cos) >> 16,
+// v' = (v cos - u sin) >> 16, with three products instead of four (the
+// multiplier is the rotation's busy unit): with k = cos (u + v), v sin +
+// u cos is k + v (sin - cos) and v cos - u sin is k - u (cos + sin), the
+// same integers, shifted alike.
 inline void TurnPairBy(int64_t& u, int64_t& v, const TurnBy& turn)
 {
     const int64_t k = turn.cos * (u + v);
@@ -178,15 +179,7 @@ constexpr TurnListFn TURN_LISTS[8] = {
 };
 
 #if defined(__x86_64__)
-// The rotation four vertices at a time in 64-bit lanes, on processors with
-// AVX2. Exact as the plain loop is: every value fits 32 bits (coordinates
-// and origins within +-2^20, so a turned offset stays within 2^25), the
-// products are full 32 x 32 -> 64-bit ones, and a logical shift leaves
-// the low 32 bits of the arithmetic one, the only bits the next product,
-// the origin's sum and the narrowing read. A turn by angle 0 (sin 0, cos
-// 65536) gives back its pair. Four listed vertices that are not ascending
-// (one listed twice) take the plain loop, which moves them one by one.
-// Returns where it stopped: fewer than four vertices before pEnd.
+// The wide loops: four listed vertices at a time, on processors with AVX2.
 #define ZUN_WIDE __attribute__((target("avx2")))
 
 struct WideTurn {
@@ -264,6 +257,15 @@ ZUN_WIDE inline bool InRange(__m128i x, __m128i y, __m128i z)
     return _mm_testz_si128(outside, outside) != 0;
 }
 
+// The rotation in 64-bit lanes. Exact as the plain loop is: every value
+// fits 32 bits (coordinates and origins within +-2^20, so a turned offset
+// stays within 2^25), the products are full 32 x 32 -> 64-bit ones, and a
+// logical shift leaves the low 32 bits of the arithmetic one, the only
+// bits the next product, the origin's sum and the narrowing read. A turn
+// by angle 0 (sin 0, cos 65536) gives back its pair. Four vertices that
+// cannot move together take the plain loop, which moves them one by one.
+// Returns where it stopped: fewer than four vertices before pEnd (so do
+// the other wide loops).
 ZUN_WIDE const int32_t* TurnListWide(int32_t* pX, int32_t* pY, int32_t* pZ, const int32_t* pV,
                                      const int32_t* pEnd, const Turn& t, TurnListFn plain)
 {
