@@ -29,6 +29,7 @@ struct Matrix4x4;
 
 namespace zun::tidemark {
 
+class AnimFrame;
 class AnimFrameGroup;
 class ModelLit;
 class SkeletalAnim;
@@ -98,6 +99,10 @@ public:
     // the mask's transforms, flag 0 the others; origins always. No cache
     // reset: the caller resets after its last application.
     void ApplyFrameMasked(const AnimFrameGroup& group, int32_t frame, std::span<const int32_t> mask, int32_t flag);
+    // Whether frame rotations may run four vertices at a time where the
+    // processor can (the default); off, every vertex takes the plain loop.
+    // The results are the same: tests compare the two.
+    static void SetWideLoops(bool allowed);
     // One transform of a frame over the vertex (or face) groups `labels`.
     void ApplyTransform(int32_t kind, std::span<const int32_t> labels, int32_t a, int32_t b, int32_t c);
 
@@ -184,6 +189,10 @@ public:
 
 private:
     void CopyInto(int32_t slot, int32_t flags) const;
+    // The entries of one frame that this application applies (all, or
+    // under the mask by the flag), from the zero origin; an origin that no
+    // later rotation or scale uses is skipped.
+    void ApplyFramePass(const AnimFrame& frame, std::span<const int32_t> mask, bool masked, bool flag);
 };
 
 } // namespace zun::tidemark

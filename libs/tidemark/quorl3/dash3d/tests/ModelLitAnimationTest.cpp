@@ -4,13 +4,16 @@
 #include "libs/tidemark/quorl3/dash3d/MultiCursorPacket.h"
 #include "libs/tidemark/quorl3/dash3d/SkeletalAnim.h"
 #include "libs/tidemark/quorl3/dash3d/Skeleton.h"
+#include "libs/tidemark/quorl3/graphics/Trig.h"
 #include "tests/support/content/AnimWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 // Named inside the anonymous namespace: unity builds put several test
@@ -28,6 +31,7 @@ using zun::tidemark::ByteCursor;
 using zun::tidemark::ModelLit;
 using zun::tidemark::SkeletalAnim;
 using zun::tidemark::Skeleton;
+using zun::tidemark::Trig;
 using namespace zun::testcontent;
 using Vertex = std::array<int32_t, 3>;
 
@@ -41,14 +45,15 @@ enum : int32_t {
     ROTATE_1,
     SCALE_1,
     ALPHA_0,
+    ORIGIN_LABEL_1,
     TRANSFORMS
 };
 
 vmk::shared_ptr<AnimBase> TestBase()
 {
     AnimBaseDesc desc;
-    desc.types = {0, 0, 1, 1, 1, 2, 3, 5};
-    desc.labels = {{9}, {0}, {0}, {1}, {0, 0}, {1}, {1}, {0}};
+    desc.types = {0, 0, 1, 1, 1, 2, 3, 5, 0};
+    desc.labels = {{9}, {0}, {0}, {1}, {0, 0}, {1}, {1}, {0}, {1}};
     const Bytes bytes = WriteAnimBase(desc);
     ByteCursor cursor(bytes.data(), bytes.size());
     return vmk::make_shared<AnimBase>(3, cursor);
@@ -240,6 +245,188 @@ TEST(ModelLitAnimationTest, MaskedFramesSplitTheTransforms)
         model->ApplyFrameMasked(GroupOf(entries), 0, test.mask, test.flag);
         EXPECT_EQ(VerticesOf(*model), test.vertices);
     }
+}
+
+// The frame transforms as they are defined, one vertex and one turn at a
+// time, each coordinate limited on every store: what the engine's loops
+// (one per set of turns, four vertices at a time or one, the in-range
+// store, the skipped unused origins) must give to the last unit.
+class DefinedFrame {
+public:
+    DefinedFrame(std::vector<Vertex> vertices, std::vector<std::vector<int32_t>> groups)
+        : m_vertices(std::move(vertices)), m_groups(std::move(groups))
+    {
+    }
+
+    // Entries of the test base; under a mask (ascending) the flag picks the
+    // entries in it (1) or outside it (0), origins always.
+    void Apply(const std::vector<Entry>& entries, const std::vector<int32_t>& mask, int32_t flag)
+    {
+        static const std::vector<std::vector<int32_t>> LABELS = {{9}, {0}, {0}, {1}, {0, 0}, {1}, {1}, {0}, {1}};
+        static const int32_t KINDS[] = {0, 0, 1, 1, 1, 2, 3, 5, 0};
+        m_origin = {};
+        size_t cursor = 0;
+        for (const Entry& entry : entries) {
+            while (cursor < mask.size() && entry.transform > mask[cursor]) {
+                ++cursor;
+            }
+            const bool inMask = cursor < mask.size() && mask[cursor] == entry.transform;
+            const int32_t kind = KINDS[entry.transform];
+            if (mask.empty() || kind == AnimBase::ORIGIN || inMask == (flag != 0)) {
+                Transform(kind, LABELS[size_t(entry.transform)], entry.x, entry.y, entry.z);
+            }
+        }
+    }
+
+    const std::vector<Vertex>& Vertices() const { return m_vertices; }
+
+private:
+    static int32_t Limited(int64_t value)
+    {
+        return int32_t(std::clamp<int64_t>(value, -ModelLit::MAX_COORDINATE, ModelLit::MAX_COORDINATE));
+    }
+
+    void Transform(int32_t kind, const std::vector<int32_t>& labels, int32_t a, int32_t b, int32_t c)
+    {
+        std::vector<size_t> indices;
+        for (const int32_t label : labels) {
+            if (size_t(label) < m_groups.size()) {
+                indices.insert(indices.end(), m_groups[size_t(label)].begin(), m_groups[size_t(label)].end());
+            }
+        }
+        if (kind == AnimBase::ORIGIN) {
+            std::array<int64_t, 3> sum = {};
+            for (const size_t i : indices) {
+                for (int k = 0; k < 3; ++k) {
+                    sum[k] += m_vertices[i][k];
+                }
+            }
+            const int64_t args[3] = {a, b, c};
+            for (int k = 0; k < 3; ++k) {
+                m_origin[k] = indices.empty() ? args[k] : Limited(args[k] + sum[k] / int64_t(indices.size()));
+            }
+            return;
+        }
+        const int32_t* pSin = Trig::GetSinTable();
+        const int32_t* pCos = Trig::GetCosTable();
+        const auto turn = [&](int64_t& u, int64_t& v, int32_t angle) {
+            if (angle != 0) {
+                const int64_t turnedU = (v * pSin[angle] + u * pCos[angle]) >> 16;
+                v = (v * pCos[angle] - u * pSin[angle]) >> 16;
+                u = turnedU;
+            }
+        };
+        for (const size_t i : indices) {
+            Vertex& vertex = m_vertices[i];
+            int64_t x = vertex[0];
+            int64_t y = vertex[1];
+            int64_t z = vertex[2];
+            if (kind == AnimBase::TRANSLATE) {
+                x += a;
+                y += b;
+                z += c;
+            } else if (kind == AnimBase::ROTATE) {
+                x -= m_origin[0];
+                y -= m_origin[1];
+                z -= m_origin[2];
+                turn(x, y, (c & 0xFF) * 8);
+                turn(z, y, (a & 0xFF) * 8);
+                turn(x, z, (b & 0xFF) * 8);
+                x += m_origin[0];
+                y += m_origin[1];
+                z += m_origin[2];
+            } else if (kind == AnimBase::SCALE) {
+                x = (x - m_origin[0]) * a / 128 + m_origin[0];
+                y = (y - m_origin[1]) * b / 128 + m_origin[1];
+                z = (z - m_origin[2]) * c / 128 + m_origin[2];
+            }
+            vertex = {Limited(x), Limited(y), Limited(z)};
+        }
+    }
+
+    std::vector<Vertex> m_vertices;
+    std::vector<std::vector<int32_t>> m_groups;
+    std::array<int64_t, 3> m_origin = {};
+};
+
+TEST(ModelLitAnimationTest, FramesMatchTheirDefinitionAtTheEdges)
+{
+    constexpr int32_t MAX = ModelLit::MAX_COORDINATE;
+    constexpr int32_t BIG = std::numeric_limits<int32_t>::max();
+    constexpr int32_t SMALL = std::numeric_limits<int32_t>::min();
+    struct Model {
+        std::vector<Vertex> vertices;
+        // Label 1's vertices (label 0 has vertices 0 and 1).
+        std::vector<int32_t> label1;
+    };
+    const std::vector<Vertex> edges = {{MAX, -MAX, MAX - 1}, {-MAX, MAX, 0},     {MAX - 5, 7, 1 - MAX},
+                                       {123456, -654321, MAX / 2}, {MAX, MAX, MAX}, {-MAX, -MAX, -MAX},
+                                       {0, 0, 0},          {-1, 1, -1},          {MAX / 3, -MAX / 5, 77},
+                                       {1 - MAX, MAX - 2, -3}, {40000, 50000, -60000}};
+    std::vector<Vertex> outside = edges;
+    outside[7] = {BIG, SMALL, MAX + 1};
+    const Model models[] = {
+        {{{0, 0, 0}, {10, 20, 30}, {110, 5, 10}, {10, 5, 110}}, {2, 3}},
+        // Two runs of four consecutive vertices and one left over.
+        {edges, {2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        // Ascending fours with gaps.
+        {edges, {2, 4, 6, 8, 3, 5, 7, 9, 10}},
+        // Runs out of order, and a vertex listed twice (moved twice).
+        {edges, {5, 3, 4, 6, 7, 8, 8, 9, 2, 10}},
+        // Coordinates past the range (no decoder gives them): those four
+        // move one by one.
+        {outside, {2, 3, 4, 5, 6, 7, 8, 9}},
+    };
+    std::vector<std::vector<Entry>> frames = {
+        {{TRANSLATE_0, BIG, SMALL, MAX}, {TRANSLATE_1, -1, 1, -2 * MAX}, {TRANSLATE_0_TWICE, SMALL, BIG, 0}},
+        {{TRANSLATE_1, MAX, -MAX, 1}, {TRANSLATE_1, -MAX - 1, MAX + 1, 0}},
+        {{ORIGIN_LABEL_0, MAX, -MAX, 3}, {SCALE_1, BIG, SMALL, 255}},
+        {{ORIGIN_NONE, -MAX, 5, MAX}, {SCALE_1, 0, -128, 1 << 20}},
+        // An origin then a move of its vertices: the rotation turns about
+        // the mean from before the move; the origins after it are unused.
+        {{ORIGIN_LABEL_0, 1, 2, 3}, {TRANSLATE_0, 500, -500, 7}, {ROTATE_1, 64, 32, 16},
+         {ORIGIN_NONE, 9, 9, 9}, {ORIGIN_LABEL_0, 0, 0, 0}},
+        // An origin overridden before any rotation uses it; a later scale
+        // uses the second.
+        {{ORIGIN_NONE, 100, 100, 100}, {ORIGIN_LABEL_0, -7, 0, 7}, {TRANSLATE_1, 3, 3, 3}, {SCALE_1, 130, 127, 64}},
+        // The mean of label 1's vertices, then a turn about it.
+        {{ORIGIN_LABEL_1, -3, 0, MAX}, {ROTATE_1, 10, 20, 30}, {ORIGIN_LABEL_1, 0, 0, 0}, {SCALE_1, 64, 64, 64}},
+    };
+    // Every set of turns, with argument steps at the table's edges.
+    const int32_t steps[] = {1, 255, 256 + 64, -1, 128};
+    for (int32_t turns = 0; turns < 8; ++turns) {
+        const int32_t step = steps[turns % 5];
+        frames.push_back({{ORIGIN_LABEL_0, turns, -turns, 0},
+                          {ROTATE_1, (turns & 2) != 0 ? step : 0, (turns & 4) != 0 ? step : 256,
+                           (turns & 1) != 0 ? step : 0}});
+    }
+    struct Mask {
+        std::vector<int32_t> transforms;
+        int32_t flag;
+    };
+    const Mask masks[] = {{{}, 0}, {{ROTATE_1, SCALE_1}, 0}, {{ROTATE_1, SCALE_1}, 1}, {{TRANSLATE_0}, 1}};
+    for (const bool wide : {true, false}) {
+        ModelLit::SetWideLoops(wide);
+        for (size_t m = 0; m < std::size(models); ++m) {
+            for (size_t f = 0; f < frames.size(); ++f) {
+                for (const Mask& mask : masks) {
+                    SCOPED_TRACE(testing::Message() << (wide ? "wide" : "plain") << " loops, model " << m << ", frame "
+                                                    << f << ", mask of " << mask.transforms.size() << ", flag "
+                                                    << mask.flag);
+                    const std::vector<int32_t>& label1 = models[m].label1;
+                    DefinedFrame defined(models[m].vertices, {{0, 1}, label1});
+                    defined.Apply(frames[f], mask.transforms, mask.flag);
+                    vmk::shared_ptr<ModelLit> model = TestModel(models[m].vertices);
+                    ModelLit::IntArray& group = (*model->m_vertexLabelGroups)[1];
+                    group = ModelLit::IntArray(label1.size());
+                    std::copy(label1.begin(), label1.end(), group.data());
+                    model->ApplyFrameMasked(GroupOf(frames[f]), 0, mask.transforms, mask.flag);
+                    EXPECT_EQ(VerticesOf(*model), defined.Vertices());
+                }
+            }
+        }
+    }
+    ModelLit::SetWideLoops(true);
 }
 
 // A column-vector matrix (row r, column c at m[c][r]) from rows.
