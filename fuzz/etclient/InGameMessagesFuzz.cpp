@@ -34,6 +34,7 @@
 #include "platform/uikit/openurl/SystemURLOpener.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/session/ServerConnection.h"
+#include "projects/etclient/session/ServerMessageKind.h"
 #include "projects/etclient/session/ServerMessageWarning.h"
 #include "projects/etclient/state/CollisionMap.h"
 #include "tests/support/content/ConfigRecordWriter.h"
@@ -314,8 +315,9 @@ InGame& GetInGame()
 
 // Back to the set-up: what the build area holds costs a walk of its tiles.
 // `npcInfo`: the input applied an NPC information message, the only one
-// that makes NPC records.
-void ResetBuildArea(InGame& game, bool npcInfo)
+// that makes NPC records; `chat`: a game message, which adds a line to the
+// chat history.
+void ResetBuildArea(InGame& game, bool npcInfo, bool chat)
 {
     Client& client = *game.m_pClient;
     // A rebuild in the input moved the area (and the entities with it): the
@@ -333,6 +335,9 @@ void ResetBuildArea(InGame& game, bool npcInfo)
     // positions' tables go with them only at a logout.
     if (npcInfo) {
         client.GetEntities().ClearNpcs();
+    }
+    if (chat) {
+        client.GetChatHistory().Clear();
     }
     client.GetEntities().ClearSpotAnims();
     client.GetEntities().ClearProjectiles();
@@ -403,6 +408,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     size_t pos = 0;
     int32_t messages = 0;
     bool npcInfo = false;
+    bool chat = false;
     while (pos < size) {
         const uint8_t kindByte = pData[pos++];
         if (kindByte >= TICK_KIND) {
@@ -421,6 +427,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
                   message.m_kind == Client::SERVER_KIND_NPC_INFO_LARGE ||
                   message.m_kind == Client::SERVER_KIND_NPC_INFO_SMALL_EXT ||
                   message.m_kind == Client::SERVER_KIND_NPC_INFO_LARGE_EXT;
+        chat = chat || message.m_kind == static_cast<int32_t>(zun::ServerMessageKind::GameMessage);
         if (length != 0) {
             message.p = zun::tidemark::CheckedPacket(pData + pos, length);
         }
@@ -442,6 +449,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     Tick(client);
     CheckPiles(game);
     zun::platform::TakeOpenedURLs();
-    ResetBuildArea(game, npcInfo);
+    ResetBuildArea(game, npcInfo, chat);
     return 0;
 }
