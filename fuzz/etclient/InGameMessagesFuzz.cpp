@@ -7,10 +7,13 @@
 // a tick: the location changes' step and the effects' walk. As in the
 // client, a tick also follows every 100 messages and ends the input.
 //
-// The set-up is made once; between inputs the build area goes back to it
-// (changes, piles, effects, collision maps, the scene, the region and the
-// local player's place), so an input meets what it made itself; the entity
-// tables carry over. A message that starts a region rebuild
+// The set-up is made once; at the end of every input the build area goes
+// back to it (changes, piles, effects, collision maps, the scene, the region
+// and the local player's place) and the NPCs the input made go, so the next
+// input meets what it makes itself (the players carry over). An input thus frees what it
+// allocated: libFuzzer runs an input that keeps more blocks than it frees a
+// second time and then scans the whole heap for leaks, which cost more than
+// the input itself. A message that starts a region rebuild
 // has its map build done before the next one; one that leaves the game
 // (a logout, a world switch) is followed by the game again.
 //
@@ -31,6 +34,7 @@
 #include "platform/uikit/openurl/SystemURLOpener.h"
 #include "projects/etclient/Client.h"
 #include "projects/etclient/session/ServerConnection.h"
+#include "projects/etclient/session/ServerMessageKind.h"
 #include "projects/etclient/session/ServerMessageWarning.h"
 #include "projects/etclient/state/CollisionMap.h"
 #include "tests/support/content/ConfigRecordWriter.h"
@@ -310,7 +314,10 @@ InGame& GetInGame()
 }
 
 // Back to the set-up: what the build area holds costs a walk of its tiles.
-void ResetBuildArea(InGame& game)
+// `npcInfo`: the input applied an NPC information message, the only one
+// that makes NPC records; `chat`: a game message, which adds a line to the
+// chat history.
+void ResetBuildArea(InGame& game, bool npcInfo, bool chat)
 {
     Client& client = *game.m_pClient;
     // A rebuild in the input moved the area (and the entities with it): the
@@ -323,6 +330,15 @@ void ResetBuildArea(InGame& game)
         client.GetGroundObjList(tile.m_level, tile.m_x, tile.m_z).clear();
     }
     game.m_pWorld->ForgetPileTiles();
+    // Every NPC record, listed or not, with the list, as at a logout (a walk
+    // of every slot: most inputs make none). The players stay: their
+    // positions' tables go with them only at a logout.
+    if (npcInfo) {
+        client.GetEntities().ClearNpcs();
+    }
+    if (chat) {
+        client.GetChatHistory().Clear();
+    }
     client.GetEntities().ClearSpotAnims();
     client.GetEntities().ClearProjectiles();
     client.GetSound().GetSoundEffects().Clear();
@@ -389,9 +405,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
     InGame& game = GetInGame();
     Client& client = *game.m_pClient;
-    ResetBuildArea(game);
     size_t pos = 0;
     int32_t messages = 0;
+    bool npcInfo = false;
+    bool chat = false;
     while (pos < size) {
         const uint8_t kindByte = pData[pos++];
         if (kindByte >= TICK_KIND) {
@@ -406,6 +423,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         pos += 2;
         zun::tidemark::ServerMessage message;
         message.m_kind = kindByte % 104;
+        npcInfo = npcInfo || message.m_kind == Client::SERVER_KIND_NPC_INFO_SMALL ||
+                  message.m_kind == Client::SERVER_KIND_NPC_INFO_LARGE ||
+                  message.m_kind == Client::SERVER_KIND_NPC_INFO_SMALL_EXT ||
+                  message.m_kind == Client::SERVER_KIND_NPC_INFO_LARGE_EXT;
+        chat = chat || message.m_kind == static_cast<int32_t>(zun::ServerMessageKind::GameMessage);
         if (length != 0) {
             message.p = zun::tidemark::CheckedPacket(pData + pos, length);
         }
@@ -427,5 +449,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     Tick(client);
     CheckPiles(game);
     zun::platform::TakeOpenedURLs();
+    ResetBuildArea(game, npcInfo, chat);
     return 0;
 }

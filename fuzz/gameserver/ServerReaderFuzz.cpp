@@ -14,8 +14,8 @@
 // kind 97's payload) and frames it alongside to know what must arrive: every
 // whole message, in order, with its own bytes and a clean packet. A server
 // that closes sends the stream as it is, and the connection ends there (the
-// stream's end, a frame cut short, or a kind beyond the table); the next
-// input logs in again. One that stays sends the stream's whole messages up
+// stream's end, a frame cut short, or a kind beyond the table); the input
+// then logs in again under its bounds, for the inputs that follow. One that stays sends the stream's whole messages up
 // to the first kind beyond the table or frame cut short, and the connection
 // must still be up once they have all arrived. Bounds that differ from the
 // connection's also mean a new login, since a reader takes them as it
@@ -354,6 +354,14 @@ void UseUp(zun::tidemark::ServerMessage& message, size_t index)
     }
 }
 
+void LogInOrAbort(ReaderRig& rig, const ServerConnection::ReceiveQueueLimits& limits)
+{
+    if (!rig.LogIn(limits)) {
+        fprintf(stderr, "server reader: login on loopback failed\n");
+        abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
@@ -377,10 +385,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     ServerConnection& connection = rig.m_connection;
     if (!rig.HasSession(limits)) {
         rig.EndSession();
-        if (!rig.LogIn(limits)) {
-            fprintf(stderr, "server reader: login on loopback failed\n");
-            abort();
-        }
+        LogInOrAbort(rig, limits);
     }
     const int descriptor = rig.m_descriptor;
     Bytes wire;
@@ -453,7 +458,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     }
     Check(connection.GetBytesReceived() - bytesBefore == payloadBytes);
     if (closes) {
+        // The next session starts here, not in the next input: an input
+        // that ends a session and starts one frees about what it allocates,
+        // where one that only starts it would keep its blocks, and libFuzzer
+        // runs an input that keeps more blocks than it frees a second time,
+        // then scans the whole heap for leaks (many times the input's cost).
         rig.EndSession();
+        LogInOrAbort(rig, limits);
     } else {
         Check(connection.GetConnectionState() == ConnectionState::CONNECTED);
     }
