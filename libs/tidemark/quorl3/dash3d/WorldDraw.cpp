@@ -31,6 +31,30 @@ constexpr int32_t CORNER_MATCH_OTHER[9] = {1, 1, 0, 0, 0, 8, 0, 0, 8};
 constexpr int32_t DIAGONAL_DECOR = 256;
 constexpr int32_t VIS_STRIDE = World::VISIBILITY_SIDE;
 
+// The grid, for the walk's neighbour look-ups. The walk copies it into a
+// local so the compiler keeps it in registers across stores to squares.
+struct SquareGrid {
+    const vmk::shared_ptr<Square>* pSquares = nullptr;
+    uint32_t levels = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    // The square at the coordinates, or null when they lie outside the
+    // grid; one unsigned compare per coordinate also rejects negatives.
+    Square* At(int32_t level, int32_t x, int32_t z) const
+    {
+        if (uint32_t(level) >= levels || uint32_t(x) >= width || uint32_t(z) >= height) {
+            return nullptr;
+        }
+        return pSquares[(size_t(uint32_t(level)) * width + uint32_t(x)) * height + uint32_t(z)].get();
+    }
+    bool IsUnfinished(int32_t level, int32_t x, int32_t z) const
+    {
+        const Square* pSquare = At(level, x, z);
+        return pSquare != nullptr && pSquare->m_unfinished != 0;
+    }
+};
+
 // The camera and window of the frame being drawn.
 struct DrawFrame {
     int32_t camX = 0;
@@ -50,6 +74,7 @@ struct DrawFrame {
     int32_t maxTileZ = 0;
     int32_t topLevel = 0;
     int32_t squaresRemaining = 0;
+    SquareGrid grid;
 };
 
 DrawFrame g_frame;
@@ -175,6 +200,10 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
     f.maxTileX = std::min(f.camTileX + d, m_width);
     f.maxTileZ = std::min(f.camTileZ + d, m_height);
     f.topLevel = topLevel;
+    f.grid.pSquares = m_squares.data();
+    f.grid.levels = uint32_t(std::max(m_levels, 0));
+    f.grid.width = uint32_t(std::max(m_width, 0));
+    f.grid.height = uint32_t(std::max(m_height, 0));
 
     const bool clickRequested = shared.m_clickPending;
     if (clickRequested) {
@@ -183,22 +212,33 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
 
     CullOccluders();
 
-    f.squaresRemaining = 0;
     // Levels with no square to draw in the window are left out of the ring
     // passes: nothing there could be visited.
     uint64_t emptyLevels = 0;
+    // Locals, so the stores to squares do not make the compiler read the
+    // frame again for every square.
+    const int32_t frameCamY = f.camY;
+    const int32_t minTileZ = f.minTileZ;
+    const int32_t maxTileZ = f.maxTileZ;
+    const int32_t visibilityOffsetZ = d - f.camTileZ;
+    int32_t remaining = 0;
     for (int32_t level = m_minLevel; level < m_levels; ++level) {
-        const int32_t remainingBefore = f.squaresRemaining;
+        const int32_t remainingBefore = remaining;
         for (int32_t x = f.minTileX; x < f.maxTileX; ++x) {
             const uint8_t* pColumn = f.pVisibility + (x - f.camTileX + d) * VIS_STRIDE;
-            for (int32_t z = f.minTileZ; z < f.maxTileZ; ++z) {
-                Square* pSquare = SquareAt(level, x, z);
+            const vmk::shared_ptr<Square>* pRow = &m_squares[size_t(SquareIndex(level, x, 0))];
+            // The heights of the corners along this row, as GetCornerHeight
+            // reads them: the window lies inside the grid.
+            const int32_t* pHeights =
+                m_pHeightMap != nullptr ? m_pHeightMap + (int64_t(level) * (m_width + 1) + x) * (m_height + 1)
+                                        : nullptr;
+            for (int32_t z = minTileZ; z < maxTileZ; ++z) {
+                Square* pSquare = pRow[z].get();
                 if (pSquare == nullptr) {
                     continue;
                 }
                 const bool hidden = pSquare->m_drawLevel > topLevel ||
-                                    (pColumn[z - f.camTileZ + d] == 0 &&
-                                     int64_t(GetCornerHeight(level, x, z)) - f.camY < 2000);
+                                    (pColumn[z + visibilityOffsetZ] == 0 && int64_t(pHeights != nullptr ? pHeights[z] : 0) - frameCamY < 2000);
                 if (hidden) {
                     pSquare->m_visible = 0;
                     pSquare->m_unfinished = 0;
@@ -208,14 +248,15 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
                     pSquare->m_unfinished = 1;
                     pSquare->m_locsPending = pSquare->m_locCount > 0 ? 1 : 0;
                     pSquare->m_cornerFlags = 0;
-                    ++f.squaresRemaining;
+                    ++remaining;
                 }
             }
         }
-        if (f.squaresRemaining == remainingBefore && level < 64) {
+        if (remaining == remainingBefore && level < 64) {
             emptyLevels |= uint64_t(1) << level;
         }
     }
+    f.squaresRemaining = remaining;
 
     bool finished = false;
     for (int32_t pass = 0; pass < 2 && !finished; ++pass) {
@@ -795,6 +836,7 @@ void World::DrawFirstPart(Square& s)
 bool World::DrawLocs(Square& s)
 {
     const DrawFrame& f = g_frame;
+    const SquareGrid grid = f.grid;
     const int32_t cycle = GetWorldShared().m_drawCycle;
     const int32_t level = s.m_level;
     const int32_t L = s.m_initialLevel;
@@ -808,7 +850,7 @@ bool World::DrawLocs(Square& s)
         bool ready = true;
         for (int32_t sx = loc.m_minX; sx <= loc.m_maxX && ready; ++sx) {
             for (int32_t sz = loc.m_minZ; sz <= loc.m_maxZ && ready; ++sz) {
-                const Square* pOther = Neighbour(level, sx, sz);
+                const Square* pOther = grid.At(level, sx, sz);
                 if (pOther == nullptr) {
                     continue;
                 }
@@ -866,7 +908,7 @@ bool World::DrawLocs(Square& s)
         }
         for (int32_t sx = loc.m_minX; sx <= loc.m_maxX; ++sx) {
             for (int32_t sz = loc.m_minZ; sz <= loc.m_maxZ; ++sz) {
-                Square* pOther = Neighbour(level, sx, sz);
+                Square* pOther = grid.At(level, sx, sz);
                 if (pOther != nullptr &&
                     (pOther->m_cornerFlags != 0 || (pOther->m_unfinished != 0 && pOther != &s))) {
                     QueuePush(*pOther);
@@ -883,6 +925,7 @@ bool World::DrawLocs(Square& s)
 void World::DrawFinalPart(Square& s)
 {
     DrawFrame& f = g_frame;
+    const SquareGrid grid = f.grid;
     const int32_t x = s.m_x;
     const int32_t z = s.m_z;
     const int32_t level = s.m_level;
@@ -940,7 +983,7 @@ void World::DrawFinalPart(Square& s)
     }
 
     auto queueIfUnfinished = [&](int32_t qLevel, int32_t qx, int32_t qz) {
-        Square* pOther = Neighbour(qLevel, qx, qz);
+        Square* pOther = grid.At(qLevel, qx, qz);
         if (pOther != nullptr && pOther->m_unfinished != 0) {
             QueuePush(*pOther);
         }
@@ -965,6 +1008,7 @@ void World::DrawFinalPart(Square& s)
 void World::DrawSquare(Square& start, bool firstPass)
 {
     const DrawFrame& f = g_frame;
+    const SquareGrid grid = f.grid;
     QueuePush(start);
     while (Square* pSquare = QueuePop()) {
         Square& s = *pSquare;
@@ -977,11 +1021,11 @@ void World::DrawSquare(Square& start, bool firstPass)
 
         if (s.m_visible != 0) {
             if (firstPass) {
-                if (level > 0 && IsUnfinished(level - 1, x, z)) {
+                if (level > 0 && grid.IsUnfinished(level - 1, x, z)) {
                     continue;
                 }
                 auto blocks = [&](int32_t nx, int32_t nz, int32_t spanFlag) {
-                    const Square* pOther = Neighbour(level, nx, nz);
+                    const Square* pOther = grid.At(level, nx, nz);
                     return pOther != nullptr && pOther->m_unfinished != 0 &&
                            (pOther->m_visible != 0 || (s.m_locSpanFlags & spanFlag) == 0);
                 };
@@ -1000,7 +1044,7 @@ void World::DrawSquare(Square& start, bool firstPass)
             }
             DrawFirstPart(s);
             auto spread = [&](int32_t nx, int32_t nz) {
-                Square* pOther = Neighbour(level, nx, nz);
+                Square* pOther = grid.At(level, nx, nz);
                 if (pOther != nullptr && pOther->m_unfinished != 0) {
                     QueuePush(*pOther);
                 }
@@ -1045,16 +1089,16 @@ void World::DrawSquare(Square& start, bool firstPass)
         if (s.m_unfinished == 0 || s.m_cornerFlags != 0) {
             continue;
         }
-        if (x <= f.camTileX && x > f.minTileX && IsUnfinished(level, x - 1, z)) {
+        if (x <= f.camTileX && x > f.minTileX && grid.IsUnfinished(level, x - 1, z)) {
             continue;
         }
-        if (x >= f.camTileX && x < f.maxTileX - 1 && IsUnfinished(level, x + 1, z)) {
+        if (x >= f.camTileX && x < f.maxTileX - 1 && grid.IsUnfinished(level, x + 1, z)) {
             continue;
         }
-        if (z <= f.camTileZ && z > f.minTileZ && IsUnfinished(level, x, z - 1)) {
+        if (z <= f.camTileZ && z > f.minTileZ && grid.IsUnfinished(level, x, z - 1)) {
             continue;
         }
-        if (z >= f.camTileZ && z < f.maxTileZ - 1 && IsUnfinished(level, x, z + 1)) {
+        if (z >= f.camTileZ && z < f.maxTileZ - 1 && grid.IsUnfinished(level, x, z + 1)) {
             continue;
         }
         DrawFinalPart(s);

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -391,6 +393,43 @@ TEST_F(WorldDrawTest, AWallOccluderHidesTheGroundBehindIt)
     EXPECT_FALSE(m_world.IsPointOccluded(12 * 128, 0, CAM_Z));
     EXPECT_TRUE(m_world.IsTileOccluded(0, 15, CAM_TILE));
     EXPECT_FALSE(m_world.IsTileOccluded(0, 11, CAM_TILE));
+}
+
+TEST(WorldDrawHeightTest, WithoutVisibilityOnlySquaresFarBelowTheCameraAreShownOnEveryLevel)
+{
+    // A fresh world has no visibility map, so a square shows only when its
+    // first corner lies 2000 or more below the camera. The grid is wider
+    // than deep and two levels hold ground, so a corner read from the wrong
+    // row or level shows the wrong squares.
+    constexpr int32_t WIDTH = 8;
+    constexpr int32_t DEPTH = 6;
+    NullRasteriser rasteriser;
+    RecordingSceneDrawer drawer(rasteriser);
+    std::vector<int32_t> heights(size_t(4 * (WIDTH + 1) * (DEPTH + 1)), 0);
+    World world(4, WIDTH, DEPTH, 25, heights.data(), &rasteriser);
+    auto deep = [](int32_t level, int32_t x, int32_t z) {
+        return level == 0 ? (x + 2 * z) % 3 == 0 : (x * z) % 4 == 1;
+    };
+    std::set<std::tuple<int32_t, int32_t, int32_t>> expected;
+    for (int32_t level = 0; level < 2; ++level) {
+        for (int32_t x = 0; x < WIDTH; ++x) {
+            for (int32_t z = 0; z < DEPTH; ++z) {
+                world.SetTile(level, x, z, 0, 0, -1, 0, 0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0, 0, 1, 0);
+                if (deep(level, x, z)) {
+                    heights[size_t((level * (WIDTH + 1) + x) * (DEPTH + 1) + z)] = 1000;
+                    expected.emplace(level, x, z);
+                }
+            }
+        }
+    }
+    world.Draw(drawer, 4 * 128, -1000, 3 * 128, PITCH, 0, 3);
+    std::set<std::tuple<int32_t, int32_t, int32_t>> shown;
+    for (const Drawn& d : drawer.m_log) {
+        if (d.kind == Drawn::TILE) {
+            EXPECT_TRUE(shown.emplace(d.level, d.x, d.z).second) << "drawn twice: " << d.x << "," << d.z;
+        }
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 TEST(WorldDrawUnloadTest, AFreshWorldShowsNothingUntilVisibilityIsComputedAgain)
