@@ -15,8 +15,9 @@
 // whole message, in order, with its own bytes and a clean packet. A server
 // that closes sends the stream as it is, and the connection ends there (the
 // stream's end, a frame cut short, or a kind beyond the table); the input
-// then logs in again under its bounds, for the inputs that follow. One that stays sends the stream's whole messages up
-// to the first kind beyond the table or frame cut short, and the connection
+// then logs in again under its bounds, for the inputs that follow. One that
+// stays sends the stream's whole messages up to the first kind beyond the
+// table or frame cut short, and the connection
 // must still be up once they have all arrived. Bounds that differ from the
 // connection's also mean a new login, since a reader takes them as it
 // starts. The queue must never hold more than its bounds allow, and nothing

@@ -238,7 +238,8 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
                     continue;
                 }
                 const bool hidden = pSquare->m_drawLevel > topLevel ||
-                                    (pColumn[z + visibilityOffsetZ] == 0 && int64_t(pHeights != nullptr ? pHeights[z] : 0) - frameCamY < 2000);
+                                    (pColumn[z + visibilityOffsetZ] == 0 &&
+                                     int64_t(pHeights != nullptr ? pHeights[z] : 0) - frameCamY < 2000);
                 if (hidden) {
                     pSquare->m_visible = 0;
                     pSquare->m_unfinished = 0;
