@@ -33,9 +33,21 @@ struct alignas(64) LiveShard {
 constexpr uint64_t LIVE_SHARDS = 16;
 constexpr uint64_t SERIAL_BLOCK = 256;
 
+// Room each shard is made with: the serials of a thread move on to the next
+// shard every SERIAL_BLOCK resources, and a shard's table that first grows
+// then would make an allocation appear in whatever unrelated work happens
+// to cross the block. Tables keep their room once grown.
+constexpr uint64_t SHARD_ROOM = 256;
+
 LiveShard& GetLiveShard(uint64_t serial)
 {
-    static LiveShard* s_pShards = new LiveShard[LIVE_SHARDS];
+    static LiveShard* s_pShards = [] {
+        LiveShard* pShards = new LiveShard[LIVE_SHARDS];
+        for (uint64_t i = 0; i < LIVE_SHARDS; ++i) {
+            pShards[i].m_serials.reserve(SHARD_ROOM);
+        }
+        return pShards;
+    }();
     return s_pShards[(serial / SERIAL_BLOCK) % LIVE_SHARDS];
 }
 
