@@ -3,6 +3,9 @@
 // about 300 pixels each, flat and textured (128 x 128 texels), the GL side
 // finished with glFinish each iteration; and a 36 x 32 object picture (a lit
 // cube) drawn in software against the GL round trip (draw and read back).
+// Models of 32, 512 and 8,192 faces drawn whole through the model drawer
+// have no peer: their floor is the same triangles rasterised alone, and
+// the pick test is read against the same draw with the pointer off.
 
 #include "bench/support/OffscreenRenderDevice.h"
 #include "libs/hal/render/CommonRenderStates.h"
@@ -13,6 +16,9 @@
 #include "libs/hal/render/ShaderProgram.h"
 #include "libs/tidemark/quorl3/dash3d/ModelLit.h"
 #include "libs/tidemark/quorl3/graphics/ModelDrawer.h"
+#include "libs/tidemark/quorl3/graphics/MousePick.h"
+#include "libs/tidemark/quorl3/graphics/Trig.h"
+#include "libs/tidemark/quorl3/graphics/TypeCode.h"
 #include "libs/tidemark/quorl3/graphics/OffscreenSoftwarePixToolkit.h"
 #include "libs/tidemark/quorl3/graphics/SoftwareRasteriser3D.h"
 #include "libs/vmk/managed_ptr/make_unique.h"
@@ -280,6 +286,112 @@ void Picture36x32_Base(benchmark::State& state)
     }
 }
 
+// A square sheet of n x n quads (2n^2 faces) of side 600, each quad a colour
+// of its own, seen face on from 1400 away: it fills about half the frame
+// whatever n is, so the sizes differ in faces, not in pixels.
+vmk::shared_ptr<tidemark::ModelLit> MakeSheet(int32_t n)
+{
+    vmk::shared_ptr<tidemark::ModelLit> model = tidemark::ModelLit::Create();
+    const int32_t vertices = (n + 1) * (n + 1);
+    const int32_t faces = 2 * n * n;
+    model->m_vertexCount = vertices;
+    model->m_vertexX = tidemark::ModelLit::IntArray(vertices);
+    model->m_vertexY = tidemark::ModelLit::IntArray(vertices);
+    model->m_vertexZ = tidemark::ModelLit::IntArray(vertices);
+    for (int32_t i = 0; i < vertices; ++i) {
+        model->m_vertexX[i] = (i % (n + 1)) * 600 / n - 300;
+        model->m_vertexY[i] = (i / (n + 1)) * 600 / n - 300;
+        model->m_vertexZ[i] = ((i * 7) % 5) * 4;
+    }
+    model->m_faceCount = faces;
+    for (auto* pArray : {&model->m_faceA, &model->m_faceB, &model->m_faceC, &model->m_faceColourA,
+                         &model->m_faceColourB, &model->m_faceColourC}) {
+        *pArray = tidemark::ModelLit::IntArray(faces);
+    }
+    for (int32_t quad = 0; quad < n * n; ++quad) {
+        const int32_t corner = quad / n * (n + 1) + quad % n;
+        const int32_t below = corner + n + 1;
+        const int32_t pairs[2][3] = {{corner, below, corner + 1}, {corner + 1, below, below + 1}};
+        for (int32_t half = 0; half < 2; ++half) {
+            const int32_t face = quad * 2 + half;
+            model->m_faceA[face] = pairs[half][0];
+            model->m_faceB[face] = pairs[half][1];
+            model->m_faceC[face] = pairs[half][2];
+            model->m_faceColourA[face] = (quad * 2731) & 0xFFFF;
+            model->m_faceColourC[face] = -1;
+        }
+    }
+    return model;
+}
+
+// Keeps the triangles a model drawer hands over, for the floor below.
+class RecordingRasteriser final : public tidemark::Rasteriser3D {
+public:
+    RecordingRasteriser() { ResetForTarget(WIDTH, HEIGHT); }
+    void DrawTriangle(const RasterTriangle& triangle) override { m_triangles.push_back(triangle); }
+    void FillTriangle(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint8_t) override { ++m_fills; }
+    std::vector<RasterTriangle> m_triangles;
+    int64_t m_fills = 0;
+};
+
+// One model drawn whole through the model drawer (turned, projected,
+// sorted back to front, rasterised) into a 1024 x 768 frame, with the pick
+// test on and the pointer on the model when `pick`.
+void ModelDraw(benchmark::State& state, bool pick)
+{
+    vmk::shared_ptr<tidemark::ModelLit> model = MakeSheet(int32_t(state.range(0)));
+    tidemark::SoftwareRasteriser3D rasteriser;
+    rasteriser.SetTarget(tidemark::MakeSharedPixels(uint64_t(WIDTH) * HEIGHT), WIDTH, HEIGHT);
+    tidemark::ModelDrawer drawer(rasteriser);
+    tidemark::MousePick mousePick;
+    drawer.SetMousePick(&mousePick);
+    drawer.SetClickBoxMode(tidemark::ModelDrawer::CLICK_BOX_AABB);
+    const int32_t* pSin = tidemark::Trig::GetSinTable();
+    const int32_t* pCos = tidemark::Trig::GetCosTable();
+    const uint64_t code = tidemark::TypeCode::Make(10, 20, 1, tidemark::TypeCode::KIND_OBJECT, false, 4242);
+    int64_t picked = 0;
+    for (auto _ : state) {
+        mousePick.Reset(WIDTH / 2 + 3, HEIGHT / 2 + 5, pick);
+        drawer.DrawModelInScene(*model, 0, pSin[0], pCos[0], pSin[0], pCos[0], 0, 0, 1400, code, 0, 0, false);
+        picked += mousePick.GetCount();
+        benchmark::DoNotOptimize(rasteriser.GetPixels());
+    }
+    if (pick && picked != int64_t(state.iterations())) {
+        state.SkipWithError("the pointer on the model was not picked");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * model->m_faceCount);
+}
+
+// The floor of a model draw: the triangles the drawer hands over for the
+// same model, drawn straight into the same rasteriser.
+void ModelDrawRasterOnly(benchmark::State& state)
+{
+    vmk::shared_ptr<tidemark::ModelLit> model = MakeSheet(int32_t(state.range(0)));
+    RecordingRasteriser recorder;
+    tidemark::ModelDrawer recordingDrawer(recorder);
+    const int32_t* pSin = tidemark::Trig::GetSinTable();
+    const int32_t* pCos = tidemark::Trig::GetCosTable();
+    const uint64_t code = tidemark::TypeCode::Make(10, 20, 1, tidemark::TypeCode::KIND_OBJECT, false, 4242);
+    recordingDrawer.DrawModelInScene(*model, 0, pSin[0], pCos[0], pSin[0], pCos[0], 0, 0, 1400, code, 0, 0, false);
+    if (recorder.m_fills != 0 || recorder.m_triangles.size() != size_t(model->m_faceCount)) {
+        state.SkipWithError("the drawer did not hand over one triangle a face");
+        return;
+    }
+    tidemark::SoftwareRasteriser3D rasteriser;
+    rasteriser.SetTarget(tidemark::MakeSharedPixels(uint64_t(WIDTH) * HEIGHT), WIDTH, HEIGHT);
+    for (auto _ : state) {
+        for (const RasterTriangle& triangle : recorder.m_triangles) {
+            rasteriser.DrawTriangle(triangle);
+        }
+        benchmark::DoNotOptimize(rasteriser.GetPixels());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * model->m_faceCount);
+}
+
+void ModelDraw_Ours(benchmark::State& state) { ModelDraw(state, false); }
+void ModelPick_Ours(benchmark::State& state) { ModelDraw(state, true); }
+void ModelPick_Base(benchmark::State& state) { ModelDraw(state, false); }
+
 } // namespace
 
 BENCHMARK(Triangles_Ours)->Name("Triangles/ours")->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
@@ -288,4 +400,8 @@ BENCHMARK(TexturedTriangles_Ours)->Name("TexturedTriangles/ours")->RangeMultipli
 BENCHMARK(TexturedTriangles_Base)->Name("TexturedTriangles/base:llvmpipe")->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Picture36x32_Ours)->Name("Picture36x32/ours");
 BENCHMARK(Picture36x32_Base)->Name("Picture36x32/base:llvmpipe")->UseRealTime();
+BENCHMARK(ModelDraw_Ours)->Name("ModelDraw/ours")->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ModelDrawRasterOnly)->Name("ModelDraw/base:raster_only")->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ModelPick_Ours)->Name("ModelPick/ours")->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ModelPick_Base)->Name("ModelPick/base:no_pointer")->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -56,12 +56,12 @@ uint64_t ConfigLineReader::GetLineCount() const
     return count;
 }
 
-ConfigEntry ConfigLineReader::NextEntry()
+bool ConfigLineReader::NextFields(std::string_view& line, std::string_view& key, std::string_view& value)
 {
     size_t position = m_position;
     std::string_view raw;
     while (ReadLine(position, raw)) {
-        const std::string_view line = TrimString(raw);
+        line = TrimString(raw);
         if (line.empty() || line.front() == '#' || line.front() == '/') {
             m_position = position;
             ++m_cursor;
@@ -69,24 +69,43 @@ ConfigEntry ConfigLineReader::NextEntry()
         }
         if (IsSectionHeader(line)) {
             // The header stays next.
-            return {};
+            return false;
         }
-        ConfigEntry entry;
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
-            entry.m_key = line;
+            key = line;
+            value = {};
         } else {
-            entry.m_key = TrimString(line.substr(0, equals));
-            entry.m_value = TrimString(line.substr(equals + 1));
+            key = TrimString(line.substr(0, equals));
+            value = TrimString(line.substr(equals + 1));
         }
-        entry.m_lineIndex = m_cursor;
-        entry.m_line = line;
         m_position = position;
         ++m_cursor;
-        return entry;
+        return true;
     }
     m_position = position;
-    return {};
+    return false;
+}
+
+bool ConfigLineReader::NextKeyValue(std::string_view& key, std::string_view& value)
+{
+    std::string_view line;
+    return NextFields(line, key, value);
+}
+
+ConfigEntry ConfigLineReader::NextEntry()
+{
+    std::string_view line;
+    std::string_view key;
+    std::string_view value;
+    ConfigEntry entry;
+    if (NextFields(line, key, value)) {
+        entry.m_key = key;
+        entry.m_value = value;
+        entry.m_lineIndex = m_cursor - 1;
+        entry.m_line = line;
+    }
+    return entry;
 }
 
 vmk::string ConfigLineReader::NextSection()

@@ -25,6 +25,9 @@ public:
     // at the end. Text before the first '=' is the key, after it the value,
     // both trimmed; a line without '=' is a key with an empty value.
     ConfigEntry NextEntry();
+    // The same walk as NextEntry with the key and value as views into the
+    // text, copying nothing; false where NextEntry gives the empty entry.
+    bool NextKeyValue(std::string_view& key, std::string_view& value);
     // The next section header ("[name]", trimmed, brackets kept) with the
     // cursor after it; empty, with the cursor at the end, when none is left.
     vmk::string NextSection();
@@ -38,6 +41,9 @@ private:
     // The line that starts at or after `position` (line breaks skipped), with
     // `position` moved past it; false at the end of the text.
     bool ReadLine(size_t& position, std::string_view& line) const;
+    // The next entry's trimmed line, key and value; false at a section
+    // header or the end.
+    bool NextFields(std::string_view& line, std::string_view& key, std::string_view& value);
 
     std::string_view m_text;
     // Where the next line starts (before any line breaks), and its index.

@@ -160,8 +160,9 @@ bool LoaderConfig::ParseText(std::string_view text)
     ConfigLineReader reader(text);
     ConfigSection* pCurrent = &m_universal;
     for (;;) {
-        const ConfigEntry entry = reader.NextEntry();
-        if (entry.IsEmpty()) {
+        std::string_view key;
+        std::string_view value;
+        if (!reader.NextKeyValue(key, value)) {
             vmk::string name = reader.NextSection();
             if (name.empty()) {
                 return true;
@@ -170,12 +171,12 @@ bool LoaderConfig::ParseText(std::string_view text)
             pCurrent->m_name = std::move(name);
             continue;
         }
-        if (entry.m_key == "param") {
-            ApplyParam(*pCurrent, entry.m_value);
-        } else if (entry.m_key == "msg") {
-            ApplyMessage(*pCurrent, entry.m_value);
+        if (key == "param") {
+            ApplyParam(*pCurrent, value);
+        } else if (key == "msg") {
+            ApplyMessage(*pCurrent, value);
         } else {
-            pCurrent->m_values.insert_or_assign(entry.m_key, entry.m_value);
+            pCurrent->m_values.insert_or_assign(vmk::string(key), vmk::string(value));
         }
     }
 }

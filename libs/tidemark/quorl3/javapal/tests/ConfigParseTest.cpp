@@ -210,6 +210,29 @@ TEST(ConfigLineReader, EntriesAndSectionsMoveTheCursor)
     EXPECT_EQ(empty.NextSection(), "");
 }
 
+TEST(ConfigLineReader, KeyValueViewsWalkAsEntriesDo)
+{
+    const std::string text = "\n# c\n a = 1 \nb\n/x\r\n = v \n[s]\nc=2=3\r\n";
+    ConfigLineReader entries(text);
+    ConfigLineReader views(text);
+    for (int32_t section = 0; section < 3; ++section) {
+        for (;;) {
+            const ConfigEntry entry = entries.NextEntry();
+            std::string_view key = "unset";
+            std::string_view value = "unset";
+            const bool found = views.NextKeyValue(key, value);
+            ASSERT_EQ(found, !entry.IsEmpty()) << entry.m_key;
+            EXPECT_EQ(views.GetCursor(), entries.GetCursor());
+            if (!found) {
+                break;
+            }
+            EXPECT_EQ(key, entry.m_key);
+            EXPECT_EQ(value, entry.m_value);
+        }
+        EXPECT_EQ(views.NextSection(), entries.NextSection());
+    }
+}
+
 // A document past the limit is not read at all; one at the limit is.
 TEST(ConfigParse, DocumentsPastTheLimitAreRefusedWhole)
 {
