@@ -549,6 +549,16 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
         }                                                                                                      \
         ZUN_SCRIPT_NEXT();                                                                                     \
     } while (false)
+// A compare's end: on to the operand's target when the test holds (the
+// position is then on the branch), else the next instruction.
+#define ZUN_SCRIPT_BRANCH_ON(test)                                                                            \
+    do {                                                                                                       \
+        if (test) {                                                                                            \
+            position += pOperands[position];                                                                   \
+            ZUN_SCRIPT_JUMP_NEXT();                                                                            \
+        }                                                                                                      \
+        ZUN_SCRIPT_NEXT();                                                                                     \
+    } while (false)
 
 checked_next:
     if (left <= 0) {
@@ -582,11 +592,7 @@ op_jump:
         const int32_t a = pStack[size];                                                                         \
         const int32_t b = pStack[size + 1];                                                                     \
         --left;                                                                                                 \
-        if (test) {                                                                                             \
-            position += pOperands[position];                                                                    \
-            ZUN_SCRIPT_JUMP_NEXT();                                                                             \
-        }                                                                                                       \
-        ZUN_SCRIPT_NEXT();                                                                                      \
+        ZUN_SCRIPT_BRANCH_ON(test);                                                                             \
     }                                                                                                           \
     goto op_general;
     ZUN_SCRIPT_BRANCH(op_branch_not, a != b)
@@ -677,11 +683,7 @@ op_local_add: {
             const int32_t b = pOperands[position + 1];                                                          \
             position += 2;                                                                                      \
             left -= 3;                                                                                          \
-            if (test) {                                                                                         \
-                position += pOperands[position];                                                                \
-                ZUN_SCRIPT_JUMP_NEXT();                                                                         \
-            }                                                                                                   \
-            ZUN_SCRIPT_NEXT();                                                                                  \
+            ZUN_SCRIPT_BRANCH_ON(test);                                                                         \
         }                                                                                                       \
         goto op_push_local;                                                                                     \
     }
@@ -705,11 +707,7 @@ op_local_add: {
             value = a;                                                                                          \
             position += 6;                                                                                      \
             left -= 7;                                                                                          \
-            if (test) {                                                                                         \
-                position += pOperands[position];                                                                \
-                ZUN_SCRIPT_JUMP_NEXT();                                                                         \
-            }                                                                                                   \
-            ZUN_SCRIPT_NEXT();                                                                                  \
+            ZUN_SCRIPT_BRANCH_ON(test);                                                                         \
         }                                                                                                       \
         goto op_local_add;                                                                                      \
     }
@@ -973,6 +971,7 @@ op_general:
     }
     // A general code may jump anywhere (switch tables, gosub, return).
     goto checked_next;
+#undef ZUN_SCRIPT_BRANCH_ON
 #undef ZUN_SCRIPT_JUMP_NEXT
 #undef ZUN_SCRIPT_NEXT
 
