@@ -1,8 +1,8 @@
 #pragma once
 // One square of the scene graph: what stands on one tile of one level (its
 // ground, a wall, a wall decoration, a ground decoration, a pile of ground
-// objects and up to five spanning entries), the square's own highlight and
-// some of the draw's per-frame state. Squares are
+// objects and up to five spanning entries), the square's own highlight, the
+// draw's per-frame state and the links of the draw's queue. Squares are
 // shared: the grid owns them, a bridge square keeps the square that stood
 // below it.
 
@@ -21,7 +21,15 @@ namespace zun::tidemark {
 class GroundTile;
 class GroundTileModel;
 
-class Square {
+// The links of the draw's queue of squares; both null while not queued.
+struct SquareQueueNode {
+    SquareQueueNode* m_pPrevious = nullptr;
+    SquareQueueNode* m_pNext = nullptr;
+
+    bool IsQueued() const { return m_pNext != nullptr; }
+};
+
+class Square : public SquareQueueNode {
 public:
     static constexpr int32_t MAX_LOCS = 5;
 
@@ -39,9 +47,13 @@ public:
     int32_t m_x;
     int32_t m_z;
     int32_t m_initialLevel;
+    // Draw state of the current frame.
+    uint8_t m_visible = 0;
+    uint8_t m_unfinished = 0;
+    uint8_t m_locsPending = 0;
     int32_t m_locCount = 0;
     int32_t m_locSpanFlags = 0;
-    // Draw state of the current frame (the World keeps the walk's flags).
+    int32_t m_cornerFlags = 0;
     int32_t m_cornerMatch = 0;
     int32_t m_cornerMatchOpposite = 0;
     // Orientation flags of the wall and decoration parts that face the

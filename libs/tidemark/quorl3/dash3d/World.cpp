@@ -41,14 +41,6 @@ World::World(int32_t levels, int32_t width, int32_t height, int32_t drawDistance
         pRasteriser->SetDrawDistance(shared.m_drawDistance);
     }
     m_squares.resize(size_t(m_levels) * size_t(m_width) * size_t(m_height));
-    // Grid indices fit 32 bits: the squares' own array would not fit memory
-    // long before.
-    m_drawState.resize(m_squares.size());
-    m_queueHead = int32_t(m_squares.size());
-    m_queueNext.assign(m_squares.size() + 1, -1);
-    m_queuePrevious.assign(m_squares.size() + 1, -1);
-    m_queueNext[size_t(m_queueHead)] = m_queueHead;
-    m_queuePrevious[size_t(m_queueHead)] = m_queueHead;
     m_occlusionCycle.assign(size_t(m_levels) * size_t(m_width + 1) * size_t(m_height + 1), 0);
     m_occluders.resize(OCCLUDER_SLOTS);
     m_activeOccluders.resize(OCCLUDERS_PER_LEVEL, nullptr);
@@ -77,7 +69,6 @@ void World::Reset()
     for (auto& square : m_squares) {
         square.reset();
     }
-    std::fill(m_drawState.begin(), m_drawState.end(), SquareDrawState{});
     for (int32_t level = 0; level < 4; ++level) {
         for (int32_t i = 0; i < m_occluderCount[level]; ++i) {
             m_occluders[size_t(level * OCCLUDERS_PER_LEVEL + i)] = Occluder{};
@@ -104,7 +95,7 @@ void World::Unload()
     for (Loc*& pEntry : m_scratch) {
         pEntry = nullptr;
     }
-    while (QueuePop() >= 0) {
+    while (QueuePop() != nullptr) {
     }
     for (int32_t& count : m_occluderCount) {
         count = 0;
@@ -137,7 +128,6 @@ void World::SetSquare(int32_t level, int32_t x, int32_t z, const vmk::shared_ptr
 {
     if (Check("square", level, x, z)) {
         m_squares[size_t(SquareIndex(level, x, z))] = square;
-        ClearDrawState(SquareIndex(level, x, z));
     }
 }
 
@@ -180,8 +170,6 @@ void World::SetBridge(int32_t x, int32_t z)
     for (int32_t level = 0; level < 3; ++level) {
         vmk::shared_ptr<Square>& slot = m_squares[size_t(SquareIndex(level, x, z))];
         slot = m_squares[size_t(SquareIndex(level + 1, x, z))];
-        // The draw state moves with its square.
-        m_drawState[size_t(SquareIndex(level, x, z))] = m_drawState[size_t(SquareIndex(level + 1, x, z))];
         if (slot) {
             --slot->m_level;
             for (int32_t i = 0; i < slot->m_locCount; ++i) {
@@ -194,7 +182,6 @@ void World::SetBridge(int32_t x, int32_t z)
     }
     GetOrCreateSquare(0, x, z)->m_bridge = below;
     m_squares[size_t(SquareIndex(3, x, z))].reset();
-    ClearDrawState(SquareIndex(3, x, z));
 }
 
 void World::SetDrawLevel(int32_t level, int32_t x, int32_t z, int32_t drawLevel)

@@ -321,28 +321,13 @@ private:
                     int32_t z1, const vmk::shared_ptr<ModelSource>& model, int32_t angle, uint64_t typecode,
                     const HighlightRecord& highlight, const int32_t (&footprint)[4]);
 
-    // Drawing. The walk's state of each square for the frame, kept beside
-    // the grid (same index) rather than on the squares, so that the walk's
-    // neighbour tests read one small array instead of a heap object each.
-    // A slot without a square always holds zero state.
-    struct SquareDrawState {
-        static constexpr uint8_t VISIBLE = 1;
-        static constexpr uint8_t UNFINISHED = 2;
-        static constexpr uint8_t LOCS_PENDING = 4;
-
-        uint8_t m_flags = 0;
-        // The corner wall's wait: the span flags it tests (0: none).
-        uint8_t m_cornerFlags = 0;
-    };
-    void ClearDrawState(int64_t index) { m_drawState[size_t(index)] = SquareDrawState{}; }
-    // The queue of squares, as grid indices linked through two arrays whose
-    // last slot is the list's head.
-    void QueuePush(int32_t index);
-    int32_t QueuePop();
-    void DrawSquare(int32_t startIndex, bool firstPass);
-    void DrawFirstPart(Square& s, SquareDrawState& state);
-    bool DrawLocs(Square& s, int32_t index);
-    void DrawFinalPart(Square& s, int32_t index);
+    // Drawing.
+    void QueuePush(Square& square);
+    Square* QueuePop();
+    void DrawSquare(Square& start, bool firstPass);
+    void DrawFirstPart(Square& s);
+    bool DrawLocs(Square& s);
+    void DrawFinalPart(Square& s);
     void DrawEntityModel(const vmk::shared_ptr<ModelSource>& entity, int32_t angle, int32_t relX, int32_t relY,
                          int32_t relZ, uint64_t typecode, const HighlightRecord& highlight);
     void DrawGroundObjects(const GroundObjects& objects, int32_t height);
@@ -351,6 +336,11 @@ private:
     Square* Neighbour(int32_t level, int32_t x, int32_t z) const
     {
         return IsInside(level, x, z) ? SquareAt(level, x, z) : nullptr;
+    }
+    bool IsUnfinished(int32_t level, int32_t x, int32_t z) const
+    {
+        const Square* pSquare = Neighbour(level, x, z);
+        return pSquare != nullptr && pSquare->m_unfinished != 0;
     }
     bool IsCornerOccluded(int32_t level, int32_t x, int32_t z, int32_t h);
     bool AreHidden(const int32_t (*points)[3], int32_t count) const;
@@ -377,13 +367,9 @@ private:
     bool m_dynamicWarned = false;
 
     // Draw state.
-    vmk::vector<SquareDrawState> m_drawState;
-    // Next and previous grid index of a queued square (-1: not queued).
-    vmk::vector<int32_t> m_queueNext;
-    vmk::vector<int32_t> m_queuePrevious;
-    int32_t m_queueHead = 0;
     // The locs of one square ready to draw; the squares hold them meanwhile.
     Loc* m_scratch[SCRATCH_CAPACITY] = {};
+    SquareQueueNode m_queue;
     vmk::vector<uint64_t> m_drawnTypecodes;
     vmk::vector<DeferredHighlight> m_deferred;
     bool m_fillFailureWarned = false;

@@ -33,33 +33,25 @@ constexpr int32_t VIS_STRIDE = World::VISIBILITY_SIDE;
 
 // The grid, for the walk's neighbour look-ups. The walk copies it into a
 // local so the compiler keeps it in registers across stores to squares.
-template <typename State>
 struct SquareGrid {
     const vmk::shared_ptr<Square>* pSquares = nullptr;
-    State* pState = nullptr;
     uint32_t levels = 0;
     uint32_t width = 0;
     uint32_t height = 0;
 
-    // The grid index of the coordinates, or -1 when they lie outside the
+    // The square at the coordinates, or null when they lie outside the
     // grid; one unsigned compare per coordinate also rejects negatives.
-    int32_t Index(int32_t level, int32_t x, int32_t z) const
+    Square* At(int32_t level, int32_t x, int32_t z) const
     {
         if (uint32_t(level) >= levels || uint32_t(x) >= width || uint32_t(z) >= height) {
-            return -1;
+            return nullptr;
         }
-        return int32_t((uint32_t(level) * width + uint32_t(x)) * height + uint32_t(z));
-    }
-    // The flags of the square at the coordinates; 0 outside the grid or
-    // where no square stands.
-    uint8_t Flags(int32_t level, int32_t x, int32_t z) const
-    {
-        const int32_t index = Index(level, x, z);
-        return index >= 0 ? pState[index].m_flags : 0;
+        return pSquares[(size_t(uint32_t(level)) * width + uint32_t(x)) * height + uint32_t(z)].get();
     }
     bool IsUnfinished(int32_t level, int32_t x, int32_t z) const
     {
-        return (Flags(level, x, z) & State::UNFINISHED) != 0;
+        const Square* pSquare = At(level, x, z);
+        return pSquare != nullptr && pSquare->m_unfinished != 0;
     }
 };
 
@@ -82,17 +74,10 @@ struct DrawFrame {
     int32_t maxTileZ = 0;
     int32_t topLevel = 0;
     int32_t squaresRemaining = 0;
+    SquareGrid grid;
 };
 
 DrawFrame g_frame;
-
-template <typename State>
-SquareGrid<State> MakeGrid(const vmk::shared_ptr<Square>* pSquares, State* pState, int32_t levels, int32_t width,
-                           int32_t height)
-{
-    return {pSquares, pState, uint32_t(std::max(levels, 0)), uint32_t(std::max(width, 0)),
-            uint32_t(std::max(height, 0))};
-}
 
 uint64_t SquareTypecode(int32_t x, int32_t z, int32_t level)
 {
@@ -142,36 +127,33 @@ int32_t ModelHeight(const vmk::shared_ptr<ModelSource>& model)
 
 // ---- Queue ----
 
-// A square queued again moves to the back.
-void World::QueuePush(int32_t index)
+void World::QueuePush(Square& square)
 {
-    int32_t* pNext = m_queueNext.data();
-    int32_t* pPrevious = m_queuePrevious.data();
-    if (pNext[index] >= 0) {
-        pNext[pPrevious[index]] = pNext[index];
-        pPrevious[pNext[index]] = pPrevious[index];
+    if (square.IsQueued()) {
+        square.m_pPrevious->m_pNext = square.m_pNext;
+        square.m_pNext->m_pPrevious = square.m_pPrevious;
     }
-    const int32_t head = m_queueHead;
-    const int32_t last = pPrevious[head];
-    pPrevious[index] = last;
-    pNext[index] = head;
-    pNext[last] = index;
-    pPrevious[head] = index;
+    if (m_queue.m_pNext == nullptr) {
+        m_queue.m_pNext = &m_queue;
+        m_queue.m_pPrevious = &m_queue;
+    }
+    square.m_pPrevious = m_queue.m_pPrevious;
+    square.m_pNext = &m_queue;
+    m_queue.m_pPrevious->m_pNext = &square;
+    m_queue.m_pPrevious = &square;
 }
 
-int32_t World::QueuePop()
+Square* World::QueuePop()
 {
-    int32_t* pNext = m_queueNext.data();
-    int32_t* pPrevious = m_queuePrevious.data();
-    const int32_t index = pNext[m_queueHead];
-    if (index == m_queueHead) {
-        return -1;
+    SquareQueueNode* pNode = m_queue.m_pNext;
+    if (pNode == nullptr || pNode == &m_queue) {
+        return nullptr;
     }
-    pNext[pPrevious[index]] = pNext[index];
-    pPrevious[pNext[index]] = pPrevious[index];
-    pNext[index] = -1;
-    pPrevious[index] = -1;
-    return index;
+    pNode->m_pPrevious->m_pNext = pNode->m_pNext;
+    pNode->m_pNext->m_pPrevious = pNode->m_pPrevious;
+    pNode->m_pNext = nullptr;
+    pNode->m_pPrevious = nullptr;
+    return static_cast<Square*>(pNode);
 }
 
 // ---- Frame ----
@@ -218,6 +200,10 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
     f.maxTileX = std::min(f.camTileX + d, m_width);
     f.maxTileZ = std::min(f.camTileZ + d, m_height);
     f.topLevel = topLevel;
+    f.grid.pSquares = m_squares.data();
+    f.grid.levels = uint32_t(std::max(m_levels, 0));
+    f.grid.width = uint32_t(std::max(m_width, 0));
+    f.grid.height = uint32_t(std::max(m_height, 0));
 
     const bool clickRequested = shared.m_clickPending;
     if (clickRequested) {
@@ -236,13 +222,11 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
     const int32_t maxTileZ = f.maxTileZ;
     const int32_t visibilityOffsetZ = d - f.camTileZ;
     int32_t remaining = 0;
-    SquareDrawState* const pState = m_drawState.data();
     for (int32_t level = m_minLevel; level < m_levels; ++level) {
         const int32_t remainingBefore = remaining;
         for (int32_t x = f.minTileX; x < f.maxTileX; ++x) {
             const uint8_t* pColumn = f.pVisibility + (x - f.camTileX + d) * VIS_STRIDE;
             const vmk::shared_ptr<Square>* pRow = &m_squares[size_t(SquareIndex(level, x, 0))];
-            SquareDrawState* pStateRow = pState + SquareIndex(level, x, 0);
             // The heights of the corners along this row, as GetCornerHeight
             // reads them: the window lies inside the grid.
             const int32_t* pHeights =
@@ -256,14 +240,15 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
                 const bool hidden = pSquare->m_drawLevel > topLevel ||
                                     (pColumn[z + visibilityOffsetZ] == 0 &&
                                      int64_t(pHeights != nullptr ? pHeights[z] : 0) - frameCamY < 2000);
-                SquareDrawState& state = pStateRow[z];
-                state.m_cornerFlags = 0;
                 if (hidden) {
-                    // Nothing reads the pending locs of a finished square.
-                    state.m_flags = 0;
+                    pSquare->m_visible = 0;
+                    pSquare->m_unfinished = 0;
+                    pSquare->m_cornerFlags = 0;
                 } else {
-                    state.m_flags = SquareDrawState::VISIBLE | SquareDrawState::UNFINISHED |
-                                    (pSquare->m_locCount > 0 ? SquareDrawState::LOCS_PENDING : 0);
+                    pSquare->m_visible = 1;
+                    pSquare->m_unfinished = 1;
+                    pSquare->m_locsPending = pSquare->m_locCount > 0 ? 1 : 0;
+                    pSquare->m_cornerFlags = 0;
                     ++remaining;
                 }
             }
@@ -291,9 +276,9 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
                     const int32_t z1 = f.camTileZ + k;
                     const int32_t z2 = f.camTileZ - k;
                     auto visit = [&](int32_t x, int32_t z) {
-                        const int32_t index = int32_t(SquareIndex(level, x, z));
-                        if ((pState[index].m_flags & SquareDrawState::VISIBLE) != 0) {
-                            DrawSquare(index, firstPass);
+                        Square* pSquare = SquareAt(level, x, z);
+                        if (pSquare != nullptr && pSquare->m_visible != 0) {
+                            DrawSquare(*pSquare, firstPass);
                         }
                     };
                     if (x1 >= f.minTileX) {
@@ -701,14 +686,14 @@ void World::DrawLocHighlight(const Loc& loc, int32_t level)
     }
 }
 
-void World::DrawFirstPart(Square& s, SquareDrawState& state)
+void World::DrawFirstPart(Square& s)
 {
     const DrawFrame& f = g_frame;
     WorldShared& shared = GetWorldShared();
     const int32_t x = s.m_x;
     const int32_t z = s.m_z;
     const int32_t L = s.m_initialLevel;
-    state.m_flags &= uint8_t(~SquareDrawState::VISIBLE);
+    s.m_visible = 0;
 
     if (s.m_bridge) {
         const Square& b = *s.m_bridge;
@@ -767,25 +752,25 @@ void World::DrawFirstPart(Square& s, SquareDrawState& state)
             if ((w.m_typeA & CORNER_TRIGGER[i]) != 0) {
                 switch (w.m_typeA) {
                 case 16:
-                    state.m_cornerFlags = 3;
+                    s.m_cornerFlags = 3;
                     s.m_cornerMatch = CORNER_MATCH_16[i];
                     break;
                 case 32:
-                    state.m_cornerFlags = 6;
+                    s.m_cornerFlags = 6;
                     s.m_cornerMatch = CORNER_MATCH_32[i];
                     break;
                 case 64:
-                    state.m_cornerFlags = 12;
+                    s.m_cornerFlags = 12;
                     s.m_cornerMatch = CORNER_MATCH_64[i];
                     break;
                 default:
-                    state.m_cornerFlags = 9;
+                    s.m_cornerFlags = 9;
                     s.m_cornerMatch = CORNER_MATCH_OTHER[i];
                     break;
                 }
-                s.m_cornerMatchOpposite = state.m_cornerFlags - s.m_cornerMatch;
+                s.m_cornerMatchOpposite = s.m_cornerFlags - s.m_cornerMatch;
             } else {
-                state.m_cornerFlags = 0;
+                s.m_cornerFlags = 0;
             }
             if (((w.m_typeA | w.m_typeB) & far) != 0) {
                 m_drawnTypecodes.push_back(w.m_typecode);
@@ -849,16 +834,14 @@ void World::DrawFirstPart(Square& s, SquareDrawState& state)
     }
 }
 
-bool World::DrawLocs(Square& s, int32_t index)
+bool World::DrawLocs(Square& s)
 {
     const DrawFrame& f = g_frame;
-    const auto grid = MakeGrid(m_squares.data(), m_drawState.data(), m_levels, m_width, m_height);
-    SquareDrawState& state = m_drawState[size_t(index)];
+    const SquareGrid grid = f.grid;
     const int32_t cycle = GetWorldShared().m_drawCycle;
     const int32_t level = s.m_level;
     const int32_t L = s.m_initialLevel;
-    state.m_flags &= uint8_t(~SquareDrawState::LOCS_PENDING);
-    bool pending = false;
+    s.m_locsPending = 0;
     int32_t count = 0;
     for (int32_t j = 0; j < s.m_locCount; ++j) {
         Loc& loc = *s.m_locs[j];
@@ -868,24 +851,23 @@ bool World::DrawLocs(Square& s, int32_t index)
         bool ready = true;
         for (int32_t sx = loc.m_minX; sx <= loc.m_maxX && ready; ++sx) {
             for (int32_t sz = loc.m_minZ; sz <= loc.m_maxZ && ready; ++sz) {
-                const int32_t other = grid.Index(level, sx, sz);
-                if (other < 0) {
+                const Square* pOther = grid.At(level, sx, sz);
+                if (pOther == nullptr) {
                     continue;
                 }
-                const SquareDrawState& otherState = grid.pState[other];
-                if ((otherState.m_flags & SquareDrawState::VISIBLE) != 0) {
+                if (pOther->m_visible != 0) {
                     ready = false;
-                } else if (otherState.m_cornerFlags != 0) {
+                } else if (pOther->m_cornerFlags != 0) {
                     const int32_t e = (sx > loc.m_minX ? SPAN_WEST : 0) | (sx < loc.m_maxX ? SPAN_EAST : 0) |
                                       (sz > loc.m_minZ ? SPAN_SOUTH : 0) | (sz < loc.m_maxZ ? SPAN_NORTH : 0);
-                    if ((e & otherState.m_cornerFlags) == s.m_cornerMatchOpposite) {
+                    if ((e & pOther->m_cornerFlags) == s.m_cornerMatchOpposite) {
                         ready = false;
                     }
                 }
             }
         }
         if (!ready) {
-            pending = true;
+            s.m_locsPending = 1;
             continue;
         }
         loc.m_drawPriority = std::max(f.camTileX - loc.m_minX, loc.m_maxX - f.camTileX) +
@@ -927,11 +909,10 @@ bool World::DrawLocs(Square& s, int32_t index)
         }
         for (int32_t sx = loc.m_minX; sx <= loc.m_maxX; ++sx) {
             for (int32_t sz = loc.m_minZ; sz <= loc.m_maxZ; ++sz) {
-                const int32_t other = grid.Index(level, sx, sz);
-                if (other >= 0 && (grid.pState[other].m_cornerFlags != 0 ||
-                                   ((grid.pState[other].m_flags & SquareDrawState::UNFINISHED) != 0 &&
-                                    other != index))) {
-                    QueuePush(other);
+                Square* pOther = grid.At(level, sx, sz);
+                if (pOther != nullptr &&
+                    (pOther->m_cornerFlags != 0 || (pOther->m_unfinished != 0 && pOther != &s))) {
+                    QueuePush(*pOther);
                 }
             }
         }
@@ -939,21 +920,18 @@ bool World::DrawLocs(Square& s, int32_t index)
     for (int32_t j = 0; j < count; ++j) {
         m_scratch[j] = nullptr;
     }
-    if (pending) {
-        state.m_flags |= SquareDrawState::LOCS_PENDING;
-    }
-    return !pending;
+    return s.m_locsPending == 0;
 }
 
-void World::DrawFinalPart(Square& s, int32_t index)
+void World::DrawFinalPart(Square& s)
 {
     DrawFrame& f = g_frame;
-    const auto grid = MakeGrid(m_squares.data(), m_drawState.data(), m_levels, m_width, m_height);
+    const SquareGrid grid = f.grid;
     const int32_t x = s.m_x;
     const int32_t z = s.m_z;
     const int32_t level = s.m_level;
     const int32_t L = s.m_initialLevel;
-    grid.pState[index].m_flags &= uint8_t(~SquareDrawState::UNFINISHED);
+    s.m_unfinished = 0;
     --f.squaresRemaining;
 
     if (s.m_groundObjects && s.m_groundObjects->m_raise != 0) {
@@ -1006,9 +984,9 @@ void World::DrawFinalPart(Square& s, int32_t index)
     }
 
     auto queueIfUnfinished = [&](int32_t qLevel, int32_t qx, int32_t qz) {
-        const int32_t other = grid.Index(qLevel, qx, qz);
-        if (other >= 0 && (grid.pState[other].m_flags & SquareDrawState::UNFINISHED) != 0) {
-            QueuePush(other);
+        Square* pOther = grid.At(qLevel, qx, qz);
+        if (pOther != nullptr && pOther->m_unfinished != 0) {
+            QueuePush(*pOther);
         }
     };
     if (level < m_levels - 1) {
@@ -1028,31 +1006,29 @@ void World::DrawFinalPart(Square& s, int32_t index)
     }
 }
 
-void World::DrawSquare(int32_t startIndex, bool firstPass)
+void World::DrawSquare(Square& start, bool firstPass)
 {
     const DrawFrame& f = g_frame;
-    const auto grid = MakeGrid(m_squares.data(), m_drawState.data(), m_levels, m_width, m_height);
-    QueuePush(startIndex);
-    for (int32_t index = QueuePop(); index >= 0; index = QueuePop()) {
-        SquareDrawState& state = grid.pState[index];
-        if ((state.m_flags & SquareDrawState::UNFINISHED) == 0) {
+    const SquareGrid grid = f.grid;
+    QueuePush(start);
+    while (Square* pSquare = QueuePop()) {
+        Square& s = *pSquare;
+        if (s.m_unfinished == 0) {
             continue;
         }
-        // Unfinished squares are squares of the grid.
-        Square& s = *grid.pSquares[index];
         const int32_t x = s.m_x;
         const int32_t z = s.m_z;
         const int32_t level = s.m_level;
 
-        if ((state.m_flags & SquareDrawState::VISIBLE) != 0) {
+        if (s.m_visible != 0) {
             if (firstPass) {
                 if (level > 0 && grid.IsUnfinished(level - 1, x, z)) {
                     continue;
                 }
                 auto blocks = [&](int32_t nx, int32_t nz, int32_t spanFlag) {
-                    const uint8_t flags = grid.Flags(level, nx, nz);
-                    return (flags & SquareDrawState::UNFINISHED) != 0 &&
-                           ((flags & SquareDrawState::VISIBLE) != 0 || (s.m_locSpanFlags & spanFlag) == 0);
+                    const Square* pOther = grid.At(level, nx, nz);
+                    return pOther != nullptr && pOther->m_unfinished != 0 &&
+                           (pOther->m_visible != 0 || (s.m_locSpanFlags & spanFlag) == 0);
                 };
                 if (x <= f.camTileX && x > f.minTileX && blocks(x - 1, z, SPAN_WEST)) {
                     continue;
@@ -1067,11 +1043,11 @@ void World::DrawSquare(int32_t startIndex, bool firstPass)
                     continue;
                 }
             }
-            DrawFirstPart(s, state);
+            DrawFirstPart(s);
             auto spread = [&](int32_t nx, int32_t nz) {
-                const int32_t other = grid.Index(level, nx, nz);
-                if (other >= 0 && (grid.pState[other].m_flags & SquareDrawState::UNFINISHED) != 0) {
-                    QueuePush(other);
+                Square* pOther = grid.At(level, nx, nz);
+                if (pOther != nullptr && pOther->m_unfinished != 0) {
+                    QueuePush(*pOther);
                 }
             };
             if ((s.m_locSpanFlags & SPAN_EAST) != 0 && x < f.camTileX) {
@@ -1089,12 +1065,12 @@ void World::DrawSquare(int32_t startIndex, bool firstPass)
             firstPass = true;
         }
 
-        if (state.m_cornerFlags != 0 && s.m_wall) {
+        if (s.m_cornerFlags != 0 && s.m_wall) {
             const int32_t cycle = GetWorldShared().m_drawCycle;
             bool waits = false;
             for (int32_t j = 0; j < s.m_locCount && !waits; ++j) {
                 waits = s.m_locs[j]->m_lastDrawnCycle != cycle &&
-                        (s.m_locSpans[j] & state.m_cornerFlags) == s.m_cornerMatch;
+                        (s.m_locSpans[j] & s.m_cornerFlags) == s.m_cornerMatch;
             }
             const Wall& w = *s.m_wall;
             if (!waits) {
@@ -1102,16 +1078,16 @@ void World::DrawSquare(int32_t startIndex, bool firstPass)
                     DrawEntityModel(w.m_modelA, 0, w.m_x - f.camX, w.m_height - f.camY, w.m_z - f.camZ,
                                     w.m_typecode, w.m_highlight);
                 }
-                state.m_cornerFlags = 0;
+                s.m_cornerFlags = 0;
             }
             m_drawnTypecodes.push_back(w.m_typecode);
         }
 
-        if ((state.m_flags & SquareDrawState::LOCS_PENDING) != 0 && !DrawLocs(s, index)) {
+        if (s.m_locsPending != 0 && !DrawLocs(s)) {
             continue;
         }
 
-        if ((state.m_flags & SquareDrawState::UNFINISHED) == 0 || state.m_cornerFlags != 0) {
+        if (s.m_unfinished == 0 || s.m_cornerFlags != 0) {
             continue;
         }
         if (x <= f.camTileX && x > f.minTileX && grid.IsUnfinished(level, x - 1, z)) {
@@ -1126,7 +1102,7 @@ void World::DrawSquare(int32_t startIndex, bool firstPass)
         if (z >= f.camTileZ && z < f.maxTileZ - 1 && grid.IsUnfinished(level, x, z + 1)) {
             continue;
         }
-        DrawFinalPart(s, index);
+        DrawFinalPart(s);
     }
 }
 

@@ -30,7 +30,9 @@ TEST(SquareTest, ANewSquareIsEmpty)
     }
     EXPECT_EQ(square.m_locSpanFlags, 0);
     EXPECT_EQ(square.m_drawLevel, 0);
-    EXPECT_EQ(square.m_cornerMatch | square.m_cornerMatchOpposite, 0);
+    EXPECT_EQ(square.m_visible | square.m_unfinished | square.m_locsPending, 0);
+    EXPECT_EQ(square.m_cornerFlags | square.m_cornerMatch | square.m_cornerMatchOpposite, 0);
+    EXPECT_FALSE(square.IsQueued());
     EXPECT_EQ(square.m_highlight.m_flags, 0);
     EXPECT_EQ(square.GetHighlight(), nullptr);
 }

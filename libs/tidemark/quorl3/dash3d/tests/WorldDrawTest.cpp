@@ -264,7 +264,8 @@ TEST_F(WorldDrawTest, CornerWallsWaitForTheirLocsAsTheirDirectionSays)
     const vmk::shared_ptr<Square> square = m_world.GetSquare(0, 12, 12);
     EXPECT_EQ(square->m_cornerMatch, 2);
     EXPECT_EQ(square->m_cornerMatchOpposite, 1);
-    EXPECT_EQ(CountModel(corner.get()), 1) << "drawn by the end of the frame";
+    EXPECT_EQ(square->m_cornerFlags, 0) << "drawn by the end of the frame";
+    EXPECT_EQ(CountModel(corner.get()), 1);
     EXPECT_EQ(CountModel(own.get()), 1);
     EXPECT_EQ(m_world.GetSquare(0, CAM_TILE, CAM_TILE)->m_nearMask, 0);
 }
