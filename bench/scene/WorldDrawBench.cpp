@@ -1,10 +1,10 @@
 // The World's frame: a full build area (ground everywhere, 3,000 walls,
-// 2,000 locs, 500 ground decorations) with 1,000 moving entities added and
-// cleared per frame, drawn through a counting drawer, against a plain loop
-// handing every record in the window to the same drawer. Every square of
-// the window is shown (the camera is 2000 above the ground), so the draw's
-// ordering is the whole difference. The visibility precompute is timed
-// beside it.
+// 2,000 locs, 500 ground decorations) with the moving entities added and
+// cleared per frame (953 of 1,000: full squares refuse the rest), drawn
+// through a counting drawer, against a plain loop handing every record in
+// the window to the same drawer. Every square of the window is shown (the
+// camera is 2000 above the ground), so the draw's ordering is the whole
+// difference. The visibility precompute is timed beside it.
 
 #include "libs/tidemark/quorl3/dash3d/GroundTile.h"
 #include "libs/tidemark/quorl3/dash3d/ModelLit.h"

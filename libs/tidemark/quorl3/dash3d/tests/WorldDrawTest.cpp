@@ -488,12 +488,15 @@ protected:
         int32_t occluders;
     };
 
+    // Every draw from the sequence is its own statement: the order in which
+    // a call's arguments are worked out differs between compilers.
     void Build(const Scene& scene)
     {
         Lcg random{scene.seed};
         m_models.clear();
         auto model = [&] {
-            m_models.push_back(Model(50 + random.Next(300)));
+            const int32_t height = 50 + random.Next(300);
+            m_models.push_back(Model(height));
             return m_models.back();
         };
         HighlightRecord tile;
@@ -508,18 +511,25 @@ protected:
             }
         }
         const int32_t wallTypes[] = {1, 2, 4, 8, 16, 32, 64, 128};
+        const int32_t decorTypes[] = {1, 2, 4, 8, 256};
         for (int32_t i = 0; i < scene.walls; ++i) {
             const int32_t level = random.Next(3);
             const int32_t x = random.Next(DRAW_SIZE);
             const int32_t z = random.Next(DRAW_SIZE);
             const int32_t typeA = wallTypes[random.Next(8)];
             const int32_t typeB = random.Next(2) == 0 ? 0 : wallTypes[random.Next(4)];
-            m_world.AddWall(level, x, z, 0, model(), typeB != 0 ? model() : vmk::shared_ptr<ModelSource>{}, typeA, typeB,
-                            LocCode(x, z, 1000 + i), 0);
+            const auto modelA = model();
+            const auto modelB = typeB != 0 ? model() : vmk::shared_ptr<ModelSource>{};
+            m_world.AddWall(level, x, z, 0, modelA, modelB, typeA, typeB, LocCode(x, z, 1000 + i), 0);
             if (random.Next(3) == 0) {
-                const int32_t decorTypes[] = {1, 2, 4, 8, 256};
-                m_world.AddDecor(level, x, z, 0, model(), model(), decorTypes[random.Next(5)], random.Next(4),
-                                 random.Next(40) - 20, random.Next(40) - 20, LocCode(x, z, 3000 + i), 0);
+                const int32_t type = decorTypes[random.Next(5)];
+                const int32_t angle = random.Next(4);
+                const int32_t offsetX = random.Next(40) - 20;
+                const int32_t offsetZ = random.Next(40) - 20;
+                const auto decorA = model();
+                const auto decorB = model();
+                m_world.AddDecor(level, x, z, 0, decorA, decorB, type, angle, offsetX, offsetZ,
+                                 LocCode(x, z, 3000 + i), 0);
             }
         }
         for (int32_t i = 0; i < scene.locs; ++i) {
@@ -528,24 +538,35 @@ protected:
             const int32_t sizeZ = 1 + random.Next(3);
             const int32_t x = random.Next(DRAW_SIZE - sizeX + 1);
             const int32_t z = random.Next(DRAW_SIZE - sizeZ + 1);
-            m_world.AddLoc(level, x, z, 0, sizeX, sizeZ, model(), random.Next(4), LocCode(x, z, 5000 + i),
-                           random.Next(2) * World::INFO_SUPPORTS_OBJECTS);
+            const int32_t angle = random.Next(4);
+            const int32_t info = random.Next(2) * World::INFO_SUPPORTS_OBJECTS;
+            m_world.AddLoc(level, x, z, 0, sizeX, sizeZ, model(), angle, LocCode(x, z, 5000 + i), info);
             if (random.Next(4) == 0) {
                 m_world.AddGroundDecor(level, x, z, 0, model(), LocCode(x, z, 7000 + i), 0);
             }
             if (random.Next(4) == 0) {
-                m_world.AddGroundObject(level, x, z, 0, model(), LocCode(x, z, 8000 + i), model(), {},
+                const auto model1 = model();
+                const auto model2 = model();
+                m_world.AddGroundObject(level, x, z, 0, model1, LocCode(x, z, 8000 + i), model2, {},
                                         HighlightRecord{});
             }
         }
         for (int32_t i = 0; i < scene.bridges; ++i) {
-            m_world.SetBridge(random.Next(DRAW_SIZE), random.Next(DRAW_SIZE));
+            const int32_t x = random.Next(DRAW_SIZE);
+            const int32_t z = random.Next(DRAW_SIZE);
+            m_world.SetBridge(x, z);
         }
         for (int32_t i = 0; i < scene.hidden; ++i) {
-            m_world.SetDrawLevel(random.Next(3), random.Next(DRAW_SIZE), random.Next(DRAW_SIZE), 4);
+            const int32_t level = random.Next(3);
+            const int32_t x = random.Next(DRAW_SIZE);
+            const int32_t z = random.Next(DRAW_SIZE);
+            m_world.SetDrawLevel(level, x, z, 4);
         }
         for (int32_t i = 0; i < 8; ++i) {
-            m_world.SetSquareHighlight(random.Next(2), random.Next(DRAW_SIZE), random.Next(DRAW_SIZE), tile);
+            const int32_t level = random.Next(2);
+            const int32_t x = random.Next(DRAW_SIZE);
+            const int32_t z = random.Next(DRAW_SIZE);
+            m_world.SetSquareHighlight(level, x, z, tile);
         }
         for (int32_t i = 0; i < scene.occluders; ++i) {
             const int32_t a = random.Next(DRAW_SIZE) * 128;
@@ -558,9 +579,14 @@ protected:
             }
         }
         for (int32_t i = 0; i < scene.movers; ++i) {
-            m_world.AddDynamicEntity(random.Next(2), random.Next(DRAW_SIZE * 128), random.Next(DRAW_SIZE * 128), 0,
-                                     30 + random.Next(150), model(), random.Next(2048), NpcCode(i),
-                                     random.Next(2) == 0);
+            const int32_t level = random.Next(2);
+            const int32_t fineX = random.Next(DRAW_SIZE * 128);
+            const int32_t fineZ = random.Next(DRAW_SIZE * 128);
+            const int32_t margin = 30 + random.Next(150);
+            const auto entity = model();
+            const int32_t angle = random.Next(2048);
+            const bool forward = random.Next(2) == 0;
+            m_world.AddDynamicEntity(level, fineX, fineZ, 0, margin, entity, angle, NpcCode(i), forward);
         }
     }
 
@@ -599,21 +625,21 @@ TEST_F(WorldDrawOrderTest, CrowdedScenesKeepTheirDrawOrder)
         uint64_t digest;
     };
     const Case cases[] = {
-        {"walls and locs, camera in the middle", {1, 120, 80, 0, 0, 0, 0}, CAM_X, CAM_Y_HIGH, CAM_Z, 0, 834,
-         0x43ad286d0e05c533ull},
+        {"walls and locs, camera in the middle", {1, 120, 80, 0, 0, 0, 0}, CAM_X, CAM_Y_HIGH, CAM_Z, 0, 833,
+         0xf9b5a44ef77c2797ull},
         {"corner walls waiting on spanning locs", {2, 250, 150, 0, 0, 0, 0}, 5 * 128 + 10, CAM_Y_HIGH,
-         14 * 128 + 100, 300, 1152, 0x334e4f071b2ddcfaull},
-        {"bridges and levels", {3, 100, 60, 0, 40, 0, 0}, CAM_X, CAM_Y_HIGH, CAM_Z, 900, 770,
-         0xf7694e7ac6fa2ac7ull},
-        {"hidden draw levels", {4, 100, 60, 0, 10, 60, 0}, 3 * 128, CAM_Y_HIGH, 17 * 128, 0, 757,
-         0x96b0217d415cb863ull},
+         14 * 128 + 100, 300, 1148, 0xa1340b03d2334411ull},
+        {"bridges and levels", {3, 100, 60, 0, 40, 0, 0}, CAM_X, CAM_Y_HIGH, CAM_Z, 900, 768,
+         0x5aeb866f4c4fe60dull},
+        {"hidden draw levels", {4, 100, 60, 0, 10, 60, 0}, 3 * 128, CAM_Y_HIGH, 17 * 128, 0, 734,
+         0xdc3955d4d9cf24a4ull},
         {"moving entities over several squares", {5, 80, 50, 60, 5, 0, 0}, CAM_X, CAM_Y_HIGH, CAM_Z, 1500, 782,
-         0x11bfb35716ec72d8ull},
-        {"camera in a corner", {6, 150, 100, 40, 10, 10, 0}, 0, CAM_Y_HIGH, 0, 0, 935, 0xe350e854c74df15full},
-        {"occluders and the visibility map", {7, 150, 100, 40, 10, 10, 12}, CAM_X, -1000, CAM_Z, 200, 649,
-         0x6cd2d1c69f79b67cull},
-        {"everything, low camera off centre", {8, 200, 120, 80, 20, 20, 20}, 16 * 128, -1000, 6 * 128, 1800, 660,
-         0xdb111f983fe25948ull},
+         0x50582c9c542d696eull},
+        {"camera in a corner", {6, 150, 100, 40, 10, 10, 0}, 0, CAM_Y_HIGH, 0, 0, 937, 0xd3f8f351b30649bull},
+        {"occluders and the visibility map", {7, 150, 100, 40, 10, 10, 12}, CAM_X, -1000, CAM_Z, 200, 645,
+         0xb689661ed0841501ull},
+        {"everything, low camera off centre", {8, 200, 120, 80, 20, 20, 20}, 16 * 128, -1000, 6 * 128, 1800, 650,
+         0x5e2115e63f164013ull},
     };
     const int32_t baseY[9] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
     ASSERT_TRUE(World::InitVisibility(baseY, 9, 500, 800, 512, 334));
