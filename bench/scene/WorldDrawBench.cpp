@@ -1,10 +1,10 @@
 // The World's frame: a full build area (ground everywhere, 3,000 walls,
-// 2,000 locs, 500 ground decorations) with 1,000 moving entities added and
-// cleared per frame, drawn through a counting drawer, against a plain loop
-// handing every record in the window to the same drawer. Every square of
-// the window is shown (the camera is 2000 above the ground), so the draw's
-// ordering is the whole difference. The visibility precompute is timed
-// beside it.
+// 2,000 locs, 500 ground decorations) with the moving entities added and
+// cleared per frame (953 of 1,000: full squares refuse the rest), drawn
+// through a counting drawer, against a plain loop handing every record in
+// the window to the same drawer. Every square of the window is shown (the
+// camera is 2000 above the ground), so the draw's ordering is the whole
+// difference. The visibility precompute is timed beside it.
 
 #include "libs/tidemark/quorl3/dash3d/GroundTile.h"
 #include "libs/tidemark/quorl3/dash3d/ModelLit.h"
@@ -139,14 +139,29 @@ struct Scene {
             movers.push_back({CAM + (random.Next(40) - 20) * 128, CAM + (random.Next(40) - 20) * 128,
                               random.Next(2048)});
         }
+        // Some land on squares already holding five entries, which refuse
+        // them; only those the World takes are handed over, by both sides.
+        std::vector<Mover> taken;
+        for (int32_t i = 0; i < MOVING; ++i) {
+            if (AddMover(i)) {
+                taken.push_back(movers[size_t(i)]);
+            }
+        }
+        world.ClearDynamicEntities();
+        movers = std::move(taken);
+    }
+
+    bool AddMover(int32_t i)
+    {
+        const Mover& m = movers[size_t(i)];
+        return world.AddDynamicEntity(0, m.x, m.z, 0, 60, model, m.angle,
+                                      TypeCode::Make(0, 0, 0, TypeCode::KIND_NPC, false, i), true);
     }
 
     void Frame()
     {
-        for (int32_t i = 0; i < MOVING; ++i) {
-            const Mover& m = movers[size_t(i)];
-            world.AddDynamicEntity(0, m.x, m.z, 0, 60, model, m.angle,
-                                   TypeCode::Make(0, 0, 0, TypeCode::KIND_NPC, false, i), true);
+        for (int32_t i = 0; i < int32_t(movers.size()); ++i) {
+            AddMover(i);
         }
         world.Draw(drawer, CAM, CAM_Y, CAM, 300, 512, 3);
         world.FlushDeferredHighlights();
@@ -226,7 +241,8 @@ void DrawPlainLoop(benchmark::State& state)
                     }
                     for (int32_t i = 0; i < s.m_locCount; ++i) {
                         const zun::tidemark::Loc& loc = *s.m_locs[i];
-                        if (loc.m_minX == x && loc.m_minZ == z) {
+                        // Once, on its first square inside the window.
+                        if (std::max(loc.m_minX, minX) == x && std::max(loc.m_minZ, minX) == z) {
                             models.DrawModelInScene(*loc.m_model, loc.m_angle, 1, 1, 1, 1, loc.m_x - CAM,
                                                     loc.m_height - CAM_Y, loc.m_z - CAM, loc.m_typecode, 0, 0, false);
                         }
@@ -234,7 +250,7 @@ void DrawPlainLoop(benchmark::State& state)
                 }
             }
         }
-        for (int32_t i = 0; i < MOVING; ++i) {
+        for (int32_t i = 0; i < int32_t(scene.movers.size()); ++i) {
             const Mover& m = scene.movers[size_t(i)];
             models.DrawModelInScene(*scene.model, m.angle, 1, 1, 1, 1, m.x - CAM, -CAM_Y, m.z - CAM,
                                     TypeCode::Make(0, 0, 0, TypeCode::KIND_NPC, false, i), 0, 0, false);

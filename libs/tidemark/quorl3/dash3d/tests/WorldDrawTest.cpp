@@ -461,4 +461,203 @@ TEST(WorldDrawUnloadTest, AFreshWorldShowsNothingUntilVisibilityIsComputedAgain)
     World::ClearClick();
 }
 
+
+// Crowded scenes drawn from several cameras: the draw order of each is
+// pinned by a digest of everything handed to the drawer, recorded from the
+// walk that kept its state on the squares. Order or coverage changing in the
+// walk (bridges, levels, hidden squares, occluders, spanning and moving
+// entries, corner walls) changes the digest.
+class WorldDrawOrderTest : public WorldDrawTest {
+protected:
+    struct Lcg {
+        uint32_t state;
+        int32_t Next(int32_t bound)
+        {
+            state = state * 1664525u + 1013904223u;
+            return int32_t((state >> 8) % uint32_t(bound));
+        }
+    };
+
+    struct Scene {
+        uint32_t seed;
+        int32_t walls;
+        int32_t locs;
+        int32_t movers;
+        int32_t bridges;
+        int32_t hidden;
+        int32_t occluders;
+    };
+
+    // Every draw from the sequence is its own statement: the order in which
+    // a call's arguments are worked out differs between compilers.
+    void Build(const Scene& scene)
+    {
+        Lcg random{scene.seed};
+        m_models.clear();
+        auto model = [&] {
+            const int32_t height = 50 + random.Next(300);
+            m_models.push_back(Model(height));
+            return m_models.back();
+        };
+        HighlightRecord tile;
+        tile.m_colour = 0x2222;
+        tile.m_outlineWidth = 1;
+        tile.m_flags = HighlightRecord::FLAG_TILE_OUTLINE;
+        for (int32_t level = 1; level < 3; ++level) {
+            for (int32_t i = 0; i < 60; ++i) {
+                const int32_t x = random.Next(DRAW_SIZE);
+                const int32_t z = random.Next(DRAW_SIZE);
+                m_world.SetTile(level, x, z, 0, 0, -1, 0, 0, 0, 0, 500, 500, 500, 500, 0, 0, 0, 0, 1, 0);
+            }
+        }
+        const int32_t wallTypes[] = {1, 2, 4, 8, 16, 32, 64, 128};
+        const int32_t decorTypes[] = {1, 2, 4, 8, 256};
+        for (int32_t i = 0; i < scene.walls; ++i) {
+            const int32_t level = random.Next(3);
+            const int32_t x = random.Next(DRAW_SIZE);
+            const int32_t z = random.Next(DRAW_SIZE);
+            const int32_t typeA = wallTypes[random.Next(8)];
+            const int32_t typeB = random.Next(2) == 0 ? 0 : wallTypes[random.Next(4)];
+            const auto modelA = model();
+            const auto modelB = typeB != 0 ? model() : vmk::shared_ptr<ModelSource>{};
+            m_world.AddWall(level, x, z, 0, modelA, modelB, typeA, typeB, LocCode(x, z, 1000 + i), 0);
+            if (random.Next(3) == 0) {
+                const int32_t type = decorTypes[random.Next(5)];
+                const int32_t angle = random.Next(4);
+                const int32_t offsetX = random.Next(40) - 20;
+                const int32_t offsetZ = random.Next(40) - 20;
+                const auto decorA = model();
+                const auto decorB = model();
+                m_world.AddDecor(level, x, z, 0, decorA, decorB, type, angle, offsetX, offsetZ,
+                                 LocCode(x, z, 3000 + i), 0);
+            }
+        }
+        for (int32_t i = 0; i < scene.locs; ++i) {
+            const int32_t level = random.Next(3);
+            const int32_t sizeX = 1 + random.Next(3);
+            const int32_t sizeZ = 1 + random.Next(3);
+            const int32_t x = random.Next(DRAW_SIZE - sizeX + 1);
+            const int32_t z = random.Next(DRAW_SIZE - sizeZ + 1);
+            const int32_t angle = random.Next(4);
+            const int32_t info = random.Next(2) * World::INFO_SUPPORTS_OBJECTS;
+            m_world.AddLoc(level, x, z, 0, sizeX, sizeZ, model(), angle, LocCode(x, z, 5000 + i), info);
+            if (random.Next(4) == 0) {
+                m_world.AddGroundDecor(level, x, z, 0, model(), LocCode(x, z, 7000 + i), 0);
+            }
+            if (random.Next(4) == 0) {
+                const auto model1 = model();
+                const auto model2 = model();
+                m_world.AddGroundObject(level, x, z, 0, model1, LocCode(x, z, 8000 + i), model2, {},
+                                        HighlightRecord{});
+            }
+        }
+        for (int32_t i = 0; i < scene.bridges; ++i) {
+            const int32_t x = random.Next(DRAW_SIZE);
+            const int32_t z = random.Next(DRAW_SIZE);
+            m_world.SetBridge(x, z);
+        }
+        for (int32_t i = 0; i < scene.hidden; ++i) {
+            const int32_t level = random.Next(3);
+            const int32_t x = random.Next(DRAW_SIZE);
+            const int32_t z = random.Next(DRAW_SIZE);
+            m_world.SetDrawLevel(level, x, z, 4);
+        }
+        for (int32_t i = 0; i < 8; ++i) {
+            const int32_t level = random.Next(2);
+            const int32_t x = random.Next(DRAW_SIZE);
+            const int32_t z = random.Next(DRAW_SIZE);
+            m_world.SetSquareHighlight(level, x, z, tile);
+        }
+        for (int32_t i = 0; i < scene.occluders; ++i) {
+            const int32_t a = random.Next(DRAW_SIZE) * 128;
+            const int32_t b = random.Next(DRAW_SIZE) * 128;
+            const int32_t type = 1 << random.Next(3);
+            if (type == 4) {
+                m_world.AddOccluder(3, type, std::min(a, b), std::max(a, b) + 256, 0, DRAW_SIZE * 64, -900, -900);
+            } else {
+                m_world.AddOccluder(3, type, a, type == 1 ? a : a + 512, b, type == 2 ? b : b + 512, -600, 0);
+            }
+        }
+        for (int32_t i = 0; i < scene.movers; ++i) {
+            const int32_t level = random.Next(2);
+            const int32_t fineX = random.Next(DRAW_SIZE * 128);
+            const int32_t fineZ = random.Next(DRAW_SIZE * 128);
+            const int32_t margin = 30 + random.Next(150);
+            const auto entity = model();
+            const int32_t angle = random.Next(2048);
+            const bool forward = random.Next(2) == 0;
+            m_world.AddDynamicEntity(level, fineX, fineZ, 0, margin, entity, angle, NpcCode(i), forward);
+        }
+    }
+
+    // FNV-1a over the drawer's log and the drawn typecodes.
+    uint64_t Digest() const
+    {
+        uint64_t hash = 14695981039346656037ull;
+        auto add = [&](uint64_t value) {
+            for (int32_t i = 0; i < 8; ++i) {
+                hash = (hash ^ (value >> (8 * i) & 0xff)) * 1099511628211ull;
+            }
+        };
+        for (const Drawn& d : m_drawer.m_log) {
+            add(uint64_t(d.kind));
+            add(uint64_t(uint32_t(d.x)) << 32 | uint32_t(d.z));
+            add(uint64_t(uint32_t(d.level)));
+            add(d.typecode);
+            add(uint64_t(d.colour) << 32 | uint32_t(d.alpha) << 1 | (d.deferred ? 1 : 0));
+        }
+        for (const uint64_t typecode : m_world.GetDrawnTypecodes()) {
+            add(typecode);
+        }
+        return hash;
+    }
+
+    std::vector<vmk::shared_ptr<ModelSource>> m_models;
+};
+
+TEST_F(WorldDrawOrderTest, CrowdedScenesKeepTheirDrawOrder)
+{
+    struct Case {
+        const char* what;
+        Scene scene;
+        int32_t camX, camY, camZ, yaw;
+        size_t logSize;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {"walls and locs, camera in the middle", {1, 120, 80, 0, 0, 0, 0}, CAM_X, CAM_Y_HIGH, CAM_Z, 0, 833,
+         0xf9b5a44ef77c2797ull},
+        {"corner walls waiting on spanning locs", {2, 250, 150, 0, 0, 0, 0}, 5 * 128 + 10, CAM_Y_HIGH,
+         14 * 128 + 100, 300, 1148, 0xa1340b03d2334411ull},
+        {"bridges and levels", {3, 100, 60, 0, 40, 0, 0}, CAM_X, CAM_Y_HIGH, CAM_Z, 900, 768,
+         0x5aeb866f4c4fe60dull},
+        {"hidden draw levels", {4, 100, 60, 0, 10, 60, 0}, 3 * 128, CAM_Y_HIGH, 17 * 128, 0, 734,
+         0xdc3955d4d9cf24a4ull},
+        {"moving entities over several squares", {5, 80, 50, 60, 5, 0, 0}, CAM_X, CAM_Y_HIGH, CAM_Z, 1500, 782,
+         0x50582c9c542d696eull},
+        {"camera in a corner", {6, 150, 100, 40, 10, 10, 0}, 0, CAM_Y_HIGH, 0, 0, 937, 0xd3f8f351b30649bull},
+        {"occluders and the visibility map", {7, 150, 100, 40, 10, 10, 12}, CAM_X, -1000, CAM_Z, 200, 645,
+         0xb689661ed0841501ull},
+        {"everything, low camera off centre", {8, 200, 120, 80, 20, 20, 20}, 16 * 128, -1000, 6 * 128, 1800, 650,
+         0x5e2115e63f164013ull},
+    };
+    const int32_t baseY[9] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
+    ASSERT_TRUE(World::InitVisibility(baseY, 9, 500, 800, 512, 334));
+    for (const Case& c : cases) {
+        m_world.Reset();
+        for (int32_t x = 0; x < DRAW_SIZE; ++x) {
+            for (int32_t z = 0; z < DRAW_SIZE; ++z) {
+                m_world.SetTile(0, x, z, 0, 0, -1, 0, 0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0, 0, 1, 0);
+            }
+        }
+        Build(c.scene);
+        m_drawer.m_log.clear();
+        m_world.Draw(m_drawer, c.camX, c.camY, c.camZ, PITCH, c.yaw, 3, &m_highlights);
+        m_world.FlushDeferredHighlights();
+        m_world.ClearDynamicEntities();
+        EXPECT_EQ(m_drawer.m_log.size(), c.logSize) << c.what;
+        EXPECT_EQ(Digest(), c.digest) << c.what << std::hex << " digest 0x" << Digest();
+    }
+}
+
 } // namespace
