@@ -800,7 +800,7 @@ void BuildWaterTriangles(const BuildTerrainMainResultData& input, const TerrainG
 
             float flowX = 0.0f;
             float flowZ = 0.0f;
-            if (fx >= t && fz >= t && fx / t != 64 && fz / t != 64 && input.m_waterAreas != nullptr) {
+            if (input.m_waterAreas != nullptr && fx >= t && fz >= t && fx / t != 64 && fz / t != 64) {
                 int32_t count = 0;
                 for (const TerrainWaterArea& area : *input.m_waterAreas) {
                     if ((area.flowX == 0.0f && area.flowZ == 0.0f) || !area.Contains(float(fx), float(fz)))
