@@ -10,9 +10,9 @@
 // build, roof chunks, both levels' patches, the water surface), against a
 // plain pass writing two triangles of full vertices per tile of both levels
 // from a height grid. Goal: at most 6x the plain pass. Not met yet (about
-// 26-29x): most of the run is the terrain patch's own cut of the tiles
-// (shapes, normals, corner blends, full vertices), then the water surface
-// and the patch's tile records.
+// 6.7x in paired runs, 9x before the worker's fast paths): 61% of the run
+// is the two terrain patches' own cut of the tiles (shapes, corner blends,
+// full vertices), 21% the water surface, 12% the level build's grids.
 //
 // TerrainSquares8: eight different map squares (the square above with its
 // heights shifted per square), each built by a worker submitted through the

@@ -26,6 +26,7 @@ const TerrainOverlayShape::TriangleList& BasicTerrainOverlayShape::GetTriangles(
     default: break;
     }
     const TerrainOverlayMaterial blend = GetBlendMaterial(first, second);
+    const InnerPoint inner = ComputeInnerPoint(row, column, a, b, patch);
 
     for (int32_t i = 0; i < 4; ++i) {
         const int32_t selector = m_selectors[static_cast<size_t>(TerrainWrap(i + rotation))];
@@ -37,7 +38,7 @@ const TerrainOverlayShape::TriangleList& BasicTerrainOverlayShape::GetTriangles(
         material.fogProportion = tile.baseMaterial.fogProportion;
         if ((material.vertexColour & 0xFFu) == 0)
             continue;
-        m_triangles.push_back(MakeInnerVertex(row, column, a, b, material.blend != 0 ? blend : material, patch));
+        m_triangles.push_back(MakeInnerVertex(inner, material.blend != 0 ? blend : material));
         m_triangles.push_back(
             MakeCornerVertex(row + kFanPoints[i][0], column + kFanPoints[i][1], material, patch));
         m_triangles.push_back(

@@ -22,11 +22,11 @@ const TerrainOverlayShape::TriangleList& HalfSquareTerrainOverlayShape::GetTrian
     auto emit = [&](const TerrainOverlayMaterial& material, auto... vertices) {
         (m_triangles.push_back(vertices(material)), ...);
     };
-    auto e1 = [&](const TerrainOverlayMaterial& m) {
-        return MakeEdgeVertex(row, column, k0 + 1, m.blend != 0 ? blend : m, patch);
+    auto e1 = [&, point = ComputeEdgePoint(row, column, k0 + 1, patch)](const TerrainOverlayMaterial& m) {
+        return MakeInnerVertex(point, m.blend != 0 ? blend : m);
     };
-    auto e2 = [&](const TerrainOverlayMaterial& m) {
-        return MakeEdgeVertex(row, column, k0 - 1, m.blend != 0 ? blend : m, patch);
+    auto e2 = [&, point = ComputeEdgePoint(row, column, k0 - 1, patch)](const TerrainOverlayMaterial& m) {
+        return MakeInnerVertex(point, m.blend != 0 ? blend : m);
     };
     auto corner = [&](int32_t k) {
         return [&, k](const TerrainOverlayMaterial& m) { return MakeTileCornerVertex(row, column, k, m, patch); };

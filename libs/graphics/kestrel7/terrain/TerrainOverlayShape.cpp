@@ -152,6 +152,11 @@ TerrainCornerBlend TerrainOverlayShape::ScanCornerBlend(int32_t row, int32_t col
 TerrainOverlayVertex TerrainOverlayShape::MakeInnerVertex(int32_t row, int32_t column, float a, float b,
                                                           const TerrainOverlayMaterial& material,
                                                           const TerrainPatch& patch) {
+    return MakeInnerVertex(ComputeInnerPoint(row, column, a, b, patch), material);
+}
+
+TerrainOverlayShape::InnerPoint TerrainOverlayShape::ComputeInnerPoint(int32_t row, int32_t column, float a, float b,
+                                                                       const TerrainPatch& patch) {
     // Corner points (r, c), (r + 1, c), (r + 1, c + 1), (r, c + 1).
     const int32_t points[4][2] = {{row, column}, {row + 1, column}, {row + 1, column + 1}, {row, column + 1}};
     const float weights[4] = {(1 - a) * (1 - b), (1 + a) * (1 - b), (1 + a) * (1 + b), (1 - a) * (1 + b)};
@@ -180,14 +185,23 @@ TerrainOverlayVertex TerrainOverlayShape::MakeInnerVertex(int32_t row, int32_t c
         normal.z += weights[i] * n.z;
     }
 
-    TerrainOverlayVertex vertex;
+    InnerPoint point;
     const float tileSize = static_cast<float>(patch.GetTileSize());
-    vertex.position = {static_cast<float>(row) * tileSize + tileSize / 2.0f * (1.0f + a),
-                       (allBelow ? heights : raised) / 4.0f,
-                       static_cast<float>(column) * tileSize + tileSize / 2.0f * (1.0f + b)};
-    vertex.normal = {normal.x / 4.0f, normal.y / 4.0f, normal.z / 4.0f};
+    point.position = {static_cast<float>(row) * tileSize + tileSize / 2.0f * (1.0f + a),
+                      (allBelow ? heights : raised) / 4.0f,
+                      static_cast<float>(column) * tileSize + tileSize / 2.0f * (1.0f + b)};
+    point.normal = {normal.x / 4.0f, normal.y / 4.0f, normal.z / 4.0f};
+    point.fogProportion = fog / 4.0f;
+    return point;
+}
+
+TerrainOverlayVertex TerrainOverlayShape::MakeInnerVertex(const InnerPoint& point,
+                                                          const TerrainOverlayMaterial& material) {
+    TerrainOverlayVertex vertex;
+    vertex.position = point.position;
+    vertex.normal = point.normal;
     TakeMaterial(vertex.material, material);
-    vertex.material.fogProportion = fog / 4.0f;
+    vertex.material.fogProportion = point.fogProportion;
     return vertex;
 }
 
@@ -201,9 +215,13 @@ TerrainOverlayVertex TerrainOverlayShape::MakeTileCornerVertex(int32_t row, int3
 TerrainOverlayVertex TerrainOverlayShape::MakeEdgeVertex(int32_t row, int32_t column, int32_t k,
                                                          const TerrainOverlayMaterial& material,
                                                          const TerrainPatch& patch) {
+    return MakeInnerVertex(ComputeEdgePoint(row, column, k, patch), material);
+}
+
+TerrainOverlayShape::InnerPoint TerrainOverlayShape::ComputeEdgePoint(int32_t row, int32_t column, int32_t k,
+                                                                      const TerrainPatch& patch) {
     const int32_t* offset = kTerrainDirectionOffsets[TerrainWrap(k)];
-    return MakeInnerVertex(row, column, static_cast<float>(offset[0]), static_cast<float>(offset[1]), material,
-                           patch);
+    return ComputeInnerPoint(row, column, static_cast<float>(offset[0]), static_cast<float>(offset[1]), patch);
 }
 
 const TerrainOverlayShape::TriangleList& SquareTerrainOverlayShape::GetTriangles(

@@ -159,6 +159,18 @@ public:
     static TerrainOverlayVertex MakeInnerVertex(int32_t row, int32_t column, float a, float b,
                                                 const TerrainOverlayMaterial& material, const TerrainPatch& patch);
 
+    // What an inner vertex takes from the tile's four corner points, the
+    // same whatever its material: a shape that emits one inner point in
+    // several triangles works it out once.
+    struct InnerPoint {
+        Vector3f position;
+        Vector3f normal;
+        float fogProportion = 0.0f;
+    };
+    static InnerPoint ComputeInnerPoint(int32_t row, int32_t column, float a, float b, const TerrainPatch& patch);
+    // The vertex MakeInnerVertex gives at `point` with `material`.
+    static TerrainOverlayVertex MakeInnerVertex(const InnerPoint& point, const TerrainOverlayMaterial& material);
+
     // The tile's blend material: the blendable one of highest priority among
     // its two, else the default.
     static TerrainOverlayMaterial GetBlendMaterial(const TerrainOverlayMaterial* first,
@@ -177,6 +189,8 @@ protected:
     // Inner vertex at direction k (modulo 4) of tile [row][column].
     static TerrainOverlayVertex MakeEdgeVertex(int32_t row, int32_t column, int32_t k,
                                                const TerrainOverlayMaterial& material, const TerrainPatch& patch);
+    // The inner point of that vertex.
+    static InnerPoint ComputeEdgePoint(int32_t row, int32_t column, int32_t k, const TerrainPatch& patch);
 
     int32_t m_shapeType;
     TriangleList m_triangles;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zun::graphics {
@@ -81,6 +82,8 @@ void TerrainPatch::Build() {
     m_chunks.clear();
     m_chunks[0] = TerrainChunk{};
     m_triangleCount = 0;
+    for (PackedInnerPoint& kept : m_innerPoints)
+        kept.valid = false;
 
     // Every corner of every tile asks for its normal and for what the tiles
     // around it show there several times.
@@ -120,20 +123,56 @@ void TerrainPatch::Build() {
         }
     }
 
-    // Chunks in ascending id order, each a contiguous run of vertices.
-    for (auto& [chunkId, chunk] : m_chunks) {
-        chunk.firstVertex = static_cast<int32_t>(m_vertices.size());
+    // Chunks in ascending id order, each a contiguous run of vertices, its
+    // tiles column by column. The present tiles are sorted into their chunks
+    // once (a counting sort on the chunk's rank): scanning every tile again
+    // for each chunk cost chunks x tiles on a level with many roof chunks.
+    std::vector<std::pair<int32_t, TerrainChunk*>> chunks;
+    chunks.reserve(m_chunks.size());
+    for (auto& [chunkId, chunk] : m_chunks)
+        chunks.emplace_back(chunkId, &chunk);
+    const auto rankOf = [&chunks](int32_t chunkId) {
+        const auto found = std::lower_bound(chunks.begin(), chunks.end(), chunkId,
+                                            [](const auto& entry, int32_t id) { return entry.first < id; });
+        return static_cast<size_t>(found - chunks.begin());
+    };
+    std::vector<uint32_t> starts(chunks.size() + 1, 0);
+    std::vector<std::pair<int32_t, int32_t>> order(static_cast<size_t>(n > 0 ? n : 0) * static_cast<size_t>(n > 0 ? n : 0));
+    std::vector<uint32_t> ranks(order.size());
+    size_t present = 0;
+    for (int32_t c = 1; c <= n; ++c) {
+        for (int32_t r = 1; r <= n; ++r) {
+            const TerrainTileRecord& tile = *FindTile(r, c);
+            if (tile.present == 0)
+                continue;
+            const size_t rank = chunks.size() == 1 ? 0 : rankOf(tile.chunkId);
+            ranks[present++] = static_cast<uint32_t>(rank);
+            ++starts[rank + 1];
+        }
+    }
+    for (size_t k = 1; k < starts.size(); ++k)
+        starts[k] += starts[k - 1];
+    {
+        std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+        size_t i = 0;
         for (int32_t c = 1; c <= n; ++c) {
             for (int32_t r = 1; r <= n; ++r) {
-                TerrainTileRecord& tile = *FindTile(r, c);
-                if (tile.present == 0 || tile.chunkId != chunkId)
+                if (FindTile(r, c)->present == 0)
                     continue;
-                if (AddTile(r, c, tile)) {
-                    chunk.firstRow = std::min(chunk.firstRow, r - 1);
-                    chunk.lastRow = std::max(chunk.lastRow, r - 1);
-                    chunk.firstColumn = std::min(chunk.firstColumn, c - 1);
-                    chunk.lastColumn = std::max(chunk.lastColumn, c - 1);
-                }
+                order[next[ranks[i++]]++] = {r, c};
+            }
+        }
+    }
+    for (size_t k = 0; k < chunks.size(); ++k) {
+        TerrainChunk& chunk = *chunks[k].second;
+        chunk.firstVertex = static_cast<int32_t>(m_vertices.size());
+        for (uint32_t i = starts[k]; i < starts[k + 1]; ++i) {
+            const auto [r, c] = order[i];
+            if (AddTile(r, c, *FindTile(r, c), chunk)) {
+                chunk.firstRow = std::min(chunk.firstRow, r - 1);
+                chunk.lastRow = std::max(chunk.lastRow, r - 1);
+                chunk.firstColumn = std::min(chunk.firstColumn, c - 1);
+                chunk.lastColumn = std::max(chunk.lastColumn, c - 1);
             }
         }
     }
@@ -141,13 +180,13 @@ void TerrainPatch::Build() {
     m_buildCachesValid = false;
 }
 
-bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile) {
+bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile, TerrainChunk& chunk) {
     TerrainOverlayShape* shape = tile.shape != nullptr ? tile.shape : TerrainOverlayShape::Get(0);
     if (shape->GetShapeType() == TERRAIN_OVERLAY_SHAPE_SQUARE && m_buildCachesValid) {
         // What the plain shape cuts: nothing without the base material.
         if (!IsMaterialPresent(&tile.baseMaterial))
             return false;
-        if (AddPlainTile(row, column, tile, m_chunks[tile.chunkId]))
+        if (AddPlainTile(row, column, tile, chunk))
             return true;
     }
     const TerrainOverlayShape::TriangleList& triangles =
@@ -155,7 +194,6 @@ bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile)
                             tile.secondMaterialValid != 0 ? &tile.secondMaterial : nullptr, row, column, *this);
     ZUN_ASSERT(triangles.size() % 3 == 0);
 
-    TerrainChunk& chunk = m_chunks[tile.chunkId];
     // Neighbouring vertices mostly share their material: the last id looked
     // up is kept.
     int32_t lastId = -1;
@@ -263,14 +301,29 @@ TerrainPatch::PackedPoint TerrainPatch::PackPoint(const Vector3f& position, cons
     return packed;
 }
 
+const TerrainPatch::PackedPoint& TerrainPatch::PackInnerPoint(const Vector3f& position, const Vector3f& normal) {
+    // The same bits in give the same packing out.
+    for (const PackedInnerPoint& kept : m_innerPoints) {
+        if (kept.valid && std::memcmp(&kept.position, &position, sizeof(position)) == 0 &&
+            std::memcmp(&kept.normal, &normal, sizeof(normal)) == 0)
+            return kept.packed;
+    }
+    PackedInnerPoint& slot = m_innerPoints[m_nextInnerPoint];
+    m_nextInnerPoint ^= 1;
+    slot.position = position;
+    slot.normal = normal;
+    slot.packed = PackPoint(position, normal);
+    slot.valid = true;
+    return slot.packed;
+}
+
 void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight) {
     // A corner vertex takes its grid point's packing from the build's cache.
-    PackedPoint computed;
-    const PackedPoint* packed = &computed;
+    const PackedPoint* packed = nullptr;
     if (source.gridPoint >= 0 && m_buildCachesValid && static_cast<size_t>(source.gridPoint) < m_packedPoints.size())
         packed = &m_packedPoints[static_cast<size_t>(source.gridPoint)];
     else
-        computed = PackPoint(source.position, source.normal);
+        packed = &PackInnerPoint(source.position, source.normal);
     EmitVertex(*packed, source.material, summary, weight);
 }
 

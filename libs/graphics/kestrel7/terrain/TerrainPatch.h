@@ -288,7 +288,7 @@ public:
     }
 
 private:
-    bool AddTile(int32_t row, int32_t column, TerrainTileRecord& tile);
+    bool AddTile(int32_t row, int32_t column, TerrainTileRecord& tile, TerrainChunk& chunk);
     // A present tile of the plain shape, straight from the grid points'
     // packed vertices: what AddTile writes for it. False, having written
     // nothing, when the tile is not for this path (a corner outside the
@@ -317,6 +317,10 @@ private:
         int8_t normal[3];
     };
     PackedPoint PackPoint(const Vector3f& position, const Vector3f& normal) const;
+    // PackPoint for a vertex off the grid points, from the last two such
+    // points packed: a shape's inner point recurs in several of its
+    // triangles, mostly next to the shape's other inner point.
+    const PackedPoint& PackInnerPoint(const Vector3f& position, const Vector3f& normal);
     // Appends one vertex of a triangle with summary `summary`, at `packed`,
     // with the fog and colour of `material`.
     void EmitVertex(const PackedPoint& packed, const TerrainOverlayMaterial& material, const TerrainVertex& summary,
@@ -344,6 +348,14 @@ private:
     // Every grid point's corner vertex position and normal, packed.
     std::vector<PackedPoint> m_packedPoints;
     bool m_buildCachesValid = false;
+    struct PackedInnerPoint {
+        Vector3f position;
+        Vector3f normal;
+        PackedPoint packed;
+        bool valid = false;
+    };
+    PackedInnerPoint m_innerPoints[2];
+    uint32_t m_nextInnerPoint = 0;
     TerrainPatchMaterial m_material;
     const Matrix4x4* m_pModelMatrix = nullptr;
     const float* m_pFade = nullptr;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <type_traits>
 
 namespace zun::game {
 
@@ -261,9 +262,22 @@ void BuildTerrainWorker::BuildLevels(const BuildTerrainMainResultData& input)
             return 65;
         return (c - 1) * s + 1;
     };
+    // Both mappings of every grid index, worked out once rather than twice
+    // per position and level.
+    int32_t cells[kMapSquareGridSize];
+    int32_t types[kMapSquareGridSize];
+    for (int32_t v = 0; v < kMapSquareGridSize; ++v) {
+        cells[v] = cellOf(v);
+        types[v] = tileOf(cells[v]);
+    }
     const ZoneCopyMap* zoneMap = input.m_zoneCopyMap.get();
 
     for (int32_t b = 0; b < kMapSquareLevels; ++b) {
+        // Without zone copies a level reads only its own block: without one
+        // no position finds a type tile, and the level would be dropped
+        // after a pass that changes nothing else.
+        if (zoneMap == nullptr && (m_mapSquares.empty() || m_mapSquares[0].levels[b].empty()))
+            continue;
         auto level = std::make_shared<BuiltTerrainLevel>();
         m_levels[size_t(b)] = level;
         level->m_gridMap = std::make_shared<TerrainGridMap>(size_t(r + 2));
@@ -287,8 +301,8 @@ void BuildTerrainWorker::BuildLevels(const BuildTerrainMainResultData& input)
             }
             for (int32_t z = 0; z < kMapSquareGridSize; ++z) {
                 TerrainTile* cell = nullptr;
-                const int32_t cx = cellOf(x);
-                const int32_t cz = cellOf(z);
+                const int32_t cx = cells[x];
+                const int32_t cz = cells[z];
                 if (cx >= 0 && size_t(cx) < grid.size()) {
                     auto& row = grid[size_t(cx)];
                     if (row.empty())
@@ -318,8 +332,8 @@ void BuildTerrainWorker::BuildLevels(const BuildTerrainMainResultData& input)
                 int32_t flagZ = z;
                 int32_t heightX = x;
                 int32_t heightZ = z;
-                int32_t typeX = tileOf(cx);
-                int32_t typeZ = tileOf(cz);
+                int32_t typeX = types[x];
+                int32_t typeZ = types[z];
                 int32_t zoneRotation = 0;
                 if (zoneMap != nullptr &&
                     !LookUpZoneTile(*zoneMap, m_mapSquares, typeX, flagX, typeZ, flagZ, sourceLevel, square, heightX,
@@ -660,10 +674,19 @@ void BuildTerrainWorker::AssignRoofChunks()
     }
 }
 
-int32_t BuildTerrainWorker::SampleHeight(const TerrainIntMap& map, int32_t fx, int32_t fz) const
+namespace {
+
+// The tile width of the worker's resolution (64): as a constant, the
+// divisions of the water pass compile to shifts. Other widths take the same
+// code with a run-time divisor.
+using ConstantTileWidth = std::integral_constant<int32_t, 512>;
+
+// SampleHeight's bilinear read with the tile width `width` (above 0).
+template <class Width>
+int32_t SampleGrid(const TerrainIntMap& map, int32_t fx, int32_t fz, Width width)
 {
-    const int32_t t = GetTileWidth();
-    if (t <= 0 || map.empty())
+    const int32_t t = width;
+    if (map.empty())
         return 0;
     auto pick = [t](int32_t f, size_t count, size_t& i0, size_t& i1) {
         int32_t i = f / t;
@@ -688,20 +711,14 @@ int32_t BuildTerrainWorker::SampleHeight(const TerrainIntMap& map, int32_t fx, i
     return int32_t((a * (t - az) + b * az) / t);
 }
 
-std::shared_ptr<BuildTerrainWorkerResultWaterData>
-BuildTerrainWorker::BuildWaterMesh(const BuildTerrainMainResultData& input, BuildTerrainWorkerResultLevelData& level0)
+// The water surface over level 0's ground triangles (see BuildWaterMesh).
+template <class Width>
+void BuildWaterTriangles(const BuildTerrainMainResultData& input, const TerrainGridMap& grid,
+                         const TerrainIntMap& waterMap, std::vector<graphics::TerrainVertex>& ground,
+                         BuildTerrainWorkerResultWaterData& water, Width width)
 {
-    auto water = std::make_shared<BuildTerrainWorkerResultWaterData>();
-    std::vector<graphics::TerrainVertex>& ground = level0.m_vertices;
+    const int32_t t = width;
     const size_t n = ground.size();
-    water->m_vertices.reserve(n);
-    water->m_indices.reserve(n);
-    const BuiltTerrainLevel* built = m_levels.empty() ? nullptr : m_levels[0].get();
-    const int32_t t = GetTileWidth();
-    if (n < 3 || built == nullptr || t <= 0)
-        return water;
-    const TerrainGridMap& grid = *built->m_gridMap;
-    const TerrainIntMap& waterMap = *built->m_waterMap;
     const int32_t offset = graphics::kTerrainPositionOffset;
 
     auto tileAt = [&](int32_t fx, int32_t fz) -> const TerrainTile* {
@@ -734,7 +751,7 @@ BuildTerrainWorker::BuildWaterMesh(const BuildTerrainMainResultData& input, Buil
             const TerrainTile* tile = tileAt(fx, fz);
             if (tile == nullptr || tile->layers[3].valid == 0)
                 continue;
-            surfaces[k] = SampleHeight(waterMap, fx, fz);
+            surfaces[k] = SampleGrid(waterMap, fx, fz, width);
             sampled[k] = true;
             if (surfaces[k] > v.y)
                 wet = tile;
@@ -757,14 +774,14 @@ BuildTerrainWorker::BuildWaterMesh(const BuildTerrainMainResultData& input, Buil
             graphics::TerrainVertex& v = ground[tri + k];
             const int32_t fx = v.x + offset;
             const int32_t fz = v.z + offset;
-            const int32_t surface = sampled[k] ? surfaces[k] : SampleHeight(waterMap, fx, fz);
+            const int32_t surface = sampled[k] ? surfaces[k] : SampleGrid(waterMap, fx, fz, width);
             const int32_t depth = surface - v.y;
             WaterVertex w{};
             w.x = v.x;
             w.z = v.z;
             w.y = int16_t(std::clamp(surface, -32768, 32767));
             w.depth = int16_t(std::clamp(depth, -32768, 32767));
-            water->m_bounds.Grow(float(fx), float(surface), float(fz));
+            water.m_bounds.Grow(float(fx), float(surface), float(fz));
             v.normalFog[3] = int8_t(std::clamp(depth / 2, -128, 127));
 
             // Deeper ground is darker; vertices above the surface (a shore)
@@ -783,7 +800,7 @@ BuildTerrainWorker::BuildWaterMesh(const BuildTerrainMainResultData& input, Buil
 
             float flowX = 0.0f;
             float flowZ = 0.0f;
-            if (fx >= t && fz >= t && fx / t != 64 && fz / t != 64 && input.m_waterAreas != nullptr) {
+            if (input.m_waterAreas != nullptr && fx >= t && fz >= t && fx / t != 64 && fz / t != 64) {
                 int32_t count = 0;
                 for (const TerrainWaterArea& area : *input.m_waterAreas) {
                     if ((area.flowX == 0.0f && area.flowZ == 0.0f) || !area.Contains(float(fx), float(fz)))
@@ -799,10 +816,38 @@ BuildTerrainWorker::BuildWaterMesh(const BuildTerrainMainResultData& input, Buil
             }
             w.flowX = int16_t(std::clamp(flowX * 2047.0f, -32768.0f, 32767.0f));
             w.flowZ = int16_t(std::clamp(flowZ * 2047.0f, -32768.0f, 32767.0f));
-            water->m_indices.push_back(uint16_t(water->m_vertices.size()));
-            water->m_vertices.push_back(w);
+            water.m_indices.push_back(uint16_t(water.m_vertices.size()));
+            water.m_vertices.push_back(w);
         }
     }
+}
+
+} // namespace
+
+int32_t BuildTerrainWorker::SampleHeight(const TerrainIntMap& map, int32_t fx, int32_t fz) const
+{
+    const int32_t t = GetTileWidth();
+    if (t <= 0)
+        return 0;
+    return t == ConstantTileWidth::value ? SampleGrid(map, fx, fz, ConstantTileWidth{}) : SampleGrid(map, fx, fz, t);
+}
+
+std::shared_ptr<BuildTerrainWorkerResultWaterData>
+BuildTerrainWorker::BuildWaterMesh(const BuildTerrainMainResultData& input, BuildTerrainWorkerResultLevelData& level0)
+{
+    auto water = std::make_shared<BuildTerrainWorkerResultWaterData>();
+    std::vector<graphics::TerrainVertex>& ground = level0.m_vertices;
+    const size_t n = ground.size();
+    water->m_vertices.reserve(n);
+    water->m_indices.reserve(n);
+    const BuiltTerrainLevel* built = m_levels.empty() ? nullptr : m_levels[0].get();
+    const int32_t t = GetTileWidth();
+    if (n < 3 || built == nullptr || t <= 0)
+        return water;
+    if (t == ConstantTileWidth::value)
+        BuildWaterTriangles(input, *built->m_gridMap, *built->m_waterMap, ground, *water, ConstantTileWidth{});
+    else
+        BuildWaterTriangles(input, *built->m_gridMap, *built->m_waterMap, ground, *water, t);
     return water;
 }
 
