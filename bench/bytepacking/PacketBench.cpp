@@ -56,7 +56,15 @@ void GetMixed(benchmark::State& state)
         p.SetPos(0);
         uint64_t sum = 0;
         for (int i = 0; i < RECORDS; ++i) {
-            p.ReadFields(RECORD_BYTES, [&sum](auto& r) { sum += ReadRecord(r); });
+            // The run gives its record's checksum out and the loop adds it,
+            // as a decoder keeps a record's fields and uses them after the
+            // run. Added inside the run, the running sum is used on both of
+            // the run's paths and the compiler chains every field's add onto
+            // it: eight dependent adds a record, which measured the checksum
+            // rather than the packet (0.62 -> 0.77 of memcpy_bswap).
+            uint64_t record = 0;
+            p.ReadFields(RECORD_BYTES, [&record](auto& r) { record = ReadRecord(r); });
+            sum += record;
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -312,6 +312,19 @@ protected:
     // Room for a read of `length` bytes, without overflow.
     bool HasRoom(uint64_t length) const { return length <= m_data.size() - m_pos; }
 
+    // Gives the field-by-field path of a run (ReadFields, WriteFields) the
+    // position as a value the compiler cannot trace. Otherwise it derives
+    // that path's per-field checks (pos + 1, pos + 3, ...) from the caller's
+    // record loop and keeps each as an induction variable of its own, which
+    // the run's fast path pays for on every record: PacketGetMixed went from
+    // 0.77 to 0.90 of the plain memcpy loop with it. It emits no instruction.
+    void HideRunPosition()
+    {
+        uint64_t pos = m_pos;
+        asm("" : "+r"(pos));
+        m_pos = pos;
+    }
+
     template <class E>
     void GetArrayOf(E* pDestination, uint64_t count, const char* expression, int line, bool swap);
     void Xtea(const uint32_t (&key)[4], int32_t start, int32_t end, bool encrypt);

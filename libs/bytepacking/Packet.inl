@@ -478,6 +478,7 @@ inline void PacketT<READS>::ReadFields(uint64_t width, F&& fields)
         m_pos += taken;
         return;
     }
+    HideRunPosition();
     fields(*this);
 }
 
@@ -494,6 +495,7 @@ inline void PacketT<READS>::WriteFields(uint64_t width, F&& fields)
         m_pos += taken;
         return;
     }
+    HideRunPosition();
     fields(*this);
 }
 

@@ -415,6 +415,39 @@ TEST(CheckedPacket, RunOfFieldsMatchesFieldByFieldReadsAtEveryLength)
     }
 }
 
+// Runs one after another in a loop, as decoders of record lists use them: the
+// run that no longer fits falls back to field-by-field reads from wherever
+// the runs before it left the position.
+TEST(CheckedPacket, RunsInARecordLoopMatchFieldByFieldReads)
+{
+    constexpr int RECORDS = 5;
+    Bytes bytes(RECORDS * RECORD_BYTES);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(0x2B + i * 59);
+    }
+    // Whole records only, a record cut in its middle, one byte short.
+    for (const uint64_t size : {uint64_t(RECORDS * RECORD_BYTES), 3 * RECORD_BYTES + 7, RECORDS * RECORD_BYTES - 1}) {
+        SCOPED_TRACE(size);
+        CheckedPacket byField(bytes.data(), size);
+        CheckedPacket run(bytes.data(), size);
+        std::vector<int64_t> expected;
+        std::vector<int64_t> values;
+        for (int i = 0; i < RECORDS; ++i) {
+            for (const int64_t v : ReadRecord(byField)) {
+                expected.push_back(v);
+            }
+            run.ReadFields(RECORD_BYTES, [&](auto& r) {
+                for (const int64_t v : ReadRecord(r)) {
+                    values.push_back(v);
+                }
+            });
+            EXPECT_EQ(run.GetPos(), byField.GetPos());
+        }
+        EXPECT_EQ(values, expected);
+        EXPECT_EQ(run.HasFailed(), size % RECORD_BYTES != 0);
+    }
+}
+
 TEST(Packet, RunOfFieldsWritesWhatFieldByFieldWritesAndMovesByWhatItTook)
 {
     const auto write = [](auto& w) {

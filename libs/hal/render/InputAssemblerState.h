@@ -81,6 +81,9 @@ private:
     void DropVAO();
     void RefreshVertexBufferNames();
     void RefreshIndexBufferName();
+    // Whether `size` bytes are whole vertices of `stride` (none for no
+    // stride); warns when they are not.
+    static bool IsWholeVertices(uint32_t size, uint32_t stride);
     void BuildVAO(ImmediateRenderContext& immediateContext);
 
     const VertexDeclaration* m_pVertexDecl = nullptr;

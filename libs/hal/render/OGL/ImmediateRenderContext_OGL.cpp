@@ -236,28 +236,25 @@ void ImmediateRenderContext::Unlock()
     ZUN_ASSERT(m_lockCounter >= 0);
 }
 
-void ImmediateRenderContext::SetDepthStencilState(const DepthStencilState* pDepthStencilState)
+void ImmediateRenderContext::SetDepthStencilState(const DepthStencilState* pDepthStencilState, OnContextThread)
 {
     ZUN_ASSERT(pDepthStencilState);
-    AssertContextThread();
     if (!(pDepthStencilState->GetDesc() == m_StateCache.m_DepthStencilStateDesc)) {
         ApplyDepthStencilDesc(pDepthStencilState->GetDesc());
     }
 }
 
-void ImmediateRenderContext::SetRasterState(const RasterState* pRasterState)
+void ImmediateRenderContext::SetRasterState(const RasterState* pRasterState, OnContextThread)
 {
     ZUN_ASSERT(pRasterState);
-    AssertContextThread();
     if (!(pRasterState->GetDesc() == m_StateCache.m_RasterStateDesc)) {
         ApplyRasterDesc(pRasterState->GetDesc());
     }
 }
 
-void ImmediateRenderContext::SetBlendState(const BlendState* pBlendState)
+void ImmediateRenderContext::SetBlendState(const BlendState* pBlendState, OnContextThread)
 {
     ZUN_ASSERT(pBlendState);
-    AssertContextThread();
     if (!(pBlendState->GetDesc() == m_StateCache.m_BlendStateDesc)) {
         ApplyBlendDesc(pBlendState->GetDesc());
     }
@@ -344,10 +341,9 @@ void ImmediateRenderContext::ApplyBlendDesc(const BlendStateDesc& desc)
     m_StateCache.m_BlendStateDesc = desc;
 }
 
-void ImmediateRenderContext::SetViewports(const Viewport* pViewports, uint32_t numViewports)
+void ImmediateRenderContext::SetViewports(const Viewport* pViewports, uint32_t numViewports, OnContextThread)
 {
     ZUN_ASSERT(m_InsideBeginEnd && pViewports && (numViewports > 0) && (numViewports <= MAX_RENDER_TARGET_TEXTURES));
-    AssertContextThread();
     const Viewport& viewport = pViewports[0];
     const std::array<int32_t, 4> rect{viewport.m_X, viewport.m_Y, viewport.m_Width, viewport.m_Height};
     if (rect != m_StateCache.m_Viewport) {
@@ -363,11 +359,11 @@ void ImmediateRenderContext::SetViewports(const Viewport* pViewports, uint32_t n
     }
 }
 
-void ImmediateRenderContext::SetScissor(bool enabled, int32_t x, int32_t y, int32_t width, int32_t height)
+void ImmediateRenderContext::SetScissor(bool enabled, int32_t x, int32_t y, int32_t width, int32_t height,
+                                        OnContextThread)
 {
     ZUN_ASSERT(m_InsideBeginEnd);
     ZUN_ASSERT(!enabled || (x >= 0 && y >= 0 && width >= 0 && height >= 0));
-    AssertContextThread();
     if (!enabled) {
         if (m_StateCache.m_ScissorEnable) {
             ZUN_GL(glDisable(GL_SCISSOR_TEST));
@@ -389,9 +385,8 @@ void ImmediateRenderContext::SetScissor(bool enabled, int32_t x, int32_t y, int3
     }
 }
 
-void ImmediateRenderContext::SetRenderTargets(RenderTargets* pRenderTargets)
+void ImmediateRenderContext::SetRenderTargets(RenderTargets* pRenderTargets, OnContextThread)
 {
-    AssertContextThread();
     if (pRenderTargets != nullptr) {
         pRenderTargets->KeepAlive();
         const uint32_t fbo = pRenderTargets->GetFBO();
@@ -498,22 +493,22 @@ void ImmediateRenderContext::ClearDepthStencil(uint32_t stencil, uint32_t flags,
     CheckGLCall("glClear");
 }
 
-void ImmediateRenderContext::SetOutputMergerState(const OutputMergerState* pOutputMergerState)
+void ImmediateRenderContext::SetOutputMergerState(const OutputMergerState* pOutputMergerState, OnContextThread)
 {
     if (pOutputMergerState == nullptr) {
         return;
     }
     if (!pOutputMergerState->m_Viewports.empty()) {
         SetViewports(pOutputMergerState->m_Viewports.data(),
-                     static_cast<uint32_t>(pOutputMergerState->m_Viewports.size()));
+                     static_cast<uint32_t>(pOutputMergerState->m_Viewports.size()), OnContextThread{});
     }
     if (pOutputMergerState->m_ScissorRects.empty()) {
-        SetScissor(false, 0, 0, 0, 0);
+        SetScissor(false, 0, 0, 0, 0, OnContextThread{});
     } else {
         const ScissorRect& rect = pOutputMergerState->m_ScissorRects[0];
-        SetScissor(true, rect.m_X, rect.m_Y, rect.m_Width, rect.m_Height);
+        SetScissor(true, rect.m_X, rect.m_Y, rect.m_Width, rect.m_Height, OnContextThread{});
     }
-    SetRenderTargets(pOutputMergerState->GetRenderTargets());
+    SetRenderTargets(pOutputMergerState->GetRenderTargets(), OnContextThread{});
 }
 
 void ImmediateRenderContext::BindTexture(uint32_t textureSlot, const render::Texture& texture)
@@ -538,11 +533,10 @@ void ImmediateRenderContext::BindTexture(uint32_t textureSlot, const render::Tex
 }
 
 void ImmediateRenderContext::SetTexture(uint32_t slot, const render::Texture* pTexture, int32_t samplerUniform,
-                                        const SamplerState* pSamplerState)
+                                        const SamplerState* pSamplerState, OnContextThread)
 {
     ZUN_ASSERT(m_InsideBeginEnd);
     ZUN_ASSERT(pTexture);
-    AssertContextThread();
     if (!pTexture->IsCreated()) {
         return;
     }
@@ -603,12 +597,11 @@ void ImmediateRenderContext::ResetTextureUnits()
     CheckGLCall("glActiveTexture");
 }
 
-void ImmediateRenderContext::SetShaderProgram(ShaderProgram* pShaderProgram)
+void ImmediateRenderContext::SetShaderProgram(ShaderProgram* pShaderProgram, OnContextThread)
 {
-    AssertContextThread();
     if (pShaderProgram != nullptr) {
         const uint32_t name = pShaderProgram->GetNativeShaderProgram();
-        ZUN_ASSERT(pShaderProgram->GetNativeShaderProgram());
+        ZUN_ASSERT(name != 0);
         if (name != m_StateCache.m_GLProgram) {
             ZUN_GL(glUseProgram(name));
             CheckGLCall("glUseProgram");

@@ -99,22 +99,54 @@ public:
     void Unlock();
     bool IsLocked() const { return m_lockCounter != 0; }
 
+    // Tag of the setters' bodies below (private), which skip the thread
+    // check.
+    struct OnContextThread {};
+
     // State setters: they compare with the state cache and reach GL only
     // for a change. All of them run inside a frame.
-    void SetDepthStencilState(const DepthStencilState* pDepthStencilState);
-    void SetRasterState(const RasterState* pRasterState);
-    void SetBlendState(const BlendState* pBlendState);
+    void SetDepthStencilState(const DepthStencilState* pDepthStencilState)
+    {
+        AssertContextThread();
+        SetDepthStencilState(pDepthStencilState, OnContextThread{});
+    }
+    void SetRasterState(const RasterState* pRasterState)
+    {
+        AssertContextThread();
+        SetRasterState(pRasterState, OnContextThread{});
+    }
+    void SetBlendState(const BlendState* pBlendState)
+    {
+        AssertContextThread();
+        SetBlendState(pBlendState, OnContextThread{});
+    }
     // Exactly one viewport.
-    void SetViewports(const Viewport* pViewports, uint32_t numViewports);
-    void SetScissor(bool enabled, int32_t x, int32_t y, int32_t width, int32_t height);
+    void SetViewports(const Viewport* pViewports, uint32_t numViewports)
+    {
+        AssertContextThread();
+        SetViewports(pViewports, numViewports, OnContextThread{});
+    }
+    void SetScissor(bool enabled, int32_t x, int32_t y, int32_t width, int32_t height)
+    {
+        AssertContextThread();
+        SetScissor(enabled, x, y, width, height, OnContextThread{});
+    }
     // Null binds the drawable. A set is kept alive over the frame, bound
     // when its framebuffer is not, and then joins the discard set.
-    void SetRenderTargets(RenderTargets* pRenderTargets);
+    void SetRenderTargets(RenderTargets* pRenderTargets)
+    {
+        AssertContextThread();
+        SetRenderTargets(pRenderTargets, OnContextThread{});
+    }
     // Clears the bound target to the first colour.
     void ClearColour(const Vector4* pClearColours, uint32_t numColours);
     // CLEAR_DEPTH and CLEAR_STENCIL.
     void ClearDepthStencil(uint32_t stencil, uint32_t flags, float depth);
-    void SetOutputMergerState(const OutputMergerState* pOutputMergerState);
+    void SetOutputMergerState(const OutputMergerState* pOutputMergerState)
+    {
+        AssertContextThread();
+        SetOutputMergerState(pOutputMergerState, OnContextThread{});
+    }
     // Binds the texture to the GL unit when the unit holds another one.
     void BindTexture(uint32_t textureSlot, const render::Texture& texture);
     // Binds a texture for the following draws to a slot (GL unit slot + 1;
@@ -122,7 +154,11 @@ public:
     // texture's own), and points the current program's sampler uniform at
     // the unit. A texture without a GL name is skipped.
     void SetTexture(uint32_t slot, const render::Texture* pTexture, int32_t samplerUniform,
-                    const SamplerState* pSamplerState);
+                    const SamplerState* pSamplerState)
+    {
+        AssertContextThread();
+        SetTexture(slot, pTexture, samplerUniform, pSamplerState, OnContextThread{});
+    }
     // Forgets a texture name on every unit but 0.
     void UnbindTexture(uint32_t glTextureId);
     // Binds the active unit's cached texture again after an upload bound
@@ -131,7 +167,11 @@ public:
     void ResetTextureUnits();
     // Binds the program for the following draws (glUseProgram only for
     // another GL program); null unbinds.
-    void SetShaderProgram(ShaderProgram* pShaderProgram);
+    void SetShaderProgram(ShaderProgram* pShaderProgram)
+    {
+        AssertContextThread();
+        SetShaderProgram(pShaderProgram, OnContextThread{});
+    }
     ShaderProgram* GetShaderProgram() const { return m_pShaderProgram; }
     // A program's GL name is about to be deleted: unbind it if bound.
     void ForgetShaderProgram(const ShaderProgram* pShaderProgram, uint32_t glProgram);
@@ -145,7 +185,11 @@ public:
     // one (or any without the capability) binds its buffers and points the
     // attributes at them on the default object. Null binds the default
     // object.
-    void SetInputAssemblerState(InputAssemblerState* pIAState);
+    void SetInputAssemblerState(InputAssemblerState* pIAState)
+    {
+        AssertContextThread();
+        SetInputAssemblerState(pIAState, OnContextThread{});
+    }
     // The buffer names of streams 0 to count - 1, bound on the default
     // object without comparing with the cache.
     void SetVertexBuffers(uint32_t numBuffers, const uint32_t* pNames);
@@ -164,7 +208,11 @@ public:
     // Blend, depth-stencil (required) and raster states, the program and
     // the constant buffers. Null stands for an empty pipeline, which is
     // refused.
-    void SetPipelineState(const RenderPipelineState* pPipelineState);
+    void SetPipelineState(const RenderPipelineState* pPipelineState)
+    {
+        AssertContextThread();
+        SetPipelineState(pPipelineState, OnContextThread{});
+    }
     // Input, pipeline and output merger, then the output merger's pending
     // clears, once. False, with nothing applied, when the vertex data does
     // not fit its declaration.
@@ -221,6 +269,21 @@ private:
     void ApplyBlendDesc(const BlendStateDesc& desc);
     // Every setter asserts it, several per draw: kept inline.
     void AssertContextThread() const { ZUN_ASSERT(IsContextThread()); }
+    // The setters' bodies, without the thread check: ApplyDrawCallState
+    // checks the thread once for the ten or so setters of a draw (each check
+    // reads the thread's id, about a tenth of the state work of a draw).
+    void SetDepthStencilState(const DepthStencilState* pDepthStencilState, OnContextThread);
+    void SetRasterState(const RasterState* pRasterState, OnContextThread);
+    void SetBlendState(const BlendState* pBlendState, OnContextThread);
+    void SetViewports(const Viewport* pViewports, uint32_t numViewports, OnContextThread);
+    void SetScissor(bool enabled, int32_t x, int32_t y, int32_t width, int32_t height, OnContextThread);
+    void SetRenderTargets(RenderTargets* pRenderTargets, OnContextThread);
+    void SetOutputMergerState(const OutputMergerState* pOutputMergerState, OnContextThread);
+    void SetShaderProgram(ShaderProgram* pShaderProgram, OnContextThread);
+    void SetInputAssemblerState(InputAssemblerState* pIAState, OnContextThread);
+    void SetPipelineState(const RenderPipelineState* pPipelineState, OnContextThread);
+    void SetTexture(uint32_t slot, const render::Texture* pTexture, int32_t samplerUniform,
+                    const SamplerState* pSamplerState, OnContextThread);
     void CountDraw(uint32_t mode, uint32_t count);
 
     bool m_InsideBeginEnd = false;

@@ -134,9 +134,8 @@ void ImmediateRenderContext::SetVertexDeclaration(const VertexDeclaration* pVert
     SetupVertexAttributes(*pVertexDecl, m_StateCache.m_GLVertexBuffers, false);
 }
 
-void ImmediateRenderContext::SetInputAssemblerState(InputAssemblerState* pIAState)
+void ImmediateRenderContext::SetInputAssemblerState(InputAssemblerState* pIAState, OnContextThread)
 {
-    AssertContextThread();
     if (pIAState == nullptr) {
         BindDefaultVAO();
         return;
@@ -168,23 +167,23 @@ void ImmediateRenderContext::SetShaderConstantBuffer(uint32_t index, const Buffe
     ZUN_FAIL("Uniform buffers are not available on this backend");
 }
 
-void ImmediateRenderContext::SetPipelineState(const RenderPipelineState* pPipelineState)
+void ImmediateRenderContext::SetPipelineState(const RenderPipelineState* pPipelineState, OnContextThread)
 {
-    AssertContextThread();
     // A null pipeline stands for an empty one, which has no states.
     const BlendState* pBlendState = pPipelineState != nullptr ? pPipelineState->m_pBlendState : nullptr;
     ZUN_ASSERT(pBlendState);
-    SetBlendState(pBlendState);
+    SetBlendState(pBlendState, OnContextThread{});
     const DepthStencilState* pDepthStencilState = pPipelineState->m_pDepthStencilState;
     ZUN_ASSERT(pDepthStencilState);
-    SetDepthStencilState(pDepthStencilState);
-    SetRasterState(pPipelineState->m_pRasterState);
-    SetShaderProgram(pPipelineState->m_pShaderProgram);
+    SetDepthStencilState(pDepthStencilState, OnContextThread{});
+    SetRasterState(pPipelineState->m_pRasterState, OnContextThread{});
+    SetShaderProgram(pPipelineState->m_pShaderProgram, OnContextThread{});
     for (const RenderPipelineState::ConstantBufferBinding& binding : pPipelineState->m_ConstantBuffers) {
         SetShaderConstantBuffer(binding.m_Index, binding.m_pBuffer);
     }
     for (const RenderPipelineState::TextureBinding& binding : pPipelineState->m_TextureBindings) {
-        SetTexture(binding.m_TextureUnit, binding.m_pTexture, binding.m_SamplerLocation, binding.m_pSamplerState);
+        SetTexture(binding.m_TextureUnit, binding.m_pTexture, binding.m_SamplerLocation, binding.m_pSamplerState,
+                   OnContextThread{});
     }
     for (const RenderPipelineState::ConstantBufferBinding& binding : pPipelineState->m_PostConstantBuffers) {
         SetShaderConstantBuffer(binding.m_Index, binding.m_pBuffer);
@@ -194,16 +193,18 @@ void ImmediateRenderContext::SetPipelineState(const RenderPipelineState* pPipeli
 bool ImmediateRenderContext::ApplyDrawCallState(DrawCallState& drawCallState)
 {
     ZUN_ASSERT(m_InsideBeginEnd);
+    // Once for every setter below.
+    AssertContextThread();
     InputAssemblerState* pIAState = drawCallState.GetInputAssemblerStatePtr();
     // Vertex data that does not fit its declaration skips the draw.
     if (pIAState != nullptr && !pIAState->Prepare()) {
         return false;
     }
-    SetInputAssemblerState(pIAState);
-    SetPipelineState(drawCallState.GetRenderPipelineStatePtr());
+    SetInputAssemblerState(pIAState, OnContextThread{});
+    SetPipelineState(drawCallState.GetRenderPipelineStatePtr(), OnContextThread{});
     ZUN_ASSERT(drawCallState.HasOutputMergerState());
     OutputMergerState& outputMerger = drawCallState.GetOutputMergerState();
-    SetOutputMergerState(&outputMerger);
+    SetOutputMergerState(&outputMerger, OnContextThread{});
     if ((outputMerger.m_ClearFlags & CLEAR_COLOUR) != 0 && !outputMerger.m_ClearColours.empty()) {
         ClearColour(outputMerger.m_ClearColours.data(), static_cast<uint32_t>(outputMerger.m_ClearColours.size()));
     }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,50 @@ TEST_F(DrawTest, AQuadOnTheVAOPathAndOnTheDynamicPathGivesTheSameImage)
     EXPECT_TRUE(golden::MatchesGolden("render/colour-quad", ReadDrawable()));
     EXPECT_EQ(Stats().m_DrawCalls, 2u);
     EXPECT_EQ(Stats().m_Triangles, 4u) << "two triangles each, the strip counted as n - 2";
+}
+
+// The state cache along the draw path: a draw-call state drawn again makes
+// only the draw call, and a changed part reaches GL once, with exactly its
+// own calls.
+TEST_F(DrawTest, RepeatedDrawsReachGLOnlyForWhatChanged)
+{
+    auto vertices = MakeVertexBuffer(QuadVertices());
+    DrawCallState state;
+    SetUpDrawCall(state);
+    state.GetInputAssemblerState().SetVertexBuffer(&Declaration(), vertices.get());
+    ASSERT_TRUE(Context().Draw(state, PRIMITIVE_TRIANGLE_STRIP, 0, 4));
+    RasterStateDesc backCulling;
+    backCulling.m_CullMode = GL_BACK;
+    const RasterState culled(backCulling);
+    const std::vector<std::string> drawOnly = {"glDrawArrays"};
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"the same state", [] {}, drawOnly},
+        {"back-face culling", [&] { state.GetRenderPipelineState().m_pRasterState = &culled; },
+         {"glEnable", "glCullFace", "glDisable", "glLineWidth", "glDrawArrays"}},
+        {"culling again", [] {}, drawOnly},
+        {"a scissor rectangle", [&] { state.GetOutputMergerState().m_ScissorRects.assign(1, ScissorRect{0, 0, 8, 8}); },
+         {"glEnable", "glScissor", "glDrawArrays"}},
+        {"the same rectangle", [] {}, drawOnly},
+        {"no scissor", [&] { state.GetOutputMergerState().m_ScissorRects.clear(); }, {"glDisable", "glDrawArrays"}},
+        {"another viewport", [&] { state.GetOutputMergerState().m_Viewports[0].m_Width = 16; },
+         {"glViewport", "glDrawArrays"}},
+        {"no culling again", [&] { state.GetRenderPipelineState().m_pRasterState = &m_noCulling; },
+         {"glDisable", "glDisable", "glLineWidth", "glDrawArrays"}},
+        {"unchanged at last", [] {}, drawOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        m_recorder.Take();
+        ASSERT_TRUE(Context().Draw(state, PRIMITIVE_TRIANGLE_STRIP, 0, 4));
+        EXPECT_EQ(m_recorder.Take(), c.expected);
+    }
 }
 
 // One primitive mode and what a draw of six vertices of it counts.
