@@ -303,7 +303,11 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
     for (uint32_t lod = 0; lod < MAX_LOD_LEVELS; ++lod) {
         auto& list = m_vertexIndexBuffers[lod];
         if (lod >= layout.lodCount) {
-            list = m_vertexIndexBuffers[layout.lodCount - 1];
+            // A copy of the last list, read again from the section: a vector
+            // with this allocator copies element by element, the bytes go
+            // in one memcpy.
+            list.resize(layout.indexCounts[layout.lodCount - 1]);
+            CopyLittle16(list.data(), layout.pIndices[layout.lodCount - 1], layout.indexCounts[layout.lodCount - 1]);
             continue;
         }
         list.resize(layout.indexCounts[lod]);
@@ -345,7 +349,9 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
     const uint8_t* pTangents = pNormals + size_t{vertexCount} * 3;
     const uint8_t* pUVs = pTangents + size_t{vertexCount} * 4;
     const uint8_t* pBones = pUVs + size_t{vertexCount} * 4;
-    m_vertexDataBufferPos.resize(vertexCount);
+    // Filled with copies of one record (one wide store each); a resize
+    // would construct the records field by field.
+    m_vertexDataBufferPos.assign(vertexCount, PositionRecord{});
     PositionRecord* pPositionOut = m_vertexDataBufferPos.data();
     // The bounds are taken on the 16-bit values: their conversion to float
     // is exact and keeps their order, so the box is the same.
