@@ -23,7 +23,12 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <cstddef>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zun::graphics {
 
@@ -54,22 +59,31 @@ void CopyLittle16(uint16_t* pTarget, const uint8_t* pSource, uint32_t count)
     }
 }
 
-// The largest of `count` (at least one) indices; four running maxima keep
-// the loop's steps independent.
+// The largest of `count` (at least one) indices. With SSE2 eight at a
+// time: the unsigned values are moved into the signed range (x ^ 0x8000
+// keeps their order) for the signed 16-bit maximum.
 uint32_t LargestIndex(const uint16_t* pIndices, uint32_t count)
 {
-    uint16_t largest[4] = {pIndices[0], 0, 0, 0};
     uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        largest[0] = std::max(largest[0], pIndices[i]);
-        largest[1] = std::max(largest[1], pIndices[i + 1]);
-        largest[2] = std::max(largest[2], pIndices[i + 2]);
-        largest[3] = std::max(largest[3], pIndices[i + 3]);
+    uint16_t largest = pIndices[0];
+#if defined(__SSE2__)
+    if (count >= 8) {
+        const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+        __m128i wide = _mm_set1_epi16(static_cast<int16_t>(0x8000)); // 0 biased
+        for (; i + 8 <= count; i += 8) {
+            const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIndices + i));
+            wide = _mm_max_epi16(wide, _mm_xor_si128(values, bias));
+        }
+        wide = _mm_max_epi16(wide, _mm_shuffle_epi32(wide, _MM_SHUFFLE(1, 0, 3, 2)));
+        wide = _mm_max_epi16(wide, _mm_shuffle_epi32(wide, _MM_SHUFFLE(2, 3, 0, 1)));
+        wide = _mm_max_epi16(wide, _mm_shufflelo_epi16(wide, _MM_SHUFFLE(2, 3, 0, 1)));
+        largest = std::max(largest, static_cast<uint16_t>(_mm_cvtsi128_si32(wide) ^ 0x8000));
     }
+#endif
     for (; i < count; ++i) {
-        largest[0] = std::max(largest[0], pIndices[i]);
+        largest = std::max(largest, pIndices[i]);
     }
-    return std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+    return largest;
 }
 
 // Where the parts of one section lie, read from its counts. Every part up
@@ -289,7 +303,11 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
     for (uint32_t lod = 0; lod < MAX_LOD_LEVELS; ++lod) {
         auto& list = m_vertexIndexBuffers[lod];
         if (lod >= layout.lodCount) {
-            list = m_vertexIndexBuffers[layout.lodCount - 1];
+            // A copy of the last list, read again from the section: a vector
+            // with this allocator copies element by element, the bytes go
+            // in one memcpy.
+            list.resize(layout.indexCounts[layout.lodCount - 1]);
+            CopyLittle16(list.data(), layout.pIndices[layout.lodCount - 1], layout.indexCounts[layout.lodCount - 1]);
             continue;
         }
         list.resize(layout.indexCounts[lod]);
@@ -315,45 +333,111 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
         m_faceAlphas.resize(faceCount);
         std::memcpy(m_faceAlphas.data(), layout.pAlphas, faceCount);
     } else {
-        m_faceAlphas.resize(faceCount, 255);
+        // Sized, then filled in one memset: the fill-insert path of a vector
+        // with this allocator writes byte by byte.
+        m_faceAlphas.resize(faceCount);
+        std::memset(m_faceAlphas.data(), 255, faceCount);
     }
 
-    // Each record is built whole and appended to its reserved array, which
-    // writes it once (a resize would write every record twice).
+    // The record arrays are sized (zeroed, a fast fill) and then written in
+    // place from registers. Records assembled field by field in a local and
+    // appended stall on every vertex: the append's wide loads cannot take
+    // the narrow stores that just built the local (store forwarding), which
+    // cost half the decode.
     const uint8_t* pPositions = layout.pVertices;
     const uint8_t* pNormals = pPositions + size_t{vertexCount} * 6;
     const uint8_t* pTangents = pNormals + size_t{vertexCount} * 3;
     const uint8_t* pUVs = pTangents + size_t{vertexCount} * 4;
     const uint8_t* pBones = pUVs + size_t{vertexCount} * 4;
-    m_vertexDataBufferPos.reserve(vertexCount);
-    Vector3 minimum(FLT_MAX, FLT_MAX, FLT_MAX);
-    Vector3 maximum(-FLT_MAX, -FLT_MAX, -FLT_MAX);
-    for (uint32_t v = 0; v < vertexCount; ++v) {
-        const uint8_t* pPosition = pPositions + size_t{v} * 6;
-        PositionRecord position;
-        position.x = static_cast<float>(static_cast<int16_t>(GeometryLittle16(pPosition)));
-        position.y = static_cast<float>(static_cast<int16_t>(GeometryLittle16(pPosition + 2)));
-        position.z = static_cast<float>(static_cast<int16_t>(GeometryLittle16(pPosition + 4)));
-        minimum.x = std::min(minimum.x, position.x);
-        minimum.y = std::min(minimum.y, position.y);
-        minimum.z = std::min(minimum.z, position.z);
-        maximum.x = std::max(maximum.x, position.x);
-        maximum.y = std::max(maximum.y, position.y);
-        maximum.z = std::max(maximum.z, position.z);
-        m_vertexDataBufferPos.push_back(position);
-    }
-    m_aabb.AddPoint(minimum);
-    m_aabb.AddPoint(maximum);
-    m_vertexDataBuffer.reserve(vertexCount);
-    for (uint32_t v = 0; v < vertexCount; ++v) {
-        VertexRecord vertex;
-        std::memcpy(vertex.normal, pNormals + size_t{v} * 3, 3);
-        std::memcpy(vertex.tangent, pTangents + size_t{v} * 4, 4);
-        vertex.u = GeometryLittle16(pUVs + size_t{v} * 4);
-        vertex.v = GeometryLittle16(pUVs + size_t{v} * 4 + 2);
-        m_vertexDataBuffer.push_back(vertex);
-    }
+    // Filled with copies of one record (one wide store each); a resize
+    // would construct the records field by field.
+    m_vertexDataBufferPos.assign(vertexCount, PositionRecord{});
     PositionRecord* pPositionOut = m_vertexDataBufferPos.data();
+    // The bounds are taken on the 16-bit values: their conversion to float
+    // is exact and keeps their order, so the box is the same.
+    int32_t lowest[3] = {INT16_MAX, INT16_MAX, INT16_MAX};
+    int32_t highest[3] = {INT16_MIN, INT16_MIN, INT16_MIN};
+    uint32_t v = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(PositionRecord) == 16 && offsetof(PositionRecord, bone) == 12);
+    {
+        // One 8-byte load per vertex takes x, y, z and two bytes after them:
+        // the next vertex's x, or for the last vertex the first normal (the
+        // normals follow the positions and are present). The fourth lane is
+        // cleared, so the record is stored whole with bone and label 0.
+        const __m128 xyzOnly = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+        __m128i low = _mm_set1_epi16(INT16_MAX);
+        __m128i high = _mm_set1_epi16(INT16_MIN);
+        for (; v < vertexCount; ++v) {
+            const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pPositions + size_t{v} * 6));
+            low = _mm_min_epi16(low, raw);
+            high = _mm_max_epi16(high, raw);
+            const __m128i widened = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+            _mm_storeu_ps(reinterpret_cast<float*>(pPositionOut + v),
+                          _mm_and_ps(_mm_cvtepi32_ps(widened), xyzOnly));
+        }
+        alignas(16) int16_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), low);
+        lowest[0] = lanes[0];
+        lowest[1] = lanes[1];
+        lowest[2] = lanes[2];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), high);
+        highest[0] = lanes[0];
+        highest[1] = lanes[1];
+        highest[2] = lanes[2];
+    }
+#endif
+    for (; v < vertexCount; ++v) {
+        const uint8_t* pPosition = pPositions + size_t{v} * 6;
+        const int32_t x = static_cast<int16_t>(GeometryLittle16(pPosition));
+        const int32_t y = static_cast<int16_t>(GeometryLittle16(pPosition + 2));
+        const int32_t z = static_cast<int16_t>(GeometryLittle16(pPosition + 4));
+        lowest[0] = std::min(lowest[0], x);
+        lowest[1] = std::min(lowest[1], y);
+        lowest[2] = std::min(lowest[2], z);
+        highest[0] = std::max(highest[0], x);
+        highest[1] = std::max(highest[1], y);
+        highest[2] = std::max(highest[2], z);
+        pPositionOut[v].x = static_cast<float>(x);
+        pPositionOut[v].y = static_cast<float>(y);
+        pPositionOut[v].z = static_cast<float>(z);
+    }
+    if (vertexCount != 0) {
+        m_aabb.AddPoint(Vector3(static_cast<float>(lowest[0]), static_cast<float>(lowest[1]),
+                                static_cast<float>(lowest[2])));
+        m_aabb.AddPoint(Vector3(static_cast<float>(highest[0]), static_cast<float>(highest[1]),
+                                static_cast<float>(highest[2])));
+    }
+    m_vertexDataBuffer.resize(vertexCount);
+    VertexRecord* pVertexOut = m_vertexDataBuffer.data();
+    if constexpr (std::endian::native == std::endian::little) {
+        // On a little-endian machine a record's first 12 bytes are the
+        // wire's texture coordinates (u, v), normal, a zero flag byte and
+        // tangent, byte for byte; the rest stays zero.
+        static_assert(offsetof(VertexRecord, u) == 0 && offsetof(VertexRecord, v) == 2 &&
+                      offsetof(VertexRecord, normal) == 4 && offsetof(VertexRecord, batchFlags) == 7 &&
+                      offsetof(VertexRecord, tangent) == 8 && offsetof(VertexRecord, colour) == 12);
+        for (uint32_t v = 0; v < vertexCount; ++v) {
+            const uint8_t* pNormal = pNormals + size_t{v} * 3;
+            uint32_t uv;
+            uint32_t tangent;
+            std::memcpy(&uv, pUVs + size_t{v} * 4, 4);
+            std::memcpy(&tangent, pTangents + size_t{v} * 4, 4);
+            const uint64_t normal = uint64_t{pNormal[0]} | (uint64_t{pNormal[1]} << 8) | (uint64_t{pNormal[2]} << 16);
+            const uint64_t head = uint64_t{uv} | (normal << 32);
+            auto* pRecord = reinterpret_cast<uint8_t*>(pVertexOut + v);
+            std::memcpy(pRecord, &head, 8);
+            std::memcpy(pRecord + 8, &tangent, 4);
+        }
+    } else {
+        for (uint32_t v = 0; v < vertexCount; ++v) {
+            VertexRecord& vertex = pVertexOut[v];
+            std::memcpy(vertex.normal, pNormals + size_t{v} * 3, 3);
+            std::memcpy(vertex.tangent, pTangents + size_t{v} * 4, 4);
+            vertex.u = GeometryLittle16(pUVs + size_t{v} * 4);
+            vertex.v = GeometryLittle16(pUVs + size_t{v} * 4 + 2);
+        }
+    }
 
     if ((flags & FLAG_BONE_IDS) != 0) {
         // Local bones in order of first use; then one list per bone in use,

@@ -9,6 +9,7 @@
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace zun::graphics {
@@ -313,9 +314,19 @@ void GeometryBatch::CalculateBounds()
 {
     m_aabb.Reset();
     if (!m_vertexDataBufferPos.empty()) {
+        // AddPoint's own steps, in the same order, on values kept in
+        // registers (a call per vertex was most of the merge job's bounds).
+        float minimum[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+        float maximum[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
         for (const PositionRecord& position : m_vertexDataBufferPos) {
-            m_aabb.AddPoint({position.x, position.y, position.z});
+            minimum[0] = std::min(minimum[0], position.x);
+            minimum[1] = std::min(minimum[1], position.y);
+            minimum[2] = std::min(minimum[2], position.z);
+            maximum[0] = std::max(maximum[0], position.x);
+            maximum[1] = std::max(maximum[1], position.y);
+            maximum[2] = std::max(maximum[2], position.z);
         }
+        m_aabb = AABB(Vector3(minimum[0], minimum[1], minimum[2]), Vector3(maximum[0], maximum[1], maximum[2]));
         return;
     }
     for (const PackedPosition& packed : m_vertexDataBufferPosLP) {
