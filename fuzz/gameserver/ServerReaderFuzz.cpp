@@ -63,8 +63,10 @@ constexpr uint32_t READER_SEED_WORDS[4] = {11, 22, 33, 44};
 constexpr uint32_t READER_INBOUND_SEED_WORDS[4] = {61, 72, 83, 94};
 static_assert(READER_INBOUND_SEED_WORDS[0] == READER_SEED_WORDS[0] + zun::tidemark::LoginState::INBOUND_SEED_OFFSET &&
               READER_INBOUND_SEED_WORDS[3] == READER_SEED_WORDS[3] + zun::tidemark::LoginState::INBOUND_SEED_OFFSET);
-// A wait on the other threads longer than this is a hang.
-constexpr auto READER_HANG_LIMIT = std::chrono::seconds(10);
+// A wait on the other threads longer than this is a hang. Below the time
+// an input may take (fuzz/limits, 5 s), so that a stall is reported here,
+// with what the input waited for, rather than as libFuzzer's bare timeout.
+constexpr auto READER_HANG_LIMIT = std::chrono::seconds(4);
 
 struct ExpectedMessage {
     int32_t m_kind;
@@ -121,14 +123,22 @@ void EncipherStream(const uint8_t* pStream, size_t size, zun::IsaacRandom& ciphe
     }
 }
 
-// Fails the input when the other threads do not answer in time.
-void CheckHang(std::chrono::steady_clock::time_point deadline)
+// Past the deadline, says what the input waited for and how the
+// connection stood; true then, and the caller ends the input.
+bool Hung(std::chrono::steady_clock::time_point deadline, const char* pWaitingFor, const ServerConnection& connection)
 {
-    if (std::chrono::steady_clock::now() > deadline) {
-        fprintf(stderr, "server reader: no progress for %lld s\n",
-                static_cast<long long>(std::chrono::seconds(READER_HANG_LIMIT).count()));
-        abort();
+    if (std::chrono::steady_clock::now() <= deadline) {
+        return false;
     }
+    fprintf(stderr,
+            "server reader: no progress for %lld s waiting for %s (connection state %d, %llu messages and %llu "
+            "bytes queued, reader %s)\n",
+            static_cast<long long>(std::chrono::seconds(READER_HANG_LIMIT).count()), pWaitingFor,
+            static_cast<int>(connection.GetConnectionState()),
+            static_cast<unsigned long long>(connection.GetQueuedMessages()),
+            static_cast<unsigned long long>(connection.GetQueuedBytes()),
+            connection.IsReaderHeldBack() ? "held back at a bound" : "not held back");
+    return true;
 }
 
 // The connection, the listening socket the server side accepts on, and the
@@ -157,7 +167,9 @@ struct ReaderRig {
         const auto deadline = std::chrono::steady_clock::now() + READER_HANG_LIMIT;
         while (m_connection.GetConnectionState() == ConnectionState::CONNECTING) {
             m_connection.ProcessEvents();
-            CheckHang(deadline);
+            if (Hung(deadline, "the session's start", m_connection)) {
+                abort();
+            }
             std::this_thread::yield();
         }
         return m_connection.TakeLoginState();
@@ -246,7 +258,9 @@ struct ReaderRig {
                 while (m_connection.GetConnectionState() == ConnectionState::CONNECTED) {
                 // Every message of the session was received before.
                 Check(!m_connection.Receive(message));
-                CheckHang(deadline);
+                if (Hung(deadline, "the reader's end after a disconnect", m_connection)) {
+                    abort();
+                }
                 std::this_thread::yield();
             }
         }
@@ -415,7 +429,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         if (progress) {
             deadline = std::chrono::steady_clock::now() + READER_HANG_LIMIT;
         } else {
-            CheckHang(deadline);
+            if (Hung(deadline, "the stream's messages", connection)) {
+                fprintf(stderr, "server reader: sent %zu of %zu bytes (%s), received %zu of %zu messages, server %s\n",
+                        sent, wire.size(), sending ? "sending" : "done", next, expected.size(),
+                        closes ? "closes" : "stays");
+                abort();
+            }
             std::this_thread::yield();
         }
     }
