@@ -2,8 +2,11 @@
 // socket's window, the blocks it hands to the logic thread, the queue's
 // bounds and the pool of blocks and buffers it reuses, against a server on
 // loopback that this thread plays. One connection serves input after input
-// (a login is many times an input's own work): its pool and its cipher
-// carry over, and the target enciphers each stream where the last left off.
+// (a session's start is many times an input's own work): its pool and its
+// cipher carry over, and the target enciphers each stream where the last
+// left off. A session starts on a connected socket handed to the connection
+// (AdoptSession), without the handshake and login message that the login
+// targets cover: the writer's request, its result and a new reader remain.
 //
 // Input: three bytes of settings, then the server's stream with its kinds in
 // clear. Settings: the queue's bounds (1 to 4 blocks of messages, 256 bytes
@@ -15,11 +18,11 @@
 // whole message, in order, with its own bytes and a clean packet. A server
 // that closes sends the stream as it is, and the connection ends there (the
 // stream's end, a frame cut short, or a kind beyond the table); the input
-// then logs in again under its bounds, for the inputs that follow. One that
+// then starts a new session under its bounds, for the inputs that follow. One that
 // stays sends the stream's whole messages up to the first kind beyond the
 // table or frame cut short, and the connection
 // must still be up once they have all arrived. Bounds that differ from the
-// connection's also mean a new login, since a reader takes them as it
+// connection's also mean a new session, since a reader takes them as it
 // starts. The queue must never hold more than its bounds allow, and nothing
 // may be left in it at the end.
 
@@ -29,7 +32,6 @@
 #include "projects/etclient/session/LoginState.h"
 #include "projects/etclient/session/ServerConnection.h"
 #include "projects/etclient/session/ServerMessage.h"
-#include "tests/support/SocketTransfer.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -42,8 +44,6 @@
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
-#include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <thread>
@@ -53,10 +53,7 @@
 namespace {
 
 using zun::fuzz::Check;
-using zun::test::ReceiveAll;
-using zun::test::SendAll;
 using zun::tidemark::ConnectionState;
-using zun::tidemark::LoginStep;
 using zun::tidemark::ServerConnection;
 using zun::tidemark::ServerProt;
 using Bytes = std::vector<uint8_t>;
@@ -66,8 +63,10 @@ constexpr uint32_t READER_SEED_WORDS[4] = {11, 22, 33, 44};
 constexpr uint32_t READER_INBOUND_SEED_WORDS[4] = {61, 72, 83, 94};
 static_assert(READER_INBOUND_SEED_WORDS[0] == READER_SEED_WORDS[0] + zun::tidemark::LoginState::INBOUND_SEED_OFFSET &&
               READER_INBOUND_SEED_WORDS[3] == READER_SEED_WORDS[3] + zun::tidemark::LoginState::INBOUND_SEED_OFFSET);
-// A wait on the other threads longer than this is a hang.
-constexpr auto READER_HANG_LIMIT = std::chrono::seconds(10);
+// A wait on the other threads longer than this is a hang. Below the time
+// an input may take (fuzz/limits, 5 s), so that a stall is reported here,
+// with what the input waited for, rather than as libFuzzer's bare timeout.
+constexpr auto READER_HANG_LIMIT = std::chrono::seconds(4);
 
 struct ExpectedMessage {
     int32_t m_kind;
@@ -124,30 +123,22 @@ void EncipherStream(const uint8_t* pStream, size_t size, zun::IsaacRandom& ciphe
     }
 }
 
-// libFuzzer's per-input timer interrupts waits once a second: a wait goes
-// on after a signal until its own limit.
-bool WaitReady(int descriptor, short events)
+// Past the deadline, says what the input waited for and how the
+// connection stood; true then, and the caller ends the input.
+bool Hung(std::chrono::steady_clock::time_point deadline, const char* pWaitingFor, const ServerConnection& connection)
 {
-    const auto deadline = std::chrono::steady_clock::now() + READER_HANG_LIMIT;
-    for (;;) {
-        pollfd entry{descriptor, events, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const int result = poll(&entry, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-        if (result == -1 && errno == EINTR && left.count() > 0) {
-            continue;
-        }
-        return result == 1;
+    if (std::chrono::steady_clock::now() <= deadline) {
+        return false;
     }
-}
-
-// Fails the input when the other threads do not answer in time.
-void CheckHang(std::chrono::steady_clock::time_point deadline)
-{
-    if (std::chrono::steady_clock::now() > deadline) {
-        fprintf(stderr, "server reader: no progress for %lld s\n",
-                static_cast<long long>(std::chrono::seconds(READER_HANG_LIMIT).count()));
-        abort();
-    }
+    fprintf(stderr,
+            "server reader: no progress for %lld s waiting for %s (connection state %d, %llu messages and %llu "
+            "bytes queued, reader %s)\n",
+            static_cast<long long>(std::chrono::seconds(READER_HANG_LIMIT).count()), pWaitingFor,
+            static_cast<int>(connection.GetConnectionState()),
+            static_cast<unsigned long long>(connection.GetQueuedMessages()),
+            static_cast<unsigned long long>(connection.GetQueuedBytes()),
+            connection.IsReaderHeldBack() ? "held back at a bound" : "not held back");
+    return true;
 }
 
 // The connection, the listening socket the server side accepts on, and the
@@ -167,7 +158,7 @@ struct ReaderRig {
             perror("server reader: listener");
             abort();
         }
-        m_address = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        m_listenerAddress = address;
     }
 
     // Processes events while the state is `state`, then takes the result.
@@ -176,33 +167,45 @@ struct ReaderRig {
         const auto deadline = std::chrono::steady_clock::now() + READER_HANG_LIMIT;
         while (m_connection.GetConnectionState() == ConnectionState::CONNECTING) {
             m_connection.ProcessEvents();
-            CheckHang(deadline);
+            if (Hung(deadline, "the session's start", m_connection)) {
+                abort();
+            }
             std::this_thread::yield();
         }
         return m_connection.TakeLoginState();
     }
 
-    // A session under `limits`: handshake, login message and reply 2 with an
-    // empty first message of kind 5, the server's cipher seeded as the
-    // client's inbound one. False when the client did not get there.
+    // A session under `limits` on a new loopback connection, started on
+    // the connected socket (AdoptSession) with the server's cipher seeded
+    // as the client's inbound one: the writer's login request, the result
+    // and a new reader, without the handshake and login message, which the
+    // login targets cover. False when the client did not get there.
     bool LogIn(const ServerConnection::ReceiveQueueLimits& limits)
     {
         m_connection.SetReceiveQueueLimits(limits);
         m_limits = limits;
         m_cipher.Init(READER_INBOUND_SEED_WORDS);
-        auto state = std::make_unique<zun::tidemark::LoginState>();
-        state->m_address = m_address;
-        m_connection.Connect(state);
-        if (!WaitReady(m_listener, POLLIN)) {
-            return Failed("no connection came");
+        const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (client == -1) {
+            return Failed("socket");
         }
-        do {
-            m_descriptor = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        } while (m_descriptor == -1 && errno == EINTR);
-        if (m_descriptor == -1) {
-            return Failed("accept");
-        }
+        // A connect on loopback completes in the call; the limit is for a
+        // listener that does not take it.
         const timeval limit{static_cast<time_t>(std::chrono::seconds(READER_HANG_LIMIT).count()), 0};
+        setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+        int result;
+        do {
+            result = connect(client, reinterpret_cast<const sockaddr*>(&m_listenerAddress), sizeof(m_listenerAddress));
+        } while (result == -1 && errno == EINTR);
+        if (result == 0) {
+            do {
+                m_descriptor = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            } while (m_descriptor == -1 && errno == EINTR);
+        }
+        if (m_descriptor == -1) {
+            close(client);
+            return Failed("connect");
+        }
         setsockopt(m_descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
         // Each piece goes out as it is sent, as from a server that writes
         // its messages as it makes them: otherwise every piece after the
@@ -210,40 +213,17 @@ struct ReaderRig {
         // milliseconds an input) and pieces go out merged.
         const int one = 1;
         setsockopt(m_descriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-        uint8_t request[5];
-        if (!ReceiveAll(m_descriptor, request, 1) || !SendAll(m_descriptor, {0, 1, 2, 3, 4, 5, 6, 7, 8})) {
-            return Failed("handshake");
-        }
-        state = AwaitResult();
-        if (state == nullptr || state->m_loginProgress != LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET) {
-            return Failed("handshake reply", state.get());
-        }
+        auto state = std::make_unique<zun::tidemark::LoginState>();
         for (int i = 0; i < 4; ++i) {
             state->m_seedWords[i] = READER_SEED_WORDS[i];
         }
-        // A buffer of no pool size: this thread need not be the client's
-        // logic thread for it.
-        zun::tidemark::Packet& message = state->m_loginMessage.p;
-        message = zun::tidemark::Packet(5);
-        message.PutUInt8(16);
-        message.PutUInt16(2);
-        message.PutUInt16(0xABCD);
-        m_connection.Connect(state);
-        if (!ReceiveAll(m_descriptor, request, 5)) {
-            return Failed("login message");
-        }
-        // A 21-byte block: 18 bytes, the first message's kind, its length.
-        Bytes reply = {2, 21};
-        reply.resize(2 + 18);
-        reply.push_back(static_cast<uint8_t>(5 + m_cipher.NextInt()));
-        reply.push_back(0);
-        reply.push_back(0);
-        if (!SendAll(m_descriptor, reply)) {
-            return Failed("login reply");
+        if (!m_connection.AdoptSession(client, state)) {
+            close(client);
+            return Failed("adopt");
         }
         state = AwaitResult();
         if (m_connection.GetConnectionState() != ConnectionState::CONNECTED) {
-            return Failed("not connected after the reply", state.get());
+            return Failed("session start", state.get());
         }
         return true;
     }
@@ -278,7 +258,9 @@ struct ReaderRig {
                 while (m_connection.GetConnectionState() == ConnectionState::CONNECTED) {
                 // Every message of the session was received before.
                 Check(!m_connection.Receive(message));
-                CheckHang(deadline);
+                if (Hung(deadline, "the reader's end after a disconnect", m_connection)) {
+                    abort();
+                }
                 std::this_thread::yield();
             }
         }
@@ -292,7 +274,7 @@ struct ReaderRig {
     }
 
     int m_listener = -1;
-    std::string m_address;
+    sockaddr_in m_listenerAddress{};
     ServerConnection m_connection;
     // The server's end of the session, -1 between sessions.
     int m_descriptor = -1;
@@ -447,7 +429,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         if (progress) {
             deadline = std::chrono::steady_clock::now() + READER_HANG_LIMIT;
         } else {
-            CheckHang(deadline);
+            if (Hung(deadline, "the stream's messages", connection)) {
+                fprintf(stderr, "server reader: sent %zu of %zu bytes (%s), received %zu of %zu messages, server %s\n",
+                        sent, wire.size(), sending ? "sending" : "done", next, expected.size(),
+                        closes ? "closes" : "stays");
+                abort();
+            }
             std::this_thread::yield();
         }
     }

@@ -38,6 +38,13 @@ public:
     // system's.
     bool Connect(const AddressInfo& list, int* pError, int32_t receiveBufferSize = -1,
                  int32_t sendBufferSize = -1);
+    // Takes over `descriptor`, a stream socket already connected elsewhere
+    // (one end of a socket pair, for tests and fuzz targets): from here it
+    // is this socket's, with TCP_NODELAY where it is TCP and the I/O time
+    // limit applied, as after Connect. An open socket gives EALREADY, a
+    // descriptor that is not a stream socket the system's error or
+    // EPROTOTYPE; the descriptor then stays the caller's.
+    bool Adopt(int descriptor, int* pError);
     // Sends all `length` bytes, resuming after partial sends and signals.
     // Returns the bytes sent: `length`, or fewer with the error of the call
     // that failed. The socket must be connected.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <system_error>
+#include <unistd.h>
 
 namespace zun::tidemark {
 
@@ -257,6 +258,27 @@ void ServerConnection::Connect(std::unique_ptr<LoginState>& loginState)
     if (!m_writer.joinable()) {
         m_writer = StartThread(&WriterEntry, this);
     }
+}
+
+bool ServerConnection::AdoptSession(int descriptor, std::unique_ptr<LoginState>& loginState)
+{
+    if (m_connectionState != ConnectionState::DISCONNECTED) {
+        return false;
+    }
+    ZUN_ASSERT(loginState != nullptr);
+    // Through the writer like a login request, so that it comes after every
+    // client message handed over before it.
+    m_connectionState = ConnectionState::CONNECTING;
+    loginState->m_loginProgress = LoginStep::LOGIN_STEP_LOGGED_IN;
+    m_adoptedDescriptor = descriptor;
+    m_connectionRequest.m_state = std::move(loginState);
+    m_cancel.store(false);
+    Push(m_outgoing, &m_connectionRequest);
+    WakeWriter();
+    if (!m_writer.joinable()) {
+        m_writer = StartThread(&WriterEntry, this);
+    }
+    return true;
 }
 
 void ServerConnection::Send(ClientMessage& message)
@@ -594,7 +616,12 @@ void ServerConnection::RunLoginRequest()
     state.m_error.Clear();
     SocketLoginChannel channel(m_socket);
     LoginExchange exchange(channel, m_inbound, &m_cancel);
-    for (bool more = true; more;) {
+    if (m_adoptedDescriptor != -1) {
+        AdoptSocket(state);
+    }
+    for (bool more = state.m_loginProgress != LoginStep::LOGIN_STEP_LOGGED_IN &&
+                     state.m_loginProgress != LoginStep::LOGIN_STEP_FAILED;
+         more;) {
         switch (state.m_loginProgress) {
         case LoginStep::LOGIN_STEP_PREPARE:
             Handshake(state);
@@ -693,7 +720,7 @@ void ServerConnection::Handshake(LoginState& state)
     state.m_loginProgress = LoginStep::LOGIN_STEP_SEND_LOGIN_PACKET;
 }
 
-void ServerConnection::SendLoginMessage(LoginState& state)
+void ServerConnection::SeedCiphers(const LoginState& state)
 {
     uint32_t inboundSeed[LoginState::SEED_WORDS];
     for (int32_t i = 0; i < LoginState::SEED_WORDS; ++i) {
@@ -702,6 +729,34 @@ void ServerConnection::SendLoginMessage(LoginState& state)
     m_outbound.Init(state.m_seedWords);
     m_inbound.Init(inboundSeed);
     explicit_bzero(inboundSeed, sizeof inboundSeed);
+}
+
+void ServerConnection::AdoptSocket(LoginState& state)
+{
+    const int descriptor = m_adoptedDescriptor;
+    m_adoptedDescriptor = -1;
+    m_socket.Close();
+    m_socket.SetIoTimeoutMs(ClientSocket::DEFAULT_IO_TIMEOUT_MS);
+    int error = 0;
+    if (m_cancel.load() || !m_socket.Adopt(descriptor, &error)) {
+        close(descriptor);
+        state.m_error.m_value = m_cancel.load() ? ECANCELED : error;
+        state.m_loginProgress = LoginStep::LOGIN_STEP_FAILED;
+        return;
+    }
+    // A Disconnect that closed the socket before the adoption published it
+    // set the flag first: it is seen here and the socket closed.
+    if (m_cancel.load()) {
+        state.m_error.m_value = ECANCELED;
+        state.m_loginProgress = LoginStep::LOGIN_STEP_FAILED;
+        return;
+    }
+    SeedCiphers(state);
+}
+
+void ServerConnection::SendLoginMessage(LoginState& state)
+{
+    SeedCiphers(state);
     const Packet& message = state.m_loginMessage.p;
     int error = 0;
     if (!m_socket.Write(message.GetData(), static_cast<uint32_t>(message.GetPos()), &error)) {

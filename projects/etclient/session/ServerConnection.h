@@ -106,6 +106,15 @@ public:
     // login message) or LOGIN_STEP_GET_ONE_TIME_LOGIN_TOKEN (read the next
     // reply). Starts the writer thread on first use.
     void Connect(std::unique_ptr<LoginState>& loginState);
+    // For tests and fuzz targets: a session on `descriptor`, a stream socket
+    // already connected to a peer that stands where a successful login
+    // leaves the server, without connect, handshake or login message. As
+    // Connect, only in DISCONNECTED (otherwise false, and the caller keeps
+    // the state and the descriptor). The writer takes the descriptor (and
+    // closes it if it cannot use it), seeds both ciphers from the state's
+    // seed words as a login does, and hands the state back as a login's
+    // result: LOGIN_STEP_LOGGED_IN, then CONNECTED with a reader running.
+    bool AdoptSession(int descriptor, std::unique_ptr<LoginState>& loginState);
     // Only in CONNECTED: moves the message into a node for the writer,
     // leaving `message` empty. Otherwise the caller's message is untouched.
     void Send(ClientMessage& message);
@@ -242,6 +251,10 @@ private:
     void RunLoginRequest();
     void Handshake(LoginState& state);
     void SendLoginMessage(LoginState& state);
+    // The ciphers of a session under the state's seed words.
+    void SeedCiphers(const LoginState& state);
+    // AdoptSession's request: m_adoptedDescriptor becomes the socket.
+    void AdoptSocket(LoginState& state);
     void StartReader();
     void JoinReader();
 
@@ -278,6 +291,9 @@ private:
     ConnectionState m_connectionState = ConnectionState::DISCONNECTED;
     BufferedSocket m_socket{BufferedSocket::GAME_WINDOW_SIZE};
     ConnectionRequestNode m_connectionRequest;
+    // The descriptor of an AdoptSession request, -1 otherwise: set by the
+    // logic thread before the request's push, taken by the writer.
+    int m_adoptedDescriptor = -1;
     ConnectionNode m_readerClosed{ConnectionNodeType::READER_CLOSED};
 
     // Server message blocks handed back by the logic thread.

@@ -1,12 +1,18 @@
 #include "libs/tidemark/quorl3/shared/prot/ClientMessage.h"
+#include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
 #include "projects/etclient/tests/ConnectionHarness.h"
+#include "tests/support/gamepeer/PeerIsaac.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <future>
 #include <netinet/in.h>
 #include <new>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zun::tidemark::testing_connection {
@@ -246,6 +252,164 @@ TEST_F(ServerConnectionTest, FailedClientMessageWriteEndsTheConnection)
     EXPECT_EQ(m_peer.GetClientMessages().size(), 1u);
     // The connection takes a new login afterwards.
     LogInFully();
+}
+
+// Two ends of a connected stream socket, the server's first: a pair of
+// local sockets, or TCP on loopback. The server's reads give up after the
+// deadline.
+bool MakeConnectedPair(bool tcp, int& server, int& client)
+{
+    server = client = -1;
+    if (!tcp) {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            return false;
+        }
+        server = ends[0];
+        client = ends[1];
+    } else {
+        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        const bool listening = listener != -1 &&
+                               bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                               listen(listener, 1) == 0 &&
+                               getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        if (listening) {
+            client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (client != -1 && connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+                server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            }
+        }
+        if (listener != -1) {
+            close(listener);
+        }
+        if (server == -1) {
+            if (client != -1) {
+                close(client);
+            }
+            return false;
+        }
+    }
+    const timeval limit{static_cast<time_t>(std::chrono::seconds(DEADLINE).count()), 0};
+    setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    return true;
+}
+
+bool ReadExactly(int descriptor, uint8_t* pDestination, size_t length)
+{
+    while (length > 0) {
+        const ssize_t result = recv(descriptor, pDestination, length, 0);
+        if (result <= 0) {
+            return false;
+        }
+        pDestination += result;
+        length -= static_cast<size_t>(result);
+    }
+    return true;
+}
+
+// A session on a socket that is already connected: no handshake, no login
+// message, both ciphers seeded from the state's words as a login seeds
+// them. Twice on one connection and on both kinds of stream socket: the
+// first session ends on a kind beyond the table with bytes after it in the
+// reader's window, which the second must not see.
+TEST_F(ServerConnectionTest, AdoptSessionRunsASessionOnAConnectedSocket)
+{
+    for (const bool tcp : {false, true}) {
+        for (uint32_t round = 0; round < 2; ++round) {
+            SCOPED_TRACE(::testing::Message() << (tcp ? "tcp" : "local") << " round " << round);
+            int server = -1;
+            int client = -1;
+            ASSERT_TRUE(MakeConnectedPair(tcp, server, client));
+            uint32_t seedWords[4] = {SEED_WORDS[0] + round, SEED_WORDS[1], SEED_WORDS[2], SEED_WORDS[3] + 9 * round};
+            auto state = std::make_unique<LoginState>();
+            std::copy(std::begin(seedWords), std::end(seedWords), state->m_seedWords);
+            ASSERT_TRUE(m_connection.AdoptSession(client, state));
+            EXPECT_EQ(state, nullptr);
+            state = AwaitResult();
+            ASSERT_NE(state, nullptr);
+            ASSERT_EQ(state->m_loginProgress, LoginStep::LOGIN_STEP_LOGGED_IN);
+            ASSERT_EQ(m_connection.GetConnectionState(), ConnectionState::CONNECTED);
+
+            uint32_t serverSeed[4];
+            for (int i = 0; i < 4; ++i) {
+                serverSeed[i] = seedWords[i] + LoginState::INBOUND_SEED_OFFSET;
+            }
+            test::PeerIsaac serverCipher(serverSeed);
+            test::PeerIsaac clientCipher(seedWords);
+            ASSERT_EQ(ServerProt::GetSize(12), 4);
+            const Bytes wire = {static_cast<uint8_t>(12 + serverCipher.Next()), uint8_t(round), 2, 3, 4};
+            ASSERT_EQ(send(server, wire.data(), wire.size(), MSG_NOSIGNAL), static_cast<ssize_t>(wire.size()));
+            ServerMessage message;
+            ASSERT_TRUE(ReceiveWithin(message));
+            EXPECT_EQ(message.m_kind, 12);
+            EXPECT_EQ(PayloadOf(message.p), (Bytes{uint8_t(round), 2, 3, 4}));
+
+            ClientMessage sent = MakeMessage(m_connection, 4, {9, 9});
+            const size_t sentLength = sent.p.GetPos();
+            m_connection.Send(sent);
+            Bytes written(sentLength);
+            ASSERT_TRUE(ReadExactly(server, written.data(), written.size()));
+            EXPECT_EQ(static_cast<uint8_t>(written[0] - clientCipher.Next()), 4);
+            EXPECT_EQ(Bytes(written.end() - 2, written.end()), (Bytes{9, 9}));
+
+            if (round == 0) {
+                // Kind 0x7FFF ends the session, with bytes after it that
+                // the reader took into its window.
+                const Bytes end = {static_cast<uint8_t>(0xFF + serverCipher.Next()),
+                                   static_cast<uint8_t>(0xFF + serverCipher.Next()), 12, 12, 12, 12, 12};
+                ASSERT_EQ(send(server, end.data(), end.size(), MSG_NOSIGNAL), static_cast<ssize_t>(end.size()));
+            } else {
+                // The server's close ends the session.
+                close(server);
+                server = -1;
+            }
+            ASSERT_TRUE(WaitWhile(ConnectionState::CONNECTED));
+            EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
+            if (server != -1) {
+                close(server);
+            }
+        }
+    }
+}
+
+// Outside DISCONNECTED the caller keeps the state and the descriptor; a
+// descriptor that is no stream socket fails as a login does, and the
+// connection takes a session afterwards.
+TEST_F(ServerConnectionTest, AdoptSessionRefusesWhatItCannotUse)
+{
+    int server = -1;
+    int client = -1;
+    ASSERT_TRUE(MakeConnectedPair(false, server, client));
+    LogInFully();
+    auto state = std::make_unique<LoginState>();
+    EXPECT_FALSE(m_connection.AdoptSession(client, state));
+    EXPECT_NE(state, nullptr);
+    EXPECT_NE(fcntl(client, F_GETFD), -1);
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::CONNECTED);
+    m_connection.Disconnect();
+    ASSERT_TRUE(WaitWhile(ConnectionState::CONNECTED));
+
+    int datagrams[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, datagrams), 0);
+    ASSERT_TRUE(m_connection.AdoptSession(datagrams[1], state));
+    state = AwaitResult();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->m_loginProgress, LoginStep::LOGIN_STEP_FAILED);
+    EXPECT_EQ(state->m_error.m_value, EPROTOTYPE);
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::DISCONNECTED);
+    close(datagrams[0]);
+
+    ASSERT_TRUE(m_connection.AdoptSession(client, state));
+    state = AwaitResult();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->m_loginProgress, LoginStep::LOGIN_STEP_LOGGED_IN);
+    EXPECT_EQ(m_connection.GetConnectionState(), ConnectionState::CONNECTED);
+    close(server);
+    ASSERT_TRUE(WaitWhile(ConnectionState::CONNECTED));
 }
 
 TEST_F(ServerConnectionTest, ShutdownFreesWhatIsStillQueued)

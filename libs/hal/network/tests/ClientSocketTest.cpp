@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <future>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,6 +46,70 @@ TEST(ClientSocket, ConnectRecordsThePeerAndSetsNoDelay)
     EXPECT_STREQ(socket.GetAddressText(), "");
     EXPECT_EQ(socket.GetPort(), 0);
     EXPECT_FALSE(socket.Close(&error));
+}
+
+// A descriptor connected elsewhere becomes the socket's as after Connect
+// (peer, no-delay, I/O limit); what cannot be taken stays the caller's.
+TEST(ClientSocket, AdoptTakesAConnectedStreamSocket)
+{
+    LoopbackTcpPeer peer;
+    ClientSocket connected;
+    ASSERT_TRUE(ConnectTo(connected, peer.GetAddress(), nullptr));
+    const int descriptor = dup(connected.GetDescriptor());
+    ASSERT_NE(descriptor, -1);
+    ClientSocket socket;
+    socket.SetIoTimeoutMs(1500);
+    int error = -1;
+    ASSERT_TRUE(socket.Adopt(descriptor, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(socket.IsConnected());
+    EXPECT_EQ(socket.GetDescriptor(), descriptor);
+    EXPECT_STREQ(socket.GetAddressText(), "127.0.0.1");
+    EXPECT_EQ(socket.GetPort(), peer.GetPort());
+    int noDelay = 0;
+    socklen_t size = sizeof(noDelay);
+    ASSERT_EQ(getsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+    EXPECT_EQ(noDelay, 1);
+    timeval limit{};
+    size = sizeof(limit);
+    ASSERT_EQ(getsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, &size), 0);
+    EXPECT_EQ(limit.tv_sec, 1);
+    EXPECT_EQ(limit.tv_usec, 500000);
+
+    // Open already; a datagram socket; no socket at all.
+    int local[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, local), 0);
+    int datagrams[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, datagrams), 0);
+    const struct {
+        ClientSocket* m_pSocket;
+        int m_descriptor;
+        int m_error;
+    } refused[] = {{&socket, local[0], EALREADY}, {&connected, local[0], EALREADY}};
+    for (const auto& c : refused) {
+        EXPECT_FALSE(c.m_pSocket->Adopt(c.m_descriptor, &error));
+        EXPECT_EQ(error, c.m_error);
+    }
+    ClientSocket unused;
+    EXPECT_FALSE(unused.Adopt(datagrams[0], &error));
+    EXPECT_EQ(error, EPROTOTYPE);
+    EXPECT_FALSE(unused.Adopt(-1, &error));
+    EXPECT_EQ(error, EBADF);
+    EXPECT_FALSE(unused.IsOpen());
+    // Refused descriptors were left open.
+    for (const int d : {local[0], datagrams[0]}) {
+        EXPECT_NE(fcntl(d, F_GETFD), -1);
+    }
+    // A local stream socket has no address; it carries bytes all the same.
+    ASSERT_TRUE(unused.Adopt(local[0], &error));
+    EXPECT_STREQ(unused.GetAddressText(), "");
+    ASSERT_EQ(unused.Send("ab", 2, &error), 2u);
+    char bytes[2] = {};
+    ASSERT_EQ(recv(local[1], bytes, 2, 0), 2);
+    EXPECT_EQ(bytes[0], 'a');
+    for (const int d : {local[1], datagrams[0], datagrams[1]}) {
+        close(d);
+    }
 }
 
 TEST(ClientSocket, ConnectingTwiceGivesEalreadyAndKeepsTheConnection)

@@ -171,6 +171,46 @@ bool ClientSocket::Connect(const AddressInfo& list, int* pError, int32_t receive
     return false;
 }
 
+bool ClientSocket::Adopt(int descriptor, int* pError)
+{
+    SetError(pError, 0);
+    if (m_descriptor.load() != -1) {
+        SetError(pError, EALREADY);
+        return false;
+    }
+    int type = 0;
+    socklen_t typeSize = sizeof(type);
+    if (getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &typeSize) == -1) {
+        SetError(pError, errno);
+        return false;
+    }
+    if (type != SOCK_STREAM) {
+        SetError(pError, EPROTOTYPE);
+        return false;
+    }
+    sockaddr_storage peer{};
+    socklen_t peerSize = sizeof(peer);
+    if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerSize) == -1) {
+        SetError(pError, errno);
+        return false;
+    }
+    m_Connected.store(false, std::memory_order_release);
+    m_socketType = SOCK_STREAM;
+    m_protocol = 0;
+    if (peer.ss_family == AF_INET || peer.ss_family == AF_INET6) {
+        const int one = 1;
+        setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        m_peer = IPAddress(reinterpret_cast<const sockaddr*>(&peer));
+        m_addressText = m_peer.ToString().view();
+        m_port = peer.ss_family == AF_INET ? ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port)
+                                           : ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
+    }
+    ApplyIoTimeout(descriptor, m_ioTimeoutMs);
+    m_descriptor.store(descriptor);
+    m_Connected.store(true, std::memory_order_release);
+    return true;
+}
+
 uint32_t ClientSocket::Send(const void* pBytes, uint32_t length, int* pError)
 {
     ZUN_ASSERT_MSG(m_Connected.load(std::memory_order_acquire), "Socket is not connected");

@@ -49,6 +49,19 @@ bool BufferedSocket::Connect(const char* address, int* pError)
     return ClientSocket::Connect(list, pError, -1, -1);
 }
 
+bool BufferedSocket::Adopt(int descriptor, int* pError)
+{
+    // Not while open: the reader may still be using the window.
+    if (!IsOpen()) {
+        m_readPos = 0;
+        m_windowEnd = 0;
+        if (m_receiveBuffer.empty()) {
+            AllocateBuffer();
+        }
+    }
+    return ClientSocket::Adopt(descriptor, pError);
+}
+
 void BufferedSocket::Close()
 {
     ClientSocket::Close(nullptr);

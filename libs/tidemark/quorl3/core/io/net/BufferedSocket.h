@@ -31,6 +31,8 @@ public:
     // Resolves "host:port" and connects with the system's buffer sizes.
     // An address that does not resolve gives RESOLVE_ERROR.
     bool Connect(const char* address, int* pError);
+    // ClientSocket::Adopt with an empty window.
+    bool Adopt(int descriptor, int* pError);
     void Close();
     // True when `length` is 0 (no system call) or all bytes were sent;
     // false with the error otherwise, or ENOTCONN when not connected.
