@@ -86,15 +86,19 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
         m_dequantisationScale = 1.0f / factor;
     }
 
-    m_vertexDataBufferPosLP.resize(vertexDataBufferSize);
+    // Appended whole records into reserved room: a resize first zeroed
+    // every field one store at a time before the loop wrote it again.
+    m_vertexDataBufferPosLP.clear();
+    m_vertexDataBufferPosLP.reserve(vertexDataBufferSize);
     for (size_t i = 0; i < vertexDataBufferSize; ++i) {
         const PositionRecord& position = m_vertexDataBufferPos[i];
-        PackedPosition& packed = m_vertexDataBufferPosLP[i];
+        PackedPosition packed;
         packed.x = PackGeometryCoordinate(position.x * factor);
         packed.y = PackGeometryCoordinate(position.y * factor);
         packed.z = PackGeometryCoordinate(position.z * factor);
         packed.bone = position.bone;
         packed.label = position.label;
+        m_vertexDataBufferPosLP.push_back(packed);
     }
     ModelArray<PositionRecord>().swap(m_vertexDataBufferPos);
 
@@ -108,12 +112,23 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
     const size_t marked = std::min(vertexDataBufferSize, NAMEABLE);
     std::array<uint64_t, NAMEABLE / 64> used;
     std::fill_n(used.begin(), (marked + 63) / 64, uint64_t{0});
+    // Neighbouring indices mostly share a word: the bits gather in a
+    // register and are stored when the word changes, rather than each
+    // index waiting on the store of the one before.
+    size_t word = 0;
+    uint64_t bits = 0;
     for (const uint16_t index : indices) {
         if (index >= marked) {
             return;
         }
-        used[index / 64] |= uint64_t{1} << (index % 64);
+        if (size_t{index} / 64 != word) {
+            used[word] |= bits;
+            word = index / 64;
+            bits = 0;
+        }
+        bits |= uint64_t{1} << (index % 64);
     }
+    used[word] |= bits;
     const size_t mostUnused = vertexDataBufferSize / 16;
     for (size_t v = 0; v < vertexDataBufferSize; ++v) {
         if (v >= marked || (used[v / 64] >> (v % 64) & 1) == 0) {
