@@ -12,6 +12,7 @@
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -84,6 +85,21 @@ bool FitsRecord(const BillboardBatchCombineHelper& record, const BillboardBatch&
 bool HasVertexData(const GeometryBatch& batch)
 {
     return !batch.IsHidden() && !batch.GetVertices().empty() && !batch.GetPositions().empty();
+}
+
+// A normal byte over 127, looked up: the same quotients as dividing, without
+// three divisions per vertex of the merge.
+constexpr std::array<float, 256> NORMAL_BYTE_UNITS = [] {
+    std::array<float, 256> units{};
+    for (int32_t value = -128; value < 128; ++value) {
+        units[size_t(value + 128)] = float(value) / 127.0f;
+    }
+    return units;
+}();
+
+float UnitOfNormalByte(int8_t value)
+{
+    return NORMAL_BYTE_UNITS[size_t(int32_t(value) + 128)];
 }
 
 // The summed normal of each distinct position of a merge, in one
@@ -399,9 +415,9 @@ void ModelCombineHelper::AverageNormals(Model& destination)
             entryOfVertex.push_back(index);
             WeldedNormal& entry = sums.At(index);
             ++entry.count;
-            entry.x += float(vertices[v].normal[0]) / 127.0f;
-            entry.y += float(vertices[v].normal[1]) / 127.0f;
-            entry.z += float(vertices[v].normal[2]) / 127.0f;
+            entry.x += UnitOfNormalByte(vertices[v].normal[0]);
+            entry.y += UnitOfNormalByte(vertices[v].normal[1]);
+            entry.z += UnitOfNormalByte(vertices[v].normal[2]);
         }
     }
     sums.ForEach([](WeldedNormal& normal) {

@@ -484,6 +484,54 @@ TEST(GeometryBatchPartsTest, PartsAreRebuiltInTheChosenOrder)
     EXPECT_EQ(Indices(batch, 0), expected);
 }
 
+// Part ranges are checked a run at a time (its smallest and largest index):
+// long runs, indices above 32767, and the first and last index of a run
+// each decide alone.
+TEST(GeometryBatchTest, ExtractPartsRefusesIndicesOutsideTheirPartInLongRuns)
+{
+    // 20,000 faces over vertices 13,000 .. 33,001 (face f names f, f + 1
+    // and f + 2 past 13,000): the largest index, above 32,767, ends the list.
+    constexpr uint32_t FACES = 20000;
+    constexpr uint32_t FIRST = 13000;
+    GeometryBodyDesc desc;
+    desc.vertices.resize(FIRST + FACES + 2);
+    desc.lods.emplace_back();
+    for (uint32_t f = 0; f < FACES; ++f) {
+        for (uint32_t corner = 0; corner < 3; ++corner) {
+            desc.lods[0].push_back(static_cast<uint16_t>(FIRST + f + corner));
+        }
+    }
+    struct Case {
+        const char* name;
+        uint32_t indexStart;
+        uint32_t indexEnd;
+        uint32_t vertexStart;
+        uint32_t vertexEnd;
+        bool extracted;
+    };
+    const Case cases[] = {
+        {"the whole strip", 0, FACES * 3, FIRST, FIRST + FACES + 2, true},
+        {"the last vertex left out", 0, FACES * 3, FIRST, FIRST + FACES + 1, false},
+        {"the first vertex left out", 0, FACES * 3, FIRST + 1, FIRST + FACES + 2, false},
+        {"a run of 13 that reaches its end", FACES * 3 - 15, FACES * 3 - 2, 32995, 33000, false},
+        {"a run of 13 that starts before it", FACES * 3 - 15, FACES * 3 - 2, 32996, 33001, false},
+        {"a run of 13 within its vertices", FACES * 3 - 15, FACES * 3 - 2, 32995, 33001, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeometryBatch batch;
+        ASSERT_EQ(DecodeBody(batch, desc), Status::OK);
+        GeometryBatch::PartRange part;
+        part.indexStart.fill(c.indexStart);
+        part.indexEnd.fill(c.indexEnd);
+        part.vertexStart = c.vertexStart;
+        part.vertexEnd = c.vertexEnd;
+        const GeometryBatch::PartRange parts[] = {part};
+        uint32_t newFirst[1] = {99};
+        EXPECT_EQ(batch.ExtractParts(parts, newFirst), c.extracted);
+    }
+}
+
 TEST(GeometryBatchEditTest, MirrorTwiceRestoresTheBatch)
 {
     GeometryBodyDesc desc = StripGeometryBody(3, {5, 6, 7});
