@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -529,6 +532,74 @@ TEST(GeometryBatchTest, ExtractPartsRefusesIndicesOutsideTheirPartInLongRuns)
         const GeometryBatch::PartRange parts[] = {part};
         uint32_t newFirst[1] = {99};
         EXPECT_EQ(batch.ExtractParts(parts, newFirst), c.extracted);
+    }
+}
+
+// Packing to 8-byte positions: each coordinate times the batch's factor,
+// truncated toward zero and held to 16 bits, NaN as 0; the bone and label
+// bytes carried over. The factor shrinks the batch when a coordinate lies
+// past the 16-bit range.
+TEST(GeometryBatchTest, PackedPositionsTruncateAndHoldToTheRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    using Coordinates = std::array<float, 3>;
+    struct Case {
+        const char* name;
+        std::vector<Coordinates> positions;
+    };
+    const Case cases[] = {
+        {"within the range",
+         {{nan, -0.0f, 0.75f}, {-0.75f, 32766.9f, -32768.0f}, {1234.5f, -1234.5f, 100.0f}, {-32767.5f, 7.0f, -7.99f}}},
+        {"just past the bottom", {{-32768.9f, 7.0f, 3.0f}, {1.0f, 2.0f, 3.0f}}},
+        {"scaled down", {{40000.0f, -50000.0f, 3.0f}, {-1.5f, 12345.6f, nan}, {49999.0f, -0.5f, 65000.0f}}},
+        {"an infinite coordinate", {{inf, 5.0f, -5.0f}, {1.0f, 2.0f, 3.0f}}},
+        {"a NaN after the largest coordinate", {{40000.0f, 1.0f, -2.0f}, {nan, 3.0f, nan}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeometryBatch batch;
+        ASSERT_EQ(DecodeBody(batch, StripGeometryBody(uint32_t(c.positions.size()))), Status::OK);
+        const auto positions = batch.GetPositions();
+        ASSERT_GE(positions.size(), c.positions.size());
+        float smallest = 0.0f;
+        float largest = 0.0f;
+        for (size_t v = 0; v < positions.size(); ++v) {
+            const Coordinates& from = c.positions[std::min(v, c.positions.size() - 1)];
+            positions[v].x = from[0];
+            positions[v].y = from[1];
+            positions[v].z = from[2];
+            positions[v].bone = static_cast<uint8_t>(v * 3 + 1);
+            positions[v].label = static_cast<uint8_t>(250 - v);
+            for (const float coordinate : from) {
+                if (coordinate == coordinate) {
+                    smallest = std::min(smallest, coordinate);
+                    largest = std::max(largest, coordinate);
+                }
+            }
+        }
+        // -32768 itself still fits.
+        const float factor =
+            smallest < -32768.0f || largest > 32767.0f ? 32767.0f / std::max(-smallest, largest) : 1.0f;
+        batch.CreateSecondaryVertexBuffers();
+        const auto packed = batch.GetPackedPositions();
+        ASSERT_EQ(packed.size(), positions.size());
+        const auto expected = [factor](float coordinate) {
+            const float value = coordinate * factor;
+            if (value != value) {
+                return int16_t{0};
+            }
+            return static_cast<int16_t>(std::clamp(std::trunc(value), -32768.0f, 32767.0f));
+        };
+        for (size_t v = 0; v < packed.size(); ++v) {
+            const Coordinates& from = c.positions[std::min(v, c.positions.size() - 1)];
+            EXPECT_EQ(packed[v].x, expected(from[0])) << v;
+            EXPECT_EQ(packed[v].y, expected(from[1])) << v;
+            EXPECT_EQ(packed[v].z, expected(from[2])) << v;
+            EXPECT_EQ(packed[v].bone, v * 3 + 1) << v;
+            EXPECT_EQ(packed[v].label, 250 - v) << v;
+        }
+        EXPECT_EQ(batch.GetDequantisationScale(), factor == 1.0f ? 1.0f : 1.0f / factor);
     }
 }
 
