@@ -7,6 +7,12 @@
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zun::graphics {
 
@@ -46,6 +52,87 @@ uint32_t CountNewGeometryIds(std::span<const GeometryBatch::IdMapEntry> into, co
         }
     }
     return count;
+}
+
+// The last `count` elements of `to` after growing it by that many. The
+// arrays are of plain records, and growing zeroes them with memset.
+template <class T>
+T* GrowBy(ModelArray<T>& to, size_t count)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const size_t first = to.size();
+    to.resize(first + count);
+    return to.data() + first;
+}
+
+// Appends `from` to `to` with one memcpy. Inserting the range copied one
+// element at a time: with the arena allocator the compiler does not turn
+// that loop into a block copy, and the merge bench spent a fifth of its
+// time in it.
+template <class T>
+void AppendCopy(ModelArray<T>& to, const ModelArray<T>& from)
+{
+    if (!from.empty()) {
+        std::memcpy(GrowBy(to, from.size()), from.data(), from.size() * sizeof(T));
+    }
+}
+
+// Writes `count` indices plus `shift` (wrapping as uint16_t does) to `pTo`.
+// A merge moves every appended index list this way (five lists of every
+// source); eight at a time it runs at copying speed.
+void CopyShiftedIndices(uint16_t* pTo, const uint16_t* pFrom, size_t count, uint16_t shift)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i add = _mm_set1_epi16(static_cast<int16_t>(shift));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pFrom + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pTo + i), _mm_add_epi16(block, add));
+    }
+#endif
+    for (; i < count; ++i) {
+        pTo[i] = static_cast<uint16_t>(pFrom[i] + shift);
+    }
+}
+
+// Whether every one of `count` indices lies in [first, end): one test of
+// the run's smallest and largest index instead of two per index.
+bool IndicesWithin(const uint16_t* pIndices, size_t count, uint32_t first, uint32_t end)
+{
+    if (count == 0) {
+        return true;
+    }
+    uint32_t smallest = 0xFFFF;
+    uint32_t largest = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (count >= 8) {
+        // SSE2 compares signed 16-bit lanes: flipping the top bit orders
+        // unsigned values the same way.
+        const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+        __m128i low = _mm_set1_epi16(0x7FFF);
+        __m128i high = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+        for (; i + 8 <= count; i += 8) {
+            const __m128i block =
+                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pIndices + i)), flip);
+            low = _mm_min_epi16(low, block);
+            high = _mm_max_epi16(high, block);
+        }
+        alignas(16) uint16_t lows[8];
+        alignas(16) uint16_t highs[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, flip));
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, flip));
+        for (int lane = 0; lane < 8; ++lane) {
+            smallest = std::min<uint32_t>(smallest, lows[lane]);
+            largest = std::max<uint32_t>(largest, highs[lane]);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        smallest = std::min<uint32_t>(smallest, pIndices[i]);
+        largest = std::max<uint32_t>(largest, pIndices[i]);
+    }
+    return smallest >= first && largest < end;
 }
 
 } // namespace
@@ -247,26 +334,18 @@ bool GeometryBatch::Append(const GeometryBatch& other, bool keepAnimationMaps)
             list.clear();
             continue;
         }
-        // Copied whole, then moved past this batch's vertices in place.
+        // Moved past this batch's vertices as they are copied.
         const auto& from = other.m_vertexIndexBuffers[lod];
-        const size_t first = list.size();
-        list.insert(list.end(), from.begin(), from.end());
-        const auto shift = static_cast<uint16_t>(offset);
-        uint16_t* const pEnd = list.data() + list.size();
-        for (uint16_t* pIndex = list.data() + first; pIndex != pEnd; ++pIndex) {
-            *pIndex = static_cast<uint16_t>(*pIndex + shift);
-        }
+        CopyShiftedIndices(GrowBy(list, from.size()), from.data(), from.size(), static_cast<uint16_t>(offset));
     }
 
-    m_faceColours.insert(m_faceColours.end(), other.m_faceColours.begin(), other.m_faceColours.end());
-    m_faceAlphas.insert(m_faceAlphas.end(), other.m_faceAlphas.begin(), other.m_faceAlphas.end());
+    AppendCopy(m_faceColours, other.m_faceColours);
+    AppendCopy(m_faceAlphas, other.m_faceAlphas);
     m_hasFaceColours |= other.m_hasFaceColours;
     m_hasFaceAlphas |= other.m_hasFaceAlphas;
     m_smoothNormals |= other.m_smoothNormals;
-    m_vertexDataBuffer.insert(m_vertexDataBuffer.end(), other.m_vertexDataBuffer.begin(),
-                              other.m_vertexDataBuffer.end());
-    m_vertexDataBufferPos.insert(m_vertexDataBufferPos.end(), other.m_vertexDataBufferPos.begin(),
-                                 other.m_vertexDataBufferPos.end());
+    AppendCopy(m_vertexDataBuffer, other.m_vertexDataBuffer);
+    AppendCopy(m_vertexDataBufferPos, other.m_vertexDataBufferPos);
 
     if (keepAnimationMaps) {
         const bool listBones = !m_boneVertexLists.empty() || !other.m_boneVertexLists.empty();
@@ -357,10 +436,9 @@ bool GeometryBatch::ExtractParts(std::span<const PartRange> parts, std::span<uin
             if (part.indexStart[lod] > part.indexEnd[lod] || part.indexEnd[lod] > list.size()) {
                 return false;
             }
-            for (uint32_t i = part.indexStart[lod]; i < part.indexEnd[lod]; ++i) {
-                if (list[i] < part.vertexStart || list[i] >= part.vertexEnd) {
-                    return false;
-                }
+            if (!IndicesWithin(list.data() + part.indexStart[lod], part.indexEnd[lod] - part.indexStart[lod],
+                               part.vertexStart, part.vertexEnd)) {
+                return false;
             }
         }
         if (part.indexEnd[0] / 3 > m_faceColours.size() || part.indexEnd[0] / 3 > m_faceAlphas.size()) {

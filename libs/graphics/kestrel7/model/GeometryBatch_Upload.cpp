@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zun::graphics {
 
@@ -75,7 +80,36 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
     // wrap.
     float smallest = 0.0f;
     float largest = 0.0f;
-    for (const PositionRecord& position : m_vertexDataBufferPos) {
+    size_t first = 0;
+#if defined(__SSE2__)
+    // x, y and z of a record in three lanes at once, the fourth (bone,
+    // label and padding) cleared; with the lane results taken in the same
+    // order the scalar loop would, the answers are bit for bit the loop's.
+    // One record per step: the scalar version cost about 150 instructions
+    // a vertex of the merge bench, most of the merge.
+    static_assert(sizeof(PositionRecord) == 16 && offsetof(PositionRecord, x) == 0);
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    {
+        // minps and maxps answer their second operand when either is NaN
+        // or both are zeros, as std::min and std::max keep the first.
+        __m128 low = _mm_setzero_ps();
+        __m128 high = _mm_setzero_ps();
+        for (const PositionRecord& position : m_vertexDataBufferPos) {
+            const __m128 value = _mm_and_ps(_mm_loadu_ps(&position.x), xyz);
+            low = _mm_min_ps(value, low);
+            high = _mm_max_ps(value, high);
+        }
+        alignas(16) float lows[4];
+        alignas(16) float highs[4];
+        _mm_store_ps(lows, low);
+        _mm_store_ps(highs, high);
+        smallest = std::min({lows[0], lows[1], lows[2]});
+        largest = std::max({highs[0], highs[1], highs[2]});
+        first = vertexDataBufferSize;
+    }
+#endif
+    for (size_t i = first; i < vertexDataBufferSize; ++i) {
+        const PositionRecord& position = m_vertexDataBufferPos[i];
         smallest = std::min({smallest, position.x, position.y, position.z});
         largest = std::max({largest, position.x, position.y, position.z});
     }
@@ -86,15 +120,45 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
         m_dequantisationScale = 1.0f / factor;
     }
 
-    m_vertexDataBufferPosLP.resize(vertexDataBufferSize);
-    for (size_t i = 0; i < vertexDataBufferSize; ++i) {
+    // Appended whole records into reserved room: a resize first zeroed
+    // every field one store at a time before the loop wrote it again.
+    m_vertexDataBufferPosLP.clear();
+    m_vertexDataBufferPosLP.reserve(vertexDataBufferSize);
+    size_t packedFrom = 0;
+#if defined(__SSE2__)
+    {
+        // PackGeometryCoordinate on three lanes: a NaN lane becomes 0, the
+        // lanes are held to the 16-bit range and truncated (clamping before
+        // truncating gives the same integers), and the saturating pack
+        // turns them into int16 x, y, z with a zero fourth lane.
+        const __m128 scale = _mm_set1_ps(factor);
+        const __m128 top = _mm_set1_ps(32767.0f);
+        const __m128 bottom = _mm_set1_ps(-32768.0f);
+        for (const PositionRecord& position : m_vertexDataBufferPos) {
+            __m128 value = _mm_mul_ps(_mm_and_ps(_mm_loadu_ps(&position.x), xyz), scale);
+            value = _mm_and_ps(value, _mm_cmpeq_ps(value, value));
+            value = _mm_max_ps(_mm_min_ps(value, top), bottom);
+            const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(value), _mm_setzero_si128());
+            PackedPosition packed;
+            static_assert(sizeof(PackedPosition) == 8 && offsetof(PackedPosition, x) == 0 &&
+                          offsetof(PackedPosition, z) == 4);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(&packed), words);
+            packed.bone = position.bone;
+            packed.label = position.label;
+            m_vertexDataBufferPosLP.push_back(packed);
+        }
+        packedFrom = vertexDataBufferSize;
+    }
+#endif
+    for (size_t i = packedFrom; i < vertexDataBufferSize; ++i) {
         const PositionRecord& position = m_vertexDataBufferPos[i];
-        PackedPosition& packed = m_vertexDataBufferPosLP[i];
+        PackedPosition packed;
         packed.x = PackGeometryCoordinate(position.x * factor);
         packed.y = PackGeometryCoordinate(position.y * factor);
         packed.z = PackGeometryCoordinate(position.z * factor);
         packed.bone = position.bone;
         packed.label = position.label;
+        m_vertexDataBufferPosLP.push_back(packed);
     }
     ModelArray<PositionRecord>().swap(m_vertexDataBufferPos);
 
@@ -108,12 +172,23 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
     const size_t marked = std::min(vertexDataBufferSize, NAMEABLE);
     std::array<uint64_t, NAMEABLE / 64> used;
     std::fill_n(used.begin(), (marked + 63) / 64, uint64_t{0});
+    // Neighbouring indices mostly share a word: the bits gather in a
+    // register and are stored when the word changes, rather than each
+    // index waiting on the store of the one before.
+    size_t word = 0;
+    uint64_t bits = 0;
     for (const uint16_t index : indices) {
         if (index >= marked) {
             return;
         }
-        used[index / 64] |= uint64_t{1} << (index % 64);
+        if (size_t{index} / 64 != word) {
+            used[word] |= bits;
+            word = index / 64;
+            bits = 0;
+        }
+        bits |= uint64_t{1} << (index % 64);
     }
+    used[word] |= bits;
     const size_t mostUnused = vertexDataBufferSize / 16;
     for (size_t v = 0; v < vertexDataBufferSize; ++v) {
         if (v >= marked || (used[v / 64] >> (v % 64) & 1) == 0) {

@@ -12,8 +12,9 @@
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace zun::graphics {
 
@@ -86,6 +87,21 @@ bool HasVertexData(const GeometryBatch& batch)
     return !batch.IsHidden() && !batch.GetVertices().empty() && !batch.GetPositions().empty();
 }
 
+// A normal byte over 127, looked up: the same quotients as dividing, without
+// three divisions per vertex of the merge.
+constexpr std::array<float, 256> NORMAL_BYTE_UNITS = [] {
+    std::array<float, 256> units{};
+    for (int32_t value = -128; value < 128; ++value) {
+        units[size_t(value + 128)] = float(value) / 127.0f;
+    }
+    return units;
+}();
+
+float UnitOfNormalByte(int8_t value)
+{
+    return NORMAL_BYTE_UNITS[size_t(int32_t(value) + 128)];
+}
+
 // The summed normal of each distinct position of a merge, in one
 // open-addressed array sized once. Positions match as the model's position
 // tables match them: by exact coordinates (so -0 and 0 are one position and
@@ -106,10 +122,16 @@ public:
         m_entries.reserve(vertexCount);
     }
 
-    // The entry of the position, added when it is new.
-    uint32_t Insert(float x, float y, float z)
+    // The slot a position's search starts at; Insert takes it back, so that
+    // a caller can fetch the slot's line well before it searches.
+    size_t HomeSlot(float x, float y, float z) const { return Hash(x, y, z) >> m_shift; }
+    void Prefetch(size_t home) const { __builtin_prefetch(m_slots.data() + home); }
+
+    // The entry of the position whose search starts at `home`, added when
+    // it is new.
+    uint32_t Insert(float x, float y, float z, size_t home)
     {
-        for (size_t i = Hash(x, y, z) >> m_shift;; i = (i + 1) & m_mask) {
+        for (size_t i = home;; i = (i + 1) & m_mask) {
             const uint32_t entry = m_slots[i];
             if (entry == EMPTY) {
                 m_slots[i] = static_cast<uint32_t>(m_entries.size());
@@ -143,13 +165,11 @@ private:
 
     static uint64_t Bits(float value)
     {
-        // Equal coordinates hash alike: -0 as 0.
-        if (value == 0.0f) {
-            return 0;
-        }
-        uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits;
+        // Equal coordinates hash alike: -0 as 0. Worked on the integer
+        // bits: with a float test the compiler spilled the coordinate and
+        // widened it by a load that had to wait for the store.
+        const uint32_t bits = std::bit_cast<uint32_t>(value);
+        return (bits & 0x7FFFFFFFu) == 0 ? 0 : bits;
     }
     // Mixed so that the top bits, which pick the slot, depend on every bit
     // of the coordinates (round coordinates have many low zero bits).
@@ -371,18 +391,33 @@ void ModelCombineHelper::AverageNormals(Model& destination)
     NormalSums sums(vertexCount);
     vmk::vector<uint32_t> entryOfVertex;
     entryOfVertex.reserve(vertexCount);
+    // The table is far larger than the first cache level and a position's
+    // slot is random, so each search waited for memory: the slot of the
+    // vertex PREFETCH_AHEAD places on is asked for first (the merge bench
+    // spent 40% of its time in this loop before).
+    constexpr size_t PREFETCH_AHEAD = 8;
     for (const GeometryBatch* pBatch : batches) {
         const auto positions = pBatch->GetPositions();
         const auto vertices = pBatch->GetVertices();
         const size_t count = std::min(positions.size(), vertices.size());
+        for (size_t v = 0; v < std::min(count, PREFETCH_AHEAD); ++v) {
+            sums.Prefetch(sums.HomeSlot(positions[v].x, positions[v].y, positions[v].z));
+        }
         for (size_t v = 0; v < count; ++v) {
-            const uint32_t index = sums.Insert(positions[v].x, positions[v].y, positions[v].z);
+            if (v + PREFETCH_AHEAD < count) {
+                const GeometryBatch::PositionRecord& ahead = positions[v + PREFETCH_AHEAD];
+                sums.Prefetch(sums.HomeSlot(ahead.x, ahead.y, ahead.z));
+            }
+            const float x = positions[v].x;
+            const float y = positions[v].y;
+            const float z = positions[v].z;
+            const uint32_t index = sums.Insert(x, y, z, sums.HomeSlot(x, y, z));
             entryOfVertex.push_back(index);
             WeldedNormal& entry = sums.At(index);
             ++entry.count;
-            entry.x += float(vertices[v].normal[0]) / 127.0f;
-            entry.y += float(vertices[v].normal[1]) / 127.0f;
-            entry.z += float(vertices[v].normal[2]) / 127.0f;
+            entry.x += UnitOfNormalByte(vertices[v].normal[0]);
+            entry.y += UnitOfNormalByte(vertices[v].normal[1]);
+            entry.z += UnitOfNormalByte(vertices[v].normal[2]);
         }
     }
     sums.ForEach([](WeldedNormal& normal) {

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -482,6 +485,122 @@ TEST(GeometryBatchPartsTest, PartsAreRebuiltInTheChosenOrder)
     const GeometryBatch::PartRange crossingParts[] = {crossing};
     EXPECT_FALSE(batch.ExtractParts(crossingParts, newFirst));
     EXPECT_EQ(Indices(batch, 0), expected);
+}
+
+// Part ranges are checked a run at a time (its smallest and largest index):
+// long runs, indices above 32767, and the first and last index of a run
+// each decide alone.
+TEST(GeometryBatchTest, ExtractPartsRefusesIndicesOutsideTheirPartInLongRuns)
+{
+    // 20,000 faces over vertices 13,000 .. 33,001 (face f names f, f + 1
+    // and f + 2 past 13,000): the largest index, above 32,767, ends the list.
+    constexpr uint32_t FACES = 20000;
+    constexpr uint32_t FIRST = 13000;
+    GeometryBodyDesc desc;
+    desc.vertices.resize(FIRST + FACES + 2);
+    desc.lods.emplace_back();
+    for (uint32_t f = 0; f < FACES; ++f) {
+        for (uint32_t corner = 0; corner < 3; ++corner) {
+            desc.lods[0].push_back(static_cast<uint16_t>(FIRST + f + corner));
+        }
+    }
+    struct Case {
+        const char* name;
+        uint32_t indexStart;
+        uint32_t indexEnd;
+        uint32_t vertexStart;
+        uint32_t vertexEnd;
+        bool extracted;
+    };
+    const Case cases[] = {
+        {"the whole strip", 0, FACES * 3, FIRST, FIRST + FACES + 2, true},
+        {"the last vertex left out", 0, FACES * 3, FIRST, FIRST + FACES + 1, false},
+        {"the first vertex left out", 0, FACES * 3, FIRST + 1, FIRST + FACES + 2, false},
+        {"a run of 13 that reaches its end", FACES * 3 - 15, FACES * 3 - 2, 32995, 33000, false},
+        {"a run of 13 that starts before it", FACES * 3 - 15, FACES * 3 - 2, 32996, 33001, false},
+        {"a run of 13 within its vertices", FACES * 3 - 15, FACES * 3 - 2, 32995, 33001, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeometryBatch batch;
+        ASSERT_EQ(DecodeBody(batch, desc), Status::OK);
+        GeometryBatch::PartRange part;
+        part.indexStart.fill(c.indexStart);
+        part.indexEnd.fill(c.indexEnd);
+        part.vertexStart = c.vertexStart;
+        part.vertexEnd = c.vertexEnd;
+        const GeometryBatch::PartRange parts[] = {part};
+        uint32_t newFirst[1] = {99};
+        EXPECT_EQ(batch.ExtractParts(parts, newFirst), c.extracted);
+    }
+}
+
+// Packing to 8-byte positions: each coordinate times the batch's factor,
+// truncated toward zero and held to 16 bits, NaN as 0; the bone and label
+// bytes carried over. The factor shrinks the batch when a coordinate lies
+// past the 16-bit range.
+TEST(GeometryBatchTest, PackedPositionsTruncateAndHoldToTheRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    using Coordinates = std::array<float, 3>;
+    struct Case {
+        const char* name;
+        std::vector<Coordinates> positions;
+    };
+    const Case cases[] = {
+        {"within the range",
+         {{nan, -0.0f, 0.75f}, {-0.75f, 32766.9f, -32768.0f}, {1234.5f, -1234.5f, 100.0f}, {-32767.5f, 7.0f, -7.99f}}},
+        {"just past the bottom", {{-32768.9f, 7.0f, 3.0f}, {1.0f, 2.0f, 3.0f}}},
+        {"scaled down", {{40000.0f, -50000.0f, 3.0f}, {-1.5f, 12345.6f, nan}, {49999.0f, -0.5f, 65000.0f}}},
+        {"an infinite coordinate", {{inf, 5.0f, -5.0f}, {1.0f, 2.0f, 3.0f}}},
+        {"a NaN after the largest coordinate", {{40000.0f, 1.0f, -2.0f}, {nan, 3.0f, nan}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeometryBatch batch;
+        ASSERT_EQ(DecodeBody(batch, StripGeometryBody(uint32_t(c.positions.size()))), Status::OK);
+        const auto positions = batch.GetPositions();
+        ASSERT_GE(positions.size(), c.positions.size());
+        float smallest = 0.0f;
+        float largest = 0.0f;
+        for (size_t v = 0; v < positions.size(); ++v) {
+            const Coordinates& from = c.positions[std::min(v, c.positions.size() - 1)];
+            positions[v].x = from[0];
+            positions[v].y = from[1];
+            positions[v].z = from[2];
+            positions[v].bone = static_cast<uint8_t>(v * 3 + 1);
+            positions[v].label = static_cast<uint8_t>(250 - v);
+            for (const float coordinate : from) {
+                if (coordinate == coordinate) {
+                    smallest = std::min(smallest, coordinate);
+                    largest = std::max(largest, coordinate);
+                }
+            }
+        }
+        // -32768 itself still fits.
+        const float factor =
+            smallest < -32768.0f || largest > 32767.0f ? 32767.0f / std::max(-smallest, largest) : 1.0f;
+        batch.CreateSecondaryVertexBuffers();
+        const auto packed = batch.GetPackedPositions();
+        ASSERT_EQ(packed.size(), positions.size());
+        const auto expected = [factor](float coordinate) {
+            const float value = coordinate * factor;
+            if (value != value) {
+                return int16_t{0};
+            }
+            return static_cast<int16_t>(std::clamp(std::trunc(value), -32768.0f, 32767.0f));
+        };
+        for (size_t v = 0; v < packed.size(); ++v) {
+            const Coordinates& from = c.positions[std::min(v, c.positions.size() - 1)];
+            EXPECT_EQ(packed[v].x, expected(from[0])) << v;
+            EXPECT_EQ(packed[v].y, expected(from[1])) << v;
+            EXPECT_EQ(packed[v].z, expected(from[2])) << v;
+            EXPECT_EQ(packed[v].bone, v * 3 + 1) << v;
+            EXPECT_EQ(packed[v].label, 250 - v) << v;
+        }
+        EXPECT_EQ(batch.GetDequantisationScale(), factor == 1.0f ? 1.0f : 1.0f / factor);
+    }
 }
 
 TEST(GeometryBatchEditTest, MirrorTwiceRestoresTheBatch)

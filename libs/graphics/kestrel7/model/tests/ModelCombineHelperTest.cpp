@@ -22,6 +22,8 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace zun::graphics {
@@ -512,6 +514,189 @@ TEST_F(ModelCombineTest, NormalsOfCoincidentVerticesAreAveraged)
             EXPECT_EQ(NormalOf(rightBatch, 0), c.expectedRightEdge);
             EXPECT_EQ(NormalOf(rightBatch, 3), x);
         }
+    }
+}
+
+
+// FNV-1a over what a merge leaves in the destination: each instance's
+// parts and texture count, and its batch's packed positions, vertex
+// records, index lists, face arrays, id maps, scale and unused positions.
+// Equal digests mean byte-equal merges.
+class MergeDigest {
+public:
+    void Add(const void* pData, size_t size)
+    {
+        const auto* p = static_cast<const uint8_t*>(pData);
+        for (size_t i = 0; i < size; ++i) {
+            m_hash = (m_hash ^ p[i]) * 0x100000001B3ull;
+        }
+    }
+    void Add(int64_t value) { Add(&value, sizeof value); }
+    template <class T>
+    void AddArray(std::span<const T> values)
+    {
+        Add(int64_t(values.size()));
+        Add(values.data(), values.size_bytes());
+    }
+    uint64_t Get() const { return m_hash; }
+
+private:
+    uint64_t m_hash = 0xCBF29CE484222325ull;
+};
+
+uint64_t DigestOf(const Model& destination)
+{
+    MergeDigest digest;
+    for (const auto& handle : destination.GetGeometryInstances()) {
+        const GeometryBatchInstance& instance = *handle;
+        for (const BatchPartRecord& part : instance.GetParts()) {
+            digest.Add(int64_t(part.m_modelID));
+            digest.Add(int64_t(part.m_partTag));
+            digest.Add(int64_t(part.m_materialID));
+            digest.Add(int64_t(part.m_lightness));
+            for (const auto& range : part.m_lodRanges) {
+                digest.Add(int64_t(range.m_start));
+                digest.Add(int64_t(range.m_end));
+            }
+            digest.Add(int64_t(part.m_firstVertex));
+            digest.Add(int64_t(part.m_vertexEnd));
+        }
+        digest.Add(int64_t(instance.GetTextureList().size()));
+        const GeometryBatch& batch = instance.GetBatch();
+        digest.Add(int64_t(batch.GetNumLods()));
+        for (int32_t lod = 0; lod < GeometryBatch::MAX_LOD_LEVELS; ++lod) {
+            digest.AddArray(batch.GetIndices(lod));
+        }
+        digest.AddArray(batch.GetVertices());
+        for (const GeometryBatch::PackedPosition& position : batch.GetPackedPositions()) {
+            const int64_t fields[] = {position.x, position.y, position.z, position.bone, position.label};
+            digest.Add(fields, sizeof fields);
+        }
+        digest.Add(int64_t(batch.GetPositions().size()));
+        digest.AddArray(batch.GetFaceColours());
+        digest.AddArray(batch.GetFaceAlphas());
+        digest.AddArray(batch.GetBoneIDMap());
+        digest.AddArray(batch.GetLabelIDMap());
+        const float scale = batch.GetDequantisationScale();
+        digest.Add(&scale, sizeof scale);
+        const vmk::vector<uint32_t>* pUnused = batch.GetUnusedPackedPositions();
+        digest.Add(pUnused == nullptr ? -1 : int64_t(pUnused->size()));
+        if (pUnused != nullptr) {
+            digest.AddArray(std::span<const uint32_t>(*pUnused));
+        }
+    }
+    return digest.Get();
+}
+
+TEST_F(ModelCombineTest, MergedBytesMatchTheirRecordedDigests)
+{
+    // Each case merges `count` placed copies of one body (alternating
+    // materials 0 and 2, two instances, where asked), with the recorded digest of the
+    // result. The bodies cover what the merge's loops handle apart: LOD
+    // lists, face colours and alphas, bones and labels with and without
+    // keeping them, coincident and spread positions, flat and smooth
+    // normals, coordinates past the 16-bit range, unnamed vertices (few
+    // and many), part tags that reorder the parts, and distinct source ids.
+    enum Body : uint8_t { STRIP, STRIP_WITH_LODS, COLOURED, ANIMATED, UNNAMED_FEW, UNNAMED_MANY, FLAT };
+    struct Case {
+        const char* name;
+        Body body;
+        uint32_t faces;
+        int32_t count;
+        bool alternate;
+        bool smooth;
+        bool keepAnimation;
+        bool distinctIds;
+        bool reorderTags;
+        float spacing;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {"strips sharing end points", STRIP, 60, 300, true, true, false, false, false, 600.0f, 0xbacae8b25d990eedull},
+        {"strips with LODs", STRIP_WITH_LODS, 40, 20, false, true, false, true, false, 400.0f, 0x980e2b7b867ed79full},
+        {"coloured strips, ids kept apart", COLOURED, 12, 30, true, false, false, true, false, 50.0f,
+         0x7ce6a55dba446009ull},
+        {"animated, maps kept", ANIMATED, 20, 6, false, true, true, true, false, 200.0f, 0xdb09373e8e145d03ull},
+        {"animated, maps dropped", ANIMATED, 20, 6, false, true, false, false, false, 200.0f, 0xcdac2b9a6eb7d221ull},
+        {"few unnamed vertices", UNNAMED_FEW, 40, 10, false, true, false, false, false, 400.0f, 0x1c71918a8a941388ull},
+        {"many unnamed vertices", UNNAMED_MANY, 4, 10, false, true, false, false, false, 60.0f, 0x33196212b7d252full},
+        {"flat faces among smooth ones", FLAT, 30, 12, true, true, false, false, false, 0.0f, 0x1d7d2f3942ab4b27ull},
+        {"past the 16-bit range", STRIP, 30, 40, false, true, false, false, false, 2000.0f, 0xd7f84cf84f7296aull},
+        {"tags reorder the parts", STRIP, 10, 16, false, true, false, true, true, 100.0f, 0x278c274852b07973ull},
+        {"one position many times", STRIP, 8, 200, false, true, false, false, false, 0.0f, 0x19343f5661e71383ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeometryBodyDesc body = StripGeometryBody(c.faces);
+        switch (c.body) {
+            case STRIP:
+                break;
+            case STRIP_WITH_LODS:
+                AddStripLod(body, c.faces / 2);
+                AddStripLod(body, c.faces / 4);
+                break;
+            case COLOURED:
+                for (uint32_t f = 0; f < c.faces; ++f) {
+                    body.faceColours.push_back(static_cast<uint16_t>(f * 977));
+                    body.faceAlphas.push_back(static_cast<uint8_t>(f * 31));
+                }
+                break;
+            case ANIMATED:
+                body = AnimatedBody(c.faces, 3, 5, 4);
+                break;
+            case UNNAMED_FEW:
+            case UNNAMED_MANY: {
+                // Vertices past the strip that no index names.
+                const size_t extra = c.body == UNNAMED_FEW ? 1 : 6;
+                for (size_t e = 0; e < extra; ++e) {
+                    GeometryVertexDesc vertex;
+                    vertex.position = {static_cast<int16_t>(-7 - int16_t(e)), 3, 5};
+                    body.vertices.push_back(vertex);
+                }
+                break;
+            }
+            case FLAT:
+                // Every third vertex's normal differs, so some triangles
+                // carry one normal and others do not.
+                for (size_t v = 0; v < body.vertices.size(); ++v) {
+                    body.vertices[v].normal = {static_cast<int8_t>(v % 3 == 0 ? 90 : 0), 90,
+                                               static_cast<int8_t>(v % 5 == 0 ? -40 : 0)};
+                }
+                break;
+        }
+        if (c.body != FLAT) {
+            for (size_t v = 0; v < body.vertices.size(); ++v) {
+                body.vertices[v].normal = {static_cast<int8_t>(v % 2 ? 90 : 0), 90, static_cast<int8_t>(v % 7)};
+            }
+        }
+        std::vector<std::unique_ptr<Model>> sources;
+        for (int32_t m = 0; m < c.count; ++m) {
+            Model& source = *sources.emplace_back(std::make_unique<Model>());
+            ModelPacketDesc desc;
+            const uint8_t tag = c.reorderTags ? static_cast<uint8_t>((c.count - m) % 4) : 0;
+            const uint16_t material = c.alternate ? static_cast<uint16_t>(m % 2 * 2) : 0;
+            desc.geometry.push_back(GeometrySection(body, tag, static_cast<uint16_t>(material + 1)));
+            const Bytes bytes = WriteModelPacket(desc);
+            CheckedPacket packet(bytes.data(), bytes.size());
+            ASSERT_EQ(source.Decode(packet), ModelDecodeStatus::OK);
+            source.ApplyMaterials(m_owner.m_table);
+            source.SetSmoothNormals(c.smooth);
+            if (c.distinctIds) {
+                source.SetModelID(uint32_t(100 + m), false);
+            }
+            source.StartTransform();
+            source.Translate({float(m % 20) * c.spacing, float(m % 3) * 0.5f, float(m / 20) * c.spacing * 0.5f});
+            source.EndTransform(true);
+            source.CalculateBounds();
+        }
+        Model destination;
+        m_helper.Begin(destination, c.keepAnimation);
+        for (const auto& source : sources) {
+            m_helper.AddModel(source.get(), m_manager, 0);
+        }
+        m_helper.Finish();
+        const uint64_t digest = DigestOf(destination);
+        EXPECT_EQ(digest, c.digest) << std::hex << "0x" << digest;
     }
 }
 
