@@ -164,9 +164,8 @@ ZUN_WIDE inline __m128i Sr3dScaleWide(__m128i texelChannel, __m128i colourChanne
 // step one pixel at a time in the plain order (their sums round the same),
 // and each lane repeats the plain loop's arithmetic with the same roundings
 // (no fused multiply-add: the target adds AVX2 only). The division,
-// flooring, texel fetch and shading then run on four lanes at once; the
-// last 0-3 pixels take the plain loop.
-ZUN_WIDE void Sr3dTexturedSpanWide(const Sr3dTexturedSpan& span, double* current, uint32_t* pRow, int64_t lo,
+// flooring, texel fetch and shading then run on four lanes at once.
+ZUN_WIDE void Sr3dTexturedSpanWide(const Sr3dTexturedSpan& span, const double* current, uint32_t* pRow, int64_t lo,
                                    int64_t hi)
 {
     const __m128i textureMask = _mm_set1_epi32(span.m_textureMask);
@@ -174,31 +173,45 @@ ZUN_WIDE void Sr3dTexturedSpanWide(const Sr3dTexturedSpan& span, double* current
     const __m128i byteMask = _mm_set1_epi32(0xFF);
     const __m128i opaque = _mm_set1_epi32(int32_t(SR3D_OPAQUE));
     const __m128i holes = span.m_textureOpaque ? _mm_set1_epi32(-1) : _mm_setzero_si128();
-    const double* pSteps = span.m_pSteps;
-    alignas(32) double lanes[6][4];
-    int64_t column = lo;
-    for (; column + 3 <= hi; column += 4) {
-        for (int lane = 0; lane < 4; ++lane) {
-            for (int a = 0; a < 6; ++a) {
-                lanes[a][lane] = current[a];
-                current[a] += pSteps[a];
-            }
+    const __m128i laneNumbers = _mm_setr_epi32(0, 1, 2, 3);
+    // Each attribute's four lanes, built in registers by stepping lanes
+    // 1-3, then 2-3, then 3 (a blend keeps the others bit for bit), so lane
+    // j holds the plain loop's value after j sequential steps.
+    __m256d steps[6];
+    __m256d first[6];
+    for (int a = 0; a < 6; ++a) {
+        steps[a] = _mm256_set1_pd(span.m_pSteps[a]);
+        first[a] = _mm256_set1_pd(current[a]);
+    }
+    __m256d lanes[6];
+    for (int64_t column = lo; column <= hi; column += 4) {
+        // The last block of a span may be short: its spare lanes run on
+        // and are not written.
+        const int count = int(std::min<int64_t>(4, hi - column + 1));
+        for (int a = 0; a < 6; ++a) {
+            __m256d value = first[a];
+            value = _mm256_blend_pd(value, _mm256_add_pd(value, steps[a]), 0xE);
+            value = _mm256_blend_pd(value, _mm256_add_pd(value, steps[a]), 0xC);
+            value = _mm256_blend_pd(value, _mm256_add_pd(value, steps[a]), 0x8);
+            lanes[a] = value;
+            first[a] = _mm256_add_pd(_mm256_permute4x64_pd(value, 0xFF), steps[a]);
         }
-        const __m256d depth = _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_load_pd(lanes[5]));
-        const __m128i u = _mm_and_si128(Sr3dTexelWide(_mm256_mul_pd(_mm256_load_pd(lanes[3]), depth)), textureMask);
-        const __m128i v = _mm_and_si128(Sr3dTexelWide(_mm256_mul_pd(_mm256_load_pd(lanes[4]), depth)), textureMask);
+        const __m256d depth = _mm256_div_pd(_mm256_set1_pd(1.0), lanes[5]);
+        const __m128i u = _mm_and_si128(Sr3dTexelWide(_mm256_mul_pd(lanes[3], depth)), textureMask);
+        const __m128i v = _mm_and_si128(Sr3dTexelWide(_mm256_mul_pd(lanes[4], depth)), textureMask);
         const __m128i index = _mm_add_epi32(_mm_sll_epi32(v, textureShift), u);
         const __m128i texel = _mm_i32gather_epi32(reinterpret_cast<const int*>(span.m_pTexels), index, 4);
         const __m128i red =
-            Sr3dScaleWide(_mm_and_si128(_mm_srli_epi32(texel, 16), byteMask), Sr3dChannelWide(_mm256_load_pd(lanes[0])));
+            Sr3dScaleWide(_mm_and_si128(_mm_srli_epi32(texel, 16), byteMask), Sr3dChannelWide(lanes[0]));
         const __m128i green =
-            Sr3dScaleWide(_mm_and_si128(_mm_srli_epi32(texel, 8), byteMask), Sr3dChannelWide(_mm256_load_pd(lanes[1])));
-        const __m128i blue = Sr3dScaleWide(_mm_and_si128(texel, byteMask), Sr3dChannelWide(_mm256_load_pd(lanes[2])));
+            Sr3dScaleWide(_mm_and_si128(_mm_srli_epi32(texel, 8), byteMask), Sr3dChannelWide(lanes[1]));
+        const __m128i blue = Sr3dScaleWide(_mm_and_si128(texel, byteMask), Sr3dChannelWide(lanes[2]));
         const __m128i colour =
             _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)), blue);
         // Lanes to write: every one, or those whose texel is not a hole.
-        const __m128i draw = _mm_or_si128(holes, _mm_xor_si128(_mm_cmpeq_epi32(texel, _mm_setzero_si128()),
-                                                               _mm_set1_epi32(-1)));
+        const __m128i draw = _mm_and_si128(
+            _mm_cmpgt_epi32(_mm_set1_epi32(count), laneNumbers),
+            _mm_or_si128(holes, _mm_xor_si128(_mm_cmpeq_epi32(texel, _mm_setzero_si128()), _mm_set1_epi32(-1))));
         uint32_t* pOut = pRow + column;
         if (span.m_opacity >= 255) {
             const __m128i pixels = _mm_or_si128(colour, opaque);
@@ -212,14 +225,13 @@ ZUN_WIDE void Sr3dTexturedSpanWide(const Sr3dTexturedSpan& span, double* current
             alignas(16) uint32_t drawn[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(colours), colour);
             _mm_store_si128(reinterpret_cast<__m128i*>(drawn), draw);
-            for (int lane = 0; lane < 4; ++lane) {
+            for (int lane = 0; lane < count; ++lane) {
                 if (drawn[lane] != 0) {
                     pOut[lane] = BlendCompose(pOut[lane], colours[lane], span.m_opacity);
                 }
             }
         }
     }
-    Sr3dTexturedSpanPlain(span, current, pRow, column, hi);
 }
 
 #undef ZUN_WIDE
@@ -229,9 +241,12 @@ bool HasWideSpans()
     return false;
 }
 
-void Sr3dTexturedSpanWide(const Sr3dTexturedSpan& span, double* current, uint32_t* pRow, int64_t lo, int64_t hi)
+void Sr3dTexturedSpanWide(const Sr3dTexturedSpan& span, const double* current, uint32_t* pRow, int64_t lo,
+                          int64_t hi)
 {
-    Sr3dTexturedSpanPlain(span, current, pRow, lo, hi);
+    double moving[6];
+    std::copy(current, current + 6, moving);
+    Sr3dTexturedSpanPlain(span, moving, pRow, lo, hi);
 }
 #endif
 
