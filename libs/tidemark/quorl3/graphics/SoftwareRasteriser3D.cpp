@@ -160,6 +160,18 @@ ZUN_WIDE inline __m128i Sr3dScaleWide(__m128i texelChannel, __m128i colourChanne
     return _mm_srli_epi32(v, 8);
 }
 
+// Lanes value, value + step, ... (each step added to the one before, as
+// the plain loop does) from a broadcast value; `value` moves on to the
+// next block's broadcast.
+ZUN_WIDE inline __m256d Sr3dSpreadLanes(__m256d& value, __m256d step)
+{
+    __m256d lanes = _mm256_blend_pd(value, _mm256_add_pd(value, step), 0xE);
+    lanes = _mm256_blend_pd(lanes, _mm256_add_pd(lanes, step), 0xC);
+    lanes = _mm256_blend_pd(lanes, _mm256_add_pd(lanes, step), 0x8);
+    value = _mm256_add_pd(_mm256_permute4x64_pd(lanes, 0xFF), step);
+    return lanes;
+}
+
 // The same span four pixels at a time, bit for bit: the attributes still
 // step one pixel at a time in the plain order (their sums round the same),
 // and each lane repeats the plain loop's arithmetic with the same roundings
@@ -177,37 +189,37 @@ ZUN_WIDE void Sr3dTexturedSpanWide(const Sr3dTexturedSpan& span, const double* c
     // Each attribute's four lanes, built in registers by stepping lanes
     // 1-3, then 2-3, then 3 (a blend keeps the others bit for bit), so lane
     // j holds the plain loop's value after j sequential steps.
-    __m256d steps[6];
-    __m256d first[6];
-    for (int a = 0; a < 6; ++a) {
-        steps[a] = _mm256_set1_pd(span.m_pSteps[a]);
-        first[a] = _mm256_set1_pd(current[a]);
-    }
-    __m256d lanes[6];
+    const __m256d steps[6] = {_mm256_set1_pd(span.m_pSteps[0]), _mm256_set1_pd(span.m_pSteps[1]),
+                              _mm256_set1_pd(span.m_pSteps[2]), _mm256_set1_pd(span.m_pSteps[3]),
+                              _mm256_set1_pd(span.m_pSteps[4]), _mm256_set1_pd(span.m_pSteps[5])};
+    __m256d red = _mm256_set1_pd(current[0]);
+    __m256d green = _mm256_set1_pd(current[1]);
+    __m256d blue = _mm256_set1_pd(current[2]);
+    __m256d uOverW = _mm256_set1_pd(current[3]);
+    __m256d vOverW = _mm256_set1_pd(current[4]);
+    __m256d oneOverW = _mm256_set1_pd(current[5]);
     for (int64_t column = lo; column <= hi; column += 4) {
         // The last block of a span may be short: its spare lanes run on
         // and are not written.
         const int count = int(std::min<int64_t>(4, hi - column + 1));
-        for (int a = 0; a < 6; ++a) {
-            __m256d value = first[a];
-            value = _mm256_blend_pd(value, _mm256_add_pd(value, steps[a]), 0xE);
-            value = _mm256_blend_pd(value, _mm256_add_pd(value, steps[a]), 0xC);
-            value = _mm256_blend_pd(value, _mm256_add_pd(value, steps[a]), 0x8);
-            lanes[a] = value;
-            first[a] = _mm256_add_pd(_mm256_permute4x64_pd(value, 0xFF), steps[a]);
-        }
-        const __m256d depth = _mm256_div_pd(_mm256_set1_pd(1.0), lanes[5]);
-        const __m128i u = _mm_and_si128(Sr3dTexelWide(_mm256_mul_pd(lanes[3], depth)), textureMask);
-        const __m128i v = _mm_and_si128(Sr3dTexelWide(_mm256_mul_pd(lanes[4], depth)), textureMask);
+        const __m256d redLanes = Sr3dSpreadLanes(red, steps[0]);
+        const __m256d greenLanes = Sr3dSpreadLanes(green, steps[1]);
+        const __m256d blueLanes = Sr3dSpreadLanes(blue, steps[2]);
+        const __m256d uLanes = Sr3dSpreadLanes(uOverW, steps[3]);
+        const __m256d vLanes = Sr3dSpreadLanes(vOverW, steps[4]);
+        const __m256d wLanes = Sr3dSpreadLanes(oneOverW, steps[5]);
+        const __m256d depth = _mm256_div_pd(_mm256_set1_pd(1.0), wLanes);
+        const __m128i u = _mm_and_si128(Sr3dTexelWide(_mm256_mul_pd(uLanes, depth)), textureMask);
+        const __m128i v = _mm_and_si128(Sr3dTexelWide(_mm256_mul_pd(vLanes, depth)), textureMask);
         const __m128i index = _mm_add_epi32(_mm_sll_epi32(v, textureShift), u);
         const __m128i texel = _mm_i32gather_epi32(reinterpret_cast<const int*>(span.m_pTexels), index, 4);
-        const __m128i red =
-            Sr3dScaleWide(_mm_and_si128(_mm_srli_epi32(texel, 16), byteMask), Sr3dChannelWide(lanes[0]));
-        const __m128i green =
-            Sr3dScaleWide(_mm_and_si128(_mm_srli_epi32(texel, 8), byteMask), Sr3dChannelWide(lanes[1]));
-        const __m128i blue = Sr3dScaleWide(_mm_and_si128(texel, byteMask), Sr3dChannelWide(lanes[2]));
+        const __m128i redOut =
+            Sr3dScaleWide(_mm_and_si128(_mm_srli_epi32(texel, 16), byteMask), Sr3dChannelWide(redLanes));
+        const __m128i greenOut =
+            Sr3dScaleWide(_mm_and_si128(_mm_srli_epi32(texel, 8), byteMask), Sr3dChannelWide(greenLanes));
+        const __m128i blueOut = Sr3dScaleWide(_mm_and_si128(texel, byteMask), Sr3dChannelWide(blueLanes));
         const __m128i colour =
-            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)), blue);
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(redOut, 16), _mm_slli_epi32(greenOut, 8)), blueOut);
         // Lanes to write: every one, or those whose texel is not a hole.
         const __m128i draw = _mm_and_si128(
             _mm_cmpgt_epi32(_mm_set1_epi32(count), laneNumbers),
