@@ -7,6 +7,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace zun::tidemark {
 
 namespace {
@@ -85,7 +89,185 @@ inline int32_t Sr3dTexel(double value)
     return int32_t(floored);
 }
 
+// What a textured span needs besides its pixels.
+struct Sr3dTexturedSpan {
+    const uint32_t* m_pTexels;
+    const double* m_pSteps;
+    int32_t m_textureMask;
+    int32_t m_textureShift;
+    bool m_textureOpaque;
+    uint32_t m_opacity;
+};
+
+// Columns [lo, hi] of a textured span, one pixel at a time; `current` holds
+// the attributes at column lo and moves on by one step per pixel.
+void Sr3dTexturedSpanPlain(const Sr3dTexturedSpan& span, double* current, uint32_t* pRow, int64_t lo, int64_t hi)
+{
+    for (int64_t column = lo; column <= hi; ++column) {
+        const double depth = 1.0 / current[5];
+        const int32_t u = Sr3dTexel(current[3] * depth) & span.m_textureMask;
+        const int32_t v = Sr3dTexel(current[4] * depth) & span.m_textureMask;
+        const uint32_t texel = span.m_pTexels[(v << span.m_textureShift) + u];
+        if (texel != 0 || span.m_textureOpaque) {
+            const uint32_t red = BlendDiv255(((texel >> 16) & 0xFF) * Sr3dChannel(current[0]));
+            const uint32_t green = BlendDiv255(((texel >> 8) & 0xFF) * Sr3dChannel(current[1]));
+            const uint32_t blue = BlendDiv255((texel & 0xFF) * Sr3dChannel(current[2]));
+            const uint32_t colour = (red << 16) | (green << 8) | blue;
+            pRow[column] = span.m_opacity >= 255 ? (colour | SR3D_OPAQUE)
+                                                 : BlendCompose(pRow[column], colour, span.m_opacity);
+        }
+        for (int a = 0; a < 6; ++a) {
+            current[a] += span.m_pSteps[a];
+        }
+    }
+}
+
+bool g_wideSpansAllowed = true;
+
+#if defined(__x86_64__)
+#define ZUN_WIDE __attribute__((target("avx2")))
+
+bool HasWideSpans()
+{
+    static const bool s_has = __builtin_cpu_supports("avx2") != 0;
+    return s_has;
+}
+
+// Sr3dChannel on four lanes: 0 unless above 0 (NaN too), else value + 0.5
+// truncated, at most 255; the sums are the scalar ones, so lanes agree.
+ZUN_WIDE inline __m128i Sr3dChannelWide(__m256d value)
+{
+    const __m256d positive = _mm256_cmp_pd(value, _mm256_setzero_pd(), _CMP_GT_OQ);
+    const __m256d rounded = _mm256_min_pd(_mm256_add_pd(value, _mm256_set1_pd(0.5)), _mm256_set1_pd(255.0));
+    return _mm256_cvttpd_epi32(_mm256_and_pd(rounded, positive));
+}
+
+// Sr3dTexel on four lanes: floored, 0 outside +-2^30 (and for NaN).
+ZUN_WIDE inline __m128i Sr3dTexelWide(__m256d value)
+{
+    const __m256d floored = _mm256_round_pd(value, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m256d inRange =
+        _mm256_and_pd(_mm256_cmp_pd(floored, _mm256_set1_pd(-1073741824.0), _CMP_GT_OQ),
+                      _mm256_cmp_pd(floored, _mm256_set1_pd(1073741824.0), _CMP_LT_OQ));
+    return _mm256_cvttpd_epi32(_mm256_and_pd(floored, inRange));
+}
+
+// BlendDiv255 of texel channel x colour channel, four lanes.
+ZUN_WIDE inline __m128i Sr3dScaleWide(__m128i texelChannel, __m128i colourChannel)
+{
+    __m128i v = _mm_add_epi32(_mm_mullo_epi32(texelChannel, colourChannel), _mm_set1_epi32(128));
+    v = _mm_add_epi32(v, _mm_srli_epi32(v, 8));
+    return _mm_srli_epi32(v, 8);
+}
+
+// Lanes value, value + step, ... (each step added to the one before, as
+// the plain loop does) from a broadcast value; `value` moves on to the
+// next block's broadcast.
+ZUN_WIDE inline __m256d Sr3dSpreadLanes(__m256d& value, __m256d step)
+{
+    __m256d lanes = _mm256_blend_pd(value, _mm256_add_pd(value, step), 0xE);
+    lanes = _mm256_blend_pd(lanes, _mm256_add_pd(lanes, step), 0xC);
+    lanes = _mm256_blend_pd(lanes, _mm256_add_pd(lanes, step), 0x8);
+    value = _mm256_add_pd(_mm256_permute4x64_pd(lanes, 0xFF), step);
+    return lanes;
+}
+
+// The same span four pixels at a time, bit for bit: the attributes still
+// step one pixel at a time in the plain order (their sums round the same),
+// and each lane repeats the plain loop's arithmetic with the same roundings
+// (no fused multiply-add: the target adds AVX2 only). The division,
+// flooring, texel fetch and shading then run on four lanes at once.
+ZUN_WIDE void Sr3dTexturedSpanWide(const Sr3dTexturedSpan& span, const double* current, uint32_t* pRow, int64_t lo,
+                                   int64_t hi)
+{
+    const __m128i textureMask = _mm_set1_epi32(span.m_textureMask);
+    const __m128i textureShift = _mm_cvtsi32_si128(span.m_textureShift);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128i opaque = _mm_set1_epi32(int32_t(SR3D_OPAQUE));
+    const __m128i holes = span.m_textureOpaque ? _mm_set1_epi32(-1) : _mm_setzero_si128();
+    const __m128i laneNumbers = _mm_setr_epi32(0, 1, 2, 3);
+    // Each attribute's four lanes, built in registers by stepping lanes
+    // 1-3, then 2-3, then 3 (a blend keeps the others bit for bit), so lane
+    // j holds the plain loop's value after j sequential steps.
+    const __m256d steps[6] = {_mm256_set1_pd(span.m_pSteps[0]), _mm256_set1_pd(span.m_pSteps[1]),
+                              _mm256_set1_pd(span.m_pSteps[2]), _mm256_set1_pd(span.m_pSteps[3]),
+                              _mm256_set1_pd(span.m_pSteps[4]), _mm256_set1_pd(span.m_pSteps[5])};
+    __m256d red = _mm256_set1_pd(current[0]);
+    __m256d green = _mm256_set1_pd(current[1]);
+    __m256d blue = _mm256_set1_pd(current[2]);
+    __m256d uOverW = _mm256_set1_pd(current[3]);
+    __m256d vOverW = _mm256_set1_pd(current[4]);
+    __m256d oneOverW = _mm256_set1_pd(current[5]);
+    for (int64_t column = lo; column <= hi; column += 4) {
+        // The last block of a span may be short: its spare lanes run on
+        // and are not written.
+        const int count = int(std::min<int64_t>(4, hi - column + 1));
+        const __m256d redLanes = Sr3dSpreadLanes(red, steps[0]);
+        const __m256d greenLanes = Sr3dSpreadLanes(green, steps[1]);
+        const __m256d blueLanes = Sr3dSpreadLanes(blue, steps[2]);
+        const __m256d uLanes = Sr3dSpreadLanes(uOverW, steps[3]);
+        const __m256d vLanes = Sr3dSpreadLanes(vOverW, steps[4]);
+        const __m256d wLanes = Sr3dSpreadLanes(oneOverW, steps[5]);
+        const __m256d depth = _mm256_div_pd(_mm256_set1_pd(1.0), wLanes);
+        const __m128i u = _mm_and_si128(Sr3dTexelWide(_mm256_mul_pd(uLanes, depth)), textureMask);
+        const __m128i v = _mm_and_si128(Sr3dTexelWide(_mm256_mul_pd(vLanes, depth)), textureMask);
+        const __m128i index = _mm_add_epi32(_mm_sll_epi32(v, textureShift), u);
+        const __m128i texel = _mm_i32gather_epi32(reinterpret_cast<const int*>(span.m_pTexels), index, 4);
+        const __m128i redOut =
+            Sr3dScaleWide(_mm_and_si128(_mm_srli_epi32(texel, 16), byteMask), Sr3dChannelWide(redLanes));
+        const __m128i greenOut =
+            Sr3dScaleWide(_mm_and_si128(_mm_srli_epi32(texel, 8), byteMask), Sr3dChannelWide(greenLanes));
+        const __m128i blueOut = Sr3dScaleWide(_mm_and_si128(texel, byteMask), Sr3dChannelWide(blueLanes));
+        const __m128i colour =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(redOut, 16), _mm_slli_epi32(greenOut, 8)), blueOut);
+        // Lanes to write: every one, or those whose texel is not a hole.
+        const __m128i draw = _mm_and_si128(
+            _mm_cmpgt_epi32(_mm_set1_epi32(count), laneNumbers),
+            _mm_or_si128(holes, _mm_xor_si128(_mm_cmpeq_epi32(texel, _mm_setzero_si128()), _mm_set1_epi32(-1))));
+        uint32_t* pOut = pRow + column;
+        if (span.m_opacity >= 255) {
+            const __m128i pixels = _mm_or_si128(colour, opaque);
+            if (_mm_movemask_epi8(draw) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), pixels);
+            } else {
+                _mm_maskstore_epi32(reinterpret_cast<int*>(pOut), draw, pixels);
+            }
+        } else {
+            alignas(16) uint32_t colours[4];
+            alignas(16) uint32_t drawn[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(colours), colour);
+            _mm_store_si128(reinterpret_cast<__m128i*>(drawn), draw);
+            for (int lane = 0; lane < count; ++lane) {
+                if (drawn[lane] != 0) {
+                    pOut[lane] = BlendCompose(pOut[lane], colours[lane], span.m_opacity);
+                }
+            }
+        }
+    }
+}
+
+#undef ZUN_WIDE
+#else
+bool HasWideSpans()
+{
+    return false;
+}
+
+void Sr3dTexturedSpanWide(const Sr3dTexturedSpan& span, const double* current, uint32_t* pRow, int64_t lo,
+                          int64_t hi)
+{
+    double moving[6];
+    std::copy(current, current + 6, moving);
+    Sr3dTexturedSpanPlain(span, moving, pRow, lo, hi);
+}
+#endif
+
 } // namespace
+
+void SoftwareRasteriser3D::SetWideSpans(bool allowed)
+{
+    g_wideSpansAllowed = allowed;
+}
 
 SoftwareRasteriser3D::~SoftwareRasteriser3D()
 {
@@ -211,6 +393,9 @@ void SoftwareRasteriser3D::DrawTriangle(const RasterTriangle& triangle)
     const int32_t textureMask = textureSize - 1;
     const int32_t textureShift = pTexels != nullptr ? std::countr_zero(uint32_t(textureSize)) : 0;
 
+    const Sr3dTexturedSpan texturedSpan = {pTexels, steps, textureMask, textureShift, textureOpaque, opacity};
+    const bool wide = g_wideSpansAllowed && HasWideSpans();
+
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         const int64_t y = row * 2 + 1;
         int64_t lo = m_clipLeft;
@@ -237,28 +422,19 @@ void SoftwareRasteriser3D::DrawTriangle(const RasterTriangle& triangle)
                 current[a] += values[corner][a] * weight;
             }
         }
+        if (pTexels != nullptr) {
+            if (wide) {
+                Sr3dTexturedSpanWide(texturedSpan, current, pRow, lo, hi);
+            } else {
+                Sr3dTexturedSpanPlain(texturedSpan, current, pRow, lo, hi);
+            }
+            continue;
+        }
         for (int64_t column = lo; column <= hi; ++column) {
-            uint32_t red = Sr3dChannel(current[0]);
-            uint32_t green = Sr3dChannel(current[1]);
-            uint32_t blue = Sr3dChannel(current[2]);
-            bool draw = true;
-            if (pTexels != nullptr) {
-                const double depth = 1.0 / current[5];
-                const int32_t u = Sr3dTexel(current[3] * depth) & textureMask;
-                const int32_t v = Sr3dTexel(current[4] * depth) & textureMask;
-                const uint32_t texel = pTexels[(v << textureShift) + u];
-                if (texel == 0 && !textureOpaque) {
-                    draw = false;
-                }
-                red = BlendDiv255(((texel >> 16) & 0xFF) * red);
-                green = BlendDiv255(((texel >> 8) & 0xFF) * green);
-                blue = BlendDiv255((texel & 0xFF) * blue);
-            }
-            if (draw) {
-                const uint32_t colour = (red << 16) | (green << 8) | blue;
-                pRow[column] = opacity >= 255 ? (colour | SR3D_OPAQUE) : BlendCompose(pRow[column], colour, opacity);
-            }
-            for (int a = 0; a < attributeCount; ++a) {
+            const uint32_t colour =
+                (Sr3dChannel(current[0]) << 16) | (Sr3dChannel(current[1]) << 8) | Sr3dChannel(current[2]);
+            pRow[column] = opacity >= 255 ? (colour | SR3D_OPAQUE) : BlendCompose(pRow[column], colour, opacity);
+            for (int a = 0; a < 3; ++a) {
                 current[a] += steps[a];
             }
         }

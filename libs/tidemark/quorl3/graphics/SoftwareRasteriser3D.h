@@ -38,6 +38,11 @@ public:
     void FillTriangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                       uint8_t opacity = 255) override;
 
+    // Whether textured spans may run four pixels at a time where the
+    // processor can (the default); off, every pixel takes the plain loop.
+    // The pixels are the same: tests compare the two.
+    static void SetWideSpans(bool allowed);
+
 private:
     SharedPixels m_pixels;
     uint32_t* m_pData = nullptr;

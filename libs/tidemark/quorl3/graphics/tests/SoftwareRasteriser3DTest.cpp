@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -414,3 +415,132 @@ TEST(SoftwareRasteriser3DTest, OffscreenToolkitBindsTheRasteriserWithTheSurface)
 }
 
 } // namespace
+
+// Textures for the span comparison: 0 a 16 x 16 of scattered texels with
+// holes, 1 the same texels drawn as opaque (its 0s black), 2 a single
+// texel, 3 a 128 x 128 checker.
+class SpanTextures final : public RasterTextureSource {
+public:
+    SpanTextures()
+    {
+        std::mt19937 random(11);
+        for (uint32_t& texel : m_scattered) {
+            texel = random() % 4 == 0 ? 0u : (0xFF000000u | (random() & 0xFFFFFFu));
+        }
+        for (int32_t i = 0; i < 128 * 128; ++i) {
+            m_checker[i] = ((i % 128) / 8 + (i / 128) / 8) % 2 != 0 ? 0xFFE0C080u : 0xFF402010u;
+        }
+    }
+    const uint32_t* GetTexels(int32_t texture, int32_t& size, bool& opaque) override
+    {
+        opaque = texture != 0;
+        size = texture == 2 ? 1 : (texture == 3 ? 128 : 16);
+        return texture == 2 ? &m_single : (texture == 3 ? m_checker : m_scattered);
+    }
+
+private:
+    uint32_t m_scattered[16 * 16];
+    uint32_t m_single = 0xFF80FF40u;
+    uint32_t m_checker[128 * 128];
+};
+
+// Textured spans drawn four pixels at a time must match the plain loop
+// pixel for pixel: every span length from 0 to 17 at each alignment, holes,
+// blending, clipped edges, wrapping and huge texel steps, affine mapping,
+// saturating colours, and a spread of random triangles.
+TEST(SoftwareRasteriser3DTest, WideTexturedSpansMatchThePlainLoop)
+{
+    struct Case {
+        const char* m_name;
+        int32_t m_texture;
+        uint8_t m_opacity;
+        bool m_clip;
+        // Corner texel coordinates (u, v per corner), depths and colours.
+        float m_uv[3][2];
+        int32_t m_depths[3];
+        uint32_t m_colours[3];
+    };
+    const Case cases[] = {
+        {"opaque", 3, 255, false, {{0, 0}, {128, 0}, {0, 128}}, {100, 150, 200}, {0x102030, 0x204060, 0x306090}},
+        {"holes", 0, 255, false, {{0, 0}, {16, 0}, {0, 16}}, {100, 300, 200}, {0xFFFFFF, 0x808080, 0x404040}},
+        {"opaque zeros", 1, 255, false, {{0, 0}, {16, 0}, {0, 16}}, {100, 300, 200}, {0xFFFFFF, 0x808080, 0x404040}},
+        {"blended holes", 0, 100, false, {{0, 0}, {16, 0}, {0, 16}}, {100, 120, 900}, {0xFF8000, 0x00FF80, 0x8000FF}},
+        {"blended", 3, 200, false, {{-7, 3}, {300, 0}, {0, 90}}, {100, 150, 200}, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF}},
+        {"clipped", 0, 255, true, {{0, 0}, {16, 0}, {0, 16}}, {100, 150, 200}, {0xFFFFFF, 0xC0C0C0, 0x808080}},
+        {"wrap", 3, 255, false, {{-300, -1000}, {700, 20}, {5, 999}}, {100, 100, 400}, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF}},
+        {"large steps", 0, 255, false, {{-1e7f, 0}, {1e9f, 3e8f}, {0, -2e9f}}, {100, 150, 200}, {0xFFFFFF, 0, 0x7F7F7F}},
+        {"beyond int", 3, 255, false, {{0, 1e12f}, {3e15f, 0}, {-1e30f, 5}}, {100, 150, 200}, {0xFFFFFF, 0, 0xFFFFFF}},
+        {"affine", 0, 255, false, {{0, 0}, {40, 0}, {0, 40}}, {0, -50, 200}, {0xFFFFFF, 0x808080, 0x404040}},
+        {"single texel", 2, 255, false, {{0, 0}, {5, 0}, {0, 5}}, {100, 150, 200}, {0xFFFFFF, 0, 0xFFFFFF}},
+        {"saturating", 3, 255, false, {{0, 0}, {128, 0}, {0, 128}}, {100, 150, 200}, {0xFFFFFF, 0xFEFEFE, 0x010101}},
+    };
+    constexpr int32_t WIDTH = 64;
+    constexpr int32_t HEIGHT = 48;
+    SpanTextures textures;
+    auto draw = [&](const Case& test, bool wide) {
+        SoftwareRasteriser3D::SetWideSpans(wide);
+        Target target(WIDTH, HEIGHT);
+        // A background of opaque, half-transparent and clear pixels for
+        // the blended cases to compose over.
+        for (size_t i = 0; i < target.m_pixels->size(); ++i) {
+            const uint32_t alpha = i % 3 == 0 ? 0u : (i % 3 == 1 ? 0x80u : 0xFFu);
+            (*target.m_pixels)[i] = alpha == 0 ? 0u : ((alpha << 24) | uint32_t(i * 0x9E3779u & 0xFFFFFF));
+        }
+        SoftwareRasteriser3D& rasteriser = target.m_rasteriser;
+        rasteriser.SetTextureSource(&textures);
+        if (test.m_clip) {
+            rasteriser.SetClipRect(3, 2, 45, 40);
+            rasteriser.ApplyClipRect();
+        }
+        auto corner = [&](RasterTriangle& triangle, int i, int32_t x, int32_t y) {
+            triangle.m_corners[i].m_x = x;
+            triangle.m_corners[i].m_y = y;
+            triangle.m_corners[i].m_depth = test.m_depths[i];
+            triangle.m_corners[i].m_colour = test.m_colours[i];
+            triangle.m_corners[i].m_u = test.m_uv[i][0];
+            triangle.m_corners[i].m_v = test.m_uv[i][1];
+        };
+        // Staircases whose rows run 17 pixels down to 0, one at each of
+        // eight starting columns (two of them cut by the clip's left edge).
+        for (int32_t start = 0; start < 8; ++start) {
+            RasterTriangle triangle;
+            const int32_t x = start * 3 + (start < 2 ? 0 : 4);
+            const int32_t y = start % 2 == 0 ? 0 : 24;
+            corner(triangle, 0, x, y);
+            corner(triangle, 1, x + 18, y);
+            corner(triangle, 2, x, y + 18);
+            triangle.m_texture = test.m_texture;
+            triangle.m_opacity = test.m_opacity;
+            rasteriser.DrawTriangle(triangle);
+        }
+        // Random triangles, some reaching past the target's edges.
+        std::mt19937 random(5);
+        std::uniform_int_distribution<int32_t> position(-10, 73);
+        for (int count = 0; count < 40; ++count) {
+            RasterTriangle triangle;
+            for (int i = 0; i < 3; ++i) {
+                corner(triangle, i, position(random), position(random) * 3 / 4);
+            }
+            triangle.m_texture = test.m_texture;
+            triangle.m_opacity = test.m_opacity;
+            rasteriser.DrawTriangle(triangle);
+        }
+        return std::vector<uint32_t>(target.m_pixels->begin(), target.m_pixels->end());
+    };
+    for (const Case& test : cases) {
+        const std::vector<uint32_t> plain = draw(test, false);
+        const std::vector<uint32_t> wide = draw(test, true);
+        int32_t mismatches = 0;
+        int32_t first = -1;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            if (plain[i] != wide[i]) {
+                first = first < 0 ? int32_t(i) : first;
+                ++mismatches;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << test.m_name << ": first at (" << first % WIDTH << ", " << first / WIDTH
+                                 << "): plain " << std::hex << plain[size_t(std::max(first, 0))] << ", wide "
+                                 << wide[size_t(std::max(first, 0))];
+    }
+    SoftwareRasteriser3D::SetWideSpans(true);
+}
