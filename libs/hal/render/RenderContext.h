@@ -80,11 +80,18 @@ public:
     bool BeginFrame();
     void EndFrame();
     void Present();
+    // Whether the drawable still holds the frame presented last when the
+    // next frame begins, so that a frame may redraw only what changed.
+    bool KeepsDrawableAfterPresent() const;
 
     void SetViewports(const Viewport* pViewports, uint32_t numViewports);
     // Null: the drawable.
     void SetRenderTargets(RenderTargets* pRenderTargets);
+    // Clears the whole target, or only the scissor rectangle while one is
+    // set (SetScissorRect or a draw's output state).
     void ClearColour(const Vector4* pClearColours, uint32_t numColours);
+    // Null: no scissor.
+    void SetScissorRect(const ScissorRect* pRect);
     // CLEAR_DEPTH and CLEAR_STENCIL.
     void ClearDepthStencil(uint32_t stencil, uint32_t flags, float depth);
     void RestoreTextureBinding();

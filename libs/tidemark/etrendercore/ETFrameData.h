@@ -34,6 +34,15 @@ struct ETSceneTriangle {
     bool m_blending = true;
 };
 
+// A rectangle of canvas pixels: left and top inclusive, right and bottom
+// exclusive.
+struct ETCanvasRect {
+    int32_t m_left = 0;
+    int32_t m_top = 0;
+    int32_t m_right = 0;
+    int32_t m_bottom = 0;
+};
+
 // What one logic frame hands the main thread to draw.
 struct ETFrameContent {
     // The scene's triangles in submission order, in canvas pixels.
@@ -47,6 +56,11 @@ struct ETFrameContent {
     bool m_uiOnly = false;
     // The UI pixels are those of the frame handed over before this one.
     bool m_uiUnchanged = false;
+    // While m_uiChangesKnown: the areas of the canvas whose pixels may differ
+    // from those of the frame handed over before this one (inside the
+    // canvas; every other pixel is the same). Unknown: the whole canvas.
+    std::vector<ETCanvasRect> m_uiChanges;
+    bool m_uiChangesKnown = false;
 
     void Clear()
     {
@@ -57,6 +71,8 @@ struct ETFrameContent {
         m_uiHeight = 0;
         m_uiOnly = false;
         m_uiUnchanged = false;
+        m_uiChanges.clear();
+        m_uiChangesKnown = false;
     }
 };
 

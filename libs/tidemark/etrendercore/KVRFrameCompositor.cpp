@@ -205,17 +205,28 @@ bool KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content,
     Resources& r = *m_pResources;
     RenderContext& context = *RenderDevice::Instance().GetRenderThreadRenderContext();
     const bool hasScene = !content.m_uiOnly && !content.m_triangles.empty();
+    const bool hasCanvas = content.m_uiPixels && content.m_uiWidth > 0 && content.m_uiHeight > 0 &&
+                           content.m_uiPixels->size() >= uint64_t(content.m_uiWidth) * uint64_t(content.m_uiHeight);
+    // Only the areas the frame changed are uploaded and drawn again when the
+    // drawable still shows the frame before it, whole: the frame that
+    // follows the one drawn last, with the same look, no scene in either, and
+    // its canvas texture in place.
+    bool partial = false;
     {
         const RenderContextDesc& desc = context.GetDesc();
         const KVRShownFrame shown = KVRShownFrame::Of(frame, content, static_cast<int32_t>(desc.m_Width),
                                                       static_cast<int32_t>(desc.m_Height));
+        const bool follows = !redraw && r.m_shownValid && !hasScene && content.m_textureUpdates.empty() &&
+                             frame.m_frameNumber == r.m_shown.m_frameNumber + 1 && shown.SameLook(r.m_shown);
         // The window system keeps showing the frame drawn last: drawing the
         // same again would only cost the upload, the blend and the present.
-        if (!redraw && r.m_shownValid && !hasScene && content.m_uiUnchanged && content.m_textureUpdates.empty() &&
-            frame.m_frameNumber == r.m_shown.m_frameNumber + 1 && shown.SameLook(r.m_shown)) {
+        if (follows && content.m_uiUnchanged) {
             r.m_shown.m_frameNumber = frame.m_frameNumber;
             return false;
         }
+        partial = follows && content.m_uiChangesKnown && hasCanvas && frame.m_uiVisible && r.m_canvas &&
+                  r.m_canvasWidth == content.m_uiWidth && r.m_canvasHeight == content.m_uiHeight &&
+                  context.KeepsDrawableAfterPresent();
         r.m_shown = shown;
         r.m_shownValid = !hasScene;
     }
@@ -264,8 +275,6 @@ bool KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content,
     }
     const float screenWidth = float(frame.m_screenWidth > 0 ? frame.m_screenWidth : drawableWidth);
     const float screenHeight = float(frame.m_screenHeight > 0 ? frame.m_screenHeight : drawableHeight);
-    const bool hasCanvas = content.m_uiPixels && content.m_uiWidth > 0 && content.m_uiHeight > 0 &&
-                           content.m_uiPixels->size() >= uint64_t(content.m_uiWidth) * uint64_t(content.m_uiHeight);
     const float canvasWidth = hasCanvas ? float(content.m_uiWidth) : screenWidth;
     const float canvasHeight = hasCanvas ? float(content.m_uiHeight) : screenHeight;
     const float scaleX = screenWidth / canvasWidth;
@@ -284,11 +293,108 @@ bool KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content,
     const float sky = frame.m_skyboxEnabled ? 1.0f / 255.0f : 0.0f;
     const Vector4 clear(frame.m_skyboxColour[0] * sky, frame.m_skyboxColour[1] * sky, frame.m_skyboxColour[2] * sky,
                         frame.m_skyboxEnabled ? frame.m_skyboxColour[3] / 255.0f : 1.0f);
+    const DepthStencilState& noDepth =
+        CommonRenderStates::Instance().GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_DISABLED);
+    // The canvas quad over the whole canvas, drawn only inside `pScissor`
+    // when given (drawable pixels, counted from the bottom).
+    const auto drawCanvas = [&](const ScissorRect* pScissor) {
+        if (!r.m_canvas) {
+            return;
+        }
+        const float x0 = toClipX(0.0f);
+        const float x1 = toClipX(canvasWidth);
+        const float y0 = toClipY(0.0f);
+        const float y1 = toClipY(canvasHeight);
+        const KVRCanvasVertex quad[6] = {
+            {{x0, y0}, {0.0f, 0.0f}}, {{x1, y0}, {1.0f, 0.0f}}, {{x0, y1}, {0.0f, 1.0f}},
+            {{x0, y1}, {0.0f, 1.0f}}, {{x1, y0}, {1.0f, 0.0f}}, {{x1, y1}, {1.0f, 1.0f}},
+        };
+        r.m_canvasBuffer.Next(context);
+        if (!r.m_canvasBuffer.SetData(quad, sizeof(quad))) {
+            return;
+        }
+        ShaderProgram& program = r.m_canvasProgram;
+        program.Bind(context);
+        DrawCallState state;
+        RenderPipelineState& pipeline = state.GetRenderPipelineState();
+        pipeline.m_pShaderProgram = &program;
+        pipeline.m_pBlendState = &r.m_blend;
+        pipeline.m_pRasterState = &r.m_noCulling;
+        pipeline.m_pDepthStencilState = &noDepth;
+        pipeline.AddTextureSampler(0, r.m_canvas.get(), program.GetUniformLocation("uCanvas"),
+                                   frame.m_uiQuality > 0 ? &r.m_canvasFiltered : &r.m_canvasNearest);
+        OutputMergerState& output = state.GetOutputMergerState();
+        output.SetRenderTargets(nullptr);
+        output.m_Viewports.assign(1, viewport);
+        if (pScissor != nullptr) {
+            output.m_ScissorRects.assign(1, *pScissor);
+        }
+        state.GetInputAssemblerState().SetVertexBuffer(&program.GetVertexDeclaration(),
+                                                       &r.m_canvasBuffer.GetCurrent());
+        context.Draw(state, PRIMITIVE_TRIANGLES, 0, 6);
+    };
+    if (partial) {
+        // The changed areas' texels, packed a rectangle at a time.
+        const size_t canvasStride = size_t(content.m_uiWidth);
+        const uint32_t* pPixels = content.m_uiPixels->data();
+        uint64_t uploaded = 0;
+        for (const ETCanvasRect& rect : content.m_uiChanges) {
+            const int32_t left = std::clamp(rect.m_left, 0, content.m_uiWidth);
+            const int32_t right = std::clamp(rect.m_right, left, content.m_uiWidth);
+            const int32_t top = std::clamp(rect.m_top, 0, content.m_uiHeight);
+            const int32_t bottom = std::clamp(rect.m_bottom, top, content.m_uiHeight);
+            const size_t width = size_t(right - left);
+            if (width == 0 || bottom == top) {
+                continue;
+            }
+            r.m_canvasTexels.resize(width * size_t(bottom - top));
+            for (int32_t y = top; y < bottom; ++y) {
+                KVRApplyCanvasAlphaRule(pPixels + size_t(y) * canvasStride + size_t(left),
+                                        r.m_canvasTexels.data() + size_t(y - top) * width, width);
+            }
+            r.m_canvas->UpdateSubImage(0, uint32_t(left), uint32_t(top), uint32_t(width), uint32_t(bottom - top),
+                                       render::FORMAT_RGBA8, r.m_canvasTexels.data());
+            uploaded += uint64_t(width) * uint64_t(bottom - top);
+        }
+        // Then the same areas of the drawable, cleared and drawn again. A
+        // filtered canvas reads a texel's neighbours, and the edges round:
+        // a texel and a pixel more on every side (drawn again, they come out
+        // as they were).
+        const int32_t texelMargin = frame.m_uiQuality > 0 ? 1 : 0;
+        for (const ETCanvasRect& rect : content.m_uiChanges) {
+            const float left = offsetX + float(rect.m_left - texelMargin) * scaleX;
+            const float right = offsetX + float(rect.m_right + texelMargin) * scaleX;
+            const float top = offsetY + float(rect.m_top - texelMargin) * scaleY;
+            const float bottom = offsetY + float(rect.m_bottom + texelMargin) * scaleY;
+            const int32_t x0 = std::clamp(int32_t(std::floor(left)) - 1, 0, drawableWidth);
+            const int32_t x1 = std::clamp(int32_t(std::ceil(right)) + 1, x0, drawableWidth);
+            const int32_t y0 = std::clamp(int32_t(std::floor(top)) - 1, 0, drawableHeight);
+            const int32_t y1 = std::clamp(int32_t(std::ceil(bottom)) + 1, y0, drawableHeight);
+            if (x1 == x0 || y1 == y0) {
+                continue;
+            }
+            ScissorRect scissor;
+            scissor.m_X = x0;
+            scissor.m_Y = drawableHeight - y1;
+            scissor.m_Width = x1 - x0;
+            scissor.m_Height = y1 - y0;
+            context.SetScissorRect(&scissor);
+            context.ClearColour(&clear, 1);
+            drawCanvas(&scissor);
+        }
+        const auto end = std::chrono::steady_clock::now();
+        statistics.m_phaseSums[2] = KVRMicroseconds(start, end);
+        statistics.m_presentMicroseconds = statistics.m_phaseSums[2];
+        statistics.m_canvasPixelsUploaded = uploaded;
+        statistics.m_memoryInUse = r.m_textureBytes + uint64_t(r.m_canvasWidth) * uint64_t(r.m_canvasHeight) * 4;
+        KVRRenderer::Instance().RecordFrame(statistics);
+        return true;
+    }
+    // A scissor a scene's clip left would keep the clear from the edges.
+    context.SetScissorRect(nullptr);
     context.ClearColour(&clear, 1);
     const auto prepared = std::chrono::steady_clock::now();
 
-    const DepthStencilState& noDepth =
-        CommonRenderStates::Instance().GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_DISABLED);
     if (!content.m_uiOnly && !content.m_triangles.empty()) {
         r.m_vertices.clear();
         r.m_vertices.reserve(content.m_triangles.size() * 3);
@@ -406,35 +512,8 @@ bool KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content,
         } else {
             r.m_canvas->UpdateSubImage(0, 0, 0, width, height, render::FORMAT_RGBA8, r.m_canvasTexels.data());
         }
-        if (r.m_canvas) {
-            const float x0 = toClipX(0.0f);
-            const float x1 = toClipX(canvasWidth);
-            const float y0 = toClipY(0.0f);
-            const float y1 = toClipY(canvasHeight);
-            const KVRCanvasVertex quad[6] = {
-                {{x0, y0}, {0.0f, 0.0f}}, {{x1, y0}, {1.0f, 0.0f}}, {{x0, y1}, {0.0f, 1.0f}},
-                {{x0, y1}, {0.0f, 1.0f}}, {{x1, y0}, {1.0f, 0.0f}}, {{x1, y1}, {1.0f, 1.0f}},
-            };
-            r.m_canvasBuffer.Next(context);
-            if (r.m_canvasBuffer.SetData(quad, sizeof(quad))) {
-                ShaderProgram& program = r.m_canvasProgram;
-                program.Bind(context);
-                DrawCallState state;
-                RenderPipelineState& pipeline = state.GetRenderPipelineState();
-                pipeline.m_pShaderProgram = &program;
-                pipeline.m_pBlendState = &r.m_blend;
-                pipeline.m_pRasterState = &r.m_noCulling;
-                pipeline.m_pDepthStencilState = &noDepth;
-                pipeline.AddTextureSampler(0, r.m_canvas.get(), program.GetUniformLocation("uCanvas"),
-                                           frame.m_uiQuality > 0 ? &r.m_canvasFiltered : &r.m_canvasNearest);
-                OutputMergerState& output = state.GetOutputMergerState();
-                output.SetRenderTargets(nullptr);
-                output.m_Viewports.assign(1, viewport);
-                state.GetInputAssemblerState().SetVertexBuffer(&program.GetVertexDeclaration(),
-                                                               &r.m_canvasBuffer.GetCurrent());
-                context.Draw(state, PRIMITIVE_TRIANGLES, 0, 6);
-            }
-        }
+        statistics.m_canvasPixelsUploaded = uint64_t(width) * height;
+        drawCanvas(nullptr);
     }
     const auto end = std::chrono::steady_clock::now();
     statistics.m_phaseSums[0] = KVRMicroseconds(start, prepared);

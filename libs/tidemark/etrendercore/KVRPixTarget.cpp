@@ -28,25 +28,107 @@ void KVRPixTarget::SetCanvasOffset(int32_t x, int32_t y)
     m_offsetY = y;
 }
 
-void KVRPixTarget::Flip()
+void KVRPixTarget::Flip(const std::vector<ETCanvasRect>* pChanges)
 {
     const SharedPixels& shown = m_targets[m_current];
     m_current ^= 1u;
     SharedPixels& next = m_targets[m_current];
     if (shown && next && next->size() == shown->size()) {
-        std::memcpy(next->data(), shown->data(), shown->size() * sizeof(uint32_t));
+        if (pChanges == nullptr || !m_shownHandedOver) {
+            std::memcpy(next->data(), shown->data(), shown->size() * sizeof(uint32_t));
+        } else {
+            // The next target holds the frame before: it differs only there.
+            const size_t width = size_t(m_canvasWidth);
+            for (const ETCanvasRect& rect : *pChanges) {
+                const size_t bytes = size_t(rect.m_right - rect.m_left) * sizeof(uint32_t);
+                for (int32_t y = rect.m_top; y < rect.m_bottom; ++y) {
+                    const size_t at = size_t(y) * width + size_t(rect.m_left);
+                    std::memcpy(next->data() + at, shown->data() + at, bytes);
+                }
+            }
+        }
     }
     m_shownHandedOver = true;
 }
 
-bool KVRPixTarget::IsCurrentAsShown() const
+bool KVRPixTarget::FindChanges(std::vector<ETCanvasRect>& changes)
 {
+    changes.clear();
     const SharedPixels& current = m_targets[m_current];
     const SharedPixels& shown = m_targets[m_current ^ 1u];
-    if (!m_shownHandedOver || !current || !shown || current->size() != shown->size()) {
+    const size_t width = size_t(m_canvasWidth);
+    const size_t height = size_t(m_canvasHeight);
+    if (!m_shownHandedOver || !current || !shown || current->size() != shown->size() ||
+        current->size() < width * height) {
         return false;
     }
-    return std::memcmp(current->data(), shown->data(), current->size() * sizeof(uint32_t)) == 0;
+    const uint32_t* pCurrent = current->data();
+    const uint32_t* pShown = shown->data();
+    const size_t blocks = (width + BLOCK_WIDTH - 1) / BLOCK_WIDTH;
+    m_bandMarks.resize(blocks);
+    // Past MAX_CHANGES rectangles only their bounds are kept.
+    ETCanvasRect bounds{int32_t(width), int32_t(height), 0, 0};
+    bool overflow = false;
+    for (size_t top = 0; top < height; top += BAND_HEIGHT) {
+        const size_t bottom = std::min(top + BAND_HEIGHT, height);
+        std::fill(m_bandMarks.begin(), m_bandMarks.end(), uint8_t(0));
+        bool any = false;
+        for (size_t y = top; y < bottom; ++y) {
+            const size_t row = y * width;
+            for (size_t block = 0; block < blocks; ++block) {
+                if (m_bandMarks[block] != 0) {
+                    continue;
+                }
+                const size_t left = block * BLOCK_WIDTH;
+                const size_t count = std::min<size_t>(BLOCK_WIDTH, width - left);
+                if (std::memcmp(pCurrent + row + left, pShown + row + left, count * sizeof(uint32_t)) != 0) {
+                    m_bandMarks[block] = 1;
+                    any = true;
+                }
+            }
+        }
+        for (size_t block = 0; any && block < blocks;) {
+            if (m_bandMarks[block] == 0) {
+                ++block;
+                continue;
+            }
+            size_t end = block + 1;
+            while (end < blocks && m_bandMarks[end] != 0) {
+                ++end;
+            }
+            const ETCanvasRect run{int32_t(block * BLOCK_WIDTH), int32_t(top), int32_t(std::min(end * BLOCK_WIDTH, width)),
+                                   int32_t(bottom)};
+            block = end;
+            bounds.m_left = std::min(bounds.m_left, run.m_left);
+            bounds.m_top = std::min(bounds.m_top, run.m_top);
+            bounds.m_right = std::max(bounds.m_right, run.m_right);
+            bounds.m_bottom = std::max(bounds.m_bottom, run.m_bottom);
+            if (overflow) {
+                continue;
+            }
+            // A run that overlaps a rectangle reaching down to this band
+            // extends it (one run a band: an extended one ends lower); any
+            // other starts a rectangle.
+            bool extended = false;
+            for (ETCanvasRect& rect : changes) {
+                if (rect.m_bottom == run.m_top && rect.m_left < run.m_right && run.m_left < rect.m_right) {
+                    rect.m_left = std::min(rect.m_left, run.m_left);
+                    rect.m_right = std::max(rect.m_right, run.m_right);
+                    rect.m_bottom = run.m_bottom;
+                    extended = true;
+                    break;
+                }
+            }
+            if (!extended) {
+                changes.push_back(run);
+                overflow = changes.size() > MAX_CHANGES;
+            }
+        }
+    }
+    if (overflow) {
+        changes.assign(1, bounds);
+    }
+    return true;
 }
 
 int32_t KVRPixTarget::ScaleRounded(int64_t value, int64_t numerator, int64_t denominator)

@@ -10,10 +10,16 @@
 // redraws only what changed on some frames (message boxes), so the target a
 // frame starts with holds a copy of the last frame's pixels, never those of
 // the frame before it. Logic thread only.
+//
+// What a frame changed is found by comparing the two targets in blocks
+// (FindChanges): the render side then uploads and composites only those
+// areas, and the next Flip copies only them.
 
+#include "libs/tidemark/etrendercore/ETFrameData.h"
 #include "libs/tidemark/quorl3/graphics/PixelBuffer.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace zun::tidemark {
 
@@ -36,15 +42,25 @@ public:
 
     // The target drawn this frame.
     const SharedPixels& GetCurrent() const { return m_targets[m_current]; }
+    // Blocks of the comparison: BLOCK_WIDTH pixels of BAND_HEIGHT rows. A
+    // frame that changed more than MAX_CHANGES rectangles lists their
+    // bounding rectangle alone.
+    static constexpr int32_t BLOCK_WIDTH = 64;
+    static constexpr int32_t BAND_HEIGHT = 16;
+    static constexpr size_t MAX_CHANGES = 32;
+
     // The current target goes to the render side; the other becomes current,
-    // holding a copy of its pixels.
-    void Flip();
-    // The current target holds the same pixels as the one the last Flip
-    // handed over: nothing was drawn since, or only the same pixels again.
-    // False before the first Flip after a new canvas size (both targets are
-    // new). A compare that stops at the first difference; a whole pass only
-    // when nothing changed.
-    bool IsCurrentAsShown() const;
+    // holding a copy of its pixels. With `pChanges`, what FindChanges gave
+    // for the target handed over now (nothing drawn since): the other target
+    // holds the frame handed over before it, so only those areas are copied.
+    void Flip(const std::vector<ETCanvasRect>* pChanges = nullptr);
+    // The areas where the current target differs from the one the last Flip
+    // handed over, as rectangles of whole blocks (clipped to the canvas),
+    // merged along a band and down the bands; empty when nothing differs.
+    // False, with no list, before the first Flip after a new canvas size
+    // (both targets are new): everything changed. One pass over both
+    // targets.
+    bool FindChanges(std::vector<ETCanvasRect>& changes);
 
     // A screen point in canvas pixels: minus the canvas offset, times canvas
     // size / screen size per axis, rounded half away from zero. A canvas
@@ -65,6 +81,8 @@ private:
     uint32_t m_current = 0;
     // The other target holds the pixels a Flip handed over.
     bool m_shownHandedOver = false;
+    // FindChanges' marks of one band, a byte a block.
+    std::vector<uint8_t> m_bandMarks;
     int32_t m_canvasWidth = 0;
     int32_t m_canvasHeight = 0;
     int32_t m_screenWidth = 0;

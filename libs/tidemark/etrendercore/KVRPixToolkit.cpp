@@ -36,6 +36,11 @@ void KVRPixToolkit::SetSkyboxColour(uint8_t red, uint8_t green, uint8_t blue, ui
 
 void KVRPixToolkit::WriteFrame(ETRenderCore& core)
 {
+    WriteFrame(core, m_target.FindChanges(m_changes));
+}
+
+void KVRPixToolkit::WriteFrame(ETRenderCore& core, bool changesKnown)
+{
     ETFrameData& frame = core.GetLogicFrame();
     frame.m_canvasOffsetX = m_target.GetCanvasOffsetX();
     frame.m_canvasOffsetY = m_target.GetCanvasOffsetY();
@@ -52,17 +57,25 @@ void KVRPixToolkit::WriteFrame(ETRenderCore& core)
     content.m_uiWidth = m_target.GetCanvasWidth();
     content.m_uiHeight = m_target.GetCanvasHeight();
     content.m_uiOnly = m_uiOnlyFrame;
-    content.m_uiUnchanged = m_target.IsCurrentAsShown();
+    content.m_uiUnchanged = changesKnown && m_changes.empty();
+    content.m_uiChangesKnown = changesKnown;
+    if (changesKnown) {
+        content.m_uiChanges = m_changes;
+    } else {
+        content.m_uiChanges.clear();
+    }
 }
 
 void KVRPixToolkit::NextFrame()
 {
     m_frameHandedOver = false;
+    // One comparison serves the render side and the next target's copy.
+    const bool changesKnown = m_target.FindChanges(m_changes);
     if (ETRenderCore* pCore = ETRenderCore::GetInstance()) {
-        WriteFrame(*pCore);
+        WriteFrame(*pCore, changesKnown);
         m_frameHandedOver = KVRRenderer::Instance().PresentLogicFrame();
     }
-    m_target.Flip();
+    m_target.Flip(changesKnown ? &m_changes : nullptr);
     BindTarget();
     m_uiOnlyFrame = false;
 }

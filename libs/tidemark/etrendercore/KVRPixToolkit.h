@@ -13,8 +13,9 @@
 // scene goes through the bridge's rasteriser (KVRRasteriser3D, over a target
 // of the canvas size) and its scene drawer. NextFrame hands the frame to the
 // render core's logic half (UI pixels, visibility, quality, fog, sky box,
-// canvas placement), meets the main thread at the frame hand-off and binds
-// the next UI target, which starts as a copy of the frame just handed over.
+// canvas placement, the areas of the canvas the frame changed), meets the
+// main thread at the frame hand-off and binds the next UI target, which
+// starts as a copy of the frame just handed over.
 
 #include "libs/tidemark/etrendercore/KVRPix2D.h"
 #include "libs/tidemark/etrendercore/KVRPixTarget.h"
@@ -23,6 +24,7 @@
 #include "libs/tidemark/quorl3/graphics/SceneDrawer.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace zun::tidemark {
 
@@ -60,7 +62,8 @@ public:
     // Stores the canvas size and binds the 2D surface to a cleared canvas of
     // that size (raised to the minimum size).
     void SetCanvasSize(int32_t width, int32_t height) override;
-    // Nothing to do: the whole canvas goes to the renderer every frame.
+    // Nothing to do: the frame's changes are found by comparing the canvas
+    // with the frame handed over before it.
     void InvalidateRegion(int32_t, int32_t, int32_t, int32_t) override {}
     // Hands the frame to the published render core and waits at the frame
     // hand-off (logic thread); without a core only the UI targets change.
@@ -120,12 +123,15 @@ public:
     float GetCanvasScale() const;
 
 private:
+    void WriteFrame(ETRenderCore& core, bool changesKnown);
     void RecomputeCanvasSize();
     // Binds the 2D surface to the current UI target.
     void BindTarget();
 
     KVRPix2D m_pix2D;
     KVRPixTarget m_target;
+    // The current frame's changed areas (kept to reuse their storage).
+    std::vector<ETCanvasRect> m_changes;
     KVRRasteriser3D m_rasteriser3D;
     KVRSceneDrawer m_sceneDrawer{m_rasteriser3D};
     float m_fogIntensity = 0.0f;

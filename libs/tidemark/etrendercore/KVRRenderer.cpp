@@ -67,6 +67,7 @@ void KVRRenderer::RecordFrame(const KVRRendererStatistics& frame)
     m_statistics.m_memoryInUse = frame.m_memoryInUse;
     m_statistics.m_textureUploads = frame.m_textureUploads;
     m_statistics.m_sceneTriangles = frame.m_sceneTriangles;
+    m_statistics.m_canvasPixelsUploaded = frame.m_canvasPixelsUploaded;
 }
 
 void KVRRenderer::ReleaseFrame()

@@ -42,6 +42,9 @@ struct KVRRendererStatistics {
     // Per frame: textures uploaded and triangles drawn into the scene.
     uint32_t m_textureUploads = 0;
     uint32_t m_sceneTriangles = 0;
+    // Per frame: canvas pixels uploaded (the whole canvas, or the areas the
+    // frame changed).
+    uint64_t m_canvasPixelsUploaded = 0;
 };
 
 class KVRRenderer {

@@ -11,6 +11,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace zun::platform {
@@ -209,6 +210,15 @@ bool GLContext::RenderbufferStorageFromDrawable(GLLayer& layer)
         // Frames follow the display where a desktop shows them; headless
         // nothing waits.
         SDL_GL_SetSwapInterval(HasDesktop() ? 1 : 0);
+        // The headless driver draws into a pbuffer, which a swap leaves
+        // alone; a window's surface keeps its pixels only when EGL says so.
+        EGLint behaviour = 0;
+        const EGLDisplay display = eglGetCurrentDisplay();
+        const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+        m_keepsDrawable = std::strcmp(GetVideoDriverName(), "offscreen") == 0 ||
+                          (display != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE &&
+                           eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &behaviour) == EGL_TRUE &&
+                           behaviour == EGL_BUFFER_PRESERVED);
     }
     return true;
 }

@@ -64,6 +64,12 @@ public:
     // Swaps the drawable's buffers; the context must be current. False
     // without a drawable.
     bool PresentRenderbuffer();
+    // Whether the drawable still holds its pixels after PresentRenderbuffer
+    // (the phone's retained backing), so that a frame may redraw only what
+    // changed: the headless driver's drawable is a pbuffer, which a present
+    // leaves alone; a window's only when EGL says its swaps preserve it.
+    // Learnt when the drawable is attached; false without one.
+    bool KeepsDrawableAfterPresent() const { return m_keepsDrawable && HasDrawable(); }
     // The drawable's pixel size; false without one.
     bool GetDrawableSize(int32_t& width, int32_t& height) const;
     bool HasDrawable() const;
@@ -92,6 +98,7 @@ private:
     void* m_pSurface = nullptr;
     // The drawable's view, kept weakly: the view owns the layer.
     vmk::weak_ptr<View> m_drawableView;
+    bool m_keepsDrawable = false;
 };
 
 } // namespace zun::platform

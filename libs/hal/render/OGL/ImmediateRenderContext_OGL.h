@@ -83,6 +83,8 @@ public:
     void EndFrame();
     // Requires the lock. A failed present resets the context.
     void Present();
+    // The drawable holds the frame presented last until drawn over.
+    bool KeepsDrawableAfterPresent() const;
     bool IsInsideBeginEnd() const { return m_InsideBeginEnd; }
 
     // Takes a new description (same deferred flag) and marks the context

@@ -79,6 +79,11 @@ void ImmediateRenderContext::Present()
     }
 }
 
+bool ImmediateRenderContext::KeepsDrawableAfterPresent() const
+{
+    return m_glContext && m_glContext->KeepsDrawableAfterPresent();
+}
+
 bool ImmediateRenderContext::Reset()
 {
     AssertContextThread();

@@ -115,6 +115,20 @@ void RenderContext::ClearColour(const Vector4* pClearColours, uint32_t numColour
     m_pImmediate->ClearColour(pClearColours, numColours);
 }
 
+void RenderContext::SetScissorRect(const ScissorRect* pRect)
+{
+    if (pRect == nullptr) {
+        m_pImmediate->SetScissor(false, 0, 0, 0, 0);
+    } else {
+        m_pImmediate->SetScissor(true, pRect->m_X, pRect->m_Y, pRect->m_Width, pRect->m_Height);
+    }
+}
+
+bool RenderContext::KeepsDrawableAfterPresent() const
+{
+    return m_pImmediate->KeepsDrawableAfterPresent();
+}
+
 void RenderContext::ClearDepthStencil(uint32_t stencil, uint32_t flags, float depth)
 {
     m_pImmediate->ClearDepthStencil(stencil, flags, depth);

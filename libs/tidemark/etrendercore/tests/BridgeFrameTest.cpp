@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -87,6 +89,70 @@ TEST(KVRPixTargetTest, EachUITargetStartsAsACopyOfTheLastFrame)
     // A new canvas size starts clear.
     toolkit.SetCanvasSize(6, 3);
     EXPECT_EQ(toolkit.GetKVRPix2D().GetPixels()[0], 0u);
+}
+
+// Every differing pixel lies in a listed rectangle, the rectangles stay in
+// the canvas and on whole blocks, and a Flip that copies only them leaves
+// the next target equal to the frame handed over. Pixels on the blocks'
+// edges and the canvas's last row and column, separate areas, and more
+// areas than the list keeps.
+TEST(KVRPixTargetTest, ChangesCoverEveryChangedPixelAndTheFlipCopiesThem)
+{
+    constexpr int32_t W = 640;
+    constexpr int32_t H = 134;
+    constexpr int32_t B = KVRPixTarget::BLOCK_WIDTH;
+    constexpr int32_t R = KVRPixTarget::BAND_HEIGHT;
+    struct Case {
+        const char* m_what;
+        std::vector<std::array<int32_t, 2>> m_pixels;
+        std::vector<ETCanvasRect> m_expected;
+    };
+    // Blocks as on a chessboard: no two touch, 45 areas.
+    std::vector<std::array<int32_t, 2>> scattered;
+    for (int32_t band = 0; band * R < H; ++band) {
+        for (int32_t block = band % 2; block * B < W; block += 2) {
+            scattered.push_back({block * B + 1, band * R + 1});
+        }
+    }
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"a block's last pixel", {{B - 1, R - 1}}, {{0, 0, B, R}}},
+        {"the next block's first", {{B, R}}, {{B, R, 2 * B, 2 * R}}},
+        {"the canvas's last pixel", {{W - 1, H - 1}}, {{9 * B, 8 * R, W, H}}},
+        {"two areas apart", {{5, 5}, {W - 3, 20}}, {{0, 0, B, R}, {9 * B, R, W, 2 * R}}},
+        {"one area down two bands", {{70, 10}, {70, 20}}, {{B, 0, 2 * B, 2 * R}}},
+        {"an area widening as it goes down", {{10, 10}, {10, 20}, {70, 20}}, {{0, 0, 2 * B, 2 * R}}},
+        {"more areas than are kept", scattered, {{0, 0, W, H}}},
+    };
+    for (const Case& c : cases) {
+        KVRPixTarget target;
+        target.SetCanvasSize(W, H);
+        std::vector<ETCanvasRect> changes;
+        EXPECT_FALSE(target.FindChanges(changes)) << "new targets: everything changed";
+        uint32_t* pFirst = target.GetCurrent()->data();
+        for (int32_t i = 0; i < W * H; ++i) {
+            pFirst[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+        }
+        target.Flip();
+        uint32_t* pPixels = target.GetCurrent()->data();
+        for (const auto& pixel : c.m_pixels) {
+            pPixels[pixel[1] * W + pixel[0]] ^= 0x00010101u;
+        }
+        ASSERT_TRUE(target.FindChanges(changes)) << c.m_what;
+        ASSERT_EQ(changes.size(), c.m_expected.size()) << c.m_what;
+        for (size_t i = 0; i < changes.size(); ++i) {
+            EXPECT_EQ(changes[i].m_left, c.m_expected[i].m_left) << c.m_what << " " << i;
+            EXPECT_EQ(changes[i].m_top, c.m_expected[i].m_top) << c.m_what << " " << i;
+            EXPECT_EQ(changes[i].m_right, c.m_expected[i].m_right) << c.m_what << " " << i;
+            EXPECT_EQ(changes[i].m_bottom, c.m_expected[i].m_bottom) << c.m_what << " " << i;
+        }
+        const std::vector<uint32_t> handed(pPixels, pPixels + W * H);
+        target.Flip(&changes);
+        const uint32_t* pNext = target.GetCurrent()->data();
+        EXPECT_TRUE(std::equal(handed.begin(), handed.end(), pNext)) << c.m_what << ": the next target is the frame";
+        EXPECT_TRUE(target.FindChanges(changes));
+        EXPECT_TRUE(changes.empty()) << c.m_what;
+    }
 }
 
 TEST(KVRPixToolkitFrameTest, OptionsAreClampedAndHandedOverWithTheFrame)

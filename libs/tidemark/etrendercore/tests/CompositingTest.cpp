@@ -105,6 +105,7 @@ void DrawScene(SceneDrawer& scene, Rasteriser3D& rasteriser, RasterTextureSource
 // a frame of the context begun.
 class CompositingTest : public ::testing::Test {
 protected:
+    explicit CompositingTest(float scale = 2.0f) : m_fixture(scale) {}
     void SetUp() override
     {
         ASSERT_TRUE(m_fixture.m_initialised);
@@ -151,7 +152,7 @@ protected:
         m_core.GetLogicContent().Clear();
     }
 
-    RenderFixture m_fixture{2.0f};
+    RenderFixture m_fixture;
     std::unique_ptr<zun::RenderStateCaches> m_caches;
     ETRenderCore m_core;
 };
@@ -406,6 +407,116 @@ TEST_F(CompositingTest, AFrameThatShowsNothingNewIsNotDrawnAgain)
     EXPECT_TRUE(present(false)) << "the same scene again";
     toolkit.SetUIOnlyFrame();
     EXPECT_TRUE(present(false)) << "the frame after a scene";
+}
+
+// A title-like frame k of a canvas: the whole canvas drawn again every
+// frame, as the title screen does (cleared, a picture, a box), with two
+// flames that burn and wobble at the sides and a pixel that toggles on a
+// block's edge or the canvas's corner; frames 5 and 6 are the same.
+void DrawTitleLikeFrame(Pix2D& pix, int32_t k)
+{
+    const int32_t width = pix.GetWidth();
+    const int32_t height = pix.GetHeight();
+    const int32_t frame = k == 6 ? 5 : k;
+    pix.Clear();
+    for (int32_t y = 0; y < height; ++y) {
+        pix.FillRect(0, y, width, 1, uint32_t(0x102040 + (y * 3 % 64) * 0x10000));
+    }
+    pix.FillRect(width / 3, height / 4, width / 3, height / 2, 0x404040);
+    pix.DrawRect(width / 3, height / 4, width / 3, height / 2, 0xFFFF00);
+    const int32_t wobble = (frame * 7) % 11 - 5;
+    const int32_t flameWidth = width / 8;
+    const int32_t flames[2] = {width / 20 + wobble, width - width / 20 - flameWidth - wobble};
+    uint32_t seed = 12345u + uint32_t(frame) * 7919u;
+    for (const int32_t left : flames) {
+        for (int32_t y = height / 8; y < height - 4; ++y) {
+            for (int32_t x = left; x < left + flameWidth; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int32_t intensity = int32_t(seed >> 24);
+                if (intensity > 40) {
+                    pix.FillRectAlpha(x, y, 1, 1, 0xFF8020 + uint32_t(intensity) * 0x100, intensity);
+                }
+            }
+        }
+    }
+    const int32_t corners[4][2] = {{63, 15}, {64, 16}, {width - 1, height - 1}, {0, 0}};
+    const int32_t* pCorner = corners[frame % 4];
+    pix.FillRect(pCorner[0], pCorner[1], 1, 1, frame % 2 == 0 ? 0xFFFFFF : 0x00FF00);
+}
+
+// The same on a 512 x 256 pixel drawable.
+class LargeCompositingTest : public CompositingTest {
+protected:
+    LargeCompositingTest() : CompositingTest(8.0f) {}
+    static constexpr int32_t LARGE_WIDTH = 512;
+    static constexpr int32_t LARGE_HEIGHT = 256;
+};
+
+// The title's frames drawn in parts (only what each frame changed, uploaded
+// and composited over the frame before, presents in between) come out as
+// the same frames drawn whole, at one screen pixel a canvas pixel with
+// nearest texels and at a scale that is no whole number with filtered ones.
+TEST_F(LargeCompositingTest, TitleFramesDrawnInPartsMatchTheWholeFrames)
+{
+    struct Case {
+        const char* m_what;
+        int32_t m_canvasWidth;
+        int32_t m_canvasHeight;
+        float m_uiScale;
+        int32_t m_quality;
+    };
+    const Case cases[] = {
+        {"one to one, nearest", LARGE_WIDTH, LARGE_HEIGHT, 1.0f, 0},
+        {"scaled, filtered", 384, 192, 4.0f / 3.0f, 1},
+    };
+    constexpr int32_t FRAMES = 9;
+    for (const Case& c : cases) {
+        // Both runs draw the same frames; the second draws every one whole.
+        std::vector<zun::golden::Image> parts;
+        std::vector<zun::golden::Image> wholes;
+        for (const bool whole : {false, true}) {
+            KVRPixToolkit toolkit(c.m_canvasWidth, c.m_canvasHeight, 0, 0);
+            toolkit.SetScreenSize(LARGE_WIDTH, LARGE_HEIGHT);
+            toolkit.SetUIScale(c.m_uiScale);
+            ASSERT_EQ(toolkit.GetCanvasWidth(), c.m_canvasWidth) << c.m_what;
+            toolkit.SetUIQuality(c.m_quality);
+            toolkit.SetSkyboxColour(40, 50, 60, 255);
+            toolkit.SetSkyboxEnabled(true);
+            uint64_t number = 100;
+            for (int32_t k = 0; k < FRAMES; ++k) {
+                DrawTitleLikeFrame(toolkit.GetPix2D(), k);
+                toolkit.SetUIOnlyFrame();
+                HandOver(toolkit);
+                m_core.GetRenderFrame().m_frameNumber = number++;
+                const bool drawn = m_core.DrawRenderFrame(whole);
+                EXPECT_EQ(drawn, whole || k != 6) << c.m_what << " frame " << k << ": only frame 6 is frame 5 again";
+                const uint64_t uploaded = KVRRenderer::Instance().GetStatistics().m_canvasPixelsUploaded;
+                const uint64_t canvas = uint64_t(c.m_canvasWidth) * uint64_t(c.m_canvasHeight);
+                if (whole || k == 0) {
+                    EXPECT_EQ(uploaded, canvas) << c.m_what << " frame " << k;
+                } else if (k != 6) {
+                    EXPECT_GT(uploaded, 0u) << c.m_what << " frame " << k;
+                    EXPECT_LT(uploaded, canvas) << c.m_what << " frame " << k << " went up in parts";
+                }
+                zun::RGBAImage image;
+                ASSERT_TRUE(m_core.GetCompositor()->Capture(image));
+                zun::golden::Image out;
+                out.m_width = image.GetWidth();
+                out.m_height = image.GetHeight();
+                out.m_rgba.assign(image.GetPixels(), image.GetPixels() + image.GetByteSize());
+                (whole ? wholes : parts).push_back(std::move(out));
+                toolkit.NextFrame();
+                // The drawable is presented between frames, as the window's.
+                Context().EndFrame();
+                Context().Present();
+                ASSERT_TRUE(Context().BeginFrame());
+            }
+        }
+        ASSERT_EQ(parts.size(), wholes.size());
+        for (size_t k = 0; k < parts.size(); ++k) {
+            EXPECT_TRUE(Matches(parts[k], wholes[k].m_rgba, 0, 0)) << c.m_what << " frame " << k;
+        }
+    }
 }
 
 } // namespace
