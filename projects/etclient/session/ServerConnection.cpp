@@ -893,7 +893,12 @@ bool ServerConnection::WaitForQueueRoom(ReaderFlow& flow)
         m_resumeBatches.store(resumeBatches);
         m_resumeBytes.store(resumeBytes);
         m_readerWaiting.store(true);
-        woken = m_readerWaitCondition.wait_until(lock, flow.m_stallDeadline, roomOrEnd);
+        // A stop past the deadline ends the session even when the client
+        // has just made room: otherwise a client that keeps taking about as
+        // much as the server sends, but never all of it, is never dropped
+        // whenever each stop happens to find room.
+        woken = std::chrono::steady_clock::now() < flow.m_stallDeadline &&
+                m_readerWaitCondition.wait_until(lock, flow.m_stallDeadline, roomOrEnd);
         m_readerWaiting.store(false);
     }
     if (!m_running.load() || !m_socket.IsConnected()) {
