@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <type_traits>
 
 namespace zun::game {
@@ -688,7 +689,7 @@ int32_t SampleGrid(const TerrainIntMap& map, int32_t fx, int32_t fz, Width width
     const int32_t t = width;
     if (map.empty())
         return 0;
-    auto pick = [t](int32_t f, size_t count, size_t& i0, size_t& i1) {
+    auto pick = [&](int32_t f, size_t count, size_t& i0, size_t& i1) {
         int32_t i = f / t;
         i = i < 0 ? 0 : i + 1;
         if (size_t(i) + 1 < count) {
@@ -706,6 +707,9 @@ int32_t SampleGrid(const TerrainIntMap& map, int32_t fx, int32_t fz, Width width
     pick(fz, rowLength, z0, z1);
     const int64_t ax = fx & (t - 1);
     const int64_t az = fz & (t - 1);
+    // On a grid point (every corner vertex) the blend is the point's value.
+    if (ax == 0 && az == 0)
+        return map[x0][z0];
     const int64_t a = (int64_t(map[x0][z0]) * (t - ax) + int64_t(map[x1][z0]) * ax) / t;
     const int64_t b = (int64_t(map[x0][z1]) * (t - ax) + int64_t(map[x1][z1]) * ax) / t;
     return int32_t((a * (t - az) + b * az) / t);
@@ -731,14 +735,17 @@ void BuildWaterTriangles(const BuildTerrainMainResultData& input, const TerrainG
         return &grid[x][z];
     };
 
-    // Most wet triangles of a square share a few water colours: their
-    // linear values are kept from one triangle to the next.
-    uint32_t linearColour = 0;
-    bool haveLinear = false;
-    float lr = 0.0f;
-    float lg = 0.0f;
-    float lb = 0.0f;
-    uint8_t linear[3] = {};
+    // Most wet triangles of a square share a few water colours, and
+    // neighbouring tiles often alternate between two or three of them: the
+    // linear values of the last few colours are kept.
+    struct LinearColour {
+        uint32_t colour = 0;
+        bool valid = false;
+        float scales[3] = {};
+        uint8_t bytes[3] = {};
+    };
+    LinearColour kept[4];
+    size_t nextKept = 0;
     for (size_t tri = 0; tri + 2 < n; tri += 3) {
         const TerrainTile* wet = nullptr;
         // The surface under each vertex, sampled once.
@@ -759,15 +766,23 @@ void BuildWaterTriangles(const BuildTerrainMainResultData& input, const TerrainG
         if (wet == nullptr)
             continue;
         const uint32_t c = wet->layers[3].colour;
-        if (!haveLinear || c != linearColour) {
-            lr = std::pow(float((c >> 24) & 0xFF) / 255.0f, 2.2f);
-            lg = std::pow(float((c >> 16) & 0xFF) / 255.0f, 2.2f);
-            lb = std::pow(float((c >> 8) & 0xFF) / 255.0f, 2.2f);
-            linear[0] = uint8_t(unsigned(lr * 255.0f));
-            linear[1] = uint8_t(unsigned(lg * 255.0f));
-            linear[2] = uint8_t(unsigned(lb * 255.0f));
-            linearColour = c;
-            haveLinear = true;
+        const LinearColour* linear = nullptr;
+        for (const LinearColour& entry : kept) {
+            if (entry.valid && entry.colour == c) {
+                linear = &entry;
+                break;
+            }
+        }
+        if (linear == nullptr) {
+            LinearColour& entry = kept[nextKept];
+            nextKept = (nextKept + 1) % std::size(kept);
+            for (int i = 0; i < 3; ++i) {
+                entry.scales[i] = std::pow(float((c >> (24 - 8 * i)) & 0xFF) / 255.0f, 2.2f);
+                entry.bytes[i] = uint8_t(unsigned(entry.scales[i] * 255.0f));
+            }
+            entry.colour = c;
+            entry.valid = true;
+            linear = &entry;
         }
 
         for (size_t k = 0; k < 3; ++k) {
@@ -787,15 +802,14 @@ void BuildWaterTriangles(const BuildTerrainMainResultData& input, const TerrainG
             // Deeper ground is darker; vertices above the surface (a shore)
             // and the exact surface keep within 0 to 1 of their colour.
             const float f = 4096.0f / float(depth);
-            const float scales[3] = {lr, lg, lb};
             for (int i = 0; i < 3; ++i) {
-                float factor = depth == 0 ? 1.0f : f * scales[i];
+                float factor = depth == 0 ? 1.0f : f * linear->scales[i];
                 factor = std::clamp(factor, 0.0f, 1.0f);
                 v.colour[i] = uint8_t(int(factor * float(v.colour[i])));
             }
-            w.red = linear[0];
-            w.green = linear[1];
-            w.blue = linear[2];
+            w.red = linear->bytes[0];
+            w.green = linear->bytes[1];
+            w.blue = linear->bytes[2];
             w.alpha = uint8_t(c & 0xFF);
 
             float flowX = 0.0f;
