@@ -14,6 +14,7 @@
 #include "libs/graphics/kestrel7/model/ModelCombineHelper.h"
 #include "libs/graphics/kestrel7/model/ModelParticleSource.h"
 #include "libs/graphics/kestrel7/model/tests/ModelTestAccess.h"
+#include "tests/support/ByteDigest.h"
 #include "tests/support/content/BillboardBodyWriter.h"
 #include "tests/support/content/GeometryBodyWriter.h"
 #include "tests/support/content/ModelPacketWriter.h"
@@ -522,26 +523,16 @@ TEST_F(ModelCombineTest, NormalsOfCoincidentVerticesAreAveraged)
 // parts and texture count, and its batch's packed positions, vertex
 // records, index lists, face arrays, id maps, scale and unused positions.
 // Equal digests mean byte-equal merges.
-class MergeDigest {
+class MergeDigest : public zun::testing_support::ByteDigest {
 public:
-    void Add(const void* pData, size_t size)
-    {
-        const auto* p = static_cast<const uint8_t*>(pData);
-        for (size_t i = 0; i < size; ++i) {
-            m_hash = (m_hash ^ p[i]) * 0x100000001B3ull;
-        }
-    }
-    void Add(int64_t value) { Add(&value, sizeof value); }
+    using ByteDigest::Add;
+    void Add(int64_t value) { AddValue(value); }
     template <class T>
     void AddArray(std::span<const T> values)
     {
         Add(int64_t(values.size()));
         Add(values.data(), values.size_bytes());
     }
-    uint64_t Get() const { return m_hash; }
-
-private:
-    uint64_t m_hash = 0xCBF29CE484222325ull;
 };
 
 uint64_t DigestOf(const Model& destination)

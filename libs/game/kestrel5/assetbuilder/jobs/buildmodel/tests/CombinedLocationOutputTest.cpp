@@ -17,6 +17,7 @@
 #include "libs/graphics/kestrel7/model/Model.h"
 #include "libs/graphics/kestrel7/model/tests/ModelTestAccess.h"
 #include "tests/support/content/GeometryBodyWriter.h"
+#include "tests/support/ByteDigest.h"
 #include "tests/support/content/ModelPacketWriter.h"
 
 #include <gtest/gtest.h>
@@ -47,21 +48,8 @@ public:
     zun::graphics::MaterialSettingsTable m_table;
 };
 
-class Digest {
+class Digest : public zun::testing_support::ByteDigest {
 public:
-    void Add(const void* data, size_t size)
-    {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i) {
-            m_value ^= bytes[i];
-            m_value *= 0x100000001B3ull;
-        }
-    }
-    template <typename T>
-    void AddValue(const T& value)
-    {
-        Add(&value, sizeof(value));
-    }
     void AddModel(const Model& model)
     {
         for (const auto& instance : model.GetGeometryInstances()) {
@@ -82,10 +70,6 @@ public:
         AddValue(box.GetMin().x), AddValue(box.GetMin().y), AddValue(box.GetMin().z);
         AddValue(box.GetMax().x), AddValue(box.GetMax().y), AddValue(box.GetMax().z);
     }
-    uint64_t Get() const { return m_value; }
-
-private:
-    uint64_t m_value = 0xCBF29CE484222325ull;
 };
 
 vmk::shared_ptr<Model> MakeModel(int index, uint32_t faces)

@@ -6,6 +6,7 @@
 // fast paths; any change to a vertex, a map or the water mesh changes them.
 
 #include "libs/game/kestrel5/assetbuilder/jobs/buildterrain/tests/TerrainTestSupport.h"
+#include "tests/support/ByteDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +26,8 @@ using zun::testcontent::TileLevelDesc;
 using zun::testcontent::UniformTileLevel;
 
 // FNV-1a over everything a run hands on.
-class Digest {
+class Digest : public zun::testing_support::ByteDigest {
 public:
-    void Add(const void* data, size_t size)
-    {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i) {
-            m_value ^= bytes[i];
-            m_value *= 0x100000001B3ull;
-        }
-    }
-    template <typename T>
-    void AddValue(const T& value)
-    {
-        Add(&value, sizeof(value));
-    }
     template <typename T>
     void AddVector(const std::vector<T>& values)
     {
@@ -61,10 +49,6 @@ public:
         AddValue(bounds.min.x), AddValue(bounds.min.y), AddValue(bounds.min.z);
         AddValue(bounds.max.x), AddValue(bounds.max.y), AddValue(bounds.max.z);
     }
-    uint64_t Get() const { return m_value; }
-
-private:
-    uint64_t m_value = 0xCBF29CE484222325ull;
 };
 
 uint64_t OutputDigest(const BuildTerrainWorkerResultData& result)
