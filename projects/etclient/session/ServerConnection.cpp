@@ -250,6 +250,11 @@ void ServerConnection::Connect(std::unique_ptr<LoginState>& loginState)
     if (state->m_loginProgress == LoginStep::LOGIN_STEP_GET_ONE_TIME_LOGIN_TOKEN) {
         state->m_loginProgress = LoginStep::LOGIN_STEP_READ_REPLY;
     }
+    PushConnectionRequest(loginState);
+}
+
+void ServerConnection::PushConnectionRequest(std::unique_ptr<LoginState>& loginState)
+{
     m_connectionRequest.m_state = std::move(loginState);
     // The writer is done with the previous request: its result was processed.
     m_cancel.store(false);
@@ -271,13 +276,7 @@ bool ServerConnection::AdoptSession(int descriptor, std::unique_ptr<LoginState>&
     m_connectionState = ConnectionState::CONNECTING;
     loginState->m_loginProgress = LoginStep::LOGIN_STEP_LOGGED_IN;
     m_adoptedDescriptor = descriptor;
-    m_connectionRequest.m_state = std::move(loginState);
-    m_cancel.store(false);
-    Push(m_outgoing, &m_connectionRequest);
-    WakeWriter();
-    if (!m_writer.joinable()) {
-        m_writer = StartThread(&WriterEntry, this);
-    }
+    PushConnectionRequest(loginState);
     return true;
 }
 

@@ -248,6 +248,9 @@ private:
     void ReaderThread();
     void WriteClientMessage(ClientMessageNode& node);
     // The login steps of m_connectionRequest's state, then its result.
+    // Hands the state to the writer as the connection request, starting
+    // the writer on first use.
+    void PushConnectionRequest(std::unique_ptr<LoginState>& loginState);
     void RunLoginRequest();
     void Handshake(LoginState& state);
     void SendLoginMessage(LoginState& state);
