@@ -42,12 +42,43 @@ struct AnimationState::UpdateRun {
     {
         return m_done.load(std::memory_order_acquire) == m_total.load(std::memory_order_relaxed);
     }
+    // The last to let go keeps the run for the next call, so that a batch
+    // allocates nothing (its list keeps its room), or frees it when one is
+    // kept already.
     void Release()
     {
-        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+            return;
+        }
+        UpdateRun* pEmpty = nullptr;
+        if (!s_spare.m_pRun.compare_exchange_strong(pEmpty, this, std::memory_order_release,
+                                                    std::memory_order_relaxed)) {
             delete this;
         }
     }
+    // The kept run, emptied, or a new one; the caller holds its reference.
+    static UpdateRun* Take()
+    {
+        UpdateRun* const pRun = s_spare.m_pRun.exchange(nullptr, std::memory_order_acquire);
+        if (pRun == nullptr) {
+            return new UpdateRun;
+        }
+        pRun->m_work.clear();
+        pRun->m_states = 0;
+        pRun->m_finished = false;
+        pRun->m_ready.store(0, std::memory_order_relaxed);
+        pRun->m_total.store(0, std::memory_order_relaxed);
+        pRun->m_allReleased.store(false, std::memory_order_relaxed);
+        pRun->m_next.store(0, std::memory_order_relaxed);
+        pRun->m_done.store(0, std::memory_order_relaxed);
+        pRun->m_refs.store(1, std::memory_order_relaxed);
+        return pRun;
+    }
+    struct Spare {
+        ~Spare() { delete m_pRun.exchange(nullptr, std::memory_order_acquire); }
+        std::atomic<UpdateRun*> m_pRun{nullptr};
+    };
+    static Spare s_spare;
 
     // Reserved whole before any task starts: entries are only added, and
     // read through m_pWork.
@@ -68,6 +99,8 @@ struct AnimationState::UpdateRun {
     std::atomic<uint32_t> m_done{0};
     std::atomic<uint32_t> m_refs{1};
 };
+
+AnimationState::UpdateRun::Spare AnimationState::UpdateRun::s_spare;
 
 namespace {
 
@@ -445,10 +478,10 @@ void AnimationState::StartAsyncUpdates(std::span<AnimationState* const> states,
         return;
     }
     ThreadPool& pool = pPool != nullptr ? *pPool : ThreadPool::GetSingleton();
-    auto pRun = std::make_unique<UpdateRun>();
+    UpdateRun* const pRun = UpdateRun::Take();
     pRun->m_work.reserve(states.size());
     pRun->m_pWork = pRun->m_work.data();
-    UpdateRun* const pShared = pRun.get();
+    UpdateRun* const pShared = pRun;
     // One task per worker (fewer for fewer states), sent with the first
     // sampler prepared: waking a worker takes longer than preparing a few
     // states, so the workers wake while the owner prepares the rest, and the
@@ -484,14 +517,14 @@ void AnimationState::StartAsyncUpdates(std::span<AnimationState* const> states,
         }
     }
     if (pRun->m_states == 0) {
+        pRun->Release();
         return;
     }
     const auto total = uint32_t(pRun->m_work.size());
     pRun->m_total.store(total, std::memory_order_relaxed);
     pRun->m_ready.store(total, std::memory_order_release);
     pRun->m_allReleased.store(true, std::memory_order_release);
-    // Freed by the last state to let go of it, or by the last task.
-    static_cast<void>(pRun.release());
+    // Let go of by the last state to wait, or by the last task.
 }
 
 void AnimationState::CheckUpdateFinished() const
