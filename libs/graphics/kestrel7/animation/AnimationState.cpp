@@ -9,54 +9,98 @@
 #include <cstring>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace zun::graphics {
 
 // What one StartAsyncUpdates call hands to the pool: the samplers of its
 // states, which its tasks take a few at a time, in order, up to the last one
-// prepared. A task that starts late, or is held up, leaves the rest to the
-// others, and the first state to wait updates what is still untaken, then
-// waits only for the samplers being updated, not for tasks still to start.
-// Only the owner's thread touches the states' count; the tasks read the list
-// below `m_ready`, move the cursor and count what they have updated. The
-// owner (while a state points here) and each task hold a reference: the last
-// to let go frees it.
+// prepared. The tasks go to the pool as soon as the first sampler is
+// prepared, so that the workers wake while the owner prepares the rest, and
+// the prepared samplers are released to them a take at a time. A task that
+// finds nothing released yet looks again for a while (the owner is
+// preparing more), and ends when everything is released and taken, or when
+// it has looked long enough. A task that starts late, or is held up, leaves
+// the rest to the others, and the first state to wait updates what is still
+// untaken, then waits only for the samplers being updated, not for tasks
+// still to start. Only the owner's thread touches the states' count; the
+// tasks read the list below `m_ready`, move the cursor and count what they
+// have updated. The owner (while a state points here) and each task hold a
+// reference: the last to let go frees it.
 struct AnimationState::UpdateRun {
     struct Work {
         AnimationSampler* pSampler;
         std::span<const LabelCentre> labels;
     };
     // Takes samplers from the cursor and updates them until none is left
-    // below m_ready; on a worker or on the waiting thread.
+    // below m_ready; on the waiting thread, once everything is released.
     void UpdateTaken();
+    // The same on a worker, which looks again for samplers still to be
+    // released while the owner prepares them.
+    void UpdateOnWorker();
     bool IsDone() const
     {
         return m_done.load(std::memory_order_acquire) == m_total.load(std::memory_order_relaxed);
     }
+    // The last to let go keeps the run for the next call, so that a batch
+    // allocates nothing (its list keeps its room), or frees it when one is
+    // kept already.
     void Release()
     {
-        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+            return;
+        }
+        UpdateRun* pEmpty = nullptr;
+        if (!s_spare.m_pRun.compare_exchange_strong(pEmpty, this, std::memory_order_release,
+                                                    std::memory_order_relaxed)) {
             delete this;
         }
     }
+    // The kept run, emptied, or a new one; the caller holds its reference.
+    static UpdateRun* Take()
+    {
+        UpdateRun* const pRun = s_spare.m_pRun.exchange(nullptr, std::memory_order_acquire);
+        if (pRun == nullptr) {
+            return new UpdateRun;
+        }
+        pRun->m_work.clear();
+        pRun->m_states = 0;
+        pRun->m_finished = false;
+        pRun->m_ready.store(0, std::memory_order_relaxed);
+        pRun->m_total.store(0, std::memory_order_relaxed);
+        pRun->m_allReleased.store(false, std::memory_order_relaxed);
+        pRun->m_next.store(0, std::memory_order_relaxed);
+        pRun->m_done.store(0, std::memory_order_relaxed);
+        pRun->m_refs.store(1, std::memory_order_relaxed);
+        return pRun;
+    }
+    struct Spare {
+        ~Spare() { delete m_pRun.exchange(nullptr, std::memory_order_acquire); }
+        std::atomic<UpdateRun*> m_pRun{nullptr};
+    };
+    static Spare s_spare;
 
     // Reserved whole before any task starts: entries are only added, and
     // read through m_pWork.
     vmk::vector<Work> m_work;
     const Work* m_pWork = nullptr;
-    // Entries in all, set before the last of them is released to the tasks
-    // (zero until then).
-    std::atomic<uint32_t> m_total{0};
     // States that still point here (owner's thread).
     uint32_t m_states = 0;
     bool m_finished = false;
-    // Entries prepared (released to the tasks), the next to take and those
-    // updated, on a line of their own: the tasks read and move them.
+    // Written by the owner while it prepares, read by the tasks: entries
+    // released, entries in all (set before the last of them is released,
+    // zero until then) and whether everything is released (set after).
     alignas(64) std::atomic<uint32_t> m_ready{0};
-    std::atomic<uint32_t> m_next{0};
+    std::atomic<uint32_t> m_total{0};
+    std::atomic<bool> m_allReleased{false};
+    // The next entry to take and those updated, on a line of their own: the
+    // tasks move them.
+    alignas(64) std::atomic<uint32_t> m_next{0};
     std::atomic<uint32_t> m_done{0};
     std::atomic<uint32_t> m_refs{1};
 };
+
+AnimationState::UpdateRun::Spare AnimationState::UpdateRun::s_spare;
 
 namespace {
 
@@ -70,6 +114,11 @@ constexpr uint32_t UPDATES_PER_TAKE = 8;
 // the waiting thread sleeps: the last samplers are usually a few updates
 // from done.
 constexpr uint32_t WAIT_SPINS = 2048;
+
+// Looks this many times for the owner to release more samplers before a
+// task gives up and leaves them to the others (a few tens of microseconds,
+// longer than the owner takes to prepare a take's worth of states).
+constexpr uint32_t RELEASE_SPINS = 2048;
 
 // Tells the processor that this is a wait loop.
 inline void CpuRelax()
@@ -172,6 +221,23 @@ void AnimationState::UpdateRun::UpdateTaken()
             m_done.notify_all();
         }
         first = m_next.load(std::memory_order_relaxed);
+    }
+}
+
+void AnimationState::UpdateRun::UpdateOnWorker()
+{
+    for (uint32_t spin = 0; spin < RELEASE_SPINS; ++spin) {
+        const bool allReleased = m_allReleased.load(std::memory_order_acquire);
+        UpdateTaken();
+        if (allReleased) {
+            return;
+        }
+        // The owner may be waiting for this very processor.
+        if (spin % 8 == 7) {
+            std::this_thread::yield();
+        } else {
+            CpuRelax();
+        }
     }
 }
 
@@ -412,47 +478,53 @@ void AnimationState::StartAsyncUpdates(std::span<AnimationState* const> states,
         return;
     }
     ThreadPool& pool = pPool != nullptr ? *pPool : ThreadPool::GetSingleton();
-    auto pRun = std::make_unique<UpdateRun>();
+    UpdateRun* const pRun = UpdateRun::Take();
     pRun->m_work.reserve(states.size());
     pRun->m_pWork = pRun->m_work.data();
-    UpdateRun* const pShared = pRun.get();
-    // A task goes to the pool as soon as a worker's share of the states is
-    // ready, so that the workers start while the later ones are still being
-    // prepared; the last goes when all are.
-    const auto groups = pool.CreateWorkGroups(uint32_t(states.size()), 0);
-    for (size_t g = 0; g < groups.size(); ++g) {
-        for (uint32_t i = groups[g].first; i < groups[g].second; ++i) {
-            AnimationState& state = *states[i];
-            ZUN_ASSERT_MSG(state.m_pUpdateRun != pShared, "a state is listed twice");
-            if (AnimationSampler* pSampler = state.PrepareUpdate(labelTables[i])) {
-                pRun->m_work.push_back({pSampler, state.m_labelTable});
-                state.m_pUpdateRun = pShared;
-                ++pRun->m_states;
-            }
-        }
-        const auto prepared = uint32_t(pRun->m_work.size());
-        const bool last = g + 1 == groups.size();
-        if (last) {
-            pRun->m_total.store(prepared, std::memory_order_relaxed);
-        }
-        if (prepared == pRun->m_ready.load(std::memory_order_relaxed)) {
+    UpdateRun* const pShared = pRun;
+    // One task per worker (fewer for fewer states), sent with the first
+    // sampler prepared: waking a worker takes longer than preparing a few
+    // states, so the workers wake while the owner prepares the rest, and the
+    // samplers are released to them a take at a time.
+    const auto tasks = uint32_t(std::min<size_t>(pool.GetNumWorkers(), states.size()));
+    bool sent = false;
+    for (size_t i = 0; i < states.size(); ++i) {
+        AnimationState& state = *states[i];
+        ZUN_ASSERT_MSG(state.m_pUpdateRun != pShared, "a state is listed twice");
+        AnimationSampler* const pSampler = state.PrepareUpdate(labelTables[i]);
+        if (pSampler == nullptr) {
             continue;
         }
-        pRun->m_ready.store(prepared, std::memory_order_release);
-        pRun->m_refs.fetch_add(1, std::memory_order_relaxed);
-        // The run's count tells when it is done; the future is not kept.
-        static_cast<void>(pool.AddTask(
-            [pShared] {
-                pShared->UpdateTaken();
-                pShared->Release();
-            },
-            "AnimationState"));
+        pRun->m_work.push_back({pSampler, state.m_labelTable});
+        state.m_pUpdateRun = pShared;
+        ++pRun->m_states;
+        const auto prepared = uint32_t(pRun->m_work.size());
+        if (prepared % UPDATES_PER_TAKE == 0) {
+            pRun->m_ready.store(prepared, std::memory_order_release);
+        }
+        if (!sent) {
+            sent = true;
+            pRun->m_refs.fetch_add(tasks, std::memory_order_relaxed);
+            for (uint32_t t = 0; t < tasks; ++t) {
+                // The run's count tells when it is done.
+                pool.AddTaskNoWait(
+                    [pShared] {
+                        pShared->UpdateOnWorker();
+                        pShared->Release();
+                    },
+                    "AnimationState");
+            }
+        }
     }
     if (pRun->m_states == 0) {
+        pRun->Release();
         return;
     }
-    // Freed by the last state to let go of it, or by the last task.
-    static_cast<void>(pRun.release());
+    const auto total = uint32_t(pRun->m_work.size());
+    pRun->m_total.store(total, std::memory_order_relaxed);
+    pRun->m_ready.store(total, std::memory_order_release);
+    pRun->m_allReleased.store(true, std::memory_order_release);
+    // Let go of by the last state to wait, or by the last task.
 }
 
 void AnimationState::CheckUpdateFinished() const

@@ -107,9 +107,10 @@ public:
     void StartAsyncUpdate(std::span<const LabelCentre> labelTable, ThreadPool* pPool = nullptr);
     // The same for many states (labelTables[i] is the table of states[i]),
     // as one task per pool worker: one state's update costs less than a
-    // task of its own. A task goes as soon as a worker's share is prepared;
-    // the tasks take the samplers a few at a time, so a worker that starts
-    // late takes fewer, and the first state to wait takes what is left.
+    // task of its own. The tasks go with the first prepared sampler and take
+    // the samplers a few at a time as they are prepared, so a worker that
+    // starts late takes fewer, and the first state to wait takes what is
+    // left.
     static void StartAsyncUpdates(std::span<AnimationState* const> states,
                                   std::span<const std::span<const LabelCentre>> labelTables,
                                   ThreadPool* pPool = nullptr);

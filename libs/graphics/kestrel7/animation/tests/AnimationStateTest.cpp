@@ -339,6 +339,49 @@ TEST_F(AnimationStateTest, ManyStatesUpdateInRunsAsEachAlone)
     }
 }
 
+// A batch with nothing to play hands nothing to the pool, and the batches
+// after it, large and small, on the same pool, still update every state.
+TEST_F(AnimationStateTest, BatchesAfterOneWithNothingToPlayStillUpdate)
+{
+    StateClockAt(2);
+    const BoneMapEntry map[] = {{1, 0}};
+    std::vector<std::unique_ptr<AnimationState>> states;
+    std::vector<AnimationState*> pointers;
+    std::vector<std::span<const LabelCentre>> tables;
+    for (int i = 0; i < 20; ++i) {
+        states.push_back(std::make_unique<AnimationState>());
+        pointers.push_back(states.back().get());
+        tables.push_back(m_labels);
+    }
+    ThreadPool two(2, "state-empty");
+    AnimationState::StartAsyncUpdates(pointers, tables, &two);
+    for (auto& state : states) {
+        EXPECT_FALSE(state->IsUpdatePending());
+        EXPECT_FALSE(state->IsActive());
+    }
+    for (size_t i = 0; i < states.size(); ++i) {
+        states[i]->SetAnimationInfo(STATE_START - uint64_t(i) * STATE_CYCLE_NS / 5, m_moving, 0, 2, 0, -1, 0, true);
+    }
+    AnimationState alone;
+    double cycles = 2;
+    for (const size_t count : {size_t(20), size_t(1), size_t(9)}) {
+        SCOPED_TRACE(count);
+        // A new time each batch: a sampler left out would keep the last pose.
+        cycles += 0.45;
+        StateClockAt(cycles);
+        const std::span<AnimationState* const> batch(pointers.data(), count);
+        AnimationState::StartAsyncUpdates(batch, std::span(tables).first(count), &two);
+        for (size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(states[i]->IsActive());
+            const std::vector<BoneTransform> together = Bones(*states[i], map);
+            alone.SetAnimationInfo(states[i]->GetAnimationInfo(0).m_startTime, m_moving, 0, 2, 0, -1, 0, true);
+            alone.StartAsyncUpdate(m_labels, &m_pool);
+            ExpectBone(together[0], Bones(alone, map)[0]);
+        }
+    }
+}
+
 // The workers share the samplers out as they come; whatever the order in
 // which the states wait, and over many rounds on four workers (run under
 // TSan too), each result is the one the state gets alone.
