@@ -281,6 +281,10 @@ bool KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content,
     const float scaleY = screenHeight / canvasHeight;
     const float offsetX = float(frame.m_canvasOffsetX);
     const float offsetY = float(frame.m_canvasOffsetY);
+    // At one drawable pixel a texel, filtering samples every texel at its
+    // centre, which gives the texel itself: nearest texels draw the same
+    // picture, and a software rasteriser draws them for about a third less.
+    const bool filtered = frame.m_uiQuality > 0 && (scaleX != 1.0f || scaleY != 1.0f);
     // Canvas pixels to clip space.
     auto toClipX = [&](float x) { return 2.0f * (offsetX + x * scaleX) / float(drawableWidth) - 1.0f; };
     auto toClipY = [&](float y) { return 1.0f - 2.0f * (offsetY + y * scaleY) / float(drawableHeight); };
@@ -322,7 +326,7 @@ bool KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content,
         pipeline.m_pRasterState = &r.m_noCulling;
         pipeline.m_pDepthStencilState = &noDepth;
         pipeline.AddTextureSampler(0, r.m_canvas.get(), program.GetUniformLocation("uCanvas"),
-                                   frame.m_uiQuality > 0 ? &r.m_canvasFiltered : &r.m_canvasNearest);
+                                   filtered ? &r.m_canvasFiltered : &r.m_canvasNearest);
         OutputMergerState& output = state.GetOutputMergerState();
         output.SetRenderTargets(nullptr);
         output.m_Viewports.assign(1, viewport);
@@ -360,7 +364,7 @@ bool KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content,
         // filtered canvas reads a texel's neighbours, and the edges round:
         // a texel and a pixel more on every side (drawn again, they come out
         // as they were).
-        const int32_t texelMargin = frame.m_uiQuality > 0 ? 1 : 0;
+        const int32_t texelMargin = filtered ? 1 : 0;
         for (const ETCanvasRect& rect : content.m_uiChanges) {
             const float left = offsetX + float(rect.m_left - texelMargin) * scaleX;
             const float right = offsetX + float(rect.m_right + texelMargin) * scaleX;

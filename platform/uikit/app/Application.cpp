@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace zun::platform {
@@ -26,6 +30,9 @@ namespace {
 constexpr int32_t FIRST_NON_HID_SCANCODE = 232;
 // Bounds one turn's delivery, so a flood of events cannot starve the frames.
 constexpr int32_t MAX_EVENTS_PER_TURN = 1024;
+// Bounds the wait for a watched event to reach the queue (an event a filter
+// dropped never does).
+constexpr int32_t MAX_ENTRY_YIELDS = 256;
 
 using FingerKey = std::pair<int64_t, int64_t>;
 
@@ -54,6 +61,59 @@ void InstallMainQueueWake()
         SetMainQueueWakeHook(&PushMainQueueWake);
     }
 }
+
+// Window systems whose drivers cannot wait for events themselves (no
+// window server: every event they see was pushed into the queue). SDL's
+// wait polls them every millisecond; the run loop waits on a watch of the
+// queue instead, which every pushed event wakes.
+bool HasNoNativeEventWait()
+{
+    const char* pDriver = SDL_GetCurrentVideoDriver();
+    return pDriver != nullptr && (std::strcmp(pDriver, "offscreen") == 0 || std::strcmp(pDriver, "dummy") == 0);
+}
+
+// Counts the events pushed into the window system's queue, from any thread.
+class QueueWatch {
+public:
+    static QueueWatch& Shared()
+    {
+        // Never destroyed: SDL may call the watch until it shuts down.
+        static QueueWatch* s_pWatch = new QueueWatch;
+        return *s_pWatch;
+    }
+
+    uint64_t Pushed()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pushed;
+    }
+
+    // Until an event is pushed after `seen` was read, or `deadline`;
+    // whether one was.
+    bool WaitPast(uint64_t seen, std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_condition.wait_until(lock, deadline, [this, seen] { return m_pushed != seen; });
+    }
+
+private:
+    QueueWatch() { SDL_AddEventWatch(&QueueWatch::OnEvent, this); }
+
+    static int OnEvent(void* pUser, SDL_Event*)
+    {
+        QueueWatch& watch = *static_cast<QueueWatch*>(pUser);
+        {
+            const std::lock_guard<std::mutex> lock(watch.m_mutex);
+            ++watch.m_pushed;
+        }
+        watch.m_condition.notify_one();
+        return 1;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    uint64_t m_pushed = 0;
+};
 
 } // namespace
 
@@ -115,8 +175,7 @@ void Application::RunOnce(int32_t maxWaitMs)
     for (const DisplayLink* pLink : m_displayLinks) {
         waitNs = std::min(waitNs, std::max<int64_t>(pLink->GetNextFireNs() - now, 0));
     }
-    // Rounded up, so a link is never polled for just before it is due.
-    DispatchEvents(static_cast<int32_t>((waitNs + 999999) / 1000000));
+    DispatchEvents(waitNs);
     RunDeferred();
     DrainMainQueue();
     RunReachabilitySource();
@@ -322,8 +381,10 @@ Point MousePoint(const NativeWindow& window, int32_t x, int32_t y)
 
 } // namespace
 
-void Application::DispatchEvents(int32_t waitMs)
+void Application::DispatchEvents(int64_t waitNs)
 {
+    // Rounded up, so a link is never polled for just before it is due.
+    const int32_t waitMs = static_cast<int32_t>(std::min<int64_t>((waitNs + 999999) / 1000000, INT32_MAX));
     if (!IsVideoStarted()) {
         // Work handed to the main queue ends the wait early.
         if (waitMs > 0) {
@@ -332,9 +393,29 @@ void Application::DispatchEvents(int32_t waitMs)
         return;
     }
     InstallMainQueueWake();
-    SDL_PumpEvents();
-    if (waitMs > 0 && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
-        SDL_WaitEventTimeout(nullptr, waitMs);
+    if (waitNs > 0 && HasNoNativeEventWait()) {
+        // Read before the queue is looked at: an event pushed after that
+        // ends the wait at once.
+        QueueWatch& watch = QueueWatch::Shared();
+        const uint64_t seen = watch.Pushed();
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+            if (watch.WaitPast(seen, std::chrono::steady_clock::now() + std::chrono::nanoseconds(waitNs))) {
+                // SDL shows the watch an event just before the event enters
+                // the queue: give the pushing thread those few instructions.
+                for (int32_t tries = 0; tries < MAX_ENTRY_YIELDS &&
+                                        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0;
+                     ++tries) {
+                    std::this_thread::yield();
+                }
+            }
+            SDL_PumpEvents();
+        }
+    } else {
+        SDL_PumpEvents();
+        if (waitMs > 0 && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+            SDL_WaitEventTimeout(nullptr, waitMs);
+        }
     }
     EventState& events = *m_pEvents;
     const EventRouter router(*this, m_windows);

@@ -3,7 +3,9 @@
 // SDL. Run is the process's application main: it starts the window system,
 // lets the delegate launch, and turns the run loop until something asks to
 // terminate. Each turn waits for system events (no longer than until the
-// next display link is due), delivers them, runs the work deferred to this
+// next display link is due; without a window server, on a watch of the
+// event queue that any pushed event ends, in place of SDL's millisecond
+// polling), delivers them, runs the work deferred to this
 // turn, delivers network reachability changes, reconciles the pasteboard
 // with the system clipboard and fires the display links that are due.
 //
@@ -89,7 +91,7 @@ private:
     Application();
     ~Application();
 
-    void DispatchEvents(int32_t waitMs);
+    void DispatchEvents(int64_t waitNs);
     void RunDeferred();
     void FireDisplayLinks();
     void SetActive(bool active, bool background);

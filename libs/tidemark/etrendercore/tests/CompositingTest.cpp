@@ -452,6 +452,46 @@ protected:
     static constexpr int32_t LARGE_HEIGHT = 256;
 };
 
+// Filtering at one screen pixel a canvas pixel gives the canvas's own
+// pixels, so such a frame is the same with nearest texels; a scaled canvas
+// is still filtered.
+TEST_F(LargeCompositingTest, FilteredCanvasesAreFilteredOnlyWhenScaled)
+{
+    struct Case {
+        const char* m_what;
+        int32_t m_canvasWidth;
+        int32_t m_canvasHeight;
+        float m_uiScale;
+        bool m_sameAsNearest;
+    };
+    const Case cases[] = {
+        {"one to one", LARGE_WIDTH, LARGE_HEIGHT, 1.0f, true},
+        {"twice", LARGE_WIDTH / 2, LARGE_HEIGHT / 2, 2.0f, false},
+        {"scaled by 4/3", 384, 192, 4.0f / 3.0f, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<zun::golden::Image> images;
+        for (const int32_t quality : {0, 2}) {
+            KVRPixToolkit toolkit(c.m_canvasWidth, c.m_canvasHeight, 0, 0);
+            toolkit.SetScreenSize(LARGE_WIDTH, LARGE_HEIGHT);
+            toolkit.SetUIScale(c.m_uiScale);
+            ASSERT_EQ(toolkit.GetCanvasWidth(), c.m_canvasWidth) << c.m_what;
+            toolkit.SetUIQuality(quality);
+            DrawTitleLikeFrame(toolkit.GetPix2D(), 1);
+            toolkit.SetUIOnlyFrame();
+            HandOver(toolkit);
+            ASSERT_TRUE(m_core.DrawRenderFrame(true)) << c.m_what;
+            zun::RGBAImage image;
+            ASSERT_TRUE(m_core.GetCompositor()->Capture(image));
+            zun::golden::Image& out = images.emplace_back();
+            out.m_width = image.GetWidth();
+            out.m_height = image.GetHeight();
+            out.m_rgba.assign(image.GetPixels(), image.GetPixels() + image.GetByteSize());
+        }
+        EXPECT_EQ(images[0].m_rgba == images[1].m_rgba, c.m_sameAsNearest) << c.m_what;
+    }
+}
+
 // The title's frames drawn in parts (only what each frame changed, uploaded
 // and composited over the frame before, presents in between) come out as
 // the same frames drawn whole, at one screen pixel a canvas pixel with
@@ -467,6 +507,7 @@ TEST_F(LargeCompositingTest, TitleFramesDrawnInPartsMatchTheWholeFrames)
     };
     const Case cases[] = {
         {"one to one, nearest", LARGE_WIDTH, LARGE_HEIGHT, 1.0f, 0},
+        {"one to one, filtered", LARGE_WIDTH, LARGE_HEIGHT, 1.0f, 2},
         {"scaled, filtered", 384, 192, 4.0f / 3.0f, 1},
     };
     constexpr int32_t FRAMES = 9;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -101,6 +102,48 @@ TEST(ApplicationTest, FocusAndMinimisingDriveTheActiveState)
     synthetic::WindowEvent(window, synthetic::WindowEventKind::FOCUS_GAINED);
     application.RunOnce(0);
     EXPECT_TRUE(application.IsActive());
+    application.SetDelegate(nullptr);
+}
+
+// A turn waiting for events ends when another thread pushes one into the
+// window system's queue, and delivers it in that turn. Without a window
+// server the run loop waits on its own watch of the queue: an event the
+// watch missed would keep the turn waiting for its whole 30 s.
+TEST(ApplicationTest, AnEventPushedDuringTheWaitEndsItAtOnce)
+{
+    struct Case {
+        const char* m_name;
+        int32_t m_delayMs;
+    };
+    const Case cases[] = {
+        {"pushed while the turn waits", 50},
+        {"pushed as the turn starts", 0},
+    };
+    RecordingDelegate delegate;
+    Application& application = Application::Shared();
+    application.SetDelegate(&delegate);
+    NativeWindow window(Rect{{}, {32.0, 32.0}});
+    ASSERT_TRUE(window.IsValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        delegate.m_lines.clear();
+        std::thread pusher([&window, &c] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.m_delayMs));
+            synthetic::WindowEvent(window, synthetic::WindowEventKind::FOCUS_LOST);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        // A turn that found nothing yet waits again, as Run's loop does.
+        for (int32_t turn = 0; turn < 2 && delegate.m_lines.empty(); ++turn) {
+            application.RunOnce(30000);
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        pusher.join();
+        EXPECT_EQ(delegate.m_lines, (Lines{"resign"}));
+        EXPECT_LT(waited, std::chrono::seconds(10));
+        synthetic::WindowEvent(window, synthetic::WindowEventKind::FOCUS_GAINED);
+        application.RunOnce(0);
+        EXPECT_TRUE(application.IsActive());
+    }
     application.SetDelegate(nullptr);
 }
 
