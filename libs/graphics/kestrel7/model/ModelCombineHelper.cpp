@@ -321,10 +321,18 @@ void ModelCombineHelper::Finish()
         if (record.m_destGeometryBatchInstance != nullptr && !record.m_sourceInstances.empty()) {
             GeometryBatchInstance& into = *record.m_destGeometryBatchInstance;
             into.GetBatch().Reserve(record.m_combinedIndexCount, record.m_combinedVertexCount);
+            // The part index ranges are rebuilt once, after the last append
+            // (as each append would leave them).
+            bool appended = false;
             for (GeometryBatchInstance* pSource : record.m_sourceInstances) {
-                if (!into.Append(*pSource, record.m_keepAnimationMaps)) {
+                if (into.AppendKeepingRanges(*pSource, record.m_keepAnimationMaps)) {
+                    appended = true;
+                } else {
                     refusedGeometry.push_back(GeometryBatchInstance::CreateCopy(*pSource, &destination, false));
                 }
+            }
+            if (appended) {
+                into.RebuildPartRanges();
             }
         }
         record.Reset();
