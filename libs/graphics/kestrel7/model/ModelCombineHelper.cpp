@@ -254,7 +254,8 @@ void ModelCombineHelper::AddModel(const Model* source, TextureAtlasManager& mana
                 !FitsRecord(record, batch, m_keepAnimation)) {
                 continue;
             }
-            TextureAtlas::EntryList entries(into.GetTextureList().begin(), into.GetTextureList().end());
+            TextureAtlas::EntryList& entries = m_atlasTrial;
+            entries.assign(into.GetTextureList().begin(), into.GetTextureList().end());
             entries.insert(entries.end(), instance.GetTextureList().begin(), instance.GetTextureList().end());
             if (!atlas.CanFit(entries) && !atlas.AddMaterials(nullptr, entries)) {
                 continue;
