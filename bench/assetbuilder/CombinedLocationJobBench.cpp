@@ -10,8 +10,9 @@
 //
 // CombinedSquare: one square's worker against memcpy of its members'
 // vertex and index bytes into a buffer made beforehand (goal: at most 6
-// times; not met: about 100 times, over half of it the merge itself,
-// ModelCombineHelper::Finish, and a fifth copying and freeing each member).
+// times; not met: about 50 times, a quarter of it the merge itself,
+// ModelCombineHelper::Finish, a fifth the tile positions and a third
+// copying and freeing each member).
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildcombinedlocation/BuildCombinedLocationData.h"

@@ -155,16 +155,22 @@ GeometryBatch::GeometryBatch(const GeometryBatch& other)
     , m_boneIDMap(other.m_boneIDMap)
     , m_boneVertexLists(other.m_boneVertexLists)
     , m_numLods(other.m_numLods)
-    , m_vertexIndexBuffers(other.m_vertexIndexBuffers)
-    , m_faceColours(other.m_faceColours)
-    , m_faceAlphas(other.m_faceAlphas)
-    , m_vertexDataBuffer(other.m_vertexDataBuffer)
-    , m_vertexDataBufferPos(other.m_vertexDataBufferPos)
     , m_vertexDataBufferPosLP(other.m_vertexDataBufferPosLP)
     , m_coveredIndexCount(other.m_coveredIndexCount)
     , m_coveredVertexCount(other.m_coveredVertexCount)
     , m_unusedPackedPositions(other.m_unusedPackedPositions)
 {
+    // The plain arrays go in one memcpy each, into heap memory as a copy of
+    // an arena array would: copying them as vectors moved one element at a
+    // time, and the combined-location worker, which copies every member
+    // before placing it, spent a sixth of its time there.
+    for (int32_t lod = 0; lod < MAX_LOD_LEVELS; ++lod) {
+        AppendCopy(m_vertexIndexBuffers[lod], other.m_vertexIndexBuffers[lod]);
+    }
+    AppendCopy(m_faceColours, other.m_faceColours);
+    AppendCopy(m_faceAlphas, other.m_faceAlphas);
+    AppendCopy(m_vertexDataBuffer, other.m_vertexDataBuffer);
+    AppendCopy(m_vertexDataBufferPos, other.m_vertexDataBufferPos);
 }
 
 GeometryBatch::~GeometryBatch()

@@ -245,6 +245,17 @@ void GeometryBatchInstance::ApplyMaterialSlots(const MaterialSettingsTable& mate
 
 bool GeometryBatchInstance::Append(const GeometryBatchInstance& other, bool keepAnimationMaps)
 {
+    if (!AppendKeepingRanges(other, keepAnimationMaps)) {
+        return false;
+    }
+    // The hideable ranges follow the parts, so a merged model can still hide
+    // its sources before it is sorted again.
+    RebuildPartRanges();
+    return true;
+}
+
+bool GeometryBatchInstance::AppendKeepingRanges(const GeometryBatchInstance& other, bool keepAnimationMaps)
+{
     GeometryBatch& batch = GetBatch();
     const GeometryBatch& otherBatch = other.GetBatch();
     const uint32_t vertexOffset = batch.GetVertexCount();
@@ -284,9 +295,6 @@ bool GeometryBatchInstance::Append(const GeometryBatchInstance& other, bool keep
     m_material.SetMaterialFlags(m_material.GetMaterialFlags() | other.m_material.GetMaterialFlags());
     m_textureList.insert(m_textureList.end(), other.m_textureList.begin(), other.m_textureList.end());
     RefreshDrawFlags();
-    // The hideable ranges follow the parts, so a merged model can still hide
-    // its sources before it is sorted again.
-    RebuildPartRanges();
     return true;
 }
 

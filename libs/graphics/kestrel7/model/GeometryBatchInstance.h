@@ -172,6 +172,11 @@ public:
     // when the batch refuses the other's (too many vertices or ids). This
     // batch must hold vertices.
     bool Append(const GeometryBatchInstance& other, bool keepAnimationMaps);
+    // Append without rebuilding the part index ranges, for a caller that
+    // appends many instances in a row (each rebuild walks every part, so a
+    // rebuild per append grows with the square of the parts): it calls
+    // RebuildPartRanges after its last append that succeeded.
+    bool AppendKeepingRanges(const GeometryBatchInstance& other, bool keepAnimationMaps);
 
     // Pairwise up to the shorter list; 0xFFFF stands for -1.
     void RemapMaterialIds(std::span<const uint16_t> oldIDs, std::span<const uint16_t> newIDs);

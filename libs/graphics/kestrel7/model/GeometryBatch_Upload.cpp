@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 
@@ -22,13 +23,43 @@ namespace {
 
 // Toward zero within the 16-bit range; a position that is not a number
 // packs as 0 rather than reaching an undefined conversion.
-int16_t PackGeometryCoordinate(float value)
+[[maybe_unused]] int16_t PackGeometryCoordinate(float value)
 {
     if (!(value == value)) {
         return 0;
     }
     const float truncated = std::trunc(value);
     return static_cast<int16_t>(std::clamp(truncated, -32768.0f, 32767.0f));
+}
+
+// Whether each of `count` indices is below `limit`: one test of the
+// largest index (SSE2 compares signed 16-bit lanes, so the top bit is
+// flipped to order unsigned values the same way).
+bool AllIndicesBelow(const uint16_t* pIndices, size_t count, size_t limit)
+{
+    if (limit > 0xFFFF) {
+        return true;
+    }
+    uint32_t largest = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (count >= 8) {
+        const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+        __m128i high = flip;
+        for (; i + 8 <= count; i += 8) {
+            high = _mm_max_epi16(high, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pIndices + i)), flip));
+        }
+        alignas(16) uint16_t highs[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, flip));
+        for (const uint16_t lane : highs) {
+            largest = std::max<uint32_t>(largest, lane);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        largest = std::max<uint32_t>(largest, pIndices[i]);
+    }
+    return count == 0 || largest < limit;
 }
 
 VertexElementDesc GeometryElement(int32_t stream, const char* name, uint32_t format, uint8_t normalised, uint32_t usage,
@@ -77,10 +108,14 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
 
     // The scale is decided from the positions themselves: a box that was
     // never recomputed after an edit would otherwise let large coordinates
-    // wrap.
+    // wrap. Nearly every batch lies within the 16-bit range, where the
+    // factor is 1 (and x * 1 is x, bit for bit, NaN and -0 included): the
+    // positions are packed as that case in the pass that finds the bounds,
+    // and packed again only when they turn out to reach past it.
+    m_vertexDataBufferPosLP.clear();
+    m_vertexDataBufferPosLP.reserve(vertexDataBufferSize);
     float smallest = 0.0f;
     float largest = 0.0f;
-    size_t first = 0;
 #if defined(__SSE2__)
     // x, y and z of a record in three lanes at once, the fourth (bone,
     // label and padding) cleared; with the lane results taken in the same
@@ -88,7 +123,25 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
     // One record per step: the scalar version cost about 150 instructions
     // a vertex of the merge bench, most of the merge.
     static_assert(sizeof(PositionRecord) == 16 && offsetof(PositionRecord, x) == 0);
+    static_assert(sizeof(PackedPosition) == 8 && offsetof(PackedPosition, x) == 0 &&
+                  offsetof(PackedPosition, z) == 4);
     const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 top = _mm_set1_ps(32767.0f);
+    const __m128 bottom = _mm_set1_ps(-32768.0f);
+    // PackGeometryCoordinate on three lanes: a NaN lane becomes 0, the
+    // lanes are held to the 16-bit range and truncated (clamping before
+    // truncating gives the same integers), and the saturating pack turns
+    // them into int16 x, y, z with a zero fourth lane.
+    const auto pack = [&](const PositionRecord& position, __m128 value) __attribute__((always_inline)) {
+        value = _mm_and_ps(value, _mm_cmpeq_ps(value, value));
+        value = _mm_max_ps(_mm_min_ps(value, top), bottom);
+        const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(value), _mm_setzero_si128());
+        PackedPosition packed;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&packed), words);
+        packed.bone = position.bone;
+        packed.label = position.label;
+        m_vertexDataBufferPosLP.push_back(packed);
+    };
     {
         // minps and maxps answer their second operand when either is NaN
         // or both are zeros, as std::min and std::max keep the first.
@@ -98,6 +151,7 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
             const __m128 value = _mm_and_ps(_mm_loadu_ps(&position.x), xyz);
             low = _mm_min_ps(value, low);
             high = _mm_max_ps(value, high);
+            pack(position, value);
         }
         alignas(16) float lows[4];
         alignas(16) float highs[4];
@@ -105,93 +159,80 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
         _mm_store_ps(highs, high);
         smallest = std::min({lows[0], lows[1], lows[2]});
         largest = std::max({highs[0], highs[1], highs[2]});
-        first = vertexDataBufferSize;
     }
-#endif
-    for (size_t i = first; i < vertexDataBufferSize; ++i) {
-        const PositionRecord& position = m_vertexDataBufferPos[i];
+#else
+    for (const PositionRecord& position : m_vertexDataBufferPos) {
         smallest = std::min({smallest, position.x, position.y, position.z});
         largest = std::max({largest, position.x, position.y, position.z});
-    }
-    float factor = 1.0f;
-    m_dequantisationScale = 1.0f;
-    if (smallest < -32768.0f || largest > 32767.0f) {
-        factor = 32767.0f / std::max(-smallest, largest);
-        m_dequantisationScale = 1.0f / factor;
-    }
-
-    // Appended whole records into reserved room: a resize first zeroed
-    // every field one store at a time before the loop wrote it again.
-    m_vertexDataBufferPosLP.clear();
-    m_vertexDataBufferPosLP.reserve(vertexDataBufferSize);
-    size_t packedFrom = 0;
-#if defined(__SSE2__)
-    {
-        // PackGeometryCoordinate on three lanes: a NaN lane becomes 0, the
-        // lanes are held to the 16-bit range and truncated (clamping before
-        // truncating gives the same integers), and the saturating pack
-        // turns them into int16 x, y, z with a zero fourth lane.
-        const __m128 scale = _mm_set1_ps(factor);
-        const __m128 top = _mm_set1_ps(32767.0f);
-        const __m128 bottom = _mm_set1_ps(-32768.0f);
-        for (const PositionRecord& position : m_vertexDataBufferPos) {
-            __m128 value = _mm_mul_ps(_mm_and_ps(_mm_loadu_ps(&position.x), xyz), scale);
-            value = _mm_and_ps(value, _mm_cmpeq_ps(value, value));
-            value = _mm_max_ps(_mm_min_ps(value, top), bottom);
-            const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(value), _mm_setzero_si128());
-            PackedPosition packed;
-            static_assert(sizeof(PackedPosition) == 8 && offsetof(PackedPosition, x) == 0 &&
-                          offsetof(PackedPosition, z) == 4);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(&packed), words);
-            packed.bone = position.bone;
-            packed.label = position.label;
-            m_vertexDataBufferPosLP.push_back(packed);
-        }
-        packedFrom = vertexDataBufferSize;
-    }
-#endif
-    for (size_t i = packedFrom; i < vertexDataBufferSize; ++i) {
-        const PositionRecord& position = m_vertexDataBufferPos[i];
         PackedPosition packed;
-        packed.x = PackGeometryCoordinate(position.x * factor);
-        packed.y = PackGeometryCoordinate(position.y * factor);
-        packed.z = PackGeometryCoordinate(position.z * factor);
+        packed.x = PackGeometryCoordinate(position.x);
+        packed.y = PackGeometryCoordinate(position.y);
+        packed.z = PackGeometryCoordinate(position.z);
         packed.bone = position.bone;
         packed.label = position.label;
         m_vertexDataBufferPosLP.push_back(packed);
     }
+#endif
+    m_dequantisationScale = 1.0f;
+    if (smallest < -32768.0f || largest > 32767.0f) {
+        const float factor = 32767.0f / std::max(-smallest, largest);
+        m_dequantisationScale = 1.0f / factor;
+        m_vertexDataBufferPosLP.clear();
+#if defined(__SSE2__)
+        const __m128 scale = _mm_set1_ps(factor);
+        for (const PositionRecord& position : m_vertexDataBufferPos) {
+            pack(position, _mm_mul_ps(_mm_and_ps(_mm_loadu_ps(&position.x), xyz), scale));
+        }
+#else
+        for (const PositionRecord& position : m_vertexDataBufferPos) {
+            PackedPosition packed;
+            packed.x = PackGeometryCoordinate(position.x * factor);
+            packed.y = PackGeometryCoordinate(position.y * factor);
+            packed.z = PackGeometryCoordinate(position.z * factor);
+            packed.bone = position.bone;
+            packed.label = position.label;
+            m_vertexDataBufferPosLP.push_back(packed);
+        }
+#endif
+    }
     ModelArray<PositionRecord>().swap(m_vertexDataBufferPos);
 
-    // The positions LOD 0 leaves unnamed, for the screen pick: one bit per
+    // The positions LOD 0 leaves unnamed, for the screen pick: one byte per
     // position an index can name (16-bit indices), then one pass over them.
+    // A byte store per index depends on nothing before it (bits in shared
+    // words made each index read what the one before had written, or wait
+    // on a word change), and the pass tests sixteen positions a step.
     m_coveredIndexCount = 0;
     m_coveredVertexCount = 0;
     m_unusedPackedPositions.clear();
     const auto& indices = m_vertexIndexBuffers[0];
     constexpr size_t NAMEABLE = size_t{1} << 16;
     const size_t marked = std::min(vertexDataBufferSize, NAMEABLE);
-    std::array<uint64_t, NAMEABLE / 64> used;
-    std::fill_n(used.begin(), (marked + 63) / 64, uint64_t{0});
-    // Neighbouring indices mostly share a word: the bits gather in a
-    // register and are stored when the word changes, rather than each
-    // index waiting on the store of the one before.
-    size_t word = 0;
-    uint64_t bits = 0;
-    for (const uint16_t index : indices) {
-        if (index >= marked) {
-            return;
-        }
-        if (size_t{index} / 64 != word) {
-            used[word] |= bits;
-            word = index / 64;
-            bits = 0;
-        }
-        bits |= uint64_t{1} << (index % 64);
+    if (!AllIndicesBelow(indices.data(), indices.size(), marked)) {
+        return;
     }
-    used[word] |= bits;
+    vmk::vector<uint8_t> used(marked, uint8_t{0});
+    uint8_t* const pUsed = used.data();
+    for (const uint16_t index : indices) {
+        pUsed[index] = 1;
+    }
     const size_t mostUnused = vertexDataBufferSize / 16;
-    for (size_t v = 0; v < vertexDataBufferSize; ++v) {
-        if (v >= marked || (used[v / 64] >> (v % 64) & 1) == 0) {
+    size_t v = 0;
+#if defined(__SSE2__)
+    for (; v + 16 <= marked; v += 16) {
+        const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pUsed + v));
+        auto unused = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128())));
+        for (; unused != 0; unused &= unused - 1) {
+            if (m_unusedPackedPositions.size() == mostUnused) {
+                m_unusedPackedPositions.clear();
+                return;
+            }
+            m_unusedPackedPositions.push_back(static_cast<uint32_t>(v + size_t(std::countr_zero(unused))));
+        }
+    }
+#endif
+    for (; v < vertexDataBufferSize; ++v) {
+        if (v >= marked || pUsed[v] == 0) {
             if (m_unusedPackedPositions.size() == mostUnused) {
                 m_unusedPackedPositions.clear();
                 return;

@@ -254,7 +254,8 @@ void ModelCombineHelper::AddModel(const Model* source, TextureAtlasManager& mana
                 !FitsRecord(record, batch, m_keepAnimation)) {
                 continue;
             }
-            TextureAtlas::EntryList entries(into.GetTextureList().begin(), into.GetTextureList().end());
+            TextureAtlas::EntryList& entries = m_atlasTrial;
+            entries.assign(into.GetTextureList().begin(), into.GetTextureList().end());
             entries.insert(entries.end(), instance.GetTextureList().begin(), instance.GetTextureList().end());
             if (!atlas.CanFit(entries) && !atlas.AddMaterials(nullptr, entries)) {
                 continue;
@@ -321,10 +322,18 @@ void ModelCombineHelper::Finish()
         if (record.m_destGeometryBatchInstance != nullptr && !record.m_sourceInstances.empty()) {
             GeometryBatchInstance& into = *record.m_destGeometryBatchInstance;
             into.GetBatch().Reserve(record.m_combinedIndexCount, record.m_combinedVertexCount);
+            // The part index ranges are rebuilt once, after the last append
+            // (as each append would leave them).
+            bool appended = false;
             for (GeometryBatchInstance* pSource : record.m_sourceInstances) {
-                if (!into.Append(*pSource, record.m_keepAnimationMaps)) {
+                if (into.AppendKeepingRanges(*pSource, record.m_keepAnimationMaps)) {
+                    appended = true;
+                } else {
                     refusedGeometry.push_back(GeometryBatchInstance::CreateCopy(*pSource, &destination, false));
                 }
+            }
+            if (appended) {
+                into.RebuildPartRanges();
             }
         }
         record.Reset();
@@ -395,23 +404,32 @@ void ModelCombineHelper::AverageNormals(Model& destination)
     // slot is random, so each search waited for memory: the slot of the
     // vertex PREFETCH_AHEAD places on is asked for first (the merge bench
     // spent 40% of its time in this loop before).
+    // The slots worked out ahead are kept in a ring of that many, so each
+    // position is hashed once (hashing twice was a tenth of the merge's
+    // instructions).
     constexpr size_t PREFETCH_AHEAD = 8;
+    static_assert((PREFETCH_AHEAD & (PREFETCH_AHEAD - 1)) == 0);
+    std::array<size_t, PREFETCH_AHEAD> homes{};
     for (const GeometryBatch* pBatch : batches) {
         const auto positions = pBatch->GetPositions();
         const auto vertices = pBatch->GetVertices();
         const size_t count = std::min(positions.size(), vertices.size());
         for (size_t v = 0; v < std::min(count, PREFETCH_AHEAD); ++v) {
-            sums.Prefetch(sums.HomeSlot(positions[v].x, positions[v].y, positions[v].z));
+            homes[v] = sums.HomeSlot(positions[v].x, positions[v].y, positions[v].z);
+            sums.Prefetch(homes[v]);
         }
         for (size_t v = 0; v < count; ++v) {
+            size_t& ring = homes[v & (PREFETCH_AHEAD - 1)];
+            const size_t home = ring;
             if (v + PREFETCH_AHEAD < count) {
                 const GeometryBatch::PositionRecord& ahead = positions[v + PREFETCH_AHEAD];
-                sums.Prefetch(sums.HomeSlot(ahead.x, ahead.y, ahead.z));
+                ring = sums.HomeSlot(ahead.x, ahead.y, ahead.z);
+                sums.Prefetch(ring);
             }
             const float x = positions[v].x;
             const float y = positions[v].y;
             const float z = positions[v].z;
-            const uint32_t index = sums.Insert(x, y, z, sums.HomeSlot(x, y, z));
+            const uint32_t index = sums.Insert(x, y, z, home);
             entryOfVertex.push_back(index);
             WeldedNormal& entry = sums.At(index);
             ++entry.count;

@@ -14,6 +14,7 @@
 // sources must outlive Finish. The helper and its destination belong to
 // one thread at a time.
 
+#include "libs/graphics/kestrel7/materials/textureatlas/TextureAtlasMaterialEntry.h"
 #include "libs/graphics/kestrel7/model/BillboardBatchCombineHelper.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchCombineHelper.h"
 #include "libs/vmk/Containers.h"
@@ -65,6 +66,10 @@ private:
     bool m_keepAnimation = false;
     vmk::vector<GeometryBatchCombineHelper> m_geometryRecords;
     vmk::vector<BillboardBatchCombineHelper> m_billboardRecords;
+    // The textures of a destination and a source, asked of the atlas in
+    // AddModel: kept between calls so that each trial reuses its room (a
+    // list of its own each time was an allocation per source).
+    vmk::vector<TextureAtlasMaterialEntry> m_atlasTrial;
 };
 
 } // namespace zun::graphics

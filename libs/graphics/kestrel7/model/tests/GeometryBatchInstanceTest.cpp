@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -548,6 +549,49 @@ TEST(GeometryBatchInstanceTest, AppendExtendsAnEqualLastPartAndMovesTheOthers)
     // The hideable ranges follow the merged parts.
     ASSERT_EQ(target.GetPartRanges().size(), 3u);
     EXPECT_EQ(target.GetPartRanges()[2].m_lodRanges[0].m_start, 18);
+}
+
+TEST(GeometryBatchInstanceTest, AppendsInARowTakeOneRebuildOfTheRanges)
+{
+    // Appending without the rebuild, then rebuilding once, leaves the parts
+    // and ranges that rebuilding after every append leaves.
+    const auto make = [](GeometryBatchInstance& instance, std::vector<int32_t> ids) {
+        Decode(instance.GetBatch(), QuadsBody(static_cast<uint32_t>(ids.size())));
+        SetQuadParts(instance, ids, std::vector<int32_t>(ids.size(), 1));
+    };
+    GeometryBatchInstance each(nullptr, 8);
+    GeometryBatchInstance once(nullptr, 8);
+    make(each, {3});
+    make(once, {3});
+    std::vector<std::unique_ptr<GeometryBatchInstance>> sources;
+    for (const std::vector<int32_t>& ids : {std::vector<int32_t>{3, 5}, {5}, {-1, 8}}) {
+        make(*sources.emplace_back(std::make_unique<GeometryBatchInstance>(nullptr, 2)), ids);
+    }
+    const size_t rangesBefore = once.GetPartRanges().size();
+    for (const auto& source : sources) {
+        ASSERT_TRUE(each.Append(*source, false));
+        ASSERT_TRUE(once.AppendKeepingRanges(*source, false));
+    }
+    EXPECT_EQ(once.GetPartRanges().size(), rangesBefore) << "no rebuild until asked";
+    once.RebuildPartRanges();
+
+    ASSERT_EQ(once.GetParts().size(), each.GetParts().size());
+    for (size_t p = 0; p < each.GetParts().size(); ++p) {
+        EXPECT_EQ(once.GetParts()[p].m_modelID, each.GetParts()[p].m_modelID) << p;
+        EXPECT_EQ(once.GetParts()[p].m_lodRanges[0].m_end, each.GetParts()[p].m_lodRanges[0].m_end) << p;
+    }
+    const auto& ranges = each.GetPartRanges();
+    ASSERT_EQ(ranges.size(), 4u) << "runs 3, 5, -1, 8";
+    ASSERT_EQ(once.GetPartRanges().size(), ranges.size());
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        EXPECT_EQ(once.GetPartRanges()[r].m_modelID, ranges[r].m_modelID) << r;
+        for (int32_t lod = 0; lod < BatchPartRecord::NUM_LODS; ++lod) {
+            EXPECT_EQ(once.GetPartRanges()[r].m_lodRanges[size_t(lod)].m_start,
+                      ranges[r].m_lodRanges[size_t(lod)].m_start) << r;
+            EXPECT_EQ(once.GetPartRanges()[r].m_lodRanges[size_t(lod)].m_end,
+                      ranges[r].m_lodRanges[size_t(lod)].m_end) << r;
+        }
+    }
 }
 
 TEST(GeometryBatchInstanceTest, CopiesKeepTheMaterialAndTextureList)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -302,6 +303,39 @@ TEST(GeometryBatchPackingTest, ACopyOfAPackedBatchKeepsItsScale)
     copyOfCopy.CalculateBounds();
     batch.CalculateBounds();
     EXPECT_EQ(copyOfCopy.m_aabb.GetMax().x, batch.m_aabb.GetMax().x);
+}
+
+TEST(GeometryBatchCopyTest, ACopyHoldsEveryArrayInItsOwnMemory)
+{
+    GeometryBodyDesc desc = StripGeometryBody(6, {0, 40, 0});
+    AddStripLod(desc, 3);
+    desc.faceColours = {11, 12, 13, 14, 15, 16};
+    desc.faceAlphas = {1, 2, 3, 4, 5, 6};
+    GeometryBatch batch;
+    ASSERT_EQ(DecodeBody(batch, desc), Status::OK);
+    batch.Translate({0.5f, 0.0f, -3.0f});
+    GeometryBatch copy(batch);
+
+    const auto sameBytes = [](auto a, auto b) {
+        return a.size() == b.size() && a.data() != b.data() &&
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+    };
+    for (int32_t lod = 0; lod < GeometryBatch::MAX_LOD_LEVELS; ++lod) {
+        EXPECT_TRUE(sameBytes(copy.GetIndices(lod), batch.GetIndices(lod))) << lod;
+    }
+    EXPECT_TRUE(sameBytes(copy.GetFaceColours(), batch.GetFaceColours()));
+    EXPECT_TRUE(sameBytes(copy.GetFaceAlphas(), batch.GetFaceAlphas()));
+    EXPECT_TRUE(sameBytes(copy.GetVertices(), batch.GetVertices()));
+    ASSERT_EQ(copy.GetPositions().size(), batch.GetPositions().size());
+    for (size_t v = 0; v < batch.GetPositions().size(); ++v) {
+        EXPECT_EQ(copy.GetPositions()[v].x, batch.GetPositions()[v].x) << v;
+        EXPECT_EQ(copy.GetPositions()[v].z, batch.GetPositions()[v].z) << v;
+    }
+    EXPECT_EQ(copy.GetNumLods(), batch.GetNumLods());
+
+    // Changing the copy leaves the source as it was.
+    copy.Translate({100.0f, 0.0f, 0.0f});
+    EXPECT_EQ(batch.GetPositions()[0].x, 0.5f);
 }
 
 TEST(GeometryBatchAppendTest, AppendJoinsEveryListAndOffsetsIndices)
