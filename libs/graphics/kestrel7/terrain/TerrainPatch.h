@@ -287,6 +287,10 @@ public:
         return &m_cornerBlends[static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column)];
     }
 
+    // While the patch builds: the normals of every grid point, row by row
+    // (what CalculateNormal gives); null outside a build.
+    const Vector3f* FindBuildNormals() const { return m_buildCachesValid ? m_normals.data() : nullptr; }
+
 private:
     bool AddTile(int32_t row, int32_t column, TerrainTileRecord& tile, TerrainChunk& chunk);
     // A present tile of the plain shape, straight from the grid points'
