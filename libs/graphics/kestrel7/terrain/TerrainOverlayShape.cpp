@@ -162,14 +162,34 @@ TerrainOverlayShape::InnerPoint TerrainOverlayShape::ComputeInnerPoint(int32_t r
     const float weights[4] = {(1 - a) * (1 - b), (1 + a) * (1 - b), (1 + a) * (1 + b), (1 - a) * (1 + b)};
 
     // An absent corner point counts with height 0, no fog and its normal
-    // as the patch gives it.
+    // as the patch gives it. While the patch builds, a tile inside the grid
+    // (all of them but its outer rows and columns) reads its corner points'
+    // records and normals straight from the grid and the build's normals.
+    const TerrainTileRecord* tiles[4];
+    Vector3f normals[4];
+    const int32_t side = patch.GetTilesPerSide() + 2;
+    const Vector3f* buildNormals = patch.FindBuildNormals();
+    if (buildNormals != nullptr && row >= 0 && column >= 0 && row + 1 < side && column + 1 < side) {
+        const size_t first = static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column);
+        const size_t offsets[4] = {0, static_cast<size_t>(side), static_cast<size_t>(side) + 1, 1};
+        const TerrainTileRecord* corner = patch.FindTile(row, column);
+        for (int i = 0; i < 4; ++i) {
+            tiles[i] = corner + offsets[i];
+            normals[i] = buildNormals[first + offsets[i]];
+        }
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            tiles[i] = patch.FindTile(points[i][0], points[i][1]);
+            normals[i] = patch.CalculateNormal(points[i][0], points[i][1]);
+        }
+    }
     bool allBelow = true;
     float heights = 0.0f;
     float raised = 0.0f;
     float fog = 0.0f;
     Vector3f normal;
     for (int i = 0; i < 4; ++i) {
-        const TerrainTileRecord* tile = patch.FindTile(points[i][0], points[i][1]);
+        const TerrainTileRecord* tile = tiles[i];
         const bool present = tile != nullptr && tile->present != 0;
         const float height = present ? static_cast<float>(tile->height) : 0.0f;
         const float second = present ? static_cast<float>(tile->secondHeight) : 0.0f;
@@ -179,7 +199,7 @@ TerrainOverlayShape::InnerPoint TerrainOverlayShape::ComputeInnerPoint(int32_t r
         raised += weights[i] * std::max(height, second);
         if (tile != nullptr)
             fog += weights[i] * tile->baseMaterial.fogProportion;
-        const Vector3f n = patch.CalculateNormal(points[i][0], points[i][1]);
+        const Vector3f& n = normals[i];
         normal.x += weights[i] * n.x;
         normal.y += weights[i] * n.y;
         normal.z += weights[i] * n.z;

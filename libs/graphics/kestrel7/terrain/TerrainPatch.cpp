@@ -51,25 +51,51 @@ uint8_t PropertyByte(const TerrainOverlayMaterial& material) {
 // What every vertex of a triangle carries about all three materials.
 TerrainVertex TriangleSummary(const TerrainOverlayMaterial& a, const TerrainOverlayMaterial& b,
                               const TerrainOverlayMaterial& c) {
-    const TerrainOverlayMaterial* materials[3] = {&a, &b, &c};
     TerrainVertex summary{};
-    summary.settingsSlots[0] = static_cast<uint16_t>(materials[0]->settingsSlot);
-    summary.settingsSlots[1] = static_cast<uint16_t>(materials[1]->settingsSlot);
-    const uint16_t slot3 = static_cast<uint16_t>(materials[2]->settingsSlot);
+    summary.settingsSlots[0] = static_cast<uint16_t>(a.settingsSlot);
+    summary.settingsSlots[1] = static_cast<uint16_t>(b.settingsSlot);
+    const uint16_t slot3 = static_cast<uint16_t>(c.settingsSlot);
     summary.settingsSlot3[0] = static_cast<uint16_t>(slot3 & 0xFF);
     summary.settingsSlot3[1] = static_cast<uint16_t>(slot3 >> 8);
-    uint8_t flags = (materials[0]->flag1 | materials[1]->flag1 | materials[2]->flag1) != 0 ? 1 : 0;
-    for (int k = 0; k < 3; ++k) {
-        summary.textureScales[k] = TextureScaleByte(materials[k]->textureScale);
-        summary.properties[k] = PropertyByte(*materials[k]);
-        if (materials[k]->flag2 != 0)
-            flags = static_cast<uint8_t>(flags | (2 << k));
-    }
-    summary.properties[3] = flags;
+    summary.textureScales[0] = TextureScaleByte(a.textureScale);
+    summary.textureScales[1] = TextureScaleByte(b.textureScale);
+    summary.textureScales[2] = TextureScaleByte(c.textureScale);
+    summary.properties[0] = PropertyByte(a);
+    summary.properties[1] = PropertyByte(b);
+    summary.properties[2] = PropertyByte(c);
+    const unsigned flags = ((a.flag1 | b.flag1 | c.flag1) != 0 ? 1u : 0u) | (a.flag2 != 0 ? 2u : 0u) |
+                           (b.flag2 != 0 ? 4u : 0u) | (c.flag2 != 0 ? 8u : 0u);
+    summary.properties[3] = static_cast<uint8_t>(flags);
     return summary;
 }
 
 } // namespace
+
+[[gnu::always_inline]] inline void TerrainPatch::GrowBounds(const PackedPoint& packed) {
+    ZUN_ASSERT(packed.bounds[0] >= 0 && packed.bounds[2] >= 0);
+    m_localBounds.Grow(packed.bounds[0], packed.bounds[1], packed.bounds[2]);
+}
+
+[[gnu::always_inline]] inline void TerrainPatch::EmitVertex(const PackedPoint& packed,
+                                                            const TerrainOverlayMaterial& material,
+                                                            const TerrainVertex& summary, int32_t weight) {
+    // Built whole in a local and appended: the byte stores into the array
+    // would make the compiler load the arrays' ends again.
+    TerrainVertex vertex = summary;
+    std::memcpy(&vertex.x, &packed.position, sizeof(packed.position));
+    vertex.normalFog[0] = packed.normal[0];
+    vertex.normalFog[1] = packed.normal[1];
+    vertex.normalFog[2] = packed.normal[2];
+    vertex.normalFog[3] = ClampTo<int8_t>(material.fogProportion * 127.0f);
+    const uint32_t colour = material.vertexColour;
+    vertex.colour[0] = static_cast<uint8_t>(colour >> 24);
+    vertex.colour[1] = static_cast<uint8_t>(colour >> 16);
+    vertex.colour[2] = static_cast<uint8_t>(colour >> 8);
+    vertex.colour[3] = static_cast<uint8_t>(colour);
+    vertex.weights[weight] = 1;
+    m_vertices.push_back(vertex);
+    m_positionVertices.push_back(packed.position);
+}
 
 void TerrainPatch::Build() {
     const int32_t n = m_tilesPerSide;
@@ -93,6 +119,7 @@ void TerrainPatch::Build() {
     m_normals.resize(points);
     m_cornerBlends.resize(points);
     m_packedPoints.resize(points);
+    m_pointUsed.assign(points, 0);
     const float tileSize = static_cast<float>(m_tileSize);
     for (int32_t r = 0; r < side; ++r) {
         for (int32_t c = 0; c < side; ++c) {
@@ -176,6 +203,11 @@ void TerrainPatch::Build() {
             }
         }
     }
+    // The bounds of the grid points the vertices stand on.
+    for (size_t point = 0; point < points; ++point) {
+        if (m_pointUsed[point] != 0)
+            GrowBounds(m_packedPoints[point]);
+    }
     // Heights and tiles may change before the next build.
     m_buildCachesValid = false;
 }
@@ -245,7 +277,9 @@ bool TerrainPatch::AddPlainTile(int32_t row, int32_t column, const TerrainTileRe
     // material it takes, then its table entry.
     struct Corner {
         TerrainOverlayMaterial material;
+        const TerrainOverlayMaterial* chosen;
         const PackedPoint* packed;
+        size_t point;
     };
     const int32_t k0 = TerrainWrap(tile.rotation);
     const int32_t order[4] = {k0, k0 + 3, k0 + 1, k0 + 2};
@@ -259,9 +293,11 @@ bool TerrainPatch::AddPlainTile(int32_t row, int32_t column, const TerrainTileRe
         const int32_t point = GridPointIndex(r, c);
         if (point < 0)
             return false;
+        corners[i].point = static_cast<size_t>(point);
         corners[i].packed = &m_packedPoints[static_cast<size_t>(point)];
         TerrainOverlayMaterial& material = corners[i].material;
-        material = TerrainOverlayShape::ChooseCornerMaterial(r, c, tile.baseMaterial, *this);
+        corners[i].chosen = &TerrainOverlayShape::ChooseCornerMaterial(r, c, tile.baseMaterial, *this);
+        material = *corners[i].chosen;
         // A vertex does not take these from its material; the table gives them.
         material.settingsSlot = 0;
         material.flag1 = 0;
@@ -275,14 +311,23 @@ bool TerrainPatch::AddPlainTile(int32_t row, int32_t column, const TerrainTileRe
         material.flag1 = entry->flag1;
         material.flag2 = entry->flag2;
     }
-    for (const auto& [a, b, c] : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{1, 3, 2}}) {
-        const TerrainVertex summary = TriangleSummary(corners[a].material, corners[b].material, corners[c].material);
-        EmitVertex(*corners[c].packed, corners[c].material, summary, 2);
-        EmitVertex(*corners[b].packed, corners[b].material, summary, 1);
-        EmitVertex(*corners[a].packed, corners[a].material, summary, 0);
-        ++m_triangleCount;
-        ++chunk.triangleCount;
-    }
+    for (const Corner& corner : corners)
+        m_pointUsed[corner.point] = 1;
+    // Where no corner takes another material from its neighbours (most
+    // plain tiles), the two triangles have the same three materials, looked
+    // up alike, and so the same summary.
+    const TerrainVertex first = TriangleSummary(corners[0].material, corners[1].material, corners[2].material);
+    EmitVertex(*corners[2].packed, corners[2].material, first, 2);
+    EmitVertex(*corners[1].packed, corners[1].material, first, 1);
+    EmitVertex(*corners[0].packed, corners[0].material, first, 0);
+    const bool same = corners[3].chosen == corners[0].chosen && corners[1].chosen == corners[0].chosen;
+    const TerrainVertex second =
+        same ? first : TriangleSummary(corners[1].material, corners[3].material, corners[2].material);
+    EmitVertex(*corners[2].packed, corners[2].material, second, 2);
+    EmitVertex(*corners[3].packed, corners[3].material, second, 1);
+    EmitVertex(*corners[1].packed, corners[1].material, second, 0);
+    m_triangleCount += 2;
+    chunk.triangleCount += 2;
     return true;
 }
 
@@ -292,9 +337,10 @@ TerrainPatch::PackedPoint TerrainPatch::PackPoint(const Vector3f& position, cons
     packed.bounds[0] = Floor(position.x - tileSize);
     packed.bounds[1] = Floor(position.y);
     packed.bounds[2] = Floor(position.z - tileSize);
-    packed.position[0] = ClampTo<int16_t>(packed.bounds[0] - static_cast<float>(kTerrainPositionOffset));
-    packed.position[1] = ClampTo<int16_t>(packed.bounds[1]);
-    packed.position[2] = ClampTo<int16_t>(packed.bounds[2] - static_cast<float>(kTerrainPositionOffset));
+    packed.position.x = ClampTo<int16_t>(packed.bounds[0] - static_cast<float>(kTerrainPositionOffset));
+    packed.position.y = ClampTo<int16_t>(packed.bounds[1]);
+    packed.position.z = ClampTo<int16_t>(packed.bounds[2] - static_cast<float>(kTerrainPositionOffset));
+    packed.position.padding = 0;
     packed.normal[0] = ClampTo<int8_t>(normal.x * 127.0f);
     packed.normal[1] = ClampTo<int8_t>(normal.y * 127.0f);
     packed.normal[2] = ClampTo<int8_t>(normal.z * 127.0f);
@@ -314,39 +360,19 @@ const TerrainPatch::PackedPoint& TerrainPatch::PackInnerPoint(const Vector3f& po
     slot.normal = normal;
     slot.packed = PackPoint(position, normal);
     slot.valid = true;
+    GrowBounds(slot.packed);
     return slot.packed;
 }
 
 void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight) {
     // A corner vertex takes its grid point's packing from the build's cache.
     const PackedPoint* packed = nullptr;
-    if (source.gridPoint >= 0 && m_buildCachesValid && static_cast<size_t>(source.gridPoint) < m_packedPoints.size())
+    if (source.gridPoint >= 0 && m_buildCachesValid && static_cast<size_t>(source.gridPoint) < m_packedPoints.size()) {
         packed = &m_packedPoints[static_cast<size_t>(source.gridPoint)];
-    else
+        m_pointUsed[static_cast<size_t>(source.gridPoint)] = 1;
+    } else
         packed = &PackInnerPoint(source.position, source.normal);
     EmitVertex(*packed, source.material, summary, weight);
-}
-
-void TerrainPatch::EmitVertex(const PackedPoint& packed, const TerrainOverlayMaterial& material,
-                              const TerrainVertex& summary, int32_t weight) {
-    ZUN_ASSERT(packed.bounds[0] >= 0 && packed.bounds[2] >= 0);
-    m_localBounds.Grow(packed.bounds[0], packed.bounds[1], packed.bounds[2]);
-
-    TerrainVertex& vertex = m_vertices.emplace_back(summary);
-    vertex.x = packed.position[0];
-    vertex.y = packed.position[1];
-    vertex.z = packed.position[2];
-    vertex.normalFog[0] = packed.normal[0];
-    vertex.normalFog[1] = packed.normal[1];
-    vertex.normalFog[2] = packed.normal[2];
-    vertex.normalFog[3] = ClampTo<int8_t>(material.fogProportion * 127.0f);
-    const uint32_t colour = material.vertexColour;
-    vertex.colour[0] = static_cast<uint8_t>(colour >> 24);
-    vertex.colour[1] = static_cast<uint8_t>(colour >> 16);
-    vertex.colour[2] = static_cast<uint8_t>(colour >> 8);
-    vertex.colour[3] = static_cast<uint8_t>(colour);
-    vertex.weights[weight] = 1;
-    AddPositionVertex(vertex);
 }
 
 void TerrainPatch::AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b,

@@ -287,6 +287,10 @@ public:
         return &m_cornerBlends[static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column)];
     }
 
+    // While the patch builds: the normals of every grid point, row by row
+    // (what CalculateNormal gives); null outside a build.
+    const Vector3f* FindBuildNormals() const { return m_buildCachesValid ? m_normals.data() : nullptr; }
+
 private:
     bool AddTile(int32_t row, int32_t column, TerrainTileRecord& tile, TerrainChunk& chunk);
     // A present tile of the plain shape, straight from the grid points'
@@ -305,24 +309,28 @@ private:
     // One full vertex: the triangle's material summary with this vertex's
     // position, normal, fog, colour and weight (0, 1 or 2).
     void AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight);
-    void AddPositionVertex(const TerrainVertex& vertex)
-    {
-        m_positionVertices.push_back(TerrainPositionVertex{vertex.x, vertex.y, vertex.z, 0});
-    }
     // A vertex position and normal as they are stored, with the floored
-    // local position the bounds take.
+    // local position the bounds take. `position` is also the vertex's
+    // first eight bytes (the padding is 0) and its position-stream record.
     struct PackedPoint {
         float bounds[3];
-        int16_t position[3];
+        TerrainPositionVertex position;
         int8_t normal[3];
     };
     PackedPoint PackPoint(const Vector3f& position, const Vector3f& normal) const;
     // PackPoint for a vertex off the grid points, from the last two such
     // points packed: a shape's inner point recurs in several of its
-    // triangles, mostly next to the shape's other inner point.
+    // triangles, mostly next to the shape's other inner point. A point
+    // packed here is about to be emitted: the bounds take it here.
     const PackedPoint& PackInnerPoint(const Vector3f& position, const Vector3f& normal);
+    // Checks a packed point's local x and z (never below 0) and grows the
+    // bounds by it.
+    void GrowBounds(const PackedPoint& packed);
     // Appends one vertex of a triangle with summary `summary`, at `packed`,
-    // with the fog and colour of `material`.
+    // with the fog and colour of `material`. The bounds are the caller's:
+    // grid points are marked used (m_pointUsed) and taken once when the
+    // build ends, inner points when they are packed. The minimum and the
+    // maximum of the same floored positions do not depend on their order.
     void EmitVertex(const PackedPoint& packed, const TerrainOverlayMaterial& material, const TerrainVertex& summary,
                     int32_t weight);
     Vector3f ComputeNormal(int32_t row, int32_t column) const;
@@ -347,6 +355,9 @@ private:
     std::vector<TerrainCornerBlend> m_cornerBlends;
     // Every grid point's corner vertex position and normal, packed.
     std::vector<PackedPoint> m_packedPoints;
+    // Whether a vertex of the build stands on the grid point (its bounds
+    // are taken when the build ends).
+    std::vector<uint8_t> m_pointUsed;
     bool m_buildCachesValid = false;
     struct PackedInnerPoint {
         Vector3f position;

@@ -128,6 +128,51 @@ TEST_F(TerrainPatchTest, TriangleVerticesAreStoredReversedWithTheirWeights) {
     EXPECT_EQ(patch.GetLocalBounds().max.x, static_cast<float>(kPatchTileSize));
 }
 
+TEST_F(TerrainPatchTest, BoundsHoldEveryVertexWhateverTheShape) {
+    // The build takes the bounds per grid point and per inner point rather
+    // than per vertex: on a one-tile patch of uneven corners they must still
+    // be those of the stored vertices, on the plain tiles' path and on the
+    // shapes' (corner and inner vertices).
+    const struct {
+        int32_t shape;
+        int32_t rotation;
+        bool second;
+    } cases[] = {{0, 0, false}, {0, 3, false}, {1, 1, false}, {1, 2, true}, {2, 1, true}, {7, 0, true}, {9, 3, true}};
+    constexpr int32_t n = 1;
+    for (const auto& test : cases) {
+        auto tiles = PlainTiles(n);
+        // Raised inner heights (one corner not below its second height)
+        // put the top of a shape with inner points above every corner.
+        const int32_t heights[4] = {100, 250, -40, 75};
+        const int32_t secondHeights[4] = {900, 0, 900, 900};
+        for (int k = 0; k < 4; ++k) {
+            TerrainTileRecord& point = At(tiles, n, 1 + kTerrainCornerOffsets[k][0], 1 + kTerrainCornerOffsets[k][1]);
+            point.height = heights[k];
+            point.secondHeight = secondHeights[k];
+        }
+        TerrainTileRecord& tile = At(tiles, n, 1, 1);
+        tile.shape = TerrainOverlayShape::Get(test.shape);
+        tile.rotation = test.rotation;
+        tile.firstMaterial = tile.baseMaterial;
+        tile.firstMaterialValid = 1;
+        tile.secondMaterial = tile.baseMaterial;
+        tile.secondMaterialValid = test.second ? 1 : 0;
+        const TerrainPatch patch(0, nullptr, tiles, n, kPatchTileSize);
+        ASSERT_FALSE(patch.GetVertices().empty()) << test.shape;
+        TerrainBounds expected;
+        for (const TerrainVertex& vertex : patch.GetVertices())
+            expected.Grow(static_cast<float>(vertex.x + kTerrainPositionOffset), static_cast<float>(vertex.y),
+                          static_cast<float>(vertex.z + kTerrainPositionOffset));
+        const TerrainBounds& bounds = patch.GetLocalBounds();
+        EXPECT_EQ(bounds.min.x, expected.min.x) << test.shape << " " << test.rotation;
+        EXPECT_EQ(bounds.min.y, expected.min.y) << test.shape << " " << test.rotation;
+        EXPECT_EQ(bounds.min.z, expected.min.z) << test.shape << " " << test.rotation;
+        EXPECT_EQ(bounds.max.x, expected.max.x) << test.shape << " " << test.rotation;
+        EXPECT_EQ(bounds.max.y, expected.max.y) << test.shape << " " << test.rotation;
+        EXPECT_EQ(bounds.max.z, expected.max.z) << test.shape << " " << test.rotation;
+    }
+}
+
 TEST_F(TerrainPatchTest, TextureScaleIsStoredTimesEightUpToTheLargestByte) {
     struct Case {
         float scale;
