@@ -281,6 +281,13 @@ struct ReaderRig {
     ServerConnection::ReceiveQueueLimits m_limits;
     // The server's cipher: where the last input's stream left it.
     zun::IsaacRandom m_cipher;
+    // The receiver's message, kept from input to input as a client keeps
+    // its own: each Receive hands its previous buffer back to the reader's
+    // pool. One made per input freed the last payload's buffer at the
+    // input's end, and the next input allocated it again: an input then
+    // seldom freed as many blocks as it allocated, and libFuzzer ran it a
+    // second time and scanned the heap.
+    zun::tidemark::ServerMessage m_message;
 };
 
 // The connection for these bounds: one with a session under them, else the
@@ -392,7 +399,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     size_t sent = 0;
     bool sending = true;
     size_t next = 0;
-    zun::tidemark::ServerMessage message;
+    zun::tidemark::ServerMessage& message = rig.m_message;
     auto deadline = std::chrono::steady_clock::now() + READER_HANG_LIMIT;
     while (connection.GetConnectionState() == ConnectionState::CONNECTED) {
         if (!closes && !sending && next == expected.size()) {
@@ -454,6 +461,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         rig.EndSession();
         LogInOrAbort(rig, limits);
     } else {
+        // Nothing more may come. The look also hands the blocks received
+        // to their end back to the reader (the logic thread does so before
+        // it takes new ones), so that their buffers are in the pool when
+        // the next input's first messages are framed: otherwise the reader
+        // allocated those, and the input again kept more than it freed.
+        Check(!connection.Receive(message));
         Check(connection.GetConnectionState() == ConnectionState::CONNECTED);
     }
     return 0;

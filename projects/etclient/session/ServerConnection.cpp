@@ -965,6 +965,16 @@ void ServerConnection::PreparePayload(CheckedPacket& payload, uint32_t length)
         if (PopKeptBuffer(payload, length)) {
             return;
         }
+        // The size's list takes its first block with its first buffer, not
+        // when the buffer comes back (later growth frees the block it
+        // replaces): a pool that grows then allocates in the same turn
+        // everything it keeps. The reader fuzz target counts on that, since
+        // libFuzzer takes an input that leaves more blocks than it freed for
+        // a possible leak and scans the heap.
+        std::vector<CheckedPacket>& buffers = m_keptBuffers[length];
+        if (buffers.capacity() == 0) {
+            buffers.reserve(1);
+        }
     }
     payload.ResizeUninitialised(length);
 }
@@ -972,14 +982,22 @@ void ServerConnection::PreparePayload(CheckedPacket& payload, uint32_t length)
 void ServerConnection::KeepBuffer(CheckedPacket& payload)
 {
     const uint64_t size = payload.GetSize();
-    // A packet that failed was read from: the flag would stay with the
-    // buffer.
     if (size == 0 || size > KEPT_BUFFER_BYTES || m_keptBufferCount == KEPT_BUFFER_COUNT ||
-        m_keptBufferBytes + size > KEPT_BUFFER_TOTAL_BYTES || payload.HasFailed()) {
+        m_keptBufferBytes + size > KEPT_BUFFER_TOTAL_BYTES) {
         payload = CheckedPacket();
         return;
     }
-    m_keptBuffers[size].push_back(std::move(payload));
+    std::vector<CheckedPacket>& buffers = m_keptBuffers[size];
+    if (payload.HasFailed()) {
+        // A receiver read past the end, and the flag stays with the packet:
+        // the bytes move (no copy) through the unchecked form, which has no
+        // flag, into a packet whose flag starts clear. Freeing such buffers
+        // instead cost an allocation for each one.
+        buffers.emplace_back(zun::Packet(std::move(payload)));
+        payload = CheckedPacket();
+    } else {
+        buffers.push_back(std::move(payload));
+    }
     ++m_keptBufferCount;
     m_keptBufferBytes += size;
 }
