@@ -325,6 +325,41 @@ protected:
         m_pos = pos;
     }
 
+    // HasRoom for a run of writes, whose width is mostly a constant: `width
+    // <= size` and `pos <= size - width` compare against values that stay put
+    // across a record loop, where `size - pos` is worked out again for every
+    // record. Equal to HasRoom while the position is within the data, and
+    // false where it is not.
+    bool HasRunRoom(uint64_t width) const { return width <= m_data.size() && m_pos <= m_data.size() - width; }
+
+    // The field-by-field path of a run of writes. A run given as a temporary
+    // closure that is trivially copyable (the usual `[i, &v](auto& w) {...}`)
+    // is called through a copy made here, behind a pointer the compiler cannot
+    // trace. Called directly, the values the closure writes (say `i * 3` of
+    // the caller's record loop) are used on both of the run's paths, and the
+    // compiler keeps each as a counter of its own, paid for on every record
+    // of the fast path; with the copy they are worked out where they are
+    // written, as in a plain loop. With HasRunRoom: PacketPutMixed 30 -> 27
+    // instructions a record (a plain memcpy loop takes 22), 0.79 -> 0.86 of
+    // it. A closure passed by name is called as it is, so what it keeps in
+    // itself stays with the caller. Reads keep the direct call: their
+    // closures hand results out through references, and the copy made the
+    // compiler keep those in memory.
+    template <class F>
+    void RunFieldByField(F&& fields)
+    {
+        HideRunPosition();
+        using Fields = std::remove_cvref_t<F>;
+        if constexpr (!std::is_lvalue_reference_v<F> && std::is_trivially_copyable_v<Fields>) {
+            Fields copy(fields);
+            Fields* pCopy = &copy;
+            asm("" : "+r"(pCopy));
+            (*pCopy)(*this);
+        } else {
+            fields(*this);
+        }
+    }
+
     template <class E>
     void GetArrayOf(E* pDestination, uint64_t count, const char* expression, int line, bool swap);
     void Xtea(const uint32_t (&key)[4], int32_t start, int32_t end, bool encrypt);

@@ -486,7 +486,7 @@ template <PacketReads READS>
 template <class F>
 inline void PacketT<READS>::WriteFields(uint64_t width, F&& fields)
 {
-    if (HasRoom(width)) [[likely]] {
+    if (HasRunRoom(width)) [[likely]] {
         uint8_t* const pStart = m_data.data() + m_pos;
         PacketFieldWriter writer(pStart);
         fields(writer);
@@ -495,8 +495,7 @@ inline void PacketT<READS>::WriteFields(uint64_t width, F&& fields)
         m_pos += taken;
         return;
     }
-    HideRunPosition();
-    fields(*this);
+    RunFieldByField(std::forward<F>(fields));
 }
 
 // ---------------------------------------------------------------------------

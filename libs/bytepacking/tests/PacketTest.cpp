@@ -507,6 +507,70 @@ TEST(PacketDeathTest, RunOfFieldsCutShortFailsAtTheFieldBeyondTheEnd)
                  "Expected pos\\(6\\) to be <= size\\(3\\)");
 }
 
+// Declared widths a run of writes cannot take from where it starts: beyond the
+// room, beyond the whole packet, and so wide that position + width wraps.
+constexpr uint64_t RUN_START = 2;
+constexpr uint64_t TOO_WIDE[] = {5, 7, UINT64_MAX - 1, UINT64_MAX};
+
+struct CountingWrite {
+    int calls = 0;
+    uint16_t value = 0;
+    void operator()(auto& w)
+    {
+        ++calls;
+        w.PutUInt16(value);
+        w.PutUInt8Add(value);
+    }
+};
+
+// Where the declared width does not fit but the fields do, the run goes field
+// by field and writes what they write. The closure carries its values by
+// value; a functor passed by name keeps what it did on either path.
+TEST(Packet, RunOfWritesWiderThanItsRoomWritesFieldByField)
+{
+    Packet expected(RUN_START + 3);
+    expected.PutUInt16(0xEEEE);
+    expected.PutUInt16(0x1234);
+    expected.PutUInt8Add(0x34);
+    for (const uint64_t width : {uint64_t{3}, TOO_WIDE[0], TOO_WIDE[1], TOO_WIDE[2], TOO_WIDE[3]}) {
+        SCOPED_TRACE(width);
+        Packet p(RUN_START + 3);
+        p.PutUInt16(0xEEEE);
+        const uint16_t value = 0x1234;
+        p.WriteFields(width, [value](auto& w) {
+            w.PutUInt16(value);
+            w.PutUInt8Add(value);
+        });
+        EXPECT_EQ(Contents(p), Contents(expected));
+        EXPECT_EQ(p.GetPos(), RUN_START + 3);
+
+        Packet named(RUN_START + 3);
+        named.PutUInt16(0xEEEE);
+        CountingWrite write{0, value};
+        named.WriteFields(width, write);
+        EXPECT_EQ(write.calls, 1);
+        EXPECT_EQ(Contents(named), Contents(expected));
+    }
+}
+
+// The same widths with fields that do not fit either: the field beyond the
+// end stops the program with its own text, never writing past the data.
+TEST(PacketDeathTest, RunOfWritesWiderThanItsRoomStopsAtTheFieldBeyondTheEnd)
+{
+    for (const uint64_t width : TOO_WIDE) {
+        SCOPED_TRACE(width);
+        Packet p(RUN_START + 4);
+        p.PutUInt16(0xEEEE);
+        const int32_t first = 0x01020304;
+        EXPECT_DEATH(p.WriteFields(width,
+                                   [first](auto& w) {
+                                       w.PutInt32(first);
+                                       w.PutUInt16(5);
+                                   }),
+                     "m_pos \\+ sizeof\\(T\\) <= m_data.size\\(\\)");
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(Packet, PositionMovesWithinTheData)

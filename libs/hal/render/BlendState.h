@@ -64,12 +64,16 @@ public:
     bool SetDesc(const BlendStateDesc& desc)
     {
         m_Desc = desc;
+        m_DescStamp = NextDescStamp();
         return true;
     }
     const BlendStateDesc& GetDesc() const { return m_Desc; }
+    // New with every description (see RenderResource::NextDescStamp).
+    uint64_t GetDescStamp() const { return m_DescStamp; }
 
 private:
     BlendStateDesc m_Desc;
+    uint64_t m_DescStamp = NextDescStamp();
 };
 
 } // namespace zun

@@ -48,12 +48,16 @@ public:
     bool SetDesc(const DepthStencilStateDesc& desc)
     {
         m_Desc = desc;
+        m_DescStamp = NextDescStamp();
         return true;
     }
     const DepthStencilStateDesc& GetDesc() const { return m_Desc; }
+    // New with every description (see RenderResource::NextDescStamp).
+    uint64_t GetDescStamp() const { return m_DescStamp; }
 
 private:
     DepthStencilStateDesc m_Desc;
+    uint64_t m_DescStamp = NextDescStamp();
 };
 
 } // namespace zun

@@ -43,12 +43,16 @@ public:
     bool SetDesc(const RasterStateDesc& desc)
     {
         m_Desc = desc;
+        m_DescStamp = NextDescStamp();
         return true;
     }
     const RasterStateDesc& GetDesc() const { return m_Desc; }
+    // New with every description (see RenderResource::NextDescStamp).
+    uint64_t GetDescStamp() const { return m_DescStamp; }
 
 private:
     RasterStateDesc m_Desc;
+    uint64_t m_DescStamp = NextDescStamp();
 };
 
 } // namespace zun

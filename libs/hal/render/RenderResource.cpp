@@ -66,6 +66,9 @@ uint64_t NextSerial()
     return t_next++;
 }
 
+// Stamp 0 means "none", the first one given out is 1.
+std::atomic<uint64_t> g_nextDescStamp{1};
+
 void SetResourceLive(uint64_t serial, bool live)
 {
     LiveShard& shard = GetLiveShard(serial);
@@ -78,6 +81,11 @@ void SetResourceLive(uint64_t serial, bool live)
 }
 
 } // namespace
+
+uint64_t RenderResource::NextDescStamp()
+{
+    return g_nextDescStamp.fetch_add(1, std::memory_order_relaxed);
+}
 
 RenderResource::RenderResource(bool enableMarkAsDead)
     : m_serial(NextSerial()), m_enableMarkAsDead(enableMarkAsDead)

@@ -47,6 +47,12 @@ public:
     // was last marked alive.
     static bool IsAlive(RenderResourceRef ref);
 
+    // Any thread: a number never given out before, never 0. The state
+    // objects take one for every description they are given, so one stamp
+    // stands for one description's contents: a context that last applied a
+    // stamp holds that description still and may skip comparing it.
+    static uint64_t NextDescStamp();
+
 private:
     ContextResetId m_contextResetId;
     uint64_t m_serial;

@@ -47,6 +47,9 @@ struct GLStateCache {
         m_DepthStencilStateDesc.m_BackFace = back;
         m_RasterStateDesc = RasterStateDesc();
         m_BlendStateDesc = BlendStateDesc();
+        m_DepthStencilStamp = 0;
+        m_RasterStamp = 0;
+        m_BlendStamp = 0;
         m_Viewport.fill(0);
         m_DepthRange = {0.0f, 1.0f};
         m_ScissorEnable = false;
@@ -71,6 +74,14 @@ struct GLStateCache {
     DepthStencilStateDesc m_DepthStencilStateDesc;
     RasterStateDesc m_RasterStateDesc;
     BlendStateDesc m_BlendStateDesc;
+    // The description stamp of the state object whose description the
+    // entry above holds, or 0 where that is not known: a draw with the same
+    // object, not given a new description since, skips comparing it. Only
+    // set where the description equals itself, so one with a NaN field is
+    // compared, and applied, every time, as it was before the stamps.
+    uint64_t m_DepthStencilStamp = 0;
+    uint64_t m_RasterStamp = 0;
+    uint64_t m_BlendStamp = 0;
     uint32_t m_ActiveTextureSlot = 0;
     std::array<uint32_t, MAX_TEXTURE_UNITS> m_GLTextures{};
     std::array<uint32_t, MAX_TEXTURE_UNITS> m_GLTextureTargets{};

@@ -2,14 +2,17 @@
 // or attribute pointers), the pipeline and draw-call states, and the draws
 // with their statistics.
 
+#include "libs/hal/render/BlendState.h"
 #include "libs/hal/render/BufferInterface.h"
 #include "libs/hal/render/CommonRenderStates.h"
+#include "libs/hal/render/DepthStencilState.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/InputAssemblerState.h"
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
 #include "libs/hal/render/RenderDevice.h"
+#include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/RenderPipelineState.h"
 #include "libs/hal/render/RenderTypeUtils.h"
 #include "libs/hal/render/VertexDeclaration.h"
@@ -172,11 +175,23 @@ void ImmediateRenderContext::SetPipelineState(const RenderPipelineState* pPipeli
     // A null pipeline stands for an empty one, which has no states.
     const BlendState* pBlendState = pPipelineState != nullptr ? pPipelineState->m_pBlendState : nullptr;
     ZUN_ASSERT(pBlendState);
-    SetBlendState(pBlendState, OnContextThread{});
     const DepthStencilState* pDepthStencilState = pPipelineState->m_pDepthStencilState;
     ZUN_ASSERT(pDepthStencilState);
-    SetDepthStencilState(pDepthStencilState, OnContextThread{});
-    SetRasterState(pPipelineState->m_pRasterState, OnContextThread{});
+    const RasterState* pRasterState = pPipelineState->m_pRasterState;
+    ZUN_ASSERT(pRasterState);
+    // The setters' own first test, here where it inlines: a state whose
+    // stamp the cache holds is skipped without a call (the three calls cost
+    // about 70 instructions a draw, most of it saving and restoring
+    // registers for their compare-and-apply paths).
+    if (pBlendState->GetDescStamp() != m_StateCache.m_BlendStamp) {
+        SetBlendState(pBlendState, OnContextThread{});
+    }
+    if (pDepthStencilState->GetDescStamp() != m_StateCache.m_DepthStencilStamp) {
+        SetDepthStencilState(pDepthStencilState, OnContextThread{});
+    }
+    if (pRasterState->GetDescStamp() != m_StateCache.m_RasterStamp) {
+        SetRasterState(pRasterState, OnContextThread{});
+    }
     SetShaderProgram(pPipelineState->m_pShaderProgram, OnContextThread{});
     for (const RenderPipelineState::ConstantBufferBinding& binding : pPipelineState->m_ConstantBuffers) {
         SetShaderConstantBuffer(binding.m_Index, binding.m_pBuffer);

@@ -4,11 +4,13 @@
 // drawn.
 
 #include "libs/framework/frametiming/FrameClock.h"
+#include "libs/hal/render/BlendState.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/IndexBuffer.h"
 #include "libs/hal/render/OGL/VAOManager_OGL.h"
 #include "libs/hal/render/OGL/tests/GLTestSupport.h"
 #include "libs/hal/render/PooledBuffer.h"
+#include "libs/hal/render/RasterState.h"
 #include "libs/hal/render/RenderLog.h"
 #include "libs/hal/render/ShaderProgram.h"
 #include "libs/hal/render/VertexBuffer.h"
@@ -20,6 +22,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -245,6 +248,64 @@ TEST_F(DrawTest, RepeatedDrawsReachGLOnlyForWhatChanged)
          {"glViewport", "glDrawArrays"}},
         {"no culling again", [&] { state.GetRenderPipelineState().m_pRasterState = &m_noCulling; },
          {"glDisable", "glDisable", "glLineWidth", "glDrawArrays"}},
+        {"unchanged at last", [] {}, drawOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        m_recorder.Take();
+        ASSERT_TRUE(Context().Draw(state, PRIMITIVE_TRIANGLE_STRIP, 0, 4));
+        EXPECT_EQ(m_recorder.Take(), c.expected);
+    }
+}
+
+// A draw skips comparing a state object it applied last while the object has
+// not been given a new description: a new description, a description with a
+// NaN field (unequal to itself, so applied on every draw as ever) and a reset
+// cache still reach GL with exactly their calls.
+TEST_F(DrawTest, StateObjectsGivenNewDescriptionsReachGLAgain)
+{
+    auto vertices = MakeVertexBuffer(QuadVertices());
+    DrawCallState state;
+    SetUpDrawCall(state);
+    state.GetInputAssemblerState().SetVertexBuffer(&Declaration(), vertices.get());
+    RasterState raster(RasterStateDesc::NoCulling());
+    BlendState blend;
+    state.GetRenderPipelineState().m_pRasterState = &raster;
+    state.GetRenderPipelineState().m_pBlendState = &blend;
+    ASSERT_TRUE(Context().Draw(state, PRIMITIVE_TRIANGLE_STRIP, 0, 4));
+    RasterStateDesc backCulling;
+    backCulling.m_CullMode = GL_BACK;
+    RasterStateDesc nanOffset = backCulling;
+    nanOffset.m_PolygonOffsetFactor = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::string> drawOnly = {"glDrawArrays"};
+    const std::vector<std::string> rasterCulled = {"glEnable", "glCullFace", "glDisable", "glLineWidth", "glDrawArrays"};
+    const std::vector<std::string> rasterNan = {"glEnable", "glCullFace", "glEnable", "glPolygonOffset", "glLineWidth",
+                                                "glDrawArrays"};
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [] {}, drawOnly},
+        {"the raster object culling back faces", [&] { raster.SetDesc(backCulling); }, rasterCulled},
+        {"unchanged again", [] {}, drawOnly},
+        {"the same description given again", [&] { raster.SetDesc(backCulling); }, drawOnly},
+        {"a NaN polygon offset", [&] { raster.SetDesc(nanOffset); }, rasterNan},
+        {"the NaN offset drawn again", [] {}, rasterNan},
+        {"back to a plain description", [&] { raster.SetDesc(backCulling); },
+         {"glEnable", "glCullFace", "glDisable", "glLineWidth", "glDrawArrays"}},
+        {"the blend object blending", [&] { blend.SetDesc(BlendStateDesc::AlphaOver()); },
+         {"glDisable", "glEnable", "glBlendFuncSeparate", "glBlendEquationSeparate", "glColorMask", "glDrawArrays"}},
+        {"blending again", [] {}, drawOnly},
+        // Everything again: the vertex-array object, blend, depth-stencil,
+        // raster, program and viewport.
+        {"a reset cache", [&] { Immediate().ApplyDefaultState(true); },
+         {"glBindVertexArray", "glDisable", "glEnable", "glBlendFuncSeparate", "glBlendEquationSeparate", "glColorMask",
+          "glDisable", "glDisable", "glDepthMask", "glDepthFunc", "glDisable", "glEnable", "glCullFace", "glDisable",
+          "glLineWidth", "glUseProgram", "glViewport", "glDrawArrays"}},
         {"unchanged at last", [] {}, drawOnly},
     };
     for (const Case& c : cases) {
