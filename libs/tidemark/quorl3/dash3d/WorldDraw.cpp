@@ -83,6 +83,9 @@ struct DrawFrame {
     int32_t maxTileZ = 0;
     int32_t topLevel = 0;
     int32_t squaresRemaining = 0;
+    // The frame's draw cycle and the current level, read once per frame.
+    int32_t cycle = 0;
+    int32_t currentLevel = 0;
     SquareGrid grid;
 };
 
@@ -190,6 +193,8 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
     drawer.SetCamera(f.camX, f.camY, f.camZ);
 
     ++shared.m_drawCycle;
+    f.cycle = shared.m_drawCycle;
+    f.currentLevel = shared.m_currentLevel;
     const int32_t clampedPitch = std::clamp(pitch, 128, 383);
     yaw &= Trig::MASK;
     const int32_t* pSin = Trig::GetSinTable();
@@ -712,7 +717,6 @@ void World::DrawLocHighlight(const Loc& loc, int32_t level)
 void World::DrawFirstPart(Square& s, const SquareSlot& slot)
 {
     const DrawFrame& f = g_frame;
-    WorldShared& shared = GetWorldShared();
     const int32_t x = s.m_x;
     const int32_t z = s.m_z;
     const int32_t L = s.m_initialLevel;
@@ -744,10 +748,12 @@ void World::DrawFirstPart(Square& s, const SquareSlot& slot)
     }
 
     bool groundDrawn = false;
+    // Without active occluders no tile is occluded: the common frame skips
+    // the call.
     if ((contents & SquareSlot::GROUND) != 0) {
-        if (!IsTileOccluded(L, x, z)) {
+        if (m_activeCount == 0 || !IsTileOccluded(L, x, z)) {
             groundDrawn = true;
-            if (!(slot.m_colours[2] == SceneDrawer::HIDDEN_COLOUR && s.m_level > shared.m_currentLevel)) {
+            if (!(slot.m_colours[2] == SceneDrawer::HIDDEN_COLOUR && s.m_level > f.currentLevel)) {
                 m_pDrawer->DrawPlainTile(*this, L, f.pitchSin, f.pitchCos, f.yawSin, f.yawCos, x, z,
                                          slot.m_colours[0], slot.m_colours[1], slot.m_colours[2], slot.m_colours[3],
                                          slot.m_texture, 255);
@@ -755,7 +761,7 @@ void World::DrawFirstPart(Square& s, const SquareSlot& slot)
         }
         m_drawnTypecodes.push_back(SquareTypecode(x, z, s.m_level));
     } else if ((contents & SquareSlot::GROUND_MODEL) != 0) {
-        if (!IsTileOccluded(L, x, z)) {
+        if (m_activeCount == 0 || !IsTileOccluded(L, x, z)) {
             groundDrawn = true;
             m_pDrawer->DrawShapedTile(*this, *s.m_groundModel, s.m_level, f.pitchSin, f.pitchCos, f.yawSin,
                                       f.yawCos, x, z);
@@ -858,7 +864,10 @@ void World::DrawFirstPart(Square& s, const SquareSlot& slot)
             DrawGroundObjects(*s.m_groundObjects, s.m_groundObjects->m_height);
         }
     }
-    if (groundDrawn) {
+    // Only a square with its own tile highlight or a record can have one.
+    constexpr uint32_t MAY_HIGHLIGHT = SquareSlot::TILE_HIGHLIGHT | SquareSlot::GROUND_OBJECTS | SquareSlot::DECOR |
+                                       SquareSlot::WALL | SquareSlot::GROUND_DECOR;
+    if (groundDrawn && (contents & MAY_HIGHLIGHT) != 0) {
         DrawSquareHighlight(s, slot, L);
     }
 }
@@ -867,7 +876,7 @@ bool World::DrawLocs(Square& s)
 {
     const DrawFrame& f = g_frame;
     const SquareGrid grid = f.grid;
-    const int32_t cycle = GetWorldShared().m_drawCycle;
+    const int32_t cycle = f.cycle;
     const int32_t level = s.m_level;
     const int32_t L = s.m_initialLevel;
     s.m_locsPending = 0;
@@ -1106,7 +1115,7 @@ void World::DrawSquare(Square& start, bool firstPass)
         }
 
         if (s.m_cornerFlags != 0 && s.m_wall) {
-            const int32_t cycle = GetWorldShared().m_drawCycle;
+            const int32_t cycle = f.cycle;
             bool waits = false;
             for (int32_t j = 0; j < s.m_locCount && !waits; ++j) {
                 waits = s.m_locs[j]->m_lastDrawnCycle != cycle &&
