@@ -4,7 +4,8 @@
 // lightness alone on a textured tile), or 12345678 where the ground is not
 // drawn; the minimap colour is RGB in the low 24 bits, 0 for none.
 // Corners: south-west, south-east, north-east, north-west (north is +z,
-// east is +x).
+// east is +x). The World keeps a copy of the colours and texture for its
+// draw: a tile changes by a new SetTile, not in place.
 
 #include <cstdint>
 

@@ -4,7 +4,9 @@
 // objects and up to five spanning entries), the square's own highlight, the
 // draw's per-frame state and the links of the draw's queue. Squares are
 // shared: the grid owns them, a bridge square keeps the square that stood
-// below it.
+// below it. The World keeps a copy of what its draw reads of each square
+// (which records it has, the ground colours, the wall types): a square in a
+// World changes its records and own highlight through the World only.
 
 #include "libs/tidemark/quorl3/dash3d/HighlightRecord.h"
 #include "libs/tidemark/quorl3/dash3d/GroundDecor.h"

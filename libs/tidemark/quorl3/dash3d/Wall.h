@@ -1,6 +1,7 @@
 #pragma once
 // A wall on a square: up to two models with their orientation flags (the
-// edge and corner bits the draw reads).
+// edge and corner bits the draw reads; the World keeps a copy of them, so
+// they stay as the wall was added).
 // Fine positions are 128 to a tile; x and z are the centre.
 
 #include "libs/tidemark/quorl3/dash3d/HighlightRecord.h"

@@ -41,6 +41,7 @@ World::World(int32_t levels, int32_t width, int32_t height, int32_t drawDistance
         pRasteriser->SetDrawDistance(shared.m_drawDistance);
     }
     m_squares.resize(size_t(m_levels) * size_t(m_width) * size_t(m_height));
+    m_slots.resize(m_squares.size());
     m_occlusionCycle.assign(size_t(m_levels) * size_t(m_width + 1) * size_t(m_height + 1), 0);
     m_occluders.resize(OCCLUDER_SLOTS);
     m_activeOccluders.resize(OCCLUDERS_PER_LEVEL, nullptr);
@@ -68,6 +69,9 @@ void World::Reset()
 {
     for (auto& square : m_squares) {
         square.reset();
+    }
+    for (SquareSlot& slot : m_slots) {
+        slot = SquareSlot{};
     }
     for (int32_t level = 0; level < 4; ++level) {
         for (int32_t i = 0; i < m_occluderCount[level]; ++i) {
@@ -124,11 +128,62 @@ vmk::shared_ptr<Square> World::GetSquare(int32_t level, int32_t x, int32_t z) co
     return m_squares[size_t(SquareIndex(level, x, z))];
 }
 
+World::SquareSlot World::MakeSlot(const Square* pSquare)
+{
+    SquareSlot slot;
+    if (pSquare == nullptr) {
+        return slot;
+    }
+    const Square& s = *pSquare;
+    if (s.m_ground) {
+        const GroundTile& t = *s.m_ground;
+        slot.m_contents |= SquareSlot::GROUND;
+        slot.m_colours[0] = t.m_colourSW;
+        slot.m_colours[1] = t.m_colourSE;
+        slot.m_colours[2] = t.m_colourNE;
+        slot.m_colours[3] = t.m_colourNW;
+        slot.m_texture = t.m_texture;
+    }
+    if (s.m_groundModel) {
+        slot.m_contents |= SquareSlot::GROUND_MODEL;
+    }
+    if (s.m_wall) {
+        slot.m_contents |= SquareSlot::WALL;
+        slot.m_wallTypeA = s.m_wall->m_typeA;
+        slot.m_wallTypeB = s.m_wall->m_typeB;
+    }
+    if (s.m_decor) {
+        slot.m_contents |= SquareSlot::DECOR;
+    }
+    if (s.m_groundDecor) {
+        slot.m_contents |= SquareSlot::GROUND_DECOR;
+    }
+    if (s.m_groundObjects) {
+        slot.m_contents |= SquareSlot::GROUND_OBJECTS;
+    }
+    if (s.m_bridge) {
+        slot.m_contents |= SquareSlot::BRIDGE;
+    }
+    if (s.m_highlight.IsTileHighlight()) {
+        slot.m_contents |= SquareSlot::TILE_HIGHLIGHT;
+    }
+    return slot;
+}
+
 void World::SetSquare(int32_t level, int32_t x, int32_t z, const vmk::shared_ptr<Square>& square)
 {
-    if (Check("square", level, x, z)) {
-        m_squares[size_t(SquareIndex(level, x, z))] = square;
+    if (!Check("square", level, x, z)) {
+        return;
     }
+    // The draw finds a square's neighbours and slot from its own
+    // coordinates.
+    if (square && (square->m_level != level || square->m_x != x || square->m_z != z)) {
+        g_sceneWarnings.Warn("square of level %d, (%d, %d) refused at level %d, (%d, %d)", square->m_level,
+                             square->m_x, square->m_z, level, x, z);
+        return;
+    }
+    m_squares[size_t(SquareIndex(level, x, z))] = square;
+    SyncSlot(level, x, z);
 }
 
 vmk::shared_ptr<Square> World::GetOrCreateSquare(int32_t level, int32_t x, int32_t z)
@@ -182,6 +237,9 @@ void World::SetBridge(int32_t x, int32_t z)
     }
     GetOrCreateSquare(0, x, z)->m_bridge = below;
     m_squares[size_t(SquareIndex(3, x, z))].reset();
+    for (int32_t level = 0; level < 4; ++level) {
+        SyncSlot(level, x, z);
+    }
 }
 
 void World::SetDrawLevel(int32_t level, int32_t x, int32_t z, int32_t drawLevel)
@@ -198,6 +256,7 @@ void World::SetSquareHighlight(int32_t level, int32_t x, int32_t z, const Highli
     if (IsInside(level, x, z)) {
         if (Square* pSquare = SquareAt(level, x, z)) {
             pSquare->m_highlight = record;
+            SyncSlot(level, x, z);
         }
     }
 }
@@ -249,6 +308,7 @@ void World::SetTile(int32_t level, int32_t x, int32_t z, int32_t shape, int32_t 
     } else {
         square.m_groundModel = model;
     }
+    SyncSlot(level, x, z);
 }
 
 void World::DrawMinimapTile(int32_t* pixels, int64_t pixelCount, int64_t offset, int32_t step, int32_t scale,
@@ -339,6 +399,7 @@ bool World::AddWall(int32_t level, int32_t x, int32_t z, int32_t height, const v
         GetOrCreateSquare(below, x, z);
     }
     SquareAt(level, x, z)->m_wall = std::move(wall);
+    SyncSlot(level, x, z);
     return true;
 }
 
@@ -365,6 +426,7 @@ bool World::AddDecor(int32_t level, int32_t x, int32_t z, int32_t height, const 
         GetOrCreateSquare(below, x, z);
     }
     SquareAt(level, x, z)->m_decor = std::move(decor);
+    SyncSlot(level, x, z);
     return true;
 }
 
@@ -382,6 +444,7 @@ bool World::AddGroundDecor(int32_t level, int32_t x, int32_t z, int32_t height,
     decor->m_typecode = typecode;
     decor->m_info = info;
     GetOrCreateSquare(level, x, z)->m_groundDecor = std::move(decor);
+    SyncSlot(level, x, z);
     return true;
 }
 
@@ -404,6 +467,7 @@ void World::AddGroundObject(int32_t level, int32_t x, int32_t z, int32_t height,
     objects->m_raise = GetGroundObjectOffset(level, x, z);
     objects->m_highlight = highlight;
     GetOrCreateSquare(level, x, z)->m_groundObjects = std::move(objects);
+    SyncSlot(level, x, z);
 }
 
 bool World::AddLoc(int32_t level, int32_t x, int32_t z, int32_t height, int32_t sizeX, int32_t sizeZ,
@@ -667,6 +731,7 @@ void World::RemoveWall(int32_t level, int32_t x, int32_t z)
     if (Check("wall removal", level, x, z)) {
         if (Square* pSquare = SquareAt(level, x, z)) {
             pSquare->m_wall.reset();
+            SyncSlot(level, x, z);
         }
     }
 }
@@ -676,6 +741,7 @@ void World::RemoveDecor(int32_t level, int32_t x, int32_t z)
     if (Check("wall decoration removal", level, x, z)) {
         if (Square* pSquare = SquareAt(level, x, z)) {
             pSquare->m_decor.reset();
+            SyncSlot(level, x, z);
         }
     }
 }
@@ -685,6 +751,7 @@ void World::RemoveGroundDecor(int32_t level, int32_t x, int32_t z)
     if (Check("ground decoration removal", level, x, z)) {
         if (Square* pSquare = SquareAt(level, x, z)) {
             pSquare->m_groundDecor.reset();
+            SyncSlot(level, x, z);
         }
     }
 }
@@ -694,6 +761,7 @@ void World::RemoveGroundObject(int32_t level, int32_t x, int32_t z)
     if (Check("ground objects removal", level, x, z)) {
         if (Square* pSquare = SquareAt(level, x, z)) {
             pSquare->m_groundObjects.reset();
+            SyncSlot(level, x, z);
         }
     }
 }

@@ -304,6 +304,40 @@ public:
     bool IsPointOccluded(int32_t x, int32_t y, int32_t z) const;
 
 private:
+    // What the draw reads of a slot's square to decide what to draw, kept
+    // beside the grid so the walk reads neither the ground tile nor the wall
+    // record of a square it does not draw them for; neighbouring squares of
+    // a column share cache lines. Every World operation that changes a
+    // square's ground, wall, decoration, ground decoration, ground objects,
+    // bridge or own highlight, or puts a square in a slot, writes its slot
+    // again (SyncSlot); an empty slot is all zero.
+    struct SquareSlot {
+        static constexpr uint32_t GROUND = 1;
+        static constexpr uint32_t GROUND_MODEL = 2;
+        static constexpr uint32_t WALL = 4;
+        static constexpr uint32_t DECOR = 8;
+        static constexpr uint32_t GROUND_DECOR = 16;
+        static constexpr uint32_t GROUND_OBJECTS = 32;
+        static constexpr uint32_t BRIDGE = 64;
+        // The square's own highlight is a tile highlight.
+        static constexpr uint32_t TILE_HIGHLIGHT = 128;
+
+        // The plain ground's corner colours (SW, SE, NE, NW) and texture.
+        int32_t m_colours[4] = {};
+        int32_t m_texture = 0;
+        int32_t m_wallTypeA = 0;
+        int32_t m_wallTypeB = 0;
+        uint32_t m_contents = 0;
+    };
+    static_assert(sizeof(SquareSlot) == 32);
+    static SquareSlot MakeSlot(const Square* pSquare);
+    // Unchecked: callers have checked the coordinates.
+    void SyncSlot(int32_t level, int32_t x, int32_t z)
+    {
+        const size_t index = size_t(SquareIndex(level, x, z));
+        m_slots[index] = MakeSlot(m_squares[index].get());
+    }
+
     int64_t SquareIndex(int32_t level, int32_t x, int32_t z) const
     {
         return (int64_t(level) * m_width + x) * m_height + z;
@@ -325,14 +359,14 @@ private:
     void QueuePush(Square& square);
     Square* QueuePop();
     void DrawSquare(Square& start, bool firstPass);
-    void DrawFirstPart(Square& s);
+    void DrawFirstPart(Square& s, const SquareSlot& slot);
     bool DrawLocs(Square& s);
-    void DrawFinalPart(Square& s);
+    void DrawFinalPart(Square& s, size_t index, const SquareSlot& slot);
     void DrawEntityModel(const vmk::shared_ptr<ModelSource>& entity, int32_t angle, int32_t relX, int32_t relY,
                          int32_t relZ, uint64_t typecode, const HighlightRecord& highlight);
     void DrawGroundObjects(const GroundObjects& objects, int32_t height);
     void DrawLocHighlight(const Loc& loc, int32_t level);
-    void DrawSquareHighlight(const Square& s, int32_t level);
+    void DrawSquareHighlight(const Square& s, const SquareSlot& slot, int32_t level);
     Square* Neighbour(int32_t level, int32_t x, int32_t z) const
     {
         return IsInside(level, x, z) ? SquareAt(level, x, z) : nullptr;
@@ -352,6 +386,8 @@ private:
     int32_t m_minLevel = 0;
 
     vmk::vector<vmk::shared_ptr<Square>> m_squares;
+    // One per entry of m_squares, at the same index.
+    vmk::vector<SquareSlot> m_slots;
     vmk::vector<int32_t> m_occlusionCycle;
     int32_t m_occluderCount[4] = {};
     vmk::vector<Occluder> m_occluders;

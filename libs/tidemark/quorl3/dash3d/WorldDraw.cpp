@@ -48,9 +48,18 @@ struct SquareGrid {
         }
         return pSquares[(size_t(uint32_t(level)) * width + uint32_t(x)) * height + uint32_t(z)].get();
     }
-    bool IsUnfinished(int32_t level, int32_t x, int32_t z) const
+    // A grid square's slot index. The draw reaches squares only through
+    // the grid, and a square's coordinates are those of its slot.
+    size_t IndexOf(const Square& s) const
     {
-        const Square* pSquare = At(level, x, z);
+        return (size_t(uint32_t(s.m_level)) * width + uint32_t(s.m_x)) * height + uint32_t(s.m_z);
+    }
+    // The square at a slot index the caller has bounded (a neighbour inside
+    // the window or the level below an existing one).
+    Square* AtIndex(size_t index) const { return pSquares[index].get(); }
+    bool IsUnfinishedAt(size_t index) const
+    {
+        const Square* pSquare = AtIndex(index);
         return pSquare != nullptr && pSquare->m_unfinished != 0;
     }
 };
@@ -74,6 +83,9 @@ struct DrawFrame {
     int32_t maxTileZ = 0;
     int32_t topLevel = 0;
     int32_t squaresRemaining = 0;
+    // The frame's draw cycle and the current level, read once per frame.
+    int32_t cycle = 0;
+    int32_t currentLevel = 0;
     SquareGrid grid;
 };
 
@@ -181,6 +193,8 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
     drawer.SetCamera(f.camX, f.camY, f.camZ);
 
     ++shared.m_drawCycle;
+    f.cycle = shared.m_drawCycle;
+    f.currentLevel = shared.m_currentLevel;
     const int32_t clampedPitch = std::clamp(pitch, 128, 383);
     yaw &= Trig::MASK;
     const int32_t* pSin = Trig::GetSinTable();
@@ -627,10 +641,24 @@ void World::DrawGroundObjects(const GroundObjects& objects, int32_t height)
     DrawEntityModel(objects.m_model1, 0, relX, relY, relZ, objects.m_typecode, objects.m_highlight);
 }
 
-void World::DrawSquareHighlight(const Square& s, int32_t level)
+void World::DrawSquareHighlight(const Square& s, const SquareSlot& slot, int32_t level)
 {
-    const HighlightRecord* pRecord = s.GetHighlight();
-    if (pRecord == nullptr || !pRecord->IsTileHighlight()) {
+    // Square::GetHighlight's order, reading only the records the square
+    // has: the records' highlights are set from outside the World.
+    const uint32_t contents = slot.m_contents;
+    const HighlightRecord* pRecord = nullptr;
+    if ((contents & SquareSlot::TILE_HIGHLIGHT) != 0) {
+        pRecord = &s.m_highlight;
+    } else if ((contents & SquareSlot::GROUND_OBJECTS) != 0 && s.m_groundObjects->m_highlight.IsTileHighlight()) {
+        pRecord = &s.m_groundObjects->m_highlight;
+    } else if ((contents & SquareSlot::DECOR) != 0 && s.m_decor->m_highlight.IsTileHighlight()) {
+        pRecord = &s.m_decor->m_highlight;
+    } else if ((contents & SquareSlot::WALL) != 0 && s.m_wall->m_highlight.IsTileHighlight()) {
+        pRecord = &s.m_wall->m_highlight;
+    } else if ((contents & SquareSlot::GROUND_DECOR) != 0 && s.m_groundDecor->m_highlight.IsTileHighlight()) {
+        pRecord = &s.m_groundDecor->m_highlight;
+    }
+    if (pRecord == nullptr) {
         return;
     }
     if ((pRecord->m_flags & FLAG_DEFERRED) != 0) {
@@ -686,16 +714,16 @@ void World::DrawLocHighlight(const Loc& loc, int32_t level)
     }
 }
 
-void World::DrawFirstPart(Square& s)
+void World::DrawFirstPart(Square& s, const SquareSlot& slot)
 {
     const DrawFrame& f = g_frame;
-    WorldShared& shared = GetWorldShared();
     const int32_t x = s.m_x;
     const int32_t z = s.m_z;
     const int32_t L = s.m_initialLevel;
+    const uint32_t contents = slot.m_contents;
     s.m_visible = 0;
 
-    if (s.m_bridge) {
+    if ((contents & SquareSlot::BRIDGE) != 0) {
         const Square& b = *s.m_bridge;
         if (b.m_ground) {
             if (!IsTileOccluded(0, x, z)) {
@@ -720,37 +748,43 @@ void World::DrawFirstPart(Square& s)
     }
 
     bool groundDrawn = false;
-    if (s.m_ground) {
-        if (!IsTileOccluded(L, x, z)) {
+    // Without active occluders no tile is occluded: the common frame skips
+    // the call.
+    if ((contents & SquareSlot::GROUND) != 0) {
+        if (m_activeCount == 0 || !IsTileOccluded(L, x, z)) {
             groundDrawn = true;
-            const GroundTile& t = *s.m_ground;
-            if (!(t.m_colourNE == SceneDrawer::HIDDEN_COLOUR && s.m_level > shared.m_currentLevel)) {
-                m_pDrawer->DrawPlainTile(*this, L, f.pitchSin, f.pitchCos, f.yawSin, f.yawCos, x, z, t.m_colourSW,
-                                         t.m_colourSE, t.m_colourNE, t.m_colourNW, t.m_texture, 255);
+            if (!(slot.m_colours[2] == SceneDrawer::HIDDEN_COLOUR && s.m_level > f.currentLevel)) {
+                m_pDrawer->DrawPlainTile(*this, L, f.pitchSin, f.pitchCos, f.yawSin, f.yawCos, x, z,
+                                         slot.m_colours[0], slot.m_colours[1], slot.m_colours[2], slot.m_colours[3],
+                                         slot.m_texture, 255);
             }
         }
         m_drawnTypecodes.push_back(SquareTypecode(x, z, s.m_level));
-    } else if (s.m_groundModel) {
-        if (!IsTileOccluded(L, x, z)) {
+    } else if ((contents & SquareSlot::GROUND_MODEL) != 0) {
+        if (m_activeCount == 0 || !IsTileOccluded(L, x, z)) {
             groundDrawn = true;
             m_pDrawer->DrawShapedTile(*this, *s.m_groundModel, s.m_level, f.pitchSin, f.pitchCos, f.yawSin,
                                       f.yawCos, x, z);
         }
         m_drawnTypecodes.push_back(SquareTypecode(x, z, s.m_level));
-    } else if (s.m_wall || s.m_decor || s.m_groundDecor || s.m_locCount > 0 || s.m_groundObjects) {
+    } else if ((contents & (SquareSlot::WALL | SquareSlot::DECOR | SquareSlot::GROUND_DECOR |
+                            SquareSlot::GROUND_OBJECTS)) != 0 ||
+               s.m_locCount > 0) {
         m_drawnTypecodes.push_back(SquareTypecode(x, z, s.m_level));
     }
 
     s.m_nearMask = 0;
-    if (s.m_wall || s.m_decor) {
+    if ((contents & (SquareSlot::WALL | SquareSlot::DECOR)) != 0) {
         const int32_t i = (x < f.camTileX ? 0 : x == f.camTileX ? 1 : 2) +
                           (z > f.camTileZ ? 0 : z == f.camTileZ ? 3 : 6);
         const int32_t far = FAR_MASK[i];
         s.m_nearMask = NEAR_MASK[i];
-        if (s.m_wall) {
-            const Wall& w = *s.m_wall;
-            if ((w.m_typeA & CORNER_TRIGGER[i]) != 0) {
-                switch (w.m_typeA) {
+        if ((contents & SquareSlot::WALL) != 0) {
+            // The wall record is read only when a part of it is drawn.
+            const int32_t typeA = slot.m_wallTypeA;
+            const int32_t typeB = slot.m_wallTypeB;
+            if ((typeA & CORNER_TRIGGER[i]) != 0) {
+                switch (typeA) {
                 case 16:
                     s.m_cornerFlags = 3;
                     s.m_cornerMatch = CORNER_MATCH_16[i];
@@ -772,19 +806,20 @@ void World::DrawFirstPart(Square& s)
             } else {
                 s.m_cornerFlags = 0;
             }
-            if (((w.m_typeA | w.m_typeB) & far) != 0) {
+            if (((typeA | typeB) & far) != 0) {
+                const Wall& w = *s.m_wall;
                 m_drawnTypecodes.push_back(w.m_typecode);
-            }
-            if ((w.m_typeA & far) != 0 && !IsWallOccluded(L, x, z, w.m_typeA)) {
-                DrawEntityModel(w.m_modelA, 0, w.m_x - f.camX, w.m_height - f.camY, w.m_z - f.camZ, w.m_typecode,
-                                w.m_highlight);
-            }
-            if ((w.m_typeB & far) != 0 && !IsWallOccluded(L, x, z, w.m_typeB)) {
-                DrawEntityModel(w.m_modelB, 0, w.m_x - f.camX, w.m_height - f.camY, w.m_z - f.camZ, w.m_typecode,
-                                w.m_highlight);
+                if ((typeA & far) != 0 && !IsWallOccluded(L, x, z, typeA)) {
+                    DrawEntityModel(w.m_modelA, 0, w.m_x - f.camX, w.m_height - f.camY, w.m_z - f.camZ,
+                                    w.m_typecode, w.m_highlight);
+                }
+                if ((typeB & far) != 0 && !IsWallOccluded(L, x, z, typeB)) {
+                    DrawEntityModel(w.m_modelB, 0, w.m_x - f.camX, w.m_height - f.camY, w.m_z - f.camZ,
+                                    w.m_typecode, w.m_highlight);
+                }
             }
         }
-        if (s.m_decor) {
+        if ((contents & SquareSlot::DECOR) != 0) {
             const WallDecor& dcr = *s.m_decor;
             const int32_t heightA = ModelHeight(dcr.m_modelA);
             auto drawA = [&] {
@@ -815,7 +850,7 @@ void World::DrawFirstPart(Square& s)
         }
     }
 
-    if (s.m_groundDecor) {
+    if ((contents & SquareSlot::GROUND_DECOR) != 0) {
         const GroundDecor& g = *s.m_groundDecor;
         m_drawnTypecodes.push_back(g.m_typecode);
         if (groundDrawn) {
@@ -823,14 +858,17 @@ void World::DrawFirstPart(Square& s)
                             g.m_highlight);
         }
     }
-    if (s.m_groundObjects && s.m_groundObjects->m_raise == 0) {
+    if ((contents & SquareSlot::GROUND_OBJECTS) != 0 && s.m_groundObjects->m_raise == 0) {
         m_drawnTypecodes.push_back(s.m_groundObjects->m_typecode);
         if (groundDrawn) {
             DrawGroundObjects(*s.m_groundObjects, s.m_groundObjects->m_height);
         }
     }
-    if (groundDrawn) {
-        DrawSquareHighlight(s, L);
+    // Only a square with its own tile highlight or a record can have one.
+    constexpr uint32_t MAY_HIGHLIGHT = SquareSlot::TILE_HIGHLIGHT | SquareSlot::GROUND_OBJECTS | SquareSlot::DECOR |
+                                       SquareSlot::WALL | SquareSlot::GROUND_DECOR;
+    if (groundDrawn && (contents & MAY_HIGHLIGHT) != 0) {
+        DrawSquareHighlight(s, slot, L);
     }
 }
 
@@ -838,7 +876,7 @@ bool World::DrawLocs(Square& s)
 {
     const DrawFrame& f = g_frame;
     const SquareGrid grid = f.grid;
-    const int32_t cycle = GetWorldShared().m_drawCycle;
+    const int32_t cycle = f.cycle;
     const int32_t level = s.m_level;
     const int32_t L = s.m_initialLevel;
     s.m_locsPending = 0;
@@ -923,7 +961,7 @@ bool World::DrawLocs(Square& s)
     return s.m_locsPending == 0;
 }
 
-void World::DrawFinalPart(Square& s)
+void World::DrawFinalPart(Square& s, size_t index, const SquareSlot& slot)
 {
     DrawFrame& f = g_frame;
     const SquareGrid grid = f.grid;
@@ -934,14 +972,14 @@ void World::DrawFinalPart(Square& s)
     s.m_unfinished = 0;
     --f.squaresRemaining;
 
-    if (s.m_groundObjects && s.m_groundObjects->m_raise != 0) {
+    if ((slot.m_contents & SquareSlot::GROUND_OBJECTS) != 0 && s.m_groundObjects->m_raise != 0) {
         const GroundObjects& objects = *s.m_groundObjects;
         m_drawnTypecodes.push_back(objects.m_typecode);
         DrawGroundObjects(objects, objects.m_height - objects.m_raise);
     }
 
     if (s.m_nearMask != 0) {
-        if (s.m_decor) {
+        if ((slot.m_contents & SquareSlot::DECOR) != 0) {
             const WallDecor& dcr = *s.m_decor;
             auto drawA = [&] {
                 DrawEntityModel(dcr.m_modelA, 0, dcr.m_x + dcr.m_offsetX - f.camX, dcr.m_height - f.camY,
@@ -967,42 +1005,46 @@ void World::DrawFinalPart(Square& s)
                 }
             }
         }
-        if (s.m_wall) {
+        const int32_t typeA = slot.m_wallTypeA;
+        const int32_t typeB = slot.m_wallTypeB;
+        if ((slot.m_contents & SquareSlot::WALL) != 0 && ((typeA | typeB) & s.m_nearMask) != 0) {
             const Wall& w = *s.m_wall;
-            if (((w.m_typeA | w.m_typeB) & s.m_nearMask) != 0) {
-                m_drawnTypecodes.push_back(w.m_typecode);
-                if ((w.m_typeB & s.m_nearMask) != 0 && !IsWallOccluded(L, x, z, w.m_typeB)) {
-                    DrawEntityModel(w.m_modelB, 0, w.m_x - f.camX, w.m_height - f.camY, w.m_z - f.camZ,
-                                    w.m_typecode, w.m_highlight);
-                }
-                if ((w.m_typeA & s.m_nearMask) != 0 && !IsWallOccluded(L, x, z, w.m_typeA)) {
-                    DrawEntityModel(w.m_modelA, 0, w.m_x - f.camX, w.m_height - f.camY, w.m_z - f.camZ,
-                                    w.m_typecode, w.m_highlight);
-                }
+            m_drawnTypecodes.push_back(w.m_typecode);
+            if ((typeB & s.m_nearMask) != 0 && !IsWallOccluded(L, x, z, typeB)) {
+                DrawEntityModel(w.m_modelB, 0, w.m_x - f.camX, w.m_height - f.camY, w.m_z - f.camZ, w.m_typecode,
+                                w.m_highlight);
+            }
+            if ((typeA & s.m_nearMask) != 0 && !IsWallOccluded(L, x, z, typeA)) {
+                DrawEntityModel(w.m_modelA, 0, w.m_x - f.camX, w.m_height - f.camY, w.m_z - f.camZ, w.m_typecode,
+                                w.m_highlight);
             }
         }
     }
 
-    auto queueIfUnfinished = [&](int32_t qLevel, int32_t qx, int32_t qz) {
-        Square* pOther = grid.At(qLevel, qx, qz);
+    // By offset from the square's slot: the level above exists, and the
+    // camera tile lies inside the grid, so each neighbour stepped toward it
+    // does too.
+    auto queueIfUnfinished = [&](size_t other) {
+        Square* pOther = grid.AtIndex(other);
         if (pOther != nullptr && pOther->m_unfinished != 0) {
             QueuePush(*pOther);
         }
     };
+    const size_t stepX = grid.height;
     if (level < m_levels - 1) {
-        queueIfUnfinished(level + 1, x, z);
+        queueIfUnfinished(index + size_t(grid.width) * grid.height);
     }
     if (x < f.camTileX) {
-        queueIfUnfinished(level, x + 1, z);
+        queueIfUnfinished(index + stepX);
     }
     if (z < f.camTileZ) {
-        queueIfUnfinished(level, x, z + 1);
+        queueIfUnfinished(index + 1);
     }
     if (x > f.camTileX) {
-        queueIfUnfinished(level, x - 1, z);
+        queueIfUnfinished(index - stepX);
     }
     if (z > f.camTileZ) {
-        queueIfUnfinished(level, x, z - 1);
+        queueIfUnfinished(index - 1);
     }
 }
 
@@ -1010,6 +1052,12 @@ void World::DrawSquare(Square& start, bool firstPass)
 {
     const DrawFrame& f = g_frame;
     const SquareGrid grid = f.grid;
+    const SquareSlot* pSlots = m_slots.data();
+    // Neighbours by offset from the square's slot: every look-up below is
+    // bounded by the window (which lies inside the grid) or by the camera
+    // tile (inside it too), so none leaves the grid.
+    const size_t stepX = grid.height;
+    const size_t stepLevel = size_t(grid.width) * grid.height;
     QueuePush(start);
     while (Square* pSquare = QueuePop()) {
         Square& s = *pSquare;
@@ -1019,54 +1067,55 @@ void World::DrawSquare(Square& start, bool firstPass)
         const int32_t x = s.m_x;
         const int32_t z = s.m_z;
         const int32_t level = s.m_level;
+        const size_t index = grid.IndexOf(s);
 
         if (s.m_visible != 0) {
             if (firstPass) {
-                if (level > 0 && grid.IsUnfinished(level - 1, x, z)) {
+                if (level > 0 && grid.IsUnfinishedAt(index - stepLevel)) {
                     continue;
                 }
-                auto blocks = [&](int32_t nx, int32_t nz, int32_t spanFlag) {
-                    const Square* pOther = grid.At(level, nx, nz);
+                auto blocks = [&](size_t other, int32_t spanFlag) {
+                    const Square* pOther = grid.AtIndex(other);
                     return pOther != nullptr && pOther->m_unfinished != 0 &&
                            (pOther->m_visible != 0 || (s.m_locSpanFlags & spanFlag) == 0);
                 };
-                if (x <= f.camTileX && x > f.minTileX && blocks(x - 1, z, SPAN_WEST)) {
+                if (x <= f.camTileX && x > f.minTileX && blocks(index - stepX, SPAN_WEST)) {
                     continue;
                 }
-                if (x >= f.camTileX && x < f.maxTileX - 1 && blocks(x + 1, z, SPAN_EAST)) {
+                if (x >= f.camTileX && x < f.maxTileX - 1 && blocks(index + stepX, SPAN_EAST)) {
                     continue;
                 }
-                if (z <= f.camTileZ && z > f.minTileZ && blocks(x, z - 1, SPAN_SOUTH)) {
+                if (z <= f.camTileZ && z > f.minTileZ && blocks(index - 1, SPAN_SOUTH)) {
                     continue;
                 }
-                if (z >= f.camTileZ && z < f.maxTileZ - 1 && blocks(x, z + 1, SPAN_NORTH)) {
+                if (z >= f.camTileZ && z < f.maxTileZ - 1 && blocks(index + 1, SPAN_NORTH)) {
                     continue;
                 }
             }
-            DrawFirstPart(s);
-            auto spread = [&](int32_t nx, int32_t nz) {
-                Square* pOther = grid.At(level, nx, nz);
+            DrawFirstPart(s, pSlots[index]);
+            auto spread = [&](size_t other) {
+                Square* pOther = grid.AtIndex(other);
                 if (pOther != nullptr && pOther->m_unfinished != 0) {
                     QueuePush(*pOther);
                 }
             };
             if ((s.m_locSpanFlags & SPAN_EAST) != 0 && x < f.camTileX) {
-                spread(x + 1, z);
+                spread(index + stepX);
             }
             if ((s.m_locSpanFlags & SPAN_NORTH) != 0 && z < f.camTileZ) {
-                spread(x, z + 1);
+                spread(index + 1);
             }
             if ((s.m_locSpanFlags & SPAN_WEST) != 0 && x > f.camTileX) {
-                spread(x - 1, z);
+                spread(index - stepX);
             }
             if ((s.m_locSpanFlags & SPAN_SOUTH) != 0 && z > f.camTileZ) {
-                spread(x, z - 1);
+                spread(index - 1);
             }
             firstPass = true;
         }
 
         if (s.m_cornerFlags != 0 && s.m_wall) {
-            const int32_t cycle = GetWorldShared().m_drawCycle;
+            const int32_t cycle = f.cycle;
             bool waits = false;
             for (int32_t j = 0; j < s.m_locCount && !waits; ++j) {
                 waits = s.m_locs[j]->m_lastDrawnCycle != cycle &&
@@ -1090,19 +1139,19 @@ void World::DrawSquare(Square& start, bool firstPass)
         if (s.m_unfinished == 0 || s.m_cornerFlags != 0) {
             continue;
         }
-        if (x <= f.camTileX && x > f.minTileX && grid.IsUnfinished(level, x - 1, z)) {
+        if (x <= f.camTileX && x > f.minTileX && grid.IsUnfinishedAt(index - stepX)) {
             continue;
         }
-        if (x >= f.camTileX && x < f.maxTileX - 1 && grid.IsUnfinished(level, x + 1, z)) {
+        if (x >= f.camTileX && x < f.maxTileX - 1 && grid.IsUnfinishedAt(index + stepX)) {
             continue;
         }
-        if (z <= f.camTileZ && z > f.minTileZ && grid.IsUnfinished(level, x, z - 1)) {
+        if (z <= f.camTileZ && z > f.minTileZ && grid.IsUnfinishedAt(index - 1)) {
             continue;
         }
-        if (z >= f.camTileZ && z < f.maxTileZ - 1 && grid.IsUnfinished(level, x, z + 1)) {
+        if (z >= f.camTileZ && z < f.maxTileZ - 1 && grid.IsUnfinishedAt(index + 1)) {
             continue;
         }
-        DrawFinalPart(s);
+        DrawFinalPart(s, index, pSlots[index]);
     }
 }
 

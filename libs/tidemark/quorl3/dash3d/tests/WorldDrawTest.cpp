@@ -52,6 +52,16 @@ struct Drawn {
     bool deferred = false;
     const ModelSource* pModel = nullptr;
     int32_t pitchSin = 0;
+    // A plain tile's corner colours (SW, SE, NE, NW) and texture; left out
+    // of the draw-order digest.
+    int32_t ground[5] = {};
+
+    bool operator==(const Drawn& o) const
+    {
+        return kind == o.kind && x == o.x && z == o.z && level == o.level && typecode == o.typecode &&
+               colour == o.colour && alpha == o.alpha && deferred == o.deferred && pModel == o.pModel &&
+               pitchSin == o.pitchSin && std::equal(ground, ground + 5, o.ground);
+    }
 };
 
 class RecordingModelDrawer final : public ModelDrawer {
@@ -84,13 +94,19 @@ public:
     explicit RecordingSceneDrawer(Rasteriser3D& rasteriser) : SceneDrawer(rasteriser), m_models(rasteriser, m_log) {}
     ModelDrawer& GetModelDrawer() override { return m_models; }
     void DrawPlainTile(const TileHeights&, int32_t level, int32_t pitchSin, int32_t, int32_t, int32_t, int32_t x,
-                       int32_t z, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override
+                       int32_t z, int32_t colourSW, int32_t colourSE, int32_t colourNE, int32_t colourNW,
+                       int32_t texture, int32_t) override
     {
         Drawn d{Drawn::TILE};
         d.x = x;
         d.z = z;
         d.level = level;
         d.pitchSin = pitchSin;
+        d.ground[0] = colourSW;
+        d.ground[1] = colourSE;
+        d.ground[2] = colourNE;
+        d.ground[3] = colourNW;
+        d.ground[4] = texture;
         m_log.push_back(d);
     }
     void DrawShapedTile(const TileHeights&, const GroundTileModel&, int32_t level, int32_t pitchSin, int32_t,
@@ -658,6 +674,140 @@ TEST_F(WorldDrawOrderTest, CrowdedScenesKeepTheirDrawOrder)
         EXPECT_EQ(m_drawer.m_log.size(), c.logSize) << c.what;
         EXPECT_EQ(Digest(), c.digest) << c.what << std::hex << " digest 0x" << Digest();
     }
+}
+
+// The draw keeps a compact copy of each square's ground colours, wall types
+// and contents beside the grid. Changing squares after a frame has been drawn
+// must leave the next frame exactly as a World given the changed squares
+// afresh draws it.
+TEST(WorldDrawChangeTest, ChangesAfterADrawMatchAFreshWorld)
+{
+    std::vector<int32_t> heights = worldtest::FlatHeights(4, DRAW_SIZE);
+    NullRasteriser rasteriser;
+    std::vector<vmk::shared_ptr<ModelSource>> models;
+    for (int32_t i = 0; i < 40; ++i) {
+        models.push_back(Model(60 + 10 * i));
+    }
+    HighlightRecord tile;
+    tile.m_colour = 0x3333;
+    tile.m_outlineWidth = 2;
+    tile.m_flags = HighlightRecord::FLAG_TILE_OUTLINE;
+    auto ground = [](World& w, int32_t level, int32_t x, int32_t z, int32_t colour, int32_t texture) {
+        w.SetTile(level, x, z, texture >= 0 ? 1 : 0, 0, texture, 0, 0, 0, 0, colour, colour + 1, colour + 2,
+                  colour + 3, colour + 4, colour + 5, colour + 6, colour + 7, 1, 2);
+    };
+    auto build = [&](World& w) {
+        for (int32_t x = 0; x < DRAW_SIZE; ++x) {
+            for (int32_t z = 0; z < DRAW_SIZE; ++z) {
+                ground(w, 0, x, z, 1000 + x * 20 + z, -1);
+            }
+        }
+        // Walls of every type around the camera, some with a second part.
+        const int32_t types[] = {1, 2, 4, 8, 16, 32, 64, 128};
+        for (int32_t i = 0; i < 8; ++i) {
+            w.AddWall(0, 4 + i, 6, 0, models[size_t(i)], i % 2 == 0 ? models[size_t(20 + i)] : nullptr, types[i],
+                      i % 2 == 0 ? types[(i + 3) % 4] : 0, LocCode(4 + i, 6, 100 + i), 0);
+            w.AddWall(0, 14, 4 + i, 0, models[size_t(8 + i)], nullptr, types[7 - i], 0, LocCode(14, 4 + i, 200 + i),
+                      0);
+        }
+        w.AddDecor(0, 5, 6, 0, models[16], models[17], 2, 0, 0, 0, LocCode(5, 6, 300), 0);
+        w.AddGroundDecor(0, 8, 12, 0, models[18], LocCode(8, 12, 400), 0);
+        w.AddGroundObject(0, 9, 12, 0, models[19], LocCode(9, 12, 500), nullptr, nullptr, HighlightRecord{});
+        w.AddLoc(0, 11, 12, 0, 2, 2, models[28], 0, LocCode(11, 12, 600), 0);
+        ground(w, 1, 6, 14, 500, -1);
+    };
+    struct Change {
+        const char* what;
+        void (*apply)(World&, const std::vector<vmk::shared_ptr<ModelSource>>&, const HighlightRecord&);
+    };
+    const Change changes[] = {
+        {"wall removed",
+         [](World& w, const auto&, const HighlightRecord&) { w.RemoveWall(0, 4, 6); }},
+        {"wall replaced by another type",
+         [](World& w, const auto& m, const HighlightRecord&) {
+             w.AddWall(0, 5, 6, 0, m[30], m[31], 64, 4, LocCode(5, 6, 700), 0);
+         }},
+        {"wall added on an empty square",
+         [](World& w, const auto& m, const HighlightRecord&) {
+             w.AddWall(0, 9, 9, 0, m[32], nullptr, 16, 0, LocCode(9, 9, 701), 0);
+         }},
+        {"ground colours changed",
+         [](World& w, const auto&, const HighlightRecord&) {
+             w.SetTile(0, 7, 7, 0, 0, -1, 0, 0, 0, 0, 3000, 3001, 3002, 3003, 0, 0, 0, 0, 1, 0);
+         }},
+        {"ground textured",
+         [](World& w, const auto&, const HighlightRecord&) {
+             w.SetTile(0, 8, 7, 1, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 40, 41, 42, 43, 1, 2);
+         }},
+        {"ground hidden on an upper level",
+         [](World& w, const auto&, const HighlightRecord&) {
+             w.SetTile(1, 6, 14, 0, 0, -1, 0, 0, 0, 0, 1, 1, SceneDrawer::HIDDEN_COLOUR, 1, 0, 0, 0, 0, 1, 0);
+         }},
+        {"ground shaped",
+         [](World& w, const auto&, const HighlightRecord&) {
+             w.SetTile(0, 12, 8, 3, 1, -1, 0, 0, 0, 0, 50, 50, 50, 50, 60, 60, 60, 60, 1, 2);
+         }},
+        {"decoration, ground decoration and ground objects removed",
+         [](World& w, const auto&, const HighlightRecord&) {
+             w.RemoveDecor(0, 5, 6);
+             w.RemoveGroundDecor(0, 8, 12);
+             w.RemoveGroundObject(0, 9, 12);
+         }},
+        {"decoration, ground decoration and ground objects added",
+         [](World& w, const auto& m, const HighlightRecord&) {
+             w.AddDecor(0, 10, 10, 0, m[33], nullptr, 1, 0, 0, 0, LocCode(10, 10, 800), 0);
+             w.AddGroundDecor(0, 10, 11, 0, m[34], LocCode(10, 11, 801), 0);
+             w.AddGroundObject(0, 7, 11, 0, m[35], LocCode(7, 11, 802), nullptr, nullptr, HighlightRecord{});
+         }},
+        {"square highlight set and cleared",
+         [](World& w, const auto&, const HighlightRecord& h) {
+             w.SetSquareHighlight(0, 3, 3, h);
+             w.SetSquareHighlight(0, 4, 6, h);
+             w.SetSquareHighlight(0, 4, 6, HighlightRecord{});
+         }},
+        {"bridge",
+         [](World& w, const auto&, const HighlightRecord&) { w.SetBridge(6, 14); }},
+        {"square emptied",
+         [](World& w, const auto&, const HighlightRecord&) { w.SetSquare(0, 2, 2, {}); }},
+    };
+    for (const Change& change : changes) {
+        World changed{4, DRAW_SIZE, DRAW_SIZE, 25, heights.data(), &rasteriser};
+        RecordingSceneDrawer drawnChanged{rasteriser};
+        build(changed);
+        changed.Draw(drawnChanged, CAM_X, CAM_Y_HIGH, CAM_Z, PITCH, 0, 3);
+        change.apply(changed, models, tile);
+        drawnChanged.m_log.clear();
+        changed.Draw(drawnChanged, CAM_X, CAM_Y_HIGH, CAM_Z, PITCH, 0, 3);
+        const std::vector<uint64_t> changedTypecodes(changed.GetDrawnTypecodes().begin(),
+                                                     changed.GetDrawnTypecodes().end());
+
+        // The same squares put into a new World, whose slots are then made
+        // once from what the squares hold now.
+        World fresh{4, DRAW_SIZE, DRAW_SIZE, 25, heights.data(), &rasteriser};
+        for (int32_t level = 0; level < 4; ++level) {
+            for (int32_t x = 0; x < DRAW_SIZE; ++x) {
+                for (int32_t z = 0; z < DRAW_SIZE; ++z) {
+                    fresh.SetSquare(level, x, z, changed.GetSquare(level, x, z));
+                }
+            }
+        }
+        RecordingSceneDrawer drawnFresh{rasteriser};
+        fresh.Draw(drawnFresh, CAM_X, CAM_Y_HIGH, CAM_Z, PITCH, 0, 3);
+
+        EXPECT_TRUE(drawnChanged.m_log == drawnFresh.m_log) << change.what;
+        const std::vector<uint64_t> freshTypecodes(fresh.GetDrawnTypecodes().begin(), fresh.GetDrawnTypecodes().end());
+        EXPECT_EQ(changedTypecodes, freshTypecodes) << change.what;
+    }
+}
+
+TEST(WorldSquareTest, ASquareIsRefusedInAnotherSquaresSlot)
+{
+    World world{2, 8, 8, 25, nullptr, nullptr};
+    world.SetSquare(0, 3, 4, vmk::make_shared<Square>(0, 4, 3));
+    EXPECT_FALSE(world.GetSquare(0, 3, 4));
+    const auto square = vmk::make_shared<Square>(1, 3, 4);
+    world.SetSquare(1, 3, 4, square);
+    EXPECT_EQ(world.GetSquare(1, 3, 4), square);
 }
 
 } // namespace
