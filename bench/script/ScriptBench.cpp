@@ -5,9 +5,9 @@
 //
 // Then the cost per instruction of a core code, a range code and a folded
 // code, each against a plain switch over the same decoded arrays doing the
-// same stack work (goal: switch time / ours >= 0.8), and the counter
-// "allocs/run" of the engine heap over warm fib runs (goal: 0; no allocation
-// per gosub).
+// same work, each case what our handler of its code does (goal: switch
+// time / ours >= 0.8), and the counter "allocs/run" of the engine heap
+// over warm fib runs (goal: 0; no allocation per gosub).
 
 #include "libs/heap/HeapInterface.h"
 #include "projects/etclient/script/ClientScriptCache.h"
