@@ -5,9 +5,9 @@
 //
 // Then the cost per instruction of a core code, a range code and a folded
 // code, each against a plain switch over the same decoded arrays doing the
-// same stack work (goal: switch time / ours >= 0.8), and the counter
-// "allocs/run" of the engine heap over warm fib runs (goal: 0; no allocation
-// per gosub).
+// same work, each case what our handler of its code does (goal: switch
+// time / ours >= 0.8), and the counter "allocs/run" of the engine heap
+// over warm fib runs (goal: 0; no allocation per gosub).
 
 #include "libs/heap/HeapInterface.h"
 #include "projects/etclient/script/ClientScriptCache.h"
@@ -51,12 +51,24 @@ void Require(bool condition, const char* what)
 class BenchHost final : public zun::ScriptRunnerHost {
 };
 
-// A component handler for the folded code: pops the component id (as
-// componentFromStack asks) and pushes it back.
+// The components the folded code sets, by id: a field of the one its id
+// names is marked, as a component setter marks its component.
+struct BenchComponent {
+    int32_t m_sets = 0;
+};
+constexpr int32_t COMPONENT_COUNT = 4;
+BenchComponent g_components[COMPONENT_COUNT];
+
+// The component handler of the folded code: pops the component id (as
+// componentFromStack asks), marks the component it names and pushes the id
+// back for the script's discard.
 int32_t ComponentRange(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool fromStack)
 {
     int32_t id = 0;
     if (fromStack && runner.PopInt(id)) {
+        if (uint32_t(id) < uint32_t(COMPONENT_COUNT)) {
+            ++g_components[id].m_sets;
+        }
         runner.PushInt(id);
     }
     return ScriptRunnerImpl::RESULT_CONTINUE;
@@ -212,7 +224,11 @@ void BM_Fib25_Lua(benchmark::State& state)
 }
 
 // The plain switch: the same decoded arrays, the same stack work, no
-// guards, no budget, no dispatch table.
+// guards, no budget, no dispatch table. Each code does what our handler of
+// it does, so that the rows weigh dispatch alone: the add adds, and the
+// folded code pops its component id, marks the component it names and
+// pushes the id back, as ComponentRange does (a switch that skipped the
+// folded code would count the handler's own work against our dispatch).
 int32_t PlainSwitch(const ClientScript& script)
 {
     int32_t stack[16];
@@ -225,7 +241,14 @@ int32_t PlainSwitch(const ClientScript& script)
         case 0: stack[size++] = operand; break;
         case 38: discarded += stack[--size]; break;
         case 4000: --size; stack[size - 1] = int32_t(uint32_t(stack[size - 1]) + uint32_t(stack[size])); break;
-        case 2005: break;
+        case 2005: {
+            const int32_t id = stack[--size];
+            if (uint32_t(id) < uint32_t(COMPONENT_COUNT)) {
+                ++g_components[id].m_sets;
+            }
+            stack[size++] = id;
+            break;
+        }
         case 21: return discarded;
         default: break;
         }

@@ -830,6 +830,7 @@ op_return:
 // with these ops all lie inside the table.
 // A code with a read of its own is answered from the stack in place when
 // the read can (its arguments are there): the read's result replaces them.
+static_assert(ScriptError::STATUS_OK == 0 && RESULT_CONTINUE == 1, "the range step's one test of result and status");
 #define ZUN_SCRIPT_RANGE(label, fold, discard)                                                                 \
     label: {                                                                                                    \
         const int32_t routed = pCodes[position] - ((fold) ? ClientScript::FOLD_OFFSET : 0);                     \
@@ -859,15 +860,26 @@ op_return:
         }                                                                                                       \
         syncOut();                                                                                              \
         rangeResult = m_codeHandlers[size_t(routed)](*this, routed, *pCurrent, pOperands[position] == 1, fold); \
-        if (rangeResult == RESULT_CONTINUE && m_error.m_status == ScriptError::STATUS_OK) [[likely]] {          \
+        /* One test for both: the result is 1 and the status 0 (STATUS_OK). */                                  \
+        if (((rangeResult ^ RESULT_CONTINUE) | m_error.m_status) == 0) [[likely]] {                             \
             /* Range handlers neither jump nor touch the locals. */                                             \
             size = m_intStackSize;                                                                              \
             left = limit - int64_t(m_executed) - 1;                                                             \
-            /* The pop_int_discard after it, when it can run. */                                                \
-            if ((discard) && left > 0 && size > 0) {                                                            \
-                --size;                                                                                         \
-                ++position;                                                                                     \
-                --left;                                                                                         \
+            if (discard) {                                                                                      \
+                /* The pop_int_discard after it, and the budget for the */                                      \
+                /* instruction after that, in one test. */                                                      \
+                if (size > 0 && left > 1) [[likely]] {                                                          \
+                    --size;                                                                                     \
+                    position += 2;                                                                              \
+                    --left;                                                                                     \
+                    goto* s_handlers[pOps[position]];                                                           \
+                }                                                                                               \
+                /* The discard alone (the budget then ends), or not at all. */                                  \
+                if (left > 0 && size > 0) {                                                                     \
+                    --size;                                                                                     \
+                    ++position;                                                                                 \
+                    --left;                                                                                     \
+                }                                                                                               \
             }                                                                                                   \
             ZUN_SCRIPT_NEXT();                                                                                  \
         }                                                                                                       \

@@ -952,6 +952,19 @@ int32_t StopHere(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool)
     return ScriptRunnerImpl::RESULT_STOP;
 }
 
+// Pushes its result, then breaks a limit and answers "go on" all the same.
+int32_t PushSevenThenFault(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool)
+{
+    runner.PushInt(7);
+    runner.Fault("a limit broken by the handler");
+    return ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
+int32_t Refuse(ScriptRunnerImpl&, int32_t, const ClientScript&, bool, bool)
+{
+    return ScriptRunnerImpl::RESULT_UNKNOWN;
+}
+
 // A range code followed by pop_int_discard: the discard drops the
 // handler's result, faults when there is none, and does not run after a
 // stop or past the budget.
@@ -968,6 +981,9 @@ TEST(ScriptRunnerGroups, ARangeResultDroppedAtOnceKeepsEveryExit)
         {"dropped", &PushSeven, 100, 0, {4}},
         {"nothing left to drop", &TakeOne, 100, 1, {}},
         {"stopped by the handler", &StopHere, 100, 0, {4}},
+        // A status set by the handler stops the script before the discard.
+        {"faulted by the handler", &PushSevenThenFault, 100, 1, {4, 7}},
+        {"refused by the handler", &Refuse, 100, 2, {4}},
         {"budget for all four", &PushSeven, 4, 0, {4}},
         {"budget ends before the discard", &PushSeven, 2, 1, {4, 7}},
         {"budget ends after the discard", &PushSeven, 3, 1, {4}},
