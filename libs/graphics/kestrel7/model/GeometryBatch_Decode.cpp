@@ -417,7 +417,37 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
         static_assert(offsetof(VertexRecord, u) == 0 && offsetof(VertexRecord, v) == 2 &&
                       offsetof(VertexRecord, normal) == 4 && offsetof(VertexRecord, batchFlags) == 7 &&
                       offsetof(VertexRecord, tangent) == 8 && offsetof(VertexRecord, colour) == 12);
-        for (uint32_t v = 0; v < vertexCount; ++v) {
+        uint32_t v = 0;
+#if defined(__SSE2__)
+        // Four records at a time. A 16-byte load of the normals takes four
+        // 3-byte normals and the next four bytes: the following normals, or
+        // for the last four vertices the first tangent (the tangents follow
+        // the normals and are present). The normals are spread to 4-byte
+        // lanes by byte shifts and their fourth byte (the flag) cleared;
+        // then each record's first 16 bytes are (u, v), normal, 0, tangent
+        // and 4 zero bytes, the colour's, already zero.
+        static_assert(sizeof(VertexRecord) == 24);
+        const __m128i normalBytes = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i zero = _mm_setzero_si128();
+        for (; v + 4 <= vertexCount; v += 4) {
+            const __m128i uv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pUVs + size_t{v} * 4));
+            const __m128i tangent = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pTangents + size_t{v} * 4));
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pNormals + size_t{v} * 3));
+            const __m128i normals01 = _mm_unpacklo_epi32(raw, _mm_srli_si128(raw, 3));
+            const __m128i normals23 = _mm_unpacklo_epi32(_mm_srli_si128(raw, 6), _mm_srli_si128(raw, 9));
+            const __m128i normal = _mm_and_si128(_mm_unpacklo_epi64(normals01, normals23), normalBytes);
+            const __m128i head01 = _mm_unpacklo_epi32(uv, normal);
+            const __m128i head23 = _mm_unpackhi_epi32(uv, normal);
+            const __m128i tail01 = _mm_unpacklo_epi32(tangent, zero);
+            const __m128i tail23 = _mm_unpackhi_epi32(tangent, zero);
+            auto* pRecord = reinterpret_cast<uint8_t*>(pVertexOut + v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pRecord), _mm_unpacklo_epi64(head01, tail01));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pRecord + 24), _mm_unpackhi_epi64(head01, tail01));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pRecord + 48), _mm_unpacklo_epi64(head23, tail23));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pRecord + 72), _mm_unpackhi_epi64(head23, tail23));
+        }
+#endif
+        for (; v < vertexCount; ++v) {
             const uint8_t* pNormal = pNormals + size_t{v} * 3;
             uint32_t uv;
             uint32_t tangent;
@@ -491,9 +521,10 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
                 }
                 entry = GeometryIdCache::Entry{id, static_cast<uint16_t>(label)};
             }
-            for (uint32_t corner = 0; corner < 3; ++corner) {
-                pPositionOut[pFaces[size_t{f} * 3 + corner]].label = static_cast<uint8_t>(entry.local);
-            }
+            const auto label = static_cast<uint8_t>(entry.local);
+            pPositionOut[pFaces[size_t{f} * 3]].label = label;
+            pPositionOut[pFaces[size_t{f} * 3 + 1]].label = label;
+            pPositionOut[pFaces[size_t{f} * 3 + 2]].label = label;
         }
     }
 
