@@ -867,11 +867,15 @@ void BuildWaterTriangles(const BuildTerrainMainResultData& input, const TerrainG
 
             // Deeper ground is darker; vertices above the surface (a shore)
             // and the exact surface keep within 0 to 1 of their colour.
-            const float f = 4096.0f / float(depth);
-            for (int i = 0; i < 3; ++i) {
-                float factor = depth == 0 ? 1.0f : f * linear->scales[i];
-                factor = std::clamp(factor, 0.0f, 1.0f);
-                v.colour[i] = uint8_t(int(factor * float(v.colour[i])));
+            // At the exact surface the factor is 1: the colour stays.
+            if (depth != 0) {
+                const float f = 4096.0f / float(depth);
+                const float red = float(v.colour[0]);
+                const float green = float(v.colour[1]);
+                const float blue = float(v.colour[2]);
+                v.colour[0] = uint8_t(int(std::clamp(f * linear->scales[0], 0.0f, 1.0f) * red));
+                v.colour[1] = uint8_t(int(std::clamp(f * linear->scales[1], 0.0f, 1.0f) * green));
+                v.colour[2] = uint8_t(int(std::clamp(f * linear->scales[2], 0.0f, 1.0f) * blue));
             }
             w.red = linear->bytes[0];
             w.green = linear->bytes[1];
