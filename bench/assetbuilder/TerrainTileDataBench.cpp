@@ -9,13 +9,13 @@
 // TerrainWorkerRun: the whole worker run over that square (decode, level
 // build, roof chunks, both levels' patches, the water surface), against a
 // plain pass writing two triangles of full vertices per tile of both levels
-// from a height grid. Goal: at most 6x the plain pass. At the edge (5.9 to
-// 6.1x in paired runs at load 15-16 of 8 CPUs, 8.5x at load 18-19 for the
-// builds before and after alike; 6.0 to 6.2x before the patch's
-// vertex and bounds changes, 9x before the worker's fast paths; 16.4x in
-// instructions): about 60% of the run is the two terrain patches' own cut
-// of the tiles (shapes, corner blends, full vertices), 21% the water
-// surface, 12% the level build's grids.
+// from a height grid. Goal: at most 6x the plain pass. Just under (5.87
+// and 5.94x in paired runs at load 6 of 8 CPUs, 6.00 and 6.09x for the
+// build before the water pass's row reads and darkening; 8.5x at load
+// 18-19 for earlier builds alike; 9x before the worker's fast paths;
+// 15.8x in instructions): about 62% of the run is the two terrain patches'
+// own cut of the tiles (shapes, corner blends, full vertices), 16% the
+// water surface, 12% the level build's grids.
 //
 // TerrainSquares8: eight different map squares (the square above with its
 // heights shifted per square), each built by a worker submitted through the

@@ -715,6 +715,63 @@ int32_t SampleGrid(const TerrainIntMap& map, int32_t fx, int32_t fz, Width width
     return int32_t((a * (t - az) + b * az) / t);
 }
 
+// SampleGrid over a map whose rows are fetched once: for each first row
+// index of a read, the two rows it blends and the length both hold. The
+// same picks and sums as SampleGrid, so the same values.
+template <class Width>
+class FlatGridSampler {
+public:
+    FlatGridSampler(const TerrainIntMap& map, Width width) : m_width(width)
+    {
+        const size_t count = map.size();
+        m_rows.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t next = i + 1 < count ? i + 1 : i;
+            m_rows[i] = {map[i].data(), map[next].data(), std::min(map[i].size(), map[next].size())};
+        }
+    }
+
+    int32_t operator()(int32_t fx, int32_t fz) const
+    {
+        const int32_t t = m_width;
+        const size_t count = m_rows.size();
+        if (count == 0)
+            return 0;
+        auto pick = [&](int32_t f, size_t limit, size_t& i0, size_t& i1) {
+            int32_t i = f / t;
+            i = i < 0 ? 0 : i + 1;
+            if (size_t(i) + 1 < limit) {
+                i0 = size_t(i);
+                i1 = size_t(i) + 1;
+            } else {
+                i0 = i1 = limit - 1;
+            }
+        };
+        size_t x0, x1, z0, z1;
+        pick(fx, count, x0, x1);
+        const Row& row = m_rows[x0];
+        if (row.length == 0)
+            return 0;
+        pick(fz, row.length, z0, z1);
+        const int64_t ax = fx & (t - 1);
+        const int64_t az = fz & (t - 1);
+        if (ax == 0 && az == 0)
+            return row.first[z0];
+        const int64_t a = (int64_t(row.first[z0]) * (t - ax) + int64_t(row.second[z0]) * ax) / t;
+        const int64_t b = (int64_t(row.first[z1]) * (t - ax) + int64_t(row.second[z1]) * ax) / t;
+        return int32_t((a * (t - az) + b * az) / t);
+    }
+
+private:
+    struct Row {
+        const int32_t* first;
+        const int32_t* second;
+        size_t length;
+    };
+    std::vector<Row> m_rows;
+    Width m_width;
+};
+
 // The water surface over level 0's ground triangles (see BuildWaterMesh).
 template <class Width>
 void BuildWaterTriangles(const BuildTerrainMainResultData& input, const TerrainGridMap& grid,
@@ -725,14 +782,22 @@ void BuildWaterTriangles(const BuildTerrainMainResultData& input, const TerrainG
     const size_t n = ground.size();
     const int32_t offset = graphics::kTerrainPositionOffset;
 
+    // The grid's rows fetched once.
+    struct TileRow {
+        const TerrainTile* tiles;
+        size_t count;
+    };
+    std::vector<TileRow> tileRows(grid.size());
+    for (size_t x = 0; x < grid.size(); ++x)
+        tileRows[x] = {grid[x].data(), grid[x].size()};
     auto tileAt = [&](int32_t fx, int32_t fz) -> const TerrainTile* {
         if (fx < 0 || fz < 0)
             return nullptr;
         const size_t x = size_t(fx / t + 1);
         const size_t z = size_t(fz / t + 1);
-        if (x >= grid.size() || z >= grid[x].size())
+        if (x >= tileRows.size() || z >= tileRows[x].count)
             return nullptr;
-        return &grid[x][z];
+        return &tileRows[x].tiles[z];
     };
 
     // Most wet triangles of a square share a few water colours, and
@@ -746,6 +811,7 @@ void BuildWaterTriangles(const BuildTerrainMainResultData& input, const TerrainG
     };
     LinearColour kept[4];
     size_t nextKept = 0;
+    const FlatGridSampler<Width> sampleWater(waterMap, width);
     for (size_t tri = 0; tri + 2 < n; tri += 3) {
         const TerrainTile* wet = nullptr;
         // The surface under each vertex, sampled once.
@@ -758,7 +824,7 @@ void BuildWaterTriangles(const BuildTerrainMainResultData& input, const TerrainG
             const TerrainTile* tile = tileAt(fx, fz);
             if (tile == nullptr || tile->layers[3].valid == 0)
                 continue;
-            surfaces[k] = SampleGrid(waterMap, fx, fz, width);
+            surfaces[k] = sampleWater(fx, fz);
             sampled[k] = true;
             if (surfaces[k] > v.y)
                 wet = tile;
@@ -789,7 +855,7 @@ void BuildWaterTriangles(const BuildTerrainMainResultData& input, const TerrainG
             graphics::TerrainVertex& v = ground[tri + k];
             const int32_t fx = v.x + offset;
             const int32_t fz = v.z + offset;
-            const int32_t surface = sampled[k] ? surfaces[k] : SampleGrid(waterMap, fx, fz, width);
+            const int32_t surface = sampled[k] ? surfaces[k] : sampleWater(fx, fz);
             const int32_t depth = surface - v.y;
             WaterVertex w{};
             w.x = v.x;
@@ -801,11 +867,15 @@ void BuildWaterTriangles(const BuildTerrainMainResultData& input, const TerrainG
 
             // Deeper ground is darker; vertices above the surface (a shore)
             // and the exact surface keep within 0 to 1 of their colour.
-            const float f = 4096.0f / float(depth);
-            for (int i = 0; i < 3; ++i) {
-                float factor = depth == 0 ? 1.0f : f * linear->scales[i];
-                factor = std::clamp(factor, 0.0f, 1.0f);
-                v.colour[i] = uint8_t(int(factor * float(v.colour[i])));
+            // At the exact surface the factor is 1: the colour stays.
+            if (depth != 0) {
+                const float f = 4096.0f / float(depth);
+                const float red = float(v.colour[0]);
+                const float green = float(v.colour[1]);
+                const float blue = float(v.colour[2]);
+                v.colour[0] = uint8_t(int(std::clamp(f * linear->scales[0], 0.0f, 1.0f) * red));
+                v.colour[1] = uint8_t(int(std::clamp(f * linear->scales[1], 0.0f, 1.0f) * green));
+                v.colour[2] = uint8_t(int(std::clamp(f * linear->scales[2], 0.0f, 1.0f) * blue));
             }
             w.red = linear->bytes[0];
             w.green = linear->bytes[1];
