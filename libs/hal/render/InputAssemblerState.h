@@ -81,6 +81,8 @@ private:
     void DropVAO();
     void RefreshVertexBufferNames();
     void RefreshIndexBufferName();
+    // Recounts m_streamEnd from the buffers and the cached names.
+    void UpdateStreamEnd();
     // Whether `size` bytes are whole vertices of `stride` (none for no
     // stride); warns when they are not.
     static bool IsWholeVertices(uint32_t size, uint32_t stride);
@@ -93,6 +95,10 @@ private:
     vmk::shared_ptr<render::VertexArrayObject> m_VAO;
     uint32_t m_indexBufferName = 0;
     std::array<uint32_t, MAX_STREAMS> m_vertexBufferNames{};
+    // One past the highest stream with a buffer or a cached name: Prepare
+    // walks only the streams below it and below the declaration's stream
+    // end, as every stream beyond both has nothing to refresh or check.
+    uint32_t m_streamEnd = 0;
 };
 
 } // namespace zun

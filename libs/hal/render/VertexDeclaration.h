@@ -54,6 +54,9 @@ public:
     uint32_t GetVertexStride(uint32_t stream) const { return m_VertexStrides[stream]; }
     const std::array<uint32_t, MAX_STREAMS>& GetVertexStrides() const { return m_VertexStrides; }
     uint32_t GetNumStreams() const { return m_numStreams; }
+    // One past the highest stream with a stride: every stream from here on
+    // has none.
+    uint32_t GetStreamEnd() const { return m_streamEnd; }
     uint32_t GetHash() const { return m_hash; }
     // What a vertex-array object records of the layout (per element its
     // stream, format, normalisation, use and offset; the stream strides):
@@ -69,6 +72,7 @@ private:
     vmk::vector<uint32_t> m_offsets;
     std::array<uint32_t, MAX_STREAMS> m_VertexStrides{};
     uint32_t m_numStreams = 0;
+    uint32_t m_streamEnd = 0;
     uint32_t m_hash = 0;
     vmk::small_vector<uint32_t, 24> m_layoutWords;
 };

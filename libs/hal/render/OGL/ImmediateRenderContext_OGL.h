@@ -287,6 +287,8 @@ private:
     void SetTexture(uint32_t slot, const render::Texture* pTexture, int32_t samplerUniform,
                     const SamplerState* pSamplerState, OnContextThread);
     void CountDraw(uint32_t mode, uint32_t count);
+    // glDrawArrays and its count, for callers that made DrawArrays' checks.
+    void IssueDrawArrays(uint32_t mode, uint32_t first, uint32_t vertexCount);
 
     bool m_InsideBeginEnd = false;
     RenderContextDesc m_Desc;

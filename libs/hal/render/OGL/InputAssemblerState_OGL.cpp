@@ -24,6 +24,7 @@ InputAssemblerState& InputAssemblerState::operator=(const InputAssemblerState& o
         m_VAO = other.m_VAO;
         m_indexBufferName = other.m_indexBufferName;
         m_vertexBufferNames = other.m_vertexBufferNames;
+        m_streamEnd = other.m_streamEnd;
     }
     return *this;
 }
@@ -49,6 +50,17 @@ void InputAssemblerState::Clear()
     m_pIndexBuffer = nullptr;
     m_flags = 0;
     DropVAO();
+    UpdateStreamEnd();
+}
+
+void InputAssemblerState::UpdateStreamEnd()
+{
+    m_streamEnd = 0;
+    for (uint32_t stream = 0; stream < MAX_STREAMS; ++stream) {
+        if (m_pVertexBuffers[stream] != nullptr || m_vertexBufferNames[stream] != 0) {
+            m_streamEnd = stream + 1;
+        }
+    }
 }
 
 uint32_t InputAssemblerState::GetVAOName() const
@@ -88,6 +100,7 @@ void InputAssemblerState::SetVertexBuffers(const VertexDeclaration* pVertexDecl,
         m_pVertexBuffers[iVB] = ppVertexBuffers[iVB];
     }
     RefreshVertexBufferNames();
+    UpdateStreamEnd();
 }
 
 void InputAssemblerState::SetIndexBuffer(IndexBuffer* pIndexBuffer)
@@ -166,16 +179,26 @@ bool InputAssemblerState::IsValid() const
 
 bool InputAssemblerState::Prepare()
 {
-    // RefreshVertexBufferNames and IsValid in one pass over the streams, as
-    // every draw runs it (230 -> 200 instructions a draw).
+    // RefreshVertexBufferNames and IsValid in one pass over the streams in
+    // use, as every draw runs it (230 -> 200 instructions a draw for all
+    // eight streams). A stream at or beyond both ends has no buffer, no
+    // cached name and no stride: nothing changes there and it is valid.
     bool valid = m_pVertexDecl != nullptr;
     const uint32_t* pStrides = valid ? m_pVertexDecl->GetVertexStrides().data() : nullptr;
+    uint32_t end = m_streamEnd;
+    if (valid && m_pVertexDecl->GetStreamEnd() > end) {
+        end = m_pVertexDecl->GetStreamEnd();
+    }
     bool changed = false;
-    for (uint32_t stream = 0; stream < MAX_STREAMS; ++stream) {
+    uint32_t streamEnd = 0;
+    for (uint32_t stream = 0; stream < end; ++stream) {
         const VertexBuffer* pBuffer = m_pVertexBuffers[stream];
         const uint32_t name = pBuffer != nullptr ? pBuffer->GetNativeBuffer() : 0;
         changed |= name != m_vertexBufferNames[stream];
         m_vertexBufferNames[stream] = name;
+        if (pBuffer != nullptr) {
+            streamEnd = stream + 1;
+        }
         // IsValid's rules, stopping at the first stream that breaks one.
         if (!valid) {
             continue;
@@ -189,6 +212,7 @@ bool InputAssemblerState::Prepare()
             valid = IsWholeVertices(pBuffer->GetSizeInBytes(), stride);
         }
     }
+    m_streamEnd = streamEnd;
     if (changed || (m_flags & Flags::DYNAMIC) != 0) {
         DropVAO();
     }

@@ -122,6 +122,12 @@ bool VertexDeclaration::Init(const VertexElementDesc* pVertexElemDescs, uint32_t
         }
         m_VertexStrides[iStream] += render::GetShaderInputFormatSize(elemDesc.m_Format);
     }
+    m_streamEnd = 0;
+    for (uint32_t stream = 0; stream < MAX_STREAMS; ++stream) {
+        if (m_VertexStrides[stream] != 0) {
+            m_streamEnd = stream + 1;
+        }
+    }
 
     uint32_t hash = numElements + 0x9E3779B9u;
     for (const VertexElementDesc& elemDesc : m_elements) {

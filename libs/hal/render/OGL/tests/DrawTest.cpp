@@ -578,6 +578,70 @@ TEST_F(DrawTest, VertexDataThatDoesNotFitItsDeclarationSkipsTheDraw)
     EXPECT_FALSE(input.Prepare()) << "the buffers are 64 bytes, stream 0 has a 12-byte stride";
 }
 
+// Prepare walks only the streams that hold a buffer, a cached name or a
+// stride: a buffer re-created on a later stream, a cleared state's stale
+// names and a declaration given a later stream are still all seen.
+TEST_F(DrawTest, PrepareSeesEveryStreamInUse)
+{
+    RenderWarningsRecorder warnings;
+    const VertexElementDesc twoStreams[] = {COLOUR_ELEMENTS[0],
+                                            {1, "aColour", SHADER_INPUT_FORMAT_UBYTE4N, 1, VERTEX_USAGE_COLOUR, 0, 2}};
+    VertexDeclaration split;
+    ASSERT_TRUE(split.Init(twoStreams, 2));
+    const std::vector<ColourVertex> quad = QuadVertices();
+    std::vector<float> positions;
+    std::vector<uint8_t> white(quad.size() * 4, 255);
+    std::vector<uint8_t> black(quad.size() * 4, 0);
+    for (const ColourVertex& vertex : quad) {
+        positions.insert(positions.end(), {vertex.m_x, vertex.m_y, vertex.m_z});
+    }
+    const auto bytes = [](const auto& values) { return static_cast<uint32_t>(values.size() * sizeof(values[0])); };
+    VertexBuffer position;
+    VertexBuffer colour;
+    ASSERT_TRUE(position.Create(bytes(positions), 0, positions.data()));
+    ASSERT_TRUE(colour.Create(bytes(white), 0, white.data()));
+    DrawCallState state;
+    SetUpDrawCall(state);
+    InputAssemblerState& input = state.GetInputAssemblerState();
+    VertexBuffer* both[] = {&position, &colour};
+    input.SetVertexBuffers(&split, 2, both);
+    ASSERT_TRUE(Context().Draw(state, PRIMITIVE_TRIANGLE_STRIP, 0, 4));
+    EXPECT_EQ(PixelAt(0.0f, 0.0f)[0], 255);
+
+    // The colour buffer is made again under a new name while a black one
+    // holds its old name: the draw must read the new white one.
+    colour.Destroy();
+    VertexBuffer blocker;
+    ASSERT_TRUE(blocker.Create(bytes(black), 0, black.data()));
+    ASSERT_TRUE(colour.Create(bytes(white), 0, white.data()));
+    ASSERT_NE(colour.GetNativeBuffer(), blocker.GetNativeBuffer());
+    ASSERT_TRUE(Context().Draw(state, PRIMITIVE_TRIANGLE_STRIP, 0, 4));
+    EXPECT_EQ(input.GetCachedVertexBufferName(1), colour.GetNativeBuffer());
+    EXPECT_EQ(PixelAt(0.0f, 0.0f)[0], 255) << "drawn from the re-created colour buffer";
+
+    // Cleared, the names stay until the next Prepare drops them all.
+    input.Clear();
+    EXPECT_EQ(input.GetCachedVertexBufferName(1), colour.GetNativeBuffer());
+    EXPECT_FALSE(input.Prepare()) << "no declaration";
+    EXPECT_EQ(input.GetCachedVertexBufferName(0), 0u);
+    EXPECT_EQ(input.GetCachedVertexBufferName(1), 0u);
+
+    // One buffer fits a one-stream declaration until the declaration is
+    // made again with a second stream that has no buffer.
+    VertexDeclaration changing;
+    const VertexElementDesc positionOnly[] = {COLOUR_ELEMENTS[0],
+                                              {0, "aPad", SHADER_INPUT_FORMAT_FLOAT1, 1, VERTEX_USAGE_DUMMY, 0, 3}};
+    ASSERT_TRUE(changing.Init(positionOnly, 2));
+    VertexBuffer sixteen;
+    ASSERT_TRUE(sixteen.Create(48, 0, positions.data()));
+    input.SetVertexBuffer(&changing, &sixteen);
+    EXPECT_TRUE(input.Prepare()) << "48 bytes of 16-byte vertices";
+    ASSERT_TRUE(changing.Init(twoStreams, 2));
+    EXPECT_FALSE(input.Prepare()) << "stream 1 has a stride and no buffer";
+    input.Clear();
+    blocker.Destroy();
+}
+
 TEST_F(DrawTest, ADynamicStateNeverHoldsAVAO)
 {
     auto vertices = MakeVertexBuffer(QuadVertices());
