@@ -14,26 +14,51 @@
 namespace zun::graphics {
 
 // What one StartAsyncUpdates call hands to the pool: the samplers of its
-// states, which its tasks take a few at a time, in order, up to the last one
-// prepared. The tasks go to the pool as soon as the first sampler is
-// prepared, so that the workers wake while the owner prepares the rest, and
-// the prepared samplers are released to them a take at a time. A task that
-// finds nothing released yet looks again for a while (the owner is
+// states, one entry per state (none for a state with nothing to play), in
+// lanes of consecutive states, one per task and one for the owner. A thread
+// takes a few samplers at a time from its own lane first, then from the
+// others': from call to call a sampler is then mostly updated on the
+// thread that wrote its results the last time, which still holds them (a
+// 56-bone sampler writes 42 cache lines; taken by another processor, every
+// one of them moves). The tasks go to the pool as soon as the first samplers
+// are prepared, so that the workers wake while the owner prepares the rest,
+// a take's worth of each lane in turn, and releases them as it goes. A task
+// that finds nothing released yet looks again for a while (the owner is
 // preparing more), and ends when everything is released and taken, or when
 // it has looked long enough. A task that starts late, or is held up, leaves
 // the rest to the others, and the first state to wait updates what is still
 // untaken, then waits only for the samplers being updated, not for tasks
 // still to start. Only the owner's thread touches the states' count; the
-// tasks read the list below `m_ready`, move the cursor and count what they
-// have updated. The owner (while a state points here) and each task hold a
-// reference: the last to let go frees it.
+// tasks read the entries released (`m_ready` counts the takes' worth
+// released, lane after lane), move the lanes' cursors and count the entries
+// they have been through. The owner (while a state points here) and each
+// task hold a reference: the last to let go frees it.
 struct AnimationState::UpdateRun {
     struct Work {
         AnimationSampler* pSampler;
         std::span<const LabelCentre> labels;
     };
-    // Takes samplers from the cursor and updates them until none is left
-    // below m_ready; on the waiting thread, once everything is released.
+    // Writes an entry only when it changes (see Store below).
+    static void StoreWork(Work& to, AnimationSampler* pSampler, std::span<const LabelCentre> labels)
+    {
+        if (to.pSampler != pSampler || to.labels.data() != labels.data() || to.labels.size() != labels.size()) {
+            to = {pSampler, labels};
+        }
+    }
+    // One thread's share of the states, in order: a thread takes its own
+    // lane's samplers first, so that from call to call a sampler is mostly
+    // updated where its results were written the last time; the others'
+    // next.
+    struct alignas(64) Lane {
+        uint32_t m_begin = 0;
+        uint32_t m_end = 0;
+        std::atomic<uint32_t> m_next{0};
+    };
+    // Takes a few released samplers of a lane and updates them; false when
+    // it has none released.
+    bool TakeFrom(uint32_t lane);
+    // Takes samplers, its own lane's first, and updates them until none is
+    // released; on the waiting thread, once everything is released.
     void UpdateTaken();
     // The same on a worker, which looks again for samplers still to be
     // released while the owner prepares them.
@@ -63,13 +88,11 @@ struct AnimationState::UpdateRun {
         if (pRun == nullptr) {
             return new UpdateRun;
         }
-        pRun->m_work.clear();
         pRun->m_states = 0;
         pRun->m_finished = false;
         pRun->m_ready.store(0, std::memory_order_relaxed);
         pRun->m_total.store(0, std::memory_order_relaxed);
         pRun->m_allReleased.store(false, std::memory_order_relaxed);
-        pRun->m_next.store(0, std::memory_order_relaxed);
         pRun->m_done.store(0, std::memory_order_relaxed);
         pRun->m_refs.store(1, std::memory_order_relaxed);
         return pRun;
@@ -80,23 +103,27 @@ struct AnimationState::UpdateRun {
     };
     static Spare s_spare;
 
-    // Reserved whole before any task starts: entries are only added, and
-    // read through m_pWork.
+    // The owner's alone: the entries' room (sized before any task starts,
+    // only ever grown, so that a kept run's entries stay where the tasks of
+    // the last call read them), the states that still point here and
+    // whether the first of them has waited.
     vmk::vector<Work> m_work;
-    const Work* m_pWork = nullptr;
-    // States that still point here (owner's thread).
+    std::unique_ptr<Lane[]> m_lanes;
+    uint32_t m_laneRoom = 0;
     uint32_t m_states = 0;
     bool m_finished = false;
-    // Written by the owner while it prepares, read by the tasks: entries
-    // released, entries in all (set before the last of them is released,
-    // zero until then) and whether everything is released (set after).
-    alignas(64) std::atomic<uint32_t> m_ready{0};
+    // Written by the owner while it prepares, read by the tasks: the
+    // entries, those released, entries in all (set before the last of them
+    // is released, zero until then) and whether everything is released
+    // (set after).
+    alignas(64) const Work* m_pWork = nullptr;
+    Lane* m_pLanes = nullptr;
+    uint32_t m_laneCount = 1;
+    std::atomic<uint32_t> m_ready{0};
     std::atomic<uint32_t> m_total{0};
     std::atomic<bool> m_allReleased{false};
-    // The next entry to take and those updated, on a line of their own: the
-    // tasks move them.
-    alignas(64) std::atomic<uint32_t> m_next{0};
-    std::atomic<uint32_t> m_done{0};
+    // The entries updated, on a line of their own: the tasks move it.
+    alignas(64) std::atomic<uint32_t> m_done{0};
     std::atomic<uint32_t> m_refs{1};
 };
 
@@ -199,20 +226,26 @@ bool AnimationState::IsAsyncUpdateEnabled()
     return g_asyncUpdateEnabled.load(std::memory_order_acquire);
 }
 
-void AnimationState::UpdateRun::UpdateTaken()
+bool AnimationState::UpdateRun::TakeFrom(uint32_t lane)
 {
-    uint32_t first = m_next.load(std::memory_order_relaxed);
+    Lane& from = m_pLanes[lane];
+    const uint32_t released = m_ready.load(std::memory_order_acquire);
+    // Chunk r of lane k was released as the (r x lanes + k + 1)-th.
+    const uint32_t chunks = released > lane ? (released - lane + m_laneCount - 1) / m_laneCount : 0;
+    const uint32_t limit = std::min(from.m_begin + chunks * UPDATES_PER_TAKE, from.m_end);
+    uint32_t first = from.m_next.load(std::memory_order_relaxed);
     for (;;) {
-        const uint32_t ready = m_ready.load(std::memory_order_acquire);
-        if (first >= ready) {
-            return;
+        if (first >= limit) {
+            return false;
         }
-        const uint32_t end = std::min(first + UPDATES_PER_TAKE, ready);
-        if (!m_next.compare_exchange_weak(first, end, std::memory_order_relaxed)) {
+        const uint32_t end = std::min(first + UPDATES_PER_TAKE, limit);
+        if (!from.m_next.compare_exchange_weak(first, end, std::memory_order_relaxed)) {
             continue;
         }
         for (uint32_t i = first; i < end; ++i) {
-            m_pWork[i].pSampler->Update(m_pWork[i].labels, nullptr);
+            if (m_pWork[i].pSampler != nullptr) {
+                m_pWork[i].pSampler->Update(m_pWork[i].labels, nullptr);
+            }
         }
         // The count reaches the total only once everything was released,
         // after the total was set.
@@ -220,7 +253,25 @@ void AnimationState::UpdateRun::UpdateTaken()
         if (done == m_total.load(std::memory_order_relaxed)) {
             m_done.notify_all();
         }
-        first = m_next.load(std::memory_order_relaxed);
+        return true;
+    }
+}
+
+void AnimationState::UpdateRun::UpdateTaken()
+{
+    // A thread keeps its lane from call to call.
+    static std::atomic<uint32_t> s_threads{0};
+    thread_local const uint32_t t_thread = s_threads.fetch_add(1, std::memory_order_relaxed);
+    const uint32_t home = t_thread % m_laneCount;
+    for (uint32_t lane = home;;) {
+        if (TakeFrom(lane)) {
+            lane = home;
+            continue;
+        }
+        lane = lane + 1 == m_laneCount ? 0 : lane + 1;
+        if (lane == home) {
+            return;
+        }
     }
 }
 
@@ -479,30 +530,55 @@ void AnimationState::StartAsyncUpdates(std::span<AnimationState* const> states,
     }
     ThreadPool& pool = pPool != nullptr ? *pPool : ThreadPool::GetSingleton();
     UpdateRun* const pRun = UpdateRun::Take();
-    pRun->m_work.reserve(states.size());
-    pRun->m_pWork = pRun->m_work.data();
+    const auto count = uint32_t(states.size());
+    if (pRun->m_work.size() < count) {
+        pRun->m_work.resize(count);
+    }
+    UpdateRun::Work* const pWork = pRun->m_work.data();
+    pRun->m_pWork = pWork;
     UpdateRun* const pShared = pRun;
     // One task per worker (fewer for fewer states), sent with the first
-    // sampler prepared: waking a worker takes longer than preparing a few
-    // states, so the workers wake while the owner prepares the rest, and the
-    // samplers are released to them a take at a time.
-    const auto tasks = uint32_t(std::min<size_t>(pool.GetNumWorkers(), states.size()));
+    // samplers prepared: waking a worker takes longer than preparing a few
+    // states, so the workers wake while the owner prepares the rest. The
+    // states are split into one lane per task and one for the owner, in
+    // order; the owner prepares a take's worth of each lane in turn and
+    // releases them as it goes, so that every lane has samplers to take
+    // early.
+    const auto tasks = uint32_t(std::min<size_t>(pool.GetNumWorkers(), count));
+    const uint32_t lanes = tasks + 1;
+    if (pRun->m_laneRoom < lanes) {
+        pRun->m_lanes = std::make_unique<UpdateRun::Lane[]>(lanes);
+        pRun->m_laneRoom = lanes;
+    }
+    UpdateRun::Lane* const pLanes = pRun->m_lanes.get();
+    for (uint32_t k = 0; k < lanes; ++k) {
+        pLanes[k].m_begin = uint32_t(uint64_t(count) * k / lanes);
+        pLanes[k].m_end = uint32_t(uint64_t(count) * (k + 1) / lanes);
+        pLanes[k].m_next.store(pLanes[k].m_begin, std::memory_order_relaxed);
+    }
+    pRun->m_pLanes = pLanes;
+    pRun->m_laneCount = lanes;
+    const uint32_t chunks = lanes * (((count + lanes - 1) / lanes + UPDATES_PER_TAKE - 1) / UPDATES_PER_TAKE);
     bool sent = false;
-    for (size_t i = 0; i < states.size(); ++i) {
-        AnimationState& state = *states[i];
-        ZUN_ASSERT_MSG(state.m_pUpdateRun != pShared, "a state is listed twice");
-        AnimationSampler* const pSampler = state.PrepareUpdate(labelTables[i]);
-        if (pSampler == nullptr) {
-            continue;
+    for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
+        const UpdateRun::Lane& lane = pLanes[chunk % lanes];
+        const uint32_t first = std::min(lane.m_begin + chunk / lanes * UPDATES_PER_TAKE, lane.m_end);
+        const uint32_t end = std::min(first + UPDATES_PER_TAKE, lane.m_end);
+        for (uint32_t i = first; i < end; ++i) {
+            AnimationState& state = *states[i];
+            ZUN_ASSERT_MSG(state.m_pUpdateRun != pShared, "a state is listed twice");
+            AnimationSampler* const pSampler = state.PrepareUpdate(labelTables[i]);
+            if (pSampler == nullptr) {
+                UpdateRun::StoreWork(pWork[i], nullptr, {});
+                continue;
+            }
+            // The tasks of the last call read the same entries: most are
+            // unchanged and stay shared with them.
+            UpdateRun::StoreWork(pWork[i], pSampler, state.m_labelTable);
+            state.m_pUpdateRun = pShared;
+            ++pRun->m_states;
         }
-        pRun->m_work.push_back({pSampler, state.m_labelTable});
-        state.m_pUpdateRun = pShared;
-        ++pRun->m_states;
-        const auto prepared = uint32_t(pRun->m_work.size());
-        if (prepared % UPDATES_PER_TAKE == 0) {
-            pRun->m_ready.store(prepared, std::memory_order_release);
-        }
-        if (!sent) {
+        if (!sent && pRun->m_states != 0) {
             sent = true;
             pRun->m_refs.fetch_add(tasks, std::memory_order_relaxed);
             for (uint32_t t = 0; t < tasks; ++t) {
@@ -515,14 +591,17 @@ void AnimationState::StartAsyncUpdates(std::span<AnimationState* const> states,
                     "AnimationState");
             }
         }
+        if (chunk + 1 == chunks) {
+            break;
+        }
+        pRun->m_ready.store(chunk + 1, std::memory_order_release);
     }
     if (pRun->m_states == 0) {
         pRun->Release();
         return;
     }
-    const auto total = uint32_t(pRun->m_work.size());
-    pRun->m_total.store(total, std::memory_order_relaxed);
-    pRun->m_ready.store(total, std::memory_order_release);
+    pRun->m_total.store(count, std::memory_order_relaxed);
+    pRun->m_ready.store(chunks, std::memory_order_release);
     pRun->m_allReleased.store(true, std::memory_order_release);
     // Let go of by the last state to wait, or by the last task.
 }

@@ -107,10 +107,11 @@ public:
     void StartAsyncUpdate(std::span<const LabelCentre> labelTable, ThreadPool* pPool = nullptr);
     // The same for many states (labelTables[i] is the table of states[i]),
     // as one task per pool worker: one state's update costs less than a
-    // task of its own. The tasks go with the first prepared sampler and take
-    // the samplers a few at a time as they are prepared, so a worker that
-    // starts late takes fewer, and the first state to wait takes what is
-    // left.
+    // task of its own. The tasks go with the first prepared samplers and take
+    // them a few at a time as they are prepared, each thread from its own
+    // lane of the list first (so that a sampler is mostly updated where it
+    // was the last time), so a worker that starts late takes fewer, and the
+    // first state to wait takes what is left.
     static void StartAsyncUpdates(std::span<AnimationState* const> states,
                                   std::span<const std::span<const LabelCentre>> labelTables,
                                   ThreadPool* pPool = nullptr);

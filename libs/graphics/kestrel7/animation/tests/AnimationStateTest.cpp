@@ -382,6 +382,60 @@ TEST_F(AnimationStateTest, BatchesAfterOneWithNothingToPlayStillUpdate)
     }
 }
 
+// The states of a batch are split into lanes, one per task and one for the
+// waiting thread, prepared a few of each in turn. Batches of every kind of
+// size on one pool (fewer states than workers, one, lanes not a multiple of
+// a take, more than the last batch), with states that play nothing among
+// them and new start times each batch, leave every state as it is alone.
+TEST_F(AnimationStateTest, BatchesOfAnySizeOnFourWorkersMatchEachAlone)
+{
+    const BoneMapEntry map[] = {{1, 0}};
+    constexpr size_t STATES = 203;
+    std::vector<std::unique_ptr<AnimationState>> states;
+    std::vector<AnimationState*> pointers;
+    std::vector<std::span<const LabelCentre>> tables;
+    for (size_t i = 0; i < STATES; ++i) {
+        states.push_back(std::make_unique<AnimationState>());
+        pointers.push_back(states.back().get());
+        tables.push_back(m_labels);
+    }
+    ThreadPool four(4, "state-sizes");
+    AnimationState alone;
+    double cycles = 1;
+    uint64_t batch = 0;
+    for (const size_t count : {size_t(203), size_t(3), size_t(65), size_t(1), size_t(64), size_t(9), size_t(203)}) {
+        SCOPED_TRACE(count);
+        ++batch;
+        cycles += 0.41;
+        StateClockAt(cycles);
+        for (size_t i = 0; i < count; ++i) {
+            if ((i + batch) % 7 == 0) {
+                states[i]->Reset();
+            } else {
+                states[i]->SetAnimationInfo(STATE_START - (i * 3 + batch) * STATE_CYCLE_NS / 11, m_moving, 0, 2, 0,
+                                            -1, 0, true);
+            }
+        }
+        AnimationState::StartAsyncUpdates(std::span(pointers).first(count), std::span(tables).first(count), &four);
+        for (size_t i = 0; i < count; ++i) {
+            AnimationState& state = *states[i];
+            const bool plays = (i + batch) % 7 != 0;
+            const std::vector<BoneTransform> together = Bones(state, map);
+            EXPECT_EQ(state.IsActive(), plays) << "state " << i;
+            if (!plays) {
+                continue;
+            }
+            alone.SetAnimationInfo(state.GetAnimationInfo(0).m_startTime, m_moving, 0, 2, 0, -1, 0, true);
+            alone.StartAsyncUpdate(m_labels, &m_pool);
+            ExpectBone(together[0], Bones(alone, map)[0]);
+            if (HasFailure()) {
+                ADD_FAILURE() << "state " << i;
+                return;
+            }
+        }
+    }
+}
+
 // The workers share the samplers out as they come; whatever the order in
 // which the states wait, and over many rounds on four workers (run under
 // TSan too), each result is the one the state gets alone.
