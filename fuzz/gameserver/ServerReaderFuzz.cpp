@@ -378,8 +378,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         LogInOrAbort(rig, limits);
     }
     const int descriptor = rig.m_descriptor;
-    Bytes wire;
-    std::vector<ExpectedMessage> expected;
+    // Kept from input to input, emptied here: grown afresh for each input,
+    // the two were nearly all of an input's allocations (about twenty, the
+    // wire bytes and the message list doubling in turn), each under ASan a
+    // block filled, quarantined when freed, and taken from the thread's
+    // cache refilled for it. A larger input grows them once.
+    static Bytes s_wire;
+    static std::vector<ExpectedMessage> s_expected;
+    Bytes& wire = s_wire;
+    std::vector<ExpectedMessage>& expected = s_expected;
+    wire.clear();
+    expected.clear();
     zun::IsaacRandom cipher = rig.m_cipher;
     EncipherStream(pStream, streamSize, cipher, wire, expected);
     const size_t whole = expected.empty() ? 0 : expected.back().m_at + expected.back().m_length;
