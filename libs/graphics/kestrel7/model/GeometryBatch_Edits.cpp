@@ -88,6 +88,11 @@ void GeometryQuarterTurn(T& x, T& z, int32_t turns, Negate negate)
 uint8_t GeometryTileOf(float coordinate, int32_t tileOffset, int32_t firstTile, int32_t size)
 {
     const double tile = std::floor((static_cast<double>(coordinate) + 512.0 * tileOffset) / 512.0);
+    // A position that is not a number (a placement's transform from
+    // content can make one) would pass both clamps and convert to an
+    // integer undefined: it takes the window's first tile.
+    if (std::isnan(tile))
+        return static_cast<uint8_t>(std::min(firstTile, 63));
     const double clamped = std::clamp(tile, static_cast<double>(firstTile), static_cast<double>(firstTile + size - 1));
     return static_cast<uint8_t>(std::min(clamped, 63.0));
 }

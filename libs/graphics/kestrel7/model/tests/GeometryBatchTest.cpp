@@ -769,6 +769,30 @@ TEST(GeometryBatchEditTest, ColoursAndTilesFollowTheFacesOfTheRange)
     EXPECT_EQ(batch.GetVertices()[0].tileX, 63);
 }
 
+TEST(GeometryBatchEditTest, PositionsOutsideTheNumbersTakeATileOfTheWindow)
+{
+    GeometryBatch batch;
+    ASSERT_EQ(DecodeBody(batch, StripGeometryBody(2)), Status::OK);
+    ASSERT_GE(batch.GetPositions().size(), 4u);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // x: not a number, +inf, -inf, finite; z the other way round.
+    const float xs[4] = {nan, inf, -inf, 1000.0f};
+    const float zs[4] = {1000.0f, -inf, inf, nan};
+    for (uint32_t v = 0; v < 4; ++v) {
+        batch.GetPositions()[v].x = xs[v];
+        batch.GetPositions()[v].z = zs[v];
+    }
+    // Window from tile (5, 7), 3 wide and 2 high, no offset.
+    batch.SetTilePositions(0, 1000, 0, 0, 0, 5, 7, 3 + 256 * 2);
+    const uint8_t tileX[4] = {5, 7, 5, 5};
+    const uint8_t tileZ[4] = {7, 7, 8, 7};
+    for (uint32_t v = 0; v < 4; ++v) {
+        EXPECT_EQ(batch.GetVertices()[v].tileX, tileX[v]) << v;
+        EXPECT_EQ(batch.GetVertices()[v].tileZ, tileZ[v]) << v;
+    }
+}
+
 TEST(GeometryBatchWeldTest, NegativePositionsFindTheirBucket)
 {
     // Positions whose hash is negative as a signed number.
