@@ -146,6 +146,25 @@ protected:
     }
     const RenderFrameStatistics& Stats() { return Immediate().GetFrameStatistics(); }
 
+    // A change to a draw's state and the GL calls the next draw must make.
+    struct DrawCase {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> expected;
+    };
+    // Makes each change in turn and draws the quad: each draw reaches GL
+    // with exactly the calls its case names.
+    void ExpectDrawCalls(DrawCallState& state, const std::vector<DrawCase>& cases)
+    {
+        for (const DrawCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            c.change();
+            m_recorder.Take();
+            ASSERT_TRUE(Context().Draw(state, PRIMITIVE_TRIANGLE_STRIP, 0, 4));
+            EXPECT_EQ(m_recorder.Take(), c.expected);
+        }
+    }
+
     static RasterStateDesc NoCullingDesc()
     {
         RasterStateDesc desc;
@@ -230,12 +249,7 @@ TEST_F(DrawTest, RepeatedDrawsReachGLOnlyForWhatChanged)
     const RasterState culled(backCulling);
     const std::vector<std::string> drawOnly = {"glDrawArrays"};
 
-    struct Case {
-        const char* name;
-        std::function<void()> change;
-        std::vector<std::string> expected;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<DrawCase> cases = {
         {"the same state", [] {}, drawOnly},
         {"back-face culling", [&] { state.GetRenderPipelineState().m_pRasterState = &culled; },
          {"glEnable", "glCullFace", "glDisable", "glLineWidth", "glDrawArrays"}},
@@ -250,13 +264,7 @@ TEST_F(DrawTest, RepeatedDrawsReachGLOnlyForWhatChanged)
          {"glDisable", "glDisable", "glLineWidth", "glDrawArrays"}},
         {"unchanged at last", [] {}, drawOnly},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.change();
-        m_recorder.Take();
-        ASSERT_TRUE(Context().Draw(state, PRIMITIVE_TRIANGLE_STRIP, 0, 4));
-        EXPECT_EQ(m_recorder.Take(), c.expected);
-    }
+    ExpectDrawCalls(state, cases);
 }
 
 // A draw skips comparing a state object it applied last while the object has
@@ -283,12 +291,7 @@ TEST_F(DrawTest, StateObjectsGivenNewDescriptionsReachGLAgain)
     const std::vector<std::string> rasterNan = {"glEnable", "glCullFace", "glEnable", "glPolygonOffset", "glLineWidth",
                                                 "glDrawArrays"};
 
-    struct Case {
-        const char* name;
-        std::function<void()> change;
-        std::vector<std::string> expected;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<DrawCase> cases = {
         {"unchanged", [] {}, drawOnly},
         {"the raster object culling back faces", [&] { raster.SetDesc(backCulling); }, rasterCulled},
         {"unchanged again", [] {}, drawOnly},
@@ -308,13 +311,7 @@ TEST_F(DrawTest, StateObjectsGivenNewDescriptionsReachGLAgain)
           "glLineWidth", "glUseProgram", "glViewport", "glDrawArrays"}},
         {"unchanged at last", [] {}, drawOnly},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.change();
-        m_recorder.Take();
-        ASSERT_TRUE(Context().Draw(state, PRIMITIVE_TRIANGLE_STRIP, 0, 4));
-        EXPECT_EQ(m_recorder.Take(), c.expected);
-    }
+    ExpectDrawCalls(state, cases);
 }
 
 // One primitive mode and what a draw of six vertices of it counts.

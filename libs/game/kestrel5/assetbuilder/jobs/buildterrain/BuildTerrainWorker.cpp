@@ -682,6 +682,21 @@ namespace {
 // code with a run-time divisor.
 using ConstantTileWidth = std::integral_constant<int32_t, 512>;
 
+// The two grid indices a bilinear read at `f` blends, for a tile width `t`
+// (above 0) and `count` (above 0) values along the axis; past the end both
+// are the last.
+[[gnu::always_inline]] inline void PickGridPair(int32_t f, int32_t t, size_t count, size_t& i0, size_t& i1)
+{
+    int32_t i = f / t;
+    i = i < 0 ? 0 : i + 1;
+    if (size_t(i) + 1 < count) {
+        i0 = size_t(i);
+        i1 = size_t(i) + 1;
+    } else {
+        i0 = i1 = count - 1;
+    }
+}
+
 // SampleHeight's bilinear read with the tile width `width` (above 0).
 template <class Width>
 int32_t SampleGrid(const TerrainIntMap& map, int32_t fx, int32_t fz, Width width)
@@ -689,22 +704,12 @@ int32_t SampleGrid(const TerrainIntMap& map, int32_t fx, int32_t fz, Width width
     const int32_t t = width;
     if (map.empty())
         return 0;
-    auto pick = [&](int32_t f, size_t count, size_t& i0, size_t& i1) {
-        int32_t i = f / t;
-        i = i < 0 ? 0 : i + 1;
-        if (size_t(i) + 1 < count) {
-            i0 = size_t(i);
-            i1 = size_t(i) + 1;
-        } else {
-            i0 = i1 = count - 1;
-        }
-    };
     size_t x0, x1, z0, z1;
-    pick(fx, map.size(), x0, x1);
+    PickGridPair(fx, t, map.size(), x0, x1);
     const size_t rowLength = std::min(map[x0].size(), map[x1].size());
     if (rowLength == 0)
         return 0;
-    pick(fz, rowLength, z0, z1);
+    PickGridPair(fz, t, rowLength, z0, z1);
     const int64_t ax = fx & (t - 1);
     const int64_t az = fz & (t - 1);
     // On a grid point (every corner vertex) the blend is the point's value.
@@ -737,22 +742,12 @@ public:
         const size_t count = m_rows.size();
         if (count == 0)
             return 0;
-        auto pick = [&](int32_t f, size_t limit, size_t& i0, size_t& i1) {
-            int32_t i = f / t;
-            i = i < 0 ? 0 : i + 1;
-            if (size_t(i) + 1 < limit) {
-                i0 = size_t(i);
-                i1 = size_t(i) + 1;
-            } else {
-                i0 = i1 = limit - 1;
-            }
-        };
         size_t x0, x1, z0, z1;
-        pick(fx, count, x0, x1);
+        PickGridPair(fx, t, count, x0, x1);
         const Row& row = m_rows[x0];
         if (row.length == 0)
             return 0;
-        pick(fz, row.length, z0, z1);
+        PickGridPair(fz, t, row.length, z0, z1);
         const int64_t ax = fx & (t - 1);
         const int64_t az = fz & (t - 1);
         if (ax == 0 && az == 0)
