@@ -126,8 +126,18 @@ public:
     bool IsReady() const { return GetLinkState() == ShaderProgramLinkState::READY; }
     ShaderProgramLinkState GetLinkState() const { return m_linkState.load(std::memory_order_acquire); }
     // A thread with a current render context: the GL program after any
-    // compile in progress ended, 0 when there is none.
-    uint32_t GetNativeShaderProgram();
+    // compile in progress ended, 0 when there is none. A linked program
+    // with no fence left to consume, as every program is after its first
+    // draw, answers here without the out-of-line wait (a draw binds its
+    // program each time).
+    uint32_t GetNativeShaderProgram()
+    {
+        if (IsReady() && !m_fencePending.load(std::memory_order_acquire)) {
+            return m_GLProgramObject;
+        }
+        WaitForCompile();
+        return m_GLProgramObject;
+    }
     void WaitForCompile();
 
     // The uniform's location, -1 when the program lacks it (also cached).

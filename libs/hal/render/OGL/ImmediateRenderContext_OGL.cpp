@@ -236,52 +236,49 @@ void ImmediateRenderContext::Unlock()
     ZUN_ASSERT(m_lockCounter >= 0);
 }
 
-// The three setters below compare the description with the cache's only
-// where the cache does not hold the object's stamp; after a compare or an
-// apply the cache holds the description, and the stamp is kept where the
-// description equals itself (no NaN field), as the next compare would find.
-// With the same test inlined in SetPipelineState, the pipeline's state work
-// in DrawVAO went from 261 to 117 instructions a draw.
+namespace {
+
+// The three state setters share one rule: the description is compared with
+// the cache's only where the cache does not hold the object's stamp; after a
+// compare or an apply the cache holds the description, and the stamp is kept
+// where the description equals itself (no NaN field), as the next compare
+// would find. With the same test inlined in SetPipelineState, the pipeline's
+// state work in DrawVAO went from 261 to 117 instructions a draw.
+template <class State, class Desc, class Apply>
+void SetStampedState(const State& state, uint64_t& cachedStamp, const Desc& cachedDesc, Apply apply)
+{
+    const uint64_t stamp = state.GetDescStamp();
+    if (stamp == cachedStamp) {
+        return;
+    }
+    const Desc& desc = state.GetDesc();
+    if (!(desc == cachedDesc)) {
+        apply(desc);
+    }
+    cachedStamp = desc == cachedDesc ? stamp : 0;
+}
+
+} // namespace
+
 void ImmediateRenderContext::SetDepthStencilState(const DepthStencilState* pDepthStencilState, OnContextThread)
 {
     ZUN_ASSERT(pDepthStencilState);
-    const uint64_t stamp = pDepthStencilState->GetDescStamp();
-    if (stamp == m_StateCache.m_DepthStencilStamp) {
-        return;
-    }
-    const DepthStencilStateDesc& desc = pDepthStencilState->GetDesc();
-    if (!(desc == m_StateCache.m_DepthStencilStateDesc)) {
-        ApplyDepthStencilDesc(desc);
-    }
-    m_StateCache.m_DepthStencilStamp = desc == m_StateCache.m_DepthStencilStateDesc ? stamp : 0;
+    SetStampedState(*pDepthStencilState, m_StateCache.m_DepthStencilStamp, m_StateCache.m_DepthStencilStateDesc,
+                    [this](const DepthStencilStateDesc& desc) { ApplyDepthStencilDesc(desc); });
 }
 
 void ImmediateRenderContext::SetRasterState(const RasterState* pRasterState, OnContextThread)
 {
     ZUN_ASSERT(pRasterState);
-    const uint64_t stamp = pRasterState->GetDescStamp();
-    if (stamp == m_StateCache.m_RasterStamp) {
-        return;
-    }
-    const RasterStateDesc& desc = pRasterState->GetDesc();
-    if (!(desc == m_StateCache.m_RasterStateDesc)) {
-        ApplyRasterDesc(desc);
-    }
-    m_StateCache.m_RasterStamp = desc == m_StateCache.m_RasterStateDesc ? stamp : 0;
+    SetStampedState(*pRasterState, m_StateCache.m_RasterStamp, m_StateCache.m_RasterStateDesc,
+                    [this](const RasterStateDesc& desc) { ApplyRasterDesc(desc); });
 }
 
 void ImmediateRenderContext::SetBlendState(const BlendState* pBlendState, OnContextThread)
 {
     ZUN_ASSERT(pBlendState);
-    const uint64_t stamp = pBlendState->GetDescStamp();
-    if (stamp == m_StateCache.m_BlendStamp) {
-        return;
-    }
-    const BlendStateDesc& desc = pBlendState->GetDesc();
-    if (!(desc == m_StateCache.m_BlendStateDesc)) {
-        ApplyBlendDesc(desc);
-    }
-    m_StateCache.m_BlendStamp = desc == m_StateCache.m_BlendStateDesc ? stamp : 0;
+    SetStampedState(*pBlendState, m_StateCache.m_BlendStamp, m_StateCache.m_BlendStateDesc,
+                    [this](const BlendStateDesc& desc) { ApplyBlendDesc(desc); });
 }
 
 void ImmediateRenderContext::ApplyDepthStencilDesc(const DepthStencilStateDesc& desc)

@@ -406,12 +406,6 @@ void ShaderProgram::WaitForCompile()
     }
 }
 
-uint32_t ShaderProgram::GetNativeShaderProgram()
-{
-    WaitForCompile();
-    return m_GLProgramObject;
-}
-
 void ShaderProgram::ReleaseGLObjects()
 {
     RenderDevice* pDevice = RenderDevice::InstancePtr();
