@@ -502,7 +502,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
     // they are written back before anything else sees them. The budget
     // left is one counter, so a step tests it alone; it goes below 0 when
     // string work is charged past the limit.
-    int32_t size = m_intStackSize;
+    int64_t size = m_intStackSize;
     int64_t left = m_left;
     int32_t* pLocals = m_intLocals.data();
     m_runLocalCount = m_intLocals.size();
@@ -511,7 +511,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
     int32_t rangeResult = RESULT_CONTINUE;
     auto syncOut = [&]() {
         m_position = position;
-        m_intStackSize = size;
+        m_intStackSize = int32_t(size);
         m_left = left;
     };
     static const void* const s_handlers[ClientScript::FAST_OP_COUNT] = {
