@@ -831,7 +831,7 @@ op_return:
 static_assert(ScriptError::STATUS_OK == 0 && RESULT_CONTINUE == 1, "the range step's one test of result and status");
 #define ZUN_SCRIPT_RANGE(label, fold, discard)                                                                 \
     label: {                                                                                                    \
-        const int32_t routed = pCodes[position] - ((fold) ? ClientScript::FOLD_OFFSET : 0);                     \
+        const int64_t routed = int64_t(pCodes[position]) - ((fold) ? ClientScript::FOLD_OFFSET : 0);                   \
         if (!(fold)) {                                                                                          \
             const uint8_t readIndex = m_codeReadIndex[size_t(routed)];                                          \
             if (readIndex != 0 && m_codeReads[readIndex].m_stringRead != nullptr) {                             \
@@ -857,7 +857,7 @@ static_assert(ScriptError::STATUS_OK == 0 && RESULT_CONTINUE == 1, "the range st
             }                                                                                                   \
         }                                                                                                       \
         syncOut();                                                                                              \
-        rangeResult = m_codeHandlers[size_t(routed)](*this, routed, *m_pScript, pOperands[position] == 1, fold); \
+        rangeResult = m_codeHandlers[size_t(routed)](*this, int32_t(routed), *m_pScript, pOperands[position] == 1, fold); \
         /* One test for both: the result is 1 and the status 0 (STATUS_OK). */                                  \
         if (((rangeResult ^ RESULT_CONTINUE) | m_error.m_status) == 0) [[likely]] {                             \
             /* Range handlers neither jump nor touch the locals: their */                                      \
