@@ -542,7 +542,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
 // After a taken jump: a landing outside the script goes through the checks.
 #define ZUN_SCRIPT_JUMP_NEXT()                                                                                \
     do {                                                                                                       \
-        if (uint64_t(position + 1) > uint64_t(m_runCount)) {                                                        \
+        if (uint64_t(position + 1) > uint64_t(m_runCount)) {                                                   \
             goto checked_next;                                                                                 \
         }                                                                                                      \
         ZUN_SCRIPT_NEXT();                                                                                     \
@@ -587,8 +587,8 @@ op_jump:
     label:                                                                                                      \
     if (size >= 2) {                                                                                            \
         size -= 2;                                                                                              \
-        const int32_t a = m_intStack[size_t(size)];                                                                         \
-        const int32_t b = m_intStack[size_t(size + 1)];                                                                     \
+        const int32_t a = m_intStack[size_t(size)];                                                             \
+        const int32_t b = m_intStack[size_t(size + 1)];                                                         \
         --left;                                                                                                 \
         ZUN_SCRIPT_BRANCH_ON(test);                                                                             \
     }                                                                                                           \
@@ -638,11 +638,11 @@ op_pop_string_discard:
 // another handler in its place).
 #define ZUN_SCRIPT_MATH(label, expression)                                                                     \
     label:                                                                                                      \
-    if (m_inlineMath && size >= 2) {                                                                              \
+    if (m_inlineMath && size >= 2) {                                                                            \
         --size;                                                                                                 \
-        const uint32_t a = uint32_t(m_intStack[size_t(size - 1)]);                                                          \
-        const uint32_t b = uint32_t(m_intStack[size_t(size)]);                                                              \
-        m_intStack[size_t(size - 1)] = int32_t(expression);                                                                 \
+        const uint32_t a = uint32_t(m_intStack[size_t(size - 1)]);                                              \
+        const uint32_t b = uint32_t(m_intStack[size_t(size)]);                                                  \
+        m_intStack[size_t(size - 1)] = int32_t(expression);                                                     \
         --left;                                                                                                 \
         ZUN_SCRIPT_NEXT();                                                                                      \
     }                                                                                                           \
@@ -676,7 +676,7 @@ op_local_add: {
 #define ZUN_SCRIPT_TEST(label, test)                                                                           \
     label: {                                                                                                    \
         const int32_t local = pOperands[position];                                                              \
-        if (uint32_t(local) < m_runLocalCount && ZUN_SCRIPT_GROUP_FITS(3, 2)) {                                      \
+        if (uint32_t(local) < m_runLocalCount && ZUN_SCRIPT_GROUP_FITS(3, 2)) {                                 \
             const int32_t a = pLocals[size_t(local)];                                                           \
             const int32_t b = pOperands[position + 1];                                                          \
             position += 2;                                                                                      \
@@ -698,7 +698,7 @@ op_local_add: {
 #define ZUN_SCRIPT_STEP_TEST(label, test)                                                                      \
     label: {                                                                                                    \
         const int32_t local = pOperands[position];                                                              \
-        if (m_inlineMath && uint32_t(local) < m_runLocalCount && ZUN_SCRIPT_GROUP_FITS(7, 2)) {                        \
+        if (m_inlineMath && uint32_t(local) < m_runLocalCount && ZUN_SCRIPT_GROUP_FITS(7, 2)) {                 \
             int32_t& value = pLocals[size_t(local)];                                                            \
             const int32_t a = int32_t(uint32_t(value) + uint32_t(pOperands[position + 1]));                     \
             const int32_t b = pOperands[position + 5];                                                          \
@@ -738,7 +738,7 @@ op_push_local2: {
         const int32_t first = pOperands[position];                                                              \
         const int32_t second = pOperands[position + 1];                                                         \
         const IntRead read = m_twoValueReads[m_codeReadIndex[size_t(pCodes[position + 2])]];                    \
-        if (read != nullptr && uint32_t(first) < m_runLocalCount && uint32_t(second) < m_runLocalCount &&                 \
+        if (read != nullptr && uint32_t(first) < m_runLocalCount && uint32_t(second) < m_runLocalCount &&       \
             ZUN_SCRIPT_GROUP_FITS((discard) ? 4 : 3, 2)) {                                                      \
             const int32_t args[2] = {pLocals[size_t(first)], pLocals[size_t(second)]};                          \
             const int64_t result = read(*this, args);                                                           \
@@ -749,7 +749,7 @@ op_push_local2: {
                 } else {                                                                                        \
                     position += 2;                                                                              \
                     left -= 3;                                                                                  \
-                    m_intStack[size_t(size++)] = int32_t(result);                                                           \
+                    m_intStack[size_t(size++)] = int32_t(result);                                               \
                 }                                                                                               \
                 ZUN_SCRIPT_NEXT();                                                                              \
             }                                                                                                   \
@@ -795,7 +795,7 @@ op_local2_read_pair: {
         pOps = pLoaded->GetFastOps();                                                                          \
         m_runCount = pLoaded->GetInstructionCount();                                                           \
         pLocals = m_intLocals.data();                                                                          \
-        m_runLocalCount = m_intLocals.size();                                                                       \
+        m_runLocalCount = m_intLocals.size();                                                                  \
     } while (false)
 op_gosub:
     syncOut();
@@ -831,7 +831,7 @@ op_return:
 static_assert(ScriptError::STATUS_OK == 0 && RESULT_CONTINUE == 1, "the range step's one test of result and status");
 #define ZUN_SCRIPT_RANGE(label, fold, discard)                                                                 \
     label: {                                                                                                    \
-        const int64_t routed = int64_t(pCodes[position]) - ((fold) ? ClientScript::FOLD_OFFSET : 0);                   \
+        const int64_t routed = int64_t(pCodes[position]) - ((fold) ? ClientScript::FOLD_OFFSET : 0);            \
         if (!(fold)) {                                                                                          \
             const uint8_t readIndex = m_codeReadIndex[size_t(routed)];                                          \
             if (readIndex != 0 && m_codeReads[readIndex].m_stringRead != nullptr) {                             \
@@ -841,7 +841,7 @@ static_assert(ScriptError::STATUS_OK == 0 && RESULT_CONTINUE == 1, "the range st
                 const CodeRead& read = m_codeReads[readIndex];                                                  \
                 /* Its arguments there, and room for its result. */                                             \
                 const int64_t result = uint32_t(size - read.m_argCount) < uint32_t(STACK_SIZE)                  \
-                                           ? read.m_read(*this, m_intStack.data() + (size - read.m_argCount))              \
+                                           ? read.m_read(*this, m_intStack.data() + (size - read.m_argCount))   \
                                            : NO_READ;                                                           \
                 if (result != NO_READ) {                                                                        \
                     size -= read.m_argCount;                                                                    \
@@ -850,17 +850,18 @@ static_assert(ScriptError::STATUS_OK == 0 && RESULT_CONTINUE == 1, "the range st
                         ++position;                                                                             \
                         --left;                                                                                 \
                     } else {                                                                                    \
-                        m_intStack[size_t(size++)] = int32_t(result);                                                       \
+                        m_intStack[size_t(size++)] = int32_t(result);                                           \
                     }                                                                                           \
                     ZUN_SCRIPT_NEXT();                                                                          \
                 }                                                                                               \
             }                                                                                                   \
         }                                                                                                       \
         syncOut();                                                                                              \
-        rangeResult = m_codeHandlers[size_t(routed)](*this, int32_t(routed), *m_pScript, pOperands[position] == 1, fold); \
+        rangeResult = m_codeHandlers[size_t(routed)](*this, int32_t(routed), *m_pScript,                        \
+                                                     pOperands[position] == 1, fold);                           \
         /* One test for both: the result is 1 and the status 0 (STATUS_OK). */                                  \
         if (((rangeResult ^ RESULT_CONTINUE) | m_error.m_status) == 0) [[likely]] {                             \
-            /* Range handlers neither jump nor touch the locals: their */                                      \
+            /* Range handlers neither jump nor touch the locals: their */                                       \
             /* array is read again rather than kept across the call. */                                         \
             size = m_intStackSize;                                                                              \
             left = m_left - 1;                                                                                  \
@@ -896,8 +897,9 @@ static_assert(ScriptError::STATUS_OK == 0 && RESULT_CONTINUE == 1, "the range st
 range_string_read: {
     const int32_t routed = pCodes[position];
     const CodeRead& read = m_codeReads[m_codeReadIndex[size_t(routed)]];
-    const vmk::string* pText = size >= read.m_argCount ? read.m_stringRead(*this, m_intStack.data() + (size - read.m_argCount))
-                                                       : nullptr;
+    const vmk::string* pText = size >= read.m_argCount
+                                   ? read.m_stringRead(*this, m_intStack.data() + (size - read.m_argCount))
+                                   : nullptr;
     if (pText != nullptr) {
         size -= read.m_argCount;
         syncOut();
