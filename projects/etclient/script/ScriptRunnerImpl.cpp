@@ -215,7 +215,7 @@ bool ScriptRunnerImpl::ChargeString(uint64_t bytes)
         Fault("too many string bytes in one run");
         return false;
     }
-    m_executed += bytes / STRING_BYTES_PER_CHARGE;
+    Charge(bytes / STRING_BYTES_PER_CHARGE);
     return true;
 }
 
@@ -478,10 +478,9 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
     m_pRunScript = std::move(pScript);
     m_pScript = m_pRunScript.get();
     m_position = -1;
-    m_executed = 0;
+    m_left = budget > 0 ? int64_t(budget) : 0;
     m_runStringBytes = 0;
     m_running = true;
-    const int64_t limit = budget > 0 ? int64_t(budget) : 0;
     bool report = false;
     // The running script's arrays in locals, reloaded when a gosub or a
     // return changes the script. The commonest core codes and the math
@@ -491,30 +490,29 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
     // fails, takes the general path, which faults with the report. The
     // dense ops end with FAST_END, so a step to the next instruction needs
     // no bounds check; a taken jump is checked where it lands.
-    const ClientScript* pCurrent = m_pScript;
-    const int32_t* pCodes = pCurrent->m_codes.data();
-    const int32_t* pOperands = pCurrent->m_intOperands.data();
-    const uint8_t* pOps = pCurrent->GetFastOps();
-    int64_t count = pCurrent->GetInstructionCount();
+    // The running script itself is read from m_pScript where needed, so
+    // that the loop keeps no register for it.
+    const int32_t* pCodes = m_pScript->m_codes.data();
+    const int32_t* pOperands = m_pScript->m_intOperands.data();
+    const uint8_t* pOps = m_pScript->GetFastOps();
+    m_runCount = m_pScript->GetInstructionCount();
     int64_t position = -1;
     // The stack size, the locals and the budget left live in registers on
     // the fast path (stores through the stack could alias the members);
     // they are written back before anything else sees them. The budget
     // left is one counter, so a step tests it alone; it goes below 0 when
     // string work is charged past the limit.
-    int32_t size = m_intStackSize;
-    int64_t left = limit - int64_t(m_executed);
-    int32_t* const pStack = m_intStack.data();
+    int64_t size = m_intStackSize;
+    int64_t left = m_left;
     int32_t* pLocals = m_intLocals.data();
-    uint64_t localCount = m_intLocals.size();
-    const bool inlineMath = m_inlineMath;
+    m_runLocalCount = m_intLocals.size();
     int32_t code = 0;
     int32_t operand = 0;
     int32_t rangeResult = RESULT_CONTINUE;
     auto syncOut = [&]() {
         m_position = position;
-        m_intStackSize = size;
-        m_executed = uint64_t(limit - left);
+        m_intStackSize = int32_t(size);
+        m_left = left;
     };
     static const void* const s_handlers[ClientScript::FAST_OP_COUNT] = {
         &&op_general,          &&op_push_int,         &&op_jump,
@@ -544,7 +542,7 @@ void ScriptRunnerImpl::ExecuteScript(vmk::shared_ptr<ClientScript> pScript, int3
 // After a taken jump: a landing outside the script goes through the checks.
 #define ZUN_SCRIPT_JUMP_NEXT()                                                                                \
     do {                                                                                                       \
-        if (uint64_t(position + 1) > uint64_t(count)) {                                                        \
+        if (uint64_t(position + 1) > uint64_t(m_runCount)) {                                                   \
             goto checked_next;                                                                                 \
         }                                                                                                      \
         ZUN_SCRIPT_NEXT();                                                                                     \
@@ -565,9 +563,9 @@ checked_next:
         goto out_of_budget;
     }
     ++position;
-    if (uint64_t(position) >= uint64_t(count)) {
+    if (uint64_t(position) >= uint64_t(m_runCount)) {
         syncOut();
-        Fault(position == count ? "ran past the last instruction" : "jumped outside the script");
+        Fault(position == m_runCount ? "ran past the last instruction" : "jumped outside the script");
         report = true;
         goto finished;
     }
@@ -575,7 +573,7 @@ checked_next:
 
 op_push_int:
     if (size < STACK_SIZE) {
-        pStack[size++] = pOperands[position];
+        m_intStack[size_t(size++)] = pOperands[position];
         --left;
         ZUN_SCRIPT_NEXT();
     }
@@ -589,8 +587,8 @@ op_jump:
     label:                                                                                                      \
     if (size >= 2) {                                                                                            \
         size -= 2;                                                                                              \
-        const int32_t a = pStack[size];                                                                         \
-        const int32_t b = pStack[size + 1];                                                                     \
+        const int32_t a = m_intStack[size_t(size)];                                                             \
+        const int32_t b = m_intStack[size_t(size + 1)];                                                         \
         --left;                                                                                                 \
         ZUN_SCRIPT_BRANCH_ON(test);                                                                             \
     }                                                                                                           \
@@ -604,8 +602,8 @@ op_jump:
 #undef ZUN_SCRIPT_BRANCH
 op_push_local: {
     const int32_t local = pOperands[position];
-    if (uint32_t(local) < localCount && size < STACK_SIZE) {
-        pStack[size++] = pLocals[size_t(local)];
+    if (uint32_t(local) < m_runLocalCount && size < STACK_SIZE) {
+        m_intStack[size_t(size++)] = pLocals[size_t(local)];
         --left;
         ZUN_SCRIPT_NEXT();
     }
@@ -613,8 +611,8 @@ op_push_local: {
 }
 op_pop_local: {
     const int32_t local = pOperands[position];
-    if (uint32_t(local) < localCount && size > 0) {
-        pLocals[size_t(local)] = pStack[--size];
+    if (uint32_t(local) < m_runLocalCount && size > 0) {
+        pLocals[size_t(local)] = m_intStack[size_t(--size)];
         --left;
         ZUN_SCRIPT_NEXT();
     }
@@ -640,11 +638,11 @@ op_pop_string_discard:
 // another handler in its place).
 #define ZUN_SCRIPT_MATH(label, expression)                                                                     \
     label:                                                                                                      \
-    if (inlineMath && size >= 2) {                                                                              \
+    if (m_inlineMath && size >= 2) {                                                                            \
         --size;                                                                                                 \
-        const uint32_t a = uint32_t(pStack[size - 1]);                                                          \
-        const uint32_t b = uint32_t(pStack[size]);                                                              \
-        pStack[size - 1] = int32_t(expression);                                                                 \
+        const uint32_t a = uint32_t(m_intStack[size_t(size - 1)]);                                              \
+        const uint32_t b = uint32_t(m_intStack[size_t(size)]);                                                  \
+        m_intStack[size_t(size - 1)] = int32_t(expression);                                                     \
         --left;                                                                                                 \
         ZUN_SCRIPT_NEXT();                                                                                      \
     }                                                                                                           \
@@ -666,7 +664,7 @@ op_pop_string_discard:
     (left >= (instructions) && size <= STACK_SIZE - (pushes))
 op_local_add: {
     const int32_t local = pOperands[position];
-    if (inlineMath && uint32_t(local) < localCount && ZUN_SCRIPT_GROUP_FITS(4, 2)) {
+    if (m_inlineMath && uint32_t(local) < m_runLocalCount && ZUN_SCRIPT_GROUP_FITS(4, 2)) {
         int32_t& value = pLocals[size_t(local)];
         value = int32_t(uint32_t(value) + uint32_t(pOperands[position + 1]));
         position += 3;
@@ -678,7 +676,7 @@ op_local_add: {
 #define ZUN_SCRIPT_TEST(label, test)                                                                           \
     label: {                                                                                                    \
         const int32_t local = pOperands[position];                                                              \
-        if (uint32_t(local) < localCount && ZUN_SCRIPT_GROUP_FITS(3, 2)) {                                      \
+        if (uint32_t(local) < m_runLocalCount && ZUN_SCRIPT_GROUP_FITS(3, 2)) {                                 \
             const int32_t a = pLocals[size_t(local)];                                                           \
             const int32_t b = pOperands[position + 1];                                                          \
             position += 2;                                                                                      \
@@ -700,7 +698,7 @@ op_local_add: {
 #define ZUN_SCRIPT_STEP_TEST(label, test)                                                                      \
     label: {                                                                                                    \
         const int32_t local = pOperands[position];                                                              \
-        if (inlineMath && uint32_t(local) < localCount && ZUN_SCRIPT_GROUP_FITS(7, 2)) {                        \
+        if (m_inlineMath && uint32_t(local) < m_runLocalCount && ZUN_SCRIPT_GROUP_FITS(7, 2)) {                 \
             int32_t& value = pLocals[size_t(local)];                                                            \
             const int32_t a = int32_t(uint32_t(value) + uint32_t(pOperands[position + 1]));                     \
             const int32_t b = pOperands[position + 5];                                                          \
@@ -721,9 +719,9 @@ op_local_add: {
 op_push_local2: {
     const int32_t first = pOperands[position];
     const int32_t second = pOperands[position + 1];
-    if (uint32_t(first) < localCount && uint32_t(second) < localCount && ZUN_SCRIPT_GROUP_FITS(2, 2)) {
-        pStack[size] = pLocals[size_t(first)];
-        pStack[size + 1] = pLocals[size_t(second)];
+    if (uint32_t(first) < m_runLocalCount && uint32_t(second) < m_runLocalCount && ZUN_SCRIPT_GROUP_FITS(2, 2)) {
+        m_intStack[size_t(size)] = pLocals[size_t(first)];
+        m_intStack[size_t(size + 1)] = pLocals[size_t(second)];
         size += 2;
         position += 1;
         left -= 2;
@@ -740,7 +738,7 @@ op_push_local2: {
         const int32_t first = pOperands[position];                                                              \
         const int32_t second = pOperands[position + 1];                                                         \
         const IntRead read = m_twoValueReads[m_codeReadIndex[size_t(pCodes[position + 2])]];                    \
-        if (read != nullptr && uint32_t(first) < localCount && uint32_t(second) < localCount &&                 \
+        if (read != nullptr && uint32_t(first) < m_runLocalCount && uint32_t(second) < m_runLocalCount &&       \
             ZUN_SCRIPT_GROUP_FITS((discard) ? 4 : 3, 2)) {                                                      \
             const int32_t args[2] = {pLocals[size_t(first)], pLocals[size_t(second)]};                          \
             const int64_t result = read(*this, args);                                                           \
@@ -751,7 +749,7 @@ op_push_local2: {
                 } else {                                                                                        \
                     position += 2;                                                                              \
                     left -= 3;                                                                                  \
-                    pStack[size++] = int32_t(result);                                                           \
+                    m_intStack[size_t(size++)] = int32_t(result);                                               \
                 }                                                                                               \
                 ZUN_SCRIPT_NEXT();                                                                              \
             }                                                                                                   \
@@ -770,8 +768,8 @@ op_local2_read_pair: {
     const int32_t second = pOperands[position + 1];
     const IntRead firstRead = m_twoValueReads[m_codeReadIndex[size_t(pCodes[position + 2])]];
     const IntRead secondRead = m_twoValueReads[m_codeReadIndex[size_t(pCodes[position + 6])]];
-    if (firstRead != nullptr && secondRead != nullptr && uint32_t(first) < localCount &&
-        uint32_t(second) < localCount && ZUN_SCRIPT_GROUP_FITS(8, 2)) {
+    if (firstRead != nullptr && secondRead != nullptr && uint32_t(first) < m_runLocalCount &&
+        uint32_t(second) < m_runLocalCount && ZUN_SCRIPT_GROUP_FITS(8, 2)) {
         const int32_t args[2] = {pLocals[size_t(first)], pLocals[size_t(second)]};
         if (firstRead(*this, args) == NO_READ) {
             goto op_push_local2;
@@ -791,13 +789,13 @@ op_local2_read_pair: {
 // The new script's arrays and locals, after a gosub or a return.
 #define ZUN_SCRIPT_LOAD_SCRIPT()                                                                              \
     do {                                                                                                       \
-        pCurrent = m_pScript;                                                                                  \
-        pCodes = pCurrent->m_codes.data();                                                                     \
-        pOperands = pCurrent->m_intOperands.data();                                                            \
-        pOps = pCurrent->GetFastOps();                                                                         \
-        count = pCurrent->GetInstructionCount();                                                               \
+        const ClientScript* pLoaded = m_pScript;                                                               \
+        pCodes = pLoaded->m_codes.data();                                                                      \
+        pOperands = pLoaded->m_intOperands.data();                                                             \
+        pOps = pLoaded->GetFastOps();                                                                          \
+        m_runCount = pLoaded->GetInstructionCount();                                                           \
         pLocals = m_intLocals.data();                                                                          \
-        localCount = m_intLocals.size();                                                                       \
+        m_runLocalCount = m_intLocals.size();                                                                  \
     } while (false)
 op_gosub:
     syncOut();
@@ -809,7 +807,7 @@ op_gosub:
     ZUN_SCRIPT_LOAD_SCRIPT();
     position = m_position;
     size = m_intStackSize;
-    left = limit - int64_t(m_executed) - 1;
+    left = m_left - 1;
     // The callee starts at 0; an empty one meets FAST_END there.
     ZUN_SCRIPT_NEXT();
 op_return:
@@ -833,7 +831,7 @@ op_return:
 static_assert(ScriptError::STATUS_OK == 0 && RESULT_CONTINUE == 1, "the range step's one test of result and status");
 #define ZUN_SCRIPT_RANGE(label, fold, discard)                                                                 \
     label: {                                                                                                    \
-        const int32_t routed = pCodes[position] - ((fold) ? ClientScript::FOLD_OFFSET : 0);                     \
+        const int64_t routed = int64_t(pCodes[position]) - ((fold) ? ClientScript::FOLD_OFFSET : 0);            \
         if (!(fold)) {                                                                                          \
             const uint8_t readIndex = m_codeReadIndex[size_t(routed)];                                          \
             if (readIndex != 0 && m_codeReads[readIndex].m_stringRead != nullptr) {                             \
@@ -843,7 +841,7 @@ static_assert(ScriptError::STATUS_OK == 0 && RESULT_CONTINUE == 1, "the range st
                 const CodeRead& read = m_codeReads[readIndex];                                                  \
                 /* Its arguments there, and room for its result. */                                             \
                 const int64_t result = uint32_t(size - read.m_argCount) < uint32_t(STACK_SIZE)                  \
-                                           ? read.m_read(*this, pStack + (size - read.m_argCount))              \
+                                           ? read.m_read(*this, m_intStack.data() + (size - read.m_argCount))   \
                                            : NO_READ;                                                           \
                 if (result != NO_READ) {                                                                        \
                     size -= read.m_argCount;                                                                    \
@@ -852,19 +850,22 @@ static_assert(ScriptError::STATUS_OK == 0 && RESULT_CONTINUE == 1, "the range st
                         ++position;                                                                             \
                         --left;                                                                                 \
                     } else {                                                                                    \
-                        pStack[size++] = int32_t(result);                                                       \
+                        m_intStack[size_t(size++)] = int32_t(result);                                           \
                     }                                                                                           \
                     ZUN_SCRIPT_NEXT();                                                                          \
                 }                                                                                               \
             }                                                                                                   \
         }                                                                                                       \
         syncOut();                                                                                              \
-        rangeResult = m_codeHandlers[size_t(routed)](*this, routed, *pCurrent, pOperands[position] == 1, fold); \
+        rangeResult = m_codeHandlers[size_t(routed)](*this, int32_t(routed), *m_pScript,                        \
+                                                     pOperands[position] == 1, fold);                           \
         /* One test for both: the result is 1 and the status 0 (STATUS_OK). */                                  \
         if (((rangeResult ^ RESULT_CONTINUE) | m_error.m_status) == 0) [[likely]] {                             \
-            /* Range handlers neither jump nor touch the locals. */                                             \
+            /* Range handlers neither jump nor touch the locals: their */                                       \
+            /* array is read again rather than kept across the call. */                                         \
             size = m_intStackSize;                                                                              \
-            left = limit - int64_t(m_executed) - 1;                                                             \
+            left = m_left - 1;                                                                                  \
+            pLocals = m_intLocals.data();                                                                       \
             if (discard) {                                                                                      \
                 /* The pop_int_discard after it, and the budget for the */                                      \
                 /* instruction after that, in one test. */                                                      \
@@ -896,8 +897,9 @@ static_assert(ScriptError::STATUS_OK == 0 && RESULT_CONTINUE == 1, "the range st
 range_string_read: {
     const int32_t routed = pCodes[position];
     const CodeRead& read = m_codeReads[m_codeReadIndex[size_t(routed)]];
-    const vmk::string* pText = size >= read.m_argCount ? read.m_stringRead(*this, pStack + (size - read.m_argCount))
-                                                       : nullptr;
+    const vmk::string* pText = size >= read.m_argCount
+                                   ? read.m_stringRead(*this, m_intStack.data() + (size - read.m_argCount))
+                                   : nullptr;
     if (pText != nullptr) {
         size -= read.m_argCount;
         syncOut();
@@ -905,7 +907,7 @@ range_string_read: {
             report = true;
             goto finished;
         }
-        left = limit - int64_t(m_executed) - 1;
+        left = m_left - 1;
         if (pOps[position] == ClientScript::FAST_RANGE_DISCARD && left > 0 && size > 0) {
             --size;
             ++position;
@@ -914,10 +916,10 @@ range_string_read: {
         ZUN_SCRIPT_NEXT();
     }
     syncOut();
-    rangeResult = m_codeHandlers[size_t(routed)](*this, routed, *pCurrent, pOperands[position] == 1, false);
+    rangeResult = m_codeHandlers[size_t(routed)](*this, routed, *m_pScript, pOperands[position] == 1, false);
     if (rangeResult == RESULT_CONTINUE && m_error.m_status == ScriptError::STATUS_OK) {
         size = m_intStackSize;
-        left = limit - int64_t(m_executed) - 1;
+        left = m_left - 1;
         if (pOps[position] == ClientScript::FAST_RANGE_DISCARD && left > 0 && size > 0) {
             --size;
             ++position;
@@ -951,7 +953,7 @@ op_general:
     operand = pOperands[position];
     syncOut();
     if (code > 99) {
-        const int32_t result = DispatchOpRange(code, *pCurrent, operand == 1);
+        const int32_t result = DispatchOpRange(code, *m_pScript, operand == 1);
         if (result == RESULT_STOP) {
             goto finished;
         }
@@ -964,19 +966,20 @@ op_general:
         if (!ExecuteCore(code, operand)) {
             goto finished;
         }
-        if (m_pScript != pCurrent) {
-            pCurrent = m_pScript;
-            pCodes = pCurrent->m_codes.data();
-            pOperands = pCurrent->m_intOperands.data();
-            pOps = pCurrent->GetFastOps();
-            count = pCurrent->GetInstructionCount();
+        // A gosub or a return changed the script.
+        if (m_pScript->m_codes.data() != pCodes) {
+            const ClientScript* pLoaded = m_pScript;
+            pCodes = pLoaded->m_codes.data();
+            pOperands = pLoaded->m_intOperands.data();
+            pOps = pLoaded->GetFastOps();
+            m_runCount = pLoaded->GetInstructionCount();
         }
     }
     position = m_position;
     size = m_intStackSize;
-    left = limit - int64_t(m_executed) - 1;
+    left = m_left - 1;
     pLocals = m_intLocals.data();
-    localCount = m_intLocals.size();
+    m_runLocalCount = m_intLocals.size();
     if (m_error.m_status != ScriptError::STATUS_OK) {
         report = true;
         goto finished;
@@ -1250,7 +1253,7 @@ bool ScriptRunnerImpl::ExecuteCore(int32_t code, int32_t operand)
         }
         m_localArraySizes[size_t(array)] = a;
         std::fill_n(m_localArrays[size_t(array)].begin(), a, type == ARRAY_TYPE_INT ? 0 : -1);
-        m_executed += uint64_t(a) / STRING_BYTES_PER_CHARGE;
+        Charge(uint64_t(a) / STRING_BYTES_PER_CHARGE);
         break;
     }
     case 45:

@@ -160,8 +160,9 @@ public:
     bool PushStringCopy(std::string_view text);
     bool PushStringCopy(const vmk::string& text);
     bool PopString(vmk::string& text);
-    // Adds to the instructions counted against the budget.
-    void Charge(uint64_t units) { m_executed += units; }
+    // Adds to the instructions counted against the budget. One charge
+    // counts at most INT32_MAX, so no charge can wrap the budget left.
+    void Charge(uint64_t units) { m_left -= units < uint64_t(INT32_MAX) ? int64_t(units) : int64_t(INT32_MAX); }
     // Counts `bytes` of new string against the run's cap; false (status 1)
     // past it or past the length cap.
     bool ChargeString(uint64_t bytes);
@@ -349,7 +350,16 @@ private:
     ScriptWorldHost* m_pScriptWorld = nullptr;
     InventoryReadCache m_inventoryReadCache;
     int64_t m_position = -1;
-    uint64_t m_executed = 0;
+    // The running script's instruction count and local count, as the main
+    // loop's guards compare them: kept here rather than in registers, so
+    // that the registers the loop keeps across a handler's call hold the
+    // values its every step uses.
+    int64_t m_runCount = 0;
+    uint64_t m_runLocalCount = 0;
+    // The run's budget left: the main loop counts it down in a register and
+    // writes it here before anything else sees it; Charge takes from it.
+    // Below 1 the next instruction does not run.
+    int64_t m_left = 0;
     uint64_t m_runStringBytes = 0;
     bool m_running = false;
     bool m_draining = false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -1008,6 +1009,52 @@ TEST(ScriptRunnerGroups, ARangeResultDroppedAtOnceKeepsEveryExit)
             }
         }
     }
+}
+
+// What ChargeSeven charges besides pushing 7.
+uint64_t g_handlerCharge = 0;
+
+int32_t ChargeSeven(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool)
+{
+    runner.Charge(g_handlerCharge);
+    runner.PushInt(7);
+    return ScriptRunnerImpl::RESULT_CONTINUE;
+}
+
+// A handler's charge comes off the budget the main loop counts down: the
+// four instructions with a charge of n run whole with a budget of 4 + n
+// and stop with one less, the discard after the handler included. However
+// large the charge, it never gives budget back.
+TEST(ScriptRunnerGuards, AHandlersChargeComesOffTheLoopsBudget)
+{
+    struct Case {
+        const char* name;
+        uint64_t charge;
+        int32_t budget;
+        int32_t status;
+    };
+    const std::vector<Case> cases = {
+        {"no charge", 0, 4, 0},
+        {"charge covered", 3, 7, 0},
+        {"charge one past", 3, 6, 1},
+        {"charge ends the budget on the discard", 1, 4, 1},
+        {"the largest charge", UINT64_MAX, 1000000, 1},
+        {"a charge past the signed range", uint64_t(1) << 63, 1000000, 1},
+        {"a charge past 32 bits", uint64_t(1) << 32, ScriptRunnerImpl::LOAD_SCRIPT_BUDGET, 1},
+    };
+    for (const char* code : {"1005", "2005"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(code) + ": " + c.name);
+            ScriptMachine machine;
+            machine.m_archive.Add(1, std::string("push_int 4\n ") + code + " 0\n pop_int_discard\n return");
+            ScriptRunnerImpl& runner = machine.Start();
+            runner.SetRangeHandler(1000, &ChargeSeven);
+            g_handlerCharge = c.charge;
+            ASSERT_TRUE(machine.Run(1, {}, c.budget));
+            EXPECT_EQ(runner.m_error.m_status, c.status);
+        }
+    }
+    g_handlerCharge = 0;
 }
 
 int32_t QueueOnItself(ScriptRunnerImpl& runner, int32_t, const ClientScript&, bool, bool)
