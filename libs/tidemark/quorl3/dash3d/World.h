@@ -356,6 +356,18 @@ private:
                     const HighlightRecord& highlight, const int32_t (&footprint)[4]);
 
     // Drawing.
+    // The typecode of a drawn record, in line: a compare and a store (a
+    // push_back was an out-of-line call of ~37 instructions, ~6% of the
+    // frame). Draw sizes the vector to its capacity first and trims it to
+    // the count at the end.
+    void EmitTypecode(uint64_t typecode)
+    {
+        if (m_drawnCount == m_drawnTypecodes.size()) [[unlikely]] {
+            GrowDrawnTypecodes();
+        }
+        m_drawnTypecodes[m_drawnCount++] = typecode;
+    }
+    void GrowDrawnTypecodes();
     void QueuePush(Square& square);
     Square* QueuePop();
     void DrawSquare(Square& start, bool firstPass);
@@ -407,6 +419,7 @@ private:
     Loc* m_scratch[SCRATCH_CAPACITY] = {};
     SquareQueueNode m_queue;
     vmk::vector<uint64_t> m_drawnTypecodes;
+    size_t m_drawnCount = 0;
     vmk::vector<DeferredHighlight> m_deferred;
     bool m_fillFailureWarned = false;
     SceneDrawer* m_pDrawer = nullptr;
