@@ -358,8 +358,9 @@ private:
     // Drawing.
     // The typecode of a drawn record, in line: a compare and a store (a
     // push_back was an out-of-line call of ~37 instructions, ~6% of the
-    // frame). Draw sizes the vector to its capacity first and trims it to
-    // the count at the end.
+    // frame). The frame writes over the last frame's list, grows it only
+    // past that list's size and trims it to the count when it ends, so a
+    // steady frame neither clears nor allocates.
     void EmitTypecode(uint64_t typecode)
     {
         if (m_drawnCount == m_drawnTypecodes.size()) [[unlikely]] {

@@ -183,9 +183,8 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
         m_ownTileHighlight.emplace(drawer);
         m_pTileHighlight = &*m_ownTileHighlight;
     }
-    // Written through the count up to the capacity; trimmed when the frame
-    // ends. Only the tail the last frame left past its count is cleared here.
-    m_drawnTypecodes.resize(m_drawnTypecodes.capacity());
+    // Written through the count over the last frame's list, which keeps its
+    // size until the frame ends (see EmitTypecode).
     m_drawnCount = 0;
     // Entries a previous frame left unflushed point at a scene that moved on.
     m_deferred.clear();
@@ -341,7 +340,12 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
 
 void World::GrowDrawnTypecodes()
 {
-    m_drawnTypecodes.resize(std::max<size_t>(m_drawnTypecodes.size() * 2, DRAWN_TYPECODES_RESERVE));
+    // The storage already there first (cleared once, when a frame lists
+    // more than the last one), then twice as much.
+    const size_t size = m_drawnTypecodes.size();
+    m_drawnTypecodes.resize(size < m_drawnTypecodes.capacity()
+                                ? m_drawnTypecodes.capacity()
+                                : std::max<size_t>(size * 2, DRAWN_TYPECODES_RESERVE));
 }
 
 void World::CullOccluders()
