@@ -356,6 +356,19 @@ private:
                     const HighlightRecord& highlight, const int32_t (&footprint)[4]);
 
     // Drawing.
+    // The typecode of a drawn record, in line: a compare and a store (a
+    // push_back was an out-of-line call of ~37 instructions, ~6% of the
+    // frame). The frame writes over the last frame's list, grows it only
+    // past that list's size and trims it to the count when it ends, so a
+    // steady frame neither clears nor allocates.
+    void EmitTypecode(uint64_t typecode)
+    {
+        if (m_drawnCount == m_drawnTypecodes.size()) [[unlikely]] {
+            GrowDrawnTypecodes();
+        }
+        m_drawnTypecodes[m_drawnCount++] = typecode;
+    }
+    void GrowDrawnTypecodes();
     void QueuePush(Square& square);
     Square* QueuePop();
     void DrawSquare(Square& start, bool firstPass);
@@ -407,6 +420,7 @@ private:
     Loc* m_scratch[SCRATCH_CAPACITY] = {};
     SquareQueueNode m_queue;
     vmk::vector<uint64_t> m_drawnTypecodes;
+    size_t m_drawnCount = 0;
     vmk::vector<DeferredHighlight> m_deferred;
     bool m_fillFailureWarned = false;
     SceneDrawer* m_pDrawer = nullptr;

@@ -183,7 +183,9 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
         m_ownTileHighlight.emplace(drawer);
         m_pTileHighlight = &*m_ownTileHighlight;
     }
-    m_drawnTypecodes.clear();
+    // Written through the count over the last frame's list, which keeps its
+    // size until the frame ends (see EmitTypecode).
+    m_drawnCount = 0;
     // Entries a previous frame left unflushed point at a scene that moved on.
     m_deferred.clear();
 
@@ -325,6 +327,7 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
         g_sceneWarnings.Warn("Render::Fill failure, some squares won't be rendered.");
         m_fillFailureWarned = true;
     }
+    m_drawnTypecodes.resize(m_drawnCount);
 
     if (clickRequested) {
         shared.m_clickedX = drawer.GetClickedX();
@@ -333,6 +336,16 @@ void World::Draw(SceneDrawer& drawer, int32_t camX, int32_t camY, int32_t camZ, 
         drawer.CancelClick();
     }
     shared.m_clickPending = false;
+}
+
+void World::GrowDrawnTypecodes()
+{
+    // The storage already there first (cleared once, when a frame lists
+    // more than the last one), then twice as much.
+    const size_t size = m_drawnTypecodes.size();
+    m_drawnTypecodes.resize(size < m_drawnTypecodes.capacity()
+                                ? m_drawnTypecodes.capacity()
+                                : std::max<size_t>(size * 2, DRAWN_TYPECODES_RESERVE));
 }
 
 void World::CullOccluders()
@@ -759,18 +772,18 @@ void World::DrawFirstPart(Square& s, const SquareSlot& slot)
                                          slot.m_texture, 255);
             }
         }
-        m_drawnTypecodes.push_back(SquareTypecode(x, z, s.m_level));
+        EmitTypecode(SquareTypecode(x, z, s.m_level));
     } else if ((contents & SquareSlot::GROUND_MODEL) != 0) {
         if (m_activeCount == 0 || !IsTileOccluded(L, x, z)) {
             groundDrawn = true;
             m_pDrawer->DrawShapedTile(*this, *s.m_groundModel, s.m_level, f.pitchSin, f.pitchCos, f.yawSin,
                                       f.yawCos, x, z);
         }
-        m_drawnTypecodes.push_back(SquareTypecode(x, z, s.m_level));
+        EmitTypecode(SquareTypecode(x, z, s.m_level));
     } else if ((contents & (SquareSlot::WALL | SquareSlot::DECOR | SquareSlot::GROUND_DECOR |
                             SquareSlot::GROUND_OBJECTS)) != 0 ||
                s.m_locCount > 0) {
-        m_drawnTypecodes.push_back(SquareTypecode(x, z, s.m_level));
+        EmitTypecode(SquareTypecode(x, z, s.m_level));
     }
 
     s.m_nearMask = 0;
@@ -808,7 +821,7 @@ void World::DrawFirstPart(Square& s, const SquareSlot& slot)
             }
             if (((typeA | typeB) & far) != 0) {
                 const Wall& w = *s.m_wall;
-                m_drawnTypecodes.push_back(w.m_typecode);
+                EmitTypecode(w.m_typecode);
                 if ((typeA & far) != 0 && !IsWallOccluded(L, x, z, typeA)) {
                     DrawEntityModel(w.m_modelA, 0, w.m_x - f.camX, w.m_height - f.camY, w.m_z - f.camZ,
                                     w.m_typecode, w.m_highlight);
@@ -829,7 +842,7 @@ void World::DrawFirstPart(Square& s, const SquareSlot& slot)
                 }
             };
             if ((dcr.m_type & far) != 0) {
-                m_drawnTypecodes.push_back(dcr.m_typecode);
+                EmitTypecode(dcr.m_typecode);
                 drawA();
             } else if (dcr.m_type == DIAGONAL_DECOR) {
                 const int32_t dx = dcr.m_x - f.camX;
@@ -837,10 +850,10 @@ void World::DrawFirstPart(Square& s, const SquareSlot& slot)
                 const int32_t sx = dcr.m_angle == 1 || dcr.m_angle == 2 ? -dx : dx;
                 const int32_t sz = dcr.m_angle == 2 || dcr.m_angle == 3 ? -dz : dz;
                 if (sz < sx) {
-                    m_drawnTypecodes.push_back(dcr.m_typecode);
+                    EmitTypecode(dcr.m_typecode);
                     drawA();
                 } else if (dcr.m_modelB) {
-                    m_drawnTypecodes.push_back(dcr.m_typecode);
+                    EmitTypecode(dcr.m_typecode);
                     if (!IsDecorOccluded(L, x, z, heightA)) {
                         DrawEntityModel(dcr.m_modelB, 0, dcr.m_x - f.camX, dcr.m_height - f.camY, dcr.m_z - f.camZ,
                                         dcr.m_typecode, dcr.m_highlight);
@@ -852,14 +865,14 @@ void World::DrawFirstPart(Square& s, const SquareSlot& slot)
 
     if ((contents & SquareSlot::GROUND_DECOR) != 0) {
         const GroundDecor& g = *s.m_groundDecor;
-        m_drawnTypecodes.push_back(g.m_typecode);
+        EmitTypecode(g.m_typecode);
         if (groundDrawn) {
             DrawEntityModel(g.m_model, 0, g.m_x - f.camX, g.m_height - f.camY, g.m_z - f.camZ, g.m_typecode,
                             g.m_highlight);
         }
     }
     if ((contents & SquareSlot::GROUND_OBJECTS) != 0 && s.m_groundObjects->m_raise == 0) {
-        m_drawnTypecodes.push_back(s.m_groundObjects->m_typecode);
+        EmitTypecode(s.m_groundObjects->m_typecode);
         if (groundDrawn) {
             DrawGroundObjects(*s.m_groundObjects, s.m_groundObjects->m_height);
         }
@@ -939,7 +952,7 @@ bool World::DrawLocs(Square& s)
         }
         Loc& loc = *m_scratch[best];
         loc.m_lastDrawnCycle = cycle;
-        m_drawnTypecodes.push_back(loc.m_typecode);
+        EmitTypecode(loc.m_typecode);
         DrawLocHighlight(loc, L);
         if (!IsAreaOccluded(L, loc.m_minX, loc.m_maxX, loc.m_minZ, loc.m_maxZ, ModelHeight(loc.m_model))) {
             DrawEntityModel(loc.m_model, loc.m_angle, loc.m_x - f.camX, loc.m_height - f.camY, loc.m_z - f.camZ,
@@ -974,7 +987,7 @@ void World::DrawFinalPart(Square& s, size_t index, const SquareSlot& slot)
 
     if ((slot.m_contents & SquareSlot::GROUND_OBJECTS) != 0 && s.m_groundObjects->m_raise != 0) {
         const GroundObjects& objects = *s.m_groundObjects;
-        m_drawnTypecodes.push_back(objects.m_typecode);
+        EmitTypecode(objects.m_typecode);
         DrawGroundObjects(objects, objects.m_height - objects.m_raise);
     }
 
@@ -986,7 +999,7 @@ void World::DrawFinalPart(Square& s, size_t index, const SquareSlot& slot)
                                 dcr.m_z + dcr.m_offsetZ - f.camZ, dcr.m_typecode, dcr.m_highlight);
             };
             if ((dcr.m_type & s.m_nearMask) != 0) {
-                m_drawnTypecodes.push_back(dcr.m_typecode);
+                EmitTypecode(dcr.m_typecode);
                 if (!IsDecorOccluded(L, x, z, ModelHeight(dcr.m_modelA))) {
                     drawA();
                 }
@@ -996,10 +1009,10 @@ void World::DrawFinalPart(Square& s, size_t index, const SquareSlot& slot)
                 const int32_t sx = dcr.m_angle == 1 || dcr.m_angle == 2 ? -dx : dx;
                 const int32_t sz = dcr.m_angle == 2 || dcr.m_angle == 3 ? -dz : dz;
                 if (sz >= sx) {
-                    m_drawnTypecodes.push_back(dcr.m_typecode);
+                    EmitTypecode(dcr.m_typecode);
                     drawA();
                 } else if (dcr.m_modelB) {
-                    m_drawnTypecodes.push_back(dcr.m_typecode);
+                    EmitTypecode(dcr.m_typecode);
                     DrawEntityModel(dcr.m_modelB, 0, dcr.m_x - f.camX, dcr.m_height - f.camY, dcr.m_z - f.camZ,
                                     dcr.m_typecode, dcr.m_highlight);
                 }
@@ -1009,7 +1022,7 @@ void World::DrawFinalPart(Square& s, size_t index, const SquareSlot& slot)
         const int32_t typeB = slot.m_wallTypeB;
         if ((slot.m_contents & SquareSlot::WALL) != 0 && ((typeA | typeB) & s.m_nearMask) != 0) {
             const Wall& w = *s.m_wall;
-            m_drawnTypecodes.push_back(w.m_typecode);
+            EmitTypecode(w.m_typecode);
             if ((typeB & s.m_nearMask) != 0 && !IsWallOccluded(L, x, z, typeB)) {
                 DrawEntityModel(w.m_modelB, 0, w.m_x - f.camX, w.m_height - f.camY, w.m_z - f.camZ, w.m_typecode,
                                 w.m_highlight);
@@ -1129,7 +1142,7 @@ void World::DrawSquare(Square& start, bool firstPass)
                 }
                 s.m_cornerFlags = 0;
             }
-            m_drawnTypecodes.push_back(w.m_typecode);
+            EmitTypecode(w.m_typecode);
         }
 
         if (s.m_locsPending != 0 && !DrawLocs(s)) {

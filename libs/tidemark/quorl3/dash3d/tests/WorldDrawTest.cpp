@@ -235,6 +235,47 @@ TEST_F(WorldDrawTest, EverySquareIsDrawnOnceAndTheConstructorClampsTheDistance)
     World::SetDrawDistance(25);
 }
 
+// The drawn typecodes are written through a count into storage sized ahead
+// and trimmed when the frame ends: a frame past the initial reserve grows
+// it, and a smaller frame after it must not keep the larger one's tail.
+TEST(WorldDrawTypecodeTest, EachFrameListsWhatItDrewAcrossTheReserve)
+{
+    constexpr int32_t SIZE = 104;
+    static_assert(SIZE * SIZE > World::DRAWN_TYPECODES_RESERVE);
+    NullRasteriser rasteriser;
+    RecordingSceneDrawer drawer(rasteriser);
+    std::vector<int32_t> heights = worldtest::FlatHeights(1, SIZE);
+    World world(1, SIZE, SIZE, 90, heights.data(), &rasteriser);
+    World::SetCurrentLevel(0);
+    for (int32_t x = 0; x < SIZE; ++x) {
+        for (int32_t z = 0; z < SIZE; ++z) {
+            world.SetTile(0, x, z, 0, 0, -1, 0, 0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0, 0, 1, 0);
+        }
+    }
+    // A square's own typecode: x in bits 0-6, z in 7-13, the square kind.
+    auto squareCode = [](int32_t x, int32_t z) { return uint64_t(x) | uint64_t(z) << 7 | uint64_t(1) << 18; };
+    const struct {
+        int32_t distance;
+        size_t squares;
+    } frames[] = {{90, size_t(SIZE * SIZE)}, {25, 50 * 50}, {90, size_t(SIZE * SIZE)}};
+    for (const auto& frame : frames) {
+        World::SetDrawDistance(frame.distance);
+        drawer.m_log.clear();
+        world.Draw(drawer, SIZE / 2 * 128 + 64, CAM_Y_HIGH, SIZE / 2 * 128 + 64, PITCH, 0, 3);
+        // Ground only: one typecode per tile, in the order of the tiles.
+        std::vector<uint64_t> expected;
+        for (const Drawn& d : drawer.m_log) {
+            if (d.kind == Drawn::TILE) {
+                expected.push_back(squareCode(d.x, d.z));
+            }
+        }
+        ASSERT_EQ(expected.size(), frame.squares) << frame.distance;
+        const std::vector<uint64_t> drawn(world.GetDrawnTypecodes().begin(), world.GetDrawnTypecodes().end());
+        EXPECT_EQ(drawn, expected) << frame.distance;
+    }
+    World::SetDrawDistance(25);
+}
+
 TEST_F(WorldDrawTest, ASpanningLocIsDrawnOnceAfterAllItsSquaresGround)
 {
     const auto loc = Model();
