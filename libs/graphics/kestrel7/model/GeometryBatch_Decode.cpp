@@ -25,6 +25,7 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -351,15 +352,16 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
 
     // Local bones in order of first use, taken in the position pass (the
     // record is stored once, with its bone), and each one's vertex count.
+    std::optional<GeometryIdCache> boneCache;
     if (hasBones) {
         m_boneIDMap.reserve(std::min<uint32_t>(vertexCount, SECTION_MAX_BONE_IDS));
+        boneCache.emplace();
     }
-    GeometryIdCache boneCache;
     std::array<uint32_t, SECTION_MAX_BONE_IDS + 1> boneCounts{};
     // A vertex's local bone (0 for none), or -1 past the batch's limit.
     const auto localBone = [&](const uint8_t* pId) -> int32_t {
         const uint16_t id = GeometryLittle16(pId);
-        GeometryIdCache::Entry& entry = boneCache.entries[id & 0xFF];
+        GeometryIdCache::Entry& entry = boneCache->entries[id & 0xFF];
         if (entry.id != id) {
             const int32_t bone = LocalBone(id);
             if (bone < 0) {
