@@ -25,6 +25,7 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -298,21 +299,20 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
     const uint32_t faceCount = layout.faceCount;
     const uint32_t vertexCount = layout.vertexCount;
 
-    // The index lists, padded to five LODs by repeating the last one.
+    // The index lists, padded to five LODs by repeating the last one (read
+    // again from the section: one memcpy, where a vector with this allocator
+    // copies element by element). Every array from here on is made without
+    // zeroing (MakeForOverwrite) and written whole right after; zeroing the
+    // arrays first was a tenth of the decode.
     uint32_t largestIndex = 0;
     for (uint32_t lod = 0; lod < MAX_LOD_LEVELS; ++lod) {
+        const uint32_t source = std::min(lod, layout.lodCount - 1);
         auto& list = m_vertexIndexBuffers[lod];
-        if (lod >= layout.lodCount) {
-            // A copy of the last list, read again from the section: a vector
-            // with this allocator copies element by element, the bytes go
-            // in one memcpy.
-            list.resize(layout.indexCounts[layout.lodCount - 1]);
-            CopyLittle16(list.data(), layout.pIndices[layout.lodCount - 1], layout.indexCounts[layout.lodCount - 1]);
-            continue;
+        list = MakeForOverwrite<uint16_t>(layout.indexCounts[source], allocator);
+        CopyLittle16(list.data(), layout.pIndices[source], layout.indexCounts[source]);
+        if (lod == source) {
+            largestIndex = std::max(largestIndex, LargestIndex(list.data(), layout.indexCounts[lod]));
         }
-        list.resize(layout.indexCounts[lod]);
-        CopyLittle16(list.data(), layout.pIndices[lod], layout.indexCounts[lod]);
-        largestIndex = std::max(largestIndex, LargestIndex(list.data(), layout.indexCounts[lod]));
     }
     m_numLods = MAX_LOD_LEVELS;
     // Every list holds at least one index, so this also refuses V = 0.
@@ -323,58 +323,89 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
         return fail(DecodeStatus::TRUNCATED);
     }
 
+    m_faceColours = MakeForOverwrite<uint16_t>(faceCount, allocator);
     if (layout.pColours != nullptr) {
-        m_faceColours.resize(faceCount);
         CopyLittle16(m_faceColours.data(), layout.pColours, faceCount);
     } else {
-        m_faceColours.resize(faceCount, NO_COLOUR);
+        std::fill_n(m_faceColours.data(), faceCount, NO_COLOUR);
     }
+    m_faceAlphas = MakeForOverwrite<uint8_t>(faceCount, allocator);
     if (layout.pAlphas != nullptr) {
-        m_faceAlphas.resize(faceCount);
         std::memcpy(m_faceAlphas.data(), layout.pAlphas, faceCount);
     } else {
-        // Sized, then filled in one memset: the fill-insert path of a vector
-        // with this allocator writes byte by byte.
-        m_faceAlphas.resize(faceCount);
         std::memset(m_faceAlphas.data(), 255, faceCount);
     }
 
-    // The record arrays are sized (zeroed, a fast fill) and then written in
-    // place from registers. Records assembled field by field in a local and
-    // appended stall on every vertex: the append's wide loads cannot take
-    // the narrow stores that just built the local (store forwarding), which
-    // cost half the decode.
+    // The records are written in place from registers, whole. Records
+    // assembled field by field in a local and appended stall on every
+    // vertex: the append's wide loads cannot take the narrow stores that
+    // just built the local (store forwarding), which cost half the decode.
     const uint8_t* pPositions = layout.pVertices;
     const uint8_t* pNormals = pPositions + size_t{vertexCount} * 6;
     const uint8_t* pTangents = pNormals + size_t{vertexCount} * 3;
     const uint8_t* pUVs = pTangents + size_t{vertexCount} * 4;
     const uint8_t* pBones = pUVs + size_t{vertexCount} * 4;
-    // Filled with copies of one record (one wide store each); a resize
-    // would construct the records field by field.
-    m_vertexDataBufferPos.assign(vertexCount, PositionRecord{});
-    PositionRecord* pPositionOut = m_vertexDataBufferPos.data();
+    const bool hasBones = (flags & FLAG_BONE_IDS) != 0;
+    m_vertexDataBufferPos = MakeForOverwrite<PositionRecord>(vertexCount, allocator);
+    PositionRecord* const pPositionOut = m_vertexDataBufferPos.data();
+    PositionRecord* const pPositionEnd = pPositionOut + vertexCount;
+
+    // Local bones in order of first use, taken in the position pass (the
+    // record is stored once, with its bone), and each one's vertex count.
+    std::optional<GeometryIdCache> boneCache;
+    if (hasBones) {
+        m_boneIDMap.reserve(std::min<uint32_t>(vertexCount, SECTION_MAX_BONE_IDS));
+        boneCache.emplace();
+    }
+    std::array<uint32_t, SECTION_MAX_BONE_IDS + 1> boneCounts{};
+    // A vertex's local bone (0 for none), or -1 past the batch's limit.
+    const auto localBone = [&](const uint8_t* pId) -> int32_t {
+        const uint16_t id = GeometryLittle16(pId);
+        GeometryIdCache::Entry& entry = boneCache->entries[id & 0xFF];
+        if (entry.id != id) {
+            const int32_t bone = LocalBone(id);
+            if (bone < 0) {
+                return -1;
+            }
+            entry = GeometryIdCache::Entry{id, static_cast<uint16_t>(bone)};
+        }
+        ++boneCounts[entry.local];
+        return entry.local;
+    };
     // The bounds are taken on the 16-bit values: their conversion to float
-    // is exact and keeps their order, so the box is the same.
+    // is exact and keeps their order, so the box is the same. False when a
+    // bone is past the limit.
     int32_t lowest[3] = {INT16_MAX, INT16_MAX, INT16_MAX};
     int32_t highest[3] = {INT16_MIN, INT16_MIN, INT16_MIN};
-    uint32_t v = 0;
+    const auto decodePositions = [&](auto withBones) -> bool {
+        const uint8_t* pPosition = pPositions;
+        const uint8_t* pBone = pBones;
 #if defined(__SSE2__)
-    static_assert(sizeof(PositionRecord) == 16 && offsetof(PositionRecord, bone) == 12);
-    {
+        static_assert(sizeof(PositionRecord) == 16 && offsetof(PositionRecord, bone) == 12 &&
+                      offsetof(PositionRecord, label) == 13);
         // One 8-byte load per vertex takes x, y, z and two bytes after them:
         // the next vertex's x, or for the last vertex the first normal (the
         // normals follow the positions and are present). The fourth lane is
-        // cleared, so the record is stored whole with bone and label 0.
+        // cleared, then takes the bone in its low byte: the record is stored
+        // whole, label and padding 0.
         const __m128 xyzOnly = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
         __m128i low = _mm_set1_epi16(INT16_MAX);
         __m128i high = _mm_set1_epi16(INT16_MIN);
-        for (; v < vertexCount; ++v) {
-            const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pPositions + size_t{v} * 6));
+        for (PositionRecord* pOut = pPositionOut; pOut != pPositionEnd; ++pOut, pPosition += 6) {
+            const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pPosition));
             low = _mm_min_epi16(low, raw);
             high = _mm_max_epi16(high, raw);
             const __m128i widened = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
-            _mm_storeu_ps(reinterpret_cast<float*>(pPositionOut + v),
-                          _mm_and_ps(_mm_cvtepi32_ps(widened), xyzOnly));
+            __m128i record = _mm_castps_si128(_mm_and_ps(_mm_cvtepi32_ps(widened), xyzOnly));
+            if constexpr (decltype(withBones)::value) {
+                const int32_t bone = localBone(pBone);
+                pBone += 2;
+                if (bone < 0) {
+                    return false;
+                }
+                record = _mm_insert_epi16(record, bone, 6);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), record);
         }
         alignas(16) int16_t lanes[8];
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes), low);
@@ -385,22 +416,36 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
         highest[0] = lanes[0];
         highest[1] = lanes[1];
         highest[2] = lanes[2];
-    }
+#else
+        for (PositionRecord* pOut = pPositionOut; pOut != pPositionEnd; ++pOut, pPosition += 6) {
+            const int32_t x = static_cast<int16_t>(GeometryLittle16(pPosition));
+            const int32_t y = static_cast<int16_t>(GeometryLittle16(pPosition + 2));
+            const int32_t z = static_cast<int16_t>(GeometryLittle16(pPosition + 4));
+            lowest[0] = std::min(lowest[0], x);
+            lowest[1] = std::min(lowest[1], y);
+            lowest[2] = std::min(lowest[2], z);
+            highest[0] = std::max(highest[0], x);
+            highest[1] = std::max(highest[1], y);
+            highest[2] = std::max(highest[2], z);
+            // x, y, z, bone, label 0 and the padding, every byte written.
+            const float xyz[3] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+            uint8_t tail[sizeof(PositionRecord) - sizeof(xyz)] = {};
+            if constexpr (decltype(withBones)::value) {
+                const int32_t bone = localBone(pBone);
+                pBone += 2;
+                if (bone < 0) {
+                    return false;
+                }
+                tail[offsetof(PositionRecord, bone) - sizeof(xyz)] = static_cast<uint8_t>(bone);
+            }
+            std::memcpy(pOut, xyz, sizeof(xyz));
+            std::memcpy(reinterpret_cast<uint8_t*>(pOut) + sizeof(xyz), tail, sizeof(tail));
+        }
 #endif
-    for (; v < vertexCount; ++v) {
-        const uint8_t* pPosition = pPositions + size_t{v} * 6;
-        const int32_t x = static_cast<int16_t>(GeometryLittle16(pPosition));
-        const int32_t y = static_cast<int16_t>(GeometryLittle16(pPosition + 2));
-        const int32_t z = static_cast<int16_t>(GeometryLittle16(pPosition + 4));
-        lowest[0] = std::min(lowest[0], x);
-        lowest[1] = std::min(lowest[1], y);
-        lowest[2] = std::min(lowest[2], z);
-        highest[0] = std::max(highest[0], x);
-        highest[1] = std::max(highest[1], y);
-        highest[2] = std::max(highest[2], z);
-        pPositionOut[v].x = static_cast<float>(x);
-        pPositionOut[v].y = static_cast<float>(y);
-        pPositionOut[v].z = static_cast<float>(z);
+        return true;
+    };
+    if (!(hasBones ? decodePositions(std::true_type{}) : decodePositions(std::false_type{}))) {
+        return fail(DecodeStatus::TOO_MANY_BONES);
     }
     if (vertexCount != 0) {
         m_aabb.AddPoint(Vector3(static_cast<float>(lowest[0]), static_cast<float>(lowest[1]),
@@ -408,24 +453,27 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
         m_aabb.AddPoint(Vector3(static_cast<float>(highest[0]), static_cast<float>(highest[1]),
                                 static_cast<float>(highest[2])));
     }
-    m_vertexDataBuffer.resize(vertexCount);
+
+    m_vertexDataBuffer = MakeForOverwrite<VertexRecord>(vertexCount, allocator);
     VertexRecord* pVertexOut = m_vertexDataBuffer.data();
     if constexpr (std::endian::native == std::endian::little) {
         // On a little-endian machine a record's first 12 bytes are the
         // wire's texture coordinates (u, v), normal, a zero flag byte and
-        // tangent, byte for byte; the rest stays zero.
+        // tangent, byte for byte; the other 12 are zero.
         static_assert(offsetof(VertexRecord, u) == 0 && offsetof(VertexRecord, v) == 2 &&
                       offsetof(VertexRecord, normal) == 4 && offsetof(VertexRecord, batchFlags) == 7 &&
                       offsetof(VertexRecord, tangent) == 8 && offsetof(VertexRecord, colour) == 12);
         uint32_t v = 0;
 #if defined(__SSE2__)
-        // Four records at a time. A 16-byte load of the normals takes four
-        // 3-byte normals and the next four bytes: the following normals, or
-        // for the last four vertices the first tangent (the tangents follow
-        // the normals and are present). The normals are spread to 4-byte
-        // lanes by byte shifts and their fourth byte (the flag) cleared;
-        // then each record's first 16 bytes are (u, v), normal, 0, tangent
-        // and 4 zero bytes, the colour's, already zero.
+        // Four records (96 bytes) at a time. A 16-byte load of the normals
+        // takes four 3-byte normals and the next four bytes: the following
+        // normals, or for the last four vertices the first tangent (the
+        // tangents follow the normals and are present). The normals are
+        // spread to 4-byte lanes by byte shifts and their fourth byte (the
+        // flag) cleared; each record's first 16 bytes are then (u, v),
+        // normal, 0, tangent and 4 zero bytes. Records 1 and 3 are shifted
+        // by 8 bytes into the stores beside them, which supply the zero
+        // bytes 16-23 of each record: six stores.
         static_assert(sizeof(VertexRecord) == 24);
         const __m128i normalBytes = _mm_set1_epi32(0x00FFFFFF);
         const __m128i zero = _mm_setzero_si128();
@@ -440,11 +488,15 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
             const __m128i head23 = _mm_unpackhi_epi32(uv, normal);
             const __m128i tail01 = _mm_unpacklo_epi32(tangent, zero);
             const __m128i tail23 = _mm_unpackhi_epi32(tangent, zero);
-            auto* pRecord = reinterpret_cast<uint8_t*>(pVertexOut + v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pRecord), _mm_unpacklo_epi64(head01, tail01));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pRecord + 24), _mm_unpackhi_epi64(head01, tail01));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pRecord + 48), _mm_unpacklo_epi64(head23, tail23));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pRecord + 72), _mm_unpackhi_epi64(head23, tail23));
+            const __m128i record1 = _mm_unpackhi_epi64(head01, tail01);
+            const __m128i record3 = _mm_unpackhi_epi64(head23, tail23);
+            auto* pRecord = reinterpret_cast<__m128i*>(pVertexOut + v);
+            _mm_storeu_si128(pRecord, _mm_unpacklo_epi64(head01, tail01));
+            _mm_storeu_si128(pRecord + 1, _mm_slli_si128(record1, 8));
+            _mm_storeu_si128(pRecord + 2, _mm_srli_si128(record1, 8));
+            _mm_storeu_si128(pRecord + 3, _mm_unpacklo_epi64(head23, tail23));
+            _mm_storeu_si128(pRecord + 4, _mm_slli_si128(record3, 8));
+            _mm_storeu_si128(pRecord + 5, _mm_srli_si128(record3, 8));
         }
 #endif
         for (; v < vertexCount; ++v) {
@@ -458,10 +510,12 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
             auto* pRecord = reinterpret_cast<uint8_t*>(pVertexOut + v);
             std::memcpy(pRecord, &head, 8);
             std::memcpy(pRecord + 8, &tangent, 4);
+            std::memset(pRecord + 12, 0, sizeof(VertexRecord) - 12);
         }
     } else {
         for (uint32_t v = 0; v < vertexCount; ++v) {
             VertexRecord& vertex = pVertexOut[v];
+            vertex = VertexRecord{};
             std::memcpy(vertex.normal, pNormals + size_t{v} * 3, 3);
             std::memcpy(vertex.tangent, pTangents + size_t{v} * 4, 4);
             vertex.u = GeometryLittle16(pUVs + size_t{v} * 4);
@@ -469,47 +523,32 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
         }
     }
 
-    if ((flags & FLAG_BONE_IDS) != 0) {
-        // Local bones in order of first use; then one list per bone in use,
-        // sized by its count, in local bone order.
-        m_boneIDMap.reserve(std::min<uint32_t>(vertexCount, SECTION_MAX_BONE_IDS));
-        GeometryIdCache cache;
-        std::array<uint32_t, SECTION_MAX_BONE_IDS + 1> counts{};
-        for (uint32_t v = 0; v < vertexCount; ++v) {
-            const uint16_t id = GeometryLittle16(pBones + size_t{v} * 2);
-            GeometryIdCache::Entry& entry = cache.entries[id & 0xFF];
-            if (entry.id != id) {
-                const int32_t bone = LocalBone(id);
-                if (bone < 0) {
-                    return fail(DecodeStatus::TOO_MANY_BONES);
-                }
-                entry = GeometryIdCache::Entry{id, static_cast<uint16_t>(bone)};
-            }
-            pPositionOut[v].bone = static_cast<uint8_t>(entry.local);
-            ++counts[entry.local];
-        }
+    if (hasBones) {
+        // One list per bone in use, sized by its count, in local bone order.
         std::array<uint16_t*, SECTION_MAX_BONE_IDS + 1> fill{};
-        m_boneVertexLists.reserve(static_cast<size_t>(std::count_if(counts.begin(), counts.end(),
-                                                                    [](uint32_t n) { return n != 0; })));
-        for (uint32_t bone = 0; bone < counts.size(); ++bone) {
-            if (counts[bone] == 0) {
+        m_boneVertexLists.reserve(static_cast<size_t>(
+            std::count_if(boneCounts.begin(), boneCounts.end(), [](uint32_t n) { return n != 0; })));
+        for (uint32_t bone = 0; bone < boneCounts.size(); ++bone) {
+            if (boneCounts[bone] == 0) {
                 continue;
             }
             BoneVertexList& list = m_boneVertexLists.emplace_back();
             list.bone = static_cast<uint16_t>(bone);
-            list.vertices = ModelArray<uint16_t>(counts[bone], allocator);
+            list.vertices = MakeForOverwrite<uint16_t>(boneCounts[bone], allocator);
             fill[bone] = list.vertices.data();
         }
-        for (uint32_t v = 0; v < vertexCount; ++v) {
-            *fill[pPositionOut[v].bone]++ = static_cast<uint16_t>(v);
+        uint16_t vertex = 0;
+        for (const PositionRecord* pPosition = pPositionOut; pPosition != pPositionEnd; ++pPosition) {
+            *fill[pPosition->bone]++ = vertex++;
         }
     }
     if (layout.pLabels != nullptr) {
         m_labelIDMap.reserve(std::min<uint32_t>(faceCount, SECTION_MAX_LABEL_IDS));
         GeometryIdCache cache;
-        const uint16_t* pFaces = m_vertexIndexBuffers[0].data();
-        for (uint32_t f = 0; f < faceCount; ++f) {
-            const uint16_t id = GeometryLittle16(layout.pLabels + size_t{f} * 2);
+        const uint16_t* pFace = m_vertexIndexBuffers[0].data();
+        const uint8_t* const pLabelsEnd = layout.pLabels + size_t{faceCount} * 2;
+        for (const uint8_t* pLabel = layout.pLabels; pLabel != pLabelsEnd; pLabel += 2, pFace += 3) {
+            const uint16_t id = GeometryLittle16(pLabel);
             if (id == NO_ID) {
                 continue;
             }
@@ -522,9 +561,9 @@ GeometryBatch::DecodeStatus GeometryBatch::Decode(CheckedPacket& packet, uint8_t
                 entry = GeometryIdCache::Entry{id, static_cast<uint16_t>(label)};
             }
             const auto label = static_cast<uint8_t>(entry.local);
-            pPositionOut[pFaces[size_t{f} * 3]].label = label;
-            pPositionOut[pFaces[size_t{f} * 3 + 1]].label = label;
-            pPositionOut[pFaces[size_t{f} * 3 + 2]].label = label;
+            pPositionOut[pFace[0]].label = label;
+            pPositionOut[pFace[1]].label = label;
+            pPositionOut[pFace[2]].label = label;
         }
     }
 

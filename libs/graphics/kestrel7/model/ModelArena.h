@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 #include <vector>
 
@@ -63,6 +64,10 @@ private:
     uint64_t m_used = 0;
 };
 
+// The value MakeForOverwrite constructs its elements from: the allocator
+// leaves them as the memory holds them.
+struct ModelArrayOverwrite {};
+
 // Takes from an arena while it has room, else from the engine heap like
 // vmk::allocator. A default-made allocator (no arena) is vmk::allocator.
 template <class T>
@@ -104,6 +109,15 @@ public:
         vmk::allocator<T>().deallocate(pointer, count);
     }
 
+    // An element "made" from ModelArrayOverwrite is left unwritten; only
+    // MakeForOverwrite passes it, for arrays that the caller writes whole
+    // next. Every other construction is the vector's usual one.
+    template <class U>
+    void construct(U*, ModelArrayOverwrite) noexcept
+    {
+        static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+    }
+
     ModelArenaAllocator select_on_container_copy_construction() const { return ModelArenaAllocator(); }
     ModelArena* GetArena() const { return m_pArena; }
 
@@ -119,5 +133,39 @@ private:
 
 template <class T>
 using ModelArray = std::vector<T, ModelArenaAllocator<T>>;
+
+// An array of `count` elements whose memory is not written: the caller must
+// write every byte of every element before anything reads it. A decoder
+// that fills an array in one pass uses it instead of resize, which would
+// first zero every element (a pass over memory as large as the array).
+// Counts the elements MakeForOverwrite makes; each one it yields is
+// ModelArrayOverwrite.
+struct ModelArrayOverwriteCounter {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = ModelArrayOverwrite;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const ModelArrayOverwrite*;
+    using reference = ModelArrayOverwrite;
+
+    std::size_t index = 0;
+
+    ModelArrayOverwrite operator*() const { return {}; }
+    ModelArrayOverwriteCounter& operator++()
+    {
+        ++index;
+        return *this;
+    }
+    difference_type operator-(const ModelArrayOverwriteCounter& other) const
+    {
+        return static_cast<difference_type>(index - other.index);
+    }
+    bool operator==(const ModelArrayOverwriteCounter& other) const { return index == other.index; }
+};
+
+template <class T>
+ModelArray<T> MakeForOverwrite(std::size_t count, const ModelArenaAllocator<T>& allocator)
+{
+    return ModelArray<T>(ModelArrayOverwriteCounter{0}, ModelArrayOverwriteCounter{count}, allocator);
+}
 
 } // namespace zun::graphics

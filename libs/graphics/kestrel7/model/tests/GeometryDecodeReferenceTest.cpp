@@ -11,6 +11,7 @@
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
 #include "libs/graphics/kestrel7/model/GeometryBatchInstance.h"
 #include "libs/graphics/kestrel7/model/Model.h"
+#include "libs/graphics/kestrel7/model/ModelArena.h"
 #include "tests/support/content/GeometryBodyWriter.h"
 #include "tests/support/content/ModelPacketWriter.h"
 
@@ -311,7 +312,8 @@ void ExpectBatchEquals(const GeometryBatch& batch, const ReferenceBatch& expecte
 
 // Decodes `body` (then one mark byte) with the batch and the reference and
 // compares everything, including where the packet stops.
-void ExpectMatchesReference(const Bytes& body, uint8_t flags, size_t cut = SIZE_MAX)
+void ExpectMatchesReference(const Bytes& body, uint8_t flags, size_t cut = SIZE_MAX,
+                            const vmk::shared_ptr<ModelArena>& arena = {})
 {
     Bytes bytes(body.begin(), body.begin() + std::min(cut, body.size()));
     const bool whole = cut >= body.size();
@@ -321,7 +323,7 @@ void ExpectMatchesReference(const Bytes& body, uint8_t flags, size_t cut = SIZE_
     const ReferenceBatch expected = ReferenceDecode(bytes.data(), bytes.size(), flags);
     CheckedPacket packet(bytes.data(), bytes.size());
     GeometryBatch batch;
-    const Status status = batch.Decode(packet, flags);
+    const Status status = batch.Decode(packet, flags, arena);
     ASSERT_EQ(status, expected.status) << GeometryBatch::DecodeStatusName(status) << " instead of "
                                        << GeometryBatch::DecodeStatusName(expected.status);
     if (status == Status::OK) {
@@ -488,6 +490,34 @@ TEST(GeometryDecodeReferenceTest, CorruptedSectionsDecodeOrFailAsTheReference)
     }
     // The corruptions must reach the decoded paths, not only the refusals.
     EXPECT_GT(decoded, 50);
+}
+
+TEST(GeometryDecodeReferenceTest, ArraysInAnArenaOfOldBytesHoldOnlyDecodedBytes)
+{
+    // The decoder makes its arrays without zeroing them: every byte of them
+    // must be written from the section. Arrays in an arena whose block
+    // holds a pattern show a byte left unwritten (fresh heap pages are zero
+    // and would hide it).
+    std::mt19937 random(31);
+    const GeometryBodyDesc bodies[] = {
+        RandomBody(random, 61, true, true, 6, 9, 3),
+        RandomBody(random, 30, false, false, 0, 0, 1),
+        RandomBody(random, 14, false, true, 3, 0, 0),
+        RandomBody(random, 2, true, false, 0, 2, 0),
+    };
+    for (const GeometryBodyDesc& desc : bodies) {
+        const Bytes body = testcontent::WriteGeometryBody(desc);
+        const uint8_t flags = testcontent::GeometryBodyFlags(desc);
+        uint64_t sectionBytes = 0;
+        uint64_t arenaBytes = 0;
+        ASSERT_TRUE(GeometryBatch::MeasureSection(body.data(), body.size(), flags, sectionBytes, arenaBytes));
+        const auto arena = vmk::make_shared<ModelArena>(arenaBytes);
+        // Taking nothing answers the block's start; the pattern goes over
+        // the whole block from there.
+        std::memset(arena->Take(0), 0xA5, arena->GetCapacity());
+        ExpectMatchesReference(body, flags, SIZE_MAX, arena);
+        EXPECT_LE(arena->GetUsed(), arena->GetCapacity());
+    }
 }
 
 TEST(GeometryDecodeReferenceTest, APacketOfManySectionsGivesEachInstanceItsReferenceBatchAndPart)
