@@ -191,6 +191,9 @@ public:
     // The same with each vertex's position entry given: `perVertex[v]` for
     // vertex v (null for none), one per vertex.
     void WeldNormals(std::span<const WeldedNormal* const> perVertex);
+    // The same with vertex v's entry given as `sums[entryOfVertex[v]]` (an
+    // index past `sums` for none).
+    void WeldNormals(std::span<const WeldedNormal> sums, std::span<const uint32_t> entryOfVertex);
     // Returns how many vertices took bone 0 because the batch had no room
     // for another bone id (0 when all were placed).
     uint32_t ShareBones(ModelBoneTable& table);

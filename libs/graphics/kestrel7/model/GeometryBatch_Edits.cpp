@@ -31,6 +31,40 @@ int8_t GeometryUnitToByte(float value)
     return static_cast<int8_t>(std::clamp(std::trunc(value * 127.0f), -128.0f, 127.0f));
 }
 
+// Gives each of the first `vertexCount` vertices that is not part of a flat
+// triangle (three equal normals, by the LOD-0 `indices`) the unit normal
+// that `weldedOf(v)` names, when that holds more than one vertex and is not
+// zero.
+template <class WeldedOf>
+void WeldVertices(std::span<GeometryBatch::VertexRecord> vertices, std::span<const uint16_t> indices,
+                  size_t vertexCount, WeldedOf&& weldedOf)
+{
+    vmk::vector<uint8_t> flat(vertices.size(), 0);
+    const auto sameNormal = [vertices](uint16_t a, uint16_t b) {
+        const int8_t* na = vertices[a].normal;
+        const int8_t* nb = vertices[b].normal;
+        return na[0] == nb[0] && na[1] == nb[1] && na[2] == nb[2];
+    };
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        if (sameNormal(indices[t], indices[t + 1]) && sameNormal(indices[t], indices[t + 2])) {
+            flat[indices[t]] = flat[indices[t + 1]] = flat[indices[t + 2]] = 1;
+        }
+    }
+    for (size_t v = 0; v < vertexCount; ++v) {
+        if (flat[v] != 0) {
+            continue;
+        }
+        const WeldedNormal* welded = weldedOf(v);
+        if (welded == nullptr || welded->count <= 1 || (welded->x == 0.0f && welded->y == 0.0f && welded->z == 0.0f)) {
+            continue;
+        }
+        int8_t* normal = vertices[v].normal;
+        normal[0] = GeometryUnitToByte(welded->x);
+        normal[1] = GeometryUnitToByte(welded->y);
+        normal[2] = GeometryUnitToByte(welded->z);
+    }
+}
+
 struct GeometryRotation {
     float x, y, z, w;
 
@@ -153,43 +187,29 @@ void GeometryBatch::SetTilePositions(uint32_t firstIndex, uint32_t endIndex, uin
 void GeometryBatch::WeldNormals(const ModelNormalTable& table)
 {
     ZUN_ASSERT(!m_vertexDataBuffer.empty() && !m_vertexDataBufferPos.empty());
-    vmk::vector<const WeldedNormal*> perVertex(m_vertexDataBufferPos.size(), nullptr);
-    for (size_t v = 0; v < perVertex.size(); ++v) {
+    const size_t vertexCount = std::min(m_vertexDataBufferPos.size(), m_vertexDataBuffer.size());
+    WeldVertices(m_vertexDataBuffer, m_vertexIndexBuffers[0], vertexCount, [&](size_t v) {
         const PositionRecord& position = m_vertexDataBufferPos[v];
-        perVertex[v] = table.Find(position.x, position.y, position.z);
-    }
-    WeldNormals(perVertex);
+        return table.Find(position.x, position.y, position.z);
+    });
 }
 
 void GeometryBatch::WeldNormals(std::span<const WeldedNormal* const> perVertex)
 {
     ZUN_ASSERT(!m_vertexDataBuffer.empty() && !m_vertexDataBufferPos.empty());
     const size_t vertexCount = std::min({m_vertexDataBufferPos.size(), m_vertexDataBuffer.size(), perVertex.size()});
-    vmk::vector<uint8_t> flat(m_vertexDataBuffer.size(), 0);
-    const auto& indices = m_vertexIndexBuffers[0];
-    const auto sameNormal = [this](uint16_t a, uint16_t b) {
-        const int8_t* na = m_vertexDataBuffer[a].normal;
-        const int8_t* nb = m_vertexDataBuffer[b].normal;
-        return na[0] == nb[0] && na[1] == nb[1] && na[2] == nb[2];
-    };
-    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        if (sameNormal(indices[t], indices[t + 1]) && sameNormal(indices[t], indices[t + 2])) {
-            flat[indices[t]] = flat[indices[t + 1]] = flat[indices[t + 2]] = 1;
-        }
-    }
-    for (size_t v = 0; v < vertexCount; ++v) {
-        if (flat[v] != 0) {
-            continue;
-        }
-        const WeldedNormal* welded = perVertex[v];
-        if (welded == nullptr || welded->count <= 1 || (welded->x == 0.0f && welded->y == 0.0f && welded->z == 0.0f)) {
-            continue;
-        }
-        int8_t* normal = m_vertexDataBuffer[v].normal;
-        normal[0] = GeometryUnitToByte(welded->x);
-        normal[1] = GeometryUnitToByte(welded->y);
-        normal[2] = GeometryUnitToByte(welded->z);
-    }
+    WeldVertices(m_vertexDataBuffer, m_vertexIndexBuffers[0], vertexCount, [&](size_t v) { return perVertex[v]; });
+}
+
+void GeometryBatch::WeldNormals(std::span<const WeldedNormal> sums, std::span<const uint32_t> entryOfVertex)
+{
+    ZUN_ASSERT(!m_vertexDataBuffer.empty() && !m_vertexDataBufferPos.empty());
+    const size_t vertexCount =
+        std::min({m_vertexDataBufferPos.size(), m_vertexDataBuffer.size(), entryOfVertex.size()});
+    WeldVertices(m_vertexDataBuffer, m_vertexIndexBuffers[0], vertexCount, [&](size_t v) {
+        const uint32_t entry = entryOfVertex[v];
+        return entry < sums.size() ? &sums[entry] : nullptr;
+    });
 }
 
 uint32_t GeometryBatch::ShareBones(ModelBoneTable& table)
