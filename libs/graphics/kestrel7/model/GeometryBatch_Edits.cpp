@@ -12,6 +12,10 @@
 #include <cfloat>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zun::graphics {
 
 namespace {
@@ -119,7 +123,7 @@ void GeometryQuarterTurn(T& x, T& z, int32_t turns, Negate negate)
     }
 }
 
-uint8_t GeometryTileOf(float coordinate, int32_t tileOffset, int32_t firstTile, int32_t size)
+[[maybe_unused]] uint8_t GeometryTileOf(float coordinate, int32_t tileOffset, int32_t firstTile, int32_t size)
 {
     const double tile = std::floor((static_cast<double>(coordinate) + 512.0 * tileOffset) / 512.0);
     // A position that is not a number (a placement's transform from
@@ -169,6 +173,15 @@ void GeometryBatch::SetTilePositions(uint32_t firstIndex, uint32_t endIndex, uin
     // are named by several triangles: each is worked out once (the index
     // pass spent about two of every three tile computations on repeats).
     vmk::vector<uint8_t> done(m_vertexDataBuffer.size(), 0);
+#if defined(__SSE2__)
+    // Two tiles a vertex took about 80 instructions one at a time, a fifth
+    // of the combined-location worker.
+    const __m128d offsets = _mm_setr_pd(512.0 * tileOffsetX, 512.0 * tileOffsetZ);
+    const __m128d inverseTile = _mm_set1_pd(1.0 / 512.0);
+    const __m128d lows = _mm_setr_pd(double(firstTileX), double(firstTileZ));
+    const __m128d highs = _mm_setr_pd(double(std::min(firstTileX + width - 1, 63)),
+                                      double(std::min(firstTileZ + height - 1, 63)));
+#endif
     for (uint32_t i = firstIndex; i < endIndex; ++i) {
         const uint16_t index = indices[i];
         if (index < done.size()) {
@@ -179,8 +192,22 @@ void GeometryBatch::SetTilePositions(uint32_t firstIndex, uint32_t endIndex, uin
         const PositionRecord& position = m_vertexDataBufferPos[index];
         VertexRecord& vertex = m_vertexDataBuffer[index];
         vertex.level = level;
+#if defined(__SSE2__)
+        // x and z side by side, with GeometryTileOf's arithmetic: the sum
+        // in double, over 512 (exact as a product), then clamped to the
+        // window before rounding down. Both bounds are whole and not
+        // negative, so the clamped value truncates to what its floor would
+        // clamp to; maxpd gives the lower bound for a value that is not a
+        // number, as GeometryTileOf does.
+        const __m128d tile = _mm_mul_pd(
+            _mm_add_pd(_mm_cvtps_pd(_mm_setr_ps(position.x, position.z, 0.0f, 0.0f)), offsets), inverseTile);
+        const __m128i tiles = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(tile, lows), highs));
+        vertex.tileX = static_cast<uint8_t>(_mm_cvtsi128_si32(tiles));
+        vertex.tileZ = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(tiles, 4)));
+#else
         vertex.tileX = GeometryTileOf(position.x, tileOffsetX, firstTileX, width);
         vertex.tileZ = GeometryTileOf(position.z, tileOffsetZ, firstTileZ, height);
+#endif
     }
 }
 

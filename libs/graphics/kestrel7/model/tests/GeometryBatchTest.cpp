@@ -793,6 +793,48 @@ TEST(GeometryBatchEditTest, PositionsOutsideTheNumbersTakeATileOfTheWindow)
     }
 }
 
+TEST(GeometryBatchEditTest, TilesRoundDownInDoubleAndClampToTheWindow)
+{
+    GeometryBatch batch;
+    ASSERT_EQ(DecodeBody(batch, StripGeometryBody(30)), Status::OK);
+    // Coordinates at and beside tile edges (a float sum would round some
+    // of them onto the next tile), fractions, signs, huge values.
+    const std::vector<float> coordinates = {0.0f, -0.0f, 1e-40f, -1e-40f, 511.99997f, 512.0f, -512.0f,
+                                            -511.99997f, 1023.5f, 2559.9998f, 2560.0f, 16383.999f,
+                                            -3000.25f, 30000.0f, 1e30f, -1e30f, 0.5f, 4095.9998f};
+    const size_t vertexCount = batch.GetPositions().size();
+    ASSERT_GE(vertexCount, coordinates.size());
+    const auto expected = [](float c, int32_t offset, int32_t first, int32_t size) {
+        const double tile = std::floor((double(c) + 512.0 * offset) / 512.0);
+        return static_cast<uint8_t>(std::min(std::clamp(tile, double(first), double(first + size - 1)), 63.0));
+    };
+    struct Window {
+        int32_t offsetX, offsetZ;
+        uint8_t firstX, firstZ;
+        uint16_t size;
+    };
+    const Window windows[] = {
+        {0, 0, 0, 0, 64 + 256 * 64},   {1, -2, 2, 0, 3 + 256 * 1}, {-5, 7, 1, 4, 9 + 256 * 33},
+        {40000, -40000, 60, 3, 0},      {3, 3, 250, 70, 255 + 256 * 255},
+    };
+    for (const Window& w : windows) {
+        for (size_t v = 0; v < vertexCount; ++v) {
+            batch.GetPositions()[v].x = coordinates[v % coordinates.size()];
+            batch.GetPositions()[v].z = coordinates[(v + 7) % coordinates.size()];
+        }
+        batch.SetTilePositions(0, 1000, 3, w.offsetX, w.offsetZ, w.firstX, w.firstZ, w.size);
+        const int32_t width = std::max(w.size & 0xFF, 1);
+        const int32_t height = std::max(w.size >> 8, 1);
+        for (size_t v = 0; v < vertexCount; ++v) {
+            const auto& position = batch.GetPositions()[v];
+            EXPECT_EQ(batch.GetVertices()[v].tileX, expected(position.x, w.offsetX, w.firstX, width))
+                << "x " << position.x << " offset " << w.offsetX << " first " << int(w.firstX);
+            EXPECT_EQ(batch.GetVertices()[v].tileZ, expected(position.z, w.offsetZ, w.firstZ, height))
+                << "z " << position.z << " offset " << w.offsetZ << " first " << int(w.firstZ);
+        }
+    }
+}
+
 TEST(GeometryBatchWeldTest, NegativePositionsFindTheirBucket)
 {
     // Positions whose hash is negative as a signed number.
