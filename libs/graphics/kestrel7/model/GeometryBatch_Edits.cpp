@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -321,15 +322,29 @@ void GeometryBatch::RotateQuarterTurns(int32_t turns, bool rotateNormals)
     if (turns == 0) {
         return;
     }
-    const auto negateFloat = [](float value) { return -value; };
-    for (PositionRecord& position : m_vertexDataBufferPos) {
-        GeometryQuarterTurn(position.x, position.z, turns, negateFloat);
-    }
-    if (rotateNormals) {
-        for (VertexRecord& vertex : m_vertexDataBuffer) {
-            GeometryQuarterTurn(vertex.normal[0], vertex.normal[2], turns, NegateGeometryByte);
-            GeometryQuarterTurn(vertex.tangent[0], vertex.tangent[2], turns, NegateGeometryByte);
+    // One loop per turn, so that the turn is known inside it and the
+    // negations are inlined (a switch and a call through a function pointer
+    // per vertex were 8% of the combined-location worker).
+    const auto turnAll = [this, rotateNormals](auto turnConstant) {
+        constexpr int32_t TURNS = decltype(turnConstant)::value;
+        const auto negateFloat = [](float value) { return -value; };
+        const auto negateByte = [](int8_t value) { return NegateGeometryByte(value); };
+        for (PositionRecord& position : m_vertexDataBufferPos) {
+            GeometryQuarterTurn(position.x, position.z, TURNS, negateFloat);
         }
+        if (rotateNormals) {
+            for (VertexRecord& vertex : m_vertexDataBuffer) {
+                GeometryQuarterTurn(vertex.normal[0], vertex.normal[2], TURNS, negateByte);
+                GeometryQuarterTurn(vertex.tangent[0], vertex.tangent[2], TURNS, negateByte);
+            }
+        }
+    };
+    if (turns == 1) {
+        turnAll(std::integral_constant<int32_t, 1>{});
+    } else if (turns == 2) {
+        turnAll(std::integral_constant<int32_t, 2>{});
+    } else {
+        turnAll(std::integral_constant<int32_t, 3>{});
     }
     m_dirty = 1;
 }
