@@ -10,9 +10,9 @@
 //
 // CombinedSquare: one square's worker against memcpy of its members'
 // vertex and index bytes into a buffer made beforehand (goal: at most 6
-// times; not met: about 50 times, a quarter of it the merge itself,
-// ModelCombineHelper::Finish, a fifth the tile positions and a third
-// copying and freeing each member).
+// times; not met: about 45 times, 29% of it the merge itself,
+// ModelCombineHelper::Finish, a third copying and freeing each member and
+// a tenth the tile positions).
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildcombinedlocation/BuildCombinedLocationData.h"

@@ -65,6 +65,27 @@ T* GrowBy(ModelArray<T>& to, size_t count)
     return to.data() + first;
 }
 
+// Reserves room for `count` in `array`; an array that must grow for it
+// and takes its memory from an arena moves to the heap with a heap
+// allocator, so that it no longer needs the arena.
+template <class T>
+void ReserveLeavingArena(ModelArray<T>& array, size_t count)
+{
+    if (count <= array.capacity()) {
+        return;
+    }
+    if (array.get_allocator().GetArena() == nullptr) {
+        array.reserve(count);
+        return;
+    }
+    ModelArray<T> grown;
+    grown.reserve(count);
+    if (!array.empty()) {
+        std::memcpy(GrowBy(grown, array.size()), array.data(), array.size() * sizeof(T));
+    }
+    array = std::move(grown);
+}
+
 // Appends `from` to `to` with one memcpy. Inserting the range copied one
 // element at a time: with the arena allocator the compiler does not turn
 // that loop into a block copy, and the merge bench spent a fifth of its
@@ -160,10 +181,39 @@ GeometryBatch::GeometryBatch(const GeometryBatch& other)
     , m_coveredVertexCount(other.m_coveredVertexCount)
     , m_unusedPackedPositions(other.m_unusedPackedPositions)
 {
-    // The plain arrays go in one memcpy each, into heap memory as a copy of
-    // an arena array would: copying them as vectors moved one element at a
-    // time, and the combined-location worker, which copies every member
-    // before placing it, spent a sixth of its time there.
+    // The plain arrays go in one memcpy each (copying them as vectors moved
+    // one element at a time, and the combined-location worker, which copies
+    // every member before placing it, spent a sixth of its time there), all
+    // into one arena of their own: a heap block per array made copying and
+    // freeing the members about a fifth of that worker's instructions.
+    uint64_t arenaBytes = 0;
+    const auto measure = [&arenaBytes](const auto& array) {
+        arenaBytes += ModelArena::RoundUp(array.size() * sizeof(array[0]));
+    };
+    for (const auto& list : other.m_vertexIndexBuffers) {
+        measure(list);
+    }
+    measure(other.m_faceColours);
+    measure(other.m_faceAlphas);
+    measure(other.m_vertexDataBuffer);
+    measure(other.m_vertexDataBufferPos);
+    if (arenaBytes != 0) {
+        m_arena = vmk::make_shared<ModelArena>(arenaBytes);
+        // Only the arrays that take room have the arena's allocator.
+        const ModelArenaAllocator<uint8_t> allocator(m_arena.get());
+        const auto takeFromArena = [&allocator](auto& array, const auto& from) {
+            if (!from.empty()) {
+                array = std::remove_reference_t<decltype(array)>(allocator);
+            }
+        };
+        for (int32_t lod = 0; lod < MAX_LOD_LEVELS; ++lod) {
+            takeFromArena(m_vertexIndexBuffers[lod], other.m_vertexIndexBuffers[lod]);
+        }
+        takeFromArena(m_faceColours, other.m_faceColours);
+        takeFromArena(m_faceAlphas, other.m_faceAlphas);
+        takeFromArena(m_vertexDataBuffer, other.m_vertexDataBuffer);
+        takeFromArena(m_vertexDataBufferPos, other.m_vertexDataBufferPos);
+    }
     for (int32_t lod = 0; lod < MAX_LOD_LEVELS; ++lod) {
         AppendCopy(m_vertexIndexBuffers[lod], other.m_vertexIndexBuffers[lod]);
     }
@@ -289,12 +339,35 @@ void GeometryBatch::RebuildBoneVertexLists()
 void GeometryBatch::Reserve(uint32_t indexCount, uint32_t vertexCount)
 {
     for (auto& list : m_vertexIndexBuffers) {
-        list.reserve(indexCount);
+        ReserveLeavingArena(list, indexCount);
     }
-    m_faceColours.reserve(indexCount / 3);
-    m_faceAlphas.reserve(indexCount / 3);
-    m_vertexDataBuffer.reserve(vertexCount);
-    m_vertexDataBufferPos.reserve(vertexCount);
+    ReserveLeavingArena(m_faceColours, indexCount / 3);
+    ReserveLeavingArena(m_faceAlphas, indexCount / 3);
+    ReserveLeavingArena(m_vertexDataBuffer, vertexCount);
+    ReserveLeavingArena(m_vertexDataBufferPos, vertexCount);
+    // A merge's destination is often a copy whose arrays all lay in an arena
+    // of their own: once none is left there, the arena goes (else the merged
+    // model would keep its first member's bytes).
+    if (m_arena != nullptr && !ArraysUseArena()) {
+        m_arena.reset();
+    }
+}
+
+bool GeometryBatch::ArraysUseArena() const
+{
+    const auto uses = [](const auto& array) { return array.get_allocator().GetArena() != nullptr; };
+    for (const auto& list : m_vertexIndexBuffers) {
+        if (uses(list)) {
+            return true;
+        }
+    }
+    for (const BoneVertexList& list : m_boneVertexLists) {
+        if (uses(list.vertices)) {
+            return true;
+        }
+    }
+    return uses(m_faceColours) || uses(m_faceAlphas) || uses(m_vertexDataBuffer) || uses(m_vertexDataBufferPos) ||
+           uses(m_labelIDMap) || uses(m_boneIDMap) || uses(m_boneVertexLists);
 }
 
 bool GeometryBatch::Append(const GeometryBatch& other, bool keepAnimationMaps)

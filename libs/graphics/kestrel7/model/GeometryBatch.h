@@ -164,7 +164,9 @@ public:
                                uint64_t& arenaBytes);
 
     // Reserves every LOD list for `indexCount`, the face arrays for a third
-    // of it and both vertex arrays for `vertexCount`.
+    // of it and both vertex arrays for `vertexCount`. Arrays that grow for
+    // it leave the batch's arena for the heap, and the batch lets the arena
+    // go when no array takes memory from it any more.
     void Reserve(uint32_t indexCount, uint32_t vertexCount);
     // Appends `other` (both batches hold full-precision positions). False,
     // leaving this batch as it was, when the result would reach 0xFFFF
@@ -191,6 +193,9 @@ public:
     // The same with each vertex's position entry given: `perVertex[v]` for
     // vertex v (null for none), one per vertex.
     void WeldNormals(std::span<const WeldedNormal* const> perVertex);
+    // The same with vertex v's entry given as `sums[entryOfVertex[v]]` (an
+    // index past `sums` for none).
+    void WeldNormals(std::span<const WeldedNormal> sums, std::span<const uint32_t> entryOfVertex);
     // Returns how many vertices took bone 0 because the batch had no room
     // for another bone id (0 when all were placed).
     uint32_t ShareBones(ModelBoneTable& table);
@@ -285,6 +290,8 @@ private:
     // True when `parts`, in their order, already lie one after the other and
     // cover every array, so that extracting them would leave the batch as it is.
     bool PartsLieInOrder(std::span<const PartRange> parts) const;
+    // Whether any array has an arena's allocator.
+    bool ArraysUseArena() const;
 
     // Declared before the arrays, so it outlives the memory they take from
     // it; null when the arrays are all on the heap.

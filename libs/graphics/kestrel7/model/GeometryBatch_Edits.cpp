@@ -11,6 +11,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zun::graphics {
 
@@ -29,6 +34,40 @@ int8_t GeometryUnitToByte(float value)
         return 0;
     }
     return static_cast<int8_t>(std::clamp(std::trunc(value * 127.0f), -128.0f, 127.0f));
+}
+
+// Gives each of the first `vertexCount` vertices that is not part of a flat
+// triangle (three equal normals, by the LOD-0 `indices`) the unit normal
+// that `weldedOf(v)` names, when that holds more than one vertex and is not
+// zero.
+template <class WeldedOf>
+void WeldVertices(std::span<GeometryBatch::VertexRecord> vertices, std::span<const uint16_t> indices,
+                  size_t vertexCount, WeldedOf&& weldedOf)
+{
+    vmk::vector<uint8_t> flat(vertices.size(), 0);
+    const auto sameNormal = [vertices](uint16_t a, uint16_t b) {
+        const int8_t* na = vertices[a].normal;
+        const int8_t* nb = vertices[b].normal;
+        return na[0] == nb[0] && na[1] == nb[1] && na[2] == nb[2];
+    };
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        if (sameNormal(indices[t], indices[t + 1]) && sameNormal(indices[t], indices[t + 2])) {
+            flat[indices[t]] = flat[indices[t + 1]] = flat[indices[t + 2]] = 1;
+        }
+    }
+    for (size_t v = 0; v < vertexCount; ++v) {
+        if (flat[v] != 0) {
+            continue;
+        }
+        const WeldedNormal* welded = weldedOf(v);
+        if (welded == nullptr || welded->count <= 1 || (welded->x == 0.0f && welded->y == 0.0f && welded->z == 0.0f)) {
+            continue;
+        }
+        int8_t* normal = vertices[v].normal;
+        normal[0] = GeometryUnitToByte(welded->x);
+        normal[1] = GeometryUnitToByte(welded->y);
+        normal[2] = GeometryUnitToByte(welded->z);
+    }
 }
 
 struct GeometryRotation {
@@ -85,7 +124,7 @@ void GeometryQuarterTurn(T& x, T& z, int32_t turns, Negate negate)
     }
 }
 
-uint8_t GeometryTileOf(float coordinate, int32_t tileOffset, int32_t firstTile, int32_t size)
+[[maybe_unused]] uint8_t GeometryTileOf(float coordinate, int32_t tileOffset, int32_t firstTile, int32_t size)
 {
     const double tile = std::floor((static_cast<double>(coordinate) + 512.0 * tileOffset) / 512.0);
     // A position that is not a number (a placement's transform from
@@ -135,6 +174,15 @@ void GeometryBatch::SetTilePositions(uint32_t firstIndex, uint32_t endIndex, uin
     // are named by several triangles: each is worked out once (the index
     // pass spent about two of every three tile computations on repeats).
     vmk::vector<uint8_t> done(m_vertexDataBuffer.size(), 0);
+#if defined(__SSE2__)
+    // Two tiles a vertex took about 80 instructions one at a time, a fifth
+    // of the combined-location worker.
+    const __m128d offsets = _mm_setr_pd(512.0 * tileOffsetX, 512.0 * tileOffsetZ);
+    const __m128d inverseTile = _mm_set1_pd(1.0 / 512.0);
+    const __m128d lows = _mm_setr_pd(double(firstTileX), double(firstTileZ));
+    const __m128d highs = _mm_setr_pd(double(std::min(firstTileX + width - 1, 63)),
+                                      double(std::min(firstTileZ + height - 1, 63)));
+#endif
     for (uint32_t i = firstIndex; i < endIndex; ++i) {
         const uint16_t index = indices[i];
         if (index < done.size()) {
@@ -145,51 +193,51 @@ void GeometryBatch::SetTilePositions(uint32_t firstIndex, uint32_t endIndex, uin
         const PositionRecord& position = m_vertexDataBufferPos[index];
         VertexRecord& vertex = m_vertexDataBuffer[index];
         vertex.level = level;
+#if defined(__SSE2__)
+        // x and z side by side, with GeometryTileOf's arithmetic: the sum
+        // in double, over 512 (exact as a product), then clamped to the
+        // window before rounding down. Both bounds are whole and not
+        // negative, so the clamped value truncates to what its floor would
+        // clamp to; maxpd gives the lower bound for a value that is not a
+        // number, as GeometryTileOf does.
+        const __m128d tile = _mm_mul_pd(
+            _mm_add_pd(_mm_cvtps_pd(_mm_setr_ps(position.x, position.z, 0.0f, 0.0f)), offsets), inverseTile);
+        const __m128i tiles = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(tile, lows), highs));
+        vertex.tileX = static_cast<uint8_t>(_mm_cvtsi128_si32(tiles));
+        vertex.tileZ = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(tiles, 4)));
+#else
         vertex.tileX = GeometryTileOf(position.x, tileOffsetX, firstTileX, width);
         vertex.tileZ = GeometryTileOf(position.z, tileOffsetZ, firstTileZ, height);
+#endif
     }
 }
 
 void GeometryBatch::WeldNormals(const ModelNormalTable& table)
 {
     ZUN_ASSERT(!m_vertexDataBuffer.empty() && !m_vertexDataBufferPos.empty());
-    vmk::vector<const WeldedNormal*> perVertex(m_vertexDataBufferPos.size(), nullptr);
-    for (size_t v = 0; v < perVertex.size(); ++v) {
+    const size_t vertexCount = std::min(m_vertexDataBufferPos.size(), m_vertexDataBuffer.size());
+    WeldVertices(m_vertexDataBuffer, m_vertexIndexBuffers[0], vertexCount, [&](size_t v) {
         const PositionRecord& position = m_vertexDataBufferPos[v];
-        perVertex[v] = table.Find(position.x, position.y, position.z);
-    }
-    WeldNormals(perVertex);
+        return table.Find(position.x, position.y, position.z);
+    });
 }
 
 void GeometryBatch::WeldNormals(std::span<const WeldedNormal* const> perVertex)
 {
     ZUN_ASSERT(!m_vertexDataBuffer.empty() && !m_vertexDataBufferPos.empty());
     const size_t vertexCount = std::min({m_vertexDataBufferPos.size(), m_vertexDataBuffer.size(), perVertex.size()});
-    vmk::vector<uint8_t> flat(m_vertexDataBuffer.size(), 0);
-    const auto& indices = m_vertexIndexBuffers[0];
-    const auto sameNormal = [this](uint16_t a, uint16_t b) {
-        const int8_t* na = m_vertexDataBuffer[a].normal;
-        const int8_t* nb = m_vertexDataBuffer[b].normal;
-        return na[0] == nb[0] && na[1] == nb[1] && na[2] == nb[2];
-    };
-    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        if (sameNormal(indices[t], indices[t + 1]) && sameNormal(indices[t], indices[t + 2])) {
-            flat[indices[t]] = flat[indices[t + 1]] = flat[indices[t + 2]] = 1;
-        }
-    }
-    for (size_t v = 0; v < vertexCount; ++v) {
-        if (flat[v] != 0) {
-            continue;
-        }
-        const WeldedNormal* welded = perVertex[v];
-        if (welded == nullptr || welded->count <= 1 || (welded->x == 0.0f && welded->y == 0.0f && welded->z == 0.0f)) {
-            continue;
-        }
-        int8_t* normal = m_vertexDataBuffer[v].normal;
-        normal[0] = GeometryUnitToByte(welded->x);
-        normal[1] = GeometryUnitToByte(welded->y);
-        normal[2] = GeometryUnitToByte(welded->z);
-    }
+    WeldVertices(m_vertexDataBuffer, m_vertexIndexBuffers[0], vertexCount, [&](size_t v) { return perVertex[v]; });
+}
+
+void GeometryBatch::WeldNormals(std::span<const WeldedNormal> sums, std::span<const uint32_t> entryOfVertex)
+{
+    ZUN_ASSERT(!m_vertexDataBuffer.empty() && !m_vertexDataBufferPos.empty());
+    const size_t vertexCount =
+        std::min({m_vertexDataBufferPos.size(), m_vertexDataBuffer.size(), entryOfVertex.size()});
+    WeldVertices(m_vertexDataBuffer, m_vertexIndexBuffers[0], vertexCount, [&](size_t v) {
+        const uint32_t entry = entryOfVertex[v];
+        return entry < sums.size() ? &sums[entry] : nullptr;
+    });
 }
 
 uint32_t GeometryBatch::ShareBones(ModelBoneTable& table)
@@ -274,15 +322,29 @@ void GeometryBatch::RotateQuarterTurns(int32_t turns, bool rotateNormals)
     if (turns == 0) {
         return;
     }
-    const auto negateFloat = [](float value) { return -value; };
-    for (PositionRecord& position : m_vertexDataBufferPos) {
-        GeometryQuarterTurn(position.x, position.z, turns, negateFloat);
-    }
-    if (rotateNormals) {
-        for (VertexRecord& vertex : m_vertexDataBuffer) {
-            GeometryQuarterTurn(vertex.normal[0], vertex.normal[2], turns, NegateGeometryByte);
-            GeometryQuarterTurn(vertex.tangent[0], vertex.tangent[2], turns, NegateGeometryByte);
+    // One loop per turn, so that the turn is known inside it and the
+    // negations are inlined (a switch and a call through a function pointer
+    // per vertex were 8% of the combined-location worker).
+    const auto turnAll = [this, rotateNormals](auto turnConstant) {
+        constexpr int32_t TURNS = decltype(turnConstant)::value;
+        const auto negateFloat = [](float value) { return -value; };
+        const auto negateByte = [](int8_t value) { return NegateGeometryByte(value); };
+        for (PositionRecord& position : m_vertexDataBufferPos) {
+            GeometryQuarterTurn(position.x, position.z, TURNS, negateFloat);
         }
+        if (rotateNormals) {
+            for (VertexRecord& vertex : m_vertexDataBuffer) {
+                GeometryQuarterTurn(vertex.normal[0], vertex.normal[2], TURNS, negateByte);
+                GeometryQuarterTurn(vertex.tangent[0], vertex.tangent[2], TURNS, negateByte);
+            }
+        }
+    };
+    if (turns == 1) {
+        turnAll(std::integral_constant<int32_t, 1>{});
+    } else if (turns == 2) {
+        turnAll(std::integral_constant<int32_t, 2>{});
+    } else {
+        turnAll(std::integral_constant<int32_t, 3>{});
     }
     m_dirty = 1;
 }

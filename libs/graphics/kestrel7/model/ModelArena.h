@@ -10,7 +10,9 @@
 // does nothing, so an array that grows later (an append, a part extraction)
 // simply moves to the heap. Each batch that holds arena memory keeps the
 // arena alive through a shared pointer; the block goes when the last of them
-// does. A copy of an array (a deep copy of a batch) takes heap memory.
+// does. A copy of an array takes heap memory; a deep copy of a batch takes
+// one arena of its own for its plain arrays, which the batch lets go once
+// Reserve has moved every array out of it.
 //
 // The arena is filled on one thread (the decoding one); afterwards only the
 // read-only ownership test runs, from any thread.

@@ -15,6 +15,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <span>
+#include <type_traits>
 
 namespace zun::graphics {
 
@@ -102,14 +105,69 @@ float UnitOfNormalByte(int8_t value)
     return NORMAL_BYTE_UNITS[size_t(int32_t(value) + 128)];
 }
 
+// Room for `count` plain records, taken once and not filled first: each
+// record is written before it is read. (A vector's push_back per vertex, or
+// its zeroing resize, was a tenth of a merge's instructions.)
+template <class T>
+class RecordRoom {
+public:
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+    explicit RecordRoom(size_t count)
+        : m_pRecords(count != 0 ? vmk::allocator<T>().allocate(count) : nullptr)
+        , m_count(count)
+    {
+    }
+    ~RecordRoom()
+    {
+        if (m_pRecords != nullptr) {
+            vmk::allocator<T>().deallocate(m_pRecords, m_count);
+        }
+    }
+    RecordRoom(const RecordRoom&) = delete;
+    RecordRoom& operator=(const RecordRoom&) = delete;
+
+    // Starts the life of record `index` as `record`.
+    void Set(size_t index, const T& record) { ::new (static_cast<void*>(m_pRecords + index)) T(record); }
+    T& operator[](size_t index) { return m_pRecords[index]; }
+    const T& operator[](size_t index) const { return m_pRecords[index]; }
+    // The first `count` records, all of them set.
+    std::span<T> First(size_t count) { return {m_pRecords, count}; }
+
+private:
+    T* m_pRecords = nullptr;
+    size_t m_count = 0;
+};
+
+// The slots of a thread's merges, kept from one merge to the next so that
+// a merge does not fill its table first (filling 64 K slots was a twentieth
+// of a merge's instructions). A slot holds `base + entry` for an entry of
+// the merge that set `base`; every merge takes a base past all values the
+// earlier ones wrote, so a slot holding less than its own base (or past
+// its entries) is empty without being cleared.
+struct NormalSlotTable {
+    vmk::vector<uint32_t> slots;
+    // The base of the next merge; 0 never is one, so the zeros of a new
+    // table read as empty.
+    uint32_t nextBase = 1;
+};
+
+// Tables up to this many slots (1 MB) stay with their thread; a larger merge
+// fills a table of its own.
+constexpr size_t KEPT_SLOTS = size_t(1) << 18;
+
+thread_local NormalSlotTable t_normalSlots;
+
 // The summed normal of each distinct position of a merge, in one
-// open-addressed array sized once. Positions match as the model's position
-// tables match them: by exact coordinates (so -0 and 0 are one position and
-// a coordinate that is not a number matches nothing).
+// open-addressed table. Positions match as the model's position tables
+// match them: by exact coordinates (so -0 and 0 are one position and a
+// coordinate that is not a number matches nothing).
 class NormalSums {
 public:
     // Room for `vertexCount` vertices at most half filling the slots.
     explicit NormalSums(size_t vertexCount)
+        : m_keys(vertexCount)
+        , m_sums(vertexCount)
     {
         size_t capacity = 16;
         m_shift = 60;
@@ -118,50 +176,51 @@ public:
             --m_shift;
         }
         m_mask = capacity - 1;
-        m_slots.assign(capacity, EMPTY);
-        m_entries.reserve(vertexCount);
+        NormalSlotTable* pTable = capacity <= KEPT_SLOTS ? &t_normalSlots : &m_ownTable;
+        // The values of this merge run from its base to base + vertexCount;
+        // starting again at 1 needs the table cleared.
+        if (pTable->slots.size() < capacity || vertexCount >= UINT32_MAX - pTable->nextBase) {
+            pTable->slots.assign(std::max(capacity, pTable->slots.size()), 0);
+            pTable->nextBase = 1;
+        }
+        m_pSlots = pTable->slots.data();
+        m_base = pTable->nextBase;
+        pTable->nextBase += static_cast<uint32_t>(vertexCount);
     }
 
     // The slot a position's search starts at; Insert takes it back, so that
     // a caller can fetch the slot's line well before it searches.
     size_t HomeSlot(float x, float y, float z) const { return Hash(x, y, z) >> m_shift; }
-    void Prefetch(size_t home) const { __builtin_prefetch(m_slots.data() + home); }
+    void Prefetch(size_t home) const { __builtin_prefetch(m_pSlots + home); }
 
     // The entry of the position whose search starts at `home`, added when
     // it is new.
     uint32_t Insert(float x, float y, float z, size_t home)
     {
         for (size_t i = home;; i = (i + 1) & m_mask) {
-            const uint32_t entry = m_slots[i];
-            if (entry == EMPTY) {
-                m_slots[i] = static_cast<uint32_t>(m_entries.size());
-                m_entries.push_back(Entry{x, y, z, {}});
-                return m_slots[i];
+            const uint32_t entry = m_pSlots[i] - m_base;
+            if (entry >= m_count) {
+                const uint32_t added = m_count++;
+                m_pSlots[i] = m_base + added;
+                m_keys.Set(added, Key{x, y, z});
+                m_sums.Set(added, WeldedNormal{});
+                return added;
             }
-            const Entry& at = m_entries[entry];
+            const Key& at = m_keys[entry];
             if (at.x == x && at.y == y && at.z == z) {
                 return entry;
             }
         }
     }
-    WeldedNormal& At(uint32_t entry) { return m_entries[entry].sum; }
-
-    template <class Visit>
-    void ForEach(Visit&& visit)
-    {
-        for (Entry& entry : m_entries) {
-            visit(entry.sum);
-        }
-    }
+    WeldedNormal& At(uint32_t entry) { return m_sums[entry]; }
+    std::span<WeldedNormal> Sums() { return m_sums.First(m_count); }
 
 private:
-    struct Entry {
+    struct Key {
         float x = 0.0f;
         float y = 0.0f;
         float z = 0.0f;
-        WeldedNormal sum;
     };
-    static constexpr uint32_t EMPTY = 0xFFFFFFFFu;
 
     static uint64_t Bits(float value)
     {
@@ -180,8 +239,12 @@ private:
         return key * 0xC2B2AE3D27D4EB4Full;
     }
 
-    vmk::vector<uint32_t> m_slots;
-    vmk::vector<Entry> m_entries;
+    NormalSlotTable m_ownTable;
+    uint32_t* m_pSlots = nullptr;
+    uint32_t m_base = 1;
+    uint32_t m_count = 0;
+    RecordRoom<Key> m_keys;
+    RecordRoom<WeldedNormal> m_sums;
     size_t m_mask = 0;
     int32_t m_shift = 60;
 };
@@ -398,8 +461,8 @@ void ModelCombineHelper::AverageNormals(Model& destination)
     // make an allocation per vertex). Each position sums its vertices in
     // vertex order.
     NormalSums sums(vertexCount);
-    vmk::vector<uint32_t> entryOfVertex;
-    entryOfVertex.reserve(vertexCount);
+    RecordRoom<uint32_t> entryOfVertex(vertexCount);
+    size_t placed = 0;
     // The table is far larger than the first cache level and a position's
     // slot is random, so each search waited for memory: the slot of the
     // vertex PREFETCH_AHEAD places on is asked for first (the merge bench
@@ -430,7 +493,7 @@ void ModelCombineHelper::AverageNormals(Model& destination)
             const float y = positions[v].y;
             const float z = positions[v].z;
             const uint32_t index = sums.Insert(x, y, z, home);
-            entryOfVertex.push_back(index);
+            entryOfVertex.Set(placed++, index);
             WeldedNormal& entry = sums.At(index);
             ++entry.count;
             entry.x += UnitOfNormalByte(vertices[v].normal[0]);
@@ -438,9 +501,9 @@ void ModelCombineHelper::AverageNormals(Model& destination)
             entry.z += UnitOfNormalByte(vertices[v].normal[2]);
         }
     }
-    sums.ForEach([](WeldedNormal& normal) {
+    for (WeldedNormal& normal : sums.Sums()) {
         if (normal.count <= 1) {
-            return;
+            continue;
         }
         const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
         if (length > 0.0f) {
@@ -448,17 +511,15 @@ void ModelCombineHelper::AverageNormals(Model& destination)
             normal.y /= length;
             normal.z /= length;
         }
-    });
-    vmk::vector<const WeldedNormal*> perVertex;
+    }
+    // Each batch looks its vertices' entries up by index (a pointer per
+    // vertex was another array to fill).
+    const std::span<const uint32_t> entries = entryOfVertex.First(placed);
     size_t firstVertex = 0;
     for (GeometryBatch* pBatch : batches) {
         const size_t count = std::min(pBatch->GetPositions().size(), pBatch->GetVertices().size());
-        perVertex.resize(count);
-        for (size_t v = 0; v < count; ++v) {
-            perVertex[v] = &sums.At(entryOfVertex[firstVertex + v]);
-        }
+        pBatch->WeldNormals(sums.Sums(), entries.subspan(firstVertex, count));
         firstVertex += count;
-        pBatch->WeldNormals(perVertex);
     }
 }
 

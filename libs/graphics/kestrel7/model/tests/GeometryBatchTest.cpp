@@ -3,7 +3,10 @@
 // Sections are written by the test content writer from tables.
 
 #include "libs/graphics/kestrel7/model/GeometryBatch.h"
+#include "libs/heap/HeapAllocator.h"
+#include "libs/heap/HeapInterface.h"
 #include "libs/math/colour/ColourUtils.h"
+#include "tests/support/HeapAllocationCounter.h"
 #include "tests/support/content/GeometryBodyWriter.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -336,6 +340,74 @@ TEST(GeometryBatchCopyTest, ACopyHoldsEveryArrayInItsOwnMemory)
     // Changing the copy leaves the source as it was.
     copy.Translate({100.0f, 0.0f, 0.0f});
     EXPECT_EQ(batch.GetPositions()[0].x, 0.5f);
+}
+
+// Counts what the engine heap frees while it sits in front of its allocator.
+class HeapFreeCounter final : public HeapAllocator {
+public:
+    explicit HeapFreeCounter(HeapAllocator* pNext) : m_pNext(pNext) {}
+    void* Allocate(uint64_t size, uint32_t tag, uint32_t flags) override { return m_pNext->Allocate(size, tag, flags); }
+    void* AllocateAligned(uint64_t size, uint32_t tag, uint64_t alignment, uint32_t flags) override
+    {
+        return m_pNext->AllocateAligned(size, tag, alignment, flags);
+    }
+    void Free(void* pointer, uint32_t flags) override
+    {
+        m_count += pointer != nullptr ? 1 : 0;
+        m_pNext->Free(pointer, flags);
+    }
+    void FreeAligned(void* pointer, uint32_t flags) override
+    {
+        m_count += pointer != nullptr ? 1 : 0;
+        m_pNext->FreeAligned(pointer, flags);
+    }
+    void CaptureCallstack(uint64_t* pFirstFrame, uint32_t skip) override { m_pNext->CaptureCallstack(pFirstFrame, skip); }
+    int64_t GetCount() const { return m_count; }
+
+private:
+    HeapAllocator* m_pNext;
+    int64_t m_count = 0;
+};
+
+// A copy takes one block for all its plain arrays (a block per array made
+// copying members a large share of the combined-location worker); when a
+// merge reserves every array past it, the arrays move to the heap and the
+// block goes.
+TEST(GeometryBatchCopyTest, ACopyTakesOneBlockThatGoesWhenItsArraysGrow)
+{
+    GeometryBodyDesc desc = StripGeometryBody(12);
+    for (uint32_t faces : {9u, 6u, 3u, 1u}) {
+        AddStripLod(desc, faces);
+    }
+    desc.faceColours.assign(12, 5);
+    desc.faceAlphas.assign(12, 9);
+    GeometryBatch batch;
+    ASSERT_EQ(DecodeBody(batch, desc), Status::OK);
+    ASSERT_EQ(batch.GetNumLods(), 5);
+
+    std::optional<GeometryBatch> copy;
+    copy.emplace(batch); // the batch pool and the heap warm up
+    copy.reset();
+    const int64_t calls = testing_support::CountHeapAllocations([&] { copy.emplace(batch); });
+    // The block and its owner; nine arrays on the heap took nine.
+    EXPECT_LE(calls, 2);
+
+    HeapFreeCounter frees(GetHeapInterface()->GetCurrentAllocator());
+    GetHeapInterface()->PushAllocator(&frees);
+    copy->Reserve(600, 400);
+    GetHeapInterface()->PopAllocator();
+    EXPECT_GE(frees.GetCount(), 1) << "the block outlived the arrays that left it";
+
+    // The arrays kept their bytes and grow on the heap.
+    for (int32_t lod = 0; lod < GeometryBatch::MAX_LOD_LEVELS; ++lod) {
+        EXPECT_EQ(Indices(*copy, lod), Indices(batch, lod)) << lod;
+    }
+    ASSERT_EQ(copy->GetVertices().size(), batch.GetVertices().size());
+    EXPECT_EQ(std::memcmp(copy->GetVertices().data(), batch.GetVertices().data(), batch.GetVertices().size_bytes()), 0);
+    EXPECT_EQ(copy->GetFaceAlphas()[11], 9);
+    ASSERT_TRUE(copy->Append(batch, false));
+    EXPECT_EQ(copy->GetVertexCount(), 2 * batch.GetVertexCount());
+    EXPECT_EQ(copy->GetIndices(0).back(), batch.GetIndices(0).back() + batch.GetVertexCount());
 }
 
 TEST(GeometryBatchAppendTest, AppendJoinsEveryListAndOffsetsIndices)
@@ -790,6 +862,48 @@ TEST(GeometryBatchEditTest, PositionsOutsideTheNumbersTakeATileOfTheWindow)
     for (uint32_t v = 0; v < 4; ++v) {
         EXPECT_EQ(batch.GetVertices()[v].tileX, tileX[v]) << v;
         EXPECT_EQ(batch.GetVertices()[v].tileZ, tileZ[v]) << v;
+    }
+}
+
+TEST(GeometryBatchEditTest, TilesRoundDownInDoubleAndClampToTheWindow)
+{
+    GeometryBatch batch;
+    ASSERT_EQ(DecodeBody(batch, StripGeometryBody(30)), Status::OK);
+    // Coordinates at and beside tile edges (a float sum would round some
+    // of them onto the next tile), fractions, signs, huge values.
+    const std::vector<float> coordinates = {0.0f, -0.0f, 1e-40f, -1e-40f, 511.99997f, 512.0f, -512.0f,
+                                            -511.99997f, 1023.5f, 2559.9998f, 2560.0f, 16383.999f,
+                                            -3000.25f, 30000.0f, 1e30f, -1e30f, 0.5f, 4095.9998f};
+    const size_t vertexCount = batch.GetPositions().size();
+    ASSERT_GE(vertexCount, coordinates.size());
+    const auto expected = [](float c, int32_t offset, int32_t first, int32_t size) {
+        const double tile = std::floor((double(c) + 512.0 * offset) / 512.0);
+        return static_cast<uint8_t>(std::min(std::clamp(tile, double(first), double(first + size - 1)), 63.0));
+    };
+    struct Window {
+        int32_t offsetX, offsetZ;
+        uint8_t firstX, firstZ;
+        uint16_t size;
+    };
+    const Window windows[] = {
+        {0, 0, 0, 0, 64 + 256 * 64},   {1, -2, 2, 0, 3 + 256 * 1}, {-5, 7, 1, 4, 9 + 256 * 33},
+        {40000, -40000, 60, 3, 0},      {3, 3, 250, 70, 255 + 256 * 255},
+    };
+    for (const Window& w : windows) {
+        for (size_t v = 0; v < vertexCount; ++v) {
+            batch.GetPositions()[v].x = coordinates[v % coordinates.size()];
+            batch.GetPositions()[v].z = coordinates[(v + 7) % coordinates.size()];
+        }
+        batch.SetTilePositions(0, 1000, 3, w.offsetX, w.offsetZ, w.firstX, w.firstZ, w.size);
+        const int32_t width = std::max(w.size & 0xFF, 1);
+        const int32_t height = std::max(w.size >> 8, 1);
+        for (size_t v = 0; v < vertexCount; ++v) {
+            const auto& position = batch.GetPositions()[v];
+            EXPECT_EQ(batch.GetVertices()[v].tileX, expected(position.x, w.offsetX, w.firstX, width))
+                << "x " << position.x << " offset " << w.offsetX << " first " << int(w.firstX);
+            EXPECT_EQ(batch.GetVertices()[v].tileZ, expected(position.z, w.offsetZ, w.firstZ, height))
+                << "z " << position.z << " offset " << w.offsetZ << " first " << int(w.firstZ);
+        }
     }
 }
 
