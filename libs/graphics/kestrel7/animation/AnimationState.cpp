@@ -34,6 +34,8 @@ namespace zun::graphics {
 // they have been through. The owner (while a state points here) and each
 // task hold a reference: the last to let go frees it.
 struct AnimationState::UpdateRun {
+    // Finished runs kept for later calls.
+    static constexpr uint32_t SPARE_RUNS = 4;
     struct Work {
         AnimationSampler* pSampler;
         std::span<const LabelCentre> labels;
@@ -54,12 +56,13 @@ struct AnimationState::UpdateRun {
         uint32_t m_end = 0;
         std::atomic<uint32_t> m_next{0};
     };
-    // Takes a few released samplers of a lane and updates them; false when
-    // it has none released.
-    bool TakeFrom(uint32_t lane);
-    // Takes samplers, its own lane's first, and updates them until none is
-    // released; on the waiting thread, once everything is released.
-    void UpdateTaken();
+    // Takes a few released samplers of a lane and updates them; the entries
+    // taken (0: none released).
+    uint32_t TakeFrom(uint32_t lane);
+    // Takes samplers, lane `home`'s first, and updates them until none is
+    // released; the owner's lane only when `ownerLaneOpen`. On the waiting
+    // thread (home: the owner's lane) once everything is released.
+    void UpdateTaken(uint32_t home, bool ownerLaneOpen);
     // The same on a worker, which looks again for samplers still to be
     // released while the owner prepares them.
     void UpdateOnWorker();
@@ -67,24 +70,32 @@ struct AnimationState::UpdateRun {
     {
         return m_done.load(std::memory_order_acquire) == m_total.load(std::memory_order_relaxed);
     }
-    // The last to let go keeps the run for the next call, so that a batch
-    // allocates nothing (its list keeps its room), or frees it when one is
-    // kept already.
+    // The last to let go keeps the run for a later call, so that a batch
+    // allocates nothing (its list keeps its room), or frees it when all the
+    // spare places are taken.
     void Release()
     {
         if (m_refs.fetch_sub(1, std::memory_order_acq_rel) != 1) {
             return;
         }
-        UpdateRun* pEmpty = nullptr;
-        if (!s_spare.m_pRun.compare_exchange_strong(pEmpty, this, std::memory_order_release,
-                                                    std::memory_order_relaxed)) {
-            delete this;
+        for (std::atomic<UpdateRun*>& spare : s_spare.m_pRuns) {
+            UpdateRun* pEmpty = nullptr;
+            if (spare.compare_exchange_strong(pEmpty, this, std::memory_order_release, std::memory_order_relaxed)) {
+                return;
+            }
         }
+        delete this;
     }
-    // The kept run, emptied, or a new one; the caller holds its reference.
+    // A kept run, emptied, or a new one; the caller holds its reference.
     static UpdateRun* Take()
     {
-        UpdateRun* const pRun = s_spare.m_pRun.exchange(nullptr, std::memory_order_acquire);
+        UpdateRun* pRun = nullptr;
+        for (std::atomic<UpdateRun*>& spare : s_spare.m_pRuns) {
+            if (spare.load(std::memory_order_relaxed) != nullptr &&
+                (pRun = spare.exchange(nullptr, std::memory_order_acquire)) != nullptr) {
+                break;
+            }
+        }
         if (pRun == nullptr) {
             return new UpdateRun;
         }
@@ -97,9 +108,18 @@ struct AnimationState::UpdateRun {
         pRun->m_refs.store(1, std::memory_order_relaxed);
         return pRun;
     }
+    // A task that has not started yet when its call's states have all
+    // waited still holds that run, and so may the tasks of the calls before
+    // it on a busy machine: with one kept run, every such call allocated a
+    // new list and freed another (the list of a 500-state batch is 12 KB).
     struct Spare {
-        ~Spare() { delete m_pRun.exchange(nullptr, std::memory_order_acquire); }
-        std::atomic<UpdateRun*> m_pRun{nullptr};
+        ~Spare()
+        {
+            for (std::atomic<UpdateRun*>& spare : m_pRuns) {
+                delete spare.exchange(nullptr, std::memory_order_acquire);
+            }
+        }
+        std::atomic<UpdateRun*> m_pRuns[SPARE_RUNS] = {};
     };
     static Spare s_spare;
 
@@ -118,7 +138,10 @@ struct AnimationState::UpdateRun {
     // (set after).
     alignas(64) const Work* m_pWork = nullptr;
     Lane* m_pLanes = nullptr;
-    uint32_t m_laneCount = 1;
+    // The tasks' lanes; the owner's is the last, after them.
+    uint32_t m_taskLanes = 0;
+    // Chunks of the tasks' lanes, released before the owner's.
+    uint32_t m_taskChunks = 0;
     std::atomic<uint32_t> m_ready{0};
     std::atomic<uint32_t> m_total{0};
     std::atomic<bool> m_allReleased{false};
@@ -226,60 +249,83 @@ bool AnimationState::IsAsyncUpdateEnabled()
     return g_asyncUpdateEnabled.load(std::memory_order_acquire);
 }
 
-bool AnimationState::UpdateRun::TakeFrom(uint32_t lane)
+uint32_t AnimationState::UpdateRun::TakeFrom(uint32_t lane)
 {
     Lane& from = m_pLanes[lane];
     const uint32_t released = m_ready.load(std::memory_order_acquire);
-    // Chunk r of lane k was released as the (r x lanes + k + 1)-th.
-    const uint32_t chunks = released > lane ? (released - lane + m_laneCount - 1) / m_laneCount : 0;
+    // Chunk r of task lane k was released as the (r x task lanes + k + 1)-th,
+    // chunk r of the owner's lane as the (task chunks + r + 1)-th.
+    uint32_t chunks = 0;
+    if (lane < m_taskLanes) {
+        const uint32_t tasks = std::min(released, m_taskChunks);
+        chunks = tasks > lane ? (tasks - lane + m_taskLanes - 1) / m_taskLanes : 0;
+    } else if (released > m_taskChunks) {
+        chunks = released - m_taskChunks;
+    }
     const uint32_t limit = std::min(from.m_begin + chunks * UPDATES_PER_TAKE, from.m_end);
     uint32_t first = from.m_next.load(std::memory_order_relaxed);
     for (;;) {
         if (first >= limit) {
-            return false;
+            return 0;
         }
         const uint32_t end = std::min(first + UPDATES_PER_TAKE, limit);
         if (!from.m_next.compare_exchange_weak(first, end, std::memory_order_relaxed)) {
             continue;
         }
+        // Read once: the entries' address shares its line with the release
+        // count, which the owner may be moving.
+        const Work* const pWork = m_pWork;
         for (uint32_t i = first; i < end; ++i) {
-            if (m_pWork[i].pSampler != nullptr) {
-                m_pWork[i].pSampler->Update(m_pWork[i].labels, nullptr);
+            if (pWork[i].pSampler != nullptr) {
+                pWork[i].pSampler->Update(pWork[i].labels, nullptr);
             }
         }
-        // The count reaches the total only once everything was released,
-        // after the total was set.
-        const uint32_t done = m_done.fetch_add(end - first, std::memory_order_acq_rel) + (end - first);
-        if (done == m_total.load(std::memory_order_relaxed)) {
-            m_done.notify_all();
-        }
-        return true;
+        return end - first;
     }
 }
 
-void AnimationState::UpdateRun::UpdateTaken()
+void AnimationState::UpdateRun::UpdateTaken(uint32_t home, bool ownerLaneOpen)
 {
-    // A thread keeps its lane from call to call.
-    static std::atomic<uint32_t> s_threads{0};
-    thread_local const uint32_t t_thread = s_threads.fetch_add(1, std::memory_order_relaxed);
-    const uint32_t home = t_thread % m_laneCount;
+    const uint32_t lanes = m_taskLanes + 1;
+    // Counted once at the end: every task and the waiter move the count, and
+    // each add takes its line from the others (an add per take was two
+    // fifths of the time spent taking).
+    uint32_t updated = 0;
     for (uint32_t lane = home;;) {
-        if (TakeFrom(lane)) {
+        if (const uint32_t taken = TakeFrom(lane)) {
+            updated += taken;
             lane = home;
             continue;
         }
-        lane = lane + 1 == m_laneCount ? 0 : lane + 1;
+        do {
+            lane = lane + 1 == lanes ? 0 : lane + 1;
+        } while (lane == m_taskLanes && !ownerLaneOpen && lane != home);
         if (lane == home) {
-            return;
+            break;
         }
+    }
+    if (updated == 0) {
+        return;
+    }
+    // The count reaches the total only once everything was released, after
+    // the total was set.
+    const uint32_t done = m_done.fetch_add(updated, std::memory_order_acq_rel) + updated;
+    if (done == m_total.load(std::memory_order_relaxed)) {
+        m_done.notify_all();
     }
 }
 
 void AnimationState::UpdateRun::UpdateOnWorker()
 {
+    // A worker keeps its lane from call to call.
+    static std::atomic<uint32_t> s_workers{0};
+    thread_local const uint32_t t_worker = s_workers.fetch_add(1, std::memory_order_relaxed);
+    const uint32_t home = t_worker % m_taskLanes;
     for (uint32_t spin = 0; spin < RELEASE_SPINS; ++spin) {
+        // The owner's lane is left to the owner while it prepares: it comes
+        // to its lane once done, and finds its samplers where it left them.
         const bool allReleased = m_allReleased.load(std::memory_order_acquire);
-        UpdateTaken();
+        UpdateTaken(home, allReleased);
         if (allReleased) {
             return;
         }
@@ -303,7 +349,7 @@ void AnimationState::FinishPendingUpdate()
     // waits for the rest; the others find it finished.
     if (!pRun->m_finished) {
         pRun->m_finished = true;
-        pRun->UpdateTaken();
+        pRun->UpdateTaken(pRun->m_taskLanes, true);
         // What is left is being updated on workers that are running: a
         // short look usually finds it done without sleeping.
         for (uint32_t spin = 0; spin < WAIT_SPINS && !pRun->IsDone(); ++spin) {
@@ -556,13 +602,20 @@ void AnimationState::StartAsyncUpdates(std::span<AnimationState* const> states,
         pLanes[k].m_end = uint32_t(uint64_t(count) * (k + 1) / lanes);
         pLanes[k].m_next.store(pLanes[k].m_begin, std::memory_order_relaxed);
     }
+    // The tasks' lanes first, a take's worth of each in turn, the owner's
+    // (the last) after them.
+    const uint32_t rounds = ((count + lanes - 1) / lanes + UPDATES_PER_TAKE - 1) / UPDATES_PER_TAKE;
+    const uint32_t taskChunks = tasks * rounds;
+    const uint32_t chunks = taskChunks + rounds;
     pRun->m_pLanes = pLanes;
-    pRun->m_laneCount = lanes;
-    const uint32_t chunks = lanes * (((count + lanes - 1) / lanes + UPDATES_PER_TAKE - 1) / UPDATES_PER_TAKE);
+    pRun->m_taskLanes = tasks;
+    pRun->m_taskChunks = taskChunks;
     bool sent = false;
     for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
-        const UpdateRun::Lane& lane = pLanes[chunk % lanes];
-        const uint32_t first = std::min(lane.m_begin + chunk / lanes * UPDATES_PER_TAKE, lane.m_end);
+        const bool ownerLane = chunk >= taskChunks;
+        const UpdateRun::Lane& lane = pLanes[ownerLane ? tasks : chunk % tasks];
+        const uint32_t round = ownerLane ? chunk - taskChunks : chunk / tasks;
+        const uint32_t first = std::min(lane.m_begin + round * UPDATES_PER_TAKE, lane.m_end);
         const uint32_t end = std::min(first + UPDATES_PER_TAKE, lane.m_end);
         for (uint32_t i = first; i < end; ++i) {
             AnimationState& state = *states[i];
