@@ -31,11 +31,9 @@ namespace zun::graphics {
 // still to start. Only the owner's thread touches the states' count; the
 // tasks read the entries released (`m_ready` counts the takes' worth
 // released, lane after lane), move the lanes' cursors and count the entries
-// they have been through. The owner (while a state points here) and each
+// they have been through, once a pass over the lanes. The owner (while a state points here) and each
 // task hold a reference: the last to let go frees it.
 struct AnimationState::UpdateRun {
-    // Finished runs kept for later calls.
-    static constexpr uint32_t SPARE_RUNS = 4;
     struct Work {
         AnimationSampler* pSampler;
         std::span<const LabelCentre> labels;
@@ -59,10 +57,9 @@ struct AnimationState::UpdateRun {
     // Takes a few released samplers of a lane and updates them; the entries
     // taken (0: none released).
     uint32_t TakeFrom(uint32_t lane);
-    // Takes samplers, lane `home`'s first, and updates them until none is
-    // released; the owner's lane only when `ownerLaneOpen`. On the waiting
-    // thread (home: the owner's lane) once everything is released.
-    void UpdateTaken(uint32_t home, bool ownerLaneOpen);
+    // Takes samplers, its own lane's first, and updates them until none is
+    // released; on the waiting thread, once everything is released.
+    void UpdateTaken();
     // The same on a worker, which looks again for samplers still to be
     // released while the owner prepares them.
     void UpdateOnWorker();
@@ -70,32 +67,24 @@ struct AnimationState::UpdateRun {
     {
         return m_done.load(std::memory_order_acquire) == m_total.load(std::memory_order_relaxed);
     }
-    // The last to let go keeps the run for a later call, so that a batch
-    // allocates nothing (its list keeps its room), or frees it when all the
-    // spare places are taken.
+    // The last to let go keeps the run for the next call, so that a batch
+    // allocates nothing (its list keeps its room), or frees it when one is
+    // kept already.
     void Release()
     {
         if (m_refs.fetch_sub(1, std::memory_order_acq_rel) != 1) {
             return;
         }
-        for (std::atomic<UpdateRun*>& spare : s_spare.m_pRuns) {
-            UpdateRun* pEmpty = nullptr;
-            if (spare.compare_exchange_strong(pEmpty, this, std::memory_order_release, std::memory_order_relaxed)) {
-                return;
-            }
+        UpdateRun* pEmpty = nullptr;
+        if (!s_spare.m_pRun.compare_exchange_strong(pEmpty, this, std::memory_order_release,
+                                                    std::memory_order_relaxed)) {
+            delete this;
         }
-        delete this;
     }
-    // A kept run, emptied, or a new one; the caller holds its reference.
+    // The kept run, emptied, or a new one; the caller holds its reference.
     static UpdateRun* Take()
     {
-        UpdateRun* pRun = nullptr;
-        for (std::atomic<UpdateRun*>& spare : s_spare.m_pRuns) {
-            if (spare.load(std::memory_order_relaxed) != nullptr &&
-                (pRun = spare.exchange(nullptr, std::memory_order_acquire)) != nullptr) {
-                break;
-            }
-        }
+        UpdateRun* const pRun = s_spare.m_pRun.exchange(nullptr, std::memory_order_acquire);
         if (pRun == nullptr) {
             return new UpdateRun;
         }
@@ -108,18 +97,9 @@ struct AnimationState::UpdateRun {
         pRun->m_refs.store(1, std::memory_order_relaxed);
         return pRun;
     }
-    // A task that has not started yet when its call's states have all
-    // waited still holds that run, and so may the tasks of the calls before
-    // it on a busy machine: with one kept run, every such call allocated a
-    // new list and freed another (the list of a 500-state batch is 12 KB).
     struct Spare {
-        ~Spare()
-        {
-            for (std::atomic<UpdateRun*>& spare : m_pRuns) {
-                delete spare.exchange(nullptr, std::memory_order_acquire);
-            }
-        }
-        std::atomic<UpdateRun*> m_pRuns[SPARE_RUNS] = {};
+        ~Spare() { delete m_pRun.exchange(nullptr, std::memory_order_acquire); }
+        std::atomic<UpdateRun*> m_pRun{nullptr};
     };
     static Spare s_spare;
 
@@ -138,10 +118,7 @@ struct AnimationState::UpdateRun {
     // (set after).
     alignas(64) const Work* m_pWork = nullptr;
     Lane* m_pLanes = nullptr;
-    // The tasks' lanes; the owner's is the last, after them.
-    uint32_t m_taskLanes = 0;
-    // Chunks of the tasks' lanes, released before the owner's.
-    uint32_t m_taskChunks = 0;
+    uint32_t m_laneCount = 1;
     std::atomic<uint32_t> m_ready{0};
     std::atomic<uint32_t> m_total{0};
     std::atomic<bool> m_allReleased{false};
@@ -253,15 +230,8 @@ uint32_t AnimationState::UpdateRun::TakeFrom(uint32_t lane)
 {
     Lane& from = m_pLanes[lane];
     const uint32_t released = m_ready.load(std::memory_order_acquire);
-    // Chunk r of task lane k was released as the (r x task lanes + k + 1)-th,
-    // chunk r of the owner's lane as the (task chunks + r + 1)-th.
-    uint32_t chunks = 0;
-    if (lane < m_taskLanes) {
-        const uint32_t tasks = std::min(released, m_taskChunks);
-        chunks = tasks > lane ? (tasks - lane + m_taskLanes - 1) / m_taskLanes : 0;
-    } else if (released > m_taskChunks) {
-        chunks = released - m_taskChunks;
-    }
+    // Chunk r of lane k was released as the (r x lanes + k + 1)-th.
+    const uint32_t chunks = released > lane ? (released - lane + m_laneCount - 1) / m_laneCount : 0;
     const uint32_t limit = std::min(from.m_begin + chunks * UPDATES_PER_TAKE, from.m_end);
     uint32_t first = from.m_next.load(std::memory_order_relaxed);
     for (;;) {
@@ -284,9 +254,12 @@ uint32_t AnimationState::UpdateRun::TakeFrom(uint32_t lane)
     }
 }
 
-void AnimationState::UpdateRun::UpdateTaken(uint32_t home, bool ownerLaneOpen)
+void AnimationState::UpdateRun::UpdateTaken()
 {
-    const uint32_t lanes = m_taskLanes + 1;
+    // A thread keeps its lane from call to call.
+    static std::atomic<uint32_t> s_threads{0};
+    thread_local const uint32_t t_thread = s_threads.fetch_add(1, std::memory_order_relaxed);
+    const uint32_t home = t_thread % m_laneCount;
     // Counted once at the end: every task and the waiter move the count, and
     // each add takes its line from the others (an add per take was two
     // fifths of the time spent taking).
@@ -297,9 +270,7 @@ void AnimationState::UpdateRun::UpdateTaken(uint32_t home, bool ownerLaneOpen)
             lane = home;
             continue;
         }
-        do {
-            lane = lane + 1 == lanes ? 0 : lane + 1;
-        } while (lane == m_taskLanes && !ownerLaneOpen && lane != home);
+        lane = lane + 1 == m_laneCount ? 0 : lane + 1;
         if (lane == home) {
             break;
         }
@@ -317,15 +288,9 @@ void AnimationState::UpdateRun::UpdateTaken(uint32_t home, bool ownerLaneOpen)
 
 void AnimationState::UpdateRun::UpdateOnWorker()
 {
-    // A worker keeps its lane from call to call.
-    static std::atomic<uint32_t> s_workers{0};
-    thread_local const uint32_t t_worker = s_workers.fetch_add(1, std::memory_order_relaxed);
-    const uint32_t home = t_worker % m_taskLanes;
     for (uint32_t spin = 0; spin < RELEASE_SPINS; ++spin) {
-        // The owner's lane is left to the owner while it prepares: it comes
-        // to its lane once done, and finds its samplers where it left them.
         const bool allReleased = m_allReleased.load(std::memory_order_acquire);
-        UpdateTaken(home, allReleased);
+        UpdateTaken();
         if (allReleased) {
             return;
         }
@@ -349,7 +314,7 @@ void AnimationState::FinishPendingUpdate()
     // waits for the rest; the others find it finished.
     if (!pRun->m_finished) {
         pRun->m_finished = true;
-        pRun->UpdateTaken(pRun->m_taskLanes, true);
+        pRun->UpdateTaken();
         // What is left is being updated on workers that are running: a
         // short look usually finds it done without sleeping.
         for (uint32_t spin = 0; spin < WAIT_SPINS && !pRun->IsDone(); ++spin) {
@@ -602,20 +567,13 @@ void AnimationState::StartAsyncUpdates(std::span<AnimationState* const> states,
         pLanes[k].m_end = uint32_t(uint64_t(count) * (k + 1) / lanes);
         pLanes[k].m_next.store(pLanes[k].m_begin, std::memory_order_relaxed);
     }
-    // The tasks' lanes first, a take's worth of each in turn, the owner's
-    // (the last) after them.
-    const uint32_t rounds = ((count + lanes - 1) / lanes + UPDATES_PER_TAKE - 1) / UPDATES_PER_TAKE;
-    const uint32_t taskChunks = tasks * rounds;
-    const uint32_t chunks = taskChunks + rounds;
     pRun->m_pLanes = pLanes;
-    pRun->m_taskLanes = tasks;
-    pRun->m_taskChunks = taskChunks;
+    pRun->m_laneCount = lanes;
+    const uint32_t chunks = lanes * (((count + lanes - 1) / lanes + UPDATES_PER_TAKE - 1) / UPDATES_PER_TAKE);
     bool sent = false;
     for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
-        const bool ownerLane = chunk >= taskChunks;
-        const UpdateRun::Lane& lane = pLanes[ownerLane ? tasks : chunk % tasks];
-        const uint32_t round = ownerLane ? chunk - taskChunks : chunk / tasks;
-        const uint32_t first = std::min(lane.m_begin + round * UPDATES_PER_TAKE, lane.m_end);
+        const UpdateRun::Lane& lane = pLanes[chunk % lanes];
+        const uint32_t first = std::min(lane.m_begin + chunk / lanes * UPDATES_PER_TAKE, lane.m_end);
         const uint32_t end = std::min(first + UPDATES_PER_TAKE, lane.m_end);
         for (uint32_t i = first; i < end; ++i) {
             AnimationState& state = *states[i];
