@@ -31,7 +31,7 @@ namespace zun::graphics {
 // still to start. Only the owner's thread touches the states' count; the
 // tasks read the entries released (`m_ready` counts the takes' worth
 // released, lane after lane), move the lanes' cursors and count the entries
-// they have been through. The owner (while a state points here) and each
+// they have been through, once a pass over the lanes. The owner (while a state points here) and each
 // task hold a reference: the last to let go frees it.
 struct AnimationState::UpdateRun {
     struct Work {
@@ -54,9 +54,9 @@ struct AnimationState::UpdateRun {
         uint32_t m_end = 0;
         std::atomic<uint32_t> m_next{0};
     };
-    // Takes a few released samplers of a lane and updates them; false when
-    // it has none released.
-    bool TakeFrom(uint32_t lane);
+    // Takes a few released samplers of a lane and updates them; the entries
+    // taken (0: none released).
+    uint32_t TakeFrom(uint32_t lane);
     // Takes samplers, its own lane's first, and updates them until none is
     // released; on the waiting thread, once everything is released.
     void UpdateTaken();
@@ -226,7 +226,7 @@ bool AnimationState::IsAsyncUpdateEnabled()
     return g_asyncUpdateEnabled.load(std::memory_order_acquire);
 }
 
-bool AnimationState::UpdateRun::TakeFrom(uint32_t lane)
+uint32_t AnimationState::UpdateRun::TakeFrom(uint32_t lane)
 {
     Lane& from = m_pLanes[lane];
     const uint32_t released = m_ready.load(std::memory_order_acquire);
@@ -236,24 +236,21 @@ bool AnimationState::UpdateRun::TakeFrom(uint32_t lane)
     uint32_t first = from.m_next.load(std::memory_order_relaxed);
     for (;;) {
         if (first >= limit) {
-            return false;
+            return 0;
         }
         const uint32_t end = std::min(first + UPDATES_PER_TAKE, limit);
         if (!from.m_next.compare_exchange_weak(first, end, std::memory_order_relaxed)) {
             continue;
         }
+        // Read once: the entries' address shares its line with the release
+        // count, which the owner may be moving.
+        const Work* const pWork = m_pWork;
         for (uint32_t i = first; i < end; ++i) {
-            if (m_pWork[i].pSampler != nullptr) {
-                m_pWork[i].pSampler->Update(m_pWork[i].labels, nullptr);
+            if (pWork[i].pSampler != nullptr) {
+                pWork[i].pSampler->Update(pWork[i].labels, nullptr);
             }
         }
-        // The count reaches the total only once everything was released,
-        // after the total was set.
-        const uint32_t done = m_done.fetch_add(end - first, std::memory_order_acq_rel) + (end - first);
-        if (done == m_total.load(std::memory_order_relaxed)) {
-            m_done.notify_all();
-        }
-        return true;
+        return end - first;
     }
 }
 
@@ -263,15 +260,29 @@ void AnimationState::UpdateRun::UpdateTaken()
     static std::atomic<uint32_t> s_threads{0};
     thread_local const uint32_t t_thread = s_threads.fetch_add(1, std::memory_order_relaxed);
     const uint32_t home = t_thread % m_laneCount;
+    // Counted once at the end: every task and the waiter move the count, and
+    // each add takes its line from the others (an add per take was two
+    // fifths of the time spent taking).
+    uint32_t updated = 0;
     for (uint32_t lane = home;;) {
-        if (TakeFrom(lane)) {
+        if (const uint32_t taken = TakeFrom(lane)) {
+            updated += taken;
             lane = home;
             continue;
         }
         lane = lane + 1 == m_laneCount ? 0 : lane + 1;
         if (lane == home) {
-            return;
+            break;
         }
+    }
+    if (updated == 0) {
+        return;
+    }
+    // The count reaches the total only once everything was released, after
+    // the total was set.
+    const uint32_t done = m_done.fetch_add(updated, std::memory_order_acq_rel) + updated;
+    if (done == m_total.load(std::memory_order_relaxed)) {
+        m_done.notify_all();
     }
 }
 
