@@ -244,38 +244,65 @@ TerrainOverlayShape::InnerPoint TerrainOverlayShape::ComputeEdgePoint(int32_t ro
     return ComputeInnerPoint(row, column, static_cast<float>(offset[0]), static_cast<float>(offset[1]), patch);
 }
 
-const TerrainOverlayShape::TriangleList& SquareTerrainOverlayShape::GetTriangles(
-    TerrainTileRecord& tile, const TerrainOverlayMaterial* first, const TerrainOverlayMaterial* second, int32_t row,
-    int32_t column, const TerrainPatch& patch) {
+namespace {
+
+// Keeps the triangles in a list, three vertices each.
+class TriangleListSink final : public TerrainTriangleSink {
+public:
+    explicit TriangleListSink(TerrainOverlayShape::TriangleList& list) : m_list(list) {}
+    void AddTriangle(TerrainOverlayVertex& a, TerrainOverlayVertex& b, TerrainOverlayVertex& c) override {
+        m_list.push_back(a);
+        m_list.push_back(b);
+        m_list.push_back(c);
+    }
+
+private:
+    TerrainOverlayShape::TriangleList& m_list;
+};
+
+} // namespace
+
+const TerrainOverlayShape::TriangleList& TerrainOverlayShape::GetTriangles(TerrainTileRecord& tile,
+                                                                           const TerrainOverlayMaterial* first,
+                                                                           const TerrainOverlayMaterial* second,
+                                                                           int32_t row, int32_t column,
+                                                                           const TerrainPatch& patch) {
     m_triangles.clear();
+    TriangleListSink sink(m_triangles);
+    CutTriangles(tile, first, second, row, column, patch, sink);
+    return m_triangles;
+}
+
+void SquareTerrainOverlayShape::CutTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
+                                             const TerrainOverlayMaterial* second, int32_t row, int32_t column,
+                                             const TerrainPatch& patch, TerrainTriangleSink& sink) {
     const int32_t k0 = TerrainWrap(tile.rotation);
     if (m_shapeType == TERRAIN_OVERLAY_SHAPE_SQUARE) {
         if (!IsMaterialPresent(&tile.baseMaterial))
-            return m_triangles;
+            return;
         // Both triangles in the one material: the two corners they share
-        // are worked out once.
+        // are worked out once (and copied, as the sink may change them).
         const TerrainOverlayMaterial& material = tile.baseMaterial;
         const TerrainOverlayVertex before = MakeTileCornerVertex(row, column, k0 - 1, material, patch);
         const TerrainOverlayVertex after = MakeTileCornerVertex(row, column, k0 + 1, material, patch);
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0, material, patch));
-        m_triangles.push_back(before);
-        m_triangles.push_back(after);
-        m_triangles.push_back(before);
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 2, material, patch));
-        m_triangles.push_back(after);
-        return m_triangles;
+        TerrainOverlayVertex v[3] = {MakeTileCornerVertex(row, column, k0, material, patch), before, after};
+        sink.AddTriangle(v[0], v[1], v[2]);
+        TerrainOverlayVertex w[3] = {before, MakeTileCornerVertex(row, column, k0 - 2, material, patch), after};
+        sink.AddTriangle(w[0], w[1], w[2]);
+        return;
     }
     if (IsMaterialPresent(first)) {
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0, *first, patch));
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 1, *first, patch));
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 + 1, *first, patch));
+        TerrainOverlayVertex v[3] = {MakeTileCornerVertex(row, column, k0, *first, patch),
+                                     MakeTileCornerVertex(row, column, k0 - 1, *first, patch),
+                                     MakeTileCornerVertex(row, column, k0 + 1, *first, patch)};
+        sink.AddTriangle(v[0], v[1], v[2]);
     }
     if (IsMaterialPresent(second)) {
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 1, *second, patch));
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 2, *second, patch));
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 3, *second, patch));
+        TerrainOverlayVertex v[3] = {MakeTileCornerVertex(row, column, k0 - 1, *second, patch),
+                                     MakeTileCornerVertex(row, column, k0 - 2, *second, patch),
+                                     MakeTileCornerVertex(row, column, k0 - 3, *second, patch)};
+        sink.AddTriangle(v[0], v[1], v[2]);
     }
-    return m_triangles;
 }
 
 const TerrainOverlayMaterial* SquareTerrainOverlayShape::GetCornerMaterial(const TerrainTileRecord& tile,

@@ -212,6 +212,57 @@ void TerrainPatch::Build() {
     m_buildCachesValid = false;
 }
 
+class TerrainPatch::TileSink final : public TerrainTriangleSink {
+public:
+    TileSink(TerrainPatch& patch, TerrainChunk& chunk, int32_t row, int32_t column)
+        : m_patch(patch), m_chunk(chunk), m_row(row), m_column(column) {}
+
+    // Each material gets its table entry's settings and flags (a material
+    // missing from the table is drawn untextured), then the triangle goes
+    // in, its vertices in place as the shape built them.
+    void AddTriangle(TerrainOverlayVertex& a, TerrainOverlayVertex& b, TerrainOverlayVertex& c) override {
+        if (m_patch.m_materials != nullptr) {
+            LookUp(a.material);
+            LookUp(b.material);
+            LookUp(c.material);
+        }
+        m_patch.AddTriangle(a, b, c, m_chunk);
+        m_added = true;
+    }
+
+    bool Added() const { return m_added; }
+
+private:
+    void LookUp(TerrainOverlayMaterial& material) {
+        if (material.materialId == -1)
+            return;
+        const TerrainMaterialTableEntry* entry = m_patch.FindMaterial(material.materialId, m_lastId, m_lastEntry);
+        if (entry == nullptr) {
+            g_terrainWarnings.Warn("tile (%d, %d): material %d is not in the level's table: drawn untextured",
+                                   static_cast<int>(m_row), static_cast<int>(m_column),
+                                   static_cast<int>(material.materialId));
+            material.materialId = -1;
+            material.settingsSlot = 0;
+            material.flag1 = 0;
+            material.flag2 = 0;
+            return;
+        }
+        material.settingsSlot = entry->settingsSlot;
+        material.flag1 = entry->flag1;
+        material.flag2 = entry->flag2;
+    }
+
+    TerrainPatch& m_patch;
+    TerrainChunk& m_chunk;
+    int32_t m_row;
+    int32_t m_column;
+    // Neighbouring vertices mostly share their material: the last id looked
+    // up is kept.
+    int32_t m_lastId = -1;
+    const TerrainMaterialTableEntry* m_lastEntry = nullptr;
+    bool m_added = false;
+};
+
 bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile, TerrainChunk& chunk) {
     TerrainOverlayShape* shape = tile.shape != nullptr ? tile.shape : TerrainOverlayShape::Get(0);
     if (shape->GetShapeType() == TERRAIN_OVERLAY_SHAPE_SQUARE && m_buildCachesValid) {
@@ -221,41 +272,10 @@ bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile,
         if (AddPlainTile(row, column, tile, chunk))
             return true;
     }
-    const TerrainOverlayShape::TriangleList& triangles =
-        shape->GetTriangles(tile, tile.firstMaterialValid != 0 ? &tile.firstMaterial : nullptr,
-                            tile.secondMaterialValid != 0 ? &tile.secondMaterial : nullptr, row, column, *this);
-    ZUN_ASSERT(triangles.size() % 3 == 0);
-
-    // Neighbouring vertices mostly share their material: the last id looked
-    // up is kept.
-    int32_t lastId = -1;
-    const TerrainMaterialTableEntry* lastEntry = nullptr;
-    for (size_t i = 0; i < triangles.size(); i += 3) {
-        TerrainOverlayVertex v[3] = {triangles[i], triangles[i + 1], triangles[i + 2]};
-        if (m_materials != nullptr) {
-            for (TerrainOverlayVertex& vertex : v) {
-                TerrainOverlayMaterial& material = vertex.material;
-                if (material.materialId == -1)
-                    continue;
-                const TerrainMaterialTableEntry* entry = FindMaterial(material.materialId, lastId, lastEntry);
-                if (entry == nullptr) {
-                    g_terrainWarnings.Warn("tile (%d, %d): material %d is not in the level's table: drawn untextured",
-                                           static_cast<int>(row), static_cast<int>(column),
-                                           static_cast<int>(material.materialId));
-                    material.materialId = -1;
-                    material.settingsSlot = 0;
-                    material.flag1 = 0;
-                    material.flag2 = 0;
-                    continue;
-                }
-                material.settingsSlot = entry->settingsSlot;
-                material.flag1 = entry->flag1;
-                material.flag2 = entry->flag2;
-            }
-        }
-        AddTriangle(v[0], v[1], v[2], chunk);
-    }
-    return !triangles.empty();
+    TileSink sink(*this, chunk, row, column);
+    shape->CutTriangles(tile, tile.firstMaterialValid != 0 ? &tile.firstMaterial : nullptr,
+                        tile.secondMaterialValid != 0 ? &tile.secondMaterial : nullptr, row, column, *this, sink);
+    return sink.Added();
 }
 
 const TerrainMaterialTableEntry* TerrainPatch::FindMaterial(int32_t id, int32_t& lastId,

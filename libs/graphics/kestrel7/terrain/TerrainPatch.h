@@ -303,6 +303,10 @@ private:
     // its entry kept; null when the table lacks it.
     const TerrainMaterialTableEntry* FindMaterial(int32_t id, int32_t& lastId,
                                                   const TerrainMaterialTableEntry*& lastEntry) const;
+    // Takes the triangles of the tile AddTile cuts with its shape, as the
+    // shape builds them, and appends each to both streams (defined in the
+    // source).
+    class TileSink;
     // Appends a, b, c reversed, to both streams.
     void AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b, const TerrainOverlayVertex& c,
                      TerrainChunk& chunk);
