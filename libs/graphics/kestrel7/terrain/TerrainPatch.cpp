@@ -48,8 +48,10 @@ uint8_t PropertyByte(const TerrainOverlayMaterial& material) {
     return static_cast<uint8_t>((material.property1 & 0xF0) | (material.property2 >> 4));
 }
 
-// What every vertex of a triangle carries about all three materials.
-TerrainVertex TriangleSummary(const TerrainOverlayMaterial& a, const TerrainOverlayMaterial& b,
+// What every vertex of a triangle carries about all three materials. Inlined
+// into its three callers: as a call it took its materials' fields apart
+// into a dozen arguments.
+[[gnu::always_inline]] inline TerrainVertex TriangleSummary(const TerrainOverlayMaterial& a, const TerrainOverlayMaterial& b,
                               const TerrainOverlayMaterial& c) {
     TerrainVertex summary{};
     summary.settingsSlots[0] = static_cast<uint16_t>(a.settingsSlot);
