@@ -155,63 +155,73 @@ TerrainOverlayVertex TerrainOverlayShape::MakeInnerVertex(int32_t row, int32_t c
     return MakeInnerVertex(ComputeInnerPoint(row, column, a, b, patch), material);
 }
 
-TerrainOverlayShape::InnerPoint TerrainOverlayShape::ComputeInnerPoint(int32_t row, int32_t column, float a, float b,
-                                                                       const TerrainPatch& patch) {
-    // Corner points (r, c), (r + 1, c), (r + 1, c + 1), (r, c + 1).
-    const int32_t points[4][2] = {{row, column}, {row + 1, column}, {row + 1, column + 1}, {row, column + 1}};
-    const float weights[4] = {(1 - a) * (1 - b), (1 + a) * (1 - b), (1 + a) * (1 + b), (1 - a) * (1 + b)};
+namespace {
 
-    // An absent corner point counts with height 0, no fog and its normal
-    // as the patch gives it. While the patch builds, a tile inside the grid
-    // (all of them but its outer rows and columns) reads its corner points'
-    // records and normals straight from the grid and the build's normals.
-    const TerrainTileRecord* tiles[4];
-    Vector3f normals[4];
-    const int32_t side = patch.GetTilesPerSide() + 2;
-    const Vector3f* buildNormals = patch.FindBuildNormals();
-    if (buildNormals != nullptr && row >= 0 && column >= 0 && row + 1 < side && column + 1 < side) {
-        const size_t first = static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column);
-        const size_t offsets[4] = {0, static_cast<size_t>(side), static_cast<size_t>(side) + 1, 1};
-        const TerrainTileRecord* corner = patch.FindTile(row, column);
-        for (int i = 0; i < 4; ++i) {
-            tiles[i] = corner + offsets[i];
-            normals[i] = buildNormals[first + offsets[i]];
-        }
-    } else {
-        for (int i = 0; i < 4; ++i) {
-            tiles[i] = patch.FindTile(points[i][0], points[i][1]);
-            normals[i] = patch.CalculateNormal(points[i][0], points[i][1]);
-        }
-    }
+// The weighted sums of an inner point over its tile's four corner points.
+struct CornerSums {
     bool allBelow = true;
     float heights = 0.0f;
     float raised = 0.0f;
     float fog = 0.0f;
     Vector3f normal;
-    for (int i = 0; i < 4; ++i) {
-        const TerrainTileRecord* tile = tiles[i];
-        const bool present = tile != nullptr && tile->present != 0;
-        const float height = present ? static_cast<float>(tile->height) : 0.0f;
-        const float second = present ? static_cast<float>(tile->secondHeight) : 0.0f;
-        if (weights[i] > 0.0f && !(height < second))
-            allBelow = false;
-        heights += weights[i] * height;
-        raised += weights[i] * std::max(height, second);
-        if (tile != nullptr)
-            fog += weights[i] * tile->baseMaterial.fogProportion;
-        const Vector3f& n = normals[i];
-        normal.x += weights[i] * n.x;
-        normal.y += weights[i] * n.y;
-        normal.z += weights[i] * n.z;
+};
+
+// Adds one corner point (null: missing) with its weight and normal. An
+// absent corner point counts with height 0 and no fog.
+[[gnu::always_inline]] inline void AddCorner(CornerSums& sums, float weight, const TerrainTileRecord* tile,
+                                             const Vector3f& n) {
+    const bool present = tile != nullptr && tile->present != 0;
+    const float height = present ? static_cast<float>(tile->height) : 0.0f;
+    const float second = present ? static_cast<float>(tile->secondHeight) : 0.0f;
+    if (weight > 0.0f && !(height < second))
+        sums.allBelow = false;
+    sums.heights += weight * height;
+    sums.raised += weight * std::max(height, second);
+    if (tile != nullptr)
+        sums.fog += weight * tile->baseMaterial.fogProportion;
+    sums.normal.x += weight * n.x;
+    sums.normal.y += weight * n.y;
+    sums.normal.z += weight * n.z;
+}
+
+} // namespace
+
+TerrainOverlayShape::InnerPoint TerrainOverlayShape::ComputeInnerPoint(int32_t row, int32_t column, float a, float b,
+                                                                       const TerrainPatch& patch) {
+    // Corner points (r, c), (r + 1, c), (r + 1, c + 1), (r, c + 1), summed
+    // in that order.
+    const float weights[4] = {(1 - a) * (1 - b), (1 + a) * (1 - b), (1 + a) * (1 + b), (1 - a) * (1 + b)};
+
+    // A missing corner point has its normal as the patch gives it. While the
+    // patch builds, a tile inside the grid (all of them but its outer rows
+    // and columns) reads its corner points' records and normals straight
+    // from the grid and the build's normals.
+    CornerSums sums;
+    const int32_t side = patch.GetTilesPerSide() + 2;
+    const Vector3f* buildNormals = patch.FindBuildNormals();
+    if (buildNormals != nullptr && row >= 0 && column >= 0 && row + 1 < side && column + 1 < side) {
+        const size_t below = static_cast<size_t>(side);
+        const TerrainTileRecord* corner = patch.FindTile(row, column);
+        const Vector3f* normals =
+            buildNormals + static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column);
+        AddCorner(sums, weights[0], corner, normals[0]);
+        AddCorner(sums, weights[1], corner + below, normals[below]);
+        AddCorner(sums, weights[2], corner + below + 1, normals[below + 1]);
+        AddCorner(sums, weights[3], corner + 1, normals[1]);
+    } else {
+        const int32_t points[4][2] = {{row, column}, {row + 1, column}, {row + 1, column + 1}, {row, column + 1}};
+        for (int i = 0; i < 4; ++i)
+            AddCorner(sums, weights[i], patch.FindTile(points[i][0], points[i][1]),
+                      patch.CalculateNormal(points[i][0], points[i][1]));
     }
 
     InnerPoint point;
     const float tileSize = static_cast<float>(patch.GetTileSize());
     point.position = {static_cast<float>(row) * tileSize + tileSize / 2.0f * (1.0f + a),
-                      (allBelow ? heights : raised) / 4.0f,
+                      (sums.allBelow ? sums.heights : sums.raised) / 4.0f,
                       static_cast<float>(column) * tileSize + tileSize / 2.0f * (1.0f + b)};
-    point.normal = {normal.x / 4.0f, normal.y / 4.0f, normal.z / 4.0f};
-    point.fogProportion = fog / 4.0f;
+    point.normal = {sums.normal.x / 4.0f, sums.normal.y / 4.0f, sums.normal.z / 4.0f};
+    point.fogProportion = sums.fog / 4.0f;
     return point;
 }
 
