@@ -419,15 +419,33 @@ int32_t TerrainPatch::FirstDefinedMaterialValue() const {
 }
 
 Vector3f TerrainPatch::ComputeNormal(int32_t row, int32_t column) const {
-    auto difference = [this](int32_t r0, int32_t c0, int32_t r1, int32_t c1) -> float {
+    // The height difference of two neighbours; 0 when either is missing or
+    // not present.
+    auto difference = [](const TerrainTileRecord& a, const TerrainTileRecord& b) -> float {
+        if (a.present == 0 || b.present == 0)
+            return 0.0f;
+        return static_cast<float>(a.height) - static_cast<float>(b.height);
+    };
+    auto differenceAt = [this, &difference](int32_t r0, int32_t c0, int32_t r1, int32_t c1) -> float {
         const TerrainTileRecord* a = FindTile(r0, c0);
         const TerrainTileRecord* b = FindTile(r1, c1);
-        if (a == nullptr || b == nullptr || a->present == 0 || b->present == 0)
-            return 0.0f;
-        return static_cast<float>(a->height) - static_cast<float>(b->height);
+        return a != nullptr && b != nullptr ? difference(*a, *b) : 0.0f;
     };
-    float dx = difference(row - 1, column, row + 1, column);
-    float dz = difference(row, column - 1, row, column + 1);
+    float dx;
+    float dz;
+    const int32_t side = m_tilesPerSide + 2;
+    if (row >= 1 && column >= 1 && row < side - 1 && column < side - 1) {
+        // All four neighbours are in the grid (every point but the outer
+        // rows and columns').
+        const TerrainTileRecord* tile =
+            &m_tiles[static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column)];
+        const size_t below = static_cast<size_t>(side);
+        dx = difference(*(tile - below), *(tile + below));
+        dz = difference(*(tile - 1), *(tile + 1));
+    } else {
+        dx = differenceAt(row - 1, column, row + 1, column);
+        dz = differenceAt(row, column - 1, row, column + 1);
+    }
     if (row == 1 || row == m_tilesPerSide + 1)
         dx = 0.0f;
     if (column == 1 || column == m_tilesPerSide + 1)
