@@ -114,38 +114,59 @@ const TerrainOverlayMaterial& TerrainOverlayShape::ChooseCornerMaterial(int32_t 
     return material;
 }
 
+namespace {
+
+// One tile of a corner blend's scan (null: missing): its answer at
+// `corner` replaces the holder at a higher priority.
+[[gnu::always_inline]] inline void ScanCornerTile(TerrainCornerBlend& blend, bool& earlierPresent,
+                                                  const TerrainTileRecord* tile, int32_t corner,
+                                                  const TerrainPatch& patch) {
+    if (tile == nullptr || tile->present == 0)
+        return;
+    if (tile->shape != nullptr) {
+        // The plain shape (most tiles) shows its base material at every
+        // corner.
+        const TerrainOverlayMaterial* answer =
+            tile->shape->GetShapeType() == TERRAIN_OVERLAY_SHAPE_SQUARE
+                ? &tile->baseMaterial
+                : tile->shape->GetCornerMaterial(*tile, tile->firstMaterialValid != 0 ? &tile->firstMaterial : nullptr,
+                                                 tile->secondMaterialValid != 0 ? &tile->secondMaterial : nullptr,
+                                                 corner, patch);
+        if (IsMaterialBlendable(answer) && (blend.material == nullptr || answer->priority > blend.material->priority)) {
+            blend.material = answer;
+            blend.fromFirstPresent = !earlierPresent;
+        }
+    }
+    earlierPresent = true;
+}
+
+} // namespace
+
 TerrainCornerBlend TerrainOverlayShape::ScanCornerBlend(int32_t row, int32_t column, const TerrainPatch& patch) {
     // The four tiles sharing the point, each with the corner the point is of
-    // that tile.
+    // that tile, in this order.
+    TerrainCornerBlend blend;
+    bool earlierPresent = false;
+    const int32_t side = patch.GetTilesPerSide() + 2;
+    if (row >= 1 && column >= 1 && row < side && column < side) {
+        // All four are in the grid (every point but the first row's and
+        // column's): read by offset.
+        const TerrainTileRecord* tile = patch.FindTile(row, column);
+        const size_t above = static_cast<size_t>(side);
+        ScanCornerTile(blend, earlierPresent, tile, TERRAIN_CORNER_FIRST + 0, patch);
+        ScanCornerTile(blend, earlierPresent, tile - above - 1, TERRAIN_CORNER_FIRST + 2, patch);
+        ScanCornerTile(blend, earlierPresent, tile - 1, TERRAIN_CORNER_FIRST + 1, patch);
+        ScanCornerTile(blend, earlierPresent, tile - above, TERRAIN_CORNER_FIRST + 3, patch);
+        return blend;
+    }
     const int32_t neighbours[4][3] = {
         {row, column, TERRAIN_CORNER_FIRST + 0},
         {row - 1, column - 1, TERRAIN_CORNER_FIRST + 2},
         {row, column - 1, TERRAIN_CORNER_FIRST + 1},
         {row - 1, column, TERRAIN_CORNER_FIRST + 3},
     };
-    TerrainCornerBlend blend;
-    bool earlierPresent = false;
-    for (const auto& [r, c, corner] : neighbours) {
-        const TerrainTileRecord* tile = patch.FindTile(r, c);
-        if (tile == nullptr || tile->present == 0)
-            continue;
-        if (tile->shape != nullptr) {
-            // The plain shape (most tiles) shows its base material at every
-            // corner.
-            const TerrainOverlayMaterial* answer =
-                tile->shape->GetShapeType() == TERRAIN_OVERLAY_SHAPE_SQUARE
-                    ? &tile->baseMaterial
-                    : tile->shape->GetCornerMaterial(*tile,
-                                                     tile->firstMaterialValid != 0 ? &tile->firstMaterial : nullptr,
-                                                     tile->secondMaterialValid != 0 ? &tile->secondMaterial : nullptr,
-                                                     corner, patch);
-            if (IsMaterialBlendable(answer) && (blend.material == nullptr || answer->priority > blend.material->priority)) {
-                blend.material = answer;
-                blend.fromFirstPresent = !earlierPresent;
-            }
-        }
-        earlierPresent = true;
-    }
+    for (const auto& [r, c, corner] : neighbours)
+        ScanCornerTile(blend, earlierPresent, patch.FindTile(r, c), corner, patch);
     return blend;
 }
 
