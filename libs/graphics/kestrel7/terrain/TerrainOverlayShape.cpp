@@ -82,15 +82,49 @@ TerrainOverlayMaterial TerrainOverlayShape::GetBlendMaterial(const TerrainOverla
     return blend;
 }
 
+namespace {
+
+// The material a corner vertex of triangle material `material` takes, by
+// what the tiles around its point show there. Scanning the tiles in order
+// with `material` as the first holder, a tile's answer replaces the holder
+// at a higher priority, and the first present tile's answer also at an
+// equal one. So the best answer wins over `material` when above it, or
+// when level with it and given by the first present tile.
+[[gnu::always_inline]] inline const TerrainOverlayMaterial& PickCornerMaterial(const TerrainOverlayMaterial& material,
+                                                                             const TerrainCornerBlend& blend) {
+    if (blend.material != nullptr &&
+        (blend.material->priority > material.priority ||
+         (blend.material->priority == material.priority && blend.fromFirstPresent)))
+        return *blend.material;
+    return material;
+}
+
+} // namespace
+
 TerrainOverlayVertex TerrainOverlayShape::MakeCornerVertex(int32_t row, int32_t column,
                                                            const TerrainOverlayMaterial& material,
                                                            const TerrainPatch& patch) {
     TerrainOverlayVertex vertex;
     const float tileSize = static_cast<float>(patch.GetTileSize());
+    const int32_t point = patch.GridPointIndex(row, column);
+    const Vector3f* normals = patch.FindBuildNormals();
+    const TerrainCornerBlend* blends = patch.FindBuildCornerBlends();
+    if (point >= 0 && normals != nullptr && blends != nullptr) {
+        // While the patch builds: the point's record, normal and blend by
+        // its index.
+        const TerrainTileRecord& tile = patch.GetGridPointTile(point);
+        vertex.position = {static_cast<float>(row) * tileSize,
+                           tile.present != 0 ? static_cast<float>(tile.height) : 0.0f,
+                           static_cast<float>(column) * tileSize};
+        vertex.normal = normals[point];
+        vertex.gridPoint = point;
+        TakeMaterial(vertex.material, material.blend == 0 ? material : PickCornerMaterial(material, blends[point]));
+        return vertex;
+    }
     vertex.position = {static_cast<float>(row) * tileSize, static_cast<float>(patch.GetHeight(row, column)),
                        static_cast<float>(column) * tileSize};
     vertex.normal = patch.CalculateNormal(row, column);
-    vertex.gridPoint = patch.GridPointIndex(row, column);
+    vertex.gridPoint = point;
     TakeMaterial(vertex.material, ChooseCornerMaterial(row, column, material, patch));
     return vertex;
 }
@@ -100,18 +134,8 @@ const TerrainOverlayMaterial& TerrainOverlayShape::ChooseCornerMaterial(int32_t 
                                                                         const TerrainPatch& patch) {
     if (material.blend == 0)
         return material;
-    // Scanning the tiles in order with `material` as the first holder, a
-    // tile's answer replaces the holder at a higher priority, and the first
-    // present tile's answer also at an equal one. So the best answer wins
-    // over `material` when above it, or when level with it and given by the
-    // first present tile.
     const TerrainCornerBlend* cached = patch.FindCornerBlend(row, column);
-    const TerrainCornerBlend blend = cached != nullptr ? *cached : ScanCornerBlend(row, column, patch);
-    if (blend.material != nullptr &&
-        (blend.material->priority > material.priority ||
-         (blend.material->priority == material.priority && blend.fromFirstPresent)))
-        return *blend.material;
-    return material;
+    return PickCornerMaterial(material, cached != nullptr ? *cached : ScanCornerBlend(row, column, patch));
 }
 
 namespace {
