@@ -386,7 +386,8 @@ const TerrainPatch::PackedPoint& TerrainPatch::PackInnerPoint(const Vector3f& po
     return slot.packed;
 }
 
-void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight) {
+[[gnu::always_inline]] inline void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary,
+                                                           int32_t weight) {
     // A corner vertex takes its grid point's packing from the build's cache.
     const PackedPoint* packed = nullptr;
     if (source.gridPoint >= 0 && m_buildCachesValid && static_cast<size_t>(source.gridPoint) < m_packedPoints.size()) {
@@ -397,8 +398,9 @@ void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVe
     EmitVertex(*packed, source.material, summary, weight);
 }
 
-void TerrainPatch::AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b,
-                               const TerrainOverlayVertex& c, TerrainChunk& chunk) {
+[[gnu::always_inline]] inline void TerrainPatch::AddTriangle(const TerrainOverlayVertex& a,
+                                                             const TerrainOverlayVertex& b,
+                                                             const TerrainOverlayVertex& c, TerrainChunk& chunk) {
     const TerrainVertex summary = TriangleSummary(a.material, b.material, c.material);
     AddVertex(c, summary, 2);
     AddVertex(b, summary, 1);
