@@ -280,13 +280,6 @@ TerrainOverlayVertex TerrainOverlayShape::MakeInnerVertex(const InnerPoint& poin
     return vertex;
 }
 
-TerrainOverlayVertex TerrainOverlayShape::MakeTileCornerVertex(int32_t row, int32_t column, int32_t k,
-                                                               const TerrainOverlayMaterial& material,
-                                                               const TerrainPatch& patch) {
-    const int32_t* offset = kTerrainCornerOffsets[TerrainWrap(k)];
-    return MakeCornerVertex(row + offset[0], column + offset[1], material, patch);
-}
-
 TerrainOverlayVertex TerrainOverlayShape::MakeEdgeVertex(int32_t row, int32_t column, int32_t k,
                                                          const TerrainOverlayMaterial& material,
                                                          const TerrainPatch& patch) {

@@ -232,4 +232,12 @@ public:
 // k modulo 4, in 0..3 for any k.
 inline int32_t TerrainWrap(int32_t k) { return ((k % 4) + 4) % 4; }
 
+// Inline: the shapes call it for most of their vertices.
+inline TerrainOverlayVertex TerrainOverlayShape::MakeTileCornerVertex(int32_t row, int32_t column, int32_t k,
+                                                                      const TerrainOverlayMaterial& material,
+                                                                      const TerrainPatch& patch) {
+    const int32_t* offset = kTerrainCornerOffsets[TerrainWrap(k)];
+    return MakeCornerVertex(row + offset[0], column + offset[1], material, patch);
+}
+
 } // namespace zun::graphics
