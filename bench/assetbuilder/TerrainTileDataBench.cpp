@@ -12,9 +12,9 @@
 // from a height grid. Goal: at most 6x the plain pass. Met in quieter
 // rounds only: 5.2-7.5x in paired runs at load 8-15 of 8 CPUs (an
 // intermediate build 5.1-5.8x at load 17-19), where the build before the
-// shapes' triangle sink and the patch's fast paths gave 7.5-8.4x (6.0-8.0x;
-// 5.87 and 5.94x at load 6; 9x before the worker's fast paths; 13.6x in
-// instructions, 15.8x before):
+// shapes' triangle sink and the patch's fast paths gave 7.5-8.4x (6.0-8.0x
+// at load 17-19, 5.87 and 5.94x at load 6; 9x before the worker's fast
+// paths; 13.6x in instructions, 15.8x before):
 // 59% of the run is the two terrain patches' own cut of the tiles (shapes,
 // corner blends, full vertices), 19% the water surface, 15% the level
 // build's grids.
