@@ -11,10 +11,9 @@ constexpr int32_t kFanPoints[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
 
 } // namespace
 
-const TerrainOverlayShape::TriangleList& BasicTerrainOverlayShape::GetTriangles(
-    TerrainTileRecord& tile, const TerrainOverlayMaterial* first, const TerrainOverlayMaterial* second, int32_t row,
-    int32_t column, const TerrainPatch& patch) {
-    m_triangles.clear();
+void BasicTerrainOverlayShape::CutTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
+                                            const TerrainOverlayMaterial* second, int32_t row, int32_t column,
+                                            const TerrainPatch& patch, TerrainTriangleSink& sink) {
     const int32_t rotation = TerrainWrap(tile.rotation);
 
     float a = m_innerA;
@@ -38,13 +37,12 @@ const TerrainOverlayShape::TriangleList& BasicTerrainOverlayShape::GetTriangles(
         material.fogProportion = tile.baseMaterial.fogProportion;
         if ((material.vertexColour & 0xFFu) == 0)
             continue;
-        m_triangles.push_back(MakeInnerVertex(inner, material.blend != 0 ? blend : material));
-        m_triangles.push_back(
-            MakeCornerVertex(row + kFanPoints[i][0], column + kFanPoints[i][1], material, patch));
-        m_triangles.push_back(
-            MakeCornerVertex(row + kFanPoints[i + 1][0], column + kFanPoints[i + 1][1], material, patch));
+        TerrainOverlayVertex v[3] = {
+            MakeInnerVertex(inner, material.blend != 0 ? blend : material),
+            MakeCornerVertex(row + kFanPoints[i][0], column + kFanPoints[i][1], material, patch),
+            MakeCornerVertex(row + kFanPoints[i + 1][0], column + kFanPoints[i + 1][1], material, patch)};
+        sink.AddTriangle(v[0], v[1], v[2]);
     }
-    return m_triangles;
 }
 
 const TerrainOverlayMaterial* BasicTerrainOverlayShape::GetCornerMaterial(const TerrainTileRecord& tile,

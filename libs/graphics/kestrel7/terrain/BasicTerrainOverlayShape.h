@@ -17,9 +17,9 @@ public:
     BasicTerrainOverlayShape(int32_t shapeType, const Selectors& selectors, float innerA, float innerB)
         : TerrainOverlayShape(shapeType, 12), m_selectors(selectors), m_innerA(innerA), m_innerB(innerB) {}
 
-    const TriangleList& GetTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
-                                     const TerrainOverlayMaterial* second, int32_t row, int32_t column,
-                                     const TerrainPatch& patch) override;
+    void CutTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
+                      const TerrainOverlayMaterial* second, int32_t row, int32_t column, const TerrainPatch& patch,
+                      TerrainTriangleSink& sink) override;
     const TerrainOverlayMaterial* GetCornerMaterial(const TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
                                                     const TerrainOverlayMaterial* second, int32_t corner,
                                                     const TerrainPatch& patch) const override;

@@ -5,18 +5,18 @@
 
 namespace zun::graphics {
 
-const TerrainOverlayShape::TriangleList& CornerTriTerrainOverlayShape::GetTriangles(
-    TerrainTileRecord& tile, const TerrainOverlayMaterial* first, const TerrainOverlayMaterial* second, int32_t row,
-    int32_t column, const TerrainPatch& patch) {
-    m_triangles.clear();
+void CornerTriTerrainOverlayShape::CutTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
+                                                const TerrainOverlayMaterial* second, int32_t row, int32_t column,
+                                                const TerrainPatch& patch, TerrainTriangleSink& sink) {
     CopyTileValuesIntoMaterials(tile);
     const int32_t k0 = TerrainWrap(tile.rotation);
     const TerrainOverlayMaterial blend = GetBlendMaterial(first, second);
     const TerrainOverlayMaterial* cornerMaterial = m_cornerIsFirst ? first : second;
     const TerrainOverlayMaterial* restMaterial = m_cornerIsFirst ? second : first;
 
-    auto emit = [&](const TerrainOverlayMaterial& material, auto... vertices) {
-        (m_triangles.push_back(vertices(material)), ...);
+    auto emit = [&](const TerrainOverlayMaterial& material, auto a, auto b, auto c) {
+        TerrainOverlayVertex v[3] = {a(material), b(material), c(material)};
+        sink.AddTriangle(v[0], v[1], v[2]);
     };
     auto e1 = [&, point = ComputeEdgePoint(row, column, k0, patch)](const TerrainOverlayMaterial& m) {
         return MakeInnerVertex(point, m.blend != 0 ? blend : m);
@@ -35,7 +35,6 @@ const TerrainOverlayShape::TriangleList& CornerTriTerrainOverlayShape::GetTriang
         emit(*restMaterial, e1, e2, corner(k0 + 2));
         emit(*restMaterial, e2, corner(k0 + 3), corner(k0 + 2));
     }
-    return m_triangles;
 }
 
 const TerrainOverlayMaterial* CornerTriTerrainOverlayShape::GetCornerMaterial(const TerrainTileRecord& tile,

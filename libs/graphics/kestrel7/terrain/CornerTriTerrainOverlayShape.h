@@ -14,9 +14,9 @@ public:
 
     // Writes the tile's tile value and fog proportion into its two
     // material records.
-    const TriangleList& GetTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
-                                     const TerrainOverlayMaterial* second, int32_t row, int32_t column,
-                                     const TerrainPatch& patch) override;
+    void CutTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
+                      const TerrainOverlayMaterial* second, int32_t row, int32_t column, const TerrainPatch& patch,
+                      TerrainTriangleSink& sink) override;
     const TerrainOverlayMaterial* GetCornerMaterial(const TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
                                                     const TerrainOverlayMaterial* second, int32_t corner,
                                                     const TerrainPatch& patch) const override;

@@ -11,16 +11,16 @@ void CopyTileValuesIntoMaterials(TerrainTileRecord& tile) {
     tile.secondMaterial.fogProportion = tile.baseMaterial.fogProportion;
 }
 
-const TerrainOverlayShape::TriangleList& HalfSquareTerrainOverlayShape::GetTriangles(
-    TerrainTileRecord& tile, const TerrainOverlayMaterial* first, const TerrainOverlayMaterial* second, int32_t row,
-    int32_t column, const TerrainPatch& patch) {
-    m_triangles.clear();
+void HalfSquareTerrainOverlayShape::CutTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
+                                                 const TerrainOverlayMaterial* second, int32_t row, int32_t column,
+                                                 const TerrainPatch& patch, TerrainTriangleSink& sink) {
     CopyTileValuesIntoMaterials(tile);
     const int32_t k0 = TerrainWrap(tile.rotation);
     const TerrainOverlayMaterial blend = GetBlendMaterial(first, second);
 
-    auto emit = [&](const TerrainOverlayMaterial& material, auto... vertices) {
-        (m_triangles.push_back(vertices(material)), ...);
+    auto emit = [&](const TerrainOverlayMaterial& material, auto a, auto b, auto c) {
+        TerrainOverlayVertex v[3] = {a(material), b(material), c(material)};
+        sink.AddTriangle(v[0], v[1], v[2]);
     };
     auto e1 = [&, point = ComputeEdgePoint(row, column, k0 + 1, patch)](const TerrainOverlayMaterial& m) {
         return MakeInnerVertex(point, m.blend != 0 ? blend : m);
@@ -40,7 +40,6 @@ const TerrainOverlayShape::TriangleList& HalfSquareTerrainOverlayShape::GetTrian
         emit(*second, e1, e2, corner(k0 - 1));
         emit(*second, e1, corner(k0 - 1), corner(k0 + 2));
     }
-    return m_triangles;
 }
 
 const TerrainOverlayMaterial* HalfSquareTerrainOverlayShape::GetCornerMaterial(const TerrainTileRecord& tile,

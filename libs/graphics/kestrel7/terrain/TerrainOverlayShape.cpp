@@ -82,15 +82,49 @@ TerrainOverlayMaterial TerrainOverlayShape::GetBlendMaterial(const TerrainOverla
     return blend;
 }
 
+namespace {
+
+// The material a corner vertex of triangle material `material` takes, by
+// what the tiles around its point show there. Scanning the tiles in order
+// with `material` as the first holder, a tile's answer replaces the holder
+// at a higher priority, and the first present tile's answer also at an
+// equal one. So the best answer wins over `material` when above it, or
+// when level with it and given by the first present tile.
+[[gnu::always_inline]] inline const TerrainOverlayMaterial& PickCornerMaterial(const TerrainOverlayMaterial& material,
+                                                                             const TerrainCornerBlend& blend) {
+    if (blend.material != nullptr &&
+        (blend.material->priority > material.priority ||
+         (blend.material->priority == material.priority && blend.fromFirstPresent)))
+        return *blend.material;
+    return material;
+}
+
+} // namespace
+
 TerrainOverlayVertex TerrainOverlayShape::MakeCornerVertex(int32_t row, int32_t column,
                                                            const TerrainOverlayMaterial& material,
                                                            const TerrainPatch& patch) {
     TerrainOverlayVertex vertex;
     const float tileSize = static_cast<float>(patch.GetTileSize());
+    const int32_t point = patch.GridPointIndex(row, column);
+    const Vector3f* normals = patch.FindBuildNormals();
+    const TerrainCornerBlend* blends = patch.FindBuildCornerBlends();
+    if (point >= 0 && normals != nullptr && blends != nullptr) {
+        // While the patch builds: the point's record, normal and blend by
+        // its index.
+        const TerrainTileRecord& tile = patch.GetGridPointTile(point);
+        vertex.position = {static_cast<float>(row) * tileSize,
+                           tile.present != 0 ? static_cast<float>(tile.height) : 0.0f,
+                           static_cast<float>(column) * tileSize};
+        vertex.normal = normals[point];
+        vertex.gridPoint = point;
+        TakeMaterial(vertex.material, material.blend == 0 ? material : PickCornerMaterial(material, blends[point]));
+        return vertex;
+    }
     vertex.position = {static_cast<float>(row) * tileSize, static_cast<float>(patch.GetHeight(row, column)),
                        static_cast<float>(column) * tileSize};
     vertex.normal = patch.CalculateNormal(row, column);
-    vertex.gridPoint = patch.GridPointIndex(row, column);
+    vertex.gridPoint = point;
     TakeMaterial(vertex.material, ChooseCornerMaterial(row, column, material, patch));
     return vertex;
 }
@@ -100,52 +134,63 @@ const TerrainOverlayMaterial& TerrainOverlayShape::ChooseCornerMaterial(int32_t 
                                                                         const TerrainPatch& patch) {
     if (material.blend == 0)
         return material;
-    // Scanning the tiles in order with `material` as the first holder, a
-    // tile's answer replaces the holder at a higher priority, and the first
-    // present tile's answer also at an equal one. So the best answer wins
-    // over `material` when above it, or when level with it and given by the
-    // first present tile.
     const TerrainCornerBlend* cached = patch.FindCornerBlend(row, column);
-    const TerrainCornerBlend blend = cached != nullptr ? *cached : ScanCornerBlend(row, column, patch);
-    if (blend.material != nullptr &&
-        (blend.material->priority > material.priority ||
-         (blend.material->priority == material.priority && blend.fromFirstPresent)))
-        return *blend.material;
-    return material;
+    return PickCornerMaterial(material, cached != nullptr ? *cached : ScanCornerBlend(row, column, patch));
 }
+
+namespace {
+
+// One tile of a corner blend's scan (null: missing): its answer at
+// `corner` replaces the holder at a higher priority.
+[[gnu::always_inline]] inline void ScanCornerTile(TerrainCornerBlend& blend, bool& earlierPresent,
+                                                  const TerrainTileRecord* tile, int32_t corner,
+                                                  const TerrainPatch& patch) {
+    if (tile == nullptr || tile->present == 0)
+        return;
+    if (tile->shape != nullptr) {
+        // The plain shape (most tiles) shows its base material at every
+        // corner.
+        const TerrainOverlayMaterial* answer =
+            tile->shape->GetShapeType() == TERRAIN_OVERLAY_SHAPE_SQUARE
+                ? &tile->baseMaterial
+                : tile->shape->GetCornerMaterial(*tile, tile->firstMaterialValid != 0 ? &tile->firstMaterial : nullptr,
+                                                 tile->secondMaterialValid != 0 ? &tile->secondMaterial : nullptr,
+                                                 corner, patch);
+        if (IsMaterialBlendable(answer) && (blend.material == nullptr || answer->priority > blend.material->priority)) {
+            blend.material = answer;
+            blend.fromFirstPresent = !earlierPresent;
+        }
+    }
+    earlierPresent = true;
+}
+
+} // namespace
 
 TerrainCornerBlend TerrainOverlayShape::ScanCornerBlend(int32_t row, int32_t column, const TerrainPatch& patch) {
     // The four tiles sharing the point, each with the corner the point is of
-    // that tile.
+    // that tile, in this order.
+    TerrainCornerBlend blend;
+    bool earlierPresent = false;
+    const int32_t side = patch.GetTilesPerSide() + 2;
+    if (row >= 1 && column >= 1 && row < side && column < side) {
+        // All four are in the grid (every point but the first row's and
+        // column's): read by offset.
+        const TerrainTileRecord* tile = patch.FindTile(row, column);
+        const size_t above = static_cast<size_t>(side);
+        ScanCornerTile(blend, earlierPresent, tile, TERRAIN_CORNER_FIRST + 0, patch);
+        ScanCornerTile(blend, earlierPresent, tile - above - 1, TERRAIN_CORNER_FIRST + 2, patch);
+        ScanCornerTile(blend, earlierPresent, tile - 1, TERRAIN_CORNER_FIRST + 1, patch);
+        ScanCornerTile(blend, earlierPresent, tile - above, TERRAIN_CORNER_FIRST + 3, patch);
+        return blend;
+    }
     const int32_t neighbours[4][3] = {
         {row, column, TERRAIN_CORNER_FIRST + 0},
         {row - 1, column - 1, TERRAIN_CORNER_FIRST + 2},
         {row, column - 1, TERRAIN_CORNER_FIRST + 1},
         {row - 1, column, TERRAIN_CORNER_FIRST + 3},
     };
-    TerrainCornerBlend blend;
-    bool earlierPresent = false;
-    for (const auto& [r, c, corner] : neighbours) {
-        const TerrainTileRecord* tile = patch.FindTile(r, c);
-        if (tile == nullptr || tile->present == 0)
-            continue;
-        if (tile->shape != nullptr) {
-            // The plain shape (most tiles) shows its base material at every
-            // corner.
-            const TerrainOverlayMaterial* answer =
-                tile->shape->GetShapeType() == TERRAIN_OVERLAY_SHAPE_SQUARE
-                    ? &tile->baseMaterial
-                    : tile->shape->GetCornerMaterial(*tile,
-                                                     tile->firstMaterialValid != 0 ? &tile->firstMaterial : nullptr,
-                                                     tile->secondMaterialValid != 0 ? &tile->secondMaterial : nullptr,
-                                                     corner, patch);
-            if (IsMaterialBlendable(answer) && (blend.material == nullptr || answer->priority > blend.material->priority)) {
-                blend.material = answer;
-                blend.fromFirstPresent = !earlierPresent;
-            }
-        }
-        earlierPresent = true;
-    }
+    for (const auto& [r, c, corner] : neighbours)
+        ScanCornerTile(blend, earlierPresent, patch.FindTile(r, c), corner, patch);
     return blend;
 }
 
@@ -155,63 +200,73 @@ TerrainOverlayVertex TerrainOverlayShape::MakeInnerVertex(int32_t row, int32_t c
     return MakeInnerVertex(ComputeInnerPoint(row, column, a, b, patch), material);
 }
 
-TerrainOverlayShape::InnerPoint TerrainOverlayShape::ComputeInnerPoint(int32_t row, int32_t column, float a, float b,
-                                                                       const TerrainPatch& patch) {
-    // Corner points (r, c), (r + 1, c), (r + 1, c + 1), (r, c + 1).
-    const int32_t points[4][2] = {{row, column}, {row + 1, column}, {row + 1, column + 1}, {row, column + 1}};
-    const float weights[4] = {(1 - a) * (1 - b), (1 + a) * (1 - b), (1 + a) * (1 + b), (1 - a) * (1 + b)};
+namespace {
 
-    // An absent corner point counts with height 0, no fog and its normal
-    // as the patch gives it. While the patch builds, a tile inside the grid
-    // (all of them but its outer rows and columns) reads its corner points'
-    // records and normals straight from the grid and the build's normals.
-    const TerrainTileRecord* tiles[4];
-    Vector3f normals[4];
-    const int32_t side = patch.GetTilesPerSide() + 2;
-    const Vector3f* buildNormals = patch.FindBuildNormals();
-    if (buildNormals != nullptr && row >= 0 && column >= 0 && row + 1 < side && column + 1 < side) {
-        const size_t first = static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column);
-        const size_t offsets[4] = {0, static_cast<size_t>(side), static_cast<size_t>(side) + 1, 1};
-        const TerrainTileRecord* corner = patch.FindTile(row, column);
-        for (int i = 0; i < 4; ++i) {
-            tiles[i] = corner + offsets[i];
-            normals[i] = buildNormals[first + offsets[i]];
-        }
-    } else {
-        for (int i = 0; i < 4; ++i) {
-            tiles[i] = patch.FindTile(points[i][0], points[i][1]);
-            normals[i] = patch.CalculateNormal(points[i][0], points[i][1]);
-        }
-    }
+// The weighted sums of an inner point over its tile's four corner points.
+struct CornerSums {
     bool allBelow = true;
     float heights = 0.0f;
     float raised = 0.0f;
     float fog = 0.0f;
     Vector3f normal;
-    for (int i = 0; i < 4; ++i) {
-        const TerrainTileRecord* tile = tiles[i];
-        const bool present = tile != nullptr && tile->present != 0;
-        const float height = present ? static_cast<float>(tile->height) : 0.0f;
-        const float second = present ? static_cast<float>(tile->secondHeight) : 0.0f;
-        if (weights[i] > 0.0f && !(height < second))
-            allBelow = false;
-        heights += weights[i] * height;
-        raised += weights[i] * std::max(height, second);
-        if (tile != nullptr)
-            fog += weights[i] * tile->baseMaterial.fogProportion;
-        const Vector3f& n = normals[i];
-        normal.x += weights[i] * n.x;
-        normal.y += weights[i] * n.y;
-        normal.z += weights[i] * n.z;
+};
+
+// Adds one corner point (null: missing) with its weight and normal. An
+// absent corner point counts with height 0 and no fog.
+[[gnu::always_inline]] inline void AddCorner(CornerSums& sums, float weight, const TerrainTileRecord* tile,
+                                             const Vector3f& n) {
+    const bool present = tile != nullptr && tile->present != 0;
+    const float height = present ? static_cast<float>(tile->height) : 0.0f;
+    const float second = present ? static_cast<float>(tile->secondHeight) : 0.0f;
+    if (weight > 0.0f && !(height < second))
+        sums.allBelow = false;
+    sums.heights += weight * height;
+    sums.raised += weight * std::max(height, second);
+    if (tile != nullptr)
+        sums.fog += weight * tile->baseMaterial.fogProportion;
+    sums.normal.x += weight * n.x;
+    sums.normal.y += weight * n.y;
+    sums.normal.z += weight * n.z;
+}
+
+} // namespace
+
+TerrainOverlayShape::InnerPoint TerrainOverlayShape::ComputeInnerPoint(int32_t row, int32_t column, float a, float b,
+                                                                       const TerrainPatch& patch) {
+    // Corner points (r, c), (r + 1, c), (r + 1, c + 1), (r, c + 1), summed
+    // in that order.
+    const float weights[4] = {(1 - a) * (1 - b), (1 + a) * (1 - b), (1 + a) * (1 + b), (1 - a) * (1 + b)};
+
+    // A missing corner point has its normal as the patch gives it. While the
+    // patch builds, a tile inside the grid (all of them but its outer rows
+    // and columns) reads its corner points' records and normals straight
+    // from the grid and the build's normals.
+    CornerSums sums;
+    const int32_t side = patch.GetTilesPerSide() + 2;
+    const Vector3f* buildNormals = patch.FindBuildNormals();
+    if (buildNormals != nullptr && row >= 0 && column >= 0 && row + 1 < side && column + 1 < side) {
+        const size_t below = static_cast<size_t>(side);
+        const TerrainTileRecord* corner = patch.FindTile(row, column);
+        const Vector3f* normals =
+            buildNormals + static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column);
+        AddCorner(sums, weights[0], corner, normals[0]);
+        AddCorner(sums, weights[1], corner + below, normals[below]);
+        AddCorner(sums, weights[2], corner + below + 1, normals[below + 1]);
+        AddCorner(sums, weights[3], corner + 1, normals[1]);
+    } else {
+        const int32_t points[4][2] = {{row, column}, {row + 1, column}, {row + 1, column + 1}, {row, column + 1}};
+        for (int i = 0; i < 4; ++i)
+            AddCorner(sums, weights[i], patch.FindTile(points[i][0], points[i][1]),
+                      patch.CalculateNormal(points[i][0], points[i][1]));
     }
 
     InnerPoint point;
     const float tileSize = static_cast<float>(patch.GetTileSize());
     point.position = {static_cast<float>(row) * tileSize + tileSize / 2.0f * (1.0f + a),
-                      (allBelow ? heights : raised) / 4.0f,
+                      (sums.allBelow ? sums.heights : sums.raised) / 4.0f,
                       static_cast<float>(column) * tileSize + tileSize / 2.0f * (1.0f + b)};
-    point.normal = {normal.x / 4.0f, normal.y / 4.0f, normal.z / 4.0f};
-    point.fogProportion = fog / 4.0f;
+    point.normal = {sums.normal.x / 4.0f, sums.normal.y / 4.0f, sums.normal.z / 4.0f};
+    point.fogProportion = sums.fog / 4.0f;
     return point;
 }
 
@@ -223,13 +278,6 @@ TerrainOverlayVertex TerrainOverlayShape::MakeInnerVertex(const InnerPoint& poin
     TakeMaterial(vertex.material, material);
     vertex.material.fogProportion = point.fogProportion;
     return vertex;
-}
-
-TerrainOverlayVertex TerrainOverlayShape::MakeTileCornerVertex(int32_t row, int32_t column, int32_t k,
-                                                               const TerrainOverlayMaterial& material,
-                                                               const TerrainPatch& patch) {
-    const int32_t* offset = kTerrainCornerOffsets[TerrainWrap(k)];
-    return MakeCornerVertex(row + offset[0], column + offset[1], material, patch);
 }
 
 TerrainOverlayVertex TerrainOverlayShape::MakeEdgeVertex(int32_t row, int32_t column, int32_t k,
@@ -244,38 +292,65 @@ TerrainOverlayShape::InnerPoint TerrainOverlayShape::ComputeEdgePoint(int32_t ro
     return ComputeInnerPoint(row, column, static_cast<float>(offset[0]), static_cast<float>(offset[1]), patch);
 }
 
-const TerrainOverlayShape::TriangleList& SquareTerrainOverlayShape::GetTriangles(
-    TerrainTileRecord& tile, const TerrainOverlayMaterial* first, const TerrainOverlayMaterial* second, int32_t row,
-    int32_t column, const TerrainPatch& patch) {
+namespace {
+
+// Keeps the triangles in a list, three vertices each.
+class TriangleListSink final : public TerrainTriangleSink {
+public:
+    explicit TriangleListSink(TerrainOverlayShape::TriangleList& list) : m_list(list) {}
+    void AddTriangle(TerrainOverlayVertex& a, TerrainOverlayVertex& b, TerrainOverlayVertex& c) override {
+        m_list.push_back(a);
+        m_list.push_back(b);
+        m_list.push_back(c);
+    }
+
+private:
+    TerrainOverlayShape::TriangleList& m_list;
+};
+
+} // namespace
+
+const TerrainOverlayShape::TriangleList& TerrainOverlayShape::GetTriangles(TerrainTileRecord& tile,
+                                                                           const TerrainOverlayMaterial* first,
+                                                                           const TerrainOverlayMaterial* second,
+                                                                           int32_t row, int32_t column,
+                                                                           const TerrainPatch& patch) {
     m_triangles.clear();
+    TriangleListSink sink(m_triangles);
+    CutTriangles(tile, first, second, row, column, patch, sink);
+    return m_triangles;
+}
+
+void SquareTerrainOverlayShape::CutTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
+                                             const TerrainOverlayMaterial* second, int32_t row, int32_t column,
+                                             const TerrainPatch& patch, TerrainTriangleSink& sink) {
     const int32_t k0 = TerrainWrap(tile.rotation);
     if (m_shapeType == TERRAIN_OVERLAY_SHAPE_SQUARE) {
         if (!IsMaterialPresent(&tile.baseMaterial))
-            return m_triangles;
+            return;
         // Both triangles in the one material: the two corners they share
-        // are worked out once.
+        // are worked out once (and copied, as the sink may change them).
         const TerrainOverlayMaterial& material = tile.baseMaterial;
         const TerrainOverlayVertex before = MakeTileCornerVertex(row, column, k0 - 1, material, patch);
         const TerrainOverlayVertex after = MakeTileCornerVertex(row, column, k0 + 1, material, patch);
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0, material, patch));
-        m_triangles.push_back(before);
-        m_triangles.push_back(after);
-        m_triangles.push_back(before);
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 2, material, patch));
-        m_triangles.push_back(after);
-        return m_triangles;
+        TerrainOverlayVertex v[3] = {MakeTileCornerVertex(row, column, k0, material, patch), before, after};
+        sink.AddTriangle(v[0], v[1], v[2]);
+        TerrainOverlayVertex w[3] = {before, MakeTileCornerVertex(row, column, k0 - 2, material, patch), after};
+        sink.AddTriangle(w[0], w[1], w[2]);
+        return;
     }
     if (IsMaterialPresent(first)) {
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0, *first, patch));
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 1, *first, patch));
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 + 1, *first, patch));
+        TerrainOverlayVertex v[3] = {MakeTileCornerVertex(row, column, k0, *first, patch),
+                                     MakeTileCornerVertex(row, column, k0 - 1, *first, patch),
+                                     MakeTileCornerVertex(row, column, k0 + 1, *first, patch)};
+        sink.AddTriangle(v[0], v[1], v[2]);
     }
     if (IsMaterialPresent(second)) {
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 1, *second, patch));
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 2, *second, patch));
-        m_triangles.push_back(MakeTileCornerVertex(row, column, k0 - 3, *second, patch));
+        TerrainOverlayVertex v[3] = {MakeTileCornerVertex(row, column, k0 - 1, *second, patch),
+                                     MakeTileCornerVertex(row, column, k0 - 2, *second, patch),
+                                     MakeTileCornerVertex(row, column, k0 - 3, *second, patch)};
+        sink.AddTriangle(v[0], v[1], v[2]);
     }
-    return m_triangles;
 }
 
 const TerrainOverlayMaterial* SquareTerrainOverlayShape::GetCornerMaterial(const TerrainTileRecord& tile,

@@ -8,7 +8,8 @@
 // materials, a first and a second, in the pattern of its shape turned by its
 // rotation (quarter turns). Every thread owns one object per shape type
 // (`TerrainOverlayShape::Get`), so patches may be built on several threads
-// at once; an object's triangle list is refilled on every call.
+// at once; a shape hands its triangles to a sink as it cuts them, and an
+// object's own triangle list (GetTriangles) is refilled on every call.
 //
 // Shape types come with the level's tile data: a type the client does not
 // know is drawn plain (as type 0) with a warning.
@@ -115,18 +116,35 @@ inline constexpr int32_t TERRAIN_CORNER_FIRST = 4;
 inline constexpr int32_t kTerrainCornerOffsets[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
 inline constexpr int32_t kTerrainDirectionOffsets[4][2] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}};
 
+// Takes a shape's triangles one at a time, as the shape cuts them. The three
+// vertices are the shape's scratch, built where they are handed over: the
+// sink may change them, and they are gone when it returns.
+class TerrainTriangleSink {
+public:
+    virtual void AddTriangle(TerrainOverlayVertex& a, TerrainOverlayVertex& b, TerrainOverlayVertex& c) = 0;
+
+protected:
+    ~TerrainTriangleSink() = default;
+};
+
 class TerrainOverlayShape {
 public:
     using TriangleList = std::vector<TerrainOverlayVertex>;
 
     virtual ~TerrainOverlayShape() = default;
 
-    // The triangles of tile [row][column] of the patch, three vertices each.
-    // `first` and `second` are the tile's materials (null when not valid).
-    // The list is the shape's own and is refilled on the next call.
-    virtual const TriangleList& GetTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
-                                             const TerrainOverlayMaterial* second, int32_t row, int32_t column,
-                                             const TerrainPatch& patch) = 0;
+    // Cuts tile [row][column] of the patch into triangles and hands them to
+    // `sink` in order. `first` and `second` are the tile's materials (null
+    // when not valid).
+    virtual void CutTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
+                              const TerrainOverlayMaterial* second, int32_t row, int32_t column,
+                              const TerrainPatch& patch, TerrainTriangleSink& sink) = 0;
+
+    // The triangles CutTriangles hands over, three vertices each, in a list
+    // that is the shape's own and is refilled on the next call.
+    const TriangleList& GetTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
+                                     const TerrainOverlayMaterial* second, int32_t row, int32_t column,
+                                     const TerrainPatch& patch);
 
     // The material the tile shows at `corner` (4 + k), or null.
     virtual const TerrainOverlayMaterial* GetCornerMaterial(const TerrainTileRecord& tile,
@@ -203,9 +221,9 @@ class SquareTerrainOverlayShape final : public TerrainOverlayShape {
 public:
     explicit SquareTerrainOverlayShape(int32_t shapeType) : TerrainOverlayShape(shapeType, 6) {}
 
-    const TriangleList& GetTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
-                                     const TerrainOverlayMaterial* second, int32_t row, int32_t column,
-                                     const TerrainPatch& patch) override;
+    void CutTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
+                      const TerrainOverlayMaterial* second, int32_t row, int32_t column, const TerrainPatch& patch,
+                      TerrainTriangleSink& sink) override;
     const TerrainOverlayMaterial* GetCornerMaterial(const TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
                                                     const TerrainOverlayMaterial* second, int32_t corner,
                                                     const TerrainPatch& patch) const override;
@@ -213,5 +231,13 @@ public:
 
 // k modulo 4, in 0..3 for any k.
 inline int32_t TerrainWrap(int32_t k) { return ((k % 4) + 4) % 4; }
+
+// Inline: the shapes call it for most of their vertices.
+inline TerrainOverlayVertex TerrainOverlayShape::MakeTileCornerVertex(int32_t row, int32_t column, int32_t k,
+                                                                      const TerrainOverlayMaterial& material,
+                                                                      const TerrainPatch& patch) {
+    const int32_t* offset = kTerrainCornerOffsets[TerrainWrap(k)];
+    return MakeCornerVertex(row + offset[0], column + offset[1], material, patch);
+}
 
 } // namespace zun::graphics

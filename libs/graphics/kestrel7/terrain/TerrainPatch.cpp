@@ -48,8 +48,10 @@ uint8_t PropertyByte(const TerrainOverlayMaterial& material) {
     return static_cast<uint8_t>((material.property1 & 0xF0) | (material.property2 >> 4));
 }
 
-// What every vertex of a triangle carries about all three materials.
-TerrainVertex TriangleSummary(const TerrainOverlayMaterial& a, const TerrainOverlayMaterial& b,
+// What every vertex of a triangle carries about all three materials. Inlined
+// into its three callers: as a call it took its materials' fields apart
+// into a dozen arguments.
+[[gnu::always_inline]] inline TerrainVertex TriangleSummary(const TerrainOverlayMaterial& a, const TerrainOverlayMaterial& b,
                               const TerrainOverlayMaterial& c) {
     TerrainVertex summary{};
     summary.settingsSlots[0] = static_cast<uint16_t>(a.settingsSlot);
@@ -212,6 +214,57 @@ void TerrainPatch::Build() {
     m_buildCachesValid = false;
 }
 
+class TerrainPatch::TileSink final : public TerrainTriangleSink {
+public:
+    TileSink(TerrainPatch& patch, TerrainChunk& chunk, int32_t row, int32_t column)
+        : m_patch(patch), m_chunk(chunk), m_row(row), m_column(column) {}
+
+    // Each material gets its table entry's settings and flags (a material
+    // missing from the table is drawn untextured), then the triangle goes
+    // in, its vertices in place as the shape built them.
+    void AddTriangle(TerrainOverlayVertex& a, TerrainOverlayVertex& b, TerrainOverlayVertex& c) override {
+        if (m_patch.m_materials != nullptr) {
+            LookUp(a.material);
+            LookUp(b.material);
+            LookUp(c.material);
+        }
+        m_patch.AddTriangle(a, b, c, m_chunk);
+        m_added = true;
+    }
+
+    bool Added() const { return m_added; }
+
+private:
+    void LookUp(TerrainOverlayMaterial& material) {
+        if (material.materialId == -1)
+            return;
+        const TerrainMaterialTableEntry* entry = m_patch.FindMaterial(material.materialId, m_lastId, m_lastEntry);
+        if (entry == nullptr) {
+            g_terrainWarnings.Warn("tile (%d, %d): material %d is not in the level's table: drawn untextured",
+                                   static_cast<int>(m_row), static_cast<int>(m_column),
+                                   static_cast<int>(material.materialId));
+            material.materialId = -1;
+            material.settingsSlot = 0;
+            material.flag1 = 0;
+            material.flag2 = 0;
+            return;
+        }
+        material.settingsSlot = entry->settingsSlot;
+        material.flag1 = entry->flag1;
+        material.flag2 = entry->flag2;
+    }
+
+    TerrainPatch& m_patch;
+    TerrainChunk& m_chunk;
+    int32_t m_row;
+    int32_t m_column;
+    // Neighbouring vertices mostly share their material: the last id looked
+    // up is kept.
+    int32_t m_lastId = -1;
+    const TerrainMaterialTableEntry* m_lastEntry = nullptr;
+    bool m_added = false;
+};
+
 bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile, TerrainChunk& chunk) {
     TerrainOverlayShape* shape = tile.shape != nullptr ? tile.shape : TerrainOverlayShape::Get(0);
     if (shape->GetShapeType() == TERRAIN_OVERLAY_SHAPE_SQUARE && m_buildCachesValid) {
@@ -221,41 +274,10 @@ bool TerrainPatch::AddTile(int32_t row, int32_t column, TerrainTileRecord& tile,
         if (AddPlainTile(row, column, tile, chunk))
             return true;
     }
-    const TerrainOverlayShape::TriangleList& triangles =
-        shape->GetTriangles(tile, tile.firstMaterialValid != 0 ? &tile.firstMaterial : nullptr,
-                            tile.secondMaterialValid != 0 ? &tile.secondMaterial : nullptr, row, column, *this);
-    ZUN_ASSERT(triangles.size() % 3 == 0);
-
-    // Neighbouring vertices mostly share their material: the last id looked
-    // up is kept.
-    int32_t lastId = -1;
-    const TerrainMaterialTableEntry* lastEntry = nullptr;
-    for (size_t i = 0; i < triangles.size(); i += 3) {
-        TerrainOverlayVertex v[3] = {triangles[i], triangles[i + 1], triangles[i + 2]};
-        if (m_materials != nullptr) {
-            for (TerrainOverlayVertex& vertex : v) {
-                TerrainOverlayMaterial& material = vertex.material;
-                if (material.materialId == -1)
-                    continue;
-                const TerrainMaterialTableEntry* entry = FindMaterial(material.materialId, lastId, lastEntry);
-                if (entry == nullptr) {
-                    g_terrainWarnings.Warn("tile (%d, %d): material %d is not in the level's table: drawn untextured",
-                                           static_cast<int>(row), static_cast<int>(column),
-                                           static_cast<int>(material.materialId));
-                    material.materialId = -1;
-                    material.settingsSlot = 0;
-                    material.flag1 = 0;
-                    material.flag2 = 0;
-                    continue;
-                }
-                material.settingsSlot = entry->settingsSlot;
-                material.flag1 = entry->flag1;
-                material.flag2 = entry->flag2;
-            }
-        }
-        AddTriangle(v[0], v[1], v[2], chunk);
-    }
-    return !triangles.empty();
+    TileSink sink(*this, chunk, row, column);
+    shape->CutTriangles(tile, tile.firstMaterialValid != 0 ? &tile.firstMaterial : nullptr,
+                        tile.secondMaterialValid != 0 ? &tile.secondMaterial : nullptr, row, column, *this, sink);
+    return sink.Added();
 }
 
 const TerrainMaterialTableEntry* TerrainPatch::FindMaterial(int32_t id, int32_t& lastId,
@@ -364,7 +386,8 @@ const TerrainPatch::PackedPoint& TerrainPatch::PackInnerPoint(const Vector3f& po
     return slot.packed;
 }
 
-void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary, int32_t weight) {
+[[gnu::always_inline]] inline void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVertex& summary,
+                                                           int32_t weight) {
     // A corner vertex takes its grid point's packing from the build's cache.
     const PackedPoint* packed = nullptr;
     if (source.gridPoint >= 0 && m_buildCachesValid && static_cast<size_t>(source.gridPoint) < m_packedPoints.size()) {
@@ -375,8 +398,9 @@ void TerrainPatch::AddVertex(const TerrainOverlayVertex& source, const TerrainVe
     EmitVertex(*packed, source.material, summary, weight);
 }
 
-void TerrainPatch::AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b,
-                               const TerrainOverlayVertex& c, TerrainChunk& chunk) {
+[[gnu::always_inline]] inline void TerrainPatch::AddTriangle(const TerrainOverlayVertex& a,
+                                                             const TerrainOverlayVertex& b,
+                                                             const TerrainOverlayVertex& c, TerrainChunk& chunk) {
     const TerrainVertex summary = TriangleSummary(a.material, b.material, c.material);
     AddVertex(c, summary, 2);
     AddVertex(b, summary, 1);
@@ -397,15 +421,33 @@ int32_t TerrainPatch::FirstDefinedMaterialValue() const {
 }
 
 Vector3f TerrainPatch::ComputeNormal(int32_t row, int32_t column) const {
-    auto difference = [this](int32_t r0, int32_t c0, int32_t r1, int32_t c1) -> float {
+    // The height difference of two neighbours; 0 when either is missing or
+    // not present.
+    auto difference = [](const TerrainTileRecord& a, const TerrainTileRecord& b) -> float {
+        if (a.present == 0 || b.present == 0)
+            return 0.0f;
+        return static_cast<float>(a.height) - static_cast<float>(b.height);
+    };
+    auto differenceAt = [this, &difference](int32_t r0, int32_t c0, int32_t r1, int32_t c1) -> float {
         const TerrainTileRecord* a = FindTile(r0, c0);
         const TerrainTileRecord* b = FindTile(r1, c1);
-        if (a == nullptr || b == nullptr || a->present == 0 || b->present == 0)
-            return 0.0f;
-        return static_cast<float>(a->height) - static_cast<float>(b->height);
+        return a != nullptr && b != nullptr ? difference(*a, *b) : 0.0f;
     };
-    float dx = difference(row - 1, column, row + 1, column);
-    float dz = difference(row, column - 1, row, column + 1);
+    float dx;
+    float dz;
+    const int32_t side = m_tilesPerSide + 2;
+    if (row >= 1 && column >= 1 && row < side - 1 && column < side - 1) {
+        // All four neighbours are in the grid (every point but the outer
+        // rows and columns').
+        const TerrainTileRecord* tile =
+            &m_tiles[static_cast<size_t>(row) * static_cast<size_t>(side) + static_cast<size_t>(column)];
+        const size_t below = static_cast<size_t>(side);
+        dx = difference(*(tile - below), *(tile + below));
+        dz = difference(*(tile - 1), *(tile + 1));
+    } else {
+        dx = differenceAt(row - 1, column, row + 1, column);
+        dz = differenceAt(row, column - 1, row, column + 1);
+    }
     if (row == 1 || row == m_tilesPerSide + 1)
         dx = 0.0f;
     if (column == 1 || column == m_tilesPerSide + 1)

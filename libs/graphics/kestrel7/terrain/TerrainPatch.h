@@ -290,6 +290,14 @@ public:
     // While the patch builds: the normals of every grid point, row by row
     // (what CalculateNormal gives); null outside a build.
     const Vector3f* FindBuildNormals() const { return m_buildCachesValid ? m_normals.data() : nullptr; }
+    // While the patch builds: the corner blends of every grid point, row by
+    // row (what FindCornerBlend gives); null outside a build.
+    const TerrainCornerBlend* FindBuildCornerBlends() const
+    {
+        return m_buildCachesValid ? m_cornerBlends.data() : nullptr;
+    }
+    // The record of the grid point of `index`, a GridPointIndex other than -1.
+    const TerrainTileRecord& GetGridPointTile(int32_t index) const { return m_tiles[static_cast<size_t>(index)]; }
 
 private:
     bool AddTile(int32_t row, int32_t column, TerrainTileRecord& tile, TerrainChunk& chunk);
@@ -303,6 +311,10 @@ private:
     // its entry kept; null when the table lacks it.
     const TerrainMaterialTableEntry* FindMaterial(int32_t id, int32_t& lastId,
                                                   const TerrainMaterialTableEntry*& lastEntry) const;
+    // Takes the triangles of the tile AddTile cuts with its shape, as the
+    // shape builds them, and appends each to both streams (defined in the
+    // source).
+    class TileSink;
     // Appends a, b, c reversed, to both streams.
     void AddTriangle(const TerrainOverlayVertex& a, const TerrainOverlayVertex& b, const TerrainOverlayVertex& c,
                      TerrainChunk& chunk);
