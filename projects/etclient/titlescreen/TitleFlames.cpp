@@ -243,7 +243,8 @@ void TitleFlames::BlendPalette()
 void TitleFlames::Draw(int32_t x, tidemark::Pix2D& surface)
 {
     BlendPalette();
-    uint32_t* pPixels = surface.GetPixels();
+    // Rows 9 to 262 at most: only those count as written.
+    uint32_t* pPixels = surface.GetPixelsForRows(1 + 8, HEIGHT - 1 + 8);
     const int32_t surfaceWidth = surface.GetWidth();
     const int32_t surfaceHeight = surface.GetHeight();
     if (pPixels == nullptr) {
