@@ -8,7 +8,11 @@
 //
 // The first party spins for a moment (watching a change count, without the
 // mutex) before it sleeps on the condition variable: most meetings then
-// cost no sleep and wake through the kernel.
+// cost no sleep and wake through the kernel. Where the other party keeps
+// coming later than the spin lasts (a client at rest, its logic thread
+// waiting most of a frame for the display), the spins stop paying: after a
+// few that ran out the first party sleeps at once, trying a spin again now
+// and then.
 //
 // Shutdown opens the barrier for good: a party waiting returns at once,
 // and every later arrival passes without waiting or completing. That is
@@ -47,6 +51,10 @@ private:
     std::atomic<uint64_t> m_changes{0};
     uint32_t m_arrived = 0;
     bool m_shutDown = false;
+    // Spins in a row that ran out before the other party came, and waits
+    // since the last spin; under the mutex.
+    uint32_t m_spinsRunOut = 0;
+    uint32_t m_waitsWithoutSpin = 0;
 };
 
 } // namespace zun::tidemark

@@ -12,6 +12,10 @@ void KVRPixTarget::SetCanvasSize(int32_t width, int32_t height)
     const uint64_t count = uint64_t(m_canvasWidth) * uint64_t(m_canvasHeight);
     m_targets[0] = MakeSharedPixels(count);
     m_targets[1] = MakeSharedPixels(count);
+    // New targets are all 0.
+    const size_t bands = size_t((int64_t(m_canvasHeight) + BAND_HEIGHT - 1) / BAND_HEIGHT);
+    m_zeroBands[0].assign(bands, uint8_t(1));
+    m_zeroBands[1].assign(bands, uint8_t(1));
     m_current = 0;
     m_shownHandedOver = false;
 }
@@ -31,8 +35,15 @@ void KVRPixTarget::SetCanvasOffset(int32_t x, int32_t y)
 void KVRPixTarget::Flip(const std::vector<ETCanvasRect>* pChanges)
 {
     const SharedPixels& shown = m_targets[m_current];
+    const uint32_t shownIndex = m_current;
     m_current ^= 1u;
     SharedPixels& next = m_targets[m_current];
+    // The next target becomes a copy of the one handed over, or, without
+    // one, holds what nothing tells.
+    m_zeroBands[m_current] = m_zeroBands[shownIndex];
+    if (!shown || !next || next->size() != shown->size()) {
+        std::fill(m_zeroBands[m_current].begin(), m_zeroBands[m_current].end(), uint8_t(0));
+    }
     if (shown && next && next->size() == shown->size()) {
         if (pChanges == nullptr || !m_shownHandedOver) {
             std::memcpy(next->data(), shown->data(), shown->size() * sizeof(uint32_t));
@@ -51,13 +62,60 @@ void KVRPixTarget::Flip(const std::vector<ETCanvasRect>* pChanges)
     m_shownHandedOver = true;
 }
 
-bool KVRPixTarget::FindChanges(std::vector<ETCanvasRect>& changes)
+namespace {
+
+// Whether `count` pixels are all 0: sixteen at a time, leaving at the first
+// group with a pixel set (a band with anything drawn in it ends early).
+bool KVRAllZero(const uint32_t* pPixels, size_t count)
+{
+    constexpr size_t GROUP = 16;
+    size_t i = 0;
+    for (; i + GROUP <= count; i += GROUP) {
+        uint32_t any = 0;
+        for (size_t j = 0; j < GROUP; ++j) {
+            any |= pPixels[i + j];
+        }
+        if (any != 0) {
+            return false;
+        }
+    }
+    for (; i < count; ++i) {
+        if (pPixels[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool KVRPixTarget::FindChanges(std::vector<ETCanvasRect>& changes, std::span<const uint8_t> record)
 {
     changes.clear();
     const SharedPixels& current = m_targets[m_current];
     const SharedPixels& shown = m_targets[m_current ^ 1u];
     const size_t width = size_t(m_canvasWidth);
     const size_t height = size_t(m_canvasHeight);
+    const size_t bandCount = (height + BAND_HEIGHT - 1) / BAND_HEIGHT;
+    std::vector<uint8_t>& currentZero = m_zeroBands[m_current];
+    const std::vector<uint8_t>& shownZero = m_zeroBands[m_current ^ 1u];
+    const bool recorded = record.size() == bandCount && currentZero.size() == bandCount &&
+                          shownZero.size() == bandCount;
+    const auto stateOf = [&](size_t band) { return recorded ? record[band] : uint8_t(Pix2D::BAND_WRITTEN); };
+    // Which bands of the current target are all 0: a kept band is as it
+    // was, a cleared one is, a written one is looked at.
+    const bool readable = current && current->size() >= width * height;
+    currentZero.resize(bandCount, uint8_t(0));
+    for (size_t band = 0; band < bandCount; ++band) {
+        const uint8_t state = stateOf(band);
+        if (state == Pix2D::BAND_CLEARED) {
+            currentZero[band] = 1;
+        } else if (state == Pix2D::BAND_WRITTEN) {
+            const size_t top = band * BAND_HEIGHT;
+            const size_t rows = std::min<size_t>(BAND_HEIGHT, height - top);
+            currentZero[band] = readable && KVRAllZero(current->data() + top * width, rows * width) ? 1 : 0;
+        }
+    }
     if (!m_shownHandedOver || !current || !shown || current->size() != shown->size() ||
         current->size() < width * height) {
         return false;
@@ -71,6 +129,14 @@ bool KVRPixTarget::FindChanges(std::vector<ETCanvasRect>& changes)
     bool overflow = false;
     for (size_t top = 0; top < height; top += BAND_HEIGHT) {
         const size_t bottom = std::min(top + BAND_HEIGHT, height);
+        // The current target was bound as a copy of the one handed over: a
+        // band kept since is the same, and one only cleared is the same
+        // where that one is all 0.
+        const size_t band = top / BAND_HEIGHT;
+        const uint8_t state = stateOf(band);
+        if (state == Pix2D::BAND_KEPT || (state == Pix2D::BAND_CLEARED && shownZero[band] != 0)) {
+            continue;
+        }
         std::fill(m_bandMarks.begin(), m_bandMarks.end(), uint8_t(0));
         bool any = false;
         for (size_t y = top; y < bottom; ++y) {

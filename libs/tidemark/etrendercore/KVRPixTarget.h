@@ -13,12 +13,17 @@
 //
 // What a frame changed is found by comparing the two targets in blocks
 // (FindChanges): the render side then uploads and composites only those
-// areas, and the next Flip copies only them.
+// areas, and the next Flip copies only them. With the 2D surface's write
+// record, bands the frame did not write are not compared at all, and the
+// target keeps which of its bands are all 0 (for the surface's Clear and
+// for bands a frame only cleared).
 
 #include "libs/tidemark/etrendercore/ETFrameData.h"
+#include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/PixelBuffer.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zun::tidemark {
@@ -46,7 +51,8 @@ public:
     // frame that changed more than MAX_CHANGES rectangles lists their
     // bounding rectangle alone.
     static constexpr int32_t BLOCK_WIDTH = 64;
-    static constexpr int32_t BAND_HEIGHT = 16;
+    // The bands of the 2D surface's write record.
+    static constexpr int32_t BAND_HEIGHT = Pix2D::WRITE_BAND_ROWS;
     static constexpr size_t MAX_CHANGES = 32;
 
     // The current target goes to the render side; the other becomes current,
@@ -59,8 +65,14 @@ public:
     // merged along a band and down the bands; empty when nothing differs.
     // False, with no list, before the first Flip after a new canvas size
     // (both targets are new): everything changed. One pass over both
-    // targets.
-    bool FindChanges(std::vector<ETCanvasRect>& changes);
+    // targets, but for the bands that `record` (the write record of the 2D
+    // surface since the current target was bound with GetZeroBands; empty:
+    // every band written) shows kept, or only cleared where the other target
+    // is all 0 too.
+    bool FindChanges(std::vector<ETCanvasRect>& changes, std::span<const uint8_t> record = {});
+    // A byte a band of the current target: not 0 where the band is known to
+    // be all 0 pixels (as of the last FindChanges or Flip).
+    std::span<const uint8_t> GetZeroBands() const { return m_zeroBands[m_current]; }
 
     // A screen point in canvas pixels: minus the canvas offset, times canvas
     // size / screen size per axis, rounded half away from zero. A canvas
@@ -83,6 +95,8 @@ private:
     bool m_shownHandedOver = false;
     // FindChanges' marks of one band, a byte a block.
     std::vector<uint8_t> m_bandMarks;
+    // Each target's bands known to be all 0 (a byte a band, not 0: zero).
+    std::vector<uint8_t> m_zeroBands[2];
     int32_t m_canvasWidth = 0;
     int32_t m_canvasHeight = 0;
     int32_t m_screenWidth = 0;

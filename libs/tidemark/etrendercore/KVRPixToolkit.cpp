@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace zun::tidemark {
 
@@ -36,7 +37,7 @@ void KVRPixToolkit::SetSkyboxColour(uint8_t red, uint8_t green, uint8_t blue, ui
 
 void KVRPixToolkit::WriteFrame(ETRenderCore& core)
 {
-    WriteFrame(core, m_target.FindChanges(m_changes));
+    WriteFrame(core, m_target.FindChanges(m_changes, m_pix2D.GetWriteRecord()));
 }
 
 void KVRPixToolkit::WriteFrame(ETRenderCore& core, bool changesKnown)
@@ -70,7 +71,7 @@ void KVRPixToolkit::NextFrame()
 {
     m_frameHandedOver = false;
     // One comparison serves the render side and the next target's copy.
-    const bool changesKnown = m_target.FindChanges(m_changes);
+    const bool changesKnown = m_target.FindChanges(m_changes, m_pix2D.GetWriteRecord());
     if (ETRenderCore* pCore = ETRenderCore::GetInstance()) {
         WriteFrame(*pCore, changesKnown);
         m_frameHandedOver = KVRRenderer::Instance().PresentLogicFrame();
@@ -88,7 +89,7 @@ void KVRPixToolkit::SetCanvasSize(int32_t width, int32_t height)
         g_graphicsWarnings.Warn("canvas of %d x %d refused", width, height);
         return;
     }
-    if (width == m_canvasWidth && height == m_canvasHeight && m_pix2D.GetPixels() != nullptr) {
+    if (width == m_canvasWidth && height == m_canvasHeight && std::as_const(m_pix2D).GetPixels() != nullptr) {
         return;
     }
     m_canvasWidth = width;
@@ -101,6 +102,9 @@ void KVRPixToolkit::SetCanvasSize(int32_t width, int32_t height)
 void KVRPixToolkit::BindTarget()
 {
     m_pix2D.SetBuffer(m_target.GetCurrent(), m_target.GetCanvasWidth(), m_target.GetCanvasHeight());
+    // What the frame writes is recorded, so that the comparison looks only
+    // there and a clear skips what is 0 already.
+    m_pix2D.StartWriteRecord(m_target.GetZeroBands());
 }
 
 void KVRPixToolkit::Resize(int32_t x, int32_t y, int32_t width, int32_t height)

@@ -178,6 +178,12 @@ void TitleFlames::Advance(int32_t ticks, int32_t clientTick)
 void TitleFlames::Blur(int32_t radius)
 {
     const int32_t window = 2 * radius + 1;
+    // sum / window as a multiply: with m = floor(2^32 / window) + 1 the
+    // quotient floor(sum x m / 2^32) is exact for every sum below
+    // 2^32 / window, and a window's sum is at most 255 x window (cells are
+    // 0 to 255, window at most 257). A division a cell was most of the blur.
+    const uint64_t reciprocal = (uint64_t(1) << 32) / uint64_t(window) + 1;
+    const auto divide = [reciprocal](int32_t sum) { return int32_t((uint64_t(uint32_t(sum)) * reciprocal) >> 32); };
     // Rows into the work buffer, then columns back: a running sum, cells
     // outside the buffer counting 0.
     for (int32_t y = 0; y < HEIGHT; ++y) {
@@ -188,7 +194,7 @@ void TitleFlames::Blur(int32_t radius)
             sum += pRow[x];
         }
         for (int32_t x = 0; x < WIDTH; ++x) {
-            pOut[x] = sum / window;
+            pOut[x] = divide(sum);
             const int32_t enter = x + radius + 1;
             const int32_t leave = x - radius;
             if (enter < WIDTH) {
@@ -205,7 +211,7 @@ void TitleFlames::Blur(int32_t radius)
             sum += m_blurTemp[size_t(y * WIDTH + x)];
         }
         for (int32_t y = 0; y < HEIGHT; ++y) {
-            m_fire[size_t(y * WIDTH + x)] = sum / window;
+            m_fire[size_t(y * WIDTH + x)] = divide(sum);
             const int32_t enter = y + radius + 1;
             const int32_t leave = y - radius;
             if (enter < HEIGHT) {
@@ -243,7 +249,8 @@ void TitleFlames::BlendPalette()
 void TitleFlames::Draw(int32_t x, tidemark::Pix2D& surface)
 {
     BlendPalette();
-    uint32_t* pPixels = surface.GetPixels();
+    // Rows 9 to 262 at most: only those count as written.
+    uint32_t* pPixels = surface.GetPixelsForRows(1 + 8, HEIGHT - 1 + 8);
     const int32_t surfaceWidth = surface.GetWidth();
     const int32_t surfaceHeight = surface.GetHeight();
     if (pPixels == nullptr) {
@@ -254,15 +261,19 @@ void TitleFlames::Draw(int32_t x, tidemark::Pix2D& surface)
         if (screenY < 0 || screenY >= surfaceHeight) {
             continue;
         }
-        const int32_t rowX = x + m_rowOffset[size_t(i)] * (256 - i) / 256;
+        const int64_t rowX = int64_t(x) + m_rowOffset[size_t(i)] * (256 - i) / 256;
+        // The cells that land on the surface, found once a row rather than
+        // tested at each cell.
+        const int64_t first = std::clamp<int64_t>(-rowX, 0, WIDTH);
+        const int64_t end = std::clamp<int64_t>(int64_t(surfaceWidth) - rowX, first, WIDTH);
         uint32_t* pRow = pPixels + size_t(screenY) * size_t(surfaceWidth);
         const int32_t* pFire = &m_fire[size_t(i * WIDTH)];
-        for (int32_t cx = 0; cx < WIDTH; ++cx) {
-            const int32_t screenX = rowX + cx;
+        for (int64_t cx = first; cx < end; ++cx) {
             const int32_t e = pFire[cx];
-            if (e <= 0 || screenX < 0 || screenX >= surfaceWidth) {
+            if (e <= 0) {
                 continue;
             }
+            const size_t screenX = size_t(rowX + cx);
             const uint32_t c = m_palette[size_t(std::min(e, 255))];
             const uint32_t w = uint32_t(std::min(e, 255));
             const uint32_t p = pRow[screenX];

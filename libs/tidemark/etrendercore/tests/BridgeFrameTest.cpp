@@ -14,6 +14,7 @@
 #include "libs/tidemark/etrendercore/KVRRenderer.h"
 #include "libs/tidemark/quorl3/dash3d/GroundTileModel.h"
 #include "libs/tidemark/quorl3/graphics/ColourPalette.h"
+#include "libs/tidemark/quorl3/graphics/Sprite32.h"
 #include "libs/tidemark/quorl3/graphics/Trig.h"
 #include "libs/tidemark/quorl3/render/ETRenderCore_LogicThread.h"
 
@@ -25,6 +26,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,6 +156,90 @@ TEST(KVRPixTargetTest, ChangesCoverEveryChangedPixelAndTheFlipCopiesThem)
         EXPECT_TRUE(target.FindChanges(changes));
         EXPECT_TRUE(changes.empty()) << c.m_what;
     }
+}
+
+// The comparison looks only where the 2D surface's record says the frame
+// drew, and a clear skips bands known to be 0: a way of drawing that the
+// record missed would leave a change unfound, and the next target (brought
+// up to date by copying only the changes) would differ from the frame. Frames
+// of random drawing, cleared first or drawn over, through the surface's
+// operations and its raw pixels; after each hand-over the next target must
+// equal the frame handed over, and a cleared canvas must be all 0.
+TEST(KVRPixToolkitFrameTest, TheNextTargetIsTheFrameWhateverDrewIt)
+{
+    constexpr int32_t W = 150;
+    constexpr int32_t H = 90; // five bands and a short one
+    KVRPixToolkit toolkit(W, H, 0, 0);
+    std::mt19937 random(11);
+    const auto pick = [&](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    };
+    Sprite32 sprite(6, 9);
+    for (int32_t i = 0; i < 6 * 9; ++i) {
+        sprite.GetPixels()[i] = i % 3 != 0 ? 0x00406080u + uint32_t(i) : 0u;
+    }
+    int32_t skippedBands = 0;
+    for (int32_t frame = 0; frame < 400; ++frame) {
+        Pix2D& pix = toolkit.GetPix2D();
+        // 0: cleared and drawn, 1: drawn over the frame before, 2: cleared
+        // only, 3: nothing drawn.
+        const int32_t kind = pick(0, 3);
+        if (kind == 0 || kind == 2) {
+            pix.Clear();
+            const uint32_t* pPixels = toolkit.GetTarget().GetCurrent()->data();
+            ASSERT_TRUE(std::all_of(pPixels, pPixels + W * H, [](uint32_t pixel) { return pixel == 0; }))
+                << "frame " << frame << ": cleared";
+        }
+        for (int32_t n = kind < 2 ? pick(1, 3) : 0; n > 0; --n) {
+            const int32_t x = pick(-20, W);
+            const int32_t y = pick(-20, H);
+            const uint32_t colour = uint32_t(pick(0, 0xFFFFFF));
+            if (pick(0, 4) == 0) {
+                pix.SetClip(pick(0, W / 2), pick(0, H / 2), pick(W / 2, W), pick(H / 2, H));
+            }
+            switch (pick(0, 7)) {
+            case 0:
+                pix.FillRect(x, y, pick(1, 40), pick(1, 20), colour);
+                break;
+            case 1:
+                pix.Line(x, y, pick(-20, W + 20), pick(-20, H + 20), colour);
+                break;
+            case 2:
+                pix.FillPie(x, y, pick(1, 25), pick(0, 2047), pick(1, 1500), colour);
+                break;
+            case 3:
+                pix.DrawSprite(sprite, x, y);
+                break;
+            case 4:
+                pix.FillRectAlpha(x, y, pick(1, 40), pick(1, 20), colour, pick(1, 254));
+                break;
+            case 5:
+                // Raw pixels, anywhere.
+                pix.GetPixels()[size_t(pick(0, H - 1)) * W + size_t(pick(0, W - 1))] = colour | 0xFF000000u;
+                break;
+            case 6: {
+                // Raw pixels on the rows asked for.
+                const int32_t top = pick(0, H - 1);
+                const int32_t bottom = pick(top + 1, H);
+                pix.GetPixelsForRows(top, bottom)[size_t(pick(top, bottom - 1)) * W + size_t(pick(0, W - 1))] =
+                    colour;
+                break;
+            }
+            default:
+                pix.DrawSpriteScaled(sprite, x, y, pick(1, 30), pick(1, 30));
+                break;
+            }
+            pix.ResetClip();
+        }
+        const std::span<const uint8_t> record = pix.GetWriteRecord();
+        skippedBands += int32_t(std::count(record.begin(), record.end(), uint8_t(Pix2D::BAND_KEPT)));
+        const uint32_t* pFrame = toolkit.GetTarget().GetCurrent()->data();
+        const std::vector<uint32_t> handed(pFrame, pFrame + W * H);
+        toolkit.NextFrame();
+        const uint32_t* pNext = toolkit.GetTarget().GetCurrent()->data();
+        ASSERT_TRUE(std::equal(handed.begin(), handed.end(), pNext)) << "frame " << frame << " (kind " << kind << ")";
+    }
+    EXPECT_GT(skippedBands, 0) << "the record spared bands from the comparison";
 }
 
 TEST(KVRPixToolkitFrameTest, OptionsAreClampedAndHandedOverWithTheFrame)

@@ -116,13 +116,69 @@ void Pix2D::SetBuffer(SharedPixels pixels, int32_t width, int32_t height)
         m_height = height;
     }
     m_savedClipCount = 0;
+    m_recording = false;
     ResetClip();
 }
 
 void Pix2D::Clear()
 {
-    if (m_pData != nullptr) {
+    if (m_pData == nullptr) {
+        return;
+    }
+    if (!m_recording) {
         memset(m_pData, 0, uint64_t(m_width) * uint64_t(m_height) * 4);
+        return;
+    }
+    // Runs of bands that may hold a non-zero pixel, one memset each.
+    const uint64_t rowPixels = uint64_t(m_width);
+    const size_t bands = m_bandStates.size();
+    size_t band = 0;
+    while (band < bands) {
+        const auto isZero = [this](size_t b) {
+            return m_bandStates[b] == BAND_CLEARED || (m_bandStates[b] == BAND_KEPT && m_zeroAtStart[b] != 0);
+        };
+        if (isZero(band)) {
+            ++band;
+            continue;
+        }
+        size_t end = band + 1;
+        while (end < bands && !isZero(end)) {
+            ++end;
+        }
+        const uint64_t top = uint64_t(band) * WRITE_BAND_ROWS;
+        const uint64_t bottom = std::min<uint64_t>(uint64_t(end) * WRITE_BAND_ROWS, uint64_t(m_height));
+        memset(m_pData + top * rowPixels, 0, (bottom - top) * rowPixels * 4);
+        band = end;
+    }
+    std::fill(m_bandStates.begin(), m_bandStates.end(), uint8_t(BAND_CLEARED));
+}
+
+void Pix2D::StartWriteRecord(std::span<const uint8_t> zeroBands)
+{
+    const size_t bands = size_t((int64_t(m_height) + WRITE_BAND_ROWS - 1) / WRITE_BAND_ROWS);
+    m_bandStates.assign(bands, uint8_t(BAND_KEPT));
+    if (zeroBands.size() == bands) {
+        m_zeroAtStart.assign(zeroBands.begin(), zeroBands.end());
+    } else {
+        m_zeroAtStart.assign(bands, uint8_t(0));
+    }
+    m_recording = m_pData != nullptr;
+}
+
+std::span<const uint8_t> Pix2D::GetWriteRecord() const
+{
+    if (!m_recording) {
+        return {};
+    }
+    return m_bandStates;
+}
+
+void Pix2D::NoteBands(int64_t top, int64_t bottom)
+{
+    const int64_t first = std::max<int64_t>(top, 0) / WRITE_BAND_ROWS;
+    const int64_t end = (std::min<int64_t>(bottom, m_height) + WRITE_BAND_ROWS - 1) / WRITE_BAND_ROWS;
+    for (int64_t band = first; band < end; ++band) {
+        m_bandStates[size_t(band)] = BAND_WRITTEN;
     }
 }
 
@@ -181,7 +237,7 @@ void Pix2D::RestoreClip()
     }
 }
 
-bool Pix2D::ClipArea(int64_t x, int64_t y, int64_t width, int64_t height, ClipRect& out) const
+bool Pix2D::ClipArea(int64_t x, int64_t y, int64_t width, int64_t height, ClipRect& out)
 {
     if (width <= 0 || height <= 0) {
         return false;
@@ -194,6 +250,7 @@ bool Pix2D::ClipArea(int64_t x, int64_t y, int64_t width, int64_t height, ClipRe
         return false;
     }
     out = {int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
+    NoteRows(top, bottom);
     return true;
 }
 
@@ -425,6 +482,9 @@ void Pix2D::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t co
     if (tFirst > tLast) {
         return;
     }
+    // The rows between the ends, within the clip.
+    NoteRows(std::max<int64_t>(std::min(y0, y1), m_clipTop),
+             std::min<int64_t>(int64_t(std::max(y0, y1)) + 1, m_clipBottom));
     if (length == 0) {
         if (b0 >= bLow && b0 <= bHigh) {
             Pix2DPut(m_pData[uint64_t(xMajor ? b0 : a0) * m_width + uint64_t(xMajor ? a0 : b0)], colour, alpha);
@@ -470,6 +530,7 @@ void Pix2D::FillRound(int32_t x, int32_t y, int32_t radius, int32_t width, int32
     const int64_t inner2 = inner * inner;
     const int64_t firstRow = std::max<int64_t>(int64_t(y) - radius, m_clipTop);
     const int64_t lastRow = std::min<int64_t>(int64_t(y) + radius, m_clipBottom - 1);
+    NoteRows(firstRow, lastRow + 1);
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         const int64_t dy = row - y;
         const int64_t half = Pix2DIntSqrt(outer2 - dy * dy);

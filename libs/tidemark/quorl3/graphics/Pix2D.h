@@ -23,11 +23,20 @@
 // One surface belongs to one thread at a time (the logic thread, or the
 // thread that renders an off-screen image). The surface holds a reference to
 // the pixels it is bound to.
+//
+// The write record: an owner that compares frames (the render bridge's
+// canvas) starts a record after it binds the pixels, and learns from it which
+// bands of WRITE_BAND_ROWS rows the frame left as bound, only cleared, or
+// wrote; every drawing operation marks the rows of its clipped area. Pixels
+// handed out for writing of their own (GetPixels, GetSharedPixels) or a new
+// binding end the record: with none, every band counts as written. Clear
+// skips the bands it knows to be 0 already.
 
 #include "libs/tidemark/quorl3/graphics/PixelBuffer.h"
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace zun::tidemark {
 
@@ -47,7 +56,7 @@ public:
 
     // Binds width x height pixels of `pixels` (which must hold at least that
     // many) and resets the clip to all of them. An empty array or a size of 0
-    // binds nothing.
+    // binds nothing. Ends the write record.
     void SetBuffer(SharedPixels pixels, int32_t width, int32_t height);
     // Zeroes every pixel of the buffer, whatever the clip.
     void Clear();
@@ -55,9 +64,41 @@ public:
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
     // The bound array (row by row, width pixels each); null when unbound.
-    uint32_t* GetPixels() { return m_pData; }
+    // Writable pixels may be written anywhere: they end the write record.
+    uint32_t* GetPixels()
+    {
+        m_recording = false;
+        return m_pData;
+    }
     const uint32_t* GetPixels() const { return m_pData; }
-    const SharedPixels& GetSharedPixels() const { return m_pixels; }
+    const SharedPixels& GetSharedPixels() const
+    {
+        m_recording = false;
+        return m_pixels;
+    }
+    // The bound array for a caller that writes rows [top, bottom) only;
+    // those rows count as written.
+    uint32_t* GetPixelsForRows(int32_t top, int32_t bottom)
+    {
+        NoteRows(top, bottom);
+        return m_pData;
+    }
+
+    // The write record, by bands of WRITE_BAND_ROWS rows (the last band may
+    // be shorter).
+    static constexpr int32_t WRITE_BAND_ROWS = 16;
+    enum BandState : uint8_t {
+        BAND_KEPT = 0,    // as bound: not written, not cleared
+        BAND_CLEARED = 1, // all 0 by Clear, not written since
+        BAND_WRITTEN = 2,
+    };
+    // Starts a record over the bound pixels, every band kept. `zeroBands`,
+    // when it has a byte for every band, says which bands are all 0 as bound
+    // (a byte other than 0); Clear leaves those alone while they are kept.
+    void StartWriteRecord(std::span<const uint8_t> zeroBands);
+    // The state of every band since the record started; empty without a
+    // record.
+    std::span<const uint8_t> GetWriteRecord() const;
     // The pixel at (x, y); 0 outside the buffer.
     uint32_t GetPixel(int32_t x, int32_t y) const;
 
@@ -193,8 +234,17 @@ private:
         int32_t bottom;
     };
 
-    // The rectangle's overlap with the clip (false when empty).
-    bool ClipArea(int64_t x, int64_t y, int64_t width, int64_t height, ClipRect& out) const;
+    // The rectangle's overlap with the clip (false when empty). Only drawing
+    // asks for it: its rows count as written.
+    bool ClipArea(int64_t x, int64_t y, int64_t width, int64_t height, ClipRect& out);
+    // Rows [top, bottom) count as written (clamped to the buffer).
+    void NoteRows(int64_t top, int64_t bottom)
+    {
+        if (m_recording && top < bottom) {
+            NoteBands(top, bottom);
+        }
+    }
+    void NoteBands(int64_t top, int64_t bottom);
     // The walk of the blits: clips a `width` x `height` source placed at
     // (x, y) and calls `row(first, pOut, count)` for each row inside the
     // clip, top to bottom, with the index in the source of the row's first
@@ -229,6 +279,11 @@ private:
     int32_t m_clipBottom = 0;
     ClipRect m_savedClips[CLIP_STACK_DEPTH] = {};
     int32_t m_savedClipCount = 0;
+    // The write record: a BandState a band, and whether each band was all 0
+    // when the record started.
+    mutable bool m_recording = false;
+    std::vector<uint8_t> m_bandStates;
+    std::vector<uint8_t> m_zeroAtStart;
 };
 
 } // namespace zun::tidemark

@@ -258,7 +258,6 @@ int64_t PixFont::DrawRun(std::string_view text, uint32_t begin, uint32_t end, in
     const int32_t clipTop = target.GetClipTop();
     const int64_t clipRight = target.GetClipRight();
     const int64_t clipBottom = target.GetClipBottom();
-    uint32_t* const pPixels = target.GetPixels();
     const auto stride = uint64_t(std::max(target.GetWidth(), 0));
     const auto drawGlyph = [&](uint32_t code, int64_t penX, int64_t dy) __attribute__((always_inline)) {
         const Glyph& glyph = m_glyphs[code & 0xFF];
@@ -276,6 +275,8 @@ int64_t PixFont::DrawRun(std::string_view text, uint32_t begin, uint32_t end, in
                 // A blank glyph.
             } else if (left >= clipLeft && bitTop >= clipTop && int64_t(left) + glyph.m_width + extra <= clipRight &&
                        int64_t(bitTop) + glyph.m_bitHeight + extra <= clipBottom) {
+                // The glyph's rows alone count as written.
+                uint32_t* const pPixels = target.GetPixelsForRows(bitTop, bitTop + glyph.m_bitHeight + extra);
                 FontPutBitRows(pPixels + uint64_t(bitTop) * stride + uint64_t(left), stride, pRows,
                                glyph.m_bitHeight, style.m_colour | 0xFF000000u,
                                uint32_t(style.m_shadow) | 0xFF000000u, extra != 0);

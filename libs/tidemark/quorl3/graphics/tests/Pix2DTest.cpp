@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <set>
@@ -47,6 +48,115 @@ TEST(Pix2DBindingTest, ClearZeroesEveryPixelWhateverTheClipAndGetPixelIsBounded)
     EXPECT_EQ(canvas.At(-1, 0), 0u);
     EXPECT_EQ(canvas.At(5, 0), 0u);
     EXPECT_EQ(canvas.At(0, 4), 0u);
+}
+
+// The write record: each kind of drawing marks the bands of the rows it
+// drew in (every band with a changed pixel, and no band it stayed out of);
+// pixels handed out for writing of their own, or a new binding, end it.
+TEST(Pix2DWriteRecordTest, DrawingMarksTheBandsOfItsRows)
+{
+    constexpr int32_t W = 40;
+    constexpr int32_t H = 100; // bands of 16 rows: 0-15, ..., 96-99
+    constexpr int32_t BANDS = 7;
+    const zun::tidemark::PixFont font = zun::tidemark::testcanvas::TestFont();
+    const auto sprite = zun::tidemark::testcanvas::PatternSprite(4, 5, [](int32_t x, int32_t y) {
+        return (x + y) % 2 != 0 ? 0xFF00FFu : 0u;
+    });
+    const uint8_t coverage[6] = {255, 128, 0, 64, 255, 255};
+    const uint32_t bitRows[3] = {0x5, 0x2, 0x7};
+    struct Case {
+        const char* m_what;
+        std::function<void(Pix2D&)> m_draw;
+        std::vector<int32_t> m_written; // {-1}: the record ended
+    };
+    const Case cases[] = {
+        {"a rectangle", [](Pix2D& pix) { pix.FillRect(0, 20, 10, 13, 0xFF); }, {1, 2}},
+        {"a rectangle clipped away", [](Pix2D& pix) { pix.FillRect(50, 20, 10, 13, 0xFF); }, {}},
+        {"a clipped rectangle",
+         [](Pix2D& pix) {
+             pix.SetClip(0, 40, W, 50);
+             pix.FillRect(0, 0, W, H, 0xFF);
+         },
+         {2, 3}},
+        {"an outline", [](Pix2D& pix) { pix.DrawRect(2, 15, 20, 3, 0xFF); }, {0, 1}},
+        {"a line", [](Pix2D& pix) { pix.Line(3, 5, 30, 40, 0xFF); }, {0, 1, 2}},
+        {"a line upwards", [](Pix2D& pix) { pix.LineAlpha(30, 70, 3, 66, 0xFF, 100); }, {4}},
+        {"a pie", [](Pix2D& pix) { pix.FillPie(20, 50, 10, 0, 512, 0xFF); }, {2, 3}},
+        {"a circle at the bottom", [](Pix2D& pix) { pix.FillCircle(20, 95, 10, 0xFF); }, {5, 6}},
+        {"a coverage mask", [&](Pix2D& pix) { pix.DrawCoverage(coverage, 2, 3, 5, 47, 0xFF, 255); }, {2, 3}},
+        {"a shadowed mask", [&](Pix2D& pix) { pix.DrawCoverageShadowed(coverage, 2, 3, 5, 45, 0xFF, 0); }, {2, 3}},
+        {"bit rows", [&](Pix2D& pix) { pix.DrawBitRows(bitRows, 3, 3, 5, 62, 0xFF, -1); }, {3, 4}},
+        {"a sprite", [&](Pix2D& pix) { pix.DrawSprite(*sprite, 7, 30); }, {1, 2}},
+        {"a scaled sprite", [&](Pix2D& pix) { pix.DrawSpriteScaled(*sprite, 0, 60, 20, 20); }, {3, 4}},
+        {"text", [&](Pix2D& pix) { font.DrawString("Ab", 2, 70, 0xFFFFFF, 0, pix); }, {3, 4}},
+        {"rows asked for", [](Pix2D& pix) { pix.GetPixelsForRows(33, 34)[33 * W] = 1; }, {2}},
+        {"pixels handed out", [](Pix2D& pix) { pix.GetPixels()[99 * W] = 1; }, {-1}},
+        {"shared pixels handed out", [](Pix2D& pix) { (*pix.GetSharedPixels())[0] = 1; }, {-1}},
+        {"a new binding", [](Pix2D& pix) { pix.SetBuffer(pix.GetSharedPixels(), W, H); }, {-1}},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(W, H, 0x00ABCDEFu);
+        Pix2D& pix = canvas.m_pix2D;
+        EXPECT_TRUE(pix.GetWriteRecord().empty()) << "no record before it starts";
+        pix.StartWriteRecord({});
+        const std::vector<uint32_t> before = canvas.Pixels();
+        c.m_draw(pix);
+        const std::vector<uint32_t> after = canvas.Pixels();
+        const std::span<const uint8_t> record = pix.GetWriteRecord();
+        if (c.m_written == std::vector<int32_t>{-1}) {
+            EXPECT_TRUE(record.empty()) << c.m_what;
+            continue;
+        }
+        ASSERT_EQ(record.size(), size_t(BANDS)) << c.m_what;
+        std::vector<int32_t> written;
+        for (int32_t band = 0; band < BANDS; ++band) {
+            if (record[band] == Pix2D::BAND_WRITTEN) {
+                written.push_back(band);
+            } else {
+                EXPECT_EQ(record[band], Pix2D::BAND_KEPT) << c.m_what << " band " << band;
+            }
+            for (int32_t i = band * 16 * W; i < std::min(band + 1, BANDS) * 16 * W && i < W * H; ++i) {
+                if (before[size_t(i)] != after[size_t(i)]) {
+                    EXPECT_EQ(record[band], Pix2D::BAND_WRITTEN) << c.m_what << ": changed in band " << band;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(written, c.m_written) << c.m_what;
+    }
+}
+
+// Clear zeroes every band but those known to be 0 and untouched since the
+// record started, and leaves every band cleared.
+TEST(Pix2DWriteRecordTest, ClearSkipsOnlyTheBandsKnownToBeZero)
+{
+    constexpr int32_t W = 8;
+    constexpr int32_t H = 40; // bands 0-15, 16-31, 32-39
+    Canvas canvas(W, H, 0xFF112233u);
+    Pix2D& pix = canvas.m_pix2D;
+    // Band 1 said to be 0 (it is not, so a skip shows), band 2 said to be 0
+    // but drawn in since.
+    const uint8_t zero[3] = {0, 1, 1};
+    pix.StartWriteRecord(zero);
+    pix.FillRect(0, 35, 1, 1, 0xFF);
+    pix.Clear();
+    EXPECT_EQ(canvas.At(3, 5), 0u) << "not known to be 0";
+    EXPECT_EQ(canvas.At(3, 20), 0xFF112233u) << "known to be 0: left alone";
+    EXPECT_EQ(canvas.At(0, 35), 0u) << "drawn in after the record started";
+    EXPECT_EQ(canvas.At(7, 39), 0u);
+    const std::span<const uint8_t> record = pix.GetWriteRecord();
+    ASSERT_EQ(record.size(), 3u);
+    EXPECT_EQ(std::count(record.begin(), record.end(), uint8_t(Pix2D::BAND_CLEARED)), 3);
+    // Drawn after the clear, cleared again: zeroed.
+    pix.FillRect(0, 0, W, H, 0x445566);
+    pix.Clear();
+    const std::vector<uint32_t> pixels = canvas.Pixels();
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0u), W * H);
+    // Without a record every band is cleared.
+    canvas.m_pix2D.FillRect(0, 0, W, H, 0x445566);
+    pix.SetBuffer(pix.GetSharedPixels(), W, H);
+    pix.Clear();
+    EXPECT_EQ(canvas.At(3, 20), 0u);
 }
 
 TEST(Pix2DClipTest, ClipsAreClampedNarrowedSavedAndRestored)
