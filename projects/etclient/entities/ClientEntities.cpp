@@ -97,11 +97,14 @@ void ClientEntities::ClearPlayers()
 
 void ClientEntities::ClearNpcs()
 {
+    // Only the slots that hold a record are written: the table has 32,768
+    // slots and seldom more than a few hundred records, and a store to every
+    // slot was most of a clear's time.
     for (vmk::shared_ptr<NPC>& pNpc : m_npc) {
         if (pNpc != nullptr) {
             FreeEntityOverlays(*pNpc);
+            pNpc = nullptr;
         }
-        pNpc = nullptr;
     }
     m_npcCount = 0;
 }
