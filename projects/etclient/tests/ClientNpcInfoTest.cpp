@@ -282,13 +282,21 @@ TEST_F(NpcInfoTest, EntitiesDroppedByLoginCompletionOrReconnectGiveTheirOverlays
         zun::EntityOverlays& overlays = m_pClient->GetEntityOverlays();
         const int32_t npcSlot = overlays.AllocateSlot();
         const int32_t playerSlot = overlays.AllocateSlot();
+        // The first and last slots of the table: the clear reaches both.
+        const int32_t lastNpc = Client::NPC_SLOT_COUNT - 1;
+        const int32_t lastNpcSlot = overlays.AllocateSlot();
         m_pClient->GetEntities().SetNpc(1, vmk::make_shared<zun::NPC>());
         m_pClient->GetEntities().GetNpcRef(1)->m_overlays = {npcSlot};
+        m_pClient->GetEntities().SetNpc(lastNpc, vmk::make_shared<zun::NPC>());
+        m_pClient->GetEntities().GetNpcRef(lastNpc)->m_overlays = {lastNpcSlot};
         m_pClient->CreatePlayer(7)->m_overlays = {playerSlot};
         (m_pClient.get()->*c.complete)();
         EXPECT_EQ(m_pClient->GetEntities().GetPlayerRef(7), nullptr);
         EXPECT_FALSE(overlays.IsValid(playerSlot));
         EXPECT_EQ(overlays.IsValid(npcSlot), !c.npcsDropped);
+        EXPECT_EQ(overlays.IsValid(lastNpcSlot), !c.npcsDropped);
+        EXPECT_EQ(m_pClient->GetEntities().GetNpcRef(1) == nullptr, c.npcsDropped);
+        EXPECT_EQ(m_pClient->GetEntities().GetNpcRef(lastNpc) == nullptr, c.npcsDropped);
         EXPECT_TRUE(m_log.triggers.empty()) << "no removal triggers";
         m_pClient->SetState(Client::CLIENT_STATE_GAME);
     }
