@@ -48,12 +48,6 @@ const EffectDefines MAIN_PASS_DEFINES{
     D::NORMAL_MAP, D::COMPRESSED_NORMALS, D::HDR_SCALE, D::FORCE_OPAQUE, D::CAUSTICS, D::CAUSTICS_OVERWATER,
     D::REFRACTION, D::PER_FRAGMENT_TANGENTS, D::ETC_CHANNEL_SWIZZLE, D::STIPPLE_CLIP_PLANE_FADE};
 
-// What the main and reflection passes take out of their requested defines
-// every frame.
-constexpr EffectDefines MAIN_PASS_CLEARED{D::POINT_LIGHTING,     D::POINT_LIGHTING_VERTEX_DATA, D::VOLUMETRIC_SCATTERING,
-                                          D::SUNLIGHT_SHADOWS,   D::DEFERRED_SHADOWS,           D::TRANSLUCENT_SHADOWS,
-                                          D::POINT_LIGHT_SHADOWS};
-
 const EffectDefines OPAQUE_PASS_DEFINES{D::TEXTURE_ALBEDO_GLOBAL, D::NORMAL_MAP, D::COMPRESSED_NORMALS,
                                         D::ETC_CHANNEL_SWIZZLE, D::VIEW_TRANSFORMS, D::DEPTH_ONLY_GEOMETRY_PASS,
                                         D::VIEWPORTLOOKUPSCALE, D::STIPPLE_CLIP_PLANE_FADE};
@@ -303,10 +297,9 @@ void GeometryBatchInstance::AddToRenderPasses(SceneRenderQueues& queues, Rendere
                 ShaderSlot& slot = m_material.GetShaderSlot(pass);
                 EffectDefines requested = slot.GetRequestedDefines();
                 // The point-light index lookup is the scene's; without it no
-                // lights reach the instance. The scattering and shadow
-                // effects that decide the rest of MAIN_PASS_CLEARED are the
-                // scene's too; an instance asks for none without them.
-                requested = requested.Without(MAIN_PASS_CLEARED);
+                // lights reach the instance.
+                requested.Reset(D::POINT_LIGHTING);
+                requested.Reset(D::POINT_LIGHTING_VERTEX_DATA);
                 SetIf(requested, D::ANIMATION_VERTEX, animationActive || hasBones);
                 const Vector4& fallback = model.GetTintFallbackColour();
                 SetIf(requested, D::TINT, fallback.x != 0.0f || fallback.y != 0.0f || fallback.z != 0.0f ||
@@ -320,6 +313,13 @@ void GeometryBatchInstance::AddToRenderPasses(SceneRenderQueues& queues, Rendere
                     fog = pFog != nullptr && FogDistanceEffect::IsBeyond(*pFog, farthestSquared);
                 }
                 SetIf(requested, D::FOG_DISTANCE, fog);
+                // The scattering and shadow effects that decide these are the
+                // scene's; an instance asks for none without them.
+                requested.Reset(D::VOLUMETRIC_SCATTERING);
+                requested.Reset(D::SUNLIGHT_SHADOWS);
+                requested.Reset(D::DEFERRED_SHADOWS);
+                requested.Reset(D::TRANSLUCENT_SHADOWS);
+                requested.Reset(D::POINT_LIGHT_SHADOWS);
                 const int32_t viewportMode = m_material.GetViewportMapMode();
                 SetIf(requested, D::VIEWPORTMAP, viewportMode != -1);
                 if (viewportMode < -1) {
