@@ -70,10 +70,22 @@ void SetIf(EffectDefines& defines, EffectDefine define, bool on)
     }
 }
 
-RenderItemPool<GeometryBatchRenderItem>& ItemPool()
+// The pool, made on first use. Every queued item comes back through Release,
+// so the reference sits behind a plain pointer that is constant-initialised:
+// only the first call goes through the static's initialisation guard.
+constinit RenderItemPool<GeometryBatchRenderItem>* s_pItemPool = nullptr;
+
+RenderItemPool<GeometryBatchRenderItem>& MakeItemPool()
 {
     static RenderItemPool<GeometryBatchRenderItem> s_pool(GeometryBatchRenderItem::POOL_CAPACITY);
+    s_pItemPool = &s_pool;
     return s_pool;
+}
+
+inline RenderItemPool<GeometryBatchRenderItem>& ItemPool()
+{
+    RenderItemPool<GeometryBatchRenderItem>* pPool = s_pItemPool;
+    return pPool != nullptr ? *pPool : MakeItemPool();
 }
 
 // The colours of the five levels under LOD colouring.
