@@ -18,6 +18,7 @@
 #include "libs/vmk/Assert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace zun::graphics {
@@ -71,20 +72,22 @@ void SetIf(EffectDefines& defines, EffectDefine define, bool on)
 }
 
 // The pool, made on first use. Every queued item comes back through Release,
-// so the reference sits behind a plain pointer that is constant-initialised:
-// only the first call goes through the static's initialisation guard.
-constinit RenderItemPool<GeometryBatchRenderItem>* s_pItemPool = nullptr;
+// so the reference sits behind a pointer that is constant-initialised: only
+// the first calls go through the static's initialisation guard. Atomic,
+// because threads may make their first call together (an acquire load is a
+// plain load here).
+constinit std::atomic<RenderItemPool<GeometryBatchRenderItem>*> s_pItemPool{nullptr};
 
 RenderItemPool<GeometryBatchRenderItem>& MakeItemPool()
 {
     static RenderItemPool<GeometryBatchRenderItem> s_pool(GeometryBatchRenderItem::POOL_CAPACITY);
-    s_pItemPool = &s_pool;
+    s_pItemPool.store(&s_pool, std::memory_order_release);
     return s_pool;
 }
 
 inline RenderItemPool<GeometryBatchRenderItem>& ItemPool()
 {
-    RenderItemPool<GeometryBatchRenderItem>* pPool = s_pItemPool;
+    RenderItemPool<GeometryBatchRenderItem>* pPool = s_pItemPool.load(std::memory_order_acquire);
     return pPool != nullptr ? *pPool : MakeItemPool();
 }
 
