@@ -223,7 +223,7 @@ void QueuePlainKeys(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * INSTANCES);
 }
 
-BENCHMARK(QueueOurs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(QueuePlainKeys)->Unit(benchmark::kMicrosecond);
+BENCHMARK(QueueOurs)->Name("GeometryQueue2000/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(QueuePlainKeys)->Name("GeometryQueue2000/base:plain-keys")->Unit(benchmark::kMicrosecond);
 
 } // namespace
