@@ -395,6 +395,7 @@ void SoftwareRasteriser3D::DrawTriangle(const RasterTriangle& triangle)
 
     const Sr3dTexturedSpan texturedSpan = {pTexels, steps, textureMask, textureShift, textureOpaque, opacity};
     const bool wide = g_wideSpansAllowed && HasWideSpans();
+    const double areaValue = double(area);
 
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         const int64_t y = row * 2 + 1;
@@ -414,13 +415,17 @@ void SoftwareRasteriser3D::DrawTriangle(const RasterTriangle& triangle)
             }
             continue;
         }
-        double current[ATTRIBUTES] = {};
+        // The three start weights first: their divisions do not wait on one
+        // another, and the sums below are the same ((0 + w0 v0) + w1 v1) + w2
+        // v2 in the same order, with the attribute count fixed per path so
+        // they stay in registers (the untextured spans read the first three).
         const int64_t x = lo * 2 + 1;
-        for (int corner = 0; corner < 3; ++corner) {
-            const double weight = double(edges[corner].At(x, y)) / double(area);
-            for (int a = 0; a < attributeCount; ++a) {
-                current[a] += values[corner][a] * weight;
-            }
+        const double weight0 = double(edges[0].At(x, y)) / areaValue;
+        const double weight1 = double(edges[1].At(x, y)) / areaValue;
+        const double weight2 = double(edges[2].At(x, y)) / areaValue;
+        double current[ATTRIBUTES];
+        for (int a = 0; a < ATTRIBUTES; ++a) {
+            current[a] = 0.0 + values[0][a] * weight0 + values[1][a] * weight1 + values[2][a] * weight2;
         }
         if (pTexels != nullptr) {
             if (wide) {
