@@ -161,15 +161,17 @@ ZUN_WIDE inline __m128i Sr3dScaleWide(__m128i texelChannel, __m128i colourChanne
 }
 
 // Lanes value, value + step, ... (each step added to the one before, as
-// the plain loop does) from a broadcast value; `value` moves on to the
-// next block's broadcast.
-ZUN_WIDE inline __m256d Sr3dSpreadLanes(__m256d& value, __m256d step)
+// the plain loop does); `value` moves on to the next block's start. The
+// chain stays in scalar adds, the lanes are packed beside it: four adds a
+// block is all the next block waits for.
+ZUN_WIDE inline __m256d Sr3dSpreadLanes(double& value, double step)
 {
-    __m256d lanes = _mm256_blend_pd(value, _mm256_add_pd(value, step), 0xE);
-    lanes = _mm256_blend_pd(lanes, _mm256_add_pd(lanes, step), 0xC);
-    lanes = _mm256_blend_pd(lanes, _mm256_add_pd(lanes, step), 0x8);
-    value = _mm256_add_pd(_mm256_permute4x64_pd(lanes, 0xFF), step);
-    return lanes;
+    const double first = value;
+    const double second = first + step;
+    const double third = second + step;
+    const double fourth = third + step;
+    value = fourth + step;
+    return _mm256_setr_pd(first, second, third, fourth);
 }
 
 // The same span four pixels at a time, bit for bit: the attributes still
@@ -186,18 +188,15 @@ ZUN_WIDE void Sr3dTexturedSpanWide(const Sr3dTexturedSpan& span, const double* c
     const __m128i opaque = _mm_set1_epi32(int32_t(SR3D_OPAQUE));
     const __m128i holes = span.m_textureOpaque ? _mm_set1_epi32(-1) : _mm_setzero_si128();
     const __m128i laneNumbers = _mm_setr_epi32(0, 1, 2, 3);
-    // Each attribute's four lanes, built in registers by stepping lanes
-    // 1-3, then 2-3, then 3 (a blend keeps the others bit for bit), so lane
-    // j holds the plain loop's value after j sequential steps.
-    const __m256d steps[6] = {_mm256_set1_pd(span.m_pSteps[0]), _mm256_set1_pd(span.m_pSteps[1]),
-                              _mm256_set1_pd(span.m_pSteps[2]), _mm256_set1_pd(span.m_pSteps[3]),
-                              _mm256_set1_pd(span.m_pSteps[4]), _mm256_set1_pd(span.m_pSteps[5])};
-    __m256d red = _mm256_set1_pd(current[0]);
-    __m256d green = _mm256_set1_pd(current[1]);
-    __m256d blue = _mm256_set1_pd(current[2]);
-    __m256d uOverW = _mm256_set1_pd(current[3]);
-    __m256d vOverW = _mm256_set1_pd(current[4]);
-    __m256d oneOverW = _mm256_set1_pd(current[5]);
+    // Each attribute's four lanes: lane j holds the plain loop's value after
+    // j sequential steps.
+    const double* steps = span.m_pSteps;
+    double red = current[0];
+    double green = current[1];
+    double blue = current[2];
+    double uOverW = current[3];
+    double vOverW = current[4];
+    double oneOverW = current[5];
     for (int64_t column = lo; column <= hi; column += 4) {
         // The last block of a span may be short: its spare lanes run on
         // and are not written.
