@@ -160,20 +160,9 @@ ZUN_WIDE inline __m128i Sr3dScaleWide(__m128i texelChannel, __m128i colourChanne
     return _mm_srli_epi32(v, 8);
 }
 
-// Lanes value, value + step, ... (each step added to the one before, as
-// the plain loop does) from a broadcast value; `value` moves on to the
-// next block's broadcast.
-ZUN_WIDE inline __m256d Sr3dSpreadLanes(__m256d& value, __m256d step)
-{
-    __m256d lanes = _mm256_blend_pd(value, _mm256_add_pd(value, step), 0xE);
-    lanes = _mm256_blend_pd(lanes, _mm256_add_pd(lanes, step), 0xC);
-    lanes = _mm256_blend_pd(lanes, _mm256_add_pd(lanes, step), 0x8);
-    value = _mm256_add_pd(_mm256_permute4x64_pd(lanes, 0xFF), step);
-    return lanes;
-}
-
 // The same span four pixels at a time, bit for bit: the attributes still
-// step one pixel at a time in the plain order (their sums round the same),
+// step one pixel at a time in the plain order (their sums round the same;
+// the loop-carried chain is four packed adds a block, nothing else),
 // and each lane repeats the plain loop's arithmetic with the same roundings
 // (no fused multiply-add: the target adds AVX2 only). The division,
 // flooring, texel fetch and shading then run on four lanes at once.
@@ -186,28 +175,38 @@ ZUN_WIDE void Sr3dTexturedSpanWide(const Sr3dTexturedSpan& span, const double* c
     const __m128i opaque = _mm_set1_epi32(int32_t(SR3D_OPAQUE));
     const __m128i holes = span.m_textureOpaque ? _mm_set1_epi32(-1) : _mm_setzero_si128();
     const __m128i laneNumbers = _mm_setr_epi32(0, 1, 2, 3);
-    // Each attribute's four lanes, built in registers by stepping lanes
-    // 1-3, then 2-3, then 3 (a blend keeps the others bit for bit), so lane
-    // j holds the plain loop's value after j sequential steps.
-    const __m256d steps[6] = {_mm256_set1_pd(span.m_pSteps[0]), _mm256_set1_pd(span.m_pSteps[1]),
-                              _mm256_set1_pd(span.m_pSteps[2]), _mm256_set1_pd(span.m_pSteps[3]),
-                              _mm256_set1_pd(span.m_pSteps[4]), _mm256_set1_pd(span.m_pSteps[5])};
-    __m256d red = _mm256_set1_pd(current[0]);
-    __m256d green = _mm256_set1_pd(current[1]);
-    __m256d blue = _mm256_set1_pd(current[2]);
-    __m256d uOverW = _mm256_set1_pd(current[3]);
-    __m256d vOverW = _mm256_set1_pd(current[4]);
-    __m256d oneOverW = _mm256_set1_pd(current[5]);
+    // The attributes step pixel by pixel as in the plain loop (one add each
+    // per pixel, in the same order), four of them in one register and two
+    // in another; four pixels' registers are then transposed so lane j of
+    // each attribute holds its value after j steps.
+    const __m256d firstStep = _mm256_loadu_pd(span.m_pSteps);
+    const __m128d secondStep = _mm_loadu_pd(span.m_pSteps + 4);
+    __m256d first = _mm256_loadu_pd(current);
+    __m128d second = _mm_loadu_pd(current + 4);
     for (int64_t column = lo; column <= hi; column += 4) {
         // The last block of a span may be short: its spare lanes run on
         // and are not written.
         const int count = int(std::min<int64_t>(4, hi - column + 1));
-        const __m256d redLanes = Sr3dSpreadLanes(red, steps[0]);
-        const __m256d greenLanes = Sr3dSpreadLanes(green, steps[1]);
-        const __m256d blueLanes = Sr3dSpreadLanes(blue, steps[2]);
-        const __m256d uLanes = Sr3dSpreadLanes(uOverW, steps[3]);
-        const __m256d vLanes = Sr3dSpreadLanes(vOverW, steps[4]);
-        const __m256d wLanes = Sr3dSpreadLanes(oneOverW, steps[5]);
+        const __m256d first0 = first;
+        const __m256d first1 = _mm256_add_pd(first0, firstStep);
+        const __m256d first2 = _mm256_add_pd(first1, firstStep);
+        const __m256d first3 = _mm256_add_pd(first2, firstStep);
+        first = _mm256_add_pd(first3, firstStep);
+        const __m128d second0 = second;
+        const __m128d second1 = _mm_add_pd(second0, secondStep);
+        const __m128d second2 = _mm_add_pd(second1, secondStep);
+        const __m128d second3 = _mm_add_pd(second2, secondStep);
+        second = _mm_add_pd(second3, secondStep);
+        const __m256d redBlue01 = _mm256_unpacklo_pd(first0, first1);
+        const __m256d greenU01 = _mm256_unpackhi_pd(first0, first1);
+        const __m256d redBlue23 = _mm256_unpacklo_pd(first2, first3);
+        const __m256d greenU23 = _mm256_unpackhi_pd(first2, first3);
+        const __m256d redLanes = _mm256_permute2f128_pd(redBlue01, redBlue23, 0x20);
+        const __m256d blueLanes = _mm256_permute2f128_pd(redBlue01, redBlue23, 0x31);
+        const __m256d greenLanes = _mm256_permute2f128_pd(greenU01, greenU23, 0x20);
+        const __m256d uLanes = _mm256_permute2f128_pd(greenU01, greenU23, 0x31);
+        const __m256d vLanes = _mm256_set_m128d(_mm_unpacklo_pd(second2, second3), _mm_unpacklo_pd(second0, second1));
+        const __m256d wLanes = _mm256_set_m128d(_mm_unpackhi_pd(second2, second3), _mm_unpackhi_pd(second0, second1));
         const __m256d depth = _mm256_div_pd(_mm256_set1_pd(1.0), wLanes);
         const __m128i u = _mm_and_si128(Sr3dTexelWide(_mm256_mul_pd(uLanes, depth)), textureMask);
         const __m128i v = _mm_and_si128(Sr3dTexelWide(_mm256_mul_pd(vLanes, depth)), textureMask);
@@ -395,6 +394,7 @@ void SoftwareRasteriser3D::DrawTriangle(const RasterTriangle& triangle)
 
     const Sr3dTexturedSpan texturedSpan = {pTexels, steps, textureMask, textureShift, textureOpaque, opacity};
     const bool wide = g_wideSpansAllowed && HasWideSpans();
+    const double areaValue = double(area);
 
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         const int64_t y = row * 2 + 1;
@@ -414,13 +414,17 @@ void SoftwareRasteriser3D::DrawTriangle(const RasterTriangle& triangle)
             }
             continue;
         }
-        double current[ATTRIBUTES] = {};
+        // The three start weights first: their divisions do not wait on one
+        // another, and the sums below are the same ((0 + w0 v0) + w1 v1) + w2
+        // v2 in the same order, with the attribute count fixed per path so
+        // they stay in registers (the untextured spans read the first three).
         const int64_t x = lo * 2 + 1;
-        for (int corner = 0; corner < 3; ++corner) {
-            const double weight = double(edges[corner].At(x, y)) / double(area);
-            for (int a = 0; a < attributeCount; ++a) {
-                current[a] += values[corner][a] * weight;
-            }
+        const double weight0 = double(edges[0].At(x, y)) / areaValue;
+        const double weight1 = double(edges[1].At(x, y)) / areaValue;
+        const double weight2 = double(edges[2].At(x, y)) / areaValue;
+        double current[ATTRIBUTES];
+        for (int a = 0; a < ATTRIBUTES; ++a) {
+            current[a] = 0.0 + values[0][a] * weight0 + values[1][a] * weight1 + values[2][a] * weight2;
         }
         if (pTexels != nullptr) {
             if (wide) {
