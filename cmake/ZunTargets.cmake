@@ -42,7 +42,12 @@ if(NOT ZUN_LINKER STREQUAL "")
   if(NOT ZUN_LLD_PROGRAM)
     message(FATAL_ERROR "ZUN_LINKER=lld, but ld.lld is missing: scripts/deps.sh installs it")
   endif()
-  add_link_options(-fuse-ld=lld)
+  # lld keeps the hot functions' section (.text.hot: the draw path) apart,
+  # as the system's linker does by default, instead of folding each into
+  # .text in input order: the per-draw code then sits in one block instead of
+  # between colder functions of several archives, and takes fewer
+  # instruction-cache lines.
+  add_link_options(-fuse-ld=lld -Wl,-z,keep-text-section-prefix)
 endif()
 
 # Static libraries are thin archives: they list their objects instead of

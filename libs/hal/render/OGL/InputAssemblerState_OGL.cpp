@@ -177,7 +177,7 @@ bool InputAssemblerState::IsValid() const
     return m_pIndexBuffer == nullptr || m_pIndexBuffer->GetNativeBuffer() != 0;
 }
 
-bool InputAssemblerState::Prepare()
+[[gnu::hot]] bool InputAssemblerState::Prepare()
 {
     // RefreshVertexBufferNames and IsValid in one pass over the streams in
     // use, as every draw runs it (230 -> 200 instructions a draw for all

@@ -169,7 +169,7 @@ bool RenderContext::SetDrawCallState(DrawCallState& drawCallState)
     return m_pImmediate->ApplyDrawCallState(drawCallState);
 }
 
-bool RenderContext::Draw(DrawCallState& drawCallState, PrimitiveType primitive, uint32_t firstVertex,
+[[gnu::hot]] bool RenderContext::Draw(DrawCallState& drawCallState, PrimitiveType primitive, uint32_t firstVertex,
                          uint32_t vertexCount)
 {
     return m_pImmediate->DrawArrays(drawCallState, primitive, firstVertex, vertexCount);
