@@ -343,8 +343,9 @@ private:
     // grid points are marked used (m_pointUsed) and taken once when the
     // build ends, inner points when they are packed. The minimum and the
     // maximum of the same floored positions do not depend on their order.
-    void EmitVertex(const PackedPoint& packed, const TerrainOverlayMaterial& material, const TerrainVertex& summary,
-                    int32_t weight);
+    // `Material` is a TerrainOverlayMaterial or the sink's own cut-down copy.
+    template <typename Material>
+    void EmitVertex(const PackedPoint& packed, const Material& material, const TerrainVertex& summary, int32_t weight);
     Vector3f ComputeNormal(int32_t row, int32_t column) const;
     // Fetches the point-light effect of the patch's square once.
     const vmk::shared_ptr<PointLightIndicesEffect>& FetchPointLightEffect();
