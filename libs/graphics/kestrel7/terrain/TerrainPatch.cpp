@@ -149,7 +149,7 @@ void TerrainPatch::Build() {
             // gives the point.
             const Vector3f position{static_cast<float>(r) * tileSize, static_cast<float>(GetHeight(r, c)),
                                     static_cast<float>(c) * tileSize};
-            m_packedPoints[index] = PackPoint(position, m_normals[index]);
+            m_packedPoints[index] = PackPoint(position, m_normals[index], true);
         }
     }
     m_buildCachesValid = true;
@@ -401,7 +401,10 @@ bool TerrainPatch::AddPlainTile(int32_t row, int32_t column, const TerrainTileRe
         corners[i].point = static_cast<size_t>(point);
         corners[i].packed = &m_packedPoints[static_cast<size_t>(point)];
         TerrainOverlayMaterial& material = corners[i].material;
-        corners[i].chosen = &TerrainOverlayShape::ChooseCornerMaterial(r, c, tile.baseMaterial, *this);
+        // ChooseCornerMaterial's pick, from the point's blend by its index.
+        const TerrainOverlayMaterial& base = tile.baseMaterial;
+        corners[i].chosen =
+            base.blend == 0 ? &base : &PickTerrainCornerMaterial(base, m_cornerBlends[static_cast<size_t>(point)]);
         material = *corners[i].chosen;
         // A vertex does not take these from its material; the table gives them.
         material.settingsSlot = 0;
@@ -436,12 +439,17 @@ bool TerrainPatch::AddPlainTile(int32_t row, int32_t column, const TerrainTileRe
     return true;
 }
 
-TerrainPatch::PackedPoint TerrainPatch::PackPoint(const Vector3f& position, const Vector3f& normal) const {
+TerrainPatch::PackedPoint TerrainPatch::PackPoint(const Vector3f& position, const Vector3f& normal, bool whole) const {
     const float tileSize = static_cast<float>(m_tileSize);
     PackedPoint packed;
-    packed.bounds[0] = Floor(position.x - tileSize);
-    packed.bounds[1] = Floor(position.y);
-    packed.bounds[2] = Floor(position.z - tileSize);
+    packed.bounds[0] = position.x - tileSize;
+    packed.bounds[1] = position.y;
+    packed.bounds[2] = position.z - tileSize;
+    if (!whole) {
+        packed.bounds[0] = Floor(packed.bounds[0]);
+        packed.bounds[1] = Floor(packed.bounds[1]);
+        packed.bounds[2] = Floor(packed.bounds[2]);
+    }
     packed.position.x = ClampTo<int16_t>(packed.bounds[0] - static_cast<float>(kTerrainPositionOffset));
     packed.position.y = ClampTo<int16_t>(packed.bounds[1]);
     packed.position.z = ClampTo<int16_t>(packed.bounds[2] - static_cast<float>(kTerrainPositionOffset));

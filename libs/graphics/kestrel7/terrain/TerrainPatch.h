@@ -329,7 +329,10 @@ private:
         TerrainPositionVertex position;
         int8_t normal[3];
     };
-    PackedPoint PackPoint(const Vector3f& position, const Vector3f& normal) const;
+    // `whole`: the position's x and z less the tile size and its y are whole
+    // numbers already (a grid point's: products and differences of whole
+    // floats are whole, and none is -0), which the floor would keep.
+    PackedPoint PackPoint(const Vector3f& position, const Vector3f& normal, bool whole = false) const;
     // PackPoint for a vertex off the grid points, from the last two such
     // points packed: a shape's inner point recurs in several of its
     // triangles, mostly next to the shape's other inner point. A point
