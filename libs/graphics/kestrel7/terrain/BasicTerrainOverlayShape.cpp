@@ -37,11 +37,9 @@ void BasicTerrainOverlayShape::CutTriangles(TerrainTileRecord& tile, const Terra
         material.fogProportion = tile.baseMaterial.fogProportion;
         if ((material.vertexColour & 0xFFu) == 0)
             continue;
-        TerrainOverlayVertex v[3] = {
-            MakeInnerVertex(inner, material.blend != 0 ? blend : material),
-            MakeCornerVertex(row + kFanPoints[i][0], column + kFanPoints[i][1], material, patch),
-            MakeCornerVertex(row + kFanPoints[i + 1][0], column + kFanPoints[i + 1][1], material, patch)};
-        sink.AddTriangle(v[0], v[1], v[2]);
+        sink.AddTriangle(TerrainInnerVertex(inner, material.blend != 0 ? blend : material),
+                         {&material, nullptr, row + kFanPoints[i][0], column + kFanPoints[i][1]},
+                         {&material, nullptr, row + kFanPoints[i + 1][0], column + kFanPoints[i + 1][1]});
     }
 }
 

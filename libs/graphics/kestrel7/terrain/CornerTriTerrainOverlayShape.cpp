@@ -15,17 +15,16 @@ void CornerTriTerrainOverlayShape::CutTriangles(TerrainTileRecord& tile, const T
     const TerrainOverlayMaterial* restMaterial = m_cornerIsFirst ? second : first;
 
     auto emit = [&](const TerrainOverlayMaterial& material, auto a, auto b, auto c) {
-        TerrainOverlayVertex v[3] = {a(material), b(material), c(material)};
-        sink.AddTriangle(v[0], v[1], v[2]);
+        sink.AddTriangle(a(material), b(material), c(material));
     };
     auto e1 = [&, point = ComputeEdgePoint(row, column, k0, patch)](const TerrainOverlayMaterial& m) {
-        return MakeInnerVertex(point, m.blend != 0 ? blend : m);
+        return TerrainInnerVertex(point, m.blend != 0 ? blend : m);
     };
     auto e2 = [&, point = ComputeEdgePoint(row, column, k0 - 1, patch)](const TerrainOverlayMaterial& m) {
-        return MakeInnerVertex(point, m.blend != 0 ? blend : m);
+        return TerrainInnerVertex(point, m.blend != 0 ? blend : m);
     };
     auto corner = [&](int32_t k) {
-        return [&, k](const TerrainOverlayMaterial& m) { return MakeTileCornerVertex(row, column, k, m, patch); };
+        return [&, k](const TerrainOverlayMaterial& m) { return TerrainTileCorner(row, column, k, m); };
     };
 
     if (IsMaterialPresent(cornerMaterial))

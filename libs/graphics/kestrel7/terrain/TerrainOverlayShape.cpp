@@ -82,24 +82,6 @@ TerrainOverlayMaterial TerrainOverlayShape::GetBlendMaterial(const TerrainOverla
     return blend;
 }
 
-namespace {
-
-// The material a corner vertex of triangle material `material` takes, by
-// what the tiles around its point show there. Scanning the tiles in order
-// with `material` as the first holder, a tile's answer replaces the holder
-// at a higher priority, and the first present tile's answer also at an
-// equal one. So the best answer wins over `material` when above it, or
-// when level with it and given by the first present tile.
-[[gnu::always_inline]] inline const TerrainOverlayMaterial& PickCornerMaterial(const TerrainOverlayMaterial& material,
-                                                                             const TerrainCornerBlend& blend) {
-    if (blend.material != nullptr &&
-        (blend.material->priority > material.priority ||
-         (blend.material->priority == material.priority && blend.fromFirstPresent)))
-        return *blend.material;
-    return material;
-}
-
-} // namespace
 
 TerrainOverlayVertex TerrainOverlayShape::MakeCornerVertex(int32_t row, int32_t column,
                                                            const TerrainOverlayMaterial& material,
@@ -118,7 +100,7 @@ TerrainOverlayVertex TerrainOverlayShape::MakeCornerVertex(int32_t row, int32_t 
                            static_cast<float>(column) * tileSize};
         vertex.normal = normals[point];
         vertex.gridPoint = point;
-        TakeMaterial(vertex.material, material.blend == 0 ? material : PickCornerMaterial(material, blends[point]));
+        TakeMaterial(vertex.material, material.blend == 0 ? material : PickTerrainCornerMaterial(material, blends[point]));
         return vertex;
     }
     vertex.position = {static_cast<float>(row) * tileSize, static_cast<float>(patch.GetHeight(row, column)),
@@ -135,7 +117,7 @@ const TerrainOverlayMaterial& TerrainOverlayShape::ChooseCornerMaterial(int32_t 
     if (material.blend == 0)
         return material;
     const TerrainCornerBlend* cached = patch.FindCornerBlend(row, column);
-    return PickCornerMaterial(material, cached != nullptr ? *cached : ScanCornerBlend(row, column, patch));
+    return PickTerrainCornerMaterial(material, cached != nullptr ? *cached : ScanCornerBlend(row, column, patch));
 }
 
 namespace {
@@ -297,15 +279,17 @@ namespace {
 // Keeps the triangles in a list, three vertices each.
 class TriangleListSink final : public TerrainTriangleSink {
 public:
-    explicit TriangleListSink(TerrainOverlayShape::TriangleList& list) : m_list(list) {}
-    void AddTriangle(TerrainOverlayVertex& a, TerrainOverlayVertex& b, TerrainOverlayVertex& c) override {
-        m_list.push_back(a);
-        m_list.push_back(b);
-        m_list.push_back(c);
+    TriangleListSink(TerrainOverlayShape::TriangleList& list, const TerrainPatch& patch)
+        : m_list(list), m_patch(patch) {}
+    void AddTriangle(const TerrainShapeVertex& a, const TerrainShapeVertex& b, const TerrainShapeVertex& c) override {
+        m_list.push_back(a.Make(m_patch));
+        m_list.push_back(b.Make(m_patch));
+        m_list.push_back(c.Make(m_patch));
     }
 
 private:
     TerrainOverlayShape::TriangleList& m_list;
+    const TerrainPatch& m_patch;
 };
 
 } // namespace
@@ -316,40 +300,32 @@ const TerrainOverlayShape::TriangleList& TerrainOverlayShape::GetTriangles(Terra
                                                                            int32_t row, int32_t column,
                                                                            const TerrainPatch& patch) {
     m_triangles.clear();
-    TriangleListSink sink(m_triangles);
+    TriangleListSink sink(m_triangles, patch);
     CutTriangles(tile, first, second, row, column, patch, sink);
     return m_triangles;
 }
 
 void SquareTerrainOverlayShape::CutTriangles(TerrainTileRecord& tile, const TerrainOverlayMaterial* first,
                                              const TerrainOverlayMaterial* second, int32_t row, int32_t column,
-                                             const TerrainPatch& patch, TerrainTriangleSink& sink) {
+                                             const TerrainPatch& /*patch*/, TerrainTriangleSink& sink) {
     const int32_t k0 = TerrainWrap(tile.rotation);
     if (m_shapeType == TERRAIN_OVERLAY_SHAPE_SQUARE) {
         if (!IsMaterialPresent(&tile.baseMaterial))
             return;
-        // Both triangles in the one material: the two corners they share
-        // are worked out once (and copied, as the sink may change them).
         const TerrainOverlayMaterial& material = tile.baseMaterial;
-        const TerrainOverlayVertex before = MakeTileCornerVertex(row, column, k0 - 1, material, patch);
-        const TerrainOverlayVertex after = MakeTileCornerVertex(row, column, k0 + 1, material, patch);
-        TerrainOverlayVertex v[3] = {MakeTileCornerVertex(row, column, k0, material, patch), before, after};
-        sink.AddTriangle(v[0], v[1], v[2]);
-        TerrainOverlayVertex w[3] = {before, MakeTileCornerVertex(row, column, k0 - 2, material, patch), after};
-        sink.AddTriangle(w[0], w[1], w[2]);
+        const TerrainShapeVertex before = TerrainTileCorner(row, column, k0 - 1, material);
+        const TerrainShapeVertex after = TerrainTileCorner(row, column, k0 + 1, material);
+        sink.AddTriangle(TerrainTileCorner(row, column, k0, material), before, after);
+        sink.AddTriangle(before, TerrainTileCorner(row, column, k0 - 2, material), after);
         return;
     }
     if (IsMaterialPresent(first)) {
-        TerrainOverlayVertex v[3] = {MakeTileCornerVertex(row, column, k0, *first, patch),
-                                     MakeTileCornerVertex(row, column, k0 - 1, *first, patch),
-                                     MakeTileCornerVertex(row, column, k0 + 1, *first, patch)};
-        sink.AddTriangle(v[0], v[1], v[2]);
+        sink.AddTriangle(TerrainTileCorner(row, column, k0, *first), TerrainTileCorner(row, column, k0 - 1, *first),
+                         TerrainTileCorner(row, column, k0 + 1, *first));
     }
     if (IsMaterialPresent(second)) {
-        TerrainOverlayVertex v[3] = {MakeTileCornerVertex(row, column, k0 - 1, *second, patch),
-                                     MakeTileCornerVertex(row, column, k0 - 2, *second, patch),
-                                     MakeTileCornerVertex(row, column, k0 - 3, *second, patch)};
-        sink.AddTriangle(v[0], v[1], v[2]);
+        sink.AddTriangle(TerrainTileCorner(row, column, k0 - 1, *second), TerrainTileCorner(row, column, k0 - 2, *second),
+                         TerrainTileCorner(row, column, k0 - 3, *second));
     }
 }
 

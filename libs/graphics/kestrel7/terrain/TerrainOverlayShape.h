@@ -116,16 +116,8 @@ inline constexpr int32_t TERRAIN_CORNER_FIRST = 4;
 inline constexpr int32_t kTerrainCornerOffsets[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
 inline constexpr int32_t kTerrainDirectionOffsets[4][2] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}};
 
-// Takes a shape's triangles one at a time, as the shape cuts them. The three
-// vertices are the shape's scratch, built where they are handed over: the
-// sink may change them, and they are gone when it returns.
-class TerrainTriangleSink {
-public:
-    virtual void AddTriangle(TerrainOverlayVertex& a, TerrainOverlayVertex& b, TerrainOverlayVertex& c) = 0;
-
-protected:
-    ~TerrainTriangleSink() = default;
-};
+class TerrainTriangleSink;
+struct TerrainShapeVertex;
 
 class TerrainOverlayShape {
 public:
@@ -231,6 +223,64 @@ public:
 
 // k modulo 4, in 0..3 for any k.
 inline int32_t TerrainWrap(int32_t k) { return ((k % 4) + 4) % 4; }
+
+// A vertex as a shape hands it to a sink: the corner vertex of grid point
+// (row, column) with triangle material `material` (what MakeCornerVertex
+// makes), or, with `inner` set, the inner vertex at that point with
+// material `material` (what MakeInnerVertex makes). The sink builds the
+// vertex itself, so each is built once, where it is stored.
+struct TerrainShapeVertex {
+    const TerrainOverlayMaterial* material = nullptr;
+    const TerrainOverlayShape::InnerPoint* inner = nullptr;
+    int32_t row = 0;
+    int32_t column = 0;
+
+    // The vertex this names, built whole.
+    TerrainOverlayVertex Make(const TerrainPatch& patch) const {
+        return inner != nullptr ? TerrainOverlayShape::MakeInnerVertex(*inner, *material)
+                                : TerrainOverlayShape::MakeCornerVertex(row, column, *material, patch);
+    }
+};
+
+// Takes a shape's triangles one at a time, as the shape cuts them. The
+// materials and inner points named are the shape's scratch: they are gone
+// when the sink returns.
+class TerrainTriangleSink {
+public:
+    virtual void AddTriangle(const TerrainShapeVertex& a, const TerrainShapeVertex& b, const TerrainShapeVertex& c) = 0;
+
+protected:
+    ~TerrainTriangleSink() = default;
+};
+
+// The corner vertex of corner k (any integer, taken modulo 4) of tile
+// [row][column], as a shape names it.
+inline TerrainShapeVertex TerrainTileCorner(int32_t row, int32_t column, int32_t k,
+                                            const TerrainOverlayMaterial& material) {
+    const int32_t* offset = kTerrainCornerOffsets[TerrainWrap(k)];
+    return {&material, nullptr, row + offset[0], column + offset[1]};
+}
+
+// An inner vertex as a shape names it.
+inline TerrainShapeVertex TerrainInnerVertex(const TerrainOverlayShape::InnerPoint& point,
+                                             const TerrainOverlayMaterial& material) {
+    return {&material, &point, 0, 0};
+}
+
+// The material a corner vertex of triangle material `material` takes, by
+// what the tiles around its point show there (`blend`). Scanning the tiles
+// in order with `material` as the first holder, a tile's answer replaces
+// the holder at a higher priority, and the first present tile's answer also
+// at an equal one. So the best answer wins over `material` when above it,
+// or when level with it and given by the first present tile.
+[[gnu::always_inline]] inline const TerrainOverlayMaterial& PickTerrainCornerMaterial(
+    const TerrainOverlayMaterial& material, const TerrainCornerBlend& blend) {
+    if (blend.material != nullptr &&
+        (blend.material->priority > material.priority ||
+         (blend.material->priority == material.priority && blend.fromFirstPresent)))
+        return *blend.material;
+    return material;
+}
 
 // Inline: the shapes call it for most of their vertices.
 inline TerrainOverlayVertex TerrainOverlayShape::MakeTileCornerVertex(int32_t row, int32_t column, int32_t k,

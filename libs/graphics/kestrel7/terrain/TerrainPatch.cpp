@@ -44,15 +44,17 @@ float Floor(float value) {
 
 uint8_t TextureScaleByte(float scale) { return ClampTo<uint8_t>(scale * 8.0f); }
 
-uint8_t PropertyByte(const TerrainOverlayMaterial& material) {
+template <typename Material>
+uint8_t PropertyByte(const Material& material) {
     return static_cast<uint8_t>((material.property1 & 0xF0) | (material.property2 >> 4));
 }
 
 // What every vertex of a triangle carries about all three materials. Inlined
 // into its three callers: as a call it took its materials' fields apart
 // into a dozen arguments.
-[[gnu::always_inline]] inline TerrainVertex TriangleSummary(const TerrainOverlayMaterial& a, const TerrainOverlayMaterial& b,
-                              const TerrainOverlayMaterial& c) {
+// `Material` is a TerrainOverlayMaterial or a VertexMaterial.
+template <typename Material>
+[[gnu::always_inline]] inline TerrainVertex TriangleSummary(const Material& a, const Material& b, const Material& c) {
     TerrainVertex summary{};
     summary.settingsSlots[0] = static_cast<uint16_t>(a.settingsSlot);
     summary.settingsSlots[1] = static_cast<uint16_t>(b.settingsSlot);
@@ -71,6 +73,21 @@ uint8_t PropertyByte(const TerrainOverlayMaterial& material) {
     return summary;
 }
 
+// What a stored vertex takes from its material (TakeMaterial's fields that
+// the triangle summary, the fog and the colour read), with the table
+// entry's settings and flags.
+struct VertexMaterial {
+    int32_t materialId = -1;
+    int16_t settingsSlot = 0;
+    float textureScale = 1.0f;
+    uint32_t vertexColour = 0;
+    float fogProportion = 0.0f;
+    uint8_t flag1 = 0;
+    uint8_t flag2 = 0;
+    uint8_t property1 = 0;
+    uint8_t property2 = 0;
+};
+
 } // namespace
 
 [[gnu::always_inline]] inline void TerrainPatch::GrowBounds(const PackedPoint& packed) {
@@ -78,8 +95,8 @@ uint8_t PropertyByte(const TerrainOverlayMaterial& material) {
     m_localBounds.Grow(packed.bounds[0], packed.bounds[1], packed.bounds[2]);
 }
 
-[[gnu::always_inline]] inline void TerrainPatch::EmitVertex(const PackedPoint& packed,
-                                                            const TerrainOverlayMaterial& material,
+template <typename Material>
+[[gnu::always_inline]] inline void TerrainPatch::EmitVertex(const PackedPoint& packed, const Material& material,
                                                             const TerrainVertex& summary, int32_t weight) {
     // Built whole in a local and appended: the byte stores into the array
     // would make the compiler load the arrays' ends again.
@@ -132,7 +149,7 @@ void TerrainPatch::Build() {
             // gives the point.
             const Vector3f position{static_cast<float>(r) * tileSize, static_cast<float>(GetHeight(r, c)),
                                     static_cast<float>(c) * tileSize};
-            m_packedPoints[index] = PackPoint(position, m_normals[index]);
+            m_packedPoints[index] = PackPoint(position, m_normals[index], true);
         }
     }
     m_buildCachesValid = true;
@@ -221,21 +238,87 @@ public:
 
     // Each material gets its table entry's settings and flags (a material
     // missing from the table is drawn untextured), then the triangle goes
-    // in, its vertices in place as the shape built them.
-    void AddTriangle(TerrainOverlayVertex& a, TerrainOverlayVertex& b, TerrainOverlayVertex& c) override {
-        if (m_patch.m_materials != nullptr) {
-            LookUp(a.material);
-            LookUp(b.material);
-            LookUp(c.material);
-        }
-        m_patch.AddTriangle(a, b, c, m_chunk);
+    // in. While the patch builds, each vertex is made straight into the
+    // stored one from its grid point's packing (or its inner point's) and
+    // its material: what MakeCornerVertex or MakeInnerVertex would make of
+    // it, stored as AddTriangle stores that.
+    void AddTriangle(const TerrainShapeVertex& a, const TerrainShapeVertex& b, const TerrainShapeVertex& c) override {
         m_added = true;
+        Resolved r[3];
+        if (m_patch.m_buildCachesValid && Resolve(a, r[0]) && Resolve(b, r[1]) && Resolve(c, r[2])) {
+            if (m_patch.m_materials != nullptr) {
+                LookUp(r[0].material);
+                LookUp(r[1].material);
+                LookUp(r[2].material);
+            }
+            const TerrainVertex summary = TriangleSummary(r[0].material, r[1].material, r[2].material);
+            Emit(r[2], summary, 2);
+            Emit(r[1], summary, 1);
+            Emit(r[0], summary, 0);
+            ++m_patch.m_triangleCount;
+            ++m_chunk.triangleCount;
+            return;
+        }
+        TerrainOverlayVertex v[3] = {a.Make(m_patch), b.Make(m_patch), c.Make(m_patch)};
+        if (m_patch.m_materials != nullptr) {
+            LookUp(v[0].material);
+            LookUp(v[1].material);
+            LookUp(v[2].material);
+        }
+        m_patch.AddTriangle(v[0], v[1], v[2], m_chunk);
     }
 
     bool Added() const { return m_added; }
 
 private:
-    void LookUp(TerrainOverlayMaterial& material) {
+    // A vertex to store: its grid point (or -1 and its inner point) and
+    // material.
+    struct Resolved {
+        int32_t point = -1;
+        const TerrainOverlayShape::InnerPoint* inner = nullptr;
+        VertexMaterial material;
+    };
+
+    // False for a corner outside the grid (the general path makes it).
+    [[gnu::always_inline]] bool Resolve(const TerrainShapeVertex& vertex, Resolved& out) const {
+        const TerrainOverlayMaterial* from = vertex.material;
+        float fog = 0.0f;
+        if (vertex.inner != nullptr) {
+            out.inner = vertex.inner;
+            fog = vertex.inner->fogProportion;
+        } else {
+            const int32_t point = m_patch.GridPointIndex(vertex.row, vertex.column);
+            if (point < 0)
+                return false;
+            out.point = point;
+            if (from->blend != 0)
+                from = &PickTerrainCornerMaterial(*from, m_patch.m_cornerBlends[static_cast<size_t>(point)]);
+            fog = from->fogProportion;
+        }
+        VertexMaterial& material = out.material;
+        material.materialId = from->materialId;
+        material.textureScale = from->textureScale;
+        material.vertexColour = from->vertexColour;
+        material.fogProportion = fog;
+        material.property1 = from->property1;
+        material.property2 = from->property2;
+        return true;
+    }
+
+    // A grid point's packing is the build's; an inner point is packed here,
+    // as it is emitted (the packing keeps the last two).
+    [[gnu::always_inline]] void Emit(const Resolved& vertex, const TerrainVertex& summary, int32_t weight) {
+        const TerrainPatch::PackedPoint* packed = nullptr;
+        if (vertex.point >= 0) {
+            packed = &m_patch.m_packedPoints[static_cast<size_t>(vertex.point)];
+            m_patch.m_pointUsed[static_cast<size_t>(vertex.point)] = 1;
+        } else
+            packed = &m_patch.PackInnerPoint(vertex.inner->position, vertex.inner->normal);
+        m_patch.EmitVertex(*packed, vertex.material, summary, weight);
+    }
+
+    template <typename Material>
+    void LookUp(Material& material) {
         if (material.materialId == -1)
             return;
         const TerrainMaterialTableEntry* entry = m_patch.FindMaterial(material.materialId, m_lastId, m_lastEntry);
@@ -318,7 +401,10 @@ bool TerrainPatch::AddPlainTile(int32_t row, int32_t column, const TerrainTileRe
         corners[i].point = static_cast<size_t>(point);
         corners[i].packed = &m_packedPoints[static_cast<size_t>(point)];
         TerrainOverlayMaterial& material = corners[i].material;
-        corners[i].chosen = &TerrainOverlayShape::ChooseCornerMaterial(r, c, tile.baseMaterial, *this);
+        // ChooseCornerMaterial's pick, from the point's blend by its index.
+        const TerrainOverlayMaterial& base = tile.baseMaterial;
+        corners[i].chosen =
+            base.blend == 0 ? &base : &PickTerrainCornerMaterial(base, m_cornerBlends[static_cast<size_t>(point)]);
         material = *corners[i].chosen;
         // A vertex does not take these from its material; the table gives them.
         material.settingsSlot = 0;
@@ -353,12 +439,17 @@ bool TerrainPatch::AddPlainTile(int32_t row, int32_t column, const TerrainTileRe
     return true;
 }
 
-TerrainPatch::PackedPoint TerrainPatch::PackPoint(const Vector3f& position, const Vector3f& normal) const {
+TerrainPatch::PackedPoint TerrainPatch::PackPoint(const Vector3f& position, const Vector3f& normal, bool whole) const {
     const float tileSize = static_cast<float>(m_tileSize);
     PackedPoint packed;
-    packed.bounds[0] = Floor(position.x - tileSize);
-    packed.bounds[1] = Floor(position.y);
-    packed.bounds[2] = Floor(position.z - tileSize);
+    packed.bounds[0] = position.x - tileSize;
+    packed.bounds[1] = position.y;
+    packed.bounds[2] = position.z - tileSize;
+    if (!whole) {
+        packed.bounds[0] = Floor(packed.bounds[0]);
+        packed.bounds[1] = Floor(packed.bounds[1]);
+        packed.bounds[2] = Floor(packed.bounds[2]);
+    }
     packed.position.x = ClampTo<int16_t>(packed.bounds[0] - static_cast<float>(kTerrainPositionOffset));
     packed.position.y = ClampTo<int16_t>(packed.bounds[1]);
     packed.position.z = ClampTo<int16_t>(packed.bounds[2] - static_cast<float>(kTerrainPositionOffset));

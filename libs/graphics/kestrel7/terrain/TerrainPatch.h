@@ -329,7 +329,10 @@ private:
         TerrainPositionVertex position;
         int8_t normal[3];
     };
-    PackedPoint PackPoint(const Vector3f& position, const Vector3f& normal) const;
+    // `whole`: the position's x and z less the tile size and its y are whole
+    // numbers already (a grid point's: products and differences of whole
+    // floats are whole, and none is -0), which the floor would keep.
+    PackedPoint PackPoint(const Vector3f& position, const Vector3f& normal, bool whole = false) const;
     // PackPoint for a vertex off the grid points, from the last two such
     // points packed: a shape's inner point recurs in several of its
     // triangles, mostly next to the shape's other inner point. A point
@@ -343,8 +346,9 @@ private:
     // grid points are marked used (m_pointUsed) and taken once when the
     // build ends, inner points when they are packed. The minimum and the
     // maximum of the same floored positions do not depend on their order.
-    void EmitVertex(const PackedPoint& packed, const TerrainOverlayMaterial& material, const TerrainVertex& summary,
-                    int32_t weight);
+    // `Material` is a TerrainOverlayMaterial or the sink's own cut-down copy.
+    template <typename Material>
+    void EmitVertex(const PackedPoint& packed, const Material& material, const TerrainVertex& summary, int32_t weight);
     Vector3f ComputeNormal(int32_t row, int32_t column) const;
     // Fetches the point-light effect of the patch's square once.
     const vmk::shared_ptr<PointLightIndicesEffect>& FetchPointLightEffect();

@@ -345,6 +345,52 @@ TEST_F(TerrainPatchTest, PlainTilesBuildAsTheDiagonalShapeInOneMaterial) {
     EXPECT_EQ(plainWarnings.size(), 6u);  // one per vertex of the tile with material 9
 }
 
+TEST_F(TerrainPatchTest, ShapedTileVerticesCarryTheFogAndColourOfTheShapesVertices) {
+    // The patch builds a shape's vertices itself from the grid points and
+    // inner points the shape names: each stored vertex (triangles reversed)
+    // has the fog and colour of the vertex the shape's own list gives, inner
+    // points' fog blended from corner points of different fog.
+    constexpr int32_t n = 1;
+    for (int32_t type = 2; type < TERRAIN_OVERLAY_SHAPE_COUNT; ++type) {
+        for (int32_t rotation = 0; rotation < 4; ++rotation) {
+            SCOPED_TRACE(::testing::Message() << "shape " << type << ", rotation " << rotation);
+            auto tiles = PlainTiles(n);
+            const int32_t points[4][2] = {{1, 1}, {2, 1}, {2, 2}, {1, 2}};
+            for (int i = 0; i < 4; ++i) {
+                TerrainTileRecord& point = At(tiles, n, points[i][0], points[i][1]);
+                point.baseMaterial.fogProportion = static_cast<float>(i) / 3.0f;
+                point.baseMaterial.vertexColour = 0x10203000u | static_cast<uint32_t>(i) << 4 | 0xFFu;
+                point.baseMaterial.blend = 1;
+                point.height = 40 * i;
+            }
+            TerrainTileRecord& tile = At(tiles, n, 1, 1);
+            tile.shape = TerrainOverlayShape::Get(type);
+            tile.rotation = rotation;
+            tile.firstMaterial = tile.baseMaterial;
+            tile.firstMaterial.vertexColour = 0xA0B0C0FFu;
+            tile.firstMaterialValid = 1;
+            tile.secondMaterial = tile.baseMaterial;
+            tile.secondMaterial.vertexColour = 0x0A0B0CFFu;
+            tile.secondMaterial.priority = 2;
+            tile.secondMaterial.blend = 0;
+            tile.secondMaterialValid = 1;
+            const TerrainPatch patch(0, nullptr, tiles, n, kPatchTileSize);
+            const auto& triangles =
+                tile.shape->GetTriangles(tile, &tile.firstMaterial, &tile.secondMaterial, 1, 1, patch);
+            const auto& vertices = patch.GetVertices();
+            ASSERT_EQ(vertices.size(), triangles.size());
+            ASSERT_FALSE(vertices.empty());
+            for (size_t i = 0; i < vertices.size(); ++i) {
+                const TerrainOverlayVertex& expected = triangles[i / 3 * 3 + 2 - i % 3];
+                EXPECT_EQ(vertices[i].normalFog[3], static_cast<int8_t>(expected.material.fogProportion * 127.0f))
+                    << "vertex " << i;
+                EXPECT_EQ(vertices[i].colour[0], static_cast<uint8_t>(expected.material.vertexColour >> 24))
+                    << "vertex " << i;
+            }
+        }
+    }
+}
+
 TEST_F(TerrainPatchTest, MaterialMissingFromTheTableLeavesTheVertexUntextured) {
     auto table = std::make_shared<TerrainMaterialTable>();
     (*table)[1] = {static_cast<int16_t>(0x0203), 1, 1, -1};
