@@ -147,6 +147,16 @@ struct KVRFrameCompositor::Resources {
     ShaderProgram m_sceneProgram{"KVRScene"};
     ShaderProgram m_canvasProgram{"KVRCanvas"};
     BlendState m_blend{BlendStateDesc::AlphaOver()};
+    // Alpha over black without reading the target: the colour weighted by
+    // the source's alpha (what black adds is 0), the target's alpha kept.
+    BlendState m_blendOverBlack{[] {
+        BlendStateDesc desc = BlendStateDesc::AlphaOver();
+        RenderTargetBlendDesc& target = desc.m_RenderTargetBlend[0];
+        target.m_DestBlend = BLEND_ZERO;
+        target.m_SrcBlendAlpha = BLEND_ZERO;
+        target.m_DestBlendAlpha = BLEND_ONE;
+        return desc;
+    }()};
     RasterState m_noCulling{RasterStateDesc::NoCulling()};
     SamplerState m_textureSampler{render::GetHALSamplerDesc(false, true)};
     SamplerState m_canvasNearest{render::GetHALSamplerDesc(false, false)};
@@ -300,8 +310,9 @@ bool KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content,
     const DepthStencilState& noDepth =
         CommonRenderStates::Instance().GetDepthStencilState(CommonRenderStates::DEPTH_STENCIL_DISABLED);
     // The canvas quad over the whole canvas, drawn only inside `pScissor`
-    // when given (drawable pixels, counted from the bottom).
-    const auto drawCanvas = [&](const ScissorRect* pScissor) {
+    // when given (drawable pixels, counted from the bottom), blended by
+    // `blend`.
+    const auto drawCanvas = [&](const ScissorRect* pScissor, BlendState& blend) {
         if (!r.m_canvas) {
             return;
         }
@@ -322,7 +333,7 @@ bool KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content,
         DrawCallState state;
         RenderPipelineState& pipeline = state.GetRenderPipelineState();
         pipeline.m_pShaderProgram = &program;
-        pipeline.m_pBlendState = &r.m_blend;
+        pipeline.m_pBlendState = &blend;
         pipeline.m_pRasterState = &r.m_noCulling;
         pipeline.m_pDepthStencilState = &noDepth;
         pipeline.AddTextureSampler(0, r.m_canvas.get(), program.GetUniformLocation("uCanvas"),
@@ -363,8 +374,12 @@ bool KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content,
         // Then the same areas of the drawable, cleared and drawn again. A
         // filtered canvas reads a texel's neighbours, and the edges round:
         // a texel and a pixel more on every side (drawn again, they come out
-        // as they were).
+        // as they were). Over opaque black (no sky box) the blend adds
+        // nothing of the cleared colour and leaves its alpha of 1, which
+        // every pixel of the frame before has: the canvas is drawn by its
+        // alpha alone, without reading the drawable, and nothing is cleared.
         const int32_t texelMargin = filtered ? 1 : 0;
+        const bool overBlack = clear.x == 0.0f && clear.y == 0.0f && clear.z == 0.0f && clear.w == 1.0f;
         for (const ETCanvasRect& rect : content.m_uiChanges) {
             const float left = offsetX + float(rect.m_left - texelMargin) * scaleX;
             const float right = offsetX + float(rect.m_right + texelMargin) * scaleX;
@@ -382,9 +397,13 @@ bool KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content,
             scissor.m_Y = drawableHeight - y1;
             scissor.m_Width = x1 - x0;
             scissor.m_Height = y1 - y0;
+            if (overBlack) {
+                drawCanvas(&scissor, r.m_blendOverBlack);
+                continue;
+            }
             context.SetScissorRect(&scissor);
             context.ClearColour(&clear, 1);
-            drawCanvas(&scissor);
+            drawCanvas(&scissor, r.m_blend);
         }
         const auto end = std::chrono::steady_clock::now();
         statistics.m_phaseSums[2] = KVRMicroseconds(start, end);
@@ -517,7 +536,7 @@ bool KVRFrameCompositor::Draw(const ETFrameData& frame, ETFrameContent& content,
             r.m_canvas->UpdateSubImage(0, 0, 0, width, height, render::FORMAT_RGBA8, r.m_canvasTexels.data());
         }
         statistics.m_canvasPixelsUploaded = uint64_t(width) * height;
-        drawCanvas(nullptr);
+        drawCanvas(nullptr, r.m_blend);
     }
     const auto end = std::chrono::steady_clock::now();
     statistics.m_phaseSums[0] = KVRMicroseconds(start, prepared);

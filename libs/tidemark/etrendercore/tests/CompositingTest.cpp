@@ -413,13 +413,15 @@ TEST_F(CompositingTest, AFrameThatShowsNothingNewIsNotDrawnAgain)
 // frame, as the title screen does (cleared, a picture, a box), with two
 // flames that burn and wobble at the sides and a pixel that toggles on a
 // block's edge or the canvas's corner; frames 5 and 6 are the same.
-void DrawTitleLikeFrame(Pix2D& pix, int32_t k)
+// Without the picture the flames burn over nothing: see-through and
+// partly see-through pixels that come and go.
+void DrawTitleLikeFrame(Pix2D& pix, int32_t k, bool picture = true)
 {
     const int32_t width = pix.GetWidth();
     const int32_t height = pix.GetHeight();
     const int32_t frame = k == 6 ? 5 : k;
     pix.Clear();
-    for (int32_t y = 0; y < height; ++y) {
+    for (int32_t y = 0; picture && y < height; ++y) {
         pix.FillRect(0, y, width, 1, uint32_t(0x102040 + (y * 3 % 64) * 0x10000));
     }
     pix.FillRect(width / 3, height / 4, width / 3, height / 2, 0x404040);
@@ -495,7 +497,9 @@ TEST_F(LargeCompositingTest, FilteredCanvasesAreFilteredOnlyWhenScaled)
 // The title's frames drawn in parts (only what each frame changed, uploaded
 // and composited over the frame before, presents in between) come out as
 // the same frames drawn whole, at one screen pixel a canvas pixel with
-// nearest texels and at a scale that is no whole number with filtered ones.
+// nearest texels and at a scale that is no whole number with filtered ones,
+// over a sky box and over black (drawn without clearing first), under a
+// picture and over nothing.
 TEST_F(LargeCompositingTest, TitleFramesDrawnInPartsMatchTheWholeFrames)
 {
     struct Case {
@@ -504,11 +508,17 @@ TEST_F(LargeCompositingTest, TitleFramesDrawnInPartsMatchTheWholeFrames)
         int32_t m_canvasHeight;
         float m_uiScale;
         int32_t m_quality;
+        bool m_skyBox;
+        bool m_picture;
     };
     const Case cases[] = {
-        {"one to one, nearest", LARGE_WIDTH, LARGE_HEIGHT, 1.0f, 0},
-        {"one to one, filtered", LARGE_WIDTH, LARGE_HEIGHT, 1.0f, 2},
-        {"scaled, filtered", 384, 192, 4.0f / 3.0f, 1},
+        {"one to one, nearest", LARGE_WIDTH, LARGE_HEIGHT, 1.0f, 0, true, true},
+        {"one to one, filtered", LARGE_WIDTH, LARGE_HEIGHT, 1.0f, 2, true, true},
+        {"scaled, filtered", 384, 192, 4.0f / 3.0f, 1, true, true},
+        {"one to one, nearest, over nothing", LARGE_WIDTH, LARGE_HEIGHT, 1.0f, 0, true, false},
+        {"one to one, over black", LARGE_WIDTH, LARGE_HEIGHT, 1.0f, 2, false, true},
+        {"one to one, over black, over nothing", LARGE_WIDTH, LARGE_HEIGHT, 1.0f, 0, false, false},
+        {"scaled, filtered, over black, over nothing", 384, 192, 4.0f / 3.0f, 1, false, false},
     };
     constexpr int32_t FRAMES = 9;
     for (const Case& c : cases) {
@@ -522,10 +532,10 @@ TEST_F(LargeCompositingTest, TitleFramesDrawnInPartsMatchTheWholeFrames)
             ASSERT_EQ(toolkit.GetCanvasWidth(), c.m_canvasWidth) << c.m_what;
             toolkit.SetUIQuality(c.m_quality);
             toolkit.SetSkyboxColour(40, 50, 60, 255);
-            toolkit.SetSkyboxEnabled(true);
+            toolkit.SetSkyboxEnabled(c.m_skyBox);
             uint64_t number = 100;
             for (int32_t k = 0; k < FRAMES; ++k) {
-                DrawTitleLikeFrame(toolkit.GetPix2D(), k);
+                DrawTitleLikeFrame(toolkit.GetPix2D(), k, c.m_picture);
                 toolkit.SetUIOnlyFrame();
                 HandOver(toolkit);
                 m_core.GetRenderFrame().m_frameNumber = number++;
