@@ -476,21 +476,31 @@ TEST_F(ReceiveQueue, QueueNotEmptiedWithinTheStallLimitEndsTheConnection)
         limits.m_stallLimit = std::chrono::milliseconds(100);
         m_connection.SetReceiveQueueLimits(limits);
         LogInFully();
-        // Far more than the client takes before the limit: a turn leaves a
-        // message queued, and turns are a millisecond apart.
+        // The flood has to outlast the stall limit whatever the threads'
+        // pace: once the server has sent everything the reader no longer
+        // stops at the bound, and a stall is only judged at a stop. So the
+        // client takes at most half the bound a turn, and turns are at
+        // least a millisecond apart: the flood lasts some 780 turns, far
+        // past the limit. (Taking while the reader is held is no pace of
+        // its own: on a busy CPU the reader, woken, fills the queue and is
+        // held again before the client looks, and a client that took
+        // without a cap drained the whole flood within the limit.)
         constexpr uint32_t FLOOD = 100000;
+        const uint32_t perTurn = limits.m_messages / 2;
+        ASSERT_GT(std::chrono::milliseconds(FLOOD / perTurn), 5 * limits.m_stallLimit);
         Flood(m_peer, 12, FLOOD, 4);
         uint32_t next = 0;
         ServerMessage message;
         const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
         while (warnings.Get().empty() && std::chrono::steady_clock::now() < deadline) {
-            // While the reader is held, receive all but the last queued
-            // message: that lets the reader go on (it waits for half), and
-            // the queue is never emptied, whatever the reader's pace. (A
-            // reader slow to clear its held-back flag would otherwise be
-            // drained to empty, which ends the stall.)
-            while (takesSome && m_connection.IsReaderHeldBack() && m_connection.GetQueuedMessages() > 1 &&
-                   m_connection.Receive(message)) {
+            // While the reader is held, receive: it goes on once half its
+            // blocks are received, at most half the bound. The queue is
+            // never emptied: the reader is let go, its flag cleared, while
+            // half its blocks are still queued, and it is held again only
+            // once it has filled the queue.
+            for (uint32_t taken = 0; takesSome && taken < perTurn && m_connection.IsReaderHeldBack() &&
+                                     m_connection.GetQueuedMessages() > 1 && m_connection.Receive(message);
+                 ++taken) {
                 ASSERT_EQ(FloodIndex(message), next);
                 ++next;
             }
