@@ -199,28 +199,22 @@ GeometryBatch::GeometryBatch(const GeometryBatch& other)
     measure(other.m_vertexDataBufferPos);
     if (arenaBytes != 0) {
         m_arena = vmk::make_shared<ModelArena>(arenaBytes);
-        // Only the arrays that take room have the arena's allocator.
-        const ModelArenaAllocator<uint8_t> allocator(m_arena.get());
-        const auto takeFromArena = [&allocator](auto& array, const auto& from) {
-            if (!from.empty()) {
-                array = std::remove_reference_t<decltype(array)>(allocator);
-            }
-        };
-        for (int32_t lod = 0; lod < MAX_LOD_LEVELS; ++lod) {
-            takeFromArena(m_vertexIndexBuffers[lod], other.m_vertexIndexBuffers[lod]);
+    }
+    // Only the arrays that take room have the arena's allocator.
+    const ModelArenaAllocator<uint8_t> allocator(m_arena.get());
+    const auto copy = [this, &allocator](auto& array, const auto& from) {
+        if (m_arena != nullptr && !from.empty()) {
+            array = std::remove_reference_t<decltype(array)>(allocator);
         }
-        takeFromArena(m_faceColours, other.m_faceColours);
-        takeFromArena(m_faceAlphas, other.m_faceAlphas);
-        takeFromArena(m_vertexDataBuffer, other.m_vertexDataBuffer);
-        takeFromArena(m_vertexDataBufferPos, other.m_vertexDataBufferPos);
-    }
+        AppendCopy(array, from);
+    };
     for (int32_t lod = 0; lod < MAX_LOD_LEVELS; ++lod) {
-        AppendCopy(m_vertexIndexBuffers[lod], other.m_vertexIndexBuffers[lod]);
+        copy(m_vertexIndexBuffers[lod], other.m_vertexIndexBuffers[lod]);
     }
-    AppendCopy(m_faceColours, other.m_faceColours);
-    AppendCopy(m_faceAlphas, other.m_faceAlphas);
-    AppendCopy(m_vertexDataBuffer, other.m_vertexDataBuffer);
-    AppendCopy(m_vertexDataBufferPos, other.m_vertexDataBufferPos);
+    copy(m_faceColours, other.m_faceColours);
+    copy(m_faceAlphas, other.m_faceAlphas);
+    copy(m_vertexDataBuffer, other.m_vertexDataBuffer);
+    copy(m_vertexDataBufferPos, other.m_vertexDataBufferPos);
 }
 
 GeometryBatch::~GeometryBatch()
