@@ -109,7 +109,7 @@ RenderPipelineState& DrawCallState::GetRenderPipelineState()
     return TakeIfMissing(m_pipeline, RenderStateCaches::Instance().GetPipelinePool());
 }
 
-[[gnu::hot]] OutputMergerState& DrawCallState::GetOutputMergerState()
+OutputMergerState& DrawCallState::GetOutputMergerState()
 {
     return TakeIfMissing(m_outputMerger, RenderStateCaches::Instance().GetOutputMergerPool());
 }

@@ -74,8 +74,9 @@ public:
     uint32_t GetCachedVertexBufferName(uint32_t stream) const { return m_vertexBufferNames[stream]; }
     const std::array<uint32_t, MAX_STREAMS>& GetCachedVertexBufferNames() const { return m_vertexBufferNames; }
     const vmk::shared_ptr<render::VertexArrayObject>& GetVAO() const { return m_VAO; }
-    // The GL name of the held object, 0 without one.
-    uint32_t GetVAOName() const;
+    // The GL name of the held object, 0 without one (inline: every draw
+    // compares it with the bound one).
+    uint32_t GetVAOName() const { return m_VAO ? m_VAO->GetNativeVAO() : 0; }
 
 private:
     void DropVAO();

@@ -365,7 +365,7 @@ void ImmediateRenderContext::ApplyBlendDesc(const BlendStateDesc& desc)
     m_StateCache.m_BlendStamp = 0;
 }
 
-[[gnu::hot]] void ImmediateRenderContext::SetViewports(const Viewport* pViewports, uint32_t numViewports, OnContextThread)
+void ImmediateRenderContext::SetViewports(const Viewport* pViewports, uint32_t numViewports, OnContextThread)
 {
     ZUN_ASSERT(m_InsideBeginEnd && pViewports && (numViewports > 0) && (numViewports <= MAX_RENDER_TARGET_TEXTURES));
     const Viewport& viewport = pViewports[0];
@@ -517,7 +517,7 @@ void ImmediateRenderContext::ClearDepthStencil(uint32_t stencil, uint32_t flags,
     CheckGLCall("glClear");
 }
 
-[[gnu::hot]] void ImmediateRenderContext::SetOutputMergerState(const OutputMergerState* pOutputMergerState, OnContextThread)
+void ImmediateRenderContext::SetOutputMergerState(const OutputMergerState* pOutputMergerState, OnContextThread)
 {
     if (pOutputMergerState == nullptr) {
         return;
@@ -634,7 +634,7 @@ void ImmediateRenderContext::ResetTextureUnits()
     CheckGLCall("glActiveTexture");
 }
 
-[[gnu::hot]] void ImmediateRenderContext::SetShaderProgram(ShaderProgram* pShaderProgram, OnContextThread)
+void ImmediateRenderContext::SetShaderProgram(ShaderProgram* pShaderProgram, OnContextThread)
 {
     if (pShaderProgram != nullptr) {
         const uint32_t name = pShaderProgram->GetNativeShaderProgram();

@@ -284,6 +284,10 @@ private:
     void SetShaderProgram(ShaderProgram* pShaderProgram, OnContextThread);
     void SetInputAssemblerState(InputAssemblerState* pIAState, OnContextThread);
     void SetPipelineState(const RenderPipelineState* pPipelineState, OnContextThread);
+    // The pipeline's constant buffers and textures, in SetPipelineState's
+    // order: the part of it left to run when its states and program are
+    // already bound.
+    void BindPipelineResources(const RenderPipelineState& pipelineState);
     void SetTexture(uint32_t slot, const render::Texture* pTexture, int32_t samplerUniform,
                     const SamplerState* pSamplerState, OnContextThread);
     void CountDraw(uint32_t mode, uint32_t count);

@@ -8,6 +8,8 @@
 #include "libs/hal/render/DepthStencilState.h"
 #include "libs/hal/render/DrawCallState.h"
 #include "libs/hal/render/InputAssemblerState.h"
+#include "libs/hal/render/OutputMergerState.h"
+#include "libs/hal/render/ShaderProgram.h"
 #include "libs/hal/render/OGL/GLUtils.h"
 #include "libs/hal/render/OGL/ImmediateRenderContext_OGL.h"
 #include "libs/hal/render/OGL/RenderTypesInc_OGL.h"
@@ -137,7 +139,7 @@ void ImmediateRenderContext::SetVertexDeclaration(const VertexDeclaration* pVert
     SetupVertexAttributes(*pVertexDecl, m_StateCache.m_GLVertexBuffers, false);
 }
 
-[[gnu::hot]] void ImmediateRenderContext::SetInputAssemblerState(InputAssemblerState* pIAState, OnContextThread)
+void ImmediateRenderContext::SetInputAssemblerState(InputAssemblerState* pIAState, OnContextThread)
 {
     if (pIAState == nullptr) {
         BindDefaultVAO();
@@ -170,7 +172,7 @@ void ImmediateRenderContext::SetShaderConstantBuffer(uint32_t index, const Buffe
     ZUN_FAIL("Uniform buffers are not available on this backend");
 }
 
-[[gnu::hot]] void ImmediateRenderContext::SetPipelineState(const RenderPipelineState* pPipelineState, OnContextThread)
+void ImmediateRenderContext::SetPipelineState(const RenderPipelineState* pPipelineState, OnContextThread)
 {
     // A null pipeline stands for an empty one, which has no states.
     const BlendState* pBlendState = pPipelineState != nullptr ? pPipelineState->m_pBlendState : nullptr;
@@ -193,24 +195,34 @@ void ImmediateRenderContext::SetShaderConstantBuffer(uint32_t index, const Buffe
         SetRasterState(pRasterState, OnContextThread{});
     }
     SetShaderProgram(pPipelineState->m_pShaderProgram, OnContextThread{});
-    for (const RenderPipelineState::ConstantBufferBinding& binding : pPipelineState->m_ConstantBuffers) {
+    BindPipelineResources(*pPipelineState);
+}
+
+void ImmediateRenderContext::BindPipelineResources(const RenderPipelineState& pipelineState)
+{
+    for (const RenderPipelineState::ConstantBufferBinding& binding : pipelineState.m_ConstantBuffers) {
         SetShaderConstantBuffer(binding.m_Index, binding.m_pBuffer);
     }
-    for (const RenderPipelineState::TextureBinding& binding : pPipelineState->m_TextureBindings) {
+    for (const RenderPipelineState::TextureBinding& binding : pipelineState.m_TextureBindings) {
         SetTexture(binding.m_TextureUnit, binding.m_pTexture, binding.m_SamplerLocation, binding.m_pSamplerState,
                    OnContextThread{});
     }
-    for (const RenderPipelineState::ConstantBufferBinding& binding : pPipelineState->m_PostConstantBuffers) {
+    for (const RenderPipelineState::ConstantBufferBinding& binding : pipelineState.m_PostConstantBuffers) {
         SetShaderConstantBuffer(binding.m_Index, binding.m_pBuffer);
     }
 }
 
-// The functions every draw with a draw-call state runs (here, the setters'
-// fast paths, Prepare, the draw wrappers) are marked hot: the linker keeps
-// them in one block. Spread over the archives, their cache lines fell into
-// the instruction-cache sets Mesa's own draw path already fills, and each
-// draw missed about 17 lines more than a raw glDrawArrays (callgrind's cache
+// The functions every draw with a draw-call state runs (ApplyDrawCallState,
+// Prepare, the draw wrappers) are marked hot: the linker keeps them in one
+// block. Spread over the archives, their cache lines fell into the
+// instruction-cache sets Mesa's own draw path already fills, and each draw
+// missed about 17 lines more than a raw glDrawArrays (callgrind's cache
 // model of this machine's 32 KiB 8-way L1i); grouped, about 6.
+//
+// The setters' "nothing changed" tests are made here, inline: the bound
+// vertex-array object, the three state stamps and the program, the
+// viewport, no scissor and the drawable. Only a change calls a setter, whose
+// full body (which makes the same tests again) stays out of the hot block.
 [[gnu::hot]] bool ImmediateRenderContext::ApplyDrawCallState(DrawCallState& drawCallState)
 {
     ZUN_ASSERT(m_InsideBeginEnd);
@@ -221,11 +233,64 @@ void ImmediateRenderContext::SetShaderConstantBuffer(uint32_t index, const Buffe
     if (pIAState != nullptr && !pIAState->Prepare()) {
         return false;
     }
-    SetInputAssemblerState(pIAState, OnContextThread{});
-    SetPipelineState(drawCallState.GetRenderPipelineStatePtr(), OnContextThread{});
+    // SetInputAssemblerState returns at once for a vertex-array state whose
+    // object is the bound one.
+    const uint32_t vao = pIAState != nullptr ? pIAState->GetVAOName() : 0;
+    if (vao == 0 || vao != m_StateCache.m_VAO || !pIAState->ShouldUseVAO()) [[unlikely]] {
+        SetInputAssemblerState(pIAState, OnContextThread{});
+    }
+
+    // SetPipelineState with its states' stamps held by the cache and its
+    // program bound does nothing but note the program and bind the
+    // resources (none in the usual case).
+    const RenderPipelineState* pPipelineState = drawCallState.GetRenderPipelineStatePtr();
+    bool pipelineBound = false;
+    if (pPipelineState != nullptr) [[likely]] {
+        const BlendState* pBlendState = pPipelineState->m_pBlendState;
+        const DepthStencilState* pDepthStencilState = pPipelineState->m_pDepthStencilState;
+        const RasterState* pRasterState = pPipelineState->m_pRasterState;
+        ShaderProgram* pShaderProgram = pPipelineState->m_pShaderProgram;
+        pipelineBound = pBlendState != nullptr && pDepthStencilState != nullptr && pRasterState != nullptr &&
+                        pBlendState->GetDescStamp() == m_StateCache.m_BlendStamp &&
+                        pDepthStencilState->GetDescStamp() == m_StateCache.m_DepthStencilStamp &&
+                        pRasterState->GetDescStamp() == m_StateCache.m_RasterStamp && pShaderProgram != nullptr &&
+                        m_StateCache.m_GLProgram != 0 &&
+                        pShaderProgram->GetNativeShaderProgram() == m_StateCache.m_GLProgram;
+        if (pipelineBound) {
+            m_pShaderProgram = pShaderProgram;
+            if (!pPipelineState->m_ConstantBuffers.empty() || !pPipelineState->m_TextureBindings.empty() ||
+                !pPipelineState->m_PostConstantBuffers.empty()) {
+                BindPipelineResources(*pPipelineState);
+            }
+        }
+    }
+    if (!pipelineBound) [[unlikely]] {
+        SetPipelineState(pPipelineState, OnContextThread{});
+    }
+
     ZUN_ASSERT(drawCallState.HasOutputMergerState());
-    OutputMergerState& outputMerger = drawCallState.GetOutputMergerState();
-    SetOutputMergerState(&outputMerger, OnContextThread{});
+    OutputMergerState* pOutputMerger = drawCallState.GetOutputMergerStatePtr();
+    OutputMergerState& outputMerger =
+        pOutputMerger != nullptr ? *pOutputMerger : drawCallState.GetOutputMergerState();
+    // SetOutputMergerState with the viewport and depth range the cache
+    // holds, no scissor and none on, and the drawable bound only notes the
+    // drawable. Viewports beyond SetViewports' limit take the call and its
+    // assert.
+    bool outputMergerBound = outputMerger.m_ScissorRects.empty() && !m_StateCache.m_ScissorEnable &&
+                             outputMerger.GetRenderTargets() == nullptr &&
+                             m_StateCache.m_RenderTargetsFBO == m_frameBuffer;
+    if (outputMergerBound && !outputMerger.m_Viewports.empty()) {
+        const Viewport& viewport = outputMerger.m_Viewports[0];
+        const std::array<int32_t, 4> rect{viewport.m_X, viewport.m_Y, viewport.m_Width, viewport.m_Height};
+        const std::array<float, 2> range{viewport.m_MinDepth, viewport.m_MaxDepth};
+        outputMergerBound = outputMerger.m_Viewports.size() <= MAX_RENDER_TARGET_TEXTURES &&
+                            rect == m_StateCache.m_Viewport && range == m_StateCache.m_DepthRange;
+    }
+    if (outputMergerBound) [[likely]] {
+        m_StateCache.m_pRenderTargets = nullptr;
+    } else {
+        SetOutputMergerState(&outputMerger, OnContextThread{});
+    }
     if ((outputMerger.m_ClearFlags & CLEAR_COLOUR) != 0 && !outputMerger.m_ClearColours.empty()) {
         ClearColour(outputMerger.m_ClearColours.data(), static_cast<uint32_t>(outputMerger.m_ClearColours.size()));
     }
@@ -238,7 +303,8 @@ void ImmediateRenderContext::SetShaderConstantBuffer(uint32_t index, const Buffe
     return true;
 }
 
-[[gnu::hot]] void ImmediateRenderContext::CountDraw(uint32_t mode, uint32_t count)
+// Inline: only the draws here count.
+inline void ImmediateRenderContext::CountDraw(uint32_t mode, uint32_t count)
 {
     ++m_Stats.m_DrawCalls;
     switch (mode) {

@@ -63,11 +63,6 @@ void InputAssemblerState::UpdateStreamEnd()
     }
 }
 
-uint32_t InputAssemblerState::GetVAOName() const
-{
-    return m_VAO ? m_VAO->GetNativeVAO() : 0;
-}
-
 bool InputAssemblerState::ShouldUseVAO() const
 {
     return RenderDevice::Instance().GetDeviceCaps().m_GLUseVertexArrayObjects && (m_flags & Flags::DYNAMIC) == 0;

@@ -66,13 +66,22 @@ protected:
         ASSERT_TRUE(m_fixture.m_initialised);
         m_caches = std::make_unique<RenderStateCaches>(8, 8, 8);
         Context().Lock();
+        m_program = MakeProgram("colour");
+        ASSERT_TRUE(m_program != nullptr);
+        ASSERT_TRUE(BeginFrame());
+    }
+    // The colour program; null when it does not build.
+    static std::unique_ptr<ShaderProgram> MakeProgram(const char* name)
+    {
         const std::string vertex = ShaderUtils::WriteShaderPreamble(GL_VERTEX_SHADER, {}).c_str() +
                                    std::string(DRAW_VERTEX_BODY);
         const std::string pixel = ShaderUtils::WriteShaderPreamble(GL_FRAGMENT_SHADER, {}).c_str() +
                                   std::string(DRAW_PIXEL_BODY);
-        m_program = std::make_unique<ShaderProgram>("colour");
-        ASSERT_TRUE(m_program->Create(vertex.c_str(), pixel.c_str(), COLOUR_ELEMENTS, 2, 0));
-        ASSERT_TRUE(BeginFrame());
+        auto program = std::make_unique<ShaderProgram>(name);
+        if (!program->Create(vertex.c_str(), pixel.c_str(), COLOUR_ELEMENTS, 2, 0)) {
+            return nullptr;
+        }
+        return program;
     }
     void TearDown() override
     {
@@ -235,14 +244,23 @@ TEST_F(DrawTest, AQuadOnTheVAOPathAndOnTheDynamicPathGivesTheSameImage)
 }
 
 // The state cache along the draw path: a draw-call state drawn again makes
-// only the draw call, and a changed part reaches GL once, with exactly its
-// own calls.
+// only the draw call, and a changed part (each of the draw's inline
+// nothing-changed tests) reaches GL once, with exactly its own calls.
 TEST_F(DrawTest, RepeatedDrawsReachGLOnlyForWhatChanged)
 {
     auto vertices = MakeVertexBuffer(QuadVertices());
     DrawCallState state;
     SetUpDrawCall(state);
     state.GetInputAssemblerState().SetVertexBuffer(&Declaration(), vertices.get());
+    ASSERT_TRUE(Context().Draw(state, PRIMITIVE_TRIANGLE_STRIP, 0, 4));
+    // A second program and a second buffer, its VAO built by a draw.
+    const std::unique_ptr<ShaderProgram> other = MakeProgram("colour again");
+    ASSERT_TRUE(other != nullptr);
+    auto more = MakeVertexBuffer(QuadVertices());
+    DrawCallState moreState;
+    SetUpDrawCall(moreState);
+    moreState.GetInputAssemblerState().SetVertexBuffer(&Declaration(), more.get());
+    ASSERT_TRUE(Context().Draw(moreState, PRIMITIVE_TRIANGLE_STRIP, 0, 4));
     ASSERT_TRUE(Context().Draw(state, PRIMITIVE_TRIANGLE_STRIP, 0, 4));
     RasterStateDesc backCulling;
     backCulling.m_CullMode = GL_BACK;
@@ -262,6 +280,18 @@ TEST_F(DrawTest, RepeatedDrawsReachGLOnlyForWhatChanged)
          {"glViewport", "glDrawArrays"}},
         {"no culling again", [&] { state.GetRenderPipelineState().m_pRasterState = &m_noCulling; },
          {"glDisable", "glDisable", "glLineWidth", "glDrawArrays"}},
+        {"another depth range", [&] { state.GetOutputMergerState().m_Viewports[0].m_MinDepth = 0.25f; },
+         {"glDepthRangef", "glDrawArrays"}},
+        {"another program", [&] { state.GetRenderPipelineState().m_pShaderProgram = other.get(); },
+         {"glUseProgram", "glDrawArrays"}},
+        {"the first program", [&] { state.GetRenderPipelineState().m_pShaderProgram = m_program.get(); },
+         {"glUseProgram", "glDrawArrays"}},
+        {"another buffer's VAO",
+         [&] { state.GetInputAssemblerState().SetVertexBuffer(&Declaration(), more.get()); },
+         {"glBindVertexArray", "glDrawArrays"}},
+        {"the first buffer's VAO",
+         [&] { state.GetInputAssemblerState().SetVertexBuffer(&Declaration(), vertices.get()); },
+         {"glBindVertexArray", "glDrawArrays"}},
         {"unchanged at last", [] {}, drawOnly},
     };
     ExpectDrawCalls(state, cases);
