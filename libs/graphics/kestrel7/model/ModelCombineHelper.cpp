@@ -15,9 +15,14 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <type_traits>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace zun::graphics {
 
@@ -100,10 +105,10 @@ constexpr std::array<float, 256> NORMAL_BYTE_UNITS = [] {
     return units;
 }();
 
-float UnitOfNormalByte(int8_t value)
-{
-    return NORMAL_BYTE_UNITS[size_t(int32_t(value) + 128)];
-}
+// The unit of each normal byte, indexed by the signed byte itself. None is
+// -0, so adding one to a zero sum leaves its bits: a new position's sum is
+// its first vertex's units, as adding them to zeros would give.
+const float* const NORMAL_UNIT_OF_BYTE = NORMAL_BYTE_UNITS.data() + 128;
 
 // Room for `count` plain records, taken once and not filled first: each
 // record is written before it is read. (A vector's push_back per vertex, or
@@ -190,29 +195,34 @@ public:
 
     // The slot a position's search starts at; Insert takes it back, so that
     // a caller can fetch the slot's line well before it searches.
-    size_t HomeSlot(float x, float y, float z) const { return Hash(x, y, z) >> m_shift; }
+    size_t HomeSlot(const GeometryBatch::PositionRecord& position) const { return Hash(position) >> m_shift; }
     void Prefetch(size_t home) const { __builtin_prefetch(m_pSlots + home); }
 
-    // The entry of the position whose search starts at `home`, added when
-    // it is new.
-    uint32_t Insert(float x, float y, float z, size_t home)
+    // Adds a vertex's normal units to the sum of its position, whose search
+    // starts at `home`, and gives the position's entry (a new one when the
+    // position is new). Sums add in the order vertices come.
+    uint32_t Add(const GeometryBatch::PositionRecord& position, size_t home, float x, float y, float z)
     {
         for (size_t i = home;; i = (i + 1) & m_mask) {
             const uint32_t entry = m_pSlots[i] - m_base;
             if (entry >= m_count) {
                 const uint32_t added = m_count++;
                 m_pSlots[i] = m_base + added;
-                m_keys.Set(added, Key{x, y, z});
-                m_sums.Set(added, WeldedNormal{});
+                m_keys.Set(added, Key{position.x, position.y, position.z});
+                m_sums.Set(added, WeldedNormal{1, x, y, z});
                 return added;
             }
             const Key& at = m_keys[entry];
-            if (at.x == x && at.y == y && at.z == z) {
+            if (at.x == position.x && at.y == position.y && at.z == position.z) {
+                WeldedNormal& sum = m_sums[entry];
+                ++sum.count;
+                sum.x += x;
+                sum.y += y;
+                sum.z += z;
                 return entry;
             }
         }
     }
-    WeldedNormal& At(uint32_t entry) { return m_sums[entry]; }
     std::span<WeldedNormal> Sums() { return m_sums.First(m_count); }
 
 private:
@@ -222,22 +232,39 @@ private:
         float z = 0.0f;
     };
 
-    static uint64_t Bits(float value)
-    {
-        // Equal coordinates hash alike: -0 as 0. Worked on the integer
-        // bits: with a float test the compiler spilled the coordinate and
-        // widened it by a load that had to wait for the store.
-        const uint32_t bits = std::bit_cast<uint32_t>(value);
-        return (bits & 0x7FFFFFFFu) == 0 ? 0 : bits;
-    }
     // Mixed so that the top bits, which pick the slot, depend on every bit
     // of the coordinates (round coordinates have many low zero bits).
-    static uint64_t Hash(float x, float y, float z)
+    static uint64_t Mix(uint64_t xy, uint64_t z)
     {
-        uint64_t key = (Bits(x) << 32 | Bits(y)) ^ Bits(z) * 0x9E3779B97F4A7C15ull;
+        uint64_t key = xy ^ z * 0x9E3779B97F4A7C15ull;
         key ^= key >> 31;
         return key * 0xC2B2AE3D27D4EB4Full;
     }
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Equal coordinates hash alike: adding zero makes -0 the bits of 0 and
+    // keeps every other number's bits (a NaN matches nothing, so its bits
+    // do not matter). The record's last four bytes are loaded and dropped.
+    static uint64_t Hash(const GeometryBatch::PositionRecord& position)
+    {
+        static_assert(sizeof(GeometryBatch::PositionRecord) == 4 * sizeof(float) &&
+                      offsetof(GeometryBatch::PositionRecord, x) == 0);
+        const __m128i bits =
+            _mm_castps_si128(_mm_add_ps(_mm_loadu_ps(&position.x), _mm_setzero_ps()));
+        return Mix(static_cast<uint64_t>(_mm_cvtsi128_si64(bits)),
+                   static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bits, 8))));
+    }
+#else
+    static uint64_t Bits(float value)
+    {
+        // Equal coordinates hash alike: -0 as 0.
+        const uint32_t bits = std::bit_cast<uint32_t>(value);
+        return (bits & 0x7FFFFFFFu) == 0 ? 0 : bits;
+    }
+    static uint64_t Hash(const GeometryBatch::PositionRecord& position)
+    {
+        return Mix(Bits(position.y) << 32 | Bits(position.x), Bits(position.z));
+    }
+#endif
 
     NormalSlotTable m_ownTable;
     uint32_t* m_pSlots = nullptr;
@@ -478,27 +505,20 @@ void ModelCombineHelper::AverageNormals(Model& destination)
         const auto vertices = pBatch->GetVertices();
         const size_t count = std::min(positions.size(), vertices.size());
         for (size_t v = 0; v < std::min(count, PREFETCH_AHEAD); ++v) {
-            homes[v] = sums.HomeSlot(positions[v].x, positions[v].y, positions[v].z);
+            homes[v] = sums.HomeSlot(positions[v]);
             sums.Prefetch(homes[v]);
         }
         for (size_t v = 0; v < count; ++v) {
             size_t& ring = homes[v & (PREFETCH_AHEAD - 1)];
             const size_t home = ring;
             if (v + PREFETCH_AHEAD < count) {
-                const GeometryBatch::PositionRecord& ahead = positions[v + PREFETCH_AHEAD];
-                ring = sums.HomeSlot(ahead.x, ahead.y, ahead.z);
+                ring = sums.HomeSlot(positions[v + PREFETCH_AHEAD]);
                 sums.Prefetch(ring);
             }
-            const float x = positions[v].x;
-            const float y = positions[v].y;
-            const float z = positions[v].z;
-            const uint32_t index = sums.Insert(x, y, z, home);
+            const int8_t* normal = vertices[v].normal;
+            const uint32_t index = sums.Add(positions[v], home, NORMAL_UNIT_OF_BYTE[normal[0]],
+                                            NORMAL_UNIT_OF_BYTE[normal[1]], NORMAL_UNIT_OF_BYTE[normal[2]]);
             entryOfVertex.Set(placed++, index);
-            WeldedNormal& entry = sums.At(index);
-            ++entry.count;
-            entry.x += UnitOfNormalByte(vertices[v].normal[0]);
-            entry.y += UnitOfNormalByte(vertices[v].normal[1]);
-            entry.z += UnitOfNormalByte(vertices[v].normal[2]);
         }
     }
     for (WeldedNormal& normal : sums.Sums()) {
