@@ -132,8 +132,8 @@ public:
     RecordRoom(const RecordRoom&) = delete;
     RecordRoom& operator=(const RecordRoom&) = delete;
 
-    // Starts the life of record `index` as `record`.
-    void Set(size_t index, const T& record) { ::new (static_cast<void*>(m_pRecords + index)) T(record); }
+    // The records' room; a record's life starts where it is first written.
+    T* Data() { return m_pRecords; }
     T& operator[](size_t index) { return m_pRecords[index]; }
     const T& operator[](size_t index) const { return m_pRecords[index]; }
     // The first `count` records, all of them set.
@@ -193,35 +193,68 @@ public:
         pTable->nextBase += static_cast<uint32_t>(vertexCount);
     }
 
-    // The slot a position's search starts at; Insert takes it back, so that
-    // a caller can fetch the slot's line well before it searches.
-    size_t HomeSlot(const GeometryBatch::PositionRecord& position) const { return Hash(position) >> m_shift; }
-    void Prefetch(size_t home) const { __builtin_prefetch(m_pSlots + home); }
-
-    // Adds a vertex's normal units to the sum of its position, whose search
-    // starts at `home`, and gives the position's entry (a new one when the
-    // position is new). Sums add in the order vertices come.
-    uint32_t Add(const GeometryBatch::PositionRecord& position, size_t home, float x, float y, float z)
+    // Adds the normal units of the first `count` vertices to the sums of
+    // their positions, in vertex order, and writes each vertex's entry to
+    // `pEntries`. The loop works on copies of the table's fields: written
+    // through the slot and record pointers, the fields themselves would be
+    // read back from memory at every vertex.
+    void AddVertices(const GeometryBatch::PositionRecord* pPositions, const GeometryBatch::VertexRecord* pVertices,
+                     size_t count, uint32_t* pEntries)
     {
-        for (size_t i = home;; i = (i + 1) & m_mask) {
-            const uint32_t entry = m_pSlots[i] - m_base;
-            if (entry >= m_count) {
-                const uint32_t added = m_count++;
-                m_pSlots[i] = m_base + added;
-                m_keys.Set(added, Key{position.x, position.y, position.z});
-                m_sums.Set(added, WeldedNormal{1, x, y, z});
-                return added;
+        uint32_t* const pSlots = m_pSlots;
+        Key* const pKeys = m_keys.Data();
+        WeldedNormal* const pSums = m_sums.Data();
+        const uint32_t base = m_base;
+        const size_t mask = m_mask;
+        const int32_t shift = m_shift;
+        uint32_t added = m_count;
+        // The table is far larger than the first cache level and a
+        // position's slot is random, so each search waited for memory: the
+        // slot of the vertex PREFETCH_AHEAD places on is asked for first
+        // (the merge bench spent 40% of its time in this loop before). The
+        // slots worked out ahead wait in a ring, so each position is hashed
+        // once.
+        constexpr size_t PREFETCH_AHEAD = 8;
+        static_assert((PREFETCH_AHEAD & (PREFETCH_AHEAD - 1)) == 0);
+        std::array<size_t, PREFETCH_AHEAD> homes{};
+        for (size_t v = 0; v < std::min(count, PREFETCH_AHEAD); ++v) {
+            homes[v] = Hash(pPositions[v]) >> shift;
+            __builtin_prefetch(pSlots + homes[v]);
+        }
+        for (size_t v = 0; v < count; ++v) {
+            size_t& ring = homes[v & (PREFETCH_AHEAD - 1)];
+            size_t i = ring;
+            if (v + PREFETCH_AHEAD < count) {
+                ring = Hash(pPositions[v + PREFETCH_AHEAD]) >> shift;
+                __builtin_prefetch(pSlots + ring);
             }
-            const Key& at = m_keys[entry];
-            if (at.x == position.x && at.y == position.y && at.z == position.z) {
-                WeldedNormal& sum = m_sums[entry];
-                ++sum.count;
-                sum.x += x;
-                sum.y += y;
-                sum.z += z;
-                return entry;
+            const GeometryBatch::PositionRecord& position = pPositions[v];
+            const int8_t* normal = pVertices[v].normal;
+            const float x = NORMAL_UNIT_OF_BYTE[normal[0]];
+            const float y = NORMAL_UNIT_OF_BYTE[normal[1]];
+            const float z = NORMAL_UNIT_OF_BYTE[normal[2]];
+            for (;; i = (i + 1) & mask) {
+                const uint32_t entry = pSlots[i] - base;
+                if (entry >= added) {
+                    pSlots[i] = base + added;
+                    ::new (static_cast<void*>(pKeys + added)) Key{position.x, position.y, position.z};
+                    ::new (static_cast<void*>(pSums + added)) WeldedNormal{1, x, y, z};
+                    pEntries[v] = added++;
+                    break;
+                }
+                const Key& at = pKeys[entry];
+                if (at.x == position.x && at.y == position.y && at.z == position.z) {
+                    WeldedNormal& sum = pSums[entry];
+                    ++sum.count;
+                    sum.x += x;
+                    sum.y += y;
+                    sum.z += z;
+                    pEntries[v] = entry;
+                    break;
+                }
             }
         }
+        m_count = added;
     }
     std::span<WeldedNormal> Sums() { return m_sums.First(m_count); }
 
@@ -490,36 +523,12 @@ void ModelCombineHelper::AverageNormals(Model& destination)
     NormalSums sums(vertexCount);
     RecordRoom<uint32_t> entryOfVertex(vertexCount);
     size_t placed = 0;
-    // The table is far larger than the first cache level and a position's
-    // slot is random, so each search waited for memory: the slot of the
-    // vertex PREFETCH_AHEAD places on is asked for first (the merge bench
-    // spent 40% of its time in this loop before).
-    // The slots worked out ahead are kept in a ring of that many, so each
-    // position is hashed once (hashing twice was a tenth of the merge's
-    // instructions).
-    constexpr size_t PREFETCH_AHEAD = 8;
-    static_assert((PREFETCH_AHEAD & (PREFETCH_AHEAD - 1)) == 0);
-    std::array<size_t, PREFETCH_AHEAD> homes{};
     for (const GeometryBatch* pBatch : batches) {
         const auto positions = pBatch->GetPositions();
         const auto vertices = pBatch->GetVertices();
         const size_t count = std::min(positions.size(), vertices.size());
-        for (size_t v = 0; v < std::min(count, PREFETCH_AHEAD); ++v) {
-            homes[v] = sums.HomeSlot(positions[v]);
-            sums.Prefetch(homes[v]);
-        }
-        for (size_t v = 0; v < count; ++v) {
-            size_t& ring = homes[v & (PREFETCH_AHEAD - 1)];
-            const size_t home = ring;
-            if (v + PREFETCH_AHEAD < count) {
-                ring = sums.HomeSlot(positions[v + PREFETCH_AHEAD]);
-                sums.Prefetch(ring);
-            }
-            const int8_t* normal = vertices[v].normal;
-            const uint32_t index = sums.Add(positions[v], home, NORMAL_UNIT_OF_BYTE[normal[0]],
-                                            NORMAL_UNIT_OF_BYTE[normal[1]], NORMAL_UNIT_OF_BYTE[normal[2]]);
-            entryOfVertex.Set(placed++, index);
-        }
+        sums.AddVertices(positions.data(), vertices.data(), count, entryOfVertex.Data() + placed);
+        placed += count;
     }
     for (WeldedNormal& normal : sums.Sums()) {
         if (normal.count <= 1) {
