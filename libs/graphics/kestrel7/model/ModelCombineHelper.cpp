@@ -202,7 +202,7 @@ public:
                      size_t count, uint32_t* pEntries)
     {
         uint32_t* const pSlots = m_pSlots;
-        Key* const pKeys = m_keys.Data();
+        const GeometryBatch::PositionRecord** const pKeys = m_keys.Data();
         WeldedNormal* const pSums = m_sums.Data();
         const uint32_t base = m_base;
         const size_t mask = m_mask;
@@ -237,12 +237,12 @@ public:
                 const uint32_t entry = pSlots[i] - base;
                 if (entry >= added) {
                     pSlots[i] = base + added;
-                    ::new (static_cast<void*>(pKeys + added)) Key{position.x, position.y, position.z};
+                    pKeys[added] = &position;
                     ::new (static_cast<void*>(pSums + added)) WeldedNormal{1, x, y, z};
                     pEntries[v] = added++;
                     break;
                 }
-                const Key& at = pKeys[entry];
+                const GeometryBatch::PositionRecord& at = *pKeys[entry];
                 if (at.x == position.x && at.y == position.y && at.z == position.z) {
                     WeldedNormal& sum = pSums[entry];
                     ++sum.count;
@@ -259,12 +259,6 @@ public:
     std::span<WeldedNormal> Sums() { return m_sums.First(m_count); }
 
 private:
-    struct Key {
-        float x = 0.0f;
-        float y = 0.0f;
-        float z = 0.0f;
-    };
-
     // Mixed so that the top bits, which pick the slot, depend on every bit
     // of the coordinates (round coordinates have many low zero bits).
     static uint64_t Mix(uint64_t xy, uint64_t z)
@@ -303,7 +297,8 @@ private:
     uint32_t* m_pSlots = nullptr;
     uint32_t m_base = 1;
     uint32_t m_count = 0;
-    RecordRoom<Key> m_keys;
+    // Each entry's first position (the batches outlive the table).
+    RecordRoom<const GeometryBatch::PositionRecord*> m_keys;
     RecordRoom<WeldedNormal> m_sums;
     size_t m_mask = 0;
     int32_t m_shift = 60;
