@@ -221,13 +221,8 @@ public:
             homes[v] = Hash(pPositions[v]) >> shift;
             __builtin_prefetch(pSlots + homes[v]);
         }
-        for (size_t v = 0; v < count; ++v) {
-            size_t& ring = homes[v & (PREFETCH_AHEAD - 1)];
-            size_t i = ring;
-            if (v + PREFETCH_AHEAD < count) {
-                ring = Hash(pPositions[v + PREFETCH_AHEAD]) >> shift;
-                __builtin_prefetch(pSlots + ring);
-            }
+        // Adds vertex v, whose search starts at slot i.
+        const auto add = [&](size_t v, size_t i) __attribute__((always_inline)) {
             const GeometryBatch::PositionRecord& position = pPositions[v];
             const int8_t* normal = pVertices[v].normal;
             const float x = NORMAL_UNIT_OF_BYTE[normal[0]];
@@ -240,7 +235,7 @@ public:
                     pKeys[added] = &position;
                     ::new (static_cast<void*>(pSums + added)) WeldedNormal{1, x, y, z};
                     pEntries[v] = added++;
-                    break;
+                    return;
                 }
                 const GeometryBatch::PositionRecord& at = *pKeys[entry];
                 if (at.x == position.x && at.y == position.y && at.z == position.z) {
@@ -250,9 +245,21 @@ public:
                     sum.y += y;
                     sum.z += z;
                     pEntries[v] = entry;
-                    break;
+                    return;
                 }
             }
+        };
+        // The vertices with one PREFETCH_AHEAD places on, then the last ones.
+        size_t v = 0;
+        for (; v + PREFETCH_AHEAD < count; ++v) {
+            size_t& ring = homes[v & (PREFETCH_AHEAD - 1)];
+            const size_t home = ring;
+            ring = Hash(pPositions[v + PREFETCH_AHEAD]) >> shift;
+            __builtin_prefetch(pSlots + ring);
+            add(v, home);
+        }
+        for (; v < count; ++v) {
+            add(v, homes[v & (PREFETCH_AHEAD - 1)]);
         }
         m_count = added;
     }
