@@ -116,44 +116,53 @@ void CopyShiftedIndices(uint16_t* pTo, const uint16_t* pFrom, size_t count, uint
     }
 }
 
-// Whether every one of `count` indices lies in [first, end): one test of
-// the run's smallest and largest index instead of two per index.
+// Whether every one of `count` indices lies in [first, end). Counted from
+// `first` in 16-bit wrapping steps, an index in the range stays below the
+// range's size and every other index lands at or past it (an index under
+// `first` wraps past 65535 - first): one saturating test per eight
+// indices, sixteen a step.
 bool IndicesWithin(const uint16_t* pIndices, size_t count, uint32_t first, uint32_t end)
 {
     if (count == 0) {
         return true;
     }
-    uint32_t smallest = 0xFFFF;
-    uint32_t largest = 0;
+    // No 16-bit index reaches 65536 or past it.
+    end = std::min<uint32_t>(end, 0x10000);
+    if (first >= end) {
+        return false;
+    }
+    const uint32_t span = end - first;
+    if (span == 0x10000) {
+        return true;
+    }
     size_t i = 0;
 #if defined(__SSE2__)
-    if (count >= 8) {
-        // SSE2 compares signed 16-bit lanes: flipping the top bit orders
-        // unsigned values the same way.
-        const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-        __m128i low = _mm_set1_epi16(0x7FFF);
-        __m128i high = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-        for (; i + 8 <= count; i += 8) {
-            const __m128i block =
-                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pIndices + i)), flip);
-            low = _mm_min_epi16(low, block);
-            high = _mm_max_epi16(high, block);
-        }
-        alignas(16) uint16_t lows[8];
-        alignas(16) uint16_t highs[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, flip));
-        _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, flip));
-        for (int lane = 0; lane < 8; ++lane) {
-            smallest = std::min<uint32_t>(smallest, lows[lane]);
-            largest = std::max<uint32_t>(largest, highs[lane]);
-        }
+    // The saturating difference of an index and span - 1 is 0 only for an
+    // index below the span.
+    const __m128i start = _mm_set1_epi16(static_cast<int16_t>(first));
+    const __m128i last = _mm_set1_epi16(static_cast<int16_t>(span - 1));
+    const auto past = [&](size_t at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIndices + at));
+        return _mm_subs_epu16(_mm_sub_epi16(block, start), last);
+    };
+    __m128i outside = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        outside = _mm_or_si128(outside, _mm_or_si128(past(i), past(i + 8)));
+    }
+    if (i + 8 <= count) {
+        outside = _mm_or_si128(outside, past(i));
+        i += 8;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(outside, _mm_setzero_si128())) != 0xFFFF) {
+        return false;
     }
 #endif
     for (; i < count; ++i) {
-        smallest = std::min<uint32_t>(smallest, pIndices[i]);
-        largest = std::max<uint32_t>(largest, pIndices[i]);
+        if (static_cast<uint16_t>(pIndices[i] - first) >= span) {
+            return false;
+        }
     }
-    return smallest >= first && largest < end;
+    return true;
 }
 
 } // namespace

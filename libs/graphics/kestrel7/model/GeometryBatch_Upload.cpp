@@ -213,8 +213,18 @@ void GeometryBatch::CreateSecondaryVertexBuffers()
     }
     vmk::vector<uint8_t> used(marked, uint8_t{0});
     uint8_t* const pUsed = used.data();
-    for (const uint16_t index : indices) {
-        pUsed[index] = 1;
+    // Four a step: the loop's own count and test were as much as the marks.
+    const uint16_t* const pIndices = indices.data();
+    const size_t indexCount = indices.size();
+    size_t i = 0;
+    for (; i + 4 <= indexCount; i += 4) {
+        pUsed[pIndices[i]] = 1;
+        pUsed[pIndices[i + 1]] = 1;
+        pUsed[pIndices[i + 2]] = 1;
+        pUsed[pIndices[i + 3]] = 1;
+    }
+    for (; i < indexCount; ++i) {
+        pUsed[pIndices[i]] = 1;
     }
     const size_t mostUnused = vertexDataBufferSize / 16;
     size_t v = 0;
@@ -324,8 +334,11 @@ void GeometryBatch::ReleaseData()
 
 void GeometryBatch::ReleaseGPUResources()
 {
-    for (InputAssemblerState& state : m_inputAssemblerStates) {
-        state.Clear();
+    // Only the uploaded LODs' states were set (the upload sets them and the
+    // count together); the others are still clear. A merge releases each
+    // batch it appends to, most of them never uploaded.
+    for (int32_t lod = 0; lod < m_uploadedLods; ++lod) {
+        m_inputAssemblerStates[lod].Clear();
     }
     for (IndexBuffer& buffer : m_indexBuffers) {
         if (buffer.IsCreated()) {

@@ -15,9 +15,14 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <type_traits>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace zun::graphics {
 
@@ -100,10 +105,10 @@ constexpr std::array<float, 256> NORMAL_BYTE_UNITS = [] {
     return units;
 }();
 
-float UnitOfNormalByte(int8_t value)
-{
-    return NORMAL_BYTE_UNITS[size_t(int32_t(value) + 128)];
-}
+// The unit of each normal byte, indexed by the signed byte itself. None is
+// -0, so adding one to a zero sum leaves its bits: a new position's sum is
+// its first vertex's units, as adding them to zeros would give.
+const float* const NORMAL_UNIT_OF_BYTE = NORMAL_BYTE_UNITS.data() + 128;
 
 // Room for `count` plain records, taken once and not filled first: each
 // record is written before it is read. (A vector's push_back per vertex, or
@@ -127,8 +132,8 @@ public:
     RecordRoom(const RecordRoom&) = delete;
     RecordRoom& operator=(const RecordRoom&) = delete;
 
-    // Starts the life of record `index` as `record`.
-    void Set(size_t index, const T& record) { ::new (static_cast<void*>(m_pRecords + index)) T(record); }
+    // The records' room; a record's life starts where it is first written.
+    T* Data() { return m_pRecords; }
     T& operator[](size_t index) { return m_pRecords[index]; }
     const T& operator[](size_t index) const { return m_pRecords[index]; }
     // The first `count` records, all of them set.
@@ -188,62 +193,119 @@ public:
         pTable->nextBase += static_cast<uint32_t>(vertexCount);
     }
 
-    // The slot a position's search starts at; Insert takes it back, so that
-    // a caller can fetch the slot's line well before it searches.
-    size_t HomeSlot(float x, float y, float z) const { return Hash(x, y, z) >> m_shift; }
-    void Prefetch(size_t home) const { __builtin_prefetch(m_pSlots + home); }
-
-    // The entry of the position whose search starts at `home`, added when
-    // it is new.
-    uint32_t Insert(float x, float y, float z, size_t home)
+    // Adds the normal units of the first `count` vertices to the sums of
+    // their positions, in vertex order, and writes each vertex's entry to
+    // `pEntries`. The loop works on copies of the table's fields: written
+    // through the slot and record pointers, the fields themselves would be
+    // read back from memory at every vertex.
+    void AddVertices(const GeometryBatch::PositionRecord* pPositions, const GeometryBatch::VertexRecord* pVertices,
+                     size_t count, uint32_t* pEntries)
     {
-        for (size_t i = home;; i = (i + 1) & m_mask) {
-            const uint32_t entry = m_pSlots[i] - m_base;
-            if (entry >= m_count) {
-                const uint32_t added = m_count++;
-                m_pSlots[i] = m_base + added;
-                m_keys.Set(added, Key{x, y, z});
-                m_sums.Set(added, WeldedNormal{});
-                return added;
-            }
-            const Key& at = m_keys[entry];
-            if (at.x == x && at.y == y && at.z == z) {
-                return entry;
-            }
+        uint32_t* const pSlots = m_pSlots;
+        const GeometryBatch::PositionRecord** const pKeys = m_keys.Data();
+        WeldedNormal* const pSums = m_sums.Data();
+        const uint32_t base = m_base;
+        const size_t mask = m_mask;
+        const int32_t shift = m_shift;
+        uint32_t added = m_count;
+        // The table is far larger than the first cache level and a
+        // position's slot is random, so each search waited for memory: the
+        // slot of the vertex PREFETCH_AHEAD places on is asked for first
+        // (the merge bench spent 40% of its time in this loop before). The
+        // slots worked out ahead wait in a ring, so each position is hashed
+        // once.
+        constexpr size_t PREFETCH_AHEAD = 8;
+        static_assert((PREFETCH_AHEAD & (PREFETCH_AHEAD - 1)) == 0);
+        std::array<size_t, PREFETCH_AHEAD> homes{};
+        for (size_t v = 0; v < std::min(count, PREFETCH_AHEAD); ++v) {
+            homes[v] = Hash(pPositions[v]) >> shift;
+            __builtin_prefetch(pSlots + homes[v]);
         }
+        // Adds vertex v, whose search starts at slot i.
+        const auto add = [&](size_t v, size_t i) __attribute__((always_inline)) {
+            const GeometryBatch::PositionRecord& position = pPositions[v];
+            const int8_t* normal = pVertices[v].normal;
+            const float x = NORMAL_UNIT_OF_BYTE[normal[0]];
+            const float y = NORMAL_UNIT_OF_BYTE[normal[1]];
+            const float z = NORMAL_UNIT_OF_BYTE[normal[2]];
+            for (;; i = (i + 1) & mask) {
+                const uint32_t entry = pSlots[i] - base;
+                if (entry >= added) {
+                    pSlots[i] = base + added;
+                    pKeys[added] = &position;
+                    ::new (static_cast<void*>(pSums + added)) WeldedNormal{1, x, y, z};
+                    pEntries[v] = added++;
+                    return;
+                }
+                const GeometryBatch::PositionRecord& at = *pKeys[entry];
+                if (at.x == position.x && at.y == position.y && at.z == position.z) {
+                    WeldedNormal& sum = pSums[entry];
+                    ++sum.count;
+                    sum.x += x;
+                    sum.y += y;
+                    sum.z += z;
+                    pEntries[v] = entry;
+                    return;
+                }
+            }
+        };
+        // The vertices with one PREFETCH_AHEAD places on, then the last ones.
+        size_t v = 0;
+        for (; v + PREFETCH_AHEAD < count; ++v) {
+            size_t& ring = homes[v & (PREFETCH_AHEAD - 1)];
+            const size_t home = ring;
+            ring = Hash(pPositions[v + PREFETCH_AHEAD]) >> shift;
+            __builtin_prefetch(pSlots + ring);
+            add(v, home);
+        }
+        for (; v < count; ++v) {
+            add(v, homes[v & (PREFETCH_AHEAD - 1)]);
+        }
+        m_count = added;
     }
-    WeldedNormal& At(uint32_t entry) { return m_sums[entry]; }
     std::span<WeldedNormal> Sums() { return m_sums.First(m_count); }
 
 private:
-    struct Key {
-        float x = 0.0f;
-        float y = 0.0f;
-        float z = 0.0f;
-    };
-
-    static uint64_t Bits(float value)
-    {
-        // Equal coordinates hash alike: -0 as 0. Worked on the integer
-        // bits: with a float test the compiler spilled the coordinate and
-        // widened it by a load that had to wait for the store.
-        const uint32_t bits = std::bit_cast<uint32_t>(value);
-        return (bits & 0x7FFFFFFFu) == 0 ? 0 : bits;
-    }
     // Mixed so that the top bits, which pick the slot, depend on every bit
     // of the coordinates (round coordinates have many low zero bits).
-    static uint64_t Hash(float x, float y, float z)
+    static uint64_t Mix(uint64_t xy, uint64_t z)
     {
-        uint64_t key = (Bits(x) << 32 | Bits(y)) ^ Bits(z) * 0x9E3779B97F4A7C15ull;
+        uint64_t key = xy ^ z * 0x9E3779B97F4A7C15ull;
         key ^= key >> 31;
         return key * 0xC2B2AE3D27D4EB4Full;
     }
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Equal coordinates hash alike: adding zero makes -0 the bits of 0 and
+    // keeps every other number's bits (a NaN matches nothing, so its bits
+    // do not matter). The record's last four bytes are loaded and dropped.
+    static uint64_t Hash(const GeometryBatch::PositionRecord& position)
+    {
+        static_assert(sizeof(GeometryBatch::PositionRecord) == 4 * sizeof(float) &&
+                      offsetof(GeometryBatch::PositionRecord, x) == 0);
+        const __m128i bits =
+            _mm_castps_si128(_mm_add_ps(_mm_loadu_ps(&position.x), _mm_setzero_ps()));
+        return Mix(static_cast<uint64_t>(_mm_cvtsi128_si64(bits)),
+                   static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bits, 8))));
+    }
+#else
+    static uint64_t Bits(float value)
+    {
+        // Equal coordinates hash alike: -0 as 0.
+        const uint32_t bits = std::bit_cast<uint32_t>(value);
+        return (bits & 0x7FFFFFFFu) == 0 ? 0 : bits;
+    }
+    static uint64_t Hash(const GeometryBatch::PositionRecord& position)
+    {
+        return Mix(Bits(position.y) << 32 | Bits(position.x), Bits(position.z));
+    }
+#endif
 
     NormalSlotTable m_ownTable;
     uint32_t* m_pSlots = nullptr;
     uint32_t m_base = 1;
     uint32_t m_count = 0;
-    RecordRoom<Key> m_keys;
+    // Each entry's first position (the batches outlive the table).
+    RecordRoom<const GeometryBatch::PositionRecord*> m_keys;
     RecordRoom<WeldedNormal> m_sums;
     size_t m_mask = 0;
     int32_t m_shift = 60;
@@ -463,43 +525,12 @@ void ModelCombineHelper::AverageNormals(Model& destination)
     NormalSums sums(vertexCount);
     RecordRoom<uint32_t> entryOfVertex(vertexCount);
     size_t placed = 0;
-    // The table is far larger than the first cache level and a position's
-    // slot is random, so each search waited for memory: the slot of the
-    // vertex PREFETCH_AHEAD places on is asked for first (the merge bench
-    // spent 40% of its time in this loop before).
-    // The slots worked out ahead are kept in a ring of that many, so each
-    // position is hashed once (hashing twice was a tenth of the merge's
-    // instructions).
-    constexpr size_t PREFETCH_AHEAD = 8;
-    static_assert((PREFETCH_AHEAD & (PREFETCH_AHEAD - 1)) == 0);
-    std::array<size_t, PREFETCH_AHEAD> homes{};
     for (const GeometryBatch* pBatch : batches) {
         const auto positions = pBatch->GetPositions();
         const auto vertices = pBatch->GetVertices();
         const size_t count = std::min(positions.size(), vertices.size());
-        for (size_t v = 0; v < std::min(count, PREFETCH_AHEAD); ++v) {
-            homes[v] = sums.HomeSlot(positions[v].x, positions[v].y, positions[v].z);
-            sums.Prefetch(homes[v]);
-        }
-        for (size_t v = 0; v < count; ++v) {
-            size_t& ring = homes[v & (PREFETCH_AHEAD - 1)];
-            const size_t home = ring;
-            if (v + PREFETCH_AHEAD < count) {
-                const GeometryBatch::PositionRecord& ahead = positions[v + PREFETCH_AHEAD];
-                ring = sums.HomeSlot(ahead.x, ahead.y, ahead.z);
-                sums.Prefetch(ring);
-            }
-            const float x = positions[v].x;
-            const float y = positions[v].y;
-            const float z = positions[v].z;
-            const uint32_t index = sums.Insert(x, y, z, home);
-            entryOfVertex.Set(placed++, index);
-            WeldedNormal& entry = sums.At(index);
-            ++entry.count;
-            entry.x += UnitOfNormalByte(vertices[v].normal[0]);
-            entry.y += UnitOfNormalByte(vertices[v].normal[1]);
-            entry.z += UnitOfNormalByte(vertices[v].normal[2]);
-        }
+        sums.AddVertices(positions.data(), vertices.data(), count, entryOfVertex.Data() + placed);
+        placed += count;
     }
     for (WeldedNormal& normal : sums.Sums()) {
         if (normal.count <= 1) {

@@ -625,6 +625,14 @@ TEST(GeometryBatchTest, ExtractPartsRefusesIndicesOutsideTheirPartInLongRuns)
         {"a run of 13 that reaches its end", FACES * 3 - 15, FACES * 3 - 2, 32995, 33000, false},
         {"a run of 13 that starts before it", FACES * 3 - 15, FACES * 3 - 2, 32996, 33001, false},
         {"a run of 13 within its vertices", FACES * 3 - 15, FACES * 3 - 2, 32995, 33001, true},
+        // 24 indices over 32,992 .. 33,001: a step of 16, then one of 8
+        // that holds the largest.
+        {"a run of 24 whose last index is past its end", FACES * 3 - 24, FACES * 3, 32992, 33001, false},
+        {"a run of 24 whose first index is before it", FACES * 3 - 24, FACES * 3, 32993, 33002, false},
+        {"a run of 24 within its vertices", FACES * 3 - 24, FACES * 3, 32992, 33002, true},
+        // An index far below the part wraps to near 65,535 when counted
+        // from the part's first vertex.
+        {"a run that starts 20,000 vertices early", 0, 48, FIRST + 20000, FIRST + FACES + 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -155,9 +156,11 @@ TEST_F(GeometryBatchUploadTest, AnUploadHoldsTheBatchInGPUBuffers)
     }
 
     // One input-assembler state per kept LOD, over both streams.
+    std::array<InputAssemblerState*, 2> states{};
     for (int32_t lod = 0; lod < 2; ++lod) {
         InputAssemblerState* state = batch.GetInputAssemblerState(lod);
         ASSERT_NE(state, nullptr);
+        states[size_t(lod)] = state;
         EXPECT_EQ(state->GetVertexDeclaration(), &GeometryBatch::GetVertexDeclaration());
         EXPECT_EQ(state->GetVertexBuffer(0), &batch.GetPositionVertexBuffer());
         EXPECT_EQ(state->GetVertexBuffer(1), &batch.GetAttributeVertexBuffer());
@@ -169,6 +172,13 @@ TEST_F(GeometryBatchUploadTest, AnUploadHoldsTheBatchInGPUBuffers)
 
     batch.ReleaseGPUResources();
     EXPECT_EQ(batch.GetInputAssemblerState(0), nullptr);
+    // Every uploaded LOD's state lets go of the destroyed buffers.
+    for (const InputAssemblerState* state : states) {
+        EXPECT_EQ(state->GetVertexDeclaration(), nullptr);
+        EXPECT_EQ(state->GetVertexBuffer(0), nullptr);
+        EXPECT_EQ(state->GetVertexBuffer(1), nullptr);
+        EXPECT_EQ(state->GetIndexBuffer(), nullptr);
+    }
     EXPECT_FALSE(batch.GetPositionVertexBuffer().IsCreated());
     EXPECT_FALSE(batch.GetIndexBuffer(1).IsCreated());
     EXPECT_EQ(device.GetTotalGPUMemory(), memoryBefore);

@@ -518,6 +518,36 @@ TEST_F(ModelCombineTest, NormalsOfCoincidentVerticesAreAveraged)
     }
 }
 
+// Positions match by value: a mirrored quad's corners at z = -0 meet the
+// other quad's at z = 0.
+TEST_F(ModelCombineTest, NormalsMeetAcrossMinusZero)
+{
+    const Normal x = {127, 0, 0};
+    const Normal y = {0, 127, 0};
+    Model leftModel;
+    Model rightModel;
+    BuildModel(leftModel, {{QuadBody(0, {y, x, y, x}), 1}}, m_owner.m_table);
+    BuildModel(rightModel, {{QuadBody(0, {y, x, y, x}), 2}}, m_owner.m_table, {10.0f, 0.0f, 0.0f});
+    rightModel.StartTransform();
+    rightModel.MirrorZ();
+    rightModel.EndTransform(true);
+    ASSERT_TRUE(std::signbit(rightModel.GetGeometryInstances()[0]->GetBatch().GetPositions()[0].z));
+    leftModel.SetSmoothNormals(true);
+    rightModel.SetSmoothNormals(true);
+    Model destination;
+    m_helper.Begin(destination, false);
+    m_helper.AddModel(&leftModel, m_manager, 0);
+    m_helper.AddModel(&rightModel, m_manager, 0);
+    m_helper.Finish();
+    const auto instances = destination.GetGeometryInstances();
+    ASSERT_EQ(instances.size(), 2u);
+    // The left quad's corners 1 and 3 (x) lie on the right quad's 0 and 2 (y).
+    EXPECT_EQ(NormalOf(instances[0]->GetBatch(), 1), (Normal{89, 89, 0}));
+    EXPECT_EQ(NormalOf(instances[0]->GetBatch(), 3), (Normal{89, 89, 0}));
+    EXPECT_EQ(NormalOf(instances[1]->GetBatch(), 0), (Normal{89, 89, 0}));
+    EXPECT_EQ(NormalOf(instances[0]->GetBatch(), 0), y);
+}
+
 
 // FNV-1a over what a merge leaves in the destination: each instance's
 // parts and texture count, and its batch's packed positions, vertex
