@@ -147,6 +147,10 @@ public:
     // counts, flags and the dequantisation scale; the GPU objects of the
     // copy are new and not yet created.
     GeometryBatch(const GeometryBatch& other);
+    // The same, with the plain arrays taken from `arena` when it has room
+    // for all of them (CopyArenaBytes), else from an arena of the copy's
+    // own. The copy keeps `arena` alive while its arrays use it.
+    GeometryBatch(const GeometryBatch& other, const vmk::shared_ptr<ModelArena>& arena);
     GeometryBatch& operator=(const GeometryBatch&) = delete;
     ~GeometryBatch();
 
@@ -160,6 +164,8 @@ public:
     // and the arena bytes its arrays take when Decode reads it. False when
     // the section does not hold what its counts declare; Decode then
     // refuses it with its own status.
+    // The arena bytes a copy's plain arrays take.
+    uint64_t CopyArenaBytes() const;
     static bool MeasureSection(const uint8_t* pData, uint64_t size, uint8_t flags, uint64_t& sectionBytes,
                                uint64_t& arenaBytes);
 

@@ -7,6 +7,7 @@
 
 #include "libs/math/colour/ColourUtils.h"
 #include "libs/vmk/Assert.h"
+#include "libs/vmk/SmallContainers.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -173,7 +174,10 @@ void GeometryBatch::SetTilePositions(uint32_t firstIndex, uint32_t endIndex, uin
     // A vertex's tiles follow from its position alone, and most vertices
     // are named by several triangles: each is worked out once (the index
     // pass spent about two of every three tile computations on repeats).
-    vmk::vector<uint8_t> done(m_vertexDataBuffer.size(), 0);
+    // The marks of most batches fit on the stack: a heap block per call cost
+    // about 500 instructions once a worker's buckets were full of the
+    // blocks its models keep, a tenth of the tile pass.
+    vmk::small_vector<uint8_t, 4096> done(m_vertexDataBuffer.size(), uint8_t{0});
 #if defined(__SSE2__)
     // Two tiles a vertex took about 80 instructions one at a time, a fifth
     // of the combined-location worker.

@@ -19,7 +19,7 @@ namespace zun::graphics {
 
 Model::Model() = default;
 
-Model::Model(const Model& source, ModelCopyMode mode, bool upload)
+Model::Model(const Model& source, ModelCopyMode mode, bool upload, const vmk::shared_ptr<ModelArena>& arena)
     : m_aabb(source.m_aabb.GetMin(), source.m_aabb.GetMax())
     , m_worldTransform(source.m_worldTransform)
     , m_parentTransform(source.m_parentTransform)
@@ -43,7 +43,7 @@ Model::Model(const Model& source, ModelCopyMode mode, bool upload)
         // its (unchanging) GPU buffers.
         GeometryBatch& batch = instance->GetBatch();
         const bool uploaded = !batch.IsHidden() && batch.GetPositionVertexBuffer().IsCreated();
-        m_geometryBatchInstances.push_back(GeometryBatchInstance::CreateCopy(*instance, this, share || uploaded));
+        m_geometryBatchInstances.push_back(GeometryBatchInstance::CreateCopy(*instance, this, share || uploaded, arena));
     }
     m_billboardBatchInstances.reserve(source.m_billboardBatchInstances.size());
     for (const BillboardInstanceHandle& instance : source.m_billboardBatchInstances) {
