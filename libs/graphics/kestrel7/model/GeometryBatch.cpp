@@ -281,7 +281,7 @@ uint32_t GeometryBatch::GetIndexCount(int32_t lod) const
         return 0;
     }
     if (lod < m_uploadedLods) {
-        return m_indexBuffers[lod].GetCount();
+        return m_pGPU->indexBuffers[lod].GetCount();
     }
     return static_cast<uint32_t>(m_vertexIndexBuffers[lod].size());
 }
@@ -294,7 +294,15 @@ uint32_t GeometryBatch::GetVertexCount() const
 
 InputAssemblerState* GeometryBatch::GetInputAssemblerState(int32_t lod)
 {
-    return (lod >= 0 && lod < m_uploadedLods) ? &m_inputAssemblerStates[lod] : nullptr;
+    return (lod >= 0 && lod < m_uploadedLods) ? &m_pGPU->inputAssemblerStates[lod] : nullptr;
+}
+
+GeometryBatch::GPUObjects& GeometryBatch::GPU()
+{
+    if (m_pGPU == nullptr) {
+        m_pGPU = std::make_unique<GPUObjects>();
+    }
+    return *m_pGPU;
 }
 
 int32_t GeometryBatch::LocalBone(uint16_t id)

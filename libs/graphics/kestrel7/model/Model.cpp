@@ -42,7 +42,7 @@ Model::Model(const Model& source, ModelCopyMode mode, bool upload, const vmk::sh
         // CPU: it cannot be copied and uploaded again, so every copy shares
         // its (unchanging) GPU buffers.
         GeometryBatch& batch = instance->GetBatch();
-        const bool uploaded = !batch.IsHidden() && batch.GetPositionVertexBuffer().IsCreated();
+        const bool uploaded = !batch.IsHidden() && batch.IsPositionBufferCreated();
         m_geometryBatchInstances.push_back(GeometryBatchInstance::CreateCopy(*instance, this, share || uploaded, arena));
     }
     m_billboardBatchInstances.reserve(source.m_billboardBatchInstances.size());
@@ -253,7 +253,7 @@ void Model::UploadBatches()
         GeometryBatch& batch = instance->GetBatch();
         if (batch.IsHidden()) {
             batch.ReleaseData();
-        } else if (batch.GetPositionVertexBuffer().IsCreated()) {
+        } else if (batch.IsPositionBufferCreated()) {
             // Shared with the model this one was copied from: uploaded once.
             continue;
         } else {
