@@ -10,8 +10,8 @@
 //
 // CombinedSquare: one square's worker against memcpy of its members'
 // vertex and index bytes into a buffer made beforehand (goal: at most 6
-// times; not met: about 26-29 times, 38% of the instructions the merge
-// itself, ModelCombineHelper::Finish, 13% the tile positions and 18%
+// times; not met: about 24-35 times, 35% of the instructions the merge
+// itself, ModelCombineHelper::Finish, 13% the tile positions and 19%
 // copying and dropping the members, whose copies now take no heap block
 // and no render resource).
 
