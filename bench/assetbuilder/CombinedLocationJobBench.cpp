@@ -10,9 +10,10 @@
 //
 // CombinedSquare: one square's worker against memcpy of its members'
 // vertex and index bytes into a buffer made beforehand (goal: at most 6
-// times; not met: about 45 times, 29% of it the merge itself,
-// ModelCombineHelper::Finish, a third copying and freeing each member and
-// a tenth the tile positions).
+// times; not met: about 24-35 times, 35% of the instructions the merge
+// itself, ModelCombineHelper::Finish, 13% the tile positions and 19%
+// copying and dropping the members, whose copies now take no heap block
+// and no render resource).
 
 #include "libs/bytepacking/Packet.h"
 #include "libs/game/kestrel5/assetbuilder/jobs/buildcombinedlocation/BuildCombinedLocationData.h"

@@ -170,6 +170,25 @@ bool IndicesWithin(const uint16_t* pIndices, size_t count, uint32_t first, uint3
 GeometryBatch::GeometryBatch() = default;
 
 GeometryBatch::GeometryBatch(const GeometryBatch& other)
+    : GeometryBatch(other, vmk::shared_ptr<ModelArena>())
+{
+}
+
+uint64_t GeometryBatch::CopyArenaBytes() const
+{
+    uint64_t bytes = 0;
+    const auto measure = [&bytes](const auto& array) { bytes += ModelArena::RoundUp(array.size() * sizeof(array[0])); };
+    for (const auto& list : m_vertexIndexBuffers) {
+        measure(list);
+    }
+    measure(m_faceColours);
+    measure(m_faceAlphas);
+    measure(m_vertexDataBuffer);
+    measure(m_vertexDataBufferPos);
+    return bytes;
+}
+
+GeometryBatch::GeometryBatch(const GeometryBatch& other, const vmk::shared_ptr<ModelArena>& arena)
     : m_aabb(other.m_aabb.GetMin(), other.m_aabb.GetMax())
     , m_boneCount(other.m_boneCount)
     , m_dirty(other.m_dirty)
@@ -193,29 +212,26 @@ GeometryBatch::GeometryBatch(const GeometryBatch& other)
     // The plain arrays go in one memcpy each (copying them as vectors moved
     // one element at a time, and the combined-location worker, which copies
     // every member before placing it, spent a sixth of its time there), all
-    // into one arena of their own: a heap block per array made copying and
-    // freeing the members about a fifth of that worker's instructions.
-    uint64_t arenaBytes = 0;
-    const auto measure = [&arenaBytes](const auto& array) {
-        arenaBytes += ModelArena::RoundUp(array.size() * sizeof(array[0]));
-    };
-    for (const auto& list : other.m_vertexIndexBuffers) {
-        measure(list);
-    }
-    measure(other.m_faceColours);
-    measure(other.m_faceAlphas);
-    measure(other.m_vertexDataBuffer);
-    measure(other.m_vertexDataBufferPos);
+    // into one arena: a heap block per array made copying and freeing the
+    // members about a fifth of that worker's instructions.
+    const uint64_t arenaBytes = other.CopyArenaBytes();
     if (arenaBytes != 0) {
-        m_arena = vmk::make_shared<ModelArena>(arenaBytes);
-    }
-    // Only the arrays that take room have the arena's allocator.
-    const ModelArenaAllocator<uint8_t> allocator(m_arena.get());
-    const auto copy = [this, &allocator](auto& array, const auto& from) {
-        if (m_arena != nullptr && !from.empty()) {
-            array = std::remove_reference_t<decltype(array)>(allocator);
+        if (arena != nullptr && arena->GetCapacity() - arena->GetUsed() >= arenaBytes) {
+            m_arena = arena;
+        } else {
+            m_arena = vmk::make_shared<ModelArena>(arenaBytes);
         }
-        AppendCopy(array, from);
+    }
+    // Only the arrays that take room have the arena's allocator. Each is
+    // made unwritten and copied whole (growing it first zeroed every
+    // element, a pass as long as the copy: a twentieth of the worker).
+    const ModelArenaAllocator<uint8_t> allocator(m_arena.get());
+    const auto copy = [&allocator](auto& array, const auto& from) {
+        if (!from.empty()) {
+            using Array = std::remove_reference_t<decltype(array)>;
+            array = MakeForOverwrite(from.size(), typename Array::allocator_type(allocator));
+            std::memcpy(array.data(), from.data(), from.size() * sizeof(from[0]));
+        }
     };
     for (int32_t lod = 0; lod < MAX_LOD_LEVELS; ++lod) {
         copy(m_vertexIndexBuffers[lod], other.m_vertexIndexBuffers[lod]);
@@ -265,7 +281,7 @@ uint32_t GeometryBatch::GetIndexCount(int32_t lod) const
         return 0;
     }
     if (lod < m_uploadedLods) {
-        return m_indexBuffers[lod].GetCount();
+        return m_pGPU->indexBuffers[lod].GetCount();
     }
     return static_cast<uint32_t>(m_vertexIndexBuffers[lod].size());
 }
@@ -278,7 +294,15 @@ uint32_t GeometryBatch::GetVertexCount() const
 
 InputAssemblerState* GeometryBatch::GetInputAssemblerState(int32_t lod)
 {
-    return (lod >= 0 && lod < m_uploadedLods) ? &m_inputAssemblerStates[lod] : nullptr;
+    return (lod >= 0 && lod < m_uploadedLods) ? &m_pGPU->inputAssemblerStates[lod] : nullptr;
+}
+
+GeometryBatch::GPUObjects& GeometryBatch::GPU()
+{
+    if (m_pGPU == nullptr) {
+        m_pGPU = std::make_unique<GPUObjects>();
+    }
+    return *m_pGPU;
 }
 
 int32_t GeometryBatch::LocalBone(uint16_t id)

@@ -34,6 +34,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace zun {
@@ -147,6 +148,10 @@ public:
     // counts, flags and the dequantisation scale; the GPU objects of the
     // copy are new and not yet created.
     GeometryBatch(const GeometryBatch& other);
+    // The same, with the plain arrays taken from `arena` when it has room
+    // for all of them (CopyArenaBytes), else from an arena of the copy's
+    // own. The copy keeps `arena` alive while its arrays use it.
+    GeometryBatch(const GeometryBatch& other, const vmk::shared_ptr<ModelArena>& arena);
     GeometryBatch& operator=(const GeometryBatch&) = delete;
     ~GeometryBatch();
 
@@ -160,6 +165,8 @@ public:
     // and the arena bytes its arrays take when Decode reads it. False when
     // the section does not hold what its counts declare; Decode then
     // refuses it with its own status.
+    // The arena bytes a copy's plain arrays take.
+    uint64_t CopyArenaBytes() const;
     static bool MeasureSection(const uint8_t* pData, uint64_t size, uint8_t flags, uint64_t& sectionBytes,
                                uint64_t& arenaBytes);
 
@@ -272,9 +279,14 @@ public:
     std::span<const BoneVertexList> GetBoneVertexLists() const { return m_boneVertexLists; }
     // Null before the upload and for LODs trimmed away.
     InputAssemblerState* GetInputAssemblerState(int32_t lod);
-    IndexBuffer& GetIndexBuffer(int32_t lod) { return m_indexBuffers[lod]; }
-    VertexBuffer& GetPositionVertexBuffer() { return m_positionVertexBuffer; }
-    VertexBuffer& GetAttributeVertexBuffer() { return m_attributeVertexBuffer; }
+    // The GPU objects are made by the first upload or the first of these
+    // accessors (see GPUObjects).
+    IndexBuffer& GetIndexBuffer(int32_t lod) { return GPU().indexBuffers[lod]; }
+    VertexBuffer& GetPositionVertexBuffer() { return GPU().positionVertexBuffer; }
+    VertexBuffer& GetAttributeVertexBuffer() { return GPU().attributeVertexBuffer; }
+    // Whether the position buffer holds a GL buffer (an uploaded batch),
+    // without making the GPU objects.
+    bool IsPositionBufferCreated() const { return m_pGPU != nullptr && m_pGPU->positionVertexBuffer.IsCreated(); }
 
     // Bounds of the positions; the model's bound steps read and merge it.
     AABB m_aabb;
@@ -314,10 +326,19 @@ private:
     ModelArray<VertexRecord> m_vertexDataBuffer;
     ModelArray<PositionRecord> m_vertexDataBufferPos;
     vmk::vector<PackedPosition> m_vertexDataBufferPosLP;
-    std::array<IndexBuffer, MAX_LOD_LEVELS> m_indexBuffers;
-    VertexBuffer m_attributeVertexBuffer;
-    VertexBuffer m_positionVertexBuffer;
-    std::array<InputAssemblerState, MAX_LOD_LEVELS> m_inputAssemblerStates;
+    // The buffers and input states that draw the batch. Each buffer is a
+    // render resource that registers as live when it is made, so they are
+    // made only when the batch is uploaded (or asked for them): a copy that
+    // a worker edits and merges away never has them (making and dropping
+    // them was about a tenth of the combined-location worker).
+    struct GPUObjects {
+        std::array<IndexBuffer, MAX_LOD_LEVELS> indexBuffers;
+        VertexBuffer attributeVertexBuffer;
+        VertexBuffer positionVertexBuffer;
+        std::array<InputAssemblerState, MAX_LOD_LEVELS> inputAssemblerStates;
+    };
+    GPUObjects& GPU();
+    std::unique_ptr<GPUObjects> m_pGPU;
     // LODs whose GPU objects exist.
     int32_t m_uploadedLods = 0;
     // The LOD 0 index and packed position counts for which the unused

@@ -99,9 +99,10 @@ GeometryBatchInstance::GeometryBatchInstance(Model* pOwner, uint32_t partCapacit
     // when the parts are sorted, not for every decoded batch.
 }
 
-GeometryBatchInstance::GeometryBatchInstance(const GeometryBatchInstance& source, Model* pOwner, bool shareBatch)
+GeometryBatchInstance::GeometryBatchInstance(const GeometryBatchInstance& source, Model* pOwner, bool shareBatch,
+                                             const vmk::shared_ptr<ModelArena>& arena)
     : Drawable(source)
-    , m_batch(shareBatch ? source.m_batch : ModelPools::CreateShared<GeometryBatch>(source.GetBatch()))
+    , m_batch(shareBatch ? source.m_batch : ModelPools::CreateShared<GeometryBatch>(source.GetBatch(), arena))
     , m_pOwner(pOwner)
     , m_material(source.m_material)
     , m_textureList(source.m_textureList)
@@ -304,9 +305,10 @@ vmk::unique_ptr<GeometryBatchInstance> GeometryBatchInstance::Create(Model* pOwn
 }
 
 vmk::unique_ptr<GeometryBatchInstance> GeometryBatchInstance::CreateCopy(const GeometryBatchInstance& source,
-                                                                         Model* pOwner, bool shareBatch)
+                                                                         Model* pOwner, bool shareBatch,
+                                                                         const vmk::shared_ptr<ModelArena>& arena)
 {
-    return ModelPools::CreateUnique<GeometryBatchInstance>(source, pOwner, shareBatch);
+    return ModelPools::CreateUnique<GeometryBatchInstance>(source, pOwner, shareBatch, arena);
 }
 
 vmk::unique_ptr<GeometryBatchInstance> GeometryBatchInstance::CreateMoved(GeometryBatchInstance&& source,

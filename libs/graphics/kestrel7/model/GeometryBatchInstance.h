@@ -33,6 +33,7 @@ class AnimationState;
 class GeometryBatch;
 class GeometryBatchRenderItem;
 class Model;
+class ModelArena;
 class ModelVisibilityList;
 class TextureAtlasReference;
 
@@ -124,8 +125,10 @@ public:
     // An empty batch from the batch pool; `partCapacity` parts reserved.
     GeometryBatchInstance(Model* pOwner, uint32_t partCapacity);
     // A copy for `pOwner`: the source's batch when `shareBatch`, else a
-    // deep copy of it in a new pooled batch.
-    GeometryBatchInstance(const GeometryBatchInstance& source, Model* pOwner, bool shareBatch);
+    // deep copy of it in a new pooled batch, its arrays in `arena` when
+    // given and roomy enough (see ModelArena.h).
+    GeometryBatchInstance(const GeometryBatchInstance& source, Model* pOwner, bool shareBatch,
+                          const vmk::shared_ptr<ModelArena>& arena = {});
     // Takes over the source's batch and parts.
     GeometryBatchInstance(GeometryBatchInstance&& source, Model* pOwner);
     GeometryBatchInstance(const GeometryBatchInstance&) = delete;
@@ -135,7 +138,8 @@ public:
     // Pooled construction (the heap when the pool is full).
     static vmk::unique_ptr<GeometryBatchInstance> Create(Model* pOwner, uint32_t partCapacity);
     static vmk::unique_ptr<GeometryBatchInstance> CreateCopy(const GeometryBatchInstance& source, Model* pOwner,
-                                                             bool shareBatch);
+                                                             bool shareBatch,
+                                                             const vmk::shared_ptr<ModelArena>& arena = {});
     static vmk::unique_ptr<GeometryBatchInstance> CreateMoved(GeometryBatchInstance&& source, Model* pOwner);
 
     // Replaces the parts by one covering the whole batch: lightness 64,

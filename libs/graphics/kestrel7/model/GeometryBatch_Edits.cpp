@@ -7,10 +7,12 @@
 
 #include "libs/math/colour/ColourUtils.h"
 #include "libs/vmk/Assert.h"
+#include "libs/vmk/SmallContainers.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -173,7 +175,18 @@ void GeometryBatch::SetTilePositions(uint32_t firstIndex, uint32_t endIndex, uin
     // A vertex's tiles follow from its position alone, and most vertices
     // are named by several triangles: each is worked out once (the index
     // pass spent about two of every three tile computations on repeats).
-    vmk::vector<uint8_t> done(m_vertexDataBuffer.size(), 0);
+    // The marks of most batches fit on the stack: a heap block per call cost
+    // about 500 instructions once a worker's buckets were full of the
+    // blocks its models keep, a tenth of the tile pass.
+    const size_t vertexCount = m_vertexDataBuffer.size();
+    vmk::small_vector<uint8_t, 4096> done(vertexCount, boost::container::default_init);
+    std::memset(done.data(), 0, vertexCount);
+    // Plain pointers: a byte store may alias anything, so through the
+    // vectors every mark reloaded their bounds (a third of the index pass).
+    uint8_t* const pDone = done.data();
+    const uint16_t* const pIndices = indices.data();
+    const PositionRecord* const pPositions = m_vertexDataBufferPos.data();
+    VertexRecord* const pVertices = m_vertexDataBuffer.data();
 #if defined(__SSE2__)
     // Two tiles a vertex took about 80 instructions one at a time, a fifth
     // of the combined-location worker.
@@ -184,14 +197,14 @@ void GeometryBatch::SetTilePositions(uint32_t firstIndex, uint32_t endIndex, uin
                                       double(std::min(firstTileZ + height - 1, 63)));
 #endif
     for (uint32_t i = firstIndex; i < endIndex; ++i) {
-        const uint16_t index = indices[i];
-        if (index < done.size()) {
-            if (done[index] != 0)
+        const uint16_t index = pIndices[i];
+        if (index < vertexCount) {
+            if (pDone[index] != 0)
                 continue;
-            done[index] = 1;
+            pDone[index] = 1;
         }
-        const PositionRecord& position = m_vertexDataBufferPos[index];
-        VertexRecord& vertex = m_vertexDataBuffer[index];
+        const PositionRecord& position = pPositions[index];
+        VertexRecord& vertex = pVertices[index];
         vertex.level = level;
 #if defined(__SSE2__)
         // x and z side by side, with GeometryTileOf's arithmetic: the sum

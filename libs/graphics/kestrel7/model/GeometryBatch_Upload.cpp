@@ -285,11 +285,12 @@ void GeometryBatch::ConstructFinishAndUpload()
     }
     m_numLods = kept;
 
+    GPUObjects& gpu = GPU();
     for (int32_t lod = 0; lod < m_numLods; ++lod) {
         auto& list = m_vertexIndexBuffers[lod];
         ZUN_ASSERT(!list.empty());
-        m_indexBuffers[lod].Create(static_cast<uint32_t>(list.size() * sizeof(uint16_t)), 0, list.data(),
-                                   static_cast<int32_t>(INDEX_TYPE_U16));
+        gpu.indexBuffers[lod].Create(static_cast<uint32_t>(list.size() * sizeof(uint16_t)), 0, list.data(),
+                                     static_cast<int32_t>(INDEX_TYPE_U16));
         if (lod != 0) {
             ModelArray<uint16_t>().swap(list);
         }
@@ -298,18 +299,18 @@ void GeometryBatch::ConstructFinishAndUpload()
     const size_t vertexDataBufferSize = m_vertexDataBuffer.size();
     ZUN_ASSERT(vertexDataBufferSize > 0);
     ZUN_ASSERT(m_vertexDataBufferPosLP.size() == vertexDataBufferSize);
-    m_positionVertexBuffer.Create(static_cast<uint32_t>(vertexDataBufferSize * POSITION_STRIDE), 0,
-                                  m_vertexDataBufferPosLP.data());
-    m_attributeVertexBuffer.Create(static_cast<uint32_t>(vertexDataBufferSize * VERTEX_STRIDE), 0,
-                                   m_vertexDataBuffer.data());
+    gpu.positionVertexBuffer.Create(static_cast<uint32_t>(vertexDataBufferSize * POSITION_STRIDE), 0,
+                                    m_vertexDataBufferPosLP.data());
+    gpu.attributeVertexBuffer.Create(static_cast<uint32_t>(vertexDataBufferSize * VERTEX_STRIDE), 0,
+                                     m_vertexDataBuffer.data());
 
     const VertexDeclaration& declaration = GetVertexDeclaration();
-    VertexBuffer* const buffers[] = {&m_positionVertexBuffer, &m_attributeVertexBuffer};
+    VertexBuffer* const buffers[] = {&gpu.positionVertexBuffer, &gpu.attributeVertexBuffer};
     for (int32_t lod = 0; lod < m_numLods; ++lod) {
-        InputAssemblerState& state = m_inputAssemblerStates[lod];
+        InputAssemblerState& state = gpu.inputAssemblerStates[lod];
         state.Clear();
         state.SetVertexBuffers(&declaration, 2, buffers);
-        state.SetIndexBuffer(&m_indexBuffers[lod]);
+        state.SetIndexBuffer(&gpu.indexBuffers[lod]);
     }
     m_uploadedLods = m_numLods;
     ModelArray<VertexRecord>().swap(m_vertexDataBuffer);
@@ -334,22 +335,29 @@ void GeometryBatch::ReleaseData()
 
 void GeometryBatch::ReleaseGPUResources()
 {
-    // Only the uploaded LODs' states were set (the upload sets them and the
-    // count together); the others are still clear. A merge releases each
-    // batch it appends to, most of them never uploaded.
-    for (int32_t lod = 0; lod < m_uploadedLods; ++lod) {
-        m_inputAssemblerStates[lod].Clear();
+    // A batch never uploaded has no GPU objects: a merge releases its
+    // destination once per appended member, and every member copy when it
+    // goes.
+    if (m_pGPU == nullptr) {
+        m_uploadedLods = 0;
+        return;
     }
-    for (IndexBuffer& buffer : m_indexBuffers) {
+    GPUObjects& gpu = *m_pGPU;
+    // Only the uploaded LODs' states were set (the upload sets them and the
+    // count together); the others are still clear.
+    for (int32_t lod = 0; lod < m_uploadedLods; ++lod) {
+        gpu.inputAssemblerStates[lod].Clear();
+    }
+    for (IndexBuffer& buffer : gpu.indexBuffers) {
         if (buffer.IsCreated()) {
             buffer.Destroy();
         }
     }
-    if (m_positionVertexBuffer.IsCreated()) {
-        m_positionVertexBuffer.Destroy();
+    if (gpu.positionVertexBuffer.IsCreated()) {
+        gpu.positionVertexBuffer.Destroy();
     }
-    if (m_attributeVertexBuffer.IsCreated()) {
-        m_attributeVertexBuffer.Destroy();
+    if (gpu.attributeVertexBuffer.IsCreated()) {
+        gpu.attributeVertexBuffer.Destroy();
     }
     m_uploadedLods = 0;
 }

@@ -19,7 +19,7 @@ namespace zun::graphics {
 
 Model::Model() = default;
 
-Model::Model(const Model& source, ModelCopyMode mode, bool upload)
+Model::Model(const Model& source, ModelCopyMode mode, bool upload, const vmk::shared_ptr<ModelArena>& arena)
     : m_aabb(source.m_aabb.GetMin(), source.m_aabb.GetMax())
     , m_worldTransform(source.m_worldTransform)
     , m_parentTransform(source.m_parentTransform)
@@ -42,8 +42,8 @@ Model::Model(const Model& source, ModelCopyMode mode, bool upload)
         // CPU: it cannot be copied and uploaded again, so every copy shares
         // its (unchanging) GPU buffers.
         GeometryBatch& batch = instance->GetBatch();
-        const bool uploaded = !batch.IsHidden() && batch.GetPositionVertexBuffer().IsCreated();
-        m_geometryBatchInstances.push_back(GeometryBatchInstance::CreateCopy(*instance, this, share || uploaded));
+        const bool uploaded = !batch.IsHidden() && batch.IsPositionBufferCreated();
+        m_geometryBatchInstances.push_back(GeometryBatchInstance::CreateCopy(*instance, this, share || uploaded, arena));
     }
     m_billboardBatchInstances.reserve(source.m_billboardBatchInstances.size());
     for (const BillboardInstanceHandle& instance : source.m_billboardBatchInstances) {
@@ -253,7 +253,7 @@ void Model::UploadBatches()
         GeometryBatch& batch = instance->GetBatch();
         if (batch.IsHidden()) {
             batch.ReleaseData();
-        } else if (batch.GetPositionVertexBuffer().IsCreated()) {
+        } else if (batch.IsPositionBufferCreated()) {
             // Shared with the model this one was copied from: uploaded once.
             continue;
         } else {

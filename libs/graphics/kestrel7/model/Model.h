@@ -43,6 +43,7 @@ class BillboardBatchInstance;
 class GeometryBatchInstance;
 class GroundHeightSource;
 class ModelParticleSource;
+class ModelArena;
 class ModelVisibilityList;
 class ParticleManager;
 class ParticleSystem;
@@ -83,8 +84,11 @@ public:
     // uploaded again unless they are shared. With `upload` false (a copy
     // made off the main thread) an uploaded source gives a copy at
     // DATA_MAT_AND_ATLAS that creates no GPU object: the main thread
-    // finishes it with Upload.
-    Model(const Model& source, ModelCopyMode mode, bool upload = true);
+    // finishes it with Upload. With an `arena`, the geometry batches that
+    // are copied take their arrays from it while it has room: a caller that
+    // copies many models only to merge and drop them measures one arena for
+    // all of them (see ModelArena.h).
+    Model(const Model& source, ModelCopyMode mode, bool upload = true, const vmk::shared_ptr<ModelArena>& arena = {});
     ~Model() override;
 
     // Decodes one model packet into the batch-instance and particle-source

@@ -14,8 +14,14 @@
 // one arena of its own for its plain arrays, which the batch lets go once
 // Reserve has moved every array out of it.
 //
-// The arena is filled on one thread (the decoding one); afterwards only the
-// read-only ownership test runs, from any thread.
+// A caller that copies models only to merge and drop them (the
+// combined-location worker) hands the copies one arena of its own, measured
+// for all of them (GeometryBatch::CopyArenaBytes): the copies of a group
+// then cost no heap call, and the arena, once nothing holds it any more, is
+// rewound for the next group.
+//
+// The arena is filled on one thread (the decoding or copying one);
+// afterwards only the read-only ownership test runs, from any thread.
 
 #include "libs/vmk/Allocator.h"
 #include "libs/vmk/managed_ptr/shared_ptr.h"
@@ -52,6 +58,9 @@ public:
         m_used += rounded;
         return pBlock;
     }
+    // Hands the whole block out again. Only for an arena that nothing takes
+    // memory from any more (its owner holds the only reference).
+    void Rewind() { m_used = 0; }
     bool Owns(const void* pAddress) const
     {
         const auto* p = static_cast<const uint8_t*>(pAddress);

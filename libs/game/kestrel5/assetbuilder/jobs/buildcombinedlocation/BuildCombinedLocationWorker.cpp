@@ -172,24 +172,100 @@ CombinedLocationEntry MakeEntry(const LocationDescriptor& d, const Vector3& posi
     return entry;
 }
 
+bool CopiedForMerge(const LocationDescriptor& d)
+{
+    return d.initiallyHidden == 0 || d.HasAnySound();
+}
+
+// A group's member copies are merged and dropped before the group ends, so
+// they need no heap blocks of their own: each copy (the Model and its
+// batches' plain arrays) is made in one arena measured for the whole group.
+// Before, a member's copy took about seven heap blocks of 0.1-4 KB, too
+// large for the worker buckets, and making and freeing them was about a
+// third of the worker's instructions. The arena stays with the thread and
+// is rewound for the next group once nothing holds it (a merge copies its
+// destination out of it); one that grew past SCRATCH_KEPT_BYTES goes when
+// its group ends.
+constexpr uint64_t SCRATCH_KEPT_BYTES = uint64_t(4) << 20;
+thread_local vmk::shared_ptr<graphics::ModelArena> t_scratch;
+
+uint64_t GroupCopyBytes(const BuildCombinedLocationRequestData& request, const CombineGroup& group)
+{
+    uint64_t bytes = 0;
+    for (const uint32_t member : group.members) {
+        const LocationDescriptor& d = request.descriptors[member];
+        if (!CopiedForMerge(d)) {
+            continue;
+        }
+        bytes += graphics::ModelArena::RoundUp(sizeof(Model));
+        for (const Model::GeometryInstanceHandle& instance : GroupedModel(request, d).GetGeometryInstances()) {
+            bytes += instance->GetBatch().CopyArenaBytes();
+        }
+    }
+    return bytes;
+}
+
+vmk::shared_ptr<graphics::ModelArena> TakeScratch(uint64_t bytes)
+{
+    if (t_scratch != nullptr && t_scratch.use_count() == 1 && t_scratch->GetCapacity() >= bytes) {
+        t_scratch->Rewind();
+    } else {
+        t_scratch = vmk::make_shared<graphics::ModelArena>(bytes);
+    }
+    return t_scratch;
+}
+
+void ReleaseScratch()
+{
+    if (t_scratch != nullptr && t_scratch->GetCapacity() > SCRATCH_KEPT_BYTES) {
+        t_scratch = nullptr;
+    }
+}
+
+// A member's copy: in the scratch arena (only its destructor runs) or, when
+// the arena has no room, on the heap.
+struct CopyDeleter {
+    const graphics::ModelArena* pArena = nullptr;
+    void operator()(Model* pModel) const
+    {
+        if (pArena != nullptr && pArena->Owns(pModel)) {
+            pModel->~Model();
+        } else {
+            delete pModel;
+        }
+    }
+};
+using MemberCopy = std::unique_ptr<Model, CopyDeleter>;
+
+MemberCopy CopyMember(const Model& source, const vmk::shared_ptr<graphics::ModelArena>& scratch)
+{
+    static_assert(alignof(Model) <= graphics::ModelArena::ALIGNMENT);
+    const auto mode = graphics::ModelCopyMode::DEEP_COPY_WITHOUT_ATLAS;
+    if (void* pRoom = scratch->Take(sizeof(Model))) {
+        return MemberCopy(new (pRoom) Model(source, mode, false, scratch), CopyDeleter{scratch.get()});
+    }
+    return MemberCopy(new Model(source, mode, false, scratch), CopyDeleter{scratch.get()});
+}
+
 void BuildGroup(const BuildCombinedLocationRequestData& request, const CombineGroup& group,
                 BuildCombinedLocationResultData& result)
 {
     vmk::vector<CombinedLocationEntry> records;
     records.reserve(group.members.size());
+    // Declared before the copies, which take their memory from it.
+    const vmk::shared_ptr<graphics::ModelArena> scratch = TakeScratch(GroupCopyBytes(request, group));
     // The placed copies live until the merge is finished.
-    std::vector<std::unique_ptr<Model>> copies;
+    std::vector<MemberCopy> copies;
     copies.reserve(group.members.size());
     vmk::shared_ptr<Model> destination;
     graphics::ModelCombineHelper helper;
     for (const uint32_t member : group.members) {
         const LocationDescriptor& d = request.descriptors[member];
-        if (d.initiallyHidden != 0 && !d.HasAnySound()) {
+        if (!CopiedForMerge(d)) {
             continue;
         }
         const Model& source = GroupedModel(request, d);
-        Model& copy =
-            *copies.emplace_back(std::make_unique<Model>(source, graphics::ModelCopyMode::DEEP_COPY_WITHOUT_ATLAS, false));
+        Model& copy = *copies.emplace_back(CopyMember(source, scratch));
         StartCopy(copy, d);
         const Vector3 position = PlaceMember(copy, d);
         SetTiles(copy, d, d.widthFine / LocationHelpers::TILE_UNITS, d.lengthFine / LocationHelpers::TILE_UNITS);
@@ -206,6 +282,8 @@ void BuildGroup(const BuildCombinedLocationRequestData& request, const CombineGr
         return;
     }
     helper.Finish();
+    copies.clear();
+    ReleaseScratch();
     CombinedModelEntry& entry = result.combinedModels.emplace_back();
     entry.flagA = destination->HasAlphaFaces() ? 1 : 0;
     entry.flagB = destination->HasOpaqueFaces() ? 1 : 0;

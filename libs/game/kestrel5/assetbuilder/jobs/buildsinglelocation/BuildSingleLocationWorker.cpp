@@ -22,7 +22,7 @@ bool SharesUploadedGeometry(const graphics::Model& model)
 {
     for (const graphics::Model::GeometryInstanceHandle& instance : model.GetGeometryInstances()) {
         graphics::GeometryBatch& batch = instance->GetBatch();
-        if (!batch.IsHidden() && batch.GetPositionVertexBuffer().IsCreated()) {
+        if (!batch.IsHidden() && batch.IsPositionBufferCreated()) {
             return true;
         }
     }

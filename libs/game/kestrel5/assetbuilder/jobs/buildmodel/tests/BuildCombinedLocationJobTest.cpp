@@ -36,6 +36,7 @@
 #include "libs/hal/render/tests/RenderFixture.h"
 #include "libs/hal/thread/ThreadPool.h"
 #include "tests/support/content/GeometryBodyWriter.h"
+#include "tests/support/HeapAllocationCounter.h"
 #include "tests/support/content/ModelPacketWriter.h"
 
 #include <gtest/gtest.h>
@@ -484,6 +485,37 @@ TEST_F(BuildCombinedLocationJobTest, GroupsStayBelow65536Indices)
     EXPECT_EQ(result.groups[0].members.size(), 4u);
     EXPECT_EQ(result.groups[0].size, 60000u);
     EXPECT_EQ(result.groups[1].size, 15000u);
+}
+
+TEST_F(BuildCombinedLocationJobTest, AGroupsMemberCopiesTakeNoHeapBlocks)
+{
+    // The members' copies come from one arena a group, kept by the thread
+    // across runs. What a member still costs the heap are the small lists
+    // of its Model and instances (bucket-sized; they reach the heap once
+    // the buckets are full): about five calls here. Copies on the heap took
+    // five more: the Model, and for each of the source's two batches an
+    // arena block and its owner (about 617 calls for the 60 extra members).
+    const CombinedRequest small = MakeWorkerRequest(20);
+    const CombinedRequest large = MakeWorkerRequest(80);
+    const auto count = [](const CombinedRequest& request) {
+        vmk::shared_ptr<zun::game::AssetBuilderData> held;
+        const int64_t calls = zun::testing_support::CountHeapAllocations([&] { held = RunCombined(request); });
+        EXPECT_EQ(AsCombined(held).combinedModels.size(), 1u);
+        return calls;
+    };
+    count(large); // the thread's arena, the pools and the buckets warm up
+    const int64_t smallCalls = count(small);
+    const int64_t largeCalls = count(large);
+    EXPECT_LE(largeCalls - smallCalls, 60 * 6) << smallCalls << " calls for 20 members, " << largeCalls << " for 80";
+
+    // A result still held keeps its bytes while later runs reuse the arena
+    // (the merged model holds none of it).
+    const auto first = RunCombined(large);
+    const std::string bytes = ResultBytes(AsCombined(first));
+    ASSERT_FALSE(bytes.empty());
+    RunCombined(small);
+    EXPECT_EQ(ResultBytes(AsCombined(RunCombined(large))), bytes);
+    EXPECT_EQ(ResultBytes(AsCombined(first)), bytes);
 }
 
 TEST_F(BuildCombinedLocationJobTest, PartIdsNameEachMemberAndAMissingModelEndsTheRun)
