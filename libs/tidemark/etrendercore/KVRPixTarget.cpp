@@ -95,8 +95,17 @@ bool KVRAllZero(const uint32_t* pPixels, size_t count)
 // as all 0 must be, and one it does not compare must equal the target handed
 // over. Either failing means something wrote the canvas past the record (a
 // pointer kept from an earlier frame), and its change would never be shown.
+// Each first compares the band whole with memcmp, which the sanitizer builds
+// run at full speed (a loop over the pixels cost them about 8 ns a pixel),
+// and walks the pixels only to name the one that differs.
 [[maybe_unused]] void KVRCheckBandZero(const uint32_t* pPixels, size_t width, size_t top, size_t bottom)
 {
+    // All 0 when the first pixel is and each equals the next.
+    const uint32_t* pBand = pPixels + top * width;
+    const size_t count = (bottom - top) * width;
+    if (count == 0 || (pBand[0] == 0 && std::memcmp(pBand, pBand + 1, (count - 1) * sizeof(uint32_t)) == 0)) {
+        return;
+    }
     for (size_t i = top * width; i < bottom * width; ++i) {
         ZUN_ASSERT_MSG(pPixels[i] == 0,
                        "canvas band at rows %zu-%zu taken as all 0 without a look, but pixel (%zu, %zu) is "
@@ -108,7 +117,11 @@ bool KVRAllZero(const uint32_t* pPixels, size_t count)
 [[maybe_unused]] void KVRCheckBandSame(const uint32_t* pCurrent, const uint32_t* pShown, size_t width, size_t top,
                                        size_t bottom)
 {
-    for (size_t i = top * width; i < bottom * width; ++i) {
+    const size_t first = top * width;
+    if (std::memcmp(pCurrent + first, pShown + first, (bottom - top) * width * sizeof(uint32_t)) == 0) {
+        return;
+    }
+    for (size_t i = first; i < bottom * width; ++i) {
         ZUN_ASSERT_MSG(pCurrent[i] == pShown[i],
                        "canvas band at rows %zu-%zu not compared (the write record says unchanged), but pixel "
                        "(%zu, %zu) is 0x%08X, was 0x%08X: written past the 2D surface's write record (a pointer "

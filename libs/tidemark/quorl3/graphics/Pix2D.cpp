@@ -162,6 +162,13 @@ void Pix2D::CheckBandZero(size_t band) const
     const uint64_t bottom = std::min<uint64_t>(top + WRITE_BAND_ROWS, uint64_t(m_height));
     const uint32_t* pBand = m_pData + top * uint64_t(m_width);
     const uint64_t count = (bottom - top) * uint64_t(m_width);
+    // All 0 when the first pixel is and each equals the next: one memcmp of
+    // the band with itself a pixel on, which the sanitizer builds run at
+    // full speed (a loop over the pixels cost them about 8 ns a pixel). The
+    // loop below only finds the pixel to name.
+    if (count == 0 || (pBand[0] == 0 && memcmp(pBand, pBand + 1, (count - 1) * sizeof(uint32_t)) == 0)) {
+        return;
+    }
     for (uint64_t i = 0; i < count; ++i) {
         ZUN_ASSERT_MSG(pBand[i] == 0,
                        "Pix2D::Clear skipped band %zu as all 0, but pixel (%llu, %llu) is 0x%08X: the pixels were "
