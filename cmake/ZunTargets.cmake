@@ -70,6 +70,13 @@ elseif(NOT ZUN_SANITIZE STREQUAL "")
   message(FATAL_ERROR "Unknown ZUN_SANITIZE value '${ZUN_SANITIZE}'")
 endif()
 
+# Checks too dear for the shipped build (libs/vmk/DebugChecks.h) run in the
+# sanitizer builds, which that header finds by ZUN_SANITIZER, and in Debug
+# builds.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_definitions(ZUN_DEBUG_CHECKS=1)
+endif()
+
 if(ZUN_BUILD_FUZZ)
   # Everything a fuzzer links is instrumented for coverage and checked (the
   # fuzz presets build with ZUN_SANITIZE=address). The same objects make the

@@ -1,5 +1,8 @@
 #include "libs/tidemark/etrendercore/KVRPixTarget.h"
 
+#include "libs/vmk/Assert.h"
+#include "libs/vmk/DebugChecks.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -87,6 +90,46 @@ bool KVRAllZero(const uint32_t* pPixels, size_t count)
     return true;
 }
 
+// Debug checks of the bands FindChanges trusts the 2D surface's write record
+// for (rows [top, bottom) of a canvas `width` pixels wide): a band it takes
+// as all 0 must be, and one it does not compare must equal the target handed
+// over. Either failing means something wrote the canvas past the record (a
+// pointer kept from an earlier frame), and its change would never be shown.
+// Each first compares the band whole with memcmp, which the sanitizer builds
+// run at full speed (a loop over the pixels cost them about 8 ns a pixel),
+// and walks the pixels only to name the one that differs.
+[[maybe_unused]] void KVRCheckBandZero(const uint32_t* pPixels, size_t width, size_t top, size_t bottom)
+{
+    // All 0 when the first pixel is and each equals the next.
+    const uint32_t* pBand = pPixels + top * width;
+    const size_t count = (bottom - top) * width;
+    if (count == 0 || (pBand[0] == 0 && std::memcmp(pBand, pBand + 1, (count - 1) * sizeof(uint32_t)) == 0)) {
+        return;
+    }
+    for (size_t i = top * width; i < bottom * width; ++i) {
+        ZUN_ASSERT_MSG(pPixels[i] == 0,
+                       "canvas band at rows %zu-%zu taken as all 0 without a look, but pixel (%zu, %zu) is "
+                       "0x%08X: written past the 2D surface's write record (a pointer kept from an earlier frame?)",
+                       top, bottom - 1, i % width, i / width, pPixels[i]);
+    }
+}
+
+[[maybe_unused]] void KVRCheckBandSame(const uint32_t* pCurrent, const uint32_t* pShown, size_t width, size_t top,
+                                       size_t bottom)
+{
+    const size_t first = top * width;
+    if (std::memcmp(pCurrent + first, pShown + first, (bottom - top) * width * sizeof(uint32_t)) == 0) {
+        return;
+    }
+    for (size_t i = first; i < bottom * width; ++i) {
+        ZUN_ASSERT_MSG(pCurrent[i] == pShown[i],
+                       "canvas band at rows %zu-%zu not compared (the write record says unchanged), but pixel "
+                       "(%zu, %zu) is 0x%08X, was 0x%08X: written past the 2D surface's write record (a pointer "
+                       "kept from an earlier frame?)",
+                       top, bottom - 1, i % width, i / width, pCurrent[i], pShown[i]);
+    }
+}
+
 } // namespace
 
 bool KVRPixTarget::FindChanges(std::vector<ETCanvasRect>& changes, std::span<const uint8_t> record)
@@ -115,6 +158,12 @@ bool KVRPixTarget::FindChanges(std::vector<ETCanvasRect>& changes, std::span<con
             const size_t rows = std::min<size_t>(BAND_HEIGHT, height - top);
             currentZero[band] = readable && KVRAllZero(current->data() + top * width, rows * width) ? 1 : 0;
         }
+        if constexpr (ZUN_DEBUG_CHECKS) {
+            if (state != Pix2D::BAND_WRITTEN && readable && currentZero[band] != 0) {
+                KVRCheckBandZero(current->data(), width, band * BAND_HEIGHT,
+                                 std::min<size_t>((band + 1) * BAND_HEIGHT, height));
+            }
+        }
     }
     if (!m_shownHandedOver || !current || !shown || current->size() != shown->size() ||
         current->size() < width * height) {
@@ -135,6 +184,9 @@ bool KVRPixTarget::FindChanges(std::vector<ETCanvasRect>& changes, std::span<con
         const size_t band = top / BAND_HEIGHT;
         const uint8_t state = stateOf(band);
         if (state == Pix2D::BAND_KEPT || (state == Pix2D::BAND_CLEARED && shownZero[band] != 0)) {
+            if constexpr (ZUN_DEBUG_CHECKS) {
+                KVRCheckBandSame(pCurrent, pShown, width, top, bottom);
+            }
             continue;
         }
         std::fill(m_bandMarks.begin(), m_bandMarks.end(), uint8_t(0));

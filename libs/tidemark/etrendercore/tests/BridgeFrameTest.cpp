@@ -242,6 +242,77 @@ TEST(KVRPixToolkitFrameTest, TheNextTargetIsTheFrameWhateverDrewIt)
     EXPECT_GT(skippedBands, 0) << "the record spared bands from the comparison";
 }
 
+// A writer that keeps the canvas's pixels from one frame and writes through
+// them in a later one bypasses the write record: the comparison would not
+// look at its band, or Clear would skip it, and the change would never reach
+// the screen. Builds with debug checks stop there. The same frames with the
+// pixels taken anew in each frame that writes are fine: the frames handed
+// over are what was drawn.
+TEST(KVRPixToolkitFrameDeathTest, AWriterKeepingThePixelsAcrossFramesIsCaught)
+{
+    constexpr int32_t W = 70;
+    constexpr int32_t H = 40; // bands 0-15, 16-31, 32-39
+    struct Case {
+        const char* m_what;
+        // Frame by frame: 'r' draws a rectangle in band 1 (the writer's
+        // pixel not in it), 'w' writes a pixel in band 1, 'c' clears then
+        // writes it, 'C' writes it then clears, '.' draws nothing.
+        const char* m_frames;
+        const char* m_caught; // what the check says
+    };
+    const Case cases[] = {
+        {"into the target handed over", "rw", "not compared .* pixel \\(5, 20\\) is 0x00000000, was 0x00ABCDEF"},
+        {"into the current target, unseen", "r.w", "not compared .* pixel \\(5, 20\\) is 0x00ABCDEF, was 0x00000000"},
+        {"into a band just cleared", "..c", "taken as all 0 without a look, but pixel \\(5, 20\\) is 0x00ABCDEF"},
+        {"into a band then skipped by Clear", "..C", "Clear skipped band 1 as all 0, but pixel \\(5, 20\\) is 0x00ABCDEF"},
+    };
+    // The writer takes the pixels in frame 0; `fresh` takes them anew in
+    // each frame.
+    const auto run = [&](const Case& c, bool fresh) {
+        KVRPixToolkit toolkit(W, H, 0, 0);
+        Pix2D& pix = toolkit.GetPix2D();
+        uint32_t* const pKept = pix.GetPixels();
+        for (const char* pStep = c.m_frames; *pStep != 0; ++pStep) {
+            if (pStep != c.m_frames) {
+                toolkit.NextFrame();
+            }
+            const auto write = [&] { (fresh ? pix.GetPixels() : pKept)[20 * W + 5] = 0x00ABCDEFu; };
+            switch (*pStep) {
+            case 'r':
+                pix.FillRect(30, 18, 10, 4, 0x445566);
+                break;
+            case 'w':
+                write();
+                break;
+            case 'c':
+                pix.Clear();
+                write();
+                break;
+            case 'C':
+                write();
+                pix.Clear();
+                break;
+            default:
+                break;
+            }
+        }
+        const uint32_t* pFrame = toolkit.GetTarget().GetCurrent()->data();
+        const std::vector<uint32_t> handed(pFrame, pFrame + W * H);
+        toolkit.NextFrame();
+        const uint32_t* pNext = toolkit.GetTarget().GetCurrent()->data();
+        EXPECT_TRUE(std::equal(handed.begin(), handed.end(), pNext)) << c.m_what << ": the frame handed over";
+    };
+    for (const Case& c : cases) {
+        run(c, true);
+        if constexpr (Pix2D::CHECKS_WRITE_RECORD) {
+            EXPECT_DEATH(run(c, false), c.m_caught) << c.m_what;
+        }
+    }
+    if constexpr (!Pix2D::CHECKS_WRITE_RECORD) {
+        GTEST_SKIP() << "this build has no debug checks: only the writers that take the pixels each frame ran";
+    }
+}
+
 TEST(KVRPixToolkitFrameTest, OptionsAreClampedAndHandedOverWithTheFrame)
 {
     ETRenderCore core;

@@ -138,6 +138,9 @@ void Pix2D::Clear()
             return m_bandStates[b] == BAND_CLEARED || (m_bandStates[b] == BAND_KEPT && m_zeroAtStart[b] != 0);
         };
         if (isZero(band)) {
+            if constexpr (CHECKS_WRITE_RECORD) {
+                CheckBandZero(band);
+            }
             ++band;
             continue;
         }
@@ -151,6 +154,28 @@ void Pix2D::Clear()
         band = end;
     }
     std::fill(m_bandStates.begin(), m_bandStates.end(), uint8_t(BAND_CLEARED));
+}
+
+void Pix2D::CheckBandZero(size_t band) const
+{
+    const uint64_t top = uint64_t(band) * WRITE_BAND_ROWS;
+    const uint64_t bottom = std::min<uint64_t>(top + WRITE_BAND_ROWS, uint64_t(m_height));
+    const uint32_t* pBand = m_pData + top * uint64_t(m_width);
+    const uint64_t count = (bottom - top) * uint64_t(m_width);
+    // All 0 when the first pixel is and each equals the next: one memcmp of
+    // the band with itself a pixel on, which the sanitizer builds run at
+    // full speed (a loop over the pixels cost them about 8 ns a pixel). The
+    // loop below only finds the pixel to name.
+    if (count == 0 || (pBand[0] == 0 && memcmp(pBand, pBand + 1, (count - 1) * sizeof(uint32_t)) == 0)) {
+        return;
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        ZUN_ASSERT_MSG(pBand[i] == 0,
+                       "Pix2D::Clear skipped band %zu as all 0, but pixel (%llu, %llu) is 0x%08X: the pixels were "
+                       "written past the write record (a pointer kept from an earlier frame?)",
+                       band, static_cast<unsigned long long>(i % uint64_t(m_width)),
+                       static_cast<unsigned long long>(top + i / uint64_t(m_width)), pBand[i]);
+    }
 }
 
 void Pix2D::StartWriteRecord(std::span<const uint8_t> zeroBands)

@@ -31,8 +31,18 @@
 // handed out for writing of their own (GetPixels, GetSharedPixels) or a new
 // binding end the record: with none, every band counts as written. Clear
 // skips the bands it knows to be 0 already.
+//
+// So a caller that writes the pixels itself must take them through
+// GetPixels or GetSharedPixels in every frame it writes: a pointer kept from
+// an earlier frame writes past the record, and its changes are neither
+// compared nor cleared. Builds with debug checks (ZUN_DEBUG_CHECKS: the
+// sanitizer builds, CI's among them, and Debug builds) catch such a writer:
+// Clear reads every band it skips and stops the program at a non-zero
+// pixel, and the canvas (KVRPixTarget) re-reads the bands it does not
+// compare.
 
 #include "libs/tidemark/quorl3/graphics/PixelBuffer.h"
+#include "libs/vmk/DebugChecks.h"
 
 #include <cstdint>
 #include <span>
@@ -87,6 +97,8 @@ public:
     // The write record, by bands of WRITE_BAND_ROWS rows (the last band may
     // be shorter).
     static constexpr int32_t WRITE_BAND_ROWS = 16;
+    // Whether this build verifies the bands the record lets a reader skip.
+    static constexpr bool CHECKS_WRITE_RECORD = ZUN_DEBUG_CHECKS != 0;
     enum BandState : uint8_t {
         BAND_KEPT = 0,    // as bound: not written, not cleared
         BAND_CLEARED = 1, // all 0 by Clear, not written since
@@ -245,6 +257,8 @@ private:
         }
     }
     void NoteBands(int64_t top, int64_t bottom);
+    // Debug checks: stops the program unless the band is all 0.
+    void CheckBandZero(size_t band) const;
     // The walk of the blits: clips a `width` x `height` source placed at
     // (x, y) and calls `row(first, pOut, count)` for each row inside the
     // clip, top to bottom, with the index in the source of the row's first

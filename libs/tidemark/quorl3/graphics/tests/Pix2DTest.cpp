@@ -1,5 +1,7 @@
+#include "libs/tidemark/quorl3/graphics/IndexedSprite.h"
 #include "libs/tidemark/quorl3/graphics/Pix2D.h"
 #include "libs/tidemark/quorl3/graphics/tests/TestCanvas.h"
+#include "tests/support/content/SpriteSheetWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -134,14 +136,21 @@ TEST(Pix2DWriteRecordTest, ClearSkipsOnlyTheBandsKnownToBeZero)
     constexpr int32_t H = 40; // bands 0-15, 16-31, 32-39
     Canvas canvas(W, H, 0xFF112233u);
     Pix2D& pix = canvas.m_pix2D;
+    uint32_t* const pPixels = pix.GetPixels();
     // Band 1 said to be 0 (it is not, so a skip shows), band 2 said to be 0
     // but drawn in since.
     const uint8_t zero[3] = {0, 1, 1};
     pix.StartWriteRecord(zero);
     pix.FillRect(0, 35, 1, 1, 0xFF);
+    if constexpr (Pix2D::CHECKS_WRITE_RECORD) {
+        // This build reads the bands Clear skips: the false 0 stops it.
+        EXPECT_DEATH(pix.Clear(), "skipped band 1 as all 0, but pixel \\(0, 16\\) is 0xFF112233");
+        // Made 0 as said, behind the record's back.
+        std::fill(pPixels + 16 * W, pPixels + 32 * W, 0u);
+    }
     pix.Clear();
     EXPECT_EQ(canvas.At(3, 5), 0u) << "not known to be 0";
-    EXPECT_EQ(canvas.At(3, 20), 0xFF112233u) << "known to be 0: left alone";
+    EXPECT_EQ(canvas.At(3, 20), Pix2D::CHECKS_WRITE_RECORD ? 0u : 0xFF112233u) << "known to be 0: left alone";
     EXPECT_EQ(canvas.At(0, 35), 0u) << "drawn in after the record started";
     EXPECT_EQ(canvas.At(7, 39), 0u);
     const std::span<const uint8_t> record = pix.GetWriteRecord();
@@ -157,6 +166,143 @@ TEST(Pix2DWriteRecordTest, ClearSkipsOnlyTheBandsKnownToBeZero)
     pix.SetBuffer(pix.GetSharedPixels(), W, H);
     pix.Clear();
     EXPECT_EQ(canvas.At(3, 20), 0u);
+}
+
+// Every drawing call, and text, over a canvas of 0 pixels known to be 0:
+// each band where a pixel changed is marked written, so that neither the
+// canvas's comparison nor Clear skips it. Clear then leaves every pixel 0
+// (in builds with debug checks it also reads every band it skipped, and
+// would stop the program at a pixel the record missed). Each call is drawn
+// across band edges, with the clip on the whole canvas and on a few rows.
+TEST(Pix2DWriteRecordTest, EveryDrawingCallMarksEveryBandItChanges)
+{
+    constexpr int32_t W = 48;
+    constexpr int32_t H = 72; // bands 0-15, ..., 64-71
+    constexpr int32_t BANDS = 5;
+    const zun::tidemark::PixFont font = zun::tidemark::testcanvas::TestFont();
+    const auto sprite = zun::tidemark::testcanvas::PatternSprite(9, 11, [](int32_t x, int32_t y) {
+        return (x * 7 + y * 3) % 5 != 0 ? 0x80102030u + uint32_t(x * 16 + y) : 0u;
+    });
+    sprite->SetOffsets(1, 2);
+    sprite->SetFullSize(12, 14);
+    zun::testcontent::SheetLayout layout;
+    layout.fullWidth = 5;
+    layout.fullHeight = 6;
+    layout.palette = {0xFF0000, 0x00FF00};
+    zun::testcontent::SheetSprite indexed;
+    indexed.x = 1;
+    indexed.y = 1;
+    indexed.width = 3;
+    indexed.height = 4;
+    indexed.indexes = {0, 1, 2, 1, 2, 0, 1, 1, 2, 2, 1, 0};
+    indexed.alpha = {255, 255, 128, 0, 255, 255, 90, 255, 255, 255, 200, 255};
+    layout.sprites = {indexed};
+    zun::SpriteSheet sheet;
+    ASSERT_TRUE(sheet.Decode(zun::testcontent::WriteSpriteSheet(layout)));
+    const auto indexedSprite =
+        zun::tidemark::IndexedSprite::FromSheet(sheet, 0, zun::tidemark::IndexedSprite::PaletteOf(sheet));
+    ASSERT_TRUE(indexedSprite);
+    const uint8_t pattern[4] = {1, 0, 0, 1};
+    const uint8_t coverage[12] = {255, 128, 0, 64, 255, 255, 10, 0, 200, 30, 255, 1};
+    const uint32_t bitRows[4] = {0x5, 0x2, 0x7, 0x1};
+    const std::vector<int32_t> starts = {0, 2, 1, 3, 0, 1, 2, 0, 4, 1, 0, 2, 1, 0, 3, 2, 1, 0, 2, 1};
+    const std::vector<int32_t> widths = {5, 3, 6, 2, 7, 4, 3, 8, 1, 6, 5, 4, 3, 9, 2, 5, 6, 4, 3, 7};
+    using Draw = std::function<void(Pix2D&, int32_t, int32_t)>;
+    const std::pair<const char*, Draw> calls[] = {
+        {"FillRect", [](Pix2D& p, int32_t x, int32_t y) { p.FillRect(x, y, 13, 19, 0x123456); }},
+        {"FillRectPattern",
+         [&](Pix2D& p, int32_t x, int32_t y) { p.FillRectPattern(x, y, 13, 19, 0xFF112233, 0x80445566, pattern, 2, true); }},
+        {"HLine", [](Pix2D& p, int32_t x, int32_t y) { p.HLine(x, y + 9, 20, 0x123456); }},
+        {"VLine", [](Pix2D& p, int32_t x, int32_t y) { p.VLine(x, y, 21, 0x123456); }},
+        {"Line", [](Pix2D& p, int32_t x, int32_t y) { p.Line(x + 15, y, x, y + 22, 0x123456); }},
+        {"LineAlpha", [](Pix2D& p, int32_t x, int32_t y) { p.LineAlpha(x, y + 20, x + 9, y, 0x123456, 90); }},
+        {"FillCircle", [](Pix2D& p, int32_t x, int32_t y) { p.FillCircle(x + 8, y + 9, 9, 0x123456); }},
+        {"FillCircleAlpha", [](Pix2D& p, int32_t x, int32_t y) { p.FillCircleAlpha(x + 8, y + 9, 9, 0x123456, 77); }},
+        {"FillRectAlpha", [](Pix2D& p, int32_t x, int32_t y) { p.FillRectAlpha(x, y, 13, 19, 0x123456, 128); }},
+        {"FillRectGradient",
+         [](Pix2D& p, int32_t x, int32_t y) { p.FillRectGradient(x, y, 13, 19, 0x102030, 0xA0B0C0); }},
+        {"FillRectGradientAlpha",
+         [](Pix2D& p, int32_t x, int32_t y) { p.FillRectGradientAlpha(x, y, 13, 19, 0x102030, 0xA0B0C0, 60); }},
+        {"DrawRect", [](Pix2D& p, int32_t x, int32_t y) { p.DrawRect(x, y, 13, 19, 0x123456); }},
+        {"DrawRectAlpha", [](Pix2D& p, int32_t x, int32_t y) { p.DrawRectAlpha(x, y, 13, 19, 0x123456, 200); }},
+        {"FillRowSpans", [&](Pix2D& p, int32_t x, int32_t y) { p.FillRowSpans(x, y, 0x123456, starts, widths); }},
+        {"Ring", [](Pix2D& p, int32_t x, int32_t y) { p.Ring(x + 8, y + 9, 9, 3, 0x123456); }},
+        {"RingAlpha", [](Pix2D& p, int32_t x, int32_t y) { p.RingAlpha(x + 8, y + 9, 9, 3, 0x123456, 40); }},
+        {"FillPie", [](Pix2D& p, int32_t x, int32_t y) { p.FillPie(x + 8, y + 9, 9, 300, 900, 0x123456); }},
+        {"FillPieAlpha",
+         [](Pix2D& p, int32_t x, int32_t y) { p.FillPieAlpha(x + 8, y + 9, 9, 1500, 900, 0x123456, 99); }},
+        {"RingArc", [](Pix2D& p, int32_t x, int32_t y) { p.RingArc(x + 8, y + 9, 9, 4, 1000, 700, 0x123456); }},
+        {"RingArcAlpha",
+         [](Pix2D& p, int32_t x, int32_t y) { p.RingArcAlpha(x + 8, y + 9, 9, 4, 100, 1700, 0x123456, 150); }},
+        {"DrawSpriteOpaque", [&](Pix2D& p, int32_t x, int32_t y) { p.DrawSpriteOpaque(*sprite, x, y); }},
+        {"DrawSprite", [&](Pix2D& p, int32_t x, int32_t y) { p.DrawSprite(*sprite, x, y); }},
+        {"DrawSpriteScaled", [&](Pix2D& p, int32_t x, int32_t y) { p.DrawSpriteScaled(*sprite, x, y, 17, 23); }},
+        {"DrawIndexedSpriteScaled",
+         [&](Pix2D& p, int32_t x, int32_t y) { p.DrawIndexedSpriteScaled(*indexedSprite, x, y, 15, 21); }},
+        {"DrawSpriteScaledDown",
+         [&](Pix2D& p, int32_t x, int32_t y) { p.DrawSpriteScaledDown(*sprite, x, y, 6, 7); }},
+        {"DrawIndexedSprite", [&](Pix2D& p, int32_t x, int32_t y) { p.DrawIndexedSprite(*indexedSprite, x, y); }},
+        {"DrawSpriteAlpha", [&](Pix2D& p, int32_t x, int32_t y) { p.DrawSpriteAlpha(*sprite, x, y, 180); }},
+        {"DrawSpriteScaledAlpha",
+         [&](Pix2D& p, int32_t x, int32_t y) { p.DrawSpriteScaledAlpha(*sprite, x, y, 17, 23, 120); }},
+        {"DrawSpriteTinted",
+         [&](Pix2D& p, int32_t x, int32_t y) { p.DrawSpriteTinted(*sprite, x, y, 100, 0x00FF00); }},
+        {"DrawSpriteRotated",
+         [&](Pix2D& p, int32_t x, int32_t y) { p.DrawSpriteRotated(*sprite, x + 6, y + 7, 9000, 6000); }},
+        {"DrawSpriteMasked",
+         [&](Pix2D& p, int32_t x, int32_t y) { p.DrawSpriteMasked(*sprite, x, y, 1, 1, 9, 20, starts, widths); }},
+        {"DrawSpriteRotatedMasked",
+         [&](Pix2D& p, int32_t x, int32_t y) {
+             p.DrawSpriteRotatedMasked(*sprite, x, y, 10, 20, 5, 6, 300, 400, starts, widths);
+         }},
+        {"DrawSpriteRotatedRect",
+         [&](Pix2D& p, int32_t x, int32_t y) { p.DrawSpriteRotatedRect(*sprite, x, y, 12, 19, 4, 5, 0.7, 300); }},
+        {"DrawSpriteRotatedScaled",
+         [&](Pix2D& p, int32_t x, int32_t y) {
+             p.DrawSpriteRotatedScaled(*sprite, 5, 6, (x + 6) * 16 + 5, (y + 8) * 16 + 9, 20000, 5000);
+         }},
+        {"DrawCoverage",
+         [&](Pix2D& p, int32_t x, int32_t y) { p.DrawCoverage(coverage, 2, 6, x, y + 13, 0x123456, 200); }},
+        {"DrawCoverageShadowed",
+         [&](Pix2D& p, int32_t x, int32_t y) { p.DrawCoverageShadowed(coverage, 3, 4, x, y + 13, 0x123456, 0); }},
+        {"DrawBitRows",
+         [&](Pix2D& p, int32_t x, int32_t y) { p.DrawBitRows(bitRows, 3, 4, x, y + 13, 0x123456, 0x000001); }},
+        {"text", [&](Pix2D& p, int32_t x, int32_t y) { font.DrawString("Ag_|", x, y + 12, 0xFFFFFF, 0, p); }},
+        {"text with a shadow",
+         [&](Pix2D& p, int32_t x, int32_t y) { font.DrawString("jQ,", x, y + 12, 0xFFFFFF, 0x010101, p); }},
+    };
+    struct Placement {
+        int32_t m_x, m_y;
+        int32_t m_clipTop, m_clipBottom;
+    };
+    const Placement placements[] = {{3, 14, 0, H}, {20, 26, 0, H}, {-4, 60, 0, H}, {10, 8, 17, 33}, {25, 40, 47, 49}};
+    for (const auto& [what, draw] : calls) {
+        bool drew = false;
+        for (const Placement& place : placements) {
+            Canvas canvas(W, H);
+            Pix2D& pix = canvas.m_pix2D;
+            const std::vector<uint8_t> zero(BANDS, uint8_t(1));
+            pix.StartWriteRecord(zero);
+            pix.SetClip(0, place.m_clipTop, W, place.m_clipBottom);
+            draw(pix, place.m_x, place.m_y);
+            const std::span<const uint8_t> record = pix.GetWriteRecord();
+            ASSERT_EQ(record.size(), size_t(BANDS)) << what;
+            for (int32_t y = 0; y < H; ++y) {
+                for (int32_t x = 0; x < W; ++x) {
+                    if (canvas.At(x, y) != 0) {
+                        drew = true;
+                        ASSERT_EQ(record[size_t(y / 16)], Pix2D::BAND_WRITTEN)
+                            << what << " at (" << place.m_x << ", " << place.m_y << "): pixel (" << x << ", " << y
+                            << ") changed";
+                    }
+                }
+            }
+            pix.Clear();
+            const std::vector<uint32_t> pixels = canvas.Pixels();
+            EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0u), W * H) << what;
+        }
+        EXPECT_TRUE(drew) << what << " drew nothing";
+    }
 }
 
 TEST(Pix2DClipTest, ClipsAreClampedNarrowedSavedAndRestored)
