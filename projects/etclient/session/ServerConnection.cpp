@@ -421,13 +421,35 @@ void ServerConnection::ReturnBatch(ServerMessageBatch* pBatch)
     m_receivedBatches.store(batches);
     m_returning.Add(pBatch);
     // Sequentially consistent against the reader's setting of the flag
-    // before it tests these counts: one of the two sees the other.
-    if (m_readerWaiting.load() && batches >= m_resumeBatches.load() && bytes >= m_resumeBytes.load() &&
-        m_readerWaiting.exchange(false)) {
+    // before it tests these counts: one of the two sees the other. A look
+    // without the lock, so that a reader that is not held costs nothing
+    // here; ReleaseReader decides under it.
+    if (m_readerWaiting.load() && batches >= m_resumeBatches.load() && bytes >= m_resumeBytes.load()) {
         // The reader takes these blocks up again rather than allocate.
         FlushReturnedNodes();
-        WakeReader();
+        if (m_pReleaseHook != nullptr) {
+            m_pReleaseHook(m_pReleaseHookContext);
+        }
+        ReleaseReader(batches, bytes);
     }
+}
+
+void ServerConnection::ReleaseReader(uint64_t batches, uint64_t bytes)
+{
+    // Under the lock the flag and the counts are those of the stop the
+    // reader is in. Cleared without it, the flag seen set could be that of
+    // the reader's next stop: the reader found these counts on its own and
+    // went on, stopped again, and that stop lost its only wake, its flag
+    // clear while it waited for counts not yet received: no message came
+    // for the whole stall limit, the queue empty.
+    {
+        std::lock_guard lock(m_readerWaitMutex);
+        if (!m_readerWaiting.load() || batches < m_resumeBatches.load() || bytes < m_resumeBytes.load()) {
+            return;
+        }
+        m_readerWaiting.store(false);
+    }
+    m_readerWaitCondition.notify_all();
 }
 
 void ServerConnection::FlushReturnedNodes()

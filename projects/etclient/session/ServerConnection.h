@@ -161,6 +161,16 @@ public:
     // True from the reader's stop at a bound until the logic thread has
     // received enough to let it go on.
     bool IsReaderHeldBack() const { return m_readerWaiting.load(); }
+    // For tests: called on the logic thread when a block it has received to
+    // its end brings the counts that a reader stopped at a bound waits for,
+    // just before the reader is let go; null for none. It may hold the
+    // logic thread there, where other threads' pauses fall too seldom.
+    using ReleaseHook = void (*)(void* pContext);
+    void SetReleaseHook(ReleaseHook pHook, void* pContext)
+    {
+        m_pReleaseHook = pHook;
+        m_pReleaseHookContext = pContext;
+    }
 
 private:
     struct ConnectionNode {
@@ -232,6 +242,9 @@ private:
     bool WaitForQueueRoom(ReaderFlow& flow);
     // Logic thread.
     void ReturnBatch(ServerMessageBatch* pBatch);
+    // Ends the reader's stop at a bound when these received counts reach
+    // what it waits for.
+    void ReleaseReader(uint64_t batches, uint64_t bytes);
     void FlushReturnedNodes();
 
     void WakeWriter();
@@ -277,6 +290,8 @@ private:
     ConnectionNode* m_pTaken = nullptr;
     uint32_t m_batchTaken = 0;
     NodeChain m_returning;
+    ReleaseHook m_pReleaseHook = nullptr;
+    void* m_pReleaseHookContext = nullptr;
     // What the blocks received to their end held, since construction; the
     // reader counts what it holds against the last two.
     uint64_t m_receivedMessages = 0;
@@ -325,7 +340,9 @@ private:
     // The reader's stop at a bound. It waits on the condition, under the
     // mutex, with `m_readerWaiting` set, until the logic thread has received
     // the counts `m_resumeBatches` and `m_resumeBytes`; the logic thread that
-    // brings them there clears the flag and wakes it. Disconnect wakes it
+    // brings them there clears the flag, under the mutex, and wakes it. The
+    // three are set and the flag cleared only under the mutex, so that one
+    // stop's counts never clear another's flag. Disconnect wakes it
     // too. `m_queueEmptied` is set by a logic thread that found nothing left
     // to receive: the reader's stall, if any, is over.
     ReceiveQueueLimits m_receiveLimits;

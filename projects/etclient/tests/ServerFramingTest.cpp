@@ -5,7 +5,9 @@
 #include "libs/tidemark/quorl3/shared/prot/ServerProt.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -513,6 +515,84 @@ TEST_F(ReceiveQueue, QueueNotEmptiedWithinTheStallLimitEndsTheConnection)
         // The client closed: the peer's sending fails.
         EXPECT_TRUE(m_peer.WaitIdle());
     }
+}
+
+// Under a bound of one block the reader stops after every message, and the
+// logic thread's receipt of each lets it go on. The two race at every stop:
+// the reader may find the message received as it stops, and go on by itself
+// while the logic thread is still about to let it go. Held there (the hook)
+// until the reader has stopped again, the logic thread let go that next
+// stop before its message was received: the reader, woken, waited again
+// with its flag cleared, and no later receipt woke it: no message came,
+// the queue empty, until the stall limit.
+struct RaceAtRelease {
+    static void Hold(void* pContext)
+    {
+        auto& race = *static_cast<RaceAtRelease*>(pContext);
+        // A reader asleep at its stop waits for this very release: only a
+        // reader that went on by itself stops again meanwhile.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+        while (std::chrono::steady_clock::now() < until) {
+            if (race.m_pConnection->GetQueuedMessages() > 0 && race.m_pConnection->IsReaderHeldBack()) {
+                ++race.m_caught;
+                race.m_justCaught = true;
+                return;
+            }
+        }
+    }
+    ServerConnection* m_pConnection;
+    uint32_t m_caught = 0;
+    bool m_justCaught = false;
+};
+
+TEST_F(ReceiveQueue, ReaderThatWentOnByItselfIsLetGoAtItsNextStop)
+{
+    WarningCapture warnings;
+    Limits limits;
+    limits.m_messages = 1;
+    // A reader left waiting went on at the stall limit, since by then its
+    // message was received: longer than the wait for a message below.
+    limits.m_stallLimit = std::chrono::minutes(1);
+    m_connection.SetReceiveQueueLimits(limits);
+    LogInFully();
+    constexpr uint32_t COUNT = 20000;
+    Flood(m_peer, 12, COUNT, 4);
+    RaceAtRelease race{&m_connection};
+    m_connection.SetReleaseHook(&RaceAtRelease::Hold, &race);
+    ServerMessage message;
+    // The peer has sent the whole flood, and the logic thread takes every
+    // message at once: a message the reader has not handed over for this
+    // long is a reader left waiting.
+    constexpr auto NO_PROGRESS_LIMIT = std::chrono::seconds(2);
+    auto deadline = std::chrono::steady_clock::now() + NO_PROGRESS_LIMIT;
+    uint32_t next = 0;
+    while (next < COUNT && m_connection.GetConnectionState() == ConnectionState::CONNECTED &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (!m_connection.Receive(message)) {
+            continue;
+        }
+        ASSERT_EQ(FloodIndex(message), next);
+        ++next;
+        if (race.m_justCaught) {
+            // The reader's wake, if any, comes before the next receipt.
+            race.m_justCaught = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (race.m_caught == 10) {
+                m_connection.SetReleaseHook(nullptr, nullptr);
+            }
+        }
+        deadline = std::chrono::steady_clock::now() + NO_PROGRESS_LIMIT;
+    }
+    m_connection.SetReleaseHook(nullptr, nullptr);
+    ASSERT_EQ(next, COUNT) << "the reader was left waiting after the race, caught " << race.m_caught
+                           << " times; " << ::testing::PrintToString(warnings.Get());
+    EXPECT_TRUE(warnings.Get().empty()) << ::testing::PrintToString(warnings.Get());
+    // Not a check of the client: says whether the test saw the race.
+    RecordProperty("raced", static_cast<int>(race.m_caught));
+    ASSERT_TRUE(m_peer.WaitHolding());
+    m_connection.Disconnect();
+    ASSERT_TRUE(WaitWhile(ConnectionState::CONNECTED));
+    ASSERT_TRUE(m_peer.WaitIdle());
 }
 
 // A reader stopped at the bound ends at once at Disconnect (the queued
