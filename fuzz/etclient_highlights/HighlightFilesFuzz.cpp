@@ -3,6 +3,12 @@
 // load and through the file reader alone. Reading never stops the program,
 // every entry line reaches the reader with a channel 0-31, and the loaded
 // tables stay inside their caps and the source map.
+//
+// One manager serves the run, emptied before each input: its per-square
+// tables (three for each of the source map's 25,600 squares) took tens of
+// milliseconds to build and free, most of an input's time. Loading only
+// fills tables (channels and the scene's bounds are the host's to set), so
+// an emptied manager is the state a fresh one loads into.
 
 #include "projects/etclient/highlighting/HighlightHost.h"
 #include "projects/etclient/highlighting/HighlightManager.h"
@@ -73,19 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         Check(line.empty() || (line.front() != ' ' && line.back() != ' '));
     });
 
-    EmptyHost host;
-    host.m_folder = FilePath(Folder().c_str());
-    {
-        HighlightManager manager(host);
-        manager.LoadAll();
-        Check(manager.GetNpcTypeTable().size() <= HighlightManager::MAX_ENTRIES_PER_CATEGORY);
-        Check(manager.GetPlayerTable().size() <= HighlightManager::MAX_ENTRIES_PER_CATEGORY);
-        Check(manager.GetTileInstance().empty());
-        Check(manager.GetLocInstance().empty());
-        Check(manager.GetObjInstance().empty());
-        // Nothing is saved: the destructor's save would write the folder.
-        host.m_folder = FilePath();
-    }
+    static EmptyHost s_host;
+    static HighlightManager s_manager(s_host);
+    s_manager.ClearAll();
+    s_host.m_folder = FilePath(Folder().c_str());
+    s_manager.LoadAll();
+    // Nothing is saved: the destructor's save at exit would write the folder.
+    s_host.m_folder = FilePath();
+    Check(s_manager.GetNpcTypeTable().size() <= HighlightManager::MAX_ENTRIES_PER_CATEGORY);
+    Check(s_manager.GetPlayerTable().size() <= HighlightManager::MAX_ENTRIES_PER_CATEGORY);
+    Check(s_manager.GetTileInstance().empty());
+    Check(s_manager.GetLocInstance().empty());
+    Check(s_manager.GetObjInstance().empty());
     unlink(path.c_str());
     return 0;
 }
