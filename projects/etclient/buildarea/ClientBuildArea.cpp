@@ -65,7 +65,9 @@ void ClientBuildArea::ShiftGroundObjLists(int32_t dx, int32_t dz)
     }
     // Walking away from the side the lists come from, each list is moved
     // before its own tile is overwritten. Only the heads move: the entries
-    // stay where they are, and nothing is allocated.
+    // stay where they are, and nothing is allocated. Most of the 43,264
+    // tiles have no pile: an empty list onto an empty one is left alone
+    // (a move or a clear of each was most of a rebuild's walk).
     const int32_t firstX = dx >= 0 ? 0 : BUILD_AREA_SIZE - 1;
     const int32_t stepX = dx >= 0 ? 1 : -1;
     const int32_t firstZ = dz >= 0 ? 0 : BUILD_AREA_SIZE - 1;
@@ -80,8 +82,10 @@ void ClientBuildArea::ShiftGroundObjLists(int32_t dx, int32_t dz)
             for (int32_t j = 0, z = firstZ; j < BUILD_AREA_SIZE; ++j, z += stepZ) {
                 const int32_t sourceZ = z + dz;
                 if (columnInside && uint32_t(sourceZ) < uint32_t(BUILD_AREA_SIZE)) {
-                    pColumn[z] = std::move(pSourceColumn[sourceZ]);
-                } else {
+                    if (!pColumn[z].empty() || !pSourceColumn[sourceZ].empty()) {
+                        pColumn[z] = std::move(pSourceColumn[sourceZ]);
+                    }
+                } else if (!pColumn[z].empty()) {
                     pColumn[z].clear();
                 }
             }
