@@ -365,8 +365,8 @@ void ResetBuildArea(InGame& game, bool npcInfo, bool chat)
     }
     game.m_pWorld->ForgetPileTiles();
     // Every NPC record, listed or not, with the list, as at a logout (a walk
-    // of every slot: most inputs make none). The players stay: their
-    // positions' tables go with them only at a logout.
+    // of the slots used since the last clear; most inputs make none). The
+    // players stay: their positions' tables go with them only at a logout.
     if (npcInfo) {
         client.GetEntities().ClearNpcs();
     }
