@@ -45,7 +45,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -78,7 +78,17 @@ public:
         int32_t m_level, m_x, m_z;
     };
 
-    void Reset() { m_changed.clear(); }
+    // A new scene: every slot changed since goes back to what it held.
+    void Reset()
+    {
+        for (const uint32_t key : m_changedKeys) {
+            m_changed[key].m_state = SlotState::SET_UP;
+        }
+        m_changedKeys.clear();
+    }
+    // Whether a location was placed or removed (and so the collision maps
+    // changed) since the last call.
+    bool TakeCollisionChanged() { return std::exchange(m_collisionChanged, false); }
 
     // The tiles whose piles may hold objects: every object added runs the
     // added trigger, and a rebuild moves the piles with the area.
@@ -131,12 +141,12 @@ public:
 
     bool GetLocAt(int32_t level, int32_t x, int32_t z, int32_t layer, LocSlot& slot) override
     {
-        const auto changed = m_changed.find(Key(level, x, z, layer));
-        if (changed != m_changed.end()) {
-            if (changed->second.m_id == -1) {
+        const uint32_t key = Key(level, x, z, layer);
+        if (key < SLOT_KEYS && m_changed[key].m_state != SlotState::SET_UP) {
+            if (m_changed[key].m_state == SlotState::REMOVED) {
                 return false;
             }
-            slot = changed->second;
+            slot = m_changed[key].m_slot;
             return true;
         }
         if ((x * 3 + z * 5 + layer + level) % 4 != 0) {
@@ -154,14 +164,14 @@ public:
     }
     void RemoveLoc(int32_t level, int32_t x, int32_t z, int32_t layer) override
     {
-        m_changed[Key(level, x, z, layer)] = LocSlot{};
+        Change(Key(level, x, z, layer), SlotState::REMOVED, LocSlot{});
     }
     bool PlaceLoc(int32_t level, int32_t renderLevel, int32_t x, int32_t z, int32_t locId, int32_t rotation,
                   int32_t shape, zun::CollisionMap& collision, zun::LocInfo& placed) override
     {
         Check(renderLevel == level || renderLevel == level + 1);
         const int32_t layer = zun::tidemark::LocShape::GetLayer(shape);
-        m_changed[Key(level, x, z, layer)] = LocSlot{locId, rotation, shape};
+        Change(Key(level, x, z, layer), SlotState::PLACED, LocSlot{locId, rotation, shape});
         // The blocking, as the map build places it.
         const auto pType = zun::tidemark::LocType::Get(locId);
         if (pType->blockWalk != 0 && layer == 2) {
@@ -185,9 +195,27 @@ public:
     int32_t GetEffectAnimSeqId(int32_t effectId) override { return effectId % 5 == 4 ? -1 : effectId % 5; }
 
 private:
+    enum class SlotState : uint8_t { SET_UP, PLACED, REMOVED };
+    struct ChangedSlot {
+        SlotState m_state = SlotState::SET_UP;
+        LocSlot m_slot;
+    };
+    // Every slot of the build area: four layers of every tile of every level.
+    static constexpr uint32_t SLOT_KEYS = uint32_t(Client::LEVEL_COUNT) * 104 * 104 * 4;
+
     static uint32_t Key(int32_t level, int32_t x, int32_t z, int32_t layer)
     {
         return ((uint32_t(level) * 104 + uint32_t(x)) * 104 + uint32_t(z)) * 4 + uint32_t(layer);
+    }
+    // The client places and removes locations on its slots only.
+    void Change(uint32_t key, SlotState state, const LocSlot& slot)
+    {
+        Check(key < SLOT_KEYS);
+        if (m_changed[key].m_state == SlotState::SET_UP) {
+            m_changedKeys.push_back(key);
+        }
+        m_changed[key] = ChangedSlot{state, slot};
+        m_collisionChanged = true;
     }
     static size_t TileIndex(const Tile& tile) { return Key(tile.m_level, tile.m_x, tile.m_z, 0) / 4; }
     void NotePileTile(const Tile& tile)
@@ -202,7 +230,13 @@ public:
     const Client* m_pClient = nullptr;
 
 private:
-    std::unordered_map<uint32_t, LocSlot> m_changed;
+    // What the location changes put on a slot since the scene was made, by
+    // Key (a table rather than a map: an input changes a few dozen slots
+    // and each change was a block to allocate and free), and the slots
+    // changed.
+    std::vector<ChangedSlot> m_changed = std::vector<ChangedSlot>(SLOT_KEYS);
+    std::vector<uint32_t> m_changedKeys;
+    bool m_collisionChanged = false;
     // The client's base before the next rebuild (a new client's is 0, 0).
     int32_t m_baseX = 0;
     int32_t m_baseZ = 0;
@@ -331,8 +365,8 @@ void ResetBuildArea(InGame& game, bool npcInfo, bool chat)
     }
     game.m_pWorld->ForgetPileTiles();
     // Every NPC record, listed or not, with the list, as at a logout (a walk
-    // of every slot: most inputs make none). The players stay: their
-    // positions' tables go with them only at a logout.
+    // of the slots used since the last clear; most inputs make none). The
+    // players stay: their positions' tables go with them only at a logout.
     if (npcInfo) {
         client.GetEntities().ClearNpcs();
     }
@@ -342,7 +376,12 @@ void ResetBuildArea(InGame& game, bool npcInfo, bool chat)
     client.GetEntities().ClearSpotAnims();
     client.GetEntities().ClearProjectiles();
     client.GetSound().GetSoundEffects().Clear();
-    client.ResetCollisionMaps();
+    // Only a location placed or removed changes the collision maps (a
+    // rebuild resets them itself); resetting all four is a write of their
+    // 173 KB.
+    if (game.m_pWorld->TakeCollisionChanged()) {
+        client.ResetCollisionMaps();
+    }
     game.m_pWorld->Reset();
     client.SetCurrentLevel(0);
     client.GetBuildArea().SetZone(0, 0);

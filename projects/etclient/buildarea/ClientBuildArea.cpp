@@ -65,7 +65,9 @@ void ClientBuildArea::ShiftGroundObjLists(int32_t dx, int32_t dz)
     }
     // Walking away from the side the lists come from, each list is moved
     // before its own tile is overwritten. Only the heads move: the entries
-    // stay where they are, and nothing is allocated.
+    // stay where they are, and nothing is allocated. Most of the 43,264
+    // tiles have no pile: an empty list onto an empty one is left alone
+    // (a move or a clear of each was most of a rebuild's walk).
     const int32_t firstX = dx >= 0 ? 0 : BUILD_AREA_SIZE - 1;
     const int32_t stepX = dx >= 0 ? 1 : -1;
     const int32_t firstZ = dz >= 0 ? 0 : BUILD_AREA_SIZE - 1;
@@ -80,8 +82,10 @@ void ClientBuildArea::ShiftGroundObjLists(int32_t dx, int32_t dz)
             for (int32_t j = 0, z = firstZ; j < BUILD_AREA_SIZE; ++j, z += stepZ) {
                 const int32_t sourceZ = z + dz;
                 if (columnInside && uint32_t(sourceZ) < uint32_t(BUILD_AREA_SIZE)) {
-                    pColumn[z] = std::move(pSourceColumn[sourceZ]);
-                } else {
+                    if (!pColumn[z].empty() || !pSourceColumn[sourceZ].empty()) {
+                        pColumn[z] = std::move(pSourceColumn[sourceZ]);
+                    }
+                } else if (!pColumn[z].empty()) {
                     pColumn[z].clear();
                 }
             }
@@ -101,6 +105,12 @@ int64_t GroundObjOrderKey(const vmk::shared_ptr<GroundObject>& pEntry)
 bool GroundObjKeyLess(const vmk::shared_ptr<GroundObject>& a, const vmk::shared_ptr<GroundObject>& b)
 {
     return GroundObjOrderKey(a) < GroundObjOrderKey(b);
+}
+
+// Arrival order; an empty entry counts as the oldest.
+bool GroundObjArrivalLess(const vmk::shared_ptr<GroundObject>& a, const vmk::shared_ptr<GroundObject>& b)
+{
+    return (a ? a->m_arrival : 0) < (b ? b->m_arrival : 0);
 }
 
 // Whether the pile is in order, in one pass (which works out the value of
@@ -138,20 +148,54 @@ void ClientBuildArea::OrderGroundObjList(GroundObjList& list)
 
 vmk::shared_ptr<GroundObject> ClientBuildArea::InsertGroundObject(GroundObjList& list, vmk::shared_ptr<GroundObject> pObject)
 {
-    OrderGroundObjList(list);
+    // A full pile (zone messages fill piles to the cap often) pushes out its
+    // oldest entry: the first of the lowest arrival, an empty entry counting
+    // as 0. The new object is the newest of all, so the oldest is found
+    // among the entries already there, in the walk that checks the order.
+    const bool full = list.size() >= GROUND_OBJ_PILE_CAP;
+    int64_t previous = INT64_MIN;
+    bool ordered = true;
+    size_t oldest = 0;
+    uint64_t oldestArrival = UINT64_MAX;
+    for (size_t i = 0; i < list.size(); ++i) {
+        GroundObject* const pEntry = list[i].get();
+        const int64_t key = pEntry != nullptr ? GetGroundObjValue(*pEntry) : INT64_MIN;
+        ordered = ordered && key >= previous;
+        previous = key;
+        if (full) {
+            const uint64_t arrival = pEntry != nullptr ? pEntry->m_arrival : 0;
+            if (arrival < oldestArrival) {
+                oldestArrival = arrival;
+                oldest = i;
+            }
+        }
+    }
+    if (!ordered) {
+        std::stable_sort(list.begin(), list.end(), GroundObjKeyLess);
+        if (full) {
+            oldest = size_t(std::min_element(list.begin(), list.end(), GroundObjArrivalLess) - list.begin());
+        }
+    }
     pObject->m_arrival = ++m_groundObjArrivals;
     // After every object of the same value, as if it came last and the
     // pile were sorted again.
     const auto place = std::upper_bound(list.begin(), list.end(), pObject, GroundObjKeyLess);
-    list.insert(place, std::move(pObject));
-    if (list.size() <= GROUND_OBJ_PILE_CAP) {
+    if (!full) {
+        list.insert(place, std::move(pObject));
         return nullptr;
     }
-    const auto oldest = std::min_element(list.begin(), list.end(), [](const auto& a, const auto& b) {
-        return (a ? a->m_arrival : 0) < (b ? b->m_arrival : 0);
-    });
-    vmk::shared_ptr<GroundObject> pDropped = std::move(*oldest);
-    list.erase(oldest);
+    // The oldest leaves and the entries between it and the new object's
+    // place close up: one move, as an insert and then an erase would leave
+    // the pile.
+    const auto leaving = list.begin() + std::ptrdiff_t(oldest);
+    vmk::shared_ptr<GroundObject> pDropped = std::move(*leaving);
+    if (leaving < place) {
+        std::move(leaving + 1, place, leaving);
+        *(place - 1) = std::move(pObject);
+    } else {
+        std::move_backward(place, leaving, leaving + 1);
+        *place = std::move(pObject);
+    }
     return pDropped;
 }
 

@@ -10,6 +10,7 @@
 #include "projects/etclient/entities/Projectile.h"
 #include "projects/etclient/entities/SpotAnimEntity.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,9 @@ vmk::shared_ptr<Player> ClientEntities::GetPlayerRef(int32_t index) const
 void ClientEntities::SetNpc(int32_t index, vmk::shared_ptr<NPC> pNpc)
 {
     ZUN_ASSERT(uint32_t(index) < uint32_t(NPC_SLOT_COUNT));
+    if (pNpc != nullptr) {
+        NoteNpcSlot(index);
+    }
     m_npc[size_t(index)] = std::move(pNpc);
 }
 
@@ -50,8 +54,8 @@ vmk::shared_ptr<Player> ClientEntities::CreatePlayer(int32_t index)
 
 void ClientEntities::MoveEntitiesBy(int32_t dx, int32_t dz)
 {
-    for (const vmk::shared_ptr<NPC>& pNpc : m_npc) {
-        if (pNpc) {
+    for (const int32_t index : m_npcSlotsUsed) {
+        if (NPC* const pNpc = m_npc[size_t(index)].get()) {
             pNpc->MoveBy(dx, dz);
         }
     }
@@ -97,15 +101,19 @@ void ClientEntities::ClearPlayers()
 
 void ClientEntities::ClearNpcs()
 {
-    // Only the slots that hold a record are written: the table has 32,768
-    // slots and seldom more than a few hundred records, and a store to every
-    // slot was most of a clear's time.
-    for (vmk::shared_ptr<NPC>& pNpc : m_npc) {
+    // Only the slots that took a record are visited, in index order as a
+    // walk of the whole table would free their overlays: the table has
+    // 32,768 slots and seldom more than a few hundred records.
+    std::sort(m_npcSlotsUsed.begin(), m_npcSlotsUsed.end());
+    for (const int32_t index : m_npcSlotsUsed) {
+        vmk::shared_ptr<NPC>& pNpc = m_npc[size_t(index)];
         if (pNpc != nullptr) {
             FreeEntityOverlays(*pNpc);
             pNpc = nullptr;
         }
+        m_npcSlotNoted[size_t(index)] = 0;
     }
+    m_npcSlotsUsed.clear();
     m_npcCount = 0;
 }
 

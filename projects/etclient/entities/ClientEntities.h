@@ -217,10 +217,24 @@ private:
     void RunNpcTrigger(int32_t trigger, const NPC& npc);
     // Warns with the reason and ends the connection; always false.
     bool FailNpcInfo(const tidemark::CheckedPacket& in, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // A slot takes a record: it joins the slots a walk over the NPCs visits.
+    void NoteNpcSlot(int32_t index)
+    {
+        if (m_npcSlotNoted[size_t(index)] == 0) {
+            m_npcSlotNoted[size_t(index)] = 1;
+            m_npcSlotsUsed.push_back(index);
+        }
+    }
 
     EntitiesHost& m_host;
     // The entity tables, by NPC index and by player index; empty slots null.
     NpcTable m_npc = NpcTable(NPC_SLOT_COUNT);
+    // The NPC slots that took a record since the last clear, each once (a
+    // slot emptied since stays): the walks over every NPC (a clear, a move
+    // of the area, a reset of the update counts) visit these rather than
+    // all 32,768 slots, of which a session fills a few hundred.
+    vmk::vector<int32_t> m_npcSlotsUsed;
+    vmk::vector<uint8_t> m_npcSlotNoted = vmk::vector<uint8_t>(NPC_SLOT_COUNT);
     PlayerTable m_players = PlayerTable(PLAYER_SLOT_COUNT);
     // The NPCs known, in the server's order, and the per-message lists of
     // update blocks and removal candidates, each at its fixed capacity.

@@ -235,6 +235,7 @@ bool ClientEntities::AddNewNpcs(tidemark::CheckedPacket& in, bool largeView)
         const bool created = pSlot == nullptr;
         if (created) {
             pSlot = vmk::make_shared<NPC>(static_cast<int32_t>(index));
+            NoteNpcSlot(static_cast<int32_t>(index));
         }
         NPC& npc = *pSlot;
         m_npcList[size_t(m_npcCount++)] = static_cast<int32_t>(index);

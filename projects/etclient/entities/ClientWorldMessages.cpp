@@ -71,8 +71,8 @@ void ClientEntities::HandleResetAnims()
     if (m_localPlayer != nullptr) {
         m_localPlayer->m_seq = -1;
     }
-    for (const vmk::shared_ptr<NPC>& pNpc : m_npc) {
-        if (pNpc != nullptr) {
+    for (const int32_t index : m_npcSlotsUsed) {
+        if (NPC* const pNpc = m_npc[size_t(index)].get()) {
             pNpc->m_seq = -1;
         }
     }

@@ -309,12 +309,20 @@ TEST_F(NpcInfoTest, AfterLoginCompletionTheNpcListStartsEmpty)
     m_pClient->CompleteLogin();
     zun::tidemark::g_accountFolderName.clear();
     EXPECT_EQ(m_pClient->GetNpcCount(), 0);
+    // The records the messages made go with the list.
+    EXPECT_EQ(m_pClient->GetNpcRef(1), nullptr);
+    EXPECT_EQ(m_pClient->GetNpcRef(2), nullptr);
     // The new session's first NPC message counts from none.
     m_pClient->SetState(Client::CLIENT_STATE_GAME);
     m_pClient->GetEntities().SetLocalPlayer(vmk::make_shared<zun::Player>());
     m_pClient->GetLocalPlayer()->Teleport(LOCAL_X, LOCAL_Z);
-    AddNpcs({Walker(3)});
-    EXPECT_EQ(ListedNpcs(), (std::vector<int32_t>{3}));
+    AddNpcs({Walker(1), Walker(3)});
+    EXPECT_EQ(ListedNpcs(), (std::vector<int32_t>{1, 3}));
+    // The next login drops them too, the slot used before as well.
+    m_pClient->CompleteLogin();
+    zun::tidemark::g_accountFolderName.clear();
+    EXPECT_EQ(m_pClient->GetNpcRef(1), nullptr);
+    EXPECT_EQ(m_pClient->GetNpcRef(3), nullptr);
 }
 
 TEST_F(NpcInfoTest, RemovedAndAddedAgainInOneMessageKeepsItsObject)

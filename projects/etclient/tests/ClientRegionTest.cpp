@@ -429,6 +429,8 @@ TEST_F(ClientRegionTest, RebuildShiftsEntitiesAndGroundObjectsByTheBaseChange)
     m_pClient->GetGroundObjList(0, 103, 0).push_back(Obj(13, 1)); // moves to (95, 8)
     m_pClient->GetGroundObjList(1, 0, 0).push_back(dropped);      // leaves the area
     m_pClient->GetGroundObjList(2, 103, 103).push_back(Obj(14, 1));
+    // Leaves the area, and its tile takes the empty pile of (11, 42).
+    m_pClient->GetGroundObjList(0, 3, 50).push_back(Obj(15, 1));
 
     // The centre moves one zone east and one zone south: the base moves by
     // (+8, -8).
@@ -456,6 +458,7 @@ TEST_F(ClientRegionTest, RebuildShiftsEntitiesAndGroundObjectsByTheBaseChange)
     EXPECT_EQ(m_pClient->GetGroundObjList(0, 95, 8)[0]->m_id, 13);
     EXPECT_EQ(m_pClient->GetGroundObjList(2, 95, 103).size(), 0u); // its source z 111 is outside
     EXPECT_EQ(dropped.use_count(), 1);                               // released by the list
+    EXPECT_TRUE(m_pClient->GetGroundObjList(0, 3, 50).empty());
     size_t total = 0;
     for (int32_t level = 0; level < 4; ++level) {
         for (int32_t x = 0; x < 104; ++x) {

@@ -770,5 +770,27 @@ TEST_F(GroundPileTest, AFullPilePushesOutTheObjectThatCameFirst)
                                                                     {39, 0, x, z, PILE_OBJECTS[2], 3, budget}}));
 }
 
+// A full pile whose counts were changed from outside is put in order
+// before the new object goes in; the object that came first still leaves,
+// wherever the order put it.
+TEST_F(GroundPileTest, AFullPileChangedFromOutsidePushesOutTheObjectThatCameFirst)
+{
+    for (size_t count = 1; count <= Client::GROUND_OBJ_PILE_CAP; ++count) {
+        ApplyZone(test::PeerZoneObjAdd({1, 1}, uint16_t(PILE_OBJECTS[1]), uint16_t(count)));
+    }
+    // The first object, at the bottom, is now worth the most.
+    C().GetGroundObjList(0, 25, 33).front()->m_count = 200;
+
+    ApplyZone(test::PeerZoneObjAdd({1, 1}, uint16_t(PILE_OBJECTS[1]), 50));
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (int32_t count = 2; count <= int32_t(Client::GROUND_OBJ_PILE_CAP); ++count) {
+        expected.emplace_back(PILE_OBJECTS[1], count);
+        if (count == 50) {
+            expected.emplace_back(PILE_OBJECTS[1], 50);
+        }
+    }
+    EXPECT_EQ(Pile(25, 33), expected);
+}
+
 } // namespace
 } // namespace zun::zonetest
