@@ -1,6 +1,7 @@
 #include "libs/math/Random.h"
 #include "libs/tidemark/quorl3/dash3d/World.h"
 #include "libs/tidemark/quorl3/graphics/ColourPalette.h"
+#include "libs/tidemark/quorl3/statics/SceneScratch.h"
 #include "libs/tidemark/sv2lib/configdecoder/FloorOverlayType.h"
 #include "libs/tidemark/sv2lib/configdecoder/FloorUnderlayType.h"
 #include "projects/etclient/clientbuild/ClientBuild.h"
@@ -171,20 +172,35 @@ void MergeWallOccluder(World& world, int32_t p, int32_t q, int32_t x, int32_t z,
 void BuildOccluders(World& world)
 {
     const int32_t last = ClientBuild::TILES;
+    // Every flag set on each level: the passes below only clear flags, so a
+    // level without a pass's flags is skipped whole (most levels of most
+    // regions have no walls or roofs).
+    const int32_t* pFlags = GetArrays().occlusionFlags.data();
+    int32_t levelFlags[ClientBuild::LEVELS] = {};
+    for (int32_t q = 0; q < ClientBuild::LEVELS; ++q) {
+        for (int32_t i = 0; i < ClientBuild::CORNERS * ClientBuild::CORNERS; ++i) {
+            levelFlags[q] |= pFlags[CornerIndex(q, 0, 0) + i];
+        }
+    }
     for (int32_t p = 0; p < ClientBuild::LEVELS; ++p) {
         const int32_t f1 = 1 << (3 * p);
         const int32_t f2 = 2 << (3 * p);
         const int32_t f4 = 4 << (3 * p);
         for (int32_t q = 0; q <= p; ++q) {
+            if ((levelFlags[q] & (f1 | f2 | f4)) == 0) {
+                continue;
+            }
             for (int32_t z = 0; z <= last; ++z) {
                 for (int32_t x = 0; x <= last; ++x) {
-                    if ((Occlusion(q, x, z) & f1) != 0) {
+                    // (x, z) is a corner of the region: read in place.
+                    const int32_t* pEntry = pFlags + CornerIndex(q, x, z);
+                    if ((*pEntry & f1) != 0) {
                         MergeWallOccluder(world, p, q, x, z, f1, true);
                     }
-                    if ((Occlusion(q, x, z) & f2) != 0) {
+                    if ((*pEntry & f2) != 0) {
                         MergeWallOccluder(world, p, q, x, z, f2, false);
                     }
-                    if ((Occlusion(q, x, z) & f4) != 0) {
+                    if ((*pEntry & f4) != 0) {
                         int32_t z0 = z;
                         int32_t z1 = z;
                         while (z0 > 0 && (Occlusion(q, x, z0 - 1) & f4) != 0) {
@@ -262,14 +278,23 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
         g_mapBuildWarnings.Warn("finish pass outside a build skipped");
         return;
     }
+    // The region's own tables, read in place where the indices are the
+    // region's tiles and corners (the accessors' range checks cost more than
+    // the passes' own work).
+    const uint8_t* pTileFlags = tidemark::GetSceneScratch().m_tileFlags.data();
+    const int32_t* pHeights = tidemark::GetSceneScratch().m_tileHeights.data();
+    const int8_t* pShading = a.tileShading.data();
+    const auto tileFlags = [pTileFlags](int32_t level, int32_t x, int32_t z) {
+        return pTileFlags[TileIndex(level, x, z)];
+    };
     // 1. Blocked floors, a bridge column's one level down.
     for (int32_t level = 0; level < LEVELS; ++level) {
         for (int32_t x = 0; x < TILES; ++x) {
             for (int32_t z = 0; z < TILES; ++z) {
-                if ((GetTileFlags(level, x, z) & TILE_BLOCKED) == 0) {
+                if ((tileFlags(level, x, z) & TILE_BLOCKED) == 0) {
                     continue;
                 }
-                const int32_t target = (GetTileFlags(1, x, z) & TILE_BRIDGE) != 0 ? level - 1 : level;
+                const int32_t target = (tileFlags(1, x, z) & TILE_BRIDGE) != 0 ? level - 1 : level;
                 if (target >= 0 && maps[size_t(target)] != nullptr) {
                     maps[size_t(target)]->AddBlockedFloor(x, z);
                 }
@@ -292,8 +317,9 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
     int32_t weightSums[TILES];
     int32_t counts[TILES];
     for (int32_t level = 0; level < LEVELS; ++level) {
-        auto h = [level](int32_t x, int32_t z) { return GetTileHeight(level, x, z); };
-        auto s = [level](int32_t x, int32_t z) { return GetTileShading(level, x, z); };
+        // Only corners 0..103 are read.
+        auto h = [level, pHeights](int32_t x, int32_t z) { return pHeights[CornerIndex(level, x, z)]; };
+        auto s = [level, pShading](int32_t x, int32_t z) { return int32_t(pShading[CornerIndex(level, x, z)]); };
         // a. Light of every inner corner.
         for (auto& column : s_lightMap) {
             std::fill(std::begin(column), std::end(column), 0);
@@ -446,7 +472,13 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
         // d. Draw levels.
         for (int32_t x = 1; x <= 102; ++x) {
             for (int32_t z = 1; z <= 102; ++z) {
-                world.SetDrawLevel(level, x, z, GetRenderLevel(level, x, z));
+                int32_t drawLevel = level;
+                if ((tileFlags(level, x, z) & TILE_FORCE_LEVEL0) != 0) {
+                    drawLevel = 0;
+                } else if (level > 0 && (tileFlags(1, x, z) & TILE_BRIDGE) != 0) {
+                    drawLevel = level - 1;
+                }
+                world.SetDrawLevel(level, x, z, drawLevel);
             }
         }
     }
