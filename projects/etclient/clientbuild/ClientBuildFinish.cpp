@@ -273,8 +273,10 @@ void ClientBuild::ResetColourOffsets()
 void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host)
 {
     BuildArrays& a = GetArrays();
-    if (a.underlayIds.size() != size_t(TILE_ENTRIES) || a.tileShading.size() != size_t(CORNER_ENTRIES) ||
-        a.occlusionFlags.size() != size_t(CORNER_ENTRIES)) {
+    // (The tile tables are made and freed together.)
+    if (a.underlayIds.size() != size_t(TILE_ENTRIES) || a.overlayIds.size() != size_t(TILE_ENTRIES) ||
+        a.overlayShapes.size() != size_t(TILE_ENTRIES) || a.overlayRotations.size() != size_t(TILE_ENTRIES) ||
+        a.tileShading.size() != size_t(CORNER_ENTRIES) || a.occlusionFlags.size() != size_t(CORNER_ENTRIES)) {
         g_mapBuildWarnings.Warn("finish pass outside a build skipped");
         return;
     }
@@ -286,6 +288,9 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
     const int8_t* pShading = a.tileShading.data();
     const auto tileFlags = [pTileFlags](int32_t level, int32_t x, int32_t z) {
         return pTileFlags[TileIndex(level, x, z)];
+    };
+    const auto tileEntry = [](const vmk::vector<uint8_t>& table, int32_t level, int32_t x, int32_t z) {
+        return int32_t(table[size_t(TileIndex(level, x, z))]);
     };
     // 1. Blocked floors, a bridge column's one level down.
     for (int32_t level = 0; level < LEVELS; ++level) {
@@ -348,7 +353,7 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
                 return;
             }
             for (int32_t z = 0; z < TILES; ++z) {
-                if (const FloorUnderlayType* pType = Underlay(GetUnderlayId(level, column, z))) {
+                if (const FloorUnderlayType* pType = Underlay(tileEntry(a.underlayIds, level, column, z))) {
                     hueSums[z] += sign * pType->weightedHue;
                     saturationSums[z] += sign * pType->saturation;
                     lightnessSums[z] += sign * pType->lightness;
@@ -391,13 +396,13 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
                 }
                 const int32_t z = zw;
                 // c. The tile.
-                if (lowDetail && (GetTileFlags(0, x, z) & TILE_BRIDGE) == 0 &&
-                    (GetTileFlags(level, x, z) & TILE_HIDDEN_LOWDETAIL) != 0) {
+                if (lowDetail && (tileFlags(0, x, z) & TILE_BRIDGE) == 0 &&
+                    (tileFlags(level, x, z) & TILE_HIDDEN_LOWDETAIL) != 0) {
                     continue;
                 }
                 a.lowestLevel = std::min(a.lowestLevel, level);
-                const FloorUnderlayType* pUnderlay = Underlay(GetUnderlayId(level, x, z));
-                const FloorOverlayType* pOverlay = Overlay(GetOverlayId(level, x, z));
+                const FloorUnderlayType* pUnderlay = Underlay(tileEntry(a.underlayIds, level, x, z));
+                const FloorOverlayType* pOverlay = Overlay(tileEntry(a.overlayIds, level, x, z));
                 if (pUnderlay == nullptr && pOverlay == nullptr) {
                     continue;
                 }
@@ -420,7 +425,7 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
                     underlayMinimap = Palette(Adjust96(PackMinimapHsl(
                         hue + a.hueOffset, saturation, std::clamp(lightness + a.lightnessOffset, 0, 255))));
                 }
-                const int32_t overlayShape = GetOverlayShape(level, x, z);
+                const int32_t overlayShape = tileEntry(a.overlayShapes, level, x, z);
                 if (level > 0 && hSW == hSE && hSW == hNE && hSW == hNW &&
                     (pUnderlay != nullptr || overlayShape == 0) && (pOverlay == nullptr || pOverlay->occlude)) {
                     AddOcclusionFlags(level, x, z, 0x924);
@@ -463,7 +468,7 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
                     }
                     return Corner(colour, light);
                 };
-                world.SetTile(level, x, z, overlayShape + 1, GetOverlayRotation(level, x, z), texture, hSW, hSE, hNE,
+                world.SetTile(level, x, z, overlayShape + 1, tileEntry(a.overlayRotations, level, x, z), texture, hSW, hSE, hNE,
                               hNW, Corner(packed, lSW), Corner(packed, lSE), Corner(packed, lNE), Corner(packed, lNW),
                               overlayCorner(lSW), overlayCorner(lSE), overlayCorner(lNE), overlayCorner(lNW),
                               underlayMinimap, overlayMinimap);
@@ -487,7 +492,7 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
     // 5. Bridges.
     for (int32_t x = 0; x < TILES; ++x) {
         for (int32_t z = 0; z < TILES; ++z) {
-            if ((GetTileFlags(1, x, z) & TILE_BRIDGE) != 0) {
+            if ((tileFlags(1, x, z) & TILE_BRIDGE) != 0) {
                 world.SetBridge(x, z);
             }
         }
